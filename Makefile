@@ -1,0 +1,29 @@
+# Two entry points: `make run` starts the application, `make test` runs every test.
+# Both install what is missing first (Debian packages) and build incrementally.
+BUILD_DIR := build
+JOBS ?= $(shell nproc)
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+
+.PHONY: run test deps configure build bench clean
+
+run: build
+	scripts/run-app
+
+test: build
+	scripts/run-tests
+
+deps:
+	scripts/setup-deps
+
+configure: deps
+	@if [ ! -f $(BUILD_DIR)/build.ninja ]; then cmake --preset default; fi
+
+build: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+bench: build
+	$(BUILD_DIR)/bin/codec_bench
+
+clean:
+	rm -rf $(BUILD_DIR)

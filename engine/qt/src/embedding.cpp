@@ -1,0 +1,305 @@
+#include "engine_qt/embedding.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThread>
+
+#include <atomic>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+#include "engine_qt/texture_notifier.h"
+
+namespace engine_qt {
+
+namespace {
+
+Embedding* g_current = nullptr;
+
+// Posts tasks to the UI thread. After shutdown, posted tasks are dropped.
+class QtTaskRunner final : public engine::TaskRunner {
+public:
+    explicit QtTaskRunner(QObject* context) : context_(context) {}
+
+    void postTask(std::function<void()> task) const override
+    {
+        std::lock_guard lock(mutex_);
+        if (!context_)
+            return;
+        QMetaObject::invokeMethod(context_.data(), std::move(task), Qt::QueuedConnection);
+    }
+    bool runsTasksOnCurrentThread() const override
+    {
+        std::lock_guard lock(mutex_);
+        return context_ && QThread::currentThread() == context_->thread();
+    }
+    void stop()
+    {
+        std::lock_guard lock(mutex_);
+        context_.clear();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    QPointer<QObject> context_;
+};
+
+// Messages always hop to the UI thread, both ways, so handlers and replies never
+// run re-entrantly inside the sender's stack.
+class InProcessMessenger final : public engine::BinaryMessenger {
+public:
+    explicit InProcessMessenger(QtTaskRunner* runner) : runner_(runner) {}
+
+    void send(const std::string& channel, std::vector<uint8_t> message,
+              engine::BinaryReply reply) const override
+    {
+        auto msg = std::make_shared<std::vector<uint8_t>>(std::move(message));
+        runner_->postTask([this, channel, msg, reply = std::move(reply)]() mutable {
+            std::shared_ptr<engine::BinaryMessageHandler> handler;
+            {
+                std::lock_guard lock(mutex_);
+                auto it = handlers_.find(channel);
+                if (it != handlers_.end())
+                    handler = it->second;
+            }
+            if (!handler) {
+                if (reply)
+                    reply(nullptr, 0);
+                return;
+            }
+            engine::BinaryReply hop;
+            if (reply) {
+                auto once = std::make_shared<std::atomic<bool>>(false);
+                const QtTaskRunner* runner = runner_;
+                hop = [runner, once, reply](const uint8_t* data, size_t size) {
+                    if (once->exchange(true))
+                        return;
+                    std::vector<uint8_t> bytes(data, data + size);
+                    runner->postTask([reply, bytes = std::move(bytes)]() {
+                        reply(bytes.data(), bytes.size());
+                    });
+                };
+            }
+            (*handler)(msg->data(), msg->size(), std::move(hop));
+        });
+    }
+
+    void setMessageHandler(const std::string& channel, engine::BinaryMessageHandler handler) override
+    {
+        std::lock_guard lock(mutex_);
+        if (handler)
+            handlers_[channel] = std::make_shared<engine::BinaryMessageHandler>(std::move(handler));
+        else
+            handlers_.erase(channel);
+    }
+
+    void clear()
+    {
+        std::lock_guard lock(mutex_);
+        handlers_.clear();
+    }
+
+private:
+    QtTaskRunner* runner_;
+    mutable std::mutex mutex_;
+    std::unordered_map<std::string, std::shared_ptr<engine::BinaryMessageHandler>> handlers_;
+};
+
+// One registered texture. The entry lock is held while its callback runs, so
+// unregistration waits for a copy in progress and no copy starts afterwards.
+struct TextureEntry {
+    std::mutex mutex;
+    engine::TextureVariant* texture = nullptr;
+};
+
+class QtTextureRegistrar final : public engine::TextureRegistrar {
+public:
+    QtTextureRegistrar(QtTaskRunner* runner, TextureNotifier* notifier)
+        : runner_(runner), notifier_(notifier) {}
+
+    int64_t registerTexture(engine::TextureVariant* texture) override
+    {
+        if (!texture || !std::holds_alternative<engine::PixelBufferTexture>(*texture))
+            return -1; // GPU surfaces cannot be shared here: callers fall back to pixel buffers
+        auto entry = std::make_shared<TextureEntry>();
+        entry->texture = texture;
+        std::lock_guard lock(mutex_);
+        int64_t id = nextId_++;
+        entries_[id] = std::move(entry);
+        return id;
+    }
+
+    bool markTextureFrameAvailable(int64_t id) override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            if (!entries_.count(id))
+                return false;
+        }
+        QPointer<TextureNotifier> notifier = notifier_;
+        runner_->postTask([notifier, id]() {
+            if (notifier)
+                emit notifier->frameAvailable(id);
+        });
+        return true;
+    }
+
+    void unregisterTexture(int64_t id, std::function<void()> callback) override
+    {
+        std::shared_ptr<TextureEntry> entry;
+        {
+            std::lock_guard lock(mutex_);
+            auto it = entries_.find(id);
+            if (it != entries_.end()) {
+                entry = it->second;
+                entries_.erase(it);
+            }
+        }
+        if (entry) {
+            std::lock_guard lock(entry->mutex); // waits for a copy in progress
+            entry->texture = nullptr;
+        }
+        QPointer<TextureNotifier> notifier = notifier_;
+        runner_->postTask([notifier, id, entry, callback = std::move(callback)]() {
+            if (notifier && entry)
+                emit notifier->textureRemoved(id);
+            if (callback)
+                callback();
+        });
+    }
+
+    QImage copyFrame(int64_t id, size_t w, size_t h)
+    {
+        std::shared_ptr<TextureEntry> entry;
+        {
+            std::lock_guard lock(mutex_);
+            auto it = entries_.find(id);
+            if (it == entries_.end())
+                return {};
+            entry = it->second;
+        }
+        std::lock_guard lock(entry->mutex);
+        if (!entry->texture)
+            return {};
+        const auto& cb = std::get<engine::PixelBufferTexture>(*entry->texture).callback();
+        if (!cb)
+            return {};
+        const engine::PixelBuffer* pb = cb(w, h);
+        if (!pb || !pb->buffer || pb->width == 0 || pb->height == 0)
+            return {};
+        QImage img(pb->buffer, int(pb->width), int(pb->height), int(pb->width * 4),
+                   QImage::Format_RGBA8888);
+        QImage copy = img.copy();
+        if (pb->releaseCallback)
+            pb->releaseCallback();
+        return copy;
+    }
+
+    void clear()
+    {
+        std::lock_guard lock(mutex_);
+        entries_.clear();
+    }
+
+private:
+    QtTaskRunner* runner_;
+    QPointer<TextureNotifier> notifier_;
+    std::mutex mutex_;
+    int64_t nextId_ = 1;
+    std::map<int64_t, std::shared_ptr<TextureEntry>> entries_;
+};
+
+class Registrar final : public engine::PluginRegistrar {
+public:
+    Registrar(std::string name, engine::BinaryMessenger* m, engine::TextureRegistrar* t,
+              engine::TaskRunner* r, std::vector<std::unique_ptr<engine::Plugin>>* owned)
+        : name_(std::move(name)), messenger_(m), textures_(t), runner_(r), owned_(owned) {}
+
+    const std::string& pluginName() const override { return name_; }
+    engine::BinaryMessenger* messenger() override { return messenger_; }
+    engine::TextureRegistrar* textureRegistrar() override { return textures_; }
+    engine::TaskRunner* taskRunner() override { return runner_; }
+    void addPlugin(std::unique_ptr<engine::Plugin> plugin) override
+    {
+        if (plugin)
+            owned_->push_back(std::move(plugin));
+    }
+
+private:
+    std::string name_;
+    engine::BinaryMessenger* messenger_;
+    engine::TextureRegistrar* textures_;
+    engine::TaskRunner* runner_;
+    std::vector<std::unique_ptr<engine::Plugin>>* owned_;
+};
+
+} // namespace
+
+struct Embedding::Impl final : engine::PluginRegistry {
+    QObject context;
+    TextureNotifier notifier;
+    QtTaskRunner runner{&context};
+    InProcessMessenger messenger{&runner};
+    QtTextureRegistrar textures{&runner, &notifier};
+    std::vector<std::string> order;
+    std::map<std::string, std::unique_ptr<Registrar>> registrars;
+    std::vector<std::unique_ptr<engine::Plugin>> plugins; // in registration order
+    bool down = false;
+
+    engine::PluginRegistrar* registrarForPlugin(const std::string& name) override
+    {
+        auto it = registrars.find(name);
+        if (it != registrars.end())
+            return it->second.get();
+        order.push_back(name);
+        auto r = std::make_unique<Registrar>(name, &messenger, &textures, &runner, &plugins);
+        auto* raw = r.get();
+        registrars.emplace(name, std::move(r));
+        return raw;
+    }
+};
+
+Embedding::Embedding() : d(std::make_unique<Impl>())
+{
+    g_current = this;
+}
+
+Embedding::~Embedding()
+{
+    shutdown();
+    if (g_current == this)
+        g_current = nullptr;
+}
+
+Embedding* Embedding::current() { return g_current; }
+engine::BinaryMessenger* Embedding::messenger() { return &d->messenger; }
+engine::TextureRegistrar* Embedding::textureRegistrar() { return &d->textures; }
+engine::TaskRunner* Embedding::taskRunner() { return &d->runner; }
+engine::PluginRegistry* Embedding::pluginRegistry() { return d.get(); }
+std::vector<std::string> Embedding::registeredPluginNames() const { return d->order; }
+TextureNotifier* Embedding::textureNotifier() { return &d->notifier; }
+
+QImage Embedding::copyTextureFrame(int64_t id, size_t w, size_t h)
+{
+    return d->textures.copyFrame(id, w, h);
+}
+
+void Embedding::shutdown()
+{
+    if (d->down)
+        return;
+    d->down = true;
+    // Plug-ins go first, newest first, while the messenger still exists for their
+    // destructors; then nothing more is delivered.
+    while (!d->plugins.empty())
+        d->plugins.pop_back();
+    d->messenger.clear();
+    d->textures.clear();
+    d->runner.stop();
+}
+
+} // namespace engine_qt

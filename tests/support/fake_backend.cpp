@@ -1,0 +1,218 @@
+#include "support/fake_backend.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+
+namespace testsupport {
+
+namespace {
+
+std::string lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+bool pathMatches(const std::string& route, const std::string& path)
+{
+    if (!route.empty() && route.back() == '*')
+        return path.compare(0, route.size() - 1, route, 0, route.size() - 1) == 0;
+    return route == path;
+}
+
+} // namespace
+
+std::string RecordedRequest::header(const std::string& name) const
+{
+    auto it = headers.find(lower(name));
+    return it == headers.end() ? std::string() : it->second;
+}
+
+bool RecordedRequest::hasHeader(const std::string& name) const
+{
+    return headers.count(lower(name)) > 0;
+}
+
+std::string RecordedRequest::param(const std::string& name) const
+{
+    auto it = params.find(name);
+    return it == params.end() ? std::string() : it->second;
+}
+
+nlohmann::ordered_json RecordedRequest::json() const
+{
+    return nlohmann::ordered_json::parse(body, nullptr, false).is_discarded()
+               ? nlohmann::ordered_json()
+               : nlohmann::ordered_json::parse(body);
+}
+
+FakeResponse FakeResponse::json(const nlohmann::ordered_json& body, int status)
+{
+    FakeResponse r;
+    r.status = status;
+    r.body = body.dump();
+    return r;
+}
+
+FakeResponse FakeResponse::text(std::string body, int status, std::string contentType)
+{
+    FakeResponse r;
+    r.status = status;
+    r.body = std::move(body);
+    r.contentType = std::move(contentType);
+    return r;
+}
+
+FakeBackend::FakeBackend() : server_(std::make_unique<httplib::Server>()) {}
+
+FakeBackend::~FakeBackend() { stop(); }
+
+bool FakeBackend::start()
+{
+    auto handle = [this](const httplib::Request& req, httplib::Response& res) {
+        RecordedRequest r;
+        r.method = req.method;
+        r.path = req.path;
+        for (const auto& [k, v] : req.params)
+            r.params.emplace(k, v);
+        for (const auto& [k, v] : req.headers)
+            r.headers.emplace(lower(k), v);
+        r.body = req.body;
+        for (const auto& [name, file] : req.files)
+            r.parts.push_back({file.name.empty() ? name : file.name, file.filename,
+                               file.content_type, file.content});
+        FakeResponse out = dispatch(r);
+        {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(std::move(r));
+        }
+        cv_.notify_all();
+        if (out.delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(out.delayMs));
+        res.status = out.status;
+        for (const auto& [k, v] : out.headers)
+            res.set_header(k, v);
+        res.set_content(out.body, out.contentType);
+    };
+    server_->Get(".*", handle);
+    server_->Post(".*", handle);
+    server_->Put(".*", handle);
+    server_->Delete(".*", handle);
+    server_->Patch(".*", handle);
+
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port_ <= 0)
+        return false;
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    for (int i = 0; i < 500 && !server_->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return true;
+}
+
+void FakeBackend::stop()
+{
+    if (thread_.joinable()) {
+        server_->stop();
+        thread_.join();
+    }
+}
+
+std::string FakeBackend::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+void FakeBackend::on(const std::string& method, const std::string& path, FakeResponse response)
+{
+    onHandler(method, path, [response](const RecordedRequest&) { return response; });
+}
+
+void FakeBackend::onSequence(const std::string& method, const std::string& path,
+                             std::vector<FakeResponse> responses)
+{
+    auto state = std::make_shared<std::pair<std::mutex, size_t>>();
+    onHandler(method, path, [responses, state](const RecordedRequest&) {
+        std::lock_guard lock(state->first);
+        if (responses.empty())
+            return FakeResponse::json({{"status", false}, {"message", "empty sequence"}}, 500);
+        size_t i = std::min(state->second++, responses.size() - 1);
+        return responses[i];
+    });
+}
+
+void FakeBackend::onHandler(const std::string& method, const std::string& path, Handler handler)
+{
+    std::lock_guard lock(mutex_);
+    // The newest route for the same method and path replaces the older one.
+    routes_.erase(std::remove_if(routes_.begin(), routes_.end(),
+                                 [&](const Route& r) { return r.method == method && r.path == path; }),
+                  routes_.end());
+    routes_.push_back({method, path, std::move(handler)});
+}
+
+void FakeBackend::clearRoutes()
+{
+    std::lock_guard lock(mutex_);
+    routes_.clear();
+}
+
+FakeResponse FakeBackend::dispatch(const RecordedRequest& request)
+{
+    Handler handler;
+    {
+        std::lock_guard lock(mutex_);
+        // Exact paths win over prefixes; among prefixes the longest wins.
+        const Route* best = nullptr;
+        for (const auto& r : routes_) {
+            if (r.method != request.method || !pathMatches(r.path, request.path))
+                continue;
+            bool exact = r.path.empty() || r.path.back() != '*';
+            if (!best || exact || (best->path.back() == '*' && r.path.size() > best->path.size()))
+                best = &r;
+            if (exact)
+                break;
+        }
+        if (best)
+            handler = best->handler;
+    }
+    if (!handler)
+        return FakeResponse::json(
+            {{"status", false}, {"message", "no route for " + request.method + " " + request.path}}, 404);
+    return handler(request);
+}
+
+std::vector<RecordedRequest> FakeBackend::requests() const
+{
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+std::vector<RecordedRequest> FakeBackend::requestsTo(const std::string& path) const
+{
+    std::lock_guard lock(mutex_);
+    std::vector<RecordedRequest> out;
+    for (const auto& r : requests_)
+        if (r.path == path)
+            out.push_back(r);
+    return out;
+}
+
+size_t FakeBackend::requestCount() const
+{
+    std::lock_guard lock(mutex_);
+    return requests_.size();
+}
+
+void FakeBackend::clearRequests()
+{
+    std::lock_guard lock(mutex_);
+    requests_.clear();
+}
+
+bool FakeBackend::waitForRequests(size_t n, int timeoutMs) const
+{
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return requests_.size() >= n; });
+}
+
+} // namespace testsupport

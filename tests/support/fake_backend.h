@@ -1,0 +1,108 @@
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace httplib {
+class Server;
+}
+
+namespace testsupport {
+
+// One part of a multipart request.
+struct RecordedPart {
+    std::string name;
+    std::string filename;
+    std::string contentType;
+    std::string content;
+};
+
+// Everything the fake backend saw of one request.
+struct RecordedRequest {
+    std::string method;
+    std::string path;                                 // without the query
+    std::multimap<std::string, std::string> params;   // query and form parameters
+    std::multimap<std::string, std::string> headers;  // names in lower case
+    std::string body;
+    std::vector<RecordedPart> parts;
+
+    // First value of a header (any case of the name), or empty.
+    std::string header(const std::string& name) const;
+    bool hasHeader(const std::string& name) const;
+    std::string param(const std::string& name) const;
+    // The body as JSON (null when it is not JSON).
+    nlohmann::ordered_json json() const;
+};
+
+// The answer to one request.
+struct FakeResponse {
+    int status = 200;
+    std::string body;
+    std::string contentType = "application/json";
+    std::map<std::string, std::string> headers;
+    int delayMs = 0; // answer late, for time-out tests
+
+    static FakeResponse json(const nlohmann::ordered_json& body, int status = 200);
+    static FakeResponse text(std::string body, int status = 200,
+                             std::string contentType = "text/plain");
+};
+
+// A real HTTP server on 127.0.0.1 with a free port, answering from per-test tables
+// and recording every request. Routes match the method and the exact path, or a
+// path prefix when the route ends in '*'. Unmatched requests get 404 with
+// {"status": false, "message": "no route for <METHOD> <path>"}.
+class FakeBackend {
+public:
+    using Handler = std::function<FakeResponse(const RecordedRequest&)>;
+
+    FakeBackend();
+    ~FakeBackend();
+    FakeBackend(const FakeBackend&) = delete;
+    FakeBackend& operator=(const FakeBackend&) = delete;
+
+    // Starts listening; false when no port could be bound.
+    bool start();
+    void stop();
+    int port() const { return port_; }
+    std::string baseUrl() const; // "http://127.0.0.1:<port>"
+
+    void on(const std::string& method, const std::string& path, FakeResponse response);
+    // Answers in turn; the last answer repeats.
+    void onSequence(const std::string& method, const std::string& path,
+                    std::vector<FakeResponse> responses);
+    void onHandler(const std::string& method, const std::string& path, Handler handler);
+    void clearRoutes();
+
+    std::vector<RecordedRequest> requests() const;
+    std::vector<RecordedRequest> requestsTo(const std::string& path) const;
+    size_t requestCount() const;
+    void clearRequests();
+    // Waits until at least n requests were recorded; false on time-out.
+    bool waitForRequests(size_t n, int timeoutMs = 5000) const;
+
+private:
+    struct Route {
+        std::string method;
+        std::string path;
+        Handler handler;
+    };
+    FakeResponse dispatch(const RecordedRequest& request);
+
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = -1;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable cv_;
+    std::vector<Route> routes_;
+    std::vector<RecordedRequest> requests_;
+};
+
+} // namespace testsupport
