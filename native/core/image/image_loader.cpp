@@ -1,0 +1,360 @@
+#include "core/image/image_loader.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <stb_image.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/mem.h>
+#include <libswscale/swscale.h>
+}
+
+#include "core/image/file_bytes.h"
+#include "core/image/qoi_codec.h"
+
+namespace tarnwick {
+namespace {
+
+// A QOI copy written from a source ends with a record of that source, after the QOI end
+// marker (QOI readers stop at the marker):
+//   name bytes | u32 name length | u64 size | i64 mtime seconds | i64 mtime nanoseconds | magic
+constexpr char kSourceMagic[8] = {'T', 'W', 'K', 'S', 'R', 'C', '0', '1'};
+constexpr size_t kSourceFixed = 4 + 8 + 8 + 8 + sizeof(kSourceMagic);
+
+struct SourceStamp {
+    std::string name;
+    uint64_t size = 0;
+    int64_t sec = 0;
+    int64_t nsec = 0;
+};
+
+std::string baseName(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool stampOf(const std::string& path, SourceStamp& stamp) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    stamp.name = baseName(path);
+    stamp.size = static_cast<uint64_t>(st.st_size);
+    stamp.sec = static_cast<int64_t>(st.st_mtim.tv_sec);
+    stamp.nsec = static_cast<int64_t>(st.st_mtim.tv_nsec);
+    return true;
+}
+
+std::vector<uint8_t> encodeStamp(const SourceStamp& s) {
+    std::vector<uint8_t> out(s.name.begin(), s.name.end());
+    auto put = [&out](const void* p, size_t n) {
+        const auto* b = static_cast<const uint8_t*>(p);
+        out.insert(out.end(), b, b + n);
+    };
+    const uint32_t len = static_cast<uint32_t>(s.name.size());
+    put(&len, 4);
+    put(&s.size, 8);
+    put(&s.sec, 8);
+    put(&s.nsec, 8);
+    put(kSourceMagic, sizeof(kSourceMagic));
+    return out;
+}
+
+bool decodeStamp(const std::vector<uint8_t>& bytes, SourceStamp& s) {
+    if (bytes.size() < kSourceFixed)
+        return false;
+    const uint8_t* end = bytes.data() + bytes.size();
+    if (std::memcmp(end - sizeof(kSourceMagic), kSourceMagic, sizeof(kSourceMagic)) != 0)
+        return false;
+    const uint8_t* fixed = end - kSourceFixed;
+    uint32_t len = 0;
+    std::memcpy(&len, fixed, 4);
+    std::memcpy(&s.size, fixed + 4, 8);
+    std::memcpy(&s.sec, fixed + 12, 8);
+    std::memcpy(&s.nsec, fixed + 20, 8);
+    if (len > bytes.size() - kSourceFixed)
+        return false;
+    s.name.assign(reinterpret_cast<const char*>(fixed - len), len);
+    return true;
+}
+
+std::string lowerExtension(const std::string& path) {
+    const size_t dot = path.find_last_of('.');
+    const size_t slash = path.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string ext = path.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+LoadedImage decodeQoiBytes(const std::vector<uint8_t>& bytes) {
+    LoadedImage result;
+    QoiDesc desc;
+    uint8_t* pixels = qoiDecode(bytes.data(), static_cast<int>(bytes.size()), &desc, 4);
+    if (!pixels)
+        return result;
+    result.pixels = pixels;
+    result.width = static_cast<int32_t>(desc.width);
+    result.height = static_cast<int32_t>(desc.height);
+    result.ownerKind = LoadedImage::kOwnerHeap;
+    return result;
+}
+
+std::atomic<bool> gFfmpegLoadLogged{false};
+
+} // namespace
+
+void releaseLoadedImage(LoadedImage& image) {
+    if (image.pixels) {
+        if (image.ownerKind == LoadedImage::kOwnerFFmpeg)
+            av_free(image.pixels);
+        else
+            std::free(image.pixels);
+    }
+    image = LoadedImage{};
+}
+
+std::string ImageLoader::qoiPathFor(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return path + ".qoi";
+    return path.substr(0, dot) + ".qoi";
+}
+
+bool ImageLoader::writeQoiSidecar(const std::string& sidecarPath, const uint8_t* pixels,
+                                  int width, int height, const std::string& sourcePath) {
+    if (!pixels || width <= 0 || height <= 0)
+        return false;
+    QoiDesc desc;
+    desc.width = static_cast<uint32_t>(width);
+    desc.height = static_cast<uint32_t>(height);
+    desc.channels = 4;
+    desc.colorspace = 0;
+    int len = 0;
+    uint8_t* encoded = qoiEncode(pixels, desc, &len);
+    if (!encoded || len <= 0) {
+        std::free(encoded);
+        return false;
+    }
+    std::vector<uint8_t> trailer;
+    SourceStamp stamp;
+    if (!sourcePath.empty() && stampOf(sourcePath, stamp))
+        trailer = encodeStamp(stamp);
+    const bool ok = writeFileAtomically(sidecarPath, encoded, static_cast<size_t>(len),
+                                        trailer.data(), trailer.size());
+    std::free(encoded);
+    return ok;
+}
+
+LoadedImage ImageLoader::loadImage(const std::string& path) {
+    LoadedImage result;
+    if (path.empty())
+        return result;
+
+    std::vector<uint8_t> bytes;
+    if (lowerExtension(path) == "qoi") {
+        if (readFileBytes(path, bytes)) {
+            result = decodeQoiBytes(bytes);
+            if (result.pixels)
+                return result;
+        }
+        std::fprintf(stderr, "[RenderEngine] Failed to load image: %s\n", path.c_str());
+        return LoadedImage{};
+    }
+
+    // The QOI copy counts only when it was made from this source as it is now. When the
+    // source is gone (a folder converted to QOI), the copy stands in for it.
+    SourceStamp current;
+    const bool sourceExists = stampOf(path, current);
+    const std::string sidecar = qoiPathFor(path);
+    if (sidecar != path && readFileBytes(sidecar, bytes)) {
+        bool usable = !sourceExists;
+        SourceStamp recorded;
+        if (sourceExists && decodeStamp(bytes, recorded))
+            usable = recorded.name == current.name && recorded.size == current.size &&
+                     recorded.sec == current.sec && recorded.nsec == current.nsec;
+        if (usable) {
+            result = decodeQoiBytes(bytes);
+            if (result.pixels)
+                return result;
+        }
+    }
+
+    int w = 0, h = 0, comp = 0;
+    if (uint8_t* pixels = stbi_load(path.c_str(), &w, &h, &comp, 4)) {
+        result.pixels = pixels;
+        result.width = w;
+        result.height = h;
+        result.ownerKind = LoadedImage::kOwnerStb;
+        writeQoiSidecar(sidecar, pixels, w, h, path);
+        return result;
+    }
+
+    result = loadImageFFmpeg(path);
+    if (result.pixels) {
+        if (!gFfmpegLoadLogged.exchange(true))
+            std::fprintf(stderr, "[RenderEngine] FFmpeg image loader OK: %dx%d %s\n",
+                         result.width, result.height, path.c_str());
+        writeQoiSidecar(sidecar, result.pixels, result.width, result.height, path);
+        return result;
+    }
+    std::fprintf(stderr, "[RenderEngine] Failed to load image: %s\n", path.c_str());
+    return result;
+}
+
+LoadedImage ImageLoader::loadImageFFmpeg(const std::string& path) {
+    LoadedImage result;
+    const std::string ext = lowerExtension(path);
+    const AVInputFormat* hint = nullptr;
+    const char* hintName = nullptr;
+    if (ext == "webp")
+        hintName = "webp_pipe";
+    else if (ext == "png")
+        hintName = "png_pipe";
+    else if (ext == "jpg" || ext == "jpeg")
+        hintName = "jpeg_pipe";
+    if (hintName) {
+        hint = av_find_input_format(hintName);
+        if (!hint)
+            hint = av_find_input_format("image2");
+    }
+
+    AVFormatContext* fmt = nullptr;
+    int rc = avformat_open_input(&fmt, path.c_str(), hint, nullptr);
+    if (rc < 0 && hint) {
+        fmt = nullptr;
+        rc = avformat_open_input(&fmt, path.c_str(), nullptr, nullptr);
+    }
+    if (rc < 0) {
+        char err[128] = {0};
+        av_strerror(rc, err, sizeof(err));
+        std::fprintf(stderr, "[loadImageFFmpeg] avformat_open FAIL: %s (%s)\n", err,
+                     path.c_str());
+        return result;
+    }
+
+    AVCodecContext* codec = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    auto cleanup = [&]() {
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&codec);
+        avformat_close_input(&fmt);
+    };
+
+    if (avformat_find_stream_info(fmt, nullptr) < 0) {
+        std::fprintf(stderr, "[loadImageFFmpeg] find_stream_info FAIL: %s\n", path.c_str());
+        cleanup();
+        return result;
+    }
+    const int streamIndex = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (streamIndex < 0) {
+        std::fprintf(stderr, "[loadImageFFmpeg] no video stream: %s\n", path.c_str());
+        cleanup();
+        return result;
+    }
+    AVStream* stream = fmt->streams[streamIndex];
+    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!decoder && ext == "webp")
+        decoder = avcodec_find_decoder_by_name("webp");
+    if (!decoder) {
+        std::fprintf(stderr, "[loadImageFFmpeg] no decoder for codec %d: %s\n",
+                     static_cast<int>(stream->codecpar->codec_id), path.c_str());
+        cleanup();
+        return result;
+    }
+    codec = avcodec_alloc_context3(decoder);
+    if (!codec || avcodec_parameters_to_context(codec, stream->codecpar) < 0 ||
+        avcodec_open2(codec, decoder, nullptr) < 0) {
+        cleanup();
+        return result;
+    }
+    frame = av_frame_alloc();
+    packet = av_packet_alloc();
+    if (!frame || !packet) {
+        cleanup();
+        return result;
+    }
+
+    bool got = false;
+    while (!got && av_read_frame(fmt, packet) >= 0) {
+        if (packet->stream_index == streamIndex && avcodec_send_packet(codec, packet) >= 0)
+            got = avcodec_receive_frame(codec, frame) >= 0;
+        av_packet_unref(packet);
+    }
+    if (!got && avcodec_send_packet(codec, nullptr) >= 0)
+        got = avcodec_receive_frame(codec, frame) >= 0;
+    if (!got || frame->width <= 0 || frame->height <= 0) {
+        cleanup();
+        return result;
+    }
+
+    const int w = frame->width;
+    const int h = frame->height;
+    result.width = w;
+    result.height = h;
+    const int lineSize = FFALIGN(w * 4, 32);
+    const size_t bufSize = static_cast<size_t>(lineSize) * h + 64;
+    auto* buffer = static_cast<uint8_t*>(av_malloc(bufSize));
+    if (!buffer) {
+        cleanup();
+        return result;
+    }
+    SwsContext* sws = sws_getContext(w, h, static_cast<AVPixelFormat>(frame->format), w, h,
+                                     AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!sws) {
+        av_free(buffer);
+        cleanup();
+        return result;
+    }
+    uint8_t* dst[4] = {buffer, nullptr, nullptr, nullptr};
+    int dstStride[4] = {lineSize, 0, 0, 0};
+    sws_scale(sws, frame->data, frame->linesize, 0, h, dst, dstStride);
+    sws_freeContext(sws);
+
+    if (lineSize == w * 4) {
+        result.pixels = buffer;
+        result.ownerKind = LoadedImage::kOwnerFFmpeg;
+    } else {
+        auto* packed = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(w) * h * 4));
+        if (packed) {
+            for (int y = 0; y < h; ++y)
+                std::memcpy(packed + static_cast<size_t>(y) * w * 4,
+                            buffer + static_cast<size_t>(y) * lineSize,
+                            static_cast<size_t>(w) * 4);
+            result.pixels = packed;
+            result.ownerKind = LoadedImage::kOwnerHeap;
+        }
+        av_free(buffer);
+    }
+    cleanup();
+    return result;
+}
+
+std::string ImageLoader::probeSequenceExtension(const std::string& folder,
+                                                const std::string& firstName) {
+    for (const char* ext : {"png", "webp", "jpg"}) {
+        const std::string candidate = folder + "/" + firstName + "." + ext;
+        if (FILE* f = std::fopen(candidate.c_str(), "rb")) {
+            std::fclose(f);
+            return ext;
+        }
+    }
+    return "png";
+}
+
+} // namespace tarnwick
