@@ -5,12 +5,45 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+namespace {
+
+// CTest names tests from this listing. GoogleTest's own listing appends a dump of
+// each parameter ("# GetParam() = <bytes>"), which holds pointers and so changes
+// from run to run; this listing leaves it out and keeps the names stable.
+void listTests()
+{
+    const auto* unit = ::testing::UnitTest::GetInstance();
+    for (int i = 0; i < unit->total_test_suite_count(); ++i) {
+        const auto* suite = unit->GetTestSuite(i);
+        std::cout << suite->name() << ".";
+        if (suite->type_param())
+            std::cout << "  # TypeParam = " << suite->type_param();
+        std::cout << "\n";
+        for (int j = 0; j < suite->total_test_count(); ++j)
+            std::cout << "  " << suite->GetTestInfo(j)->name() << "\n";
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("EGL_PLATFORM", "surfaceless", 0);
+    setenv("TARNWICK_SOURCE_DIR", TARNWICK_SOURCE_DIR_DEFAULT, 0);
+    setenv("TARNWICK_BUILD_DIR", TARNWICK_BUILD_DIR_DEFAULT, 0);
+    bool list = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--gtest_list_tests") == 0)
+            list = true;
     ::testing::InitGoogleTest(&argc, argv);
+    if (list) {
+        listTests();
+        return 0;
+    }
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
