@@ -1,15 +1,57 @@
 #include "frame_forge_plugin.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <unordered_map>
+
 #include "frame_forge/frame_forge.h"
+#include "plugins/common/channel_args.h"
+#include "plugins/frame_forge/export_params_parser.h"
 
 namespace tarnwick {
 
+using engine::EncodableList;
+using engine::EncodableMap;
+using engine::EncodableValue;
+using engine::MethodCall;
+using engine::MethodResult;
+
+namespace {
+
+EncodableValue toReplyMap(const std::map<std::string, double>& values)
+{
+    EncodableMap map;
+    for (const auto& [key, value] : values)
+        map.emplace(EncodableValue(key), EncodableValue(value));
+    return EncodableValue(std::move(map));
+}
+
+void putLe32(std::vector<uint8_t>& out, size_t at, uint32_t v)
+{
+    out[at] = static_cast<uint8_t>(v);
+    out[at + 1] = static_cast<uint8_t>(v >> 8);
+    out[at + 2] = static_cast<uint8_t>(v >> 16);
+    out[at + 3] = static_cast<uint8_t>(v >> 24);
+}
+
+struct SlotJobTexts {
+    const char* method;
+    const char* failCode;
+    const char* failMessage;
+};
+
+} // namespace
+
 FrameForgePlugin::FrameForgePlugin(std::unique_ptr<engine::MethodChannel> channel,
-                                   engine::TextureRegistrar* textures)
-    : channel_(std::move(channel)), textures_(textures)
+                                   engine::TextureRegistrar* textures,
+                                   std::shared_ptr<FrameForgeJobs> jobs)
+    : channel_(std::move(channel)), textures_(textures),
+      jobs_(jobs ? std::move(jobs) : makeFrameForgeJobs())
 {
     channel_->setMethodCallHandler(
-        [this](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
+        [this](const MethodCall& call, std::unique_ptr<MethodResult> result) {
             handleMethodCall(call, std::move(result));
         });
 }
@@ -17,26 +59,482 @@ FrameForgePlugin::FrameForgePlugin(std::unique_ptr<engine::MethodChannel> channe
 FrameForgePlugin::~FrameForgePlugin()
 {
     channel_->setMethodCallHandler(nullptr);
+    {
+        std::lock_guard lock(jobFlagsMutex_);
+        for (auto& flag : jobFlags_)
+            flag->store(true);
+    }
+    if (previewStop_)
+        previewStop_->store(true);
+    // Queued jobs still answer their calls (as cancelled) while the slots drain.
+    jobSlot_.close();
+    previewSlot_.close();
+    detached_.joinAll();
+    if (previewTextureId_.load() >= 0 && textures_)
+        textures_->unregisterTexture(previewTextureId_.exchange(-1));
 }
 
-void FrameForgePlugin::handleMethodCall(const engine::MethodCall& call,
-                                        std::unique_ptr<engine::MethodResult> result)
+ExportStepParams FrameForgePlugin::parseExportParams(const EncodableMap& map)
 {
-    if (call.methodName() == "ping") {
-        result->success(engine::EncodableValue("frame_forge_plugin_ok"));
+    return tarnwick::parseExportParams(map);
+}
+
+void FrameForgePlugin::parseStudioSpec(const EncodableMap& map, StudioSpec& spec)
+{
+    tarnwick::parseStudioSpec(map, spec);
+}
+
+void FrameForgePlugin::handleMethodCall(const MethodCall& call,
+                                        std::unique_ptr<MethodResult> uniqueResult)
+{
+    Result result(std::move(uniqueResult));
+    const std::string& m = call.methodName();
+
+    using Handler = void (*)(FrameForgePlugin&, const MethodCall&, Result&);
+    static const std::unordered_map<std::string, Handler> handlers = {
+        {"exportStep", [](FrameForgePlugin& p, const MethodCall& c, Result& r) { p.handleExportStep(c, r); }},
+        {"convertClip", [](FrameForgePlugin& p, const MethodCall& c, Result& r) { p.handleConvertClip(c, r); }},
+        {"testExport", [](FrameForgePlugin& p, const MethodCall& c, Result& r) { p.handleTestExport(c, r); }},
+        {"cancel", [](FrameForgePlugin& p, const MethodCall&, Result& r) { p.handleCancel(r); }},
+        {"startPreview", [](FrameForgePlugin& p, const MethodCall& c, Result& r) { p.handleStartPreview(c, r); }},
+        {"updateStudioPreview", [](FrameForgePlugin& p, const MethodCall& c, Result& r) { p.handleUpdateStudioPreview(c, r); }},
+        {"previewAudioReady", [](FrameForgePlugin&, const MethodCall&, Result& r) { r->success(EncodableValue(true)); }},
+        {"getPreviewTime", [](FrameForgePlugin& p, const MethodCall&, Result& r) { p.handleGetPreviewTime(r); }},
+        {"requestPreviewGrab", [](FrameForgePlugin& p, const MethodCall&, Result& r) { p.handleRequestPreviewGrab(r); }},
+        {"stopPreview", [](FrameForgePlugin& p, const MethodCall&, Result& r) { p.handleStopPreview(r); }},
+        {"getProgress", [](FrameForgePlugin& p, const MethodCall&, Result& r) { r->success(EncodableValue(p.progress_.load())); }},
+        {"getPreviewTextureId", [](FrameForgePlugin& p, const MethodCall&, Result& r) { r->success(EncodableValue(int64_t(p.previewTextureId_.load()))); }},
+        {"cppGetPreviewFrame", [](FrameForgePlugin& p, const MethodCall&, Result& r) { p.handlePreviewFrame(r, false); }},
+        {"cppGetPreviewFrameFull", [](FrameForgePlugin& p, const MethodCall&, Result& r) { p.handlePreviewFrame(r, true); }},
+        {"processChromaFrame", [](FrameForgePlugin& p, const MethodCall& c, Result& r) { p.handleProcessChromaFrame(c, r); }},
+        {"extractFrame", [](FrameForgePlugin& p, const MethodCall& c, Result& r) { p.handleExtractFrame(c, r); }},
+        {"extractFrames", [](FrameForgePlugin& p, const MethodCall& c, Result& r) { p.handleExtractFrames(c, r); }},
+        {"mixAudio", [](FrameForgePlugin& p, const MethodCall& c, Result& r) { p.handleMixAudio(c, r); }},
+        {"convertToQoi", [](FrameForgePlugin& p, const MethodCall& c, Result& r) { p.handleConvertToQoi(c, r); }},
+        {"detectHardware", [](FrameForgePlugin& p, const MethodCall&, Result& r) {
+             p.startDetached("detectHardware", [](FrameForgeJobs& j, MethodResult& res) { j.detectHardware(res); }, r);
+         }},
+        {"testGL", [](FrameForgePlugin& p, const MethodCall&, Result& r) {
+             p.startDetached("testGL", [](FrameForgeJobs& j, MethodResult& res) { j.testGl(res); }, r);
+         }},
+        {"testEncode", [](FrameForgePlugin& p, const MethodCall& c, Result& r) { p.handleTestEncode(c, r); }},
+        {"ping", [](FrameForgePlugin&, const MethodCall&, Result& r) { r->success(EncodableValue("frame_forge_plugin_ok")); }},
+    };
+
+    auto it = handlers.find(m);
+    if (it == handlers.end()) {
+        result->notImplemented();
         return;
     }
-    result->notImplemented();
+    try {
+        it->second(*this, call, result);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "[FrameForge] %s failed: %s\n", m.c_str(), e.what());
+        result->error("INTERNAL_ERROR", m + " failed");
+    }
+}
+
+// ---- Job slot ---------------------------------------------------------------------
+
+void FrameForgePlugin::handleExportStep(const MethodCall& call, Result result)
+{
+    const EncodableMap* args = call.argumentMap();
+    if (!args) {
+        result->error("INVALID_ARGS", "Expected a map of export parameters");
+        return;
+    }
+    ExportStepParams params = parseExportParams(*args);
+    submitSlotJob(SlotJob::Export, std::move(params), false, std::move(result));
+}
+
+void FrameForgePlugin::handleConvertClip(const MethodCall& call, Result result)
+{
+    const EncodableMap* args = call.argumentMap();
+    if (!args) {
+        result->error("INVALID_ARGS", "Expected a map of convert parameters");
+        return;
+    }
+    ExportStepParams params = parseExportParams(*args);
+    const bool parallel = mapGetBool(*args, "parallelEncode", false);
+    submitSlotJob(SlotJob::Convert, std::move(params), parallel, std::move(result));
+}
+
+void FrameForgePlugin::handleTestExport(const MethodCall& call, Result result)
+{
+    const EncodableMap* args = call.argumentMap();
+    if (!args) {
+        result->error("INVALID_ARGS", "Expected params map");
+        return;
+    }
+    submitSlotJob(SlotJob::TestExport, parseExportParams(*args), false, std::move(result));
+}
+
+void FrameForgePlugin::submitSlotJob(SlotJob kind, ExportStepParams params, bool parallelEncode,
+                                     Result result)
+{
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    {
+        std::lock_guard lock(jobFlagsMutex_);
+        jobFlags_.push_back(cancel);
+    }
+    if (kind != SlotJob::TestExport)
+        progress_.store(0.0);
+    auto shared = std::make_shared<ExportStepParams>(std::move(params));
+    jobSlot_.post([this, kind, shared, parallelEncode, cancel, result] {
+        runSlotJob(kind, *shared, parallelEncode, *cancel, *result);
+        forgetJobFlag(cancel);
+    });
+}
+
+void FrameForgePlugin::forgetJobFlag(const std::shared_ptr<std::atomic<bool>>& flag)
+{
+    std::lock_guard lock(jobFlagsMutex_);
+    jobFlags_.erase(std::remove(jobFlags_.begin(), jobFlags_.end(), flag), jobFlags_.end());
+}
+
+void FrameForgePlugin::runSlotJob(SlotJob kind, const ExportStepParams& params,
+                                  bool parallelEncode, std::atomic<bool>& cancel,
+                                  MethodResult& result)
+{
+    static const SlotJobTexts texts[] = {
+        {"exportStep", "EXPORT_FAILED", "Frame forge failed or was cancelled"},
+        {"testExport", "EXPORT_FAILED", "Export failed or cancelled"},
+        {"convertClip", "CONVERT_FAILED", "Native convert failed or was cancelled"},
+    };
+    const SlotJobTexts& t = texts[static_cast<int>(kind)];
+
+    JobOutcome outcome;
+    if (cancel.load()) {
+        // Cancelled while it waited behind the job before it: it never starts.
+        outcome = JobOutcome::failed();
+    } else {
+        if (kind != SlotJob::TestExport)
+            progress_.store(0.0);
+        JobControl control{cancel, [this](double f) { onProgress(f); }, nullptr};
+        if (kind == SlotJob::Export)
+            control.picture = [this](const uint8_t* rgba, int w, int h) { onPreviewFrame(rgba, w, h); };
+        try {
+            switch (kind) {
+            case SlotJob::Export:
+                outcome = jobs_->exportStep(params, control);
+                break;
+            case SlotJob::TestExport:
+                outcome = jobs_->testExport(params, control);
+                break;
+            case SlotJob::Convert:
+                outcome = jobs_->convertClip(params, parallelEncode, control);
+                break;
+            }
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "[FrameForge] %s threw: %s\n", t.method, e.what());
+            outcome = JobOutcome::failed();
+        } catch (...) {
+            std::fprintf(stderr, "[FrameForge] %s threw\n", t.method);
+            outcome = JobOutcome::failed();
+        }
+    }
+
+    if (outcome.ok)
+        result.success(toReplyMap(outcome.values));
+    else if (!outcome.errorCode.empty())
+        result.error(outcome.errorCode, outcome.errorMessage);
+    else
+        result.error(t.failCode, t.failMessage);
+}
+
+void FrameForgePlugin::handleCancel(Result result)
+{
+    {
+        std::lock_guard lock(jobFlagsMutex_);
+        for (auto& flag : jobFlags_)
+            flag->store(true);
+        jobFlags_.clear();
+    }
+    if (previewStop_)
+        previewStop_->store(true);
+    result->success(EncodableValue(true));
+}
+
+void FrameForgePlugin::onProgress(double fraction)
+{
+    progress_.store(fraction);
+}
+
+// ---- Preview slot -----------------------------------------------------------------
+
+void FrameForgePlugin::handleStartPreview(const MethodCall& call, Result result)
+{
+    const EncodableMap* args = call.argumentMap();
+    if (!args) {
+        result->error("INVALID_ARGS", "Expected params");
+        return;
+    }
+    auto params = std::make_shared<ExportStepParams>(parseExportParams(*args));
+    int fps = mapGetInt(*args, "previewFps", 15);
+    if (fps < 1)
+        fps = 15;
+    if (!jobs_->previewAvailable()) {
+        answerNotImplementedYet(*result, "startPreview");
+        return;
+    }
+
+    // The earlier preview is told to stop; the slot starts this one once it has ended.
+    if (previewStop_)
+        previewStop_->store(true);
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    previewStop_ = stop;
+
+    result->success(EncodableValue(int64_t(previewTextureId_.load())));
+    previewSlot_.post([this, params, fps, stop] { runPreview(*params, fps, *stop); });
+}
+
+void FrameForgePlugin::runPreview(const ExportStepParams& params, int previewFps,
+                                  std::atomic<bool>& stop)
+{
+    if (stop.load())
+        return; // stopped before it could start
+    PreviewControl control{stop,
+                           [this](const uint8_t* rgba, int w, int h) { onPreviewFrame(rgba, w, h); },
+                           nullptr,
+                           [this](PreviewHandle* handle) {
+                               std::lock_guard lock(engineMutex_);
+                               runningPreview_ = handle;
+                           }};
+    try {
+        jobs_->previewStep(params, previewFps, control);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "[FrameForge] preview threw: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "[FrameForge] preview threw\n");
+    }
+    std::lock_guard lock(engineMutex_);
+    runningPreview_ = nullptr;
+}
+
+void FrameForgePlugin::handleUpdateStudioPreview(const MethodCall& call, Result result)
+{
+    if (const EncodableMap* args = call.argumentMap()) {
+        std::lock_guard lock(engineMutex_);
+        if (runningPreview_)
+            runningPreview_->updateStudio(*args);
+    }
+    result->success();
+}
+
+void FrameForgePlugin::handleGetPreviewTime(Result result)
+{
+    double t = -1.0;
+    {
+        std::lock_guard lock(engineMutex_);
+        if (runningPreview_)
+            t = runningPreview_->previewTime();
+    }
+    result->success(EncodableValue(t));
+}
+
+void FrameForgePlugin::handleRequestPreviewGrab(Result result)
+{
+    {
+        std::lock_guard lock(engineMutex_);
+        if (runningPreview_)
+            runningPreview_->requestGrab();
+    }
+    result->success();
+}
+
+void FrameForgePlugin::handleStopPreview(Result result)
+{
+    if (previewStop_)
+        previewStop_->store(true);
+    // Answered by the preview slot once every earlier preview has ended.
+    previewSlot_.post([result] { result->success(EncodableValue(true)); });
+}
+
+void FrameForgePlugin::onPreviewFrame(const uint8_t* rgba, int width, int height)
+{
+    const int64_t id = previewTextureId_.load();
+    if (id < 0 || !textures_ || !rgba || width < 1 || height < 1)
+        return;
+    {
+        std::lock_guard lock(frameMutex_);
+        const size_t bytes = size_t(width) * size_t(height) * 4;
+        if (pixelBuffer_.size() < bytes)
+            return; // larger than the registered texture: dropped
+        std::memcpy(pixelBuffer_.data(), rgba, bytes);
+    }
+    textures_->markTextureFrameAvailable(id);
+}
+
+void FrameForgePlugin::handlePreviewFrame(Result result, bool fullSize)
+{
+    std::vector<uint8_t> out;
+    {
+        std::lock_guard lock(frameMutex_);
+        const int w = pictureWidth_;
+        const int h = pictureHeight_;
+        if (pixelBuffer_.empty() || w < 1 || h < 1
+            || pixelBuffer_.size() < size_t(w) * size_t(h) * 4) {
+            result->success();
+            return;
+        }
+        if (fullSize) {
+            const size_t bytes = size_t(w) * size_t(h) * 4;
+            out.resize(8 + bytes);
+            putLe32(out, 0, uint32_t(w));
+            putLe32(out, 4, uint32_t(h));
+            std::memcpy(out.data() + 8, pixelBuffer_.data(), bytes);
+        } else {
+            const int hw = w / 2;
+            const int hh = h / 2;
+            out.resize(8 + size_t(hw) * size_t(hh) * 4);
+            putLe32(out, 0, uint32_t(hw));
+            putLe32(out, 4, uint32_t(hh));
+            uint8_t* dst = out.data() + 8;
+            for (int y = 0; y < hh; ++y)
+                for (int x = 0; x < hw; ++x, dst += 4)
+                    std::memcpy(dst, pixelBuffer_.data() + (size_t(2 * y) * size_t(w) + size_t(2 * x)) * 4, 4);
+        }
+    }
+    result->success(EncodableValue(std::move(out)));
+}
+
+// ---- Jobs on threads of their own -------------------------------------------------
+
+void FrameForgePlugin::startDetached(const char* method,
+                                     std::function<void(FrameForgeJobs&, MethodResult&)> body,
+                                     Result result)
+{
+    std::shared_ptr<FrameForgeJobs> jobs = jobs_;
+    std::string name = method;
+    detached_.start([jobs, body = std::move(body), result, name] {
+        try {
+            body(*jobs, *result);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "[FrameForge] %s threw: %s\n", name.c_str(), e.what());
+            result->error("INTERNAL_ERROR", name + " failed");
+        } catch (...) {
+            std::fprintf(stderr, "[FrameForge] %s threw\n", name.c_str());
+            result->error("INTERNAL_ERROR", name + " failed");
+        }
+    });
+}
+
+void FrameForgePlugin::handleProcessChromaFrame(const MethodCall& call, Result result)
+{
+    const EncodableMap* args = call.argumentMap();
+    if (!args) {
+        result->error("INVALID", "params null");
+        return;
+    }
+    ChromaFrameJob job;
+    job.imagePath = mapGetString(*args, "imagePath", "");
+    splitColour(mapGetInt(*args, "chromaColor", static_cast<int32_t>(0xFF00FF00u)), job.keyR,
+                job.keyG, job.keyB);
+    job.threshold = static_cast<float>(mapGetDouble(*args, "chromaThreshold", 0.3));
+    job.softness = static_cast<float>(mapGetDouble(*args, "chromaSoftness", 0.05));
+    startDetached("processChromaFrame",
+                  [job](FrameForgeJobs& j, MethodResult& r) { j.processChromaFrame(job, r); },
+                  std::move(result));
+}
+
+void FrameForgePlugin::handleExtractFrame(const MethodCall& call, Result result)
+{
+    const EncodableMap* args = call.argumentMap();
+    if (!args) {
+        result->error("INVALID", "params null");
+        return;
+    }
+    ExtractFrameJob job;
+    job.videoPath = mapGetString(*args, "videoPath", "");
+    job.timeSec = mapGetDouble(*args, "timeSec", 0.0);
+    job.forceSoftware = mapGetInt(*args, "forceSoftware", 0) != 0;
+    startDetached("extractFrame",
+                  [job](FrameForgeJobs& j, MethodResult& r) { j.extractFrame(job, r); },
+                  std::move(result));
+}
+
+void FrameForgePlugin::handleExtractFrames(const MethodCall& call, Result result)
+{
+    const EncodableMap* args = call.argumentMap();
+    if (!args) {
+        result->error("INVALID", "params null");
+        return;
+    }
+    ExtractFramesJob job;
+    job.videoPath = mapGetString(*args, "videoPath", "");
+    mapGetDoubleList(*args, "times", job.times);
+    job.maxSide = mapGetInt(*args, "maxSide", 256);
+    if (job.times.empty()) {
+        result->error("INVALID", "no times");
+        return;
+    }
+    startDetached("extractFrames",
+                  [job](FrameForgeJobs& j, MethodResult& r) { j.extractFrames(job, r); },
+                  std::move(result));
+}
+
+void FrameForgePlugin::handleMixAudio(const MethodCall& call, Result result)
+{
+    const EncodableMap* args = call.argumentMap();
+    if (!args) {
+        result->error("INVALID", "params null");
+        return;
+    }
+    MixAudioJob job;
+    job.outputPath = mapGetString(*args, "outputPath", "");
+    job.durationSec = mapGetDouble(*args, "durationSec", 0.0);
+    for (const EncodableMap* source : mapGetMapList(*args, "audioSources"))
+        job.sources.push_back(parseAudioSource(*source));
+    startDetached("mixAudio", [job](FrameForgeJobs& j, MethodResult& r) { j.mixAudio(job, r); },
+                  std::move(result));
+}
+
+void FrameForgePlugin::handleConvertToQoi(const MethodCall& call, Result result)
+{
+    const EncodableMap* args = call.argumentMap();
+    if (!args) {
+        result->error("INVALID_ARGS", "Expected map");
+        return;
+    }
+    ConvertToQoiJob job;
+    job.directory = mapGetString(*args, "directory", "");
+    if (job.directory.empty()) {
+        result->error("INVALID_ARGS", "directory required");
+        return;
+    }
+    startDetached("convertToQoi",
+                  [job](FrameForgeJobs& j, MethodResult& r) { j.convertToQoi(job, r); },
+                  std::move(result));
+}
+
+void FrameForgePlugin::handleTestEncode(const MethodCall& call, Result result)
+{
+    TestEncodeJob job;
+    if (const EncodableMap* args = call.argumentMap())
+        job.outputPath = mapGetString(*args, "outputPath", "");
+    if (job.outputPath.empty()) {
+        result->error("INVALID_ARGS", "outputPath required");
+        return;
+    }
+    startDetached("testEncode",
+                  [job](FrameForgeJobs& j, MethodResult& r) { j.testEncode(job, r); },
+                  std::move(result));
+}
+
+void registerFrameForgePlugin(engine::PluginRegistrar* registrar,
+                              std::shared_ptr<FrameForgeJobs> jobs)
+{
+    if (!registrar)
+        return;
+    auto channel = std::make_unique<engine::MethodChannel>(registrar->messenger(),
+                                                           kFrameForgeChannel);
+    registrar->addPlugin(std::make_unique<FrameForgePlugin>(
+        std::move(channel), registrar->textureRegistrar(), std::move(jobs)));
 }
 
 } // namespace tarnwick
 
 extern "C" void FrameForgePluginRegisterWithRegistrar(engine::PluginRegistrar* registrar)
 {
-    if (!registrar)
-        return;
-    auto channel = std::make_unique<engine::MethodChannel>(registrar->messenger(),
-                                                           tarnwick::kFrameForgeChannel);
-    registrar->addPlugin(std::make_unique<tarnwick::FrameForgePlugin>(
-        std::move(channel), registrar->textureRegistrar()));
+    tarnwick::registerFrameForgePlugin(registrar, tarnwick::makeFrameForgeJobs());
 }

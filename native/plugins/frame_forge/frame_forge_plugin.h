@@ -1,27 +1,107 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
+#include "core/job/export_step_params.h"
 #include "engine/method_channel.h"
 #include "engine/plugin_registrar.h"
 #include "engine/texture_registrar.h"
+#include "plugins/frame_forge/frame_forge_jobs.h"
+#include "plugins/frame_forge/job_queue.h"
+#include "plugins/frame_forge/worker_threads.h"
 
 namespace tarnwick {
 
-// The plug-in behind the frame_forge channel: export, conversion, studio preview,
-// audio mix, frame extraction, chroma frame and hardware detection.
+// The plug-in behind the frame_forge channel: export, conversion, studio preview, audio
+// mix, frame extraction, chroma frame, QOI conversion, hardware probe and self-tests.
+//
+// Calls arrive on the platform thread. Short methods answer there; "exportStep",
+// "convertClip" and "testExport" queue on the job slot (one at a time, in call order,
+// each answering its own call), the studio preview runs on the preview slot, and the
+// other jobs run on a thread each. The platform thread never waits for a job.
 class FrameForgePlugin : public engine::Plugin {
 public:
     FrameForgePlugin(std::unique_ptr<engine::MethodChannel> channel,
-                     engine::TextureRegistrar* textures);
+                     engine::TextureRegistrar* textures,
+                     std::shared_ptr<FrameForgeJobs> jobs = makeFrameForgeJobs());
     ~FrameForgePlugin() override;
 
     void handleMethodCall(const engine::MethodCall& call,
                           std::unique_ptr<engine::MethodResult> result);
 
+    // The job map readers (see export_params_parser.h).
+    static ExportStepParams parseExportParams(const engine::EncodableMap& map);
+    static void parseStudioSpec(const engine::EncodableMap& map, StudioSpec& spec);
+
 private:
+    using Result = std::shared_ptr<engine::MethodResult>;
+    enum class SlotJob { Export, TestExport, Convert };
+
+    void handleExportStep(const engine::MethodCall& call, Result result);
+    void handleConvertClip(const engine::MethodCall& call, Result result);
+    void handleTestExport(const engine::MethodCall& call, Result result);
+    void handleCancel(Result result);
+    void handleStartPreview(const engine::MethodCall& call, Result result);
+    void handleUpdateStudioPreview(const engine::MethodCall& call, Result result);
+    void handleGetPreviewTime(Result result);
+    void handleRequestPreviewGrab(Result result);
+    void handleStopPreview(Result result);
+    void handlePreviewFrame(Result result, bool fullSize);
+    void handleProcessChromaFrame(const engine::MethodCall& call, Result result);
+    void handleExtractFrame(const engine::MethodCall& call, Result result);
+    void handleExtractFrames(const engine::MethodCall& call, Result result);
+    void handleMixAudio(const engine::MethodCall& call, Result result);
+    void handleConvertToQoi(const engine::MethodCall& call, Result result);
+    void handleTestEncode(const engine::MethodCall& call, Result result);
+
+    // Queues a job on the job slot with a cancel flag of its own.
+    void submitSlotJob(SlotJob kind, ExportStepParams params, bool parallelEncode, Result result);
+    void runSlotJob(SlotJob kind, const ExportStepParams& params, bool parallelEncode,
+                    std::atomic<bool>& cancel, engine::MethodResult& result);
+    void forgetJobFlag(const std::shared_ptr<std::atomic<bool>>& flag);
+    void runPreview(const ExportStepParams& params, int previewFps, std::atomic<bool>& stop);
+    // Runs body on a thread of its own that the plug-in joins before it goes away.
+    void startDetached(const char* method,
+                       std::function<void(FrameForgeJobs&, engine::MethodResult&)> body,
+                       Result result);
+
+    void onProgress(double fraction);
+    void onPreviewFrame(const uint8_t* rgba, int width, int height);
+
     std::unique_ptr<engine::MethodChannel> channel_;
-    engine::TextureRegistrar* textures_;
+    engine::TextureRegistrar* textures_; // may be null: then no preview texture is made
+    std::shared_ptr<FrameForgeJobs> jobs_;
+
+    // Cancel flags of the jobs accepted and not yet finished; "cancel" raises them all.
+    std::mutex jobFlagsMutex_;
+    std::vector<std::shared_ptr<std::atomic<bool>>> jobFlags_;
+    // Stop flag of the newest preview (platform thread only; the preview holds a copy).
+    std::shared_ptr<std::atomic<bool>> previewStop_;
+    std::atomic<double> progress_{0.0};
+
+    std::mutex engineMutex_;                // guards runningPreview_
+    PreviewHandle* runningPreview_ = nullptr;
+
+    // Preview texture state.
+    std::mutex frameMutex_;                 // guards the pixel buffer and picture size
+    std::atomic<int64_t> previewTextureId_{-1};
+    int32_t pictureWidth_ = 0;
+    int32_t pictureHeight_ = 0;
+    std::vector<uint8_t> pixelBuffer_;
+
+    // Declared last so that they are closed first, while the members above still exist.
+    WorkerThreads detached_;
+    JobQueue previewSlot_;
+    JobQueue jobSlot_;
 };
+
+// Registers a FrameForgePlugin with the given job bodies on the registrar.
+void registerFrameForgePlugin(engine::PluginRegistrar* registrar,
+                              std::shared_ptr<FrameForgeJobs> jobs);
 
 } // namespace tarnwick
