@@ -1,6 +1,11 @@
 // The real tarnwickapp as a child process: start-up, log files, GPU preference,
 // native crash reports, linking.
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QStandardPaths>
+#include <QThread>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -201,6 +206,70 @@ TEST(RunnerLinking, RunnerLinksTheNativeLibrary)
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_TRUE(out.contains("libframe_forge.so => ")) << out.toStdString();
     EXPECT_FALSE(out.contains("not found")) << out.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// Under a virtual X display the real window shows the application's first screen at
+// (10, 10) with 1280 x 720 pixels. The outer test starts Xvfb around this same test
+// binary, whose inner test drives the runner and grabs the screen.
+TEST(RunnerUnderXvfb, ShowsTheFirstScreenInTheMainWindow)
+{
+    if (QStandardPaths::findExecutable("xvfb-run").isEmpty() || QStandardPaths::findExecutable("import").isEmpty())
+        GTEST_SKIP() << "xvfb-run or import is not installed";
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TARNWICK_UNDER_XVFB", "1");
+    p.setProcessEnvironment(env);
+    p.start("xvfb-run", {"-a", "-s", "-screen 0 1600x900x24", QCoreApplication::applicationFilePath(),
+                         "--gtest_filter=RunnerUnderXvfb.Inner"});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+}
+
+TEST(RunnerUnderXvfb, Inner)
+{
+    if (qgetenv("TARNWICK_UNDER_XVFB") != "1" || qgetenv("DISPLAY").isEmpty())
+        GTEST_SKIP() << "runs inside the virtual display started by ShowsTheFirstScreenInTheMainWindow";
+    testsupport::TempDir home;
+    QProcess runner;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", QString::fromStdString((home / "data").string()));
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("TARNWICK_QUIT_AFTER_MS", "8000");
+    runner.setProcessEnvironment(env);
+    runner.start(QString::fromStdString((testsupport::buildDir() / "bin" / "tarnwickapp").string()), {});
+    ASSERT_TRUE(runner.waitForStarted());
+    QByteArray out;
+    QElapsedTimer t;
+    t.start();
+    while (!out.contains("frame_forge_plugin_ok") && t.elapsed() < 6000) {
+        runner.waitForReadyRead(100);
+        out += runner.readAllStandardOutput();
+    }
+    ASSERT_TRUE(out.contains("frame_forge_plugin_ok")) << out.toStdString();
+    QThread::msleep(600); // let the window manager-less server map and paint it
+
+    const fs::path shotDir = testsupport::buildDir() / "screenshots";
+    fs::create_directories(shotDir);
+    const QString shot = QString::fromStdString((shotDir / "runner_first_screen.png").string());
+    QProcess grab;
+    grab.start("import", {"-window", "root", shot});
+    ASSERT_TRUE(grab.waitForFinished(30000));
+    runner.kill();
+    runner.waitForFinished();
+
+    QImage img(shot);
+    ASSERT_FALSE(img.isNull());
+    const QColor page(0x0D, 0x1B, 0x2A);
+    EXPECT_EQ(img.pixelColor(5, 5), QColor(Qt::black)) << "outside the window";
+    EXPECT_EQ(img.pixelColor(10 + 20, 10 + 20), page);
+    EXPECT_EQ(img.pixelColor(10 + 1279, 10 + 719), page);
+    EXPECT_EQ(img.pixelColor(10 + 1281, 10 + 360), QColor(Qt::black)) << "the window is 1280 pixels wide";
 }
 
 } // namespace
