@@ -1,0 +1,113 @@
+#include "core/encode/encode_pipeline.h"
+
+#include <cstring>
+
+namespace tarnwick {
+
+EncodePipeline::~EncodePipeline() {
+    abort();
+    std::lock_guard<std::mutex> lock(mutex);
+    sparePool.clear();
+    queue.clear();
+}
+
+bool EncodePipeline::start(IFrameEncoder* enc, int32_t size, int32_t depth) {
+    if (running.load())
+        return false;
+    encoder = enc;
+    frameSize = size;
+    queueDepth = depth < 2 ? 2 : depth;
+    if (!encoder || frameSize < 1)
+        return false;
+    stopFlag = false;
+    errorFlag = false;
+    abortFlag = false;
+    worker = std::thread([this] { workerLoop(); });
+    running = true;
+    return true;
+}
+
+bool EncodePipeline::submit(const uint8_t* pixels, int32_t frameIndex) {
+    if (errorFlag.load() || !running.load() || !pixels)
+        return false;
+    std::vector<uint8_t> buffer;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        notFull.wait(lock, [this] {
+            return static_cast<int32_t>(queue.size()) < queueDepth || errorFlag.load() ||
+                   stopFlag.load();
+        });
+        if (errorFlag.load() || stopFlag.load())
+            return false;
+        if (!sparePool.empty()) {
+            buffer = std::move(sparePool.back());
+            sparePool.pop_back();
+        }
+    }
+    buffer.resize(static_cast<size_t>(frameSize));
+    std::memcpy(buffer.data(), pixels, static_cast<size_t>(frameSize));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        queue.emplace_back(std::move(buffer), frameIndex);
+    }
+    notEmpty.notify_one();
+    return true;
+}
+
+void EncodePipeline::workerLoop() {
+    for (;;) {
+        std::pair<std::vector<uint8_t>, int32_t> entry;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            notEmpty.wait(lock, [this] { return !queue.empty() || stopFlag.load(); });
+            if (queue.empty())
+                return; // stop requested and nothing left
+            entry = std::move(queue.front());
+            queue.pop_front();
+        }
+        notFull.notify_one();
+        if (!abortFlag.load() && !errorFlag.load()) {
+            if (!encoder->encodeFrame(entry.first.data(), entry.second)) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    errorFlag = true;
+                }
+                notFull.notify_all();
+            }
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        sparePool.push_back(std::move(entry.first));
+    }
+}
+
+bool EncodePipeline::drain() {
+    if (!worker.joinable())
+        return !errorFlag.load();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopFlag = true;
+    }
+    notEmpty.notify_all();
+    notFull.notify_all();
+    worker.join();
+    running = false;
+    return !errorFlag.load();
+}
+
+void EncodePipeline::abort() {
+    if (!worker.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        abortFlag = true;
+        stopFlag = true;
+    }
+    notEmpty.notify_all();
+    notFull.notify_all();
+    worker.join();
+    running = false;
+    std::lock_guard<std::mutex> lock(mutex);
+    queue.clear();
+}
+
+} // namespace tarnwick

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+namespace tarnwick {
+
+// Something that takes RGBA canvas pictures in order: the H.264 encoder of an export run.
+// The encode pipeline drives it from its worker thread.
+class IFrameEncoder {
+public:
+    virtual ~IFrameEncoder() = default;
+    // rgba: width * height * 4 bytes, rows without gaps. True when the picture was taken
+    // and everything it produced was written.
+    virtual bool encodeFrame(const uint8_t* rgba, int32_t frameIndex) = 0;
+};
+
+} // namespace tarnwick

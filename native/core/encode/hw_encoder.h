@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/encode/frame_encoder.h"
+
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVStream;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+
+namespace tarnwick {
+
+// Encodes RGBA pictures of one fixed size into an H.264 stream in an MP4 file. Prefers
+// the hardware encoders and falls back to libx264. Every write to the file is checked: a
+// failed write fails encodeFrame and finish, so a cut-short file is never reported as
+// done. Not thread-safe; one thread at a time.
+class HwEncoder : public IFrameEncoder {
+public:
+    HwEncoder() = default;
+    ~HwEncoder() override;
+    HwEncoder(const HwEncoder&) = delete;
+    HwEncoder& operator=(const HwEncoder&) = delete;
+
+    // encoderName: "auto" or "" (hardware first), "software"/"libx264", or an FFmpeg name.
+    bool open(const std::string& outputPath, int32_t width, int32_t height, int32_t fps,
+              int32_t bitrate, bool forceSoftware, const std::string& encoderName);
+    bool encodeFrame(const uint8_t* rgba, int32_t frameIndex) override;
+    // Drains the encoder and writes the trailer. False when never opened, or when any
+    // encode or write of this file failed.
+    bool finish();
+    void close();
+
+    // Whether an encoder of that name exists and opens with a small test set-up.
+    static bool isEncoderUsable(const std::string& name);
+
+    std::string encoderName;
+    int32_t pixelFormat = 0;
+
+    bool isInitialized() const { return initialized; }
+    // The last failure of a write or encode ("" when none), for the job's error reply.
+    const std::string& lastError() const { return lastErrorText; }
+
+private:
+    bool openCodec(const std::string& name, int32_t width, int32_t height, int32_t fps,
+                   int32_t bitrate);
+    bool writePackets(bool draining, int32_t frameIndex);
+    void fail(const std::string& text);
+
+    std::string outputPath;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool initialized = false;
+    bool failed = false;
+    bool finished = false;
+    bool finishResult = false;
+    std::string lastErrorText;
+    AVFormatContext* muxer = nullptr;
+    AVCodecContext* codec = nullptr;
+    AVStream* stream = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    SwsContext* scaler = nullptr;
+};
+
+} // namespace tarnwick
