@@ -1,0 +1,104 @@
+#include "app/config/env.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <cstdlib>
+
+#ifndef TARNWICK_BACKEND_URL
+#define TARNWICK_BACKEND_URL "https://api.tarnwick.app"
+#endif
+#ifndef TARNWICK_APP_SECRET
+#define TARNWICK_APP_SECRET ""
+#endif
+
+namespace {
+
+std::optional<QString>& baseOverride()
+{
+    static std::optional<QString> v;
+    return v;
+}
+
+std::optional<QString>& secretOverride()
+{
+    static std::optional<QString> v;
+    return v;
+}
+
+QString fromEnv(const char* name, const char* fallback)
+{
+    if (const char* v = std::getenv(name); v && *v)
+        return QString::fromUtf8(v);
+    return QString::fromUtf8(fallback);
+}
+
+QString stripTrailingSlashes(QString s)
+{
+    while (s.endsWith(QLatin1Char('/')))
+        s.chop(1);
+    return s;
+}
+
+} // namespace
+
+QString Env::baseUrl()
+{
+    if (baseOverride())
+        return stripTrailingSlashes(*baseOverride());
+    return stripTrailingSlashes(fromEnv("TARNWICK_BACKEND_URL", TARNWICK_BACKEND_URL));
+}
+
+QString Env::apiBase()
+{
+    return baseUrl() + QStringLiteral("/v19");
+}
+
+QString Env::appSecret()
+{
+    if (secretOverride())
+        return *secretOverride();
+    return fromEnv("TARNWICK_APP_SECRET", TARNWICK_APP_SECRET);
+}
+
+bool Env::isAbsoluteUrl(const QString& text)
+{
+    return text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://"));
+}
+
+std::optional<QString> Env::fileUrl(const QString& serverPath)
+{
+    if (serverPath.isEmpty())
+        return std::nullopt;
+    if (isAbsoluteUrl(serverPath))
+        return serverPath;
+    return baseUrl() + QLatin1Char('/') + serverPath;
+}
+
+QString Env::joinFileUrl(const QString& base, const QString& path)
+{
+    if (path.isEmpty())
+        return QString();
+    if (isAbsoluteUrl(path))
+        return path;
+    return base + path;
+}
+
+QString Env::localFileUrl(const QString& localPath)
+{
+    return QUrl::fromLocalFile(localPath).toString(QUrl::FullyEncoded);
+}
+
+void Env::setOverrides(const std::optional<QString>& baseUrl, const std::optional<QString>& appSecret)
+{
+    if (baseUrl)
+        baseOverride() = *baseUrl;
+    if (appSecret)
+        secretOverride() = *appSecret;
+}
+
+void Env::clearOverrides()
+{
+    baseOverride().reset();
+    secretOverride().reset();
+}

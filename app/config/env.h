@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+
+class QString;
+
+// The backend's address and the rule that turns server file paths into URLs.
+//
+// The base address and the app secret are deployment configuration: built-in defaults
+// (TARNWICK_BACKEND_URL / TARNWICK_APP_SECRET at build time), overridden by the same
+// names in the environment, or by setOverrides (tests, tools).
+class Env {
+public:
+    // HTTPS origin without a trailing slash.
+    static QString baseUrl();
+    // baseUrl() + "/v19".
+    static QString apiBase();
+    // Value of the X-App-Secret header (empty when none is configured).
+    static QString appSecret();
+
+    static bool isAbsoluteUrl(const QString& text);
+    // Nothing for an empty path; an absolute URL unchanged; else base + "/" + path.
+    static std::optional<QString> fileUrl(const QString& serverPath);
+    // "" for an empty path; an absolute URL unchanged; else base and path run together.
+    static QString joinFileUrl(const QString& base, const QString& path);
+    // A local file as a file:// URL (spaces, '#' and '%' encoded properly).
+    static QString localFileUrl(const QString& localPath);
+
+    // Replaces the configured values for this process (empty optional = keep).
+    static void setOverrides(const std::optional<QString>& baseUrl, const std::optional<QString>& appSecret);
+    static void clearOverrides();
+};

@@ -1,0 +1,46 @@
+#include "app/config/reseller_registry.h"
+
+#include <array>
+
+#include "platform/edition.h"
+
+namespace {
+
+constexpr std::array<ResellerConfig, 5> kEditions{{
+    {"MASTER", "Master", "Tarnwick Editor", "com.orv.pellorin.tarnwickapp",
+     "assets/resellers/MASTER/logo.png", "assets/resellers/MASTER/splash.png", 0xFF1976D2u},
+    {"DEMOKEY", "demo", "DEMO Editor", "com.orv.pellorin.tarnwickapp.demo",
+     "assets/resellers/DEMOKEY/splash_logo.png", "assets/resellers/DEMOKEY/splash_logo.png", 0xFF1976D2u},
+    {"LARKSPUR_PRO", "Larkspur Pro", "Larkspur Pro", "com.orv.pellorin.larkspurpro",
+     "assets/resellers/LARKSPUR_PRO/logo.png", "assets/resellers/LARKSPUR_PRO/splash.png", 0xFFD32F2Fu},
+    // The asset folder of this edition is spelled "Brisquel", not in capitals.
+    {"BRISQUEL", "Brisquel", "Brisquel", "com.orv.pellorin.brisquel",
+     "assets/resellers/Brisquel/logo.png", "assets/resellers/Brisquel/splash.png", 0xFF1976D2u},
+    {"VELTRA_STUDIO", "Veltra Studio", "Veltra Studio", "com.orv.pellorin.veltrastudio",
+     "assets/resellers/VELTRA_STUDIO/logo.png", "assets/resellers/VELTRA_STUDIO/splash.png", 0xFFE53935u},
+}};
+
+} // namespace
+
+std::span<const ResellerConfig> ResellerRegistry::all()
+{
+    return kEditions;
+}
+
+const ResellerConfig& ResellerRegistry::lookup(std::string_view key)
+{
+    for (const auto& e : kEditions)
+        if (e.key == key)
+            return e;
+    return kEditions.front();
+}
+
+const ResellerConfig& ResellerRegistry::current()
+{
+    return lookup(platform::kEditionKey);
+}
+
+bool ResellerRegistry::isBrisquel()
+{
+    return current().key == "BRISQUEL";
+}

@@ -1,0 +1,948 @@
+#include "app/services/settings_service.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDebug>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "app/config/reseller_registry.h"
+#include "app/services/app_dirs.h"
+#include "app/services/app_logger.h"
+#include "app/services/media_capabilities_service.h"
+#include "app/services/secret_store.h"
+#include "app/utils/atomic_json_file.h"
+#include "app/utils/tolerant_clamp.h"
+#include "platform/edition.h"
+#include "platform/paths.h"
+
+using Json = SettingsService::Json;
+
+namespace {
+
+// Values that users enter as secrets. The stream address is among them because custom
+// RTMP addresses often carry the stream key.
+constexpr std::string_view kProtectedKeys[] = {
+    "live_stream_key", "live_platform_data", "live_rtmp_url", "tts_groq_key", "tts_gemini_key", "characters_remote_pin",
+};
+
+QDate& todayOverride()
+{
+    static QDate d;
+    return d;
+}
+
+std::string k(const QString& key)
+{
+    return key.toStdString();
+}
+
+QString q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+// The text form of a stored value: strings as they are, numbers and flags as their
+// JSON text ("30", "0.75", "true"); anything else counts as absent.
+std::optional<QString> textForm(const Json& map, const std::string& key)
+{
+    if (!map.is_object())
+        return std::nullopt;
+    auto it = map.find(key);
+    if (it == map.end())
+        return std::nullopt;
+    if (it->is_string())
+        return q(it->get<std::string>());
+    if (it->is_number() || it->is_boolean())
+        return q(it->dump());
+    return std::nullopt;
+}
+
+std::optional<int> toInt(const std::optional<QString>& v)
+{
+    if (!v)
+        return std::nullopt;
+    bool ok = false;
+    int n = v->trimmed().toInt(&ok, 10);
+    return ok ? std::optional<int>(n) : std::nullopt;
+}
+
+std::optional<double> toNumber(const std::optional<QString>& v)
+{
+    if (!v)
+        return std::nullopt;
+    bool ok = false;
+    double d = v->trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        return std::nullopt;
+    return d;
+}
+
+QString numberText(double v)
+{
+    return QString::number(v, 'g', 15);
+}
+
+QString oneOf(const std::optional<QString>& v, std::initializer_list<const char*> allowed, const char* fallback)
+{
+    if (v)
+        for (const char* a : allowed)
+            if (*v == QLatin1String(a))
+                return *v;
+    return QString::fromLatin1(fallback);
+}
+
+int intOneOf(const std::optional<QString>& v, std::initializer_list<int> allowed, int fallback)
+{
+    if (auto n = toInt(v))
+        for (int a : allowed)
+            if (*n == a)
+                return a;
+    return fallback;
+}
+
+Json decodeObject(const std::optional<QString>& v)
+{
+    if (!v || v->isEmpty())
+        return Json::object();
+    try {
+        Json doc = Json::parse(v->toStdString());
+        if (doc.is_object())
+            return doc;
+    } catch (...) {
+    }
+    return Json::object();
+}
+
+QString encode(const Json& value)
+{
+    return q(value.dump());
+}
+
+// Seals every protected value that is not sealed yet. A value that cannot be sealed is
+// dropped rather than stored in the clear. Answers whether anything changed.
+bool sealPlainValues(Json& map)
+{
+    bool changed = false;
+    for (std::string_view name : kProtectedKeys) {
+        const std::string key(name);
+        auto raw = textForm(map, key);
+        if (!raw)
+            continue;
+        if (SecretStore::unseal(*raw))
+            continue;
+        if (auto sealed = SecretStore::seal(*raw)) {
+            map[key] = sealed->toStdString();
+        } else {
+            map[key] = nullptr;
+            AppLogger::warn(QStringLiteral("Settings"), QStringLiteral("could not protect %1; value not kept").arg(q(key)));
+        }
+        changed = true;
+    }
+    return changed;
+}
+
+// Keeps a copy of a settings file that exists but yields no settings object, before
+// the next mutation writes a fresh object over it.
+void keepUnreadableCopy(const QString& path)
+{
+    QFileInfo info(path);
+    if (!info.exists() || info.size() == 0)
+        return;
+    const QString copy = path + QStringLiteral(".unreadable-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    std::error_code ec;
+    std::filesystem::copy_file(path.toStdString(), copy.toStdString(), std::filesystem::copy_options::skip_existing, ec);
+    AppLogger::warn(QStringLiteral("Settings"), QStringLiteral("settings file unreadable; a copy was kept as %1").arg(copy));
+}
+
+QCoro::Task<std::optional<QString>> value(QString key)
+{
+    Json all = co_await SettingsService::readAll();
+    auto raw = textForm(all, k(key));
+    if (!raw || !SettingsService::isProtectedKey(k(key)))
+        co_return raw;
+    if (auto plain = SecretStore::unseal(*raw))
+        co_return plain;
+    // A plain value of an older version: use it as it is and store it sealed now.
+    co_await SettingsService::sealStoredSecrets();
+    co_return raw;
+}
+
+QCoro::Task<QString> textOr(QString key, QString fallback)
+{
+    auto v = co_await value(key);
+    co_return v ? *v : fallback;
+}
+
+// Text that must also be non-empty to count.
+QCoro::Task<std::optional<QString>> nonEmpty(QString key)
+{
+    auto v = co_await value(key);
+    if (!v || v->isEmpty())
+        co_return std::nullopt;
+    co_return v;
+}
+
+QCoro::Task<bool> flag(QString key, const char* word, bool fallback)
+{
+    auto v = co_await value(key);
+    if (!v)
+        co_return fallback;
+    co_return *v == QLatin1String(word);
+}
+
+QCoro::Task<void> put(QString key, QString v)
+{
+    co_await SettingsService::write(key, v);
+}
+
+QCoro::Task<void> putFlag(QString key, bool on, const char* yes, const char* no)
+{
+    co_await SettingsService::write(key, QString::fromLatin1(on ? yes : no));
+}
+
+} // namespace
+
+// ---- store ----------------------------------------------------------------------------
+
+QString SettingsService::settingsFile()
+{
+    return AppDirs::files() + QStringLiteral("/tarnwick_settings.json");
+}
+
+QString SettingsService::gpuPrefFile()
+{
+    return QString::fromStdString(platform::gpuPreferencePath().string());
+}
+
+bool SettingsService::isProtectedKey(std::string_view key)
+{
+    for (auto p : kProtectedKeys)
+        if (p == key)
+            return true;
+    return false;
+}
+
+QCoro::Task<Json> SettingsService::readAll()
+{
+    // Older versions on other platforms kept a copy of this file in the shared system
+    // temporary folder; such a file is never adopted here.
+    Json doc = co_await AtomicJsonFile::read(settingsFile());
+    if (!doc.is_object())
+        co_return Json::object();
+    co_return doc;
+}
+
+QCoro::Task<std::optional<QString>> SettingsService::readRaw(const QString& key)
+{
+    co_return co_await value(key);
+}
+
+QCoro::Task<void> SettingsService::mutate(std::function<bool(Json& settings)> change)
+{
+    const QString path = settingsFile();
+    co_await AtomicJsonFile::update(path, [path, change](Json& doc) {
+        if (!doc.is_object()) {
+            if (!doc.is_null() || QFileInfo::exists(path))
+                keepUnreadableCopy(path);
+            doc = Json::object();
+        }
+        bool changed = change(doc);
+        changed = sealPlainValues(doc) || changed;
+        return changed;
+    });
+}
+
+QCoro::Task<void> SettingsService::write(const QString& key, const std::optional<QString>& v)
+{
+    const std::string name = k(key);
+    const std::optional<QString> text = v;
+    co_await mutate([name, text](Json& map) {
+        if (text)
+            map[name] = text->toStdString();
+        else
+            map[name] = nullptr;
+        return true;
+    });
+}
+
+QCoro::Task<void> SettingsService::removeKeys(const QStringList& keys)
+{
+    const QStringList list = keys;
+    co_await mutate([list](Json& map) {
+        bool held = false;
+        for (const auto& key : list) {
+            auto it = map.find(k(key));
+            if (it == map.end())
+                continue;
+            if (!it->is_null())
+                held = true;
+            map.erase(it);
+        }
+        return held;
+    });
+}
+
+QCoro::Task<void> SettingsService::sealStoredSecrets()
+{
+    co_await mutate([](Json&) { return false; });
+}
+
+// ---- GPU preference mirror ---------------------------------------------------------------
+
+void SettingsService::writeGpuPrefFile(const QString& preference)
+{
+    try {
+        const std::filesystem::path path = platform::gpuPreferencePath();
+        if (path.empty())
+            return;
+        platform::ensureDir(path.parent_path());
+        const QByteArray bytes = preference.toUtf8();
+        const std::string tmp = path.string() + ".tmp." + std::to_string(::getpid());
+        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return;
+        bool ok = ::write(fd, bytes.constData(), bytes.size()) == bytes.size() && ::fsync(fd) == 0;
+        ::close(fd);
+        if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0)
+            ::unlink(tmp.c_str());
+    } catch (...) {
+    }
+}
+
+QCoro::Task<void> SettingsService::syncExportGpuPref()
+{
+    try {
+        QString pref = co_await getExportGpu();
+        writeGpuPrefFile(pref);
+    } catch (...) {
+    }
+}
+
+// ---- migrations ------------------------------------------------------------------------
+
+QCoro::Task<void> SettingsService::applyVideoEngineCompatDefault()
+{
+    co_await mutate([](Json& map) {
+        if (textForm(map, "video_engine_compat_default_v1") == QStringLiteral("true"))
+            return false;
+        map.erase("video_engine");
+        map["video_engine_compat_default_v1"] = "true";
+        return true;
+    });
+}
+
+QCoro::Task<void> SettingsService::applyVideoDecoderMigration()
+{
+    co_await mutate([](Json& map) {
+        if (textForm(map, "video_decoder_merge_v1") == QStringLiteral("true"))
+            return false;
+        auto it = map.find("video_decoder");
+        if (it == map.end() || it->is_null()) {
+            auto accel = textForm(map, "hardware_accel");
+            auto engine = textForm(map, "video_engine");
+            const char* decoder = "auto";
+            if (accel == QStringLiteral("off"))
+                decoder = "software";
+            else if (accel == QStringLiteral("on"))
+                decoder = "hardware";
+            else if (engine == QStringLiteral("zerocopy"))
+                decoder = "hardware";
+            map["video_decoder"] = decoder;
+        }
+        map["video_decoder_merge_v1"] = "true";
+        return true;
+    });
+}
+
+QCoro::Task<void> SettingsService::applyRecordingFpsLowLightFix()
+{
+    co_await mutate([](Json& map) {
+        if (textForm(map, "rec_fps_lowlight_fix") == QStringLiteral("1"))
+            return false;
+        if (toInt(textForm(map, "rec_fps")) == 60)
+            map["rec_fps"] = "30";
+        map["rec_fps_lowlight_fix"] = "1";
+        return true;
+    });
+}
+
+// ---- application -------------------------------------------------------------------------
+
+QCoro::Task<QString> SettingsService::getThemeMode()
+{
+    auto stored = co_await value(QStringLiteral("theme_mode"));
+    co_return oneOf(stored, {"light", "dark", "system"}, "system");
+}
+QCoro::Task<void> SettingsService::setThemeMode(const QString& mode) { return put(QStringLiteral("theme_mode"), mode); }
+QCoro::Task<bool> SettingsService::getDebugMode() { return flag(QStringLiteral("debug_mode"), "true", false); }
+QCoro::Task<void> SettingsService::setDebugMode(bool on) { return putFlag(QStringLiteral("debug_mode"), on, "true", "false"); }
+QCoro::Task<bool> SettingsService::isDisclaimerAccepted() { return flag(QStringLiteral("disclaimer_accepted"), "true", false); }
+QCoro::Task<void> SettingsService::setDisclaimerAccepted() { return put(QStringLiteral("disclaimer_accepted"), QStringLiteral("true")); }
+QCoro::Task<std::optional<QString>> SettingsService::getLastAppVersion() { return value(QStringLiteral("last_app_version")); }
+QCoro::Task<void> SettingsService::setLastAppVersion()
+{
+    return put(QStringLiteral("last_app_version"), QString::fromUtf8(platform::kAppVersion));
+}
+QCoro::Task<std::optional<QString>> SettingsService::getLastReleaseUrl() { return value(QStringLiteral("last_release_url")); }
+QCoro::Task<void> SettingsService::setLastReleaseUrl(const QString& url) { return put(QStringLiteral("last_release_url"), url); }
+QCoro::Task<bool> SettingsService::getGpuWarningDismissed() { return flag(QStringLiteral("gpu_warning_dismissed"), "true", false); }
+QCoro::Task<void> SettingsService::setGpuWarningDismissed() { return put(QStringLiteral("gpu_warning_dismissed"), QStringLiteral("true")); }
+
+// ---- folders ----------------------------------------------------------------------------------
+
+QCoro::Task<std::optional<QString>> SettingsService::getExportPath() { return value(QStringLiteral("export_save_path")); }
+QCoro::Task<void> SettingsService::setExportPath(const std::optional<QString>& path)
+{
+    return write(QStringLiteral("export_save_path"), path);
+}
+QString SettingsService::defaultExportPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+}
+QCoro::Task<QString> SettingsService::getReportDownloadDir() { return textOr(QStringLiteral("report_download_dir"), QString()); }
+QCoro::Task<void> SettingsService::setReportDownloadDir(const QString& dir) { return put(QStringLiteral("report_download_dir"), dir); }
+QCoro::Task<QString> SettingsService::getAgencyDownloadFolder() { return textOr(QStringLiteral("agency_download_folder"), QString()); }
+QCoro::Task<void> SettingsService::setAgencyDownloadFolder(const QString& dir) { return put(QStringLiteral("agency_download_folder"), dir); }
+
+// ---- export and encoding ----------------------------------------------------------------------
+
+QCoro::Task<int> SettingsService::getExportFps()
+{
+    auto stored = co_await value(QStringLiteral("export_fps"));
+    co_return intOneOf(stored, {15, 25, 30}, 25);
+}
+QCoro::Task<void> SettingsService::setExportFps(int fps) { return put(QStringLiteral("export_fps"), QString::number(fps)); }
+QCoro::Task<QString> SettingsService::getQualityPreset() { return textOr(QStringLiteral("export_quality_preset"), QStringLiteral("good")); }
+QCoro::Task<void> SettingsService::setQualityPreset(const QString& id) { return put(QStringLiteral("export_quality_preset"), id); }
+QCoro::Task<QString> SettingsService::getExportEncoder()
+{
+    auto stored = co_await value(QStringLiteral("export_encoder"));
+    co_return oneOf(stored, {"auto", "h264_nvenc", "h264_amf", "h264_qsv", "libx264"}, "auto");
+}
+QCoro::Task<void> SettingsService::setExportEncoder(const QString& id)
+{
+    return put(QStringLiteral("export_encoder"), oneOf(id, {"auto", "h264_nvenc", "h264_amf", "h264_qsv", "libx264"}, "auto"));
+}
+QCoro::Task<QString> SettingsService::getExportGpu()
+{
+    auto stored = co_await value(QStringLiteral("export_gpu"));
+    co_return oneOf(stored, {"auto", "discrete", "integrated"}, "auto");
+}
+QCoro::Task<void> SettingsService::setExportGpu(const QString& preference)
+{
+    const QString pref = oneOf(preference, {"auto", "discrete", "integrated"}, "auto");
+    co_await put(QStringLiteral("export_gpu"), pref);
+    writeGpuPrefFile(pref);
+}
+QCoro::Task<QString> SettingsService::getPerformanceMode()
+{
+    auto stored = co_await value(QStringLiteral("performance_mode"));
+    co_return oneOf(stored, {"auto", "safe", "faster"}, "auto");
+}
+QCoro::Task<int> SettingsService::getGfxCacheBudgetMb()
+{
+    auto stored = co_await value(QStringLiteral("gfx_cache_budget_mb"));
+    co_return intOneOf(stored, {0, 512, 1024, 1536}, 0);
+}
+QCoro::Task<bool> SettingsService::getConvertParallel() { return flag(QStringLiteral("convert_parallel"), "true", false); }
+QCoro::Task<QString> SettingsService::getUploadMode()
+{
+    auto stored = co_await value(QStringLiteral("upload_project_mode"));
+    co_return oneOf(stored, {"saver", "direct"}, "direct");
+}
+QCoro::Task<void> SettingsService::setUploadMode(const QString& mode)
+{
+    return put(QStringLiteral("upload_project_mode"), mode == QLatin1String("saver") ? mode : QStringLiteral("direct"));
+}
+QCoro::Task<void> SettingsService::resetExportSettings()
+{
+    const QStringList keys{
+        QStringLiteral("performance_mode"), QStringLiteral("video_decoder"), QStringLiteral("video_decoder_merge_v1"),
+        QStringLiteral("hardware_accel"), QStringLiteral("export_encoder"), QStringLiteral("video_engine"),
+        QStringLiteral("zero_copy_gpu"), QStringLiteral("gpu_preview"), QStringLiteral("gfx_cache_budget_mb"),
+        QStringLiteral("gfx_cache_limit"), QStringLiteral("export_quality_preset"), QStringLiteral("export_fps"),
+        QStringLiteral("export_video_codec")};
+    co_await removeKeys(keys);
+}
+
+// ---- video engine, decoder and GPU -------------------------------------------------------------
+
+QCoro::Task<QString> SettingsService::getVideoDecoder()
+{
+    auto stored = co_await value(QStringLiteral("video_decoder"));
+    co_return oneOf(stored, {"auto", "hardware", "software"}, "auto");
+}
+QCoro::Task<void> SettingsService::setVideoDecoder(const QString& mode)
+{
+    return put(QStringLiteral("video_decoder"), oneOf(mode, {"auto", "hardware", "software"}, "auto"));
+}
+QCoro::Task<QString> SettingsService::getVideoEngine()
+{
+    QString decoder = co_await getVideoDecoder();
+    co_return decoder == QLatin1String("hardware") ? QStringLiteral("zerocopy") : QStringLiteral("compat");
+}
+QCoro::Task<QString> SettingsService::getHardwareAccel()
+{
+    QString decoder = co_await getVideoDecoder();
+    if (decoder == QLatin1String("software"))
+        co_return QStringLiteral("off");
+    if (decoder == QLatin1String("hardware"))
+        co_return QStringLiteral("on");
+    co_return QStringLiteral("auto");
+}
+QCoro::Task<void> SettingsService::setHardwareAccel() { return setVideoDecoder(QStringLiteral("software")); }
+QCoro::Task<bool> SettingsService::getZeroCopyGpu() { return flag(QStringLiteral("zero_copy_gpu"), "true", false); }
+QCoro::Task<void> SettingsService::setZeroCopyGpu(bool on) { return putFlag(QStringLiteral("zero_copy_gpu"), on, "true", "false"); }
+QCoro::Task<QString> SettingsService::getGpuPreviewMode()
+{
+    auto v = co_await value(QStringLiteral("gpu_preview"));
+    if (v == QStringLiteral("true") || v == QStringLiteral("on"))
+        co_return QStringLiteral("on");
+    if (v == QStringLiteral("false") || v == QStringLiteral("off"))
+        co_return QStringLiteral("off");
+    co_return QStringLiteral("auto");
+}
+QCoro::Task<bool> SettingsService::getGpuPreview()
+{
+    QString mode = co_await getGpuPreviewMode();
+    if (mode == QLatin1String("on"))
+        co_return true;
+    if (mode == QLatin1String("off"))
+        co_return false;
+    co_return co_await MediaCapabilitiesService::hasHardwareEncoder();
+}
+
+// ---- camera recording ------------------------------------------------------------------------
+
+QCoro::Task<int> SettingsService::getRecordingFps()
+{
+    auto stored = co_await value(QStringLiteral("rec_fps"));
+    co_return intOneOf(stored, {24, 30, 60}, 30);
+}
+QCoro::Task<void> SettingsService::setRecordingFps(int fps)
+{
+    return put(QStringLiteral("rec_fps"), QString::number(fps == 24 || fps == 30 || fps == 60 ? fps : 30));
+}
+QCoro::Task<int> SettingsService::getRecordingBitrateMbps()
+{
+    int mbps = toInt(co_await value(QStringLiteral("rec_bitrate_mbps"))).value_or(8);
+    co_return tolerantClamp(mbps, 2, 40);
+}
+QCoro::Task<void> SettingsService::setRecordingBitrateMbps(int mbps)
+{
+    return put(QStringLiteral("rec_bitrate_mbps"), QString::number(tolerantClamp(mbps, 2, 40)));
+}
+
+// ---- system speech ------------------------------------------------------------------------
+
+QCoro::Task<std::optional<QString>> SettingsService::getTtsLanguage() { return value(QStringLiteral("tts_language")); }
+QCoro::Task<void> SettingsService::setTtsLanguage(const QString& code) { return put(QStringLiteral("tts_language"), code); }
+QCoro::Task<std::optional<QString>> SettingsService::getTtsVoice(const QString& language)
+{
+    return value(QStringLiteral("tts_voice_") + language);
+}
+QCoro::Task<void> SettingsService::setTtsVoice(const QString& language, const QString& voice)
+{
+    return put(QStringLiteral("tts_voice_") + language, voice);
+}
+QCoro::Task<double> SettingsService::getTtsSpeed()
+{
+    co_return toNumber(co_await value(QStringLiteral("tts_speed"))).value_or(0.5);
+}
+QCoro::Task<void> SettingsService::setTtsSpeed(double rate) { return put(QStringLiteral("tts_speed"), numberText(rate)); }
+QCoro::Task<double> SettingsService::getTtsPitch()
+{
+    co_return toNumber(co_await value(QStringLiteral("tts_pitch"))).value_or(1.0);
+}
+QCoro::Task<void> SettingsService::setTtsPitch(double pitch) { return put(QStringLiteral("tts_pitch"), numberText(pitch)); }
+
+// ---- cloud speech ------------------------------------------------------------------------------
+
+QCoro::Task<std::optional<QString>> SettingsService::getGroqApiKey() { return nonEmpty(QStringLiteral("tts_groq_key")); }
+QCoro::Task<void> SettingsService::setGroqApiKey(const QString& key) { return put(QStringLiteral("tts_groq_key"), key.trimmed()); }
+QCoro::Task<void> SettingsService::clearGroqApiKey()
+{
+    const QStringList keys{QStringLiteral("tts_groq_key")};
+    co_await removeKeys(keys);
+}
+QCoro::Task<std::optional<QString>> SettingsService::getGeminiApiKey() { return nonEmpty(QStringLiteral("tts_gemini_key")); }
+QCoro::Task<void> SettingsService::setGeminiApiKey(const QString& key) { return put(QStringLiteral("tts_gemini_key"), key.trimmed()); }
+QCoro::Task<void> SettingsService::clearGeminiApiKey()
+{
+    const QStringList keys{QStringLiteral("tts_gemini_key")};
+    co_await removeKeys(keys);
+}
+QCoro::Task<std::optional<QString>> SettingsService::getGeminiTtsStyle() { return value(QStringLiteral("tts_gemini_style")); }
+QCoro::Task<void> SettingsService::setGeminiTtsStyle(const QString& style) { return put(QStringLiteral("tts_gemini_style"), style); }
+QCoro::Task<QString> SettingsService::getCloudTtsSampleLang()
+{
+    auto v = co_await nonEmpty(QStringLiteral("tts_sample_lang"));
+    co_return v ? *v : QStringLiteral("en");
+}
+QCoro::Task<void> SettingsService::setCloudTtsSampleLang(const QString& lang) { return put(QStringLiteral("tts_sample_lang"), lang); }
+QCoro::Task<std::optional<QString>> SettingsService::getCloudTtsModel(const QString& provider)
+{
+    return value(QStringLiteral("tts_cloud_model_") + provider);
+}
+QCoro::Task<void> SettingsService::setCloudTtsModel(const QString& provider, const QString& model)
+{
+    return put(QStringLiteral("tts_cloud_model_") + provider, model);
+}
+QCoro::Task<std::optional<QString>> SettingsService::getCloudTtsVoice(const QString& provider, const QString& model)
+{
+    return value(QStringLiteral("tts_cloud_voice_%1_%2").arg(provider, model));
+}
+QCoro::Task<void> SettingsService::setCloudTtsVoice(const QString& provider, const QString& model, const QString& voice)
+{
+    return put(QStringLiteral("tts_cloud_voice_%1_%2").arg(provider, model), voice);
+}
+
+QString SettingsService::todayStamp()
+{
+    const QDate d = todayOverride().isValid() ? todayOverride() : QDate::currentDate();
+    return QStringLiteral("%1-%2-%3").arg(d.year()).arg(d.month()).arg(d.day());
+}
+
+namespace {
+int dailyCount(const std::optional<QString>& stored)
+{
+    if (!stored)
+        return 0;
+    const QStringList parts = stored->split(QLatin1Char('|'));
+    if (parts.size() != 2 || parts[0] != SettingsService::todayStamp())
+        return 0;
+    return toInt(parts[1]).value_or(0);
+}
+} // namespace
+
+QCoro::Task<int> SettingsService::getCloudTtsDailyCount(const QString& limiterKey)
+{
+    co_return dailyCount(co_await value(QStringLiteral("tts_daily_") + limiterKey));
+}
+QCoro::Task<void> SettingsService::incrementCloudTtsDailyCount(const QString& limiterKey)
+{
+    const std::string key = k(QStringLiteral("tts_daily_") + limiterKey);
+    co_await mutate([key](Json& map) {
+        const int count = dailyCount(textForm(map, key));
+        map[key] = k(QStringLiteral("%1|%2").arg(todayStamp()).arg(count + 1));
+        return true;
+    });
+}
+
+// ---- live quality and recording ---------------------------------------------------------
+
+QCoro::Task<bool> SettingsService::getLiveAutoQuality() { return flag(QStringLiteral("live_auto_quality"), "1", true); }
+QCoro::Task<void> SettingsService::setLiveAutoQuality(bool on) { return putFlag(QStringLiteral("live_auto_quality"), on, "1", "0"); }
+QCoro::Task<int> SettingsService::getLiveFps()
+{
+    auto stored = co_await value(QStringLiteral("live_fps"));
+    co_return intOneOf(stored, {24, 30, 60}, 30);
+}
+QCoro::Task<void> SettingsService::setLiveFps(int fps) { return put(QStringLiteral("live_fps"), QString::number(fps)); }
+QCoro::Task<int> SettingsService::getLiveVideoBitrate()
+{
+    auto n = toInt(co_await value(QStringLiteral("live_video_bitrate")));
+    if (!n || *n == 0)
+        co_return 0;
+    co_return tolerantClamp(*n, 800, 12000);
+}
+QCoro::Task<void> SettingsService::setLiveVideoBitrate(int kbps) { return put(QStringLiteral("live_video_bitrate"), QString::number(kbps)); }
+QCoro::Task<int> SettingsService::getLiveAudioBitrate()
+{
+    auto n = toInt(co_await value(QStringLiteral("live_audio_bitrate")));
+    if (!n || *n < 64000 || *n > 320000)
+        co_return 160000;
+    co_return *n;
+}
+QCoro::Task<void> SettingsService::setLiveAudioBitrate(int bps) { return put(QStringLiteral("live_audio_bitrate"), QString::number(bps)); }
+QCoro::Task<bool> SettingsService::getLiveRecordMode() { return flag(QStringLiteral("live_record_mode"), "1", false); }
+QCoro::Task<void> SettingsService::setLiveRecordMode(bool on) { return putFlag(QStringLiteral("live_record_mode"), on, "1", "0"); }
+QCoro::Task<void> SettingsService::resetLiveQuality()
+{
+    const QStringList keys{QStringLiteral("live_auto_quality"), QStringLiteral("live_fps"), QStringLiteral("live_video_bitrate"),
+                           QStringLiteral("live_audio_bitrate")};
+    co_await removeKeys(keys);
+}
+
+// ---- live audio engine ---------------------------------------------------------------------
+
+QCoro::Task<QString> SettingsService::getLiveSoundEngine()
+{
+    // The Windows interface names of older files stay valid; this platform's audio
+    // back ends are chosen by their own names.
+    auto stored = co_await value(QStringLiteral("live_sound_engine"));
+    co_return oneOf(stored,
+                    {"auto", "wasapi", "directsound", "winmm", "alsa", "pulse", "jack"}, "auto");
+}
+QCoro::Task<void> SettingsService::setLiveSoundEngine(const QString& engine) { return put(QStringLiteral("live_sound_engine"), engine); }
+QCoro::Task<int> SettingsService::getLiveMonitorBufferMs()
+{
+    auto stored = co_await value(QStringLiteral("live_monitor_buffer_ms"));
+    co_return intOneOf(stored, {0, 20, 30, 60}, 20);
+}
+QCoro::Task<void> SettingsService::setLiveMonitorBufferMs(int ms) { return put(QStringLiteral("live_monitor_buffer_ms"), QString::number(ms)); }
+QCoro::Task<QString> SettingsService::getLiveGuestCushion()
+{
+    auto stored = co_await value(QStringLiteral("live_guest_cushion"));
+    co_return oneOf(stored, {"auto", "low", "safe"}, "auto");
+}
+QCoro::Task<void> SettingsService::setLiveGuestCushion(const QString& mode) { return put(QStringLiteral("live_guest_cushion"), mode); }
+QCoro::Task<void> SettingsService::resetLiveSoundEngine()
+{
+    const QStringList keys{QStringLiteral("live_sound_engine"), QStringLiteral("live_monitor_buffer_ms"), QStringLiteral("live_guest_cushion")};
+    co_await removeKeys(keys);
+}
+
+// ---- live studio desk -------------------------------------------------------------------------
+
+QCoro::Task<QString> SettingsService::getLiveAppearance()
+{
+    auto stored = co_await value(QStringLiteral("live_appearance"));
+    co_return oneOf(stored, {"light", "dark", "system"}, "light");
+}
+QCoro::Task<void> SettingsService::setLiveAppearance(const QString& mode) { return put(QStringLiteral("live_appearance"), mode); }
+QCoro::Task<std::optional<QString>> SettingsService::getLiveHotkeys() { return value(QStringLiteral("live_hotkeys")); }
+QCoro::Task<void> SettingsService::setLiveHotkeys(const QString& json) { return put(QStringLiteral("live_hotkeys"), json); }
+QCoro::Task<bool> SettingsService::getLiveAutoRotate() { return flag(QStringLiteral("live_auto_rotate"), "1", false); }
+QCoro::Task<bool> SettingsService::getLiveShowStartTips() { return flag(QStringLiteral("live_start_tips"), "1", true); }
+QCoro::Task<void> SettingsService::setLiveShowStartTips() { return put(QStringLiteral("live_start_tips"), QStringLiteral("0")); }
+QCoro::Task<bool> SettingsService::getLiveMicTipSeen() { return flag(QStringLiteral("live_mic_tip_seen"), "true", false); }
+QCoro::Task<void> SettingsService::setLiveMicTipSeen() { return put(QStringLiteral("live_mic_tip_seen"), QStringLiteral("true")); }
+QCoro::Task<std::optional<QString>> SettingsService::getLiveActiveProject() { return nonEmpty(QStringLiteral("live_active_project")); }
+QCoro::Task<void> SettingsService::setLiveActiveProject(const std::optional<QString>& id)
+{
+    return write(QStringLiteral("live_active_project"), id);
+}
+QCoro::Task<std::optional<QString>> SettingsService::getLiveScenes() { return value(QStringLiteral("live_scenes")); }
+QCoro::Task<Json> SettingsService::getDeckLinkOutput()
+{
+    co_return decodeObject(co_await value(QStringLiteral("live_decklink_output")));
+}
+QCoro::Task<void> SettingsService::setDeckLinkOutput(const Json& map)
+{
+    return put(QStringLiteral("live_decklink_output"), encode(map));
+}
+
+// ---- live graphics ---------------------------------------------------------------------------
+
+QCoro::Task<std::optional<QString>> SettingsService::getLiveLogo() { return value(QStringLiteral("live_logo")); }
+QCoro::Task<void> SettingsService::setLiveLogo(const QString& json) { return put(QStringLiteral("live_logo"), json); }
+QCoro::Task<void> SettingsService::clearLiveLogo()
+{
+    const QStringList keys{QStringLiteral("live_logo")};
+    co_await removeKeys(keys);
+}
+QCoro::Task<std::optional<QString>> SettingsService::getLiveStamp() { return value(QStringLiteral("live_stamp")); }
+QCoro::Task<void> SettingsService::setLiveStamp(const QString& json) { return put(QStringLiteral("live_stamp"), json); }
+QCoro::Task<std::optional<QString>> SettingsService::getLiveScroll() { return value(QStringLiteral("live_scroll")); }
+QCoro::Task<void> SettingsService::setLiveScroll(const QString& json) { return put(QStringLiteral("live_scroll"), json); }
+QCoro::Task<std::optional<QString>> SettingsService::getLiveScroll2() { return value(QStringLiteral("live_scroll2")); }
+QCoro::Task<void> SettingsService::setLiveScroll2(const QString& json) { return put(QStringLiteral("live_scroll2"), json); }
+QCoro::Task<std::optional<QString>> SettingsService::getLiveAds() { return value(QStringLiteral("live_ads")); }
+QCoro::Task<void> SettingsService::setLiveAds(const QString& json) { return put(QStringLiteral("live_ads"), json); }
+
+// ---- streaming destinations ---------------------------------------------------------------------
+
+QCoro::Task<QString> SettingsService::getLivePlatform() { return textOr(QStringLiteral("live_platform"), QString()); }
+QCoro::Task<QString> SettingsService::getLiveUrl() { return textOr(QStringLiteral("live_rtmp_url"), QString()); }
+QCoro::Task<QString> SettingsService::getLiveKey() { return textOr(QStringLiteral("live_stream_key"), QString()); }
+QCoro::Task<Json> SettingsService::getLivePlatformData()
+{
+    co_return decodeObject(co_await value(QStringLiteral("live_platform_data")));
+}
+QCoro::Task<void> SettingsService::setLiveTargets(const QString& key, const Json& platformData, const QString& platform,
+                                                   const QString& url)
+{
+    const std::string keyText = k(key), data = platformData.dump(), platformText = k(platform), urlText = k(url);
+    co_await mutate([=](Json& map) {
+        map["live_platform"] = platformText;
+        map["live_platform_data"] = data;
+        map["live_rtmp_url"] = urlText;
+        map["live_stream_key"] = keyText;
+        return true;
+    });
+}
+QCoro::Task<Json> SettingsService::getLiveYtDetails() { co_return decodeObject(co_await value(QStringLiteral("live_yt_details"))); }
+QCoro::Task<void> SettingsService::setLiveYtDetails(const QString& title, const QString& description, const QString& privacy,
+                                                     const QString& thumbnail)
+{
+    Json o = Json::object();
+    o["title"] = k(title);
+    o["description"] = k(description);
+    o["privacy"] = k(privacy);
+    o["thumb"] = k(thumbnail);
+    co_await put(QStringLiteral("live_yt_details"), encode(o));
+}
+QCoro::Task<Json> SettingsService::getLiveFbDetails() { co_return decodeObject(co_await value(QStringLiteral("live_fb_details"))); }
+QCoro::Task<void> SettingsService::setLiveFbDetails(const QString& title, const QString& description)
+{
+    Json o = Json::object();
+    o["title"] = k(title);
+    o["description"] = k(description);
+    o["privacy"] = "";
+    const std::string details = o.dump(), titleText = k(title);
+    co_await mutate([=](Json& map) {
+        map["live_fb_details"] = details;
+        map["live_fb_title"] = titleText;
+        return true;
+    });
+}
+QCoro::Task<Json> SettingsService::getLiveFbTarget() { co_return decodeObject(co_await value(QStringLiteral("live_fb_target"))); }
+QCoro::Task<void> SettingsService::setLiveFbTarget(const QString& type, const QString& id, const QString& name)
+{
+    Json o = Json::object();
+    o["type"] = k(type);
+    o["id"] = k(id);
+    o["name"] = k(name);
+    co_await put(QStringLiteral("live_fb_target"), encode(o));
+}
+QCoro::Task<QString> SettingsService::getLiveYtRoute() { return textOr(QStringLiteral("live_yt_route"), QString()); }
+QCoro::Task<void> SettingsService::setLiveYtRoute(const QString& route) { return put(QStringLiteral("live_yt_route"), route); }
+QCoro::Task<QString> SettingsService::getLiveFbRoute() { return textOr(QStringLiteral("live_fb_route"), QString()); }
+QCoro::Task<void> SettingsService::setLiveFbRoute(const QString& route) { return put(QStringLiteral("live_fb_route"), route); }
+QCoro::Task<bool> SettingsService::getLiveWasConnected(const QString& platform)
+{
+    return flag(QStringLiteral("live_%1_was_connected").arg(platform), "1", false);
+}
+QCoro::Task<void> SettingsService::setLiveWasConnected(const QString& platform, bool connected)
+{
+    return putFlag(QStringLiteral("live_%1_was_connected").arg(platform), connected, "1", "0");
+}
+
+// ---- remote guests -------------------------------------------------------------------------------
+
+QCoro::Task<QString> SettingsService::getGuestCodec()
+{
+    auto stored = co_await value(QStringLiteral("vc_guest_codec"));
+    co_return oneOf(stored, {"h264", "vp8"}, "h264");
+}
+QCoro::Task<void> SettingsService::setGuestCodec(const QString& codec) { return put(QStringLiteral("vc_guest_codec"), codec); }
+QCoro::Task<int> SettingsService::getGuestMaxRes()
+{
+    auto stored = co_await value(QStringLiteral("vc_guest_max_res"));
+    co_return intOneOf(stored, {360, 540, 720}, 720);
+}
+QCoro::Task<void> SettingsService::setGuestMaxRes(int lines) { return put(QStringLiteral("vc_guest_max_res"), QString::number(lines)); }
+QCoro::Task<bool> SettingsService::getGuestFitBox() { return flag(QStringLiteral("vc_guest_fit_box"), "1", false); }
+QCoro::Task<void> SettingsService::setGuestFitBox(bool on) { return putFlag(QStringLiteral("vc_guest_fit_box"), on, "1", "0"); }
+
+// ---- phone-facing servers -------------------------------------------------------------------------
+
+QCoro::Task<std::optional<QString>> SettingsService::getCharactersPath() { return nonEmpty(QStringLiteral("characters_save_path")); }
+QCoro::Task<void> SettingsService::setCharactersPath(const QString& path) { return put(QStringLiteral("characters_save_path"), path); }
+QString SettingsService::defaultCharactersPath()
+{
+    return defaultExportPath() + QLatin1Char('/') + charactersFolderName();
+}
+QString SettingsService::charactersFolderName()
+{
+    return charactersFolderName(ResellerRegistry::current().displayName);
+}
+QString SettingsService::charactersFolderName(std::string_view displayName)
+{
+    QString out;
+    for (char c : displayName)
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+            out += QLatin1Char(c);
+    return out.isEmpty() ? QStringLiteral("ZodaRuvazozade") : out;
+}
+QCoro::Task<std::optional<QString>> SettingsService::getRemotePin() { return nonEmpty(QStringLiteral("characters_remote_pin")); }
+QCoro::Task<void> SettingsService::setRemotePin(const QString& pin) { return put(QStringLiteral("characters_remote_pin"), pin); }
+
+// ---- teleprompter overlay ----------------------------------------------------------------------------
+
+QCoro::Task<std::array<double, 4>> SettingsService::getTeleprompterBox()
+{
+    Json all = co_await readAll();
+    const double left = tolerantClamp(toNumber(textForm(all, "tp_box_l")).value_or(0.04), 0.0, 0.95);
+    double top = -1;
+    if (auto t = toNumber(textForm(all, "tp_box_t")); t && *t >= 0)
+        top = tolerantClamp(*t, 0.0, 0.95);
+    const double width = tolerantClamp(toNumber(textForm(all, "tp_box_w")).value_or(0.55), 0.25, 1.0);
+    const double height = tolerantClamp(toNumber(textForm(all, "tp_box_h")).value_or(0.55), 0.2, 1.0);
+    co_return std::array<double, 4>{left, top, width, height};
+}
+QCoro::Task<void> SettingsService::setTeleprompterBox(double left, double top, double width, double height)
+{
+    const std::string l = k(numberText(tolerantClamp(left, 0.0, 0.95)));
+    const std::string t = k(numberText(tolerantClamp(top, 0.0, 0.95)));
+    const std::string w = k(numberText(tolerantClamp(width, 0.25, 1.0)));
+    const std::string h = k(numberText(tolerantClamp(height, 0.2, 1.0)));
+    co_await mutate([=](Json& map) {
+        map["tp_box_l"] = l;
+        map["tp_box_t"] = t;
+        map["tp_box_w"] = w;
+        map["tp_box_h"] = h;
+        return true;
+    });
+}
+QCoro::Task<double> SettingsService::getTeleprompterOpacity()
+{
+    co_return tolerantClamp(toNumber(co_await value(QStringLiteral("tp_dim"))).value_or(0.8), 0.4, 1.0);
+}
+QCoro::Task<void> SettingsService::setTeleprompterOpacity(double opacity)
+{
+    return put(QStringLiteral("tp_dim"), numberText(tolerantClamp(opacity, 0.4, 1.0)));
+}
+QCoro::Task<double> SettingsService::getTeleprompterFontSize()
+{
+    co_return tolerantClamp(toNumber(co_await value(QStringLiteral("tp_font"))).value_or(30.0), 18.0, 56.0);
+}
+QCoro::Task<void> SettingsService::setTeleprompterFontSize(double size)
+{
+    return put(QStringLiteral("tp_font"), numberText(tolerantClamp(size, 18.0, 56.0)));
+}
+QCoro::Task<double> SettingsService::getTeleprompterSpeed()
+{
+    co_return tolerantClamp(toNumber(co_await value(QStringLiteral("tp_speed"))).value_or(30.0), 10.0, 120.0);
+}
+QCoro::Task<void> SettingsService::setTeleprompterSpeed(double speed)
+{
+    return put(QStringLiteral("tp_speed"), numberText(tolerantClamp(speed, 10.0, 120.0)));
+}
+QCoro::Task<int> SettingsService::getTeleprompterCountdown()
+{
+    auto stored = co_await value(QStringLiteral("tp_countdown"));
+    co_return intOneOf(stored, {0, 3, 5, 10}, 0);
+}
+QCoro::Task<void> SettingsService::setTeleprompterCountdown(int seconds)
+{
+    return put(QStringLiteral("tp_countdown"),
+               QString::number(seconds == 0 || seconds == 3 || seconds == 5 || seconds == 10 ? seconds : 0));
+}
+QCoro::Task<QString> SettingsService::getTeleprompterAlign()
+{
+    auto v = co_await value(QStringLiteral("tp_align"));
+    co_return v == QStringLiteral("left") ? QStringLiteral("left") : QStringLiteral("center");
+}
+QCoro::Task<void> SettingsService::setTeleprompterAlign(const QString& align)
+{
+    return put(QStringLiteral("tp_align"), align == QLatin1String("left") ? align : QStringLiteral("center"));
+}
+QCoro::Task<bool> SettingsService::getTeleprompterAutoStart()
+{
+    auto v = co_await value(QStringLiteral("tp_auto_start"));
+    co_return v != QStringLiteral("false");
+}
+QCoro::Task<void> SettingsService::setTeleprompterAutoStart(bool on)
+{
+    return putFlag(QStringLiteral("tp_auto_start"), on, "true", "false");
+}
+QCoro::Task<QString> SettingsService::getTeleprompterScript() { return textOr(QStringLiteral("tp_script"), QString()); }
+QCoro::Task<void> SettingsService::setTeleprompterScript(const QString& text) { return put(QStringLiteral("tp_script"), text); }
+
+void SettingsService::setTodayForTesting(const QDate& date)
+{
+    todayOverride() = date;
+}
