@@ -131,6 +131,9 @@ void FrameForgePlugin::handleMethodCall(const MethodCall& call,
     } catch (const std::exception& e) {
         std::fprintf(stderr, "[FrameForge] %s failed: %s\n", m.c_str(), e.what());
         result->error("INTERNAL_ERROR", m + " failed");
+    } catch (...) {
+        std::fprintf(stderr, "[FrameForge] %s failed\n", m.c_str());
+        result->error("INTERNAL_ERROR", m + " failed");
     }
 }
 
