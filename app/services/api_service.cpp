@@ -1,0 +1,452 @@
+#include "app/services/api_service.h"
+
+#include <QDebug>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <nlohmann/json.hpp>
+#include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "app/config/env.h"
+#include "app/services/network_error_handler.h"
+#include "app/services/network_failure.h"
+#include "platform/edition.h"
+
+struct ApiService::RawReply {
+    int status = 0;
+    QByteArray body;
+    QByteArray contentType;
+};
+
+namespace {
+
+using Json = ApiService::Json;
+
+const char kMask[] = "***";
+
+Json serverError(int status)
+{
+    Json map = Json::object();
+    map["status"] = false;
+    map["message"] = QStringLiteral("Server error (%1)").arg(status).toStdString();
+    return map;
+}
+
+QByteArray charsetOf(const QByteArray& contentType)
+{
+    for (const QByteArray& piece : contentType.split(';')) {
+        const QByteArray p = piece.trimmed();
+        if (p.toLower().startsWith("charset="))
+            return p.mid(8).trimmed().replace('"', "").toLower();
+    }
+    return {};
+}
+
+// The body as UTF-8 bytes. JSON is UTF-8 unless the reply names another character set.
+std::optional<QByteArray> utf8Body(const QByteArray& body, const QByteArray& contentType)
+{
+    const QByteArray charset = charsetOf(contentType);
+    if (charset.isEmpty() || charset == "utf-8" || charset == "utf8")
+        return body;
+    QStringDecoder decoder(charset.constData());
+    if (!decoder.isValid())
+        return body;
+    QString text = decoder(body);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text.toUtf8();
+}
+
+void maskValue(Json& value)
+{
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (ApiService::isSecretKey(it.key())) {
+                if (!it.value().is_null())
+                    it.value() = kMask;
+            } else {
+                maskValue(it.value());
+            }
+        }
+    } else if (value.is_array()) {
+        for (Json& item : value)
+            maskValue(item);
+    }
+}
+
+QString failureText(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const NetworkFailure& f) {
+        return f.text();
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("unknown failure");
+}
+
+bool isClockSkew(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ClockSkewException&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+// Quotes and line breaks would end the part header early.
+QString headerSafe(QString text)
+{
+    text.replace(QLatin1Char('"'), QStringLiteral("%22"));
+    text.remove(QLatin1Char('\r'));
+    text.remove(QLatin1Char('\n'));
+    return text;
+}
+
+} // namespace
+
+ApiService& ApiService::instance()
+{
+    static ApiService service;
+    return service;
+}
+
+ApiService::ApiService()
+    : nam_(std::make_unique<QNetworkAccessManager>())
+{
+    nam_->setAutoDeleteReplies(false);
+}
+
+ApiService::~ApiService() = default;
+
+void ApiService::setToken(std::optional<QString> token)
+{
+    if (token && token->isEmpty())
+        token.reset();
+    token_ = std::move(token);
+}
+
+QString ApiService::fullUrl(const QString& path)
+{
+    return Env::baseUrl() + QStringLiteral("/v19/index.php/") + path;
+}
+
+QString ApiService::appVersion()
+{
+    QString version = QString::fromLatin1(platform::kAppVersion);
+    const int plus = version.indexOf(QLatin1Char('+'));
+    return plus >= 0 ? version.left(plus) : version;
+}
+
+bool ApiService::isSecretKey(std::string_view name)
+{
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    static const char* const parts[] = {"token",  "password", "passwd",     "secret", "key",    "code",
+                                        "otp",    "pin",      "credential", "auth",   "cookie", "signature",
+                                        "bearer", "pwd"};
+    for (const char* p : parts)
+        if (lower.find(p) != std::string::npos)
+            return true;
+    return false;
+}
+
+QString ApiService::maskForLog(const QString& body)
+{
+    const std::string utf8 = body.toStdString();
+    Json parsed = Json::parse(utf8, nullptr, false);
+    if (parsed.is_discarded() || !(parsed.is_object() || parsed.is_array()))
+        return body;
+    maskValue(parsed);
+    return QString::fromStdString(parsed.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+QString ApiService::maskUrlForLog(const QString& url)
+{
+    QUrl u(url);
+    if (!u.hasQuery())
+        return url;
+    QUrlQuery query(u);
+    auto items = query.queryItems(QUrl::FullyEncoded);
+    for (auto& [name, value] : items)
+        if (isSecretKey(QUrl::fromPercentEncoding(name.toUtf8()).toStdString()))
+            value = QString::fromLatin1(kMask);
+    query.setQueryItems(items);
+    u.setQuery(query);
+    return u.toString();
+}
+
+QString ApiService::cutForLog(const QString& text)
+{
+    if (text.size() <= kLogCut)
+        return text;
+    return text.left(kLogCut) + QStringLiteral("...");
+}
+
+void ApiService::log(const QString& line) const
+{
+    if (logSink_)
+        logSink_(line);
+    else
+        qInfo().noquote() << line;
+}
+
+QNetworkRequest ApiService::request(const QString& path, bool json, const std::optional<QString>& opCode,
+                                    int idleTimeoutMs) const
+{
+    QNetworkRequest req{QUrl(fullUrl(path))};
+    if (token_)
+        req.setRawHeader("Authorization", "Bearer " + token_->toUtf8());
+    req.setRawHeader("X-Reseller-Id", QByteArray(platform::kEditionKey));
+    req.setRawHeader("X-App-Version", appVersion().toUtf8());
+    req.setRawHeader("X-App-Secret", Env::appSecret().toUtf8());
+    if (json)
+        req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    if (opCode)
+        req.setRawHeader("X-Op-Code", opCode->toUtf8());
+    if (idleTimeoutMs > 0)
+        req.setTransferTimeout(idleTimeoutMs);
+    return req;
+}
+
+QCoro::Task<ApiService::RawReply> ApiService::awaitReply(QNetworkReply* reply, int timeoutMs)
+{
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> guard(reply, [](QNetworkReply* r) { r->deleteLater(); });
+    bool timedOut = false;
+    QTimer deadline;
+    if (timeoutMs > 0) {
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, reply, [&timedOut, reply]() {
+            timedOut = true;
+            reply->abort();
+        });
+        deadline.start(timeoutMs);
+    }
+    if (!reply->isFinished())
+        co_await qCoro(reply).waitForFinished();
+    deadline.stop();
+
+    const QUrl url = reply->url();
+    if (timedOut)
+        throw NetworkFailure::timeout(maskUrlForLog(url.toString()));
+    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusAttr.isValid() || statusAttr.toInt() == 0) {
+        // Qt's own transfer time-out (multipart idle limit) ends as a cancelled reply.
+        if (reply->error() == QNetworkReply::OperationCanceledError)
+            throw NetworkFailure::timeout(maskUrlForLog(url.toString()));
+        if (reply->error() != QNetworkReply::NoError)
+            throw NetworkFailure::fromReply(*reply);
+    }
+    RawReply raw;
+    raw.status = statusAttr.toInt();
+    raw.body = reply->readAll();
+    raw.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    co_return raw;
+}
+
+ApiService::Json ApiService::parse(const RawReply& reply, bool allow401)
+{
+    if (!allow401 && reply.status == 401 && token_) {
+        token_.reset();
+        if (onUnauthorized_) {
+            auto callback = onUnauthorized_;
+            callback();
+        }
+    }
+    if (auto bytes = utf8Body(reply.body, reply.contentType)) {
+        Json parsed = Json::parse(bytes->begin(), bytes->end(), nullptr, false);
+        if (!parsed.is_discarded() && parsed.is_object())
+            return parsed;
+    }
+    return serverError(reply.status);
+}
+
+QCoro::Task<ApiService::Json> ApiService::send(Builder builder, int timeoutMs, bool allow401)
+{
+    RawReply first;
+    try {
+        first = co_await awaitReply(builder(std::nullopt), timeoutMs);
+    } catch (...) {
+        std::rethrow_exception(NetworkErrorHandler::handle(std::current_exception()));
+    }
+    if (first.status == 428 && onSecurityCodeRequired_ && securityFlows_ == 0) {
+        ++securityFlows_;
+        std::optional<QString> code;
+        try {
+            auto prompt = onSecurityCodeRequired_;
+            code = co_await prompt();
+        } catch (...) {
+            code.reset();
+        }
+        if (code)
+            *code = code->trimmed();
+        if (code && !code->isEmpty()) {
+            // The code goes on this one repeated request only.
+            RawReply second;
+            std::exception_ptr failure;
+            try {
+                second = co_await awaitReply(builder(code), timeoutMs);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            --securityFlows_;
+            if (failure)
+                std::rethrow_exception(NetworkErrorHandler::handle(failure));
+            co_return parse(second, allow401);
+        }
+        --securityFlows_;
+    }
+    co_return parse(first, allow401);
+}
+
+QCoro::Task<ApiService::Json> ApiService::get(QString path, bool allow401)
+{
+    const QString url = fullUrl(path);
+    log(QStringLiteral("[API GET] ") + maskUrlForLog(url));
+    RawReply reply;
+    try {
+        reply = co_await awaitReply(nam_->get(request(path, false, std::nullopt, 0)), timeoutMs_);
+    } catch (...) {
+        std::rethrow_exception(NetworkErrorHandler::handle(std::current_exception()));
+    }
+    if (auto bytes = utf8Body(reply.body, reply.contentType)) {
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString text = decoder(*bytes);
+        if (!decoder.hasError())
+            log(QStringLiteral("[API %1] ").arg(reply.status) + cutForLog(maskForLog(text)));
+    }
+    co_return parse(reply, allow401);
+}
+
+QCoro::Task<ApiService::Json> ApiService::post(QString path, Json body, bool allow401)
+{
+    const QByteArray data = QByteArray::fromStdString(body.dump(-1, ' ', false, Json::error_handler_t::replace));
+    co_return co_await send(
+        [this, path, data](const std::optional<QString>& opCode) {
+            return nam_->post(request(path, true, opCode, 0), data);
+        },
+        timeoutMs_, allow401);
+}
+
+QCoro::Task<ApiService::Json> ApiService::postLong(QString path, Json body)
+{
+    const QByteArray data = QByteArray::fromStdString(body.dump(-1, ' ', false, Json::error_handler_t::replace));
+    co_return co_await send(
+        [this, path, data](const std::optional<QString>& opCode) {
+            return nam_->post(request(path, true, opCode, 0), data);
+        },
+        longTimeoutMs_, false);
+}
+
+QCoro::Task<ApiService::Json> ApiService::del(QString path)
+{
+    co_return co_await send(
+        [this, path](const std::optional<QString>& opCode) {
+            return nam_->deleteResource(request(path, false, opCode, 0));
+        },
+        timeoutMs_, false);
+}
+
+QCoro::Task<ApiService::Json> ApiService::multipart(QString path, FileParts files, FormFields fields)
+{
+    co_return co_await send(
+        [this, path, files, fields](const std::optional<QString>& opCode) {
+            auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+            for (const auto& [name, value] : fields) {
+                QHttpPart part;
+                part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                               QStringLiteral("form-data; name=\"%1\"").arg(headerSafe(name)));
+                part.setBody(value.toUtf8());
+                form->append(part);
+            }
+            for (const auto& [name, file] : files) {
+                QHttpPart part;
+                part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                               QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"")
+                                   .arg(headerSafe(name), headerSafe(file.filename)));
+                part.setBody(file.bytes);
+                form->append(part);
+            }
+            QNetworkReply* reply = nam_->post(request(path, false, opCode, multipartIdleMs_), form);
+            form->setParent(reply);
+            return reply;
+        },
+        0, false);
+}
+
+QCoro::Task<BytesResult> ApiService::getBytes(QString path)
+{
+    const QString url = fullUrl(path);
+    log(QStringLiteral("[API GET-bytes] ") + maskUrlForLog(url));
+    RawReply reply;
+    std::exception_ptr failure;
+    try {
+        reply = co_await awaitReply(nam_->get(request(path, false, std::nullopt, 0)), timeoutMs_);
+    } catch (...) {
+        failure = NetworkErrorHandler::handle(std::current_exception());
+    }
+    BytesResult result;
+    if (failure) {
+        result.status = 0;
+        result.error = isClockSkew(failure) ? NetworkErrorHandler::clockSkewSentence()
+                                            : QStringLiteral("Network error: ") + failureText(failure);
+        co_return result;
+    }
+    result.status = reply.status;
+    if (reply.status >= 200 && reply.status <= 299) {
+        result.bytes = reply.body;
+        co_return result;
+    }
+    std::optional<QString> message;
+    Json parsed = Json::parse(reply.body.begin(), reply.body.end(), nullptr, false);
+    if (!parsed.is_discarded() && parsed.is_object()) {
+        auto it = parsed.find("message");
+        if (it != parsed.end() && !it->is_null())
+            message = it->is_string() ? QString::fromStdString(it->get<std::string>())
+                                      : QString::fromStdString(it->dump());
+    }
+    log(QStringLiteral("[API %1] %2 bytes")
+            .arg(reply.status)
+            .arg(message ? cutForLog(*message) : QString::number(reply.body.size())));
+    result.error = message ? *message : QStringLiteral("Server error (%1)").arg(reply.status);
+    co_return result;
+}
+
+void ApiService::setTimeoutsForTesting(int shortMs, int longMs, int multipartIdleMs)
+{
+    timeoutMs_ = shortMs;
+    longTimeoutMs_ = longMs;
+    multipartIdleMs_ = multipartIdleMs;
+}
+
+void ApiService::resetForTesting()
+{
+    token_.reset();
+    onUnauthorized_ = nullptr;
+    onSecurityCodeRequired_ = nullptr;
+    securityFlows_ = 0;
+    timeoutMs_ = kTimeoutMs;
+    longTimeoutMs_ = kLongTimeoutMs;
+    multipartIdleMs_ = kMultipartIdleMs;
+    logSink_ = nullptr;
+}
+
+void ApiService::setLogSinkForTesting(std::function<void(const QString&)> sink)
+{
+    logSink_ = std::move(sink);
+}
