@@ -28,15 +28,16 @@ namespace {
 
 // A QOI copy written from a source ends with a record of that source, after the QOI end
 // marker (QOI readers stop at the marker):
-//   name bytes | u32 name length | u64 size | i64 mtime seconds | i64 mtime nanoseconds | magic
-constexpr char kSourceMagic[8] = {'T', 'W', 'K', 'S', 'R', 'C', '0', '1'};
-constexpr size_t kSourceFixed = 4 + 8 + 8 + 8 + sizeof(kSourceMagic);
+//   name bytes | u32 name length | u64 size | u64 content hash | magic
+// The hash is of the source file's bytes: a rewrite within the file system's time
+// resolution, or of the same size, still tells the copy apart.
+constexpr char kSourceMagic[8] = {'T', 'W', 'K', 'S', 'R', 'C', '0', '2'};
+constexpr size_t kSourceFixed = 4 + 8 + 8 + sizeof(kSourceMagic);
 
 struct SourceStamp {
     std::string name;
     uint64_t size = 0;
-    int64_t sec = 0;
-    int64_t nsec = 0;
+    uint64_t hash = 0;
 };
 
 std::string baseName(const std::string& path) {
@@ -44,15 +45,32 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool stampOf(const std::string& path, SourceStamp& stamp) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
+uint64_t contentHash(const std::vector<uint8_t>& bytes) {
+    uint64_t h = 0xcbf29ce484222325ull ^ bytes.size();
+    const size_t words = bytes.size() / 8;
+    for (size_t i = 0; i < words; ++i) {
+        uint64_t w;
+        std::memcpy(&w, bytes.data() + i * 8, 8);
+        h = (h ^ w) * 0x100000001b3ull;
+        h ^= h >> 29;
+    }
+    for (size_t i = words * 8; i < bytes.size(); ++i)
+        h = (h ^ bytes[i]) * 0x100000001b3ull;
+    h ^= h >> 32;
+    return h;
+}
+
+SourceStamp stampOf(const std::string& path, const std::vector<uint8_t>& bytes) {
+    SourceStamp stamp;
     stamp.name = baseName(path);
-    stamp.size = static_cast<uint64_t>(st.st_size);
-    stamp.sec = static_cast<int64_t>(st.st_mtim.tv_sec);
-    stamp.nsec = static_cast<int64_t>(st.st_mtim.tv_nsec);
-    return true;
+    stamp.size = bytes.size();
+    stamp.hash = contentHash(bytes);
+    return stamp;
+}
+
+bool pathExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
 }
 
 std::vector<uint8_t> encodeStamp(const SourceStamp& s) {
@@ -64,8 +82,7 @@ std::vector<uint8_t> encodeStamp(const SourceStamp& s) {
     const uint32_t len = static_cast<uint32_t>(s.name.size());
     put(&len, 4);
     put(&s.size, 8);
-    put(&s.sec, 8);
-    put(&s.nsec, 8);
+    put(&s.hash, 8);
     put(kSourceMagic, sizeof(kSourceMagic));
     return out;
 }
@@ -80,8 +97,7 @@ bool decodeStamp(const std::vector<uint8_t>& bytes, SourceStamp& s) {
     uint32_t len = 0;
     std::memcpy(&len, fixed, 4);
     std::memcpy(&s.size, fixed + 4, 8);
-    std::memcpy(&s.sec, fixed + 12, 8);
-    std::memcpy(&s.nsec, fixed + 20, 8);
+    std::memcpy(&s.hash, fixed + 12, 8);
     if (len > bytes.size() - kSourceFixed)
         return false;
     s.name.assign(reinterpret_cast<const char*>(fixed - len), len);
@@ -134,8 +150,10 @@ std::string ImageLoader::qoiPathFor(const std::string& path) {
     return path.substr(0, dot) + ".qoi";
 }
 
-bool ImageLoader::writeQoiSidecar(const std::string& sidecarPath, const uint8_t* pixels,
-                                  int width, int height, const std::string& sourcePath) {
+namespace {
+
+bool writeSidecar(const std::string& sidecarPath, const uint8_t* pixels, int width, int height,
+                  const SourceStamp* stamp) {
     if (!pixels || width <= 0 || height <= 0)
         return false;
     QoiDesc desc;
@@ -150,13 +168,24 @@ bool ImageLoader::writeQoiSidecar(const std::string& sidecarPath, const uint8_t*
         return false;
     }
     std::vector<uint8_t> trailer;
-    SourceStamp stamp;
-    if (!sourcePath.empty() && stampOf(sourcePath, stamp))
-        trailer = encodeStamp(stamp);
+    if (stamp)
+        trailer = encodeStamp(*stamp);
     const bool ok = writeFileAtomically(sidecarPath, encoded, static_cast<size_t>(len),
                                         trailer.data(), trailer.size());
     std::free(encoded);
     return ok;
+}
+
+} // namespace
+
+bool ImageLoader::writeQoiSidecar(const std::string& sidecarPath, const uint8_t* pixels,
+                                  int width, int height, const std::string& sourcePath) {
+    std::vector<uint8_t> source;
+    if (!sourcePath.empty() && readFileBytes(sourcePath, source)) {
+        const SourceStamp stamp = stampOf(sourcePath, source);
+        return writeSidecar(sidecarPath, pixels, width, height, &stamp);
+    }
+    return writeSidecar(sidecarPath, pixels, width, height, nullptr);
 }
 
 LoadedImage ImageLoader::loadImage(const std::string& path) {
@@ -177,15 +206,18 @@ LoadedImage ImageLoader::loadImage(const std::string& path) {
 
     // The QOI copy counts only when it was made from this source as it is now. When the
     // source is gone (a folder converted to QOI), the copy stands in for it.
+    std::vector<uint8_t> source;
+    const bool sourceRead = readFileBytes(path, source);
     SourceStamp current;
-    const bool sourceExists = stampOf(path, current);
+    if (sourceRead)
+        current = stampOf(path, source);
     const std::string sidecar = qoiPathFor(path);
     if (sidecar != path && readFileBytes(sidecar, bytes)) {
-        bool usable = !sourceExists;
+        bool usable = !sourceRead && !pathExists(path);
         SourceStamp recorded;
-        if (sourceExists && decodeStamp(bytes, recorded))
+        if (sourceRead && decodeStamp(bytes, recorded))
             usable = recorded.name == current.name && recorded.size == current.size &&
-                     recorded.sec == current.sec && recorded.nsec == current.nsec;
+                     recorded.hash == current.hash;
         if (usable) {
             result = decodeQoiBytes(bytes);
             if (result.pixels)
@@ -194,12 +226,16 @@ LoadedImage ImageLoader::loadImage(const std::string& path) {
     }
 
     int w = 0, h = 0, comp = 0;
-    if (uint8_t* pixels = stbi_load(path.c_str(), &w, &h, &comp, 4)) {
+    uint8_t* pixels = sourceRead && source.size() <= static_cast<size_t>(INT32_MAX)
+                          ? stbi_load_from_memory(source.data(), static_cast<int>(source.size()),
+                                                  &w, &h, &comp, 4)
+                          : nullptr;
+    if (pixels) {
         result.pixels = pixels;
         result.width = w;
         result.height = h;
         result.ownerKind = LoadedImage::kOwnerStb;
-        writeQoiSidecar(sidecar, pixels, w, h, path);
+        writeSidecar(sidecar, pixels, w, h, &current);
         return result;
     }
 
@@ -208,7 +244,8 @@ LoadedImage ImageLoader::loadImage(const std::string& path) {
         if (!gFfmpegLoadLogged.exchange(true))
             std::fprintf(stderr, "[RenderEngine] FFmpeg image loader OK: %dx%d %s\n",
                          result.width, result.height, path.c_str());
-        writeQoiSidecar(sidecar, result.pixels, result.width, result.height, path);
+        writeSidecar(sidecar, result.pixels, result.width, result.height,
+                     sourceRead ? &current : nullptr);
         return result;
     }
     std::fprintf(stderr, "[RenderEngine] Failed to load image: %s\n", path.c_str());
