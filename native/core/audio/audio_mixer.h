@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/audio/audio_decoder.h"
-#include "core/audio/audio_source_spec.h"
+#include "core/job/export_step_params.h"
 
 namespace tarnwick {
 
