@@ -1,12 +1,31 @@
 #include "core/audio/rt_audio_output.h"
 
 #include <RtAudio.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace tarnwick {
+namespace {
+
+extern "C" void quietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// alsa-lib prints several lines for every probe on a machine without a sound card. Its
+// error handler is set through the library RtAudio already loaded, when it is there.
+void silenceAlsaOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        if (void* sym = dlsym(RTLD_DEFAULT, "snd_lib_error_set_handler"))
+            reinterpret_cast<SetHandler>(sym)(&quietAlsaError);
+    });
+}
+
+} // namespace
 
 RtAudioOutput::RtAudioOutput(std::string api) : apiName(std::move(api)) {}
 
@@ -39,6 +58,7 @@ bool RtAudioOutput::open(int32_t rate, int32_t ch, FillFunction f) {
     fill = std::move(f);
     block.assign(static_cast<size_t>(ch) * kBlockFrames, 0.0f);
 
+    silenceAlsaOnce();
     std::vector<std::string> names;
     if (apiName.empty())
         names = {"pulse", "alsa", "jack"};

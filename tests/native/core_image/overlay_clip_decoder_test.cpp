@@ -93,22 +93,36 @@ TEST_F(OverlayClip, ServesFramesByIndexForwardBackwardAndAfterTheEnd) {
     EXPECT_EQ(dec.getFrame(0), nullptr);
 }
 
-TEST(OverlayDecoder, WebmVp9AlphaKeepsItsAlpha) {
+struct AlphaCase {
+    const char* label;
+    const char* encoder;
+    const char* decoder;
+};
+
+class OverlayWebmAlpha : public ::testing::TestWithParam<AlphaCase> {};
+
+TEST_P(OverlayWebmAlpha, KeepsItsAlpha) {
+    const auto& c = GetParam();
     testsupport::TempDir dir;
     const std::string webm = (dir / "logo.webm").string();
     ASSERT_TRUE(mediatest::makeLavfi("color=c=red@0.5:s=32x24:r=30:d=1,format=yuva420p", webm,
-                                     {"-c:v", "libvpx-vp9", "-auto-alt-ref", "0"}));
+                                     {"-c:v", c.encoder, "-auto-alt-ref", "0"}));
     OverlayDecoder dec;
     ::testing::internal::CaptureStderr();
     ASSERT_TRUE(dec.open(webm, 15));
     const uint8_t* f = dec.getFrame(0);
     const std::string log = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(dec.decoderName, "libvpx-vp9");
+    EXPECT_EQ(dec.decoderName, c.decoder);
     ASSERT_NE(f, nullptr);
     EXPECT_NEAR(f[3], 128, 3);
     EXPECT_GT(f[0], 200);
     EXPECT_NE(log.find("alpha=1"), std::string::npos) << log;
 }
+
+INSTANTIATE_TEST_SUITE_P(Codecs, OverlayWebmAlpha,
+                         ::testing::Values(AlphaCase{"Vp8", "libvpx", "libvpx"},
+                                           AlphaCase{"Vp9", "libvpx-vp9", "libvpx-vp9"}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(OverlayDecoder, OpenFailures) {
     testsupport::TempDir dir;
