@@ -1,0 +1,105 @@
+#pragma once
+
+#include "core/video/yuv_color.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+struct AVStream;
+struct SwsContext;
+
+namespace tarnwick {
+
+// The FFmpeg decoder under every CPU path: demuxing, decoding (software, or VAAPI when
+// the machine has it and hardware decoding is not turned off), and conversion of any
+// pixel format to RGBA or to 8-bit 4:2:0 planes. Used by one thread at a time.
+//
+// Pictures come in presentation order; at the end of the file the pictures still held
+// inside the codec are drained, then every decode answers false until a seek.
+class VideoDecoder {
+public:
+    VideoDecoder();
+    ~VideoDecoder();
+    VideoDecoder(const VideoDecoder&) = delete;
+    VideoDecoder& operator=(const VideoDecoder&) = delete;
+
+    bool open(const std::string& path);
+    void close();
+    // Destination of at least width() * height() * 4 bytes.
+    bool decodeFrameRgba(uint8_t* destination);
+    // Planes are 8-bit 4:2:0 of width() x height(): the decoder's own when they already
+    // are (YUV420P, YUVJ420P, NV12), converted otherwise (10-bit, 4:2:2, 4:4:4, RGB,
+    // NV21, hardware surfaces, a picture of another size). Valid until the next call.
+    bool decodeFrameYuv(const uint8_t** y, const uint8_t** u, const uint8_t** v, int32_t* yStride,
+                        int32_t* uvStride, bool* nv12);
+    // To the key frame at or before the time, then decoded forward (at most 300 packets)
+    // so that the next picture is the first at or after it.
+    bool seek(double timeSec);
+
+    int32_t width() const { return width_; }
+    int32_t height() const { return height_; }
+    double fps() const { return fps_; }
+    double durationSec() const { return durationSec_; }
+    int32_t rotationDeg() const { return rotationDeg_; }
+    int64_t lastFramePtsUs() const { return lastFramePtsUs_; }
+    bool isOpen() const { return isOpen_; }
+    // Matrix and range of the planes handed out by the last decodeFrameYuv.
+    YuvColor yuvColor() const { return yuvColor_; }
+
+    // Set before open(); kept across close().
+    void setHwAccelOff(bool off) { hwAccelOff_ = off; }
+    bool hwAccelOff() const { return hwAccelOff_; }
+    // True while the codec decodes on the GPU.
+    bool usingHardware() const { return usingHardware_; }
+
+private:
+    // Next decoded picture into `frame_` (drains the codec at the end of the file).
+    bool nextPicture();
+    // One step of decoding: 1 a picture is in `frame_`, 0 go on, -1 no more pictures.
+    int step();
+    // Feeds the codec one video packet; false at the end of the file (codec then drained).
+    bool feedPacket();
+    void notePts(const AVFrame* picture);
+    // `frame_`, or its copy in system memory for a hardware surface; null on failure.
+    AVFrame* softwarePicture(AVFrame* reuse);
+    void computeDuration(AVStream* stream);
+    void readRotation(AVStream* stream);
+    YuvColor colorOf(const AVFrame* picture) const;
+
+    bool isOpen_ = false;
+    bool hwAccelOff_ = false;
+    bool usingHardware_ = false;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    double durationSec_ = 0.0;
+    double fps_ = 30.0;
+    int32_t rotationDeg_ = 0;
+    int32_t streamIndex_ = -1;
+    double timeBase_ = 0.0;
+    int64_t lastFramePtsUs_ = -1;
+    YuvColor yuvColor_{};
+
+    AVFormatContext* format_ = nullptr;
+    AVCodecContext* codec_ = nullptr;
+    AVFrame* frame_ = nullptr;     // decoded picture, reused
+    AVFrame* transfer_ = nullptr;  // hardware picture copied to memory
+    AVFrame* converted_ = nullptr; // planes converted to 8-bit 4:2:0
+    AVPacket* packet_ = nullptr;
+    SwsContext* rgbaScaler_ = nullptr;
+    SwsContext* yuvScaler_ = nullptr;
+    int32_t scalerSourceFormat_ = -1;
+    std::vector<uint8_t> rgbaBuffer_;
+
+    bool eofSent_ = false;     // the codec was told the file ended
+    bool drained_ = false;     // every picture has been handed out
+    bool havePending_ = false; // `frame_` holds the picture a seek stopped on
+    int drainErrors_ = 0;
+    int packetsFed_ = 0;
+};
+
+} // namespace tarnwick
