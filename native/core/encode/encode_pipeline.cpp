@@ -1,6 +1,7 @@
 #include "core/encode/encode_pipeline.h"
 
 #include <cstring>
+#include <system_error>
 
 namespace tarnwick {
 
@@ -22,7 +23,11 @@ bool EncodePipeline::start(IFrameEncoder* enc, int32_t size, int32_t depth) {
     stopFlag = false;
     errorFlag = false;
     abortFlag = false;
-    worker = std::thread([this] { workerLoop(); });
+    try {
+        worker = std::thread([this] { workerLoop(); });
+    } catch (const std::system_error&) {
+        return false; // no thread: the caller encodes inline
+    }
     running = true;
     return true;
 }

@@ -1,6 +1,7 @@
 #include "core/encode/gfx_prefetcher.h"
 
 #include <cstring>
+#include <system_error>
 
 namespace tarnwick {
 
@@ -25,7 +26,11 @@ bool GfxPrefetcher::start(IFrameSource* src, int32_t count, int32_t size, int32_
     hasCurrent = false;
     current.clear();
     queue.clear();
-    worker = std::thread([this] { workerLoop(); });
+    try {
+        worker = std::thread([this] { workerLoop(); });
+    } catch (const std::system_error&) {
+        return false; // no thread: the caller reads the clip directly
+    }
     running = true;
     return true;
 }
