@@ -1,0 +1,233 @@
+#include "app/widgets/app_problem_dialog.h"
+
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
+
+#include "app/widgets/dialog_style.h"
+#include "app/widgets/notice.h"
+#include "app/widgets/painted_icons.h"
+#include "app/widgets/spinner.h"
+
+namespace {
+constexpr int kContentWidth = 440;
+}
+
+QString AppProblemDialog::fixFailureText()
+{
+    return QStringLiteral("Could not fix it automatically. Please contact support and send a screenshot of this window.");
+}
+
+AppProblemDialog::AppProblemDialog(Options options, QWidget* parent)
+    : QDialog(parent)
+    , options_(std::move(options))
+{
+    setObjectName(QStringLiteral("appProblemDialog"));
+    setWindowTitle(options_.title);
+    setModal(true);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 22, 24, 16);
+    outer->setSpacing(14);
+
+    auto* header = new QVBoxLayout;
+    header->setSpacing(10);
+    auto* icon = new QLabel;
+    icon->setObjectName(QStringLiteral("problemIcon"));
+    icon->setPixmap(PaintedIcons::warningTriangle(40, DialogStyle::warning()));
+    icon->setAlignment(Qt::AlignHCenter);
+    header->addWidget(icon);
+    auto* title = new QLabel(options_.title);
+    title->setObjectName(QStringLiteral("problemTitle"));
+    title->setAlignment(Qt::AlignHCenter);
+    title->setWordWrap(true);
+    QFont tf = title->font();
+    tf.setPointSizeF(tf.pointSizeF() * 1.35);
+    tf.setWeight(QFont::DemiBold);
+    title->setFont(tf);
+    header->addWidget(title);
+    outer->addLayout(header);
+
+    // The content scrolls when it is taller than the window.
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    content->setMaximumWidth(kContentWidth);
+    content->setMinimumWidth(320);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+
+    auto* message = new QLabel(options_.message);
+    message->setObjectName(QStringLiteral("problemMessage"));
+    message->setWordWrap(true);
+    message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(message);
+
+    if (options_.code) {
+        auto* code = new QLabel(QStringLiteral("Code: ") + *options_.code);
+        code->setObjectName(QStringLiteral("problemCode"));
+        QFont cf = code->font();
+        cf.setPointSizeF(cf.pointSizeF() * 0.9);
+        cf.setWeight(QFont::DemiBold);
+        code->setFont(cf);
+        code->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        column->addWidget(code);
+    }
+
+    failureLabel_ = new QLabel;
+    failureLabel_->setObjectName(QStringLiteral("problemFixFailure"));
+    failureLabel_->setWordWrap(true);
+    failureLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(DialogStyle::error(this).name()));
+    failureLabel_->hide();
+    column->addWidget(failureLabel_);
+
+    const bool hasDetails = options_.details && !options_.details->isEmpty();
+    if (hasDetails) {
+        detailsButton_ = new QPushButton(QStringLiteral("Show details"));
+        detailsButton_->setObjectName(QStringLiteral("problemDetailsToggle"));
+        DialogStyle::makeText(detailsButton_);
+        QFont df = detailsButton_->font();
+        df.setPointSizeF(df.pointSizeF() * 0.9);
+        detailsButton_->setFont(df);
+        auto* row = new QHBoxLayout;
+        row->addWidget(detailsButton_);
+        row->addStretch(1);
+        column->addLayout(row);
+        connect(detailsButton_, &QPushButton::clicked, this, &AppProblemDialog::toggleDetails);
+
+        detailsBox_ = new QPlainTextEdit(*options_.details);
+        detailsBox_->setObjectName(QStringLiteral("problemDetails"));
+        detailsBox_->setReadOnly(true);
+        detailsBox_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        mono.setPixelSize(11);
+        detailsBox_->setFont(mono);
+        detailsBox_->setFrameShape(QFrame::NoFrame);
+        detailsBox_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border-radius: 6px; padding: 6px; }")
+                                       .arg(DialogStyle::shade(this).name()));
+        detailsBox_->setMinimumHeight(90);
+        detailsBox_->setMaximumHeight(180);
+        detailsBox_->hide();
+        column->addWidget(detailsBox_);
+    }
+    column->addStretch(1);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    actions->addStretch(1);
+    if (hasDetails) {
+        copyButton_ = new QPushButton(QStringLiteral("Copy"));
+        copyButton_->setObjectName(QStringLiteral("problemCopy"));
+        DialogStyle::makeText(copyButton_);
+        connect(copyButton_, &QPushButton::clicked, this, &AppProblemDialog::copyDetails);
+        actions->addWidget(copyButton_);
+    }
+    closeButton_ = new QPushButton(QStringLiteral("Close"));
+    closeButton_->setObjectName(QStringLiteral("problemClose"));
+    DialogStyle::makeText(closeButton_);
+    connect(closeButton_, &QPushButton::clicked, this, &QDialog::reject);
+    actions->addWidget(closeButton_);
+    if (options_.fix) {
+        fixButton_ = new QPushButton(QStringLiteral("Fix now"));
+        fixButton_->setObjectName(QStringLiteral("problemFix"));
+        DialogStyle::makeFilled(fixButton_);
+        fixButton_->setMinimumWidth(96);
+        fixSpinner_ = new Spinner(16, 2, fixButton_);
+        fixSpinner_->setColour(DialogStyle::onPrimary(this));
+        fixSpinner_->hide();
+        connect(fixButton_, &QPushButton::clicked, this, &AppProblemDialog::startFix);
+        actions->addWidget(fixButton_);
+        fixButton_->setDefault(true);
+    }
+    outer->addLayout(actions);
+    resize(sizeHint().expandedTo(QSize(kContentWidth + 48, 0)));
+}
+
+QCoro::Task<void> AppProblemDialog::show(QWidget* context, Options options)
+{
+    QPointer<AppProblemDialog> dialog = new AppProblemDialog(std::move(options), context ? context->window() : nullptr);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    co_await qCoro(dialog.data(), &QDialog::finished);
+}
+
+QString AppProblemDialog::copyText() const
+{
+    return options_.code.value_or(QString()) + QLatin1Char(' ') + options_.title + QLatin1Char('\n')
+           + options_.details.value_or(QString());
+}
+
+void AppProblemDialog::toggleDetails()
+{
+    detailsShown_ = !detailsShown_;
+    detailsBox_->setVisible(detailsShown_);
+    detailsButton_->setText(detailsShown_ ? QStringLiteral("Hide details") : QStringLiteral("Show details"));
+}
+
+void AppProblemDialog::copyDetails()
+{
+    QGuiApplication::clipboard()->setText(copyText());
+    Notice::show(this, QStringLiteral("Copied."), 4000);
+}
+
+void AppProblemDialog::setFixing(bool fixing)
+{
+    fixing_ = fixing;
+    closeButton_->setEnabled(!fixing);
+    if (fixButton_) {
+        fixButton_->setEnabled(!fixing);
+        fixButton_->setText(fixing ? QString() : QStringLiteral("Fix now"));
+        if (fixing) {
+            fixSpinner_->move((fixButton_->width() - fixSpinner_->width()) / 2,
+                              (fixButton_->height() - fixSpinner_->height()) / 2);
+            fixSpinner_->show();
+        } else {
+            fixSpinner_->hide();
+        }
+    }
+}
+
+void AppProblemDialog::startFix()
+{
+    if (fixing_ || !options_.fix)
+        return;
+    setFixing(true);
+    failureLabel_->clear();
+    failureLabel_->hide();
+    [](QPointer<AppProblemDialog> self, FixAction fix) -> QCoro::Task<void> {
+        bool ok = false;
+        try {
+            ok = co_await fix();
+        } catch (...) {
+            ok = false;
+        }
+        // The dialog may have been closed while the fix ran: its outcome is dropped.
+        if (!self || !self->isVisible())
+            co_return;
+        if (ok) {
+            QWidget* below = self->parentWidget();
+            self->accept();
+            if (below)
+                Notice::show(below, QStringLiteral("Fixed. You can continue."), 4000);
+            co_return;
+        }
+        self->setFixing(false);
+        self->failureLabel_->setText(fixFailureText());
+        self->failureLabel_->show();
+    }(this, options_.fix);
+}

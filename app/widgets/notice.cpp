@@ -1,0 +1,60 @@
+#include "app/widgets/notice.h"
+
+#include <QEvent>
+#include <QTimer>
+
+namespace {
+constexpr char kObjectName[] = "tarnwickNotice";
+}
+
+Notice::Notice(QWidget* window)
+    : QLabel(window)
+{
+    setObjectName(QLatin1String(kObjectName));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWordWrap(true);
+    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setStyleSheet(QStringLiteral("QLabel#tarnwickNotice { background: #323232; color: white; border-radius: 6px;"
+                                 " padding: 10px 16px; font-size: 13px; }"));
+    window->installEventFilter(this);
+}
+
+Notice* Notice::current(QWidget* host)
+{
+    if (!host)
+        return nullptr;
+    return host->window()->findChild<Notice*>(QLatin1String(kObjectName), Qt::FindDirectChildrenOnly);
+}
+
+Notice* Notice::show(QWidget* host, const QString& text, int ms)
+{
+    if (!host)
+        return nullptr;
+    if (Notice* old = current(host)) {
+        old->setObjectName(QString());
+        old->close();
+    }
+    auto* notice = new Notice(host->window());
+    notice->setText(text);
+    notice->place();
+    notice->QLabel::show();
+    notice->raise();
+    QTimer::singleShot(ms, notice, &QWidget::close);
+    return notice;
+}
+
+void Notice::place()
+{
+    QWidget* w = parentWidget();
+    const int width = qMin(560, qMax(200, w->width() - 32));
+    setFixedWidth(width);
+    adjustSize();
+    move((w->width() - width) / 2, w->height() - height() - 16);
+}
+
+bool Notice::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        place();
+    return QLabel::eventFilter(watched, event);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QLabel>
+
+// A short notice at the bottom of a window (the snack bar of the screens): shown for
+// a few seconds, then gone. Several notices on one window replace each other.
+class Notice : public QLabel {
+    Q_OBJECT
+public:
+    // Shows `text` over the window of `host` for `ms` milliseconds; returns the notice.
+    static Notice* show(QWidget* host, const QString& text, int ms = 4000);
+    using QLabel::show;
+    // The notice currently shown over the window of `host`, or null.
+    static Notice* current(QWidget* host);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit Notice(QWidget* window);
+    void place();
+};

@@ -1,0 +1,182 @@
+#include "app/widgets/painted_icons.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+// A transparent pixmap for the screen's device pixel ratio and a painter on it.
+struct Canvas {
+    explicit Canvas(int size)
+        : ratio(qApp ? qApp->devicePixelRatio() : 1.0)
+        , pixmap(int(size * ratio), int(size * ratio))
+    {
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+    }
+    qreal ratio;
+    QPixmap pixmap;
+};
+
+} // namespace
+
+namespace PaintedIcons {
+
+QPixmap warningTriangle(int size, const QColor& colour)
+{
+    Canvas c(size);
+    {
+        QPainter p(&c.pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal s = size;
+        QPainterPath tri;
+        tri.moveTo(s * 0.5, s * 0.08);
+        tri.lineTo(s * 0.96, s * 0.9);
+        tri.lineTo(s * 0.04, s * 0.9);
+        tri.closeSubpath();
+        p.setPen(QPen(colour, s * 0.06, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(colour);
+        p.drawPath(tri);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(s * 0.455, s * 0.34, s * 0.09, s * 0.3), s * 0.04, s * 0.04);
+        p.drawEllipse(QPointF(s * 0.5, s * 0.76), s * 0.055, s * 0.055);
+    }
+    return c.pixmap;
+}
+
+QPixmap wifiOff(int size, const QColor& colour)
+{
+    Canvas c(size);
+    {
+        QPainter p(&c.pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal s = size;
+        p.setPen(QPen(colour, s * 0.08, Qt::SolidLine, Qt::RoundCap));
+        const QPointF centre(s * 0.5, s * 0.82);
+        for (qreal r : {s * 0.62, s * 0.42, s * 0.22}) {
+            QRectF box(centre.x() - r, centre.y() - r, 2 * r, 2 * r);
+            p.drawArc(box, 45 * 16, 90 * 16);
+        }
+        p.setBrush(colour);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(centre, s * 0.06, s * 0.06);
+        p.setPen(QPen(colour, s * 0.08, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(s * 0.15, s * 0.12), QPointF(s * 0.85, s * 0.92));
+    }
+    return c.pixmap;
+}
+
+QPixmap supportAgent(int size, const QColor& colour)
+{
+    Canvas c(size);
+    {
+        QPainter p(&c.pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal s = size;
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawEllipse(QPointF(s * 0.5, s * 0.42), s * 0.2, s * 0.22);
+        p.drawChord(QRectF(s * 0.18, s * 0.68, s * 0.64, s * 0.5), 0, 180 * 16);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(colour, s * 0.07, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(QRectF(s * 0.18, s * 0.1, s * 0.64, s * 0.64), 10 * 16, 160 * 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawRoundedRect(QRectF(s * 0.12, s * 0.36, s * 0.12, s * 0.2), s * 0.04, s * 0.04);
+        p.drawRoundedRect(QRectF(s * 0.76, s * 0.36, s * 0.12, s * 0.2), s * 0.04, s * 0.04);
+    }
+    return c.pixmap;
+}
+
+QPixmap phone(int size, const QColor& colour)
+{
+    Canvas c(size);
+    {
+        QPainter p(&c.pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal s = size;
+        QPainterPath handset;
+        handset.moveTo(s * 0.22, s * 0.12);
+        handset.lineTo(s * 0.38, s * 0.12);
+        handset.lineTo(s * 0.44, s * 0.32);
+        handset.lineTo(s * 0.34, s * 0.4);
+        handset.cubicTo(s * 0.4, s * 0.52, s * 0.48, s * 0.6, s * 0.6, s * 0.66);
+        handset.lineTo(s * 0.68, s * 0.56);
+        handset.lineTo(s * 0.88, s * 0.62);
+        handset.lineTo(s * 0.88, s * 0.78);
+        handset.cubicTo(s * 0.88, s * 0.86, s * 0.82, s * 0.9, s * 0.74, s * 0.88);
+        handset.cubicTo(s * 0.4, s * 0.82, s * 0.18, s * 0.6, s * 0.12, s * 0.26);
+        handset.cubicTo(s * 0.1, s * 0.18, s * 0.14, s * 0.12, s * 0.22, s * 0.12);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawPath(handset);
+    }
+    return c.pixmap;
+}
+
+QPixmap chat(int size, const QColor& colour)
+{
+    Canvas c(size);
+    {
+        QPainter p(&c.pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal s = size;
+        p.setPen(QPen(colour, s * 0.08));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(s * 0.52, s * 0.46), s * 0.36, s * 0.34);
+        QPainterPath tail;
+        tail.moveTo(s * 0.22, s * 0.66);
+        tail.lineTo(s * 0.1, s * 0.92);
+        tail.lineTo(s * 0.38, s * 0.8);
+        p.setBrush(colour);
+        p.setPen(Qt::NoPen);
+        p.drawPath(tail);
+        QPixmap handset = phone(int(s * 0.44), colour);
+        p.drawPixmap(QPointF(s * 0.3, s * 0.24), handset);
+    }
+    return c.pixmap;
+}
+
+QPixmap refresh(int size, const QColor& colour)
+{
+    Canvas c(size);
+    {
+        QPainter p(&c.pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal s = size;
+        p.setPen(QPen(colour, s * 0.12, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(QRectF(s * 0.16, s * 0.16, s * 0.68, s * 0.68), 60 * 16, 280 * 16);
+        QPainterPath head;
+        head.moveTo(s * 0.62, s * 0.02);
+        head.lineTo(s * 0.9, s * 0.2);
+        head.lineTo(s * 0.6, s * 0.34);
+        head.closeSubpath();
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawPath(head);
+    }
+    return c.pixmap;
+}
+
+QPixmap lock(int size, const QColor& colour)
+{
+    Canvas c(size);
+    {
+        QPainter p(&c.pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal s = size;
+        p.setPen(QPen(colour, s * 0.1));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(s * 0.28, s * 0.08, s * 0.44, s * 0.5), 0, 180 * 16);
+        p.drawLine(QPointF(s * 0.28, s * 0.33), QPointF(s * 0.28, s * 0.45));
+        p.drawLine(QPointF(s * 0.72, s * 0.33), QPointF(s * 0.72, s * 0.45));
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawRoundedRect(QRectF(s * 0.16, s * 0.44, s * 0.68, s * 0.48), s * 0.08, s * 0.08);
+    }
+    return c.pixmap;
+}
+
+} // namespace PaintedIcons

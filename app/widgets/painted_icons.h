@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QColor>
+#include <QPixmap>
+
+// Small icons drawn with QPainter, so the dialogs need no icon font or image files.
+namespace PaintedIcons {
+
+QPixmap warningTriangle(int size, const QColor& colour);
+QPixmap wifiOff(int size, const QColor& colour);
+QPixmap supportAgent(int size, const QColor& colour);
+QPixmap phone(int size, const QColor& colour);
+QPixmap chat(int size, const QColor& colour);
+QPixmap refresh(int size, const QColor& colour);
+QPixmap lock(int size, const QColor& colour);
+
+} // namespace PaintedIcons

@@ -1,0 +1,44 @@
+#include "app/widgets/spinner.h"
+
+#include <QPainter>
+#include <QTimer>
+
+Spinner::Spinner(int size, qreal stroke, QWidget* parent)
+    : QWidget(parent)
+    , timer_(new QTimer(this))
+    , stroke_(stroke)
+    , colour_(palette().color(QPalette::WindowText))
+{
+    setFixedSize(size, size);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    timer_->setInterval(30);
+    connect(timer_, &QTimer::timeout, this, [this]() {
+        angle_ = (angle_ + 12) % 360;
+        update();
+    });
+}
+
+void Spinner::setColour(const QColor& colour)
+{
+    colour_ = colour;
+    update();
+}
+
+void Spinner::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colour_, stroke_, Qt::SolidLine, Qt::RoundCap));
+    const qreal inset = stroke_ / 2 + 0.5;
+    p.drawArc(QRectF(rect()).adjusted(inset, inset, -inset, -inset), -angle_ * 16, 270 * 16);
+}
+
+void Spinner::showEvent(QShowEvent*)
+{
+    timer_->start();
+}
+
+void Spinner::hideEvent(QHideEvent*)
+{
+    timer_->stop();
+}

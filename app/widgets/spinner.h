@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QWidget>
+
+class QTimer;
+
+// A small turning progress circle (an arc that rotates).
+class Spinner : public QWidget {
+    Q_OBJECT
+public:
+    explicit Spinner(int size = 16, qreal stroke = 2, QWidget* parent = nullptr);
+    void setColour(const QColor& colour);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QTimer* timer_;
+    int angle_ = 0;
+    qreal stroke_;
+    QColor colour_;
+};
