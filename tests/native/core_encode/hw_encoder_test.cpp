@@ -65,6 +65,8 @@ TEST(HwEncoder, EncodesExactFrameCountH264Yuv420pWithShortGop) {
     EXPECT_EQ(s["nb_frames"], std::to_string(kFrames));
     EXPECT_EQ(s["r_frame_rate"], "30/1");
     EXPECT_EQ(s["duration"], "3.000000");
+    EXPECT_EQ(s["color_space"], "smpte170m"); // the matrix swscale converted with
+    EXPECT_EQ(s["color_range"], "tv");
 
     std::vector<long> keyPts;
     for (const auto& p : json["packets"])
