@@ -1,5 +1,7 @@
 #include "plugins/frame_forge/frame_forge_jobs.h"
 
+#include "plugins/frame_forge/render_jobs.h"
+
 namespace tarnwick {
 
 void answerNotImplementedYet(engine::MethodResult& result, const std::string& method)
@@ -104,7 +106,7 @@ void FrameForgeJobs::testEncode(const TestEncodeJob&, engine::MethodResult& resu
 
 std::shared_ptr<FrameForgeJobs> makeFrameForgeJobs()
 {
-    return std::make_shared<FrameForgeJobs>();
+    return std::make_shared<RenderJobs>();
 }
 
 } // namespace tarnwick

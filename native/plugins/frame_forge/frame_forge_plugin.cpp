@@ -70,8 +70,7 @@ FrameForgePlugin::~FrameForgePlugin()
     jobSlot_.close();
     previewSlot_.close();
     detached_.joinAll();
-    if (previewTextureId_.load() >= 0 && textures_)
-        textures_->unregisterTexture(previewTextureId_.exchange(-1));
+    releasePreviewTexture();
 }
 
 ExportStepParams FrameForgePlugin::parseExportParams(const EncodableMap& map)
@@ -147,6 +146,10 @@ void FrameForgePlugin::handleExportStep(const MethodCall& call, Result result)
         return;
     }
     ExportStepParams params = parseExportParams(*args);
+    // Pictures of the export go to a pixel-buffer texture of the size the engine renders
+    // (even sides), so odd canvas sizes do not shear.
+    if (mapGetBool(*args, "enablePreview", false) && textures_)
+        registerPreviewPixelTexture((params.canvasWidth / 2) * 2, (params.canvasHeight / 2) * 2);
     submitSlotJob(SlotJob::Export, std::move(params), false, std::move(result));
 }
 
@@ -281,6 +284,15 @@ void FrameForgePlugin::handleStartPreview(const MethodCall& call, Result result)
         return;
     }
 
+    if (textures_) {
+        const int32_t w = (params->canvasWidth / 2) * 2;
+        const int32_t h = (params->canvasHeight / 2) * 2;
+        if (params->gpuPreviewPresent)
+            registerPreviewGpuTexture(w, h);
+        else
+            registerPreviewPixelTexture(w, h);
+    }
+
     // The earlier preview is told to stop; the slot starts this one once it has ended.
     if (previewStop_)
         previewStop_->store(true);
@@ -298,7 +310,7 @@ void FrameForgePlugin::runPreview(const ExportStepParams& params, int previewFps
         return; // stopped before it could start
     PreviewControl control{stop,
                            [this](const uint8_t* rgba, int w, int h) { onPreviewFrame(rgba, w, h); },
-                           nullptr,
+                           [this](void* handle, int w, int h) { onPreviewGpuFrame(handle, w, h); },
                            [this](PreviewHandle* handle) {
                                std::lock_guard lock(engineMutex_);
                                runningPreview_ = handle;
@@ -349,6 +361,8 @@ void FrameForgePlugin::handleStopPreview(Result result)
 {
     if (previewStop_)
         previewStop_->store(true);
+    // The running preview's later pictures find no texture and are dropped.
+    releasePreviewTexture();
     // Answered by the preview slot once every earlier preview has ended.
     previewSlot_.post([result] { result->success(EncodableValue(true)); });
 }
@@ -359,24 +373,163 @@ void FrameForgePlugin::onPreviewFrame(const uint8_t* rgba, int width, int height
     if (id < 0 || !textures_ || !rgba || width < 1 || height < 1)
         return;
     {
-        std::lock_guard lock(frameMutex_);
+        PreviewFrames& f = *frames_;
+        std::lock_guard lock(f.mutex);
         const size_t bytes = size_t(width) * size_t(height) * 4;
-        if (pixelBuffer_.size() < bytes)
+        if (f.pixels.size() < bytes)
             return; // larger than the registered texture: dropped
-        std::memcpy(pixelBuffer_.data(), rgba, bytes);
+        std::memcpy(f.pixels.data(), rgba, bytes);
     }
     textures_->markTextureFrameAvailable(id);
+}
+
+void FrameForgePlugin::onPreviewGpuFrame(void* sharedHandle, int width, int height)
+{
+    const int64_t id = previewTextureId_.load();
+    if (id < 0 || !textures_)
+        return;
+    {
+        std::lock_guard lock(frames_->mutex);
+        frames_->sharedHandle = sharedHandle;
+        frames_->width = width;
+        frames_->height = height;
+    }
+    textures_->markTextureFrameAvailable(id);
+}
+
+std::unique_ptr<FrameForgePlugin::RegisteredTexture> FrameForgePlugin::makeTexture(bool gpu)
+{
+    auto t = std::make_unique<RegisteredTexture>();
+    t->frames = frames_;
+    t->gpu = gpu;
+    std::weak_ptr<PreviewFrames> weak = frames_;
+    if (gpu) {
+        t->variant = std::make_unique<engine::TextureVariant>(engine::GpuSurfaceTexture(
+            [weak](size_t, size_t) -> const engine::GpuSurfaceDescriptor* {
+                auto f = weak.lock();
+                if (!f)
+                    return nullptr;
+                std::lock_guard lock(f->mutex);
+                if (!f->sharedHandle)
+                    return nullptr;
+                f->gpuDescriptor.handle = f->sharedHandle;
+                f->gpuDescriptor.width = size_t(std::max(0, f->width));
+                f->gpuDescriptor.height = size_t(std::max(0, f->height));
+                return &f->gpuDescriptor;
+            }));
+    } else {
+        // The newest picture is copied under the lock into a buffer of the texture's own,
+        // so no lock is held while the view reads it.
+        t->variant = std::make_unique<engine::TextureVariant>(engine::PixelBufferTexture(
+            [weak](size_t, size_t) -> const engine::PixelBuffer* {
+                auto f = weak.lock();
+                if (!f)
+                    return nullptr;
+                std::lock_guard lock(f->mutex);
+                const size_t bytes = size_t(std::max(0, f->width)) * size_t(std::max(0, f->height)) * 4;
+                if (bytes == 0 || f->pixels.size() < bytes)
+                    return nullptr;
+                f->delivered.assign(f->pixels.begin(), f->pixels.begin() + bytes);
+                f->descriptor.buffer = f->delivered.data();
+                f->descriptor.width = size_t(f->width);
+                f->descriptor.height = size_t(f->height);
+                f->descriptor.releaseCallback = nullptr;
+                return &f->descriptor;
+            }));
+    }
+    return t;
+}
+
+void FrameForgePlugin::registerPreviewPixelTexture(int32_t width, int32_t height)
+{
+    if (!textures_ || width < 1 || height < 1)
+        return;
+    if (texture_ && !texture_->gpu && !textureIsGpuKind_ && previewTextureId_.load() >= 0) {
+        std::lock_guard lock(frames_->mutex);
+        if (frames_->width == width && frames_->height == height)
+            return;
+    }
+    releasePreviewTexture();
+    {
+        std::lock_guard lock(frames_->mutex);
+        frames_->width = width;
+        frames_->height = height;
+        frames_->pixels.assign(size_t(width) * size_t(height) * 4, 0);
+        frames_->sharedHandle = nullptr;
+    }
+    texture_ = makeTexture(false);
+    textureIsGpuKind_ = false;
+    const int64_t id = textures_->registerTexture(texture_->variant.get());
+    previewTextureId_.store(id);
+    std::fprintf(stderr, "[FrameForge] Preview texture registered: ID=%lld (%dx%d)\n",
+                 static_cast<long long>(id), width, height);
+}
+
+void FrameForgePlugin::registerPreviewGpuTexture(int32_t width, int32_t height)
+{
+    if (!textures_ || width < 1 || height < 1)
+        return;
+    if (texture_ && textureIsGpuKind_ && previewTextureId_.load() >= 0) {
+        std::lock_guard lock(frames_->mutex);
+        if (frames_->width == width && frames_->height == height)
+            return;
+    }
+    if (!textures_->supportsGpuSurfaces()) {
+        // No shared GPU surfaces here: the preview reads its pictures back, so a
+        // pixel-buffer texture shows them.
+        registerPreviewPixelTexture(width, height);
+        textureIsGpuKind_ = true;
+        return;
+    }
+    releasePreviewTexture();
+    {
+        std::lock_guard lock(frames_->mutex);
+        frames_->width = width;
+        frames_->height = height;
+        frames_->pixels.assign(size_t(width) * size_t(height) * 4, 0);
+        frames_->sharedHandle = nullptr;
+    }
+    texture_ = makeTexture(true);
+    textureIsGpuKind_ = true;
+    int64_t id = textures_->registerTexture(texture_->variant.get());
+    if (id < 0) {
+        std::fprintf(stderr, "[FrameForge] GPU-surface texture refused; using a pixel-buffer texture\n");
+        texture_.reset();
+        registerPreviewPixelTexture(width, height);
+        textureIsGpuKind_ = true;
+        return;
+    }
+    previewTextureId_.store(id);
+    std::fprintf(stderr, "[FrameForge] GPU-surface preview texture registered: ID=%lld (%dx%d)\n",
+                 static_cast<long long>(id), width, height);
+}
+
+void FrameForgePlugin::releasePreviewTexture()
+{
+    const int64_t id = previewTextureId_.exchange(-1);
+    std::shared_ptr<RegisteredTexture> old(texture_.release());
+    if (id >= 0 && textures_) {
+        // The texture object stays alive until the registrar is done with it.
+        textures_->unregisterTexture(id, [old] {});
+    }
+    std::lock_guard lock(frames_->mutex);
+    frames_->pixels.clear();
+    frames_->pixels.shrink_to_fit();
+    frames_->sharedHandle = nullptr;
+    frames_->width = frames_->height = 0;
 }
 
 void FrameForgePlugin::handlePreviewFrame(Result result, bool fullSize)
 {
     std::vector<uint8_t> out;
     {
-        std::lock_guard lock(frameMutex_);
-        const int w = pictureWidth_;
-        const int h = pictureHeight_;
-        if (pixelBuffer_.empty() || w < 1 || h < 1
-            || pixelBuffer_.size() < size_t(w) * size_t(h) * 4) {
+        PreviewFrames& f = *frames_;
+        std::lock_guard lock(f.mutex);
+        const std::vector<uint8_t>& pixels = f.pixels;
+        const int w = f.width;
+        const int h = f.height;
+        if (pixels.empty() || w < 1 || h < 1
+            || pixels.size() < size_t(w) * size_t(h) * 4) {
             result->success();
             return;
         }
@@ -385,7 +538,7 @@ void FrameForgePlugin::handlePreviewFrame(Result result, bool fullSize)
             out.resize(8 + bytes);
             putLe32(out, 0, uint32_t(w));
             putLe32(out, 4, uint32_t(h));
-            std::memcpy(out.data() + 8, pixelBuffer_.data(), bytes);
+            std::memcpy(out.data() + 8, pixels.data(), bytes);
         } else {
             const int hw = w / 2;
             const int hh = h / 2;
@@ -395,7 +548,7 @@ void FrameForgePlugin::handlePreviewFrame(Result result, bool fullSize)
             uint8_t* dst = out.data() + 8;
             for (int y = 0; y < hh; ++y)
                 for (int x = 0; x < hw; ++x, dst += 4)
-                    std::memcpy(dst, pixelBuffer_.data() + (size_t(2 * y) * size_t(w) + size_t(2 * x)) * 4, 4);
+                    std::memcpy(dst, pixels.data() + (size_t(2 * y) * size_t(w) + size_t(2 * x)) * 4, 4);
         }
     }
     result->success(EncodableValue(std::move(out)));

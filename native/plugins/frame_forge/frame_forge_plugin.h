@@ -72,6 +72,34 @@ private:
 
     void onProgress(double fraction);
     void onPreviewFrame(const uint8_t* rgba, int width, int height);
+    void onPreviewGpuFrame(void* sharedHandle, int width, int height);
+
+public:
+    // The preview texture (platform thread). The GPU-surface kind falls back to a
+    // pixel-buffer texture when the registrar cannot take GPU surfaces.
+    void registerPreviewPixelTexture(int32_t width, int32_t height);
+    void registerPreviewGpuTexture(int32_t width, int32_t height);
+    void releasePreviewTexture();
+    int64_t previewTextureId() const { return previewTextureId_.load(); }
+
+private:
+    // Pictures shared by the workers (writers), the texture callbacks and the getters.
+    struct PreviewFrames {
+        std::mutex mutex;                // guards everything below
+        std::vector<uint8_t> pixels;     // newest picture, RGBA
+        int32_t width = 0;
+        int32_t height = 0;
+        void* sharedHandle = nullptr;
+        std::vector<uint8_t> delivered;  // copy handed to the texture view
+        engine::PixelBuffer descriptor;
+        engine::GpuSurfaceDescriptor gpuDescriptor;
+    };
+    struct RegisteredTexture {
+        std::shared_ptr<PreviewFrames> frames;
+        std::unique_ptr<engine::TextureVariant> variant;
+        bool gpu = false;
+    };
+    std::unique_ptr<RegisteredTexture> makeTexture(bool gpu);
 
     std::unique_ptr<engine::MethodChannel> channel_;
     engine::TextureRegistrar* textures_; // may be null: then no preview texture is made
@@ -87,12 +115,12 @@ private:
     std::mutex engineMutex_;                // guards runningPreview_
     PreviewHandle* runningPreview_ = nullptr;
 
-    // Preview texture state.
-    std::mutex frameMutex_;                 // guards the pixel buffer and picture size
+    // Preview texture state. The frames outlive the plug-in's hold on them until the
+    // registrar has finished with an unregistered texture.
+    std::shared_ptr<PreviewFrames> frames_ = std::make_shared<PreviewFrames>();
     std::atomic<int64_t> previewTextureId_{-1};
-    int32_t pictureWidth_ = 0;
-    int32_t pictureHeight_ = 0;
-    std::vector<uint8_t> pixelBuffer_;
+    std::unique_ptr<RegisteredTexture> texture_;
+    bool textureIsGpuKind_ = false; // the kind asked for (the registered one may be pixels)
 
     // Declared last so that they are closed first, while the members above still exist.
     WorkerThreads detached_;

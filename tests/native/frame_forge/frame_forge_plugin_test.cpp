@@ -325,10 +325,7 @@ TEST_P(NotYetImplementedTest, AnswersAnErrorNamingTheMethod)
 
 INSTANTIATE_TEST_SUITE_P(
     Methods, NotYetImplementedTest,
-    ::testing::Values(PendingCase{"exportStep", EncodableValue(M({}))},
-                      PendingCase{"convertClip", EncodableValue(M({}))},
-                      PendingCase{"testExport", EncodableValue(M({}))},
-                      PendingCase{"startPreview", EncodableValue(M({}))},
+    ::testing::Values(PendingCase{"convertClip", EncodableValue(M({}))},
                       PendingCase{"processChromaFrame", EncodableValue(M({}))},
                       PendingCase{"extractFrame", EncodableValue(M({}))},
                       PendingCase{"extractFrames", EncodableValue(M({{"times", L({EncodableValue(0.0)})}}))},

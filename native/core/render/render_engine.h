@@ -1,0 +1,91 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/job/export_step_params.h"
+
+namespace tarnwick {
+
+class AudioMixer;
+class AudioOutput;
+struct RenderRun;
+
+// The last live settings a running studio preview was given ("updateStudioPreview").
+struct StudioPreviewUpdate {
+    bool pending = false;
+    double scrubSec = 0.0;
+    double bgPosX = 0.5, bgPosY = 0.5, bgScale = 1.0, bgRotationDeg = 0.0;
+    double fgPosX = 0.5, fgPosY = 0.5, fgScale = 0.5, fgRotationDeg = 0.0;
+    double overlayPosX = 0.5, overlayPosY = 0.5, overlayScale = 0.3, overlayRotationDeg = 0.0;
+    std::vector<TimeWindowSpec> fgSegments;
+    bool chromaEnabled = true;
+    float keyR = 0.0f, keyG = 1.0f, keyB = 0.0f;
+    float threshold = 0.3f, softness = 0.05f, spill = 0.5f, clipBlack = 0.0f, clipWhite = 1.0f;
+    bool mattePreview = false;
+    TrackingSpec tracking;
+    bool liveLogo = false;
+    double logoPosX = 0.5, logoPosY = 0.5, logoScale = 0.2;
+    int32_t liveStickerIndex = -1;
+    double stickerPosX = 0.5, stickerPosY = 0.5, stickerScale = 0.2;
+    bool liveTimestamp = false;
+    double timestampPosX = 0.15, timestampPosY = 0.9;
+    bool liveScroll = false;
+    double scrollSpeed = 100.0, scrollSizeScale = 1.0;
+};
+
+// The offline video engine: renders one step of a project into an H.264 MP4 file
+// (export) or a paced stream of preview pictures (studio preview). Each export or
+// preview worker creates its own object; the object has no thread of its own.
+class RenderEngine {
+public:
+    using ProgressCallback = std::function<void(double fraction)>;
+    using PictureCallback = std::function<void(const uint8_t* rgba, int width, int height)>;
+    using GpuFrameCallback = std::function<void(void* sharedHandle, int width, int height)>;
+
+    RenderEngine();
+    ~RenderEngine();
+    RenderEngine(const RenderEngine&) = delete;
+    RenderEngine& operator=(const RenderEngine&) = delete;
+
+    // Renders the job on the calling thread. The map is empty when the run failed or was
+    // cancelled; then no finished-looking output file is left behind.
+    std::map<std::string, double> exportStep(const ExportStepParams& job,
+                                             const ProgressCallback& progress,
+                                             const std::atomic<bool>& cancel,
+                                             const PictureCallback& picture);
+
+    // Plays the job live until stop is raised (or its time is used up).
+    void previewStep(const ExportStepParams& job, int32_t fps, const PictureCallback& picture,
+                     const std::atomic<bool>& stop);
+
+    // New live settings for the running preview; returns the former redraw flag.
+    bool updateStudioPreview(const StudioPreviewUpdate& update);
+    // The next picture is also read back for the picture callback; former grab flag.
+    bool requestPreviewGrab();
+    double previewTime() const { return previewTimeSec.load(); }
+
+    // Copy of the live update, taken under the preview mutex.
+    StudioPreviewUpdate liveUpdate() const;
+
+    GpuFrameCallback gpuFrameCallback;
+
+private:
+    friend struct RenderRun;
+
+    AudioMixer* audioMixer = nullptr;
+    AudioOutput* audioOutput = nullptr;
+    mutable std::mutex previewMutex;
+    StudioPreviewUpdate live;
+    std::atomic<bool> redraw{false};
+    bool drawnOnce = false;
+    std::atomic<bool> grab{false};
+    std::atomic<double> previewTimeSec{-1.0};
+};
+
+} // namespace tarnwick

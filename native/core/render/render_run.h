@@ -1,0 +1,146 @@
+#pragma once
+
+// Internal state of one render run (export or preview); shared by the run's source files.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/encode/encode_pipeline.h"
+#include "core/encode/gfx_prefetcher.h"
+#include "core/encode/hw_encoder.h"
+#include "core/gl/gl_context.h"
+#include "core/gl/gl_renderer.h"
+#include "core/image/loaded_image.h"
+#include "core/job/export_step_params.h"
+#include "core/render/gl_d3d_present.h"
+#include "core/render/layer_math.h"
+#include "core/render/render_engine.h"
+#include "core/render/studio_comp.h"
+#include "core/video/i_video_decoder.h"
+#include "core/video/overlay_clip_decoder.h"
+
+namespace tarnwick {
+
+struct SavedYuv {
+    std::vector<uint8_t> y, u, v;
+    int32_t yStride = 0, uvStride = 0;
+    bool nv12 = false;
+    int32_t rotation = 0;
+    YuvColor color;
+};
+
+struct TexRef {
+    uint32_t tex = 0;
+    int32_t w = 0;
+    int32_t h = 0;
+};
+
+struct VideoInputState {
+    std::vector<std::unique_ptr<IVideoDecoder>> decoders;
+    std::vector<double> starts;
+    std::vector<double> rates;
+    std::vector<int32_t> rotations;
+    std::vector<bool> fractional;
+    std::vector<int32_t> emptyDecodes;
+    double total = 0.0;
+    int32_t current = -1;
+    uint32_t texture = 0;
+    int32_t texW = 0, texH = 0;
+    int32_t frameCounter = -1;
+    int64_t lastPts = -1;
+    SavedYuv a;
+    bool hasSaved = false;
+    std::vector<bool> blend;
+    bool hasPair = false;
+    int64_t curPts = -1, nextPts = -1;
+    SavedYuv b;
+    float blendMin = 1.0f, blendMax = 0.0f, blendSum = 0.0f;
+    int32_t blendSamples = 0;
+    int32_t picW = 0, picH = 0;
+    std::vector<uint8_t> rgba;
+    std::vector<TexRef> watermarks;
+    TexRef studioWatermark;
+};
+
+struct TextPages {
+    std::vector<TexRef> pages;
+};
+
+struct PlacedPicture {
+    TexRef pic;
+    LayerRect rect;
+    StickerInputSpec spec;
+};
+
+struct TimestampState {
+    TexRef pic;
+    LayerRect rect;
+    double start = 0, end = 0;
+};
+
+struct SequenceSource {
+    std::unique_ptr<OverlayDecoder> clip;
+    std::vector<LoadedImage> pictures;
+    int32_t frames = 0;
+    double loopSec = 0.0;
+    uint32_t texture = 0;
+    int32_t lastIndex = -1;
+};
+
+struct RenderRun {
+    RenderEngine& engine;
+    const ExportStepParams& job;
+    bool preview = false;
+    int32_t W = 0, H = 0, N = 0;
+    std::unique_ptr<GlRenderer> renderer;
+    std::vector<VideoInputState> inputs;
+    std::vector<std::unique_ptr<StudioCompState>> studios; // per input (null when none)
+    std::unique_ptr<StudioCompState> logoStudio;
+    uint32_t backdrop = 0;
+    std::vector<uint8_t> studioScratch;
+    std::vector<TextPages> texts;
+    SequenceSource gfx;
+    std::unique_ptr<GfxPrefetcher> prefetcher;
+    SequenceSource logo;
+    bool logoAnimated = false;
+    TexRef logoStill;
+    LayerRect logoRect;
+    TexRef ticker, tickerBg, exclusive, exclusiveBg;
+    std::vector<PlacedPicture> stickers, templateStickers;
+    std::vector<TimestampState> stamps;
+    std::vector<TexRef> lbands;
+    std::vector<LbandCycle> lbandCycles;
+    double lbandTotal = 0.0;
+    GlD3dPresent present;
+    int32_t frameNumber = 0;
+
+    RenderRun(RenderEngine& e, const ExportStepParams& j) : engine(e), job(j) {}
+
+    // Asset loading, before the first frame.
+    void loadAssets();
+    // Frees everything loadAssets made.
+    void releaseAssets();
+    // One picture at time t (frame f): video inputs and every other layer.
+    void compose(double t, int32_t f, double& videoMs, double& gfxMs, double& textMs);
+
+    // Helpers.
+    bool loadTexture(const std::string& path, TexRef& out);
+    uint32_t solidTexture(uint32_t argb);
+    void drawVideoInputs(double t, int32_t f);
+    void drawPlaylist(size_t i, double t, int32_t f);
+    void drawStudioInput(size_t i, double t, int32_t f);
+    int64_t saveYuv(VideoInputState& st, IVideoDecoder& dec, SavedYuv& into, int32_t rotation);
+    void drawTracking(const TrackingSpec& spec, const TrackingSample& s, LayerRect box);
+    void drawWatermark(const WatermarkSpec& wm, const TexRef& tex, LayerRect box, double t);
+    void drawTextInputs(double t);
+    void drawPageTransition(const TextPageChoice& c, const TextPages& pages, LayerRect box,
+                            const std::string& animation);
+    void drawGraphics(double t);
+    void drawLogo(double t, const StudioPreviewUpdate* live);
+    bool hasLive(StudioPreviewUpdate& out) const;
+};
+
+} // namespace tarnwick
