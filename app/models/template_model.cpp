@@ -1,6 +1,6 @@
 #include "app/models/template_model.h"
 
-#include "app/models/file_url.h"
+#include "app/config/env.h"
 
 using namespace jsonread;
 
@@ -20,7 +20,7 @@ TemplateModel TemplateModel::fromJson(const Json& map)
 
 QString TemplateModel::thumbnailUrl() const
 {
-    return fileurl::joinFileUrl(baseUrl, json.img);
+    return Env::joinFileUrl(baseUrl, json.img);
 }
 
 bool TemplateModel::isStillGfx() const
@@ -45,7 +45,7 @@ QString TemplateModel::gfxPath() const
 
 QString TemplateModel::gfxFrameUrl() const
 {
-    return fileurl::joinFileUrl(baseUrl, gfxPath());
+    return Env::joinFileUrl(baseUrl, gfxPath());
 }
 
 bool TemplateModel::hasChromaGfx() const

@@ -1,0 +1,62 @@
+#pragma once
+// The application-wide station logo: one logo, shared by every project and the live
+// studio, with one in-memory position per aspect-ratio label. Changes are announced
+// through changed(); the logo and its positions are stored in the defaults store.
+
+#include "app/models/studio_data.h"
+
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+
+// A stored logo position; a value may be missing (readers then take 0.5, 0.5, 0.15).
+struct LogoPosition {
+    std::optional<double> posX;
+    std::optional<double> posY;
+    std::optional<double> scale;
+    bool operator==(const LogoPosition&) const = default;
+};
+
+class GlobalLogoState : public QObject {
+    Q_OBJECT
+public:
+    static GlobalLogoState& instance();
+
+    std::optional<QString> logoPath;
+    bool logoIsImage = true;
+    std::int64_t logoDurationMs = 0;
+    std::optional<QString> logoThumbnailPath;
+    double logoAspectRatio = 1;       // drawn width to drawn height factor
+    std::optional<StudioData> studio;
+    std::map<QString, LogoPosition> positions;
+
+    // A copy of the label's entry, or posX 0.9, posY 0.1, scale 0.15 without one.
+    LogoPosition positionFor(const QString& ratioLabel) const;
+    // Stores the label's entry (missing values as 0.5, 0.5, 0.15); nothing without one.
+    QCoro::Task<bool> persistPosition(QString ratioLabel);
+    bool isStudio() const { return studio && !studio->fgPath.isEmpty(); }
+
+    // Sets the logo, empties the positions, notifies, and stores the logo with empty positions.
+    QCoro::Task<bool> setMeta(std::optional<QString> path, bool isImage, std::int64_t durationMs,
+                              std::optional<QString> thumbnailPath, double aspectRatio,
+                              std::optional<StudioData> studio);
+    // Resets the logo, notifies and removes the stored logo.
+    QCoro::Task<bool> clear();
+    // Loads the stored logo and positions (0.5, 0.5, 0.15 for missing values).
+    QCoro::Task<void> load();
+
+    // Resets the in-memory state without touching the store (tests, sign-out).
+    void resetInMemory();
+    void notifyChanged() { emit changed(); }
+
+signals:
+    void changed();
+
+private:
+    GlobalLogoState() = default;
+};
