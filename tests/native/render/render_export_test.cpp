@@ -1,0 +1,310 @@
+// Exports of a tiny canvas through the render engine, checked picture by picture
+// against the layer rules: solid-coloured layers make the expected colour of each
+// sampled pixel exact up to the H.264 round trip.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "core/render/render_engine.h"
+#include "render_test_support.h"
+#include "support/test_paths.h"
+
+using namespace tarnwick;
+using rendertest::Rgb;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kW = 160;
+constexpr int kH = 284;
+constexpr int kFps = 10;
+constexpr int kTolerance = 40;
+
+const Rgb kBlack{0, 0, 0}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255};
+
+::testing::AssertionResult near(const Rgb& got, const Rgb& want, int tol = kTolerance)
+{
+    if (std::abs(got.r - want.r) <= tol && std::abs(got.g - want.g) <= tol
+        && std::abs(got.b - want.b) <= tol)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got (" << got.r << "," << got.g << "," << got.b
+                                         << ") want (" << want.r << "," << want.g << "," << want.b << ")";
+}
+
+class RenderExport : public ::testing::Test {
+protected:
+    void SetUp() override { dir = tmp.path(); }
+
+    fs::path png(const std::string& name, int w, int h, const std::string& colour)
+    {
+        fs::path p = dir / (name + ".png");
+        EXPECT_TRUE(rendertest::solidPng(p, w, h, colour)) << p;
+        return p;
+    }
+
+    ExportStepParams baseJob(double seconds)
+    {
+        ExportStepParams j;
+        j.outputPath = (dir / "out.mp4").string();
+        j.canvasWidth = kW;
+        j.canvasHeight = kH;
+        j.fps = kFps;
+        j.durationSec = seconds;
+        j.hwAccel = 2;
+        return j;
+    }
+
+    // Exports and decodes; fails the test when the run or the file is not right.
+    rendertest::DecodedVideo exportAndDecode(const ExportStepParams& job, int w = kW, int h = kH)
+    {
+        RenderEngine engine;
+        std::atomic<bool> cancel{false};
+        auto result = engine.exportStep(job, nullptr, cancel, nullptr);
+        EXPECT_FALSE(result.empty());
+        rendertest::Probe p = rendertest::probe(job.outputPath);
+        EXPECT_EQ(p.codec, "h264");
+        EXPECT_EQ(p.pixFmt, "yuv420p");
+        EXPECT_EQ(p.width, w);
+        EXPECT_EQ(p.height, h);
+        EXPECT_EQ(p.frames, std::llround(job.fps * job.durationSec));
+        return rendertest::decodeAll(job.outputPath, w, h);
+    }
+
+    static size_t frameAt(double t) { return static_cast<size_t>(std::llround(t * kFps)); }
+
+    testsupport::TempDir tmp;
+    fs::path dir;
+};
+
+TEST_F(RenderExport, FittedClipIsCentredAndOddCanvasDoesNotShear)
+{
+    fs::path clip = dir / "wide.mp4";
+    ASSERT_TRUE(rendertest::solidClip(clip, 320, 180, "red", 1.0));
+    ExportStepParams job = baseJob(1.0);
+    job.canvasWidth = kW + 1; // odd sizes are rounded down to even
+    job.canvasHeight = kH + 1;
+    VideoInputSpec in;
+    in.width = kW;
+    in.height = kH;
+    VideoFileSpec file;
+    file.path = clip.string();
+    file.durationSec = 1.0;
+    file.scaleMode = "fit";
+    in.files = {file};
+    // A second, stretched box of a blue clip in the lower left corner.
+    fs::path blue = dir / "blue.mp4";
+    ASSERT_TRUE(rendertest::solidClip(blue, 64, 48, "blue", 1.0));
+    VideoInputSpec corner;
+    corner.posX = 0;
+    corner.posY = 244;
+    corner.width = 40;
+    corner.height = 40;
+    VideoFileSpec bf;
+    bf.path = blue.string();
+    bf.durationSec = 1.0;
+    corner.files = {bf};
+    job.videoInputs = {in, corner};
+
+    auto video = exportAndDecode(job);
+    ASSERT_EQ(video.frames.size(), 10u);
+    // 320 x 180 fitted into 160 x 284: 160 x 90 at y = 97.
+    for (size_t f : {size_t(0), size_t(5), size_t(9)}) {
+        EXPECT_TRUE(near(video.at(f, 80, 92), kBlack)) << f;
+        EXPECT_TRUE(near(video.at(f, 80, 100), kRed)) << f;
+        EXPECT_TRUE(near(video.at(f, 5, 140), kRed)) << f;
+        EXPECT_TRUE(near(video.at(f, 155, 183), kRed)) << f;
+        EXPECT_TRUE(near(video.at(f, 80, 191), kBlack)) << f;
+        EXPECT_TRUE(near(video.at(f, 20, 264), kBlue)) << f;
+        EXPECT_TRUE(near(video.at(f, 60, 264), kBlack)) << f;
+    }
+}
+
+TEST_F(RenderExport, LbandCycleSqueezesContentAndShowsTheBand)
+{
+    ExportStepParams job = baseJob(2.0);
+    VideoInputSpec in;
+    in.width = kW;
+    in.height = kH;
+    VideoFileSpec still;
+    still.path = png("content", kW, kH, "lime").string();
+    still.isImage = true;
+    still.durationSec = 2.0;
+    in.files = {still};
+    job.videoInputs = {in};
+    job.lbandImagePaths = {png("band", kW, 40, "red").string()};
+    job.lbandW = 0;
+    job.lbandH = 40;
+    job.lbandRepeatSec = 0.5;
+    job.lbandStaySec = 0.5;
+
+    auto video = exportAndDecode(job);
+    ASSERT_EQ(video.frames.size(), 20u);
+    for (double t : {0.2, 1.2}) { // gap: the content fills the canvas
+        EXPECT_TRUE(near(video.at(frameAt(t), 80, 20), kGreen)) << t;
+        EXPECT_TRUE(near(video.at(frameAt(t), 80, 270), kGreen)) << t;
+    }
+    for (double t : {0.7, 1.7}) { // stay: content squeezed above a 40-pixel band
+        EXPECT_TRUE(near(video.at(frameAt(t), 80, 20), kGreen)) << t;
+        EXPECT_TRUE(near(video.at(frameAt(t), 80, 238), kGreen)) << t;
+        EXPECT_TRUE(near(video.at(frameAt(t), 80, 250), kRed)) << t;
+        EXPECT_TRUE(near(video.at(frameAt(t), 80, 280), kRed)) << t;
+    }
+}
+
+TEST_F(RenderExport, TextPagesFollowEachOtherWithTheirTransition)
+{
+    ExportStepParams job = baseJob(2.0);
+    TextInputSpec text;
+    text.posX = 20;
+    text.posY = 100;
+    text.width = 120;
+    text.height = 60;
+    text.stayTimeSec = 0.5;
+    text.fadeDurationSec = 0.2;
+    text.animation = "none";
+    text.pngPaths = {png("p0", 120, 60, "red").string(), png("p1", 120, 60, "lime").string(),
+                     png("p2", 120, 60, "blue").string()};
+    job.textInputs = {text};
+    TextInputSpec faded = text;
+    faded.posY = 200;
+    faded.animation = "fade";
+    job.textInputs.push_back(faded);
+
+    auto video = exportAndDecode(job);
+    ASSERT_EQ(video.frames.size(), 20u);
+    const std::map<double, Rgb> pages = {{0.2, kRed}, {0.7, kGreen}, {1.2, kBlue}, {1.7, kRed}};
+    for (const auto& [t, colour] : pages) {
+        EXPECT_TRUE(near(video.at(frameAt(t), 80, 130), colour)) << t;
+        EXPECT_TRUE(near(video.at(frameAt(t), 10, 130), kBlack)) << t;
+    }
+    // Half way through the fade from the first page to the second (t = 0.6, k = 0.5):
+    // the old page at alpha 0.5, the new one at alpha 0.5 over it.
+    EXPECT_TRUE(near(video.at(frameAt(0.6), 80, 230), Rgb{64, 128, 0}, 25));
+    EXPECT_TRUE(near(video.at(frameAt(0.7), 80, 230), kGreen));
+    EXPECT_TRUE(near(video.at(frameAt(0.1), 80, 230), kRed)); // first page: no transition
+}
+
+TEST_F(RenderExport, TickerMovesAcrossItsBar)
+{
+    ExportStepParams job = baseJob(1.5);
+    job.scrollPngPath = png("ticker", 40, 20, "white").string();
+    job.scrollHeight = 20;
+    job.scrollPosY = 0;
+    job.scrollSpeed = 100;
+    job.scrollBgColor = 0xFF0000FFu;
+
+    auto video = exportAndDecode(job);
+    ASSERT_EQ(video.frames.size(), 15u);
+    const int row = kH - 10;
+    // t = 0.5: x = 160 - 50 = 110; t = 1.0: x = 60.
+    EXPECT_TRUE(near(video.at(frameAt(0.5), 130, row), kWhite));
+    EXPECT_TRUE(near(video.at(frameAt(0.5), 100, row), kBlue));
+    EXPECT_TRUE(near(video.at(frameAt(0.5), 155, row), kBlue));
+    EXPECT_TRUE(near(video.at(frameAt(1.0), 80, row), kWhite));
+    EXPECT_TRUE(near(video.at(frameAt(1.0), 50, row), kBlue));
+    EXPECT_TRUE(near(video.at(frameAt(1.0), 110, row), kBlue));
+    EXPECT_TRUE(near(video.at(frameAt(1.0), 80, row - 15), kBlack)); // above the bar
+}
+
+TEST_F(RenderExport, StickerModesDecideWhenEachShows)
+{
+    ExportStepParams job = baseJob(1.5);
+    auto sticker = [&](const char* name, const char* colour, double posX, const char* mode) {
+        StickerInputSpec s;
+        s.path = png(name, 100, 100, colour).string();
+        s.posX = posX;
+        s.posY = 0.5;
+        s.scale = 0.25; // 40 x 40
+        s.displayMode = mode;
+        s.inDelay = 0.5;
+        s.stayTime = mode == std::string("loop") ? 0.3 : 0.5;
+        s.repeatTime = 1.0;
+        return s;
+    };
+    job.stickerInputs = {sticker("once", "red", 0.2, "once"), sticker("loop", "lime", 0.5, "loop"),
+                         sticker("static", "blue", 0.8, "static")};
+
+    auto video = exportAndDecode(job);
+    ASSERT_EQ(video.frames.size(), 15u);
+    struct Expect {
+        double t;
+        bool once, loop;
+    };
+    for (const Expect& e : {Expect{0.2, false, true}, Expect{0.7, true, false}, Expect{1.1, false, true},
+                            Expect{1.4, false, false}}) {
+        const size_t f = frameAt(e.t);
+        EXPECT_TRUE(near(video.at(f, 32, 142), e.once ? kRed : kBlack)) << e.t;
+        EXPECT_TRUE(near(video.at(f, 80, 142), e.loop ? kGreen : kBlack)) << e.t;
+        EXPECT_TRUE(near(video.at(f, 128, 142), kBlue)) << e.t;
+    }
+}
+
+TEST_F(RenderExport, TooShortJobAndCancelGiveNoResultAndNoFile)
+{
+    RenderEngine engine;
+    std::atomic<bool> cancel{false};
+    ExportStepParams tiny = baseJob(0.01);
+    tiny.fps = 30;
+    EXPECT_TRUE(engine.exportStep(tiny, nullptr, cancel, nullptr).empty());
+    EXPECT_FALSE(fs::exists(tiny.outputPath));
+
+    fs::path clip = dir / "long.mp4";
+    ASSERT_TRUE(rendertest::solidClip(clip, 64, 48, "red", 20.0, 10));
+    ExportStepParams job = baseJob(20.0);
+    VideoInputSpec in;
+    in.width = kW;
+    in.height = kH;
+    VideoFileSpec file;
+    file.path = clip.string();
+    file.durationSec = 20.0;
+    in.files = {file};
+    job.videoInputs = {in};
+    double lastProgress = 0;
+    auto progress = [&](double f) {
+        lastProgress = f;
+        if (f > 0.1)
+            cancel.store(true);
+    };
+    EXPECT_TRUE(engine.exportStep(job, progress, cancel, nullptr).empty());
+    EXPECT_GT(lastProgress, 0.1);
+    EXPECT_LT(lastProgress, 0.5);
+    EXPECT_FALSE(fs::exists(job.outputPath));
+}
+
+TEST_F(RenderExport, PreviewSeekDrawsOnePictureAtThatTime)
+{
+    ExportStepParams job = baseJob(2.0);
+    TextInputSpec text;
+    text.posX = 0;
+    text.posY = 0;
+    text.width = kW;
+    text.height = kH;
+    text.stayTimeSec = 1.0;
+    text.animation = "none";
+    text.pngPaths = {png("a", kW, kH, "red").string(), png("b", kW, kH, "blue").string()};
+    job.textInputs = {text};
+    job.previewSeekSec = 1.5;
+    RenderEngine engine;
+    std::atomic<bool> stop{false};
+    int pictures = 0;
+    Rgb centre;
+    engine.previewStep(job, 15,
+                       [&](const uint8_t* px, int w, int h) {
+                           ++pictures;
+                           EXPECT_EQ(w, kW);
+                           EXPECT_EQ(h, kH);
+                           const uint8_t* p = px + (static_cast<size_t>(h / 2) * w + w / 2) * 4;
+                           centre = {p[0], p[1], p[2]};
+                       },
+                       stop);
+    EXPECT_EQ(pictures, 1);
+    EXPECT_TRUE(near(centre, kBlue, 2));
+    EXPECT_DOUBLE_EQ(engine.previewTime(), 1.5);
+}
+
+} // namespace
