@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using modeltest::fixture;
 using modeltest::fixtureText;
 using modeltest::j;
@@ -280,6 +282,61 @@ TEST_P(Truncations, NeverCrash)
 INSTANTIATE_TEST_SUITE_P(Fixtures, Truncations,
                          ::testing::Values("project_steps.json", "project_older_form.json",
                                            "project_older_form.expected.json"),
+                         [](const auto& info) {
+                             std::string n = info.param;
+                             for (char& c : n)
+                                 if (c == '.')
+                                     c = '_';
+                             return n;
+                         });
+
+// Every value anywhere in the fixtures, replaced by a value of each other kind (or a
+// huge or negative number), reads either into a project that writes itself again, or
+// fails with a JsonReadError.
+void mutateEachLeaf(const Json& root, Json& node, const std::function<void()>& check)
+{
+    if (node.is_object() || node.is_array()) {
+        if (node.is_object()) {
+            for (auto& [k, v] : node.items())
+                mutateEachLeaf(root, v, check);
+        } else {
+            for (auto& v : node)
+                mutateEachLeaf(root, v, check);
+        }
+        return;
+    }
+    const Json original = node;
+    static const Json replacements[] = {nullptr, "x", "12", 1e300, -1, 2.5, true, Json::array(), Json::object(),
+                                        Json(18446744073709551615ull)};
+    for (const Json& r : replacements) {
+        node = r;
+        check();
+    }
+    node = original;
+}
+
+class ValueMutations : public ::testing::TestWithParam<const char*> {};
+TEST_P(ValueMutations, GiveADefaultOrAClearError)
+{
+    Json doc = fixture(GetParam());
+    int accepted = 0;
+    int refused = 0;
+    mutateEachLeaf(doc, doc, [&] {
+        try {
+            const ProjectModel p = ProjectModel::fromJson(doc);
+            (void)p.toJson().dump();
+            (void)p.effectiveWidth();
+            ++accepted;
+        } catch (const JsonReadError& e) {
+            EXPECT_NE(std::string(e.what()), "");
+            ++refused;
+        }
+    });
+    EXPECT_GT(accepted, 0);
+    EXPECT_GT(refused, 0);
+}
+INSTANTIATE_TEST_SUITE_P(Fixtures, ValueMutations,
+                         ::testing::Values("project_steps.json", "project_older_form.json"),
                          [](const auto& info) {
                              std::string n = info.param;
                              for (char& c : n)
