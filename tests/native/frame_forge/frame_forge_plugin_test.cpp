@@ -460,7 +460,8 @@ TEST_F(FrameForgeChannelTest, PreviewRunsUntilStoppedAndANewOneWaitsForTheOld)
     Reply started = call("startPreview", EncodableValue(M({{"outputPath", EncodableValue("p1")},
                                                            {"previewFps", EncodableValue(0)}})));
     ASSERT_EQ(started.kind, Reply::Success);
-    EXPECT_EQ(started.value, EncodableValue(int64_t(-1)));
+    const int64_t textureId = started.value.longValue();
+    EXPECT_GE(textureId, 0) << "the preview texture is registered before the answer";
     ASSERT_TRUE(waitStarted("preview:p1"));
     EXPECT_EQ(fake->lastFps.load(), 15) << "a rate below 1 plays at 15";
 
@@ -469,8 +470,9 @@ TEST_F(FrameForgeChannelTest, PreviewRunsUntilStoppedAndANewOneWaitsForTheOld)
     call("updateStudioPreview", EncodableValue(M({{"fgScale", EncodableValue(0.7)}})));
 
     // A second preview: the first is stopped and ends before the second starts.
-    EXPECT_EQ(call("startPreview", EncodableValue(M({{"outputPath", EncodableValue("p2")}}))).kind,
-              Reply::Success);
+    Reply second = call("startPreview", EncodableValue(M({{"outputPath", EncodableValue("p2")}})));
+    ASSERT_EQ(second.kind, Reply::Success);
+    EXPECT_EQ(second.value.longValue(), textureId) << "same size and kind keep the texture";
     ASSERT_TRUE(waitStarted("preview:p2"));
     EXPECT_EQ(fake->maxPreviews.load(), 1);
     EXPECT_EQ(fake->grabsSeen.load(), 1);
@@ -482,6 +484,7 @@ TEST_F(FrameForgeChannelTest, PreviewRunsUntilStoppedAndANewOneWaitsForTheOld)
     EXPECT_EQ(call("stopPreview").value, EncodableValue(true));
     EXPECT_TRUE(fake->started("preview-end:p2")) << "stopPreview answers once the preview has ended";
     EXPECT_EQ(call("getPreviewTime").value, EncodableValue(-1.0));
+    EXPECT_EQ(call("getPreviewTextureId").value, EncodableValue(int64_t(-1)));
 }
 
 TEST_F(FrameForgeChannelTest, CancelStopsThePreview)

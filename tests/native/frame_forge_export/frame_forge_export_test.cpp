@@ -1,0 +1,332 @@
+// The frame_forge channel with its real job bodies: exports to MP4, cancel, and the
+// studio preview into a pixel-buffer texture shown by a texture view.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "engine/method_channel.h"
+#include "engine/method_result.h"
+#include "engine_qt/embedding.h"
+#include "engine_qt/texture_view.h"
+#include "frame_forge/frame_forge.h"
+#include "../render/render_test_support.h"
+#include "support/test_paths.h"
+
+using engine::EncodableList;
+using engine::EncodableMap;
+using engine::EncodableValue;
+namespace fs = std::filesystem;
+
+namespace {
+
+EncodableMap M(std::initializer_list<std::pair<const char*, EncodableValue>> entries)
+{
+    EncodableMap map;
+    for (const auto& [key, value] : entries)
+        map[EncodableValue(key)] = value;
+    return map;
+}
+
+struct Reply {
+    bool done = false;
+    bool ok = false;
+    EncodableValue value;
+    std::string code, message;
+};
+
+template <typename Pred>
+bool spinUntil(Pred done, int ms = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+class FrameForgeExport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FrameForgePluginRegisterWithRegistrar(
+            embedding.pluginRegistry()->registrarForPlugin("FrameForgePlugin"));
+        dir = tmp.path();
+    }
+
+    std::shared_ptr<Reply> send(const std::string& method, EncodableValue args = {})
+    {
+        auto r = std::make_shared<Reply>();
+        channel.invokeMethod(method, std::move(args),
+                             std::make_unique<engine::MethodResultFunctions>(
+                                 [r](const EncodableValue& v) {
+                                     r->ok = true;
+                                     r->value = v;
+                                     r->done = true;
+                                 },
+                                 [r](const std::string& c, const std::string& m, const EncodableValue&) {
+                                     r->code = c;
+                                     r->message = m;
+                                     r->done = true;
+                                 },
+                                 [r] { r->done = true; }));
+        return r;
+    }
+    Reply call(const std::string& method, EncodableValue args = {}, int ms = 20000)
+    {
+        auto r = send(method, std::move(args));
+        EXPECT_TRUE(spinUntil([&] { return r->done; }, ms)) << method << ": no reply";
+        return *r;
+    }
+    double progress()
+    {
+        Reply r = call("getProgress");
+        const double* d = r.value.getIf<double>();
+        return d ? *d : -1.0;
+    }
+    // The full-size picture of the preview texture: width, height and RGBA.
+    bool fullPicture(int& w, int& h, std::vector<uint8_t>& rgba)
+    {
+        Reply r = call("cppGetPreviewFrameFull");
+        const auto* bytes = r.value.getIf<std::vector<uint8_t>>();
+        if (!bytes || bytes->size() < 8)
+            return false;
+        auto le = [&](size_t at) {
+            return int((*bytes)[at]) | int((*bytes)[at + 1]) << 8 | int((*bytes)[at + 2]) << 16
+                   | int((*bytes)[at + 3]) << 24;
+        };
+        w = le(0);
+        h = le(4);
+        rgba.assign(bytes->begin() + 8, bytes->end());
+        return true;
+    }
+
+    // A job map of a red clip fitted into a tall canvas, with a blue ticker bar.
+    EncodableMap clipJob(const fs::path& out, int w, int h, double seconds, int fps)
+    {
+        if (!fs::exists(dir / "clip.mp4"))
+            EXPECT_TRUE(rendertest::solidClip(dir / "clip.mp4", 320, 180, "red", 2.0, 30));
+        if (!fs::exists(dir / "ticker.png"))
+            EXPECT_TRUE(rendertest::solidPng(dir / "ticker.png", 40, 20, "white"));
+        EncodableMap file = M({{"path", EncodableValue((dir / "clip.mp4").string())},
+                               {"durationSec", EncodableValue(2.0)},
+                               {"scaleMode", EncodableValue("fit")}});
+        EncodableMap input = M({{"posX", EncodableValue(0)},
+                                {"posY", EncodableValue(0)},
+                                {"width", EncodableValue(w & ~1)},
+                                {"height", EncodableValue(h & ~1)},
+                                {"files", EncodableValue(EncodableList{EncodableValue(file)})}});
+        return M({{"outputPath", EncodableValue(out.string())},
+                  {"canvasWidth", EncodableValue(w)},
+                  {"canvasHeight", EncodableValue(h)},
+                  {"fps", EncodableValue(fps)},
+                  {"durationSec", EncodableValue(seconds)},
+                  {"hwAccel", EncodableValue(2)},
+                  {"videoInputs", EncodableValue(EncodableList{EncodableValue(input)})},
+                  {"scrollPngPath", EncodableValue((dir / "ticker.png").string())},
+                  {"scrollHeight", EncodableValue(20)},
+                  {"scrollBgColor", EncodableValue(int64_t(0xFF0000FF))}});
+    }
+
+    testsupport::TempDir tmp;
+    fs::path dir;
+    engine_qt::Embedding embedding;
+    engine::MethodChannel channel{embedding.messenger(), tarnwick::kFrameForgeChannel};
+};
+
+TEST_F(FrameForgeExport, ExportStepWritesTheWholeStepAndOddSizesDoNotShear)
+{
+    const fs::path out = dir / "step.mp4";
+    EncodableMap job = clipJob(out, 161, 285, 1.0, 30);
+    job[EncodableValue("enablePreview")] = EncodableValue(true);
+    Reply r = call("exportStep", EncodableValue(job), 60000);
+    ASSERT_TRUE(r.ok) << r.code << " " << r.message;
+    const auto& values = r.value.get<EncodableMap>();
+    EXPECT_EQ(values.at(EncodableValue("totalFrames")), EncodableValue(30.0));
+    EXPECT_EQ(values.at(EncodableValue("canvasWidth")), EncodableValue(160.0));
+    EXPECT_GT(progress(), 0.9);
+
+    rendertest::Probe p = rendertest::probe(out);
+    EXPECT_EQ(p.codec, "h264");
+    EXPECT_EQ(p.pixFmt, "yuv420p");
+    EXPECT_EQ(p.width, 160);
+    EXPECT_EQ(p.height, 284);
+    EXPECT_EQ(p.frames, 30);
+
+    // The export's preview pictures fill a texture of the rendered (even) size: a
+    // picture read with the wrong row length would slant the band's edges.
+    int w = 0, h = 0;
+    std::vector<uint8_t> px;
+    ASSERT_TRUE(fullPicture(w, h, px));
+    ASSERT_EQ(w, 160);
+    ASSERT_EQ(h, 284);
+    auto red = [&](int x, int y) {
+        const uint8_t* q = px.data() + (size_t(y) * w + x) * 4;
+        return q[0] > 200 && q[1] < 60 && q[2] < 60;
+    };
+    for (int x : {2, 80, 157}) {
+        EXPECT_FALSE(red(x, 94)) << x;
+        EXPECT_TRUE(red(x, 100)) << x;
+        EXPECT_TRUE(red(x, 184)) << x;
+        EXPECT_FALSE(red(x, 190)) << x;
+    }
+}
+
+TEST_F(FrameForgeExport, CancelMidExportAnswersExportFailedAndLeavesNoFile)
+{
+    const fs::path out = dir / "cancelled.mp4";
+    auto pending = send("exportStep", EncodableValue(clipJob(out, 160, 284, 60.0, 30)));
+    ASSERT_TRUE(spinUntil([&] { return progress() > 0.02 || pending->done; }));
+    ASSERT_FALSE(pending->done);
+    EXPECT_TRUE(call("cancel").ok);
+    ASSERT_TRUE(spinUntil([&] { return pending->done; }));
+    EXPECT_FALSE(pending->ok);
+    EXPECT_EQ(pending->code, "EXPORT_FAILED");
+    EXPECT_EQ(pending->message, "Frame forge failed or was cancelled");
+    EXPECT_LT(progress(), 0.5);
+    EXPECT_FALSE(fs::exists(out)) << "a cancelled export leaves no file behind";
+
+    // The slot takes the next export normally.
+    Reply next = call("testExport", EncodableValue(clipJob(dir / "next.mp4", 160, 284, 0.5, 10)), 60000);
+    EXPECT_TRUE(next.ok) << next.code;
+    EXPECT_EQ(rendertest::probe(dir / "next.mp4").frames, 5);
+}
+
+TEST_F(FrameForgeExport, ExportOfANonexistentFolderFails)
+{
+    Reply r = call("exportStep", EncodableValue(clipJob("/nonexistent/dir/x.mp4", 160, 284, 0.5, 10)), 60000);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.code, "EXPORT_FAILED");
+}
+
+TEST_F(FrameForgeExport, LiveStudioPreviewRedrawsOnUpdatesIntoAPixelTexture)
+{
+    ASSERT_TRUE(rendertest::solidPng(dir / "bg.png", 160, 90, "red"));
+    EncodableMap studio = M({{"enabled", EncodableValue(true)},
+                             {"bgPath", EncodableValue((dir / "bg.png").string())},
+                             {"bgIsImage", EncodableValue(true)},
+                             {"bgScale", EncodableValue(1.0)}});
+    EncodableMap input = M({{"posX", EncodableValue(0)},
+                            {"posY", EncodableValue(0)},
+                            {"width", EncodableValue(160)},
+                            {"height", EncodableValue(284)},
+                            {"studio", EncodableValue(studio)}});
+    EncodableMap job = M({{"canvasWidth", EncodableValue(161)},
+                          {"canvasHeight", EncodableValue(285)},
+                          {"durationSec", EncodableValue(10.0)},
+                          {"studioLive", EncodableValue(true)},
+                          {"gpuPreviewPresent", EncodableValue(true)},
+                          {"videoInputs", EncodableValue(EncodableList{EncodableValue(input)})}});
+    Reply started = call("startPreview", EncodableValue(job));
+    ASSERT_TRUE(started.ok);
+    const int64_t id = started.value.longValue();
+    EXPECT_GE(id, 0) << "no GPU surfaces here: a pixel-buffer texture is registered instead";
+
+    auto centreIs = [&](int y, bool wantRed) {
+        int w = 0, h = 0;
+        std::vector<uint8_t> px;
+        if (!fullPicture(w, h, px) || w != 160 || h != 284)
+            return false;
+        const uint8_t* q = px.data() + (size_t(y) * w + 80) * 4;
+        const bool isRed = q[0] > 200 && q[1] < 60;
+        return isRed == wantRed && q[3] == 255 && (wantRed || q[0] > 20); // backdrop grey
+    };
+    // Scale 1: 160 x 90 in the middle of the box (rows 97..186).
+    EXPECT_TRUE(spinUntil([&] { return centreIs(142, true) && centreIs(105, true); }));
+    EXPECT_GE(call("getPreviewTime").value.get<double>(), 0.0);
+
+    // Half the size: rows 119..164; row 105 shows the backdrop.
+    call("updateStudioPreview", EncodableValue(M({{"bgScale", EncodableValue(0.5)},
+                                                  {"scrubSec", EncodableValue(1.0)}})));
+    EXPECT_TRUE(spinUntil([&] { return centreIs(105, false) && centreIs(142, true); }));
+    EXPECT_TRUE(spinUntil([&] { return call("getPreviewTime").value.get<double>() == 1.0; }));
+
+    EXPECT_TRUE(call("stopPreview").ok);
+    EXPECT_EQ(call("getPreviewTextureId").value, EncodableValue(int64_t(-1)));
+    EXPECT_EQ(call("getPreviewTime").value, EncodableValue(-1.0));
+}
+
+// Shows the studio preview in a texture view. Under an X server (xvfb-run) the window is
+// real and a screenshot of the screen is written to the build folder.
+TEST(PreviewWindow, TextureViewShowsTheStudioPreview)
+{
+    testsupport::TempDir tmp;
+    engine_qt::Embedding embedding;
+    FrameForgePluginRegisterWithRegistrar(embedding.pluginRegistry()->registrarForPlugin("FrameForgePlugin"));
+    engine::MethodChannel channel{embedding.messenger(), tarnwick::kFrameForgeChannel};
+    ASSERT_TRUE(rendertest::solidPng(tmp.path() / "bg.png", 320, 180, "orange"));
+    ASSERT_TRUE(rendertest::ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=160x120:r=30:d=3", "-c:v", "libx264",
+                                    "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                                    (tmp.path() / "fg.mp4").string()}));
+    ASSERT_TRUE(rendertest::solidPng(tmp.path() / "ticker.png", 120, 24, "white"));
+    EncodableMap studio = M({{"enabled", EncodableValue(true)},
+                             {"bgPath", EncodableValue((tmp.path() / "bg.png").string())},
+                             {"bgIsImage", EncodableValue(true)},
+                             {"bgScale", EncodableValue(1.0)},
+                             {"fgPath", EncodableValue((tmp.path() / "fg.mp4").string())},
+                             {"fgIsImage", EncodableValue(false)},
+                             {"fgScale", EncodableValue(0.6)},
+                             {"chromaEnabled", EncodableValue(false)}});
+    EncodableMap input = M({{"posX", EncodableValue(0)},
+                            {"posY", EncodableValue(0)},
+                            {"width", EncodableValue(320)},
+                            {"height", EncodableValue(568)},
+                            {"studio", EncodableValue(studio)}});
+    EncodableMap job = M({{"canvasWidth", EncodableValue(320)},
+                          {"canvasHeight", EncodableValue(568)},
+                          {"durationSec", EncodableValue(30.0)},
+                          {"gpuPreviewPresent", EncodableValue(true)},
+                          {"scrollPngPath", EncodableValue((tmp.path() / "ticker.png").string())},
+                          {"scrollHeight", EncodableValue(32)},
+                          {"scrollPosY", EncodableValue(40)},
+                          {"scrollBgColor", EncodableValue(int64_t(0xFF1040A0))},
+                          {"videoInputs", EncodableValue(EncodableList{EncodableValue(input)})}});
+
+    std::optional<int64_t> id;
+    channel.invokeMethod("startPreview", EncodableValue(job),
+                         std::make_unique<engine::MethodResultFunctions>(
+                             [&](const EncodableValue& v) { id = v.longValue(); }, nullptr, nullptr));
+    ASSERT_TRUE(spinUntil([&] { return id.has_value(); }));
+    ASSERT_GE(*id, 0);
+
+    engine_qt::TextureView view(nullptr, &embedding);
+    view.setWindowTitle("Studio preview");
+    view.resize(320, 568);
+    view.move(0, 0);
+    view.setTextureId(*id);
+    view.show();
+    ASSERT_TRUE(spinUntil([&] { return view.framesShown() > 10; }));
+    const QImage frame = view.lastFrame();
+    ASSERT_EQ(frame.width(), 320);
+    ASSERT_EQ(frame.height(), 568);
+    const QColor corner = frame.pixelColor(20, 200); // orange background around the clip
+    EXPECT_GT(corner.red(), 200);
+    EXPECT_GT(corner.green(), 100);
+    EXPECT_LT(corner.blue(), 60);
+    const QColor bar = frame.pixelColor(5, 568 - 40 - 16); // ticker background, left of the text
+    EXPECT_LT(bar.red(), 40);
+    EXPECT_GT(bar.blue(), 120);
+
+    if (QGuiApplication::platformName() == "xcb") {
+        spinUntil([] { return false; }, 500);
+        const QString shot = QString::fromStdString(
+            (fs::path(testsupport::buildDir()) / "frame_forge_preview_window.png").string());
+        QProcess::execute("import", {"-window", "root", shot});
+        std::fprintf(stderr, "screenshot: %s\n", shot.toStdString().c_str());
+    }
+
+    std::optional<bool> stopped;
+    channel.invokeMethod("stopPreview", {},
+                         std::make_unique<engine::MethodResultFunctions>(
+                             [&](const EncodableValue&) { stopped = true; }, nullptr, nullptr));
+    ASSERT_TRUE(spinUntil([&] { return stopped.has_value(); }));
+}
+
+} // namespace
