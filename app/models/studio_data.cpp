@@ -1,5 +1,7 @@
 #include "app/models/studio_data.h"
 
+#include "app/services/app_dirs.h"
+
 #include <cmath>
 #include <limits>
 
@@ -278,4 +280,10 @@ Json StudioData::toEngineMap() const
     m["overlayScale"] = overlayTransform.scale;
     m["overlayRotationDeg"] = overlayTransform.rotationDeg;
     return m;
+}
+
+QString StudioData::liveThumbnailPath(std::int64_t ms)
+{
+    return AppDirs::files() + QStringLiteral("/live_scene_thumb/frame_") + QString::number(static_cast<qint64>(ms))
+        + QStringLiteral(".jpg");
 }

@@ -107,4 +107,8 @@ struct StudioData {
 
     // The flat studio sub-map of the engine job map.
     Json toEngineMap() const;
+
+    // Where the studio editor writes a live thumbnail taken at `ms` (milliseconds since
+    // the epoch): <files>/live_scene_thumb/frame_<ms>.jpg.
+    static QString liveThumbnailPath(std::int64_t ms);
 };

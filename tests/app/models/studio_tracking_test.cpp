@@ -206,6 +206,12 @@ TEST(StudioData, EngineMapCarriesEffectiveSegmentsAndFlatKeys)
     EXPECT_EQ((--m.end()).key(), "overlayRotationDeg");
 }
 
+TEST(StudioData, LiveThumbnailsLiveInTheDataFolder)
+{
+    const QString path = StudioData::liveThumbnailPath(1714550000123);
+    EXPECT_TRUE(path.endsWith("/files/live_scene_thumb/frame_1714550000123.jpg")) << path.toStdString();
+}
+
 TEST(TrackingEffect, EmptyMapReadsTheDefaults)
 {
     const TrackingEffectData t = TrackingEffectData::fromJson(j("{}"));
