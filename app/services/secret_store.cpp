@@ -222,6 +222,13 @@ std::optional<QString> SecretStore::unseal(const QString& stored)
     return QString::fromUtf8(*plain);
 }
 
+bool SecretStore::looksSealed(const QString& stored)
+{
+    auto decoded = QByteArray::fromBase64Encoding(stored.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    return decoded && decoded.decoded.size() >= int(sizeof kMagic) + kNonceBytes + kTagBytes
+        && decoded.decoded.startsWith(QByteArray(kMagic, sizeof kMagic));
+}
+
 QString SecretStore::keyFilePath()
 {
     return QString::fromStdString(keyPath().string());

@@ -17,6 +17,10 @@ public:
     // does not open with this user's key (e.g. a plain value of an older version).
     static std::optional<QString> unseal(const QString& stored);
 
+    // True when `stored` has the form of a sealed value (whether or not this user's key
+    // opens it). Such a value is never taken for a plain one.
+    static bool looksSealed(const QString& stored);
+
     // The same on raw bytes (token files and other sealed files).
     static std::optional<QByteArray> sealBytes(const QByteArray& plain);
     static std::optional<QByteArray> unsealBytes(const QByteArray& sealed);

@@ -139,8 +139,8 @@ bool sealPlainValues(Json& map)
         auto raw = textForm(map, key);
         if (!raw)
             continue;
-        if (SecretStore::unseal(*raw))
-            continue;
+        if (SecretStore::looksSealed(*raw))
+            continue; // sealed (possibly with a key that is gone): never wrapped twice
         if (auto sealed = SecretStore::seal(*raw)) {
             map[key] = sealed->toStdString();
         } else {
@@ -173,6 +173,8 @@ QCoro::Task<std::optional<QString>> value(QString key)
         co_return raw;
     if (auto plain = SecretStore::unseal(*raw))
         co_return plain;
+    if (SecretStore::looksSealed(*raw))
+        co_return std::nullopt; // sealed with a key this user no longer has
     // A plain value of an older version: use it as it is and store it sealed now.
     co_await SettingsService::sealStoredSecrets();
     co_return raw;
@@ -180,14 +182,16 @@ QCoro::Task<std::optional<QString>> value(QString key)
 
 QCoro::Task<QString> textOr(QString key, QString fallback)
 {
-    auto v = co_await value(key);
+    auto awaited1 = value(key);
+    auto v = co_await awaited1;
     co_return v ? *v : fallback;
 }
 
 // Text that must also be non-empty to count.
 QCoro::Task<std::optional<QString>> nonEmpty(QString key)
 {
-    auto v = co_await value(key);
+    auto awaited2 = value(key);
+    auto v = co_await awaited2;
     if (!v || v->isEmpty())
         co_return std::nullopt;
     co_return v;
@@ -195,7 +199,8 @@ QCoro::Task<std::optional<QString>> nonEmpty(QString key)
 
 QCoro::Task<bool> flag(QString key, const char* word, bool fallback)
 {
-    auto v = co_await value(key);
+    auto awaited3 = value(key);
+    auto v = co_await awaited3;
     if (!v)
         co_return fallback;
     co_return *v == QLatin1String(word);
@@ -203,12 +208,14 @@ QCoro::Task<bool> flag(QString key, const char* word, bool fallback)
 
 QCoro::Task<void> put(QString key, QString v)
 {
-    co_await SettingsService::write(key, v);
+    auto awaited4 = SettingsService::write(key, v);
+    co_await awaited4;
 }
 
 QCoro::Task<void> putFlag(QString key, bool on, const char* yes, const char* no)
 {
-    co_await SettingsService::write(key, QString::fromLatin1(on ? yes : no));
+    auto awaited5 = SettingsService::write(key, QString::fromLatin1(on ? yes : no));
+    co_await awaited5;
 }
 
 } // namespace
@@ -237,7 +244,8 @@ QCoro::Task<Json> SettingsService::readAll()
 {
     // Older versions on other platforms kept a copy of this file in the shared system
     // temporary folder; such a file is never adopted here.
-    Json doc = co_await AtomicJsonFile::read(settingsFile());
+    auto awaited6 = AtomicJsonFile::read(settingsFile());
+    Json doc = co_await awaited6;
     if (!doc.is_object())
         co_return Json::object();
     co_return doc;
@@ -245,13 +253,14 @@ QCoro::Task<Json> SettingsService::readAll()
 
 QCoro::Task<std::optional<QString>> SettingsService::readRaw(const QString& key)
 {
-    co_return co_await value(key);
+    auto awaited7 = value(key);
+    co_return co_await awaited7;
 }
 
 QCoro::Task<void> SettingsService::mutate(std::function<bool(Json& settings)> change)
 {
     const QString path = settingsFile();
-    co_await AtomicJsonFile::update(path, [path, change](Json& doc) {
+    auto awaited8 = AtomicJsonFile::update(path, [path, change](Json& doc) {
         if (!doc.is_object()) {
             if (!doc.is_null() || QFileInfo::exists(path))
                 keepUnreadableCopy(path);
@@ -261,25 +270,27 @@ QCoro::Task<void> SettingsService::mutate(std::function<bool(Json& settings)> ch
         changed = sealPlainValues(doc) || changed;
         return changed;
     });
+    co_await awaited8;
 }
 
 QCoro::Task<void> SettingsService::write(const QString& key, const std::optional<QString>& v)
 {
     const std::string name = k(key);
     const std::optional<QString> text = v;
-    co_await mutate([name, text](Json& map) {
+    auto awaited9 = mutate([name, text](Json& map) {
         if (text)
             map[name] = text->toStdString();
         else
             map[name] = nullptr;
         return true;
     });
+    co_await awaited9;
 }
 
 QCoro::Task<void> SettingsService::removeKeys(const QStringList& keys)
 {
     const QStringList list = keys;
-    co_await mutate([list](Json& map) {
+    auto awaited10 = mutate([list](Json& map) {
         bool held = false;
         for (const auto& key : list) {
             auto it = map.find(k(key));
@@ -291,11 +302,13 @@ QCoro::Task<void> SettingsService::removeKeys(const QStringList& keys)
         }
         return held;
     });
+    co_await awaited10;
 }
 
 QCoro::Task<void> SettingsService::sealStoredSecrets()
 {
-    co_await mutate([](Json&) { return false; });
+    auto awaited11 = mutate([](Json&) { return false; });
+    co_await awaited11;
 }
 
 // ---- GPU preference mirror ---------------------------------------------------------------
@@ -333,18 +346,19 @@ QCoro::Task<void> SettingsService::syncExportGpuPref()
 
 QCoro::Task<void> SettingsService::applyVideoEngineCompatDefault()
 {
-    co_await mutate([](Json& map) {
+    auto awaited12 = mutate([](Json& map) {
         if (textForm(map, "video_engine_compat_default_v1") == QStringLiteral("true"))
             return false;
         map.erase("video_engine");
         map["video_engine_compat_default_v1"] = "true";
         return true;
     });
+    co_await awaited12;
 }
 
 QCoro::Task<void> SettingsService::applyVideoDecoderMigration()
 {
-    co_await mutate([](Json& map) {
+    auto awaited13 = mutate([](Json& map) {
         if (textForm(map, "video_decoder_merge_v1") == QStringLiteral("true"))
             return false;
         auto it = map.find("video_decoder");
@@ -363,11 +377,12 @@ QCoro::Task<void> SettingsService::applyVideoDecoderMigration()
         map["video_decoder_merge_v1"] = "true";
         return true;
     });
+    co_await awaited13;
 }
 
 QCoro::Task<void> SettingsService::applyRecordingFpsLowLightFix()
 {
-    co_await mutate([](Json& map) {
+    auto awaited14 = mutate([](Json& map) {
         if (textForm(map, "rec_fps_lowlight_fix") == QStringLiteral("1"))
             return false;
         if (toInt(textForm(map, "rec_fps")) == 60)
@@ -375,13 +390,15 @@ QCoro::Task<void> SettingsService::applyRecordingFpsLowLightFix()
         map["rec_fps_lowlight_fix"] = "1";
         return true;
     });
+    co_await awaited14;
 }
 
 // ---- application -------------------------------------------------------------------------
 
 QCoro::Task<QString> SettingsService::getThemeMode()
 {
-    auto stored = co_await value(QStringLiteral("theme_mode"));
+    auto awaited15 = value(QStringLiteral("theme_mode"));
+    auto stored = co_await awaited15;
     co_return oneOf(stored, {"light", "dark", "system"}, "system");
 }
 QCoro::Task<void> SettingsService::setThemeMode(const QString& mode) { return put(QStringLiteral("theme_mode"), mode); }
@@ -419,7 +436,8 @@ QCoro::Task<void> SettingsService::setAgencyDownloadFolder(const QString& dir) {
 
 QCoro::Task<int> SettingsService::getExportFps()
 {
-    auto stored = co_await value(QStringLiteral("export_fps"));
+    auto awaited16 = value(QStringLiteral("export_fps"));
+    auto stored = co_await awaited16;
     co_return intOneOf(stored, {15, 25, 30}, 25);
 }
 QCoro::Task<void> SettingsService::setExportFps(int fps) { return put(QStringLiteral("export_fps"), QString::number(fps)); }
@@ -427,7 +445,8 @@ QCoro::Task<QString> SettingsService::getQualityPreset() { return textOr(QString
 QCoro::Task<void> SettingsService::setQualityPreset(const QString& id) { return put(QStringLiteral("export_quality_preset"), id); }
 QCoro::Task<QString> SettingsService::getExportEncoder()
 {
-    auto stored = co_await value(QStringLiteral("export_encoder"));
+    auto awaited17 = value(QStringLiteral("export_encoder"));
+    auto stored = co_await awaited17;
     co_return oneOf(stored, {"auto", "h264_nvenc", "h264_amf", "h264_qsv", "libx264"}, "auto");
 }
 QCoro::Task<void> SettingsService::setExportEncoder(const QString& id)
@@ -436,29 +455,34 @@ QCoro::Task<void> SettingsService::setExportEncoder(const QString& id)
 }
 QCoro::Task<QString> SettingsService::getExportGpu()
 {
-    auto stored = co_await value(QStringLiteral("export_gpu"));
+    auto awaited18 = value(QStringLiteral("export_gpu"));
+    auto stored = co_await awaited18;
     co_return oneOf(stored, {"auto", "discrete", "integrated"}, "auto");
 }
 QCoro::Task<void> SettingsService::setExportGpu(const QString& preference)
 {
     const QString pref = oneOf(preference, {"auto", "discrete", "integrated"}, "auto");
-    co_await put(QStringLiteral("export_gpu"), pref);
+    auto awaited19 = put(QStringLiteral("export_gpu"), pref);
+    co_await awaited19;
     writeGpuPrefFile(pref);
 }
 QCoro::Task<QString> SettingsService::getPerformanceMode()
 {
-    auto stored = co_await value(QStringLiteral("performance_mode"));
+    auto awaited20 = value(QStringLiteral("performance_mode"));
+    auto stored = co_await awaited20;
     co_return oneOf(stored, {"auto", "safe", "faster"}, "auto");
 }
 QCoro::Task<int> SettingsService::getGfxCacheBudgetMb()
 {
-    auto stored = co_await value(QStringLiteral("gfx_cache_budget_mb"));
+    auto awaited21 = value(QStringLiteral("gfx_cache_budget_mb"));
+    auto stored = co_await awaited21;
     co_return intOneOf(stored, {0, 512, 1024, 1536}, 0);
 }
 QCoro::Task<bool> SettingsService::getConvertParallel() { return flag(QStringLiteral("convert_parallel"), "true", false); }
 QCoro::Task<QString> SettingsService::getUploadMode()
 {
-    auto stored = co_await value(QStringLiteral("upload_project_mode"));
+    auto awaited22 = value(QStringLiteral("upload_project_mode"));
+    auto stored = co_await awaited22;
     co_return oneOf(stored, {"saver", "direct"}, "direct");
 }
 QCoro::Task<void> SettingsService::setUploadMode(const QString& mode)
@@ -473,14 +497,16 @@ QCoro::Task<void> SettingsService::resetExportSettings()
         QStringLiteral("zero_copy_gpu"), QStringLiteral("gpu_preview"), QStringLiteral("gfx_cache_budget_mb"),
         QStringLiteral("gfx_cache_limit"), QStringLiteral("export_quality_preset"), QStringLiteral("export_fps"),
         QStringLiteral("export_video_codec")};
-    co_await removeKeys(keys);
+    auto awaited23 = removeKeys(keys);
+    co_await awaited23;
 }
 
 // ---- video engine, decoder and GPU -------------------------------------------------------------
 
 QCoro::Task<QString> SettingsService::getVideoDecoder()
 {
-    auto stored = co_await value(QStringLiteral("video_decoder"));
+    auto awaited24 = value(QStringLiteral("video_decoder"));
+    auto stored = co_await awaited24;
     co_return oneOf(stored, {"auto", "hardware", "software"}, "auto");
 }
 QCoro::Task<void> SettingsService::setVideoDecoder(const QString& mode)
@@ -506,7 +532,8 @@ QCoro::Task<bool> SettingsService::getZeroCopyGpu() { return flag(QStringLiteral
 QCoro::Task<void> SettingsService::setZeroCopyGpu(bool on) { return putFlag(QStringLiteral("zero_copy_gpu"), on, "true", "false"); }
 QCoro::Task<QString> SettingsService::getGpuPreviewMode()
 {
-    auto v = co_await value(QStringLiteral("gpu_preview"));
+    auto awaited25 = value(QStringLiteral("gpu_preview"));
+    auto v = co_await awaited25;
     if (v == QStringLiteral("true") || v == QStringLiteral("on"))
         co_return QStringLiteral("on");
     if (v == QStringLiteral("false") || v == QStringLiteral("off"))
@@ -527,7 +554,8 @@ QCoro::Task<bool> SettingsService::getGpuPreview()
 
 QCoro::Task<int> SettingsService::getRecordingFps()
 {
-    auto stored = co_await value(QStringLiteral("rec_fps"));
+    auto awaited26 = value(QStringLiteral("rec_fps"));
+    auto stored = co_await awaited26;
     co_return intOneOf(stored, {24, 30, 60}, 30);
 }
 QCoro::Task<void> SettingsService::setRecordingFps(int fps)
@@ -536,7 +564,8 @@ QCoro::Task<void> SettingsService::setRecordingFps(int fps)
 }
 QCoro::Task<int> SettingsService::getRecordingBitrateMbps()
 {
-    int mbps = toInt(co_await value(QStringLiteral("rec_bitrate_mbps"))).value_or(8);
+    auto awaited27 = value(QStringLiteral("rec_bitrate_mbps"));
+    int mbps = toInt(co_await awaited27).value_or(8);
     co_return tolerantClamp(mbps, 2, 40);
 }
 QCoro::Task<void> SettingsService::setRecordingBitrateMbps(int mbps)
@@ -558,12 +587,14 @@ QCoro::Task<void> SettingsService::setTtsVoice(const QString& language, const QS
 }
 QCoro::Task<double> SettingsService::getTtsSpeed()
 {
-    co_return toNumber(co_await value(QStringLiteral("tts_speed"))).value_or(0.5);
+    auto awaited28 = value(QStringLiteral("tts_speed"));
+    co_return toNumber(co_await awaited28).value_or(0.5);
 }
 QCoro::Task<void> SettingsService::setTtsSpeed(double rate) { return put(QStringLiteral("tts_speed"), numberText(rate)); }
 QCoro::Task<double> SettingsService::getTtsPitch()
 {
-    co_return toNumber(co_await value(QStringLiteral("tts_pitch"))).value_or(1.0);
+    auto awaited29 = value(QStringLiteral("tts_pitch"));
+    co_return toNumber(co_await awaited29).value_or(1.0);
 }
 QCoro::Task<void> SettingsService::setTtsPitch(double pitch) { return put(QStringLiteral("tts_pitch"), numberText(pitch)); }
 
@@ -574,20 +605,23 @@ QCoro::Task<void> SettingsService::setGroqApiKey(const QString& key) { return pu
 QCoro::Task<void> SettingsService::clearGroqApiKey()
 {
     const QStringList keys{QStringLiteral("tts_groq_key")};
-    co_await removeKeys(keys);
+    auto awaited30 = removeKeys(keys);
+    co_await awaited30;
 }
 QCoro::Task<std::optional<QString>> SettingsService::getGeminiApiKey() { return nonEmpty(QStringLiteral("tts_gemini_key")); }
 QCoro::Task<void> SettingsService::setGeminiApiKey(const QString& key) { return put(QStringLiteral("tts_gemini_key"), key.trimmed()); }
 QCoro::Task<void> SettingsService::clearGeminiApiKey()
 {
     const QStringList keys{QStringLiteral("tts_gemini_key")};
-    co_await removeKeys(keys);
+    auto awaited31 = removeKeys(keys);
+    co_await awaited31;
 }
 QCoro::Task<std::optional<QString>> SettingsService::getGeminiTtsStyle() { return value(QStringLiteral("tts_gemini_style")); }
 QCoro::Task<void> SettingsService::setGeminiTtsStyle(const QString& style) { return put(QStringLiteral("tts_gemini_style"), style); }
 QCoro::Task<QString> SettingsService::getCloudTtsSampleLang()
 {
-    auto v = co_await nonEmpty(QStringLiteral("tts_sample_lang"));
+    auto awaited32 = nonEmpty(QStringLiteral("tts_sample_lang"));
+    auto v = co_await awaited32;
     co_return v ? *v : QStringLiteral("en");
 }
 QCoro::Task<void> SettingsService::setCloudTtsSampleLang(const QString& lang) { return put(QStringLiteral("tts_sample_lang"), lang); }
@@ -628,16 +662,18 @@ int dailyCount(const std::optional<QString>& stored)
 
 QCoro::Task<int> SettingsService::getCloudTtsDailyCount(const QString& limiterKey)
 {
-    co_return dailyCount(co_await value(QStringLiteral("tts_daily_") + limiterKey));
+    auto awaited33 = value(QStringLiteral("tts_daily_") + limiterKey);
+    co_return dailyCount(co_await awaited33);
 }
 QCoro::Task<void> SettingsService::incrementCloudTtsDailyCount(const QString& limiterKey)
 {
     const std::string key = k(QStringLiteral("tts_daily_") + limiterKey);
-    co_await mutate([key](Json& map) {
+    auto awaited34 = mutate([key](Json& map) {
         const int count = dailyCount(textForm(map, key));
         map[key] = k(QStringLiteral("%1|%2").arg(todayStamp()).arg(count + 1));
         return true;
     });
+    co_await awaited34;
 }
 
 // ---- live quality and recording ---------------------------------------------------------
@@ -646,13 +682,15 @@ QCoro::Task<bool> SettingsService::getLiveAutoQuality() { return flag(QStringLit
 QCoro::Task<void> SettingsService::setLiveAutoQuality(bool on) { return putFlag(QStringLiteral("live_auto_quality"), on, "1", "0"); }
 QCoro::Task<int> SettingsService::getLiveFps()
 {
-    auto stored = co_await value(QStringLiteral("live_fps"));
+    auto awaited35 = value(QStringLiteral("live_fps"));
+    auto stored = co_await awaited35;
     co_return intOneOf(stored, {24, 30, 60}, 30);
 }
 QCoro::Task<void> SettingsService::setLiveFps(int fps) { return put(QStringLiteral("live_fps"), QString::number(fps)); }
 QCoro::Task<int> SettingsService::getLiveVideoBitrate()
 {
-    auto n = toInt(co_await value(QStringLiteral("live_video_bitrate")));
+    auto awaited36 = value(QStringLiteral("live_video_bitrate"));
+    auto n = toInt(co_await awaited36);
     if (!n || *n == 0)
         co_return 0;
     co_return tolerantClamp(*n, 800, 12000);
@@ -660,7 +698,8 @@ QCoro::Task<int> SettingsService::getLiveVideoBitrate()
 QCoro::Task<void> SettingsService::setLiveVideoBitrate(int kbps) { return put(QStringLiteral("live_video_bitrate"), QString::number(kbps)); }
 QCoro::Task<int> SettingsService::getLiveAudioBitrate()
 {
-    auto n = toInt(co_await value(QStringLiteral("live_audio_bitrate")));
+    auto awaited37 = value(QStringLiteral("live_audio_bitrate"));
+    auto n = toInt(co_await awaited37);
     if (!n || *n < 64000 || *n > 320000)
         co_return 160000;
     co_return *n;
@@ -672,7 +711,8 @@ QCoro::Task<void> SettingsService::resetLiveQuality()
 {
     const QStringList keys{QStringLiteral("live_auto_quality"), QStringLiteral("live_fps"), QStringLiteral("live_video_bitrate"),
                            QStringLiteral("live_audio_bitrate")};
-    co_await removeKeys(keys);
+    auto awaited38 = removeKeys(keys);
+    co_await awaited38;
 }
 
 // ---- live audio engine ---------------------------------------------------------------------
@@ -681,34 +721,39 @@ QCoro::Task<QString> SettingsService::getLiveSoundEngine()
 {
     // The Windows interface names of older files stay valid; this platform's audio
     // back ends are chosen by their own names.
-    auto stored = co_await value(QStringLiteral("live_sound_engine"));
+    auto awaited39 = value(QStringLiteral("live_sound_engine"));
+    auto stored = co_await awaited39;
     co_return oneOf(stored,
                     {"auto", "wasapi", "directsound", "winmm", "alsa", "pulse", "jack"}, "auto");
 }
 QCoro::Task<void> SettingsService::setLiveSoundEngine(const QString& engine) { return put(QStringLiteral("live_sound_engine"), engine); }
 QCoro::Task<int> SettingsService::getLiveMonitorBufferMs()
 {
-    auto stored = co_await value(QStringLiteral("live_monitor_buffer_ms"));
+    auto awaited40 = value(QStringLiteral("live_monitor_buffer_ms"));
+    auto stored = co_await awaited40;
     co_return intOneOf(stored, {0, 20, 30, 60}, 20);
 }
 QCoro::Task<void> SettingsService::setLiveMonitorBufferMs(int ms) { return put(QStringLiteral("live_monitor_buffer_ms"), QString::number(ms)); }
 QCoro::Task<QString> SettingsService::getLiveGuestCushion()
 {
-    auto stored = co_await value(QStringLiteral("live_guest_cushion"));
+    auto awaited41 = value(QStringLiteral("live_guest_cushion"));
+    auto stored = co_await awaited41;
     co_return oneOf(stored, {"auto", "low", "safe"}, "auto");
 }
 QCoro::Task<void> SettingsService::setLiveGuestCushion(const QString& mode) { return put(QStringLiteral("live_guest_cushion"), mode); }
 QCoro::Task<void> SettingsService::resetLiveSoundEngine()
 {
     const QStringList keys{QStringLiteral("live_sound_engine"), QStringLiteral("live_monitor_buffer_ms"), QStringLiteral("live_guest_cushion")};
-    co_await removeKeys(keys);
+    auto awaited42 = removeKeys(keys);
+    co_await awaited42;
 }
 
 // ---- live studio desk -------------------------------------------------------------------------
 
 QCoro::Task<QString> SettingsService::getLiveAppearance()
 {
-    auto stored = co_await value(QStringLiteral("live_appearance"));
+    auto awaited43 = value(QStringLiteral("live_appearance"));
+    auto stored = co_await awaited43;
     co_return oneOf(stored, {"light", "dark", "system"}, "light");
 }
 QCoro::Task<void> SettingsService::setLiveAppearance(const QString& mode) { return put(QStringLiteral("live_appearance"), mode); }
@@ -727,7 +772,8 @@ QCoro::Task<void> SettingsService::setLiveActiveProject(const std::optional<QStr
 QCoro::Task<std::optional<QString>> SettingsService::getLiveScenes() { return value(QStringLiteral("live_scenes")); }
 QCoro::Task<Json> SettingsService::getDeckLinkOutput()
 {
-    co_return decodeObject(co_await value(QStringLiteral("live_decklink_output")));
+    auto awaited44 = value(QStringLiteral("live_decklink_output"));
+    co_return decodeObject(co_await awaited44);
 }
 QCoro::Task<void> SettingsService::setDeckLinkOutput(const Json& map)
 {
@@ -741,7 +787,8 @@ QCoro::Task<void> SettingsService::setLiveLogo(const QString& json) { return put
 QCoro::Task<void> SettingsService::clearLiveLogo()
 {
     const QStringList keys{QStringLiteral("live_logo")};
-    co_await removeKeys(keys);
+    auto awaited45 = removeKeys(keys);
+    co_await awaited45;
 }
 QCoro::Task<std::optional<QString>> SettingsService::getLiveStamp() { return value(QStringLiteral("live_stamp")); }
 QCoro::Task<void> SettingsService::setLiveStamp(const QString& json) { return put(QStringLiteral("live_stamp"), json); }
@@ -759,21 +806,24 @@ QCoro::Task<QString> SettingsService::getLiveUrl() { return textOr(QStringLitera
 QCoro::Task<QString> SettingsService::getLiveKey() { return textOr(QStringLiteral("live_stream_key"), QString()); }
 QCoro::Task<Json> SettingsService::getLivePlatformData()
 {
-    co_return decodeObject(co_await value(QStringLiteral("live_platform_data")));
+    auto awaited46 = value(QStringLiteral("live_platform_data"));
+    co_return decodeObject(co_await awaited46);
 }
 QCoro::Task<void> SettingsService::setLiveTargets(const QString& key, const Json& platformData, const QString& platform,
                                                    const QString& url)
 {
     const std::string keyText = k(key), data = platformData.dump(), platformText = k(platform), urlText = k(url);
-    co_await mutate([=](Json& map) {
+    auto awaited47 = mutate([=](Json& map) {
         map["live_platform"] = platformText;
         map["live_platform_data"] = data;
         map["live_rtmp_url"] = urlText;
         map["live_stream_key"] = keyText;
         return true;
     });
+    co_await awaited47;
 }
-QCoro::Task<Json> SettingsService::getLiveYtDetails() { co_return decodeObject(co_await value(QStringLiteral("live_yt_details"))); }
+auto awaited48 = value(QStringLiteral("live_yt_details"));
+QCoro::Task<Json> SettingsService::getLiveYtDetails() { co_return decodeObject(co_await awaited48); }
 QCoro::Task<void> SettingsService::setLiveYtDetails(const QString& title, const QString& description, const QString& privacy,
                                                      const QString& thumbnail)
 {
@@ -782,9 +832,11 @@ QCoro::Task<void> SettingsService::setLiveYtDetails(const QString& title, const 
     o["description"] = k(description);
     o["privacy"] = k(privacy);
     o["thumb"] = k(thumbnail);
-    co_await put(QStringLiteral("live_yt_details"), encode(o));
+    auto awaited49 = put(QStringLiteral("live_yt_details"), encode(o));
+    co_await awaited49;
 }
-QCoro::Task<Json> SettingsService::getLiveFbDetails() { co_return decodeObject(co_await value(QStringLiteral("live_fb_details"))); }
+auto awaited50 = value(QStringLiteral("live_fb_details"));
+QCoro::Task<Json> SettingsService::getLiveFbDetails() { co_return decodeObject(co_await awaited50); }
 QCoro::Task<void> SettingsService::setLiveFbDetails(const QString& title, const QString& description)
 {
     Json o = Json::object();
@@ -792,20 +844,23 @@ QCoro::Task<void> SettingsService::setLiveFbDetails(const QString& title, const 
     o["description"] = k(description);
     o["privacy"] = "";
     const std::string details = o.dump(), titleText = k(title);
-    co_await mutate([=](Json& map) {
+    auto awaited51 = mutate([=](Json& map) {
         map["live_fb_details"] = details;
         map["live_fb_title"] = titleText;
         return true;
     });
+    co_await awaited51;
 }
-QCoro::Task<Json> SettingsService::getLiveFbTarget() { co_return decodeObject(co_await value(QStringLiteral("live_fb_target"))); }
+auto awaited52 = value(QStringLiteral("live_fb_target"));
+QCoro::Task<Json> SettingsService::getLiveFbTarget() { co_return decodeObject(co_await awaited52); }
 QCoro::Task<void> SettingsService::setLiveFbTarget(const QString& type, const QString& id, const QString& name)
 {
     Json o = Json::object();
     o["type"] = k(type);
     o["id"] = k(id);
     o["name"] = k(name);
-    co_await put(QStringLiteral("live_fb_target"), encode(o));
+    auto awaited53 = put(QStringLiteral("live_fb_target"), encode(o));
+    co_await awaited53;
 }
 QCoro::Task<QString> SettingsService::getLiveYtRoute() { return textOr(QStringLiteral("live_yt_route"), QString()); }
 QCoro::Task<void> SettingsService::setLiveYtRoute(const QString& route) { return put(QStringLiteral("live_yt_route"), route); }
@@ -824,13 +879,15 @@ QCoro::Task<void> SettingsService::setLiveWasConnected(const QString& platform, 
 
 QCoro::Task<QString> SettingsService::getGuestCodec()
 {
-    auto stored = co_await value(QStringLiteral("vc_guest_codec"));
+    auto awaited54 = value(QStringLiteral("vc_guest_codec"));
+    auto stored = co_await awaited54;
     co_return oneOf(stored, {"h264", "vp8"}, "h264");
 }
 QCoro::Task<void> SettingsService::setGuestCodec(const QString& codec) { return put(QStringLiteral("vc_guest_codec"), codec); }
 QCoro::Task<int> SettingsService::getGuestMaxRes()
 {
-    auto stored = co_await value(QStringLiteral("vc_guest_max_res"));
+    auto awaited55 = value(QStringLiteral("vc_guest_max_res"));
+    auto stored = co_await awaited55;
     co_return intOneOf(stored, {360, 540, 720}, 720);
 }
 QCoro::Task<void> SettingsService::setGuestMaxRes(int lines) { return put(QStringLiteral("vc_guest_max_res"), QString::number(lines)); }
@@ -879,17 +936,19 @@ QCoro::Task<void> SettingsService::setTeleprompterBox(double left, double top, d
     const std::string t = k(numberText(tolerantClamp(top, 0.0, 0.95)));
     const std::string w = k(numberText(tolerantClamp(width, 0.25, 1.0)));
     const std::string h = k(numberText(tolerantClamp(height, 0.2, 1.0)));
-    co_await mutate([=](Json& map) {
+    auto awaited56 = mutate([=](Json& map) {
         map["tp_box_l"] = l;
         map["tp_box_t"] = t;
         map["tp_box_w"] = w;
         map["tp_box_h"] = h;
         return true;
     });
+    co_await awaited56;
 }
 QCoro::Task<double> SettingsService::getTeleprompterOpacity()
 {
-    co_return tolerantClamp(toNumber(co_await value(QStringLiteral("tp_dim"))).value_or(0.8), 0.4, 1.0);
+    auto awaited57 = value(QStringLiteral("tp_dim"));
+    co_return tolerantClamp(toNumber(co_await awaited57).value_or(0.8), 0.4, 1.0);
 }
 QCoro::Task<void> SettingsService::setTeleprompterOpacity(double opacity)
 {
@@ -897,7 +956,8 @@ QCoro::Task<void> SettingsService::setTeleprompterOpacity(double opacity)
 }
 QCoro::Task<double> SettingsService::getTeleprompterFontSize()
 {
-    co_return tolerantClamp(toNumber(co_await value(QStringLiteral("tp_font"))).value_or(30.0), 18.0, 56.0);
+    auto awaited58 = value(QStringLiteral("tp_font"));
+    co_return tolerantClamp(toNumber(co_await awaited58).value_or(30.0), 18.0, 56.0);
 }
 QCoro::Task<void> SettingsService::setTeleprompterFontSize(double size)
 {
@@ -905,7 +965,8 @@ QCoro::Task<void> SettingsService::setTeleprompterFontSize(double size)
 }
 QCoro::Task<double> SettingsService::getTeleprompterSpeed()
 {
-    co_return tolerantClamp(toNumber(co_await value(QStringLiteral("tp_speed"))).value_or(30.0), 10.0, 120.0);
+    auto awaited59 = value(QStringLiteral("tp_speed"));
+    co_return tolerantClamp(toNumber(co_await awaited59).value_or(30.0), 10.0, 120.0);
 }
 QCoro::Task<void> SettingsService::setTeleprompterSpeed(double speed)
 {
@@ -913,7 +974,8 @@ QCoro::Task<void> SettingsService::setTeleprompterSpeed(double speed)
 }
 QCoro::Task<int> SettingsService::getTeleprompterCountdown()
 {
-    auto stored = co_await value(QStringLiteral("tp_countdown"));
+    auto awaited60 = value(QStringLiteral("tp_countdown"));
+    auto stored = co_await awaited60;
     co_return intOneOf(stored, {0, 3, 5, 10}, 0);
 }
 QCoro::Task<void> SettingsService::setTeleprompterCountdown(int seconds)
@@ -923,7 +985,8 @@ QCoro::Task<void> SettingsService::setTeleprompterCountdown(int seconds)
 }
 QCoro::Task<QString> SettingsService::getTeleprompterAlign()
 {
-    auto v = co_await value(QStringLiteral("tp_align"));
+    auto awaited61 = value(QStringLiteral("tp_align"));
+    auto v = co_await awaited61;
     co_return v == QStringLiteral("left") ? QStringLiteral("left") : QStringLiteral("center");
 }
 QCoro::Task<void> SettingsService::setTeleprompterAlign(const QString& align)
@@ -932,7 +995,8 @@ QCoro::Task<void> SettingsService::setTeleprompterAlign(const QString& align)
 }
 QCoro::Task<bool> SettingsService::getTeleprompterAutoStart()
 {
-    auto v = co_await value(QStringLiteral("tp_auto_start"));
+    auto awaited62 = value(QStringLiteral("tp_auto_start"));
+    auto v = co_await awaited62;
     co_return v != QStringLiteral("false");
 }
 QCoro::Task<void> SettingsService::setTeleprompterAutoStart(bool on)

@@ -341,7 +341,8 @@ QCoro::Task<void> AtomicJsonFile::write(const QString& path, const Json& value)
     // Encoding first: an error reaches the caller before anything was written.
     const QString text = QString::fromStdString(value.dump());
     const QString p = path;
-    co_await runExclusive(p, [p, text]() { return writeRawUnlocked(p, text); });
+    auto awaited1 = runExclusive(p, [p, text]() { return writeRawUnlocked(p, text); });
+    co_await awaited1;
 }
 
 void AtomicJsonFile::writeSync(const QString& path, const Json& object)
@@ -386,11 +387,13 @@ QCoro::Task<void> AtomicJsonFile::runExclusive(const QString& path, std::functio
     auto mine = std::make_shared<Link>();
     table[key] = mine;
 
-    co_await LinkAwaiter{previous};
+    LinkAwaiter previousDone{previous};
+    co_await previousDone;
 
     std::exception_ptr error;
     try {
-        co_await step();
+        auto running = step();
+        co_await running;
     } catch (...) {
         error = std::current_exception();
     }
@@ -406,13 +409,14 @@ QCoro::Task<void> AtomicJsonFile::runExclusive(const QString& path, std::functio
 QCoro::Task<void> AtomicJsonFile::update(const QString& path, std::function<bool(Json& document)> change)
 {
     const QString p = path;
-    co_await runExclusive(p, [p, change]() -> QCoro::Task<void> {
+    auto awaited2 = runExclusive(p, [p, change]() -> QCoro::Task<void> {
         Json doc = readDocument(p, true);
         if (!change(doc))
             co_return;
         const QString text = QString::fromStdString(doc.dump());
         co_await writeRawUnlocked(p, text);
     });
+    co_await awaited2;
 }
 
 QCoro::Task<void> AtomicJsonFile::writeRawUnlocked(const QString& path, const QString& text)
@@ -424,8 +428,10 @@ QCoro::Task<void> AtomicJsonFile::writeRawUnlocked(const QString& path, const QS
     const std::string target = native(p);
     int lastErr = 0;
     for (int i = 0; i < kRenameAttempts; ++i) {
-        if (kRenameDelaysMs[i] > 0)
-            co_await QCoro::sleepFor(std::chrono::milliseconds(scaledDelay(kRenameDelaysMs[i])));
+        if (kRenameDelaysMs[i] > 0) {
+            auto pause = QCoro::sleepFor(std::chrono::milliseconds(scaledDelay(kRenameDelaysMs[i])));
+            co_await pause;
+        }
         switch (tryRename(*tmp, target, &lastErr)) {
         case RenameResult::Done:
         case RenameResult::Gone:
@@ -442,7 +448,8 @@ QCoro::Task<void> AtomicJsonFile::flush(const QString& path)
     std::shared_ptr<Link> last;
     if (auto it = chains().find(path); it != chains().end())
         last = it->second;
-    co_await LinkAwaiter{last};
+    LinkAwaiter lastDone{last};
+    co_await lastDone;
 }
 
 int AtomicJsonFile::pendingChains()
