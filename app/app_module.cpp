@@ -1,67 +1,59 @@
-// Entry of the application module: the runner loads this library from its data
-// folder and calls tarnwick_app_main to get the root view of the main window.
-#include <QLabel>
+// Entry of the application module: the runner loads this library from its data folder
+// and calls tarnwick_app_main to get the root view of the main window.
+//
+// The entry answers at once with a host widget; the start-up body then runs on the
+// event loop inside the guarded zone (folders, theme, edition configuration, session
+// log, error hooks) and finally puts the root view into the host.
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include <cstdio>
+#include <qcoro/qcorotask.h>
 
+#include <cstdio>
+#include <memory>
+
+#include "app/config/app_theme.h"
+#include "app/screens/tarnwick_app.h"
+#include "app/services/app_error_hooks.h"
+#include "app/services/startup_sequence.h"
 #include "engine/method_channel.h"
 #include "engine_qt/app_module.h"
 #include "engine_qt/embedding.h"
-#include "platform/edition.h"
 
 namespace {
 
 constexpr const char* kFrameForgeChannel = "com.orv.pellorin.tarnwickapp/frame_forge";
 
-// Until the start-up screens exist, the root is one page that shows the edition and
-// whether the native library answers on its channel.
-QWidget* buildPlaceholder(engine_qt::Embedding* embedding)
+// Asks the native library for its ping; the answer ("frame_forge_plugin_ok" when the
+// plug-in is registered) goes to the console.
+void pingNativeLibrary(engine_qt::Embedding* embedding)
 {
-    auto* root = new QWidget();
-    root->setObjectName("appRoot");
-    root->setStyleSheet("#appRoot { background: #0D1B2A; } QLabel { color: #E0E6ED; }");
-    auto* layout = new QVBoxLayout(root);
-    auto* title = new QLabel(QString::fromUtf8(platform::kEditionTitle), root);
-    QFont f = title->font();
-    f.setPointSize(28);
-    f.setBold(true);
-    title->setFont(f);
-    title->setAlignment(Qt::AlignCenter);
-    auto* status = new QLabel(QStringLiteral("Checking the native library…"), root);
-    status->setObjectName("nativeStatus");
-    status->setAlignment(Qt::AlignCenter);
-    layout->addStretch(1);
-    layout->addWidget(title);
-    layout->addWidget(status);
-    layout->addStretch(1);
-
-    if (!embedding) {
-        status->setText(QStringLiteral("Native library: not available"));
-        return root;
-    }
-    auto channel = std::make_shared<engine::MethodChannel>(embedding->messenger(), kFrameForgeChannel);
-    QPointer<QLabel> label(status);
-    auto show = [label](const QString& text) {
+    auto report = [](const QString& text) {
         std::printf("[App] frame_forge ping: %s\n", text.toUtf8().constData());
         std::fflush(stdout);
-        if (label)
-            label->setText(QStringLiteral("Native library: ") + text);
     };
+    if (!embedding) {
+        report(QStringLiteral("not available"));
+        return;
+    }
+    auto channel = std::make_shared<engine::MethodChannel>(embedding->messenger(), kFrameForgeChannel);
     channel->invokeMethod(
         "ping", {},
         std::make_unique<engine::MethodResultFunctions>(
-            [show, channel](const engine::EncodableValue& v) {
+            [report, channel](const engine::EncodableValue& v) {
                 const auto* s = v.getIf<std::string>();
-                show(s ? QString::fromStdString(*s) : QStringLiteral("unexpected answer"));
+                report(s ? QString::fromStdString(*s) : QStringLiteral("unexpected answer"));
             },
-            [show](const std::string& code, const std::string& message, const engine::EncodableValue&) {
-                show(QString::fromStdString(code + " " + message));
+            [report](const std::string& code, const std::string& message, const engine::EncodableValue&) {
+                report(QString::fromStdString(code + " " + message));
             },
-            [show]() { show(QStringLiteral("not available")); }));
-    return root;
+            [report]() { report(QStringLiteral("not available")); }));
+}
+
+QCoro::Task<void> runStartup(std::shared_ptr<StartupSequence> sequence)
+{
+    co_await sequence->run();
 }
 
 } // namespace
@@ -69,5 +61,28 @@ QWidget* buildPlaceholder(engine_qt::Embedding* embedding)
 extern "C" __attribute__((visibility("default"))) QWidget*
 tarnwick_app_main(const engine_qt::AppLaunchContext* context)
 {
-    return buildPlaceholder(context ? context->embedding : nullptr);
+    pingNativeLibrary(context ? context->embedding : nullptr);
+
+    // The host fills the window with the theme's surface until the root view is in.
+    auto* host = new QWidget();
+    host->setObjectName(QStringLiteral("appHost"));
+    host->setAutoFillBackground(true);
+    host->setPalette(AppTheme::current().palette);
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    QPointer<QWidget> guard(host);
+    auto showRoot = [guard] {
+        if (!guard)
+            return;
+        AppErrorHooks::guardBuild(QStringLiteral("building the root view"), [&] {
+            auto* root = new TarnwickApp(guard);
+            guard->layout()->addWidget(root);
+            root->show();
+        });
+    };
+    // The guarded zone: every error that escapes the start-up body becomes a crash record.
+    auto sequence = std::make_shared<StartupSequence>(StartupSequence::standard(showRoot));
+    AppErrorHooks::runGuarded(runStartup(sequence));
+    return host;
 }

@@ -1,0 +1,240 @@
+#include "app/config/app_theme.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// ---- sRGB <-> CIE Lab (D65) -------------------------------------------------------------
+double linear(double c)
+{
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double gammaOf(double c)
+{
+    return c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
+}
+
+constexpr double kXn = 0.95047, kYn = 1.0, kZn = 1.08883;
+
+double labF(double t)
+{
+    return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0;
+}
+
+double labFInv(double t)
+{
+    const double t3 = t * t * t;
+    return t3 > 216.0 / 24389.0 ? t3 : (116.0 * t - 16.0) / (24389.0 / 27.0);
+}
+
+struct Lch {
+    double l, c, h; // h in radians
+};
+
+Lch toLch(const QColor& color)
+{
+    const double r = linear(color.redF()), g = linear(color.greenF()), b = linear(color.blueF());
+    const double x = 0.4124564 * r + 0.3575761 * g + 0.1804375 * b;
+    const double y = 0.2126729 * r + 0.7151522 * g + 0.0721750 * b;
+    const double z = 0.0193339 * r + 0.1191920 * g + 0.9503041 * b;
+    const double fx = labF(x / kXn), fy = labF(y / kYn), fz = labF(z / kZn);
+    const double l = 116.0 * fy - 16.0, a = 500.0 * (fx - fy), bb = 200.0 * (fy - fz);
+    return {l, std::hypot(a, bb), std::atan2(bb, a)};
+}
+
+// False when the colour lies outside sRGB.
+bool fromLch(double l, double c, double h, QColor* out)
+{
+    const double a = c * std::cos(h), bb = c * std::sin(h);
+    const double fy = (l + 16.0) / 116.0, fx = fy + a / 500.0, fz = fy - bb / 200.0;
+    const double x = kXn * labFInv(fx), y = kYn * labFInv(fy), z = kZn * labFInv(fz);
+    const double r = 3.2404542 * x - 1.5371385 * y - 0.4985314 * z;
+    const double g = -0.9692660 * x + 1.8760108 * y + 0.0415560 * z;
+    const double b = 0.0556434 * x - 0.2040259 * y + 1.0572252 * z;
+    constexpr double eps = 1e-4;
+    const bool inside = r >= -eps && r <= 1 + eps && g >= -eps && g <= 1 + eps && b >= -eps && b <= 1 + eps;
+    auto ch = [](double v) { return std::clamp(gammaOf(std::clamp(v, 0.0, 1.0)), 0.0, 1.0); };
+    *out = QColor::fromRgbF(float(ch(r)), float(ch(g)), float(ch(b)));
+    return inside;
+}
+
+QString css(const QColor& c)
+{
+    if (c.alpha() == 255)
+        return c.name(QColor::HexRgb);
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+QColor withAlpha(QColor c, double alpha)
+{
+    c.setAlphaF(float(alpha));
+    return c;
+}
+
+} // namespace
+
+QColor AppTheme::tone(const QColor& hueSource, double chroma, double t)
+{
+    const double h = toLch(hueSource).h;
+    if (t <= 0)
+        return QColor(0, 0, 0);
+    if (t >= 100)
+        return QColor(255, 255, 255);
+    QColor out;
+    // Lower the chroma until the colour fits into sRGB (binary search).
+    if (fromLch(t, chroma, h, &out))
+        return out;
+    double lo = 0, hi = chroma;
+    for (int i = 0; i < 24; ++i) {
+        const double mid = (lo + hi) / 2;
+        if (fromLch(t, mid, h, &out))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    fromLch(t, lo, h, &out);
+    return out;
+}
+
+double AppTheme::toneOf(const QColor& color)
+{
+    return toLch(color).l;
+}
+
+ThemeData AppTheme::buildLight(std::optional<QColor> seed)
+{
+    return build(seed && seed->isValid() ? *seed : QColor::fromRgba(kDefaultSeed), false);
+}
+
+ThemeData AppTheme::buildDark(std::optional<QColor> seed)
+{
+    return build(seed && seed->isValid() ? *seed : QColor::fromRgba(kDefaultSeed), true);
+}
+
+namespace {
+ThemeData& currentTheme()
+{
+    static ThemeData theme = AppTheme::buildLight();
+    return theme;
+}
+} // namespace
+
+const ThemeData& AppTheme::current()
+{
+    return currentTheme();
+}
+
+void AppTheme::setCurrent(const ThemeData& theme)
+{
+    currentTheme() = theme;
+}
+
+ThemeData AppTheme::build(const QColor& seed, bool dark)
+{
+    const double seedChroma = toLch(seed).c;
+    // Chromas of the palettes, in Lab units (roughly the scheme-from-seed proportions).
+    const double pc = std::max(seedChroma, 48.0), sc = 16.0, nc = 4.0, nvc = 8.0;
+    const QColor tertiaryHue = QColor::fromHslF(std::fmod(seed.hslHueF() + 60.0 / 360.0 + 1.0, 1.0), 0.6f, 0.5f);
+    const QColor errorHue(0xB3, 0x26, 0x1E);
+    auto P = [&](double t) { return tone(seed, pc, t); };
+    auto S = [&](double t) { return tone(seed, sc, t); };
+    auto N = [&](double t) { return tone(seed, nc, t); };
+    auto NV = [&](double t) { return tone(seed, nvc, t); };
+    auto E = [&](double t) { return tone(errorHue, 84, t); };
+
+    ThemeColors c;
+    c.dark = dark;
+    if (!dark) {
+        c.primary = P(40); c.onPrimary = P(100); c.primaryContainer = P(90); c.onPrimaryContainer = P(10);
+        c.secondary = S(40); c.onSecondary = S(100); c.secondaryContainer = S(90); c.onSecondaryContainer = S(10);
+        c.tertiary = tone(tertiaryHue, 24, 40);
+        c.error = E(40); c.onError = E(100); c.errorContainer = E(90); c.onErrorContainer = E(10);
+        c.surface = N(98); c.onSurface = N(10); c.surfaceVariant = NV(90); c.onSurfaceVariant = NV(30);
+        c.surfaceContainer = N(94); c.surfaceContainerHigh = N(92);
+        c.outline = NV(50); c.outlineVariant = NV(80);
+        c.inverseSurface = N(20); c.onInverseSurface = N(95);
+    } else {
+        c.primary = P(80); c.onPrimary = P(20); c.primaryContainer = P(30); c.onPrimaryContainer = P(90);
+        c.secondary = S(80); c.onSecondary = S(20); c.secondaryContainer = S(30); c.onSecondaryContainer = S(90);
+        c.tertiary = tone(tertiaryHue, 24, 80);
+        c.error = E(80); c.onError = E(20); c.errorContainer = E(30); c.onErrorContainer = E(90);
+        c.surface = N(6); c.onSurface = N(90); c.surfaceVariant = NV(30); c.onSurfaceVariant = NV(80);
+        c.surfaceContainer = N(12); c.surfaceContainerHigh = N(17);
+        c.outline = NV(60); c.outlineVariant = NV(30);
+        c.inverseSurface = N(90); c.onInverseSurface = N(20);
+    }
+
+    ThemeData theme;
+    theme.colors = c;
+    QPalette& p = theme.palette;
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool disabled = g == QPalette::Disabled;
+        const QColor text = disabled ? withAlpha(c.onSurface, 0.38) : c.onSurface;
+        p.setColor(g, QPalette::Window, c.surface);
+        p.setColor(g, QPalette::WindowText, text);
+        p.setColor(g, QPalette::Base, c.surface);
+        p.setColor(g, QPalette::AlternateBase, c.surfaceContainer);
+        p.setColor(g, QPalette::Text, text);
+        p.setColor(g, QPalette::PlaceholderText, withAlpha(c.onSurfaceVariant, 0.8));
+        p.setColor(g, QPalette::Button, c.surfaceContainerHigh);
+        p.setColor(g, QPalette::ButtonText, disabled ? withAlpha(c.onSurface, 0.38) : c.primary);
+        p.setColor(g, QPalette::BrightText, c.onPrimary);
+        p.setColor(g, QPalette::Highlight, c.primary);
+        p.setColor(g, QPalette::HighlightedText, c.onPrimary);
+        p.setColor(g, QPalette::Link, c.primary);
+        p.setColor(g, QPalette::ToolTipBase, c.inverseSurface);
+        p.setColor(g, QPalette::ToolTipText, c.onInverseSurface);
+        p.setColor(g, QPalette::Light, c.surfaceContainerHigh);
+        p.setColor(g, QPalette::Midlight, c.surfaceContainer);
+        p.setColor(g, QPalette::Mid, c.outlineVariant);
+        p.setColor(g, QPalette::Dark, c.outline);
+        p.setColor(g, QPalette::Shadow, QColor(0, 0, 0));
+    }
+    theme.styleSheet = buildStyleSheet(c);
+    return theme;
+}
+
+QString AppTheme::buildStyleSheet(const ThemeColors& c)
+{
+    // Text fields: outlined, radius 10, padding 12 vertical / 14 horizontal. Cards: flat,
+    // radius 12. Scroll bars: thumb always shown, 6 thick, radius 10, grey at 40 %.
+    // Buttons take a role through the "variant" property: "filled" (default for
+    // QPushButton), "text" (link-like) and "outlined".
+    const QString grey40 = QStringLiteral("rgba(158, 158, 158, 102)");
+    QString s;
+    s += QStringLiteral("QWidget { font-family: \"Roboto\"; }\n");
+    s += QStringLiteral("QDialog, QMessageBox { background: %1; color: %2; }\n").arg(css(c.surfaceContainerHigh), css(c.onSurface));
+    s += QStringLiteral("QLabel { color: %1; background: transparent; }\n").arg(css(c.onSurface));
+    s += QStringLiteral("QLabel[role=\"secondary\"] { color: %1; }\n").arg(css(c.onSurfaceVariant));
+    s += QStringLiteral("QLabel[role=\"error\"] { color: %1; }\n").arg(css(c.error));
+    s += QStringLiteral("QLabel[role=\"errorBox\"] { color: %1; background: %2; border: 1px solid %3; border-radius: 8px; padding: 10px 12px; }\n")
+             .arg(css(c.onErrorContainer), css(c.errorContainer), css(withAlpha(c.error, 0.5)));
+    s += QStringLiteral("QLineEdit { background: transparent; color: %1; border: 1px solid %2; border-radius: 10px; padding: 12px 14px; selection-background-color: %3; selection-color: %4; }\n")
+             .arg(css(c.onSurface), css(c.outline), css(c.primary), css(c.onPrimary));
+    s += QStringLiteral("QLineEdit:focus { border: 2px solid %1; padding: 11px 13px; }\n").arg(css(c.primary));
+    s += QStringLiteral("QLineEdit[invalid=\"true\"] { border: 2px solid %1; padding: 11px 13px; }\n").arg(css(c.error));
+    s += QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 20px; padding: 10px 24px; font-weight: 500; }\n")
+             .arg(css(c.primary), css(c.onPrimary));
+    s += QStringLiteral("QPushButton:hover { background: %1; }\n").arg(css(c.primary.lighter(c.dark ? 108 : 112)));
+    s += QStringLiteral("QPushButton:disabled { background: %1; color: %2; }\n")
+             .arg(css(withAlpha(c.onSurface, 0.12)), css(withAlpha(c.onSurface, 0.38)));
+    s += QStringLiteral("QPushButton[variant=\"text\"] { background: transparent; color: %1; padding: 6px 8px; border-radius: 8px; }\n").arg(css(c.primary));
+    s += QStringLiteral("QPushButton[variant=\"text\"]:hover { background: %1; }\n").arg(css(withAlpha(c.primary, 0.08)));
+    s += QStringLiteral("QPushButton[variant=\"text\"]:disabled { background: transparent; color: %1; }\n").arg(css(withAlpha(c.onSurface, 0.38)));
+    s += QStringLiteral("QPushButton[variant=\"outlined\"] { background: transparent; color: %1; border: 1px solid %2; }\n").arg(css(c.primary), css(c.outline));
+    s += QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 20px; padding: 6px; color: %1; }\n").arg(css(c.onSurfaceVariant));
+    s += QStringLiteral("QToolButton:hover { background: %1; }\n").arg(css(withAlpha(c.onSurface, 0.08)));
+    s += QStringLiteral("QFrame[card=\"true\"] { background: %1; border: none; border-radius: 12px; }\n").arg(css(c.surfaceContainer));
+    s += QStringLiteral("QFrame[divider=\"true\"] { background: %1; max-height: 1px; min-height: 1px; border: none; }\n").arg(css(c.outlineVariant));
+    s += QStringLiteral("QScrollArea { background: transparent; border: none; }\n");
+    s += QStringLiteral("QScrollArea > QWidget > QWidget { background: transparent; }\n");
+    s += QStringLiteral("QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }\n");
+    s += QStringLiteral("QScrollBar:horizontal { background: transparent; height: 6px; margin: 0; }\n");
+    s += QStringLiteral("QScrollBar::handle { background: %1; border-radius: 3px; min-height: 24px; min-width: 24px; }\n").arg(grey40);
+    s += QStringLiteral("QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }\n");
+    s += QStringLiteral("QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }\n");
+    s += QStringLiteral("QToolTip { background: %1; color: %2; border: none; padding: 4px 8px; }\n").arg(css(c.inverseSurface), css(c.onInverseSurface));
+    return s;
+}

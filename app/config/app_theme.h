@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QColor>
+#include <QPalette>
+#include <QString>
+
+#include <optional>
+
+// The colours of one theme, generated from a seed colour as a tonal scheme: each role
+// is a tone (CIE L*, 0 black .. 100 white) of one of five palettes that keep the seed's
+// hue (primary, secondary, tertiary, neutral, neutral variant) plus the error palette.
+struct ThemeColors {
+    bool dark = false;
+    QColor primary, onPrimary, primaryContainer, onPrimaryContainer;
+    QColor secondary, onSecondary, secondaryContainer, onSecondaryContainer;
+    QColor tertiary;
+    QColor error, onError, errorContainer, onErrorContainer;
+    QColor surface, onSurface, surfaceVariant, onSurfaceVariant, surfaceContainer, surfaceContainerHigh;
+    QColor outline, outlineVariant;
+    QColor inverseSurface, onInverseSurface;
+};
+
+// One built theme: its colours, the palette and the application style sheet that carry
+// them to every widget. Screens read colours from here (AppTheme::current()), never
+// from their own constants.
+struct ThemeData {
+    ThemeColors colors;
+    QPalette palette;
+    QString styleSheet;
+    QString fontFamily = QStringLiteral("Roboto");
+};
+
+class AppTheme {
+public:
+    static constexpr unsigned kDefaultSeed = 0xFF2196F3u; // the standard material blue
+
+    static ThemeData buildLight(std::optional<QColor> seed = std::nullopt);
+    static ThemeData buildDark(std::optional<QColor> seed = std::nullopt);
+
+    // The theme last applied by the root view (light with the default seed before).
+    static const ThemeData& current();
+    static void setCurrent(const ThemeData& theme);
+
+    // A tone (0..100) of the colour's hue at the given chroma, brought into sRGB by
+    // lowering the chroma where needed.
+    static QColor tone(const QColor& hueSource, double chroma, double tone);
+    // CIE L* of a colour (its tone).
+    static double toneOf(const QColor& color);
+
+private:
+    static ThemeData build(const QColor& seed, bool dark);
+    static QString buildStyleSheet(const ThemeColors& c);
+};

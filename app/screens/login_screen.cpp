@@ -1,0 +1,554 @@
+#include "app/screens/login_screen.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QRadialGradient>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
+
+#include "app/config/app_assets.h"
+#include "app/config/app_theme.h"
+#include "app/config/reseller_registry.h"
+#include "app/screens/account_routes.h"
+#include "app/screens/navigator.h"
+#include "app/screens/screen_icons.h"
+#include "app/screens/splash_screen.h"
+#include "app/services/app_error_hooks.h"
+#include "app/services/auth_service.h"
+#include "app/services/network_error_handler.h"
+#include "app/services/reseller_config_service.h"
+#include "app/services/storage_health_service.h"
+#include "app/widgets/app_problem_dialog.h"
+#include "app/widgets/glass_container.h"
+#include "app/widgets/reseller_support_card.h"
+#include "app/widgets/spinner.h"
+
+namespace {
+
+QString text(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+// The left half of the wide layout: the edition's logo in a softly glowing circle,
+// its name and the tagline on a dark blue gradient.
+class BrandingPanel : public QWidget {
+public:
+    explicit BrandingPanel(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("loginBranding"));
+        const ResellerConfig& edition = ResellerRegistry::current();
+        const QString name = text(edition.displayName);
+        logo_ = QPixmap(AppAssets::path(text(edition.logoAsset)));
+        if (logo_.isNull())
+            logo_ = ScreenIcons::editionMark(240, QColor::fromRgba(edition.primaryColor), name);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(40, 40, 40, 40);
+        layout->addStretch(1);
+        layout->addSpacing(120 + 48);
+        auto* title = new QLabel(name, this);
+        title->setObjectName(QStringLiteral("loginEditionName"));
+        QFont f = title->font();
+        f.setPixelSize(32);
+        f.setWeight(QFont::Bold);
+        title->setFont(f);
+        title->setStyleSheet(QStringLiteral("color: white;"));
+        title->setAlignment(Qt::AlignCenter);
+        auto* tagline = new QLabel(QStringLiteral("Create.  Edit.  Export."), this);
+        tagline->setObjectName(QStringLiteral("loginTagline"));
+        QFont tf = tagline->font();
+        tf.setPixelSize(16);
+        tf.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+        tagline->setFont(tf);
+        tagline->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 190);"));
+        tagline->setAlignment(Qt::AlignCenter);
+        layout->addSpacing(20);
+        layout->addWidget(title);
+        layout->addSpacing(10);
+        layout->addWidget(tagline);
+        layout->addStretch(1);
+        titleLabel_ = title;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        QLinearGradient g(0, 0, width(), height());
+        g.setColorAt(0, QColor(0xFF0D47A1u));
+        g.setColorAt(0.55, QColor(0xFF0A2E6Bu));
+        g.setColorAt(1, QColor(0xFF071A3Du));
+        p.fillRect(rect(), g);
+        // Decorative soft circles.
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 10));
+        p.drawEllipse(QPointF(width() * 0.9, height() * 0.12), width() * 0.35, width() * 0.35);
+        p.drawEllipse(QPointF(width() * 0.05, height() * 0.95), width() * 0.3, width() * 0.3);
+
+        // The logo (120 x 120) in a glowing circle above the name.
+        const QPointF c(width() / 2.0, titleLabel_->geometry().top() - 20 - 60 - 14);
+        QRadialGradient glow(c, 110);
+        glow.setColorAt(0, QColor(100, 170, 255, 110));
+        glow.setColorAt(1, QColor(100, 170, 255, 0));
+        p.setBrush(glow);
+        p.drawEllipse(c, 110, 110);
+        p.setBrush(QColor(255, 255, 255, 28));
+        p.setPen(QPen(QColor(255, 255, 255, 60), 1));
+        p.drawEllipse(c, 74, 74);
+        p.drawPixmap(QRectF(c.x() - 60, c.y() - 60, 120, 120), logo_, QRectF(logo_.rect()));
+    }
+
+private:
+    QPixmap logo_;
+    QLabel* titleLabel_ = nullptr;
+};
+
+// The blue header of the narrow layout.
+class HeaderBand : public QWidget {
+public:
+    explicit HeaderBand(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("loginHeader")); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient g(0, 0, width(), height());
+        g.setColorAt(0, QColor(0xFF1565C0u));
+        g.setColorAt(1, QColor(0xFF0D47A1u));
+        QPainterPath path;
+        path.addRoundedRect(QRectF(0, -24, width(), height() + 24), 24, 24);
+        p.fillPath(path, g);
+    }
+};
+
+QToolButton* backButton(QWidget* parent, const QColor& colour)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QStringLiteral("loginBack"));
+    b->setIcon(ScreenIcons::backArrow(colour));
+    b->setIconSize(QSize(24, 24));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setToolTip(QStringLiteral("Back"));
+    return b;
+}
+
+QLabel* heading(const QString& s, int px, bool bold, QWidget* parent)
+{
+    auto* l = new QLabel(s, parent);
+    QFont f = l->font();
+    f.setPixelSize(px);
+    f.setWeight(bold ? QFont::Bold : QFont::Normal);
+    l->setFont(f);
+    return l;
+}
+
+} // namespace
+
+LoginScreen::LoginScreen(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("loginScreen"));
+    glass_ = new GlassContainer(buildForm(), 20, QMargins(), 12);
+    glass_->setObjectName(QStringLiteral("loginGlass"));
+
+    layouts_ = new QStackedLayout(this);
+    wideView_ = buildWide();
+    narrowView_ = buildNarrow();
+    layouts_->addWidget(wideView_);
+    layouts_->addWidget(narrowView_);
+    connect(&ResellerConfigService::instance(), &ResellerConfigService::changed, this, &LoginScreen::applyEdition);
+    applyEdition();
+    wide_ = true; // forces the first placement
+    applyLayout();
+}
+
+QWidget* LoginScreen::buildForm()
+{
+    auto* form = new QWidget;
+    form->setObjectName(QStringLiteral("loginForm"));
+    auto* v = new QVBoxLayout(form);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(6);
+    const QColor iconColour = AppTheme::current().colors.onSurfaceVariant;
+
+    errorBox_ = new QLabel(form);
+    errorBox_->setObjectName(QStringLiteral("loginErrorBox"));
+    errorBox_->setProperty("role", QStringLiteral("errorBox"));
+    errorBox_->setWordWrap(true);
+    errorBox_->hide();
+    v->addWidget(errorBox_);
+    v->addSpacing(4);
+
+    identifier_ = new QLineEdit(form);
+    identifier_->setObjectName(QStringLiteral("loginIdentifier"));
+    identifierIcon_ = identifier_->addAction(ScreenIcons::mail(iconColour), QLineEdit::LeadingPosition);
+    identifier_->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    v->addWidget(identifier_);
+    identifierError_ = new QLabel(form);
+    identifierError_->setObjectName(QStringLiteral("loginIdentifierError"));
+    identifierError_->setProperty("role", QStringLiteral("error"));
+    identifierError_->hide();
+    v->addWidget(identifierError_);
+    v->addSpacing(10);
+
+    password_ = new QLineEdit(form);
+    password_->setObjectName(QStringLiteral("loginPassword"));
+    password_->setPlaceholderText(QStringLiteral("Password"));
+    password_->setEchoMode(QLineEdit::Password);
+    password_->addAction(ScreenIcons::lock(iconColour), QLineEdit::LeadingPosition);
+    eyeAction_ = password_->addAction(ScreenIcons::eyeOff(iconColour), QLineEdit::TrailingPosition);
+    eyeAction_->setObjectName(QStringLiteral("loginPasswordEye"));
+    eyeAction_->setToolTip(QStringLiteral("Show password"));
+    connect(eyeAction_, &QAction::triggered, this, [this, iconColour] {
+        passwordHidden_ = !passwordHidden_;
+        password_->setEchoMode(passwordHidden_ ? QLineEdit::Password : QLineEdit::Normal);
+        eyeAction_->setIcon(passwordHidden_ ? ScreenIcons::eyeOff(iconColour) : ScreenIcons::eye(iconColour));
+        eyeAction_->setToolTip(passwordHidden_ ? QStringLiteral("Show password") : QStringLiteral("Hide password"));
+    });
+    v->addWidget(password_);
+    passwordError_ = new QLabel(form);
+    passwordError_->setObjectName(QStringLiteral("loginPasswordError"));
+    passwordError_->setProperty("role", QStringLiteral("error"));
+    passwordError_->hide();
+    v->addWidget(passwordError_);
+    v->addSpacing(16);
+
+    loginButton_ = new QPushButton(QStringLiteral("Login"), form);
+    loginButton_->setObjectName(QStringLiteral("loginButton"));
+    loginButton_->setFixedHeight(52);
+    loginButton_->setCursor(Qt::PointingHandCursor);
+    loginButton_->setStyleSheet(QStringLiteral("border-radius: 12px; font-size: 16px;"));
+    spinner_ = new Spinner(20, 2, loginButton_);
+    spinner_->setColour(Qt::white);
+    spinner_->hide();
+    v->addWidget(loginButton_);
+
+    forgot_ = new QPushButton(QStringLiteral("Forgot password?"), form);
+    forgot_->setObjectName(QStringLiteral("loginForgot"));
+    forgot_->setProperty("variant", QStringLiteral("text"));
+    forgot_->setCursor(Qt::PointingHandCursor);
+    v->addSpacing(6);
+    v->addWidget(forgot_, 0, Qt::AlignHCenter);
+
+    registerRow_ = new QWidget(form);
+    registerRow_->setObjectName(QStringLiteral("loginRegisterRow"));
+    auto* row = new QHBoxLayout(registerRow_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* ask = new QLabel(QStringLiteral("Don't have an account? "), registerRow_);
+    ask->setProperty("role", QStringLiteral("secondary"));
+    auto* reg = new QPushButton(QStringLiteral("Register"), registerRow_);
+    reg->setObjectName(QStringLiteral("loginRegister"));
+    reg->setProperty("variant", QStringLiteral("text"));
+    reg->setCursor(Qt::PointingHandCursor);
+    row->addStretch(1);
+    row->addWidget(ask);
+    row->addWidget(reg);
+    row->addStretch(1);
+    v->addWidget(registerRow_);
+
+    connect(loginButton_, &QPushButton::clicked, this, &LoginScreen::submit);
+    connect(identifier_, &QLineEdit::returnPressed, password_, qOverload<>(&QWidget::setFocus));
+    connect(password_, &QLineEdit::returnPressed, this, [this] {
+        if (loginButton_->isEnabled())
+            submit();
+    });
+    connect(forgot_, &QPushButton::clicked, this, [this] {
+        Navigator* nav = Navigator::of(this);
+        if (nav && AccountRoutes::passwordResetScreen)
+            nav->push(AccountRoutes::passwordResetScreen());
+    });
+    connect(reg, &QPushButton::clicked, this, [this] {
+        Navigator* nav = Navigator::of(this);
+        if (nav && AccountRoutes::registerScreen)
+            nav->replace(this, AccountRoutes::registerScreen());
+    });
+    return form;
+}
+
+QWidget* LoginScreen::buildWide()
+{
+    auto* view = new QWidget;
+    auto* h = new QHBoxLayout(view);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(0);
+    h->addWidget(new BrandingPanel(view), 1);
+
+    auto* right = new QWidget(view);
+    right->setObjectName(QStringLiteral("loginWideRight"));
+    auto* rv = new QVBoxLayout(right);
+    rv->setContentsMargins(24, 16, 24, 16);
+    auto* back = backButton(right, AppTheme::current().colors.onSurface);
+    connect(back, &QToolButton::clicked, this, &LoginScreen::goBack);
+    rv->addWidget(back, 0, Qt::AlignLeft);
+
+    auto* scroll = new QScrollArea(right);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* inner = new QWidget;
+    auto* iv = new QVBoxLayout(inner);
+    iv->setContentsMargins(0, 0, 0, 0);
+    auto* column = new QWidget(inner);
+    column->setMaximumWidth(kColumnWidth);
+    auto* cv = new QVBoxLayout(column);
+    cv->setContentsMargins(0, 0, 0, 0);
+    cv->setSpacing(0);
+    cv->addWidget(heading(QStringLiteral("Welcome Back"), 30, true, column));
+    cv->addSpacing(6);
+    auto* sub = heading(QStringLiteral("Login to your account"), 15, false, column);
+    sub->setProperty("role", QStringLiteral("secondary"));
+    cv->addWidget(sub);
+    cv->addSpacing(24);
+    wideSlot_ = new QVBoxLayout;
+    wideSlot_->setContentsMargins(0, 0, 0, 0);
+    cv->addLayout(wideSlot_);
+    cv->addSpacing(20);
+    ResellerSupportCard::Options card;
+    card.title = QStringLiteral("Need help?");
+    auto* support = new ResellerSupportCard(card, column);
+    support->setObjectName(QStringLiteral("loginSupportCard"));
+    cv->addWidget(support);
+    iv->addStretch(1);
+    iv->addWidget(column, 0, Qt::AlignHCenter);
+    iv->addStretch(1);
+    scroll->setWidget(inner);
+    rv->addWidget(scroll, 1);
+    h->addWidget(right, 1);
+    return view;
+}
+
+QWidget* LoginScreen::buildNarrow()
+{
+    auto* view = new QWidget;
+    auto* v = new QVBoxLayout(view);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+
+    auto* header = new HeaderBand(view);
+    auto* hv = new QVBoxLayout(header);
+    hv->setContentsMargins(16, 12, 24, 28);
+    hv->setSpacing(4);
+    auto* back = backButton(header, Qt::white);
+    connect(back, &QToolButton::clicked, this, &LoginScreen::goBack);
+    hv->addWidget(back, 0, Qt::AlignLeft);
+    auto* title = heading(QStringLiteral("Welcome Back"), 28, true, header);
+    title->setStyleSheet(QStringLiteral("color: white;"));
+    auto* sub = heading(QStringLiteral("Login to your account"), 15, false, header);
+    sub->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 200);"));
+    hv->addWidget(title);
+    hv->addWidget(sub);
+    title->setContentsMargins(8, 0, 0, 0);
+    sub->setContentsMargins(8, 0, 0, 0);
+    v->addWidget(header);
+
+    auto* scroll = new QScrollArea(view);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* inner = new QWidget;
+    auto* iv = new QVBoxLayout(inner);
+    iv->setContentsMargins(16, 24, 16, 24);
+    narrowColumn_ = new QWidget(inner);
+    narrowSlot_ = new QVBoxLayout(narrowColumn_);
+    narrowSlot_->setContentsMargins(0, 0, 0, 0);
+    iv->addWidget(narrowColumn_, 0, Qt::AlignHCenter | Qt::AlignTop);
+    iv->addStretch(1);
+    scroll->setWidget(inner);
+    v->addWidget(scroll, 1);
+
+    ResellerSupportCard::Options card;
+    card.title = QStringLiteral("Need help?");
+    card.compact = true;
+    auto* support = new ResellerSupportCard(card, view);
+    support->setObjectName(QStringLiteral("loginSupportFooter"));
+    v->addWidget(support);
+    return view;
+}
+
+void LoginScreen::applyLayout()
+{
+    const bool wide = width() > kWideAbove;
+    if (wide != wide_ || glass_->parentWidget() == nullptr) {
+        wide_ = wide;
+        // The one form moves between the two layouts, so typed text, busy state and
+        // message stay as they are.
+        if (wide_)
+            wideSlot_->addWidget(glass_);
+        else
+            narrowSlot_->addWidget(glass_);
+        glass_->show();
+        layouts_->setCurrentWidget(wide_ ? wideView_ : narrowView_);
+    }
+    if (!wide_) {
+        if (width() > kFullWidthUpTo) {
+            narrowColumn_->setMinimumWidth(0);
+            narrowColumn_->setFixedWidth(kColumnWidth);
+        } else {
+            narrowColumn_->setMinimumWidth(0);
+            narrowColumn_->setMaximumWidth(QWIDGETSIZE_MAX);
+            narrowColumn_->setFixedWidth(std::max(0, width() - 32));
+        }
+    }
+}
+
+void LoginScreen::applyEdition()
+{
+    const bool brand = ResellerConfigService::instance().isBrisquel();
+    const QColor iconColour = AppTheme::current().colors.onSurfaceVariant;
+    identifier_->setPlaceholderText(brand ? QStringLiteral("User ID") : QStringLiteral("Email"));
+    identifierIcon_->setIcon(brand ? ScreenIcons::person(iconColour) : ScreenIcons::mail(iconColour));
+    identifier_->setInputMethodHints(brand ? Qt::ImhNone : Qt::ImhEmailCharactersOnly);
+    forgot_->setVisible(!brand && bool(AccountRoutes::passwordResetScreen));
+    registerRow_->setVisible(!brand && bool(AccountRoutes::registerScreen));
+}
+
+void LoginScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    applyLayout();
+    spinner_->move((loginButton_->width() - spinner_->width()) / 2, (loginButton_->height() - spinner_->height()) / 2);
+}
+
+void LoginScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    applyLayout();
+}
+
+void LoginScreen::goBack()
+{
+    if (Navigator* nav = Navigator::of(this))
+        nav->remove(this);
+}
+
+bool LoginScreen::validate()
+{
+    const bool brand = ResellerConfigService::instance().isBrisquel();
+    QString idMessage;
+    const QString id = identifier_->text().trimmed();
+    if (id.isEmpty())
+        idMessage = brand ? QStringLiteral("User ID is required") : QStringLiteral("Email is required");
+    else if (!brand && !id.contains(QLatin1Char('@')))
+        idMessage = QStringLiteral("Enter a valid email");
+    const QString pwMessage = password_->text().isEmpty() ? QStringLiteral("Password is required") : QString();
+
+    auto show = [](QLineEdit* field, QLabel* label, const QString& message) {
+        label->setText(message);
+        label->setVisible(!message.isEmpty());
+        field->setProperty("invalid", !message.isEmpty());
+        field->style()->unpolish(field);
+        field->style()->polish(field);
+    };
+    show(identifier_, identifierError_, idMessage);
+    show(password_, passwordError_, pwMessage);
+    return idMessage.isEmpty() && pwMessage.isEmpty();
+}
+
+void LoginScreen::setBusy(bool busy)
+{
+    busy_ = busy;
+    loginButton_->setEnabled(!busy);
+    loginButton_->setText(busy ? QString() : QStringLiteral("Login"));
+    spinner_->setVisible(busy);
+    spinner_->move((loginButton_->width() - spinner_->width()) / 2, (loginButton_->height() - spinner_->height()) / 2);
+    forgot_->setEnabled(!busy);
+}
+
+void LoginScreen::setFailure(const QString& message)
+{
+    failure_ = message;
+    errorBox_->setText(message);
+    errorBox_->setVisible(!message.isEmpty());
+}
+
+void LoginScreen::submit()
+{
+    if (busy_)
+        return;
+    if (!validate())
+        return;
+    setBusy(true);
+    setFailure(QString());
+    AppErrorHooks::runGuarded(login(QPointer<LoginScreen>(this)));
+}
+
+QCoro::Task<void> LoginScreen::login(QPointer<LoginScreen> self)
+{
+    const QString id = self->identifier_->text().trimmed();
+    const QString password = self->password_->text();
+    std::exception_ptr failure;
+    nlohmann::ordered_json reply;
+    try {
+        reply = co_await AuthService::instance().login(id, password);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !Navigator::isShown(self))
+        co_return;
+
+    if (!failure) {
+        auto status = reply.find("status");
+        if (status != reply.end() && status->is_boolean() && status->get<bool>()) {
+            if (StorageHealthService::lastError) {
+                AppProblemDialog::Options o;
+                o.code = QStringLiteral("LG-2");
+                o.title = QStringLiteral("Signed in, but files could not be saved");
+                o.message = NetworkErrorHandler::accessDeniedSentence();
+                o.details = StorageHealthService::lastError;
+                o.fix = [] { return StorageHealthService::elevatedRepair(); };
+                co_await AppProblemDialog::show(self, std::move(o));
+                if (!self || !Navigator::isShown(self))
+                    co_return;
+            }
+            self->navigateToPanel();
+            co_return;
+        }
+        auto message = reply.find("message");
+        QString text;
+        if (message != reply.end() && message->is_string())
+            text = QString::fromStdString(message->get<std::string>());
+        self->setFailure(text.isEmpty() ? QStringLiteral("Login failed") : text);
+    } else {
+        const std::optional<QString> code = NetworkErrorHandler::problemCode(failure);
+        const QString sentence = NetworkErrorHandler::friendly(failure);
+        self->setFailure(code ? sentence + QStringLiteral(" (Code: ") + *code + QStringLiteral(")") : sentence);
+        if (code && (*code == QLatin1String("LG-2") || *code == QLatin1String("LG-3"))) {
+            AppProblemDialog::Options o;
+            o.code = *code;
+            o.title = QStringLiteral("Login could not finish");
+            o.message = sentence;
+            o.details = AppErrorHooks::describe(failure);
+            if (*code == QLatin1String("LG-2"))
+                o.fix = [] { return StorageHealthService::elevatedRepair(); };
+            co_await AppProblemDialog::show(self, std::move(o));
+        }
+    }
+    if (self && Navigator::isShown(self))
+        self->setBusy(false);
+}
+
+void LoginScreen::navigateToPanel()
+{
+    Navigator* nav = Navigator::of(this);
+    if (!nav)
+        return;
+    QWidget* screen = nullptr;
+    AppErrorHooks::guardBuild(QStringLiteral("building the first screen"), [&] {
+        screen = SplashScreen::buildFirstScreen(SplashScreen::chooseFirstScreen(true, AuthService::instance().roles()));
+    });
+    if (screen)
+        nav->pushAndRemoveAll(screen);
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+class QStackedWidget;
+
+// The application's page stack over a QStackedWidget: push, replace, pop, remove-until,
+// remove-all and named routes. Pages are QWidgets owned by the navigator; a page that
+// leaves the stack is deleted later, so a screen that awaited something tests
+// Navigator::isShown(this) before it touches its state again.
+class Navigator : public QWidget {
+    Q_OBJECT
+public:
+    enum class Transition { none, fade };
+    using RouteBuilder = std::function<QWidget*()>;
+    static constexpr int kFadeMs = 400;
+
+    explicit Navigator(QWidget* parent = nullptr);
+    ~Navigator() override;
+
+    void registerRoute(const QString& name, RouteBuilder builder);
+
+    void push(QWidget* page, Transition transition = Transition::none);
+    // Puts `page` in place of `old` (the top page when `old` is null); back does not
+    // return to the old page.
+    void replace(QWidget* old, QWidget* page, Transition transition = Transition::none);
+    // Removes the top page; nothing when it is the only one.
+    bool pop();
+    // Removes pages from the top until `keep` answers true for the top page.
+    void popUntil(const std::function<bool(QWidget*)>& keep);
+    // Pushes `page` and removes every other page.
+    void pushAndRemoveAll(QWidget* page, Transition transition = Transition::none);
+    // Opens the named route with every other page removed; false for an unknown name
+    // (the stack is then left unchanged).
+    bool pushNamedAndRemoveAll(const QString& name);
+    // Removes one page wherever it stands.
+    void remove(QWidget* page);
+
+    QWidget* currentPage() const;
+    std::vector<QWidget*> pages() const;
+    int depth() const { return int(pages_.size()); }
+    // The route name a page was opened under ("" for an unnamed page).
+    static QString routeNameOf(const QWidget* page);
+
+    // The navigator that holds `page`, or null.
+    static Navigator* of(const QWidget* page);
+    // True while `page` exists and stands in a navigator's stack.
+    static bool isShown(const QWidget* page);
+
+signals:
+    void pagesChanged();
+
+private:
+    void addPage(QWidget* page);
+    void discard(QWidget* page);
+    void showTop(Transition transition, QWidget* previousTop);
+
+    QStackedWidget* stack_;
+    std::vector<QPointer<QWidget>> pages_;
+    std::map<QString, RouteBuilder> routes_;
+};

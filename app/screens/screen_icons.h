@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+
+// Line icons of the account screens, drawn with QPainter at any size.
+namespace ScreenIcons {
+
+QIcon backArrow(const QColor& colour);
+QIcon mail(const QColor& colour);
+QIcon person(const QColor& colour);
+QIcon lock(const QColor& colour);
+QIcon eye(const QColor& colour);
+QIcon eyeOff(const QColor& colour);
+// The edition's mark when its logo picture is missing: a rounded square in the brand
+// colour with the first letter of the name.
+QPixmap editionMark(int size, const QColor& colour, const QString& name);
+
+} // namespace ScreenIcons

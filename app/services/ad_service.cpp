@@ -1,0 +1,14 @@
+#include "app/services/ad_service.h"
+
+#include <qcoro/qcorotask.h>
+
+AdService& AdService::instance()
+{
+    static AdService service;
+    return service;
+}
+
+QCoro::Task<void> AdService::start()
+{
+    co_return;
+}

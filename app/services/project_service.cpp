@@ -1,0 +1,78 @@
+#include "app/services/project_service.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
+#include <optional>
+#include <system_error>
+
+#include "app/models/project_model.h"
+#include "app/services/app_dirs.h"
+#include "app/services/app_logger.h"
+
+namespace {
+std::optional<QString> g_projectsDir;
+const QString kProjectFile = QStringLiteral("project.json");
+} // namespace
+
+QCoro::Task<QString> ProjectService::projectsDir()
+{
+    if (g_projectsDir)
+        co_return *g_projectsDir;
+    const QString dir = co_await AppDirs::filesSubDir(QStringLiteral("tarnwick_projects"));
+    g_projectsDir = dir;
+    co_return dir;
+}
+
+QCoro::Task<std::set<QString>> ProjectService::listProjectIds()
+{
+    std::set<QString> ids;
+    // Listing must not create the store: an absent store simply has no projects.
+    const QDir dir(g_projectsDir.value_or(AppDirs::files() + QStringLiteral("/tarnwick_projects")));
+    if (!dir.exists())
+        co_return ids;
+    const QStringList folders = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : folders)
+        if (QFileInfo::exists(dir.filePath(name + QStringLiteral("/") + kProjectFile)))
+            ids.insert(name);
+    co_return ids;
+}
+
+QCoro::Task<std::vector<ProjectModel>> ProjectService::loadAllProjects()
+{
+    const QDir dir(co_await projectsDir());
+    if (!dir.exists())
+        throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory),
+                                "projects folder missing");
+    std::vector<ProjectModel> projects;
+    const QStringList folders = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : folders) {
+        const QString file = dir.filePath(name + QStringLiteral("/") + kProjectFile);
+        QFile f(file);
+        if (!f.exists())
+            continue;
+        try {
+            if (!f.open(QIODevice::ReadOnly))
+                throw std::runtime_error("cannot open the file");
+            const QByteArray bytes = f.readAll();
+            const auto doc = nlohmann::ordered_json::parse(bytes.begin(), bytes.end());
+            projects.push_back(ProjectModel::fromJson(doc));
+        } catch (const std::exception& e) {
+            AppLogger::warn(QStringLiteral("ProjectService"),
+                            QStringLiteral("Skipped unreadable project %1: %2").arg(name, QString::fromLocal8Bit(e.what())));
+        }
+    }
+    std::stable_sort(projects.begin(), projects.end(),
+                     [](const ProjectModel& a, const ProjectModel& b) { return a.modifiedAt > b.modifiedAt; });
+    co_return projects;
+}
+
+void ProjectService::resetForTesting()
+{
+    g_projectsDir.reset();
+}

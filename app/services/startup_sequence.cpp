@@ -1,0 +1,74 @@
+#include "app/services/startup_sequence.h"
+
+#include <QDebug>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/config/theme_notifier.h"
+#include "app/services/app_dirs.h"
+#include "app/services/app_error_hooks.h"
+#include "app/services/reseller_config_service.h"
+#include "app/services/settings_service.h"
+#include "app/services/smart_logger.h"
+#include "platform/edition.h"
+
+StartupSequence StartupSequence::standard(std::function<void()> showRootView)
+{
+    StartupSequence s;
+    s.showRootView = std::move(showRootView);
+    auto add = [&s](const char* name, bool background, std::function<QCoro::Task<void>()> action) {
+        s.steps.push_back(Step{QString::fromLatin1(name), background, std::move(action)});
+    };
+    // The toolkit is bound by the runner, which creates the application object before
+    // it loads this module.
+    add("bind toolkit", false, {});
+    // There is no older folder layout on this platform (AppDirs::hasLegacyLocation).
+    add("storage migration", false, {});
+    add("data root", false, [] { return AppDirs::init(); });
+    add("trust overrides", false, {});
+    add("crash folder pruning", true, {});
+    add("theme mode", false, [] { return ThemeNotifier::instance().load(); });
+    add("cached edition configuration", false, [] { return ResellerConfigService::instance().loadCached(); });
+    add("public edition configuration", true, []() -> QCoro::Task<void> {
+        co_await ResellerConfigService::instance().loadPublicInfo();
+    });
+    // Local clips play through the toolkit's media classes, which need no set-up here.
+    add("video player", false, {});
+    add("session log version", false, []() -> QCoro::Task<void> {
+        SmartLogger::appVersion = QString::fromUtf8(platform::kAppVersion);
+        co_return;
+    });
+    add("debug setting", false, []() -> QCoro::Task<void> {
+        SmartLogger::enabled = co_await SettingsService::getDebugMode();
+    });
+    add("session log", false, [] { return SmartLogger::init(); });
+    add("export folder sweep", true, {});
+    // Build errors of the screens reach the framework hook through AppErrorHooks::guardBuild.
+    add("framework error hook", false, {});
+    add("platform error hook", false, []() -> QCoro::Task<void> {
+        AppErrorHooks::installPlatformHook();
+        co_return;
+    });
+    return s;
+}
+
+QCoro::Task<void> StartupSequence::run() const
+{
+    for (const Step& step : steps) {
+        if (!step.action)
+            continue;
+        if (step.background) {
+            AppErrorHooks::runGuarded(step.action());
+            continue;
+        }
+        try {
+            co_await step.action();
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "Start-up step" << step.name << "failed:" << e.what();
+        } catch (...) {
+            qWarning().noquote() << "Start-up step" << step.name << "failed";
+        }
+    }
+    if (showRootView)
+        showRootView();
+}
