@@ -822,8 +822,11 @@ QCoro::Task<void> SettingsService::setLiveTargets(const QString& key, const Json
     });
     co_await awaited47;
 }
-auto awaited48 = value(QStringLiteral("live_yt_details"));
-QCoro::Task<Json> SettingsService::getLiveYtDetails() { co_return decodeObject(co_await awaited48); }
+QCoro::Task<Json> SettingsService::getLiveYtDetails()
+{
+    auto stored = value(QStringLiteral("live_yt_details"));
+    co_return decodeObject(co_await stored);
+}
 QCoro::Task<void> SettingsService::setLiveYtDetails(const QString& title, const QString& description, const QString& privacy,
                                                      const QString& thumbnail)
 {
@@ -835,8 +838,11 @@ QCoro::Task<void> SettingsService::setLiveYtDetails(const QString& title, const 
     auto awaited49 = put(QStringLiteral("live_yt_details"), encode(o));
     co_await awaited49;
 }
-auto awaited50 = value(QStringLiteral("live_fb_details"));
-QCoro::Task<Json> SettingsService::getLiveFbDetails() { co_return decodeObject(co_await awaited50); }
+QCoro::Task<Json> SettingsService::getLiveFbDetails()
+{
+    auto stored = value(QStringLiteral("live_fb_details"));
+    co_return decodeObject(co_await stored);
+}
 QCoro::Task<void> SettingsService::setLiveFbDetails(const QString& title, const QString& description)
 {
     Json o = Json::object();
@@ -851,8 +857,11 @@ QCoro::Task<void> SettingsService::setLiveFbDetails(const QString& title, const 
     });
     co_await awaited51;
 }
-auto awaited52 = value(QStringLiteral("live_fb_target"));
-QCoro::Task<Json> SettingsService::getLiveFbTarget() { co_return decodeObject(co_await awaited52); }
+QCoro::Task<Json> SettingsService::getLiveFbTarget()
+{
+    auto stored = value(QStringLiteral("live_fb_target"));
+    co_return decodeObject(co_await stored);
+}
 QCoro::Task<void> SettingsService::setLiveFbTarget(const QString& type, const QString& id, const QString& name)
 {
     Json o = Json::object();

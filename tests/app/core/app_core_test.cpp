@@ -70,8 +70,7 @@ TEST_F(AppDirsTest, InitAndSubFoldersCreateWhatIsMissing)
 TEST_F(AppDirsTest, SubFolderNamesThatLeaveTheRootAreRefused)
 {
     for (const char* bad : {"../escape", "/etc", "a/../../b", ""}) {
-        auto task = AppDirs::filesSubDir(QString::fromLatin1(bad));
-        EXPECT_THROW(QCoro::waitFor(task), std::system_error) << bad;
+        EXPECT_TRUE(raisesOnAwait<std::system_error>(AppDirs::filesSubDir(QString::fromLatin1(bad)))) << bad;
         EXPECT_TRUE(AppDirs::filesSubDirSync(QString::fromLatin1(bad)).isEmpty()) << bad;
     }
     EXPECT_FALSE(fs::exists(tmp / "data" / "escape"));

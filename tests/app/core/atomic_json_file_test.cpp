@@ -66,18 +66,20 @@ TEST_P(AtomicJsonCrashTest, NextReadGivesTheOldOrTheNewDocumentNeverATornOne)
 {
     const Json oldDoc = {{"version", 1}, {"items", Json::array({"a", "b"})}};
     // A large new document so the "mid_write" point leaves a real half-written file.
-    Json newDoc = {{"version", 2}, {"blob", std::string(200000, 'x')}};
+    Json newDoc = {{"version", 2}, {"blob", std::string(100000, 'x')}};
     AtomicJsonFile::writeSync(qs(file()), oldDoc);
 
     QProcess child;
     child.setProgram(QStringLiteral(ATOMIC_JSON_CRASH_HELPER));
     child.setArguments({qs(file()), QString::fromLatin1(GetParam().point), QString::fromStdString(newDoc.dump())});
     child.start();
-    ASSERT_TRUE(child.waitForFinished(30000));
+    ASSERT_TRUE(child.waitForStarted(30000)) << child.errorString().toStdString();
+    child.waitForFinished(30000); // false for a process that crashed
+    ASSERT_EQ(child.state(), QProcess::NotRunning);
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << "the helper should have been killed at " << GetParam().point;
 
     const Json got = readNow(file());
-    EXPECT_EQ(got, GetParam().newDocumentExpected ? newDoc : oldDoc);
+    EXPECT_TRUE(got == (GetParam().newDocumentExpected ? newDoc : oldDoc)) << "version read: " << got.value("version", -1);
     // The main file itself is whole (never served torn, whatever the backup holds).
     EXPECT_NO_THROW((void)Json::parse(slurp(file())));
 }
@@ -250,8 +252,7 @@ TEST_F(AtomicJsonFileTest, WritesCompactJsonAndCreatesTheFolder)
 
 TEST_F(AtomicJsonFileTest, EncodingErrorReachesTheCallerBeforeAnythingIsWritten)
 {
-    auto task = AtomicJsonFile::write(qs(file()), Json{{"bad", std::string("\xff\xfe")}});
-    EXPECT_THROW(QCoro::waitFor(task), nlohmann::json::exception);
+    EXPECT_TRUE(raisesOnAwait<nlohmann::json::exception>(AtomicJsonFile::write(qs(file()), Json{{"bad", std::string("\xff\xfe")}})));
     EXPECT_FALSE(fs::exists(file()));
 }
 

@@ -10,7 +10,26 @@
 #include <sstream>
 #include <string>
 
+#include <qcoro/qcorotask.h>
+
 #include "support/test_paths.h"
+
+// Awaits `task` in a nested event loop and answers whether it raised E. (QCoro's own
+// waitFor never returns when the awaited task raises.)
+template<typename E, typename T>
+bool raisesOnAwait(QCoro::Task<T>&& task)
+{
+    bool raised = false;
+    auto guard = [](QCoro::Task<T> t, bool* flag) -> QCoro::Task<void> {
+        try {
+            co_await t;
+        } catch (const E&) {
+            *flag = true;
+        }
+    }(std::move(task), &raised);
+    QCoro::waitFor(guard);
+    return raised;
+}
 
 class CoreEnvTest : public ::testing::Test {
 protected:
