@@ -49,6 +49,9 @@ void removeUnfinished(const std::string& path)
     if (path.empty())
         return;
     std::error_code ec;
+    // Only a plain file the encoder wrote; never a device or a folder given as the path.
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec)))
+        return;
     if (std::filesystem::remove(path, ec))
         std::fprintf(stderr, "[RenderEngine] Removed unfinished output %s\n", path.c_str());
 }
@@ -150,7 +153,6 @@ std::map<std::string, double> RenderEngine::exportStep(const ExportStepParams& j
             std::fprintf(stderr, "[RenderEngine] Encoder init failed\n");
             R.release();
             context.release();
-            removeUnfinished(job.outputPath);
             return result;
         }
     }

@@ -244,6 +244,119 @@ TEST_F(RenderExport, StickerModesDecideWhenEachShows)
     }
 }
 
+TEST_F(RenderExport, PartsOfOneClipShareADecoderAndEachShowsItsOwnTime)
+{
+    // Red for the first 4 s, blue after: a part cut at 4 s must open on blue.
+    fs::path clip = dir / "two.mp4";
+    ASSERT_TRUE(rendertest::ffmpeg({"-f", "lavfi", "-i", "color=c=red:s=64x48:r=10:d=4", "-f", "lavfi", "-i",
+                                    "color=c=blue:s=64x48:r=10:d=4", "-filter_complex",
+                                    "[0:v][1:v]concat=n=2:v=1[v]", "-map", "[v]", "-c:v", "libx264",
+                                    "-preset", "ultrafast", "-g", "40", "-pix_fmt", "yuv420p",
+                                    clip.string()}));
+    ExportStepParams job = baseJob(2.0);
+    VideoInputSpec in;
+    in.width = kW;
+    in.height = kH;
+    VideoFileSpec first;
+    first.path = clip.string();
+    first.durationSec = 1.0;
+    VideoFileSpec second = first;
+    second.splitStartSec = 4.0;
+    second.watermark.enabled = true;
+    second.watermark.pngPath = png("mark", 40, 40, "white").string();
+    second.watermark.scale = 0.25; // 40 x 40 in the middle of the box
+    second.watermark.opacity = 1.0;
+    in.files = {first, second};
+    job.videoInputs = {in};
+
+    auto video = exportAndDecode(job);
+    ASSERT_EQ(video.frames.size(), 20u);
+    for (size_t f = 0; f < 10; ++f) {
+        EXPECT_TRUE(near(video.at(f, 20, 20), kRed)) << f;
+        EXPECT_TRUE(near(video.at(f, 80, 142), kRed)) << f; // no watermark on the first part
+    }
+    for (size_t f = 10; f < 20; ++f) {
+        EXPECT_TRUE(near(video.at(f, 20, 20), kBlue)) << f;
+        EXPECT_TRUE(near(video.at(f, 80, 142), kWhite)) << f;
+    }
+}
+
+TEST_F(RenderExport, StudioCompositeKeysTheForegroundOverItsBackground)
+{
+    fs::path fg = dir / "fg.mp4"; // a green screen with a red square in the middle
+    ASSERT_TRUE(rendertest::ffmpeg({"-f", "lavfi", "-i", "color=c=lime:s=160x160:r=10:d=1", "-vf",
+                                    "drawbox=x=40:y=40:w=80:h=80:color=red:t=fill", "-c:v", "libx264",
+                                    "-preset", "ultrafast", "-pix_fmt", "yuv420p", fg.string()}));
+    ExportStepParams job = baseJob(1.0);
+    VideoInputSpec in;
+    in.width = kW;
+    in.height = kH;
+    in.studio.enabled = true;
+    in.studio.bgPath = png("bg", kW, kH, "blue").string();
+    in.studio.bgIsImage = true;
+    in.studio.bgScale = 1.0;
+    in.studio.fgPath = fg.string();
+    in.studio.fgIsImage = false;
+    in.studio.fgScale = 1.0; // 160 x 160 centred: rows 62..221
+    in.studio.chromaEnabled = true;
+    job.videoInputs = {in};
+
+    auto video = exportAndDecode(job);
+    ASSERT_EQ(video.frames.size(), 10u);
+    for (size_t f : {size_t(0), size_t(9)}) {
+        EXPECT_TRUE(near(video.at(f, 80, 142), kRed)) << f;   // the kept subject
+        EXPECT_TRUE(near(video.at(f, 10, 142), kBlue)) << f;  // keyed green shows the background
+        EXPECT_TRUE(near(video.at(f, 80, 20), kBlue)) << f;   // outside the foreground
+    }
+}
+
+TEST_F(RenderExport, AWriteFailureIsNotAFinishedExport)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    ExportStepParams job = baseJob(1.0);
+    job.outputPath = "/dev/full";
+    job.textInputs.push_back(TextInputSpec{});
+    RenderEngine engine;
+    std::atomic<bool> cancel{false};
+    EXPECT_TRUE(engine.exportStep(job, nullptr, cancel, nullptr).empty());
+    EXPECT_TRUE(fs::exists("/dev/full")) << "a device given as the output is never removed";
+}
+
+TEST_F(RenderExport, LiveStudioPreviewDrawsOnlyWhenAskedAtTheLastScrubTime)
+{
+    ExportStepParams job = baseJob(10.0);
+    job.studioLive = true;
+    RenderEngine engine;
+    std::atomic<bool> stop{false};
+    std::atomic<int> pictures{0};
+    std::thread runner([&] {
+        engine.previewStep(job, 30, [&](const uint8_t*, int, int) { ++pictures; }, stop);
+    });
+    auto waitFor = [&](auto pred) {
+        for (int i = 0; i < 500 && !pred(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return pred();
+    };
+    EXPECT_TRUE(waitFor([&] { return pictures.load() == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(pictures.load(), 1) << "nothing new is drawn without an update";
+    for (double scrub : {1.0, 2.0, 3.0}) {
+        StudioPreviewUpdate u;
+        u.scrubSec = scrub;
+        engine.updateStudioPreview(u);
+    }
+    EXPECT_TRUE(waitFor([&] { return engine.previewTime() == 3.0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_GE(pictures.load(), 2);
+    EXPECT_LE(pictures.load(), 3);
+    const int settled = pictures.load();
+    engine.requestPreviewGrab();
+    EXPECT_TRUE(waitFor([&] { return pictures.load() > settled; }));
+    stop.store(true);
+    runner.join();
+}
+
 TEST_F(RenderExport, TooShortJobAndCancelGiveNoResultAndNoFile)
 {
     RenderEngine engine;
