@@ -316,6 +316,22 @@ QString textForm(const Json* v)
     return qs(v->dump());
 }
 
+Json parseDocument(const std::string& text, int maxDepth)
+{
+    struct TooDeep {};
+    try {
+        return Json::parse(text, [maxDepth](int depth, Json::parse_event_t, Json&) {
+            if (depth > maxDepth)
+                throw TooDeep{};
+            return true;
+        });
+    } catch (const TooDeep&) {
+        throw JsonReadError("", "not valid JSON: nested more than " + std::to_string(maxDepth) + " levels deep");
+    } catch (const Json::exception& e) {
+        throw JsonReadError("", std::string("not valid JSON: ") + e.what());
+    }
+}
+
 std::string indexed(std::string_view key, std::size_t i)
 {
     return std::string(key) + "[" + std::to_string(i) + "]";

@@ -112,6 +112,11 @@ auto within(const std::string& outer, F&& f) -> decltype(f())
     }
 }
 
+// Parses a whole JSON text. Text that is not JSON, numbers beyond the range of a real,
+// and documents nested deeper than maxDepth (which would exhaust the stack) fail with a
+// JsonReadError instead of crashing.
+Json parseDocument(const std::string& text, int maxDepth = 256);
+
 // "key[i]" for error paths.
 std::string indexed(std::string_view key, std::size_t i);
 

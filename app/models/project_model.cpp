@@ -291,13 +291,7 @@ Json ProjectModel::toJson() const
 
 ProjectModel ProjectModel::parse(const std::string& text)
 {
-    Json doc;
-    try {
-        doc = Json::parse(text);
-    } catch (const Json::exception& e) {
-        throw JsonReadError("", std::string("not valid JSON: ") + e.what());
-    }
-    return fromJson(doc);
+    return fromJson(jsonread::parseDocument(text));
 }
 
 ProjectModel ProjectModel::copy() const

@@ -254,6 +254,13 @@ TEST(ProjectFile, TextThatIsNotJsonFails)
     EXPECT_THROW(ProjectModel::parse(""), JsonReadError);
     EXPECT_THROW(ProjectModel::parse("{\"steps\": [1e400]}"), JsonReadError);
     EXPECT_THROW(ProjectModel::parse("[]"), JsonReadError);
+    // Nesting deep enough to exhaust the stack is refused, not followed.
+    const std::string deep = "{\"steps\": [], \"frameStudioJson\": {\"a\": " + std::string(200000, '[')
+        + std::string(200000, ']') + "}}";
+    EXPECT_THROW(ProjectModel::parse(deep), JsonReadError);
+    const std::string fine = "{\"steps\": [], \"frameStudioJson\": {\"a\": " + std::string(100, '[')
+        + std::string(100, ']') + "}}";
+    EXPECT_TRUE(ProjectModel::parse(fine).frameStudioJson);
 }
 
 // Every prefix of every fixture is either refused with a JsonReadError or read into a
