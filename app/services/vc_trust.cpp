@@ -60,7 +60,13 @@ std::optional<QSslConfiguration> makeContext()
                         QStringLiteral("trust context not available (no TLS library) - using the device list only"));
         return std::nullopt;
     }
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration(); // the platform's trusted roots
+    // Start from the platform's trusted roots, listed explicitly: once anchors are added
+    // the configuration no longer loads system roots on demand, and trust must only widen.
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    QList<QSslCertificate> roots = QSslConfiguration::systemCaCertificates();
+    for (const auto& c : config.caCertificates())
+        if (!roots.contains(c))
+            roots << c;
     int added = 0;
     for (const char* pem : kAnchors) {
         const QByteArray bytes = QByteArray(pem).trimmed();
@@ -69,9 +75,11 @@ std::optional<QSslConfiguration> makeContext()
         const auto certs = QSslCertificate::fromData(bytes + '\n', QSsl::Pem);
         if (certs.size() != 1 || certs.front().isNull())
             continue;
-        config.addCaCertificate(certs.front());
+        if (!roots.contains(certs.front()))
+            roots << certs.front();
         ++added;
     }
+    config.setCaCertificates(roots);
     AppLogger::info(QStringLiteral("VideoCall"), QStringLiteral("trust anchors added: %1 of 2").arg(added));
     return config;
 }

@@ -191,3 +191,170 @@ TEST_F(SecretStoreTest, EmptyValueRoundTrips)
 }
 
 } // namespace
+
+// ---- older data root ---------------------------------------------------------------------------
+
+#include "app/services/storage_migration_service.h"
+
+namespace {
+
+struct MigrationCase {
+    const char* name;
+    std::vector<std::string> oldEntries; // files to create in the old root ("dir/" for a folder)
+    std::vector<std::string> newEntries;
+    const char* userCache;               // content of tarnwick_user_cache.json in the old root, or null
+    const char* edition;
+    bool moved;
+};
+
+class StorageMigrationTest : public CoreEnvTest, public ::testing::WithParamInterface<MigrationCase> {
+protected:
+    void make(const fs::path& root, const std::vector<std::string>& entries)
+    {
+        fs::create_directories(root);
+        for (const auto& e : entries) {
+            if (e.back() == '/')
+                fs::create_directories(root / e);
+            else
+                spit(root / e, "x");
+        }
+    }
+};
+
+TEST_P(StorageMigrationTest, MovesOnlyRealDataOfThisEdition)
+{
+    const auto& c = GetParam();
+    const fs::path oldRoot = tmp / "old" / "files";
+    const fs::path newRoot = tmp / "new" / c.edition / "files";
+    make(oldRoot, c.oldEntries);
+    if (c.userCache)
+        spit(oldRoot / "tarnwick_user_cache.json", c.userCache);
+    if (!c.newEntries.empty())
+        make(newRoot, c.newEntries);
+
+    const bool moved = StorageMigrationService::migrate(QString::fromStdString(oldRoot.string()),
+                                                        QString::fromStdString(newRoot.string()), c.edition);
+    EXPECT_EQ(moved, c.moved);
+    EXPECT_EQ(fs::exists(oldRoot), !c.moved);
+    if (c.moved) {
+        for (const auto& e : c.oldEntries)
+            EXPECT_TRUE(fs::exists(newRoot / e)) << e;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, StorageMigrationTest,
+    ::testing::Values(
+        MigrationCase{"OldHoldsOnlyCrashReports", {"crash_reports/"}, {}, nullptr, "MASTER", false},
+        MigrationCase{"NewHoldsOnlyCrashReports", {"tarnwick_settings.json"}, {"crash_reports/"}, nullptr, "MASTER", true},
+        MigrationCase{"NoCacheMasterTakesIt", {"tarnwick_projects/", "tarnwick_settings.json"}, {}, nullptr, "MASTER", true},
+        MigrationCase{"NoCacheOtherEditionLeavesIt", {"tarnwick_settings.json"}, {}, nullptr, "BRISQUEL", false},
+        MigrationCase{"CachedUserNamesThisEdition", {"a.json"}, {}, R"({"user":{"reseller_key":"BRISQUEL"}})", "BRISQUEL", true},
+        MigrationCase{"CachedUserNamesAnotherEdition", {"a.json"}, {}, R"({"user":{"reseller_key":"DEMOKEY"}})", "MASTER", false},
+        MigrationCase{"EmptyKeyCountsAsNone", {"a.json"}, {}, R"({"user":{"reseller_key":""}})", "MASTER", true},
+        MigrationCase{"NumericKeyComparedAsText", {"a.json"}, {}, R"({"user":{"reseller_key":42}})", "42", true},
+        MigrationCase{"UnreadableCache", {"a.json"}, {}, "{not json", "BRISQUEL", false},
+        MigrationCase{"NewRootInUse", {"a.json", "b.json"}, {"tarnwick_settings.json"}, nullptr, "MASTER", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AppDirsTest, NoOlderLayoutOnThisPlatformSoRunChangesNothing)
+{
+    auto run = StorageMigrationService::run();
+    QCoro::waitFor(run);
+    EXPECT_FALSE(fs::exists(tmp / "data"));
+}
+
+} // namespace
+
+// ---- trust overrides ----------------------------------------------------------------------------
+
+#include <QSslConfiguration>
+#include <QSslCertificate>
+
+#include "app/services/app_trust_overrides.h"
+#include "app/services/network_failure.h"
+#include "app/services/vc_trust.h"
+
+namespace {
+
+TEST(VcTrustTest, WidensThePlatformRootsWithTheBuiltInAnchors)
+{
+    const auto& ctx = VcTrust::context();
+    ASSERT_TRUE(ctx.has_value());
+    const auto systemRoots = QSslConfiguration::systemCaCertificates();
+    const auto roots = ctx->caCertificates();
+    EXPECT_GE(roots.size(), systemRoots.size()) << "never fewer roots than the platform trusts";
+    bool hasX1 = false;
+    for (const auto& c : roots)
+        hasX1 = hasX1 || c.subjectInfo(QSslCertificate::CommonName).contains(QStringLiteral("ISRG Root X1"));
+    EXPECT_TRUE(hasX1);
+    EXPECT_EQ(ctx->peerVerifyMode(), QSslSocket::AutoVerifyPeer);
+
+    bool logged = false;
+    for (const auto& e : AppLogger::instance().entries())
+        logged = logged || (e.tag == "VideoCall" && e.message.startsWith(QStringLiteral("trust anchors added: ")));
+    EXPECT_TRUE(logged);
+}
+
+TEST(VcTrustTest, OwnConfigurationWinsOverTheOverride)
+{
+    QSslConfiguration own;
+    own.setCaCertificates({});
+    AppTrustOverrides::install();
+    EXPECT_TRUE(AppTrustOverrides::installed());
+    EXPECT_TRUE(AppTrustOverrides::configurationFor(own).caCertificates().isEmpty());
+    EXPECT_EQ(AppTrustOverrides::configurationFor(std::nullopt).caCertificates().size(), VcTrust::context()->caCertificates().size());
+    EXPECT_EQ(QSslConfiguration::defaultConfiguration().caCertificates().size(), VcTrust::context()->caCertificates().size());
+}
+
+TEST(VcTrustTest, TrustFailureRecognition)
+{
+    EXPECT_TRUE(VcTrust::isTrustFailure(NetworkFailure::fromSslErrors({QSslError(QSslError::SelfSignedCertificate)})));
+    EXPECT_TRUE(VcTrust::isTrustFailure(std::runtime_error("OS Error: unable to get local issuer certificate")));
+    EXPECT_FALSE(VcTrust::isTrustFailure(NetworkFailure::timeout()));
+}
+
+} // namespace
+
+// ---- media capabilities -------------------------------------------------------------------------
+
+#include <nlohmann/json.hpp>
+
+#include "app/services/media_capabilities_service.h"
+
+namespace {
+
+TEST(MediaCapabilitiesTest, DetectsOncePerProcessUntilCleared)
+{
+    int calls = 0;
+    MediaCapabilitiesService::clearCache();
+    MediaCapabilitiesService::setDetector([&calls]() -> QCoro::Task<std::optional<nlohmann::ordered_json>> {
+        ++calls;
+        co_return nlohmann::ordered_json{{"encoders", {"h264_qsv", 7}},
+                                         {"adapters", {{{"name", "Intel UHD"}, {"vendor", "Intel"}, {"vramMB", 512}}, {{"vramMB", "big"}}}}};
+    });
+    auto a = MediaCapabilitiesService::detectedAdapters();
+    const auto adapters = QCoro::waitFor(a);
+    ASSERT_EQ(adapters.size(), 2u);
+    EXPECT_EQ(adapters[0].vramMB, 512);
+    EXPECT_EQ(adapters[1].vendor, "Other");
+    EXPECT_EQ(adapters[1].vramMB, 0);
+    auto h = MediaCapabilitiesService::hasHardwareEncoder();
+    EXPECT_TRUE(QCoro::waitFor(h));
+    EXPECT_EQ(calls, 1);
+    MediaCapabilitiesService::clearCache();
+    MediaCapabilitiesService::setDetector([&calls]() -> QCoro::Task<std::optional<nlohmann::ordered_json>> {
+        ++calls;
+        co_return std::nullopt;
+    });
+    auto h2 = MediaCapabilitiesService::hasHardwareEncoder();
+    EXPECT_FALSE(QCoro::waitFor(h2));
+    EXPECT_EQ(calls, 2);
+    MediaCapabilitiesService::setDetector(nullptr);
+    MediaCapabilitiesService::clearCache();
+
+    EXPECT_EQ(MediaCapabilitiesService::meta(QStringLiteral("h264_amf"))->label, "AMD AMF");
+    EXPECT_FALSE(MediaCapabilitiesService::meta(QStringLiteral("h264_vaapi")).has_value());
+}
+
+} // namespace

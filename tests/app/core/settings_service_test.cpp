@@ -426,3 +426,19 @@ TEST_F(SettingsTest, MirrorSitsBesideTheSettingsFile)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SettingsTest, ASettingsFileInTheSharedTemporaryFolderIsNeverAdopted)
+{
+    const fs::path sharedTmp = tmp / "shared-tmp";
+    spit(sharedTmp / "tarnwick_settings.json", R"({"export_save_path":"/somewhere/else","theme_mode":"dark"})");
+    setenv("TMPDIR", sharedTmp.c_str(), 1);
+    EXPECT_EQ(run(S::getThemeMode()), "system");
+    EXPECT_FALSE(run(S::getExportPath()).has_value());
+    EXPECT_FALSE(fs::exists(settingsPath()));
+    EXPECT_TRUE(fs::exists(sharedTmp / "tarnwick_settings.json"));
+    unsetenv("TMPDIR");
+}
+
+} // namespace
