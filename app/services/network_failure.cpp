@@ -84,6 +84,15 @@ NetworkFailure NetworkFailure::fromNetworkError(int code, const QString& message
     }
     NetworkFailure f(kind, message);
     f.networkError_ = code;
+    if (kind == Kind::Tls) {
+        // The reply only keeps the text of the verification errors ("SSL handshake
+        // failed: The certificate has expired"); recover the kinds that matter here.
+        const QString lower = message.toLower();
+        if (lower.contains(QLatin1String("certificate has expired")))
+            f.sslErrors_ << static_cast<int>(QSslError::CertificateExpired);
+        if (lower.contains(QLatin1String("certificate is not yet valid")))
+            f.sslErrors_ << static_cast<int>(QSslError::CertificateNotYetValid);
+    }
     if (kind == Kind::Timeout && !message.contains(QLatin1String("timed out"), Qt::CaseInsensitive))
         f.message_ = message + QStringLiteral(" (timed out)");
     f.refreshWhat();

@@ -104,6 +104,9 @@ TEST(NetworkErrorHandlerTest, ExpiredOrNotYetValidCertificateBecomesClockSkewAnd
             ADD_FAILURE() << "expected ClockSkewException";
         }
     }
+    // The same failure as a reply reports it (the text of the verification error only).
+    auto fromReply = H::handle(net(QNetworkReply::SslHandshakeFailedError, "SSL handshake failed: The certificate has expired"));
+    EXPECT_THROW(std::rethrow_exception(fromReply), ClockSkewException);
     QCoreApplication::processEvents();
     EXPECT_EQ(shown, 1);
 
@@ -128,6 +131,35 @@ TEST(NetworkErrorHandlerTest, OfflineTextIsRecognisedWithSpacesAround)
     EXPECT_FALSE(H::isOfflineText(std::nullopt));
     EXPECT_FALSE(H::isOfflineText(QStringLiteral("No internet")));
     EXPECT_FALSE(H::isOffline(nullptr));
+}
+
+} // namespace
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QTcpServer>
+#include <QUrl>
+
+namespace {
+
+TEST(NetworkErrorHandlerTest, RefusedLoopbackRequestIsOffline)
+{
+    // A port that was just free: nothing listens there any more.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+
+    QNetworkAccessManager nam;
+    QNetworkReply* reply = nam.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(port))));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const NetworkFailure failure = NetworkFailure::fromReply(*reply);
+    reply->deleteLater();
+    EXPECT_EQ(H::friendly(failure), H::offlineSentence());
+    EXPECT_EQ(H::problemCode(failure).value_or(QStringLiteral("<none>")), QStringLiteral("LG-1"));
 }
 
 } // namespace
