@@ -211,7 +211,7 @@ QString AppTheme::buildStyleSheet(const ThemeColors& c)
     s += QStringLiteral("QLabel[role=\"error\"] { color: %1; }\n").arg(css(c.error));
     s += QStringLiteral("QLabel[role=\"errorBox\"] { color: %1; background: %2; border: 1px solid %3; border-radius: 8px; padding: 10px 12px; }\n")
              .arg(css(c.onErrorContainer), css(c.errorContainer), css(withAlpha(c.error, 0.5)));
-    s += QStringLiteral("QLineEdit { background: transparent; color: %1; border: 1px solid %2; border-radius: 10px; padding: 12px 14px; selection-background-color: %3; selection-color: %4; }\n")
+    s += QStringLiteral("QLineEdit { font-size: 15px; background: transparent; color: %1; border: 1px solid %2; border-radius: 10px; padding: 12px 14px; selection-background-color: %3; selection-color: %4; }\n")
              .arg(css(c.onSurface), css(c.outline), css(c.primary), css(c.onPrimary));
     s += QStringLiteral("QLineEdit:focus { border: 2px solid %1; padding: 11px 13px; }\n").arg(css(c.primary));
     s += QStringLiteral("QLineEdit[invalid=\"true\"] { border: 2px solid %1; padding: 11px 13px; }\n").arg(css(c.error));
@@ -223,7 +223,7 @@ QString AppTheme::buildStyleSheet(const ThemeColors& c)
     s += QStringLiteral("QPushButton[variant=\"text\"] { background: transparent; color: %1; padding: 6px 8px; border-radius: 8px; }\n").arg(css(c.primary));
     s += QStringLiteral("QPushButton[variant=\"text\"]:hover { background: %1; }\n").arg(css(withAlpha(c.primary, 0.08)));
     s += QStringLiteral("QPushButton[variant=\"text\"]:disabled { background: transparent; color: %1; }\n").arg(css(withAlpha(c.onSurface, 0.38)));
-    s += QStringLiteral("QPushButton[variant=\"outlined\"] { background: transparent; color: %1; border: 1px solid %2; }\n").arg(css(c.primary), css(c.outline));
+    s += QStringLiteral("QPushButton[variant=\"outlined\"] { background: transparent; color: %1; border: 1px solid %2; border-radius: 20px; }\n").arg(css(c.primary), css(c.outline));
     s += QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 20px; padding: 6px; color: %1; }\n").arg(css(c.onSurfaceVariant));
     s += QStringLiteral("QToolButton:hover { background: %1; }\n").arg(css(withAlpha(c.onSurface, 0.08)));
     s += QStringLiteral("QFrame[card=\"true\"] { background: %1; border: none; border-radius: 12px; }\n").arg(css(c.surfaceContainer));

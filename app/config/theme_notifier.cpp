@@ -57,7 +57,8 @@ QCoro::Task<void> ThemeNotifier::load()
 {
     systemPrefersDark();
     try {
-        set(parse(co_await SettingsService::getThemeMode()));
+        const QString stored = co_await SettingsService::getThemeMode();
+        set(parse(stored));
     } catch (const std::exception& e) {
         qWarning().noquote() << "ThemeNotifier.load error:" << e.what();
     }
@@ -67,7 +68,8 @@ QCoro::Task<void> ThemeNotifier::setMode(ThemeMode mode)
 {
     set(mode);
     try {
-        co_await SettingsService::setThemeMode(nameOf(mode));
+        const QString name = nameOf(mode);
+        co_await SettingsService::setThemeMode(name);
     } catch (const std::exception& e) {
         qWarning().noquote() << "ThemeNotifier.setMode: could not store the theme mode:" << e.what();
     }

@@ -322,8 +322,12 @@ QWidget* LoginScreen::buildWide()
     auto* support = new ResellerSupportCard(card, column);
     support->setObjectName(QStringLiteral("loginSupportCard"));
     cv->addWidget(support);
+    auto* centre = new QHBoxLayout;
+    centre->addStretch(1);
+    centre->addWidget(column, 100);
+    centre->addStretch(1);
     iv->addStretch(1);
-    iv->addWidget(column, 0, Qt::AlignHCenter);
+    iv->addLayout(centre);
     iv->addStretch(1);
     scroll->setWidget(inner);
     rv->addWidget(scroll, 1);
@@ -492,7 +496,10 @@ QCoro::Task<void> LoginScreen::login(QPointer<LoginScreen> self)
     std::exception_ptr failure;
     nlohmann::ordered_json reply;
     try {
-        reply = co_await AuthService::instance().login(id, password);
+        // The call is made outside the co_await expression: g++ 12 may destroy
+        // temporaries of such an expression twice.
+        QCoro::Task<nlohmann::ordered_json> call = AuthService::instance().login(id, password);
+        reply = co_await std::move(call);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -509,7 +516,8 @@ QCoro::Task<void> LoginScreen::login(QPointer<LoginScreen> self)
                 o.message = NetworkErrorHandler::accessDeniedSentence();
                 o.details = StorageHealthService::lastError;
                 o.fix = [] { return StorageHealthService::elevatedRepair(); };
-                co_await AppProblemDialog::show(self, std::move(o));
+                QCoro::Task<void> shown = AppProblemDialog::show(self, std::move(o));
+                co_await std::move(shown);
                 if (!self || !Navigator::isShown(self))
                     co_return;
             }
@@ -533,7 +541,8 @@ QCoro::Task<void> LoginScreen::login(QPointer<LoginScreen> self)
             o.details = AppErrorHooks::describe(failure);
             if (*code == QLatin1String("LG-2"))
                 o.fix = [] { return StorageHealthService::elevatedRepair(); };
-            co_await AppProblemDialog::show(self, std::move(o));
+            QCoro::Task<void> shown = AppProblemDialog::show(self, std::move(o));
+            co_await std::move(shown);
         }
     }
     if (self && Navigator::isShown(self))

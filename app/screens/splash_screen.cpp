@@ -107,7 +107,8 @@ QCoro::Task<void> storageProblem(QWidget* context)
     o.message = NetworkErrorHandler::accessDeniedSentence();
     o.details = StorageHealthService::lastError;
     o.fix = [] { return StorageHealthService::elevatedRepair(); };
-    co_await AppProblemDialog::show(context, std::move(o));
+    QCoro::Task<void> shown = AppProblemDialog::show(context, std::move(o));
+    co_await std::move(shown);
 }
 
 } // namespace

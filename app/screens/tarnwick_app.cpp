@@ -88,6 +88,7 @@ void TarnwickApp::rebuild()
         QApplication::setPalette(theme.palette);
         QFont font = QApplication::font();
         font.setFamily(theme.fontFamily);
+        font.setPixelSize(14);
         QApplication::setFont(font);
         qApp->setStyleSheet(theme.styleSheet);
         setWindowTitle(title());

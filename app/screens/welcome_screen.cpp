@@ -62,11 +62,13 @@ WelcomeScreen::WelcomeScreen(QWidget* parent)
     login_ = new QPushButton(QStringLiteral("Login"), this);
     login_->setObjectName(QStringLiteral("welcomeLoginButton"));
     login_->setMinimumHeight(52);
+    login_->setStyleSheet(QStringLiteral("font-size: 16px;"));
     login_->setCursor(Qt::PointingHandCursor);
     create_ = new QPushButton(QStringLiteral("Create Account"), this);
     create_->setObjectName(QStringLiteral("welcomeCreateAccountButton"));
     create_->setProperty("variant", QStringLiteral("outlined"));
     create_->setMinimumHeight(52);
+    create_->setStyleSheet(QStringLiteral("font-size: 16px;"));
     create_->setCursor(Qt::PointingHandCursor);
     buttons->addWidget(login_);
     buttons->addWidget(create_);

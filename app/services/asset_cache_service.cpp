@@ -42,8 +42,11 @@ std::optional<QString> AssetCacheService::gfxDir()
 QCoro::Task<void> AssetCacheService::init()
 {
     try {
-        const QString thumbs = co_await AppDirs::filesSubDir(QStringLiteral("cache/thumbnail"));
-        const QString gfx = co_await AppDirs::filesSubDir(QStringLiteral("cache/gfxfolder"));
+        // No temporaries inside co_await expressions (g++ 12 may destroy them twice).
+        const QString thumbName = QStringLiteral("cache/thumbnail");
+        const QString gfxName = QStringLiteral("cache/gfxfolder");
+        const QString thumbs = co_await AppDirs::filesSubDir(thumbName);
+        const QString gfx = co_await AppDirs::filesSubDir(gfxName);
         g_thumbDir = thumbs;
         g_gfxDir = gfx;
         AppLogger::info(QStringLiteral("AssetCache"), QStringLiteral("Thumbnail cache: ") + thumbs);

@@ -24,7 +24,8 @@ QCoro::Task<QString> ProjectService::projectsDir()
 {
     if (g_projectsDir)
         co_return *g_projectsDir;
-    const QString dir = co_await AppDirs::filesSubDir(QStringLiteral("tarnwick_projects"));
+    const QString name = QStringLiteral("tarnwick_projects");
+    const QString dir = co_await AppDirs::filesSubDir(name);
     g_projectsDir = dir;
     co_return dir;
 }
@@ -45,7 +46,8 @@ QCoro::Task<std::set<QString>> ProjectService::listProjectIds()
 
 QCoro::Task<std::vector<ProjectModel>> ProjectService::loadAllProjects()
 {
-    const QDir dir(co_await projectsDir());
+    const QString path = co_await projectsDir();
+    const QDir dir(path);
     if (!dir.exists())
         throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory),
                                 "projects folder missing");

@@ -93,7 +93,8 @@ QCoro::Task<void> SmartLogger::init()
     s.initialised = true;
     QString folder;
     try {
-        folder = co_await AppDirs::filesSubDir(QStringLiteral("smart_logs"));
+        const QString name = QStringLiteral("smart_logs");
+        folder = co_await AppDirs::filesSubDir(name);
     } catch (...) {
         folder.clear();
     }
@@ -265,7 +266,8 @@ QCoro::Task<void> SmartLogger::startNewSession()
         flush();
         QString folder;
         try {
-            folder = co_await AppDirs::filesSubDir(QStringLiteral("smart_logs"));
+            const QString name = QStringLiteral("smart_logs");
+        folder = co_await AppDirs::filesSubDir(name);
         } catch (...) {
             co_return;
         }

@@ -7,9 +7,11 @@
 #include "app/config/theme_notifier.h"
 #include "app/services/app_dirs.h"
 #include "app/services/app_error_hooks.h"
+#include "app/services/app_trust_overrides.h"
 #include "app/services/reseller_config_service.h"
 #include "app/services/settings_service.h"
 #include "app/services/smart_logger.h"
+#include "app/services/storage_migration_service.h"
 #include "platform/edition.h"
 
 StartupSequence StartupSequence::standard(std::function<void()> showRootView)
@@ -22,10 +24,12 @@ StartupSequence StartupSequence::standard(std::function<void()> showRootView)
     // The toolkit is bound by the runner, which creates the application object before
     // it loads this module.
     add("bind toolkit", false, {});
-    // There is no older folder layout on this platform (AppDirs::hasLegacyLocation).
-    add("storage migration", false, {});
+    add("storage migration", false, [] { return StorageMigrationService::run(); });
     add("data root", false, [] { return AppDirs::init(); });
-    add("trust overrides", false, {});
+    add("trust overrides", false, []() -> QCoro::Task<void> {
+        AppTrustOverrides::install();
+        co_return;
+    });
     add("crash folder pruning", true, {});
     add("theme mode", false, [] { return ThemeNotifier::instance().load(); });
     add("cached edition configuration", false, [] { return ResellerConfigService::instance().loadCached(); });

@@ -1,0 +1,72 @@
+// Pictures of the start-up screens for review, written to <build>/screenshots: the
+// splash while it animates, the welcome screen, the login screen wide and narrow, and
+// the first screen after a sign-in against the fake backend.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/screens/login_screen.h"
+#include "app/screens/user_panel_screen.h"
+#include "app/screens/welcome_screen.h"
+#include "app_fixture.h"
+
+using namespace startuptest;
+
+namespace {
+
+class Screenshots : public AppFixture {
+protected:
+    QString save(const QString& name)
+    {
+        const QString dir = QString::fromStdString((testsupport::buildDir() / "screenshots").string());
+        QDir().mkpath(dir);
+        const QString path = dir + QStringLiteral("/") + name + QStringLiteral(".png");
+        QApplication::processEvents();
+        const QImage image = app->grab().toImage();
+        EXPECT_FALSE(image.isNull());
+        EXPECT_TRUE(image.save(path)) << path.toStdString();
+        return path;
+    }
+};
+
+TEST_F(Screenshots, StartUpScreens)
+{
+    backend.on("POST", kLogin, FakeResponse::json({{"status", true}, {"token", "tok"}, {"user", userWith("user", "reporter")}}));
+    startApp(QSize(1280, 800));
+    auto* splash = qobject_cast<SplashScreen*>(current());
+    ASSERT_TRUE(splash);
+    ASSERT_TRUE(waitUntil([splash] { return splash->elementsProgress() >= 0.5; }, 3000));
+    EXPECT_GT(splash->taglineOpacity(), 0.0);
+    EXPECT_LT(splash->loaderOpacity(), 1.0) << "still animating";
+    save(QStringLiteral("splash_mid_animation"));
+
+    waitForFirstScreen();
+    ASSERT_TRUE(qobject_cast<WelcomeScreen*>(current()));
+    spin(Navigator::kFadeMs + 100);
+    save(QStringLiteral("welcome"));
+
+    qobject_cast<WelcomeScreen*>(current())->loginButton()->click();
+    auto* login = qobject_cast<LoginScreen*>(current());
+    ASSERT_TRUE(login);
+    spin(50);
+    save(QStringLiteral("login_wide"));
+
+    app->resize(720, 900);
+    spin(50);
+    login->loginButton()->click(); // empty form: the field messages
+    spin(50);
+    save(QStringLiteral("login_narrow"));
+
+    login->identifierField()->setText(QStringLiteral("reporter7"));
+    login->passwordField()->setText(QStringLiteral("secret"));
+    login->loginButton()->click();
+    ASSERT_TRUE(waitUntil([this] { return qobject_cast<UserPanelScreen*>(current()) != nullptr; }));
+    app->resize(1280, 800);
+    spin(50);
+    save(QStringLiteral("first_screen_after_sign_in"));
+}
+
+} // namespace
