@@ -129,9 +129,10 @@ QString encode(const Json& value)
     return q(value.dump());
 }
 
-// Seals every protected value that is not sealed yet. A value that cannot be sealed is
-// dropped rather than stored in the clear. Answers whether anything changed.
-bool sealPlainValues(Json& map)
+// Seals every protected value that is not sealed yet. A new value that cannot be sealed
+// is dropped rather than stored in the clear; a plain value that was already in the file
+// (`before`) stays as it was until sealing works again. Answers whether anything changed.
+bool sealPlainValues(Json& map, const Json& before)
 {
     bool changed = false;
     for (std::string_view name : kProtectedKeys) {
@@ -144,6 +145,8 @@ bool sealPlainValues(Json& map)
         if (auto sealed = SecretStore::seal(*raw)) {
             map[key] = sealed->toStdString();
         } else {
+            if (textForm(before, key) == raw)
+                continue;
             map[key] = nullptr;
             AppLogger::warn(QStringLiteral("Settings"), QStringLiteral("could not protect %1; value not kept").arg(q(key)));
         }
@@ -266,8 +269,9 @@ QCoro::Task<void> SettingsService::mutate(std::function<bool(Json& settings)> ch
                 keepUnreadableCopy(path);
             doc = Json::object();
         }
+        const Json before = doc;
         bool changed = change(doc);
-        changed = sealPlainValues(doc) || changed;
+        changed = sealPlainValues(doc, before) || changed;
         return changed;
     });
     co_await awaited8;

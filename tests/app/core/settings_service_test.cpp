@@ -442,3 +442,20 @@ TEST_F(SettingsTest, ASettingsFileInTheSharedTemporaryFolderIsNeverAdopted)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SettingsTest, WithoutAUsableKeyNewSecretsAreDroppedAndOldOnesKept)
+{
+    store(Json{{"live_stream_key", "oldplain-1"}});
+    spit(tmp / "not-a-folder", "x");
+    setenv("XDG_CONFIG_HOME", (tmp / "not-a-folder").c_str(), 1); // no key can be made below a file
+    EXPECT_EQ(run(S::getLiveKey()), "oldplain-1");
+    run(S::setRemotePin(QStringLiteral("NEWPIN-2")));
+    const std::string file = slurp(settingsPath());
+    EXPECT_NE(file.find("oldplain-1"), std::string::npos) << "a value already in the file is not lost";
+    EXPECT_EQ(file.find("NEWPIN-2"), std::string::npos) << "a new secret is never written in the clear";
+    EXPECT_FALSE(run(S::getRemotePin()).has_value());
+}
+
+} // namespace
