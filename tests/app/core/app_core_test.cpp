@@ -358,3 +358,39 @@ TEST(MediaCapabilitiesTest, DetectsOncePerProcessUntilCleared)
 }
 
 } // namespace
+
+namespace {
+
+// Across file systems the rename fails and the tree is copied. A copy that had to skip
+// an entry keeps the old root, which still holds the only copy of it.
+TEST_F(CoreEnvTest, MoveAcrossFileSystemsCopiesAndKeepsTheOldRootWhenSomethingWasSkipped)
+{
+    const fs::path shm = "/dev/shm";
+    if (!fs::is_directory(shm) || fs::space(shm).available < (1u << 20))
+        GTEST_SKIP() << "no second file system";
+    testsupport::TempDir dummy; // unique name below /dev/shm
+    const fs::path base = shm / dummy.path().filename();
+    struct Cleanup {
+        fs::path p;
+        ~Cleanup() { std::error_code ec; fs::remove_all(p, ec); }
+    } cleanup{base};
+
+    const fs::path complete = base / "complete" / "files";
+    spit(complete / "tarnwick_settings.json", "{}");
+    spit(complete / "tarnwick_projects" / "p1" / "project.json", "{\"id\":1}");
+    const fs::path target1 = tmp / "new1" / "MASTER" / "files";
+    ASSERT_TRUE(StorageMigrationService::migrate(QString::fromStdString(complete.string()),
+                                                 QString::fromStdString(target1.string()), "MASTER"));
+    EXPECT_EQ(slurp(target1 / "tarnwick_projects" / "p1" / "project.json"), "{\"id\":1}");
+    EXPECT_FALSE(fs::exists(complete)) << "everything arrived, so the old root is gone";
+
+    const fs::path partial = base / "partial" / "files";
+    spit(partial / "tarnwick_settings.json", "{}");
+    fs::create_symlink("/etc/hostname", partial / "linked");
+    const fs::path target2 = tmp / "new2" / "MASTER" / "files";
+    StorageMigrationService::migrate(QString::fromStdString(partial.string()), QString::fromStdString(target2.string()), "MASTER");
+    EXPECT_TRUE(fs::exists(target2 / "tarnwick_settings.json"));
+    EXPECT_TRUE(fs::is_symlink(partial / "linked")) << "the old root keeps what could not be copied";
+}
+
+} // namespace
