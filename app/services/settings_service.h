@@ -3,8 +3,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <qcoro/qcorofwd.h>
 
-#include <QString>
-#include <QStringList>
+#include <QtCore/qcontainerfwd.h>
 
 #include <array>
 #include <functional>
@@ -12,6 +11,7 @@
 #include <string_view>
 
 class QDate;
+class QString;
 
 // Every user preference in one JSON file, "<files>/tarnwick_settings.json": one object
 // of string values ("30", "true", JSON text of maps), written through AtomicJsonFile.
