@@ -51,6 +51,14 @@ void RenderRun::compose(double t, int32_t f, double& videoMs, double& gfxMs, dou
         const int32_t by = static_cast<int32_t>(std::llround(band.bh * band.e));
         R.setViewport(bx, band.bannerTop ? 0 : by, W - bx, H - by);
     };
+    fullViewport = band.index < 0;
+    const bool mayCoverCanvas = fullViewport && !job.videoInputs.empty() && !inputs.empty()
+                                && !(job.videoInputs[0].studio.enabled && !studios.empty() && studios[0])
+                                && !job.videoInputs[0].files.empty() && job.videoInputs[0].posX == 0
+                                && job.videoInputs[0].posY == 0 && job.videoInputs[0].width == W
+                                && job.videoInputs[0].height == H;
+    if (!mayCoverCanvas)
+        flushClear();
     if (band.index >= 0)
         squeeze();
 

@@ -85,9 +85,20 @@ void RenderRun::loadAssets()
         double start = 0;
         for (size_t k = 0; k < in.files.size(); ++k) {
             const VideoFileSpec& file = in.files[k];
-            auto dec = std::make_unique<VideoAutoDecoder>();
-            dec->setAllowZeroCopy(j.studioZeroCopy);
-            dec->setHwAccelOff(hwOff);
+            // Exports decode clips ahead on a worker of their own so decoding overlaps
+            // drawing; previews seek often and decode on demand.
+            std::unique_ptr<IVideoDecoder> dec;
+            if (preview) {
+                auto d = std::make_unique<VideoAutoDecoder>();
+                d->setAllowZeroCopy(j.studioZeroCopy);
+                d->setHwAccelOff(hwOff);
+                dec = std::move(d);
+            } else {
+                auto d = std::make_unique<StudioAutoDecoder>();
+                d->setAllowZeroCopy(j.studioZeroCopy);
+                d->setHwAccelOff(hwOff);
+                dec = std::move(d);
+            }
             if (k == 0 && !file.isImage) {
                 const bool ok = dec->open(file.path);
                 std::fprintf(stderr, "[RenderEngine] Video decoder open: %s → %s (%dx%d)\n",

@@ -236,7 +236,7 @@ std::map<std::string, double> RenderEngine::exportStep(const ExportStepParams& j
 
             R.bindFramebuffer();
             R.setViewport(0, 0, W, H);
-            R.clear(0xFF000000u);
+            run.clearPending = true; // cleared to opaque black by the composition
             run.compose(t, f, videoMs, gfxMs, textMs);
             const auto composed = Clock::now();
 

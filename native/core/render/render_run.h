@@ -19,6 +19,7 @@
 #include "core/render/layer_math.h"
 #include "core/render/render_engine.h"
 #include "core/render/studio_comp.h"
+#include "core/render/yuv_to_rgba.h"
 #include "core/video/i_video_decoder.h"
 #include "core/video/overlay_clip_decoder.h"
 
@@ -116,6 +117,20 @@ struct RenderRun {
     double lbandTotal = 0.0;
     GlD3dPresent present;
     int32_t frameNumber = 0;
+    // The content area is the whole canvas (no band squeezes it) for this picture.
+    bool fullViewport = true;
+    YuvToRgba canvasConverter;
+    std::vector<uint8_t> canvasRgba;
+    // The canvas still needs its black clear: deferred while the first video input may
+    // overwrite every pixel anyway (clearing first would cost a full pass).
+    bool clearPending = false;
+    void flushClear()
+    {
+        if (clearPending) {
+            renderer->clear(0xFF000000u);
+            clearPending = false;
+        }
+    }
 
     RenderRun(RenderEngine& e, const ExportStepParams& j) : engine(e), job(j) {}
 
@@ -133,6 +148,8 @@ struct RenderRun {
     void drawPlaylist(size_t i, double t, int32_t f);
     void drawStudioInput(size_t i, double t, int32_t f);
     int64_t saveYuv(VideoInputState& st, IVideoDecoder& dec, SavedYuv& into, int32_t rotation);
+    // Writes a picture that covers the canvas one to one straight into the canvas.
+    bool uploadWholeCanvas(const SavedYuv& pic, int32_t w, int32_t h);
     void drawTracking(const TrackingSpec& spec, const TrackingSample& s, LayerRect box);
     void drawWatermark(const WatermarkSpec& wm, const TexRef& tex, LayerRect box, double t);
     void drawTextInputs(double t);

@@ -1,5 +1,7 @@
 // Video input layers of a render run: playlists of clips and stills, studio composites,
 // per-file watermarks and tracking effects.
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -66,7 +68,9 @@ void RenderRun::drawVideoInputs(double t, int32_t f)
             drawStudioInput(i, t, f);
         else if (!in.files.empty())
             drawPlaylist(i, t, f);
+        flushClear();
     }
+    flushClear();
 }
 
 void RenderRun::drawStudioInput(size_t i, double t, int32_t f)
@@ -212,6 +216,7 @@ void RenderRun::drawPlaylist(size_t i, double t, int32_t f)
                 a = static_cast<float>(st.texH) / st.texW;
             r = fitRect(box, a);
         }
+        flushClear();
         if (file.cropW >= 1 && file.cropH >= 1)
             renderer->drawTextureCropped(st.texture, r.x, r.y, r.w, r.h, file.cropX, file.cropY,
                                          file.cropW, file.cropH, st.texW, st.texH, 1.0f);
@@ -262,6 +267,7 @@ void RenderRun::drawPlaylist(size_t i, double t, int32_t f)
                         uw = static_cast<float>(file.cropW) / dec->width();
                         vh = static_cast<float>(file.cropH) / dec->height();
                     }
+                    flushClear();
                     renderer->drawTextureKeyedMode(tex, rr.x, rr.y, rr.w, rr.h, 0, 0, 1, 0, 0, 0, 0,
                                                    1.0f, u0, v0, uw, vh);
                 }
@@ -362,7 +368,20 @@ void RenderRun::drawPlaylist(size_t i, double t, int32_t f)
                             pic = &st.b;
                     }
                     auto vPlane = [](const SavedYuv& p) { return p.nv12 ? nullptr : p.v.data(); };
-                    if (st.blend[k] && st.hasPair && mix > 0.02f && mix < 0.98f)
+                    const bool mixing = st.blend[k] && st.hasPair && mix > 0.02f && mix < 0.98f;
+                    // The first layer, covering the canvas one to one: no shader needed.
+                    const bool wholeCanvas = i == 0 && fullViewport && !mixing && rot == 0
+                                             && rr.x == 0 && rr.y == 0 && rr.w == W && rr.h == H
+                                             && st.picW == W && st.picH == H
+                                             && !(file.cropW > 0 && file.cropH > 0);
+                    const bool uploaded = wholeCanvas && uploadWholeCanvas(*pic, st.picW, st.picH);
+                    if (uploaded)
+                        clearPending = false; // every pixel was written
+                    else
+                        flushClear();
+                    if (uploaded) {
+                        // already in the canvas
+                    } else if (mixing)
                         renderer->drawYuvBlend(st.a.y.data(), st.a.u.data(), vPlane(st.a),
                                                st.b.y.data(), st.b.u.data(), vPlane(st.b),
                                                st.a.yStride, st.a.uvStride, st.picW, st.picH, rr.x,
@@ -388,6 +407,7 @@ void RenderRun::drawPlaylist(size_t i, double t, int32_t f)
                         }
                     }
                     if (st.texture && st.texW > 0 && st.texH > 0) {
+                        flushClear();
                         LayerRect rr = box;
                         if (file.scaleMode == "fit") {
                             float a = static_cast<float>(st.texW) / st.texH;
@@ -410,6 +430,7 @@ void RenderRun::drawPlaylist(size_t i, double t, int32_t f)
     }
 
     // 8. Watermark.
+    flushClear();
     const TexRef& wm = st.watermarks[k];
     if (f < 3)
         std::fprintf(stderr,
@@ -434,6 +455,20 @@ void RenderRun::drawPlaylist(size_t i, double t, int32_t f)
         if (smp.found)
             drawTracking(tr, smp, box);
     }
+}
+
+bool RenderRun::uploadWholeCanvas(const SavedYuv& pic, int32_t w, int32_t h)
+{
+    if (!canvasConverter.convert(pic.y.data(), pic.u.data(), pic.nv12 ? nullptr : pic.v.data(),
+                                 pic.yStride, pic.uvStride, pic.nv12, w, h, pic.color, true,
+                                 canvasRgba))
+        return false;
+    glBindTexture(GL_TEXTURE_2D, renderer->canvasTexture());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, canvasRgba.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return true;
 }
 
 void RenderRun::drawTracking(const TrackingSpec& spec, const TrackingSample& s, LayerRect box)

@@ -124,6 +124,39 @@ TEST_F(RenderExport, FittedClipIsCentredAndOddCanvasDoesNotShear)
     }
 }
 
+TEST_F(RenderExport, ClipOfTheCanvasSizeKeepsItsOrientationUnderOverlays)
+{
+    // Blue top 100 rows over red: copied into the canvas without a shader draw.
+    fs::path clip = dir / "canvas.mp4";
+    ASSERT_TRUE(rendertest::ffmpeg({"-f", "lavfi", "-i", "color=c=red:s=160x284:r=10:d=1", "-vf",
+                                    "drawbox=x=0:y=0:w=160:h=100:color=blue:t=fill", "-c:v", "libx264",
+                                    "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip.string()}));
+    ExportStepParams job = baseJob(1.0);
+    VideoInputSpec in;
+    in.width = kW;
+    in.height = kH;
+    VideoFileSpec file;
+    file.path = clip.string();
+    file.durationSec = 1.0;
+    in.files = {file};
+    job.videoInputs = {in};
+    StickerInputSpec s;
+    s.path = png("dot", 40, 40, "white").string();
+    s.scale = 0.25;
+    s.posX = 0.5;
+    s.posY = 0.5;
+    s.displayMode = "always";
+    job.stickerInputs = {s};
+
+    auto video = exportAndDecode(job);
+    ASSERT_EQ(video.frames.size(), 10u);
+    for (size_t f : {size_t(0), size_t(9)}) {
+        EXPECT_TRUE(near(video.at(f, 80, 40), kBlue)) << f;
+        EXPECT_TRUE(near(video.at(f, 20, 200), kRed)) << f;
+        EXPECT_TRUE(near(video.at(f, 80, 142), kWhite)) << f;
+    }
+}
+
 TEST_F(RenderExport, LbandCycleSqueezesContentAndShowsTheBand)
 {
     ExportStepParams job = baseJob(2.0);
