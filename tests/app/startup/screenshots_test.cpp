@@ -67,6 +67,15 @@ TEST_F(Screenshots, StartUpScreens)
     app->resize(1280, 800);
     spin(50);
     save(QStringLiteral("first_screen_after_sign_in"));
+
+    // The same screens in the dark theme.
+    run(ThemeNotifier::instance().setMode(ThemeMode::dark));
+    spin(TarnwickApp::kThemeTransitionMs + 100);
+    save(QStringLiteral("first_screen_dark"));
+    app->navigator()->push(new LoginScreen());
+    spin(50);
+    save(QStringLiteral("login_wide_dark"));
+    ThemeNotifier::instance().resetForTesting();
 }
 
 } // namespace
