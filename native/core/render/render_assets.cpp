@@ -300,6 +300,8 @@ void RenderRun::loadAssets()
     }
     if (logo.loopSec <= 0 && logo.frames > 0)
         logo.loopSec = logo.frames / 15.0;
+    if (preview && j.studioZeroCopy && !j.logoClipPath.empty() && logo.frames > 0)
+        std::fprintf(stderr, "[RenderEngine] LOGO zero-copy GPU decode not available -> CPU decode path\n");
 
     // 6. Ticker and exclusive band.
     if (j.scrollHeight > 0 && !j.scrollPngPath.empty()) {

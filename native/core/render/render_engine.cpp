@@ -175,6 +175,7 @@ std::map<std::string, double> RenderEngine::exportStep(const ExportStepParams& j
     auto lastPassEnd = loopStart;
     bool encodeFailed = false;
     bool audioStarted = false;
+    bool presentTried = false;
     const int32_t interval = job.previewInterval < 1 ? 15 : job.previewInterval;
     const bool cancelled = [&] {
         int32_t f = 0;
@@ -249,7 +250,11 @@ std::map<std::string, double> RenderEngine::exportStep(const ExportStepParams& j
                 }
                 bool presented = false;
                 if (job.gpuPreviewPresent && gpuFrameCallback) {
-                    if (run.present.init(W, H)) {
+                    if (!presentTried) {
+                        presentTried = true;
+                        run.present.init(W, H);
+                    }
+                    if (run.present.isReady()) {
                         R.bindDefaultFramebuffer();
                         if (void* handle = run.present.present(R, R.canvasTexture())) {
                             gpuFrameCallback(handle, W, H);

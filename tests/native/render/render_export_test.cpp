@@ -189,6 +189,59 @@ TEST_F(RenderExport, LbandCycleSqueezesContentAndShowsTheBand)
     }
 }
 
+TEST_F(RenderExport, GraphicsSequenceLogoAndTimeStampFollowTheirRules)
+{
+    ExportStepParams job = baseJob(2.0);
+    VideoInputSpec in;
+    in.width = kW;
+    in.height = kH;
+    VideoFileSpec still;
+    still.path = png("backdrop", kW, kH, "blue").string();
+    still.isImage = true;
+    still.durationSec = 2.0;
+    in.files = {still};
+    job.videoInputs = {in};
+    // Three full-canvas graphics pictures with a black hole the luma key cuts out.
+    fs::path seq = dir / "gfx";
+    fs::create_directories(seq);
+    const char* colours[] = {"red", "lime", "white"};
+    for (int i = 0; i < 3; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "gfx_%04d.png", i + 1);
+        ASSERT_TRUE(rendertest::ffmpeg({"-f", "lavfi", "-i",
+                                        std::string("color=c=") + colours[i] + ":s=160x284", "-vf",
+                                        "drawbox=x=60:y=120:w=40:h=40:color=black:t=fill", "-frames:v", "1",
+                                        (seq / name).string()}));
+    }
+    job.gfxPngDir = seq.string();
+    job.gfxTotalFrames = 3;
+    job.gfxLoopDurationSec = 1.5;
+    job.logoPath = png("logo", 100, 50, "yellow").string(); // 40 x 20 centred at (20, 20)
+    job.logoScale = 0.25;
+    job.logoPosX = 0.125;
+    job.logoPosY = 20.0 / kH;
+    TimestampSegmentSpec stamp;
+    stamp.pngPath = png("stamp", 30, 10, "white").string();
+    stamp.startSec = 0.5;
+    stamp.endSec = 1.0;
+    stamp.posX = 0.5;
+    stamp.posY = 250.0 / kH;
+    job.timestampSegments = {stamp};
+
+    auto video = exportAndDecode(job);
+    ASSERT_EQ(video.frames.size(), 20u);
+    const std::map<double, Rgb> gfx = {{0.2, kRed}, {0.7, kGreen}, {1.2, kWhite}, {1.7, kRed}};
+    const Rgb yellow{255, 255, 0};
+    for (const auto& [t, colour] : gfx) {
+        const size_t f = frameAt(t);
+        EXPECT_TRUE(near(video.at(f, 130, 60), colour)) << t;
+        EXPECT_TRUE(near(video.at(f, 80, 140), kBlue)) << t; // keyed hole shows the clip layer
+        EXPECT_TRUE(near(video.at(f, 20, 20), yellow)) << t;  // logo above the graphics
+        const bool stampShown = t >= 0.5 && t < 1.0;
+        EXPECT_TRUE(near(video.at(f, 80, 250), stampShown ? kWhite : colour)) << t;
+    }
+}
+
 TEST_F(RenderExport, TextPagesFollowEachOtherWithTheirTransition)
 {
     ExportStepParams job = baseJob(2.0);
