@@ -44,7 +44,7 @@ struct StudioCompState {
     int32_t overlayHeight = 0;
 };
 
-// Per-picture settings of a composite: the spec's or the live update's.
+// Per-picture settings of a composite: its own record's, or the live update's.
 struct StudioLiveSettings {
     double bgPosX = 0.5, bgPosY = 0.5, bgScale = 1.0, bgRotationDeg = 0.0;
     double fgPosX = 0.5, fgPosY = 0.5, fgScale = 0.5, fgRotationDeg = 0.0;

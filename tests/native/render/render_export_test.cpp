@@ -242,6 +242,47 @@ TEST_F(RenderExport, GraphicsSequenceLogoAndTimeStampFollowTheirRules)
     }
 }
 
+TEST_F(RenderExport, TrackingBoxFollowsItsKeyframes)
+{
+    ExportStepParams job = baseJob(2.0);
+    VideoInputSpec in;
+    in.width = kW;
+    in.height = kH;
+    VideoFileSpec still;
+    still.path = png("plate", kW, kH, "blue").string();
+    still.isImage = true;
+    still.durationSec = 2.0;
+    still.tracking.enabled = true;
+    still.tracking.type = "circle"; // an outline
+    still.tracking.shape = "rect";
+    still.tracking.startSec = 0.0;
+    still.tracking.endSec = 10.0;
+    still.tracking.borderColor = 0xFFFF0000u;
+    still.tracking.borderWidth = 3.0;
+    TrackingKeyframeSpec a, b;
+    a.timeSec = 0.0;
+    a.x = 0.0;
+    a.y = 0.25;
+    a.w = 0.5;
+    a.h = 0.5;
+    b = a;
+    b.timeSec = 2.0;
+    b.x = 0.5; // slides right by half the box over 2 s
+    still.tracking.keyframes = {a, b};
+    in.files = {still};
+    job.videoInputs = {in};
+
+    auto video = exportAndDecode(job);
+    ASSERT_EQ(video.frames.size(), 20u);
+    // At t = 1 the box spans x 40..120, y 71..213.
+    const size_t f = frameAt(1.0);
+    EXPECT_TRUE(near(video.at(f, 80, 73), kRed));
+    EXPECT_TRUE(near(video.at(f, 80, 142), kBlue));
+    EXPECT_TRUE(near(video.at(f, 80, 30), kBlue));
+    EXPECT_TRUE(near(video.at(frameAt(0.0), 40, 73), kRed));
+    EXPECT_TRUE(near(video.at(frameAt(0.0), 130, 73), kBlue));
+}
+
 TEST_F(RenderExport, TextPagesFollowEachOtherWithTheirTransition)
 {
     ExportStepParams job = baseJob(2.0);
