@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -482,6 +484,31 @@ TEST_F(RenderExport, LiveStudioPreviewDrawsOnlyWhenAskedAtTheLastScrubTime)
     EXPECT_TRUE(waitFor([&] { return pictures.load() > settled; }));
     stop.store(true);
     runner.join();
+}
+
+TEST_F(RenderExport, PreviewWithSoundFollowsTheAudioClockToTheEnd)
+{
+    fs::path tone = dir / "tone.wav";
+    ASSERT_TRUE(rendertest::ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=2", tone.string()}));
+    setenv("TARNWICK_AUDIO_BACKEND", "null", 1); // the null clock: no device needed
+    ExportStepParams job = baseJob(1.0);
+    AudioSourceSpec sound;
+    sound.path = tone.string();
+    job.audioSources = {sound};
+    RenderEngine engine;
+    std::atomic<bool> stop{false};
+    std::vector<double> times;
+    const auto start = std::chrono::steady_clock::now();
+    engine.previewStep(job, 15, [&](const uint8_t*, int, int) { times.push_back(engine.previewTime()); }, stop);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    unsetenv("TARNWICK_AUDIO_BACKEND");
+    ASSERT_GE(times.size(), 5u);
+    EXPECT_LE(times.size(), 20u);
+    for (size_t i = 1; i < times.size(); ++i)
+        EXPECT_GE(times[i], times[i - 1]);
+    EXPECT_LT(times.back(), 1.0);
+    EXPECT_GT(took, 0.8) << "paced by the sound clock, not run flat out";
+    EXPECT_LT(took, 5.0);
 }
 
 TEST_F(RenderExport, TooShortJobAndCancelGiveNoResultAndNoFile)
