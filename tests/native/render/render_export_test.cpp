@@ -285,6 +285,50 @@ TEST_F(RenderExport, TrackingBoxFollowsItsKeyframes)
     EXPECT_TRUE(near(video.at(frameAt(0.0), 130, 73), kBlue));
 }
 
+TEST_F(RenderExport, GraphicsClipExclusiveBandAndTemplateSticker)
+{
+    ExportStepParams job = baseJob(1.5);
+    fs::path gfx = dir / "gfx.mp4"; // red, lime, white for 0.5 s each, a black hole in the middle
+    ASSERT_TRUE(rendertest::ffmpeg(
+        {"-f", "lavfi", "-i", "color=c=red:s=160x284:r=30:d=0.5", "-f", "lavfi", "-i",
+         "color=c=lime:s=160x284:r=30:d=0.5", "-f", "lavfi", "-i", "color=c=white:s=160x284:r=30:d=0.5",
+         "-filter_complex",
+         "[0:v][1:v][2:v]concat=n=3:v=1,drawbox=x=60:y=120:w=40:h=40:color=black:t=fill[v]", "-map", "[v]",
+         "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", gfx.string()}));
+    job.gfxClipPath = gfx.string();
+    job.exclusivePngPath = png("excl", 40, 20, "white").string();
+    job.exclusiveBgColor = 0x80FF0000u; // half-transparent red
+    job.exclusivePosY = 30;             // rows 234..253
+    job.exclusiveSpeed = 100;
+    StickerInputSpec tpl;
+    tpl.path = png("tpl", 40, 40, "yellow").string();
+    tpl.scale = 0.25;
+    tpl.posX = 0.5;
+    tpl.posY = 140.0 / kH; // exactly the graphics' hole (60..100 x 120..160)
+    tpl.displayMode = "once";
+    tpl.inDelay = 0.5;
+    tpl.stayTime = 0.5;
+    job.templateStickerInputs = {tpl};
+
+    auto video = exportAndDecode(job);
+    ASSERT_EQ(video.frames.size(), 15u);
+    const Rgb yellow{255, 255, 0};
+    const std::map<double, Rgb> layer = {{0.2, kRed}, {0.7, kGreen}, {1.2, kWhite}};
+    for (const auto& [t, colour] : layer) {
+        const size_t f = frameAt(t);
+        EXPECT_TRUE(near(video.at(f, 130, 30), colour)) << t;
+        // The template sticker lies under the graphics and shows through their keyed
+        // hole while it is on (0.5 to 1.0 s).
+        EXPECT_TRUE(near(video.at(f, 80, 140), t > 0.5 && t < 1.0 ? yellow : kBlack)) << t;
+        // The band's picture moves 100 px/s; its half-transparent red ground lies over
+        // the graphics.
+        const int x = static_cast<int>(160 - std::fmod(t * 100, 200.0));
+        EXPECT_TRUE(near(video.at(f, x + 10, 243), kWhite)) << t;
+        const Rgb ground{(255 + colour.r) / 2, colour.g / 2, colour.b / 2};
+        EXPECT_TRUE(near(video.at(f, x > 40 ? x - 20 : x + 60, 243), ground, 50)) << t;
+    }
+}
+
 TEST_F(RenderExport, TextPagesFollowEachOtherWithTheirTransition)
 {
     ExportStepParams job = baseJob(2.0);
