@@ -160,10 +160,14 @@ AppProblemDialog::AppProblemDialog(Options options, QWidget* parent)
 
 QCoro::Task<void> AppProblemDialog::show(QWidget* context, Options options)
 {
+    // Deleted once its close has been awaited: with WA_DeleteOnClose the deletion is
+    // queued before the queued "finished" delivery, which is then dropped and the
+    // caller would wait forever.
     QPointer<AppProblemDialog> dialog = new AppProblemDialog(std::move(options), context ? context->window() : nullptr);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog)
+        dialog->deleteLater();
 }
 
 QString AppProblemDialog::copyText() const
