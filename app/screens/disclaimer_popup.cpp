@@ -15,8 +15,8 @@ QCoro::Task<void> showDisclaimerPopup(QWidget* context)
 {
     if (!context)
         co_return;
+    // Deleted after its close has been awaited (see the server connection dialog).
     QPointer<QDialog> dialog = new QDialog(context->window());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("disclaimerDialog"));
     dialog->setWindowTitle(QStringLiteral("Disclaimer"));
     dialog->setModal(true);
@@ -43,6 +43,8 @@ QCoro::Task<void> showDisclaimerPopup(QWidget* context)
     layout->addWidget(agree, 0, Qt::AlignRight);
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog)
+        dialog->deleteLater();
     if (result == QDialog::Accepted)
         co_await SettingsService::setDisclaimerAccepted();
 }

@@ -64,8 +64,9 @@ QCoro::Task<void> serverConnectionRequiredDialog(QWidget* context)
 {
     if (!context)
         co_return;
+    // Deleted after its close has been awaited: with WA_DeleteOnClose the deletion is
+    // queued before the queued "finished" delivery, which would then never arrive.
     QPointer<QDialog> dialog = new QDialog(context->window());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("serverConnectionRequiredDialog"));
     dialog->setWindowTitle(QStringLiteral("Server Connection Required"));
     dialog->setModal(true);
@@ -97,6 +98,8 @@ QCoro::Task<void> serverConnectionRequiredDialog(QWidget* context)
     layout->addWidget(ok, 0, Qt::AlignRight);
     dialog->open();
     co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog)
+        dialog->deleteLater();
 }
 
 QCoro::Task<void> storageProblem(QWidget* context)
