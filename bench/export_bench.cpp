@@ -1,11 +1,12 @@
-// Export benchmark, run by hand:  export_bench [seconds=10] [workDir]
+// Export benchmark, run by hand:  export_bench [seconds=10] [workDir] [rounds=1]
 //
 // Renders the same 1080p30 composite (one full-frame clip, a lower-third picture, a
 // logo and a ticker strip) three ways and compares the wall-clock times:
 //   1. our export (RenderEngine::exportStep, libx264 preset "fast", 8 Mb/s);
 //   2. the ffmpeg command doing the same overlays with the same x264 settings;
 //   3. x264 alone (the ffmpeg command) on the already decoded frames, read from memory.
-// Speed ratios above 1 mean ours is faster.
+// With several rounds the three runs take turns and the best time of each counts (the
+// machine may be shared). Speed ratios above 1 mean ours is faster.
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -14,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -60,6 +63,7 @@ int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
     const fs::path dir = argc > 2 ? fs::path(argv[2]) : fs::path("/dev/shm/tarnwick_export_bench");
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
     fs::create_directories(dir);
     const std::string secs = std::to_string(seconds);
     const int fps = 30, W = 1920, H = 1080, bitrate = 8000000, tickerSpeed = 200;
@@ -117,58 +121,67 @@ int main(int argc, char** argv)
     job.scrollSpeed = tickerSpeed;
     job.scrollBgColor = 0xFF202020u;
 
-    std::printf("1/3 our export ...\n");
+    double ours = 1e30, cliTime = 1e30, encTime = 1e30;
     std::map<std::string, double> result;
-    const double ours = timed(
-        [&] {
-            tarnwick::RenderEngine engine;
-            std::atomic<bool> cancel{false};
-            result = engine.exportStep(job, nullptr, cancel, nullptr);
-            return !result.empty();
-        },
-        ok);
-    if (!ok) {
-        std::fprintf(stderr, "our export failed\n");
-        return 1;
-    }
+    for (int round = 1; round <= rounds; ++round) {
+        std::printf("round %d of %d\n", round, rounds);
+        std::printf("1/3 our export ...\n");
+        std::map<std::string, double> roundResult;
+        const double oursRound = timed(
+            [&] {
+                tarnwick::RenderEngine engine;
+                std::atomic<bool> cancel{false};
+                roundResult = engine.exportStep(job, nullptr, cancel, nullptr);
+                return !roundResult.empty();
+            },
+            ok);
+        if (!ok) {
+            std::fprintf(stderr, "our export failed\n");
+            return 1;
+        }
+        if (oursRound < ours) {
+            ours = oursRound;
+            result = roundResult;
+        }
 
-    // 2. The ffmpeg command with the same overlays and x264 settings.
-    std::printf("2/3 ffmpeg command with overlays ...\n");
-    const std::string graph =
-        "color=c=0x202020:s=1920x48:r=30[bar];"
-        "[0:v][bar]overlay=0:H-48:shortest=1[a];"
-        "[a][3:v]overlay=x='W-mod(t*" + std::to_string(tickerSpeed) + ",w+W)':y=H-48[b];"
-        "[b][1:v]overlay=160:820[c];"
-        "[c][2:v]overlay=1680:40,format=yuv420p[out]";
-    const std::vector<std::string> x264 = {"-c:v", "libx264", "-preset", "fast", "-b:v",
-                                           std::to_string(bitrate), "-g", std::to_string(fps),
-                                           "-pix_fmt", "yuv420p"};
-    std::vector<std::string> cli = {"-i", clip.string(), "-loop", "1", "-i", lower.string(), "-loop", "1",
-                                    "-i", logo.string(), "-loop", "1", "-i", ticker.string(),
-                                    "-filter_complex", graph, "-map", "[out]", "-t", secs};
-    cli.insert(cli.end(), x264.begin(), x264.end());
-    cli.push_back((dir / "ffmpeg_cli.mp4").string());
-    const double cliTime = timed([&] { return ffmpeg(cli); }, ok);
-    if (!ok) {
-        std::fprintf(stderr, "the ffmpeg command failed\n");
-        return 1;
-    }
+        // 2. The ffmpeg command with the same overlays and x264 settings.
+        std::printf("2/3 ffmpeg command with overlays ...\n");
+        const std::string graph =
+            "color=c=0x202020:s=1920x48:r=30[bar];"
+            "[0:v][bar]overlay=0:H-48:shortest=1[a];"
+            "[a][3:v]overlay=x='W-mod(t*" + std::to_string(tickerSpeed) + ",w+W)':y=H-48[b];"
+            "[b][1:v]overlay=160:820[c];"
+            "[c][2:v]overlay=1680:40,format=yuv420p[out]";
+        const std::vector<std::string> x264 = {"-c:v", "libx264", "-preset", "fast", "-b:v",
+                                               std::to_string(bitrate), "-g", std::to_string(fps),
+                                               "-pix_fmt", "yuv420p"};
+        std::vector<std::string> cli = {"-i", clip.string(), "-loop", "1", "-i", lower.string(), "-loop", "1",
+                                        "-i", logo.string(), "-loop", "1", "-i", ticker.string(),
+                                        "-filter_complex", graph, "-map", "[out]", "-t", secs};
+        cli.insert(cli.end(), x264.begin(), x264.end());
+        cli.push_back((dir / "ffmpeg_cli.mp4").string());
+        cliTime = std::min(cliTime, timed([&] { return ffmpeg(cli); }, ok));
+        if (!ok) {
+            std::fprintf(stderr, "the ffmpeg command failed\n");
+            return 1;
+        }
 
-    // 3. x264 alone on decoded frames (read from memory).
-    std::printf("3/3 x264 alone on decoded frames ...\n");
-    std::vector<std::string> enc = {"-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", "1920x1080", "-r", "30",
-                                    "-i", raw.string()};
-    enc.insert(enc.end(), x264.begin(), x264.end());
-    enc.push_back((dir / "encoder_only.mp4").string());
-    const double encTime = timed([&] { return ffmpeg(enc); }, ok);
-    if (!ok) {
-        std::fprintf(stderr, "the encoder-only run failed\n");
-        return 1;
+        // 3. x264 alone on decoded frames (read from memory).
+        std::printf("3/3 x264 alone on decoded frames ...\n");
+        std::vector<std::string> enc = {"-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", "1920x1080", "-r", "30",
+                                        "-i", raw.string()};
+        enc.insert(enc.end(), x264.begin(), x264.end());
+        enc.push_back((dir / "encoder_only.mp4").string());
+        encTime = std::min(encTime, timed([&] { return ffmpeg(enc); }, ok));
+        if (!ok) {
+            std::fprintf(stderr, "the encoder-only run failed\n");
+            return 1;
+        }
     }
 
     const double frames = fps * seconds;
-    std::printf("\nExport benchmark: %.0f s of 1920x1080 @ %d fps (%.0f frames), libx264 preset fast, %d b/s\n",
-                seconds, fps, frames, bitrate);
+    std::printf("\nExport benchmark: %.0f s of 1920x1080 @ %d fps (%.0f frames), libx264 preset fast, %d b/s, best of %d\n",
+                seconds, fps, frames, bitrate, rounds);
     std::printf("  ours (RenderEngine)      %7.2f s  %6.1f fps  (decode %.0f ms, draw+read+hand-off %.0f ms)\n",
                 ours, frames / ours, result["videoDecodeMs"], result["encodeMs"]);
     std::printf("  ffmpeg command overlays  %7.2f s  %6.1f fps\n", cliTime, frames / cliTime);
