@@ -166,7 +166,13 @@ std::map<std::string, double> RenderEngine::exportStep(const ExportStepParams& j
 
     // 6-7. Assets.
     const auto assetStart = Clock::now();
-    run.loadAssets();
+    bool crashed = false; // an exception ended the run (e.g. out of memory)
+    try {
+        run.loadAssets();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "[RenderEngine] Asset loading failed: %s\n", e.what());
+        crashed = true;
+    }
     const double assetMs = msBetween(assetStart, Clock::now());
     std::fprintf(stderr, "[RenderEngine] Assets loaded in %.0fms, starting render loop...\n", assetMs);
 
@@ -177,7 +183,7 @@ std::map<std::string, double> RenderEngine::exportStep(const ExportStepParams& j
     bool audioStarted = false;
     bool presentTried = false;
     const int32_t interval = job.previewInterval < 1 ? 15 : job.previewInterval;
-    const bool cancelled = [&] {
+    auto renderLoop = [&] {
         int32_t f = 0;
         while (true) {
             if (cancel.load())
@@ -322,12 +328,21 @@ std::map<std::string, double> RenderEngine::exportStep(const ExportStepParams& j
                 progress(static_cast<double>(f + 1) / N);
             ++f;
         }
-    }();
+    };
+    bool cancelled = false;
+    if (!crashed) {
+        try {
+            cancelled = renderLoop();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "[RenderEngine] Render loop failed: %s\n", e.what());
+            crashed = true;
+        }
+    }
 
     // End of the run.
     run.releaseAssets();
-    if (cancelled) {
-        std::fprintf(stderr, "[RenderEngine] Cancelled\n");
+    if (cancelled || crashed) {
+        std::fprintf(stderr, cancelled ? "[RenderEngine] Cancelled\n" : "[RenderEngine] Run failed\n");
         if (!previewMode) {
             pipeline.abort();
             encoder.close();
