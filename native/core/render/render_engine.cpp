@@ -188,7 +188,9 @@ std::map<std::string, double> RenderEngine::exportStep(const ExportStepParams& j
         while (true) {
             if (cancel.load())
                 return true;
-            if (!job.studioLive && f >= N && !previewMode)
+            // An export always ends after its frames (the live-studio flag only keeps a
+            // preview running).
+            if (!previewMode && f >= N)
                 return false;
             const auto passStart = Clock::now();
             double t = 0;

@@ -559,7 +559,15 @@ TEST_F(RenderExport, TooShortJobAndCancelGiveNoResultAndNoFile)
 {
     RenderEngine engine;
     std::atomic<bool> cancel{false};
+    // The live-studio flag of a preview does not keep an export running.
+    ExportStepParams live = baseJob(0.3);
+    live.studioLive = true;
+    live.outputPath = (dir / "live.mp4").string();
+    EXPECT_FALSE(engine.exportStep(live, nullptr, cancel, nullptr).empty());
+    EXPECT_EQ(rendertest::probe(live.outputPath).frames, 3);
+
     ExportStepParams tiny = baseJob(0.01);
+    tiny.outputPath = (dir / "tiny.mp4").string();
     tiny.fps = 30;
     EXPECT_TRUE(engine.exportStep(tiny, nullptr, cancel, nullptr).empty());
     EXPECT_FALSE(fs::exists(tiny.outputPath));
