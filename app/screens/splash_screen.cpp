@@ -308,7 +308,9 @@ QCoro::Task<void> SplashScreen::checkAuth(QPointer<SplashScreen> self, SplashSte
             showDisclaimer = !(co_await steps.disclaimerAccepted());
         if (self)
             self->showDisclaimer_ = showDisclaimer;
-        const bool restored = steps.restoreSession ? co_await steps.restoreSession() : false;
+        bool restored = false;
+        if (steps.restoreSession)
+            restored = co_await steps.restoreSession();
         if (!Navigator::isShown(self))
             co_return;
         if (!restored && steps.serverContactRequired && steps.serverContactRequired()) {
@@ -318,8 +320,9 @@ QCoro::Task<void> SplashScreen::checkAuth(QPointer<SplashScreen> self, SplashSte
                 co_return;
         }
         if (restored) {
-            const std::optional<QString> last =
-                steps.lastAppVersion ? co_await steps.lastAppVersion() : std::optional<QString>();
+            std::optional<QString> last;
+            if (steps.lastAppVersion)
+                last = co_await steps.lastAppVersion();
             if (last && *last == appVersion()) {
                 if (steps.checkContentVersion)
                     co_await steps.checkContentVersion();

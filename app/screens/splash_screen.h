@@ -70,7 +70,9 @@ public:
     static constexpr int kDisclaimerDelayMs = 600;
     static constexpr int kUpdateDelayMs = 1000;
     static constexpr int kStorageDelayMs = 1500;
-    static QString appVersion(); // the build constant, "6.1.29"
+    // The build's version text, as the settings store remembers it for the catalogue
+    // reset after an update.
+    static QString appVersion();
 
     explicit SplashScreen(QWidget* parent = nullptr);
     SplashScreen(SplashSteps steps, QWidget* parent);

@@ -22,8 +22,9 @@ const QString kProjectFile = QStringLiteral("project.json");
 
 QCoro::Task<QString> ProjectService::projectsDir()
 {
+    // A copy: QCoro moves a co_returned lvalue, which would empty the kept path.
     if (g_projectsDir)
-        co_return *g_projectsDir;
+        co_return QString(*g_projectsDir);
     const QString name = QStringLiteral("tarnwick_projects");
     const QString dir = co_await AppDirs::filesSubDir(name);
     g_projectsDir = dir;

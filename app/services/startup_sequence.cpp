@@ -5,6 +5,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/config/theme_notifier.h"
+#include "app/services/api_service.h"
 #include "app/services/app_dirs.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/app_trust_overrides.h"
@@ -12,7 +13,6 @@
 #include "app/services/settings_service.h"
 #include "app/services/smart_logger.h"
 #include "app/services/storage_migration_service.h"
-#include "platform/edition.h"
 
 StartupSequence StartupSequence::standard(std::function<void()> showRootView)
 {
@@ -39,7 +39,7 @@ StartupSequence StartupSequence::standard(std::function<void()> showRootView)
     // Local clips play through the toolkit's media classes, which need no set-up here.
     add("video player", false, {});
     add("session log version", false, []() -> QCoro::Task<void> {
-        SmartLogger::appVersion = QString::fromUtf8(platform::kAppVersion);
+        SmartLogger::appVersion = ApiService::appVersion();
         co_return;
     });
     add("debug setting", false, []() -> QCoro::Task<void> {

@@ -87,12 +87,23 @@ TEST_F(AppFixture, TitleAndThemeFollowTheEditionConfiguration)
     backend.on("GET", "/v19/index.php/reseller/config",
                FakeResponse::json({{"status", true},
                                    {"reseller", {{"app_display_name", "Evening News"}, {"theme_primary_hex", "#D32F2F"}}}}));
+    // What the root view shows once the configuration has been announced (read at the
+    // announcement, after the root view's own listener ran).
+    QString title, windowTitle;
+    QColor primary;
+    auto c = QObject::connect(&ResellerConfigService::instance(), &ResellerConfigService::changed, [&] {
+        const auto& config = ResellerConfigService::instance().config();
+        if (!config || config->appDisplayName.isEmpty())
+            return;
+        title = app->title();
+        windowTitle = app->windowTitle();
+        primary = AppTheme::current().colors.primary;
+    });
     run(ResellerConfigService::instance().getConfig());
-    ASSERT_TRUE(ResellerConfigService::instance().config());
-    EXPECT_EQ(ResellerConfigService::instance().config()->appDisplayName, QStringLiteral("Evening News"));
-    EXPECT_EQ(app->title(), QStringLiteral("Evening News"));
-    EXPECT_EQ(app->windowTitle(), QStringLiteral("Evening News"));
-    EXPECT_EQ(AppTheme::current().colors.primary, AppTheme::buildLight(QColor(0xFFD32F2Fu)).colors.primary);
+    QObject::disconnect(c);
+    EXPECT_EQ(title, QStringLiteral("Evening News"));
+    EXPECT_EQ(windowTitle, QStringLiteral("Evening News"));
+    EXPECT_EQ(primary, AppTheme::buildLight(QColor(0xFFD32F2Fu)).colors.primary);
 }
 
 TEST_F(AppFixture, SwitchingToDarkRepaintsAtOnceAndStoresTheMode)

@@ -145,7 +145,10 @@ TEST_P(SplashOrder, ChecksRunInOrder)
     signInAndRestart(userWith("user"));
     backend.on("GET", kMe, FakeResponse::json({{"status", true}, {"user", userWith("user")}}));
     if (GetParam().storedVersion) {
+        // "current" stands for this build's version text.
         QString v = QString::fromLatin1(GetParam().storedVersion);
+        if (v == QLatin1String("current"))
+            v = SplashScreen::appVersion();
         run(SettingsService::write(QStringLiteral("last_app_version"), v));
     }
     std::vector<std::string> seen;
@@ -209,7 +212,7 @@ std::vector<std::string> with(std::vector<std::string> tail)
 
 INSTANTIATE_TEST_SUITE_P(
     Versions, SplashOrder,
-    ::testing::Values(OrderCase{"SameVersion", "6.1.29",
+    ::testing::Values(OrderCase{"SameVersion", "current",
                                 with({"lastVersion", "contentVersion", "ads", "configRefresh", "update"})},
                       OrderCase{"AfterAnUpdate", "6.1.28",
                                 with({"lastVersion", "resetCatalogue", "storeVersion", "ads", "configRefresh", "update"})},

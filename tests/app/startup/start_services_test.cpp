@@ -102,6 +102,9 @@ TEST_F(StartServices, ProjectIdsAreTheFoldersHoldingAProjectFile)
     write(files() + QStringLiteral("/tarnwick_projects/1700000000002/logo.png"), "x");
     write(files() + QStringLiteral("/tarnwick_projects/next_project_number.txt"), "3");
     EXPECT_EQ(run(ProjectService::listProjectIds()), (std::set<QString>{QStringLiteral("1700000000001")}));
+    const QString first = run(ProjectService::projectsDir());
+    EXPECT_EQ(first, files() + QStringLiteral("/tarnwick_projects"));
+    EXPECT_EQ(run(ProjectService::projectsDir()), first) << "the kept path survives being handed out";
 }
 
 TEST_F(StartServices, ClearingGraphicsStatesStopsOnlyItsOwnChildren)
