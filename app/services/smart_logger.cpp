@@ -80,11 +80,6 @@ QString SmartLogger::currentPath()
     return state().path;
 }
 
-QString SmartLogger::folderPath()
-{
-    return AppDirs::filesSubDirSync(QStringLiteral("smart_logs"));
-}
-
 QCoro::Task<void> SmartLogger::init()
 {
     LoggerState& s = state();

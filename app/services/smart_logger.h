@@ -58,5 +58,4 @@ private:
     static void pruneForNewProject(const QString& folder);
     static QString readLastSent(const QString& folder);
     static void logDeviceInfo();
-    static QString folderPath();
 };
