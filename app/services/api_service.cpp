@@ -1,5 +1,7 @@
 #include "app/services/api_service.h"
 
+#include <QBuffer>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
@@ -126,10 +128,23 @@ ApiService& ApiService::instance()
     return service;
 }
 
-ApiService::ApiService()
-    : nam_(std::make_unique<QNetworkAccessManager>())
+ApiService::ApiService() = default;
+
+QNetworkAccessManager* ApiService::nam()
 {
-    nam_->setAutoDeleteReplies(false);
+    // Parented to the application object, so it goes away with it and never outlives
+    // the event loop it belongs to.
+    if (!nam_) {
+        nam_ = new QNetworkAccessManager(QCoreApplication::instance());
+        nam_->setAutoDeleteReplies(false);
+    }
+    return nam_;
+}
+
+void ApiService::closeConnections()
+{
+    if (nam_)
+        nam_->clearConnectionCache();
 }
 
 ApiService::~ApiService() = default;
@@ -233,7 +248,9 @@ QCoro::Task<ApiService::RawReply> ApiService::awaitReply(QNetworkReply* reply, i
         deadline.setSingleShot(true);
         QObject::connect(&deadline, &QTimer::timeout, reply, [&timedOut, reply]() {
             timedOut = true;
-            reply->abort();
+            // Aborting finishes the reply at once, which resumes this coroutine; do it
+            // after the timer's signal has returned, never from inside it.
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
         });
         deadline.start(timeoutMs);
     }
@@ -280,7 +297,8 @@ QCoro::Task<ApiService::Json> ApiService::send(Builder builder, int timeoutMs, b
 {
     RawReply first;
     try {
-        first = co_await awaitReply(builder(std::nullopt), timeoutMs);
+        QNetworkReply* sent = builder(std::nullopt);
+        first = co_await awaitReply(sent, timeoutMs);
     } catch (...) {
         std::rethrow_exception(NetworkErrorHandler::handle(std::current_exception()));
     }
@@ -300,7 +318,8 @@ QCoro::Task<ApiService::Json> ApiService::send(Builder builder, int timeoutMs, b
             RawReply second;
             std::exception_ptr failure;
             try {
-                second = co_await awaitReply(builder(code), timeoutMs);
+                QNetworkReply* repeated = builder(code);
+                second = co_await awaitReply(repeated, timeoutMs);
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -320,7 +339,9 @@ QCoro::Task<ApiService::Json> ApiService::get(QString path, bool allow401)
     log(QStringLiteral("[API GET] ") + maskUrlForLog(url));
     RawReply reply;
     try {
-        reply = co_await awaitReply(nam_->get(request(path, false, std::nullopt, 0)), timeoutMs_);
+        const QNetworkRequest req = request(path, false, std::nullopt, 0);
+        QNetworkReply* sent = nam()->get(req);
+        reply = co_await awaitReply(sent, timeoutMs_);
     } catch (...) {
         std::rethrow_exception(NetworkErrorHandler::handle(std::current_exception()));
     }
@@ -333,60 +354,68 @@ QCoro::Task<ApiService::Json> ApiService::get(QString path, bool allow401)
     co_return parse(reply, allow401);
 }
 
+QNetworkReply* ApiService::postBytes(const QNetworkRequest& req, const QByteArray& data)
+{
+    // The body goes in a buffer of its own, owned by the reply: a request that is sent
+    // twice (the security-code repeat) never shares one body between two replies.
+    auto* buffer = new QBuffer;
+    buffer->setData(data.constData(), data.size());
+    buffer->open(QIODevice::ReadOnly);
+    QNetworkReply* reply = nam()->post(req, buffer);
+    buffer->setParent(reply);
+    return reply;
+}
+
 QCoro::Task<ApiService::Json> ApiService::post(QString path, Json body, bool allow401)
 {
     const QByteArray data = QByteArray::fromStdString(body.dump(-1, ' ', false, Json::error_handler_t::replace));
-    co_return co_await send(
-        [this, path, data](const std::optional<QString>& opCode) {
-            return nam_->post(request(path, true, opCode, 0), data);
-        },
-        timeoutMs_, allow401);
+    Builder builder = [this, path, data](const std::optional<QString>& opCode) {
+        return postBytes(request(path, true, opCode, 0), data);
+    };
+    co_return co_await send(std::move(builder), timeoutMs_, allow401);
 }
 
 QCoro::Task<ApiService::Json> ApiService::postLong(QString path, Json body)
 {
     const QByteArray data = QByteArray::fromStdString(body.dump(-1, ' ', false, Json::error_handler_t::replace));
-    co_return co_await send(
-        [this, path, data](const std::optional<QString>& opCode) {
-            return nam_->post(request(path, true, opCode, 0), data);
-        },
-        longTimeoutMs_, false);
+    Builder builder = [this, path, data](const std::optional<QString>& opCode) {
+        return postBytes(request(path, true, opCode, 0), data);
+    };
+    co_return co_await send(std::move(builder), longTimeoutMs_, false);
 }
 
 QCoro::Task<ApiService::Json> ApiService::del(QString path)
 {
-    co_return co_await send(
-        [this, path](const std::optional<QString>& opCode) {
-            return nam_->deleteResource(request(path, false, opCode, 0));
-        },
-        timeoutMs_, false);
+    Builder builder = [this, path](const std::optional<QString>& opCode) {
+        return nam()->deleteResource(request(path, false, opCode, 0));
+    };
+    co_return co_await send(std::move(builder), timeoutMs_, false);
 }
 
 QCoro::Task<ApiService::Json> ApiService::multipart(QString path, FileParts files, FormFields fields)
 {
-    co_return co_await send(
-        [this, path, files, fields](const std::optional<QString>& opCode) {
-            auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-            for (const auto& [name, value] : fields) {
-                QHttpPart part;
-                part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                               QStringLiteral("form-data; name=\"%1\"").arg(headerSafe(name)));
-                part.setBody(value.toUtf8());
-                form->append(part);
-            }
-            for (const auto& [name, file] : files) {
-                QHttpPart part;
-                part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                               QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"")
-                                   .arg(headerSafe(name), headerSafe(file.filename)));
-                part.setBody(file.bytes);
-                form->append(part);
-            }
-            QNetworkReply* reply = nam_->post(request(path, false, opCode, multipartIdleMs_), form);
-            form->setParent(reply);
-            return reply;
-        },
-        0, false);
+    Builder builder = [this, path, files, fields](const std::optional<QString>& opCode) {
+        auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        for (const auto& [name, value] : fields) {
+            QHttpPart part;
+            part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                           QStringLiteral("form-data; name=\"%1\"").arg(headerSafe(name)));
+            part.setBody(value.toUtf8());
+            form->append(part);
+        }
+        for (const auto& [name, file] : files) {
+            QHttpPart part;
+            part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                           QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"")
+                               .arg(headerSafe(name), headerSafe(file.filename)));
+            part.setBody(file.bytes);
+            form->append(part);
+        }
+        QNetworkReply* reply = nam()->post(request(path, false, opCode, multipartIdleMs_), form);
+        form->setParent(reply);
+        return reply;
+    };
+    co_return co_await send(std::move(builder), 0, false);
 }
 
 QCoro::Task<BytesResult> ApiService::getBytes(QString path)
@@ -396,7 +425,9 @@ QCoro::Task<BytesResult> ApiService::getBytes(QString path)
     RawReply reply;
     std::exception_ptr failure;
     try {
-        reply = co_await awaitReply(nam_->get(request(path, false, std::nullopt, 0)), timeoutMs_);
+        const QNetworkRequest req = request(path, false, std::nullopt, 0);
+        QNetworkReply* sent = nam()->get(req);
+        reply = co_await awaitReply(sent, timeoutMs_);
     } catch (...) {
         failure = NetworkErrorHandler::handle(std::current_exception());
     }
@@ -436,6 +467,7 @@ void ApiService::setTimeoutsForTesting(int shortMs, int longMs, int multipartIdl
 
 void ApiService::resetForTesting()
 {
+    closeConnections();
     token_.reset();
     onUnauthorized_ = nullptr;
     onSecurityCodeRequired_ = nullptr;

@@ -4,6 +4,7 @@
 #include <qcoro/qcorofwd.h>
 
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -94,6 +95,9 @@ public:
     // At most kLogCut characters, then "..." when cut.
     static QString cutForLog(const QString& text);
 
+    // Drops the kept-alive connections (after a change of backend, and in tests).
+    void closeConnections();
+
     // ---- test seams ----
     void setTimeoutsForTesting(int shortMs, int longMs, int multipartIdleMs);
     void resetForTesting(); // token, callbacks and time-outs back to their defaults
@@ -110,7 +114,10 @@ private:
     Json parse(const RawReply& reply, bool allow401);
     void log(const QString& line) const;
 
-    std::unique_ptr<QNetworkAccessManager> nam_;
+    QNetworkAccessManager* nam();
+    QNetworkReply* postBytes(const QNetworkRequest& req, const QByteArray& data);
+
+    QPointer<QNetworkAccessManager> nam_; // owned by the application object
     std::optional<QString> token_;
     std::function<void()> onUnauthorized_;
     SecurityCodePrompt onSecurityCodeRequired_;

@@ -112,5 +112,6 @@ QCoro::Task<Json> AuthService::getContentVersion()
 
 QCoro::Task<Json> AuthService::refreshAppContent()
 {
-    co_return co_await ApiService::instance().post(QStringLiteral("admin/refresh_content"), Json::object());
+    Json body = Json::object();
+    co_return co_await ApiService::instance().post(QStringLiteral("admin/refresh_content"), std::move(body));
 }

@@ -128,8 +128,9 @@ bool statusTrue(const Json& reply)
 
 AuthService& AuthService::instance()
 {
-    static AuthService service;
-    return service;
+    // Never destroyed: a QObject must not outlive the application object's teardown.
+    static AuthService* service = new AuthService;
+    return *service;
 }
 
 AuthService::AuthService()
@@ -291,7 +292,8 @@ QCoro::Task<void> AuthService::cacheAuthData(Json user, std::optional<QString> s
         if (!tag)
             throw std::runtime_error("the cache could not be protected");
         doc["hash"] = tag->toStdString();
-        co_await AtomicJsonFile::write(userCacheFile(), doc);
+        const QString path = userCacheFile();
+        co_await AtomicJsonFile::write(path, doc);
     } catch (const std::exception& e) {
         console(QStringLiteral("_cacheAuthData error: ") + QString::fromLocal8Bit(e.what()));
     }
@@ -300,7 +302,8 @@ QCoro::Task<void> AuthService::cacheAuthData(Json user, std::optional<QString> s
 QCoro::Task<bool> AuthService::tryOfflineAuth()
 {
     try {
-        const Json doc = co_await AtomicJsonFile::read(userCacheFile());
+        const QString path = userCacheFile();
+        const Json doc = co_await AtomicJsonFile::read(path);
         if (!doc.is_object())
             co_return false;
         auto userIt = doc.find("user");
@@ -341,7 +344,8 @@ QCoro::Task<bool> AuthService::tryOfflineAuth()
                     .arg(kOfflineWindowHours - hours)
                     .arg(kOfflineWindowHours / 24));
         setUser(std::make_shared<const Json>(*userIt));
-        co_await cacheAuthData(*userIt, contactText);
+        std::optional<QString> keptContact = contactText;
+        co_await cacheAuthData(*userIt, std::move(keptContact));
         co_return true;
     } catch (const std::exception& e) {
         console(QStringLiteral("_tryOfflineAuth error: ") + QString::fromLocal8Bit(e.what()));
@@ -381,7 +385,10 @@ QCoro::Task<bool> AuthService::init()
                 setUser(user);
                 auto tokenIt = reply.find("token");
                 if (tokenIt != reply.end() && tokenIt->is_string() && !tokenIt->get<std::string>().empty())
-                    co_await saveToken(QString::fromStdString(tokenIt->get<std::string>()));
+                {
+                    QString renewed = QString::fromStdString(tokenIt->get<std::string>());
+                    co_await saveToken(std::move(renewed));
+                }
                 co_await cacheAuthData(*user);
                 co_return true;
             }
@@ -412,7 +419,8 @@ QCoro::Task<Json> AuthService::signIn(QString path, Json body)
     Json reply = co_await ApiService::instance().post(path, body);
     auto tokenIt = reply.find("token");
     if (statusTrue(reply) && tokenIt != reply.end() && tokenIt->is_string() && !tokenIt->get<std::string>().empty()) {
-        co_await saveToken(QString::fromStdString(tokenIt->get<std::string>()));
+        QString token = QString::fromStdString(tokenIt->get<std::string>());
+        co_await saveToken(std::move(token));
         auto user = userObjectOf(reply);
         setUser(user ? user : std::make_shared<const Json>(Json::object()));
         co_await cacheAuthData(*user_);
@@ -498,8 +506,7 @@ QCoro::Task<void> AuthService::verifyDeviceOrLogout(QWidget* context)
         if (msg != reply.end() && msg->is_string() && !msg->get<std::string>().empty())
             message = QString::fromStdString(msg->get<std::string>());
 
-        auto* dialog = new QDialog(screen->window());
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<QDialog> dialog = new QDialog(screen->window());
         dialog->setObjectName(QStringLiteral("sessionExpiredDialog"));
         dialog->setWindowTitle(QStringLiteral("Session Expired"));
         dialog->setModal(true);
@@ -519,7 +526,9 @@ QCoro::Task<void> AuthService::verifyDeviceOrLogout(QWidget* context)
         QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
         layout->addWidget(buttons);
         dialog->open();
-        co_await qCoro(dialog, &QDialog::finished);
+        co_await qCoro(dialog.data(), &QDialog::finished);
+        if (dialog)
+            dialog->deleteLater();
 
         co_await instance().logout();
         navigatorKey().resetTo(QStringLiteral("/login"));

@@ -215,7 +215,9 @@ QCoro::Task<QString> MachineIdService::getMachineId()
 {
     if (!memo())
         memo() = computeFingerprint();
-    co_return *memo();
+    // A copy: QCoro moves from a non-const lvalue handed to co_return.
+    QString id = *memo();
+    co_return id;
 }
 
 void MachineIdService::setSystemRootForTesting(const QString& root) { systemRoot() = root; }

@@ -51,8 +51,9 @@ const Json* resellerObject(const Json& reply)
 
 ResellerConfigService& ResellerConfigService::instance()
 {
-    static ResellerConfigService service;
-    return service;
+    // Never destroyed: a QObject must not outlive the application object's teardown.
+    static ResellerConfigService* service = new ResellerConfigService;
+    return *service;
 }
 
 ResellerConfigService::ResellerConfigService()
@@ -91,7 +92,8 @@ QCoro::Task<void> ResellerConfigService::writeCache()
             if (auto sealed = SecretStore::seal(config_->jqSecret))
                 doc["jq_secret_sealed"] = sealed->toStdString();
         }
-        co_await AtomicJsonFile::write(cacheFile(), doc);
+        const QString path = cacheFile();
+        co_await AtomicJsonFile::write(path, doc);
     } catch (const std::exception& e) {
         console(QStringLiteral("[ResellerConfig] cache write failed: ") + QString::fromLocal8Bit(e.what()));
     }
@@ -103,7 +105,8 @@ QCoro::Task<void> ResellerConfigService::loadCached()
         co_return;
     cacheLoaded_ = true;
     try {
-        const Json doc = co_await AtomicJsonFile::read(cacheFile());
+        const QString path = cacheFile();
+        const Json doc = co_await AtomicJsonFile::read(path);
         if (!doc.is_object())
             co_return;
         ResellerServerConfig c = ResellerServerConfig::fromJson(doc);
@@ -207,7 +210,9 @@ QCoro::Task<std::optional<ResellerServerConfig>> ResellerConfigService::loadPubl
     const bool ok = co_await publicFetch();
     if (!ok)
         scheduleRetry();
-    co_return config_;
+    // A copy: QCoro moves from a non-const lvalue handed to co_return.
+    std::optional<ResellerServerConfig> current = config_;
+    co_return current;
 }
 
 QCoro::Task<std::optional<ResellerServerConfig>> ResellerConfigService::getConfig()
@@ -234,7 +239,9 @@ QCoro::Task<std::optional<ResellerServerConfig>> ResellerConfigService::getConfi
         signedInRefreshPending_ = true;
         scheduleRetry();
     }
-    co_return config_;
+    // A copy: QCoro moves from a non-const lvalue handed to co_return.
+    std::optional<ResellerServerConfig> current = config_;
+    co_return current;
 }
 
 QCoro::Task<bool> ResellerConfigService::attempt()

@@ -278,11 +278,14 @@ QCoro::Task<std::optional<QColor>> showColorPickerDialog(QWidget* context, QColo
     QWidget* window = context ? context->window() : nullptr;
     const bool wide = window && window->width() > window->height();
     QPointer<ColorPickerDialog> dialog = new ColorPickerDialog(initial, wide, window);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     QColor chosen = dialog->colour();
     QObject::connect(dialog, &ColorPickerDialog::colourChanged, dialog, [&chosen](const QColor& c) { chosen = c; });
     dialog->open();
+    // Deleted after the wait, never on close: the finished signal reaches this
+    // coroutine through the event loop, after a close-time deletion would have run.
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog)
+        dialog->deleteLater();
     if (result != QDialog::Accepted)
         co_return std::nullopt;
     co_return chosen;

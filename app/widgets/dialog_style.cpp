@@ -4,26 +4,35 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "app/config/app_theme.h"
+
 namespace DialogStyle {
 
-bool isDark(const QWidget* widget)
+namespace {
+const ThemeColors& colours()
 {
-    return widget->palette().color(QPalette::Window).lightness() < 128;
+    return AppTheme::current().colors;
+}
+} // namespace
+
+bool isDark(const QWidget*)
+{
+    return colours().dark;
 }
 
-QColor primary(const QWidget* widget)
+QColor primary(const QWidget*)
 {
-    return widget->palette().color(QPalette::Highlight);
+    return colours().primary;
 }
 
-QColor onPrimary(const QWidget* widget)
+QColor onPrimary(const QWidget*)
 {
-    return widget->palette().color(QPalette::HighlightedText);
+    return colours().onPrimary;
 }
 
-QColor error(const QWidget* widget)
+QColor error(const QWidget*)
 {
-    return isDark(widget) ? QColor(0xFF, 0xB4, 0xAB) : QColor(0xB3, 0x26, 0x1E);
+    return colours().error;
 }
 
 QColor warning()
@@ -31,29 +40,41 @@ QColor warning()
     return QColor(0xFF, 0x98, 0x00);
 }
 
-QColor shade(const QWidget* widget)
+QColor shade(const QWidget*)
 {
-    const QColor base = widget->palette().color(QPalette::Window);
-    return isDark(widget) ? base.lighter(135) : base.darker(106);
+    return colours().surfaceContainerHigh;
 }
 
 void makeFilled(QPushButton* button)
 {
     const QColor bg = primary(button);
     const QColor fg = onPrimary(button);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 16px;"
-                                         " padding: 7px 18px; font-weight: 600; }"
+    QColor disabled = colours().onSurface;
+    disabled.setAlphaF(0.12);
+    QColor disabledText = colours().onSurface;
+    disabledText.setAlphaF(0.38);
+    auto rgba = [](const QColor& c) {
+        return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+    };
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 18px;"
+                                         " padding: 8px 20px; font-weight: 600; }"
                                          "QPushButton:disabled { background: %3; color: %4; }")
-                              .arg(bg.name(), fg.name(), bg.lighter(150).name(), fg.name()));
+                              .arg(bg.name(), fg.name(), rgba(disabled), rgba(disabledText)));
 }
 
 void makeText(QPushButton* button)
 {
     button->setFlat(true);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 7px 12px; color: %1; font-weight: 600; }"
-                                         "QPushButton:disabled { color: %2; }")
-                              .arg(primary(button).name(),
-                                   button->palette().color(QPalette::Disabled, QPalette::WindowText).name()));
+    QColor disabledText = colours().onSurface;
+    disabledText.setAlphaF(0.38);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; padding: 8px 12px;"
+                                         " color: %1; font-weight: 600; }"
+                                         "QPushButton:disabled { color: rgba(%2, %3, %4, %5); }")
+                              .arg(primary(button).name())
+                              .arg(disabledText.red())
+                              .arg(disabledText.green())
+                              .arg(disabledText.blue())
+                              .arg(disabledText.alpha()));
 }
 
 } // namespace DialogStyle

@@ -78,8 +78,9 @@ NoInternetDialog::NoInternetDialog(const QString& message, const QString& retryL
 QCoro::Task<bool> showNoInternetDialog(QWidget* context, QString message, QString retryLabel)
 {
     QPointer<NoInternetDialog> dialog = new NoInternetDialog(message, retryLabel, context ? context->window() : nullptr);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog)
+        dialog->deleteLater();
     co_return result == QDialog::Accepted;
 }

@@ -1,0 +1,8 @@
+#include "app/services/wakelock_service.h"
+
+#include <qcoro/qcorotask.h>
+
+QCoro::Task<void> WakelockService::enable()
+{
+    co_return;
+}

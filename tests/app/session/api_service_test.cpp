@@ -1,0 +1,365 @@
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
+
+#include "app/config/env.h"
+#include "app/services/api_service.h"
+#include "app/services/network_error_handler.h"
+#include "app/services/network_failure.h"
+#include "session_test_support.h"
+#include "support/fake_backend.h"
+
+using testsupport::FakeBackend;
+using testsupport::FakeResponse;
+using Json = nlohmann::ordered_json;
+using sessiontest::run;
+
+namespace {
+
+class ApiServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(backend.start());
+        Env::setOverrides(QString::fromStdString(backend.baseUrl()), QStringLiteral("test-app-secret"));
+        api().resetForTesting();
+        api().setLogSinkForTesting([this](const QString& line) { logLines << line; });
+    }
+    void TearDown() override
+    {
+        api().resetForTesting();
+        Env::clearOverrides();
+    }
+    static ApiService& api() { return ApiService::instance(); }
+
+    // A security-code prompt that answers `code` and counts its calls.
+    void promptAnswering(std::optional<QString> code)
+    {
+        api().setOnSecurityCodeRequired([this, code]() -> QCoro::Task<std::optional<QString>> {
+            ++prompts;
+            co_return code;
+        });
+    }
+
+    FakeBackend backend;
+    QStringList logLines;
+    int prompts = 0;
+};
+
+TEST_F(ApiServiceTest, EveryRequestCarriesTheCommonHeadersUnderTheVersionedPath)
+{
+    backend.on("GET", "/v19/index.php/auth/me", FakeResponse::json({{"status", true}}));
+    backend.on("POST", "/v19/index.php/auth/update", FakeResponse::json({{"status", true}}));
+    backend.on("DELETE", "/v19/index.php/admin/category/7", FakeResponse::json({{"status", true}}));
+    api().setToken(QStringLiteral("tok-123"));
+
+    EXPECT_TRUE(run(api().get(QStringLiteral("auth/me")))["status"].get<bool>());
+    EXPECT_TRUE(run(api().post(QStringLiteral("auth/update"), Json{{"name", "A"}}))["status"].get<bool>());
+    EXPECT_TRUE(run(api().del(QStringLiteral("admin/category/7")))["status"].get<bool>());
+
+    const auto requests = backend.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    for (const auto& r : requests) {
+        SCOPED_TRACE(r.method + " " + r.path);
+        EXPECT_EQ(r.header("Authorization"), "Bearer tok-123");
+        EXPECT_EQ(r.header("X-Reseller-Id"), "BRISQUEL");
+        EXPECT_EQ(r.header("X-App-Version"), "6.1.29");
+        EXPECT_EQ(r.header("X-App-Secret"), "test-app-secret");
+        EXPECT_FALSE(r.hasHeader("X-Op-Code"));
+    }
+    EXPECT_FALSE(requests[0].hasHeader("Content-Type"));
+    EXPECT_EQ(requests[1].header("Content-Type"), "application/json");
+    EXPECT_EQ(requests[1].json(), (Json{{"name", "A"}}));
+}
+
+TEST_F(ApiServiceTest, NoAuthorizationWithoutToken)
+{
+    backend.on("GET", "/v19/index.php/reseller/public_info", FakeResponse::json({{"status", true}}));
+    run(api().get(QStringLiteral("reseller/public_info")));
+    ASSERT_EQ(backend.requestCount(), 1u);
+    EXPECT_FALSE(backend.requests()[0].hasHeader("Authorization"));
+    EXPECT_EQ(backend.requests()[0].header("X-Reseller-Id"), "BRISQUEL");
+}
+
+TEST_F(ApiServiceTest, SecurityCodeGoesOnlyOnTheOneRepeatedRequest)
+{
+    backend.onSequence("POST", "/v19/index.php/admin/user_delete",
+                       {FakeResponse::json({{"status", false}, {"message", "code needed"}}, 428),
+                        FakeResponse::json({{"status", true}, {"message", "deleted"}})});
+    backend.on("GET", "/v19/index.php/admin/users", FakeResponse::json({{"status", true}}));
+    // While the prompt is open another request is built: it must not carry the code.
+    api().setOnSecurityCodeRequired([this]() -> QCoro::Task<std::optional<QString>> {
+        ++prompts;
+        co_await api().get(QStringLiteral("admin/users"));
+        co_return QStringLiteral(" 4711 ");
+    });
+
+    const Json reply = run(api().post(QStringLiteral("admin/user_delete"), Json{{"id", 5}}));
+    EXPECT_EQ(reply["message"], "deleted");
+    EXPECT_EQ(prompts, 1);
+    run(api().get(QStringLiteral("admin/users")));
+
+    const auto posts = backend.requestsTo("/v19/index.php/admin/user_delete");
+    ASSERT_EQ(posts.size(), 2u);
+    EXPECT_FALSE(posts[0].hasHeader("X-Op-Code"));
+    EXPECT_EQ(posts[1].header("X-Op-Code"), "4711");
+    EXPECT_EQ(posts[1].json(), (Json{{"id", 5}}));
+    for (const auto& get : backend.requestsTo("/v19/index.php/admin/users"))
+        EXPECT_FALSE(get.hasHeader("X-Op-Code"));
+    for (const QString& line : logLines)
+        EXPECT_FALSE(line.contains(QStringLiteral("4711"))) << line.toStdString();
+}
+
+struct PromptCase {
+    const char* name;
+    std::optional<QString> answer;
+};
+
+class SecurityCodeRefusedTest : public ApiServiceTest, public ::testing::WithParamInterface<PromptCase> {};
+
+TEST_P(SecurityCodeRefusedTest, NoUsableCodeReturnsThe428ReplyWithoutRepeat)
+{
+    backend.on("POST", "/v19/index.php/admin/user_delete",
+               FakeResponse::json({{"status", false}, {"message", "security code required"}}, 428));
+    promptAnswering(GetParam().answer);
+    const Json reply = run(api().post(QStringLiteral("admin/user_delete"), Json::object()));
+    EXPECT_EQ(reply["message"], "security code required");
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(backend.requestCount(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SecurityCodeRefusedTest,
+                         ::testing::Values(PromptCase{"Cancelled", std::nullopt},
+                                           PromptCase{"Empty", QString()},
+                                           PromptCase{"Blanks", QStringLiteral("   ")}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ApiServiceTest, A428ToTheRepeatIsReturnedWithoutASecondPrompt)
+{
+    backend.on("DELETE", "/v19/index.php/admin/release_delete/3",
+               FakeResponse::json({{"status", false}, {"message", "wrong code"}}, 428));
+    promptAnswering(QStringLiteral("1111"));
+    const Json reply = run(api().del(QStringLiteral("admin/release_delete/3")));
+    EXPECT_EQ(reply["message"], "wrong code");
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(backend.requestCount(), 2u);
+}
+
+TEST_F(ApiServiceTest, A428ToAGetIsReturnedWithoutAPrompt)
+{
+    backend.on("GET", "/v19/index.php/admin/settings",
+               FakeResponse::json({{"status", false}, {"message", "code"}}, 428));
+    promptAnswering(QStringLiteral("1"));
+    const Json reply = run(api().get(QStringLiteral("admin/settings")));
+    EXPECT_FALSE(reply["status"].get<bool>());
+    EXPECT_EQ(prompts, 0);
+    EXPECT_EQ(backend.requestCount(), 1u);
+}
+
+TEST_F(ApiServiceTest, UnauthorisedDropsTheTokenAndSignsOutOnce)
+{
+    backend.on("GET", "/v19/index.php/auth/me", FakeResponse::json({{"status", false}, {"message", "expired"}}, 401));
+    backend.on("POST", "/v19/index.php/x", FakeResponse::json({{"status", false}, {"message", "expired"}}, 401));
+    int signOuts = 0;
+    api().setOnUnauthorized([&]() { ++signOuts; });
+    api().setToken(QStringLiteral("t"));
+
+    const Json reply = run(api().get(QStringLiteral("auth/me")));
+    EXPECT_EQ(reply["message"], "expired");
+    EXPECT_FALSE(api().token().has_value());
+    EXPECT_EQ(signOuts, 1);
+    // Without a token a later 401 changes nothing more.
+    run(api().post(QStringLiteral("x"), Json::object()));
+    EXPECT_EQ(signOuts, 1);
+}
+
+TEST_F(ApiServiceTest, Allow401LeavesTheSessionAlone)
+{
+    backend.on("POST", "/v19/index.php/agency/sub_reset", FakeResponse::json({{"status", false}, {"message", "wrong password"}}, 401));
+    int signOuts = 0;
+    api().setOnUnauthorized([&]() { ++signOuts; });
+    api().setToken(QStringLiteral("t"));
+    const Json reply = run(api().post(QStringLiteral("agency/sub_reset"), Json::object(), true));
+    EXPECT_EQ(reply["message"], "wrong password");
+    EXPECT_EQ(api().token(), QStringLiteral("t"));
+    EXPECT_EQ(signOuts, 0);
+}
+
+struct BodyCase {
+    const char* name;
+    int status;
+    std::string body;
+    std::string contentType;
+    std::string message;
+};
+
+class ReplyMapTest : public ApiServiceTest, public ::testing::WithParamInterface<BodyCase> {};
+
+TEST_P(ReplyMapTest, BodiesThatAreNoJsonObjectBecomeServerErrors)
+{
+    const auto& c = GetParam();
+    backend.on("GET", "/v19/index.php/thing", FakeResponse::text(c.body, c.status, c.contentType));
+    const Json reply = run(api().get(QStringLiteral("thing")));
+    EXPECT_EQ(reply["message"], c.message);
+    EXPECT_EQ(reply["status"], c.message.rfind("Server error", 0) == 0 ? Json(false) : reply["status"]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, ReplyMapTest,
+    ::testing::Values(
+        BodyCase{"Html502", 502, "<html><body>Bad gateway</body></html>", "text/html", "Server error (502)"},
+        BodyCase{"JsonArray", 200, "[1,2]", "application/json", "Server error (200)"},
+        BodyCase{"Empty404", 404, "", "application/json", "Server error (404)"},
+        BodyCase{"JsonObjectAnyStatus", 422, R"({"status":false,"message":"bad"})", "application/json", "bad"},
+        // JSON without a named character set is UTF-8.
+        BodyCase{"Utf8WithoutCharset", 200, "{\"status\":true,\"message\":\"\xe0\xa4\xa8\xe0\xa4\xae\"}",
+                 "application/json", "\xe0\xa4\xa8\xe0\xa4\xae"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ApiServiceTest, TimeOutRaisesTheTooSlowFailure)
+{
+    FakeResponse slow = FakeResponse::json({{"status", true}});
+    slow.delayMs = 1500;
+    backend.on("GET", "/v19/index.php/slow", slow);
+    backend.on("POST", "/v19/index.php/slow", slow);
+    api().setTimeoutsForTesting(300, 300, 300);
+
+    for (int i = 0; i < 2; ++i) {
+        try {
+            if (i == 0)
+                run(api().get(QStringLiteral("slow")));
+            else
+                run(api().post(QStringLiteral("slow"), Json::object()));
+            ADD_FAILURE() << "no failure";
+        } catch (const NetworkFailure& f) {
+            EXPECT_EQ(f.kind(), NetworkFailure::Kind::Timeout);
+            EXPECT_EQ(NetworkErrorHandler::friendly(f), QStringLiteral("The server is taking too long. Please try again."));
+            EXPECT_EQ(NetworkErrorHandler::problemCode(f), QStringLiteral("LG-4"));
+        }
+    }
+}
+
+TEST_F(ApiServiceTest, MultipartSendsFieldsThenFilesWithTheCommonHeaders)
+{
+    backend.on("POST", "/v19/index.php/crash_report", FakeResponse::json({{"status", true}}));
+    api().setToken(QStringLiteral("tok"));
+    ApiService::FileParts files{{QStringLiteral("image"), {QStringLiteral("a.png"), QByteArray("PNGDATA")}},
+                                {QStringLiteral("gfx"), {QStringLiteral("we\"ird.bin"), QByteArray(3, '\0')}}};
+    ApiService::FormFields fields{{QStringLiteral("title"), QStringLiteral("Crash")}};
+    const Json reply = run(api().multipart(QStringLiteral("crash_report"), files, fields));
+    EXPECT_TRUE(reply["status"].get<bool>());
+
+    ASSERT_EQ(backend.requestCount(), 1u);
+    const auto r = backend.requests()[0];
+    EXPECT_EQ(r.header("Authorization"), "Bearer tok");
+    EXPECT_EQ(r.header("X-App-Secret"), "test-app-secret");
+    EXPECT_NE(r.header("Content-Type").find("multipart/form-data"), std::string::npos);
+    ASSERT_EQ(r.parts.size(), 3u);
+    auto part = [&](const std::string& name) -> const testsupport::RecordedPart& {
+        for (const auto& p : r.parts)
+            if (p.name == name)
+                return p;
+        ADD_FAILURE() << "no part " << name;
+        return r.parts[0];
+    };
+    EXPECT_EQ(part("title").content, "Crash");
+    EXPECT_EQ(part("title").filename, "");
+    EXPECT_EQ(part("image").filename, "a.png");
+    EXPECT_EQ(part("image").content, "PNGDATA");
+    EXPECT_EQ(part("gfx").filename, "we%22ird.bin");
+    EXPECT_EQ(part("gfx").content, std::string(3, '\0'));
+}
+
+TEST_F(ApiServiceTest, MultipartIsAbandonedWhenNothingMoves)
+{
+    FakeResponse slow = FakeResponse::json({{"status", true}});
+    slow.delayMs = 1500;
+    backend.on("POST", "/v19/index.php/upload", slow);
+    api().setTimeoutsForTesting(30'000, 30'000, 300);
+    ApiService::FileParts files{{QStringLiteral("file"), {QStringLiteral("f.bin"), QByteArray("x")}}};
+    EXPECT_THROW(run(api().multipart(QStringLiteral("upload"), files)), NetworkFailure);
+}
+
+TEST_F(ApiServiceTest, GetLogLinesAreCutAt300CharactersAndSecretsMasked)
+{
+    // Build bodies of an exact length: {"a":"xxx..."} has 8 characters around the text.
+    const Json exact{{"a", std::string(300 - 8, 'x')}};
+    const Json longer{{"a", std::string(301 - 8, 'x')}};
+    ASSERT_EQ(exact.dump().size(), 300u);
+    backend.on("GET", "/v19/index.php/exact", FakeResponse::json(exact));
+    backend.on("GET", "/v19/index.php/longer", FakeResponse::json(longer));
+    const Json secrets{{"status", true},
+                       {"token", "SECRET-token-1"},
+                       {"reseller", {{"jq_secret", "SECRET-jq-2"}, {"reseller_mobile", "+15550100"}}},
+                       {"stream", {{"stream_key", "SECRET-sk-3"}, {"streamKey", "SECRET-sk-4"}}},
+                       {"users", {{{"password", "SECRET-pw-5"}, {"mail_app_secret", "SECRET-m-6"}}}},
+                       {"api_key", "SECRET-k-7"},
+                       {"op_code", "SECRET-c-8"},
+                       {"accessToken", "SECRET-t-9"}};
+    backend.on("GET", "/v19/index.php/secrets", FakeResponse::json(secrets));
+
+    run(api().get(QStringLiteral("exact")));
+    run(api().get(QStringLiteral("longer")));
+    const Json reply = run(api().get(QStringLiteral("secrets?access_token=SECRET-q-10&page=2")));
+    // The caller still gets the values; only the log hides them.
+    EXPECT_EQ(reply["token"], "SECRET-token-1");
+
+    ASSERT_EQ(logLines.size(), 6);
+    EXPECT_EQ(logLines[0], QStringLiteral("[API GET] ") + ApiService::fullUrl(QStringLiteral("exact")));
+    EXPECT_EQ(logLines[1], QStringLiteral("[API 200] ") + QString::fromStdString(exact.dump()));
+    EXPECT_EQ(logLines[3], QStringLiteral("[API 200] ") + QString::fromStdString(longer.dump()).left(300) + QStringLiteral("..."));
+    EXPECT_TRUE(logLines[4].contains(QStringLiteral("page=2")));
+    for (const QString& line : logLines)
+        EXPECT_FALSE(line.contains(QStringLiteral("SECRET-"))) << line.toStdString();
+    EXPECT_TRUE(logLines[5].contains(QStringLiteral("+15550100")));
+}
+
+TEST_F(ApiServiceTest, PostsAreNotLogged)
+{
+    backend.on("POST", "/v19/index.php/auth/login", FakeResponse::json({{"status", true}, {"token", "abc"}}));
+    run(api().post(QStringLiteral("auth/login"), Json{{"password", "pw"}}));
+    EXPECT_TRUE(logLines.isEmpty());
+}
+
+TEST_F(ApiServiceTest, GetBytesResults)
+{
+    backend.on("GET", "/v19/index.php/file/ok", FakeResponse::text("RAW", 200, "application/octet-stream"));
+    backend.on("GET", "/v19/index.php/file/missing", FakeResponse::json({{"status", false}, {"message", "No such file"}}, 404));
+    backend.on("GET", "/v19/index.php/file/empty", FakeResponse::text("", 404));
+
+    BytesResult ok = run(api().getBytes(QStringLiteral("file/ok")));
+    EXPECT_EQ(ok.status, 200);
+    EXPECT_EQ(ok.bytes, QByteArray("RAW"));
+    EXPECT_FALSE(ok.error);
+
+    BytesResult missing = run(api().getBytes(QStringLiteral("file/missing")));
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_FALSE(missing.bytes);
+    EXPECT_EQ(missing.error, QStringLiteral("No such file"));
+
+    BytesResult empty = run(api().getBytes(QStringLiteral("file/empty")));
+    EXPECT_EQ(empty.error, QStringLiteral("Server error (404)"));
+
+    api().closeConnections();
+    backend.stop();
+    BytesResult offline = run(api().getBytes(QStringLiteral("file/ok")));
+    EXPECT_EQ(offline.status, 0);
+    ASSERT_TRUE(offline.error);
+    EXPECT_TRUE(offline.error->startsWith(QStringLiteral("Network error: "))) << offline.error->toStdString();
+}
+
+TEST(ApiServiceLogHelpers, SecretLikeKeys)
+{
+    for (const char* key : {"token", "auth_token", "password", "new_password", "jq_secret", "stream_key", "streamKey",
+                            "api_key", "X-Op-Code", "otp", "client_secret"})
+        EXPECT_TRUE(ApiService::isSecretKey(key)) << key;
+    for (const char* key : {"status", "message", "name", "reseller_mobile", "user", "id"})
+        EXPECT_FALSE(ApiService::isSecretKey(key)) << key;
+    EXPECT_EQ(ApiService::maskForLog(QStringLiteral("not json token=1")), QStringLiteral("not json token=1"));
+}
+
+} // namespace
