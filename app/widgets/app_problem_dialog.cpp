@@ -59,11 +59,11 @@ AppProblemDialog::AppProblemDialog(Options options, QWidget* parent)
     outer->addLayout(header);
 
     // The content scrolls when it is taller than the window.
-    auto* scroll = new QScrollArea;
+    auto* scroll = scroll_ = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget;
+    auto* content = content_ = new QWidget;
     content->setMaximumWidth(kContentWidth);
     content->setMinimumWidth(320);
     auto* column = new QVBoxLayout(content);
@@ -118,8 +118,9 @@ AppProblemDialog::AppProblemDialog(Options options, QWidget* parent)
         detailsBox_->setFrameShape(QFrame::NoFrame);
         detailsBox_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border-radius: 6px; padding: 6px; }")
                                        .arg(DialogStyle::shade(this).name()));
-        detailsBox_->setMinimumHeight(90);
-        detailsBox_->setMaximumHeight(180);
+        // As tall as its lines, between about four and twelve of them.
+        const int lines = int(options_.details->count(QLatin1Char('\n'))) + 2;
+        detailsBox_->setFixedHeight(qBound(64, lines * 15 + 16, 190));
         detailsBox_->hide();
         column->addWidget(detailsBox_);
     }
@@ -155,7 +156,20 @@ AppProblemDialog::AppProblemDialog(Options options, QWidget* parent)
         fixButton_->setDefault(true);
     }
     outer->addLayout(actions);
-    resize(sizeHint().expandedTo(QSize(kContentWidth + 48, 0)));
+    setMinimumWidth(kContentWidth + 48);
+    fitContent();
+}
+
+// Shows the whole content when it fits on the screen; beyond that it scrolls.
+void AppProblemDialog::fitContent()
+{
+    content_->adjustSize();
+    int limit = 520;
+    if (QWidget* top = parentWidget() ? parentWidget()->window() : nullptr)
+        limit = qMax(160, top->height() - 200);
+    const int wanted = content_->layout()->sizeHint().height();
+    scroll_->setMinimumHeight(qMin(wanted, limit));
+    adjustSize();
 }
 
 QCoro::Task<void> AppProblemDialog::show(QWidget* context, Options options)
@@ -181,6 +195,7 @@ void AppProblemDialog::toggleDetails()
     detailsShown_ = !detailsShown_;
     detailsBox_->setVisible(detailsShown_);
     detailsButton_->setText(detailsShown_ ? QStringLiteral("Hide details") : QStringLiteral("Show details"));
+    fitContent();
 }
 
 void AppProblemDialog::copyDetails()
@@ -233,5 +248,6 @@ void AppProblemDialog::startFix()
         self->setFixing(false);
         self->failureLabel_->setText(fixFailureText());
         self->failureLabel_->show();
+        self->fitContent();
     }(this, options_.fix);
 }

@@ -11,6 +11,7 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class Spinner;
 
 // The friendly problem dialog for storage and network failures: the problem in plain
@@ -53,6 +54,7 @@ private:
     void copyDetails();
     void startFix();
     void setFixing(bool fixing);
+    void fitContent();
 
     Options options_;
     bool fixing_ = false;
@@ -64,4 +66,6 @@ private:
     QPushButton* closeButton_ = nullptr;
     QPushButton* fixButton_ = nullptr;
     Spinner* fixSpinner_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* content_ = nullptr;
 };

@@ -100,6 +100,7 @@ ResellerSupportCard::ResellerSupportCard(Options options, QWidget* parent)
     , options_(std::move(options))
 {
     setObjectName(QStringLiteral("resellerSupportCard"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     connect(&ResellerConfigService::instance(), &ResellerConfigService::changed, this, &ResellerSupportCard::rebuild);

@@ -102,6 +102,7 @@ TEST_F(SupportCardTest, EmptyUntilAPublicFetchBringsNumbers)
 
     host.resize(560, 260);
     QCoreApplication::processEvents();
+    EXPECT_LT(card->height(), 200) << "the card keeps its own height";
     ASSERT_TRUE(card->grab().save(shot(QStringLiteral("support_card.png"))));
 }
 
@@ -137,7 +138,9 @@ TEST_F(SupportCardTest, OnlyWhatsAppAndAFailedLaunch)
 TEST_F(SupportCardTest, FooterScreenshot)
 {
     publish({{"reseller_mobile", "+91 98765-43210"}, {"reseller_whatsapp", "+91 98765 43210"}});
-    host.setStyleSheet(QStringLiteral("background: #0D2A4A;"));
+    host.setObjectName(QStringLiteral("darkHost"));
+    host.setStyleSheet(QStringLiteral("QWidget#darkHost { background: #0D2A4A; }"));
+    host.setAttribute(Qt::WA_StyledBackground);
     place({QStringLiteral("Need help?"), true, true});
     host.resize(560, 120);
     QCoreApplication::processEvents();
