@@ -35,6 +35,9 @@ int main(int argc, char** argv)
     setenv("EGL_PLATFORM", "surfaceless", 0);
     setenv("TARNWICK_SOURCE_DIR", TARNWICK_SOURCE_DIR_DEFAULT, 0);
     setenv("TARNWICK_BUILD_DIR", TARNWICK_BUILD_DIR_DEFAULT, 0);
+    // No test ever reaches past this machine: a backend a test did not start is a
+    // closed port on the loopback address.
+    setenv("TARNWICK_BACKEND_URL", "http://127.0.0.1:9", 0);
     bool list = false;
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--gtest_list_tests") == 0)
