@@ -1,46 +1,14 @@
 #pragma once
 
-#include "core/video/i_video_decoder.h"
-
-#include <memory>
+#include "core/video/fallback_video_decoder.h"
 
 namespace tarnwick {
 
 // The export run's clip decoder: the GPU zero-copy decoder when allowed and it opens,
-// else the CPU decoder (FFmpegDecWrapper). Every call goes to whichever opened; with
-// none, calls answer their "nothing" values.
-class VideoAutoDecoder : public IVideoDecoder {
-public:
-    VideoAutoDecoder() = default;
-    ~VideoAutoDecoder() override;
-
-    // Set both before open().
-    void setAllowZeroCopy(bool allow) { allowZeroCopy = allow; }
-    void setHwAccelOff(bool off) { hwAccelOff = off; }
-    // The decoder that opened; null before a successful open().
-    IVideoDecoder* inner() const { return innerDecoder.get(); }
-
-    bool open(const std::string& path) override;
-    bool decodeFrameRgba(uint8_t* destination) override;
-    bool seek(double timeSec) override;
-    void close() override;
-    int32_t width() const override;
-    int32_t height() const override;
-    double fps() const override;
-    bool isOpen() const override;
-    double durationSec() const override;
-    int32_t rotationDeg() const override;
-    int64_t lastFramePts() const override;
-    bool decodeFrameYuv(const uint8_t** y, const uint8_t** u, const uint8_t** v, int32_t* yStride,
-                        int32_t* uvStride, bool* nv12) override;
-    bool supportsOES() const override;
-    bool frameOes(double timeSec, double loopLengthSec, bool forceSeek, uint32_t* texture) override;
-    YuvColor yuvColor() const override;
-
-private:
-    bool allowZeroCopy = false;
-    bool hwAccelOff = false;
-    std::unique_ptr<IVideoDecoder> innerDecoder;
+// else the CPU decoder (FFmpegDecWrapper).
+class VideoAutoDecoder : public FallbackVideoDecoder {
+protected:
+    std::unique_ptr<IVideoDecoder> openCpuDecoder(const std::string& path, bool hwAccelOff) override;
 };
 
 } // namespace tarnwick
