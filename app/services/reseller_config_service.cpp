@@ -15,6 +15,7 @@
 #include "app/services/network_error_handler.h"
 #include "app/services/secret_store.h"
 #include "app/utils/atomic_json_file.h"
+#include "app/utils/hex_color.h"
 
 namespace {
 
@@ -283,18 +284,7 @@ void ResellerConfigService::cancelRetry()
 
 std::optional<QColor> ResellerConfigService::parseColor(const QString& text)
 {
-    QString t = text.trimmed();
-    if (t.startsWith(QLatin1Char('#')))
-        t.remove(0, 1);
-    if (t.size() == 6)
-        t.prepend(QStringLiteral("FF"));
-    if (t.size() != 8)
-        return std::nullopt;
-    bool ok = false;
-    const uint argb = t.toUInt(&ok, 16);
-    if (!ok)
-        return std::nullopt;
-    return QColor::fromRgba(argb);
+    return parseHexColor(text);
 }
 
 std::optional<QColor> ResellerConfigService::themePrimary() const

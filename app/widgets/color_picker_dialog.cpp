@@ -16,6 +16,7 @@
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
+#include "app/utils/hex_color.h"
 #include "app/widgets/dialog_style.h"
 
 namespace {
@@ -145,18 +146,7 @@ QString ColorPickerDialog::hexOf(const QColor& c)
 
 std::optional<QColor> ColorPickerDialog::parseHex(const QString& text)
 {
-    QString t = text.trimmed();
-    if (t.startsWith(QLatin1Char('#')))
-        t.remove(0, 1);
-    if (t.size() == 6)
-        t.prepend(QStringLiteral("FF"));
-    if (t.size() != 8)
-        return std::nullopt;
-    bool ok = false;
-    const uint argb = t.toUInt(&ok, 16);
-    if (!ok)
-        return std::nullopt;
-    return QColor::fromRgba(argb);
+    return parseHexColor(text);
 }
 
 ColorPickerDialog::ColorPickerDialog(QColor initial, bool sideBySide, QWidget* parent)
