@@ -15,6 +15,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/config/reseller_registry.h"
 #include "app/services/app_dirs.h"
@@ -93,7 +94,7 @@ QString numberText(double v)
     return QString::number(v, 'g', 15);
 }
 
-QString oneOf(const std::optional<QString>& v, std::initializer_list<const char*> allowed, const char* fallback)
+QString oneOf(const std::optional<QString>& v, const std::vector<const char*>& allowed, const char* fallback)
 {
     if (v)
         for (const char* a : allowed)
@@ -102,7 +103,7 @@ QString oneOf(const std::optional<QString>& v, std::initializer_list<const char*
     return QString::fromLatin1(fallback);
 }
 
-int intOneOf(const std::optional<QString>& v, std::initializer_list<int> allowed, int fallback)
+int intOneOf(const std::optional<QString>& v, const std::vector<int>& allowed, int fallback)
 {
     if (auto n = toInt(v))
         for (int a : allowed)
@@ -207,6 +208,22 @@ QCoro::Task<bool> flag(QString key, const char* word, bool fallback)
     if (!v)
         co_return fallback;
     co_return *v == QLatin1String(word);
+}
+
+// A stored word that must be one of `allowed`; anything else reads as `fallback`.
+QCoro::Task<QString> choice(QString key, std::vector<const char*> allowed, const char* fallback)
+{
+    auto awaitedChoice = value(key);
+    auto stored = co_await awaitedChoice;
+    co_return oneOf(stored, allowed, fallback);
+}
+
+// A stored number that must be one of `allowed`; anything else reads as `fallback`.
+QCoro::Task<int> intChoice(QString key, std::vector<int> allowed, int fallback)
+{
+    auto awaitedChoice = value(key);
+    auto stored = co_await awaitedChoice;
+    co_return intOneOf(stored, allowed, fallback);
 }
 
 QCoro::Task<void> put(QString key, QString v)
@@ -399,12 +416,7 @@ QCoro::Task<void> SettingsService::applyRecordingFpsLowLightFix()
 
 // ---- application -------------------------------------------------------------------------
 
-QCoro::Task<QString> SettingsService::getThemeMode()
-{
-    auto awaited15 = value(QStringLiteral("theme_mode"));
-    auto stored = co_await awaited15;
-    co_return oneOf(stored, {"light", "dark", "system"}, "system");
-}
+QCoro::Task<QString> SettingsService::getThemeMode() { return choice(QStringLiteral("theme_mode"), {"light", "dark", "system"}, "system"); }
 QCoro::Task<void> SettingsService::setThemeMode(const QString& mode) { return put(QStringLiteral("theme_mode"), mode); }
 QCoro::Task<bool> SettingsService::getDebugMode() { return flag(QStringLiteral("debug_mode"), "true", false); }
 QCoro::Task<void> SettingsService::setDebugMode(bool on) { return putFlag(QStringLiteral("debug_mode"), on, "true", "false"); }
@@ -438,20 +450,13 @@ QCoro::Task<void> SettingsService::setAgencyDownloadFolder(const QString& dir) {
 
 // ---- export and encoding ----------------------------------------------------------------------
 
-QCoro::Task<int> SettingsService::getExportFps()
-{
-    auto awaited16 = value(QStringLiteral("export_fps"));
-    auto stored = co_await awaited16;
-    co_return intOneOf(stored, {15, 25, 30}, 25);
-}
+QCoro::Task<int> SettingsService::getExportFps() { return intChoice(QStringLiteral("export_fps"), {15, 25, 30}, 25); }
 QCoro::Task<void> SettingsService::setExportFps(int fps) { return put(QStringLiteral("export_fps"), QString::number(fps)); }
 QCoro::Task<QString> SettingsService::getQualityPreset() { return textOr(QStringLiteral("export_quality_preset"), QStringLiteral("good")); }
 QCoro::Task<void> SettingsService::setQualityPreset(const QString& id) { return put(QStringLiteral("export_quality_preset"), id); }
 QCoro::Task<QString> SettingsService::getExportEncoder()
 {
-    auto awaited17 = value(QStringLiteral("export_encoder"));
-    auto stored = co_await awaited17;
-    co_return oneOf(stored, {"auto", "h264_nvenc", "h264_amf", "h264_qsv", "libx264"}, "auto");
+    return choice(QStringLiteral("export_encoder"), {"auto", "h264_nvenc", "h264_amf", "h264_qsv", "libx264"}, "auto");
 }
 QCoro::Task<void> SettingsService::setExportEncoder(const QString& id)
 {
@@ -459,9 +464,7 @@ QCoro::Task<void> SettingsService::setExportEncoder(const QString& id)
 }
 QCoro::Task<QString> SettingsService::getExportGpu()
 {
-    auto awaited18 = value(QStringLiteral("export_gpu"));
-    auto stored = co_await awaited18;
-    co_return oneOf(stored, {"auto", "discrete", "integrated"}, "auto");
+    return choice(QStringLiteral("export_gpu"), {"auto", "discrete", "integrated"}, "auto");
 }
 QCoro::Task<void> SettingsService::setExportGpu(const QString& preference)
 {
@@ -472,22 +475,16 @@ QCoro::Task<void> SettingsService::setExportGpu(const QString& preference)
 }
 QCoro::Task<QString> SettingsService::getPerformanceMode()
 {
-    auto awaited20 = value(QStringLiteral("performance_mode"));
-    auto stored = co_await awaited20;
-    co_return oneOf(stored, {"auto", "safe", "faster"}, "auto");
+    return choice(QStringLiteral("performance_mode"), {"auto", "safe", "faster"}, "auto");
 }
 QCoro::Task<int> SettingsService::getGfxCacheBudgetMb()
 {
-    auto awaited21 = value(QStringLiteral("gfx_cache_budget_mb"));
-    auto stored = co_await awaited21;
-    co_return intOneOf(stored, {0, 512, 1024, 1536}, 0);
+    return intChoice(QStringLiteral("gfx_cache_budget_mb"), {0, 512, 1024, 1536}, 0);
 }
 QCoro::Task<bool> SettingsService::getConvertParallel() { return flag(QStringLiteral("convert_parallel"), "true", false); }
 QCoro::Task<QString> SettingsService::getUploadMode()
 {
-    auto awaited22 = value(QStringLiteral("upload_project_mode"));
-    auto stored = co_await awaited22;
-    co_return oneOf(stored, {"saver", "direct"}, "direct");
+    return choice(QStringLiteral("upload_project_mode"), {"saver", "direct"}, "direct");
 }
 QCoro::Task<void> SettingsService::setUploadMode(const QString& mode)
 {
@@ -509,9 +506,7 @@ QCoro::Task<void> SettingsService::resetExportSettings()
 
 QCoro::Task<QString> SettingsService::getVideoDecoder()
 {
-    auto awaited24 = value(QStringLiteral("video_decoder"));
-    auto stored = co_await awaited24;
-    co_return oneOf(stored, {"auto", "hardware", "software"}, "auto");
+    return choice(QStringLiteral("video_decoder"), {"auto", "hardware", "software"}, "auto");
 }
 QCoro::Task<void> SettingsService::setVideoDecoder(const QString& mode)
 {
@@ -556,12 +551,7 @@ QCoro::Task<bool> SettingsService::getGpuPreview()
 
 // ---- camera recording ------------------------------------------------------------------------
 
-QCoro::Task<int> SettingsService::getRecordingFps()
-{
-    auto awaited26 = value(QStringLiteral("rec_fps"));
-    auto stored = co_await awaited26;
-    co_return intOneOf(stored, {24, 30, 60}, 30);
-}
+QCoro::Task<int> SettingsService::getRecordingFps() { return intChoice(QStringLiteral("rec_fps"), {24, 30, 60}, 30); }
 QCoro::Task<void> SettingsService::setRecordingFps(int fps)
 {
     return put(QStringLiteral("rec_fps"), QString::number(fps == 24 || fps == 30 || fps == 60 ? fps : 30));
@@ -684,12 +674,7 @@ QCoro::Task<void> SettingsService::incrementCloudTtsDailyCount(const QString& li
 
 QCoro::Task<bool> SettingsService::getLiveAutoQuality() { return flag(QStringLiteral("live_auto_quality"), "1", true); }
 QCoro::Task<void> SettingsService::setLiveAutoQuality(bool on) { return putFlag(QStringLiteral("live_auto_quality"), on, "1", "0"); }
-QCoro::Task<int> SettingsService::getLiveFps()
-{
-    auto awaited35 = value(QStringLiteral("live_fps"));
-    auto stored = co_await awaited35;
-    co_return intOneOf(stored, {24, 30, 60}, 30);
-}
+QCoro::Task<int> SettingsService::getLiveFps() { return intChoice(QStringLiteral("live_fps"), {24, 30, 60}, 30); }
 QCoro::Task<void> SettingsService::setLiveFps(int fps) { return put(QStringLiteral("live_fps"), QString::number(fps)); }
 QCoro::Task<int> SettingsService::getLiveVideoBitrate()
 {
@@ -725,24 +710,17 @@ QCoro::Task<QString> SettingsService::getLiveSoundEngine()
 {
     // The Windows interface names of older files stay valid; this platform's audio
     // back ends are chosen by their own names.
-    auto awaited39 = value(QStringLiteral("live_sound_engine"));
-    auto stored = co_await awaited39;
-    co_return oneOf(stored,
-                    {"auto", "wasapi", "directsound", "winmm", "alsa", "pulse", "jack"}, "auto");
+    return choice(QStringLiteral("live_sound_engine"), {"auto", "wasapi", "directsound", "winmm", "alsa", "pulse", "jack"}, "auto");
 }
 QCoro::Task<void> SettingsService::setLiveSoundEngine(const QString& engine) { return put(QStringLiteral("live_sound_engine"), engine); }
 QCoro::Task<int> SettingsService::getLiveMonitorBufferMs()
 {
-    auto awaited40 = value(QStringLiteral("live_monitor_buffer_ms"));
-    auto stored = co_await awaited40;
-    co_return intOneOf(stored, {0, 20, 30, 60}, 20);
+    return intChoice(QStringLiteral("live_monitor_buffer_ms"), {0, 20, 30, 60}, 20);
 }
 QCoro::Task<void> SettingsService::setLiveMonitorBufferMs(int ms) { return put(QStringLiteral("live_monitor_buffer_ms"), QString::number(ms)); }
 QCoro::Task<QString> SettingsService::getLiveGuestCushion()
 {
-    auto awaited41 = value(QStringLiteral("live_guest_cushion"));
-    auto stored = co_await awaited41;
-    co_return oneOf(stored, {"auto", "low", "safe"}, "auto");
+    return choice(QStringLiteral("live_guest_cushion"), {"auto", "low", "safe"}, "auto");
 }
 QCoro::Task<void> SettingsService::setLiveGuestCushion(const QString& mode) { return put(QStringLiteral("live_guest_cushion"), mode); }
 QCoro::Task<void> SettingsService::resetLiveSoundEngine()
@@ -756,9 +734,7 @@ QCoro::Task<void> SettingsService::resetLiveSoundEngine()
 
 QCoro::Task<QString> SettingsService::getLiveAppearance()
 {
-    auto awaited43 = value(QStringLiteral("live_appearance"));
-    auto stored = co_await awaited43;
-    co_return oneOf(stored, {"light", "dark", "system"}, "light");
+    return choice(QStringLiteral("live_appearance"), {"light", "dark", "system"}, "light");
 }
 QCoro::Task<void> SettingsService::setLiveAppearance(const QString& mode) { return put(QStringLiteral("live_appearance"), mode); }
 QCoro::Task<std::optional<QString>> SettingsService::getLiveHotkeys() { return value(QStringLiteral("live_hotkeys")); }
@@ -890,19 +866,9 @@ QCoro::Task<void> SettingsService::setLiveWasConnected(const QString& platform, 
 
 // ---- remote guests -------------------------------------------------------------------------------
 
-QCoro::Task<QString> SettingsService::getGuestCodec()
-{
-    auto awaited54 = value(QStringLiteral("vc_guest_codec"));
-    auto stored = co_await awaited54;
-    co_return oneOf(stored, {"h264", "vp8"}, "h264");
-}
+QCoro::Task<QString> SettingsService::getGuestCodec() { return choice(QStringLiteral("vc_guest_codec"), {"h264", "vp8"}, "h264"); }
 QCoro::Task<void> SettingsService::setGuestCodec(const QString& codec) { return put(QStringLiteral("vc_guest_codec"), codec); }
-QCoro::Task<int> SettingsService::getGuestMaxRes()
-{
-    auto awaited55 = value(QStringLiteral("vc_guest_max_res"));
-    auto stored = co_await awaited55;
-    co_return intOneOf(stored, {360, 540, 720}, 720);
-}
+QCoro::Task<int> SettingsService::getGuestMaxRes() { return intChoice(QStringLiteral("vc_guest_max_res"), {360, 540, 720}, 720); }
 QCoro::Task<void> SettingsService::setGuestMaxRes(int lines) { return put(QStringLiteral("vc_guest_max_res"), QString::number(lines)); }
 QCoro::Task<bool> SettingsService::getGuestFitBox() { return flag(QStringLiteral("vc_guest_fit_box"), "1", false); }
 QCoro::Task<void> SettingsService::setGuestFitBox(bool on) { return putFlag(QStringLiteral("vc_guest_fit_box"), on, "1", "0"); }
@@ -985,12 +951,7 @@ QCoro::Task<void> SettingsService::setTeleprompterSpeed(double speed)
 {
     return put(QStringLiteral("tp_speed"), numberText(tolerantClamp(speed, 10.0, 120.0)));
 }
-QCoro::Task<int> SettingsService::getTeleprompterCountdown()
-{
-    auto awaited60 = value(QStringLiteral("tp_countdown"));
-    auto stored = co_await awaited60;
-    co_return intOneOf(stored, {0, 3, 5, 10}, 0);
-}
+QCoro::Task<int> SettingsService::getTeleprompterCountdown() { return intChoice(QStringLiteral("tp_countdown"), {0, 3, 5, 10}, 0); }
 QCoro::Task<void> SettingsService::setTeleprompterCountdown(int seconds)
 {
     return put(QStringLiteral("tp_countdown"),
