@@ -7,29 +7,14 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <cstdlib>
 #include <functional>
 #include <string>
 
-#include "support/test_paths.h"
+#include "support/isolated_home.h"
 
 namespace startuptest {
 
-// Points the data, cache and config roots at a fresh folder for one test.
-class IsolatedHome {
-public:
-    IsolatedHome()
-    {
-        const std::string root = dir_.path().string();
-        ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-    }
-    const testsupport::TempDir& dir() const { return dir_; }
-
-private:
-    testsupport::TempDir dir_;
-};
+using testsupport::IsolatedHome;
 
 template <typename T>
 auto run(QCoro::Task<T>&& task)
