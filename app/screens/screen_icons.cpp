@@ -24,6 +24,17 @@ QIcon drawn(const QColor& colour, const std::function<void(QPainter&)>& draw)
     return QIcon(pm);
 }
 
+// The outline of an open eye with its pupil.
+void drawEye(QPainter& p)
+{
+    QPainterPath e;
+    e.moveTo(2, 12);
+    e.quadTo(12, 2, 22, 12);
+    e.quadTo(12, 22, 2, 12);
+    p.drawPath(e);
+    p.drawEllipse(QPointF(12, 12), 3, 3);
+}
+
 } // namespace
 
 namespace ScreenIcons {
@@ -75,25 +86,13 @@ QIcon lock(const QColor& colour)
 
 QIcon eye(const QColor& colour)
 {
-    return drawn(colour, [](QPainter& p) {
-        QPainterPath e;
-        e.moveTo(2, 12);
-        e.quadTo(12, 2, 22, 12);
-        e.quadTo(12, 22, 2, 12);
-        p.drawPath(e);
-        p.drawEllipse(QPointF(12, 12), 3, 3);
-    });
+    return drawn(colour, drawEye);
 }
 
 QIcon eyeOff(const QColor& colour)
 {
     return drawn(colour, [](QPainter& p) {
-        QPainterPath e;
-        e.moveTo(2, 12);
-        e.quadTo(12, 2, 22, 12);
-        e.quadTo(12, 22, 2, 12);
-        p.drawPath(e);
-        p.drawEllipse(QPointF(12, 12), 3, 3);
+        drawEye(p);
         p.drawLine(QPointF(4, 3.5), QPointF(20, 20.5));
     });
 }
