@@ -36,6 +36,32 @@ void putLe32(std::vector<uint8_t>& out, size_t at, uint32_t v)
     out[at + 3] = static_cast<uint8_t>(v >> 24);
 }
 
+// The call's argument map; null, after answering the call with the error, when it has none.
+const EncodableMap* argumentsOrError(const MethodCall& call, MethodResult& result, const char* code,
+                                     const char* message)
+{
+    const EncodableMap* args = call.argumentMap();
+    if (!args)
+        result.error(code, message);
+    return args;
+}
+
+// Runs body. An exception it throws is logged as "[FrameForge] <what> <verb>: <reason>"
+// and answered false.
+template <class Body>
+bool runLogged(const std::string& what, const char* verb, Body&& body)
+{
+    try {
+        body();
+        return true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "[FrameForge] %s %s: %s\n", what.c_str(), verb, e.what());
+    } catch (...) {
+        std::fprintf(stderr, "[FrameForge] %s %s\n", what.c_str(), verb);
+    }
+    return false;
+}
+
 struct SlotJobTexts {
     const char* method;
     const char* failCode;
@@ -125,26 +151,18 @@ void FrameForgePlugin::handleMethodCall(const MethodCall& call,
         result->notImplemented();
         return;
     }
-    try {
-        it->second(*this, call, result);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "[FrameForge] %s failed: %s\n", m.c_str(), e.what());
+    if (!runLogged(m, "failed", [&] { it->second(*this, call, result); }))
         result->error("INTERNAL_ERROR", m + " failed");
-    } catch (...) {
-        std::fprintf(stderr, "[FrameForge] %s failed\n", m.c_str());
-        result->error("INTERNAL_ERROR", m + " failed");
-    }
 }
 
 // ---- Job slot ---------------------------------------------------------------------
 
 void FrameForgePlugin::handleExportStep(const MethodCall& call, Result result)
 {
-    const EncodableMap* args = call.argumentMap();
-    if (!args) {
-        result->error("INVALID_ARGS", "Expected a map of export parameters");
+    const EncodableMap* args =
+        argumentsOrError(call, *result, "INVALID_ARGS", "Expected a map of export parameters");
+    if (!args)
         return;
-    }
     ExportStepParams params = parseExportParams(*args);
     // Pictures of the export go to a pixel-buffer texture of the size the engine renders
     // (even sides), so odd canvas sizes do not shear.
@@ -155,11 +173,10 @@ void FrameForgePlugin::handleExportStep(const MethodCall& call, Result result)
 
 void FrameForgePlugin::handleConvertClip(const MethodCall& call, Result result)
 {
-    const EncodableMap* args = call.argumentMap();
-    if (!args) {
-        result->error("INVALID_ARGS", "Expected a map of convert parameters");
+    const EncodableMap* args =
+        argumentsOrError(call, *result, "INVALID_ARGS", "Expected a map of convert parameters");
+    if (!args)
         return;
-    }
     ExportStepParams params = parseExportParams(*args);
     const bool parallel = mapGetBool(*args, "parallelEncode", false);
     submitSlotJob(SlotJob::Convert, std::move(params), parallel, std::move(result));
@@ -167,11 +184,10 @@ void FrameForgePlugin::handleConvertClip(const MethodCall& call, Result result)
 
 void FrameForgePlugin::handleTestExport(const MethodCall& call, Result result)
 {
-    const EncodableMap* args = call.argumentMap();
-    if (!args) {
-        result->error("INVALID_ARGS", "Expected params map");
+    const EncodableMap* args =
+        argumentsOrError(call, *result, "INVALID_ARGS", "Expected params map");
+    if (!args)
         return;
-    }
     submitSlotJob(SlotJob::TestExport, parseExportParams(*args), false, std::move(result));
 }
 
@@ -219,7 +235,7 @@ void FrameForgePlugin::runSlotJob(SlotJob kind, const ExportStepParams& params,
         JobControl control{cancel, [this](double f) { onProgress(f); }, nullptr};
         if (kind == SlotJob::Export)
             control.picture = [this](const uint8_t* rgba, int w, int h) { onPreviewFrame(rgba, w, h); };
-        try {
+        const bool ran = runLogged(t.method, "threw", [&] {
             switch (kind) {
             case SlotJob::Export:
                 outcome = jobs_->exportStep(params, control);
@@ -231,13 +247,9 @@ void FrameForgePlugin::runSlotJob(SlotJob kind, const ExportStepParams& params,
                 outcome = jobs_->convertClip(params, parallelEncode, control);
                 break;
             }
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "[FrameForge] %s threw: %s\n", t.method, e.what());
+        });
+        if (!ran)
             outcome = JobOutcome::failed();
-        } catch (...) {
-            std::fprintf(stderr, "[FrameForge] %s threw\n", t.method);
-            outcome = JobOutcome::failed();
-        }
     }
 
     if (outcome.ok)
@@ -270,11 +282,9 @@ void FrameForgePlugin::onProgress(double fraction)
 
 void FrameForgePlugin::handleStartPreview(const MethodCall& call, Result result)
 {
-    const EncodableMap* args = call.argumentMap();
-    if (!args) {
-        result->error("INVALID_ARGS", "Expected params");
+    const EncodableMap* args = argumentsOrError(call, *result, "INVALID_ARGS", "Expected params");
+    if (!args)
         return;
-    }
     auto params = std::make_shared<ExportStepParams>(parseExportParams(*args));
     int fps = mapGetInt(*args, "previewFps", 15);
     if (fps < 1)
@@ -315,13 +325,7 @@ void FrameForgePlugin::runPreview(const ExportStepParams& params, int previewFps
                                std::lock_guard lock(engineMutex_);
                                runningPreview_ = handle;
                            }};
-    try {
-        jobs_->previewStep(params, previewFps, control);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "[FrameForge] preview threw: %s\n", e.what());
-    } catch (...) {
-        std::fprintf(stderr, "[FrameForge] preview threw\n");
-    }
+    runLogged("preview", "threw", [&] { jobs_->previewStep(params, previewFps, control); });
     std::lock_guard lock(engineMutex_);
     runningPreview_ = nullptr;
 }
@@ -563,25 +567,16 @@ void FrameForgePlugin::startDetached(const char* method,
     std::shared_ptr<FrameForgeJobs> jobs = jobs_;
     std::string name = method;
     detached_.start([jobs, body = std::move(body), result, name] {
-        try {
-            body(*jobs, *result);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "[FrameForge] %s threw: %s\n", name.c_str(), e.what());
+        if (!runLogged(name, "threw", [&] { body(*jobs, *result); }))
             result->error("INTERNAL_ERROR", name + " failed");
-        } catch (...) {
-            std::fprintf(stderr, "[FrameForge] %s threw\n", name.c_str());
-            result->error("INTERNAL_ERROR", name + " failed");
-        }
     });
 }
 
 void FrameForgePlugin::handleProcessChromaFrame(const MethodCall& call, Result result)
 {
-    const EncodableMap* args = call.argumentMap();
-    if (!args) {
-        result->error("INVALID", "params null");
+    const EncodableMap* args = argumentsOrError(call, *result, "INVALID", "params null");
+    if (!args)
         return;
-    }
     ChromaFrameJob job;
     job.imagePath = mapGetString(*args, "imagePath", "");
     splitColour(mapGetInt(*args, "chromaColor", static_cast<int32_t>(0xFF00FF00u)), job.keyR,
@@ -595,11 +590,9 @@ void FrameForgePlugin::handleProcessChromaFrame(const MethodCall& call, Result r
 
 void FrameForgePlugin::handleExtractFrame(const MethodCall& call, Result result)
 {
-    const EncodableMap* args = call.argumentMap();
-    if (!args) {
-        result->error("INVALID", "params null");
+    const EncodableMap* args = argumentsOrError(call, *result, "INVALID", "params null");
+    if (!args)
         return;
-    }
     ExtractFrameJob job;
     job.videoPath = mapGetString(*args, "videoPath", "");
     job.timeSec = mapGetDouble(*args, "timeSec", 0.0);
@@ -611,11 +604,9 @@ void FrameForgePlugin::handleExtractFrame(const MethodCall& call, Result result)
 
 void FrameForgePlugin::handleExtractFrames(const MethodCall& call, Result result)
 {
-    const EncodableMap* args = call.argumentMap();
-    if (!args) {
-        result->error("INVALID", "params null");
+    const EncodableMap* args = argumentsOrError(call, *result, "INVALID", "params null");
+    if (!args)
         return;
-    }
     ExtractFramesJob job;
     job.videoPath = mapGetString(*args, "videoPath", "");
     mapGetDoubleList(*args, "times", job.times);
@@ -631,11 +622,9 @@ void FrameForgePlugin::handleExtractFrames(const MethodCall& call, Result result
 
 void FrameForgePlugin::handleMixAudio(const MethodCall& call, Result result)
 {
-    const EncodableMap* args = call.argumentMap();
-    if (!args) {
-        result->error("INVALID", "params null");
+    const EncodableMap* args = argumentsOrError(call, *result, "INVALID", "params null");
+    if (!args)
         return;
-    }
     MixAudioJob job;
     job.outputPath = mapGetString(*args, "outputPath", "");
     job.durationSec = mapGetDouble(*args, "durationSec", 0.0);
@@ -647,11 +636,9 @@ void FrameForgePlugin::handleMixAudio(const MethodCall& call, Result result)
 
 void FrameForgePlugin::handleConvertToQoi(const MethodCall& call, Result result)
 {
-    const EncodableMap* args = call.argumentMap();
-    if (!args) {
-        result->error("INVALID_ARGS", "Expected map");
+    const EncodableMap* args = argumentsOrError(call, *result, "INVALID_ARGS", "Expected map");
+    if (!args)
         return;
-    }
     ConvertToQoiJob job;
     job.directory = mapGetString(*args, "directory", "");
     if (job.directory.empty()) {
