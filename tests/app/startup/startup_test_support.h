@@ -11,16 +11,12 @@
 #include <string>
 
 #include "support/isolated_home.h"
+#include "support/run_task.h"
 
 namespace startuptest {
 
 using testsupport::IsolatedHome;
-
-template <typename T>
-auto run(QCoro::Task<T>&& task)
-{
-    return QCoro::waitFor(std::move(task));
-}
+using testsupport::run;
 
 // Spins the event loop until `done` answers true; false on time-out.
 inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
