@@ -19,17 +19,27 @@ struct Canvas {
     QPixmap pixmap;
 };
 
+// Paints one antialiased icon of `size` logical pixels; `draw` gets the painter and the
+// size as a real number.
+template<typename Draw>
+QPixmap painted(int size, Draw&& draw)
+{
+    Canvas c(size);
+    {
+        QPainter p(&c.pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        draw(p, qreal(size));
+    }
+    return c.pixmap;
+}
+
 } // namespace
 
 namespace PaintedIcons {
 
 QPixmap warningTriangle(int size, const QColor& colour)
 {
-    Canvas c(size);
-    {
-        QPainter p(&c.pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal s = size;
+    return painted(size, [&](QPainter& p, qreal s) {
         QPainterPath tri;
         tri.moveTo(s * 0.5, s * 0.08);
         tri.lineTo(s * 0.96, s * 0.9);
@@ -42,17 +52,12 @@ QPixmap warningTriangle(int size, const QColor& colour)
         p.setBrush(Qt::white);
         p.drawRoundedRect(QRectF(s * 0.455, s * 0.34, s * 0.09, s * 0.3), s * 0.04, s * 0.04);
         p.drawEllipse(QPointF(s * 0.5, s * 0.76), s * 0.055, s * 0.055);
-    }
-    return c.pixmap;
+    });
 }
 
 QPixmap wifiOff(int size, const QColor& colour)
 {
-    Canvas c(size);
-    {
-        QPainter p(&c.pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal s = size;
+    return painted(size, [&](QPainter& p, qreal s) {
         p.setPen(QPen(colour, s * 0.08, Qt::SolidLine, Qt::RoundCap));
         const QPointF centre(s * 0.5, s * 0.82);
         for (qreal r : {s * 0.62, s * 0.42, s * 0.22}) {
@@ -64,17 +69,12 @@ QPixmap wifiOff(int size, const QColor& colour)
         p.drawEllipse(centre, s * 0.06, s * 0.06);
         p.setPen(QPen(colour, s * 0.08, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(s * 0.15, s * 0.12), QPointF(s * 0.85, s * 0.92));
-    }
-    return c.pixmap;
+    });
 }
 
 QPixmap supportAgent(int size, const QColor& colour)
 {
-    Canvas c(size);
-    {
-        QPainter p(&c.pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal s = size;
+    return painted(size, [&](QPainter& p, qreal s) {
         p.setPen(Qt::NoPen);
         p.setBrush(colour);
         p.drawEllipse(QPointF(s * 0.5, s * 0.42), s * 0.2, s * 0.22);
@@ -86,17 +86,12 @@ QPixmap supportAgent(int size, const QColor& colour)
         p.setBrush(colour);
         p.drawRoundedRect(QRectF(s * 0.12, s * 0.36, s * 0.12, s * 0.2), s * 0.04, s * 0.04);
         p.drawRoundedRect(QRectF(s * 0.76, s * 0.36, s * 0.12, s * 0.2), s * 0.04, s * 0.04);
-    }
-    return c.pixmap;
+    });
 }
 
 QPixmap phone(int size, const QColor& colour)
 {
-    Canvas c(size);
-    {
-        QPainter p(&c.pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal s = size;
+    return painted(size, [&](QPainter& p, qreal s) {
         QPainterPath handset;
         handset.moveTo(s * 0.22, s * 0.12);
         handset.lineTo(s * 0.38, s * 0.12);
@@ -112,17 +107,12 @@ QPixmap phone(int size, const QColor& colour)
         p.setPen(Qt::NoPen);
         p.setBrush(colour);
         p.drawPath(handset);
-    }
-    return c.pixmap;
+    });
 }
 
 QPixmap chat(int size, const QColor& colour)
 {
-    Canvas c(size);
-    {
-        QPainter p(&c.pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal s = size;
+    return painted(size, [&](QPainter& p, qreal s) {
         p.setPen(QPen(colour, s * 0.08));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(QPointF(s * 0.52, s * 0.46), s * 0.36, s * 0.34);
@@ -135,17 +125,12 @@ QPixmap chat(int size, const QColor& colour)
         p.drawPath(tail);
         QPixmap handset = phone(int(s * 0.44), colour);
         p.drawPixmap(QPointF(s * 0.3, s * 0.24), handset);
-    }
-    return c.pixmap;
+    });
 }
 
 QPixmap refresh(int size, const QColor& colour)
 {
-    Canvas c(size);
-    {
-        QPainter p(&c.pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal s = size;
+    return painted(size, [&](QPainter& p, qreal s) {
         p.setPen(QPen(colour, s * 0.12, Qt::SolidLine, Qt::RoundCap));
         p.drawArc(QRectF(s * 0.16, s * 0.16, s * 0.68, s * 0.68), 60 * 16, 280 * 16);
         QPainterPath head;
@@ -156,17 +141,12 @@ QPixmap refresh(int size, const QColor& colour)
         p.setPen(Qt::NoPen);
         p.setBrush(colour);
         p.drawPath(head);
-    }
-    return c.pixmap;
+    });
 }
 
 QPixmap lock(int size, const QColor& colour)
 {
-    Canvas c(size);
-    {
-        QPainter p(&c.pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal s = size;
+    return painted(size, [&](QPainter& p, qreal s) {
         p.setPen(QPen(colour, s * 0.1));
         p.setBrush(Qt::NoBrush);
         p.drawArc(QRectF(s * 0.28, s * 0.08, s * 0.44, s * 0.5), 0, 180 * 16);
@@ -175,8 +155,7 @@ QPixmap lock(int size, const QColor& colour)
         p.setPen(Qt::NoPen);
         p.setBrush(colour);
         p.drawRoundedRect(QRectF(s * 0.16, s * 0.44, s * 0.68, s * 0.48), s * 0.08, s * 0.08);
-    }
-    return c.pixmap;
+    });
 }
 
 } // namespace PaintedIcons
