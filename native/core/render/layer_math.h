@@ -24,6 +24,12 @@ LayerRect fitRect(LayerRect box, float aspect);
 // Frame index of a looping picture sequence of n pictures over loopSec at time t.
 int32_t loopFrameIndex(double t, int32_t n, double loopSec);
 
+// Whether a clockwise turn exchanges width and height (90 or 270 degrees).
+inline bool quarterTurn(int32_t degrees)
+{
+    return degrees == 90 || degrees == 270;
+}
+
 // Rounds down to an even number (towards zero).
 inline int32_t evenDown(int32_t v)
 {

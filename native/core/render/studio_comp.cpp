@@ -25,9 +25,18 @@ double msSince(std::chrono::steady_clock::time_point t0)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-bool quarterTurn(int32_t r)
+// Size of a picture of the aspect (width / height) fitted inside w x h, then scaled.
+void fitScaled(double aspect, int32_t w, int32_t h, double scale, double& drawW, double& drawH)
 {
-    return r == 90 || r == 270;
+    if (aspect <= static_cast<double>(w) / h) {
+        drawH = h;
+        drawW = h * aspect;
+    } else {
+        drawW = w;
+        drawH = w / aspect;
+    }
+    drawW *= scale;
+    drawH *= scale;
 }
 
 } // namespace
@@ -181,17 +190,8 @@ void StudioComp::renderFrame(GlRenderer& R, int32_t x, int32_t y, int32_t w, int
             double dw = st.bgWidth, dh = st.bgHeight;
             if (quarterTurn(r))
                 std::swap(dw, dh);
-            const double a = dw / dh;
             double drawW, drawH;
-            if (a <= static_cast<double>(w) / h) {
-                drawH = h;
-                drawW = h * a;
-            } else {
-                drawW = w;
-                drawH = w / a;
-            }
-            drawW *= live.bgScale;
-            drawH *= live.bgScale;
+            fitScaled(dw / dh, w, h, live.bgScale, drawW, drawH);
             const double cx = live.bgPosX * w + x, cy = live.bgPosY * h + y;
             if (zeroCopy) {
                 R.drawTextureRotated(zeroCopy, static_cast<int32_t>(cx - drawW / 2),
@@ -229,16 +229,7 @@ void StudioComp::renderFrame(GlRenderer& R, int32_t x, int32_t y, int32_t w, int
             drawW = live.fgScale * w;
             drawH = (cropCounts && cw > 0.5) ? ch * drawW / cw : dh * drawW / dw;
         } else if (spec.fgScaleMode == "fit") {
-            const double a = dw / dh;
-            if (a <= static_cast<double>(w) / h) {
-                drawH = h;
-                drawW = h * a;
-            } else {
-                drawW = w;
-                drawH = w / a;
-            }
-            drawW *= live.fgScale;
-            drawH *= live.fgScale;
+            fitScaled(dw / dh, w, h, live.fgScale, drawW, drawH);
         } else {
             drawW = w * live.fgScale;
             drawH = h * live.fgScale;

@@ -8,16 +8,12 @@
 #include <cstring>
 
 #include "core/image/image_loader.h"
+#include "core/render/layer_math.h"
 #include "core/render/render_run.h"
 
 namespace tarnwick {
 
 namespace {
-
-bool quarterTurn(int32_t r)
-{
-    return r == 90 || r == 270;
-}
 
 StudioLiveSettings fromUpdate(const StudioPreviewUpdate& u, double t)
 {
