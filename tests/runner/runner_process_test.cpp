@@ -215,66 +215,25 @@ TEST(RunnerLinking, RunnerLinksTheNativeLibrary)
 namespace {
 
 // Under a virtual X display the real window shows the application's first screen at
-// (10, 10) with 1280 x 720 pixels. The outer test starts Xvfb around this same test
-// binary, whose inner test drives the runner and grabs the screen.
+// (10, 10) with 1280 x 720 pixels. The probe program drives the runner inside the
+// display that xvfb-run starts for it and checks the grabbed screen.
 TEST(RunnerUnderXvfb, ShowsTheFirstScreenInTheMainWindow)
 {
     if (QStandardPaths::findExecutable("xvfb-run").isEmpty() || QStandardPaths::findExecutable("import").isEmpty())
         GTEST_SKIP() << "xvfb-run or import is not installed";
+    testsupport::TempDir home;
+    const fs::path shotDir = testsupport::buildDir() / "screenshots";
+    fs::create_directories(shotDir);
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TARNWICK_UNDER_XVFB", "1");
-    p.setProcessEnvironment(env);
-    p.start("xvfb-run", {"-a", "-s", "-screen 0 1600x900x24", QCoreApplication::applicationFilePath(),
-                         "--gtest_filter=RunnerUnderXvfb.Inner"});
+    p.start("xvfb-run", {"-a", "-s", "-screen 0 1600x900x24",
+                         QCoreApplication::applicationDirPath() + "/runner_xvfb_probe",
+                         QString::fromStdString((testsupport::buildDir() / "bin" / "tarnwickapp").string()),
+                         QString::fromStdString(home.path().string()),
+                         QString::fromStdString((shotDir / "runner_first_screen.png").string())});
     ASSERT_TRUE(p.waitForFinished(120000));
     const QString out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
     EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
-}
-
-TEST(RunnerUnderXvfb, Inner)
-{
-    if (qgetenv("TARNWICK_UNDER_XVFB") != "1" || qgetenv("DISPLAY").isEmpty())
-        GTEST_SKIP() << "runs inside the virtual display started by ShowsTheFirstScreenInTheMainWindow";
-    testsupport::TempDir home;
-    QProcess runner;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_DATA_HOME", QString::fromStdString((home / "data").string()));
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("TARNWICK_QUIT_AFTER_MS", "8000");
-    env.insert("TARNWICK_BACKEND_URL", "http://127.0.0.1:9");
-    runner.setProcessEnvironment(env);
-    runner.start(QString::fromStdString((testsupport::buildDir() / "bin" / "tarnwickapp").string()), {});
-    ASSERT_TRUE(runner.waitForStarted());
-    QByteArray out;
-    QElapsedTimer t;
-    t.start();
-    while (!out.contains("frame_forge_plugin_ok") && t.elapsed() < 6000) {
-        runner.waitForReadyRead(100);
-        out += runner.readAllStandardOutput();
-    }
-    ASSERT_TRUE(out.contains("frame_forge_plugin_ok")) << out.toStdString();
-    QThread::msleep(600); // let the window manager-less server map and paint it
-
-    const fs::path shotDir = testsupport::buildDir() / "screenshots";
-    fs::create_directories(shotDir);
-    const QString shot = QString::fromStdString((shotDir / "runner_first_screen.png").string());
-    QProcess grab;
-    grab.start("import", {"-window", "root", shot});
-    ASSERT_TRUE(grab.waitForFinished(30000));
-    runner.kill();
-    runner.waitForFinished();
-
-    QImage img(shot);
-    ASSERT_FALSE(img.isNull());
-    // The first screen (the splash) fills the window with its page colour.
-    const QColor page = img.pixelColor(10 + 20, 10 + 20);
-    EXPECT_NE(page, QColor(Qt::black));
-    EXPECT_EQ(img.pixelColor(5, 5), QColor(Qt::black)) << "outside the window";
-    EXPECT_EQ(img.pixelColor(10 + 20, 10 + 20), page);
-    EXPECT_EQ(img.pixelColor(10 + 1279, 10 + 719), page);
-    EXPECT_EQ(img.pixelColor(10 + 1281, 10 + 360), QColor(Qt::black)) << "the window is 1280 pixels wide";
+    EXPECT_TRUE(out.contains("probe: window shows the first screen")) << out.toStdString();
 }
 
 } // namespace
