@@ -12,6 +12,7 @@
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
 #include "app/services/navigator_key.h"
+#include "app/widgets/dialog_style.h"
 
 AgencyBlockedGate::AgencyBlockedGate(QWidget* child, QWidget* parent)
     : QWidget(parent), child_(child ? child : new QWidget), barrier_(new QFrame(this))
@@ -32,10 +33,7 @@ AgencyBlockedGate::AgencyBlockedGate(QWidget* child, QWidget* parent)
     inner->setContentsMargins(24, 24, 24, 20);
     inner->setSpacing(12);
     auto* title = new QLabel(QStringLiteral("Account blocked"), card);
-    QFont f = title->font();
-    f.setPixelSize(20);
-    f.setWeight(QFont::DemiBold);
-    title->setFont(f);
+    DialogStyle::makeTitle(title);
     auto* text = new QLabel(QStringLiteral("Your agency's account has been blocked. Please contact your agency or support."), card);
     text->setWordWrap(true);
     auto* button = new QPushButton(QStringLiteral("Logout"), card);

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/services/settings_service.h"
+#include "app/widgets/dialog_style.h"
 
 QCoro::Task<void> showDisclaimerPopup(QWidget* context)
 {
@@ -25,10 +26,7 @@ QCoro::Task<void> showDisclaimerPopup(QWidget* context)
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(12);
     auto* title = new QLabel(QStringLiteral("Disclaimer"), dialog);
-    QFont f = title->font();
-    f.setPixelSize(20);
-    f.setWeight(QFont::DemiBold);
-    title->setFont(f);
+    DialogStyle::makeTitle(title);
     auto* text = new QLabel(
         QStringLiteral("You are responsible for the content you create, publish and stream with this app. "
                        "Use only pictures, videos, music and fonts that you own or are allowed to use, and "

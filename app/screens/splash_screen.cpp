@@ -78,10 +78,7 @@ QCoro::Task<void> serverConnectionRequiredDialog(QWidget* context)
     icon->setPixmap(PaintedIcons::wifiOff(48, QColor(0xFFFF9800u)));
     icon->setAlignment(Qt::AlignCenter);
     auto* title = new QLabel(QStringLiteral("Server Connection Required"), dialog);
-    QFont f = title->font();
-    f.setPixelSize(20);
-    f.setWeight(QFont::DemiBold);
-    title->setFont(f);
+    DialogStyle::makeTitle(title);
     title->setAlignment(Qt::AlignCenter);
     auto* text = new QLabel(QStringLiteral("You have been using the app offline for too long. Please connect to the "
                                            "internet and restart the app to continue."),

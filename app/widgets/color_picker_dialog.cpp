@@ -164,10 +164,7 @@ ColorPickerDialog::ColorPickerDialog(QColor initial, bool sideBySide, QWidget* p
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(20, 18, 20, 14);
     auto* title = new QLabel(QStringLiteral("Pick Color"));
-    QFont tf = title->font();
-    tf.setPixelSize(16);
-    tf.setWeight(QFont::DemiBold);
-    title->setFont(tf);
+    DialogStyle::makeTitle(title, 16);
     outer->addWidget(title);
 
     auto* scroll = new QScrollArea;

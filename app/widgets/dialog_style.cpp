@@ -1,5 +1,7 @@
 #include "app/widgets/dialog_style.h"
 
+#include <QFont>
+#include <QLabel>
 #include <QPalette>
 #include <QPushButton>
 #include <QWidget>
@@ -75,6 +77,14 @@ void makeText(QPushButton* button)
                               .arg(disabledText.green())
                               .arg(disabledText.blue())
                               .arg(disabledText.alpha()));
+}
+
+void makeTitle(QLabel* label, int pixelSize)
+{
+    QFont f = label->font();
+    f.setPixelSize(pixelSize);
+    f.setWeight(QFont::DemiBold);
+    label->setFont(f);
 }
 
 } // namespace DialogStyle

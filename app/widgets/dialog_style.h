@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QString>
 
+class QLabel;
 class QPushButton;
 class QWidget;
 
@@ -20,5 +21,7 @@ QColor shade(const QWidget* widget);
 
 void makeFilled(QPushButton* button);
 void makeText(QPushButton* button);
+// The semibold heading of a dialog or notice card.
+void makeTitle(QLabel* label, int pixelSize = 20);
 
 } // namespace DialogStyle
