@@ -11,6 +11,8 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "core/render/render_engine.h"
 #include "render_test_support.h"
@@ -61,6 +63,34 @@ protected:
         return j;
     }
 
+    // A picture of the canvas size in one colour, shown for the seconds.
+    VideoFileSpec stillFile(const std::string& name, const std::string& colour, double seconds)
+    {
+        VideoFileSpec still;
+        still.path = png(name, kW, kH, colour).string();
+        still.isImage = true;
+        still.durationSec = seconds;
+        return still;
+    }
+
+    static VideoFileSpec clipFile(const fs::path& clip, double seconds)
+    {
+        VideoFileSpec file;
+        file.path = clip.string();
+        file.durationSec = seconds;
+        return file;
+    }
+
+    // A video input over the whole canvas playing the files one after the other.
+    static VideoInputSpec canvasInput(std::vector<VideoFileSpec> files)
+    {
+        VideoInputSpec in;
+        in.width = kW;
+        in.height = kH;
+        in.files = std::move(files);
+        return in;
+    }
+
     // Exports and decodes; fails the test when the run or the file is not right.
     rendertest::DecodedVideo exportAndDecode(const ExportStepParams& job, int w = kW, int h = kH)
     {
@@ -90,14 +120,8 @@ TEST_F(RenderExport, FittedClipIsCentredAndOddCanvasDoesNotShear)
     ExportStepParams job = baseJob(1.0);
     job.canvasWidth = kW + 1; // odd sizes are rounded down to even
     job.canvasHeight = kH + 1;
-    VideoInputSpec in;
-    in.width = kW;
-    in.height = kH;
-    VideoFileSpec file;
-    file.path = clip.string();
-    file.durationSec = 1.0;
+    VideoFileSpec file = clipFile(clip, 1.0);
     file.scaleMode = "fit";
-    in.files = {file};
     // A second, stretched box of a blue clip in the lower left corner.
     fs::path blue = dir / "blue.mp4";
     ASSERT_TRUE(rendertest::solidClip(blue, 64, 48, "blue", 1.0));
@@ -110,7 +134,7 @@ TEST_F(RenderExport, FittedClipIsCentredAndOddCanvasDoesNotShear)
     bf.path = blue.string();
     bf.durationSec = 1.0;
     corner.files = {bf};
-    job.videoInputs = {in, corner};
+    job.videoInputs = {canvasInput({file}), corner};
 
     auto video = exportAndDecode(job);
     ASSERT_EQ(video.frames.size(), 10u);
@@ -134,14 +158,7 @@ TEST_F(RenderExport, ClipOfTheCanvasSizeKeepsItsOrientationUnderOverlays)
                                     "drawbox=x=0:y=0:w=160:h=100:color=blue:t=fill", "-c:v", "libx264",
                                     "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip.string()}));
     ExportStepParams job = baseJob(1.0);
-    VideoInputSpec in;
-    in.width = kW;
-    in.height = kH;
-    VideoFileSpec file;
-    file.path = clip.string();
-    file.durationSec = 1.0;
-    in.files = {file};
-    job.videoInputs = {in};
+    job.videoInputs = {canvasInput({clipFile(clip, 1.0)})};
     StickerInputSpec s;
     s.path = png("dot", 40, 40, "white").string();
     s.scale = 0.25;
@@ -162,15 +179,7 @@ TEST_F(RenderExport, ClipOfTheCanvasSizeKeepsItsOrientationUnderOverlays)
 TEST_F(RenderExport, LbandCycleSqueezesContentAndShowsTheBand)
 {
     ExportStepParams job = baseJob(2.0);
-    VideoInputSpec in;
-    in.width = kW;
-    in.height = kH;
-    VideoFileSpec still;
-    still.path = png("content", kW, kH, "lime").string();
-    still.isImage = true;
-    still.durationSec = 2.0;
-    in.files = {still};
-    job.videoInputs = {in};
+    job.videoInputs = {canvasInput({stillFile("content", "lime", 2.0)})};
     job.lbandImagePaths = {png("band", kW, 40, "red").string()};
     job.lbandW = 0;
     job.lbandH = 40;
@@ -194,15 +203,7 @@ TEST_F(RenderExport, LbandCycleSqueezesContentAndShowsTheBand)
 TEST_F(RenderExport, GraphicsSequenceLogoAndTimeStampFollowTheirRules)
 {
     ExportStepParams job = baseJob(2.0);
-    VideoInputSpec in;
-    in.width = kW;
-    in.height = kH;
-    VideoFileSpec still;
-    still.path = png("backdrop", kW, kH, "blue").string();
-    still.isImage = true;
-    still.durationSec = 2.0;
-    in.files = {still};
-    job.videoInputs = {in};
+    job.videoInputs = {canvasInput({stillFile("backdrop", "blue", 2.0)})};
     // Three full-canvas graphics pictures with a black hole the luma key cuts out.
     fs::path seq = dir / "gfx";
     fs::create_directories(seq);
@@ -247,13 +248,7 @@ TEST_F(RenderExport, GraphicsSequenceLogoAndTimeStampFollowTheirRules)
 TEST_F(RenderExport, TrackingBoxFollowsItsKeyframes)
 {
     ExportStepParams job = baseJob(2.0);
-    VideoInputSpec in;
-    in.width = kW;
-    in.height = kH;
-    VideoFileSpec still;
-    still.path = png("plate", kW, kH, "blue").string();
-    still.isImage = true;
-    still.durationSec = 2.0;
+    VideoFileSpec still = stillFile("plate", "blue", 2.0);
     still.tracking.enabled = true;
     still.tracking.type = "circle"; // an outline
     still.tracking.shape = "rect";
@@ -271,8 +266,7 @@ TEST_F(RenderExport, TrackingBoxFollowsItsKeyframes)
     b.timeSec = 2.0;
     b.x = 0.5; // slides right by half the box over 2 s
     still.tracking.keyframes = {a, b};
-    in.files = {still};
-    job.videoInputs = {in};
+    job.videoInputs = {canvasInput({still})};
 
     auto video = exportAndDecode(job);
     ASSERT_EQ(video.frames.size(), 20u);
@@ -427,20 +421,14 @@ TEST_F(RenderExport, PartsOfOneClipShareADecoderAndEachShowsItsOwnTime)
                                     "-preset", "ultrafast", "-g", "40", "-pix_fmt", "yuv420p",
                                     clip.string()}));
     ExportStepParams job = baseJob(2.0);
-    VideoInputSpec in;
-    in.width = kW;
-    in.height = kH;
-    VideoFileSpec first;
-    first.path = clip.string();
-    first.durationSec = 1.0;
+    VideoFileSpec first = clipFile(clip, 1.0);
     VideoFileSpec second = first;
     second.splitStartSec = 4.0;
     second.watermark.enabled = true;
     second.watermark.pngPath = png("mark", 40, 40, "white").string();
     second.watermark.scale = 0.25; // 40 x 40 in the middle of the box
     second.watermark.opacity = 1.0;
-    in.files = {first, second};
-    job.videoInputs = {in};
+    job.videoInputs = {canvasInput({first, second})};
 
     auto video = exportAndDecode(job);
     ASSERT_EQ(video.frames.size(), 20u);
@@ -575,14 +563,7 @@ TEST_F(RenderExport, TooShortJobAndCancelGiveNoResultAndNoFile)
     fs::path clip = dir / "long.mp4";
     ASSERT_TRUE(rendertest::solidClip(clip, 64, 48, "red", 20.0, 10));
     ExportStepParams job = baseJob(20.0);
-    VideoInputSpec in;
-    in.width = kW;
-    in.height = kH;
-    VideoFileSpec file;
-    file.path = clip.string();
-    file.durationSec = 20.0;
-    in.files = {file};
-    job.videoInputs = {in};
+    job.videoInputs = {canvasInput({clipFile(clip, 20.0)})};
     double lastProgress = 0;
     auto progress = [&](double f) {
         lastProgress = f;
