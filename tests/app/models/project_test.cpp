@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 using modeltest::fixture;
 using modeltest::fixtureText;
@@ -19,6 +20,16 @@ Json minimalProject()
     Json p = Json::object();
     p["steps"] = Json::array({step});
     return p;
+}
+
+// A test name from a fixture file name: the dots become underscores.
+std::string fixtureTestName(const ::testing::TestParamInfo<const char*>& info)
+{
+    std::string n = info.param;
+    for (char& c : n)
+        if (c == '.')
+            c = '_';
+    return n;
 }
 
 TEST(ProjectFile, CurrentFormRoundTripsByteForByte)
@@ -289,13 +300,7 @@ TEST_P(Truncations, NeverCrash)
 INSTANTIATE_TEST_SUITE_P(Fixtures, Truncations,
                          ::testing::Values("project_steps.json", "project_older_form.json",
                                            "project_older_form.expected.json"),
-                         [](const auto& info) {
-                             std::string n = info.param;
-                             for (char& c : n)
-                                 if (c == '.')
-                                     c = '_';
-                             return n;
-                         });
+                         fixtureTestName);
 
 // Every value anywhere in the fixtures, replaced by a value of each other kind (or a
 // huge or negative number), reads either into a project that writes itself again, or
@@ -344,13 +349,7 @@ TEST_P(ValueMutations, GiveADefaultOrAClearError)
 }
 INSTANTIATE_TEST_SUITE_P(Fixtures, ValueMutations,
                          ::testing::Values("project_steps.json", "project_older_form.json"),
-                         [](const auto& info) {
-                             std::string n = info.param;
-                             for (char& c : n)
-                                 if (c == '.')
-                                     c = '_';
-                             return n;
-                         });
+                         fixtureTestName);
 
 // Removing any one key of the project map, or setting it to null, either reads with
 // that key's default or fails with a JsonReadError.
