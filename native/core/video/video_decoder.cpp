@@ -397,6 +397,16 @@ AVFrame* VideoDecoder::softwarePicture(AVFrame* reuse)
     return reuse;
 }
 
+AVFrame* VideoDecoder::nextSoftwarePicture()
+{
+    if (!nextPicture())
+        return nullptr;
+    notePts(frame_);
+    if (!transfer_)
+        transfer_ = av_frame_alloc();
+    return softwarePicture(transfer_);
+}
+
 YuvColor VideoDecoder::colorOf(const AVFrame* picture) const
 {
     YuvColor c;
@@ -425,12 +435,9 @@ YuvColor VideoDecoder::colorOf(const AVFrame* picture) const
 
 bool VideoDecoder::decodeFrameRgba(uint8_t* destination)
 {
-    if (!destination || !nextPicture())
+    if (!destination)
         return false;
-    notePts(frame_);
-    if (!transfer_)
-        transfer_ = av_frame_alloc();
-    AVFrame* picture = softwarePicture(transfer_);
+    AVFrame* picture = nextSoftwarePicture();
     if (!picture)
         return false;
 
@@ -466,12 +473,9 @@ bool VideoDecoder::decodeFrameRgba(uint8_t* destination)
 bool VideoDecoder::decodeFrameYuv(const uint8_t** y, const uint8_t** u, const uint8_t** v, int32_t* yStride,
                                   int32_t* uvStride, bool* nv12)
 {
-    if (!y || !u || !v || !yStride || !uvStride || !nv12 || !nextPicture())
+    if (!y || !u || !v || !yStride || !uvStride || !nv12)
         return false;
-    notePts(frame_);
-    if (!transfer_)
-        transfer_ = av_frame_alloc();
-    AVFrame* picture = softwarePicture(transfer_);
+    AVFrame* picture = nextSoftwarePicture();
     if (!picture)
         return false;
 

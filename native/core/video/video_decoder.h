@@ -67,6 +67,8 @@ private:
     void notePts(const AVFrame* picture);
     // `frame_`, or its copy in system memory for a hardware surface; null on failure.
     AVFrame* softwarePicture(AVFrame* reuse);
+    // Next picture in system memory, its time noted; null at the end or on failure.
+    AVFrame* nextSoftwarePicture();
     void computeDuration(AVStream* stream);
     void readRotation(AVStream* stream);
     YuvColor colorOf(const AVFrame* picture) const;
