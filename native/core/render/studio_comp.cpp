@@ -39,6 +39,32 @@ void fitScaled(double aspect, int32_t w, int32_t h, double scale, double& drawW,
     drawH *= scale;
 }
 
+// Decodes pictures with decodeOne until the one for time u (microseconds; d is one
+// picture's length) or cap pictures; at the end of the clip it starts once more from the
+// beginning. Answers how many it decoded; last is the time of the last one.
+template <class DecodeOne>
+int decodeUpTo(IVideoDecoder* dec, int64_t& last, int64_t u, int64_t d, int cap, DecodeOne decodeOne)
+{
+    int steps = 0;
+    bool retried = false;
+    while (true) {
+        if (!decodeOne()) {
+            if (retried)
+                break;
+            retried = true;
+            dec->seek(0);
+            last = -1;
+            if (!decodeOne())
+                break;
+        }
+        ++steps;
+        last = dec->lastFramePts();
+        if (last < 0 || steps >= cap || u < last + d)
+            break;
+    }
+    return steps;
+}
+
 } // namespace
 
 StudioLiveSettings StudioLiveSettings::fromSpec(const StudioSpec& s, double timeSec)
@@ -390,23 +416,8 @@ void StudioComp::advance(GlRenderer& R, IVideoDecoder* dec, uint32_t& texture, i
     const int64_t d = dec->fps() > 0.1 ? static_cast<int64_t>(1e6 / dec->fps()) : 1;
     if (texture && last >= 0 && u < last + d)
         return;
-    int steps = 0;
-    bool retried = false;
-    while (true) {
-        if (!dec->decodeFrameRgba(pixels.data())) {
-            if (retried)
-                break;
-            retried = true;
-            dec->seek(0);
-            last = -1;
-            if (!dec->decodeFrameRgba(pixels.data()))
-                break;
-        }
-        ++steps;
-        last = dec->lastFramePts();
-        if (last < 0 || steps >= cap || u < last + d)
-            break;
-    }
+    const int steps =
+        decodeUpTo(dec, last, u, d, cap, [&] { return dec->decodeFrameRgba(pixels.data()); });
     if (steps == 0)
         return;
     const double decodeMs = msSince(t0);
@@ -457,23 +468,9 @@ bool StudioComp::advanceYuv(IVideoDecoder* dec, int32_t w, int32_t h, int64_t& l
     const int64_t d = dec->fps() > 0.1 ? static_cast<int64_t>(1e6 / dec->fps()) : 1;
     if (!seek && last >= 0 && u < last + d)
         return false;
-    int steps = 0;
-    bool retried = false;
-    while (true) {
-        if (!dec->decodeFrameYuv(y, uv, v, yStride, uvStride, nv12)) {
-            if (retried)
-                break;
-            retried = true;
-            dec->seek(0);
-            last = -1;
-            if (!dec->decodeFrameYuv(y, uv, v, yStride, uvStride, nv12))
-                break;
-        }
-        ++steps;
-        last = dec->lastFramePts();
-        if (last < 0 || steps >= cap || u < last + d)
-            break;
-    }
+    const int steps = decodeUpTo(dec, last, u, d, cap, [&] {
+        return dec->decodeFrameYuv(y, uv, v, yStride, uvStride, nv12);
+    });
     return steps > 0 && *y && *uv;
 }
 
