@@ -444,23 +444,30 @@ std::unique_ptr<FrameForgePlugin::RegisteredTexture> FrameForgePlugin::makeTextu
     return t;
 }
 
+bool FrameForgePlugin::previewFramesSized(int32_t width, int32_t height)
+{
+    std::lock_guard lock(frames_->mutex);
+    return frames_->width == width && frames_->height == height;
+}
+
+void FrameForgePlugin::restartPreviewFrames(int32_t width, int32_t height)
+{
+    releasePreviewTexture();
+    std::lock_guard lock(frames_->mutex);
+    frames_->width = width;
+    frames_->height = height;
+    frames_->pixels.assign(size_t(width) * size_t(height) * 4, 0);
+    frames_->sharedHandle = nullptr;
+}
+
 void FrameForgePlugin::registerPreviewPixelTexture(int32_t width, int32_t height)
 {
     if (!textures_ || width < 1 || height < 1)
         return;
-    if (texture_ && !texture_->gpu && !textureIsGpuKind_ && previewTextureId_.load() >= 0) {
-        std::lock_guard lock(frames_->mutex);
-        if (frames_->width == width && frames_->height == height)
-            return;
-    }
-    releasePreviewTexture();
-    {
-        std::lock_guard lock(frames_->mutex);
-        frames_->width = width;
-        frames_->height = height;
-        frames_->pixels.assign(size_t(width) * size_t(height) * 4, 0);
-        frames_->sharedHandle = nullptr;
-    }
+    if (texture_ && !texture_->gpu && !textureIsGpuKind_ && previewTextureId_.load() >= 0
+        && previewFramesSized(width, height))
+        return;
+    restartPreviewFrames(width, height);
     texture_ = makeTexture(false);
     textureIsGpuKind_ = false;
     const int64_t id = textures_->registerTexture(texture_->variant.get());
@@ -473,11 +480,9 @@ void FrameForgePlugin::registerPreviewGpuTexture(int32_t width, int32_t height)
 {
     if (!textures_ || width < 1 || height < 1)
         return;
-    if (texture_ && textureIsGpuKind_ && previewTextureId_.load() >= 0) {
-        std::lock_guard lock(frames_->mutex);
-        if (frames_->width == width && frames_->height == height)
-            return;
-    }
+    if (texture_ && textureIsGpuKind_ && previewTextureId_.load() >= 0
+        && previewFramesSized(width, height))
+        return;
     if (!textures_->supportsGpuSurfaces()) {
         // No shared GPU surfaces here: the preview reads its pictures back, so a
         // pixel-buffer texture shows them.
@@ -485,14 +490,7 @@ void FrameForgePlugin::registerPreviewGpuTexture(int32_t width, int32_t height)
         textureIsGpuKind_ = true;
         return;
     }
-    releasePreviewTexture();
-    {
-        std::lock_guard lock(frames_->mutex);
-        frames_->width = width;
-        frames_->height = height;
-        frames_->pixels.assign(size_t(width) * size_t(height) * 4, 0);
-        frames_->sharedHandle = nullptr;
-    }
+    restartPreviewFrames(width, height);
     texture_ = makeTexture(true);
     textureIsGpuKind_ = true;
     int64_t id = textures_->registerTexture(texture_->variant.get());

@@ -100,6 +100,10 @@ private:
         bool gpu = false;
     };
     std::unique_ptr<RegisteredTexture> makeTexture(bool gpu);
+    // Whether the shared pictures are of this size.
+    bool previewFramesSized(int32_t width, int32_t height);
+    // Releases the texture and readies a blank picture of the size for the next one.
+    void restartPreviewFrames(int32_t width, int32_t height);
 
     std::unique_ptr<engine::MethodChannel> channel_;
     engine::TextureRegistrar* textures_; // may be null: then no preview texture is made
