@@ -156,24 +156,14 @@ bool writeSidecar(const std::string& sidecarPath, const uint8_t* pixels, int wid
                   const SourceStamp* stamp) {
     if (!pixels || width <= 0 || height <= 0)
         return false;
-    QoiDesc desc;
-    desc.width = static_cast<uint32_t>(width);
-    desc.height = static_cast<uint32_t>(height);
-    desc.channels = 4;
-    desc.colorspace = 0;
-    int len = 0;
-    uint8_t* encoded = qoiEncode(pixels, desc, &len);
-    if (!encoded || len <= 0) {
-        std::free(encoded);
+    const std::vector<uint8_t> encoded = qoiEncodeRgba(pixels, width, height);
+    if (encoded.empty())
         return false;
-    }
     std::vector<uint8_t> trailer;
     if (stamp)
         trailer = encodeStamp(*stamp);
-    const bool ok = writeFileAtomically(sidecarPath, encoded, static_cast<size_t>(len),
-                                        trailer.data(), trailer.size());
-    std::free(encoded);
-    return ok;
+    return writeFileAtomically(sidecarPath, encoded.data(), encoded.size(), trailer.data(),
+                               trailer.size());
 }
 
 } // namespace

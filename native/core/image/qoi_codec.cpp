@@ -199,6 +199,23 @@ uint8_t* qoiDecode(const void* data, int size, QoiDesc* desc, int wantedChannels
     return pixels;
 }
 
+std::vector<uint8_t> qoiEncodeRgba(const uint8_t* pixels, int width, int height) {
+    if (width <= 0 || height <= 0)
+        return {};
+    QoiDesc desc;
+    desc.width = static_cast<uint32_t>(width);
+    desc.height = static_cast<uint32_t>(height);
+    desc.channels = 4;
+    desc.colorspace = 0;
+    int len = 0;
+    uint8_t* encoded = qoiEncode(pixels, desc, &len);
+    std::vector<uint8_t> out;
+    if (encoded && len > 0)
+        out.assign(encoded, encoded + len);
+    std::free(encoded);
+    return out;
+}
+
 int qoiWriteFile(const std::string& path, const void* pixels, const QoiDesc& desc) {
     int len = 0;
     uint8_t* encoded = qoiEncode(pixels, desc, &len);

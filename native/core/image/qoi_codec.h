@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tarnwick {
 
@@ -16,6 +17,9 @@ struct QoiDesc {
 // Encodes pixels (rows of width * channels bytes back to back) as QOI. Returns a block
 // from the C heap (release with free) and its length, or null for refused input.
 uint8_t* qoiEncode(const void* pixels, const QoiDesc& desc, int* outLen);
+
+// RGBA pixels (sRGB) of width x height encoded as QOI; empty for refused input.
+std::vector<uint8_t> qoiEncodeRgba(const uint8_t* pixels, int width, int height);
 
 // Decodes a QOI picture. wantedChannels 0 keeps the channel count of the header, 3 or 4
 // converts. Returns a C-heap block of width * height * channels bytes and fills desc, or

@@ -230,25 +230,16 @@ void OverlayDecoder::storeFrame(int32_t index) {
     uint8_t* dst[4] = {scratch.data(), nullptr, nullptr, nullptr};
     int dstStride[4] = {width * 4, 0, 0, 0};
     sws_scale(scaler, picture->data, picture->linesize, 0, height, dst, dstStride);
-    QoiDesc desc;
-    desc.width = static_cast<uint32_t>(width);
-    desc.height = static_cast<uint32_t>(height);
-    desc.channels = 4;
-    desc.colorspace = 0;
-    int len = 0;
-    uint8_t* encoded = qoiEncode(scratch.data(), desc, &len);
-    if (!encoded || len <= 0) {
-        std::free(encoded);
+    std::vector<uint8_t> encoded = qoiEncodeRgba(scratch.data(), width, height);
+    if (encoded.empty())
         return;
-    }
     if (!keepAll) {
         while (static_cast<int32_t>(cache.size()) >= cacheCap && !cacheOrder.empty()) {
             cache.erase(cacheOrder.front());
             cacheOrder.pop_front();
         }
     }
-    cache[index].assign(encoded, encoded + len);
-    std::free(encoded);
+    cache[index] = std::move(encoded);
     cacheOrder.push_back(index);
 }
 
