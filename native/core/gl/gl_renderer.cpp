@@ -707,10 +707,8 @@ void GlRenderer::drawQuad()
 
 // ---- plain draws ---------------------------------------------------------------------------
 
-void GlRenderer::drawTexture(uint32_t texture, int32_t x, int32_t y, int32_t w, int32_t h, float alpha)
+void GlRenderer::drawTextureQuad(uint32_t texture, const float m[16], float alpha)
 {
-    float m[16];
-    placementMatrix(m, x, y, w, h);
     glUseProgram(quadProg.id);
     glUniformMatrix4fv(quadProg.uMVP, 1, GL_FALSE, m);
     glUniform1f(quadProg.uAlpha, alpha);
@@ -721,6 +719,13 @@ void GlRenderer::drawTexture(uint32_t texture, int32_t x, int32_t y, int32_t w, 
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     drawQuad();
     glDisable(GL_BLEND);
+}
+
+void GlRenderer::drawTexture(uint32_t texture, int32_t x, int32_t y, int32_t w, int32_t h, float alpha)
+{
+    float m[16];
+    placementMatrix(m, x, y, w, h);
+    drawTextureQuad(texture, m, alpha);
     glUseProgram(0);
 }
 
@@ -735,16 +740,7 @@ void GlRenderer::drawTextureRotated(uint32_t texture, int32_t x, int32_t y, int3
     }
     float m[16];
     rotatedMatrix(m, x, y, w, h, angleDeg);
-    glUseProgram(quadProg.id);
-    glUniformMatrix4fv(quadProg.uMVP, 1, GL_FALSE, m);
-    glUniform1f(quadProg.uAlpha, alpha);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glUniform1i(quadProg.uTexture, 0);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    drawQuad();
-    glDisable(GL_BLEND);
+    drawTextureQuad(texture, m, alpha);
 }
 
 void GlRenderer::drawTextureCropped(uint32_t texture, int32_t x, int32_t y, int32_t w, int32_t h,

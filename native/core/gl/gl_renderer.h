@@ -184,6 +184,8 @@ private:
     void writeQuadTexCoords(const float uv[8]);
     void restoreUnitQuad();
     void drawQuad();
+    // Blends the texture over the quad placed by the matrix; the quad program stays bound.
+    void drawTextureQuad(uint32_t texture, const float m[16], float alpha);
     void ensurePlaneTextures();
     void uploadPlanes(uint32_t yTex, uint32_t uvTex, uint32_t vTex, int32_t yUnit, int32_t uvUnit,
                       int32_t vUnit, const uint8_t* y, const uint8_t* u, const uint8_t* v,
