@@ -193,6 +193,31 @@ TEST(Embedding, RegistrarsKeepOrderAndPluginsDieAtShutdownNewestFirst)
     EXPECT_EQ(destroyed.size(), 3u);
 }
 
+TEST(Embedding, AResultCompletedAfterTheEmbeddingIsGoneIsDropped)
+{
+    std::shared_ptr<engine::MethodResult> held;
+    std::optional<Reply> reply;
+    {
+        engine_qt::Embedding embedding;
+        engine::MethodChannel native(embedding.messenger(), "test/late");
+        native.setMethodCallHandler([&](const engine::MethodCall&, std::unique_ptr<engine::MethodResult> r) {
+            held = std::move(r); // a worker would keep it and answer later
+        });
+        engine::MethodChannel caller(embedding.messenger(), "test/late");
+        caller.invokeMethod("work", {}, capture(reply));
+        QElapsedTimer t;
+        t.start();
+        while (!held && t.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(held);
+    }
+    // The worker finishes after shut-down, from its own thread.
+    std::thread([&] { held->success(EncodableValue("late")); }).join();
+    held.reset();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(reply.has_value());
+}
+
 TEST(Embedding, TaskRunnerRunsPostedTasksInOrderOnTheUiThread)
 {
     engine_qt::Embedding embedding;

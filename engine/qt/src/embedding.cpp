@@ -20,32 +20,43 @@ namespace {
 
 Embedding* g_current = nullptr;
 
+// The posting end of the UI thread. Shared, so that a reply completed on a worker
+// after the embedding has gone finds a stopped poster instead of freed memory.
+struct UiPoster {
+    std::mutex mutex;
+    QPointer<QObject> context;
+
+    void post(std::function<void()> task)
+    {
+        std::lock_guard lock(mutex);
+        if (context)
+            QMetaObject::invokeMethod(context.data(), std::move(task), Qt::QueuedConnection);
+    }
+};
+
 // Posts tasks to the UI thread. After shutdown, posted tasks are dropped.
 class QtTaskRunner final : public engine::TaskRunner {
 public:
-    explicit QtTaskRunner(QObject* context) : context_(context) {}
-
-    void postTask(std::function<void()> task) const override
+    explicit QtTaskRunner(QObject* context) : poster_(std::make_shared<UiPoster>())
     {
-        std::lock_guard lock(mutex_);
-        if (!context_)
-            return;
-        QMetaObject::invokeMethod(context_.data(), std::move(task), Qt::QueuedConnection);
+        poster_->context = context;
     }
+
+    void postTask(std::function<void()> task) const override { poster_->post(std::move(task)); }
     bool runsTasksOnCurrentThread() const override
     {
-        std::lock_guard lock(mutex_);
-        return context_ && QThread::currentThread() == context_->thread();
+        std::lock_guard lock(poster_->mutex);
+        return poster_->context && QThread::currentThread() == poster_->context->thread();
     }
     void stop()
     {
-        std::lock_guard lock(mutex_);
-        context_.clear();
+        std::lock_guard lock(poster_->mutex);
+        poster_->context.clear();
     }
+    const std::shared_ptr<UiPoster>& poster() const { return poster_; }
 
 private:
-    mutable std::mutex mutex_;
-    QPointer<QObject> context_;
+    std::shared_ptr<UiPoster> poster_;
 };
 
 // Messages always hop to the UI thread, both ways, so handlers and replies never
@@ -74,12 +85,12 @@ public:
             engine::BinaryReply hop;
             if (reply) {
                 auto once = std::make_shared<std::atomic<bool>>(false);
-                const QtTaskRunner* runner = runner_;
-                hop = [runner, once, reply](const uint8_t* data, size_t size) {
+                std::shared_ptr<UiPoster> poster = runner_->poster();
+                hop = [poster, once, reply](const uint8_t* data, size_t size) {
                     if (once->exchange(true))
                         return;
                     std::vector<uint8_t> bytes(data, data + size);
-                    runner->postTask([reply, bytes = std::move(bytes)]() {
+                    poster->post([reply, bytes = std::move(bytes)]() {
                         reply(bytes.data(), bytes.size());
                     });
                 };
