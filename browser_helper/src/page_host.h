@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "engine/encodable_value.h"
+#include "shared_frame_buffer.h"
+
+class HelperSocket;
+class QTimer;
+class QWebEngineProfile;
+class QWebEngineView;
+class QueryRouter;
+class HostedPage;
+
+// One off-screen page of the helper: a hidden web view at the page's size, grabbed on a
+// timer at the page's frame rate into the page's shared frame region. Everything the
+// page does (load state, title, console lines, queries, renderer crashes) goes to the
+// native library as messages keyed by the page id.
+class PageHost : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        int64_t pageId = 0;
+        QString url;
+        int width = 0;
+        int height = 0;
+        double fps = 30;
+        bool transparent = true;
+    };
+
+    PageHost(const Options& options, HelperSocket& socket, QWebEngineProfile& profile,
+             QObject* parent = nullptr);
+    ~PageHost() override;
+
+    void resize(int width, int height);
+    void navigate(const QString& url);
+    void reload();
+    void setFps(double fps);
+    void evalJs(const QString& code);
+    void mouse(const engine::EncodableMap& message);
+    void key(const engine::EncodableMap& message);
+    void queryReply(int64_t id, bool ok, const QString& payload, int code);
+
+    // Only http, https, file, data and about addresses are loaded.
+    static bool isLoadableUrl(const QString& url);
+
+private:
+    void send(engine::EncodableMap message, int fd = -1);
+    void connectPage();
+    void sendFrameBuffer();
+    void grabFrame();
+    QWidget* inputTarget() const;
+
+    Options options_;
+    HelperSocket& socket_;
+    std::unique_ptr<QWebEngineView> view_;
+    HostedPage* page_ = nullptr;
+    QueryRouter* router_ = nullptr;
+    QTimer* timer_ = nullptr;
+    SharedFrameBuffer frames_;
+    QElapsedTimer clock_;
+    QWidget* preparedSurface_ = nullptr;
+};
