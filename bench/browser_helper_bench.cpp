@@ -1,0 +1,145 @@
+// browser_helper_bench [seconds] [fps] [WIDTHxHEIGHT]
+// Frames per second that the off-screen page host delivers for an animated page, how
+// many of them are new pictures, and the CPU the helper and its page processes use.
+// Under a virtual display: BROWSER_HELPER_PLATFORM=xcb xvfb-run -a browser_helper_bench
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "live/web/browser_helper_client.h"
+
+using namespace std::chrono;
+using tarnwick::web::BrowserEvent;
+using tarnwick::web::BrowserFrame;
+using tarnwick::web::BrowserHelperClient;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kPage = R"(<html><body style="margin:0;background:#123">
+<canvas id="c" width="1280" height="720"></canvas>
+<script>
+var c = document.getElementById('c'), g = c.getContext('2d');
+function draw(t) {
+  g.fillStyle = '#123'; g.fillRect(0, 0, c.width, c.height);
+  for (var i = 0; i < 40; i++) {
+    g.fillStyle = 'hsl(' + (i * 9) + ',80%,55%)';
+    g.fillRect((t / 4 + i * 31) % c.width, (i * 17) % c.height, 80, 40);
+  }
+  g.fillStyle = '#fff'; g.font = '48px sans-serif'; g.fillText('Breaking news ' + Math.floor(t), 40, 680);
+  requestAnimationFrame(draw);
+}
+requestAnimationFrame(draw);
+</script></body></html>)";
+
+// CPU seconds (user + system) of a process and every process below it.
+double treeCpuSeconds(pid_t root)
+{
+    std::vector<std::pair<pid_t, pid_t>> parents;
+    std::vector<std::pair<pid_t, double>> cpu;
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::vector<std::string> f{std::istream_iterator<std::string>(rest), {}};
+        if (f.size() < 13)
+            continue;
+        const pid_t pid = pid_t(std::stol(name));
+        parents.emplace_back(pid, pid_t(std::stol(f[1])));
+        cpu.emplace_back(pid, (std::stod(f[11]) + std::stod(f[12])) / tick);
+    }
+    std::vector<pid_t> tree{root};
+    for (size_t i = 0; i < tree.size(); ++i)
+        for (auto [pid, ppid] : parents)
+            if (ppid == tree[i])
+                tree.push_back(pid);
+    double total = 0;
+    for (auto [pid, seconds] : cpu)
+        if (std::find(tree.begin(), tree.end(), pid) != tree.end())
+            total += seconds;
+    return total;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 5;
+    const double fps = argc > 2 ? std::atof(argv[2]) : 60;
+    int width = 1280, height = 720;
+    if (argc > 3)
+        std::sscanf(argv[3], "%dx%d", &width, &height);
+
+    const fs::path dir = fs::temp_directory_path() / ("browser_helper_bench_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "page.html") << kPage;
+
+    std::atomic<long> frames{0};
+    std::atomic<bool> loaded{false};
+    BrowserHelperClient client({}, [&](const BrowserEvent& e) {
+        if (e.kind == BrowserEvent::Kind::FrameReady)
+            ++frames;
+        if (e.kind == BrowserEvent::Kind::LoadState && e.ok)
+            loaded = true;
+        if (e.kind == BrowserEvent::Kind::Error || e.kind == BrowserEvent::Kind::Crashed)
+            std::fprintf(stderr, "%s\n", e.text.c_str());
+    });
+    std::string error;
+    if (!client.start(&error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    client.open(1, {"file://" + (dir / "page.html").string(), width, height, fps, false});
+    const auto waitUntil = steady_clock::now() + 30s;
+    while (!loaded && steady_clock::now() < waitUntil)
+        std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(1s); // let the page settle
+
+    const pid_t helper = client.helperPid();
+    const double cpu0 = treeCpuSeconds(helper);
+    const long frames0 = frames;
+    const auto t0 = steady_clock::now();
+    long distinct = 0;
+    uint64_t lastSeq = 0;
+    size_t lastHash = 0;
+    BrowserFrame frame;
+    while (steady_clock::now() - t0 < duration<double>(seconds)) {
+        if (client.latestFrame(1, frame) && frame.seq != lastSeq) {
+            lastSeq = frame.seq;
+            const size_t hash = std::hash<std::string_view>{}(
+                std::string_view(reinterpret_cast<const char*>(frame.pixels.data()), frame.pixels.size()));
+            distinct += hash != lastHash;
+            lastHash = hash;
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    const double wall = duration<double>(steady_clock::now() - t0).count();
+    const double cpu = treeCpuSeconds(helper) - cpu0;
+    std::printf("page %dx%d at %.0f fps for %.1f s (platform %s)\n", width, height, fps, wall,
+                std::getenv("BROWSER_HELPER_PLATFORM") ? std::getenv("BROWSER_HELPER_PLATFORM") : "offscreen");
+    std::printf("frames delivered: %.1f/s, new pictures: %.1f/s\n", double(frames - frames0) / wall, double(distinct) / wall);
+    std::printf("helper and page processes: %.0f%% of one core\n", 100.0 * cpu / wall);
+    client.stop();
+    fs::remove_all(dir);
+    return 0;
+}
