@@ -310,9 +310,15 @@ bool BrowserHelperClient::acceptHello(const Packet& packet)
                         std::to_string(proto::kProtocolVersion);
         return false;
     }
+    const std::string toolkit = mapGetString(packet.message, "qt");
+    if (toolkit != TARNWICK_QT_VERSION) {
+        incompatible_ = true;
+        brokenReason_ = "browser helper runs on toolkit " + toolkit + ", this build on " + TARNWICK_QT_VERSION;
+        return false;
+    }
     BrowserEvent e;
     e.kind = BrowserEvent::Kind::Ready;
-    e.text = mapGetString(packet.message, "qt");
+    e.text = toolkit;
     {
         std::lock_guard lock(mutex_);
         toolkitVersion_ = e.text;

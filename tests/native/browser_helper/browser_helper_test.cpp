@@ -356,6 +356,22 @@ TEST_F(BrowserHelperTest, AKilledHelperIsReportedForEveryPageAndReplaced)
         EXPECT_FALSE(alive(child)) << "no process of the helper is left behind";
 }
 
+TEST_F(BrowserHelperTest, AResizedPageGetsANewFrameRegionOfItsNewSize)
+{
+    startClient();
+    ASSERT_TRUE(client_->open(1, {url("/box.html"), 320, 180, 30, true}));
+    ASSERT_TRUE(waitLoaded(1));
+    BrowserFrame frame;
+    ASSERT_TRUE(frameAtLeast(1, 1, frame));
+    ASSERT_TRUE(client_->resize(1, 200, 100));
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!(client_->latestFrame(1, frame) && frame.width == 200) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(frame.width, 200u);
+    EXPECT_EQ(frame.height, 100u);
+    EXPECT_EQ(frame.pixels.size(), size_t(200) * 100 * 4);
+}
+
 struct HostileCase {
     const char* mode;
     const char* reason;
@@ -383,7 +399,8 @@ INSTANTIATE_TEST_SUITE_P(Protocol, HostileHelperTest,
                          ::testing::Values(HostileCase{"short-header", "too short"},
                                            HostileCase{"bad-slot", "outside its region"},
                                            HostileCase{"wrong-protocol", "protocol 99"},
-                                           HostileCase{"garbage", "bad message"}),
+                                           HostileCase{"garbage", "bad message"},
+                                           HostileCase{"other-toolkit", "toolkit 5.15.0"}),
                          [](const auto& info) {
                              std::string name = info.param.mode;
                              std::replace(name.begin(), name.end(), '-', '_');

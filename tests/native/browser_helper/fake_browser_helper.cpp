@@ -1,6 +1,6 @@
 // A page host that breaks the protocol in one chosen way (FAKE_HELPER_MODE), so the
 // client's checks can be seen to hold: "short-header", "bad-slot", "wrong-protocol",
-// "garbage".
+// "garbage", "other-toolkit".
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -45,7 +45,7 @@ int main(int argc, char** argv)
     const std::string mode = std::getenv("FAKE_HELPER_MODE") ? std::getenv("FAKE_HELPER_MODE") : "";
     EncodableMap hello = makeMessage("hello");
     hello[EncodableValue("protocol")] = EncodableValue(int64_t(mode == "wrong-protocol" ? 99 : kProtocolVersion));
-    hello[EncodableValue("qt")] = EncodableValue("fake");
+    hello[EncodableValue("qt")] = EncodableValue(mode == "other-toolkit" ? "5.15.0" : TARNWICK_QT_VERSION);
     sendMessage(fd, hello);
 
     // Wait for the client's first page before answering for it.
