@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "live/web/browser_helper_client.h"
+#include "live/web/process_tree.h"
 
 using namespace std::chrono;
 using tarnwick::web::BrowserEvent;
@@ -47,36 +48,9 @@ requestAnimationFrame(draw);
 // CPU seconds (user + system) of a process and every process below it.
 double treeCpuSeconds(pid_t root)
 {
-    std::vector<std::pair<pid_t, pid_t>> parents;
-    std::vector<std::pair<pid_t, double>> cpu;
-    const double tick = double(sysconf(_SC_CLK_TCK));
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        const auto close = line.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream rest(line.substr(close + 2));
-        std::vector<std::string> f{std::istream_iterator<std::string>(rest), {}};
-        if (f.size() < 13)
-            continue;
-        const pid_t pid = pid_t(std::stol(name));
-        parents.emplace_back(pid, pid_t(std::stol(f[1])));
-        cpu.emplace_back(pid, (std::stod(f[11]) + std::stod(f[12])) / tick);
-    }
-    std::vector<pid_t> tree{root};
-    for (size_t i = 0; i < tree.size(); ++i)
-        for (auto [pid, ppid] : parents)
-            if (ppid == tree[i])
-                tree.push_back(pid);
     double total = 0;
-    for (auto [pid, seconds] : cpu)
-        if (std::find(tree.begin(), tree.end(), pid) != tree.end())
-            total += seconds;
+    for (const auto& p : tarnwick::web::processTree(root))
+        total += p.cpuSeconds;
     return total;
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -146,9 +147,45 @@ ReadStatus readMessage(int socket, Packet& out, std::string* error)
 
 std::string messageType(const engine::EncodableMap& message)
 {
-    const engine::EncodableValue* v = engine::findValue(message, "type");
+    return messageText(message, "type");
+}
+
+int64_t messageInt(const engine::EncodableMap& message, const char* key, int64_t def)
+{
+    const engine::EncodableValue* v = engine::findValue(message, key);
+    if (!v)
+        return def;
+    if (v->is<int32_t>() || v->is<int64_t>())
+        return v->longValue();
+    if (auto d = v->getIf<double>(); d && std::isfinite(*d) && std::fabs(*d) < 9.0e18)
+        return int64_t(*d);
+    return def;
+}
+
+double messageDouble(const engine::EncodableMap& message, const char* key, double def)
+{
+    const engine::EncodableValue* v = engine::findValue(message, key);
+    if (!v)
+        return def;
+    if (auto d = v->getIf<double>())
+        return std::isfinite(*d) ? *d : def;
+    if (v->is<int32_t>() || v->is<int64_t>())
+        return double(v->longValue());
+    return def;
+}
+
+std::string messageText(const engine::EncodableMap& message, const char* key)
+{
+    const engine::EncodableValue* v = engine::findValue(message, key);
     const std::string* s = v ? v->getIf<std::string>() : nullptr;
     return s ? *s : std::string();
+}
+
+bool messageBool(const engine::EncodableMap& message, const char* key, bool def)
+{
+    const engine::EncodableValue* v = engine::findValue(message, key);
+    const bool* b = v ? v->getIf<bool>() : nullptr;
+    return b ? *b : def;
 }
 
 engine::EncodableMap makeMessage(const char* type)

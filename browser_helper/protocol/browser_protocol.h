@@ -102,8 +102,13 @@ bool sendMessage(int socket, const engine::EncodableMap& message, int fd = -1);
 // descriptor, if any, is closed); error says why.
 ReadStatus readMessage(int socket, Packet& out, std::string* error = nullptr);
 
-// Message builders and readers over engine::EncodableMap.
+// Message builders and readers over engine::EncodableMap. Readers give def for a
+// missing field or one of another kind; non-finite numbers count as missing.
 std::string messageType(const engine::EncodableMap& message);
 engine::EncodableMap makeMessage(const char* type);
+int64_t messageInt(const engine::EncodableMap& message, const char* key, int64_t def);
+double messageDouble(const engine::EncodableMap& message, const char* key, double def);
+std::string messageText(const engine::EncodableMap& message, const char* key);
+bool messageBool(const engine::EncodableMap& message, const char* key, bool def);
 
 } // namespace browser_protocol

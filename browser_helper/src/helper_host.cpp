@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QWebEngineProfile>
 #include <QtGlobal>
-#include <cmath>
 #include <cstdio>
 
 #include "browser_protocol.h"
@@ -14,45 +13,18 @@
 using engine::EncodableMap;
 using engine::EncodableValue;
 
+using browser_protocol::messageBool;
+using browser_protocol::messageDouble;
+using browser_protocol::messageInt;
+
 namespace {
-
-int64_t integer(const EncodableMap& m, const char* key, int64_t def)
+QString qtext(const EncodableMap& m, const char* key)
 {
-    const EncodableValue* v = engine::findValue(m, key);
-    if (!v)
-        return def;
-    if (v->is<int32_t>() || v->is<int64_t>())
-        return v->longValue();
-    if (auto d = v->getIf<double>(); d && std::isfinite(*d))
-        return int64_t(*d);
-    return def;
+    return QString::fromStdString(browser_protocol::messageText(m, key));
 }
+} // namespace
 
-double real(const EncodableMap& m, const char* key, double def)
-{
-    const EncodableValue* v = engine::findValue(m, key);
-    if (!v)
-        return def;
-    if (auto d = v->getIf<double>())
-        return std::isfinite(*d) ? *d : def;
-    if (v->is<int32_t>() || v->is<int64_t>())
-        return double(v->longValue());
-    return def;
-}
-
-QString text(const EncodableMap& m, const char* key)
-{
-    const EncodableValue* v = engine::findValue(m, key);
-    const std::string* s = v ? v->getIf<std::string>() : nullptr;
-    return s ? QString::fromStdString(*s) : QString();
-}
-
-bool flag(const EncodableMap& m, const char* key, bool def)
-{
-    const EncodableValue* v = engine::findValue(m, key);
-    const bool* b = v ? v->getIf<bool>() : nullptr;
-    return b ? *b : def;
-}
+namespace {
 
 bool sideInRange(int64_t side)
 {
@@ -99,19 +71,19 @@ void HelperHost::start()
 
 PageHost* HelperHost::pageFor(const EncodableMap& message)
 {
-    auto it = pages_.find(integer(message, "pageId", -1));
+    auto it = pages_.find(messageInt(message, "pageId", -1));
     return it == pages_.end() ? nullptr : it->second.get();
 }
 
 void HelperHost::open(const EncodableMap& message)
 {
     PageHost::Options o;
-    o.pageId = integer(message, "pageId", -1);
-    o.url = text(message, "url");
-    o.width = int(integer(message, "w", 0));
-    o.height = int(integer(message, "h", 0));
-    o.fps = real(message, "fps", 30);
-    o.transparent = flag(message, "transparent", true);
+    o.pageId = messageInt(message, "pageId", -1);
+    o.url = qtext(message, "url");
+    o.width = int(messageInt(message, "w", 0));
+    o.height = int(messageInt(message, "h", 0));
+    o.fps = messageDouble(message, "fps", 30);
+    o.transparent = messageBool(message, "transparent", true);
     if (o.pageId < 0 || !sideInRange(o.width) || !sideInRange(o.height)) {
         std::fprintf(stderr, "[BrowserHelper] open refused: bad page id or size\n");
         return;
@@ -126,30 +98,30 @@ void HelperHost::handle(const EncodableMap& message)
     if (type == "open")
         return open(message);
     if (type == "close") {
-        pages_.erase(integer(message, "pageId", -1));
+        pages_.erase(messageInt(message, "pageId", -1));
         return;
     }
     PageHost* page = pageFor(message);
     if (!page)
         return;
     if (type == "resize") {
-        const int64_t w = integer(message, "w", 0), h = integer(message, "h", 0);
+        const int64_t w = messageInt(message, "w", 0), h = messageInt(message, "h", 0);
         if (sideInRange(w) && sideInRange(h))
             page->resize(int(w), int(h));
     } else if (type == "navigate") {
-        page->navigate(text(message, "url"));
+        page->navigate(qtext(message, "url"));
     } else if (type == "reload") {
         page->reload();
     } else if (type == "setFps") {
-        page->setFps(real(message, "fps", 30));
+        page->setFps(messageDouble(message, "fps", 30));
     } else if (type == "evalJs") {
-        page->evalJs(text(message, "code"));
+        page->evalJs(qtext(message, "code"));
     } else if (type == "mouse") {
         page->mouse(message);
     } else if (type == "key") {
         page->key(message);
     } else if (type == "queryReply") {
-        page->queryReply(integer(message, "id", -1), flag(message, "ok", false), text(message, "payload"),
-                         int(integer(message, "code", 0)));
+        page->queryReply(messageInt(message, "id", -1), messageBool(message, "ok", false), qtext(message, "payload"),
+                         int(messageInt(message, "code", 0)));
     }
 }

@@ -29,28 +29,14 @@ std::string utf8(const QString& s)
     return s.toStdString();
 }
 
-const EncodableValue* field(const EncodableMap& m, const char* key)
-{
-    return engine::findValue(m, key);
-}
-
 double number(const EncodableMap& m, const char* key, double def)
 {
-    const EncodableValue* v = field(m, key);
-    if (!v)
-        return def;
-    if (auto d = v->getIf<double>())
-        return std::isfinite(*d) ? *d : def;
-    if (v->is<int32_t>() || v->is<int64_t>())
-        return double(v->longValue());
-    return def;
+    return browser_protocol::messageDouble(m, key, def);
 }
 
 QString text(const EncodableMap& m, const char* key)
 {
-    const EncodableValue* v = field(m, key);
-    const std::string* s = v ? v->getIf<std::string>() : nullptr;
-    return s ? QString::fromStdString(*s) : QString();
+    return QString::fromStdString(browser_protocol::messageText(m, key));
 }
 
 int intervalForFps(double fps)

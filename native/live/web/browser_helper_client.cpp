@@ -18,7 +18,6 @@
 #include <filesystem>
 
 #include "browser_protocol.h"
-#include "plugins/common/channel_args.h"
 
 extern char** environ;
 
@@ -54,12 +53,6 @@ struct BrowserHelperClient::Packet {
 };
 
 namespace {
-
-int64_t integerOf(const EncodableMap& m, const char* key, int64_t def)
-{
-    const EncodableValue* v = engine::findValue(m, key);
-    return v && (v->is<int32_t>() || v->is<int64_t>()) ? v->longValue() : def;
-}
 
 void put(EncodableMap& m, const char* key, EncodableValue value)
 {
@@ -280,7 +273,7 @@ bool BrowserHelperClient::serveHelper()
             Packet packet;
             packet.message = std::move(raw.message);
             packet.fd = raw.fd;
-            packet.pageId = integerOf(packet.message, "pageId", -1);
+            packet.pageId = proto::messageInt(packet.message, "pageId", -1);
             if (!handle(packet))
                 return false;
         }
@@ -303,14 +296,14 @@ bool BrowserHelperClient::handle(Packet& packet)
 
 bool BrowserHelperClient::acceptHello(const Packet& packet)
 {
-    const int64_t version = integerOf(packet.message, "protocol", -1);
+    const int64_t version = proto::messageInt(packet.message, "protocol", -1);
     if (version != proto::kProtocolVersion) {
         incompatible_ = true;
         brokenReason_ = "browser helper speaks protocol " + std::to_string(version) + ", this build speaks " +
                         std::to_string(proto::kProtocolVersion);
         return false;
     }
-    const std::string toolkit = mapGetString(packet.message, "qt");
+    const std::string toolkit = proto::messageText(packet.message, "qt");
     if (toolkit != TARNWICK_QT_VERSION) {
         incompatible_ = true;
         brokenReason_ = "browser helper runs on toolkit " + toolkit + ", this build on " + TARNWICK_QT_VERSION;
@@ -331,7 +324,7 @@ bool BrowserHelperClient::acceptFrameBuffer(Packet& packet)
 {
     if (!knownPage(packet.pageId))
         return true; // a page closed while its region was on the way
-    const int64_t w = integerOf(packet.message, "w", 0), h = integerOf(packet.message, "h", 0);
+    const int64_t w = proto::messageInt(packet.message, "w", 0), h = proto::messageInt(packet.message, "h", 0);
     const auto layout = proto::frameLayout(uint32_t(std::clamp<int64_t>(w, 0, proto::kMaxSide + 1)),
                                            uint32_t(std::clamp<int64_t>(h, 0, proto::kMaxSide + 1)));
     struct stat st {};
@@ -364,7 +357,7 @@ bool BrowserHelperClient::acceptFrameReady(const Packet& packet)
 {
     if (!knownPage(packet.pageId))
         return true;
-    const int64_t slot = integerOf(packet.message, "slot", -1);
+    const int64_t slot = proto::messageInt(packet.message, "slot", -1);
     bool hasRegion;
     {
         std::lock_guard lock(mutex_);
@@ -377,8 +370,8 @@ bool BrowserHelperClient::acceptFrameReady(const Packet& packet)
     BrowserEvent e;
     e.kind = BrowserEvent::Kind::FrameReady;
     e.pageId = packet.pageId;
-    e.seq = uint64_t(integerOf(packet.message, "seq", 0));
-    e.ptsNs = uint64_t(integerOf(packet.message, "ptsNs", 0));
+    e.seq = uint64_t(proto::messageInt(packet.message, "seq", 0));
+    e.ptsNs = uint64_t(proto::messageInt(packet.message, "ptsNs", 0));
     emit(e);
     return true;
 }
@@ -396,18 +389,18 @@ void BrowserHelperClient::forward(const Packet& packet, const std::string& type)
     BrowserEvent e;
     e.kind = kind->second;
     e.pageId = packet.pageId;
-    e.state = mapGetString(m, "state");
-    e.ok = mapGetBool(m, "ok", false);
-    e.text = mapGetString(m, kind->second == Kind::Title ? "title"
+    e.state = proto::messageText(m, "state");
+    e.ok = proto::messageBool(m, "ok", false);
+    e.text = proto::messageText(m, kind->second == Kind::Title ? "title"
                              : kind->second == Kind::Crashed ? "reason"
                                                              : "message");
-    e.level = mapGetInt(m, "level", 0);
-    e.source = mapGetString(m, "source");
-    e.line = mapGetInt(m, "line", 0);
-    e.queryId = integerOf(m, "id", 0);
-    e.frameUrl = mapGetString(m, "frameUrl");
-    e.request = mapGetString(m, "request");
-    e.persistent = mapGetBool(m, "persistent", false);
+    e.level = (int)proto::messageInt(m, "level", 0);
+    e.source = proto::messageText(m, "source");
+    e.line = (int)proto::messageInt(m, "line", 0);
+    e.queryId = proto::messageInt(m, "id", 0);
+    e.frameUrl = proto::messageText(m, "frameUrl");
+    e.request = proto::messageText(m, "request");
+    e.persistent = proto::messageBool(m, "persistent", false);
     emit(e);
 }
 

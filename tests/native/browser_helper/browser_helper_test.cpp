@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "live/web/browser_helper_client.h"
+#include "live/web/process_tree.h"
 #include "support/fake_backend.h"
 #include "support/test_paths.h"
 
@@ -85,29 +86,6 @@ auto queryWith(const std::string& request)
 bool alive(pid_t pid)
 {
     return pid > 0 && ::kill(pid, 0) == 0;
-}
-
-std::vector<pid_t> childrenOf(pid_t parent)
-{
-    std::vector<pid_t> out;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        const auto close = line.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream rest(line.substr(close + 2));
-        char state;
-        pid_t ppid = 0;
-        rest >> state >> ppid;
-        if (ppid == parent)
-            out.push_back(pid_t(std::stol(name)));
-    }
-    return out;
 }
 
 void writePng(const BrowserFrame& frame, const std::string& name)
@@ -344,16 +322,16 @@ TEST_F(BrowserHelperTest, AKilledHelperIsReportedForEveryPageAndReplaced)
     const pid_t second = client_->helperPid();
     EXPECT_NE(second, first);
     ASSERT_TRUE(alive(second));
-    const auto renderers = childrenOf(second);
+    const auto renderers = tarnwick::web::processTree(second);
 
     client_->stop();
     EXPECT_FALSE(alive(second)) << "closing the client ends the helper";
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    for (pid_t child : renderers)
-        while (alive(child) && std::chrono::steady_clock::now() < deadline)
+    for (const auto& process : renderers)
+        while (alive(process.pid) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(50ms);
-    for (pid_t child : renderers)
-        EXPECT_FALSE(alive(child)) << "no process of the helper is left behind";
+    for (const auto& process : renderers)
+        EXPECT_FALSE(alive(process.pid)) << "no process of the helper is left behind";
 }
 
 TEST_F(BrowserHelperTest, AResizedPageGetsANewFrameRegionOfItsNewSize)
