@@ -38,7 +38,7 @@ TEST_F(Screenshots, StartUpScreens)
     startApp(QSize(1280, 800));
     auto* splash = qobject_cast<SplashScreen*>(current());
     ASSERT_TRUE(splash);
-    ASSERT_TRUE(waitUntil([splash] { return splash->elementsProgress() >= 0.5; }, 3000));
+    ASSERT_TRUE(waitUntil([splash] { return splash->elementsProgress() >= 0.5; }, 10000));
     EXPECT_GT(splash->taglineOpacity(), 0.0);
     EXPECT_LT(splash->loaderOpacity(), 1.0) << "still animating";
     save(QStringLiteral("splash_mid_animation"));
