@@ -18,6 +18,7 @@ pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 pkg_check_modules(RTAUDIO REQUIRED IMPORTED_TARGET rtaudio)
 pkg_check_modules(UNWIND REQUIRED IMPORTED_TARGET libunwind)
 pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo fontconfig)
+pkg_check_modules(LIBHEIF REQUIRED IMPORTED_TARGET libheif)
 
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)

@@ -1,7 +1,0 @@
-#include "frame_forge/frame_forge.h"
-#include "plugins/common/pending_plugin.h"
-
-extern "C" void ImageReelEnginePluginRegisterWithRegistrar(engine::PluginRegistrar* registrar)
-{
-    tarnwick::registerPendingChannel(registrar, tarnwick::kImageReelChannel);
-}
