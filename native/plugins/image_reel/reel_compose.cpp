@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/gl/gl_renderer.h"
+#include "plugins/image_reel/reel_picture_decoder.h"
 #include "plugins/image_reel/reel_timeline.h"
 
 namespace tarnwick {
@@ -65,6 +66,16 @@ ReelSourceRect reelSourceRect(const ReelTimeline& timeline, int32_t pictureWidth
     r.width = std::max(1, int32_t(fw * pictureWidth));
     r.height = std::max(1, int32_t(fh * pictureHeight));
     return r;
+}
+
+void uploadReelPicture(GlRenderer& renderer, const DecodedPicture& decoded, int32_t index,
+                       ReelPicture& picture)
+{
+    picture.texture = renderer.uploadTexture(picture.texture, decoded.rgba.data(), decoded.width,
+                                             decoded.height);
+    picture.width = decoded.width;
+    picture.height = decoded.height;
+    picture.index = index;
 }
 
 ReelPlacement reelIncomingPlacement(int32_t code, double q, int32_t w0, int32_t h0)

@@ -173,10 +173,8 @@ void ReelEngine::playbackLoop()
     if (glReady) {
         frame.assign(size_t(w) * size_t(h) * 4, 0);
         DecodedPicture first;
-        if (decodeReelPicture(timeline_.imagePath(0), first)) {
-            current = {renderer.uploadTexture(0, first.rgba.data(), first.width, first.height),
-                       first.width, first.height, 0};
-        }
+        if (decodeReelPicture(timeline_.imagePath(0), first))
+            uploadReelPicture(renderer, first, 0, current);
         if (timeline_.imageCount() >= 2)
             requestDecode(1);
     }
@@ -232,11 +230,7 @@ bool ReelEngine::showPicture(GlRenderer& renderer, ReelPicture& current, ReelPic
     if (!takeSlot(image, picture.rgba, picture.width, picture.height)
         && !decodeReelPicture(timeline_.imagePath(image), picture))
         return false;
-    current.texture = renderer.uploadTexture(current.texture, picture.rgba.data(), picture.width,
-                                             picture.height);
-    current.width = picture.width;
-    current.height = picture.height;
-    current.index = image;
+    uploadReelPicture(renderer, picture, image, current);
     return true;
 }
 
@@ -250,11 +244,7 @@ void ReelEngine::adoptReadyNext(GlRenderer& renderer, const ReelPicture& current
     DecodedPicture picture;
     if (!takeSlot(wanted, picture.rgba, picture.width, picture.height))
         return;
-    next.texture = renderer.uploadTexture(next.texture, picture.rgba.data(), picture.width,
-                                          picture.height);
-    next.width = picture.width;
-    next.height = picture.height;
-    next.index = wanted;
+    uploadReelPicture(renderer, picture, wanted, next);
 }
 
 void ReelEngine::stopClockAtEnd(double t)

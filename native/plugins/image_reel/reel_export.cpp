@@ -79,11 +79,7 @@ bool loadReelTexture(GlRenderer& renderer, const ReelTimeline& timeline, int32_t
     DecodedPicture decoded;
     if (!decodeReelPicture(timeline.imagePath(image), decoded))
         return false;
-    picture.texture = renderer.uploadTexture(picture.texture, decoded.rgba.data(), decoded.width,
-                                             decoded.height);
-    picture.width = decoded.width;
-    picture.height = decoded.height;
-    picture.index = image;
+    uploadReelPicture(renderer, decoded, image, picture);
     return true;
 }
 
