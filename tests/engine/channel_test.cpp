@@ -199,7 +199,8 @@ TEST(Embedding, AResultCompletedAfterTheEmbeddingIsGoneIsDropped)
     std::optional<Reply> reply;
     {
         engine_qt::Embedding embedding;
-        engine::MethodChannel native(embedding.messenger(), "test/late");
+        engine::MethodChannel native(embedding.pluginRegistry()->registrarForPlugin("Late")->messenger(),
+                                     "test/late");
         native.setMethodCallHandler([&](const engine::MethodCall&, std::unique_ptr<engine::MethodResult> r) {
             held = std::move(r); // a worker would keep it and answer later
         });
@@ -245,3 +246,39 @@ TEST(Embedding, TaskRunnerRunsPostedTasksInOrderOnTheUiThread)
 }
 
 } // namespace
+
+TEST(Embedding, EachEndOfTheMessengerReachesTheOther)
+{
+    engine_qt::Embedding embedding;
+    engine::BinaryMessenger* pluginEnd = embedding.pluginRegistry()->registrarForPlugin("Ends")->messenger();
+    engine::MethodChannel nativeSide(pluginEnd, "test/ends");
+    engine::MethodChannel appSide(embedding.messenger(), "test/ends");
+    std::vector<std::string> seen;
+    nativeSide.setMethodCallHandler([&](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> r) {
+        seen.push_back("native:" + call.methodName());
+        r->success(EncodableValue("from native"));
+    });
+    appSide.setMethodCallHandler([&](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> r) {
+        seen.push_back("app:" + call.methodName());
+        r->success(EncodableValue("from app"));
+    });
+
+    std::optional<Reply> toNative, toApp;
+    appSide.invokeMethod("ping", {}, capture(toNative));
+    nativeSide.invokeMethod("hotkey", EncodableValue(EncodableMap{{EncodableValue("action"), EncodableValue("start_stop")}}),
+                            capture(toApp));
+    ASSERT_TRUE(waitFor(toNative));
+    ASSERT_TRUE(waitFor(toApp));
+    EXPECT_EQ(toNative->value, EncodableValue("from native"));
+    EXPECT_EQ(toApp->value, EncodableValue("from app"));
+    EXPECT_EQ(seen, (std::vector<std::string>{"native:ping", "app:hotkey"}));
+
+    // Without an app-end handler a native call finds nobody, even though the channel has
+    // a handler on its own end.
+    appSide.setMethodCallHandler(nullptr);
+    std::optional<Reply> unanswered;
+    nativeSide.invokeMethod("hotkey", {}, capture(unanswered));
+    ASSERT_TRUE(waitFor(unanswered));
+    EXPECT_EQ(unanswered->kind, Reply::NotImplemented);
+    EXPECT_EQ(seen.size(), 2u);
+}

@@ -8,6 +8,7 @@ namespace engine {
 class BinaryMessenger;
 class TextureRegistrar;
 class TaskRunner;
+class WindowService;
 
 // Base of every plug-in object; the registrar owns it and destroys it at shut-down.
 class Plugin {
@@ -23,6 +24,8 @@ public:
     virtual BinaryMessenger* messenger() = 0;
     virtual TextureRegistrar* textureRegistrar() = 0;
     virtual TaskRunner* taskRunner() = 0;
+    // Top-level windows for plug-ins that own some; null where there are none.
+    virtual WindowService* windowService() { return nullptr; }
     // Takes ownership of a plug-in object until the embedding shuts down.
     virtual void addPlugin(std::unique_ptr<Plugin> plugin) = 0;
 };

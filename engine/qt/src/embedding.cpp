@@ -12,6 +12,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "engine_qt/qt_window_service.h"
 #include "engine_qt/texture_notifier.h"
 
 namespace engine_qt {
@@ -59,24 +60,51 @@ private:
     std::shared_ptr<UiPoster> poster_;
 };
 
-// Messages always hop to the UI thread, both ways, so handlers and replies never
-// run re-entrantly inside the sender's stack.
-class InProcessMessenger final : public engine::BinaryMessenger {
+// The channel handlers installed at one end of the messenger.
+class HandlerTable {
 public:
-    explicit InProcessMessenger(QtTaskRunner* runner) : runner_(runner) {}
+    std::shared_ptr<engine::BinaryMessageHandler> find(const std::string& channel) const
+    {
+        std::lock_guard lock(mutex_);
+        auto it = handlers_.find(channel);
+        return it == handlers_.end() ? nullptr : it->second;
+    }
+    void set(const std::string& channel, engine::BinaryMessageHandler handler)
+    {
+        std::lock_guard lock(mutex_);
+        if (handler)
+            handlers_[channel] = std::make_shared<engine::BinaryMessageHandler>(std::move(handler));
+        else
+            handlers_.erase(channel);
+    }
+    void clear()
+    {
+        std::lock_guard lock(mutex_);
+        handlers_.clear();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::unordered_map<std::string, std::shared_ptr<engine::BinaryMessageHandler>> handlers_;
+};
+
+// One end of the in-process messenger: the application's or the plug-ins'. Handlers
+// installed here answer what the other end sends, and what is sent here reaches the
+// other end's handlers. Messages always hop to the UI thread, both ways, so handlers and
+// replies never run re-entrantly inside the sender's stack.
+class MessengerEnd final : public engine::BinaryMessenger {
+public:
+    MessengerEnd(QtTaskRunner* runner, HandlerTable* own, const HandlerTable* peer)
+        : runner_(runner), own_(own), peer_(peer) {}
 
     void send(const std::string& channel, std::vector<uint8_t> message,
               engine::BinaryReply reply) const override
     {
         auto msg = std::make_shared<std::vector<uint8_t>>(std::move(message));
-        runner_->postTask([this, channel, msg, reply = std::move(reply)]() mutable {
-            std::shared_ptr<engine::BinaryMessageHandler> handler;
-            {
-                std::lock_guard lock(mutex_);
-                auto it = handlers_.find(channel);
-                if (it != handlers_.end())
-                    handler = it->second;
-            }
+        const HandlerTable* peer = peer_;
+        std::shared_ptr<UiPoster> poster = runner_->poster();
+        runner_->postTask([peer, poster, channel, msg, reply = std::move(reply)]() mutable {
+            std::shared_ptr<engine::BinaryMessageHandler> handler = peer->find(channel);
             if (!handler) {
                 if (reply)
                     reply(nullptr, 0);
@@ -85,7 +113,6 @@ public:
             engine::BinaryReply hop;
             if (reply) {
                 auto once = std::make_shared<std::atomic<bool>>(false);
-                std::shared_ptr<UiPoster> poster = runner_->poster();
                 hop = [poster, once, reply](const uint8_t* data, size_t size) {
                     if (once->exchange(true))
                         return;
@@ -101,23 +128,13 @@ public:
 
     void setMessageHandler(const std::string& channel, engine::BinaryMessageHandler handler) override
     {
-        std::lock_guard lock(mutex_);
-        if (handler)
-            handlers_[channel] = std::make_shared<engine::BinaryMessageHandler>(std::move(handler));
-        else
-            handlers_.erase(channel);
-    }
-
-    void clear()
-    {
-        std::lock_guard lock(mutex_);
-        handlers_.clear();
+        own_->set(channel, std::move(handler));
     }
 
 private:
     QtTaskRunner* runner_;
-    mutable std::mutex mutex_;
-    std::unordered_map<std::string, std::shared_ptr<engine::BinaryMessageHandler>> handlers_;
+    HandlerTable* own_;
+    const HandlerTable* peer_;
 };
 
 // One registered texture. The entry lock is held while its callback runs, so
@@ -227,13 +244,15 @@ private:
 class Registrar final : public engine::PluginRegistrar {
 public:
     Registrar(std::string name, engine::BinaryMessenger* m, engine::TextureRegistrar* t,
-              engine::TaskRunner* r, std::vector<std::unique_ptr<engine::Plugin>>* owned)
-        : name_(std::move(name)), messenger_(m), textures_(t), runner_(r), owned_(owned) {}
+              engine::TaskRunner* r, engine::WindowService* w,
+              std::vector<std::unique_ptr<engine::Plugin>>* owned)
+        : name_(std::move(name)), messenger_(m), textures_(t), runner_(r), windows_(w), owned_(owned) {}
 
     const std::string& pluginName() const override { return name_; }
     engine::BinaryMessenger* messenger() override { return messenger_; }
     engine::TextureRegistrar* textureRegistrar() override { return textures_; }
     engine::TaskRunner* taskRunner() override { return runner_; }
+    engine::WindowService* windowService() override { return windows_; }
     void addPlugin(std::unique_ptr<engine::Plugin> plugin) override
     {
         if (plugin)
@@ -245,6 +264,7 @@ private:
     engine::BinaryMessenger* messenger_;
     engine::TextureRegistrar* textures_;
     engine::TaskRunner* runner_;
+    engine::WindowService* windows_;
     std::vector<std::unique_ptr<engine::Plugin>>* owned_;
 };
 
@@ -254,8 +274,11 @@ struct Embedding::Impl final : engine::PluginRegistry {
     QObject context;
     TextureNotifier notifier;
     QtTaskRunner runner{&context};
-    InProcessMessenger messenger{&runner};
+    HandlerTable appHandlers, pluginHandlers;
+    MessengerEnd appEnd{&runner, &appHandlers, &pluginHandlers};
+    MessengerEnd pluginEnd{&runner, &pluginHandlers, &appHandlers};
     QtTextureRegistrar textures{&runner, &notifier};
+    QtWindowService windows;
     std::vector<std::string> order;
     std::map<std::string, std::unique_ptr<Registrar>> registrars;
     std::vector<std::unique_ptr<engine::Plugin>> plugins; // in registration order
@@ -267,7 +290,7 @@ struct Embedding::Impl final : engine::PluginRegistry {
         if (it != registrars.end())
             return it->second.get();
         order.push_back(name);
-        auto r = std::make_unique<Registrar>(name, &messenger, &textures, &runner, &plugins);
+        auto r = std::make_unique<Registrar>(name, &pluginEnd, &textures, &runner, &windows, &plugins);
         auto* raw = r.get();
         registrars.emplace(name, std::move(r));
         return raw;
@@ -287,9 +310,10 @@ Embedding::~Embedding()
 }
 
 Embedding* Embedding::current() { return g_current; }
-engine::BinaryMessenger* Embedding::messenger() { return &d->messenger; }
+engine::BinaryMessenger* Embedding::messenger() { return &d->appEnd; }
 engine::TextureRegistrar* Embedding::textureRegistrar() { return &d->textures; }
 engine::TaskRunner* Embedding::taskRunner() { return &d->runner; }
+engine::WindowService* Embedding::windowService() { return &d->windows; }
 engine::PluginRegistry* Embedding::pluginRegistry() { return d.get(); }
 std::vector<std::string> Embedding::registeredPluginNames() const { return d->order; }
 TextureNotifier* Embedding::textureNotifier() { return &d->notifier; }
@@ -308,7 +332,9 @@ void Embedding::shutdown()
     // destructors; then nothing more is delivered.
     while (!d->plugins.empty())
         d->plugins.pop_back();
-    d->messenger.clear();
+    d->windows.destroyAll();
+    d->appHandlers.clear();
+    d->pluginHandlers.clear();
     d->textures.clear();
     d->runner.stop();
 }

@@ -8,6 +8,7 @@
 #include "engine/plugin_registrar.h"
 #include "engine/task_runner.h"
 #include "engine/texture_registrar.h"
+#include "engine/window_service.h"
 
 class QImage;
 class QObject;
@@ -16,8 +17,9 @@ namespace engine_qt {
 
 class TextureNotifier;
 
-// The in-process embedding: one messenger, one texture registrar, one UI-thread task
-// runner and the plug-in registry. Created on the UI thread after the application
+// The in-process embedding: a messenger with two ends (the application's, messenger(),
+// and the plug-ins', which their registrars hand out), one texture registrar, one
+// UI-thread task runner, the window service and the plug-in registry. Created on the UI thread after the application
 // object; the most recently created one is reachable through current().
 class Embedding {
 public:
@@ -28,9 +30,12 @@ public:
 
     static Embedding* current();
 
+    // The application's end: a call sent here reaches the plug-ins' handlers, and a
+    // handler installed here answers calls the plug-ins send.
     engine::BinaryMessenger* messenger();
     engine::TextureRegistrar* textureRegistrar();
     engine::TaskRunner* taskRunner();
+    engine::WindowService* windowService();
     engine::PluginRegistry* pluginRegistry();
 
     // Plug-in names in the order their registrars were first asked for.

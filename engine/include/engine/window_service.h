@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// One display screen as the windowing system reports it.
+struct ScreenInfo {
+    std::string id;   // stable name of the output ("HDMI-1")
+    std::string name; // maker and model, else "Screen <n>"
+    int32_t x = 0, y = 0, width = 0, height = 0; // logical pixels, on the virtual desktop
+    double devicePixelRatio = 1.0;
+    bool primary = false;
+};
+
+// Where a window goes: a rectangle in logical desktop pixels, or a whole screen.
+struct WindowPlacement {
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    bool fullScreen = false;
+    std::string screenId; // the screen of a full-screen window ("" = primary)
+};
+
+// Mouse and size events of a native-owned window, delivered on the UI thread.
+// Positions and sizes are device pixels of the window's surface.
+struct WindowEvent {
+    enum class Kind { Press, Release, Move, Leave, Wheel, Resize };
+    Kind kind = Kind::Move;
+    int32_t x = 0, y = 0;    // pointer position (Press, Release, Move, Wheel)
+    int32_t button = 0;      // 1 left, 2 right, 3 middle (Press, Release)
+    int32_t wheelDelta = 0;  // 120 per notch, positive away from the user (Wheel)
+    int32_t width = 0, height = 0; // new surface size (Resize)
+};
+using WindowEventHandler = std::function<void(const WindowEvent&)>;
+
+enum class WindowCursor { Arrow, PointingHand };
+
+// Top-level windows with a pixel-buffer surface for native plug-ins (teleprompter,
+// projector). The windows are frameless, stay on top, never take the keyboard focus,
+// are shown without activation, ignore a close request from outside and never keep the
+// process alive. Every call but present() is made on the UI thread.
+class WindowService {
+public:
+    virtual ~WindowService() = default;
+
+    // The screens, primary first, the others in the windowing system's order.
+    virtual std::vector<ScreenInfo> screens() const = 0;
+
+    // Creates and shows a window; its id (>= 1), or -1 when it cannot be created.
+    virtual int64_t createWindow(const WindowPlacement& placement, bool resizable,
+                                 const std::string& title, WindowEventHandler handler) = 0;
+    virtual void setGeometry(int64_t window, const WindowPlacement& placement) = 0;
+    virtual void show(int64_t window) = 0;
+    // After destroy() no more events are delivered for the window.
+    virtual void destroy(int64_t window) = 0;
+
+    // Hands the window a new picture from any thread: premultiplied BGRA, 8 bits a
+    // channel (Cairo's ARGB32 on this platform), rows `stride` bytes apart. It is copied
+    // at once and painted 1:1 in device pixels on the UI thread.
+    virtual void present(int64_t window, const uint8_t* bgra, int32_t width, int32_t height,
+                         int32_t stride) = 0;
+
+    // Lets the user drag or size the window with the held mouse button.
+    virtual void startSystemMove(int64_t window) = 0;
+    virtual void startSystemResize(int64_t window, int32_t x, int32_t y) = 0;
+    virtual void setCursor(int64_t window, WindowCursor cursor) = 0;
+
+    // The window's surface size in device pixels and its device pixel ratio.
+    virtual bool surfaceSize(int64_t window, int32_t& width, int32_t& height) const = 0;
+    virtual double devicePixelRatio(int64_t window) const = 0;
+
+    // False where the windowing system places windows itself (Wayland): there only a
+    // full-screen window on a chosen screen goes where it is asked.
+    virtual bool placementHonoured() const = 0;
+};
+
+} // namespace engine
