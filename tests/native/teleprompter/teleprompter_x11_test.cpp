@@ -1,0 +1,153 @@
+// The teleprompter on a real X server (run under Xvfb): global hotkeys pressed with
+// xdotool while another window has the focus, and screenshots of its windows.
+#include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "../render/render_test_support.h"
+#include "engine_qt/embedding.h"
+#include "frame_forge/frame_forge.h"
+#include "platform/global_hotkeys.h"
+#include "support/channel_client.h"
+#include "support/test_paths.h"
+
+using engine::EncodableList;
+using engine::EncodableMap;
+using engine::EncodableValue;
+using testsupport::encodableMap;
+using testsupport::spinUntil;
+
+namespace {
+
+bool onX() { return std::getenv("DISPLAY") && QGuiApplication::platformName() == "xcb"; }
+
+EncodableValue binding(bool ctrl, const char* key, const char* action)
+{
+    return EncodableValue(encodableMap(
+        {{"ctrl", EncodableValue(ctrl ? 1 : 0)}, {"key", EncodableValue(key)}, {"action", EncodableValue(action)}}));
+}
+
+class OnXServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!onX())
+            GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+        TeleprompterPluginRegisterWithRegistrar(embedding.pluginRegistry()->registrarForPlugin("TeleprompterPlugin"));
+        client.channel().setMethodCallHandler(
+            [this](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
+                const EncodableMap* args = call.argumentMap();
+                auto it = args ? args->find(EncodableValue("action")) : EncodableMap::const_iterator{};
+                calls.push_back(args && it != args->end() ? it->second.get<std::string>() : "?");
+                result->success();
+            });
+    }
+    void TearDown() override { embedding.shutdown(); }
+
+    // Waits a moment for anything more to arrive, then gives what came.
+    std::vector<std::string> settle()
+    {
+        spinUntil([] { return false; }, 400);
+        return calls;
+    }
+
+    engine_qt::Embedding embedding;
+    testsupport::ChannelClient client{embedding.messenger(), tarnwick::kTeleprompterChannel};
+    std::vector<std::string> calls;
+};
+
+TEST_F(OnXServer, GlobalHotkeysReachTheAppOncePerPress)
+{
+    QWidget other;
+    other.setWindowTitle("Another program");
+    other.resize(300, 200);
+    other.show();
+    other.activateWindow();
+    spinUntil([] { return false; }, 200);
+
+    platform::GlobalHotkeys otherClient; // another X client holding F7
+    ASSERT_TRUE(otherClient.open());
+    ASSERT_TRUE(otherClient.grab({0xFFC4}, 0, 1));
+
+    EncodableList keys{binding(true, "F5", "start_stop"), binding(true, "F5", "duplicate"),
+                       binding(false, "F7", "taken"),     binding(false, "F25", "f25"),
+                       binding(false, "a", "lower_a"),    binding(false, "NUMPAD7", "numpad7"),
+                       binding(false, "F0", "f0"),        binding(false, "F1X", "f1")};
+    testsupport::ChannelReply armed = client.call("armHotkeys", EncodableValue(encodableMap({{"keys", EncodableValue(keys)}})));
+    EXPECT_EQ(armed.value, EncodableValue(EncodableList{EncodableValue("duplicate"), EncodableValue("taken"),
+                                                       EncodableValue("f25"), EncodableValue("lower_a"),
+                                                       EncodableValue("numpad7"), EncodableValue("f0")}));
+
+    ASSERT_TRUE(rendertest::run({"xdotool", "key", "ctrl+F5"}));
+    EXPECT_EQ(settle(), std::vector<std::string>{"start_stop"});
+
+    ASSERT_TRUE(rendertest::run({"xdotool", "key", "Num_Lock", "ctrl+F5", "Num_Lock"}));
+    EXPECT_EQ(settle().size(), 2u) << "Num Lock on: still one press";
+
+    // Held for a second, while the server repeats it.
+    ASSERT_TRUE(rendertest::run({"xdotool", "keydown", "ctrl+F5", "sleep", "1", "keyup", "ctrl+F5"}));
+    EXPECT_EQ(settle().size(), 3u) << "a held key reports once";
+
+    calls.clear();
+    ASSERT_TRUE(rendertest::run({"xdotool", "key", "--delay", "5", "ctrl+F5", "F1", "ctrl+F5", "F7"}));
+    EXPECT_EQ(settle(), (std::vector<std::string>{"start_stop", "f1", "start_stop"}));
+
+    // An empty list lets every key go.
+    EXPECT_EQ(client.call("armHotkeys", EncodableValue(EncodableMap{})).value, EncodableValue(EncodableList{}));
+    calls.clear();
+    ASSERT_TRUE(rendertest::run({"xdotool", "key", "ctrl+F5"}));
+    EXPECT_TRUE(settle().empty());
+}
+
+// A script of numbered lines, as the application renders it.
+std::vector<uint8_t> scriptPicture(int width, int height)
+{
+    QImage img(width, height, QImage::Format_RGBA8888);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    p.setPen(Qt::white);
+    QFont f("DejaVu Sans");
+    f.setPixelSize(44);
+    p.setFont(f);
+    for (int i = 0; i * 70 < height; ++i)
+        p.drawText(QRect(20, i * 70, width - 40, 70), Qt::AlignCenter,
+                   QString("Line %1: the quick brown fox jumps").arg(i + 1));
+    p.end();
+    return std::vector<uint8_t>(img.constBits(), img.constBits() + img.sizeInBytes());
+}
+
+TEST_F(OnXServer, WindowsOnScreen)
+{
+    const auto dir = testsupport::buildDir() / "test-output" / "teleprompter";
+    std::filesystem::create_directories(dir);
+    auto shot = [&](const char* name) {
+        spinUntil([] { return false; }, 400);
+        EXPECT_TRUE(rendertest::run({"import", "-window", "root", (dir / name).string()}));
+    };
+    client.call("setScript", EncodableValue(encodableMap({{"rgba", EncodableValue(scriptPicture(900, 2800))},
+                                                          {"width", EncodableValue(900)},
+                                                          {"height", EncodableValue(2800)}})));
+    client.call("setInfo", EncodableValue(encodableMap({{"text", EncodableValue("Studio 2 · take 3")}})));
+    client.call("setOverlay", EncodableValue(encodableMap({{"text", EncodableValue("")}})));
+    EXPECT_EQ(client.call("openOutput", EncodableValue(EncodableMap{})).field("ok"), EncodableValue(true));
+    client.call("play", EncodableValue(encodableMap({{"pixelsPerSecond", EncodableValue(120)}})));
+    shot("screen_fullscreen_playing.png");
+
+    client.call("pause");
+    client.call("openOutput", EncodableValue(encodableMap({{"windowed", EncodableValue(true)}})));
+    shot("screen_windowed.png");
+
+    EXPECT_EQ(client.call("openOperator").value, EncodableValue(true));
+    client.call("setCueLine", EncodableValue(encodableMap({{"position", EncodableValue(0.35)}, {"color", EncodableValue(int64_t(0xFFFFD000))}})));
+    shot("screen_windowed_and_operator.png");
+    client.call("closeOutput");
+}
+
+} // namespace
