@@ -107,6 +107,17 @@ void chevron(cairo_t* cr, double x, double y, double d, bool up)
     cairo_stroke(cr);
 }
 
+void plusOrMinus(cairo_t* cr, double x, double y, double d, bool plus)
+{
+    cairo_move_to(cr, x + d * 0.15, y + d * 0.5);
+    cairo_line_to(cr, x + d * 0.85, y + d * 0.5);
+    if (plus) {
+        cairo_move_to(cr, x + d * 0.5, y + d * 0.15);
+        cairo_line_to(cr, x + d * 0.5, y + d * 0.85);
+    }
+    cairo_stroke(cr);
+}
+
 const std::map<std::string, IconPainter>& iconTable()
 {
     static const std::map<std::string, IconPainter> table = {
@@ -118,18 +129,8 @@ const std::map<std::string, IconPainter>& iconTable()
          }},
         {"line_back", [](cairo_t* cr, double x, double y, double d) { chevron(cr, x, y, d, true); }},
         {"line_fwd", [](cairo_t* cr, double x, double y, double d) { chevron(cr, x, y, d, false); }},
-        {"speed_down", [](cairo_t* cr, double x, double y, double d) {
-             cairo_move_to(cr, x + d * 0.15, y + d * 0.5);
-             cairo_line_to(cr, x + d * 0.85, y + d * 0.5);
-             cairo_stroke(cr);
-         }},
-        {"speed_up", [](cairo_t* cr, double x, double y, double d) {
-             cairo_move_to(cr, x + d * 0.15, y + d * 0.5);
-             cairo_line_to(cr, x + d * 0.85, y + d * 0.5);
-             cairo_move_to(cr, x + d * 0.5, y + d * 0.15);
-             cairo_line_to(cr, x + d * 0.5, y + d * 0.85);
-             cairo_stroke(cr);
-         }},
+        {"speed_down", [](cairo_t* cr, double x, double y, double d) { plusOrMinus(cr, x, y, d, false); }},
+        {"speed_up", [](cairo_t* cr, double x, double y, double d) { plusOrMinus(cr, x, y, d, true); }},
         {"play", [](cairo_t* cr, double x, double y, double d) {
              cairo_move_to(cr, x + d * 0.22, y + d * 0.1);
              cairo_line_to(cr, x + d * 0.88, y + d * 0.5);

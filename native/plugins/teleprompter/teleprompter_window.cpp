@@ -292,6 +292,11 @@ void TeleprompterWindow::clientSize(int32_t& width, int32_t& height) const
 OutputSnapshot TeleprompterWindow::snapshot() const
 {
     std::lock_guard lock(mutex_);
+    return snapshotLocked();
+}
+
+OutputSnapshot TeleprompterWindow::snapshotLocked() const
+{
     return {picture_, pictureWidth_, pictureHeight_, clientWidth_, clientHeight_,
             scrollY_, cuePosition_,  playing_,       overlay_};
 }
@@ -333,8 +338,7 @@ WindowFrameState TeleprompterWindow::frameState()
         st.width = clientWidth_;
         st.height = clientHeight_;
         st.scale = scale_;
-        st.shown = {picture_, pictureWidth_, pictureHeight_, clientWidth_, clientHeight_,
-                    scrollY_, cuePosition_,  playing_,       overlay_};
+        st.shown = snapshotLocked();
         st.mirrorH = mirrorH_;
         st.mirrorV = mirrorV_;
         st.background = background_;

@@ -120,6 +120,7 @@ private:
     bool createWindow(const engine::WindowPlacement& placement, bool sizable);
     void tickLoop();
     double scrollLimitLocked() const;
+    OutputSnapshot snapshotLocked() const;
     WindowFrameState frameState();
     void click(int32_t button);
     bool nearEdge(int32_t x, int32_t y) const;
