@@ -213,11 +213,10 @@ TEST_F(ImageReelChannel, PlaybackRunsToTheEndAndStops)
     EXPECT_TRUE(showsFrames(id, 2)) << "the last picture stays";
 
     // Resume at the end stays there; a seek back plays again from there.
+    // (the render thread stops the clock again at its next frame)
     client.call("resume");
-    QThread::msleep(150);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(spinUntil([&] { return state().field("isPlaying") == EncodableValue(false); }, 5000));
     EXPECT_NEAR(asDouble(state().field("currentTimeSec")), 1.2, 1e-9);
-    EXPECT_EQ(state().field("isPlaying"), EncodableValue(false));
 
     client.call("seek", EncodableValue(encodableMap({{"timeSec", EncodableValue(-1.0)}})));
     EXPECT_NEAR(asDouble(state().field("currentTimeSec")), 0.0, 1e-9);
