@@ -115,9 +115,13 @@ TEST_F(TeleprompterChannel, MonitorsAndWindowPlacement)
     EXPECT_EQ(op->geometry().topLeft(), QPoint(40, 900 - 75 - 342));
     EXPECT_EQ(call("openOperator").value, EncodableValue(true)) << "open again only shows it";
 
-    // A close from outside is refused.
+    // A close from outside is refused, and no prompter window keeps the program running.
     EXPECT_FALSE(op->close());
     EXPECT_TRUE(op->isVisible());
+    EXPECT_FALSE(op->testAttribute(Qt::WA_QuitOnClose));
+    EXPECT_FALSE(full->testAttribute(Qt::WA_QuitOnClose));
+    EXPECT_TRUE(op->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(op->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
     ChannelReply s = call("status");
     EXPECT_EQ(s.field("open"), EncodableValue(true));
