@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <thread>
 
@@ -30,7 +31,9 @@ namespace {
 const bool kScreensConfigured = [] {
     if (std::getenv("QT_QPA_PLATFORM"))
         return false;
-    const std::string path = (std::filesystem::temp_directory_path() / "tarnwick_two_screens.json").string();
+    // One file per process: the cases of this group run side by side.
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("tarnwick_two_screens_" + std::to_string(getpid()) + ".json")).string();
     std::ofstream(path) << R"({"screens": [
         {"name": "Main", "x": 0, "y": 0, "width": 1600, "height": 900, "logicalDpi": 96, "dpr": 1},
         {"name": "Side", "x": 1600, "y": 0, "width": 1280, "height": 1024, "logicalDpi": 96, "dpr": 1}]})";
