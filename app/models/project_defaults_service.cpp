@@ -1,6 +1,7 @@
 #include "app/models/project_defaults_service.h"
 
 #include "app/services/app_dirs.h"
+#include "app/services/save_failure_notice.h"
 #include "app/utils/atomic_json_file.h"
 
 #include <QDebug>
@@ -40,7 +41,7 @@ QCoro::Task<Json> readAll()
 {
     const QString path = ProjectDefaultsService::storePath();
     co_await AtomicJsonFile::flush(path);
-    Json doc = co_await AtomicJsonFile::read(path);
+    Json doc = co_await AtomicJsonFile::read(path, AtomicJsonFile::Shape::Object);
     if (!doc.is_object())
         doc = Json::object();
     co_return doc;
@@ -56,7 +57,7 @@ QCoro::Task<DefaultsStatus> modify(std::function<bool(Json& store)> change)
     // are built as locals: temporaries inside a co_await expression are not safe with
     // g++ 12.
     std::function<QCoro::Task<void>()> step = [path, change, &error]() -> QCoro::Task<void> {
-        Json doc = co_await AtomicJsonFile::read(path);
+        Json doc = co_await AtomicJsonFile::read(path, AtomicJsonFile::Shape::Object);
         if (!doc.is_object())
             doc = Json::object();
         bool write = false;
@@ -69,7 +70,10 @@ QCoro::Task<DefaultsStatus> modify(std::function<bool(Json& store)> change)
             co_return;
         const QString text = QString::fromStdString(doc.dump());
         auto task = AtomicJsonFile::writeRawUnlocked(path, text);
-        co_await std::move(task);
+        if (!co_await std::move(task)) {
+            error = QStringLiteral("the defaults could not be saved: ") + AtomicJsonFile::lastError(path);
+            SaveFailureNotice::report(QStringLiteral("Project defaults"), AtomicJsonFile::lastError(path));
+        }
     };
     try {
         auto task = AtomicJsonFile::runExclusive(path, step);

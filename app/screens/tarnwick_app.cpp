@@ -23,6 +23,8 @@
 #include "app/services/auth_service.h"
 #include "app/services/navigator_key.h"
 #include "app/services/reseller_config_service.h"
+#include "app/services/save_failure_notice.h"
+#include "app/widgets/notice.h"
 
 TarnwickApp::TarnwickApp(QWidget* parent)
     : QWidget(parent), navigator_(new Navigator), gate_(nullptr)
@@ -47,6 +49,12 @@ TarnwickApp::TarnwickApp(QWidget* parent)
             onResumed();
     });
     rebuild();
+    // A change that did not reach the disk is never a silent success.
+    QPointer<TarnwickApp> self(this);
+    SaveFailureNotice::setListener([self](const QString& sentence) {
+        if (self)
+            Notice::show(self, sentence, 6000);
+    });
 
     AppErrorHooks::guardBuild(QStringLiteral("building the splash screen"),
                               [this] { navigator_->push(new SplashScreen()); });
@@ -54,6 +62,7 @@ TarnwickApp::TarnwickApp(QWidget* parent)
 
 TarnwickApp::~TarnwickApp()
 {
+    SaveFailureNotice::setListener(nullptr);
     if (AuthService::navigatorKey().currentContext() == navigator_)
         AuthService::navigatorKey().detach();
 }

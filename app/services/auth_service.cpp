@@ -303,7 +303,7 @@ QCoro::Task<bool> AuthService::tryOfflineAuth()
 {
     try {
         const QString path = userCacheFile();
-        const Json doc = co_await AtomicJsonFile::read(path);
+        const Json doc = co_await AtomicJsonFile::read(path, AtomicJsonFile::Shape::Object);
         if (!doc.is_object())
             co_return false;
         auto userIt = doc.find("user");

@@ -107,7 +107,7 @@ QCoro::Task<void> ResellerConfigService::loadCached()
     cacheLoaded_ = true;
     try {
         const QString path = cacheFile();
-        const Json doc = co_await AtomicJsonFile::read(path);
+        const Json doc = co_await AtomicJsonFile::read(path, AtomicJsonFile::Shape::Object);
         if (!doc.is_object())
             co_return;
         ResellerServerConfig c = ResellerServerConfig::fromJson(doc);

@@ -1,9 +1,7 @@
 #include "app/services/settings_service.h"
 
 #include <QDate>
-#include <QDateTime>
 #include <QDebug>
-#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <nlohmann/json.hpp>
@@ -21,6 +19,7 @@
 #include "app/services/app_dirs.h"
 #include "app/services/app_logger.h"
 #include "app/services/media_capabilities_service.h"
+#include "app/services/save_failure_notice.h"
 #include "app/services/secret_store.h"
 #include "app/utils/atomic_json_file.h"
 #include "app/utils/tolerant_clamp.h"
@@ -156,19 +155,6 @@ bool sealPlainValues(Json& map, const Json& before)
     return changed;
 }
 
-// Keeps a copy of a settings file that exists but yields no settings object, before
-// the next mutation writes a fresh object over it.
-void keepUnreadableCopy(const QString& path)
-{
-    QFileInfo info(path);
-    if (!info.exists() || info.size() == 0)
-        return;
-    const QString copy = path + QStringLiteral(".unreadable-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
-    std::error_code ec;
-    std::filesystem::copy_file(path.toStdString(), copy.toStdString(), std::filesystem::copy_options::skip_existing, ec);
-    AppLogger::warn(QStringLiteral("Settings"), QStringLiteral("settings file unreadable; a copy was kept as %1").arg(copy));
-}
-
 QCoro::Task<std::optional<QString>> value(QString key)
 {
     Json all = co_await SettingsService::readAll();
@@ -264,7 +250,7 @@ QCoro::Task<Json> SettingsService::readAll()
 {
     // Older versions on other platforms kept a copy of this file in the shared system
     // temporary folder; such a file is never adopted here.
-    auto awaited6 = AtomicJsonFile::read(settingsFile());
+    auto awaited6 = AtomicJsonFile::read(settingsFile(), AtomicJsonFile::Shape::Object);
     Json doc = co_await awaited6;
     if (!doc.is_object())
         co_return Json::object();
@@ -280,18 +266,19 @@ QCoro::Task<std::optional<QString>> SettingsService::readRaw(const QString& key)
 QCoro::Task<void> SettingsService::mutate(std::function<bool(Json& settings)> change)
 {
     const QString path = settingsFile();
-    auto awaited8 = AtomicJsonFile::update(path, [path, change](Json& doc) {
-        if (!doc.is_object()) {
-            if (!doc.is_null() || QFileInfo::exists(path))
-                keepUnreadableCopy(path);
+    // A file that is no settings object was kept aside by the reader; the change then
+    // starts from an empty object.
+    std::function<bool(Json&)> step = [change](Json& doc) {
+        if (!doc.is_object())
             doc = Json::object();
-        }
         const Json before = doc;
         bool changed = change(doc);
         changed = sealPlainValues(doc, before) || changed;
         return changed;
-    });
-    co_await awaited8;
+    };
+    auto awaited8 = AtomicJsonFile::update(path, step, AtomicJsonFile::Shape::Object);
+    if (!co_await awaited8)
+        SaveFailureNotice::report(QStringLiteral("Settings"), AtomicJsonFile::lastError(path));
 }
 
 QCoro::Task<void> SettingsService::write(const QString& key, const std::optional<QString>& v)

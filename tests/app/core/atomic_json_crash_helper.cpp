@@ -1,6 +1,7 @@
 // atomic_json_crash_helper <file> <crash point> <json text>
 // Writes the JSON document to <file> through AtomicJsonFile and raises SIGKILL on
 // itself when the write reaches <crash point> ("none" runs the write to its end).
+// With the point "loop" it writes {"n": 1, 2, 3, ...} until it is killed from outside.
 #include <QCoreApplication>
 #include <QString>
 
@@ -14,6 +15,20 @@
 
 #include "app/utils/atomic_json_file.h"
 
+namespace {
+
+int writeForever(const QString& path, const nlohmann::ordered_json& base)
+{
+    for (long n = 1;; ++n) {
+        auto doc = base;
+        doc["n"] = n;
+        auto task = AtomicJsonFile::write(path, doc);
+        QCoro::waitFor(task);
+    }
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (argc != 4) {
@@ -22,12 +37,15 @@ int main(int argc, char** argv)
     }
     QCoreApplication app(argc, argv);
     const std::string point = argv[2];
+    const QString path = QString::fromLocal8Bit(argv[1]);
+    auto doc = nlohmann::ordered_json::parse(argv[3]);
+    if (point == "loop")
+        return writeForever(path, doc);
     AtomicJsonFile::setCrashHookForTesting([point](const char* name) {
         if (point == name)
             std::raise(SIGKILL);
     });
-    auto doc = nlohmann::ordered_json::parse(argv[3]);
-    auto task = AtomicJsonFile::write(QString::fromLocal8Bit(argv[1]), doc);
+    auto task = AtomicJsonFile::write(path, doc);
     QCoro::waitFor(task);
     return 0;
 }

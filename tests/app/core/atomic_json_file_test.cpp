@@ -1,13 +1,17 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
+#include <csignal>
 #include <cerrno>
 #include <filesystem>
+#include <random>
+#include <vector>
 
 #include "app/utils/atomic_json_file.h"
 #include "core_test_env.h"
@@ -43,12 +47,46 @@ int tempFilesIn(const fs::path& dir)
     return n;
 }
 
+// Every debug line the writer prints while it lives.
+class LogCapture {
+public:
+    LogCapture() { previous_ = qInstallMessageHandler(&LogCapture::handle); }
+    ~LogCapture() { qInstallMessageHandler(previous_); }
+    static QStringList& lines()
+    {
+        static QStringList all;
+        return all;
+    }
+    bool contains(const QString& part) const
+    {
+        for (const QString& l : lines())
+            if (l.contains(part))
+                return true;
+        return false;
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& msg) { lines() << msg; }
+    QtMessageHandler previous_;
+};
+
 class AtomicJsonFileTest : public CoreEnvTest {
 protected:
+    // The texts of the main file's kept-aside copies.
+    static std::vector<std::string> asideCopies(const fs::path& main)
+    {
+        std::vector<std::string> texts;
+        for (const auto& e : fs::directory_iterator(main.parent_path()))
+            if (e.path().filename().string().rfind(main.filename().string() + ".unreadable-", 0) == 0)
+                texts.push_back(slurp(e.path()));
+        return texts;
+    }
     void TearDown() override
     {
         AtomicJsonFile::setRenameFunctionForTesting(nullptr);
         AtomicJsonFile::setRetryDelayScaleForTesting(1.0);
+        AtomicJsonFile::setTempSuffixFunctionForTesting(nullptr);
+        LogCapture::lines().clear();
     }
     fs::path file() const { return tmp / "store" / "doc.json"; }
 };
@@ -99,6 +137,142 @@ TEST_F(AtomicJsonFileTest, HelperWithoutCrashWritesTheDocument)
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(readNow(file()), Json({{"k", 1}}));
     EXPECT_EQ(slurp(file()), "{\"k\":1}");
+}
+
+// Killed at random moments over and over, as a desktop that loses power would be: each
+// later read finds a whole document, and temporary files do not pile up because every
+// run removes those of the runs before it.
+TEST_F(AtomicJsonFileTest, KilledAtRandomMomentsLeavesAWholeDocumentAndNoPileOfTemporaryFiles)
+{
+    std::mt19937 random(20261217);
+    const Json base = {{"blob", std::string(50000, 'x')}};
+    long highest = 0;
+    for (int round = 0; round < 30; ++round) {
+        QProcess child;
+        child.setProgram(QStringLiteral(ATOMIC_JSON_CRASH_HELPER));
+        child.setArguments({qs(file()), QStringLiteral("loop"), QString::fromStdString(base.dump())});
+        child.start();
+        ASSERT_TRUE(child.waitForStarted(30000));
+        QThread::msleep(30 + random() % 90);
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        ASSERT_TRUE(child.waitForFinished(30000) || child.state() == QProcess::NotRunning);
+
+        EXPECT_LE(tempFilesIn(file().parent_path()), 1) << "after round " << round;
+        const Json got = AtomicJsonFile::readSync(qs(file()), AtomicJsonFile::Shape::Object);
+        if (got.is_null())
+            continue; // killed before its first write finished
+        ASSERT_TRUE(got.is_object()) << "round " << round;
+        EXPECT_EQ(got.value("blob", ""), base["blob"]) << "round " << round;
+        highest = std::max(highest, got.value("n", 0L));
+    }
+    EXPECT_GT(highest, 0) << "some writes should have finished";
+}
+
+TEST_F(AtomicJsonFileTest, LeftoverTemporaryFilesOfEarlierRunsAreRemovedOnFirstUse)
+{
+    QProcess gone; // a process id that no longer runs
+    gone.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(gone.waitForFinished(10000));
+    const std::string deadPid = std::to_string(gone.processId());
+    const std::string prefix = file().string() + ".tmp.";
+    const std::vector<std::string> stale = {prefix + "17", prefix + "977215",
+                                            prefix + deadPid + "-0000abcd-3"};
+    const std::string liveFresh = prefix + "1-00000000-0"; // process 1 runs, the file is new
+    const std::string otherStore = (file().parent_path() / "other.json.tmp.5").string();
+    for (const auto& name : stale)
+        spit(name, std::string(1000, 'z'));
+    spit(liveFresh, "{}");
+    spit(otherStore, "{}");
+
+    auto task = AtomicJsonFile::write(qs(file()), Json{{"k", 1}});
+    EXPECT_TRUE(QCoro::waitFor(task));
+    for (const auto& name : stale)
+        EXPECT_FALSE(fs::exists(name)) << name;
+    EXPECT_TRUE(fs::exists(liveFresh)) << "a running process may still own it";
+    EXPECT_TRUE(fs::exists(otherStore)) << "another store's file";
+    EXPECT_EQ(Json::parse(slurp(file())), (Json{{"k", 1}}));
+}
+
+TEST_F(AtomicJsonFileTest, ClashingTemporaryNamesAreSkippedAndTheWriteLands)
+{
+    auto first = AtomicJsonFile::write(qs(file()), Json{{"k", 1}});
+    ASSERT_TRUE(QCoro::waitFor(first));
+    // Files already hold every candidate name but the last one.
+    std::vector<std::string> candidates = {"c0", "c1", "c2", "c3", "c4", "free"};
+    for (size_t i = 0; i + 1 < candidates.size(); ++i)
+        spit(file().string() + ".tmp." + candidates[i], "taken");
+    size_t next = 0;
+    AtomicJsonFile::setTempSuffixFunctionForTesting([&]() { return candidates[next++ % candidates.size()]; });
+    auto second = AtomicJsonFile::write(qs(file()), Json{{"k", 2}});
+    EXPECT_TRUE(QCoro::waitFor(second));
+    EXPECT_EQ(Json::parse(slurp(file())), (Json{{"k", 2}}));
+    EXPECT_EQ(slurp(file().string() + ".tmp.c0"), "taken") << "another writer's file is left alone";
+
+    // When every candidate is taken the write reports it and nothing changes.
+    AtomicJsonFile::setTempSuffixFunctionForTesting([]() { return std::string("c0"); });
+    auto third = AtomicJsonFile::write(qs(file()), Json{{"k", 3}});
+    EXPECT_FALSE(QCoro::waitFor(third));
+    EXPECT_TRUE(AtomicJsonFile::lastError(qs(file())).contains(QStringLiteral("exists")))
+        << AtomicJsonFile::lastError(qs(file())).toStdString();
+    EXPECT_EQ(Json::parse(slurp(file())), (Json{{"k", 2}}));
+}
+
+TEST_F(AtomicJsonFileTest, AFailedBackupRefreshIsLoggedAndTheWriteStillLands)
+{
+    LogCapture log;
+    AtomicJsonFile::writeSync(qs(file()), Json{{"k", 1}});
+    // A folder with content in place of the backup: the backup cannot be replaced.
+    spit(fs::path(file().string() + ".bak") / "inside", "x");
+    auto task = AtomicJsonFile::write(qs(file()), Json{{"k", 2}});
+    EXPECT_TRUE(QCoro::waitFor(task));
+    EXPECT_EQ(Json::parse(slurp(file())), (Json{{"k", 2}}));
+    EXPECT_TRUE(log.contains(QStringLiteral("AtomicJsonFile: backup refresh failed")));
+    EXPECT_EQ(tempFilesIn(file().parent_path()), 0);
+}
+
+// ---- shape and nesting ---------------------------------------------------------------------
+
+TEST_F(AtomicJsonFileTest, WrongShapeMainWithAGoodBackupRestoresTheBackupAndKeepsTheMainAside)
+{
+    AtomicJsonFile::writeSync(qs(file()), Json{{"a", 1}});
+    AtomicJsonFile::writeSync(qs(file()), Json{{"a", 2}}); // .bak holds {"a":1}
+    spit(file(), "[1,2]");
+    EXPECT_EQ(readNow(file()), Json::array({1, 2})) << "without an expected shape any document is fine";
+    EXPECT_EQ(AtomicJsonFile::readSync(qs(file()), AtomicJsonFile::Shape::Object), (Json{{"a", 1}}));
+    EXPECT_EQ(Json::parse(slurp(file())), (Json{{"a", 1}}));
+    EXPECT_EQ(asideCopies(file()), std::vector<std::string>{"[1,2]"});
+}
+
+TEST_F(AtomicJsonFileTest, ABackupIsOnlyMadeFromADocumentOfTheNewDocumentsShape)
+{
+    AtomicJsonFile::writeSync(qs(file()), Json{{"a", 1}});
+    AtomicJsonFile::writeSync(qs(file()), Json{{"a", 2}}); // .bak holds {"a":1}
+    spit(file(), "[\"list\"]");
+    auto task = AtomicJsonFile::write(qs(file()), Json{{"a", 3}});
+    EXPECT_TRUE(QCoro::waitFor(task));
+    EXPECT_EQ(Json::parse(slurp(file().string() + ".bak")), (Json{{"a", 1}}));
+    EXPECT_EQ(asideCopies(file()), std::vector<std::string>{"[\"list\"]"});
+}
+
+TEST_F(AtomicJsonFileTest, ADocumentNestedTooDeepIsUnreadableKeptAsideAndTheNextWriteLands)
+{
+    const int depth = 100000;
+    const std::string deep = std::string(depth, '[') + std::string(depth, ']');
+    spit(file(), deep);
+    EXPECT_TRUE(readNow(file()).is_null());
+    auto task = AtomicJsonFile::write(qs(file()), Json{{"k", 1}});
+    EXPECT_TRUE(QCoro::waitFor(task));
+    EXPECT_EQ(readNow(file()), (Json{{"k", 1}}));
+    const auto aside = asideCopies(file());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(aside[0].size(), deep.size());
+    EXPECT_FALSE(fs::exists(file().string() + ".bak"));
+
+    // The limit itself: 256 levels read, 257 do not; brackets inside texts do not count.
+    spit(file(), std::string(256, '[') + "\"]]]]\"" + std::string(256, ']'));
+    EXPECT_TRUE(readNow(file()).is_array());
+    spit(file(), std::string(257, '[') + std::string(257, ']'));
+    EXPECT_TRUE(readNow(file()).is_null());
 }
 
 // ---- damaged main file ---------------------------------------------------------------------
@@ -225,7 +399,10 @@ TEST_F(AtomicJsonFileTest, RenameFailingSixTimesKeepsThePreviousDocumentReadable
         return EBUSY;
     });
     auto task = AtomicJsonFile::write(qs(file()), Json{{"lost", true}});
-    EXPECT_NO_THROW(QCoro::waitFor(task));
+    bool written = true;
+    EXPECT_NO_THROW(written = QCoro::waitFor(task));
+    EXPECT_FALSE(written) << "the caller learns that the document did not reach the disk";
+    EXPECT_FALSE(AtomicJsonFile::lastError(qs(file())).isEmpty());
     EXPECT_EQ(attempts, 6);
     EXPECT_EQ(tempFilesIn(file().parent_path()), 0) << "temporary file removed";
     AtomicJsonFile::setRenameFunctionForTesting(nullptr);
@@ -236,10 +413,12 @@ TEST_F(AtomicJsonFileTest, RenameFailingSixTimesKeepsThePreviousDocumentReadable
         ++attempts;
         return EBUSY;
     });
-    AtomicJsonFile::writeSync(qs(file()), Json{{"lost", true}});
+    EXPECT_FALSE(AtomicJsonFile::writeSync(qs(file()), Json{{"lost", true}}));
     EXPECT_EQ(attempts, 6);
     AtomicJsonFile::setRenameFunctionForTesting(nullptr);
     EXPECT_EQ(readNow(file()), previous);
+    EXPECT_TRUE(AtomicJsonFile::writeSync(qs(file()), Json{{"next", true}}));
+    EXPECT_TRUE(AtomicJsonFile::lastError(qs(file())).isEmpty()) << "a success clears the reason";
 }
 
 TEST_F(AtomicJsonFileTest, WritesCompactJsonAndCreatesTheFolder)

@@ -6,10 +6,12 @@
 #include <qcoro/qcorotask.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
 #include "app/services/media_capabilities_service.h"
+#include "app/services/save_failure_notice.h"
 #include "app/services/settings_service.h"
 #include "app/utils/atomic_json_file.h"
 #include "core_test_env.h"
@@ -331,6 +333,93 @@ TEST_F(SettingsTest, UnreadableSettingsFileIsKeptAsideBeforeANewOneIsWritten)
             EXPECT_EQ(slurp(f.path()), "{\"theme_mode\":\"dark\",");
         }
     EXPECT_EQ(copies, 1);
+}
+
+// The settings file as a start finds it after crashes, full disks and hand edits: what
+// the getters read, what was kept aside, and that the next change lands without ever
+// turning a damaged file into the backup.
+struct DamagedFileCase {
+    const char* name;
+    std::string main;
+    bool goodBackup; // .bak holds {"theme_mode":"dark"}
+    const char* themeRead;
+    bool keptAside; // the damaged main file survives as "<name>.unreadable-<stamp>"
+};
+
+class SettingsDamagedFileTest : public SettingsTest, public ::testing::WithParamInterface<DamagedFileCase> {
+protected:
+    std::vector<std::string> aside() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& f : fs::directory_iterator(settingsPath().parent_path()))
+            if (f.path().filename().string().find(".unreadable-") != std::string::npos)
+                texts.push_back(slurp(f.path()));
+        return texts;
+    }
+};
+
+TEST_P(SettingsDamagedFileTest, GettersReadWhatSurvivedAndTheNextChangeLands)
+{
+    const DamagedFileCase& c = GetParam();
+    const Json backup = {{"theme_mode", "dark"}};
+    if (c.goodBackup)
+        spit(settingsPath().string() + ".bak", backup.dump());
+    spit(settingsPath(), c.main);
+
+    EXPECT_EQ(run(S::getThemeMode()), c.themeRead);
+    run(S::setDebugMode(true));
+
+    Json expected = c.goodBackup ? backup : Json::object();
+    expected["debug_mode"] = "true";
+    EXPECT_EQ(onDisk(), expected);
+    const fs::path bak = settingsPath().string() + ".bak";
+    if (c.goodBackup)
+        EXPECT_EQ(Json::parse(slurp(bak)), backup) << "the backup comes from the restored object";
+    else
+        EXPECT_FALSE(fs::exists(bak)) << "no backup is made from a damaged file";
+    const auto copies = aside();
+    if (c.keptAside) {
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(copies[0], c.main);
+    } else {
+        EXPECT_TRUE(copies.empty());
+    }
+}
+
+const std::string kTorn = "{\"theme_mode\":\"light\",\"export_fps\":\"6";
+const std::string kJunk = std::string("\x00\xff\x13\x37 \x89PNG\r\n", 11);
+const std::string kDeep = std::string(100000, '[') + std::string(100000, ']');
+
+INSTANTIATE_TEST_SUITE_P(
+    AtStart, SettingsDamagedFileTest,
+    ::testing::Values(DamagedFileCase{"TornWithBackup", kTorn, true, "dark", true},
+                      DamagedFileCase{"TornWithoutBackup", kTorn, false, "system", true},
+                      DamagedFileCase{"ListWithBackup", "[\"theme_mode\",\"light\"]", true, "dark", true},
+                      DamagedFileCase{"ListWithoutBackup", "[1,2]", false, "system", true},
+                      DamagedFileCase{"EmptyWithBackup", "", true, "dark", false},
+                      DamagedFileCase{"EmptyWithoutBackup", "", false, "system", false},
+                      DamagedFileCase{"BinaryJunk", kJunk, false, "system", true},
+                      DamagedFileCase{"NestedHundredThousandDeep", kDeep, false, "system", true},
+                      DamagedFileCase{"NestedTooDeepWithBackup", kDeep, true, "dark", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsTest, ASaveThatDoesNotReachTheDiskIsReportedToTheUser)
+{
+    QStringList notices;
+    SaveFailureNotice::setListener([&notices](const QString& text) { notices << text; });
+    run(S::setThemeMode(QStringLiteral("dark")));
+    EXPECT_TRUE(notices.isEmpty());
+
+    AtomicJsonFile::setRetryDelayScaleForTesting(0.01);
+    AtomicJsonFile::setRenameFunctionForTesting([](const char*, const char*) { return ENOSPC; });
+    run(S::setThemeMode(QStringLiteral("light")));
+    AtomicJsonFile::setRenameFunctionForTesting(nullptr);
+    SaveFailureNotice::setListener(nullptr);
+
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].startsWith(QStringLiteral("Settings could not be saved"))) << notices[0].toStdString();
+    EXPECT_TRUE(notices[0].contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << notices[0].toStdString();
+    EXPECT_EQ(run(S::getThemeMode()), "dark");
 }
 
 // ---- migrations and the GPU mirror ---------------------------------------------------------------

@@ -1,6 +1,8 @@
 #include "app/models/project_defaults_service.h"
 #include "app/models/project_type_config.h"
 #include "app/services/global_logo_state.h"
+#include "app/services/save_failure_notice.h"
+#include "app/utils/atomic_json_file.h"
 #include "model_test_util.h"
 
 #include <QFile>
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 
 using modeltest::j;
@@ -125,6 +128,23 @@ TEST_F(DefaultsStore, WrongTypesFailAndWriteNothing)
     store("{\"trunc");
     EXPECT_TRUE(QCoro::waitFor(ProjectDefaultsService::saveFont("A", 700, true, false)).ok());
     EXPECT_EQ(stored()["font"]["fontFamily"], "A");
+}
+
+TEST_F(DefaultsStore, ASaveThatDoesNotReachTheDiskFailsAndIsReportedToTheUser)
+{
+    QStringList notices;
+    SaveFailureNotice::setListener([&notices](const QString& text) { notices << text; });
+    AtomicJsonFile::setRetryDelayScaleForTesting(0.01);
+    AtomicJsonFile::setRenameFunctionForTesting([](const char*, const char*) { return EROFS; });
+    const DefaultsStatus status = QCoro::waitFor(ProjectDefaultsService::saveFont("Cairo", 400, false, true));
+    AtomicJsonFile::setRenameFunctionForTesting(nullptr);
+    AtomicJsonFile::setRetryDelayScaleForTesting(1.0);
+    SaveFailureNotice::setListener(nullptr);
+
+    EXPECT_FALSE(status.ok());
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].startsWith(QStringLiteral("Project defaults could not be saved"))) << notices[0].toStdString();
+    EXPECT_FALSE(QFile::exists(ProjectDefaultsService::storePath()));
 }
 
 TEST_F(DefaultsStore, LogoMetaKeepsPositionsUntilCleared)
