@@ -393,13 +393,11 @@ QCoro::Task<bool> AuthService::init()
                 co_return true;
             }
         }
+        // A 401 signed the user out; any other refusal may be a passing fault of the
+        // backend and leaves the sealed offline window open (its own checks decide).
         if (forcedSignOutDuringInit_)
             co_return false;
-        // The server answered but did not restore the session: only a server failure
-        // (no JSON reply, a 5xx) leaves the offline window open.
-        auto message = reply.find("message");
-        tryOffline = !statusTrue(reply) && message != reply.end() && message->is_string()
-                     && message->get<std::string>().rfind("Server error (5", 0) == 0;
+        tryOffline = true;
     } catch (const std::exception& e) {
         console(QStringLiteral("AuthService.init: server unreachable (%1)").arg(QString::fromLocal8Bit(e.what())));
         tryOffline = true;

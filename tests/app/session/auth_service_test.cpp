@@ -132,23 +132,36 @@ TEST_F(AuthServiceTest, UnauthorisedAtStartSignsOutWithoutOfflineWindow)
     EXPECT_EQ(routes, QStringList{QStringLiteral("/login")});
 }
 
-TEST_F(AuthServiceTest, ARefusalThatIsNoServerFailureDoesNotOpenTheOfflineWindow)
+// Any refusal of the session check other than a 401 (a 200 with status false, a 403, a
+// 5xx page) falls back to the sealed offline window, which still counts its 48 hours.
+struct RefusalCase {
+    const char* name;
+    FakeResponse reply;
+    qint64 secondsAfterContact;
+    bool accepted;
+};
+
+class RefusalAtStartTest : public AuthServiceTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusalAtStartTest, TriesTheOfflineWindow)
 {
     signInAndRestart();
-    backend.on("GET", "/v19/index.php/auth/me", FakeResponse::json({{"status", false}, {"message", "blocked"}}, 403));
-    EXPECT_FALSE(run(auth().init()));
-    EXPECT_FALSE(auth().user());
-    EXPECT_FALSE(QFile::exists(AuthService::tokenFile()));
+    backend.on("GET", "/v19/index.php/auth/me", GetParam().reply);
+    clock = kT0.addSecs(GetParam().secondsAfterContact);
+    EXPECT_EQ(run(auth().init()), GetParam().accepted);
+    EXPECT_EQ(bool(auth().user()), GetParam().accepted);
+    EXPECT_EQ(QFile::exists(AuthService::tokenFile()), GetParam().accepted);
+    EXPECT_TRUE(routes.isEmpty()) << "no forced sign-out";
 }
 
-TEST_F(AuthServiceTest, AServerFailureFallsBackToTheOfflineWindow)
-{
-    signInAndRestart();
-    backend.on("GET", "/v19/index.php/auth/me", FakeResponse::text("<html>502</html>", 502, "text/html"));
-    clock = kT0.addSecs(3600);
-    EXPECT_TRUE(run(auth().init()));
-    EXPECT_TRUE(auth().user());
-}
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, RefusalAtStartTest,
+    ::testing::Values(
+        RefusalCase{"StatusFalseWithin48h", FakeResponse::json({{"status", false}, {"message", "try later"}}), 47 * 3600, true},
+        RefusalCase{"StatusFalsePast48h", FakeResponse::json({{"status", false}, {"message", "try later"}}), 49 * 3600, false},
+        RefusalCase{"ForbiddenWithin48h", FakeResponse::json({{"status", false}, {"message", "blocked"}}, 403), 3600, true},
+        RefusalCase{"ServerFailureWithin48h", FakeResponse::text("<html>502</html>", 502, "text/html"), 3600, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct WindowCase {
     const char* name;
