@@ -70,11 +70,30 @@ std::optional<QByteArray> utf8Body(const QByteArray& body, const QByteArray& con
     return text.toUtf8();
 }
 
+// The name field of a row that stores one named value, as the administrator's settings
+// come: {"setting_key": "smtp_password", "value": "..."}. Null for any other object.
+const Json* rowName(const Json& object)
+{
+    if (!object.contains("value"))
+        return nullptr;
+    for (const char* field : {"setting_key", "key", "name"}) {
+        auto it = object.find(field);
+        if (it != object.end() && it->is_string())
+            return &*it;
+    }
+    return nullptr;
+}
+
 void maskValue(Json& value)
 {
     if (value.is_object()) {
+        // In a row the name says whether the value is a secret; the name itself is not.
+        const Json* name = rowName(value);
+        const bool secretRow = name && ApiService::isSecretKey(name->get_ref<const std::string&>());
         for (auto it = value.begin(); it != value.end(); ++it) {
-            if (ApiService::isSecretKey(it.key())) {
+            if (&it.value() == name)
+                continue;
+            if (ApiService::isSecretKey(it.key()) || (secretRow && it.key() == "value")) {
                 if (!it.value().is_null())
                     it.value() = kMask;
             } else {
@@ -260,12 +279,12 @@ QCoro::Task<ApiService::RawReply> ApiService::awaitReply(QNetworkReply* reply, i
 
     const QUrl url = reply->url();
     if (timedOut)
-        throw NetworkFailure::timeout(maskUrlForLog(url.toString()));
+        throw NetworkFailure::timeout(NetworkFailure::shownAddress(url));
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusAttr.isValid() || statusAttr.toInt() == 0) {
         // Qt's own transfer time-out (multipart idle limit) ends as a cancelled reply.
         if (reply->error() == QNetworkReply::OperationCanceledError)
-            throw NetworkFailure::timeout(maskUrlForLog(url.toString()));
+            throw NetworkFailure::timeout(NetworkFailure::shownAddress(url));
         if (reply->error() != QNetworkReply::NoError)
             throw NetworkFailure::fromReply(*reply);
     }

@@ -1,7 +1,9 @@
 #include "app/services/network_failure.h"
 
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSslError>
+#include <QUrl>
 
 #include <cstring>
 
@@ -115,8 +117,31 @@ NetworkFailure NetworkFailure::fromSslErrors(const QList<QSslError>& errors)
 
 NetworkFailure NetworkFailure::fromReply(const QNetworkReply& reply)
 {
-    NetworkFailure f = fromNetworkError(reply.error(), reply.errorString());
-    return f;
+    // Qt's text names the whole address ("Error transferring <url> - server replied:
+    // Forbidden"), and this text reaches logs and dialogs.
+    return fromNetworkError(reply.error(), withoutAddressSecrets(reply.errorString(), reply.url()));
+}
+
+QString NetworkFailure::shownAddress(const QUrl& url)
+{
+    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+}
+
+QString NetworkFailure::withoutAddressSecrets(const QString& text, const QUrl& url)
+{
+    QString out = text;
+    if (url.isValid() && !url.isEmpty()) {
+        const QString shown = shownAddress(url);
+        for (auto form : {QUrl::PrettyDecoded, QUrl::FullyEncoded, QUrl::FullyDecoded})
+            out.replace(url.toString(form), shown);
+        out.replace(url.toDisplayString(), shown);
+    }
+    // Any other address: scheme and host stay, "user:password@" and "?query#fragment"
+    // go (a colon that ends the address in the sentence stays).
+    static const QRegularExpression address(
+        QStringLiteral(R"(\b([a-zA-Z][a-zA-Z0-9+.-]*://)(?:[^\s/?#@]*@)?([^\s?#]*)(?:[?#]\S*?)?(?=:?(?:\s|$)))"));
+    out.replace(address, QStringLiteral("\\1\\2"));
+    return out;
 }
 
 NetworkFailure NetworkFailure::timeout(const QString& what)

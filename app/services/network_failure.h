@@ -8,6 +8,7 @@
 
 class QNetworkReply;
 class QSslError;
+class QUrl;
 
 // A failure of a request or of a file operation, as the backend client and the stores
 // raise it: what failed (network, TLS, file) with the codes the platform gave, and a
@@ -31,6 +32,13 @@ public:
     // An HTTP reply that carried no usable body ("Server error (<status>)").
     static NetworkFailure fromHttpStatus(int status);
     static NetworkFailure fromText(const QString& text);
+
+    // The address as texts that are shown or logged may carry it: without user name,
+    // password, query and fragment (a signed one-time address keeps its secret there).
+    static QString shownAddress(const QUrl& url);
+    // `text` with `url` (in any of its written forms) and every other address in it cut
+    // down to its shown form.
+    static QString withoutAddressSecrets(const QString& text, const QUrl& url);
 
     Kind kind() const { return kind_; }
     int networkError() const { return networkError_; }    // QNetworkReply::NetworkError

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
@@ -243,6 +248,65 @@ TEST_F(ApiServiceTest, TimeOutRaisesTheTooSlowFailure)
     }
 }
 
+// A signed one-time address keeps its secret in the query: no failure text that is shown
+// or logged carries the query, nor a user name and password of the address.
+TEST_F(ApiServiceTest, FailureTextsOfASignedAddressCarryNeitherQueryNorPassword)
+{
+    const char* secrets[] = {"SIGSECRET", "X-Amz", "pa55word"};
+    auto expectClean = [&](const QString& text) {
+        for (const char* s : secrets)
+            EXPECT_FALSE(text.contains(QLatin1String(s))) << text.toStdString();
+    };
+
+    // Refused by the storage server: Qt's own text names the whole address.
+    backend.on("GET", "/bucket/obj.mp4", FakeResponse::text("denied", 403));
+    QUrl signedUrl(QString::fromStdString(backend.baseUrl()) + QStringLiteral("/bucket/obj.mp4?X-Amz-Signature=SIGSECRET&X-Amz-Expires=300"));
+    signedUrl.setUserInfo(QStringLiteral("uploader:pa55word"));
+    QNetworkAccessManager nam;
+    QNetworkReply* reply = nam.get(QNetworkRequest(signedUrl));
+    QElapsedTimer t;
+    t.start();
+    while (!reply->isFinished() && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(reply->isFinished());
+    ASSERT_TRUE(reply->errorString().contains(QLatin1String("SIGSECRET"))) << reply->errorString().toStdString();
+    const NetworkFailure refused = NetworkFailure::fromReply(*reply);
+    expectClean(refused.text());
+    expectClean(QString::fromUtf8(refused.what()));
+    expectClean(NetworkErrorHandler::friendly(refused));
+    EXPECT_TRUE(refused.text().contains(QLatin1String("/bucket/obj.mp4"))) << refused.text().toStdString();
+    reply->deleteLater();
+
+    // A time-out of the client itself names the address it gave up on, and the request
+    // log masks the signature.
+    FakeResponse slow = FakeResponse::json({{"status", true}});
+    slow.delayMs = 1500;
+    backend.on("GET", "/v19/index.php/slow", slow);
+    api().setTimeoutsForTesting(300, 300, 300);
+    try {
+        run(api().get(QStringLiteral("slow?X-Amz-Signature=SIGSECRET")));
+        ADD_FAILURE() << "no failure";
+    } catch (const NetworkFailure& f) {
+        expectClean(f.text());
+        EXPECT_TRUE(f.text().contains(QLatin1String("/slow"))) << f.text().toStdString();
+    }
+    for (const QString& line : logLines)
+        EXPECT_FALSE(line.contains(QLatin1String("SIGSECRET"))) << line.toStdString();
+
+    // Addresses inside other texts are cut the same way; the sentence around them stays.
+    struct Row {
+        const char* in;
+        const char* out;
+    };
+    for (const Row& r : {Row{"Error transferring https://u:p@h.example/x?sig=1&a=b - server replied: Forbidden",
+                             "Error transferring https://h.example/x - server replied: Forbidden"},
+                         Row{"Error transferring https://h.example/x?sig=1: Forbidden",
+                             "Error transferring https://h.example/x: Forbidden"},
+                         Row{"fetch of ftp://h/a#frag failed", "fetch of ftp://h/a failed"},
+                         Row{"Connection refused", "Connection refused"}})
+        EXPECT_EQ(NetworkFailure::withoutAddressSecrets(QString::fromLatin1(r.in), QUrl()), QString::fromLatin1(r.out));
+}
+
 TEST_F(ApiServiceTest, MultipartSendsFieldsThenFilesWithTheCommonHeaders)
 {
     backend.on("POST", "/v19/index.php/crash_report", FakeResponse::json({{"status", true}}));
@@ -316,6 +380,28 @@ TEST_F(ApiServiceTest, GetLogLinesAreCutAt300CharactersAndSecretsMasked)
     for (const QString& line : logLines)
         EXPECT_FALSE(line.contains(QStringLiteral("SECRET-"))) << line.toStdString();
     EXPECT_TRUE(logLines[5].contains(QStringLiteral("+15550100")));
+}
+
+// The administrator's settings come as rows of a name and a value: a row whose name
+// names a secret has its value masked; the names and the other values stay readable.
+TEST_F(ApiServiceTest, SettingsRowsThatNameASecretAreLoggedWithTheValueMasked)
+{
+    const Json rows{{"status", true},
+                    {"data",
+                     {{{"setting_key", "smtp_password"}, {"value", "SECRET-row-1"}},
+                      {{"key", "stripe_secret_key"}, {"value", "SECRET-row-2"}},
+                      {{"name", "storage_access_token"}, {"value", {{"v", "SECRET-row-3"}}}},
+                      {{"setting_key", "site_title"}, {"value", "Daily Herald"}},
+                      {{"setting_key", "upload_limit_mb"}, {"value", 250}}}}};
+    backend.on("GET", "/v19/index.php/admin/settings", FakeResponse::json(rows));
+    const Json reply = run(api().get(QStringLiteral("admin/settings")));
+    EXPECT_EQ(reply["data"][0]["value"], "SECRET-row-1") << "the caller still gets the values";
+
+    ASSERT_EQ(logLines.size(), 2);
+    const QString body = logLines[1];
+    EXPECT_FALSE(body.contains(QStringLiteral("SECRET-"))) << body.toStdString();
+    for (const char* shown : {"smtp_password", "stripe_secret_key", "site_title", "Daily Herald"})
+        EXPECT_TRUE(body.contains(QLatin1String(shown))) << shown << " in " << body.toStdString();
 }
 
 TEST_F(ApiServiceTest, PostsAreNotLogged)
