@@ -1,0 +1,124 @@
+// The blocked-agency gate and the dialogs above it: a dialog open when the gate closes
+// is hidden and comes back when the block lifts, one opened while the gate is up never
+// shows, and "Logout" rejects them so that awaiting callers resume. On a real X server
+// (the Xvfb run of this test) each step leaves a picture of the screen in
+// <build>/screenshots.
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
+
+#include "app/screens/agency_blocked_gate.h"
+#include "app_fixture.h"
+
+using namespace startuptest;
+
+namespace {
+
+class BlockedGateDialogs : public AppFixture {
+protected:
+    void setBlocked(bool blocked)
+    {
+        Json user = userWith("", "reporter");
+        user["agency_blocked"] = blocked;
+        backend.on("GET", kMe, FakeResponse::json({{"status", true}, {"user", user}}));
+        run(auth().refreshMe());
+        ASSERT_EQ(auth().agencyBlocked(), blocked);
+        spin(100);
+    }
+
+    // A window-modal dialog over the root view, awaited as the app's dialogs are.
+    QPointer<QDialog> openDialog(const QString& text, int* result)
+    {
+        auto* dialog = new QDialog(app.get());
+        dialog->setWindowTitle(text);
+        auto* layout = new QVBoxLayout(dialog);
+        layout->addWidget(new QLabel(text, dialog));
+        auto* ok = new QPushButton(QStringLiteral("OK"), dialog);
+        QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+        layout->addWidget(ok);
+        dialog->resize(360, 140);
+        QPointer<QDialog> guard(dialog);
+        waiters.push_back([](QPointer<QDialog> d, int* out) -> QCoro::Task<void> {
+            d->open();
+            *out = co_await qCoro(d.data(), &QDialog::finished);
+        }(guard, result));
+        spin(100);
+        return guard;
+    }
+
+    // The whole screen on X11; elsewhere (offscreen) nothing is written.
+    void screenshot(const QString& name)
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            return;
+        spin(200);
+        const QString dir = QString::fromStdString((testsupport::buildDir() / "screenshots").string());
+        QDir().mkpath(dir);
+        const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+        EXPECT_TRUE(shot.save(dir + QStringLiteral("/gate_") + name + QStringLiteral(".png")));
+    }
+
+    std::vector<QCoro::Task<void>> waiters;
+};
+
+TEST_F(BlockedGateDialogs, DialogsAreHeldWhileBlockedShownAgainWhenLiftedAndRejectedOnLogout)
+{
+    startApp(QSize(1024, 640));
+    app->move(0, 0);
+    waitForFirstScreen();
+    backend.on("POST", kLogin, FakeResponse::json({{"status", true}, {"token", "t"}, {"user", userWith("", "reporter")}}));
+    run(auth().login(QStringLiteral("a@b.c"), QStringLiteral("pw")));
+
+    int resultA = -1, resultB = -1;
+    QPointer<QDialog> a = openDialog(QStringLiteral("Dialog open before the block"), &resultA);
+    ASSERT_TRUE(a->isVisible());
+    screenshot(QStringLiteral("1_dialog_open"));
+
+    setBlocked(true);
+    EXPECT_TRUE(app->gate()->isBlocking());
+    EXPECT_FALSE(a->isVisible()) << "a dialog open when the gate closes is hidden";
+    screenshot(QStringLiteral("2_blocked_dialog_hidden"));
+
+    QPointer<QDialog> b = openDialog(QStringLiteral("Dialog opened while blocked"), &resultB);
+    EXPECT_FALSE(b->isVisible()) << "a dialog opened while the gate is up cannot be used";
+    EXPECT_EQ(app->gate()->heldDialogs(), (std::vector<QDialog*>{a.data(), b.data()}));
+    EXPECT_EQ(resultA, -1);
+    screenshot(QStringLiteral("3_second_dialog_held"));
+
+    setBlocked(false);
+    EXPECT_FALSE(app->gate()->isBlocking());
+    EXPECT_TRUE(a->isVisible());
+    EXPECT_TRUE(b->isVisible());
+    EXPECT_EQ(resultA, -1) << "nothing was answered for the user";
+    screenshot(QStringLiteral("4_block_lifted_dialogs_back"));
+
+    setBlocked(true);
+    EXPECT_FALSE(a->isVisible());
+    EXPECT_FALSE(b->isVisible());
+    auto* logout = app->gate()->findChild<QPushButton*>(QStringLiteral("agencyBlockedLogout"));
+    ASSERT_TRUE(logout);
+    logout->click();
+    ASSERT_TRUE(waitUntil([this] { return Navigator::routeNameOf(current()) == QLatin1String("/login"); }));
+    EXPECT_TRUE(waitUntil([&] { return resultA == QDialog::Rejected && resultB == QDialog::Rejected; }))
+        << "the awaiting callers resume with a rejection";
+    EXPECT_TRUE(a && b) << "the gate never deletes a dialog";
+    EXPECT_FALSE(a->isVisible());
+    EXPECT_FALSE(b->isVisible());
+    EXPECT_FALSE(app->gate()->isBlocking());
+    screenshot(QStringLiteral("5_after_logout"));
+    delete a.data();
+    delete b.data();
+}
+
+} // namespace
