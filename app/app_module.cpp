@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <clocale>
 #include <cstdio>
 #include <memory>
 
@@ -61,6 +62,9 @@ QCoro::Task<void> runStartup(std::shared_ptr<StartupSequence> sequence)
 extern "C" __attribute__((visibility("default"))) QWidget*
 tarnwick_app_main(const engine_qt::AppLaunchContext* context)
 {
+    // Whatever started the toolkit, numbers in text keep the decimal point (the host's
+    // application object set the user's numeric locale for the whole process).
+    std::setlocale(LC_NUMERIC, "C");
     pingNativeLibrary(context ? context->embedding : nullptr);
 
     // The host fills the window with the theme's surface until the root view is in.

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QTimer>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -54,6 +55,10 @@ int main(int argc, char** argv)
     const std::string modulePath = appModulePath();
 
     QApplication app(argc, argv);
+    // The toolkit adopted the user's locale for everything; numbers in text (JSON written
+    // by hand, codec options, strtod in libraries) must keep the decimal point in every
+    // thread, while dates, texts and sorting still follow the user.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QString::fromUtf8(platform::kEditionTitle));
     QApplication::setApplicationVersion(QString::fromUtf8(platform::kAppVersion));
     QApplication::setDesktopFileName(QStringLiteral("tarnwickapp"));
