@@ -11,8 +11,8 @@ class QString;
 // One whole JSON document per file, written so that a crash, a power cut or a busy
 // file never leaves a store without a readable version.
 //
-// For a target P the writer uses P.tmp.<pid>-<n>-<random> (created exclusively, a fresh
-// name per write) and P.bak (the previous good document). The new text is written to
+// For a target P the writer uses P.tmp.<pid>-<run>-<n> (created exclusively, a fresh
+// name per write; <run> is random per process) and P.bak (the previous good document). The new text is written to
 // the temporary file and synced, the previous main file is copied to P.bak (only when
 // it parses with the shape of the new document), and the temporary file is renamed
 // onto P; the folder is synced afterwards. Reads fall back to P.bak and restore P from
