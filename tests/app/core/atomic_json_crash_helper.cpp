@@ -1,7 +1,8 @@
 // atomic_json_crash_helper <file> <crash point> <json text>
 // Writes the JSON document to <file> through AtomicJsonFile and raises SIGKILL on
 // itself when the write reaches <crash point> ("none" runs the write to its end).
-// With the point "loop" it writes {"n": 1, 2, 3, ...} until it is killed from outside.
+// With the point "loop" it writes {"n": 1, 2, 3, ...} until it is killed from outside,
+// and prints "writing" once the first write has finished.
 #include <QCoreApplication>
 #include <QString>
 
@@ -24,6 +25,10 @@ int writeForever(const QString& path, const nlohmann::ordered_json& base)
         doc["n"] = n;
         auto task = AtomicJsonFile::write(path, doc);
         QCoro::waitFor(task);
+        if (n == 1) {
+            std::printf("writing\n");
+            std::fflush(stdout);
+        }
     }
 }
 

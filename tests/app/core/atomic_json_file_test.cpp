@@ -153,19 +153,19 @@ TEST_F(AtomicJsonFileTest, KilledAtRandomMomentsLeavesAWholeDocumentAndNoPileOfT
         child.setArguments({qs(file()), QStringLiteral("loop"), QString::fromStdString(base.dump())});
         child.start();
         ASSERT_TRUE(child.waitForStarted(30000));
-        QThread::msleep(30 + random() % 90);
+        // Killed somewhere inside its stream of writes, however slow the machine is.
+        ASSERT_TRUE(child.waitForReadyRead(30000)) << "the helper never wrote";
+        QThread::msleep(random() % 40);
         ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
         ASSERT_TRUE(child.waitForFinished(30000) || child.state() == QProcess::NotRunning);
 
         EXPECT_LE(tempFilesIn(file().parent_path()), 1) << "after round " << round;
         const Json got = AtomicJsonFile::readSync(qs(file()), AtomicJsonFile::Shape::Object);
-        if (got.is_null())
-            continue; // killed before its first write finished
         ASSERT_TRUE(got.is_object()) << "round " << round;
         EXPECT_EQ(got.value("blob", ""), base["blob"]) << "round " << round;
         highest = std::max(highest, got.value("n", 0L));
     }
-    EXPECT_GT(highest, 0) << "some writes should have finished";
+    EXPECT_GT(highest, 0);
 }
 
 TEST_F(AtomicJsonFileTest, LeftoverTemporaryFilesOfEarlierRunsAreRemovedOnFirstUse)
