@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+
+#include <cerrno>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +13,9 @@
 #include "app/screens/login_screen.h"
 #include "app/screens/user_panel_screen.h"
 #include "app/screens/welcome_screen.h"
+#include "app/services/settings_service.h"
+#include "app/utils/atomic_json_file.h"
+#include "app/widgets/notice.h"
 #include "app_fixture.h"
 
 using namespace startuptest;
@@ -76,6 +81,24 @@ TEST_F(Screenshots, StartUpScreens)
     spin(50);
     save(QStringLiteral("login_wide_dark"));
     ThemeNotifier::instance().resetForTesting();
+}
+
+// A change that did not reach the disk: the root view tells the user.
+TEST_F(Screenshots, ASettingsSaveThatFailsShowsANotice)
+{
+    startApp(QSize(1024, 640));
+    waitForFirstScreen();
+    spin(Navigator::kFadeMs + 100);
+    AtomicJsonFile::setRetryDelayScaleForTesting(0.01);
+    AtomicJsonFile::setRenameFunctionForTesting([](const char*, const char*) { return ENOSPC; });
+    run(SettingsService::setThemeMode(QStringLiteral("light")));
+    AtomicJsonFile::setRenameFunctionForTesting(nullptr);
+    AtomicJsonFile::setRetryDelayScaleForTesting(1.0);
+
+    Notice* notice = Notice::current(app.get());
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->text().startsWith(QStringLiteral("Settings could not be saved"))) << notice->text().toStdString();
+    save(QStringLiteral("settings_save_failed_notice"));
 }
 
 } // namespace
