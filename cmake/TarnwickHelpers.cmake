@@ -21,3 +21,25 @@ function(tarnwick_add_test)
     TEST_PREFIX "${T_NAME}."
     PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
 endfunction()
+
+# tarnwick_add_xvfb_test(NAME <name> TARGET <test executable> FILTER <gtest filter>
+#                        SCREEN <WxHxD> [LABELS <label>] [TIMEOUT <s>] [ENVIRONMENT <k=v>...])
+# Runs part of a test executable once more on a virtual X server (xvfb-run), where
+# windows are real; nothing is added when xvfb-run is missing.
+function(tarnwick_add_xvfb_test)
+  cmake_parse_arguments(X "" "NAME;TARGET;FILTER;SCREEN;LABELS;TIMEOUT" "ENVIRONMENT" ${ARGN})
+  find_program(XVFB_RUN xvfb-run)
+  if(NOT XVFB_RUN)
+    return()
+  endif()
+  if(NOT X_LABELS)
+    set(X_LABELS integration)
+  endif()
+  if(NOT X_TIMEOUT)
+    set(X_TIMEOUT 120)
+  endif()
+  add_test(NAME ${X_NAME}
+    COMMAND ${XVFB_RUN} -a -s "-screen 0 ${X_SCREEN}" $<TARGET_FILE:${X_TARGET}> --gtest_filter=${X_FILTER})
+  set(environment QT_QPA_PLATFORM=xcb TARNWICK_BUILD_DIR=${CMAKE_BINARY_DIR} ${X_ENVIRONMENT})
+  set_tests_properties(${X_NAME} PROPERTIES LABELS ${X_LABELS} TIMEOUT ${X_TIMEOUT} ENVIRONMENT "${environment}")
+endfunction()
