@@ -4,10 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
-#include <QRadialGradient>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QStyle>
@@ -17,9 +14,8 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
-#include "app/config/app_assets.h"
 #include "app/config/app_theme.h"
-#include "app/config/reseller_registry.h"
+#include "app/screens/account_chrome.h"
 #include "app/screens/account_routes.h"
 #include "app/screens/navigator.h"
 #include "app/screens/screen_icons.h"
@@ -34,129 +30,6 @@
 #include "app/widgets/reseller_support_card.h"
 #include "app/widgets/spinner.h"
 
-namespace {
-
-QString text(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
-// The left half of the wide layout: the edition's logo in a softly glowing circle,
-// its name and the tagline on a dark blue gradient.
-class BrandingPanel : public QWidget {
-public:
-    explicit BrandingPanel(QWidget* parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("loginBranding"));
-        const ResellerConfig& edition = ResellerRegistry::current();
-        const QString name = text(edition.displayName);
-        logo_ = QPixmap(AppAssets::path(text(edition.logoAsset)));
-        if (logo_.isNull())
-            logo_ = ScreenIcons::editionMark(240, QColor::fromRgba(edition.primaryColor), name);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(40, 40, 40, 40);
-        layout->addStretch(1);
-        layout->addSpacing(120 + 48);
-        auto* title = new QLabel(name, this);
-        title->setObjectName(QStringLiteral("loginEditionName"));
-        QFont f = title->font();
-        f.setPixelSize(32);
-        f.setWeight(QFont::Bold);
-        title->setFont(f);
-        title->setStyleSheet(QStringLiteral("color: white;"));
-        title->setAlignment(Qt::AlignCenter);
-        auto* tagline = new QLabel(QStringLiteral("Create.  Edit.  Export."), this);
-        tagline->setObjectName(QStringLiteral("loginTagline"));
-        QFont tf = tagline->font();
-        tf.setPixelSize(16);
-        tf.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
-        tagline->setFont(tf);
-        tagline->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 190);"));
-        tagline->setAlignment(Qt::AlignCenter);
-        layout->addSpacing(20);
-        layout->addWidget(title);
-        layout->addSpacing(10);
-        layout->addWidget(tagline);
-        layout->addStretch(1);
-        titleLabel_ = title;
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        QLinearGradient g(0, 0, width(), height());
-        g.setColorAt(0, QColor(0xFF0D47A1u));
-        g.setColorAt(0.55, QColor(0xFF0A2E6Bu));
-        g.setColorAt(1, QColor(0xFF071A3Du));
-        p.fillRect(rect(), g);
-        // Decorative soft circles.
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 255, 255, 10));
-        p.drawEllipse(QPointF(width() * 0.9, height() * 0.12), width() * 0.35, width() * 0.35);
-        p.drawEllipse(QPointF(width() * 0.05, height() * 0.95), width() * 0.3, width() * 0.3);
-
-        // The logo (120 x 120) in a glowing circle above the name.
-        const QPointF c(width() / 2.0, titleLabel_->geometry().top() - 20 - 60 - 14);
-        QRadialGradient glow(c, 110);
-        glow.setColorAt(0, QColor(100, 170, 255, 110));
-        glow.setColorAt(1, QColor(100, 170, 255, 0));
-        p.setBrush(glow);
-        p.drawEllipse(c, 110, 110);
-        p.setBrush(QColor(255, 255, 255, 28));
-        p.setPen(QPen(QColor(255, 255, 255, 60), 1));
-        p.drawEllipse(c, 74, 74);
-        p.drawPixmap(QRectF(c.x() - 60, c.y() - 60, 120, 120), logo_, QRectF(logo_.rect()));
-    }
-
-private:
-    QPixmap logo_;
-    QLabel* titleLabel_ = nullptr;
-};
-
-// The blue header of the narrow layout.
-class HeaderBand : public QWidget {
-public:
-    explicit HeaderBand(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("loginHeader")); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QLinearGradient g(0, 0, width(), height());
-        g.setColorAt(0, QColor(0xFF1565C0u));
-        g.setColorAt(1, QColor(0xFF0D47A1u));
-        QPainterPath path;
-        path.addRoundedRect(QRectF(0, -24, width(), height() + 24), 24, 24);
-        p.fillPath(path, g);
-    }
-};
-
-QToolButton* backButton(QWidget* parent, const QColor& colour)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QStringLiteral("loginBack"));
-    b->setIcon(ScreenIcons::backArrow(colour));
-    b->setIconSize(QSize(24, 24));
-    b->setCursor(Qt::PointingHandCursor);
-    b->setToolTip(QStringLiteral("Back"));
-    return b;
-}
-
-QLabel* heading(const QString& s, int px, bool bold, QWidget* parent)
-{
-    auto* l = new QLabel(s, parent);
-    QFont f = l->font();
-    f.setPixelSize(px);
-    f.setWeight(bold ? QFont::Bold : QFont::Normal);
-    l->setFont(f);
-    return l;
-}
-
-} // namespace
 
 LoginScreen::LoginScreen(QWidget* parent)
     : QWidget(parent)
@@ -286,13 +159,13 @@ QWidget* LoginScreen::buildWide()
     auto* h = new QHBoxLayout(view);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);
-    h->addWidget(new BrandingPanel(view), 1);
+    h->addWidget(new AccountBrandingPanel(QStringLiteral("login"), view), 1);
 
     auto* right = new QWidget(view);
     right->setObjectName(QStringLiteral("loginWideRight"));
     auto* rv = new QVBoxLayout(right);
     rv->setContentsMargins(24, 16, 24, 16);
-    auto* back = backButton(right, AppTheme::current().colors.onSurface);
+    auto* back = AccountChrome::backButton(right, AppTheme::current().colors.onSurface, QStringLiteral("loginBack"));
     connect(back, &QToolButton::clicked, this, &LoginScreen::goBack);
     rv->addWidget(back, 0, Qt::AlignLeft);
 
@@ -307,9 +180,9 @@ QWidget* LoginScreen::buildWide()
     auto* cv = new QVBoxLayout(column);
     cv->setContentsMargins(0, 0, 0, 0);
     cv->setSpacing(0);
-    cv->addWidget(heading(QStringLiteral("Welcome Back"), 30, true, column));
+    cv->addWidget(AccountChrome::heading(QStringLiteral("Welcome Back"), 30, true, column));
     cv->addSpacing(6);
-    auto* sub = heading(QStringLiteral("Login to your account"), 15, false, column);
+    auto* sub = AccountChrome::heading(QStringLiteral("Login to your account"), 15, false, column);
     sub->setProperty("role", QStringLiteral("secondary"));
     cv->addWidget(sub);
     cv->addSpacing(24);
@@ -342,16 +215,16 @@ QWidget* LoginScreen::buildNarrow()
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
 
-    auto* header = new HeaderBand(view);
+    auto* header = new AccountHeaderBand(QStringLiteral("loginHeader"), view);
     auto* hv = new QVBoxLayout(header);
     hv->setContentsMargins(16, 12, 24, 28);
     hv->setSpacing(4);
-    auto* back = backButton(header, Qt::white);
+    auto* back = AccountChrome::backButton(header, Qt::white, QStringLiteral("loginBack"));
     connect(back, &QToolButton::clicked, this, &LoginScreen::goBack);
     hv->addWidget(back, 0, Qt::AlignLeft);
-    auto* title = heading(QStringLiteral("Welcome Back"), 28, true, header);
+    auto* title = AccountChrome::heading(QStringLiteral("Welcome Back"), 28, true, header);
     title->setStyleSheet(QStringLiteral("color: white;"));
-    auto* sub = heading(QStringLiteral("Login to your account"), 15, false, header);
+    auto* sub = AccountChrome::heading(QStringLiteral("Login to your account"), 15, false, header);
     sub->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 200);"));
     hv->addWidget(title);
     hv->addWidget(sub);

@@ -39,11 +39,15 @@
 #include "app/services/network_error_handler.h"
 #include "app/services/reseller_config_service.h"
 #include "app/services/settings_service.h"
+#include "app/services/project_service.h"
 #include "app/services/storage_health_service.h"
+#include "app/services/thumbnail_file_store.h"
+#include "app/services/update_service.h"
 #include "app/services/user_roles.h"
 #include "app/widgets/app_problem_dialog.h"
 #include "app/widgets/dialog_style.h"
 #include "app/widgets/painted_icons.h"
+#include "app/widgets/update_dialog.h"
 #include "platform/edition.h"
 
 namespace {
@@ -111,6 +115,20 @@ QCoro::Task<void> storageProblem(QWidget* context)
     co_await std::move(shown);
 }
 
+// The stale-thumbnail sweep with the ids of the stored projects. A failed listing
+// skips the sweep: an empty set would delete the pictures of every project.
+QCoro::Task<void> thumbnailSweep()
+{
+    std::set<QString> ids;
+    try {
+        ids = co_await ProjectService::listProjectIds();
+    } catch (...) {
+        qDebug().noquote() << "[ThumbStore] sweep skipped, projects not listed:" << AppErrorHooks::describe(std::current_exception());
+        co_return;
+    }
+    co_await ThumbnailFileStore::sweepStale(std::move(ids));
+}
+
 } // namespace
 
 // ---- steps ---------------------------------------------------------------------------
@@ -125,6 +143,7 @@ SplashSteps SplashSteps::standard()
         co_await SettingsService::applyRecordingFpsLowLightFix();
     };
     s.assetCache = [] { return AssetCacheService::init(); };
+    s.startThumbnailSweep = [] { AppErrorHooks::runGuarded(thumbnailSweep()); };
     s.stationLogo = []() -> QCoro::Task<void> {
         // One shared load per process; later splashes return at once.
         static bool loaded = false;
@@ -147,10 +166,12 @@ SplashSteps SplashSteps::standard()
     s.startConfigRefresh = [] {
         AppErrorHooks::runGuarded([]() -> QCoro::Task<void> { co_await ResellerConfigService::instance().getConfig(); }());
     };
+    s.checkForUpdate = [] { return UpdateService::checkForUpdate(); };
     s.storageCheck = [] { return StorageHealthService::startupCheck(); };
     s.showServerConnectionRequired = serverConnectionRequiredDialog;
     s.showDisclaimer = showDisclaimerPopup;
     s.showStorageProblem = storageProblem;
+    s.showUpdateDialog = [](QWidget* context, Offer offer) { UpdateDialog::showOver(context, std::move(offer)); };
     return s;
 }
 

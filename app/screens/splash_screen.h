@@ -46,7 +46,7 @@ struct SplashSteps {
 
     std::function<QCoro::Task<void>(QWidget*)> showServerConnectionRequired;
     std::function<QCoro::Task<void>(QWidget*)> showDisclaimer;
-    std::function<void(QWidget*, Offer)> showUpdateDialog;       // empty until updates can be installed
+    std::function<void(QWidget*, Offer)> showUpdateDialog;       // the update dialog over the first screen
     std::function<QCoro::Task<void>(QWidget*)> showStorageProblem;
 
     static SplashSteps standard();

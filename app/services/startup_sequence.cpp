@@ -9,6 +9,7 @@
 #include "app/services/app_dirs.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/app_trust_overrides.h"
+#include "app/services/export_storage_service.h"
 #include "app/services/reseller_config_service.h"
 #include "app/services/settings_service.h"
 #include "app/services/smart_logger.h"
@@ -46,7 +47,7 @@ StartupSequence StartupSequence::standard(std::function<void()> showRootView)
         SmartLogger::enabled = co_await SettingsService::getDebugMode();
     });
     add("session log", false, [] { return SmartLogger::init(); });
-    add("export folder sweep", true, {});
+    add("export folder sweep", true, []() -> QCoro::Task<void> { co_await ExportStorageService::sweepOnStart(); });
     // Build errors of the screens reach the framework hook through AppErrorHooks::guardBuild.
     add("framework error hook", false, {});
     add("platform error hook", false, []() -> QCoro::Task<void> {

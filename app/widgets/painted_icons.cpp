@@ -158,4 +158,86 @@ QPixmap lock(int size, const QColor& colour)
     });
 }
 
+// An arrow pointing down onto a tray.
+QPixmap download(int size, const QColor& colour)
+{
+    return painted(size, [&](QPainter& p, qreal s) {
+        p.setPen(QPen(colour, s * 0.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawLine(QPointF(s * 0.5, s * 0.1), QPointF(s * 0.5, s * 0.62));
+        p.drawLine(QPointF(s * 0.28, s * 0.42), QPointF(s * 0.5, s * 0.64));
+        p.drawLine(QPointF(s * 0.72, s * 0.42), QPointF(s * 0.5, s * 0.64));
+        p.drawLine(QPointF(s * 0.16, s * 0.86), QPointF(s * 0.84, s * 0.86));
+    });
+}
+
+// The download arrow inside an open ring: a transfer under way.
+QPixmap downloading(int size, const QColor& colour)
+{
+    return painted(size, [&](QPainter& p, qreal s) {
+        p.setPen(QPen(colour, s * 0.08, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawArc(QRectF(s * 0.08, s * 0.08, s * 0.84, s * 0.84), 110 * 16, 320 * 16);
+        p.drawLine(QPointF(s * 0.5, s * 0.26), QPointF(s * 0.5, s * 0.68));
+        p.drawLine(QPointF(s * 0.34, s * 0.52), QPointF(s * 0.5, s * 0.68));
+        p.drawLine(QPointF(s * 0.66, s * 0.52), QPointF(s * 0.5, s * 0.68));
+    });
+}
+
+// A bold exclamation mark.
+QPixmap priorityHigh(int size, const QColor& colour)
+{
+    return painted(size, [&](QPainter& p, qreal s) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawRoundedRect(QRectF(s * 0.41, s * 0.1, s * 0.18, s * 0.56), s * 0.08, s * 0.08);
+        p.drawEllipse(QPointF(s * 0.5, s * 0.82), s * 0.1, s * 0.1);
+    });
+}
+
+// A device with an arrow pointing down on its screen.
+QPixmap systemUpdate(int size, const QColor& colour)
+{
+    return painted(size, [&](QPainter& p, qreal s) {
+        p.setPen(QPen(colour, s * 0.08, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(s * 0.24, s * 0.06, s * 0.52, s * 0.88), s * 0.08, s * 0.08);
+        p.drawLine(QPointF(s * 0.5, s * 0.3), QPointF(s * 0.5, s * 0.64));
+        p.drawLine(QPointF(s * 0.38, s * 0.52), QPointF(s * 0.5, s * 0.64));
+        p.drawLine(QPointF(s * 0.62, s * 0.52), QPointF(s * 0.5, s * 0.64));
+    });
+}
+
+// A page with a folded corner and text lines.
+QPixmap document(int size, const QColor& colour)
+{
+    return painted(size, [&](QPainter& p, qreal s) {
+        p.setPen(QPen(colour, s * 0.06, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath page;
+        page.moveTo(s * 0.2, s * 0.06);
+        page.lineTo(s * 0.6, s * 0.06);
+        page.lineTo(s * 0.8, s * 0.26);
+        page.lineTo(s * 0.8, s * 0.94);
+        page.lineTo(s * 0.2, s * 0.94);
+        page.closeSubpath();
+        p.drawPath(page);
+        p.drawLine(QPointF(s * 0.6, s * 0.06), QPointF(s * 0.6, s * 0.26));
+        p.drawLine(QPointF(s * 0.6, s * 0.26), QPointF(s * 0.8, s * 0.26));
+        for (qreal y : {0.46, 0.6, 0.74})
+            p.drawLine(QPointF(s * 0.32, s * y), QPointF(s * 0.68, s * y));
+    });
+}
+
+// A tick.
+QPixmap tick(int size, const QColor& colour)
+{
+    return painted(size, [&](QPainter& p, qreal s) {
+        p.setPen(QPen(colour, s * 0.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        QPainterPath t;
+        t.moveTo(s * 0.18, s * 0.52);
+        t.lineTo(s * 0.42, s * 0.76);
+        t.lineTo(s * 0.84, s * 0.28);
+        p.drawPath(t);
+    });
+}
+
 } // namespace PaintedIcons

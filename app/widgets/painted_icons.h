@@ -13,5 +13,11 @@ QPixmap phone(int size, const QColor& colour);
 QPixmap chat(int size, const QColor& colour);
 QPixmap refresh(int size, const QColor& colour);
 QPixmap lock(int size, const QColor& colour);
+QPixmap download(int size, const QColor& colour);
+QPixmap downloading(int size, const QColor& colour);
+QPixmap priorityHigh(int size, const QColor& colour);
+QPixmap systemUpdate(int size, const QColor& colour);
+QPixmap document(int size, const QColor& colour);
+QPixmap tick(int size, const QColor& colour);
 
 } // namespace PaintedIcons

@@ -1,0 +1,137 @@
+#include "app/screens/account_chrome.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/config/app_assets.h"
+#include "app/config/reseller_registry.h"
+#include "app/screens/screen_icons.h"
+
+namespace {
+
+QString text(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+} // namespace
+
+AccountBrandingPanel::AccountBrandingPanel(const QString& objectPrefix, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(objectPrefix + QStringLiteral("Branding"));
+    const ResellerConfig& edition = ResellerRegistry::current();
+    const QString name = text(edition.displayName);
+    logo_ = QPixmap(AppAssets::path(text(edition.logoAsset)));
+    if (logo_.isNull())
+        logo_ = ScreenIcons::editionMark(240, QColor::fromRgba(edition.primaryColor), name);
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(40, 40, 40, 40);
+    layout_->addStretch(1);
+    layout_->addSpacing(120 + 48);
+    title_ = new QLabel(name, this);
+    title_->setObjectName(objectPrefix + QStringLiteral("EditionName"));
+    QFont f = title_->font();
+    f.setPixelSize(32);
+    f.setWeight(QFont::Bold);
+    title_->setFont(f);
+    title_->setStyleSheet(QStringLiteral("color: white;"));
+    title_->setAlignment(Qt::AlignCenter);
+    auto* tagline = new QLabel(QStringLiteral("Create.  Edit.  Export."), this);
+    tagline->setObjectName(objectPrefix + QStringLiteral("Tagline"));
+    QFont tf = tagline->font();
+    tf.setPixelSize(16);
+    tf.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+    tagline->setFont(tf);
+    tagline->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 190);"));
+    tagline->setAlignment(Qt::AlignCenter);
+    layout_->addSpacing(20);
+    layout_->addWidget(title_);
+    layout_->addSpacing(10);
+    layout_->addWidget(tagline);
+    layout_->addStretch(1);
+}
+
+void AccountBrandingPanel::addBelow(QWidget* widget, int maximumWidth)
+{
+    widget->setMaximumWidth(maximumWidth);
+    // Before the closing stretch.
+    layout_->insertSpacing(layout_->count() - 1, 32);
+    layout_->insertWidget(layout_->count() - 1, widget, 0, Qt::AlignHCenter);
+}
+
+void AccountBrandingPanel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QLinearGradient g(0, 0, width(), height());
+    g.setColorAt(0, QColor(0xFF0D47A1u));
+    g.setColorAt(0.55, QColor(0xFF0A2E6Bu));
+    g.setColorAt(1, QColor(0xFF071A3Du));
+    p.fillRect(rect(), g);
+    // Decorative soft circles.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 10));
+    p.drawEllipse(QPointF(width() * 0.9, height() * 0.12), width() * 0.35, width() * 0.35);
+    p.drawEllipse(QPointF(width() * 0.05, height() * 0.95), width() * 0.3, width() * 0.3);
+
+    // The logo (120 x 120) in a glowing circle above the name.
+    const QPointF c(width() / 2.0, title_->geometry().top() - 20 - 60 - 14);
+    QRadialGradient glow(c, 110);
+    glow.setColorAt(0, QColor(100, 170, 255, 110));
+    glow.setColorAt(1, QColor(100, 170, 255, 0));
+    p.setBrush(glow);
+    p.drawEllipse(c, 110, 110);
+    p.setBrush(QColor(255, 255, 255, 28));
+    p.setPen(QPen(QColor(255, 255, 255, 60), 1));
+    p.drawEllipse(c, 74, 74);
+    p.drawPixmap(QRectF(c.x() - 60, c.y() - 60, 120, 120), logo_, QRectF(logo_.rect()));
+}
+
+AccountHeaderBand::AccountHeaderBand(const QString& objectName, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(objectName);
+}
+
+void AccountHeaderBand::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, width(), height());
+    g.setColorAt(0, QColor(0xFF1565C0u));
+    g.setColorAt(1, QColor(0xFF0D47A1u));
+    QPainterPath path;
+    path.addRoundedRect(QRectF(0, -24, width(), height() + 24), 24, 24);
+    p.fillPath(path, g);
+}
+
+namespace AccountChrome {
+
+QToolButton* backButton(QWidget* parent, const QColor& colour, const QString& objectName)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(objectName);
+    b->setIcon(ScreenIcons::backArrow(colour));
+    b->setIconSize(QSize(24, 24));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setToolTip(QStringLiteral("Back"));
+    return b;
+}
+
+QLabel* heading(const QString& s, int px, bool bold, QWidget* parent)
+{
+    auto* l = new QLabel(s, parent);
+    QFont f = l->font();
+    f.setPixelSize(px);
+    f.setWeight(bold ? QFont::Bold : QFont::Normal);
+    l->setFont(f);
+    return l;
+}
+
+} // namespace AccountChrome

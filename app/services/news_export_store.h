@@ -1,0 +1,36 @@
+#pragma once
+
+#include <qcoro/qcorofwd.h>
+
+#include <QString>
+
+#include <vector>
+
+// One exported news video that was not sent yet.
+struct UnsentNewsExport {
+    QString id;
+    QString projectId;
+    QString projectName = QStringLiteral("News");
+    QString filePath;
+};
+
+// The exported news videos not sent yet, from "<files>/tarnwick_unsent_news.json" (a
+// JSON array of entries). UI thread only.
+class NewsExportStore {
+public:
+    static NewsExportStore& instance();
+
+    // Loads the list once. A missing file is an empty list; a file that cannot be read
+    // or decoded leaves the list empty and fails (it is read again at the next call),
+    // so that nobody takes the empty list for the truth and deletes unsent videos.
+    QCoro::Task<void> ensureLoaded();
+    const std::vector<UnsentNewsExport>& items() const { return items_; }
+
+    static QString storeFile();
+    void resetForTesting();
+
+private:
+    NewsExportStore() = default;
+    bool loaded_ = false;
+    std::vector<UnsentNewsExport> items_;
+};
