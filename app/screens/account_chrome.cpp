@@ -1,6 +1,11 @@
 #include "app/screens/account_chrome.h"
 
+#include <QAction>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -8,8 +13,10 @@
 #include <QVBoxLayout>
 
 #include "app/config/app_assets.h"
+#include "app/config/app_theme.h"
 #include "app/config/reseller_registry.h"
 #include "app/screens/screen_icons.h"
+#include "app/widgets/spinner.h"
 
 namespace {
 
@@ -132,6 +139,106 @@ QLabel* heading(const QString& s, int px, bool bold, QWidget* parent)
     f.setWeight(bold ? QFont::Bold : QFont::Normal);
     l->setFont(f);
     return l;
+}
+
+QLineEdit* field(const QString& objectName, const QString& placeholder, const QIcon& icon, QWidget* parent)
+{
+    auto* f = new QLineEdit(parent);
+    f->setObjectName(objectName);
+    f->setPlaceholderText(placeholder);
+    f->addAction(icon, QLineEdit::LeadingPosition);
+    return f;
+}
+
+QLabel* fieldError(const QString& objectName, QWidget* parent)
+{
+    auto* l = new QLabel(parent);
+    l->setObjectName(objectName);
+    l->setProperty("role", QStringLiteral("error"));
+    l->setWordWrap(true);
+    l->hide();
+    return l;
+}
+
+void setFieldError(QLineEdit* field, QLabel* label, const QString& message)
+{
+    label->setText(message);
+    label->setVisible(!message.isEmpty());
+    field->setProperty("invalid", !message.isEmpty());
+    field->style()->unpolish(field);
+    field->style()->polish(field);
+}
+
+QLabel* errorBox(const QString& objectName, QWidget* parent)
+{
+    auto* box = new QLabel(parent);
+    box->setObjectName(objectName);
+    box->setProperty("role", QStringLiteral("errorBox"));
+    box->setWordWrap(true);
+    box->setTextFormat(Qt::PlainText);
+    box->hide();
+    return box;
+}
+
+void setBoxMessage(QLabel* box, const QString& message)
+{
+    box->setText(message);
+    box->setVisible(!message.isEmpty());
+}
+
+QAction* addPasswordEye(QLineEdit* owner, const QList<QLineEdit*>& fields, const QString& objectName)
+{
+    const QColor colour = AppTheme::current().colors.onSurfaceVariant;
+    for (QLineEdit* f : fields)
+        f->setEchoMode(QLineEdit::Password);
+    QAction* eye = owner->addAction(ScreenIcons::eyeOff(colour), QLineEdit::TrailingPosition);
+    eye->setObjectName(objectName);
+    eye->setToolTip(QStringLiteral("Show password"));
+    QObject::connect(eye, &QAction::triggered, owner, [eye, fields, colour] {
+        const bool hidden = fields.first()->echoMode() != QLineEdit::Password;
+        for (QLineEdit* f : fields)
+            f->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
+        eye->setIcon(hidden ? ScreenIcons::eyeOff(colour) : ScreenIcons::eye(colour));
+        eye->setToolTip(hidden ? QStringLiteral("Show password") : QStringLiteral("Hide password"));
+    });
+    return eye;
+}
+
+QPushButton* submitButton(const QString& text, const QString& objectName, QWidget* parent, Spinner** spinner)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(objectName);
+    b->setFixedHeight(52);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("border-radius: 12px; font-size: 16px;"));
+    *spinner = new Spinner(20, 2, b);
+    (*spinner)->setColour(Qt::white);
+    (*spinner)->hide();
+    return b;
+}
+
+void setButtonBusy(QPushButton* button, Spinner* spinner, bool busy, const QString& text)
+{
+    button->setText(busy ? QString() : text);
+    spinner->setVisible(busy);
+    spinner->move((button->width() - spinner->width()) / 2, (button->height() - spinner->height()) / 2);
+}
+
+QWidget* topBar(const QString& title, const QString& objectName, QWidget* parent, std::function<void()> onBack)
+{
+    auto* bar = new QWidget(parent);
+    bar->setObjectName(objectName);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 8, 8, 8);
+    auto* back = backButton(bar, AppTheme::current().colors.onSurface, objectName + QStringLiteral("Back"));
+    QObject::connect(back, &QToolButton::clicked, bar, [onBack = std::move(onBack)] { onBack(); });
+    auto* label = heading(title, 20, true, bar);
+    label->setAlignment(Qt::AlignCenter);
+    row->addWidget(back);
+    row->addWidget(label, 1);
+    // Balances the back arrow so the title stays centred.
+    row->addSpacing(back->sizeHint().width());
+    return bar;
 }
 
 } // namespace AccountChrome

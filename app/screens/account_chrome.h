@@ -3,8 +3,15 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <functional>
+
+class QAction;
 class QColor;
+class QIcon;
 class QLabel;
+class QLineEdit;
+class QPushButton;
+class Spinner;
 class QToolButton;
 class QVBoxLayout;
 
@@ -40,5 +47,26 @@ namespace AccountChrome {
 
 QToolButton* backButton(QWidget* parent, const QColor& colour, const QString& objectName);
 QLabel* heading(const QString& text, int pixelSize, bool bold, QWidget* parent);
+
+// A form field with its leading icon, and the hidden message line under it.
+QLineEdit* field(const QString& objectName, const QString& placeholder, const QIcon& icon, QWidget* parent);
+QLabel* fieldError(const QString& objectName, QWidget* parent);
+// Shows `message` under the field (hides it when empty) and marks the field.
+void setFieldError(QLineEdit* field, QLabel* label, const QString& message);
+// The red box above a form; hidden until it has a message.
+QLabel* errorBox(const QString& objectName, QWidget* parent);
+void setBoxMessage(QLabel* box, const QString& message);
+
+// The eye at the end of `owner` that shows or hides the text of every field in
+// `fields` (all start hidden).
+QAction* addPasswordEye(QLineEdit* owner, const QList<QLineEdit*>& fields, const QString& objectName);
+
+// The full-width submit button of an account form (52 high) with its white spinner;
+// setBusy swaps the text for the spinner.
+QPushButton* submitButton(const QString& text, const QString& objectName, QWidget* parent, Spinner** spinner);
+void setButtonBusy(QPushButton* button, Spinner* spinner, bool busy, const QString& text);
+
+// A transparent bar with the back arrow at its left and the centred title.
+QWidget* topBar(const QString& title, const QString& objectName, QWidget* parent, std::function<void()> onBack);
 
 } // namespace AccountChrome

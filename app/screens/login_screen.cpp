@@ -322,15 +322,8 @@ bool LoginScreen::validate()
         idMessage = QStringLiteral("Enter a valid email");
     const QString pwMessage = password_->text().isEmpty() ? QStringLiteral("Password is required") : QString();
 
-    auto show = [](QLineEdit* field, QLabel* label, const QString& message) {
-        label->setText(message);
-        label->setVisible(!message.isEmpty());
-        field->setProperty("invalid", !message.isEmpty());
-        field->style()->unpolish(field);
-        field->style()->polish(field);
-    };
-    show(identifier_, identifierError_, idMessage);
-    show(password_, passwordError_, pwMessage);
+    AccountChrome::setFieldError(identifier_, identifierError_, idMessage);
+    AccountChrome::setFieldError(password_, passwordError_, pwMessage);
     return idMessage.isEmpty() && pwMessage.isEmpty();
 }
 

@@ -97,6 +97,25 @@ QIcon eyeOff(const QColor& colour)
     });
 }
 
+QIcon phone(const QColor& colour)
+{
+    return drawn(colour, [](QPainter& p) {
+        p.drawRoundedRect(QRectF(7, 2.5, 10, 19), 2, 2);
+        p.drawLine(QPointF(10.5, 18.5), QPointF(13.5, 18.5));
+    });
+}
+
+QIcon pin(const QColor& colour)
+{
+    return drawn(colour, [colour](QPainter& p) {
+        p.drawRoundedRect(QRectF(2.5, 6.5, 19, 11), 2.5, 2.5);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        for (qreal x : {7.5, 12.0, 16.5})
+            p.drawEllipse(QPointF(x, 12), 1.5, 1.5);
+    });
+}
+
 QPixmap editionMark(int size, const QColor& colour, const QString& name)
 {
     QPixmap pm(size, size);

@@ -13,6 +13,9 @@ QIcon person(const QColor& colour);
 QIcon lock(const QColor& colour);
 QIcon eye(const QColor& colour);
 QIcon eyeOff(const QColor& colour);
+QIcon phone(const QColor& colour);
+// Three dots in a rounded box: a one-time code.
+QIcon pin(const QColor& colour);
 // The edition's mark when its logo picture is missing: a rounded square in the brand
 // colour with the first letter of the name.
 QPixmap editionMark(int size, const QColor& colour, const QString& name);

@@ -15,8 +15,11 @@
 #include "app/config/app_theme.h"
 #include "app/config/reseller_registry.h"
 #include "app/config/theme_notifier.h"
+#include "app/screens/account_routes.h"
 #include "app/screens/agency_blocked_gate.h"
+#include "app/screens/forgot_password_screen.h"
 #include "app/screens/navigator.h"
+#include "app/screens/register_screen.h"
 #include "app/screens/splash_screen.h"
 #include "app/screens/welcome_screen.h"
 #include "app/services/app_error_hooks.h"
@@ -36,6 +39,8 @@ TarnwickApp::TarnwickApp(QWidget* parent)
     layout->addWidget(gate_);
 
     navigator_->registerRoute(QStringLiteral("/login"), [] { return new WelcomeScreen(); });
+    AccountRoutes::registerScreen = [] { return new RegisterScreen(); };
+    AccountRoutes::passwordResetScreen = [] { return new ForgotPasswordScreen(); };
     QPointer<Navigator> nav(navigator_);
     AuthService::navigatorKey().attach(navigator_, [nav](const QString& route) {
         if (nav)
