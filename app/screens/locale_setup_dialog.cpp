@@ -82,11 +82,17 @@ QCoro::Task<bool> LocaleSetupDialog::show(QWidget* context, bool fullProfile)
     if (!nav)
         co_return false;
     auto* page = new LocaleSetupPage(fullProfile);
-    const std::shared_ptr<bool> saved = page->savedFlag();
+    // Connected before the page is shown, so no way of leaving is missed.
+    QCoro::Task<bool> closed = [](LocaleSetupPage* p) -> QCoro::Task<bool> {
+        const bool saved = co_await qCoro(p, &LocaleSetupPage::finished);
+        co_return saved;
+    }(page);
     nav->push(page);
-    // The navigator deletes the page once it has left the stack, by any way.
-    co_await qCoro(page, &QObject::destroyed);
-    co_return *saved;
+    QObject::connect(nav, &Navigator::pagesChanged, page, [page] {
+        if (!Navigator::isShown(page))
+            page->finish(false);
+    });
+    co_return co_await std::move(closed);
 }
 
 LocaleSetupPage::LocaleSetupPage(bool fullProfile, QWidget* parent)
@@ -169,6 +175,19 @@ LocaleSetupPage::LocaleSetupPage(bool fullProfile, QWidget* parent)
     loadFromUser();
 }
 
+LocaleSetupPage::~LocaleSetupPage()
+{
+    finish(false);
+}
+
+void LocaleSetupPage::finish(bool saved)
+{
+    if (finished_)
+        return;
+    finished_ = true;
+    emit finished(saved);
+}
+
 void LocaleSetupPage::loadFromUser()
 {
     const int country = country_->findData(userText("country_code"));
@@ -238,7 +257,7 @@ QCoro::Task<void> LocaleSetupPage::send(QPointer<LocaleSetupPage> self)
     }
     auto status = reply.find("status");
     if (status != reply.end() && status->is_boolean() && status->get<bool>()) {
-        *self->saved_ = true;
+        self->finish(true);
         if (Navigator* nav = Navigator::of(self))
             nav->remove(self);
         co_return;

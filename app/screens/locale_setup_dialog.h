@@ -5,8 +5,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <memory>
-
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -26,6 +24,7 @@ class LocaleSetupPage : public QWidget {
     Q_OBJECT
 public:
     explicit LocaleSetupPage(bool fullProfile, QWidget* parent = nullptr);
+    ~LocaleSetupPage() override;
 
     QComboBox* countryBox() const { return country_; }
     QComboBox* stateBox() const { return state_; }
@@ -34,10 +33,14 @@ public:
     QPushButton* saveButton() const { return save_; }
     QLabel* errorLabel() const { return error_; }
     bool isSaving() const { return saving_; }
-    // Set once the backend accepted the values; the page then leaves.
-    std::shared_ptr<bool> savedFlag() const { return saved_; }
 
     void save();
+    // Announces the end of the page (only the first call counts).
+    void finish(bool saved);
+
+signals:
+    // Once, when the page leaves its navigator: true after a successful save.
+    void finished(bool saved);
 
 private:
     static QCoro::Task<void> send(QPointer<LocaleSetupPage> self);
@@ -46,7 +49,7 @@ private:
     void setSaving(bool saving);
 
     bool saving_ = false;
-    std::shared_ptr<bool> saved_ = std::make_shared<bool>(false);
+    bool finished_ = false;
     QComboBox* country_ = nullptr;
     QWidget* stateRow_ = nullptr;
     QComboBox* state_ = nullptr;

@@ -1,1 +1,1 @@
-// filled below
+// screenshots
