@@ -7,7 +7,6 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include <nlohmann/json.hpp>
@@ -109,12 +108,11 @@ ForgotPasswordScreen::ForgotPasswordScreen(QWidget* parent)
     infoBox_->hide();
     fv->addWidget(infoBox_);
 
-    auto* stepsHolder = new QWidget(form);
-    steps_ = new QStackedLayout(stepsHolder);
-    steps_->addWidget(buildStep0());
-    steps_->addWidget(buildStep1());
-    steps_->addWidget(buildStep2());
-    fv->addWidget(stepsHolder);
+    // Only the current step is shown, so the panel takes the height of that step.
+    for (QWidget* page : {buildStep0(), buildStep1(), buildStep2()}) {
+        steps_.push_back(page);
+        fv->addWidget(page);
+    }
 
     auto* glass = new GlassContainer(form, 20, QMargins(8, 0, 8, 0), 12);
     glass->setObjectName(QStringLiteral("forgotGlass"));
@@ -245,10 +243,8 @@ void ForgotPasswordScreen::leave()
 void ForgotPasswordScreen::setStep(int step)
 {
     step_ = step;
-    steps_->setCurrentIndex(step);
-    // Each step page takes only its own height.
-    for (int i = 0; i < steps_->count(); ++i)
-        steps_->widget(i)->setSizePolicy(QSizePolicy::Preferred, i == step ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    for (size_t i = 0; i < steps_.size(); ++i)
+        steps_[i]->setVisible(int(i) == step);
     sentLine_->setText(QStringLiteral("Sent to ") + email_->text().trimmed() + QStringLiteral(" \u2014 expires in ")
                        + QString::number(lifetimeMin_) + QStringLiteral(" min."));
     setMessages(error_, info_);

@@ -5,10 +5,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <vector>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedLayout;
 class Spinner;
 
 // Resets a forgotten password with a code the backend mails: step 0 asks for the
@@ -67,7 +68,7 @@ private:
     QString error_;
     QString info_;
 
-    QStackedLayout* steps_ = nullptr;
+    std::vector<QWidget*> steps_;
     QLabel* errorBox_ = nullptr;
     QWidget* infoBox_ = nullptr;
     QLabel* infoText_ = nullptr;

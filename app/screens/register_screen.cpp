@@ -109,7 +109,8 @@ QWidget* RegisterScreen::buildForm()
     termsRow->setSpacing(0);
     terms_ = new QCheckBox(QStringLiteral("I agree to the "), form);
     terms_->setObjectName(QStringLiteral("registerTerms"));
-    termsLink_ = new QPushButton(QStringLiteral("Terms & Conditions"), form);
+    // "&&": a single "&" would mark a shortcut letter.
+    termsLink_ = new QPushButton(QStringLiteral("Terms && Conditions"), form);
     termsLink_->setObjectName(QStringLiteral("registerTermsLink"));
     termsLink_->setProperty("variant", QStringLiteral("text"));
     termsLink_->setCursor(Qt::PointingHandCursor);
