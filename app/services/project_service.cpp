@@ -36,8 +36,14 @@ QCoro::Task<std::set<QString>> ProjectService::listProjectIds()
     std::set<QString> ids;
     // Listing must not create the store: an absent store simply has no projects.
     const QDir dir(g_projectsDir.value_or(AppDirs::files() + QStringLiteral("/tarnwick_projects")));
-    if (!dir.exists())
+    const QFileInfo store(dir.path());
+    if (!store.exists())
         co_return ids;
+    // A store that is there but cannot be listed fails: an empty answer would make the
+    // thumbnail sweep delete the pictures of every project.
+    if (!store.isDir() || !store.isReadable() || !store.isExecutable())
+        throw std::system_error(std::make_error_code(std::errc::permission_denied),
+                                "cannot list " + dir.path().toStdString());
     const QStringList folders = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& name : folders)
         if (QFileInfo::exists(dir.filePath(name + QStringLiteral("/") + kProjectFile)))

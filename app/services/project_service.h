@@ -16,7 +16,7 @@ public:
     // The projects folder (created with its parents on first use in a process).
     static QCoro::Task<QString> projectsDir();
     // The ids of the stored projects: the folders that hold a "project.json". An absent
-    // store gives an empty set.
+    // store gives an empty set; a store that cannot be listed fails.
     static QCoro::Task<std::set<QString>> listProjectIds();
     // Every readable project, newest modifiedAt first; an unreadable document is
     // skipped with a warning in the in-memory log. A failure to list the folder

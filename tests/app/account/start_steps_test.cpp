@@ -1,0 +1,74 @@
+// The start-up steps of this area: the stale-thumbnail sweep of the splash (skipped
+// when the projects cannot be listed) and the export sweep of the start-up sequence.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+#include "account_test_support.h"
+#include "app/screens/splash_screen.h"
+#include "app/services/app_dirs.h"
+#include "app/services/news_export_store.h"
+#include "app/services/project_service.h"
+#include "app/services/startup_sequence.h"
+#include "app/services/thumbnail_file_store.h"
+#include "app/services/upload_queue_service.h"
+#include "app/startup/startup_test_support.h"
+
+using namespace accounttest;
+using startuptest::spin;
+
+namespace {
+
+class StartSteps : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ProjectService::resetForTesting();
+        UploadQueueService::instance().resetForTesting();
+        NewsExportStore::instance().resetForTesting();
+    }
+    QString thumbs(const char* project) const
+    {
+        return ThumbnailFileStore::rootDir() + QLatin1Char('/') + QLatin1String(project) + QStringLiteral("/files/a.jpg");
+    }
+    QString projects() const { return AppDirs::files() + QStringLiteral("/tarnwick_projects"); }
+    IsolatedHome home;
+};
+
+TEST_F(StartSteps, ThumbnailSweepUsesTheStoredProjectsAndSkipsWhenTheyCannotBeListed)
+{
+    const SplashSteps steps = SplashSteps::standard();
+    ASSERT_TRUE(steps.startThumbnailSweep);
+    ASSERT_TRUE(writeFile(thumbs("kept"), "k"));
+    ASSERT_TRUE(writeFile(thumbs("gone"), "g"));
+
+    ASSERT_TRUE(writeFile(projects(), "not a folder"));
+    steps.startThumbnailSweep();
+    spin(50);
+    EXPECT_TRUE(exists(thumbs("kept")));
+    EXPECT_TRUE(exists(thumbs("gone"))) << "no sweep with an empty set after a failed listing";
+
+    QFile::remove(projects());
+    ASSERT_TRUE(writeFile(projects() + QStringLiteral("/kept/project.json"), "{}"));
+    steps.startThumbnailSweep();
+    spin(50);
+    EXPECT_TRUE(exists(thumbs("kept")));
+    EXPECT_FALSE(exists(thumbs("gone")));
+}
+
+TEST_F(StartSteps, StartUpSweepsTheExportFolderInTheBackground)
+{
+    const QString video = AppDirs::files() + QStringLiteral("/exports/news_1700000000000.mp4");
+    ASSERT_TRUE(writeFile(video, "v"));
+    const StartupSequence s = StartupSequence::standard({});
+    auto step = std::find_if(s.steps.begin(), s.steps.end(), [](const auto& x) { return x.name == QStringLiteral("export folder sweep"); });
+    ASSERT_NE(step, s.steps.end());
+    EXPECT_TRUE(step->background);
+    ASSERT_TRUE(step->action);
+    run(step->action());
+    EXPECT_FALSE(exists(video));
+}
+
+} // namespace
