@@ -9,8 +9,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <nlohmann/json.hpp>
 
 #include "app/config/app_assets.h"
 #include "app/config/app_theme.h"
@@ -222,6 +225,40 @@ void setButtonBusy(QPushButton* button, Spinner* spinner, bool busy, const QStri
     button->setText(busy ? QString() : text);
     spinner->setVisible(busy);
     spinner->move((button->width() - spinner->width()) / 2, (button->height() - spinner->height()) / 2);
+}
+
+bool replyOk(const nlohmann::ordered_json& reply)
+{
+    auto status = reply.find("status");
+    return status != reply.end() && status->is_boolean() && status->get<bool>();
+}
+
+QString replyMessage(const nlohmann::ordered_json& reply)
+{
+    auto message = reply.find("message");
+    if (message == reply.end() || message->is_null())
+        return QString();
+    return message->is_string() ? QString::fromStdString(message->get<std::string>()) : QString::fromStdString(message->dump());
+}
+
+QWidget* centredPanel(QWidget* panel, int maxWidth, QWidget* parent)
+{
+    panel->setMaximumWidth(maxWidth);
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* inner = new QWidget;
+    auto* iv = new QVBoxLayout(inner);
+    iv->setContentsMargins(16, 24, 16, 24);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(panel, 100);
+    row->addStretch(1);
+    iv->addStretch(1);
+    iv->addLayout(row);
+    iv->addStretch(2);
+    scroll->setWidget(inner);
+    return scroll;
 }
 
 QWidget* topBar(const QString& title, const QString& objectName, QWidget* parent, std::function<void()> onBack)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <QPixmap>
 #include <QWidget>
 
@@ -65,6 +67,14 @@ QAction* addPasswordEye(QLineEdit* owner, const QList<QLineEdit*>& fields, const
 // setBusy swaps the text for the spinner.
 QPushButton* submitButton(const QString& text, const QString& objectName, QWidget* parent, Spinner** spinner);
 void setButtonBusy(QPushButton* button, Spinner* spinner, bool busy, const QString& text);
+
+// A reply map's "status" is true.
+bool replyOk(const nlohmann::ordered_json& reply);
+// A reply map's "message" in its text form; empty when it has none.
+QString replyMessage(const nlohmann::ordered_json& reply);
+
+// The glass panel at most `maxWidth` wide, centred in a scrolled page.
+QWidget* centredPanel(QWidget* panel, int maxWidth, QWidget* parent);
 
 // A transparent bar with the back arrow at its left and the centred title.
 QWidget* topBar(const QString& title, const QString& objectName, QWidget* parent, std::function<void()> onBack);

@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <nlohmann/json.hpp>
@@ -30,20 +29,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 const QColor kGreen(0xFF2E7D32u);
-
-bool statusTrue(const Json& reply)
-{
-    auto status = reply.find("status");
-    return status != reply.end() && status->is_boolean() && status->get<bool>();
-}
-
-QString messageOf(const Json& reply)
-{
-    auto message = reply.find("message");
-    if (message == reply.end() || message->is_null())
-        return QString();
-    return message->is_string() ? QString::fromStdString(message->get<std::string>()) : QString::fromStdString(message->dump());
-}
 
 // The code lifetime of the reply: a whole number of minutes, else the default.
 int lifetimeOf(const Json& reply)
@@ -116,23 +101,7 @@ ForgotPasswordScreen::ForgotPasswordScreen(QWidget* parent)
 
     auto* glass = new GlassContainer(form, 20, QMargins(8, 0, 8, 0), 12);
     glass->setObjectName(QStringLiteral("forgotGlass"));
-    glass->setMaximumWidth(kMaxWidth + 16);
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* inner = new QWidget;
-    auto* iv = new QVBoxLayout(inner);
-    iv->setContentsMargins(16, 16, 16, 24);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(glass, 100);
-    row->addStretch(1);
-    iv->addStretch(1);
-    iv->addLayout(row);
-    iv->addStretch(2);
-    scroll->setWidget(inner);
-    v->addWidget(scroll, 1);
+    v->addWidget(AccountChrome::centredPanel(glass, kMaxWidth + 16, this), 1);
     setStep(0);
 }
 
@@ -354,14 +323,14 @@ QCoro::Task<void> ForgotPasswordScreen::requestCode(QPointer<ForgotPasswordScree
         co_return;
     if (failure) {
         self->setMessages(NetworkErrorHandler::friendly(failure), QString());
-    } else if (statusTrue(reply)) {
+    } else if (AccountChrome::replyOk(reply)) {
         self->lifetimeMin_ = lifetimeOf(reply);
         self->info_ = QStringLiteral("OTP sent to %1. Check your inbox (and spam folder). It expires in %2 minutes.")
                           .arg(email)
                           .arg(self->lifetimeMin_);
         self->setStep(1);
     } else {
-        const QString message = messageOf(reply);
+        const QString message = AccountChrome::replyMessage(reply);
         self->setMessages(message.isEmpty() ? QStringLiteral("Failed to send OTP") : message, QString());
     }
     self->setBusy(false);
@@ -384,10 +353,10 @@ QCoro::Task<void> ForgotPasswordScreen::setNewPassword(QPointer<ForgotPasswordSc
         co_return;
     if (failure) {
         self->setMessages(NetworkErrorHandler::friendly(failure), QString());
-    } else if (statusTrue(reply)) {
+    } else if (AccountChrome::replyOk(reply)) {
         self->setStep(2);
     } else {
-        const QString message = messageOf(reply);
+        const QString message = AccountChrome::replyMessage(reply);
         self->setMessages(message.isEmpty() ? QStringLiteral("Could not reset password") : message, QString());
     }
     self->setBusy(false);

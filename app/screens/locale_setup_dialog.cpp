@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <nlohmann/json.hpp>
@@ -153,22 +152,7 @@ LocaleSetupPage::LocaleSetupPage(bool fullProfile, QWidget* parent)
     fv->addWidget(save_);
 
     auto* glass = new GlassContainer(form, 24, QMargins(8, 8, 8, 8), 16);
-    glass->setMaximumWidth(520);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* inner = new QWidget;
-    auto* iv = new QVBoxLayout(inner);
-    iv->setContentsMargins(16, 32, 16, 32);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(glass, 100);
-    row->addStretch(1);
-    iv->addStretch(1);
-    iv->addLayout(row);
-    iv->addStretch(2);
-    scroll->setWidget(inner);
-    v->addWidget(scroll, 1);
+    v->addWidget(AccountChrome::centredPanel(glass, 520, this), 1);
 
     connect(country_, &QComboBox::currentIndexChanged, this, &LocaleSetupPage::refreshState);
     connect(save_, &QPushButton::clicked, this, &LocaleSetupPage::save);
@@ -255,14 +239,12 @@ QCoro::Task<void> LocaleSetupPage::send(QPointer<LocaleSetupPage> self)
         AccountChrome::setBoxMessage(self->error_, NetworkErrorHandler::friendly(failure));
         co_return;
     }
-    auto status = reply.find("status");
-    if (status != reply.end() && status->is_boolean() && status->get<bool>()) {
+    if (AccountChrome::replyOk(reply)) {
         self->finish(true);
         if (Navigator* nav = Navigator::of(self))
             nav->remove(self);
         co_return;
     }
-    auto message = reply.find("message");
-    const QString text = message != reply.end() && message->is_string() ? QString::fromStdString(message->get<std::string>()) : QString();
+    const QString text = AccountChrome::replyMessage(reply);
     AccountChrome::setBoxMessage(self->error_, text.isEmpty() ? QStringLiteral("Could not save. Try again.") : text);
 }

@@ -5,10 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStackedLayout>
 #include <QStyle>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <nlohmann/json.hpp>
@@ -16,6 +13,7 @@
 
 #include "app/config/app_theme.h"
 #include "app/screens/account_chrome.h"
+#include "app/screens/account_page_layouts.h"
 #include "app/screens/account_routes.h"
 #include "app/screens/navigator.h"
 #include "app/screens/screen_icons.h"
@@ -27,7 +25,6 @@
 #include "app/services/storage_health_service.h"
 #include "app/widgets/app_problem_dialog.h"
 #include "app/widgets/glass_container.h"
-#include "app/widgets/reseller_support_card.h"
 #include "app/widgets/spinner.h"
 
 
@@ -37,17 +34,19 @@ LoginScreen::LoginScreen(QWidget* parent)
     setObjectName(QStringLiteral("loginScreen"));
     glass_ = new GlassContainer(buildForm(), 20, QMargins(), 12);
     glass_->setObjectName(QStringLiteral("loginGlass"));
-
-    layouts_ = new QStackedLayout(this);
-    wideView_ = buildWide();
-    narrowView_ = buildNarrow();
-    layouts_->addWidget(wideView_);
-    layouts_->addWidget(narrowView_);
+    AccountPageLayouts::Options o;
+    o.prefix = QStringLiteral("login");
+    o.title = QStringLiteral("Welcome Back");
+    o.subtitle = QStringLiteral("Login to your account");
+    o.columnWidth = kColumnWidth;
+    o.narrowFixedAbove = kFullWidthUpTo;
+    layouts_ = std::make_unique<AccountPageLayouts>(this, glass_, o, [this] { goBack(); });
     connect(&ResellerConfigService::instance(), &ResellerConfigService::changed, this, &LoginScreen::applyEdition);
     applyEdition();
-    wide_ = true; // forces the first placement
     applyLayout();
 }
+
+LoginScreen::~LoginScreen() = default;
 
 QWidget* LoginScreen::buildForm()
 {
@@ -153,132 +152,9 @@ QWidget* LoginScreen::buildForm()
     return form;
 }
 
-QWidget* LoginScreen::buildWide()
-{
-    auto* view = new QWidget;
-    auto* h = new QHBoxLayout(view);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(0);
-    h->addWidget(new AccountBrandingPanel(QStringLiteral("login"), view), 1);
-
-    auto* right = new QWidget(view);
-    right->setObjectName(QStringLiteral("loginWideRight"));
-    auto* rv = new QVBoxLayout(right);
-    rv->setContentsMargins(24, 16, 24, 16);
-    auto* back = AccountChrome::backButton(right, AppTheme::current().colors.onSurface, QStringLiteral("loginBack"));
-    connect(back, &QToolButton::clicked, this, &LoginScreen::goBack);
-    rv->addWidget(back, 0, Qt::AlignLeft);
-
-    auto* scroll = new QScrollArea(right);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* inner = new QWidget;
-    auto* iv = new QVBoxLayout(inner);
-    iv->setContentsMargins(0, 0, 0, 0);
-    auto* column = new QWidget(inner);
-    column->setMaximumWidth(kColumnWidth);
-    auto* cv = new QVBoxLayout(column);
-    cv->setContentsMargins(0, 0, 0, 0);
-    cv->setSpacing(0);
-    cv->addWidget(AccountChrome::heading(QStringLiteral("Welcome Back"), 30, true, column));
-    cv->addSpacing(6);
-    auto* sub = AccountChrome::heading(QStringLiteral("Login to your account"), 15, false, column);
-    sub->setProperty("role", QStringLiteral("secondary"));
-    cv->addWidget(sub);
-    cv->addSpacing(24);
-    wideSlot_ = new QVBoxLayout;
-    wideSlot_->setContentsMargins(0, 0, 0, 0);
-    cv->addLayout(wideSlot_);
-    cv->addSpacing(20);
-    ResellerSupportCard::Options card;
-    card.title = QStringLiteral("Need help?");
-    auto* support = new ResellerSupportCard(card, column);
-    support->setObjectName(QStringLiteral("loginSupportCard"));
-    cv->addWidget(support);
-    auto* centre = new QHBoxLayout;
-    centre->addStretch(1);
-    centre->addWidget(column, 100);
-    centre->addStretch(1);
-    iv->addStretch(1);
-    iv->addLayout(centre);
-    iv->addStretch(1);
-    scroll->setWidget(inner);
-    rv->addWidget(scroll, 1);
-    h->addWidget(right, 1);
-    return view;
-}
-
-QWidget* LoginScreen::buildNarrow()
-{
-    auto* view = new QWidget;
-    auto* v = new QVBoxLayout(view);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-
-    auto* header = new AccountHeaderBand(QStringLiteral("loginHeader"), view);
-    auto* hv = new QVBoxLayout(header);
-    hv->setContentsMargins(16, 12, 24, 28);
-    hv->setSpacing(4);
-    auto* back = AccountChrome::backButton(header, Qt::white, QStringLiteral("loginBack"));
-    connect(back, &QToolButton::clicked, this, &LoginScreen::goBack);
-    hv->addWidget(back, 0, Qt::AlignLeft);
-    auto* title = AccountChrome::heading(QStringLiteral("Welcome Back"), 28, true, header);
-    title->setStyleSheet(QStringLiteral("color: white;"));
-    auto* sub = AccountChrome::heading(QStringLiteral("Login to your account"), 15, false, header);
-    sub->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 200);"));
-    hv->addWidget(title);
-    hv->addWidget(sub);
-    title->setContentsMargins(8, 0, 0, 0);
-    sub->setContentsMargins(8, 0, 0, 0);
-    v->addWidget(header);
-
-    auto* scroll = new QScrollArea(view);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* inner = new QWidget;
-    auto* iv = new QVBoxLayout(inner);
-    iv->setContentsMargins(16, 24, 16, 24);
-    narrowColumn_ = new QWidget(inner);
-    narrowSlot_ = new QVBoxLayout(narrowColumn_);
-    narrowSlot_->setContentsMargins(0, 0, 0, 0);
-    iv->addWidget(narrowColumn_, 0, Qt::AlignHCenter | Qt::AlignTop);
-    iv->addStretch(1);
-    scroll->setWidget(inner);
-    v->addWidget(scroll, 1);
-
-    ResellerSupportCard::Options card;
-    card.title = QStringLiteral("Need help?");
-    card.compact = true;
-    auto* support = new ResellerSupportCard(card, view);
-    support->setObjectName(QStringLiteral("loginSupportFooter"));
-    v->addWidget(support);
-    return view;
-}
-
 void LoginScreen::applyLayout()
 {
-    const bool wide = width() > kWideAbove;
-    if (wide != wide_ || glass_->parentWidget() == nullptr) {
-        wide_ = wide;
-        // The one form moves between the two layouts, so typed text, busy state and
-        // message stay as they are.
-        if (wide_)
-            wideSlot_->addWidget(glass_);
-        else
-            narrowSlot_->addWidget(glass_);
-        glass_->show();
-        layouts_->setCurrentWidget(wide_ ? wideView_ : narrowView_);
-    }
-    if (!wide_) {
-        if (width() > kFullWidthUpTo) {
-            narrowColumn_->setMinimumWidth(0);
-            narrowColumn_->setFixedWidth(kColumnWidth);
-        } else {
-            narrowColumn_->setMinimumWidth(0);
-            narrowColumn_->setMaximumWidth(QWIDGETSIZE_MAX);
-            narrowColumn_->setFixedWidth(std::max(0, width() - 32));
-        }
-    }
+    wide_ = layouts_->apply();
 }
 
 void LoginScreen::applyEdition()

@@ -5,12 +5,13 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
+class AccountPageLayouts;
 class GlassContainer;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedLayout;
-class QVBoxLayout;
 class Spinner;
 
 // The sign-in page: identifier and password, validated when submitted; signs in through
@@ -26,6 +27,7 @@ public:
     static constexpr int kColumnWidth = 460;
 
     explicit LoginScreen(QWidget* parent = nullptr);
+    ~LoginScreen() override;
 
     bool isWide() const { return wide_; }
     bool isBusy() const { return busy_; }
@@ -57,20 +59,13 @@ private:
     void navigateToPanel();
     void goBack();
     QWidget* buildForm();
-    QWidget* buildWide();
-    QWidget* buildNarrow();
 
     bool wide_ = false;
     bool busy_ = false;
     bool passwordHidden_ = true;
     QString failure_;
 
-    QStackedLayout* layouts_ = nullptr;
-    QWidget* wideView_ = nullptr;
-    QWidget* narrowView_ = nullptr;
-    QVBoxLayout* wideSlot_ = nullptr;
-    QVBoxLayout* narrowSlot_ = nullptr;
-    QWidget* narrowColumn_ = nullptr;
+    std::unique_ptr<AccountPageLayouts> layouts_;
     GlassContainer* glass_ = nullptr;
 
     QLabel* errorBox_ = nullptr;

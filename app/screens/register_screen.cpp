@@ -6,15 +6,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScrollArea>
-#include <QStackedLayout>
-#include <QToolButton>
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
 #include "app/config/app_theme.h"
 #include "app/screens/account_chrome.h"
+#include "app/screens/account_page_layouts.h"
 #include "app/screens/login_screen.h"
 #include "app/screens/navigator.h"
 #include "app/screens/screen_icons.h"
@@ -24,7 +22,6 @@
 #include "app/services/auth_service.h"
 #include "app/services/network_error_handler.h"
 #include "app/widgets/glass_container.h"
-#include "app/widgets/reseller_support_card.h"
 #include "app/widgets/spinner.h"
 
 namespace {
@@ -42,14 +39,6 @@ QWidget* column(QLineEdit* field, QLabel* error, QWidget* parent)
     return w;
 }
 
-QString replyMessage(const nlohmann::ordered_json& reply)
-{
-    auto message = reply.find("message");
-    if (message == reply.end() || message->is_null())
-        return QString();
-    return message->is_string() ? QString::fromStdString(message->get<std::string>()) : QString::fromStdString(message->dump());
-}
-
 } // namespace
 
 RegisterScreen::RegisterScreen(QWidget* parent)
@@ -58,15 +47,18 @@ RegisterScreen::RegisterScreen(QWidget* parent)
     setObjectName(QStringLiteral("registerScreen"));
     glass_ = new GlassContainer(buildForm(), 20, QMargins(), 12);
     glass_->setObjectName(QStringLiteral("registerGlass"));
-    layouts_ = new QStackedLayout(this);
-    wideView_ = buildWide();
-    narrowView_ = buildNarrow();
-    layouts_->addWidget(wideView_);
-    layouts_->addWidget(narrowView_);
-    wide_ = true; // forces the first placement
+    AccountPageLayouts::Options o;
+    o.prefix = QStringLiteral("register");
+    o.title = QStringLiteral("Create Account");
+    o.subtitle = QStringLiteral("Sign up to get started");
+    o.columnWidth = kColumnWidth;
+    o.supportOnBranding = true;
+    layouts_ = std::make_unique<AccountPageLayouts>(this, glass_, o, [this] { goBack(); });
     applyLayout();
     refreshButton();
 }
+
+RegisterScreen::~RegisterScreen() = default;
 
 QWidget* RegisterScreen::buildForm()
 {
@@ -172,117 +164,9 @@ QWidget* RegisterScreen::buildForm()
     return form;
 }
 
-QWidget* RegisterScreen::buildWide()
-{
-    auto* view = new QWidget;
-    auto* h = new QHBoxLayout(view);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(0);
-    auto* branding = new AccountBrandingPanel(QStringLiteral("register"), view);
-    ResellerSupportCard::Options card;
-    card.title = QStringLiteral("Need help?");
-    card.dark = true;
-    auto* support = new ResellerSupportCard(card, branding);
-    support->setObjectName(QStringLiteral("registerSupportCard"));
-    branding->addBelow(support, 340);
-    h->addWidget(branding, 1);
-
-    auto* right = new QWidget(view);
-    auto* rv = new QVBoxLayout(right);
-    rv->setContentsMargins(24, 16, 24, 16);
-    auto* back = AccountChrome::backButton(right, AppTheme::current().colors.onSurface, QStringLiteral("registerBack"));
-    connect(back, &QToolButton::clicked, this, &RegisterScreen::goBack);
-    rv->addWidget(back, 0, Qt::AlignLeft);
-
-    auto* scroll = new QScrollArea(right);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* inner = new QWidget;
-    auto* iv = new QVBoxLayout(inner);
-    iv->setContentsMargins(0, 0, 0, 0);
-    auto* col = new QWidget(inner);
-    col->setMaximumWidth(kColumnWidth);
-    auto* cv = new QVBoxLayout(col);
-    cv->setContentsMargins(0, 0, 0, 0);
-    cv->setSpacing(0);
-    cv->addWidget(AccountChrome::heading(QStringLiteral("Create Account"), 30, true, col));
-    cv->addSpacing(6);
-    auto* sub = AccountChrome::heading(QStringLiteral("Sign up to get started"), 15, false, col);
-    sub->setProperty("role", QStringLiteral("secondary"));
-    cv->addWidget(sub);
-    cv->addSpacing(24);
-    wideSlot_ = new QVBoxLayout;
-    wideSlot_->setContentsMargins(0, 0, 0, 0);
-    cv->addLayout(wideSlot_);
-    auto* centre = new QHBoxLayout;
-    centre->addStretch(1);
-    centre->addWidget(col, 100);
-    centre->addStretch(1);
-    iv->addStretch(1);
-    iv->addLayout(centre);
-    iv->addStretch(1);
-    scroll->setWidget(inner);
-    rv->addWidget(scroll, 1);
-    h->addWidget(right, 1);
-    return view;
-}
-
-QWidget* RegisterScreen::buildNarrow()
-{
-    auto* view = new QWidget;
-    auto* v = new QVBoxLayout(view);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-
-    auto* header = new AccountHeaderBand(QStringLiteral("registerHeader"), view);
-    auto* hv = new QVBoxLayout(header);
-    hv->setContentsMargins(16, 12, 24, 28);
-    hv->setSpacing(4);
-    auto* back = AccountChrome::backButton(header, Qt::white, QStringLiteral("registerBack"));
-    connect(back, &QToolButton::clicked, this, &RegisterScreen::goBack);
-    hv->addWidget(back, 0, Qt::AlignLeft);
-    auto* title = AccountChrome::heading(QStringLiteral("Create Account"), 28, true, header);
-    title->setStyleSheet(QStringLiteral("color: white;"));
-    auto* sub = AccountChrome::heading(QStringLiteral("Sign up to get started"), 15, false, header);
-    sub->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 200);"));
-    title->setContentsMargins(8, 0, 0, 0);
-    sub->setContentsMargins(8, 0, 0, 0);
-    hv->addWidget(title);
-    hv->addWidget(sub);
-    v->addWidget(header);
-
-    auto* scroll = new QScrollArea(view);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* inner = new QWidget;
-    auto* iv = new QVBoxLayout(inner);
-    iv->setContentsMargins(16, 24, 16, 24);
-    narrowSlot_ = new QVBoxLayout;
-    narrowSlot_->setContentsMargins(0, 0, 0, 0);
-    iv->addLayout(narrowSlot_);
-    iv->addStretch(1);
-    scroll->setWidget(inner);
-    v->addWidget(scroll, 1);
-
-    ResellerSupportCard::Options card;
-    card.title = QStringLiteral("Need help?");
-    card.compact = true;
-    auto* support = new ResellerSupportCard(card, view);
-    support->setObjectName(QStringLiteral("registerSupportFooter"));
-    v->addWidget(support);
-    return view;
-}
-
 void RegisterScreen::applyLayout()
 {
-    const bool wide = width() > kWideAbove;
-    if (wide != wide_ || glass_->parentWidget() == nullptr) {
-        wide_ = wide;
-        // The one form moves between the two layouts, so what was typed stays.
-        (wide_ ? wideSlot_ : narrowSlot_)->addWidget(glass_);
-        glass_->show();
-        layouts_->setCurrentWidget(wide_ ? wideView_ : narrowView_);
-    }
+    wide_ = layouts_->apply();
     sideBySide_ = width() > kSideBySideAbove;
     passwordRow_->setDirection(sideBySide_ ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
@@ -385,12 +269,11 @@ QCoro::Task<void> RegisterScreen::registerAccount(QPointer<RegisterScreen> self)
     if (failure) {
         self->setFailure(NetworkErrorHandler::friendly(failure));
     } else {
-        auto status = reply.find("status");
-        if (status != reply.end() && status->is_boolean() && status->get<bool>()) {
+        if (AccountChrome::replyOk(reply)) {
             self->navigateToPanel();
             co_return;
         }
-        const QString message = replyMessage(reply);
+        const QString message = AccountChrome::replyMessage(reply);
         self->setFailure(message.isEmpty() ? QStringLiteral("Registration failed") : message);
     }
     self->setBusy(false);

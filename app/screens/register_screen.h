@@ -5,14 +5,15 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
+class AccountPageLayouts;
 class GlassContainer;
 class QBoxLayout;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedLayout;
-class QVBoxLayout;
 class Spinner;
 
 // Creates an account: name, e-mail, mobile number and password, with the terms
@@ -30,6 +31,7 @@ public:
     static constexpr int kMobileMax = 16;
 
     explicit RegisterScreen(QWidget* parent = nullptr);
+    ~RegisterScreen() override;
 
     bool isWide() const { return wide_; }
     bool passwordsSideBySide() const { return sideBySide_; }
@@ -64,8 +66,6 @@ protected:
 private:
     static QCoro::Task<void> registerAccount(QPointer<RegisterScreen> self);
     QWidget* buildForm();
-    QWidget* buildWide();
-    QWidget* buildNarrow();
     void applyLayout();
     void refreshButton();
     void setBusy(bool busy);
@@ -78,11 +78,7 @@ private:
     bool busy_ = false;
     QString failure_;
 
-    QStackedLayout* layouts_ = nullptr;
-    QWidget* wideView_ = nullptr;
-    QWidget* narrowView_ = nullptr;
-    QVBoxLayout* wideSlot_ = nullptr;
-    QVBoxLayout* narrowSlot_ = nullptr;
+    std::unique_ptr<AccountPageLayouts> layouts_;
     GlassContainer* glass_ = nullptr;
     QBoxLayout* passwordRow_ = nullptr;
 
