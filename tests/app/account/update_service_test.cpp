@@ -15,7 +15,7 @@
 #include "app/config/env.h"
 #include "app/services/app_dirs.h"
 #include "app/services/update_service.h"
-#include "app/startup/startup_test_support.h"
+#include "app/startup/app_fixture.h"
 #include "app/widgets/update_dialog.h"
 #include "support/fake_backend.h"
 
@@ -303,6 +303,28 @@ TEST_F(UpdateDialogTest, FailuresBringTheActionsBackWithTheirSentence)
     EXPECT_TRUE(refused->cancelButton()->isVisibleTo(refused.get()));
     EXPECT_EQ(launches.size(), 1u) << "only the refused start was tried";
     EXPECT_TRUE(exitCodes.empty());
+}
+
+// ---- at start ----
+
+class UpdateAtStart : public startuptest::AppFixture {};
+
+TEST_F(UpdateAtStart, TheSplashOffersANewerVersionOverTheFirstScreen)
+{
+    backend.on("GET", kCheck, FakeResponse::json({{"has_update", true}, {"version", "6.2.0"}, {"is_mandatory", true}}));
+    startApp();
+    waitForFirstScreen();
+    UpdateDialog* shown = nullptr;
+    ASSERT_TRUE(waitUntil([&shown] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<UpdateDialog*>(w); d && d->isVisible())
+                shown = d;
+        return shown != nullptr;
+    }, 5000));
+    EXPECT_TRUE(shown->isMandatory());
+    EXPECT_TRUE(shown->isModal());
+    shown->setAttribute(Qt::WA_DeleteOnClose, false);
+    delete shown;
 }
 
 } // namespace
