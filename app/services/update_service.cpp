@@ -120,9 +120,11 @@ QCoro::Task<StreamResult> streamInto(QNetworkReply* reply, QFile* part, UpdateSe
     auto onHeaders = [&] {
         if (started)
             return;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status >= 300 && status < 400)
+            return; // a redirect, which the manager follows
         started = true;
         startLimit.stop();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status < 200 || status > 299) {
             statusBad = true;
             r.failure = QStringLiteral("status %1").arg(status);

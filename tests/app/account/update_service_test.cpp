@@ -150,6 +150,12 @@ TEST_F(Update, AVerifiedDebIsHandedToPkexecAptGetAndTheAppExits)
     EXPECT_EQ(launches[0].second,
               (QStringList{QStringLiteral("apt-get"), QStringLiteral("install"), QStringLiteral("-y"), *d.path}));
     EXPECT_EQ(exitCodes, std::vector<int>{0});
+
+    // A release address that redirects (to a mirror, say) is followed.
+    FakeResponse moved = FakeResponse::text("", 302);
+    moved.headers["Location"] = url("/pkg/release.deb").toStdString();
+    backend.on("GET", "/pkg/latest.deb", moved);
+    EXPECT_TRUE(download("/pkg/latest.deb", QString::fromStdString(sha256(body))).path);
 }
 
 TEST_F(Update, AnAppImageIsMadeExecutableAndStartedItself)

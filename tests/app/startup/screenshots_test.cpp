@@ -10,6 +10,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+
 #include "app/screens/login_screen.h"
 #include "app/screens/user_panel_screen.h"
 #include "app/screens/welcome_screen.h"
@@ -40,6 +44,13 @@ protected:
 TEST_F(Screenshots, StartUpScreens)
 {
     backend.on("POST", kLogin, FakeResponse::json({{"status", true}, {"token", "tok"}, {"user", userWith("user", "reporter")}}));
+    // Checks that take a while keep the splash on screen while it is photographed (it
+    // gives way 1200 ms after its checks end, whatever else delays its animation).
+    steps.checkForUpdate = []() -> QCoro::Task<SplashSteps::Offer> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1500));
+        co_return SplashSteps::Offer();
+    };
+    SplashSteps::active() = steps;
     startApp(QSize(1280, 800));
     auto* splash = qobject_cast<SplashScreen*>(current());
     ASSERT_TRUE(splash);
