@@ -1,6 +1,6 @@
 #include "plugins/frame_forge/frame_forge_jobs.h"
 
-#include "plugins/frame_forge/render_jobs.h"
+#include "plugins/frame_forge/utility_jobs.h"
 
 namespace tarnwick {
 
@@ -106,7 +106,7 @@ void FrameForgeJobs::testEncode(const TestEncodeJob&, engine::MethodResult& resu
 
 std::shared_ptr<FrameForgeJobs> makeFrameForgeJobs()
 {
-    return std::make_shared<RenderJobs>();
+    return std::make_shared<UtilityJobs>();
 }
 
 } // namespace tarnwick
