@@ -8,13 +8,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <thread>
 
 #include "core/audio/audio_mixer.h"
 #include "core/audio/preview_audio_output.h"
 #include "core/render/render_run.h"
+#include "core/util/output_file.h"
 
 namespace tarnwick {
 
@@ -41,20 +41,6 @@ void flipRows(uint8_t* px, int32_t w, int32_t h, std::vector<uint8_t>& row)
 }
 
 std::atomic<int> gPreviewFrameCount{0};
-
-// Removes an output file that was not finished, so nothing half-written is taken for a
-// finished export.
-void removeUnfinished(const std::string& path)
-{
-    if (path.empty())
-        return;
-    std::error_code ec;
-    // Only a plain file the encoder wrote; never a device or a folder given as the path.
-    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec)))
-        return;
-    if (std::filesystem::remove(path, ec))
-        std::fprintf(stderr, "[RenderEngine] Removed unfinished output %s\n", path.c_str());
-}
 
 } // namespace
 
@@ -348,7 +334,7 @@ std::map<std::string, double> RenderEngine::exportStep(const ExportStepParams& j
         if (!previewMode) {
             pipeline.abort();
             encoder.close();
-            removeUnfinished(job.outputPath);
+            removeUnfinishedOutput(job.outputPath, "[RenderEngine]");
         }
         R.release();
         run.renderer.reset();
@@ -371,7 +357,7 @@ std::map<std::string, double> RenderEngine::exportStep(const ExportStepParams& j
             R.release();
             run.renderer.reset();
             context.release();
-            removeUnfinished(job.outputPath);
+            removeUnfinishedOutput(job.outputPath, "[RenderEngine]");
             return result;
         }
         std::fprintf(stderr, "[RenderEngine] TWK-ENCODE done output=%s\n", job.outputPath.c_str());
