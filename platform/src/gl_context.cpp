@@ -65,6 +65,15 @@ EGLDisplay processDisplay(std::string& why)
 
 } // namespace
 
+bool EglContext::displayAvailable(std::string* error)
+{
+    std::string why;
+    const bool available = processDisplay(why) != EGL_NO_DISPLAY;
+    if (error)
+        *error = why;
+    return available;
+}
+
 std::unique_ptr<EglContext> EglContext::create(const Options& options, std::string* error)
 {
     auto fail = [&](const std::string& why) -> std::unique_ptr<EglContext> {

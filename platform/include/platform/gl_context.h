@@ -24,6 +24,9 @@ public:
         return create(Options{}, error);
     }
 
+    // Whether an EGL display can be had at all (error, if given, says why not).
+    static bool displayAvailable(std::string* error = nullptr);
+
     ~EglContext();
     EglContext(const EglContext&) = delete;
     EglContext& operator=(const EglContext&) = delete;
