@@ -44,6 +44,13 @@ void guarded(engine::MethodResult& result, const char* method, const char* code,
     }
 }
 
+// An error reply decided inside a scope that releases its objects before answering.
+struct JobFailure {
+    const char* code = nullptr;
+    const char* message = nullptr;
+    explicit operator bool() const { return code != nullptr; }
+};
+
 void appendLe32(std::vector<uint8_t>& out, int32_t value)
 {
     const auto v = static_cast<uint32_t>(value);
@@ -282,27 +289,27 @@ void UtilityJobs::detectHardware(engine::MethodResult& result)
 void UtilityJobs::testGl(engine::MethodResult& result)
 {
     guarded(result, "testGL", "GL_INIT_FAILED", [&] {
-        GlContext context;
-        if (!context.init()) {
-            result.error("GL_INIT_FAILED", "Failed to create OpenGL context");
-            return;
-        }
-        GlRenderer renderer;
-        if (!renderer.init(64, 64)) {
-            result.error("RENDERER_INIT_FAILED", "Failed to init GL renderer");
-            return;
-        }
-        if (!renderer.createFramebuffer(64, 64)) {
-            result.error("FBO_FAILED", "Failed to create FBO");
-            return;
-        }
-        renderer.bindFramebuffer();
-        renderer.clear(0xFFFF0000u);
         std::vector<uint8_t> pixels(64 * 64 * 4, 0);
-        renderer.readPixels(pixels.data(), 64, 64);
-        renderer.bindDefaultFramebuffer();
-        renderer.release();
-        context.release();
+        // The context and renderer live in this scope only: released before the reply.
+        const JobFailure failure = [&]() -> JobFailure {
+            GlContext context;
+            GlRenderer renderer;
+            if (!context.init())
+                return {"GL_INIT_FAILED", "Failed to create OpenGL context"};
+            if (!renderer.init(64, 64))
+                return {"RENDERER_INIT_FAILED", "Failed to init GL renderer"};
+            if (!renderer.createFramebuffer(64, 64))
+                return {"FBO_FAILED", "Failed to create FBO"};
+            renderer.bindFramebuffer();
+            renderer.clear(0xFFFF0000u);
+            renderer.readPixels(pixels.data(), 64, 64);
+            renderer.bindDefaultFramebuffer();
+            return {};
+        }();
+        if (failure) {
+            result.error(failure.code, failure.message);
+            return;
+        }
         const bool pixelOk = pixels[0] == 255 && pixels[1] == 0 && pixels[2] == 0 && pixels[3] == 255;
         EncodableMap reply;
         reply[EncodableValue("glContextOk")] = EncodableValue(true);
@@ -320,45 +327,47 @@ void UtilityJobs::testEncode(const TestEncodeJob& job, engine::MethodResult& res
 {
     guarded(result, "testEncode", "ENCODER_FAILED", [&] {
         constexpr int32_t kW = 320, kH = 240, kFrames = 90;
-        GlContext context;
-        if (!context.init()) {
-            result.error("GL_INIT_FAILED", "Failed to create GL context");
-            return;
-        }
-        GlRenderer renderer;
-        if (!renderer.init(kW, kH) || !renderer.createFramebuffer(kW, kH)) {
-            result.error("RENDERER_FAILED", "Failed to init renderer/FBO");
-            return;
-        }
-        HwEncoder encoder;
-        if (!encoder.open(job.outputPath, kW, kH, 30, 2000000, false, "auto")) {
-            result.error("ENCODER_FAILED", "Failed to init encoder");
-            return;
-        }
-        std::vector<uint8_t> pixels(size_t(kW) * kH * 4);
-        bool encoded = true;
-        for (int32_t i = 0; i < kFrames && encoded; ++i) {
-            renderer.bindFramebuffer();
-            const float a = static_cast<float>(i) / kFrames * 6.28f;
+        std::string encoderName;
+        // GL and the encoder live in this scope only: released before the reply.
+        const JobFailure failure = [&]() -> JobFailure {
+            GlContext context;
+            GlRenderer renderer;
+            HwEncoder encoder;
+            if (!context.init())
+                return {"GL_INIT_FAILED", "Failed to create GL context"};
+            if (!renderer.init(kW, kH) || !renderer.createFramebuffer(kW, kH))
+                return {"RENDERER_FAILED", "Failed to init renderer/FBO"};
+            if (!encoder.open(job.outputPath, kW, kH, 30, 2000000, false, "auto"))
+                return {"ENCODER_FAILED", "Failed to init encoder"};
+            std::vector<uint8_t> pixels(size_t(kW) * kH * 4);
             auto level = [](float s) { return static_cast<uint32_t>((s * 0.5f + 0.5f) * 255.0f); };
-            renderer.clear(0xFF000000u | level(std::sin(a)) << 16 | level(std::sin(a + 2.09f)) << 8
-                           | level(std::sin(a + 4.18f)));
-            renderer.readPixels(pixels.data(), kW, kH);
-            renderer.bindDefaultFramebuffer();
-            encoded = encoder.encodeFrame(pixels.data(), i);
-        }
-        encoded = encoded && encoder.finish();
-        encoder.close();
-        renderer.release();
-        context.release();
-        if (!encoded) {
-            removeUnfinishedOutput(job.outputPath, "[FrameForge]");
-            result.error("ENCODER_FAILED", "Failed to encode the test video");
+            bool encoded = true;
+            for (int32_t i = 0; i < kFrames && encoded; ++i) {
+                renderer.bindFramebuffer();
+                const float a = static_cast<float>(i) / kFrames * 6.28f;
+                renderer.clear(0xFF000000u | level(std::sin(a)) << 16 | level(std::sin(a + 2.09f)) << 8
+                               | level(std::sin(a + 4.18f)));
+                renderer.readPixels(pixels.data(), kW, kH);
+                renderer.bindDefaultFramebuffer();
+                encoded = encoder.encodeFrame(pixels.data(), i);
+            }
+            encoded = encoded && encoder.finish();
+            encoder.close();
+            encoderName = encoder.encoderName;
+            if (!encoded) {
+                // A cut-short test video is not left looking finished.
+                removeUnfinishedOutput(job.outputPath, "[FrameForge]");
+                return {"ENCODER_FAILED", "Failed to encode the test video"};
+            }
+            return {};
+        }();
+        if (failure) {
+            result.error(failure.code, failure.message);
             return;
         }
         EncodableMap reply;
         reply[EncodableValue("success")] = EncodableValue(true);
-        reply[EncodableValue("encoder")] = EncodableValue(encoder.encoderName);
+        reply[EncodableValue("encoder")] = EncodableValue(encoderName);
         reply[EncodableValue("outputPath")] = EncodableValue(job.outputPath);
         reply[EncodableValue("frames")] = EncodableValue(kFrames);
         result.success(EncodableValue(std::move(reply)));
