@@ -3,11 +3,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "core/encode/hw_encoder.h"
 #include "core/gl/gl_context.h"
 #include "core/gl/gl_renderer.h"
+#include "core/image/row_flip.h"
 #include "core/util/output_file.h"
 #include "core/video/video_decoder.h"
 
@@ -78,6 +78,21 @@ bool openClip(VideoDecoder& decoder, const ExportStepParams& job, const VideoFil
     return true;
 }
 
+// The even output size and the planned frame count of a job.
+struct Geometry {
+    int32_t width = 0, height = 0, frames = 0;
+};
+
+Geometry geometryOf(const ExportStepParams& job)
+{
+    Geometry g;
+    g.width = roundDownEven(job.canvasWidth);
+    g.height = roundDownEven(job.canvasHeight);
+    const double planned = std::round(static_cast<double>(job.fps) * job.durationSec);
+    g.frames = planned >= 1.0 && planned <= 1e8 ? static_cast<int32_t>(planned) : 0;
+    return g;
+}
+
 // What both modes share: the geometry, the GL canvas, the encoder, the read-back
 // buffer, the choice of picture per output frame and the end of the run.
 class ConvertRun {
@@ -86,18 +101,10 @@ public:
                std::atomic<bool>& cancel)
         : job(job), file(job.videoInputs.front().files.front()), progress(progress), cancel(cancel)
     {
-        width = roundDownEven(job.canvasWidth);
-        height = roundDownEven(job.canvasHeight);
-        const double planned = std::round(static_cast<double>(job.fps) * job.durationSec);
-        frames = planned >= 1.0 && planned <= 1e8 ? static_cast<int32_t>(planned) : 0;
-    }
-
-    bool geometryOk() const
-    {
-        if (frames >= 1 && job.canvasWidth >= 2 && job.canvasHeight >= 2 && job.fps > 0)
-            return true;
-        std::fprintf(stderr, "[ConvertEngine] bad geometry W=%d H=%d frames=%d\n", width, height, frames);
-        return false;
+        const Geometry g = geometryOf(job);
+        width = g.width;
+        height = g.height;
+        frames = g.frames;
     }
 
     // GL context, renderer and canvas; then the encoder. Logs only when `log`.
@@ -249,11 +256,17 @@ private:
     bool failed = false;
 };
 
-bool hasVideoInput(const ExportStepParams& job)
+// Whether the job names a clip and a drawable geometry (logged when not).
+bool jobUsable(const ExportStepParams& job)
 {
-    if (!job.videoInputs.empty() && !job.videoInputs.front().files.empty())
+    if (job.videoInputs.empty() || job.videoInputs.front().files.empty()) {
+        std::fprintf(stderr, "[ConvertEngine] no video input \xE2\x80\x94 nothing to convert\n");
+        return false;
+    }
+    const Geometry g = geometryOf(job);
+    if (g.frames >= 1 && job.canvasWidth >= 2 && job.canvasHeight >= 2 && job.fps > 0)
         return true;
-    std::fprintf(stderr, "[ConvertEngine] no video input \xE2\x80\x94 nothing to convert\n");
+    std::fprintf(stderr, "[ConvertEngine] bad geometry W=%d H=%d frames=%d\n", g.width, g.height, g.frames);
     return false;
 }
 
@@ -274,11 +287,9 @@ ConvertEngine::Result ConvertEngine::convertSequential(const ExportStepParams& j
                                                        const Progress& progress,
                                                        std::atomic<bool>& cancel)
 {
-    if (!hasVideoInput(job))
+    if (!jobUsable(job))
         return {};
     ConvertRun run(job, progress, cancel);
-    if (!run.geometryOk())
-        return {};
     if (!run.setUpCanvas(true) || !run.openEncoder(true))
         return run.abandon();
     VideoDecoder decoder;
@@ -303,11 +314,9 @@ ConvertEngine::Result ConvertEngine::convertParallel(const ExportStepParams& job
                                                      const Progress& progress,
                                                      std::atomic<bool>& cancel)
 {
-    if (!hasVideoInput(job))
+    if (!jobUsable(job))
         return {};
     ConvertRun run(job, progress, cancel);
-    if (!run.geometryOk())
-        return {};
 
     PictureQueue queue;
     std::atomic<bool> stop{false};
@@ -409,17 +418,7 @@ ConvertEngine::Rect ConvertEngine::fitRect(int32_t x, int32_t y, int32_t w, int3
 
 void ConvertEngine::flipRows(uint8_t* rgba, int32_t width, int32_t height)
 {
-    if (!rgba || width <= 0 || height <= 1)
-        return;
-    const size_t stride = static_cast<size_t>(width) * 4;
-    std::vector<uint8_t> row(stride);
-    for (int32_t r = 0; r < height / 2; ++r) {
-        uint8_t* a = rgba + stride * r;
-        uint8_t* b = rgba + stride * (height - 1 - r);
-        std::memcpy(row.data(), a, stride);
-        std::memcpy(a, b, stride);
-        std::memcpy(b, row.data(), stride);
-    }
+    flipRgbaRows(rgba, width, height);
 }
 
 } // namespace tarnwick

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 
 #include "core/gl/gl_context.h"
 #include "core/gl/gl_renderer.h"
+#include "core/image/row_flip.h"
 #include "platform/gl_context.h"
 
 namespace tarnwickeditorcanvas {
@@ -53,21 +53,6 @@ bool placementOf(const CanvasLayer& layer, int32_t srcW, int32_t srcH, Placement
     const int32_t dh = std::max(1, static_cast<int32_t>(static_cast<float>(srcH) * s));
     out = {layer.x + (layer.w - dw) / 2, layer.y + (layer.h - dh) / 2, dw, dh, cover};
     return true;
-}
-
-void flipRows(std::vector<uint8_t>& pixels, int32_t width, int32_t height)
-{
-    const size_t stride = static_cast<size_t>(width) * 4;
-    if (pixels.size() < stride * height)
-        return;
-    std::vector<uint8_t> row(stride);
-    for (int32_t r = 0; r < height / 2; ++r) {
-        uint8_t* a = pixels.data() + stride * r;
-        uint8_t* b = pixels.data() + stride * (height - 1 - r);
-        std::memcpy(row.data(), a, stride);
-        std::memcpy(a, b, stride);
-        std::memcpy(b, row.data(), stride);
-    }
 }
 
 } // namespace
@@ -265,7 +250,7 @@ void LayerCanvas::composeFrame()
     }
     renderer_->readPixels(pixels_.data(), width_, height_);
     renderer_->bindDefaultFramebuffer();
-    flipRows(pixels_, width_, height_);
+    tarnwick::flipRgbaRows(pixels_.data(), width_, height_);
     if (onFrame_)
         onFrame_(pixels_.data(), width_, height_);
 }
@@ -411,22 +396,18 @@ void LayerCanvas::updateLayer(const LayerUpdate& u)
     if (it == layers_.end())
         return;
     CanvasLayer& layer = it->second;
-    if (u.x)
-        layer.x = *u.x;
-    if (u.y)
-        layer.y = *u.y;
-    if (u.w)
-        layer.w = *u.w;
-    if (u.h)
-        layer.h = *u.h;
-    if (u.z)
-        layer.z = *u.z;
-    if (u.alpha)
-        layer.alpha = *u.alpha;
-    if (u.visible)
-        layer.visible = *u.visible;
-    if (u.fit)
-        layer.fit = *u.fit;
+    auto assignGiven = [](auto& field, const auto& given) {
+        if (given)
+            field = *given;
+    };
+    assignGiven(layer.x, u.x);
+    assignGiven(layer.y, u.y);
+    assignGiven(layer.w, u.w);
+    assignGiven(layer.h, u.h);
+    assignGiven(layer.z, u.z);
+    assignGiven(layer.alpha, u.alpha);
+    assignGiven(layer.visible, u.visible);
+    assignGiven(layer.fit, u.fit);
     dirty_ = true;
 }
 

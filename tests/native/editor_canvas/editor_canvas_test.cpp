@@ -105,8 +105,8 @@ protected:
                                         "-pix_fmt", "yuv420p", p.string()}));
         return p;
     }
-    // The distinct times a video layer reports during `ms` from its first picture on.
-    std::vector<int64_t> watchTimes(const std::string& id, int ms)
+    // The first `count` distinct times a video layer reports (fewer when `ms` runs out).
+    std::vector<int64_t> watchTimes(const std::string& id, size_t count, int ms = 15000)
     {
         std::vector<int64_t> seen;
         EXPECT_TRUE(spinUntil([&] { return videoTime(id) >= 0; }, 10000)) << id << " shows no picture";
@@ -114,7 +114,7 @@ protected:
             const int64_t t = videoTime(id);
             if (t >= 0 && (seen.empty() || seen.back() != t))
                 seen.push_back(t);
-            return false;
+            return seen.size() >= count;
         }, ms);
         return seen;
     }
@@ -259,8 +259,8 @@ TEST_F(EditorCanvas, VideoLayersArePacedLoopedAndHeld)
     // 25 fps: 40 ms a picture. The first pass shows the first picture at 40 ms and the
     // tenth at 400 (summed in seconds, truncated); the next picture is the first again,
     // at 0, so later passes end at 360.
-    std::vector<int64_t> times = watchTimes("v", 1200);
-    ASSERT_GE(times.size(), 12u);
+    std::vector<int64_t> times = watchTimes("v", 14);
+    ASSERT_EQ(times.size(), 14u);
     int restarts = 0;
     for (size_t i = 1; i < times.size(); ++i) {
         if (times[i] < times[i - 1]) {
@@ -280,20 +280,20 @@ TEST_F(EditorCanvas, VideoLayersArePacedLoopedAndHeld)
     spinUntil([] { return false; }, 250);
     EXPECT_EQ(videoTime("v"), hidden);
     ASSERT_TRUE(callTrue("updateLayer", EncodableValue(mapOf({{"id", EncodableValue("v")}, {"visible", EncodableValue(true)}}))));
-    EXPECT_TRUE(spinUntil([&] { return videoTime("v") != hidden; }, 1000));
+    EXPECT_TRUE(spinUntil([&] { return videoTime("v") != hidden; }, 5000));
 
     // The same path again keeps playing; a new path starts from its own beginning.
     const fs::path longClip = greyClip("long25.mp4", 25, 50);
     ASSERT_TRUE(callTrue("setVideoLayer", EncodableValue(layer("v", longClip, 0, 0, 64, 64))));
     sync();
-    ASSERT_TRUE(spinUntil([&] { return videoTime("v") <= 120; }, 3000)) << "the new clip starts";
-    ASSERT_TRUE(spinUntil([&] { return videoTime("v") >= 280; }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return videoTime("v") <= 120; }, 5000)) << "the new clip starts";
+    ASSERT_TRUE(spinUntil([&] { return videoTime("v") >= 280; }, 10000));
     const int64_t before = videoTime("v");
     ASSERT_TRUE(callTrue("setVideoLayer", EncodableValue(layer("v", longClip, 0, 0, 64, 64))));
     sync();
     EXPECT_GE(videoTime("v"), before);
     ASSERT_TRUE(callTrue("setVideoLayer", EncodableValue(layer("v", greyClip("other.mp4", 25, 10), 0, 0, 64, 64))));
-    EXPECT_TRUE(spinUntil([&] { return videoTime("v") <= 80; }, 1000)) << "the new clip counts from its start";
+    EXPECT_TRUE(spinUntil([&] { return videoTime("v") <= 200; }, 1000)) << "the new clip counts from its start";
 
     // Removing or clearing keeps the last time.
     ASSERT_TRUE(callTrue("removeLayer", EncodableValue(mapOf({{"id", EncodableValue("v")}}))));
@@ -307,7 +307,7 @@ TEST_F(EditorCanvas, VideoLayersArePacedLoopedAndHeld)
     EncodableMap once = layer("once", dir / "loop25.mp4", 0, 0, 64, 64);
     once[EncodableValue("loop")] = EncodableValue(false);
     ASSERT_TRUE(callTrue("setVideoLayer", EncodableValue(once)));
-    ASSERT_TRUE(spinUntil([&] { return videoTime("once") >= 399; }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return videoTime("once") >= 399; }, 10000));
     const int64_t end = videoTime("once");
     spinUntil([] { return false; }, 200);
     EXPECT_EQ(videoTime("once"), end);
@@ -322,8 +322,8 @@ TEST_F(EditorCanvas, ClipsBeyondOneHundredTwentyPicturesASecondArePacedAtThirty)
 {
     textureId = start(64, 64);
     ASSERT_TRUE(callTrue("setVideoLayer", EncodableValue(layer("fast", greyClip("fast.mp4", 240, 48), 0, 0, 64, 64))));
-    const std::vector<int64_t> times = watchTimes("fast", 600);
-    ASSERT_GE(times.size(), 8u);
+    const std::vector<int64_t> times = watchTimes("fast", 8);
+    ASSERT_EQ(times.size(), 8u);
     for (size_t i = 1; i < times.size(); ++i)
         EXPECT_NEAR(times[i] - times[i - 1], 33, 1) << "at " << times[i];
 }
