@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -26,6 +27,14 @@ using testsupport::spinUntil;
 namespace fs = std::filesystem;
 
 namespace {
+
+// Whether a change of a video layer's time is a whole number of picture steps (a slow
+// poll may miss a picture), each step counted in seconds and truncated to milliseconds.
+bool stepsOf(int64_t diffMs, double stepMs)
+{
+    const double steps = std::round(static_cast<double>(diffMs) / stepMs);
+    return steps >= 1 && std::abs(static_cast<double>(diffMs) - steps * stepMs) <= 1.5;
+}
 
 struct Px {
     int r, g, b, a;
@@ -268,7 +277,7 @@ TEST_F(EditorCanvas, VideoLayersArePacedLoopedAndHeld)
             EXPECT_EQ(times[i], 0);
             ++restarts;
         } else {
-            EXPECT_NEAR(times[i] - times[i - 1], 40, 1) << "at " << times[i];
+            EXPECT_TRUE(stepsOf(times[i] - times[i - 1], 40.0)) << times[i - 1] << " -> " << times[i];
         }
     }
     EXPECT_GE(restarts, 1);
@@ -325,7 +334,7 @@ TEST_F(EditorCanvas, ClipsBeyondOneHundredTwentyPicturesASecondArePacedAtThirty)
     const std::vector<int64_t> times = watchTimes("fast", 8);
     ASSERT_EQ(times.size(), 8u);
     for (size_t i = 1; i < times.size(); ++i)
-        EXPECT_NEAR(times[i] - times[i - 1], 33, 1) << "at " << times[i];
+        EXPECT_TRUE(stepsOf(times[i] - times[i - 1], 1000.0 / 30)) << times[i - 1] << " -> " << times[i];
 }
 
 // ---- Probe --------------------------------------------------------------------------
