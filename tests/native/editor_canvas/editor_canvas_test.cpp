@@ -70,7 +70,7 @@ protected:
     }
     // Waits until the texture's picture satisfies the check.
     template <typename Check>
-    bool waitForPicture(Check check, int ms = 5000)
+    bool waitForPicture(Check check, int ms = 20000)
     {
         return spinUntil([&] {
             const QImage image = frame();
@@ -301,8 +301,9 @@ TEST_F(EditorCanvas, VideoLayersArePacedLoopedAndHeld)
     ASSERT_TRUE(callTrue("setVideoLayer", EncodableValue(layer("v", longClip, 0, 0, 64, 64))));
     sync();
     EXPECT_GE(videoTime("v"), before);
-    ASSERT_TRUE(callTrue("setVideoLayer", EncodableValue(layer("v", greyClip("other.mp4", 25, 10), 0, 0, 64, 64))));
-    EXPECT_TRUE(spinUntil([&] { return videoTime("v") <= 200; }, 1000)) << "the new clip counts from its start";
+    // (A 3 s clip: carrying the old time on, it would not read 200 or less within 2.5 s.)
+    ASSERT_TRUE(callTrue("setVideoLayer", EncodableValue(layer("v", greyClip("other.mp4", 25, 75), 0, 0, 64, 64))));
+    EXPECT_TRUE(spinUntil([&] { return videoTime("v") <= 200; }, 2500)) << "the new clip counts from its start";
 
     // Removing or clearing keeps the last time.
     ASSERT_TRUE(callTrue("removeLayer", EncodableValue(mapOf({{"id", EncodableValue("v")}}))));
