@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/encode/encode_pipeline.h"
 #include "core/encode/hw_encoder.h"
 #include "core/gl/gl_context.h"
 #include "core/gl/gl_renderer.h"
@@ -131,6 +132,10 @@ public:
         return true;
     }
 
+    // Hands the encoding to a worker of its own, so that drawing the next frame overlaps
+    // converting and encoding this one.
+    void encodeOnWorker() { pipeline.start(&encoder, width * height * 4, 4); }
+
     // Takes pictures by `take` (false at the end of the clip; the held picture is then
     // left as it is) and draws and encodes every output frame. The source rate is asked
     // for after the first picture, when the decoder knows it.
@@ -174,6 +179,12 @@ public:
     {
         bool written = false;
         if (encoderOpened) {
+            if (pipeline.isRunning()) {
+                if (cancelled || failed)
+                    pipeline.abort();
+                else if (!pipeline.drain())
+                    failed = true;
+            }
             written = !cancelled && !failed && encoder.finish();
             if (!cancelled && !failed && !written)
                 std::fprintf(stderr, "[ConvertEngine] finishing the output failed: %s\n",
@@ -216,7 +227,9 @@ private:
         renderer.readPixels(pixels.data(), width, height);
         renderer.bindDefaultFramebuffer();
         ConvertEngine::flipRows(pixels.data(), width, height);
-        if (!encoder.encodeFrame(pixels.data(), i)) {
+        const bool taken = pipeline.isRunning() ? pipeline.submit(pixels.data(), i)
+                                                : encoder.encodeFrame(pixels.data(), i);
+        if (!taken) {
             std::fprintf(stderr, "[ConvertEngine] encode failed at frame %d\n", i);
             return false;
         }
@@ -250,6 +263,7 @@ private:
     GlContext context;
     GlRenderer renderer;
     HwEncoder encoder;
+    EncodePipeline pipeline; // declared after the encoder: stops before it goes
     bool encoderOpened = false;
     std::vector<uint8_t> pixels;
     bool cancelled = false;
@@ -325,6 +339,7 @@ ConvertEngine::Result ConvertEngine::convertParallel(const ExportStepParams& job
         stopDecodeWorker(queue, stop, worker);
         return run.abandon();
     }
+    run.encodeOnWorker();
 
     double decoderFps = 0.0;
     auto takePicture = [&](DecodedPicture& held) {

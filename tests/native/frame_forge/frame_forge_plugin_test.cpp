@@ -182,6 +182,12 @@ protected:
     {
         FrameForgePluginRegisterWithRegistrar(embedding.pluginRegistry()->registrarForPlugin("FrameForgePlugin"));
     }
+    // The seam's own bodies, which answer that they are not built.
+    void registerBaseBodies()
+    {
+        registerFrameForgePlugin(embedding.pluginRegistry()->registrarForPlugin("FrameForgePlugin"),
+                                 std::make_shared<FrameForgeJobs>());
+    }
     void registerFake()
     {
         fake = std::make_shared<FakeJobs>();
@@ -318,7 +324,7 @@ class NotYetImplementedTest : public FrameForgeChannelTest, public ::testing::Wi
 
 TEST_P(NotYetImplementedTest, AnswersAnErrorNamingTheMethod)
 {
-    registerDefault();
+    registerBaseBodies();
     const PendingCase& c = GetParam();
     expectError(call(c.method, c.args), "NOT_IMPLEMENTED_YET", std::string(c.method) + " is not implemented yet");
 }
