@@ -21,8 +21,8 @@
 using engine::EncodableList;
 using engine::EncodableMap;
 using engine::EncodableValue;
-using testsupport::mapOf;
-using testsupport::Reply;
+using testsupport::encodableMap;
+using testsupport::ChannelReply;
 using testsupport::spinUntil;
 namespace fs = std::filesystem;
 
@@ -49,15 +49,15 @@ protected:
     }
     void TearDown() override { call("stop"); }
 
-    Reply call(const std::string& method, EncodableValue args = {}) { return client.call(method, std::move(args)); }
+    ChannelReply call(const std::string& method, EncodableValue args = {}) { return client.call(method, std::move(args)); }
     bool callTrue(const std::string& method, EncodableValue args = {})
     {
-        Reply r = call(method, std::move(args));
+        ChannelReply r = call(method, std::move(args));
         return r.ok && r.value == EncodableValue(true);
     }
     int64_t start(int w, int h)
     {
-        Reply r = call("start", EncodableValue(mapOf({{"width", EncodableValue(w)}, {"height", EncodableValue(h)}})));
+        ChannelReply r = call("start", EncodableValue(encodableMap({{"width", EncodableValue(w)}, {"height", EncodableValue(h)}})));
         EXPECT_TRUE(r.ok) << r.code << " " << r.message;
         const int64_t* id = r.value.getIf<int64_t>();
         return id ? *id : -1;
@@ -82,19 +82,19 @@ protected:
     {
         static int n = 0;
         const int level = 1 + (++n % 50);
-        ASSERT_TRUE(callTrue("setBackground", EncodableValue(mapOf({{"color", EncodableValue(int64_t(0xFF000000u | unsigned(level)))}}))));
+        ASSERT_TRUE(callTrue("setBackground", EncodableValue(encodableMap({{"color", EncodableValue(int64_t(0xFF000000u | unsigned(level)))}}))));
         ASSERT_TRUE(waitForPicture([&](const QImage& i) { return at(i, i.width() - 1, i.height() - 1).b == level; }));
     }
     int64_t videoTime(const std::string& id)
     {
-        Reply r = call("videoTime", EncodableValue(mapOf({{"id", EncodableValue(id)}})));
+        ChannelReply r = call("videoTime", EncodableValue(encodableMap({{"id", EncodableValue(id)}})));
         const int64_t* t = r.value.getIf<int64_t>();
         return t ? *t : -2;
     }
     EncodableMap layer(const std::string& id, const fs::path& path, int x, int y, int w, int h, int z = 0,
                        const char* fit = "stretch")
     {
-        return mapOf({{"id", EncodableValue(id)}, {"path", EncodableValue(path.string())}, {"x", EncodableValue(x)},
+        return encodableMap({{"id", EncodableValue(id)}, {"path", EncodableValue(path.string())}, {"x", EncodableValue(x)},
                       {"y", EncodableValue(y)}, {"w", EncodableValue(w)}, {"h", EncodableValue(h)},
                       {"z", EncodableValue(z)}, {"fit", EncodableValue(fit)}});
     }
@@ -139,22 +139,22 @@ protected:
 
 TEST_F(EditorCanvas, StartStopAndLayerMethodsWithoutACanvas)
 {
-    Reply noMap = call("start");
+    ChannelReply noMap = call("start");
     EXPECT_EQ(noMap.code, "INVALID_ARGS");
     EXPECT_EQ(noMap.message, "params null");
 
-    const EncodableMap anyLayer = mapOf({{"id", EncodableValue("a")}});
+    const EncodableMap anyLayer = encodableMap({{"id", EncodableValue("a")}});
     for (const char* method : {"setBackground", "setImageLayer", "setVideoLayer", "updateLayer", "removeLayer",
                                "clearLayers", "videoTime"})
         EXPECT_EQ(call(method, EncodableValue(anyLayer)).value, EncodableValue(false)) << method;
 
     for (auto [w, h] : {std::pair{0, 100}, {100, -5}, {-5, -5}, {100000, 100}}) {
-        Reply bad = call("start", EncodableValue(mapOf({{"width", EncodableValue(w)}, {"height", EncodableValue(h)}})));
+        ChannelReply bad = call("start", EncodableValue(encodableMap({{"width", EncodableValue(w)}, {"height", EncodableValue(h)}})));
         EXPECT_EQ(bad.code, "INVALID_ARGS") << w << "x" << h;
         EXPECT_EQ(call("setBackground").value, EncodableValue(false)) << "no canvas after " << w << "x" << h;
     }
 
-    Reply dflt = call("start", EncodableValue(EncodableMap{}));
+    ChannelReply dflt = call("start", EncodableValue(EncodableMap{}));
     ASSERT_TRUE(dflt.ok) << dflt.code << " " << dflt.message;
     textureId = dflt.value.get<int64_t>();
     ASSERT_TRUE(waitForPicture([](const QImage& i) { return i.width() == 1280 && i.height() == 720; }));
@@ -176,7 +176,7 @@ TEST_F(EditorCanvas, StartStopAndLayerMethodsWithoutACanvas)
 TEST_F(EditorCanvas, BackgroundOrderFitCoverAndSkippedLayers)
 {
     textureId = start(600, 400);
-    ASSERT_TRUE(callTrue("setBackground", EncodableValue(mapOf({{"color", EncodableValue(0x00112233)}}))));
+    ASSERT_TRUE(callTrue("setBackground", EncodableValue(encodableMap({{"color", EncodableValue(0x00112233)}}))));
     ASSERT_TRUE(waitForPicture([&](const QImage& i) {
         const Px p = at(i, 10, 10);
         return p.r == 0x11 && p.g == 0x22 && p.b == 0x33 && p.a == 255;
@@ -208,7 +208,7 @@ TEST_F(EditorCanvas, BackgroundOrderFitCoverAndSkippedLayers)
     EXPECT_LT(at(image, 402, 200).b, 100) << "drawn beyond its rectangle";
 
     // "fit": 400 x 225 at y 87 (the quarter line at x 100).
-    ASSERT_TRUE(callTrue("updateLayer", EncodableValue(mapOf({{"id", EncodableValue("pic")}, {"fit", EncodableValue("fit")}}))));
+    ASSERT_TRUE(callTrue("updateLayer", EncodableValue(encodableMap({{"id", EncodableValue("pic")}, {"fit", EncodableValue("fit")}}))));
     sync();
     image = frame();
     EXPECT_LT(at(image, 200, 85).b, 100);
@@ -219,15 +219,15 @@ TEST_F(EditorCanvas, BackgroundOrderFitCoverAndSkippedLayers)
     EXPECT_GT(at(image, 102, 200).b, 200);
 
     // Skipped: alpha 0, then width 0; an unknown id changes nothing.
-    for (const EncodableMap& change : {mapOf({{"alpha", EncodableValue(0.0)}}),
-                                       mapOf({{"alpha", EncodableValue(1.0)}, {"w", EncodableValue(0)}})}) {
+    for (const EncodableMap& change : {encodableMap({{"alpha", EncodableValue(0.0)}}),
+                                       encodableMap({{"alpha", EncodableValue(1.0)}, {"w", EncodableValue(0)}})}) {
         EncodableMap args = change;
         args[EncodableValue("id")] = EncodableValue("pic");
         ASSERT_TRUE(callTrue("updateLayer", EncodableValue(args)));
         sync();
         EXPECT_LT(at(frame(), 200, 200).b, 100);
     }
-    ASSERT_TRUE(callTrue("updateLayer", EncodableValue(mapOf({{"id", EncodableValue("nobody")}, {"w", EncodableValue(400)}}))));
+    ASSERT_TRUE(callTrue("updateLayer", EncodableValue(encodableMap({{"id", EncodableValue("nobody")}, {"w", EncodableValue(400)}}))));
     sync();
     EXPECT_LT(at(frame(), 200, 200).b, 100);
 }
@@ -239,7 +239,7 @@ TEST_F(EditorCanvas, KeyedVideoShowsTheBackgroundAndAnImageReplacesAVideo)
     ASSERT_TRUE(rendertest::ffmpeg({"-f", "lavfi", "-i", "color=c=0x00FF00:s=64x64:r=25:d=1", "-f", "lavfi", "-i",
                                     "color=c=red:s=64x64:r=25:d=1", "-filter_complex", "[0][1]hstack", "-c:v",
                                     "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip.string()}));
-    ASSERT_TRUE(callTrue("setBackground", EncodableValue(mapOf({{"color", EncodableValue(int64_t(0xFF0000FF))}}))));
+    ASSERT_TRUE(callTrue("setBackground", EncodableValue(encodableMap({{"color", EncodableValue(int64_t(0xFF0000FF))}}))));
     EncodableMap keyed = layer("k", clip, 0, 0, 200, 100);
     keyed[EncodableValue("keyMode")] = EncodableValue(1);
     keyed[EncodableValue("keyColor")] = EncodableValue(int64_t(0xFF00FF00));
@@ -283,12 +283,12 @@ TEST_F(EditorCanvas, VideoLayersArePacedLoopedAndHeld)
     EXPECT_GE(restarts, 1);
 
     // Invisible: stands still; visible again: goes on.
-    ASSERT_TRUE(callTrue("updateLayer", EncodableValue(mapOf({{"id", EncodableValue("v")}, {"visible", EncodableValue(false)}}))));
+    ASSERT_TRUE(callTrue("updateLayer", EncodableValue(encodableMap({{"id", EncodableValue("v")}, {"visible", EncodableValue(false)}}))));
     sync();
     const int64_t hidden = videoTime("v");
     spinUntil([] { return false; }, 250);
     EXPECT_EQ(videoTime("v"), hidden);
-    ASSERT_TRUE(callTrue("updateLayer", EncodableValue(mapOf({{"id", EncodableValue("v")}, {"visible", EncodableValue(true)}}))));
+    ASSERT_TRUE(callTrue("updateLayer", EncodableValue(encodableMap({{"id", EncodableValue("v")}, {"visible", EncodableValue(true)}}))));
     EXPECT_TRUE(spinUntil([&] { return videoTime("v") != hidden; }, 5000));
 
     // The same path again keeps playing; a new path starts from its own beginning.
@@ -306,7 +306,7 @@ TEST_F(EditorCanvas, VideoLayersArePacedLoopedAndHeld)
     EXPECT_TRUE(spinUntil([&] { return videoTime("v") <= 200; }, 2500)) << "the new clip counts from its start";
 
     // Removing or clearing keeps the last time.
-    ASSERT_TRUE(callTrue("removeLayer", EncodableValue(mapOf({{"id", EncodableValue("v")}}))));
+    ASSERT_TRUE(callTrue("removeLayer", EncodableValue(encodableMap({{"id", EncodableValue("v")}}))));
     sync();
     const int64_t removed = videoTime("v");
     EXPECT_GE(removed, 0);
@@ -340,14 +340,14 @@ TEST_F(EditorCanvas, ClipsBeyondOneHundredTwentyPicturesASecondArePacedAtThirty)
 
 // ---- Probe --------------------------------------------------------------------------
 
-EncodableMap probeMap(const Reply& r)
+EncodableMap probeMap(const ChannelReply& r)
 {
     return r.value.get<EncodableMap>();
 }
 
 TEST_F(EditorCanvas, ProbeGraphicsOnLlvmpipeAndOnSoftpipe)
 {
-    Reply r = call("probeGraphics");
+    ChannelReply r = call("probeGraphics");
     ASSERT_TRUE(r.ok);
     const EncodableMap m = probeMap(r);
     EXPECT_EQ(m.at(EncodableValue("ok")), EncodableValue(true));
@@ -384,11 +384,11 @@ TEST(EditorCanvasWindow, TextureViewShowsAnImageOverALoopingVideo)
                                     "ultrafast", "-pix_fmt", "yuv420p", clip.string()}));
     ASSERT_TRUE(rendertest::ffmpeg({"-f", "lavfi", "-i", "color=c=0xC02020:s=300x80,drawbox=x=10:y=10:w=280:h=60:color=white:t=4",
                                     "-frames:v", "1", logo.string()}));
-    Reply started = client.call("start", EncodableValue(mapOf({{"width", EncodableValue(640)}, {"height", EncodableValue(360)}})));
+    ChannelReply started = client.call("start", EncodableValue(encodableMap({{"width", EncodableValue(640)}, {"height", EncodableValue(360)}})));
     ASSERT_TRUE(started.ok);
     const int64_t id = started.value.get<int64_t>();
     auto place = [](const char* id, const fs::path& p, int x, int y, int w, int h, int z, const char* fit) {
-        return EncodableValue(mapOf({{"id", EncodableValue(id)}, {"path", EncodableValue(p.string())},
+        return EncodableValue(encodableMap({{"id", EncodableValue(id)}, {"path", EncodableValue(p.string())},
                                      {"x", EncodableValue(x)}, {"y", EncodableValue(y)}, {"w", EncodableValue(w)},
                                      {"h", EncodableValue(h)}, {"z", EncodableValue(z)}, {"fit", EncodableValue(fit)}}));
     };

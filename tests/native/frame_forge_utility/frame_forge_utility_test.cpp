@@ -25,8 +25,8 @@
 using engine::EncodableList;
 using engine::EncodableMap;
 using engine::EncodableValue;
-using testsupport::mapOf;
-using testsupport::Reply;
+using testsupport::encodableMap;
+using testsupport::ChannelReply;
 namespace fs = std::filesystem;
 
 namespace {
@@ -119,7 +119,7 @@ protected:
         dir = tmp.path();
     }
 
-    Reply call(const std::string& method, EncodableValue args = {}, int ms = 60000)
+    ChannelReply call(const std::string& method, EncodableValue args = {}, int ms = 60000)
     {
         return client.call(method, std::move(args), ms);
     }
@@ -128,15 +128,15 @@ protected:
     EncodableMap convertJob(const fs::path& clip, const fs::path& out, int w, int h, int fps,
                             double seconds, bool parallel, EncodableMap fileExtra = {})
     {
-        EncodableMap file = mapOf({{"path", EncodableValue(clip.string())}, {"scaleMode", EncodableValue("fit")}});
+        EncodableMap file = encodableMap({{"path", EncodableValue(clip.string())}, {"scaleMode", EncodableValue("fit")}});
         for (auto& [k, v] : fileExtra)
             file[k] = v;
-        EncodableMap input = mapOf({{"posX", EncodableValue(0)},
+        EncodableMap input = encodableMap({{"posX", EncodableValue(0)},
                                     {"posY", EncodableValue(0)},
                                     {"width", EncodableValue(w & ~1)},
                                     {"height", EncodableValue(h & ~1)},
                                     {"files", EncodableValue(EncodableList{EncodableValue(file)})}});
-        return mapOf({{"outputPath", EncodableValue(out.string())},
+        return encodableMap({{"outputPath", EncodableValue(out.string())},
                       {"canvasWidth", EncodableValue(w)},
                       {"canvasHeight", EncodableValue(h)},
                       {"fps", EncodableValue(fps)},
@@ -177,7 +177,7 @@ class ConvertModes : public FrameForgeUtility, public ::testing::WithParamInterf
 TEST_P(ConvertModes, OddCanvasGivesEvenOutputWithThePlannedFrameCount)
 {
     const fs::path out = dir / "tall.mp4";
-    Reply r = call("convertClip", EncodableValue(convertJob(hd(), out, 1081, 1921, 30, 0.5, GetParam())));
+    ChannelReply r = call("convertClip", EncodableValue(convertJob(hd(), out, 1081, 1921, 30, 0.5, GetParam())));
     ASSERT_TRUE(r.ok) << r.code << " " << r.message;
     const auto& values = r.value.get<EncodableMap>();
     EXPECT_EQ(number(values, "width"), 1080);
@@ -215,7 +215,7 @@ TEST_P(ConvertModes, PicturesAreChosenByTimeDroppedRepeatedAndHeld)
     // Starting at 0.25 s starts at picture 15.
     const fs::path split = dir / "split.mp4";
     EncodableMap job = convertJob(grey60(), split, 64, 64, 30, 0.2, GetParam(),
-                                  mapOf({{"splitStartSec", EncodableValue(0.25)}}));
+                                  encodableMap({{"splitStartSec", EncodableValue(0.25)}}));
     ASSERT_TRUE(call("convertClip", EncodableValue(job)).ok);
     luma = lumaAt(split, 64, 64, 32, 32);
     ASSERT_EQ(luma.size(), 6u);
@@ -227,7 +227,7 @@ TEST_P(ConvertModes, TurnedClipIsFittedByItsTurnedSize)
 {
     const fs::path out = dir / "turned.mp4";
     EncodableMap job = convertJob(hd(), out, 1920, 1080, 30, 0.1, GetParam(),
-                                  mapOf({{"rotation", EncodableValue(90)}}));
+                                  encodableMap({{"rotation", EncodableValue(90)}}));
     ASSERT_TRUE(call("convertClip", EncodableValue(job)).ok);
     const rendertest::DecodedVideo video = rendertest::decodeAll(out, 1920, 1080);
     ASSERT_EQ(video.frames.size(), 3u);
@@ -261,7 +261,7 @@ TEST_P(ConvertModes, FailuresAnswerConvertFailedAndLeaveNoFile)
         if (!c.withInput)
             job.erase(EncodableValue("videoInputs"));
         StderrCapture log(dir / "stderr.txt");
-        Reply r = call("convertClip", EncodableValue(job));
+        ChannelReply r = call("convertClip", EncodableValue(job));
         EXPECT_EQ(r.code, "CONVERT_FAILED");
         EXPECT_EQ(r.message, "Native convert failed or was cancelled");
         EXPECT_NE(log.text().find(c.log), std::string::npos) << c.log;
@@ -269,11 +269,11 @@ TEST_P(ConvertModes, FailuresAnswerConvertFailedAndLeaveNoFile)
     }
 
     // A write that fails (a full device) fails the run; the device itself stays.
-    Reply full = call("convertClip", EncodableValue(convertJob(grey60(), "/dev/full", 64, 64, 30, 0.5, GetParam())));
+    ChannelReply full = call("convertClip", EncodableValue(convertJob(grey60(), "/dev/full", 64, 64, 30, 0.5, GetParam())));
     EXPECT_EQ(full.code, "CONVERT_FAILED");
     EXPECT_TRUE(fs::exists("/dev/full"));
     // A clip that cannot be opened.
-    Reply missing = call("convertClip", EncodableValue(convertJob(dir / "absent.mp4", dir / "m.mp4", 64, 64, 30, 0.5, GetParam())));
+    ChannelReply missing = call("convertClip", EncodableValue(convertJob(dir / "absent.mp4", dir / "m.mp4", 64, 64, 30, 0.5, GetParam())));
     EXPECT_EQ(missing.code, "CONVERT_FAILED");
     EXPECT_FALSE(fs::exists(dir / "m.mp4"));
 }
@@ -283,7 +283,7 @@ TEST_P(ConvertModes, CancelMidRunAnswersConvertFailedAndRemovesTheOutput)
     const fs::path out = dir / "cancelled.mp4";
     auto pending = client.send("convertClip", EncodableValue(convertJob(hd(), out, 640, 360, 30, 60.0, GetParam())));
     auto progress = [&] {
-        Reply r = call("getProgress");
+        ChannelReply r = call("getProgress");
         const double* d = r.value.getIf<double>();
         return d ? *d : -1.0;
     };
@@ -333,7 +333,7 @@ TEST(ConvertEngineGeometry, FitRectCentresTheSourceAspect)
 
 TEST_F(FrameForgeUtility, ExtractFrameGivesTheFirstPictureAndNamesTheDecodeModeOnFailure)
 {
-    Reply r = call("extractFrame", EncodableValue(mapOf({{"videoPath", EncodableValue(grey60().string())},
+    ChannelReply r = call("extractFrame", EncodableValue(encodableMap({{"videoPath", EncodableValue(grey60().string())},
                                                          {"timeSec", EncodableValue(0.005)},
                                                          {"forceSoftware", EncodableValue(1)}})));
     ASSERT_TRUE(r.ok) << r.code << " " << r.message;
@@ -347,7 +347,7 @@ TEST_F(FrameForgeUtility, ExtractFrameGivesTheFirstPictureAndNamesTheDecodeModeO
     EXPECT_LE(rgba[0], 2) << "picture 0 is black (picture 1 would read about 6)";
 
     for (auto [force, suffix] : {std::pair{1, " [software decode]"}, {0, " [hardware decode]"}}) {
-        Reply missing = call("extractFrame", EncodableValue(mapOf({{"videoPath", EncodableValue((dir / "no.mp4").string())},
+        ChannelReply missing = call("extractFrame", EncodableValue(encodableMap({{"videoPath", EncodableValue((dir / "no.mp4").string())},
                                                                    {"forceSoftware", EncodableValue(force)}})));
         EXPECT_EQ(missing.code, "OPEN_FAIL");
         EXPECT_EQ(missing.message, std::string("file open failed \xE2\x80\x94 decoder could not read the file "
@@ -373,7 +373,7 @@ TEST_F(FrameForgeUtility, ExtractFramesScalesByTheLargerSideAndReadsOnFromTimeZe
     std::vector<uint8_t> firstThree;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clip.filename().string());
-        Reply r = call("extractFrames", EncodableValue(mapOf({{"videoPath", EncodableValue(c.clip.string())},
+        ChannelReply r = call("extractFrames", EncodableValue(encodableMap({{"videoPath", EncodableValue(c.clip.string())},
                                                               {"times", EncodableValue(c.times)},
                                                               {"maxSide", EncodableValue(c.maxSide)}})));
         ASSERT_TRUE(r.ok) << r.code << " " << r.message;
@@ -390,7 +390,7 @@ TEST_F(FrameForgeUtility, ExtractFramesScalesByTheLargerSideAndReadsOnFromTimeZe
     for (int k = 0; k < 3; ++k)
         EXPECT_NEAR(firstThree[12 + k * picture], k * 5 * 255 / 219.0, 2) << "picture " << k;
 
-    Reply none = call("extractFrames", EncodableValue(mapOf({{"videoPath", EncodableValue(grey60().string())},
+    ChannelReply none = call("extractFrames", EncodableValue(encodableMap({{"videoPath", EncodableValue(grey60().string())},
                                                              {"times", EncodableValue(EncodableList{EncodableValue("x")})}})));
     EXPECT_EQ(none.code, "INVALID");
     EXPECT_EQ(none.message, "no times");
@@ -402,7 +402,7 @@ TEST_F(FrameForgeUtility, ProcessChromaFrameKeysTheGreenHalf)
     ASSERT_TRUE(rendertest::ffmpeg({"-f", "lavfi", "-i", "color=c=0x00FF00:s=2x2", "-f", "lavfi", "-i",
                                     "color=c=0xFF0000:s=2x2", "-filter_complex", "[0][1]hstack", "-frames:v", "1",
                                     png.string()}));
-    Reply r = call("processChromaFrame", EncodableValue(mapOf({{"imagePath", EncodableValue(png.string())},
+    ChannelReply r = call("processChromaFrame", EncodableValue(encodableMap({{"imagePath", EncodableValue(png.string())},
                                                                {"chromaColor", EncodableValue(int64_t(0xFF00FF00))}})));
     ASSERT_TRUE(r.ok) << r.code;
     const auto& bytes = r.value.get<std::vector<uint8_t>>();
@@ -412,8 +412,8 @@ TEST_F(FrameForgeUtility, ProcessChromaFrameKeysTheGreenHalf)
     for (int x = 0; x < 4; ++x)
         EXPECT_EQ(bytes[8 + x * 4 + 3], x < 2 ? 0 : 255) << "x " << x;
 
-    for (const EncodableMap& args : {mapOf({{"imagePath", EncodableValue((dir / "none.png").string())}}), EncodableMap{}}) {
-        Reply bad = call("processChromaFrame", EncodableValue(args));
+    for (const EncodableMap& args : {encodableMap({{"imagePath", EncodableValue((dir / "none.png").string())}}), EncodableMap{}}) {
+        ChannelReply bad = call("processChromaFrame", EncodableValue(args));
         EXPECT_EQ(bad.code, "LOAD_FAIL");
         EXPECT_EQ(bad.message, "Cannot load image");
     }
@@ -432,7 +432,7 @@ TEST_F(FrameForgeUtility, ConvertToQoiReplacesEightBitPngsAndKeepsTheOthers)
                                     (folder / "deep.png").string()}));
     std::ofstream(folder / "notes.txt") << "left alone";
 
-    Reply r = call("convertToQoi", EncodableValue(mapOf({{"directory", EncodableValue(folder.string())}})));
+    ChannelReply r = call("convertToQoi", EncodableValue(encodableMap({{"directory", EncodableValue(folder.string())}})));
     ASSERT_TRUE(r.ok) << r.code;
     const auto& m = r.value.get<EncodableMap>();
     EXPECT_EQ(m.at(EncodableValue("converted")), EncodableValue(2));
@@ -460,8 +460,8 @@ TEST_F(FrameForgeUtility, ConvertToQoiReplacesEightBitPngsAndKeepsTheOthers)
     std::free(decoded);
     stbi_image_free(png);
 
-    for (const EncodableValue& args : {EncodableValue(mapOf({{"directory", EncodableValue("")}})), EncodableValue(1)}) {
-        Reply bad = call("convertToQoi", args);
+    for (const EncodableValue& args : {EncodableValue(encodableMap({{"directory", EncodableValue("")}})), EncodableValue(1)}) {
+        ChannelReply bad = call("convertToQoi", args);
         EXPECT_EQ(bad.code, "INVALID_ARGS");
     }
 }
@@ -471,7 +471,7 @@ TEST_F(FrameForgeUtility, ConvertToQoiReplacesEightBitPngsAndKeepsTheOthers)
 TEST_F(FrameForgeUtility, MixAudioWithoutSourcesAnswersTheMixersFalse)
 {
     const fs::path out = dir / "mix.m4a";
-    Reply r = call("mixAudio", EncodableValue(mapOf({{"outputPath", EncodableValue(out.string())},
+    ChannelReply r = call("mixAudio", EncodableValue(encodableMap({{"outputPath", EncodableValue(out.string())},
                                                      {"durationSec", EncodableValue(1.0)}})));
     ASSERT_TRUE(r.ok) << "a failed mix is a success reply";
     EXPECT_EQ(r.value, EncodableValue(false));
@@ -481,13 +481,13 @@ TEST_F(FrameForgeUtility, MixAudioWithoutSourcesAnswersTheMixersFalse)
 TEST_F(FrameForgeUtility, ProbeAndSelfTestsOnThisMachine)
 {
     // No display-class PCI device and no hardware encoder here.
-    Reply hw = call("detectHardware");
+    ChannelReply hw = call("detectHardware");
     ASSERT_TRUE(hw.ok);
     const auto& m = hw.value.get<EncodableMap>();
     EXPECT_EQ(m.at(EncodableValue("adapters")), EncodableValue(EncodableList{}));
     EXPECT_EQ(m.at(EncodableValue("encoders")), EncodableValue(EncodableList{}));
 
-    Reply gl = call("testGL");
+    ChannelReply gl = call("testGL");
     ASSERT_TRUE(gl.ok) << gl.code;
     const auto& g = gl.value.get<EncodableMap>();
     EXPECT_EQ(g.at(EncodableValue("pixelTestOk")), EncodableValue(true));
@@ -495,14 +495,14 @@ TEST_F(FrameForgeUtility, ProbeAndSelfTestsOnThisMachine)
         EXPECT_EQ(g.at(EncodableValue(key)), EncodableValue(want)) << key;
 
     const fs::path out = dir / "selftest.mp4";
-    Reply enc = call("testEncode", EncodableValue(mapOf({{"outputPath", EncodableValue(out.string())}})));
+    ChannelReply enc = call("testEncode", EncodableValue(encodableMap({{"outputPath", EncodableValue(out.string())}})));
     ASSERT_TRUE(enc.ok) << enc.code;
     const auto& e = enc.value.get<EncodableMap>();
     EXPECT_EQ(e.at(EncodableValue("encoder")), EncodableValue("libx264"));
     EXPECT_EQ(e.at(EncodableValue("frames")), EncodableValue(90));
     EXPECT_EQ(rendertest::probe(out).frames, 90);
 
-    Reply noPath = call("testEncode", EncodableValue(1));
+    ChannelReply noPath = call("testEncode", EncodableValue(1));
     EXPECT_EQ(noPath.code, "INVALID_ARGS");
     EXPECT_EQ(noPath.message, "outputPath required");
 }
