@@ -8,11 +8,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <thread>
 
 #include "core/audio/audio_mixer.h"
 #include "core/audio/preview_audio_output.h"
+#include "core/job/job_inputs.h"
+#include "core/render/export_output.h"
 #include "core/render/render_run.h"
 #include "core/util/output_file.h"
 
@@ -70,304 +73,263 @@ bool RenderEngine::requestPreviewGrab()
     return was;
 }
 
-std::map<std::string, double> RenderEngine::exportStep(const ExportStepParams& job,
-                                                       const ProgressCallback& progress,
-                                                       const std::atomic<bool>& cancel,
-                                                       const PictureCallback& picture)
+// Timings and loop state of one run.
+struct RunStats {
+    Clock::time_point start = Clock::now();
+    Clock::time_point loopStart, lastPassEnd;
+    double assetMs = 0, videoMs = 0, gfxMs = 0, textMs = 0, encodeMs = 0;
+    bool audioStarted = false;
+    bool presentTried = false;
+    std::vector<uint8_t> pixels, rowScratch;
+};
+
+bool RenderEngine::fail(const std::string& why)
 {
-    const auto runStart = Clock::now();
-    std::map<std::string, double> result;
-    const bool previewMode = job.previewOnly;
-    const int32_t N = static_cast<int32_t>(std::llround(job.fps * job.durationSec));
-    if (N < 1 && !(previewMode && job.studioLive)) {
-        std::fprintf(stderr, "[RenderEngine] Duration too short: %.2f\n", job.durationSec);
-        return result;
-    }
-    const int32_t W = job.canvasWidth & ~1;
-    const int32_t H = job.canvasHeight & ~1;
-    if (W < 2 || H < 2) {
-        std::fprintf(stderr, "[RenderEngine] Canvas too small: %dx%d\n", job.canvasWidth,
-                     job.canvasHeight);
-        return result;
-    }
-    const char* mode = previewMode ? "PREVIEW" : "EXPORT";
-    std::fprintf(stderr, "[RenderEngine] Starting: %dx%d, %d fps, %.2fs, %d frames\n", W, H, job.fps,
-                 job.durationSec, N);
-    std::fprintf(stderr, "[RenderEngine] Video inputs: %zu, Text inputs: %zu, Stickers: %zu\n",
-                 job.videoInputs.size(), job.textInputs.size(), job.stickerInputs.size());
-    std::fprintf(stderr, "[RenderEngine] Mode: %s, %dx%d, %dfps, %.1fs, %zu video, %zu text\n", mode, W,
-                 H, job.fps, job.durationSec, job.videoInputs.size(), job.textInputs.size());
-    std::fprintf(stderr,
-                 "[RenderEngine] TWK-ENGINE mode=%s canvas=%dx%d outFps=%d durSec=%.2f totalFrames=%d videoInputs=%zu\n",
-                 mode, W, H, job.fps, job.durationSec, N, job.videoInputs.size());
+    if (failure.empty())
+        failure = why;
+    std::fprintf(stderr, "[RenderEngine] %s\n", why.c_str());
+    return false;
+}
 
-    // 3. Context and renderer.
-    GlContext context;
-    if (!context.init()) {
-        std::fprintf(stderr, "[RenderEngine] GL init FAILED\n");
-        return result;
+bool RenderEngine::checkJob(const ExportStepParams& job, int32_t& W, int32_t& H, int32_t& N)
+{
+    const bool live = job.previewOnly && job.studioLive;
+    if (job.fps < 1 || job.fps > kMaxFps)
+        return fail("Frame rate out of range: " + std::to_string(job.fps) + " (1 to "
+                    + std::to_string(kMaxFps) + ")");
+    if (!std::isfinite(job.durationSec))
+        return fail("Duration is not a number");
+    // In 64 bits and checked: a count that does not fit a frame index must not wrap.
+    const double frames = std::round(static_cast<double>(job.fps) * job.durationSec);
+    if (frames > static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return fail("Frame count out of range: " + std::to_string(static_cast<long double>(frames)));
+    N = static_cast<int32_t>(std::max(frames, 0.0));
+    if (N < 1 && !live) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Duration too short: %.2f", job.durationSec);
+        return fail(text);
     }
-    RenderRun run(*this, job);
-    run.preview = previewMode;
-    run.W = W;
-    run.H = H;
-    run.N = N;
+    W = job.canvasWidth & ~1;
+    H = job.canvasHeight & ~1;
+    if (W < 2 || H < 2 || W > kMaxCanvasSide || H > kMaxCanvasSide)
+        return fail("Canvas size out of range: " + std::to_string(job.canvasWidth) + "x"
+                    + std::to_string(job.canvasHeight) + " (2 to " + std::to_string(kMaxCanvasSide)
+                    + " a side)");
+    if (!job.previewOnly) {
+        if (!replaceableOutput(job.outputPath))
+            return fail("The output path is not a plain file: " + job.outputPath);
+        const std::string clash = inputAtOutputPath(job, job.outputPath);
+        if (!clash.empty())
+            return fail("The output path is an input of the job: " + clash);
+    }
+    return true;
+}
+
+bool RenderEngine::checkCanvasFitsRenderer(int32_t W, int32_t H)
+{
+    GLint maxTexture = 0, maxRenderbuffer = 0;
+    GLint maxViewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
+    const int32_t limit = std::min({maxTexture, maxRenderbuffer, maxViewport[0], maxViewport[1]});
+    if (limit <= 0 || W > limit || H > limit)
+        return fail("Canvas " + std::to_string(W) + "x" + std::to_string(H)
+                    + " is larger than the renderer allows (" + std::to_string(limit) + " a side)");
+    return true;
+}
+
+bool RenderEngine::setUpRenderer(RenderRun& run)
+{
     run.renderer = std::make_unique<GlRenderer>();
-    GlRenderer& R = *run.renderer;
-    if (!R.init(W, H)) {
-        std::fprintf(stderr, "[RenderEngine] Renderer init failed\n");
-        R.release();
-        context.release();
-        return result;
-    }
-    if (!R.createFramebuffer(W, H)) {
-        std::fprintf(stderr, "[RenderEngine] FBO failed\n");
-        R.release();
-        context.release();
-        return result;
-    }
+    if (!run.renderer->init(run.W, run.H))
+        return fail("Renderer init failed");
+    if (!run.renderer->createFramebuffer(run.W, run.H))
+        return fail("Canvas framebuffer could not be made");
+    return true;
+}
 
-    // 4-5. Encoder and pipeline.
-    HwEncoder encoder;
-    EncodePipeline pipeline;
-    bool pipelineOn = false;
-    if (previewMode) {
-        std::fprintf(stderr, "[RenderEngine] previewOnly — encoder SKIPPED\n");
-    } else {
-        if (!encoder.open(job.outputPath, W, H, job.fps, job.videoBitrate, job.hwAccel == 2,
-                          job.videoEncoder)) {
-            std::fprintf(stderr, "[RenderEngine] Encoder init failed\n");
-            R.release();
-            context.release();
-            return result;
-        }
-    }
-    std::vector<uint8_t> pixels(static_cast<size_t>(W) * H * 4);
-    std::vector<uint8_t> rowScratch;
-    if (!previewMode) {
-        pipelineOn = pipeline.start(&encoder, W * H * 4, 4);
-        std::fprintf(stderr, "[RenderEngine] Encode pipeline: %s (queueDepth=4)\n",
-                     pipelineOn ? "ON (threaded)" : "OFF (inline fallback)");
-    }
-
-    // 6-7. Assets.
+bool RenderEngine::loadAssets(RenderRun& run, RunStats& stats)
+{
     const auto assetStart = Clock::now();
-    bool crashed = false; // an exception ended the run (e.g. out of memory)
+    bool ok = true;
     try {
         run.loadAssets();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "[RenderEngine] Asset loading failed: %s\n", e.what());
-        crashed = true;
+        ok = fail(std::string("Asset loading failed: ") + e.what());
     }
-    const double assetMs = msBetween(assetStart, Clock::now());
-    std::fprintf(stderr, "[RenderEngine] Assets loaded in %.0fms, starting render loop...\n", assetMs);
+    stats.assetMs = msBetween(assetStart, Clock::now());
+    std::fprintf(stderr, "[RenderEngine] Assets loaded in %.0fms, starting render loop...\n",
+                 stats.assetMs);
+    return ok;
+}
 
-    double videoMs = 0, gfxMs = 0, textMs = 0, encodeMs = 0;
-    auto loopStart = Clock::now();
-    auto lastPassEnd = loopStart;
-    bool encodeFailed = false;
-    bool audioStarted = false;
-    bool presentTried = false;
-    const int32_t interval = job.previewInterval < 1 ? 15 : job.previewInterval;
-    auto renderLoop = [&] {
-        int32_t f = 0;
-        while (true) {
-            if (cancel.load())
-                return true;
-            // An export always ends after its frames (the live-studio flag only keeps a
-            // preview running).
-            if (!previewMode && f >= N)
+void RenderEngine::logFrameProgress(RenderRun& run, int32_t f, double t)
+{
+    const long long pts = run.inputs.empty() ? -1 : run.inputs[0].lastPts;
+    std::fprintf(stderr, "[RenderEngine] TWK-FRAME f=%d/%d t=%.2fs pts=%lldus videoStates=%zu\n", f,
+                 run.N, t, pts, run.inputs.size());
+    for (size_t i = 0; i < run.inputs.size(); ++i) {
+        VideoInputState& st = run.inputs[i];
+        if (st.blendSamples <= 0)
+            continue;
+        std::fprintf(stderr,
+                     "[RenderEngine] TWK-BLEND vi=%zu samples=%d alphaMin=%.2f alphaMax=%.2f alphaMean=%.2f curPts=%lldus nextPts=%lldus\n",
+                     i, st.blendSamples, st.blendMin, st.blendMax, st.blendSum / st.blendSamples,
+                     static_cast<long long>(st.curPts), static_cast<long long>(st.nextPts));
+        st.blendMin = 1;
+        st.blendMax = 0;
+        st.blendSum = 0;
+        st.blendSamples = 0;
+    }
+}
+
+bool RenderEngine::nextPreviewFrame(const RenderRun& run, RunStats& stats, double& t, int32_t& f)
+{
+    const ExportStepParams& job = run.job;
+    if (!job.studioLive) {
+        if (job.previewSeekSec >= 0) {
+            t = job.previewSeekSec;
+        } else {
+            t = audioMixer ? audioMixer->positionSec() + job.previewStartSec
+                           : msBetween(stats.loopStart, Clock::now()) / 1000.0 + job.previewStartSec;
+            if (t >= job.durationSec)
                 return false;
-            const auto passStart = Clock::now();
-            double t = 0;
-            if (!previewMode) {
-                t = static_cast<double>(f) / job.fps;
-            } else if (!job.studioLive) {
-                if (job.previewSeekSec >= 0) {
-                    t = job.previewSeekSec;
-                } else {
-                    if (audioMixer)
-                        t = audioMixer->positionSec() + job.previewStartSec;
-                    else
-                        t = msBetween(loopStart, Clock::now()) / 1000.0 + job.previewStartSec;
-                    if (t >= job.durationSec)
-                        return false;
-                }
-                f = static_cast<int32_t>(std::llround(job.fps * t));
-            } else {
-                const bool wanted = redraw.exchange(false);
-                if (!wanted && drawnOnce) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(16));
-                    continue;
-                }
-                {
-                    std::lock_guard lock(previewMutex);
-                    t = live.pending ? live.scrubSec : job.previewStartSec;
-                }
-                f = static_cast<int32_t>(std::llround(job.fps * t));
-                drawnOnce = true;
-            }
-            if (previewMode) {
-                previewTimeSec.store(t);
-            } else if (f % 100 == 0) {
-                long long pts = run.inputs.empty() ? -1 : run.inputs[0].lastPts;
-                std::fprintf(stderr, "[RenderEngine] TWK-FRAME f=%d/%d t=%.2fs pts=%lldus videoStates=%zu\n",
-                             f, N, t, pts, run.inputs.size());
-                for (size_t i = 0; i < run.inputs.size(); ++i) {
-                    VideoInputState& st = run.inputs[i];
-                    if (st.blendSamples > 0) {
-                        std::fprintf(stderr,
-                                     "[RenderEngine] TWK-BLEND vi=%zu samples=%d alphaMin=%.2f alphaMax=%.2f alphaMean=%.2f curPts=%lldus nextPts=%lldus\n",
-                                     i, st.blendSamples, st.blendMin, st.blendMax,
-                                     st.blendSum / st.blendSamples, static_cast<long long>(st.curPts),
-                                     static_cast<long long>(st.nextPts));
-                        st.blendMin = 1;
-                        st.blendMax = 0;
-                        st.blendSum = 0;
-                        st.blendSamples = 0;
-                    }
-                }
-            }
+        }
+    } else {
+        {
+            std::lock_guard lock(previewMutex);
+            t = live.pending ? live.scrubSec : job.previewStartSec;
+        }
+        drawnOnce = true;
+    }
+    f = static_cast<int32_t>(std::llround(job.fps * t));
+    return true;
+}
 
-            R.bindFramebuffer();
-            R.setViewport(0, 0, W, H);
-            run.clearPending = true; // cleared to opaque black by the composition
-            run.compose(t, f, videoMs, gfxMs, textMs);
-            const auto composed = Clock::now();
+bool RenderEngine::exportFrame(RenderRun& run, ExportOutput& output, RunStats& stats, int32_t f,
+                               const PictureCallback& picture)
+{
+    GlRenderer& R = *run.renderer;
+    R.readPixels(stats.pixels.data(), run.W, run.H);
+    R.bindDefaultFramebuffer();
+    flipRows(stats.pixels.data(), run.W, run.H, stats.rowScratch);
+    const int32_t interval = run.job.previewInterval < 1 ? 15 : run.job.previewInterval;
+    if (picture && f % interval == 0)
+        picture(stats.pixels.data(), run.W, run.H);
+    return output.submit(stats.pixels.data(), f);
+}
 
-            if (previewMode) {
-                if (picture && grab.exchange(false)) {
-                    glFinish();
-                    R.readPixels(pixels.data(), W, H);
-                    flipRows(pixels.data(), W, H, rowScratch);
-                    picture(pixels.data(), W, H);
-                }
-                bool presented = false;
-                if (job.gpuPreviewPresent && gpuFrameCallback) {
-                    if (!presentTried) {
-                        presentTried = true;
-                        run.present.init(W, H);
-                    }
-                    if (run.present.isReady()) {
-                        R.bindDefaultFramebuffer();
-                        if (void* handle = run.present.present(R, R.canvasTexture())) {
-                            gpuFrameCallback(handle, W, H);
-                            presented = true;
-                        }
-                    }
-                }
-                if (!presented) {
-                    glFinish();
-                    R.bindFramebuffer();
-                    R.readPixels(pixels.data(), W, H);
-                    if (f < 3)
-                        std::fprintf(stderr, "[RenderEngine] previewOnly frame %d: readPixels %dx%d\n", f, W, H);
-                    R.bindDefaultFramebuffer();
-                    flipRows(pixels.data(), W, H, rowScratch);
-                    if (picture)
-                        picture(pixels.data(), W, H);
-                }
-                if (!audioStarted) {
-                    audioStarted = true;
-                    if (audioOutput) {
-                        audioOutput->start();
-                        loopStart = Clock::now();
-                        std::fprintf(stderr, "[RenderEngine] Audio started on first frame (t=%.2f)\n", t);
-                    }
-                }
-                const int n = gPreviewFrameCount.fetch_add(1);
-                if (n % 30 == 0)
-                    std::fprintf(stderr, "[RenderEngine] PREVIEW-FRAME f=%d frameMs=%.1f t=%.2f studioLive=%d\n",
-                                 f, msBetween(passStart, Clock::now()), t, job.studioLive);
-                if (!job.studioLive && job.fps > 0) {
-                    const auto due = lastPassEnd + std::chrono::microseconds(1000000 / job.fps);
-                    const auto now = Clock::now();
-                    if (now < due)
-                        std::this_thread::sleep_for(due - now);
-                }
-                lastPassEnd = Clock::now();
-                encodeMs += msBetween(composed, Clock::now());
-                if (progress && f % 3 == 0 && N > 0)
-                    progress(static_cast<double>(f + 1) / N);
-                if (job.previewSeekSec >= 0)
-                    return false;
-                ++f;
+void RenderEngine::previewFrame(RenderRun& run, RunStats& stats, double t, int32_t f,
+                                const PictureCallback& picture)
+{
+    const ExportStepParams& job = run.job;
+    GlRenderer& R = *run.renderer;
+    const int32_t W = run.W, H = run.H;
+    const auto passStart = Clock::now();
+    if (picture && grab.exchange(false)) {
+        glFinish();
+        R.readPixels(stats.pixels.data(), W, H);
+        flipRows(stats.pixels.data(), W, H, stats.rowScratch);
+        picture(stats.pixels.data(), W, H);
+    }
+    bool presented = false;
+    if (job.gpuPreviewPresent && gpuFrameCallback) {
+        if (!stats.presentTried) {
+            stats.presentTried = true;
+            run.present.init(W, H);
+        }
+        if (run.present.isReady()) {
+            R.bindDefaultFramebuffer();
+            if (void* handle = run.present.present(R, R.canvasTexture())) {
+                gpuFrameCallback(handle, W, H);
+                presented = true;
+            }
+        }
+    }
+    if (!presented) {
+        glFinish();
+        R.bindFramebuffer();
+        R.readPixels(stats.pixels.data(), W, H);
+        R.bindDefaultFramebuffer();
+        flipRows(stats.pixels.data(), W, H, stats.rowScratch);
+        if (picture)
+            picture(stats.pixels.data(), W, H);
+    }
+    if (!stats.audioStarted) {
+        stats.audioStarted = true;
+        if (audioOutput) {
+            audioOutput->start();
+            stats.loopStart = Clock::now();
+            std::fprintf(stderr, "[RenderEngine] Audio started on first frame (t=%.2f)\n", t);
+        }
+    }
+    const int n = gPreviewFrameCount.fetch_add(1);
+    if (n % 30 == 0)
+        std::fprintf(stderr, "[RenderEngine] PREVIEW-FRAME f=%d frameMs=%.1f t=%.2f studioLive=%d\n",
+                     f, msBetween(passStart, Clock::now()), t, job.studioLive);
+    // Paced to the frame rate unless the live studio redraws on demand.
+    if (!job.studioLive && job.fps > 0) {
+        const auto due = stats.lastPassEnd + std::chrono::microseconds(1000000 / job.fps);
+        const auto now = Clock::now();
+        if (now < due)
+            std::this_thread::sleep_for(due - now);
+    }
+    stats.lastPassEnd = Clock::now();
+}
+
+bool RenderEngine::renderFrames(RenderRun& run, ExportOutput* output, RunStats& stats,
+                                const ProgressCallback& progress, const std::atomic<bool>& cancel,
+                                const PictureCallback& picture)
+{
+    const ExportStepParams& job = run.job;
+    GlRenderer& R = *run.renderer;
+    stats.loopStart = stats.lastPassEnd = Clock::now();
+    for (int32_t f = 0;; ++f) {
+        if (cancel.load())
+            return fail("Cancelled");
+        double t = static_cast<double>(f) / job.fps;
+        if (output) {
+            // An export always ends after its frames.
+            if (f >= run.N)
+                return true;
+            if (f % 100 == 0)
+                logFrameProgress(run, f, t);
+        } else {
+            if (job.studioLive && !redraw.exchange(false) && drawnOnce) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(16));
+                --f;
                 continue;
             }
+            if (!nextPreviewFrame(run, stats, t, f))
+                return true;
+            previewTimeSec.store(t);
+        }
 
-            // EXPORT: read the picture just composed and hand it to the encoder.
-            R.readPixels(pixels.data(), W, H);
-            R.bindDefaultFramebuffer();
-            flipRows(pixels.data(), W, H, rowScratch);
-            if (picture && f % interval == 0)
-                picture(pixels.data(), W, H);
-            bool ok;
-            if (pipelineOn)
-                ok = pipeline.submit(pixels.data(), f) && !pipeline.hasError();
-            else
-                ok = encoder.encodeFrame(pixels.data(), f);
-            if (!ok) {
-                std::fprintf(stderr, "[RenderEngine] Encode failed at frame %d\n", f);
-                encodeFailed = true;
-                return false;
-            }
-            encodeMs += msBetween(composed, Clock::now());
-            if (progress && f % 3 == 0)
-                progress(static_cast<double>(f + 1) / N);
-            ++f;
+        R.bindFramebuffer();
+        R.setViewport(0, 0, run.W, run.H);
+        run.clearPending = true; // cleared to opaque black by the composition
+        run.compose(t, f, stats.videoMs, stats.gfxMs, stats.textMs);
+        const auto composed = Clock::now();
+        if (output) {
+            if (!exportFrame(run, *output, stats, f, picture))
+                return fail(output->error());
+        } else {
+            previewFrame(run, stats, t, f, picture);
         }
-    };
-    bool cancelled = false;
-    if (!crashed) {
-        try {
-            cancelled = renderLoop();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "[RenderEngine] Render loop failed: %s\n", e.what());
-            crashed = true;
-        }
+        stats.encodeMs += msBetween(composed, Clock::now());
+        if (progress && f % 3 == 0 && run.N > 0)
+            progress(static_cast<double>(f + 1) / run.N);
+        if (!output && job.previewSeekSec >= 0)
+            return true;
     }
+}
 
-    // End of the run.
-    run.releaseAssets();
-    if (cancelled || crashed) {
-        std::fprintf(stderr, cancelled ? "[RenderEngine] Cancelled\n" : "[RenderEngine] Run failed\n");
-        if (!previewMode) {
-            pipeline.abort();
-            encoder.close();
-            removeUnfinishedOutput(job.outputPath, "[RenderEngine]");
-        }
-        R.release();
-        run.renderer.reset();
-        context.release();
-        return result;
-    }
-    if (!previewMode) {
-        bool drained = true;
-        if (pipelineOn) {
-            drained = pipeline.drain();
-            std::fprintf(stderr, "[RenderEngine] Encode pipeline drained: %s\n", drained ? "OK" : "ERROR");
-        }
-        std::fprintf(stderr, "[RenderEngine] TWK-ENCODE finalize backend=FFmpeg(libav) totalFrames=%d\n", N);
-        const bool finished = !encodeFailed && drained && encoder.finish();
-        encoder.close();
-        if (!finished) {
-            // A cut-short file is not a finished export.
-            std::fprintf(stderr, "[RenderEngine] Export failed: %s\n",
-                         encoder.lastError().empty() ? "encode error" : encoder.lastError().c_str());
-            R.release();
-            run.renderer.reset();
-            context.release();
-            removeUnfinishedOutput(job.outputPath, "[RenderEngine]");
-            return result;
-        }
-        std::fprintf(stderr, "[RenderEngine] TWK-ENCODE done output=%s\n", job.outputPath.c_str());
-    }
-    R.release();
-    run.renderer.reset();
-    context.release();
-    const double totalMs = msBetween(runStart, Clock::now());
-
-    const std::string encName = previewMode ? std::string() : encoder.encoderName;
+std::map<std::string, double> RenderEngine::resultMap(const RenderRun& run, const RunStats& stats,
+                                                      const std::string& encName) const
+{
+    const ExportStepParams& job = run.job;
+    const double totalMs = msBetween(stats.start, Clock::now());
     double encoderId = 0;
     if (encName.find("nvenc") != std::string::npos)
         encoderId = 1;
@@ -375,24 +337,25 @@ std::map<std::string, double> RenderEngine::exportStep(const ExportStepParams& j
         encoderId = 2;
     else if (encName.find("amf") != std::string::npos)
         encoderId = 3;
-    const int32_t frames = std::max(N, 1);
-    result["videoDecodeMs"] = videoMs;
-    result["gfxUploadMs"] = gfxMs;
-    result["glDrawMs"] = textMs;
-    result["encodeMs"] = encodeMs;
+    const int32_t frames = std::max(run.N, 1);
+    std::map<std::string, double> result;
+    result["videoDecodeMs"] = stats.videoMs;
+    result["gfxUploadMs"] = stats.gfxMs;
+    result["glDrawMs"] = stats.textMs;
+    result["encodeMs"] = stats.encodeMs;
     result["totalMs"] = totalMs;
-    result["totalFrames"] = N;
+    result["totalFrames"] = run.N;
     result["msPerFrame"] = totalMs / frames;
-    result["assetLoadMs"] = assetMs;
-    result["canvasWidth"] = W;
-    result["canvasHeight"] = H;
+    result["assetLoadMs"] = stats.assetMs;
+    result["canvasWidth"] = run.W;
+    result["canvasHeight"] = run.H;
     result["fps"] = job.fps;
     result["durationSec"] = job.durationSec;
     result["videoInputCount"] = static_cast<double>(job.videoInputs.size());
     result["textInputCount"] = static_cast<double>(job.textInputs.size());
     result["stickerCount"] = static_cast<double>(job.stickerInputs.size());
     result["gfxFrameCount"] = job.gfxTotalFrames;
-    result["renderLoopMs"] = totalMs - assetMs;
+    result["renderLoopMs"] = totalMs - stats.assetMs;
     result["encoderId"] = encoderId;
     result["encoderType"] = encoderId != 0 ? 1 : 0;
 
@@ -425,11 +388,64 @@ std::map<std::string, double> RenderEngine::exportStep(const ExportStepParams& j
                  "║  TOTAL:         %7.0f ms               \n"
                  "║  Per frame:     %7.1f ms               \n"
                  "╚══════════════════════════════════════════╝\n\n",
-                 W, H, job.fps, job.durationSec, N, encName.empty() ? "(none)" : encName.c_str(),
+                 run.W, run.H, job.fps, job.durationSec, run.N, encName.empty() ? "(none)" : encName.c_str(),
                  job.videoInputs.size(), job.textInputs.size(), job.gfxTotalFrames,
-                 job.stickerInputs.size(), logoKind, job.scrollPngPath.empty() ? "no" : "yes", assetMs,
-                 videoMs, gfxMs, textMs, encodeMs, totalMs - assetMs, totalMs, totalMs / frames);
+                 job.stickerInputs.size(), logoKind, job.scrollPngPath.empty() ? "no" : "yes",
+                 stats.assetMs, stats.videoMs, stats.gfxMs, stats.textMs, stats.encodeMs,
+                 totalMs - stats.assetMs, totalMs, totalMs / frames);
     return result;
+}
+
+std::map<std::string, double> RenderEngine::exportStep(const ExportStepParams& job,
+                                                       const ProgressCallback& progress,
+                                                       const std::atomic<bool>& cancel,
+                                                       const PictureCallback& picture)
+{
+    failure.clear();
+    RunStats stats;
+    RenderRun run(*this, job);
+    run.preview = job.previewOnly;
+    if (!checkJob(job, run.W, run.H, run.N))
+        return {};
+    std::fprintf(stderr,
+                 "[RenderEngine] TWK-ENGINE mode=%s canvas=%dx%d outFps=%d durSec=%.2f totalFrames=%d videoInputs=%zu textInputs=%zu stickers=%zu\n",
+                 run.preview ? "PREVIEW" : "EXPORT", run.W, run.H, job.fps, job.durationSec, run.N,
+                 job.videoInputs.size(), job.textInputs.size(), job.stickerInputs.size());
+
+    GlContext context;
+    if (!context.init()) {
+        fail("GL init failed");
+        return {};
+    }
+    std::unique_ptr<ExportOutput> output;
+    bool ok = checkCanvasFitsRenderer(run.W, run.H) && setUpRenderer(run);
+    if (ok && !run.preview) {
+        output = std::make_unique<ExportOutput>();
+        ok = output->open(job, run.W, run.H) || fail(output->error());
+    }
+    if (ok) {
+        stats.pixels.resize(static_cast<size_t>(run.W) * run.H * 4);
+        ok = loadAssets(run, stats);
+    }
+    if (ok) {
+        try {
+            ok = renderFrames(run, output.get(), stats, progress, cancel, picture);
+        } catch (const std::exception& e) {
+            ok = fail(std::string("Render loop failed: ") + e.what());
+        }
+    }
+    run.releaseAssets();
+    if (ok && output)
+        ok = output->finish() || fail(output->error());
+    const std::string encoderName = output ? output->encoderName() : std::string();
+    output.reset(); // an unfinished file goes with it
+    if (run.renderer)
+        run.renderer->release();
+    run.renderer.reset();
+    context.release();
+    if (!ok)
+        return {};
+    return resultMap(run, stats, encoderName);
 }
 
 void RenderEngine::previewStep(const ExportStepParams& job, int32_t fps,

@@ -14,7 +14,9 @@ namespace tarnwick {
 
 class AudioMixer;
 class AudioOutput;
+class ExportOutput;
 struct RenderRun;
+struct RunStats;
 
 // The last live settings a running studio preview was given ("updateStudioPreview").
 struct StudioPreviewUpdate {
@@ -54,7 +56,7 @@ public:
     RenderEngine& operator=(const RenderEngine&) = delete;
 
     // Renders the job on the calling thread. The map is empty when the run failed or was
-    // cancelled; then no finished-looking output file is left behind.
+    // cancelled (failureReason() says why); then nothing is left at the output path.
     std::map<std::string, double> exportStep(const ExportStepParams& job,
                                              const ProgressCallback& progress,
                                              const std::atomic<bool>& cancel,
@@ -75,8 +77,37 @@ public:
 
     GpuFrameCallback gpuFrameCallback;
 
+    // Why the last exportStep returned an empty map ("" after a success).
+    const std::string& failureReason() const { return failure; }
+
+    // Largest canvas side accepted whatever the GL implementation allows.
+    static constexpr int32_t kMaxCanvasSide = 8192;
+    static constexpr int32_t kMaxFps = 240;
+
 private:
     friend struct RenderRun;
+
+    // The steps of exportStep.
+    bool checkJob(const ExportStepParams& job, int32_t& W, int32_t& H, int32_t& N);
+    bool checkCanvasFitsRenderer(int32_t W, int32_t H);
+    bool setUpRenderer(RenderRun& run);
+    bool loadAssets(RenderRun& run, RunStats& stats);
+    // Draws every frame; false when the run was cancelled or failed.
+    bool renderFrames(RenderRun& run, ExportOutput* output, RunStats& stats,
+                      const ProgressCallback& progress, const std::atomic<bool>& cancel,
+                      const PictureCallback& picture);
+    // The time and frame of the next preview picture; false when the preview is over.
+    bool nextPreviewFrame(const RenderRun& run, RunStats& stats, double& t, int32_t& f);
+    bool exportFrame(RenderRun& run, ExportOutput& output, RunStats& stats, int32_t f,
+                     const PictureCallback& picture);
+    void previewFrame(RenderRun& run, RunStats& stats, double t, int32_t f,
+                      const PictureCallback& picture);
+    void logFrameProgress(RenderRun& run, int32_t f, double t);
+    std::map<std::string, double> resultMap(const RenderRun& run, const RunStats& stats,
+                                            const std::string& encoderName) const;
+    bool fail(const std::string& why);
+
+    std::string failure;
 
     AudioMixer* audioMixer = nullptr;
     AudioOutput* audioOutput = nullptr;

@@ -17,14 +17,16 @@ JobOutcome JobOutcome::success(std::map<std::string, double> values)
     return o;
 }
 
-JobOutcome JobOutcome::fromResultMap(std::map<std::string, double> values)
+JobOutcome JobOutcome::fromResultMap(std::map<std::string, double> values, std::string reason)
 {
-    return values.empty() ? failed() : success(std::move(values));
+    return values.empty() ? failed(std::move(reason)) : success(std::move(values));
 }
 
-JobOutcome JobOutcome::failed()
+JobOutcome JobOutcome::failed(std::string reason)
 {
-    return JobOutcome{};
+    JobOutcome o;
+    o.reason = std::move(reason);
+    return o;
 }
 
 JobOutcome JobOutcome::error(std::string code, std::string message)

@@ -35,11 +35,13 @@ struct JobOutcome {
     std::map<std::string, double> values; // the success reply, as a map of text to double
     std::string errorCode;
     std::string errorMessage;
+    // Why the job failed; sent as the failure reply's details so the app can log it.
+    std::string reason;
 
     static JobOutcome success(std::map<std::string, double> values);
     // The engine's convention: an empty result map means failed or cancelled.
-    static JobOutcome fromResultMap(std::map<std::string, double> values);
-    static JobOutcome failed();
+    static JobOutcome fromResultMap(std::map<std::string, double> values, std::string reason = {});
+    static JobOutcome failed(std::string reason = {});
     static JobOutcome error(std::string code, std::string message);
 };
 

@@ -228,7 +228,7 @@ void FrameForgePlugin::runSlotJob(SlotJob kind, const ExportStepParams& params,
     JobOutcome outcome;
     if (cancel.load()) {
         // Cancelled while it waited behind the job before it: it never starts.
-        outcome = JobOutcome::failed();
+        outcome = JobOutcome::failed("Cancelled");
     } else {
         if (kind != SlotJob::TestExport)
             progress_.store(0.0);
@@ -249,15 +249,16 @@ void FrameForgePlugin::runSlotJob(SlotJob kind, const ExportStepParams& params,
             }
         });
         if (!ran)
-            outcome = JobOutcome::failed();
+            outcome = JobOutcome::failed("The job threw");
     }
 
+    const EncodableValue details = outcome.reason.empty() ? EncodableValue() : EncodableValue(outcome.reason);
     if (outcome.ok)
         result.success(toReplyMap(outcome.values));
     else if (!outcome.errorCode.empty())
-        result.error(outcome.errorCode, outcome.errorMessage);
+        result.error(outcome.errorCode, outcome.errorMessage, details);
     else
-        result.error(t.failCode, t.failMessage);
+        result.error(t.failCode, t.failMessage, details);
 }
 
 void FrameForgePlugin::handleCancel(Result result)

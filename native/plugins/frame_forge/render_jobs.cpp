@@ -27,14 +27,15 @@ private:
 JobOutcome RenderJobs::exportStep(const ExportStepParams& params, JobControl& control)
 {
     RenderEngine engine;
-    return JobOutcome::fromResultMap(
-        engine.exportStep(params, control.progress, control.cancel, control.picture));
+    auto values = engine.exportStep(params, control.progress, control.cancel, control.picture);
+    return JobOutcome::fromResultMap(std::move(values), engine.failureReason());
 }
 
 JobOutcome RenderJobs::testExport(const ExportStepParams& params, JobControl& control)
 {
     RenderEngine engine;
-    return JobOutcome::fromResultMap(engine.exportStep(params, control.progress, control.cancel, nullptr));
+    auto values = engine.exportStep(params, control.progress, control.cancel, nullptr);
+    return JobOutcome::fromResultMap(std::move(values), engine.failureReason());
 }
 
 void RenderJobs::previewStep(const ExportStepParams& params, int previewFps, PreviewControl& control)

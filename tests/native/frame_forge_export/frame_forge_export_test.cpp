@@ -7,8 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -25,7 +33,20 @@ using engine::EncodableMap;
 using engine::EncodableValue;
 namespace fs = std::filesystem;
 
+extern char** environ;
+
 namespace {
+
+// Every file of a folder with its bytes.
+std::map<std::string, std::string> folderBytes(const fs::path& dir)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        std::ifstream in(e.path(), std::ios::binary);
+        files[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
 
 EncodableMap M(std::initializer_list<std::pair<const char*, EncodableValue>> entries)
 {
@@ -40,6 +61,7 @@ struct Reply {
     bool ok = false;
     EncodableValue value;
     std::string code, message;
+    EncodableValue details;
 };
 
 template <typename Pred>
@@ -71,9 +93,10 @@ protected:
                                      r->value = v;
                                      r->done = true;
                                  },
-                                 [r](const std::string& c, const std::string& m, const EncodableValue&) {
+                                 [r](const std::string& c, const std::string& m, const EncodableValue& d) {
                                      r->code = c;
                                      r->message = m;
+                                     r->details = d;
                                      r->done = true;
                                  },
                                  [r] { r->done = true; }));
@@ -153,6 +176,8 @@ TEST_F(FrameForgeExport, ExportStepWritesTheWholeStepAndOddSizesDoNotShear)
     EXPECT_EQ(values.at(EncodableValue("canvasWidth")), EncodableValue(160.0));
     EXPECT_GT(progress(), 0.9);
 
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << "left behind: " << e.path();
     rendertest::Probe p = rendertest::probe(out);
     EXPECT_EQ(p.codec, "h264");
     EXPECT_EQ(p.pixFmt, "yuv420p");
@@ -204,6 +229,149 @@ TEST_F(FrameForgeExport, ExportOfANonexistentFolderFails)
     Reply r = call("exportStep", EncodableValue(clipJob("/nonexistent/dir/x.mp4", 160, 284, 0.5, 10)), 60000);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.code, "EXPORT_FAILED");
+}
+
+// A job refused before anything is opened: the reply keeps its code and message, says
+// why in its details, and every file of the job's folder is left as it was.
+struct RefusedCase {
+    const char* name;
+    std::function<void(EncodableMap& job, const fs::path& dir)> change;
+    const char* reason;
+};
+
+class FrameForgeRefusedJob : public FrameForgeExport, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(FrameForgeRefusedJob, FailsWithItsReasonAndTouchesNoFile)
+{
+    EncodableMap job = clipJob(dir / "out.mp4", 160, 284, 1.0, 30);
+    { std::ofstream(dir / "voice.m4a") << "sound"; }
+    fs::create_symlink(dir / "ticker.png", dir / "link.png");
+    GetParam().change(job, dir);
+    const auto before = folderBytes(dir);
+
+    Reply r = call("exportStep", EncodableValue(job), 60000);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.code, "EXPORT_FAILED");
+    EXPECT_EQ(r.message, "Frame forge failed or was cancelled");
+    const auto* why = r.details.getIf<std::string>();
+    ASSERT_NE(why, nullptr) << "the reason travels in the details";
+    EXPECT_NE(why->find(GetParam().reason), std::string::npos) << *why;
+    EXPECT_EQ(folderBytes(dir), before) << "no file made, changed or removed";
+}
+
+void set(EncodableMap& job, const char* key, EncodableValue value)
+{
+    job[EncodableValue(key)] = std::move(value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, FrameForgeRefusedJob,
+    ::testing::Values(
+        RefusedCase{"HundredMillionWide", [](EncodableMap& j, const fs::path&) { set(j, "canvasWidth", EncodableValue(100000000)); },
+                    "Canvas size out of range"},
+        RefusedCase{"NearIntMaxTall", [](EncodableMap& j, const fs::path&) { set(j, "canvasHeight", EncodableValue(2147483646)); },
+                    "Canvas size out of range"},
+        RefusedCase{"NearIntMaxBothSides",
+                    [](EncodableMap& j, const fs::path&) {
+                        set(j, "canvasWidth", EncodableValue(2147483646));
+                        set(j, "canvasHeight", EncodableValue(2147483646));
+                    },
+                    "Canvas size out of range"},
+        RefusedCase{"JustAboveTheCap", [](EncodableMap& j, const fs::path&) { set(j, "canvasWidth", EncodableValue(8194)); },
+                    "Canvas size out of range"},
+        RefusedCase{"FrameCountBeyond32Bits", [](EncodableMap& j, const fs::path&) { set(j, "durationSec", EncodableValue(143165586.53)); },
+                    "Frame count out of range"},
+        RefusedCase{"ZeroFrameRate", [](EncodableMap& j, const fs::path&) { set(j, "fps", EncodableValue(0)); },
+                    "Frame rate out of range"},
+        RefusedCase{"NegativeFrameRate", [](EncodableMap& j, const fs::path&) { set(j, "fps", EncodableValue(-30)); },
+                    "Frame rate out of range"},
+        RefusedCase{"OutputIsTheClip", [](EncodableMap& j, const fs::path& d) { set(j, "outputPath", EncodableValue((d / "clip.mp4").string())); },
+                    "output path is an input"},
+        RefusedCase{"OutputIsTheClipSpelledOtherwise",
+                    [](EncodableMap& j, const fs::path& d) { set(j, "outputPath", EncodableValue((d / "." / "clip.mp4").string())); },
+                    "output path is an input"},
+        RefusedCase{"OutputIsALinkToTheTicker",
+                    [](EncodableMap& j, const fs::path& d) { set(j, "outputPath", EncodableValue((d / "link.png").string())); },
+                    "output path is an input"},
+        RefusedCase{"OutputIsTheSound",
+                    [](EncodableMap& j, const fs::path& d) {
+                        set(j, "audioSources", EncodableValue(EncodableList{EncodableValue(M({{"path", EncodableValue((d / "voice.m4a").string())}}))}));
+                        set(j, "outputPath", EncodableValue((d / "voice.m4a").string()));
+                    },
+                    "output path is an input"},
+        RefusedCase{"OutputIsTheLogo",
+                    [](EncodableMap& j, const fs::path& d) {
+                        set(j, "logoPath", EncodableValue((d / "ticker.png").string()));
+                        set(j, "outputPath", EncodableValue((d / "ticker.png").string()));
+                    },
+                    "output path is an input"},
+        RefusedCase{"OutputIsAFolder", [](EncodableMap& j, const fs::path& d) { set(j, "outputPath", EncodableValue(d.string())); },
+                    "not a plain file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Run only as the child of the kill test below: a long export to the given path.
+TEST(FrameForgeExportChild, LongExport)
+{
+    const char* out = std::getenv("TARNWICK_CHILD_EXPORT_OUT");
+    if (!out)
+        GTEST_SKIP() << "only run by KilledMidExportLeavesNothingAtTheOutputPath";
+    engine_qt::Embedding embedding;
+    FrameForgePluginRegisterWithRegistrar(embedding.pluginRegistry()->registrarForPlugin("FrameForgePlugin"));
+    engine::MethodChannel channel{embedding.messenger(), tarnwick::kFrameForgeChannel};
+    const fs::path clip = fs::path(out).parent_path() / "clip.mp4";
+    EncodableMap file = M({{"path", EncodableValue(clip.string())}, {"durationSec", EncodableValue(2.0)}});
+    EncodableMap input = M({{"width", EncodableValue(320)},
+                            {"height", EncodableValue(180)},
+                            {"files", EncodableValue(EncodableList{EncodableValue(file)})}});
+    EncodableMap job = M({{"outputPath", EncodableValue(std::string(out))},
+                          {"canvasWidth", EncodableValue(320)},
+                          {"canvasHeight", EncodableValue(180)},
+                          {"durationSec", EncodableValue(600.0)},
+                          {"hwAccel", EncodableValue(2)},
+                          {"videoInputs", EncodableValue(EncodableList{EncodableValue(input)})}});
+    bool done = false;
+    channel.invokeMethod("exportStep", EncodableValue(job),
+                         std::make_unique<engine::MethodResultFunctions>(
+                             [&](const EncodableValue&) { done = true; },
+                             [&](const std::string&, const std::string&, const EncodableValue&) { done = true; },
+                             nullptr));
+    spinUntil([&] { return done; }, 120000);
+}
+
+TEST_F(FrameForgeExport, KilledMidExportLeavesNothingAtTheOutputPath)
+{
+    ASSERT_TRUE(rendertest::ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=320x180:r=30:d=2", "-c:v", "libx264",
+                                    "-preset", "ultrafast", "-pix_fmt", "yuv420p", (dir / "clip.mp4").string()}));
+    const fs::path out = dir / "killed.mp4";
+    std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=FrameForgeExportChild.LongExport"};
+    std::vector<std::string> env = {"TARNWICK_CHILD_EXPORT_OUT=" + out.string()};
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
+    std::vector<char*> argv, envp;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    for (auto& e : env)
+        envp.push_back(e.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0);
+
+    // Kill it once the encoder has written a good part of the file.
+    auto partial = [&]() -> std::optional<fs::path> {
+        for (const auto& e : fs::directory_iterator(dir)) {
+            if (e.path().filename().string().rfind(".killed.mp4", 0) == 0 && e.file_size() > 100000)
+                return e.path();
+        }
+        return std::nullopt;
+    };
+    const bool midway = spinUntil([&] { return partial().has_value(); }, 60000);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(midway) << "the child never got far into the export";
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_FALSE(fs::exists(out)) << "nothing that looks finished at the output path";
 }
 
 TEST_F(FrameForgeExport, LiveStudioPreviewRedrawsOnUpdatesIntoAPixelTexture)

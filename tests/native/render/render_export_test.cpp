@@ -471,9 +471,9 @@ TEST_F(RenderExport, StudioCompositeKeysTheForegroundOverItsBackground)
     }
 }
 
-TEST_F(RenderExport, AWriteFailureIsNotAFinishedExport)
+TEST_F(RenderExport, ADeviceGivenAsTheOutputIsRefusedAndLeftAlone)
 {
-    if (!fs::exists("/dev/full"))
+    if (!fs::is_character_file("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
     ExportStepParams job = baseJob(1.0);
     job.outputPath = "/dev/full";
@@ -481,7 +481,8 @@ TEST_F(RenderExport, AWriteFailureIsNotAFinishedExport)
     RenderEngine engine;
     std::atomic<bool> cancel{false};
     EXPECT_TRUE(engine.exportStep(job, nullptr, cancel, nullptr).empty());
-    EXPECT_TRUE(fs::exists("/dev/full")) << "a device given as the output is never removed";
+    EXPECT_NE(engine.failureReason().find("not a plain file"), std::string::npos) << engine.failureReason();
+    EXPECT_TRUE(fs::is_character_file("/dev/full")) << "a device given as the output is never replaced";
 }
 
 TEST_F(RenderExport, LiveStudioPreviewDrawsOnlyWhenAskedAtTheLastScrubTime)
