@@ -1,26 +1,37 @@
-// Export benchmark, run by hand:  export_bench [seconds=10] [workDir] [rounds=1]
+// Export benchmark, run by hand:  export_bench [seconds=10] [rounds=5] [workDir] [case]
 //
-// Renders the same 1080p30 composite (one full-frame clip, a lower-third picture, a
-// logo and a ticker strip) three ways and compares the wall-clock times:
-//   1. our export (RenderEngine::exportStep, libx264 preset "fast", 8 Mb/s);
-//   2. the ffmpeg command doing the same overlays with the same x264 settings;
-//   3. x264 alone (the ffmpeg command) on the already decoded frames, read from memory.
-// With several rounds the three runs take turns and the best time of each counts (the
-// machine may be shared). Speed ratios above 1 mean ours is faster.
+// Each case renders one composition three ways, each as a whole process:
+//   ours     frame_forge_run (the job map through the frame_forge channel, as the app does);
+//   command  the ffmpeg command drawing exactly the same layers at the same places with
+//            the same x264 options;
+//   encoder  the ffmpeg command decoding the clip and encoding it with the same options
+//            (no layers): the floor for any export of that clip.
+// The three take turns in every round (the order rotates), so a burst of load on the
+// shared machine hits all of them alike. Printed: medians with min-max of wall time, CPU
+// time and peak memory (wait4's rusage), the per-round ratios ours/command and
+// ours/encoder, the PSNR of our file against the command's, and whether both files carry
+// the same x264 option string.
+//
+// Cases: "lower-third" (1080p: clip, 1920x200 lower third with alpha, 200x200 logo with
+// alpha), "ticker" (the same with a 1600-wide third and a ticker strip moving every
+// frame), "portrait" (720x1280: clip, 720x120 lower third, 120x120 logo).
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
-#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
-#include "core/render/render_engine.h"
+#include <nlohmann/json.hpp>
 
 extern char** environ;
 
@@ -28,33 +39,282 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using Args = std::vector<std::string>;
 
-bool run(std::vector<std::string> args)
+struct Usage {
+    bool ok = false;
+    double wallSec = 0, cpuSec = 0, peakMiB = 0;
+};
+
+// Runs a program to its end; its output goes to `log` (appended).
+Usage run(const Args& args, const fs::path& log)
 {
+    Usage u;
     std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0].c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-bool ffmpeg(std::vector<std::string> args)
-{
-    std::vector<std::string> all = {"ffmpeg", "-nostdin", "-hide_banner", "-v", "error", "-y"};
-    all.insert(all.end(), args.begin(), args.end());
-    return run(all);
-}
-
-template <typename F>
-double timed(F&& f, bool& ok)
-{
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
     const auto t0 = Clock::now();
-    ok = f();
-    return std::chrono::duration<double>(Clock::now() - t0).count();
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0)
+        return u;
+    int status = 0;
+    rusage ru{};
+    if (wait4(pid, &status, 0, &ru) != pid)
+        return u;
+    u.wallSec = std::chrono::duration<double>(Clock::now() - t0).count();
+    u.cpuSec = ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + ru.ru_stime.tv_sec + ru.ru_stime.tv_usec / 1e6;
+    u.peakMiB = ru.ru_maxrss / 1024.0;
+    u.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return u;
+}
+
+bool ffmpeg(Args args, const fs::path& log)
+{
+    Args all = {"ffmpeg", "-nostdin", "-hide_banner", "-v", "error", "-y"};
+    all.insert(all.end(), args.begin(), args.end());
+    return run(all, log).ok;
+}
+
+// One layer picture placed in canvas pixels.
+struct Placed {
+    fs::path picture;
+    int x, y, w, h;
+};
+
+struct Case {
+    std::string name;
+    int W, H;
+    Placed third, logo;
+    bool ticker = false;
+};
+
+constexpr int kFps = 30, kBitrate = 8000000, kTickerSpeed = 240, kTickerH = 48, kTickerW = 2400;
+constexpr unsigned kTickerBg = 0xFF202020u;
+
+// The x264 options of our encoder, written out for the command.
+Args x264Options()
+{
+    return {"-c:v", "libx264", "-preset", "fast", "-b:v", std::to_string(kBitrate), "-g", std::to_string(kFps),
+            "-pix_fmt", "yuv420p", "-colorspace", "smpte170m", "-color_range", "tv"};
+}
+
+bool prepare(const Case& c, const fs::path& dir, double seconds, const fs::path& log)
+{
+    const std::string size = std::to_string(c.W) + "x" + std::to_string(c.H);
+    auto still = [&](const std::string& src, const Placed& p) {
+        return fs::exists(p.picture)
+               || ffmpeg({"-f", "lavfi", "-i", src + ":s=" + std::to_string(p.w) + "x" + std::to_string(p.h) + ",format=rgba",
+                          "-frames:v", "1", p.picture.string()}, log);
+    };
+    // The clip says which matrix it uses (the one our export writes), so the command,
+    // which blends straight onto the clip's planes, keeps the same colours as ours.
+    const fs::path clip = dir / (c.name + "_clip.mp4");
+    bool ok = fs::exists(clip)
+              || ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=" + size + ":r=30:d=" + std::to_string(seconds), "-vf",
+                         "scale=out_color_matrix=bt601:out_range=tv,format=yuv420p", "-c:v", "libx264", "-preset",
+                         "veryfast", "-b:v", "10M", "-colorspace", "smpte170m", "-color_range", "tv", clip.string()},
+                        log);
+    ok = ok && still("color=c=0x0050A0@0.85", c.third);
+    // A logo with soft alpha: a test pattern whose alpha falls off towards the corner.
+    ok = ok && (fs::exists(c.logo.picture)
+                || ffmpeg({"-f", "lavfi", "-i", "testsrc=s=" + std::to_string(c.logo.w) + "x" + std::to_string(c.logo.h),
+                           "-vf", "format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='255-(X+Y)*100/W'",
+                           "-frames:v", "1", c.logo.picture.string()}, log));
+    if (c.ticker)
+        ok = ok && (fs::exists(dir / "ticker.png")
+                    || ffmpeg({"-f", "lavfi", "-i", "color=c=white:s=" + std::to_string(kTickerW) + "x" + std::to_string(kTickerH)
+                                   + ",drawgrid=w=120:h=48:t=20:c=black,format=rgba",
+                               "-frames:v", "1", (dir / "ticker.png").string()}, log));
+    return ok;
+}
+
+// A fraction whose product with the canvas side lands a quarter pixel above the wanted
+// whole pixel, so the engine's truncation gives exactly that pixel.
+double at(int pixel, int side) { return (pixel + 0.25) / side; }
+
+void writeJob(const Case& c, const fs::path& dir, double seconds, const fs::path& jobFile)
+{
+    using nlohmann::ordered_json;
+    ordered_json file = {{"path", (dir / (c.name + "_clip.mp4")).string()}, {"durationSec", seconds}};
+    ordered_json input = {{"posX", 0}, {"posY", 0}, {"width", c.W}, {"height", c.H}, {"files", {file}}};
+    ordered_json third = {{"path", c.third.picture.string()},
+                          {"posX", at(c.third.x + c.third.w / 2, c.W)},
+                          {"posY", at(c.third.y + c.third.h / 2, c.H)},
+                          {"scale", (c.third.w + 0.5) / c.W},
+                          {"displayMode", "always"}};
+    ordered_json job = {{"outputPath", (dir / "ours.mp4").string()},
+                        {"canvasWidth", c.W},
+                        {"canvasHeight", c.H},
+                        {"fps", kFps},
+                        {"durationSec", seconds},
+                        {"videoBitrate", kBitrate},
+                        {"hwAccel", 2},
+                        {"videoInputs", {input}},
+                        {"stickerInputs", {third}},
+                        {"logoPath", c.logo.picture.string()},
+                        {"logoScale", (c.logo.w + 0.5) / c.W},
+                        {"logoPosX", at(c.logo.x + c.logo.w / 2, c.W)},
+                        {"logoPosY", at(c.logo.y + c.logo.h / 2, c.H)}};
+    if (c.ticker) {
+        job["scrollPngPath"] = (dir / "ticker.png").string();
+        job["scrollHeight"] = kTickerH;
+        job["scrollPosY"] = 0;
+        job["scrollSpeed"] = kTickerSpeed;
+        job["scrollBgColor"] = kTickerBg;
+    }
+    std::ofstream(jobFile) << job.dump(2);
+}
+
+// The command drawing the same layers in the same order: ticker strip, lower third,
+// logo. The strip is made in RGB (bar, then the ticker at the engine's exact left edge,
+// which may be odd) and laid on the clip at its (even) row; the other layers blend
+// straight onto the 4:2:0 clip at even positions.
+Args commandArgs(const Case& c, const fs::path& dir, double seconds, const fs::path& out)
+{
+    const std::string secs = std::to_string(seconds);
+    Args a = {"-i", (dir / (c.name + "_clip.mp4")).string(), "-loop", "1", "-i", c.third.picture.string(),
+              "-loop", "1", "-i", c.logo.picture.string()};
+    std::string graph;
+    std::string base = "[0:v]";
+    if (c.ticker) {
+        a.insert(a.end(), {"-loop", "1", "-i", (dir / "ticker.png").string()});
+        char bar[64];
+        std::snprintf(bar, sizeof bar, "0x%06X", kTickerBg & 0xFFFFFFu);
+        graph += std::string("color=c=") + bar + ":s=" + std::to_string(c.W) + "x" + std::to_string(kTickerH)
+                 + ":r=30,format=rgba[bar];"
+                 "[bar][3:v]overlay=x='W-mod(n/30*" + std::to_string(kTickerSpeed) + ",w+W)':y=0:format=rgb:shortest=1[strip];"
+                 "[0:v][strip]overlay=0:H-" + std::to_string(kTickerH) + ":shortest=1[base];";
+        base = "[base]";
+    }
+    graph += base + "[1:v]overlay=" + std::to_string(c.third.x) + ":" + std::to_string(c.third.y) + ":shortest=1[t];"
+             "[t][2:v]overlay=" + std::to_string(c.logo.x) + ":" + std::to_string(c.logo.y) + ":shortest=1,format=yuv420p[out]";
+    a.insert(a.end(), {"-filter_complex", graph, "-map", "[out]", "-t", secs});
+    const Args x = x264Options();
+    a.insert(a.end(), x.begin(), x.end());
+    a.push_back(out.string());
+    return a;
+}
+
+Args encoderOnlyArgs(const Case& c, const fs::path& dir, double seconds, const fs::path& out)
+{
+    Args a = {"-i", (dir / (c.name + "_clip.mp4")).string(), "-t", std::to_string(seconds)};
+    const Args x = x264Options();
+    a.insert(a.end(), x.begin(), x.end());
+    a.push_back(out.string());
+    return a;
+}
+
+// The option string x264 writes into its stream ("options: ...").
+std::string x264OptionString(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const size_t at = bytes.find("options: ");
+    if (at == std::string::npos)
+        return {};
+    return bytes.substr(at, bytes.find('\0', at) - at);
+}
+
+double psnr(const fs::path& a, const fs::path& b, const fs::path& dir)
+{
+    const fs::path out = dir / "psnr.txt";
+    std::error_code ec;
+    fs::remove(out, ec);
+    Args args = {"ffmpeg", "-nostdin", "-hide_banner", "-i", a.string(), "-i", b.string(), "-lavfi", "[0:v][1:v]psnr", "-f", "null", "-"};
+    run(args, out);
+    std::ifstream in(out);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    const size_t p = text.rfind("average:");
+    return p == std::string::npos ? -1 : std::atof(text.c_str() + p + 8);
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
+}
+
+std::string spread(const std::vector<double>& v, const char* fmt)
+{
+    char buf[96];
+    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    std::string f = std::string(fmt) + " (" + fmt + "-" + fmt + ")";
+    std::snprintf(buf, sizeof buf, f.c_str(), median(v), *lo, *hi);
+    return buf;
+}
+
+std::string loadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string a, b, c;
+    in >> a >> b >> c;
+    return a + " " + b + " " + c;
+}
+
+bool benchCase(const Case& c, const fs::path& dir, double seconds, int rounds, const fs::path& runner)
+{
+    const fs::path log = dir / (c.name + ".log");
+    std::printf("\n== %s: %dx%d, %.0f s at %d fps ==\n", c.name.c_str(), c.W, c.H, seconds, kFps);
+    if (!prepare(c, dir, seconds, log)) {
+        std::fprintf(stderr, "could not prepare the inputs (see %s)\n", log.c_str());
+        return false;
+    }
+    const fs::path jobFile = dir / (c.name + "_job.json");
+    writeJob(c, dir, seconds, jobFile);
+    const fs::path ours = dir / (c.name + "_ours.mp4"), cmd = dir / (c.name + "_command.mp4"),
+                   enc = dir / (c.name + "_encoder.mp4");
+    const Args runs[3] = {{runner.string(), jobFile.string(), ours.string()},
+                          [&] { Args a = {"ffmpeg", "-nostdin", "-hide_banner", "-v", "error", "-y"};
+                                Args b = commandArgs(c, dir, seconds, cmd);
+                                a.insert(a.end(), b.begin(), b.end());
+                                return a; }(),
+                          [&] { Args a = {"ffmpeg", "-nostdin", "-hide_banner", "-v", "error", "-y"};
+                                Args b = encoderOnlyArgs(c, dir, seconds, enc);
+                                a.insert(a.end(), b.begin(), b.end());
+                                return a; }()};
+    const char* names[3] = {"ours", "command", "encoder only"};
+    std::vector<double> wall[3], cpu[3], peak[3], vsCommand, vsEncoder;
+    for (int r = 0; r < rounds; ++r) {
+        Usage u[3];
+        for (int k = 0; k < 3; ++k) {
+            const int which = (r + k) % 3;
+            u[which] = run(runs[which], log);
+            if (!u[which].ok) {
+                std::fprintf(stderr, "%s failed (see %s)\n", names[which], log.c_str());
+                return false;
+            }
+        }
+        for (int k = 0; k < 3; ++k) {
+            wall[k].push_back(u[k].wallSec);
+            cpu[k].push_back(u[k].cpuSec);
+            peak[k].push_back(u[k].peakMiB);
+        }
+        vsCommand.push_back(u[0].wallSec / u[1].wallSec);
+        vsEncoder.push_back(u[0].wallSec / u[2].wallSec);
+        std::printf("  round %d: ours %.2f s, command %.2f s, encoder %.2f s (load %s)\n", r + 1, u[0].wallSec,
+                    u[1].wallSec, u[2].wallSec, loadAverage().c_str());
+        std::fflush(stdout);
+    }
+    std::printf("  %-13s %-24s %-24s %-24s\n", "", "wall s", "cpu s", "peak MiB");
+    for (int k = 0; k < 3; ++k)
+        std::printf("  %-13s %-24s %-24s %-24s\n", names[k], spread(wall[k], "%.2f").c_str(),
+                    spread(cpu[k], "%.1f").c_str(), spread(peak[k], "%.0f").c_str());
+    std::printf("  ours / command       %s  (goal <= 0.83)\n", spread(vsCommand, "%.2f").c_str());
+    std::printf("  ours / encoder only  %s  (goal <= 1.10)\n", spread(vsEncoder, "%.2f").c_str());
+    std::printf("  PSNR ours vs command %.2f dB (goal >= 45)\n", psnr(ours, cmd, dir));
+    const std::string ox = x264OptionString(ours), cx = x264OptionString(cmd);
+    std::printf("  x264 options identical: %s\n", ox == cx && !ox.empty() ? "yes" : "NO");
+    if (ox != cx)
+        std::printf("    ours:    %s\n    command: %s\n", ox.c_str(), cx.c_str());
+    return true;
 }
 
 } // namespace
@@ -62,133 +322,22 @@ double timed(F&& f, bool& ok)
 int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
-    const fs::path dir = argc > 2 ? fs::path(argv[2]) : fs::path("/dev/shm/tarnwick_export_bench");
-    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const fs::path dir = argc > 3 ? fs::path(argv[3]) : fs::path("/dev/shm/tarnwick_export_bench");
+    const std::string only = argc > 4 ? argv[4] : "";
     fs::create_directories(dir);
-    const std::string secs = std::to_string(seconds);
-    const int fps = 30, W = 1920, H = 1080, bitrate = 8000000, tickerSpeed = 200;
+    const fs::path runner = fs::read_symlink("/proc/self/exe").parent_path() / "frame_forge_run";
 
-    std::printf("Preparing inputs in %s ...\n", dir.c_str());
-    const fs::path clip = dir / "clip.mp4", lower = dir / "lower_third.png", logo = dir / "logo.png",
-                   ticker = dir / "ticker.png", raw = dir / "decoded.yuv";
-    bool ok = ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=30:d=" + secs, "-c:v", "libx264",
-                      "-preset", "veryfast", "-b:v", "10M", "-pix_fmt", "yuv420p", clip.string()})
-              && ffmpeg({"-f", "lavfi", "-i", "color=c=0x0050A0@0.85:s=1600x180,format=rgba", "-frames:v",
-                         "1", lower.string()})
-              && ffmpeg({"-f", "lavfi", "-i", "testsrc=s=200x200,format=rgba", "-frames:v", "1",
-                         logo.string()})
-              && ffmpeg({"-f", "lavfi", "-i",
-                         "color=c=white:s=2400x48,drawgrid=w=120:h=48:t=20:c=black,format=rgba",
-                         "-frames:v", "1", ticker.string()})
-              && ffmpeg({"-i", clip.string(), "-f", "rawvideo", "-pix_fmt", "yuv420p", raw.string()});
-    if (!ok) {
-        std::fprintf(stderr, "could not prepare the inputs (is ffmpeg installed?)\n");
-        return 1;
-    }
-
-    // 1. Our export.
-    tarnwick::ExportStepParams job;
-    job.outputPath = (dir / "ours.mp4").string();
-    job.canvasWidth = W;
-    job.canvasHeight = H;
-    job.fps = fps;
-    job.durationSec = seconds;
-    job.videoBitrate = bitrate;
-    job.videoEncoder = "libx264";
-    job.hwAccel = 2;
-    tarnwick::VideoInputSpec in;
-    in.width = W;
-    in.height = H;
-    tarnwick::VideoFileSpec file;
-    file.path = clip.string();
-    file.durationSec = seconds;
-    in.files = {file};
-    job.videoInputs = {in};
-    tarnwick::StickerInputSpec third; // lower third: 1600 x 180 at (160, 820)
-    third.path = lower.string();
-    third.scale = 1600.0 / W;
-    third.posX = 960.0 / W;
-    third.posY = 910.0 / H;
-    third.displayMode = "always";
-    job.stickerInputs = {third};
-    job.logoPath = logo.string(); // 200 x 200 at (1680, 40)
-    job.logoScale = 200.0 / W;
-    job.logoPosX = 1780.0 / W;
-    job.logoPosY = 140.0 / H;
-    job.scrollPngPath = ticker.string(); // 48-pixel strip on the bottom row of the canvas
-    job.scrollHeight = 48;
-    job.scrollPosY = 0;
-    job.scrollSpeed = tickerSpeed;
-    job.scrollBgColor = 0xFF202020u;
-
-    double ours = 1e30, cliTime = 1e30, encTime = 1e30;
-    std::map<std::string, double> result;
-    for (int round = 1; round <= rounds; ++round) {
-        std::printf("round %d of %d\n", round, rounds);
-        std::printf("1/3 our export ...\n");
-        std::map<std::string, double> roundResult;
-        const double oursRound = timed(
-            [&] {
-                tarnwick::RenderEngine engine;
-                std::atomic<bool> cancel{false};
-                roundResult = engine.exportStep(job, nullptr, cancel, nullptr);
-                return !roundResult.empty();
-            },
-            ok);
-        if (!ok) {
-            std::fprintf(stderr, "our export failed\n");
-            return 1;
-        }
-        if (oursRound < ours) {
-            ours = oursRound;
-            result = roundResult;
-        }
-
-        // 2. The ffmpeg command with the same overlays and x264 settings.
-        std::printf("2/3 ffmpeg command with overlays ...\n");
-        const std::string graph =
-            "color=c=0x202020:s=1920x48:r=30[bar];"
-            "[0:v][bar]overlay=0:H-48:shortest=1[a];"
-            "[a][3:v]overlay=x='W-mod(t*" + std::to_string(tickerSpeed) + ",w+W)':y=H-48[b];"
-            "[b][1:v]overlay=160:820[c];"
-            "[c][2:v]overlay=1680:40,format=yuv420p[out]";
-        const std::vector<std::string> x264 = {"-c:v", "libx264", "-preset", "fast", "-b:v",
-                                               std::to_string(bitrate), "-g", std::to_string(fps),
-                                               "-pix_fmt", "yuv420p"};
-        std::vector<std::string> cli = {"-i", clip.string(), "-loop", "1", "-i", lower.string(), "-loop", "1",
-                                        "-i", logo.string(), "-loop", "1", "-i", ticker.string(),
-                                        "-filter_complex", graph, "-map", "[out]", "-t", secs};
-        cli.insert(cli.end(), x264.begin(), x264.end());
-        cli.push_back((dir / "ffmpeg_cli.mp4").string());
-        cliTime = std::min(cliTime, timed([&] { return ffmpeg(cli); }, ok));
-        if (!ok) {
-            std::fprintf(stderr, "the ffmpeg command failed\n");
-            return 1;
-        }
-
-        // 3. x264 alone on decoded frames (read from memory).
-        std::printf("3/3 x264 alone on decoded frames ...\n");
-        std::vector<std::string> enc = {"-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", "1920x1080", "-r", "30",
-                                        "-i", raw.string()};
-        enc.insert(enc.end(), x264.begin(), x264.end());
-        enc.push_back((dir / "encoder_only.mp4").string());
-        encTime = std::min(encTime, timed([&] { return ffmpeg(enc); }, ok));
-        if (!ok) {
-            std::fprintf(stderr, "the encoder-only run failed\n");
-            return 1;
-        }
-    }
-
-    const double frames = fps * seconds;
-    std::printf("\nExport benchmark: %.0f s of 1920x1080 @ %d fps (%.0f frames), libx264 preset fast, %d b/s, best of %d\n",
-                seconds, fps, frames, bitrate, rounds);
-    std::printf("  ours (RenderEngine)      %7.2f s  %6.1f fps  (decode %.0f ms, draw+read+hand-off %.0f ms)\n",
-                ours, frames / ours, result["videoDecodeMs"], result["encodeMs"]);
-    std::printf("  ffmpeg command overlays  %7.2f s  %6.1f fps\n", cliTime, frames / cliTime);
-    std::printf("  x264 alone (decoded)     %7.2f s  %6.1f fps\n", encTime, frames / encTime);
-    std::printf("  speed ours / ffmpeg command = %.2f\n", cliTime / ours);
-    std::printf("  speed ours / encoder only   = %.2f\n", encTime / ours);
-    std::error_code ec;
-    fs::remove(raw, ec);
-    return 0;
+    const std::vector<Case> cases = {
+        {"lower-third", 1920, 1080, {dir / "third_1920.png", 0, 820, 1920, 200}, {dir / "logo_200.png", 1680, 40, 200, 200}},
+        {"ticker", 1920, 1080, {dir / "third_1600.png", 160, 820, 1600, 180}, {dir / "logo_200.png", 1680, 40, 200, 200}, true},
+        {"portrait", 720, 1280, {dir / "third_720.png", 0, 1000, 720, 120}, {dir / "logo_120.png", 580, 40, 120, 120}},
+    };
+    std::printf("Export benchmark: %d paired rounds, libx264 preset fast %d b/s; %ld cores; load %s\n", rounds,
+                kBitrate, sysconf(_SC_NPROCESSORS_ONLN), loadAverage().c_str());
+    bool ok = true;
+    for (const Case& c : cases)
+        if (only.empty() || only == c.name)
+            ok = benchCase(c, dir, seconds, rounds, runner) && ok;
+    return ok ? 0 : 1;
 }

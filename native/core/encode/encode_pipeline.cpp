@@ -33,7 +33,18 @@ bool EncodePipeline::start(IFrameEncoder* enc, int32_t size, int32_t depth) {
 }
 
 bool EncodePipeline::submit(const uint8_t* pixels, int32_t frameIndex) {
-    if (errorFlag.load() || !running.load() || !pixels)
+    if (!pixels)
+        return false;
+    return submitFilled(
+        [&](uint8_t* into) {
+            std::memcpy(into, pixels, static_cast<size_t>(frameSize));
+            return true;
+        },
+        frameIndex);
+}
+
+bool EncodePipeline::submitFilled(const std::function<bool(uint8_t*)>& fill, int32_t frameIndex) {
+    if (errorFlag.load() || !running.load())
         return false;
     std::vector<uint8_t> buffer;
     {
@@ -50,11 +61,13 @@ bool EncodePipeline::submit(const uint8_t* pixels, int32_t frameIndex) {
         }
     }
     buffer.resize(static_cast<size_t>(frameSize));
-    std::memcpy(buffer.data(), pixels, static_cast<size_t>(frameSize));
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        queue.emplace_back(std::move(buffer), frameIndex);
+    const bool filled = fill(buffer.data());
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!filled) {
+        sparePool.push_back(std::move(buffer));
+        return false;
     }
+    queue.emplace_back(std::move(buffer), frameIndex);
     notEmpty.notify_one();
     return true;
 }

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -27,6 +28,9 @@ public:
     // Copies the picture into the queue. False when an encode failed or the pipeline is
     // not running.
     bool submit(const uint8_t* pixels, int32_t frameIndex);
+    // Lets `fill` write the picture straight into a queue buffer of frameSize bytes; a
+    // false from fill drops the buffer and returns false.
+    bool submitFilled(const std::function<bool(uint8_t*)>& fill, int32_t frameIndex);
     // Encodes everything queued, stops the worker; true when no encode failed.
     bool drain();
     // Stops the worker after its current encode; queued pictures are dropped.

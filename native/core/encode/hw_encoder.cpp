@@ -1,5 +1,7 @@
 #include "core/encode/hw_encoder.h"
 
+#include "core/encode/rgba_to_yuv420.h"
+
 #include <cstdio>
 #include <vector>
 
@@ -144,9 +146,10 @@ bool HwEncoder::open(const std::string& path, int32_t w, int32_t h, int32_t fps,
         close();
         return false;
     }
-    scaler = sws_getContext(w, h, AV_PIX_FMT_RGBA, w, h, fmt, SWS_BILINEAR, nullptr, nullptr,
-                            nullptr);
-    if (!scaler) {
+    if (input != Input::PackedYuv420)
+        scaler = sws_getContext(w, h, AV_PIX_FMT_RGBA, w, h, fmt, SWS_BILINEAR, nullptr, nullptr,
+                                nullptr);
+    if (input != Input::PackedYuv420 && !scaler) {
         std::fprintf(stderr, "[HwEncoder] Failed to create scaler\n");
         close();
         return false;
@@ -176,7 +179,7 @@ bool HwEncoder::openCodec(const std::string& name, int32_t w, int32_t h, int32_t
     ctx->pix_fmt = fmt;
     ctx->bit_rate = bitrate;
     ctx->gop_size = fps;
-    // swscale converts with the BT.601 matrix into limited range: say so in the stream.
+    // Pictures are converted (or arrive) in BT.601, limited range: say so in the stream.
     ctx->colorspace = AVCOL_SPC_SMPTE170M;
     ctx->color_range = AVCOL_RANGE_MPEG;
     if (muxer && (muxer->oformat->flags & AVFMT_GLOBALHEADER))
@@ -243,9 +246,22 @@ bool HwEncoder::encodeFrame(const uint8_t* rgba, int32_t frameIndex) {
         fail("Frame not writable at frame " + std::to_string(frameIndex));
         return false;
     }
-    const uint8_t* src[4] = {rgba, nullptr, nullptr, nullptr};
-    const int srcStride[4] = {width * 4, 0, 0, 0};
-    sws_scale(scaler, src, srcStride, 0, height, frame->data, frame->linesize);
+    if (input == Input::PackedYuv420) {
+        copyPackedYuv(rgba);
+    } else if (input == Input::RgbaBottomFirst && frame->format == AV_PIX_FMT_YUV420P) {
+        const ptrdiff_t stride = static_cast<ptrdiff_t>(width) * 4;
+        rgbaToYuv420(rgba + stride * (height - 1), -stride, width, height, frame->data[0],
+                     frame->linesize[0], frame->data[1], frame->data[2], frame->linesize[1]);
+    } else if (input == Input::RgbaBottomFirst) {
+        const int stride = width * 4;
+        const uint8_t* src[4] = {rgba + static_cast<ptrdiff_t>(stride) * (height - 1), nullptr, nullptr, nullptr};
+        const int srcStride[4] = {-stride, 0, 0, 0};
+        sws_scale(scaler, src, srcStride, 0, height, frame->data, frame->linesize);
+    } else {
+        const uint8_t* src[4] = {rgba, nullptr, nullptr, nullptr};
+        const int srcStride[4] = {width * 4, 0, 0, 0};
+        sws_scale(scaler, src, srcStride, 0, height, frame->data, frame->linesize);
+    }
     frame->pts = frameIndex;
     const int rc = avcodec_send_frame(codec, frame);
     if (rc < 0) {
@@ -253,6 +269,28 @@ bool HwEncoder::encodeFrame(const uint8_t* rgba, int32_t frameIndex) {
         return false;
     }
     return writePackets(false, frameIndex);
+}
+
+int64_t HwEncoder::pictureBytes(Input kind, int32_t w, int32_t h) {
+    return kind == Input::PackedYuv420 ? int64_t(w) * h * 3 / 2 : int64_t(w) * h * 4;
+}
+
+void HwEncoder::copyPackedYuv(const uint8_t* packed) {
+    const uint8_t* u = packed + static_cast<size_t>(width) * height;
+    const uint8_t* v = u + width / 2;
+    av_image_copy_plane(frame->data[0], frame->linesize[0], packed, width, width, height);
+    if (frame->format == AV_PIX_FMT_NV12) {
+        for (int32_t r = 0; r < height / 2; ++r) {
+            uint8_t* row = frame->data[1] + static_cast<ptrdiff_t>(r) * frame->linesize[1];
+            for (int32_t x = 0; x < width / 2; ++x) {
+                row[2 * x] = u[static_cast<size_t>(r) * width + x];
+                row[2 * x + 1] = v[static_cast<size_t>(r) * width + x];
+            }
+        }
+        return;
+    }
+    av_image_copy_plane(frame->data[1], frame->linesize[1], u, width, width / 2, height / 2);
+    av_image_copy_plane(frame->data[2], frame->linesize[2], v, width, width / 2, height / 2);
 }
 
 bool HwEncoder::finish() {

@@ -14,7 +14,7 @@ struct SwsContext;
 
 namespace tarnwick {
 
-// Encodes RGBA pictures of one fixed size into an H.264 stream in an MP4 file. Prefers
+// Encodes pictures of one fixed size into an H.264 stream in an MP4 file. Prefers
 // the hardware encoders and falls back to libx264. Every write to the file is checked: a
 // failed write fails encodeFrame and finish, so a cut-short file is never reported as
 // done. Not thread-safe; one thread at a time.
@@ -24,6 +24,17 @@ public:
     ~HwEncoder() override;
     HwEncoder(const HwEncoder&) = delete;
     HwEncoder& operator=(const HwEncoder&) = delete;
+
+    // What encodeFrame is given: RGBA with rows top first (converted by swscale), RGBA
+    // with rows bottom first as OpenGL reads it back (converted by rgbaToYuv420, chroma
+    // the mean of each 2x2 block), or 4:2:0 planes packed as CanvasYuvReader reads them
+    // (width-byte rows: height rows of Y, then height/2 rows of U half | V half). All
+    // end up BT.601, limited range.
+    enum class Input { Rgba, RgbaBottomFirst, PackedYuv420 };
+    // Set before open.
+    void setInput(Input kind) { input = kind; }
+    // Bytes of one picture given to encodeFrame.
+    static int64_t pictureBytes(Input kind, int32_t width, int32_t height);
 
     // encoderName: "auto" or "" (hardware first), "software"/"libx264", or an FFmpeg name.
     bool open(const std::string& outputPath, int32_t width, int32_t height, int32_t fps,
@@ -49,8 +60,10 @@ private:
                    int32_t bitrate);
     bool writePackets(bool draining, int32_t frameIndex);
     void fail(const std::string& text);
+    void copyPackedYuv(const uint8_t* packed);
 
     std::string outputPath;
+    Input input = Input::Rgba;
     int32_t width = 0;
     int32_t height = 0;
     bool initialized = false;

@@ -1,10 +1,42 @@
 #include "core/render/export_output.h"
 
-#include <cstdio>
+#include <GL/gl.h>
 
+#include <cstdio>
+#include <cstring>
+
+#include "core/gl/gl_renderer.h"
 #include "core/job/export_step_params.h"
 
 namespace tarnwick {
+
+namespace {
+
+bool softwareRenderer()
+{
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string text = name ? name : "";
+    return text.empty() || text.find("llvmpipe") != std::string::npos
+           || text.find("softpipe") != std::string::npos || text.find("swrast") != std::string::npos;
+}
+
+} // namespace
+
+void readCanvasRgba(GlRenderer& renderer, int32_t w, int32_t h, std::vector<uint8_t>& px,
+                    std::vector<uint8_t>& row)
+{
+    const size_t stride = static_cast<size_t>(w) * 4;
+    px.resize(stride * h);
+    renderer.readPixels(px.data(), w, h);
+    row.resize(stride);
+    for (int32_t i = 0; i < h / 2; ++i) {
+        uint8_t* a = px.data() + stride * i;
+        uint8_t* b = px.data() + stride * (h - 1 - i);
+        std::memcpy(row.data(), a, stride);
+        std::memcpy(a, b, stride);
+        std::memcpy(b, row.data(), stride);
+    }
+}
 
 ExportOutput::~ExportOutput()
 {
@@ -19,25 +51,56 @@ bool ExportOutput::fail(const std::string& why)
     return false;
 }
 
-bool ExportOutput::open(const ExportStepParams& job, int32_t width, int32_t height)
+bool ExportOutput::open(const ExportStepParams& job, int32_t w, int32_t h)
 {
+    width = w;
+    height = h;
     file = std::make_unique<OutputFile>(job.outputPath);
-    if (!encoder.open(file->tempPath(), width, height, job.fps, job.videoBitrate, job.hwAccel == 2,
+    // A software rasteriser spends more CPU converting in a shader than the encoder's
+    // worker does converting the plain read-back, in parallel with the next frame's
+    // drawing; a GPU does it for free.
+    const bool yuvOnGpu = !softwareRenderer() && yuvReader.init(w, h);
+    const HwEncoder::Input input = yuvOnGpu ? HwEncoder::Input::PackedYuv420 : HwEncoder::Input::RgbaBottomFirst;
+    encoder.setInput(input);
+    if (!encoder.open(file->tempPath(), w, h, job.fps, job.videoBitrate, job.hwAccel == 2,
                       job.videoEncoder)) {
         const std::string why = encoder.lastError().empty() ? "no H.264 encoder could be opened"
                                                             : encoder.lastError();
         return fail("Cannot write the output " + job.outputPath + ": " + why);
     }
-    pipelineOn = pipeline.start(&encoder, width * height * 4, 4);
-    std::fprintf(stderr, "[RenderEngine] Encode pipeline: %s (queueDepth=4)\n",
-                 pipelineOn ? "ON (threaded)" : "OFF (inline fallback)");
+    const auto bytes = HwEncoder::pictureBytes(input, w, h);
+    pipelineOn = pipeline.start(&encoder, static_cast<int32_t>(bytes), 4);
+    std::fprintf(stderr, "[RenderEngine] Encode pipeline: %s (queueDepth=4), %s\n",
+                 pipelineOn ? "ON (threaded)" : "OFF (inline fallback)",
+                 yuvOnGpu ? "4:2:0 made on the GPU" : "4:2:0 made by the encode worker");
     return true;
 }
 
-bool ExportOutput::submit(const uint8_t* rgba, int32_t frameIndex)
+bool ExportOutput::submit(GlRenderer& renderer, int32_t frameIndex)
 {
-    const bool ok = pipelineOn ? pipeline.submit(rgba, frameIndex) && !pipeline.hasError()
-                               : encoder.encodeFrame(rgba, frameIndex);
+    bool ok = false;
+    if (yuvReader.isReady()) {
+        auto readInto = [&](uint8_t* into) { return yuvReader.read(renderer.canvasTexture(), into); };
+        if (pipelineOn) {
+            ok = pipeline.submitFilled(readInto, frameIndex) && !pipeline.hasError();
+        } else {
+            picture.resize(yuvReader.frameBytes());
+            ok = readInto(picture.data()) && encoder.encodeFrame(picture.data(), frameIndex);
+        }
+    } else {
+        // Read as OpenGL gives it (bottom row first): the encoder turns it the right way up
+        // while converting.
+        auto readInto = [&](uint8_t* into) {
+            renderer.readPixels(into, width, height);
+            return true;
+        };
+        if (pipelineOn) {
+            ok = pipeline.submitFilled(readInto, frameIndex) && !pipeline.hasError();
+        } else {
+            picture.resize(static_cast<size_t>(width) * height * 4);
+            ok = readInto(picture.data()) && encoder.encodeFrame(picture.data(), frameIndex);
+        }
+    }
     if (!ok) {
         const std::string why = encoder.lastError().empty() ? "encode error" : encoder.lastError();
         return fail("Encode failed at frame " + std::to_string(frameIndex) + ": " + why);
@@ -53,6 +116,7 @@ bool ExportOutput::finish()
     pipelineOn = false;
     const bool finished = drained && encoder.finish();
     encoder.close();
+    yuvReader.release();
     if (!finished) {
         // A cut-short file is not a finished export.
         abort();
@@ -73,6 +137,7 @@ void ExportOutput::abort()
         pipeline.abort();
     pipelineOn = false;
     encoder.close();
+    yuvReader.release();
     file.reset(); // removes the unfinished temporary file
 }
 

@@ -3,18 +3,27 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/encode/encode_pipeline.h"
 #include "core/encode/hw_encoder.h"
+#include "core/gl/canvas_yuv_reader.h"
 #include "core/util/output_file.h"
 
 namespace tarnwick {
 
 struct ExportStepParams;
+class GlRenderer;
 
-// The MP4 side of an export run: the encoder writing under a temporary name beside the
-// output, the threaded pipeline feeding it, and the move into place once every frame
-// and the trailer are written. A run that is abandoned leaves nothing at the output path.
+// Reads the bound framebuffer's (0, 0, width, height) as RGBA with the rows top first.
+void readCanvasRgba(GlRenderer& renderer, int32_t width, int32_t height, std::vector<uint8_t>& pixels,
+                    std::vector<uint8_t>& rowScratch);
+
+// The MP4 side of an export run: the canvas turned into 4:2:0 planes on the GPU (RGBA
+// read back and converted on the CPU where that is not available), the threaded
+// pipeline feeding the encoder, the encoder writing under a temporary name beside the
+// output, and the move into place once every frame and the trailer are written. A run
+// that is abandoned leaves nothing at the output path. Needs the run's GL context.
 class ExportOutput {
 public:
     ExportOutput() = default;
@@ -23,8 +32,8 @@ public:
     ExportOutput& operator=(const ExportOutput&) = delete;
 
     bool open(const ExportStepParams& job, int32_t width, int32_t height);
-    // Queues one canvas picture (RGBA, rows top first) for encoding.
-    bool submit(const uint8_t* rgba, int32_t frameIndex);
+    // Queues the picture now in the renderer's canvas for encoding.
+    bool submit(GlRenderer& renderer, int32_t frameIndex);
     // Encodes what is queued, writes the trailer and moves the file to the output path.
     bool finish();
     // Drops what is queued and removes the unfinished file.
@@ -41,6 +50,9 @@ private:
     HwEncoder encoder;
     EncodePipeline pipeline;
     bool pipelineOn = false;
+    CanvasYuvReader yuvReader;
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> picture; // one picture when encoding inline
     std::string errorText;
 };
 

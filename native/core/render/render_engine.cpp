@@ -30,19 +30,6 @@ double msBetween(Clock::time_point a, Clock::time_point b)
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-void flipRows(uint8_t* px, int32_t w, int32_t h, std::vector<uint8_t>& row)
-{
-    const size_t stride = static_cast<size_t>(w) * 4;
-    row.resize(stride);
-    for (int32_t i = 0; i < h / 2; ++i) {
-        uint8_t* a = px + stride * i;
-        uint8_t* b = px + stride * (h - 1 - i);
-        std::memcpy(row.data(), a, stride);
-        std::memcpy(a, b, stride);
-        std::memcpy(b, row.data(), stride);
-    }
-}
-
 std::atomic<int> gPreviewFrameCount{0};
 
 } // namespace
@@ -211,13 +198,14 @@ bool RenderEngine::exportFrame(RenderRun& run, ExportOutput& output, RunStats& s
                                const PictureCallback& picture)
 {
     GlRenderer& R = *run.renderer;
-    R.readPixels(stats.pixels.data(), run.W, run.H);
-    R.bindDefaultFramebuffer();
-    flipRows(stats.pixels.data(), run.W, run.H, stats.rowScratch);
     const int32_t interval = run.job.previewInterval < 1 ? 15 : run.job.previewInterval;
-    if (picture && f % interval == 0)
+    if (picture && f % interval == 0) {
+        readCanvasRgba(R, run.W, run.H, stats.pixels, stats.rowScratch);
         picture(stats.pixels.data(), run.W, run.H);
-    return output.submit(stats.pixels.data(), f);
+    }
+    const bool ok = output.submit(R, f);
+    R.bindDefaultFramebuffer();
+    return ok;
 }
 
 void RenderEngine::previewFrame(RenderRun& run, RunStats& stats, double t, int32_t f,
@@ -229,8 +217,7 @@ void RenderEngine::previewFrame(RenderRun& run, RunStats& stats, double t, int32
     const auto passStart = Clock::now();
     if (picture && grab.exchange(false)) {
         glFinish();
-        R.readPixels(stats.pixels.data(), W, H);
-        flipRows(stats.pixels.data(), W, H, stats.rowScratch);
+        readCanvasRgba(R, W, H, stats.pixels, stats.rowScratch);
         picture(stats.pixels.data(), W, H);
     }
     bool presented = false;
@@ -250,9 +237,8 @@ void RenderEngine::previewFrame(RenderRun& run, RunStats& stats, double t, int32
     if (!presented) {
         glFinish();
         R.bindFramebuffer();
-        R.readPixels(stats.pixels.data(), W, H);
+        readCanvasRgba(R, W, H, stats.pixels, stats.rowScratch);
         R.bindDefaultFramebuffer();
-        flipRows(stats.pixels.data(), W, H, stats.rowScratch);
         if (picture)
             picture(stats.pixels.data(), W, H);
     }
@@ -423,10 +409,8 @@ std::map<std::string, double> RenderEngine::exportStep(const ExportStepParams& j
         output = std::make_unique<ExportOutput>();
         ok = output->open(job, run.W, run.H) || fail(output->error());
     }
-    if (ok) {
-        stats.pixels.resize(static_cast<size_t>(run.W) * run.H * 4);
+    if (ok)
         ok = loadAssets(run, stats);
-    }
     if (ok) {
         try {
             ok = renderFrames(run, output.get(), stats, progress, cancel, picture);

@@ -70,6 +70,7 @@ void StudioPrefetchDecWrapper::stopPrefetch()
         worker.join();
     running = false;
     queue.clear();
+    spare.clear();
     current = PrefetchedFrame{};
 }
 
@@ -108,6 +109,8 @@ bool StudioPrefetchDecWrapper::decodeFrameYuv(const uint8_t** y, const uint8_t**
         frameReady.wait(lock, [this] { return stopRequested.load() || !queue.empty() || endQueued; });
         if (stopRequested.load() || queue.empty())
             return false;
+        if (spare.size() < static_cast<size_t>(maxQueued))
+            spare.push_back(std::move(current));
         current = std::move(queue.front());
         queue.pop_front();
     }
@@ -153,6 +156,14 @@ void StudioPrefetchDecWrapper::workerLoop()
             decoder.seek(target);
 
         PrefetchedFrame picture;
+        {
+            std::lock_guard<std::mutex> lock(queueLock);
+            if (!spare.empty()) {
+                picture = std::move(spare.back());
+                spare.pop_back();
+                picture.endMarker = false;
+            }
+        }
         const uint8_t *py = nullptr, *pu = nullptr, *pv = nullptr;
         int32_t ys = 0, uvs = 0;
         bool isNv12 = false;
@@ -161,6 +172,8 @@ void StudioPrefetchDecWrapper::workerLoop()
             picture.uv.assign(pu, pu + static_cast<size_t>(uvs) * chromaHeight);
             if (!isNv12 && pv)
                 picture.v.assign(pv, pv + static_cast<size_t>(uvs) * chromaHeight);
+            else
+                picture.v.clear();
             picture.yStride = ys;
             picture.uvStride = uvs;
             picture.nv12 = isNv12;

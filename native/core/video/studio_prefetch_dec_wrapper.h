@@ -81,6 +81,9 @@ private:
     std::condition_variable frameReady;
     std::condition_variable spaceOrSeek;
     std::deque<PrefetchedFrame> queue;
+    // Pictures handed out before: their plane buffers are reused for the next decodes,
+    // so a long clip does not allocate (and the system zero) new memory every frame.
+    std::vector<PrefetchedFrame> spare;
     PrefetchedFrame current;
     std::atomic<bool> stopRequested{false};
     bool running = false;
