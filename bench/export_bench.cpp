@@ -174,8 +174,9 @@ void writeJob(const Case& c, const fs::path& dir, double seconds, const fs::path
 
 // The command drawing the same layers in the same order: ticker strip, lower third,
 // logo. The strip is made in RGB (bar, then the ticker at the engine's exact left edge,
-// which may be odd) and laid on the clip at its (even) row; the other layers blend
-// straight onto the 4:2:0 clip at even positions.
+// which may be odd; the overlay counts frames from 1, and (n-1)/30*speed repeats the
+// engine's arithmetic bit for bit) and laid on the clip at its (even) row; the other
+// layers blend straight onto the 4:2:0 clip at even positions.
 Args commandArgs(const Case& c, const fs::path& dir, double seconds, const fs::path& out)
 {
     const std::string secs = std::to_string(seconds);
@@ -189,7 +190,7 @@ Args commandArgs(const Case& c, const fs::path& dir, double seconds, const fs::p
         std::snprintf(bar, sizeof bar, "0x%06X", kTickerBg & 0xFFFFFFu);
         graph += std::string("color=c=") + bar + ":s=" + std::to_string(c.W) + "x" + std::to_string(kTickerH)
                  + ":r=30,format=rgba[bar];"
-                 "[bar][3:v]overlay=x='W-mod(n/30*" + std::to_string(kTickerSpeed) + ",w+W)':y=0:format=rgb:shortest=1[strip];"
+                 "[bar][3:v]overlay=x='W-mod((n-1)/30*" + std::to_string(kTickerSpeed) + ",w+W)':y=0:format=rgb:shortest=1[strip];"
                  "[0:v][strip]overlay=0:H-" + std::to_string(kTickerH) + ":shortest=1[base];";
         base = "[base]";
     }
