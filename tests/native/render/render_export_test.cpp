@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -609,3 +610,94 @@ TEST_F(RenderExport, PreviewSeekDrawsOnePictureAtThatTime)
 }
 
 } // namespace
+
+namespace {
+
+// The 4:2:0 planes of every picture of a video file, as stored.
+struct YuvFrames {
+    int width = 0, height = 0;
+    std::vector<std::vector<uint8_t>> frames;
+    int y(size_t f, int x, int row) const { return frames[f][size_t(row) * width + x]; }
+    int u(size_t f, int cx, int cy) const { return frames[f][size_t(width) * height + size_t(cy) * (width / 2) + cx]; }
+    int v(size_t f, int cx, int cy) const
+    {
+        return frames[f][size_t(width) * height * 5 / 4 + size_t(cy) * (width / 2) + cx];
+    }
+};
+
+YuvFrames decodeYuv(const fs::path& video, int w, int h)
+{
+    YuvFrames out{w, h, {}};
+    const fs::path raw = video.string() + ".yuv";
+    if (!rendertest::ffmpeg({"-i", video.string(), "-f", "rawvideo", "-pix_fmt", "yuv420p", raw.string()}))
+        return out;
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<uint8_t> buf(size_t(w) * h * 3 / 2);
+    while (in.read(reinterpret_cast<char*>(buf.data()), static_cast<std::streamsize>(buf.size())))
+        out.frames.push_back(buf);
+    return out;
+}
+
+} // namespace
+
+// The picture an export writes, checked on the stored planes at known places: layer
+// geometry to the pixel, BT.601 limited-range levels, and the clip's chroma kept sharp at
+// a colour edge (no blending into the neighbouring chroma sample). A change that makes
+// the export faster must not move any of these.
+TEST_F(RenderExport, ThePictureKeepsGeometryLevelsAndSharpChroma)
+{
+    constexpr int W = 320, H = 180;
+    const fs::path clip = dir / "edge.mp4";
+    ASSERT_TRUE(rendertest::ffmpeg({"-f", "lavfi", "-i", "color=c=red:s=320x180:r=10:d=1,drawbox=x=160:w=160:h=180:c=blue:t=fill",
+                                    "-vf", "scale=out_color_matrix=bt601:out_range=tv,format=yuv420p", "-c:v", "libx264",
+                                    "-qp", "0", "-colorspace", "smpte170m", "-color_range", "tv", clip.string()}));
+    ExportStepParams job = baseJob(1.0);
+    job.canvasWidth = W;
+    job.canvasHeight = H;
+    VideoInputSpec in;
+    in.width = W;
+    in.height = H;
+    in.files = {clipFile(clip, 1.0)};
+    job.videoInputs = {in};
+    StickerInputSpec third; // white, rows 120..159, whole width
+    third.path = png("third", W, 40, "white").string();
+    third.scale = (W + 0.5) / W;
+    third.posX = (W / 2 + 0.25) / W;
+    third.posY = (140 + 0.25) / H;
+    third.displayMode = "always";
+    job.stickerInputs = {third};
+    job.logoPath = png("logo", 40, 40, "lime").string(); // (270, 10) to (309, 49)
+    job.logoScale = 40.5 / W;
+    job.logoPosX = 290.25 / W;
+    job.logoPosY = 30.25 / H;
+
+    RenderEngine engine;
+    std::atomic<bool> cancel{false};
+    ASSERT_FALSE(engine.exportStep(job, nullptr, cancel, nullptr).empty()) << engine.failureReason();
+    const YuvFrames out = decodeYuv(job.outputPath, W, H);
+    ASSERT_EQ(out.frames.size(), 10u);
+
+    struct Spot {
+        const char* what;
+        int x, y, luma;
+    };
+    const Spot spots[] = {
+        {"red clip", 80, 60, 81},         {"blue clip", 240, 60, 41},
+        {"row above the third", 100, 119, 81}, {"third's first row", 100, 120, 235},
+        {"third's last row", 100, 159, 235},   {"row below the third", 100, 160, 81},
+        {"logo's top-left", 270, 10, 145},     {"left of the logo", 269, 10, 41},
+        {"logo's bottom-right", 309, 49, 145}, {"right of the logo", 310, 49, 41},
+        {"below the logo", 309, 50, 41},
+    };
+    for (size_t f : {size_t(0), out.frames.size() - 1}) {
+        for (const Spot& s : spots)
+            EXPECT_NEAR(out.y(f, s.x, s.y), s.luma, 3) << s.what << " in frame " << f;
+        // The chroma samples on either side of the red|blue edge (column 160) keep the
+        // clip's own values.
+        EXPECT_NEAR(out.u(f, 79, 30), 90, 3) << "red side of the edge";
+        EXPECT_NEAR(out.v(f, 79, 30), 240, 3) << "red side of the edge";
+        EXPECT_NEAR(out.u(f, 80, 30), 240, 3) << "blue side of the edge";
+        EXPECT_NEAR(out.v(f, 80, 30), 110, 3) << "blue side of the edge";
+        EXPECT_NEAR(out.u(f, 50, 70), 128, 3) << "white third has no colour";
+    }
+}
