@@ -12,6 +12,8 @@ namespace tarnwick {
 
 namespace {
 
+constexpr int32_t kQueueDepth = 2;
+
 bool softwareRenderer()
 {
     const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -69,9 +71,11 @@ bool ExportOutput::open(const ExportStepParams& job, int32_t w, int32_t h)
         return fail("Cannot write the output " + job.outputPath + ": " + why);
     }
     const auto bytes = HwEncoder::pictureBytes(input, w, h);
-    pipelineOn = pipeline.start(&encoder, static_cast<int32_t>(bytes), 4);
-    std::fprintf(stderr, "[RenderEngine] Encode pipeline: %s (queueDepth=4), %s\n",
-                 pipelineOn ? "ON (threaded)" : "OFF (inline fallback)",
+    // Two pictures ahead are enough to keep the encoder fed (it buffers frames of its own);
+    // each more costs a canvas of memory.
+    pipelineOn = pipeline.start(&encoder, static_cast<int32_t>(bytes), kQueueDepth);
+    std::fprintf(stderr, "[RenderEngine] Encode pipeline: %s (queueDepth=%d), %s\n",
+                 pipelineOn ? "ON (threaded)" : "OFF (inline fallback)", kQueueDepth,
                  yuvOnGpu ? "4:2:0 made on the GPU" : "4:2:0 made by the encode worker");
     return true;
 }

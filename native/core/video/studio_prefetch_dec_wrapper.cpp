@@ -109,7 +109,7 @@ bool StudioPrefetchDecWrapper::decodeFrameYuv(const uint8_t** y, const uint8_t**
         frameReady.wait(lock, [this] { return stopRequested.load() || !queue.empty() || endQueued; });
         if (stopRequested.load() || queue.empty())
             return false;
-        if (spare.size() < static_cast<size_t>(maxQueued))
+        if (spare.size() < kSparePictures)
             spare.push_back(std::move(current));
         current = std::move(queue.front());
         queue.pop_front();

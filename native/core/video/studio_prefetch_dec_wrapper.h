@@ -84,6 +84,7 @@ private:
     // Pictures handed out before: their plane buffers are reused for the next decodes,
     // so a long clip does not allocate (and the system zero) new memory every frame.
     std::vector<PrefetchedFrame> spare;
+    static constexpr size_t kSparePictures = 2; // the worker takes one per decode
     PrefetchedFrame current;
     std::atomic<bool> stopRequested{false};
     bool running = false;
