@@ -1,5 +1,7 @@
 #include "core/gl/gl_renderer.h"
 
+#include "core/gl/gl_objects.h"
+
 #include <GL/gl.h>
 #include <GL/glext.h>
 
@@ -211,64 +213,10 @@ void main() {
 }
 )";
 
-GLuint compileShader(GLenum type, const char* source)
-{
-    GLuint shader = glCreateShader(type);
-    if (!shader)
-        return 0;
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[512] = {0};
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        std::fprintf(stderr, "[GlRenderer] Shader compile error: %s\n", log);
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
-bool linkProgram(GLuint program)
-{
-    glLinkProgram(program);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[512] = {0};
-        glGetProgramInfoLog(program, sizeof log, nullptr, log);
-        std::fprintf(stderr, "[GlRenderer] Program link error: %s\n", log);
-        return false;
-    }
-    return true;
-}
-
 // Compiles the shared vertex shader with `fragment` into a program; 0 on failure.
 GLuint buildProgram(const char* fragment)
 {
-    GLuint vs = compileShader(GL_VERTEX_SHADER, kVertexShader);
-    GLuint fs = compileShader(GL_FRAGMENT_SHADER, fragment);
-    if (!vs || !fs) {
-        if (vs)
-            glDeleteShader(vs);
-        if (fs)
-            glDeleteShader(fs);
-        return 0;
-    }
-    GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glBindAttribLocation(program, 0, "aPos");
-    glBindAttribLocation(program, 1, "aTexCoord");
-    bool linked = linkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    if (!linked) {
-        glDeleteProgram(program);
-        return 0;
-    }
-    return program;
+    return buildGlProgram(kVertexShader, fragment);
 }
 
 void setLinearClamp(GLenum filter = GL_LINEAR)
@@ -476,21 +424,8 @@ void GlRenderer::release()
 
 bool GlRenderer::createFramebuffer(int32_t width, int32_t height)
 {
-    glGenTextures(1, &fboTexture);
-    glBindTexture(GL_TEXTURE_2D, fboTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, fboTexture, 0);
-    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (status != GL_FRAMEBUFFER_COMPLETE) {
-        std::fprintf(stderr, "[GlRenderer] FBO incomplete: 0x%x\n", status);
+    if (!createRgbaTarget(width, height, true, fboTexture, fbo))
         return false;
-    }
     std::fprintf(stderr, "[GlRenderer] FBO created (%dx%d)\n", width, height);
     return true;
 }
