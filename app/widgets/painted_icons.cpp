@@ -33,9 +33,43 @@ QPixmap painted(int size, Draw&& draw)
     return c.pixmap;
 }
 
+// The outline of a cloud filling the lower two thirds of an s x s square.
+QPainterPath cloudPath(qreal s)
+{
+    QPainterPath base;
+    base.addRoundedRect(QRectF(s * 0.08, s * 0.46, s * 0.84, s * 0.32), s * 0.16, s * 0.16);
+    QPainterPath left;
+    left.addEllipse(QRectF(s * 0.18, s * 0.34, s * 0.32, s * 0.32));
+    QPainterPath right;
+    right.addEllipse(QRectF(s * 0.36, s * 0.2, s * 0.42, s * 0.42));
+    return base.united(left).united(right);
+}
+
 } // namespace
 
 namespace PaintedIcons {
+
+QPixmap cloudDownload(int size, const QColor& colour)
+{
+    return painted(size, [&](QPainter& p, qreal s) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawPath(cloudPath(s));
+        p.setPen(QPen(Qt::white, s * 0.07, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawLine(QPointF(s * 0.5, s * 0.36), QPointF(s * 0.5, s * 0.66));
+        p.drawPolyline(QPolygonF({QPointF(s * 0.39, s * 0.56), QPointF(s * 0.5, s * 0.67), QPointF(s * 0.61, s * 0.56)}));
+    });
+}
+
+QPixmap cloudOff(int size, const QColor& colour)
+{
+    return painted(size, [&](QPainter& p, qreal s) {
+        p.setPen(QPen(colour, s * 0.06, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(cloudPath(s));
+        p.drawLine(QPointF(s * 0.12, s * 0.14), QPointF(s * 0.88, s * 0.9));
+    });
+}
 
 QPixmap warningTriangle(int size, const QColor& colour)
 {

@@ -19,5 +19,8 @@ QPixmap priorityHigh(int size, const QColor& colour);
 QPixmap systemUpdate(int size, const QColor& colour);
 QPixmap document(int size, const QColor& colour);
 QPixmap tick(int size, const QColor& colour);
+// A cloud with a down arrow, and a cloud crossed out.
+QPixmap cloudDownload(int size, const QColor& colour);
+QPixmap cloudOff(int size, const QColor& colour);
 
 } // namespace PaintedIcons

@@ -66,6 +66,38 @@ FakeResponse FakeResponse::text(std::string body, int status, std::string conten
     return r;
 }
 
+FakeResponse FakeResponse::bytes(std::string body, std::string contentType)
+{
+    return text(std::move(body), 200, std::move(contentType));
+}
+
+namespace {
+
+// Sends a byte route's body piece by piece; false (closing the connection) once the
+// body ends before the announced length or after a stall.
+bool provideBody(const FakeResponse& out, size_t offset, httplib::DataSink& sink)
+{
+    const size_t total = out.body.size();
+    if (offset >= total && out.unannounced) {
+        sink.done();
+        return true;
+    }
+    if (offset >= total)
+        return false;
+    if (out.stallAfterBytes >= 0 && offset >= static_cast<size_t>(out.stallAfterBytes)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(out.stallMs));
+        return false;
+    }
+    size_t end = out.chunkBytes > 0 ? std::min(total, offset + out.chunkBytes) : total;
+    if (out.stallAfterBytes >= 0)
+        end = std::min(end, std::max(offset + 1, static_cast<size_t>(out.stallAfterBytes)));
+    if (offset > 0 && out.chunkPauseMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(out.chunkPauseMs));
+    return sink.write(out.body.data() + offset, end - offset);
+}
+
+} // namespace
+
 FakeBackend::FakeBackend() : server_(std::make_unique<httplib::Server>()) {}
 
 FakeBackend::~FakeBackend() { stop(); }
@@ -95,7 +127,26 @@ bool FakeBackend::start()
         res.status = out.status;
         for (const auto& [k, v] : out.headers)
             res.set_header(k, v);
-        res.set_content(out.body, out.contentType);
+        if (!out.streamed()) {
+            res.set_content(out.body, out.contentType);
+            return;
+        }
+        const int now = ++inFlight_;
+        for (int seen = maxInFlight_.load(); now > seen && !maxInFlight_.compare_exchange_weak(seen, now);) {
+        }
+        const size_t length = out.announcedLength >= 0 ? static_cast<size_t>(out.announcedLength) : out.body.size();
+        auto body = std::make_shared<FakeResponse>(std::move(out));
+        if (body->unannounced) {
+            res.set_chunked_content_provider(
+                body->contentType,
+                [body](size_t offset, httplib::DataSink& sink) { return provideBody(*body, offset, sink); },
+                [this](bool) { --inFlight_; });
+            return;
+        }
+        res.set_content_provider(
+            length, body->contentType,
+            [body](size_t offset, size_t, httplib::DataSink& sink) { return provideBody(*body, offset, sink); },
+            [this](bool) { --inFlight_; });
     };
     server_->Get(".*", handle);
     server_->Post(".*", handle);

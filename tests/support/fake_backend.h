@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -50,9 +51,23 @@ struct FakeResponse {
     std::map<std::string, std::string> headers;
     int delayMs = 0; // answer late, for time-out tests
 
+    // Byte routes: the body is sent in pieces of `chunkBytes` (0: all at once) with
+    // `chunkPauseMs` between them. `announcedLength` (>= 0) replaces the Content-Length
+    // sent; a body shorter than it ends with the connection closed. `stallAfterBytes`
+    // (>= 0) stops sending after that many bytes for `stallMs`, then closes.
+    size_t chunkBytes = 0;
+    int chunkPauseMs = 0;
+    long long announcedLength = -1;
+    long long stallAfterBytes = -1;
+    int stallMs = 0;
+    bool unannounced = false; // chunked transfer encoding, no Content-Length
+
+    bool streamed() const { return chunkBytes > 0 || announcedLength >= 0 || stallAfterBytes >= 0 || unannounced; }
+
     static FakeResponse json(const nlohmann::ordered_json& body, int status = 200);
     static FakeResponse text(std::string body, int status = 200,
                              std::string contentType = "text/plain");
+    static FakeResponse bytes(std::string body, std::string contentType = "application/octet-stream");
 };
 
 // A real HTTP server on 127.0.0.1 with a free port, answering from per-test tables
@@ -87,6 +102,10 @@ public:
     void clearRequests();
     // Waits until at least n requests were recorded; false on time-out.
     bool waitForRequests(size_t n, int timeoutMs = 5000) const;
+    // Requests whose answer is still being sent, now and at most since the last reset.
+    int inFlight() const { return inFlight_.load(); }
+    int maxInFlight() const { return maxInFlight_.load(); }
+    void resetMaxInFlight() { maxInFlight_.store(inFlight_.load()); }
 
 private:
     struct Route {
@@ -103,6 +122,8 @@ private:
     mutable std::condition_variable cv_;
     std::vector<Route> routes_;
     std::vector<RecordedRequest> requests_;
+    std::atomic<int> inFlight_{0};
+    std::atomic<int> maxInFlight_{0};
 };
 
 } // namespace testsupport
