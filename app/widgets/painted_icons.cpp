@@ -61,6 +61,28 @@ QPixmap cloudDownload(int size, const QColor& colour)
     });
 }
 
+QPixmap globe(int size, const QColor& colour)
+{
+    return painted(size, [&](QPainter& p, qreal s) {
+        p.setPen(QPen(colour, s * 0.07));
+        p.setBrush(Qt::NoBrush);
+        const QRectF ball(s * 0.1, s * 0.1, s * 0.8, s * 0.8);
+        p.drawEllipse(ball);
+        p.drawEllipse(QRectF(s * 0.32, s * 0.1, s * 0.36, s * 0.8));
+        p.drawLine(QPointF(s * 0.1, s * 0.5), QPointF(s * 0.9, s * 0.5));
+    });
+}
+
+QPixmap magnifier(int size, const QColor& colour)
+{
+    return painted(size, [&](QPainter& p, qreal s) {
+        p.setPen(QPen(colour, s * 0.1, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(s * 0.14, s * 0.14, s * 0.52, s * 0.52));
+        p.drawLine(QPointF(s * 0.6, s * 0.6), QPointF(s * 0.86, s * 0.86));
+    });
+}
+
 QPixmap cloudOff(int size, const QColor& colour)
 {
     return painted(size, [&](QPainter& p, qreal s) {

@@ -22,5 +22,7 @@ QPixmap tick(int size, const QColor& colour);
 // A cloud with a down arrow, and a cloud crossed out.
 QPixmap cloudDownload(int size, const QColor& colour);
 QPixmap cloudOff(int size, const QColor& colour);
+QPixmap globe(int size, const QColor& colour);
+QPixmap magnifier(int size, const QColor& colour);
 
 } // namespace PaintedIcons
