@@ -1,0 +1,245 @@
+// The font service against packaged fonts served by the fake backend: picker downloads
+// three at a time, sessions that drop waiting work, the disk cache across a restart,
+// and the weight, bytes and live-source rules.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontInfo>
+#include <QRawFont>
+
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
+
+#include "app/services/font_service.h"
+#include "support/fake_backend.h"
+#include "support/isolated_home.h"
+#include "support/run_task.h"
+
+using testsupport::FakeBackend;
+using testsupport::FakeResponse;
+using testsupport::run;
+
+namespace {
+
+const char* const kFonts[] = {
+    "/usr/share/fonts/truetype/lato/Lato-Regular.ttf",
+    "/usr/share/fonts/truetype/lato/Lato-Bold.ttf",
+    "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf",
+    "/usr/share/fonts/truetype/noto/NotoNaskhArabic-Regular.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+};
+
+std::string readAll(const char* path)
+{
+    QFile f(QString::fromLatin1(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+}
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+class Fonts : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(backend.start());
+        FontService::resetForTesting();
+        FontService::setHttpTimeoutForTesting(5000);
+    }
+    void TearDown() override { FontService::resetForTesting(); }
+
+    // A catalogue entry named `family` whose regular face is served at /f/<i>.ttf.
+    FontEntry serve(const QString& family, int font, int pauseMs = 0)
+    {
+        const std::string path = "/f/" + std::to_string(served_++) + ".ttf";
+        FakeResponse r = FakeResponse::bytes(readAll(kFonts[font]), "font/ttf");
+        r.chunkBytes = 16384;
+        r.chunkPauseMs = pauseMs;
+        backend.on("GET", path, r);
+        FontEntry e;
+        e.family = family;
+        e.variants = {QStringLiteral("regular")};
+        e.files = {{QStringLiteral("regular"), QString::fromStdString(backend.baseUrl() + path)}};
+        return e;
+    }
+
+    testsupport::IsolatedHome home;
+    FakeBackend backend;
+    int served_ = 0;
+};
+
+TEST_F(Fonts, PickerDownloadsThreeAtATimeAndDrawTheDownloadedFace)
+{
+    const int session = FontService::startNewPreviewSession();
+    std::vector<QCoro::Task<void>> waits;
+    std::vector<FontEntry> entries;
+    for (int i = 0; i < 5; ++i)
+        entries.push_back(serve(QStringLiteral("Face %1").arg(i), i, 40));
+    for (const FontEntry& e : entries)
+        waits.push_back(FontService::ensureFontReady(e, session, false));
+    // Asking again while queued shares the first wait.
+    waits.push_back(FontService::ensureFontReady(entries[4], session, false));
+    for (auto& w : waits)
+        run(std::move(w));
+    EXPECT_LE(backend.maxInFlight(), 3);
+    EXPECT_EQ(backend.requestCount(), 5u);
+    for (const FontEntry& e : entries) {
+        const auto face = FontService::face(e.family);
+        ASSERT_TRUE(face) << e.family.toStdString();
+        EXPECT_TRUE(face->file.startsWith(QFileInfo(face->file).path())) << "registered from a file";
+        QFont font(face->qtFamily);
+        EXPECT_TRUE(QFontInfo(font).exactMatch()) << face->qtFamily.toStdString();
+    }
+    EXPECT_EQ(FontService::face(QStringLiteral("Face 0"))->qtFamily, QStringLiteral("Lato"));
+    EXPECT_TRUE(FontService::manifest().empty()) << "picker faces are never cached";
+}
+
+TEST_F(Fonts, NewSessionCompletesWaitingRequestsWithoutDownloading)
+{
+    const int session = FontService::startNewPreviewSession();
+    std::vector<QCoro::Task<void>> waits;
+    for (int i = 0; i < 5; ++i) {
+        FontEntry e = serve(QStringLiteral("Slow %1").arg(i), i % 2, 300);
+        waits.push_back(FontService::ensureFontReady(e, session, false));
+    }
+    ASSERT_TRUE(backend.waitForRequests(3));
+    EXPECT_EQ(FontService::startNewPreviewSession(), session + 1);
+    for (auto& w : waits)
+        run(std::move(w));
+    EXPECT_EQ(backend.requestCount(), 3u) << "the two queued ones never asked";
+    EXPECT_FALSE(FontService::isFontRegistered(QStringLiteral("Slow 4")));
+}
+
+TEST_F(Fonts, FailedAndNonFontAnswersAreNotKept)
+{
+    const int session = FontService::startNewPreviewSession();
+    FontEntry missing = serve(QStringLiteral("Missing"), 0);
+    missing.menu = QString::fromStdString(backend.baseUrl() + "/nothing.ttf");
+    const int before = FontStateNotifier::instance().value();
+    run(FontService::ensureFontReady(missing, session, true));
+    EXPECT_TRUE(FontService::isFontFailed(QStringLiteral("Missing_preview")));
+    EXPECT_GT(FontStateNotifier::instance().value(), before);
+
+    backend.on("GET", "/html.ttf", FakeResponse::text("<html>sorry</html>", 200, "text/html"));
+    FontEntry html;
+    html.family = QStringLiteral("Html");
+    html.files = {{QStringLiteral("regular"), QString::fromStdString(backend.baseUrl() + "/html.ttf")}};
+    run(FontService::cacheFont(html));
+    EXPECT_FALSE(FontService::isFontRegistered(QStringLiteral("Html")));
+    EXPECT_TRUE(FontService::manifest().empty());
+    EXPECT_FALSE(QFileInfo::exists(FontService::fontsCacheDir() + QStringLiteral("/Html.ttf")));
+
+    // A menu face is held for the picker only.
+    FontEntry menu = serve(QStringLiteral("Menu Face"), 2);
+    menu.menu = menu.regularUrl();
+    run(FontService::ensureFontReady(menu, session, true));
+    ASSERT_TRUE(FontService::previewFont(QStringLiteral("Menu Face_preview"), 20));
+    EXPECT_TRUE(FontService::previewFont(QStringLiteral("Menu Face_preview"), 20)->isValid());
+    EXPECT_FALSE(FontService::face(QStringLiteral("Menu Face_preview")));
+}
+
+TEST_F(Fonts, CachedFacesReturnAfterRestartAndADeletedFileIsFetchedAgain)
+{
+    const FontEntry lato = serve(QStringLiteral("Noto Sans JP"), 0);
+    run(FontService::cacheFont(lato));
+    const QString file = FontService::fontsCacheDir() + QStringLiteral("/Noto_Sans_JP.ttf");
+    EXPECT_EQ(FontService::manifest().at(QStringLiteral("Noto Sans JP")), file);
+
+    FontService::resetForTesting();
+    run(FontService::loadCachedFonts());
+    ASSERT_TRUE(FontService::isFontRegistered(QStringLiteral("Noto Sans JP")));
+    EXPECT_EQ(FontService::face(QStringLiteral("Noto Sans JP"))->file, file);
+    EXPECT_EQ(backend.requestCount(), 1u);
+
+    // Export: the catalogue entry is needed to fetch again.
+    FontService::resetForTesting();
+    ASSERT_TRUE(QFile::remove(file));
+    run(FontService::loadCachedFonts());
+    EXPECT_FALSE(FontService::isFontRegistered(QStringLiteral("Noto Sans JP")));
+    run(FontService::ensureFontReadyForExport(QStringLiteral("Noto Sans JP"))); // not in the catalogue: warning only
+    EXPECT_FALSE(FontService::isFontRegistered(QStringLiteral("Noto Sans JP")));
+    run(FontService::cacheFont(lato));
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(backend.requestCount(), 2u);
+
+    run(FontService::ensureFontReadyForExport(QStringLiteral("Arial")));
+    EXPECT_EQ(backend.requestCount(), 2u) << "system names need nothing";
+}
+
+TEST(FontRules, WeightsBytesAndLiveSources)
+{
+    testsupport::IsolatedHome home;
+    FontService::resetForTesting();
+    EXPECT_EQ(FontService::getWeightsForFamily(QStringLiteral("Mukta")), (QList<int>{200, 300, 400, 500, 600, 700, 800}));
+    EXPECT_EQ(FontService::getWeightsForFamily(QStringLiteral("Unknown")), (QList<int>{400, 700}));
+
+    struct PathCase {
+        const char* family;
+        int weight;
+        bool italic;
+        const char* path;
+    };
+    const PathCase paths[] = {
+        {"Poppins", 600, true, "assets/preloaded_fonts/Poppins-SemiBoldItalic.ttf"},
+        {"Poppins", 400, true, "assets/preloaded_fonts/Poppins-Italic.ttf"},
+        {"Tiro Devanagari Hindi", 400, false, "assets/preloaded_fonts/TiroDevanagariHindi-Regular.ttf"},
+        {"Hind", 450, false, "assets/preloaded_fonts/Hind-Regular.ttf"},
+        {"Lato", 400, false, ""},
+    };
+    for (const PathCase& c : paths)
+        EXPECT_EQ(FontService::preloadedAssetPath(QString::fromLatin1(c.family), c.weight, c.italic), QString::fromLatin1(c.path))
+            << c.family << c.weight;
+
+    EXPECT_EQ(FontService::safeName(QStringLiteral("Noto Sans JP")), QStringLiteral("Noto_Sans_JP"));
+    EXPECT_EQ(FontService::liveFontSource(QString()).path, QString());
+    const LiveFontSource poppins = FontService::liveFontSource(QStringLiteral("Poppins, sans-serif"));
+    EXPECT_EQ(poppins.path, QStringLiteral("asset:assets/preloaded_fonts/Poppins-Bold.ttf"));
+    EXPECT_TRUE(poppins.bold);
+    EXPECT_FALSE(FontService::getFontBytes(QStringLiteral("Nothing"), false, 400));
+}
+
+// The shipped stand-ins register by path under their own family and weight.
+TEST(FontRules, PreloadedFamiliesDrawByName)
+{
+    FontService::resetForTesting();
+    FontService::registerPreloadedFonts();
+    struct Case {
+        const char* name;
+        const char* family;
+        int weight;
+        bool italic;
+    };
+    const Case cases[] = {
+        {"Poppins|600italic", "Poppins", 600, true},
+        {"Mukta|800", "Mukta", 800, false},
+        {"Tiro Devanagari Hindi|400", "Tiro Devanagari Hindi", 400, false},
+    };
+    for (const Case& c : cases) {
+        const auto face = FontService::face(QString::fromLatin1(c.name));
+        ASSERT_TRUE(face) << c.name;
+        EXPECT_EQ(face->qtFamily, QString::fromLatin1(c.family));
+        EXPECT_EQ(face->weight, c.weight) << c.name;
+        EXPECT_EQ(face->italic, c.italic) << c.name;
+        QFont font(face->qtFamily);
+        font.setWeight(QFont::Weight(c.weight));
+        font.setItalic(c.italic);
+        EXPECT_TRUE(QFontInfo(font).exactMatch()) << c.name;
+    }
+    const auto bytes = FontService::getFontBytes(QStringLiteral("Poppins"), true, 600);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(QRawFont(*bytes, 12).familyName(), QStringLiteral("Poppins"));
+    // Hind ships no italics and no 900: the nearest upright weight answers.
+    EXPECT_TRUE(FontService::getFontBytes(QStringLiteral("Hind"), false, 900));
+}
+
+} // namespace
