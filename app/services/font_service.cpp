@@ -32,6 +32,7 @@
 #include "app/services/app_dirs.h"
 #include "app/services/app_logger.h"
 #include "app/utils/atomic_json_file.h"
+#include "app/utils/font_name_table.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ struct FontState {
     std::map<QString, FontFace> faces;               // registered name -> face
     std::map<QString, QByteArray> previewBytes;      // "<family>_preview" -> menu face
     std::set<QString> failed;
+    QList<CustomFontEntry> customFonts;
     std::deque<DownloadTask> queue;
     std::map<QString, QFuture<void>> pending;
     int running = 0;
@@ -526,26 +528,121 @@ QCoro::Task<void> FontService::loadCachedFonts()
 
 QCoro::Task<void> FontService::loadCustomFonts()
 {
+    FontState& s = st();
     try {
         const QString path = customFontsDir() + QStringLiteral("/custom_fonts.json");
         if (!QFileInfo::exists(path))
             co_return;
         const Json doc = co_await AtomicJsonFile::read(path);
         if (!doc.is_array())
-            co_return;
-        int loaded = 0;
-        for (const Json& entry : doc) {
-            if (!entry.is_object() || !entry.contains("filePath") || !entry["filePath"].is_string() ||
-                !entry.contains("family") || !entry["family"].is_string())
+            throw std::runtime_error("the custom font list is not a JSON array");
+        QList<CustomFontEntry> list;
+        for (const Json& element : doc) {
+            CustomFontEntry e;
+            try {
+                e.family = text(element, "family");
+                e.fileName = text(element, "fileName");
+                e.filePath = text(element, "filePath");
+                e.addedAt = QDateTime::fromString(text(element, "addedAt"), Qt::ISODateWithMs);
+            } catch (const std::invalid_argument&) {
+                continue; // a malformed element is skipped, never the whole list
+            }
+            if (!element.is_object())
                 continue;
-            const QString file = QString::fromStdString(entry["filePath"].get<std::string>());
-            if (fileExists(file) && registerFontFile(QString::fromStdString(entry["family"].get<std::string>()), file))
-                ++loaded;
+            if (!e.addedAt.isValid())
+                e.addedAt = QDateTime::currentDateTime();
+            list.push_back(e);
         }
-        qDebug().noquote() << QStringLiteral("FontService: loaded %1 custom fonts").arg(loaded);
-    } catch (...) {
-        // the user's fonts are optional; a broken list registers nothing
+        s.customFonts = list;
+        for (const CustomFontEntry& e : list)
+            if (fileExists(e.filePath))
+                registerFontFile(e.family, e.filePath);
+        qDebug().noquote() << QStringLiteral("FontService: loaded %1 custom fonts").arg(list.size());
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "FontService.loadCustomFonts error:" << e.what();
     }
+}
+
+namespace {
+
+QCoro::Task<void> saveCustomFonts()
+{
+    Json list = Json::array();
+    for (const CustomFontEntry& e : st().customFonts)
+        list.push_back({{"family", e.family.toStdString()},
+                        {"fileName", e.fileName.toStdString()},
+                        {"filePath", e.filePath.toStdString()},
+                        {"addedAt", e.addedAt.toString(Qt::ISODateWithMs).toStdString()}});
+    try {
+        const QString path = FontService::customFontsDir() + QStringLiteral("/custom_fonts.json");
+        co_await AtomicJsonFile::write(path, list);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "FontService._saveCustomManifest error:" << e.what();
+    }
+}
+
+} // namespace
+
+QCoro::Task<std::optional<CustomFontEntry>> FontService::addCustomFont(QString path)
+{
+    FontState& s = st();
+    try {
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly))
+            co_return std::nullopt;
+        const QByteArray bytes = in.readAll();
+        const FontNameTable::Kind kind = FontNameTable::kindOf(bytes);
+        if (kind == FontNameTable::Kind::none)
+            co_return std::nullopt;
+        const QString family = FontNameTable::family(bytes).value_or(FontNameTable::familyFromFileName(path));
+        if (family.isEmpty())
+            co_return std::nullopt;
+        for (const CustomFontEntry& e : s.customFonts)
+            if (e.family == family)
+                co_return e;
+        const QDateTime now = QDateTime::currentDateTime();
+        const QString extension = kind == FontNameTable::Kind::collection ? QStringLiteral("ttc")
+                                  : path.toLower().endsWith(QStringLiteral(".otf")) ? QStringLiteral("otf")
+                                                                                     : QStringLiteral("ttf");
+        const QString copy = customFontsDir() + QLatin1Char('/') + safeName(family) + QLatin1Char('_') +
+                             QString::number(now.toMSecsSinceEpoch()) + QLatin1Char('.') + extension;
+        QDir().mkpath(customFontsDir());
+        QSaveFile out(copy);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+            throw std::runtime_error("cannot write " + copy.toStdString());
+        s.faces.erase(family); // a family removed earlier registers again
+        if (!registerFontFile(family, copy)) {
+            QFile::remove(copy); // a damaged font is neither kept nor listed
+            co_return std::nullopt;
+        }
+        const CustomFontEntry entry{family, FontNameTable::fileNameOf(path), copy, now};
+        s.customFonts.push_back(entry);
+        co_await saveCustomFonts();
+        FontStateNotifier::instance().raise();
+        co_return entry;
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "FontService.addCustomFont error:" << e.what();
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> FontService::removeCustomFont(QString family)
+{
+    FontState& s = st();
+    const auto it = std::find_if(s.customFonts.begin(), s.customFonts.end(),
+                                 [&](const CustomFontEntry& e) { return e.family == family; });
+    if (it == s.customFonts.end())
+        co_return;
+    QFile::remove(it->filePath);
+    s.customFonts.erase(it);
+    s.faces.erase(family);
+    co_await saveCustomFonts();
+    FontStateNotifier::instance().raise();
+}
+
+QList<CustomFontEntry> FontService::customFonts()
+{
+    return st().customFonts;
 }
 
 // ---- catalogue -----------------------------------------------------------------------
@@ -721,9 +818,9 @@ std::optional<QByteArray> FontService::getFontBytes(const QString& family, bool 
                 qDebug().noquote() << "FontService.getFontBytes: asset not found" << asset;
         }
     }
-    for (const auto& [name, face] : st().faces)
-        if (name == family && face.file.startsWith(customFontsDir()))
-            if (auto bytes = readBytes(face.file))
+    for (const CustomFontEntry& e : st().customFonts)
+        if (e.family == family && fileExists(e.filePath))
+            if (auto bytes = readBytes(e.filePath))
                 return bytes;
     QString key;
     if (italic)

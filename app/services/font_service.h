@@ -4,6 +4,7 @@
 #include <qcoro/qcorofwd.h>
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -39,6 +40,14 @@ struct FontFace {
     int weight = 400;
     bool italic = false;
     QString file;
+};
+
+// A font the user imported; the copy lives in "<files>/cache/fonts/custom".
+struct CustomFontEntry {
+    QString family;
+    QString fileName; // as picked
+    QString filePath; // the copy
+    QDateTime addedAt;
 };
 
 struct LiveFontSource {
@@ -103,6 +112,13 @@ public:
     static QCoro::Task<void> ensureFontReadyForExport(QString family);
     static std::optional<QByteArray> getFontBytes(const QString& family, bool italic, int weight);
     static LiveFontSource liveFontSource(const QString& fontFamily);
+
+    // Imports a TrueType, OpenType or collection file: copied, registered and listed
+    // only when it is a font that registers; the entry already listed for its family;
+    // nothing for anything else.
+    static QCoro::Task<std::optional<CustomFontEntry>> addCustomFont(QString path);
+    static QCoro::Task<void> removeCustomFont(QString family);
+    static QList<CustomFontEntry> customFonts();
 
     static bool isPreloadedFamily(const QString& family);
     static bool isSystemFamily(const QString& family);

@@ -17,7 +17,19 @@ using testsupport::run;
 
 namespace {
 
-class AssetCache : public AssetsFixture {};
+class AssetCache : public AssetsFixture {
+protected:
+    // 8000 bytes in pieces of 1000 that stop for seconds after `stallAt` bytes.
+    QString serveStalling(const std::string& path, long long stallAt)
+    {
+        FakeResponse served = FakeResponse::bytes(std::string(8000, 's'));
+        served.chunkBytes = 1000;
+        served.stallAfterBytes = stallAt;
+        served.stallMs = 4000;
+        backend.on("GET", path, served);
+        return url(path);
+    }
+};
 
 QString gfxPath(const QString& url)
 {
@@ -165,12 +177,7 @@ TEST_F(AssetCache, ProgressRisesToOneOnlyWithAnAnnouncedLength)
 
 TEST_F(AssetCache, CancelledDownloadStoresNothing)
 {
-    FakeResponse served = FakeResponse::bytes(std::string(4000, 'c'));
-    served.chunkBytes = 1000;
-    served.stallAfterBytes = 1000;
-    served.stallMs = 3000;
-    backend.on("GET", "/c/clip.mp4", served);
-    const QString u = url("/c/clip.mp4");
+    const QString u = serveStalling("/c/clip.mp4", 1000);
     bool started = false;
     auto task = AssetCacheService::getFileWithProgress(u, [&](double) { started = true; }, CacheType::gfx);
     ASSERT_TRUE(waitUntil([&] { return started; }));
@@ -181,12 +188,7 @@ TEST_F(AssetCache, CancelledDownloadStoresNothing)
 
 TEST_F(AssetCache, ProcessKilledMidWriteLeavesNoCacheFile)
 {
-    FakeResponse served = FakeResponse::bytes(std::string(8000, 'k'));
-    served.chunkBytes = 1000;
-    served.stallAfterBytes = 2000;
-    served.stallMs = 4000;
-    backend.on("GET", "/k/clip.mp4", served);
-    const QString u = url("/k/clip.mp4");
+    const QString u = serveStalling("/k/clip.mp4", 2000);
 
     QProcess helper;
     helper.start(QStringLiteral(ASSET_CACHE_KILL_HELPER), {u});

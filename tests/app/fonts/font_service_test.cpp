@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/services/font_service.h"
+#include "app/utils/font_name_table.h"
 #include "support/fake_backend.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
@@ -240,6 +242,129 @@ TEST(FontRules, PreloadedFamiliesDrawByName)
     EXPECT_EQ(QRawFont(*bytes, 12).familyName(), QStringLiteral("Poppins"));
     // Hind ships no italics and no 900: the nearest upright weight answers.
     EXPECT_TRUE(FontService::getFontBytes(QStringLiteral("Hind"), false, 900));
+}
+
+} // namespace
+
+namespace {
+
+// A minimal sfnt with one 'name' table holding the given nameID 1 records.
+QByteArray fontWithNames(const std::vector<std::pair<int, QByteArray>>& records)
+{
+    auto u16 = [](QByteArray& b, int v) { b.append(char(v >> 8)).append(char(v & 0xFF)); };
+    auto u32 = [&](QByteArray& b, int v) { u16(b, v >> 16); u16(b, v & 0xFFFF); };
+    QByteArray storage;
+    QByteArray table;
+    u16(table, 0);
+    u16(table, int(records.size()));
+    u16(table, 6 + 12 * int(records.size()));
+    for (const auto& [platform, text] : records) {
+        u16(table, platform);
+        u16(table, platform == 3 ? 1 : 0);
+        u16(table, 0);
+        u16(table, 1);
+        u16(table, int(text.size()));
+        u16(table, int(storage.size()));
+        storage += text;
+    }
+    table += storage;
+    QByteArray font("\x00\x01\x00\x00", 4);
+    u16(font, 1);
+    u16(font, 0);
+    u16(font, 0);
+    u16(font, 0);
+    font += "name";
+    u32(font, 0);
+    u32(font, 12 + 16);
+    u32(font, int(table.size()));
+    return font + table;
+}
+
+QByteArray utf16be(const QString& s)
+{
+    QByteArray out;
+    for (const QChar c : s)
+        out.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+    return out;
+}
+
+TEST(FontNames, WindowsNameWinsAndFileNamesFallBack)
+{
+    const QByteArray mac("Foo Mac");
+    const QByteArray win = utf16be(QStringLiteral("Foo Win"));
+    EXPECT_EQ(FontNameTable::family(fontWithNames({{1, mac}, {3, win}})), QStringLiteral("Foo Win"));
+    EXPECT_EQ(FontNameTable::family(fontWithNames({{3, win}, {1, mac}})), QStringLiteral("Foo Win"));
+    EXPECT_EQ(FontNameTable::family(fontWithNames({{3, utf16be(QStringLiteral("   "))}, {1, mac}})), QStringLiteral("Foo Mac"));
+    // Cut anywhere, the reader answers without reading past the end.
+    const QByteArray whole = fontWithNames({{3, win}});
+    for (int n = 0; n < whole.size(); ++n)
+        FontNameTable::family(whole.left(n));
+
+    struct Case {
+        const char* path;
+        const char* family;
+    };
+    const Case cases[] = {
+        {"C:\\Fonts\\Open_Sans-SemiBoldItalic.ttf", "Open Sans"},
+        {"/home/u/My-Font.OTF", "My Font"},
+        {"/x/Brand_bold.Ttf", "Brand"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FontNameTable::familyFromFileName(QString::fromLatin1(c.path)), QString::fromLatin1(c.family)) << c.path;
+}
+
+TEST(CustomFonts, ImportListRestartAndRefusals)
+{
+    testsupport::IsolatedHome home;
+    FontService::resetForTesting();
+    const auto dejavu = run(FontService::addCustomFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")));
+    ASSERT_TRUE(dejavu);
+    EXPECT_EQ(dejavu->family, QStringLiteral("DejaVu Sans"));
+    EXPECT_TRUE(dejavu->filePath.startsWith(FontService::customFontsDir() + QStringLiteral("/DejaVu_Sans_")));
+    const auto again = run(FontService::addCustomFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")));
+    EXPECT_EQ(again->filePath, dejavu->filePath) << "the listed entry, nothing copied";
+
+    const auto cjk = run(FontService::addCustomFont(QStringLiteral("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc")));
+    ASSERT_TRUE(cjk);
+    EXPECT_TRUE(cjk->family.startsWith(QStringLiteral("Noto Sans CJK"))) << cjk->family.toStdString();
+    EXPECT_TRUE(cjk->filePath.endsWith(QStringLiteral(".ttc")));
+
+    FontService::resetForTesting();
+    run(FontService::loadCustomFonts());
+    EXPECT_EQ(FontService::customFonts().size(), 2);
+    EXPECT_TRUE(FontService::isFontRegistered(QStringLiteral("DejaVu Sans")));
+    EXPECT_TRUE(FontService::isFontRegistered(cjk->family));
+    EXPECT_TRUE(FontService::getFontBytes(QStringLiteral("DejaVu Sans"), false, 400));
+
+    testsupport::TempDir dir;
+    auto put = [&](const std::string& name, const QByteArray& bytes) {
+        const QString path = QString::fromStdString((dir / name).string());
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path;
+    };
+    QFile real(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"));
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    const QByteArray serif = real.readAll();
+    QByteArray random(4000, '\0');
+    for (int i = 0; i < random.size(); ++i)
+        random[i] = char((i * 7919 + 13) % 251);
+    const QString refused[] = {
+        put("web.woff", QByteArray("wOFF") + serif.mid(4, 2000)),
+        put("tiny.ttf", QByteArray("\x00\x01\x00", 3)),
+        put("cut.ttf", serif.left(3000)),
+        put("random.ttf", random),
+        put("header-only.ttf", fontWithNames({{1, "Only Names"}})),
+    };
+    for (const QString& path : refused)
+        EXPECT_FALSE(run(FontService::addCustomFont(path))) << path.toStdString();
+    EXPECT_EQ(QDir(FontService::customFontsDir()).entryList({QStringLiteral("*.tt*"), QStringLiteral("*.otf")}, QDir::Files).size(), 2);
+
+    run(FontService::removeCustomFont(QStringLiteral("DejaVu Sans")));
+    run(FontService::removeCustomFont(QStringLiteral("Not Listed")));
+    EXPECT_EQ(FontService::customFonts().size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(dejavu->filePath));
 }
 
 } // namespace
