@@ -6,45 +6,17 @@
 #include <QFontMetricsF>
 #include <QTimer>
 
-#include <pango/pangocairo.h>
 #include <qcoro/qcorotask.h>
 
 #include <cstdio>
 
 #include "app/services/asset_cache_service.h"
 #include "app/services/font_service.h"
+#include "app/utils/pango_text_probe.h"
 
 namespace {
 
 constexpr int kPixelSize = 48;
-
-// The family Pango really drew `text` with, and the width in pixels.
-std::pair<QString, double> pangoRun(const QString& family, const QString& text)
-{
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
-    cairo_t* cr = cairo_create(surface);
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    PangoFontDescription* desc = pango_font_description_new();
-    pango_font_description_set_family(desc, family.toUtf8().constData());
-    pango_font_description_set_absolute_size(desc, kPixelSize * PANGO_SCALE);
-    pango_layout_set_font_description(layout, desc);
-    const QByteArray utf8 = text.toUtf8();
-    pango_layout_set_text(layout, utf8.constData(), int(utf8.size()));
-    PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
-    QString used;
-    if (PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0); line && line->runs) {
-        auto* run = static_cast<PangoGlyphItem*>(line->runs->data);
-        PangoFontDescription* real = pango_font_describe(run->item->analysis.font);
-        used = QString::fromUtf8(pango_font_description_get_family(real));
-        pango_font_description_free(real);
-    }
-    pango_font_description_free(desc);
-    g_object_unref(layout);
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-    return {used, double(logical.width) / PANGO_SCALE};
-}
 
 QCoro::Task<int> runCommand(QStringList args)
 {
@@ -72,10 +44,10 @@ QCoro::Task<int> runCommand(QStringList args)
             QFont font(face.qtFamily);
             font.setPixelSize(kPixelSize);
             const double qtWidth = QFontMetricsF(font).horizontalAdvance(text);
-            const auto [pangoFamily, pangoWidth] = pangoRun(face.qtFamily, text);
+            const PangoTextRun pango = pangoTextRun(face.qtFamily, text, kPixelSize);
             std::printf("qt family: %s (weight %d%s)\npango family: %s\nqt width: %.1f px\npango width: %.1f px\n",
-                        qPrintable(face.qtFamily), face.weight, face.italic ? ", italic" : "", qPrintable(pangoFamily),
-                        qtWidth, pangoWidth);
+                        qPrintable(face.qtFamily), face.weight, face.italic ? ", italic" : "", qPrintable(pango.family),
+                        qtWidth, pango.width);
             co_return 0;
         }
     } catch (const std::exception& e) {

@@ -17,6 +17,9 @@
 
 #include "app/services/font_service.h"
 #include "app/utils/font_name_table.h"
+#include "app/utils/pango_text_probe.h"
+
+#include <QFontMetricsF>
 #include "support/fake_backend.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
@@ -176,6 +179,34 @@ TEST_F(Fonts, CachedFacesReturnAfterRestartAndADeletedFileIsFetchedAgain)
 
     run(FontService::ensureFontReadyForExport(QStringLiteral("Arial")));
     EXPECT_EQ(backend.requestCount(), 2u) << "system names need nothing";
+}
+
+// A downloaded face is what both the toolkit and the native text layer draw, at the
+// same width, so on-screen bounds match the export.
+TEST_F(Fonts, ToolkitAndPangoAgreeOnDownloadedFaces)
+{
+    struct Case {
+        const char* family;
+        int font;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Latin Face", 0, "Breaking news from the city hall"},
+        {"Devanagari Face", 2, "यह एक डेमो टेक्स्ट है जो फॉन्ट दिखाता है"},
+        {"Arabic Face", 3, "یہ ایک ڈیمو ٹیکسٹ ہے جو فونٹ دکھاتا ہے"},
+    };
+    for (const Case& c : cases) {
+        const FontEntry entry = serve(QString::fromLatin1(c.family), c.font);
+        run(FontService::cacheFont(entry));
+        const auto face = FontService::face(entry.family);
+        ASSERT_TRUE(face) << c.family;
+        QFont font(face->qtFamily);
+        font.setPixelSize(48);
+        const double qtWidth = QFontMetricsF(font).horizontalAdvance(QString::fromUtf8(c.text));
+        const PangoTextRun pango = pangoTextRun(face->qtFamily, QString::fromUtf8(c.text), 48);
+        EXPECT_EQ(pango.family, face->qtFamily) << c.family;
+        EXPECT_NEAR(pango.width, qtWidth, qtWidth * 0.02) << c.family;
+    }
 }
 
 TEST(FontRules, WeightsBytesAndLiveSources)
