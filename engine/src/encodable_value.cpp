@@ -1,6 +1,7 @@
 #include "engine/encodable_value.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <cstdio>
 #include <iterator>
 #include <stdexcept>
@@ -14,33 +15,63 @@ int64_t EncodableValue::longValue() const
     return get<int64_t>();
 }
 
+namespace {
+
+template <typename T>
+int compareScalars(const T& a, const T& b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// Element by element, then the shorter first. Each pair of elements is compared once,
+// so nested values cost time in proportion to their size, not to 2^depth.
+template <typename T, typename Compare>
+int compareSequences(const T& a, const T& b, Compare compare)
+{
+    auto x = a.begin();
+    auto y = b.begin();
+    for (; x != a.end() && y != b.end(); ++x, ++y) {
+        if (int c = compare(*x, *y))
+            return c;
+    }
+    return compareScalars(a.size(), b.size());
+}
+
+} // namespace
+
 // Type first, then content. std::variant's own comparisons cannot be used: the
 // type is recursive, and their constraints would depend on themselves.
-bool EncodableValue::operator<(const EncodableValue& other) const
+int EncodableValue::compare(const EncodableValue& other) const
 {
     if (index() != other.index())
-        return index() < other.index();
+        return compareScalars(index(), other.index());
     return std::visit(
-        [&](const auto& a) -> bool {
+        [&](const auto& a) -> int {
             using T = std::decay_t<decltype(a)>;
             const T& b = other.get<T>();
             if constexpr (std::is_same_v<T, std::monostate>)
-                return false;
+                return 0;
+            else if constexpr (std::is_same_v<T, std::string>)
+                return compareScalars(a.compare(b), 0);
             else if constexpr (std::is_same_v<T, EncodableMap>)
-                return std::lexicographical_compare(
-                    a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
-                        if (x.first < y.first)
-                            return true;
-                        if (y.first < x.first)
-                            return false;
-                        return x.second < y.second;
-                    });
+                return compareSequences(a, b, [](const auto& x, const auto& y) {
+                    if (int c = x.first.compare(y.first))
+                        return c;
+                    return x.second.compare(y.second);
+                });
             else if constexpr (std::is_same_v<T, EncodableList>)
-                return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+                return compareSequences(a, b, [](const auto& x, const auto& y) { return x.compare(y); });
+            else if constexpr (std::is_same_v<T, bool> || std::is_arithmetic_v<T>)
+                return compareScalars(a, b);
             else
-                return a < b;
+                return compareSequences(a, b, [](const auto& x, const auto& y) { return compareScalars(x, y); });
         },
         variant());
+}
+
+bool EncodableValue::operator<(const EncodableValue& other) const
+{
+    return compare(other) < 0;
 }
 
 bool EncodableValue::operator==(const EncodableValue& other) const

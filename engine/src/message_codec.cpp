@@ -1,6 +1,9 @@
 #include "engine/message_codec.h"
 
+#include <algorithm>
 #include <bit>
+#include <new>
+#include <stdexcept>
 #include <cstring>
 
 namespace engine {
@@ -27,6 +30,12 @@ enum Tag : uint8_t {
 // Nesting deeper than this is refused when decoding, so hostile input cannot
 // exhaust the stack.
 constexpr int kMaxDepth = 512;
+
+// A list's claimed count only bounds its length; room is reserved for at most this many
+// elements up front and the rest grows with the elements actually read. Reserving the
+// whole claim at every level let a message of nested lists reserve far more memory than
+// it could ever fill.
+constexpr size_t kMaxReservedElements = 1024;
 
 void writeRaw(std::vector<uint8_t>& out, const void* p, size_t n)
 {
@@ -160,20 +169,26 @@ std::optional<EncodableValue> StandardMessageCodec::decode(const uint8_t* data, 
 {
     if (size == 0)
         return EncodableValue();
-    ByteReader reader(data, size);
-    EncodableValue value;
-    std::string why;
-    if (!reader.readValue(value, why)) {
-        if (error)
-            *error = why;
+    // The reader answers running out of memory as a failed read; what is left to fail
+    // here is building the error text, and bad input must still give nothing back.
+    try {
+        ByteReader reader(data, size);
+        EncodableValue value;
+        std::string why;
+        if (!reader.readValue(value, why)) {
+            if (error)
+                *error = why;
+            return std::nullopt;
+        }
+        if (!reader.atEnd()) {
+            if (error)
+                *error = "trailing bytes after the value at offset " + std::to_string(reader.position());
+            return std::nullopt;
+        }
+        return value;
+    } catch (const std::exception&) {
         return std::nullopt;
     }
-    if (!reader.atEnd()) {
-        if (error)
-            *error = "trailing bytes after the value at offset " + std::to_string(reader.position());
-        return std::nullopt;
-    }
-    return value;
 }
 
 bool ByteReader::readBytes(void* dst, size_t n)
@@ -218,6 +233,18 @@ bool ByteReader::align(size_t alignment)
 }
 
 bool ByteReader::readValue(EncodableValue& out, std::string& error, int depth)
+{
+    try {
+        return readNested(out, error, depth);
+    } catch (const std::bad_alloc&) {
+        error = "out of memory while decoding at offset " + std::to_string(pos_);
+    } catch (const std::exception& e) {
+        error = std::string("decoding failed at offset ") + std::to_string(pos_) + ": " + e.what();
+    }
+    return false;
+}
+
+bool ByteReader::readNested(EncodableValue& out, std::string& error, int depth)
 {
     if (depth > kMaxDepth) {
         error = "nesting deeper than " + std::to_string(kMaxDepth);
@@ -320,10 +347,10 @@ bool ByteReader::readValue(EncodableValue& out, std::string& error, int depth)
         if (!readSize(n) || n > size_ - pos_)
             return truncated("list");
         EncodableList list;
-        list.reserve(n);
+        list.reserve(std::min<size_t>(n, kMaxReservedElements));
         for (uint32_t i = 0; i < n; ++i) {
             EncodableValue item;
-            if (!readValue(item, error, depth + 1))
+            if (!readNested(item, error, depth + 1))
                 return false;
             list.push_back(std::move(item));
         }
@@ -337,7 +364,7 @@ bool ByteReader::readValue(EncodableValue& out, std::string& error, int depth)
         EncodableMap map;
         for (uint32_t i = 0; i < n; ++i) {
             EncodableValue key, value;
-            if (!readValue(key, error, depth + 1) || !readValue(value, error, depth + 1))
+            if (!readNested(key, error, depth + 1) || !readNested(value, error, depth + 1))
                 return false;
             map.insert_or_assign(std::move(key), std::move(value));
         }

@@ -1,7 +1,12 @@
 // The standard message and method codecs, byte for byte.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <fstream>
 #include <random>
 
 #include "engine/message_codec.h"
@@ -191,6 +196,133 @@ TEST(Codec, RandomBytesNeverCrash)
             b = uint8_t(rng() % 16); // mostly valid tags, so decoding goes deep
         (void)codec().decode(data);
     }
+}
+
+// A map whose two keys are equal lists nested 40 deep, 166 bytes in all. Inserting the
+// second key compares it with the first at every level.
+std::vector<uint8_t> deepEqualKeysMap(int depth)
+{
+    std::vector<uint8_t> key;
+    for (int i = 0; i < depth; ++i) {
+        key.push_back(12);
+        key.push_back(1);
+    }
+    key.push_back(0);
+    std::vector<uint8_t> out{13, 2};
+    for (int entry = 0; entry < 2; ++entry) {
+        out.insert(out.end(), key.begin(), key.end());
+        out.push_back(0); // the entry's value: null
+    }
+    return out;
+}
+
+TEST(Codec, DeepEqualMapKeysDecodeToOneEntry)
+{
+    const auto message = deepEqualKeysMap(40);
+    ASSERT_EQ(message.size(), 166u);
+    auto decoded = codec().decode(message);
+    ASSERT_TRUE(decoded);
+    const auto* map = decoded->getIf<EncodableMap>();
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->size(), 1u);
+    // The deepest the decoder accepts, with keys that differ only at the bottom.
+    auto almost = deepEqualKeysMap(500);
+    almost[almost.size() / 2 - 1] = 1; // the first key ends in true, the second in null
+    decoded = codec().decode(almost);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->get<EncodableMap>().size(), 2u);
+}
+
+TEST(EncodableValue, OrderIsByTypeThenContentElementByElement)
+{
+    auto list = [](std::initializer_list<EncodableValue> items) { return EncodableValue(EncodableList(items)); };
+    auto map = [](EncodableValue k, EncodableValue v) {
+        EncodableMap m;
+        m[std::move(k)] = std::move(v);
+        return EncodableValue(std::move(m));
+    };
+    struct {
+        const char* name;
+        EncodableValue lower, higher;
+    } cases[] = {
+        {"null before everything", EncodableValue(), EncodableValue(false)},
+        {"numbers by value", EncodableValue(-1.5), EncodableValue(2.0)},
+        {"text by bytes", EncodableValue("ab"), EncodableValue("b")},
+        {"a prefix first", list({EncodableValue(1)}), list({EncodableValue(1), EncodableValue()})},
+        {"first differing element decides", list({EncodableValue(1), EncodableValue(9)}), list({EncodableValue(2)})},
+        {"typed lists by element", EncodableValue(std::vector<int32_t>{1, 2}), EncodableValue(std::vector<int32_t>{1, 3})},
+        {"maps by key before value", map(EncodableValue("a"), EncodableValue(9)), map(EncodableValue("b"), EncodableValue(1))},
+        {"maps by value on equal keys", map(EncodableValue("a"), EncodableValue(1)), map(EncodableValue("a"), EncodableValue(2))},
+        {"nested lists", list({list({EncodableValue(1)})}), list({list({EncodableValue(2)})})},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(c.lower < c.higher) << c.name;
+        EXPECT_FALSE(c.higher < c.lower) << c.name;
+        EXPECT_LT(c.lower.compare(c.higher), 0) << c.name;
+        EXPECT_GT(c.higher.compare(c.lower), 0) << c.name;
+        EXPECT_EQ(c.lower.compare(c.lower), 0) << c.name;
+    }
+}
+
+bool builtWithSanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}
+
+// Address space in use now, from /proc/self/statm.
+size_t addressSpaceInUse()
+{
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0;
+    statm >> pages;
+    return pages * size_t(sysconf(_SC_PAGESIZE));
+}
+
+// 500 nested lists, each claiming as many elements as the rest of a 16 MB message, then a
+// bad tag. Decoded in a child under an address-space limit: the child exits 0 when decode
+// answered nothing, 1 when it answered a value and 2 when an exception escaped it.
+TEST(Codec, NestedListClaimsFailCleanlyUnderAnAddressSpaceLimit)
+{
+    if (builtWithSanitizer())
+        GTEST_SKIP() << "sanitizers reserve address space of their own";
+    constexpr size_t kSize = 16u << 20;
+    std::vector<uint8_t> message;
+    message.reserve(kSize);
+    for (int level = 0; level < 500; ++level) {
+        const uint32_t rest = uint32_t(kSize - message.size() - 6);
+        message.push_back(12);
+        message.push_back(255);
+        message.insert(message.end(), reinterpret_cast<const uint8_t*>(&rest),
+                       reinterpret_cast<const uint8_t*>(&rest) + 4);
+    }
+    message.push_back(99);
+    message.resize(kSize, 0);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlim_t limit = addressSpaceInUse() + (512u << 20);
+        rlimit rl{limit, limit};
+        setrlimit(RLIMIT_AS, &rl);
+        try {
+            std::string error;
+            const bool refused = !codec().decode(message, &error) && !error.empty();
+            _exit(refused ? 0 : 1);
+        } catch (...) {
+            _exit(2);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the decoder died, signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the message was not refused, 2: an exception left decode";
 }
 
 TEST(MethodCodec, CallsAndEnvelopesRoundTrip)

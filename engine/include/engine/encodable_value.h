@@ -67,6 +67,8 @@ public:
     const EncodableVariant& variant() const { return v_; }
     EncodableVariant& variant() { return v_; }
 
+    // Negative, zero or positive as this value orders before, with or after other.
+    int compare(const EncodableValue& other) const;
     bool operator<(const EncodableValue& other) const;
     bool operator==(const EncodableValue& other) const;
     bool operator!=(const EncodableValue& other) const { return !(*this == other); }

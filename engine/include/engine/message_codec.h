@@ -40,12 +40,14 @@ public:
     // Alignment is counted from data; reading starts at start.
     ByteReader(const uint8_t* data, size_t size, size_t start = 0)
         : data_(data), size_(size), pos_(start <= size ? start : size) {}
-    // Reads one value; false on truncated or malformed input (error says why).
+    // Reads one value; false on truncated or malformed input (error says why). No
+    // exception leaves it: running out of memory is a failed read too.
     bool readValue(EncodableValue& out, std::string& error, int depth = 0);
     bool atEnd() const { return pos_ == size_; }
     size_t position() const { return pos_; }
 
 private:
+    bool readNested(EncodableValue& out, std::string& error, int depth);
     bool readBytes(void* dst, size_t n);
     bool readSize(uint32_t& size);
     bool align(size_t alignment);
