@@ -1,5 +1,7 @@
 #include "app/models/json_read.h"
 
+#include "app/models/json_document_builder.h"
+
 #include <cmath>
 #include <limits>
 
@@ -318,14 +320,9 @@ QString textForm(const Json* v)
 
 Json parseDocument(const std::string& text, int maxDepth)
 {
-    struct TooDeep {};
     try {
-        return Json::parse(text, [maxDepth](int depth, Json::parse_event_t, Json&) {
-            if (depth > maxDepth)
-                throw TooDeep{};
-            return true;
-        });
-    } catch (const TooDeep&) {
+        return JsonDocumentBuilder::parse(text, maxDepth);
+    } catch (const JsonDocumentBuilder::TooDeep&) {
         throw JsonReadError("", "not valid JSON: nested more than " + std::to_string(maxDepth) + " levels deep");
     } catch (const Json::exception& e) {
         throw JsonReadError("", std::string("not valid JSON: ") + e.what());

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
@@ -69,8 +68,7 @@ QCoro::Task<std::vector<ProjectModel>> ProjectService::loadAllProjects()
             if (!f.open(QIODevice::ReadOnly))
                 throw std::runtime_error("cannot open the file");
             const QByteArray bytes = f.readAll();
-            const auto doc = nlohmann::ordered_json::parse(bytes.begin(), bytes.end());
-            projects.push_back(ProjectModel::fromJson(doc));
+            projects.push_back(ProjectModel::parse(bytes.toStdString()));
         } catch (const std::exception& e) {
             AppLogger::warn(QStringLiteral("ProjectService"),
                             QStringLiteral("Skipped unreadable project %1: %2").arg(name, QString::fromLocal8Bit(e.what())));

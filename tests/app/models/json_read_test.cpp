@@ -124,6 +124,53 @@ INSTANTIATE_TEST_SUITE_P(Table, Colours,
                                            ColourCase{"transparent_red", "16711680", 0x00FF0000u}),
                          [](const ::testing::TestParamInfo<ColourCase>& info) { return std::string(info.param.name); });
 
+// What the reader answered before it was made linear: the library's callback parser with
+// the same depth rule. The one-pass reader must give the same document (key order and
+// repeated keys included) or the same error text.
+std::string callbackParserOutcome(const std::string& text, int maxDepth)
+{
+    struct TooDeep {};
+    try {
+        return Json::parse(text, [maxDepth](int depth, Json::parse_event_t, Json&) {
+                   if (depth > maxDepth)
+                       throw TooDeep{};
+                   return true;
+               }).dump();
+    } catch (const TooDeep&) {
+        return "error: not valid JSON: nested more than " + std::to_string(maxDepth) + " levels deep";
+    } catch (const Json::exception& e) {
+        return std::string("error: not valid JSON: ") + e.what();
+    }
+}
+
+std::string readerOutcome(const std::string& text, int maxDepth)
+{
+    try {
+        return parseDocument(text, maxDepth).dump();
+    } catch (const JsonReadError& e) {
+        return std::string("error: ") + e.what();
+    }
+}
+
+TEST(ParseDocument, AnswersLikeTheCallbackParser)
+{
+    std::string manyKeys = "{";
+    for (int i = 0; i < 40; ++i)
+        manyKeys += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ",";
+    manyKeys += "\"k5\": \"again\", \"k0\": [1], \"new\": null}";
+    const std::string cases[] = {
+        "{\"b\": 1, \"a\": 2, \"b\": 3}",
+        "{\"a\": {\"x\": 1}, \"a\": [2]}",
+        manyKeys,
+        "[[[]]]", "[[[1]]]", "[[[[]]]]", "[[[{}]]]", "[[{\"k\": 1}]]", "[[[{\"k\": 1}]]]",
+        "{\"a\": {\"b\": {}}}", "{\"a\": {\"b\": {\"c\": 1}}}", "{\"a\": {\"b\": {\"c\": {}}}}",
+        "[[[[[x", "[1, [2, [3]], {\"a\": [true, false, null]}, -0.5, 1e3, 18446744073709551615, \"t\\u00e9\"]",
+        "", "  ", "[1, 2", "{\"a\" 1}", "{\"a\": [}", "[1e400]", "1 2", "{\"a\": 1,}", "\"\\ud800\"", "[1]]",
+    };
+    for (const std::string& text : cases)
+        EXPECT_EQ(readerOutcome(text, 3), callbackParserOutcome(text, 3)) << text;
+}
+
 TEST(JsonReadError, NestedPathsJoin)
 {
     const JsonReadError inner("fontSize", "expected a number, got text");
