@@ -6,6 +6,8 @@
 
 #include <stb_image.h>
 
+#include "core/image/picture_limits.h"
+
 namespace tarnwick {
 namespace {
 
@@ -33,6 +35,8 @@ std::vector<uint8_t> chromaKeyImage(const std::string& path, const ChromaKeyPara
     if (path.empty())
         return {};
     int w = 0, h = 0, comp = 0;
+    if (!stbi_info(path.c_str(), &w, &h, &comp) || !PictureLimits::allows(w, h, path))
+        return {};
     uint8_t* pixels = stbi_load(path.c_str(), &w, &h, &comp, 4);
     if (!pixels)
         return {};

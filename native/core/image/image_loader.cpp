@@ -21,6 +21,7 @@ extern "C" {
 }
 
 #include "core/image/file_bytes.h"
+#include "core/image/picture_limits.h"
 #include "core/image/qoi_codec.h"
 
 namespace tarnwick {
@@ -115,10 +116,15 @@ std::string lowerExtension(const std::string& path) {
     return ext;
 }
 
-LoadedImage decodeQoiBytes(const std::vector<uint8_t>& bytes) {
+// Decodes QOI bytes read from path, once the header shows a picture within the limits.
+LoadedImage decodeQoiBytes(const std::vector<uint8_t>& bytes, const std::string& path) {
     LoadedImage result;
     QoiDesc desc;
-    uint8_t* pixels = qoiDecode(bytes.data(), static_cast<int>(bytes.size()), &desc, 4);
+    const int size = static_cast<int>(std::min<size_t>(bytes.size(), INT32_MAX));
+    if (!qoiReadHeader(bytes.data(), size, &desc) ||
+        !PictureLimits::allows(desc.width, desc.height, path))
+        return result;
+    uint8_t* pixels = qoiDecode(bytes.data(), size, &desc, 4);
     if (!pixels)
         return result;
     result.pixels = pixels;
@@ -186,7 +192,7 @@ LoadedImage ImageLoader::loadImage(const std::string& path) {
     std::vector<uint8_t> bytes;
     if (lowerExtension(path) == "qoi") {
         if (readFileBytes(path, bytes)) {
-            result = decodeQoiBytes(bytes);
+            result = decodeQoiBytes(bytes, path);
             if (result.pixels)
                 return result;
         }
@@ -209,17 +215,26 @@ LoadedImage ImageLoader::loadImage(const std::string& path) {
             usable = recorded.name == current.name && recorded.size == current.size &&
                      recorded.hash == current.hash;
         if (usable) {
-            result = decodeQoiBytes(bytes);
+            result = decodeQoiBytes(bytes, sidecar);
             if (result.pixels)
                 return result;
         }
     }
 
+    // stb_image reads the size from the header first: a picture beyond the limits is
+    // refused there, without decoding, without the FFmpeg attempt and without a copy.
     int w = 0, h = 0, comp = 0;
-    uint8_t* pixels = sourceRead && source.size() <= static_cast<size_t>(INT32_MAX)
-                          ? stbi_load_from_memory(source.data(), static_cast<int>(source.size()),
-                                                  &w, &h, &comp, 4)
-                          : nullptr;
+    const bool stbReadable = sourceRead && source.size() <= static_cast<size_t>(INT32_MAX) &&
+                             stbi_info_from_memory(source.data(), static_cast<int>(source.size()),
+                                                   &w, &h, &comp);
+    if (stbReadable && !PictureLimits::allows(w, h, path)) {
+        std::fprintf(stderr, "[RenderEngine] Failed to load image: %s\n", path.c_str());
+        return LoadedImage{};
+    }
+    uint8_t* pixels = stbReadable ? stbi_load_from_memory(source.data(),
+                                                          static_cast<int>(source.size()), &w,
+                                                          &h, &comp, 4)
+                                  : nullptr;
     if (pixels) {
         result.pixels = pixels;
         result.width = w;
@@ -295,6 +310,12 @@ LoadedImage ImageLoader::loadImageFFmpeg(const std::string& path) {
         return result;
     }
     AVStream* stream = fmt->streams[streamIndex];
+    // The size the container declares, when it declares one, is checked before decoding.
+    if (stream->codecpar->width > 0 && stream->codecpar->height > 0 &&
+        !PictureLimits::allows(stream->codecpar->width, stream->codecpar->height, path)) {
+        cleanup();
+        return result;
+    }
     const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!decoder && ext == "webp")
         decoder = avcodec_find_decoder_by_name("webp");
@@ -305,6 +326,8 @@ LoadedImage ImageLoader::loadImageFFmpeg(const std::string& path) {
         return result;
     }
     codec = avcodec_alloc_context3(decoder);
+    if (codec)
+        codec->max_pixels = PictureLimits::maxPixels(); // the decoder refuses larger frames
     if (!codec || avcodec_parameters_to_context(codec, stream->codecpar) < 0 ||
         avcodec_open2(codec, decoder, nullptr) < 0) {
         cleanup();
@@ -325,7 +348,7 @@ LoadedImage ImageLoader::loadImageFFmpeg(const std::string& path) {
     }
     if (!got && avcodec_send_packet(codec, nullptr) >= 0)
         got = avcodec_receive_frame(codec, frame) >= 0;
-    if (!got || frame->width <= 0 || frame->height <= 0) {
+    if (!got || !PictureLimits::allows(frame->width, frame->height, path)) {
         cleanup();
         return result;
     }

@@ -18,6 +18,7 @@ constexpr uint8_t kMask2 = 0xc0;
 constexpr int kHeaderSize = 14;
 constexpr uint8_t kPadding[8] = {0, 0, 0, 0, 0, 0, 0, 1};
 constexpr uint32_t kPixelsMax = 400000000u;
+constexpr uint64_t kMaxRun = 62; // pixels one run chunk repeats
 
 struct Rgba {
     uint8_t r, g, b, a;
@@ -132,10 +133,9 @@ uint8_t* qoiEncode(const void* data, const QoiDesc& desc, int* outLen) {
     return bytes;
 }
 
-uint8_t* qoiDecode(const void* data, int size, QoiDesc* desc, int wantedChannels) {
-    if (!data || !desc || (wantedChannels != 0 && wantedChannels != 3 && wantedChannels != 4) ||
-        size < kHeaderSize + static_cast<int>(sizeof(kPadding)))
-        return nullptr;
+bool qoiReadHeader(const void* data, int size, QoiDesc* desc) {
+    if (!data || !desc || size < kHeaderSize + static_cast<int>(sizeof(kPadding)))
+        return false;
     const auto* bytes = static_cast<const uint8_t*>(data);
     int p = 0;
     const uint32_t magic = read32(bytes, &p);
@@ -146,7 +146,22 @@ uint8_t* qoiDecode(const void* data, int size, QoiDesc* desc, int wantedChannels
     d.colorspace = bytes[p++];
     if (magic != 0x716f6966u || d.width == 0 || d.height == 0 || d.channels < 3 ||
         d.channels > 4 || d.colorspace > 1 || d.height >= kPixelsMax / d.width)
+        return false;
+    *desc = d;
+    return true;
+}
+
+uint8_t* qoiDecode(const void* data, int size, QoiDesc* desc, int wantedChannels) {
+    QoiDesc d;
+    if ((wantedChannels != 0 && wantedChannels != 3 && wantedChannels != 4) ||
+        !qoiReadHeader(data, size, &d))
         return nullptr;
+    // A header alone can claim any size; the chunks must be able to describe it.
+    const uint64_t chunkBytes = static_cast<uint64_t>(size) - kHeaderSize - sizeof(kPadding);
+    if (static_cast<uint64_t>(d.width) * d.height > chunkBytes * kMaxRun)
+        return nullptr;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    int p = kHeaderSize;
     *desc = d;
     const int channels = wantedChannels == 0 ? d.channels : wantedChannels;
     const size_t pxLen = static_cast<size_t>(d.width) * d.height * channels;

@@ -21,7 +21,14 @@ uint8_t* qoiEncode(const void* pixels, const QoiDesc& desc, int* outLen);
 // RGBA pixels (sRGB) of width x height encoded as QOI; empty for refused input.
 std::vector<uint8_t> qoiEncodeRgba(const uint8_t* pixels, int width, int height);
 
-// Decodes a QOI picture. wantedChannels 0 keeps the channel count of the header, 3 or 4
+// Reads and checks a QOI header without decoding: false for input shorter than a header
+// and end marker, a bad magic, a zero side, channels other than 3 and 4, colour space
+// above 1, or 400,000,000 pixels or more.
+bool qoiReadHeader(const void* data, int size, QoiDesc* desc);
+
+// Decodes a QOI picture (its header checked as qoiReadHeader does). A header claiming
+// more pixels than the data can describe (one byte describes at most 62) is refused
+// before anything is allocated. wantedChannels 0 keeps the channel count of the header, 3 or 4
 // converts. Returns a C-heap block of width * height * channels bytes and fills desc, or
 // null for malformed input. Bytes after the end marker are ignored.
 uint8_t* qoiDecode(const void* data, int size, QoiDesc* desc, int wantedChannels);
