@@ -18,7 +18,10 @@ void StepData::applyInputStates(TemplateModel& templ, const Json* inputStates)
     if (!inputStates->is_object())
         throw JsonReadError("inputStates", std::string("expected a map, got ") + kindName(*inputStates));
     auto& boxes = templ.json.inputs;
-    for (const auto& [key, value] : inputStates->items()) {
+    for (const auto& item : inputStates->items()) {
+        // Named, not bound: older compilers cannot capture structured bindings.
+        const std::string& key = item.key();
+        const Json& value = item.value();
         const auto index = parseInt(qs(key));
         if (!index || *index < 0 || *index >= static_cast<std::int64_t>(boxes.size()))
             continue;
