@@ -60,6 +60,18 @@ void BM_ProjectMinimalSteps(benchmark::State& state)
 }
 BENCHMARK(BM_ProjectMinimalSteps)->Arg(8000)->Arg(64000)->Unit(benchmark::kMillisecond);
 
+// The same steps through the JSON reader alone, without building the step records.
+void BM_DocumentMinimalSteps(benchmark::State& state)
+{
+    const std::string text = projectWithMinimalSteps(int(state.range(0)));
+    for (auto _ : state) {
+        Json doc = jsonread::parseDocument(text);
+        benchmark::DoNotOptimize(doc);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_DocumentMinimalSteps)->Arg(8000)->Arg(64000)->Unit(benchmark::kMillisecond);
+
 void BM_ProjectManyKeys(benchmark::State& state)
 {
     readProject(state, projectWithManyKeys(int(state.range(0))));

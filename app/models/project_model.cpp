@@ -57,6 +57,7 @@ ProjectModel ProjectModel::fromJson(const Json& map)
         const Json& list = map["steps"];
         if (!list.is_array())
             throw JsonReadError("steps", std::string("expected a list, got ") + kindName(list));
+        steps.reserve(list.size());
         for (std::size_t i = 0; i < list.size(); ++i)
             steps.push_back(within(indexed("steps", i), [&] { return StepData::fromJson(list[i]); }));
     } else {
