@@ -62,13 +62,15 @@ int main(int argc, char** argv)
     QImage img(shot);
     if (img.isNull())
         return fail("no screenshot");
-    // The first screen (the splash) fills the window with its page colour.
+    // The first screen fills the window with its page (a flat colour or a light
+    // gradient, depending on which first screen is up when the screen is grabbed).
+    const QColor black(Qt::black);
     const QColor page = img.pixelColor(10 + 20, 10 + 20);
-    if (page == QColor(Qt::black))
+    if (page == black)
         return fail("nothing drawn at the window's top left");
-    if (img.pixelColor(5, 5) != QColor(Qt::black))
+    if (img.pixelColor(5, 5) != black)
         return fail("something drawn outside the window, above (10, 10)");
-    if (img.pixelColor(10 + 1279, 10 + 719) != page)
+    if (img.pixelColor(10 + 1279, 10 + 719) == black || img.pixelColor(10 + 1279, 10 + 721) != black)
         return fail("the window's bottom right corner is not at (1289, 729)");
     if (img.pixelColor(10 + 1281, 10 + 360) != QColor(Qt::black))
         return fail("the window is wider than 1280 pixels");
