@@ -77,7 +77,8 @@ protected:
     {
         ChannelReply r = client.call("start", EncodableValue(args));
         EXPECT_TRUE(r.ok) << r.code << " " << r.message;
-        const auto* id = r.field("textureId").getIf<int64_t>();
+        const EncodableValue textureId = r.field("textureId");
+        const auto* id = textureId.getIf<int64_t>();
         return id ? *id : -1;
     }
     ChannelReply state() { return client.call("queryState"); }
