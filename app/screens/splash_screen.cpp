@@ -30,6 +30,7 @@
 #include "app/screens/user_panel_screen.h"
 #include "app/screens/welcome_screen.h"
 #include "app/services/ad_service.h"
+#include "app/services/api_cache_service.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/asset_cache_service.h"
 #include "app/services/auth_service.h"
@@ -162,6 +163,8 @@ SplashSteps SplashSteps::standard()
     s.serverContactRequired = [] { return AuthService::instance().serverContactRequired(); };
     s.lastAppVersion = [] { return SettingsService::getLastAppVersion(); };
     s.storeAppVersion = [] { return SettingsService::setLastAppVersion(); };
+    s.checkContentVersion = [] { return ApiCacheService::instance().checkContentVersion(); };
+    s.resetCatalogue = [] { return ApiCacheService::instance().invalidateAll(); };
     s.advertisingStart = [] { return AdService::instance().start(); };
     s.startConfigRefresh = [] {
         AppErrorHooks::runGuarded([]() -> QCoro::Task<void> { co_await ResellerConfigService::instance().getConfig(); }());

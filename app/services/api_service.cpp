@@ -9,9 +9,9 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QStringDecoder>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
-#include <QUrlQuery>
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcoronetworkreply.h>
@@ -23,6 +23,7 @@
 #include "app/config/env.h"
 #include "app/services/network_error_handler.h"
 #include "app/services/network_failure.h"
+#include "app/utils/query_string.h"
 #include "platform/edition.h"
 
 struct ApiService::RawReply {
@@ -212,17 +213,22 @@ QString ApiService::maskForLog(const QString& body)
 
 QString ApiService::maskUrlForLog(const QString& url)
 {
-    QUrl u(url);
-    if (!u.hasQuery())
+    // The query is split by hand: QUrlQuery would read a "+" inside a value as itself
+    // and write it back unencoded. Values of secret-like names are masked; every other
+    // item stays exactly as it was sent.
+    const int mark = url.indexOf(QLatin1Char('?'));
+    if (mark < 0)
         return url;
-    QUrlQuery query(u);
-    auto items = query.queryItems(QUrl::FullyEncoded);
-    for (auto& [name, value] : items)
+    const int hash = url.indexOf(QLatin1Char('#'), mark);
+    const QString query = url.mid(mark + 1, hash < 0 ? -1 : hash - mark - 1);
+    QStringList items = query.split(QLatin1Char('&'));
+    for (QString& item : items) {
+        const int eq = item.indexOf(QLatin1Char('='));
+        const QString name = eq < 0 ? item : item.left(eq);
         if (isSecretKey(QUrl::fromPercentEncoding(name.toUtf8()).toStdString()))
-            value = QString::fromLatin1(kMask);
-    query.setQueryItems(items);
-    u.setQuery(query);
-    return u.toString();
+            item = name + QLatin1Char('=') + QueryString::componentEncode(QString::fromLatin1(kMask));
+    }
+    return url.left(mark + 1) + items.join(QLatin1Char('&')) + (hash < 0 ? QString() : url.mid(hash));
 }
 
 QString ApiService::cutForLog(const QString& text)
@@ -243,7 +249,9 @@ void ApiService::log(const QString& line) const
 QNetworkRequest ApiService::request(const QString& path, bool json, const std::optional<QString>& opCode,
                                     int idleTimeoutMs) const
 {
-    QNetworkRequest req{QUrl(fullUrl(path))};
+    // The path's query was percent-encoded by its builder (QueryString); it is taken
+    // as it stands, never decoded and re-encoded.
+    QNetworkRequest req{QUrl::fromEncoded(fullUrl(path).toUtf8())};
     if (token_)
         req.setRawHeader("Authorization", "Bearer " + token_->toUtf8());
     req.setRawHeader("X-Reseller-Id", QByteArray(platform::kEditionKey));
@@ -427,6 +435,7 @@ QCoro::Task<ApiService::Json> ApiService::multipart(QString path, FileParts file
             part.setHeader(QNetworkRequest::ContentDispositionHeader,
                            QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"")
                                .arg(headerSafe(name), headerSafe(file.filename)));
+            part.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
             part.setBody(file.bytes);
             form->append(part);
         }

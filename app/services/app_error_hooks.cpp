@@ -20,7 +20,9 @@ AppErrorHooks::Recorder& recorder()
 std::terminate_handler g_previousTerminate = nullptr;
 bool g_platformHookInstalled = false;
 
-void defaultRecord(const QString& error, const QString& stack, const QString& context)
+} // namespace
+
+void AppErrorHooks::recordDefault(const QString& error, const QString& stack, const QString& context)
 {
     std::fprintf(stderr, "[Crash] %s: %s\n", context.toUtf8().constData(), error.toUtf8().constData());
     std::fflush(stderr);
@@ -28,6 +30,8 @@ void defaultRecord(const QString& error, const QString& stack, const QString& co
     SmartLogger::error(QStringLiteral("Crash"), error, nullptr, stack.isEmpty() ? std::nullopt : std::optional<QString>(stack));
     SmartLogger::markCrash();
 }
+
+namespace {
 
 void onTerminate()
 {
@@ -86,7 +90,7 @@ void AppErrorHooks::recordCrash(const QString& error, const QString& stack, cons
             // fall back to the default below
         }
     }
-    defaultRecord(error, stack, context);
+    recordDefault(error, stack, context);
 }
 
 void AppErrorHooks::zoneError(std::exception_ptr error)

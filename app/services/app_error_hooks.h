@@ -26,6 +26,9 @@ public:
 
     static void setRecorder(Recorder recorder); // null restores the default
     static void recordCrash(const QString& error, const QString& stack, const QString& context);
+    // The record used before a recorder is installed and when the recorder itself fails:
+    // console, in-memory log, session log and its crash mark.
+    static void recordDefault(const QString& error, const QString& stack, const QString& context);
 
     // The guarded zone's handler.
     static void zoneError(std::exception_ptr error);

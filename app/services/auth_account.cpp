@@ -5,6 +5,9 @@
 
 #include "app/services/api_service.h"
 #include "app/services/auth_service.h"
+#include "app/services/endpoint_helpers.h"
+
+using endpoint::putIfGiven;
 
 namespace {
 
@@ -14,12 +17,6 @@ bool statusTrue(const Json& reply)
 {
     auto it = reply.find("status");
     return it != reply.end() && it->is_boolean() && it->get<bool>();
-}
-
-void putIfGiven(Json& body, const char* key, const std::optional<QString>& value)
-{
-    if (value)
-        body[key] = value->toStdString();
 }
 
 } // namespace

@@ -5,10 +5,12 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/config/theme_notifier.h"
+#include "app/services/api_cache_service.h"
 #include "app/services/api_service.h"
 #include "app/services/app_dirs.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/app_trust_overrides.h"
+#include "app/services/crash_report_service.h"
 #include "app/services/export_storage_service.h"
 #include "app/services/reseller_config_service.h"
 #include "app/services/settings_service.h"
@@ -31,7 +33,17 @@ StartupSequence StartupSequence::standard(std::function<void()> showRootView)
         AppTrustOverrides::install();
         co_return;
     });
-    add("crash folder pruning", true, {});
+    // From here on uncaught errors become crash reports in the data root's crash folder
+    // (the default record covers what came before).
+    add("crash recorder", false, []() -> QCoro::Task<void> {
+        CrashReportService::installRecorder();
+        co_return;
+    });
+    add("crash folder pruning", true, [] { return CrashReportService::pruneLocalLogs(); });
+    add("catalogue cache sign-out", false, []() -> QCoro::Task<void> {
+        ApiCacheService::installSignOutHook();
+        co_return;
+    });
     add("theme mode", false, [] { return ThemeNotifier::instance().load(); });
     add("cached edition configuration", false, [] { return ResellerConfigService::instance().loadCached(); });
     add("public edition configuration", true, []() -> QCoro::Task<void> {

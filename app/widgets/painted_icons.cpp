@@ -296,4 +296,47 @@ QPixmap tick(int size, const QColor& colour)
     });
 }
 
+QPixmap errorCircle(int size, const QColor& colour)
+{
+    return painted(size, [&](QPainter& p, qreal s) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawEllipse(QRectF(s * 0.04, s * 0.04, s * 0.92, s * 0.92));
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(s * 0.445, s * 0.22, s * 0.11, s * 0.38), s * 0.05, s * 0.05);
+        p.drawEllipse(QPointF(s * 0.5, s * 0.73), s * 0.065, s * 0.065);
+    });
+}
+
+QPixmap upload(int size, const QColor& colour)
+{
+    return painted(size, [&](QPainter& p, qreal s) {
+        p.setPen(QPen(colour, s * 0.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawLine(QPointF(s * 0.5, s * 0.66), QPointF(s * 0.5, s * 0.14));
+        p.drawLine(QPointF(s * 0.28, s * 0.36), QPointF(s * 0.5, s * 0.14));
+        p.drawLine(QPointF(s * 0.72, s * 0.36), QPointF(s * 0.5, s * 0.14));
+        p.drawLine(QPointF(s * 0.16, s * 0.86), QPointF(s * 0.84, s * 0.86));
+    });
+}
+
+QPixmap close(int size, const QColor& colour)
+{
+    return painted(size, [&](QPainter& p, qreal s) {
+        p.setPen(QPen(colour, s * 0.1, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(s * 0.24, s * 0.24), QPointF(s * 0.76, s * 0.76));
+        p.drawLine(QPointF(s * 0.76, s * 0.24), QPointF(s * 0.24, s * 0.76));
+    });
+}
+
+QPixmap chevron(int size, const QColor& colour, bool up)
+{
+    return painted(size, [&](QPainter& p, qreal s) {
+        p.setPen(QPen(colour, s * 0.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const qreal tip = up ? s * 0.36 : s * 0.64;
+        const qreal ends = up ? s * 0.64 : s * 0.36;
+        p.drawLine(QPointF(s * 0.24, ends), QPointF(s * 0.5, tip));
+        p.drawLine(QPointF(s * 0.76, ends), QPointF(s * 0.5, tip));
+    });
+}
+
 } // namespace PaintedIcons

@@ -24,5 +24,9 @@ QPixmap cloudDownload(int size, const QColor& colour);
 QPixmap cloudOff(int size, const QColor& colour);
 QPixmap globe(int size, const QColor& colour);
 QPixmap magnifier(int size, const QColor& colour);
+QPixmap errorCircle(int size, const QColor& colour);
+QPixmap upload(int size, const QColor& colour);
+QPixmap close(int size, const QColor& colour);
+QPixmap chevron(int size, const QColor& colour, bool up);
 
 } // namespace PaintedIcons

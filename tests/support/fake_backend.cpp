@@ -104,18 +104,7 @@ FakeBackend::~FakeBackend() { stop(); }
 
 bool FakeBackend::start()
 {
-    auto handle = [this](const httplib::Request& req, httplib::Response& res) {
-        RecordedRequest r;
-        r.method = req.method;
-        r.path = req.path;
-        for (const auto& [k, v] : req.params)
-            r.params.emplace(k, v);
-        for (const auto& [k, v] : req.headers)
-            r.headers.emplace(lower(k), v);
-        r.body = req.body;
-        for (const auto& [name, file] : req.files)
-            r.parts.push_back({file.name.empty() ? name : file.name, file.filename,
-                               file.content_type, file.content});
+    auto answer = [this](RecordedRequest r, httplib::Response& res) {
         FakeResponse out = dispatch(r);
         {
             std::lock_guard lock(mutex_);
@@ -148,11 +137,52 @@ bool FakeBackend::start()
             [body](size_t offset, size_t, httplib::DataSink& sink) { return provideBody(*body, offset, sink); },
             [this](bool) { --inFlight_; });
     };
+    auto record = [](const httplib::Request& req) {
+        RecordedRequest r;
+        r.method = req.method;
+        r.path = req.path;
+        r.target = req.target;
+        for (const auto& [k, v] : req.params)
+            r.params.emplace(k, v);
+        for (const auto& [k, v] : req.headers)
+            r.headers.emplace(lower(k), v);
+        return r;
+    };
+    auto handle = [=](const httplib::Request& req, httplib::Response& res) {
+        RecordedRequest r = record(req);
+        r.body = req.body;
+        answer(std::move(r), res);
+    };
+    // Bodies are read here, so multipart parts are kept in the order they were sent
+    // (the library's own map sorts them by name).
+    auto handleWithBody = [=](const httplib::Request& req, httplib::Response& res,
+                              const httplib::ContentReader& reader) {
+        RecordedRequest r = record(req);
+        if (req.is_multipart_form_data()) {
+            reader(
+                [&](const httplib::MultipartFormData& file) {
+                    r.parts.push_back({file.name, file.filename, file.content_type, {}});
+                    return true;
+                },
+                [&](const char* data, size_t length) {
+                    r.parts.back().content.append(data, length);
+                    return true;
+                });
+        } else {
+            reader([&](const char* data, size_t length) {
+                r.body.append(data, length);
+                return true;
+            });
+            if (req.get_header_value("Content-Type").find("application/x-www-form-urlencoded") == 0)
+                httplib::detail::parse_query_text(r.body, r.params);
+        }
+        answer(std::move(r), res);
+    };
     server_->Get(".*", handle);
-    server_->Post(".*", handle);
-    server_->Put(".*", handle);
+    server_->Post(".*", handleWithBody);
+    server_->Put(".*", handleWithBody);
     server_->Delete(".*", handle);
-    server_->Patch(".*", handle);
+    server_->Patch(".*", handleWithBody);
 
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0)

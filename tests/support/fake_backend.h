@@ -30,10 +30,11 @@ struct RecordedPart {
 struct RecordedRequest {
     std::string method;
     std::string path;                                 // without the query
+    std::string target;                               // path and query exactly as sent
     std::multimap<std::string, std::string> params;   // query and form parameters
     std::multimap<std::string, std::string> headers;  // names in lower case
     std::string body;
-    std::vector<RecordedPart> parts;
+    std::vector<RecordedPart> parts;                  // multipart parts in the order sent
 
     // First value of a header (any case of the name), or empty.
     std::string header(const std::string& name) const;

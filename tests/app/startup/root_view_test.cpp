@@ -185,7 +185,7 @@ TEST(StartupSequenceTest, StandardOrderAndBackgroundSteps)
             background << step.name;
     }
     EXPECT_EQ(names, (QStringList{"bind toolkit", "storage migration", "data root", "trust overrides",
-                                  "crash folder pruning", "theme mode", "cached edition configuration",
+                                  "crash recorder", "crash folder pruning", "catalogue cache sign-out", "theme mode", "cached edition configuration",
                                   "public edition configuration", "video player", "session log version",
                                   "debug setting", "session log", "export folder sweep", "framework error hook",
                                   "platform error hook"}));
