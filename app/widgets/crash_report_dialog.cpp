@@ -142,13 +142,17 @@ QWidget* CrashReportDialog::buildBody()
 QWidget* CrashReportDialog::buildFooter()
 {
     auto* footer = new QWidget;
-    auto* row = new QHBoxLayout(footer);
-    row->setContentsMargins(20, 8, 20, 16);
-    row->setSpacing(10);
+    auto* column = new QVBoxLayout(footer);
+    column->setContentsMargins(20, 4, 20, 16);
+    column->setSpacing(10);
     status_ = new QLabel;
     status_->setObjectName(QStringLiteral("crashStatus"));
     status_->setWordWrap(true);
-    row->addWidget(status_, 1);
+    column->addWidget(status_);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    row->addStretch(1);
+    column->addLayout(row);
     spinner_ = new Spinner(16, 2);
     spinner_->setColour(DialogStyle::onPrimary(this));
     sendButton_ = new QPushButton(QStringLiteral("Send to admin"));
@@ -168,6 +172,8 @@ QWidget* CrashReportDialog::buildFooter()
                                       .arg(DialogStyle::primary(this).name()));
     connect(dismissButton_, &QPushButton::clicked, this, &QDialog::reject);
     row->addWidget(dismissButton_);
+    for (QPushButton* button : {sendButton_, dismissButton_})
+        button->setMinimumHeight(36);
     return footer;
 }
 
@@ -183,6 +189,8 @@ void CrashReportDialog::refresh()
         status_->setText(QStringLiteral("Report saved on this device."));
         status_->setStyleSheet(QStringLiteral("color: %1;").arg(kGrey.name()));
     }
+    // A wrapped label does not claim its height in a box layout by itself.
+    status_->setMinimumHeight(status_->heightForWidth(std::max(width() - 40, 300)));
     sendButton_->setVisible(!sent_);
     sendButton_->setEnabled(!sending_);
     sendButton_->setText(sending_ ? QStringLiteral("     Sending...") : QStringLiteral("Send to admin"));

@@ -92,7 +92,10 @@ ExportErrorPopup::ExportErrorPopup(QString detail, QWidget* parent) : QDialog(pa
     detailsButton_->setObjectName(QStringLiteral("exportErrorDetailsToggle"));
     DialogStyle::makeText(detailsButton_);
     connect(detailsButton_, &QPushButton::clicked, this, &ExportErrorPopup::toggleDetails);
-    column->addWidget(detailsButton_, 0, Qt::AlignLeft);
+    auto* toggleRow = new QHBoxLayout;
+    toggleRow->addWidget(detailsButton_);
+    toggleRow->addStretch(1);
+    column->addLayout(toggleRow);
 
     detailsBox_ = new QPlainTextEdit(detail_);
     detailsBox_->setObjectName(QStringLiteral("exportErrorDetails"));

@@ -16,6 +16,7 @@
 #include "app/screens/navigator.h"
 #include "app/screens/splash_screen.h"
 #include "app/screens/tarnwick_app.h"
+#include "app/services/api_cache_service.h"
 #include "app/services/api_service.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/asset_cache_service.h"
@@ -59,6 +60,7 @@ protected:
         auth().resetForTesting();
         auth().setClockForTesting([this] { return clock; });
         ResellerConfigService::instance().resetForTesting();
+        ApiCacheService::instance().resetForTesting();
         SmartLogger::resetForTesting();
         ThemeNotifier::instance().resetForTesting();
         AssetCacheService::resetForTesting();
@@ -94,6 +96,7 @@ protected:
         auth().resetForTesting();
         ApiService::instance().resetForTesting();
         ResellerConfigService::instance().resetForTesting();
+        ApiCacheService::instance().resetForTesting();
         SmartLogger::resetForTesting();
         AppErrorHooks::setRecorder(nullptr);
         Env::clearOverrides();

@@ -220,6 +220,32 @@ INSTANTIATE_TEST_SUITE_P(
                                 with({"lastVersion", "resetCatalogue", "storeVersion", "ads", "configRefresh", "update"})}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// With a restored session the splash asks for the content version once when the version
+// is unchanged; after an update it forgets the catalogue copies, asks again and stores
+// the new version.
+TEST_F(AppFixture, CatalogueVersionAfterARestoredSession)
+{
+    const char* kContent = "/v19/index.php/content_version";
+    for (const bool updated : {false, true}) {
+        SCOPED_TRACE(updated ? "after an update" : "same version");
+        ApiCacheService::instance().resetForTesting();
+        signInAndRestart(userWith("user"));
+        backend.on("GET", kMe, FakeResponse::json({{"status", true}, {"user", userWith("user")}}));
+        backend.on("GET", kContent, FakeResponse::json({{"status", true}, {"templates_updated", updated ? "B" : "A"}}));
+        run(SettingsService::write(QStringLiteral("last_app_version"),
+                                   updated ? QStringLiteral("6.1.28") : SplashScreen::appVersion()));
+        startApp();
+        waitForFirstScreen();
+        EXPECT_EQ(backend.requestsTo(kContent).size(), 1u);
+        EXPECT_EQ(run(SettingsService::getLastAppVersion()).value_or(QString()), SplashScreen::appVersion());
+        QFile stored(ApiCacheService::cacheFolder() + QStringLiteral("/content_version.json"));
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+        EXPECT_EQ(Json::parse(stored.readAll().toStdString())["templates_updated"], updated ? "B" : "A");
+        app.reset();
+        QApplication::processEvents();
+    }
+}
+
 // ---- session restore cases -------------------------------------------------------------
 
 TEST_F(AppFixture, RefusedTokenOpensLoginRouteAndTheSplashNavigatesNowhere)
