@@ -11,6 +11,12 @@
 #ifndef TARNWICK_APP_SECRET
 #define TARNWICK_APP_SECRET ""
 #endif
+// The seed of the project-document scrambler when the edition has no project secret.
+// Every program that writes or reads those documents must use the same text, so it is
+// deployment configuration (61 ASCII characters), overridable at run time.
+#ifndef TARNWICK_PROJECT_SEED
+#define TARNWICK_PROJECT_SEED "tarnwick-project-scramble-seed-v1:4f9c2e71a8d3b6054e1f7a9c2d8"
+#endif
 
 namespace {
 
@@ -59,6 +65,11 @@ QString Env::appSecret()
     if (secretOverride())
         return *secretOverride();
     return fromEnv("TARNWICK_APP_SECRET", TARNWICK_APP_SECRET);
+}
+
+QString Env::projectScrambleSeed()
+{
+    return fromEnv("TARNWICK_PROJECT_SEED", TARNWICK_PROJECT_SEED);
 }
 
 bool Env::isAbsoluteUrl(const QString& text)

@@ -18,6 +18,9 @@ public:
     // Value of the X-App-Secret header (empty when none is configured).
     static QString appSecret();
 
+    // The default seed of the project-document scrambler (JqCipher): build
+    // configuration, overridden by TARNWICK_PROJECT_SEED.
+    static QString projectScrambleSeed();
     static bool isAbsoluteUrl(const QString& text);
     // Nothing for an empty path; an absolute URL unchanged; else base + "/" + path.
     static std::optional<QString> fileUrl(const QString& serverPath);
