@@ -95,6 +95,10 @@ public:
     // At most kLogCut characters, then "..." when cut.
     static QString cutForLog(const QString& text);
 
+    // The client's network manager, for the few requests that must not carry the
+    // backend's headers (the pre-signed cloud upload).
+    QNetworkAccessManager* networkManager() { return nam(); }
+
     // Drops the kept-alive connections (after a change of backend, and in tests).
     void closeConnections();
 

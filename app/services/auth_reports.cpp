@@ -167,7 +167,8 @@ QCoro::Task<Json> AuthService::viewCrashReport(qint64 id)
 
 QCoro::Task<BytesResult> AuthService::downloadCrashAttachment(qint64 id)
 {
-    BytesResult result = co_await api().getBytes(withId("admin/crash_report_attachment/", id));
+    auto fetching = api().getBytes(withId("admin/crash_report_attachment/", id));
+    BytesResult result = co_await std::move(fetching);
     result.status = 0;
     co_return result;
 }

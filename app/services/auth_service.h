@@ -181,6 +181,57 @@ public:
     QCoro::Task<Json> deleteOldDebugReports();
     QCoro::Task<Json> deleteOldExportLogs();
 
+    // ---- users and administration ----
+    QCoro::Task<Json> getUsers(const QString& search, const UsersFilter& filter = {});
+    // Never fails: the bytes or an error text (status left at 0). Ignores the page and
+    // the application version of `filter`.
+    QCoro::Task<BytesResult> downloadUsersExcel(QString search, UsersFilter filter = {});
+    QCoro::Task<Json> searchUsers(const QString& query);
+    QCoro::Task<Json> createUser(const QString& email, const QString& name, const QString& password,
+                                 const QString& phone, const QString& resellerKey, const QString& role);
+    QCoro::Task<Json> updateUser(const QString& phone, qint64 userId, const UserUpdate& update = {});
+    QCoro::Task<Json> deleteUser(qint64 userId);
+    QCoro::Task<Json> setUserStatus(qint64 userId, bool active);
+    QCoro::Task<Json> setUserYoutubeUnits(qint64 userId, qint64 limit, bool reset);
+    QCoro::Task<Json> getUserLogins(qint64 userId);
+    QCoro::Task<Json> logoutAllDevices(qint64 userId);
+    QCoro::Task<Json> setOpCode(const QString& code, qint64 userId);
+    // The replies carry readable passwords: they are never logged or kept.
+    QCoro::Task<Json> viewUserPassword(qint64 userId);
+    QCoro::Task<Json> resetUserPassword(qint64 userId, const QString& newPassword);
+    QCoro::Task<Json> getStats();
+
+    QCoro::Task<Json> getAdminSettings();
+    QCoro::Task<Json> updateAdminSettings(const std::vector<std::pair<QString, QString>>& settings);
+    QCoro::Task<Json> getAdSettings();
+    QCoro::Task<Json> updateAdSettings(const Json& settings);
+    QCoro::Task<Json> getStorageSettings();
+    QCoro::Task<Json> updateStorageSettings(const StorageSettings& settings);
+    QCoro::Task<Json> testStorageConnection();
+    QCoro::Task<Json> getYoutubeUsage();
+    QCoro::Task<Json> resetYoutubeUsage(bool users);
+    QCoro::Task<Json> saveYoutubeUsageLimit(qint64 limit);
+
+    QCoro::Task<Json> getMobileVersions(const QString& resellerKey);
+    QCoro::Task<Json> saveMobileVersion(bool mandatory, const QString& platform, const QString& releaseNotes,
+                                        const QString& resellerKey, const QString& version);
+    QCoro::Task<Json> deleteMobileVersion(qint64 id);
+    QCoro::Task<Json> getReleases(const QString& resellerKey);
+    QCoro::Task<Json> releaseUploadUrl(const QString& fileName);
+    // PUTs the bytes to a pre-signed cloud-storage address with only a content type.
+    // Only https addresses are used. Never fails: nothing on success, else a sentence.
+    QCoro::Task<std::optional<QString>> putToCloud(QString uploadUrl, QByteArray bytes);
+    QCoro::Task<Json> uploadRelease(bool mandatory, const QString& platform, const QString& releaseNotes,
+                                    const QString& resellerKey, const QString& version, const ReleaseUpload& upload);
+    QCoro::Task<Json> deleteRelease(qint64 id);
+
+    // "key=value&..." of the user list's filters, values form-encoded, in a fixed order.
+    static QString buildUsersQuery(const QString& search, const UsersFilter& filter, bool withPage, bool withAppVersion);
+    static QString ymd(const QDate& date);
+    static constexpr int kCloudPutTimeoutMs = 1'800'000;
+    // Test seam: plain http to 127.0.0.1 and a shorter time-out for putToCloud.
+    static void setCloudPutSeamForTesting(bool allowLoopbackHttp, int timeoutMs = kCloudPutTimeoutMs);
+
     // ---- state ----
     // The user map (a fresh copy of the backend's user object), or null when signed out.
     std::shared_ptr<const Json> user() const { return user_; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 #include <optional>
@@ -28,4 +29,50 @@ struct SubcategoryForm {
     bool showOnHome = false;
     QString keywords;
     std::optional<MultipartFileData> image;
+};
+
+// The filters of the administrator's user list; empty texts filter nothing.
+struct UsersFilter {
+    std::optional<int> page = 1;
+    QString followupOutcome; // "interested", "callback", "no_answer", ...
+    QString followupState;   // "has", "none", "due_today", "overdue", "upcoming"
+    QString resellerFilter;
+    QString joined;          // "today", ..., "range" (then with both dates)
+    std::optional<QDate> joinedFrom;
+    std::optional<QDate> joinedTo;
+    QString language;
+    QString country;
+    QString profession;
+    QString appVersion;
+    QString role;
+};
+
+// The fields of a user update; only those given change (password and edition key only
+// when non-empty).
+struct UserUpdate {
+    std::optional<QString> name;
+    std::optional<QString> email;
+    std::optional<QString> password;
+    std::optional<QString> role;
+    std::optional<QString> resellerKey;
+};
+
+// The cloud storage the backend uploads files to. Empty key texts keep the stored keys.
+struct StorageSettings {
+    bool enabled = false;
+    QString accountId;
+    QString bucket;
+    QString publicUrl;
+    bool deleteLocal = false;
+    QString accessKeyId;
+    QString secretKey;
+};
+
+// Where a desktop release's file is: an outside address, a key in cloud storage, or
+// the file itself.
+struct ReleaseUpload {
+    QString downloadUrl;
+    QString cloudKey;
+    qint64 cloudSize = 0;
+    std::optional<MultipartFileData> file;
 };

@@ -5,7 +5,12 @@
 
 #include <stdexcept>
 
-QueryString::QueryString(QString path) : text_(std::move(path)), hasQuery_(text_.contains(QLatin1Char('?'))) {}
+QueryString::QueryString(QString path)
+    : text_(std::move(path)), pathLength_(text_.indexOf(QLatin1Char('?'))), hasQuery_(pathLength_ >= 0)
+{
+    if (pathLength_ < 0)
+        pathLength_ = text_.size();
+}
 
 QString QueryString::formEncode(const QString& value)
 {

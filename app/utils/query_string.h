@@ -25,6 +25,8 @@ public:
     QueryString& word(const char* name, const QString& value, std::initializer_list<const char*> accepted);
 
     const QString& toString() const { return text_; }
+    // Only the items, without the path and the "?" (empty when there are none).
+    QString query() const { return hasQuery_ ? text_.mid(pathLength_ + 1) : QString(); }
     operator QString() const { return text_; }
 
     static QString formEncode(const QString& value);
@@ -34,5 +36,6 @@ private:
     QueryString& append(const char* name, const QString& encodedValue);
 
     QString text_;
+    qsizetype pathLength_ = 0;
     bool hasQuery_ = false;
 };
