@@ -4,15 +4,10 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
-#include <QFile>
-
-#include <cerrno>
-
 #include "app/services/api_service.h"
 #include "app/services/auth_service.h"
 #include "app/services/endpoint_helpers.h"
 #include "app/services/multipart_form.h"
-#include "app/services/network_failure.h"
 #include "app/utils/query_string.h"
 
 using endpoint::api;
@@ -34,22 +29,6 @@ const QString kPlatform = QStringLiteral("linux");
 QCoro::Task<Json> postOlderThanAWeek(const char* path)
 {
     return postOne(path, "days", 7);
-}
-
-// The file name after the last slash or backslash.
-QString baseName(const QString& path)
-{
-    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    return path.mid(cut + 1);
-}
-
-QByteArray readWhole(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw NetworkFailure(NetworkFailure::Kind::File,
-                             QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
-    return file.readAll();
 }
 
 } // namespace
@@ -132,7 +111,8 @@ QCoro::Task<Json> AuthService::postRawLog(const Json& entry)
 
 QCoro::Task<Json> AuthService::sendCrashFile(QString errorMessage, QString filePath, QString kind, QString report)
 {
-    const QString name = baseName(filePath);
+    MultipartFileData attachment = endpoint::wholeFile(filePath);
+    const QString name = attachment.filename;
     MultipartForm form;
     form.field("platform", kPlatform)
         .field("app_version", ApiService::appVersion())
@@ -140,7 +120,7 @@ QCoro::Task<Json> AuthService::sendCrashFile(QString errorMessage, QString fileP
         .field("error_msg", errorMessage)
         .field("report", report)
         .field("filename", name)
-        .fileIfGiven("attachment", MultipartFileData{name, readWhole(filePath)});
+        .fileIfGiven("attachment", attachment);
     return form.send(QStringLiteral("crash_report"));
 }
 

@@ -232,6 +232,35 @@ public:
     // Test seam: plain http to 127.0.0.1 and a shorter time-out for putToCloud.
     static void setCloudPutSeamForTesting(bool allowLoopbackHttp, int timeoutMs = kCloudPutTimeoutMs);
 
+    // ---- outside links and services ----
+    QCoro::Task<Json> youtubeConnectUrl();
+    QCoro::Task<Json> youtubeStatus();
+    QCoro::Task<Json> youtubeStream(bool refresh = false);
+    // The thumbnail goes only when the path is non-empty and the file exists.
+    QCoro::Task<Json> youtubeGoLive(const QString& description, const QString& privacy, const QString& thumbnailPath,
+                                    const QString& title);
+    QCoro::Task<Json> youtubeDeleteLive(const QString& broadcastId);
+    QCoro::Task<Json> youtubeDisconnect();
+    QCoro::Task<Json> facebookConnectUrl();
+    QCoro::Task<Json> facebookStatus();
+    QCoro::Task<Json> facebookTargets();
+    QCoro::Task<Json> facebookGoLive(const QString& description, const QString& targetId, const QString& title);
+    QCoro::Task<Json> facebookEndLive(const QString& liveVideoId, const QString& targetId);
+    QCoro::Task<Json> facebookDisconnect();
+    QCoro::Task<Json> driveConnectUrl();
+    QCoro::Task<Json> driveStatus();
+    QCoro::Task<Json> driveDisconnect();
+    // A 401 comes back as the reply map; the session stays.
+    QCoro::Task<Json> driveAccessToken();
+    QCoro::Task<Json> reporterDriveAccessToken();
+    QCoro::Task<Json> videocallStart();
+    QCoro::Task<Json> getTtsSamples();
+    QCoro::Task<Json> getAdminTtsSamples();
+    // Reads the whole file first; a file that cannot be read fails before any request.
+    QCoro::Task<Json> uploadTtsSample(const QString& filePath, const QString& language, const QString& model,
+                                      const QString& provider, const QString& voice);
+    QCoro::Task<Json> deleteTtsSample(qint64 id);
+
     // ---- state ----
     // The user map (a fresh copy of the backend's user object), or null when signed out.
     std::shared_ptr<const Json> user() const { return user_; }

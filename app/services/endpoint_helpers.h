@@ -6,12 +6,14 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
+#include <QFile>
 #include <QString>
 
 #include <optional>
 #include <vector>
 
 #include "app/services/api_service.h"
+#include "app/services/network_failure.h"
 
 namespace endpoint {
 
@@ -71,6 +73,23 @@ QCoro::Task<Json> postOne(const char* path, const char* key, const T& value)
 inline QCoro::Task<Json> postIds(const char* path, const std::vector<qint64>& ids)
 {
     return postOne(path, "ids", idList(ids));
+}
+
+// The file name after the last slash or backslash of a path.
+inline QString fileNameOf(const QString& path)
+{
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(cut + 1);
+}
+
+// The whole file as one upload part named after it; raises NetworkFailure when it
+// cannot be read (before any request is made).
+inline MultipartFileData wholeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw NetworkFailure(NetworkFailure::Kind::File, QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    return MultipartFileData{fileNameOf(path), file.readAll()};
 }
 
 } // namespace endpoint
