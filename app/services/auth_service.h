@@ -232,6 +232,58 @@ public:
     // Test seam: plain http to 127.0.0.1 and a shorter time-out for putToCloud.
     static void setCloudPutSeamForTesting(bool allowLoopbackHttp, int timeoutMs = kCloudPutTimeoutMs);
 
+    // ---- agencies, reporters and resellers ----
+    QCoro::Task<Json> getAgencies(const QString& search);
+    QCoro::Task<Json> createAgency(const QString& name, const QString& email, const QString& password,
+                                   const QString& phone, const QString& resellerKey, bool mayCreateAgencies);
+    QCoro::Task<Json> updateAgency(qint64 agencyId, bool mayCreateAgencies, const QString& name, const QString& phone);
+    QCoro::Task<Json> setAgencyRefer(qint64 agencyId, std::optional<qint64> referrerId);
+    QCoro::Task<Json> adminSetAgencyFrameLimit(qint64 agencyId, int limit);
+    QCoro::Task<Json> adminUploadAgencyLogo(qint64 agencyId, const AgencyLogo& logo);
+    QCoro::Task<Json> adminDeleteAgencyLogo(qint64 agencyId);
+    QCoro::Task<Json> adminSetAgencyLogoMinScale(qint64 agencyId, int minScale);
+    QCoro::Task<Json> getAgencyReporters(qint64 agencyId);
+    // `platform` as given ("android", "windows", "all"), the backend decides.
+    QCoro::Task<Json> resetReporterDevice(const QString& platform, qint64 reporterId);
+
+    QCoro::Task<Json> getSubAgencies();
+    QCoro::Task<Json> createSubAgency(const QString& loginId, const QString& name, const QString& password);
+    QCoro::Task<Json> updateSubAgency(const QString& name, const QString& phone, qint64 subAgencyId);
+    // A wrong own password comes back as the reply map; the session stays.
+    QCoro::Task<Json> resetSubAgencyPassword(const QString& ownPassword, const QString& newPassword, qint64 subAgencyId);
+    QCoro::Task<Json> resetSubAgencyDevice(qint64 subAgencyId);
+    QCoro::Task<Json> getSubAgencyReporters(qint64 subAgencyId);
+    QCoro::Task<Json> resetSubAgencyReporterDevice(qint64 reporterId);
+    QCoro::Task<Json> setSubAgencyLogo(qint64 subAgencyId, const AgencyLogo& logo);
+    QCoro::Task<Json> deleteSubAgencyLogo(qint64 subAgencyId);
+    QCoro::Task<Json> setSubAgencyLogoMinScale(int minScale, qint64 subAgencyId);
+
+    QCoro::Task<Json> getReporters();
+    // A wrong agency password comes back as the reply map; the session stays.
+    QCoro::Task<Json> createReporter(const QString& agencyPassword, const QString& loginId, const QString& name,
+                                     const QString& password);
+    QCoro::Task<Json> setReporterStatus(qint64 reporterId, bool active);
+    QCoro::Task<Json> logoutReporter(qint64 reporterId);
+    QCoro::Task<Json> resetReporterPassword(const QString& password, qint64 reporterId);
+    QCoro::Task<Json> setReporterPermissions(qint64 reporterId, const ReporterRights& rights);
+    QCoro::Task<Json> getAgencyContent();
+    QCoro::Task<Json> getAgencyContentIds();
+    QCoro::Task<Json> toggleAgencyContent(bool allowed, const QString& kind, qint64 referenceId);
+    QCoro::Task<Json> getMyReferers();
+
+    QCoro::Task<Json> getResellers(const QString& search = QString());
+    QCoro::Task<Json> getReseller(qint64 id);
+    QCoro::Task<Json> createReseller(const ResellerRecord& record);
+    QCoro::Task<Json> updateReseller(qint64 id, const ResellerRecord& record);
+    QCoro::Task<Json> deleteReseller(qint64 id);
+    QCoro::Task<Json> setResellerStatus(qint64 id, bool active);
+    QCoro::Task<Json> getResellerIntegrations(qint64 resellerId);
+    QCoro::Task<Json> updateResellerIntegrations(const std::vector<ResellerIntegration>& integrations, qint64 resellerId);
+    QCoro::Task<Json> testMailForReseller(const QString& recipient, const QString& resellerKey);
+    // The time goes in UTC as "YYYY-MM-DDTHH:MM:SS.mmmZ".
+    QCoro::Task<Json> addFollowup(const std::optional<QDateTime>& nextFollowupAt, const QString& note,
+                                  const QString& outcome, qint64 userId);
+
     // ---- outside links and services ----
     QCoro::Task<Json> youtubeConnectUrl();
     QCoro::Task<Json> youtubeStatus();

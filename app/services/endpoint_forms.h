@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -75,4 +76,53 @@ struct ReleaseUpload {
     QString cloudKey;
     qint64 cloudSize = 0;
     std::optional<MultipartFileData> file;
+};
+
+// A logo fixed for an agency (or sub-agency) and its reporters.
+struct AgencyLogo {
+    double durationSeconds = 0;  // sent as whole milliseconds
+    MultipartFileData image;
+    bool isImage = true;         // a still picture, not a clip
+    int minScale = 0;            // minimum size in percent, 0: none
+    QString studioJson;          // the composite that made it
+    std::optional<MultipartFileData> thumbnail; // "thumb.png"
+};
+
+// The four rights of a reporter.
+struct ReporterRights {
+    bool pcLoginAllowed = false;
+    bool canMakeNews = false;
+    bool canExportVideo = false;
+    bool canSaveGallery = false;
+};
+
+// An edition record (reseller). On a create the optional fields go only when given; on
+// an update every field goes, absent ones as null, and the key never.
+struct ResellerRecord {
+    QString name;
+    QString appDisplayName;
+    QString packageId;
+    QString resellerKey; // fixed once created
+    std::optional<QString> appId;
+    std::optional<QString> mailAppKey;
+    std::optional<QString> mailAppSecret;
+    std::optional<QString> themePrimaryHex;
+    std::optional<QString> featureFlagsJson;
+    std::optional<QString> companyName;
+    std::optional<QString> companyEmail;
+    std::optional<QString> companyAddress;
+    std::optional<QString> resellerMobile;
+    std::optional<QString> resellerWhatsapp;
+    std::optional<QString> playStoreUrl;
+    std::optional<QString> appStoreUrl;
+    QString resellerType = QStringLiteral("standard");
+    bool status = true;
+};
+
+// One connected app of an edition.
+struct ResellerIntegration {
+    QString provider; // "google_drive", "youtube", "facebook"
+    QString clientId;
+    QString clientIdDev;
+    QString clientSecret; // empty keeps the stored one
 };
