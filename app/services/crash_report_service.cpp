@@ -107,14 +107,12 @@ QString CrashReportService::buildReport(const QString& error, const QString& sta
     return text;
 }
 
-QString CrashReportService::firstErrorLine(const QString& text)
+QString CrashReportService::firstContentLine(const QString& text, bool skipBuildTime)
 {
-    if (text.isEmpty())
-        return {};
-    const QStringList skipped{QStringLiteral("==="),      QStringLiteral("---"),
-                              QStringLiteral("Time:"),    QStringLiteral("Platform:"),
-                              runtimeLabel() + QLatin1Char(':'), QStringLiteral("Context:"),
-                              QStringLiteral("BuildTime:")};
+    QStringList skipped{QStringLiteral("==="),      QStringLiteral("---"),      QStringLiteral("Time:"),
+                        QStringLiteral("Platform:"), runtimeLabel() + QLatin1Char(':'), QStringLiteral("Context:")};
+    if (skipBuildTime)
+        skipped << QStringLiteral("BuildTime:");
     for (const QString& raw : text.split(QLatin1Char('\n'))) {
         const QString line = raw.trimmed();
         if (line.isEmpty())
@@ -123,9 +121,14 @@ QString CrashReportService::firstErrorLine(const QString& text)
         for (const QString& prefix : skipped)
             header = header || line.startsWith(prefix);
         if (!header)
-            return line.left(kErrorLineCut);
+            return line;
     }
     return {};
+}
+
+QString CrashReportService::firstErrorLine(const QString& text)
+{
+    return firstContentLine(text, true).left(kErrorLineCut);
 }
 
 QString CrashReportService::kindForFile(const QString& name)

@@ -45,6 +45,9 @@ public:
                                const QDateTime& time);
     // The report's summary line for the backend ("" when there is none).
     static QString firstErrorLine(const QString& text);
+    // The first trimmed line that is not one of the report's header lines (nor a native
+    // summary's "BuildTime:" when asked), or "".
+    static QString firstContentLine(const QString& text, bool skipBuildTime);
     // The upload kind of a file name ("native_dump", ..., "app_crash", "other").
     static QString kindForFile(const QString& name);
     // All files of the five newest stamp groups of `folder`, newest group first.

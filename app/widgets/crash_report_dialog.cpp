@@ -53,20 +53,8 @@ QString twoLines(const QString& text, const QFontMetrics& metrics, int width)
 
 QString CrashReportDialog::summaryOf(const QString& report)
 {
-    const QStringList skipped{QStringLiteral("==="), QStringLiteral("---"), QStringLiteral("Time:"),
-                              QStringLiteral("Platform:"), CrashReportService::runtimeLabel() + QLatin1Char(':'),
-                              QStringLiteral("Context:")};
-    for (const QString& raw : report.split(QLatin1Char('\n'))) {
-        const QString line = raw.trimmed();
-        if (line.isEmpty())
-            continue;
-        bool header = false;
-        for (const QString& prefix : skipped)
-            header = header || line.startsWith(prefix);
-        if (!header)
-            return line;
-    }
-    return QStringLiteral("Unknown error");
+    const QString line = CrashReportService::firstContentLine(report, false);
+    return line.isEmpty() ? QStringLiteral("Unknown error") : line;
 }
 
 QString CrashReportDialog::failureSentence()
