@@ -17,6 +17,7 @@
 #include "app/config/app_theme.h"
 #include "app/screens/tarnwick_app.h"
 #include "app/services/app_error_hooks.h"
+#include "app/services/frame_forge_service.h"
 #include "app/services/startup_sequence.h"
 #include "engine/method_channel.h"
 #include "engine_qt/app_module.h"
@@ -66,6 +67,7 @@ tarnwick_app_main(const engine_qt::AppLaunchContext* context)
     // application object set the user's numeric locale for the whole process).
     std::setlocale(LC_NUMERIC, "C");
     pingNativeLibrary(context ? context->embedding : nullptr);
+    FrameForgeService::installHardwareDetector();
 
     // The host fills the window with the theme's surface until the root view is in.
     auto* host = new QWidget();

@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/screens/navigator.h"
+#include "app/screens/settings_screen.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
 #include "app/services/navigator_key.h"
@@ -43,7 +44,15 @@ PlaceholderScreen::PlaceholderScreen(const QString& objectName, const QString& h
     out->setProperty("variant", QStringLiteral("outlined"));
     out->setCursor(Qt::PointingHandCursor);
     connect(out, &QPushButton::clicked, this, &PlaceholderScreen::signOut);
+    auto* settings = new QPushButton(QStringLiteral("Settings"), this);
+    settings->setObjectName(QStringLiteral("settingsButton"));
+    settings->setCursor(Qt::PointingHandCursor);
+    connect(settings, &QPushButton::clicked, this, [this] {
+        if (Navigator* nav = Navigator::of(this))
+            nav->push(new SettingsScreen);
+    });
     auto* row = new QHBoxLayout;
+    row->addWidget(settings);
     row->addWidget(out);
     row->addStretch(1);
     layout->addLayout(row);

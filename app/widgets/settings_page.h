@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QButtonGroup;
+class QLabel;
+class QScrollArea;
+class QStackedLayout;
+class QVBoxLayout;
+
+// The frame of a settings page: a title bar with the back arrow, a centred progress
+// indicator while loading, then a scrolling column of cards at most `maxWidth` wide.
+class SettingsPage : public QWidget {
+    Q_OBJECT
+public:
+    SettingsPage(const QString& title, const QString& objectName, int maxWidth, QWidget* parent = nullptr);
+
+    void setLoading(bool loading);
+    bool isLoading() const;
+    QVBoxLayout* column() const { return column_; }
+    QLabel* titleLabel() const { return title_; }
+    // Removes every card from the column.
+    void clearColumn();
+    // Leaves the navigator the page stands in.
+    void leave();
+
+    // A card: bold title, small grey subtitle (none when empty), then `content`.
+    // `trailing` sits at the right of the title.
+    static QWidget* card(const QString& title, const QString& subtitle, QWidget* content,
+                         QWidget* trailing = nullptr);
+    // A small grey text line.
+    static QLabel* smallText(const QString& text, QWidget* parent = nullptr);
+
+private:
+    QStackedLayout* states_;
+    QLabel* title_;
+    QScrollArea* scroll_;
+    QVBoxLayout* column_;
+};
+
+// A row of exclusive segments; emits the chosen value when the user picks one.
+class SegmentedChoice : public QWidget {
+    Q_OBJECT
+public:
+    struct Segment {
+        QString value;
+        QString label;
+    };
+    SegmentedChoice(const std::vector<Segment>& segments, const QString& objectName, QWidget* parent = nullptr);
+
+    void setValue(const QString& value); // no segment checked for an unknown value
+    QString value() const;
+
+signals:
+    void chosen(const QString& value);
+
+private:
+    QButtonGroup* group_;
+    std::vector<Segment> segments_;
+};

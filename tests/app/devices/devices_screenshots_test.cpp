@@ -1,0 +1,61 @@
+// Pictures of the settings pages and the driver dialog for review, written to
+// <build>/screenshots/devices_*.png.
+#include <gtest/gtest.h>
+
+#include "app/config/app_theme.h"
+#include "app/screens/export_settings_screen.h"
+#include "app/screens/live_sound_settings_screen.h"
+#include "app/screens/settings_screen.h"
+#include "app/services/graphics_check_service.h"
+#include "devices_test_support.h"
+
+using namespace devicetest;
+
+namespace {
+
+void applyTheme(const ThemeData& theme)
+{
+    AppTheme::setCurrent(theme);
+    qApp->setPalette(theme.palette);
+    qApp->setStyleSheet(theme.styleSheet);
+}
+
+class DevicesScreenshots : public startuptest::AppFixture {
+protected:
+    void TearDown() override
+    {
+        applyTheme(AppTheme::buildLight());
+        AppFixture::TearDown();
+    }
+    Hosted host;
+};
+
+TEST_F(DevicesScreenshots, SettingsPagesAndDriverDialog)
+{
+    for (bool dark : {false, true}) {
+        applyTheme(dark ? AppTheme::buildDark() : AppTheme::buildLight());
+        Hosted h;
+        auto* page = h.push(new SettingsScreen);
+        ASSERT_TRUE(waitUntil([&] { return !page->isLoading(); }));
+        saveShot(h.nav.get(), dark ? QStringLiteral("settings_dark") : QStringLiteral("settings_light"));
+    }
+    applyTheme(AppTheme::buildLight());
+    auto* exportPage = host.push(new ExportSettingsScreen);
+    saveShot(host.nav.get(), QStringLiteral("export_settings"));
+    host.nav->remove(exportPage);
+    auto* sound = host.push(new LiveSoundSettingsScreen);
+    ASSERT_TRUE(waitUntil([&] { return !sound->isLoading(); }));
+    saveShot(host.nav.get(), QStringLiteral("live_sound"));
+
+    GraphicsCheckResult result;
+    result.adapters = {{QStringLiteral("Intel(R) HD Graphics 4000"), QStringLiteral("10.18.10.4276")},
+                       {QString(), QStringLiteral("1.0")},
+                       {QStringLiteral("NVIDIA GeForce 940M"), QString()}};
+    DriverUpdateDialog dialog(result);
+    dialog.resize(460, dialog.sizeHint().height());
+    dialog.show();
+    saveShot(&dialog, QStringLiteral("driver_dialog"));
+    EXPECT_TRUE(anyLabelContains(&dialog, QStringLiteral("Driver version: Unknown")));
+}
+
+} // namespace

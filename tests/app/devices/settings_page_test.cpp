@@ -1,0 +1,127 @@
+// The settings page against the fake backend: the debug report is marked sent only
+// when the backend accepted it; the export folder card; the folder picker seam.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+
+#include "app/screens/settings_screen.h"
+#include "app/services/app_dirs.h"
+#include "app/services/settings_service.h"
+#include "devices_test_support.h"
+#include "support/run_task.h"
+
+using namespace devicetest;
+using testsupport::FakeResponse;
+
+namespace {
+
+constexpr char kReport[] = "/v19/index.php/diagnostic/export_log";
+
+class SettingsPageTest : public startuptest::AppFixture {
+protected:
+    SettingsScreen* open()
+    {
+        auto* page = host.push(new SettingsScreen);
+        EXPECT_TRUE(waitUntil([&] { return !page->isLoading(); }));
+        return page;
+    }
+    QString logs() const { return AppDirs::files() + QStringLiteral("/smart_logs"); }
+    void seedSessions()
+    {
+        for (const char* name : {"session_2026-03-10T09-00-00.json", "session_2026-03-10T10-00-00.json",
+                                 "session_2026-03-10T11-00-00.json"})
+            ASSERT_TRUE(writeFile(logs() + QLatin1Char('/') + QLatin1String(name), "{\"msg\":\"line\"}\n"));
+    }
+    Hosted host;
+};
+
+TEST_F(SettingsPageTest, NothingStoredSendsNothing)
+{
+    auto* page = open();
+    testsupport::run(page->sendDebugReport());
+    EXPECT_EQ(Notice::current(page)->text(), QStringLiteral("No logs available yet"));
+    EXPECT_TRUE(backend.requestsTo(kReport).empty());
+}
+
+TEST_F(SettingsPageTest, DebugReportIsMarkedSentOnlyWhenAccepted)
+{
+    seedSessions();
+    auto* page = open();
+    const QString lastSent = logs() + QStringLiteral("/.last_sent");
+    const FakeResponse refusals[] = {FakeResponse::json(Json{{"status", false}, {"message", "Log store is full"}}),
+                                     FakeResponse::text("<html>down</html>", 500, "text/html")};
+    for (const auto& refusal : refusals) {
+        backend.clearRequests();
+        backend.on("POST", kReport, refusal);
+        testsupport::run(page->sendDebugReport());
+        ASSERT_EQ(backend.requestsTo(kReport).size(), 1u);
+        EXPECT_NE(Notice::current(page)->text(), QStringLiteral("Debug report sent successfully"));
+        EXPECT_FALSE(QFile::exists(lastSent));
+    }
+    EXPECT_EQ(Notice::current(page)->text().isEmpty(), false);
+
+    backend.clearRequests();
+    backend.on("POST", kReport, FakeResponse::json(Json{{"status", true}}));
+    testsupport::run(page->sendDebugReport());
+    const auto sent = backend.requestsTo(kReport);
+    ASSERT_EQ(sent.size(), 1u);
+    const Json body = sent[0].json();
+    EXPECT_EQ(body["diagnostics"]["sessions"], 3);
+    EXPECT_EQ(body["diagnostics"]["exportMethod"], "linux");
+    EXPECT_EQ(QString::fromStdString(body["log_text"].get<std::string>()).count(QStringLiteral("=== session_")), 3);
+    EXPECT_EQ(Notice::current(page)->text(), QStringLiteral("Debug report sent successfully"));
+    EXPECT_TRUE(QFile::exists(lastSent));
+}
+
+TEST_F(SettingsPageTest, ExportFolderCardAndCancelledPicker)
+{
+    const QString def = SettingsService::defaultExportPath();
+    testsupport::run(SettingsService::setExportPath(def.toUpper() == def ? def.toLower() : def.toUpper()));
+    auto* page = open();
+    EXPECT_TRUE(anyLabelContains(page, QStringLiteral("Custom location")));
+    EXPECT_TRUE(page->findChild<QPushButton*>(QStringLiteral("resetFolder")));
+
+    QFile settings(SettingsService::settingsFile());
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QByteArray before = settings.readAll();
+    settings.close();
+    SettingsScreen::folderPicker = [](QWidget*) { return std::optional<QString>(); };
+    testsupport::run(page->pickExportFolder());
+    SettingsScreen::folderPicker = nullptr;
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_EQ(settings.readAll(), before);
+
+    testsupport::run(page->resetExportFolder());
+    EXPECT_EQ(page->exportFolder(), def);
+    EXPECT_TRUE(anyLabelContains(page, QStringLiteral("Default (Downloads)")));
+}
+
+TEST_F(SettingsPageTest, AppLogsAskFirstNamingWhatIsSent)
+{
+    int sends = 0;
+    QString asked;
+    auto saved = SettingsScreen::appLogUpload();
+    SettingsScreen::appLogUpload() = {
+        []() -> QCoro::Task<AppLogSummary> { co_return AppLogSummary{2, 1, 1, 3}; },
+        [&sends]() -> QCoro::Task<int> {
+            ++sends;
+            co_return 7;
+        },
+    };
+    SettingsScreen::confirmAppLogs = [&asked](const QString& q) {
+        asked = q;
+        return false;
+    };
+    auto* page = open();
+    testsupport::run(page->sendAppLogs());
+    EXPECT_TRUE(asked.contains(QStringLiteral("2 crash report(s)")) && asked.contains(QStringLiteral("3 console log(s)")));
+    EXPECT_EQ(sends, 0);
+    SettingsScreen::confirmAppLogs = [](const QString&) { return true; };
+    testsupport::run(page->sendAppLogs());
+    EXPECT_EQ(sends, 1);
+    EXPECT_EQ(Notice::current(page)->text(), QStringLiteral("App logs sent"));
+    SettingsScreen::confirmAppLogs = nullptr;
+    SettingsScreen::appLogUpload() = saved;
+}
+
+} // namespace
