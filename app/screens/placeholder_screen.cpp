@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/screens/navigator.h"
+#include "app/screens/profile_screen.h"
 #include "app/screens/settings_screen.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
@@ -51,7 +52,15 @@ PlaceholderScreen::PlaceholderScreen(const QString& objectName, const QString& h
         if (Navigator* nav = Navigator::of(this))
             nav->push(new SettingsScreen);
     });
+    auto* profile = new QPushButton(QStringLiteral("Profile"), this);
+    profile->setObjectName(QStringLiteral("profileButton"));
+    profile->setCursor(Qt::PointingHandCursor);
+    connect(profile, &QPushButton::clicked, this, [this] {
+        if (Navigator* nav = Navigator::of(this))
+            nav->push(new ProfileScreen);
+    });
     auto* row = new QHBoxLayout;
+    row->addWidget(profile);
     row->addWidget(settings);
     row->addWidget(out);
     row->addStretch(1);
