@@ -91,7 +91,7 @@ AdminLogDetailScreen::AdminLogDetailScreen(int logId, QWidget* parent)
     , id_(logId)
 {
     setObjectName(QStringLiteral("adminLogDetailScreen"));
-    setAutoFillBackground(true);
+    setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#adminLogDetailScreen, #adminLogDetailScreen QWidget { background: %1; color: #DDDDDD; }"
                                  " QToolButton { border: none; }")
                       .arg(QLatin1String(kPage)));

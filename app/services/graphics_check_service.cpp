@@ -104,8 +104,11 @@ DriverUpdateDialog::DriverUpdateDialog(const GraphicsCheckResult& result, QWidge
     setObjectName(QStringLiteral("driverUpdateDialog"));
     setWindowTitle(QStringLiteral("Update your graphics driver"));
     setModal(true);
+    setMinimumWidth(420);
     setMaximumWidth(460);
     auto* layout = new QVBoxLayout(this);
+    // Wrapped paragraphs need their full height at the narrow width.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     layout->setContentsMargins(24, 22, 24, 16);
     layout->setSpacing(12);
 

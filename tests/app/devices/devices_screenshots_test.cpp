@@ -52,8 +52,8 @@ TEST_F(DevicesScreenshots, SettingsPagesAndDriverDialog)
                        {QString(), QStringLiteral("1.0")},
                        {QStringLiteral("NVIDIA GeForce 940M"), QString()}};
     DriverUpdateDialog dialog(result);
-    dialog.resize(460, dialog.sizeHint().height());
     dialog.show();
+    dialog.adjustSize();
     saveShot(&dialog, QStringLiteral("driver_dialog"));
     EXPECT_TRUE(anyLabelContains(&dialog, QStringLiteral("Driver version: Unknown")));
 }

@@ -7,6 +7,7 @@
 #include "app/screens/settings_screen.h"
 #include "app/services/app_dirs.h"
 #include "app/services/settings_service.h"
+#include "app/services/smart_logger.h"
 #include "devices_test_support.h"
 #include "support/run_task.h"
 
@@ -71,6 +72,28 @@ TEST_F(SettingsPageTest, DebugReportIsMarkedSentOnlyWhenAccepted)
     EXPECT_EQ(QString::fromStdString(body["log_text"].get<std::string>()).count(QStringLiteral("=== session_")), 3);
     EXPECT_EQ(Notice::current(page)->text(), QStringLiteral("Debug report sent successfully"));
     EXPECT_TRUE(QFile::exists(lastSent));
+}
+
+TEST_F(SettingsPageTest, DebugModeOnTwiceStartsTwoSessions)
+{
+    testsupport::run(SmartLogger::init()); // as at start-up, with Debug Mode off
+    auto* page = open();
+    for (bool on : {true, false, true}) {
+        testsupport::run(page->toggleDebugMode(on));
+        if (on) // session files are named by the second
+            waitUntil([] { return false; }, 1100);
+    }
+    SmartLogger::flushNow();
+    const QStringList files = QDir(logs()).entryList({QStringLiteral("session_*.json")}, QDir::Files);
+    ASSERT_EQ(files.size(), 2) << files.join(' ').toStdString();
+    for (const QString& name : files) {
+        QFile f(logs() + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        EXPECT_TRUE(text.contains(QStringLiteral("Debug Mode enabled from Settings")) && text.contains(QStringLiteral("System")))
+            << name.toStdString();
+    }
+    EXPECT_TRUE(testsupport::run(SettingsService::getDebugMode()));
 }
 
 TEST_F(SettingsPageTest, ExportFolderCardAndCancelledPicker)
