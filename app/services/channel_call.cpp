@@ -12,10 +12,10 @@ namespace {
 
 struct PendingReply {
     bool done = false;
-    ChannelCall::Reply reply;
+    ChannelCall::RawReply reply;
     std::coroutine_handle<> waiter;
 
-    void finish(ChannelCall::Reply r)
+    void finish(ChannelCall::RawReply r)
     {
         if (done)
             return;
@@ -30,12 +30,13 @@ struct ReplyAwaiter {
     std::shared_ptr<PendingReply> pending;
     bool await_ready() const { return pending->done; }
     void await_suspend(std::coroutine_handle<> h) { pending->waiter = h; }
-    ChannelCall::Reply await_resume() { return std::move(pending->reply); }
+    ChannelCall::RawReply await_resume() { return std::move(pending->reply); }
 };
 
-ChannelCall::Reply failure(QString text)
+ChannelCall::RawReply failure(QString code, QString text)
 {
-    ChannelCall::Reply r;
+    ChannelCall::RawReply r;
+    r.code = std::move(code);
     r.error = std::move(text);
     return r;
 }
@@ -44,28 +45,42 @@ std::unique_ptr<engine::MethodResult> resultInto(std::shared_ptr<PendingReply> p
 {
     return std::make_unique<engine::MethodResultFunctions>(
         [pending](const engine::EncodableValue& v) {
-            ChannelCall::Reply r;
-            r.value = EncodableJson::toJson(v);
+            ChannelCall::RawReply r;
+            r.value = v;
             pending->finish(std::move(r));
         },
         [pending](const std::string& code, const std::string& message, const engine::EncodableValue&) {
-            pending->finish(failure(QString::fromStdString(code + ": " + message)));
+            pending->finish(failure(QString::fromStdString(code),
+                                    QString::fromStdString(message.empty() ? code : code + ": " + message)));
         },
-        [pending] { pending->finish(failure(QStringLiteral("not implemented"))); });
+        [pending] { pending->finish(failure(QStringLiteral("not_implemented"), QStringLiteral("not implemented"))); });
 }
 
 } // namespace
 
-QCoro::Task<ChannelCall::Reply> ChannelCall::invoke(QString channel, QString method, nlohmann::ordered_json arguments)
+QCoro::Task<ChannelCall::RawReply> ChannelCall::invokeRaw(QString channel, QString method,
+                                                          engine::EncodableValue arguments)
 {
     engine_qt::Embedding* embedding = engine_qt::Embedding::current();
     if (!embedding)
-        co_return failure(QStringLiteral("no native embedding"));
+        co_return failure(QStringLiteral("no_embedding"), QStringLiteral("no native embedding"));
     auto pending = std::make_shared<PendingReply>();
     // The channel must outlive the call: the messenger answers through it.
     auto ch = std::make_shared<engine::MethodChannel>(embedding->messenger(), channel.toStdString());
-    ch->invokeMethod(method.toStdString(), EncodableJson::toEncodable(arguments), resultInto(pending));
+    ch->invokeMethod(method.toStdString(), std::move(arguments), resultInto(pending));
     ReplyAwaiter awaiter{pending};
-    Reply reply = co_await awaiter;
+    RawReply reply = co_await awaiter;
+    co_return reply;
+}
+
+QCoro::Task<ChannelCall::Reply> ChannelCall::invoke(QString channel, QString method, nlohmann::ordered_json arguments)
+{
+    auto call = invokeRaw(channel, method, EncodableJson::toEncodable(arguments));
+    RawReply raw = co_await call;
+    Reply reply;
+    if (raw.value)
+        reply.value = EncodableJson::toJson(*raw.value);
+    else
+        reply.error = raw.error;
     co_return reply;
 }

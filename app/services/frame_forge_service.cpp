@@ -1,22 +1,264 @@
 #include "app/services/frame_forge_service.h"
 
 #include <QDebug>
+#include <QPointer>
+#include <QTimer>
+#include <QtEndian>
+
+#include <memory>
 
 #include "app/services/channel_call.h"
 #include "app/services/media_capabilities_service.h"
+#include "app/utils/encodable_json.h"
+#include "engine/encodable_value.h"
 
-QCoro::Task<std::optional<nlohmann::ordered_json>> FrameForgeService::detectHardware()
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+QString channel()
+{
+    return QString::fromLatin1(FrameForgeService::kChannel);
+}
+
+QCoro::Task<ChannelCall::RawReply> call(QString method, engine::EncodableValue args = {})
+{
+    auto c = ChannelCall::invokeRaw(channel(), method, std::move(args));
+    ChannelCall::RawReply r = co_await c;
+    co_return r;
+}
+
+// Polls "getProgress" (and the preview texture id once) while a long job runs.
+class ProgressPoll {
+public:
+    ProgressPoll(FrameForgeService::Progress onProgress, FrameForgeService::TextureCallback onTexture)
+        : state_(std::make_shared<State>())
+    {
+        state_->onProgress = std::move(onProgress);
+        state_->onTexture = std::move(onTexture);
+        timer_.setInterval(FrameForgeService::kPollMs);
+        QObject::connect(&timer_, &QTimer::timeout, [s = state_] { tick(s); });
+        timer_.start();
+    }
+    ~ProgressPoll() { state_->stopped = true; }
+
+private:
+    struct State {
+        FrameForgeService::Progress onProgress;
+        FrameForgeService::TextureCallback onTexture;
+        bool polling = false;
+        bool textureDelivered = false;
+        bool stopped = false;
+        double best = 0;
+    };
+    static void tick(std::shared_ptr<State> s)
+    {
+        if (s->polling) // the previous poll is still unanswered
+            return;
+        s->polling = true;
+        poll(s);
+    }
+    static QCoro::Task<void> poll(std::shared_ptr<State> s)
+    {
+        auto progress = call(QStringLiteral("getProgress"));
+        const auto p = co_await progress;
+        if (!s->stopped && p.value)
+            if (const auto* d = p.value->getIf<double>(); d && *d > 0 && *d >= s->best) {
+                s->best = *d;
+                if (s->onProgress)
+                    s->onProgress(*d);
+            }
+        if (!s->stopped && s->onTexture && !s->textureDelivered) {
+            auto texture = call(QStringLiteral("getPreviewTextureId"));
+            const auto t = co_await texture;
+            if (!s->stopped && !s->textureDelivered && t.value && (t.value->is<int32_t>() || t.value->is<int64_t>())
+                && t.value->longValue() >= 0) {
+                s->textureDelivered = true;
+                s->onTexture(t.value->longValue());
+            }
+        }
+        s->polling = false;
+    }
+    std::shared_ptr<State> state_;
+    QTimer timer_;
+};
+
+QCoro::Task<std::optional<Json>> longJob(QString method, FrameForgeService::Progress onProgress, Json args,
+                                         FrameForgeService::TextureCallback onTexture)
+{
+    ChannelCall::RawReply reply;
+    {
+        ProgressPoll poll(std::move(onProgress), std::move(onTexture));
+        auto job = call(method, EncodableJson::toEncodable(args));
+        reply = co_await job;
+    } // the poll stops on every path
+    if (!reply.value)
+        throw FrameForgeService::FrameForgeError(reply.code, reply.error);
+    if (!reply.value->is<engine::EncodableMap>())
+        co_return std::nullopt;
+    std::optional<Json> map = EncodableJson::toJson(*reply.value);
+    co_return map;
+}
+
+} // namespace
+
+FrameForgeService::FrameForgeError::FrameForgeError(const QString& c, const QString& message)
+    : std::runtime_error(message.toStdString())
+    , code(c)
+{
+}
+
+QCoro::Task<std::optional<Json>> FrameForgeService::exportStepCpp(Progress onProgress, Json job, TextureCallback onTexture)
+{
+    return longJob(QStringLiteral("exportStep"), std::move(onProgress), std::move(job), std::move(onTexture));
+}
+
+QCoro::Task<std::optional<Json>> FrameForgeService::convertClipCpp(Progress onProgress, Json conversion)
+{
+    return longJob(QStringLiteral("convertClip"), std::move(onProgress), std::move(conversion), {});
+}
+
+QCoro::Task<bool> FrameForgeService::mixAudio(Json audioSources, QString outputPath, double durationSec)
+{
+    Json args{{"audioSources", audioSources}, {"outputPath", outputPath.toStdString()}, {"durationSec", durationSec}};
+    auto c = call(QStringLiteral("mixAudio"), EncodableJson::toEncodable(args));
+    const auto r = co_await c;
+    co_return r.value && r.value->is<bool>() && r.value->get<bool>();
+}
+
+QCoro::Task<void> FrameForgeService::cancel()
+{
+    auto c = call(QStringLiteral("cancel"));
+    co_await c;
+}
+
+QCoro::Task<std::optional<FrameForgeService::Frame>> FrameForgeService::extractFrame(QString videoPath, double timeSec,
+                                                                                      bool forceSoftware)
+{
+    lastExtractFrameError.clear();
+    engine::EncodableMap args{{engine::EncodableValue("videoPath"), engine::EncodableValue(videoPath.toStdString())},
+                              {engine::EncodableValue("timeSec"), engine::EncodableValue(timeSec)},
+                              {engine::EncodableValue("forceSoftware"), engine::EncodableValue(forceSoftware)}};
+    auto c = call(QStringLiteral("extractFrame"), engine::EncodableValue(std::move(args)));
+    const auto r = co_await c;
+    if (!r.value) {
+        lastExtractFrameError = r.error;
+        qWarning().noquote() << "[CropScreen] extractFrame ERROR:" << r.error;
+        co_return std::nullopt;
+    }
+    const auto* map = r.value->getIf<engine::EncodableMap>();
+    if (!map) {
+        lastExtractFrameError = QStringLiteral("native returned no frame");
+        co_return std::nullopt;
+    }
+    Frame f;
+    auto num = [&](const char* key) -> double {
+        const auto* v = engine::findValue(*map, key);
+        if (!v)
+            return 0;
+        if (v->is<double>())
+            return v->get<double>();
+        if (v->is<int32_t>() || v->is<int64_t>())
+            return double(v->longValue());
+        return 0;
+    };
+    f.width = int(num("width"));
+    f.height = int(num("height"));
+    f.rotation = int(num("rotation"));
+    f.duration = num("duration");
+    if (const auto* bytes = engine::findValue(*map, "rgba"); bytes && bytes->is<std::vector<uint8_t>>()) {
+        const auto& b = bytes->get<std::vector<uint8_t>>();
+        f.rgba = QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
+    }
+    co_return f;
+}
+
+std::vector<FrameForgeService::Frame> FrameForgeService::unpackFrames(const QByteArray& packed)
+{
+    std::vector<Frame> frames;
+    if (packed.size() < 12)
+        return frames;
+    const auto* d = reinterpret_cast<const uchar*>(packed.constData());
+    const qint64 count = qFromLittleEndian<qint32>(d), width = qFromLittleEndian<qint32>(d + 4),
+                 height = qFromLittleEndian<qint32>(d + 8);
+    if (count <= 0 || width <= 0 || height <= 0)
+        return frames;
+    const qint64 frameBytes = width * height * 4;
+    for (qint64 i = 0; i < count; ++i) {
+        const qint64 offset = 12 + i * frameBytes;
+        if (offset + frameBytes > packed.size())
+            break;
+        frames.push_back(Frame{int(width), int(height), packed.mid(offset, frameBytes)});
+    }
+    return frames;
+}
+
+QCoro::Task<std::vector<FrameForgeService::Frame>> FrameForgeService::extractFrames(std::vector<double> times,
+                                                                                     QString videoPath)
+{
+    if (times.empty())
+        co_return std::vector<Frame>{};
+    engine::EncodableMap args{{engine::EncodableValue("videoPath"), engine::EncodableValue(videoPath.toStdString())},
+                              {engine::EncodableValue("times"), engine::EncodableValue(times)},
+                              {engine::EncodableValue("maxSide"), engine::EncodableValue(int32_t(256))}};
+    auto c = call(QStringLiteral("extractFrames"), engine::EncodableValue(std::move(args)));
+    const auto r = co_await c;
+    if (r.value && r.value->is<std::vector<uint8_t>>()) {
+        const auto& b = r.value->get<std::vector<uint8_t>>();
+        auto frames = unpackFrames(QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())));
+        if (!frames.empty())
+            co_return frames;
+    }
+    std::vector<Frame> frames;
+    for (double t : times) {
+        auto one = extractFrame(videoPath, t);
+        if (auto f = co_await one)
+            frames.push_back(std::move(*f));
+    }
+    co_return frames;
+}
+
+QCoro::Task<double> FrameForgeService::getPreviewTime()
+{
+    auto c = call(QStringLiteral("getPreviewTime"));
+    const auto r = co_await c;
+    if (r.value && r.value->is<double>())
+        co_return r.value->get<double>();
+    if (r.value && (r.value->is<int32_t>() || r.value->is<int64_t>()))
+        co_return double(r.value->longValue());
+    co_return -1.0;
+}
+
+QCoro::Task<std::optional<QString>> FrameForgeService::ping()
+{
+    auto c = call(QStringLiteral("ping"));
+    const auto r = co_await c;
+    if (r.value && r.value->is<std::string>())
+        co_return QString::fromStdString(r.value->get<std::string>());
+    co_return std::nullopt;
+}
+
+QCoro::Task<Json> FrameForgeService::testGL()
+{
+    auto c = call(QStringLiteral("testGL"));
+    const auto r = co_await c;
+    if (!r.value)
+        co_return Json{{"error", r.error.toStdString()}};
+    co_return r.value->is<engine::EncodableMap>() ? EncodableJson::toJson(*r.value) : Json(nullptr);
+}
+
+QCoro::Task<std::optional<Json>> FrameForgeService::detectHardware()
 {
     try {
-        auto call = ChannelCall::invoke(QString::fromLatin1(kChannel), QStringLiteral("detectHardware"));
-        ChannelCall::Reply reply = co_await call;
+        auto c = ChannelCall::invoke(channel(), QStringLiteral("detectHardware"));
+        ChannelCall::Reply reply = co_await c;
         if (!reply.value) {
             qWarning().noquote() << "[HwDetect] native detectHardware failed: " + reply.error;
             co_return std::nullopt;
         }
         if (!reply.value->is_object())
             co_return std::nullopt;
-        std::optional<nlohmann::ordered_json> map = *reply.value;
+        std::optional<Json> map = *reply.value;
         co_return map;
     } catch (const std::exception& e) {
         qWarning().noquote() << "[HwDetect] native detectHardware failed: " << e.what();

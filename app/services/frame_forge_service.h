@@ -3,12 +3,58 @@
 #include <nlohmann/json_fwd.hpp>
 #include <qcoro/qcorofwd.h>
 
-#include <optional>
+#include <QByteArray>
+#include <QString>
 
-// The app's client of the native export channel.
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+// The app's client of the native export channel. Only the two long jobs pass a native
+// failure on (as FrameForgeError); every other call answers its fallback.
 class FrameForgeService {
 public:
     static constexpr const char* kChannel = "com.orv.pellorin.tarnwickapp/frame_forge";
+    static constexpr int kPollMs = 200;
+
+    struct FrameForgeError : std::runtime_error {
+        FrameForgeError(const QString& code, const QString& message);
+        QString code;
+    };
+    // One extracted frame: RGBA rows, width × height × 4 bytes.
+    struct Frame {
+        int width = 0;
+        int height = 0;
+        QByteArray rgba;
+        int rotation = 0;
+        double duration = 0;
+    };
+    using Progress = std::function<void(double fraction)>;
+    using TextureCallback = std::function<void(qint64 textureId)>;
+
+    // Renders one export step; progress is polled every 200 ms (a tick is skipped while
+    // the previous poll is unanswered, and a value below one already reported is
+    // dropped). The reply map, or nothing when it is not a map.
+    static QCoro::Task<std::optional<nlohmann::ordered_json>> exportStepCpp(Progress onProgress, nlohmann::ordered_json job,
+                                                                            TextureCallback onPreviewTexture = {});
+    static QCoro::Task<std::optional<nlohmann::ordered_json>> convertClipCpp(Progress onProgress,
+                                                                             nlohmann::ordered_json conversion);
+    static QCoro::Task<bool> mixAudio(nlohmann::ordered_json audioSources, QString outputPath, double durationSec);
+    static QCoro::Task<void> cancel();
+
+    static QCoro::Task<std::optional<Frame>> extractFrame(QString videoPath, double timeSec = 0.0, bool forceSoftware = false);
+    // Frames at most 256 on their longer side; one extraction per time when the packed
+    // reply cannot be read.
+    static QCoro::Task<std::vector<Frame>> extractFrames(std::vector<double> times, QString videoPath);
+    // The frames of a packed list reply (count, width, height, then RGBA frames); empty
+    // when it cannot be read. Frame offsets are 64-bit.
+    static std::vector<Frame> unpackFrames(const QByteArray& packed);
+    static inline QString lastExtractFrameError;
+
+    static QCoro::Task<double> getPreviewTime(); // -1 when none
+    static QCoro::Task<std::optional<QString>> ping();
+    static QCoro::Task<nlohmann::ordered_json> testGL(); // {"error": text} on failure
 
     // The hardware reply map ({"encoders", "adapters"}) or nothing when the call failed
     // or answered something else. Never throws.
