@@ -43,10 +43,7 @@ bool shown(const QPointer<ProfileScreen>& page)
 
 QString replyMessage(const nlohmann::ordered_json& reply, const QString& fallback)
 {
-    auto it = reply.find("message");
-    if (it == reply.end() || it->is_null())
-        return fallback;
-    const QString text = UserRoles::textOf(*it);
+    const QString text = AccountChrome::replyMessage(reply);
     return text.isEmpty() ? fallback : text;
 }
 

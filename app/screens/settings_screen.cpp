@@ -21,6 +21,7 @@
 
 #include "app/config/app_theme.h"
 #include "app/config/theme_notifier.h"
+#include "app/screens/account_chrome.h"
 #include "app/screens/export_settings_screen.h"
 #include "app/screens/hardware_settings_screen.h"
 #include "app/screens/live_sound_settings_screen.h"
@@ -51,20 +52,6 @@ QString debugReportText(const QStringList& paths)
             + QStringLiteral("\n\n");
     }
     return text;
-}
-
-bool replyOk(const nlohmann::ordered_json& reply)
-{
-    auto it = reply.find("status");
-    return it != reply.end() && it->is_boolean() && it->get<bool>();
-}
-
-QString replyMessage(const nlohmann::ordered_json& reply)
-{
-    auto it = reply.find("message");
-    if (it == reply.end() || !it->is_string())
-        return {};
-    return QString::fromStdString(it->get<std::string>());
 }
 
 bool shown(const QPointer<SettingsScreen>& page)
@@ -320,12 +307,12 @@ QCoro::Task<void> SettingsScreen::sendDebugReport()
             auto post = ApiService::instance().post(QStringLiteral("diagnostic/export_log"), std::move(body));
             const auto reply = co_await post;
             // Only an accepted report may be marked sent: the next session deletes sent logs.
-            if (replyOk(reply)) {
+            if (AccountChrome::replyOk(reply)) {
                 SmartLogger::markSent(paths);
                 if (shown(self))
                     Notice::show(self, QStringLiteral("Debug report sent successfully"), 4000);
             } else if (shown(self)) {
-                const QString message = replyMessage(reply);
+                const QString message = AccountChrome::replyMessage(reply);
                 Notice::show(self,
                              message.isEmpty() ? NetworkErrorHandler::friendly(std::runtime_error("refused")) : message,
                              4000);
