@@ -437,7 +437,11 @@ QCoro::Task<void> SettingsService::setAgencyDownloadFolder(const QString& dir) {
 
 // ---- export and encoding ----------------------------------------------------------------------
 
-QCoro::Task<int> SettingsService::getExportFps() { return intChoice(QStringLiteral("export_fps"), {15, 25, 30}, 25); }
+QCoro::Task<int> SettingsService::getExportFps()
+{
+    // Every rate the frame-rate grid offers is kept, so a chosen default survives.
+    return intChoice(QStringLiteral("export_fps"), {15, 24, 25, 30, 48, 50, 60}, 25);
+}
 QCoro::Task<void> SettingsService::setExportFps(int fps) { return put(QStringLiteral("export_fps"), QString::number(fps)); }
 QCoro::Task<QString> SettingsService::getQualityPreset() { return textOr(QStringLiteral("export_quality_preset"), QStringLiteral("good")); }
 QCoro::Task<void> SettingsService::setQualityPreset(const QString& id) { return put(QStringLiteral("export_quality_preset"), id); }

@@ -87,7 +87,9 @@ QString num(double v)
 }
 
 const GetterCase kGetterCases[] = {
-    {"ExportFps24Reads25", "export_fps", "24", [] { return num(run(S::getExportFps())); }, "25"},
+    {"ExportFps24Stays", "export_fps", "24", [] { return num(run(S::getExportFps())); }, "24"},
+    {"ExportFps60Stays", "export_fps", "60", [] { return num(run(S::getExportFps())); }, "60"},
+    {"ExportFps29Reads25", "export_fps", "29", [] { return num(run(S::getExportFps())); }, "25"},
     {"ExportFps15Stays", "export_fps", "15", [] { return num(run(S::getExportFps())); }, "15"},
     {"ExportFpsNumberKind", "export_fps", 30, [] { return num(run(S::getExportFps())); }, "30"},
     {"ExportFpsAbsent", "export_fps", nullptr, [] { return num(run(S::getExportFps())); }, "25"},
@@ -165,14 +167,14 @@ TEST_F(SettingsTest, SettersValidateWhereTheyMust)
     run(S::setRecordingBitrateMbps(100));
     run(S::setTeleprompterCountdown(4));
     run(S::setUploadMode(QStringLiteral("turbo")));
-    run(S::setExportFps(24)); // stored as given, read as 25
+    run(S::setExportFps(29)); // stored as given, read as 25 (not a rate of the grid)
     const Json d = onDisk();
     EXPECT_EQ(d["export_encoder"], "auto");
     EXPECT_EQ(d["rec_fps"], "30");
     EXPECT_EQ(d["rec_bitrate_mbps"], "40");
     EXPECT_EQ(d["tp_countdown"], "0");
     EXPECT_EQ(d["upload_project_mode"], "direct");
-    EXPECT_EQ(d["export_fps"], "24");
+    EXPECT_EQ(d["export_fps"], "29");
     EXPECT_EQ(run(S::getExportFps()), 25);
 }
 
