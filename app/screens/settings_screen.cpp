@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -24,6 +25,7 @@
 #include "app/screens/account_chrome.h"
 #include "app/screens/export_settings_screen.h"
 #include "app/screens/hardware_settings_screen.h"
+#include "app/services/crash_report_service.h"
 #include "app/screens/live_sound_settings_screen.h"
 #include "app/screens/navigator.h"
 #include "app/screens/storage_manage_page.h"
@@ -63,9 +65,29 @@ bool shown(const QPointer<SettingsScreen>& page)
 
 SettingsScreen::AppLogUpload& SettingsScreen::appLogUpload()
 {
+    // What "Send App Logs" would upload: the files of the newest groups of the crash
+    // folder that the backend has not accepted yet (those carry a ".sent" marker).
     static AppLogUpload upload{
-        []() -> QCoro::Task<AppLogSummary> { co_return AppLogSummary{}; },
-        []() -> QCoro::Task<int> { co_return 0; },
+        []() -> QCoro::Task<AppLogSummary> {
+            AppLogSummary summary;
+            const QString folder = CrashReportService::crashFolder();
+            const QDir dir(folder);
+            for (const QString& path : CrashReportService::recentSessionFiles(folder)) {
+                const QString name = QFileInfo(path).fileName();
+                if (name.endsWith(QStringLiteral(".sent")) || dir.exists(name + QStringLiteral(".sent")))
+                    continue;
+                if (name.startsWith(QStringLiteral("crash_")))
+                    ++summary.crashReports;
+                else if (name.startsWith(QStringLiteral("native_")) && name.endsWith(QStringLiteral(".dmp")))
+                    ++summary.nativeDumps;
+                else if (name.startsWith(QStringLiteral("native_")))
+                    ++summary.nativeSummaries;
+                else
+                    ++summary.consoleLogs;
+            }
+            co_return summary;
+        },
+        []() -> QCoro::Task<int> { return CrashReportService::sendRecentLogs(); },
     };
     return upload;
 }
