@@ -1,0 +1,69 @@
+#pragma once
+// The full-screen image reel editor: a live preview of the reel drawn by the native
+// engine, a transport, the timeline and an animation sidebar. Done renders the reel
+// into the saved reels library and hands the video back; Cancel leaves with nothing.
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/models/image_reel_data.h"
+#include "app/services/reel_library_export.h"
+
+class QElapsedTimer;
+
+class ImageReelEditorScreen : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        QStringList initialImagePaths;
+        std::optional<ImageReelData> initialReel;
+        QString existingReelId;   // empty for a new reel
+        QString existingReelName; // may be empty on its own
+        int outputWidth = 1280;
+        int outputHeight = 720;
+        // Asks "Per-image duration" first for a new reel (off in tests and tools that
+        // pass durations of their own).
+        bool askInitialDuration = true;
+    };
+    static constexpr int kHistoryLimit = 50;
+    static constexpr int kWideFrom = 1000;
+
+    explicit ImageReelEditorScreen(Options options, QWidget* parent = nullptr);
+    ~ImageReelEditorScreen() override;
+
+    // Called once when the editor leaves: with a result after a successful export,
+    // without one on Cancel.
+    std::function<void(std::optional<ReelEditorResult>)> onFinished;
+
+    // m:ss.s, rounded to tenths before it is split; negative or NaN counts as 0.
+    static QString formatTime(double seconds);
+
+    const ImageReelData& reel() const;
+    int selectedIndex() const;
+    int undoDepth() const;
+    int redoDepth() const;
+    bool isWide() const;
+    // Records the current reel before a change (the history keeps 50 entries).
+    void pushHistory();
+    // Changes of the reel as the sidebar and timeline make them.
+    void setPresetOfSelected(ReelAnimationPreset preset);
+    void setDurationOf(int index, double seconds);
+    void undo();
+    void redo();
+    void onDone();
+    void onCancel();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
