@@ -1,6 +1,8 @@
 // The image reel editor in a window on the real image reel plug-in. With --reel ID it
 // opens that saved reel (as the media panel does); otherwise a new reel of PICTURES.
-// On Done it prints "video=<path>" and "thumbnail=<path>"; on Cancel "cancelled".
+// With --library it first shows the saved reels dialog as the media panel's "Image
+// slider" does. On Done it prints "video=<path>" and "thumbnail=<path>"; on Cancel
+// "cancelled"; a saved reel used as it is prints its video the same way.
 #include <QApplication>
 #include <QFileInfo>
 #include <QTimer>
@@ -14,6 +16,8 @@
 #include "app/models/saved_reel_entry.h"
 #include "app/screens/image_reel_editor_screen.h"
 #include "app/services/saved_reels_service.h"
+#include "app/widgets/saved_reels_sheet.h"
+#include "app/widgets/unified_picker_sheet.h"
 #include "engine_qt/embedding.h"
 #include "frame_forge/frame_forge.h"
 
@@ -37,7 +41,7 @@ QCoro::Task<bool> openSavedReel(QString id, ImageReelEditorScreen::Options* opti
 
 int usage()
 {
-    std::fprintf(stderr, "usage: reel_editor [--reel ID] [--size WxH] [--no-ask] PICTURES...\n");
+    std::fprintf(stderr, "usage: reel_editor [--library] [--reel ID] [--size WxH] [--no-ask] PICTURES...\n");
     return 2;
 }
 
@@ -51,6 +55,7 @@ int main(int argc, char** argv)
 
     ImageReelEditorScreen::Options options;
     QString reelId;
+    bool library = false;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == "--reel" && i + 1 < args.size()) {
@@ -61,6 +66,8 @@ int main(int argc, char** argv)
                 return usage();
             options.outputWidth = wh[0].toInt();
             options.outputHeight = wh[1].toInt();
+        } else if (args[i] == "--library") {
+            library = true;
         } else if (args[i] == "--no-ask") {
             options.askInitialDuration = false;
         } else if (args[i].startsWith("--")) {
@@ -68,6 +75,22 @@ int main(int argc, char** argv)
         } else {
             options.initialImagePaths << QFileInfo(args[i]).absoluteFilePath();
         }
+    }
+    if (library) {
+        const auto choice = showSavedReelsSheet(nullptr);
+        if (!choice) {
+            std::printf("cancelled\n");
+            return 0;
+        }
+        if (choice->useReel) {
+            std::printf("video=%s\nthumbnail=%s\n", qPrintable(choice->useReel->videoPath),
+                        qPrintable(choice->useReel->thumbnailPath));
+            return 0;
+        }
+        if (choice->editReel)
+            reelId = choice->editReel->id;
+        else if (options.initialImagePaths.isEmpty())
+            options.initialImagePaths = UnifiedPickerSheet::pick(nullptr, PickerMode::imageOnly, true);
     }
     if (reelId.isEmpty() && options.initialImagePaths.isEmpty())
         return usage();

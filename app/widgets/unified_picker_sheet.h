@@ -1,0 +1,18 @@
+#pragma once
+// The media picker of the editor's panels. For now it offers the picture choice the
+// image reel needs: one or more local pictures through the desktop's file dialog.
+
+#include <QStringList>
+
+class QWidget;
+
+enum class PickerMode { imageOnly };
+
+class UnifiedPickerSheet {
+public:
+    // The chosen files' absolute paths, in the order the dialog gives them; empty when
+    // the user cancelled.
+    static QStringList pick(QWidget* parent, PickerMode mode, bool allowMultiple);
+    // The name filters offered for a mode.
+    static QStringList nameFilters(PickerMode mode);
+};
