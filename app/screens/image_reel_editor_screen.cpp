@@ -2,6 +2,7 @@
 
 #include "app/screens/navigator.h"
 #include "app/services/image_reel_engine.h"
+#include "app/utils/reported_task.h"
 #include "app/widgets/image_reel_timeline.h"
 #include "app/widgets/notice.h"
 #include "engine_qt/texture_view.h"
@@ -206,18 +207,10 @@ struct ImageReelEditorScreen::Impl {
     void finish(std::optional<ReelEditorResult> result);
 };
 
-// Runs an engine step from a key or a button: its failure is reported, never lost.
+// Engine steps from keys and buttons report their failure, never lose it.
 static void runDetached(QCoro::Task<void> task, QPointer<ImageReelEditorScreen> screen)
 {
-    [](QCoro::Task<void> t, QPointer<ImageReelEditorScreen> s) -> QCoro::Task<void> {
-        try {
-            co_await t;
-        } catch (const std::exception& e) {
-            qWarning().noquote() << "[ImageReel]" << e.what();
-            if (s)
-                Notice::show(s, QString::fromUtf8(e.what()), 3000);
-        }
-    }(std::move(task), screen);
+    runReported(std::move(task), QPointer<QWidget>(screen.data()), "[ImageReel]");
 }
 
 ImageReelEditorScreen::ImageReelEditorScreen(Options options, QWidget* parent)

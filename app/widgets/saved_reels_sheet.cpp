@@ -1,6 +1,7 @@
 #include "app/widgets/saved_reels_sheet.h"
 
 #include "app/services/saved_reels_service.h"
+#include "app/utils/reported_task.h"
 #include "app/widgets/notice.h"
 
 #include <QDebug>
@@ -151,18 +152,10 @@ struct SavedReelsSheet::Impl {
     QCoro::Task<void> clearUnused();
 };
 
-// Runs a store step from a button: a failure is shown, and the list stays as it was.
+// Store steps from buttons: a failure is shown, and the list stays as it was.
 static void runReporting(QCoro::Task<void> task, QPointer<SavedReelsSheet> sheet)
 {
-    [](QCoro::Task<void> t, QPointer<SavedReelsSheet> s) -> QCoro::Task<void> {
-        try {
-            co_await t;
-        } catch (const std::exception& e) {
-            qWarning().noquote() << "[SavedReels]" << e.what();
-            if (s)
-                Notice::show(s, QString::fromUtf8(e.what()), 3000);
-        }
-    }(std::move(task), sheet);
+    runReported(std::move(task), QPointer<QWidget>(sheet.data()), "[SavedReels]");
 }
 
 SavedReelsSheet::SavedReelsSheet(QWidget* parent) : QDialog(parent), d(std::make_unique<Impl>())
