@@ -5,6 +5,7 @@
 #include "app/utils/reported_task.h"
 #include "app/widgets/image_reel_timeline.h"
 #include "app/widgets/notice.h"
+#include "app/widgets/reel_settings_sheet.h"
 #include "engine_qt/texture_view.h"
 
 #include <QDebug>
@@ -199,6 +200,8 @@ struct ImageReelEditorScreen::Impl {
     static void pushBounded(std::vector<HistoryEntry>& stack, HistoryEntry entry);
     QCoro::Task<void> restoreHistory(HistoryEntry entry);
 
+    void showSettingsSheet();
+
     // Leaving.
     std::optional<double> promptInitialDuration();
     enum class DoneAction { replace, saveAsNew };
@@ -286,7 +289,7 @@ QWidget* ImageReelEditorScreen::Impl::buildAppBar()
     };
     undoButton = tool("\u21B6", "Undo (Ctrl+Z)", [this] { q->undo(); });
     redoButton = tool("\u21B7", "Redo (Ctrl+Y)", [this] { q->redo(); });
-    tool("\u2699", "Settings", [this] { Notice::show(q, "Reel settings are not available yet.", 2000); });
+    tool("\u2699", "Settings", [this] { showSettingsSheet(); });
     tool("\uFF0B", "Add images", [this] { Notice::show(q, "Adding images is not available yet.", 2000); });
     auto* done = new QPushButton(QString::fromUtf8("\u2713 Done"));
     done->setObjectName("reelDone");
@@ -710,6 +713,27 @@ void ImageReelEditorScreen::setDurationOf(int index, double seconds)
     d->reel.images[std::size_t(index)].durationSec = std::clamp(seconds, 0.5, 30.0);
     d->refresh();
     runDetached(d->restartEngine(), this);
+}
+
+void ImageReelEditorScreen::applySettings(const ReelSettingsResult& result)
+{
+    // One undo step for the whole change, none when nothing changes.
+    if (!ReelSettingsSheet::changes(d->reel, result))
+        return;
+    pushHistory();
+    ReelSettingsSheet::apply(d->reel, result);
+    d->refresh();
+    runDetached(d->restartEngine(), this);
+}
+
+void ImageReelEditorScreen::Impl::showSettingsSheet()
+{
+    ReelSettingsSheet sheet({reel.crossfadeSec, options.outputWidth, options.outputHeight, 30,
+                             int(reel.images.size()), totalSec},
+                            q);
+    sheet.exec();
+    if (const auto result = sheet.result())
+        q->applySettings(*result);
 }
 
 // ---- keys ----------------------------------------------------------------------------

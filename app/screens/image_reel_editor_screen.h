@@ -14,7 +14,7 @@
 #include "app/models/image_reel_data.h"
 #include "app/services/reel_library_export.h"
 
-class QElapsedTimer;
+struct ReelSettingsResult;
 
 class ImageReelEditorScreen : public QWidget {
     Q_OBJECT
@@ -53,6 +53,8 @@ public:
     // Changes of the reel as the sidebar and timeline make them.
     void setPresetOfSelected(ReelAnimationPreset preset);
     void setDurationOf(int index, double seconds);
+    // A "Reel Settings" answer as one undoable step.
+    void applySettings(const ReelSettingsResult& result);
     void undo();
     void redo();
     void onDone();

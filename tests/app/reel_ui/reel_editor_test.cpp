@@ -11,6 +11,7 @@
 #include "app/services/app_dirs.h"
 #include "app/widgets/image_reel_timeline.h"
 #include "app/widgets/notice.h"
+#include "app/widgets/reel_settings_sheet.h"
 #include "support/channel_client.h"
 #include "support/isolated_home.h"
 
@@ -78,6 +79,19 @@ TEST(ReelEditor, DoneOnAnEmptyReelSavesNothing)
                  && !QDir(AppDirs::files() + "/image_reels").isEmpty());
     editor.onCancel();
     EXPECT_TRUE(finished);
+}
+
+TEST(ReelEditor, SettingsApplyIsOneUndoStepOrNone)
+{
+    ImageReelEditorScreen editor(threePictures());
+    editor.applySettings(ReelSettingsResult{0.503, std::nullopt});
+    EXPECT_EQ(editor.undoDepth(), 0);
+    EXPECT_EQ(editor.reel().crossfadeSec, 0.5);
+    editor.applySettings(ReelSettingsResult{1.25, 2.5});
+    EXPECT_EQ(editor.undoDepth(), 1);
+    EXPECT_EQ(editor.reel().crossfadeSec, 1.25);
+    for (const ReelImage& image : editor.reel().images)
+        EXPECT_EQ(image.durationSec, 2.5);
 }
 
 TEST(ReelEditor, WideFromAThousandPixels)
