@@ -2,11 +2,12 @@
 
 #include <QWidget>
 
+class QLabel;
 class QPushButton;
 
-// The first screen when nobody is signed in (also the root view's route "/login"):
-// the edition's mark and name, "Login" (pushes the login screen on top) and, outside
-// the brand edition, "Create Account" (pushes the registration screen).
+// The first screen when nobody is signed in (also the root view's route "/login"): the
+// edition's logo and name on a dark gradient, "Login" (pushes the login screen on top)
+// and, outside the brand edition, "Create Account" (pushes the registration screen).
 class WelcomeScreen : public QWidget {
     Q_OBJECT
 public:
@@ -14,12 +15,24 @@ public:
 
     QPushButton* loginButton() const { return login_; }
     QPushButton* createAccountButton() const { return create_; }
+    // The centred column's box and the logo's side at the current size.
+    QWidget* column() const { return column_; }
+    int logoSide() const;
+
+    // At most 600 wide when the window is wider than 900, else the full width.
+    static int columnWidthFor(int windowWidth);
+    // 0.4 of the window width, at most 180.
+    static int logoSideFor(int windowWidth);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refreshEdition();
+    QWidget* column_;
+    QWidget* logo_;
     QPushButton* login_;
     QPushButton* create_;
+    QWidget* glows_[3];
 };

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <qcoro/qcorofwd.h>
+
+#include <QWidget>
+
+class QVBoxLayout;
+
+// A modal sheet over the whole window: the window is dimmed and a card with rounded top
+// corners and a grab handle rises from the bottom. It opens at `openFraction` of the
+// window height and can be dragged between `minFraction` and `maxFraction`. Escape, a
+// click on the dimmed area or finish(-1) close it without a result.
+class BottomSheet : public QWidget {
+    Q_OBJECT
+public:
+    struct Heights {
+        double open = 0.75;
+        double min = 0.4;
+        double max = 0.95;
+    };
+    BottomSheet(QWidget* context, Heights heights);
+    ~BottomSheet() override;
+
+    // The card's content column, under the grab handle.
+    QVBoxLayout* body() const { return body_; }
+    QWidget* card() const { return card_; }
+    double heightFraction() const { return fraction_; }
+    // Sets the card height within the drag limits (what a drag of the handle does).
+    void dragTo(double fraction);
+
+    // Closes with `result` (-1: no result); only the first call counts.
+    void finish(int result);
+
+    // Shows the sheet and completes with its result once it has closed; the sheet then
+    // deletes itself.
+    static QCoro::Task<int> run(BottomSheet* sheet);
+
+signals:
+    void finished(int result);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void place();
+
+    Heights heights_;
+    double fraction_;
+    bool finished_ = false;
+    QWidget* card_ = nullptr;
+    QWidget* handle_ = nullptr;
+    QVBoxLayout* body_ = nullptr;
+};

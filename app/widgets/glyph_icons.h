@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+
+// One-colour icons made from symbol and emoji glyphs: the glyph is drawn and every
+// pixel it covers takes the given colour, so colour emoji become flat silhouettes.
+namespace GlyphIcons {
+
+enum Kind {
+    Close, Search, Flag, Pin, Translate, Briefcase, Microphone, LiveTv, Film, Brush, Sparkles,
+    Dots, Broadcast, Chat, Camera, Cross, Television, Plus, Link, Forward, Check, Error, DropDown,
+};
+
+QPixmap pixmap(Kind kind, int size, const QColor& colour);
+QIcon icon(Kind kind, const QColor& colour);
+
+} // namespace GlyphIcons
