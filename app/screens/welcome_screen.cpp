@@ -19,6 +19,7 @@
 namespace {
 
 constexpr int kContentMargin = 32;
+std::optional<bool> brandOverride;
 constexpr int kButtonHeight = 54;
 
 // A faint white disc of the background.
@@ -193,9 +194,15 @@ int WelcomeScreen::logoSide() const
     return static_cast<const LogoBadge*>(logo_)->side();
 }
 
+void WelcomeScreen::setBrandEditionForTesting(std::optional<bool> brand)
+{
+    brandOverride = brand;
+}
+
 void WelcomeScreen::refreshEdition()
 {
-    create_->setVisible(!ResellerConfigService::instance().isBrisquel() && bool(AccountRoutes::registerScreen));
+    const bool brand = brandOverride.value_or(ResellerConfigService::instance().isBrisquel());
+    create_->setVisible(!brand && bool(AccountRoutes::registerScreen));
 }
 
 void WelcomeScreen::resizeEvent(QResizeEvent*)

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class QLabel;
 class QPushButton;
 
@@ -23,6 +25,9 @@ public:
     static int columnWidthFor(int windowWidth);
     // 0.4 of the window width, at most 180.
     static int logoSideFor(int windowWidth);
+    // Shows the screen as the brand edition (true) or not (false) whatever the build;
+    // nothing: as the edition decides.
+    static void setBrandEditionForTesting(std::optional<bool> brand);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
