@@ -400,7 +400,13 @@ void LocaleSetupPage::buildChrome()
     main_->setMinimumHeight(48);
     row->addWidget(back_, 1);
     row->addWidget(main_, 2);
-    v->addWidget(buttons);
+    buttons->setMaximumWidth(680);
+    // Centred under the content, never wider than it.
+    auto* centre = new QHBoxLayout;
+    centre->addStretch(1);
+    centre->addWidget(buttons, 100);
+    centre->addStretch(1);
+    v->addLayout(centre);
     connect(back_, &QPushButton::clicked, this, &LocaleSetupPage::back);
     connect(main_, &QPushButton::clicked, this, [this] {
         const bool last = !full_ || step_ == kStepCount - 1;
@@ -654,11 +660,19 @@ void LocaleSetupPage::refresh()
     const bool last = !full_ || step_ == kStepCount - 1;
     back_->setVisible(step_ > 0);
     if (saving_) {
-        AccountChrome::setButtonBusy(main_, spinner_, true, QStringLiteral("Saving…"));
-        main_->setText(QStringLiteral("Saving…"));
+        // "Saving…" with the small spinner before it.
+        const QString text = QStringLiteral("Saving…");
+        main_->setIcon(QIcon());
+        main_->setText(text);
+        const int textWidth = main_->fontMetrics().horizontalAdvance(text);
+        spinner_->setColour(c.onSurfaceVariant);
+        spinner_->move((main_->width() - textWidth) / 2 - spinner_->width() - 10, (main_->height() - spinner_->height()) / 2);
+        spinner_->show();
     } else {
         AccountChrome::setButtonBusy(main_, spinner_, false, last ? QStringLiteral("Save") : QStringLiteral("Next"));
         main_->setIcon(GlyphIcons::icon(last ? GlyphIcons::Check : GlyphIcons::Forward, c.onPrimary));
+        // The forward arrow follows the word; the check mark leads it.
+        main_->setLayoutDirection(last ? Qt::LeftToRight : Qt::RightToLeft);
     }
     const bool enabled = !saving_;
     main_->setEnabled(enabled);

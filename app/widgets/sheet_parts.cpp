@@ -22,7 +22,7 @@ QHBoxLayout* titleRow(const QString& title, int pointSize, BottomSheet* sheet, Q
     auto* label = new QLabel(title, parent);
     label->setObjectName(QStringLiteral("sheetTitle"));
     QFont f = label->font();
-    f.setPointSize(pointSize);
+    f.setPixelSize(pointSize);
     f.setBold(true);
     label->setFont(f);
     row->addWidget(label, 1);
@@ -84,7 +84,7 @@ void addRow(QListWidget* list, const QString& label, int index, bool divided)
     auto* item = new QListWidgetItem(label, list);
     item->setData(Qt::UserRole, index);
     QFont f = list->font();
-    f.setPointSize(14);
+    f.setPixelSize(15);
     item->setFont(f);
     item->setSizeHint(QSize(0, divided ? 45 : 40));
 }

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/data/indian_states.h"
+#include "app/data/world_languages.h"
 #include "app/screens/forgot_password_screen.h"
 #include "app/screens/locale_setup_dialog.h"
 #include "app/screens/register_screen.h"
@@ -142,8 +144,8 @@ TEST_F(AccountScreenshots, TermsAndLocale)
     AppErrorHooks::runGuarded([](QWidget* w) -> QCoro::Task<void> { co_await LocaleSetupDialog::show(w); }(current()));
     auto* page = qobject_cast<LocaleSetupPage*>(current());
     ASSERT_TRUE(page);
-    page->stateBox()->setCurrentIndex(page->stateBox()->findData(QStringLiteral("KA")));
-    page->languageBox()->setCurrentIndex(page->languageBox()->findData(QStringLiteral("Kannada")));
+    page->chooseState(stateByCode(QStringLiteral("29")));
+    page->chooseLanguage(&kWorldLanguages[8]);
     save(app.get(), QStringLiteral("locale"));
     app->navigator()->pop();
 }

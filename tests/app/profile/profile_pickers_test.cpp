@@ -48,7 +48,7 @@ TEST_F(Pickers, SearchablePickerSheetFiltersByItsRowKeys)
     };
     const Case cases[] = {
         {"code in any case with spaces", &countries, QStringLiteral(" iN "),
-         {QStringLiteral("India"), QStringLiteral("Argentina"), QStringLiteral("Bahrain"), QStringLiteral("Bosnia and Herzegovina")}, -1},
+         {QStringLiteral("India"), QStringLiteral("Argentina"), QStringLiteral("Bahrain"), QStringLiteral("Benin")}, -1},
         {"name, one space, code", &countries, QStringLiteral("nepal np"), {QStringLiteral("Nepal")}, 1},
         {"name, two spaces, code", &countries, QStringLiteral("nepal  np"), {}, 0},
         {"only spaces", &countries, QStringLiteral("   "), {QStringLiteral("India"), QStringLiteral("Afghanistan")}, 198},

@@ -134,8 +134,8 @@ TEST_F(ProfileScreenshots, Sheets)
             sheet->finish(-1);
             spin(20);
         }
-        StatePickerField field(QStringLiteral("State"), [](const IndianState*) {}, page);
-        field.box()->click();
+        auto* field = new StatePickerField(QStringLiteral("State"), [](const IndianState*) {}, page);
+        field->box()->click();
         auto* stateSheet = openSheet<StateSearchSheet>();
         ASSERT_TRUE(stateSheet);
         QTest::keyClicks(stateSheet->searchField(), QStringLiteral("an"));
