@@ -136,6 +136,28 @@ QLineEdit* textField(const QString& objectName, const QString& placeholder, cons
     return e;
 }
 
+// The column of one step body.
+std::pair<QWidget*, QVBoxLayout*> stepColumn(int spacing)
+{
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(spacing);
+    return {w, v};
+}
+
+QPushButton* chipButton(const QString& label, const QString& prefix, QGridLayout* grid, int index, QWidget* parent)
+{
+    auto* chip = new QPushButton(label, parent);
+    chip->setObjectName(prefix + label);
+    chip->setCheckable(true);
+    chip->setMinimumHeight(40);
+    chip->setIconSize(QSize(18, 18));
+    chip->setCursor(Qt::PointingHandCursor);
+    grid->addWidget(chip, index / 2, index % 2);
+    return chip;
+}
+
 QString chipStyle(const QColor& fill, const QColor& text, const QColor& border)
 {
     return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 18px; padding: 6px 14px;"
@@ -420,52 +442,39 @@ void LocaleSetupPage::buildChrome()
 QWidget* LocaleSetupPage::buildLocaleStep()
 {
     const ThemeColors& c = AppTheme::current().colors;
-    auto* w = new QWidget;
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(12);
-    countryField_ = new PickerField(QStringLiteral("Country"), GlyphIcons::icon(GlyphIcons::Flag, c.primary), QStringLiteral("Select country"));
-    countryField_->setObjectName(QStringLiteral("localeCountry"));
-    countryField_->setTapAction([this] { AppErrorHooks::runGuarded(pickCountry(QPointer<LocaleSetupPage>(this))); });
+    auto [w, v] = stepColumn(12);
+    const auto field = [this, &c](const QString& label, GlyphIcons::Kind icon, const QString& placeholder, const QString& name,
+                                  QCoro::Task<void> (*pick)(QPointer<LocaleSetupPage>)) {
+        auto* f = new PickerField(label, GlyphIcons::icon(icon, c.primary), placeholder);
+        f->setObjectName(name);
+        f->setTapAction([this, pick] { AppErrorHooks::runGuarded(pick(QPointer<LocaleSetupPage>(this))); });
+        return f;
+    };
+    countryField_ = field(QStringLiteral("Country"), GlyphIcons::Flag, QStringLiteral("Select country"), QStringLiteral("localeCountry"),
+                          &LocaleSetupPage::pickCountry);
     auto* host = new ShakeHost(countryField_, w);
     sections_[QStringLiteral("country")] = host;
     v->addWidget(host);
-    stateField_ = new PickerField(QStringLiteral("State"), GlyphIcons::icon(GlyphIcons::Pin, c.primary), QStringLiteral("Select state"), w);
-    stateField_->setObjectName(QStringLiteral("localeState"));
-    stateField_->setTapAction([this] { AppErrorHooks::runGuarded(pickState(QPointer<LocaleSetupPage>(this))); });
+    stateField_ = field(QStringLiteral("State"), GlyphIcons::Pin, QStringLiteral("Select state"), QStringLiteral("localeState"),
+                        &LocaleSetupPage::pickState);
     v->addWidget(stateField_);
-    languageField_ = new PickerField(QStringLiteral("Your News Language"), GlyphIcons::icon(GlyphIcons::Translate, c.primary),
-                                     QStringLiteral("Select language"), w);
-    languageField_->setObjectName(QStringLiteral("localeLanguage"));
-    languageField_->setTapAction([this] { AppErrorHooks::runGuarded(pickLanguage(QPointer<LocaleSetupPage>(this))); });
+    languageField_ = field(QStringLiteral("Your News Language"), GlyphIcons::Translate, QStringLiteral("Select language"),
+                           QStringLiteral("localeLanguage"), &LocaleSetupPage::pickLanguage);
     v->addWidget(languageField_);
     return w;
 }
 
 QWidget* LocaleSetupPage::buildProfessionStep()
 {
-    auto* w = new QWidget;
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(12);
-    professionLabel_ = sectionLabel(QStringLiteral("Your profession *"), nullptr);
-    auto* host = new ShakeHost(iconLabelRow(professionLabel_, GlyphIcons::Briefcase, nullptr), w);
-    sections_[QStringLiteral("profession")] = host;
-    v->addWidget(host);
+    auto [w, v] = stepColumn(12);
+    professionLabel_ = addSection(QStringLiteral("Your profession *"), GlyphIcons::Briefcase, QStringLiteral("profession"), w, v);
     auto* grid = new QGridLayout;
     grid->setSpacing(10);
     for (int i = 0; i < professionLabels().size(); ++i) {
         const QString label = professionLabels()[i];
-        auto* chip = new QPushButton(label, w);
-        chip->setObjectName(QStringLiteral("profession:") + label);
-        chip->setCheckable(true);
-        chip->setMinimumHeight(40);
-        chip->setIconSize(QSize(18, 18));
-        chip->setCursor(Qt::PointingHandCursor);
+        QPushButton* chip = chipButton(label, QStringLiteral("profession:"), grid, i, w);
         professionChips_[label] = chip;
-        grid->addWidget(chip, i / 2, i % 2);
         connect(chip, &QPushButton::clicked, this, [this, label] { toggleProfession(label); });
-        Q_UNUSED(kProfessionIcons);
     }
     v->addLayout(grid);
     otherProfession_ = textField(QStringLiteral("localeOtherProfession"), QStringLiteral("Type your profession"), QIcon(), w);
@@ -474,29 +483,26 @@ QWidget* LocaleSetupPage::buildProfessionStep()
     return w;
 }
 
+QLabel* LocaleSetupPage::addSection(const QString& text, int icon, const QString& field, QWidget* parent, QVBoxLayout* column)
+{
+    QLabel* label = sectionLabel(text, nullptr);
+    auto* host = new ShakeHost(iconLabelRow(label, GlyphIcons::Kind(icon), nullptr), parent);
+    sections_[field] = host;
+    column->addWidget(host);
+    return label;
+}
+
 QWidget* LocaleSetupPage::buildPlatformsStep()
 {
-    auto* w = new QWidget;
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(12);
-    platformsLabel_ = sectionLabel(QStringLiteral("Where you post your videos *"), nullptr);
-    auto* host = new ShakeHost(iconLabelRow(platformsLabel_, GlyphIcons::Broadcast, nullptr), w);
-    sections_[QStringLiteral("platforms")] = host;
-    v->addWidget(host);
+    auto [w, v] = stepColumn(12);
+    platformsLabel_ = addSection(QStringLiteral("Where you post your videos *"), GlyphIcons::Broadcast, QStringLiteral("platforms"), w, v);
     auto* grid = new QGridLayout;
     grid->setSpacing(10);
     int i = 0;
     for (const Platform& p : kPlatforms) {
         const QString label = QString::fromUtf8(p.label);
-        auto* chip = new QPushButton(label, w);
-        chip->setObjectName(QStringLiteral("platform:") + label);
-        chip->setCheckable(true);
-        chip->setMinimumHeight(40);
-        chip->setCursor(Qt::PointingHandCursor);
+        QPushButton* chip = chipButton(label, QStringLiteral("platform:"), grid, i++, w);
         platformChips_[label] = chip;
-        grid->addWidget(chip, i / 2, i % 2);
-        ++i;
         connect(chip, &QPushButton::toggled, this, [this, label](bool on) { togglePlatform(label, on); });
     }
     v->addLayout(grid);
@@ -507,10 +513,7 @@ QWidget* LocaleSetupPage::buildPlatformsStep()
 
 QWidget* LocaleSetupPage::buildChannelStep()
 {
-    auto* w = new QWidget;
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(4);
+    auto [w, v] = stepColumn(4);
     auto* box = new QWidget;
     auto* bv = new QVBoxLayout(box);
     bv->setContentsMargins(0, 0, 0, 0);
@@ -533,10 +536,7 @@ QWidget* LocaleSetupPage::buildChannelStep()
 
 QWidget* LocaleSetupPage::buildLinksStep()
 {
-    auto* w = new QWidget;
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(10);
+    auto [w, v] = stepColumn(10);
     const auto linkField = [w, v](const QString& name, const QString& caption, const QString& hint, const QIcon& icon) {
         auto* label = new QLabel(caption, w);
         label->setProperty("role", QStringLiteral("secondary"));
@@ -733,31 +733,33 @@ void LocaleSetupPage::togglePlatform(const QString& label, bool on)
     refresh();
 }
 
-QCoro::Task<void> LocaleSetupPage::pickCountry(QPointer<LocaleSetupPage> self)
+namespace {
+
+// Opens the searchable sheet over `rows` and hands a chosen row to `choose`.
+template <typename Row, size_t N>
+QCoro::Task<void> pickInto(QPointer<LocaleSetupPage> self, QString title, const Row (&rows)[N], void (LocaleSetupPage::*choose)(const Row*))
 {
-    QCoro::Task<std::optional<int>> picking = SearchablePickerSheet::pick(
-        self, QStringLiteral("Select Country"), SearchablePickerSheet::rowsOf(std::begin(kCountries), std::end(kCountries)));
+    QCoro::Task<std::optional<int>> picking = SearchablePickerSheet::pick(self, title, SearchablePickerSheet::rowsOf(std::begin(rows), std::end(rows)));
     const std::optional<int> chosen = co_await std::move(picking);
     if (self && chosen)
-        self->chooseCountry(&kCountries[*chosen]);
+        (self.data()->*choose)(&rows[*chosen]);
+}
+
+} // namespace
+
+QCoro::Task<void> LocaleSetupPage::pickCountry(QPointer<LocaleSetupPage> self)
+{
+    return pickInto(std::move(self), QStringLiteral("Select Country"), kCountries, &LocaleSetupPage::chooseCountry);
 }
 
 QCoro::Task<void> LocaleSetupPage::pickState(QPointer<LocaleSetupPage> self)
 {
-    QCoro::Task<std::optional<int>> picking = SearchablePickerSheet::pick(
-        self, QStringLiteral("Select State"), SearchablePickerSheet::rowsOf(std::begin(kIndianStates), std::end(kIndianStates)));
-    const std::optional<int> chosen = co_await std::move(picking);
-    if (self && chosen)
-        self->chooseState(&kIndianStates[*chosen]);
+    return pickInto(std::move(self), QStringLiteral("Select State"), kIndianStates, &LocaleSetupPage::chooseState);
 }
 
 QCoro::Task<void> LocaleSetupPage::pickLanguage(QPointer<LocaleSetupPage> self)
 {
-    QCoro::Task<std::optional<int>> picking = SearchablePickerSheet::pick(
-        self, QStringLiteral("Your News Language"), SearchablePickerSheet::rowsOf(std::begin(kWorldLanguages), std::end(kWorldLanguages)));
-    const std::optional<int> chosen = co_await std::move(picking);
-    if (self && chosen)
-        self->chooseLanguage(&kWorldLanguages[*chosen]);
+    return pickInto(std::move(self), QStringLiteral("Your News Language"), kWorldLanguages, &LocaleSetupPage::chooseLanguage);
 }
 
 // ---------------------------------------------------------------- steps and errors

@@ -16,6 +16,7 @@ class QLineEdit;
 class QPropertyAnimation;
 class QPushButton;
 class QScrollArea;
+class QVBoxLayout;
 class ShakeHost;
 class Spinner;
 class StepBar;
@@ -119,6 +120,7 @@ private:
     QWidget* buildPlatformsStep();
     QWidget* buildChannelStep();
     QWidget* buildLinksStep();
+    QLabel* addSection(const QString& text, int icon, const QString& field, QWidget* parent, QVBoxLayout* column);
     void loadFromUser();
     bool validateStep(int step);
     void flagError(int step, const QString& field, const QString& message);

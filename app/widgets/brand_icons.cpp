@@ -29,6 +29,18 @@ constexpr double kYouTubeWidth = 159.0;
 constexpr double kYouTubeHeight = 110.0;
 constexpr double kFacebookSide = 1024.0;
 
+QSizeF youTubeBox(int size)
+{
+    const qreal h = std::max(size, 20);
+    return QSizeF(h * kYouTubeWidth / kYouTubeHeight, h);
+}
+
+QSizeF facebookBox(int size)
+{
+    const qreal s = std::max(size, 20);
+    return QSizeF(s, s);
+}
+
 struct Token {
     QChar command; // null for a number
     double value = 0;
@@ -250,14 +262,12 @@ QIcon iconOf(QSizeF box, void (*paint)(QPainter&, const QRectF&))
 
 QIcon youTubeIcon(int size)
 {
-    const qreal h = std::max(size, 20);
-    return iconOf(QSizeF(h * kYouTubeWidth / kYouTubeHeight, h), &YouTubeIcon::paint);
+    return iconOf(youTubeBox(size), &YouTubeIcon::paint);
 }
 
 QIcon facebookIcon(int size)
 {
-    const qreal s = std::max(size, 20);
-    return iconOf(QSizeF(s, s), &FacebookIcon::paint);
+    return iconOf(facebookBox(size), &FacebookIcon::paint);
 }
 
 } // namespace BrandIcons
@@ -282,13 +292,24 @@ void fillScaled(QPainter& p, const QRectF& box, QSizeF design, std::initializer_
 
 } // namespace
 
-YouTubeIcon::YouTubeIcon(int size, QWidget* parent)
+BrandIcon::BrandIcon(QSizeF box, Painter painter, QWidget* parent)
     : QWidget(parent)
+    , box_(box)
+    , painter_(painter)
 {
-    const qreal h = std::max(size, 20);
-    box_ = QSizeF(h * kYouTubeWidth / kYouTubeHeight, h);
     setFixedSize(box_.toSize());
     setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void BrandIcon::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    painter_(p, QRectF(QPointF(0, 0), box_));
+}
+
+YouTubeIcon::YouTubeIcon(int size, QWidget* parent)
+    : BrandIcon(youTubeBox(size), &YouTubeIcon::paint, parent)
+{
 }
 
 void YouTubeIcon::paint(QPainter& p, const QRectF& box)
@@ -297,29 +318,13 @@ void YouTubeIcon::paint(QPainter& p, const QRectF& box)
                {{&BrandIcons::youTubeBody().path, QColor::fromRgba(0xFFFF0000)}, {&BrandIcons::youTubePlay().path, Qt::white}});
 }
 
-void YouTubeIcon::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    paint(p, QRectF(QPointF(0, 0), box_));
-}
-
 FacebookIcon::FacebookIcon(int size, QWidget* parent)
-    : QWidget(parent)
+    : BrandIcon(facebookBox(size), &FacebookIcon::paint, parent)
 {
-    const qreal s = std::max(size, 20);
-    box_ = QSizeF(s, s);
-    setFixedSize(box_.toSize());
-    setAttribute(Qt::WA_TranslucentBackground);
 }
 
 void FacebookIcon::paint(QPainter& p, const QRectF& box)
 {
     fillScaled(p, box, QSizeF(kFacebookSide, kFacebookSide),
                {{&BrandIcons::facebookCircle().path, QColor::fromRgba(0xFF1877F2)}, {&BrandIcons::facebookLetter().path, Qt::white}});
-}
-
-void FacebookIcon::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    paint(p, QRectF(QPointF(0, 0), box_));
 }

@@ -19,34 +19,34 @@ struct SvgPathParse {
 };
 SvgPathParse parseSvgPath(QStringView data);
 
-// The red play mark of the video service, `size` high (at least 20), 159:110 wide.
-class YouTubeIcon : public QWidget {
+// A service mark drawn from its outlines in a box of fixed size.
+class BrandIcon : public QWidget {
 public:
-    explicit YouTubeIcon(int size, QWidget* parent = nullptr);
+    using Painter = void (*)(QPainter&, const QRectF&);
     QSize sizeHint() const override { return box_.toSize(); }
     QSizeF box() const { return box_; }
-    static void paint(QPainter& p, const QRectF& box);
 
 protected:
+    BrandIcon(QSizeF box, Painter painter, QWidget* parent);
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QSizeF box_;
+    Painter painter_;
+};
+
+// The red play mark of the video service, `size` high (at least 20), 159:110 wide.
+class YouTubeIcon : public BrandIcon {
+public:
+    explicit YouTubeIcon(int size, QWidget* parent = nullptr);
+    static void paint(QPainter& p, const QRectF& box);
 };
 
 // The round blue mark of the social network, a square of `size` (at least 20).
-class FacebookIcon : public QWidget {
+class FacebookIcon : public BrandIcon {
 public:
     explicit FacebookIcon(int size, QWidget* parent = nullptr);
-    QSize sizeHint() const override { return box_.toSize(); }
-    QSizeF box() const { return box_; }
     static void paint(QPainter& p, const QRectF& box);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QSizeF box_;
 };
 
 namespace BrandIcons {

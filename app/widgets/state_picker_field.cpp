@@ -77,9 +77,7 @@ StatePickerField::StatePickerField(const QString& label, std::function<void(cons
     v->addWidget(box_);
     error_ = new QLabel(this);
     error_->setObjectName(QStringLiteral("statePickerError"));
-    QPalette pal = error_->palette();
-    pal.setColor(QPalette::WindowText, AppTheme::current().colors.error);
-    error_->setPalette(pal);
+    error_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(AppTheme::current().colors.error.name()));
     error_->setIndent(12);
     error_->hide();
     v->addWidget(error_);

@@ -60,7 +60,7 @@ TEST_F(Pickers, SearchablePickerSheetFiltersByItsRowKeys)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto* sheet = new SearchablePickerSheet(current(), QStringLiteral("Pick"), *c.rows);
-        QTest::keyClicks(sheet->searchField(), c.query);
+        sheet->searchField()->setText(c.query);
         const auto shown = labelsOf(sheet->shownRows(), *c.rows);
         for (size_t i = 0; i < c.firstLabels.size(); ++i) {
             ASSERT_GT(shown.size(), i);
