@@ -288,8 +288,8 @@ void LocaleSetupPage::loadFromUser()
         }
     }
     QStringList unknown;
-    for (const QString& piece : userText(user, "post_platforms").trimmed().split(u',')) {
-        const QString p = piece.trimmed();
+    for (const QString& entry : userText(user, "post_platforms").trimmed().split(u',')) {
+        const QString p = entry.trimmed();
         if (p.isEmpty())
             continue;
         if (platformLabels().indexOf(p) >= 0 && p != kOther) {

@@ -13,7 +13,7 @@ class QListWidget;
 class QStackedLayout;
 class QWidget;
 
-// The pieces the picker sheets share: a title row with a close button, a search field
+// What the picker sheets share: a title row with a close button, a search field
 // with a magnifier, the list with its centred empty line.
 namespace SheetParts {
 
