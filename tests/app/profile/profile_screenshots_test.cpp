@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -118,7 +119,7 @@ TEST_F(ProfileScreenshots, Sheets)
     const Sheet sheets[] = {
         {"country", &LocaleSetupPage::countryField, "ia", "atlantis"},
         {"state", &LocaleSetupPage::stateField, "pradesh", "zz"},
-        {"language", &LocaleSetupPage::languageField, "a", "klingon"},
+        {"language", &LocaleSetupPage::languageField, "ese", "klingon"},
     };
     for (QSize size : kSizes) {
         open(partlyKnownUser(), true, size);
@@ -127,6 +128,8 @@ TEST_F(ProfileScreenshots, Sheets)
             auto* sheet = openSheet<SearchablePickerSheet>();
             ASSERT_TRUE(sheet);
             save(app.get(), QStringLiteral("sheet_%1_all").arg(QString::fromLatin1(s.name)));
+            sheet->list()->scrollToBottom();
+            save(app.get(), QStringLiteral("sheet_%1_end").arg(QString::fromLatin1(s.name)));
             QTest::keyClicks(sheet->searchField(), QString::fromLatin1(s.query));
             save(app.get(), QStringLiteral("sheet_%1_query").arg(QString::fromLatin1(s.name)));
             sheet->searchField()->setText(QString::fromLatin1(s.none));
