@@ -3,6 +3,9 @@
 #include "app/models/project_defaults_service.h"
 
 #include <QDebug>
+#include <QFileInfo>
+
+#include <qcoro/qcorosignal.h>
 
 namespace {
 std::optional<double> numberAt(const Json& map, const char* key)
@@ -112,4 +115,27 @@ QCoro::Task<void> GlobalLogoState::load()
         resetInMemory();
     }
     emit changed();
+}
+
+QCoro::Task<void> GlobalLogoState::init()
+{
+    GlobalLogoState& self = instance();
+    if (self.m_init == InitState::done)
+        co_return;
+    if (self.m_init == InitState::running) {
+        co_await qCoro(&self, &GlobalLogoState::initFinished);
+        co_return;
+    }
+    self.m_init = InitState::running;
+    try {
+        co_await self.load();
+        if (self.logoPath && !self.logoPath->isEmpty() && !QFileInfo::exists(*self.logoPath)) {
+            self.resetInMemory();
+            emit self.changed();
+        }
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "GlobalLogoState: loading the logo failed:" << e.what();
+    }
+    self.m_init = InitState::done;
+    emit self.initFinished();
 }

@@ -49,6 +49,9 @@ public:
     QCoro::Task<bool> clear();
     // Loads the stored logo and positions (0.5, 0.5, 0.15 for missing values).
     QCoro::Task<void> load();
+    // Loads once per process: calls made while the load runs wait for that one load, later
+    // calls return at once. A logo whose file is gone is dropped from memory. Never fails.
+    static QCoro::Task<void> init();
 
     // Resets the in-memory state without touching the store (tests, sign-out).
     void resetInMemory();
@@ -56,7 +59,10 @@ public:
 
 signals:
     void changed();
+    void initFinished();
 
 private:
     GlobalLogoState() = default;
+    enum class InitState { none, running, done };
+    InitState m_init = InitState::none;
 };

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <string>
+
+#include "support/isolated_home.h"
+#include "support/run_task.h"
+
+namespace projecttest {
+
+using Json = nlohmann::ordered_json;
+using testsupport::IsolatedHome;
+using testsupport::run;
+
+// A template source map of the given size with one text input box.
+inline Json templateSource(int width = 1280, int height = 720, const std::string& id = "t1")
+{
+    Json input = {{"type", "textinput"}, {"name", "Headline"}};
+    return Json{{"id", id},
+                {"name", "Template " + id},
+                {"base_url", "http://127.0.0.1:1"},
+                {"json", {{"width", width}, {"height", height}, {"input", Json::array({input})}}}};
+}
+
+inline bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+inline QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Runs the event loop until `done` answers true or 30 s passed; the answer of `done`.
+inline bool waitUntil(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(30000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+} // namespace projecttest
