@@ -19,6 +19,7 @@
 #include "app/models/project_type_config.h"
 #include "app/services/app_dirs.h"
 #include "app/services/app_logger.h"
+#include "app/services/asset_lookup.h"
 #include "app/services/global_logo_state.h"
 #include "app/services/thumbnail_file_store.h"
 #include "app/services/video_preprocess_service.h"
@@ -26,7 +27,6 @@
 
 namespace {
 std::optional<QString> g_projectsDir;
-ProjectService::AssetCache g_assets;
 qint64 g_lastId = 0;
 
 const QString kTag = QStringLiteral("ProjectService");
@@ -80,20 +80,25 @@ ProjectModel readProjectFile(const QString& path)
     return ProjectModel::fromJson(doc);
 }
 
+// The cached copy of an asset, or none; a missing one is pre-cached in the background
+// (the result is picked up at the next load).
+std::optional<QString> lookupAsset(const QString& url, bool gfx)
+{
+    if (url.isEmpty())
+        return std::nullopt;
+    const AssetLookup& assets = AssetLookup::current();
+    const auto kind = gfx ? AssetLookup::Kind::gfx : AssetLookup::Kind::thumbnail;
+    std::optional<QString> path = assets.cachedPath ? assets.cachedPath(url, kind) : std::nullopt;
+    if (!path && assets.preCache)
+        assets.preCache(url, kind);
+    return path;
+}
+
 void resolveAssetPaths(ProjectModel& project)
 {
     for (StepData& step : project.steps) {
-        TemplateModel& t = step.template_;
-        const auto lookup = [](const QString& url, bool gfx) -> std::optional<QString> {
-            if (url.isEmpty())
-                return std::nullopt;
-            std::optional<QString> path = g_assets.cachedPath ? g_assets.cachedPath(url, gfx) : std::nullopt;
-            if (!path && g_assets.preCache)
-                g_assets.preCache(url, gfx);
-            return path;
-        };
-        t.cachedGfxPath = lookup(t.gfxFrameUrl(), true);
-        t.cachedThumbPath = lookup(t.thumbnailUrl(), false);
+        step.template_.cachedGfxPath = lookupAsset(step.template_.gfxFrameUrl(), true);
+        step.template_.cachedThumbPath = lookupAsset(step.template_.thumbnailUrl(), false);
     }
 }
 
@@ -227,21 +232,16 @@ QCoro::Task<void> applyStoredDefaultsUnguarded(ProjectModel& project, int width,
 void cacheStepAssets(StepData& step)
 {
     TemplateModel& t = step.template_;
-    const auto lookup = [](const QString& url, bool gfx, const char* what) -> std::optional<QString> {
-        if (url.isEmpty())
-            return std::nullopt;
-        try {
-            std::optional<QString> path = g_assets.cachedPath ? g_assets.cachedPath(url, gfx) : std::nullopt;
-            if (!path && g_assets.preCache)
-                g_assets.preCache(url, gfx);
-            return path;
-        } catch (const std::exception& e) {
-            AppLogger::warn(kTag, QString::fromLatin1(what) + errorText(e));
-            return std::nullopt;
-        }
-    };
-    t.cachedGfxPath = lookup(t.gfxFrameUrl(), true, "GFX cache failed: ");
-    t.cachedThumbPath = lookup(t.thumbnailUrl(), false, "Thumbnail cache failed: ");
+    try {
+        t.cachedGfxPath = lookupAsset(t.gfxFrameUrl(), true);
+    } catch (const std::exception& e) {
+        AppLogger::warn(kTag, QStringLiteral("GFX cache failed: ") + errorText(e));
+    }
+    try {
+        t.cachedThumbPath = lookupAsset(t.thumbnailUrl(), false);
+    } catch (const std::exception& e) {
+        AppLogger::warn(kTag, QStringLiteral("Thumbnail cache failed: ") + errorText(e));
+    }
 }
 
 // The first save of a new project runs detached and catches its own failure.
@@ -307,11 +307,6 @@ QCoro::Task<void> ProjectService::applyStoredDefaults(ProjectModel& project, int
     } catch (const std::exception& e) {
         AppLogger::warn(kTag, QStringLiteral("Failed to apply stored defaults: ") + errorText(e));
     }
-}
-
-void ProjectService::setAssetCache(AssetCache cache)
-{
-    g_assets = std::move(cache);
 }
 
 QCoro::Task<QString> ProjectService::projectsDir()

@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <set>
 #include <vector>
@@ -39,14 +38,6 @@ struct ProjectListing {
 // nothing then.
 class ProjectService {
 public:
-    // Where the template assets of new and loaded projects are looked up. Empty
-    // functions: no lookup, no pre-caching (the asset cache fills them in at start-up).
-    struct AssetCache {
-        std::function<std::optional<QString>(const QString& url, bool gfx)> cachedPath;
-        std::function<void(const QString& url, bool gfx)> preCache;
-    };
-    static void setAssetCache(AssetCache cache);
-
     // The projects folder (created with its parents on first use in a process).
     static QCoro::Task<QString> projectsDir();
 

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QColor>
+#include <QPixmap>
+
+// Small painted icons of the template browser.
+namespace BrowseIcons {
+QPixmap heart(int size, const QColor& colour, bool filled);
+QPixmap heartBroken(int size, const QColor& colour);
+QPixmap dashboard(int size, const QColor& colour);
+QPixmap category(int size, const QColor& colour);
+QPixmap chevron(int size, const QColor& colour, bool right);
+QPixmap plus(int size, const QColor& colour);
+QPixmap check(int size, const QColor& colour);
+QPixmap lock(int size, const QColor& colour);
+QPixmap brokenImage(int size, const QColor& colour);
+} // namespace BrowseIcons

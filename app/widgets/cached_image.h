@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+// A picture that lives on the backend, shown from the asset cache. A cached copy is
+// drawn in the first frame; a missing one is downloaded by the cache while a pulsing
+// placeholder (or the caller's loading view) shows. A failure shows the error face,
+// which offers two retries ("Tap to retry") and then stays as a broken picture.
+// Pictures are decoded once per path into the pixmap cache.
+class CachedImage : public QWidget {
+    Q_OBJECT
+public:
+    enum class Fit { cover, contain, fill };
+    enum class State { loading, shown, failed };
+    static constexpr int kRetries = 2;
+
+    CachedImage(QString url, Fit fit, QWidget* parent = nullptr);
+
+    void setUrl(const QString& url);
+    QString url() const { return url_; }
+    State state() const;
+    int retriesLeft() const { return kRetries - retryCount_; }
+    // Replaces the placeholder / the error face with the caller's views (owned here).
+    void setLoadingView(QWidget* view);
+    void setErrorView(QWidget* view);
+
+    // The size the placeholder and the error face take in a box of at most `max`
+    // (a negative value: unbounded).
+    static QSize placeholderSize(int maxWidth, int maxHeight);
+    // The decoded picture of a local file (cached by path); null when it cannot be read.
+    static QPixmap decode(const QString& path);
+
+    QSize sizeHint() const override { return {80, 80}; }
+
+signals:
+    void stateChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void resolve();
+    void download();
+    void placeViews();
+
+    QString url_;
+    Fit fit_;
+    std::optional<QString> localPath_;
+    bool loading_ = true;
+    int retryCount_ = 0;
+    quint64 generation_ = 0;
+    QWidget* loadingView_ = nullptr;
+    QWidget* errorView_ = nullptr;
+    QWidget* skeleton_ = nullptr;
+};
