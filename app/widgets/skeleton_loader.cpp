@@ -1,6 +1,5 @@
 #include "app/widgets/skeleton_loader.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -14,15 +13,11 @@ SkeletonLoader::SkeletonLoader(QWidget* child, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(child_);
-    auto* effect = new QGraphicsOpacityEffect(child_);
-    effect->setOpacity(1.0);
-    child_->setGraphicsEffect(effect);
 }
 
 double SkeletonLoader::opacity() const
 {
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(child_->graphicsEffect());
-    return effect ? effect->opacity() : 1.0;
+    return opacity_;
 }
 
 void SkeletonLoader::showEvent(QShowEvent* event)
@@ -36,8 +31,9 @@ void SkeletonLoader::showEvent(QShowEvent* event)
     anim_->setDuration(1200);
     anim_->setEasingCurve(QEasingCurve::InOutQuad);
     connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(child_->graphicsEffect()))
-            effect->setOpacity(0.35 + 0.65 * v.toDouble());
+        // The boxes read the loader's opacity when they paint; no effect per loader.
+        opacity_ = 0.35 + 0.65 * v.toDouble();
+        update();
     });
     // Forth and back: reverse the direction at each end.
     connect(anim_, &QVariantAnimation::finished, this, [this] {
@@ -75,5 +71,10 @@ void SkeletonBox::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), radius_, radius_);
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* loader = qobject_cast<SkeletonLoader*>(w)) {
+            p.setOpacity(loader->opacity());
+            break;
+        }
     p.fillPath(path, colour_.value_or(AppTheme::current().colors.outlineVariant));
 }

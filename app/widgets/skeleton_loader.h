@@ -23,6 +23,7 @@ protected:
 private:
     QWidget* child_;
     QVariantAnimation* anim_ = nullptr;
+    double opacity_ = 1.0;
 };
 
 // One placeholder box; width or height 0 follows the parent's size.

@@ -17,10 +17,23 @@ QColor plain()
     return c.surfaceContainerHigh.isValid() ? c.surfaceContainerHigh : c.surface;
 }
 
-QWidget* row(std::initializer_list<QWidget*> items, int gap)
+// A bare container: the application style sheet would fill plain widgets, and the
+// gaps between placeholder shapes must stay see-through.
+QWidget* bare()
 {
     auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("skeletonContainer"));
+    w->setStyleSheet(QStringLiteral("#skeletonContainer { background: transparent; }"));
+    return w;
+}
+
+QWidget* row(std::initializer_list<QWidget*> items, int gap)
+{
+    auto* w = bare();
     auto* l = new QHBoxLayout(w);
+    // Natural size: a placeholder larger than its room is cut off, never squeezed
+    // into overlapping shapes.
+    l->setSizeConstraint(QLayout::SetFixedSize);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(gap);
     for (QWidget* item : items)
@@ -31,8 +44,9 @@ QWidget* row(std::initializer_list<QWidget*> items, int gap)
 
 QWidget* column(const std::vector<QWidget*>& items, int gap)
 {
-    auto* w = new QWidget;
+    auto* w = bare();
     auto* l = new QVBoxLayout(w);
+    l->setSizeConstraint(QLayout::SetFixedSize);
     l->setContentsMargins(16, 12, 16, 12);
     l->setSpacing(gap);
     for (QWidget* item : items)
@@ -58,7 +72,6 @@ QWidget* templateScroll()
     auto* l = static_cast<QHBoxLayout*>(w->layout());
     for (int i = 0; i < 5; ++i)
         l->insertWidget(i, new SkeletonBox(120, 166, 8));
-    w->setFixedHeight(170);
     return w;
 }
 
@@ -69,8 +82,9 @@ QWidget* categoryChip(int screenWidth)
 
 QWidget* homeTab(int screenWidth)
 {
-    auto* chips = new QWidget;
+    auto* chips = bare();
     auto* grid = new QGridLayout(chips);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(6);
     for (int i = 0; i < 6; ++i)
@@ -95,15 +109,17 @@ QWidget* templateList()
 
 QWidget* favouritesGrid()
 {
-    auto* cells = new QWidget;
+    auto* cells = bare();
     auto* grid = new QGridLayout(cells);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
     grid->setContentsMargins(20, 8, 20, 8);
     grid->setSpacing(10);
     for (int i = 0; i < 6; ++i) {
         grid->addWidget(new SkeletonBox(150, 200, 12), i / 2, i % 2, Qt::AlignLeft);
     }
-    auto* holder = new QWidget;
+    auto* holder = bare();
     auto* l = new QVBoxLayout(holder);
+    l->setSizeConstraint(QLayout::SetFixedSize);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(cells);
     l->addStretch();

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+#include "support/isolated_home.h"
+#include "support/run_task.h"
+#include "support/test_paths.h"
+
+namespace browsetest {
+
+using testsupport::IsolatedHome;
+using testsupport::run;
+
+inline bool waitUntil(const std::function<bool()>& done, int ms = 30000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+inline void spin(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Saves a picture of the widget as <build>/screenshots/browse_<name>.png.
+inline bool saveShot(QWidget* w, const QString& name)
+{
+    const QString dir = QString::fromStdString((testsupport::buildDir() / "screenshots").string());
+    QDir().mkpath(dir);
+    spin(80);
+    const QImage image = w->grab().toImage();
+    return !image.isNull() && image.save(dir + QStringLiteral("/browse_") + name + QStringLiteral(".png"));
+}
+
+// A small PNG made at test time.
+inline QString makePng(const QString& path, QColor a, QColor b)
+{
+    QImage img(160, 90, QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixelColor(x, y, ((x / 20 + y / 15) % 2) ? a : b);
+    QDir().mkpath(QFileInfo(path).path());
+    img.save(path);
+    return path;
+}
+
+} // namespace browsetest
