@@ -1,5 +1,8 @@
 #include "app/screens/navigator.h"
 
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
+
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPropertyAnimation>
@@ -46,7 +49,32 @@ void Navigator::discard(QWidget* page)
     stack_->removeWidget(page);
     page->hide();
     page->setProperty(kNavigatorProperty, QVariant());
+    const auto result = results_.find(page);
+    QVariant value;
+    if (result != results_.end()) {
+        value = result->second;
+        results_.erase(result);
+    }
     page->deleteLater();
+    emit pageLeft(page, value);
+}
+
+QCoro::Task<QVariant> Navigator::pushForResult(QWidget* page, Transition transition)
+{
+    QPointer<Navigator> self(this);
+    push(page, transition);
+    while (self) {
+        const auto [left, result] = co_await qCoro(this, &Navigator::pageLeft);
+        if (left == page)
+            co_return result;
+    }
+    co_return QVariant();
+}
+
+void Navigator::popWithResult(QWidget* page, const QVariant& result)
+{
+    results_[page] = result;
+    remove(page);
 }
 
 void Navigator::showTop(Transition transition, QWidget* previousTop)

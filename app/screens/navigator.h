@@ -2,6 +2,9 @@
 
 #include <QPointer>
 #include <QString>
+#include <QVariant>
+
+#include <qcoro/qcorofwd.h>
 #include <QWidget>
 
 #include <functional>
@@ -42,6 +45,12 @@ public:
     // Removes one page wherever it stands.
     void remove(QWidget* page);
 
+    // Pushes `page` and completes when it leaves the stack, with the result it was
+    // closed with (an invalid QVariant when it left any other way).
+    QCoro::Task<QVariant> pushForResult(QWidget* page, Transition transition = Transition::none);
+    // Closes `page` with a result for the opener that awaits it.
+    void popWithResult(QWidget* page, const QVariant& result);
+
     QWidget* currentPage() const;
     std::vector<QWidget*> pages() const;
     int depth() const { return int(pages_.size()); }
@@ -55,6 +64,7 @@ public:
 
 signals:
     void pagesChanged();
+    void pageLeft(QWidget* page, QVariant result);
 
 private:
     void addPage(QWidget* page);
@@ -64,4 +74,5 @@ private:
     QStackedWidget* stack_;
     std::vector<QPointer<QWidget>> pages_;
     std::map<QString, RouteBuilder> routes_;
+    std::map<const QWidget*, QVariant> results_;
 };

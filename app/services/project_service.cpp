@@ -21,6 +21,7 @@
 #include "app/services/app_logger.h"
 #include "app/services/asset_lookup.h"
 #include "app/services/global_logo_state.h"
+#include "app/services/save_failure_notice.h"
 #include "app/services/thumbnail_file_store.h"
 #include "app/services/video_preprocess_service.h"
 #include "app/utils/atomic_json_file.h"
@@ -252,6 +253,7 @@ QCoro::Task<void> backgroundFirstSave(ProjectModel project)
         co_await std::move(task);
     } catch (const std::exception& e) {
         AppLogger::warn(kTag, QStringLiteral("Background save failed for new project: ") + errorText(e));
+        SaveFailureNotice::report(QObject::tr("Project"), errorText(e));
     }
 }
 
@@ -356,6 +358,12 @@ QCoro::Task<int> ProjectService::nextProjectNumber()
 
 QCoro::Task<ProjectModel> ProjectService::createProject(nlohmann::ordered_json templateSource)
 {
+    // A store that cannot take the project fails here, where the caller can still tell
+    // the user, rather than in the detached first save.
+    const QString store = co_await projectsDir();
+    if (!QFileInfo(store).isWritable())
+        throw std::system_error(std::make_error_code(std::errc::permission_denied),
+                                "the projects folder cannot be written: " + store.toStdString());
     const QString id = nextId();
     const int number = co_await nextProjectNumber();
     const QDateTime now = QDateTime::currentDateTime();
