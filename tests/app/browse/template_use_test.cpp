@@ -168,6 +168,15 @@ TEST_F(UseTemplate, UnusableProjectsFolderGivesASnackBar)
 class FavouritesPage : public ::testing::Test {
 protected:
     void add(const TemplateRecord& r) { ASSERT_TRUE(run(FavouriteService::toggle(r))); }
+    // The page as the themed window around it would show it.
+    static void themed(QWidget& page)
+    {
+        page.setAutoFillBackground(true);
+        page.setPalette(AppTheme::current().palette);
+        page.setStyleSheet(AppTheme::current().styleSheet);
+        page.resize(900, 640);
+        page.show();
+    }
     IsolatedHome homeDir;
 };
 
@@ -175,10 +184,12 @@ TEST_F(FavouritesPage, LooksAndSizeSelection)
 {
     AppTheme::setCurrent(AppTheme::buildDark());
     FavouriteTemplatesPage empty;
-    empty.resize(900, 640);
-    empty.show();
+    themed(empty);
     EXPECT_EQ(empty.view(), FavouriteTemplatesPage::View::loading);
-    EXPECT_TRUE(saveShot(&empty, QStringLiteral("favourites_loading")));
+    // Grabbed before the event loop runs: the first load starts right after.
+    const QString shots = QString::fromStdString((testsupport::buildDir() / "screenshots").string());
+    QDir().mkpath(shots);
+    EXPECT_TRUE(empty.grab().save(shots + QStringLiteral("/browse_favourites_loading.png")));
     ASSERT_TRUE(waitUntil([&] { return empty.view() != FavouriteTemplatesPage::View::loading; }));
     EXPECT_EQ(empty.view(), FavouriteTemplatesPage::View::empty);
     EXPECT_TRUE(saveShot(&empty, QStringLiteral("favourites_empty")));
@@ -188,8 +199,7 @@ TEST_F(FavouritesPage, LooksAndSizeSelection)
     add(record(6, 720, 1280));
     add(record(7, 720, 1280));
     FavouriteTemplatesPage page;
-    page.resize(900, 640);
-    page.show();
+    themed(page);
     ASSERT_TRUE(waitUntil([&] { return page.view() == FavouriteTemplatesPage::View::list; }));
     EXPECT_EQ(page.sizes().selection(), QStringLiteral("9:16")); // chip order puts 9:16 first
     EXPECT_EQ(page.favourites().size(), 7u);
@@ -208,16 +218,14 @@ TEST_F(FavouritesPage, LooksAndSizeSelection)
     options.sizeLock = QSize(1080, 1080);
     options.pickMode = true;
     FavouriteTemplatesPage picker(options);
-    picker.resize(900, 640);
-    picker.show();
+    themed(picker);
     ASSERT_TRUE(waitUntil([&] { return picker.view() != FavouriteTemplatesPage::View::loading; }));
     EXPECT_TRUE(picker.favourites().empty());
 
     FavouritesPageOptions wrongLabel;
     wrongLabel.sizeLabel = QStringLiteral("4:5");
     FavouriteTemplatesPage forSize(wrongLabel);
-    forSize.resize(900, 640);
-    forSize.show();
+    themed(forSize);
     ASSERT_TRUE(waitUntil([&] { return forSize.view() != FavouriteTemplatesPage::View::loading; }));
     // A label with no favourites falls back to the default class rather than an empty
     // list without a chip.
@@ -232,8 +240,7 @@ TEST_F(FavouritesPage, EmptyForThisSize)
     add(std::make_shared<const Json>(
         Json{{"id", 1}, {"gfx_mp4", "g.mp4"}, {"template_json", {{"width", 1920}, {"height", 1080}}}}));
     FavouriteTemplatesPage page;
-    page.resize(900, 640);
-    page.show();
+    themed(page);
     ASSERT_TRUE(waitUntil([&] { return page.view() != FavouriteTemplatesPage::View::loading; }));
     EXPECT_EQ(page.view(), FavouriteTemplatesPage::View::list); // no class: all shown
 }
