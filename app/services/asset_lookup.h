@@ -8,9 +8,9 @@
 #include <optional>
 
 // How browsing views and the project store reach the template asset cache: a cached
-// copy at once, a detached pre-cache, or a download. The application installs the
-// asset cache's operations at start-up; tests install their own. Unset functions mean
-// "nothing cached" and "cannot download".
+// copy at once, a detached pre-cache, or a download. By default these are the asset
+// cache's own operations; tests put their own in place. Unset functions mean "nothing
+// cached" and "cannot download".
 struct AssetLookup {
     enum class Kind { thumbnail, gfx };
     std::function<std::optional<QString>(const QString& url, Kind kind)> cachedPath;

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "support/isolated_home.h"
+#include "support/test_files.h"
 #include "support/run_task.h"
 
 namespace accounttest {
@@ -17,18 +18,8 @@ namespace accounttest {
 using testsupport::IsolatedHome;
 using testsupport::run;
 
-inline bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-inline QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using testsupport::readFile;
+using testsupport::writeFile;
 
 inline bool exists(const QString& path)
 {

@@ -56,7 +56,8 @@ protected:
             throw std::runtime_error("Download failed");
         };
     }
-    void TearDown() override { AssetLookup::current() = AssetLookup{}; }
+    void TearDown() override { AssetLookup::current() = saved; }
+    AssetLookup saved = AssetLookup::current();
 
     IsolatedHome home;
     QString picture;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "support/isolated_home.h"
+#include "support/test_files.h"
 #include "support/run_task.h"
 
 namespace projecttest {
@@ -32,18 +33,8 @@ inline Json templateSource(int width = 1280, int height = 720, const std::string
                 {"json", {{"width", width}, {"height", height}, {"input", Json::array({input})}}}};
 }
 
-inline bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-inline QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using testsupport::readFile;
+using testsupport::writeFile;
 
 // Runs the event loop until `done` answers true or 30 s passed; the answer of `done`.
 inline bool waitUntil(const std::function<bool()>& done)
