@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: run test deps configure build bench clean
+.PHONY: run test deps configure build build-report bench clean
 
 run: build
 	scripts/run-app
@@ -21,6 +21,10 @@ configure: deps
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# Cost of the last build (CPU seconds, wall time, dearest sources, ccache hit rate).
+build-report:
+	scripts/build-report $(BUILD_DIR)
 
 bench: build
 	$(BUILD_DIR)/bin/codec_bench
