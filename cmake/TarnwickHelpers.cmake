@@ -1,12 +1,29 @@
 include(GoogleTest)
 
+# Test code compiles with light optimisation: the libraries under test keep -O2, while
+# test bodies (GoogleTest macros, coroutines, JSON literals) cost about twice as much
+# to compile at -O2 and gain nothing from it. The sources of one test target compile
+# together in batches (unity build), so the Qt, GoogleTest and JSON headers they share
+# are parsed once per batch; a test source keeps its helpers in an anonymous namespace
+# with names no other source of its target uses.
+set(TARNWICK_TEST_COMPILE_OPTIONS -Og)
+set(TARNWICK_TEST_UNITY_BATCH 4)
+# Test targets whose sources reuse each other's helper names: one source per unit.
+set(TARNWICK_TEST_SEPARATE_SOURCES app_models_tests core_gl_tests)
+
 # tarnwick_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [LABELS <label>] [TIMEOUT <s>])
 # One test executable with GoogleTest discovery; labels: unit (default), media, integration, tsan.
 function(tarnwick_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT;LABELS" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock tarnwick_test_main)
-  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TARNWICK_TEST_BIN_DIR})
+  target_compile_options(${T_NAME} PRIVATE ${TARNWICK_TEST_COMPILE_OPTIONS})
+  set_target_properties(${T_NAME} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${TARNWICK_TEST_BIN_DIR}
+    UNITY_BUILD_BATCH_SIZE ${TARNWICK_TEST_UNITY_BATCH})
+  if(NOT T_NAME IN_LIST TARNWICK_TEST_SEPARATE_SOURCES)
+    set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ON)
+  endif()
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
