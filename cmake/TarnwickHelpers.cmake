@@ -6,7 +6,8 @@ include(GoogleTest)
 # together in batches (unity build), so the Qt, GoogleTest and JSON headers they share
 # are parsed once per batch; a test source keeps its helpers in an anonymous namespace
 # with names no other source of its target uses.
-set(TARNWICK_TEST_COMPILE_OPTIONS -Og)
+# (GCC warns about anonymous-namespace types in a batch's included sources; noise here.)
+set(TARNWICK_TEST_COMPILE_OPTIONS -Og -Wno-subobject-linkage)
 set(TARNWICK_TEST_UNITY_BATCH 4)
 # Test targets whose sources reuse each other's helper names: one source per unit.
 set(TARNWICK_TEST_SEPARATE_SOURCES app_models_tests core_gl_tests)
