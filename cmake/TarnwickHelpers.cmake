@@ -9,8 +9,12 @@ include(GoogleTest)
 # (GCC warns about anonymous-namespace types in a batch's included sources; noise here.)
 set(TARNWICK_TEST_COMPILE_OPTIONS -Og -Wno-subobject-linkage)
 set(TARNWICK_TEST_UNITY_BATCH 4)
-# Test targets whose sources reuse each other's helper names: one source per unit.
-set(TARNWICK_TEST_SEPARATE_SOURCES app_models_tests core_gl_tests)
+# Test sources that define a helper under a name another source of their target uses
+# too: they compile alone, the rest of their target still in batches.
+set(TARNWICK_TEST_SOURCES_ALONE
+  tests/app/models/edit_state_test.cpp
+  tests/app/models/template_test.cpp
+  tests/native/core_gl/gl_key_blur_test.cpp)
 
 # tarnwick_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [LABELS <label>] [TIMEOUT <s>])
 # One test executable with GoogleTest discovery; labels: unit (default), media, integration, tsan.
@@ -21,10 +25,14 @@ function(tarnwick_add_test)
   target_compile_options(${T_NAME} PRIVATE ${TARNWICK_TEST_COMPILE_OPTIONS})
   set_target_properties(${T_NAME} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${TARNWICK_TEST_BIN_DIR}
+    UNITY_BUILD ON
     UNITY_BUILD_BATCH_SIZE ${TARNWICK_TEST_UNITY_BATCH})
-  if(NOT T_NAME IN_LIST TARNWICK_TEST_SEPARATE_SOURCES)
-    set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ON)
-  endif()
+  foreach(source ${T_SOURCES})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+    if(rel IN_LIST TARNWICK_TEST_SOURCES_ALONE)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
