@@ -18,21 +18,52 @@ set(TARNWICK_TEST_SOURCES_ALONE
 
 # tarnwick_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [LABELS <label>] [TIMEOUT <s>])
 # One test executable with GoogleTest discovery; labels: unit (default), media, integration, tsan.
-function(tarnwick_add_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT;LABELS" "SOURCES;LIBS" ${ARGN})
-  add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock tarnwick_test_main)
-  target_compile_options(${T_NAME} PRIVATE ${TARNWICK_TEST_COMPILE_OPTIONS})
-  set_target_properties(${T_NAME} PROPERTIES
-    RUNTIME_OUTPUT_DIRECTORY ${TARNWICK_TEST_BIN_DIR}
-    UNITY_BUILD ON
-    UNITY_BUILD_BATCH_SIZE ${TARNWICK_TEST_UNITY_BATCH})
-  foreach(source ${T_SOURCES})
-    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${source})
-    if(rel IN_LIST TARNWICK_TEST_SOURCES_ALONE)
-      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# Unity batches are written by hand rather than by CMake's UNITY_BUILD: CMake's batch
+# files include each source by absolute path, so a second checkout of the tree (a CI
+# clone, a worktree) never finds them in ccache. Ours include by a path relative to the
+# batch file, the same in every checkout. A batch file is rewritten only when its text
+# changes, so a reconfigure recompiles nothing.
+function(tarnwick_unity_batches target out_var)
+  set(batches)
+  set(batch)
+  set(index 0)
+  set(count 0)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity)
+  foreach(source ${ARGN})
+    get_filename_component(abs ${source} ABSOLUTE ${CMAKE_CURRENT_SOURCE_DIR})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${abs})
+    if(NOT abs MATCHES "\\.cpp$" OR rel IN_LIST TARNWICK_TEST_SOURCES_ALONE)
+      list(APPEND batches ${source})
+      continue()
+    endif()
+    set_source_files_properties(${source} PROPERTIES HEADER_FILE_ONLY ON)
+    file(RELATIVE_PATH from_batch ${dir} ${abs})
+    string(APPEND batch "#include \"${from_batch}\"\n")
+    math(EXPR count "${count} + 1")
+    if(count EQUAL TARNWICK_TEST_UNITY_BATCH)
+      file(CONFIGURE OUTPUT ${dir}/batch_${index}.cpp CONTENT "${batch}" @ONLY)
+      list(APPEND batches ${dir}/batch_${index}.cpp)
+      math(EXPR index "${index} + 1")
+      set(batch)
+      set(count 0)
     endif()
   endforeach()
+  if(batch)
+    file(CONFIGURE OUTPUT ${dir}/batch_${index}.cpp CONTENT "${batch}" @ONLY)
+    list(APPEND batches ${dir}/batch_${index}.cpp)
+  endif()
+  set(${out_var} ${batches} PARENT_SCOPE)
+endfunction()
+
+# tarnwick_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [LABELS <label>] [TIMEOUT <s>])
+# One test executable with GoogleTest discovery; labels: unit (default), media, integration, tsan.
+function(tarnwick_add_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT;LABELS" "SOURCES;LIBS" ${ARGN})
+  tarnwick_unity_batches(${T_NAME} compiled ${T_SOURCES})
+  add_executable(${T_NAME} ${T_SOURCES} ${compiled})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock tarnwick_test_main)
+  target_compile_options(${T_NAME} PRIVATE ${TARNWICK_TEST_COMPILE_OPTIONS})
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TARNWICK_TEST_BIN_DIR})
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
