@@ -3,6 +3,7 @@
 #include "app/models/json_read.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -69,6 +70,35 @@ std::optional<ReelAnimationPreset> reelPresetFromName(std::string_view name)
 std::optional<ReelTransition> reelTransitionFromName(std::string_view name)
 {
     return byName(kReelTransitions, reelTransitionName, name);
+}
+
+const char* reelPresetLabel(ReelAnimationPreset preset)
+{
+    switch (preset) {
+    case ReelAnimationPreset::static_: return "Static";
+    case ReelAnimationPreset::zoomIn: return "Zoom In";
+    case ReelAnimationPreset::zoomOut: return "Zoom Out";
+    case ReelAnimationPreset::panLeft: return "Pan Left";
+    case ReelAnimationPreset::panRight: return "Pan Right";
+    case ReelAnimationPreset::panUp: return "Pan Up";
+    case ReelAnimationPreset::panDown: return "Pan Down";
+    case ReelAnimationPreset::kenBurns: return "Ken Burns";
+    case ReelAnimationPreset::custom: return "Keyframe";
+    }
+    return "";
+}
+
+const char* reelTransitionLabel(ReelTransition transition)
+{
+    switch (transition) {
+    case ReelTransition::none: return "None";
+    case ReelTransition::fade: return "Fade";
+    case ReelTransition::zoomIn: return "Zoom In";
+    case ReelTransition::slideLeft: return "Slide Left";
+    case ReelTransition::slideRight: return "Slide Right";
+    case ReelTransition::slideUp: return "Slide Up";
+    }
+    return "";
 }
 
 std::vector<ReelKeyframe> presetKeyframes(ReelAnimationPreset preset)
@@ -236,4 +266,14 @@ ImageReelData ImageReelData::fromJson(const Json& map)
 ImageReelData ImageReelData::fromJsonString(const QString& text)
 {
     return fromJson(jsonread::parseDocument(text.toStdString()));
+}
+
+QString reelTimeText(double seconds)
+{
+    if (!std::isfinite(seconds) || seconds < 0)
+        seconds = 0;
+    const long tenths = std::lround(seconds * 10.0);
+    const long minutes = tenths / 600;
+    const double rest = double(tenths % 600) / 10.0;
+    return QStringLiteral("%1:%2").arg(minutes).arg(rest, 4, 'f', 1, QChar('0'));
 }

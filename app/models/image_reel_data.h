@@ -46,6 +46,9 @@ inline constexpr std::array<ReelTransition, 6> kReelTransitions = {
 // The stored name of a value ("static_", "kenBurns", "slideUp"...).
 const char* reelPresetName(ReelAnimationPreset preset);
 const char* reelTransitionName(ReelTransition transition);
+// The name shown to the user ("Zoom In", "Keyframe", "Slide Left"...).
+const char* reelPresetLabel(ReelAnimationPreset preset);
+const char* reelTransitionLabel(ReelTransition transition);
 // Exact, case-sensitive match; anything else gives nothing.
 std::optional<ReelAnimationPreset> reelPresetFromName(std::string_view name);
 std::optional<ReelTransition> reelTransitionFromName(std::string_view name);
@@ -102,6 +105,10 @@ struct ImageReelData {
     static ImageReelData fromJsonString(const QString& text);
     bool operator==(const ImageReelData&) const = default;
 };
+
+// A reel time as m:ss.s, rounded to tenths before it is split (59.96 reads 1:00.0);
+// negative or undefined counts as 0.
+QString reelTimeText(double seconds);
 
 // Length of one picture on the engine's axis.
 double reelPlaybackDuration(double durationSec);
