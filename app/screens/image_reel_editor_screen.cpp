@@ -1,4 +1,5 @@
 #include "app/screens/image_reel_editor_screen.h"
+#include "app/screens/image_reel_editor_state.h"
 
 #include "app/screens/navigator.h"
 #include "app/services/image_reel_engine.h"
@@ -6,12 +7,13 @@
 #include "app/widgets/image_reel_timeline.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/reel_settings_sheet.h"
-#include "engine_qt/texture_view.h"
+#include "app/widgets/image_reel_preview.h"
 
 #include <QDebug>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleValidator>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -36,28 +38,6 @@ namespace {
 
 constexpr int kPollMs = 100;
 constexpr int kSliderSteps = 1000;
-
-struct HistoryEntry {
-    QString json;
-    int selectedIndex = 0;
-    int activeKeyframe = 0;
-};
-
-const char* presetLabel(ReelAnimationPreset p)
-{
-    switch (p) {
-    case ReelAnimationPreset::static_: return "Static";
-    case ReelAnimationPreset::zoomIn: return "Zoom in";
-    case ReelAnimationPreset::zoomOut: return "Zoom out";
-    case ReelAnimationPreset::panLeft: return "Pan left";
-    case ReelAnimationPreset::panRight: return "Pan right";
-    case ReelAnimationPreset::panUp: return "Pan up";
-    case ReelAnimationPreset::panDown: return "Pan down";
-    case ReelAnimationPreset::kenBurns: return "Ken Burns";
-    case ReelAnimationPreset::custom: return "Custom";
-    }
-    return "";
-}
 
 QString darkStyle()
 {
@@ -137,83 +117,23 @@ private:
 
 } // namespace
 
-struct ImageReelEditorScreen::Impl {
-    ImageReelEditorScreen* q;
-    Options options;
-    ImageReelData reel;
-    int selectedIndex = 0;
-    int activeKeyframe = 0;
-    std::optional<qint64> textureId;
-    double totalSec = 0.0;
-    double positionSec = 0.0;
-    bool isPlaying = false;
-    bool engineStarting = false;
-    bool pollInFlight = false;
-    bool started = false;
-    bool exporting = false;
-    bool finished = false;
-    QTimer* pollTimer = nullptr;
-    std::vector<HistoryEntry> undoStack, redoStack;
-
-    // Widgets.
-    QToolButton* undoButton = nullptr;
-    QToolButton* redoButton = nullptr;
-    engine_qt::TextureView* preview = nullptr;
-    QLabel* previewPlaceholder = nullptr;
-    QStackedLayout* previewStack = nullptr;
-    QPushButton* playButton = nullptr;
-    QSlider* slider = nullptr;
-    QLabel* timeText = nullptr;
-    ImageReelTimeline* timeline = nullptr;
-    QWidget* sidebar = nullptr;
-    QVBoxLayout* sidebarLayout = nullptr;
-    QWidget* presetBar = nullptr;
-    std::vector<QPushButton*> presetButtons, presetBarButtons;
-    bool sliderDragging = false;
-
-    bool shown() const { return Navigator::isShown(q) || q->isVisible(); }
-    ReelImage* selectedImage()
-    {
-        return selectedIndex >= 0 && selectedIndex < int(reel.images.size()) ? &reel.images[std::size_t(selectedIndex)]
-                                                                            : nullptr;
-    }
-
-    void build();
-    QWidget* buildAppBar();
-    QWidget* buildTransport();
-    QWidget* buildPresetGrid(std::vector<QPushButton*>& buttons, int columns);
-    void refresh();
-
-    // Engine.
-    QCoro::Task<void> startEngine();
-    QCoro::Task<void> stopEngine();
-    QCoro::Task<void> restartEngine();
-    QCoro::Task<void> pollState();
-    QCoro::Task<void> togglePlay();
-    QCoro::Task<void> seekTo(double seconds);
-    void startPolling();
-    void stopPolling();
-    void report(const std::exception& e);
-
-    // History.
-    HistoryEntry snapshot() const { return {reel.toJsonString(), selectedIndex, activeKeyframe}; }
-    static void pushBounded(std::vector<HistoryEntry>& stack, HistoryEntry entry);
-    QCoro::Task<void> restoreHistory(HistoryEntry entry);
-
-    void showSettingsSheet();
-
-    // Leaving.
-    std::optional<double> promptInitialDuration();
-    enum class DoneAction { replace, saveAsNew };
-    std::optional<DoneAction> askReplaceOrNew();
-    QCoro::Task<void> exportAndSave(bool saveAsNew);
-    void finish(std::optional<ReelEditorResult> result);
-};
-
 // Engine steps from keys and buttons report their failure, never lose it.
-static void runDetached(QCoro::Task<void> task, QPointer<ImageReelEditorScreen> screen)
+void ImageReelEditorScreen::Impl::run(QCoro::Task<void> task)
 {
-    runReported(std::move(task), QPointer<QWidget>(screen.data()), "[ImageReel]");
+    runReported(std::move(task), QPointer<QWidget>(q), "[ImageReel]");
+}
+
+bool ImageReelEditorScreen::Impl::shown() const { return Navigator::isShown(q) || q->isVisible(); }
+
+ReelImage* ImageReelEditorScreen::Impl::selectedImage()
+{
+    return selectedIndex >= 0 && selectedIndex < int(reel.images.size()) ? &reel.images[std::size_t(selectedIndex)]
+                                                                        : nullptr;
+}
+
+const ReelImage* ImageReelEditorScreen::Impl::selectedImage() const
+{
+    return const_cast<Impl*>(this)->selectedImage();
 }
 
 ImageReelEditorScreen::ImageReelEditorScreen(Options options, QWidget* parent)
@@ -230,11 +150,22 @@ ImageReelEditorScreen::ImageReelEditorScreen(Options options, QWidget* parent)
         for (const QString& path : d->options.initialImagePaths)
             d->reel.images.emplace_back(path);
     }
+    if (!d->options.clockMs) {
+        auto clock = std::make_shared<QElapsedTimer>();
+        clock->start();
+        d->options.clockMs = [clock] { return clock->elapsed(); };
+    }
+    // Pictures opened with a motion of their own do not offer the effect picker.
+    for (const ReelImage& image : d->reel.images)
+        if (image.preset != ReelAnimationPreset::static_ || image.keyframes.size() != 1)
+            d->animationChosen.insert(image.path);
     setObjectName("ImageReelEditorScreen");
     setFocusPolicy(Qt::StrongFocus);
     setStyleSheet(darkStyle());
     d->build();
     d->refresh();
+    for (const ReelImage& image : d->reel.images)
+        d->ensureSourceDimsCached(image.path);
 }
 
 ImageReelEditorScreen::~ImageReelEditorScreen()
@@ -246,18 +177,18 @@ ImageReelEditorScreen::~ImageReelEditorScreen()
     }
 }
 
-QString ImageReelEditorScreen::formatTime(double seconds)
-{
-    if (!std::isfinite(seconds) || seconds < 0)
-        seconds = 0;
-    const long tenths = std::lround(seconds * 10.0);
-    const long minutes = tenths / 600;
-    const double rest = double(tenths % 600) / 10.0;
-    return QStringLiteral("%1:%2").arg(minutes).arg(rest, 4, 'f', 1, QChar('0'));
-}
+QString ImageReelEditorScreen::formatTime(double seconds) { return reelTimeText(seconds); }
 
 const ImageReelData& ImageReelEditorScreen::reel() const { return d->reel; }
 int ImageReelEditorScreen::selectedIndex() const { return d->selectedIndex; }
+int ImageReelEditorScreen::activeKeyframe() const { return d->activeKeyframe; }
+double ImageReelEditorScreen::positionSec() const { return d->positionSec; }
+bool ImageReelEditorScreen::hasPreview() const { return d->textureId.has_value(); }
+bool ImageReelEditorScreen::animationChosen(const QString& path) const { return d->animationChosen.contains(path); }
+std::vector<double> ImageReelEditorScreen::selectedImageKeyframeTimes() const
+{
+    return d->selectedImageKeyframeTimes();
+}
 int ImageReelEditorScreen::undoDepth() const { return int(d->undoStack.size()); }
 int ImageReelEditorScreen::redoDepth() const { return int(d->redoStack.size()); }
 bool ImageReelEditorScreen::isWide() const { return width() >= kWideFrom; }
@@ -290,7 +221,7 @@ QWidget* ImageReelEditorScreen::Impl::buildAppBar()
     undoButton = tool("\u21B6", "Undo (Ctrl+Z)", [this] { q->undo(); });
     redoButton = tool("\u21B7", "Redo (Ctrl+Y)", [this] { q->redo(); });
     tool("\u2699", "Settings", [this] { showSettingsSheet(); });
-    tool("\uFF0B", "Add images", [this] { Notice::show(q, "Adding images is not available yet.", 2000); });
+    tool("\uFF0B", "Add images", [this] { addMoreImages(); });
     auto* done = new QPushButton(QString::fromUtf8("\u2713 Done"));
     done->setObjectName("reelDone");
     connect(done, &QPushButton::clicked, q, [this] { q->onDone(); });
@@ -305,7 +236,7 @@ QWidget* ImageReelEditorScreen::Impl::buildTransport()
     row->setContentsMargins(12, 6, 12, 6);
     playButton = new QPushButton;
     playButton->setObjectName("reelPlay");
-    connect(playButton, &QPushButton::clicked, q, [this] { runDetached(togglePlay(), q); });
+    connect(playButton, &QPushButton::clicked, q, [this] { run(togglePlay()); });
     slider = new QSlider(Qt::Horizontal);
     slider->setRange(0, kSliderSteps);
     connect(slider, &QSlider::sliderPressed, q, [this] { sliderDragging = true; });
@@ -315,7 +246,7 @@ QWidget* ImageReelEditorScreen::Impl::buildTransport()
     });
     connect(slider, &QSlider::sliderReleased, q, [this] {
         sliderDragging = false;
-        runDetached(seekTo(slider->value() * totalSec / kSliderSteps), q);
+        run(seekTo(slider->value() * totalSec / kSliderSteps));
     });
     timeText = new QLabel;
     timeText->setMinimumWidth(110);
@@ -324,24 +255,6 @@ QWidget* ImageReelEditorScreen::Impl::buildTransport()
     row->addWidget(slider, 1);
     row->addWidget(timeText);
     return bar;
-}
-
-QWidget* ImageReelEditorScreen::Impl::buildPresetGrid(std::vector<QPushButton*>& buttons, int columns)
-{
-    auto* grid = new QWidget;
-    auto* layout = new QGridLayout(grid);
-    layout->setContentsMargins(0, 0, 0, 0);
-    int i = 0;
-    for (ReelAnimationPreset preset : kReelPresets) {
-        auto* b = new QPushButton(presetLabel(preset));
-        b->setProperty("class", "preset");
-        b->setCheckable(true);
-        connect(b, &QPushButton::clicked, q, [this, preset] { q->setPresetOfSelected(preset); });
-        layout->addWidget(b, i / columns, i % columns);
-        buttons.push_back(b);
-        ++i;
-    }
-    return grid;
 }
 
 void ImageReelEditorScreen::Impl::build()
@@ -358,58 +271,18 @@ void ImageReelEditorScreen::Impl::build()
     bodyRow->setSpacing(0);
     auto* column = new QVBoxLayout;
     column->setSpacing(0);
-
-    auto* previewHost = new QWidget;
-    previewStack = new QStackedLayout(previewHost);
-    preview = new engine_qt::TextureView;
-    previewPlaceholder = new QLabel("Preview unavailable");
-    previewPlaceholder->setAlignment(Qt::AlignCenter);
-    previewPlaceholder->setStyleSheet("color: rgba(255,255,255,0.5); background: #000;");
-    previewStack->addWidget(preview);
-    previewStack->addWidget(previewPlaceholder);
-    column->addWidget(previewHost, 1);
+    preview = new ImageReelPreview;
+    preview->setAspect(options.outputWidth, options.outputHeight);
+    connect(preview, &ImageReelPreview::wheelZoom, q, [this](QPointF at, double f) { q->zoomAt(at, f); });
+    connect(preview, &ImageReelPreview::scaleStarted, q, [this](QPointF at) { q->beginPan(at); });
+    connect(preview, &ImageReelPreview::scaleUpdated, q, [this](double pinch, QPointF at) { q->updatePan(pinch, at); });
+    connect(preview, &ImageReelPreview::scaleEnded, q, [this] { q->endPan(); });
+    column->addWidget(preview, 1);
     column->addWidget(buildTransport());
-    presetBar = buildPresetGrid(presetBarButtons, 9);
-    column->addWidget(presetBar);
-    timeline = new ImageReelTimeline;
-    timeline->setReel(&reel);
-    connect(timeline, &ImageReelTimeline::imageClicked, q, [this](int i) {
-        selectedIndex = i;
-        activeKeyframe = 0;
-        double start = 0;
-        for (int k = 0; k < i; ++k)
-            start += reel.images[std::size_t(k)].durationSec;
-        runDetached(seekTo(start), q);
-        refresh();
-    });
-    connect(timeline, &ImageReelTimeline::seekRequested, q, [this](double t) { runDetached(seekTo(t), q); });
-    column->addWidget(timeline);
+    column->addWidget(buildPresetBar());
+    column->addWidget(buildTimeline());
     bodyRow->addLayout(column, 1);
-
-    sidebar = new QWidget;
-    sidebar->setObjectName("reelSidebar");
-    sidebar->setFixedWidth(300);
-    sidebarLayout = new QVBoxLayout(sidebar);
-    sidebarLayout->setContentsMargins(16, 16, 16, 16);
-    auto heading = [&](const char* text) {
-        auto* l = new QLabel(text);
-        l->setProperty("class", "heading");
-        sidebarLayout->addWidget(l);
-    };
-    heading("ANIMATION");
-    sidebarLayout->addWidget(buildPresetGrid(presetButtons, 2));
-    sidebarLayout->addSpacing(16);
-    heading("SHORTCUTS");
-    for (auto [keys, meaning] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"Space", "Play / pause"}, {"\u2190 \u2192", "Seek 0.1 s"}, {"Shift + \u2190 \u2192", "Prev / next keyframe"},
-             {"Home / End", "Start / end"}, {"Delete", "Remove current keyframe"}, {"Ctrl + Z", "Undo"},
-             {"Ctrl + Y", "Redo"}, {"Esc", "Cancel"}}) {
-        auto* l = new QLabel(QStringLiteral("<b>%1</b>&nbsp;&nbsp;<span style='color:#aaa'>%2</span>")
-                                 .arg(QString::fromUtf8(keys), meaning));
-        sidebarLayout->addWidget(l);
-    }
-    sidebarLayout->addStretch();
-    bodyRow->addWidget(sidebar);
+    bodyRow->addWidget(buildSidebar());
     outer->addWidget(body, 1);
 }
 
@@ -424,21 +297,12 @@ void ImageReelEditorScreen::Impl::refresh()
     if (!sliderDragging)
         slider->setValue(totalSec > 0 ? int(std::clamp(positionSec / totalSec, 0.0, 1.0) * kSliderSteps) : 0);
     timeText->setText(formatTime(positionSec) + " / " + formatTime(totalSec));
-    previewStack->setCurrentIndex(textureId ? 0 : 1);
-    if (textureId)
-        preview->setTextureId(*textureId);
-    const ReelImage* image = selectedImage();
-    for (auto* buttons : {&presetButtons, &presetBarButtons})
-        for (std::size_t i = 0; i < buttons->size(); ++i) {
-            (*buttons)[i]->setEnabled(image != nullptr);
-            (*buttons)[i]->setChecked(image && image->preset == kReelPresets[i]);
-        }
+    preview->setTextureId(textureId);
     const bool wide = q->isWide();
-    sidebar->setVisible(wide);
-    presetBar->setVisible(!wide);
-    timeline->setSelectedIndex(selectedIndex);
-    timeline->setPosition(positionSec);
-    timeline->update();
+    sidebar.panel->setVisible(wide);
+    presetBar.bar->setVisible(!wide);
+    refreshAnimationControls();
+    refreshTimeline();
 }
 
 void ImageReelEditorScreen::resizeEvent(QResizeEvent* event)
@@ -463,7 +327,7 @@ void ImageReelEditorScreen::Impl::startPolling()
     connect(pollTimer, &QTimer::timeout, q, [this] {
         // One query at a time: a slow engine skips ticks instead of piling them up.
         if (!pollInFlight)
-            runDetached(pollState(), q);
+            run(pollState());
     });
     pollTimer->start(kPollMs);
 }
@@ -550,6 +414,8 @@ QCoro::Task<void> ImageReelEditorScreen::Impl::pollState()
             && state.currentImageIndex != selectedIndex) {
             selectedIndex = state.currentImageIndex;
             activeKeyframe = 0;
+            // A drag never carries one picture's anchor over to the next picture.
+            endGesture();
         }
         refresh();
     } catch (const std::exception& e) {
@@ -596,6 +462,12 @@ QCoro::Task<void> ImageReelEditorScreen::Impl::seekTo(double seconds)
     refresh();
 }
 
+QCoro::Task<void> ImageReelEditorScreen::Impl::seekToImageStart(int index)
+{
+    auto seeking = seekTo(reel.startOfImageSec(index));
+    co_await seeking;
+}
+
 void ImageReelEditorScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -618,13 +490,13 @@ void ImageReelEditorScreen::showEvent(QShowEvent* event)
                 d->refresh();
             }
         }
-        runDetached(d->startEngine(), this);
+        d->run(d->startEngine());
     });
 }
 
 // ---- history -------------------------------------------------------------------------
 
-void ImageReelEditorScreen::Impl::pushBounded(std::vector<HistoryEntry>& stack, HistoryEntry entry)
+void ImageReelEditorScreen::Impl::pushBounded(std::vector<ReelHistoryEntry>& stack, ReelHistoryEntry entry)
 {
     stack.push_back(std::move(entry));
     if (int(stack.size()) > kHistoryLimit)
@@ -638,7 +510,7 @@ void ImageReelEditorScreen::pushHistory()
     d->refresh();
 }
 
-QCoro::Task<void> ImageReelEditorScreen::Impl::restoreHistory(HistoryEntry entry)
+QCoro::Task<void> ImageReelEditorScreen::Impl::restoreHistory(ReelHistoryEntry entry)
 {
     reel = ImageReelData::fromJsonString(entry.json);
     const int count = int(reel.images.size());
@@ -657,9 +529,9 @@ void ImageReelEditorScreen::undo()
     if (d->undoStack.empty())
         return;
     Impl::pushBounded(d->redoStack, d->snapshot());
-    HistoryEntry entry = d->undoStack.back();
+    ReelHistoryEntry entry = d->undoStack.back();
     d->undoStack.pop_back();
-    runDetached(d->restoreHistory(std::move(entry)), this);
+    d->run(d->restoreHistory(std::move(entry)));
 }
 
 void ImageReelEditorScreen::redo()
@@ -667,52 +539,9 @@ void ImageReelEditorScreen::redo()
     if (d->redoStack.empty())
         return;
     Impl::pushBounded(d->undoStack, d->snapshot());
-    HistoryEntry entry = d->redoStack.back();
+    ReelHistoryEntry entry = d->redoStack.back();
     d->redoStack.pop_back();
-    runDetached(d->restoreHistory(std::move(entry)), this);
-}
-
-void ImageReelEditorScreen::setPresetOfSelected(ReelAnimationPreset preset)
-{
-    ReelImage* image = d->selectedImage();
-    if (!image || image->preset == preset)
-        return;
-    pushHistory();
-    image->preset = preset;
-    if (preset == ReelAnimationPreset::custom && image->keyframes.size() <= 1)
-        image->keyframes = presetKeyframes(ReelAnimationPreset::static_);
-    d->refresh();
-    if (!d->textureId)
-        return;
-    // A failed update leaves the engine on old keyframes: restart it from the model.
-    QPointer<ImageReelEditorScreen> guard(this);
-    const int index = d->selectedIndex;
-    const ReelImage copy = *image;
-    runDetached([](Impl* impl, QPointer<ImageReelEditorScreen> g, int i, ReelImage img) -> QCoro::Task<void> {
-        bool failed = false;
-        try {
-            auto update = ImageReelEngine::setKeyframes(i, img);
-            co_await update;
-        } catch (const std::exception& e) {
-            failed = true;
-            if (g)
-                impl->report(e);
-        }
-        if (failed && g) {
-            auto restart = impl->restartEngine();
-            co_await restart;
-        }
-    }(d.get(), guard, index, copy), this);
-}
-
-void ImageReelEditorScreen::setDurationOf(int index, double seconds)
-{
-    if (index < 0 || index >= int(d->reel.images.size()))
-        return;
-    pushHistory();
-    d->reel.images[std::size_t(index)].durationSec = std::clamp(seconds, 0.5, 30.0);
-    d->refresh();
-    runDetached(d->restartEngine(), this);
+    d->run(d->restoreHistory(std::move(entry)));
 }
 
 void ImageReelEditorScreen::applySettings(const ReelSettingsResult& result)
@@ -723,7 +552,7 @@ void ImageReelEditorScreen::applySettings(const ReelSettingsResult& result)
     pushHistory();
     ReelSettingsSheet::apply(d->reel, result);
     d->refresh();
-    runDetached(d->restartEngine(), this);
+    d->run(d->restartEngine());
 }
 
 void ImageReelEditorScreen::Impl::showSettingsSheet()
@@ -747,22 +576,29 @@ void ImageReelEditorScreen::keyPressEvent(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Space:
         if (none)
-            return runDetached(d->togglePlay(), this);
+            return d->run(d->togglePlay());
         break;
     case Qt::Key_Left:
     case Qt::Key_Right:
         if (none) {
             const double delta = event->key() == Qt::Key_Left ? -0.1 : 0.1;
-            return runDetached(d->seekTo(std::clamp(d->positionSec + delta, 0.0, d->totalSec)), this);
+            return d->run(d->seekTo(std::clamp(d->positionSec + delta, 0.0, d->totalSec)));
         }
+        if (mods == Qt::ShiftModifier)
+            return event->key() == Qt::Key_Left ? prevKeyframe() : nextKeyframe();
+        break;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        if (none && d->selectedIsCustom())
+            return removeActiveKeyframe();
         break;
     case Qt::Key_Home:
         if (none)
-            return runDetached(d->seekTo(0), this);
+            return d->run(d->seekTo(0));
         break;
     case Qt::Key_End:
         if (none)
-            return runDetached(d->seekTo(d->totalSec), this);
+            return d->run(d->seekTo(d->totalSec));
         break;
     case Qt::Key_Z:
         if (command)
@@ -866,11 +702,11 @@ void ImageReelEditorScreen::onDone()
         return;
     }
     if (d->options.existingReelId.isEmpty())
-        return runDetached(d->exportAndSave(false), this);
+        return d->run(d->exportAndSave(false));
     const auto action = d->askReplaceOrNew();
     if (!action)
         return;
-    runDetached(d->exportAndSave(*action == Impl::DoneAction::saveAsNew), this);
+    d->run(d->exportAndSave(*action == Impl::DoneAction::saveAsNew));
 }
 
 void ImageReelEditorScreen::onCancel()

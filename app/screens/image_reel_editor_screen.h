@@ -3,6 +3,7 @@
 // engine, a transport, the timeline and an animation sidebar. Done renders the reel
 // into the saved reels library and hands the video back; Cancel leaves with nothing.
 
+#include <QPointF>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -10,11 +11,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/models/image_reel_data.h"
 #include "app/services/reel_library_export.h"
 
 struct ReelSettingsResult;
+struct VideoFileItem;
 
 class ImageReelEditorScreen : public QWidget {
     Q_OBJECT
@@ -29,6 +32,9 @@ public:
         // Asks "Per-image duration" first for a new reel (off in tests and tools that
         // pass durations of their own).
         bool askInitialDuration = true;
+        // Milliseconds for grouping wheel steps into one undo step; a steady clock by
+        // default (tests pass their own).
+        std::function<qint64()> clockMs;
     };
     static constexpr int kHistoryLimit = 50;
     static constexpr int kWideFrom = 1000;
@@ -45,14 +51,42 @@ public:
 
     const ImageReelData& reel() const;
     int selectedIndex() const;
+    int activeKeyframe() const;
+    double positionSec() const;
+    bool hasPreview() const; // an engine texture is shown
+    bool animationChosen(const QString& path) const;
+    // Reel times of the selected picture's keyframes (empty unless it plays its own).
+    std::vector<double> selectedImageKeyframeTimes() const;
     int undoDepth() const;
     int redoDepth() const;
     bool isWide() const;
     // Records the current reel before a change (the history keeps 50 entries).
     void pushHistory();
-    // Changes of the reel as the sidebar and timeline make them.
+
+    // Motion of the selected picture, as the sidebar, preset bar and keys drive it.
+    void selectImage(int index); // selects, seeks to its start, offers the effect picker once
     void setPresetOfSelected(ReelAnimationPreset preset);
+    void addKeyframe();
+    void removeActiveKeyframe();
+    void deleteKeyframeAt(int index);
+    void clearKeyframes();
+    void nextKeyframe();
+    void prevKeyframe();
+    void applyAnimationToAll();
+    // Direct manipulation on the preview; points are fractions of the preview frame.
+    void zoomAt(QPointF frameFraction, double factor);
+    void beginPan(QPointF frameFraction);
+    void updatePan(double pinch, QPointF frameFraction);
+    void endPan();
+
+    // The picture list, as the timeline and the app bar change it.
     void setDurationOf(int index, double seconds);
+    void reorderImage(int from, int to);
+    void moveSelectedImageBy(int step);
+    void deleteImage(int index);
+    void setTransitionAt(int boundary, ReelTransition transition);
+    void applyTransitionToAll(ReelTransition transition);
+    void addPickedMedia(const std::vector<VideoFileItem>& items);
     // A "Reel Settings" answer as one undoable step.
     void applySettings(const ReelSettingsResult& result);
     void undo();

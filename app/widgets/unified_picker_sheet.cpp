@@ -1,11 +1,22 @@
 #include "app/widgets/unified_picker_sheet.h"
 
+#include "app/models/video_file_item.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 
+namespace {
+
+const QStringList kPictureExtensions = {"jpg", "jpeg", "png", "gif", "bmp", "webp", "heic", "heif", "avif"};
+
+} // namespace
+
 QStringList UnifiedPickerSheet::nameFilters(PickerMode)
 {
-    return {"Images (*.jpg *.jpeg *.png *.webp *.gif *.bmp *.heic *.heif *.tif *.tiff)", "All files (*)"};
+    QStringList patterns;
+    for (const QString& ext : kPictureExtensions)
+        patterns << "*." + ext;
+    return {"Images (" + patterns.join(' ') + ")"};
 }
 
 QStringList UnifiedPickerSheet::pick(QWidget* parent, PickerMode mode, bool allowMultiple)
@@ -19,4 +30,23 @@ QStringList UnifiedPickerSheet::pick(QWidget* parent, PickerMode mode, bool allo
     for (const QString& file : dialog.selectedFiles())
         paths << QFileInfo(file).absoluteFilePath();
     return paths;
+}
+
+VideoFileItem UnifiedPickerSheet::itemFor(const QString& path)
+{
+    const QFileInfo info(path);
+    VideoFileItem item;
+    item.path = info.absoluteFilePath();
+    item.name = info.fileName();
+    item.fileSize = info.size();
+    item.isImage = kPictureExtensions.contains(info.suffix().toLower());
+    return item;
+}
+
+std::vector<VideoFileItem> UnifiedPickerSheet::pickMedia(QWidget* parent, PickerMode mode, bool allowMultiple)
+{
+    std::vector<VideoFileItem> items;
+    for (const QString& path : pick(parent, mode, allowMultiple))
+        items.push_back(itemFor(path));
+    return items;
 }

@@ -4,7 +4,10 @@
 
 #include <QStringList>
 
+#include <vector>
+
 class QWidget;
+struct VideoFileItem;
 
 enum class PickerMode { imageOnly };
 
@@ -13,6 +16,9 @@ public:
     // The chosen files' absolute paths, in the order the dialog gives them; empty when
     // the user cancelled.
     static QStringList pick(QWidget* parent, PickerMode mode, bool allowMultiple);
+    // The chosen files as media items (path, name, size, whether it is a picture).
+    static std::vector<VideoFileItem> pickMedia(QWidget* parent, PickerMode mode, bool allowMultiple);
+    static VideoFileItem itemFor(const QString& path);
     // The name filters offered for a mode.
     static QStringList nameFilters(PickerMode mode);
 };

@@ -14,59 +14,17 @@
 #include "engine/method_channel.h"
 #include "engine_qt/embedding.h"
 #include "support/channel_client.h"
+#include "support/fake_reel_engine.h"
 #include "support/run_task.h"
 
 using engine::EncodableList;
 using engine::EncodableMap;
 using engine::EncodableValue;
 using testsupport::encodableMap;
+using testsupport::FakeReelEngine;
 using testsupport::run;
 
 namespace {
-
-// Answers each method with the next scripted reply; a method without a script answers
-// null. A reply that is "silent" is never answered.
-class FakeReelEngine {
-public:
-    struct Reply {
-        Reply(EncodableValue v = {}, std::string code = {}, bool quiet = false)
-            : value(std::move(v)), errorCode(std::move(code)), silent(quiet) {}
-        EncodableValue value;
-        std::string errorCode;
-        bool silent;
-    };
-
-    explicit FakeReelEngine(engine_qt::Embedding& embedding)
-        : channel_(embedding.pluginRegistry()->registrarForPlugin("FakeReelEngine")->messenger(),
-                   ImageReelEngine::kChannel)
-    {
-        channel_.setMethodCallHandler([this](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> r) {
-            calls.push_back(call.methodName());
-            lastArgs[call.methodName()] = call.args();
-            auto& script = scripts[call.methodName()];
-            Reply reply = script.empty() ? Reply{} : script.front();
-            if (script.size() > 1)
-                script.pop_front();
-            if (reply.silent) {
-                held.push_back(std::move(r));
-                return;
-            }
-            if (!reply.errorCode.empty())
-                r->error(reply.errorCode, "Another export already running");
-            else
-                r->success(reply.value);
-        });
-    }
-    int count(const std::string& method) const { return int(std::count(calls.begin(), calls.end(), method)); }
-
-    std::map<std::string, std::deque<Reply>> scripts;
-    std::map<std::string, EncodableValue> lastArgs;
-    std::vector<std::string> calls;
-    std::vector<std::unique_ptr<engine::MethodResult>> held;
-
-private:
-    engine::MethodChannel channel_;
-};
 
 EncodableValue status(double percent, bool done, bool success = false, bool withPercent = true)
 {

@@ -103,19 +103,86 @@ TEST(ReelEditor, WideFromAThousandPixels)
     EXPECT_TRUE(editor.isWide());
 }
 
-TEST(ReelTimeline, ZoomKeepsTheTimeUnderThePointer)
+ImageReelData equalPictures(int count)
 {
+    ImageReelData reel;
+    for (int i = 0; i < count; ++i)
+        reel.images.emplace_back(QStringLiteral("/p%1.png").arg(i), 4.0);
+    return reel;
+}
+
+TEST(ReelTimeline, ZoomKeepsTheTimeUnderThePlayhead)
+{
+    const ImageReelData reel = equalPictures(5);
     ImageReelTimeline timeline;
-    timeline.resize(1200, 150);
-    const double x = 10.0 * timeline.pxPerSec(); // the playhead at 10 s
-    timeline.zoomAround(56.0, x);
-    EXPECT_EQ(timeline.pxPerSec(), 56.0);
-    EXPECT_NEAR((x + timeline.scrollOffset()) / timeline.pxPerSec(), 10.0, 1e-9);
-    timeline.zoomAround(1000, x);
+    timeline.setReel(&reel);
+    timeline.resize(800, ImageReelTimeline::kHeight);
+    timeline.setPlayhead(10.0);
+    EXPECT_EQ(timeline.scrollOffset(), 400.0);
+    timeline.zoomAtPlayhead(1.4);
+    EXPECT_DOUBLE_EQ(timeline.pxPerSec(), 56.0);
+    EXPECT_DOUBLE_EQ(timeline.scrollOffset(), 560.0);
+    for (int i = 0; i < 20; ++i)
+        timeline.zoomAtPlayhead(1.4);
     EXPECT_EQ(timeline.pxPerSec(), ImageReelTimeline::kMaxPxPerSec);
+    EXPECT_FALSE(timeline.findChild<QWidget*>("zoomIn")->isEnabled());
     struct Case { double pxPerSec, step; };
-    for (const Case& c : {Case{4, 15}, Case{40, 2}, Case{240, 0.5}})
-        EXPECT_EQ(ImageReelTimeline::tickStepFor(c.pxPerSec), c.step) << c.pxPerSec;
+    for (const Case& c : {Case{4, 5}, Case{40, 0.5}, Case{240, 0.1}, Case{0.01, 600}})
+        EXPECT_EQ(ImageReelTimeline::minorTickSec(c.pxPerSec), c.step) << c.pxPerSec;
+    struct Label { double t, step; const char* text; };
+    for (const Label& l : {Label{0, 0.5, "0.0s"}, Label{0, 5, "0s"}, Label{2.5, 0.5, "2.5s"}, Label{75, 5, "1:15"},
+                           Label{119.5, 5, "2:00"}})
+        EXPECT_EQ(ImageReelTimeline::rulerLabel(l.t, l.step), l.text) << l.t;
+}
+
+TEST(ReelTimeline, ResizeStaysWithinHalfASecondAndThirty)
+{
+    const ImageReelData reel = equalPictures(2);
+    ImageReelTimeline timeline;
+    timeline.setReel(&reel);
+    std::vector<std::pair<int, double>> reported;
+    QObject::connect(&timeline, &ImageReelTimeline::resizeRequested,
+                     [&](int i, double s) { reported.emplace_back(i, s); });
+    timeline.beginResize(1);
+    timeline.resizeBy(-1000);
+    EXPECT_EQ(timeline.durationFor(1), 0.5);
+    EXPECT_EQ(timeline.totalSec(), 4.5);
+    timeline.resizeBy(100000);
+    EXPECT_EQ(timeline.durationFor(1), 30.0);
+    timeline.resizeBy(-2);
+    timeline.endResize();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].first, 1);
+    EXPECT_DOUBLE_EQ(reported[0].second, 29.95);
+    // A drag that never moved still reports the stored duration.
+    timeline.beginResize(0);
+    timeline.endResize();
+    EXPECT_EQ(reported.back(), std::make_pair(0, 4.0));
+}
+
+TEST(ReelTimeline, LongPressMoveStepsPastHalfANeighbour)
+{
+    const ImageReelData reel = equalPictures(4); // each 160 px at 40 px/s
+    ImageReelTimeline timeline;
+    timeline.setReel(&reel);
+    std::vector<std::pair<int, int>> moves;
+    std::vector<int> selected;
+    QObject::connect(&timeline, &ImageReelTimeline::reorderRequested,
+                     [&](int from, int to) { moves.emplace_back(from, to); });
+    QObject::connect(&timeline, &ImageReelTimeline::selectRequested, [&](int i) { selected.push_back(i); });
+    timeline.beginMove(1, 500);
+    EXPECT_EQ(selected, std::vector<int>{1});
+    timeline.moveTo(579); // not yet half of the next
+    EXPECT_TRUE(moves.empty());
+    timeline.moveTo(581);
+    timeline.moveTo(700); // half of the following one counts from the new place
+    EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{1, 2}}));
+    timeline.moveTo(741);
+    timeline.moveTo(659); // back beyond half of the left neighbour
+    EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{1, 2}, {2, 3}, {3, 2}}));
+    EXPECT_EQ(timeline.movingIndex(), 2);
+    timeline.endMove();
+    EXPECT_FALSE(timeline.movingIndex());
 }
 
 } // namespace
