@@ -2,6 +2,9 @@
 // and the timeline's zoom arithmetic.
 #include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +12,7 @@
 
 #include "app/screens/image_reel_editor_screen.h"
 #include "app/services/app_dirs.h"
+#include "app/widgets/image_reel_preview.h"
 #include "app/widgets/image_reel_timeline.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/reel_settings_sheet.h"
@@ -183,6 +187,58 @@ TEST(ReelTimeline, LongPressMoveStepsPastHalfANeighbour)
     EXPECT_EQ(timeline.movingIndex(), 2);
     timeline.endMove();
     EXPECT_FALSE(timeline.movingIndex());
+}
+
+TEST(ReelPreview, GesturesReportFrameFractionsOnlyWithATexture)
+{
+    ImageReelPreview preview;
+    preview.setAspect(16, 9);
+    preview.resize(400, 400); // the frame: 400 x 225 from y 87.5
+    std::vector<std::pair<QPointF, double>> zooms;
+    QStringList events;
+    QObject::connect(&preview, &ImageReelPreview::wheelZoom, [&](QPointF at, double f) { zooms.emplace_back(at, f); });
+    QObject::connect(&preview, &ImageReelPreview::scaleStarted,
+                     [&](QPointF at) { events << QStringLiteral("start %1 %2").arg(at.x()).arg(at.y()); });
+    QObject::connect(&preview, &ImageReelPreview::scaleUpdated,
+                     [&](double pinch, QPointF) { events << QStringLiteral("update %1").arg(pinch, 0, 'f', 2); });
+    QObject::connect(&preview, &ImageReelPreview::scaleEnded, [&] { events << "end"; });
+    auto wheel = [&](Qt::KeyboardModifiers mods, int dy) {
+        QWheelEvent e(QPointF(300, 200), QPointF(300, 200), {}, QPoint(0, dy), Qt::NoButton, mods, Qt::NoScrollPhase,
+                      false);
+        QApplication::sendEvent(&preview, &e);
+    };
+    auto mouse = [&](QEvent::Type type, QPointF at) {
+        QMouseEvent e(type, at, at, Qt::LeftButton, type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(&preview, &e);
+    };
+    wheel(Qt::ControlModifier, 120); // no texture yet: nothing
+    preview.setTextureId(5);
+    wheel(Qt::NoModifier, 120);
+    wheel(Qt::ControlModifier, 0);
+    EXPECT_TRUE(zooms.empty());
+    wheel(Qt::ControlModifier, 120);
+    wheel(Qt::MetaModifier, -120);
+    ASSERT_EQ(zooms.size(), 2u);
+    EXPECT_EQ(zooms[0].first, QPointF(0.75, 0.5));
+    EXPECT_DOUBLE_EQ(zooms[0].second, 1.12);
+    EXPECT_DOUBLE_EQ(zooms[1].second, 1 / 1.12);
+
+    mouse(QEvent::MouseButtonPress, {200, 40}); // above the frame
+    mouse(QEvent::MouseButtonPress, {100, 200});
+    mouse(QEvent::MouseMove, {120, 200});
+    mouse(QEvent::MouseButtonRelease, {120, 200});
+    auto pinch = [&](Qt::NativeGestureType type, double value) {
+        QNativeGestureEvent e(type, QPointingDevice::primaryPointingDevice(), 2, QPointF(200, 200), QPointF(200, 200),
+                              QPointF(200, 200), value, {});
+        QApplication::sendEvent(&preview, &e);
+    };
+    pinch(Qt::BeginNativeGesture, 0);
+    pinch(Qt::ZoomNativeGesture, 0.1);
+    pinch(Qt::ZoomNativeGesture, 0.1);
+    pinch(Qt::EndNativeGesture, 0);
+    EXPECT_EQ(events, (QStringList{"start 0.25 0.5", "update 1.00", "end", "start 0.5 0.5", "update 1.10",
+                                            "update 1.21", "end"}));
 }
 
 } // namespace
