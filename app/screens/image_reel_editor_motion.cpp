@@ -315,6 +315,17 @@ void ImageReelEditorScreen::setPresetOfSelected(ReelAnimationPreset preset)
     d->run(d->sendKeyframes());
 }
 
+QCoro::Task<void> ImageReelEditorScreen::Impl::sendKeyframesThenSeek()
+{
+    QPointer<ImageReelEditorScreen> guard(q);
+    auto sending = sendKeyframes();
+    co_await sending;
+    if (!guard)
+        co_return;
+    auto seeking = seekToActiveKeyframe();
+    co_await seeking;
+}
+
 QCoro::Task<void> ImageReelEditorScreen::Impl::addKeyframe()
 {
     if (!selectedIsCustom())
@@ -324,13 +335,8 @@ QCoro::Task<void> ImageReelEditorScreen::Impl::addKeyframe()
     activeKeyframe = reelInsertKeyframeAfter(image.keyframes,
                                              std::clamp(activeKeyframe, 0, int(image.keyframes.size()) - 1));
     refresh();
-    QPointer<ImageReelEditorScreen> guard(q);
-    auto sending = sendKeyframes();
+    auto sending = sendKeyframesThenSeek();
     co_await sending;
-    if (!guard)
-        co_return;
-    auto seeking = seekToActiveKeyframe();
-    co_await seeking;
 }
 
 QCoro::Task<void> ImageReelEditorScreen::Impl::removeActiveKeyframe()
@@ -342,13 +348,8 @@ QCoro::Task<void> ImageReelEditorScreen::Impl::removeActiveKeyframe()
     keys.erase(keys.begin() + std::clamp(activeKeyframe, 0, int(keys.size()) - 1));
     activeKeyframe = std::min(activeKeyframe, int(keys.size()) - 1);
     refresh();
-    QPointer<ImageReelEditorScreen> guard(q);
-    auto sending = sendKeyframes();
+    auto sending = sendKeyframesThenSeek();
     co_await sending;
-    if (!guard)
-        co_return;
-    auto seeking = seekToActiveKeyframe();
-    co_await seeking;
 }
 
 void ImageReelEditorScreen::addKeyframe() { d->run(d->addKeyframe()); }

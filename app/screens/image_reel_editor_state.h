@@ -47,7 +47,7 @@ struct ReelKeyframeNav {
     QToolButton* clear = nullptr; // the preset bar's only
 };
 
-// An action row of the sidebar: icon and label, bright when enabled.
+// The wide layout's sidebar: animation, keyframes and shortcuts.
 struct ReelSidebarWidgets {
     QWidget* panel = nullptr;
     QLabel* noSelection = nullptr;
@@ -61,6 +61,7 @@ struct ReelSidebarWidgets {
     QWidget* shortcuts = nullptr;
 };
 
+// The narrow layout's preset bar between the transport and the timeline.
 struct ReelPresetBarWidgets {
     QWidget* bar = nullptr;
     QWidget* firstRow = nullptr;
@@ -151,6 +152,8 @@ struct ImageReelEditorScreen::Impl {
     // Keyframes and presets (motion).
     QCoro::Task<void> sendKeyframes();
     QCoro::Task<void> seekToActiveKeyframe();
+    // After a change of the list: the engine gets it, then the playhead goes to the active keyframe.
+    QCoro::Task<void> sendKeyframesThenSeek();
     QCoro::Task<void> addKeyframe();
     QCoro::Task<void> removeActiveKeyframe();
     QCoro::Task<void> applyAnimationToAll();
