@@ -384,4 +384,34 @@ TEST_F(ReelEditing, PlayAtTheEndStartsAgainFromZero)
     }
 }
 
+TEST_F(ReelEditing, ADragEndsWhenPlaybackMovesToTheNextPicture)
+{
+    ImageReelData reel = moving({"A", "B"}, ReelAnimationPreset::custom);
+    reel.images[0].keyframes[0].scale = 2.0;
+    ImageReelEditorScreen& e = open(reel);
+    e.beginPan({0.5, 0.5});
+    fake.scripts["queryState"] = {{encodableMap({{"currentTimeSec", 4.5}, {"currentImageIndex", int32_t(1)}})}};
+    ASSERT_TRUE(spinUntil([&] { return e.selectedIndex() == 1; }, 2000));
+    e.updatePan(1.0, {0.1, 0.1});
+    e.endPan();
+    EXPECT_EQ(e.reel().images[0].keyframes[0], (ReelKeyframe{0, 0.5, 0.5, 2.0}));
+    EXPECT_EQ(e.reel().images[1].keyframes[0], ReelKeyframe{});
+}
+
+TEST_F(ReelEditing, AFailedKeyframeUpdateRestartsThePreviewFromTheModel)
+{
+    ImageReelEditorScreen& e = open(moving({"A", "B"}));
+    fake.scripts["setKeyframes"] = {{{}, "ENGINE_FAILED"}};
+    const int starts = fake.count("start");
+    e.setPresetOfSelected(ReelAnimationPreset::panUp);
+    waitRestart(starts);
+    EXPECT_EQ(e.reel().images[0].preset, ReelAnimationPreset::panUp);
+    // The new start carries the picture's new motion: Pan Up begins low in the picture.
+    const auto& sent = fake.lastArgs["start"].get<engine::EncodableMap>();
+    const auto& first = sent.at(engine::EncodableValue("keyframesPerImage")).get<engine::EncodableList>().at(0);
+    const auto& key = first.get<engine::EncodableList>().at(0).get<engine::EncodableMap>();
+    EXPECT_EQ(key.at(engine::EncodableValue("centerY")).get<double>(), 0.7);
+    EXPECT_TRUE(Notice::current(&e));
+}
+
 } // namespace
