@@ -19,7 +19,7 @@
 #include "engine/method_result.h"
 #include "engine_qt/embedding.h"
 #include "frame_forge/frame_forge.h"
-#include "job_json.h"
+#include "engine/encodable_json.h"
 
 int main(int argc, char** argv)
 {
@@ -58,7 +58,7 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
     clock.start();
     channel.invokeMethod(
-        "exportStep", benchjob::toEncodable(job),
+        "exportStep", EncodableJson::toEncodable(job),
         std::make_unique<engine::MethodResultFunctions>(
             [&](const engine::EncodableValue& v) {
                 std::printf("\nexportStep: done in %.2f s\n", clock.elapsed() / 1000.0);

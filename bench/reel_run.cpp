@@ -20,7 +20,7 @@
 #include "engine_qt/embedding.h"
 #include "engine_qt/texture_notifier.h"
 #include "frame_forge/frame_forge.h"
-#include "job_json.h"
+#include "engine/encodable_json.h"
 
 namespace {
 
@@ -144,9 +144,9 @@ int main(int argc, char** argv)
         embedding.pluginRegistry()->registrarForPlugin("ImageReelEnginePlugin"));
     engine::MethodChannel channel(embedding.messenger(), tarnwick::kImageReelChannel);
     if (play)
-        runPlay(embedding, channel, benchjob::toEncodable(reel));
+        runPlay(embedding, channel, EncodableJson::toEncodable(reel));
     else
-        runExport(channel, benchjob::toEncodable(reel), reel.value("fps", 30), total);
+        runExport(channel, EncodableJson::toEncodable(reel), reel.value("fps", 30), total);
     const int rc = app.exec();
     embedding.shutdown();
     return rc;

@@ -1,9 +1,15 @@
 #include "app/services/channel_call.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
+
 #include <coroutine>
 #include <memory>
 
-#include "app/utils/encodable_json.h"
+#include "engine/encodable_json.h"
 #include "engine/method_channel.h"
 #include "engine/method_result.h"
 #include "engine_qt/embedding.h"
@@ -21,8 +27,8 @@ struct PendingReply {
             return;
         reply = std::move(r);
         done = true;
-        if (waiter)
-            std::exchange(waiter, {}).resume();
+        if (auto h = std::exchange(waiter, nullptr))
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
     }
 };
 
@@ -59,7 +65,7 @@ std::unique_ptr<engine::MethodResult> resultInto(std::shared_ptr<PendingReply> p
 } // namespace
 
 QCoro::Task<ChannelCall::RawReply> ChannelCall::invokeRaw(QString channel, QString method,
-                                                          engine::EncodableValue arguments)
+                                                          engine::EncodableValue arguments, int timeoutMs)
 {
     engine_qt::Embedding* embedding = engine_qt::Embedding::current();
     if (!embedding)
@@ -68,14 +74,24 @@ QCoro::Task<ChannelCall::RawReply> ChannelCall::invokeRaw(QString channel, QStri
     // The channel must outlive the call: the messenger answers through it.
     auto ch = std::make_shared<engine::MethodChannel>(embedding->messenger(), channel.toStdString());
     ch->invokeMethod(method.toStdString(), std::move(arguments), resultInto(pending));
+    if (timeoutMs > 0 && !pending->done)
+        QTimer::singleShot(timeoutMs, QCoreApplication::instance(), [pending, method] {
+            pending->finish(failure(QStringLiteral("timeout"), method + QStringLiteral(" was not answered")));
+        });
     ReplyAwaiter awaiter{pending};
     RawReply reply = co_await awaiter;
     co_return reply;
 }
 
-QCoro::Task<ChannelCall::Reply> ChannelCall::invoke(QString channel, QString method, nlohmann::ordered_json arguments)
+QCoro::Task<ChannelCall::Reply> ChannelCall::invoke(QString channel, QString method)
 {
-    auto call = invokeRaw(channel, method, EncodableJson::toEncodable(arguments));
+    return invoke(std::move(channel), std::move(method), nullptr);
+}
+
+QCoro::Task<ChannelCall::Reply> ChannelCall::invoke(QString channel, QString method, nlohmann::ordered_json arguments,
+                                                    int timeoutMs)
+{
+    auto call = invokeRaw(channel, method, EncodableJson::toEncodable(arguments), timeoutMs);
     RawReply raw = co_await call;
     Reply reply;
     if (raw.value)

@@ -1,5 +1,6 @@
 #include "app/services/frame_forge_service.h"
 
+#include <qcoro/qcorotask.h>
 #include <QDebug>
 #include <QPointer>
 #include <QTimer>
@@ -9,7 +10,7 @@
 
 #include "app/services/channel_call.h"
 #include "app/services/media_capabilities_service.h"
-#include "app/utils/encodable_json.h"
+#include "engine/encodable_json.h"
 #include "engine/encodable_value.h"
 
 using Json = nlohmann::ordered_json;

@@ -1,7 +1,7 @@
 #include "app/services/image_reel_engine.h"
 
 #include "app/models/image_reel_data.h"
-#include "app/utils/channel_call.h"
+#include "app/services/channel_call.h"
 #include "engine/encodable_value.h"
 
 #include <QCoreApplication>
@@ -92,10 +92,15 @@ EncodableMap reelArguments(const std::vector<ReelImage>& images, int outW, int o
                         {key("outH"), int32_t(outH)}};
 }
 
+// The reply value; a failed call throws its error text.
 QCoro::Task<EncodableValue> call(const char* method, EncodableValue args = {}, int timeoutMs = 0)
 {
-    auto task = callChannel(ImageReelEngine::kChannel, method, std::move(args), timeoutMs);
-    co_return co_await task;
+    auto task = ChannelCall::invokeRaw(QString::fromLatin1(ImageReelEngine::kChannel), QString::fromLatin1(method),
+                                       std::move(args), timeoutMs);
+    ChannelCall::RawReply reply = co_await task;
+    if (!reply.value)
+        throw std::runtime_error(reply.error.toStdString());
+    co_return std::move(*reply.value);
 }
 
 QCoro::Task<void> callVoid(const char* method, EncodableValue args = {})

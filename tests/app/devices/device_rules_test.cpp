@@ -10,7 +10,7 @@
 #include "app/screens/storage_manage_page.h"
 #include "app/services/device_resources_service.h"
 #include "app/services/graphics_check_service.h"
-#include "app/utils/encodable_json.h"
+#include "engine/encodable_json.h"
 #include "engine/encodable_value.h"
 
 using Json = nlohmann::ordered_json;

@@ -1,4 +1,4 @@
-#include "app/utils/encodable_json.h"
+#include "engine/encodable_json.h"
 
 #include <nlohmann/json.hpp>
 
