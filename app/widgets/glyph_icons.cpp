@@ -33,6 +33,11 @@ QString glyphOf(Kind kind)
     case Check: return QStringLiteral("✓");
     case Error: return QStringLiteral("⚠");
     case DropDown: return QStringLiteral("▾");
+    case Gauge: return QStringLiteral("⏱");
+    case ThumbUp: return QStringLiteral("👍");
+    case HighDefinition: return QStringLiteral("HD");
+    case VideoCamera: return QStringLiteral("📹");
+    case Computer: return QStringLiteral("🖥");
     }
     return QString();
 }

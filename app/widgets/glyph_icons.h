@@ -11,6 +11,7 @@ namespace GlyphIcons {
 enum Kind {
     Close, Search, Flag, Pin, Translate, Briefcase, Microphone, LiveTv, Film, Brush, Sparkles,
     Dots, Broadcast, Chat, Camera, Cross, Television, Plus, Link, Forward, Check, Error, DropDown,
+    Gauge, ThumbUp, HighDefinition, VideoCamera, Computer,
 };
 
 QPixmap pixmap(Kind kind, int size, const QColor& colour);

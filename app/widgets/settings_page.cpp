@@ -141,6 +141,8 @@ SegmentedChoice::SegmentedChoice(const std::vector<Segment>& segments, const QSt
     const auto& c = AppTheme::current().colors;
     for (int i = 0; i < int(segments.size()); ++i) {
         auto* b = new QPushButton(segments[i].label, this);
+        if (!segments[i].icon.isNull())
+            b->setIcon(segments[i].icon);
         b->setObjectName(objectName + QLatin1Char('_') + segments[i].value);
         b->setCheckable(true);
         b->setCursor(Qt::PointingHandCursor);

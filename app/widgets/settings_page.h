@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
 #include <QWidget>
 
@@ -49,6 +50,7 @@ public:
     struct Segment {
         QString value;
         QString label;
+        QIcon icon = {};
     };
     SegmentedChoice(const std::vector<Segment>& segments, const QString& objectName, QWidget* parent = nullptr);
 

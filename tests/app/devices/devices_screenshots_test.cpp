@@ -41,6 +41,7 @@ TEST_F(DevicesScreenshots, SettingsPagesAndDriverDialog)
     }
     applyTheme(AppTheme::buildLight());
     auto* exportPage = host.push(new ExportSettingsScreen);
+    ASSERT_TRUE(waitUntil([&] { return !exportPage->isLoading(); }));
     saveShot(host.nav.get(), QStringLiteral("export_settings"));
     host.nav->remove(exportPage);
     auto* sound = host.push(new LiveSoundSettingsScreen);
