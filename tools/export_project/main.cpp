@@ -1,0 +1,163 @@
+// The export of a project folder (its project.json) step by step, for checks by hand
+// and by tests. --job-maps prints the engine job map of every step as one JSON list;
+// --render-steps DIR renders each step's video (no sound) through the real export
+// plug-in into DIR/step_<i>.mp4, printing its progress. Rendered text pictures are
+// taken from FOLDER/texts/step<i>_text_<input>_<item>.png when present.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
+
+#include <cmath>
+#include <cstdio>
+#include <exception>
+
+#include "app/models/project_model.h"
+#include "app/services/export_cmd_builder.h"
+#include "app/services/export_render_settings.h"
+#include "app/services/frame_forge_service.h"
+#include "engine_qt/embedding.h"
+#include "frame_forge/frame_forge.h"
+
+namespace {
+
+struct Options {
+    QString folder;
+    bool jobMaps = false;
+    QString renderDir;
+    ExportRenderSettings settings;
+};
+
+int usage()
+{
+    std::fprintf(stderr, "usage: export_project FOLDER (--job-maps | --render-steps DIR) [--fps N] [--quality ok|good|best]\n");
+    return 2;
+}
+
+std::optional<Options> parse(const QStringList& args)
+{
+    Options o;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == QLatin1String("--job-maps"))
+            o.jobMaps = true;
+        else if (a == QLatin1String("--render-steps") && hasValue)
+            o.renderDir = args[++i];
+        else if (a == QLatin1String("--fps") && hasValue)
+            o.settings.fps = FpsPreset::snap(args[++i].toInt());
+        else if (a == QLatin1String("--quality") && hasValue)
+            o.settings.quality = QualityPreset::fromId(args[++i]);
+        else if (o.folder.isEmpty() && !a.startsWith(QLatin1String("--")))
+            o.folder = a;
+        else
+            return std::nullopt;
+    }
+    if (o.folder.isEmpty() || o.jobMaps == !o.renderDir.isEmpty())
+        return std::nullopt;
+    return o;
+}
+
+// The text pictures of step `i` by the index of their input.
+std::map<int, QStringList> textPngs(const QString& folder, int step)
+{
+    std::map<int, QStringList> out;
+    const QDir dir(folder + QStringLiteral("/texts"));
+    const QString prefix = QStringLiteral("step%1_text_").arg(step);
+    for (const QString& name : dir.entryList({prefix + QStringLiteral("*.png")}, QDir::Files, QDir::Name)) {
+        bool ok = false;
+        const int input = name.mid(prefix.size()).section(QLatin1Char('_'), 0, 0).toInt(&ok);
+        if (ok)
+            out[input] << dir.absoluteFilePath(name);
+    }
+    return out;
+}
+
+QCoro::Task<StepJob> stepJob(const ProjectModel& project, int i, QSize size, QString outDir, QString folder)
+{
+    StepJob job = ExportCmdBuilder::plainStepJob(project, i, size.width(), size.height(),
+                                                 outDir + QStringLiteral("/step_%1.mp4").arg(i));
+    job.textPngs = textPngs(folder, i);
+    const TemplateModel& templ = project.steps[size_t(i)].template_;
+    if (templ.hasGfx() && !templ.isStillGfx()) {
+        auto gfx = ExportCmdBuilder::resolveGfxAsset(templ);
+        job.gfxClipPath = co_await gfx;
+        if (!job.gfxClipPath.isEmpty() && templ.hasChromaGfx())
+            job.gfxChroma = templ.gfxChroma();
+    }
+    co_return job;
+}
+
+QCoro::Task<int> run(Options o)
+{
+    QFile file(o.folder + QStringLiteral("/project.json"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(file.fileName()));
+        co_return 1;
+    }
+    const ProjectModel project = ProjectModel::parse(file.readAll().toStdString());
+    const QSize size = ExportCmdBuilder::canvasSize(project);
+    const QString outDir = o.jobMaps ? QDir(o.folder).absolutePath() : QDir(o.renderDir).absolutePath();
+    if (!o.jobMaps && !QDir().mkpath(outDir)) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(outDir));
+        co_return 1;
+    }
+    Json maps = Json::array();
+    for (int i = 0; i < int(project.steps.size()); ++i) {
+        auto building = stepJob(project, i, size, outDir, o.folder);
+        const StepJob job = co_await building;
+        Json map = ExportCmdBuilder::buildFrameForgeParams(project, job, o.settings);
+        if (o.jobMaps) {
+            maps.push_back(std::move(map));
+            continue;
+        }
+        const double seconds = map["durationSec"].get<double>();
+        std::printf("step %d: %dx%d, %.3f s at %d fps\n", i, size.width(), size.height(), seconds, o.settings.fps);
+        std::fflush(stdout);
+        auto render = FrameForgeService::exportStepCpp(
+            [i](double p) {
+                std::printf("step %d: %3d%%\n", i, int(std::lround(p * 100)));
+                std::fflush(stdout);
+            },
+            std::move(map));
+        co_await render;
+        std::printf("step %d: done %s\n", i, qPrintable(job.outputPath));
+        std::fflush(stdout);
+    }
+    if (o.jobMaps)
+        std::printf("%s\n", maps.dump(2).c_str());
+    co_return 0;
+}
+
+QCoro::Task<void> runAndQuit(Options o)
+{
+    int code = 1;
+    try {
+        auto task = run(std::move(o));
+        code = co_await task;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "export_project: %s\n", e.what());
+    }
+    QCoreApplication::exit(code);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    if (qgetenv("EGL_PLATFORM").isEmpty())
+        qputenv("EGL_PLATFORM", "surfaceless");
+    QApplication app(argc, argv);
+    const std::optional<Options> options = parse(app.arguments().mid(1));
+    if (!options)
+        return usage();
+    engine_qt::Embedding embedding;
+    FrameForgePluginRegisterWithRegistrar(embedding.pluginRegistry()->registrarForPlugin("FrameForgePlugin"));
+    QTimer::singleShot(0, [o = *options] { runAndQuit(o); });
+    return app.exec();
+}
