@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "app/config/app_theme.h"
+#include "app/widgets/clear_layout_later.h"
 #include "app/models/project_model.h"
 #include "app/services/export_cmd_builder.h"
 #include "app/services/export_render_settings.h"
@@ -79,6 +80,18 @@ QPushButton* modeTab(const QString& label, bool selected, std::function<void()> 
     return pill;
 }
 
+// A change rebuilds the panel, and with it the control that was tapped: it waits until
+// the tap is over.
+std::function<void()> afterTap(QPointer<ExportSettingsPanel> panel, std::function<void(ExportSettingsPanel&)> change)
+{
+    return [panel, change] {
+        QTimer::singleShot(0, panel, [panel, change] {
+            if (panel)
+                change(*panel);
+        });
+    };
+}
+
 } // namespace
 
 ExportSettingsPanel::ExportSettingsPanel(const QualityPreset& quality, int fps, QSize canvas, QWidget* parent)
@@ -130,15 +143,7 @@ void ExportSettingsPanel::setMode(Mode mode)
 
 void ExportSettingsPanel::rebuild()
 {
-    while (QLayoutItem* item = body_->takeAt(0)) {
-        // The button that asked for the rebuild may still be on the stack.
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayoutLater(body_);
     body_->addWidget(header());
     body_->addWidget(mode_ == Mode::standard ? summaryBox() : advancedContent());
     auto* start = new QPushButton(QStringLiteral("Start Export"));
@@ -166,15 +171,7 @@ QWidget* ExportSettingsPanel::header()
     pillRow->setContentsMargins(3, 3, 3, 3);
     pillRow->setSpacing(2);
     QPointer<ExportSettingsPanel> self(this);
-    // The switch is rebuilt on a tap, so the mode change waits until the tap is over.
-    auto switchTo = [self](Mode mode) {
-        return [self, mode] {
-            QTimer::singleShot(0, self, [self, mode] {
-                if (self)
-                    self->setMode(mode);
-            });
-        };
-    };
+    auto switchTo = [self](Mode mode) { return afterTap(self, [mode](ExportSettingsPanel& p) { p.setMode(mode); }); };
     pillRow->addWidget(modeTab(QStringLiteral("Default"), mode_ == Mode::standard, switchTo(Mode::standard)));
     pillRow->addWidget(modeTab(QStringLiteral("Advanced"), mode_ == Mode::advanced, switchTo(Mode::advanced)));
     row->addWidget(pills);
@@ -235,12 +232,8 @@ QWidget* ExportSettingsPanel::advancedContent()
                                            " font-weight: 600; }")
                                 .arg(c.outline.name(), c.onSurface.name(), c.secondaryContainer.name(),
                                      c.onSecondaryContainer.name()));
-        connect(chip, &QPushButton::clicked, this, [self, preset] {
-            QTimer::singleShot(0, self, [self, preset] {
-                if (self)
-                    self->setQuality(preset);
-            });
-        });
+        connect(chip, &QPushButton::clicked, this,
+                afterTap(self, [preset](ExportSettingsPanel& p) { p.setQuality(preset); }));
         chips->addWidget(chip);
     }
     chips->addStretch(1);
@@ -254,10 +247,7 @@ QWidget* ExportSettingsPanel::advancedContent()
 
     v->addWidget(text(QStringLiteral("Frame Rate"), 15, QFont::Bold));
     v->addWidget(new FpsPresetGrid(fps_, [self](int fps) {
-        QTimer::singleShot(0, self, [self, fps] {
-            if (self)
-                self->setFps(fps);
-        });
+        afterTap(self, [fps](ExportSettingsPanel& p) { p.setFps(fps); })();
     }));
     return content;
 }

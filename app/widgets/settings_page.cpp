@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/config/app_theme.h"
+#include "app/widgets/clear_layout_later.h"
 #include "app/screens/account_chrome.h"
 #include "app/screens/navigator.h"
 #include "app/widgets/glass_container.h"
@@ -74,16 +75,7 @@ bool SettingsPage::isLoading() const
 
 void SettingsPage::clearColumn()
 {
-    while (QLayoutItem* item = column_->takeAt(0)) {
-        // Out of the tree at once (a rebuilt page is looked up by name); deleted later
-        // because the button that asked for the rebuild may still be on the stack.
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayoutLater(column_);
 }
 
 void SettingsPage::leave()
