@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/services/channel_call.h"
 #include "app/services/frame_forge_service.h"
 #include "engine/method_channel.h"
 #include "engine/method_result.h"
@@ -163,6 +164,30 @@ TEST_F(FakeForge, RefusedJobIsPassedOnOthersFallBack)
     EXPECT_FALSE(run(FrameForgeService::extractFrame(QStringLiteral("/v.mp4"))));
     EXPECT_EQ(FrameForgeService::lastExtractFrameError, QStringLiteral("not implemented"));
     EXPECT_TRUE(run(FrameForgeService::testGL()).contains("error"));
+}
+
+// The one awaited call helper: a call left unanswered ends at its time limit, and an
+// answer that comes later is dropped; error answers keep their code.
+TEST_F(FakeForge, CallHelperTimesOutAndDropsALateAnswer)
+{
+    std::vector<std::unique_ptr<engine::MethodResult>> held;
+    channel->setMethodCallHandler([&](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
+        if (call.methodName() == "refuse")
+            result->error("BUSY", "engine busy");
+        else
+            held.push_back(std::move(result));
+    });
+    const QString ch = QString::fromLatin1(FrameForgeService::kChannel);
+    const ChannelCall::RawReply late = run(ChannelCall::invokeRaw(ch, QStringLiteral("hang"), {}, 50));
+    EXPECT_FALSE(late.value);
+    EXPECT_EQ(late.code, QStringLiteral("timeout"));
+    ASSERT_EQ(held.size(), 1u);
+    held.front()->success(EncodableValue(int32_t(1)));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    const ChannelCall::RawReply refused = run(ChannelCall::invokeRaw(ch, QStringLiteral("refuse")));
+    EXPECT_EQ(refused.code, QStringLiteral("BUSY"));
+    EXPECT_EQ(refused.error, QStringLiteral("BUSY: engine busy"));
 }
 
 } // namespace
