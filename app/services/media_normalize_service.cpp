@@ -510,8 +510,9 @@ std::vector<double> MediaNormalizeService::parsePtsLines(const QString& output)
 {
     std::vector<double> times;
     for (const auto& line : output.split(QLatin1Char('\n'))) {
+        // A frame with side data ends its line with an empty field.
         bool ok = false;
-        const double t = line.trimmed().toDouble(&ok);
+        const double t = line.section(QLatin1Char(','), 0, 0).trimmed().toDouble(&ok);
         if (ok)
             times.push_back(t);
     }
@@ -658,12 +659,16 @@ QStringList MediaNormalizeService::buildCommand(const QString& encoder, const No
 
 QCoro::Task<QString> MediaNormalizeService::detectEncoder()
 {
-    if (!chosenEncoder().isEmpty())
-        co_return chosenEncoder();
+    // Copies only: co_return moves from what it names, and these are process-wide.
+    if (!chosenEncoder().isEmpty()) {
+        QString chosen = chosenEncoder();
+        co_return chosen;
+    }
     if (auto inFlight = detectionInFlight()) {
         if (!inFlight->done)
             co_await qCoro(inFlight.get(), &TaskSettle::settled);
-        co_return chosenEncoder().isEmpty() ? kLibx264 : chosenEncoder();
+        QString chosen = chosenEncoder().isEmpty() ? kLibx264 : chosenEncoder();
+        co_return chosen;
     }
     auto settle = std::make_shared<TaskSettle>();
     detectionInFlight() = settle;
@@ -671,7 +676,8 @@ QCoro::Task<QString> MediaNormalizeService::detectEncoder()
     chosenEncoder() = co_await detection;
     detectionInFlight().reset();
     settle->finish();
-    co_return chosenEncoder();
+    QString chosen = chosenEncoder();
+    co_return chosen;
 }
 
 QCoro::Task<NormalizeResult> MediaNormalizeService::convert(NormalizeProbe probe, std::optional<VideoFixOptions> options,

@@ -12,6 +12,26 @@
 #include "app/services/app_dirs.h"
 #include "app/services/thumbnail_file_store.h"
 
+VideoPreprocessService& VideoPreprocessService::instance()
+{
+    static VideoPreprocessService* service = new VideoPreprocessService; // lives as long as the process
+    return *service;
+}
+
+PreprocessState VideoPreprocessService::getState(const QString& inputPath) const
+{
+    auto it = states_.find(inputPath);
+    return it == states_.end() ? PreprocessState{} : it->second;
+}
+
+void VideoPreprocessService::cancel(const QString& inputPath)
+{
+    inWork_.remove(inputPath);
+    std::erase(queue_, inputPath);
+    states_.erase(inputPath);
+    Q_EMIT changed();
+}
+
 QString VideoPreprocessService::projectCacheDir(const QString& projectId)
 {
     if (!ThumbnailFileStore::isPlainName(projectId))

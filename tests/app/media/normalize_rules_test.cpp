@@ -108,7 +108,7 @@ TEST(NormalizeRules, FrameTiming)
     dupes.insert(dupes.end(), {0.04, 0.08, 0.12, 0.16, 0.2, 0.24, 0.28, 0.32});
     EXPECT_TRUE(same(MediaNormalizeService::analyseFrameTimes(dupes), true, false));
 
-    EXPECT_EQ(MediaNormalizeService::parsePtsLines("0.000\n\n 0.040 \nN/A\n0.080\n"), (std::vector<double>{0, 0.04, 0.08}));
+    EXPECT_EQ(MediaNormalizeService::parsePtsLines("0.000000,\n\n 0.040 \nN/A\n0.080\n"), (std::vector<double>{0, 0.04, 0.08}));
     const std::pair<double, double> rates[] = {{27.5, 25}, {47.95, 50}, {29.97, 30}, {0, 30}, {-3, 30},
                                                {std::numeric_limits<double>::infinity(), 30}, {std::nan(""), 30}, {12, 24}};
     for (auto [in, out] : rates)

@@ -1,0 +1,367 @@
+// Odd picked media, each made at test time and taken from the pick's item building
+// through the import flow; every copy is checked with ffprobe. Then the flow's own
+// rules: a cancel in the middle of a batch and the prompt's camera mode.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QWidget>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+
+#include "app/models/video_file_item.h"
+#include "app/services/media_normalize_flow.h"
+#include "app/services/media_normalize_index.h"
+#include "app/services/media_normalize_service.h"
+#include "app/services/media_service.h"
+#include "app/services/normalize_progress_controller.h"
+#include "app/widgets/normalize_prompt_dialog.h"
+#include "engine_qt/embedding.h"
+#include "frame_forge/frame_forge.h"
+#include "media_fixtures.h"
+#include "support/isolated_home.h"
+#include "support/run_task.h"
+#include "support/test_files.h"
+
+using testsupport::run;
+using Json = nlohmann::ordered_json;
+namespace fx = mediafixtures;
+
+namespace {
+
+// The streams of a file as ffprobe reports them.
+struct Facts {
+    Json video;
+    bool hasAudio = false;
+    QString rotation; // display-matrix rotation, empty when none
+};
+
+Facts factsOf(const QString& path)
+{
+    Facts f;
+    const QString out = fx::ffprobe({"-show_streams", "-of", "json", path});
+    const Json doc = Json::parse(out.toStdString(), nullptr, false);
+    for (const auto& s : doc.value("streams", Json::array())) {
+        if (s.value("codec_type", "") == "audio")
+            f.hasAudio = true;
+        if (s.value("codec_type", "") != "video" || !f.video.is_null())
+            continue;
+        f.video = s;
+        for (const auto& sd : s.value("side_data_list", Json::array()))
+            if (sd.contains("rotation"))
+                f.rotation = QString::number(sd["rotation"].get<int>());
+    }
+    return f;
+}
+
+std::string text(const Json& v, const char* key)
+{
+    return v.value(key, std::string());
+}
+
+// An isolated home whose Downloads folder lies inside it, the export plug-in for clip
+// frames, a screen to run the flow from, and the prompt answered by the test.
+class FlowHome : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        testsupport::writeFile(home.path("config/user-dirs.dirs"),
+                               QStringLiteral("XDG_DOWNLOAD_DIR=\"%1\"\n").arg(home.path("Downloads")).toUtf8());
+        FrameForgePluginRegisterWithRegistrar(embedding.pluginRegistry()->registrarForPlugin("FrameForgePlugin"));
+        MediaNormalizeFlow::setPromptForTesting([this](const std::vector<NormalizeProbe>& probes, int total) {
+            prompted = probes;
+            promptTotal = total;
+            return choice;
+        });
+    }
+    void TearDown() override
+    {
+        MediaNormalizeFlow::setPromptForTesting(nullptr);
+        MediaNormalizeFlow::setFileStartedForTesting(nullptr);
+    }
+    QString path(const QString& name) const { return home.path(name.toStdString()); }
+    QString copiesDir() const { return MediaNormalizeService::getStorageDir(); }
+    QStringList copies() const { return QDir(copiesDir()).entryList(QDir::Files); }
+
+    std::vector<VideoFileItem> pick(const QStringList& files) { return run(MediaService::itemsForPickedFiles(files)); }
+    std::optional<std::vector<VideoFileItem>> flow(std::vector<VideoFileItem> items)
+    {
+        return run(MediaNormalizeFlow::processPicked(&screen, std::move(items)));
+    }
+
+    testsupport::IsolatedHome home;
+    engine_qt::Embedding embedding;
+    QWidget screen;
+    std::optional<NormalizeChoice> choice = NormalizeChoice::convertAndImport;
+    std::vector<NormalizeProbe> prompted;
+    int promptTotal = 0;
+};
+
+// ---- the odd-input table ---------------------------------------------------------
+
+struct OddRun {
+    FlowHome* home;
+    QString source;
+    std::vector<VideoFileItem> picked;
+    std::optional<std::vector<VideoFileItem>> imported;
+};
+
+struct OddInput {
+    const char* name;
+    const char* file;
+    std::vector<QStringList> make; // ffmpeg runs; "{out}" is the file, "{tmp}" a scratch file
+    std::optional<NormalizeChoice> choice;
+    std::function<void(OddRun&)> check;
+};
+
+void expectPlainCopy(const QString& copy, int width, int height)
+{
+    const Facts f = factsOf(copy);
+    EXPECT_EQ(text(f.video, "codec_name"), "h264");
+    EXPECT_EQ(text(f.video, "pix_fmt"), "yuv420p");
+    EXPECT_EQ(f.video.value("width", 0), width);
+    EXPECT_EQ(f.video.value("height", 0), height);
+    EXPECT_TRUE(f.rotation.isEmpty() || f.rotation == "0") << f.rotation.toStdString();
+}
+
+const QStringList kTone{"-f", "lavfi", "-i", "sine=frequency=440:duration=2"};
+
+const OddInput kOddInputs[] = {
+    {"Hevc10Rotated", "hevc10.mp4",
+     {QStringList{"-f", "lavfi", "-i", "testsrc=size=320x176:rate=25:duration=2"} + kTone
+          + QStringList{"-c:v", "libx265", "-x265-params", "log-level=error", "-pix_fmt", "yuv420p10le", "-c:a", "aac",
+                        "-shortest", "{tmp}"},
+      {"-i", "{tmp}", "-c", "copy", "-metadata:s:v:0", "rotate=90", "{out}"}},
+     NormalizeChoice::convertAndImport,
+     [](OddRun& r) {
+         ASSERT_EQ(r.home->prompted.size(), 1u);
+         EXPECT_EQ(r.home->prompted[0].reasonChip(), "10-bit");
+         ASSERT_TRUE(r.imported);
+         ASSERT_EQ(r.imported->size(), 1u);
+         const QString copy = r.imported->front().path;
+         EXPECT_TRUE(copy.startsWith(r.home->copiesDir()));
+         expectPlainCopy(copy, 176, 320); // upright: sides swapped
+         EXPECT_TRUE(factsOf(copy).hasAudio);
+         EXPECT_NEAR(double(r.imported->front().durationMs), 2000, 150);
+     }},
+    {"H264Rotated", "turned.mp4",
+     {QStringList{"-f", "lavfi", "-i", "testsrc=size=320x180:rate=25:duration=1", "-pix_fmt", "yuv420p", "{tmp}"},
+      {"-i", "{tmp}", "-c", "copy", "-metadata:s:v:0", "rotate=90", "{out}"}},
+     NormalizeChoice::convertAndImport,
+     [](OddRun& r) {
+         EXPECT_TRUE(r.home->prompted.empty());
+         ASSERT_TRUE(r.imported);
+         EXPECT_EQ(r.imported->front().path, r.source);
+         const auto probe = run(MediaNormalizeService::probe(r.source, true));
+         ASSERT_TRUE(probe);
+         EXPECT_FALSE(probe->needsConversion());
+         EXPECT_EQ(QString::number(probe->rotation), factsOf(r.source).rotation);
+         ASSERT_TRUE(r.picked.front().thumbnail);
+         QImage thumb;
+         thumb.loadFromData(*r.picked.front().thumbnail);
+         EXPECT_GT(thumb.height(), thumb.width()); // stands as a player shows it
+     }},
+    {"OddSizedVp9", "odd.webm",
+     {{"-f", "lavfi", "-i", "testsrc=size=1279x719:rate=25:duration=1", "-c:v", "libvpx-vp9", "-pix_fmt", "yuv420p10le",
+       "-deadline", "realtime", "-cpu-used", "8", "{out}"}},
+     NormalizeChoice::convertAndImport,
+     [](OddRun& r) {
+         ASSERT_TRUE(r.imported);
+         ASSERT_EQ(r.imported->size(), 1u);
+         expectPlainCopy(r.imported->front().path, 1278, 718);
+         EXPECT_TRUE(MediaNormalizeFlow::lastFailureLines().isEmpty());
+     }},
+    {"AudioOnly", "voice.mp4", {QStringList{"-f", "lavfi", "-i", "sine=duration=1", "-c:a", "aac", "{out}"}},
+     NormalizeChoice::convertAndImport,
+     [](OddRun& r) {
+         ASSERT_TRUE(r.imported);
+         EXPECT_TRUE(r.imported->empty());
+         EXPECT_EQ(MediaNormalizeFlow::lastFailureLines(), QStringList{"voice.mp4 (no picture (audio only))"});
+         EXPECT_TRUE(r.home->copies().isEmpty());
+         EXPECT_TRUE(run(MediaNormalizeIndex::loadAll()).empty());
+     }},
+    {"AudioOnlySkipped", "voice.mp4", {QStringList{"-f", "lavfi", "-i", "sine=duration=1", "-c:a", "aac", "{out}"}},
+     NormalizeChoice::skipConvertible,
+     [](OddRun& r) {
+         ASSERT_TRUE(r.imported);
+         EXPECT_TRUE(r.imported->empty());
+         EXPECT_EQ(MediaNormalizeFlow::lastFailureLines().size(), 1);
+     }},
+    {"CameraFastConvert", "cam.mts",
+     {QStringList{"-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=60:duration=1"} + kTone
+          + QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", "-f",
+                        "mpegts", "{out}"}},
+     NormalizeChoice::quickImport,
+     [](OddRun& r) {
+         ASSERT_EQ(r.home->prompted.size(), 1u);
+         EXPECT_TRUE(NormalizePromptDialog::isCameraMode(r.home->prompted));
+         ASSERT_TRUE(r.imported);
+         const Facts f = factsOf(r.imported->front().path);
+         EXPECT_EQ(text(f.video, "codec_name"), "h264");
+         EXPECT_EQ(text(f.video, "r_frame_rate"), "60/1"); // the stream itself, copied
+         EXPECT_EQ(f.video.value("height", 0), 1080);
+     }},
+    {"CameraConvert", "cam.mts",
+     {QStringList{"-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=60:duration=1"} + kTone
+          + QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", "-f",
+                        "mpegts", "{out}"}},
+     NormalizeChoice::convertAndImport,
+     [](OddRun& r) {
+         ASSERT_TRUE(r.imported);
+         const Facts f = factsOf(r.imported->front().path);
+         EXPECT_EQ(text(f.video, "r_frame_rate"), "30/1");
+         EXPECT_LE(f.video.value("height", 0), 1080);
+         EXPECT_EQ(text(f.video, "pix_fmt"), "yuv420p");
+     }},
+    {"Truncated", "cut.mp4",
+     {QStringList{"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2", "-pix_fmt", "yuv420p", "{out}"}},
+     NormalizeChoice::convertAndImport,
+     [](OddRun& r) {
+         ASSERT_EQ(r.home->prompted.size(), 1u);
+         EXPECT_EQ(r.home->prompted[0].reasonChip(), "Unknown");
+         ASSERT_TRUE(r.imported);
+         EXPECT_TRUE(r.imported->empty());
+         const QStringList lines = MediaNormalizeFlow::lastFailureLines();
+         ASSERT_EQ(lines.size(), 1);
+         EXPECT_TRUE(lines[0].startsWith("cut.mp4 (FFmpeg failed: ")) << lines[0].toStdString();
+         EXPECT_TRUE(r.home->copies().isEmpty()) << r.home->copies().join(',').toStdString();
+     }},
+};
+
+class OddInputs : public FlowHome, public ::testing::WithParamInterface<OddInput> {};
+
+TEST_P(OddInputs, FromPickThroughTheFlow)
+{
+    const OddInput& c = GetParam();
+    choice = c.choice;
+    OddRun r{this, path(QStringLiteral("in/") + c.file), {}, {}};
+    QDir().mkpath(path("in"));
+    for (QStringList args : c.make) {
+        args.replaceInStrings("{out}", r.source);
+        args.replaceInStrings("{tmp}", path("in/scratch.mp4"));
+        ASSERT_TRUE(fx::ffmpeg(args)) << args.join(' ').toStdString();
+    }
+    if (QString(c.name) == "Truncated") {
+        QFile f(r.source);
+        ASSERT_TRUE(f.resize(f.size() * 6 / 10));
+    }
+    r.picked = pick({r.source});
+    ASSERT_EQ(r.picked.size(), 1u);
+    EXPECT_FALSE(r.picked[0].isImage);
+    r.imported = flow(r.picked);
+    c.check(r);
+    // Nothing half-written is ever left behind.
+    for (const auto& name : copies())
+        EXPECT_FALSE(name.endsWith(".part")) << name.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OddInputs, ::testing::ValuesIn(kOddInputs),
+                         [](const ::testing::TestParamInfo<OddInput>& i) { return std::string(i.param.name); });
+
+// Variable frame timing shows only in the scan, so it goes through convertSingle.
+TEST_F(FlowHome, VariableFrameRateThroughConvertSingle)
+{
+    QDir().mkpath(path("in"));
+    const QString source = path("in/vfr.mp4");
+    ASSERT_TRUE(fx::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=3", "-vf",
+                            "settb=1/1000,setpts='(N+0.4*mod(N\\,2))/25/TB'", "-fps_mode", "passthrough",
+                            "-enc_time_base:v", "1/1000", "-c:v", "libx264", "-pix_fmt", "yuv420p", source}));
+    const auto probe = run(MediaNormalizeService::probe(source));
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->reasonChip(), "Smooth");
+    EXPECT_EQ(probe->cfrFps, 25);
+    auto items = pick({source});
+    ASSERT_TRUE(run(MediaNormalizeFlow::convertSingle(&screen, VideoFixOptions{}, &items[0])));
+    const Facts f = factsOf(items[0].path);
+    EXPECT_EQ(text(f.video, "r_frame_rate"), "25/1");
+    EXPECT_EQ(text(f.video, "avg_frame_rate"), "25/1");
+    // Asked again with the same options, the copy is reused.
+    auto again = pick({source});
+    ASSERT_TRUE(run(MediaNormalizeFlow::convertSingle(&screen, VideoFixOptions{}, &again[0])));
+    EXPECT_EQ(again[0].path, items[0].path);
+}
+
+// Photos turned by their metadata were made upright at pick time; the flow passes them.
+TEST_F(FlowHome, TurnedPhotosPassThrough)
+{
+    ASSERT_TRUE(testsupport::writeFile(path("in/turned.jpg"), fx::jpegWithOrientation(fx::halves(64, 32), 6)));
+    ASSERT_TRUE(fx::writeHeic(fx::halves(64, 32), path("in/phone.heic"), heif_orientation_rotate_90_cw));
+    const auto items = pick({path("in/turned.jpg"), path("in/phone.heic")});
+    const auto imported = flow(items);
+    ASSERT_TRUE(imported);
+    ASSERT_EQ(imported->size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ((*imported)[i].path, items[i].path);
+        EXPECT_TRUE(fx::upright(QImage((*imported)[i].path)));
+    }
+    EXPECT_TRUE(prompted.empty());
+}
+
+// ---- the flow's own rules ----------------------------------------------------------
+
+TEST_F(FlowHome, CancellingTheSecondOfThreeKeepsTheFirst)
+{
+    QDir().mkpath(path("in"));
+    QStringList files;
+    for (const char* name : {"a.mp4", "b.mp4", "c.mp4"}) {
+        files << path(QStringLiteral("in/") + name);
+        ASSERT_TRUE(fx::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x96:rate=25:duration=1", "-c:v", "libx265",
+                                "-x265-params", "log-level=error", "-pix_fmt", "yuv420p", files.back()}));
+    }
+    files << path("in/fine.mp4");
+    ASSERT_TRUE(fx::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x96:rate=25:duration=1", "-pix_fmt", "yuv420p",
+                            files.back()}));
+    MediaNormalizeFlow::setFileStartedForTesting([](NormalizeProgressController& c) {
+        if (c.current == 2)
+            c.cancelToken->cancel();
+    });
+    const auto imported = flow(pick(files));
+    ASSERT_TRUE(imported);
+    ASSERT_EQ(imported->size(), 2u);
+    EXPECT_TRUE((*imported)[0].path.startsWith(copiesDir()));
+    EXPECT_EQ((*imported)[1].path, files[3]);
+    EXPECT_TRUE(MediaNormalizeFlow::lastFailureLines().isEmpty());
+    EXPECT_EQ(prompted.size(), 3u);
+    EXPECT_EQ(promptTotal, 4);
+}
+
+TEST_F(FlowHome, PromptModesAndAnswers)
+{
+    auto camera = [](int w, int h) {
+        NormalizeProbe p;
+        p.path = "/in/cam.MTS";
+        p.width = w;
+        p.height = h;
+        p.codec = "h264";
+        p.pixFmt = "yuv420p";
+        return p;
+    };
+    NormalizePromptDialog lone({camera(1920, 1080)}, 1);
+    EXPECT_TRUE(lone.cameraMode());
+    EXPECT_FALSE(lone.hasSkipButton());
+    NormalizePromptDialog big({camera(3840, 2160)}, 1);
+    EXPECT_FALSE(big.cameraMode());
+    EXPECT_EQ(big.windowTitle(), "Format Conversion Needed");
+    NormalizePromptDialog mixed({camera(1920, 1080)}, 3);
+    EXPECT_TRUE(mixed.hasSkipButton());
+    mixed.choose(NormalizeChoice::quickImport);
+    EXPECT_EQ(mixed.answer(), NormalizeChoice::quickImport);
+
+    // Closing the prompt without a button abandons the pick.
+    QDir().mkpath(path("in"));
+    ASSERT_TRUE(fx::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x96:rate=25:duration=1", "-c:v", "libx265",
+                            "-x265-params", "log-level=error", "-pix_fmt", "yuv420p", path("in/h.mp4")}));
+    choice.reset();
+    EXPECT_FALSE(flow(pick({path("in/h.mp4")})));
+    choice = NormalizeChoice::skipConvertible;
+    const auto skipped = flow(pick({path("in/h.mp4")}));
+    ASSERT_TRUE(skipped);
+    EXPECT_TRUE(skipped->empty());
+}
+
+} // namespace
