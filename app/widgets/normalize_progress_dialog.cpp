@@ -30,7 +30,7 @@ NormalizeProgressDialog::NormalizeProgressDialog(std::shared_ptr<NormalizeProgre
     heading->addWidget(icon);
     heading->addWidget(title, 1);
     counter_ = new QLabel(this);
-    counter_->setStyleSheet(QStringLiteral("color: palette(mid); font-size: 12px;"));
+    counter_->setStyleSheet(QStringLiteral("color: #777777; font-size: 12px;"));
     fileName_ = new QLabel(this);
     fileName_->setTextFormat(Qt::PlainText);
     bar_ = new QProgressBar(this);

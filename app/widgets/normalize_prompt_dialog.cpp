@@ -20,6 +20,7 @@ QLabel* chip(const QString& text, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setStyleSheet(QStringLiteral("background: rgba(255,160,0,0.18); color: #c77700; border-radius: 8px;"
                                         "padding: 2px 8px; font-size: 11px; font-weight: 600;"));
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return label;
 }
 
@@ -87,6 +88,7 @@ NormalizePromptDialog::NormalizePromptDialog(const std::vector<NormalizeProbe>& 
     rows->setSpacing(6);
     for (const auto& p : probes)
         rows->addWidget(probeRow(p));
+    rows->addStretch();
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -120,7 +122,7 @@ NormalizePromptDialog::NormalizePromptDialog(const std::vector<NormalizeProbe>& 
         buttons->addWidget(skip_);
     }
     buttons->addStretch();
-    auto* main = new QPushButton(cameraMode_ ? QStringLiteral("Import") : QStringLiteral("Convert & Import"), this);
+    auto* main = new QPushButton(cameraMode_ ? QStringLiteral("Import") : QStringLiteral("Convert && Import"), this);
     main->setIcon(GlyphIcons::icon(GlyphIcons::Sparkles, DialogStyle::onPrimary(this)));
     DialogStyle::makeFilled(main);
     main->setDefault(true);
@@ -141,12 +143,12 @@ QWidget* NormalizePromptDialog::probeRow(const NormalizeProbe& p)
     auto* name = new QLabel(fontMetrics().elidedText(p.displayName(), Qt::ElideRight, 260), row);
     name->setTextFormat(Qt::PlainText);
     auto* detail = new QLabel(probeDetail(p), row);
-    detail->setStyleSheet(QStringLiteral("color: palette(mid); font-size: 11px;"));
+    detail->setStyleSheet(QStringLiteral("color: #777777; font-size: 11px;"));
     texts->addWidget(name);
     texts->addWidget(detail);
     h->addWidget(icon);
     h->addLayout(texts, 1);
-    h->addWidget(chip(p.reasonChip(), row));
+    h->addWidget(chip(p.reasonChip(), row), 0, Qt::AlignVCenter);
     return row;
 }
 

@@ -25,6 +25,7 @@ class NormalizePromptDialog : public QDialog {
 public:
     NormalizePromptDialog(const std::vector<NormalizeProbe>& probes, int totalPicked, QWidget* parent = nullptr);
     // The chosen answer, or nothing when the dialog was closed without a button.
+    using QDialog::show;
     static QCoro::Task<std::optional<NormalizeChoice>> show(QWidget* context, std::vector<NormalizeProbe> probes,
                                                             int totalPicked);
     static bool isCameraMode(const std::vector<NormalizeProbe>& probes);
