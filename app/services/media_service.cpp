@@ -133,6 +133,11 @@ QStringList MediaService::mediaExtensions(bool imagesOnly, bool videosOnly)
     return videos + images;
 }
 
+QString MediaService::mediaNameFilter(bool imagesOnly, bool videosOnly)
+{
+    return nameFilter(QStringLiteral("Media"), mediaExtensions(imagesOnly, videosOnly));
+}
+
 const QStringList& MediaService::audioExtensions()
 {
     static const QStringList audio{"mp3", "mpeg", "mpga", "mp2", "mpa",  "m2a",  "m4a",  "m4b", "aac", "wav", "flac", "ogg",
@@ -437,7 +442,7 @@ QCoro::Task<std::vector<VideoFileItem>> MediaService::itemsForPickedFiles(QStrin
 
 QCoro::Task<std::vector<VideoFileItem>> MediaService::pickFromStorage(bool allowMultiple, bool imagesOnly, bool videosOnly)
 {
-    const QString filter = nameFilter(QStringLiteral("Media"), mediaExtensions(imagesOnly, videosOnly));
+    const QString filter = mediaNameFilter(imagesOnly, videosOnly);
     QStringList chosen;
     if (allowMultiple)
         chosen = QFileDialog::getOpenFileNames(nullptr, QStringLiteral("Choose media"), lastMediaFolder(), filter);

@@ -60,6 +60,8 @@ public:
     // Building blocks, open for the tools and tests.
     static QString pickedDir();
     static QStringList mediaExtensions(bool imagesOnly, bool videosOnly);
+    // The picker's name filter of those extensions ("Media (*.mp4 *.MP4 ...)").
+    static QString mediaNameFilter(bool imagesOnly, bool videosOnly);
     static const QStringList& audioExtensions();
     static bool isDirectlyUsable(const QString& path);
     static std::optional<QString> parentDir(const QString& path);

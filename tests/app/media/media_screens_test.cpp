@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include "app/models/video_file_item.h"
 #include "app/screens/converted_videos_screen.h"
 #include "app/services/media_normalize_flow.h"
+#include "app/services/media_service.h"
 #include "app/services/media_normalize_index.h"
 #include "app/services/media_normalize_service.h"
 #include "app/services/normalize_progress_controller.h"
@@ -217,6 +219,20 @@ TEST_F(MediaScreens, PopupSendsRequestHeadersAndLogsNone)
     EXPECT_EQ(requests.front().header("x-device"), "desk-1");
     for (const auto& line : log)
         EXPECT_FALSE(line.contains("s3cret")) << line.toStdString();
+}
+
+TEST_F(MediaScreens, MediaPickerPicture)
+{
+    // The picker as the media pick opens it, over a folder of mixed files.
+    for (const char* name : {"clip.mp4", "camera.MTS", "photo.jpg", "phone.heic", "notes.txt", "song.mp3"})
+        testsupport::writeFile(home.path(std::string("pick/") + name), "x");
+    QFileDialog dialog(nullptr, "Choose media", home.path("pick"), MediaService::mediaNameFilter(false, false));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.resize(900, 560);
+    dialog.show();
+    spin(400);
+    EXPECT_TRUE(shot(&dialog, "media_picker"));
 }
 
 TEST_F(MediaScreens, ImportDialogPictures)
