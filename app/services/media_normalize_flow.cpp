@@ -54,16 +54,11 @@ QStringList& failureLines()
     return lines;
 }
 
-QString lastSegment(const QString& path)
-{
-    return path.mid(std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1);
-}
-
 void logProbe(const VideoFileItem& item, const std::optional<NormalizeProbe>& probe)
 {
     const bool content = item.path.startsWith(QLatin1String("content://"));
     const QFileInfo info(item.path);
-    Json data{{"name", (content ? item.name : lastSegment(item.path)).toStdString()},
+    Json data{{"name", (content ? item.name : MediaNormalizeService::lastSegment(item.path)).toStdString()},
               {"path", item.path.toStdString()},
               {"exists", content ? probe.has_value() : info.exists()},
               {"sizeBytes", content ? (probe ? probe->sizeBytes : 0) : (info.exists() ? info.size() : 0)}};
@@ -180,7 +175,7 @@ QCoro::Task<std::vector<VideoFileItem>> runConversion(QPointer<QWidget> context,
     std::set<size_t> converted;
     for (size_t k = 0; k < convertible.size() && !controller->cancelToken->isCancelled(); ++k) {
         const auto& c = convertible[k];
-        controller->setFile(!(c.probe.durationSec > 0), int(k + 1), lastSegment(c.probe.path), int(convertible.size()));
+        controller->setFile(!(c.probe.durationSec > 0), int(k + 1), MediaNormalizeService::lastSegment(c.probe.path), int(convertible.size()));
         if (fileStartedSeam())
             fileStartedSeam()(*controller);
         auto task = convertOrCancel(c.probe, c.options, controller);
@@ -193,7 +188,7 @@ QCoro::Task<std::vector<VideoFileItem>> runConversion(QPointer<QWidget> context,
         } else if (r.error == QLatin1String("cancelled")) {
             break;
         } else {
-            failures << QStringLiteral("%1 (%2)").arg(lastSegment(c.probe.path), r.error.isEmpty() ? "unknown error" : r.error);
+            failures << QStringLiteral("%1 (%2)").arg(MediaNormalizeService::lastSegment(c.probe.path), r.error.isEmpty() ? "unknown error" : r.error);
         }
     }
     auto close = closeProgress(dialog);
@@ -269,7 +264,7 @@ QCoro::Task<std::optional<std::vector<VideoFileItem>>> MediaNormalizeFlow::proce
         }
         if (probe->noVideoStream) {
             // Whatever the choice: a sound file is never imported as a video.
-            failures << QStringLiteral("%1 (%2)").arg(lastSegment(item.path), kAudioOnly);
+            failures << QStringLiteral("%1 (%2)").arg(MediaNormalizeService::lastSegment(item.path), kAudioOnly);
             dropped.insert(i);
             continue;
         }
@@ -277,7 +272,7 @@ QCoro::Task<std::optional<std::vector<VideoFileItem>>> MediaNormalizeFlow::proce
             continue;
         auto lookup = earlierCopy(*probe);
         if (const auto copy = co_await lookup) {
-            const Json data{{"src", lastSegment(item.path).toStdString()}, {"reason", probe->reasonChip().toStdString()}};
+            const Json data{{"src", MediaNormalizeService::lastSegment(item.path).toStdString()}, {"reason", probe->reasonChip().toStdString()}};
             SmartLogger::info(kTag, QStringLiteral("Using cached converted file"), &data);
             item.path = *copy;
             auto reprobe = reprobeDuration(&item);

@@ -5,11 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <nlohmann/json.hpp>
-#include <qcoro/qcoroprocess.h>
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
@@ -20,6 +18,7 @@
 #include "app/services/app_dirs.h"
 #include "app/services/ffmpeg_service.h"
 #include "app/services/media_normalize_index.h"
+#include "app/utils/bounded_process.h"
 #include "app/utils/task_race.h"
 
 using Json = nlohmann::ordered_json;
@@ -45,34 +44,6 @@ std::shared_ptr<TaskSettle>& detectionInFlight()
 {
     static std::shared_ptr<TaskSettle> settle;
     return settle;
-}
-
-struct ProbeRun {
-    bool finished = false;
-    int exitCode = -1;
-    QByteArray out;
-};
-
-// One ffprobe run with a time limit; a run that outlives it is killed.
-QCoro::Task<ProbeRun> runProbe(QStringList args, int limitMs)
-{
-    ProbeRun r;
-    auto proc = std::make_unique<QProcess>();
-    proc->start(FFmpegService::ffprobePath(), args);
-    if (!proc->waitForStarted(10000))
-        co_return r;
-    const bool ended = proc->state() == QProcess::NotRunning
-        || co_await qCoro(proc.get()).waitForFinished(std::chrono::milliseconds(limitMs));
-    if (!ended) {
-        proc->kill();
-        proc->waitForFinished(2000);
-        qWarning().noquote() << "[Normalize] ffprobe ran out of time and was stopped";
-        co_return r;
-    }
-    r.finished = true;
-    r.exitCode = proc->exitStatus() == QProcess::NormalExit ? proc->exitCode() : -1;
-    r.out = proc->readAllStandardOutput();
-    co_return r;
 }
 
 QString text(const Json& map, const char* key)
@@ -121,9 +92,10 @@ void readColourAndAudio(const Json& document, NormalizeProbe& p)
 
 QCoro::Task<NormalizeProbe> probeStreams(QString path, qint64 size, qint64 mtime)
 {
-    auto run = runProbe({"-v", "quiet", "-print_format", "json", "-show_format", "-show_streams", path},
-                        MediaNormalizeService::kProbeLimitMs);
-    const ProbeRun r = co_await run;
+    auto run = BoundedRun::run(FFmpegService::ffprobePath(),
+                               {"-v", "quiet", "-print_format", "json", "-show_format", "-show_streams", path},
+                               MediaNormalizeService::kProbeLimitMs);
+    const BoundedRun r = co_await run;
     if (!r.finished || r.exitCode != 0) {
         const QString error = r.finished ? QStringLiteral("ffprobe failed") : QStringLiteral("probe timeout");
         qWarning().noquote() << "[Normalize] probe FAILED (" + error + ") — marking as probeFailed";
@@ -161,10 +133,11 @@ QCoro::Task<NormalizeProbe> probeStreams(QString path, qint64 size, qint64 mtime
 
 QCoro::Task<MediaNormalizeService::FrameTiming> scanFrameTiming(QString path)
 {
-    auto run = runProbe({"-v", "error", "-select_streams", "v:0", "-read_intervals", "%+5", "-show_entries",
-                         "frame=pts_time", "-of", "csv=p=0", path},
-                        MediaNormalizeService::kScanLimitMs);
-    const ProbeRun r = co_await run;
+    auto run = BoundedRun::run(FFmpegService::ffprobePath(),
+                               {"-v", "error", "-select_streams", "v:0", "-read_intervals", "%+5", "-show_entries",
+                                "frame=pts_time", "-of", "csv=p=0", path},
+                               MediaNormalizeService::kScanLimitMs);
+    const BoundedRun r = co_await run;
     if (!r.finished || r.exitCode != 0)
         co_return MediaNormalizeService::FrameTiming{};
     co_return MediaNormalizeService::analyseFrameTimes(MediaNormalizeService::parsePtsLines(QString::fromUtf8(r.out)));
@@ -382,8 +355,12 @@ QCoro::Task<NormalizeResult> convertSteps(NormalizeProbe probe, std::optional<Vi
 
 QString NormalizeProbe::displayName() const
 {
-    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    return path.mid(cut + 1);
+    return MediaNormalizeService::lastSegment(path);
+}
+
+QString MediaNormalizeService::lastSegment(const QString& path)
+{
+    return path.mid(std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1);
 }
 
 bool NormalizeProbe::isMtsContainer() const
@@ -578,10 +555,8 @@ QString MediaNormalizeService::computeCacheFilename(const QString& sourcePath, q
                                                     const QString& optionsTag)
 {
     QString base = displayName;
-    if (base.isEmpty()) {
-        const qsizetype cut = std::max(sourcePath.lastIndexOf(QLatin1Char('/')), sourcePath.lastIndexOf(QLatin1Char('\\')));
-        base = sourcePath.mid(cut + 1);
-    }
+    if (base.isEmpty())
+        base = lastSegment(sourcePath);
     const qsizetype dot = base.lastIndexOf(QLatin1Char('.'));
     if (dot > 0)
         base.truncate(dot);

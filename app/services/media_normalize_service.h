@@ -111,6 +111,8 @@ public:
     static QStringList videoQualityArgs(const QString& encoder, const QString& quality);
     static QStringList mtsQualityArgs(const QString& encoder);
     static QString shortHash(const QString& text);
+    // The part after the last slash or backslash.
+    static QString lastSegment(const QString& path);
     static std::vector<double> parsePtsLines(const QString& output);
     static FrameTiming analyseFrameTimes(std::vector<double> times);
     static double nearestStandardFps(double fps);

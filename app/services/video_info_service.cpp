@@ -1,10 +1,8 @@
 #include "app/services/video_info_service.h"
 
 #include <QDebug>
-#include <QProcess>
 
 #include <nlohmann/json.hpp>
-#include <qcoro/qcoroprocess.h>
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
@@ -15,6 +13,8 @@
 #include "app/models/project_model.h"
 #include "app/services/ffmpeg_service.h"
 #include "app/services/media_normalize_index.h"
+#include "app/services/media_normalize_service.h"
+#include "app/utils/bounded_process.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -128,26 +128,18 @@ void addAudioRows(RowList& r, const Json* a)
 
 QCoro::Task<std::optional<Json>> rawJson(QString path)
 {
-    auto proc = std::make_unique<QProcess>();
-    proc->start(FFmpegService::ffprobePath(),
-                {"-v", "quiet", "-print_format", "json", "-show_format", "-show_streams", path});
-    if (!proc->waitForStarted(10000)) {
-        qWarning().noquote() << "[VideoInfo] desktop ffprobe error:" << proc->errorString();
+    auto run = BoundedRun::run(FFmpegService::ffprobePath(),
+                               {"-v", "quiet", "-print_format", "json", "-show_format", "-show_streams", path},
+                               VideoInfoService::kProbeLimitMs);
+    const BoundedRun r = co_await run;
+    if (!r.started || !r.finished) {
+        qWarning().noquote() << "[VideoInfo] desktop ffprobe error:" << (r.started ? "time limit" : r.failure);
         co_return std::nullopt;
     }
-    const bool ended = proc->state() == QProcess::NotRunning
-        || co_await qCoro(proc.get()).waitForFinished(std::chrono::milliseconds(VideoInfoService::kProbeLimitMs));
-    if (!ended) {
-        proc->kill();
-        proc->waitForFinished(2000);
-        qWarning().noquote() << "[VideoInfo] desktop ffprobe error: time limit";
-        co_return std::nullopt;
-    }
-    if (proc->exitStatus() != QProcess::NormalExit || proc->exitCode() != 0)
+    if (r.exitCode != 0)
         co_return std::nullopt;
     try {
-        const QByteArray out = proc->readAllStandardOutput();
-        Json doc = Json::parse(out.constData(), out.constData() + out.size());
+        Json doc = Json::parse(r.out.constData(), r.out.constData() + r.out.size());
         if (doc.is_object())
             co_return doc;
     } catch (const std::exception& e) {
@@ -206,7 +198,7 @@ QCoro::Task<std::vector<VideoInfoService::Row>> VideoInfoService::probe(QString 
 QCoro::Task<std::optional<QString>> VideoInfoService::originalSourceFor(QString path)
 {
     try {
-        const QString name = path.mid(std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1);
+        const QString name = MediaNormalizeService::lastSegment(path);
         auto loading = MediaNormalizeIndex::loadAll();
         const auto entries = co_await loading;
         for (const auto& e : entries) {

@@ -13,6 +13,9 @@
 
 #include <cstring>
 
+#include "support/isolated_home.h"
+#include "support/test_files.h"
+
 namespace mediafixtures {
 
 // Runs ffmpeg with these arguments; true when it succeeded.
@@ -30,6 +33,20 @@ inline QString ffprobe(const QStringList& args)
     p.start(QStringLiteral("ffprobe"), QStringList{"-v", "error"} + args);
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// Points the user's Downloads folder (where converted copies go) inside the home.
+inline void keepDownloadsInside(const testsupport::IsolatedHome& home)
+{
+    testsupport::writeFile(home.path("config/user-dirs.dirs"),
+                           QStringLiteral("XDG_DOWNLOAD_DIR=\"%1\"\n").arg(home.path("Downloads")).toUtf8());
+}
+
+// A one-second HEVC clip (a reason to convert).
+inline bool hevcClip(const QString& path)
+{
+    return ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x96:rate=25:duration=1", "-c:v", "libx265", "-x265-params",
+                   "log-level=error", "-pix_fmt", "yuv420p", path});
 }
 
 // Left half red, right half blue: turned a quarter clockwise it is red on top.

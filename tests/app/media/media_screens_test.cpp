@@ -81,8 +81,7 @@ class MediaScreens : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testsupport::writeFile(home.path("config/user-dirs.dirs"),
-                               QStringLiteral("XDG_DOWNLOAD_DIR=\"%1\"\n").arg(home.path("Downloads")).toUtf8());
+        fx::keepDownloadsInside(home);
         FrameForgePluginRegisterWithRegistrar(embedding.pluginRegistry()->registrarForPlugin("FrameForgePlugin"));
     }
     void TearDown() override { ConvertedVideosScreen::setConfirmForTesting(nullptr); }

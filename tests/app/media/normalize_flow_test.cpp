@@ -70,8 +70,7 @@ class FlowHome : public ::testing::Test {
 public:
     void SetUp() override
     {
-        testsupport::writeFile(home.path("config/user-dirs.dirs"),
-                               QStringLiteral("XDG_DOWNLOAD_DIR=\"%1\"\n").arg(home.path("Downloads")).toUtf8());
+        fx::keepDownloadsInside(home);
         FrameForgePluginRegisterWithRegistrar(embedding.pluginRegistry()->registrarForPlugin("FrameForgePlugin"));
         MediaNormalizeFlow::setPromptForTesting([this](const std::vector<NormalizeProbe>& probes, int total) {
             prompted = probes;
@@ -310,8 +309,7 @@ TEST_F(FlowHome, CancellingTheSecondOfThreeKeepsTheFirst)
     QStringList files;
     for (const char* name : {"a.mp4", "b.mp4", "c.mp4"}) {
         files << path(QStringLiteral("in/") + name);
-        ASSERT_TRUE(fx::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x96:rate=25:duration=1", "-c:v", "libx265",
-                                "-x265-params", "log-level=error", "-pix_fmt", "yuv420p", files.back()}));
+        ASSERT_TRUE(fx::hevcClip(files.back()));
     }
     files << path("in/fine.mp4");
     ASSERT_TRUE(fx::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x96:rate=25:duration=1", "-pix_fmt", "yuv420p",
@@ -354,8 +352,7 @@ TEST_F(FlowHome, PromptModesAndAnswers)
 
     // Closing the prompt without a button abandons the pick.
     QDir().mkpath(path("in"));
-    ASSERT_TRUE(fx::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x96:rate=25:duration=1", "-c:v", "libx265",
-                            "-x265-params", "log-level=error", "-pix_fmt", "yuv420p", path("in/h.mp4")}));
+    ASSERT_TRUE(fx::hevcClip(path("in/h.mp4")));
     choice.reset();
     EXPECT_FALSE(flow(pick({path("in/h.mp4")})));
     choice = NormalizeChoice::skipConvertible;

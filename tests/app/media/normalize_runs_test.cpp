@@ -42,8 +42,7 @@ class NormalizeRuns : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testsupport::writeFile(home.path("config/user-dirs.dirs"),
-                               QStringLiteral("XDG_DOWNLOAD_DIR=\"%1\"\n").arg(home.path("Downloads")).toUtf8());
+        fx::keepDownloadsInside(home);
         QDir().mkpath(home.path("in"));
     }
     void TearDown() override { MediaNormalizeService::setEncoderForTesting({}); }
@@ -60,8 +59,7 @@ protected:
 TEST_F(NormalizeRuns, ReusesAValidCopyAndRemakesAnEmptiedOne)
 {
     const QString src = path("in/h.mp4");
-    ASSERT_TRUE(fx::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x96:rate=25:duration=1", "-c:v", "libx265",
-                            "-x265-params", "log-level=error", "-pix_fmt", "yuv420p", src}));
+    ASSERT_TRUE(fx::hevcClip(src));
     const NormalizeProbe probe = probeOf(src);
     EXPECT_FALSE(run(MediaNormalizeService::findValidCached(probe, std::nullopt)));
     const auto first = run(MediaNormalizeService::convert(probe, std::nullopt, {}, nullptr));
