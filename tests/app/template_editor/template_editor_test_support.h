@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QWidget>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+
+#include "app/config/env.h"
+#include "app/screens/navigator.h"
+#include "app/screens/template_editor_screen/page_canvas_link.h"
+#include "app/screens/template_editor_screen/template_editor_screen.h"
+#include "app/services/api_service.h"
+#include "app/services/auth_service.h"
+#include "support/fake_backend.h"
+#include "support/isolated_home.h"
+#include "support/run_task.h"
+#include "support/template_catalogue.h"
+#include "support/test_paths.h"
+
+namespace tpltest {
+
+using Json = nlohmann::ordered_json;
+using testsupport::run;
+
+inline bool waitUntil(const std::function<bool()>& done, int ms = 20000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+inline void spin(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Saves a picture of the widget as <build>/screenshots/template_<name>.png.
+inline bool saveShot(QWidget* w, const QString& name)
+{
+    const QString dir = QString::fromStdString((testsupport::buildDir() / "screenshots").string());
+    QDir().mkpath(dir);
+    spin(100);
+    const QImage image = w->grab().toImage();
+    return !image.isNull() && image.save(dir + QStringLiteral("/template_") + name + QStringLiteral(".png"));
+}
+
+// Counts what the editor sends to the page canvas.
+struct CountingPage : PageCanvasLink {
+    int syncs = 0;
+    int texts = 0;
+    int allTexts = 0;
+    void syncElements(const TemplateEditorState&) override { ++syncs; }
+    void sendTextElement(const TemplateEditorState&, const EditorElement&) override { ++texts; }
+    void sendAllTexts(const TemplateEditorState&) override { ++allTexts; }
+};
+
+// A window with a navigator whose first page is a label, the backend and its catalogue
+// on 127.0.0.1, and the client pointed at them.
+class EditorHarness {
+public:
+    EditorHarness()
+    {
+        backend.start();
+        Env::setOverrides(QString::fromStdString(backend.baseUrl()), QStringLiteral("s"));
+        ApiService::instance().resetForTesting();
+        AuthService::instance().resetForTesting();
+        catalogue = std::make_unique<testsupport::TemplateCatalogue>(backend);
+        window.resize(1280, 800);
+        nav = new Navigator(&window);
+        nav->resize(window.size());
+        nav->push(new QLabel(QStringLiteral("list")));
+        window.show();
+    }
+    ~EditorHarness()
+    {
+        AuthService::instance().resetForTesting();
+        ApiService::instance().resetForTesting();
+        Env::clearOverrides();
+    }
+
+    TemplateEditorScreen* open(TemplateEditorArgs args, QSize size = {1280, 800})
+    {
+        window.resize(size);
+        nav->resize(size);
+        auto* editor = new TemplateEditorScreen(std::move(args));
+        nav->push(editor);
+        QCoreApplication::processEvents();
+        return editor;
+    }
+    static TemplateEditorArgs existing(const Json& record, std::optional<qint64> userId = std::nullopt,
+                                       bool agency = false)
+    {
+        TemplateEditorArgs a;
+        a.existingTemplate = std::make_shared<const Json>(record);
+        a.userId = userId;
+        a.isAgencyFrame = agency;
+        return a;
+    }
+
+    testsupport::IsolatedHome home;
+    testsupport::FakeBackend backend;
+    std::unique_ptr<testsupport::TemplateCatalogue> catalogue;
+    QWidget window;
+    Navigator* nav = nullptr;
+};
+
+} // namespace tpltest
