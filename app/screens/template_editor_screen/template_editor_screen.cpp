@@ -1,6 +1,9 @@
 #include "app/screens/template_editor_screen/template_editor_screen.h"
 
+#include <algorithm>
+
 #include <QBoxLayout>
+#include <QPixmap>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
@@ -182,6 +185,7 @@ QWidget* TemplateEditorScreen::buildAppBar()
     nameField_->setPlaceholderText(QStringLiteral("Template name..."));
     nameField_->setFixedWidth(260);
     nameField_->setFrame(false);
+    nameField_->setStyleSheet(QStringLiteral("QLineEdit#templateName { background: transparent; }"));
     QFont nf = nameField_->font();
     nf.setPixelSize(17);
     nameField_->setFont(nf);
@@ -205,7 +209,6 @@ QWidget* TemplateEditorScreen::buildAppBar()
                                         c.outline.name()));
     auto* spinner = new Spinner(16, 2, saveButton_);
     spinner->setColour(c.outline);
-    spinner->move(14, 10);
     spinner->hide();
     saveSpinner_ = spinner;
     connect(saveButton_, &QPushButton::clicked, this, [this] {
@@ -221,9 +224,15 @@ void TemplateEditorScreen::refreshAppBar()
     sizeLabel_->setText(QStringLiteral("%1 x %2").arg(qint64(state_.canvasW)).arg(qint64(state_.canvasH)));
     saveButton_->setText(state_.templateId ? QStringLiteral("Update") : QStringLiteral("Save"));
     saveButton_->setEnabled(!state_.saving);
-    saveButton_->setIcon(state_.saving ? QIcon() : QIcon(EditorIcons::pixmap(Kind::save, 18, AppTheme::current().colors.onPrimary)));
-    if (state_.saving)
-        saveButton_->setText(QStringLiteral("   ") + saveButton_->text());
+    // While saving the spinner stands where the icon was; a blank icon keeps the room.
+    QPixmap blank(18, 18);
+    blank.fill(Qt::transparent);
+    saveButton_->setIcon(state_.saving ? QIcon(blank)
+                                       : QIcon(EditorIcons::pixmap(Kind::save, 18, AppTheme::current().colors.onPrimary)));
+    saveButton_->setIconSize(QSize(18, 18));
+    const QSize hint = saveButton_->sizeHint();
+    const int iconLeft = (std::max(saveButton_->width(), hint.width()) - hint.width()) / 2 + 14;
+    saveSpinner_->move(iconLeft + 1, (std::max(saveButton_->height(), 36) - saveSpinner_->height()) / 2);
     saveSpinner_->setVisible(state_.saving);
 }
 
@@ -611,9 +620,10 @@ void TemplateEditorScreen::askAboutLeftOutBoxes()
     const QString why = state_.bodyUnreadable
         ? QStringLiteral("Part of the stored layout of this template could not be read. Saving now replaces it with what "
                          "the editor shows.")
-        : QStringLiteral("Boxes of the stored template that could not be read: %1. Saving now stores the template "
-                         "without them.")
-              .arg(state_.leftOutBoxes);
+        : (state_.leftOutBoxes == 1
+               ? QStringLiteral("1 box of the stored template could not be read.")
+               : QStringLiteral("%1 boxes of the stored template could not be read.").arg(state_.leftOutBoxes))
+            + QStringLiteral(" Saving now stores the template without them.");
     auto* text = label(why, 13, card);
     text->setWordWrap(true);
     column->addWidget(text);

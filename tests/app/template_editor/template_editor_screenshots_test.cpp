@@ -19,10 +19,16 @@ TEST(TemplateEditorShots, SizeChoiceAtThreeWidths)
     auto* screen = new NewProjectScreen;
     h.nav->push(screen);
     for (int width : {599, 600, 900}) {
-        // The grid is 40 px narrower than the page (its margins).
-        h.window.resize(width + 40, 760);
-        h.nav->resize(width + 40, 760);
-        QCoreApplication::processEvents();
+        // The page is wider than the grid by its margins and scroll bar: fit it twice.
+        int page = width + 40;
+        for (int pass = 0; pass < 3; ++pass) {
+            h.window.resize(page, 760);
+            h.nav->resize(page, 760);
+            QCoreApplication::processEvents();
+            page += width - screen->grid()->width();
+        }
+        EXPECT_EQ(screen->grid()->width(), width);
+        EXPECT_EQ(screen->grid()->columns(), SizeCardGrid::columnsFor(width));
         EXPECT_TRUE(saveShot(&h.window, QStringLiteral("size_choice_%1").arg(width)));
     }
 }
