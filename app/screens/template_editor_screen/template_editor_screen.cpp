@@ -185,7 +185,7 @@ QWidget* TemplateEditorScreen::buildAppBar()
     nameField_->setPlaceholderText(QStringLiteral("Template name..."));
     nameField_->setFixedWidth(260);
     nameField_->setFrame(false);
-    nameField_->setStyleSheet(QStringLiteral("QLineEdit#templateName { background: transparent; }"));
+    nameField_->setStyleSheet(QStringLiteral("QLineEdit#templateName { background: transparent; border: none; }"));
     QFont nf = nameField_->font();
     nf.setPixelSize(17);
     nameField_->setFont(nf);
