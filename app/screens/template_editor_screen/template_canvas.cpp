@@ -37,14 +37,14 @@ QColor withAlpha(QColor c, double alpha)
 }
 
 // The handles in their drawing order, with the rules each applies.
-struct HandleSpec {
+struct HandleRule {
     TemplateCanvas::Handle handle;
     double fx, fy; // position on the box as fractions of its size
     Qt::CursorShape cursor;
     int horizontal; // -1 left rule, +1 right rule, 0 none
     int vertical;   // -1 top rule, +1 bottom rule, 0 none
 };
-constexpr HandleSpec kHandles[] = {
+constexpr HandleRule kHandles[] = {
     {TemplateCanvas::Handle::topLeft, 0, 0, Qt::SizeFDiagCursor, -1, -1},
     {TemplateCanvas::Handle::topRight, 1, 0, Qt::SizeBDiagCursor, 1, -1},
     {TemplateCanvas::Handle::bottomLeft, 0, 1, Qt::SizeBDiagCursor, -1, 1},
@@ -55,9 +55,9 @@ constexpr HandleSpec kHandles[] = {
     {TemplateCanvas::Handle::right, 1, 0.5, Qt::SizeHorCursor, 1, 0},
 };
 
-const HandleSpec* specOf(TemplateCanvas::Handle handle)
+const HandleRule* ruleOf(TemplateCanvas::Handle handle)
 {
-    for (const HandleSpec& s : kHandles)
+    for (const HandleRule& s : kHandles)
         if (s.handle == handle)
             return &s;
     return nullptr;
@@ -151,11 +151,11 @@ QRectF TemplateCanvas::boxRect(const EditorElement& box) const
 QPointF TemplateCanvas::handlePoint(Handle handle) const
 {
     const EditorElement* box = state_.selectedElement();
-    const HandleSpec* spec = specOf(handle);
-    if (!box || !spec)
+    const HandleRule* rule = ruleOf(handle);
+    if (!box || !rule)
         return {};
     const QRectF r = boxRect(*box);
-    return r.topLeft() + QPointF(r.width() * spec->fx, r.height() * spec->fy);
+    return r.topLeft() + QPointF(r.width() * rule->fx, r.height() * rule->fy);
 }
 
 bool TemplateCanvas::playCoverShown() const
@@ -309,7 +309,7 @@ void TemplateCanvas::paintHandles(QPainter& p)
     const ThemeColors& c = AppTheme::current().colors;
     p.setPen(QPen(c.primary, 1.5));
     p.setBrush(c.surface);
-    for (const HandleSpec& s : kHandles) {
+    for (const HandleRule& s : kHandles) {
         const QPointF at = handlePoint(s.handle);
         p.drawRect(QRectF(at - QPointF(kHandle / 2, kHandle / 2), QSizeF(kHandle, kHandle)));
     }
@@ -331,7 +331,7 @@ void TemplateCanvas::paintCover(QPainter& p, const QRectF& box, double alpha)
 TemplateCanvas::Target TemplateCanvas::hitTest(QPointF pos) const
 {
     if (const EditorElement* sel = state_.selectedElement(); sel && sel->visible) {
-        for (const HandleSpec& s : kHandles)
+        for (const HandleRule& s : kHandles)
             if (QRectF(handlePoint(s.handle) - QPointF(kHandle / 2, kHandle / 2), QSizeF(kHandle, kHandle)).contains(pos))
                 return {Target::Kind::handle, sel->id, s.handle};
     }
@@ -377,12 +377,12 @@ void TemplateCanvas::dragBox(const QString& id, QPointF screenDelta)
 void TemplateCanvas::resizeWithHandle(Handle handle, QPointF screenDelta)
 {
     EditorElement* box = state_.selectedElement();
-    const HandleSpec* spec = specOf(handle);
-    if (!box || !spec)
+    const HandleRule* rule = ruleOf(handle);
+    if (!box || !rule)
         return;
     const double s = scale();
-    resizeAxis(box->x, box->w, screenDelta.x() / s, spec->horizontal, kMinW);
-    resizeAxis(box->y, box->h, screenDelta.y() / s, spec->vertical, kMinH);
+    resizeAxis(box->x, box->w, screenDelta.x() / s, rule->horizontal, kMinW);
+    resizeAxis(box->y, box->h, screenDelta.y() / s, rule->vertical, kMinH);
     sendToPage(*box);
     overlay_->update();
     emit boxesChanged();
@@ -400,8 +400,8 @@ void TemplateCanvas::moved(QPointF pos, bool buttonDown)
 {
     if (!buttonDown) {
         const Target t = hitTest(pos);
-        const HandleSpec* spec = t.kind == Target::Kind::handle ? specOf(t.handle) : nullptr;
-        overlay_->setCursor(spec ? spec->cursor : t.kind == Target::Kind::box ? Qt::SizeAllCursor : Qt::ArrowCursor);
+        const HandleRule* rule = t.kind == Target::Kind::handle ? ruleOf(t.handle) : nullptr;
+        overlay_->setCursor(rule ? rule->cursor : t.kind == Target::Kind::box ? Qt::SizeAllCursor : Qt::ArrowCursor);
         return;
     }
     if (pressTarget_.kind != Target::Kind::box && pressTarget_.kind != Target::Kind::handle)
