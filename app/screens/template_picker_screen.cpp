@@ -11,6 +11,7 @@
 #include "app/screens/account_chrome.h"
 #include "app/screens/navigator.h"
 #include "app/screens/template_use.h"
+#include "app/utils/reported_task.h"
 
 TemplatePickerScreen::TemplatePickerScreen(const ProjectTypeConfig& size, bool pickMode, std::optional<QString> title,
                                            QWidget* parent)
@@ -45,6 +46,5 @@ void TemplatePickerScreen::startBlank()
     TemplateUsePolicy policy;
     policy.pickMode = pickMode_;
     policy.progressDialog = !pickMode_;
-    // Errors end in a snack bar inside startBlank; the task is not awaited here.
-    TemplateUse::startBlank(this, size_, policy);
+    runReported(TemplateUse::startBlank(this, size_, policy), this, "TemplatePicker");
 }

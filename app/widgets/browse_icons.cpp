@@ -1,5 +1,7 @@
 #include "app/widgets/browse_icons.h"
 
+#include "app/widgets/icon_canvas.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -8,19 +10,7 @@
 namespace BrowseIcons {
 
 namespace {
-// Paints on a 24-unit square scaled to `size`.
-QPixmap paint(int size, const std::function<void(QPainter&)>& draw)
-{
-    const qreal dpr = 2.0;
-    QPixmap pm(QSize(size, size) * dpr);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 24.0, size / 24.0);
-    draw(p);
-    return pm;
-}
+using IconCanvas::paint;
 
 QPainterPath heartPath()
 {

@@ -1,5 +1,6 @@
-# Runs the project_json tool on INPUT and compares its output with EXPECTED, or, with
-# TRUNCATE, feeds it a cut copy of INPUT and expects a failure with a message.
+# Runs a JSON tool (project_json, template_source) on INPUT with the extra ARGS and
+# compares its output with EXPECTED, or, with TRUNCATE, feeds it a cut copy of INPUT and
+# expects a failure with a message.
 if(TRUNCATE)
   file(READ ${INPUT} text)
   string(LENGTH "${text}" len)
@@ -18,7 +19,7 @@ if(TRUNCATE)
   endif()
   return()
 endif()
-execute_process(COMMAND ${TOOL} ${INPUT} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+execute_process(COMMAND ${TOOL} ${INPUT} ${ARGS} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "tool failed (${rc}): ${err}")
 endif()

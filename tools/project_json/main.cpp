@@ -7,10 +7,9 @@
 #include <QCoreApplication>
 
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <iostream>
-#include <sstream>
+
+#include "tools/file_tool_args.h"
 
 namespace {
 
@@ -26,30 +25,16 @@ int usage()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const char* file = nullptr;
-    bool pretty = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--pretty") == 0)
-            pretty = true;
-        else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
-            return usage();
-        else if (!file)
-            file = argv[i];
-        else
-            return usage();
-    }
-    if (!file)
+    const std::optional<FileToolArgs> args = FileToolArgs::parse(argc, argv);
+    if (!args)
         return usage();
-
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "project_json: %s: cannot open the file: %s\n", file, std::strerror(errno));
+    const std::optional<std::string> text = args->read("project_json");
+    if (!text)
         return 1;
-    }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
+    const char* file = args->file;
+    const bool pretty = args->pretty;
     try {
-        const ProjectModel project = ProjectModel::parse(buffer.str());
+        const ProjectModel project = ProjectModel::parse(*text);
         const Json doc = project.toJson();
         std::cout << (pretty ? doc.dump(2) : doc.dump()) << '\n';
     } catch (const JsonReadError& e) {

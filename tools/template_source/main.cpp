@@ -7,12 +7,10 @@
 
 #include <QCoreApplication>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <iostream>
-#include <sstream>
+
+#include "tools/file_tool_args.h"
 
 namespace {
 
@@ -28,31 +26,16 @@ int usage()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const char* file = nullptr;
-    bool pretty = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--pretty") == 0)
-            pretty = true;
-        else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
-            return usage();
-        else if (!file)
-            file = argv[i];
-        else
-            return usage();
-    }
-    if (!file)
+    const std::optional<FileToolArgs> args = FileToolArgs::parse(argc, argv);
+    if (!args)
         return usage();
-
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "template_source: %s: cannot open the file: %s\n", file, std::strerror(errno));
+    const std::optional<std::string> text = args->read("template_source");
+    if (!text)
         return 1;
-    }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
+    const char* file = args->file;
     Json record;
     try {
-        record = jsonread::parseDocument(buffer.str());
+        record = jsonread::parseDocument(*text);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "template_source: %s: not valid JSON: %s\n", file, e.what());
         return 1;
@@ -65,6 +48,6 @@ int main(int argc, char** argv)
     const Json source = TemplateConverter::convert(record, &warnings);
     for (const std::string& line : warnings)
         std::fprintf(stderr, "template_source: %s\n", line.c_str());
-    std::cout << (pretty ? source.dump(2) : source.dump()) << '\n';
+    std::cout << (args->pretty ? source.dump(2) : source.dump()) << '\n';
     return 0;
 }

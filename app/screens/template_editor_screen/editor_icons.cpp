@@ -1,8 +1,9 @@
 #include "app/screens/template_editor_screen/editor_icons.h"
 
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
+
+#include "app/widgets/icon_canvas.h"
 
 namespace EditorIcons {
 
@@ -66,18 +67,6 @@ void draw(QPainter& p, Kind kind, const QColor& c)
         p.drawRect(QRectF(13, 11, 7, 9));
         p.drawRect(QRectF(4, 15, 7, 5));
         break;
-    case Kind::eye:
-    case Kind::eyeOff: {
-        QPainterPath path;
-        path.moveTo(2, 12);
-        path.quadTo(12, 2, 22, 12);
-        path.quadTo(12, 22, 2, 12);
-        p.drawPath(path);
-        p.drawEllipse(QPointF(12, 12), 3, 3);
-        if (kind == Kind::eyeOff)
-            p.drawLine(QPointF(4, 3), QPointF(20, 21));
-        break;
-    }
     case Kind::save:
         p.drawRoundedRect(QRectF(4, 4, 16, 16), 2, 2);
         p.drawRect(QRectF(8, 4, 8, 5));
@@ -95,15 +84,7 @@ void draw(QPainter& p, Kind kind, const QColor& c)
 
 QPixmap pixmap(Kind kind, int size, const QColor& colour)
 {
-    const qreal dpr = qApp ? qApp->devicePixelRatio() : 1.0;
-    QPixmap pm(QSize(size, size) * dpr);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 24.0, size / 24.0);
-    draw(p, kind, colour);
-    return pm;
+    return IconCanvas::paint(size, [kind, &colour](QPainter& p) { draw(p, kind, colour); });
 }
 
 } // namespace EditorIcons

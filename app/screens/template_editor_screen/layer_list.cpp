@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/config/app_theme.h"
+#include "app/screens/screen_icons.h"
 #include "app/screens/template_editor_screen/editor_icons.h"
 #include "app/screens/template_editor_screen/element_operations.h"
 #include "app/screens/template_editor_screen/template_editor_state.h"
@@ -65,8 +66,8 @@ public:
         auto* eye = new QToolButton(this);
         eye->setObjectName(QStringLiteral("layerEye"));
         eye->setAutoRaise(true);
-        eye->setIcon(QIcon(EditorIcons::pixmap(e.visible ? EditorIcons::Kind::eye : EditorIcons::Kind::eyeOff, 16,
-                                               e.visible ? c.outline : c.error)));
+        eye->setIcon(e.visible ? ScreenIcons::eye(c.outline) : ScreenIcons::eyeOff(c.error));
+        eye->setIconSize(QSize(16, 16));
         eye->setToolTip(e.visible ? QStringLiteral("Hide") : QStringLiteral("Show"));
         const QString id = e.id;
         auto toggle = actions.toggleVisible;

@@ -78,6 +78,16 @@ void resizeAxis(double& pos, double& size, double delta, int rule, double minimu
     }
 }
 
+// White text on a dark rounded chip, in the painter's font.
+void paintChip(QPainter& p, const QRectF& chip, const QString& text, double radius)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 160));
+    p.drawRoundedRect(chip, radius, radius);
+    p.setPen(Qt::white);
+    p.drawText(chip, Qt::AlignCenter, text);
+}
+
 } // namespace
 
 // The transparent sibling raised above the page canvas: draws the outlines and takes
@@ -233,11 +243,7 @@ void TemplateCanvas::paintBackground(QPainter& p, const QRectF& box)
     const QRectF text = p.fontMetrics().boundingRect(label).adjusted(-10, -5, 10, 5);
     const QRectF chip(box.center() - QPointF(text.width() / 2, text.height() / 2), text.size());
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 160));
-    p.drawRoundedRect(chip, 6, 6);
-    p.setPen(Qt::white);
-    p.drawText(chip, Qt::AlignCenter, label);
+    paintChip(p, chip, label, 6);
 }
 
 void TemplateCanvas::paintOverlay(QPainter& p)
@@ -294,11 +300,7 @@ void TemplateCanvas::paintBox(QPainter& p, const EditorElement& e)
     p.setFont(small);
     const QString z = QString::number(e.order);
     const QRectF chip(r.topLeft() + QPointF(2, 2), QSizeF(QFontMetricsF(small).horizontalAdvance(z) + 6, 12));
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 160));
-    p.drawRoundedRect(chip, 3, 3);
-    p.setPen(Qt::white);
-    p.drawText(chip, Qt::AlignCenter, z);
+    paintChip(p, chip, z, 3);
 }
 
 void TemplateCanvas::paintHandles(QPainter& p)
@@ -343,13 +345,13 @@ TemplateCanvas::Target TemplateCanvas::hitTest(QPointF pos) const
         return nullptr;
     };
     if (const EditorElement* e = topmost(true))
-        return {Target::Kind::box, e->id};
+        return {Target::Kind::box, e->id, Handle::none};
     const bool inCanvas = canvasRect().contains(pos);
     if (playCoverShown() && inCanvas)
-        return {Target::Kind::cover};
+        return {Target::Kind::cover, {}, Handle::none};
     if (const EditorElement* e = topmost(false))
-        return {Target::Kind::box, e->id};
-    return {inCanvas ? Target::Kind::empty : Target::Kind::none};
+        return {Target::Kind::box, e->id, Handle::none};
+    return {inCanvas ? Target::Kind::empty : Target::Kind::none, {}, Handle::none};
 }
 
 void TemplateCanvas::sendToPage(const EditorElement& box)

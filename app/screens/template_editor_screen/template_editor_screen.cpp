@@ -29,6 +29,7 @@
 #include "app/screens/template_editor_screen/template_document.h"
 #include "app/services/auth_service.h"
 #include "app/services/network_error_handler.h"
+#include "app/utils/reported_task.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/spinner.h"
 
@@ -135,8 +136,7 @@ TemplateEditorScreen::TemplateEditorScreen(TemplateEditorArgs args, QWidget* par
     applyLayout();
     changed();
 
-    auto categories = loadCategoriesForPicker();
-    Q_UNUSED(categories);
+    runReported(loadCategoriesForPicker(), this, "TemplateEditor");
     loadStoredPictures();
 }
 
@@ -211,10 +211,8 @@ QWidget* TemplateEditorScreen::buildAppBar()
     spinner->setColour(c.outline);
     spinner->hide();
     saveSpinner_ = spinner;
-    connect(saveButton_, &QPushButton::clicked, this, [this] {
-        auto task = saveTemplate();
-        Q_UNUSED(task);
-    });
+    connect(saveButton_, &QPushButton::clicked, this,
+            [this] { runReported(saveTemplate(), this, "TemplateEditor"); });
     row->addWidget(saveButton_);
     return bar;
 }
@@ -645,8 +643,7 @@ void TemplateEditorScreen::askAboutLeftOutBoxes()
         confirm_->deleteLater();
         confirm_ = nullptr;
         confirmedLeftOut_ = true;
-        auto task = saveTemplate();
-        Q_UNUSED(task);
+        runReported(saveTemplate(), this, "TemplateEditor");
     });
     confirm_->show();
     confirm_->raise();
@@ -658,11 +655,11 @@ QCoro::Task<void> TemplateEditorScreen::sendSave()
     state_.saving = true;
     changed();
     const TemplateDocument::SaveCall call = TemplateDocument::saveCall(args_, state_);
-    const TemplateForm form = TemplateDocument::saveForm(args_, state_);
     const qint64 id = state_.templateId.value_or(0);
     AuthService& auth = AuthService::instance();
     Json reply;
     try {
+        const TemplateForm form = TemplateDocument::saveForm(args_, state_);
         auto task = [&]() -> QCoro::Task<Json> {
             switch (call) {
             case TemplateDocument::SaveCall::createTemplate: return auth.createTemplate(form);

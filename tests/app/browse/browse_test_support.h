@@ -13,35 +13,20 @@
 #include "support/isolated_home.h"
 #include "support/run_task.h"
 #include "support/test_paths.h"
+#include "support/event_wait.h"
 
 namespace browsetest {
 
 using testsupport::IsolatedHome;
 using testsupport::run;
 
-inline bool waitUntil(const std::function<bool()>& done, int ms = 30000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
-inline void spin(int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using testsupport::spin;
+using testsupport::waitUntil;
 
 // Saves a picture of the widget as <build>/screenshots/browse_<name>.png.
 inline bool saveShot(QWidget* w, const QString& name)
 {
-    const QString dir = QString::fromStdString((testsupport::buildDir() / "screenshots").string());
-    QDir().mkpath(dir);
-    spin(80);
-    const QImage image = w->grab().toImage();
-    return !image.isNull() && image.save(dir + QStringLiteral("/browse_") + name + QStringLiteral(".png"));
+    return testsupport::saveShot(w, QStringLiteral("browse_") + name);
 }
 
 // A small PNG made at test time.

@@ -24,35 +24,20 @@
 #include "support/run_task.h"
 #include "support/template_catalogue.h"
 #include "support/test_paths.h"
+#include "support/event_wait.h"
 
 namespace tpltest {
 
 using Json = nlohmann::ordered_json;
 using testsupport::run;
 
-inline bool waitUntil(const std::function<bool()>& done, int ms = 20000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
-inline void spin(int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using testsupport::spin;
+using testsupport::waitUntil;
 
 // Saves a picture of the widget as <build>/screenshots/template_<name>.png.
 inline bool saveShot(QWidget* w, const QString& name)
 {
-    const QString dir = QString::fromStdString((testsupport::buildDir() / "screenshots").string());
-    QDir().mkpath(dir);
-    spin(100);
-    const QImage image = w->grab().toImage();
-    return !image.isNull() && image.save(dir + QStringLiteral("/template_") + name + QStringLiteral(".png"));
+    return testsupport::saveShot(w, QStringLiteral("template_") + name);
 }
 
 // Counts what the editor sends to the page canvas.
