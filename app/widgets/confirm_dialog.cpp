@@ -1,0 +1,29 @@
+#include "app/widgets/confirm_dialog.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+QCoro::Task<bool> ConfirmDialog::ask(QWidget* parent, QString title, QString text, QString cancelText,
+                                     QString confirmText)
+{
+    // Its own window, so a caller that goes away meanwhile cannot delete it under the
+    // wait; deleted only after its end was awaited.
+    auto box = std::make_unique<QMessageBox>();
+    if (parent)
+        box->setStyleSheet(parent->window()->styleSheet());
+    box->setObjectName(QStringLiteral("confirmDialog"));
+    box->setWindowTitle(title);
+    box->setText(QStringLiteral("<b>%1</b>").arg(title.toHtmlEscaped()));
+    box->setInformativeText(text);
+    box->addButton(cancelText, QMessageBox::RejectRole);
+    QPushButton* yes = box->addButton(confirmText, QMessageBox::AcceptRole);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->open();
+    co_await qCoro(box.get(), &QDialog::finished);
+    co_return box->clickedButton() == yes;
+}
