@@ -71,7 +71,11 @@ QCoro::Task<FFmpegService::RunResult> runInto(QStringList args, QString output, 
     const QString temp = output + QStringLiteral(".part");
     QFile::remove(temp);
     const bool picture = output.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive);
-    args << QStringLiteral("-f") << (picture ? QStringLiteral("image2") : QStringLiteral("mp4")) << temp;
+    if (picture)
+        args << QStringLiteral("-c:v") << QStringLiteral("png") << QStringLiteral("-f") << QStringLiteral("image2");
+    else
+        args << QStringLiteral("-f") << QStringLiteral("mp4");
+    args << temp;
     auto task = FFmpegService::run(args, group, std::move(progress), totalMs);
     FFmpegService::RunResult r = co_await task;
     if (r.ok && sizeOf(temp) > 0) {

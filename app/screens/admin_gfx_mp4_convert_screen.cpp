@@ -229,7 +229,7 @@ void AdminGfxMp4ConvertScreen::build()
 
     auto* buttons = new QHBoxLayout();
     convert_ = new QPushButton(QStringLiteral("Convert"), page);
-    upload_ = new QPushButton(QStringLiteral("Upload & use"), page);
+    upload_ = new QPushButton(QStringLiteral("Upload && use"), page);
     convert_->setMinimumHeight(40);
     upload_->setMinimumHeight(40);
     buttons->addWidget(convert_, 1);
@@ -301,7 +301,7 @@ void AdminGfxMp4ConvertScreen::refresh()
     remove_->setEnabled(!busy_);
     convert_->setText(hasOutput ? QStringLiteral("Convert again") : QStringLiteral("Convert"));
     convert_->setEnabled(!busy_ && !sourcePath_.isEmpty());
-    upload_->setText(saved_ ? QStringLiteral("Saved") : QStringLiteral("Upload & use"));
+    upload_->setText(saved_ ? QStringLiteral("Saved") : QStringLiteral("Upload && use"));
     upload_->setEnabled(!busy_ && hasOutput && !saved_);
     done_->setVisible(saved_);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColor>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -82,6 +84,25 @@ inline QString probeEntry(const QString& path, const QString& entry)
         .trimmed();
 }
 
+// The colour (r, g, b) at (x, y) of the first frame of a video or picture.
+inline QColor pixelAt(const QString& path, int x, int y)
+{
+    const QByteArray rgb = runTool(QStringLiteral("ffmpeg"),
+                                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                                    QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-vf"),
+                                    QStringLiteral("crop=2:2:%1:%2").arg(x).arg(y), QStringLiteral("-f"),
+                                    QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"),
+                                    QStringLiteral("-")});
+    return rgb.size() >= 3 ? QColor(uchar(rgb[0]), uchar(rgb[1]), uchar(rgb[2])) : QColor();
+}
+
+// Each channel within `tolerance` (video colours pass through 4:2:0 and back).
+inline bool near(const QColor& a, const QColor& b, int tolerance = 16)
+{
+    return a.isValid() && std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
 inline QString screenshotDir()
 {
     const QString dir = QString::fromStdString((testsupport::buildDir() / "screenshots").string());
@@ -92,7 +113,28 @@ inline QString screenshotDir()
 inline void saveShot(QWidget* widget, const QString& name)
 {
     QApplication::processEvents();
-    EXPECT_TRUE(widget->grab().save(screenshotDir() + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
+    const QString suffix = qEnvironmentVariable("TARNWICK_SHOT_SUFFIX");
+    EXPECT_TRUE(widget->grab().save(screenshotDir() + QLatin1Char('/') + name + suffix + QStringLiteral(".png")))
+        << name.toStdString();
+}
+
+// Takes the URLs the desktop would open (QDesktopServices::setUrlHandler).
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+// The visible top-level widget of a type (a dialog), or null.
+template <typename T>
+T* visibleTopLevel()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
+            return t;
+    return nullptr;
 }
 
 // A fresh home and a fake backend; the download queue with short limits.
