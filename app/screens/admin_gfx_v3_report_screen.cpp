@@ -70,6 +70,7 @@ QLabel* pill(const QString& label, const QColor& colour, QWidget* parent)
                          .arg(fill.green())
                          .arg(fill.blue())
                          .arg(fill.alpha()));
+    p->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return p;
 }
 

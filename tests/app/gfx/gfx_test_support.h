@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -114,7 +117,12 @@ inline void saveShot(QWidget* widget, const QString& name)
 {
     QApplication::processEvents();
     const QString suffix = qEnvironmentVariable("TARNWICK_SHOT_SUFFIX");
-    EXPECT_TRUE(widget->grab().save(screenshotDir() + QLatin1Char('/') + name + suffix + QStringLiteral(".png")))
+    // In a real window the screen is grabbed, so a playing video shows as well.
+    const bool onScreen = QGuiApplication::platformName() == QLatin1String("xcb") && widget->isVisible();
+    const QPoint at = widget->mapToGlobal(QPoint(0, 0));
+    const QPixmap shot = onScreen ? widget->screen()->grabWindow(0, at.x(), at.y(), widget->width(), widget->height())
+                                  : widget->grab();
+    EXPECT_TRUE(shot.save(screenshotDir() + QLatin1Char('/') + name + suffix + QStringLiteral(".png")))
         << name.toStdString();
 }
 
