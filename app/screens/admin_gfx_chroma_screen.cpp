@@ -25,7 +25,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QVideoWidget>
+#include <QVideoFrame>
+#include <QVideoSink>
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
@@ -112,6 +113,44 @@ bool saveSucceeded(const Json& reply)
     return flag("status") || statusText || flag("success");
 }
 
+// The preview's picture: frames from the player's video sink, drawn to fit. (A
+// QVideoWidget inside the scrolled page drew its picture at twice its offset on X11.)
+class SinkVideoView : public QWidget {
+public:
+    explicit SinkVideoView(QWidget* parent) : QWidget(parent), sink_(new QVideoSink(this))
+    {
+        QObject::connect(sink_, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
+            frame_ = frame.toImage();
+            ++frames_;
+            update();
+        });
+    }
+    QVideoSink* sink() const { return sink_; }
+    int frames() const { return frames_; }
+    void clear()
+    {
+        frame_ = QImage();
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::black);
+        if (frame_.isNull())
+            return;
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSize fitted = frame_.size().scaled(size(), Qt::KeepAspectRatio);
+        p.drawImage(QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted), frame_);
+    }
+
+private:
+    QVideoSink* sink_;
+    QImage frame_;
+    int frames_ = 0;
+};
+
 // Pauses a playing preview and plays a paused one on a click.
 class ClickToggle : public QObject {
 public:
@@ -152,6 +191,11 @@ AdminGfxChromaScreen::AdminGfxChromaScreen(Args args, QWidget* parent)
         refresh();
         load();
     }
+}
+
+int AdminGfxChromaScreen::previewFrames() const
+{
+    return video_ ? static_cast<const SinkVideoView*>(video_)->frames() : 0;
 }
 
 AdminGfxChromaScreen::~AdminGfxChromaScreen()
@@ -268,7 +312,7 @@ void AdminGfxChromaScreen::buildFullMode()
     nv->addStretch(1);
     previewStack_->addWidget(noPicture);
 
-    video_ = new QVideoWidget(previewStack_);
+    video_ = new SinkVideoView(previewStack_);
     previewStack_->addWidget(video_);
     col->addWidget(previewBox_, 0, Qt::AlignHCenter);
 
@@ -553,7 +597,7 @@ void AdminGfxChromaScreen::startPlayer()
         releasePlayer();
         refresh();
     });
-    player_->setVideoOutput(video_);
+    player_->setVideoSink(static_cast<SinkVideoView*>(video_)->sink());
     player_->setLoops(QMediaPlayer::Infinite);
     // No audio output: the preview is silent by construction.
     player_->setSource(QUrl::fromLocalFile(localFile_));
@@ -569,8 +613,10 @@ void AdminGfxChromaScreen::releasePlayer()
     QMediaPlayer* p = std::exchange(player_, nullptr);
     p->disconnect(this);
     p->stop();
-    p->setVideoOutput(static_cast<QObject*>(nullptr));
+    p->setVideoSink(nullptr);
     p->deleteLater();
+    if (video_)
+        static_cast<SinkVideoView*>(video_)->clear();
 }
 
 // ---- quick mode ----

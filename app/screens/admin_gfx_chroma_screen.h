@@ -18,7 +18,6 @@ class QPushButton;
 class QRadioButton;
 class QStackedWidget;
 class QTimer;
-class QVideoWidget;
 
 // The administrator's builder of a template's colour clip: the graphics file (a video
 // with transparency) laid over a solid key colour into an H.264 MP4, the key tuned in
@@ -62,6 +61,8 @@ public:
     QString errorText() const { return error_; }
     quint32 keyColour() const { return keyColour_; }
     QMediaPlayer* player() const { return player_; }
+    // Frames the preview has shown so far.
+    int previewFrames() const;
     quint64 runGroup() const { return group_; }
 
     QPushButton* buildButton() const { return buildButton_; }
@@ -117,7 +118,7 @@ private:
 
     QTimer* giveUp_ = nullptr;
     QMediaPlayer* player_ = nullptr;
-    QVideoWidget* video_ = nullptr;
+    QWidget* video_ = nullptr; // paints the player's frames
 
     QStackedWidget* previewStack_ = nullptr;
     QLabel* fetchText_ = nullptr;

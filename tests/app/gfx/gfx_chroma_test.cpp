@@ -163,8 +163,8 @@ TEST_F(ChromaScreen, FullModePreviewBuildOpenFolderAndError)
     ASSERT_TRUE(screen->errorText().isEmpty()) << screen->errorText().toStdString();
     ASSERT_TRUE(screen->player());
     EXPECT_EQ(screen->player()->loops(), QMediaPlayer::Infinite);
-    waitUntil([&] { return !screen->player() || screen->player()->playbackState() == QMediaPlayer::PlayingState; }, 3000);
-    waitUntil([] { return false; }, 600); // a few frames on screen before the picture
+    ASSERT_TRUE(waitUntil([&] { return screen->previewFrames() >= 3; }, 30000)) << "the preview plays";
+    EXPECT_EQ(screen->player()->playbackState(), QMediaPlayer::PlayingState);
     saveShot(screen.get(), QStringLiteral("gfx_chroma_full_preview"));
 
     screen->chooseColour(0x0000FF);
