@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QUrl>
@@ -37,7 +36,7 @@
 #include "app/config/app_theme.h"
 #include "app/config/env.h"
 #include "app/screens/account_chrome.h"
-#include "app/screens/navigator.h"
+#include "app/screens/admin_tool_page.h"
 #include "app/screens/studio_editor_screen.h"
 #include "app/services/api_service.h"
 #include "app/services/app_dirs.h"
@@ -240,7 +239,7 @@ QString AdminGfxChromaScreen::makeCheckerboardPng(int width, int height, qint64 
             if ((row + col) % 2 == 1)
                 p.fillRect(col * kSquare, row * kSquare, kSquare, kSquare, QColor(0x6E, 0x76, 0x81));
     p.end();
-    QDir().mkpath(AppDirs::cache());
+    AppDirs::cacheSync();
     const QString out = AppDirs::cache() + QStringLiteral("/gfxchroma_checker_%1.png").arg(templateId);
     QSaveFile file(out);
     if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
@@ -250,8 +249,7 @@ QString AdminGfxChromaScreen::makeCheckerboardPng(int width, int height, qint64 
 
 void AdminGfxChromaScreen::finish(bool result)
 {
-    if (Navigator* nav = Navigator::of(this))
-        nav->popWithResult(this, result);
+    AdminToolPage::close(this, result);
     emit finished(result);
 }
 
@@ -260,19 +258,9 @@ void AdminGfxChromaScreen::finish(bool result)
 void AdminGfxChromaScreen::buildFullMode()
 {
     const ThemeColors& c = AppTheme::current().colors;
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(AccountChrome::topBar(QStringLiteral("GFX Chroma — ") + args_.templateName,
-                                           QStringLiteral("gfxChromaBar"), this, [this] { finish(false); }));
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll, 1);
-    auto* page = new QWidget(scroll);
-    scroll->setWidget(page);
-    auto* col = new QVBoxLayout(page);
-    col->setContentsMargins(24, 12, 24, 24);
-    col->setSpacing(12);
+    QVBoxLayout* col = AdminToolPage::build(this, QStringLiteral("GFX Chroma — ") + args_.templateName,
+                                            QStringLiteral("gfxChromaBar"), [this] { finish(false); });
+    QWidget* page = col->parentWidget();
 
     previewBox_ = new QWidget(page);
     previewBox_->setObjectName(QStringLiteral("gfxChromaPreview"));
@@ -738,7 +726,7 @@ QCoro::Task<void> AdminGfxChromaScreen::buildClipTask()
         refresh();
         co_return;
     }
-    QDir().mkpath(AppDirs::cache());
+    AppDirs::cacheSync();
     const QString thumb = AppDirs::cache() + QStringLiteral("/gfxchroma_thumb_%1.png").arg(args_.templateId);
     QStringList thumbArgs{QStringLiteral("-i"), output, QStringLiteral("-vframes"), QStringLiteral("1"),
                           QStringLiteral("-y")};
@@ -780,7 +768,7 @@ QCoro::Task<bool> AdminGfxChromaScreen::openStudioTask()
     building_ = true;
     error_.clear();
     refresh();
-    QDir().mkpath(AppDirs::cache());
+    AppDirs::cacheSync();
     const QString studioCopy = AppDirs::cache() + QStringLiteral("/gfxchroma_studio_%1.mp4").arg(args_.templateId);
     QFile::remove(studioCopy);
     QStringList copyArgs{QStringLiteral("-i"),      builtFile_,           QStringLiteral("-an"),

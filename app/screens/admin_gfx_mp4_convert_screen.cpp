@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <nlohmann/json.hpp>
@@ -19,6 +18,7 @@
 #include "app/config/app_theme.h"
 #include "app/config/env.h"
 #include "app/screens/account_chrome.h"
+#include "app/screens/admin_tool_page.h"
 #include "app/screens/navigator.h"
 #include "app/services/api_service.h"
 #include "app/services/app_dirs.h"
@@ -152,22 +152,12 @@ QString AdminGfxMp4ConvertScreen::sizeLineText() const
 void AdminGfxMp4ConvertScreen::build()
 {
     const ThemeColors& c = AppTheme::current().colors;
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(AccountChrome::topBar(args_.displayName, QStringLiteral("gfxConvertBar"), this, [this] {
+    QVBoxLayout* col = AdminToolPage::build(this, args_.displayName, QStringLiteral("gfxConvertBar"), [this] {
         if (Navigator* nav = Navigator::of(this))
-            nav->remove(this);
+            nav->remove(this); // leaving gives no result
         emit finished(false);
-    }));
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll, 1);
-    auto* page = new QWidget(scroll);
-    scroll->setWidget(page);
-    auto* col = new QVBoxLayout(page);
-    col->setContentsMargins(24, 12, 24, 24);
-    col->setSpacing(14);
+    });
+    QWidget* page = col->parentWidget();
 
     auto* note = new QLabel(QStringLiteral("This makes a smaller, faster version of the template's %1 file. The picture "
                                            "stays the same. The original stays on the server, so users on older app "
@@ -308,8 +298,7 @@ void AdminGfxMp4ConvertScreen::refresh()
 
 void AdminGfxMp4ConvertScreen::finish(bool result)
 {
-    if (Navigator* nav = Navigator::of(this))
-        nav->popWithResult(this, result);
+    AdminToolPage::close(this, result);
     emit finished(result);
 }
 

@@ -624,58 +624,39 @@ void AdminGfxV3ReportScreen::link(std::vector<qint64> ids)
 {
     if (ids.empty() || busy_)
         return;
-    [](QPointer<AdminGfxV3ReportScreen> self, std::vector<qint64> ids) -> QCoro::Task<void> {
-        self->busy_ = true;
-        self->refresh();
-        try {
-            auto request = AuthService::instance().gfxMp4Link(ids);
-            const Json reply = co_await request;
-            if (!self)
-                co_return;
-            if (!replyOk(reply)) {
-                const QString m = replyMessage(reply);
-                self->notify(m.isEmpty() ? QStringLiteral("Could not link") : m);
-            } else {
-                const qint64 linked = reply.contains("linked") ? asInt(reply["linked"], 0) : 0;
-                const qint64 sent = qint64(ids.size());
-                self->notify(linked == sent ? QStringLiteral("Linked %1 template(s)").arg(linked)
-                                            : QStringLiteral("Linked %1, skipped %2 (file not found)")
-                                                  .arg(linked)
-                                                  .arg(sent - linked));
-                auto reload = self->scanPage();
-                co_await reload;
-            }
-        } catch (const std::exception& e) {
-            if (!self)
-                co_return;
-            self->notify(NetworkErrorHandler::friendly(e));
-        }
-        if (!self)
-            co_return;
-        self->busy_ = false;
-        self->refresh();
-    }(this, std::move(ids));
+    const qint64 sent = qint64(ids.size());
+    auto request = [ids] { return AuthService::instance().gfxMp4Link(ids); };
+    change(request, QStringLiteral("Could not link"), [sent](const Json& reply) {
+        const qint64 linked = reply.contains("linked") ? asInt(reply["linked"], 0) : 0;
+        return linked == sent ? QStringLiteral("Linked %1 template(s)").arg(linked)
+                              : QStringLiteral("Linked %1, skipped %2 (file not found)").arg(linked).arg(sent - linked);
+    });
 }
 
 void AdminGfxV3ReportScreen::unlink(qint64 id)
 {
     if (busy_)
         return;
-    [](QPointer<AdminGfxV3ReportScreen> self, qint64 id) -> QCoro::Task<void> {
+    auto request = [id] { return AuthService::instance().gfxMp4Unlink({id}); };
+    change(request, QStringLiteral("Could not clear"), [](const Json&) { return QStringLiteral("Cleared"); });
+}
+
+void AdminGfxV3ReportScreen::change(Request request, QString refused, Done done)
+{
+    [](QPointer<AdminGfxV3ReportScreen> self, Request request, QString refused, Done done) -> QCoro::Task<void> {
         self->busy_ = true;
         self->refresh();
         try {
-            const std::vector<qint64> ids{id};
-            auto request = AuthService::instance().gfxMp4Unlink(ids);
-            const Json reply = co_await request;
+            auto send = request();
+            const Json reply = co_await send;
             if (!self)
                 co_return;
             if (!replyOk(reply)) {
                 const QString m = replyMessage(reply);
-                self->notify(m.isEmpty() ? QStringLiteral("Could not clear") : m);
+                self->notify(m.isEmpty() ? refused : m);
             } else {
-                self->notify(QStringLiteral("Cleared"));
-                auto reload = self->scanPage();
+                self->notify(done(reply));
+                auto reload = self->scanPage(); // busy ends only once the page is loaded again
                 co_await reload;
             }
         } catch (const std::exception& e) {
@@ -687,7 +668,7 @@ void AdminGfxV3ReportScreen::unlink(qint64 id)
             co_return;
         self->busy_ = false;
         self->refresh();
-    }(this, id);
+    }(this, std::move(request), std::move(refused), std::move(done));
 }
 
 void AdminGfxV3ReportScreen::copyPagePaths()

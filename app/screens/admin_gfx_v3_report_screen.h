@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -93,6 +94,11 @@ private:
     QWidget* lumaRow(const Row& row);
     QWidget* thumb(const Row& row);
     void notify(const QString& text);
+    // A link or clear request: busy meanwhile, its outcome as a notice, the page
+    // loaded again after a good reply.
+    using Request = std::function<QCoro::Task<nlohmann::ordered_json>()>;
+    using Done = std::function<QString(const nlohmann::ordered_json& reply)>;
+    void change(Request request, QString refused, Done done);
 
     std::vector<Row> rows_;
     bool loading_ = true;

@@ -112,6 +112,15 @@ QString AppDirs::cacheSubDirSync(const QString& name)
     }
 }
 
+QString AppDirs::cacheSync()
+{
+    try {
+        return QString::fromStdString(privateTemp().string());
+    } catch (...) {
+        return QString();
+    }
+}
+
 QCoro::Task<void> AppDirs::init()
 {
     try {

@@ -28,6 +28,8 @@ public:
     // Blocking forms of the two above; empty text on failure.
     static QString filesSubDirSync(const QString& name);
     static QString cacheSubDirSync(const QString& name);
+    // The private temporary folder itself, created (0700) when missing; empty on failure.
+    static QString cacheSync();
 
     // Creates the data root with its parents; never fails (errors are swallowed).
     static QCoro::Task<void> init();

@@ -39,12 +39,11 @@ QString makeGraphics(const QString& path, int seconds)
                : QString();
 }
 
-class ChromaScreen : public GfxFixture {
+class ChromaScreen : public ScreenFixture {
 protected:
     void SetUp() override
     {
-        GfxFixture::SetUp();
-        Env::setOverrides(QString::fromStdString(backend.baseUrl()), QStringLiteral("s"));
+        ScreenFixture::SetUp();
         AdminGfxChromaScreen::Limits limits;
         limits.downloadMs = 8000;
         limits.giveUpMs = 6000;
@@ -55,9 +54,7 @@ protected:
     {
         StudioEditorScreen::setOpener({});
         AdminGfxChromaScreen::setLimitsForTesting({});
-        Env::clearOverrides();
-        ApiService::instance().closeConnections();
-        GfxFixture::TearDown();
+        ScreenFixture::TearDown();
     }
 
     void serveGraphics(int seconds = 2)
@@ -134,6 +131,9 @@ TEST_F(ChromaScreen, QuickModeBuildsKeysAndSavesWhatTheStudioReturned)
     EXPECT_DOUBLE_EQ(asked->data.chroma.spill, 0.5);
     EXPECT_TRUE(asked->data.bgPath && asked->data.bgPath->startsWith(AppDirs::cache()));
     EXPECT_EQ(asked->data.fgPath, AppDirs::cache() + QStringLiteral("/gfxchroma_studio_9.mp4"));
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_FALSE(QFileInfo(AppDirs::cache()).permissions() & others) << "work files live in the private temporary folder";
 
     const QStringList clips = builtClips();
     ASSERT_EQ(clips.size(), 1);

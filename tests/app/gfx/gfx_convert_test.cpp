@@ -33,19 +33,8 @@ QString makeAlphaWebm(const QString& path)
                : QString();
 }
 
-class ConvertScreen : public GfxFixture {
+class ConvertScreen : public ScreenFixture {
 protected:
-    void SetUp() override
-    {
-        GfxFixture::SetUp();
-        Env::setOverrides(QString::fromStdString(backend.baseUrl()), QStringLiteral("s"));
-    }
-    void TearDown() override
-    {
-        Env::clearOverrides();
-        ApiService::instance().closeConnections();
-        GfxFixture::TearDown();
-    }
 
     void serve(const std::string& path, const QString& file, int pauseMs = 0)
     {

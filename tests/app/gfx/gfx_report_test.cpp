@@ -52,19 +52,8 @@ Json scanReply(Json rows, Json pages, int total)
                 {"totals", Json{{"with_colour_clip", 250}, {"linked", 40}, {"pending", 210}, {"mode_total", 77}}}};
 }
 
-class ReportScreen : public GfxFixture {
+class ReportScreen : public ScreenFixture {
 protected:
-    void SetUp() override
-    {
-        GfxFixture::SetUp();
-        Env::setOverrides(QString::fromStdString(backend.baseUrl()), QStringLiteral("s"));
-    }
-    void TearDown() override
-    {
-        Env::clearOverrides();
-        ApiService::instance().closeConnections();
-        GfxFixture::TearDown();
-    }
     std::unique_ptr<AdminGfxV3ReportScreen> open()
     {
         auto screen = std::make_unique<AdminGfxV3ReportScreen>();

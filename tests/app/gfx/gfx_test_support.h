@@ -19,6 +19,8 @@
 
 #include <functional>
 
+#include "app/config/env.h"
+#include "app/services/api_service.h"
 #include "app/services/gfx_file_cache_service.h"
 #include "app/services/luma_gfx_thumb_service.h"
 #include "support/fake_backend.h"
@@ -170,6 +172,22 @@ protected:
 
     testsupport::IsolatedHome home;
     FakeBackend backend;
+};
+
+// The same with the backend's address pointing at the fake backend (screens calling it).
+class ScreenFixture : public GfxFixture {
+protected:
+    void SetUp() override
+    {
+        GfxFixture::SetUp();
+        Env::setOverrides(QString::fromStdString(backend.baseUrl()), QStringLiteral("s"));
+    }
+    void TearDown() override
+    {
+        Env::clearOverrides();
+        ApiService::instance().closeConnections();
+        GfxFixture::TearDown();
+    }
 };
 
 } // namespace gfxtest
