@@ -24,8 +24,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QVideoFrame>
-#include <QVideoSink>
+#include <QVideoWidget>
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
@@ -112,44 +111,6 @@ bool saveSucceeded(const Json& reply)
     return flag("status") || statusText || flag("success");
 }
 
-// The preview's picture: frames from the player's video sink, drawn to fit. (A
-// QVideoWidget inside the scrolled page drew its picture at twice its offset on X11.)
-class SinkVideoView : public QWidget {
-public:
-    explicit SinkVideoView(QWidget* parent) : QWidget(parent), sink_(new QVideoSink(this))
-    {
-        QObject::connect(sink_, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
-            frame_ = frame.toImage();
-            ++frames_;
-            update();
-        });
-    }
-    QVideoSink* sink() const { return sink_; }
-    int frames() const { return frames_; }
-    void clear()
-    {
-        frame_ = QImage();
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), Qt::black);
-        if (frame_.isNull())
-            return;
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QSize fitted = frame_.size().scaled(size(), Qt::KeepAspectRatio);
-        p.drawImage(QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted), frame_);
-    }
-
-private:
-    QVideoSink* sink_;
-    QImage frame_;
-    int frames_ = 0;
-};
-
 // Pauses a playing preview and plays a paused one on a click.
 class ClickToggle : public QObject {
 public:
@@ -190,11 +151,6 @@ AdminGfxChromaScreen::AdminGfxChromaScreen(Args args, QWidget* parent)
         refresh();
         load();
     }
-}
-
-int AdminGfxChromaScreen::previewFrames() const
-{
-    return video_ ? static_cast<const SinkVideoView*>(video_)->frames() : 0;
 }
 
 AdminGfxChromaScreen::~AdminGfxChromaScreen()
@@ -300,9 +256,10 @@ void AdminGfxChromaScreen::buildFullMode()
     nv->addStretch(1);
     previewStack_->addWidget(noPicture);
 
-    video_ = new SinkVideoView(previewStack_);
+    video_ = new QVideoWidget(previewStack_);
     previewStack_->addWidget(video_);
-    col->addWidget(previewBox_, 0, Qt::AlignHCenter);
+    // Above the scrolled part: a video surface inside a scroll area is drawn at the wrong place on X11.
+    static_cast<QBoxLayout*>(layout())->insertWidget(1, previewBox_, 0, Qt::AlignHCenter);
 
     auto* colourTitle = new QLabel(QStringLiteral("Background colour"), page);
     colourTitle->setStyleSheet(QStringLiteral("font-weight:600;"));
@@ -585,7 +542,7 @@ void AdminGfxChromaScreen::startPlayer()
         releasePlayer();
         refresh();
     });
-    player_->setVideoSink(static_cast<SinkVideoView*>(video_)->sink());
+    player_->setVideoOutput(video_);
     player_->setLoops(QMediaPlayer::Infinite);
     // No audio output: the preview is silent by construction.
     player_->setSource(QUrl::fromLocalFile(localFile_));
@@ -601,10 +558,8 @@ void AdminGfxChromaScreen::releasePlayer()
     QMediaPlayer* p = std::exchange(player_, nullptr);
     p->disconnect(this);
     p->stop();
-    p->setVideoSink(nullptr);
+    p->setVideoOutput(static_cast<QObject*>(nullptr));
     p->deleteLater();
-    if (video_)
-        static_cast<SinkVideoView*>(video_)->clear();
 }
 
 // ---- quick mode ----

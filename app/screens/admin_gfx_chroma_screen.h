@@ -18,6 +18,7 @@ class QPushButton;
 class QRadioButton;
 class QStackedWidget;
 class QTimer;
+class QVideoWidget;
 
 // The administrator's builder of a template's colour clip: the graphics file (a video
 // with transparency) laid over a solid key colour into an H.264 MP4, the key tuned in
@@ -61,8 +62,6 @@ public:
     QString errorText() const { return error_; }
     quint32 keyColour() const { return keyColour_; }
     QMediaPlayer* player() const { return player_; }
-    // Frames the preview has shown so far.
-    int previewFrames() const;
     quint64 runGroup() const { return group_; }
 
     QPushButton* buildButton() const { return buildButton_; }
@@ -118,7 +117,7 @@ private:
 
     QTimer* giveUp_ = nullptr;
     QMediaPlayer* player_ = nullptr;
-    QWidget* video_ = nullptr; // paints the player's frames
+    QVideoWidget* video_ = nullptr;
 
     QStackedWidget* previewStack_ = nullptr;
     QLabel* fetchText_ = nullptr;

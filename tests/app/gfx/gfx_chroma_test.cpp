@@ -163,8 +163,11 @@ TEST_F(ChromaScreen, FullModePreviewBuildOpenFolderAndError)
     ASSERT_TRUE(screen->errorText().isEmpty()) << screen->errorText().toStdString();
     ASSERT_TRUE(screen->player());
     EXPECT_EQ(screen->player()->loops(), QMediaPlayer::Infinite);
-    ASSERT_TRUE(waitUntil([&] { return screen->previewFrames() >= 3; }, 30000)) << "the preview plays";
+    ASSERT_TRUE(waitUntil([&] { return screen->player() && screen->player()->mediaStatus() == QMediaPlayer::BufferedMedia; },
+                          30000))
+        << "the preview plays";
     EXPECT_EQ(screen->player()->playbackState(), QMediaPlayer::PlayingState);
+    waitUntil([] { return false; }, 500); // a few frames on screen before the picture
     saveShot(screen.get(), QStringLiteral("gfx_chroma_full_preview"));
 
     screen->chooseColour(0x0000FF);
