@@ -222,7 +222,7 @@ void AdminGfxChromaScreen::buildFullMode()
     previewBox_->setObjectName(QStringLiteral("gfxChromaPreview"));
     previewBox_->setAttribute(Qt::WA_StyledBackground);
     previewBox_->setStyleSheet(QStringLiteral("#gfxChromaPreview{background:black;border:1px solid %1;border-radius:8px;}"
-                                              "#gfxChromaPreview QLabel{color:white;}")
+                                              "#gfxChromaPreview QLabel, #gfxChromaPreview QPushButton{color:white;}")
                                    .arg(c.outline.name()));
     auto* boxLayout = new QVBoxLayout(previewBox_);
     boxLayout->setContentsMargins(1, 1, 1, 1);
