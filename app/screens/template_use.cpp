@@ -9,7 +9,7 @@
 
 #include "app/models/project_model.h"
 #include "app/models/project_type_config.h"
-#include "app/screens/editor_screen.h"
+#include "app/screens/editor_screen/editor_screen.h"
 #include "app/screens/navigator.h"
 #include "app/services/network_error_handler.h"
 #include "app/services/project_service.h"

@@ -14,6 +14,7 @@
 
 #include "app/config/app_theme.h"
 #include "app/models/project_model.h"
+#include "app/screens/editor_screen/editor_screen.h"
 #include "app/screens/favourite_templates_page.h"
 #include "app/screens/navigator.h"
 #include "app/screens/template_use.h"
@@ -93,7 +94,9 @@ TEST_F(UseTemplate, TapCreatesTheProjectAndOpensTheEditorAboveTheFirstRoute)
     ASSERT_TRUE(waitUntil([&] { return projects().size() == 1; }));
     const auto project = run(ProjectService::loadProject(*projects().begin()));
     ASSERT_TRUE(project);
-    EXPECT_EQ(editor->findChild<QLabel*>(QStringLiteral("editorTitle"))->text(), project->name);
+    auto* opened = qobject_cast<EditorScreen*>(editor);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->project().name, project->name);
 }
 
 TEST_F(UseTemplate, CancelledGraphicsLeavesNoProjectAndNoMessage)

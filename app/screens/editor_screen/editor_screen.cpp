@@ -1,0 +1,636 @@
+#include "app/screens/editor_screen/editor_screen.h"
+
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/config/env.h"
+#include "app/config/reseller_registry.h"
+#include "app/models/project_model.h"
+#include "app/models/project_type_config.h"
+#include "app/screens/editor_screen/editor_auto_save.h"
+#include "app/screens/editor_screen/editor_globals.h"
+#include "app/screens/editor_screen/editor_layout.h"
+#include "app/screens/editor_screen/editor_seams.h"
+#include "app/screens/editor_screen/export_hand_off.h"
+#include "app/screens/editor_screen/project_file_saver.h"
+#include "app/screens/editor_screen/editor_dialog.h"
+#include "app/screens/export_screen.h"
+#include "app/screens/upload_project_screen.h"
+#include "app/services/network_error_handler.h"
+#include "app/services/project_export_service.h"
+#include "app/widgets/bottom_sheet.h"
+#include "app/widgets/spinner.h"
+#include "app/screens/editor_screen/missing_media_dialog.h"
+#include "app/screens/editor_screen/opening_checks.h"
+#include "app/screens/editor_screen/step_durations.h"
+#include "app/screens/editor_screen/toolkit_bar.h"
+#include "app/screens/navigator.h"
+#include "app/services/app_logger.h"
+#include "app/services/asset_cache_service.h"
+#include "app/services/canvas_bridge.h"
+#include "app/services/frame_forge_service.h"
+#include "app/services/gfx_decode_service.h"
+#include "app/services/global_logo_state.h"
+#include "app/services/graphics_check_service.h"
+#include "app/services/saved_parts_store.h"
+#include "app/services/user_roles.h"
+#include "app/utils/reported_task.h"
+#include "app/widgets/notice.h"
+
+namespace {
+const QString kTag = QStringLiteral("Editor");
+
+// The export channel is asked whether it answers; the replies are only logged.
+QCoro::Task<void> pingExportChannel()
+{
+    auto ping = FrameForgeService::ping();
+    const std::optional<QString> answer = co_await ping;
+    AppLogger::info(QStringLiteral("FrameForge"), QStringLiteral("[FrameForge] ping → ") + answer.value_or(QStringLiteral("null")));
+    auto gl = FrameForgeService::testGL();
+    const nlohmann::ordered_json reply = co_await gl;
+    AppLogger::info(QStringLiteral("FrameForge"), QStringLiteral("[FrameForge] testGL → ") + QString::fromStdString(reply.dump()));
+}
+
+// A video logo (not a still, not a studio composite) whose file is here.
+bool logoCouldBeUpgraded(bool checkFile)
+{
+    const GlobalLogoState& logo = GlobalLogoState::instance();
+    if (!logo.logoPath || logo.logoPath->isEmpty() || logo.logoIsImage || logo.isStudio())
+        return false;
+    return !checkFile || QFileInfo::exists(*logo.logoPath);
+}
+} // namespace
+
+EditorScreen::EditorScreen(ProjectModel project, bool liveFrameMode, QWidget* parent)
+    : QWidget(parent), project_(std::make_unique<ProjectModel>(std::move(project))), liveFrameMode_(liveFrameMode)
+{
+    setObjectName(QStringLiteral("EditorScreen"));
+    setFocusPolicy(Qt::StrongFocus);
+    autoSave_ = std::make_unique<EditorAutoSave>(*project_);
+    connect(autoSave_.get(), &EditorAutoSave::failed, this, [this](const QString& reason) {
+        if (mounted())
+            EditorDialog::errorSnack(this, QStringLiteral("Changes not saved: ") + reason);
+    });
+    canvasBox_ = new QWidget(this);
+    canvasBox_->setObjectName(QStringLiteral("editor-canvas"));
+    canvasBox_->setAttribute(Qt::WA_StyledBackground);
+    canvasBox_->setStyleSheet(QStringLiteral("#editor-canvas { background: black; }"));
+    new QVBoxLayout(this);
+    layout()->setContentsMargins(0, 0, 0, 0);
+    initState();
+    rebuild();
+}
+
+EditorScreen::~EditorScreen() { dispose(); }
+
+bool EditorScreen::mounted() const { return !disposed_ && Navigator::isShown(this); }
+
+const StepData& EditorScreen::currentStep() const { return project_->steps.at(size_t(state_.currentStepIndex)); }
+StepData& EditorScreen::currentStep() { return project_->steps.at(size_t(state_.currentStepIndex)); }
+
+void EditorScreen::initState()
+{
+    state_.missingFrames = OpeningChecks::missingFrameSteps(*project_);
+    state_.frameMissing = !state_.missingFrames.isEmpty();
+    const bool blocked = state_.frameMissing;
+    EditorGlobals::setLiveFrameMode(liveFrameMode_);
+    runReported(pingExportChannel(), nullptr, "[FrameForge]");
+    QPointer<EditorScreen> self(this);
+    afterFirstFrame_.push_back([self] {
+        if (self && self->state_.frameMissing)
+            runReported(OpeningChecks::showFrameMissingDialog(self), self.data(), "[Editor]");
+    });
+    if (!blocked)
+        runReported(OpeningChecks::startDebugSession(this), nullptr, "[Editor]");
+    // The locked agency logo is installed after the first frame by its own check.
+    SavedPartsStore::instance().bind(project_.get());
+    runReported(probeVoDuration(), nullptr, "[Editor]");
+    EditorGlobals::setAnimationRestartHook([self] {
+        if (self && self->state_.bridge)
+            self->state_.bridge->restartAnimations();
+    });
+    EditorGlobals::setCanvasKey(canvasBox_);
+    connect(&GfxDecodeService::instance(), &GfxDecodeService::statesCleared, this, [this] {
+        if (mounted())
+            rebuild();
+    });
+    if (!blocked) {
+        OpeningChecks::checkStorageWarning(this);
+        OpeningChecks::checkGpuCompatibility(this);
+        if (logoCouldBeUpgraded(true))
+            OpeningChecks::maybeSuggestLogoUpgrade(this);
+    }
+    afterFirstFrame_.push_back([self] {
+        if (self && !self->state_.frameMissing)
+            runReported(self->verifyProjectFiles(), self.data(), "[Editor]");
+    });
+}
+
+void EditorScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (firstFrameSeen_)
+        return;
+    firstFrameSeen_ = true;
+    setFocus();
+    if (Navigator* nav = Navigator::of(this))
+        connect(nav, &Navigator::pageLeft, this, [this](QWidget* page) {
+            if (page == this)
+                dispose();
+        });
+    QTimer::singleShot(0, this, [this] { runAfterFirstFrame(); });
+}
+
+void EditorScreen::runAfterFirstFrame()
+{
+    // In the order queued; each runs up to its first wait before the next starts.
+    auto actions = std::move(afterFirstFrame_);
+    afterFirstFrame_.clear();
+    for (auto& action : actions)
+        action();
+}
+
+void EditorScreen::dispose()
+{
+    if (disposed_)
+        return;
+    disposed_ = true;
+    if (liveFrameMode_)
+        EditorGlobals::setLiveFrameMode(false);
+    EditorGlobals::setAnimationRestartHook({});
+    EditorGlobals::setCanvasKey(nullptr);
+    state_.isPlaying = false;
+    disconnect(&GfxDecodeService::instance(), nullptr, this, nullptr);
+    runReported(GfxDecodeService::clearGfxStates(), nullptr, "[Editor]");
+    autoSave_->cancel();
+    AssetCacheService::cleanupTempGfx();
+    // The last write runs on its own copy of the project and outlives the page.
+    autoSave_->saveDetached();
+    SavedPartsStore::instance().unbind();
+    emit closed();
+}
+
+void EditorScreen::closePage()
+{
+    if (Navigator* nav = Navigator::of(this)) {
+        if (nav->currentPage() == this)
+            nav->pop();
+        else
+            nav->remove(this);
+    }
+}
+
+void EditorScreen::rebuild()
+{
+    if (disposed_)
+        return;
+    canvasBox_->setParent(this);
+    canvasBox_->hide();
+    QWidget* old = body_;
+    body_ = EditorLayout::build(*this);
+    layout()->addWidget(body_);
+    wasWide_ = isWide();
+    if (old) {
+        layout()->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
+    emit rebuilt();
+}
+
+void EditorScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (isWide() != wasWide_)
+        rebuild();
+}
+
+void EditorScreen::keyPressEvent(QKeyEvent* event)
+{
+    // The page has no shortcuts of its own; Escape is the user asking to go back.
+    if (event->key() == Qt::Key_Escape) {
+        runReported(requestClose(), this, "[Editor]");
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void EditorScreen::selectStep(int index)
+{
+    if (index < 0 || index >= int(project_->steps.size()) || index == state_.currentStepIndex)
+        return;
+    state_.currentStepIndex = index;
+    state_.selectedInputIndex.reset();
+    runReported(probeVoDuration(), nullptr, "[Editor]");
+    sendLogoToBridge();
+    rebuild();
+}
+
+// ---------------------------------------------------------------- step lengths
+
+double EditorScreen::getStepDuration() const
+{
+    return StepDurations::selectedStepSec(currentStep(), {liveFrameMode_ || EditorGlobals::liveFrameMode(), state_.voDurationSec});
+}
+
+double EditorScreen::getStepDurationAt(int index) const
+{
+    return StepDurations::stepSecAt(project_->steps.at(size_t(index)), index == state_.currentStepIndex,
+                                    {liveFrameMode_ || EditorGlobals::liveFrameMode(), state_.voDurationSec});
+}
+
+double EditorScreen::timelineTotalSec() const
+{
+    return StepDurations::timelineTotalSec(*project_, state_.currentStepIndex,
+                                           {liveFrameMode_ || EditorGlobals::liveFrameMode(), state_.voDurationSec});
+}
+
+QCoro::Task<void> EditorScreen::probeVoDuration()
+{
+    // A newer probe (another step selected, new audio) makes this one's answer stale.
+    const int generation = ++voProbeGeneration_;
+    const StepData& step = currentStep();
+    QPointer<EditorScreen> self(this);
+    if (step.voiceOverPath && mediaSourcePresent(*step.voiceOverPath)) {
+        if (step.voSplitData) {
+            const double split = step.voSplitData->durationSec();
+            if (split != state_.voDurationSec) {
+                state_.voDurationSec = split;
+                rebuild();
+            }
+            co_return;
+        }
+        auto measure = EditorSeams::current().mediaDurationSec(*step.voiceOverPath);
+        const double seconds = co_await measure;
+        if (!self || !mounted() || generation != voProbeGeneration_)
+            co_return;
+        state_.voDurationSec = seconds > 0 ? seconds : 10.0;
+        rebuild();
+        co_return;
+    }
+    if (state_.voDurationSec != 0) {
+        state_.voDurationSec = 0;
+        rebuild();
+    }
+}
+
+// ---------------------------------------------------------------- canvas
+
+void EditorScreen::onBridgeReady(CanvasBridge* bridge)
+{
+    state_.bridge = bridge;
+    sendLogoToBridge();
+}
+
+bool EditorScreen::logoLockedForStep(const StepData& step) const
+{
+    return ResellerRegistry::isBrisquel() && !step.templateId.isEmpty();
+}
+
+void EditorScreen::sendLogoToBridge()
+{
+    CanvasBridge* bridge = state_.bridge;
+    if (!bridge)
+        return;
+    const GlobalLogoState& logo = GlobalLogoState::instance();
+    const bool studio = logo.isStudio();
+    const QString picture = studio ? logo.logoThumbnailPath.value_or(QString()) : logo.logoPath.value_or(QString());
+    const bool isImage = studio || logo.logoIsImage;
+    const StepData& step = currentStep();
+    if ((logoLockedForStep(step) || step.logoVisible) && !picture.isEmpty() && QFileInfo::exists(picture)) {
+        bridge->updateLogo(isImage, Env::localFileUrl(picture), logo.logoAspectRatio, project_->logoPosX(),
+                           project_->logoPosY(), project_->logoScale());
+        return;
+    }
+    bridge->clearLogo();
+}
+
+void EditorScreen::onNativeCanvasUnavailable(const QString& reason)
+{
+    runReported(canvasFallback(reason), nullptr, "[Editor]");
+}
+
+QCoro::Task<void> EditorScreen::canvasFallback(QString reason)
+{
+    AppLogger::info(kTag, QStringLiteral("[Editor] native canvas unavailable (") + reason
+                              + QStringLiteral(") — using the previous canvas"));
+    if (!mounted() || state_.driverDialogShown)
+        co_return;
+    QPointer<EditorScreen> self(this);
+    auto probe = EditorSeams::current().probeGraphics();
+    const std::optional<GraphicsCheckResult> result = co_await probe;
+    if (!self || !mounted())
+        co_return;
+    if (!result || result->ok) {
+        state_.nativeCanvasFailed = true;
+        rebuild();
+        if (state_.nativeCanvasRetries < 1) {
+            ++state_.nativeCanvasRetries;
+            QTimer::singleShot(EditorSeams::current().canvasRetryMs, this, [this] {
+                if (!mounted())
+                    return;
+                AppLogger::info(kTag, QStringLiteral("[Editor] retrying the native canvas once"));
+                state_.nativeCanvasFailed = false;
+                rebuild();
+            });
+        }
+        co_return;
+    }
+    state_.driverDialogShown = true;
+    auto dialog = GraphicsCheckService::showDriverUpdateDialog(this, *result);
+    co_await dialog;
+    if (self && mounted())
+        closePage();
+}
+
+// ---------------------------------------------------------------- panels
+
+void EditorScreen::openAudioEdit(const QString& track)
+{
+    state_.clearEditModes();
+    state_.audioEditTrack = track;
+    rebuild();
+}
+
+void EditorScreen::closeAudioEdit()
+{
+    state_.audioEditTrack.reset();
+    rebuild();
+}
+
+namespace {
+bool& flagOf(EditorScreenState& s, EditorScreen::Panel panel)
+{
+    switch (panel) {
+    case EditorScreen::Panel::logo:
+        return s.logoPanelOpen;
+    case EditorScreen::Panel::scroll:
+        return s.scrollPanelOpen;
+    case EditorScreen::Panel::lband:
+        return s.lbandPanelOpen;
+    case EditorScreen::Panel::sticker:
+        return s.stickerPanelOpen;
+    case EditorScreen::Panel::timestamp:
+        break;
+    }
+    return s.timestampPanelOpen;
+}
+} // namespace
+
+bool EditorScreen::panelOpen(Panel panel) const { return flagOf(const_cast<EditorScreenState&>(state_), panel); }
+
+void EditorScreen::openPanel(Panel panel)
+{
+    state_.clearEditModes();
+    flagOf(state_, panel) = true;
+    rebuild();
+}
+
+void EditorScreen::closePanel(Panel panel)
+{
+    flagOf(state_, panel) = false;
+    rebuild();
+}
+
+void EditorScreen::togglePanel(Panel panel)
+{
+    if (panelOpen(panel))
+        closePanel(panel);
+    else
+        openPanel(panel);
+}
+
+void EditorScreen::selectInput(std::optional<int> index)
+{
+    state_.clearEditModes();
+    state_.selectedInputIndex = index;
+    rebuild();
+}
+
+std::vector<ToolkitItemData> EditorScreen::toolkitItems()
+{
+    const QString userType = EditorSeams::current().userRoles().userType();
+    const bool live = EditorGlobals::liveFrameMode();
+    const bool hasScript = project_->reporterScript && !project_->reporterScript->isEmpty();
+    const StepData& step = currentStep();
+    const TemplateJson& first = project_->steps.front().template_.json;
+    QPointer<EditorScreen> self(this);
+    auto audioToggle = [self](const QString& track) {
+        return [self, track] {
+            if (!self)
+                return;
+            if (self->state_.audioEditTrack == track)
+                self->closeAudioEdit();
+            else
+                self->openAudioEdit(track);
+        };
+    };
+    auto panelToggle = [self](Panel panel) {
+        return [self, panel] {
+            if (self)
+                self->togglePanel(panel);
+        };
+    };
+    std::vector<ToolkitItemData> items;
+    // The script editor and the frame change open pages of their own (not here yet).
+    if (userType == QLatin1String("reporter") || (userType == QLatin1String("agency") && hasScript))
+        items.push_back({QStringLiteral("✎"), QStringLiteral("Script"), hasScript, false, [] {}});
+    if (!live) {
+        items.push_back({QStringLiteral("♫"), QStringLiteral("BGM"), step.bgMusicPath.has_value(),
+                         state_.audioEditTrack == QLatin1String("bg"), audioToggle(QStringLiteral("bg"))});
+        items.push_back({QStringLiteral("🎙"), QStringLiteral("Voice"), step.voiceOverPath.has_value(),
+                         state_.audioEditTrack == QLatin1String("vo"), audioToggle(QStringLiteral("vo"))});
+    }
+    items.push_back({QStringLiteral("▣"), QStringLiteral("Logo"), GlobalLogoState::instance().logoPath.has_value(),
+                     state_.logoPanelOpen, panelToggle(Panel::logo)});
+    if (!live)
+        items.push_back({QStringLiteral("⇶"), QStringLiteral("Scroll"),
+                         project_->scrollText && !project_->scrollText->isEmpty(), state_.scrollPanelOpen,
+                         panelToggle(Panel::scroll)});
+    items.push_back({QStringLiteral("◷"), QStringLiteral("Time"), project_->timestampEnabled, state_.timestampPanelOpen,
+                     panelToggle(Panel::timestamp)});
+    if (!live && ProjectTypeConfig::lookup(first.width, first.height))
+        items.push_back({QStringLiteral("▤"), QStringLiteral("Ads"), !project_->lbandItems.empty(), state_.lbandPanelOpen,
+                         panelToggle(Panel::lband)});
+    items.push_back({QStringLiteral("☺"), QStringLiteral("Sticker"), !step.stickers.empty(), state_.stickerPanelOpen,
+                     panelToggle(Panel::sticker)});
+    items.push_back({QStringLiteral("⇄"), QStringLiteral("Frame"), false, false, [] {}});
+    return items;
+}
+
+// ---------------------------------------------------------------- opening checks
+
+QCoro::Task<void> EditorScreen::verifyProjectFiles()
+{
+    auto task = MissingMediaDialog::verify(this);
+    co_await task;
+}
+
+// ---------------------------------------------------------------- saving
+
+void EditorScreen::scheduleAutoSave() { autoSave_->schedule(); }
+
+namespace {
+// "Saving project..." over the page; outside clicks and Escape do not close it.
+EditorDialog* showSavingDialog(QWidget* context)
+{
+    auto* dialog = new EditorDialog(context, QStringLiteral("savingProjectDialog"), QString());
+    dialog->setDismissible(false);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new Spinner(28, 3, dialog));
+    row->addWidget(new QLabel(QStringLiteral("Saving project..."), dialog), 1);
+    dialog->content()->addLayout(row);
+    dialog->open();
+    return dialog;
+}
+} // namespace
+
+QCoro::Task<void> EditorScreen::saveProjectToFile()
+{
+    QPointer<EditorScreen> self(this);
+    auto write = autoSave_->saveNow();
+    const bool written = co_await write;
+    if (!self || !mounted() || !written)
+        co_return; // a failed write was already shown by the auto-save's failure signal
+    QPointer<EditorDialog> progress = showSavingDialog(this);
+    QString package;
+    try {
+        auto task = ProjectExportService::exportSingleProject(*project_);
+        package = co_await task;
+    } catch (const std::exception& e) {
+        delete progress.data();
+        if (self && mounted())
+            EditorDialog::errorSnack(this, NetworkErrorHandler::friendly(e));
+        co_return;
+    }
+    delete progress.data();
+    if (!self || !mounted())
+        co_return;
+    const QString folder = EditorSeams::current().chooseFolder(this, QStringLiteral("Choose folder to save project"));
+    if (folder.isEmpty() || !self || !mounted())
+        co_return;
+    try {
+        const QString target = ProjectFileSaver::copyPackage(package, folder, project_->name);
+        EditorDialog::successSnack(this, QStringLiteral("Project saved to ") + target);
+    } catch (const std::exception& e) {
+        EditorDialog::errorSnack(this, NetworkErrorHandler::friendly(e));
+    }
+}
+
+QCoro::Task<bool> EditorScreen::confirmClose()
+{
+    QPointer<EditorDialog> dialog = new EditorDialog(this, QStringLiteral("closeProjectDialog"), QStringLiteral("Close Project?"));
+    dialog->addText(QStringLiteral("Your progress is saved automatically. Are you sure you want to close this project?"));
+    dialog->addButton(QStringLiteral("Cancel"), 0);
+    dialog->addButton(QStringLiteral("Close"), 1, true);
+    auto shown = EditorDialog::run(dialog);
+    const int answer = co_await shown;
+    co_return answer == 1;
+}
+
+QCoro::Task<void> EditorScreen::requestClose()
+{
+    QPointer<EditorScreen> self(this);
+    auto ask = confirmClose();
+    const bool close = co_await ask;
+    if (close && self && mounted())
+        closePage();
+}
+
+QCoro::Task<void> EditorScreen::validateAndExport()
+{
+    QPointer<EditorScreen> self(this);
+    const std::vector<int> refused = ExportHandOff::stepsWithoutAudioOrVideo(*project_);
+    if (!refused.empty()) {
+        QPointer<EditorDialog> dialog = new EditorDialog(this, QStringLiteral("cannotExportDialog"), QStringLiteral("Cannot Export"));
+        dialog->addText(ExportHandOff::cannotExportText(refused))->setObjectName(QStringLiteral("cannotExportText"));
+        dialog->addButton(QStringLiteral("OK"), 1, true);
+        auto shown = EditorDialog::run(dialog);
+        co_await shown;
+        co_return;
+    }
+    if (CanvasBridge* bridge = state_.bridge) {
+        auto flush = bridge->flushPendingTextPngs();
+        co_await flush;
+    }
+    if (!self || !mounted())
+        co_return;
+    Navigator* nav = Navigator::of(this);
+    switch (ExportHandOff::routeFor(EditorSeams::current().userRoles())) {
+    case ExportHandOff::Route::choiceSheet: {
+        auto choice = showExportOrUploadChoice();
+        co_await choice;
+        break;
+    }
+    case ExportHandOff::Route::uploadScreen:
+        nav->push(new UploadProjectScreen(*project_));
+        break;
+    case ExportHandOff::Route::exportScreen:
+        nav->push(new ExportScreen(*project_));
+        break;
+    }
+}
+
+namespace {
+QPushButton* choiceEntry(QWidget* parent, const QString& objectName, const QString& icon, const QString& title,
+                         const QString& subtitle)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(objectName);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFlat(true);
+    button->setMinimumHeight(72);
+    auto* row = new QHBoxLayout(button);
+    auto* glyph = new QLabel(icon, button);
+    QFont f = glyph->font();
+    f.setPixelSize(26);
+    glyph->setFont(f);
+    row->addWidget(glyph);
+    auto* text = new QLabel(QStringLiteral("<b>%1</b><br><span style='font-size:12px'>%2</span>").arg(title, subtitle), button);
+    text->setWordWrap(true);
+    text->setAttribute(Qt::WA_TransparentForMouseEvents);
+    glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(text, 1);
+    return button;
+}
+} // namespace
+
+QCoro::Task<void> EditorScreen::showExportOrUploadChoice()
+{
+    QPointer<EditorScreen> self(this);
+    auto* sheet = new BottomSheet(this, {0.34, 0.3, 0.5});
+    sheet->setObjectName(QStringLiteral("exportOrUploadSheet"));
+    auto* heading = new QLabel(QStringLiteral("What do you want to send?"), sheet->card());
+    QFont hf = heading->font();
+    hf.setPixelSize(18);
+    hf.setBold(true);
+    heading->setFont(hf);
+    sheet->body()->addWidget(heading);
+    auto* exportEntry = choiceEntry(sheet->card(), QStringLiteral("choiceExport"), QStringLiteral("🎬"),
+                                    QStringLiteral("Export & send video"),
+                                    QStringLiteral("Make the finished news video and send it to your agency."));
+    auto* uploadEntry = choiceEntry(sheet->card(), QStringLiteral("choiceUpload"), QStringLiteral("📤"),
+                                    QStringLiteral("Send whole project"),
+                                    QStringLiteral("Send all your source clips + the project to your agency so they can finish the edit."));
+    sheet->body()->addWidget(exportEntry);
+    sheet->body()->addWidget(uploadEntry);
+    sheet->body()->addStretch(1);
+    QObject::connect(exportEntry, &QPushButton::clicked, sheet, [sheet] { sheet->finish(1); });
+    QObject::connect(uploadEntry, &QPushButton::clicked, sheet, [sheet] { sheet->finish(2); });
+    const int chosen = co_await BottomSheet::run(sheet);
+    if (!self || !mounted())
+        co_return;
+    if (chosen == 1)
+        Navigator::of(this)->push(new ExportScreen(*project_));
+    else if (chosen == 2)
+        Navigator::of(this)->push(new UploadProjectScreen(*project_));
+}

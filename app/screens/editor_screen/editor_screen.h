@@ -1,0 +1,113 @@
+#pragma once
+
+#include <qcoro/qcorofwd.h>
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/screens/editor_screen/editor_screen_state.h"
+
+class EditorAutoSave;
+class ProjectModel;
+struct StepData;
+struct ToolkitItemData;
+
+// The news-video editor page, opened full screen on one project that it edits in place.
+// When it opens it checks the project (missing frames, missing media, storage, graphics)
+// and starts the services it needs; while open it saves the project 2 s after every
+// change; when it leaves the navigator it stops what it started and saves once more.
+class EditorScreen : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWideFrom = 1000;
+
+    EditorScreen(ProjectModel project, bool liveFrameMode = false, QWidget* parent = nullptr);
+    ~EditorScreen() override;
+
+    ProjectModel& project() { return *project_; }
+    const ProjectModel& project() const { return *project_; }
+    bool liveFrame() const { return liveFrameMode_; }
+    EditorScreenState& state() { return state_; }
+    const EditorScreenState& state() const { return state_; }
+    EditorAutoSave& autoSave() { return *autoSave_; }
+    bool mounted() const;
+    bool isWide() const { return width() >= kWideFrom; }
+
+    const StepData& currentStep() const;
+    StepData& currentStep();
+    void selectStep(int index);
+    // Rebuilds the page from the state (what a state change does).
+    void rebuild();
+
+    // ---- saving and hand-off ----
+    void scheduleAutoSave();
+    QCoro::Task<void> saveProjectToFile();
+    QCoro::Task<bool> confirmClose();
+    QCoro::Task<void> validateAndExport();
+    QCoro::Task<void> showExportOrUploadChoice();
+    // The back guard: asks, then closes the page when confirmed.
+    QCoro::Task<void> requestClose();
+    // Leaves the navigator (the closing sequence then runs).
+    void closePage();
+
+    // ---- step lengths ----
+    double getStepDuration() const;
+    double getStepDurationAt(int index) const;
+    double timelineTotalSec() const;
+    QCoro::Task<void> probeVoDuration();
+
+    // ---- canvas ----
+    void onBridgeReady(CanvasBridge* bridge);
+    void onNativeCanvasUnavailable(const QString& reason);
+    void sendLogoToBridge();
+    bool logoLockedForStep(const StepData& step) const;
+    QWidget* canvasBox() const { return canvasBox_; }
+
+    // ---- panels (each opener clears the other edit modes) ----
+    void openAudioEdit(const QString& track);
+    void closeAudioEdit();
+    enum class Panel { logo, scroll, lband, sticker, timestamp };
+    void openPanel(Panel panel);
+    void closePanel(Panel panel);
+    void togglePanel(Panel panel);
+    bool panelOpen(Panel panel) const;
+    void selectInput(std::optional<int> index);
+
+    // The tools of this build, in toolkit order.
+    std::vector<ToolkitItemData> toolkitItems();
+
+    // ---- opening checks ----
+    QCoro::Task<void> verifyProjectFiles();
+
+signals:
+    void rebuilt();
+    void closed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void initState();
+    void dispose();
+    void runAfterFirstFrame();
+    QCoro::Task<void> canvasFallback(QString reason);
+
+    std::unique_ptr<ProjectModel> project_;
+    bool liveFrameMode_;
+    EditorScreenState state_;
+    std::unique_ptr<EditorAutoSave> autoSave_;
+    QWidget* canvasBox_ = nullptr;
+    QWidget* body_ = nullptr;
+    bool firstFrameSeen_ = false;
+    bool disposed_ = false;
+    bool wasWide_ = false;
+    int voProbeGeneration_ = 0;
+    std::vector<std::function<void()>> afterFirstFrame_;
+};

@@ -1,0 +1,274 @@
+// The editor page on a navigator: saving (round trip, auto-save, failures, save to
+// file), the export hand-off, the voice-over measurement, the logo and the canvas
+// fallback.
+#include <cerrno>
+
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include "app/config/env.h"
+#include "app/screens/editor_screen/editor_globals.h"
+#include "app/screens/editor_screen/toolkit_bar.h"
+#include "app/screens/export_screen.h"
+#include "app/screens/upload_project_screen.h"
+#include "app/services/app_dirs.h"
+#include "app/services/canvas_bridge.h"
+#include "app/services/global_logo_state.h"
+#include "app/services/project_export_service.h"
+#include "app/widgets/bottom_sheet.h"
+#include "app/widgets/notice.h"
+#include "editor_test_support.h"
+#include "support/test_files.h"
+
+using namespace editortest;
+
+namespace {
+// project.json with its modifiedAt value blanked.
+QByteArray withoutModifiedAt(const QByteArray& text)
+{
+    QString s = QString::fromUtf8(text);
+    s.replace(QRegularExpression(QStringLiteral("\"modifiedAt\":\"[^\"]*\"")), QStringLiteral("\"modifiedAt\":\"\""));
+    return s.toUtf8();
+}
+
+QString modifiedAtOf(const QByteArray& text)
+{
+    return QString::fromStdString(Json::parse(text.toStdString()).value("modifiedAt", std::string()));
+}
+
+class FakeBridge : public CanvasBridge {
+public:
+    void updateLogo(bool isImage, const QString& url, double, double, double, double) override
+    {
+        calls << (QStringLiteral("update ") + (isImage ? QStringLiteral("image ") : QStringLiteral("clip ")) + url);
+    }
+    void clearLogo() override { calls << QStringLiteral("clear"); }
+    void restartAnimations() override { calls << QStringLiteral("restart"); }
+    QCoro::Task<void> flushPendingTextPngs() override
+    {
+        calls << QStringLiteral("flush");
+        co_return;
+    }
+    QStringList calls;
+};
+
+class EditorPage : public EditorFixture {};
+} // namespace
+
+TEST_F(EditorPage, OpenedAndClosedUnchangedKeepsTheFileAndTenChangesWriteOnce)
+{
+    const ProjectModel project = demo();
+    EditorScreen* editor = open(project);
+    const QString file = projectFile(project.id);
+    const QByteArray before = testsupport::readFile(file);
+    ASSERT_FALSE(before.isEmpty());
+
+    for (int i = 0; i < 10; ++i)
+        editor->scheduleAutoSave();
+    ASSERT_TRUE(ManualDelay::last);
+    EXPECT_EQ(ManualDelay::last->starts, 10);
+    EXPECT_EQ(ManualDelay::last->lastMs, EditorAutoSave::kDelayMs);
+    EXPECT_EQ(writes, 0);
+    ManualDelay::last->fire();
+    ASSERT_TRUE(waitUntil([] { return AtomicJsonFile::pendingChains() == 0; }));
+    EXPECT_EQ(writes, 1);
+    const QByteArray afterAutoSave = testsupport::readFile(file);
+    EXPECT_NE(modifiedAtOf(afterAutoSave), modifiedAtOf(before));
+
+    nav->pop(); // the closing sequence writes once more
+    ASSERT_TRUE(waitUntil([&] { return writes == 2 && AtomicJsonFile::pendingChains() == 0; }));
+    const QByteArray after = testsupport::readFile(file);
+    EXPECT_EQ(withoutModifiedAt(after), withoutModifiedAt(before));
+    EXPECT_EQ(nav->currentPage(), home);
+}
+
+TEST_F(EditorPage, AFailedSaveIsShownAndTheNextChangeSavesAgain)
+{
+    const ProjectModel project = demo();
+    EditorScreen* editor = open(project);
+    // The folder refuses the write (what a read-only folder does to the rename).
+    AtomicJsonFile::setRetryDelayScaleForTesting(0);
+    AtomicJsonFile::setRenameFunctionForTesting([](const char*, const char*) { return EACCES; });
+    editor->project().name = QStringLiteral("Renamed");
+    editor->scheduleAutoSave();
+    ManualDelay::last->fire();
+    ASSERT_TRUE(waitUntil([&] { return Notice::current(editor) != nullptr; }));
+    EXPECT_TRUE(Notice::current(editor)->text().startsWith(QStringLiteral("Changes not saved: ")))
+        << Notice::current(editor)->text().toStdString();
+    EXPECT_EQ(run(ProjectService::loadProject(project.id))->name, project.name);
+
+    AtomicJsonFile::setRenameFunctionForTesting(nullptr);
+    AtomicJsonFile::setRetryDelayScaleForTesting(1);
+    editor->scheduleAutoSave();
+    ManualDelay::last->fire();
+    ASSERT_TRUE(waitUntil([&] { return run(ProjectService::loadProject(project.id))->name == QLatin1String("Renamed"); }));
+}
+
+TEST_F(EditorPage, SaveToFileWritesThePackageAndACopyUnderAFreeName)
+{
+    const ProjectModel project = demo(QStringLiteral("Élection 2024!"));
+    EditorScreen* editor = open(project);
+    testsupport::TempDir out;
+    chosenFolder = QString::fromStdString(out.path().string()) + QStringLiteral("/backups");
+
+    run(editor->saveProjectToFile());
+    const QString first = chosenFolder + QStringLiteral("/lection_2024.ntd");
+    ASSERT_TRUE(QFileInfo::exists(first));
+    EXPECT_TRUE(Notice::current(editor)->text().startsWith(QStringLiteral("Project saved to ")));
+    const QByteArray key = run(ProjectExportService::packageKey());
+    const Json package = ProjectExportService::decodePackage(testsupport::readFile(first), key);
+    const Json stored = Json::parse(testsupport::readFile(projectFile(project.id)).toStdString());
+    EXPECT_EQ(package["projects"][0]["project"], stored);
+    EXPECT_EQ(package["version"], 1);
+    EXPECT_TRUE(package["projects"][0]["files"].contains("lband_0"));
+
+    const QString exports = AppDirs::filesSubDirSync(QStringLiteral("exports"));
+    EXPECT_EQ(QDir(exports).entryList({QStringLiteral("lection_2024__*.ntd")}, QDir::Files).size(), 1);
+
+    run(editor->saveProjectToFile());
+    const QStringList copies = QDir(chosenFolder).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(copies.size(), 2);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^lection_2024_\\d+\\.ntd$")).match(copies[1]).hasMatch())
+        << copies[1].toStdString();
+
+    chosenFolder.clear(); // a cancelled chooser: the package is still written, nothing copied
+    run(editor->saveProjectToFile());
+    EXPECT_EQ(QDir(chosenFolder.isEmpty() ? QString::fromStdString(out.path().string()) + QStringLiteral("/backups")
+                                          : chosenFolder)
+                  .entryList(QDir::Files)
+                  .size(),
+              2);
+    EXPECT_EQ(QDir(exports).entryList({QStringLiteral("lection_2024__*.ntd")}, QDir::Files).size(), 3);
+}
+
+TEST_F(EditorPage, ExportHandOffByUserType)
+{
+    struct Case {
+        const char* type;
+        bool canExport;
+        const char* choice; // entry to tap on the choice sheet, or null when no sheet
+        const char* page;
+    };
+    const std::vector<Case> cases = {
+        {"reporter", true, "choiceExport", "ExportScreen"},
+        {"reporter", true, "choiceUpload", "UploadProjectScreen"},
+        {"reporter", false, nullptr, "UploadProjectScreen"},
+        {"agency", false, nullptr, "ExportScreen"},
+        {"user", true, nullptr, "ExportScreen"},
+    };
+    EditorScreen* editor = open(demo());
+    const auto sheet = [this] { return window.findChild<BottomSheet*>(QStringLiteral("exportOrUploadSheet")); };
+    for (const Case& c : cases) {
+        roles = rolesOf(c.type, c.canExport);
+        auto task = editor->validateAndExport();
+        if (c.choice) {
+            ASSERT_TRUE(waitUntil([&] { return sheet() != nullptr; }, 5000)) << c.type;
+            sheet()->findChild<QPushButton*>(QString::fromLatin1(c.choice))->click();
+        }
+        run(std::move(task));
+        ASSERT_TRUE(waitUntil([&] { return nav->currentPage()->objectName() == QLatin1String(c.page); }, 5000))
+            << c.type << " " << nav->currentPage()->objectName().toStdString();
+        EXPECT_EQ(nav->pages()[1], editor); // the editor stays open below
+        nav->pop();
+    }
+}
+
+TEST_F(EditorPage, StepsWithoutAudioOrVideoAreRefusedWithTheExactText)
+{
+    ProjectModel project = demo();
+    project.steps.push_back(project.steps[0].duplicate());
+    project.steps.push_back(project.steps[0].duplicate());
+    for (int i : {1, 4}) {
+        StepData& step = project.steps[size_t(i)];
+        step.bgMusicPath.reset();
+        step.voiceOverPath.reset();
+        step.inputs()[0].audioMuted = true; // a muted clip alone is refused
+    }
+    EditorScreen* editor = open(project);
+    auto task = editor->validateAndExport();
+    ASSERT_TRUE(waitUntil([] { return findDialog(QStringLiteral("cannotExportDialog")) != nullptr; }, 5000));
+    QDialog* dialog = findDialog(QStringLiteral("cannotExportDialog"));
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("cannotExportText"))->text(),
+              QStringLiteral("Step 2, Step 5 has no audio or video.\n\nAdd at least one audio or video file to each step to export."));
+    button(dialog, QStringLiteral("OK"))->click();
+    run(std::move(task));
+    EXPECT_EQ(nav->currentPage(), editor);
+}
+
+TEST_F(EditorPage, AVoiceOverLengthMeasuredForAnotherStepIsDropped)
+{
+    QTimer gate;
+    gate.setSingleShot(true);
+    EditorSeams::current().mediaDurationSec = [&gate](QString) -> QCoro::Task<double> {
+        co_await qCoro(&gate, &QTimer::timeout);
+        co_return 12.3;
+    };
+    EditorScreen* editor = open(demo()); // step 1 has no voice-over, step 2 has one
+    editor->selectStep(1);
+    editor->selectStep(0);
+    gate.start(0);
+    spin(30);
+    EXPECT_EQ(editor->state().voDurationSec, 0.0);
+    editor->selectStep(1);
+    gate.start(0);
+    ASSERT_TRUE(waitUntil([&] { return editor->state().voDurationSec == 12.3; }, 5000));
+    EXPECT_DOUBLE_EQ(editor->getStepDuration(), 12.3);
+    EXPECT_DOUBLE_EQ(editor->getStepDurationAt(1), 12.3);
+    EXPECT_DOUBLE_EQ(editor->getStepDurationAt(0), 3.0); // not selected: its clip
+}
+
+TEST_F(EditorPage, TheLogoReachesTheBridgeAsAFileUrlOrIsCleared)
+{
+    GlobalLogoState& logo = GlobalLogoState::instance();
+    logo.resetInMemory();
+    logo.logoPath = media().sticker;
+    logo.logoIsImage = true;
+    EditorScreen* editor = open(demo());
+    editor->sendLogoToBridge(); // no bridge yet: nothing happens
+    FakeBridge bridge;
+    editor->onBridgeReady(&bridge);
+    EXPECT_EQ(bridge.calls, QStringList{QStringLiteral("update image ") + Env::localFileUrl(media().sticker)});
+    EXPECT_TRUE(bridge.calls[0].contains(QLatin1String("file:///")));
+    editor->currentStep().logoVisible = false;
+    editor->sendLogoToBridge();
+    logo.logoPath = media().sticker + QStringLiteral(".gone");
+    editor->currentStep().logoVisible = true;
+    editor->sendLogoToBridge();
+    EXPECT_EQ(bridge.calls.mid(1), (QStringList{QStringLiteral("clear"), QStringLiteral("clear")}));
+    EditorGlobals::animationRestartHook()();
+    EXPECT_EQ(bridge.calls.last(), QStringLiteral("restart"));
+    editor->state().bridge = nullptr;
+    logo.resetInMemory();
+}
+
+TEST_F(EditorPage, NativeCanvasFallbackRetriesOnceThenStaysOnTheWebCanvas)
+{
+    EditorScreen* editor = open(demo());
+    probe = GraphicsCheckResult{true, {}, QStringLiteral("llvmpipe"), {}, {}};
+    editor->onNativeCanvasUnavailable(QStringLiteral("no context"));
+    ASSERT_TRUE(waitUntil([&] { return editor->state().nativeCanvasRetries == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !editor->state().nativeCanvasFailed; }, 5000)); // tried again
+    editor->onNativeCanvasUnavailable(QStringLiteral("no context"));
+    ASSERT_TRUE(waitUntil([&] { return editor->state().nativeCanvasFailed; }, 5000));
+    spin(30);
+    EXPECT_TRUE(editor->state().nativeCanvasFailed);
+    EXPECT_EQ(editor->state().nativeCanvasRetries, 1);
+
+    probe = GraphicsCheckResult{false, QStringLiteral("driver too old"), QStringLiteral("Old GPU"), {}, {}};
+    editor->onNativeCanvasUnavailable(QStringLiteral("no context"));
+    const auto driverDialog = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<DriverUpdateDialog*>(w); d && d->isVisible())
+                return d;
+        return static_cast<DriverUpdateDialog*>(nullptr);
+    };
+    ASSERT_TRUE(waitUntil([&] { return driverDialog() != nullptr; }, 5000));
+    EXPECT_TRUE(editor->state().driverDialogShown);
+    driverDialog()->accept();
+    ASSERT_TRUE(waitUntil([&] { return nav->currentPage() == home; }, 5000));
+}

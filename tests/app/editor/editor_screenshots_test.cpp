@@ -1,0 +1,144 @@
+// Pictures of the editor and of every dialog and sheet it shows, in
+// <build>/screenshots/editor_*.png (also run on a virtual X server).
+#include <QLabel>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/screens/editor_screen/missing_media_dialog.h"
+#include "app/screens/editor_screen/toolkit_bar.h"
+#include "app/services/global_logo_state.h"
+#include "app/services/settings_service.h"
+#include "app/widgets/bottom_sheet.h"
+#include "editor_test_support.h"
+
+using namespace editortest;
+
+namespace {
+class EditorShots : public EditorFixture {
+protected:
+    EditorScreen* openAt(int width, const ProjectModel& project)
+    {
+        window.resize(width, 800);
+        nav->resize(window.size());
+        EditorScreen* editor = open(project);
+        spin(60);
+        return editor;
+    }
+    // Waits for the dialog, takes its picture and closes it with `answer`.
+    void shootDialog(const char* objectName, const QString& shot, const QString& answer)
+    {
+        ASSERT_TRUE(waitUntil([&] { return findDialog(QString::fromLatin1(objectName)) != nullptr; }, 5000)) << objectName;
+        QDialog* dialog = findDialog(QString::fromLatin1(objectName));
+        spin(60);
+        EXPECT_TRUE(saveShot(dialog, shot));
+        if (QPushButton* b = button(dialog, answer))
+            b->click();
+        else
+            dialog->done(0);
+        spin(30);
+    }
+};
+} // namespace
+
+TEST_F(EditorShots, WideAndNarrowForAReporterAndAnAgency)
+{
+    struct Case {
+        const char* type;
+        int width;
+        const char* shot;
+    };
+    for (const Case& c : {Case{"reporter", 1280, "wide_reporter"}, Case{"reporter", 999, "narrow_reporter"},
+                          Case{"agency", 1280, "wide_agency"}, Case{"agency", 999, "narrow_agency"}}) {
+        roles = rolesOf(c.type);
+        EditorScreen* editor = openAt(c.width, demo());
+        EXPECT_EQ(editor->isWide(), c.width >= 1000);
+        EXPECT_EQ(editor->findChild<QWidget*>(QStringLiteral("toolkitBar")) != nullptr, c.width < 1000) << c.shot;
+        const auto cells = editor->findChild<ToolkitBar*>()->cells();
+        EXPECT_EQ(cells.front()->item().label == QLatin1String("Script"), true) << c.shot; // the demo has a script
+        EXPECT_TRUE(saveShot(&window, QString::fromLatin1(c.shot)));
+        nav->pop();
+    }
+}
+
+TEST_F(EditorShots, PanelsOpenInBothArrangements)
+{
+    EditorScreen* wide = openAt(1280, demo());
+    wide->openAudioEdit(QStringLiteral("bg"));
+    EXPECT_TRUE(wide->findChild<QWidget*>(QStringLiteral("audioPanelSlot")));
+    EXPECT_FALSE(wide->findChild<QWidget*>(QStringLiteral("inputListSlot")));
+    EXPECT_TRUE(saveShot(&window, QStringLiteral("wide_audio_panel")));
+    nav->pop();
+    EditorScreen* narrow = openAt(999, demo());
+    narrow->openPanel(EditorScreen::Panel::sticker);
+    EXPECT_FALSE(narrow->findChild<QWidget*>(QStringLiteral("editorTimeline")));
+    EXPECT_TRUE(saveShot(&window, QStringLiteral("narrow_sticker_panel")));
+}
+
+TEST_F(EditorShots, DialogsAndSheets)
+{
+    EditorScreen* editor = openAt(1280, demo());
+    {
+        auto task = editor->confirmClose();
+        shootDialog("closeProjectDialog", QStringLiteral("dialog_close"), QStringLiteral("Cancel"));
+        EXPECT_FALSE(run(std::move(task)));
+    }
+    {
+        ProjectModel silent = demo(QStringLiteral("Silent"));
+        for (StepData& step : silent.steps) {
+            step.bgMusicPath.reset();
+            step.voiceOverPath.reset();
+            step.inputs()[0].audioMuted = true;
+        }
+        EditorScreen* other = open(silent);
+        auto task = other->validateAndExport();
+        shootDialog("cannotExportDialog", QStringLiteral("dialog_cannot_export"), QStringLiteral("OK"));
+        run(std::move(task));
+        nav->pop();
+    }
+    {
+        auto task = editor->showExportOrUploadChoice();
+        ASSERT_TRUE(waitUntil([&] { return window.findChild<BottomSheet*>(QStringLiteral("exportOrUploadSheet")); }, 5000));
+        spin(300);
+        EXPECT_TRUE(saveShot(&window, QStringLiteral("sheet_export_or_upload")));
+        window.findChild<BottomSheet*>(QStringLiteral("exportOrUploadSheet"))->finish(-1);
+        run(std::move(task));
+    }
+    nav->pop();
+
+    oldGpu = QStringLiteral("Mesa Intel(R) HD Graphics 4000 (IVB GT2)");
+    freeMB = 1500;
+    run(SettingsService::setDebugMode(true));
+    openAt(1280, demo());
+    shootDialog("debugReminderDialog", QStringLiteral("dialog_debug_mode"), QStringLiteral("Continue"));
+    shootDialog("lowStorageDialog", QStringLiteral("dialog_low_storage"), QStringLiteral("OK"));
+    shootDialog("gpuWarningDialog", QStringLiteral("dialog_gpu_warning"), QStringLiteral("Got it"));
+    run(SettingsService::setDebugMode(false));
+    nav->pop();
+
+    oldGpu.reset();
+    freeMB = 50000;
+    GlobalLogoState::instance().resetInMemory();
+    GlobalLogoState::instance().logoPath = QStringLiteral("/nowhere/station.mov");
+    GlobalLogoState::instance().logoIsImage = false;
+    ProjectModel missing = demo(QStringLiteral("Missing media"));
+    missing.steps[0].bgMusicPath = QStringLiteral("/nowhere/anthem.m4a");
+    missing.steps[1].inputs()[0].videoFiles[0].path = QStringLiteral("/nowhere/interview.mp4");
+    openAt(1280, missing);
+    shootDialog("missingMediaDialog", QStringLiteral("dialog_missing_media"), QStringLiteral("Go Back"));
+    GlobalLogoState::instance().resetInMemory();
+
+    GlobalLogoState::instance().logoPath = media().clip;
+    GlobalLogoState::instance().logoIsImage = false;
+    openAt(1280, demo());
+    shootDialog("logoUpgradeDialog", QStringLiteral("dialog_logo_upgrade"), QStringLiteral("Later"));
+    GlobalLogoState::instance().resetInMemory();
+    nav->pop();
+
+    ProjectModel blocked = demo(QStringLiteral("Blocked"));
+    blocked.steps[1].template_.json.isVideo = true;
+    blocked.steps[1].template_.json.path.clear();
+    blocked.steps[1].templateSource["json"]["isvideo"] = "true";
+    blocked.steps[1].templateSource["json"]["path"] = "";
+    openAt(1280, blocked);
+    shootDialog("frameMissingDialog", QStringLiteral("dialog_frame_missing"), QStringLiteral("OK"));
+}
