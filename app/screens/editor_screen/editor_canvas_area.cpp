@@ -7,7 +7,8 @@ EditorCanvasArea::EditorCanvasArea(QWidget* box, double aspectRatio, QWidget* pa
 {
     setObjectName(QStringLiteral("editorCanvasArea"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#editorCanvasArea { background: black; }"));
+    // A dark surround, so the black canvas box shows the template's shape.
+    setStyleSheet(QStringLiteral("#editorCanvasArea { background: #26282c; }"));
     setMinimumSize(160, 90);
     box_->setParent(this);
     box_->show();

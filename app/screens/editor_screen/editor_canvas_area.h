@@ -1,6 +1,6 @@
 #pragma once
 // The area above the timeline that holds the canvas box: the box keeps the template's
-// aspect ratio, as large as the area allows, aligned to the top centre, on black.
+// aspect ratio, as large as the area allows, aligned to the top centre.
 
 #include <QWidget>
 

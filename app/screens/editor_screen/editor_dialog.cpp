@@ -54,7 +54,7 @@ QLabel* EditorDialog::addText(const QString& text)
 
 QPushButton* EditorDialog::addActionButton(const QString& text, std::function<void()> action, bool primary)
 {
-    auto* button = new QPushButton(text, this);
+    auto* button = new QPushButton(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), this);
     button->setObjectName(objectName() + QLatin1Char('_') + text);
     if (primary)
         DialogStyle::makeFilled(button);

@@ -86,7 +86,6 @@ EditorScreen::EditorScreen(ProjectModel project, bool liveFrameMode, QWidget* pa
     canvasBox_->setStyleSheet(QStringLiteral("#editor-canvas { background: black; }"));
     new QVBoxLayout(this);
     layout()->setContentsMargins(0, 0, 0, 0);
-    initState();
     rebuild();
 }
 
@@ -147,6 +146,10 @@ void EditorScreen::showEvent(QShowEvent* event)
             if (page == this)
                 dispose();
         });
+    // The opening sequence runs once the page stands in the navigator, so its checks
+    // see a mounted page; the queued actions run after the first frame.
+    initState();
+    rebuild();
     QTimer::singleShot(0, this, [this] { runAfterFirstFrame(); });
 }
 
@@ -164,6 +167,8 @@ void EditorScreen::dispose()
     if (disposed_)
         return;
     disposed_ = true;
+    if (!firstFrameSeen_)
+        return; // never shown: nothing was started
     if (liveFrameMode_)
         EditorGlobals::setLiveFrameMode(false);
     EditorGlobals::setAnimationRestartHook({});
@@ -200,8 +205,10 @@ void EditorScreen::rebuild()
     layout()->addWidget(body_);
     wasWide_ = isWide();
     if (old) {
+        // The old body may be handling the click that asked for this rebuild.
         layout()->removeWidget(old);
         old->hide();
+        old->setParent(nullptr);
         old->deleteLater();
     }
     emit rebuilt();
@@ -594,6 +601,7 @@ QPushButton* choiceEntry(QWidget* parent, const QString& objectName, const QStri
     QFont f = glyph->font();
     f.setPixelSize(26);
     glyph->setFont(f);
+    glyph->setFixedWidth(40);
     row->addWidget(glyph);
     auto* text = new QLabel(QStringLiteral("<b>%1</b><br><span style='font-size:12px'>%2</span>").arg(title, subtitle), button);
     text->setWordWrap(true);

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "app/config/env.h"
+#include "app/config/reseller_registry.h"
 #include "app/screens/editor_screen/editor_globals.h"
 #include "app/screens/editor_screen/toolkit_bar.h"
 #include "app/screens/export_screen.h"
@@ -170,9 +171,9 @@ TEST_F(EditorPage, ExportHandOffByUserType)
             ASSERT_TRUE(waitUntil([&] { return sheet() != nullptr; }, 5000)) << c.type;
             sheet()->findChild<QPushButton*>(QString::fromLatin1(c.choice))->click();
         }
-        run(std::move(task));
         ASSERT_TRUE(waitUntil([&] { return nav->currentPage()->objectName() == QLatin1String(c.page); }, 5000))
             << c.type << " " << nav->currentPage()->objectName().toStdString();
+        run(std::move(task));
         EXPECT_EQ(nav->pages()[1], editor); // the editor stays open below
         nav->pop();
     }
@@ -234,12 +235,19 @@ TEST_F(EditorPage, TheLogoReachesTheBridgeAsAFileUrlOrIsCleared)
     editor->onBridgeReady(&bridge);
     EXPECT_EQ(bridge.calls, QStringList{QStringLiteral("update image ") + Env::localFileUrl(media().sticker)});
     EXPECT_TRUE(bridge.calls[0].contains(QLatin1String("file:///")));
+    // With its switch off the logo is cleared, unless the brand edition locks it on a
+    // step made from a template.
     editor->currentStep().logoVisible = false;
+    const bool locked = ResellerRegistry::isBrisquel();
+    EXPECT_EQ(editor->logoLockedForStep(editor->currentStep()), locked);
+    editor->sendLogoToBridge();
+    EXPECT_EQ(bridge.calls.last().startsWith(QLatin1String("update")), locked);
+    editor->currentStep().templateId.clear();
     editor->sendLogoToBridge();
     logo.logoPath = media().sticker + QStringLiteral(".gone");
     editor->currentStep().logoVisible = true;
     editor->sendLogoToBridge();
-    EXPECT_EQ(bridge.calls.mid(1), (QStringList{QStringLiteral("clear"), QStringLiteral("clear")}));
+    EXPECT_EQ(bridge.calls.mid(2), (QStringList{QStringLiteral("clear"), QStringLiteral("clear")}));
     EditorGlobals::animationRestartHook()();
     EXPECT_EQ(bridge.calls.last(), QStringLiteral("restart"));
     editor->state().bridge = nullptr;

@@ -106,7 +106,7 @@ T* findDialog(const QString& objectName)
 inline QPushButton* button(QWidget* in, const QString& text)
 {
     for (QPushButton* b : in->findChildren<QPushButton*>())
-        if (b->text() == text)
+        if (b->text().replace(QStringLiteral("&&"), QStringLiteral("&")) == text)
             return b;
     return nullptr;
 }
