@@ -321,6 +321,27 @@ void EditorScreen::sendLogoToBridge()
     bridge->clearLogo();
 }
 
+void EditorScreen::onWebViewStickerMoved(const QString& stickerId, double x, double y)
+{
+    for (StickerItem& sticker : currentStep().stickers) {
+        if (sticker.id != stickerId)
+            continue;
+        sticker.posX = x;
+        sticker.posY = y;
+        rebuild();
+        scheduleAutoSave();
+        return;
+    }
+}
+
+void EditorScreen::onWebViewTimestampMoved(double x, double y)
+{
+    project_->timestampPosX = x;
+    project_->timestampPosY = y;
+    rebuild();
+    scheduleAutoSave();
+}
+
 void EditorScreen::onNativeCanvasUnavailable(const QString& reason)
 {
     runReported(canvasFallback(reason), nullptr, "[Editor]");

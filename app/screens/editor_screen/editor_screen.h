@@ -67,6 +67,10 @@ public:
     void sendLogoToBridge();
     bool logoLockedForStep(const StepData& step) const;
     QWidget* canvasBox() const { return canvasBox_; }
+    // Moves reported by the web-page canvas (fractions of the canvas). A move that
+    // names no sticker of the selected step is ignored.
+    void onWebViewStickerMoved(const QString& stickerId, double x, double y);
+    void onWebViewTimestampMoved(double x, double y);
 
     // ---- panels (each opener clears the other edit modes) ----
     void openAudioEdit(const QString& track);

@@ -280,3 +280,18 @@ TEST_F(EditorPage, NativeCanvasFallbackRetriesOnceThenStaysOnTheWebCanvas)
     driverDialog()->accept();
     ASSERT_TRUE(waitUntil([&] { return nav->currentPage() == home; }, 5000));
 }
+
+TEST_F(EditorPage, WebCanvasMovesOnlyTheStickerItNames)
+{
+    EditorScreen* editor = open(demo());
+    editor->selectStep(2); // the step with one sticker
+    StickerItem& sticker = editor->currentStep().stickers.at(0);
+    const double x = sticker.posX;
+    editor->onWebViewStickerMoved(QStringLiteral("no_such_sticker"), 0.9, 0.9);
+    EXPECT_EQ(sticker.posX, x);
+    EXPECT_FALSE(ManualDelay::last->on);
+    editor->onWebViewStickerMoved(sticker.id, 0.25, 0.75);
+    EXPECT_EQ(sticker.posX, 0.25);
+    EXPECT_EQ(sticker.posY, 0.75);
+    EXPECT_TRUE(ManualDelay::last->on);
+}
