@@ -16,6 +16,7 @@
 #include "app/screens/editor_screen/editor_globals.h"
 #include "app/screens/editor_screen/toolkit_bar.h"
 #include "app/screens/export_screen.h"
+#include "app/screens/stored_projects_list.h"
 #include "app/screens/upload_project_screen.h"
 #include "app/services/app_dirs.h"
 #include "app/services/canvas_bridge.h"
@@ -294,4 +295,25 @@ TEST_F(EditorPage, WebCanvasMovesOnlyTheStickerItNames)
     EXPECT_EQ(sticker.posX, 0.25);
     EXPECT_EQ(sticker.posY, 0.75);
     EXPECT_TRUE(ManualDelay::last->on);
+}
+
+TEST_F(EditorPage, TheWorkspaceListOpensAStoredProjectAndReloadsAfterTheEditorCloses)
+{
+    const ProjectModel project = demo(QStringLiteral("Listed"));
+    run(ProjectService::saveProject(project));
+    auto* list = new StoredProjectsList;
+    int reloads = 0;
+    QObject::connect(list, &StoredProjectsList::reloaded, list, [&](int count) {
+        ++reloads;
+        EXPECT_EQ(count, 1);
+    });
+    nav->push(list);
+    ASSERT_TRUE(waitUntil([&] { return reloads == 1; }, 5000));
+    list->findChild<QPushButton*>(QStringLiteral("openProject"))->click();
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<EditorScreen*>(nav->currentPage()) != nullptr; }, 5000));
+    EXPECT_EQ(qobject_cast<EditorScreen*>(nav->currentPage())->project().id, project.id);
+    EXPECT_TRUE(saveShot(&window, QStringLiteral("opened_from_list")));
+    nav->pop();
+    ASSERT_TRUE(waitUntil([&] { return reloads == 2; }, 5000));
+    EXPECT_EQ(nav->currentPage(), list);
 }
