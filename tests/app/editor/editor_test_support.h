@@ -28,6 +28,7 @@
 #include "support/demo_project.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
+#include "support/wait_until.h"
 #include "support/test_paths.h"
 
 namespace editortest {
@@ -35,20 +36,8 @@ namespace editortest {
 using testsupport::run;
 using Json = nlohmann::ordered_json;
 
-inline bool waitUntil(const std::function<bool()>& done, int ms = 30000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
-inline void spin(int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using testsupport::spin;
+using testsupport::waitUntil;
 
 // The auto-save delay, fired by the test instead of a clock.
 class ManualDelay : public EditorDelay {
