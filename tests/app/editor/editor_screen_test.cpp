@@ -317,3 +317,19 @@ TEST_F(EditorPage, TheWorkspaceListOpensAStoredProjectAndReloadsAfterTheEditorCl
     ASSERT_TRUE(waitUntil([&] { return reloads == 2; }, 5000));
     EXPECT_EQ(nav->currentPage(), list);
 }
+
+TEST_F(EditorPage, ALiveFrameEditorSetsTheProcessFlagsUntilItCloses)
+{
+    EditorScreen* live = open(demo(), true);
+    EXPECT_TRUE(EditorGlobals::liveFrameMode());
+    EXPECT_EQ(EditorGlobals::canvasKey(), live->canvasBox());
+    EXPECT_DOUBLE_EQ(live->getStepDuration(), 3.5); // the headline's text: 0.5 s in, 3 s stay
+    QStringList tools;
+    for (const ToolkitItemData& item : live->toolkitItems())
+        tools << item.label;
+    EXPECT_EQ(tools, (QStringList{"Script", "Logo", "Time", "Sticker", "Frame"}));
+    nav->pop();
+    EXPECT_FALSE(EditorGlobals::liveFrameMode());
+    EXPECT_EQ(EditorGlobals::canvasKey(), nullptr);
+    EXPECT_FALSE(EditorGlobals::animationRestartHook());
+}

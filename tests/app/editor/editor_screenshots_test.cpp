@@ -50,11 +50,15 @@ TEST_F(EditorShots, WideAndNarrowForAReporterAndAnAgency)
     for (const Case& c : {Case{"reporter", 1280, "wide_reporter"}, Case{"reporter", 999, "narrow_reporter"},
                           Case{"agency", 1280, "wide_agency"}, Case{"agency", 999, "narrow_agency"}}) {
         roles = rolesOf(c.type);
-        EditorScreen* editor = openAt(c.width, demo());
+        ProjectModel project = demo();
+        const bool reporter = QLatin1String(c.type) == QLatin1String("reporter");
+        if (!reporter)
+            project.reporterScript.reset(); // an agency sees "Script" only for a project with one
+        EditorScreen* editor = openAt(c.width, project);
         EXPECT_EQ(editor->isWide(), c.width >= 1000);
         EXPECT_EQ(editor->findChild<QWidget*>(QStringLiteral("toolkitBar")) != nullptr, c.width < 1000) << c.shot;
         const auto cells = editor->findChild<ToolkitBar*>()->cells();
-        EXPECT_EQ(cells.front()->item().label == QLatin1String("Script"), true) << c.shot; // the demo has a script
+        EXPECT_EQ(cells.front()->item().label == QLatin1String("Script"), reporter) << c.shot;
         EXPECT_TRUE(saveShot(&window, QString::fromLatin1(c.shot)));
         nav->pop();
     }
