@@ -40,7 +40,7 @@ inline bool makeDemoMedia(const QString& dir, DemoMedia* out)
         const QString path = dir + QLatin1Char('/') + name;
         const QString d = QString::number(seconds);
         return runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                          pattern + QStringLiteral("=size=640x360:rate=25:duration=") + d, QStringLiteral("-f"),
+                          pattern + QStringLiteral("=size=320x180:rate=25:duration=") + d, QStringLiteral("-f"),
                           QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=") + d,
                           QStringLiteral("-shortest"), QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
                           QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"), path})

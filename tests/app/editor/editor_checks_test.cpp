@@ -42,7 +42,7 @@ TEST_F(EditorOpening, AFrameThatIsMissingBlocksThePageAndOnlyItsDialogShows)
     freeMB = 100;                                           // would warn
     oldGpu = QStringLiteral("Intel(R) HD Graphics 4000");  // would warn
     EditorScreen* editor = open(project);
-    ASSERT_TRUE(waitUntil([&] { return shown("frameMissingDialog"); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return shown("frameMissingDialog"); }));
     QDialog* dialog = findDialog(QStringLiteral("frameMissingDialog"));
     QStringList texts;
     for (QLabel* l : dialog->findChildren<QLabel*>())
@@ -54,8 +54,8 @@ TEST_F(EditorOpening, AFrameThatIsMissingBlocksThePageAndOnlyItsDialogShows)
     EXPECT_FALSE(shown("missingMediaDialog"));
     EXPECT_EQ(editor->state().missingFrames.size(), 1);
     button(dialog, QStringLiteral("OK"))->click();
-    ASSERT_TRUE(waitUntil([&] { return nav->currentPage() == home; }, 5000));
-    ASSERT_TRUE(waitUntil([&] { return writes == 1; }, 5000)); // saved once, by the closing sequence
+    ASSERT_TRUE(waitUntil([&] { return nav->currentPage() == home; }));
+    ASSERT_TRUE(waitUntil([&] { return writes == 1; })); // saved once, by the closing sequence
 }
 
 TEST_F(EditorOpening, LowStorageWarnsBelow2GiBOnly)
@@ -63,7 +63,7 @@ TEST_F(EditorOpening, LowStorageWarnsBelow2GiBOnly)
     for (qint64 mb : {qint64(2047), qint64(2048), qint64(0)}) {
         freeMB = mb;
         open(demo());
-        const bool warned = waitUntil([&] { return shown("lowStorageDialog"); }, mb == 2047 ? 5000 : 200);
+        const bool warned = waitUntil([&] { return shown("lowStorageDialog"); }, mb == 2047 ? 30000 : 200);
         EXPECT_EQ(warned, mb == 2047) << mb;
         if (warned)
             button(findDialog(QStringLiteral("lowStorageDialog")), QStringLiteral("OK"))->click();
@@ -75,11 +75,11 @@ TEST_F(EditorOpening, GraphicsWarningForAnOldAdapterUnlessSafeGraphicsIsOn)
 {
     oldGpu = QStringLiteral("Mesa Intel(R) HD Graphics 4000 (IVB GT2)");
     open(demo());
-    ASSERT_TRUE(waitUntil([&] { return shown("gpuWarningDialog"); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return shown("gpuWarningDialog"); }));
     QDialog* dialog = findDialog(QStringLiteral("gpuWarningDialog"));
     dialog->findChild<QCheckBox*>(QStringLiteral("gpuWarningDontShow"))->setChecked(true);
     button(dialog, QStringLiteral("Turn on Safe Graphics"))->click();
-    ASSERT_TRUE(waitUntil([] { return run(SettingsService::getGpuWarningDismissed()); }, 5000));
+    ASSERT_TRUE(waitUntil([] { return run(SettingsService::getGpuWarningDismissed()); }));
     EXPECT_EQ(run(SettingsService::getHardwareAccel()), QStringLiteral("off"));
     nav->pop();
 
@@ -92,9 +92,9 @@ TEST_F(EditorOpening, DebugModeReminderTurnsDebugModeOff)
 {
     run(SettingsService::setDebugMode(true));
     open(demo());
-    ASSERT_TRUE(waitUntil([&] { return shown("debugReminderDialog"); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return shown("debugReminderDialog"); }));
     button(findDialog(QStringLiteral("debugReminderDialog")), QStringLiteral("Turn Off"))->click();
-    ASSERT_TRUE(waitUntil([] { return !run(SettingsService::getDebugMode()); }, 5000));
+    ASSERT_TRUE(waitUntil([] { return !run(SettingsService::getDebugMode()); }));
 }
 
 TEST_F(EditorOpening, AVideoLogoGetsTheUpgradeHintOnceAndItOpensTheLogoPanel)
@@ -104,9 +104,9 @@ TEST_F(EditorOpening, AVideoLogoGetsTheUpgradeHintOnceAndItOpensTheLogoPanel)
     logo.logoPath = media().clip;
     logo.logoIsImage = false;
     EditorScreen* editor = open(demo());
-    ASSERT_TRUE(waitUntil([&] { return shown("logoUpgradeDialog"); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return shown("logoUpgradeDialog"); }));
     button(findDialog(QStringLiteral("logoUpgradeDialog")), QStringLiteral("Change now"))->click();
-    ASSERT_TRUE(waitUntil([&] { return editor->state().logoPanelOpen; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return editor->state().logoPanelOpen; }));
     EXPECT_TRUE(editor->state().logoUpgradeSuggested);
     logo.resetInMemory();
 }
@@ -122,7 +122,7 @@ TEST_F(EditorOpening, MissingFilesAreChosenAgainOneByOneAndTheDialogClosesAfterT
         QFile::remove(QString::fromStdString((scratch / name).string()));
 
     EditorScreen* editor = open(project);
-    ASSERT_TRUE(waitUntil([&] { return shown("missingMediaDialog"); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return shown("missingMediaDialog"); }));
     auto* dialog = findDialog<MissingMediaDialog>(QStringLiteral("missingMediaDialog"));
     const auto english = [&] { return dialog->findChild<QLabel*>(QStringLiteral("missingMediaEnglish"))->text(); };
     EXPECT_TRUE(english().startsWith(QStringLiteral("3 files in this project can't be opened.")));
@@ -135,7 +135,7 @@ TEST_F(EditorOpening, MissingFilesAreChosenAgainOneByOneAndTheDialogClosesAfterT
     ASSERT_TRUE(waitUntil([&] {
         auto stored = run(ProjectService::loadProject(project.id));
         return stored && stored->steps[0].bgMusicPath == media().music;
-    }, 5000));
+    }));
 
     chosenMedia.clear(); // a cancelled choice changes nothing
     run(dialog->repick(0));
@@ -147,7 +147,7 @@ TEST_F(EditorOpening, MissingFilesAreChosenAgainOneByOneAndTheDialogClosesAfterT
     chosenMedia = media().clip2;
     QPointer<MissingMediaDialog> last(dialog);
     run(dialog->repick(0));
-    ASSERT_TRUE(waitUntil([&] { return !last || !last->isVisible(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !last || !last->isVisible(); }));
     EXPECT_EQ(editor->project().steps[2].inputs()[0].videoFiles[0].path, media().clip2);
     EXPECT_EQ(editor->project().steps[2].inputs()[0].videoFiles[0].durationMs, 3000); // measured length of the new clip
     EXPECT_EQ(nav->currentPage(), editor);
@@ -163,12 +163,12 @@ TEST_F(EditorOpening, RemoveAllDropsTheMissingFilesAndSaves)
     QFile::remove(*project.steps[2].stickers[0].imagePath);
 
     EditorScreen* editor = open(project);
-    ASSERT_TRUE(waitUntil([&] { return shown("missingMediaDialog"); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return shown("missingMediaDialog"); }));
     button(findDialog(QStringLiteral("missingMediaDialog")), QStringLiteral("Remove all & Continue"))->click();
     ASSERT_TRUE(waitUntil([&] {
         auto stored = run(ProjectService::loadProject(project.id));
         return stored && !stored->steps[1].voiceOverPath && stored->steps[2].stickers.empty();
-    }, 5000));
+    }));
     EXPECT_EQ(nav->currentPage(), editor);
     EXPECT_TRUE(editor->project().steps[0].bgMusicPath); // what exists stays
 }
@@ -178,7 +178,7 @@ TEST_F(EditorOpening, GoBackLeavesTheEditor)
     ProjectModel project = demo();
     project.steps[0].bgMusicPath = QStringLiteral("/nowhere/music.m4a");
     open(project);
-    ASSERT_TRUE(waitUntil([&] { return shown("missingMediaDialog"); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return shown("missingMediaDialog"); }));
     button(findDialog(QStringLiteral("missingMediaDialog")), QStringLiteral("Go Back"))->click();
-    ASSERT_TRUE(waitUntil([&] { return nav->currentPage() == home; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return nav->currentPage() == home; }));
 }

@@ -164,15 +164,20 @@ TEST_F(EditorPage, ExportHandOffByUserType)
         {"user", true, nullptr, "ExportScreen"},
     };
     EditorScreen* editor = open(demo());
-    const auto sheet = [this] { return window.findChild<BottomSheet*>(QStringLiteral("exportOrUploadSheet")); };
+    const auto sheet = [this]() -> BottomSheet* {
+        for (BottomSheet* s : window.findChildren<BottomSheet*>(QStringLiteral("exportOrUploadSheet")))
+            if (s->isVisible())
+                return s;
+        return nullptr;
+    };
     for (const Case& c : cases) {
         roles = rolesOf(c.type, c.canExport);
         auto task = editor->validateAndExport();
         if (c.choice) {
-            ASSERT_TRUE(waitUntil([&] { return sheet() != nullptr; }, 5000)) << c.type;
+            ASSERT_TRUE(waitUntil([&] { return sheet() != nullptr; })) << c.type;
             sheet()->findChild<QPushButton*>(QString::fromLatin1(c.choice))->click();
         }
-        ASSERT_TRUE(waitUntil([&] { return nav->currentPage()->objectName() == QLatin1String(c.page); }, 5000))
+        ASSERT_TRUE(waitUntil([&] { return nav->currentPage()->objectName() == QLatin1String(c.page); }))
             << c.type << " " << nav->currentPage()->objectName().toStdString();
         run(std::move(task));
         EXPECT_EQ(nav->pages()[1], editor); // the editor stays open below
@@ -193,7 +198,7 @@ TEST_F(EditorPage, StepsWithoutAudioOrVideoAreRefusedWithTheExactText)
     }
     EditorScreen* editor = open(project);
     auto task = editor->validateAndExport();
-    ASSERT_TRUE(waitUntil([] { return findDialog(QStringLiteral("cannotExportDialog")) != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([] { return findDialog(QStringLiteral("cannotExportDialog")) != nullptr; }));
     QDialog* dialog = findDialog(QStringLiteral("cannotExportDialog"));
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("cannotExportText"))->text(),
               QStringLiteral("Step 2, Step 5 has no audio or video.\n\nAdd at least one audio or video file to each step to export."));
@@ -218,7 +223,7 @@ TEST_F(EditorPage, AVoiceOverLengthMeasuredForAnotherStepIsDropped)
     EXPECT_EQ(editor->state().voDurationSec, 0.0);
     editor->selectStep(1);
     gate.start(0);
-    ASSERT_TRUE(waitUntil([&] { return editor->state().voDurationSec == 12.3; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return editor->state().voDurationSec == 12.3; }));
     EXPECT_DOUBLE_EQ(editor->getStepDuration(), 12.3);
     EXPECT_DOUBLE_EQ(editor->getStepDurationAt(1), 12.3);
     EXPECT_DOUBLE_EQ(editor->getStepDurationAt(0), 3.0); // not selected: its clip
@@ -260,10 +265,10 @@ TEST_F(EditorPage, NativeCanvasFallbackRetriesOnceThenStaysOnTheWebCanvas)
     EditorScreen* editor = open(demo());
     probe = GraphicsCheckResult{true, {}, QStringLiteral("llvmpipe"), {}, {}};
     editor->onNativeCanvasUnavailable(QStringLiteral("no context"));
-    ASSERT_TRUE(waitUntil([&] { return editor->state().nativeCanvasRetries == 1; }, 5000));
-    ASSERT_TRUE(waitUntil([&] { return !editor->state().nativeCanvasFailed; }, 5000)); // tried again
+    ASSERT_TRUE(waitUntil([&] { return editor->state().nativeCanvasRetries == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return !editor->state().nativeCanvasFailed; })); // tried again
     editor->onNativeCanvasUnavailable(QStringLiteral("no context"));
-    ASSERT_TRUE(waitUntil([&] { return editor->state().nativeCanvasFailed; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return editor->state().nativeCanvasFailed; }));
     spin(30);
     EXPECT_TRUE(editor->state().nativeCanvasFailed);
     EXPECT_EQ(editor->state().nativeCanvasRetries, 1);
@@ -276,10 +281,10 @@ TEST_F(EditorPage, NativeCanvasFallbackRetriesOnceThenStaysOnTheWebCanvas)
                 return d;
         return static_cast<DriverUpdateDialog*>(nullptr);
     };
-    ASSERT_TRUE(waitUntil([&] { return driverDialog() != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return driverDialog() != nullptr; }));
     EXPECT_TRUE(editor->state().driverDialogShown);
     driverDialog()->accept();
-    ASSERT_TRUE(waitUntil([&] { return nav->currentPage() == home; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return nav->currentPage() == home; }));
 }
 
 TEST_F(EditorPage, WebCanvasMovesOnlyTheStickerItNames)
@@ -308,13 +313,13 @@ TEST_F(EditorPage, TheWorkspaceListOpensAStoredProjectAndReloadsAfterTheEditorCl
         EXPECT_EQ(count, 1);
     });
     nav->push(list);
-    ASSERT_TRUE(waitUntil([&] { return reloads == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return reloads == 1; }));
     list->findChild<QPushButton*>(QStringLiteral("openProject"))->click();
-    ASSERT_TRUE(waitUntil([&] { return qobject_cast<EditorScreen*>(nav->currentPage()) != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<EditorScreen*>(nav->currentPage()) != nullptr; }));
     EXPECT_EQ(qobject_cast<EditorScreen*>(nav->currentPage())->project().id, project.id);
     EXPECT_TRUE(saveShot(&window, QStringLiteral("opened_from_list")));
     nav->pop();
-    ASSERT_TRUE(waitUntil([&] { return reloads == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return reloads == 2; }));
     EXPECT_EQ(nav->currentPage(), list);
 }
 

@@ -27,7 +27,7 @@ protected:
     // Waits for the dialog, takes its picture and closes it with `answer`.
     void shootDialog(const char* objectName, const QString& shot, const QString& answer)
     {
-        ASSERT_TRUE(waitUntil([&] { return findDialog(QString::fromLatin1(objectName)) != nullptr; }, 5000)) << objectName;
+        ASSERT_TRUE(waitUntil([&] { return findDialog(QString::fromLatin1(objectName)) != nullptr; })) << objectName;
         QDialog* dialog = findDialog(QString::fromLatin1(objectName));
         spin(60);
         EXPECT_TRUE(saveShot(dialog, shot));
@@ -101,7 +101,7 @@ TEST_F(EditorShots, DialogsAndSheets)
     }
     {
         auto task = editor->showExportOrUploadChoice();
-        ASSERT_TRUE(waitUntil([&] { return window.findChild<BottomSheet*>(QStringLiteral("exportOrUploadSheet")); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return window.findChild<BottomSheet*>(QStringLiteral("exportOrUploadSheet")); }));
         spin(300);
         EXPECT_TRUE(saveShot(&window, QStringLiteral("sheet_export_or_upload")));
         window.findChild<BottomSheet*>(QStringLiteral("exportOrUploadSheet"))->finish(-1);
