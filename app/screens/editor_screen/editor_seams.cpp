@@ -9,8 +9,8 @@
 #include "app/services/app_dirs.h"
 #include "app/services/auth_service.h"
 #include "app/services/device_resources_service.h"
-#include "app/services/ffmpeg_service.h"
 #include "app/services/graphics_check_service.h"
+#include "app/services/media_service.h"
 #include "app/services/user_roles.h"
 
 namespace {
@@ -62,7 +62,7 @@ EditorSeams realSeams()
         return storage.bytesAvailable() / (1024 * 1024);
     };
     s.oldGpuNeedingSafeGraphics = [] { return DeviceResourcesService::oldGpuNeedingSafeGraphics(); };
-    s.mediaDurationSec = [](QString path) { return FFmpegService::getVideoDuration(std::move(path)); };
+    s.mediaDurationSec = [](QString path) { return MediaService::getMediaDurationSec(std::move(path)); };
     s.userRoles = [] { return AuthService::instance().roles(); };
     s.makeDelay = []() -> std::unique_ptr<EditorDelay> { return std::make_unique<TimerDelay>(); };
     return s;
