@@ -2,12 +2,12 @@
 
 #include "app/models/project_model.h"
 #include "app/models/step_data.h"
+#include "app/services/export_cmd_builder.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-constexpr double kDefaultHoldSec = 3.0;
 constexpr double kFallbackSec = 10.0;
 
 // NaN never counts as a length.
@@ -15,42 +15,12 @@ bool positive(double value) { return value > 0; }
 
 double liveFrameSec(const StepData& step)
 {
-    const double text = StepDurations::textDrivenDurationSec(step.template_.json);
+    const double text = ExportCmdBuilder::textDrivenDurationSec(step.template_.json);
     return positive(text) ? text : kFallbackSec;
 }
 
 bool hasVoiceOver(const StepData& step) { return step.voiceOverPath && !step.voiceOverPath->isEmpty(); }
 } // namespace
-
-double StepDurations::textDrivenDurationSec(const TemplateJson& body)
-{
-    double longest = 0;
-    for (const TemplateInput& input : body.inputs) {
-        if (input.type != InputType::textInput)
-            continue;
-        const auto filled = std::count_if(input.textItems.begin(), input.textItems.end(),
-                                          [](const TextDataItem& item) { return !item.text.trimmed().isEmpty(); });
-        if (filled == 0)
-            continue;
-        const double hold = input.timing.stayTimeMs > 0 ? input.timing.stayTimeMs / 1000.0 : kDefaultHoldSec;
-        longest = std::max(longest, input.timing.inTimeMs / 1000.0 + double(filled) * hold);
-    }
-    return longest;
-}
-
-double StepDurations::mediaLengthSec(const TemplateJson& body)
-{
-    double longest = 0;
-    for (const TemplateInput& input : body.inputs) {
-        if (input.type != InputType::video || input.audioMuted)
-            continue;
-        double sum = 0;
-        for (const VideoFileItem& item : input.videoFiles)
-            sum += item.effectiveDurationSec();
-        longest = std::max(longest, sum);
-    }
-    return longest;
-}
 
 double StepDurations::selectedStepSec(const StepData& step, const Context& context)
 {
@@ -59,9 +29,9 @@ double StepDurations::selectedStepSec(const StepData& step, const Context& conte
     if (hasVoiceOver(step) && positive(context.voDurationSec))
         return context.voDurationSec;
     const TemplateJson& body = step.template_.json;
-    if (const double media = mediaLengthSec(body); positive(media))
+    if (const double media = ExportCmdBuilder::videoInputsDurationSec(body); positive(media))
         return media;
-    if (const double text = textDrivenDurationSec(body); positive(text))
+    if (const double text = ExportCmdBuilder::textDrivenDurationSec(body); positive(text))
         return text;
     if (body.isVideo)
         return body.wipeInfo.videoTimeSec >= 1 ? double(body.wipeInfo.videoTimeSec) : kFallbackSec;
@@ -74,9 +44,9 @@ double StepDurations::stepSecAt(const StepData& step, bool selected, const Conte
         return liveFrameSec(step);
     if (selected && hasVoiceOver(step) && positive(context.voDurationSec))
         return context.voDurationSec;
-    if (const double media = mediaLengthSec(step.template_.json); positive(media))
+    if (const double media = ExportCmdBuilder::videoInputsDurationSec(step.template_.json); positive(media))
         return media;
-    return textDrivenDurationSec(step.template_.json);
+    return ExportCmdBuilder::textDrivenDurationSec(step.template_.json);
 }
 
 double StepDurations::thumbnailSec(const ProjectModel& project)

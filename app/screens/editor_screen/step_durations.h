@@ -5,7 +5,6 @@
 #include <QString>
 
 struct StepData;
-struct TemplateJson;
 class ProjectModel;
 
 class StepDurations {
@@ -17,11 +16,8 @@ public:
         double voDurationSec = 0;
     };
 
-    // Seconds the template's text boxes need: the largest of
-    // in-time + filled items x (stay time, or 3 s without one); 0 without text.
-    static double textDrivenDurationSec(const TemplateJson& body);
-    // The longest summed play length of one unmuted video box; 0 without one.
-    static double mediaLengthSec(const TemplateJson& body);
+    // The text-driven length of a template and the length of its longest unmuted clip
+    // box are the export's own (ExportCmdBuilder), so preview and export agree.
 
     // The selected step: live frame, voice-over, media, text, the template's own
     // video time (10 s when below 1), else 0.
