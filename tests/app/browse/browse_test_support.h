@@ -12,7 +12,6 @@
 
 #include "support/isolated_home.h"
 #include "support/run_task.h"
-#include "support/wait_until.h"
 #include "support/test_paths.h"
 #include "support/event_wait.h"
 

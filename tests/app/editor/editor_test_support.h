@@ -28,7 +28,7 @@
 #include "support/demo_project.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 #include "support/test_paths.h"
 
 namespace editortest {
@@ -100,18 +100,9 @@ inline QPushButton* button(QWidget* in, const QString& text)
     return nullptr;
 }
 
-inline QString shotsDir()
-{
-    const QString dir = QString::fromStdString((testsupport::buildDir() / "screenshots").string());
-    QDir().mkpath(dir);
-    return dir;
-}
-
 inline bool saveShot(QWidget* w, const QString& name)
 {
-    spin(80);
-    const QImage image = w->grab().toImage();
-    return !image.isNull() && image.save(shotsDir() + QStringLiteral("/editor_") + name + QStringLiteral(".png"));
+    return testsupport::saveShot(w, QStringLiteral("editor_") + name);
 }
 
 // An isolated home, a window with a navigator, fake seams (no dialogs of the system, a
