@@ -44,6 +44,11 @@ bool EncodePipeline::submit(const uint8_t* pixels, int32_t frameIndex) {
 }
 
 bool EncodePipeline::submitFilled(const std::function<bool(uint8_t*)>& fill, int32_t frameIndex) {
+    return submitFilled(fill, frameIndex, static_cast<size_t>(frameSize));
+}
+
+bool EncodePipeline::submitFilled(const std::function<bool(uint8_t*)>& fill, int32_t frameIndex,
+                                  size_t bytes) {
     if (errorFlag.load() || !running.load())
         return false;
     std::vector<uint8_t> buffer;
@@ -60,7 +65,9 @@ bool EncodePipeline::submitFilled(const std::function<bool(uint8_t*)>& fill, int
             sparePool.pop_back();
         }
     }
-    buffer.resize(static_cast<size_t>(frameSize));
+    // Never shrunk: a recycled buffer is not cleared again for a smaller picture.
+    if (buffer.size() < bytes)
+        buffer.resize(bytes);
     const bool filled = fill(buffer.data());
     std::lock_guard<std::mutex> lock(mutex);
     if (!filled) {

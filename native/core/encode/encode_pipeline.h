@@ -31,6 +31,8 @@ public:
     // Lets `fill` write the picture straight into a queue buffer of frameSize bytes; a
     // false from fill drops the buffer and returns false.
     bool submitFilled(const std::function<bool(uint8_t*)>& fill, int32_t frameIndex);
+    // The same for a picture of `bytes` bytes (pictures of varying size; buffers only grow).
+    bool submitFilled(const std::function<bool(uint8_t*)>& fill, int32_t frameIndex, size_t bytes);
     // Encodes everything queued, stops the worker; true when no encode failed.
     bool drain();
     // Stops the worker after its current encode; queued pictures are dropped.

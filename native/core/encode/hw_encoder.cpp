@@ -1,6 +1,7 @@
 #include "core/encode/hw_encoder.h"
 
 #include "core/encode/rgba_to_yuv420.h"
+#include "core/encode/yuv_overlay.h"
 
 #include <cstdio>
 #include <vector>
@@ -146,10 +147,12 @@ bool HwEncoder::open(const std::string& path, int32_t w, int32_t h, int32_t fps,
         close();
         return false;
     }
-    if (input != Input::PackedYuv420)
+    // Only RGBA the encoder's own converter does not handle goes through swscale.
+    const bool needsScaler = input == Input::Rgba || (input == Input::RgbaBottomFirst && fmt != AV_PIX_FMT_YUV420P);
+    if (needsScaler)
         scaler = sws_getContext(w, h, AV_PIX_FMT_RGBA, w, h, fmt, SWS_BILINEAR, nullptr, nullptr,
                                 nullptr);
-    if (input != Input::PackedYuv420 && !scaler) {
+    if (needsScaler && !scaler) {
         std::fprintf(stderr, "[HwEncoder] Failed to create scaler\n");
         close();
         return false;
@@ -248,6 +251,14 @@ bool HwEncoder::encodeFrame(const uint8_t* rgba, int32_t frameIndex) {
     }
     if (input == Input::PackedYuv420) {
         copyPackedYuv(rgba);
+    } else if (input == Input::PatchedYuv420) {
+        const bool nv12 = frame->format == AV_PIX_FMT_NV12;
+        const YuvPlanes planes{frame->data[0], frame->data[1], nv12 ? frame->data[1] + 1 : frame->data[2],
+                               frame->linesize[0], frame->linesize[1], nv12 ? 2 : 1};
+        if (!PatchedYuvFrame::compose(rgba, width, height, planes)) {
+            fail("Picture " + std::to_string(frameIndex) + " does not fit the frame");
+            return false;
+        }
     } else if (input == Input::RgbaBottomFirst && frame->format == AV_PIX_FMT_YUV420P) {
         const ptrdiff_t stride = static_cast<ptrdiff_t>(width) * 4;
         rgbaToYuv420(rgba + stride * (height - 1), -stride, width, height, frame->data[0],
@@ -272,7 +283,8 @@ bool HwEncoder::encodeFrame(const uint8_t* rgba, int32_t frameIndex) {
 }
 
 int64_t HwEncoder::pictureBytes(Input kind, int32_t w, int32_t h) {
-    return kind == Input::PackedYuv420 ? int64_t(w) * h * 3 / 2 : int64_t(w) * h * 4;
+    return kind == Input::PackedYuv420 || kind == Input::PatchedYuv420 ? int64_t(w) * h * 3 / 2
+                                                                          : int64_t(w) * h * 4;
 }
 
 void HwEncoder::copyPackedYuv(const uint8_t* packed) {

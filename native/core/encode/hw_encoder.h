@@ -28,12 +28,13 @@ public:
     // What encodeFrame is given: RGBA with rows top first (converted by swscale), RGBA
     // with rows bottom first as OpenGL reads it back (converted by rgbaToYuv420, chroma
     // the mean of each 2x2 block), or 4:2:0 planes packed as CanvasYuvReader reads them
-    // (width-byte rows: height rows of Y, then height/2 rows of U half | V half). All
-    // end up BT.601, limited range.
-    enum class Input { Rgba, RgbaBottomFirst, PackedYuv420 };
+    // (width-byte rows: height rows of Y, then height/2 rows of U half | V half), or such
+    // planes with drawn patches to lay over them (PatchedYuvFrame). All end up BT.601,
+    // limited range.
+    enum class Input { Rgba, RgbaBottomFirst, PackedYuv420, PatchedYuv420 };
     // Set before open.
     void setInput(Input kind) { input = kind; }
-    // Bytes of one picture given to encodeFrame.
+    // Bytes of one picture given to encodeFrame (the least for PatchedYuv420).
     static int64_t pictureBytes(Input kind, int32_t width, int32_t height);
 
     // encoderName: "auto" or "" (hardware first), "software"/"libx264", or an FFmpeg name.

@@ -426,6 +426,8 @@ bool GlRenderer::createFramebuffer(int32_t width, int32_t height)
 {
     if (!createRgbaTarget(width, height, true, fboTexture, fbo))
         return false;
+    drawn.reset(width, height);
+    drawn.addWholeCanvas(); // its first contents are undefined
     std::fprintf(stderr, "[GlRenderer] FBO created (%dx%d)\n", width, height);
     return true;
 }
@@ -456,6 +458,24 @@ void GlRenderer::clear(uint32_t argb)
     colourOf(argb, c);
     glClearColor(c[0], c[1], c[2], c[3]);
     glClear(GL_COLOR_BUFFER_BIT);
+    if (glIsEnabled(GL_SCISSOR_TEST))
+        drawn.add({0, 0, canvasW, canvasH}); // what the scissor spared is unknown here
+    else if ((argb >> 24) == 0 && (argb & 0xFFFFFFu) == 0)
+        drawn.clear();
+    else
+        drawn.addWholeCanvas();
+}
+
+void GlRenderer::clearDrawnToTransparent()
+{
+    glClearColor(0, 0, 0, 0);
+    glEnable(GL_SCISSOR_TEST);
+    for (const CanvasRect& r : drawn.rects()) {
+        glScissor(r.x, canvasH - r.y - r.h, r.w, r.h);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    drawn.clear();
 }
 
 void GlRenderer::setScissor(int32_t x, int32_t y, int32_t width, int32_t height)
@@ -589,8 +609,33 @@ void GlRenderer::setKeyUniforms(const KeyLocations& loc, float r, float g, float
 
 // ---- matrices and quad ------------------------------------------------------------------
 
-void GlRenderer::placementMatrix(float m[16], float x, float y, float w, float h) const
+void GlRenderer::enableOverBlend()
 {
+    glEnable(GL_BLEND);
+    if (premultipliedCanvas)
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    else
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void GlRenderer::noteDrawn(const float xs[4], const float ys[4])
+{
+    // Through the viewport: a squeezed viewport draws into a smaller part of the canvas.
+    const float sx = canvasW > 0 ? static_cast<float>(viewportW) / canvasW : 1.0f;
+    const float sy = canvasH > 0 ? static_cast<float>(viewportH) / canvasH : 1.0f;
+    const float top = static_cast<float>(canvasH - viewportY - viewportH);
+    float wx[4], wy[4];
+    for (int i = 0; i < 4; ++i) {
+        wx[i] = viewportX + xs[i] * sx;
+        wy[i] = top + ys[i] * sy;
+    }
+    drawn.addQuad(wx, wy);
+}
+
+void GlRenderer::placementMatrix(float m[16], float x, float y, float w, float h)
+{
+    const float xs[4] = {x, x + w, x + w, x}, ys[4] = {y, y, y + h, y + h};
+    noteDrawn(xs, ys);
     const float W = static_cast<float>(canvasW), H = static_cast<float>(canvasH);
     std::memset(m, 0, sizeof(float) * 16);
     m[0] = 2.0f * w / W;
@@ -601,11 +646,22 @@ void GlRenderer::placementMatrix(float m[16], float x, float y, float w, float h
     m[15] = 1.0f;
 }
 
-void GlRenderer::rotatedMatrix(float m[16], float x, float y, float w, float h, float angleDeg) const
+void GlRenderer::rotatedMatrix(float m[16], float x, float y, float w, float h, float angleDeg)
 {
     const float W = static_cast<float>(canvasW), H = static_cast<float>(canvasH);
     const float a = angleDeg * 3.1415927f / 180.0f;
     const float c = std::cos(a), s = std::sin(a);
+    {
+        // The corners turned about the centre, as the matrix places them.
+        const float cx = x + w / 2, cy = y + h / 2;
+        float xs[4], ys[4];
+        const float ux[4] = {-w / 2, w / 2, w / 2, -w / 2}, uy[4] = {-h / 2, -h / 2, h / 2, h / 2};
+        for (int i = 0; i < 4; ++i) {
+            xs[i] = cx + ux[i] * c - uy[i] * s;
+            ys[i] = cy + ux[i] * s + uy[i] * c;
+        }
+        noteDrawn(xs, ys);
+    }
     std::memset(m, 0, sizeof(float) * 16);
     m[0] = 2.0f * w * c / W;
     m[1] = -2.0f * w * s / H;
@@ -650,8 +706,7 @@ void GlRenderer::drawTextureQuad(uint32_t texture, const float m[16], float alph
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
     glUniform1i(quadProg.uTexture, 0);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    enableOverBlend();
     drawQuad();
     glDisable(GL_BLEND);
 }
@@ -754,8 +809,7 @@ void GlRenderer::drawKeyed(uint32_t texture, int32_t x, int32_t y, int32_t w, in
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
     glUniform1i(keyProg.uTexture, 0);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    enableOverBlend();
     drawQuad();
     glDisable(GL_BLEND);
     glUseProgram(0);
@@ -822,8 +876,7 @@ void GlRenderer::drawYuvKeyed(const uint8_t* y, const uint8_t* u, const uint8_t*
     glUniform1f(p.uAlpha, alpha);
     setKeyUniforms(p.key, keyR, keyG, keyB, threshold, softness, spill);
     setYuvColor(p.color, color);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    enableOverBlend();
     drawQuad();
     glDisable(GL_BLEND);
     glUseProgram(0);
@@ -1005,8 +1058,7 @@ void GlRenderer::blurRegion(int32_t x, int32_t y, int32_t w, int32_t h, float st
     glUniform1f(p.uBlocks, std::max(static_cast<float>(right - x0) / static_cast<float>(K), 2.0f));
     glUniform1f(p.uRound, round ? 1.0f : 0.0f);
     glUniform1i(p.uTexture, 0);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    enableOverBlend();
     drawQuad();
     glUseProgram(0);
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -1078,8 +1130,7 @@ void GlRenderer::drawBorder(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t
     glUniform4f(p.uColor, c[0], c[1], c[2], c[3]);
     glUniform2f(p.uLW, E / w, E / h);
     glUniform1f(p.uRound, round ? 1.0f : 0.0f);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    enableOverBlend();
     drawQuad();
     glUseProgram(0);
 }
@@ -1200,6 +1251,12 @@ bool GlRenderer::finishReadback(uint8_t* destination, int32_t width, int32_t hei
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     currentPack = other;
     return mapped != nullptr;
+}
+
+void GlRenderer::readRect(uint8_t* destination, const CanvasRect& r)
+{
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(r.x, canvasH - r.y - r.h, r.w, r.h, GL_RGBA, GL_UNSIGNED_BYTE, destination);
 }
 
 void GlRenderer::readPixels(uint8_t* destination, int32_t width, int32_t height)

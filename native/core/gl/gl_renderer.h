@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/gl/drawn_region.h"
 #include "core/video/yuv_color.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tarnwick {
 
@@ -118,6 +120,21 @@ public:
     bool finishReadback(uint8_t* destination, int32_t width, int32_t height);
     // Synchronous RGBA read of (0, 0, width, height) of the bound read framebuffer.
     void readPixels(uint8_t* destination, int32_t width, int32_t height);
+    // Synchronous RGBA read of one canvas rectangle, rows bottom first.
+    void readRect(uint8_t* destination, const CanvasRect& rect);
+
+    // Premultiplied canvas: blended draws keep colour premultiplied by a coverage alpha
+    // that is 1 wherever the canvas was opaque, so layers drawn on a transparent canvas
+    // can later be laid over a picture exactly as if they had been drawn on it. Colour
+    // results on an opaque canvas are the same either way.
+    void setPremultipliedCanvas(bool on) { premultipliedCanvas = on; }
+    // The canvas rectangles drawn on since the last clear (a clear to an opaque colour
+    // counts as drawing the whole canvas).
+    const std::vector<CanvasRect>& drawnRects() const { return drawn.rects(); }
+    // Something outside the draw calls (an upload into the canvas) wrote every pixel.
+    void markWholeCanvasDrawn() { drawn.addWholeCanvas(); }
+    // Clears what was drawn since the last clear back to transparent, touching nothing else.
+    void clearDrawnToTransparent();
 
     // Block size of blur and pixelation for a strength (2..32).
     static int32_t blurBlockSize(float strength);
@@ -177,8 +194,12 @@ private:
         YuvColorLocations color;
     };
 
-    void placementMatrix(float m[16], float x, float y, float w, float h) const;
-    void rotatedMatrix(float m[16], float x, float y, float w, float h, float angleDeg) const;
+    // Matrices of a quad in canvas pixels; each notes the quad in the drawn region.
+    void placementMatrix(float m[16], float x, float y, float w, float h);
+    void rotatedMatrix(float m[16], float x, float y, float w, float h, float angleDeg);
+    void noteDrawn(const float xs[4], const float ys[4]);
+    // Standard "over" blending, premultiplied on a premultiplied canvas.
+    void enableOverBlend();
     // Texture coordinates of the quad's corners: top-left, top-right, bottom-right,
     // bottom-left, as (u, v) pairs. Written for one draw, then restoreUnitQuad().
     void writeQuadTexCoords(const float uv[8]);
@@ -204,6 +225,8 @@ private:
                    float texH);
 
     int32_t canvasW = 0, canvasH = 0;
+    DrawnRegion drawn;
+    bool premultipliedCanvas = false;
     int32_t viewportX = 0, viewportY = 0, viewportW = 0, viewportH = 0;
     QuadProgram quadProg;
     uint32_t quadVao = 0, quadVbo = 0;

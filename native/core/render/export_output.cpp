@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/encode/yuv_overlay.h"
 #include "core/gl/gl_renderer.h"
 #include "core/job/export_step_params.h"
 
@@ -20,6 +21,28 @@ bool softwareRenderer()
     const std::string text = name ? name : "";
     return text.empty() || text.find("llvmpipe") != std::string::npos
            || text.find("softpipe") != std::string::npos || text.find("swrast") != std::string::npos;
+}
+
+// The video's planes packed as PatchedYuvFrame holds them.
+void packVideo(const CanvasVideo& video, int32_t w, int32_t h, uint8_t* into)
+{
+    for (int32_t r = 0; r < h; ++r)
+        std::memcpy(into + static_cast<size_t>(w) * r, video.y + static_cast<ptrdiff_t>(video.yStride) * r, w);
+    uint8_t* chroma = into + static_cast<size_t>(w) * h;
+    for (int32_t r = 0; r < h / 2; ++r) {
+        uint8_t* u = chroma + static_cast<size_t>(w) * r;
+        uint8_t* v = u + w / 2;
+        const uint8_t* src = video.u + static_cast<ptrdiff_t>(video.uvStride) * r;
+        if (video.nv12) {
+            for (int32_t x = 0; x < w / 2; ++x) {
+                u[x] = src[2 * x];
+                v[x] = src[2 * x + 1];
+            }
+        } else {
+            std::memcpy(u, src, w / 2);
+            std::memcpy(v, video.v + static_cast<ptrdiff_t>(video.uvStride) * r, w / 2);
+        }
+    }
 }
 
 } // namespace
@@ -53,16 +76,19 @@ bool ExportOutput::fail(const std::string& why)
     return false;
 }
 
-bool ExportOutput::open(const ExportStepParams& job, int32_t w, int32_t h)
+bool ExportOutput::open(const ExportStepParams& job, int32_t w, int32_t h, bool overVideo)
 {
     width = w;
     height = h;
+    layersOverVideo = overVideo;
     file = std::make_unique<OutputFile>(job.outputPath);
     // A software rasteriser spends more CPU converting in a shader than the encoder's
     // worker does converting the plain read-back, in parallel with the next frame's
     // drawing; a GPU does it for free.
-    const bool yuvOnGpu = !softwareRenderer() && yuvReader.init(w, h);
-    const HwEncoder::Input input = yuvOnGpu ? HwEncoder::Input::PackedYuv420 : HwEncoder::Input::RgbaBottomFirst;
+    const bool yuvOnGpu = !overVideo && !softwareRenderer() && yuvReader.init(w, h);
+    const HwEncoder::Input input = overVideo  ? HwEncoder::Input::PatchedYuv420
+                                   : yuvOnGpu ? HwEncoder::Input::PackedYuv420
+                                              : HwEncoder::Input::RgbaBottomFirst;
     encoder.setInput(input);
     if (!encoder.open(file->tempPath(), w, h, job.fps, job.videoBitrate, job.hwAccel == 2,
                       job.videoEncoder)) {
@@ -76,40 +102,64 @@ bool ExportOutput::open(const ExportStepParams& job, int32_t w, int32_t h)
     pipelineOn = pipeline.start(&encoder, static_cast<int32_t>(bytes), kQueueDepth);
     std::fprintf(stderr, "[RenderEngine] Encode pipeline: %s (queueDepth=%d), %s\n",
                  pipelineOn ? "ON (threaded)" : "OFF (inline fallback)", kQueueDepth,
-                 yuvOnGpu ? "4:2:0 made on the GPU" : "4:2:0 made by the encode worker");
+                 overVideo  ? "layers laid over the video by the encode worker"
+                 : yuvOnGpu ? "4:2:0 made on the GPU"
+                            : "4:2:0 made by the encode worker");
     return true;
 }
 
 bool ExportOutput::submit(GlRenderer& renderer, int32_t frameIndex)
 {
-    bool ok = false;
+    std::function<bool(uint8_t*)> readInto;
+    size_t bytes = 0;
     if (yuvReader.isReady()) {
-        auto readInto = [&](uint8_t* into) { return yuvReader.read(renderer.canvasTexture(), into); };
-        if (pipelineOn) {
-            ok = pipeline.submitFilled(readInto, frameIndex) && !pipeline.hasError();
-        } else {
-            picture.resize(yuvReader.frameBytes());
-            ok = readInto(picture.data()) && encoder.encodeFrame(picture.data(), frameIndex);
-        }
+        readInto = [&](uint8_t* into) { return yuvReader.read(renderer.canvasTexture(), into); };
+        bytes = yuvReader.frameBytes();
     } else {
         // Read as OpenGL gives it (bottom row first): the encoder turns it the right way up
         // while converting.
-        auto readInto = [&](uint8_t* into) {
+        readInto = [&](uint8_t* into) {
             renderer.readPixels(into, width, height);
             return true;
         };
-        if (pipelineOn) {
-            ok = pipeline.submitFilled(readInto, frameIndex) && !pipeline.hasError();
-        } else {
-            picture.resize(static_cast<size_t>(width) * height * 4);
-            ok = readInto(picture.data()) && encoder.encodeFrame(picture.data(), frameIndex);
-        }
+        bytes = static_cast<size_t>(width) * height * 4;
+    }
+    return queue(readInto, frameIndex, bytes);
+}
+
+bool ExportOutput::queue(const std::function<bool(uint8_t*)>& fill, int32_t frameIndex, size_t bytes)
+{
+    bool ok = false;
+    if (pipelineOn) {
+        ok = pipeline.submitFilled(fill, frameIndex, bytes) && !pipeline.hasError();
+    } else {
+        if (picture.size() < bytes)
+            picture.resize(bytes);
+        ok = fill(picture.data()) && encoder.encodeFrame(picture.data(), frameIndex);
     }
     if (!ok) {
         const std::string why = encoder.lastError().empty() ? "encode error" : encoder.lastError();
         return fail("Encode failed at frame " + std::to_string(frameIndex) + ": " + why);
     }
     return true;
+}
+
+bool ExportOutput::submitLayers(GlRenderer& renderer, int32_t frameIndex, const CanvasVideo* video)
+{
+    if (!layersOverVideo)
+        return fail("Layers submitted to an output not opened for them");
+    const std::vector<CanvasRect> patches = renderer.drawnRects();
+    auto fill = [&](uint8_t* into) {
+        if (video)
+            packVideo(*video, width, height, into);
+        uint8_t* pixels = PatchedYuvFrame::writeHeader(into, width, height, video != nullptr, patches);
+        for (const CanvasRect& r : patches) {
+            renderer.readRect(pixels, r);
+            pixels += static_cast<size_t>(r.w) * r.h * 4;
+        }
+        return true;
+    };
+    return queue(fill, frameIndex, PatchedYuvFrame::bytes(width, height, patches));
 }
 
 bool ExportOutput::finish()

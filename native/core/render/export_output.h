@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,16 @@ namespace tarnwick {
 
 struct ExportStepParams;
 class GlRenderer;
+
+// A decoded picture of the canvas size, 8-bit 4:2:0 (I420, or NV12 with v unused),
+// BT.601 limited range, that the drawn layers go over.
+struct CanvasVideo {
+    const uint8_t* y = nullptr;
+    const uint8_t* u = nullptr;
+    const uint8_t* v = nullptr;
+    int32_t yStride = 0, uvStride = 0;
+    bool nv12 = false;
+};
 
 // Reads the bound framebuffer's (0, 0, width, height) as RGBA with the rows top first.
 void readCanvasRgba(GlRenderer& renderer, int32_t width, int32_t height, std::vector<uint8_t>& pixels,
@@ -31,9 +42,14 @@ public:
     ExportOutput(const ExportOutput&) = delete;
     ExportOutput& operator=(const ExportOutput&) = delete;
 
-    bool open(const ExportStepParams& job, int32_t width, int32_t height);
+    // With `layersOverVideo` every picture is submitted by submitLayers.
+    bool open(const ExportStepParams& job, int32_t width, int32_t height, bool layersOverVideo = false);
     // Queues the picture now in the renderer's canvas for encoding.
     bool submit(GlRenderer& renderer, int32_t frameIndex);
+    // Queues `video` with the canvas's drawn rectangles laid over it (premultiplied
+    // canvas, transparent elsewhere); without a video the canvas holds the whole picture.
+    // The encode worker lays them, so only what was drawn is read back.
+    bool submitLayers(GlRenderer& renderer, int32_t frameIndex, const CanvasVideo* video);
     // Encodes what is queued, writes the trailer and moves the file to the output path.
     bool finish();
     // Drops what is queued and removes the unfinished file.
@@ -45,6 +61,7 @@ public:
 
 private:
     bool fail(const std::string& why);
+    bool queue(const std::function<bool(uint8_t*)>& fill, int32_t frameIndex, size_t bytes);
 
     std::unique_ptr<OutputFile> file;
     HwEncoder encoder;
@@ -52,6 +69,7 @@ private:
     bool pipelineOn = false;
     CanvasYuvReader yuvReader;
     int32_t width = 0, height = 0;
+    bool layersOverVideo = false;
     std::vector<uint8_t> picture; // one picture when encoding inline
     std::string errorText;
 };

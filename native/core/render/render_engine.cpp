@@ -136,6 +136,14 @@ bool RenderEngine::setUpRenderer(RenderRun& run)
     return true;
 }
 
+void RenderEngine::startLayersOverVideo(GlRenderer& renderer)
+{
+    renderer.setPremultipliedCanvas(true);
+    renderer.bindFramebuffer();
+    renderer.clear(0x00000000u);
+    renderer.bindDefaultFramebuffer();
+}
+
 bool RenderEngine::loadAssets(RenderRun& run, RunStats& stats)
 {
     const auto assetStart = Clock::now();
@@ -194,16 +202,29 @@ bool RenderEngine::nextPreviewFrame(const RenderRun& run, RunStats& stats, doubl
     return true;
 }
 
+bool RenderEngine::pictureDue(const RenderRun& run, const PictureCallback& picture, int32_t f)
+{
+    const int32_t interval = run.job.previewInterval < 1 ? 15 : run.job.previewInterval;
+    return picture && f % interval == 0;
+}
+
 bool RenderEngine::exportFrame(RenderRun& run, ExportOutput& output, RunStats& stats, int32_t f,
                                const PictureCallback& picture)
 {
     GlRenderer& R = *run.renderer;
-    const int32_t interval = run.job.previewInterval < 1 ? 15 : run.job.previewInterval;
-    if (picture && f % interval == 0) {
+    if (pictureDue(run, picture, f)) {
         readCanvasRgba(R, run.W, run.H, stats.pixels, stats.rowScratch);
         picture(stats.pixels.data(), run.W, run.H);
     }
-    const bool ok = output.submit(R, f);
+    bool ok = false;
+    if (run.layersOverVideo) {
+        CanvasVideo video;
+        if (const SavedYuv* p = run.videoUnder)
+            video = {p->y.data(), p->u.data(), p->nv12 ? nullptr : p->v.data(), p->yStride, p->uvStride, p->nv12};
+        ok = output.submitLayers(R, f, run.videoUnder ? &video : nullptr);
+    } else {
+        ok = output.submit(R, f);
+    }
     R.bindDefaultFramebuffer();
     return ok;
 }
@@ -295,6 +316,9 @@ bool RenderEngine::renderFrames(RenderRun& run, ExportOutput* output, RunStats& 
         R.bindFramebuffer();
         R.setViewport(0, 0, run.W, run.H);
         run.clearPending = true; // cleared to opaque black by the composition
+        // A picture shown to the caller needs the video in the canvas.
+        run.placeVideoUnder = output && run.layersOverVideo && !pictureDue(run, picture, f);
+        run.videoUnder = nullptr;
         run.compose(t, f, stats.videoMs, stats.gfxMs, stats.textMs);
         const auto composed = Clock::now();
         if (output) {
@@ -406,8 +430,11 @@ std::map<std::string, double> RenderEngine::exportStep(const ExportStepParams& j
     std::unique_ptr<ExportOutput> output;
     bool ok = checkCanvasFitsRenderer(run.W, run.H) && setUpRenderer(run);
     if (ok && !run.preview) {
+        run.layersOverVideo = run.layersCanGoOverVideo();
+        if (run.layersOverVideo)
+            startLayersOverVideo(*run.renderer);
         output = std::make_unique<ExportOutput>();
-        ok = output->open(job, run.W, run.H) || fail(output->error());
+        ok = output->open(job, run.W, run.H, run.layersOverVideo) || fail(output->error());
     }
     if (ok)
         ok = loadAssets(run, stats);

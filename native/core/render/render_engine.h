@@ -15,6 +15,7 @@ namespace tarnwick {
 class AudioMixer;
 class AudioOutput;
 class ExportOutput;
+class GlRenderer;
 struct RenderRun;
 struct RunStats;
 
@@ -100,6 +101,9 @@ private:
     bool nextPreviewFrame(const RenderRun& run, RunStats& stats, double& t, int32_t& f);
     bool exportFrame(RenderRun& run, ExportOutput& output, RunStats& stats, int32_t f,
                      const PictureCallback& picture);
+    static bool pictureDue(const RenderRun& run, const PictureCallback& picture, int32_t f);
+    // Premultiplied canvas, cleared to transparent.
+    static void startLayersOverVideo(GlRenderer& renderer);
     void previewFrame(RenderRun& run, RunStats& stats, double t, int32_t f,
                       const PictureCallback& picture);
     void logFrameProgress(RenderRun& run, int32_t f, double t);

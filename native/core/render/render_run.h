@@ -121,6 +121,12 @@ struct RenderRun {
     bool fullViewport = true;
     YuvToRgba canvasConverter;
     std::vector<uint8_t> canvasRgba;
+    // Export with the other layers drawn on a transparent canvas and laid over the decoded
+    // video by the encode worker (see layersCanGoOverVideo). placeVideoUnder says whether
+    // this picture may do so; videoUnder is the picture that did.
+    bool layersOverVideo = false;
+    bool placeVideoUnder = false;
+    const SavedYuv* videoUnder = nullptr;
     // The canvas still needs its black clear: deferred while the first video input may
     // overwrite every pixel anyway (clearing first would cost a full pass).
     bool clearPending = false;
@@ -134,6 +140,9 @@ struct RenderRun {
 
     RenderRun(RenderEngine& e, const ExportStepParams& j) : engine(e), job(j) {}
 
+    // Whether the job has one plain clip filling the canvas and no layer that reads the
+    // canvas back: then only the other layers need drawing and reading back.
+    bool layersCanGoOverVideo() const;
     // Asset loading, before the first frame.
     void loadAssets();
     // Frees everything loadAssets made.

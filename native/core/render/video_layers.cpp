@@ -370,13 +370,19 @@ void RenderRun::drawPlaylist(size_t i, double t, int32_t f)
                                              && rr.x == 0 && rr.y == 0 && rr.w == W && rr.h == H
                                              && st.picW == W && st.picH == H
                                              && !(file.cropW > 0 && file.cropH > 0);
-                    const bool uploaded = wholeCanvas && uploadWholeCanvas(*pic, st.picW, st.picH);
-                    if (uploaded)
-                        clearPending = false; // every pixel was written
+                    const bool under = wholeCanvas && placeVideoUnder
+                                       && pic->color == YuvColor{YuvMatrix::Bt601, false};
+                    if (under) {
+                        videoUnder = pic;
+                        renderer->clearDrawnToTransparent();
+                    }
+                    const bool uploaded = !under && wholeCanvas && uploadWholeCanvas(*pic, st.picW, st.picH);
+                    if (under || uploaded)
+                        clearPending = false; // every pixel was written, or goes under
                     else
                         flushClear();
-                    if (uploaded) {
-                        // already in the canvas
+                    if (under || uploaded) {
+                        // in the canvas already, or laid under it by the encoder
                     } else if (mixing)
                         renderer->drawYuvBlend(st.a.y.data(), st.a.u.data(), vPlane(st.a),
                                                st.b.y.data(), st.b.u.data(), vPlane(st.b),
@@ -464,7 +470,23 @@ bool RenderRun::uploadWholeCanvas(const SavedYuv& pic, int32_t w, int32_t h)
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, canvasRgba.data());
     glBindTexture(GL_TEXTURE_2D, 0);
+    renderer->markWholeCanvasDrawn();
     return true;
+}
+
+bool RenderRun::layersCanGoOverVideo() const
+{
+    if (preview || job.videoInputs.size() != 1 || !job.lbandImagePaths.empty() || job.logoStudio.enabled)
+        return false;
+    const VideoInputSpec& in = job.videoInputs[0];
+    if (in.studio.enabled || in.files.empty() || in.posX != 0 || in.posY != 0 || in.width != W
+        || in.height != H)
+        return false;
+    // Stills are drawn into the canvas, crops go through the shader, and tracking blurs
+    // what lies under it: such a clip stays in the canvas.
+    return std::none_of(in.files.begin(), in.files.end(), [](const VideoFileSpec& f) {
+        return f.isImage || (f.cropW > 0 && f.cropH > 0) || f.tracking.enabled;
+    });
 }
 
 void RenderRun::drawTracking(const TrackingSpec& spec, const TrackingSample& s, LayerRect box)

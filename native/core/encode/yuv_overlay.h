@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/image/canvas_rect.h"
+
+namespace tarnwick {
+
+// 8-bit 4:2:0 planes to write into. NV12 gives u and v one interleaved plane: v = u + 1
+// and uvStep 2.
+struct YuvPlanes {
+    uint8_t* y = nullptr;
+    uint8_t* u = nullptr;
+    uint8_t* v = nullptr;
+    ptrdiff_t yStride = 0, uvStride = 0;
+    int32_t uvStep = 1;
+};
+
+// Lays a premultiplied RGBA patch (rows bottom first, as OpenGL reads them back) over the
+// rectangle `at` of BT.601 limited-range 4:2:0 planes: the result is what converting the
+// picture drawn over the planes' own colours would give, chroma the mean of each 2x2
+// block. Where the patch is opaque it gives exactly rgbaToYuv420's values; where it is
+// fully transparent the planes are left as they are. `at` lies on even bounds.
+void layPatchOver(const uint8_t* patch, const CanvasRect& at, const YuvPlanes& planes);
+
+// A picture handed to the encoder as its video's 4:2:0 planes plus the patches drawn over
+// them. One block: the planes packed as CanvasYuvReader packs them (height rows of Y,
+// then height/2 rows of U half | V half, each width bytes), a header (a flag saying
+// whether the planes hold a picture, the patch count, the rectangles), then the patches'
+// RGBA bytes one after the other.
+class PatchedYuvFrame {
+public:
+    static size_t bytes(int32_t width, int32_t height, const std::vector<CanvasRect>& patches);
+    // Writes the header; returns where the first patch's pixels go.
+    static uint8_t* writeHeader(uint8_t* frame, int32_t width, int32_t height, bool hasPlanes,
+                                const std::vector<CanvasRect>& patches);
+    // Builds the picture into `planes`: the packed planes (or black where there are none)
+    // with every patch laid over them. False when the header does not fit the picture.
+    static bool compose(const uint8_t* frame, int32_t width, int32_t height, const YuvPlanes& planes);
+};
+
+} // namespace tarnwick
