@@ -641,9 +641,12 @@ YuvFrames decodeYuv(const fs::path& video, int w, int h)
 } // namespace
 
 // The picture an export writes, checked on the stored planes at known places: layer
-// geometry to the pixel, BT.601 limited-range levels, and the clip's chroma kept sharp at
-// a colour edge (no blending into the neighbouring chroma sample). A change that makes
-// the export faster must not move any of these.
+// geometry to the pixel, BT.601 limited-range levels, a half-transparent layer's blend,
+// and the clip's chroma kept sharp at a colour edge (no blending into the neighbouring
+// chroma sample). A change that makes the export faster must not move any of these.
+// Pictures shown to the caller need the clip in the canvas, so with one every second
+// frame the clip is drawn into the canvas, and in between the layers alone are drawn and
+// laid over the clip's planes: both ways must give the same picture.
 TEST_F(RenderExport, ThePictureKeepsGeometryLevelsAndSharpChroma)
 {
     constexpr int W = 320, H = 180;
@@ -670,10 +673,22 @@ TEST_F(RenderExport, ThePictureKeepsGeometryLevelsAndSharpChroma)
     job.logoScale = 40.5 / W;
     job.logoPosX = 290.25 / W;
     job.logoPosY = 30.25 / H;
+    StickerInputSpec shade = third; // black at alpha 128, (20, 20) to (59, 39)
+    shade.path = (dir / "shade.png").string();
+    ASSERT_TRUE(rendertest::ffmpeg({"-f", "lavfi", "-i", "color=c=black@0.5:s=40x20,format=rgba", "-frames:v", "1",
+                                    shade.path}));
+    shade.scale = 40.5 / W;
+    shade.posX = 40.25 / W;
+    shade.posY = 30.25 / H;
+    job.stickerInputs.push_back(shade);
+    job.previewInterval = 2;
 
     RenderEngine engine;
     std::atomic<bool> cancel{false};
-    ASSERT_FALSE(engine.exportStep(job, nullptr, cancel, nullptr).empty()) << engine.failureReason();
+    int shown = 0;
+    auto picture = [&](const uint8_t*, int, int) { ++shown; };
+    ASSERT_FALSE(engine.exportStep(job, nullptr, cancel, picture).empty()) << engine.failureReason();
+    EXPECT_EQ(shown, 5);
     const YuvFrames out = decodeYuv(job.outputPath, W, H);
     ASSERT_EQ(out.frames.size(), 10u);
 
@@ -688,8 +703,9 @@ TEST_F(RenderExport, ThePictureKeepsGeometryLevelsAndSharpChroma)
         {"logo's top-left", 270, 10, 145},     {"left of the logo", 269, 10, 41},
         {"logo's bottom-right", 309, 49, 145}, {"right of the logo", 310, 49, 41},
         {"below the logo", 309, 50, 41},
+        {"half-black shade on red", 30, 25, 48}, {"left of the shade", 19, 25, 81},
     };
-    for (size_t f : {size_t(0), out.frames.size() - 1}) {
+    for (size_t f = 0; f < out.frames.size(); ++f) {
         for (const Spot& s : spots)
             EXPECT_NEAR(out.y(f, s.x, s.y), s.luma, 3) << s.what << " in frame " << f;
         // The chroma samples on either side of the red|blue edge (column 160) keep the
@@ -699,5 +715,7 @@ TEST_F(RenderExport, ThePictureKeepsGeometryLevelsAndSharpChroma)
         EXPECT_NEAR(out.u(f, 80, 30), 240, 3) << "blue side of the edge";
         EXPECT_NEAR(out.v(f, 80, 30), 110, 3) << "blue side of the edge";
         EXPECT_NEAR(out.u(f, 50, 70), 128, 3) << "white third has no colour";
+        EXPECT_NEAR(out.u(f, 15, 12), 109, 3) << "shade halves the red's colour";
+        EXPECT_NEAR(out.v(f, 15, 12), 184, 3) << "shade halves the red's colour";
     }
 }
