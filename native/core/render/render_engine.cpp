@@ -222,6 +222,9 @@ bool RenderEngine::exportFrame(RenderRun& run, ExportOutput& output, RunStats& s
         if (const SavedYuv* p = run.videoUnder)
             video = {p->y.data(), p->u.data(), p->nv12 ? nullptr : p->v.data(), p->yStride, p->uvStride, p->nv12};
         ok = output.submitLayers(R, f, run.videoUnder ? &video : nullptr);
+        if (f < 3)
+            std::fprintf(stderr, "[RenderEngine] Frame %d: %zu drawn rectangles%s\n", f, R.drawnRects().size(),
+                         run.videoUnder ? " over the video" : ", whole picture in the canvas");
     } else {
         ok = output.submit(R, f);
     }
