@@ -45,7 +45,7 @@ inline bool clearPixel(const uint8_t* p)
 }
 
 struct Header {
-    uint32_t hasPlanes;
+    PatchedYuvFrame::Planes planes;
     uint32_t count;
 };
 
@@ -72,6 +72,54 @@ void copyPacked(const uint8_t* packed, int32_t width, int32_t height, const YuvP
                 ur[x * out.uvStep] = u[x];
                 vr[x * out.uvStep] = v[x];
             }
+        }
+    }
+}
+
+constexpr int scaled16(double v)
+{
+    return static_cast<int>(v * 65536 + (v < 0 ? -0.5 : 0.5));
+}
+
+// BT.709 to BT.601, both limited range, straight on the 8-bit planes (through RGB the
+// two matrices make one): Y gains some of its block's chroma, chroma mixes a little.
+// Weights scaled by 2^16.
+struct Bt709To601 {
+    static constexpr double kr709 = 0.2126, kb709 = 0.0722, kr601 = 0.299, kb601 = 0.114;
+    // RGB from 709 chroma (Pb, Pr in -0.5..0.5): R = Y + rv Pr, G = Y - gu Pb - gv Pr, B = Y + bu Pb.
+    static constexpr double rv = 2 * (1 - kr709), bu = 2 * (1 - kb709);
+    static constexpr double gu = bu * kb709 / (1 - kr709 - kb709), gv = rv * kr709 / (1 - kr709 - kb709);
+    // 601 luma of that RGB minus Y.
+    static constexpr double yu = -(1 - kr601 - kb601) * gu + kb601 * bu;
+    static constexpr double yv = kr601 * rv - (1 - kr601 - kb601) * gv;
+    // Luma counts 219 steps to chroma's 224.
+    static constexpr int yFromU = scaled16(yu * 219 / 224), yFromV = scaled16(yv * 219 / 224);
+    static constexpr int uFromU = scaled16((bu - yu) / (2 * (1 - kb601))), uFromV = scaled16(-yv / (2 * (1 - kb601)));
+    static constexpr int vFromU = scaled16(-yu / (2 * (1 - kr601))), vFromV = scaled16((rv - yv) / (2 * (1 - kr601)));
+};
+
+void copyPacked709(const uint8_t* packed, int32_t width, int32_t height, const YuvPlanes& out)
+{
+    using M = Bt709To601;
+    const uint8_t* chroma = packed + static_cast<size_t>(width) * height;
+    for (int32_t r = 0; r < height / 2; ++r) {
+        const uint8_t* u = chroma + static_cast<size_t>(width) * r;
+        const uint8_t* v = u + width / 2;
+        const uint8_t* ya = packed + static_cast<size_t>(width) * 2 * r;
+        const uint8_t* yb = ya + width;
+        uint8_t* oa = out.y + out.yStride * 2 * r;
+        uint8_t* ob = oa + out.yStride;
+        uint8_t* ur = out.u + out.uvStride * r;
+        uint8_t* vr = out.v + out.uvStride * r;
+        for (int32_t x = 0; x < width / 2; ++x) {
+            const int du = u[x] - 128, dv = v[x] - 128;
+            const int dy = (M::yFromU * du + M::yFromV * dv + 32768) >> 16;
+            for (int32_t k = 2 * x; k < 2 * x + 2; ++k) {
+                oa[k] = clampByte(ya[k] + dy);
+                ob[k] = clampByte(yb[k] + dy);
+            }
+            ur[x * out.uvStep] = clampByte(128 + ((M::uFromU * du + M::uFromV * dv + 32768) >> 16));
+            vr[x * out.uvStep] = clampByte(128 + ((M::vFromU * du + M::vFromV * dv + 32768) >> 16));
         }
     }
 }
@@ -129,11 +177,11 @@ size_t PatchedYuvFrame::bytes(int32_t width, int32_t height, const std::vector<C
     return n;
 }
 
-uint8_t* PatchedYuvFrame::writeHeader(uint8_t* frame, int32_t width, int32_t height, bool hasPlanes,
+uint8_t* PatchedYuvFrame::writeHeader(uint8_t* frame, int32_t width, int32_t height, Planes planes,
                                       const std::vector<CanvasRect>& patches)
 {
     uint8_t* at = frame + planeBytes(width, height);
-    const Header h{hasPlanes ? 1u : 0u, static_cast<uint32_t>(patches.size())};
+    const Header h{planes, static_cast<uint32_t>(patches.size())};
     std::memcpy(at, &h, sizeof h);
     at += sizeof h;
     if (!patches.empty())
@@ -155,7 +203,10 @@ bool PatchedYuvFrame::compose(const uint8_t* frame, int32_t width, int32_t heigh
         if (r.empty() || r.x < 0 || r.y < 0 || (r.x | r.y | r.w | r.h) & 1 || r.x + r.w > width
             || r.y + r.h > height)
             return false;
-    const bool opaqueWhole = !h.hasPlanes && patches.size() == 1 && patches[0] == CanvasRect{0, 0, width, height};
+    if (h.planes != Planes::None && h.planes != Planes::Bt601 && h.planes != Planes::Bt709)
+        return false;
+    const bool opaqueWhole = h.planes == Planes::None && patches.size() == 1
+                             && patches[0] == CanvasRect{0, 0, width, height};
     if (opaqueWhole && planes.uvStep == 1) {
         // A whole canvas drawn without a picture under it: the plain conversion.
         const ptrdiff_t stride = static_cast<ptrdiff_t>(width) * 4;
@@ -163,8 +214,10 @@ bool PatchedYuvFrame::compose(const uint8_t* frame, int32_t width, int32_t heigh
                      planes.u, planes.v, planes.uvStride);
         return true;
     }
-    if (h.hasPlanes)
+    if (h.planes == Planes::Bt601)
         copyPacked(frame, width, height, planes);
+    else if (h.planes == Planes::Bt709)
+        copyPacked709(frame, width, height, planes);
     else
         fillBlack(width, height, planes);
     for (const CanvasRect& r : patches) {

@@ -27,14 +27,18 @@ void layPatchOver(const uint8_t* patch, const CanvasRect& at, const YuvPlanes& p
 
 // A picture handed to the encoder as its video's 4:2:0 planes plus the patches drawn over
 // them. One block: the planes packed as CanvasYuvReader packs them (height rows of Y,
-// then height/2 rows of U half | V half, each width bytes), a header (a flag saying
-// whether the planes hold a picture, the patch count, the rectangles), then the patches'
-// RGBA bytes one after the other.
+// then height/2 rows of U half | V half, each width bytes), a header (what the planes
+// hold, the patch count, the rectangles), then the patches' RGBA bytes one after the
+// other.
 class PatchedYuvFrame {
 public:
+    // What the packed planes hold: nothing (a black picture), or a limited-range picture
+    // in BT.601 or in BT.709 (turned into BT.601 on the way).
+    enum class Planes : uint32_t { None, Bt601, Bt709 };
+
     static size_t bytes(int32_t width, int32_t height, const std::vector<CanvasRect>& patches);
     // Writes the header; returns where the first patch's pixels go.
-    static uint8_t* writeHeader(uint8_t* frame, int32_t width, int32_t height, bool hasPlanes,
+    static uint8_t* writeHeader(uint8_t* frame, int32_t width, int32_t height, Planes planes,
                                 const std::vector<CanvasRect>& patches);
     // Builds the picture into `planes`: the packed planes (or black where there are none)
     // with every patch laid over them. False when the header does not fit the picture.

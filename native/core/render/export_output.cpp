@@ -152,7 +152,9 @@ bool ExportOutput::submitLayers(GlRenderer& renderer, int32_t frameIndex, const 
     auto fill = [&](uint8_t* into) {
         if (video)
             packVideo(*video, width, height, into);
-        uint8_t* pixels = PatchedYuvFrame::writeHeader(into, width, height, video != nullptr, patches);
+        using Planes = PatchedYuvFrame::Planes;
+        const Planes kind = !video ? Planes::None : video->bt709 ? Planes::Bt709 : Planes::Bt601;
+        uint8_t* pixels = PatchedYuvFrame::writeHeader(into, width, height, kind, patches);
         for (const CanvasRect& r : patches) {
             renderer.readRect(pixels, r);
             pixels += static_cast<size_t>(r.w) * r.h * 4;

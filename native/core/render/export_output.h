@@ -17,13 +17,14 @@ struct ExportStepParams;
 class GlRenderer;
 
 // A decoded picture of the canvas size, 8-bit 4:2:0 (I420, or NV12 with v unused),
-// BT.601 limited range, that the drawn layers go over.
+// limited range, BT.601 or BT.709, that the drawn layers go over.
 struct CanvasVideo {
     const uint8_t* y = nullptr;
     const uint8_t* u = nullptr;
     const uint8_t* v = nullptr;
     int32_t yStride = 0, uvStride = 0;
     bool nv12 = false;
+    bool bt709 = false;
 };
 
 // Reads the bound framebuffer's (0, 0, width, height) as RGBA with the rows top first.

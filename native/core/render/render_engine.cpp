@@ -220,7 +220,8 @@ bool RenderEngine::exportFrame(RenderRun& run, ExportOutput& output, RunStats& s
     if (run.layersOverVideo) {
         CanvasVideo video;
         if (const SavedYuv* p = run.videoUnder)
-            video = {p->y.data(), p->u.data(), p->nv12 ? nullptr : p->v.data(), p->yStride, p->uvStride, p->nv12};
+            video = {p->y.data(), p->u.data(), p->nv12 ? nullptr : p->v.data(), p->yStride, p->uvStride, p->nv12,
+                     p->color.matrix == YuvMatrix::Bt709};
         ok = output.submitLayers(R, f, run.videoUnder ? &video : nullptr);
         if (f < 3)
             std::fprintf(stderr, "[RenderEngine] Frame %d: %zu drawn rectangles%s\n", f, R.drawnRects().size(),

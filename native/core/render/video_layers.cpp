@@ -370,8 +370,8 @@ void RenderRun::drawPlaylist(size_t i, double t, int32_t f)
                                              && rr.x == 0 && rr.y == 0 && rr.w == W && rr.h == H
                                              && st.picW == W && st.picH == H
                                              && !(file.cropW > 0 && file.cropH > 0);
-                    const bool under = wholeCanvas && placeVideoUnder
-                                       && pic->color == YuvColor{YuvMatrix::Bt601, false};
+                    const bool under = wholeCanvas && placeVideoUnder && !pic->color.fullRange
+                                       && pic->color.matrix != YuvMatrix::Bt2020;
                     if (under) {
                         videoUnder = pic;
                         renderer->clearDrawnToTransparent();

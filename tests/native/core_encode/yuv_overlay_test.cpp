@@ -68,12 +68,12 @@ TEST(YuvOverlay, FramesWhosePatchesLeaveThePictureAreRefused)
     for (const CanvasRect& r : bad) {
         const std::vector<CanvasRect> patches = {r};
         std::vector<uint8_t> frame(PatchedYuvFrame::bytes(kW, kH, {{0, 0, 2, 2}}) + 64);
-        PatchedYuvFrame::writeHeader(frame.data(), kW, kH, false, patches);
+        PatchedYuvFrame::writeHeader(frame.data(), kW, kH, PatchedYuvFrame::Planes::None, patches);
         EXPECT_FALSE(PatchedYuvFrame::compose(frame.data(), kW, kH, planes)) << r.x << "," << r.y << " " << r.w << "x" << r.h;
     }
     // No picture and no patch: black.
     std::vector<uint8_t> frame(PatchedYuvFrame::bytes(kW, kH, {}));
-    PatchedYuvFrame::writeHeader(frame.data(), kW, kH, false, {});
+    PatchedYuvFrame::writeHeader(frame.data(), kW, kH, PatchedYuvFrame::Planes::None, {});
     ASSERT_TRUE(PatchedYuvFrame::compose(frame.data(), kW, kH, planes));
     EXPECT_EQ(y[5], 16);
     EXPECT_EQ(u[3], 128);

@@ -130,7 +130,7 @@ TEST_F(CanvasTest, LayersLaidOverPlanesMatchLayersDrawnOverThePicture)
     for (size_t i = 0; i < plain.size(); i += 4) // the picture as GL reads it, bottom first
         std::copy_n(&picture[(size_t(kH - 1 - i / stride) * kW + (i % stride) / 4) * 4], 4, &plain[i]);
     planesOf(plain, frame.data());
-    uint8_t* at = PatchedYuvFrame::writeHeader(frame.data(), kW, kH, true, patches);
+    uint8_t* at = PatchedYuvFrame::writeHeader(frame.data(), kW, kH, PatchedYuvFrame::Planes::Bt601, patches);
     for (const CanvasRect& r : patches) {
         renderer.readRect(at, r);
         at += size_t(r.w) * r.h * 4;

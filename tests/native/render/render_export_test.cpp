@@ -646,14 +646,24 @@ YuvFrames decodeYuv(const fs::path& video, int w, int h)
 // chroma sample). A change that makes the export faster must not move any of these.
 // Pictures shown to the caller need the clip in the canvas, so with one every second
 // frame the clip is drawn into the canvas, and in between the layers alone are drawn and
-// laid over the clip's planes: both ways must give the same picture.
-TEST_F(RenderExport, ThePictureKeepsGeometryLevelsAndSharpChroma)
+// laid over the clip's planes: both ways must give the same picture. A clip in either
+// matrix comes out in the export's own (BT.601).
+struct ClipMatrix {
+    const char* name;
+    const char* scaleMatrix;
+    const char* colorspace;
+};
+
+class ExportPicture : public RenderExport, public ::testing::WithParamInterface<ClipMatrix> {};
+
+TEST_P(ExportPicture, KeepsGeometryLevelsAndSharpChroma)
 {
     constexpr int W = 320, H = 180;
     const fs::path clip = dir / "edge.mp4";
     ASSERT_TRUE(rendertest::ffmpeg({"-f", "lavfi", "-i", "color=c=red:s=320x180:r=10:d=1,drawbox=x=160:w=160:h=180:c=blue:t=fill",
-                                    "-vf", "scale=out_color_matrix=bt601:out_range=tv,format=yuv420p", "-c:v", "libx264",
-                                    "-qp", "0", "-colorspace", "smpte170m", "-color_range", "tv", clip.string()}));
+                                    "-vf", std::string("scale=out_color_matrix=") + GetParam().scaleMatrix + ":out_range=tv,format=yuv420p",
+                                    "-c:v", "libx264", "-qp", "0", "-colorspace", GetParam().colorspace, "-color_range", "tv",
+                                    clip.string()}));
     ExportStepParams job = baseJob(1.0);
     job.canvasWidth = W;
     job.canvasHeight = H;
@@ -719,3 +729,7 @@ TEST_F(RenderExport, ThePictureKeepsGeometryLevelsAndSharpChroma)
         EXPECT_NEAR(out.v(f, 15, 12), 184, 3) << "shade halves the red's colour";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ClipMatrices, ExportPicture,
+                         ::testing::Values(ClipMatrix{"bt601", "bt601", "smpte170m"}, ClipMatrix{"bt709", "bt709", "bt709"}),
+                         [](const ::testing::TestParamInfo<ClipMatrix>& info) { return std::string(info.param.name); });
