@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -46,6 +47,20 @@ void packVideo(const CanvasVideo& video, int32_t w, int32_t h, uint8_t* into)
 }
 
 } // namespace
+
+void layPatchOverRgba(const uint8_t* patch, const CanvasRect& at, uint8_t* picture, int32_t pictureWidth)
+{
+    const size_t stride = static_cast<size_t>(at.w) * 4;
+    for (int32_t row = 0; row < at.h; ++row) {
+        const uint8_t* p = patch + stride * (at.h - 1 - row);
+        uint8_t* q = picture + (static_cast<size_t>(at.y + row) * pictureWidth + at.x) * 4;
+        for (int32_t x = 0; x < at.w; ++x, p += 4, q += 4) {
+            const int keep = 255 - p[3];
+            for (int c = 0; c < 3; ++c)
+                q[c] = static_cast<uint8_t>(std::min((p[c] * 255 + keep * q[c] + 127) / 255, 255));
+        }
+    }
+}
 
 void readCanvasRgba(GlRenderer& renderer, int32_t w, int32_t h, std::vector<uint8_t>& px,
                     std::vector<uint8_t>& row)

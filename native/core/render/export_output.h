@@ -9,6 +9,7 @@
 #include "core/encode/encode_pipeline.h"
 #include "core/encode/hw_encoder.h"
 #include "core/gl/canvas_yuv_reader.h"
+#include "core/image/canvas_rect.h"
 #include "core/util/output_file.h"
 
 namespace tarnwick {
@@ -26,6 +27,10 @@ struct CanvasVideo {
     bool nv12 = false;
     bool bt709 = false;
 };
+
+// Lays a premultiplied RGBA patch (rows bottom first, as read back) over the rectangle
+// `at` of an opaque RGBA picture (rows top first, pictureWidth pixels a row).
+void layPatchOverRgba(const uint8_t* patch, const CanvasRect& at, uint8_t* picture, int32_t pictureWidth);
 
 // Reads the bound framebuffer's (0, 0, width, height) as RGBA with the rows top first.
 void readCanvasRgba(GlRenderer& renderer, int32_t width, int32_t height, std::vector<uint8_t>& pixels,

@@ -202,18 +202,29 @@ bool RenderEngine::nextPreviewFrame(const RenderRun& run, RunStats& stats, doubl
     return true;
 }
 
-bool RenderEngine::pictureDue(const RenderRun& run, const PictureCallback& picture, int32_t f)
+void RenderEngine::layersOverVideoPicture(RenderRun& run, RunStats& stats)
 {
-    const int32_t interval = run.job.previewInterval < 1 ? 15 : run.job.previewInterval;
-    return picture && f % interval == 0;
+    const SavedYuv& v = *run.videoUnder;
+    if (!run.canvasConverter.convert(v.y.data(), v.u.data(), v.nv12 ? nullptr : v.v.data(), v.yStride,
+                                     v.uvStride, v.nv12, run.W, run.H, v.color, false, stats.pixels))
+        stats.pixels.assign(static_cast<size_t>(run.W) * run.H * 4, 0);
+    for (const CanvasRect& r : run.renderer->drawnRects()) {
+        stats.rowScratch.resize(static_cast<size_t>(r.w) * r.h * 4);
+        run.renderer->readRect(stats.rowScratch.data(), r);
+        layPatchOverRgba(stats.rowScratch.data(), r, stats.pixels.data(), run.W);
+    }
 }
 
 bool RenderEngine::exportFrame(RenderRun& run, ExportOutput& output, RunStats& stats, int32_t f,
                                const PictureCallback& picture)
 {
     GlRenderer& R = *run.renderer;
-    if (pictureDue(run, picture, f)) {
-        readCanvasRgba(R, run.W, run.H, stats.pixels, stats.rowScratch);
+    const int32_t interval = run.job.previewInterval < 1 ? 15 : run.job.previewInterval;
+    if (picture && f % interval == 0) {
+        if (run.videoUnder)
+            layersOverVideoPicture(run, stats);
+        else
+            readCanvasRgba(R, run.W, run.H, stats.pixels, stats.rowScratch);
         picture(stats.pixels.data(), run.W, run.H);
     }
     bool ok = false;
@@ -320,8 +331,7 @@ bool RenderEngine::renderFrames(RenderRun& run, ExportOutput* output, RunStats& 
         R.bindFramebuffer();
         R.setViewport(0, 0, run.W, run.H);
         run.clearPending = true; // cleared to opaque black by the composition
-        // A picture shown to the caller needs the video in the canvas.
-        run.placeVideoUnder = output && run.layersOverVideo && !pictureDue(run, picture, f);
+        run.placeVideoUnder = output && run.layersOverVideo;
         run.videoUnder = nullptr;
         run.compose(t, f, stats.videoMs, stats.gfxMs, stats.textMs);
         const auto composed = Clock::now();

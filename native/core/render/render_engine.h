@@ -101,7 +101,9 @@ private:
     bool nextPreviewFrame(const RenderRun& run, RunStats& stats, double& t, int32_t& f);
     bool exportFrame(RenderRun& run, ExportOutput& output, RunStats& stats, int32_t f,
                      const PictureCallback& picture);
-    static bool pictureDue(const RenderRun& run, const PictureCallback& picture, int32_t f);
+    // The picture for the caller when the video went under the layers: both put together
+    // in stats.pixels (RGBA, rows top first).
+    static void layersOverVideoPicture(RenderRun& run, RunStats& stats);
     // Premultiplied canvas, cleared to transparent.
     static void startLayersOverVideo(GlRenderer& renderer);
     void previewFrame(RenderRun& run, RunStats& stats, double t, int32_t f,

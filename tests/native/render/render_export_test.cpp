@@ -696,9 +696,28 @@ TEST_P(ExportPicture, KeepsGeometryLevelsAndSharpChroma)
     RenderEngine engine;
     std::atomic<bool> cancel{false};
     int shown = 0;
-    auto picture = [&](const uint8_t*, int, int) { ++shown; };
+    std::vector<uint8_t> last;
+    auto picture = [&](const uint8_t* rgba, int w, int h) {
+        ++shown;
+        last.assign(rgba, rgba + size_t(w) * h * 4);
+    };
     ASSERT_FALSE(engine.exportStep(job, nullptr, cancel, picture).empty()) << engine.failureReason();
     EXPECT_EQ(shown, 5);
+    // The caller's picture (rows top first) shows the clip and the layers together.
+    ASSERT_EQ(last.size(), size_t(W) * H * 4);
+    auto rgbAt = [&](int x, int y) {
+        const uint8_t* p = &last[(size_t(y) * W + x) * 4];
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    auto near = [](std::vector<int> a, std::vector<int> b) {
+        for (size_t i = 0; i < 3; ++i)
+            if (std::abs(a[i] - b[i]) > 6)
+                return false;
+        return true;
+    };
+    EXPECT_PRED2(near, rgbAt(80, 60), (std::vector<int>{255, 0, 0})) << "clip";
+    EXPECT_PRED2(near, rgbAt(100, 140), (std::vector<int>{255, 255, 255})) << "third";
+    EXPECT_PRED2(near, rgbAt(30, 25), (std::vector<int>{127, 0, 0})) << "shade";
     const YuvFrames out = decodeYuv(job.outputPath, W, H);
     ASSERT_EQ(out.frames.size(), 10u);
 
