@@ -675,6 +675,7 @@ void GlRenderer::rotatedMatrix(float m[16], float x, float y, float w, float h, 
 
 void GlRenderer::writeQuadTexCoords(const float uv[8])
 {
+    unitQuad = false;
     const float verts[16] = {0, 0, uv[0], uv[1], 1, 0, uv[2], uv[3],
                              1, 1, uv[4], uv[5], 0, 1, uv[6], uv[7]};
     glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
@@ -684,6 +685,7 @@ void GlRenderer::writeQuadTexCoords(const float uv[8])
 
 void GlRenderer::restoreUnitQuad()
 {
+    unitQuad = true;
     glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
     glBufferData(GL_ARRAY_BUFFER, sizeof kUnitQuad, kUnitQuad, GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -715,8 +717,38 @@ void GlRenderer::drawTexture(uint32_t texture, int32_t x, int32_t y, int32_t w, 
 {
     float m[16];
     placementMatrix(m, x, y, w, h);
+    // Texel for pixel, linear filtering samples each texel's centre alone: nearest gives
+    // the same picture for a quarter of the fetches (software rasterisers feel it).
+    const bool nearest = unitQuad && texelForPixel(texture, w, h);
+    if (nearest)
+        setTextureFilter(texture, GL_NEAREST);
     drawTextureQuad(texture, m, alpha);
+    if (nearest)
+        setTextureFilter(texture, GL_LINEAR);
     glUseProgram(0);
+}
+
+bool GlRenderer::texelForPixel(uint32_t texture, int32_t w, int32_t h) const
+{
+    if (!texture || viewportW != canvasW || viewportH != canvasH)
+        return false;
+    GLint tw = 0, th = 0, filter = 0;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &tw);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &th);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filter);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return tw == w && th == h && filter == GL_LINEAR;
+}
+
+void GlRenderer::setTextureFilter(uint32_t texture, int32_t filter)
+{
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 void GlRenderer::drawTextureRotated(uint32_t texture, int32_t x, int32_t y, int32_t w, int32_t h,

@@ -198,6 +198,9 @@ private:
     void placementMatrix(float m[16], float x, float y, float w, float h);
     void rotatedMatrix(float m[16], float x, float y, float w, float h, float angleDeg);
     void noteDrawn(const float xs[4], const float ys[4]);
+    // Whether a draw of w x h pixels shows the (linearly filtered) texture texel for pixel.
+    bool texelForPixel(uint32_t texture, int32_t w, int32_t h) const;
+    void setTextureFilter(uint32_t texture, int32_t filter);
     // Standard "over" blending, premultiplied on a premultiplied canvas.
     void enableOverBlend();
     // Texture coordinates of the quad's corners: top-left, top-right, bottom-right,
@@ -226,6 +229,7 @@ private:
 
     int32_t canvasW = 0, canvasH = 0;
     DrawnRegion drawn;
+    bool unitQuad = true; // the quad's texture coordinates span the texture once
     bool premultipliedCanvas = false;
     int32_t viewportX = 0, viewportY = 0, viewportW = 0, viewportH = 0;
     QuadProgram quadProg;

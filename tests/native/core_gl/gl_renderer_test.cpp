@@ -63,6 +63,24 @@ TEST_F(CanvasTest, RotatedDrawTurnsClockwiseAboutTheCentre)
     EXPECT_PRED3(gltest::near, at(5, 5), kClear, 0) << "outside the rectangle";
 }
 
+// A texel-for-pixel draw shows each texel exactly; a scaled draw of the same texture
+// afterwards is still smoothly filtered.
+TEST_F(CanvasTest, TexelForPixelDrawIsExactAndLeavesScaledDrawsSmooth)
+{
+    std::vector<uint8_t> pic; // 2 x 1: black, white
+    for (Rgba c : {Rgba{0, 0, 0, 255}, kWhite})
+        pic.insert(pic.end(), {uint8_t(c.r), uint8_t(c.g), uint8_t(c.b), uint8_t(c.a)});
+    const uint32_t tex = renderer.uploadTexture(0, pic.data(), 2, 1);
+    renderer.drawTexture(tex, 10, 10, 2, 1, 1.0f);
+    renderer.drawTexture(tex, 0, 20, kW, 1, 1.0f);
+    grab();
+    EXPECT_PRED3(gltest::near, at(10, 10), (Rgba{0, 0, 0, 255}), 0) << at(10, 10);
+    EXPECT_PRED3(gltest::near, at(11, 10), kWhite, 0) << at(11, 10);
+    const int mid = at(kW / 2, 20).r;
+    EXPECT_GT(mid, 60) << "the scaled draw blends between the two texels";
+    EXPECT_LT(mid, 195) << "the scaled draw blends between the two texels";
+}
+
 TEST_F(CanvasTest, CroppedDrawShowsTheSourceRectangleOnly)
 {
     // 8 x 1: red red green green blue blue white white.
