@@ -1,7 +1,7 @@
 #include "core/encode/hw_encoder.h"
 
 #include "core/encode/rgba_to_yuv420.h"
-#include "core/encode/yuv_overlay.h"
+#include "core/encode/patched_yuv_frame.h"
 
 #include <cstdio>
 #include <vector>

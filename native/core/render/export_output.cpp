@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/encode/yuv_overlay.h"
+#include "core/encode/patched_yuv_frame.h"
 #include "core/gl/gl_renderer.h"
 #include "core/job/export_step_params.h"
 

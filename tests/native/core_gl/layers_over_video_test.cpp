@@ -4,7 +4,7 @@
 #include "canvas_fixture.h"
 
 #include "core/encode/rgba_to_yuv420.h"
-#include "core/encode/yuv_overlay.h"
+#include "core/encode/patched_yuv_frame.h"
 #include "core/gl/drawn_region.h"
 
 #include <GL/gl.h>

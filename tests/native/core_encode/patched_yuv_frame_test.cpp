@@ -1,6 +1,6 @@
 // Patches laid over 4:2:0 planes: the blend's levels, I420 and NV12 alike, and headers
 // that do not fit the picture refused.
-#include "core/encode/yuv_overlay.h"
+#include "core/encode/patched_yuv_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ Laid lay(const uint8_t rgba[4], bool nv12)
     return out;
 }
 
-TEST(YuvOverlay, PatchesBlendWithTheirAlphaInI420AndNv12Alike)
+TEST(PatchedYuvFrame, PatchesBlendWithTheirAlphaInI420AndNv12Alike)
 {
     struct Case {
         const char* name;
@@ -60,7 +60,7 @@ TEST(YuvOverlay, PatchesBlendWithTheirAlphaInI420AndNv12Alike)
     }
 }
 
-TEST(YuvOverlay, FramesWhosePatchesLeaveThePictureAreRefused)
+TEST(PatchedYuvFrame, FramesWhosePatchesLeaveThePictureAreRefused)
 {
     const CanvasRect bad[] = {{6, 0, 4, 2}, {1, 0, 2, 2}, {0, 0, 0, 2}, {0, -2, 2, 2}};
     std::vector<uint8_t> y(kW * kH), u(kW * kH / 4), v(kW * kH / 4);

@@ -1,4 +1,4 @@
-#include "core/encode/yuv_overlay.h"
+#include "core/encode/patched_yuv_frame.h"
 
 #include <algorithm>
 #include <cstring>
