@@ -10,6 +10,7 @@
 #include "app/widgets/unified_picker_sheet.h"
 
 #include <algorithm>
+#include <system_error>
 
 QWidget* ImageReelEditorScreen::Impl::buildTimeline()
 {
@@ -150,7 +151,15 @@ void ImageReelEditorScreen::applyTransitionToAll(ReelTransition transition)
 void ImageReelEditorScreen::Impl::addMoreImages()
 {
     QPointer<ImageReelEditorScreen> guard(q);
-    const std::vector<VideoFileItem> items = UnifiedPickerSheet::pickMedia(q, PickerMode::imageOnly, true);
+    std::vector<VideoFileItem> items;
+    try {
+        items = UnifiedPickerSheet::pickMedia(q, PickerMode::imageOnly, true);
+    } catch (const std::system_error& e) {
+        if (guard)
+            Notice::show(q, QStringLiteral("Could not add the pictures: %1").arg(QString::fromLocal8Bit(e.what())),
+                         4000);
+        return;
+    }
     if (guard && !items.empty())
         q->addPickedMedia(items);
 }

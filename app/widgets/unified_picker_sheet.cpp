@@ -1,6 +1,7 @@
 #include "app/widgets/unified_picker_sheet.h"
 
 #include "app/models/video_file_item.h"
+#include "app/services/media_service.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -34,12 +35,15 @@ QStringList UnifiedPickerSheet::pick(QWidget* parent, PickerMode mode, bool allo
 
 VideoFileItem UnifiedPickerSheet::itemFor(const QString& path)
 {
-    const QFileInfo info(path);
+    const QFileInfo picked(path);
     VideoFileItem item;
-    item.path = info.absoluteFilePath();
-    item.name = info.fileName();
-    item.fileSize = info.size();
-    item.isImage = kPictureExtensions.contains(info.suffix().toLower());
+    item.name = picked.fileName();
+    item.isImage = kPictureExtensions.contains(picked.suffix().toLower());
+    // The same file the media picker would use: a HEIC or an EXIF-turned photo becomes
+    // an upright copy the reel engine draws as the user sees it.
+    item.path = item.isImage ? MediaService::usablePath(picked.absoluteFilePath(), item.name)
+                             : picked.absoluteFilePath();
+    item.fileSize = QFileInfo(item.path).size();
     return item;
 }
 
