@@ -1,16 +1,19 @@
 // Odd picked media, each made at test time and taken from the pick's item building
-// through the import flow; every copy is checked with ffprobe. Then the flow's own
-// rules: a cancel in the middle of a batch and the prompt's camera mode.
+// through the import flow; every copy is checked with ffprobe and exported as the one
+// step of a project. Then the flow's own rules: a cancel in the middle of a batch and
+// the prompt's camera mode.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QWidget>
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -62,6 +65,44 @@ Facts factsOf(const QString& path)
 std::string text(const Json& v, const char* key)
 {
     return v.value(key, std::string());
+}
+
+// One imported item as the only step of a project in the store's own form (a
+// full-frame video box of a 360 x 640 template), rendered at 25 fps by the export
+// tool into <folder>/out/step_0.mp4. Checks the video's codec, pixel format and frame
+// count against the step length the export reports; returns the video's path.
+QString expectExportsAsOneStep(const QString& folder, VideoFileItem item)
+{
+    constexpr int kFps = 25;
+    item.id = QStringLiteral("only");
+    const Json box = {{"type", "video"}, {"postions", {{"w", 360}, {"h", 640}, {"x", 0}, {"y", 0}}}};
+    const Json templ = {{"id", 1}, {"json", {{"width", 360}, {"height", 640}, {"input", {box}}}}};
+    const Json step = {{"templateSource", templ}, {"inputStates", {{"0", {{"videoFiles", {item.toJson()}}}}}}};
+    const Json project = {{"id", "intake"}, {"name", "intake"}, {"steps", {step}}};
+    EXPECT_TRUE(testsupport::writeFile(folder + "/project.json", QByteArray::fromStdString(project.dump())));
+
+    QProcess tool;
+    tool.start(QStringLiteral(EXPORT_PROJECT_TOOL),
+               {folder, "--render-steps", folder + "/out", "--fps", QString::number(kFps)});
+    const bool finished = tool.waitForFinished(240000);
+    const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+    EXPECT_TRUE(finished && tool.exitCode() == 0) << tool.readAllStandardError().toStdString();
+    // "step 0: 360x640, 2.000 s at 25 fps"
+    const QString length = out.section(QStringLiteral(", "), 1).section(QLatin1Char(' '), 0, 0);
+    const double seconds = length.toDouble();
+    EXPECT_GT(seconds, 0.0) << out.toStdString();
+
+    const QString video = folder + "/out/step_0.mp4";
+    const Json probe = Json::parse(fx::ffprobe({"-count_frames", "-select_streams", "v:0", "-show_entries",
+                                                "stream=codec_name,pix_fmt,nb_read_frames", "-of", "json", video})
+                                       .toStdString(),
+                                   nullptr, false);
+    const Json streams = probe.is_object() ? probe.value("streams", Json::array()) : Json::array();
+    const Json stream = streams.empty() ? Json::object() : streams[0];
+    EXPECT_EQ(text(stream, "codec_name"), "h264");
+    EXPECT_EQ(text(stream, "pix_fmt"), "yuv420p");
+    EXPECT_EQ(QString::fromStdString(text(stream, "nb_read_frames")).toLong(), std::lround(kFps * seconds));
+    return video;
 }
 
 // An isolated home whose Downloads folder lies inside it, the export plug-in for clip
@@ -254,6 +295,12 @@ TEST_P(OddInputs, FromPickThroughTheFlow)
     EXPECT_FALSE(r.picked[0].isImage);
     r.imported = flow(r.picked);
     c.check(r);
+    // Every converted copy goes through the export as it is.
+    for (const VideoFileItem& item : r.imported.value_or(std::vector<VideoFileItem>{}))
+        if (item.path.startsWith(copiesDir())) {
+            SCOPED_TRACE("export of " + item.path.toStdString());
+            expectExportsAsOneStep(path("export"), item);
+        }
     // Nothing half-written is ever left behind.
     for (const auto& name : copies())
         EXPECT_FALSE(name.endsWith(".part")) << name.toStdString();
@@ -285,7 +332,8 @@ TEST_F(FlowHome, VariableFrameRateThroughConvertSingle)
     EXPECT_EQ(again[0].path, items[0].path);
 }
 
-// Photos turned by their metadata were made upright at pick time; the flow passes them.
+// Photos turned by their metadata were made upright at pick time; the flow passes them
+// and the export draws them upright.
 TEST_F(FlowHome, TurnedPhotosPassThrough)
 {
     ASSERT_TRUE(testsupport::writeFile(path("in/turned.jpg"), fx::jpegWithOrientation(fx::halves(64, 32), 6)));
@@ -295,8 +343,13 @@ TEST_F(FlowHome, TurnedPhotosPassThrough)
     ASSERT_TRUE(imported);
     ASSERT_EQ(imported->size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(items[i].name.toStdString());
         EXPECT_EQ((*imported)[i].path, items[i].path);
         EXPECT_TRUE(fx::upright(QImage((*imported)[i].path)));
+        const QString folder = path(QStringLiteral("export%1").arg(i));
+        const QString video = expectExportsAsOneStep(folder, (*imported)[i]);
+        ASSERT_TRUE(fx::ffmpeg({"-ss", "1", "-i", video, "-frames:v", "1", folder + "/frame.png"}));
+        EXPECT_TRUE(fx::upright(QImage(folder + "/frame.png")));
     }
     EXPECT_TRUE(prompted.empty());
 }

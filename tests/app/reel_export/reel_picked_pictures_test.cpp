@@ -36,7 +36,7 @@ TEST(ReelPickedPictures, TurnedPhotosReachTheEngineUpright)
         const VideoFileItem item = UnifiedPickerSheet::itemFor(picked);
         EXPECT_TRUE(item.isImage);
         EXPECT_EQ(item.name, QFileInfo(picked).fileName());
-        EXPECT_EQ(QFileInfo(item.path).absolutePath(), QDir(MediaService::pickedDir()).absolutePath());
+        EXPECT_EQ(QFileInfo(item.path).absolutePath().toStdString(), QDir(MediaService::pickedDir()).absolutePath().toStdString());
         EXPECT_EQ(item.fileSize, QFileInfo(item.path).size());
         const QImage drawn = engineDecode(item.path);
         EXPECT_EQ(drawn.size(), QSize(64, 96));
@@ -45,7 +45,7 @@ TEST(ReelPickedPictures, TurnedPhotosReachTheEngineUpright)
     // A picture that needs no turn is used where it lies.
     const QString plain = home.path("Pictures/plain.png");
     ASSERT_TRUE(stored.save(plain));
-    EXPECT_EQ(UnifiedPickerSheet::itemFor(plain).path, plain);
+    EXPECT_EQ(UnifiedPickerSheet::itemFor(plain).path.toStdString(), plain.toStdString());
 }
 
 } // namespace
