@@ -16,6 +16,7 @@
 #include "app/services/app_dirs.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
+#include "app/services/endpoint_helpers.h"
 #include "app/services/reseller_config_service.h"
 
 using Json = ApiCacheService::Json;
@@ -34,6 +35,8 @@ struct ApiCacheService::State {
     std::function<void(const QString&)> logSink;
 };
 
+using endpoint::statusTrue;
+
 namespace {
 
 const char kContentVersionFile[] = "content_version";
@@ -42,12 +45,6 @@ const std::vector<const char*> kCategories{"categories_updated", "subcategories_
 const std::vector<const char*> kSubcategoryTemplates{"templates_updated", "subcategories_updated"};
 const std::vector<const char*> kHome{"templates_updated", "categories_updated", "subcategories_updated",
                                      "ads_updated"};
-
-bool statusTrue(const Json& reply)
-{
-    auto it = reply.find("status");
-    return it != reply.end() && it->is_boolean() && it->get<bool>();
-}
 
 // The text form of a stamp value of any kind; missing or null is the empty text.
 std::string textForm(const Json& document, const char* name)

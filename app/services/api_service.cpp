@@ -107,7 +107,7 @@ void maskValue(Json& value)
     }
 }
 
-QString failureText(std::exception_ptr failure)
+QString failureReason(std::exception_ptr failure)
 {
     try {
         std::rethrow_exception(failure);
@@ -463,7 +463,7 @@ QCoro::Task<BytesResult> ApiService::getBytes(QString path)
     if (failure) {
         result.status = 0;
         result.error = isClockSkew(failure) ? NetworkErrorHandler::clockSkewSentence()
-                                            : QStringLiteral("Network error: ") + failureText(failure);
+                                            : QStringLiteral("Network error: ") + failureReason(failure);
         co_return result;
     }
     result.status = reply.status;

@@ -111,7 +111,7 @@ QString folderOf(CacheType type)
     return type == CacheType::gfx ? *g_gfxDir : *g_thumbDir;
 }
 
-QString privateTemp()
+QString ownerOnlyCacheDir()
 {
     const QString dir = AppDirs::cache();
     QDir().mkpath(dir);
@@ -533,7 +533,7 @@ QCoro::Task<QString> AssetCacheService::decryptGfxToTemp(const QString& path)
         co_return path;
     if (!QFileInfo::exists(path))
         throw NetworkFailure(NetworkFailure::Kind::File, QStringLiteral("Encrypted GFX not found: ") + path);
-    privateTemp();
+    ownerOnlyCacheDir();
     const QString copy = tempCopyPath(path);
     if (!usable(copy))
         writeWhole(copy, xorBytes(readWhole(path)));

@@ -8,16 +8,11 @@
 #include "app/services/endpoint_helpers.h"
 
 using endpoint::putIfGiven;
+using endpoint::statusTrue;
 
 namespace {
 
 using Json = AuthService::Json;
-
-bool statusTrue(const Json& reply)
-{
-    auto it = reply.find("status");
-    return it != reply.end() && it->is_boolean() && it->get<bool>();
-}
 
 } // namespace
 

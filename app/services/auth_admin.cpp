@@ -28,17 +28,13 @@ using endpoint::postOne;
 using endpoint::putIfGiven;
 using endpoint::text;
 using endpoint::withId;
+using endpoint::yesNo;
 using Json = AuthService::Json;
 
 namespace {
 
 bool g_allowLoopbackHttp = false;
 int g_cloudPutTimeoutMs = AuthService::kCloudPutTimeoutMs;
-
-QString yesNo(bool value)
-{
-    return value ? QStringLiteral("1") : QStringLiteral("0");
-}
 
 // "<path>" or "<path>?reseller_key=<key>".
 QString withResellerKey(const char* path, const QString& resellerKey)

@@ -17,6 +17,7 @@ using endpoint::postIds;
 using endpoint::postOne;
 using endpoint::withId;
 using endpoint::object;
+using endpoint::yesNo;
 using Json = AuthService::Json;
 
 namespace {
@@ -44,11 +45,6 @@ QCoro::Task<Json> postOwnerAndTarget(const char* path, qint64 userId, qint64 tar
 std::optional<qint64> sortOrderOf(std::optional<int> sortOrder)
 {
     return sortOrder ? std::optional<qint64>(*sortOrder) : std::nullopt;
-}
-
-QString yesNo(bool value)
-{
-    return value ? QStringLiteral("1") : QStringLiteral("0");
 }
 
 // name, template_json (always), chroma_json when given: the fields shared by user

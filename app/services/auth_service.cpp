@@ -25,10 +25,13 @@
 #include "app/services/api_service.h"
 #include "app/services/app_dirs.h"
 #include "app/services/device_id_service.h"
+#include "app/services/endpoint_helpers.h"
 #include "app/services/navigator_key.h"
 #include "app/services/secret_store.h"
 #include "app/services/storage_health_service.h"
 #include "app/utils/atomic_json_file.h"
+
+using endpoint::statusTrue;
 
 namespace {
 
@@ -116,12 +119,6 @@ std::shared_ptr<const Json> userObjectOf(const Json& reply)
     if (it == reply.end() || !it->is_object())
         return nullptr;
     return std::make_shared<const Json>(*it);
-}
-
-bool statusTrue(const Json& reply)
-{
-    auto it = reply.find("status");
-    return it != reply.end() && it->is_boolean() && it->get<bool>();
 }
 
 } // namespace

@@ -20,11 +20,14 @@
 #include "app/services/app_dirs.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
+#include "app/services/endpoint_helpers.h"
 #include "app/services/navigator_key.h"
 #include "app/services/network_failure.h"
 #include "app/services/smart_logger.h"
 #include "app/widgets/crash_report_dialog.h"
 #include "app/widgets/export_error_popup.h"
+
+using endpoint::statusTrue;
 
 namespace {
 
@@ -44,12 +47,6 @@ QString stampOf(const QString& name)
     static const QRegularExpression pattern(QStringLiteral("(\\d{8}_\\d{6})"));
     const QRegularExpressionMatch match = pattern.match(name);
     return match.hasMatch() ? match.captured(1) : QString();
-}
-
-bool statusTrue(const Json& reply)
-{
-    auto it = reply.find("status");
-    return it != reply.end() && it->is_boolean() && it->get<bool>();
 }
 
 QString messageOf(const Json& reply)

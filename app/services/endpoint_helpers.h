@@ -45,6 +45,19 @@ inline Json idList(const std::vector<qint64>& ids)
     return list;
 }
 
+// True when a reply carries "status": true.
+inline bool statusTrue(const Json& reply)
+{
+    auto it = reply.find("status");
+    return it != reply.end() && it->is_boolean() && it->get<bool>();
+}
+
+// A flag as the endpoints' forms take it.
+inline QString yesNo(bool value)
+{
+    return value ? QStringLiteral("1") : QStringLiteral("0");
+}
+
 inline Json object()
 {
     return Json::object();
