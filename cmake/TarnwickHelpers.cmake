@@ -16,6 +16,31 @@ set(TARNWICK_TEST_SOURCES_ALONE
   tests/app/models/template_test.cpp
   tests/native/core_gl/gl_key_blur_test.cpp)
 
+# tarnwick_compile_in_batches(<target> BATCH <n> [ALONE <sources...>])
+# Compiles the target's sources together in batches of <n> (unity build), so the Qt,
+# QCoro and JSON headers they share are parsed once per batch. ALONE names sources
+# (relative to the source root) that define a helper under a name another source of
+# the target uses too; they compile on their own. TARNWICK_UNITY=OFF compiles every
+# source on its own (to find a clash, or to check a source builds by itself).
+option(TARNWICK_UNITY "Compile the application module in batches of sources" ON)
+function(tarnwick_compile_in_batches target)
+  cmake_parse_arguments(U "" "BATCH" "ALONE" ${ARGN})
+  if(NOT TARNWICK_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${U_BATCH})
+  # GCC warns about anonymous-namespace types in a batch's included sources; noise here.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  get_target_property(sources ${target} SOURCES)
+  foreach(source ${sources})
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${path})
+    if(rel IN_LIST U_ALONE)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # tarnwick_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [LABELS <label>] [TIMEOUT <s>])
 # One test executable with GoogleTest discovery; labels: unit (default), media, integration, tsan.
 # Unity batches are written by hand rather than by CMake's UNITY_BUILD: CMake's batch
