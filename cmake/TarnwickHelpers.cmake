@@ -16,48 +16,39 @@ set(TARNWICK_TEST_SOURCES_ALONE
   tests/app/models/template_test.cpp
   tests/native/core_gl/gl_key_blur_test.cpp)
 
-# tarnwick_compile_in_batches(<target> BATCH <n> [ALONE <sources...>])
-# Compiles the target's sources together in batches of <n> (unity build), so the Qt,
-# QCoro and JSON headers they share are parsed once per batch. ALONE names sources
-# (relative to the source root) that define a helper under a name another source of
-# the target uses too; they compile on their own. TARNWICK_UNITY=OFF compiles every
-# source on its own (to find a clash, or to check a source builds by itself).
-option(TARNWICK_UNITY "Compile the application module in batches of sources" ON)
-function(tarnwick_compile_in_batches target)
-  cmake_parse_arguments(U "" "BATCH" "ALONE" ${ARGN})
-  if(NOT TARNWICK_UNITY)
-    return()
-  endif()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${U_BATCH})
-  # GCC warns about anonymous-namespace types in a batch's included sources; noise here.
-  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
-  get_target_property(sources ${target} SOURCES)
-  foreach(source ${sources})
-    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${path})
-    if(rel IN_LIST U_ALONE)
-      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-    endif()
-  endforeach()
-endfunction()
-
-# tarnwick_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [LABELS <label>] [TIMEOUT <s>])
-# One test executable with GoogleTest discovery; labels: unit (default), media, integration, tsan.
+# tarnwick_unity_batches(<target> <out_var> [BATCH <n>] [ALONE <sources...>] SOURCES <files...>)
+# Sets <out_var> to what the target compiles: batch files of <n> sources each (default
+# TARNWICK_TEST_UNITY_BATCH), plus the headers and the sources named in ALONE (paths
+# relative to the source root; default TARNWICK_TEST_SOURCES_ALONE), which compile on
+# their own. With TARNWICK_UNITY=OFF every source compiles on its own (to find a clash,
+# or to check that a source builds by itself).
 # Unity batches are written by hand rather than by CMake's UNITY_BUILD: CMake's batch
 # files include each source by absolute path, so a second checkout of the tree (a CI
 # clone, a worktree) never finds them in ccache. Ours include by a path relative to the
 # batch file, the same in every checkout. A batch file is rewritten only when its text
 # changes, so a reconfigure recompiles nothing.
+option(TARNWICK_UNITY "Compile the application module and test targets in batches of sources" ON)
 function(tarnwick_unity_batches target out_var)
+  cmake_parse_arguments(U "" "BATCH" "ALONE;SOURCES" ${ARGN})
+  if(NOT U_BATCH)
+    set(U_BATCH ${TARNWICK_TEST_UNITY_BATCH})
+  endif()
+  if(NOT DEFINED U_ALONE)
+    set(U_ALONE ${TARNWICK_TEST_SOURCES_ALONE})
+  endif()
+  if(NOT TARNWICK_UNITY)
+    set(${out_var} ${U_SOURCES} PARENT_SCOPE)
+    return()
+  endif()
   set(batches)
   set(batch)
   set(index 0)
   set(count 0)
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity)
-  foreach(source ${ARGN})
+  foreach(source ${U_SOURCES})
     get_filename_component(abs ${source} ABSOLUTE ${CMAKE_CURRENT_SOURCE_DIR})
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${abs})
-    if(NOT abs MATCHES "\\.cpp$" OR rel IN_LIST TARNWICK_TEST_SOURCES_ALONE)
+    if(NOT abs MATCHES "\\.cpp$" OR rel IN_LIST U_ALONE)
       list(APPEND batches ${source})
       continue()
     endif()
@@ -65,7 +56,7 @@ function(tarnwick_unity_batches target out_var)
     file(RELATIVE_PATH from_batch ${dir} ${abs})
     string(APPEND batch "#include \"${from_batch}\"\n")
     math(EXPR count "${count} + 1")
-    if(count EQUAL TARNWICK_TEST_UNITY_BATCH)
+    if(count EQUAL U_BATCH)
       file(CONFIGURE OUTPUT ${dir}/batch_${index}.cpp CONTENT "${batch}" @ONLY)
       list(APPEND batches ${dir}/batch_${index}.cpp)
       math(EXPR index "${index} + 1")
@@ -84,7 +75,7 @@ endfunction()
 # One test executable with GoogleTest discovery; labels: unit (default), media, integration, tsan.
 function(tarnwick_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT;LABELS" "SOURCES;LIBS" ${ARGN})
-  tarnwick_unity_batches(${T_NAME} compiled ${T_SOURCES})
+  tarnwick_unity_batches(${T_NAME} compiled SOURCES ${T_SOURCES})
   add_executable(${T_NAME} ${T_SOURCES} ${compiled})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock tarnwick_test_main)
   target_compile_options(${T_NAME} PRIVATE ${TARNWICK_TEST_COMPILE_OPTIONS})
