@@ -4,6 +4,14 @@ find_package(Threads REQUIRED)
 
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network OpenGL Test Concurrent)
 qt_standard_project_setup()
+# moc runs only for targets with Qt meta-objects (Q_OBJECT, Q_GADGET): a target sets
+# AUTOMOC itself, or tarnwick_automoc_where_needed finds out from its sources. A moc
+# step in every target cost a scan of all its sources, a compile of an empty file, and
+# held the target's compiles back until the libraries it links were built; moc reads no
+# header generated at build time, so it need not wait for them either.
+set(CMAKE_AUTOMOC OFF)
+set(CMAKE_AUTOUIC OFF)
+set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
 find_package(QCoro6 REQUIRED COMPONENTS Core Network)
 find_package(nlohmann_json 3.11 REQUIRED)
 find_package(OpenSSL REQUIRED)
