@@ -47,7 +47,7 @@ QString messageOf(const Json& reply, const QString& fallback)
     return m.isEmpty() ? fallback : m;
 }
 
-qint64 sizeOf(const QString& path)
+qint64 fileBytesOf(const QString& path)
 {
     const QFileInfo info(path);
     return info.isFile() ? info.size() : 0;
@@ -60,7 +60,7 @@ QCoro::Task<bool> encode(QStringList args, QString output, quint64 group, FFmpeg
     QFile::remove(output);
     auto task = FFmpegService::run(args, group, std::move(progress), totalMs);
     const FFmpegService::RunResult r = co_await task;
-    if (r.ok && sizeOf(output) > 0)
+    if (r.ok && fileBytesOf(output) > 0)
         co_return true;
     QFile::remove(output);
     co_return false;
@@ -358,7 +358,7 @@ void AdminGfxMp4ConvertScreen::startDownload()
                 co_return;
             const int w = info.value("width", 0), h = info.value("height", 0);
             self->sourcePath_ = *path;
-            self->sourceSize_ = sizeOf(*path);
+            self->sourceSize_ = fileBytesOf(*path);
             self->duration_ = duration;
             self->resolution_ = w > 0 && h > 0 ? QStringLiteral("%1 x %2").arg(w).arg(h) : QString();
             auto grab = grabFrame(*path, true, self->args_.templateId, QStringLiteral("src"), duration, self->group_);
@@ -428,7 +428,7 @@ void AdminGfxMp4ConvertScreen::startConvert()
             if (!converted || !QFile::rename(temp, output))
                 throw std::runtime_error("not converted");
             self->outputPath_ = output;
-            self->outputSize_ = sizeOf(output);
+            self->outputSize_ = fileBytesOf(output);
             auto grab = grabFrame(output, false, self->args_.templateId, QStringLiteral("out"), self->duration_,
                                   self->group_);
             const QString picture = co_await grab;

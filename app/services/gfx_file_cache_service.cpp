@@ -28,7 +28,7 @@
 
 namespace {
 
-const QString kTag = QStringLiteral("GfxCache");
+const QString kGfxCacheTag = QStringLiteral("GfxCache");
 
 GfxFileCacheService::Limits g_limits;
 std::map<QString, QString> g_done; // key -> cached path
@@ -46,7 +46,7 @@ struct Waiter {
 int g_active = 0;
 std::deque<std::shared_ptr<Waiter>> g_waiters;
 
-QNetworkAccessManager* network()
+QNetworkAccessManager* gfxNetwork()
 {
     static QPointer<QNetworkAccessManager> manager;
     if (!manager)
@@ -105,10 +105,10 @@ public:
     QCoro::Task<std::optional<QString>> run()
     {
         if (!part_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            AppLogger::error(kTag, QStringLiteral("Download failed: %1 (cannot write %2)").arg(url_, part_.fileName()));
+            AppLogger::error(kGfxCacheTag, QStringLiteral("Download failed: %1 (cannot write %2)").arg(url_, part_.fileName()));
             co_return std::nullopt;
         }
-        QNetworkReply* reply = network()->get(QNetworkRequest(QUrl(url_)));
+        QNetworkReply* reply = gfxNetwork()->get(QNetworkRequest(QUrl(url_)));
         std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> guard(reply, [](QNetworkReply* r) { r->deleteLater(); });
         watch(reply);
         if (!reply->isFinished())
@@ -141,7 +141,7 @@ private:
         QObject::connect(&watchdog_, &QTimer::timeout, reply, [this, reply] {
             if (activity_.elapsed() > g_limits.stallMs) {
                 watchdog_.stop();
-                AppLogger::error(kTag, QStringLiteral("Stalled, dropping: ") + url_);
+                AppLogger::error(kGfxCacheTag, QStringLiteral("Stalled, dropping: ") + url_);
                 stop(reply, Stop::stalled);
             }
         });
@@ -174,7 +174,7 @@ private:
 
     std::optional<QString> failed(const QString& why) const
     {
-        AppLogger::error(kTag, QStringLiteral("Download failed: %1 (%2)").arg(url_, why));
+        AppLogger::error(kGfxCacheTag, QStringLiteral("Download failed: %1 (%2)").arg(url_, why));
         return std::nullopt;
     }
 
@@ -188,7 +188,7 @@ private:
         if (stop_ == Stop::writeFailed)
             return failed(QStringLiteral("cannot write ") + part_.fileName());
         if (status_ != 0 && status_ != 200) {
-            AppLogger::error(kTag, QStringLiteral("HTTP %1: %2").arg(status_).arg(url_));
+            AppLogger::error(kGfxCacheTag, QStringLiteral("HTTP %1: %2").arg(status_).arg(url_));
             return std::nullopt;
         }
         if (reply.error() != QNetworkReply::NoError)
@@ -196,13 +196,13 @@ private:
         if (total_ >= 1 && received_ != total_)
             return failed(QStringLiteral("%1 of %2 bytes arrived").arg(received_).arg(total_));
         if (!usable(part_.fileName())) {
-            AppLogger::error(kTag, QStringLiteral("Empty file: ") + url_);
+            AppLogger::error(kGfxCacheTag, QStringLiteral("Empty file: ") + url_);
             return std::nullopt;
         }
         QFile::remove(path_);
         if (!QFile::rename(part_.fileName(), path_))
             return failed(QStringLiteral("cannot rename to ") + path_);
-        AppLogger::info(kTag, QStringLiteral("Wrote %1 bytes: %2").arg(received_).arg(path_));
+        AppLogger::info(kGfxCacheTag, QStringLiteral("Wrote %1 bytes: %2").arg(received_).arg(path_));
         if (progress_)
             progress_(1.0);
         return path_;
@@ -226,21 +226,21 @@ QCoro::Task<std::optional<QString>> runJob(QString key, QString url, QString pat
 {
     if (usable(path)) {
         g_done[key] = path;
-        AppLogger::info(kTag, QStringLiteral("Already here: ") + path);
+        AppLogger::info(kGfxCacheTag, QStringLiteral("Already here: ") + path);
         if (progress)
             QTimer::singleShot(0, [progress] { progress(1.0); });
         co_return path;
     }
     if (g_active >= g_limits.transfers)
-        AppLogger::info(kTag, QStringLiteral("Waiting for a free slot: ") + url);
+        AppLogger::info(kGfxCacheTag, QStringLiteral("Waiting for a free slot: ") + url);
     co_await acquire(priority);
-    AppLogger::info(kTag, QStringLiteral("Starting: ") + url);
+    AppLogger::info(kGfxCacheTag, QStringLiteral("Starting: ") + url);
     std::optional<QString> result;
     try {
         Fetch fetch(url, path, std::move(progress));
         result = co_await fetch.run();
     } catch (const std::exception& e) {
-        AppLogger::error(kTag, QStringLiteral("Download failed: %1 (%2)").arg(url, QString::fromUtf8(e.what())));
+        AppLogger::error(kGfxCacheTag, QStringLiteral("Download failed: %1 (%2)").arg(url, QString::fromUtf8(e.what())));
     }
     release();
     if (result)
@@ -309,7 +309,7 @@ QCoro::Task<std::optional<QString>> GfxFileCacheService::download(qint64 templat
         job = it->second;
     } else {
         if (AppDirs::filesSubDirSync(QStringLiteral("gfx_dl")).isEmpty()) {
-            AppLogger::error(kTag, QStringLiteral("Download failed: %1 (no folder %2)").arg(url, folder()));
+            AppLogger::error(kGfxCacheTag, QStringLiteral("Download failed: %1 (no folder %2)").arg(url, folder()));
             co_return std::nullopt;
         }
         job = std::make_shared<Job>();
@@ -361,7 +361,7 @@ void GfxFileCacheService::setLimitsForTesting(const Limits& limits)
 
 void GfxFileCacheService::resetForTesting()
 {
-    network()->clearConnectionCache();
+    gfxNetwork()->clearConnectionCache();
     g_limits = Limits{};
     g_done.clear();
     g_inFlight.clear();

@@ -33,7 +33,7 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-const QString kTag = QStringLiteral("Import");
+const QString kImportTag = QStringLiteral("Import");
 const QString kAudioOnly = QStringLiteral("no picture (audio only)");
 
 MediaNormalizeFlow::Prompt& promptSeam()
@@ -63,7 +63,7 @@ void logProbe(const VideoFileItem& item, const std::optional<NormalizeProbe>& pr
               {"exists", content ? probe.has_value() : info.exists()},
               {"sizeBytes", content ? (probe ? probe->sizeBytes : 0) : (info.exists() ? info.size() : 0)}};
     if (!probe) {
-        SmartLogger::warn(kTag, QStringLiteral("File pick — probe returned null"), &data);
+        SmartLogger::warn(kImportTag, QStringLiteral("File pick — probe returned null"), &data);
         return;
     }
     data["codec"] = probe->codec.toStdString();
@@ -77,7 +77,7 @@ void logProbe(const VideoFileItem& item, const std::optional<NormalizeProbe>& pr
     data["isHevc"] = probe->isHevc();
     data["probeFailed"] = probe->probeFailed;
     data["needsConversion"] = probe->needsConversion();
-    SmartLogger::info(kTag, QStringLiteral("File pick — probed"), &data);
+    SmartLogger::info(kImportTag, QStringLiteral("File pick — probed"), &data);
 }
 
 // The conversion's result, or "cancelled" as soon as the token is cancelled (the
@@ -221,7 +221,7 @@ void logPrompt(const std::vector<NormalizeProbe>& probes, const std::optional<No
     const Json data{{"convertibleCount", probes.size()},
                     {"reasons", reasons},
                     {"userChoice", choice ? normalizeChoiceName(*choice).toStdString() : "dismissed"}};
-    SmartLogger::info(kTag, QStringLiteral("Convert prompt shown"), &data);
+    SmartLogger::info(kImportTag, QStringLiteral("Convert prompt shown"), &data);
 }
 
 } // namespace
@@ -273,7 +273,7 @@ QCoro::Task<std::optional<std::vector<VideoFileItem>>> MediaNormalizeFlow::proce
         auto lookup = earlierCopy(*probe);
         if (const auto copy = co_await lookup) {
             const Json data{{"src", MediaNormalizeService::lastSegment(item.path).toStdString()}, {"reason", probe->reasonChip().toStdString()}};
-            SmartLogger::info(kTag, QStringLiteral("Using cached converted file"), &data);
+            SmartLogger::info(kImportTag, QStringLiteral("Using cached converted file"), &data);
             item.path = *copy;
             auto reprobe = reprobeDuration(&item);
             co_await reprobe;

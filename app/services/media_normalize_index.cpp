@@ -25,7 +25,7 @@ std::optional<qint64> wholeOf(const Json& map, const char* key)
     return std::nullopt;
 }
 
-std::optional<QString> textOf(const Json& map, const char* key)
+std::optional<QString> indexTextOf(const Json& map, const char* key)
 {
     auto it = map.find(key);
     if (it == map.end() || it->is_null())
@@ -97,8 +97,8 @@ std::optional<ConvertedEntry> ConvertedEntry::fromJson(const Json& map)
         return std::nullopt;
     ConvertedEntry e;
     e.filename = QString::fromStdString(map["filename"].get<std::string>());
-    const auto source = textOf(map, "sourcePath");
-    const auto reason = textOf(map, "reason");
+    const auto source = indexTextOf(map, "sourcePath");
+    const auto reason = indexTextOf(map, "reason");
     const auto sourceSize = wholeOf(map, "sourceSize");
     const auto mtime = wholeOf(map, "sourceMtimeMs");
     const auto size = wholeOf(map, "convertedSize");
