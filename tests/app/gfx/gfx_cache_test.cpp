@@ -1,6 +1,7 @@
 // The graphics download queue against the fake backend (slots, priority lane, shared
 // transfers, failures that leave nothing behind), the decode state and free space,
 // and the brightness-keyed thumbnails.
+#include <algorithm>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -24,11 +25,11 @@ namespace {
 class GfxQueue : public GfxFixture {
 protected:
     // 600 bytes in pieces of 100, 80 ms apart.
-    void serveSlow(const std::string& path)
+    void serveSlow(const std::string& path, int pauseMs = 80)
     {
         FakeResponse slow = FakeResponse::bytes(std::string(600, 'g'), "video/mp4");
         slow.chunkBytes = 100;
-        slow.chunkPauseMs = 80;
+        slow.chunkPauseMs = pauseMs;
         backend.on("GET", path, slow);
     }
     QStringList folderEntries() const { return QDir(GfxFileCacheService::folder()).entryList(QDir::Files); }
@@ -61,8 +62,11 @@ TEST(GfxQueueNames, KeysAndExtensions)
 
 TEST_F(GfxQueue, AtMostThreeAtOnceAndThePriorityRequestGoesFirst)
 {
-    for (int i = 1; i <= 6; ++i)
-        serveSlow("/g/clip" + std::to_string(i) + ".mp4");
+    // The first transfer ends well before the other two, so one slot frees at a time
+    // and the next request to start is the one the queue chose.
+    serveSlow("/g/clip1.mp4", 20);
+    for (int i = 2; i <= 6; ++i)
+        serveSlow("/g/clip" + std::to_string(i) + ".mp4", i <= 3 ? 200 : 80);
     std::vector<QCoro::Task<std::optional<QString>>> tasks;
     for (int i = 1; i <= 5; ++i)
         tasks.push_back(GfxFileCacheService::download(i, url("/g/clip" + std::to_string(i) + ".mp4")));
@@ -75,7 +79,13 @@ TEST_F(GfxQueue, AtMostThreeAtOnceAndThePriorityRequestGoesFirst)
     EXPECT_EQ(backend.maxInFlight(), 3);
     const auto seen = backend.requests();
     ASSERT_EQ(seen.size(), 6u);
-    EXPECT_EQ(seen[3].path, "/g/clip6.mp4") << "the priority request overtakes the earlier waiters";
+    // The first three may reach the server in any order (one of them can even finish
+    // before another arrives); the priority request must come before both earlier waiters.
+    const auto arrival = [&](const std::string& path) {
+        return std::find_if(seen.begin(), seen.end(), [&](const auto& r) { return r.path == path; }) - seen.begin();
+    };
+    EXPECT_LT(arrival("/g/clip6.mp4"), arrival("/g/clip4.mp4")) << "the priority request overtakes the earlier waiters";
+    EXPECT_LT(arrival("/g/clip6.mp4"), arrival("/g/clip5.mp4"));
     EXPECT_EQ(GfxFileCacheService::activeCount(), 0);
 }
 
