@@ -43,6 +43,7 @@
 #include "app/services/ffmpeg_service.h"
 #include "app/services/gfx_file_cache_service.h"
 #include "app/services/network_error_handler.h"
+#include "app/services/gst_decoder_choice.h"
 #include "app/utils/await_within.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/spinner.h"
@@ -536,6 +537,7 @@ void AdminGfxChromaScreen::startPlayer()
         return;
     releasePlayer();
     AppLogger::info(kTag, QStringLiteral("Opening the player"));
+    preferFfmpegVpxDecoders();
     player_ = new QMediaPlayer(this);
     connect(player_, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString& text) {
         AppLogger::error(kTag, QStringLiteral("Player failed: ") + text);

@@ -19,6 +19,11 @@ fs::path buildDir()
     return v ? fs::path(v) : fs::current_path();
 }
 
+std::string builtProgram(const char* relativePath)
+{
+    return (buildDir() / relativePath).string();
+}
+
 TempDir::TempDir()
 {
     std::string tmpl = (fs::temp_directory_path() / "tarnwick-test-XXXXXX").string();

@@ -11,6 +11,7 @@
 #include "support/run_task.h"
 
 #include <qcoro/qcorotask.h>
+#include "support/test_paths.h"
 
 using namespace assetstest;
 using testsupport::run;
@@ -191,7 +192,7 @@ TEST_F(AssetCache, ProcessKilledMidWriteLeavesNoCacheFile)
     const QString u = serveStalling("/k/clip.mp4", 2000);
 
     QProcess helper;
-    helper.start(QStringLiteral(ASSET_CACHE_KILL_HELPER), {u});
+    helper.start(QString::fromStdString(testsupport::builtProgram(ASSET_CACHE_KILL_HELPER)), {u});
     ASSERT_TRUE(waitUntil([&] { return helper.canReadLine() || helper.state() == QProcess::NotRunning; }));
     EXPECT_EQ(helper.readLine().trimmed(), QByteArray("piece"));
     helper.kill();

@@ -15,6 +15,7 @@
 
 #include "app/utils/atomic_json_file.h"
 #include "core_test_env.h"
+#include "support/test_paths.h"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
@@ -108,7 +109,7 @@ TEST_P(AtomicJsonCrashTest, NextReadGivesTheOldOrTheNewDocumentNeverATornOne)
     AtomicJsonFile::writeSync(qs(file()), oldDoc);
 
     QProcess child;
-    child.setProgram(QStringLiteral(ATOMIC_JSON_CRASH_HELPER));
+    child.setProgram(QString::fromStdString(testsupport::builtProgram(ATOMIC_JSON_CRASH_HELPER)));
     child.setArguments({qs(file()), QString::fromLatin1(GetParam().point), QString::fromStdString(newDoc.dump())});
     child.start();
     ASSERT_TRUE(child.waitForStarted(30000)) << child.errorString().toStdString();
@@ -130,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(CrashPoints, AtomicJsonCrashTest,
 TEST_F(AtomicJsonFileTest, HelperWithoutCrashWritesTheDocument)
 {
     QProcess child;
-    child.setProgram(QStringLiteral(ATOMIC_JSON_CRASH_HELPER));
+    child.setProgram(QString::fromStdString(testsupport::builtProgram(ATOMIC_JSON_CRASH_HELPER)));
     child.setArguments({qs(file()), QStringLiteral("none"), QStringLiteral("{\"k\":1}")});
     child.start();
     ASSERT_TRUE(child.waitForFinished(30000));
@@ -149,7 +150,7 @@ TEST_F(AtomicJsonFileTest, KilledAtRandomMomentsLeavesAWholeDocumentAndNoPileOfT
     long highest = 0;
     for (int round = 0; round < 30; ++round) {
         QProcess child;
-        child.setProgram(QStringLiteral(ATOMIC_JSON_CRASH_HELPER));
+        child.setProgram(QString::fromStdString(testsupport::builtProgram(ATOMIC_JSON_CRASH_HELPER)));
         child.setArguments({qs(file()), QStringLiteral("loop"), QString::fromStdString(base.dump())});
         child.start();
         ASSERT_TRUE(child.waitForStarted(30000));

@@ -94,7 +94,7 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray::fromStdString(project.dump()));
     }
-    static QString tool() { return QStringLiteral(EXPORT_PROJECT_TOOL); }
+    static QString tool() { return QString::fromStdString(testsupport::builtProgram(EXPORT_PROJECT_TOOL)); }
 };
 
 } // namespace

@@ -30,6 +30,7 @@
 #include "support/isolated_home.h"
 #include "support/run_task.h"
 #include "support/test_files.h"
+#include "support/test_paths.h"
 
 using testsupport::run;
 using Json = nlohmann::ordered_json;
@@ -82,7 +83,7 @@ QString expectExportsAsOneStep(const QString& folder, VideoFileItem item)
     EXPECT_TRUE(testsupport::writeFile(folder + "/project.json", QByteArray::fromStdString(project.dump())));
 
     QProcess tool;
-    tool.start(QStringLiteral(EXPORT_PROJECT_TOOL),
+    tool.start(QString::fromStdString(testsupport::builtProgram(EXPORT_PROJECT_TOOL)),
                {folder, "--render-steps", folder + "/out", "--fps", QString::number(kFps)});
     const bool finished = tool.waitForFinished(240000);
     const QString out = QString::fromUtf8(tool.readAllStandardOutput());

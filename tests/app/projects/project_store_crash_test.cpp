@@ -17,6 +17,7 @@
 #include "app/services/thumbnail_file_store.h"
 #include "app/utils/atomic_json_file.h"
 #include "projects_test_support.h"
+#include "support/test_paths.h"
 
 using namespace projecttest;
 
@@ -34,7 +35,7 @@ protected:
     void runHelper(const QStringList& args)
     {
         QProcess child;
-        child.setProgram(QStringLiteral(PROJECT_STORE_CRASH_HELPER));
+        child.setProgram(QString::fromStdString(testsupport::builtProgram(PROJECT_STORE_CRASH_HELPER)));
         child.setArguments(args);
         child.start();
         ASSERT_TRUE(child.waitForStarted(30000)) << child.errorString().toStdString();
@@ -77,7 +78,7 @@ TEST_F(ProjectCrash, SaveKilledAtRandomMomentsLeavesOneWholeVersion)
     std::mt19937 random(20261217);
     for (int round = 0; round < 20; ++round) {
         QProcess child;
-        child.setProgram(QStringLiteral(PROJECT_STORE_CRASH_HELPER));
+        child.setProgram(QString::fromStdString(testsupport::builtProgram(PROJECT_STORE_CRASH_HELPER)));
         child.setArguments({QStringLiteral("loop")});
         child.start();
         ASSERT_TRUE(child.waitForStarted(30000));

@@ -167,7 +167,7 @@ protected:
         server_.on("GET", "/autoplay.html", testsupport::FakeResponse::text(kAutoplay, 200, "text/html"));
     }
 
-    void startClient(const std::string& helper = REAL_BROWSER_HELPER, bool respawn = true)
+    void startClient(const std::string& helper = testsupport::builtProgram(REAL_BROWSER_HELPER), bool respawn = true)
     {
         BrowserHelperClient::Options options;
         options.helperPath = helper;
@@ -360,7 +360,7 @@ class HostileHelperTest : public BrowserHelperTest, public ::testing::WithParamI
 TEST_P(HostileHelperTest, IsReportedAndNeverTrusted)
 {
     ::setenv("FAKE_HELPER_MODE", GetParam().mode, 1);
-    startClient(FAKE_BROWSER_HELPER, false);
+    startClient(testsupport::builtProgram(FAKE_BROWSER_HELPER), false);
     ASSERT_TRUE(client_->open(1, {"http://127.0.0.1:9/", 64, 64, 10, true}));
     BrowserEvent error;
     ASSERT_TRUE(log_.waitFor([](const BrowserEvent& e) { return e.kind == Kind::Error; }, 10s, &error))

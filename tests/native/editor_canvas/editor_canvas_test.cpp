@@ -360,7 +360,7 @@ TEST_F(EditorCanvas, ProbeGraphicsOnLlvmpipeAndOnSoftpipe)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("GALLIUM_DRIVER", "softpipe");
     child.setProcessEnvironment(env);
-    child.start(PROBE_CHILD, {});
+    child.start(QString::fromStdString(testsupport::builtProgram(PROBE_CHILD)), {});
     ASSERT_TRUE(child.waitForFinished(60000));
     const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split('\n');
     ASSERT_GE(lines.size(), 5) << child.readAllStandardError().toStdString();
