@@ -12,31 +12,19 @@
 #include <functional>
 
 #include "app/services/asset_cache_service.h"
+#include "support/event_wait.h"
 #include "support/fake_backend.h"
 #include "support/isolated_home.h"
+#include "support/test_files.h"
 
 namespace assetstest {
 
 using testsupport::FakeBackend;
 using testsupport::FakeResponse;
 
-inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using testsupport::waitUntil;
 
-inline QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using testsupport::readFile;
 
 inline QByteArray sha256(const QByteArray& bytes)
 {

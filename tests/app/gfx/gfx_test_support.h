@@ -23,8 +23,10 @@
 #include "app/services/api_service.h"
 #include "app/services/gfx_file_cache_service.h"
 #include "app/services/luma_gfx_thumb_service.h"
+#include "support/event_wait.h"
 #include "support/fake_backend.h"
 #include "support/isolated_home.h"
+#include "support/test_files.h"
 #include "support/test_paths.h"
 
 namespace gfxtest {
@@ -32,23 +34,9 @@ namespace gfxtest {
 using testsupport::FakeBackend;
 using testsupport::FakeResponse;
 
-inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using testsupport::waitUntil;
 
-inline QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+inline QByteArray fileBytes(const QString& path) { return testsupport::readFile(path); }
 
 inline QByteArray sha256(const QByteArray& bytes)
 {
