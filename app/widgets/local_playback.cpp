@@ -1,9 +1,5 @@
 #include "app/widgets/local_playback.h"
 
-#include <QAudioDevice>
-#include <QAudioOutput>
-#include <QMediaDevices>
-#include <QMediaPlayer>
 #include <QVideoSink>
 #include <QVideoWidget>
 
@@ -15,22 +11,15 @@ LocalPlayback::LocalPlayback(const QString& path, QObject* parent)
 {
     view_ = new QVideoWidget;
     player_->setVideoOutput(view_.data());
-    // Sound only where there is a device: the picture plays either way.
-    if (!QMediaDevices::audioOutputs().isEmpty()) {
-        audio_ = new QAudioOutput(this);
-        player_->setAudioOutput(audio_);
-    }
-    player_->setLoops(QMediaPlayer::Infinite);
-    connect(player_.get(), &QMediaPlayer::positionChanged, this, &PopupPlayback::changed);
-    connect(player_.get(), &QMediaPlayer::durationChanged, this, &PopupPlayback::changed);
-    connect(player_.get(), &QMediaPlayer::playbackStateChanged, this, &PopupPlayback::changed);
-    connect(player_.get(), &QMediaPlayer::errorOccurred, this,
-            [this](QMediaPlayer::Error, const QString& text) { Q_EMIT failed(text); });
+    player_->setLooping(true);
+    connect(player_.get(), &VideoController::stateChanged, this, &PopupPlayback::changed);
+    connect(player_.get(), &VideoController::failed, this, &PopupPlayback::failed);
+    player_->open();
 }
 
 LocalPlayback::~LocalPlayback()
 {
-    player_->stop();
+    player_->release();
     if (view_ && !view_->parent())
         delete view_.data();
 }
@@ -39,10 +28,10 @@ QWidget* LocalPlayback::view() { return view_; }
 void LocalPlayback::start() { player_->play(); }
 void LocalPlayback::play() { player_->play(); }
 void LocalPlayback::pause() { player_->pause(); }
-bool LocalPlayback::isPlaying() const { return player_->playbackState() == QMediaPlayer::PlayingState; }
-qint64 LocalPlayback::positionMs() const { return player_->position(); }
-qint64 LocalPlayback::durationMs() const { return player_->duration(); }
-void LocalPlayback::seek(qint64 ms) { player_->setPosition(ms); }
+bool LocalPlayback::isPlaying() const { return player_->isPlaying(); }
+qint64 LocalPlayback::positionMs() const { return player_->positionMs(); }
+qint64 LocalPlayback::durationMs() const { return player_->durationMs(); }
+void LocalPlayback::seek(qint64 ms) { player_->seekTo(ms); }
 
 double LocalPlayback::aspectRatio() const
 {

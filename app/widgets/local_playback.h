@@ -6,9 +6,8 @@
 
 #include "app/widgets/popup_playback.h"
 
-class QAudioOutput;
-class QMediaPlayer;
 class QVideoWidget;
+class VideoController;
 
 // A local file on QtMultimedia, looping.
 class LocalPlayback : public PopupPlayback {
@@ -27,7 +26,6 @@ public:
     double aspectRatio() const override;
 
 private:
-    std::unique_ptr<QMediaPlayer> player_;
-    QAudioOutput* audio_ = nullptr;
+    std::unique_ptr<VideoController> player_;
     QPointer<QVideoWidget> view_;
 };
