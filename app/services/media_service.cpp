@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QApplication>
 #include <QFileDialog>
+#include <QPointer>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -14,6 +16,7 @@
 #include <QRegularExpression>
 #include <QTransform>
 
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
@@ -44,6 +47,12 @@ QString& lastAudioFolder()
 {
     static QString folder;
     return folder;
+}
+
+MediaService::FileChooser& mediaFileChooser()
+{
+    static MediaService::FileChooser chooser;
+    return chooser;
 }
 
 QStringList& unsupportedMtsFiles()
@@ -440,16 +449,47 @@ QCoro::Task<std::vector<VideoFileItem>> MediaService::itemsForPickedFiles(QStrin
     co_return items;
 }
 
+void MediaService::setFileChooserForTesting(FileChooser chooser)
+{
+    mediaFileChooser() = std::move(chooser);
+}
+
+QString MediaService::audioNameFilter()
+{
+    return nameFilter(QStringLiteral("Audio"), audioExtensions());
+}
+
+QCoro::Task<QStringList> MediaService::chooseFiles(FileChoice choice)
+{
+    if (mediaFileChooser()) {
+        auto chosen = mediaFileChooser()(choice);
+        co_return co_await chosen;
+    }
+    // Not deleted on close: a dialog deleted on close cannot be awaited.
+    const QString folder = choice.folder.isEmpty() ? QDir::homePath() : choice.folder;
+    QPointer<QFileDialog> dialog = new QFileDialog(QApplication::activeWindow(), choice.title, folder);
+    dialog->setObjectName(QStringLiteral("MediaFileDialog"));
+    dialog->setFileMode(choice.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dialog->setNameFilters(choice.nameFilters);
+    dialog->open();
+    auto finished = qCoro(dialog.data(), &QFileDialog::finished);
+    const int result = co_await finished;
+    QStringList files;
+    if (dialog) {
+        if (result == QDialog::Accepted)
+            files = dialog->selectedFiles();
+        dialog->deleteLater();
+    }
+    co_return files;
+}
+
 QCoro::Task<std::vector<VideoFileItem>> MediaService::pickFromStorage(bool allowMultiple, bool imagesOnly, bool videosOnly)
 {
-    const QString filter = mediaNameFilter(imagesOnly, videosOnly);
-    QStringList chosen;
-    if (allowMultiple)
-        chosen = QFileDialog::getOpenFileNames(nullptr, QStringLiteral("Choose media"), lastMediaFolder(), filter);
-    else if (const QString one =
-                 QFileDialog::getOpenFileName(nullptr, QStringLiteral("Choose media"), lastMediaFolder(), filter);
-             !one.isEmpty())
-        chosen << one;
+    auto choose = chooseFiles({QStringLiteral("Choose media"), lastMediaFolder(),
+                               {mediaNameFilter(imagesOnly, videosOnly)}, allowMultiple});
+    QStringList chosen = co_await choose;
+    if (!allowMultiple && chosen.size() > 1)
+        chosen = chosen.mid(0, 1);
     qInfo().noquote() << "[PICKER] picked" << chosen.size() << "files";
     if (chosen.isEmpty())
         co_return {};
@@ -461,10 +501,11 @@ QCoro::Task<std::vector<VideoFileItem>> MediaService::pickFromStorage(bool allow
 
 QCoro::Task<std::optional<QString>> MediaService::pickAudioFromStorage()
 {
-    const QString path = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Choose audio"), lastAudioFolder(),
-                                                      nameFilter(QStringLiteral("Audio"), audioExtensions()));
-    if (path.isEmpty())
+    auto choose = chooseFiles({QStringLiteral("Choose audio"), lastAudioFolder(), {audioNameFilter()}, false});
+    const QStringList chosen = co_await choose;
+    if (chosen.isEmpty() || chosen.first().isEmpty())
         co_return std::nullopt;
+    const QString path = chosen.first();
     if (auto parent = parentDir(path))
         lastAudioFolder() = *parent;
     if (QFileInfo::exists(path) && isDirectlyUsable(path))

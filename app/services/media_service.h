@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -44,6 +45,23 @@ public:
     // Deletes a file of the picked folder; any path that does not resolve inside it is
     // left alone. A failed deletion raises std::system_error.
     static QCoro::Task<void> deleteAppVideo(QString path);
+
+    // What the desktop's file dialog is asked for.
+    struct FileChoice {
+        QString title;
+        QString folder;
+        QStringList nameFilters;
+        bool multiple = false;
+    };
+    // The chosen files; empty when the user cancels.
+    using FileChooser = std::function<QCoro::Task<QStringList>(FileChoice)>;
+    // Puts a chooser in place of the dialog (tests hand in paths); empty restores it.
+    static void setFileChooserForTesting(FileChooser chooser);
+    // The file dialog (the desktop portal where the session offers one, else the
+    // toolkit's own), opened over the active window without blocking the event loop.
+    static QCoro::Task<QStringList> chooseFiles(FileChoice choice);
+    // The name filter of the audio extensions ("Audio (*.mp3 *.MP3 ...)").
+    static QString audioNameFilter();
 
     // The desktop picker; empty when the user cancels. A file that can neither be used
     // in place nor copied fails the pick (std::system_error).

@@ -1,0 +1,204 @@
+// The picker sheet with the file dialog replaced by a chooser that hands in paths: which
+// callback gets what, cancelling, a failed pick, and (with the real dialog) the filter
+// the audio mode offers. Pictures in <build>/screenshots.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+#include <optional>
+
+#include "app/models/video_file_item.h"
+#include "app/services/media_service.h"
+#include "app/widgets/notice.h"
+#include "app/widgets/unified_picker_sheet.h"
+#include "support/event_wait.h"
+#include "support/isolated_home.h"
+#include "support/run_task.h"
+#include "support/test_files.h"
+
+using testsupport::waitUntil;
+
+namespace {
+
+struct ChooserScript {
+    QStringList answer;
+    bool hold = false; // keeps the "dialog" open until released
+    std::vector<MediaService::FileChoice> asked;
+};
+
+ChooserScript& chooserScript()
+{
+    static ChooserScript script;
+    return script;
+}
+
+QCoro::Task<QStringList> scriptedChooser(MediaService::FileChoice choice)
+{
+    chooserScript().asked.push_back(choice);
+    while (chooserScript().hold) {
+        auto pause = QCoro::sleepFor(std::chrono::milliseconds(20));
+        co_await pause;
+    }
+    co_return chooserScript().answer;
+}
+
+QCoro::Task<void> openAndMark(QWidget* host, bool* done)
+{
+    auto open = UnifiedPickerSheet::open(host, PickerMode::media);
+    co_await open;
+    *done = true;
+}
+
+QCoro::Task<void> pickAudioInto(std::optional<QString>* picked)
+{
+    auto pick = MediaService::pickAudioFromStorage();
+    *picked = co_await pick;
+}
+
+class PickerSheetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        chooserScript() = {};
+        MediaService::setFileChooserForTesting(scriptedChooser);
+        host.resize(900, 700);
+        host.show();
+    }
+    void TearDown() override { MediaService::setFileChooserForTesting({}); }
+
+    struct Calls {
+        int media = 0;
+        int audio = 0;
+        std::vector<VideoFileItem> items;
+        QString path;
+    };
+    // Opens the sheet and waits for `open` to complete.
+    Calls pickWith(PickerMode mode, bool allowMultiple)
+    {
+        Calls calls;
+        testsupport::run(UnifiedPickerSheet::open(
+            &host, mode, allowMultiple,
+            [&](std::vector<VideoFileItem> items) {
+                ++calls.media;
+                calls.items = std::move(items);
+            },
+            [&](QString path) {
+                ++calls.audio;
+                calls.path = path;
+            }));
+        return calls;
+    }
+    QString clip(const std::string& name)
+    {
+        const QString p = home.path(name);
+        testsupport::writeFile(p, QByteArray("not really a clip"));
+        return p;
+    }
+
+    testsupport::IsolatedHome home;
+    QWidget host;
+};
+
+TEST_F(PickerSheetTest, AudioModeGivesOneFileToTheAudioCallbackOnly)
+{
+    const QString song = clip("song.mp3");
+    chooserScript().answer = {song, clip("other.mp3")};
+    const Calls calls = pickWith(PickerMode::audioOnly, true);
+    ASSERT_EQ(chooserScript().asked.size(), 1u);
+    EXPECT_FALSE(chooserScript().asked[0].multiple);
+    EXPECT_EQ(chooserScript().asked[0].nameFilters, UnifiedPickerSheet::nameFilters(PickerMode::audioOnly));
+    EXPECT_EQ(calls.audio, 1);
+    EXPECT_EQ(calls.media, 0);
+    EXPECT_EQ(calls.path, song);
+}
+
+TEST_F(PickerSheetTest, MediaModesHandTheWholeListOnce)
+{
+    chooserScript().answer = {clip("a.mp4"), clip("b.mts"), clip("c.mov")};
+    const Calls three = pickWith(PickerMode::videoOnly, true);
+    EXPECT_TRUE(chooserScript().asked[0].multiple);
+    EXPECT_EQ(three.media, 1);
+    EXPECT_EQ(three.audio, 0);
+    ASSERT_EQ(three.items.size(), 3u);
+    EXPECT_EQ(three.items[1].name, "b.mts");
+
+    chooserScript().answer = {clip("only.mp4"), clip("extra.mp4")};
+    const Calls one = pickWith(PickerMode::media, false);
+    EXPECT_FALSE(chooserScript().asked[1].multiple);
+    ASSERT_EQ(one.items.size(), 1u);
+    EXPECT_EQ(one.items[0].name, "only.mp4");
+}
+
+TEST_F(PickerSheetTest, CancellingCallsNothingAndOpenCompletes)
+{
+    for (PickerMode mode : {PickerMode::media, PickerMode::audioOnly}) {
+        chooserScript().answer = {};
+        const Calls calls = pickWith(mode, true);
+        EXPECT_EQ(calls.media + calls.audio, 0);
+    }
+    // Without callbacks a pick still closes the sheet and reports nothing.
+    chooserScript().answer = {clip("x.mp4")};
+    testsupport::run(UnifiedPickerSheet::open(&host, PickerMode::media));
+    EXPECT_TRUE(host.findChildren<UnifiedPickerSheet*>().isEmpty() ||
+                !host.findChild<UnifiedPickerSheet*>()->isVisible());
+}
+
+TEST_F(PickerSheetTest, AFailedPickSaysSoAndCloses)
+{
+    // A chosen audio file that is gone can be neither used nor copied.
+    chooserScript().answer = {home.path("vanished.mp3")};
+    const Calls calls = pickWith(PickerMode::audioOnly, false);
+    EXPECT_EQ(calls.media + calls.audio, 0);
+    Notice* notice = Notice::current(&host);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->text().startsWith("Could not pick the file")) << notice->text().toStdString();
+    EXPECT_TRUE(host.findChild<QWidget*>("pickerLoaderOverlay") == nullptr ||
+                !host.findChild<QWidget*>("pickerLoaderOverlay")->isVisible());
+}
+
+TEST_F(PickerSheetTest, WaitingSheetAndTheRealAudioDialog)
+{
+    chooserScript().hold = true;
+    bool done = false;
+    auto task = openAndMark(&host, &done);
+    ASSERT_TRUE(waitUntil([&] { return !chooserScript().asked.empty(); }, 5000));
+    auto* sheet = host.findChild<UnifiedPickerSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->browseStarted());
+    EXPECT_TRUE(sheet->overlayShown());
+    testsupport::saveShot(&host, "picker_sheet_waiting");
+    chooserScript().hold = false;
+    ASSERT_TRUE(waitUntil([&] { return done; }, 5000));
+
+    // The real dialog in audio mode: Qt's own where no desktop portal answers.
+    MediaService::setFileChooserForTesting({});
+    std::optional<QString> picked = QStringLiteral("unset");
+    auto audio = pickAudioInto(&picked);
+    QFileDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+                        dialog = d;
+            return dialog != nullptr;
+        },
+        10000));
+    EXPECT_EQ(dialog->nameFilters(), QStringList{MediaService::audioNameFilter()});
+    EXPECT_TRUE(MediaService::audioNameFilter().startsWith("Audio (*.mp3 *.MP3 *.mpeg"));
+    dialog->resize(900, 560);
+    testsupport::saveShot(dialog, "picker_file_dialog_audio");
+    dialog->reject();
+    ASSERT_TRUE(waitUntil([&] { return !picked || *picked != "unset"; }, 5000));
+    EXPECT_FALSE(picked);
+}
+
+} // namespace
