@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-void CropOverlayPainter::paint(QPainter& painter, const QSizeF& area, const QRectF& rect)
+void CropOverlayPainter::paint(QPainter& painter, const QSizeF& area, const QRectF& rect) const
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -41,6 +41,4 @@ void CropOverlayPainter::paint(QPainter& painter, const QSizeF& area, const QRec
         }
     }
     painter.restore();
-    painted_ = true;
-    last_ = rect;
 }

@@ -134,6 +134,20 @@ VideoPlayerScreen::VideoPlayerScreen(const QString& path, QWidget* parent)
     player_->open();
 }
 
+VideoPlayerScreen* VideoPlayerScreen::open(QWidget* context, const QString& path)
+{
+    auto* page = new VideoPlayerScreen(path);
+    if (Navigator* nav = context ? Navigator::of(context) : nullptr) {
+        nav->push(page);
+    } else {
+        page->setAttribute(Qt::WA_DeleteOnClose);
+        page->resize(960, 720);
+        page->show();
+    }
+    page->setFocus();
+    return page;
+}
+
 VideoPlayerScreen::~VideoPlayerScreen()
 {
     player_->release();

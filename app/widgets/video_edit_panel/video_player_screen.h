@@ -20,6 +20,9 @@ class VideoPlayerScreen : public QWidget {
 public:
     explicit VideoPlayerScreen(const QString& path, QWidget* parent = nullptr);
     ~VideoPlayerScreen() override;
+    // Pushes the page over the context's page stack, or shows it as a window when there
+    // is none.
+    static VideoPlayerScreen* open(QWidget* context, const QString& path);
 
     VideoController* controller() const { return player_.get(); }
     bool isReady() const { return ready_; }

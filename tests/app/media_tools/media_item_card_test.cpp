@@ -18,6 +18,7 @@
 #include "app/widgets/video_edit_panel/video_info_dialog.h"
 #include "app/widgets/video_edit_panel/video_item_card.h"
 #include "app/widgets/video_edit_panel/video_player_screen.h"
+#include "media_tool_fixtures.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
@@ -27,17 +28,6 @@ using testsupport::saveShot;
 using testsupport::waitUntil;
 
 namespace {
-
-bool lavfiClipForCard(const QString& path, int seconds)
-{
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"),
-            {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-             QStringLiteral("testsrc=size=320x180:rate=25:duration=%1").arg(seconds), "-f", "lavfi", "-i",
-             QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), "-c:v", "libx264", "-pix_fmt", "yuv420p",
-             "-c:a", "aac", "-shortest", path});
-    return p.waitForFinished(60000) && p.exitCode() == 0;
-}
 
 QString ffprobeValue(const QString& path, const QString& stream, const QString& entry)
 {
@@ -175,7 +165,7 @@ TEST_F(MediaItemCardTest, DurationDialogReadsOnlyPointDecimals)
 TEST_F(MediaItemCardTest, InformationMatchesTheProbeAndCopies)
 {
     const QString path = home.path("probe me.mp4");
-    ASSERT_TRUE(lavfiClipForCard(path, 2));
+    ASSERT_TRUE(mediatools::avClip(path, 2));
     VideoFileItem item(path, "probe me.mp4", 2000, QFileInfo(path).size(), false);
     item.cropData = CropData{0, 120, 1080, 1920};
     const VideoInfoDialog::Facts facts = testsupport::run(VideoInfoDialog::gather(item));
@@ -217,7 +207,7 @@ TEST_F(MediaItemCardTest, ClipPlayerPlaysToTheEndAndShowsWhyItCannot)
     EXPECT_EQ(VideoPlayerScreen::fileNameOf("C:\\clips\\a.mp4"), "a.mp4");
 
     const QString path = home.path("three.mp4");
-    ASSERT_TRUE(lavfiClipForCard(path, 3));
+    ASSERT_TRUE(mediatools::avClip(path, 3));
     VideoPlayerScreen player(path);
     player.resize(800, 600);
     player.show();

@@ -2,28 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
 #include <QTimer>
 
 #include <memory>
 
 #include "app/services/video_controller.h"
+#include "media_tool_fixtures.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
 
 namespace {
-
-bool makeClipForController(const QString& path, int seconds)
-{
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"),
-            {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-             QStringLiteral("testsrc=size=320x180:rate=25:duration=%1").arg(seconds), "-f", "lavfi", "-i",
-             QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), "-c:v", "libx264", "-pix_fmt", "yuv420p",
-             "-c:a", "aac", "-shortest", path});
-    return p.waitForFinished(60000) && p.exitCode() == 0;
-}
 
 class VideoControllerTest : public ::testing::Test {
 protected:
@@ -33,7 +22,7 @@ protected:
 TEST_F(VideoControllerTest, PlaysAClipToItsEndWithoutASoundDevice)
 {
     const QString clip = home.path("three seconds.mp4");
-    ASSERT_TRUE(makeClipForController(clip, 3));
+    ASSERT_TRUE(mediatools::avClip(clip, 3));
     auto player = videoControllerForPath(clip);
     EXPECT_FALSE(player->isReady());
     int completions = 0;
@@ -65,7 +54,7 @@ TEST_F(VideoControllerTest, PlaysAClipToItsEndWithoutASoundDevice)
 TEST_F(VideoControllerTest, ASeekBeforePlayingLands)
 {
     const QString clip = home.path("clip.mp4");
-    ASSERT_TRUE(makeClipForController(clip, 3));
+    ASSERT_TRUE(mediatools::avClip(clip, 3));
     for (const bool beforeLoading : {true, false}) {
         SCOPED_TRACE(beforeLoading ? "seek before loading" : "seek once loaded, before playing");
         auto player = videoControllerForPath(clip);
@@ -104,7 +93,7 @@ TEST_F(VideoControllerTest, ACorruptFileFails)
 TEST_F(VideoControllerTest, ReleasingWhileOpeningEndsTheWait)
 {
     const QString clip = home.path("clip.mp4");
-    ASSERT_TRUE(makeClipForController(clip, 1));
+    ASSERT_TRUE(mediatools::avClip(clip, 1));
     auto player = videoControllerForPath(clip);
     QTimer::singleShot(0, player.get(), [&] { player->release(); });
     EXPECT_FALSE(testsupport::run(player->initialize()));

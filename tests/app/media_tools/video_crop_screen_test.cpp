@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
@@ -24,6 +23,7 @@
 #include "app/widgets/video_crop_screen/video_crop_screen.h"
 #include "engine_qt/embedding.h"
 #include "frame_forge/frame_forge.h"
+#include "media_tool_fixtures.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
@@ -102,13 +102,6 @@ QCoro::Task<QImage> slowPicture(QString path)
     co_return QImage(path);
 }
 
-bool ffmpegForCrop(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"), QStringList{"-hide_banner", "-loglevel", "error", "-y"} + args);
-    return p.waitForFinished(120000) && p.exitCode() == 0;
-}
-
 VideoFileItem itemFor(const QString& path, qint64 durationMs, bool isImage)
 {
     return VideoFileItem(path, path.section('/', -1), durationMs, QFileInfo(path).size(), isImage);
@@ -128,12 +121,12 @@ protected:
         rotated_ = h.path("turned.mp4");
         picture_ = h.path("big.png");
         broken_ = h.path("broken.mp4");
-        ASSERT_TRUE(ffmpegForCrop({"-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=25:duration=2", "-c:v", "libx264",
+        ASSERT_TRUE(mediatools::ffmpegRun({"-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=25:duration=2", "-c:v", "libx264",
                                    "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip_}));
         // The display rotation travels only on a stream copy. This ffmpeg writes the tag as
         // a counter-clockwise matrix angle, so "rotate=270" is the clip shown a quarter
         // turn clockwise (the native extractor reports 90).
-        ASSERT_TRUE(ffmpegForCrop({"-i", clip_, "-c", "copy", "-metadata:s:v:0", "rotate=270", rotated_}));
+        ASSERT_TRUE(mediatools::ffmpegRun({"-i", clip_, "-c", "copy", "-metadata:s:v:0", "rotate=270", rotated_}));
         QImage big(4000, 3000, QImage::Format_RGB32);
         big.fill(QColor(30, 120, 200));
         ASSERT_TRUE(big.save(picture_));
