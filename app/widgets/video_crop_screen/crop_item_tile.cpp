@@ -1,7 +1,6 @@
 #include "app/widgets/video_crop_screen/crop_item_tile.h"
 
 #include "app/config/app_theme.h"
-#include "app/widgets/glyph_icons.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -44,9 +43,12 @@ void CropItemTile::paintEvent(QPaintEvent*)
                             scaled.width(), scaled.height());
         p.drawImage(target, thumb_);
     } else {
-        const QPixmap mark = GlyphIcons::pixmap(isImage_ ? GlyphIcons::Camera : GlyphIcons::VideoCamera, 20,
-                                                QColor(255, 255, 255, 150));
-        p.drawPixmap(int(box.center().x() - 10), int(box.center().y() - 14), mark);
+        QFont markFont = font();
+        markFont.setPixelSize(18);
+        p.setFont(markFont);
+        p.setPen(QColor(255, 255, 255, 150));
+        p.drawText(box.adjusted(0, 0, 0, -14), Qt::AlignCenter,
+                   isImage_ ? QStringLiteral("🖼") : QStringLiteral("📹"));
     }
     QFont f = font();
     f.setBold(true);
