@@ -194,7 +194,7 @@ QCoro::Task<void> saveManifestEntry(QString key, QString path)
     co_await task;
 }
 
-bool fileExists(const QString& path)
+bool fontFileExists(const QString& path)
 {
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
@@ -202,7 +202,7 @@ bool fileExists(const QString& path)
 QString manifestFile(const QString& key)
 {
     const auto it = st().manifest.find(key);
-    return it != st().manifest.end() && fileExists(it->second) ? it->second : QString();
+    return it != st().manifest.end() && fontFileExists(it->second) ? it->second : QString();
 }
 
 std::optional<QByteArray> readBytes(const QString& path)
@@ -518,7 +518,7 @@ QCoro::Task<void> FontService::loadCachedFonts()
                 manifest[QString::fromStdString(key)] = QString::fromStdString(value.get<std::string>());
         s.manifest = manifest;
         for (const auto& [key, file] : manifest)
-            if (fileExists(file))
+            if (fontFileExists(file))
                 registerFontFile(key, file);
         qDebug().noquote() << QStringLiteral("FontService: loaded %1 cached fonts").arg(manifest.size());
     } catch (const std::exception& e) {
@@ -555,7 +555,7 @@ QCoro::Task<void> FontService::loadCustomFonts()
         }
         s.customFonts = list;
         for (const CustomFontEntry& e : list)
-            if (fileExists(e.filePath))
+            if (fontFileExists(e.filePath))
                 registerFontFile(e.family, e.filePath);
         qDebug().noquote() << QStringLiteral("FontService: loaded %1 custom fonts").arg(list.size());
     } catch (const std::exception& e) {
@@ -729,7 +729,7 @@ QCoro::Task<void> FontService::ensureFontReady(FontEntry entry, int session, boo
 QCoro::Task<void> FontService::cacheFont(FontEntry entry)
 {
     try {
-        if (st().manifest.count(entry.family) && isFontRegistered(entry.family) && fileExists(manifestFile(entry.family)))
+        if (st().manifest.count(entry.family) && isFontRegistered(entry.family) && fontFileExists(manifestFile(entry.family)))
             co_return;
         const std::optional<QByteArray> bytes = co_await downloadBytes(entry.regularUrl());
         if (!bytes)
@@ -819,7 +819,7 @@ std::optional<QByteArray> FontService::getFontBytes(const QString& family, bool 
         }
     }
     for (const CustomFontEntry& e : st().customFonts)
-        if (e.family == family && fileExists(e.filePath))
+        if (e.family == family && fontFileExists(e.filePath))
             if (auto bytes = readBytes(e.filePath))
                 return bytes;
     QString key;

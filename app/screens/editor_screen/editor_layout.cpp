@@ -17,9 +17,11 @@
 #include "app/screens/editor_screen/editor_canvas_area.h"
 #include "app/screens/editor_screen/editor_panel_slot.h"
 #include "app/screens/editor_screen/editor_screen.h"
+#include "app/screens/editor_screen/editor_selection.h"
 #include "app/screens/editor_screen/step_durations.h"
 #include "app/screens/editor_screen/toolkit_bar.h"
 #include "app/utils/reported_task.h"
+#include "app/widgets/expandable_input_list.h"
 
 namespace {
 using Panel = EditorScreen::Panel;
@@ -121,8 +123,19 @@ QWidget* statusStrip(EditorScreen& screen, QWidget* parent)
 
 QWidget* inputList(EditorScreen& screen, QWidget* parent)
 {
-    QStringList lines;
-    const auto& inputs = screen.currentStep().inputs();
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("inputListSlot"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(12, 8, 12, 8);
+    auto* title = new QLabel(QStringLiteral("Inputs"), box);
+    QFont tf = title->font();
+    tf.setPixelSize(15);
+    tf.setWeight(QFont::DemiBold);
+    title->setFont(tf);
+    column->addWidget(title);
+    QPointer<EditorScreen> self(&screen);
+    auto& inputs = screen.currentStep().inputs();
+    const std::optional<int> selected = screen.state().selectedInputIndex;
     for (size_t i = 0; i < inputs.size(); ++i) {
         const TemplateInput& input = inputs[i];
         QString kind = QStringLiteral("text");
@@ -132,11 +145,33 @@ QWidget* inputList(EditorScreen& screen, QWidget* parent)
             kind = QStringLiteral("sticker");
         else if (input.type == InputType::audio)
             kind = QStringLiteral("audio");
-        const bool selected = screen.state().selectedInputIndex == int(i);
-        lines << QStringLiteral("%1%2. %3 (%4)").arg(selected ? QStringLiteral("▶ ") : QString()).arg(i + 1).arg(input.displayName, kind);
+        auto* row = new QPushButton(QStringLiteral("%1. %2 (%3)").arg(i + 1).arg(input.displayName, kind), box);
+        row->setObjectName(QStringLiteral("inputRow%1").arg(i));
+        row->setCheckable(true);
+        row->setChecked(selected == int(i));
+        row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 6px 10px; }"));
+        QObject::connect(row, &QPushButton::clicked, box, [self, i, selected] {
+            if (self)
+                self->selectInput(selected == int(i) ? std::nullopt : std::optional<int>(int(i)));
+        });
+        column->addWidget(row);
     }
-    lines << QStringLiteral("Project id: ") + screen.project().id;
-    return new EditorPanelSlot(QStringLiteral("inputListSlot"), QStringLiteral("Inputs"), lines, {}, parent);
+    auto* editor = new ExpandableInputList(
+        inputs,
+        [self](int index) {
+            if (self)
+                self->selection().onInputChanged(index);
+        },
+        selected,
+        [self](std::optional<int> index) {
+            if (self)
+                self->selectInput(index);
+        },
+        screen.project().id, box);
+    column->addWidget(editor, 1);
+    if (!selected)
+        column->addStretch(1);
+    return box;
 }
 
 // The open panel (none, or one of audio, logo, ticker, L-band, sticker, timestamp), with

@@ -4,6 +4,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QHBoxLayout>
@@ -17,6 +18,8 @@
 #include "app/models/project_model.h"
 #include "app/models/project_type_config.h"
 #include "app/screens/editor_screen/editor_auto_save.h"
+#include "app/screens/editor_screen/editor_canvas_sync.h"
+#include "app/screens/editor_screen/editor_selection.h"
 #include "app/screens/editor_screen/editor_globals.h"
 #include "app/screens/editor_screen/editor_layout.h"
 #include "app/screens/editor_screen/editor_seams.h"
@@ -37,6 +40,7 @@
 #include "app/services/app_logger.h"
 #include "app/services/asset_cache_service.h"
 #include "app/services/canvas_bridge.h"
+#include "app/services/native_canvas_bridge.h"
 #include "app/services/frame_forge_service.h"
 #include "app/services/gfx_decode_service.h"
 #include "app/services/global_logo_state.h"
@@ -44,6 +48,8 @@
 #include "app/services/saved_parts_store.h"
 #include "app/services/user_roles.h"
 #include "app/utils/reported_task.h"
+#include "app/widgets/native_canvas_edit_overlay.h"
+#include "app/widgets/native_canvas_preview.h"
 #include "app/widgets/notice.h"
 
 namespace {
@@ -76,6 +82,8 @@ EditorScreen::EditorScreen(ProjectModel project, bool liveFrameMode, QWidget* pa
     setObjectName(QStringLiteral("EditorScreen"));
     setFocusPolicy(Qt::StrongFocus);
     autoSave_ = std::make_unique<EditorAutoSave>(*project_);
+    canvasSync_ = std::make_unique<EditorCanvasSync>(*this);
+    selection_ = std::make_unique<EditorSelection>(*this);
     connect(autoSave_.get(), &EditorAutoSave::failed, this, [this](const QString& reason) {
         if (mounted())
             EditorDialog::errorSnack(this, QStringLiteral("Changes not saved: ") + reason);
@@ -84,6 +92,8 @@ EditorScreen::EditorScreen(ProjectModel project, bool liveFrameMode, QWidget* pa
     canvasBox_->setObjectName(QStringLiteral("editor-canvas"));
     canvasBox_->setAttribute(Qt::WA_StyledBackground);
     canvasBox_->setStyleSheet(QStringLiteral("#editor-canvas { background: black; }"));
+    auto* stack = new QGridLayout(canvasBox_);
+    stack->setContentsMargins(0, 0, 0, 0);
     new QVBoxLayout(this);
     layout()->setContentsMargins(0, 0, 0, 0);
     rebuild();
@@ -174,6 +184,11 @@ void EditorScreen::dispose()
     EditorGlobals::setAnimationRestartHook({});
     EditorGlobals::setCanvasKey(nullptr);
     state_.isPlaying = false;
+    state_.bridge = nullptr;
+    delete canvasView_; // disposes its bridge, which stops the canvas unless a newer page took it over
+    canvasView_ = nullptr;
+    delete editOverlay_;
+    editOverlay_ = nullptr;
     disconnect(&GfxDecodeService::instance(), nullptr, this, nullptr);
     runReported(GfxDecodeService::clearGfxStates(), nullptr, "[Editor]");
     autoSave_->cancel();
@@ -204,6 +219,7 @@ void EditorScreen::rebuild()
     body_ = EditorLayout::build(*this);
     layout()->addWidget(body_);
     wasWide_ = isWide();
+    syncCanvasView();
     if (old) {
         // The old body may be handling the click that asked for this rebuild.
         layout()->removeWidget(old);
@@ -237,9 +253,11 @@ void EditorScreen::selectStep(int index)
         return;
     state_.currentStepIndex = index;
     state_.selectedInputIndex.reset();
+    // The new step's preview draws every text box again.
+    selection_->endLiveTextEdit();
     runReported(probeVoDuration(), nullptr, "[Editor]");
-    sendLogoToBridge();
     rebuild();
+    runReported(canvasSync_->reloadTemplate(), nullptr, "[Editor]");
 }
 
 // ---------------------------------------------------------------- step lengths
@@ -292,10 +310,58 @@ QCoro::Task<void> EditorScreen::probeVoDuration()
 
 // ---------------------------------------------------------------- canvas
 
-void EditorScreen::onBridgeReady(CanvasBridge* bridge)
+void EditorScreen::onBridgeReady(CanvasBridge* bridge) { canvasSync_->onBridgeReady(bridge); }
+
+void EditorScreen::refreshNativeCanvas(bool silent)
 {
-    state_.bridge = bridge;
-    sendLogoToBridge();
+    AppLogger::info(kTag, QStringLiteral("[Editor] preview refresh%1 (live text box: %2)")
+                              .arg(silent ? QStringLiteral(" (silent)") : QString(),
+                                   state_.liveTextEditIndex ? QString::number(*state_.liveTextEditIndex) : QStringLiteral("none")));
+    emit previewRefreshRequested(silent);
+}
+
+void EditorScreen::syncCanvasView()
+{
+    const bool wanted = firstFrameSeen_ && !disposed_ && !state_.frameMissing && state_.useNativeCanvas()
+                        && EditorSeams::current().nativeCanvas;
+    if (!wanted && canvasView_) {
+        if (state_.bridge == static_cast<CanvasBridge*>(canvasView_->bridge()))
+            state_.bridge = nullptr;
+        // It may be reporting its failure right now: gone once that call returned.
+        canvasView_->hide();
+        canvasView_->deleteLater();
+        canvasView_ = nullptr;
+    }
+    if (wanted && !canvasView_) {
+        QPointer<EditorScreen> self(this);
+        canvasView_ = new NativeCanvasPreview(
+            currentStep().template_,
+            [self](NativeCanvasBridge* bridge) {
+                if (self && self->mounted())
+                    self->onBridgeReady(bridge);
+            },
+            [self](const QString& reason) {
+                if (self && self->mounted())
+                    self->onNativeCanvasUnavailable(reason);
+            },
+            canvasBox_);
+        static_cast<QGridLayout*>(canvasBox_->layout())->addWidget(canvasView_, 0, 0);
+    }
+    if (!editOverlay_ && canvasView_) {
+        QPointer<EditorScreen> self(this);
+        editOverlay_ = new NativeCanvasEditOverlay(
+            [self](int index) {
+                if (self)
+                    self->selection_->onCanvasElementSelected(index);
+            },
+            canvasBox_);
+        static_cast<QGridLayout*>(canvasBox_->layout())->addWidget(editOverlay_, 0, 0);
+    }
+    if (editOverlay_) {
+        editOverlay_->setVisible(canvasView_ && !state_.isPlaying);
+        editOverlay_->setInputs(currentStep().inputs(), currentStep().template_.json.width, state_.selectedInputIndex);
+        editOverlay_->raise();
+    }
 }
 
 bool EditorScreen::logoLockedForStep(const StepData& step) const
@@ -384,9 +450,11 @@ QCoro::Task<void> EditorScreen::canvasFallback(QString reason)
 
 void EditorScreen::openAudioEdit(const QString& track)
 {
+    const std::optional<int> previous = state_.selectedInputIndex;
     state_.clearEditModes();
     state_.audioEditTrack = track;
     rebuild();
+    selection_->handleEditModeTransition(previous, std::nullopt);
 }
 
 void EditorScreen::closeAudioEdit()
@@ -418,9 +486,11 @@ bool EditorScreen::panelOpen(Panel panel) const { return flagOf(const_cast<Edito
 
 void EditorScreen::openPanel(Panel panel)
 {
+    const std::optional<int> previous = state_.selectedInputIndex;
     state_.clearEditModes();
     flagOf(state_, panel) = true;
     rebuild();
+    selection_->handleEditModeTransition(previous, std::nullopt);
 }
 
 void EditorScreen::closePanel(Panel panel)
@@ -437,12 +507,7 @@ void EditorScreen::togglePanel(Panel panel)
         openPanel(panel);
 }
 
-void EditorScreen::selectInput(std::optional<int> index)
-{
-    state_.clearEditModes();
-    state_.selectedInputIndex = index;
-    rebuild();
-}
+void EditorScreen::selectInput(std::optional<int> index) { selection_->onSelectionChanged(index); }
 
 std::vector<ToolkitItemData> EditorScreen::toolkitItems()
 {

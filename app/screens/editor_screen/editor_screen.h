@@ -13,6 +13,10 @@
 #include "app/screens/editor_screen/editor_screen_state.h"
 
 class EditorAutoSave;
+class EditorCanvasSync;
+class EditorSelection;
+class NativeCanvasEditOverlay;
+class NativeCanvasPreview;
 class ProjectModel;
 struct StepData;
 struct ToolkitItemData;
@@ -62,7 +66,14 @@ public:
     QCoro::Task<void> probeVoDuration();
 
     // ---- canvas ----
+    EditorCanvasSync& canvasSync() { return *canvasSync_; }
+    EditorSelection& selection() { return *selection_; }
     void onBridgeReady(CanvasBridge* bridge);
+    // Restarts the engine preview as a still of the selected step (without the box
+    // typed into live); the silent form shows no busy indicator.
+    void refreshNativeCanvas(bool silent);
+    NativeCanvasPreview* nativeCanvasView() const { return canvasView_; }
+    NativeCanvasEditOverlay* editOverlay() const { return editOverlay_; }
     void onNativeCanvasUnavailable(const QString& reason);
     void sendLogoToBridge();
     bool logoLockedForStep(const StepData& step) const;
@@ -91,6 +102,7 @@ public:
 signals:
     void rebuilt();
     void closed();
+    void previewRefreshRequested(bool silent);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -102,12 +114,19 @@ private:
     void dispose();
     void runAfterFirstFrame();
     QCoro::Task<void> canvasFallback(QString reason);
+    // Starts, keeps or drops the native canvas view as the state asks, and lays the
+    // tap targets of the selected step over it.
+    void syncCanvasView();
 
     std::unique_ptr<ProjectModel> project_;
     bool liveFrameMode_;
     EditorScreenState state_;
     std::unique_ptr<EditorAutoSave> autoSave_;
+    std::unique_ptr<EditorCanvasSync> canvasSync_;
+    std::unique_ptr<EditorSelection> selection_;
     QWidget* canvasBox_ = nullptr;
+    NativeCanvasPreview* canvasView_ = nullptr;
+    NativeCanvasEditOverlay* editOverlay_ = nullptr;
     QWidget* body_ = nullptr;
     bool firstFrameSeen_ = false;
     bool disposed_ = false;

@@ -15,6 +15,8 @@ struct EditorScreenState {
     CanvasBridge* bridge = nullptr; // set when a canvas reports ready; every use checks it
     int currentStepIndex = 0;
     std::optional<int> selectedInputIndex;
+    // The text box typed into live on the canvas; the engine preview leaves it out.
+    std::optional<int> liveTextEditIndex;
     std::optional<QString> audioEditTrack; // "bg" or "vo"
     bool logoPanelOpen = false;
     bool logoUpgradeSuggested = false;

@@ -65,6 +65,7 @@ EditorSeams realSeams()
     s.mediaDurationSec = [](QString path) { return MediaService::getMediaDurationSec(std::move(path)); };
     s.userRoles = [] { return AuthService::instance().roles(); };
     s.makeDelay = []() -> std::unique_ptr<EditorDelay> { return std::make_unique<TimerDelay>(); };
+    s.extractThumbnail = [](QString path, bool isImage) { return MediaService::extractThumbnail(std::move(path), isImage); };
     return s;
 }
 } // namespace

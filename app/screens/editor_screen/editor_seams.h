@@ -5,6 +5,7 @@
 
 #include <qcoro/qcorofwd.h>
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -39,6 +40,10 @@ struct EditorSeams {
     std::function<QCoro::Task<double>(QString path)> mediaDurationSec;
     std::function<UserRoles()> userRoles;
     std::function<std::unique_ptr<EditorDelay>()> makeDelay;
+    // Picture bytes of a still or of a clip's frame; none on failure.
+    std::function<QCoro::Task<std::optional<QByteArray>>(QString path, bool isImage)> extractThumbnail;
+    // Whether the page starts the native canvas (tests without a native side leave it off).
+    bool nativeCanvas = true;
     int canvasRetryMs = 500;
     int logoHintDelayMs = 3000;
 

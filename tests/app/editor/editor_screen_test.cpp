@@ -24,6 +24,7 @@
 #include "app/services/project_export_service.h"
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/notice.h"
+#include "recording_bridge.h"
 #include "editor_test_support.h"
 #include "support/test_files.h"
 
@@ -43,21 +44,7 @@ QString modifiedAtOf(const QByteArray& text)
     return QString::fromStdString(Json::parse(text.toStdString()).value("modifiedAt", std::string()));
 }
 
-class FakeBridge : public CanvasBridge {
-public:
-    void updateLogo(bool isImage, const QString& url, double, double, double, double) override
-    {
-        calls << (QStringLiteral("update ") + (isImage ? QStringLiteral("image ") : QStringLiteral("clip ")) + url);
-    }
-    void clearLogo() override { calls << QStringLiteral("clear"); }
-    void restartAnimations() override { calls << QStringLiteral("restart"); }
-    QCoro::Task<void> flushPendingTextPngs() override
-    {
-        calls << QStringLiteral("flush");
-        co_return;
-    }
-    QStringList calls;
-};
+using FakeBridge = RecordingBridge;
 
 class EditorPage : public EditorFixture {};
 } // namespace
@@ -239,21 +226,29 @@ TEST_F(EditorPage, TheLogoReachesTheBridgeAsAFileUrlOrIsCleared)
     editor->sendLogoToBridge(); // no bridge yet: nothing happens
     FakeBridge bridge;
     editor->onBridgeReady(&bridge);
-    EXPECT_EQ(bridge.calls, QStringList{QStringLiteral("update image ") + Env::localFileUrl(media().sticker)});
-    EXPECT_TRUE(bridge.calls[0].contains(QLatin1String("file:///")));
+    // The restore also sends the step's texts, pictures and stickers: only the logo calls count here.
+    const auto logoCalls = [&] {
+        QStringList out;
+        for (const QString& c : bridge.calls)
+            if (c.startsWith(QLatin1String("update ")) || c == QLatin1String("clear"))
+                out << c;
+        return out;
+    };
+    EXPECT_EQ(logoCalls(), QStringList{QStringLiteral("update image ") + Env::localFileUrl(media().sticker)});
+    EXPECT_TRUE(logoCalls()[0].contains(QLatin1String("file:///")));
     // With its switch off the logo is cleared, unless the brand edition locks it on a
     // step made from a template.
     editor->currentStep().logoVisible = false;
     const bool locked = ResellerRegistry::isBrisquel();
     EXPECT_EQ(editor->logoLockedForStep(editor->currentStep()), locked);
     editor->sendLogoToBridge();
-    EXPECT_EQ(bridge.calls.last().startsWith(QLatin1String("update")), locked);
+    EXPECT_EQ(logoCalls().last().startsWith(QLatin1String("update")), locked);
     editor->currentStep().templateId.clear();
     editor->sendLogoToBridge();
     logo.logoPath = media().sticker + QStringLiteral(".gone");
     editor->currentStep().logoVisible = true;
     editor->sendLogoToBridge();
-    EXPECT_EQ(bridge.calls.mid(2), (QStringList{QStringLiteral("clear"), QStringLiteral("clear")}));
+    EXPECT_EQ(logoCalls().mid(2), (QStringList{QStringLiteral("clear"), QStringLiteral("clear")}));
     EditorGlobals::animationRestartHook()();
     EXPECT_EQ(bridge.calls.last(), QStringLiteral("restart"));
     editor->state().bridge = nullptr;

@@ -132,6 +132,7 @@ protected:
         s.chooseFolder = [this](QWidget*, const QString&) { return chosenFolder; };
         s.chooseMedia = [this](QWidget*, MissingMediaKind) { return chosenMedia; };
         s.canvasRetryMs = 0;
+        s.nativeCanvas = false; // tests that want the native canvas register it and turn this on
         s.logoHintDelayMs = 0;
         EditorAutoSave::setSaveFunction([this](const ProjectModel& p) {
             ++writes;
