@@ -13,7 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 #include <memory>
 
 #include "app/models/project_model.h"
@@ -43,11 +45,25 @@ using testsupport::waitUntil;
 class ManualDelay : public EditorDelay {
 public:
     static inline ManualDelay* last = nullptr;
-    ManualDelay() { last = this; }
+    static inline std::vector<ManualDelay*> all; // every delay alive, oldest first
+    ManualDelay()
+    {
+        last = this;
+        all.push_back(this);
+    }
     ~ManualDelay() override
     {
         if (last == this)
             last = nullptr;
+        all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    }
+    // The live delay last started with `ms`, or null.
+    static ManualDelay* startedWith(int ms)
+    {
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            if ((*it)->lastMs == ms)
+                return *it;
+        return nullptr;
     }
     void start(int ms, std::function<void()> fire) override
     {

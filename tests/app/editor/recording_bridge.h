@@ -56,7 +56,7 @@ public:
     void clearStickers() override { calls << QStringLiteral("clear stickers"); }
     void previewStickerAnimation(const QString& id) override { calls << QStringLiteral("preview sticker ") + id; }
     void setStickerSelected(const QString&) override {}
-    void setStickerDragEnabled(bool on) override { calls << QStringLiteral("sticker drag %1").arg(on); }
+    void setStickerDragEnabled(bool on) override { calls << QStringLiteral("drag stickers %1").arg(on); }
     void setTimestampDragEnabled(bool on) override { calls << QStringLiteral("timestamp drag %1").arg(on); }
     void clearTimestamp() override { calls << QStringLiteral("clear timestamp"); }
     void dispose() override { calls << QStringLiteral("dispose"); }
