@@ -193,6 +193,7 @@ QCoro::Task<void> NativeCanvasBridge::loadGfx(TemplateModel templ, int generatio
         templ.cachedGfxPath = templ.gfxPath();
     auto resolve = ExportCmdBuilder::resolveGfxAsset(templ);
     const QString path = co_await resolve;
+    qInfo().noquote() << "[NativeCanvas] graphics" << templ.gfxPath() << "->" << (path.isEmpty() ? QStringLiteral("(none)") : path);
     if (!current(generation) || path.isEmpty())
         co_return;
     const QRect full(0, 0, canvasW_, canvasH_);

@@ -38,8 +38,12 @@ TextEditPanel::TextEditPanel(TemplateInput& input, std::function<void()> onChang
     column->addWidget(hint);
     field_->setObjectName(QStringLiteral("textEditField"));
     field_->setPlaceholderText(QStringLiteral("Type the text"));
-    const QString editing = input.currentEditingText;
-    field_->setPlainText(editing.isEmpty() ? committedText(input) : editing);
+    // The field starts from the edit text, else from the committed items, and the canvas
+    // shows what the field shows.
+    if (input.currentEditingText.isEmpty())
+        input.currentEditingText = committedText(input);
+    field_->setPlainText(input.currentEditingText);
+    input.editIdle = input.currentEditingText.trimmed().isEmpty() && !input.textItems.empty();
     column->addWidget(field_, 1);
     connect(field_, &QPlainTextEdit::textChanged, this, [this] {
         applyFieldText(input_, field_->toPlainText());

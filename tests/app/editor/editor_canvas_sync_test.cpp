@@ -166,7 +166,7 @@ TEST_F(EditorCanvas, TheBoxTypedIntoGoesWithItsEditTextAndNeverRefreshesThePrevi
 
     editor->selectInput(1);
     EXPECT_EQ(editor->state().liveTextEditIndex, 1);
-    EXPECT_TRUE(bridge.calls.contains(QStringLiteral("text 1 editing ")));
+    EXPECT_TRUE(bridge.calls.contains(QStringLiteral("text 1 editing Headline of step 1")));
     ASSERT_TRUE(waitUntil([&] { return refreshCount() == 1; })); // the live box changed
     auto* field = editor->findChild<QPlainTextEdit*>(QStringLiteral("textEditField"));
     ASSERT_TRUE(field);

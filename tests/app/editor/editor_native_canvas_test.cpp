@@ -1,0 +1,133 @@
+// The editor on the real native canvas plug-in: a step drawn as layers (graphics,
+// placeholders, thumbnails, texts, logo, sticker), an input selected with the tap
+// targets of the others, a text being typed; wide and narrow. Pictures in
+// <build>/screenshots/editor_native_*.png (also taken on a virtual X server).
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "app/services/global_logo_state.h"
+#include "app/services/native_canvas_bridge.h"
+#include "app/widgets/native_canvas_edit_overlay.h"
+#include "app/widgets/native_canvas_preview.h"
+#include "editor_test_support.h"
+#include "engine_qt/embedding.h"
+#include "engine_qt/texture_view.h"
+#include "frame_forge/frame_forge.h"
+
+using namespace editortest;
+
+namespace {
+
+// Pixels of the canvas picture in `area` that are nearly white.
+int whiteIn(const QImage& frame, const QRect& area)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom() && y < frame.height(); ++y)
+        for (int x = area.left(); x <= area.right() && x < frame.width(); ++x) {
+            const QColor c = frame.pixelColor(x, y);
+            n += c.red() > 230 && c.green() > 230 && c.blue() > 230;
+        }
+    return n;
+}
+
+class EditorNativeCanvas : public EditorFixture {
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        // The export plug-in gives the clips' thumbnails; the canvas plug-in draws.
+        FrameForgePluginRegisterWithRegistrar(embedding.pluginRegistry()->registrarForPlugin("FrameForgePlugin"));
+        EditorCanvasPluginRegisterWithRegistrar(embedding.pluginRegistry()->registrarForPlugin("EditorCanvasPlugin"));
+        EditorSeams::current().nativeCanvas = true;
+        GlobalLogoState& logo = GlobalLogoState::instance();
+        logo.resetInMemory();
+        logo.logoPath = media().sticker;
+        logo.logoIsImage = true;
+    }
+    void TearDown() override
+    {
+        EditorFixture::TearDown();
+        GlobalLogoState::instance().resetInMemory();
+        embedding.shutdown();
+    }
+
+    // The demo's first step with a sticker of its own, opened at `width`, once the
+    // canvas shows the step with its pictures.
+    EditorScreen* openOnCanvas(int width)
+    {
+        window.resize(width, 800);
+        nav->resize(window.size());
+        ProjectModel project = demo();
+        StickerItem sticker = project.steps[2].stickers[0];
+        sticker.posX = 0.2;
+        sticker.posY = 0.25;
+        sticker.scale = 0.12;
+        project.steps[0].stickers.push_back(sticker);
+        // A graphics band that is really there (semi-opaque blue under the headline).
+        const QString band = QString::fromStdString((testsupport::buildDir() / "editor_native_band.png").string());
+        QImage gfx(1280, 720, QImage::Format_ARGB32);
+        gfx.fill(Qt::transparent);
+        QPainter(&gfx).fillRect(0, 560, 1280, 120, QColor(0x15, 0x65, 0xC0, 230));
+        gfx.save(band);
+        project.steps[0].templateSource["json"]["path"] = band.toStdString();
+        project.steps[0].template_.json.path = band;
+        EditorScreen* editor = open(project);
+        EXPECT_TRUE(waitUntil([&] { return editor->state().bridge != nullptr; }, 60000)) << "native canvas did not start";
+        // Both thumbnail sends (the second one 700 ms later) and the pictures' loading.
+        spin(1800);
+        return editor;
+    }
+    QImage canvasFrame(EditorScreen* editor)
+    {
+        engine_qt::TextureView* view = editor->nativeCanvasView() ? editor->nativeCanvasView()->textureView() : nullptr;
+        return view ? view->lastFrame() : QImage();
+    }
+
+    engine_qt::Embedding embedding;
+};
+
+} // namespace
+
+TEST_F(EditorNativeCanvas, AStepOnTheCanvasWideAndNarrowWithSelectionAndTyping)
+{
+    for (const int width : {1280, 999}) {
+        const QString arrangement = width >= 1000 ? QStringLiteral("wide") : QStringLiteral("narrow");
+        EditorScreen* editor = openOnCanvas(width);
+        ASSERT_TRUE(editor->nativeCanvasView());
+        const QImage frame = canvasFrame(editor);
+        ASSERT_EQ(frame.size(), QSize(1280, 720));
+        // The headline is drawn in its box on the graphics band; the clip's thumbnail
+        // replaced the grey placeholder.
+        EXPECT_GT(whiteIn(frame, {60, 580, 1160, 80}), 500);
+        EXPECT_GT(frame.pixelColor(20, 670).blue(), 150); // the graphics band
+        const QColor clip = frame.pixelColor(640, 280);
+        EXPECT_NE(clip.rgb() & 0xFFFFFF, 0x3A3A3Au);
+        // The logo (red picture) at (0.85, 0.15) and the sticker at (0.2, 0.25).
+        EXPECT_GT(frame.pixelColor(1088, 108).red(), 200);
+        EXPECT_GT(frame.pixelColor(256, 180).red(), 200);
+        EXPECT_TRUE(saveShot(&window, QStringLiteral("native_%1_step").arg(arrangement)));
+
+        NativeCanvasEditOverlay* overlay = editor->editOverlay();
+        ASSERT_TRUE(overlay);
+        EXPECT_EQ(overlay->markerCount(), 3);
+        // A tap on the headline's box away from its marker selects it.
+        const double s = overlay->scale();
+        QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(int(100 * s), int(600 * s)));
+        EXPECT_EQ(editor->state().selectedInputIndex, 1);
+        EXPECT_EQ(editor->editOverlay()->markerCount(), 2);
+        spin(400);
+        EXPECT_TRUE(saveShot(&window, QStringLiteral("native_%1_selected").arg(arrangement)));
+
+        auto* field = editor->findChild<QPlainTextEdit*>(QStringLiteral("textEditField"));
+        ASSERT_TRUE(field);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("Polls close at eight"));
+        spin(800);
+        EXPECT_GT(whiteIn(canvasFrame(editor), {60, 580, 1160, 80}), 500);
+        EXPECT_TRUE(saveShot(&window, QStringLiteral("native_%1_typing").arg(arrangement)));
+        nav->pop();
+        spin(100);
+    }
+}
