@@ -4,6 +4,7 @@
 
 #include <QDebug>
 
+#include <array>
 #include <cmath>
 
 #include "app/services/channel_call.h"
@@ -32,6 +33,23 @@ EncodableValue canvasText(const QString& s) { return EncodableValue(s.toStdStrin
 
 // ARGB colours travel as 32-bit integers.
 EncodableValue canvasColour(std::uint32_t argb) { return EncodableValue(static_cast<int32_t>(argb)); }
+
+// The keys every picture or clip layer carries.
+EncodableMap canvasLayerArgs(const QString& id, const QString& path, std::array<int, 4> rect, int z, const QString& fit,
+                             double alpha, bool visible)
+{
+    EncodableMap args;
+    canvasPutKey(args, "id", canvasText(id));
+    canvasPutKey(args, "path", canvasText(path));
+    const char* keys[] = {"x", "y", "w", "h"};
+    for (size_t i = 0; i < 4; ++i)
+        canvasPutKey(args, keys[i], EncodableValue(int32_t(rect[i])));
+    canvasPutKey(args, "z", EncodableValue(int32_t(z)));
+    canvasPutKey(args, "fit", canvasText(fit));
+    canvasPutKey(args, "alpha", EncodableValue(alpha));
+    canvasPutKey(args, "visible", EncodableValue(visible));
+    return args;
+}
 
 QCoro::Task<ChannelCall::RawReply> callCanvas(const char* method, EncodableValue args = {})
 {
@@ -100,34 +118,14 @@ QCoro::Task<void> EditorCanvasService::setBackground(std::uint32_t argb)
 
 QCoro::Task<void> EditorCanvasService::setImageLayer(ImageLayer l)
 {
-    EncodableMap args;
-    canvasPutKey(args, "id", canvasText(l.id));
-    canvasPutKey(args, "path", canvasText(l.path));
-    canvasPutKey(args, "x", EncodableValue(int32_t(l.x)));
-    canvasPutKey(args, "y", EncodableValue(int32_t(l.y)));
-    canvasPutKey(args, "w", EncodableValue(int32_t(l.w)));
-    canvasPutKey(args, "h", EncodableValue(int32_t(l.h)));
-    canvasPutKey(args, "z", EncodableValue(int32_t(l.z)));
-    canvasPutKey(args, "fit", canvasText(l.fit));
-    canvasPutKey(args, "alpha", EncodableValue(l.alpha));
-    canvasPutKey(args, "visible", EncodableValue(l.visible));
+    EncodableMap args = canvasLayerArgs(l.id, l.path, {l.x, l.y, l.w, l.h}, l.z, l.fit, l.alpha, l.visible);
     auto call = callCanvas("setImageLayer", EncodableValue(std::move(args)));
     co_await call;
 }
 
 QCoro::Task<void> EditorCanvasService::setVideoLayer(VideoLayer l)
 {
-    EncodableMap args;
-    canvasPutKey(args, "id", canvasText(l.id));
-    canvasPutKey(args, "path", canvasText(l.path));
-    canvasPutKey(args, "x", EncodableValue(int32_t(l.x)));
-    canvasPutKey(args, "y", EncodableValue(int32_t(l.y)));
-    canvasPutKey(args, "w", EncodableValue(int32_t(l.w)));
-    canvasPutKey(args, "h", EncodableValue(int32_t(l.h)));
-    canvasPutKey(args, "z", EncodableValue(int32_t(l.z)));
-    canvasPutKey(args, "fit", canvasText(l.fit));
-    canvasPutKey(args, "alpha", EncodableValue(1.0));
-    canvasPutKey(args, "visible", EncodableValue(true));
+    EncodableMap args = canvasLayerArgs(l.id, l.path, {l.x, l.y, l.w, l.h}, l.z, l.fit, 1.0, true);
     canvasPutKey(args, "keyMode", EncodableValue(int32_t(l.keyMode)));
     canvasPutKey(args, "keyColor", canvasColour(l.keyColor));
     if (l.threshold)

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "app/models/project_model.h"
 #include "app/models/template_json.h"
 #include "app/models/text_data_item.h"
 #include "app/services/font_service.h"
@@ -241,17 +242,7 @@ int textClampSide(double value, int cap)
 
 } // namespace
 
-bool TextRenderer::containsRtl(const QString& text)
-{
-    for (const QChar c : text) {
-        const ushort u = c.unicode();
-        if ((u >= 0x0590 && u <= 0x05FF) || (u >= 0x0600 && u <= 0x06FF) || (u >= 0x0700 && u <= 0x074F)
-            || (u >= 0x0750 && u <= 0x077F) || (u >= 0x08A0 && u <= 0x08FF) || (u >= 0xFB1D && u <= 0xFDFF)
-            || (u >= 0xFE70 && u <= 0xFEFF))
-            return true;
-    }
-    return false;
-}
+bool TextRenderer::containsRtl(const QString& text) { return ProjectModel::containsRtl(text); }
 
 QString TextRenderer::primaryFamily(const QString& fontList) { return fontList.section(QLatin1Char(','), 0, 0).trimmed(); }
 

@@ -491,6 +491,8 @@ void EditorScreen::openPanel(Panel panel)
     flagOf(state_, panel) = true;
     rebuild();
     selection_->handleEditModeTransition(previous, std::nullopt);
+    if (panel == Panel::sticker)
+        runReported(canvasSync_->precomputeStickerAspects(), nullptr, "[Editor]");
 }
 
 void EditorScreen::closePanel(Panel panel)
