@@ -60,9 +60,9 @@ protected:
         nav->resize(window.size());
         ProjectModel project = demo();
         StickerItem sticker = project.steps[2].stickers[0];
-        sticker.posX = 0.2;
-        sticker.posY = 0.25;
-        sticker.scale = 0.12;
+        sticker.posX = 0.04; // on the blue band, left of the headline
+        sticker.posY = 0.87;
+        sticker.scale = 0.05;
         project.steps[0].stickers.push_back(sticker);
         // A graphics band that is really there (semi-opaque blue under the headline).
         const QString band = QString::fromStdString((testsupport::buildDir() / "editor_native_band.png").string());
@@ -103,9 +103,11 @@ TEST_F(EditorNativeCanvas, AStepOnTheCanvasWideAndNarrowWithSelectionAndTyping)
         EXPECT_GT(frame.pixelColor(20, 670).blue(), 150); // the graphics band
         const QColor clip = frame.pixelColor(640, 280);
         EXPECT_NE(clip.rgb() & 0xFFFFFF, 0x3A3A3Au);
-        // The logo (red picture) at (0.85, 0.15) and the sticker at (0.2, 0.25).
+        // The logo (a red picture) at (0.85, 0.15) and the step's sticker (red) over the band.
         EXPECT_GT(frame.pixelColor(1088, 108).red(), 200);
-        EXPECT_GT(frame.pixelColor(256, 180).red(), 200);
+        const QColor sticker = frame.pixelColor(51, 626);
+        EXPECT_GT(sticker.red(), 200);
+        EXPECT_LT(sticker.blue(), 60);
         EXPECT_TRUE(saveShot(&window, QStringLiteral("native_%1_step").arg(arrangement)));
 
         NativeCanvasEditOverlay* overlay = editor->editOverlay();
