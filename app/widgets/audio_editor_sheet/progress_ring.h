@@ -1,0 +1,24 @@
+#pragma once
+// The export's progress: a ring 100 pixels across, 6 thick, over a faint track of the
+// same colour, with the percentage in large bold figures inside.
+
+#include <QColor>
+#include <QWidget>
+
+class ProgressRing : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kDiameter = 100;
+    explicit ProgressRing(QColor colour, QWidget* parent = nullptr);
+    void setProgress(double fraction);
+    double progress() const { return progress_; }
+    // "46%" for 0.456.
+    static QString percentText(double fraction);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor colour_;
+    double progress_ = 0;
+};
