@@ -2,71 +2,58 @@
 
 #include <QAudioDevice>
 #include <QAudioOutput>
-#include <QDeadlineTimer>
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
-#include <qcoro/qcorotimer.h>
 
 #include "app/services/video_controller.h"
+#include "app/utils/await_within.h"
 
 namespace {
 
 constexpr int kAudioPlayerPrepareMs = 10000;
 
-// The shared local-file player, used for its sound.
+// The application's one local-file player, used for its sound.
 class VideoControllerAudioPlayer final : public AudioEditorPlayer {
 public:
     explicit VideoControllerAudioPlayer(const QString& path)
-        : player_(videoControllerForPath(path))
+        : controller_(videoControllerForPath(path))
     {
-        // Sound only where there is a device; without one the player still runs its clock.
-        if (!QMediaDevices::audioOutputs().isEmpty()) {
-            audio_ = std::make_unique<QAudioOutput>();
-            player_->setAudioOutput(audio_.get());
+        // With no sound device the controller attaches no audio output, and a file with
+        // only sound then stops with a stream error. An output without a device still
+        // drives the player's clock, so the playhead moves (silently).
+        if (QMediaDevices::audioOutputs().isEmpty() && controller_->mediaPlayer()) {
+            silentOutput_ = std::make_unique<QAudioOutput>();
+            controller_->mediaPlayer()->setAudioOutput(silentOutput_.get());
         }
     }
-    ~VideoControllerAudioPlayer() override
-    {
-        player_->stop();
-        player_->setAudioOutput(nullptr);
-    }
+    ~VideoControllerAudioPlayer() override { controller_->release(); }
 
     QCoro::Task<bool> prepare() override
     {
-        QDeadlineTimer deadline(kAudioPlayerPrepareMs);
-        while (!deadline.hasExpired()) {
-            const auto status = player_->mediaStatus();
-            if (player_->error() != QMediaPlayer::NoError || status == QMediaPlayer::InvalidMedia)
-                co_return false;
-            if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)
-                co_return true;
-            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
-        }
-        co_return false;
+        auto loading = awaitWithin(controller_->initialize(), kAudioPlayerPrepareMs);
+        const std::optional<bool> loaded = co_await loading;
+        if (!loaded)
+            controller_->release(); // ends the wait that ran out of time
+        co_return loaded.value_or(false) && !controller_->hasError();
     }
     bool play() override
     {
-        player_->play();
-        return player_->error() == QMediaPlayer::NoError;
+        controller_->play();
+        return !controller_->hasError();
     }
-    void pause() override { player_->pause(); }
-    void seekMs(qint64 ms) override { player_->setPosition(ms); }
-    qint64 positionMs() const override { return player_->position(); }
-    qint64 durationMs() const override { return player_->duration(); }
-    bool isPlaying() const override { return player_->playbackState() == QMediaPlayer::PlayingState; }
-    bool isBuffering() const override
-    {
-        const auto status = player_->mediaStatus();
-        return status == QMediaPlayer::LoadingMedia || status == QMediaPlayer::BufferingMedia
-            || status == QMediaPlayer::StalledMedia;
-    }
+    void pause() override { controller_->pause(); }
+    void seekMs(qint64 ms) override { controller_->seekTo(ms); }
+    qint64 positionMs() const override { return controller_->positionMs(); }
+    qint64 durationMs() const override { return controller_->durationMs(); }
+    bool isPlaying() const override { return controller_->isPlaying(); }
+    bool isBuffering() const override { return controller_->isBuffering(); }
 
 private:
-    std::unique_ptr<QMediaPlayer> player_;
-    std::unique_ptr<QAudioOutput> audio_;
+    std::unique_ptr<QAudioOutput> silentOutput_; // outlives the controller's player
+    std::unique_ptr<VideoController> controller_;
 };
 
 } // namespace

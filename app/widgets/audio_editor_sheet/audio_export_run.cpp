@@ -9,7 +9,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <cmath>
-#include <stdexcept>
 
 #include "app/services/app_dirs.h"
 
@@ -19,8 +18,8 @@ QCoro::Task<AudioExportRun::Outcome> AudioExportRun::run(QString inputPath, Audi
                                                           FFmpegService::Group group, FFmpegService::Progress onProgress)
 {
     const QString folder = outputFolder();
-    if (!QDir().mkpath(folder))
-        throw std::runtime_error("The app cannot save files");
+    // A folder that cannot be made fails the ffmpeg run below like any unwritable output.
+    QDir().mkpath(folder);
     qint64 ms = QDateTime::currentMSecsSinceEpoch();
     QString output;
     do

@@ -17,7 +17,6 @@ public:
         QString path; // the finished file when ok
     };
 
-    // Raises when the output folder cannot be made.
     static QCoro::Task<Outcome> run(QString inputPath, AudioExportCommand::Plan plan, FFmpegService::Group group,
                                     FFmpegService::Progress onProgress);
     // The folder the results go to (the app's files folder).
