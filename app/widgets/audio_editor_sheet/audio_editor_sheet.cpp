@@ -240,7 +240,8 @@ QWidget* AudioEditorSheet::buildError()
     errorText_ = new QLabel(view);
     errorText_->setWordWrap(true);
     errorText_->setAlignment(Qt::AlignCenter);
-    col->addWidget(errorText_, 0, Qt::AlignHCenter);
+    errorText_->setContentsMargins(24, 8, 24, 0);
+    col->addWidget(errorText_);
     col->addSpacing(16);
     auto* closeButton = new QPushButton(QStringLiteral("Close"), view);
     closeButton->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 18px; padding: 8px 24px; }")
@@ -566,6 +567,12 @@ void AudioEditorSheet::togglePlay()
     state_.hideContextMenu();
     refresh();
     playback_->toggleDetached();
+}
+
+void AudioEditorSheet::setCursorSec(double seconds)
+{
+    state_.cursorSec = tolerantClamp(seconds, 0.0, state_.durationSec());
+    refresh();
 }
 
 void AudioEditorSheet::setZoom(double pps)

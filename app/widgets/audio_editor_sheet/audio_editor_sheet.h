@@ -83,6 +83,8 @@ public:
     void skipToEnd();
     void togglePlay();
     void setZoom(double pps);
+    // Puts the cursor on a file time (as a tap or the skip buttons do, without playing).
+    void setCursorSec(double seconds);
     // Opens the Start or End dialog (not modal); "Set" applies the typed seconds.
     QDialog* openTrimFieldDialog(bool start);
     // "Done": writes the kept audio (or hands back the input when nothing changed).

@@ -1,0 +1,209 @@
+// The audio editor as the user sees and drives it: mouse input on the waveform, the
+// views and the pictures of each state (<build>/screenshots/audio_editor_*.png; under
+// Xvfb the whole screen, so dialogs are in the picture).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+
+#include <memory>
+
+#include "app/config/app_theme.h"
+#include "app/widgets/audio_editor_sheet/audio_editor_playback.h"
+#include "app/widgets/audio_editor_sheet/audio_editor_sheet.h"
+#include "app/widgets/audio_editor_sheet/waveform_view.h"
+#include "app/widgets/notice.h"
+#include "audio_fixtures.h"
+#include "fake_audio_player.h"
+#include "support/event_wait.h"
+#include "support/isolated_home.h"
+#include "support/run_task.h"
+#include "support/test_paths.h"
+
+namespace fx = audiofixtures;
+
+namespace {
+
+bool audioShot(QWidget* w, const QString& name)
+{
+    const QString dir = QString::fromStdString((testsupport::buildDir() / "screenshots").string());
+    QDir().mkpath(dir);
+    testsupport::spin(200);
+    const bool onDisplay = QGuiApplication::platformName() != QLatin1String("offscreen");
+    const QImage image = onDisplay ? QGuiApplication::primaryScreen()->grabWindow(0).toImage() : w->grab().toImage();
+    return !image.isNull() && image.save(dir + QStringLiteral("/audio_editor_") + name + QStringLiteral(".png"));
+}
+
+void mouse(QWidget* w, QEvent::Type type, QPointF at)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+class AudioEditorScreens : public ::testing::Test {
+protected:
+    testsupport::IsolatedHome home;
+    std::shared_ptr<FakePlayerClock> clock = std::make_shared<FakePlayerClock>();
+    QString tones;
+
+    void SetUp() override
+    {
+        QDir().mkpath(home.path("media"));
+        tones = home.path("media/tones.flac");
+        ASSERT_TRUE(fx::toneCoded(tones));
+        qApp->setPalette(AppTheme::current().palette);
+    }
+
+    std::unique_ptr<AudioEditorSheet> open(const QString& path, bool waitForLoad = true)
+    {
+        auto sheet = std::make_unique<AudioEditorSheet>(AudioEditorSheet::Options{
+            path, QColor(0x21, 0x96, 0xF3), QStringLiteral("Background music"), FakeAudioPlayer::factory(clock)});
+        sheet->resize(760, 900);
+        sheet->show();
+        if (waitForLoad)
+            EXPECT_TRUE(testsupport::waitUntil([&] { return !sheet->isLoading(); }, 60000));
+        return sheet;
+    }
+
+    // Split mode with 3..6 of the ten seconds deleted, cursor on 7.
+    void cutMiddle(AudioEditorSheet& sheet)
+    {
+        sheet.switchMode(AudioEditorState::Mode::split);
+        testsupport::spin(50);
+        for (const double at : {3.0, 6.0}) {
+            sheet.state().cursorSec = at;
+            sheet.splitAtCursor();
+        }
+        sheet.state().cursorSec = 4;
+        sheet.deleteAtCursor();
+        sheet.setCursorSec(7);
+    }
+};
+
+} // namespace
+
+TEST_F(AudioEditorScreens, TapAndDragOnTheWaveform)
+{
+    auto sheet = open(tones);
+    cutMiddle(*sheet);
+    WaveformView* wave = sheet->waveformView();
+    ASSERT_TRUE(wave->isVisible());
+    const double pps = sheet->state().effectivePps();
+    // The zoom fitted the whole ten seconds when split mode first showed; deletes keep it.
+    EXPECT_NEAR(pps, wave->width() / 10.0, 1e-9);
+
+    // A tap: cursor under it (collapsed 5 s is file time 8), the menu, playback from there.
+    const QPointF tap(5 * pps, 70);
+    mouse(wave, QEvent::MouseButtonPress, tap);
+    mouse(wave, QEvent::MouseButtonRelease, tap);
+    EXPECT_NEAR(sheet->state().cursorSec, 8, 0.01);
+    EXPECT_TRUE(sheet->contextMenu()->isVisible());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sheet->playback().isPlaying(); }, 5000));
+    EXPECT_EQ(clock->seeks.back(), std::llround(sheet->state().cursorSec * 1000));
+
+    // A drag that starts on the cursor stops playback and moves the cursor.
+    const double x = sheet->state().cursorScreenX();
+    mouse(wave, QEvent::MouseButtonPress, QPointF(x + 10, 60));
+    mouse(wave, QEvent::MouseMove, QPointF(x + 20, 60));
+    EXPECT_TRUE(sheet->state().draggingCursor);
+    EXPECT_FALSE(sheet->playback().isPlaying());
+    EXPECT_FALSE(sheet->contextMenu()->isVisible());
+    mouse(wave, QEvent::MouseMove, QPointF(1 * pps, 60));
+    EXPECT_NEAR(sheet->state().cursorSec, 1, 0.05);
+    mouse(wave, QEvent::MouseButtonRelease, QPointF(1 * pps, 60));
+    EXPECT_FALSE(sheet->state().draggingCursor);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return sheet->playback().isPlaying(); }, 5000));
+
+    // The menu's Delete removes the region under the cursor; the last one cannot go.
+    sheet->state().cursorSec = 1;
+    sheet->deleteAtCursor();
+    EXPECT_DOUBLE_EQ(sheet->state().model().enabledDuration(), 4);
+    sheet->deleteAtCursor();
+    ASSERT_TRUE(Notice::current(sheet.get()));
+    EXPECT_EQ(Notice::current(sheet.get())->text(), "At least one region must remain");
+    EXPECT_DOUBLE_EQ(sheet->state().model().enabledDuration(), 4);
+    sheet->undoDelete();
+    EXPECT_DOUBLE_EQ(sheet->state().model().enabledDuration(), 7);
+    EXPECT_DOUBLE_EQ(sheet->state().cursorSec, 0);
+}
+
+TEST_F(AudioEditorScreens, StartDialogSetsTheTypedTime)
+{
+    auto sheet = open(tones);
+    QDialog* dialog = sheet->openTrimFieldDialog(true);
+    auto* edit = dialog->findChild<QLineEdit*>();
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->text(), "0.0");
+    EXPECT_EQ(edit->placeholderText(), "0.0 - 9.9");
+    edit->setText("12");
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (b->text() == "Set")
+            b->click();
+    EXPECT_NEAR(sheet->state().trimStart, 9.9, 1e-9);
+    EXPECT_EQ(sheet->state().cursorSec, 0); // the fields move neither cursor nor playback
+}
+
+TEST_F(AudioEditorScreens, Pictures)
+{
+    {
+        auto loading = open(tones, false);
+        EXPECT_TRUE(loading->isLoading());
+        EXPECT_TRUE(audioShot(loading.get(), "loading"));
+    }
+    {
+        const QString video = home.path("media/picture_only.mp4");
+        ASSERT_TRUE(fx::silentVideo(video));
+        auto failed = open(video);
+        EXPECT_EQ(failed->error(), "Cannot extract waveform");
+        EXPECT_TRUE(audioShot(failed.get(), "error"));
+    }
+    auto sheet = open(tones);
+    sheet->state().trimSliderChanged(1.5, 8.2);
+    sheet->setCursorSec(4.2);
+    EXPECT_TRUE(audioShot(sheet.get(), "trim"));
+
+    cutMiddle(*sheet);
+    EXPECT_TRUE(audioShot(sheet.get(), "split_deleted_seam"));
+
+    WaveformView* wave = sheet->waveformView();
+    const double x = sheet->state().cursorScreenX();
+    mouse(wave, QEvent::MouseButtonPress, QPointF(x + 5, 60));
+    mouse(wave, QEvent::MouseMove, QPointF(x + 60, 60));
+    EXPECT_TRUE(sheet->state().draggingCursor);
+    EXPECT_TRUE(audioShot(sheet.get(), "cursor_dragged"));
+    mouse(wave, QEvent::MouseButtonRelease, QPointF(x + 60, 60));
+    sheet->playback().stopPlayback();
+
+    const QPointF tap(wave->width() * 0.45, 80);
+    mouse(wave, QEvent::MouseButtonPress, tap);
+    mouse(wave, QEvent::MouseButtonRelease, tap);
+    sheet->playback().stopPlayback();
+    EXPECT_TRUE(sheet->contextMenu()->isVisible());
+    EXPECT_TRUE(audioShot(sheet.get(), "context_menu"));
+
+    sheet->switchMode(AudioEditorState::Mode::trim);
+    QDialog* dialog = sheet->openTrimFieldDialog(true);
+    dialog->move(sheet->mapToGlobal(QPoint(200, 300)));
+    EXPECT_TRUE(audioShot(sheet.get(), "start_dialog"));
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        EXPECT_TRUE(audioShot(dialog, "start_dialog_alone"));
+    dialog->reject();
+
+    // The processing view while a long file is written.
+    const QString longFile = home.path("media/long.flac");
+    ASSERT_TRUE(fx::expression(longFile, "0.4*sin(2*PI*330*t)", 300));
+    auto exporting = open(longFile);
+    exporting->state().trimStart = 10;
+    exporting->state().trimEnd = 290;
+    auto run = exporting->processAndReturn();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return exporting->progress() > 0.1 || run.isReady(); }, 60000));
+    EXPECT_TRUE(exporting->isProcessing());
+    EXPECT_TRUE(audioShot(exporting.get(), "processing"));
+}
