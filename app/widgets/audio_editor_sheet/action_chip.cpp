@@ -9,7 +9,7 @@ constexpr int kChipIconSize = 16;
 constexpr int kChipSpacing = 5;
 constexpr int kChipPadY = 9;
 
-QFont chipFont(const QFont& base)
+QFont actionChipFont(const QFont& base)
 {
     QFont f = base;
     f.setPixelSize(13);
@@ -34,7 +34,7 @@ ActionChip::ActionChip(AudioEditorIcons::Kind icon, QString label, QColor color,
 
 QSize ActionChip::sizeHint() const
 {
-    const QFontMetrics fm(chipFont(font()));
+    const QFontMetrics fm(actionChipFont(font()));
     const int contentH = std::max(kChipIconSize, fm.height());
     return {kChipIconSize + kChipSpacing + fm.horizontalAdvance(label_) + 24, contentH + 2 * kChipPadY};
 }
@@ -46,7 +46,7 @@ void ActionChip::paintEvent(QPaintEvent*)
     p.setPen(QPen(borderColor_, 1));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    const QFont f = chipFont(font());
+    const QFont f = actionChipFont(font());
     const QFontMetrics fm(f);
     const int total = kChipIconSize + kChipSpacing + fm.horizontalAdvance(label_);
     const int x = (width() - total) / 2;

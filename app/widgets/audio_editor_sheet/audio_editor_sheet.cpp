@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -46,7 +47,7 @@ constexpr int kZoomSliderSteps = 1000;
 
 QString audioFmt(double seconds) { return QString::fromStdString(AudioEditorState::fmtSec(seconds)); }
 
-QString colourText(const QColor& c) { return c.name(QColor::HexRgb); }
+QString audioEditorColourText(const QColor& c) { return c.name(QColor::HexRgb); }
 
 // The round play button: pause while playing, a small ring while the player loads.
 class AudioEditorPlayButton final : public QWidget {
@@ -245,7 +246,7 @@ QWidget* AudioEditorSheet::buildError()
     col->addSpacing(16);
     auto* closeButton = new QPushButton(QStringLiteral("Close"), view);
     closeButton->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 18px; padding: 8px 24px; }")
-                                   .arg(colourText(AppTheme::current().colors.outline)));
+                                   .arg(audioEditorColourText(AppTheme::current().colors.outline)));
     connect(closeButton, &QPushButton::clicked, this, [this] { close(); });
     col->addWidget(closeButton, 0, Qt::AlignHCenter);
     col->addStretch(1);
@@ -400,7 +401,7 @@ QWidget* AudioEditorSheet::buildEditor()
     menu_ = new QFrame(waveform_);
     menu_->setObjectName(QStringLiteral("waveformMenu"));
     menu_->setStyleSheet(QStringLiteral("QFrame#waveformMenu { background: %1; border-radius: 10px; border: 1px solid %2; }")
-                             .arg(colourText(theme.surfaceContainerHigh), colourText(theme.outlineVariant)));
+                             .arg(audioEditorColourText(theme.surfaceContainerHigh), audioEditorColourText(theme.outlineVariant)));
     auto* menuRow = new QHBoxLayout(menu_);
     menuRow->setContentsMargins(0, 0, 0, 0);
     menuRow->setSpacing(0);
@@ -408,7 +409,7 @@ QWidget* AudioEditorSheet::buildEditor()
                                       [this] { splitAtCursor(); }, menu_));
     auto* divider = new QFrame(menu_);
     divider->setFixedSize(1, 28);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(colourText(theme.outlineVariant)));
+    divider->setStyleSheet(QStringLiteral("background: %1;").arg(audioEditorColourText(theme.outlineVariant)));
     menuRow->addWidget(divider);
     menuRow->addWidget(new ContextBtn(AudioEditorIcons::Delete, QStringLiteral("Delete"), theme.error,
                                       [this] { deleteAtCursor(); }, menu_));
@@ -423,7 +424,7 @@ QWidget* AudioEditorSheet::buildEditor()
     zoomSlider_->setRange(0, kZoomSliderSteps);
     zoomSlider_->setStyleSheet(QStringLiteral("QSlider::handle:horizontal { background: %1; border-radius: 7px; width: 14px;"
                                               " margin: -5px 0; } QSlider::sub-page:horizontal { background: %1; }")
-                                   .arg(colourText(options_.accentColor)));
+                                   .arg(audioEditorColourText(options_.accentColor)));
     connect(zoomSlider_, &QSlider::valueChanged, this, [this](int v) {
         if (refreshing_)
             return;
@@ -445,7 +446,7 @@ QWidget* AudioEditorSheet::buildEditor()
     done->setCursor(Qt::PointingHandCursor);
     done->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 12px; font-weight: 600;"
                                        " font-size: 15px; }")
-                            .arg(colourText(options_.accentColor), colourText(theme.onPrimary)));
+                            .arg(audioEditorColourText(options_.accentColor), audioEditorColourText(theme.onPrimary)));
     connect(done, &QPushButton::clicked, this, [this] { runAudioEditorStepLogged(processAndReturn()); });
     col->addWidget(done);
     return outer;
@@ -632,6 +633,16 @@ void AudioEditorSheet::close()
     finish(std::nullopt);
 }
 
+void AudioEditorSheet::keyPressEvent(QKeyEvent* event)
+{
+    // Escape is the back action of a page on the desktop.
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void AudioEditorSheet::closeEvent(QCloseEvent* event)
 {
     // The window closed by the desktop: like the X button, without a result.
@@ -751,9 +762,9 @@ void AudioEditorSheet::refresh()
         return current ? QStringLiteral("QPushButton { background: rgba(%1,%2,%3,%4); border: 2px solid %5; border-radius: 10px;"
                                         " font-weight: 700; color: %5; }")
                              .arg(tint.red()).arg(tint.green()).arg(tint.blue()).arg(tint.alpha())
-                             .arg(colourText(options_.accentColor))
+                             .arg(audioEditorColourText(options_.accentColor))
                        : QStringLiteral("QPushButton { background: transparent; border: 1px solid %1; border-radius: 10px; }")
-                             .arg(colourText(theme.outlineVariant));
+                             .arg(audioEditorColourText(theme.outlineVariant));
     };
     trimTab_->setStyleSheet(tabStyle(!split));
     splitTab_->setStyleSheet(tabStyle(split));
@@ -762,10 +773,10 @@ void AudioEditorSheet::refresh()
     zoomRow_->setVisible(split);
     chips_->setVisible(split);
     cursorLine_->setText(QStringLiteral("<b style=\"color:%1\">%2</b> / %3")
-                             .arg(colourText(options_.accentColor), audioFmt(state_.cursorSec), audioFmt(state_.durationSec())));
+                             .arg(audioEditorColourText(options_.accentColor), audioFmt(state_.cursorSec), audioFmt(state_.durationSec())));
     const QColor badgeColour = split ? options_.accentColor : kAudioEditorGreen;
     lengthBadge_->setText(QStringLiteral("<span style=\"color:%1\">&#9201; %2</span>")
-                              .arg(colourText(badgeColour), audioFmt(split ? state_.model().enabledDuration() : state_.trimLength())));
+                              .arg(audioEditorColourText(badgeColour), audioFmt(split ? state_.model().enabledDuration() : state_.trimLength())));
     static_cast<AudioEditorPlayButton*>(playButton_)->setLook(playback_->isPlaying(), playback_->playerLoading());
     refreshTrim();
     refreshWaveform();
@@ -776,7 +787,7 @@ void AudioEditorSheet::refresh()
 void AudioEditorSheet::refreshTrim()
 {
     selectedLine_->setText(QStringLiteral("Selected <b style=\"color:%1\">%2</b> / %3")
-                               .arg(colourText(kAudioEditorGreen), audioFmt(state_.trimLength()), audioFmt(state_.durationSec())));
+                               .arg(audioEditorColourText(kAudioEditorGreen), audioFmt(state_.trimLength()), audioFmt(state_.durationSec())));
     startField_->setText(QStringLiteral("Start ") + audioFmt(state_.trimStart));
     endField_->setText(QStringLiteral("End ") + audioFmt(state_.trimEnd));
     slider_->setRange(state_.durationSec());

@@ -10,7 +10,7 @@ constexpr int kContextSpacing = 4;
 constexpr int kContextPadX = 14;
 constexpr int kContextPadY = 8;
 
-QFont contextFont(const QFont& base)
+QFont contextBtnFont(const QFont& base)
 {
     QFont f = base;
     f.setPixelSize(12);
@@ -34,7 +34,7 @@ ContextBtn::ContextBtn(AudioEditorIcons::Kind icon, QString label, QColor color,
 
 QSize ContextBtn::sizeHint() const
 {
-    const QFontMetrics fm(contextFont(font()));
+    const QFontMetrics fm(contextBtnFont(font()));
     return {2 * kContextPadX + kContextIconSize + kContextSpacing + fm.horizontalAdvance(label_),
             2 * kContextPadY + std::max(kContextIconSize, fm.height())};
 }
@@ -45,7 +45,7 @@ void ContextBtn::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.drawPixmap(kContextPadX, (height() - kContextIconSize) / 2,
                  AudioEditorIcons::pixmap(icon_, kContextIconSize, color_, devicePixelRatioF()));
-    p.setFont(contextFont(font()));
+    p.setFont(contextBtnFont(font()));
     p.setPen(color_);
     p.drawText(QRect(kContextPadX + kContextIconSize + kContextSpacing, 0, width(), height()),
                Qt::AlignLeft | Qt::AlignVCenter, label_);

@@ -17,7 +17,7 @@ std::map<GlowKey, QImage>& glowImages()
     return images;
 }
 
-std::vector<double> gaussianKernel(double sigma)
+std::vector<double> glowGaussianKernel(double sigma)
 {
     const int radius = int(std::ceil(3 * sigma));
     std::vector<double> k(size_t(2 * radius + 1));
@@ -30,7 +30,7 @@ std::vector<double> gaussianKernel(double sigma)
 }
 
 // Blurs one row of coverage values in place.
-std::vector<double> blurRow(const std::vector<double>& row, const std::vector<double>& kernel)
+std::vector<double> glowBlurRow(const std::vector<double>& row, const std::vector<double>& kernel)
 {
     const int radius = int(kernel.size() / 2);
     std::vector<double> out(row.size(), 0);
@@ -43,7 +43,7 @@ std::vector<double> blurRow(const std::vector<double>& row, const std::vector<do
     return out;
 }
 
-QImage imageFromCoverage(const std::vector<std::vector<double>>& rows, const QColor& colour)
+QImage glowImageFromCoverage(const std::vector<std::vector<double>>& rows, const QColor& colour)
 {
     const int h = int(rows.size());
     const int w = h ? int(rows.front().size()) : 0;
@@ -65,7 +65,7 @@ const QImage& GlowCache::verticalLine(const QColor& colour, double width, double
     auto& images = glowImages();
     if (auto it = images.find(key); it != images.end())
         return it->second;
-    const auto kernel = gaussianKernel(sigma);
+    const auto kernel = glowGaussianKernel(sigma);
     const int margin = int(kernel.size() / 2);
     const int half = int(std::ceil(width / 2)) + margin;
     const int size = 2 * half + 1;
@@ -77,7 +77,7 @@ const QImage& GlowCache::verticalLine(const QColor& colour, double width, double
         const double hi = std::min(double(x) + 0.5, centre + width / 2);
         row[size_t(x)] = std::max(0.0, hi - lo);
     }
-    return images[key] = imageFromCoverage({blurRow(row, kernel)}, colour);
+    return images[key] = glowImageFromCoverage({glowBlurRow(row, kernel)}, colour);
 }
 
 const QImage& GlowCache::disc(const QColor& colour, double diameter, double sigma)
@@ -86,7 +86,7 @@ const QImage& GlowCache::disc(const QColor& colour, double diameter, double sigm
     auto& images = glowImages();
     if (auto it = images.find(key); it != images.end())
         return it->second;
-    const auto kernel = gaussianKernel(sigma);
+    const auto kernel = glowGaussianKernel(sigma);
     const int margin = int(kernel.size() / 2);
     int size = int(std::ceil(diameter)) + 2 * margin;
     size += size % 2 == 0 ? 1 : 0;
@@ -104,15 +104,15 @@ const QImage& GlowCache::disc(const QColor& colour, double diameter, double sigm
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x)
             rows[size_t(y)][size_t(x)] = qAlpha(shape.pixel(x, y)) / 255.0;
-        rows[size_t(y)] = blurRow(rows[size_t(y)], kernel);
+        rows[size_t(y)] = glowBlurRow(rows[size_t(y)], kernel);
     }
     for (int x = 0; x < size; ++x) {
         std::vector<double> column(static_cast<size_t>(size), 0.0);
         for (int y = 0; y < size; ++y)
             column[size_t(y)] = rows[size_t(y)][size_t(x)];
-        column = blurRow(column, kernel);
+        column = glowBlurRow(column, kernel);
         for (int y = 0; y < size; ++y)
             rows[size_t(y)][size_t(x)] = column[size_t(y)];
     }
-    return images[key] = imageFromCoverage(rows, colour);
+    return images[key] = glowImageFromCoverage(rows, colour);
 }

@@ -8,7 +8,7 @@
 #include "app/utils/tolerant_clamp.h"
 
 namespace {
-const QColor kTrimGreen(0x2E, 0xB8, 0x5C);
+const QColor kTrimSliderGreen(0x2E, 0xB8, 0x5C);
 }
 
 TrimRangeSlider::TrimRangeSlider(QWidget* parent)
@@ -49,12 +49,12 @@ void TrimRangeSlider::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double cy = height() / 2.0;
-    QColor inactive = kTrimGreen;
+    QColor inactive = kTrimSliderGreen;
     inactive.setAlpha(60);
     p.setPen(Qt::NoPen);
     p.setBrush(inactive);
     p.drawRoundedRect(QRectF(kSidePadding, cy - 2, width() - 2 * kSidePadding, 4), 2, 2);
-    p.setBrush(kTrimGreen);
+    p.setBrush(kTrimSliderGreen);
     const double x0 = xOf(start_), x1 = xOf(end_);
     p.drawRoundedRect(QRectF(x0, cy - 3, std::max(0.0, x1 - x0), 6), 3, 3);
     p.setPen(QPen(Qt::white, 2));

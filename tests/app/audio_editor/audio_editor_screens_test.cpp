@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -15,6 +16,7 @@
 #include <memory>
 
 #include "app/config/app_theme.h"
+#include "app/screens/navigator.h"
 #include "app/widgets/audio_editor_sheet/audio_editor_playback.h"
 #include "app/widgets/audio_editor_sheet/audio_editor_sheet.h"
 #include "app/widgets/audio_editor_sheet/waveform_view.h"
@@ -132,6 +134,40 @@ TEST_F(AudioEditorScreens, TapAndDragOnTheWaveform)
     sheet->undoDelete();
     EXPECT_DOUBLE_EQ(sheet->state().model().enabledDuration(), 7);
     EXPECT_DOUBLE_EQ(sheet->state().cursorSec, 0);
+}
+
+TEST_F(AudioEditorScreens, OpenedOverAPageStackItAnswersThroughTheStack)
+{
+    Navigator nav;
+    auto* home = new QWidget;
+    nav.push(home);
+    nav.resize(760, 900);
+    nav.show();
+    std::optional<std::optional<AudioEditorResult>> answer;
+    auto opening = [&]() -> QCoro::Task<void> {
+        auto shown = AudioEditorSheet::open(home, tones, QColor(Qt::blue), QStringLiteral("Voice-over"));
+        answer = co_await shown;
+    }();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<AudioEditorSheet*>(nav.currentPage()); }, 5000));
+    auto* sheet = qobject_cast<AudioEditorSheet*>(nav.currentPage());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !sheet->isLoading(); }, 60000));
+    testsupport::run(sheet->processAndReturn()); // nothing changed: the input comes back
+    ASSERT_TRUE(testsupport::waitUntil([&] { return answer.has_value(); }, 5000));
+    ASSERT_TRUE(answer->has_value());
+    EXPECT_EQ((*answer)->path, tones);
+    EXPECT_EQ(nav.currentPage(), home);
+
+    // Escape leaves without a result.
+    answer.reset();
+    auto again = [&]() -> QCoro::Task<void> {
+        auto shown = AudioEditorSheet::open(home, tones, QColor(Qt::blue), QStringLiteral("Voice-over"));
+        answer = co_await shown;
+    }();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<AudioEditorSheet*>(nav.currentPage()); }, 5000));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(nav.currentPage(), &escape);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return answer.has_value(); }, 5000));
+    EXPECT_FALSE(answer->has_value());
 }
 
 TEST_F(AudioEditorScreens, StartDialogSetsTheTypedTime)

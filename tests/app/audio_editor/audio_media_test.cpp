@@ -217,6 +217,19 @@ TEST_F(AudioEditorMedia, ClosingDuringAnExportStopsItsFfmpegAndLeavesNoFile)
     EXPECT_TRUE(editedFiles().isEmpty()) << editedFiles().join(' ').toStdString();
 }
 
+TEST_F(AudioEditorMedia, ClosingDuringTheLoadLeavesNothingBehind)
+{
+    const QString long_ = media("long.wav");
+    ASSERT_TRUE(fx::expression(long_, "0.4*sin(2*PI*330*t)", 1800, 44100));
+    auto sheet = std::make_unique<AudioEditorSheet>(AudioEditorSheet::Options{long_, QColor(Qt::blue), "x", {}});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return fx::childrenNamed("ffmpeg") == 1; }, 20000));
+    ASSERT_TRUE(sheet->isLoading());
+    sheet.reset();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return fx::childrenNamed("ffmpeg") == 0; }, 10000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return privateTempFiles().isEmpty(); }, 10000))
+        << privateTempFiles().join(' ').toStdString();
+}
+
 TEST_F(AudioEditorMedia, TheToneFilePlaysToItsEndThroughThePlayer)
 {
     const QString tones = media("tones.flac");

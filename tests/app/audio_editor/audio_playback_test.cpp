@@ -146,6 +146,21 @@ TEST(AudioEditorPlayback, AnUnplayableFileShowsTheMessageAndTriesAgainNextTime)
     EXPECT_EQ(rig.clock->made, 2);
 }
 
+TEST(AudioEditorPlayback, ASecondTapWhileThePlayerIsPreparedDoesNothing)
+{
+    PlaybackRig rig;
+    rig.clock->prepareMs = 100;
+    auto first = rig.playback.togglePlayback();
+    EXPECT_TRUE(rig.playback.playerLoading());
+    EXPECT_TRUE(rig.playback.toggleBusy());
+    auto second = rig.playback.togglePlayback();
+    EXPECT_TRUE(second.isReady()); // ignored at once
+    run(std::move(first));
+    EXPECT_TRUE(rig.playback.isPlaying());
+    EXPECT_FALSE(rig.playback.toggleBusy());
+    EXPECT_EQ(rig.clock->made, 1);
+}
+
 TEST(AudioEditorPlayback, ThePlayheadIsEasedBackIntoView)
 {
     PlaybackRig rig;

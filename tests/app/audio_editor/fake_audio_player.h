@@ -2,6 +2,7 @@
 // A player whose clock the test moves: position advances only when the test says so.
 
 #include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
 
 #include <memory>
 #include <vector>
@@ -13,6 +14,7 @@ struct FakePlayerClock {
     qint64 durationMs = 10000;
     bool playing = false;
     bool prepareOk = true;
+    int prepareMs = 0; // how long preparing takes
     int made = 0;
     std::vector<qint64> seeks;
 
@@ -31,7 +33,12 @@ public:
     {
         ++clock_->made;
     }
-    QCoro::Task<bool> prepare() override { co_return clock_->prepareOk; }
+    QCoro::Task<bool> prepare() override
+    {
+        if (clock_->prepareMs > 0)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(clock_->prepareMs));
+        co_return clock_->prepareOk;
+    }
     bool play() override { return clock_->playing = true; }
     void pause() override { clock_->playing = false; }
     void seekMs(qint64 ms) override
