@@ -1,30 +1,12 @@
 #pragma once
-// An outlined chip with an icon and a label ("Split", "Delete part").
+// An outlined chip with an icon and a label ("Split", "Delete part"): corners of radius 8,
+// icon 16 and label 13 (medium) 5 apart, 9 of space above and below.
 
-#include <QColor>
-#include <QString>
-#include <QWidget>
+#include "app/widgets/audio_editor_sheet/icon_label_control.h"
 
-#include <functional>
-
-#include "app/widgets/audio_editor_sheet/audio_editor_icons.h"
-
-class ActionChip : public QWidget {
+class ActionChip : public IconLabelControl {
     Q_OBJECT
 public:
     ActionChip(AudioEditorIcons::Kind icon, QString label, QColor color, QColor borderColor, std::function<void()> onTap,
                QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-    QString label() const { return label_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    AudioEditorIcons::Kind icon_;
-    QString label_;
-    QColor color_;
-    QColor borderColor_;
-    std::function<void()> onTap_;
 };

@@ -123,6 +123,17 @@ QLabel* audioEditorIconLabel(AudioEditorIcons::Kind icon, int size, const QColor
     return l;
 }
 
+// A semi-bold label of the given pixel size.
+QLabel* audioEditorHeading(const QString& text, int pixelSize, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    QFont f = label->font();
+    f.setPixelSize(pixelSize);
+    f.setWeight(QFont::DemiBold);
+    label->setFont(f);
+    return label;
+}
+
 QCoro::Task<void> runAudioEditorStepLogged(QCoro::Task<void> step)
 {
     try {
@@ -204,11 +215,7 @@ QWidget* AudioEditorSheet::buildTopBar()
     row->setContentsMargins(8, 8, 8, 8);
     closeButton_ = audioEditorIconButton(AudioEditorIcons::Close, QStringLiteral("Close"), bar);
     connect(closeButton_, &QToolButton::clicked, this, [this] { close(); });
-    auto* title = new QLabel(options_.title, bar);
-    QFont f = title->font();
-    f.setPixelSize(18);
-    f.setWeight(QFont::DemiBold);
-    title->setFont(f);
+    auto* title = audioEditorHeading(options_.title, 18, bar);
     undoButton_ = audioEditorIconButton(AudioEditorIcons::Undo, QStringLiteral("Undo delete"), bar);
     connect(undoButton_, &QToolButton::clicked, this, [this] { undoDelete(); });
     row->addWidget(closeButton_);
@@ -261,11 +268,7 @@ QWidget* AudioEditorSheet::buildProcessing()
     ring_ = new ProgressRing(options_.accentColor, view);
     col->addWidget(ring_, 0, Qt::AlignHCenter);
     col->addSpacing(20);
-    auto* label = new QLabel(QStringLiteral("Processing audio..."), view);
-    QFont f = label->font();
-    f.setPixelSize(16);
-    f.setWeight(QFont::DemiBold);
-    label->setFont(f);
+    auto* label = audioEditorHeading(QStringLiteral("Processing audio..."), 16, view);
     col->addWidget(label, 0, Qt::AlignHCenter);
     processingLength_ = new QLabel(view);
     col->addWidget(processingLength_, 0, Qt::AlignHCenter);
@@ -592,11 +595,7 @@ QDialog* AudioEditorSheet::openTrimFieldDialog(bool start)
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(label + QStringLiteral(" (seconds)"));
     auto* col = new QVBoxLayout(dialog);
-    auto* title = new QLabel(label + QStringLiteral(" (seconds)"), dialog);
-    QFont f = title->font();
-    f.setPixelSize(17);
-    f.setWeight(QFont::DemiBold);
-    title->setFont(f);
+    auto* title = audioEditorHeading(label + QStringLiteral(" (seconds)"), 17, dialog);
     col->addWidget(title);
     auto* edit = new QLineEdit(QString::number(value, 'f', 1), dialog);
     edit->setPlaceholderText(QStringLiteral("0.0 - ") + QString::number(std::max(0.0, limit), 'f', 1));

@@ -11,10 +11,14 @@ namespace {
 
 using GlowKey = std::tuple<int, QRgb, int, int>; // kind, colour, size x 100, sigma x 100
 
-std::map<GlowKey, QImage>& glowImages()
+// The cached glow of `key`, made by `make` the first time.
+template <typename Make>
+const QImage& cachedGlow(const GlowKey& key, Make make)
 {
     static std::map<GlowKey, QImage> images;
-    return images;
+    if (auto it = images.find(key); it != images.end())
+        return it->second;
+    return images[key] = make();
 }
 
 std::vector<double> glowGaussianKernel(double sigma)
@@ -57,14 +61,8 @@ QImage glowImageFromCoverage(const std::vector<std::vector<double>>& rows, const
     return img;
 }
 
-} // namespace
-
-const QImage& GlowCache::verticalLine(const QColor& colour, double width, double sigma)
+QImage makeLineGlow(const QColor& colour, double width, double sigma)
 {
-    const GlowKey key{0, colour.rgba(), int(std::lround(width * 100)), int(std::lround(sigma * 100))};
-    auto& images = glowImages();
-    if (auto it = images.find(key); it != images.end())
-        return it->second;
     const auto kernel = glowGaussianKernel(sigma);
     const int margin = int(kernel.size() / 2);
     const int half = int(std::ceil(width / 2)) + margin;
@@ -77,15 +75,11 @@ const QImage& GlowCache::verticalLine(const QColor& colour, double width, double
         const double hi = std::min(double(x) + 0.5, centre + width / 2);
         row[size_t(x)] = std::max(0.0, hi - lo);
     }
-    return images[key] = glowImageFromCoverage({glowBlurRow(row, kernel)}, colour);
+    return glowImageFromCoverage({glowBlurRow(row, kernel)}, colour);
 }
 
-const QImage& GlowCache::disc(const QColor& colour, double diameter, double sigma)
+QImage makeDiscGlow(const QColor& colour, double diameter, double sigma)
 {
-    const GlowKey key{1, colour.rgba(), int(std::lround(diameter * 100)), int(std::lround(sigma * 100))};
-    auto& images = glowImages();
-    if (auto it = images.find(key); it != images.end())
-        return it->second;
     const auto kernel = glowGaussianKernel(sigma);
     const int margin = int(kernel.size() / 2);
     int size = int(std::ceil(diameter)) + 2 * margin;
@@ -114,5 +108,19 @@ const QImage& GlowCache::disc(const QColor& colour, double diameter, double sigm
         for (int y = 0; y < size; ++y)
             rows[size_t(y)][size_t(x)] = column[size_t(y)];
     }
-    return images[key] = glowImageFromCoverage(rows, colour);
+    return glowImageFromCoverage(rows, colour);
+}
+
+} // namespace
+
+const QImage& GlowCache::verticalLine(const QColor& colour, double width, double sigma)
+{
+    const GlowKey key{0, colour.rgba(), int(std::lround(width * 100)), int(std::lround(sigma * 100))};
+    return cachedGlow(key, [&] { return makeLineGlow(colour, width, sigma); });
+}
+
+const QImage& GlowCache::disc(const QColor& colour, double diameter, double sigma)
+{
+    const GlowKey key{1, colour.rgba(), int(std::lround(diameter * 100)), int(std::lround(sigma * 100))};
+    return cachedGlow(key, [&] { return makeDiscGlow(colour, diameter, sigma); });
 }

@@ -10,22 +10,12 @@
 
 #include <unistd.h>
 
+#include "support/ffmpeg_tool.h"
+
 namespace audiofixtures {
 
-inline bool ffmpeg(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"), QStringList{"-hide_banner", "-loglevel", "error", "-y"} + args);
-    return p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-inline QString ffprobe(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral("ffprobe"), QStringList{"-v", "error"} + args);
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
+using testsupport::ffmpeg;
+using testsupport::ffprobe;
 
 // An audio file of `expr` (of t, in seconds) lasting `seconds`.
 inline bool expression(const QString& path, const QString& expr, double seconds, int rate = 44100)

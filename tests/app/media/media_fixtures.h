@@ -13,27 +13,17 @@
 
 #include <cstring>
 
+#include "support/ffmpeg_tool.h"
 #include "support/isolated_home.h"
 #include "support/test_files.h"
 
 namespace mediafixtures {
 
 // Runs ffmpeg with these arguments; true when it succeeded.
-inline bool ffmpeg(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"), QStringList{"-hide_banner", "-loglevel", "error", "-y"} + args);
-    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
+inline bool ffmpeg(const QStringList& args) { return testsupport::ffmpeg(args, 120000); }
 
 // Standard output of ffprobe with these arguments.
-inline QString ffprobe(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral("ffprobe"), QStringList{"-v", "error"} + args);
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
+inline QString ffprobe(const QStringList& args) { return testsupport::ffprobe(args); }
 
 // Points the user's Downloads folder (where converted copies go) inside the home.
 inline void keepDownloadsInside(const testsupport::IsolatedHome& home)
