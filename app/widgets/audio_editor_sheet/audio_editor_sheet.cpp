@@ -765,8 +765,13 @@ void AudioEditorSheet::refresh()
                        : QStringLiteral("QPushButton { background: transparent; border: 1px solid %1; border-radius: 10px; }")
                              .arg(audioEditorColourText(theme.outlineVariant));
     };
-    trimTab_->setStyleSheet(tabStyle(!split));
-    splitTab_->setStyleSheet(tabStyle(split));
+    // Style sheets re-polish their widget: set them only when the mode changed, not on
+    // every playback tick.
+    if (styledMode_ != int(state_.mode)) {
+        styledMode_ = int(state_.mode);
+        trimTab_->setStyleSheet(tabStyle(!split));
+        splitTab_->setStyleSheet(tabStyle(split));
+    }
     trimBox_->setVisible(!split);
     waveformBox_->setVisible(split);
     zoomRow_->setVisible(split);

@@ -129,6 +129,7 @@ private:
     double progress_ = 0;
     bool finished_ = false;
     bool refreshing_ = false;
+    int styledMode_ = -1;
     FFmpegService::Group loadGroup_;
     FFmpegService::Group exportGroup_ = 0;
 
