@@ -226,6 +226,19 @@ Navigator* Navigator::of(const QWidget* page)
     return qobject_cast<Navigator*>(page->property(kNavigatorProperty).value<QObject*>());
 }
 
+QWidget* Navigator::pageOf(QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->parentWidget())
+        if (of(w))
+            return w;
+    return widget;
+}
+
+bool Navigator::holderShown(QWidget* widget)
+{
+    return widget && isShown(pageOf(widget));
+}
+
 bool Navigator::isShown(const QWidget* page)
 {
     Navigator* nav = of(page);

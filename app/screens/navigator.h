@@ -61,6 +61,11 @@ public:
     static Navigator* of(const QWidget* page);
     // True while `page` exists and stands in a navigator's stack.
     static bool isShown(const QWidget* page);
+    // The stack page that holds `widget` (itself when it is one), or `widget` when no
+    // ancestor stands in a navigator.
+    static QWidget* pageOf(QWidget* widget);
+    // isShown() of the page that holds `widget`; false for null.
+    static bool holderShown(QWidget* widget);
 
 signals:
     void pagesChanged();

@@ -80,7 +80,8 @@ void closeWith(QWidget* screen, const Json& source)
 
 QCoro::Task<void> useTemplate(QWidget* screenWidget, TemplateRecord record, TemplateUsePolicy policy)
 {
-    QPointer<QWidget> screen(screenWidget);
+    // A page inside a tab or a wrapper acts for the stack page that holds it.
+    QPointer<QWidget> screen(Navigator::pageOf(screenWidget));
     const Json source = TemplateConverter::serverToSource(record ? *record : Json::object());
     if (policy.pickMode) {
         closeWith(screen, source);
@@ -94,9 +95,25 @@ QCoro::Task<void> useTemplate(QWidget* screenWidget, TemplateRecord record, Temp
     co_await std::move(create);
 }
 
+QCoro::Task<void> openAndForward(QWidget* screenWidget, QWidget* child, bool pickMode)
+{
+    QPointer<QWidget> screen(Navigator::pageOf(screenWidget));
+    Navigator* nav = Navigator::of(screen);
+    if (!nav) {
+        delete child;
+        co_return;
+    }
+    auto opened = nav->pushForResult(child);
+    const QVariant result = co_await std::move(opened);
+    if (!pickMode || !result.isValid() || !screen || !Navigator::isShown(screen))
+        co_return;
+    if (Navigator* still = Navigator::of(screen))
+        still->popWithResult(screen, result);
+}
+
 QCoro::Task<void> startBlank(QWidget* screenWidget, const ProjectTypeConfig& size, TemplateUsePolicy policy)
 {
-    QPointer<QWidget> screen(screenWidget);
+    QPointer<QWidget> screen(Navigator::pageOf(screenWidget));
     const Json source = TemplateConverter::blankSource(size);
     if (policy.pickMode) {
         closeWith(screen, source);

@@ -23,6 +23,9 @@ namespace TemplateUse {
 // project and opens the editor. A failed creation shows a snack bar with a friendly
 // sentence on every screen. Nothing happens after a wait once `screen` has gone.
 QCoro::Task<void> useTemplate(QWidget* screen, TemplateRecord record, TemplateUsePolicy policy);
+// Pushes `child` above the page that holds `screen` and waits for it; in pick mode a
+// source map it closes with closes that page in turn with the same map.
+QCoro::Task<void> openAndForward(QWidget* screen, QWidget* child, bool pickMode);
 // The same from a blank source of the size, without the graphics step.
 QCoro::Task<void> startBlank(QWidget* screen, const ProjectTypeConfig& size, TemplateUsePolicy policy);
 

@@ -26,6 +26,7 @@ struct ApiCacheService::Entry {
     QString fileName;
     std::vector<const char*> stampNames;
     std::function<QCoro::Task<Json>()> fetch;
+    bool* servedStored = nullptr;
 };
 
 struct ApiCacheService::State {
@@ -169,6 +170,8 @@ QCoro::Task<Json> ApiCacheService::serve(Entry entry)
     ensureContentVersion();
     const std::string current = stamp(entry.stampNames).toStdString();
     auto held = state_->memory.find(entry.memoryKey);
+    if (entry.servedStored)
+        *entry.servedStored = true;
     if (held != state_->memory.end() && textForm(held->second, "_cv") == current) {
         Json copy = held->second;
         co_return copy;
@@ -197,9 +200,13 @@ QCoro::Task<Json> ApiCacheService::fetchAndSave(Entry entry)
         if (!stored)
             std::rethrow_exception(failure);
         log(QStringLiteral("_fetchAndSave: network failed, using file cache for ") + entry.fileName);
+        if (entry.servedStored)
+            *entry.servedStored = true;
         state_->memory[entry.memoryKey] = *stored;
         co_return *stored;
     }
+    if (entry.servedStored)
+        *entry.servedStored = false;
     if (statusTrue(reply)) {
         reply["_cv"] = current.toStdString();
         state_->memory[entry.memoryKey] = reply;
@@ -214,11 +221,12 @@ QCoro::Task<Json> ApiCacheService::getCategories()
                   [] { return AuthService::instance().getPublicCategories(); }});
 }
 
-QCoro::Task<Json> ApiCacheService::getTemplatesByCategory(qint64 categoryId)
+QCoro::Task<Json> ApiCacheService::getTemplatesByCategory(qint64 categoryId, bool* servedStored)
 {
     const QString id = QString::number(categoryId);
     return serve({QStringLiteral("templates_cat_") + id, QStringLiteral("category_templates_") + id, kTemplates,
-                  [categoryId] { return AuthService::instance().getTemplatesByCategoryPublic(categoryId); }});
+                  [categoryId] { return AuthService::instance().getTemplatesByCategoryPublic(categoryId); },
+                  servedStored});
 }
 
 QCoro::Task<Json> ApiCacheService::getTemplatesBySubcategory(qint64 subcategoryId)

@@ -30,7 +30,9 @@ public:
     ~ApiCacheService();
 
     QCoro::Task<Json> getCategories();
-    QCoro::Task<Json> getTemplatesByCategory(qint64 categoryId);
+    // `servedStored` (when given; it must outlive the wait) is set to whether the reply
+    // is a stored copy (memory or file) rather than one fetched just now.
+    QCoro::Task<Json> getTemplatesByCategory(qint64 categoryId, bool* servedStored = nullptr);
     QCoro::Task<Json> getTemplatesBySubcategory(qint64 subcategoryId);
     QCoro::Task<Json> getFreeTemplates();
     QCoro::Task<Json> getHomeData();

@@ -14,4 +14,8 @@ QPixmap plus(int size, const QColor& colour);
 QPixmap check(int size, const QColor& colour);
 QPixmap lock(int size, const QColor& colour);
 QPixmap brokenImage(int size, const QColor& colour);
+// Line icons of the browsing screens' states, headers and actions.
+enum class Line { offline, search, searchOff, history, folder, bolt, clock, sparkle, gift, giftOutline, play, house,
+                  houseOutline, boxEmpty, boxTicked, refresh, support, phone, chat, dots, edit, trash, close };
+QPixmap line(Line kind, int size, const QColor& colour);
 } // namespace BrowseIcons

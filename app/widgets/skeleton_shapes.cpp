@@ -6,7 +6,12 @@
 #include <QWidget>
 
 #include "app/config/app_theme.h"
+#include "app/config/responsive.h"
 #include "app/widgets/skeleton_loader.h"
+#include "app/widgets/template_grid.h"
+
+#include <QPainter>
+#include <QPainterPath>
 
 namespace SkeletonShapes {
 
@@ -124,6 +129,67 @@ QWidget* favouritesGrid()
     l->addWidget(cells);
     l->addStretch();
     return new SkeletonLoader(holder);
+}
+
+namespace {
+// Cells painted at the width the grid has, so the placeholder follows the columns.
+class SkeletonCellGrid : public QWidget {
+public:
+    SkeletonCellGrid(int columns, double aspect, int rows) : columns_(columns), aspect_(aspect), rows_(rows)
+    {
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const int w = width();
+        const int columns = columns_ > 0 ? columns_ : TemplateGrid::columnsFor(w);
+        const int gap = columns_ > 0 ? 10 : Responsive::gridSpacing(w);
+        const double cellW = std::max(1.0, (w - 2.0 * gap - (columns - 1) * gap) / columns);
+        const double cellH = cellW / aspect_;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        for (QWidget* up = parentWidget(); up; up = up->parentWidget())
+            if (auto* loader = qobject_cast<SkeletonLoader*>(up)) {
+                p.setOpacity(loader->opacity());
+                break;
+            }
+        p.setPen(Qt::NoPen);
+        p.setBrush(plain());
+        for (int i = 0; i < rows_ * columns; ++i)
+            p.drawRoundedRect(QRectF(gap + (i % columns) * (cellW + gap), 8 + (i / columns) * (cellH + gap), cellW, cellH),
+                              12, 12);
+    }
+
+private:
+    int columns_;
+    double aspect_;
+    int rows_;
+};
+} // namespace
+
+QWidget* cellGrid(int columns, double cellAspect, int rows)
+{
+    auto* holder = bare();
+    auto* l = new QVBoxLayout(holder);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(new SkeletonCellGrid(columns, cellAspect, rows), 1);
+    return new SkeletonLoader(holder);
+}
+
+QWidget* categorySections()
+{
+    std::vector<QWidget*> items;
+    for (int section = 0; section < 4; ++section) {
+        items.push_back(row({new SkeletonBox(36, 36, 10, plain()), new SkeletonBox(120, 14, 4, plain())}, 8));
+        auto* cards = row({}, 14);
+        auto* l = static_cast<QHBoxLayout*>(cards->layout());
+        for (int i = 0; i < 5; ++i)
+            l->insertWidget(i, new SkeletonBox(119, 170, 12, plain()));
+        items.push_back(cards);
+    }
+    return new SkeletonLoader(column(items, 10));
 }
 
 } // namespace SkeletonShapes

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "app/config/responsive.h"
 #include "app/widgets/desktop_scroll_wrapper.h"
 
 namespace {
@@ -54,12 +55,18 @@ void TemplateGrid::setCells(int count, double cellAspect, CellBuilder builder)
     relayout();
 }
 
+void TemplateGrid::setSpacedLayout(bool spaced)
+{
+    spaced_ = spaced;
+    relayout();
+}
+
 QRect TemplateGrid::cellRect(int index) const
 {
     const int w = viewport()->width();
     const int columns = columnsFor(w); // the columns follow the whole width
-    const int gap = gapFor(w);
-    const int gridWidth = std::min(kMaxWidth, w - 2 * kSide);
+    const int gap = spaced_ ? Responsive::gridSpacing(w) : gapFor(w);
+    const int gridWidth = spaced_ ? w - 2 * gap : std::min(kMaxWidth, w - 2 * kSide);
     const int left = (w - gridWidth) / 2;
     const double cellW = std::max(1.0, (gridWidth - (columns - 1) * gap) / double(columns));
     const double cellH = cellW / aspect_;
@@ -72,7 +79,7 @@ void TemplateGrid::relayout()
 {
     const int w = viewport()->width();
     const int rows = count_ == 0 ? 0 : (count_ - 1) / columnsFor(w) + 1;
-    const int height = rows == 0 ? 0 : cellRect((rows - 1) * columnsFor(w)).bottom() + kBottom;
+    const int height = rows == 0 ? 0 : cellRect((rows - 1) * columnsFor(w)).bottom() + (spaced_ ? 24 : kBottom);
     canvas_->resize(w, std::max(height, viewport()->height()));
     for (auto& [i, cell] : built_) {
         const QRect r = cellRect(i);
@@ -87,6 +94,7 @@ void TemplateGrid::buildVisible()
         return;
     const int top = verticalScrollBar()->value();
     const QRect visible(0, top - viewport()->height() / 2, viewport()->width(), viewport()->height() * 2);
+    ++pass_;
     for (int i = 0; i < count_; ++i) {
         if (built_.count(i))
             continue;

@@ -17,6 +17,11 @@ public:
     // Replaces the cells: `count` cells of width-to-height `cellAspect`.
     void setCells(int count, double cellAspect, CellBuilder builder);
 
+    // The subcategory, free and search grids: the grid spacing of the width between
+    // cells and at the sides, 8 above, 24 below, no width limit.
+    void setSpacedLayout(bool spaced);
+    int buildPass() const { return pass_; }
+
     static int columnsFor(int width);
     static int gapFor(int width);
     int builtCells() const { return int(built_.size()); }
@@ -35,4 +40,6 @@ private:
     double aspect_ = 1.0;
     CellBuilder builder_;
     std::map<int, QWidget*> built_;
+    bool spaced_ = false;
+    int pass_ = 0;
 };
