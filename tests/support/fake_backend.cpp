@@ -102,7 +102,7 @@ FakeBackend::FakeBackend() : server_(std::make_unique<httplib::Server>()) {}
 
 FakeBackend::~FakeBackend() { stop(); }
 
-bool FakeBackend::start()
+bool FakeBackend::start(int port)
 {
     auto answer = [this](RecordedRequest r, httplib::Response& res) {
         FakeResponse out = dispatch(r);
@@ -184,7 +184,10 @@ bool FakeBackend::start()
     server_->Delete(".*", handle);
     server_->Patch(".*", handleWithBody);
 
-    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port > 0)
+        port_ = server_->bind_to_port("127.0.0.1", port) ? port : -1;
+    else
+        port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0)
         return false;
     thread_ = std::thread([this] { server_->listen_after_bind(); });

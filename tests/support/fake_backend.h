@@ -84,8 +84,9 @@ public:
     FakeBackend(const FakeBackend&) = delete;
     FakeBackend& operator=(const FakeBackend&) = delete;
 
-    // Starts listening; false when no port could be bound.
-    bool start();
+    // Starts listening on a free port (or on `port` when it is above 0); false when
+    // the port could not be bound.
+    bool start(int port = 0);
     void stop();
     int port() const { return port_; }
     std::string baseUrl() const; // "http://127.0.0.1:<port>"
