@@ -199,7 +199,8 @@ CategoryDetailScreen::CategoryDetailScreen(Args args, QWidget* parent)
     listColumn_->setContentsMargins(0, 0, 0, 0);
     listColumn_->setSpacing(0);
     if (!args_.assign)
-        listColumn_->addWidget(new SearchBox(tr("Search templates, categories..."), QMargins(12, 6, 12, 6)));
+        listColumn_->addWidget(new SearchBox(tr("Search templates, categories..."), QMargins(12, 6, 12, 6)), 0,
+                               Qt::AlignHCenter);
     rowSlot_ = new QWidget;
     listColumn_->addWidget(rowSlot_);
     updateBar_ = new QProgressBar;

@@ -73,7 +73,8 @@ GridBrowseScreen::GridBrowseScreen(Setup setup, SizePolicy policy, QWidget* pare
     listLayout_->setContentsMargins(0, 0, 0, 0);
     listLayout_->setSpacing(0);
     if (setup_.searchBox)
-        listLayout_->addWidget(new SearchBox(QObject::tr("Search templates, categories..."), QMargins(12, 6, 12, 6)));
+        listLayout_->addWidget(new SearchBox(QObject::tr("Search templates, categories..."), QMargins(12, 6, 12, 6)), 0,
+                               Qt::AlignHCenter);
     rowSlot_ = new QWidget;
     listLayout_->addWidget(rowSlot_);
     grid_ = new TemplateGrid;
@@ -140,6 +141,7 @@ void GridBrowseScreen::install(quint64 generation, const Json& reply, TemplateRe
     const TemplateRecords gated = TemplateGate::playableTemplates(BrowseRecords::listOf(reply, "templates"));
     templates_ = sizes_->load(keep(gated), setup_.lock);
     favouriteIds_ = BrowseRecords::idTexts(favourites);
+    view_ = View::list;
     redraw();
     emit loaded();
 }

@@ -64,27 +64,23 @@ QWidget* homeStrip(std::vector<QWidget*> items, int height)
     return strip;
 }
 
-// An event picture with its name and short date on a dark gradient along the bottom.
-class HomeEventCard : public QWidget {
+// The name and short date of an event on a dark gradient along the bottom, drawn over
+// the event picture.
+class HomeEventCaption : public QWidget {
 public:
-    HomeEventCard(std::optional<QString> url, QString name, QString date) : name_(std::move(name)), date_(std::move(date))
+    HomeEventCaption(QString name, QString date, QWidget* parent)
+        : QWidget(parent), name_(std::move(name)), date_(std::move(date))
     {
-        setFixedSize(200, 130);
-        if (url) {
-            auto* image = new CachedImage(*url, CachedImage::Fit::cover, this);
-            image->setGeometry(rect());
-            image->lower();
-        }
+        setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         QLinearGradient g(0, height() * 0.45, 0, height());
         g.setColorAt(0, QColor(0, 0, 0, 0));
-        g.setColorAt(1, QColor(0, 0, 0, 200));
+        g.setColorAt(1, QColor(0, 0, 0, 210));
         p.fillRect(rect(), g);
         QFont f = font();
         f.setPixelSize(13);
@@ -103,6 +99,24 @@ private:
     QString name_;
     QString date_;
 };
+
+QWidget* homeEventCard(const std::optional<QString>& url, const QString& name, const QString& date)
+{
+    auto* card = new QWidget;
+    card->setObjectName(QStringLiteral("eventCard"));
+    card->setFixedSize(200, 130);
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(QStringLiteral("#eventCard { background: %1; border-radius: 12px; }")
+                            .arg(AppTheme::current().colors.surfaceContainerHigh.name()));
+    if (url) {
+        auto* image = new CachedImage(*url, CachedImage::Fit::cover, card);
+        image->setGeometry(card->rect());
+    }
+    auto* caption = new HomeEventCaption(name, date, card);
+    caption->setGeometry(card->rect());
+    caption->raise();
+    return card;
+}
 } // namespace
 
 struct HomeLoads {
@@ -160,6 +174,24 @@ HomeTabPage::HomeTabPage(QWidget* parent) : QWidget(parent)
         reload();
         HomeLoads::favourites(QPointer<HomeTabPage>(this));
     });
+}
+
+namespace {
+std::optional<bool>& homeBrandSeam()
+{
+    static std::optional<bool> brand;
+    return brand;
+}
+
+bool homeIsBrand()
+{
+    return homeBrandSeam().value_or(ResellerConfigService::instance().isBrisquel());
+}
+} // namespace
+
+void HomeTabPage::setBrandEditionForTesting(std::optional<bool> brand)
+{
+    homeBrandSeam() = brand;
 }
 
 QString HomeTabPage::shortDate(const QString& text)
@@ -278,7 +310,7 @@ void HomeTabPage::rebuild()
     addSection(QStringLiteral("search"), new SearchBox(tr("Search templates, categories..."), QMargins(0, 0, 0, 0)));
     contactSlot_ = new QWidget;
     addSection(QStringLiteral("contact"), contactSlot_);
-    const bool brand = ResellerConfigService::instance().isBrisquel();
+    const bool brand = homeIsBrand();
     if (!brand)
         addSection(QStringLiteral("training"), trainingEntry());
     if (!AuthService::instance().roles().isReporter()) {
@@ -376,7 +408,7 @@ void HomeTabPage::rebuildContact()
     auto* l = new QVBoxLayout(contactSlot_);
     l->setContentsMargins(0, 0, 0, 0);
     ResellerConfigService& config = ResellerConfigService::instance();
-    if (config.isBrisquel()) {
+    if (homeIsBrand()) {
         contactSlot_->hide();
         return;
     }
@@ -495,9 +527,8 @@ QWidget* HomeTabPage::eventStrip(const TemplateRecords& events)
 {
     std::vector<QWidget*> cards;
     for (const TemplateRecord& e : events)
-        cards.push_back(new HomeEventCard(Env::fileUrl(BrowseRecords::text(*e, "image_path")),
-                                          BrowseRecords::text(*e, "name"),
-                                          shortDate(BrowseRecords::text(*e, "event_date"))));
+        cards.push_back(homeEventCard(Env::fileUrl(BrowseRecords::text(*e, "image_path")),
+                                      BrowseRecords::text(*e, "name"), shortDate(BrowseRecords::text(*e, "event_date"))));
     return homeStrip(std::move(cards), 130 + 16);
 }
 

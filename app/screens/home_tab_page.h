@@ -6,6 +6,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <optional>
 #include <set>
 
 #include "app/utils/template_record.h"
@@ -38,6 +39,9 @@ public:
 
     void reload();
     void refresh();
+
+    // Test seam: the brand edition (hides the contacts and the training video).
+    static void setBrandEditionForTesting(std::optional<bool> brand);
 
 signals:
     void loaded();

@@ -333,6 +333,8 @@ void SearchScreen::rebuildIdle()
     idle_ = view;
     if (view_ == View::idle)
         stack_->setCurrentWidget(idle_);
+    else
+        idle_->hide(); // a replaced page would otherwise show over the current one
 }
 
 void SearchScreen::rebuildResults()

@@ -210,8 +210,15 @@ TemplatePickerScreen::TemplatePickerScreen(const ProjectTypeConfig& size, bool p
                                                AppTheme::current().colors.onSurfaceVariant)),
                        QLineEdit::LeadingPosition);
     connect(search_, &QLineEdit::textChanged, this, [this] { redraw(); });
-    layout->addWidget(search_, 0, Qt::AlignHCenter);
-    layout->addWidget(quickActions(), 0, Qt::AlignHCenter);
+    for (QWidget* w : {static_cast<QWidget*>(search_), quickActions()}) {
+        // At most 700 wide, centred.
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(14, 0, 14, 0);
+        row->addStretch(1);
+        row->addWidget(w, 100);
+        row->addStretch(1);
+        layout->addLayout(row);
+    }
     stack_ = new QStackedLayout;
     layout->addLayout(stack_, 1);
     stack_->addWidget(SkeletonShapes::templateList());
@@ -359,7 +366,6 @@ QWidget* TemplatePickerScreen::quickActions()
 {
     auto* row = new QWidget;
     row->setMaximumWidth(700);
-    row->setMinimumWidth(std::min(700, 360));
     auto* l = new QHBoxLayout(row);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(8);

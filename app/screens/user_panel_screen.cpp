@@ -38,10 +38,23 @@ UserPanelScreen::UserPanelScreen(QWidget* parent)
     tabs_->addTab(new MyTemplatesPage, QStringLiteral("My Frames"));
     tabs_->addTab(new StoredProjectsList(this), QStringLiteral("Projects"));
     column->insertWidget(3, tabs_, 1);
+    connect(tabs_, &QTabWidget::currentChanged, this, [this] { refreshFavourites(); });
     // The stretch of the placeholder would take room from the tabs.
     for (int i = 0; i < column->count(); ++i)
         if (column->itemAt(i)->spacerItem()) {
             delete column->takeAt(i);
             break;
         }
+}
+
+void UserPanelScreen::showEvent(QShowEvent* event)
+{
+    PlaceholderScreen::showEvent(event);
+    refreshFavourites();
+}
+
+void UserPanelScreen::refreshFavourites()
+{
+    if (auto* favourites = qobject_cast<FavouriteTemplatesPage*>(tabs_ ? tabs_->currentWidget() : nullptr))
+        favourites->reload();
 }

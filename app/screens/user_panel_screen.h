@@ -14,6 +14,12 @@ public:
     explicit UserPanelScreen(QWidget* parent = nullptr);
     QTabWidget* tabs() const { return tabs_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // The favourites page reads its file again whenever it comes into view: hearts may
+    // have changed on any other screen.
+    void refreshFavourites();
     QTabWidget* tabs_ = nullptr;
 };

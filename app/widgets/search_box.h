@@ -12,6 +12,7 @@ public:
     SearchBox(QString hint, QMargins margin, QWidget* parent = nullptr);
     // Pushes the search screen above the page that holds `from`.
     static void open(QWidget* from);
+    QSize sizeHint() const override { return {1400, height()}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
