@@ -462,6 +462,7 @@ QWidget* TemplatePickerScreen::categoryGrid(int width)
         g->addWidget(new TapArea(card, [this, category] { openCategory(category); }), i / columns, i % columns);
         ++i;
     }
+    g->setColumnStretch(columns, 1); // fewer cards than columns stay on the left
     return grid;
 }
 

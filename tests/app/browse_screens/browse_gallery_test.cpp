@@ -51,6 +51,9 @@ protected:
         BrowseFixture::SetUp();
         StaggeredItem::setClockForTesting([](StaggeredItem* item) { item->reveal(); });
         HomeTabPage::setBrandEditionForTesting(false);
+        window.setAutoFillBackground(true);
+        window.setPalette(AppTheme::current().palette);
+        window.setStyleSheet(AppTheme::current().styleSheet);
     }
     void TearDown() override
     {
@@ -133,7 +136,8 @@ TEST_F(BrowseGallery, ScreensInTheirStates)
         CategoryScreenArgs category;
         category.categoryId = 5;
         category.categoryName = QStringLiteral("News");
-        for (const Json& s : galleryCategories()[0]["subcategories"])
+        const Json tree = galleryCategories();
+        for (const Json& s : tree[0]["subcategories"])
             category.subcategories.push_back(std::make_shared<const Json>(s));
         auto* cat = new CategoryDetailScreen(category);
         shot(cat, QStringLiteral("category"), [&] { return cat->view() == CategoryDetailScreen::View::list; });
@@ -225,24 +229,29 @@ TEST_F(BrowseGallery, LoadingEmptyFailedAndOffline)
         shot(none, QStringLiteral("search_no_results"), [&] { return none->view() == SearchScreen::View::noResults; });
 
         // Content once, kept in the catalogue cache files; then the backend goes away.
+        ApiCacheService::instance().clearAllCaches();
         backend.on("GET", api("templates_by_subcategory"), FakeResponse::json(ok({{"templates", galleryTemplates(7, 6, 700)}})));
         backend.on("GET", api("categories"), FakeResponse::json(ok({{"categories", galleryCategories()}})));
         auto* cached = new SubcategoryTemplatesScreen(sub);
         shot(cached, QStringLiteral("unused"), [&] { return cached->view() == GridBrowseScreen::View::list; });
-        run(SearchService::search(QStringLiteral("x"))); // nothing: search has no route, the tree is cached
-        run(AtomicJsonFile::flush(ApiCacheService::cacheFolder() + QStringLiteral("/categories.json")));
+        const Json tree = run(ApiCacheService::instance().getCategories()); // the tree the offline search reads
+        ASSERT_EQ(tree.value("categories", Json::array()).size(), 3u) << tree.dump();
         // Nothing listens on port 1: every call fails as with no network.
         Env::setOverrides(QStringLiteral("http://127.0.0.1:1"), QStringLiteral("s"));
         ApiCacheService::instance().resetForTesting();
         ApiCacheService::instance().setLogSinkForTesting([](const QString&) {});
         auto* offline = new SubcategoryTemplatesScreen(sub);
         shot(offline, QStringLiteral("subcategory_offline_cached"), [&] { return offline->view() == GridBrowseScreen::View::list; });
+        auto* banner = new SearchScreen(QStringLiteral("cricket live"));
+        shot(banner, QStringLiteral("search_offline"), [&] { return banner->view() == SearchScreen::View::results; });
+        auto* offlineNone = new SearchScreen(QStringLiteral("zebra"));
+        shot(offlineNone, QStringLiteral("search_offline_no_results"),
+             [&] { return offlineNone->view() == SearchScreen::View::noResults; });
+        ApiCacheService::instance().clearAllCaches(); // failures with nothing stored
         auto* failed = new HomeTabPage;
         shot(failed, QStringLiteral("home_failed"), [&] { return failed->view() == HomeTabPage::View::failure; });
         auto* failedFree = new FreeTemplatesScreen(FreeTemplatesScreen::Variant::othersOnly);
         shot(failedFree, QStringLiteral("free_failed"), [&] { return failedFree->view() == GridBrowseScreen::View::failure; });
-        auto* banner = new SearchScreen(QStringLiteral("cricket live"));
-        shot(banner, QStringLiteral("search_offline"), [&] { return banner->view() == SearchScreen::View::results; });
         Env::setOverrides(QString::fromStdString(backend.baseUrl()), QStringLiteral("s"));
     }
 }
