@@ -12,4 +12,10 @@ public:
             return 14;
         return 10;
     }
+
+    // Category cards a row for a layout width.
+    static constexpr int categoryColumns(double width)
+    {
+        return width >= 1600 ? 5 : width >= 1200 ? 4 : width >= 900 ? 3 : 2;
+    }
 };

@@ -257,10 +257,7 @@ void CategoryDetailScreen::showFailure(const QString& message)
     view_ = View::failure;
     message_ = message;
     auto* view = BrowseStateViews::failure(message, [this] { refresh(); });
-    stack_->replaceWidget(failureSlot_, view);
-    failureSlot_->deleteLater();
-    failureSlot_ = view;
-    stack_->setCurrentWidget(failureSlot_);
+    BrowseStateViews::swapPage(stack_, failureSlot_, view);
     emit loaded();
 }
 
@@ -516,23 +513,13 @@ void CategoryDetailScreen::openSubcategory(qint64 id, const QString& name)
 
 void CategoryDetailScreen::toggleFavourite(TemplateRecord record)
 {
-    [](QPointer<CategoryDetailScreen> self, TemplateRecord r) -> QCoro::Task<void> {
-        bool now = false;
-        try {
-            auto task = FavouriteService::toggle(r);
-            now = co_await std::move(task);
-        } catch (const std::exception&) {
-            co_return;
-        }
-        if (!Navigator::holderShown(self))
-            co_return;
-        const QString id = BrowseRecords::text(*r, "id");
+    TemplateUse::toggleFavourite(this, std::move(record), [this](const QString& id, bool now) {
         if (now)
-            self->favouriteIds_.insert(id);
+            favouriteIds_.insert(id);
         else
-            self->favouriteIds_.erase(id);
-        self->redraw();
-    }(QPointer<CategoryDetailScreen>(this), std::move(record));
+            favouriteIds_.erase(id);
+        redraw();
+    });
 }
 
 void CategoryDetailScreen::updateWholeCategory()

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/screens/navigator.h"
+#include "app/screens/template_use.h"
 #include "app/services/api_cache_service.h"
 #include "app/services/endpoint_helpers.h"
 #include "app/services/favourite_service.h"
@@ -127,10 +128,7 @@ void GridBrowseScreen::fail(quint64 generation, const QString& message)
     view_ = View::failure;
     message_ = message;
     auto* view = BrowseStateViews::failure(message, [this] { reload(); });
-    stack_->replaceWidget(failureSlot_, view);
-    failureSlot_->deleteLater();
-    failureSlot_ = view;
-    showPage(1);
+    BrowseStateViews::swapPage(stack_, failureSlot_, view);
     emit loaded();
 }
 
@@ -192,21 +190,11 @@ QWidget* GridBrowseScreen::buildCell(int index, QSize cell, const TemplateRecord
 
 void GridBrowseScreen::toggleFavourite(TemplateRecord record)
 {
-    [](QPointer<GridBrowseScreen> self, TemplateRecord r) -> QCoro::Task<void> {
-        bool now = false;
-        try {
-            auto task = FavouriteService::toggle(r);
-            now = co_await std::move(task);
-        } catch (const std::exception&) {
-            co_return; // the heart stays as it was
-        }
-        if (!Navigator::holderShown(self))
-            co_return;
-        const QString id = BrowseRecords::text(*r, "id");
+    TemplateUse::toggleFavourite(this, std::move(record), [this](const QString& id, bool now) {
         if (now)
-            self->favouriteIds_.insert(id);
+            favouriteIds_.insert(id);
         else
-            self->favouriteIds_.erase(id);
-        self->redraw();
-    }(QPointer<GridBrowseScreen>(this), std::move(record));
+            favouriteIds_.erase(id);
+        redraw();
+    });
 }

@@ -213,7 +213,7 @@ QString HomeTabPage::shortDate(const QString& text)
 
 int HomeTabPage::categoryColumnsFor(int width)
 {
-    return width >= 1600 ? 5 : width >= 1200 ? 4 : width >= 900 ? 3 : 2;
+    return Responsive::categoryColumns(width);
 }
 
 void HomeTabPage::reload()
@@ -242,10 +242,7 @@ void HomeTabPage::showFailure(const QString& message)
     view_ = View::failure;
     message_ = message;
     auto* view = BrowseStateViews::failure(message, [this] { reload(); });
-    stack_->replaceWidget(failureSlot_, view);
-    failureSlot_->deleteLater();
-    failureSlot_ = view;
-    stack_->setCurrentWidget(failureSlot_);
+    BrowseStateViews::swapPage(stack_, failureSlot_, view);
     emit loaded();
 }
 
@@ -560,21 +557,11 @@ QWidget* HomeTabPage::categoryGrid(int width)
 
 void HomeTabPage::toggleFavourite(TemplateRecord record)
 {
-    [](QPointer<HomeTabPage> self, TemplateRecord r) -> QCoro::Task<void> {
-        bool now = false;
-        try {
-            auto task = FavouriteService::toggle(r);
-            now = co_await std::move(task);
-        } catch (const std::exception&) {
-            co_return; // a failed toggle leaves the set as it was
-        }
-        if (!Navigator::holderShown(self))
-            co_return;
-        const QString id = BrowseRecords::text(*r, "id");
+    TemplateUse::toggleFavourite(this, std::move(record), [this](const QString& id, bool now) {
         if (now)
-            self->favouriteIds_.insert(id);
+            favouriteIds_.insert(id);
         else
-            self->favouriteIds_.erase(id);
-        self->rebuild();
-    }(QPointer<HomeTabPage>(this), std::move(record));
+            favouriteIds_.erase(id);
+        rebuild();
+    });
 }

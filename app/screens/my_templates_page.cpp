@@ -181,10 +181,7 @@ void MyTemplatesPage::showFailure(quint64 generation, const QString& message)
     view_ = View::failure;
     message_ = message;
     auto* view = BrowseStateViews::failure(message, [this] { reload(); });
-    stack_->replaceWidget(failureSlot_, view);
-    failureSlot_->deleteLater();
-    failureSlot_ = view;
-    stack_->setCurrentWidget(failureSlot_);
+    BrowseStateViews::swapPage(stack_, failureSlot_, view);
     emit loaded();
 }
 
@@ -226,10 +223,7 @@ void MyTemplatesPage::redraw()
     if (templates_.empty()) {
         view_ = View::empty;
         QWidget* view = emptyState();
-        stack_->replaceWidget(emptySlot_, view);
-        emptySlot_->deleteLater();
-        emptySlot_ = view;
-        stack_->setCurrentWidget(emptySlot_);
+        BrowseStateViews::swapPage(stack_, emptySlot_, view);
         return;
     }
     QWidget* row = options_.sizeLabel.isEmpty() ? SizeFilterRow::build(*sizes_, [this](const QString& cls) {

@@ -249,10 +249,7 @@ void SearchScreen::redraw()
             BrowseIcons::Line::searchOff, tr("No results for \"%1\"").arg(result_->query), 48,
             result_->offline ? tr("You are offline. Connect to the internet to search templates.")
                              : tr("Try a different word, or a shorter one."));
-        stack_->replaceWidget(noResults_, view);
-        noResults_->deleteLater();
-        noResults_ = view;
-        stack_->setCurrentWidget(noResults_);
+        BrowseStateViews::swapPage(stack_, noResults_, view);
         return;
     }
     view_ = View::results;
@@ -396,10 +393,7 @@ void SearchScreen::rebuildResults()
         l->addSpacing(24);
         l->addStretch(1);
     }
-    stack_->replaceWidget(resultsPage_, page);
-    resultsPage_->deleteLater();
-    resultsPage_ = page;
-    stack_->setCurrentWidget(resultsPage_);
+    BrowseStateViews::swapPage(stack_, resultsPage_, page);
 }
 
 QWidget* SearchScreen::categoryStrip()

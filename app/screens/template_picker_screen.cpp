@@ -249,7 +249,7 @@ QString TemplatePickerScreen::sizeFilterLabel(int width, int height)
 
 int TemplatePickerScreen::categoryColumnsFor(int width)
 {
-    return width >= 1600 ? 5 : width >= 1200 ? 4 : width >= 900 ? 3 : 2;
+    return Responsive::categoryColumns(width);
 }
 
 void TemplatePickerScreen::reload()
@@ -279,10 +279,7 @@ void TemplatePickerScreen::showFailure(const QString& message)
     view_ = View::failure;
     message_ = message;
     auto* view = BrowseStateViews::failure(message, [this] { reload(); });
-    stack_->replaceWidget(failureSlot_, view);
-    failureSlot_->deleteLater();
-    failureSlot_ = view;
-    stack_->setCurrentWidget(failureSlot_);
+    BrowseStateViews::swapPage(stack_, failureSlot_, view);
     emit loaded();
 }
 
@@ -332,10 +329,7 @@ void TemplatePickerScreen::redraw()
                                                     ? tr("No templates available")
                                                     : tr("No categories match your search"),
                                                 44, QString(), blank);
-        stack_->replaceWidget(emptySlot_, view);
-        emptySlot_->deleteLater();
-        emptySlot_ = view;
-        stack_->setCurrentWidget(emptySlot_);
+        BrowseStateViews::swapPage(stack_, emptySlot_, view);
         return;
     }
     view_ = View::list;

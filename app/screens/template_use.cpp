@@ -11,7 +11,9 @@
 #include "app/models/project_type_config.h"
 #include "app/screens/editor_screen/editor_screen.h"
 #include "app/screens/navigator.h"
+#include "app/services/favourite_service.h"
 #include "app/services/network_error_handler.h"
+#include "app/utils/browse_records.h"
 #include "app/services/project_service.h"
 #include "app/services/template_converter.h"
 #include "app/widgets/gfx_download_step.h"
@@ -109,6 +111,21 @@ QCoro::Task<void> openAndForward(QWidget* screenWidget, QWidget* child, bool pic
         co_return;
     if (Navigator* still = Navigator::of(screen))
         still->popWithResult(screen, result);
+}
+
+void toggleFavourite(QWidget* screenWidget, TemplateRecord record, std::function<void(const QString&, bool)> done)
+{
+    [](QPointer<QWidget> screen, TemplateRecord r, std::function<void(const QString&, bool)> then) -> QCoro::Task<void> {
+        bool now = false;
+        try {
+            auto task = FavouriteService::toggle(r);
+            now = co_await std::move(task);
+        } catch (const std::exception&) {
+            co_return; // the heart stays as it was
+        }
+        if (Navigator::holderShown(screen))
+            then(BrowseRecords::text(*r, "id"), now);
+    }(QPointer<QWidget>(screenWidget), std::move(record), std::move(done));
 }
 
 QCoro::Task<void> startBlank(QWidget* screenWidget, const ProjectTypeConfig& size, TemplateUsePolicy policy)

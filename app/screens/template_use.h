@@ -2,6 +2,10 @@
 
 #include <qcoro/qcorofwd.h>
 
+#include <QString>
+
+#include <functional>
+
 #include "app/utils/template_record.h"
 
 class QWidget;
@@ -26,6 +30,10 @@ QCoro::Task<void> useTemplate(QWidget* screen, TemplateRecord record, TemplateUs
 // Pushes `child` above the page that holds `screen` and waits for it; in pick mode a
 // source map it closes with closes that page in turn with the same map.
 QCoro::Task<void> openAndForward(QWidget* screen, QWidget* child, bool pickMode);
+// The heart of a card: toggles the favourite and, when the page that holds `screen` is
+// still shown, tells `done` the record's id text and whether it is now a favourite. A
+// failed toggle changes nothing.
+void toggleFavourite(QWidget* screen, TemplateRecord record, std::function<void(const QString& id, bool now)> done);
 // The same from a blank source of the size, without the graphics step.
 QCoro::Task<void> startBlank(QWidget* screen, const ProjectTypeConfig& size, TemplateUsePolicy policy);
 

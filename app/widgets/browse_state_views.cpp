@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -69,6 +70,14 @@ QWidget* topBar(QWidget* screen, const QString& title, QWidget* action)
         row->addSpacing(back->sizeHint().width());
     }
     return bar;
+}
+
+void swapPage(QStackedLayout* stack, QWidget*& slot, QWidget* view)
+{
+    stack->replaceWidget(slot, view);
+    slot->deleteLater();
+    slot = view;
+    stack->setCurrentWidget(view);
 }
 
 QPushButton* pillButton(const QString& label, std::optional<BrowseIcons::Line> icon)

@@ -9,6 +9,7 @@
 
 class QLabel;
 class QPushButton;
+class QStackedLayout;
 class QWidget;
 
 // The views every browsing screen shares: its top bar, the centred failure view with
@@ -26,6 +27,9 @@ QWidget* empty(BrowseIcons::Line icon, const QString& text, int iconSize = 44, c
 // A tinted icon badge, the title, an optional count pill and an optional "See All".
 QWidget* sectionHeader(BrowseIcons::Line icon, const QString& title, std::optional<int> count = std::nullopt,
                        std::function<void()> seeAll = nullptr);
+// Puts `view` in the place of the page `slot` holds (deleted later), keeps it in `slot`
+// and shows it.
+void swapPage(QStackedLayout* stack, QWidget*& slot, QWidget* view);
 // A filled pill button of the browsing screens.
 QPushButton* pillButton(const QString& label, std::optional<BrowseIcons::Line> icon = std::nullopt);
 
