@@ -50,7 +50,7 @@
 using Json = nlohmann::ordered_json;
 
 namespace {
-using RecentSub = std::optional<std::pair<qint64, QString>>;
+using PickerRecentSub = std::optional<std::pair<qint64, QString>>;
 
 // A category is listed when one of its subcategories has templates (an integer count
 // above zero; a count sent as text does not count).
@@ -64,7 +64,7 @@ bool pickerCategoryHasTemplates(const Json& category)
     return false;
 }
 
-RecentSub recentFromProjects(const std::vector<ProjectModel>& projects)
+PickerRecentSub pickerRecentFromProjects(const std::vector<ProjectModel>& projects)
 {
     for (const ProjectModel& project : projects)
         for (const StepData& step : project.steps) {
@@ -119,14 +119,14 @@ private:
 } // namespace
 
 struct PickerLoads {
-    static QCoro::Task<RecentSub> findLastUsed()
+    static QCoro::Task<PickerRecentSub> findLastUsed()
     {
         try {
             if (const std::optional<Json> record = TemplateConverter::loadRecentSubcategory())
                 co_return std::make_pair(BrowseRecords::idOf(*record), BrowseRecords::text(*record, "name"));
             auto projects = ProjectService::loadAllProjects();
             const std::vector<ProjectModel> all = co_await std::move(projects);
-            co_return recentFromProjects(all);
+            co_return pickerRecentFromProjects(all);
         } catch (const std::exception&) {
             co_return std::nullopt;
         }
@@ -140,7 +140,7 @@ struct PickerLoads {
                                        : ApiCacheService::instance().getCategories();
             auto last = findLastUsed();
             const Json reply = co_await std::move(categories);
-            const RecentSub recent = co_await std::move(last);
+            const PickerRecentSub recent = co_await std::move(last);
             if (!Navigator::holderShown(screen) || generation != screen->generation_)
                 co_return;
             if (!endpoint::statusTrue(reply)) {

@@ -22,7 +22,7 @@
 using Json = nlohmann::ordered_json;
 
 namespace {
-constexpr int kRecentMax = 10;
+constexpr int kRecentSearchMax = 10;
 
 struct RecentSearches {
     QStringList list;
@@ -32,15 +32,15 @@ struct RecentSearches {
     std::vector<std::coroutine_handle<>> waiters;
 };
 
-RecentSearches& recentState()
+RecentSearches& recentSearchState()
 {
     static RecentSearches state;
     return state;
 }
 
 struct RecentLoadWait {
-    bool await_ready() const noexcept { return recentState().loaded; }
-    void await_suspend(std::coroutine_handle<> waiter) { recentState().waiters.push_back(waiter); }
+    bool await_ready() const noexcept { return recentSearchState().loaded; }
+    void await_suspend(std::coroutine_handle<> waiter) { recentSearchState().waiters.push_back(waiter); }
     void await_resume() const noexcept {}
 };
 
@@ -57,7 +57,7 @@ QCoro::Task<void> loadRecentOnce(QString path)
     } catch (...) {
         loaded.clear(); // an unreadable file starts the list empty
     }
-    RecentSearches& state = recentState();
+    RecentSearches& state = recentSearchState();
     state.list = loaded;
     state.loaded = true;
     const std::vector<std::coroutine_handle<>> waiters = std::exchange(state.waiters, {});
@@ -84,7 +84,7 @@ QStringList searchTokens(const QString& query)
     return tokens;
 }
 
-QStringList presentFields(const Json& record, std::initializer_list<const char*> keys)
+QStringList searchFields(const Json& record, std::initializer_list<const char*> keys)
 {
     QStringList fields;
     for (const char* key : keys)
@@ -139,14 +139,14 @@ QCoro::Task<SearchResult> SearchService::searchCachedTree(QString query)
             Json subList = Json::array();
             for (const TemplateRecord& sub : subs) {
                 subList.push_back(*sub);
-                if (!searchMatches(tokens, presentFields(*sub, {"name", "keywords"})))
+                if (!searchMatches(tokens, searchFields(*sub, {"name", "keywords"})))
                     continue;
                 Json matched = *sub;
                 matched["category_id"] = category->contains("id") ? (*category)["id"] : Json();
                 matched["category_name"] = category->contains("name") ? (*category)["name"] : Json();
                 result.subcategories.push_back(std::make_shared<const Json>(std::move(matched)));
             }
-            if (searchMatches(tokens, presentFields(*category, {"name"}))) {
+            if (searchMatches(tokens, searchFields(*category, {"name"}))) {
                 Json matched = *category;
                 matched["subcategories"] = subList;
                 result.categories.push_back(std::make_shared<const Json>(std::move(matched)));
@@ -165,7 +165,7 @@ QString SearchService::recentPath()
 
 QCoro::Task<void> SearchService::ensureRecentLoaded()
 {
-    RecentSearches& state = recentState();
+    RecentSearches& state = recentSearchState();
     if (!state.loaded && !state.loading) {
         state.loading = true;
         loadRecentOnce(recentPath());
@@ -176,7 +176,7 @@ QCoro::Task<void> SearchService::ensureRecentLoaded()
 QCoro::Task<void> SearchService::saveRecent()
 {
     Json document = Json::array();
-    for (const QString& entry : recentState().list)
+    for (const QString& entry : recentSearchState().list)
         document.push_back(entry.toStdString());
     auto write = AtomicJsonFile::write(recentPath(), document);
     co_await std::move(write); // a failed write keeps the change in memory
@@ -185,7 +185,7 @@ QCoro::Task<void> SearchService::saveRecent()
 QCoro::Task<QStringList> SearchService::recent()
 {
     co_await ensureRecentLoaded();
-    QStringList copy = recentState().list;
+    QStringList copy = recentSearchState().list;
     co_return copy;
 }
 
@@ -195,10 +195,10 @@ QCoro::Task<void> SearchService::addRecent(QString text)
     if (entry.isEmpty())
         co_return;
     co_await ensureRecentLoaded();
-    QStringList& list = recentState().list;
+    QStringList& list = recentSearchState().list;
     list.removeIf([&](const QString& old) { return old.toLower() == entry.toLower(); });
     list.prepend(entry);
-    while (list.size() > kRecentMax)
+    while (list.size() > kRecentSearchMax)
         list.removeLast();
     co_await saveRecent();
 }
@@ -206,20 +206,20 @@ QCoro::Task<void> SearchService::addRecent(QString text)
 QCoro::Task<void> SearchService::removeRecent(QString text)
 {
     co_await ensureRecentLoaded();
-    recentState().list.removeAll(text);
+    recentSearchState().list.removeAll(text);
     co_await saveRecent();
 }
 
 QCoro::Task<void> SearchService::clearRecent()
 {
     co_await ensureRecentLoaded();
-    recentState().list.clear();
+    recentSearchState().list.clear();
     co_await saveRecent();
 }
 
 void SearchService::resetForTesting()
 {
-    RecentSearches& state = recentState();
+    RecentSearches& state = recentSearchState();
     state.list.clear();
     state.loaded = false;
     state.loading = false;

@@ -133,7 +133,7 @@ QPixmap brokenImage(int size, const QColor& colour)
 }
 
 namespace {
-void drawHouse(QPainter& p, const QColor& c, bool filled)
+void browseDrawHouse(QPainter& p, const QColor& c, bool filled)
 {
     QPainterPath house;
     house.moveTo(3, 11);
@@ -150,7 +150,7 @@ void drawHouse(QPainter& p, const QColor& c, bool filled)
         p.strokePath(house, line(c, 1.8));
 }
 
-void drawGift(QPainter& p, const QColor& c, bool filled)
+void browseDrawGift(QPainter& p, const QColor& c, bool filled)
 {
     const QRectF box(4, 10, 16, 11);
     if (filled)
@@ -165,7 +165,7 @@ void drawGift(QPainter& p, const QColor& c, bool filled)
     p.drawEllipse(QRectF(12, 3, 4.5, 4));
 }
 
-void drawLine(QPainter& p, Line kind, const QColor& c)
+void browseDrawLine(QPainter& p, Line kind, const QColor& c)
 {
     p.setBrush(Qt::NoBrush);
     p.setPen(line(c, 2));
@@ -211,7 +211,7 @@ void drawLine(QPainter& p, Line kind, const QColor& c)
     }
     case Line::gift:
     case Line::giftOutline:
-        drawGift(p, c, kind == Line::gift);
+        browseDrawGift(p, c, kind == Line::gift);
         break;
     case Line::play:
         p.drawEllipse(QRectF(2.5, 2.5, 19, 19));
@@ -221,7 +221,7 @@ void drawLine(QPainter& p, Line kind, const QColor& c)
         break;
     case Line::house:
     case Line::houseOutline:
-        drawHouse(p, c, kind == Line::house);
+        browseDrawHouse(p, c, kind == Line::house);
         break;
     case Line::boxEmpty:
     case Line::boxTicked:
@@ -291,7 +291,7 @@ void drawLine(QPainter& p, Line kind, const QColor& c)
 
 QPixmap line(Line kind, int size, const QColor& colour)
 {
-    return paint(size, [&](QPainter& p) { drawLine(p, kind, colour); });
+    return paint(size, [&](QPainter& p) { browseDrawLine(p, kind, colour); });
 }
 
 } // namespace BrowseIcons

@@ -19,7 +19,7 @@ const ThemeColors& browseColours()
     return AppTheme::current().colors;
 }
 
-QLabel* iconLabel(BrowseIcons::Line icon, int size, const QColor& colour)
+QLabel* browseIconLabel(BrowseIcons::Line icon, int size, const QColor& colour)
 {
     auto* l = new QLabel;
     l->setPixmap(BrowseIcons::line(icon, size, colour));
@@ -101,7 +101,7 @@ QWidget* failure(const QString& message, std::function<void()> retry, int iconSi
     w->setObjectName(QStringLiteral("browseFailure"));
     auto* l = new QVBoxLayout(w);
     l->addStretch();
-    l->addWidget(iconLabel(BrowseIcons::Line::offline, iconSize, browseColours().onSurfaceVariant));
+    l->addWidget(browseIconLabel(BrowseIcons::Line::offline, iconSize, browseColours().onSurfaceVariant));
     auto* text = centredText(message, 13, 0.8);
     text->setObjectName(QStringLiteral("failureText"));
     l->addWidget(text);
@@ -119,7 +119,7 @@ QWidget* empty(BrowseIcons::Line icon, const QString& text, int iconSize, const 
     w->setObjectName(QStringLiteral("browseEmpty"));
     auto* l = new QVBoxLayout(w);
     l->addStretch();
-    l->addWidget(iconLabel(icon, iconSize, browseColours().onSurfaceVariant));
+    l->addWidget(browseIconLabel(icon, iconSize, browseColours().onSurfaceVariant));
     auto* first = centredText(text, 14);
     first->setObjectName(QStringLiteral("emptyText"));
     l->addWidget(first);
@@ -140,7 +140,7 @@ QWidget* sectionHeader(BrowseIcons::Line icon, const QString& title, std::option
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(4, 6, 4, 2);
     row->setSpacing(8);
-    auto* badge = iconLabel(icon, 18, c.primary);
+    auto* badge = browseIconLabel(icon, 18, c.primary);
     badge->setFixedSize(30, 30);
     QColor tint = c.primary;
     tint.setAlphaF(0.14);

@@ -120,6 +120,8 @@ public:
             return ok({{"message", "Frame deleted"}});
         });
         backend.on("POST", kApi + "agency/content_toggle", ok({}));
+        backend.on("GET", kApi + "reseller/public_info",
+                   ok({{"reseller", Json{{"reseller_mobile", "+91 98 7654-3210"}, {"reseller_whatsapp", "+91 98765 43210"}}}}));
         backend.onHandler("GET", "/thumbs/*", [this](const RecordedRequest& r) {
             auto it = files_.find(r.path.substr(1));
             return it == files_.end() ? FakeResponse::text("missing", 404) : FakeResponse::bytes(it->second, "image/png");
