@@ -29,7 +29,7 @@ std::string ss(const QString& s)
     return s.toStdString();
 }
 
-Json textOrNull(const std::optional<QString>& s)
+Json jobMapTextOrNull(const std::optional<QString>& s)
 {
     return s ? Json(ss(*s)) : Json(nullptr);
 }
@@ -235,7 +235,7 @@ Json textInputs(const TemplateJson& body, const CanvasScale& scale, const StepJo
 
 void addGraphics(Json& m, const TemplateJson& body, const StepJob& job)
 {
-    m["gfxPngDir"] = textOrNull(job.gfxPngDir);
+    m["gfxPngDir"] = jobMapTextOrNull(job.gfxPngDir);
     m["gfxClipPath"] = ss(job.gfxClipPath);
     m["gfxTotalFrames"] = job.gfxTotalFrames;
     m["gfxLoopDurationSec"] = body.wipeInfo.videoTimeSec < 1 ? 10.0 : static_cast<double>(body.wipeInfo.videoTimeSec);
@@ -274,14 +274,14 @@ void addLogo(Json& m, const StationLogo& logo, bool visible)
 
 void addBands(Json& m, const ProjectModel& project, const CanvasScale& scale, const StepJob& job)
 {
-    m["scrollPngPath"] = textOrNull(job.scrollPngPath);
+    m["scrollPngPath"] = jobMapTextOrNull(job.scrollPngPath);
     m["scrollBgColor"] = job.scrollBgColor;
     m["scrollHeight"] = roundHalfAway(job.scrollHeight * scale.y);
     m["scrollSpeed"] = roundHalfAway(job.scrollSpeed * scale.x);
     m["scrollPosY"] = roundHalfAway(job.scrollPosY * scale.y);
     m["scrollTimeOffset"] = job.bandTimeOffsetSec;
     m["scrollLeftToRight"] = project.scrollMovesLeftToRight() ? 1 : 0;
-    m["exclusivePngPath"] = textOrNull(job.exclusivePngPath);
+    m["exclusivePngPath"] = jobMapTextOrNull(job.exclusivePngPath);
     m["exclusiveBgColor"] = job.exclusiveBgColor;
     m["exclusiveSpeed"] = roundHalfAway(job.exclusiveSpeed * scale.x);
     m["exclusivePosY"] = roundHalfAway(job.exclusivePosY * scale.y);

@@ -1,6 +1,8 @@
 #include "app/services/news_export_store.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 
 #include <qcoro/qcorotask.h>
 
@@ -8,6 +10,7 @@
 
 #include "app/models/json_read.h"
 #include "app/services/app_dirs.h"
+#include "app/utils/atomic_json_file.h"
 
 NewsExportStore& NewsExportStore::instance()
 {
@@ -49,10 +52,47 @@ QCoro::Task<void> NewsExportStore::ensureLoaded()
         for (const char* key : {"sizeBytes", "createdAt"})
             if (const Json* n = jsonread::find(entry, key); n && !n->is_number())
                 throw std::runtime_error(std::string(key) + " is no number");
+        if (const Json* n = jsonread::find(entry, "sizeBytes"))
+            e.sizeBytes = n->get<qint64>();
+        if (const Json* n = jsonread::find(entry, "createdAt"))
+            e.createdAtMs = n->get<qint64>();
         items.push_back(std::move(e));
     }
     items_ = std::move(items);
     loaded_ = true;
+}
+
+QCoro::Task<void> NewsExportStore::add(QString filePath, QString projectId, QString projectName)
+{
+    auto load = ensureLoaded();
+    co_await load;
+    for (const UnsentNewsExport& e : items_)
+        if (e.filePath == filePath)
+            co_return;
+    UnsentNewsExport entry;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    entry.id = QStringLiteral("nx_%1").arg(now);
+    entry.projectId = projectId;
+    entry.projectName = projectName;
+    entry.filePath = filePath;
+    const QFileInfo info(filePath);
+    entry.sizeBytes = info.isFile() ? info.size() : 0;
+    entry.createdAtMs = now;
+    items_.insert(items_.begin(), entry);
+    Json list = Json::array();
+    for (const UnsentNewsExport& e : items_)
+        list.push_back({{"id", e.id.toStdString()},
+                        {"projectId", e.projectId.toStdString()},
+                        {"projectName", e.projectName.toStdString()},
+                        {"filePath", e.filePath.toStdString()},
+                        {"sizeBytes", e.sizeBytes},
+                        {"createdAt", e.createdAtMs}});
+    auto write = AtomicJsonFile::write(storeFile(), list);
+    if (!co_await write)
+        throw std::runtime_error("cannot save " + storeFile().toStdString());
+    const auto listeners = listeners_;
+    for (const auto& listener : listeners)
+        listener();
 }
 
 void NewsExportStore::resetForTesting()

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 // One exported news video that was not sent yet.
@@ -12,6 +13,8 @@ struct UnsentNewsExport {
     QString projectId;
     QString projectName = QStringLiteral("News");
     QString filePath;
+    qint64 sizeBytes = 0;
+    qint64 createdAtMs = 0;
 };
 
 // The exported news videos not sent yet, from "<files>/tarnwick_unsent_news.json" (a
@@ -25,6 +28,11 @@ public:
     // so that nobody takes the empty list for the truth and deletes unsent videos.
     QCoro::Task<void> ensureLoaded();
     const std::vector<UnsentNewsExport>& items() const { return items_; }
+    // Puts a video at the front of the list unless its path is already listed; saves
+    // the list and tells the listeners. Raises when the list cannot be read or saved.
+    QCoro::Task<void> add(QString filePath, QString projectId, QString projectName);
+    // Called after every change of the list.
+    void addListener(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
 
     static QString storeFile();
     void resetForTesting();
@@ -33,4 +41,5 @@ private:
     NewsExportStore() = default;
     bool loaded_ = false;
     std::vector<UnsentNewsExport> items_;
+    std::vector<std::function<void()>> listeners_;
 };

@@ -1,0 +1,46 @@
+#pragma once
+// The view of a finished export: success badge, file facts, save status, the player of
+// the video (with the reporter's name watermark), the hand-off buttons by user type, the
+// debug report button and the confetti. Narrow and wide forms (wide from 700 px).
+
+#include <QPointer>
+#include <QWidget>
+
+class ConfettiOverlay;
+class ExportScreen;
+class QLabel;
+class QMediaPlayer;
+class QSlider;
+class QVideoWidget;
+
+class ExportResultView : public QWidget {
+    Q_OBJECT
+public:
+    ExportResultView(ExportScreen* screen, QMediaPlayer* player, bool videoReady, bool wide, QWidget* parent = nullptr);
+
+    bool wide() const { return wide_; }
+    ConfettiOverlay* confetti() const { return confetti_; }
+    QVideoWidget* videoWidget() const { return video_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* header(bool large);
+    QWidget* saveStatusRow();
+    QWidget* saveLocationCard();
+    QWidget* playerCard();
+    QWidget* actionButtons();
+    QWidget* infoBar();
+    QWidget* tile(const QString& objectName, QColor from, QColor to, const QString& icon, const QString& label,
+                  std::function<void()> action);
+
+    ExportScreen* screen_;
+    QMediaPlayer* player_;
+    bool videoReady_;
+    bool wide_;
+    ConfettiOverlay* confetti_ = nullptr;
+    QVideoWidget* video_ = nullptr;
+    QPointer<QLabel> position_;
+    QPointer<QSlider> scrub_;
+};
