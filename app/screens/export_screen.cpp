@@ -124,7 +124,7 @@ ExportScreen::~ExportScreen()
     closing_ = true;
     run_->detach();
     const ExportRun::State& s = run_->state();
-    if (!s.outputPath.isEmpty() && !localSaveBlocked()) {
+    if (options_.releaseOnClose && !s.outputPath.isEmpty() && !localSaveBlocked()) {
         auto release = ExportStorageService::release(s.outputPath, savedPath_.has_value());
         Q_UNUSED(release);
     }

@@ -39,6 +39,8 @@ public:
         std::optional<ExportRenderSettings> settings;
         // Where the project's text pictures lie ("<folder>/texts"); default: its store folder.
         QString projectFolder;
+        // False keeps the exported file when the screen goes even after a copy was saved.
+        bool releaseOnClose = true;
     };
 
     explicit ExportScreen(const ProjectModel& project, QWidget* parent = nullptr);

@@ -79,6 +79,8 @@ public:
     const nlohmann::ordered_json& diagnostics() const { return diagnostics_; }
     qint64 elapsedMs() const;
     bool stopwatchRunning() const { return stopwatch_.isValid() && !stopwatchStopped_; }
+    // The run's task has not ended yet (after success it still saves and reports).
+    bool running() const { return running_; }
 
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
     void setProjectFolder(QString folder) { projectFolder_ = std::move(folder); }

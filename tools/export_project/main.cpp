@@ -1,5 +1,8 @@
-// The export of a project folder (its project.json) step by step, for checks by hand
-// and by tests. --job-maps prints the engine job map of every step as one JSON list;
+// The export of a project folder (its project.json), for checks by hand and by tests.
+// Without a mode it runs the whole export in a real export screen (its window shown),
+// printing phase and progress lines, and ends with the finished file's path (exit 0)
+// or the error text (exit 1); SIGINT cancels like the Cancel button (exit 130).
+// --job-maps prints the engine job map of every step as one JSON list;
 // --render-steps DIR renders each step's video (no sound) through the real export
 // plug-in into DIR/step_<i>.mp4, printing its progress. Rendered text pictures are
 // taken from FOLDER/texts/step<i>_text_<input>_<item>.png when present.
@@ -8,6 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+
+#include <atomic>
+#include <csignal>
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
@@ -20,6 +26,7 @@
 #include "app/services/export_cmd_builder.h"
 #include "app/services/export_render_settings.h"
 #include "app/services/frame_forge_service.h"
+#include "app/screens/export_screen.h"
 #include "engine_qt/embedding.h"
 #include "frame_forge/frame_forge.h"
 
@@ -34,7 +41,7 @@ struct Options {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: export_project FOLDER (--job-maps | --render-steps DIR) [--fps N] [--quality ok|good|best]\n");
+    std::fprintf(stderr, "usage: export_project FOLDER [--job-maps | --render-steps DIR] [--fps N] [--quality ok|good|best]\n");
     return 2;
 }
 
@@ -57,7 +64,7 @@ std::optional<Options> parse(const QStringList& args)
         else
             return std::nullopt;
     }
-    if (o.folder.isEmpty() || o.jobMaps == !o.renderDir.isEmpty())
+    if (o.folder.isEmpty() || (o.jobMaps && !o.renderDir.isEmpty()))
         return std::nullopt;
     return o;
 }
@@ -133,6 +140,81 @@ QCoro::Task<int> run(Options o)
     co_return 0;
 }
 
+std::atomic<bool> g_exportInterrupted{false};
+
+const char* exportPhaseName(ExportRun::Phase phase)
+{
+    switch (phase) {
+    case ExportRun::Phase::settingsSheet: return "settings";
+    case ExportRun::Phase::preparing: return "preparing";
+    case ExportRun::Phase::exportingSteps: return "exporting";
+    case ExportRun::Phase::concatenating: return "joining";
+    case ExportRun::Phase::success: return "success";
+    case ExportRun::Phase::error: return "error";
+    }
+    return "?";
+}
+
+// The whole export in a real screen; the exit code once it has ended.
+int runWholeExport(const Options& o)
+{
+    QFile file(o.folder + QStringLiteral("/project.json"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(file.fileName()));
+        return 1;
+    }
+    const ProjectModel project = ProjectModel::parse(file.readAll().toStdString());
+    ExportScreen::Options options;
+    options.settings = o.settings;
+    options.projectFolder = QDir(o.folder).absolutePath();
+    options.releaseOnClose = false;
+    auto* screen = new ExportScreen(project, options);
+    screen->resize(1000, 720);
+    screen->show();
+    int exitCode = -1;
+    QString lastLine;
+    const auto report = [&] {
+        const ExportRun::State& s = screen->runState();
+        const QString line = QStringLiteral("%1 %2% %3").arg(QString::fromLatin1(exportPhaseName(s.phase))).arg(std::lround(s.progress * 100)).arg(s.statusText);
+        if (line != lastLine) {
+            lastLine = line;
+            std::printf("%s\n", qPrintable(line));
+            std::fflush(stdout);
+        }
+        if (exitCode >= 0)
+            return;
+        if (s.end == ExportRun::End::success && s.phase == ExportRun::Phase::success) {
+            exitCode = 0;
+        } else if (s.end == ExportRun::End::error) {
+            std::fprintf(stderr, "%s\n", qPrintable(s.errorMessage));
+            exitCode = 1;
+        }
+    };
+    QObject::connect(screen, &ExportScreen::stateChanged, screen, report);
+    QObject::connect(screen, &ExportScreen::closed, screen, [&] {
+        if (exitCode < 0) {
+            std::fprintf(stderr, "%s\n", screen->runState().cancelled ? "cancelled" : "closed");
+            exitCode = 130;
+        }
+    });
+    std::signal(SIGINT, [](int) { g_exportInterrupted = true; });
+    QTimer poll;
+    poll.setInterval(100);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (g_exportInterrupted.exchange(false))
+            screen->cancelExport();
+    });
+    poll.start();
+    // The run keeps going after success (project save, summary); wait for it to settle.
+    while (exitCode < 0 || (exitCode == 0 && screen->run().running()))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    if (exitCode == 0)
+        std::printf("%s\n", qPrintable(screen->runState().outputPath));
+    std::fflush(stdout);
+    delete screen;
+    return exitCode;
+}
+
 QCoro::Task<void> runAndQuit(Options o)
 {
     int code = 1;
@@ -158,6 +240,8 @@ int main(int argc, char** argv)
         return usage();
     engine_qt::Embedding embedding;
     FrameForgePluginRegisterWithRegistrar(embedding.pluginRegistry()->registrarForPlugin("FrameForgePlugin"));
+    if (!options->jobMaps && options->renderDir.isEmpty())
+        return runWholeExport(*options);
     QTimer::singleShot(0, [o = *options] { runAndQuit(o); });
     return app.exec();
 }
