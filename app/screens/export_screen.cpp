@@ -144,7 +144,7 @@ const ProjectModel& ExportScreen::project() const
 
 UserRoles ExportScreen::roles() const
 {
-    return UserRoles(AuthService::instance().user());
+    return UserRoles(userForTesting ? userForTesting : AuthService::instance().user());
 }
 
 bool ExportScreen::localSaveBlocked() const

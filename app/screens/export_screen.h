@@ -89,6 +89,8 @@ public:
     static inline std::function<QString(QWidget*)> folderPickForTesting;
     static inline std::function<void(const QString& path)> openUrlForTesting;
     static inline std::function<void(ExportScreen&)> onCancelQuestionForTesting; // answer by cancelExport or not
+    // The signed-in user's map the screen decides by (null: the session's).
+    static inline std::shared_ptr<const nlohmann::ordered_json> userForTesting;
     static QString formatFileSize(qint64 bytes);
 
 signals:

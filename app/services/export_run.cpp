@@ -671,8 +671,13 @@ QCoro::Task<bool> ExportRun::renderStep(int i)
     } catch (const std::exception& e) {
         watch.stop();
         state_.previewTextureId = -1;
-        if (state_.cancelled)
+        if (state_.cancelled) {
+            const auto* native = dynamic_cast<const FrameForgeService::FrameForgeError*>(&e);
+            log(QStringLiteral("Native step %1 ended after the cancel: %2")
+                    .arg(i + 1)
+                    .arg(native ? native->code : QString::fromUtf8(e.what())));
             co_return false;
+        }
         log(QStringLiteral("NATIVE STEP %1 FAILED: %2").arg(i + 1).arg(QString::fromUtf8(e.what())));
         setError(NetworkErrorHandler::friendly(e));
         co_return false;

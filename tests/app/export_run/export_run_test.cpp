@@ -1,0 +1,258 @@
+// Whole exports of a three-step project in a real export screen: the real export plug-in
+// on the in-process embedding, real ffmpeg and ffprobe, the fake backend on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+#include "app/config/env.h"
+#include "app/models/project_model.h"
+#include "app/screens/export_screen.h"
+#include "app/services/app_dirs.h"
+#include "app/services/export_log.h"
+#include "app/services/export_resource_guard.h"
+#include "app/services/settings_service.h"
+#include "engine_qt/embedding.h"
+#include "frame_forge/frame_forge.h"
+#include "news_export_fixture.h"
+#include "support/event_wait.h"
+#include "support/fake_backend.h"
+#include "support/isolated_home.h"
+#include "support/run_task.h"
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+QByteArray exportRunProgram(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput() + p.readAllStandardError();
+}
+
+// The loudest sample of [from, from + seconds) of a file's sound, in dB.
+double maxVolumeDb(const QString& file, double from, double seconds)
+{
+    const QByteArray out = exportRunProgram(QStringLiteral("ffmpeg"),
+                                            {QStringLiteral("-hide_banner"), QStringLiteral("-ss"), QString::number(from),
+                                             QStringLiteral("-t"), QString::number(seconds), QStringLiteral("-i"), file,
+                                             QStringLiteral("-vn"), QStringLiteral("-af"), QStringLiteral("volumedetect"),
+                                             QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("max_volume: (-?[0-9.]+) dB")).match(QString::fromUtf8(out));
+    return m.hasMatch() ? m.captured(1).toDouble() : -1000;
+}
+
+QStringList filesUnder(const QString& dir)
+{
+    QStringList out;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << it.next();
+    return out;
+}
+
+// ffmpeg and ffprobe children of this process still alive.
+int mediaChildren()
+{
+    int n = 0;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(stat.readAll());
+        const QString name = text.section(QLatin1Char('('), 1).section(QLatin1Char(')'), 0, 0);
+        const QString parent = text.section(QLatin1Char(')'), 1).split(QLatin1Char(' '), Qt::SkipEmptyParts).value(1);
+        if (parent == self && (name == QLatin1String("ffmpeg") || name == QLatin1String("ffprobe")))
+            ++n;
+    }
+    return n;
+}
+
+class ExportRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::setenv("HOME", home.path("home").toLocal8Bit().constData(), 1);
+        FrameForgePluginRegisterWithRegistrar(embedding.pluginRegistry()->registrarForPlugin("FrameForgePlugin"));
+        backend.on("POST", "/v19/index.php/diagnostic/export_log", {200, R"({"status":true})"});
+        backend.on("GET", "/v19/index.php/auth/device_check", {200, R"({"status":true,"active":true})"});
+        ASSERT_TRUE(backend.start());
+        Env::setOverrides(QString::fromStdString(backend.baseUrl()), QStringLiteral("s"));
+        // Plenty of room: the guard lets every run through without a question.
+        ExportResourceGuard::measureForTesting = []() -> QCoro::Task<ExportResourceGuard::Figures> {
+            co_return ExportResourceGuard::Figures{100000, 8000, 16000};
+        };
+        testsupport::run(SettingsService::setExportPath(home.path("saved")));
+        ASSERT_TRUE(exportfixture::makeNewsProject(home.path("work"), &project));
+    }
+    void TearDown() override
+    {
+        ExportResourceGuard::measureForTesting = {};
+        Env::clearOverrides();
+    }
+
+    ExportScreen* open()
+    {
+        ExportScreen::Options options;
+        ExportRenderSettings settings;
+        settings.fps = 25;
+        options.settings = settings;
+        options.projectFolder = project.folder;
+        screen = new ExportScreen(ProjectModel::fromJson(project.json), options);
+        screen->resize(900, 700);
+        screen->show();
+        QObject::connect(screen, &ExportScreen::stateChanged, screen, [this] { progress.push_back(screen->runState().progress); });
+        return screen;
+    }
+    bool waitEnded() const
+    {
+        return testsupport::waitUntil([&] { return screen->runState().end != ExportRun::End::none && !screen->run().running(); }, 180000);
+    }
+    QString exportsDir() const { return AppDirs::files() + QStringLiteral("/exports"); }
+    QString scratchRoot() const { return AppDirs::files() + QStringLiteral("/export_tmp"); }
+    QString exportLogText() const
+    {
+        QFile f(ExportLog::currentFile());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    testsupport::IsolatedHome home;
+    engine_qt::Embedding embedding;
+    testsupport::FakeBackend backend;
+    exportfixture::NewsProject project;
+    ExportScreen* screen = nullptr;
+    std::vector<double> progress;
+};
+
+} // namespace
+
+TEST_F(ExportRunTest, OneVideoWithSoundForEveryStep)
+{
+    open();
+    ASSERT_TRUE(waitEnded());
+    const ExportRun::State& s = screen->runState();
+    ASSERT_EQ(s.end, ExportRun::End::success) << s.errorMessage.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^%1/news_\\d+\\.mp4$").arg(QRegularExpression::escape(exportsDir())))
+                    .match(s.outputPath)
+                    .hasMatch())
+        << s.outputPath.toStdString();
+
+    const Json probe = Json::parse(exportRunProgram(QStringLiteral("ffprobe"),
+                                                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+                                                     QStringLiteral("-show_entries"),
+                                                     QStringLiteral("stream=codec_type,codec_name,pix_fmt,width,height,nb_read_frames:format=duration"),
+                                                     QStringLiteral("-of"), QStringLiteral("json"), s.outputPath})
+                                       .toStdString());
+    ASSERT_EQ(probe["streams"].size(), 2u);
+    const Json& video = probe["streams"][0]["codec_type"] == "video" ? probe["streams"][0] : probe["streams"][1];
+    const Json& audio = probe["streams"][0]["codec_type"] == "audio" ? probe["streams"][0] : probe["streams"][1];
+    EXPECT_EQ(video["codec_name"], "h264");
+    EXPECT_EQ(video["pix_fmt"], "yuv420p");
+    EXPECT_EQ(video["width"], 720);
+    EXPECT_EQ(video["height"], 404);
+    EXPECT_EQ(audio["codec_name"], "aac");
+    const double duration = std::stod(probe["format"]["duration"].get<std::string>());
+    EXPECT_NEAR(duration, 1.0 + 9.0, 0.1); // cover 1 s, steps 3 + 4 + 2 s
+    EXPECT_NEAR(std::stol(video["nb_read_frames"].get<std::string>()), std::lround(25 * duration), 2);
+
+    // Each step's sound, away from the joins: the tone, the looping music, silence.
+    EXPECT_GT(maxVolumeDb(s.outputPath, 1.25, 2.5), -40);
+    EXPECT_GT(maxVolumeDb(s.outputPath, 4.25, 3.5), -40);
+    EXPECT_GT(maxVolumeDb(s.outputPath, 6.6, 1.2), -40); // the 1.5 s music file looped
+    EXPECT_LT(maxVolumeDb(s.outputPath, 8.25, 1.5), -80);
+
+    ASSERT_FALSE(progress.empty());
+    for (size_t i = 1; i < progress.size(); ++i)
+        EXPECT_GE(progress[i], progress[i - 1]) << i;
+    EXPECT_EQ(progress.back(), 1.0);
+
+    const QString log = exportLogText();
+    EXPECT_TRUE(log.contains(QStringLiteral("═══ C++ EXPORT TIMING REPORT ═══")));
+    EXPECT_TRUE(log.contains(QStringLiteral("DIAGNOSTICS")));
+    EXPECT_TRUE(log.contains(QStringLiteral("\"exportFps\": 25")));
+    ASSERT_EQ(backend.requestsTo("/v19/index.php/diagnostic/export_log").size(), 1u);
+    const Json summary = Json::parse(backend.requestsTo("/v19/index.php/diagnostic/export_log")[0].body);
+    EXPECT_EQ(summary["diagnostics"]["result"], "success");
+    EXPECT_EQ(summary["diagnostics"]["exportMethod"], "linux");
+    EXPECT_TRUE(testsupport::waitUntil([&] { return QDir(scratchRoot()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty(); }, 10000));
+    // A user's video is copied into the save folder by itself.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return screen->savedPath().has_value(); }, 5000));
+    EXPECT_TRUE(QFileInfo(home.path("saved") + QLatin1Char('/') + QFileInfo(s.outputPath).fileName()).isFile());
+    delete screen;
+}
+
+TEST_F(ExportRunTest, CancelDuringTheSecondStep)
+{
+    open();
+    bool closed = false;
+    QObject::connect(screen, &ExportScreen::closed, [&] { closed = true; });
+    QObject::connect(screen, &ExportScreen::stateChanged, screen, [this] {
+        const ExportRun::State& st = screen->runState();
+        if (!st.cancelled && st.statusText == QLatin1String("Exporting step 2/3...") && st.progress > 0.4)
+            screen->cancelExport();
+    });
+    ASSERT_TRUE(waitEnded());
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(screen->runState().end, ExportRun::End::cancelled);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return QDir(scratchRoot()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty(); }, 10000));
+    EXPECT_TRUE(filesUnder(exportsDir()).isEmpty());
+    EXPECT_EQ(mediaChildren(), 0);
+    const QString log = exportLogText();
+    EXPECT_TRUE(log.contains(QStringLiteral("Export cancelled by user at")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Native step 2 ended after the cancel: EXPORT_FAILED")));
+    EXPECT_FALSE(log.contains(QStringLiteral("DIAGNOSTICS")));
+    testsupport::spin(500);
+    EXPECT_TRUE(backend.requestsTo("/v19/index.php/diagnostic/export_log").empty());
+    delete screen;
+}
+
+TEST_F(ExportRunTest, FailedStepsNameTheirFailure)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        QString message;
+    };
+    const Case cases[] = {
+        {"broken music is the step's only sound",
+         [&] {
+             QFile music(project.music);
+             ASSERT_TRUE(music.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             music.write("not audio at all");
+         },
+         QStringLiteral("The sound of step 2 could not be mixed. Tap bug icon for logs.")},
+        {"the exports folder cannot be written",
+         [&] {
+             // Not even root may add files under /proc.
+             QDir().mkpath(AppDirs::files());
+             ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/fdinfo"), exportsDir()));
+         },
+         QStringLiteral("Joining segments failed. Tap bug icon for logs.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(exportfixture::makeNewsProject(home.path("work"), &project));
+        QFile::remove(exportsDir());
+        c.arrange();
+        progress.clear();
+        open();
+        ASSERT_TRUE(waitEnded());
+        EXPECT_EQ(screen->runState().end, ExportRun::End::error);
+        EXPECT_EQ(screen->runState().errorMessage, c.message);
+        EXPECT_EQ(screen->runState().phase, ExportRun::Phase::error);
+        EXPECT_TRUE(screen->runState().outputPath.isEmpty());
+        EXPECT_TRUE(filesUnder(exportsDir()).filter(QStringLiteral("news_")).isEmpty());
+        delete screen;
+    }
+    QFile::remove(exportsDir());
+}
