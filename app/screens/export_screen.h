@@ -83,6 +83,8 @@ public:
     QCoro::Task<void> sendLaterOrDone();
     QCoro::Task<void> sendDebugReport();
     void showNotice(const QString& text, int ms = 4000);
+    // Builds the result view anew (after a change of user or hand-off state).
+    void rebuildResult();
 
     // ---- seams ----
     static inline std::function<QString(QWidget*, QString proposed)> saveAsPathForTesting;
@@ -114,7 +116,6 @@ private:
     QCoro::Task<void> saveLiveFrameCopy();
     void openUrl(const QString& path);
     void initVideoPlayer();
-    void rebuildResult();
     bool runningPhase() const;
 
     std::unique_ptr<ProjectModel> project_;

@@ -1,0 +1,226 @@
+// The export screen as the user sees it: the settings panel, the low-resource and cancel
+// questions, the progress with the live preview, the error view and the result views by
+// user type. Pictures land in <build>/screenshots (also on a virtual X server).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QTimer>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+
+#include "app/config/env.h"
+#include "app/models/project_model.h"
+#include "app/screens/editor_screen/editor_globals.h"
+#include "app/screens/export_result_view.h"
+#include "app/screens/export_screen.h"
+#include "app/services/export_resource_guard.h"
+#include "app/services/settings_service.h"
+#include "app/widgets/export_settings_panel.h"
+#include "app/widgets/low_resource_dialog.h"
+#include "engine_qt/embedding.h"
+#include "engine_qt/texture_view.h"
+#include "frame_forge/frame_forge.h"
+#include "news_export_fixture.h"
+#include "support/event_wait.h"
+#include "support/fake_backend.h"
+#include "support/isolated_home.h"
+#include "support/run_task.h"
+#include "support/test_paths.h"
+
+using Json = nlohmann::ordered_json;
+using testsupport::saveShot;
+
+namespace {
+
+class ExportScreens : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::setenv("HOME", home.path("home").toLocal8Bit().constData(), 1);
+        FrameForgePluginRegisterWithRegistrar(embedding.pluginRegistry()->registrarForPlugin("FrameForgePlugin"));
+        backend.on("POST", "/v19/index.php/diagnostic/export_log", {200, R"({"status":true})"});
+        backend.on("GET", "/v19/index.php/auth/device_check", {200, R"({"status":true,"active":true})"});
+        ASSERT_TRUE(backend.start());
+        Env::setOverrides(QString::fromStdString(backend.baseUrl()), QStringLiteral("s"));
+        ExportResourceGuard::measureForTesting = []() -> QCoro::Task<ExportResourceGuard::Figures> {
+            co_return ExportResourceGuard::Figures{100000, 8000, 16000};
+        };
+        testsupport::run(SettingsService::setExportPath(home.path("saved")));
+        ASSERT_TRUE(exportfixture::makeNewsProject(home.path("work"), &project));
+    }
+    void TearDown() override
+    {
+        ExportResourceGuard::measureForTesting = {};
+        LowResourceDialog::onShownForTesting = {};
+        ExportSettingsPanel::onShownForTesting = {};
+        ExportScreen::userForTesting = {};
+        EditorGlobals::setLiveFrameMode(false);
+        Env::clearOverrides();
+    }
+    ExportScreen* open(bool withSettings = true)
+    {
+        ExportScreen::Options options;
+        if (withSettings)
+            options.settings = ExportRenderSettings{};
+        options.projectFolder = project.folder;
+        auto* screen = new ExportScreen(ProjectModel::fromJson(project.json), options);
+        screen->resize(1000, 720);
+        screen->show();
+        return screen;
+    }
+    static bool ended(ExportScreen* s) { return s->runState().end != ExportRun::End::none && !s->run().running(); }
+    static void setUser(const char* type, bool gallery)
+    {
+        ExportScreen::userForTesting = std::make_shared<const Json>(
+            Json{{"id", 5}, {"user_type", type}, {"name", "Ana Reporter"}, {"email", "ana@example.org"}, {"can_save_gallery", gallery}});
+    }
+    // The whole X screen, where native video windows are part of the picture.
+    static void rootShot(const QString& name)
+    {
+        if (qgetenv("QT_QPA_PLATFORM") != "xcb")
+            return;
+        const QString dir = QString::fromStdString((testsupport::buildDir() / "screenshots").string());
+        QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), dir + QLatin1Char('/') + name + QStringLiteral(".png")});
+    }
+
+    testsupport::IsolatedHome home;
+    engine_qt::Embedding embedding;
+    testsupport::FakeBackend backend;
+    exportfixture::NewsProject project;
+};
+
+} // namespace
+
+TEST_F(ExportScreens, PanelAndLowResourceQuestionsClose)
+{
+    // The settings panel dismissed: nothing is exported and the screen closes.
+    ExportSettingsPanel::onShownForTesting = [](ExportSettingsPanel& panel) {
+        QTimer::singleShot(300, &panel, [&panel] {
+            EXPECT_TRUE(saveShot(&panel, QStringLiteral("export_panel")));
+            panel.reject();
+        });
+    };
+    ExportScreen* screen = open(false);
+    bool closed = false;
+    QObject::connect(screen, &ExportScreen::closed, [&] { closed = true; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return closed; }, 20000));
+    EXPECT_EQ(screen->runState().phase, ExportRun::Phase::settingsSheet);
+    delete screen;
+
+    // Short of memory and disk: the question lists both; closing it gives up the export.
+    ExportResourceGuard::measureForTesting = []() -> QCoro::Task<ExportResourceGuard::Figures> {
+        co_return ExportResourceGuard::Figures{300, 799, 8192};
+    };
+    QStringList rows;
+    LowResourceDialog::onShownForTesting = [&](LowResourceDialog& dialog) {
+        for (QLabel* row : dialog.findChildren<QLabel*>(QStringLiteral("lowResourceRow")))
+            rows << row->text();
+        QTimer::singleShot(300, &dialog, [&dialog] {
+            EXPECT_TRUE(saveShot(&dialog, QStringLiteral("export_low_resources")));
+            dialog.reject();
+        });
+    };
+    screen = open();
+    closed = false;
+    QObject::connect(screen, &ExportScreen::closed, [&] { closed = true; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return closed; }, 20000));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_TRUE(rows[0].contains(QStringLiteral("Storage")));
+    EXPECT_TRUE(rows[1].contains(QStringLiteral("Free 799 MB of 8.0 GB")));
+    EXPECT_EQ(screen->runState().end, ExportRun::End::closed);
+    delete screen;
+}
+
+TEST_F(ExportScreens, ProgressCancelQuestionAndResults)
+{
+    ExportScreen* screen = open();
+    const auto preview = [&]() -> engine_qt::TextureView* {
+        return screen->findChild<engine_qt::TextureView*>(QStringLiteral("exportPreview"));
+    };
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            return screen->runState().progress >= 0.45 && preview() && preview()->isVisible() && preview()->framesShown() > 0;
+        },
+        120000));
+    EXPECT_TRUE(saveShot(screen, QStringLiteral("export_progress")));
+    EXPECT_FALSE(screen->findChild<QLabel*>(QStringLiteral("exportPercent"))->text().isEmpty());
+
+    // The cancel question, answered "Continue Export": the export goes on.
+    bool asked = false;
+    QTimer::singleShot(400, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                asked = box->text().contains(QStringLiteral("Cancel Export?"));
+                saveShot(box, QStringLiteral("export_cancel_question"));
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == QLatin1String("Continue Export"))
+                        b->click();
+            }
+    });
+    const bool cancelled = testsupport::run(screen->confirmCancel());
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(cancelled);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ended(screen); }, 120000));
+    ASSERT_EQ(screen->runState().end, ExportRun::End::success);
+
+    struct View {
+        const char* name;
+        const char* type;
+        bool gallery;
+        bool liveFrame;
+        int width;
+        QStringList tiles;
+    };
+    const View views[] = {
+        {"export_result_user_narrow", "user", true, false, 520, {QStringLiteral("resultSaveAs"), QStringLiteral("resultOpenFolder"), QStringLiteral("resultLastTile")}},
+        {"export_result_user_wide", "user", true, false, 1280, {QStringLiteral("resultSaveAs"), QStringLiteral("resultOpenFolder"), QStringLiteral("resultLastTile")}},
+        {"export_result_agency_wide", "agency", false, false, 1280, {QStringLiteral("resultSaveAs"), QStringLiteral("resultOpenFolder"), QStringLiteral("resultLastTile")}},
+        {"export_result_reporter_narrow", "reporter", false, false, 520, {QStringLiteral("resultLastTile")}},
+        {"export_result_reporter_gallery_wide", "reporter", true, false, 1280, {QStringLiteral("resultSaveAs"), QStringLiteral("resultOpenFolder"), QStringLiteral("resultLastTile")}},
+        {"export_result_live_frame_wide", "reporter", false, true, 1280, {QStringLiteral("resultUseInLive")}},
+    };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->player() && screen->videoReady(); }, 15000) || qgetenv("QT_QPA_PLATFORM") != "xcb");
+    for (const View& v : views) {
+        SCOPED_TRACE(v.name);
+        setUser(v.type, v.gallery);
+        EditorGlobals::setLiveFrameMode(v.liveFrame);
+        screen->resize(v.width, 760);
+        screen->rebuildResult();
+        testsupport::spin(300);
+        ExportResultView* view = screen->resultView();
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->wide(), v.width >= ExportScreen::kWideFrom);
+        QStringList tiles;
+        for (const QString& name : {QStringLiteral("resultSaveAs"), QStringLiteral("resultOpenFolder"), QStringLiteral("resultLastTile"),
+                                    QStringLiteral("resultUseInLive")})
+            if (view->findChild<QPushButton*>(name))
+                tiles << name;
+        EXPECT_EQ(tiles, v.tiles);
+        if (auto* last = view->findChild<QPushButton*>(QStringLiteral("resultLastTile")))
+            EXPECT_TRUE(last->text().contains(QString::fromLatin1(v.type) == QLatin1String("reporter") ? QStringLiteral("Send later") : QStringLiteral("Done")));
+        EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("reporterWatermark")) != nullptr,
+                  QString::fromLatin1(v.type) == QLatin1String("reporter") && screen->videoReady());
+        EXPECT_TRUE(saveShot(screen, QString::fromLatin1(v.name)));
+    }
+    rootShot(QStringLiteral("export_result_player_root"));
+    delete screen;
+}
+
+TEST_F(ExportScreens, ErrorViewOffersRetry)
+{
+    QFile music(project.music);
+    ASSERT_TRUE(music.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    music.write("broken");
+    music.close();
+    ExportScreen* screen = open();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ended(screen); }, 120000));
+    ASSERT_EQ(screen->runState().phase, ExportRun::Phase::error);
+    testsupport::spin(300);
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("exportTitle"))->text(), QStringLiteral("Exporting..."));
+    EXPECT_TRUE(screen->findChild<QPushButton*>(QStringLiteral("exportRetry")));
+    EXPECT_TRUE(saveShot(screen, QStringLiteral("export_error")));
+    delete screen;
+}
