@@ -31,6 +31,7 @@ LowResourceDialog::LowResourceDialog(const ExportResourceGuard::Verdict& verdict
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;} QScrollArea > QWidget > QWidget{background:transparent;}"));
     auto* content = new QWidget(scroll);
     auto* col = new QVBoxLayout(content);
     auto* intro = new QLabel(QStringLiteral("Your device may run low during export, which can make it fail or close the app. "
@@ -44,6 +45,7 @@ LowResourceDialog::LowResourceDialog(const ExportResourceGuard::Verdict& verdict
                                     .arg(icon, row.title.toHtmlEscaped(), row.color.name(), row.value.toHtmlEscaped()),
                                 content);
         line->setObjectName(QStringLiteral("lowResourceRow"));
+        line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         col->addWidget(line);
     }
     auto* tips = new QLabel(QStringLiteral("<b>To export safely:</b><br>•  Close all other running apps<br>"
