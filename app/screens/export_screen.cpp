@@ -170,8 +170,10 @@ QCoro::Task<void> ExportScreen::begin()
     if (!self)
         co_return;
     exportPath_ = exportPath;
-    auto device = AuthService::verifyDeviceOrLogout(this);
-    Q_UNUSED(device);
+    if (AuthService::instance().user()) {
+        auto device = AuthService::verifyDeviceOrLogout(this);
+        Q_UNUSED(device);
+    }
     if (!options_.settings) {
         auto choosing = ExportSettingsPanel::loadCodecAndExport(this, *project_);
         const std::optional<ExportRenderSettings> chosen = co_await choosing;

@@ -18,6 +18,8 @@
 #include "app/services/app_dirs.h"
 #include "app/services/export_log.h"
 #include "app/services/export_resource_guard.h"
+#include "app/services/export_step_audio.h"
+#include "app/services/ffmpeg_service.h"
 #include "app/services/settings_service.h"
 #include "engine_qt/embedding.h"
 #include "frame_forge/frame_forge.h"
@@ -84,8 +86,8 @@ protected:
     {
         ::setenv("HOME", home.path("home").toLocal8Bit().constData(), 1);
         FrameForgePluginRegisterWithRegistrar(embedding.pluginRegistry()->registrarForPlugin("FrameForgePlugin"));
-        backend.on("POST", "/v19/index.php/diagnostic/export_log", {200, R"({"status":true})"});
-        backend.on("GET", "/v19/index.php/auth/device_check", {200, R"({"status":true,"active":true})"});
+        backend.on("POST", "/v19/index.php/diagnostic/export_log", exportfixture::jsonReply(R"({"status":true})"));
+        backend.on("GET", "/v19/index.php/auth/device_check", exportfixture::jsonReply(R"({"status":true,"active":true})"));
         ASSERT_TRUE(backend.start());
         Env::setOverrides(QString::fromStdString(backend.baseUrl()), QStringLiteral("s"));
         // Plenty of room: the guard lets every run through without a question.
@@ -255,4 +257,47 @@ TEST_F(ExportRunTest, FailedStepsNameTheirFailure)
         delete screen;
     }
     QFile::remove(exportsDir());
+}
+
+TEST_F(ExportRunTest, SoundSourcesOfAStep)
+{
+    const QString dir = home.path("scratch");
+    QDir().mkpath(dir);
+    const Json templ = {{"id", 1},
+                        {"json",
+                         {{"width", 1280},
+                          {"height", 720},
+                          {"input", {{{"type", "video"}, {"postions", {{"w", 1280}, {"h", 720}, {"x", 0}, {"y", 0}}}}}}}}};
+    const auto item = [](const char* id, const QString& path, int ms, bool image) {
+        return Json{{"id", id}, {"filePath", path.toStdString()}, {"name", id}, {"durationMs", ms}, {"isImage", image}};
+    };
+    Json trimmed = item("t", project.clip, 3000, false);
+    trimmed["trimSegments"] = {{{"startSec", 1.0}, {"endSec", 2.0}}, {{"startSec", 2.5}, {"endSec", 3.0}}};
+    const Json steps = {
+        // Clip sound with running offsets: an image and a clip without sound move the next one on.
+        {{"templateSource", templ},
+         {"inputStates",
+          {{"0", {{"videoFiles", {item("a", project.clip, 4000, false), item("p", project.clip, 3000, true),
+                                  item("s", project.silent, 2000, false), item("b", project.clip, 6000, false), trimmed}}}}}}},
+        // A voice-over drops the clips' sound; music comes first.
+        {{"templateSource", templ},
+         {"bgMusicPath", project.music.toStdString()},
+         {"voiceOverPath", project.music.toStdString()},
+         {"inputStates", {{"0", {{"videoFiles", {item("a", project.clip, 4000, false)}}}}}}}};
+    const ProjectModel model = ProjectModel::fromJson({{"id", "s"}, {"name", "S"}, {"steps", steps}});
+    using Source = ExportStepAudio::Source;
+    ExportStepAudio::Context ctx;
+    ctx.exportDir = dir;
+    ctx.step = &model.steps[0];
+    const std::vector<Source> clips = testsupport::run(ExportStepAudio::gatherSources(ctx));
+    const QString wav = dir + QStringLiteral("/step_0_fgaudio_0.wav");
+    EXPECT_EQ(clips, (std::vector<Source>{{project.clip, 1.0, 0.0, 0.0, 4.0, false, 0},
+                                          {project.clip, 1.0, 9.0, 0.0, 6.0, false, 0},
+                                          {wav, 1.0, 15.0, 0.0, 0.0, false, 0}}));
+    EXPECT_NEAR(testsupport::run(FFmpegService::getVideoDuration(wav)), 1.5, 0.05);
+
+    ctx.step = &model.steps[1];
+    ctx.hasVoiceOver = true;
+    const std::vector<Source> voice = testsupport::run(ExportStepAudio::gatherSources(ctx));
+    EXPECT_EQ(voice, (std::vector<Source>{{project.music, 0.3, 0.0, 0.0, 0.0, true, 1}, {project.music, 1.0, 0.0, 0.0, 0.0, false, 2}}));
 }

@@ -41,8 +41,8 @@ protected:
     {
         ::setenv("HOME", home.path("home").toLocal8Bit().constData(), 1);
         FrameForgePluginRegisterWithRegistrar(embedding.pluginRegistry()->registrarForPlugin("FrameForgePlugin"));
-        backend.on("POST", "/v19/index.php/diagnostic/export_log", {200, R"({"status":true})"});
-        backend.on("GET", "/v19/index.php/auth/device_check", {200, R"({"status":true,"active":true})"});
+        backend.on("POST", "/v19/index.php/diagnostic/export_log", exportfixture::jsonReply(R"({"status":true})"));
+        backend.on("GET", "/v19/index.php/auth/device_check", exportfixture::jsonReply(R"({"status":true,"active":true})"));
         ASSERT_TRUE(backend.start());
         Env::setOverrides(QString::fromStdString(backend.baseUrl()), QStringLiteral("s"));
         ExportResourceGuard::measureForTesting = []() -> QCoro::Task<ExportResourceGuard::Figures> {
@@ -199,8 +199,9 @@ TEST_F(ExportScreens, ProgressCancelQuestionAndResults)
             if (view->findChild<QPushButton*>(name))
                 tiles << name;
         EXPECT_EQ(tiles, v.tiles);
-        if (auto* last = view->findChild<QPushButton*>(QStringLiteral("resultLastTile")))
+        if (auto* last = view->findChild<QPushButton*>(QStringLiteral("resultLastTile"))) {
             EXPECT_TRUE(last->text().contains(QString::fromLatin1(v.type) == QLatin1String("reporter") ? QStringLiteral("Send later") : QStringLiteral("Done")));
+        }
         EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("reporterWatermark")) != nullptr,
                   QString::fromLatin1(v.type) == QLatin1String("reporter") && screen->videoReady());
         EXPECT_TRUE(saveShot(screen, QString::fromLatin1(v.name)));

@@ -22,8 +22,8 @@ class ExportTool : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        backend.on("POST", "/v19/index.php/diagnostic/export_log", {200, R"({"status":true})"});
-        backend.on("GET", "/v19/index.php/auth/device_check", {200, R"({"status":true,"active":true})"});
+        backend.on("POST", "/v19/index.php/diagnostic/export_log", exportfixture::jsonReply(R"({"status":true})"));
+        backend.on("GET", "/v19/index.php/auth/device_check", exportfixture::jsonReply(R"({"status":true,"active":true})"));
         ASSERT_TRUE(backend.start());
     }
     // The tool in its own home, data and cache folders; the backend is the fake one.

@@ -14,9 +14,19 @@
 #include <QString>
 #include <QStringList>
 
+#include "support/fake_backend.h"
+
 namespace exportfixture {
 
 using Json = nlohmann::ordered_json;
+
+// A 200 answer with a JSON body, for the fake backend.
+inline testsupport::FakeResponse jsonReply(const char* body)
+{
+    testsupport::FakeResponse r;
+    r.body = body;
+    return r;
+}
 
 inline bool ffmpeg(const QStringList& args)
 {
