@@ -5,7 +5,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
@@ -16,6 +15,7 @@
 #include "app/models/project_model.h"
 #include "app/screens/export_screen.h"
 #include "app/services/user_roles.h"
+#include "app/services/video_controller.h"
 #include "app/widgets/confetti_overlay.h"
 #include "app/widgets/reporter_watermark.h"
 
@@ -41,23 +41,23 @@ QString resultViewFileName(const QString& path)
 // The picture of the player card: a click toggles play and pause.
 class ResultVideoSurface : public QVideoWidget {
 public:
-    ResultVideoSurface(QMediaPlayer* player, QWidget* parent) : QVideoWidget(parent), player_(player) {}
+    ResultVideoSurface(VideoController* player, QWidget* parent) : QVideoWidget(parent), player_(player) {}
 
 protected:
     void mousePressEvent(QMouseEvent* event) override
     {
         if (player_)
-            player_->playbackState() == QMediaPlayer::PlayingState ? player_->pause() : player_->play();
+            player_->isPlaying() ? player_->pause() : player_->play();
         event->accept();
     }
 
 private:
-    QMediaPlayer* player_;
+    VideoController* player_;
 };
 
 } // namespace
 
-ExportResultView::ExportResultView(ExportScreen* screen, QMediaPlayer* player, bool videoReady, bool wide, QWidget* parent)
+ExportResultView::ExportResultView(ExportScreen* screen, VideoController* player, bool videoReady, bool wide, QWidget* parent)
     : QWidget(parent), screen_(screen), player_(player), videoReady_(videoReady), wide_(wide)
 {
     setObjectName(wide ? QStringLiteral("exportResultWide") : QStringLiteral("exportResultNarrow"));
@@ -228,25 +228,25 @@ QWidget* ExportResultView::playerCard()
     col->addWidget(stage, 1);
     scrub_ = new QSlider(Qt::Horizontal, card);
     scrub_->setObjectName(QStringLiteral("resultScrub"));
-    scrub_->setRange(0, int(std::max<qint64>(1, player_->duration())));
+    scrub_->setRange(0, int(std::max<qint64>(1, player_->durationMs())));
     scrub_->setStyleSheet(QStringLiteral("QSlider::groove:horizontal{height:4px;background:#333;} "
                                          "QSlider::sub-page:horizontal{background:#4CAF50;} "
                                          "QSlider::handle:horizontal{background:#4CAF50;width:10px;margin:-4px 0;border-radius:5px;}"));
     col->addWidget(scrub_);
     auto* strip = new QHBoxLayout;
     strip->setContentsMargins(8, 2, 8, 6);
-    position_ = resultViewLabel(ExportRun::formatDuration(player_->position() / 1000.0), card, 11, false, "resultPosition");
+    position_ = resultViewLabel(ExportRun::formatDuration(player_->positionMs() / 1000.0), card, 11, false, "resultPosition");
     strip->addWidget(position_);
     strip->addStretch(1);
-    strip->addWidget(resultViewLabel(ExportRun::formatDuration(player_->duration() / 1000.0), card, 11, false, "resultDuration"));
+    strip->addWidget(resultViewLabel(ExportRun::formatDuration(player_->durationMs() / 1000.0), card, 11, false, "resultDuration"));
     col->addLayout(strip);
-    connect(player_, &QMediaPlayer::positionChanged, this, [this](qint64 ms) {
+    connect(player_, &VideoController::positionChanged, this, [this](qint64 ms) {
         if (position_)
             position_->setText(ExportRun::formatDuration(ms / 1000.0));
         if (scrub_ && !scrub_->isSliderDown())
             scrub_->setValue(int(ms));
     });
-    connect(scrub_, &QSlider::sliderMoved, player_, [p = player_](int ms) { p->setPosition(ms); });
+    connect(scrub_, &QSlider::sliderMoved, player_, [p = player_](int ms) { p->seekTo(ms); });
     return card;
 }
 

@@ -9,14 +9,14 @@
 class ConfettiOverlay;
 class ExportScreen;
 class QLabel;
-class QMediaPlayer;
+class VideoController;
 class QSlider;
 class QVideoWidget;
 
 class ExportResultView : public QWidget {
     Q_OBJECT
 public:
-    ExportResultView(ExportScreen* screen, QMediaPlayer* player, bool videoReady, bool wide, QWidget* parent = nullptr);
+    ExportResultView(ExportScreen* screen, VideoController* player, bool videoReady, bool wide, QWidget* parent = nullptr);
 
     bool wide() const { return wide_; }
     ConfettiOverlay* confetti() const { return confetti_; }
@@ -36,7 +36,7 @@ private:
                   std::function<void()> action);
 
     ExportScreen* screen_;
-    QMediaPlayer* player_;
+    VideoController* player_;
     bool videoReady_;
     bool wide_;
     ConfettiOverlay* confetti_ = nullptr;

@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -129,7 +128,7 @@ ExportScreen::~ExportScreen()
         Q_UNUSED(release);
     }
     if (player_)
-        player_->stop();
+        player_->release();
 }
 
 ExportResultView* ExportScreen::resultView() const
@@ -483,7 +482,7 @@ void ExportScreen::cancelExport()
 {
     run_->cancel();
     if (player_) {
-        player_->stop();
+        player_->release();
         player_.reset();
     }
     closeScreen();
@@ -492,7 +491,7 @@ void ExportScreen::cancelExport()
 void ExportScreen::retry()
 {
     if (player_) {
-        player_->stop();
+        player_->release();
         player_.reset();
     }
     videoReady_ = false;
@@ -526,21 +525,21 @@ void ExportScreen::initVideoPlayer()
     }
     run_->log(QStringLiteral("Initializing video player: ") + path);
     player_ = videoControllerForPath(path);
-    QPointer<ExportScreen> self(this);
-    QMediaPlayer* p = player_.get();
-    connect(p, &QMediaPlayer::mediaStatusChanged, this, [this, p](QMediaPlayer::MediaStatus status) {
+    VideoController* p = player_.get();
+    connect(p, &VideoController::ready, this, [this, p] {
         if (player_.get() != p || videoReady_)
             return;
-        if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia) {
-            videoReady_ = true;
-            run_->log(QStringLiteral("Video player ready (%1)").arg(ExportRun::formatDuration(p->duration() / 1000.0)));
-            p->setLoops(QMediaPlayer::Infinite);
-            rebuildResult();
-            p->play();
-        } else if (status == QMediaPlayer::InvalidMedia) {
-            run_->log(QStringLiteral("Video player init error: ") + p->errorString());
-            rebuildResult();
-        }
+        videoReady_ = true;
+        run_->log(QStringLiteral("Video player ready (%1)").arg(ExportRun::formatDuration(p->durationMs() / 1000.0)));
+        p->setLooping(true);
+        rebuildResult();
+        p->play();
+    });
+    connect(p, &VideoController::failed, this, [this, p](const QString& text) {
+        if (player_.get() != p)
+            return;
+        run_->log(QStringLiteral("Video player init error: ") + text);
+        rebuildResult();
     });
     QTimer::singleShot(8000, this, [this, p] {
         if (player_.get() == p && !videoReady_) {
@@ -548,7 +547,7 @@ void ExportScreen::initVideoPlayer()
             rebuildResult();
         }
     });
-    p->setSource(QUrl::fromLocalFile(path));
+    p->open();
 }
 
 QCoro::Task<void> ExportScreen::autoSaveExport()

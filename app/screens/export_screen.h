@@ -16,7 +16,7 @@
 #include "app/services/export_run.h"
 
 class QLabel;
-class QMediaPlayer;
+class VideoController;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
@@ -70,7 +70,7 @@ public:
     bool localSaveBlocked() const;
     bool liveFrameFlow() const;
     QString lastNotice() const { return lastNotice_; }
-    QMediaPlayer* player() const { return player_.get(); }
+    VideoController* player() const { return player_.get(); }
     bool videoReady() const { return videoReady_; }
     ExportResultView* resultView() const;
 
@@ -129,7 +129,7 @@ private:
     std::optional<QString> liveFramePath_;
     std::optional<QString> exportPath_;
     QString lastNotice_;
-    std::unique_ptr<QMediaPlayer> player_;
+    std::unique_ptr<VideoController> player_;
     bool videoReady_ = false;
 
     QLabel* title_ = nullptr;
