@@ -879,20 +879,25 @@ QCoro::Task<void> ExportRun::succeed(const QString& finalPath)
     co_await post;
 }
 
+std::map<int, QStringList> ExportRun::textPngsInFolder(const QString& folder, int stepIndex)
+{
+    std::map<int, QStringList> out;
+    const QDir dir(folder + QStringLiteral("/texts"));
+    const QString prefix = QStringLiteral("step%1_text_").arg(stepIndex);
+    for (const QString& name : dir.entryList({prefix + QStringLiteral("*.png")}, QDir::Files, QDir::Name)) {
+        bool ok = false;
+        const int input = name.mid(prefix.size()).section(QLatin1Char('_'), 0, 0).toInt(&ok);
+        if (ok)
+            out[input] << dir.absoluteFilePath(name);
+    }
+    return out;
+}
+
 QCoro::Task<void> ExportRun::run()
 {
     if (!textPngs_)
         textPngs_ = [folder = projectFolder_](QString, int stepIndex, double, double) -> QCoro::Task<std::map<int, QStringList>> {
-            std::map<int, QStringList> out;
-            const QDir dir(folder + QStringLiteral("/texts"));
-            const QString prefix = QStringLiteral("step%1_text_").arg(stepIndex);
-            for (const QString& name : dir.entryList({prefix + QStringLiteral("*.png")}, QDir::Files, QDir::Name)) {
-                bool ok = false;
-                const int input = name.mid(prefix.size()).section(QLatin1Char('_'), 0, 0).toInt(&ok);
-                if (ok)
-                    out[input] << dir.absoluteFilePath(name);
-            }
-            co_return out;
+            co_return textPngsInFolder(folder, stepIndex);
         };
     if (!stripPngs_)
         stripPngs_ = [folder = projectFolder_](QString kind, QString) -> QCoro::Task<std::optional<QString>> {

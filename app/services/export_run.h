@@ -70,6 +70,10 @@ public:
     // "<project folder>/texts/scroll_text.png" or "exclusive_text.png" when present.
     using StripPngSource = std::function<QCoro::Task<std::optional<QString>>(QString kind, QString folder)>;
 
+    // The text pictures of step `stepIndex` kept in "<folder>/texts" as
+    // "step<i>_text_<input>_<item>.png", by the input's index.
+    static std::map<int, QStringList> textPngsInFolder(const QString& folder, int stepIndex);
+
     ExportRun(ProjectModel project, ExportRenderSettings settings);
     ~ExportRun();
 

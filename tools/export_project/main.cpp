@@ -69,26 +69,11 @@ std::optional<Options> parse(const QStringList& args)
     return o;
 }
 
-// The text pictures of step `i` by the index of their input.
-std::map<int, QStringList> textPngs(const QString& folder, int step)
-{
-    std::map<int, QStringList> out;
-    const QDir dir(folder + QStringLiteral("/texts"));
-    const QString prefix = QStringLiteral("step%1_text_").arg(step);
-    for (const QString& name : dir.entryList({prefix + QStringLiteral("*.png")}, QDir::Files, QDir::Name)) {
-        bool ok = false;
-        const int input = name.mid(prefix.size()).section(QLatin1Char('_'), 0, 0).toInt(&ok);
-        if (ok)
-            out[input] << dir.absoluteFilePath(name);
-    }
-    return out;
-}
-
 QCoro::Task<StepJob> stepJob(const ProjectModel& project, int i, QSize size, QString outDir, QString folder)
 {
     StepJob job = ExportCmdBuilder::plainStepJob(project, i, size.width(), size.height(),
                                                  outDir + QStringLiteral("/step_%1.mp4").arg(i));
-    job.textPngs = textPngs(folder, i);
+    job.textPngs = ExportRun::textPngsInFolder(folder, i);
     const TemplateModel& templ = project.steps[size_t(i)].template_;
     if (templ.hasGfx() && !templ.isStillGfx()) {
         auto gfx = ExportCmdBuilder::resolveGfxAsset(templ);

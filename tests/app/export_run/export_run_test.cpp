@@ -23,7 +23,7 @@
 #include "app/services/settings_service.h"
 #include "engine_qt/embedding.h"
 #include "frame_forge/frame_forge.h"
-#include "news_export_fixture.h"
+#include "export_test_base.h"
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
 #include "support/isolated_home.h"
@@ -80,29 +80,8 @@ int mediaChildren()
     return n;
 }
 
-class ExportRunTest : public ::testing::Test {
+class ExportRunTest : public ExportTestBase {
 protected:
-    void SetUp() override
-    {
-        ::setenv("HOME", home.path("home").toLocal8Bit().constData(), 1);
-        FrameForgePluginRegisterWithRegistrar(embedding.pluginRegistry()->registrarForPlugin("FrameForgePlugin"));
-        backend.on("POST", "/v19/index.php/diagnostic/export_log", exportfixture::jsonReply(R"({"status":true})"));
-        backend.on("GET", "/v19/index.php/auth/device_check", exportfixture::jsonReply(R"({"status":true,"active":true})"));
-        ASSERT_TRUE(backend.start());
-        Env::setOverrides(QString::fromStdString(backend.baseUrl()), QStringLiteral("s"));
-        // Plenty of room: the guard lets every run through without a question.
-        ExportResourceGuard::measureForTesting = []() -> QCoro::Task<ExportResourceGuard::Figures> {
-            co_return ExportResourceGuard::Figures{100000, 8000, 16000};
-        };
-        testsupport::run(SettingsService::setExportPath(home.path("saved")));
-        ASSERT_TRUE(exportfixture::makeNewsProject(home.path("work"), &project));
-    }
-    void TearDown() override
-    {
-        ExportResourceGuard::measureForTesting = {};
-        Env::clearOverrides();
-    }
-
     ExportScreen* open()
     {
         ExportScreen::Options options;
@@ -128,10 +107,6 @@ protected:
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
-    testsupport::IsolatedHome home;
-    engine_qt::Embedding embedding;
-    testsupport::FakeBackend backend;
-    exportfixture::NewsProject project;
     ExportScreen* screen = nullptr;
     std::vector<double> progress;
 };

@@ -23,7 +23,7 @@
 #include "engine_qt/embedding.h"
 #include "engine_qt/texture_view.h"
 #include "frame_forge/frame_forge.h"
-#include "news_export_fixture.h"
+#include "export_test_base.h"
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
 #include "support/isolated_home.h"
@@ -35,30 +35,15 @@ using testsupport::saveShot;
 
 namespace {
 
-class ExportScreens : public ::testing::Test {
+class ExportScreens : public ExportTestBase {
 protected:
-    void SetUp() override
-    {
-        ::setenv("HOME", home.path("home").toLocal8Bit().constData(), 1);
-        FrameForgePluginRegisterWithRegistrar(embedding.pluginRegistry()->registrarForPlugin("FrameForgePlugin"));
-        backend.on("POST", "/v19/index.php/diagnostic/export_log", exportfixture::jsonReply(R"({"status":true})"));
-        backend.on("GET", "/v19/index.php/auth/device_check", exportfixture::jsonReply(R"({"status":true,"active":true})"));
-        ASSERT_TRUE(backend.start());
-        Env::setOverrides(QString::fromStdString(backend.baseUrl()), QStringLiteral("s"));
-        ExportResourceGuard::measureForTesting = []() -> QCoro::Task<ExportResourceGuard::Figures> {
-            co_return ExportResourceGuard::Figures{100000, 8000, 16000};
-        };
-        testsupport::run(SettingsService::setExportPath(home.path("saved")));
-        ASSERT_TRUE(exportfixture::makeNewsProject(home.path("work"), &project));
-    }
     void TearDown() override
     {
-        ExportResourceGuard::measureForTesting = {};
         LowResourceDialog::onShownForTesting = {};
         ExportSettingsPanel::onShownForTesting = {};
         ExportScreen::userForTesting = {};
         EditorGlobals::setLiveFrameMode(false);
-        Env::clearOverrides();
+        ExportTestBase::TearDown();
     }
     ExportScreen* open(bool withSettings = true)
     {
@@ -86,10 +71,6 @@ protected:
         QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), dir + QLatin1Char('/') + name + QStringLiteral(".png")});
     }
 
-    testsupport::IsolatedHome home;
-    engine_qt::Embedding embedding;
-    testsupport::FakeBackend backend;
-    exportfixture::NewsProject project;
 };
 
 } // namespace
