@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 void AudioEditorState::loaded(double durationSec, std::vector<double> peaks)
 {
