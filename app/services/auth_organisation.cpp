@@ -50,7 +50,7 @@ QCoro::Task<Json> resetAllDevices(const char* path, const char* key, qint64 id)
     return postPair(path, key, id, "platform", "all");
 }
 
-Json textOrNull(const std::optional<QString>& value)
+Json organisationTextOrNull(const std::optional<QString>& value)
 {
     return value ? Json(value->toStdString()) : Json(nullptr);
 }
@@ -306,18 +306,18 @@ QCoro::Task<Json> AuthService::updateReseller(qint64 id, const ResellerRecord& r
     body["name"] = text(r.name);
     body["app_display_name"] = text(r.appDisplayName);
     body["package_id"] = text(r.packageId);
-    body["app_id"] = textOrNull(r.appId);
-    body["mail_app_key"] = textOrNull(r.mailAppKey);
-    body["mail_app_secret"] = textOrNull(r.mailAppSecret);
-    body["theme_primary_hex"] = textOrNull(r.themePrimaryHex);
-    body["feature_flags_json"] = textOrNull(r.featureFlagsJson);
-    body["company_name"] = textOrNull(r.companyName);
-    body["company_email"] = textOrNull(r.companyEmail);
-    body["company_address"] = textOrNull(r.companyAddress);
-    body["reseller_mobile"] = textOrNull(r.resellerMobile);
-    body["reseller_whatsapp"] = textOrNull(r.resellerWhatsapp);
-    body["play_store_url"] = textOrNull(r.playStoreUrl);
-    body["app_store_url"] = textOrNull(r.appStoreUrl);
+    body["app_id"] = organisationTextOrNull(r.appId);
+    body["mail_app_key"] = organisationTextOrNull(r.mailAppKey);
+    body["mail_app_secret"] = organisationTextOrNull(r.mailAppSecret);
+    body["theme_primary_hex"] = organisationTextOrNull(r.themePrimaryHex);
+    body["feature_flags_json"] = organisationTextOrNull(r.featureFlagsJson);
+    body["company_name"] = organisationTextOrNull(r.companyName);
+    body["company_email"] = organisationTextOrNull(r.companyEmail);
+    body["company_address"] = organisationTextOrNull(r.companyAddress);
+    body["reseller_mobile"] = organisationTextOrNull(r.resellerMobile);
+    body["reseller_whatsapp"] = organisationTextOrNull(r.resellerWhatsapp);
+    body["play_store_url"] = organisationTextOrNull(r.playStoreUrl);
+    body["app_store_url"] = organisationTextOrNull(r.appStoreUrl);
     body["reseller_type"] = text(r.resellerType);
     body["status"] = r.status;
     return api().post(QStringLiteral("admin/reseller_update"), std::move(body));

@@ -22,9 +22,9 @@ QString channel()
     return QString::fromLatin1(FrameForgeService::kChannel);
 }
 
-QCoro::Task<ChannelCall::RawReply> call(QString method, engine::EncodableValue args = {})
+QCoro::Task<ChannelCall::RawReply> call(QString method, engine::EncodableValue args = {}, int timeoutMs = 0)
 {
-    auto c = ChannelCall::invokeRaw(channel(), method, std::move(args));
+    auto c = ChannelCall::invokeRaw(channel(), method, std::move(args), timeoutMs);
     ChannelCall::RawReply r = co_await c;
     co_return r;
 }
@@ -228,6 +228,78 @@ QCoro::Task<double> FrameForgeService::getPreviewTime()
     if (r.value && (r.value->is<int32_t>() || r.value->is<int64_t>()))
         co_return double(r.value->longValue());
     co_return -1.0;
+}
+
+QCoro::Task<std::optional<qint64>> FrameForgeService::startPreview(Json jobMap)
+{
+    auto c = call(QStringLiteral("startPreview"), EncodableJson::toEncodable(jobMap));
+    const auto r = co_await c;
+    if (r.value && (r.value->is<int32_t>() || r.value->is<int64_t>()) && r.value->longValue() >= 0)
+        co_return std::optional<qint64>(r.value->longValue());
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> FrameForgeService::updateStudioPreview(Json liveMap)
+{
+    auto c = call(QStringLiteral("updateStudioPreview"), EncodableJson::toEncodable(liveMap));
+    co_await c;
+}
+
+QCoro::Task<void> FrameForgeService::stopPreview()
+{
+    auto c = call(QStringLiteral("stopPreview"));
+    co_await c;
+}
+
+QCoro::Task<bool> FrameForgeService::requestPreviewGrab(int timeoutMs)
+{
+    auto c = call(QStringLiteral("requestPreviewGrab"), {}, timeoutMs);
+    const auto r = co_await c;
+    co_return r.value.has_value();
+}
+
+namespace {
+std::optional<QByteArray> bytesOf(const ChannelCall::RawReply& r)
+{
+    if (!r.value || !r.value->is<std::vector<uint8_t>>())
+        return std::nullopt;
+    const auto& b = r.value->get<std::vector<uint8_t>>();
+    return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
+}
+} // namespace
+
+QCoro::Task<std::optional<QByteArray>> FrameForgeService::getPreviewFrame()
+{
+    auto c = call(QStringLiteral("cppGetPreviewFrame"));
+    const auto r = co_await c;
+    co_return bytesOf(r);
+}
+
+QCoro::Task<std::optional<QByteArray>> FrameForgeService::getPreviewFrameFull(int timeoutMs)
+{
+    auto c = call(QStringLiteral("cppGetPreviewFrameFull"), {}, timeoutMs);
+    const auto r = co_await c;
+    co_return bytesOf(r);
+}
+
+QCoro::Task<std::optional<QByteArray>> FrameForgeService::processChromaFrame(std::uint32_t keyColor, QString imagePath,
+                                                                             double softness, double similarity)
+{
+    qInfo().noquote() << "LOGO_BG [SVC_call]" << imagePath;
+    engine::EncodableMap args{
+        {engine::EncodableValue("chromaColor"), engine::EncodableValue(int32_t(keyColor))},
+        {engine::EncodableValue("imagePath"), engine::EncodableValue(imagePath.toStdString())},
+        {engine::EncodableValue("chromaSoftness"), engine::EncodableValue(softness)},
+        {engine::EncodableValue("chromaThreshold"), engine::EncodableValue(similarity)}};
+    auto c = call(QStringLiteral("processChromaFrame"), engine::EncodableValue(std::move(args)));
+    const auto r = co_await c;
+    if (!r.value) {
+        qWarning().noquote() << "LOGO_BG [SVC_ERROR]" << r.error;
+        co_return std::nullopt;
+    }
+    auto bytes = bytesOf(r);
+    qInfo().noquote() << "LOGO_BG [SVC_result]" << (bytes ? bytes->size() : -1);
+    co_return bytes;
 }
 
 QCoro::Task<std::optional<QString>> FrameForgeService::ping()

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -53,6 +54,21 @@ public:
     static inline QString lastExtractFrameError;
 
     static QCoro::Task<double> getPreviewTime(); // -1 when none
+
+    // The native studio preview. None of these throws: a failure answers null, false or
+    // nothing. `timeoutMs` 0 waits for the answer however long it takes.
+    // The texture id of the started preview, or null (then the preview is pulled).
+    static QCoro::Task<std::optional<qint64>> startPreview(nlohmann::ordered_json jobMap);
+    static QCoro::Task<void> updateStudioPreview(nlohmann::ordered_json liveMap);
+    static QCoro::Task<void> stopPreview();
+    static QCoro::Task<bool> requestPreviewGrab(int timeoutMs = 0);
+    // A pulled picture (width, height as 32-bit little-endian, then RGBA rows): half size
+    // or full size.
+    static QCoro::Task<std::optional<QByteArray>> getPreviewFrame();
+    static QCoro::Task<std::optional<QByteArray>> getPreviewFrameFull(int timeoutMs = 0);
+    // The keyed picture of a PNG in the pulled-picture layout, or null.
+    static QCoro::Task<std::optional<QByteArray>> processChromaFrame(std::uint32_t keyColor, QString imagePath,
+                                                                     double softness, double similarity);
     static QCoro::Task<std::optional<QString>> ping();
     static QCoro::Task<nlohmann::ordered_json> testGL(); // {"error": text} on failure
 

@@ -33,7 +33,7 @@ struct Work {
     std::optional<QString> result;
 };
 std::map<QString, std::shared_ptr<Work>> g_pending;
-int g_active = 0;
+int g_lumaThumbActive = 0;
 std::deque<std::shared_ptr<QPromise<void>>> g_queue;
 
 FFmpegService::Group runGroup()
@@ -44,8 +44,8 @@ FFmpegService::Group runGroup()
 
 QCoro::Task<void> acquire()
 {
-    if (g_active < LumaGfxThumbService::kSlots) {
-        ++g_active;
+    if (g_lumaThumbActive < LumaGfxThumbService::kSlots) {
+        ++g_lumaThumbActive;
         co_return;
     }
     auto turn = std::make_shared<QPromise<void>>();
@@ -55,10 +55,10 @@ QCoro::Task<void> acquire()
     co_await ready;
 }
 
-void release()
+void releaseLumaThumbSlot()
 {
     if (g_queue.empty()) {
-        --g_active;
+        --g_lumaThumbActive;
         return;
     }
     const auto next = g_queue.front();
@@ -123,7 +123,7 @@ QCoro::Task<std::optional<QString>> makeOnce(QString key, QString source)
     } catch (const std::exception& e) {
         AppLogger::warn(kTag, QStringLiteral("Thumbnail failed for %1: %2").arg(source, QString::fromUtf8(e.what())));
     }
-    release();
+    releaseLumaThumbSlot();
     if (result)
         g_made[key] = *result;
     co_return result;
@@ -204,5 +204,5 @@ void LumaGfxThumbService::resetForTesting()
     g_made.clear();
     g_pending.clear();
     g_queue.clear();
-    g_active = 0;
+    g_lumaThumbActive = 0;
 }

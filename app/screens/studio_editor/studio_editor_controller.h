@@ -1,0 +1,104 @@
+#pragma once
+// The editing core both composite screens share: the working model, its preview, the
+// undo history, playback on the engine or wall clock, the cut timeline's split, delete
+// and clear, throttled scrubbing and the layer placement edits. UI-free; the screens
+// rebuild on changed().
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <qcoro/qcorofwd.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/screens/studio_editor/scrub_throttle.h"
+#include "app/screens/studio_editor/studio_editor_model.h"
+#include "app/screens/studio_editor/studio_preview_bridge.h"
+#include "app/screens/studio_editor/studio_undo_history.h"
+
+class StudioEditorController : public QObject {
+    Q_OBJECT
+public:
+    using Clock = std::function<qint64()>;
+
+    explicit StudioEditorController(StudioEditorModel model, QObject* parent = nullptr);
+    ~StudioEditorController() override;
+
+    StudioEditorModel& model() { return m_; }
+    const StudioEditorModel& model() const { return m_; }
+    StudioPreviewBridge& preview() { return *bridge_; }
+    StudioUndoHistory& history() { return history_; }
+    // Wall-clock milliseconds for the wheel coalescing and the scrub throttle.
+    void setClock(Clock clock);
+
+    // ---- undo ----
+    void pushUndo();
+    void undo();
+    void redo();
+
+    // ---- foreground parts (cut timeline) ----
+    void splitFg();
+    void deleteFgPart(std::optional<int> index = std::nullopt);
+    void clearSplits();
+    StudioData segmentStudio(int index) const;
+
+    // ---- playback ----
+    QCoro::Task<void> togglePlay();
+    QCoro::Task<void> stopPlay();
+    QCoro::Task<void> onPlayPoll();
+    QCoro::Task<void> imagePlayTick();
+
+    // ---- scrubbing and zoom ----
+    void scrubBy(double dxPx, double scale = 1.0);
+    void scrubTo(double sec);
+    void beginPinch() { pxPerSecAtPinch_ = m_.pxPerSec; }
+    void endScrub();
+    void zoomTimeline(double factor);
+
+    // ---- placement ----
+    void resetTransform(StudioEditorModel::Layer layer);
+    void setSelectedScale(double scale);
+    // The rotation written through the detents; true when a new detent clicked.
+    bool setSelectedRotation(double angle);
+    // Ctrl+wheel or trackpad zoom of the selected layer; a burst closer than 400 ms is
+    // one undo step.
+    void wheelZoomSelected(double factor);
+    void beginLayerDrag();
+    void dragSelected(double dxFraction, double dyFraction, double gestureScale);
+    bool previewGesturesAllowed(bool drag) const;
+
+    // ---- chroma ----
+    void setChroma(const StudioChroma& chroma);
+    void setMattePreview(bool on);
+
+    // A change of a layer's media: restart the engine.
+    void mediaChanged();
+    // Any other edit: rebuild and push the live map.
+    void edited();
+
+    void dispose();
+
+signals:
+    void changed();
+
+private:
+    qint64 now() const;
+    void stopPlayTimer();
+
+    StudioEditorModel m_;
+    std::unique_ptr<StudioPreviewBridge> bridge_;
+    StudioUndoHistory history_;
+    ScrubThrottle scrub_;
+    Clock clock_;
+    QTimer playTimer_;
+    QElapsedTimer imageClock_;
+    double playBaseSec_ = 0;
+    bool sawPlayTime_ = false;
+    bool tickBusy_ = false;
+    qint64 lastWheelMs_ = 0;
+    double pinchStartScale_ = 1;
+    double pxPerSecAtPinch_ = 63;
+};

@@ -1,0 +1,614 @@
+#include "app/screens/studio_editor/studio_editor_screen.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
+
+#include "app/screens/studio_editor/chroma_pick_dialog.h"
+#include "app/screens/studio_editor/chroma_sheet.h"
+#include "app/screens/studio_editor/popup_slider.h"
+#include "app/screens/studio_editor/studio_busy_overlay.h"
+#include "app/screens/studio_editor/studio_editor_controller.h"
+#include "app/screens/studio_editor/studio_preview_box.h"
+#include "app/screens/studio_editor/studio_preview_maps.h"
+#include "app/screens/studio_editor/studio_thumbs.h"
+#include "app/screens/studio_editor/studio_timeline_view.h"
+#include "app/screens/studio_editor/studio_tool_bar.h"
+#include "app/screens/studio_editor/template_studio_screen.h"
+#include "app/services/frame_forge_service.h"
+#include "app/widgets/notice.h"
+#include "engine_qt/texture_view.h"
+
+namespace {
+
+StudioEditorScreen::Opener& installedStudioOpener()
+{
+    static StudioEditorScreen::Opener opener;
+    return opener;
+}
+
+StudioEditorModel studioModelOf(const StudioEditorScreen::Request& r, bool frameStudio)
+{
+    StudioEditorModel m;
+    m.canvasW = r.canvasWidth;
+    m.canvasH = r.canvasHeight;
+    m.logoMode = r.logoMode;
+    m.frameMode = r.frameMode;
+    m.clipMode = r.clipMode;
+    m.imageMode = r.imageMode;
+    m.wipeMode = r.wipeMode;
+    m.frameStudio = frameStudio;
+    m.data = r.data.copy();
+    if (frameStudio) {
+        m.data.effect.reset();
+        m.data.wm.reset();
+    } else {
+        if (r.initialEffect) {
+            m.data.effect = r.initialEffect;
+            m.trackingType = r.initialEffect->type;
+            m.trackingShape = r.initialEffect->shape;
+            m.blurStrength = r.initialEffect->blurStrength;
+            m.borderWidth = r.initialEffect->borderWidth;
+            m.borderColor = r.initialEffect->borderColor;
+            m.trackingRotation = r.initialEffect->rotation;
+            m.keys = r.initialEffect->keyframes;
+        }
+        if (r.initialWm)
+            m.data.wm = r.initialWm;
+    }
+    return m;
+}
+
+const char* const kStudioScreenStyle =
+    "StudioEditorScreen, TemplateStudioScreen{background:#0E0E0E;}"
+    "#studioAppBar{background:#141414;} #studioAppBar QLabel{color:white;font-size:17px;font-weight:600;}"
+    "#studioAppBar QToolButton{color:white;font-size:16px;border:none;padding:4px 8px;}"
+    "#studioAppBar QPushButton{color:#4CAF50;font-weight:600;border:none;padding:6px 12px;}"
+    "#studioAppBar QPushButton:disabled{color:#555;}";
+
+} // namespace
+
+// ---- opener ----
+
+const QString& StudioEditorScreen::noForegroundMessage()
+{
+    static const QString text = QStringLiteral("Pick a foreground video, GIF or image first");
+    return text;
+}
+
+void StudioEditorScreen::setOpener(Opener opener)
+{
+    installedStudioOpener() = std::move(opener);
+}
+
+QCoro::Task<std::optional<StudioData>> StudioEditorScreen::open(QWidget* parent, Request request)
+{
+    if (installedStudioOpener()) {
+        auto task = installedStudioOpener()(parent, std::move(request));
+        std::optional<StudioData> result = co_await task;
+        co_return result;
+    }
+    QPointer<StudioEditorScreen> screen = new StudioEditorScreen(std::move(request));
+    screen->setAttribute(Qt::WA_DeleteOnClose, false);
+    screen->setWindowModality(Qt::ApplicationModal);
+    if (parent && parent->window()) {
+        screen->setStyleSheet(parent->window()->styleSheet() + QString::fromLatin1(kStudioScreenStyle));
+        screen->resize(parent->window()->size().expandedTo(QSize(900, 860)));
+    } else {
+        screen->resize(1000, 900);
+    }
+    screen->show();
+    co_await qCoro(screen.data(), &StudioEditorScreen::done);
+    std::optional<StudioData> result;
+    if (screen) {
+        result = screen->result();
+        screen->hide();
+        screen->deleteLater();
+    }
+    co_return result;
+}
+
+// ---- screen ----
+
+StudioEditorScreen::StudioEditorScreen(Request request, QWidget* parent)
+    : StudioEditorScreen(std::move(request), false, parent)
+{
+}
+
+StudioEditorScreen::StudioEditorScreen(Request request, bool frameStudio, QWidget* parent)
+    : QWidget(parent)
+    , controller_(std::make_unique<StudioEditorController>(studioModelOf(request, frameStudio)))
+{
+    setWindowTitle(controller_->model().title());
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QString::fromLatin1(kStudioScreenStyle));
+    setFocusPolicy(Qt::StrongFocus);
+    build();
+    installShortcuts();
+    connect(controller_.get(), &StudioEditorController::changed, this, &StudioEditorScreen::refresh);
+    refresh();
+}
+
+StudioEditorScreen::~StudioEditorScreen()
+{
+    controller_->dispose();
+}
+
+bool StudioEditorScreen::frameStudio() const
+{
+    return controller_->model().frameStudio;
+}
+
+engine_qt::TextureView* StudioEditorScreen::textureView() const
+{
+    return preview_->textureView();
+}
+
+void StudioEditorScreen::build()
+{
+    const StudioEditorModel& m = controller_->model();
+    appBar_ = new QWidget(this);
+    appBar_->setObjectName(QStringLiteral("studioAppBar"));
+    appBar_->setAttribute(Qt::WA_StyledBackground);
+    auto* bar = new QHBoxLayout(appBar_);
+    bar->setContentsMargins(6, 4, 6, 4);
+    auto* close = new QToolButton(appBar_);
+    close->setObjectName(QStringLiteral("studioClose"));
+    close->setText(QStringLiteral("✕"));
+    close->setToolTip(QStringLiteral("Close"));
+    title_ = new QLabel(m.title(), appBar_);
+    title_->setObjectName(QStringLiteral("studioTitle"));
+    auto* proxies = new QToolButton(appBar_);
+    proxies->setText(QStringLiteral("⇆"));
+    proxies->setToolTip(QStringLiteral("Proxy videos"));
+    // The proxy manager arrives with the proxy index; until then the button rests.
+    proxies->setEnabled(false);
+    const bool live = m.frameStudio || m.frameMode;
+    action_ = new QPushButton(live ? QStringLiteral("Use in live") : QStringLiteral("Save"), appBar_);
+    action_->setObjectName(QStringLiteral("studioAction"));
+    bar->addWidget(close);
+    bar->addWidget(title_, 1);
+    bar->addWidget(proxies);
+    bar->addWidget(action_);
+    connect(close, &QToolButton::clicked, this, &StudioEditorScreen::closeWithoutResult);
+    connect(action_, &QPushButton::clicked, this, [this, live] {
+        auto t = live ? useInLive() : save();
+        Q_UNUSED(t);
+    });
+
+    previewSection_ = new QWidget(this);
+    auto* pv = new QVBoxLayout(previewSection_);
+    pv->setContentsMargins(0, 0, 0, 0);
+    preview_ = new StudioPreviewBox(*controller_, previewSection_);
+    pv->addWidget(preview_);
+
+    timeline_ = new StudioTimelineView(*controller_, this);
+    timeline_->onPickLayer = [this](int layer) {
+        auto t = pickLayer(layer);
+        Q_UNUSED(t);
+    };
+    timeline_->onSelect = [this] { showPopup(); };
+
+    toolArea_ = new QWidget(this);
+    toolAreaLayout_ = new QVBoxLayout(toolArea_);
+    toolAreaLayout_->setContentsMargins(0, 0, 0, 0);
+    toolAreaLayout_->setSpacing(0);
+    toolBar_ = new StudioToolBar(toolArea_);
+    toolAreaLayout_->addWidget(toolBar_);
+    toolBar_->onTool = [this](const QString& id) { triggerTool(id); };
+
+    busy_ = new StudioBusyOverlay(this);
+    busy_->setTitle(busyTitle());
+}
+
+QString StudioEditorScreen::busyTitle() const
+{
+    const StudioEditorModel& m = controller_->model();
+    if (m.frameStudio || (m.logoMode && m.frameMode))
+        return QStringLiteral("Saving frame");
+    if (m.logoMode)
+        return QStringLiteral("Saving logo");
+    if (m.clipMode)
+        return QStringLiteral("Saving clip");
+    return QStringLiteral("Saving studio");
+}
+
+bool StudioEditorScreen::guarded() const
+{
+    const StudioEditorModel& m = controller_->model();
+    return m.busy || m.saving;
+}
+
+void StudioEditorScreen::installShortcuts()
+{
+    const auto bind = [this](const QKeySequence& key, std::function<void()> action) {
+        auto* s = new QShortcut(key, this);
+        s->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(s, &QShortcut::activated, this, [this, action] {
+            if (!guarded())
+                action();
+        });
+    };
+    bind(QKeySequence(Qt::Key_Space), [this] {
+        auto t = controller_->togglePlay();
+        Q_UNUSED(t);
+    });
+    bind(QKeySequence(Qt::Key_Delete), [this] { controller_->deleteFgPart(); });
+    bind(QKeySequence(Qt::Key_Backspace), [this] { controller_->deleteFgPart(); });
+    for (const Qt::KeyboardModifier mod : {Qt::ControlModifier, Qt::MetaModifier}) {
+        bind(QKeySequence(mod | Qt::Key_Z), [this] { controller_->undo(); });
+        bind(QKeySequence(mod | Qt::ShiftModifier | Qt::Key_Z), [this] { controller_->redo(); });
+    }
+}
+
+void StudioEditorScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    layoutSections();
+    setFocus();
+    if (!started_) {
+        started_ = true;
+        // After the first frame of the screen has been shown.
+        QTimer::singleShot(0, this, &StudioEditorScreen::start);
+    }
+}
+
+void StudioEditorScreen::start()
+{
+    if (controller_->preview().disposed())
+        return;
+    StudioEditorModel& m = controller_->model();
+    const QScreen* s = screen();
+    const double screenH = s ? s->size().height() : 0;
+    const double dpr = s ? s->devicePixelRatio() : 1.0;
+    controller_->preview().setCanvas(StudioPreviewMaps::previewCanvas(m.canvasW, m.canvasH, screenH, dpr));
+    if (m.hasAnyLayer())
+        controller_->preview().requestStart();
+}
+
+void StudioEditorScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutSections();
+}
+
+void StudioEditorScreen::layoutSections()
+{
+    const int w = width(), h = height();
+    const int barH = 48;
+    appBar_->setGeometry(0, 0, w, barH);
+    const int previewH = int(h * (controller_->model().tool.isEmpty() ? 0.44 : 0.36));
+    previewSection_->setGeometry(0, barH, w, previewH);
+    const int toolH = toolArea_->sizeHint().height();
+    toolArea_->setGeometry(0, h - toolH, w, toolH);
+    timeline_->setGeometry(0, barH + previewH, w, std::max(0, h - barH - previewH - toolH));
+    busy_->setGeometry(rect());
+    if (chroma_) {
+        const int sheetH = std::min(h, 330);
+        chroma_->setGeometry(0, h - sheetH, w, sheetH);
+    }
+}
+
+void StudioEditorScreen::refresh()
+{
+    const StudioEditorModel& m = controller_->model();
+    action_->setEnabled(!m.busy);
+    preview_->refresh();
+    timeline_->refresh();
+    toolBar_->refresh(m);
+    if (chroma_)
+        chroma_->refresh();
+    busy_->setVisible(m.busy);
+    if (m.busy)
+        busy_->raise();
+}
+
+void StudioEditorScreen::closeWithoutResult()
+{
+    if (guarded())
+        return;
+    finish(std::nullopt);
+}
+
+void StudioEditorScreen::closeEvent(QCloseEvent* event)
+{
+    if (!done_) {
+        if (guarded()) {
+            event->ignore();
+            return;
+        }
+        finish(std::nullopt);
+    }
+    QWidget::closeEvent(event);
+}
+
+void StudioEditorScreen::finish(std::optional<StudioData> result)
+{
+    if (done_)
+        return;
+    done_ = true;
+    result_ = std::move(result);
+    controller_->dispose();
+    emit done();
+}
+
+void StudioEditorScreen::setBusy(bool on, double progress, const QString& label)
+{
+    StudioEditorModel& m = controller_->model();
+    m.busy = on;
+    busy_->setProgress(progress, label);
+    refresh();
+}
+
+QCoro::Task<void> StudioEditorScreen::save()
+{
+    StudioEditorModel& m = controller_->model();
+    if (m.busy || m.saving)
+        co_return;
+    if (m.data.fgPath.isEmpty()) {
+        Notice::show(this, noForegroundMessage(), 4000);
+        co_return;
+    }
+    QPointer<StudioEditorScreen> self(this);
+    m.saving = true;
+    setBusy(true, 0, QStringLiteral("Preparing…"));
+    const auto stage = [self](double p, const QString& label) {
+        if (self)
+            self->setBusy(true, p, label);
+    };
+    if (m.clipMode || !m.logoMode) {
+        auto thumb = StudioThumbs::buildStudioThumb(stage);
+        std::optional<QByteArray> jpeg = co_await thumb;
+        if (!self)
+            co_return;
+        controller_->model().data.thumbBytes = std::move(jpeg);
+    } else {
+        auto logo = StudioThumbs::buildLogoThumb(m, stage);
+        std::optional<QString> path = co_await logo;
+        if (!self)
+            co_return;
+        StudioEditorModel& now = controller_->model();
+        if (!path) {
+            // The keyed picture is what a logo is: without it the save did not happen.
+            now.saving = false;
+            setBusy(false);
+            Notice::show(this, QStringLiteral("Could not make the logo picture; try again"), 4000);
+            co_return;
+        }
+        now.data.keyedPng = path;
+        now.data.thumb = path;
+    }
+    StudioEditorModel& now = controller_->model();
+    now.saving = false;
+    setBusy(false);
+    finish(now.data);
+}
+
+QCoro::Task<void> StudioEditorScreen::useInLive()
+{
+    StudioEditorModel& m = controller_->model();
+    if (m.busy || m.saving)
+        co_return;
+    if (m.data.fgPath.isEmpty()) {
+        Notice::show(this, noForegroundMessage(), 4000);
+        co_return;
+    }
+    QPointer<StudioEditorScreen> self(this);
+    setBusy(true, 0.3, QStringLiteral("Preparing…"));
+    auto thumb = StudioThumbs::buildStudioThumb();
+    const std::optional<QByteArray> jpeg = co_await thumb;
+    if (!self)
+        co_return;
+    if (jpeg)
+        controller_->model().data.thumb = StudioThumbs::writeLiveThumb(*jpeg);
+    setBusy(false);
+    finish(controller_->model().data);
+}
+
+// ---- tools ----
+
+void StudioEditorScreen::toggleTool(const QString& id)
+{
+    StudioEditorModel& m = controller_->model();
+    m.tool = m.tool == id ? QString() : id;
+    showPopup();
+    layoutSections();
+    refresh();
+}
+
+void StudioEditorScreen::showPopup()
+{
+    if (popup_) {
+        popup_->deleteLater();
+        popup_ = nullptr;
+    }
+    StudioEditorModel& m = controller_->model();
+    if (m.tool.isEmpty())
+        return;
+    const QString id = m.tool;
+    const bool size = id.endsWith(QStringLiteral("_size"));
+    const bool rotate = id.endsWith(QStringLiteral("_rotate"));
+    if (!size && !rotate)
+        return;
+    StudioTransform* t = m.selT();
+    if (!t)
+        return;
+    PopupSlider* slider = size ? new PopupSlider(QStringLiteral("Size"), t->scale,
+                                                 id == QStringLiteral("bg_size") ? 0.5 : 0.1, 6.0, toolArea_)
+                               : new PopupSlider(QStringLiteral("Rotate"), t->rotationDeg, -180, 180, toolArea_,
+                                                 QStringLiteral("°"), 0);
+    slider->setObjectName(QStringLiteral("popup_") + id);
+    slider->onChanged = [this, size, slider](double v) {
+        if (size) {
+            controller_->setSelectedScale(v);
+        } else {
+            controller_->setSelectedRotation(v);
+            if (StudioTransform* now = controller_->model().selT())
+                slider->setValue(now->rotationDeg);
+        }
+    };
+    slider->onClose = [this] {
+        controller_->model().tool.clear();
+        showPopup();
+        layoutSections();
+        refresh();
+    };
+    toolAreaLayout_->insertWidget(0, slider);
+    popup_ = slider;
+}
+
+void StudioEditorScreen::triggerTool(const QString& id)
+{
+    StudioEditorModel& m = controller_->model();
+    using L = StudioEditorModel::Layer;
+    if (id.endsWith(QStringLiteral("_size")) || id.endsWith(QStringLiteral("_rotate")) || id == QStringLiteral("fg_chroma")
+        || id == QStringLiteral("add_layer")) {
+        toggleTool(id);
+        return;
+    }
+    m.tool.clear();
+    showPopup();
+    if (id == QStringLiteral("split"))
+        controller_->splitFg();
+    else if (id == QStringLiteral("delete_part"))
+        controller_->deleteFgPart();
+    else if (id == QStringLiteral("clear_splits"))
+        controller_->clearSplits();
+    else if (id == QStringLiteral("chroma"))
+        openChromaSheet();
+    else if (id == QStringLiteral("bg_reset"))
+        controller_->resetTransform(L::background);
+    else if (id == QStringLiteral("ov_reset"))
+        controller_->resetTransform(L::overlay);
+    else if (id == QStringLiteral("fg_reset"))
+        controller_->resetTransform(L::foreground);
+    else if (id == QStringLiteral("bg_remove") || id == QStringLiteral("ov_remove")) {
+        controller_->pushUndo();
+        if (id == QStringLiteral("bg_remove"))
+            m.data.bgPath.reset();
+        else
+            m.data.overlayPath.reset();
+        controller_->mediaChanged();
+    } else if (id == QStringLiteral("bg_pick") || id == QStringLiteral("ov_pick") || id == QStringLiteral("fg_pick")) {
+        const int layer = id == QStringLiteral("bg_pick") ? int(L::background)
+                          : id == QStringLiteral("ov_pick") ? int(L::overlay)
+                                                            : int(L::foreground);
+        auto t = pickLayer(layer);
+        Q_UNUSED(t);
+    } else {
+        // Save part, crop and the effect tools arrive with their own screens.
+        Notice::show(this, QStringLiteral("Not available in this version"), 4000);
+    }
+    layoutSections();
+    refresh();
+}
+
+QCoro::Task<void> StudioEditorScreen::pickLayer(int layer)
+{
+    using L = StudioEditorModel::Layer;
+    const bool fg = layer == int(L::foreground);
+    const QString filter = layer == int(L::overlay) ? QStringLiteral("Pictures (*.png *.jpg *.jpeg *.webp *.gif *.bmp)")
+                                                    : QStringLiteral("Media (*.mp4 *.mov *.mkv *.webm *.png *.jpg *.jpeg *.webp *.gif *.bmp)");
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Pick a file"), QString(), filter);
+    if (path.isEmpty())
+        co_return;
+    const QString lower = path.toLower();
+    const bool picture = lower.endsWith(QStringLiteral(".png")) || lower.endsWith(QStringLiteral(".jpg"))
+                         || lower.endsWith(QStringLiteral(".jpeg")) || lower.endsWith(QStringLiteral(".webp"))
+                         || lower.endsWith(QStringLiteral(".bmp"));
+    QPointer<StudioEditorScreen> self(this);
+    FrameForgeService::Frame info;
+    if (fg && !picture) {
+        auto probe = FrameForgeService::extractFrame(path, 0);
+        const auto frame = co_await probe;
+        if (!self)
+            co_return;
+        if (!frame) {
+            Notice::show(this, QStringLiteral("This file cannot be read"), 4000);
+            co_return;
+        }
+        info = *frame;
+    }
+    StudioEditorModel& m = controller_->model();
+    controller_->pushUndo();
+    if (layer == int(L::background)) {
+        m.data.bgPath = path;
+        m.data.bgIsImage = picture;
+    } else if (layer == int(L::overlay)) {
+        m.data.overlayPath = path;
+    } else {
+        m.data.fgPath = path;
+        m.data.fgIsImage = picture;
+        m.data.fgDurationSec = picture ? 0 : info.duration;
+        m.data.fgRotationMeta = info.rotation;
+        m.data.fgSourceFps = 0; // unknown until the engine opens it
+        m.data.fgSegments = {};
+        if (picture || lower.endsWith(QStringLiteral(".gif")))
+            m.data.chroma.enabled = false;
+        m.selSegment.reset();
+        m.clampScrub();
+    }
+    controller_->mediaChanged();
+}
+
+// ---- chroma ----
+
+void StudioEditorScreen::openChromaSheet()
+{
+    if (chroma_)
+        return;
+    const StudioEditorModel& m = controller_->model();
+    const QString noun = m.data.fgIsImage ? QStringLiteral("image") : m.fgIsGif() ? QStringLiteral("GIF") : QStringLiteral("video");
+    chroma_ = new ChromaSheet(*controller_, noun, this);
+    chroma_->onPick = [this] {
+        auto t = pickChromaColor();
+        Q_UNUSED(t);
+    };
+    chroma_->onClosed = [this] { chroma_ = nullptr; };
+    layoutSections();
+    chroma_->show();
+    chroma_->raise();
+}
+
+QCoro::Task<void> StudioEditorScreen::pickChromaColor()
+{
+    StudioEditorModel& m = controller_->model();
+    if (m.data.fgPath.isEmpty())
+        co_return;
+    QPointer<StudioEditorScreen> self(this);
+    m.saving = true;
+    refresh();
+    auto fetch = StudioThumbs::fgFrame(m.data.fgPath, m.data.fgIsImage, 0);
+    const QImage frame = co_await fetch;
+    if (!self)
+        co_return;
+    controller_->model().saving = false;
+    refresh();
+    if (frame.isNull())
+        co_return;
+    auto dialog = std::make_unique<ChromaPickDialog>(frame, this);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->open();
+    co_await qCoro(dialog.get(), &QDialog::finished);
+    if (!self)
+        co_return;
+    if (const auto colour = dialog->picked()) {
+        StudioChroma next = controller_->model().data.chroma;
+        next.color = *colour;
+        next.enabled = true;
+        controller_->setChroma(next);
+    }
+}

@@ -1,0 +1,124 @@
+#pragma once
+// The studio editor: the editor of one studio composite on a canvas of a given size,
+// over the native studio preview, with its timeline, tool bar, chroma sheet, undo and
+// saving. It completes with the edited composite when the user saves (or, for a live
+// frame, uses it in live), or with nothing when the user closes it. In logo mode saving
+// writes the keyed logo "logo_thumb_<ms>.png" into the files folder, whose path the
+// returned composite carries in `keyedPng` (and `thumb`).
+
+#include <qcoro/qcorofwd.h>
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/models/studio_data.h"
+
+namespace engine_qt {
+class TextureView;
+}
+class ChromaSheet;
+class QVBoxLayout;
+class QLabel;
+class QPushButton;
+class StudioBusyOverlay;
+class StudioEditorController;
+class StudioPreviewBox;
+class StudioTimelineView;
+class StudioToolBar;
+struct StudioEditorModel;
+
+class StudioEditorScreen : public QWidget {
+    Q_OBJECT
+public:
+    struct Request {
+        StudioData data;
+        int canvasWidth = 1080;
+        int canvasHeight = 1920;
+        bool logoMode = false;
+        bool frameMode = false;
+        bool clipMode = false;
+        bool imageMode = false;
+        bool wipeMode = false;
+        std::optional<TrackingEffectData> initialEffect;
+        std::optional<Json> initialWm;
+    };
+    using Opener = std::function<QCoro::Task<std::optional<StudioData>>(QWidget* parent, Request request)>;
+
+    // Opens the editor in a window of its own and completes with its result.
+    static QCoro::Task<std::optional<StudioData>> open(QWidget* parent, Request request);
+    // Replaces the editor (tests install their own; null restores the real one).
+    static void setOpener(Opener opener);
+    static const QString& noForegroundMessage();
+
+    explicit StudioEditorScreen(Request request, QWidget* parent = nullptr);
+    ~StudioEditorScreen() override;
+
+    StudioEditorController& controller() { return *controller_; }
+    engine_qt::TextureView* textureView() const;
+    StudioPreviewBox* previewBox() const { return preview_; }
+    StudioTimelineView* timeline() const { return timeline_; }
+    StudioToolBar* toolBar() const { return toolBar_; }
+    StudioBusyOverlay* busyOverlay() const { return busy_; }
+    ChromaSheet* chromaSheet() const { return chroma_; }
+    QWidget* popup() const { return popup_; }
+
+    // The edited composite once the user saved; nothing before or after a close.
+    const std::optional<StudioData>& result() const { return result_; }
+    bool isDone() const { return done_; }
+
+    QCoro::Task<void> save();
+    QCoro::Task<void> useInLive();
+    void closeWithoutResult();
+    // A tool bar button, as if tapped.
+    void triggerTool(const QString& id);
+    void openChromaSheet();
+    QCoro::Task<void> pickChromaColor();
+    // Starts the engine preview (done once the screen first shows).
+    void start();
+
+signals:
+    void done();
+
+protected:
+    StudioEditorScreen(Request request, bool frameStudio, QWidget* parent);
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    // Places the preview section, timeline and tool area for the current size.
+    virtual void layoutSections();
+    bool frameStudio() const;
+
+    QWidget* appBar_ = nullptr;
+    QWidget* previewSection_ = nullptr;
+    StudioPreviewBox* preview_ = nullptr;
+    StudioTimelineView* timeline_ = nullptr;
+    QWidget* toolArea_ = nullptr;
+    QVBoxLayout* toolAreaLayout_ = nullptr;
+    StudioToolBar* toolBar_ = nullptr;
+
+private:
+    void build();
+    void installShortcuts();
+    void refresh();
+    void toggleTool(const QString& id);
+    void showPopup();
+    void finish(std::optional<StudioData> result);
+    void setBusy(bool on, double progress = 0, const QString& label = {});
+    QCoro::Task<void> pickLayer(int layer);
+    QString busyTitle() const;
+    bool guarded() const;
+
+    std::unique_ptr<StudioEditorController> controller_;
+    QLabel* title_ = nullptr;
+    QPushButton* action_ = nullptr;
+    QWidget* popup_ = nullptr;
+    ChromaSheet* chroma_ = nullptr;
+    StudioBusyOverlay* busy_ = nullptr;
+    std::optional<StudioData> result_;
+    bool done_ = false;
+    bool started_ = false;
+};

@@ -1,0 +1,131 @@
+#include "app/screens/studio_editor/studio_preview_box.h"
+
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include "app/screens/studio_editor/studio_editor_controller.h"
+#include "engine_qt/texture_view.h"
+
+StudioPreviewBox::StudioPreviewBox(StudioEditorController& controller, QWidget* parent)
+    : QWidget(parent)
+    , c_(controller)
+{
+    setObjectName(QStringLiteral("studioPreviewBox"));
+    view_ = new engine_qt::TextureView(this);
+    view_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    view_->hide();
+    refresh();
+}
+
+QRect StudioPreviewBox::pictureRect() const
+{
+    const double aspect = c_.model().aspect();
+    double h = std::min<double>(height(), window() ? window()->height() / 2.0 : height());
+    double w = h * aspect;
+    if (w > width()) {
+        w = width();
+        h = w / aspect;
+    }
+    return QRectF((width() - w) / 2, (height() - h) / 2, w, h).toRect();
+}
+
+void StudioPreviewBox::refresh()
+{
+    const StudioPreviewBridge& b = c_.preview();
+    const bool texture = c_.model().hasAnyLayer() && b.textureId().has_value();
+    if (texture && *b.textureId() != shownTexture_) {
+        shownTexture_ = *b.textureId();
+        view_->setTextureId(shownTexture_);
+    }
+    view_->setVisible(texture);
+    view_->setGeometry(pictureRect().adjusted(1, 1, -1, -1));
+    update();
+}
+
+void StudioPreviewBox::resizeEvent(QResizeEvent*)
+{
+    view_->setGeometry(pictureRect().adjusted(1, 1, -1, -1));
+}
+
+void StudioPreviewBox::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect box = pictureRect();
+    const StudioEditorModel& m = c_.model();
+    const StudioPreviewBridge& b = c_.preview();
+    if (!m.hasAnyLayer()) {
+        p.fillRect(box, QColor(0x20, 0x20, 0x20));
+        if (!m.frameStudio) {
+            p.setPen(QColor(255, 255, 255, 150));
+            p.drawText(box, Qt::AlignCenter,
+                       QStringLiteral("Tap a layer below to add a background,\ngreen-screen video or overlay"));
+        }
+    } else if (!b.textureId()) {
+        p.fillRect(box, Qt::black);
+        if (!b.frame().isNull())
+            p.drawImage(box, b.frame());
+        else {
+            p.setPen(QPen(QColor(255, 255, 255, 160), 2));
+            p.drawArc(QRectF(box.center().x() - 10, box.center().y() - 10, 20, 20), 0, 270 * 16);
+        }
+    }
+    if (b.loading() && m.hasAnyLayer()) {
+        p.fillRect(box, QColor(0, 0, 0, 128));
+        p.setPen(Qt::white);
+        p.drawText(box.adjusted(0, 30, 0, 0), Qt::AlignCenter, QStringLiteral("Rendering…"));
+        p.setPen(QPen(Qt::white, 2));
+        p.drawArc(QRectF(box.center().x() - 10, box.center().y() - 20, 20, 20), 0, 270 * 16);
+    }
+    p.setPen(QPen(QColor(255, 255, 255, 40), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+void StudioPreviewBox::wheelEvent(QWheelEvent* e)
+{
+    if (!(e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
+        e->ignore();
+        return;
+    }
+    c_.wheelZoomSelected(e->angleDelta().y() <= 0 ? 0.94 : 1.06);
+    e->accept();
+}
+
+bool StudioPreviewBox::event(QEvent* e)
+{
+    if (e->type() == QEvent::NativeGesture) {
+        auto* g = static_cast<QNativeGestureEvent*>(e);
+        if (g->gestureType() == Qt::ZoomNativeGesture) {
+            c_.wheelZoomSelected(1.0 + g->value());
+            return true;
+        }
+    }
+    return QWidget::event(e);
+}
+
+void StudioPreviewBox::mousePressEvent(QMouseEvent* e)
+{
+    if (!c_.previewGesturesAllowed(true))
+        return;
+    dragging_ = true;
+    lastPos_ = e->position();
+    c_.beginLayerDrag();
+}
+
+void StudioPreviewBox::mouseMoveEvent(QMouseEvent* e)
+{
+    if (!dragging_)
+        return;
+    const QRect box = pictureRect();
+    const QPointF d = e->position() - lastPos_;
+    lastPos_ = e->position();
+    c_.dragSelected(d.x() / std::max(1, box.width()), d.y() / std::max(1, box.height()), 1.0);
+}
+
+void StudioPreviewBox::mouseReleaseEvent(QMouseEvent*)
+{
+    dragging_ = false;
+}

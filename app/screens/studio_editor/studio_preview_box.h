@@ -1,0 +1,37 @@
+#pragma once
+// The composite's picture in the preview section: the engine texture, else the last
+// pulled picture, else a spinner; the hint when there is no layer; the "Rendering…"
+// cover while the engine starts. Wheel, drag and pinch edit the selected layer.
+
+#include <QWidget>
+
+namespace engine_qt {
+class TextureView;
+}
+class StudioEditorController;
+
+class StudioPreviewBox : public QWidget {
+    Q_OBJECT
+public:
+    StudioPreviewBox(StudioEditorController& controller, QWidget* parent);
+    void refresh();
+    engine_qt::TextureView* textureView() const { return view_; }
+    // The picture box inside this widget (the canvas aspect, centred).
+    QRect pictureRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    StudioEditorController& c_;
+    engine_qt::TextureView* view_;
+    qint64 shownTexture_ = -1;
+    bool dragging_ = false;
+    QPointF lastPos_;
+};

@@ -1,0 +1,388 @@
+#include "app/screens/studio_editor/studio_timeline_view.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include <qcoro/qcorotask.h>
+
+#include <cmath>
+
+#include "app/screens/studio_editor/ruler_painter.h"
+#include "app/screens/studio_editor/studio_editor_controller.h"
+
+namespace {
+
+constexpr int kTimelineHeaderH = 34;
+constexpr int kTimelineChipsH = 46;
+constexpr int kTimelineRulerH = 20;
+constexpr int kTimelineLaneH = 32;
+constexpr int kTimelineLabelW = 90;
+const QColor kTimelineAmber(0xFF, 0xB3, 0x00);
+
+QToolButton* timelineHeaderButton(const QString& text, const QString& tip, QWidget* parent)
+{
+    auto* b = new QToolButton(parent);
+    b->setText(text);
+    b->setToolTip(tip);
+    b->setAutoRaise(true);
+    b->setStyleSheet(QStringLiteral("QToolButton{color:white;font-size:15px;padding:0 4px;}"
+                                    "QToolButton:disabled{color:rgba(255,255,255,0.25);}"));
+    return b;
+}
+
+} // namespace
+
+StudioTimelineView::StudioTimelineView(StudioEditorController& controller, QWidget* parent)
+    : QWidget(parent)
+    , c_(controller)
+{
+    setObjectName(QStringLiteral("studioTimeline"));
+    setMinimumHeight(150);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    header_ = new QWidget(this);
+    auto* row = new QHBoxLayout(header_);
+    row->setContentsMargins(6, 2, 6, 2);
+    play_ = timelineHeaderButton(QStringLiteral("▶"), QStringLiteral("Play"), header_);
+    time_ = new QLabel(header_);
+    time_->setObjectName(QStringLiteral("studioTimeLabel"));
+    time_->setStyleSheet(QStringLiteral("color:white;font-size:11px;"));
+    zoomOut_ = timelineHeaderButton(QStringLiteral("−"), QStringLiteral("Zoom out timeline"), header_);
+    zoomIn_ = timelineHeaderButton(QStringLiteral("+"), QStringLiteral("Zoom in timeline"), header_);
+    undo_ = timelineHeaderButton(QStringLiteral("↶"), QStringLiteral("Undo"), header_);
+    redo_ = timelineHeaderButton(QStringLiteral("↷"), QStringLiteral("Redo"), header_);
+    zoomOut_->setObjectName(QStringLiteral("timelineZoomOut"));
+    zoomIn_->setObjectName(QStringLiteral("timelineZoomIn"));
+    undo_->setObjectName(QStringLiteral("timelineUndo"));
+    redo_->setObjectName(QStringLiteral("timelineRedo"));
+    play_->setObjectName(QStringLiteral("timelinePlay"));
+    row->addWidget(play_);
+    row->addWidget(time_);
+    row->addStretch(1);
+    for (QToolButton* b : {zoomOut_, zoomIn_, undo_, redo_})
+        row->addWidget(b);
+    connect(play_, &QToolButton::clicked, this, [this] {
+        auto t = c_.togglePlay();
+        Q_UNUSED(t);
+    });
+    connect(zoomOut_, &QToolButton::clicked, this, [this] { c_.zoomTimeline(0.7); });
+    connect(zoomIn_, &QToolButton::clicked, this, [this] { c_.zoomTimeline(1.4); });
+    connect(undo_, &QToolButton::clicked, this, [this] { c_.undo(); });
+    connect(redo_, &QToolButton::clicked, this, [this] { c_.redo(); });
+    refresh();
+}
+
+QString StudioTimelineView::stillNotice(bool imageMode)
+{
+    return imageMode ? QStringLiteral("Still image — use Crop and Blur below")
+                     : QStringLiteral("Still image — adjust position, size & chroma below");
+}
+
+bool StudioTimelineView::still() const
+{
+    return c_.model().data.fgIsImage;
+}
+
+int StudioTimelineView::chipsHeight() const
+{
+    const StudioEditorModel& m = c_.model();
+    return m.frameStudio || m.logoMode || m.clipMode ? 0 : kTimelineChipsH;
+}
+
+int StudioTimelineView::bodyTop() const
+{
+    return kTimelineHeaderH + chipsHeight();
+}
+
+double StudioTimelineView::xOfTime(double t) const
+{
+    const StudioEditorModel& m = c_.model();
+    return 0.4 * width() + (t - m.scrubSec) * m.pxPerSec;
+}
+
+QRectF StudioTimelineView::laneRect() const
+{
+    return QRectF(4, bodyTop() + kTimelineRulerH + 3, width() - 8, kTimelineLaneH);
+}
+
+QRectF StudioTimelineView::labelRect() const
+{
+    const QRectF lane = laneRect();
+    return QRectF(lane.left(), lane.top(), kTimelineLabelW, lane.height());
+}
+
+void StudioTimelineView::refresh()
+{
+    const StudioEditorModel& m = c_.model();
+    header_->setVisible(!still());
+    play_->setText(m.playing ? QStringLiteral("❚❚") : QStringLiteral("▶"));
+    play_->setToolTip(m.playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
+    time_->setText(QStringLiteral("%1s / %2s").arg(m.scrubSec, 0, 'f', m.frameStudio ? 3 : 1).arg(m.dur(), 0, 'f', 1));
+    zoomOut_->setEnabled(m.pxPerSec > 20);
+    zoomIn_->setEnabled(m.pxPerSec < 480);
+    undo_->setEnabled(c_.history().canUndo());
+    redo_->setEnabled(c_.history().canRedo());
+    update();
+}
+
+void StudioTimelineView::resizeEvent(QResizeEvent*)
+{
+    header_->setGeometry(0, 0, width(), kTimelineHeaderH);
+}
+
+void StudioTimelineView::paintChips(QPainter& p)
+{
+    const StudioEditorModel& m = c_.model();
+    const double w = (width() - 8 - 8) / 2.0;
+    const struct {
+        StudioEditorModel::Layer layer;
+        const char* label;
+        bool has;
+    } chips[] = {{StudioEditorModel::Layer::background, "Background", m.data.bgPath.has_value()},
+                 {StudioEditorModel::Layer::overlay, "Overlay", m.data.overlayPath.has_value()}};
+    for (int i = 0; i < 2; ++i) {
+        const QRectF r(4 + i * (w + 8), kTimelineHeaderH + 4, w, 38);
+        const bool sel = m.selLayer == chips[i].layer;
+        QPainterPath path;
+        path.addRoundedRect(r, 8, 8);
+        p.fillPath(path, sel ? QColor(0x3A, 0x4A, 0x5A) : QColor(0x26, 0x26, 0x26));
+        p.setPen(QPen(sel ? QColor(255, 255, 255, 160) : QColor(255, 255, 255, 40), 1));
+        p.drawPath(path);
+        const QRectF thumb(r.left() + 5, r.top() + 5, 28, 28);
+        p.fillRect(thumb, QColor(0x1A, 0x1A, 0x1A));
+        if (!chips[i].has) {
+            p.setPen(QPen(QColor(0x4C, 0xAF, 0x50), 2));
+            p.drawLine(thumb.center() - QPointF(7, 0), thumb.center() + QPointF(7, 0));
+            p.drawLine(thumb.center() - QPointF(0, 7), thumb.center() + QPointF(0, 7));
+        } else {
+            const QString path = chips[i].layer == StudioEditorModel::Layer::background ? *m.data.bgPath : *m.data.overlayPath;
+            const QImage img(path);
+            if (!img.isNull())
+                p.drawImage(thumb, img.scaled(28, 28, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+        }
+        QFont f = p.font();
+        f.setPixelSize(11);
+        f.setWeight(QFont::DemiBold);
+        p.setFont(f);
+        p.setPen(sel ? Qt::white : QColor(255, 255, 255, 150));
+        p.drawText(QRectF(thumb.right() + 8, r.top(), r.width() - 46, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   QString::fromLatin1(chips[i].label));
+    }
+}
+
+void StudioTimelineView::paintLane(QPainter& p)
+{
+    const StudioEditorModel& m = c_.model();
+    const QRectF lane = laneRect();
+    QPainterPath clip;
+    clip.addRoundedRect(lane, 5, 5);
+    p.fillPath(clip, QColor(255, 255, 255, 10));
+    p.save();
+    p.setClipPath(clip);
+    if (m.data.fgPath.isEmpty()) {
+        QFont f = p.font();
+        f.setPixelSize(10);
+        p.setFont(f);
+        p.setPen(QColor(255, 255, 255, 90));
+        p.drawText(lane, Qt::AlignCenter, QStringLiteral("← tap the label to add"));
+    } else {
+        double u = 0;
+        const auto parts = m.data.effectiveSegments();
+        for (int i = 0; i < int(parts.size()); ++i) {
+            const double len = parts[size_t(i)].duration();
+            const double w = std::max(len * m.pxPerSec, 3.0);
+            const QRectF block(xOfTime(u) + 1, lane.top(), w - 2, lane.height());
+            const bool sel = m.selSegment && *m.selSegment == i;
+            QPainterPath b;
+            b.addRoundedRect(block, 4, 4);
+            p.fillPath(b, sel ? QColor(0xFF, 0xB3, 0x00, int(255 * 0.35)) : QColor(255, 255, 255, int(255 * 0.14)));
+            p.setPen(sel ? QPen(kTimelineAmber, 2) : QPen(QColor(255, 255, 255, 90), 1));
+            p.drawPath(b);
+            u += len;
+        }
+    }
+    // the label box rides over the blocks
+    const QRectF label = labelRect();
+    const bool sel = m.selLayer == StudioEditorModel::Layer::foreground;
+    p.fillRect(label, sel ? QColor(0x3A, 0x4A, 0x5A) : QColor(0x2E, 0x2E, 0x2E));
+    QFont f = p.font();
+    f.setPixelSize(10);
+    f.setWeight(QFont::DemiBold);
+    p.setFont(f);
+    p.setPen(sel ? Qt::white : QColor(255, 255, 255, 150));
+    QString text = still() ? QStringLiteral("Image") : m.fgIsGif() ? QStringLiteral("GIF") : QStringLiteral("Video");
+    if (m.frameStudio && m.data.fgPath.isEmpty())
+        text = QStringLiteral("Video / Image");
+    const QString icon = m.data.fgPath.isEmpty() ? QStringLiteral("+") : QStringLiteral("🎞");
+    p.drawText(label.adjusted(6, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, icon + QStringLiteral(" ") + text);
+    p.restore();
+}
+
+void StudioTimelineView::paintExtraLanes(QPainter& p, double top)
+{
+    const StudioEditorModel& m = c_.model();
+    QFont f = p.font();
+    f.setPixelSize(10);
+    p.setFont(f);
+    const auto lane = [&](double y, double h, const QString& label) {
+        const QRectF r(4, y, width() - 8, h);
+        QPainterPath path;
+        path.addRoundedRect(r, 5, 5);
+        p.fillPath(path, QColor(255, 255, 255, 8));
+        p.setPen(QColor(255, 255, 255, 110));
+        p.drawText(r.adjusted(8, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, label);
+    };
+    if (m.frameStudio) {
+        for (int i = 0; i < int(m.texts.size()); ++i) {
+            const Json& t = m.texts[size_t(i)];
+            const double start = std::clamp(t.value("inTimeMs", 0.0) / 1000.0, 0.0, m.dur());
+            const QRectF r(4, top + 3 + i * (kTimelineLaneH + 3), width() - 8, kTimelineLaneH);
+            p.fillRect(r, QColor(255, 255, 255, 10));
+            const double left = xOfTime(start);
+            const QRectF bar(left, r.top(), std::max((m.dur() - start) * m.pxPerSec, 8.0), r.height());
+            p.fillRect(bar, QColor(255, 255, 255, 30));
+            QString label;
+            if (const auto items = t.find("items"); items != t.end() && items->is_array() && !items->empty()
+                && (*items)[0].is_string())
+                label = QString::fromStdString((*items)[0].get<std::string>()).trimmed();
+            if (label.isEmpty())
+                label = QStringLiteral("Text %1").arg(i + 1);
+            p.setPen(Qt::white);
+            p.drawText(bar.adjusted(18, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, label);
+        }
+        return;
+    }
+    // The waveform strip (filled by the waveform cache once it has peaks).
+    lane(top + 3, 24, QString());
+    if (m.clipMode && !m.data.fgPath.isEmpty()) {
+        lane(top + 30, 34, m.data.effect ? QStringLiteral("Effect ✓") : QStringLiteral("Effect"));
+        if (!m.imageMode)
+            lane(top + 67, 30, m.data.wm ? QStringLiteral("Watermark ✓") : QStringLiteral("Watermark"));
+    }
+}
+
+void StudioTimelineView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), QColor(0x16, 0x16, 0x16));
+    const StudioEditorModel& m = c_.model();
+    if (still()) {
+        QFont f = p.font();
+        f.setPixelSize(13);
+        p.setFont(f);
+        p.setPen(QColor(255, 255, 255, 170));
+        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("🖼  ") + stillNotice(m.imageMode && !m.frameStudio));
+        return;
+    }
+    if (chipsHeight() > 0)
+        paintChips(p);
+    const double playX = 0.4 * width();
+    RulerPainter ruler{m.scrubSec, m.dur(), m.pxPerSec, playX};
+    ruler.paint(p, QRectF(0, bodyTop(), width(), kTimelineRulerH));
+    paintLane(p);
+    paintExtraLanes(p, laneRect().bottom());
+    // the playhead
+    p.fillRect(QRectF(playX - 1, bodyTop(), 2, height() - bodyTop()), QColor(0xF4, 0x43, 0x36));
+    QPainterPath head;
+    head.moveTo(playX - 8, bodyTop());
+    head.lineTo(playX + 8, bodyTop());
+    head.lineTo(playX, bodyTop() + 10);
+    head.closeSubpath();
+    p.fillPath(head, QColor(0xF4, 0x43, 0x36));
+}
+
+void StudioTimelineView::mousePressEvent(QMouseEvent* e)
+{
+    StudioEditorModel& m = c_.model();
+    if (still())
+        return;
+    const QPointF pos = e->position();
+    if (chipsHeight() > 0 && pos.y() >= kTimelineHeaderH && pos.y() < bodyTop()) {
+        const bool left = pos.x() < width() / 2.0;
+        m.selLayer = left ? StudioEditorModel::Layer::background : StudioEditorModel::Layer::overlay;
+        m.tool.clear();
+        m.effectMode = false;
+        if (onSelect)
+            onSelect();
+        const bool has = left ? m.data.bgPath.has_value() : m.data.overlayPath.has_value();
+        if (!has && onPickLayer)
+            onPickLayer(int(m.selLayer));
+        emit c_.changed();
+        return;
+    }
+    if (pos.y() < bodyTop())
+        return;
+    if (labelRect().contains(pos)) {
+        m.selLayer = StudioEditorModel::Layer::foreground;
+        m.tool.clear();
+        m.effectMode = false;
+        if (onSelect)
+            onSelect();
+        if (m.data.fgPath.isEmpty() && onPickLayer)
+            onPickLayer(int(StudioEditorModel::Layer::foreground));
+        emit c_.changed();
+        return;
+    }
+    if (laneRect().contains(pos) && !m.data.fgPath.isEmpty()) {
+        double u = 0;
+        const auto parts = m.data.effectiveSegments();
+        for (int i = 0; i < int(parts.size()); ++i) {
+            const double len = parts[size_t(i)].duration();
+            const double left = xOfTime(u);
+            if (pos.x() >= left && pos.x() < left + std::max(len * m.pxPerSec, 3.0)) {
+                m.selLayer = StudioEditorModel::Layer::foreground;
+                m.selSegment = i;
+                m.tool.clear();
+                m.effectMode = false;
+                if (onSelect)
+                    onSelect();
+                emit c_.changed();
+                break;
+            }
+            u += len;
+        }
+    }
+    dragging_ = true;
+    lastPos_ = pos;
+    c_.beginPinch();
+}
+
+void StudioTimelineView::mouseMoveEvent(QMouseEvent* e)
+{
+    if (!dragging_)
+        return;
+    const double dx = e->position().x() - lastPos_.x();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now > lastMoveMs_)
+        dragVelocity_ = dx * 1000.0 / double(now - lastMoveMs_);
+    lastMoveMs_ = now;
+    lastPos_ = e->position();
+    if (dx != 0)
+        c_.scrubBy(dx);
+}
+
+void StudioTimelineView::mouseReleaseEvent(QMouseEvent*)
+{
+    if (!dragging_)
+        return;
+    dragging_ = false;
+    c_.endScrub();
+}
+
+void StudioTimelineView::wheelEvent(QWheelEvent* e)
+{
+    if (!(e->modifiers() & Qt::AltModifier)) {
+        e->ignore();
+        return;
+    }
+    // X11 turns Alt+wheel into a horizontal delta: read either axis.
+    const int delta = e->angleDelta().y() != 0 ? e->angleDelta().y() : e->angleDelta().x();
+    c_.zoomTimeline(delta <= 0 ? 0.89 : 1.12);
+    e->accept();
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The composite timeline: header (play, time, zoom, undo, redo), the layer chips of the
+// studio editor, and the body where the ruler, the foreground's kept parts and the
+// lanes scroll under a playhead fixed at 40 % of the width. Dragging scrubs; Alt+wheel
+// zooms. A still foreground shows only a notice.
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+class StudioEditorController;
+
+class StudioTimelineView : public QWidget {
+    Q_OBJECT
+public:
+    explicit StudioTimelineView(StudioEditorController& controller, QWidget* parent = nullptr);
+
+    // Rebuilds from the controller's model (the screen calls it on every change).
+    void refresh();
+    // Where the body starts (below header and chips), and the x of a composite time.
+    int bodyTop() const;
+    double xOfTime(double t) const;
+
+    // A tap on a layer chip whose layer has no media (the screen opens its picker).
+    std::function<void(int layer)> onPickLayer;
+    // Selection changed in the timeline (the screen closes its popups).
+    std::function<void()> onSelect;
+
+    static QString stillNotice(bool imageMode) ;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QRectF laneRect() const;
+    QRectF labelRect() const;
+    void paintLane(QPainter& p);
+    void paintExtraLanes(QPainter& p, double top);
+    void paintChips(QPainter& p);
+    int chipsHeight() const;
+    bool still() const;
+
+    StudioEditorController& c_;
+    QWidget* header_;
+    QToolButton* play_;
+    QLabel* time_;
+    QToolButton* zoomOut_;
+    QToolButton* zoomIn_;
+    QToolButton* undo_;
+    QToolButton* redo_;
+    bool dragging_ = false;
+    QPointF lastPos_;
+    double dragVelocity_ = 0;
+    qint64 lastMoveMs_ = 0;
+};

@@ -1,0 +1,33 @@
+#pragma once
+// The 76 px tool strip under the composite screens: its buttons depend on the selected
+// layer and the screen's variant. A button either runs an action or toggles a popup
+// (its id names both).
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+struct StudioEditorModel;
+
+class StudioToolBar : public QWidget {
+    Q_OBJECT
+public:
+    struct Tool {
+        QString label;
+        QString id;      // action or popup id ("split", "fg_size", ...)
+        bool enabled = true;
+        bool active = false;
+        bool operator==(const Tool&) const = default;
+    };
+    static std::vector<Tool> toolsFor(const StudioEditorModel& m);
+
+    explicit StudioToolBar(QWidget* parent = nullptr);
+    void refresh(const StudioEditorModel& m);
+
+    std::function<void(const QString& id)> onTool;
+
+private:
+    std::vector<Tool> shown_;
+};

@@ -1,0 +1,33 @@
+#pragma once
+// The frame studio ("Template editor"): the composite editor for a live frame. Laid out
+// wide (preview above a 0.38-high timeline and tool block), tall (the studio editor's
+// column) or full-canvas (the preview alone with a tool rail and a minimise button).
+// It always ends with "Use in live".
+
+#include "app/screens/studio_editor/studio_editor_screen.h"
+
+class QToolButton;
+
+class TemplateStudioScreen : public StudioEditorScreen {
+    Q_OBJECT
+public:
+    TemplateStudioScreen(StudioData data, int canvasW, int canvasH, std::optional<QString> storedEntryPath = {},
+                         QWidget* parent = nullptr);
+
+    enum class Layout { wide, tall, fullCanvas };
+    Layout currentLayout() const;
+    void setCanvasFull(bool on);
+    bool canvasFull() const { return canvasFull_; }
+    const std::optional<QString>& storedEntryPath() const { return storedEntryPath_; }
+
+protected:
+    void layoutSections() override;
+
+private:
+    static Request requestOf(StudioData data, int canvasW, int canvasH);
+
+    std::optional<QString> storedEntryPath_;
+    bool canvasFull_ = false;
+    QToolButton* fullButton_ = nullptr;
+    QWidget* divider_ = nullptr;
+};
