@@ -1,0 +1,270 @@
+// The preview bridge and the screen's save against a recording export channel on the
+// in-process embedding: restarts during a start coalesce into one more pass, the maps
+// match the stored golden JSON, a short pulled picture is ignored, "stopPreview"
+// follows a pending start, and an engine that never answers a grab still ends the
+// busy overlay. Plus the screens' pictures under a real X window.
+#include <QFile>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+#include <deque>
+#include <map>
+
+#include "app/screens/studio_editor/studio_busy_overlay.h"
+#include "app/screens/studio_editor/studio_editor_controller.h"
+#include "app/screens/studio_editor/studio_editor_screen.h"
+#include "app/screens/studio_editor/studio_preview_maps.h"
+#include "app/services/frame_forge_service.h"
+#include "engine/encodable_json.h"
+#include "engine/method_channel.h"
+#include "engine/method_result.h"
+#include "engine_qt/embedding.h"
+#include "support/event_wait.h"
+#include "support/isolated_home.h"
+#include "support/test_paths.h"
+
+using engine::EncodableValue;
+using testsupport::waitUntil;
+
+namespace {
+
+QCoro::Task<void> instantWait(int)
+{
+    co_return;
+}
+
+// The export channel's plug-in end: records every call in order; "startPreview" and
+// "requestPreviewGrab" can be held unanswered.
+class RecordingForge : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        channel = std::make_unique<engine::MethodChannel>(
+            embedding.pluginRegistry()->registrarForPlugin("RecordingForge")->messenger(), FrameForgeService::kChannel);
+        channel->setMethodCallHandler([this](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> r) {
+            const std::string name = call.methodName();
+            calls.push_back(name);
+            if (!call.args().isNull())
+                args[name].push_back(EncodableJson::toJson(call.args()));
+            if (holdStarts && name == "startPreview") {
+                held.push_back(std::move(r));
+                return;
+            }
+            if (name == "requestPreviewGrab" && !answerGrab) {
+                held.push_back(std::move(r));
+                return;
+            }
+            if (name == "startPreview")
+                r->success(EncodableValue(int64_t(-1))); // no texture: pulled pictures
+            else if (name == "getPreviewTime")
+                r->success(EncodableValue(previewTime));
+            else if (name == "cppGetPreviewFrame" || name == "cppGetPreviewFrameFull")
+                r->success(EncodableValue(std::vector<uint8_t>(frame.begin(), frame.end())));
+            else
+                r->success();
+        });
+    }
+    int count(const std::string& method) const { return int(std::count(calls.begin(), calls.end(), method)); }
+    void answerHeld()
+    {
+        for (auto& r : held)
+            r->success(EncodableValue(int64_t(-1)));
+        held.clear();
+    }
+    static QByteArray picture(int w, int h, qsizetype cut)
+    {
+        QByteArray b(8 + w * h * 4, char(200));
+        qToLittleEndian<qint32>(w, b.data());
+        qToLittleEndian<qint32>(h, b.data() + 4);
+        return b.left(b.size() - cut);
+    }
+
+    testsupport::IsolatedHome home;
+    engine_qt::Embedding embedding;
+    std::unique_ptr<engine::MethodChannel> channel;
+    std::vector<std::string> calls;
+    std::map<std::string, std::vector<Json>> args;
+    std::vector<std::unique_ptr<engine::MethodResult>> held;
+    bool holdStarts = false;
+    bool answerGrab = true;
+    double previewTime = 0.5;
+    QByteArray frame = picture(4, 2, 0);
+};
+
+StudioEditorModel goldenModel(bool clipMode)
+{
+    StudioEditorModel m;
+    m.canvasW = 1080;
+    m.canvasH = 1920;
+    m.clipMode = clipMode;
+    m.data.bgPath = QStringLiteral("/media/bg.mp4");
+    m.data.bgIsImage = false;
+    m.data.fgPath = QStringLiteral("/media/fg.mp4");
+    m.data.fgDurationSec = 6;
+    m.data.fgSourceFps = 0;
+    m.data.fgSegments = {{0, 2}, {4, 6}};
+    m.data.overlayPath = QStringLiteral("/media/ov.png");
+    m.data.chroma.enabled = true;
+    m.scrubSec = 1.25;
+    m.keys = {TrackingKeyframe{1, 0.1, 0.1, 0.2, 0.2, 0}, TrackingKeyframe{3, 0.3, 0.5, 0.4, 0.2, 0}};
+    m.proxyFor = [](const QString& path) -> std::optional<StudioProxyEntry> {
+        if (path == QStringLiteral("/media/fg.mp4"))
+            return StudioProxyEntry{QStringLiteral("/proxies/fg_540.mp4"), 90};
+        return std::nullopt;
+    };
+    return m;
+}
+
+// The stored map (rewritten from `actual` when TARNWICK_UPDATE_GOLDEN is set).
+Json golden(const char* name, const Json& actual)
+{
+    QFile f(QString::fromStdString((testsupport::sourceDir() / "tests/app/studio/golden" / name).string()));
+    if (qEnvironmentVariableIsSet("TARNWICK_UPDATE_GOLDEN") && f.open(QIODevice::WriteOnly))
+        f.write(QByteArray::fromStdString(actual.dump(2) + "\n"));
+    f.close();
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+    return Json::parse(f.readAll().toStdString());
+}
+
+TEST(StudioPreviewMaps, MapsMatchTheGoldenFiles)
+{
+    const StudioEditorModel m = goldenModel(true);
+    const Json job = StudioPreviewMaps::jobMap(m, StudioPreviewMaps::previewCanvas(1080, 1920, 1080, 1.0), Json::array());
+    const Json live = StudioPreviewMaps::liveMap(m, false);
+    // Order matters to the engine's reader: compare the texts.
+    EXPECT_EQ(job.dump(2), golden("studio_job_map.json", job).dump(2));
+    EXPECT_EQ(live.dump(2), golden("studio_live_map.json", live).dump(2));
+    EXPECT_EQ(job["videoInputs"][0]["studio"].size(), 37u);
+    EXPECT_EQ(live.size(), 33u);
+    // Clip mode never keys in the engine, whatever the key says; the plain studio does.
+    EXPECT_FALSE(job["videoInputs"][0]["studio"]["chromaEnabled"].get<bool>());
+    EXPECT_FALSE(live["chromaEnabled"].get<bool>());
+    EXPECT_TRUE(StudioPreviewMaps::liveMap(goldenModel(false), false)["chromaEnabled"].get<bool>());
+}
+
+TEST(StudioPreviewMaps, CanvasBoxAndDuration)
+{
+    EXPECT_EQ(StudioPreviewMaps::previewCanvas(1080, 1920, 1080, 1.0), QSize(266, 474));
+    EXPECT_EQ(StudioPreviewMaps::previewCanvas(1080, 1920, 1080, 2.0), QSize(534, 950));
+    EXPECT_EQ(StudioPreviewMaps::previewCanvas(640, 360, 1080, 1.0), QSize(640, 360)); // already small
+    EXPECT_EQ(StudioPreviewMaps::previewCanvas(640, 360, 50, 1.0), QSize(640, 360));   // 22 px: too small to use
+    StudioEditorModel m = goldenModel(false);
+    EXPECT_DOUBLE_EQ(m.dur(), 4);
+    m.data.fgSegments = {{0, 0.1}};
+    EXPECT_DOUBLE_EQ(m.dur(), 5);
+    m.data.fgPath.clear();
+    EXPECT_TRUE(m.hasAnyLayer()); // the overlay alone still starts the preview
+    EXPECT_EQ(StudioPreviewMaps::studioMap(m)["fgPath"], "");
+    // Keyframes at 1 s and 3 s: the average at 2 s, the ends outside.
+    const auto at2 = StudioPreviewMaps::effBoxAt(m, 2);
+    EXPECT_DOUBLE_EQ(at2[0], 0.2);
+    EXPECT_DOUBLE_EQ(at2[1], 0.3);
+    EXPECT_DOUBLE_EQ(at2[2], 0.3);
+    EXPECT_DOUBLE_EQ(StudioPreviewMaps::effBoxAt(m, 0)[0], 0.1);
+    EXPECT_DOUBLE_EQ(StudioPreviewMaps::effBoxAt(m, 9)[0], 0.3);
+    // Playing on pulled pictures asks 0.1 s ahead, never past the end.
+    m = goldenModel(false);
+    m.playing = true;
+    m.scrubSec = 3.95;
+    EXPECT_DOUBLE_EQ(m.engineScrub(false), 4);
+    EXPECT_DOUBLE_EQ(m.engineScrub(true), 3.95);
+}
+
+TEST_F(RecordingForge, RestartsDuringAStartMakeOneMorePass)
+{
+    StudioEditorController c(goldenModel(false));
+    c.preview().setSleep(instantWait);
+    holdStarts = true;
+    c.preview().requestStart();
+    ASSERT_TRUE(waitUntil([&] { return count("startPreview") == 1; }, 5000));
+    for (int i = 0; i < 3; ++i)
+        c.preview().requestStart();
+    holdStarts = false;
+    answerHeld();
+    ASSERT_TRUE(waitUntil([&] { return !c.preview().starting(); }, 5000));
+    EXPECT_EQ(count("startPreview"), 2);
+    EXPECT_EQ(count("stopPreview"), 2); // each pass stops the engine first
+    EXPECT_FALSE(c.preview().loading());
+    EXPECT_GE(count("updateStudioPreview"), 2); // at once, and when the engine runs
+}
+
+TEST_F(RecordingForge, PulledPicturesShortOnesIgnored)
+{
+    StudioEditorController c(goldenModel(false));
+    c.preview().setSleep(instantWait);
+    frame = picture(4, 2, 1); // one byte short
+    c.preview().requestStart();
+    ASSERT_TRUE(waitUntil([&] { return count("cppGetPreviewFrame") >= 3; }, 5000));
+    EXPECT_TRUE(c.preview().frame().isNull());
+    frame = picture(4, 2, 0);
+    ASSERT_TRUE(waitUntil([&] { return !c.preview().frame().isNull(); }, 5000));
+    EXPECT_EQ(c.preview().frame().size(), QSize(4, 2));
+    EXPECT_EQ(c.preview().frame().format(), QImage::Format_RGBA8888);
+    EXPECT_TRUE(StudioPreviewBridge::decodePulled(picture(0, 0, 0)).isNull());
+}
+
+TEST_F(RecordingForge, DisposeDuringAPendingStartStopsAfterIt)
+{
+    auto c = std::make_unique<StudioEditorController>(goldenModel(false));
+    holdStarts = true;
+    c->preview().requestStart();
+    ASSERT_TRUE(waitUntil([&] { return count("startPreview") == 1; }, 5000));
+    c->dispose();
+    ASSERT_TRUE(waitUntil([&] { return calls.back() == "stopPreview"; }, 5000));
+    const auto start = std::find(calls.begin(), calls.end(), "startPreview");
+    EXPECT_NE(std::find(start, calls.end(), "stopPreview"), calls.end());
+    answerHeld();
+    testsupport::spin(100);
+    EXPECT_EQ(count("startPreview"), 1);
+    EXPECT_EQ(count("updateStudioPreview"), 0); // nothing after dispose
+    c.reset();
+}
+
+TEST_F(RecordingForge, AnUnansweredGrabStillEndsTheBusyOverlay)
+{
+    answerGrab = false;
+    StudioEditorScreen::Request r;
+    r.data = goldenModel(false).data;
+    r.canvasWidth = 640;
+    r.canvasHeight = 360;
+    StudioEditorScreen s(r);
+    s.resize(900, 800);
+    s.show();
+    auto saving = s.save();
+    ASSERT_TRUE(waitUntil([&] { return s.busyOverlay()->isVisible(); }, 2000));
+    testsupport::saveShot(&s, "studio_busy_overlay");
+    ASSERT_TRUE(waitUntil([&] { return s.isDone(); }, 12000)); // the 5 s limit, then the save goes on
+    EXPECT_FALSE(s.busyOverlay()->isVisible());
+    ASSERT_TRUE(s.result());
+    EXPECT_FALSE(s.result()->thumbBytes); // no picture, as for any failed grab
+}
+
+TEST_F(RecordingForge, ShortcutsAndSaveWaitWhileBusy)
+{
+    StudioEditorScreen::Request r;
+    r.data = goldenModel(false).data;
+    StudioEditorScreen s(r);
+    s.show();
+    s.controller().model().busy = true;
+    s.controller().model().scrubSec = 0.5;
+    const size_t parts = s.controller().model().data.fgSegments.size();
+    for (QShortcut* key : s.findChildren<QShortcut*>())
+        if (key->key() == QKeySequence(Qt::Key_Delete))
+            emit key->activated();
+    auto saving = s.save();
+    EXPECT_EQ(s.controller().model().data.fgSegments.size(), parts);
+    EXPECT_FALSE(s.isDone());
+    s.controller().model().busy = false;
+    // With no foreground Save refuses and the screen stays open.
+    s.controller().model().data.fgPath.clear();
+    auto refused = s.save();
+    EXPECT_FALSE(s.isDone());
+    EXPECT_FALSE(s.controller().model().busy);
+}
+
+} // namespace

@@ -1,0 +1,176 @@
+// The studio editor on the real export plug-in (embedded in-process, registered as the
+// runner does) in a real X window: cuts at 2 s and 4 s with the middle part deleted
+// show red at 1 s and white at 3 s (never the deleted blue), the keyed green shows the
+// orange background, the matte preview is black and white; Save hands the composite
+// back and studio_open --export renders exactly the kept 4 s. Pictures go to
+// <build>/screenshots/studio_*.png.
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QSaveFile>
+
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+#include <cmath>
+
+#include "app/screens/studio_editor/chroma_sheet.h"
+#include "app/screens/studio_editor/studio_editor_controller.h"
+#include "app/screens/studio_editor/studio_editor_screen.h"
+#include "engine_qt/embedding.h"
+#include "engine_qt/texture_view.h"
+#include "frame_forge/frame_forge.h"
+#include "studio_fixtures.h"
+#include "support/event_wait.h"
+#include "support/isolated_home.h"
+#include "support/test_paths.h"
+
+using namespace studiotest;
+using testsupport::waitUntil;
+
+namespace {
+
+QString probe(const QString& file, const QStringList& entries)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), QStringList{"-v", "error", "-count_frames", "-select_streams", "v:0",
+                                                   "-show_entries", "stream=" + entries.join(','), "-of",
+                                                   "default=noprint_wrappers=1", file});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString field(const QString& text, const QString& key)
+{
+    for (const QString& line : text.split('\n'))
+        if (line.startsWith(key + '='))
+            return line.mid(key.size() + 1).trimmed();
+    return {};
+}
+
+QImage frameAt(const QString& file, double sec, const QString& png)
+{
+    ffmpegRun({"-ss", QString::number(sec), "-i", file, "-frames:v", "1", png});
+    return QImage(png);
+}
+
+class RealStudio : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "runs in a real X window (the _xvfb test)";
+        FrameForgePluginRegisterWithRegistrar(embedding.pluginRegistry()->registrarForPlugin("FrameForgePlugin"));
+        ASSERT_TRUE(makeMedia(home.path("media"), &media));
+    }
+    std::unique_ptr<StudioEditorScreen> open(StudioEditorScreen::Request r)
+    {
+        auto s = std::make_unique<StudioEditorScreen>(std::move(r));
+        s->resize(1000, 900);
+        s->show();
+        return s;
+    }
+    // Until the engine's picture shows (the first frame may still be black).
+    static bool rendered(StudioEditorScreen& s)
+    {
+        const QImage& f = s.textureView()->lastFrame();
+        return !s.controller().preview().loading() && !f.isNull() && qGray(cornerOf(f).rgb()) > 20;
+    }
+    // Moves the playhead and waits for the engine's picture there.
+    static bool showsAt(StudioEditorScreen& s, double sec, const std::function<bool(QColor, QColor)>& ok)
+    {
+        s.controller().scrubTo(sec);
+        s.controller().endScrub();
+        return waitUntil([&] {
+            const QImage& f = s.textureView()->lastFrame();
+            return !f.isNull() && ok(centreOf(f), cornerOf(f));
+        }, 15000);
+    }
+
+    testsupport::IsolatedHome home;
+    engine_qt::Embedding embedding;
+    Media media;
+};
+
+TEST_F(RealStudio, CutsKeyingSaveAndExport)
+{
+    StudioEditorScreen::Request r;
+    r.data = composite(media);
+    r.canvasWidth = 640;
+    r.canvasHeight = 360;
+    auto screen = open(r);
+    StudioEditorScreen& s = *screen;
+    ASSERT_TRUE(waitUntil([&] { return rendered(s); }, 20000));
+    testsupport::saveShot(&s, "studio_rendering");
+    StudioEditorController& c = s.controller();
+
+    for (double at : {2.0, 4.0}) {
+        c.scrubTo(at);
+        c.endScrub();
+        s.triggerTool("split");
+    }
+    ASSERT_EQ(c.model().data.fgSegments.size(), 3u);
+    testsupport::saveShot(&s, "studio_timeline_three_parts");
+    c.model().selSegment = 1;
+    s.triggerTool("delete_part");
+    ASSERT_EQ(c.model().data.fgSegments.size(), 2u);
+    EXPECT_DOUBLE_EQ(c.model().data.keptDurationSec(), 4.0);
+
+    EXPECT_TRUE(showsAt(s, 1.0, [](QColor centre, QColor corner) { return isRed(centre) && isOrange(corner); }));
+    EXPECT_TRUE(showsAt(s, 3.0, [](QColor centre, QColor corner) { return isWhite(centre) && isOrange(corner); }));
+    // Never the deleted middle part, wherever the playhead stands.
+    for (double at : {1.9, 2.05, 2.5, 3.95})
+        EXPECT_TRUE(showsAt(s, at, [](QColor centre, QColor) { return isRed(centre) || isWhite(centre); })) << at;
+    EXPECT_FALSE(isBlue(centreOf(s.textureView()->lastFrame())));
+
+    // The matte: the kept foreground white, the keyed-out green black, nothing in colour.
+    s.openChromaSheet();
+    ASSERT_NE(s.chromaSheet(), nullptr);
+    s.chromaSheet()->matteSwitch()->setChecked(true);
+    EXPECT_TRUE(showsAt(s, 3.0, [](QColor centre, QColor corner) {
+        return isGrey(centre) && isGrey(corner) && centre.lightness() > 200 && corner.lightness() < 40;
+    }));
+    testsupport::saveShot(&s, "studio_chroma_sheet");
+    s.chromaSheet()->close();
+    EXPECT_FALSE(c.model().data.chroma.chromaMattePreview);
+    EXPECT_TRUE(showsAt(s, 3.0, [](QColor centre, QColor corner) { return isWhite(centre) && isOrange(corner); }));
+
+    // Save hands back the cut composite with a preview JPEG.
+    auto saving = s.save();
+    ASSERT_TRUE(waitUntil([&] { return s.isDone(); }, 20000));
+    ASSERT_TRUE(s.result().has_value());
+    const StudioData saved = *s.result();
+    EXPECT_TRUE(saved.thumbBytes && saved.thumbBytes->startsWith("\xFF\xD8"));
+    EXPECT_EQ(saved.fgSegments.size(), 2u);
+
+    const QString json = home.path("composite.json");
+    {
+        QSaveFile f(json);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromStdString(saved.toJson().dump()));
+        ASSERT_TRUE(f.commit());
+    }
+    const QString mp4 = home.path("composite.mp4");
+    QProcess tool;
+    tool.start(QString::fromStdString((testsupport::buildDir() / "bin" / "studio_open").string()),
+               {"--canvas", "640x360", "--composite", json, "--export", mp4});
+    ASSERT_TRUE(tool.waitForFinished(120000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+
+    const QString info = probe(mp4, {"codec_name", "pix_fmt", "duration", "nb_read_frames", "r_frame_rate"});
+    EXPECT_EQ(field(info, "codec_name"), "h264");
+    EXPECT_EQ(field(info, "pix_fmt"), "yuv420p");
+    const QStringList rate = field(info, "r_frame_rate").split('/');
+    ASSERT_EQ(rate.size(), 2);
+    const double fps = rate[0].toDouble() / rate[1].toDouble();
+    EXPECT_NEAR(field(info, "duration").toDouble(), 4.0, 1.0 / fps + 1e-6);
+    EXPECT_EQ(field(info, "nb_read_frames").toInt(), int(std::lround(fps * 4)));
+    const QImage at1 = frameAt(mp4, 1.0, home.path("at1.png"));
+    const QImage at3 = frameAt(mp4, 3.0, home.path("at3.png"));
+    ASSERT_FALSE(at1.isNull());
+    ASSERT_FALSE(at3.isNull());
+    EXPECT_TRUE(isRed(centreOf(at1)) && isOrange(cornerOf(at1)));
+    EXPECT_TRUE(isWhite(centreOf(at3)) && isOrange(cornerOf(at3)));
+}
+
+} // namespace
