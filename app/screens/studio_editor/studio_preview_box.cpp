@@ -22,7 +22,7 @@ StudioPreviewBox::StudioPreviewBox(StudioEditorController& controller, QWidget* 
 QRect StudioPreviewBox::pictureRect() const
 {
     const double aspect = c_.model().aspect();
-    double h = std::min<double>(height(), window() ? window()->height() / 2.0 : height());
+    double h = halfWindowLimit_ && window() ? std::min<double>(height(), window()->height() / 2.0) : height();
     double w = h * aspect;
     if (w > width()) {
         w = width();

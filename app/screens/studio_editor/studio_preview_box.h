@@ -18,6 +18,8 @@ public:
     engine_qt::TextureView* textureView() const { return view_; }
     // The picture box inside this widget (the canvas aspect, centred).
     QRect pictureRect() const;
+    // At most half the window high (the column layouts), or the whole box (full canvas).
+    void setHalfWindowLimit(bool on) { halfWindowLimit_ = on; refresh(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -33,5 +35,6 @@ private:
     engine_qt::TextureView* view_;
     qint64 shownTexture_ = -1;
     bool dragging_ = false;
+    bool halfWindowLimit_ = true;
     QPointF lastPos_;
 };

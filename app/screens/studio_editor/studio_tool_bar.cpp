@@ -101,13 +101,25 @@ StudioToolBar::StudioToolBar(QWidget* parent)
     row->setSpacing(4);
 }
 
+void StudioToolBar::setVertical(bool vertical)
+{
+    auto* box = static_cast<QBoxLayout*>(layout());
+    box->setDirection(vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    if (vertical) {
+        setMinimumHeight(0);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+    } else {
+        setFixedHeight(76);
+    }
+}
+
 void StudioToolBar::refresh(const StudioEditorModel& m)
 {
     std::vector<Tool> tools = toolsFor(m);
     if (tools == shown_)
         return;
     shown_ = tools;
-    auto* row = static_cast<QHBoxLayout*>(layout());
+    auto* row = static_cast<QBoxLayout*>(layout());
     while (QLayoutItem* item = row->takeAt(0)) {
         if (QWidget* w = item->widget())
             w->deleteLater();

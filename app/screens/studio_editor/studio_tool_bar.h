@@ -25,6 +25,8 @@ public:
 
     explicit StudioToolBar(QWidget* parent = nullptr);
     void refresh(const StudioEditorModel& m);
+    // The full-canvas frame studio stacks the buttons in a vertical rail.
+    void setVertical(bool vertical);
 
     std::function<void(const QString& id)> onTool;
 

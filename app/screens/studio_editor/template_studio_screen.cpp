@@ -3,7 +3,9 @@
 #include <QToolButton>
 
 #include "app/screens/studio_editor/studio_editor_controller.h"
+#include "app/screens/studio_editor/studio_preview_box.h"
 #include "app/screens/studio_editor/studio_timeline_view.h"
+#include "app/screens/studio_editor/studio_tool_bar.h"
 #include "app/utils/tolerant_clamp.h"
 
 StudioEditorScreen::Request TemplateStudioScreen::requestOf(StudioData data, int canvasW, int canvasH)
@@ -54,6 +56,8 @@ void TemplateStudioScreen::layoutSections()
     appBar_->setVisible(layout != Layout::fullCanvas);
     timeline_->setVisible(layout != Layout::fullCanvas);
     divider_->setVisible(layout == Layout::wide);
+    toolBar_->setVertical(layout == Layout::fullCanvas);
+    preview_->setHalfWindowLimit(layout != Layout::fullCanvas);
     switch (layout) {
     case Layout::tall:
         StudioEditorScreen::layoutSections();
@@ -73,8 +77,8 @@ void TemplateStudioScreen::layoutSections()
         StudioEditorScreen::layoutSections();
         previewSection_->setGeometry(0, 0, w, h);
         // The tool strip turns into a rail at the right edge.
-        const int railW = 96;
-        toolArea_->setGeometry(w - railW - 18, 60, railW, std::max(0, h - 120));
+        const QSize rail = toolArea_->sizeHint();
+        toolArea_->setGeometry(w - rail.width() - 18, std::max(0, (h - rail.height()) / 2), rail.width(), rail.height());
         break;
     }
     }

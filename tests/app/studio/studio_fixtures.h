@@ -4,6 +4,7 @@
 // a tone; an orange background still; a half-transparent overlay picture.
 
 #include <QColor>
+#include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QString>
@@ -26,6 +27,7 @@ inline bool ffmpegRun(const QStringList& args)
 
 inline bool makeMedia(const QString& dir, Media* out)
 {
+    QDir().mkpath(dir);
     out->fg = dir + QStringLiteral("/fg.mp4");
     out->bg = dir + QStringLiteral("/bg.png");
     out->overlay = dir + QStringLiteral("/overlay.png");

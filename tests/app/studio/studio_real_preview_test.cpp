@@ -14,9 +14,12 @@
 
 #include <cmath>
 
+#include "app/screens/studio_editor/chroma_pick_dialog.h"
 #include "app/screens/studio_editor/chroma_sheet.h"
 #include "app/screens/studio_editor/studio_editor_controller.h"
 #include "app/screens/studio_editor/studio_editor_screen.h"
+#include "app/screens/studio_editor/template_studio_screen.h"
+#include "app/services/app_dirs.h"
 #include "engine_qt/embedding.h"
 #include "engine_qt/texture_view.h"
 #include "frame_forge/frame_forge.h"
@@ -171,6 +174,137 @@ TEST_F(RealStudio, CutsKeyingSaveAndExport)
     ASSERT_FALSE(at3.isNull());
     EXPECT_TRUE(isRed(centreOf(at1)) && isOrange(cornerOf(at1)));
     EXPECT_TRUE(isWhite(centreOf(at3)) && isOrange(cornerOf(at3)));
+}
+
+// The pictures a user sees: the empty editor, each mode, the popups, the chroma sheet
+// and pick dialog, the still notice, and the frame studio's three layouts; a logo saved
+// with its key on; the shared temporary folder left as it was.
+TEST_F(RealStudio, ModesPopupsLayoutsAndTheKeyedLogo)
+{
+    const QStringList tempBefore = QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const auto shoot = [&](StudioEditorScreen& s, const char* name, bool waitForPicture = true) {
+        if (waitForPicture)
+            EXPECT_TRUE(waitUntil([&] { return rendered(s); }, 20000)) << name;
+        testsupport::saveShot(&s, QString::fromLatin1(name));
+    };
+    {
+        StudioEditorScreen::Request r;
+        r.canvasWidth = 640;
+        r.canvasHeight = 360;
+        auto s = open(r);
+        shoot(*s, "studio_empty", false);
+    }
+    struct Mode {
+        const char* name;
+        bool logo, frame, clip, image, wipe;
+    };
+    const Mode modes[] = {{"studio_mode_clip", false, false, true, false, false},
+                          {"studio_mode_logo", true, false, false, false, false},
+                          {"studio_mode_frame", true, true, false, false, false},
+                          {"studio_mode_wipe", true, false, false, false, true}};
+    for (const Mode& mode : modes) {
+        StudioEditorScreen::Request r;
+        r.data = composite(media);
+        r.canvasWidth = 640;
+        r.canvasHeight = 360;
+        r.logoMode = mode.logo;
+        r.frameMode = mode.frame;
+        r.clipMode = mode.clip;
+        r.wipeMode = mode.wipe;
+        auto s = open(r);
+        shoot(*s, mode.name);
+    }
+    {
+        // A still foreground: the timeline is only the notice.
+        StudioEditorScreen::Request r;
+        r.data = composite(media);
+        r.data.fgPath = media.overlay;
+        r.data.fgIsImage = true;
+        r.data.fgTransform.scale = 0.5;
+        r.canvasWidth = 640;
+        r.canvasHeight = 360;
+        r.clipMode = true;
+        r.imageMode = true;
+        auto s = open(r);
+        shoot(*s, "studio_mode_image_still_notice");
+    }
+    {
+        StudioEditorScreen::Request r;
+        r.data = composite(media);
+        r.data.overlayPath = media.overlay;
+        r.canvasWidth = 640;
+        r.canvasHeight = 360;
+        auto s = open(r);
+        shoot(*s, "studio_mode_studio");
+        s->triggerTool("fg_size");
+        ASSERT_TRUE(s->popup());
+        shoot(*s, "studio_popup_fg_size");
+        s->triggerTool("fg_rotate");
+        shoot(*s, "studio_popup_fg_rotate");
+        s->controller().model().selLayer = StudioEditorModel::Layer::overlay;
+        s->triggerTool("ov_size");
+        shoot(*s, "studio_popup_ov_size");
+        s->controller().model().selLayer = StudioEditorModel::Layer::background;
+        s->triggerTool("bg_rotate");
+        shoot(*s, "studio_popup_bg_rotate");
+        s->triggerTool("bg_rotate");
+        EXPECT_EQ(s->popup(), nullptr);
+        s->controller().model().selLayer = StudioEditorModel::Layer::foreground;
+
+        // The pick dialog over the chroma sheet; the bottom-right pixel is green.
+        s->openChromaSheet();
+        StudioChroma off = s->controller().model().data.chroma;
+        off.color = 0xFF0000FFu;
+        s->controller().setChroma(off);
+        auto picking = s->pickChromaColor();
+        ChromaPickDialog* dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (dialog = s->findChild<ChromaPickDialog*>()) && dialog->isVisible(); }, 15000));
+        testsupport::saveShot(dialog, QStringLiteral("studio_chroma_pick_dialog"));
+        const QRectF shown(0, 40, dialog->width(), dialog->width() * 360.0 / 640);
+        dialog->tapAt(shown.bottomRight() - QPointF(0.01, 0.01));
+        ASSERT_TRUE(waitUntil([&] { return s->controller().model().data.chroma.color != 0xFF0000FFu; }, 5000));
+        const QColor picked = QColor::fromRgb(s->controller().model().data.chroma.color);
+        EXPECT_TRUE(picked.green() > 200 && picked.red() < 60 && picked.blue() < 60) << picked.name().toStdString();
+    }
+    for (const QSize size : {QSize(1600, 900), QSize(900, 1000)}) {
+        TemplateStudioScreen t(composite(media), 640, 360);
+        t.resize(size);
+        t.show();
+        shoot(t, size.width() > size.height() ? "studio_frame_wide" : "studio_frame_tall");
+        if (size.width() > size.height()) {
+            EXPECT_EQ(t.currentLayout(), TemplateStudioScreen::Layout::wide);
+            t.setCanvasFull(true);
+            EXPECT_EQ(t.currentLayout(), TemplateStudioScreen::Layout::fullCanvas);
+            shoot(t, "studio_frame_full_canvas");
+        } else {
+            EXPECT_EQ(t.currentLayout(), TemplateStudioScreen::Layout::tall);
+        }
+    }
+    {
+        // A logo keyed by the engine, on a transparent 500 x 500 canvas.
+        StudioEditorScreen::Request r;
+        r.data = composite(media);
+        r.data.bgPath.reset();
+        r.data.fgTransform.scale = 0.8;
+        r.canvasWidth = 500;
+        r.canvasHeight = 500;
+        r.logoMode = true;
+        auto s = open(r);
+        ASSERT_TRUE(waitUntil([&] { return !s->controller().preview().loading(); }, 20000));
+        auto saving = s->save();
+        ASSERT_TRUE(waitUntil([&] { return s->isDone(); }, 20000));
+        ASSERT_TRUE(s->result() && s->result()->keyedPng);
+        const QImage logo(*s->result()->keyedPng);
+        EXPECT_EQ(logo.size(), QSize(500, 500));
+        EXPECT_TRUE(s->result()->keyedPng->startsWith(AppDirs::files() + "/logo_thumb_"));
+        EXPECT_EQ(qAlpha(logo.pixel(5, 5)), 0);                   // outside the picture
+        EXPECT_EQ(qAlpha(logo.pixel(250, 160 + 4)), 0);           // keyed-out green inside it
+        EXPECT_TRUE(isRed(logo.pixelColor(250, 250)));            // the red block stays
+    }
+    const QStringList tempAfter = QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    for (const QString& name : tempAfter)
+        EXPECT_TRUE(tempBefore.contains(name) || !name.contains(QStringLiteral("logo_src")))
+            << "left in the shared temporary folder: " << name.toStdString();
 }
 
 } // namespace
