@@ -292,7 +292,7 @@ void StudioEditorScreen::layoutSections()
     appBar_->setGeometry(0, 0, w, barH);
     const int previewH = int(h * (controller_->model().tool.isEmpty() ? 0.44 : 0.36));
     previewSection_->setGeometry(0, barH, w, previewH);
-    const int toolH = toolArea_->sizeHint().height();
+    const int toolH = toolAreaHeight();
     toolArea_->setGeometry(0, h - toolH, w, toolH);
     timeline_->setGeometry(0, barH + previewH, w, std::max(0, h - barH - previewH - toolH));
     busy_->setGeometry(rect());
@@ -300,6 +300,11 @@ void StudioEditorScreen::layoutSections()
         const int sheetH = std::min(h, 330);
         chroma_->setGeometry(0, h - sheetH, w, sheetH);
     }
+}
+
+int StudioEditorScreen::toolAreaHeight() const
+{
+    return toolBar_->height() + (popup_ ? popup_->sizeHint().height() : 0);
 }
 
 void StudioEditorScreen::refresh()
@@ -432,6 +437,9 @@ void StudioEditorScreen::toggleTool(const QString& id)
 void StudioEditorScreen::showPopup()
 {
     if (popup_) {
+        // Out of the layout at once; the widget itself goes when control returns.
+        toolAreaLayout_->removeWidget(popup_);
+        popup_->hide();
         popup_->deleteLater();
         popup_ = nullptr;
     }

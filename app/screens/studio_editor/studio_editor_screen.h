@@ -91,6 +91,8 @@ protected:
     // Places the preview section, timeline and tool area for the current size.
     virtual void layoutSections();
     bool frameStudio() const;
+    // The tool bar with the open popup above it.
+    int toolAreaHeight() const;
 
     QWidget* appBar_ = nullptr;
     QWidget* previewSection_ = nullptr;

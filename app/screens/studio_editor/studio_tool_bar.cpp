@@ -121,8 +121,10 @@ void StudioToolBar::refresh(const StudioEditorModel& m)
     shown_ = tools;
     auto* row = static_cast<QBoxLayout*>(layout());
     while (QLayoutItem* item = row->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     for (const Tool& t : tools) {

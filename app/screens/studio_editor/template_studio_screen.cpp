@@ -68,7 +68,7 @@ void TemplateStudioScreen::layoutSections()
         const int lower = int(tolerantClamp(0.38 * h, 240.0, 420.0));
         previewSection_->setGeometry(0, barH, w, h - barH - lower - 1);
         divider_->setGeometry(0, h - lower - 1, w, 1);
-        const int toolH = toolArea_->sizeHint().height();
+        const int toolH = toolAreaHeight();
         timeline_->setGeometry(0, h - lower, w, std::max(0, lower - toolH));
         toolArea_->setGeometry(0, h - toolH, w, toolH);
         break;

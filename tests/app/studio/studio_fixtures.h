@@ -25,6 +25,17 @@ inline bool ffmpegRun(const QStringList& args)
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+// A yellow box at 90 % on a transparent 200 x 100 picture.
+inline QImage overlayPicture()
+{
+    QImage img(200, 100, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    for (int y = 20; y < 80; ++y)
+        for (int x = 20; x < 180; ++x)
+            img.setPixel(x, y, qRgba(255, 255, 0, 230));
+    return img;
+}
+
 inline bool makeMedia(const QString& dir, Media* out)
 {
     QDir().mkpath(dir);
@@ -39,9 +50,7 @@ inline bool makeMedia(const QString& dir, Media* out)
                       "sine=frequency=440:duration=6", "-filter_complex", video, "-map", "[v]", "-map", "1:a", "-c:v",
                       "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", out->fg})
            && ffmpegRun({"-f", "lavfi", "-i", "color=c=0xFF8000:s=640x360", "-frames:v", "1", out->bg})
-           && ffmpegRun({"-f", "lavfi", "-i",
-                         "color=c=black@0.0:s=200x100,format=rgba,drawbox=x=20:y=20:w=160:h=60:color=yellow@0.9:t=fill",
-                         "-frames:v", "1", out->overlay});
+           && overlayPicture().save(out->overlay);
 }
 
 // The foreground keyed over the orange still, filling a 640 x 360 canvas.
