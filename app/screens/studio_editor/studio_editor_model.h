@@ -69,6 +69,11 @@ struct StudioEditorModel {
     bool boxDragging = false;
     std::vector<TrackingKeyframe> keys;
 
+    // frame studio: the chroma pick ring
+    bool chromaPicking = false;
+    double pickerX = 0.5, pickerY = 0.5;
+    std::optional<std::uint32_t> pickedColor;
+
     // frame studio: source boxes and text sources (their JSON maps) and their locks
     Json boxes = Json::array();
     Json texts = Json::array();

@@ -18,6 +18,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/screens/studio_editor/chroma_pick_dialog.h"
+#include "app/screens/studio_editor/chroma_sampler.h"
+#include "app/screens/studio_editor/frame_chroma_panel.h"
 #include "app/screens/studio_editor/chroma_sheet.h"
 #include "app/screens/studio_editor/popup_slider.h"
 #include "app/screens/studio_editor/studio_busy_overlay.h"
@@ -212,6 +214,43 @@ void StudioEditorScreen::build()
 
     busy_ = new StudioBusyOverlay(this);
     busy_->setTitle(busyTitle());
+
+    if (m.frameStudio) {
+        sampler_ = new ChromaSampler({}, {}, this);
+        connect(sampler_, &ChromaSampler::picked, this, [this](std::uint32_t colour) {
+            StudioEditorModel& now = controller_->model();
+            now.pickedColor = colour;
+            StudioChroma next = now.data.chroma;
+            next.color = colour;
+            next.enabled = true;
+            controller_->setChroma(next);
+        });
+        preview_->onPickAt = [this](QPointF at, bool force) {
+            StudioEditorModel& now = controller_->model();
+            now.pickerX = at.x();
+            now.pickerY = at.y();
+            preview_->update();
+            sampler_->sample(at, force);
+        };
+        preview_->onPickEnd = [this] {
+            const StudioEditorModel& now = controller_->model();
+            sampler_->sample({now.pickerX, now.pickerY}, true);
+            setChromaPicking(false);
+        };
+    }
+}
+
+void StudioEditorScreen::setChromaPicking(bool on)
+{
+    StudioEditorModel& m = controller_->model();
+    if (m.chromaPicking == on)
+        return;
+    m.chromaPicking = on;
+    if (!on)
+        m.pickedColor.reset();
+    if (auto* panel = qobject_cast<FrameChromaPanel*>(popup_))
+        panel->refresh();
+    refresh();
 }
 
 QString StudioEditorScreen::busyTitle() const
@@ -444,9 +483,25 @@ void StudioEditorScreen::showPopup()
         popup_ = nullptr;
     }
     StudioEditorModel& m = controller_->model();
+    if (m.tool != QStringLiteral("fg_chroma"))
+        setChromaPicking(false);
     if (m.tool.isEmpty())
         return;
     const QString id = m.tool;
+    if (id == QStringLiteral("fg_chroma") && m.frameStudio) {
+        auto* panel = new FrameChromaPanel(*controller_, toolArea_);
+        panel->setObjectName(QStringLiteral("popup_fg_chroma"));
+        panel->onPicking = [this](bool on) { setChromaPicking(on); };
+        panel->onClose = [this] {
+            controller_->model().tool.clear();
+            showPopup();
+            layoutSections();
+            refresh();
+        };
+        toolAreaLayout_->insertWidget(0, panel);
+        popup_ = panel;
+        return;
+    }
     const bool size = id.endsWith(QStringLiteral("_size"));
     const bool rotate = id.endsWith(QStringLiteral("_rotate"));
     if (!size && !rotate)

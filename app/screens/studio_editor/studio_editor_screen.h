@@ -20,6 +20,7 @@
 namespace engine_qt {
 class TextureView;
 }
+class ChromaSampler;
 class ChromaSheet;
 class QVBoxLayout;
 class QLabel;
@@ -79,6 +80,9 @@ public:
     QCoro::Task<void> pickChromaColor();
     // Starts the engine preview (done once the screen first shows).
     void start();
+    // Frame studio: the pick ring over the preview on or off.
+    void setChromaPicking(bool on);
+    ChromaSampler* chromaSampler() const { return sampler_; }
 
 signals:
     void done();
@@ -119,6 +123,7 @@ private:
     QPushButton* action_ = nullptr;
     QWidget* popup_ = nullptr;
     ChromaSheet* chroma_ = nullptr;
+    ChromaSampler* sampler_ = nullptr;
     StudioBusyOverlay* busy_ = nullptr;
     std::optional<StudioData> result_;
     bool done_ = false;

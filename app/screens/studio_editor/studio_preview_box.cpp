@@ -82,6 +82,42 @@ void StudioPreviewBox::paintEvent(QPaintEvent*)
     p.setPen(QPen(QColor(255, 255, 255, 40), 1));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5));
+    if (m.frameStudio && m.chromaPicking)
+        paintPickRing(p, box);
+}
+
+void StudioPreviewBox::paintPickRing(QPainter& p, const QRect& box)
+{
+    const StudioEditorModel& m = c_.model();
+    p.setPen(QPen(QColor(0x69, 0xF0, 0xAE), 2));
+    p.drawRect(QRectF(box).adjusted(1, 1, -1, -1));
+    const QPointF c(box.left() + m.pickerX * box.width(), box.top() + m.pickerY * box.height());
+    p.setPen(QPen(Qt::white, 2));
+    p.setBrush(QColor::fromRgba(m.pickedColor.value_or(m.data.chroma.color)));
+    p.drawEllipse(c, 20, 20);
+    p.drawLine(c - QPointF(7, 0), c + QPointF(7, 0));
+    p.drawLine(c - QPointF(0, 7), c + QPointF(0, 7));
+    const QString hint = QStringLiteral("Drag the ring onto the colour");
+    const QRectF pill(box.center().x() - 110, box.bottom() - 34, 220, 28);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 170));
+    p.drawRoundedRect(pill, 14, 14);
+    p.setPen(Qt::white);
+    p.drawText(pill, Qt::AlignCenter, hint);
+}
+
+bool StudioPreviewBox::picking() const
+{
+    return c_.model().frameStudio && c_.model().chromaPicking;
+}
+
+QPointF StudioPreviewBox::fractionAt(QPointF pos) const
+{
+    const QRect box = pictureRect();
+    if (box.width() < 1 || box.height() < 1)
+        return {0.5, 0.5};
+    return {std::clamp((pos.x() - box.left()) / box.width(), 0.0, 1.0),
+            std::clamp((pos.y() - box.top()) / box.height(), 0.0, 1.0)};
 }
 
 void StudioPreviewBox::wheelEvent(QWheelEvent* e)
@@ -108,6 +144,12 @@ bool StudioPreviewBox::event(QEvent* e)
 
 void StudioPreviewBox::mousePressEvent(QMouseEvent* e)
 {
+    if (picking()) {
+        dragging_ = true;
+        if (onPickAt)
+            onPickAt(fractionAt(e->position()), true);
+        return;
+    }
     if (!c_.previewGesturesAllowed(true))
         return;
     dragging_ = true;
@@ -119,6 +161,11 @@ void StudioPreviewBox::mouseMoveEvent(QMouseEvent* e)
 {
     if (!dragging_)
         return;
+    if (picking()) {
+        if (onPickAt)
+            onPickAt(fractionAt(e->position()), false);
+        return;
+    }
     const QRect box = pictureRect();
     const QPointF d = e->position() - lastPos_;
     lastPos_ = e->position();
@@ -127,5 +174,8 @@ void StudioPreviewBox::mouseMoveEvent(QMouseEvent* e)
 
 void StudioPreviewBox::mouseReleaseEvent(QMouseEvent*)
 {
+    const bool picked = dragging_ && picking();
     dragging_ = false;
+    if (picked && onPickEnd)
+        onPickEnd();
 }

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 namespace engine_qt {
 class TextureView;
 }
@@ -16,6 +18,10 @@ public:
     StudioPreviewBox(StudioEditorController& controller, QWidget* parent);
     void refresh();
     engine_qt::TextureView* textureView() const { return view_; }
+    // The pick ring moved to a point (fractions of the picture); `force` on touch-down.
+    std::function<void(QPointF at, bool force)> onPickAt;
+    // The finger lifted after a pick.
+    std::function<void()> onPickEnd;
     // The picture box inside this widget (the canvas aspect, centred).
     QRect pictureRect() const;
     // At most half the window high (the column layouts), or the whole box (full canvas).
@@ -31,6 +37,10 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void paintPickRing(QPainter& p, const QRect& box);
+    bool picking() const;
+    QPointF fractionAt(QPointF pos) const;
+
     StudioEditorController& c_;
     engine_qt::TextureView* view_;
     qint64 shownTexture_ = -1;

@@ -3,6 +3,7 @@
 // match the stored golden JSON, a short pulled picture is ignored, "stopPreview"
 // follows a pending start, and an engine that never answers a grab still ends the
 // busy overlay. Plus the screens' pictures under a real X window.
+#include <QApplication>
 #include <QFile>
 #include <QPushButton>
 #include <QShortcut>
@@ -265,6 +266,34 @@ TEST_F(RecordingForge, ShortcutsAndSaveWaitWhileBusy)
     auto refused = s.save();
     EXPECT_FALSE(s.isDone());
     EXPECT_FALSE(s.controller().model().busy);
+}
+
+TEST_F(RecordingForge, TheOpenerShowsTheRealEditor)
+{
+    StudioEditorScreen::setOpener({});
+    StudioEditorScreen::Request r;
+    r.data = goldenModel(false).data;
+    r.logoMode = true;
+    r.canvasWidth = 500;
+    r.canvasHeight = 500;
+    std::optional<std::optional<StudioData>> answer;
+    auto opening = [&]() -> QCoro::Task<void> {
+        auto task = StudioEditorScreen::open(nullptr, r);
+        answer = co_await task;
+    }();
+    StudioEditorScreen* shown = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* s = qobject_cast<StudioEditorScreen*>(w); s && s->isVisible())
+                shown = s;
+        return shown != nullptr;
+    }, 5000));
+    EXPECT_EQ(shown->windowTitle(), "Logo");
+    ASSERT_TRUE(waitUntil([&] { return count("startPreview") >= 1; }, 5000)); // on the export channel
+    shown->closeWithoutResult();
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }, 5000));
+    EXPECT_FALSE(*answer); // closed: no composite
+    ASSERT_TRUE(waitUntil([&] { return calls.back() == "stopPreview"; }, 5000));
 }
 
 } // namespace

@@ -1,0 +1,47 @@
+#pragma once
+// The media and saved designs of live frames, in the folder "live_frames" of the files
+// folder. Here: the frame video made from a still picture or a GIF, and the stored
+// entry's record.
+
+#include <qcoro/qcorofwd.h>
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "app/models/json_read.h"
+
+// One saved frame design ("frame_<ms>_meta.json").
+struct LiveFrameEntry {
+    QString video;
+    std::int64_t created = 0;
+    double durationSec = 0;
+    Json studio = Json::object();
+    Json rects = Json::array();
+    Json texts = Json::array();
+    std::optional<QString> thumb;
+    std::optional<QString> keyedPng;
+    QString name;
+    int canvasW = 0;
+    int canvasH = 0;
+    QString path; // the entry's own file; not stored
+
+    // Nothing when "video" is missing or empty; other keys fall back as read.
+    static std::optional<LiveFrameEntry> fromJson(const Json& map, const QString& path = {});
+    Json toJson() const;
+};
+
+class LiveFrameStore {
+public:
+    using Progress = std::function<void(double fraction)>;
+    static QString folder();
+    // still_<ms>.mp4: a GIF re-encoded at 25 fps, or a still looped for `seconds`
+    // (limited to 1..60), even-sized, H.264 yuv420p with fast start, no sound. Its
+    // path, or nothing when ffmpeg failed or the file is under 1024 bytes.
+    static QCoro::Task<std::optional<QString>> clipFromStillOrGif(bool isGif, QString source, double seconds,
+                                                                  Progress onProgress = {});
+    // The ffmpeg arguments of that run.
+    static QStringList clipArguments(bool isGif, const QString& source, double seconds, const QString& output);
+};
