@@ -56,6 +56,10 @@ FrameChromaPanel::FrameChromaPanel(StudioEditorController& controller, QWidget* 
     scroll->setWidget(list);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    scroll->viewport()->setAutoFillBackground(false);
+    list->setAutoFillBackground(false);
+    list->setStyleSheet(QStringLiteral("background:transparent;"));
     scroll->setMaximumHeight(132);
     col->addWidget(scroll);
     connect(pick_, &QPushButton::clicked, this, [this] {

@@ -16,6 +16,23 @@ StudioEditorController::StudioEditorController(StudioEditorModel model, QObject*
     , scrub_([this] { bridge_->pushLive(); }, [this] { return now(); })
 {
     connect(bridge_.get(), &StudioPreviewBridge::changed, this, &StudioEditorController::changed);
+    flingTimer_.setInterval(16);
+    connect(&flingTimer_, &QTimer::timeout, this, [this] {
+        if (bridge_->disposed()) {
+            flingTimer_.stop();
+            return;
+        }
+        const auto step = StudioEditMath::flingTick(flingSpeed_, m_.scrubSec, m_.pxPerSec, m_.dur());
+        flingSpeed_ = step.speed;
+        m_.scrubSec = step.position;
+        emit changed();
+        if (step.more && m_.hasAnyLayer() && m_.previewReady) {
+            scrub_.step();
+        } else if (!step.more) {
+            flingTimer_.stop();
+            endScrub();
+        }
+    });
     connect(&playTimer_, &QTimer::timeout, this, [this] {
         auto t = m_.data.fgIsImage ? imagePlayTick() : onPlayPoll();
         Q_UNUSED(t);
@@ -234,6 +251,18 @@ void StudioEditorController::endScrub()
     scrub_.finish();
 }
 
+void StudioEditorController::flingScrub(double velocity)
+{
+    flingTimer_.stop();
+    const std::optional<double> speed = StudioEditMath::flingStart(velocity);
+    if (!speed) {
+        endScrub();
+        return;
+    }
+    flingSpeed_ = *speed;
+    flingTimer_.start();
+}
+
 void StudioEditorController::zoomTimeline(double factor)
 {
     m_.pxPerSec = StudioEditMath::zoomed(m_.pxPerSec, factor);
@@ -350,6 +379,7 @@ void StudioEditorController::edited()
 void StudioEditorController::dispose()
 {
     playTimer_.stop();
+    flingTimer_.stop();
     scrub_.cancel();
     bridge_->dispose();
 }

@@ -57,6 +57,10 @@ public:
     void beginPinch() { pxPerSecAtPinch_ = m_.pxPerSec; }
     void endScrub();
     void zoomTimeline(double factor);
+    // Frame studio: the playhead coasts on after a fast release, slowing each 16 ms.
+    void flingScrub(double velocity);
+    void stopFling() { flingTimer_.stop(); }
+    bool flinging() const { return flingTimer_.isActive(); }
 
     // ---- placement ----
     void resetTransform(StudioEditorModel::Layer layer);
@@ -94,6 +98,8 @@ private:
     ScrubThrottle scrub_;
     Clock clock_;
     QTimer playTimer_;
+    QTimer flingTimer_;
+    double flingSpeed_ = 0;
     QElapsedTimer imageClock_;
     double playBaseSec_ = 0;
     bool sawPlayTime_ = false;

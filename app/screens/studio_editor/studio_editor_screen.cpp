@@ -229,7 +229,7 @@ void StudioEditorScreen::build()
             StudioEditorModel& now = controller_->model();
             now.pickerX = at.x();
             now.pickerY = at.y();
-            preview_->update();
+            preview_->refresh();
             sampler_->sample(at, force);
         };
         preview_->onPickEnd = [this] {

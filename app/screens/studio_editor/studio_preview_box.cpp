@@ -8,6 +8,29 @@
 #include "app/screens/studio_editor/studio_editor_controller.h"
 #include "engine_qt/texture_view.h"
 
+// The layer above the engine's texture: the "Rendering…" cover and the pick ring.
+class StudioPreviewCover : public QWidget {
+public:
+    StudioPreviewCover(StudioPreviewBox* box)
+        : QWidget(box)
+        , box_(box)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        box_->paintCover(p);
+    }
+
+private:
+    StudioPreviewBox* box_;
+};
+
 StudioPreviewBox::StudioPreviewBox(StudioEditorController& controller, QWidget* parent)
     : QWidget(parent)
     , c_(controller)
@@ -16,6 +39,7 @@ StudioPreviewBox::StudioPreviewBox(StudioEditorController& controller, QWidget* 
     view_ = new engine_qt::TextureView(this);
     view_->setAttribute(Qt::WA_TransparentForMouseEvents);
     view_->hide();
+    cover_ = new StudioPreviewCover(this);
     refresh();
 }
 
@@ -41,12 +65,16 @@ void StudioPreviewBox::refresh()
     }
     view_->setVisible(texture);
     view_->setGeometry(pictureRect().adjusted(1, 1, -1, -1));
+    cover_->setGeometry(rect());
+    cover_->raise();
     update();
+    cover_->update();
 }
 
 void StudioPreviewBox::resizeEvent(QResizeEvent*)
 {
     view_->setGeometry(pictureRect().adjusted(1, 1, -1, -1));
+    cover_->setGeometry(rect());
 }
 
 void StudioPreviewBox::paintEvent(QPaintEvent*)
@@ -72,6 +100,13 @@ void StudioPreviewBox::paintEvent(QPaintEvent*)
             p.drawArc(QRectF(box.center().x() - 10, box.center().y() - 10, 20, 20), 0, 270 * 16);
         }
     }
+}
+
+void StudioPreviewBox::paintCover(QPainter& p)
+{
+    const QRect box = pictureRect();
+    const StudioEditorModel& m = c_.model();
+    const StudioPreviewBridge& b = c_.preview();
     if (b.loading() && m.hasAnyLayer()) {
         p.fillRect(box, QColor(0, 0, 0, 128));
         p.setPen(Qt::white);

@@ -11,6 +11,7 @@ namespace engine_qt {
 class TextureView;
 }
 class StudioEditorController;
+class StudioPreviewCover;
 
 class StudioPreviewBox : public QWidget {
     Q_OBJECT
@@ -37,12 +38,15 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    friend class StudioPreviewCover;
+    void paintCover(QPainter& p);
     void paintPickRing(QPainter& p, const QRect& box);
     bool picking() const;
     QPointF fractionAt(QPointF pos) const;
 
     StudioEditorController& c_;
     engine_qt::TextureView* view_;
+    StudioPreviewCover* cover_;
     qint64 shownTexture_ = -1;
     bool dragging_ = false;
     bool halfWindowLimit_ = true;

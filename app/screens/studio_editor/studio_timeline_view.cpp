@@ -20,6 +20,7 @@ namespace {
 
 constexpr int kTimelineHeaderH = 34;
 constexpr int kTimelineChipsH = 46;
+constexpr int kTimelineWarningH = 34;
 constexpr int kTimelineRulerH = 20;
 constexpr int kTimelineLaneH = 32;
 constexpr int kTimelineLabelW = 90;
@@ -91,7 +92,23 @@ bool StudioTimelineView::still() const
 int StudioTimelineView::chipsHeight() const
 {
     const StudioEditorModel& m = c_.model();
-    return m.frameStudio || m.logoMode || m.clipMode ? 0 : kTimelineChipsH;
+    if (m.frameStudio)
+        return longFrame() ? kTimelineWarningH : 0;
+    return m.logoMode || m.clipMode ? 0 : kTimelineChipsH;
+}
+
+bool StudioTimelineView::longFrame() const
+{
+    const StudioEditorModel& m = c_.model();
+    return m.frameStudio && !m.data.fgPath.isEmpty() && m.data.keptDurationSec() > 10.5;
+}
+
+QString StudioTimelineView::longFrameWarning(double keptSec)
+{
+    return QStringLiteral("This frame is %1s. A long frame can make your live slow or jerky — %2s is recommended. "
+                          "Use Split and Delete part to shorten it.")
+        .arg(qRound(keptSec))
+        .arg(10);
 }
 
 int StudioTimelineView::bodyTop() const
@@ -280,8 +297,20 @@ void StudioTimelineView::paintEvent(QPaintEvent*)
         p.drawText(rect(), Qt::AlignCenter, QStringLiteral("🖼  ") + stillNotice(m.imageMode && !m.frameStudio));
         return;
     }
-    if (chipsHeight() > 0)
+    if (longFrame()) {
+        const QRectF band(0, kTimelineHeaderH, width(), kTimelineWarningH);
+        p.fillRect(band, QColor(0x3A, 0x2A, 0x00));
+        QFont f = p.font();
+        f.setPixelSize(10);
+        p.setFont(f);
+        p.setPen(QColor(0xFF, 0xB3, 0x00));
+        p.drawText(band.adjusted(8, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("⚠"));
+        p.setPen(Qt::white);
+        p.drawText(band.adjusted(28, 2, -8, -2), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap,
+                   longFrameWarning(c_.model().data.keptDurationSec()));
+    } else if (chipsHeight() > 0) {
         paintChips(p);
+    }
     const double playX = 0.4 * width();
     RulerPainter ruler{m.scrubSec, m.dur(), m.pxPerSec, playX};
     ruler.paint(p, QRectF(0, bodyTop(), width(), kTimelineRulerH));
@@ -303,7 +332,7 @@ void StudioTimelineView::mousePressEvent(QMouseEvent* e)
     if (still())
         return;
     const QPointF pos = e->position();
-    if (chipsHeight() > 0 && pos.y() >= kTimelineHeaderH && pos.y() < bodyTop()) {
+    if (!c_.model().frameStudio && chipsHeight() > 0 && pos.y() >= kTimelineHeaderH && pos.y() < bodyTop()) {
         const bool left = pos.x() < width() / 2.0;
         m.selLayer = left ? StudioEditorModel::Layer::background : StudioEditorModel::Layer::overlay;
         m.tool.clear();
@@ -350,6 +379,9 @@ void StudioTimelineView::mousePressEvent(QMouseEvent* e)
     }
     dragging_ = true;
     lastPos_ = pos;
+    dragVelocity_ = 0;
+    lastMoveMs_ = QDateTime::currentMSecsSinceEpoch();
+    c_.stopFling();
     c_.beginPinch();
 }
 
@@ -372,7 +404,11 @@ void StudioTimelineView::mouseReleaseEvent(QMouseEvent*)
     if (!dragging_)
         return;
     dragging_ = false;
-    c_.endScrub();
+    const bool recent = QDateTime::currentMSecsSinceEpoch() - lastMoveMs_ < 80;
+    if (c_.model().frameStudio)
+        c_.flingScrub(recent ? dragVelocity_ : 0);
+    else
+        c_.endScrub();
 }
 
 void StudioTimelineView::wheelEvent(QWheelEvent* e)

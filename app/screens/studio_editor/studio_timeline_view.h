@@ -29,7 +29,8 @@ public:
     // Selection changed in the timeline (the screen closes its popups).
     std::function<void()> onSelect;
 
-    static QString stillNotice(bool imageMode) ;
+    static QString stillNotice(bool imageMode);
+    static QString longFrameWarning(double keptSec);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -47,6 +48,7 @@ private:
     void paintChips(QPainter& p);
     int chipsHeight() const;
     bool still() const;
+    bool longFrame() const;
 
     StudioEditorController& c_;
     QWidget* header_;

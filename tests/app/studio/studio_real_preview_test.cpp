@@ -273,6 +273,12 @@ TEST_F(RealStudio, ModesPopupsLayoutsAndTheKeyedLogo)
         shoot(t, size.width() > size.height() ? "studio_frame_wide" : "studio_frame_tall");
         if (size.width() > size.height()) {
             EXPECT_EQ(t.currentLayout(), TemplateStudioScreen::Layout::wide);
+            t.triggerTool("fg_chroma");
+            ASSERT_TRUE(t.popup());
+            t.setChromaPicking(true);
+            shoot(t, "studio_frame_chroma_pick_ring");
+            t.triggerTool("fg_chroma"); // closing the popup ends picking
+            EXPECT_FALSE(t.controller().model().chromaPicking);
             t.setCanvasFull(true);
             EXPECT_EQ(t.currentLayout(), TemplateStudioScreen::Layout::fullCanvas);
             shoot(t, "studio_frame_full_canvas");

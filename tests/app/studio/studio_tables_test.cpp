@@ -217,6 +217,22 @@ TEST(StudioTimeline, Fling)
     EXPECT_FALSE(StudioEditMath::flingTick(64, 5, 63, 10).more);   // below 60 px/s
 }
 
+TEST(StudioTimeline, FrameStudioFlingAndLongFrameWarning)
+{
+    StudioEditorModel m = clipModel(10);
+    m.frameStudio = true;
+    m.scrubSec = 5;
+    StudioEditorController c(m);
+    c.flingScrub(149); // too slow: the final push only
+    EXPECT_FALSE(c.flinging());
+    c.flingScrub(8000); // a fast release to the right runs back in time, to the start
+    EXPECT_TRUE(c.flinging());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !c.flinging(); }, 5000));
+    EXPECT_DOUBLE_EQ(c.model().scrubSec, 0);
+    EXPECT_TRUE(StudioTimelineView::longFrameWarning(10.6).startsWith("This frame is 11s."));
+    EXPECT_TRUE(StudioTimelineView::longFrameWarning(10.6).contains("10s is recommended"));
+}
+
 TEST(StudioCuts, SplitGuardsDeleteAndClear)
 {
     StudioEditorController c(clipModel(10));
