@@ -473,6 +473,14 @@ void StudioEditorScreen::toggleTool(const QString& id)
     refresh();
 }
 
+void StudioEditorScreen::closeTool()
+{
+    controller_->model().tool.clear();
+    showPopup();
+    layoutSections();
+    refresh();
+}
+
 void StudioEditorScreen::showPopup()
 {
     if (popup_) {
@@ -492,12 +500,7 @@ void StudioEditorScreen::showPopup()
         auto* panel = new FrameChromaPanel(*controller_, toolArea_);
         panel->setObjectName(QStringLiteral("popup_fg_chroma"));
         panel->onPicking = [this](bool on) { setChromaPicking(on); };
-        panel->onClose = [this] {
-            controller_->model().tool.clear();
-            showPopup();
-            layoutSections();
-            refresh();
-        };
+        panel->onClose = [this] { closeTool(); };
         toolAreaLayout_->insertWidget(0, panel);
         popup_ = panel;
         return;
@@ -523,12 +526,7 @@ void StudioEditorScreen::showPopup()
                 slider->setValue(now->rotationDeg);
         }
     };
-    slider->onClose = [this] {
-        controller_->model().tool.clear();
-        showPopup();
-        layoutSections();
-        refresh();
-    };
+    slider->onClose = [this] { closeTool(); };
     toolAreaLayout_->insertWidget(0, slider);
     popup_ = slider;
 }

@@ -112,6 +112,7 @@ private:
     void refresh();
     void toggleTool(const QString& id);
     void showPopup();
+    void closeTool();
     void finish(std::optional<StudioData> result);
     void setBusy(bool on, double progress = 0, const QString& label = {});
     QCoro::Task<void> pickLayer(int layer);

@@ -12,39 +12,17 @@ std::string studioMapsText(const QString& s)
     return s.toStdString();
 }
 
-Json segmentsJson(const StudioData& d)
-{
-    Json segs = Json::array();
-    for (const StudioSegment& s : d.effectiveSegments())
-        segs.push_back(Json{{"s", s.s}, {"e", s.e}});
-    return segs;
-}
 
 bool chromaOn(const StudioEditorModel& m)
 {
     return m.data.chroma.enabled && !(m.clipMode && !m.frameStudio);
 }
 
-void putChroma(Json& map, const StudioEditorModel& m)
+// The keys the live map takes over from the studio map, in the live map's order.
+void copyKeys(Json& to, const Json& from, std::initializer_list<const char*> keys)
 {
-    const StudioChroma& c = m.data.chroma;
-    map["chromaEnabled"] = chromaOn(m);
-    map["chromaColor"] = c.color;
-    map["chromaThreshold"] = c.similarity;
-    map["chromaSoftness"] = c.softness;
-    map["chromaSpill"] = c.spill;
-    map["chromaClipBlack"] = c.clipBlack;
-    map["chromaClipWhite"] = c.clipWhite;
-    map["chromaMattePreview"] = c.chromaMattePreview;
-}
-
-void putTransform(Json& map, const char* prefix, const StudioTransform& t)
-{
-    const std::string p(prefix);
-    map[p + "PosX"] = t.posX;
-    map[p + "PosY"] = t.posY;
-    map[p + "Scale"] = t.scale;
-    map[p + "RotationDeg"] = t.rotationDeg;
+    for (const char* key : keys)
+        to[key] = from.at(key);
 }
 
 } // namespace
@@ -84,8 +62,7 @@ Json StudioPreviewMaps::studioMap(const StudioEditorModel& m)
         s["bgScale"] = 1.0;
         s["bgRotationDeg"] = 0.0;
     }
-    s["fgSegments"] = segmentsJson(d);
-    putChroma(s, m);
+    s["chromaEnabled"] = chromaOn(m);
     return s;
 }
 
@@ -121,13 +98,13 @@ Json StudioPreviewMaps::jobMap(const StudioEditorModel& m, QSize canvas, const J
 Json StudioPreviewMaps::liveMap(const StudioEditorModel& m, bool hasTexture)
 {
     const StudioData& d = m.data;
+    const Json s = studioMap(m);
     Json l = Json::object();
     l["scrubSec"] = m.engineScrub(hasTexture);
-    putTransform(l, "bg", d.bgTransform);
-    putTransform(l, "fg", d.fgTransform);
-    l["fgSegments"] = segmentsJson(d);
-    putTransform(l, "overlay", d.overlayTransform);
-    putChroma(l, m);
+    copyKeys(l, s, {"bgPosX", "bgPosY", "bgScale", "bgRotationDeg", "fgPosX", "fgPosY", "fgScale", "fgRotationDeg",
+                    "fgSegments", "overlayPosX", "overlayPosY", "overlayScale", "overlayRotationDeg", "chromaEnabled",
+                    "chromaColor", "chromaThreshold", "chromaSoftness", "chromaSpill", "chromaClipBlack",
+                    "chromaClipWhite", "chromaMattePreview"});
     const bool effectShown = m.frameStudio ? d.effect.has_value() : (m.effectMode || d.effect.has_value());
     l["trackingEnabled"] = effectShown && m.scrubInEffWindow();
     l["trackingType"] = studioMapsText(m.trackingType);
