@@ -268,6 +268,55 @@ TEST_F(RecordingForge, ShortcutsAndSaveWaitWhileBusy)
     EXPECT_FALSE(s.controller().model().busy);
 }
 
+TEST_F(RecordingForge, PlaybackOnTheEngineClockAndBack)
+{
+    StudioEditorController c(goldenModel(false));
+    c.preview().setSleep(instantWait);
+    previewTime = -1;
+    c.preview().requestStart();
+    ASSERT_TRUE(waitUntil([&] { return c.model().previewReady && !c.preview().starting(); }, 5000));
+    c.model().scrubSec = 0;
+    auto playing = c.togglePlay();
+    ASSERT_TRUE(waitUntil([&] { return count("startPreview") == 2; }, 5000));
+    const Json& job = args["startPreview"].back();
+    EXPECT_EQ(job["previewFps"], 60);
+    EXPECT_EQ(job["studioLive"], false);
+    EXPECT_EQ(job["previewStartSec"], 0.0);
+    ASSERT_EQ(job["audioSources"].size(), 2u); // [0,2] and [4,6] played from 0
+    EXPECT_EQ(job["audioSources"][1]["startOffsetSec"], 2.0);
+    EXPECT_EQ(job["audioSources"][1]["trimStartSec"], 4.0);
+    EXPECT_TRUE(c.model().playing);
+    previewTime = 1.5; // the engine clock moves the playhead
+    ASSERT_TRUE(waitUntil([&] { return c.model().scrubSec == 1.5; }, 5000));
+    previewTime = 3.98; // within 0.03 s of the end: back to live adjustment
+    ASSERT_TRUE(waitUntil([&] { return !c.model().playing && count("startPreview") == 3; }, 5000));
+    EXPECT_EQ(args["startPreview"].back()["studioLive"], true);
+    EXPECT_TRUE(args["startPreview"].back()["audioSources"].empty());
+}
+
+TEST_F(RecordingForge, AStillPlaysOnTheWallClockWithoutARestart)
+{
+    StudioEditorModel m = goldenModel(false);
+    m.data.fgPath = QStringLiteral("/media/still.png");
+    m.data.fgIsImage = true;
+    m.data.fgDurationSec = 3;
+    m.data.fgSegments = {};
+    StudioEditorController c(m);
+    c.preview().setSleep(instantWait);
+    c.preview().requestStart();
+    ASSERT_TRUE(waitUntil([&] { return c.model().previewReady && !c.preview().starting(); }, 5000));
+    const int starts = count("startPreview");
+    const size_t pushes = args["updateStudioPreview"].size();
+    c.model().scrubSec = 0;
+    auto playing = c.togglePlay();
+    ASSERT_TRUE(waitUntil([&] { return c.model().scrubSec > 0.2; }, 5000));
+    EXPECT_EQ(count("startPreview"), starts);
+    ASSERT_GT(args["updateStudioPreview"].size(), pushes);
+    EXPECT_GT(args["updateStudioPreview"].back()["scrubSec"].get<double>(), 0.0);
+    auto stopping = c.togglePlay();
+    ASSERT_TRUE(waitUntil([&] { return !c.model().playing && count("startPreview") == starts + 1; }, 5000));
+}
+
 TEST_F(RecordingForge, TheOpenerShowsTheRealEditor)
 {
     StudioEditorScreen::setOpener({});
