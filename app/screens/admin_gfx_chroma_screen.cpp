@@ -43,10 +43,10 @@
 #include "app/services/ffmpeg_service.h"
 #include "app/services/gfx_file_cache_service.h"
 #include "app/services/network_error_handler.h"
-#include "app/services/gst_decoder_choice.h"
 #include "app/utils/await_within.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/spinner.h"
+#include "app/widgets/video_widget_feed.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -537,14 +537,13 @@ void AdminGfxChromaScreen::startPlayer()
         return;
     releasePlayer();
     AppLogger::info(kTag, QStringLiteral("Opening the player"));
-    preferFfmpegVpxDecoders();
     player_ = new QMediaPlayer(this);
     connect(player_, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString& text) {
         AppLogger::error(kTag, QStringLiteral("Player failed: ") + text);
         releasePlayer();
         refresh();
     });
-    player_->setVideoOutput(video_);
+    feedVideoWidget(*player_, *video_);
     player_->setLoops(QMediaPlayer::Infinite);
     // No audio output: the preview is silent by construction.
     player_->setSource(QUrl::fromLocalFile(localFile_));

@@ -1,8 +1,7 @@
 #pragma once
 
-// The toolkit's media player decodes through GStreamer. Its libvpx decoders (VP8/VP9,
-// with or without alpha) can stall a player that starts while its video widget is still
-// hidden: the pipeline prerolls one frame and never reaches playing. The FFmpeg decoders
-// of gst-libav do not, so where they are installed they are preferred. Called before a
-// player is made; the first call decides for the whole process.
+// Where gst-libav is installed, GStreamer decodes VP8/VP9 (with or without alpha) with
+// FFmpeg's decoders instead of libvpx's. Called before a player is made; the first call
+// decides for the whole process. This is not what keeps a player shown in a video widget
+// from stalling before it plays: that is video_widget_feed.h.
 void preferFfmpegVpxDecoders();

@@ -1,16 +1,18 @@
 #include "app/widgets/local_playback.h"
 
-#include <QVideoSink>
 #include <QVideoWidget>
 
 #include "app/services/video_controller.h"
+#include "app/widgets/video_widget_feed.h"
 
 LocalPlayback::LocalPlayback(const QString& path, QObject* parent)
     : PopupPlayback(parent)
     , player_(videoControllerForPath(path))
 {
     view_ = new QVideoWidget;
-    player_->setVideoOutput(view_.data());
+    // The controller's own sink passes its frames on: the widget's own sink would rebuild
+    // the pipeline's video sink in the middle of starting to play.
+    feedVideoWidget(*player_->mediaPlayer(), *view_);
     player_->setLooping(true);
     connect(player_.get(), &VideoController::stateChanged, this, &PopupPlayback::changed);
     connect(player_.get(), &VideoController::failed, this, &PopupPlayback::failed);
@@ -35,6 +37,5 @@ void LocalPlayback::seek(qint64 ms) { player_->seekTo(ms); }
 
 double LocalPlayback::aspectRatio() const
 {
-    const QSize size = view_ && view_->videoSink() ? view_->videoSink()->videoSize() : QSize();
-    return size.height() > 0 ? double(size.width()) / size.height() : 0.0;
+    return player_->aspectRatio();
 }

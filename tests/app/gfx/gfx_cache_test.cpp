@@ -139,6 +139,7 @@ TEST_F(GfxQueue, FailedTransfersLeaveNothingBehind)
     backend.on("GET", "/g/empty.mp4", FakeResponse::bytes(""));
     backend.on("GET", "/g/slow.mp4", endless);
     GfxFileCacheService::Limits limits = GfxFileCacheService::limits();
+    limits.stallMs = 400;
     limits.wholeMs = 1500;
     GfxFileCacheService::setLimitsForTesting(limits);
 

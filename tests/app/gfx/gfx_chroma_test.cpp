@@ -167,6 +167,8 @@ TEST_F(ChromaScreen, FullModePreviewBuildOpenFolderAndError)
                           30000))
         << "the preview plays";
     EXPECT_EQ(screen->player()->playbackState(), QMediaPlayer::PlayingState);
+    EXPECT_TRUE(waitUntil([&] { return screen->player() && screen->player()->position() > 300; }, 30000))
+        << "and goes on past its first frame";
     waitUntil([] { return false; }, 500); // a few frames on screen before the picture
     saveShot(screen.get(), QStringLiteral("gfx_chroma_full_preview"));
 

@@ -145,7 +145,7 @@ protected:
         LumaGfxThumbService::resetForTesting();
         GfxFileCacheService::Limits limits;
         limits.watchdogMs = 50;
-        limits.stallMs = 400;
+        limits.stallMs = 3000; // the stall test sets its own, shorter one
         limits.wholeMs = 8000;
         GfxFileCacheService::setLimitsForTesting(limits);
     }
