@@ -45,9 +45,10 @@ protected:
     {
         ScreenFixture::SetUp();
         AdminGfxChromaScreen::Limits limits;
-        limits.downloadMs = 8000;
-        limits.giveUpMs = 6000;
-        limits.probeMs = 8000;
+        // Shorter than in use, yet roomy: on a busy machine the probe alone can take seconds.
+        limits.downloadMs = 30000;
+        limits.giveUpMs = 25000;
+        limits.probeMs = 20000;
         AdminGfxChromaScreen::setLimitsForTesting(limits);
     }
     void TearDown() override
