@@ -1,6 +1,5 @@
 #include "app/services/asset_cache_service.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +24,7 @@
 
 #include "app/services/app_dirs.h"
 #include "app/services/app_logger.h"
+#include "app/services/cache_download_support.h"
 #include "app/services/network_failure.h"
 #include "app/services/settings_service.h"
 
@@ -58,19 +58,7 @@ struct Download {
 };
 std::map<QString, std::shared_ptr<Download>> g_running; // cache path -> download
 
-QNetworkAccessManager* network()
-{
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager)
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-    return manager;
-}
-
-bool usable(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.isFile() && info.size() > 0;
-}
+LazyNetworkManager g_assetNetwork;
 
 QString lastSegment(const QString& path)
 {
@@ -212,7 +200,7 @@ public:
         if (!out_.open(QIODevice::WriteOnly))
             throw NetworkFailure::fromErrno(EACCES, QStringLiteral("write"), d_.path);
         QNetworkRequest request{QUrl(d_.url)};
-        QNetworkReply* reply = network()->get(request);
+        QNetworkReply* reply = g_assetNetwork.manager()->get(request);
         d_.reply = reply;
         std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> guard(reply, [](QNetworkReply* r) { r->deleteLater(); });
         watch(reply);
@@ -456,12 +444,12 @@ QCoro::Task<QString> AssetCacheService::getFile(const QString& url, CacheType ty
     validateUrl(url);
     ensureDirs();
     const QString path = folderOf(type) + QLatin1Char('/') + cacheFileName(url, type);
-    if (usable(path))
+    if (isUsableCacheFile(path))
         co_return path;
     if (type == CacheType::gfx) {
         const QString oldName = oldGfxFileName(url);
         const QString old = *g_gfxDir + QLatin1Char('/') + oldName;
-        if (usable(old)) {
+        if (isUsableCacheFile(old)) {
             writeWhole(path, xorBytes(readWhole(old)));
             QFile::remove(old);
             AppLogger::info(kTag, QStringLiteral("Migrated GFX: ") + oldName + QStringLiteral(" → ") + lastSegment(path));
@@ -477,7 +465,7 @@ QCoro::Task<QString> AssetCacheService::getFileWithProgress(const QString& url, 
     validateUrl(url);
     ensureDirs();
     const QString path = folderOf(type) + QLatin1Char('/') + cacheFileName(url, type);
-    if (usable(path)) {
+    if (isUsableCacheFile(path)) {
         if (progress)
             progress(1.0);
         co_return path;
@@ -491,11 +479,11 @@ std::optional<QString> AssetCacheService::getCachedPath(const QString& url, Cach
     if (url.isEmpty() || !g_thumbDir || !g_gfxDir)
         return std::nullopt;
     const QString path = folderOf(type) + QLatin1Char('/') + cacheFileName(url, type);
-    if (usable(path))
+    if (isUsableCacheFile(path))
         return path;
     if (type == CacheType::gfx) {
         const QString old = *g_gfxDir + QLatin1Char('/') + oldGfxFileName(url);
-        if (usable(old))
+        if (isUsableCacheFile(old))
             return old;
     }
     return std::nullopt;
@@ -535,7 +523,7 @@ QCoro::Task<QString> AssetCacheService::decryptGfxToTemp(const QString& path)
         throw NetworkFailure(NetworkFailure::Kind::File, QStringLiteral("Encrypted GFX not found: ") + path);
     ownerOnlyCacheDir();
     const QString copy = tempCopyPath(path);
-    if (!usable(copy))
+    if (!isUsableCacheFile(copy))
         writeWhole(copy, xorBytes(readWhole(path)));
     co_return copy;
 }

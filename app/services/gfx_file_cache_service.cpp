@@ -1,14 +1,11 @@
 #include "app/services/gfx_file_cache_service.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QFuture>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QPromise>
 #include <QRegularExpression>
 #include <QTimer>
@@ -25,6 +22,7 @@
 
 #include "app/services/app_dirs.h"
 #include "app/services/app_logger.h"
+#include "app/services/cache_download_support.h"
 
 namespace {
 
@@ -46,19 +44,7 @@ struct Waiter {
 int g_active = 0;
 std::deque<std::shared_ptr<Waiter>> g_waiters;
 
-QNetworkAccessManager* gfxNetwork()
-{
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager)
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-    return manager;
-}
-
-bool usable(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.isFile() && info.size() > 0;
-}
+LazyNetworkManager g_gfxNetwork;
 
 QString pathFor(qint64 templateId, const QString& url)
 {
@@ -108,7 +94,7 @@ public:
             AppLogger::error(kGfxCacheTag, QStringLiteral("Download failed: %1 (cannot write %2)").arg(url_, part_.fileName()));
             co_return std::nullopt;
         }
-        QNetworkReply* reply = gfxNetwork()->get(QNetworkRequest(QUrl(url_)));
+        QNetworkReply* reply = g_gfxNetwork.manager()->get(QNetworkRequest(QUrl(url_)));
         std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> guard(reply, [](QNetworkReply* r) { r->deleteLater(); });
         watch(reply);
         if (!reply->isFinished())
@@ -195,7 +181,7 @@ private:
             return failed(reply.errorString());
         if (total_ >= 1 && received_ != total_)
             return failed(QStringLiteral("%1 of %2 bytes arrived").arg(received_).arg(total_));
-        if (!usable(part_.fileName())) {
+        if (!isUsableCacheFile(part_.fileName())) {
             AppLogger::error(kGfxCacheTag, QStringLiteral("Empty file: ") + url_);
             return std::nullopt;
         }
@@ -224,7 +210,7 @@ private:
 QCoro::Task<std::optional<QString>> runJob(QString key, QString url, QString path,
                                            GfxFileCacheService::Progress progress, bool priority)
 {
-    if (usable(path)) {
+    if (isUsableCacheFile(path)) {
         g_done[key] = path;
         AppLogger::info(kGfxCacheTag, QStringLiteral("Already here: ") + path);
         if (progress)
@@ -333,7 +319,7 @@ std::optional<QString> GfxFileCacheService::cachedPathSync(qint64 templateId, co
     if (auto it = g_done.find(key); it != g_done.end())
         return it->second;
     const QString path = pathFor(templateId, url);
-    if (!usable(path))
+    if (!isUsableCacheFile(path))
         return std::nullopt;
     g_done[key] = path;
     return path;
@@ -361,7 +347,7 @@ void GfxFileCacheService::setLimitsForTesting(const Limits& limits)
 
 void GfxFileCacheService::resetForTesting()
 {
-    gfxNetwork()->clearConnectionCache();
+    g_gfxNetwork.manager()->clearConnectionCache();
     g_limits = Limits{};
     g_done.clear();
     g_inFlight.clear();
