@@ -159,11 +159,12 @@ bool ExportOutput::queue(const std::function<bool(uint8_t*)>& fill, int32_t fram
     return true;
 }
 
-bool ExportOutput::submitLayers(GlRenderer& renderer, int32_t frameIndex, const CanvasVideo* video)
+bool ExportOutput::submitLayers(const std::vector<CanvasRect>& drawn, const RectReader& read, int32_t frameIndex,
+                                const CanvasVideo* video)
 {
     if (!layersOverVideo)
         return fail("Layers submitted to an output not opened for them");
-    const std::vector<CanvasRect> patches = renderer.drawnRects();
+    const std::vector<CanvasRect> patches = drawn;
     auto fill = [&](uint8_t* into) {
         if (video)
             packVideo(*video, width, height, into);
@@ -171,7 +172,7 @@ bool ExportOutput::submitLayers(GlRenderer& renderer, int32_t frameIndex, const 
         const Planes kind = !video ? Planes::None : video->bt709 ? Planes::Bt709 : Planes::Bt601;
         uint8_t* pixels = PatchedYuvFrame::writeHeader(into, width, height, kind, patches);
         for (const CanvasRect& r : patches) {
-            renderer.readRect(pixels, r);
+            read(pixels, r);
             pixels += static_cast<size_t>(r.w) * r.h * 4;
         }
         return true;

@@ -52,10 +52,13 @@ public:
     bool open(const ExportStepParams& job, int32_t width, int32_t height, bool layersOverVideo = false);
     // Queues the picture now in the renderer's canvas for encoding.
     bool submit(GlRenderer& renderer, int32_t frameIndex);
+    // Reads one drawn rectangle of a premultiplied canvas, rows bottom first.
+    using RectReader = std::function<void(uint8_t* into, const CanvasRect& rect)>;
     // Queues `video` with the canvas's drawn rectangles laid over it (premultiplied
     // canvas, transparent elsewhere); without a video the canvas holds the whole picture.
     // The encode worker lays them, so only what was drawn is read back.
-    bool submitLayers(GlRenderer& renderer, int32_t frameIndex, const CanvasVideo* video);
+    bool submitLayers(const std::vector<CanvasRect>& drawn, const RectReader& read, int32_t frameIndex,
+                      const CanvasVideo* video);
     // Encodes what is queued, writes the trailer and moves the file to the output path.
     bool finish();
     // Drops what is queued and removes the unfinished file.

@@ -16,21 +16,23 @@ double msSince(std::chrono::steady_clock::time_point t0)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void drawPlaced(GlRenderer& R, const PlacedPicture& p, LayerRect r, float alpha)
+} // namespace
+
+void RenderRun::drawPlaced(const PlacedPicture& p, LayerRect r, float alpha)
 {
     const StickerInputSpec& s = p.spec;
-    if (s.cropW >= 1 && s.cropH >= 1 && p.pic.w >= 1 && p.pic.h >= 1)
-        R.drawTextureCropped(p.pic.tex, r.x, r.y, r.w, r.h, s.cropX, s.cropY, s.cropW, s.cropH,
-                             p.pic.w, p.pic.h, alpha);
+    if (s.cropW >= 1 && s.cropH >= 1 && p.pic.w >= 1 && p.pic.h >= 1 && renderer)
+        renderer->drawTextureCropped(p.pic.tex, r.x, r.y, r.w, r.h, s.cropX, s.cropY, s.cropW, s.cropH,
+                                     p.pic.w, p.pic.h, alpha);
     else
-        R.drawTexture(p.pic.tex, r.x, r.y, r.w, r.h, alpha);
+        drawPicture(p.pic.tex, r.x, r.y, r.w, r.h, alpha);
 }
-
-} // namespace
 
 void RenderRun::compose(double t, int32_t f, double& videoMs, double& gfxMs, double& textMs)
 {
-    GlRenderer& R = *renderer;
+    // No renderer when the CPU canvas draws: then only the clip, the ticker, stickers
+    // and a still logo come here.
+    GlRenderer* R = renderer.get();
     frameNumber = f;
     StudioPreviewUpdate liveUpd;
     const bool live = hasLive(liveUpd);
@@ -49,7 +51,7 @@ void RenderRun::compose(double t, int32_t f, double& videoMs, double& gfxMs, dou
     auto squeeze = [&] {
         const int32_t bx = static_cast<int32_t>(std::llround(band.bw * band.e));
         const int32_t by = static_cast<int32_t>(std::llround(band.bh * band.e));
-        R.setViewport(bx, band.bannerTop ? 0 : by, W - bx, H - by);
+        R->setViewport(bx, band.bannerTop ? 0 : by, W - bx, H - by);
     };
     fullViewport = band.index < 0;
     const bool mayCoverCanvas = fullViewport && !job.videoInputs.empty() && !inputs.empty()
@@ -71,7 +73,7 @@ void RenderRun::compose(double t, int32_t f, double& videoMs, double& gfxMs, dou
     for (const PlacedPicture& p : templateStickers) {
         StickerPose pose = templateStickerPoseAt(p.spec, p.rect, t, job.durationSec);
         if (pose.shown)
-            drawPlaced(R, p, pose.rect, pose.alpha);
+            drawPlaced(p, pose.rect, pose.alpha);
     }
 
     // 5. Graphics.
@@ -93,11 +95,11 @@ void RenderRun::compose(double t, int32_t f, double& videoMs, double& gfxMs, dou
         }
         const int32_t b = std::max(static_cast<int32_t>(job.scrollHeight * z), 1);
         const int32_t top = H - job.scrollPosY - b;
-        R.drawTexture(tickerBg.tex, 0, top, W, b, 1.0f);
+        drawPicture(tickerBg.tex, 0, top, W, b, 1.0f);
         const int32_t pw = std::max(static_cast<int32_t>(ticker.w * z), 1);
         const int32_t ph = std::max(static_cast<int32_t>(ticker.h * z), 1);
         const double x = tickerX(t, job.scrollTimeOffset, v, pw, W, job.scrollLeftToRight != 0);
-        R.drawTexture(ticker.tex, static_cast<int32_t>(x), top + (b - ph) / 2, pw, ph, 1.0f);
+        drawPicture(ticker.tex, static_cast<int32_t>(x), top + (b - ph) / 2, pw, ph, 1.0f);
     }
 
     // 8. Exclusive band.
@@ -106,10 +108,10 @@ void RenderRun::compose(double t, int32_t f, double& videoMs, double& gfxMs, dou
         const int32_t b = std::max(exclusive.h, 1);
         const int32_t top = H - job.exclusivePosY - b;
         if (exclusiveBg.tex && (job.exclusiveBgColor >> 24) != 0)
-            R.drawTexture(exclusiveBg.tex, 0, top, W, b, a);
+            R->drawTexture(exclusiveBg.tex, 0, top, W, b, a);
         const double x = tickerX(t, job.exclusiveTimeOffset, job.exclusiveSpeed, exclusive.w, W,
                                  job.exclusiveLeftToRight != 0);
-        R.drawTexture(exclusive.tex, static_cast<int32_t>(x), top, exclusive.w, exclusive.h, a);
+        R->drawTexture(exclusive.tex, static_cast<int32_t>(x), top, exclusive.w, exclusive.h, a);
     }
 
     // 9. Stickers.
@@ -124,21 +126,21 @@ void RenderRun::compose(double t, int32_t f, double& videoMs, double& gfxMs, dou
                 r.x = static_cast<int32_t>(W * lp->stickerPosX) - r.w / 2;
                 r.y = static_cast<int32_t>(H * lp->stickerPosY) - r.h / 2;
             }
-            drawPlaced(R, p, r, 1.0f);
+            drawPlaced(p, r, 1.0f);
             continue;
         }
         StickerPose pose = stickerPoseAt(p.spec, p.rect, t, job.durationSec, W, H);
         if (pose.shown)
-            drawPlaced(R, p, pose.rect, pose.alpha);
+            drawPlaced(p, pose.rect, pose.alpha);
     }
 
     // 10. L-band picture over the whole canvas.
     if (band.index >= 0) {
-        R.setViewport(0, 0, W, H);
+        R->setViewport(0, 0, W, H);
         const TexRef& pic = lbands[band.index];
         if (pic.tex) {
             if (band.bw != 0) {
-                R.drawTexture(pic.tex, 0, 0, W, H, band.e);
+                R->drawTexture(pic.tex, 0, 0, W, H, band.e);
             } else {
                 const int32_t y = band.bannerTop ? 0 : H - band.bh;
                 int32_t x = 0, w = W;
@@ -146,7 +148,7 @@ void RenderRun::compose(double t, int32_t f, double& videoMs, double& gfxMs, dou
                     w = std::min(static_cast<int32_t>(std::llround(static_cast<double>(pic.w) * band.bh / pic.h)), W);
                     x = (W - w) / 2;
                 }
-                R.drawTexture(pic.tex, x, y, w, band.bh, band.e);
+                R->drawTexture(pic.tex, x, y, w, band.bh, band.e);
             }
         }
         if (job.lbandShrinkLogo)
@@ -166,11 +168,12 @@ void RenderRun::compose(double t, int32_t f, double& videoMs, double& gfxMs, dou
                 r.x = static_cast<int32_t>(W * lp->timestampPosX) - r.w / 2;
                 r.y = static_cast<int32_t>(H * lp->timestampPosY) - r.h / 2;
             }
-            R.drawTexture(s.pic.tex, r.x, r.y, r.w, r.h, 1.0f);
+            R->drawTexture(s.pic.tex, r.x, r.y, r.w, r.h, 1.0f);
             break;
         }
     }
-    R.setViewport(0, 0, W, H);
+    if (R)
+        R->setViewport(0, 0, W, H);
 }
 
 void RenderRun::drawGraphics(double t)
@@ -311,7 +314,6 @@ void RenderRun::drawPageTransition(const TextPageChoice& c, const TextPages& tp,
 
 void RenderRun::drawLogo(double t, const StudioPreviewUpdate* lp)
 {
-    GlRenderer& R = *renderer;
     const uint32_t tex = logoAnimated ? logo.texture : logoStill.tex;
     if (tex) {
         LayerRect r = logoRect;
@@ -337,18 +339,18 @@ void RenderRun::drawLogo(double t, const StudioPreviewUpdate* lp)
                     h = logo.pictures[i].height;
                 }
                 if (px && w > 0 && h > 0) {
-                    logo.texture = R.uploadTexture(logo.texture, px, w, h);
+                    logo.texture = renderer->uploadTexture(logo.texture, px, w, h);
                     logo.lastIndex = i;
                 }
             }
         }
         const uint32_t drawTex = logoAnimated ? logo.texture : logoStill.tex;
         if (job.logoChromaEnabled)
-            R.drawTextureKeyed(drawTex, r.x, r.y, r.w, r.h, job.logoChromaR, job.logoChromaG,
+            renderer->drawTextureKeyed(drawTex, r.x, r.y, r.w, r.h, job.logoChromaR, job.logoChromaG,
                                job.logoChromaB, job.logoChromaThreshold, job.logoChromaSoftness,
                                0.0f, 1.0f);
         else
-            R.drawTexture(drawTex, r.x, r.y, r.w, r.h, 1.0f);
+            drawPicture(drawTex, r.x, r.y, r.w, r.h, 1.0f);
     }
     if (logoStudio) {
         double px = job.logoPosX, py = job.logoPosY, sc = job.logoScale;
@@ -359,7 +361,7 @@ void RenderRun::drawLogo(double t, const StudioPreviewUpdate* lp)
         }
         const int32_t side = std::max(static_cast<int32_t>(sc * W), 2);
         StudioLiveSettings settings = StudioLiveSettings::fromSpec(job.logoStudio, t);
-        StudioComp::renderFrame(R, static_cast<int32_t>(px * W) - side / 2,
+        StudioComp::renderFrame(*renderer, static_cast<int32_t>(px * W) - side / 2,
                                 static_cast<int32_t>(H * py) - side / 2, side, side, job.logoStudio,
                                 *logoStudio, settings, 0, preview, W, H, studioScratch);
     }

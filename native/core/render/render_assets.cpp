@@ -58,7 +58,7 @@ bool RenderRun::loadTexture(const std::string& path, TexRef& out)
         releaseLoadedImage(img);
         return false;
     }
-    out.tex = renderer->uploadTexture(0, img.pixels, img.width, img.height);
+    out.tex = uploadPicture(0, img.pixels, img.width, img.height);
     out.w = img.width;
     out.h = img.height;
     releaseLoadedImage(img);
@@ -69,7 +69,12 @@ uint32_t RenderRun::solidTexture(uint32_t argb)
 {
     const uint8_t px[4] = {static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8),
                            static_cast<uint8_t>(argb), static_cast<uint8_t>(argb >> 24)};
-    return renderer->uploadTexture(0, px, 1, 1);
+    return uploadPicture(0, px, 1, 1);
+}
+
+uint32_t RenderRun::uploadPicture(uint32_t name, const uint8_t* rgba, int32_t w, int32_t h)
+{
+    return cpuCanvas ? cpuCanvas->setPicture(name, rgba, w, h) : renderer->uploadTexture(name, rgba, w, h);
 }
 
 void RenderRun::loadAssets()
@@ -378,6 +383,14 @@ void RenderRun::loadAssets()
 
 void RenderRun::releaseAssets()
 {
+    // Pictures of the CPU canvas go with it; only GL names are deleted.
+    const bool gl = renderer != nullptr;
+    auto deleteTex = [gl](auto& t) {
+        if (gl)
+            tarnwick::deleteTex(t);
+        else
+            t = {};
+    };
     if (prefetcher) {
         prefetcher->stop();
         prefetcher.reset();

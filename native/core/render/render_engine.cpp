@@ -136,6 +136,44 @@ bool RenderEngine::setUpRenderer(RenderRun& run)
     return true;
 }
 
+bool RenderEngine::startOnCpuCanvas(std::unique_ptr<RenderRun>& run, RunStats& stats)
+{
+    if (run->preview || !run->layersCanSkipGl())
+        return false;
+    run->cpuCanvas = std::make_unique<CpuLayerCanvas>();
+    run->cpuCanvas->reset(run->W, run->H);
+    run->layersOverVideo = true;
+    if (loadAssets(*run, stats) && run->cpuCanvasFits()) {
+        std::fprintf(stderr, "[RenderEngine] Layers composed on the CPU over the clip (no GL)\n");
+        return true;
+    }
+    // Something needs the shaders after all: a fresh run on GL.
+    std::fprintf(stderr, "[RenderEngine] The clip or a layer needs GL drawing\n");
+    run->releaseAssets();
+    auto fresh = std::make_unique<RenderRun>(*this, run->job);
+    fresh->preview = run->preview;
+    fresh->W = run->W;
+    fresh->H = run->H;
+    fresh->N = run->N;
+    run = std::move(fresh);
+    failure.clear();
+    return false;
+}
+
+bool RenderEngine::startOnGl(RenderRun& run, GlContext& context, RunStats& stats)
+{
+    if (!context.init())
+        return fail("GL init failed");
+    if (!checkCanvasFitsRenderer(run.W, run.H) || !setUpRenderer(run))
+        return false;
+    if (!run.preview) {
+        run.layersOverVideo = run.layersCanGoOverVideo();
+        if (run.layersOverVideo)
+            startLayersOverVideo(*run.renderer);
+    }
+    return loadAssets(run, stats);
+}
+
 void RenderEngine::startLayersOverVideo(GlRenderer& renderer)
 {
     renderer.setPremultipliedCanvas(true);
@@ -208,23 +246,37 @@ void RenderEngine::layersOverVideoPicture(RenderRun& run, RunStats& stats)
     if (!run.canvasConverter.convert(v.y.data(), v.u.data(), v.nv12 ? nullptr : v.v.data(), v.yStride,
                                      v.uvStride, v.nv12, run.W, run.H, v.color, false, stats.pixels))
         stats.pixels.assign(static_cast<size_t>(run.W) * run.H * 4, 0);
-    for (const CanvasRect& r : run.renderer->drawnRects()) {
+    for (const CanvasRect& r : run.drawnRects()) {
         stats.rowScratch.resize(static_cast<size_t>(r.w) * r.h * 4);
-        run.renderer->readRect(stats.rowScratch.data(), r);
+        run.readDrawn(stats.rowScratch.data(), r);
         layPatchOverRgba(stats.rowScratch.data(), r, stats.pixels.data(), run.W);
     }
+}
+
+void RenderEngine::wholeCanvasPicture(RenderRun& run, RunStats& stats)
+{
+    if (!run.cpuCanvas) {
+        readCanvasRgba(*run.renderer, run.W, run.H, stats.pixels, stats.rowScratch);
+        return;
+    }
+    // Read back whole (rows bottom first, as from GL), then turned the right way up.
+    const size_t stride = static_cast<size_t>(run.W) * 4;
+    stats.rowScratch.resize(stride * run.H);
+    run.cpuCanvas->readRect(stats.rowScratch.data(), {0, 0, run.W, run.H});
+    stats.pixels.resize(stride * run.H);
+    for (int32_t r = 0; r < run.H; ++r)
+        std::memcpy(stats.pixels.data() + stride * r, stats.rowScratch.data() + stride * (run.H - 1 - r), stride);
 }
 
 bool RenderEngine::exportFrame(RenderRun& run, ExportOutput& output, RunStats& stats, int32_t f,
                                const PictureCallback& picture)
 {
-    GlRenderer& R = *run.renderer;
     const int32_t interval = run.job.previewInterval < 1 ? 15 : run.job.previewInterval;
     if (picture && f % interval == 0) {
         if (run.videoUnder)
             layersOverVideoPicture(run, stats);
         else
-            readCanvasRgba(R, run.W, run.H, stats.pixels, stats.rowScratch);
+            wholeCanvasPicture(run, stats);
         picture(stats.pixels.data(), run.W, run.H);
     }
     bool ok = false;
@@ -233,14 +285,17 @@ bool RenderEngine::exportFrame(RenderRun& run, ExportOutput& output, RunStats& s
         if (const SavedYuv* p = run.videoUnder)
             video = {p->y.data(), p->u.data(), p->nv12 ? nullptr : p->v.data(), p->yStride, p->uvStride, p->nv12,
                      p->color.matrix == YuvMatrix::Bt709};
-        ok = output.submitLayers(R, f, run.videoUnder ? &video : nullptr);
+        const auto read = [&run](uint8_t* into, const CanvasRect& r) { run.readDrawn(into, r); };
+        ok = output.submitLayers(run.drawnRects(), read, f, run.videoUnder ? &video : nullptr);
         if (f < 3)
-            std::fprintf(stderr, "[RenderEngine] Frame %d: %zu drawn rectangles%s\n", f, R.drawnRects().size(),
-                         run.videoUnder ? " over the video" : ", whole picture in the canvas");
+            std::fprintf(stderr, "[RenderEngine] Frame %d: %zu drawn rectangles%s%s\n", f, run.drawnRects().size(),
+                         run.videoUnder ? " over the video" : ", whole picture in the canvas",
+                         run.cpuCanvas ? " (CPU canvas)" : "");
     } else {
-        ok = output.submit(R, f);
+        ok = output.submit(*run.renderer, f);
     }
-    R.bindDefaultFramebuffer();
+    if (run.renderer)
+        run.renderer->bindDefaultFramebuffer();
     return ok;
 }
 
@@ -305,7 +360,6 @@ bool RenderEngine::renderFrames(RenderRun& run, ExportOutput* output, RunStats& 
                                 const PictureCallback& picture)
 {
     const ExportStepParams& job = run.job;
-    GlRenderer& R = *run.renderer;
     stats.loopStart = stats.lastPassEnd = Clock::now();
     for (int32_t f = 0;; ++f) {
         if (cancel.load())
@@ -328,8 +382,10 @@ bool RenderEngine::renderFrames(RenderRun& run, ExportOutput* output, RunStats& 
             previewTimeSec.store(t);
         }
 
-        R.bindFramebuffer();
-        R.setViewport(0, 0, run.W, run.H);
+        if (run.renderer) {
+            run.renderer->bindFramebuffer();
+            run.renderer->setViewport(0, 0, run.W, run.H);
+        }
         run.clearPending = true; // cleared to opaque black by the composition
         run.placeVideoUnder = output && run.layersOverVideo;
         run.videoUnder = nullptr;
@@ -427,31 +483,23 @@ std::map<std::string, double> RenderEngine::exportStep(const ExportStepParams& j
 {
     failure.clear();
     RunStats stats;
-    RenderRun run(*this, job);
-    run.preview = job.previewOnly;
-    if (!checkJob(job, run.W, run.H, run.N))
+    auto runOwner = std::make_unique<RenderRun>(*this, job);
+    runOwner->preview = job.previewOnly;
+    if (!checkJob(job, runOwner->W, runOwner->H, runOwner->N))
         return {};
     std::fprintf(stderr,
                  "[RenderEngine] TWK-ENGINE mode=%s canvas=%dx%d outFps=%d durSec=%.2f totalFrames=%d videoInputs=%zu textInputs=%zu stickers=%zu\n",
-                 run.preview ? "PREVIEW" : "EXPORT", run.W, run.H, job.fps, job.durationSec, run.N,
-                 job.videoInputs.size(), job.textInputs.size(), job.stickerInputs.size());
+                 runOwner->preview ? "PREVIEW" : "EXPORT", runOwner->W, runOwner->H, job.fps, job.durationSec,
+                 runOwner->N, job.videoInputs.size(), job.textInputs.size(), job.stickerInputs.size());
 
     GlContext context;
-    if (!context.init()) {
-        fail("GL init failed");
-        return {};
-    }
+    bool ok = startOnCpuCanvas(runOwner, stats) || startOnGl(*runOwner, context, stats);
+    RenderRun& run = *runOwner;
     std::unique_ptr<ExportOutput> output;
-    bool ok = checkCanvasFitsRenderer(run.W, run.H) && setUpRenderer(run);
     if (ok && !run.preview) {
-        run.layersOverVideo = run.layersCanGoOverVideo();
-        if (run.layersOverVideo)
-            startLayersOverVideo(*run.renderer);
         output = std::make_unique<ExportOutput>();
         ok = output->open(job, run.W, run.H, run.layersOverVideo) || fail(output->error());
     }
-    if (ok)
-        ok = loadAssets(run, stats);
     if (ok) {
         try {
             ok = renderFrames(run, output.get(), stats, progress, cancel, picture);

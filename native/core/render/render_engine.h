@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ namespace tarnwick {
 class AudioMixer;
 class AudioOutput;
 class ExportOutput;
+class GlContext;
 class GlRenderer;
 struct RenderRun;
 struct RunStats;
@@ -93,6 +95,11 @@ private:
     bool checkCanvasFitsRenderer(int32_t W, int32_t H);
     bool setUpRenderer(RenderRun& run);
     bool loadAssets(RenderRun& run, RunStats& stats);
+    // Sets the export up on the CPU canvas when its layers allow (assets loaded, GL never
+    // started). False, with a fresh run in `run`, when GL must draw it.
+    bool startOnCpuCanvas(std::unique_ptr<RenderRun>& run, RunStats& stats);
+    // Starts GL, the renderer and its canvas, and loads the assets.
+    bool startOnGl(RenderRun& run, GlContext& context, RunStats& stats);
     // Draws every frame; false when the run was cancelled or failed.
     bool renderFrames(RenderRun& run, ExportOutput* output, RunStats& stats,
                       const ProgressCallback& progress, const std::atomic<bool>& cancel,
@@ -104,6 +111,8 @@ private:
     // The picture for the caller when the video went under the layers: both put together
     // in stats.pixels (RGBA, rows top first).
     static void layersOverVideoPicture(RenderRun& run, RunStats& stats);
+    // The whole canvas for the caller (RGBA, rows top first) in stats.pixels.
+    static void wholeCanvasPicture(RenderRun& run, RunStats& stats);
     // Premultiplied canvas, cleared to transparent.
     static void startLayersOverVideo(GlRenderer& renderer);
     void previewFrame(RenderRun& run, RunStats& stats, double t, int32_t f,

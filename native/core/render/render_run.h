@@ -15,6 +15,7 @@
 #include "core/gl/gl_renderer.h"
 #include "core/image/loaded_image.h"
 #include "core/job/export_step_params.h"
+#include "core/render/cpu_layer_canvas.h"
 #include "core/render/gl_d3d_present.h"
 #include "core/render/layer_math.h"
 #include "core/render/render_engine.h"
@@ -130,10 +131,16 @@ struct RenderRun {
     // The canvas still needs its black clear: deferred while the first video input may
     // overwrite every pixel anyway (clearing first would cost a full pass).
     bool clearPending = false;
+    // An export whose layers are all plain pictures shown texel for pixel over one clip
+    // composes them here, on the CPU, and never starts OpenGL (no renderer then).
+    std::unique_ptr<CpuLayerCanvas> cpuCanvas;
     void flushClear()
     {
         if (clearPending) {
-            renderer->clear(0xFF000000u);
+            if (cpuCanvas)
+                cpuCanvas->fill(0xFF000000u);
+            else
+                renderer->clear(0xFF000000u);
             clearPending = false;
         }
     }
@@ -143,6 +150,12 @@ struct RenderRun {
     // Whether the job has one plain clip filling the canvas and no layer that reads the
     // canvas back: then only the other layers need drawing and reading back.
     bool layersCanGoOverVideo() const;
+    // Whether the job, read alone, may go without OpenGL: layers over one clip, each a
+    // still picture, a solid bar or a ticker the CPU canvas draws.
+    bool layersCanSkipGl() const;
+    // After loadAssets on the CPU canvas: whether the clip and every layer fit it (the
+    // clip decoded at the canvas size, upright, frame for frame; pictures texel for pixel).
+    bool cpuCanvasFits() const;
     // Asset loading, before the first frame.
     void loadAssets();
     // Frees everything loadAssets made.
@@ -152,6 +165,15 @@ struct RenderRun {
 
     // Helpers.
     bool loadTexture(const std::string& path, TexRef& out);
+    // A picture for later draws, in whichever canvas the run uses (name 0: a new one).
+    uint32_t uploadPicture(uint32_t name, const uint8_t* rgba, int32_t w, int32_t h);
+    // A plain draw of an uploaded picture, in whichever canvas the run uses.
+    void drawPicture(uint32_t name, int32_t x, int32_t y, int32_t w, int32_t h, float alpha);
+    void drawPlaced(const PlacedPicture& p, LayerRect r, float alpha);
+    // What was drawn since the canvas was last cleared, and its premultiplied pixels
+    // (rows bottom first), from whichever canvas the run uses.
+    const std::vector<CanvasRect>& drawnRects() const;
+    void readDrawn(uint8_t* into, const CanvasRect& rect);
     uint32_t solidTexture(uint32_t argb);
     void drawVideoInputs(double t, int32_t f);
     void drawPlaylist(size_t i, double t, int32_t f);

@@ -374,7 +374,10 @@ void RenderRun::drawPlaylist(size_t i, double t, int32_t f)
                                        && pic->color.matrix != YuvMatrix::Bt2020;
                     if (under) {
                         videoUnder = pic;
-                        renderer->clearDrawnToTransparent();
+                        if (cpuCanvas)
+                            cpuCanvas->clear();
+                        else
+                            renderer->clearDrawnToTransparent();
                     }
                     const bool uploaded = !under && wholeCanvas && uploadWholeCanvas(*pic, st.picW, st.picH);
                     if (under || uploaded)
@@ -401,7 +404,7 @@ void RenderRun::drawPlaylist(size_t i, double t, int32_t f)
                     if (needNew && w > 0 && h > 0) {
                         st.rgba.resize(static_cast<size_t>(w) * h * 4);
                         if (dec->decodeFrameRgba(st.rgba.data())) {
-                            st.texture = renderer->uploadTexture(st.texture, st.rgba.data(), w, h);
+                            st.texture = uploadPicture(st.texture, st.rgba.data(), w, h);
                             st.texW = w;
                             st.texH = h;
                             if (dec->lastFramePts() >= 0)
@@ -424,7 +427,7 @@ void RenderRun::drawPlaylist(size_t i, double t, int32_t f)
                                                          file.cropY, file.cropW, file.cropH, st.texW,
                                                          st.texH, 1.0f);
                         else
-                            renderer->drawTexture(st.texture, rr.x, rr.y, rr.w, rr.h, 1.0f);
+                            drawPicture(st.texture, rr.x, rr.y, rr.w, rr.h, 1.0f);
                     }
                 }
             }
@@ -462,9 +465,13 @@ void RenderRun::drawPlaylist(size_t i, double t, int32_t f)
 bool RenderRun::uploadWholeCanvas(const SavedYuv& pic, int32_t w, int32_t h)
 {
     if (!canvasConverter.convert(pic.y.data(), pic.u.data(), pic.nv12 ? nullptr : pic.v.data(),
-                                 pic.yStride, pic.uvStride, pic.nv12, w, h, pic.color, true,
+                                 pic.yStride, pic.uvStride, pic.nv12, w, h, pic.color, !cpuCanvas,
                                  canvasRgba))
         return false;
+    if (cpuCanvas) {
+        cpuCanvas->drawWholeCanvas(canvasRgba.data());
+        return true;
+    }
     glBindTexture(GL_TEXTURE_2D, renderer->canvasTexture());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
@@ -487,6 +494,60 @@ bool RenderRun::layersCanGoOverVideo() const
     return std::none_of(in.files.begin(), in.files.end(), [](const VideoFileSpec& f) {
         return f.isImage || (f.cropW > 0 && f.cropH > 0) || f.tracking.enabled;
     });
+}
+
+bool RenderRun::layersCanSkipGl() const
+{
+    if (!layersCanGoOverVideo())
+        return false;
+    const VideoFileSpec& clip = job.videoInputs[0].files[0];
+    if (job.videoInputs[0].files.size() != 1 || clip.watermark.enabled)
+        return false;
+    const bool gfx = !job.gfxClipPath.empty() || (!job.gfxPngDir.empty() && job.gfxTotalFrames > 0);
+    const bool animatedLogo = !job.logoClipPath.empty() || (!job.logoPngDir.empty() && job.logoTotalFrames > 0);
+    if (gfx || animatedLogo || job.logoChromaEnabled || !job.textInputs.empty() || !job.templateStickerInputs.empty()
+        || !job.timestampSegments.empty() || !job.exclusivePngPath.empty())
+        return false;
+    // Cropped or zooming stickers are scaled by the shader.
+    return std::none_of(job.stickerInputs.begin(), job.stickerInputs.end(), [](const StickerInputSpec& s) {
+        return (s.cropW >= 1 && s.cropH >= 1) || s.inAnimation == "zoomin";
+    });
+}
+
+bool RenderRun::cpuCanvasFits() const
+{
+    if (!cpuCanvas || inputs.size() != 1 || inputs[0].decoders.size() != 1)
+        return false;
+    const VideoInputState& st = inputs[0];
+    const IVideoDecoder* dec = st.decoders[0].get();
+    if (!dec || !dec->isOpen() || dec->supportsOES() || dec->width() != W || dec->height() != H
+        || st.rotations[0] != 0 || st.blend[0])
+        return false;
+    auto fits = [&](const TexRef& t, int32_t w, int32_t h) { return !t.tex || cpuCanvas->canDraw(t.tex, w, h); };
+    return fits(logoStill, logoRect.w, logoRect.h) && fits(ticker, ticker.w, ticker.h)
+           && std::all_of(stickers.begin(), stickers.end(),
+                          [&](const PlacedPicture& p) { return fits(p.pic, p.rect.w, p.rect.h); });
+}
+
+void RenderRun::drawPicture(uint32_t name, int32_t x, int32_t y, int32_t w, int32_t h, float alpha)
+{
+    if (cpuCanvas)
+        cpuCanvas->draw(name, x, y, w, h, alpha);
+    else
+        renderer->drawTexture(name, x, y, w, h, alpha);
+}
+
+const std::vector<CanvasRect>& RenderRun::drawnRects() const
+{
+    return cpuCanvas ? cpuCanvas->drawnRects() : renderer->drawnRects();
+}
+
+void RenderRun::readDrawn(uint8_t* into, const CanvasRect& rect)
+{
+    if (cpuCanvas)
+        cpuCanvas->readRect(into, rect);
+    else
+        renderer->readRect(into, rect);
 }
 
 void RenderRun::drawTracking(const TrackingSpec& spec, const TrackingSample& s, LayerRect box)

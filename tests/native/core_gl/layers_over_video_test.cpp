@@ -6,6 +6,7 @@
 #include "core/encode/rgba_to_yuv420.h"
 #include "core/encode/patched_yuv_frame.h"
 #include "core/gl/drawn_region.h"
+#include "core/render/cpu_layer_canvas.h"
 
 #include <GL/gl.h>
 
@@ -15,6 +16,7 @@ namespace {
 
 using gltest::CanvasTest;
 using tarnwick::CanvasRect;
+using tarnwick::CpuLayerCanvas;
 using tarnwick::DrawnRegion;
 using tarnwick::PatchedYuvFrame;
 using tarnwick::YuvPlanes;
@@ -161,6 +163,78 @@ TEST_F(CanvasTest, LayersLaidOverPlanesMatchLayersDrawnOverThePicture)
     EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](uint8_t b) { return b == 0; }));
     for (uint32_t t : {pictureTex, softTex, halfTex})
         glDeleteTextures(1, &t);
+}
+
+// The CPU canvas an export without GL composes its layers on reads back what the GL
+// canvas reads back for the same draws: the same rectangles and the same premultiplied
+// pixels, whether the canvas starts transparent, filled or under a whole picture.
+TEST_F(CanvasTest, CpuCanvasReadsBackWhatTheGlCanvasDraws)
+{
+    const auto picture = blockPicture(kW, kH, 7);
+    const auto soft = softLayer(20, 12, 5);
+    const auto half = solid(8, 8, {0, 0, 255, 128});
+    const auto bar = solid(1, 1, {200, 40, 10, 255});
+    struct Pic {
+        const std::vector<uint8_t>& px;
+        int w, h;
+        uint32_t gl = 0, cpu = 0;
+    };
+    Pic pics[] = {{picture, kW, kH}, {soft, 20, 12}, {half, 8, 8}, {bar, 1, 1}};
+    CpuLayerCanvas cpu;
+    cpu.reset(kW, kH);
+    for (Pic& p : pics) {
+        p.gl = renderer.uploadTexture(0, p.px.data(), p.w, p.h);
+        p.cpu = cpu.setPicture(0, p.px.data(), p.w, p.h);
+        ASSERT_NE(p.cpu, 0u);
+    }
+    struct Draw {
+        int pic, x, y, w, h;
+        float alpha;
+    };
+    const Draw layers[] = {
+        {3, 0, 36, kW, 8, 1.0f},  // a solid bar stretched over the width
+        {1, 5, 3, 20, 12, 1.0f},  // soft alpha
+        {2, 15, 9, 8, 8, 0.75f},  // over the soft layer's corner, faded
+        {1, -7, 30, 20, 12, 1.0f}, // partly left of the canvas, over the bar
+        {2, 60, -3, 8, 8, 1.0f},  // partly off the top right corner
+    };
+    struct Start {
+        const char* name;
+        int how; // 0 transparent, 1 filled black, 2 the whole picture under the layers
+    };
+    renderer.setPremultipliedCanvas(true);
+    for (const Start start : {Start{"transparent", 0}, Start{"filled", 1}, Start{"whole picture", 2}}) {
+        renderer.clear(start.how == 1 ? 0xFF000000u : 0x00000000u);
+        cpu.clear();
+        if (start.how == 1)
+            cpu.fill(0xFF000000u);
+        if (start.how == 2) {
+            renderer.drawTexture(pics[0].gl, 0, 0, kW, kH, 1.0f);
+            cpu.drawWholeCanvas(picture.data());
+        }
+        for (const Draw& d : layers) {
+            renderer.drawTexture(pics[d.pic].gl, d.x, d.y, d.w, d.h, d.alpha);
+            ASSERT_TRUE(cpu.draw(pics[d.pic].cpu, d.x, d.y, d.w, d.h, d.alpha)) << start.name;
+        }
+        ASSERT_EQ(cpu.drawnRects(), renderer.drawnRects()) << start.name;
+        int worst = 0;
+        for (const CanvasRect& r : cpu.drawnRects()) {
+            std::vector<uint8_t> fromGl(size_t(r.w) * r.h * 4), fromCpu(fromGl.size());
+            renderer.readRect(fromGl.data(), r);
+            cpu.readRect(fromCpu.data(), r);
+            for (size_t i = 0; i < fromGl.size(); ++i)
+                worst = std::max(worst, std::abs(int(fromGl[i]) - int(fromCpu[i])));
+        }
+        EXPECT_LE(worst, 1) << start.name;
+    }
+    // A picture shown at another size needs a shader: the CPU canvas refuses it.
+    cpu.clear();
+    EXPECT_FALSE(cpu.canDraw(pics[1].cpu, 40, 24));
+    EXPECT_FALSE(cpu.draw(pics[1].cpu, 0, 0, 40, 24, 1.0f));
+    EXPECT_FALSE(cpu.draw(99, 0, 0, 20, 12, 1.0f)) << "unknown picture";
+    EXPECT_TRUE(cpu.drawnRects().empty());
+    for (Pic& p : pics)
+        glDeleteTextures(1, &p.gl);
 }
 
 } // namespace

@@ -647,11 +647,14 @@ YuvFrames decodeYuv(const fs::path& video, int w, int h)
 // Pictures shown to the caller need the clip in the canvas, so with one every second
 // frame the clip is drawn into the canvas, and in between the layers alone are drawn and
 // laid over the clip's planes: both ways must give the same picture. A clip in either
-// matrix comes out in the export's own (BT.601).
+// matrix comes out in the export's own (BT.601). Layers that are all pictures shown
+// texel for pixel are composed without GL; one scaled layer more (away from the checked
+// places) sends the same picture through the GL canvas.
 struct ClipMatrix {
     const char* name;
     const char* scaleMatrix;
     const char* colorspace;
+    bool scaledLayer = false;
 };
 
 class ExportPicture : public RenderExport, public ::testing::WithParamInterface<ClipMatrix> {};
@@ -691,6 +694,14 @@ TEST_P(ExportPicture, KeepsGeometryLevelsAndSharpChroma)
     shade.posX = 40.25 / W;
     shade.posY = 30.25 / H;
     job.stickerInputs.push_back(shade);
+    if (GetParam().scaledLayer) {
+        StickerInputSpec dot = third; // 10 x 10 shown 20 x 20 around (200, 100)
+        dot.path = png("dot", 10, 10, "yellow").string();
+        dot.scale = 20.5 / W;
+        dot.posX = 200.25 / W;
+        dot.posY = 100.25 / H;
+        job.stickerInputs.push_back(dot);
+    }
     job.previewInterval = 2;
 
     RenderEngine engine;
@@ -750,5 +761,6 @@ TEST_P(ExportPicture, KeepsGeometryLevelsAndSharpChroma)
 }
 
 INSTANTIATE_TEST_SUITE_P(ClipMatrices, ExportPicture,
-                         ::testing::Values(ClipMatrix{"bt601", "bt601", "smpte170m"}, ClipMatrix{"bt709", "bt709", "bt709"}),
+                         ::testing::Values(ClipMatrix{"bt601", "bt601", "smpte170m"}, ClipMatrix{"bt709", "bt709", "bt709"},
+                                           ClipMatrix{"bt601_gl", "bt601", "smpte170m", true}),
                          [](const ::testing::TestParamInfo<ClipMatrix>& info) { return std::string(info.param.name); });

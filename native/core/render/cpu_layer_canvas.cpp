@@ -1,0 +1,144 @@
+#include "core/render/cpu_layer_canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace tarnwick {
+
+namespace {
+
+// v / 255 rounded, for v in 0..255 * 255 * 2.
+inline uint32_t div255(uint32_t v)
+{
+    v += 128;
+    return (v + (v >> 8)) >> 8;
+}
+
+} // namespace
+
+void CpuLayerCanvas::reset(int32_t width, int32_t height)
+{
+    canvasW = width;
+    canvasH = height;
+    pictures.clear();
+    drawn.reset(width, height);
+    clear();
+}
+
+uint32_t CpuLayerCanvas::setPicture(uint32_t name, const uint8_t* rgba, int32_t width, int32_t height)
+{
+    if (!rgba || width < 1 || height < 1)
+        return 0;
+    if (name < 1 || name > pictures.size()) {
+        pictures.emplace_back();
+        name = static_cast<uint32_t>(pictures.size());
+    }
+    Picture& p = pictures[name - 1];
+    p.rgba.assign(rgba, rgba + static_cast<size_t>(width) * height * 4);
+    p.w = width;
+    p.h = height;
+    return name;
+}
+
+bool CpuLayerCanvas::canDraw(uint32_t picture, int32_t w, int32_t h) const
+{
+    if (picture < 1 || picture > pictures.size() || w < 1 || h < 1)
+        return false;
+    const Picture& p = pictures[picture - 1];
+    return (p.w == w && p.h == h) || (p.w == 1 && p.h == 1);
+}
+
+bool CpuLayerCanvas::draw(uint32_t picture, int32_t x, int32_t y, int32_t w, int32_t h, float alpha)
+{
+    if (!canDraw(picture, w, h))
+        return false;
+    const uint32_t a = static_cast<uint32_t>(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255.0f));
+    if (a == 0)
+        return true;
+    draws.push_back({picture, x, y, w, h, a});
+    drawn.add({x, y, w, h});
+    return true;
+}
+
+void CpuLayerCanvas::drawWholeCanvas(const uint8_t* rgba)
+{
+    draws.clear();
+    base = rgba;
+    filled = false;
+    drawn.addWholeCanvas();
+}
+
+void CpuLayerCanvas::fill(uint32_t argb)
+{
+    draws.clear();
+    base = nullptr;
+    filled = true;
+    fillColour[0] = static_cast<uint8_t>(argb >> 16);
+    fillColour[1] = static_cast<uint8_t>(argb >> 8);
+    fillColour[2] = static_cast<uint8_t>(argb);
+    fillColour[3] = static_cast<uint8_t>(argb >> 24);
+    drawn.addWholeCanvas();
+}
+
+void CpuLayerCanvas::clear()
+{
+    draws.clear();
+    base = nullptr;
+    filled = false;
+    drawn.clear();
+}
+
+void CpuLayerCanvas::blendRow(const Draw& d, int32_t y, int32_t x0, int32_t x1, uint8_t* row) const
+{
+    const Picture& p = pictures[d.picture - 1];
+    const bool solid = p.w == 1 && p.h == 1 && (d.w != 1 || d.h != 1);
+    const uint8_t* src = solid ? p.rgba.data()
+                               : p.rgba.data() + (static_cast<size_t>(y - d.y) * p.w + (x0 - d.x)) * 4;
+    const int32_t step = solid ? 0 : 4;
+    uint8_t* out = row;
+    for (int32_t x = x0; x < x1; ++x, src += step, out += 4) {
+        const uint32_t a = d.alpha == 255 ? src[3] : div255(src[3] * d.alpha);
+        if (a == 0)
+            continue;
+        if (a == 255) {
+            std::memcpy(out, src, 3);
+            out[3] = 255;
+            continue;
+        }
+        const uint32_t keep = 255 - a;
+        for (int c = 0; c < 3; ++c)
+            out[c] = static_cast<uint8_t>(div255(src[c] * a + out[c] * keep));
+        out[3] = static_cast<uint8_t>(a + div255(out[3] * keep));
+    }
+}
+
+void CpuLayerCanvas::readRect(uint8_t* into, const CanvasRect& r) const
+{
+    const size_t stride = static_cast<size_t>(r.w) * 4;
+    for (int32_t i = 0; i < r.h; ++i) {
+        const int32_t y = r.y + r.h - 1 - i;
+        uint8_t* row = into + stride * i;
+        if (base) {
+            const uint8_t* from = base + (static_cast<size_t>(y) * canvasW + r.x) * 4;
+            for (int32_t x = 0; x < r.w; ++x) {
+                std::memcpy(row + 4 * x, from + 4 * x, 3);
+                row[4 * x + 3] = 255;
+            }
+        } else if (filled) {
+            for (int32_t x = 0; x < r.w; ++x)
+                std::memcpy(row + 4 * x, fillColour, 4);
+        } else {
+            std::memset(row, 0, stride);
+        }
+        for (const Draw& d : draws) {
+            if (y < d.y || y >= d.y + d.h)
+                continue;
+            const int32_t x0 = std::max({d.x, r.x, 0}), x1 = std::min({d.x + d.w, r.x + r.w, canvasW});
+            if (x0 < x1)
+                blendRow(d, y, x0, x1, row + static_cast<size_t>(x0 - r.x) * 4);
+        }
+    }
+}
+
+} // namespace tarnwick
