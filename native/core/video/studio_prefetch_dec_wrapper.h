@@ -28,7 +28,8 @@ struct PrefetchedFrame {
 };
 
 // IVideoDecoder over one VideoDecoder that decodes YUV pictures ahead on a worker
-// thread into a queue of at most 6, with asynchronous seeking. The worker starts at
+// thread into a queue of at most 3 (decoding runs far ahead of the encoder anyway; each
+// picture queued costs a full frame of memory), with asynchronous seeking. The worker starts at
 // the first decodeFrameYuv() and stops at decodeFrameRgba() or close(). The consumer
 // side (every public call) belongs to one thread.
 //
@@ -60,7 +61,7 @@ public:
                         int32_t* uvStride, bool* nv12) override;
     YuvColor yuvColor() const override { return current.color; }
 
-    static constexpr int64_t maxQueued = 6;
+    static constexpr int64_t maxQueued = 3;
 
 private:
     void startPrefetch();
