@@ -9,12 +9,16 @@ namespace tarnwick {
 
 namespace {
 
-// Rounds n / d half up (d > 0), for negative n too: the rounding of rgbaToYuv420's
-// arithmetic shifts.
-inline int divRound(int n, int d)
+// n / D rounded half up (for negative n too: the rounding of rgbaToYuv420's arithmetic
+// shifts), for n >= -bias * D, as one multiplication by a fixed-point reciprocal of
+// 2^shift / D: exact over the ranges the blends below produce (the reciprocal's error
+// times the largest n stays under 1 / D).
+template <int64_t D, int64_t bias, int shift>
+inline int divRoundBy(int64_t n)
 {
-    const int q = n + d / 2;
-    return q >= 0 ? q / d : -((-q + d - 1) / d);
+    constexpr uint64_t reciprocal = ((uint64_t{1} << shift) + D - 1) / D;
+    const uint64_t q = static_cast<uint64_t>(n + bias * D + D / 2);
+    return static_cast<int>((q * reciprocal) >> shift) - static_cast<int>(bias);
 }
 
 inline uint8_t clampByte(int v)
@@ -27,14 +31,18 @@ inline uint8_t clampByte(int v)
 inline uint8_t lumaOver(const uint8_t* p, uint8_t y)
 {
     const int l = 66 * p[0] + 129 * p[1] + 25 * p[2];
-    return clampByte(16 + divRound(l * 255 + (255 - p[3]) * (y - 16) * 256, 255 * 256));
+    if (p[3] == 255) // opaque: the plane's value does not count
+        return clampByte(16 + ((l + 128) >> 8));
+    return clampByte(16 + divRoundBy<255 * 256, 16, 48>(l * 255 + (255 - p[3]) * (y - 16) * 256));
 }
 
 // Chroma of a 2x2 block: `sum` the block's chroma weights (scaled by 256, four pixels),
 // `alpha` its summed alpha (0..1020), `c` the plane's value.
 inline uint8_t chromaOver(int sum, int alpha, uint8_t c)
 {
-    return clampByte(128 + divRound(sum * 1020 + (1020 - alpha) * (c - 128) * 1024, 1020 * 1024));
+    if (alpha == 1020) // an opaque block
+        return clampByte(128 + ((sum + 512) >> 10));
+    return clampByte(128 + divRoundBy<1020 * 1024, 256, 52>(int64_t{sum} * 1020 + (1020 - alpha) * (c - 128) * 1024));
 }
 
 inline bool clearPixel(const uint8_t* p)

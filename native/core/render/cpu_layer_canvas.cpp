@@ -22,6 +22,8 @@ void CpuLayerCanvas::reset(int32_t width, int32_t height)
     canvasW = width;
     canvasH = height;
     pictures.clear();
+    cache.clear();
+    reuses = 0;
     drawn.reset(width, height);
     clear();
 }
@@ -38,6 +40,7 @@ uint32_t CpuLayerCanvas::setPicture(uint32_t name, const uint8_t* rgba, int32_t 
     p.rgba.assign(rgba, rgba + static_cast<size_t>(width) * height * 4);
     p.w = width;
     p.h = height;
+    ++p.version;
     return name;
 }
 
@@ -56,7 +59,7 @@ bool CpuLayerCanvas::draw(uint32_t picture, int32_t x, int32_t y, int32_t w, int
     const uint32_t a = static_cast<uint32_t>(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255.0f));
     if (a == 0)
         return true;
-    draws.push_back({picture, x, y, w, h, a});
+    draws.push_back({picture, pictures[picture - 1].version, x, y, w, h, a});
     drawn.add({x, y, w, h});
     return true;
 }
@@ -83,6 +86,10 @@ void CpuLayerCanvas::fill(uint32_t argb)
 
 void CpuLayerCanvas::clear()
 {
+    // Reads of the picture before stay for the next one; older ones go.
+    std::erase_if(cache, [](const CachedRead& c) { return !c.used; });
+    for (CachedRead& c : cache)
+        c.used = false;
     draws.clear();
     base = nullptr;
     filled = false;
@@ -114,6 +121,33 @@ void CpuLayerCanvas::blendRow(const Draw& d, int32_t y, int32_t x0, int32_t x1, 
 }
 
 void CpuLayerCanvas::readRect(uint8_t* into, const CanvasRect& r) const
+{
+    const size_t bytes = static_cast<size_t>(r.w) * r.h * 4;
+    if (base || filled) { // under a picture that changes every frame, or a rare fill
+        blendRect(into, r);
+        return;
+    }
+    inRect.clear();
+    for (const Draw& d : draws)
+        if (d.x < r.x + r.w && r.x < d.x + d.w && d.y < r.y + r.h && r.y < d.y + d.h)
+            inRect.push_back(d);
+    auto hit = std::find_if(cache.begin(), cache.end(), [&](const CachedRead& c) { return c.rect == r; });
+    if (hit != cache.end() && hit->draws == inRect) {
+        std::memcpy(into, hit->pixels.data(), bytes);
+        hit->used = true;
+        ++reuses;
+        return;
+    }
+    blendRect(into, r);
+    if (hit == cache.end())
+        hit = cache.emplace(cache.end());
+    hit->rect = r;
+    hit->draws = inRect;
+    hit->pixels.assign(into, into + bytes);
+    hit->used = true;
+}
+
+void CpuLayerCanvas::blendRect(uint8_t* into, const CanvasRect& r) const
 {
     const size_t stride = static_cast<size_t>(r.w) * 4;
     for (int32_t i = 0; i < r.h; ++i) {

@@ -12,7 +12,9 @@ namespace tarnwick {
 // single colour stretched over a rectangle), composed on the CPU so an export made of
 // such layers needs no OpenGL at all. It keeps the list of draws since the last clear and
 // blends them only where read, with the same "over" arithmetic as the GL canvas:
-// colour = src * a + dst * (1 - a), coverage = a + dst coverage * (1 - a).
+// colour = src * a + dst * (1 - a), coverage = a + dst coverage * (1 - a). A rectangle
+// read with the same draws in it as at its last read (a still lower third, a logo) is
+// copied from that read instead of blended again.
 class CpuLayerCanvas {
 public:
     void reset(int32_t width, int32_t height);
@@ -38,6 +40,8 @@ public:
     // The premultiplied RGBA of one canvas rectangle, rows bottom first (as OpenGL reads a
     // canvas back).
     void readRect(uint8_t* into, const CanvasRect& rect) const;
+    // How many reads since reset were served from the last read of their rectangle.
+    int64_t cachedReads() const { return reuses; }
 
     int32_t width() const { return canvasW; }
     int32_t height() const { return canvasH; }
@@ -46,13 +50,24 @@ private:
     struct Picture {
         std::vector<uint8_t> rgba;
         int32_t w = 0, h = 0;
+        uint32_t version = 0; // counts replacements under the same name
     };
     struct Draw {
-        uint32_t picture = 0; // 0: the whole-canvas picture or the fill colour
+        uint32_t picture = 0;
+        uint32_t version = 0;
         int32_t x = 0, y = 0, w = 0, h = 0;
         uint32_t alpha = 255;
+        bool operator==(const Draw&) const = default;
+    };
+    // The last read of one rectangle over a transparent canvas: the draws in it, the pixels.
+    struct CachedRead {
+        CanvasRect rect;
+        std::vector<Draw> draws;
+        std::vector<uint8_t> pixels;
+        bool used = false;
     };
     void blendRow(const Draw& d, int32_t y, int32_t x0, int32_t x1, uint8_t* row) const;
+    void blendRect(uint8_t* into, const CanvasRect& rect) const;
 
     int32_t canvasW = 0, canvasH = 0;
     std::vector<Picture> pictures;
@@ -61,6 +76,9 @@ private:
     const uint8_t* base = nullptr; // whole-canvas picture under the draws
     bool filled = false;
     uint8_t fillColour[4] = {0, 0, 0, 0};
+    mutable std::vector<CachedRead> cache;
+    mutable std::vector<Draw> inRect;
+    mutable int64_t reuses = 0;
 };
 
 } // namespace tarnwick

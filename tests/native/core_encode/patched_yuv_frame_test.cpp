@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 namespace {
@@ -57,6 +59,66 @@ TEST(PatchedYuvFrame, PatchesBlendWithTheirAlphaInI420AndNv12Alike)
             EXPECT_EQ(out.y[2 * kW + 1], 126) << c.name << ": left of the patch is untouched";
             EXPECT_EQ(out.y[1 * kW + 3], 126) << c.name << ": above the patch is untouched";
         }
+    }
+}
+
+// Over any plane values (below black too) and any premultiplied pixel, a laid value is the
+// blend rounded half up exactly: luma 16 + (L * 255 + (255 - a) * (y - 16) * 256) / 65280,
+// chroma 128 + (S * 1020 + (1020 - A) * (c - 128) * 1024) / (1020 * 1024), with L the
+// pixel's BT.601 luma weights and S, A a block's summed chroma weights and alpha.
+TEST(PatchedYuvFrame, LaidValuesAreTheExactlyRoundedBlend)
+{
+    auto rounded = [](int64_t n, int64_t d) {
+        const int64_t q = n + d / 2;
+        return q >= 0 ? q / d : -((-q + d - 1) / d);
+    };
+    auto clampByte = [](int64_t v) { return int(std::clamp<int64_t>(v, 0, 255)); };
+    std::mt19937 bits(11);
+    constexpr int W = 64, H = 64;
+    for (int round = 0; round < 20; ++round) {
+        std::vector<uint8_t> y(W * H), u(W * H / 4), v(W * H / 4), patch(W * H * 4);
+        for (auto* plane : {&y, &u, &v})
+            for (uint8_t& b : *plane)
+                b = uint8_t(bits());
+        for (size_t i = 0; i < patch.size(); i += 4) {
+            // Mostly partial alpha, some opaque and some clear pixels.
+            const int pick = int(bits() % 8);
+            const int a = pick == 0 ? 255 : pick == 1 ? 0 : int(bits() % 256);
+            for (int c = 0; c < 3; ++c)
+                patch[i + c] = uint8_t(a == 0 ? 0 : bits() % (a + 1));
+            patch[i + 3] = uint8_t(a);
+        }
+        const std::vector<uint8_t> y0 = y, u0 = u, v0 = v;
+        tarnwick::layPatchOver(patch.data(), {0, 0, W, H}, {y.data(), u.data(), v.data(), W, W / 2, 1});
+        for (int row = 0; row < H; ++row)
+            for (int x = 0; x < W; ++x) {
+                const uint8_t* p = &patch[(size_t(H - 1 - row) * W + x) * 4]; // rows bottom first
+                const int64_t l = 66 * p[0] + 129 * p[1] + 25 * p[2];
+                const int block = (row / 2) * (W / 2) + x / 2;
+                const uint8_t* q[4] = {&patch[(size_t(H - 1 - (row & ~1)) * W + (x & ~1)) * 4],
+                                       &patch[(size_t(H - 1 - (row & ~1)) * W + (x | 1)) * 4],
+                                       &patch[(size_t(H - 1 - (row | 1)) * W + (x & ~1)) * 4],
+                                       &patch[(size_t(H - 1 - (row | 1)) * W + (x | 1)) * 4]};
+                if (std::all_of(q, q + 4, [](const uint8_t* c) { return !c[0] && !c[1] && !c[2] && !c[3]; })) {
+                    ASSERT_EQ(y[row * W + x], y0[row * W + x]) << "a clear block is left alone";
+                    continue;
+                }
+                const int64_t wantY = clampByte(16 + rounded(l * 255 + (255 - p[3]) * (y0[row * W + x] - 16) * 256, 65280));
+                ASSERT_EQ(y[row * W + x], wantY) << "luma at " << x << "," << row << " alpha " << int(p[3]);
+                if ((row | x) & 1)
+                    continue;
+                int64_t su = 0, sv = 0, alpha = 0;
+                for (const uint8_t* c : q) {
+                    su += -38 * c[0] - 74 * c[1] + 112 * c[2];
+                    sv += 112 * c[0] - 94 * c[1] - 18 * c[2];
+                    alpha += c[3];
+                }
+                const int64_t d = 1020 * 1024;
+                ASSERT_EQ(u[block], clampByte(128 + rounded(su * 1020 + (1020 - alpha) * (u0[block] - 128) * 1024, d)))
+                    << "U at block " << block;
+                ASSERT_EQ(v[block], clampByte(128 + rounded(sv * 1020 + (1020 - alpha) * (v0[block] - 128) * 1024, d)))
+                    << "V at block " << block;
+            }
     }
 }
 

@@ -167,7 +167,8 @@ TEST_F(CanvasTest, LayersLaidOverPlanesMatchLayersDrawnOverThePicture)
 
 // The CPU canvas an export without GL composes its layers on reads back what the GL
 // canvas reads back for the same draws: the same rectangles and the same premultiplied
-// pixels, whether the canvas starts transparent, filled or under a whole picture.
+// pixels, whether the canvas starts transparent, filled or under a whole picture, and
+// when a later picture reuses reads of the one before.
 TEST_F(CanvasTest, CpuCanvasReadsBackWhatTheGlCanvasDraws)
 {
     const auto picture = blockPicture(kW, kH, 7);
@@ -202,6 +203,22 @@ TEST_F(CanvasTest, CpuCanvasReadsBackWhatTheGlCanvasDraws)
         const char* name;
         int how; // 0 transparent, 1 filled black, 2 the whole picture under the layers
     };
+    // The largest difference between the two canvases over what was drawn.
+    auto worstDifference = [&] {
+        int worst = 0;
+        for (const CanvasRect& r : cpu.drawnRects()) {
+            std::vector<uint8_t> fromGl(size_t(r.w) * r.h * 4), fromCpu(fromGl.size());
+            renderer.readRect(fromGl.data(), r);
+            cpu.readRect(fromCpu.data(), r);
+            for (size_t i = 0; i < fromGl.size(); ++i)
+                worst = std::max(worst, std::abs(int(fromGl[i]) - int(fromCpu[i])));
+        }
+        return worst;
+    };
+    auto drawBoth = [&](const Draw& d) {
+        renderer.drawTexture(pics[d.pic].gl, d.x, d.y, d.w, d.h, d.alpha);
+        return cpu.draw(pics[d.pic].cpu, d.x, d.y, d.w, d.h, d.alpha);
+    };
     renderer.setPremultipliedCanvas(true);
     for (const Start start : {Start{"transparent", 0}, Start{"filled", 1}, Start{"whole picture", 2}}) {
         renderer.clear(start.how == 1 ? 0xFF000000u : 0x00000000u);
@@ -212,20 +229,40 @@ TEST_F(CanvasTest, CpuCanvasReadsBackWhatTheGlCanvasDraws)
             renderer.drawTexture(pics[0].gl, 0, 0, kW, kH, 1.0f);
             cpu.drawWholeCanvas(picture.data());
         }
-        for (const Draw& d : layers) {
-            renderer.drawTexture(pics[d.pic].gl, d.x, d.y, d.w, d.h, d.alpha);
-            ASSERT_TRUE(cpu.draw(pics[d.pic].cpu, d.x, d.y, d.w, d.h, d.alpha)) << start.name;
-        }
+        for (const Draw& d : layers)
+            ASSERT_TRUE(drawBoth(d)) << start.name;
         ASSERT_EQ(cpu.drawnRects(), renderer.drawnRects()) << start.name;
-        int worst = 0;
-        for (const CanvasRect& r : cpu.drawnRects()) {
-            std::vector<uint8_t> fromGl(size_t(r.w) * r.h * 4), fromCpu(fromGl.size());
-            renderer.readRect(fromGl.data(), r);
-            cpu.readRect(fromCpu.data(), r);
-            for (size_t i = 0; i < fromGl.size(); ++i)
-                worst = std::max(worst, std::abs(int(fromGl[i]) - int(fromCpu[i])));
+        EXPECT_LE(worstDifference(), 1) << start.name;
+    }
+
+    // Following pictures on a transparent canvas: the same layers again are copied from
+    // the reads before; a moved layer or a picture replaced under its name is blended anew.
+    const uint32_t halfName = pics[2].cpu;
+    const auto other = solid(8, 8, {255, 255, 0, 200});
+    enum Reuse { None, Some, All };
+    struct Next {
+        const char* name;
+        int moveSoft;
+        bool replaceHalf;
+        Reuse reuse; // of the reads of the picture before
+    };
+    for (const Next next : {Next{"first after a filled canvas", 0, false, None}, Next{"same layers", 0, false, All},
+                            Next{"soft layer moved", 2, false, Some}, Next{"picture replaced", 2, true, Some}}) {
+        if (next.replaceHalf) {
+            renderer.uploadTexture(pics[2].gl, other.data(), 8, 8);
+            ASSERT_EQ(cpu.setPicture(halfName, other.data(), 8, 8), halfName);
         }
-        EXPECT_LE(worst, 1) << start.name;
+        renderer.clearDrawnToTransparent();
+        cpu.clear();
+        for (Draw d : layers) {
+            if (d.pic == 1 && d.y == 3)
+                d.x += next.moveSoft;
+            ASSERT_TRUE(drawBoth(d)) << next.name;
+        }
+        const int64_t before = cpu.cachedReads();
+        EXPECT_LE(worstDifference(), 1) << next.name;
+        const int64_t reused = cpu.cachedReads() - before, rects = int64_t(cpu.drawnRects().size());
+        EXPECT_EQ(reused == 0 ? None : reused == rects ? All : Some, next.reuse) << next.name << ": " << reused;
     }
     // A picture shown at another size needs a shader: the CPU canvas refuses it.
     cpu.clear();
