@@ -177,6 +177,54 @@ TEST_F(RenderExport, ClipOfTheCanvasSizeKeepsItsOrientationUnderOverlays)
     }
 }
 
+// A clip the layers cannot go under as it is (full range) is converted into the canvas
+// and the layers drawn over it; a clip that ends before its time keeps its last picture
+// under the layers. Either way the file and the caller's pictures show clip and layer.
+TEST_F(RenderExport, ClipThatCannotGoUnderOrEndsEarlyStillShowsUnderTheLayers)
+{
+    struct Case {
+        const char* name;
+        const char* range;
+        double clipSeconds;
+    };
+    for (const Case& c : {Case{"full-range clip", "pc", 1.0}, Case{"clip ending at half time", "tv", 0.5}}) {
+        const fs::path clip = dir / (std::string(c.range) + "_red.mp4");
+        ASSERT_TRUE(rendertest::ffmpeg({"-f", "lavfi", "-i", "color=c=red:s=160x284:r=10:d=" + std::to_string(c.clipSeconds),
+                                        "-vf", std::string("scale=out_range=") + c.range + ",format=yuv420p", "-c:v",
+                                        "libx264", "-preset", "ultrafast", "-color_range", c.range, clip.string()}))
+            << c.name;
+        ExportStepParams job = baseJob(1.0);
+        job.videoInputs = {canvasInput({clipFile(clip, 1.0)})};
+        StickerInputSpec s;
+        s.path = png("dot", 40, 40, "white").string();
+        s.scale = 0.25;
+        s.posX = 0.5;
+        s.posY = 0.5;
+        s.displayMode = "always";
+        job.stickerInputs = {s};
+        job.previewInterval = 3;
+
+        RenderEngine engine;
+        std::atomic<bool> cancel{false};
+        std::vector<uint8_t> last;
+        auto picture = [&](const uint8_t* rgba, int w, int h) { last.assign(rgba, rgba + size_t(w) * h * 4); };
+        ASSERT_FALSE(engine.exportStep(job, nullptr, cancel, picture).empty()) << c.name << ": " << engine.failureReason();
+        ASSERT_EQ(last.size(), size_t(kW) * kH * 4) << c.name;
+        auto shown = [&](int x, int y) {
+            const uint8_t* p = &last[(size_t(y) * kW + x) * 4];
+            return Rgb{p[0], p[1], p[2]};
+        };
+        EXPECT_TRUE(near(shown(20, 40), kRed)) << c.name << ": clip in the caller's picture";
+        EXPECT_TRUE(near(shown(80, 142), kWhite)) << c.name << ": layer in the caller's picture";
+        const auto video = rendertest::decodeAll(job.outputPath, kW, kH);
+        ASSERT_EQ(video.frames.size(), 10u) << c.name;
+        for (size_t f : {size_t(0), size_t(9)}) {
+            EXPECT_TRUE(near(video.at(f, 20, 40), kRed)) << c.name << " frame " << f;
+            EXPECT_TRUE(near(video.at(f, 80, 142), kWhite)) << c.name << " frame " << f;
+        }
+    }
+}
+
 TEST_F(RenderExport, LbandCycleSqueezesContentAndShowsTheBand)
 {
     ExportStepParams job = baseJob(2.0);
