@@ -498,7 +498,8 @@ bool RenderRun::layersCanGoOverVideo() const
 
 bool RenderRun::layersCanSkipGl() const
 {
-    if (!layersCanGoOverVideo())
+    // A live studio job may move and scale its layers while it runs: those need GL.
+    if (!layersCanGoOverVideo() || job.studioLive)
         return false;
     const VideoFileSpec& clip = job.videoInputs[0].files[0];
     if (job.videoInputs[0].files.size() != 1 || clip.watermark.enabled)
