@@ -206,13 +206,14 @@ QPainterPath textRendererShape(const TextStyle& style, const QFont& font, bool r
     return shape;
 }
 
-void textRendererWrite(const QImage& image, const QString& folder, const QString& name, QString* path)
+void textRendererWrite(const QImage& image, const QString& folder, const QString& name, QString* path,
+                       const QString& what = QStringLiteral("PNG"))
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "PNG"))
-        throw std::runtime_error(("Failed to encode PNG for " + name).toStdString());
+        throw std::runtime_error(("Failed to encode " + what + " for " + name).toStdString());
     if (!QDir().mkpath(folder))
         throw std::runtime_error(("Cannot create folder " + folder).toStdString());
     *path = QDir(folder).filePath(name);
@@ -245,6 +246,18 @@ int textClampSide(double value, int cap)
 bool TextRenderer::containsRtl(const QString& text) { return ProjectModel::containsRtl(text); }
 
 QString TextRenderer::primaryFamily(const QString& fontList) { return fontList.section(QLatin1Char(','), 0, 0).trimmed(); }
+
+double TextRenderer::lineWidth(const QString& text, const QString& family, double fontSize, int fontWeight)
+{
+    return textRendererLayOut(text, textRendererFont(family, fontSize, fontWeight, false), false).width;
+}
+
+QString TextRenderer::writePng(const QImage& image, const QString& folder, const QString& fileName, const QString& what)
+{
+    QString path;
+    textRendererWrite(image, folder, fileName, &path, what);
+    return path;
+}
 
 int TextRenderer::fontWeightFromInt(int weight) { return (std::clamp(weight / 100 - 1, 0, 8) + 1) * 100; }
 

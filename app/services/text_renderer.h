@@ -88,6 +88,13 @@ public:
     // Draws the box onto a painter whose origin is the box's top-left corner.
     static void paintText(QPainter& painter, const TextStyle& style);
 
+    // The natural width of `text` laid out on one line, left to right, as paintText draws it.
+    static double lineWidth(const QString& text, const QString& family, double fontSize, int fontWeight);
+    // Encodes `image` as PNG and writes `folder`/`fileName` whole (parents created); gives
+    // the path. Throws "Failed to encode <what> for <fileName>" or a write failure.
+    static QString writePng(const QImage& image, const QString& folder, const QString& fileName,
+                            const QString& what = QStringLiteral("PNG"));
+
     // 450 gives 400, 0 and below give 100, 1000 and above give 900.
     static int fontWeightFromInt(int weight);
     // The family before the first comma, trimmed.
