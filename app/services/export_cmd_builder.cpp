@@ -705,11 +705,18 @@ Json ExportCmdBuilder::gfxChromaParams(const std::optional<Json>& chroma)
     const auto color = chroma->find("color");
     if (color == chroma->end() || color->is_null())
         return m;
-    QString text = color->is_string() ? QString::fromStdString(color->get<std::string>())
-                                      : QString::fromStdString(color->dump());
-    text.remove(QLatin1Char('#')).remove(QLatin1String("0x"));
+    // Templates hold the colour as "#RRGGBB"/"0xRRGGBB" text or as the plain number
+    // (65280 is green, not 0x065280).
     bool ok = false;
-    const qulonglong c = text.toULongLong(&ok, 16);
+    qulonglong c = 0;
+    if (color->is_number_integer()) {
+        ok = true;
+        c = color->is_number_unsigned() ? color->get<qulonglong>() : qulonglong(color->get<long long>());
+    } else if (color->is_string()) {
+        QString text = QString::fromStdString(color->get<std::string>());
+        text.remove(QLatin1Char('#')).remove(QLatin1String("0x"));
+        c = text.toULongLong(&ok, 16);
+    }
     if (!ok)
         return m;
     m["gfxChromaEnabled"] = true;

@@ -191,7 +191,8 @@ QCoro::Task<QList<TimestampSegment>> TimestampRenderer::buildSegments(std::int64
     const QList<TimestampTextSpan> spans = planSpans(epochMs, project, offsetSec, lengthSec);
     if (spans.isEmpty())
         co_return QList<TimestampSegment>{};
-    co_await stampPrepareFont(project.timestampFontFamily);
+    auto fontReady = stampPrepareFont(project.timestampFontFamily);
+    co_await fontReady;
 
     QStringList texts;
     for (const TimestampTextSpan& span : spans)

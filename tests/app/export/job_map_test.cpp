@@ -153,6 +153,8 @@ TEST(JobMapRules, GraphicsChromaColours)
         {{{"color", "#FF0000"}, {"threshold", "0.4"}}, std::array<double, 3>{1, 0, 0}, 0.4},
         {{{"color", "#00FF00"}, {"threshold", "strong"}}, std::array<double, 3>{0, 1, 0}, 0.3},
         {{{"color", "#00FF00"}, {"threshold", true}}, std::array<double, 3>{0, 1, 0}, 0.3},
+        {{{"color", 65280}}, std::array<double, 3>{0, 1, 0}, 0.3},
+        {{{"color", 0xFF00FF00u}}, std::array<double, 3>{0, 1, 0}, 0.3}, // an alpha byte changes nothing
         {{{"color", "green"}}, std::nullopt, 0},
         {{{"color", ""}}, std::nullopt, 0},
         {{{"threshold", 0.2}}, std::nullopt, 0},
