@@ -247,6 +247,12 @@ bool TextRenderer::containsRtl(const QString& text) { return ProjectModel::conta
 
 QString TextRenderer::primaryFamily(const QString& fontList) { return fontList.section(QLatin1Char(','), 0, 0).trimmed(); }
 
+QCoro::Task<void> TextRenderer::prepareFont(QString family)
+{
+    auto ready = textRendererPrepareFont(family);
+    co_await ready;
+}
+
 double TextRenderer::lineWidth(const QString& text, const QString& family, double fontSize, int fontWeight)
 {
     return textRendererLayOut(text, textRendererFont(family, fontSize, fontWeight, false), false).width;

@@ -88,6 +88,9 @@ public:
     // Draws the box onto a painter whose origin is the box's top-left corner.
     static void paintText(QPainter& painter, const TextStyle& style);
 
+    // Waits until `family` (a single family) can be drawn; a font that cannot be had is
+    // logged and left to the fallback face.
+    static QCoro::Task<void> prepareFont(QString family);
     // The natural width of `text` laid out on one line, left to right, as paintText draws it.
     static double lineWidth(const QString& text, const QString& family, double fontSize, int fontWeight);
     // Encodes `image` as PNG and writes `folder`/`fileName` whole (parents created); gives

@@ -4,7 +4,6 @@
 
 #include <QAtomicInteger>
 #include <QDateTime>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -17,7 +16,6 @@
 
 #include "app/models/json_read.h"
 #include "app/services/app_dirs.h"
-#include "app/services/font_service.h"
 #include "app/services/text_renderer.h"
 
 namespace {
@@ -83,18 +81,6 @@ QImage stampPicture(const ProjectModel& project, const QString& text, int boxWid
     TextRenderer::paintText(painter, style);
     painter.end();
     return image;
-}
-
-QCoro::Task<void> stampPrepareFont(QString family)
-{
-    if (family.isEmpty())
-        co_return;
-    try {
-        auto ready = FontService::ensureFontReadyForExport(family);
-        co_await ready;
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "[TimestampRenderer] font" << family << "not ready:" << e.what();
-    }
 }
 
 } // namespace
@@ -191,7 +177,7 @@ QCoro::Task<QList<TimestampSegment>> TimestampRenderer::buildSegments(std::int64
     const QList<TimestampTextSpan> spans = planSpans(epochMs, project, offsetSec, lengthSec);
     if (spans.isEmpty())
         co_return QList<TimestampSegment>{};
-    auto fontReady = stampPrepareFont(project.timestampFontFamily);
+    auto fontReady = TextRenderer::prepareFont(project.timestampFontFamily);
     co_await fontReady;
 
     QStringList texts;
