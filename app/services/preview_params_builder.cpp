@@ -83,7 +83,7 @@ QCoro::Task<void> previewPlaceGraphics(StepJob& job, const TemplateModel& templ,
     job.gfxTotalFrames = 1;
 }
 
-// A trimmed piece travels as its start and its length only.
+// A trimmed segment travels as its start and its length only.
 Json previewVideoInputs(Json inputs)
 {
     for (Json& input : inputs)

@@ -18,7 +18,7 @@
 
 class QDateTime;
 
-// One timed piece of the stamp (keys of toJson in this order).
+// One timed segment of the stamp (keys of toJson in this order).
 struct TimestampSegment {
     QString pngPath;
     double startSec = 0;

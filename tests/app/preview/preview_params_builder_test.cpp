@@ -1,5 +1,5 @@
 // The engine job map of the editor's selected step against golden maps, and its rules:
-// canvas sizes per quality, trimmed pieces, text boxes left out or doubled, the graphics
+// canvas sizes per quality, trimmed segments, text boxes left out or doubled, the graphics
 // colour key in its three spellings, steps without length and the work folders.
 #include <gtest/gtest.h>
 
@@ -126,7 +126,7 @@ TEST_F(PreviewParams, LandscapeAtThreeQuarters)
     EXPECT_TRUE(data.workDir.startsWith(dir() + QStringLiteral("/tmp/tarnwick_npreview_")));
     EXPECT_TRUE(QFileInfo(data.workDir).isDir());
 
-    // Trim segments 2–5 s and 8–8.05 s: two pieces of 3 s and (at least) 0.1 s.
+    // Trim segments 2–5 s and 8–8.05 s: two entries of 3 s and (at least) 0.1 s.
     const Json& files = m["videoInputs"][0]["files"];
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[0]["splitStartSec"], 2.0);

@@ -1,5 +1,5 @@
 // The date and time stamp as timed pictures: where the walk cuts a stretch, which text
-// each piece shows, the pattern tokens, the PNG boxes and the names each build writes.
+// each segment shows, the pattern tokens, the PNG boxes and the names each build writes.
 #include <gtest/gtest.h>
 
 #include <QDateTime>
