@@ -62,7 +62,7 @@ TEST(TimestampSpans, CutsAtMinutesAndAlternations)
         {"time over 90 s", "time", "", 3, 90, {{t15, 0, 20}, {t16, 20, 80}, {t17, 80, 90}}},
         {"both every 4 s", "both", "", 4, 10, {{t15, 0, 4}, {date, 4, 8}, {t15, 8, 10}}},
         {"unknown type as both", "clock", "", 4, 6, {{t15, 0, 4}, {date, 4, 6}}},
-        {"date is one piece", "date", "", 3, 500, {{date, 0, 500}}},
+        {"date is one segment", "date", "", 3, 500, {{date, 0, 500}}},
         {"alternation below 0.5 s is 0.5 s", "both", "", 0.1, 1.2, {{t15, 0, 0.5}, {date, 0.5, 1}, {t15, 1, 1.2}}},
         {"alternation above 60 s is 60 s", "both", "", 100, 70, {{t15, 0, 20}, {t16, 20, 60}, {date, 60, 70}}},
         {"custom text trimmed", "custom", "  Live  ", 3, 5, {{QStringLiteral("Live"), 0, 5}}},
@@ -70,7 +70,7 @@ TEST(TimestampSpans, CutsAtMinutesAndAlternations)
         {"all with a custom text", "all", "Gaza", 2, 7,
          {{t15, 0, 2}, {date, 2, 4}, {QStringLiteral("Gaza"), 4, 6}, {t15, 6, 7}}},
         {"all without a custom text", "all", "", 2, 7, {{t15, 0, 2}, {date, 2, 4}, {t15, 4, 6}, {date, 6, 7}}},
-        {"too short for a piece", "time", "", 3, 0.0005, {}},
+        {"too short for a segment", "time", "", 3, 0.0005, {}},
         {"no length", "time", "", 3, 0, {}},
     };
     for (const SpanCase& c : cases) {
