@@ -233,7 +233,11 @@ QCoro::Task<bool> ExportHandoff::useInLive(QWidget* parent, ProjectModel* projec
         auto studio = handoffFrameStudio()(parent, data, body.width, body.height);
         edited = co_await studio;
     } else {
-        auto studio = StudioEditorScreen::open(parent, StudioEditorScreen::Request{data, body.width, body.height, false});
+        StudioEditorScreen::Request request;
+        request.data = data;
+        request.canvasWidth = body.width;
+        request.canvasHeight = body.height;
+        auto studio = StudioEditorScreen::open(parent, std::move(request));
         edited = co_await studio;
     }
     if (!edited || edited->fgPath.isEmpty())

@@ -37,11 +37,6 @@ QString& elevationProgram()
     return program;
 }
 
-QString errnoText(int err)
-{
-    return QString::fromLocal8Bit(std::strerror(err));
-}
-
 // The write test itself; an error text, or nothing when the folder is writable.
 std::optional<QString> writeTest(const QString& root)
 {
