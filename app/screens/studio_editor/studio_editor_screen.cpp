@@ -397,15 +397,23 @@ void StudioEditorScreen::setBusy(bool on, double progress, const QString& label)
     refresh();
 }
 
-QCoro::Task<void> StudioEditorScreen::save()
+bool StudioEditorScreen::readyToSave()
 {
-    StudioEditorModel& m = controller_->model();
+    const StudioEditorModel& m = controller_->model();
     if (m.busy || m.saving)
-        co_return;
+        return false;
     if (m.data.fgPath.isEmpty()) {
         Notice::show(this, noForegroundMessage(), 4000);
-        co_return;
+        return false;
     }
+    return true;
+}
+
+QCoro::Task<void> StudioEditorScreen::save()
+{
+    if (!readyToSave())
+        co_return;
+    StudioEditorModel& m = controller_->model();
     QPointer<StudioEditorScreen> self(this);
     m.saving = true;
     setBusy(true, 0, QStringLiteral("Preparing…"));
@@ -443,13 +451,8 @@ QCoro::Task<void> StudioEditorScreen::save()
 
 QCoro::Task<void> StudioEditorScreen::useInLive()
 {
-    StudioEditorModel& m = controller_->model();
-    if (m.busy || m.saving)
+    if (!readyToSave())
         co_return;
-    if (m.data.fgPath.isEmpty()) {
-        Notice::show(this, noForegroundMessage(), 4000);
-        co_return;
-    }
     QPointer<StudioEditorScreen> self(this);
     setBusy(true, 0.3, QStringLiteral("Preparing…"));
     auto thumb = StudioThumbs::buildStudioThumb();

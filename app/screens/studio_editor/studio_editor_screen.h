@@ -71,6 +71,8 @@ public:
     const std::optional<StudioData>& result() const { return result_; }
     bool isDone() const { return done_; }
 
+    // False (with a notice where the user can act) while another save runs or nothing is picked.
+    bool readyToSave();
     QCoro::Task<void> save();
     QCoro::Task<void> useInLive();
     void closeWithoutResult();

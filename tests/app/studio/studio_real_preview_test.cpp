@@ -183,8 +183,9 @@ TEST_F(RealStudio, ModesPopupsLayoutsAndTheKeyedLogo)
 {
     const QStringList tempBefore = QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     const auto shoot = [&](StudioEditorScreen& s, const char* name, bool waitForPicture = true) {
-        if (waitForPicture)
+        if (waitForPicture) {
             EXPECT_TRUE(waitUntil([&] { return rendered(s); }, 20000)) << name;
+        }
         testsupport::saveShot(&s, QString::fromLatin1(name));
     };
     {
