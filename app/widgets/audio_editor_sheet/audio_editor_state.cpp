@@ -40,10 +40,14 @@ void AudioEditorState::limitScroll() { scrollOffset = tolerantClamp(scrollOffset
 
 void AudioEditorState::layoutAt(double width)
 {
+    const bool widthChanged = width != viewportWidth;
     viewportWidth = width;
     const double kept = model_.collapsedDuration();
-    if (userPps == 0 && kept > 0)
+    if (kept > 0 && (userPps == 0 || (ppsFromLayout && widthChanged))) {
         userPps = width > 0 ? width / kept : 10;
+        ppsFromLayout = true;
+        limitScroll();
+    }
 }
 
 double AudioEditorState::zoomFit() const
@@ -76,6 +80,7 @@ void AudioEditorState::zoomTo(double pps)
     const double width = kept * effectivePps();
     const double f = width > 0 ? (scrollOffset + viewportWidth / 2) / width : 0.5;
     userPps = pps;
+    ppsFromLayout = false;
     scrollOffset = tolerantClamp(f * kept * pps - viewportWidth / 2, 0.0, std::max(0.0, kept * pps - viewportWidth));
 }
 

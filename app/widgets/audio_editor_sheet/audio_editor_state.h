@@ -34,6 +34,8 @@ public:
     double trimStart = 0;
     double trimEnd = 0;
     double userPps = 0;
+    // True while the zoom is the fit a layout chose rather than one the user set.
+    bool ppsFromLayout = false;
     double scrollOffset = 0;
     double viewportWidth = 0;
     bool showContextMenu = false;
@@ -49,7 +51,8 @@ public:
     // Keeps the scroll within the waveform (after a rebuild of the collapsed view).
     void limitScroll();
 
-    // The view was laid out at `width`; the first layout fits the kept audio.
+    // The view was laid out at `width`. Until the user zooms, each new width fits the kept
+    // audio again: the first layout can come while the view is still hidden and tiny.
     void layoutAt(double width);
 
     // Zoom slider: fit .. kMaxPps (fit .. fit + 1 when fit reaches kMaxPps).

@@ -69,8 +69,9 @@ protected:
             path, QColor(0x21, 0x96, 0xF3), QStringLiteral("Background music"), FakeAudioPlayer::factory(clock)});
         sheet->resize(760, 900);
         sheet->show();
-        if (waitForLoad)
+        if (waitForLoad) {
             EXPECT_TRUE(testsupport::waitUntil([&] { return !sheet->isLoading(); }, 60000));
+        }
         return sheet;
     }
 
@@ -228,8 +229,9 @@ TEST_F(AudioEditorScreens, Pictures)
     QDialog* dialog = sheet->openTrimFieldDialog(true);
     dialog->move(sheet->mapToGlobal(QPoint(200, 300)));
     EXPECT_TRUE(audioShot(sheet.get(), "start_dialog"));
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
         EXPECT_TRUE(audioShot(dialog, "start_dialog_alone"));
+    }
     dialog->reject();
 
     // The processing view while a long file is written.

@@ -83,9 +83,11 @@ TEST_F(AudioEditorMedia, PeakCountsFollowTheLengthAndSilenceStaysZero)
         const WaveformLoader::Result r = run(WaveformLoader::load(path));
         ASSERT_TRUE(r.error.isEmpty()) << c.name << ": " << r.error.toStdString();
         EXPECT_EQ(r.peaks.size(), c.peaks) << c.name;
-        if (std::string(c.expr) == "0")
-            for (const double p : r.peaks)
+        if (std::string(c.expr) == "0") {
+            for (const double p : r.peaks) {
                 EXPECT_EQ(p, 0) << c.name;
+            }
+        }
     }
     EXPECT_TRUE(privateTempFiles().isEmpty());
 }

@@ -94,6 +94,24 @@ TEST(AudioRegionModel, DeletingTheLastRegionMapsTheCursorToTheKeptEnd)
     EXPECT_EQ(m.lastKeptEnd(), 6.0);
 }
 
+// The first layout can come while the view is hidden and narrow; the fit follows the real
+// width until the user zooms, and a delete keeps the scale the audio was shown at.
+TEST(AudioEditorState, TheFitFollowsTheWidthUntilTheUserZooms)
+{
+    AudioEditorState s;
+    s.loaded(10, std::vector<double>(100, 0.5));
+    s.switchMode(AudioEditorState::Mode::split);
+    s.layoutAt(76);
+    s.layoutAt(640);
+    EXPECT_DOUBLE_EQ(s.effectivePps(), 64);
+    EXPECT_DOUBLE_EQ(s.totalWaveformWidth(), 640);
+    s.layoutAt(640);
+    EXPECT_DOUBLE_EQ(s.effectivePps(), 64);
+    s.zoomTo(100);
+    s.layoutAt(500);
+    EXPECT_DOUBLE_EQ(s.effectivePps(), 100);
+}
+
 TEST(AudioEditorState, TapsDragsAndTheMenuFollowTheCollapsedTimeline)
 {
     AudioEditorState s;
