@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 #include <QVideoWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include "app/models/project_model.h"
 #include "app/screens/export_screen.h"
 #include "app/services/user_roles.h"
