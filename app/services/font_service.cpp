@@ -786,6 +786,9 @@ QList<int> FontService::getWeightsForFamily(const QString& family)
             weights << w;
     }
     std::sort(weights.begin(), weights.end());
+    // A family with italic faces only still has its regular weight to offer.
+    if (weights.isEmpty())
+        weights << 400;
     return weights;
 }
 
