@@ -70,6 +70,10 @@ public:
     double shadowDy = 2.0;
     bool fontUserSet = false;
     QString currentEditingText;
+    // Not saved: the texts of all lines joined by line breaks, as the text panel last
+    // reported them, and whether the preview shows the whole line sequence (the panel's
+    // field is blank while the box has lines) rather than the text being typed.
+    QString joinedText;
     bool editIdle = false;
     bool audioMuted = false;
     std::vector<VideoFileItem> videoFiles;

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/models/template_input.h"
+#include "app/screens/editor_screen/editor_globals.h"
 #include "app/widgets/text_edit_panel.h"
 
 ExpandableInputList::ExpandableInputList(std::vector<TemplateInput>& inputs, std::function<void(int)> onChanged,
@@ -31,7 +32,10 @@ ExpandableInputList::ExpandableInputList(std::vector<TemplateInput>& inputs, std
             onSelect(std::nullopt);
     };
     if (input.type == InputType::textInput) {
-        auto* panel = new TextEditPanel(input, changed, close, this);
+        TextEditPanelOptions options;
+        options.onClose = close;
+        options.liveFrameEditing = EditorGlobals::liveFrameMode();
+        auto* panel = new TextEditPanel(input, changed, std::move(options), this);
         panel->setProperty("panelId", QStringLiteral("text_%1").arg(index));
         column->addWidget(panel, 1);
         return;

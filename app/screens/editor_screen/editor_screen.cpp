@@ -51,6 +51,7 @@
 #include "app/widgets/native_canvas_edit_overlay.h"
 #include "app/widgets/native_canvas_preview.h"
 #include "app/widgets/notice.h"
+#include "app/widgets/text_edit_panel.h"
 
 namespace {
 const QString kTag = QStringLiteral("Editor");
@@ -192,6 +193,9 @@ void EditorScreen::dispose()
     disconnect(&GfxDecodeService::instance(), nullptr, this, nullptr);
     runReported(GfxDecodeService::clearGfxStates(), nullptr, "[Editor]");
     autoSave_->cancel();
+    // An open text panel commits its draft into the project before the last write.
+    for (TextEditPanel* panel : findChildren<TextEditPanel*>())
+        panel->closePanel(false);
     AssetCacheService::cleanupTempGfx();
     // The last write runs on its own copy of the project and outlives the page.
     autoSave_->saveDetached();

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <QUrl>
 
 #include <qcoro/qcorotimer.h>
@@ -166,15 +167,23 @@ TEST_F(EditorCanvas, TheBoxTypedIntoGoesWithItsEditTextAndNeverRefreshesThePrevi
 
     editor->selectInput(1);
     EXPECT_EQ(editor->state().liveTextEditIndex, 1);
-    EXPECT_TRUE(bridge.calls.contains(QStringLiteral("text 1 editing Headline of step 1")));
+    // The box is marked as edited with its draft (none yet).
+    EXPECT_TRUE(bridge.calls.contains(QStringLiteral("text 1 editing ")));
     ASSERT_TRUE(waitUntil([&] { return refreshCount() == 1; })); // the live box changed
     auto* field = editor->findChild<QPlainTextEdit*>(QStringLiteral("textEditField"));
     ASSERT_TRUE(field);
+    EXPECT_TRUE(field->toPlainText().isEmpty());
+    // The headline is replaced through its line's Edit action, then Enter.
+    auto* panel = editor->findChild<TextEditPanel*>();
+    ASSERT_TRUE(panel);
+    QTest::mouseClick(panel->lineRow(0)->findChild<QToolButton*>(QStringLiteral("lineEdit")), Qt::LeftButton);
     EXPECT_EQ(field->toPlainText(), QStringLiteral("Headline of step 1"));
     field->selectAll();
     QTest::keyClicks(field, QStringLiteral("Vote"));
     ASSERT_TRUE(waitUntil([&] { return bridge.calls.contains(QStringLiteral("text 1 editing Vote")); }));
     EXPECT_TRUE(bridge.calls.contains(QStringLiteral("text 1 editing Vo")));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(editor->currentStep().inputs()[1].textItems.size(), 1u);
     EXPECT_EQ(editor->currentStep().inputs()[1].textItems.at(0).text, QStringLiteral("Vote"));
     EXPECT_FALSE(ManualDelay::startedWith(EditorSelection::kTextRefreshMs));
     spin(50);
@@ -265,19 +274,23 @@ TEST_F(EditorCanvas, TypedTextSurvivesCloseAndReopenAndNothingElseChanges)
     editor->selectInput(1);
     auto* field = editor->findChild<QPlainTextEdit*>(QStringLiteral("textEditField"));
     ASSERT_TRUE(field);
+    editor->findChild<TextEditPanel*>()->editItem(0);
     field->selectAll();
     QTest::keyClicks(field, QStringLiteral("Council backs the plan"));
-    nav->pop(); // closes the page, which saves once more
+    nav->pop(); // closes the page, which commits the edited line and saves once more
     ASSERT_TRUE(waitUntil([] { return AtomicJsonFile::pendingChains() == 0; }));
     spin(50);
     const Json after = Json::parse(testsupport::readFile(file).toStdString());
     std::vector<std::string> changed;
     diffJson(before, after, "", changed);
     std::sort(changed.begin(), changed.end());
-    EXPECT_EQ(changed, (std::vector<std::string>{"/modifiedAt", "/steps/0/inputStates/1/currentEditingText",
+    // Editing a line brings its style into the box (size, and the colour as an rgba text).
+    EXPECT_EQ(changed, (std::vector<std::string>{"/modifiedAt", "/steps/0/inputStates/1/fontSize",
+                                                  "/steps/0/inputStates/1/textColor",
                                                   "/steps/0/inputStates/1/textItems/0/text"}));
     EditorScreen* again = open(*run(ProjectService::loadProject(project.id)));
     EXPECT_EQ(again->currentStep().inputs()[1].textItems.at(0).text, QStringLiteral("Council backs the plan"));
     again->selectInput(1);
-    EXPECT_EQ(again->findChild<QPlainTextEdit*>(QStringLiteral("textEditField"))->toPlainText(), QStringLiteral("Council backs the plan"));
+    EXPECT_TRUE(again->findChild<QPlainTextEdit*>(QStringLiteral("textEditField"))->toPlainText().isEmpty())
+        << "the committed line is no draft";
 }

@@ -1,0 +1,68 @@
+#include "app/widgets/number_prompt_dialog.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/widgets/dialog_style.h"
+
+NumberPromptDialog::NumberPromptDialog(Spec spec, QWidget* parent) : QDialog(parent), spec_(std::move(spec))
+{
+    setWindowTitle(spec_.title);
+    setModal(true);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 16, 20, 14);
+    auto* title = new QLabel(spec_.title, this);
+    DialogStyle::makeTitle(title, 17);
+    column->addWidget(title);
+    auto* row = new QHBoxLayout;
+    field_ = new QLineEdit(spec_.text, this);
+    field_->setObjectName(QStringLiteral("numberPromptField"));
+    field_->setPlaceholderText(spec_.hint);
+    field_->selectAll();
+    row->addWidget(field_, 1);
+    if (!spec_.suffix.isEmpty())
+        row->addWidget(new QLabel(spec_.suffix, this));
+    column->addLayout(row);
+    if (!spec_.help.isEmpty()) {
+        auto* help = new QLabel(spec_.help, this);
+        help->setStyleSheet(QStringLiteral("color: palette(mid); font-size: 11px;"));
+        column->addWidget(help);
+    }
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(tr("Cancel"), this);
+    cancel->setAutoDefault(false);
+    DialogStyle::makeText(cancel);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    confirm_ = new QPushButton(spec_.confirm, this);
+    confirm_->setAutoDefault(false);
+    DialogStyle::makeFilled(confirm_);
+    connect(confirm_, &QPushButton::clicked, this, &NumberPromptDialog::tryConfirm);
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm_);
+    column->addLayout(buttons);
+    field_->setFocus();
+}
+
+void NumberPromptDialog::tryConfirm()
+{
+    const std::optional<double> v = spec_.read ? spec_.read(field_->text()) : std::nullopt;
+    if (!v)
+        return;
+    value_ = v;
+    accept();
+}
+
+void NumberPromptDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (spec_.enterConfirms)
+            tryConfirm();
+        return; // never the default button's accept
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,116 @@
+#include "app/widgets/text_suggestion_list.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/widgets/tap_area.h"
+
+namespace {
+
+// The text cut to `maxLines` lines of `width` pixels, the last one ending in an ellipsis.
+QString suggestionElided(const QString& text, const QFont& font, int width, int maxLines)
+{
+    const QFontMetrics metrics(font);
+    QString rest = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QStringList lines;
+    while (!rest.isEmpty() && int(lines.size()) < maxLines - 1) {
+        int cut = rest.size();
+        while (cut > 0 && metrics.horizontalAdvance(rest.left(cut)) > width)
+            cut = rest.lastIndexOf(QLatin1Char(' '), cut - 1) > 0 ? rest.lastIndexOf(QLatin1Char(' '), cut - 1) : cut - 1;
+        if (cut <= 0)
+            break;
+        lines << rest.left(cut);
+        rest = rest.mid(cut).trimmed();
+    }
+    if (!rest.isEmpty())
+        lines << metrics.elidedText(rest, Qt::ElideRight, width);
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+TextSuggestionList::TextSuggestionList(Look look, std::function<void(int)> onPick, std::function<void(int)> onTrailing,
+                                       QWidget* parent)
+    : QWidget(parent), look_(std::move(look)), onPick_(std::move(onPick)), onTrailing_(std::move(onTrailing))
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* area = new QScrollArea(this);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget(area);
+    auto* bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(8, 4, 8, 4);
+    rows_ = new QVBoxLayout;
+    rows_->setSpacing(2);
+    bodyColumn->addLayout(rows_);
+    bodyColumn->addStretch(1);
+    area->setWidget(body);
+    column->addWidget(area, 1);
+    empty_ = new QLabel(look_.emptyNote, this);
+    empty_->setObjectName(QStringLiteral("suggestionEmpty"));
+    empty_->setAlignment(Qt::AlignCenter);
+    empty_->setWordWrap(true);
+    empty_->setStyleSheet(QStringLiteral("color: palette(mid);"));
+    column->addWidget(empty_, 1);
+    setTexts({});
+}
+
+void TextSuggestionList::setTexts(const QStringList& texts)
+{
+    texts_ = texts;
+    while (QLayoutItem* item = rows_->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    const bool empty = texts_.isEmpty() && !look_.emptyNote.isEmpty();
+    empty_->setVisible(empty);
+    for (int i = 0; i < texts_.size(); ++i) {
+        auto* content = new QWidget;
+        auto* row = new QHBoxLayout(content);
+        row->setContentsMargins(8, 6, 4, 6);
+        auto* lead = new QLabel(look_.leading, content);
+        lead->setStyleSheet(QStringLiteral("color: palette(mid);"));
+        row->addWidget(lead);
+        auto* text = new QLabel(content);
+        text->setObjectName(QStringLiteral("suggestionText"));
+        text->setToolTip(texts_[i]);
+        text->setText(suggestionElided(texts_[i], text->font(), std::max(120, width() - 90), look_.maxLines));
+        text->setTextFormat(Qt::PlainText);
+        row->addWidget(text, 1);
+        auto* end = new QToolButton(content);
+        end->setObjectName(QStringLiteral("suggestionTrailing"));
+        end->setText(look_.trailing);
+        end->setAutoRaise(true);
+        if (look_.trailingActs)
+            connect(end, &QToolButton::clicked, this, [this, i] {
+                if (onTrailing_)
+                    onTrailing_(i);
+            });
+        else
+            connect(end, &QToolButton::clicked, this, [this, i] {
+                if (onPick_)
+                    onPick_(i);
+            });
+        row->addWidget(end);
+        auto* tap = new TapArea(content, [this, i] {
+            if (onPick_)
+                onPick_(i);
+        });
+        tap->setObjectName(QStringLiteral("suggestionRow%1").arg(i));
+        rows_->addWidget(tap);
+    }
+}
+
+QWidget* TextSuggestionList::row(int index) const
+{
+    if (index < 0 || index >= rows_->count())
+        return nullptr;
+    return rows_->itemAt(index)->widget();
+}
