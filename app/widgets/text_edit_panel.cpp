@@ -20,9 +20,11 @@
 #include "app/models/project_defaults_service.h"
 #include "app/models/template_input.h"
 #include "app/services/app_logger.h"
+#include "app/services/font_service.h"
 #include "app/services/recent_text_service.h"
 #include "app/services/text_renderer.h"
 #include "app/utils/color_parser.h"
+#include "app/widgets/font_catalogue_delegate.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/tap_area.h"
 #include "app/widgets/text_style_tool_bar.h"
@@ -45,11 +47,25 @@ void textPanelDetach(QCoro::Task<void> task)
     }(std::move(task));
 }
 
+// A face of `family` for the panel's own texts: the registered face when the font
+// service knows the family, else the family by name.
+QFont textPanelFace(const QFont& base, const QString& family, int weight, bool italic)
+{
+    QFont f = FontCatalogueDelegate::faceFont(family, base.pixelSize() > 0 ? base.pixelSize() : 13, weight, italic)
+                  .value_or(base);
+    if (!FontService::face(family) && !FontService::isPreloadedFamily(family))
+        f.setFamilies({family});
+    f.setWeight(QFont::Weight(weight));
+    f.setItalic(italic);
+    return f;
+}
+
 void setRowDirection(QLabel* label, const QString& text)
 {
     const bool rtl = TextRenderer::containsRtl(text);
     label->setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
-    label->setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    // Absolute: a right-to-left widget would mirror a plain AlignRight to the left.
+    label->setAlignment((rtl ? Qt::AlignRight | Qt::AlignAbsolute : Qt::AlignLeft) | Qt::AlignVCenter);
 }
 
 QToolButton* lineAction(const QString& name, const QString& glyph, const QString& tip, QWidget* parent)
@@ -257,11 +273,13 @@ void TextEditPanel::redrawInputRow()
         field_->document()->setDefaultTextOption(option);
     field_->setPlaceholderText(editIndex_ ? tr("Editing line %1...").arg(*editIndex_ + 1) : tr("Type or Paste Text"));
     const int px = dense_ ? 12 : 13;
+    QFont fieldFont = field_->font();
+    fieldFont.setPixelSize(px);
+    field_->setFont(textPanelFace(fieldFont, input_.fontFamily, 400, false));
     const QString pad = dense_ ? QStringLiteral("6px 7px") : QStringLiteral("8px 10px");
     const QString border = editIndex_ ? QStringLiteral("2px solid #ff9800") : QStringLiteral("1px solid palette(mid)");
-    field_->setStyleSheet(QStringLiteral("QPlainTextEdit#textEditField { border: %1; border-radius: 10px; padding: %2; font-size: %3px; }")
-                              .arg(border, pad)
-                              .arg(px));
+    field_->setStyleSheet(QStringLiteral("QPlainTextEdit#textEditField { border: %1; border-radius: 10px; padding: %2; }")
+                              .arg(border, pad));
     const int lineHeight = QFontMetrics(field_->font()).lineSpacing();
     field_->setFixedHeight((dense_ ? 1 : 2) * lineHeight + (dense_ ? 14 : 20) + 6);
     const bool showSplit = !editIndex_ && typedLines().size() >= 2;
@@ -361,6 +379,7 @@ void TextEditPanel::styleChanged()
     if (closed_)
         return;
     toolBar_->refresh();
+    redrawInputRow();
     redrawLines();
     syncValueAndNotify();
 }
@@ -599,8 +618,11 @@ void TextEditPanel::redrawLines()
         auto* label = new QLabel(row);
         label->setObjectName(QStringLiteral("lineText"));
         label->setTextFormat(Qt::PlainText);
+        const TextDataItem& line = input_.textItems[size_t(i)];
         QFont f = label->font();
-        f.setWeight(editing ? QFont::DemiBold : QFont::Normal);
+        f.setPixelSize(14);
+        // Each row in its own line's face, semi-bold while it is edited.
+        f = textPanelFace(f, line.fontFamily, editing ? 600 : 400, line.isItalic);
         label->setFont(f);
         label->setText(QFontMetrics(f).elidedText(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')),
                                                   Qt::ElideRight, std::max(80, width() - 170)));
