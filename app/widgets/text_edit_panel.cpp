@@ -24,6 +24,7 @@
 #include "app/services/recent_text_service.h"
 #include "app/services/text_renderer.h"
 #include "app/utils/color_parser.h"
+#include "app/utils/reported_task.h"
 #include "app/widgets/font_catalogue_delegate.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/tap_area.h"
@@ -35,20 +36,6 @@ namespace {
 constexpr int kTextPanelMessageMs = 4000;
 const QString kTextPanelLimitMessage = QStringLiteral("Maximum 10 lines per box.");
 
-// Starts a task and lets it run on; it logs its own failure.
-void textPanelDetach(QCoro::Task<void> task)
-{
-    [](QCoro::Task<void> t) -> QCoro::Task<void> {
-        try {
-            co_await std::move(t);
-        } catch (const std::exception& e) {
-            AppLogger::warn(QStringLiteral("TextPanel"), QString::fromUtf8(e.what()));
-        }
-    }(std::move(task));
-}
-
-// A face of `family` for the panel's own texts: the registered face when the font
-// service knows the family, else the family by name.
 QFont textPanelFace(const QFont& base, const QString& family, int weight, bool italic)
 {
     QFont f = FontCatalogueDelegate::faceFont(family, base.pixelSize() > 0 ? base.pixelSize() : 13, weight, italic)
@@ -282,6 +269,7 @@ void TextEditPanel::redrawInputRow()
                               .arg(border, pad));
     const int lineHeight = QFontMetrics(field_->font()).lineSpacing();
     field_->setFixedHeight((dense_ ? 1 : 2) * lineHeight + (dense_ ? 14 : 20) + 6);
+    field_->setVerticalScrollBarPolicy(dense_ ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     const bool showSplit = !editIndex_ && typedLines().size() >= 2;
     split_->setVisible(showSplit);
     split_->move(rtl ? 4 : field_->width() - split_->sizeHint().width() - 6, 4);
@@ -417,6 +405,17 @@ void TextEditPanel::showLimitMessage(const QString& text)
     Notice::show(this, text, kTextPanelMessageMs);
 }
 
+void TextEditPanel::afterLinesAdded()
+{
+    input_.currentEditingText.clear();
+    setFieldText(QString());
+    redrawInputRow();
+    redrawLines();
+    redrawTabs();
+    syncValueAndNotify();
+    checkIdleResume();
+}
+
 void TextEditPanel::submit()
 {
     if (closed_)
@@ -434,22 +433,16 @@ void TextEditPanel::submit()
     } else {
         input_.textItems.push_back(newItem(text));
     }
-    input_.currentEditingText.clear();
-    setFieldText(QString());
-    redrawInputRow();
-    redrawLines();
-    redrawTabs();
-    syncValueAndNotify();
-    checkIdleResume();
+    afterLinesAdded();
     if (recents_.contains(text))
         return;
     QPointer<TextEditPanel> self(this);
-    textPanelDetach([](QString t, QPointer<TextEditPanel> panel) -> QCoro::Task<void> {
+    runReported([](QString t, QPointer<TextEditPanel> panel) -> QCoro::Task<void> {
         auto add = RecentTextService::addRecent(t);
         co_await add;
         if (panel && !panel->closed_)
             panel->loadRecents();
-    }(text, self));
+    }(text, self), nullptr, "[TextPanel]");
 }
 
 void TextEditPanel::split()
@@ -474,13 +467,7 @@ void TextEditPanel::split()
     }
     for (const QString& line : lines)
         input_.textItems.push_back(newItem(line));
-    input_.currentEditingText.clear();
-    setFieldText(QString());
-    redrawInputRow();
-    redrawLines();
-    redrawTabs();
-    syncValueAndNotify();
-    checkIdleResume();
+    afterLinesAdded();
     if (int(lines.size()) < typed && !closed_)
         showLimitMessage(tr("Added %1 lines. Maximum %2 lines per box.").arg(lines.size()).arg(kLiveFrameMaxLines));
 }
@@ -685,7 +672,7 @@ void TextEditPanel::selectTab(int tab)
 void TextEditPanel::loadRecents()
 {
     QPointer<TextEditPanel> self(this);
-    textPanelDetach([](QPointer<TextEditPanel> panel) -> QCoro::Task<void> {
+    runReported([](QPointer<TextEditPanel> panel) -> QCoro::Task<void> {
         auto read = RecentTextService::getRecents();
         const QStringList list = co_await read;
         if (!panel || panel->closed_)
@@ -693,7 +680,7 @@ void TextEditPanel::loadRecents()
         panel->recents_ = list;
         panel->recentList_->setTexts(list);
         panel->redrawTabs();
-    }(self));
+    }(self), nullptr, "[TextPanel]");
 }
 
 void TextEditPanel::pickRecent(int index)
@@ -714,12 +701,12 @@ void TextEditPanel::removeRecent(int index)
     // By value: another panel may have added texts since this list was read.
     const QString text = recents_[index];
     QPointer<TextEditPanel> self(this);
-    textPanelDetach([](QString t, QPointer<TextEditPanel> panel) -> QCoro::Task<void> {
+    runReported([](QString t, QPointer<TextEditPanel> panel) -> QCoro::Task<void> {
         auto remove = RecentTextService::remove(t);
         co_await remove;
         if (panel && !panel->closed_)
             panel->loadRecents();
-    }(text, self));
+    }(text, self), nullptr, "[TextPanel]");
 }
 
 void TextEditPanel::pickStock(int index)
@@ -744,7 +731,7 @@ void TextEditPanel::applyGlobalFontIfUntouched()
     if (input_.fontUserSet)
         return;
     QPointer<TextEditPanel> self(this);
-    textPanelDetach([](QPointer<TextEditPanel> panel) -> QCoro::Task<void> {
+    runReported([](QPointer<TextEditPanel> panel) -> QCoro::Task<void> {
         auto read = ProjectDefaultsService::getFont();
         const DefaultsReply<Json> reply = co_await read;
         if (!panel || panel->closed_ || !reply.value || !reply.value->is_object())
@@ -776,7 +763,7 @@ void TextEditPanel::applyGlobalFontIfUntouched()
             item.fontWeight = weight;
         }
         panel->styleChanged();
-    }(self));
+    }(self), nullptr, "[TextPanel]");
 }
 
 // ---- layout --------------------------------------------------------------------------------

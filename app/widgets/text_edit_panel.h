@@ -100,6 +100,8 @@ protected:
 private:
     QWidget* buildInputRow();
     void onFieldChanged();
+    // The field emptied after lines were added: redraw, notify, idle flag.
+    void afterLinesAdded();
     void syncValueAndNotify();
     void checkIdleResume();
     bool commitCurrentText();

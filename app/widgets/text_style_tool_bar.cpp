@@ -23,6 +23,7 @@
 #include "app/services/app_logger.h"
 #include "app/services/font_service.h"
 #include "app/utils/color_parser.h"
+#include "app/utils/reported_task.h"
 #include "app/widgets/color_picker_dialog.h"
 #include "app/widgets/flow_layout.h"
 #include "app/widgets/font_picker_sheet.h"
@@ -82,17 +83,6 @@ QIcon toolBarAlignIcon(const QString& align, const QColor& colour)
     return QIcon(pm);
 }
 
-void toolBarDetach(QCoro::Task<void> task)
-{
-    [](QCoro::Task<void> t) -> QCoro::Task<void> {
-        try {
-            co_await std::move(t);
-        } catch (const std::exception& e) {
-            AppLogger::warn(QStringLiteral("TextPanel"), QString::fromUtf8(e.what()));
-        }
-    }(std::move(task));
-}
-
 QLabel* inlineCaption(const QString& text, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
@@ -136,7 +126,7 @@ TextStyleToolBar::TextStyleToolBar(TextEditPanel& panel, QWidget* parent) : QWid
     const TextEditPanelOptions& options = panel_.options();
     connect(addTool(QStringLiteral("font"), tr("Font")), &QToolButton::clicked, this, [this] {
         panel_.dismissKeyboard();
-        toolBarDetach(runFontPick());
+        runReported(runFontPick(), nullptr, "[TextPanel]");
     });
     connect(addTool(QStringLiteral("smaller"), tr("Smaller")), &QToolButton::clicked, this, [this] { stepFontSize(-2); });
     connect(addTool(QStringLiteral("size"), tr("Font size")), &QToolButton::clicked, this, [this] {
@@ -145,7 +135,7 @@ TextStyleToolBar::TextStyleToolBar(TextEditPanel& panel, QWidget* parent) : QWid
     });
     connect(addTool(QStringLiteral("larger"), tr("Larger")), &QToolButton::clicked, this, [this] { stepFontSize(2); });
     connect(addTool(QStringLiteral("color"), tr("Colour")), &QToolButton::clicked, this,
-            [this] { toolBarDetach(runColourPick(0)); });
+            [this] { runReported(runColourPick(0), nullptr, "[TextPanel]"); });
     connect(addTool(QStringLiteral("weight"), tr("Weight")), &QToolButton::clicked, this, [this] {
         panel_.dismissKeyboard();
         openWeightMenu();
@@ -297,7 +287,7 @@ QWidget* TextStyleToolBar::buildStrokePanel()
     strokeSwatch_ = new QToolButton(box);
     strokeSwatch_->setObjectName(QStringLiteral("strokeSwatch"));
     strokeSwatch_->setAutoRaise(true);
-    connect(strokeSwatch_, &QToolButton::clicked, this, [this] { toolBarDetach(runColourPick(1)); });
+    connect(strokeSwatch_, &QToolButton::clicked, this, [this] { runReported(runColourPick(1), nullptr, "[TextPanel]"); });
     colourRow->addWidget(strokeSwatch_);
     strokeHex_ = new QLabel(box);
     strokeHex_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -355,7 +345,7 @@ QWidget* TextStyleToolBar::buildShadowPanel()
     shadowSwatch_ = new QToolButton(box);
     shadowSwatch_->setObjectName(QStringLiteral("shadowSwatch"));
     shadowSwatch_->setAutoRaise(true);
-    connect(shadowSwatch_, &QToolButton::clicked, this, [this] { toolBarDetach(runColourPick(2)); });
+    connect(shadowSwatch_, &QToolButton::clicked, this, [this] { runReported(runColourPick(2), nullptr, "[TextPanel]"); });
     colourRow->addWidget(shadowSwatch_);
     shadowHex_ = new QLabel(box);
     shadowHex_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -552,12 +542,12 @@ void TextStyleToolBar::applyFontPick(const FontPickResult& pick)
     panel_.styleChanged();
     // The picked font becomes the default of boxes whose font the user never chose. Not
     // waited for: the defaults file orders its own read-change-writes.
-    toolBarDetach([](QString family, int weight, bool bold, bool italic) -> QCoro::Task<void> {
+    runReported([](QString family, int weight, bool bold, bool italic) -> QCoro::Task<void> {
         auto save = ProjectDefaultsService::saveFont(family, weight, bold, italic);
         const DefaultsStatus status = co_await save;
         if (!status.ok())
             AppLogger::warn(QStringLiteral("TextPanel"), QStringLiteral("Default font not saved: ") + status.error);
-    }(pick.family, box.fontWeight, box.isBold, box.isItalic));
+    }(pick.family, box.fontWeight, box.isBold, box.isItalic), nullptr, "[TextPanel]");
 }
 
 void TextStyleToolBar::applyColour(const QColor& colour)

@@ -22,6 +22,7 @@
 #include "app/widgets/font_pick_rules.h"
 #include "app/widgets/font_picker_sheet.h"
 
+#include "font_catalogue_fixture.h"
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
 #include "support/isolated_home.h"
@@ -40,12 +41,6 @@ const char* const kLatoItalic = "/usr/share/fonts/truetype/lato/Lato-Italic.ttf"
 const char* const kLatoBoldItalic = "/usr/share/fonts/truetype/lato/Lato-BoldItalic.ttf";
 const char* const kNotoDevanagari = "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf";
 
-std::string pickerFileBytes(const char* path)
-{
-    QFile f(QString::fromLatin1(path));
-    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
-}
-
 QStringList pathsOf(const std::vector<testsupport::RecordedRequest>& requests)
 {
     QStringList out;
@@ -57,28 +52,19 @@ QStringList pathsOf(const std::vector<testsupport::RecordedRequest>& requests)
 // A catalogue of `latin` Latin fonts (menu faces at /menu/<i>.ttf, regular faces at
 // /reg/<i>.ttf) and `hindi` Devanagari fonts (/dev/<i>.ttf), plus the named fonts the
 // pick tests use; every file is a real packaged font.
-class Picker : public ::testing::Test {
+class Picker : public FontCatalogueFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(backend.start());
-        FontService::resetForTesting();
-        FontService::setHttpTimeoutForTesting(5000);
-    }
     void TearDown() override
     {
         FontPickerSheet::setFileChooserForTesting({});
-        waitUntil([] { return AtomicJsonFile::pendingChains() == 0; }, 5000);
-        FontService::resetForTesting();
+        FontCatalogueFixture::TearDown();
     }
-
-    std::string url(const std::string& path) const { return backend.baseUrl() + path; }
 
     void serveCatalogue(int latin, int hindi, int pauseMs)
     {
         nlohmann::ordered_json items = nlohmann::ordered_json::array();
-        const std::string lato = pickerFileBytes(kLatoRegular);
-        const std::string deva = pickerFileBytes(kNotoDevanagari);
+        const std::string lato = fontFileBytes(kLatoRegular);
+        const std::string deva = fontFileBytes(kNotoDevanagari);
         auto slow = [&](const std::string& bytes) {
             FakeResponse r = FakeResponse::bytes(bytes, "font/ttf");
             r.chunkBytes = 32768;
@@ -99,9 +85,9 @@ protected:
                              {"files", {{"regular", url("/dev/" + n + ".ttf")}}}, {"menu", url("/dev/" + n + ".ttf")}});
         }
         backend.on("GET", "/v/regular.ttf", FakeResponse::bytes(lato, "font/ttf"));
-        backend.on("GET", "/v/italic.ttf", FakeResponse::bytes(pickerFileBytes(kLatoItalic), "font/ttf"));
-        backend.on("GET", "/v/700italic.ttf", FakeResponse::bytes(pickerFileBytes(kLatoBoldItalic), "font/ttf"));
-        backend.on("GET", "/v/300italic.ttf", FakeResponse::bytes(pickerFileBytes(kLatoItalic), "font/ttf"));
+        backend.on("GET", "/v/italic.ttf", FakeResponse::bytes(fontFileBytes(kLatoItalic), "font/ttf"));
+        backend.on("GET", "/v/700italic.ttf", FakeResponse::bytes(fontFileBytes(kLatoBoldItalic), "font/ttf"));
+        backend.on("GET", "/v/300italic.ttf", FakeResponse::bytes(fontFileBytes(kLatoItalic), "font/ttf"));
         items.push_back({{"family", "Variant Face"},
                          {"variants", {"regular", "italic", "700italic", "300italic", "bolder"}},
                          {"subsets", {"latin-ext"}},
@@ -113,13 +99,7 @@ protected:
                          {"menu", url("/v/regular.ttf")}});
         items.push_back({{"family", "Broken Face"}, {"variants", {"regular"}}, {"subsets", {"latin-ext"}},
                          {"files", {{"regular", url("/missing.ttf")}}}, {"menu", url("/missing.ttf")}});
-        const QString path = home.path("fonts.json");
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray::fromStdString(nlohmann::ordered_json{{"items", items}}.dump()));
-        f.close();
-        FontService::setCatalogueAssetForTesting(path);
-        run(FontService::init());
+        writeCatalogue(items);
     }
 
     // A picker shown on the catalogue tab.
@@ -131,9 +111,6 @@ protected:
         spin(30);
         return sheet;
     }
-
-    testsupport::IsolatedHome home;
-    FakeBackend backend;
 };
 
 int lastRowInView(const FontPickerSheet& sheet)

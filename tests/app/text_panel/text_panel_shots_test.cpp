@@ -36,6 +36,7 @@
 #include "app/widgets/text_edit_panel.h"
 #include "app/widgets/text_style_tool_bar.h"
 
+#include "font_catalogue_fixture.h"
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
 #include "support/isolated_home.h"
@@ -54,12 +55,6 @@ const char* const kShotArabicFont = "/usr/share/fonts/truetype/noto/NotoNaskhAra
 const QString kShotLatin = QStringLiteral("Flood waters recede in the valley");
 const QString kShotArabic = QStringLiteral("السيول تنحسر في 12 قرية");
 const QString kShotHindi = QStringLiteral("बाढ़ का पानी घाटी में उतरा, क्षेत्र सुरक्षित");
-
-std::string shotFileBytes(const char* path)
-{
-    QFile f(QString::fromLatin1(path));
-    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
-}
 
 // Whether the text, laid out in `font`, uses the font's dotted circle (a mark that found
 // no base to sit on).
@@ -85,19 +80,13 @@ TextDataItem shotLine(const QString& text, const QString& family)
     return item;
 }
 
-class TextPanelShots : public ::testing::Test {
+class TextPanelShots : public FontCatalogueFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(backend.start());
-        FontService::resetForTesting();
+        FontCatalogueFixture::SetUp();
         run(FontService::init()); // the shipped families
         ASSERT_TRUE(FontService::registerFontFile(QStringLiteral("Noto Naskh Arabic"), QString::fromLatin1(kShotArabicFont)));
-    }
-    void TearDown() override
-    {
-        waitUntil([] { return AtomicJsonFile::pendingChains() == 0; }, 5000);
-        FontService::resetForTesting();
     }
 
     TemplateInput shotBox() const
@@ -111,9 +100,6 @@ protected:
                          shotLine(kShotHindi, QStringLiteral("Hind"))};
         return box;
     }
-
-    testsupport::IsolatedHome home;
-    FakeBackend backend;
 };
 
 } // namespace
@@ -169,10 +155,10 @@ TEST_F(TextPanelShots, FontPickerOnEveryTab)
     // A small catalogue: Latin families previewed from menu faces, Devanagari ones from
     // their regular faces.
     nlohmann::ordered_json items = nlohmann::ordered_json::array();
-    const std::string lato = shotFileBytes("/usr/share/fonts/truetype/lato/Lato-Regular.ttf");
-    const std::string latoBold = shotFileBytes("/usr/share/fonts/truetype/lato/Lato-Black.ttf");
-    const std::string deva = shotFileBytes("/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf");
-    const std::string slow = shotFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
+    const std::string lato = fontFileBytes("/usr/share/fonts/truetype/lato/Lato-Regular.ttf");
+    const std::string latoBold = fontFileBytes("/usr/share/fonts/truetype/lato/Lato-Black.ttf");
+    const std::string deva = fontFileBytes("/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf");
+    const std::string slow = fontFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
     backend.on("GET", "/lato.ttf", FakeResponse::bytes(lato, "font/ttf"));
     backend.on("GET", "/latoblack.ttf", FakeResponse::bytes(latoBold, "font/ttf"));
     backend.on("GET", "/deva.ttf", FakeResponse::bytes(deva, "font/ttf"));
@@ -195,13 +181,7 @@ TEST_F(TextPanelShots, FontPickerOnEveryTab)
     }
     items.push_back({{"family", "Slow Serif"}, {"variants", {"regular"}}, {"subsets", {"greek"}},
                      {"files", {{"regular", base + "/slow.ttf"}}}, {"menu", base + "/slow.ttf"}});
-    const QString path = home.path("fonts.json");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray::fromStdString(nlohmann::ordered_json{{"items", items}}.dump()));
-    f.close();
-    FontService::setCatalogueAssetForTesting(path);
-    run(FontService::init());
+    writeCatalogue(items);
     RecentFontEntry recent;
     recent.family = QStringLiteral("Mukta");
     recent.fontWeight = 600;
