@@ -110,8 +110,10 @@ QWidget* pickerEmptyNote(const QPixmap& mark, const QString& text, QWidget* pare
 void clearPickerRows(QVBoxLayout* rows)
 {
     while (QLayoutItem* item = rows->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            w->hide(); // gone at once, deleted once control returns to the loop
             w->deleteLater();
+        }
         delete item;
     }
 }

@@ -65,8 +65,10 @@ void TextSuggestionList::setTexts(const QStringList& texts)
 {
     texts_ = texts;
     while (QLayoutItem* item = rows_->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     const bool empty = texts_.isEmpty() && !look_.emptyNote.isEmpty();
