@@ -118,6 +118,15 @@ void clearPickerRows(QVBoxLayout* rows)
     }
 }
 
+// New rows take their room in the scrolling body at once, before the next paint.
+void settlePickerRows(QVBoxLayout* rows)
+{
+    if (QWidget* body = rows->parentWidget()) {
+        body->layout()->invalidate();
+        body->layout()->activate();
+    }
+}
+
 QStringList pickerLabelTexts(QVBoxLayout* rows)
 {
     QStringList out;
@@ -308,6 +317,8 @@ QScrollArea* FontPickerSheet::makeRowsArea(QVBoxLayout*& rows)
     auto* body = new QWidget(area);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 6, 0, 6);
+    // The body is never squeezed below its rows: the area scrolls instead.
+    column->setSizeConstraint(QLayout::SetMinimumSize);
     rows = new QVBoxLayout;
     rows->setSpacing(2);
     column->addLayout(rows);
@@ -461,6 +472,7 @@ void FontPickerSheet::redrawRecent()
     }
     if (shown == 0)
         recentRows_->addWidget(pickerEmptyNote(QPixmap(), tr("No matches"), this));
+    settlePickerRows(recentRows_);
 }
 
 void FontPickerSheet::redrawBest()
@@ -488,6 +500,7 @@ void FontPickerSheet::redrawBest()
             bestRows_->addWidget(row);
         }
     }
+    settlePickerRows(bestRows_);
 }
 
 void FontPickerSheet::redrawCustom()
@@ -527,6 +540,7 @@ void FontPickerSheet::redrawCustom()
     customCount_->setText(shown == 1 ? tr("1 custom font") : tr("%1 custom fonts").arg(shown));
     if (shown == 0)
         customRows_->addWidget(pickerEmptyNote(QPixmap(), tr("No matches"), this));
+    settlePickerRows(customRows_);
 }
 
 QStringList FontPickerSheet::recentTexts() const
