@@ -9,26 +9,26 @@
 
 #include "app/widgets/dialog_style.h"
 
-NumberPromptDialog::NumberPromptDialog(Spec spec, QWidget* parent) : QDialog(parent), spec_(std::move(spec))
+NumberPromptDialog::NumberPromptDialog(Setup setup, QWidget* parent) : QDialog(parent), setup_(std::move(setup))
 {
-    setWindowTitle(spec_.title);
+    setWindowTitle(setup_.title);
     setModal(true);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 16, 20, 14);
-    auto* title = new QLabel(spec_.title, this);
+    auto* title = new QLabel(setup_.title, this);
     DialogStyle::makeTitle(title, 17);
     column->addWidget(title);
     auto* row = new QHBoxLayout;
-    field_ = new QLineEdit(spec_.text, this);
+    field_ = new QLineEdit(setup_.text, this);
     field_->setObjectName(QStringLiteral("numberPromptField"));
-    field_->setPlaceholderText(spec_.hint);
+    field_->setPlaceholderText(setup_.hint);
     field_->selectAll();
     row->addWidget(field_, 1);
-    if (!spec_.suffix.isEmpty())
-        row->addWidget(new QLabel(spec_.suffix, this));
+    if (!setup_.suffix.isEmpty())
+        row->addWidget(new QLabel(setup_.suffix, this));
     column->addLayout(row);
-    if (!spec_.help.isEmpty()) {
-        auto* help = new QLabel(spec_.help, this);
+    if (!setup_.help.isEmpty()) {
+        auto* help = new QLabel(setup_.help, this);
         help->setStyleSheet(QStringLiteral("color: palette(mid); font-size: 11px;"));
         column->addWidget(help);
     }
@@ -38,7 +38,7 @@ NumberPromptDialog::NumberPromptDialog(Spec spec, QWidget* parent) : QDialog(par
     cancel->setAutoDefault(false);
     DialogStyle::makeText(cancel);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    confirm_ = new QPushButton(spec_.confirm, this);
+    confirm_ = new QPushButton(setup_.confirm, this);
     confirm_->setAutoDefault(false);
     DialogStyle::makeFilled(confirm_);
     connect(confirm_, &QPushButton::clicked, this, &NumberPromptDialog::tryConfirm);
@@ -50,7 +50,7 @@ NumberPromptDialog::NumberPromptDialog(Spec spec, QWidget* parent) : QDialog(par
 
 void NumberPromptDialog::tryConfirm()
 {
-    const std::optional<double> v = spec_.read ? spec_.read(field_->text()) : std::nullopt;
+    const std::optional<double> v = setup_.read ? setup_.read(field_->text()) : std::nullopt;
     if (!v)
         return;
     value_ = v;
@@ -60,7 +60,7 @@ void NumberPromptDialog::tryConfirm()
 void NumberPromptDialog::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (spec_.enterConfirms)
+        if (setup_.enterConfirms)
             tryConfirm();
         return; // never the default button's accept
     }

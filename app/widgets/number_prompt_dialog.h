@@ -15,7 +15,7 @@ class QPushButton;
 class NumberPromptDialog : public QDialog {
     Q_OBJECT
 public:
-    struct Spec {
+    struct Setup {
         QString title;
         QString text;      // the field's first text
         QString hint;
@@ -26,7 +26,7 @@ public:
         std::function<std::optional<double>(const QString&)> read;
     };
 
-    explicit NumberPromptDialog(Spec spec, QWidget* parent = nullptr);
+    explicit NumberPromptDialog(Setup setup, QWidget* parent = nullptr);
 
     QLineEdit* field() const { return field_; }
     QPushButton* confirmButton() const { return confirm_; }
@@ -39,7 +39,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    Spec spec_;
+    Setup setup_;
     QLineEdit* field_;
     QPushButton* confirm_;
     std::optional<double> value_;

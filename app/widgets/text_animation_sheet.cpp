@@ -302,17 +302,17 @@ void TextAnimationSheet::refreshChips()
 
 NumberPromptDialog* TextAnimationSheet::openTimeDialog(Time which)
 {
-    NumberPromptDialog::Spec spec;
-    spec.title = chips_[which]->property("label").toString();
-    spec.text = QString::number(timeValue(which));
-    spec.hint = QStringLiteral("milliseconds");
-    spec.suffix = QStringLiteral("ms");
-    spec.read = [](const QString& text) -> std::optional<double> {
+    NumberPromptDialog::Setup setup;
+    setup.title = chips_[which]->property("label").toString();
+    setup.text = QString::number(timeValue(which));
+    setup.hint = QStringLiteral("milliseconds");
+    setup.suffix = QStringLiteral("ms");
+    setup.read = [](const QString& text) -> std::optional<double> {
         if (const auto v = readMilliseconds(text))
             return double(*v);
         return std::nullopt;
     };
-    auto* dialog = new NumberPromptDialog(spec, this);
+    auto* dialog = new NumberPromptDialog(setup, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<TextAnimationSheet> self(this);
     connect(dialog, &QDialog::accepted, this, [self, dialog, which] {

@@ -716,12 +716,12 @@ QMenu* TextStyleToolBar::openLineHeightMenu()
 
 NumberPromptDialog* TextStyleToolBar::openSizeDialog()
 {
-    NumberPromptDialog::Spec spec;
-    spec.title = tr("Font Size");
-    spec.text = QString::number(int(std::floor(panel_.input().fontSize)));
-    spec.hint = QStringLiteral("8 - 500");
-    spec.read = &TextStyleToolBar::readFontSize;
-    auto* dialog = new NumberPromptDialog(spec, this);
+    NumberPromptDialog::Setup setup;
+    setup.title = tr("Font Size");
+    setup.text = QString::number(int(std::floor(panel_.input().fontSize)));
+    setup.hint = QStringLiteral("8 - 500");
+    setup.read = &TextStyleToolBar::readFontSize;
+    auto* dialog = new NumberPromptDialog(setup, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<TextStyleToolBar> self(this);
     connect(dialog, &QDialog::accepted, this, [self, dialog] {
@@ -734,15 +734,15 @@ NumberPromptDialog* TextStyleToolBar::openSizeDialog()
 
 NumberPromptDialog* TextStyleToolBar::openLineHeightDialog()
 {
-    NumberPromptDialog::Spec spec;
-    spec.title = tr("Line height");
-    spec.text = QString::number(panel_.input().lineHeight, 'f', 2);
-    spec.hint = QStringLiteral("e.g. 0.5");
-    spec.help = tr("Any positive value (0.1 – 5.0)");
-    spec.confirm = tr("Apply");
-    spec.enterConfirms = true;
-    spec.read = &TextStyleToolBar::readLineHeight;
-    auto* dialog = new NumberPromptDialog(spec, this);
+    NumberPromptDialog::Setup setup;
+    setup.title = tr("Line height");
+    setup.text = QString::number(panel_.input().lineHeight, 'f', 2);
+    setup.hint = QStringLiteral("e.g. 0.5");
+    setup.help = tr("Any positive value (0.1 – 5.0)");
+    setup.confirm = tr("Apply");
+    setup.enterConfirms = true;
+    setup.read = &TextStyleToolBar::readLineHeight;
+    auto* dialog = new NumberPromptDialog(setup, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<TextStyleToolBar> self(this);
     connect(dialog, &QDialog::accepted, this, [self, dialog] {
