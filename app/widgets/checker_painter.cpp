@@ -1,6 +1,6 @@
-#include "widgets/checker_painter.h"
+#include "app/widgets/checker_painter.h"
 
-#include "config/app_theme.h"
+#include "app/config/app_theme.h"
 
 #include <QPainter>
 
