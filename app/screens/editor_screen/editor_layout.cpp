@@ -15,6 +15,7 @@
 #include "app/models/project_model.h"
 #include "app/models/project_type_config.h"
 #include "app/screens/editor_screen/editor_canvas_area.h"
+#include "app/screens/editor_screen/editor_panel_host.h"
 #include "app/screens/editor_screen/editor_panel_slot.h"
 #include "app/screens/editor_screen/editor_screen.h"
 #include "app/screens/editor_screen/editor_selection.h"
@@ -184,6 +185,8 @@ struct PanelSpec {
 PanelSpec openPanel(EditorScreen& screen, QWidget* parent)
 {
     EditorScreenState& s = screen.state();
+    if (QWidget* hosted = screen.panelHost().attach(parent))
+        return {hosted, s.audioEditTrack ? 1 : (s.lbandPanelOpen ? 4 : 3)};
     const ProjectModel& project = screen.project();
     const QString step = QStringLiteral("Step: %1").arg(s.currentStepIndex + 1);
     QPointer<EditorScreen> self(&screen);

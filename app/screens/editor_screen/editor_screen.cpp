@@ -22,6 +22,7 @@
 #include "app/screens/editor_screen/editor_selection.h"
 #include "app/screens/editor_screen/editor_globals.h"
 #include "app/screens/editor_screen/editor_layout.h"
+#include "app/screens/editor_screen/editor_panel_host.h"
 #include "app/screens/editor_screen/editor_seams.h"
 #include "app/screens/editor_screen/export_hand_off.h"
 #include "app/screens/editor_screen/project_file_saver.h"
@@ -85,6 +86,7 @@ EditorScreen::EditorScreen(ProjectModel project, bool liveFrameMode, QWidget* pa
     autoSave_ = std::make_unique<EditorAutoSave>(*project_);
     canvasSync_ = std::make_unique<EditorCanvasSync>(*this);
     selection_ = std::make_unique<EditorSelection>(*this);
+    panelHost_ = new EditorPanelHost(*this);
     connect(autoSave_.get(), &EditorAutoSave::failed, this, [this](const QString& reason) {
         if (mounted())
             EditorDialog::errorSnack(this, QStringLiteral("Changes not saved: ") + reason);
@@ -178,6 +180,7 @@ void EditorScreen::dispose()
     if (disposed_)
         return;
     disposed_ = true;
+    panelHost_->dispose();
     if (!firstFrameSeen_)
         return; // never shown: nothing was started
     if (liveFrameMode_)
@@ -219,6 +222,7 @@ void EditorScreen::rebuild()
         return;
     canvasBox_->setParent(this);
     canvasBox_->hide();
+    panelHost_->detach();
     QWidget* old = body_;
     body_ = EditorLayout::build(*this);
     layout()->addWidget(body_);
@@ -452,20 +456,9 @@ QCoro::Task<void> EditorScreen::canvasFallback(QString reason)
 
 // ---------------------------------------------------------------- panels
 
-void EditorScreen::openAudioEdit(const QString& track)
-{
-    const std::optional<int> previous = state_.selectedInputIndex;
-    state_.clearEditModes();
-    state_.audioEditTrack = track;
-    rebuild();
-    selection_->handleEditModeTransition(previous, std::nullopt);
-}
+void EditorScreen::openAudioEdit(const QString& track) { panelHost_->openAudioEdit(track); }
 
-void EditorScreen::closeAudioEdit()
-{
-    state_.audioEditTrack.reset();
-    rebuild();
-}
+void EditorScreen::closeAudioEdit() { panelHost_->closeAudioEdit(); }
 
 namespace {
 bool& flagOf(EditorScreenState& s, EditorScreen::Panel panel)
@@ -490,19 +483,34 @@ bool EditorScreen::panelOpen(Panel panel) const { return flagOf(const_cast<Edito
 
 void EditorScreen::openPanel(Panel panel)
 {
-    const std::optional<int> previous = state_.selectedInputIndex;
-    state_.clearEditModes();
-    flagOf(state_, panel) = true;
-    rebuild();
-    selection_->handleEditModeTransition(previous, std::nullopt);
-    if (panel == Panel::sticker)
-        runReported(canvasSync_->precomputeStickerAspects(), nullptr, "[Editor]");
+    switch (panel) {
+    case Panel::logo:
+        return panelHost_->openLogoPanel();
+    case Panel::scroll:
+        return panelHost_->openScrollPanel();
+    case Panel::lband:
+        return panelHost_->openLbandPanel();
+    case Panel::sticker:
+        return panelHost_->openStickerPanel();
+    case Panel::timestamp:
+        return panelHost_->openTimestampPanel();
+    }
 }
 
 void EditorScreen::closePanel(Panel panel)
 {
-    flagOf(state_, panel) = false;
-    rebuild();
+    switch (panel) {
+    case Panel::logo:
+        return panelHost_->closeLogoPanel();
+    case Panel::scroll:
+        return panelHost_->closeScrollPanel();
+    case Panel::lband:
+        return panelHost_->closeLbandPanel();
+    case Panel::sticker:
+        return panelHost_->closeStickerPanel();
+    case Panel::timestamp:
+        return panelHost_->closeTimestampPanel();
+    }
 }
 
 void EditorScreen::togglePanel(Panel panel)

@@ -14,6 +14,7 @@
 
 class EditorAutoSave;
 class EditorCanvasSync;
+class EditorPanelHost;
 class EditorSelection;
 class NativeCanvasEditOverlay;
 class NativeCanvasPreview;
@@ -92,6 +93,8 @@ public:
     void togglePanel(Panel panel);
     bool panelOpen(Panel panel) const;
     void selectInput(std::optional<int> index);
+    // The side area's panels and their open, close and change handlers.
+    EditorPanelHost& panelHost() { return *panelHost_; }
 
     // The tools of this build, in toolkit order.
     std::vector<ToolkitItemData> toolkitItems();
@@ -124,6 +127,7 @@ private:
     std::unique_ptr<EditorAutoSave> autoSave_;
     std::unique_ptr<EditorCanvasSync> canvasSync_;
     std::unique_ptr<EditorSelection> selection_;
+    EditorPanelHost* panelHost_ = nullptr;
     QWidget* canvasBox_ = nullptr;
     NativeCanvasPreview* canvasView_ = nullptr;
     NativeCanvasEditOverlay* editOverlay_ = nullptr;
