@@ -62,11 +62,6 @@ void EditorPanelHost::setStickerPanelFactory(PanelFactory factory) { stickerPane
 
 EditorPanelHost::EditorPanelHost(EditorScreen& screen) : QObject(&screen), screen_(screen)
 {
-    const auto& makeDelay = EditorSeams::current().makeDelay;
-    refreshDelay_ = makeDelay();
-    timestampDelay_ = makeDelay();
-    scrollDefaultsDelay_ = makeDelay();
-    lbandDefaultsDelay_ = makeDelay();
     // The side area was taken out of the old page: give its field the focus back.
     connect(&screen, &EditorScreen::rebuilt, this, [this] {
         if (focused_ && side_ && side_->isVisible() && side_->isAncestorOf(focused_))
@@ -77,11 +72,20 @@ EditorPanelHost::EditorPanelHost(EditorScreen& screen) : QObject(&screen), scree
 
 EditorPanelHost::~EditorPanelHost() = default;
 
+// Delays are made on first use, so a page that never opens a panel holds none.
+EditorDelay& EditorPanelHost::delay(std::unique_ptr<EditorDelay>& slot)
+{
+    if (!slot)
+        slot = EditorSeams::current().makeDelay();
+    return *slot;
+}
+
 void EditorPanelHost::dispose()
 {
     flushDefaults();
-    refreshDelay_->stop();
-    timestampDelay_->stop();
+    for (auto* slot : {&refreshDelay_, &timestampDelay_})
+        if (*slot)
+            (*slot)->stop();
 }
 
 EditorPanelHost::Kind EditorPanelHost::openKind() const
@@ -383,9 +387,9 @@ void EditorPanelHost::closeStickerPanel()
 
 void EditorPanelHost::startRefresh(int ms, bool silent, bool skipWhilePlaying)
 {
-    refreshDelay_->stop();
+    delay(refreshDelay_).stop();
     QPointer<EditorScreen> screen(&screen_);
-    refreshDelay_->start(ms, [screen, silent, skipWhilePlaying] {
+    delay(refreshDelay_).start(ms, [screen, silent, skipWhilePlaying] {
         if (!screen || !screen->mounted())
             return;
         if (skipWhilePlaying && screen->state().isPlaying)
@@ -454,10 +458,10 @@ void EditorPanelHost::onAudioChanged()
 
 void EditorPanelHost::startTimestampRebuild()
 {
-    timestampDelay_->stop();
+    delay(timestampDelay_).stop();
     QPointer<EditorScreen> screen(&screen_);
     QPointer<EditorPanelHost> self(this);
-    timestampDelay_->start(kTimestampRebuildMs, [screen, self] {
+    delay(timestampDelay_).start(kTimestampRebuildMs, [screen, self] {
         if (screen && screen->mounted() && self && self->hooks_.ensureTimestampSegments)
             self->hooks_.ensureTimestampSegments();
     });
@@ -499,9 +503,9 @@ void EditorPanelHost::saveScrollDefaultsLater()
 {
     if (!projectTypeRow(screen_.project()))
         return;
-    scrollDefaultsDelay_->stop();
+    delay(scrollDefaultsDelay_).stop();
     QPointer<EditorPanelHost> self(this);
-    scrollDefaultsDelay_->start(kDefaultsSaveMs, [self] {
+    delay(scrollDefaultsDelay_).start(kDefaultsSaveMs, [self] {
         if (self)
             self->flushDefaults();
     });
@@ -511,9 +515,9 @@ void EditorPanelHost::saveLbandDefaultsLater()
 {
     if (!projectTypeRow(screen_.project()))
         return;
-    lbandDefaultsDelay_->stop();
+    delay(lbandDefaultsDelay_).stop();
     QPointer<EditorPanelHost> self(this);
-    lbandDefaultsDelay_->start(kDefaultsSaveMs, [self] {
+    delay(lbandDefaultsDelay_).start(kDefaultsSaveMs, [self] {
         if (self)
             self->flushDefaults();
     });
@@ -525,10 +529,12 @@ void EditorPanelHost::flushDefaults()
 {
     const ProjectModel& project = screen_.project();
     const ProjectTypeConfig* row = projectTypeRow(project);
-    const bool scroll = scrollDefaultsDelay_->active();
-    const bool lband = lbandDefaultsDelay_->active();
-    scrollDefaultsDelay_->stop();
-    lbandDefaultsDelay_->stop();
+    const bool scroll = scrollDefaultsDelay_ && scrollDefaultsDelay_->active();
+    const bool lband = lbandDefaultsDelay_ && lbandDefaultsDelay_->active();
+    if (scroll)
+        scrollDefaultsDelay_->stop();
+    if (lband)
+        lbandDefaultsDelay_->stop();
     if (!row)
         return;
     const QString key = ProjectDefaultsService::typeKey(row->width, row->height);

@@ -107,6 +107,7 @@ public:
 
 private:
     bool playing() const;
+    EditorDelay& delay(std::unique_ptr<EditorDelay>& slot);
     void beginOpen(Kind kind, const std::optional<QString>& track = std::nullopt);
     void finishOpen(std::optional<int> previousInput);
     void startRefresh(int ms, bool silent, bool skipWhilePlaying);
