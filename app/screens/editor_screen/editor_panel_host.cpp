@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QStackedWidget>
 
 #include "app/models/project_defaults_service.h"
@@ -13,6 +14,7 @@
 #include "app/screens/editor_screen/editor_seams.h"
 #include "app/screens/editor_screen/editor_selection.h"
 #include "app/screens/editor_screen/lband_edit_panel.h"
+#include "app/screens/editor_screen/logo_overlay_canvas.h"
 #include "app/screens/editor_screen/logo_edit_panel.h"
 #include "app/screens/editor_screen/overlay_panel_seams.h"
 #include "app/screens/editor_screen/scroll_edit_panel.h"
@@ -64,6 +66,7 @@ EditorPanelHost::EditorPanelHost(EditorScreen& screen) : QObject(&screen), scree
 {
     // The side area was taken out of the old page: give its field the focus back.
     connect(&screen, &EditorScreen::rebuilt, this, [this] {
+        syncOverlay();
         if (focused_ && side_ && side_->isVisible() && side_->isAncestorOf(focused_))
             focused_->setFocus(Qt::OtherFocusReason);
         focused_ = nullptr;
@@ -507,7 +510,7 @@ void EditorPanelHost::saveScrollDefaultsLater()
     QPointer<EditorPanelHost> self(this);
     delay(scrollDefaultsDelay_).start(kDefaultsSaveMs, [self] {
         if (self)
-            self->flushDefaults();
+            self->writeDefaults(true, false);
     });
 }
 
@@ -519,22 +522,28 @@ void EditorPanelHost::saveLbandDefaultsLater()
     QPointer<EditorPanelHost> self(this);
     delay(lbandDefaultsDelay_).start(kDefaultsSaveMs, [self] {
         if (self)
-            self->flushDefaults();
+            self->writeDefaults(false, true);
     });
 }
 
-// Writes whatever defaults wait for their delay, at once, each on the defaults file's
-// write chain (so two writes never lose each other's keys).
+// Writes whatever defaults wait for their delay, at once.
 void EditorPanelHost::flushDefaults()
 {
-    const ProjectModel& project = screen_.project();
-    const ProjectTypeConfig* row = projectTypeRow(project);
     const bool scroll = scrollDefaultsDelay_ && scrollDefaultsDelay_->active();
     const bool lband = lbandDefaultsDelay_ && lbandDefaultsDelay_->active();
     if (scroll)
         scrollDefaultsDelay_->stop();
     if (lband)
         lbandDefaultsDelay_->stop();
+    writeDefaults(scroll, lband);
+}
+
+// Each write runs on the defaults file's write chain, so two writes never lose each
+// other's keys; none is awaited.
+void EditorPanelHost::writeDefaults(bool scroll, bool lband)
+{
+    const ProjectModel& project = screen_.project();
+    const ProjectTypeConfig* row = projectTypeRow(project);
     if (!row)
         return;
     const QString key = ProjectDefaultsService::typeKey(row->width, row->height);
@@ -574,6 +583,8 @@ void EditorPanelHost::onOverlayLogoDrop(double x, double y)
     ProjectModel& project = screen_.project();
     project.writeCurrentPos(x, y);
     screen_.rebuild();
+    if (auto* logoPanel = qobject_cast<LogoEditPanel*>(panel_.data()))
+        logoPanel->refresh(); // its presets and size follow the new place
     project.saveLogoPositionForCurrentRatio();
     if (CanvasBridge* bridge = screen_.state().bridge)
         bridge->updateLogoTransform(project.logoPosX(), project.logoPosY(), project.logoScale());
@@ -598,4 +609,52 @@ void EditorPanelHost::onOverlayTimestampDrop(double x, double y)
     screen_.scheduleAutoSave();
     if (!playing())
         screen_.refreshNativeCanvas(true);
+}
+
+void EditorPanelHost::syncOverlay()
+{
+    QWidget* canvasBox = screen_.canvasBox();
+    if (!canvasBox || screen_.project().steps.empty())
+        return;
+    if (!overlay_) {
+        overlay_ = new LogoOverlayCanvas(canvasBox);
+        if (auto* grid = qobject_cast<QGridLayout*>(canvasBox->layout()))
+            grid->addWidget(overlay_, 0, 0);
+    }
+    const EditorScreenState& s = screen_.state();
+    const StepData& step = screen_.currentStep();
+    const ProjectModel& project = screen_.project();
+    LogoOverlayCanvas::Inputs in;
+    in.project = &project;
+    in.templateWidth = step.template_.json.width;
+    in.templateHeight = step.template_.json.height;
+    in.showLogo = screen_.logoLockedForStep(step) || step.logoVisible;
+    in.tickerOnStep = step.scrollVisible;
+    in.bandOnStep = step.exclusiveVisible;
+    in.logoEditing = s.logoPanelOpen;
+    in.timestampOnStep = project.timestampEnabled && step.timestampVisible;
+    in.timestampEditing = s.timestampPanelOpen;
+    QPointer<EditorPanelHost> self(this);
+    in.onLogoDrag = [self](double x, double y) {
+        if (self)
+            self->onOverlayLogoDrag(x, y);
+    };
+    in.onLogoDrop = [self](double x, double y) {
+        if (self)
+            self->onOverlayLogoDrop(x, y);
+    };
+    in.onLogoTap = [self] {
+        if (self)
+            self->openLogoPanel();
+    };
+    in.onTimestampMove = [self](double x, double y) {
+        if (self)
+            self->onOverlayTimestampMove(x, y);
+    };
+    in.onTimestampDrop = [self](double x, double y) {
+        if (self)
+            self->onOverlayTimestampDrop(x, y);
+    };
+    overlay_->setInputs(std::move(in));
+    overlay_->raise();
 }

@@ -19,6 +19,7 @@
 
 class EditorDelay;
 class EditorScreen;
+class LogoOverlayCanvas;
 class QStackedWidget;
 class QWidget;
 struct StepData;
@@ -71,6 +72,10 @@ public:
     // panel of this host is open (the page then shows its own list or placeholder).
     QWidget* attach(QWidget* parent);
     QWidget* currentPanel() const { return panel_; }
+    // What the editor draws over its preview (ticker, band, stamp, logo handle).
+    LogoOverlayCanvas* overlay() const { return overlay_; }
+    // Builds or updates that overlay from the page's state (after every rebuild).
+    void syncOverlay();
 
     // ---- openers, closers, changes ----
     void openAudioEdit(const QString& track);
@@ -115,6 +120,7 @@ private:
     void saveScrollDefaultsLater();
     void saveLbandDefaultsLater();
     void flushDefaults();
+    void writeDefaults(bool scroll, bool lband);
     void syncTimestampToCanvas();
     QWidget* makePanel(Kind kind);
     void dropPanel();
@@ -126,6 +132,7 @@ private:
     Kind panelKind_ = Kind::none;
     StepData* panelStep_ = nullptr;
     QPointer<QWidget> focused_;
+    QPointer<LogoOverlayCanvas> overlay_;
     std::unique_ptr<EditorDelay> refreshDelay_;
     std::unique_ptr<EditorDelay> timestampDelay_;
     std::unique_ptr<EditorDelay> scrollDefaultsDelay_;

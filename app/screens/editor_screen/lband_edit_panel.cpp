@@ -83,10 +83,7 @@ LBandEditPanel::LBandEditPanel(OverlayPanelContext context, std::function<Canvas
     add->setObjectName(QStringLiteral("adAddButton"));
     connect(add, &QPushButton::clicked, this, [this] { addImage(); });
     header->addWidget(add);
-    header->addWidget(adIconButton(this, QStringLiteral("lbandPanelClose"), QStringLiteral("✕"), QStringLiteral("Close"), [this] {
-        if (context_.onClose)
-            context_.onClose();
-    }));
+    header->addWidget(overlayCloseButton(this, QStringLiteral("lbandPanelClose"), context_.onClose));
     column->addLayout(header);
     auto* infoHolder = new QWidget(this);
     info_ = new QVBoxLayout(infoHolder);

@@ -118,15 +118,7 @@ void LogoEditPanel::build()
     header->addWidget(new QLabel(QStringLiteral("🎞"), this));
     header->addWidget(new QLabel(QStringLiteral("<b>Logo</b>"), this));
     header->addStretch(1);
-    auto* close = new QToolButton(this);
-    close->setObjectName(QStringLiteral("logoPanelClose"));
-    close->setText(QStringLiteral("✕"));
-    close->setAutoRaise(true);
-    connect(close, &QToolButton::clicked, this, [this] {
-        if (context_.onClose)
-            context_.onClose();
-    });
-    header->addWidget(close);
+    header->addWidget(overlayCloseButton(this, QStringLiteral("logoPanelClose"), context_.onClose));
     column->addLayout(header);
     auto* holder = new QWidget(this);
     body_ = new QVBoxLayout(holder);
@@ -479,17 +471,25 @@ QCoro::Task<void> LogoEditPanel::onLogoMediaSelected(std::vector<VideoFileItem> 
     data.chroma = StudioChroma{};
     data.chroma.enabled = gif || !still;
     data.chroma.color = gif ? key->rgba() : 0xFF00FF00u;
+    auto studio = composeInStudio(data, box, true, aspect);
+    co_await studio;
+}
+
+QCoro::Task<void> LogoEditPanel::composeInStudio(StudioData data, QSize box, bool isNew, double aspect)
+{
+    QPointer<LogoEditPanel> self(this);
     StudioEditorScreen::Request request;
-    request.data = data;
+    request.data = std::move(data);
     request.canvasWidth = box.width();
     request.canvasHeight = box.height();
     request.logoMode = true;
-    auto studio = StudioEditorScreen::open(self, request);
+    auto studio = StudioEditorScreen::open(this, request);
     const std::optional<StudioData> result = co_await studio;
     if (self && result && !result->fgPath.isEmpty()) {
-        auto apply = self->applyStudioLogo(*result, true, aspect);
+        auto apply = self->applyStudioLogo(*result, isNew, aspect);
         co_await apply;
     }
+    // Also after leaving the studio without saving: the canvas shows the logo again.
     if (self)
         self->refreshAfterStudio();
 }
@@ -566,23 +566,9 @@ void LogoEditPanel::editStudioLogo()
     const GlobalLogoState& logo = GlobalLogoState::instance();
     if (!logo.studio)
         return;
-    auto run = [](QPointer<LogoEditPanel> self, StudioData data, double aspect) -> QCoro::Task<void> {
-        const QSize box = OverlayMath::logoStudioBox(1, aspect);
-        StudioEditorScreen::Request request;
-        request.data = data;
-        request.canvasWidth = box.width();
-        request.canvasHeight = box.height();
-        request.logoMode = true;
-        auto studio = StudioEditorScreen::open(self, request);
-        const std::optional<StudioData> result = co_await studio;
-        if (self && result && !result->fgPath.isEmpty()) {
-            auto apply = self->applyStudioLogo(*result, false, GlobalLogoState::instance().logoAspectRatio);
-            co_await apply;
-        }
-        if (self)
-            self->refreshAfterStudio();
-    };
-    runReported(run(QPointer<LogoEditPanel>(this), logo.studio->copy(), logo.logoAspectRatio), this, "[Logo]");
+    runReported(composeInStudio(logo.studio->copy(), OverlayMath::logoStudioBox(1, logo.logoAspectRatio), false,
+                                logo.logoAspectRatio),
+                this, "[Logo]");
 }
 
 void LogoEditPanel::removeLogo()

@@ -70,6 +70,8 @@ private:
     QWidget* buildEmpty(QWidget* parent);
     QWidget* buildSettings(QWidget* parent);
     QCoro::Task<void> applyStudioLogo(StudioData data, bool isNew, double aspect);
+    // The logo studio on `data` over a `box` canvas; a saved composite becomes the logo.
+    QCoro::Task<void> composeInStudio(StudioData data, QSize box, bool isNew, double aspect);
     void refreshAfterStudio();
     void afterPositionEdit();
 

@@ -3,21 +3,22 @@
 #include <qcoro/qcorotask.h>
 
 #include <QCalendarWidget>
-#include <QFontDatabase>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QMovie>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimeEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <memory>
 
+#include "app/models/project_type_config.h"
 #include "app/models/video_file_item.h"
 #include "app/screens/editor_screen/editor_dialog.h"
 #include "app/widgets/color_picker_dialog.h"
+#include "app/widgets/font_picker_sheet.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/unified_picker_sheet.h"
 
@@ -25,14 +26,11 @@ namespace {
 
 QCoro::Task<std::optional<QString>> seamPickFont(QWidget* parent, QString currentFamily)
 {
-    // A plain list of the installed families until the font picker sheet takes over.
-    const QStringList families = QFontDatabase::families();
-    bool ok = false;
-    const QString chosen = QInputDialog::getItem(parent, QStringLiteral("Font"), QStringLiteral("Font"), families,
-                                                 std::max(0, int(families.indexOf(currentFamily))), false, &ok);
-    if (!ok || chosen.isEmpty())
+    auto sheet = showFontPickerSheet(parent, currentFamily);
+    const std::optional<FontPickResult> picked = co_await sheet;
+    if (!picked || picked->family.isEmpty())
         co_return std::nullopt;
-    co_return chosen;
+    co_return picked->family;
 }
 
 QCoro::Task<std::vector<VideoFileItem>> seamPickMedia(QWidget* parent, PickerMode mode, bool allowMultiple)
@@ -183,6 +181,26 @@ QCoro::Task<bool> seamConfirm(QWidget* parent, QString title, QString text, QStr
     co_return answer == 1;
 }
 
+// The sizes of ad pictures for a project size, until the illustrated guide takes over.
+void seamOpenAdSizeGuide(QWidget* parent, int width, int height)
+{
+    const ProjectTypeConfig* row = ProjectTypeConfig::lookup(width, height);
+    if (!row)
+        row = ProjectTypeConfig::lookup(1080, 1080);
+    QPointer<EditorDialog> dialog = new EditorDialog(parent, QStringLiteral("adSizeGuideDialog"), QStringLiteral("Ad sizes"));
+    QString text = QStringLiteral("Banner: %1 x %2 px").arg(row->width).arg(row->bottomBandHeight);
+    if (row->lbandColumnWidth > 0)
+        text += QStringLiteral("\nL-Band: a %1 px left column and a %2 px bottom strip on %3 x %4")
+                    .arg(row->lbandColumnWidth)
+                    .arg(row->bottomBandHeight)
+                    .arg(row->width)
+                    .arg(row->height);
+    dialog->addText(text)->setWordWrap(true);
+    dialog->addButton(QStringLiteral("OK"), 1, true);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
 OverlayPanelSeams realOverlaySeams()
 {
     OverlayPanelSeams s;
@@ -194,11 +212,26 @@ OverlayPanelSeams realOverlaySeams()
     s.askGifBackground = seamAskGifBackground;
     s.askBandType = seamAskBandType;
     s.confirm = seamConfirm;
+    s.openAdSizeGuide = seamOpenAdSizeGuide;
     s.notice = [](QWidget* parent, QString text, int ms) { Notice::show(parent, text, ms); };
     return s;
 }
 
 } // namespace
+
+QToolButton* overlayCloseButton(QWidget* panel, const QString& objectName, std::function<void()> onClose)
+{
+    auto* close = new QToolButton(panel);
+    close->setObjectName(objectName);
+    close->setText(QStringLiteral("✕"));
+    close->setToolTip(QStringLiteral("Close"));
+    close->setAutoRaise(true);
+    QObject::connect(close, &QToolButton::clicked, panel, [onClose = std::move(onClose)] {
+        if (onClose)
+            onClose();
+    });
+    return close;
+}
 
 OverlayPanelSeams& OverlayPanelSeams::current()
 {

@@ -30,6 +30,10 @@ struct OverlayPanelContext {
     std::function<void()> onClose;
 };
 
+// The close control of a panel's header; it calls `onClose` (when there is one).
+class QToolButton;
+QToolButton* overlayCloseButton(QWidget* panel, const QString& objectName, std::function<void()> onClose);
+
 struct OverlayPanelSeams {
     // The family chosen in the font picker, or none.
     std::function<QCoro::Task<std::optional<QString>>(QWidget* parent, QString currentFamily)> pickFont;

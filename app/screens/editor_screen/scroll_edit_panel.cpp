@@ -104,15 +104,7 @@ ScrollEditPanel::ScrollEditPanel(OverlayPanelContext context, QWidget* parent)
     tabs_->addTab(QStringLiteral("Scroll"));
     tabs_->addTab(QStringLiteral("Exclusive"));
     header->addWidget(tabs_, 1);
-    auto* close = new QToolButton(this);
-    close->setObjectName(QStringLiteral("scrollPanelClose"));
-    close->setText(QStringLiteral("✕"));
-    close->setAutoRaise(true);
-    connect(close, &QToolButton::clicked, this, [this] {
-        if (context_.onClose)
-            context_.onClose();
-    });
-    header->addWidget(close);
+    header->addWidget(overlayCloseButton(this, QStringLiteral("scrollPanelClose"), context_.onClose));
     column->addLayout(header);
 
     pages_ = new QStackedWidget(this);

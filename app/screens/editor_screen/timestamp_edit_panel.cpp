@@ -96,15 +96,7 @@ TimestampEditPanel::TimestampEditPanel(OverlayPanelContext context, std::functio
     ring_->setToolTip(QStringLiteral("Making the stamp pictures"));
     header->addWidget(ring_);
     header->addStretch(1);
-    auto* close = new QToolButton(this);
-    close->setObjectName(QStringLiteral("timestampPanelClose"));
-    close->setText(QStringLiteral("✕"));
-    close->setAutoRaise(true);
-    connect(close, &QToolButton::clicked, this, [this] {
-        if (context_.onClose)
-            context_.onClose();
-    });
-    header->addWidget(close);
+    header->addWidget(overlayCloseButton(this, QStringLiteral("timestampPanelClose"), context_.onClose));
     column->addLayout(header);
 
     auto* scroll = new QScrollArea(this);
