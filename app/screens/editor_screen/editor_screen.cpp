@@ -24,6 +24,7 @@
 #include "app/screens/editor_screen/editor_layout.h"
 #include "app/screens/editor_screen/editor_panel_host.h"
 #include "app/screens/editor_screen/editor_seams.h"
+#include "app/screens/editor_screen/locked_agency_logo.h"
 #include "app/screens/editor_screen/export_hand_off.h"
 #include "app/screens/editor_screen/project_file_saver.h"
 #include "app/screens/editor_screen/editor_dialog.h"
@@ -124,6 +125,11 @@ void EditorScreen::initState()
     if (!blocked)
         runReported(OpeningChecks::startDebugSession(this), nullptr, "[Editor]");
     // The locked agency logo is installed after the first frame by its own check.
+    if (!blocked)
+        afterFirstFrame_.push_back([self] {
+            if (self && self->mounted())
+                runReported(LockedAgencyLogo::applyIfNeeded(self), nullptr, "[Editor]");
+        });
     SavedPartsStore::instance().bind(project_.get());
     runReported(probeVoDuration(), nullptr, "[Editor]");
     EditorGlobals::setAnimationRestartHook([self] {
