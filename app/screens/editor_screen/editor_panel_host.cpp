@@ -611,6 +611,8 @@ void EditorPanelHost::onOverlayTimestampDrop(double x, double y)
         screen_.refreshNativeCanvas(true);
 }
 
+LogoOverlayCanvas* EditorPanelHost::overlay() const { return overlay_.data(); }
+
 void EditorPanelHost::syncOverlay()
 {
     QWidget* canvasBox = screen_.canvasBox();

@@ -73,7 +73,7 @@ public:
     QWidget* attach(QWidget* parent);
     QWidget* currentPanel() const { return panel_; }
     // What the editor draws over its preview (ticker, band, stamp, logo handle).
-    LogoOverlayCanvas* overlay() const { return overlay_; }
+    LogoOverlayCanvas* overlay() const;
     // Builds or updates that overlay from the page's state (after every rebuild).
     void syncOverlay();
 

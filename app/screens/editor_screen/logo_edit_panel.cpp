@@ -187,6 +187,7 @@ QWidget* LogoEditPanel::buildSettings(QWidget* parent)
     scroll->setObjectName(QStringLiteral("logoSettings"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* box = new QWidget(scroll);
     auto* column = new QVBoxLayout(box);
     const GlobalLogoState& logo = GlobalLogoState::instance();

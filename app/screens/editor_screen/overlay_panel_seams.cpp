@@ -14,8 +14,8 @@
 
 #include <memory>
 
-#include "app/models/project_type_config.h"
 #include "app/models/video_file_item.h"
+#include "app/screens/editor_screen/ad_size_guide_sheet.h"
 #include "app/screens/editor_screen/editor_dialog.h"
 #include "app/widgets/color_picker_dialog.h"
 #include "app/widgets/font_picker_sheet.h"
@@ -181,26 +181,6 @@ QCoro::Task<bool> seamConfirm(QWidget* parent, QString title, QString text, QStr
     co_return answer == 1;
 }
 
-// The sizes of ad pictures for a project size, until the illustrated guide takes over.
-void seamOpenAdSizeGuide(QWidget* parent, int width, int height)
-{
-    const ProjectTypeConfig* row = ProjectTypeConfig::lookup(width, height);
-    if (!row)
-        row = ProjectTypeConfig::lookup(1080, 1080);
-    QPointer<EditorDialog> dialog = new EditorDialog(parent, QStringLiteral("adSizeGuideDialog"), QStringLiteral("Ad sizes"));
-    QString text = QStringLiteral("Banner: %1 x %2 px").arg(row->width).arg(row->bottomBandHeight);
-    if (row->lbandColumnWidth > 0)
-        text += QStringLiteral("\nL-Band: a %1 px left column and a %2 px bottom strip on %3 x %4")
-                    .arg(row->lbandColumnWidth)
-                    .arg(row->bottomBandHeight)
-                    .arg(row->width)
-                    .arg(row->height);
-    dialog->addText(text)->setWordWrap(true);
-    dialog->addButton(QStringLiteral("OK"), 1, true);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
-}
-
 OverlayPanelSeams realOverlaySeams()
 {
     OverlayPanelSeams s;
@@ -212,7 +192,7 @@ OverlayPanelSeams realOverlaySeams()
     s.askGifBackground = seamAskGifBackground;
     s.askBandType = seamAskBandType;
     s.confirm = seamConfirm;
-    s.openAdSizeGuide = seamOpenAdSizeGuide;
+    s.openAdSizeGuide = [](QWidget* parent, int width, int height) { AdSizeGuideSheet::open(parent, width, height); };
     s.notice = [](QWidget* parent, QString text, int ms) { Notice::show(parent, text, ms); };
     return s;
 }
