@@ -6,6 +6,8 @@
 // --render-steps DIR renders each step's video (no sound) through the real export
 // plug-in into DIR/step_<i>.mp4, printing its progress. Rendered text pictures are
 // taken from FOLDER/texts/step<i>_text_<input>_<item>.png when present.
+// --convert-for-upload TASK converts the project for upload into that task's staging
+// folder (every video may be re-encoded) and prints the items, then the issues.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -26,6 +28,7 @@
 #include "app/services/export_cmd_builder.h"
 #include "app/services/export_render_settings.h"
 #include "app/services/frame_forge_service.h"
+#include "app/services/project_convert_service.h"
 #include "app/screens/export_screen.h"
 #include "engine_qt/embedding.h"
 #include "frame_forge/frame_forge.h"
@@ -36,12 +39,14 @@ struct Options {
     QString folder;
     bool jobMaps = false;
     QString renderDir;
+    QString uploadTask;
     ExportRenderSettings settings;
 };
 
 int usage()
 {
-    std::fprintf(stderr, "usage: export_project FOLDER [--job-maps | --render-steps DIR] [--fps N] [--quality ok|good|best]\n");
+    std::fprintf(stderr, "usage: export_project FOLDER [--job-maps | --render-steps DIR | --convert-for-upload TASK] [--fps N] "
+                         "[--quality ok|good|best]\n");
     return 2;
 }
 
@@ -55,6 +60,8 @@ std::optional<Options> parse(const QStringList& args)
             o.jobMaps = true;
         else if (a == QLatin1String("--render-steps") && hasValue)
             o.renderDir = args[++i];
+        else if (a == QLatin1String("--convert-for-upload") && hasValue)
+            o.uploadTask = args[++i];
         else if (a == QLatin1String("--fps") && hasValue)
             o.settings.fps = FpsPreset::snap(args[++i].toInt());
         else if (a == QLatin1String("--quality") && hasValue)
@@ -64,7 +71,7 @@ std::optional<Options> parse(const QStringList& args)
         else
             return std::nullopt;
     }
-    if (o.folder.isEmpty() || (o.jobMaps && !o.renderDir.isEmpty()))
+    if (o.folder.isEmpty() || int(o.jobMaps) + int(!o.renderDir.isEmpty()) + int(!o.uploadTask.isEmpty()) > 1)
         return std::nullopt;
     return o;
 }
@@ -84,8 +91,42 @@ QCoro::Task<StepJob> stepJob(const ProjectModel& project, int i, QSize size, QSt
     co_return job;
 }
 
+// Prints "item <driveName> <mime> <stagePath>" per file, then "issue <text>" per note.
+QCoro::Task<int> convertForUpload(Options o)
+{
+    QFile file(o.folder + QStringLiteral("/project.json"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(file.fileName()));
+        co_return 1;
+    }
+    const ProjectModel project = ProjectModel::parse(file.readAll().toStdString());
+    const std::optional<QString> staging = ProjectConvertService::stagingFolderFor(o.uploadTask);
+    if (!staging) {
+        std::fprintf(stderr, "not a task id: %s\n", qPrintable(o.uploadTask));
+        co_return 2;
+    }
+    auto converting = ProjectConvertService::convertProject(
+        project, std::nullopt, {},
+        [](int i, int n, double f, const QString& name) {
+            std::printf("task %d/%d %3d%% %s\n", i + 1, n, int(std::lround(f * 100)), qPrintable(name));
+            std::fflush(stdout);
+        },
+        *staging);
+    const ProjectConvertResult result = co_await converting;
+    for (const ConvertedUploadItem& item : result.items)
+        std::printf("item %s %s %s\n", qPrintable(item.driveName), qPrintable(item.mime), qPrintable(item.stagePath));
+    for (const QString& issue : result.issues)
+        std::printf("issue %s\n", qPrintable(issue));
+    std::fflush(stdout);
+    co_return 0;
+}
+
 QCoro::Task<int> run(Options o)
 {
+    if (!o.uploadTask.isEmpty()) {
+        auto converting = convertForUpload(std::move(o));
+        co_return co_await converting;
+    }
     QFile file(o.folder + QStringLiteral("/project.json"));
     if (!file.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "cannot read %s\n", qPrintable(file.fileName()));
@@ -225,7 +266,7 @@ int main(int argc, char** argv)
         return usage();
     engine_qt::Embedding embedding;
     FrameForgePluginRegisterWithRegistrar(embedding.pluginRegistry()->registrarForPlugin("FrameForgePlugin"));
-    if (!options->jobMaps && options->renderDir.isEmpty())
+    if (!options->jobMaps && options->renderDir.isEmpty() && options->uploadTask.isEmpty())
         return runWholeExport(*options);
     QTimer::singleShot(0, [o = *options] { runAndQuit(o); });
     return app.exec();
