@@ -10,11 +10,13 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <QTimer>
 #include <QVideoWidget>
 
 #include <qcoro/qcorotask.h>
 
 #include "app/models/project_model.h"
+#include "app/screens/export_drive_send.h"
 #include "app/screens/export_screen.h"
 #include "app/services/user_roles.h"
 #include "app/services/video_controller.h"
@@ -76,6 +78,8 @@ ExportResultView::ExportResultView(ExportScreen* screen, VideoController* player
         col->addWidget(header(false));
         col->addWidget(saveStatusRow());
         col->addWidget(playerCard(), 1);
+        if (QWidget* drive = driveButton())
+            col->addWidget(drive);
         col->addWidget(actionButtons());
         col->addSpacing(8);
         root->addLayout(col);
@@ -94,6 +98,8 @@ ExportResultView::ExportResultView(ExportScreen* screen, VideoController* player
         col->addWidget(header(true));
         col->addWidget(saveStatusRow());
         col->addWidget(saveLocationCard());
+        if (QWidget* drive = driveButton())
+            col->addWidget(drive);
         col->addWidget(actionButtons());
         col->addStretch(1);
         scroll->setWidget(right);
@@ -286,6 +292,57 @@ QWidget* ExportResultView::tile(const QString& objectName, QColor from, QColor t
     return button;
 }
 
+QWidget* ExportResultView::driveButton()
+{
+    const UserRoles roles = screen_->roles();
+    if (!roles.isAgency() && !roles.isReporter())
+        return nullptr;
+    ExportDriveSend* send = screen_->driveSend();
+    drive_ = new QPushButton(this);
+    drive_->setObjectName(QStringLiteral("resultDrive"));
+    drive_->setMinimumHeight(52);
+    drive_->setCursor(Qt::PointingHandCursor);
+    connect(drive_, &QPushButton::clicked, send, [send] { send->uploadToDrive(); });
+    shownDriveUploaded_ = send->uploaded();
+    connect(send, &ExportDriveSend::changed, this, [this, send] {
+        // The last tile reads "Done" once the video was sent: that needs the whole view.
+        if (send->uploaded() != shownDriveUploaded_) {
+            QPointer<ExportScreen> screen(screen_);
+            QTimer::singleShot(0, screen, [screen] {
+                if (screen)
+                    screen->rebuildResult();
+            });
+            return;
+        }
+        refreshDriveButton();
+    });
+    refreshDriveButton();
+    return drive_;
+}
+
+void ExportResultView::refreshDriveButton()
+{
+    ExportDriveSend* send = screen_->driveSend();
+    const bool reporter = screen_->roles().isReporter();
+    const bool busy = send->uploading() && !reporter;
+    const QString icon = busy ? QStringLiteral("⟳☁") : send->uploaded() ? QStringLiteral("✓") : QStringLiteral("☁＋");
+    drive_->setText(icon + QStringLiteral("   ")
+                    + ExportDriveSend::buttonLabel(reporter, send->uploading(), send->progress(), send->uploaded()));
+    const QString from = send->uploaded() ? QStringLiteral("#2E7D32") : QStringLiteral("#1E88E5");
+    const QString to = send->uploaded() ? QStringLiteral("#1B5E20") : QStringLiteral("#1565C0");
+    drive_->setStyleSheet(QStringLiteral("QPushButton{color:white;font-weight:bold;font-size:15px;border:none;border-radius:14px;"
+                                         "background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 %1,stop:1 %2);}")
+                              .arg(from, to));
+    drive_->setEnabled(!busy);
+    if (busy) {
+        auto* fade = new QGraphicsOpacityEffect(drive_);
+        fade->setOpacity(0.5);
+        drive_->setGraphicsEffect(fade);
+    } else {
+        drive_->setGraphicsEffect(nullptr);
+    }
+}
+
 QWidget* ExportResultView::actionButtons()
 {
     auto* box = new QWidget(this);
@@ -307,7 +364,7 @@ QWidget* ExportResultView::actionButtons()
                             QStringLiteral("📂"), screen->savedPath() ? QStringLiteral("Saved!") : QStringLiteral("Open Folder"),
                             [screen] { screen->openExportFolder(); }));
     }
-    const bool sendLater = roles.isReporter();
+    const bool sendLater = roles.isReporter() && !screen->driveSend()->uploaded();
     row->addWidget(tile(QStringLiteral("resultLastTile"), QColor(0x5A, 0x60, 0x70), QColor(0x3E, 0x43, 0x52),
                         sendLater ? QStringLiteral("⏱") : QStringLiteral("✓"),
                         sendLater ? QStringLiteral("Send later") : QStringLiteral("Done"),

@@ -31,6 +31,9 @@ private:
     QWidget* saveLocationCard();
     QWidget* playerCard();
     QWidget* actionButtons();
+    // The Drive button of agencies and reporters; null for other users.
+    QWidget* driveButton();
+    void refreshDriveButton();
     QWidget* infoBar();
     QWidget* tile(const QString& objectName, QColor from, QColor to, const QString& icon, const QString& label,
                   std::function<void()> action);
@@ -43,4 +46,6 @@ private:
     QVideoWidget* video_ = nullptr;
     QPointer<QLabel> position_;
     QPointer<QSlider> scrub_;
+    class QPushButton* drive_ = nullptr;
+    bool shownDriveUploaded_ = false;
 };

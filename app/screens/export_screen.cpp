@@ -20,6 +20,7 @@
 #include <cmath>
 
 #include "app/models/project_model.h"
+#include "app/screens/export_drive_send.h"
 #include "app/screens/export_result_view.h"
 #include "app/screens/navigator.h"
 #include "app/services/app_dirs.h"
@@ -107,6 +108,7 @@ ExportScreen::ExportScreen(const ProjectModel& project, Options options, QWidget
             self->onSucceeded();
     };
     run_->setHooks(std::move(hooks));
+    driveSend_ = new ExportDriveSend(this);
     build();
     auto* eta = new QTimer(this);
     eta->setInterval(1000);

@@ -23,6 +23,7 @@ class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
 class ExportResultView;
+class ExportDriveSend;
 class ProjectModel;
 class UserRoles;
 struct ExportRenderSettings;
@@ -73,6 +74,10 @@ public:
     VideoController* player() const { return player_.get(); }
     bool videoReady() const { return videoReady_; }
     ExportResultView* resultView() const;
+    // The Drive button's state and work.
+    ExportDriveSend* driveSend() const { return driveSend_; }
+    // False once the screen is closing: late work then changes nothing on it.
+    bool mounted() const { return !closing_; }
 
     void saveAs();
     // Opens the finished file in the system's player.
@@ -131,6 +136,7 @@ private:
     QString lastNotice_;
     std::unique_ptr<VideoController> player_;
     bool videoReady_ = false;
+    ExportDriveSend* driveSend_ = nullptr;
 
     QLabel* title_ = nullptr;
     QPushButton* action_ = nullptr;

@@ -87,6 +87,13 @@ public:
     bool running() const { return running_; }
 
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+    // Test seam: the state of a run that finished with `outputPath`, without running it.
+    void finishForTesting(const QString& outputPath)
+    {
+        state_.phase = Phase::success;
+        state_.end = End::success;
+        state_.outputPath = outputPath;
+    }
     void setProjectFolder(QString folder) { projectFolder_ = std::move(folder); }
     void setTextPngSource(TextPngSource source) { textPngs_ = std::move(source); }
     void setStripPngSource(StripPngSource source) { stripPngs_ = std::move(source); }

@@ -79,6 +79,23 @@ QCoro::Task<void> NewsExportStore::add(QString filePath, QString projectId, QStr
     entry.sizeBytes = info.isFile() ? info.size() : 0;
     entry.createdAtMs = now;
     items_.insert(items_.begin(), entry);
+    auto saving = saveAndNotify();
+    co_await saving;
+}
+
+QCoro::Task<void> NewsExportStore::removeByPath(QString filePath)
+{
+    auto load = ensureLoaded();
+    co_await load;
+    const auto removed = std::erase_if(items_, [&](const UnsentNewsExport& e) { return e.filePath == filePath; });
+    if (removed == 0)
+        co_return;
+    auto saving = saveAndNotify();
+    co_await saving;
+}
+
+QCoro::Task<void> NewsExportStore::saveAndNotify()
+{
     Json list = Json::array();
     for (const UnsentNewsExport& e : items_)
         list.push_back({{"id", e.id.toStdString()},

@@ -31,6 +31,9 @@ public:
     // Puts a video at the front of the list unless its path is already listed; saves
     // the list and tells the listeners. Raises when the list cannot be read or saved.
     QCoro::Task<void> add(QString filePath, QString projectId, QString projectName);
+    // Forgets the entry of that path; saves and tells the listeners only when one was
+    // removed. Raises when the list cannot be read or saved.
+    QCoro::Task<void> removeByPath(QString filePath);
     // Called after every change of the list.
     void addListener(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
 
@@ -39,6 +42,7 @@ public:
 
 private:
     NewsExportStore() = default;
+    QCoro::Task<void> saveAndNotify();
     bool loaded_ = false;
     std::vector<UnsentNewsExport> items_;
     std::vector<std::function<void()>> listeners_;

@@ -4,7 +4,9 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "app/models/upload_task.h"
 
@@ -21,11 +23,21 @@ public:
     QCoro::Task<void> ensureLoaded();
     const std::optional<UploadTask>& current() const { return current_; }
 
+    // Hands an exported news video to the queue: false while the current task is
+    // active; otherwise a news task ("news_<project id>_<ms>", the one MP4 file, no
+    // conversion) becomes the current task and is saved. The queue's sending picks it
+    // up from the saved state; until it runs the task waits there, queued.
+    QCoro::Task<bool> enqueueNews(QString videoPath, QString projectId, QString projectName);
+    // Called after every change of the current task.
+    void addListener(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
+
     static QString stateFile();
     void resetForTesting();
 
 private:
     UploadQueueService() = default;
     bool loaded_ = false;
+    bool installing_ = false;
     std::optional<UploadTask> current_;
+    std::vector<std::function<void()>> listeners_;
 };

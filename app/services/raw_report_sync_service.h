@@ -1,0 +1,21 @@
+#pragma once
+// The offline queue of report logs whose post to the backend failed
+// ("<files>/tarnwick_raw_pending_logs.json", in queue order): they are posted again
+// later. An entry's "_endpoint" tells where: "news" (report/upload_log) or "raw".
+// Entries that are not objects are skipped when the queue is read.
+
+#include <nlohmann/json_fwd.hpp>
+#include <qcoro/qcorofwd.h>
+
+#include <QString>
+
+class RawReportSyncService {
+public:
+    // Queues a news log; an earlier news entry with the same `id` is replaced (moves to
+    // the end). The caller's map is not changed. False when the queue could not be written.
+    static QCoro::Task<bool> queueNews(nlohmann::ordered_json log);
+    static QString path();
+
+private:
+    static QCoro::Task<bool> queue(nlohmann::ordered_json log, QString endpoint);
+};
