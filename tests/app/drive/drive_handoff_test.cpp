@@ -21,8 +21,10 @@
 #include "app/screens/export_drive_send.h"
 #include "app/screens/export_result_view.h"
 #include "app/screens/export_screen.h"
+#include "app/screens/upload_queue_screen.h"
 #include "app/services/api_service.h"
 #include "app/services/auth_service.h"
+#include "app/services/drive_upload_service.h"
 #include "app/services/news_export_store.h"
 #include "app/services/raw_report_sync_service.h"
 #include "app/services/settings_service.h"
@@ -328,6 +330,9 @@ TEST_F(DriveHandoff, ReporterHandsTheVideoToTheQueue)
     EXPECT_EQ(task["files"][0]["stagePath"], video.toStdString());
     EXPECT_EQ(task["files"][0]["size"], 6 << 20);
     EXPECT_EQ(task["isReporter"], false); // nobody is signed in to the session here
+    UploadQueueScreen uploads;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return uploads.findChild<QLabel*>(QStringLiteral("uploadQueueStatus")) != nullptr; }, 5000));
+    EXPECT_EQ(uploads.findChild<QLabel*>(QStringLiteral("uploadQueueStatus"))->text(), QStringLiteral("Waiting to send"));
 
     driveButton(*screen)->click(); // "Sent": the reporter's dialog, without a link
     testsupport::spin(100);
@@ -382,4 +387,57 @@ TEST(DriveButtonLabels, ByUserAndState)
                          Case{true, false, 0, true, "Sent"}})
         EXPECT_EQ(ExportDriveSend::buttonLabel(c.reporter, c.uploading, c.progress, c.uploaded), QString::fromUtf8(c.label));
     EXPECT_EQ(ExportDriveSend::folderDate(QDate(2026, 3, 7)), QStringLiteral("2026-03-07"));
+}
+
+TEST_F(DriveHandoff, DriveClientEdges)
+{
+    const QString token = QString::fromLatin1(kDriveToken);
+    struct Quota {
+        std::optional<long long> limit, usage;
+        std::optional<qint64> free;
+    };
+    for (const Quota q : {Quota{1000, 400, 600}, Quota{1000, 1500, 0}, Quota{std::nullopt, 10, std::nullopt}})
+    {
+        drive.setQuota(q.limit, q.usage);
+        EXPECT_EQ(run(DriveUploadService::freeSpaceBytes(token)), q.free);
+    }
+
+    // Found by its exact name the second time, quotes and all.
+    const QString first = run(DriveUploadService::ensureFolder(token, QStringLiteral("O'Brien's clips"), std::nullopt));
+    EXPECT_EQ(run(DriveUploadService::ensureFolder(token, QStringLiteral("O'Brien's clips"), QString())), first);
+    EXPECT_EQ(drive.folders().size(), 1u);
+    EXPECT_EQ(DriveUploadService::folderQuery(QStringLiteral("a b'c"), QStringLiteral("root")),
+              QStringLiteral("mimeType%3D%27application%2Fvnd.google-apps.folder%27+and+name%3D%27a+b%5C%27c%27+and+%27root%27+in+"
+                             "parents+and+trashed%3Dfalse"));
+
+    // An empty file: no progress, size 0, into the folder given.
+    const QString empty = home.path("empty.mp4");
+    testsupport::writeFile(empty, QByteArray());
+    int reports = 0;
+    const DriveUploadResult none = run(DriveUploadService::uploadFile(token, QStringLiteral("empty.mp4"), empty,
+                                                                      [&](double) { ++reports; }, QStringLiteral("root")));
+    EXPECT_EQ(none.size, 0);
+    EXPECT_EQ(reports, 0);
+    EXPECT_EQ(drive.uploads().back().parent, "root");
+
+    const auto failure = [&](std::function<QCoro::Task<DriveUploadResult>()> start) {
+        try {
+            run(start());
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QString();
+    };
+    EXPECT_EQ(failure([&] { return DriveUploadService::uploadFile(token, "x.mp4", home.path("none.mp4"), {}, std::nullopt); }),
+              QStringLiteral("File not found"));
+    EXPECT_EQ(failure([&] { return DriveUploadService::uploadFile(token, "x.mp4", video, {}, std::nullopt, [] { return true; }); }),
+              QStringLiteral("upload_cancelled"));
+    // A session address on another host gets nothing.
+    FakeResponse elsewhere = FakeResponse::text("", 200);
+    elsewhere.headers["Location"] = "http://127.0.0.2:9/upload?upload_id=ELSEWHERE";
+    drive.server().on("POST", "/upload/drive/v3/files", elsewhere);
+    const size_t before = drive.uploads().size();
+    EXPECT_TRUE(failure([&] { return DriveUploadService::uploadFile(token, "x.mp4", video, {}, std::nullopt); })
+                    .startsWith(QStringLiteral("Upload could not start")));
+    EXPECT_EQ(drive.uploads().size(), before);
 }
