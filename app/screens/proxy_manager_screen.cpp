@@ -5,16 +5,15 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
 #include "app/utils/reported_task.h"
+#include "app/widgets/confirm_dialog.h"
 #include "app/widgets/glyph_icons.h"
 
 namespace {
@@ -114,64 +113,52 @@ QCoro::Task<bool> ProxyManagerScreen::confirm(QString question)
 {
     if (proxyConfirmSeam())
         co_return proxyConfirmSeam()(question);
-    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Confirm"), question,
-                                                QMessageBox::NoButton, window());
-    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    QPushButton* go = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-    go->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(QLatin1String(kProxyRed)));
-    box->open();
-    co_await qCoro(box.data(), &QDialog::finished);
-    const bool yes = box && box->clickedButton() == go;
-    delete box.data();
-    co_return yes;
+    auto asking = ConfirmDialog::ask(this, QStringLiteral("Confirm"), question, QStringLiteral("Cancel"),
+                                     QStringLiteral("Delete"), true);
+    co_return co_await asking;
+}
+
+QCoro::Task<void> ProxyManagerScreen::confirmThenDelete(QString question, std::function<QCoro::Task<void>()> deletion,
+                                                        bool clearSelection)
+{
+    QPointer<ProxyManagerScreen> self(this);
+    auto asking = confirm(question);
+    if (!co_await asking || !self)
+        co_return;
+    auto deleting = deletion();
+    co_await deleting;
+    if (!self)
+        co_return;
+    if (clearSelection)
+        selected_.clear();
+    auto reloading = reload();
+    co_await reloading;
 }
 
 QCoro::Task<void> ProxyManagerScreen::deleteOne(QString src)
 {
-    QPointer<ProxyManagerScreen> self(this);
-    auto asking = confirm(QStringLiteral("Delete this proxy?"));
-    if (!co_await asking || !self)
-        co_return;
-    auto deleting = ProxyService::instance().deleteBySrc({src});
+    auto deleting = confirmThenDelete(QStringLiteral("Delete this proxy?"),
+                                      [src] { return ProxyService::instance().deleteBySrc({src}); }, false);
     co_await deleting;
-    if (!self)
-        co_return;
-    auto reloading = reload();
-    co_await reloading;
 }
 
 QCoro::Task<void> ProxyManagerScreen::deleteSelected()
 {
-    QPointer<ProxyManagerScreen> self(this);
     if (selected_.isEmpty())
         co_return;
-    auto asking = confirm(QStringLiteral("Delete %1 proxy file(s)?").arg(selected_.size()));
-    if (!co_await asking || !self)
-        co_return;
-    auto deleting = ProxyService::instance().deleteBySrc(QStringList(selected_.begin(), selected_.end()));
+    const QStringList sources(selected_.begin(), selected_.end());
+    auto deleting = confirmThenDelete(QStringLiteral("Delete %1 proxy file(s)?").arg(sources.size()),
+                                      [sources] { return ProxyService::instance().deleteBySrc(sources); }, true);
     co_await deleting;
-    if (!self)
-        co_return;
-    selected_.clear();
-    auto reloading = reload();
-    co_await reloading;
 }
 
 QCoro::Task<void> ProxyManagerScreen::deleteEverything()
 {
-    QPointer<ProxyManagerScreen> self(this);
     if (entries_.empty())
         co_return;
-    auto asking = confirm(QStringLiteral("Delete ALL %1 proxy files?").arg(entries_.size()));
-    if (!co_await asking || !self)
-        co_return;
-    auto deleting = ProxyService::instance().deleteAll();
+    auto deleting = confirmThenDelete(QStringLiteral("Delete ALL %1 proxy files?").arg(entries_.size()),
+                                      [] { return ProxyService::instance().deleteAll(); }, true);
     co_await deleting;
-    if (!self)
-        co_return;
-    selected_.clear();
-    auto reloading = reload();
-    co_await reloading;
 }
 
 QWidget* ProxyManagerScreen::row(const ProxyEntry& e)

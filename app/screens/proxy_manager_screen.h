@@ -41,6 +41,7 @@ public:
 
 private:
     QCoro::Task<bool> confirm(QString question);
+    QCoro::Task<void> confirmThenDelete(QString question, std::function<QCoro::Task<void>()> deletion, bool clearSelection);
     void rebuild();
     QWidget* row(const ProxyEntry& entry);
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 QCoro::Task<bool> ConfirmDialog::ask(QWidget* parent, QString title, QString text, QString cancelText,
-                                     QString confirmText)
+                                     QString confirmText, bool destructive)
 {
     // Its own window, so a caller that goes away meanwhile cannot delete it under the
     // wait; deleted only after its end was awaited.
@@ -22,6 +22,8 @@ QCoro::Task<bool> ConfirmDialog::ask(QWidget* parent, QString title, QString tex
     box->setInformativeText(text);
     box->addButton(cancelText, QMessageBox::RejectRole);
     QPushButton* yes = box->addButton(confirmText, QMessageBox::AcceptRole);
+    if (destructive)
+        yes->setStyleSheet(QStringLiteral("color: #d32f2f; font-weight: 600;"));
     box->setWindowModality(Qt::ApplicationModal);
     box->open();
     co_await qCoro(box.get(), &QDialog::finished);
