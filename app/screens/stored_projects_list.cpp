@@ -13,6 +13,7 @@
 #include "app/models/project_model.h"
 #include "app/screens/editor_screen/editor_screen.h"
 #include "app/screens/navigator.h"
+#include "app/services/project_frame_repair_service.h"
 #include "app/services/network_error_handler.h"
 #include "app/services/project_service.h"
 #include "app/utils/reported_task.h"
@@ -85,6 +86,12 @@ QCoro::Task<void> StoredProjectsList::openProject(ProjectModel project)
     if (!nav)
         co_return;
     QPointer<StoredProjectsList> self(this);
+    // An older project whose templates lost their graphics is repaired first; it opens
+    // whatever the answer.
+    auto repairing = ProjectFrameRepairService::repairIfNeeded(this, &project);
+    co_await repairing;
+    if (!self || !(nav = Navigator::of(this)))
+        co_return;
     auto shown = nav->pushForResult(new EditorScreen(std::move(project), false));
     co_await shown;
     if (self) {
