@@ -2,13 +2,18 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
 #include <cmath>
 
+#include "app/models/studio_data.h"
 #include "app/services/app_dirs.h"
 #include "app/services/ffmpeg_service.h"
 #include "app/utils/tolerant_clamp.h"
@@ -123,6 +128,135 @@ QCoro::Task<std::optional<QString>> LiveFrameStore::clipFromStillOrGif(bool isGi
         co_return output;
     } catch (const std::exception& e) {
         qWarning().noquote() << "LiveFrameStore.clipFromStillOrGif failed:" << e.what();
+    }
+    co_return std::nullopt;
+}
+
+bool LiveFrameStore::isStoredFrame(const QString& path)
+{
+    return !path.isEmpty() && path.startsWith(folder() + QLatin1Char('/'));
+}
+
+bool LiveFrameStore::resolvesInside(const QString& path, const QString& dir)
+{
+    if (path.isEmpty())
+        return false;
+    const QString real = QFileInfo(path).canonicalFilePath();
+    const QString root = QFileInfo(dir).canonicalFilePath();
+    return !real.isEmpty() && !root.isEmpty() && real.startsWith(root + QLatin1Char('/'));
+}
+
+bool LiveFrameStore::hasCuts(const std::vector<StudioSegment>& segments, double durationSec)
+{
+    if (segments.empty())
+        return false;
+    if (segments.size() >= 2)
+        return true;
+    return segments.front().s > 0.05 || segments.front().e < durationSec - 0.05;
+}
+
+QStringList LiveFrameStore::commitArguments(const std::vector<StudioSegment>& segments, const QString& source,
+                                            double durationSec, const QString& output)
+{
+    if (!hasCuts(segments, durationSec))
+        return {QStringLiteral("-y"), QStringLiteral("-i"), source, QStringLiteral("-an"), QStringLiteral("-c:v"),
+                QStringLiteral("copy"), QStringLiteral("-movflags"), QStringLiteral("+faststart"), output};
+    QString graph;
+    QString labels;
+    for (size_t i = 0; i < segments.size(); ++i) {
+        graph += QStringLiteral("[0:v]trim=start=%1:end=%2,setpts=PTS-STARTPTS[v%3];")
+                     .arg(segments[i].s, 0, 'f', 3)
+                     .arg(segments[i].e, 0, 'f', 3)
+                     .arg(i);
+        labels += QStringLiteral("[v%1]").arg(i);
+    }
+    graph += labels + QStringLiteral("concat=n=%1:v=1:a=0[out]").arg(segments.size());
+    return {QStringLiteral("-y"), QStringLiteral("-i"), source, QStringLiteral("-filter_complex"), graph,
+            QStringLiteral("-map"), QStringLiteral("[out]"), QStringLiteral("-an"), QStringLiteral("-c:v"),
+            QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"), QStringLiteral("-crf"),
+            QStringLiteral("18"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-movflags"),
+            QStringLiteral("+faststart"), output};
+}
+
+QCoro::Task<std::optional<QString>> LiveFrameStore::commit(std::vector<StudioSegment> segments, QString source,
+                                                           double durationSec, Progress onProgress)
+{
+    try {
+        auto made = AppDirs::filesSubDir(QStringLiteral("live_frames"));
+        const QString dir = co_await made;
+        const QString output = dir + QStringLiteral("/frame_%1.mp4").arg(QDateTime::currentMSecsSinceEpoch());
+        double expected = 0;
+        if (hasCuts(segments, durationSec))
+            for (const StudioSegment& s : segments)
+                expected += s.duration();
+        else
+            expected = durationSec;
+        qint64 expectedMs = std::llround(expected * 1000);
+        if (expectedMs <= 0)
+            expectedMs = 1000;
+        auto run = FFmpegService::run(commitArguments(segments, FFmpegService::ffmpegInputPath(source), durationSec, output),
+                                      0, std::move(onProgress), expectedMs);
+        const FFmpegService::RunResult result = co_await run;
+        if (result.ok && QFileInfo(output).size() >= 1024)
+            co_return output;
+        qWarning().noquote() << "LiveFrameStore.commit failed:" << result.error;
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "LiveFrameStore.commit failed:" << e.what();
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> LiveFrameStore::copyStill(QString path)
+{
+    if (isStoredFrame(path))
+        co_return path;
+    if (!QFileInfo::exists(path))
+        co_return std::nullopt;
+    try {
+        auto made = AppDirs::filesSubDir(QStringLiteral("live_frames"));
+        const QString dir = co_await made;
+        // Only the final suffix, and only plain letters and digits, becomes the copy's.
+        QString ext = QFileInfo(path).suffix().toLower();
+        if (ext.isEmpty() || ext.contains(QRegularExpression(QStringLiteral("[^a-z0-9]"))))
+            ext = QStringLiteral("jpg");
+        const QString out = dir + QStringLiteral("/still_%1.%2").arg(QDateTime::currentMSecsSinceEpoch()).arg(ext);
+        if (QFile::copy(path, out) && QFileInfo(out).size() >= 64)
+            co_return out;
+        qWarning().noquote() << "LiveFrameStore.copyStill failed: cannot copy" << path;
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "LiveFrameStore.copyStill failed:" << e.what();
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<LiveFrameEntry>> LiveFrameStore::saveEntry(QString video, double durationSec, Json studio,
+                                                                     Json rects, Json texts,
+                                                                     std::optional<QString> thumb,
+                                                                     std::optional<QString> keyedPng, int canvasW,
+                                                                     int canvasH)
+{
+    try {
+        auto made = AppDirs::filesSubDir(QStringLiteral("live_frames"));
+        const QString dir = co_await made;
+        LiveFrameEntry e;
+        e.video = video;
+        e.created = QDateTime::currentMSecsSinceEpoch();
+        e.durationSec = durationSec;
+        e.studio = std::move(studio);
+        e.rects = std::move(rects);
+        e.texts = std::move(texts);
+        e.thumb = std::move(thumb);
+        e.keyedPng = std::move(keyedPng);
+        e.canvasW = canvasW;
+        e.canvasH = canvasH;
+        e.path = dir + QStringLiteral("/frame_%1_meta.json").arg(e.created);
+        QSaveFile f(e.path);
+        const QByteArray bytes = QByteArray::fromStdString(e.toJson().dump());
+        if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit())
+            co_return e;
+        qWarning().noquote() << "LiveFrameStore.saveEntry failed:" << f.errorString();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "LiveFrameStore.saveEntry failed:" << e.what();
     }
     co_return std::nullopt;
 }

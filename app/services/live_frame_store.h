@@ -10,8 +10,11 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "app/models/json_read.h"
+
+struct StudioSegment;
 
 // One saved frame design ("frame_<ms>_meta.json").
 struct LiveFrameEntry {
@@ -44,4 +47,24 @@ public:
                                                                   Progress onProgress = {});
     // The ffmpeg arguments of that run.
     static QStringList clipArguments(bool isGif, const QString& source, double seconds, const QString& output);
+
+    // The path lies in the folder (by text, as stored entries name it).
+    static bool isStoredFrame(const QString& path);
+    // The path, symlinks and ".." resolved, names an existing file inside `folder`.
+    static bool resolvesInside(const QString& path, const QString& folder);
+    // More than one kept part, or one that starts after 0.05 s or ends 0.05 s early.
+    static bool hasCuts(const std::vector<StudioSegment>& segments, double durationSec);
+    // frame_<ms>.mp4: the kept parts cut and joined (H.264, no sound), or the clip copied
+    // whole when nothing is cut. Its path, or nothing.
+    static QCoro::Task<std::optional<QString>> commit(std::vector<StudioSegment> segments, QString source,
+                                                      double durationSec, Progress onProgress = {});
+    static QStringList commitArguments(const std::vector<StudioSegment>& segments, const QString& source,
+                                       double durationSec, const QString& output);
+    // still_<ms>.<ext>: a copy of a still picture (a stored one is used as it is).
+    static QCoro::Task<std::optional<QString>> copyStill(QString path);
+    // frame_<ms>_meta.json with these values; the entry, or nothing.
+    static QCoro::Task<std::optional<LiveFrameEntry>> saveEntry(QString video, double durationSec, Json studio,
+                                                                Json rects, Json texts, std::optional<QString> thumb,
+                                                                std::optional<QString> keyedPng, int canvasW,
+                                                                int canvasH);
 };

@@ -1,4 +1,5 @@
 #include "app/screens/studio_editor/studio_editor_controller.h"
+#include "app/screens/studio_editor/studio_media_cache.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -13,9 +14,11 @@ StudioEditorController::StudioEditorController(StudioEditorModel model, QObject*
     : QObject(parent)
     , m_(std::move(model))
     , bridge_(std::make_unique<StudioPreviewBridge>(m_))
+    , media_(std::make_unique<StudioMediaCache>())
     , scrub_([this] { bridge_->pushLive(); }, [this] { return now(); })
 {
     connect(bridge_.get(), &StudioPreviewBridge::changed, this, &StudioEditorController::changed);
+    connect(media_.get(), &StudioMediaCache::changed, this, &StudioEditorController::changed);
     flingTimer_.setInterval(16);
     connect(&flingTimer_, &QTimer::timeout, this, [this] {
         if (bridge_->disposed()) {
@@ -382,4 +385,26 @@ void StudioEditorController::dispose()
     flingTimer_.stop();
     scrub_.cancel();
     bridge_->dispose();
+    media_->dispose();
+}
+
+void StudioEditorController::loadFgMedia()
+{
+    if (m_.data.fgPath.isEmpty() || m_.data.fgIsImage)
+        return;
+    auto thumbs = media_->loadThumbs(m_.data.fgPath, m_.data.fgDurationSec);
+    auto wave = media_->loadWaveform(m_.data.fgPath);
+    Q_UNUSED(thumbs);
+    Q_UNUSED(wave);
+}
+
+void StudioEditorController::loadDeferredThumbs()
+{
+    if (bridge_->disposed())
+        return;
+    loadFgMedia();
+    if (m_.data.bgPath && !m_.data.bgIsImage) {
+        auto bg = media_->loadThumbs(*m_.data.bgPath, 5);
+        Q_UNUSED(bg);
+    }
 }

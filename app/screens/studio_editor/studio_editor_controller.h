@@ -19,6 +19,8 @@
 #include "app/screens/studio_editor/studio_preview_bridge.h"
 #include "app/screens/studio_editor/studio_undo_history.h"
 
+class StudioMediaCache;
+
 class StudioEditorController : public QObject {
     Q_OBJECT
 public:
@@ -31,6 +33,13 @@ public:
     const StudioEditorModel& model() const { return m_; }
     StudioPreviewBridge& preview() { return *bridge_; }
     StudioUndoHistory& history() { return history_; }
+    // Filmstrip frames and audio peaks of this screen's clips.
+    StudioMediaCache& media() { return *media_; }
+    // The filmstrip and waveform of a clip foreground and the filmstrip of a clip
+    // background (5 s), each loaded once.
+    void loadDeferredThumbs();
+    // Both for a newly set foreground clip.
+    void loadFgMedia();
     // Wall-clock milliseconds for the wheel coalescing and the scrub throttle.
     void setClock(Clock clock);
 
@@ -94,6 +103,7 @@ private:
 
     StudioEditorModel m_;
     std::unique_ptr<StudioPreviewBridge> bridge_;
+    std::unique_ptr<StudioMediaCache> media_;
     StudioUndoHistory history_;
     ScrubThrottle scrub_;
     Clock clock_;

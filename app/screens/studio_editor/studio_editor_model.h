@@ -79,6 +79,10 @@ struct StudioEditorModel {
     Json texts = Json::array();
     std::set<QString> lockedTexts;
     std::set<int> lockedBoxes;
+    // at most one of: a focused box, a focused text, the clip (the start state)
+    std::optional<int> focusedBox;
+    std::optional<int> focusedText;
+    bool clipFocused = true;
 
     // The proxy clip of a source path, when a proxy index knows one.
     std::function<std::optional<StudioProxyEntry>(const QString&)> proxyFor;

@@ -21,6 +21,10 @@
 #include "app/screens/studio_editor/chroma_sampler.h"
 #include "app/screens/studio_editor/frame_chroma_panel.h"
 #include "app/screens/studio_editor/chroma_sheet.h"
+#include "app/screens/studio_editor/frame_box_editor.h"
+#include "app/screens/studio_editor/frame_words_dialog.h"
+#include "app/screens/studio_editor/studio_layer_sources.h"
+#include "app/screens/studio_editor/studio_saved_parts.h"
 #include "app/screens/studio_editor/popup_slider.h"
 #include "app/screens/studio_editor/studio_busy_overlay.h"
 #include "app/screens/studio_editor/studio_editor_controller.h"
@@ -138,6 +142,12 @@ StudioEditorScreen::StudioEditorScreen(Request request, bool frameStudio, QWidge
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QString::fromLatin1(kStudioScreenStyle));
     setFocusPolicy(Qt::StrongFocus);
+    sources_ = std::make_unique<StudioLayerSources>(*controller_, this, [this](bool on, double p, const QString& label) {
+        setBusy(on, p, label);
+    });
+    parts_ = std::make_unique<StudioSavedParts>(*controller_, *sources_, this);
+    if (frameStudio)
+        boxes_ = std::make_unique<FrameBoxEditor>(*controller_);
     build();
     installShortcuts();
     connect(controller_.get(), &StudioEditorController::changed, this, &StudioEditorScreen::refresh);
@@ -195,6 +205,7 @@ void StudioEditorScreen::build()
     auto* pv = new QVBoxLayout(previewSection_);
     pv->setContentsMargins(0, 0, 0, 0);
     preview_ = new StudioPreviewBox(*controller_, previewSection_);
+    preview_->setBoxEditor(boxes_.get());
     pv->addWidget(preview_);
 
     timeline_ = new StudioTimelineView(*controller_, this);
@@ -203,6 +214,14 @@ void StudioEditorScreen::build()
         Q_UNUSED(t);
     };
     timeline_->onSelect = [this] { showPopup(); };
+    timeline_->onFocusText = [this](int index) {
+        if (boxes_)
+            boxes_->focusText(index);
+    };
+    timeline_->onSavePart = [this](int index) {
+        auto t = parts_->saveSegmentForReuse(index);
+        Q_UNUSED(t);
+    };
 
     toolArea_ = new QWidget(this);
     toolAreaLayout_ = new QVBoxLayout(toolArea_);
@@ -316,6 +335,7 @@ void StudioEditorScreen::start()
     controller_->preview().setCanvas(StudioPreviewMaps::previewCanvas(m.canvasW, m.canvasH, screenH, dpr));
     if (m.hasAnyLayer())
         controller_->preview().requestStart();
+    controller_->loadDeferredThumbs();
 }
 
 void StudioEditorScreen::resizeEvent(QResizeEvent* event)
@@ -508,6 +528,13 @@ void StudioEditorScreen::showPopup()
         popup_ = panel;
         return;
     }
+    if (m.frameStudio) {
+        if (QWidget* popup = framePopup(id)) {
+            toolAreaLayout_->insertWidget(0, popup);
+            popup_ = popup;
+            return;
+        }
+    }
     const bool size = id.endsWith(QStringLiteral("_size"));
     const bool rotate = id.endsWith(QStringLiteral("_rotate"));
     if (!size && !rotate)
@@ -539,12 +566,17 @@ void StudioEditorScreen::triggerTool(const QString& id)
     StudioEditorModel& m = controller_->model();
     using L = StudioEditorModel::Layer;
     if (id.endsWith(QStringLiteral("_size")) || id.endsWith(QStringLiteral("_rotate")) || id == QStringLiteral("fg_chroma")
-        || id == QStringLiteral("add_layer")) {
+        || id == QStringLiteral("add_layer") || id == QStringLiteral("text_delay")) {
         toggleTool(id);
         return;
     }
     m.tool.clear();
     showPopup();
+    if (frameTool(id)) {
+        layoutSections();
+        refresh();
+        return;
+    }
     if (id == QStringLiteral("split"))
         controller_->splitFg();
     else if (id == QStringLiteral("delete_part"))
@@ -559,21 +591,25 @@ void StudioEditorScreen::triggerTool(const QString& id)
         controller_->resetTransform(L::overlay);
     else if (id == QStringLiteral("fg_reset"))
         controller_->resetTransform(L::foreground);
-    else if (id == QStringLiteral("bg_remove") || id == QStringLiteral("ov_remove")) {
-        controller_->pushUndo();
-        if (id == QStringLiteral("bg_remove"))
-            m.data.bgPath.reset();
-        else
-            m.data.overlayPath.reset();
-        controller_->mediaChanged();
-    } else if (id == QStringLiteral("bg_pick") || id == QStringLiteral("ov_pick") || id == QStringLiteral("fg_pick")) {
+    else if (id == QStringLiteral("bg_remove"))
+        sources_->removeBackground();
+    else if (id == QStringLiteral("ov_remove"))
+        sources_->removeOverlay();
+    else if (id == QStringLiteral("bg_pick") || id == QStringLiteral("ov_pick") || id == QStringLiteral("fg_pick")) {
         const int layer = id == QStringLiteral("bg_pick") ? int(L::background)
                           : id == QStringLiteral("ov_pick") ? int(L::overlay)
                                                             : int(L::foreground);
         auto t = pickLayer(layer);
         Q_UNUSED(t);
+    } else if (id == QStringLiteral("crop")) {
+        auto t = sources_->openFgCrop();
+        Q_UNUSED(t);
+    } else if (id == QStringLiteral("save_part")) {
+        const int index = m.selSegment ? *m.selSegment : m.data.segmentIndexAtComposite(m.scrubSec);
+        auto t = parts_->saveSegmentForReuse(index);
+        Q_UNUSED(t);
     } else {
-        // Save part, crop and the effect tools arrive with their own screens.
+        // The effect tools arrive with their own lane.
         Notice::show(this, QStringLiteral("Not available in this version"), 4000);
     }
     layoutSections();
@@ -583,49 +619,104 @@ void StudioEditorScreen::triggerTool(const QString& id)
 QCoro::Task<void> StudioEditorScreen::pickLayer(int layer)
 {
     using L = StudioEditorModel::Layer;
-    const bool fg = layer == int(L::foreground);
-    const QString filter = layer == int(L::overlay) ? QStringLiteral("Pictures (*.png *.jpg *.jpeg *.webp *.gif *.bmp)")
-                                                    : QStringLiteral("Media (*.mp4 *.mov *.mkv *.webm *.png *.jpg *.jpeg *.webp *.gif *.bmp)");
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Pick a file"), QString(), filter);
-    if (path.isEmpty())
-        co_return;
-    const QString lower = path.toLower();
-    const bool picture = lower.endsWith(QStringLiteral(".png")) || lower.endsWith(QStringLiteral(".jpg"))
-                         || lower.endsWith(QStringLiteral(".jpeg")) || lower.endsWith(QStringLiteral(".webp"))
-                         || lower.endsWith(QStringLiteral(".bmp"));
-    QPointer<StudioEditorScreen> self(this);
-    FrameForgeService::Frame info;
-    if (fg && !picture) {
-        auto probe = FrameForgeService::extractFrame(path, 0);
-        const auto frame = co_await probe;
-        if (!self)
-            co_return;
-        if (!frame) {
-            Notice::show(this, QStringLiteral("This file cannot be read"), 4000);
-            co_return;
-        }
-        info = *frame;
-    }
-    StudioEditorModel& m = controller_->model();
-    controller_->pushUndo();
     if (layer == int(L::background)) {
-        m.data.bgPath = path;
-        m.data.bgIsImage = picture;
+        auto t = sources_->pickBackground();
+        co_await t;
     } else if (layer == int(L::overlay)) {
-        m.data.overlayPath = path;
+        auto t = sources_->pickOverlay();
+        co_await t;
     } else {
-        m.data.fgPath = path;
-        m.data.fgIsImage = picture;
-        m.data.fgDurationSec = picture ? 0 : info.duration;
-        m.data.fgRotationMeta = info.rotation;
-        m.data.fgSourceFps = 0; // unknown until the engine opens it
-        m.data.fgSegments = {};
-        if (picture || lower.endsWith(QStringLiteral(".gif")))
-            m.data.chroma.enabled = false;
-        m.selSegment.reset();
-        m.clampScrub();
+        auto t = parts_->chooseForegroundSource();
+        co_await t;
     }
-    controller_->mediaChanged();
+}
+
+// ---- frame studio: boxes and texts ----
+
+bool StudioEditorScreen::frameTool(const QString& id)
+{
+    if (!boxes_)
+        return false;
+    const StudioEditorModel& m = controller_->model();
+    if (id == QStringLiteral("add_box"))
+        boxes_->addSourceBox();
+    else if (id == QStringLiteral("add_text"))
+        boxes_->addTextSource();
+    else if (id == QStringLiteral("focus_none"))
+        boxes_->focusNothing();
+    else if (id == QStringLiteral("box_lock") && m.focusedBox)
+        boxes_->toggleBoxLock(*m.focusedBox);
+    else if (id == QStringLiteral("box_delete"))
+        boxes_->deleteSourceBox();
+    else if (id == QStringLiteral("text_lock") && m.focusedText)
+        boxes_->toggleTextLock(*m.focusedText);
+    else if (id == QStringLiteral("text_delete"))
+        boxes_->deleteTextSource();
+    else if (id == QStringLiteral("text_words")) {
+        auto t = editTextWords();
+        Q_UNUSED(t);
+    } else
+        return false;
+    return true;
+}
+
+QCoro::Task<void> StudioEditorScreen::editTextWords()
+{
+    const StudioEditorModel& m = controller_->model();
+    if (!boxes_ || !m.focusedText || *m.focusedText < 0 || *m.focusedText >= int(m.texts.size()))
+        co_return;
+    QString words;
+    if (const Json& items = m.texts[size_t(*m.focusedText)].value("items", Json::array());
+        items.is_array() && !items.empty() && items[0].is_string())
+        words = QString::fromStdString(items[0].get<std::string>());
+    QPointer<StudioEditorScreen> self(this);
+    auto* dialog = new FrameWordsDialog(words, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    const int result = co_await qCoro(dialog, &QDialog::finished);
+    if (!self || result != QDialog::Accepted)
+        co_return;
+    boxes_->setTextWords(dialog->words());
+}
+
+QWidget* StudioEditorScreen::framePopup(const QString& id)
+{
+    StudioEditorModel& m = controller_->model();
+    if (id == QStringLiteral("add_layer")) {
+        auto* shell = new QWidget(toolArea_);
+        shell->setObjectName(QStringLiteral("popup_add_layer"));
+        shell->setStyleSheet(QStringLiteral("QWidget#popup_add_layer{background:#1C1C1C;} QLabel{color:white;}"
+                                            "QPushButton{color:white;background:#2A2A2A;border-radius:8px;padding:10px;}"));
+        shell->setAttribute(Qt::WA_StyledBackground);
+        auto* col = new QVBoxLayout(shell);
+        col->addWidget(new QLabel(QStringLiteral("Add"), shell));
+        auto* row = new QHBoxLayout;
+        for (const auto& [label, action] : {std::pair{QStringLiteral("T  Text source"), QStringLiteral("add_text")},
+                                            std::pair{QStringLiteral("⬚  Source"), QStringLiteral("add_box")}}) {
+            auto* b = new QPushButton(label, shell);
+            b->setObjectName(QStringLiteral("popup_") + action);
+            row->addWidget(b, 1);
+            connect(b, &QPushButton::clicked, this, [this, action] {
+                closeTool();
+                triggerTool(action);
+            });
+        }
+        col->addLayout(row);
+        return shell;
+    }
+    if (id == QStringLiteral("text_delay") && boxes_ && m.focusedText && *m.focusedText < int(m.texts.size())) {
+        const double max = FrameBoxEditor::delaySliderMax(m.dur());
+        const double now = std::clamp(m.texts[size_t(*m.focusedText)].value("inTimeMs", 0.0) / 1000.0, 0.0, max);
+        auto* slider = new PopupSlider(QStringLiteral("Start delay"), now, 0, max, toolArea_, QStringLiteral("s"), 2);
+        slider->setObjectName(QStringLiteral("popup_text_delay"));
+        slider->onChanged = [this](double v) {
+            if (boxes_->setTextDelay(v))
+                controller_->edited();
+        };
+        slider->onClose = [this] { closeTool(); };
+        return slider;
+    }
+    return nullptr;
 }
 
 // ---- chroma ----

@@ -21,6 +21,9 @@ namespace engine_qt {
 class TextureView;
 }
 class ChromaSampler;
+class FrameBoxEditor;
+class StudioLayerSources;
+class StudioSavedParts;
 class ChromaSheet;
 class QVBoxLayout;
 class QLabel;
@@ -74,7 +77,7 @@ public:
     // False (with a notice where the user can act) while another save runs or nothing is picked.
     bool readyToSave();
     QCoro::Task<void> save();
-    QCoro::Task<void> useInLive();
+    virtual QCoro::Task<void> useInLive();
     void closeWithoutResult();
     // A tool bar button, as if tapped.
     void triggerTool(const QString& id);
@@ -85,6 +88,12 @@ public:
     // Frame studio: the pick ring over the preview on or off.
     void setChromaPicking(bool on);
     ChromaSampler* chromaSampler() const { return sampler_; }
+    StudioLayerSources& layerSources() { return *sources_; }
+    StudioSavedParts& savedParts() { return *parts_; }
+    // Frame studio: its source boxes and text sources (null in the studio editor).
+    FrameBoxEditor* boxEditor() const { return boxes_.get(); }
+    // Frame studio: the words dialog on the focused text.
+    QCoro::Task<void> editTextWords();
 
 signals:
     void done();
@@ -108,20 +117,26 @@ protected:
     QVBoxLayout* toolAreaLayout_ = nullptr;
     StudioToolBar* toolBar_ = nullptr;
 
+    void setBusy(bool on, double progress = 0, const QString& label = {});
+    void refresh();
+    void finish(std::optional<StudioData> result);
+
 private:
     void build();
     void installShortcuts();
-    void refresh();
     void toggleTool(const QString& id);
+    bool frameTool(const QString& id);
+    QWidget* framePopup(const QString& id);
     void showPopup();
     void closeTool();
-    void finish(std::optional<StudioData> result);
-    void setBusy(bool on, double progress = 0, const QString& label = {});
     QCoro::Task<void> pickLayer(int layer);
     QString busyTitle() const;
     bool guarded() const;
 
     std::unique_ptr<StudioEditorController> controller_;
+    std::unique_ptr<StudioLayerSources> sources_;
+    std::unique_ptr<StudioSavedParts> parts_;
+    std::unique_ptr<FrameBoxEditor> boxes_;
     QLabel* title_ = nullptr;
     QPushButton* action_ = nullptr;
     QWidget* popup_ = nullptr;

@@ -7,9 +7,13 @@
 
 #include <functional>
 
+#include "app/screens/studio_editor/frame_canvas_overlay.h"
+#include "app/screens/studio_editor/frame_canvas_view.h"
+
 namespace engine_qt {
 class TextureView;
 }
+class FrameBoxEditor;
 class StudioEditorController;
 class StudioPreviewCover;
 
@@ -28,6 +32,15 @@ public:
     // At most half the window high (the column layouts), or the whole box (full canvas).
     void setHalfWindowLimit(bool on) { halfWindowLimit_ = on; refresh(); }
 
+    // ---- frame studio: the canvas view and the boxes and texts over it ----
+    FrameCanvasView& canvasView() { return canvas_; }
+    void setBoxEditor(FrameBoxEditor* editor) { boxes_ = editor; }
+    // The canvas fitted in the area (8 px margin) before zoom and pan.
+    QRectF canvasBaseRect() const;
+    // The canvas on screen (zoom and pan applied).
+    QRectF canvasRect() const;
+    void resetCanvasZoom();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -42,6 +55,11 @@ private:
     void paintCover(QPainter& p);
     void paintPickRing(QPainter& p, const QRect& box);
     bool picking() const;
+    void paintFrameCanvas(QPainter& p);
+    void paintFrameCover(QPainter& p);
+    void framePress(QMouseEvent* e);
+    void frameMove(QMouseEvent* e);
+    void frameRelease();
     QPointF fractionAt(QPointF pos) const;
 
     StudioEditorController& c_;
@@ -51,4 +69,9 @@ private:
     bool dragging_ = false;
     bool halfWindowLimit_ = true;
     QPointF lastPos_;
+    FrameCanvasView canvas_;
+    FrameBoxEditor* boxes_ = nullptr;
+    enum class FrameDrag { none, pan, move, edge };
+    FrameDrag frameDrag_ = FrameDrag::none;
+    FrameCanvasOverlay::Hit dragHit_;
 };

@@ -15,6 +15,8 @@
 
 #include "app/screens/studio_editor/ruler_painter.h"
 #include "app/screens/studio_editor/studio_editor_controller.h"
+#include "app/screens/studio_editor/studio_media_cache.h"
+#include "app/screens/studio_editor/wave_painter.h"
 
 namespace {
 
@@ -177,8 +179,9 @@ void StudioTimelineView::paintChips(QPainter& p)
             p.drawLine(thumb.center() - QPointF(7, 0), thumb.center() + QPointF(7, 0));
             p.drawLine(thumb.center() - QPointF(0, 7), thumb.center() + QPointF(0, 7));
         } else {
+            const bool bgClip = chips[i].layer == StudioEditorModel::Layer::background && !m.data.bgIsImage;
             const QString path = chips[i].layer == StudioEditorModel::Layer::background ? *m.data.bgPath : *m.data.overlayPath;
-            const QImage img(path);
+            const QImage img = bgClip ? c_.media().nearestThumb(path, 0.5) : QImage(path);
             if (!img.isNull())
                 p.drawImage(thumb, img.scaled(28, 28, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
         }
@@ -218,8 +221,20 @@ void StudioTimelineView::paintLane(QPainter& p)
             QPainterPath b;
             b.addRoundedRect(block, 4, 4);
             p.fillPath(b, sel ? QColor(0xFF, 0xB3, 0x00, int(255 * 0.35)) : QColor(255, 255, 255, int(255 * 0.14)));
+            paintFilmstrip(p, block, parts[size_t(i)].s, parts[size_t(i)].e);
             p.setPen(sel ? QPen(kTimelineAmber, 2) : QPen(QColor(255, 255, 255, 90), 1));
             p.drawPath(b);
+            if (sel && w > 30) {
+                const QRectF icon(block.right() - 3 - 20, block.top() + 2, 20, 20);
+                p.setPen(Qt::NoPen);
+                p.setBrush(QColor(0, 0, 0, 150));
+                p.drawEllipse(icon);
+                p.setPen(kTimelineAmber);
+                QFont f = p.font();
+                f.setPixelSize(11);
+                p.setFont(f);
+                p.drawText(icon, Qt::AlignCenter, QStringLiteral("🔖"));
+            }
             u += len;
         }
     }
@@ -274,13 +289,82 @@ void StudioTimelineView::paintExtraLanes(QPainter& p, double top)
         }
         return;
     }
-    // The waveform strip (filled by the waveform cache once it has peaks).
-    lane(top + 3, 24, QString());
+    paintWaveStrip(p, top);
+    const double below = top + 2 + WavePainter::kStripHeight;
     if (m.clipMode && !m.data.fgPath.isEmpty()) {
-        lane(top + 30, 34, m.data.effect ? QStringLiteral("Effect ✓") : QStringLiteral("Effect"));
+        lane(below + 3, 34, m.data.effect ? QStringLiteral("Effect ✓") : QStringLiteral("Effect"));
         if (!m.imageMode)
-            lane(top + 67, 30, m.data.wm ? QStringLiteral("Watermark ✓") : QStringLiteral("Watermark"));
+            lane(below + 40, 30, m.data.wm ? QStringLiteral("Watermark ✓") : QStringLiteral("Watermark"));
     }
+}
+
+std::optional<QRectF> StudioTimelineView::savePartIconRect() const
+{
+    const StudioEditorModel& m = c_.model();
+    if (m.data.fgPath.isEmpty() || !m.selSegment || still())
+        return std::nullopt;
+    double u = 0;
+    const auto parts = m.data.effectiveSegments();
+    for (int i = 0; i < int(parts.size()); ++i) {
+        const double len = parts[size_t(i)].duration();
+        const double w = std::max(len * m.pxPerSec, 3.0);
+        if (i == *m.selSegment) {
+            if (w <= 30)
+                return std::nullopt;
+            const double right = xOfTime(u) + 1 + w - 2;
+            return QRectF(right - 3 - 20, laneRect().top() + 2, 20, 20);
+        }
+        u += len;
+    }
+    return std::nullopt;
+}
+
+void StudioTimelineView::paintFilmstrip(QPainter& p, const QRectF& block, double s, double e) const
+{
+    const StudioEditorModel& m = c_.model();
+    const auto* thumbs = c_.media().thumbs(m.data.fgPath);
+    const double bw = block.width(), bh = block.height();
+    if (!thumbs || thumbs->empty() || !(bw > 1) || !(bh > 1) || !std::isfinite(bw) || !std::isfinite(bh))
+        return;
+    const QImage& first = thumbs->front().img;
+    const double aspect = first.height() < 1 ? 16.0 / 9.0 : double(first.width()) / first.height();
+    const double tw = std::max(bh * aspect, 8.0);
+    const int n = std::clamp(int(std::ceil(bw / tw)), 1, 400);
+    const double span = e - s;
+    p.save();
+    QPainterPath clip;
+    clip.addRoundedRect(block, 3, 3);
+    p.setClipPath(clip, Qt::IntersectClip);
+    p.setOpacity(0.85);
+    for (int k = 0; k < n; ++k) {
+        const double at = span <= 0 ? s : s + (k + 0.5) / n * span;
+        const QImage img = c_.media().nearestThumb(m.data.fgPath, at);
+        const QRectF tile(block.left() + k * tw, block.top(), tw, bh);
+        if (!img.isNull() && tile.right() >= 0 && tile.left() <= width())
+            p.drawImage(tile, img);
+    }
+    p.restore();
+}
+
+void StudioTimelineView::paintWaveStrip(QPainter& p, double top)
+{
+    const StudioEditorModel& m = c_.model();
+    const QRectF strip(4, top + 2, width() - 8, WavePainter::kStripHeight);
+    QPainterPath path;
+    path.addRoundedRect(strip, 4, 4);
+    p.fillPath(path, QColor(255, 255, 255, 8));
+    const std::vector<double>* peaks = m.data.fgPath.isEmpty() ? nullptr : c_.media().peaks(m.data.fgPath);
+    if (!peaks)
+        return;
+    // The painter's segment list is new on every paint; the peaks are the cache's own.
+    const double playX = 0.4 * width() - strip.left();
+    auto segs = std::make_shared<const std::vector<WaveSeg>>(WavePainter::segsOf(m.data, playX, m.scrubSec, m.pxPerSec));
+    const WavePainter painter(std::shared_ptr<const std::vector<double>>(std::shared_ptr<void>(), peaks), std::move(segs));
+    p.save();
+    p.setClipPath(path, Qt::IntersectClip);
+    p.translate(strip.topLeft());
+    painter.paint(p, strip.size());
+    p.restore();
 }
 
 void StudioTimelineView::paintEvent(QPaintEvent*)
@@ -347,6 +431,23 @@ void StudioTimelineView::mousePressEvent(QMouseEvent* e)
     }
     if (pos.y() < bodyTop())
         return;
+    if (const auto icon = savePartIconRect(); icon && icon->contains(pos) && onSavePart) {
+        onSavePart(*m.selSegment);
+        return;
+    }
+    if (m.frameStudio && pos.y() > laneRect().bottom() + 3 && onFocusText) {
+        const int i = int((pos.y() - laneRect().bottom() - 3) / (kTimelineLaneH + 3));
+        if (i >= 0 && i < int(m.texts.size())) {
+            onFocusText(i);
+            return;
+        }
+    }
+    if (laneRect().contains(pos) && m.frameStudio) {
+        // The clip's lane takes the focus back from a box or text.
+        m.focusedBox.reset();
+        m.focusedText.reset();
+        m.clipFocused = true;
+    }
     if (labelRect().contains(pos)) {
         m.selLayer = StudioEditorModel::Layer::foreground;
         m.tool.clear();

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -28,6 +29,12 @@ public:
     std::function<void(int layer)> onPickLayer;
     // Selection changed in the timeline (the screen closes its popups).
     std::function<void()> onSelect;
+    // The save icon on the selected part.
+    std::function<void(int index)> onSavePart;
+    // Frame studio: a tap on a text's lane.
+    std::function<void(int index)> onFocusText;
+    // The save icon's place on the selected block, when shown.
+    std::optional<QRectF> savePartIconRect() const;
 
     static QString stillNotice(bool imageMode);
     static QString longFrameWarning(double keptSec);
@@ -46,6 +53,8 @@ private:
     void paintLane(QPainter& p);
     void paintExtraLanes(QPainter& p, double top);
     void paintChips(QPainter& p);
+    void paintFilmstrip(QPainter& p, const QRectF& block, double s, double e) const;
+    void paintWaveStrip(QPainter& p, double top);
     int chipsHeight() const;
     bool still() const;
     bool longFrame() const;

@@ -31,6 +31,30 @@ void studioPartTools(std::vector<Tool>& out, const StudioEditorModel& m, bool sa
         out.push_back({QStringLiteral("Save part"), QStringLiteral("save_part")});
 }
 
+// The focused box's or text's own tools in place of the clip's; false when neither is focused.
+bool frameFocusTools(std::vector<Tool>& out, const StudioEditorModel& m)
+{
+    if (m.focusedBox && *m.focusedBox >= 0 && *m.focusedBox < int(m.boxes.size())) {
+        const bool locked = m.lockedBoxes.count(*m.focusedBox) > 0;
+        out.push_back({QStringLiteral("Source %1").arg(*m.focusedBox + 1), QStringLiteral("focus_none"), true, true});
+        out.push_back({locked ? QStringLiteral("Locked") : QStringLiteral("Lock"), QStringLiteral("box_lock"), true, locked});
+        out.push_back({QStringLiteral("Delete"), QStringLiteral("box_delete")});
+        return true;
+    }
+    if (m.focusedText && *m.focusedText >= 0 && *m.focusedText < int(m.texts.size())) {
+        const Json& t = m.texts[size_t(*m.focusedText)];
+        const bool locked = m.lockedTexts.count(QString::fromStdString(t.value("id", std::string()))) > 0;
+        out.push_back({QStringLiteral("Text %1").arg(*m.focusedText + 1), QStringLiteral("focus_none"), true, true});
+        out.push_back({QStringLiteral("Words"), QStringLiteral("text_words")});
+        out.push_back({QStringLiteral("Start delay"), QStringLiteral("text_delay"), !locked, m.tool == QStringLiteral("text_delay")});
+        out.push_back({locked ? QStringLiteral("Locked") : QStringLiteral("Lock"), QStringLiteral("text_lock"), true, locked});
+        out.push_back({QStringLiteral("Delete"), QStringLiteral("text_delete")});
+        return true;
+    }
+    // Focus on nothing shows no tools at all; the clip's focus shows the clip's.
+    return !m.clipFocused;
+}
+
 } // namespace
 
 std::vector<Tool> StudioToolBar::toolsFor(const StudioEditorModel& m)
@@ -45,6 +69,8 @@ std::vector<Tool> StudioToolBar::toolsFor(const StudioEditorModel& m)
     const bool video = has && !m.data.fgIsImage;
     if (m.frameStudio) {
         out.push_back({QStringLiteral("Add"), QStringLiteral("add_layer"), true, m.tool == QStringLiteral("add_layer")});
+        if (frameFocusTools(out, m))
+            return out;
         out.push_back({has ? QStringLiteral("Change") : QStringLiteral("Add"), QStringLiteral("fg_pick")});
         if (!has)
             return out;

@@ -1,8 +1,21 @@
 #include "app/screens/studio_editor/template_studio_screen.h"
 
+#include <QDateTime>
+#include <QFileInfo>
+#include <QPointer>
 #include <QToolButton>
 
+#include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+
+#include "app/screens/studio_editor/frame_box_editor.h"
 #include "app/screens/studio_editor/studio_editor_controller.h"
+#include "app/screens/studio_editor/studio_layer_sources.h"
+#include "app/screens/studio_editor/studio_thumbs.h"
+#include "app/services/live_frame_store.h"
+#include "app/widgets/notice.h"
 #include "app/screens/studio_editor/studio_preview_box.h"
 #include "app/screens/studio_editor/studio_timeline_view.h"
 #include "app/screens/studio_editor/studio_tool_bar.h"
@@ -19,9 +32,10 @@ StudioEditorScreen::Request TemplateStudioScreen::requestOf(StudioData data, int
 
 TemplateStudioScreen::TemplateStudioScreen(StudioData data, int canvasW, int canvasH,
                                            std::optional<QString> storedEntryPath, QWidget* parent)
-    : StudioEditorScreen(requestOf(std::move(data), canvasW, canvasH), true, parent)
+    : StudioEditorScreen(requestOf(data, canvasW, canvasH), true, parent)
     , storedEntryPath_(std::move(storedEntryPath))
 {
+    seedFrame(data);
     divider_ = new QWidget(this);
     divider_->setStyleSheet(QStringLiteral("background:rgba(255,255,255,0.08);"));
     fullButton_ = new QToolButton(this);
@@ -86,4 +100,117 @@ void TemplateStudioScreen::layoutSections()
     fullButton_->raise();
     if (previewSection_)
         previewSection_->lower();
+}
+
+void TemplateStudioScreen::seedFrame(const StudioData& initial)
+{
+    StudioEditorModel& m = controller().model();
+    StudioLayerSources::fitFrameToCanvas(m.data);
+    const Json rects = initial.rects.value_or(Json::array());
+    const Json texts = initial.texts.value_or(Json::array());
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    m.boxes = FrameBoxEditor::boxesFromRects(rects);
+    m.texts = FrameBoxEditor::textsFromMaps(texts, qint64(micros));
+    if (!storedEntryPath_)
+        return;
+    storedPictureSig_ = pictureSigOf(initial.fgPath, initial.chroma.toJson());
+    storedPlanSig_ = planSigOf(rects, texts);
+    storedThumb_ = initial.thumb;
+    storedKeyed_ = initial.keyedPng;
+}
+
+QString TemplateStudioScreen::pictureSigOf(const QString& fgPath, const Json& chroma)
+{
+    return QString::fromStdString(Json::array({fgPath.toStdString(), chroma}).dump());
+}
+
+QString TemplateStudioScreen::planSigOf(const Json& rects, const Json& texts)
+{
+    return QString::fromStdString(Json::array({rects, texts}).dump());
+}
+
+QCoro::Task<void> TemplateStudioScreen::useInLive()
+{
+    StudioEditorModel& m = controller().model();
+    if (m.busy || m.saving)
+        co_return;
+    if (m.data.fgPath.isEmpty() && m.boxes.empty() && m.texts.empty()) {
+        Notice::show(this, noForegroundMessage(), 4000);
+        co_return;
+    }
+    QPointer<TemplateStudioScreen> self(this);
+    const std::vector<StudioSegment> segments = m.data.effectiveSegments();
+    const bool cuts = LiveFrameStore::hasCuts(segments, m.data.fgDurationSec);
+    const bool samePicture = storedPictureSig_ && !cuts
+                             && pictureSigOf(m.data.fgPath, m.data.chroma.toJson()) == *storedPictureSig_;
+    const auto present = [](const std::optional<QString>& p) { return p && !p->isEmpty() && QFileInfo::exists(*p); };
+    if (samePicture && present(storedThumb_) && present(storedKeyed_)) {
+        m.data.thumb = storedThumb_;
+        m.data.keyedPng = storedKeyed_;
+    } else {
+        setBusy(true, 0.3, QStringLiteral("Preparing…"));
+        controller().stopFling();
+        controller().preview().pushLive();
+        co_await QCoro::sleepFor(std::chrono::milliseconds(120));
+        if (!self)
+            co_return;
+        auto grab = StudioThumbs::buildStudioThumb();
+        const std::optional<QByteArray> jpeg = co_await grab;
+        if (!self)
+            co_return;
+        if (jpeg)
+            if (const auto path = StudioThumbs::writeLiveThumb(*jpeg))
+                controller().model().data.thumb = path;
+        auto keyed = StudioThumbs::buildLogoThumb(controller().model(), {});
+        const std::optional<QString> png = co_await keyed;
+        if (!self)
+            co_return;
+        controller().model().data.keyedPng = png;
+    }
+    StudioEditorModel& now = controller().model();
+    const Json rects = FrameBoxEditor::rectMaps(now.boxes);
+    const Json texts = FrameBoxEditor::textMaps(now.texts);
+    now.data.rects = rects;
+    now.data.texts = texts;
+    const double kept = now.data.keptDurationSec();
+    std::optional<QString> clip;
+    if (now.data.fgPath.isEmpty()) {
+        clip = QString();
+    } else if (now.data.fgIsImage) {
+        auto copy = LiveFrameStore::copyStill(now.data.fgPath);
+        clip = co_await copy;
+    } else if (LiveFrameStore::isStoredFrame(now.data.fgPath) && !cuts) {
+        clip = now.data.fgPath;
+    } else {
+        const auto progress = [self](double p) {
+            if (self)
+                self->setBusy(true, std::clamp(p, 0.0, 1.0), QStringLiteral("Preparing frame…"));
+        };
+        auto commit = LiveFrameStore::commit(segments, now.data.fgPath, now.data.fgDurationSec, progress);
+        clip = co_await commit;
+    }
+    if (!self)
+        co_return;
+    StudioEditorModel& after = controller().model();
+    if (!clip) {
+        setBusy(false);
+        Notice::show(this, QStringLiteral("Could not prepare the frame. Please try again."), 4000);
+        co_return;
+    }
+    after.data.fgPath = *clip;
+    after.data.fgSegments = {};
+    if (kept > 0.01)
+        after.data.fgDurationSec = kept;
+    const bool samePlan = storedPlanSig_ && planSigOf(rects, texts) == *storedPlanSig_;
+    if (!after.data.fgPath.isEmpty() && !(samePicture && samePlan)) {
+        auto store = LiveFrameStore::saveEntry(after.data.fgPath, after.data.fgDurationSec, after.data.toJson(), rects,
+                                               texts, after.data.thumb, after.data.keyedPng, after.canvasW, after.canvasH);
+        co_await store;
+        if (!self)
+            co_return;
+    }
+    setBusy(false);
+    finish(controller().model().data);
 }

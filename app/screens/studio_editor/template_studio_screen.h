@@ -20,13 +20,26 @@ public:
     bool canvasFull() const { return canvasFull_; }
     const std::optional<QString>& storedEntryPath() const { return storedEntryPath_; }
 
+    // "Use in live": the frame clip in the live frames folder, its thumbnail and keyed
+    // picture, the boxes and texts as maps, and a stored entry when anything changed.
+    QCoro::Task<void> useInLive() override;
+    // What decides whether a reopened frame's pictures and entry can be reused.
+    static QString pictureSigOf(const QString& fgPath, const Json& chroma);
+    static QString planSigOf(const Json& rects, const Json& texts);
+
 protected:
     void layoutSections() override;
 
 private:
     static Request requestOf(StudioData data, int canvasW, int canvasH);
 
+    void seedFrame(const StudioData& initial);
+
     std::optional<QString> storedEntryPath_;
+    std::optional<QString> storedPictureSig_;
+    std::optional<QString> storedPlanSig_;
+    std::optional<QString> storedThumb_;
+    std::optional<QString> storedKeyed_;
     bool canvasFull_ = false;
     QToolButton* fullButton_ = nullptr;
     QWidget* divider_ = nullptr;
