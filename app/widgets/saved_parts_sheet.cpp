@@ -164,14 +164,18 @@ void SavedPartsSheet::rebuild()
 QCoro::Task<void> SavedPartsSheet::confirmRemove(QString id, QString name)
 {
     QPointer<SavedPartsSheet> self(this);
-    auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Remove saved part?"), removeQuestion(name),
-                                QMessageBox::NoButton, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Remove saved part?"),
+                                                removeQuestion(name), QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("removeSavedPartBox"));
     box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     QPushButton* remove = box->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
     box->open();
-    co_await qCoro(box, &QMessageBox::finished);
-    if (!self || box->clickedButton() != remove)
+    co_await qCoro(box.data(), &QMessageBox::finished);
+    if (!self || !box)
+        co_return;
+    const bool confirmed = box->clickedButton() == remove;
+    box->deleteLater();
+    if (!confirmed)
         co_return;
     auto removing = SavedPartsStore::instance().remove(id);
     co_await removing;

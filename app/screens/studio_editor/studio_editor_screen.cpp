@@ -670,13 +670,16 @@ QCoro::Task<void> StudioEditorScreen::editTextWords()
         items.is_array() && !items.empty() && items[0].is_string())
         words = QString::fromStdString(items[0].get<std::string>());
     QPointer<StudioEditorScreen> self(this);
-    auto* dialog = new FrameWordsDialog(words, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Deleted after its close was awaited (a delete-on-close dialog drops the waiter).
+    QPointer<FrameWordsDialog> dialog = new FrameWordsDialog(words, this);
     dialog->open();
-    const int result = co_await qCoro(dialog, &QDialog::finished);
-    if (!self || result != QDialog::Accepted)
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (!self || !dialog)
         co_return;
-    boxes_->setTextWords(dialog->words());
+    const QString answer = dialog->words();
+    dialog->deleteLater();
+    if (result == QDialog::Accepted)
+        boxes_->setTextWords(answer);
 }
 
 QWidget* StudioEditorScreen::framePopup(const QString& id)

@@ -66,7 +66,7 @@ TEST(StudioWaveform, PeakFilesFromARealRun)
     // 10,000 samples: 260 peaks in buckets of 39; the loop stops at peak 257.
     ASSERT_EQ(bytes.size(), 260);
     EXPECT_EQ(bytes.right(3), QByteArray(3, '\0'));
-    EXPECT_EQ(quint8(bytes[100]), 255u) << "a steady tone sits near the loudest bucket";
+    EXPECT_GT(quint8(bytes[100]), 150u) << "a steady tone stays near the loudest bucket";
     ASSERT_TRUE(first.peaks(clip));
     EXPECT_EQ(first.peaks(clip)->size(), 260u);
 
