@@ -278,7 +278,11 @@ void FrameTrimScreen::openPlayer()
     connect(player_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
         if (done_)
             return;
-        if (status == QMediaPlayer::InvalidMedia) {
+        if (status == QMediaPlayer::EndOfMedia && ready_) {
+            // A window that ends with the clip loops from its start too.
+            player_->setPosition(qRound64(startSec_ * 1000));
+            player_->play();
+        } else if (status == QMediaPlayer::InvalidMedia) {
             ready_ = false;
             refresh();
         } else if ((status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia) && !ready_) {

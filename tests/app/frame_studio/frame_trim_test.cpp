@@ -1,0 +1,118 @@
+// "Pick the best part": the window's track geometry and answers, and (in a real X
+// window, with GStreamer) a 30 s clip playing muted and looping inside its window.
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMediaPlayer>
+#include <QProcess>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "app/screens/frame_trim_screen.h"
+#include "frame_studio_support.h"
+#include "support/event_wait.h"
+#include "support/isolated_home.h"
+
+using testsupport::waitUntil;
+
+namespace {
+
+TEST(FrameTrim, TrackGeometryClockAndAnswers)
+{
+    struct Case {
+        double duration;
+        double boxWidth;
+    };
+    // 10 / 3600 × 900 = 2.5 px is raised to 24 px.
+    for (const Case c : {Case{30, 300}, Case{3600, 24}}) {
+        FrameTrimScreen s("/no/such/clip.mp4", c.duration, 10);
+        EXPECT_DOUBLE_EQ(s.boxOnTrack(900).second, c.boxWidth) << c.duration;
+        EXPECT_DOUBLE_EQ(s.boxOnTrack(900).first, 0);
+    }
+    FrameTrimScreen s("/no/such/clip.mp4", 30, 10);
+    s.tapTrack(450, 900);
+    EXPECT_DOUBLE_EQ(s.startSec(), 10) << "a tap centres the box";
+    s.tapTrack(0, 900);
+    EXPECT_DOUBLE_EQ(s.startSec(), 0);
+    s.dragTrack(0.2, 900); // 0.0067 s: too small to move
+    EXPECT_DOUBLE_EQ(s.startSec(), 0);
+    s.dragTrack(5000, 900);
+    EXPECT_DOUBLE_EQ(s.startSec(), 20);
+    EXPECT_DOUBLE_EQ(s.endSec(), 30);
+    EXPECT_EQ(FrameTrimScreen::clock(75.9), "1:15");
+    EXPECT_EQ(FrameTrimScreen::clock(605), "10:05");
+    EXPECT_EQ(s.findChild<QPushButton*>("trimUseWindow")->text(), "Use these 10s");
+    EXPECT_EQ(s.findChild<QPushButton*>("trimUseWhole")->text(), "Use the whole 0:30 anyway");
+    EXPECT_TRUE(FrameTrimScreen::warningText(10).startsWith("Your video is longer than 10 seconds."));
+
+    s.findChild<QPushButton*>("trimUseWhole")->click();
+    ASSERT_TRUE(s.result());
+    EXPECT_TRUE(s.result()->useWhole);
+    EXPECT_EQ(s.result()->startSec, 0);
+    FrameTrimScreen closed("/no/such/clip.mp4", 30, 10);
+    closed.close();
+    EXPECT_TRUE(closed.isDone());
+    EXPECT_FALSE(closed.result());
+}
+
+class FrameTrimReal : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "plays in a real X window (the _xvfb test)";
+    }
+    testsupport::IsolatedHome home;
+};
+
+TEST_F(FrameTrimReal, PlaysMutedAndLoopsInsideTheWindow)
+{
+    const QString clip = home.path("long.mp4");
+    ASSERT_TRUE(framestudiotest::makeClip(clip, 30));
+    {
+        // A short window shows the loop quickly; positions never leave it.
+        FrameTrimScreen s(clip, 30, 2);
+        s.resize(900, 700);
+        s.move(0, 0);
+        s.show();
+        ASSERT_TRUE(waitUntil([&] { return s.ready(); }, 30000));
+        s.setStart(12);
+        std::vector<double> seen;
+        QObject::connect(&s, &FrameTrimScreen::changed, [&] { seen.push_back(s.playPos()); });
+        testsupport::spin(4500);
+        ASSERT_GT(seen.size(), 5u);
+        bool loopedBack = false;
+        for (size_t i = 0; i < seen.size(); ++i) {
+            if (seen[i] == 0)
+                continue; // before the first report
+            EXPECT_GE(seen[i], 12 - 0.25);
+            EXPECT_LE(seen[i], 14.0);
+            if (i > 0 && seen[i] + 0.5 < seen[i - 1])
+                loopedBack = true;
+        }
+        EXPECT_TRUE(loopedBack);
+        EXPECT_EQ(s.player()->audioOutput(), nullptr) << "muted without a sound device";
+    }
+    FrameTrimScreen s(clip, 30, 10);
+    s.resize(900, 700);
+    s.move(0, 0);
+    s.show();
+    ASSERT_TRUE(waitUntil([&] { return s.ready(); }, 30000));
+    QWidget* track = s.findChild<QWidget*>("trimTrack");
+    ASSERT_TRUE(track);
+    framestudiotest::drag(track, {20, 27}, {track->width() + 400.0, 27});
+    framestudiotest::release(track, {track->width() + 400.0, 27});
+    EXPECT_DOUBLE_EQ(s.startSec(), 20) << "the window stops at the clip's end";
+    testsupport::spin(600);
+    testsupport::saveShot(&s, "frame_trim_screen");
+    // The video widget draws on its own surface: the whole screen shows the picture.
+    QProcess::execute("import", {"-window", "root", QString::fromStdString((testsupport::buildDir() / "screenshots" /
+                                                                           "frame_trim_screen_root.png").string())});
+    s.findChild<QPushButton*>("trimUseWindow")->click();
+    ASSERT_TRUE(s.result());
+    EXPECT_FALSE(s.result()->useWhole);
+    EXPECT_DOUBLE_EQ(s.result()->startSec, 20);
+    EXPECT_DOUBLE_EQ(s.result()->endSec, 30);
+}
+
+} // namespace
