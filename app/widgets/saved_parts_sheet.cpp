@@ -141,7 +141,7 @@ void SavedPartsSheet::rebuild()
         auto* tag = new QLabel(video ? QStringLiteral("🎞 Video") : QStringLiteral("✨ Studio"), row);
         tag->setStyleSheet(video ? QStringLiteral("color:#64B5F6;font-size:11px;") : QStringLiteral("color:#4DB6AC;font-size:11px;"));
         auto* sub = new QLabel(subtitleOf(part), row);
-        sub->setStyleSheet(QStringLiteral("color:rgba(255,255,255,0.6);font-size:11px;"));
+        sub->setStyleSheet(QStringLiteral("color:#808080;font-size:11px;"));
         texts->addWidget(name);
         texts->addWidget(tag);
         texts->addWidget(sub);

@@ -57,14 +57,14 @@ SavePartSheet::SavePartSheet(QWidget* context, const QString& defaultName, bool 
                             card());
     info->setObjectName(QStringLiteral("savePartInfo"));
     info->setWordWrap(true);
-    info->setStyleSheet(QStringLiteral("color:rgba(255,255,255,0.65);font-size:12px;"));
+    info->setStyleSheet(QStringLiteral("color:#808080;font-size:12px;"));
     body()->addWidget(info);
     auto* save = new QPushButton(QStringLiteral("💾  Save"), card());
     save->setObjectName(QStringLiteral("savePartSave"));
     save->setStyleSheet(QStringLiteral("QPushButton{background:#1E88E5;color:white;border-radius:6px;padding:8px;}"));
     body()->addWidget(save);
     if (canRemove) {
-        auto* both = new QPushButton(QStringLiteral("✂  Delete & Save"), card());
+        auto* both = new QPushButton(QStringLiteral("✂  Delete && Save"), card());
         both->setObjectName(QStringLiteral("savePartDeleteAndSave"));
         body()->addWidget(both);
         connect(both, &QPushButton::clicked, this, [this] { answer(true); });

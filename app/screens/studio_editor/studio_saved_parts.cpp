@@ -82,24 +82,27 @@ QString StudioSavedParts::savedMessage(const QString& name, bool removed)
            + (removed ? QStringLiteral(" · part removed from clip") : QString());
 }
 
+std::optional<QString> StudioSavedParts::thumbB64FromFrame(const FrameForgeService::Frame& f)
+{
+    if (f.width <= 0 || f.height <= 0 || f.rgba.size() < qsizetype(f.width) * f.height * 4)
+        return std::nullopt;
+    const QImage img(reinterpret_cast<const uchar*>(f.rgba.constData()), f.width, f.height, f.width * 4,
+                     QImage::Format_RGBA8888);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!img.convertToFormat(QImage::Format_RGB888).save(&buffer, "JPEG", 70))
+        return std::nullopt;
+    return QString::fromLatin1(jpeg.toBase64());
+}
+
 QCoro::Task<std::optional<QString>> StudioSavedParts::captureSegmentThumbB64(QString path, double sourceSec)
 {
     try {
         auto extract = FrameForgeService::extractFrames({sourceSec}, path);
         const std::vector<FrameForgeService::Frame> frames = co_await extract;
-        if (frames.empty())
-            co_return std::nullopt;
-        const FrameForgeService::Frame& f = frames.front();
-        if (f.width <= 0 || f.height <= 0 || f.rgba.size() < qsizetype(f.width) * f.height * 4)
-            co_return std::nullopt;
-        const QImage img(reinterpret_cast<const uchar*>(f.rgba.constData()), f.width, f.height, f.width * 4,
-                         QImage::Format_RGBA8888);
-        QByteArray jpeg;
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        if (!img.convertToFormat(QImage::Format_RGB888).save(&buffer, "JPEG", 70))
-            co_return std::nullopt;
-        co_return QString::fromLatin1(jpeg.toBase64());
+        if (!frames.empty())
+            co_return thumbB64FromFrame(frames.front());
     } catch (const std::exception&) {
     }
     co_return std::nullopt;

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+#include "app/services/frame_forge_service.h"
+
 class QWidget;
 class StudioEditorController;
 class StudioLayerSources;
@@ -29,6 +31,8 @@ public:
 
     // Base64 of a JPEG (quality 70) of the clip's frame at sourceSec, or nothing.
     static QCoro::Task<std::optional<QString>> captureSegmentThumbB64(QString path, double sourceSec);
+    // The same from one extracted frame: nothing unless it holds a whole RGBA picture.
+    static std::optional<QString> thumbB64FromFrame(const FrameForgeService::Frame& frame);
     static QString defaultName(int savedCount);
     static QString savedMessage(const QString& name, bool removed);
     static void setSourceChooser(SourceChooser chooser);
