@@ -2,9 +2,13 @@
 // registered as the runner does), for checks by hand and by tests:
 //   studio_open [--mode studio|clip|logo|frame|wipe|image|template] [--canvas WxH]
 //               (--composite F.json | --fg F [--bg B] [--overlay O])
-//               [--out R.json] [--export OUT.mp4]
+//               [--out R.json] [--export OUT.mp4] [--project ID]
+//   studio_open --pick-frame [--canvas WxH] [--project ID]
 // Saving writes the handed-back composite to --out (or prints it). With --export no
 // window opens: the composite is rendered as a one-step project into OUT.mp4.
+// --pick-frame picks a clip, cuts a long one to a window and opens the frame studio on
+// it; the finished frame's result map is printed. --project binds that stored project
+// for saved parts while the window is open.
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -21,7 +25,11 @@
 
 #include "app/screens/studio_editor/studio_editor_screen.h"
 #include "app/screens/studio_editor/template_studio_screen.h"
+#include "app/models/project_model.h"
 #include "app/services/frame_forge_service.h"
+#include "app/services/frame_media_picker.h"
+#include "app/services/project_service.h"
+#include "app/services/saved_parts_store.h"
 #include "engine_qt/embedding.h"
 #include "frame_forge/frame_forge.h"
 #include "studio_open_export.h"
@@ -31,14 +39,16 @@ namespace {
 struct StudioOpenOptions {
     QString mode = QStringLiteral("studio");
     QSize canvas{1280, 720};
-    QString composite, fg, bg, overlay, out, exportPath;
+    QString composite, fg, bg, overlay, out, exportPath, project;
+    bool pickFrame = false;
 };
 
 int studioOpenUsage()
 {
     std::fprintf(stderr, "usage: studio_open [--mode studio|clip|logo|frame|wipe|image|template] [--canvas WxH]\n"
                          "                   (--composite F.json | --fg F [--bg B] [--overlay O])\n"
-                         "                   [--out R.json] [--export OUT.mp4]\n");
+                         "                   [--out R.json] [--export OUT.mp4] [--project ID]\n"
+                         "       studio_open --pick-frame [--canvas WxH] [--project ID]\n");
     return 2;
 }
 
@@ -48,6 +58,10 @@ std::optional<StudioOpenOptions> parseStudioOpen(const QStringList& args)
     static const QStringList modes{"studio", "clip", "logo", "frame", "wipe", "image", "template"};
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
+        if (a == QLatin1String("--pick-frame")) {
+            o.pickFrame = true;
+            continue;
+        }
         if (i + 1 >= args.size())
             return std::nullopt;
         const QString v = args[++i];
@@ -70,9 +84,13 @@ std::optional<StudioOpenOptions> parseStudioOpen(const QStringList& args)
             o.out = v;
         else if (a == QLatin1String("--export"))
             o.exportPath = v;
+        else if (a == QLatin1String("--project") && ProjectService::isValidId(v))
+            o.project = v;
         else
             return std::nullopt;
     }
+    if (o.pickFrame)
+        return o.composite.isEmpty() && o.fg.isEmpty() && o.exportPath.isEmpty() ? std::optional(o) : std::nullopt;
     if (o.composite.isEmpty() == o.fg.isEmpty())
         return std::nullopt;
     return o;
@@ -131,8 +149,27 @@ bool writeComposite(const QString& path, const StudioData& d)
            && out.commit();
 }
 
+QCoro::Task<int> runPickFrame(StudioOpenOptions o)
+{
+    auto pick = FrameMediaPicker::pickAndKeyFrame(nullptr, o.canvas.width(), o.canvas.height(), [](FramePickError e) {
+        std::fprintf(stderr, "%s\n", e == FramePickError::pickedAnImage ? "a picture was picked; a video is needed"
+                                                                        : "the picked file cannot be read");
+    });
+    const std::optional<KeyedFrame> frame = co_await pick;
+    if (!frame) {
+        std::fprintf(stderr, "no frame\n");
+        co_return 3;
+    }
+    std::printf("%s\n", FrameMediaPicker::frameResultMap(*frame).dump(2).c_str());
+    co_return 0;
+}
+
 QCoro::Task<int> runStudioOpen(StudioOpenOptions o)
 {
+    if (o.pickFrame) {
+        auto pick = runPickFrame(o);
+        co_return co_await pick;
+    }
     auto reading = compositeOf(o);
     const std::optional<StudioData> composite = co_await reading;
     if (!composite)
@@ -169,12 +206,24 @@ QCoro::Task<int> runStudioOpen(StudioOpenOptions o)
 QCoro::Task<void> runStudioOpenAndQuit(StudioOpenOptions o)
 {
     int code = 1;
+    std::optional<ProjectModel> project;
     try {
+        if (!o.project.isEmpty()) {
+            auto load = ProjectService::loadProject(o.project);
+            project = co_await load;
+            if (!project) {
+                std::fprintf(stderr, "no project %s\n", qPrintable(o.project));
+                QCoreApplication::exit(1);
+                co_return;
+            }
+            SavedPartsStore::instance().bind(&*project);
+        }
         auto task = runStudioOpen(std::move(o));
         code = co_await task;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "studio_open: %s\n", e.what());
     }
+    SavedPartsStore::instance().unbind();
     QCoreApplication::exit(code);
 }
 
