@@ -3,7 +3,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
 #include "app/models/project_model.h"
@@ -28,19 +27,10 @@ QCoro::Task<std::optional<StudioData>> openFrameStudioWindow(QWidget* context, s
                                                              int canvasW, int canvasH,
                                                              std::optional<QString> storedEntryPath)
 {
-    QPointer<TemplateStudioScreen> screen =
-        new TemplateStudioScreen(data.value_or(StudioData{}), canvasW, canvasH, std::move(storedEntryPath));
-    screen->setWindowModality(Qt::ApplicationModal);
+    auto* screen = new TemplateStudioScreen(data.value_or(StudioData{}), canvasW, canvasH, std::move(storedEntryPath));
     screen->resize(context && context->window() ? context->window()->size().expandedTo(QSize(1100, 800)) : QSize(1280, 860));
-    screen->show();
-    co_await qCoro(screen.data(), &StudioEditorScreen::done);
-    std::optional<StudioData> result;
-    if (screen) {
-        result = screen->result();
-        screen->hide();
-        screen->deleteLater();
-    }
-    co_return result;
+    auto run = StudioEditorScreen::showAndWait(screen);
+    co_return co_await run;
 }
 
 std::optional<QString> frameFileInside(const std::optional<QString>& path, const QString& folder)

@@ -109,13 +109,20 @@ QCoro::Task<std::optional<StudioData>> StudioEditorScreen::open(QWidget* parent,
     }
     QPointer<StudioEditorScreen> screen = new StudioEditorScreen(std::move(request));
     screen->setAttribute(Qt::WA_DeleteOnClose, false);
-    screen->setWindowModality(Qt::ApplicationModal);
     if (parent && parent->window()) {
         screen->setStyleSheet(parent->window()->styleSheet() + QString::fromLatin1(kStudioScreenStyle));
         screen->resize(parent->window()->size().expandedTo(QSize(900, 860)));
     } else {
         screen->resize(1000, 900);
     }
+    auto run = showAndWait(screen);
+    co_return co_await run;
+}
+
+QCoro::Task<std::optional<StudioData>> StudioEditorScreen::showAndWait(StudioEditorScreen* shown)
+{
+    QPointer<StudioEditorScreen> screen = shown;
+    screen->setWindowModality(Qt::ApplicationModal);
     screen->show();
     co_await qCoro(screen.data(), &StudioEditorScreen::done);
     std::optional<StudioData> result;

@@ -54,6 +54,9 @@ public:
 
     // Opens the editor in a window of its own and completes with its result.
     static QCoro::Task<std::optional<StudioData>> open(QWidget* parent, Request request);
+    // Shows a screen made by the caller as a modal window, waits until it is done and
+    // disposes of it; its result.
+    static QCoro::Task<std::optional<StudioData>> showAndWait(StudioEditorScreen* screen);
     // Replaces the editor (tests install their own; null restores the real one).
     static void setOpener(Opener opener);
     static const QString& noForegroundMessage();
