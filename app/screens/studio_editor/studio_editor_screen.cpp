@@ -1,6 +1,7 @@
 #include "app/screens/studio_editor/studio_editor_screen.h"
 
 #include <QCloseEvent>
+#include <QDebug>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -340,9 +341,24 @@ void StudioEditorScreen::start()
     const double screenH = s ? s->size().height() : 0;
     const double dpr = s ? s->devicePixelRatio() : 1.0;
     controller_->preview().setCanvas(StudioPreviewMaps::previewCanvas(m.canvasW, m.canvasH, screenH, dpr));
-    if (m.hasAnyLayer())
-        controller_->preview().requestStart();
-    controller_->loadDeferredThumbs();
+    auto t = startThenLoadThumbs();
+    Q_UNUSED(t);
+}
+
+QCoro::Task<void> StudioEditorScreen::startThenLoadThumbs()
+{
+    QPointer<StudioEditorScreen> self(this);
+    if (controller_->model().hasAnyLayer()) {
+        try {
+            auto run = controller_->preview().startPreview();
+            co_await run;
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "[studio] preview start failed:" << e.what();
+        }
+    }
+    // The filmstrip and waveform come once the preview has started.
+    if (self)
+        controller_->loadDeferredThumbs();
 }
 
 void StudioEditorScreen::resizeEvent(QResizeEvent* event)

@@ -127,6 +127,7 @@ protected:
 private:
     void build();
     void installShortcuts();
+    QCoro::Task<void> startThenLoadThumbs();
     void toggleTool(const QString& id);
     bool frameTool(const QString& id);
     QWidget* framePopup(const QString& id);

@@ -342,7 +342,11 @@ TEST_F(RecordingForge, TheOpenerShowsTheRealEditor)
     shown->closeWithoutResult();
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }, 5000));
     EXPECT_FALSE(*answer); // closed: no composite
-    ASSERT_TRUE(waitUntil([&] { return calls.back() == "stopPreview"; }, 5000));
+    // The filmstrip's frame requests may still finish; the preview's last word is the stop.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto last = std::find_if(calls.rbegin(), calls.rend(), [](const std::string& c) { return c.rfind("extractFrame", 0) != 0; });
+        return last != calls.rend() && *last == "stopPreview";
+    }, 5000));
 }
 
 } // namespace
