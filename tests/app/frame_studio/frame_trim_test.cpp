@@ -78,19 +78,21 @@ TEST_F(FrameTrimReal, PlaysMutedAndLoopsInsideTheWindow)
         ASSERT_TRUE(waitUntil([&] { return s.ready(); }, 30000));
         s.setStart(12);
         std::vector<double> seen;
-        QObject::connect(&s, &FrameTrimScreen::changed, [&] { seen.push_back(s.playPos()); });
-        testsupport::spin(4500);
-        ASSERT_GT(seen.size(), 5u);
         bool loopedBack = false;
-        for (size_t i = 0; i < seen.size(); ++i) {
-            if (seen[i] == 0)
-                continue; // before the first report
-            EXPECT_GE(seen[i], 12 - 0.25);
-            EXPECT_LE(seen[i], 14.0);
-            if (i > 0 && seen[i] + 0.5 < seen[i - 1])
+        QObject::connect(&s, &FrameTrimScreen::changed, [&] {
+            const double p = s.playPos();
+            if (p == 0)
+                return; // before the first report
+            if (!seen.empty() && p + 0.5 < seen.back())
                 loopedBack = true;
+            seen.push_back(p);
+        });
+        // A loaded machine plays slowly: wait for the loop rather than a fixed time.
+        EXPECT_TRUE(waitUntil([&] { return loopedBack && seen.size() > 5; }, 20000));
+        for (const double p : seen) {
+            EXPECT_GE(p, 12 - 0.25);
+            EXPECT_LE(p, 14.0);
         }
-        EXPECT_TRUE(loopedBack);
         EXPECT_EQ(s.player()->audioOutput(), nullptr) << "muted without a sound device";
     }
     FrameTrimScreen s(clip, 30, 10);
