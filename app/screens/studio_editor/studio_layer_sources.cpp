@@ -11,6 +11,7 @@
 #include "app/models/video_file_item.h"
 #include "app/screens/frame_trim_screen.h"
 #include "app/screens/studio_editor/studio_editor_controller.h"
+#include "app/screens/studio_editor/studio_media_cache.h"
 #include "app/screens/studio_editor/studio_media_pick.h"
 #include "app/services/frame_forge_service.h"
 #include "app/services/live_frame_store.h"
