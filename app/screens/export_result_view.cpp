@@ -1,5 +1,7 @@
 #include "app/screens/export_result_view.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>

@@ -348,6 +348,50 @@ QCoro::Task<void> ThumbnailFileStore::deleteStep(QString projectId, int step)
     co_return;
 }
 
+void ThumbnailFileStore::reorderSteps(const QString& projectId, const std::vector<int>& sources)
+{
+    const std::optional<QString> project = projectDir(projectId);
+    if (!project) {
+        refused("reorderSteps", projectId);
+        return;
+    }
+    const fs::path base = toFs(*project);
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(base, ec)))
+        return;
+    // Every step folder first steps aside under a name no step uses, so a chain of
+    // renames (2 -> 3 -> 4) never lands on a folder that has not moved yet.
+    std::map<int, fs::path> aside;
+    for (const fs::directory_entry& entry : fs::directory_iterator(base, ec)) {
+        const QString name = toQt(entry.path().filename());
+        bool isNumber = false;
+        const int step = name.startsWith(QLatin1String("step")) ? name.mid(4).toInt(&isNumber) : -1;
+        if (!isNumber || step < 0 || name != QStringLiteral("step") + QString::number(step))
+            continue;
+        const fs::path moved = base / ("reorder_" + std::to_string(step));
+        removeQuietly(moved, "reorderSteps");
+        std::error_code renameError;
+        fs::rename(entry.path(), moved, renameError);
+        if (renameError)
+            log(QStringLiteral("reorderSteps error: %1").arg(QString::fromStdString(renameError.message())));
+        else
+            aside[step] = moved;
+    }
+    for (std::size_t k = 0; k < sources.size(); ++k) {
+        auto it = aside.find(sources[k]);
+        if (it == aside.end())
+            continue;
+        std::error_code renameError;
+        fs::rename(it->second, base / ("step" + std::to_string(k)), renameError);
+        if (renameError)
+            log(QStringLiteral("reorderSteps error: %1").arg(QString::fromStdString(renameError.message())));
+        else
+            aside.erase(it);
+    }
+    for (const auto& [step, path] : aside)
+        removeQuietly(path, "reorderSteps");
+}
+
 QCoro::Task<void> ThumbnailFileStore::deleteProject(QString projectId)
 {
     if (const std::optional<QString> dir = projectDir(projectId))

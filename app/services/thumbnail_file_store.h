@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <set>
+#include <vector>
 
 // Preview pictures of news-video projects, kept on disk as already encoded JPEG bytes:
 //   <files>/tarnwick_thumbs/<project>/step<S>/preview_<I>.jpg   slot previews
@@ -35,6 +36,10 @@ public:
     static QCoro::Task<void> deleteFileThumb(QString itemId, QString projectId);
     static QCoro::Task<void> deleteSlot(int slot, QString projectId, int step);
     static QCoro::Task<void> deleteStep(QString projectId, int step);
+    // Makes the per-step folders follow a change of the step list: the folder of old
+    // step sources[k] becomes "step<k>" (none for -1, a step without pictures yet), and
+    // the folders of old steps not listed are deleted. Runs at once, in one go.
+    static void reorderSteps(const QString& projectId, const std::vector<int>& sources);
     static QCoro::Task<void> deleteProject(QString projectId);
 
     // Deletes the file thumbnails (and their left-over ".jpg.tmp") of the project whose

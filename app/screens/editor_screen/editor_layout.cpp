@@ -19,7 +19,9 @@
 #include "app/screens/editor_screen/editor_panel_slot.h"
 #include "app/screens/editor_screen/editor_screen.h"
 #include "app/screens/editor_screen/editor_selection.h"
+#include "app/screens/editor_screen/resolution_selector.h"
 #include "app/screens/editor_screen/step_durations.h"
+#include "app/screens/editor_screen/steps_timeline.h"
 #include "app/screens/editor_screen/toolkit_bar.h"
 #include "app/utils/reported_task.h"
 #include "app/widgets/expandable_input_list.h"
@@ -66,37 +68,6 @@ QWidget* canvasColumn(EditorScreen& screen, QWidget* parent)
     const double aspect = body.height > 0 ? double(body.width) / body.height : 16.0 / 9.0;
     auto* area = new EditorCanvasArea(screen.canvasBox(), aspect, parent);
     return area;
-}
-
-// The steps strip: one card per step with its length, and the total.
-QWidget* timeline(EditorScreen& screen, QWidget* parent)
-{
-    auto* strip = new QWidget(parent);
-    strip->setObjectName(QStringLiteral("editorTimeline"));
-    auto* row = new QHBoxLayout(strip);
-    row->setContentsMargins(8, 6, 8, 6);
-    QPointer<EditorScreen> self(&screen);
-    const auto& steps = screen.project().steps;
-    for (int i = 0; i < int(steps.size()); ++i) {
-        auto* card = new QPushButton(QStringLiteral("Step %1\n%2")
-                                         .arg(i + 1)
-                                         .arg(StepDurations::formatDuration(screen.getStepDurationAt(i))),
-                                     strip);
-        card->setObjectName(QStringLiteral("stepCard%1").arg(i + 1));
-        card->setCheckable(true);
-        card->setChecked(i == screen.state().currentStepIndex);
-        card->setFixedSize(140, 56);
-        QObject::connect(card, &QPushButton::clicked, strip, [self, i] {
-            if (self)
-                self->selectStep(i);
-        });
-        row->addWidget(card);
-    }
-    row->addStretch(1);
-    auto* total = new QLabel(QStringLiteral("Total ") + StepDurations::formatDuration(screen.timelineTotalSec()), strip);
-    total->setObjectName(QStringLiteral("timelineTotal"));
-    row->addWidget(total);
-    return strip;
 }
 
 QWidget* statusStrip(EditorScreen& screen, QWidget* parent)
@@ -258,7 +229,7 @@ QWidget* wideBody(EditorScreen& screen, QWidget* parent)
     leftColumn->setContentsMargins(0, 0, 0, 0);
     leftColumn->setSpacing(0);
     leftColumn->addWidget(canvasColumn(screen, left), 1);
-    leftColumn->addWidget(timeline(screen, left));
+    leftColumn->addWidget(new StepsTimeline(screen, left));
     leftColumn->addWidget(statusStrip(screen, left));
     row->addWidget(left, 3);
     row->addWidget(rule(body, true));
@@ -302,7 +273,7 @@ QWidget* narrowBody(EditorScreen& screen, QWidget* parent)
         column->addWidget(rule(body, false));
     }
     if (!keyboard && !s.isAnyEditMode())
-        column->addWidget(timeline(screen, body));
+        column->addWidget(new StepsTimeline(screen, body));
     if (s.selectedInputIndex)
         column->addWidget(inputList(screen, body), keyboard ? 5 : 3);
     PanelSpec panel = openPanel(screen, body);
@@ -332,10 +303,7 @@ QWidget* EditorLayout::buildAppBar(EditorScreen& screen, bool wide)
     row->addWidget(back);
     if (!wide)
         row->addStretch(1);
-    // The output size selector takes this place once it exists.
-    auto* size = new QLabel(outputSize(screen.project()), bar);
-    size->setObjectName(QStringLiteral("resolutionSelector"));
-    row->addWidget(size);
+    row->addWidget(new ResolutionSelector(screen, bar));
     if (wide) {
         row->addWidget(rule(bar, true));
         auto* name = new QLabel(bar);

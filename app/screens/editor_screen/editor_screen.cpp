@@ -37,6 +37,12 @@
 #include "app/screens/editor_screen/missing_media_dialog.h"
 #include "app/screens/editor_screen/opening_checks.h"
 #include "app/screens/editor_screen/step_durations.h"
+#include "app/screens/editor_screen/step_operations.h"
+#include "app/screens/editor_screen/step_duplication.h"
+#include "app/screens/editor_screen/export_thumbnail.h"
+#include "app/screens/editor_screen/cropped_still.h"
+#include "app/screens/editor_screen/output_size.h"
+#include "app/screens/editor_screen/reporter_script_dialog.h"
 #include "app/screens/editor_screen/toolkit_bar.h"
 #include "app/screens/navigator.h"
 #include "app/services/app_logger.h"
@@ -88,6 +94,9 @@ EditorScreen::EditorScreen(ProjectModel project, bool liveFrameMode, QWidget* pa
     canvasSync_ = std::make_unique<EditorCanvasSync>(*this);
     selection_ = std::make_unique<EditorSelection>(*this);
     panelHost_ = new EditorPanelHost(*this);
+    stepOps_ = std::make_unique<StepOperations>(*this);
+    stepDuplication_ = std::make_unique<StepDuplication>(*this);
+    exportThumbnail_ = std::make_unique<ExportThumbnail>(*this);
     connect(autoSave_.get(), &EditorAutoSave::failed, this, [this](const QString& reason) {
         if (mounted())
             EditorDialog::errorSnack(this, QStringLiteral("Changes not saved: ") + reason);
@@ -150,6 +159,8 @@ void EditorScreen::initState()
     afterFirstFrame_.push_back([self] {
         if (self && !self->state_.frameMissing)
             runReported(self->verifyProjectFiles(), self.data(), "[Editor]");
+        if (self && !self->state_.frameMissing)
+            runReported(OutputSize::promptSizeIfUnlocked(*self), self.data(), "[Editor]");
     });
 }
 
@@ -261,18 +272,7 @@ void EditorScreen::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void EditorScreen::selectStep(int index)
-{
-    if (index < 0 || index >= int(project_->steps.size()) || index == state_.currentStepIndex)
-        return;
-    state_.currentStepIndex = index;
-    state_.selectedInputIndex.reset();
-    // The new step's preview draws every text box again.
-    selection_->endLiveTextEdit();
-    runReported(probeVoDuration(), nullptr, "[Editor]");
-    rebuild();
-    runReported(canvasSync_->reloadTemplate(), nullptr, "[Editor]");
-}
+void EditorScreen::selectStep(int index) { stepOps_->switchToStep(index); }
 
 // ---------------------------------------------------------------- step lengths
 
@@ -371,11 +371,45 @@ void EditorScreen::syncCanvasView()
             canvasBox_);
         static_cast<QGridLayout*>(canvasBox_->layout())->addWidget(editOverlay_, 0, 0);
     }
+    syncThumbnailCover();
     if (editOverlay_) {
         editOverlay_->setVisible(canvasView_ && !state_.isPlaying);
         editOverlay_->setInputs(currentStep().inputs(), currentStep().template_.json.width, state_.selectedInputIndex);
         editOverlay_->raise();
     }
+}
+
+void EditorScreen::syncThumbnailCover()
+{
+    // The export thumbnail over the canvas, in its crop; a tap uncovers the canvas.
+    const bool wanted = state_.showExportThumbnail && !state_.isPlaying && project_->exportThumbnail;
+    if (!wanted) {
+        if (thumbnailCover_) {
+            // It may be handling the tap that uncovered the canvas.
+            thumbnailCover_->hide();
+            thumbnailCover_->deleteLater();
+            thumbnailCover_ = nullptr;
+        }
+        return;
+    }
+    const VideoFileItem& thumb = *project_->exportThumbnail;
+    if (!thumbnailCover_) {
+        QPointer<EditorScreen> self(this);
+        thumbnailCover_ = new CroppedStill(thumb.path, thumb.cropData, canvasBox_);
+        thumbnailCover_->setObjectName(QStringLiteral("exportThumbnailCover"));
+        thumbnailCover_->setCursor(Qt::PointingHandCursor);
+        thumbnailCover_->setOnTap([self] {
+            if (!self)
+                return;
+            self->state_.showExportThumbnail = false;
+            self->rebuild();
+        });
+        static_cast<QGridLayout*>(canvasBox_->layout())->addWidget(thumbnailCover_, 0, 0);
+    }
+    thumbnailCover_->setPath(thumb.path);
+    thumbnailCover_->setCrop(thumb.cropData);
+    thumbnailCover_->show();
+    thumbnailCover_->raise();
 }
 
 bool EditorScreen::logoLockedForStep(const StepData& step) const
@@ -554,9 +588,11 @@ std::vector<ToolkitItemData> EditorScreen::toolkitItems()
         };
     };
     std::vector<ToolkitItemData> items;
-    // The script editor and the frame change open pages of their own (not here yet).
     if (userType == QLatin1String("reporter") || (userType == QLatin1String("agency") && hasScript))
-        items.push_back({QStringLiteral("✎"), QStringLiteral("Script"), hasScript, false, [] {}});
+        items.push_back({QStringLiteral("✎"), QStringLiteral("Script"), hasScript, false, [self] {
+                             if (self)
+                                 runReported(ReporterScriptDialog::edit(*self), self.data(), "[Editor]");
+                         }});
     if (!live) {
         items.push_back({QStringLiteral("♫"), QStringLiteral("BGM"), step.bgMusicPath.has_value(),
                          state_.audioEditTrack == QLatin1String("bg"), audioToggle(QStringLiteral("bg"))});
@@ -576,7 +612,10 @@ std::vector<ToolkitItemData> EditorScreen::toolkitItems()
                          panelToggle(Panel::lband)});
     items.push_back({QStringLiteral("☺"), QStringLiteral("Sticker"), !step.stickers.empty(), state_.stickerPanelOpen,
                      panelToggle(Panel::sticker)});
-    items.push_back({QStringLiteral("⇄"), QStringLiteral("Frame"), false, false, [] {}});
+    items.push_back({QStringLiteral("⇄"), QStringLiteral("Frame"), false, false, [self] {
+                         if (self)
+                             runReported(self->stepOps().changeFrame(), self.data(), "[Editor]");
+                     }});
     return items;
 }
 

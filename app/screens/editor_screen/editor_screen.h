@@ -12,10 +12,14 @@
 
 #include "app/screens/editor_screen/editor_screen_state.h"
 
+class CroppedStill;
 class EditorAutoSave;
 class EditorCanvasSync;
 class EditorPanelHost;
 class EditorSelection;
+class StepOperations;
+class StepDuplication;
+class ExportThumbnail;
 class NativeCanvasEditOverlay;
 class NativeCanvasPreview;
 class ProjectModel;
@@ -69,6 +73,11 @@ public:
     // ---- canvas ----
     EditorCanvasSync& canvasSync() { return *canvasSync_; }
     EditorSelection& selection() { return *selection_; }
+    // Selecting, moving, deleting, adding and re-framing steps; music on all steps.
+    StepOperations& stepOps() { return *stepOps_; }
+    StepDuplication& stepDuplication() { return *stepDuplication_; }
+    // The export thumbnail's card, sheet and picking.
+    ExportThumbnail& exportThumbnail() { return *exportThumbnail_; }
     void onBridgeReady(CanvasBridge* bridge);
     // Restarts the engine preview as a still of the selected step (without the box
     // typed into live); the silent form shows no busy indicator.
@@ -120,6 +129,7 @@ private:
     // Starts, keeps or drops the native canvas view as the state asks, and lays the
     // tap targets of the selected step over it.
     void syncCanvasView();
+    void syncThumbnailCover();
 
     std::unique_ptr<ProjectModel> project_;
     bool liveFrameMode_;
@@ -128,9 +138,13 @@ private:
     std::unique_ptr<EditorCanvasSync> canvasSync_;
     std::unique_ptr<EditorSelection> selection_;
     EditorPanelHost* panelHost_ = nullptr;
+    std::unique_ptr<StepOperations> stepOps_;
+    std::unique_ptr<StepDuplication> stepDuplication_;
+    std::unique_ptr<ExportThumbnail> exportThumbnail_;
     QWidget* canvasBox_ = nullptr;
     NativeCanvasPreview* canvasView_ = nullptr;
     NativeCanvasEditOverlay* editOverlay_ = nullptr;
+    CroppedStill* thumbnailCover_ = nullptr;
     QWidget* body_ = nullptr;
     bool firstFrameSeen_ = false;
     bool disposed_ = false;
