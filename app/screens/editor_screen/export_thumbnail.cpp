@@ -148,6 +148,7 @@ QCoro::Task<void> ExportThumbnail::pick()
     options.initialIndex = 0;
     options.projectId = project.id;
     options.freeCrop = false;
+    options.finishLabel = QStringLiteral("Done");
     auto crop = VideoCropScreen::open(&screen_, items, options);
     const std::optional<bool> done = co_await crop;
     if (!done || !*done || !self || !screen_.mounted() || items.empty())

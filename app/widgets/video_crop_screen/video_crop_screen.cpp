@@ -353,7 +353,8 @@ void VideoCropScreen::refresh()
         zoomSlider_->setValue(int(std::lround(currentTransform().view.scale * 100)));
     }
     const bool last = isLastItem();
-    nextButton_->setText(last ? QStringLiteral("\u2714  Import")
+    const QString finish = options_.finishLabel.isEmpty() ? QStringLiteral("Import") : options_.finishLabel;
+    nextButton_->setText(last ? QStringLiteral("\u2714  ") + finish
                               : QStringLiteral("Next (%1/%2)  \u2192").arg(currentIndex_ + 2).arg(n));
     nextButton_->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: white; font-size: 16px; font-weight: 600; border: none;"

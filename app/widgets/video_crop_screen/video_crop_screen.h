@@ -39,6 +39,8 @@ public:
         int initialIndex = 0;
         std::optional<QString> projectId; // refreshed thumbnails also go to its files
         bool freeCrop = false;
+        // The last item's button ("Done" for a single picture); empty keeps "Import".
+        QString finishLabel;
     };
     // One decoded clip frame: RGBA rows of the frame as stored, and its display rotation.
     struct Frame {
