@@ -72,6 +72,8 @@ void StepCard::mouseReleaseEvent(QMouseEvent* event)
 void StepCard::paintPicture(QPainter& painter, const QRectF& card)
 {
     if (!picture_.isNull()) {
+        // Template pictures may be partly transparent: they lie on the dark card.
+        painter.fillRect(card, QColor(0x26, 0x28, 0x30));
         CroppedStill::paintCropped(painter, card, picture_, std::nullopt);
         return;
     }

@@ -112,7 +112,7 @@ QCoro::Task<std::optional<std::vector<bool>>> StepDuplication::showDuplicateShee
                                                                                   const std::vector<DuplicateAsset>& assets)
 {
     Q_UNUSED(index);
-    auto* sheet = new BottomSheet(&screen_, {0.6, 0.4, 0.9});
+    auto* sheet = new BottomSheet(&screen_, {0.5, 0.4, 0.9});
     sheet->setObjectName(QStringLiteral("duplicateSheet"));
     QWidget* card = sheet->card();
     auto* heading = new QLabel(QStringLiteral("🧹  Clear & Duplicate"), card);

@@ -341,4 +341,36 @@ TEST_F(RoundTrip, EditsReachTheFileTheReopenedEditorAndTheExport)
     EXPECT_TRUE(exported.exportThumbnail.has_value());
 }
 
+// The template picker the editor opens for a new step, in pick mode, with the catalogue.
+class StepShotsPicker : public RoundTrip {};
+
+TEST_F(StepShotsPicker, TemplatePickerInPickMode)
+{
+    window.resize(1500, 950);
+    nav->resize(window.size());
+    EditorScreen* editor = open(demo());
+    runReported(editor->stepOps().showAddStepSheet(), nullptr, "[test]");
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<TemplatePickerScreen*>(nav->currentPage()) != nullptr; }, 8000));
+    auto* picker = qobject_cast<TemplatePickerScreen*>(nav->currentPage());
+    ASSERT_TRUE(waitUntil([&] { return picker->view() == TemplatePickerScreen::View::list; }, 8000));
+    EXPECT_TRUE(picker->pickMode());
+    EXPECT_EQ(picker->title(), QStringLiteral("Add Step  16:9"));
+    spin(300);
+    EXPECT_TRUE(testsupport::saveShot(picker, QStringLiteral("editor_template_picker_pick_mode")));
+    picker->openCategory(picker->categories().front());
+    auto* category = qobject_cast<CategoryDetailScreen*>(nav->currentPage());
+    ASSERT_TRUE(waitUntil([&] { return category->sectionWidget(7) != nullptr; }, 8000));
+    category->sectionWidget(7)->findChild<TapArea*>()->tap();
+    auto* sub = qobject_cast<SubcategoryTemplatesScreen*>(nav->currentPage());
+    ASSERT_TRUE(waitUntil([&] { return sub->view() == GridBrowseScreen::View::list; }, 8000));
+    spin(500);
+    EXPECT_TRUE(testsupport::saveShot(sub, QStringLiteral("editor_template_picker_templates")));
+    // Back out page by page, as the user would.
+    while (nav->currentPage() != editor) {
+        nav->pop();
+        spin(50);
+    }
+    EXPECT_EQ(editor->project().steps.size(), 3u);
+}
+
 } // namespace
