@@ -3,7 +3,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVariantAnimation>
 
 #include "app/screens/editor_screen/cropped_still.h"
 #include "app/screens/editor_screen/timeline_card_paint.h"
@@ -18,20 +17,7 @@ StepCard::StepCard(StepCardData data, QWidget* parent) : QWidget(parent), data_(
     setToolTip(QStringLiteral("Step %1").arg(data_.index + 1));
     if (!data_.thumbPath.isEmpty())
         picture_ = CroppedStill::picture(data_.thumbPath);
-    const double target = data_.active ? 1.0 : 0.0;
-    const double start = data_.wasActive ? 1.0 : 0.0;
-    emphasis_ = start;
-    if (start != target) {
-        animation_ = new QVariantAnimation(this);
-        animation_->setStartValue(start);
-        animation_->setEndValue(target);
-        animation_->setDuration(paint::kEmphasisMs);
-        connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            emphasis_ = v.toDouble();
-            update();
-        });
-        animation_->start();
-    }
+    paint::animateEmphasis(this, &emphasis_, data_.wasActive, data_.active);
 }
 
 QRectF StepCard::cardRect() const { return QRectF(0, 0, paint::kCardWidth, paint::kCardHeight); }
@@ -89,15 +75,7 @@ void StepCard::paintPicture(QPainter& painter, const QRectF& card)
 
 void StepCard::paintOverlay(QPainter& painter, const QRectF& card)
 {
-    paint::bottomGradient(painter, card);
-    const double baseline = card.bottom() - 14;
-    paint::clockIcon(painter, QRectF(card.left() + 7, baseline - 6, 12, 12), Qt::white);
-    QFont f = font();
-    f.setPixelSize(11);
-    f.setWeight(QFont::DemiBold);
-    painter.setFont(f);
-    painter.setPen(Qt::white);
-    painter.drawText(QRectF(card.left() + 22, baseline - 8, 80, 16), Qt::AlignLeft | Qt::AlignVCenter, data_.durationText);
+    const double baseline = paint::lengthLine(painter, card, data_.durationText, font());
     double right = card.right() - 7;
     if (data_.hasVoiceOver) {
         paint::micIcon(painter, QRectF(right - 12, baseline - 6, 12, 12), Qt::white);
@@ -112,6 +90,8 @@ void StepCard::paintOverlay(QPainter& painter, const QRectF& card)
     painter.setPen(Qt::NoPen);
     painter.setBrush(data_.active ? paint::accent() : QColor(0, 0, 0, 160));
     painter.drawRoundedRect(badge, 6, 6);
+    QFont f = font();
+    f.setPixelSize(11);
     f.setBold(true);
     painter.setFont(f);
     painter.setPen(Qt::white);

@@ -12,8 +12,6 @@
 
 #include <functional>
 
-class QVariantAnimation;
-
 struct StepCardData {
     int index = 0;
     bool active = false;
@@ -63,5 +61,4 @@ private:
     StepCardData data_;
     QImage picture_;
     double emphasis_ = 0;
-    QVariantAnimation* animation_ = nullptr;
 };

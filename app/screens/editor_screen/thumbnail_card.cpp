@@ -3,7 +3,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVariantAnimation>
 
 #include "app/screens/editor_screen/cropped_still.h"
 #include "app/screens/editor_screen/timeline_card_paint.h"
@@ -17,19 +16,7 @@ ThumbnailCard::ThumbnailCard(ThumbnailCardData data, QWidget* parent) : QWidget(
     setCursor(Qt::PointingHandCursor);
     if (data_.hasThumbnail)
         picture_ = CroppedStill::picture(data_.path);
-    const double target = data_.active ? 1.0 : 0.0;
-    emphasis_ = data_.wasActive ? 1.0 : 0.0;
-    if (emphasis_ != target) {
-        animation_ = new QVariantAnimation(this);
-        animation_->setStartValue(emphasis_);
-        animation_->setEndValue(target);
-        animation_->setDuration(paint::kEmphasisMs);
-        connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            emphasis_ = v.toDouble();
-            update();
-        });
-        animation_->start();
-    }
+    paint::animateEmphasis(this, &emphasis_, data_.wasActive, data_.active);
 }
 
 void ThumbnailCard::tap()
@@ -63,15 +50,7 @@ void ThumbnailCard::paintPicture(QPainter& painter, const QRectF& card)
 {
     painter.fillRect(card, QColor(0x26, 0x28, 0x30));
     CroppedStill::paintCropped(painter, card, picture_, data_.crop);
-    paint::bottomGradient(painter, card);
-    const double baseline = card.bottom() - 14;
-    paint::clockIcon(painter, QRectF(card.left() + 7, baseline - 6, 12, 12), Qt::white);
-    QFont f = font();
-    f.setPixelSize(11);
-    f.setWeight(QFont::DemiBold);
-    painter.setFont(f);
-    painter.setPen(Qt::white);
-    painter.drawText(QRectF(card.left() + 22, baseline - 8, 80, 16), Qt::AlignLeft | Qt::AlignVCenter, data_.lengthText);
+    paint::lengthLine(painter, card, data_.lengthText, font());
 }
 
 void ThumbnailCard::paintEvent(QPaintEvent*)

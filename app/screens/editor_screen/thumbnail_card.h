@@ -13,8 +13,6 @@
 
 #include "app/models/crop_data.h"
 
-class QVariantAnimation;
-
 struct ThumbnailCardData {
     bool hasThumbnail = false;
     QString path;
@@ -46,5 +44,4 @@ private:
     ThumbnailCardData data_;
     QImage picture_;
     double emphasis_ = 0;
-    QVariantAnimation* animation_ = nullptr;
 };

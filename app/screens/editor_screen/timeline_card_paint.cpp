@@ -1,8 +1,11 @@
 #include "app/screens/editor_screen/timeline_card_paint.h"
 
+#include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
+#include <QWidget>
 
 #include "app/config/app_theme.h"
 
@@ -19,6 +22,23 @@ QPen linePen(const QColor& colour, double width = 1.6)
 } // namespace
 
 QColor accent() { return AppTheme::current().colors.primary; }
+
+void animateEmphasis(QWidget* card, double* emphasis, bool wasActive, bool active)
+{
+    const double target = active ? 1.0 : 0.0;
+    *emphasis = wasActive ? 1.0 : 0.0;
+    if (*emphasis == target)
+        return;
+    auto* animation = new QVariantAnimation(card);
+    animation->setStartValue(*emphasis);
+    animation->setEndValue(target);
+    animation->setDuration(kEmphasisMs);
+    QObject::connect(animation, &QVariantAnimation::valueChanged, card, [card, emphasis](const QVariant& v) {
+        *emphasis = v.toDouble();
+        card->update();
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
 
 void frame(QPainter& painter, const QRectF& card, double emphasis)
 {
@@ -54,6 +74,20 @@ void bottomGradient(QPainter& painter, const QRectF& card)
     g.setColorAt(0, QColor(0, 0, 0, 0));
     g.setColorAt(1, QColor(0, 0, 0, 190));
     painter.fillRect(band, g);
+}
+
+double lengthLine(QPainter& painter, const QRectF& card, const QString& text, const QFont& base)
+{
+    bottomGradient(painter, card);
+    const double baseline = card.bottom() - 14;
+    clockIcon(painter, QRectF(card.left() + 7, baseline - 6, 12, 12), Qt::white);
+    QFont f = base;
+    f.setPixelSize(11);
+    f.setWeight(QFont::DemiBold);
+    painter.setFont(f);
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(card.left() + 22, baseline - 8, 80, 16), Qt::AlignLeft | Qt::AlignVCenter, text);
+    return baseline;
 }
 
 void clockIcon(QPainter& painter, const QRectF& box, const QColor& colour)

@@ -4,8 +4,12 @@
 
 #include <QColor>
 #include <QRectF>
+#include <QString>
+
+class QFont;
 
 class QPainter;
+class QWidget;
 
 namespace TimelineCardPaint {
 
@@ -16,6 +20,9 @@ constexpr double kRadius = 10;
 constexpr double kInactiveOpacity = 0.55;
 constexpr int kEmphasisMs = 200;
 
+// Moves `*emphasis` from the old look (`wasActive`) to the new one (`active`) over
+// 200 ms, repainting `card` as it goes; sets it at once when they are the same.
+void animateEmphasis(QWidget* card, double* emphasis, bool wasActive, bool active);
 // The accent colour of the page.
 QColor accent();
 // The card's outline: width from 1.0 (emphasis 0) to 2.5 (emphasis 1), accent colour
@@ -23,6 +30,8 @@ QColor accent();
 void frame(QPainter& painter, const QRectF& card, double emphasis);
 // Dark to clear, from the bottom edge up `kGradientHeight` pixels.
 void bottomGradient(QPainter& painter, const QRectF& card);
+// The gradient with a clock and a length at the bottom left; returns the line's middle.
+double lengthLine(QPainter& painter, const QRectF& card, const QString& text, const QFont& base);
 void clockIcon(QPainter& painter, const QRectF& box, const QColor& colour);
 void copyIcon(QPainter& painter, const QRectF& box, const QColor& colour);
 void closeIcon(QPainter& painter, const QRectF& box, const QColor& colour);
