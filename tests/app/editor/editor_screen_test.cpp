@@ -286,6 +286,7 @@ TEST_F(EditorPage, WebCanvasMovesOnlyTheStickerItNames)
 {
     EditorScreen* editor = open(demo());
     editor->selectStep(2); // the step with one sticker
+    ManualDelay::last->stop(); // the switch schedules a save of its own
     StickerItem& sticker = editor->currentStep().stickers.at(0);
     const double x = sticker.posX;
     editor->onWebViewStickerMoved(QStringLiteral("no_such_sticker"), 0.9, 0.9);
