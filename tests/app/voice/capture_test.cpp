@@ -1,0 +1,184 @@
+// Microphone takes through the real recorder service and its QAudioSource + AAC
+// recorder, with a private PulseAudio server as the only sound device: a 1 kHz sine is
+// played into its null sink and heard by a microphone remapped from the sink's monitor.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <cmath>
+
+#include "app/services/app_dirs.h"
+#include "app/services/voice_recorder_service.h"
+#include "private_pulse.h"
+#include "support/event_wait.h"
+#include "support/isolated_home.h"
+#include "support/run_task.h"
+#include "voice_fixtures.h"
+
+using testsupport::run;
+using testsupport::spin;
+
+namespace {
+
+class VoiceCapture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VoiceRecorderService::resetForTesting();
+        pulse_ = std::make_unique<voicetest::PrivatePulse>(home_.path("pulse"));
+        ASSERT_TRUE(pulse_->ready()) << "the private PulseAudio server did not start";
+        sine_ = home_.path("sine.wav");
+        ASSERT_TRUE(voicetest::sineWav(sine_, 1000, 30));
+        playedDb_ = voicetest::rmsDb(sine_);
+        ASSERT_TRUE(pulse_->play(sine_));
+        spin(400); // the stream reaches the sink
+    }
+    void TearDown() override
+    {
+        run(VoiceRecorderService::cancelRecording());
+        VoiceRecorderService::resetForTesting();
+        pulse_.reset();
+    }
+
+    // The device delivers its first samples a moment after the start; recorded time
+    // counts from there.
+    static void waitForSound()
+    {
+        testsupport::waitUntil([] { return run(VoiceRecorderService::getAmplitude()) > 0.5; }, 5000);
+    }
+
+    std::optional<AudioInputDevice> testMicrophone()
+    {
+        for (const AudioInputDevice& d : run(VoiceRecorderService::listInputDevices()))
+            if (d.label == QLatin1String(voicetest::kMicLabel))
+                return d;
+        return std::nullopt;
+    }
+
+    // Records for `ms` and returns the finished take.
+    QString recordFor(int ms, int rate, int bitRate)
+    {
+        const QString path = VoiceRecorderService::generateOutputPath();
+        const auto started = run(VoiceRecorderService::startRecording(bitRate, testMicrophone(), path, rate, false));
+        EXPECT_EQ(started, VoiceRecorderService::StartOutcome::started);
+        waitForSound();
+        spin(ms);
+        return run(VoiceRecorderService::stopRecording()).value_or(QString());
+    }
+
+    testsupport::IsolatedHome home_;
+    std::unique_ptr<voicetest::PrivatePulse> pulse_;
+    QString sine_;
+    double playedDb_ = 0;
+};
+
+TEST_F(VoiceCapture, TheTestMicrophoneIsListedWithItsDescription)
+{
+    const auto mic = testMicrophone();
+    ASSERT_TRUE(mic.has_value());
+    EXPECT_FALSE(mic->id.isEmpty());
+}
+
+struct QualityCase {
+    const char* name;
+    int rate;
+    int bitRate;
+};
+
+class VoiceCaptureQuality : public VoiceCapture, public ::testing::WithParamInterface<QualityCase> {};
+
+TEST_P(VoiceCaptureQuality, ATakeIsMonoAacWithTheToneAndLevelPlayed)
+{
+    const QualityCase q = GetParam();
+    const QString take = recordFor(2200, q.rate, q.bitRate);
+    ASSERT_FALSE(take.isEmpty());
+    ASSERT_TRUE(QFile::exists(take));
+    EXPECT_TRUE(take.startsWith(AppDirs::files() + QStringLiteral("/vo_recording_")));
+    EXPECT_EQ(voicetest::streamField(take, "codec_name"), QStringLiteral("aac"));
+    EXPECT_EQ(voicetest::streamField(take, "profile"), QStringLiteral("LC"));
+    EXPECT_EQ(voicetest::streamField(take, "channels"), QStringLiteral("1"));
+    EXPECT_EQ(voicetest::streamField(take, "sample_rate").toInt(), q.rate);
+    const double kbps = voicetest::streamField(take, "bit_rate").toDouble() / 1000.0;
+    // FFmpeg's AAC encoder spends less than its target on a pure tone (about 80 % at
+    // 192k), never more.
+    EXPECT_GT(kbps, q.bitRate / 1000.0 * 0.75);
+    EXPECT_LT(kbps, q.bitRate / 1000.0 * 1.1);
+    // Past the first half second, where the stream may still be settling.
+    EXPECT_NEAR(voicetest::toneOf(take, 0.5, 2.0), 1000.0, 5.0);
+    EXPECT_NEAR(voicetest::rmsDb(take, 0.5, 2.0), playedDb_, 1.0);
+    EXPECT_TRUE(voicetest::filesEndingWith(AppDirs::files(), ".part").isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Qualities, VoiceCaptureQuality,
+                         ::testing::Values(QualityCase{"Standard", 44100, 128000}, QualityCase{"High", 48000, 192000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VoiceCapture, TheLevelFollowsThePlayedSound)
+{
+    const QString path = VoiceRecorderService::generateOutputPath();
+    run(VoiceRecorderService::startRecording(128000, testMicrophone(), path, 44100, false));
+    waitForSound();
+    spin(300);
+    const double amplitude = run(VoiceRecorderService::getAmplitude());
+    EXPECT_NEAR(amplitude, (playedDb_ + 160.0) / 160.0, 1.0 / 160.0) << amplitude;
+    run(VoiceRecorderService::cancelRecording());
+    EXPECT_EQ(run(VoiceRecorderService::getAmplitude()), 0.0);
+}
+
+TEST_F(VoiceCapture, APauseIsMissingFromTheTake)
+{
+    const QString path = VoiceRecorderService::generateOutputPath();
+    QElapsedTimer clock;
+    run(VoiceRecorderService::startRecording(128000, testMicrophone(), path, 44100, false));
+    waitForSound();
+    clock.start();
+    spin(1200);
+    ASSERT_TRUE(run(VoiceRecorderService::pauseRecording()));
+    const qint64 before = clock.elapsed();
+    EXPECT_TRUE(VoiceRecorderService::isPaused());
+    EXPECT_FALSE(run(VoiceRecorderService::pauseRecording())) << "a second pause changes nothing";
+    spin(1000);
+    clock.restart();
+    ASSERT_TRUE(run(VoiceRecorderService::resumeRecording()));
+    spin(1000);
+    const auto take = run(VoiceRecorderService::stopRecording());
+    const qint64 recordedMs = before + clock.elapsed();
+    ASSERT_TRUE(take.has_value());
+    EXPECT_NEAR(voicetest::durationSec(*take), recordedMs / 1000.0, 0.15);
+    EXPECT_FALSE(run(VoiceRecorderService::resumeRecording())) << "nothing records any more";
+}
+
+TEST_F(VoiceCapture, CancelDeletesTheTakeAndASecondStartLeavesTheFirstAlone)
+{
+    const QString first = VoiceRecorderService::generateOutputPath();
+    run(VoiceRecorderService::startRecording(128000, testMicrophone(), first, 44100, false));
+    spin(300);
+    const QString second = first + QStringLiteral(".other.m4a");
+    EXPECT_EQ(run(VoiceRecorderService::startRecording(128000, testMicrophone(), second, 44100, false)),
+              VoiceRecorderService::StartOutcome::alreadyRecording);
+    EXPECT_EQ(VoiceRecorderService::currentPath(), first);
+    spin(300);
+    run(VoiceRecorderService::cancelRecording());
+    EXPECT_FALSE(VoiceRecorderService::isRecording());
+    EXPECT_FALSE(QFile::exists(first));
+    EXPECT_FALSE(QFile::exists(second));
+    EXPECT_TRUE(voicetest::filesEndingWith(AppDirs::files(), ".part").isEmpty());
+    EXPECT_FALSE(run(VoiceRecorderService::stopRecording()).has_value());
+}
+
+// Without any sound server: no devices, and a start fails before any file exists.
+TEST(VoiceCaptureNoServer, StartingSaysNoMicrophoneAndLeavesNoFile)
+{
+    testsupport::IsolatedHome home;
+    ::setenv("PULSE_SERVER", (QStringLiteral("unix:") + home.path("no-server/native")).toUtf8().constData(), 1);
+    VoiceRecorderService::resetForTesting();
+    EXPECT_TRUE(run(VoiceRecorderService::listInputDevices()).empty());
+    const QString path = VoiceRecorderService::generateOutputPath();
+    EXPECT_THROW(run(VoiceRecorderService::startRecording(128000, std::nullopt, path, 44100, false)), NoMicrophoneException);
+    EXPECT_FALSE(VoiceRecorderService::isRecording());
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".part")));
+}
+
+} // namespace

@@ -1,0 +1,110 @@
+#pragma once
+// A private PulseAudio server for one test: a null sink "tsink" and a microphone
+// "Test Microphone" remapped from the sink's monitor (Qt leaves monitor sources out of
+// its device list). It listens on a unix socket inside the test's folder, this process
+// is pointed at it through PULSE_SERVER and XDG_RUNTIME_DIR, and it is stopped by its pid.
+
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+
+#include "support/event_wait.h"
+
+namespace voicetest {
+
+inline constexpr const char* kMicLabel = "Test Microphone";
+
+class PrivatePulse {
+public:
+    explicit PrivatePulse(const QString& folder) : folder_(folder)
+    {
+        const QString runtime = folder + QStringLiteral("/pulse-runtime");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        socket_ = runtime + QStringLiteral("/native");
+        ::setenv("XDG_RUNTIME_DIR", runtime.toUtf8().constData(), 1);
+        ::setenv("PULSE_SERVER", (QStringLiteral("unix:") + socket_).toUtf8().constData(), 1);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), folder);
+        server_.setProcessEnvironment(env);
+        server_.setProcessChannelMode(QProcess::MergedChannels);
+        server_.setStandardOutputFile(folder + QStringLiteral("/pulse.log"));
+        server_.start(QStringLiteral("pulseaudio"),
+                      {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                       QStringLiteral("--disable-shm=yes"), QStringLiteral("--use-pid-file=no"),
+                       QStringLiteral("-L"), QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket_,
+                       QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=tsink rate=44100"),
+                       QStringLiteral("-L"),
+                       QStringLiteral("module-remap-source source_name=tmic master=tsink.monitor "
+                                      "source_properties=\"device.description='Test Microphone'\"")});
+        ready_ = server_.waitForStarted(10000) && testsupport::waitUntil([this] { return answers(); }, 15000);
+        // A first listener wakes the remapped microphone, which otherwise starts a
+        // second or so late; the test's takes then begin when they are started.
+        keeper_.setStandardOutputFile(QProcess::nullDevice());
+        keeper_.start(QStringLiteral("parec"), {QStringLiteral("--device=tmic"), QStringLiteral("--latency-msec=40")});
+        ready_ = ready_ && keeper_.waitForStarted(5000);
+    }
+
+    ~PrivatePulse()
+    {
+        stopPlaying();
+        stopChild(keeper_);
+        if (server_.state() != QProcess::NotRunning) {
+            ::kill(pid_t(server_.processId()), SIGTERM);
+            if (!server_.waitForFinished(5000)) {
+                ::kill(pid_t(server_.processId()), SIGKILL);
+                server_.waitForFinished(2000);
+            }
+        }
+    }
+
+    bool ready() const { return ready_; }
+
+    // Plays a sound file into the null sink (heard by the microphone) in the background.
+    bool play(const QString& file)
+    {
+        stopPlaying();
+        player_ = std::make_unique<QProcess>();
+        player_->start(QStringLiteral("paplay"), {QStringLiteral("--device=tsink"), QStringLiteral("--latency-msec=20"), file});
+        return player_->waitForStarted(5000);
+    }
+
+    void stopPlaying()
+    {
+        if (player_ && player_->state() != QProcess::NotRunning) {
+            ::kill(pid_t(player_->processId()), SIGTERM);
+            player_->waitForFinished(3000);
+        }
+        player_.reset();
+    }
+
+private:
+    static void stopChild(QProcess& child)
+    {
+        if (child.state() != QProcess::NotRunning) {
+            ::kill(pid_t(child.processId()), SIGTERM);
+            child.waitForFinished(3000);
+        }
+    }
+
+    bool answers()
+    {
+        QProcess info;
+        info.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sources")});
+        return info.waitForFinished(3000) && info.exitCode() == 0 && info.readAllStandardOutput().contains("tmic");
+    }
+
+    QString folder_;
+    QString socket_;
+    QProcess server_;
+    QProcess keeper_;
+    std::unique_ptr<QProcess> player_;
+    bool ready_ = false;
+};
+
+} // namespace voicetest
