@@ -16,6 +16,7 @@
 #include "app/services/settings_service.h"
 #include "app/services/smart_logger.h"
 #include "app/services/storage_migration_service.h"
+#include "app/widgets/audio_edit_panel/audio_edit_panel.h"
 
 StartupSequence StartupSequence::standard(std::function<void()> showRootView)
 {
@@ -59,7 +60,11 @@ StartupSequence StartupSequence::standard(std::function<void()> showRootView)
         SmartLogger::enabled = co_await SettingsService::getDebugMode();
     });
     add("session log", false, [] { return SmartLogger::init(); });
-    add("export folder sweep", true, []() -> QCoro::Task<void> { co_await ExportStorageService::sweepOnStart(); });
+    add("export folder sweep", true, []() -> QCoro::Task<void> {
+        // Boosted voice-over copies of the last run are scratch files too.
+        AudioEditPanel::removeBoostCopies();
+        co_await ExportStorageService::sweepOnStart();
+    });
     // Build errors of the screens reach the framework hook through AppErrorHooks::guardBuild.
     add("framework error hook", false, {});
     add("platform error hook", false, []() -> QCoro::Task<void> {

@@ -14,6 +14,7 @@
 #include "app/config/app_theme.h"
 #include "app/models/project_model.h"
 #include "app/models/project_type_config.h"
+#include "app/screens/editor_screen/editor_audio_panel.h"
 #include "app/screens/editor_screen/editor_canvas_area.h"
 #include "app/screens/editor_screen/editor_panel_host.h"
 #include "app/screens/editor_screen/editor_panel_slot.h"
@@ -167,22 +168,8 @@ PanelSpec openPanel(EditorScreen& screen, QWidget* parent)
                 self->closePanel(panel);
         };
     };
-    if (s.audioEditTrack) {
-        const bool bg = *s.audioEditTrack == QLatin1String("bg");
-        QStringList values = {QStringLiteral("Track: ") + *s.audioEditTrack, step};
-        const auto& path = bg ? screen.currentStep().bgMusicPath : screen.currentStep().voiceOverPath;
-        values << QStringLiteral("File: ") + path.value_or(QStringLiteral("none"));
-        if (project.steps.size() >= 2 && bg)
-            values << QStringLiteral("Use this music on all steps");
-        return {new EditorPanelSlot(QStringLiteral("audioPanelSlot"), bg ? QStringLiteral("Background music") : QStringLiteral("Voice-over"),
-                                    values,
-                                    [self] {
-                                        if (self)
-                                            self->closeAudioEdit();
-                                    },
-                                    parent),
-                1};
-    }
+    if (s.audioEditTrack)
+        return {EditorAudioPanel::panelFor(screen, parent), 1};
     if (s.logoPanelOpen)
         return {new EditorPanelSlot(QStringLiteral("logoPanelSlot"), QStringLiteral("Logo"),
                                     {QStringLiteral("Project: ") + project.name, step}, closer(Panel::logo), parent)};

@@ -54,6 +54,7 @@
 #include "app/services/global_logo_state.h"
 #include "app/services/graphics_check_service.h"
 #include "app/services/saved_parts_store.h"
+#include "app/services/voice_recorder_service.h"
 #include "app/services/user_roles.h"
 #include "app/utils/reported_task.h"
 #include "app/widgets/native_canvas_edit_overlay.h"
@@ -498,6 +499,8 @@ QCoro::Task<void> EditorScreen::canvasFallback(QString reason)
 
 void EditorScreen::openAudioEdit(const QString& track) { panelHost_->openAudioEdit(track); }
 
+void EditorScreen::onAudioChanged() { panelHost_->onAudioChanged(); }
+
 void EditorScreen::closeAudioEdit() { panelHost_->closeAudioEdit(); }
 
 namespace {
@@ -682,6 +685,9 @@ QCoro::Task<bool> EditorScreen::confirmClose()
 {
     QPointer<EditorDialog> dialog = new EditorDialog(this, QStringLiteral("closeProjectDialog"), QStringLiteral("Close Project?"));
     dialog->addText(QStringLiteral("Your progress is saved automatically. Are you sure you want to close this project?"));
+    // A voice-over take still running is discarded by closing: say so before it goes.
+    if (VoiceRecorderService::isRecording())
+        dialog->addText(QStringLiteral("A voice-over is being recorded. Closing discards it."))->setObjectName(QStringLiteral("closeDiscardsTake"));
     dialog->addButton(QStringLiteral("Cancel"), 0);
     dialog->addButton(QStringLiteral("Close"), 1, true);
     auto shown = EditorDialog::run(dialog);
