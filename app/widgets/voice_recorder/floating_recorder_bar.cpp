@@ -120,7 +120,7 @@ QCoro::Task<std::optional<QVariantMap>> FloatingRecorderBar::open(QWidget* conte
     QWidget* window = context ? context->window() : nullptr;
     auto* bar = new FloatingRecorderBar(std::move(args), window);
     bar->onFinished = [result](std::optional<QVariantMap> r) { *result = std::move(r); };
-    QCoro::Task<void> closed = [](FloatingRecorderBar* b) -> QCoro::Task<void> { co_await qCoro(b, &QObject::destroyed); }(bar);
+    QCoro::Task<void> closed = [](FloatingRecorderBar* b) -> QCoro::Task<void> { co_await qCoro(b, &FloatingRecorderBar::closed); }(bar);
     bar->place();
     bar->show();
     bar->raise();
@@ -141,6 +141,7 @@ void FloatingRecorderBar::finish(std::optional<QVariantMap> result)
     if (onFinished)
         onFinished(std::move(result));
     hide();
+    emit closed();
     deleteLater();
 }
 

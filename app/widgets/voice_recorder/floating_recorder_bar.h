@@ -53,6 +53,9 @@ public:
     static double barHeightFor(double level);
     static int barAlphaFor(double level);
 
+signals:
+    void closed();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

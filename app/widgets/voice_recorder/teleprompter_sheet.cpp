@@ -82,7 +82,7 @@ QCoro::Task<std::optional<QVariantMap>> TeleprompterSheet::open(QWidget* context
     auto* page = new TeleprompterSheet(std::move(args), window);
     page->onFinished = [result](std::optional<QVariantMap> r) { *result = std::move(r); };
     QCoro::Task<void> closed = [](TeleprompterSheet* p) -> QCoro::Task<void> {
-        co_await qCoro(p, &QObject::destroyed);
+        co_await qCoro(p, &TeleprompterSheet::closed);
     }(page);
     if (window) {
         page->setGeometry(window->rect());
@@ -108,6 +108,7 @@ void TeleprompterSheet::finish(std::optional<QVariantMap> result)
     if (onFinished)
         onFinished(std::move(result));
     hide();
+    emit closed();
     deleteLater();
 }
 

@@ -75,6 +75,9 @@ public:
     void backAction();
     void closeWithoutResult();
 
+signals:
+    void closed();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -1,0 +1,340 @@
+// The recorder sheet, floating bar, teleprompter and audio panel over a recorder that
+// needs no device (a lavfi sine becomes the take), with an injected clock.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+#include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
+#include <nlohmann/json.hpp>
+
+#include "app/models/step_data.h"
+#include "app/models/template_model.h"
+#include "app/services/app_dirs.h"
+#include "app/services/voice_recorder_service.h"
+#include "app/utils/reported_task.h"
+#include "app/widgets/audio_edit_panel/audio_edit_panel.h"
+#include "app/widgets/audio_edit_panel/audio_panel_seams.h"
+#include "app/widgets/notice.h"
+#include "app/widgets/voice_recorder/floating_recorder_bar.h"
+#include "app/widgets/voice_recorder/recorder_result.h"
+#include "app/widgets/voice_recorder/teleprompter_sheet.h"
+#include "app/widgets/voice_recorder/voice_recorder_sheet.h"
+#include "fake_capture_backend.h"
+#include "support/event_wait.h"
+#include "support/isolated_home.h"
+#include "support/run_task.h"
+
+using testsupport::waitUntil;
+
+namespace {
+
+StepData plainStep()
+{
+    Json body = {{"width", 1280}, {"height", 720}, {"isvideo", "false"}, {"input", Json::array()}};
+    Json source = {{"id", 1}, {"name", "T"}, {"json", body}};
+    return StepData(source, TemplateModel::fromJson(source), QStringLiteral("1"));
+}
+
+class VoiceScreens : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VoiceRecorderService::resetForTesting();
+        auto fake = std::make_unique<voicetest::FakeCaptureBackend>();
+        fake_ = fake.get();
+        VoiceRecorderService::setBackend(std::move(fake));
+        RecorderSeams::current().nowMs = [this] { return nowMs_; };
+        QDir().mkpath(AppDirs::files());
+        window_.resize(1280, 800);
+        window_.show();
+    }
+    void TearDown() override
+    {
+        testsupport::run(VoiceRecorderService::cancelRecording());
+        VoiceRecorderService::resetForTesting();
+        RecorderSeams::reset();
+        AudioPanelSeams::reset();
+    }
+    template <typename T>
+    T* find() { return window_.findChild<T*>(); }
+
+    testsupport::IsolatedHome home_;
+    voicetest::FakeCaptureBackend* fake_ = nullptr;
+    qint64 nowMs_ = 1000;
+    QWidget window_;
+};
+
+TEST(RecorderTexts, TimeLabelsAndVolumeLabels)
+{
+    struct TimeCase { qint64 ms; const char* text; };
+    for (const TimeCase& c : {TimeCase{0, "00:00.0"}, {12340, "00:12.3"}, {61250, "01:01.2"}, {3725999, "62:05.9"}})
+        EXPECT_EQ(RecorderResult::formatElapsed(c.ms), QLatin1String(c.text)) << c.ms;
+    struct VolumeCase { double v; const char* text; };
+    for (const VolumeCase& c : {VolumeCase{1.0, "100%  0dB"}, {1.4125, "141%  +3.0dB"}, {0.5, "50%  -6.0dB"}, {3.0, "300%  +9.5dB"}, {0.0, "0%"}})
+        EXPECT_EQ(AudioEditPanel::volumeLabel(c.v), QLatin1String(c.text)) << c.v;
+    struct LevelCase { double dbfs, amplitude; };
+    for (const LevelCase& c : {LevelCase{-200, 0}, {-160, 0}, {-80, 0.5}, {0, 1}, {3, 1}})
+        EXPECT_DOUBLE_EQ(VoiceRecorderService::amplitudeFromDbfs(c.dbfs), c.amplitude) << c.dbfs;
+    EXPECT_EQ(FloatingRecorderBar::barHeightFor(0), 4);
+    EXPECT_EQ(FloatingRecorderBar::barAlphaFor(0), 150);
+    EXPECT_EQ(FloatingRecorderBar::barHeightFor(1), 34);
+    EXPECT_EQ(FloatingRecorderBar::barAlphaFor(0.4), 192);
+    EXPECT_EQ(AudioEditPanel::formatDurationSec(75.4), QStringLiteral("01:15"));
+    EXPECT_EQ(AudioEditPanel::formatDurationSec(3725), QStringLiteral("62:05"));
+    EXPECT_EQ(AudioEditPanel::formatDurationSec(0), QStringLiteral("--:--"));
+    const auto defaults = RecorderResult::BarArgs::fromMap({{"action", "minimize_recording"}});
+    EXPECT_EQ(defaults.elapsedMs, 0);
+    EXPECT_FALSE(defaults.highQuality);
+    EXPECT_TRUE(defaults.noiseReductionEnabled && defaults.agcEnabled);
+    EXPECT_FALSE(defaults.deviceId.has_value());
+}
+
+TEST_F(VoiceScreens, TheVoiceOverRoadEndsWithTheTakeAsTheStepsVoiceOver)
+{
+    StepData step = plainStep();
+    int changes = 0;
+    auto* panel = new AudioEditPanel({QStringLiteral("vo"), &step, [&] { ++changes; }, {}, {}}, &window_);
+    panel->resize(380, 700);
+    panel->show();
+    runReported(panel->openRecorder(), nullptr, "test");
+    ASSERT_TRUE(waitUntil([&] { return find<VoiceRecorderSheet>() != nullptr; }, 5000));
+    auto* sheet = find<VoiceRecorderSheet>();
+    ASSERT_TRUE(waitUntil([&] { return !sheet->devices().empty(); }, 3000));
+    testsupport::saveShot(&window_, "voice_sheet_idle_dialog");
+    runReported(sheet->startRecording(), nullptr, "test");
+    ASSERT_TRUE(waitUntil([&] { return find<FloatingRecorderBar>() != nullptr; }, 5000));
+    auto* bar = find<FloatingRecorderBar>();
+    EXPECT_TRUE(VoiceRecorderService::isRecording());
+    nowMs_ += 12340;
+    bar->tick();
+    EXPECT_EQ(bar->timeLabel(), QStringLiteral("00:12.3"));
+    testsupport::saveShot(&window_, "voice_bar_recording");
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(bar, &escape);
+    EXPECT_TRUE(bar->isVisible()) << "Escape must not close the bar";
+    runReported(bar->stop(), nullptr, "test");
+    ASSERT_TRUE(waitUntil([&] {
+        auto* s = find<VoiceRecorderSheet>();
+        return s && s->phase() == VoiceRecorderSheet::Phase::recorded;
+    }, 15000));
+    auto* review = find<VoiceRecorderSheet>();
+    EXPECT_EQ(review->timeLabel(), QStringLiteral("00:12.3"));
+    const QString take = *review->takePath();
+    EXPECT_TRUE(QFile::exists(take));
+    runReported(review->enhanceAudio(), nullptr, "test");
+    EXPECT_TRUE(review->isEnhancing());
+    testsupport::saveShot(&window_, "voice_review_enhancing");
+    ASSERT_TRUE(waitUntil([&] { return !review->isEnhancing(); }, 30000));
+    ASSERT_TRUE(review->takePath().has_value());
+    EXPECT_TRUE(review->takePath()->contains(QStringLiteral("vo_enhanced_")));
+    EXPECT_FALSE(QFile::exists(take)) << "the enhanced copy replaces the take";
+    EXPECT_EQ(voicetest::streamField(*review->takePath(), "codec_type"), QStringLiteral("audio"));
+    review->useRecording();
+    ASSERT_TRUE(waitUntil([&] { return step.voiceOverPath.has_value(); }, 5000));
+    EXPECT_TRUE(step.voiceOverPath->contains(QStringLiteral("vo_enhanced_")));
+    EXPECT_GE(changes, 1);
+    testsupport::saveShot(&window_, "voice_panel_file_view");
+}
+
+TEST_F(VoiceScreens, PauseFreezesTheTimeAndResetStartsANewTake)
+{
+    testsupport::run(VoiceRecorderService::startRecording(128000, std::nullopt, VoiceRecorderService::generateOutputPath(), 44100, false));
+    const QString first = VoiceRecorderService::currentPath();
+    auto* bar = new FloatingRecorderBar({}, &window_);
+    bar->setGeometry(window_.rect());
+    bar->show();
+    nowMs_ += 5000;
+    testsupport::run(bar->togglePause());
+    EXPECT_TRUE(bar->isPaused());
+    testsupport::saveShot(&window_, "voice_bar_paused");
+    nowMs_ += 10000;
+    EXPECT_EQ(bar->timeLabel(), QStringLiteral("00:05.0"));
+    testsupport::run(bar->togglePause());
+    EXPECT_FALSE(bar->isPaused());
+    EXPECT_EQ(bar->timeLabel(), QStringLiteral("00:05.0"));
+    // A refused pause leaves the display as it was.
+    fake_->refusePause = true;
+    testsupport::run(bar->togglePause());
+    EXPECT_FALSE(bar->isPaused());
+    fake_->refusePause = false;
+    testsupport::run(bar->togglePause());
+    ASSERT_TRUE(bar->isPaused());
+    testsupport::run(bar->reset());
+    EXPECT_FALSE(bar->isPaused());
+    EXPECT_EQ(bar->timeLabel(), QStringLiteral("00:00.0"));
+    EXPECT_NE(VoiceRecorderService::currentPath(), first);
+    EXPECT_TRUE(VoiceRecorderService::isRecording());
+    EXPECT_EQ(fake_->starts, 2);
+    delete bar; // a bar removed any other way discards its take
+    EXPECT_FALSE(VoiceRecorderService::isRecording());
+}
+
+TEST_F(VoiceScreens, ResetWithoutAMicrophoneClosesWithCancel)
+{
+    testsupport::run(VoiceRecorderService::startRecording(128000, std::nullopt, VoiceRecorderService::generateOutputPath(), 44100, false));
+    std::optional<QVariantMap> result;
+    bool done = false;
+    auto task = [&]() -> QCoro::Task<void> {
+        result = co_await FloatingRecorderBar::open(&window_, {});
+        done = true;
+    };
+    auto running = task();
+    ASSERT_TRUE(waitUntil([&] { return find<FloatingRecorderBar>() != nullptr; }, 3000));
+    fake_->noDevice = true;
+    runReported(find<FloatingRecorderBar>()->reset(), nullptr, "test");
+    ASSERT_TRUE(waitUntil([&] { return done; }, 5000));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(RecorderResult::actionOf(*result), QStringLiteral("cancel"));
+    ASSERT_NE(Notice::current(&window_), nullptr);
+    EXPECT_EQ(Notice::current(&window_)->text(), QStringLiteral("Please connect a microphone to start recording"));
+}
+
+TEST_F(VoiceScreens, NoMicrophoneKeepsTheSheetIdleAndASecondStartSaysAlreadyRecording)
+{
+    fake_->noDevice = true;
+    auto* sheet = new VoiceRecorderSheet(true, std::nullopt, 0, &window_);
+    sheet->show();
+    testsupport::run(sheet->startRecording());
+    EXPECT_EQ(sheet->phase(), VoiceRecorderSheet::Phase::idle);
+    EXPECT_EQ(Notice::current(&window_)->text(), QStringLiteral("Please connect a microphone to start recording"));
+    EXPECT_TRUE(voicetest::filesEndingWith(AppDirs::files(), ".m4a").isEmpty());
+    fake_->noDevice = false;
+    testsupport::run(VoiceRecorderService::startRecording(128000, std::nullopt, VoiceRecorderService::generateOutputPath(), 44100, false));
+    bool handed = false;
+    sheet->onFinished = [&](std::optional<QVariantMap>) { handed = true; };
+    testsupport::run(sheet->startRecording());
+    EXPECT_FALSE(handed) << "nothing is handed over while another take runs";
+    EXPECT_EQ(Notice::current(&window_)->text(), QStringLiteral("Already recording"));
+    delete sheet;
+}
+
+TEST_F(VoiceScreens, ALateTeleprompterStartCancelsItsTake)
+{
+    bool allow = false;
+    VoiceRecorderService::setPermissionAsker([&]() -> QCoro::Task<bool> {
+        while (!allow)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+        co_return true;
+    });
+    auto* page = new TeleprompterSheet({}, &window_);
+    page->setGeometry(window_.rect());
+    page->show();
+    page->setScript(QStringLiteral("Good evening.\nTonight's top story."));
+    page->enterReadMode();
+    runReported(page->startRecording(), nullptr, "test");
+    runReported(page->startRecording(), nullptr, "test"); // a second press meanwhile: ignored
+    delete page;
+    allow = true;
+    testsupport::spin(200);
+    EXPECT_FALSE(VoiceRecorderService::isRecording());
+    EXPECT_LE(fake_->starts, 1);
+    EXPECT_TRUE(voicetest::filesEndingWith(AppDirs::files(), ".m4a").isEmpty());
+}
+
+TEST_F(VoiceScreens, TeleprompterReadsAndRecords)
+{
+    auto* page = new TeleprompterSheet({}, &window_);
+    page->setGeometry(window_.rect());
+    page->show();
+    EXPECT_FALSE(page->readEnabled());
+    page->setScript(QStringLiteral("  \n "));
+    EXPECT_FALSE(page->readEnabled());
+    page->setScript(QStringLiteral("Good evening. Tonight's top story: the river has reached its highest level in forty years, "
+                                   "and the town council has opened the school gym to families from the lower streets."));
+    testsupport::saveShot(&window_, "voice_teleprompter_editing");
+    page->enterReadMode();
+    for (int i = 0; i < 20; ++i)
+        page->larger();
+    EXPECT_EQ(page->fontSize(), 80);
+    testsupport::saveShot(&window_, "voice_teleprompter_reading");
+    testsupport::run(page->startRecording());
+    EXPECT_EQ(page->phase(), TeleprompterSheet::Phase::recording);
+    nowMs_ += 61250;
+    testsupport::spin(150);
+    EXPECT_EQ(page->timeLabel(), QStringLiteral("01:01.2"));
+    testsupport::saveShot(&window_, "voice_teleprompter_recording");
+    page->backAction();
+    EXPECT_EQ(Notice::current(page)->text(), QStringLiteral("Stop recording first"));
+    std::optional<QVariantMap> result;
+    page->onFinished = [&](std::optional<QVariantMap> r) { result = r; };
+    testsupport::run(page->stopRecording());
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(RecorderResult::actionOf(*result), QStringLiteral("save"));
+    EXPECT_EQ(RecorderResult::elapsedOf(*result), 61250);
+    EXPECT_TRUE(RecorderResult::pathOf(*result).has_value());
+}
+
+TEST_F(VoiceScreens, PanelViewsSourcesAndKeptRanges)
+{
+    const QString clip = home_.path("part.m4a");
+    ASSERT_TRUE(voicetest::sineTake(clip, 440, 25));
+    StepData step = plainStep();
+    AudioPanelSeams::current().hasSavedParts = [] { return true; };
+    AudioPanelSeams::current().pickSavedPart = [&](QWidget*) -> QCoro::Task<std::optional<SavedVideoPart>> {
+        StudioData studio;
+        studio.fgPath = clip;
+        SavedVideoPart part(QStringLiteral("Part"), 0, studio, std::nullopt);
+        part.studio.fgPath = clip;
+        co_return part;
+    };
+    AudioPanelSeams::current().openAudioEditor = [&](QWidget*, QString path, QColor, QString) -> QCoro::Task<std::optional<AudioEditorResult>> {
+        co_return AudioEditorResult{path};
+    };
+    auto* bg = new AudioEditPanel({QStringLiteral("bg"), &step, [] {}, {}, {}}, &window_);
+    bg->resize(380, 600);
+    bg->show();
+    EXPECT_EQ(bg->findChild<QWidget*>(QStringLiteral("chip_All steps")), nullptr);
+    EXPECT_EQ(bg->findChild<QWidget*>(QStringLiteral("chip_Record")), nullptr);
+    delete bg;
+    auto* vo = new AudioEditPanel({QStringLiteral("vo"), &step, [] {}, {}, {}}, &window_);
+    vo->resize(380, 600);
+    vo->show();
+    EXPECT_NE(vo->findChild<QWidget*>(QStringLiteral("chip_Record")), nullptr);
+    testsupport::saveShot(vo, "voice_panel_empty_vo");
+    testsupport::run(vo->pickAudioFromSavedPart());
+    ASSERT_EQ(step.voiceOverPath, clip);
+    step.voSplitData = AudioSplitData{};
+    step.voSplitData->startSec = 12.5;
+    step.voSplitData->endSec = 20;
+    const double start = step.voSplitData ? step.voSplitData->startSec : -1;
+    testsupport::run(vo->openAudioEditor());
+    EXPECT_EQ(step.voiceOverPath, clip);
+    ASSERT_TRUE(step.voSplitData.has_value()) << "Trim with no change keeps the kept range";
+    EXPECT_EQ(step.voSplitData->startSec, start);
+    vo->setVolume(1.4125);
+    EXPECT_NE(vo->findChild<QLabel*>(QStringLiteral("boostNote")), nullptr);
+    testsupport::saveShot(vo, "voice_panel_boost_note");
+    vo->removeAudio();
+    EXPECT_FALSE(step.voiceOverPath.has_value());
+    EXPECT_DOUBLE_EQ(step.voiceOverVolume, 1.4125);
+    EXPECT_TRUE(QFile::exists(clip));
+    delete vo;
+}
+
+TEST_F(VoiceScreens, TheBoostCopyIsMadeOnceAndIsThreeDecibelsLouder)
+{
+    const QString source = home_.path("voice.m4a");
+    ASSERT_TRUE(voicetest::sineTake(source, 1000, 3));
+    StepData step = plainStep();
+    step.voiceOverPath = source;
+    step.voiceOverVolume = 1.4125;
+    auto* vo = new AudioEditPanel({QStringLiteral("vo"), &step, [] {}, {}, {}}, &window_);
+    const auto first = testsupport::run(vo->resolvePlaybackPath());
+    ASSERT_TRUE(first.has_value());
+    EXPECT_TRUE(first->endsWith(QStringLiteral("_141.m4a")));
+    const QDateTime made = QFileInfo(*first).lastModified();
+    testsupport::spin(20);
+    EXPECT_EQ(testsupport::run(vo->resolvePlaybackPath()), first);
+    EXPECT_EQ(QFileInfo(*first).lastModified(), made) << "the copy is made once";
+    EXPECT_NEAR(voicetest::rmsDb(*first, 0.5, 2.5) - voicetest::rmsDb(source, 0.5, 2.5), 3.0, 0.2);
+    EXPECT_EQ(voicetest::ffprobe({"-show_entries", "stream=codec_type", "-of", "csv=p=0", *first}), QStringLiteral("audio"));
+    delete vo;
+    EXPECT_FALSE(QFile::exists(*first)) << "copies go when the panel closes";
+}
+
+} // namespace
