@@ -179,6 +179,8 @@ QWidget* TeleprompterSheet::buildReadView()
     smallerButton->setObjectName(QStringLiteral("smaller"));
     connect(smallerButton, &QToolButton::clicked, this, [this] { smaller(); });
     fontLabel_ = new QLabel(bar);
+    fontLabel_->setObjectName(QStringLiteral("fontSize"));
+    fontLabel_->setStyleSheet(QStringLiteral("color:white"));
     auto* largerButton = prompterIconButton(VoiceIcons::Larger, QStringLiteral("Larger"), bar);
     largerButton->setObjectName(QStringLiteral("larger"));
     connect(largerButton, &QToolButton::clicked, this, [this] { larger(); });
@@ -282,7 +284,7 @@ void TeleprompterSheet::refresh()
                              .arg(script().toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"))));
     timeText_->setText(timeLabel());
     timeText_->setStyleSheet(recording ? QStringLiteral("color:#E53935") : QStringLiteral("color:white"));
-    recordButton_->setText(recording ? QStringLiteral("Stop & Save") : QStringLiteral("Start Recording"));
+    recordButton_->setText(recording ? QStringLiteral("Stop && Save") : QStringLiteral("Start Recording"));
     recordButton_->setIcon(VoiceIcons::icon(recording ? VoiceIcons::Stop : VoiceIcons::Record, Qt::white));
     recordButton_->setStyleSheet(recording
                                      ? QStringLiteral("QPushButton{background:#424242;color:white;border-radius:10px;font-weight:600}")

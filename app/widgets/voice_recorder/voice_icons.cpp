@@ -1,6 +1,7 @@
 #include "app/widgets/voice_recorder/voice_icons.h"
 
 #include <QFont>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -34,7 +35,7 @@ QString voiceGlyphOf(Kind kind)
     case Top: return QStringLiteral("⤒");
     case Down: return QStringLiteral("⌄");
     case Back: return QStringLiteral("←");
-    case Speed: return QStringLiteral("⏩");
+    case Speed: return QStringLiteral("»");
     case Script: return QStringLiteral("📜");
     case FolderAudio: return QStringLiteral("📂");
     case Film: return QStringLiteral("🎬");
@@ -62,6 +63,32 @@ void paintBookmark(QPainter& p, int size, const QColor& colour, bool filled)
     p.drawPath(path);
 }
 
+// The transport shapes: emoji fonts draw them as tiles, so they are painted.
+bool paintTransport(QPainter& p, Kind kind, int size, const QColor& colour)
+{
+    const qreal m = size * 0.2, w = size - 2 * m;
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    switch (kind) {
+    case Record: p.drawEllipse(QRectF(m, m, w, w)); return true;
+    case Stop: p.drawRoundedRect(QRectF(m + w * 0.05, m + w * 0.05, w * 0.9, w * 0.9), size * 0.08, size * 0.08); return true;
+    case Play: {
+        QPainterPath tri;
+        tri.moveTo(m + w * 0.12, m);
+        tri.lineTo(m + w, size / 2.0);
+        tri.lineTo(m + w * 0.12, m + w);
+        tri.closeSubpath();
+        p.drawPath(tri);
+        return true;
+    }
+    case Pause:
+        p.drawRoundedRect(QRectF(m + w * 0.1, m, w * 0.3, w), 1, 1);
+        p.drawRoundedRect(QRectF(m + w * 0.6, m, w * 0.3, w), 1, 1);
+        return true;
+    default: return false;
+    }
+}
+
 } // namespace
 
 QPixmap pixmap(Kind kind, int size, const QColor& colour)
@@ -77,16 +104,29 @@ QPixmap pixmap(Kind kind, int size, const QColor& colour)
         paintBookmark(p, size, colour, kind == BookmarkFilled);
         return pm;
     }
-    QFont f;
-    f.setFamilies({QStringLiteral("Noto Color Emoji"), QStringLiteral("Noto Sans Symbols 2"), QStringLiteral("Noto Sans Symbols"),
-                   QStringLiteral("DejaVu Sans")});
-    const double scale = kind == Smaller ? 0.6 : kind == Larger ? 0.95 : 0.82;
-    f.setPixelSize(std::max(6, int(size * scale)));
-    f.setBold(kind == Smaller || kind == Larger);
-    p.setFont(f);
-    p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, voiceGlyphOf(kind));
-    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    p.fillRect(QRectF(0, 0, size, size), colour);
+    if (paintTransport(p, kind, size, colour))
+        return pm;
+    // Colour emoji come from a bitmap font that small sizes do not scale well: draw the
+    // glyph large, tint it, and scale the picture down.
+    const int big = 96;
+    QImage glyph(big, big, QImage::Format_ARGB32_Premultiplied);
+    glyph.fill(Qt::transparent);
+    {
+        QPainter g(&glyph);
+        g.setRenderHint(QPainter::TextAntialiasing);
+        QFont f;
+        f.setFamilies({QStringLiteral("Noto Color Emoji"), QStringLiteral("Noto Sans Symbols 2"), QStringLiteral("Noto Sans Symbols"),
+                       QStringLiteral("DejaVu Sans")});
+        const double scale = kind == Smaller ? 0.6 : kind == Larger ? 0.95 : 0.82;
+        f.setPixelSize(int(big * scale));
+        f.setBold(kind == Smaller || kind == Larger);
+        g.setFont(f);
+        g.drawText(QRectF(0, 0, big, big), Qt::AlignCenter, voiceGlyphOf(kind));
+        g.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        g.fillRect(QRectF(0, 0, big, big), colour);
+    }
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(0, 0, size, size), glyph);
     return pm;
 }
 
