@@ -19,6 +19,7 @@
 #include "app/utils/reported_task.h"
 #include "app/widgets/audio_edit_panel/audio_edit_panel.h"
 #include "app/widgets/audio_edit_panel/audio_panel_seams.h"
+#include "app/widgets/bottom_sheet.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/voice_recorder/floating_recorder_bar.h"
 #include "app/widgets/voice_recorder/recorder_result.h"
@@ -335,6 +336,61 @@ TEST_F(VoiceScreens, TheBoostCopyIsMadeOnceAndIsThreeDecibelsLouder)
     EXPECT_EQ(voicetest::ffprobe({"-show_entries", "stream=codec_type", "-of", "csv=p=0", *first}), QStringLiteral("audio"));
     delete vo;
     EXPECT_FALSE(QFile::exists(*first)) << "copies go when the panel closes";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VoiceScreens, NarrowWindowsGetTheBottomSheetAndTheChoosersShow)
+{
+    window_.resize(900, 800);
+    StepData step = plainStep();
+    auto* vo = new AudioEditPanel({QStringLiteral("vo"), &step, [] {}, {}, {}}, &window_);
+    vo->resize(380, 700);
+    vo->show();
+    runReported(vo->openRecorder(), nullptr, "test");
+    ASSERT_TRUE(waitUntil([&] { return window_.findChild<QWidget*>(QStringLiteral("voiceRecorderBottomSheet")) != nullptr; }, 5000));
+    testsupport::spin(300);
+    testsupport::saveShot(&window_, "voice_sheet_idle_bottom");
+    find<VoiceRecorderSheet>()->dismiss();
+    ASSERT_TRUE(waitUntil([&] { return find<VoiceRecorderSheet>() == nullptr; }, 5000));
+    runReported(vo->openTts(), nullptr, "test");
+    ASSERT_TRUE(waitUntil([&] { return window_.findChild<QWidget*>(QStringLiteral("ttsSourceChooser")) != nullptr; }, 5000));
+    testsupport::spin(300);
+    testsupport::saveShot(&window_, "voice_tts_chooser");
+    static_cast<BottomSheet*>(window_.findChild<QWidget*>(QStringLiteral("ttsSourceChooser")))->finish(-1);
+    testsupport::spin(100);
+    EXPECT_FALSE(step.voiceOverPath.has_value());
+    delete vo;
+}
+
+TEST_F(VoiceScreens, QuickSaveThenQuickPickReturnsTheFile)
+{
+    const QString file = home_.path("story.m4a");
+    ASSERT_TRUE(voicetest::sineTake(file, 440, 1));
+    StepData step = plainStep();
+    step.bgMusicPath = file;
+    auto* bg = new AudioEditPanel({QStringLiteral("bg"), &step, [] {}, {}, {}}, &window_);
+    bg->resize(380, 600);
+    bg->show();
+    testsupport::run(bg->toggleQuickSave());
+    EXPECT_TRUE(bg->isQuickSaved());
+    EXPECT_EQ(Notice::current(&window_)->text(), QStringLiteral("Saved to Quick Files"));
+    bg->removeAudio();
+    EXPECT_FALSE(step.bgMusicPath.has_value());
+    ASSERT_TRUE(waitUntil([&] { return !bg->quickFiles().empty(); }, 5000));
+    runReported(bg->openAudioQuickPick(), nullptr, "test");
+    ASSERT_TRUE(waitUntil([&] { return window_.findChild<QWidget*>(QStringLiteral("audioQuickPick")) != nullptr; }, 5000));
+    testsupport::spin(300);
+    auto* count = window_.findChild<QLabel*>(QStringLiteral("quickPickCount"));
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->text(), QStringLiteral("1 item"));
+    testsupport::saveShot(&window_, "voice_quick_pick");
+    window_.findChild<QPushButton*>(QStringLiteral("quickPickRow"))->click();
+    ASSERT_TRUE(waitUntil([&] { return step.bgMusicPath.has_value(); }, 5000));
+    EXPECT_EQ(*step.bgMusicPath, file);
+    delete bg;
 }
 
 } // namespace
