@@ -2,32 +2,12 @@
 
 #include "app/models/project_model.h"
 #include "app/screens/editor_screen/editor_screen.h"
+#include "app/screens/editor_screen/step_operations.h"
 #include "app/widgets/audio_edit_panel/audio_edit_panel.h"
 
 #include <QPointer>
 
 namespace EditorAudioPanel {
-
-namespace {
-void copyBgToEveryStep(EditorScreen& screen)
-{
-    const StepData& from = screen.currentStep();
-    for (StepData& step : screen.project().steps) {
-        if (&step == &from)
-            continue;
-        step.bgMusicPath = from.bgMusicPath;
-        step.bgMusicVolume = from.bgMusicVolume;
-        step.bgSplitData = from.bgSplitData;
-    }
-    screen.onAudioChanged();
-}
-} // namespace
-
-std::function<void(EditorScreen&)>& useBgOnAllStepsHook()
-{
-    static std::function<void(EditorScreen&)> hook = copyBgToEveryStep;
-    return hook;
-}
 
 QWidget* panelFor(EditorScreen& screen, QWidget* parent)
 {
@@ -37,7 +17,7 @@ QWidget* panelFor(EditorScreen& screen, QWidget* parent)
     config.step = &screen.currentStep();
     config.onChange = [self] {
         if (self)
-            self->onAudioChanged();
+            self->stepOps().onAudioChanged();
     };
     config.onClose = [self] {
         if (self)
@@ -45,8 +25,8 @@ QWidget* panelFor(EditorScreen& screen, QWidget* parent)
     };
     if (screen.project().steps.size() >= 2)
         config.onUseOnAllSteps = [self] {
-            if (self && useBgOnAllStepsHook())
-                useBgOnAllStepsHook()(*self);
+            if (self)
+                self->stepOps().startUseBgOnAllSteps();
         };
     auto* panel = screen.findChild<AudioEditPanel*>(QStringLiteral("audioEditPanel"));
     if (!panel)

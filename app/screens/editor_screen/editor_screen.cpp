@@ -499,8 +499,6 @@ QCoro::Task<void> EditorScreen::canvasFallback(QString reason)
 
 void EditorScreen::openAudioEdit(const QString& track) { panelHost_->openAudioEdit(track); }
 
-void EditorScreen::onAudioChanged() { panelHost_->onAudioChanged(); }
-
 void EditorScreen::closeAudioEdit() { panelHost_->closeAudioEdit(); }
 
 namespace {

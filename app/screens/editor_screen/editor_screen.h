@@ -96,8 +96,6 @@ public:
     // ---- panels (each opener clears the other edit modes) ----
     void openAudioEdit(const QString& track);
     void closeAudioEdit();
-    // The audio panel changed the step: save soon, measure the voice-over again, rebuild.
-    void onAudioChanged();
     enum class Panel { logo, scroll, lband, sticker, timestamp };
     void openPanel(Panel panel);
     void closePanel(Panel panel);

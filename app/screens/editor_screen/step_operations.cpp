@@ -1,5 +1,7 @@
 #include "app/screens/editor_screen/step_operations.h"
 
+#include "app/screens/editor_screen/editor_panel_host.h"
+
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
@@ -415,12 +417,7 @@ QString StepOperations::musicAddedText(int steps)
 
 void StepOperations::startUseBgOnAllSteps() { runReported(useBgOnAllSteps(), &screen_, "[Editor]"); }
 
-void StepOperations::onAudioChanged()
-{
-    screen_.scheduleAutoSave();
-    runReported(screen_.probeVoDuration(), nullptr, "[Editor]");
-    screen_.rebuild();
-}
+void StepOperations::onAudioChanged() { screen_.panelHost().onAudioChanged(); }
 
 QCoro::Task<void> StepOperations::useBgOnAllSteps()
 {

@@ -4,6 +4,7 @@
 #include "app/services/voice_recorder_service.h"
 #include "app/utils/reported_task.h"
 #include "app/widgets/notice.h"
+#include "app/widgets/spotlight_scrim_painter.h"
 #include "app/widgets/voice_recorder/rec_pulse.h"
 #include "app/widgets/voice_recorder/voice_icons.h"
 
@@ -14,7 +15,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QTimer>
 #include <QToolButton>
@@ -24,19 +24,6 @@
 namespace {
 constexpr auto kBarTag = "VoiceRecorder";
 const QColor kBarRed(0xD3, 0x2F, 0x2F);
-
-// Black at 55 % over the whole window, with the canvas rectangle left clear.
-void paintRecorderScrim(QPainter& p, const QRect& area, const std::optional<QRect>& clear)
-{
-    QPainterPath dim;
-    dim.addRect(QRectF(area));
-    if (clear) {
-        QPainterPath hole;
-        hole.addRect(QRectF(*clear));
-        dim = dim.subtracted(hole);
-    }
-    p.fillPath(dim, QColor(0, 0, 0, int(std::lround(255 * 0.55))));
-}
 
 QToolButton* barButton(VoiceIcons::Kind kind, const QString& tip, const QColor& colour, int size, QWidget* parent)
 {
@@ -317,7 +304,9 @@ void FloatingRecorderBar::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    paintRecorderScrim(p, rect(), canvasRect_);
+    // Black at 55 % over the window; the editor canvas stays clear.
+    const std::optional<QRectF> spotlight = canvasRect_ ? std::optional<QRectF>(QRectF(*canvasRect_)) : std::nullopt;
+    SpotlightScrimPainter(spotlight, QColor(0, 0, 0, int(std::lround(255 * 0.55)))).paint(p, size());
 }
 
 void FloatingRecorderBar::keyPressEvent(QKeyEvent* event)
