@@ -68,7 +68,7 @@ TEST_F(EditorShots, PanelsOpenInBothArrangements)
 {
     EditorScreen* wide = openAt(1280, demo());
     wide->openAudioEdit(QStringLiteral("bg"));
-    EXPECT_TRUE(wide->findChild<QWidget*>(QStringLiteral("audioPanelSlot")));
+    EXPECT_TRUE(wide->findChild<QWidget*>(QStringLiteral("audioEditPanel")));
     EXPECT_FALSE(wide->findChild<QWidget*>(QStringLiteral("inputListSlot")));
     EXPECT_TRUE(saveShot(&window, QStringLiteral("wide_audio_panel")));
     nav->pop();

@@ -91,7 +91,7 @@ class VoiceCaptureQuality : public VoiceCapture, public ::testing::WithParamInte
 TEST_P(VoiceCaptureQuality, ATakeIsMonoAacWithTheToneAndLevelPlayed)
 {
     const QualityCase q = GetParam();
-    const QString take = recordFor(2200, q.rate, q.bitRate);
+    const QString take = recordFor(3000, q.rate, q.bitRate);
     ASSERT_FALSE(take.isEmpty());
     ASSERT_TRUE(QFile::exists(take));
     EXPECT_TRUE(take.startsWith(AppDirs::files() + QStringLiteral("/vo_recording_")));
