@@ -488,6 +488,11 @@ Json ExportCmdBuilder::buildFrameForgeParams(const ProjectModel& project, const 
     return m;
 }
 
+Json ExportCmdBuilder::templateStickerInputsFor(const TemplateJson& body, double stepSec)
+{
+    return templateStickerInputs(body, stepSec);
+}
+
 QSize ExportCmdBuilder::canvasSize(const ProjectModel& project)
 {
     int w = project.overrideWidth.value_or(0);

@@ -82,6 +82,9 @@ public:
     static Json buildFrameForgeParams(const ProjectModel& project, const StepJob& job,
                                       const ExportRenderSettings& settings);
 
+    // The template's sticker clips one after another, repeated until `stepSec` is filled.
+    static Json templateStickerInputsFor(const TemplateJson& body, double stepSec);
+
     // The size an export of `project` renders at: the override where set, else the first
     // step's template size, each rounded down to even.
     static QSize canvasSize(const ProjectModel& project);

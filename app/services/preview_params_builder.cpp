@@ -17,16 +17,15 @@
 #include "app/services/app_dirs.h"
 #include "app/services/export_cmd_builder.h"
 #include "app/services/export_render_settings.h"
+#include "app/services/preview_sections.h"
 #include "app/services/text_renderer.h"
 
 namespace {
 
 long long previewEvenDown(long long v) { return v / 2 * 2; }
 
-// Keys of the export map the preview leaves to the engine's defaults.
-const char* const kPreviewDroppedKeys[] = {"perfMode",     "hwAccel",     "videoEncoder",         "studioZeroCopy",
-                                           "gfxGpuDecode", "gfxZeroCopy", "gfxCacheBudgetMB",     "stickerInputs",
-                                           "templateStickerInputs"};
+// Graphics keys of the export map that the preview leaves to the engine's defaults.
+const char* const kPreviewDroppedGfxKeys[] = {"gfxGpuDecode", "gfxZeroCopy", "gfxCacheBudgetMB"};
 
 class PreviewPhaseLog {
 public:
@@ -92,34 +91,27 @@ Json previewVideoInputs(Json inputs)
     return inputs;
 }
 
-Json previewAssemble(const Json& exportMap, const PreviewCanvas& canvas, double stepSec, const Json& timestamps,
-                     bool lbandActive)
+// The engine's key order: canvas and rates, inputs, graphics, logo, strips, stamp,
+// L-band, stickers, sound.
+Json previewAssemble(const Json& exportMap, const PreviewCanvas& canvas, double stepSec)
 {
     Json p = Json::object();
     p["outputPath"] = "";
-    for (const auto& [key, value] : exportMap.items()) {
-        if (std::find(std::begin(kPreviewDroppedKeys), std::end(kPreviewDroppedKeys), key) == std::end(kPreviewDroppedKeys))
-            p[key] = value;
-    }
     p["canvasWidth"] = canvas.width;
     p["canvasHeight"] = canvas.height;
     p["fps"] = PreviewParamsBuilder::kPreviewFps;
     p["durationSec"] = stepSec;
     p["videoBitrate"] = 0;
     p["videoInputs"] = previewVideoInputs(exportMap["videoInputs"]);
+    p["textInputs"] = exportMap["textInputs"];
+    for (const auto& [key, value] : exportMap.items()) {
+        if (key.rfind("gfx", 0) == 0
+            && std::find(std::begin(kPreviewDroppedGfxKeys), std::end(kPreviewDroppedGfxKeys), key)
+                   == std::end(kPreviewDroppedGfxKeys))
+            p[key] = value;
+    }
     if (p["gfxPngDir"].is_null())
         p["gfxPngDir"] = "";
-    p["timestampSegments"] = timestamps;
-    if (!lbandActive) { // an L-band the engine must not draw at all
-        p["lbandImagePaths"] = Json::array();
-        p["lbandW"] = 0;
-        p["lbandH"] = 0;
-    }
-    p["videoFreeze"] = false;
-    p["stickerInputs"] = exportMap["stickerInputs"];
-    p["templateStickerInputs"] = exportMap["templateStickerInputs"];
-    p["previewFps"] = PreviewParamsBuilder::kPreviewFps;
-    p["audioSources"] = Json::array();
     return p;
 }
 
@@ -161,8 +153,6 @@ QCoro::Task<std::optional<PreviewData>> PreviewParamsBuilder::build(ProjectModel
         qInfo().noquote() << QStringLiteral("[PreviewBuild] canvas: %1x%2 (%3% of %4x%5)")
                                  .arg(canvas.width).arg(canvas.height).arg(request.quality).arg(body.width).arg(body.height);
         StepJob job = ExportCmdBuilder::plainStepJob(project, request.stepIndex, canvas.width, canvas.height, QString());
-        if (!request.forPlayback)
-            job.lbandItems.reset(); // the still kept while editing leaves the L-band out
 
         log.phase("resolving GFX...");
         auto placing = previewPlaceGraphics(job, step.template_, request, workDir);
@@ -179,15 +169,38 @@ QCoro::Task<std::optional<PreviewData>> PreviewParamsBuilder::build(ProjectModel
             texts.paths.erase(*request.excludeTextIndex);
         job.textPngs = std::move(texts.paths);
 
+        log.phase("rendering stickers...");
+        const Json templateStickers = ExportCmdBuilder::templateStickerInputsFor(body, stepSec);
+
         log.phase("building video inputs...");
         const Json exportMap = ExportCmdBuilder::buildFrameForgeParams(project, job, ExportRenderSettings{});
+        Json p = previewAssemble(exportMap, canvas, stepSec);
+
+        log.phase("resolving logo...");
+        PreviewSections::addLogo(p, project, request.logoLocked || step.logoVisible);
+
+        log.phase("rendering scroll...");
+        auto strips = PreviewSections::renderStrips(project, request.stepIndex, workDir, canvas);
+        const PreviewSections::Strips drawn = co_await strips;
+        PreviewSections::addBands(p, project, step, canvas, drawn, request.blankStrips);
+
         const bool stamp = project.timestampEnabled && step.timestampVisible && request.timestampSegments.is_array();
+        p["timestampSegments"] = stamp ? request.timestampSegments : Json::array();
+        if (previewGone(request))
+            co_return std::nullopt;
+        const Json tracks = PreviewSections::audioTracks(step, request.liveFrameMode);
+        PreviewSections::addLband(p, project, step, canvas, request.forPlayback || !request.staticEdit);
+        p["videoFreeze"] = false;
+        p["stickerInputs"] = exportMap["stickerInputs"];
+        p["templateStickerInputs"] = templateStickers;
+        p["previewFps"] = PreviewParamsBuilder::kPreviewFps;
+        p["audioSources"] = PreviewSections::audioSources(tracks, step);
+
         PreviewData data;
-        data.params = previewAssemble(exportMap, canvas, stepSec, stamp ? request.timestampSegments : Json::array(),
-                                      job.lbandItems.has_value());
+        data.params = std::move(p);
         data.durationSec = stepSec;
         data.aspectRatio = canvas.aspectRatio();
-        data.audioTracks = Json::array();
+        data.audioTracks = tracks;
         data.workDir = workDir;
         log.phase("params ready, returning PreviewData");
         co_return data;

@@ -45,6 +45,12 @@ struct PreviewBuildRequest {
     bool buildWithoutLength = false; // a step without length is built as 1 s instead of giving nothing
     std::optional<int> excludeTextIndex; // the text box being edited live on the canvas
     bool forPlayback = false;
+    // While the editor edits (no playback being started or running) the still leaves the
+    // L-band out; playback and the full-screen preview carry it.
+    bool staticEdit = true;
+    bool logoLocked = false;   // the agency logo shows on this step whatever the step says
+    bool blankStrips = false;  // the ticker panel shows the strips being edited
+    bool liveFrameMode = false;
     QString tempRoot;                // where the work folder goes; empty: the private temporary folder
     Json timestampSegments;          // this build's stamp segments, or null
     // The template's local graphics file; empty: ExportCmdBuilder::resolveGfxAsset.

@@ -18,6 +18,7 @@
 #include "app/screens/editor_screen/editor_canvas_area.h"
 #include "app/screens/editor_screen/editor_panel_host.h"
 #include "app/screens/editor_screen/editor_panel_slot.h"
+#include "app/screens/editor_screen/editor_preview_control.h"
 #include "app/screens/editor_screen/editor_screen.h"
 #include "app/screens/editor_screen/editor_selection.h"
 #include "app/screens/editor_screen/resolution_selector.h"
@@ -216,6 +217,7 @@ QWidget* wideBody(EditorScreen& screen, QWidget* parent)
     leftColumn->setContentsMargins(0, 0, 0, 0);
     leftColumn->setSpacing(0);
     leftColumn->addWidget(canvasColumn(screen, left), 1);
+    leftColumn->addWidget(screen.previewControl().buildPreviewLaunchBar(left));
     leftColumn->addWidget(new StepsTimeline(screen, left));
     leftColumn->addWidget(statusStrip(screen, left));
     row->addWidget(left, 3);
@@ -243,20 +245,7 @@ QWidget* narrowBody(EditorScreen& screen, QWidget* parent)
     const bool keyboard = EditorLayout::kKeyboardOpen;
     column->addWidget(canvasColumn(screen, body), keyboard ? 5 : (s.isAnyEditMode() ? 2 : 3));
     if (!keyboard) {
-        auto* info = new QWidget(body);
-        info->setObjectName(QStringLiteral("editorInfoRow"));
-        auto* row = new QHBoxLayout(info);
-        row->setContentsMargins(12, 6, 12, 6);
-        row->addWidget(badge(info, QStringLiteral("Step %1").arg(s.currentStepIndex + 1), QStringLiteral("infoStepBadge")));
-        row->addWidget(iconText(info, QStringLiteral("⏱"), StepDurations::formatClock(screen.getStepDuration()),
-                                QStringLiteral("infoDuration")));
-        row->addStretch(1);
-        // The engine preview player comes with the preview control.
-        auto* preview = new QPushButton(QStringLiteral("▶  Preview"), info);
-        preview->setObjectName(QStringLiteral("previewPill"));
-        preview->setStyleSheet(QStringLiteral("QPushButton { border-radius: 14px; padding: 4px 14px; }"));
-        row->addWidget(preview);
-        column->addWidget(info);
+        column->addWidget(screen.previewControl().buildPreviewLaunchBar(body));
         column->addWidget(rule(body, false));
     }
     if (!keyboard && !s.isAnyEditMode())

@@ -23,6 +23,8 @@
 #include "app/screens/editor_screen/editor_globals.h"
 #include "app/screens/editor_screen/editor_layout.h"
 #include "app/screens/editor_screen/editor_panel_host.h"
+#include "app/screens/editor_screen/editor_preview_control.h"
+#include "app/screens/editor_screen/editor_preview_host.h"
 #include "app/screens/editor_screen/editor_seams.h"
 #include "app/screens/editor_screen/locked_agency_logo.h"
 #include "app/screens/editor_screen/export_hand_off.h"
@@ -98,6 +100,7 @@ EditorScreen::EditorScreen(ProjectModel project, bool liveFrameMode, QWidget* pa
     stepOps_ = std::make_unique<StepOperations>(*this);
     stepDuplication_ = std::make_unique<StepDuplication>(*this);
     exportThumbnail_ = std::make_unique<ExportThumbnail>(*this);
+    previewControl_ = EditorPreviewHost::makeControl(*this);
     connect(autoSave_.get(), &EditorAutoSave::failed, this, [this](const QString& reason) {
         if (mounted())
             EditorDialog::errorSnack(this, QStringLiteral("Changes not saved: ") + reason);
@@ -141,6 +144,7 @@ void EditorScreen::initState()
                 runReported(LockedAgencyLogo::applyIfNeeded(self), nullptr, "[Editor]");
         });
     SavedPartsStore::instance().bind(project_.get());
+    previewControl_->sweepStaleWorkDirs();
     runReported(probeVoDuration(), nullptr, "[Editor]");
     EditorGlobals::setAnimationRestartHook([self] {
         if (self && self->state_.bridge)
@@ -205,6 +209,7 @@ void EditorScreen::dispose()
         EditorGlobals::setLiveFrameMode(false);
     EditorGlobals::setAnimationRestartHook({});
     EditorGlobals::setCanvasKey(nullptr);
+    previewControl_->shutDown();
     state_.isPlaying = false;
     state_.bridge = nullptr;
     delete canvasView_; // disposes its bridge, which stops the canvas unless a newer page took it over

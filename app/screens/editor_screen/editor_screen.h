@@ -16,6 +16,7 @@ class CroppedStill;
 class EditorAutoSave;
 class EditorCanvasSync;
 class EditorPanelHost;
+class EditorPreviewControl;
 class EditorSelection;
 class StepOperations;
 class StepDuplication;
@@ -78,6 +79,8 @@ public:
     StepDuplication& stepDuplication() { return *stepDuplication_; }
     // The export thumbnail's card, sheet and picking.
     ExportThumbnail& exportThumbnail() { return *exportThumbnail_; }
+    // The engine preview: still, playback, live moves, stamp pictures, full-screen preview.
+    EditorPreviewControl& previewControl() { return *previewControl_; }
     void onBridgeReady(CanvasBridge* bridge);
     // Restarts the engine preview as a still of the selected step (without the box
     // typed into live); the silent form shows no busy indicator.
@@ -141,6 +144,7 @@ private:
     std::unique_ptr<StepOperations> stepOps_;
     std::unique_ptr<StepDuplication> stepDuplication_;
     std::unique_ptr<ExportThumbnail> exportThumbnail_;
+    std::unique_ptr<EditorPreviewControl> previewControl_;
     QWidget* canvasBox_ = nullptr;
     NativeCanvasPreview* canvasView_ = nullptr;
     NativeCanvasEditOverlay* editOverlay_ = nullptr;

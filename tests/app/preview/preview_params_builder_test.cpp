@@ -9,86 +9,22 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include <nlohmann/json.hpp>
-#include <qcoro/qcorotask.h>
-
-#include "app/models/project_model.h"
-#include "app/models/template_model.h"
-#include "app/services/preview_params_builder.h"
-#include "support/isolated_home.h"
-#include "support/run_task.h"
-#include "support/test_paths.h"
+#include "preview_fixture.h"
 
 using testsupport::run;
 
 namespace {
 
-QString previewFixtureDir()
-{
-    return QString::fromStdString((testsupport::sourceDir() / "tests/app/preview/fixtures").string());
-}
-
-QByteArray previewReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-class PreviewParams : public ::testing::Test {
+class PreviewParams : public previewtest::PreviewFixture {
 protected:
-    testsupport::IsolatedHome home;
-    QTemporaryDir tmp;
-    QString dir() const { return tmp.path(); }
-
-    void SetUp() override
-    {
-        for (const char* f : {"clip.mp4", "gfx.mp4"}) {
-            QFile file(dir() + QLatin1Char('/') + QLatin1String(f));
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write("x");
-        }
-    }
+    void SetUp() override { touch({"clip.mp4", "gfx.mp4"}); }
 
     ProjectModel load(int width = 1280, const char* chroma = "\"#00FF00\"")
     {
-        QByteArray text = previewReadAll(previewFixtureDir() + QStringLiteral("/landscape_step.json"));
-        text.replace("@DIR@", dir().toUtf8()).replace("@W@", QByteArray::number(width)).replace("@CHROMA@", chroma);
-        return ProjectModel::parse(text.toStdString());
+        return loadFixture(QStringLiteral("landscape_step.json"), {{"@W@", QByteArray::number(width)}, {"@CHROMA@", chroma}});
     }
 
-    PreviewBuildRequest request(int quality)
-    {
-        PreviewBuildRequest r;
-        r.quality = quality;
-        r.stepSec = 10;
-        r.tempRoot = dir() + QStringLiteral("/tmp");
-        const QString gfx = dir() + QStringLiteral("/gfx.mp4");
-        r.resolveGfx = [gfx](TemplateModel) -> QCoro::Task<QString> { co_return gfx; };
-        return r;
-    }
-
-    PreviewData build(const ProjectModel& project, const PreviewBuildRequest& r)
-    {
-        std::optional<PreviewData> data = run(PreviewParamsBuilder::build(project, r));
-        if (!data)
-            ADD_FAILURE() << "no preview data";
-        return data.value_or(PreviewData{});
-    }
-
-    // The map as text with the test's folders written as "@WORK@" and "@DIR@".
-    void expectGolden(const PreviewData& data, const QString& golden)
-    {
-        QString text = QString::fromStdString(data.params.dump(2));
-        text.replace(data.workDir, QStringLiteral("@WORK@")).replace(dir(), QStringLiteral("@DIR@"));
-        const QByteArray actual = text.toUtf8() + '\n';
-        const QString path = previewFixtureDir() + QLatin1Char('/') + golden;
-        if (qEnvironmentVariableIsSet("TARNWICK_UPDATE_GOLDEN")) {
-            QFile f(path);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(actual);
-        }
-        EXPECT_EQ(actual.toStdString(), previewReadAll(path).toStdString()) << "golden " << golden.toStdString();
-    }
+    PreviewBuildRequest request(int quality) { return PreviewFixture::request(quality, dir() + QStringLiteral("/gfx.mp4")); }
 };
 
 } // namespace
