@@ -61,14 +61,19 @@ void Navigator::discard(QWidget* page)
 
 QCoro::Task<QVariant> Navigator::pushForResult(QWidget* page, Transition transition)
 {
-    QPointer<Navigator> self(this);
+    // Two pages can leave in one turn, and a signal awaiter is resumed once per emission
+    // (queued): a second resume would reach a finished coroutine. The watch speaks once.
+    QPointer<NavigatorPageWatch> watch(new NavigatorPageWatch(this));
+    connect(this, &Navigator::pageLeft, watch, [watch, page](QWidget* left, const QVariant& result) {
+        if (left == page && watch)
+            emit watch->left(result);
+    });
     push(page, transition);
-    while (self) {
-        const auto [left, result] = co_await qCoro(this, &Navigator::pageLeft);
-        if (left == page)
-            co_return result;
-    }
-    co_return QVariant();
+    auto leaving = qCoro(watch.data(), &NavigatorPageWatch::left);
+    const QVariant result = co_await leaving;
+    if (watch)
+        watch->deleteLater();
+    co_return result;
 }
 
 void Navigator::popWithResult(QWidget* page, const QVariant& result)

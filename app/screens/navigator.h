@@ -13,6 +13,15 @@
 
 class QStackedWidget;
 
+// Tells once that one page left the stack: what pushForResult waits for.
+class NavigatorPageWatch : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+signals:
+    void left(QVariant result);
+};
+
 // The application's page stack over a QStackedWidget: push, replace, pop, remove-until,
 // remove-all and named routes. Pages are QWidgets owned by the navigator; a page that
 // leaves the stack is deleted later, so a screen that awaited something tests

@@ -44,7 +44,9 @@ void PreviewLaunchBar::showPlayback(bool playing, double positionSec, bool busy)
     play_->setText(playing ? QStringLiteral("■") : QStringLiteral("▶"));
     play_->setToolTip(playing ? QStringLiteral("Stop") : QStringLiteral("Play"));
     const QString length = StepDurations::formatDuration(model_.lengthSec);
-    clock_->setText(playing ? QStringLiteral("⏱  %1 / %2").arg(StepDurations::formatDuration(positionSec), length)
-                            : QStringLiteral("⏱  ") + length);
+    // The position in whole seconds, so the readout does not jump between units.
+    const int whole = positionSec > 0 ? int(positionSec) : 0;
+    const QString position = QStringLiteral("%1:%2").arg(whole / 60, 2, 10, QLatin1Char('0')).arg(whole % 60, 2, 10, QLatin1Char('0'));
+    clock_->setText(playing ? QStringLiteral("⏱  %1 / %2").arg(position, length) : QStringLiteral("⏱  ") + length);
     play_->setEnabled(!busy || playing);
 }
