@@ -115,6 +115,17 @@ Json previewAssemble(const Json& exportMap, const PreviewCanvas& canvas, double 
     return p;
 }
 
+// A build that gives no result takes its folder with it: no receiver would ever delete it.
+struct PreviewWorkDirGuard {
+    QString dir;
+    bool keep = false;
+    ~PreviewWorkDirGuard()
+    {
+        if (!keep && !dir.isEmpty())
+            QDir(dir).removeRecursively();
+    }
+};
+
 bool previewGone(const PreviewBuildRequest& request) { return request.stillShown && !request.stillShown(); }
 
 } // namespace
@@ -147,6 +158,7 @@ QCoro::Task<std::optional<PreviewData>> PreviewParamsBuilder::build(ProjectModel
         const StepData& step = project.steps[size_t(request.stepIndex)];
         const TemplateJson& body = step.template_.json;
         const QString workDir = previewNewWorkDir(request.tempRoot.isEmpty() ? AppDirs::cache() : request.tempRoot);
+        PreviewWorkDirGuard folderGuard{workDir};
         if (previewGone(request))
             co_return std::nullopt;
         const PreviewCanvas canvas = PreviewCanvas::of(body.width, body.height, request.quality);
@@ -203,6 +215,7 @@ QCoro::Task<std::optional<PreviewData>> PreviewParamsBuilder::build(ProjectModel
         data.audioTracks = tracks;
         data.workDir = workDir;
         log.phase("params ready, returning PreviewData");
+        folderGuard.keep = true;
         co_return data;
     } catch (const std::exception& e) {
         qWarning().noquote() << "[Preview] Build params error:" << e.what();

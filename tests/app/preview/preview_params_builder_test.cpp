@@ -154,11 +154,13 @@ TEST_F(PreviewParams, ScreenGoneAndWorkFolders)
     PreviewBuildRequest r = request(50);
     r.stillShown = [] { return false; };
     EXPECT_FALSE(run(PreviewParamsBuilder::build(load(), r)).has_value());
+    const QString root = dir() + QStringLiteral("/tmp");
+    EXPECT_TRUE(QDir(root).entryList({QStringLiteral("tarnwick_npreview_*")}, QDir::Dirs).isEmpty())
+        << "a build without a result leaves no folder";
 
     const PreviewData first = build(load(), request(50));
     const PreviewData second = build(load(), request(50));
     ASSERT_NE(first.workDir, second.workDir) << "each build writes into a folder of its own";
-    const QString root = dir() + QStringLiteral("/tmp");
     PreviewParamsBuilder::removeWorkDirs(root, {second.workDir});
     EXPECT_FALSE(QFileInfo::exists(first.workDir));
     EXPECT_TRUE(QFileInfo::exists(second.workDir));
