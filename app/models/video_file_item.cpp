@@ -162,6 +162,8 @@ Json VideoFileItem::toJson() const
     return m;
 }
 
+double VideoFileItem::gain() const { return std::pow(10.0, volumeDb / 20.0); }
+
 double VideoFileItem::effectiveDurationSec() const
 {
     if (trimSegments && !trimSegments->empty()) {

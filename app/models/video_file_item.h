@@ -29,7 +29,7 @@ struct VideoFileItem {
     std::optional<VideoSplitData> splitData;
     std::optional<std::vector<VideoSplitData>> trimSegments;
     std::optional<QByteArray> thumbnail;         // in-memory image bytes; Base64 in JSON
-    double volumeDb = 0.0;
+    double volumeDb = 0.0;                        // the clip's own level; gain() as a factor
     std::optional<int> sourceWidth;
     std::optional<int> sourceHeight;
     bool cropIsRawSpace = false;
@@ -74,6 +74,8 @@ struct VideoFileItem {
     // Playing length in seconds (trim segments, else split range, else duration; 4 s
     // for an item without a duration).
     double effectiveDurationSec() const;
+    // volumeDb as the linear factor the sound mixers take (0 dB: 1).
+    double gain() const;
     QString formattedSize() const;     // "1023 B", "2 KB", "1.0 MB", "1.5 GB"
     QString formattedDuration() const; // "0:05", "12:30", "1:02:03"
     static bool isImageFile(const QString& fileName);

@@ -167,7 +167,7 @@ QCoro::Task<std::vector<ExportStepAudio::Source>> ExportStepAudio::gatherSources
                 }
                 const std::vector<StudioSegment> kept = keptSegmentsOf(item);
                 if (kept.empty()) {
-                    sources.push_back({item.path, 1.0, t, item.splitData ? item.splitData->startSec : 0.0,
+                    sources.push_back({item.path, item.gain(), t, item.splitData ? item.splitData->startSec : 0.0,
                                        item.splitData ? item.splitData->endSec : len, false, 0});
                     t += len;
                     continue;
@@ -176,12 +176,12 @@ QCoro::Task<std::vector<ExportStepAudio::Source>> ExportStepAudio::gatherSources
                 auto cut = FFmpegService::run(segmentCutArgs(item.path, kept, wav), ctx.group);
                 const FFmpegService::RunResult cutResult = co_await cut;
                 if (cutResult.ok && QFileInfo::exists(wav)) {
-                    sources.push_back({wav, 1.0, t, 0.0, 0.0, false, 0});
+                    sources.push_back({wav, item.gain(), t, 0.0, 0.0, false, 0});
                 } else {
                     stepAudioLog(ctx, QStringLiteral("fg audio concat failed — per-segment fallback"));
                     double offset = t;
                     for (const StudioSegment& seg : kept) {
-                        sources.push_back({item.path, 1.0, offset, seg.s, seg.e, false, 0});
+                        sources.push_back({item.path, item.gain(), offset, seg.s, seg.e, false, 0});
                         offset += seg.duration();
                     }
                 }

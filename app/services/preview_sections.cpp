@@ -44,9 +44,6 @@ Json sectionTrack(const QString& path, double volume, double startSec, double tr
     return t;
 }
 
-// A clip's own level in decibels as the linear gain the engine's mixer takes.
-double sectionClipGain(const VideoFileItem& item) { return std::pow(10.0, item.volumeDb / 20.0); }
-
 // Every video input sounds from the step start; an image or a missing file keeps its
 // place in time without a track.
 void sectionAddClipTracks(Json& tracks, const TemplateJson& body)
@@ -58,7 +55,7 @@ void sectionAddClipTracks(Json& tracks, const TemplateJson& body)
         for (const VideoFileItem& item : input.videoFiles) {
             const double len = item.effectiveDurationSec();
             if (!item.isImage && mediaSourcePresent(item.path)) {
-                const double gain = sectionClipGain(item);
+                const double gain = item.gain(); // the clip's own level, as the export mixes it
                 if (item.trimSegments && item.trimSegments->size() >= 2) {
                     double s = t;
                     for (const VideoSplitData& seg : *item.trimSegments) {

@@ -23,6 +23,7 @@
 #include "app/services/preview_engine.h"
 #include "app/services/preview_sections.h"
 #include "app/utils/reported_task.h"
+#include "engine_qt/texture_view.h"
 
 namespace {
 
@@ -509,6 +510,20 @@ QWidget* EditorPreviewControl::buildPreviewLaunchBar(QWidget* parent)
             bar->showPlayback(self->state_.isPlaying, self->state_.playPosSec, self->state_.previewBusy);
     });
     return bar;
+}
+
+engine_qt::TextureView* EditorPreviewControl::createPreviewView(QWidget* parent)
+{
+    auto* view = new engine_qt::TextureView(parent);
+    view->setObjectName(QStringLiteral("editorEnginePreview"));
+    const auto follow = [this, view] {
+        const qint64 id = state_.previewTextureId.value_or(-1);
+        if (view->textureId() != id)
+            view->setTextureId(id);
+    };
+    follow();
+    connect(this, &EditorPreviewControl::playStateChanged, view, follow);
+    return view;
 }
 
 QCoro::Task<void> EditorPreviewControl::openFullScreenPreview()

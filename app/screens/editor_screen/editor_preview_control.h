@@ -25,6 +25,9 @@
 
 class PreviewEngine;
 class QWidget;
+namespace engine_qt {
+class TextureView;
+}
 struct EditorScreenState;
 
 class EditorPreviewControl : public QObject {
@@ -87,6 +90,11 @@ public:
     const nlohmann::ordered_json& timestampSegments() const;
     QString tsPreviewDir() const;
     void setTsPreviewDir(const QString& dir) { tsDir_ = dir; }
+
+    // A view of the engine preview's picture that follows each restart (the editor's own
+    // surface is the layer canvas; this is for views that want the engine's picture,
+    // such as overlays drawn over it). Owned by `parent`.
+    engine_qt::TextureView* createPreviewView(QWidget* parent);
 
     // ---- launch bar and full-screen preview ----
     QWidget* buildPreviewLaunchBar(QWidget* parent);

@@ -91,10 +91,18 @@ TEST_F(EditorPreviewReal, PlaybackFollowsTheEngineClockAndEndsByItself)
     ASSERT_TRUE(waitUntil([&] { return !s.isPlaying; }, 15000)) << "playback ends with the step";
     EXPECT_DOUBLE_EQ(s.playPosSec, s.playEndSec);
 
-    // The still that follows, and a seek on it.
+    // The still that follows shows in a view of the engine's picture; a seek moves it.
     ASSERT_TRUE(waitUntil([&] { return control.ownWorkDirs().size() == 1 && !s.previewBusy; }, 10000));
+    QWidget box;
+    box.resize(640, 360);
+    engine_qt::TextureView* view = control.createPreviewView(&box);
+    view->resize(box.size());
+    box.show();
     run(control.seekCanvasToClip(1.0));
     EXPECT_DOUBLE_EQ(s.playPosSec, 1.0);
+    EXPECT_EQ(view->textureId(), *s.previewTextureId);
+    ASSERT_TRUE(waitUntil([&] { return view->lastFrame().size() == QSize(960, 540); }, 10000)) << "the still's picture";
+    EXPECT_TRUE(saveShot(&box, QStringLiteral("preview_still")));
     editor->closePage();
     spin(50);
     EXPECT_TRUE(control.ownWorkDirs().isEmpty());

@@ -246,6 +246,8 @@ TEST_F(ExportRunTest, SoundSourcesOfAStep)
     const auto item = [](const char* id, const QString& path, int ms, bool image) {
         return Json{{"id", id}, {"filePath", path.toStdString()}, {"name", id}, {"durationMs", ms}, {"isImage", image}};
     };
+    Json quieter = item("b", project.clip, 6000, false);
+    quieter["volumeDb"] = -6.0; // mixed at the clip's own level, as the editor's preview plays it
     Json trimmed = item("t", project.clip, 3000, false);
     trimmed["trimSegments"] = {{{"startSec", 1.0}, {"endSec", 2.0}}, {{"startSec", 2.5}, {"endSec", 3.0}}};
     const Json steps = {
@@ -253,7 +255,7 @@ TEST_F(ExportRunTest, SoundSourcesOfAStep)
         {{"templateSource", templ},
          {"inputStates",
           {{"0", {{"videoFiles", {item("a", project.clip, 4000, false), item("p", project.clip, 3000, true),
-                                  item("s", project.silent, 2000, false), item("b", project.clip, 6000, false), trimmed}}}}}}},
+                                  item("s", project.silent, 2000, false), quieter, trimmed}}}}}}},
         // A voice-over drops the clips' sound; music comes first.
         {{"templateSource", templ},
          {"bgMusicPath", project.music.toStdString()},
@@ -267,7 +269,7 @@ TEST_F(ExportRunTest, SoundSourcesOfAStep)
     const std::vector<Source> clips = testsupport::run(ExportStepAudio::gatherSources(ctx));
     const QString wav = dir + QStringLiteral("/step_0_fgaudio_0.wav");
     EXPECT_EQ(clips, (std::vector<Source>{{project.clip, 1.0, 0.0, 0.0, 4.0, false, 0},
-                                          {project.clip, 1.0, 9.0, 0.0, 6.0, false, 0},
+                                          {project.clip, std::pow(10.0, -6.0 / 20.0), 9.0, 0.0, 6.0, false, 0},
                                           {wav, 1.0, 15.0, 0.0, 0.0, false, 0}}));
     EXPECT_NEAR(testsupport::run(FFmpegService::getVideoDuration(wav)), 1.5, 0.05);
 

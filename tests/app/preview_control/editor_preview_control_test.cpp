@@ -312,3 +312,42 @@ TEST_F(PreviewControlTest, StampPicturesOfTheSelectedStep)
     EXPECT_TRUE(control->timestampSegments().empty());
     EXPECT_TRUE(run(control->buildTsSegmentsNow()).empty());
 }
+
+TEST(StepPreviewScreenStates, FailureWithoutDataOrPreviewAndTheReadout)
+{
+    testsupport::IsolatedHome home;
+    QTemporaryDir tmp;
+    auto engine = std::make_shared<FakePreviewEngine>();
+    StepPreviewScreen nothing([]() -> QCoro::Task<std::optional<PreviewData>> { co_return std::nullopt; }, engine);
+    nothing.show();
+    ASSERT_TRUE(waitUntil([&] { return nothing.phase() == StepPreviewScreen::Phase::failed; }, 5000));
+    EXPECT_TRUE(engine->starts.empty());
+
+    // The engine gives no preview: failed, and the folder still goes when the screen does.
+    engine->nextId.reset();
+    const QString folder = tmp.filePath(QStringLiteral("work"));
+    QDir().mkpath(folder);
+    auto screen = std::make_unique<StepPreviewScreen>(
+        [folder]() -> QCoro::Task<std::optional<PreviewData>> {
+            PreviewData data;
+            data.params = Json{{"canvasWidth", 64}, {"canvasHeight", 36}};
+            data.durationSec = 2;
+            data.workDir = folder;
+            co_return data;
+        },
+        engine);
+    screen->show();
+    ASSERT_TRUE(waitUntil([&] { return screen->phase() == StepPreviewScreen::Phase::failed; }, 5000));
+    EXPECT_EQ(engine->starts.size(), 1u);
+    screen.reset();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(engine->stops, 1);
+
+    const struct {
+        int positionMs;
+        double durationSec;
+        const char* text;
+    } readouts[] = {{0, 3, "0:00 / 0:03"}, {61500, 125.4, "1:01 / 2:05"}, {9000, 2, "0:02 / 0:02"}, {0, 0, "0:00 / 0:00"}};
+    for (const auto& r : readouts)
+        EXPECT_EQ(StepPreviewScreen::formatTime(r.positionMs, r.durationSec), QString::fromLatin1(r.text)) << r.text;
+}
