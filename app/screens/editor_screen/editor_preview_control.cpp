@@ -20,6 +20,7 @@
 #include "app/screens/editor_screen/preview_quality_sheet.h"
 #include "app/screens/step_preview_screen.h"
 #include "app/services/app_dirs.h"
+#include "app/services/canvas_bridge.h"
 #include "app/services/preview_engine.h"
 #include "app/services/preview_sections.h"
 #include "app/utils/reported_task.h"
@@ -103,6 +104,14 @@ QCoro::Task<std::optional<PreviewData>> EditorPreviewControl::buildPreviewParams
     state_.previewDurationSec = d > 0 || !buildWithoutLength ? d : 1.0;
     if (!(d > 0) && !buildWithoutLength)
         co_return std::nullopt;
+    QPointer<EditorPreviewControl> self(this);
+    if (state_.bridge) {
+        // The web-page canvas first writes the text pictures its page still holds.
+        auto flushing = state_.bridge->flushPendingTextPngs();
+        co_await flushing;
+        if (!self || !shown())
+            co_return std::nullopt;
+    }
     PreviewBuildRequest r;
     r.stepIndex = state_.currentStepIndex;
     r.quality = quality;
@@ -124,7 +133,6 @@ QCoro::Task<std::optional<PreviewData>> EditorPreviewControl::buildPreviewParams
         ensureTimestampSegments();
         r.timestampSegments = *tsSegments_;
     }
-    QPointer<EditorPreviewControl> self(this);
     r.stillShown = [self] { return self && self->shown(); };
     auto building = PreviewParamsBuilder::build(project_, std::move(r));
     std::optional<PreviewData> data = co_await building;
