@@ -54,6 +54,8 @@ int main(int argc, char** argv)
     const std::vector<std::string> arguments = runner::engineArguments(argc, argv);
     const std::string modulePath = appModulePath();
 
+    // The in-app web views share the toolkit's GL context; set before the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     // The toolkit adopted the user's locale for everything; numbers in text (JSON written
     // by hand, codec options, strtod in libraries) must keep the decimal point in every

@@ -47,6 +47,8 @@ int main(int argc, char** argv)
         listTests();
         return 0;
     }
+    // The in-app web views share the toolkit's GL context; set before the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

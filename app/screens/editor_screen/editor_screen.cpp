@@ -27,6 +27,7 @@
 #include "app/screens/editor_screen/editor_preview_host.h"
 #include "app/screens/editor_screen/editor_seams.h"
 #include "app/screens/editor_screen/locked_agency_logo.h"
+#include "app/screens/editor_screen/editor_web_canvas.h"
 #include "app/screens/editor_screen/export_hand_off.h"
 #include "app/screens/editor_screen/project_file_saver.h"
 #include "app/screens/editor_screen/editor_dialog.h"
@@ -101,6 +102,7 @@ EditorScreen::EditorScreen(ProjectModel project, bool liveFrameMode, QWidget* pa
     stepDuplication_ = std::make_unique<StepDuplication>(*this);
     exportThumbnail_ = std::make_unique<ExportThumbnail>(*this);
     previewControl_ = EditorPreviewHost::makeControl(*this);
+    webCanvas_ = std::make_unique<EditorWebCanvas>(*this);
     connect(autoSave_.get(), &EditorAutoSave::failed, this, [this](const QString& reason) {
         if (mounted())
             EditorDialog::errorSnack(this, QStringLiteral("Changes not saved: ") + reason);
@@ -216,6 +218,7 @@ void EditorScreen::dispose()
     canvasView_ = nullptr;
     delete editOverlay_;
     editOverlay_ = nullptr;
+    webCanvas_->drop();
     disconnect(&GfxDecodeService::instance(), nullptr, this, nullptr);
     runReported(GfxDecodeService::clearGfxStates(), nullptr, "[Editor]");
     autoSave_->cancel();
@@ -378,6 +381,7 @@ void EditorScreen::syncCanvasView()
         static_cast<QGridLayout*>(canvasBox_->layout())->addWidget(editOverlay_, 0, 0);
     }
     syncThumbnailCover();
+    webCanvas_->sync(canvasBox_, firstFrameSeen_ && !disposed_ && !state_.frameMissing && !state_.useNativeCanvas());
     if (editOverlay_) {
         editOverlay_->setVisible(canvasView_ && !state_.isPlaying);
         editOverlay_->setInputs(currentStep().inputs(), currentStep().template_.json.width, state_.selectedInputIndex);
@@ -464,7 +468,12 @@ void EditorScreen::onWebViewTimestampMoved(double x, double y)
 
 void EditorScreen::onNativeCanvasUnavailable(const QString& reason)
 {
-    runReported(canvasFallback(reason), nullptr, "[Editor]");
+    // A start that fails at once reports from inside the view's constructor, before the
+    // page holds the view; the fallback (which drops that view) runs after it.
+    QTimer::singleShot(0, this, [this, reason] {
+        if (!disposed_)
+            runReported(canvasFallback(reason), nullptr, "[Editor]");
+    });
 }
 
 QCoro::Task<void> EditorScreen::canvasFallback(QString reason)

@@ -21,6 +21,7 @@ class EditorSelection;
 class StepOperations;
 class StepDuplication;
 class ExportThumbnail;
+class EditorWebCanvas;
 class NativeCanvasEditOverlay;
 class NativeCanvasPreview;
 class ProjectModel;
@@ -87,6 +88,8 @@ public:
     void refreshNativeCanvas(bool silent);
     NativeCanvasPreview* nativeCanvasView() const { return canvasView_; }
     NativeCanvasEditOverlay* editOverlay() const { return editOverlay_; }
+    // The web-page canvas shown while the native one cannot start.
+    EditorWebCanvas& webCanvas() { return *webCanvas_; }
     void onNativeCanvasUnavailable(const QString& reason);
     void sendLogoToBridge();
     bool logoLockedForStep(const StepData& step) const;
@@ -145,6 +148,7 @@ private:
     std::unique_ptr<StepDuplication> stepDuplication_;
     std::unique_ptr<ExportThumbnail> exportThumbnail_;
     std::unique_ptr<EditorPreviewControl> previewControl_;
+    std::unique_ptr<EditorWebCanvas> webCanvas_;
     QWidget* canvasBox_ = nullptr;
     NativeCanvasPreview* canvasView_ = nullptr;
     NativeCanvasEditOverlay* editOverlay_ = nullptr;
