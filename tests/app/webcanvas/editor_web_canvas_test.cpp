@@ -58,6 +58,26 @@ void dragInPage(CanvasPreview* view, const QString& selector, QPoint delta)
     QTest::mouseRelease(target, Qt::LeftButton, {}, from + delta);
 }
 
+// The web canvas the editor keeps, once its page has set the step up and the editor
+// holds its bridge, and still so a moment later.
+CanvasPreview* settledWebCanvas(EditorScreen* editor)
+{
+    const auto ready = [editor] {
+        CanvasPreview* v = editor->webCanvas().view();
+        return v && v->bridge() && v->bridge()->pageReady()
+               && editor->state().bridge == static_cast<CanvasBridge*>(v->bridge());
+    };
+    for (int round = 0; round < 3; ++round) {
+        if (!waitUntil(ready, 30000))
+            return nullptr;
+        QPointer<CanvasPreview> view = editor->webCanvas().view();
+        spin(800);
+        if (view && view == editor->webCanvas().view() && ready())
+            return view;
+    }
+    return nullptr;
+}
+
 class EditorWebCanvas : public EditorFixture {
 protected:
     void SetUp() override
@@ -125,15 +145,12 @@ TEST_F(EditorWebCanvas, ShowsTheStepAndTakesDragsBack)
     project.steps[0].template_.json.path = band;
     EditorScreen* editor = open(project);
 
-    // Unavailable, tried once more, unavailable again: the web canvas stays.
-    ASSERT_TRUE(waitUntil([&] { return editor->state().nativeCanvasRetries == 1; }, 20000));
-    spin(400);
-    ASSERT_TRUE(waitUntil([&] { return editor->webCanvas().view() != nullptr && editor->state().nativeCanvasFailed; }, 20000));
-    CanvasPreview* view = editor->webCanvas().view();
-    ASSERT_TRUE(waitUntil([&] { return view->bridge() && view->bridge()->pageReady()
-                                       && editor->state().bridge == static_cast<CanvasBridge*>(view->bridge()); },
-                          30000))
-        << "the web canvas did not start";
+    // Unavailable, tried once more, unavailable again: the web canvas stays (the one
+    // shown between the two attempts goes with the retry).
+    CanvasPreview* view = settledWebCanvas(editor);
+    ASSERT_TRUE(view) << "the web canvas did not start";
+    EXPECT_EQ(editor->state().nativeCanvasRetries, 1);
+    EXPECT_TRUE(editor->state().nativeCanvasFailed);
     WebPageView* page = view->pageView();
     // The thumbnails, texts, logo and sticker the editor sends once the bridge is ready.
     QString layers;
