@@ -429,43 +429,60 @@ QString WebViewBridge::rgbaText(std::uint32_t argb)
         .arg(QString::number(double((argb >> 24) & 0xff) / 255.0, 'f', 2));
 }
 
-QString WebViewBridge::textBoxJson(const TemplateInput& input, bool editing) const
+namespace {
+
+// The style keys a text box and a text item share (their fields have the same names).
+template <typename Style>
+void webBridgeAddStyle(WebBridgeJson& map, const Style& s, double sx, double sy)
+{
+    map["fontFamily"] = webBridgeUtf8(s.fontFamily + QStringLiteral(", sans-serif"));
+    map["fontSize"] = webBridgeFinite(s.fontSize);
+    map["pngFontSize"] = webBridgeFinite(s.fontSize * sx);
+    map["pngStrokeWidth"] = webBridgeFinite(s.strokeWidth * sx);
+    map["pngShadowBlur"] = webBridgeFinite(s.shadowBlur * sx);
+    map["pngShadowDx"] = webBridgeFinite(s.shadowDx * sx);
+    map["pngShadowDy"] = webBridgeFinite(s.shadowDy * sy);
+    map["fontWeight"] = s.fontWeight;
+    map["isItalic"] = s.isItalic;
+    map["textAlign"] = webBridgeUtf8(s.textAlign);
+    map["lineHeight"] = webBridgeFinite(s.lineHeight);
+    map["strokeEnabled"] = s.strokeEnabled;
+    map["strokeColor"] = webBridgeUtf8(WebViewBridge::rgbaText(s.strokeColor));
+    map["strokeWidth"] = webBridgeFinite(s.strokeWidth);
+    map["shadowEnabled"] = s.shadowEnabled;
+    map["shadowColor"] = webBridgeUtf8(WebViewBridge::rgbaText(s.shadowColor));
+    map["shadowBlur"] = webBridgeFinite(s.shadowBlur);
+    map["shadowDx"] = webBridgeFinite(s.shadowDx);
+    map["shadowDy"] = webBridgeFinite(s.shadowDy);
+}
+
+// The box keys of both text calls: place, picture size and timing.
+WebBridgeJson webBridgeTextBox(const TemplateInput& input, double sx, double sy)
 {
     const InputPosition& p = input.position;
-    const WebBridgeJson box = {
+    return {
         {"x", webBridgeFinite(p.x)},
         {"y", webBridgeFinite(p.y)},
         {"w", webBridgeFinite(p.w)},
         {"h", webBridgeFinite(p.h)},
-        {"pngWidth", std::lround(webBridgeFinite(p.w * scaleX_))},
-        {"pngHeight", std::lround(webBridgeFinite(p.h * scaleY_))},
-        {"pngFontSize", webBridgeFinite(input.fontSize * scaleX_)},
-        {"pngStrokeWidth", webBridgeFinite(input.strokeWidth * scaleX_)},
-        {"pngShadowBlur", webBridgeFinite(input.shadowBlur * scaleX_)},
-        {"pngShadowDx", webBridgeFinite(input.shadowDx * scaleX_)},
-        {"pngShadowDy", webBridgeFinite(input.shadowDy * scaleY_)},
-        {"textColor", webBridgeUtf8(input.textColor)},
+        {"pngWidth", std::lround(webBridgeFinite(p.w * sx))},
+        {"pngHeight", std::lround(webBridgeFinite(p.h * sy))},
         {"textType", webBridgeUtf8(input.textType)},
-        {"fontFamily", webBridgeUtf8(input.fontFamily + QStringLiteral(", sans-serif"))},
-        {"fontSize", webBridgeFinite(input.fontSize)},
-        {"lineHeight", webBridgeFinite(input.lineHeight)},
-        {"textAlign", webBridgeUtf8(input.textAlign)},
-        {"animation", webBridgeUtf8(input.animation)},
         {"inTimeMs", webBridgeInTime(input)},
         {"stayTimeMs", webBridgeStayTime(input)},
         {"animationTimeMs", input.animationTimeMs},
-        {"fontWeight", input.fontWeight},
-        {"isItalic", input.isItalic},
-        {"editing", editing},
-        {"strokeEnabled", input.strokeEnabled},
-        {"strokeColor", webBridgeUtf8(rgbaText(input.strokeColor))},
-        {"strokeWidth", webBridgeFinite(input.strokeWidth)},
-        {"shadowEnabled", input.shadowEnabled},
-        {"shadowColor", webBridgeUtf8(rgbaText(input.shadowColor))},
-        {"shadowBlur", webBridgeFinite(input.shadowBlur)},
-        {"shadowDx", webBridgeFinite(input.shadowDx)},
-        {"shadowDy", webBridgeFinite(input.shadowDy)},
     };
+}
+
+} // namespace
+
+QString WebViewBridge::textBoxJson(const TemplateInput& input, bool editing) const
+{
+    WebBridgeJson box = webBridgeTextBox(input, scaleX_, scaleY_);
+    webBridgeAddStyle(box, input, scaleX_, scaleY_);
+    box["textColor"] = webBridgeUtf8(input.textColor);
+    box["animation"] = webBridgeUtf8(input.animation);
+    box["editing"] = editing;
     return webBridgeJsonText(box);
 }
 
@@ -473,51 +490,19 @@ QString WebViewBridge::textItemsJson(const TemplateInput& input) const
 {
     WebBridgeJson items = WebBridgeJson::array();
     for (const TextDataItem& item : input.textItems) {
-        items.push_back({
-            {"text", webBridgeUtf8(item.text)},
-            {"fontFamily", webBridgeUtf8(item.fontFamily + QStringLiteral(", sans-serif"))},
-            {"fontSize", webBridgeFinite(item.fontSize)},
-            {"pngFontSize", webBridgeFinite(item.fontSize * scaleX_)},
-            {"pngStrokeWidth", webBridgeFinite(item.strokeWidth * scaleX_)},
-            {"pngShadowBlur", webBridgeFinite(item.shadowBlur * scaleX_)},
-            {"pngShadowDx", webBridgeFinite(item.shadowDx * scaleX_)},
-            {"pngShadowDy", webBridgeFinite(item.shadowDy * scaleY_)},
-            {"textColor", webBridgeUtf8(rgbaText(item.color))},
-            {"animation", webBridgeUtf8(input.animation)},
-            {"duration", item.duration},
-            {"fontWeight", item.fontWeight},
-            {"isItalic", item.isItalic},
-            {"textAlign", webBridgeUtf8(item.textAlign)},
-            {"lineHeight", webBridgeFinite(item.lineHeight)},
-            {"strokeEnabled", item.strokeEnabled},
-            {"strokeColor", webBridgeUtf8(rgbaText(item.strokeColor))},
-            {"strokeWidth", webBridgeFinite(item.strokeWidth)},
-            {"shadowEnabled", item.shadowEnabled},
-            {"shadowColor", webBridgeUtf8(rgbaText(item.shadowColor))},
-            {"shadowBlur", webBridgeFinite(item.shadowBlur)},
-            {"shadowDx", webBridgeFinite(item.shadowDx)},
-            {"shadowDy", webBridgeFinite(item.shadowDy)},
-        });
+        WebBridgeJson map = {{"text", webBridgeUtf8(item.text)}};
+        webBridgeAddStyle(map, item, scaleX_, scaleY_);
+        map["textColor"] = webBridgeUtf8(rgbaText(item.color));
+        map["animation"] = webBridgeUtf8(input.animation);
+        map["duration"] = item.duration;
+        items.push_back(std::move(map));
     }
     return webBridgeJsonText(items);
 }
 
 QString WebViewBridge::textSequenceBoxJson(const TemplateInput& input) const
 {
-    const InputPosition& p = input.position;
-    const WebBridgeJson box = {
-        {"x", webBridgeFinite(p.x)},
-        {"y", webBridgeFinite(p.y)},
-        {"w", webBridgeFinite(p.w)},
-        {"h", webBridgeFinite(p.h)},
-        {"pngWidth", std::lround(webBridgeFinite(p.w * scaleX_))},
-        {"pngHeight", std::lround(webBridgeFinite(p.h * scaleY_))},
-        {"textType", webBridgeUtf8(input.textType)},
-        {"inTimeMs", webBridgeInTime(input)},
-        {"stayTimeMs", webBridgeStayTime(input)},
-        {"animationTimeMs", input.animationTimeMs},
-    };
-    return webBridgeJsonText(box);
+    return webBridgeJsonText(webBridgeTextBox(input, scaleX_, scaleY_));
 }
 
 void WebViewBridge::updateTextInput(int inputIndex, const QString& text, const TemplateInput& input, bool editing)

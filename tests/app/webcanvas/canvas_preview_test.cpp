@@ -15,6 +15,7 @@
 #include "app/widgets/canvas_preview.h"
 #include "app/widgets/native_canvas_edit_overlay.h"
 #include "app/widgets/web_page_view.h"
+#include "page_value.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
@@ -37,18 +38,6 @@ TemplateModel previewTemplate(bool videoGfx)
     return TemplateModel::fromJson(Json{{"id", "t"}, {"name", "T"}, {"json", body}});
 }
 
-// A value the page computes, read back through the view.
-QVariant evaluated(WebPageView* page, const QString& script)
-{
-    QVariant result;
-    bool done = false;
-    page->page()->runJavaScript(script, [&](const QVariant& v) {
-        result = v;
-        done = true;
-    });
-    waitUntil([&] { return done; }, 10000);
-    return result;
-}
 
 class CanvasPreviewFixture : public ::testing::Test {
 protected:
@@ -90,7 +79,7 @@ TEST_F(CanvasPreviewFixture, PageSaysReadyAndSetsTheTemplateUp)
     EXPECT_EQ(bridges[0], view->bridge());
     EXPECT_TRUE(view->pageReady());
     EXPECT_EQ(view->pageView()->page()->url(), CanvasPreview::pageUrl());
-    EXPECT_EQ(evaluated(view->pageView(), QStringLiteral("canvasW + 'x' + canvasH")).toString(), QStringLiteral("1280x720"));
+    EXPECT_EQ(webcanvastest::pageValue(view->pageView(), QStringLiteral("canvasW + 'x' + canvasH")).toString(), QStringLiteral("1280x720"));
     // The selected input has no badge; the others one each.
     auto* badges = view->findChild<NativeCanvasEditOverlay*>();
     ASSERT_TRUE(badges);
@@ -134,12 +123,12 @@ TEST_F(CanvasPreviewFixture, TextsCrossThePageUnchanged)
         view->bridge()->updateTextInput(1, text, input);
         QString shown;
         waitUntil([&] {
-            shown = evaluated(view->pageView(), QStringLiteral("texts[1] ? texts[1].el.firstChild.textContent : ''")).toString();
+            shown = webcanvastest::pageValue(view->pageView(), QStringLiteral("texts[1] ? texts[1].el.firstChild.textContent : ''")).toString();
             return shown == text;
         }, 5000);
         EXPECT_EQ(shown, text);
         // The same literal read back directly.
-        EXPECT_EQ(evaluated(view->pageView(), JsLiteral::quoted(text)).toString(), text);
+        EXPECT_EQ(webcanvastest::pageValue(view->pageView(), JsLiteral::quoted(text)).toString(), text);
     }
 }
 

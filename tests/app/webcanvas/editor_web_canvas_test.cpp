@@ -18,28 +18,18 @@
 #include "app/services/webview_bridge.h"
 #include "app/widgets/canvas_preview.h"
 #include "app/widgets/web_page_view.h"
+#include "page_value.h"
 
 using namespace editortest;
 
 namespace {
 
-QVariant editorPageValue(WebPageView* page, const QString& script)
-{
-    QVariant result;
-    bool done = false;
-    page->page()->runJavaScript(script, [&](const QVariant& v) {
-        result = v;
-        done = true;
-    });
-    waitUntil([&] { return done; }, 10000);
-    return result;
-}
 
 // Drags the page element `selector` by (dx, dy) view pixels with real mouse events.
 void dragInPage(CanvasPreview* view, const QString& selector, QPoint delta)
 {
     WebPageView* page = view->pageView();
-    const QVariantList box = editorPageValue(page, QStringLiteral("(function(){var r=document.querySelector('%1')"
+    const QVariantList box = webcanvastest::pageValue(page, QStringLiteral("(function(){var r=document.querySelector('%1')"
                                                                   ".getBoundingClientRect();return [r.left+r.width/2,"
                                                                   "r.top+r.height/2];})()")
                                                        .arg(selector))
@@ -155,13 +145,13 @@ TEST_F(EditorWebCanvas, ShowsTheStepAndTakesDragsBack)
     // The thumbnails, texts, logo and sticker the editor sends once the bridge is ready.
     QString layers;
     ASSERT_TRUE(waitUntil([&] {
-        layers = editorPageValue(page, QStringLiteral("Object.keys(thumbs).length + ':' + Object.keys(texts).length + ':' + "
+        layers = webcanvastest::pageValue(page, QStringLiteral("Object.keys(thumbs).length + ':' + Object.keys(texts).length + ':' + "
                                                       "(logo ? 1 : 0) + ':' + Object.keys(stickers).length"))
                      .toString();
         return layers == QStringLiteral("2:1:1:1");
     }, 20000)) << "thumbnails:texts:logo:stickers " << layers.toStdString();
-    EXPECT_EQ(editorPageValue(page, QStringLiteral("document.querySelector('#gfx img') ? 1 : 0")).toInt(), 1);
-    EXPECT_EQ(editorPageValue(page, QStringLiteral("texts[1].el.firstChild.textContent")).toString(),
+    EXPECT_EQ(webcanvastest::pageValue(page, QStringLiteral("document.querySelector('#gfx img') ? 1 : 0")).toInt(), 1);
+    EXPECT_EQ(webcanvastest::pageValue(page, QStringLiteral("texts[1].el.firstChild.textContent")).toString(),
               QStringLiteral("Headline of step 1"));
     spin(1500); // enter animations and pictures
     EXPECT_TRUE(saveShot(editor->window(), QStringLiteral("webcanvas_step")));
