@@ -241,7 +241,7 @@ void CanvasPreview::createPage()
         }
     });
     connect(page_, &WebPageView::pageCrashed, this, [this](const QString& reason) {
-        AppLogger::warn(kCanvasPreviewTag, QStringLiteral("[CanvasPreview] WebView2 creation failed: ") + reason);
+        AppLogger::warn(kCanvasPreviewTag, QStringLiteral("[CanvasPreview] web view failed: ") + reason);
         unavailable_ = true;
         pageReady_ = false;
         syncCovers();
