@@ -103,6 +103,7 @@ EditorScreen::EditorScreen(ProjectModel project, bool liveFrameMode, QWidget* pa
     exportThumbnail_ = std::make_unique<ExportThumbnail>(*this);
     previewControl_ = EditorPreviewHost::makeControl(*this);
     webCanvas_ = std::make_unique<EditorWebCanvas>(*this);
+    connectPanelsToPreview();
     connect(autoSave_.get(), &EditorAutoSave::failed, this, [this](const QString& reason) {
         if (mounted())
             EditorDialog::errorSnack(this, QStringLiteral("Changes not saved: ") + reason);
@@ -510,6 +511,16 @@ QCoro::Task<void> EditorScreen::canvasFallback(QString reason)
 }
 
 // ---------------------------------------------------------------- panels
+
+// The side panels move the logo and stamp while a preview may be playing: their
+// changes reach the engine at once instead of waiting for the next still.
+void EditorScreen::connectPanelsToPreview()
+{
+    EditorPanelHost::Hooks& hooks = panelHost_->hooks();
+    hooks.ensureTimestampSegments = [this] { previewControl_->ensureTimestampSegments(); };
+    hooks.pushLiveLogo = [this](double x, double y, double scale) { previewControl_->pushLiveLogo(x, y, scale); };
+    hooks.pushLiveTimestamp = [this](double x, double y) { previewControl_->pushLiveTimestamp(x, y); };
+}
 
 void EditorScreen::openAudioEdit(const QString& track) { panelHost_->openAudioEdit(track); }
 

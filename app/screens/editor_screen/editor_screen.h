@@ -128,6 +128,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void connectPanelsToPreview();
     void initState();
     void dispose();
     void runAfterFirstFrame();
