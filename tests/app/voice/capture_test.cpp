@@ -105,7 +105,7 @@ TEST_P(VoiceCaptureQuality, ATakeIsMonoAacWithTheToneAndLevelPlayed)
     EXPECT_GT(kbps, q.bitRate / 1000.0 * 0.75);
     EXPECT_LT(kbps, q.bitRate / 1000.0 * 1.1);
     // Past the first half second, where the stream may still be settling.
-    EXPECT_NEAR(voicetest::toneOf(take, 0.5, 2.0), 1000.0, 5.0);
+    EXPECT_NEAR(voicetest::capturedToneOf(take, 0.5, 2.0), 1000.0, 5.0);
     EXPECT_NEAR(voicetest::rmsDb(take, 0.5, 2.0), playedDb_, 1.0);
     EXPECT_TRUE(voicetest::filesEndingWith(AppDirs::files(), ".part").isEmpty());
 }

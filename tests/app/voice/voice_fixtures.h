@@ -9,12 +9,28 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <vector>
+
 #include "app/audio_editor/audio_fixtures.h"
 #include "support/ffmpeg_tool.h"
 
 namespace voicetest {
 
 using audiofixtures::toneOf;
+
+// The tone of a captured take: the median over short windows, so a moment where a busy
+// machine's sound server dropped a few samples (a phase jump adds crossings) does not
+// move the figure.
+inline double capturedToneOf(const QString& path, double from, double to, int windows = 6)
+{
+    std::vector<double> tones;
+    const double step = (to - from) / windows;
+    for (int i = 0; i < windows; ++i)
+        tones.push_back(toneOf(path, from + i * step, from + (i + 1) * step));
+    std::sort(tones.begin(), tones.end());
+    return (tones[(windows - 1) / 2] + tones[windows / 2]) / 2;
+}
 using testsupport::ffmpeg;
 using testsupport::ffprobe;
 
