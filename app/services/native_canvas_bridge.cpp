@@ -123,9 +123,10 @@ bool NativeCanvasBridge::sequenceTimerRunning() const { return sequenceTimer_->i
 
 QCoro::Task<void> NativeCanvasBridge::initTemplate(TemplateModel templ)
 {
-    if (disposed_)
+    const std::shared_ptr<const Life> life = life_;
+    if (life_->disposed)
         co_return;
-    const int generation = ++generation_;
+    const int generation = ++life_->generation;
     resetTextState();
     template_ = std::make_unique<TemplateModel>(templ);
     const TemplateJson& body = templ.json;
@@ -149,7 +150,7 @@ QCoro::Task<void> NativeCanvasBridge::initTemplate(TemplateModel templ)
                              .arg(templ.size, list.join(QLatin1Char(' ')));
     auto start = EditorCanvasService::start(canvasW_, canvasH_, this);
     const std::optional<qint64> id = co_await start;
-    if (!current(generation))
+    if (!life->current(generation))
         co_return;
     textureId_ = id;
     emit textureIdChanged();
@@ -159,14 +160,14 @@ QCoro::Task<void> NativeCanvasBridge::initTemplate(TemplateModel templ)
     co_await background;
     const QString placeholder = placeholderPath();
     for (int i = 0; i < int(body.inputs.size()); ++i) {
-        if (!current(generation))
+        if (!life->current(generation))
             co_return;
         if (body.inputs[size_t(i)].type == InputType::textInput)
             continue;
         auto set = setContentImage(QStringLiteral("input_%1").arg(i), placeholder, inputBox(i), inputZ(i));
         co_await set;
     }
-    if (!current(generation))
+    if (!life->current(generation))
         co_return;
     auto gfx = loadGfx(templ, generation);
     co_await gfx;
@@ -186,6 +187,7 @@ int NativeCanvasBridge::inputZ(int index) const
 
 QCoro::Task<void> NativeCanvasBridge::loadGfx(TemplateModel templ, int generation)
 {
+    const std::shared_ptr<const Life> life = life_;
     if (templ.gfxPath().isEmpty())
         co_return;
     // A graphics file that is already on this machine needs no download.
@@ -194,7 +196,7 @@ QCoro::Task<void> NativeCanvasBridge::loadGfx(TemplateModel templ, int generatio
     auto resolve = ExportCmdBuilder::resolveGfxAsset(templ);
     const QString path = co_await resolve;
     qInfo().noquote() << "[NativeCanvas] graphics" << templ.gfxPath() << "->" << (path.isEmpty() ? QStringLiteral("(none)") : path);
-    if (!current(generation) || path.isEmpty())
+    if (!life->current(generation) || path.isEmpty())
         co_return;
     const QRect full(0, 0, canvasW_, canvasH_);
     if (templ.json.isVideo) {
@@ -221,7 +223,8 @@ QCoro::Task<void> NativeCanvasBridge::loadGfx(TemplateModel templ, int generatio
         layer.z = kGfxZ;
         auto set = EditorCanvasService::setVideoLayer(layer);
         co_await set;
-        syncGfxTextTimer();
+        if (!life->disposed)
+            syncGfxTextTimer();
         co_return;
     }
     gfxIsVideo_ = false;
@@ -290,19 +293,20 @@ void NativeCanvasBridge::updateVideoPreview(int inputIndex, std::optional<QByteA
 
 QCoro::Task<void> NativeCanvasBridge::setVideoPreview(int index, std::optional<QByteArray> jpeg, CropMode mode)
 {
+    const std::shared_ptr<const Life> life = life_;
     if (!template_ || index < 0 || index >= int(template_->json.inputs.size()))
         co_return;
-    const int generation = generation_;
+    const int generation = life_->generation;
     const QString id = QStringLiteral("input_%1").arg(index);
     const QRect box = inputBox(index);
     const int z = inputZ(index);
     if (!jpeg) {
         const QString placeholder = placeholderPath();
-        if (!current(generation))
+        if (!life->current(generation))
             co_return;
         auto set = setContentImage(id, placeholder, box, z);
         co_await set;
-        if (!projectId_.isEmpty())
+        if (!life->disposed && !projectId_.isEmpty())
             launch(ThumbnailFileStore::deleteSlot(index, projectId_, stepIndex_));
         co_return;
     }
@@ -317,7 +321,7 @@ QCoro::Task<void> NativeCanvasBridge::setVideoPreview(int index, std::optional<Q
         if (!file.open(QIODevice::WriteOnly) || file.write(*jpeg) != jpeg->size() || !file.commit())
             co_return;
     }
-    if (!current(generation))
+    if (!life->current(generation))
         co_return;
     const QString fit = mode == CropMode::stretch ? QStringLiteral("stretch")
                         : mode == CropMode::fit   ? QStringLiteral("fit")
@@ -356,6 +360,7 @@ void NativeCanvasBridge::clearLogo()
 
 QCoro::Task<void> NativeCanvasBridge::pushLogo()
 {
+    const std::shared_ptr<const Life> life = life_;
     if (logoPath_.isEmpty())
         co_return;
     const QString path = logoPath_;
@@ -368,11 +373,11 @@ QCoro::Task<void> NativeCanvasBridge::pushLogo()
                              .arg(logoScale_);
     if (!exists)
         co_return;
-    const int generation = generation_;
+    const int generation = life_->generation;
     double aspect = logoAspect_;
     if (logoIsImage_)
         aspect = aspectOf(path).value_or(aspect);
-    if (!current(generation))
+    if (!life->current(generation))
         co_return;
     const int w = std::clamp(ncRound(canvasW_ * logoScale_), 1, std::max(1, canvasW_));
     const int h = std::clamp(ncRound(aspect * w), 1, std::max(1, 2 * canvasH_));
@@ -400,7 +405,7 @@ QCoro::Task<void> NativeCanvasBridge::pushLogo()
     }
     auto still = stillFrame(path);
     const QString picture = co_await still;
-    if (!current(generation))
+    if (!life->current(generation))
         co_return;
     if (picture.isEmpty()) {
         qWarning().noquote() << "[NativeCanvas] logo video unusable:" << path;
@@ -445,7 +450,7 @@ QCoro::Task<void> NativeCanvasBridge::showBand(CanvasBandPreview band)
     const QString path = stripFileUrl(band.imageUrl);
     if (path.isEmpty() || band.lbandH < 1)
         co_return;
-    const int generation = generation_;
+    const int generation = life_->generation;
     QRect rect(0, 0, canvasW_, canvasH_);
     int bannerH = 0;
     if (band.lbandW == 0) {
@@ -498,10 +503,11 @@ QCoro::Task<void> NativeCanvasBridge::flushPendingTextPngs() { co_return; }
 QCoro::Task<void> NativeCanvasBridge::renderTextLayer(int index, RenderFn render, TemplateInput input, QString enterAnim,
                                                       std::function<void()> onShown)
 {
+    const std::shared_ptr<const Life> life = life_;
     if (!textInputs_.count(index))
         textOrder_.push_back(index);
     textInputs_[index] = std::make_unique<TemplateInput>(input);
-    const int generation = generation_;
+    const int generation = life_->generation;
     QString path;
     try {
         auto task = render();
@@ -510,7 +516,7 @@ QCoro::Task<void> NativeCanvasBridge::renderTextLayer(int index, RenderFn render
         qWarning().noquote() << "NativeCanvasBridge text render failed:" << e.what();
         path.clear();
     }
-    if (!current(generation))
+    if (!life->current(generation))
         co_return;
     const QString id = QStringLiteral("text_%1").arg(index);
     if (path.isEmpty()) {
@@ -531,8 +537,10 @@ QCoro::Task<void> NativeCanvasBridge::renderTextLayer(int index, RenderFn render
     auto set = setContentImage(id, path, QRect(ncRound(p.x), ncRound(p.y), ncRound(p.w), ncRound(p.h)), kTextZ + index,
                                enterAnim, QStringLiteral("stretch"), visible);
     co_await set;
+    if (life->disposed)
+        co_return;
     syncGfxTextTimer();
-    if (current(generation) && onShown)
+    if (life->current(generation) && onShown)
         onShown();
 }
 
@@ -633,7 +641,7 @@ void NativeCanvasBridge::showSequenceItem(int index, int k)
 void NativeCanvasBridge::syncSeqTimer()
 {
     const bool any = std::any_of(sequences_.begin(), sequences_.end(), [](const auto& e) { return e.second->count >= 2; });
-    if (any && !disposed_) {
+    if (any && !life_->disposed) {
         if (!sequenceTimer_->isActive())
             sequenceTimer_->start();
     } else {
@@ -643,7 +651,7 @@ void NativeCanvasBridge::syncSeqTimer()
 
 void NativeCanvasBridge::sequenceTick()
 {
-    if (disposed_)
+    if (life_->disposed)
         return;
     std::vector<std::pair<int, int>> due;
     for (auto& [index, seq] : sequences_) {
@@ -662,7 +670,7 @@ void NativeCanvasBridge::sequenceTick()
 
 void NativeCanvasBridge::syncGfxTextTimer()
 {
-    if (gfxIsVideo_ && !textInputs_.empty() && !disposed_) {
+    if (gfxIsVideo_ && !textInputs_.empty() && !life_->disposed) {
         if (!gfxTextTimer_->isActive())
             gfxTextTimer_->start();
         return;
@@ -673,16 +681,17 @@ void NativeCanvasBridge::syncGfxTextTimer()
 
 QCoro::Task<void> NativeCanvasBridge::syncTextToGfx()
 {
-    if (disposed_)
+    const std::shared_ptr<const Life> life = life_;
+    if (life_->disposed)
         co_return;
-    const int generation = generation_;
+    const int generation = life_->generation;
     auto clock = EditorCanvasService::videoTimeMs();
     const qint64 time = co_await clock;
-    if (!current(generation) || time < 0)
+    if (!life->current(generation) || time < 0)
         co_return;
     const std::vector<int> order = textOrder_;
     for (const int index : order) {
-        if (!current(generation))
+        if (!life->current(generation))
             co_return;
         auto input = textInputs_.find(index);
         if (input == textInputs_.end() || editing_.count(index))
@@ -787,12 +796,13 @@ void NativeCanvasBridge::updateSticker(const CanvasSticker& sticker) { launch(ad
 
 QCoro::Task<void> NativeCanvasBridge::addSticker(CanvasSticker sticker)
 {
+    const std::shared_ptr<const Life> life = life_;
     const QString path = stripFileUrl(sticker.imageUrl);
     if (path.isEmpty())
         co_return;
-    const int generation = generation_;
+    const int generation = life_->generation;
     const double aspect = aspectOf(path).value_or(1.0);
-    if (!current(generation))
+    if (!life->current(generation))
         co_return;
     CanvasStickerTimeline s;
     s.centreX = sticker.posX;
@@ -812,7 +822,8 @@ QCoro::Task<void> NativeCanvasBridge::addSticker(CanvasSticker sticker)
     auto set = EditorCanvasService::setImageLayer({QStringLiteral("sticker_") + sticker.id, path, r.x(), r.y(), r.width(),
                                                    r.height(), kStickerZ});
     co_await set;
-    syncTicker();
+    if (!life->disposed)
+        syncTicker();
 }
 
 QRect NativeCanvasBridge::stickerRect(const CanvasStickerTimeline& s) const
@@ -845,7 +856,7 @@ void NativeCanvasBridge::syncTicker()
         stickerClock_.pause();
         return;
     }
-    if (!ticker_->isActive() && !disposed_) {
+    if (!ticker_->isActive() && !life_->disposed) {
         stickerClock_.start();
         ticker_->start();
     }
@@ -853,7 +864,7 @@ void NativeCanvasBridge::syncTicker()
 
 void NativeCanvasBridge::tick()
 {
-    if (disposed_) {
+    if (life_->disposed) {
         ticker_->stop();
         return;
     }
@@ -871,10 +882,10 @@ void NativeCanvasBridge::tick()
 
 void NativeCanvasBridge::dispose()
 {
-    if (disposed_)
+    if (life_->disposed)
         return;
-    disposed_ = true;
-    ++generation_;
+    life_->disposed = true;
+    ++life_->generation;
     ticker_->stop();
     bandTimer_->stop();
     sequenceTimer_->stop();

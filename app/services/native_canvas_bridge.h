@@ -43,7 +43,7 @@ public:
 
     // The canvas texture once "start" succeeded; textureIdChanged tells views.
     std::optional<qint64> textureId() const { return textureId_; }
-    bool disposed() const { return disposed_; }
+    bool disposed() const { return life_->disposed; }
     int canvasWidth() const { return canvasW_; }
     int canvasHeight() const { return canvasH_; }
 
@@ -106,7 +106,14 @@ private:
     };
     using RenderFn = std::function<QCoro::Task<QString>()>;
 
-    bool current(int generation) const { return !disposed_ && generation == generation_; }
+    // Shared with the running coroutines: after a wait they read it, never the bridge,
+    // because the bridge may have been deleted meanwhile (its destructor disposes it).
+    struct Life {
+        bool disposed = false;
+        int generation = 0;
+        bool current(int g) const { return !disposed && g == generation; }
+    };
+    bool current(int generation) const { return life_->current(generation); }
     QCoro::Task<void> setContentImage(QString id, QString path, QRect box, int z, QString enterAnim = {},
                                       QString fit = QStringLiteral("stretch"), bool visible = true);
     QRect applyShrink(const QRect& r) const;
@@ -135,14 +142,13 @@ private:
     void launch(QCoro::Task<void> task);
 
     std::optional<qint64> textureId_;
-    bool disposed_ = false;
+    std::shared_ptr<Life> life_ = std::make_shared<Life>();
     QString projectId_;
     int stepIndex_ = 0;
     std::unique_ptr<TemplateModel> template_;
     int canvasW_ = 1280;
     int canvasH_ = 720;
     std::map<QString, double> aspectCache_;
-    int generation_ = 0;
     QTimer* sequenceTimer_;
     std::map<int, std::unique_ptr<TextSequence>> sequences_;
     QTimer* gfxTextTimer_;

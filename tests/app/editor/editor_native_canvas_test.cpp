@@ -65,7 +65,7 @@ protected:
         sticker.scale = 0.05;
         project.steps[0].stickers.push_back(sticker);
         // A graphics band that is really there (semi-opaque blue under the headline).
-        const QString band = QString::fromStdString((testsupport::buildDir() / "editor_native_band.png").string());
+        const QString band = homeDir.path("editor_native_band.png");
         QImage gfx(1280, 720, QImage::Format_ARGB32);
         gfx.fill(Qt::transparent);
         QPainter(&gfx).fillRect(0, 560, 1280, 120, QColor(0x15, 0x65, 0xC0, 230));
@@ -95,6 +95,14 @@ TEST_F(EditorNativeCanvas, AStepOnTheCanvasWideAndNarrowWithSelectionAndTyping)
         const QString arrangement = width >= 1000 ? QStringLiteral("wide") : QStringLiteral("narrow");
         EditorScreen* editor = openOnCanvas(width);
         ASSERT_TRUE(editor->nativeCanvasView());
+        // The pictures load one by one; a busy machine needs longer than the fixed pause.
+        waitUntil(
+            [&] {
+                const QImage f = canvasFrame(editor);
+                return f.size() == QSize(1280, 720) && f.pixelColor(20, 670).blue() > 150
+                       && (f.pixelColor(640, 280).rgb() & 0xFFFFFF) != 0x3A3A3Au && f.pixelColor(51, 626).red() > 200;
+            },
+            20000);
         const QImage frame = canvasFrame(editor);
         ASSERT_EQ(frame.size(), QSize(1280, 720));
         // The headline is drawn in its box on the graphics band; the clip's thumbnail
