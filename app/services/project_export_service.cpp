@@ -1,70 +1,39 @@
 #include "app/services/project_export_service.h"
 
 #include <nlohmann/json.hpp>
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
-#include <zlib.h>
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <map>
+#include <optional>
 #include <stdexcept>
 
+#include "app/config/reseller_registry.h"
 #include "app/models/project_model.h"
 #include "app/services/app_dirs.h"
+#include "app/services/app_logger.h"
 #include "app/services/global_logo_state.h"
+#include "app/services/project_package_reader.h"
+#include "app/services/project_service.h"
 #include "app/services/settings_service.h"
+#include "app/utils/gzip_stream.h"
 
 namespace {
 using Json = ProjectExportService::Json;
-
-QByteArray gzip(const QByteArray& input)
-{
-    z_stream stream{};
-    if (deflateInit2(&stream, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::runtime_error("Could not start compressing the package");
-    QByteArray out(int(deflateBound(&stream, uLong(input.size()))), Qt::Uninitialized);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.constData()));
-    stream.avail_in = uInt(input.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = uInt(out.size());
-    const int status = deflate(&stream, Z_FINISH);
-    const auto written = stream.total_out;
-    deflateEnd(&stream);
-    if (status != Z_STREAM_END)
-        throw std::runtime_error("Could not compress the package");
-    out.truncate(int(written));
-    return out;
-}
-
-QByteArray gunzip(const QByteArray& input)
-{
-    z_stream stream{};
-    if (inflateInit2(&stream, 15 + 32) != Z_OK)
-        throw std::runtime_error("Corrupted project file");
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.constData()));
-    stream.avail_in = uInt(input.size());
-    QByteArray out;
-    char chunk[64 * 1024];
-    int status = Z_OK;
-    while (status == Z_OK) {
-        stream.next_out = reinterpret_cast<Bytef*>(chunk);
-        stream.avail_out = sizeof chunk;
-        status = inflate(&stream, Z_NO_FLUSH);
-        if (status == Z_OK || status == Z_STREAM_END)
-            out.append(chunk, int(sizeof chunk - stream.avail_out));
-    }
-    inflateEnd(&stream);
-    if (status != Z_STREAM_END)
-        throw std::runtime_error("Corrupted project file");
-    return out;
-}
+const QString kPackageLogTag = QStringLiteral("ProjectExport");
+constexpr int kPackageDeflateLevel = 6;
 
 // {"name", "data"} of a carried file, or null when no file is there.
-Json bundleFile(const QString& path)
+Json bundlePackageFile(const QString& path)
 {
     QFile file(path);
     if (path.isEmpty() || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
@@ -73,18 +42,18 @@ Json bundleFile(const QString& path)
     return Json{{"name", name.toStdString()}, {"data", file.readAll().toBase64().toStdString()}};
 }
 
-Json carriedFiles(const ProjectModel& project)
+Json carriedPackageFiles(const ProjectModel& project)
 {
     Json files = Json::object();
     const GlobalLogoState& logo = GlobalLogoState::instance();
     if (logo.logoPath)
-        if (Json f = bundleFile(*logo.logoPath); !f.is_null())
+        if (Json f = bundlePackageFile(*logo.logoPath); !f.is_null())
             files["logo"] = std::move(f);
     if (logo.logoThumbnailPath)
-        if (Json f = bundleFile(*logo.logoThumbnailPath); !f.is_null())
+        if (Json f = bundlePackageFile(*logo.logoThumbnailPath); !f.is_null())
             files["logo_thumb"] = std::move(f);
     for (size_t i = 0; i < project.lbandItems.size(); ++i)
-        if (Json f = bundleFile(project.lbandItems[i].filePath); !f.is_null())
+        if (Json f = bundlePackageFile(project.lbandItems[i].filePath); !f.is_null())
             files["lband_" + std::to_string(i)] = std::move(f);
     return files;
 }
@@ -100,11 +69,188 @@ QString freePackagePath(const QString& dir, const QString& prefix)
     return path;
 }
 
-void writeWhole(const QString& path, const QByteArray& bytes)
+// Writes magic + scrambled gzip of `text` through a temporary file renamed at the end
+// (QSaveFile syncs it first); the error text, empty on success. Runs on a worker thread.
+QString writePackageFile(const QString& path, const std::string& text, const QByteArray& key)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("Could not write the package: %1").arg(file.errorString());
+    bool written = file.write(ProjectExportService::kMagic, 8) == 8;
+    qint64 offset = 0;
+    try {
+        GzipStream::compress(QByteArrayView(text.data(), qsizetype(text.size())), kPackageDeflateLevel,
+                             [&](QByteArrayView chunk) {
+                                 QByteArray scrambled = chunk.toByteArray();
+                                 ProjectExportService::xorInPlace(scrambled, key, offset);
+                                 offset += scrambled.size();
+                                 written = written && file.write(scrambled) == scrambled.size();
+                             });
+    } catch (const std::exception& e) {
+        file.cancelWriting();
+        return QString::fromUtf8(e.what());
+    }
+    if (!written || !file.commit())
+        return QStringLiteral("Could not write the package: %1").arg(file.errorString());
+    return {};
+}
+
+QCoro::Task<QString> writeProjectsFile(const Json& package, QString prefix)
+{
+    std::string text = package.dump();
+    const QByteArray key = co_await ProjectExportService::packageKey();
+    const QString dir = co_await AppDirs::filesSubDir(QStringLiteral("exports"));
+    const QString path = freePackagePath(dir, prefix);
+    QFuture<QString> writing = QtConcurrent::run([path, text = std::move(text), key] { return writePackageFile(path, text, key); });
+    const QString error = co_await writing;
+    if (!error.isEmpty())
+        throw std::runtime_error(error.toStdString());
+    co_return path;
+}
+
+qint64 positiveNumberSetting(const std::optional<QString>& stored, qint64 fallback)
+{
+    bool ok = false;
+    const qint64 value = stored ? stored->trimmed().toLongLong(&ok) : 0;
+    return ok && value > 0 ? value : fallback;
+}
+
+// The project documents of the checked entries: all of them are read before the first
+// project is created, so a malformed one refuses the package as a whole.
+std::vector<ProjectModel> projectsOfEntries(const std::vector<PackageEntry>& entries)
+{
+    std::vector<ProjectModel> projects;
+    projects.reserve(entries.size());
+    for (const PackageEntry& entry : entries) {
+        try {
+            projects.push_back(ProjectModel::fromJson(entry.project));
+        } catch (const std::exception& e) {
+            AppLogger::warn(kPackageLogTag, QStringLiteral("package entry refused: %1").arg(QString::fromUtf8(e.what())));
+            throw std::runtime_error(ProjectPackageReader::corruptedMessage());
+        }
+    }
+    return projects;
+}
+
+// "lband_2" -> 2; none for any other role.
+std::optional<size_t> lbandIndexOfRole(const std::string& role)
+{
+    static const QRegularExpression pattern(QStringLiteral("^lband_(\\d{1,9})$"));
+    const QRegularExpressionMatch m = pattern.match(QString::fromStdString(role));
+    if (!m.hasMatch())
+        return std::nullopt;
+    return size_t(m.captured(1).toULongLong());
+}
+
+// "<role with [A-Za-z0-9_] kept, others as _>_<name>".
+QString carriedTargetName(const std::string& role, const QString& name)
+{
+    QString safe = QString::fromStdString(role);
+    for (QChar& c : safe) {
+        const char16_t u = c.unicode();
+        const bool kept = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
+        if (!kept)
+            c = QLatin1Char('_');
+    }
+    return safe + QLatin1Char('_') + name;
+}
+
+// The path of `name` in `folder`, refused unless it resolves to a direct child of the
+// folder that is not a symbolic link.
+QString childPathInside(const QString& folder, const QString& name)
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    const QFileInfo target(path);
+    const QString resolvedFolder = QFileInfo(folder).canonicalFilePath();
+    if (resolvedFolder.isEmpty() || QFileInfo(target.absolutePath()).canonicalFilePath() != resolvedFolder
+        || target.isSymLink())
+        throw std::runtime_error("a carried file would land outside its project's folder");
+    return path;
+}
+
+void writeCarriedBytes(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(("Could not write " + path + ": " + file.errorString()).toStdString());
+        throw std::runtime_error(file.errorString().toStdString());
+}
+
+struct CarriedLogo {
+    QString logo;
+    std::optional<QString> thumb;
+};
+
+// Writes the entry's files into the new project's folder and points the project's
+// L-band items at them; the logo files written, when the entry carried one.
+std::optional<CarriedLogo> writeCarriedFiles(const QString& folder, const PackageEntry& entry, ProjectModel& project)
+{
+    if (entry.files.empty())
+        return std::nullopt;
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error("the project folder could not be created");
+    std::optional<CarriedLogo> logo;
+    std::optional<QString> thumb;
+    for (const PackageCarriedFile& file : entry.files) {
+        const QString path = childPathInside(folder, carriedTargetName(file.role, file.name));
+        writeCarriedBytes(path, file.bytes);
+        if (file.role == "logo")
+            logo = CarriedLogo{path, std::nullopt};
+        else if (file.role == "logo_thumb")
+            thumb = path;
+        else if (const auto index = lbandIndexOfRole(file.role); index && *index < project.lbandItems.size())
+            project.lbandItems[*index].filePath = path;
+    }
+    if (logo)
+        logo->thumb = thumb;
+    return logo;
+}
+
+// Removes the folder of a project whose import failed part-way.
+void removeHalfImported(const QString& store, const QString& id)
+{
+    if (!ProjectService::isValidId(id))
+        return;
+    const QString folder = store + QLatin1Char('/') + id;
+    const QFileInfo info(folder);
+    if (info.exists() && !info.isSymLink() && QFileInfo(info.absolutePath()).canonicalFilePath() == QFileInfo(store).canonicalFilePath())
+        QDir(folder).removeRecursively();
+}
+
+QString partialImportMessage(size_t imported, size_t total, const std::exception& failure)
+{
+    const QString reason = QString::fromUtf8(failure.what());
+    if (imported == 0)
+        return QStringLiteral("No project was imported: %1").arg(reason);
+    return QStringLiteral("%1 of %2 projects were imported; the next one failed: %3").arg(imported).arg(total).arg(reason);
+}
+
+// A machine without a station logo takes the first carried picture logo: copied beside
+// the other logo files, saved and announced. A logo already set is never replaced.
+QCoro::Task<void> adoptCarriedLogo(std::optional<CarriedLogo> carried)
+{
+    GlobalLogoState& state = GlobalLogoState::instance();
+    if (!carried || (state.logoPath && !state.logoPath->isEmpty()))
+        co_return;
+    QImageReader reader(carried->logo);
+    const QSize size = reader.size();
+    if (!reader.canRead() || size.width() <= 0 || size.height() <= 0)
+        co_return; // not a picture: its kind and timing are not in the package
+    const QString files = AppDirs::files();
+    const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
+    const QString logoCopy = files + QStringLiteral("/station_logo_%1_%2").arg(stamp, QFileInfo(carried->logo).fileName());
+    if (!QFile::copy(carried->logo, logoCopy)) {
+        AppLogger::warn(kPackageLogTag, QStringLiteral("the carried station logo could not be copied"));
+        co_return;
+    }
+    std::optional<QString> thumbCopy;
+    if (carried->thumb) {
+        const QString copy = files + QStringLiteral("/station_logo_thumb_%1_%2").arg(stamp, QFileInfo(*carried->thumb).fileName());
+        if (QFile::copy(*carried->thumb, copy))
+            thumbCopy = copy;
+    }
+    auto set = state.setMeta(logoCopy, true, 0, thumbCopy, double(size.width()) / size.height(), std::nullopt);
+    if (!co_await set)
+        AppLogger::warn(kPackageLogTag, QStringLiteral("the imported station logo could not be stored"));
 }
 } // namespace
 
@@ -121,6 +267,12 @@ QString ProjectExportService::cleanName(const QString& name)
     return kept.replace(spaces, QStringLiteral("_"));
 }
 
+QString ProjectExportService::displayName()
+{
+    const std::string_view name = ResellerRegistry::current().displayName;
+    return QString::fromUtf8(name.data(), qsizetype(name.size()));
+}
+
 QByteArray ProjectExportService::defaultKey() { return QByteArrayLiteral("TarnwickPkg2024"); }
 
 QCoro::Task<QByteArray> ProjectExportService::packageKey()
@@ -131,49 +283,116 @@ QCoro::Task<QByteArray> ProjectExportService::packageKey()
     co_return defaultKey();
 }
 
+QCoro::Task<PackageLimits> ProjectExportService::packageLimits()
+{
+    const std::optional<QString> file = co_await SettingsService::readRaw(QString::fromLatin1(kMaxFileSetting));
+    const std::optional<QString> body = co_await SettingsService::readRaw(QString::fromLatin1(kMaxBodySetting));
+    co_return PackageLimits{positiveNumberSetting(file, kDefaultMaxFileBytes), positiveNumberSetting(body, kDefaultMaxBodyBytes)};
+}
+
+void ProjectExportService::xorInPlace(QByteArray& bytes, const QByteArray& key, qint64 offset)
+{
+    char* data = bytes.data();
+    const qsizetype keyLength = key.size();
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        data[i] = char(data[i] ^ key[(offset + i) % keyLength]);
+}
+
 QByteArray ProjectExportService::xorTransform(const QByteArray& bytes, const QByteArray& key)
 {
     QByteArray out(bytes);
-    for (qsizetype i = 0; i < out.size(); ++i)
-        out[i] = char(out[i] ^ key[i % key.size()]);
+    xorInPlace(out, key, 0);
     return out;
 }
 
 QByteArray ProjectExportService::encodePackage(const Json& package, const QByteArray& key)
 {
     const std::string text = package.dump();
-    return QByteArray(kMagic) + xorTransform(gzip(QByteArray::fromStdString(text)), key);
+    QByteArray out(kMagic);
+    GzipStream::compress(QByteArrayView(text.data(), qsizetype(text.size())), kPackageDeflateLevel,
+                         [&out](QByteArrayView chunk) { out.append(chunk); });
+    QByteArray body = out.mid(8);
+    xorInPlace(body, key, 0);
+    return out.left(8) + body;
 }
 
 ProjectExportService::Json ProjectExportService::decodePackage(const QByteArray& fileBytes, const QByteArray& key)
 {
-    if (fileBytes.size() < 8 || fileBytes.left(8) != QByteArray(kMagic))
-        throw std::runtime_error("Not a valid project file");
-    const QByteArray text = gunzip(xorTransform(fileBytes.mid(8), key));
-    Json package = Json::parse(text.toStdString(), nullptr, false);
-    if (!package.is_object())
-        throw std::runtime_error("Corrupted project file");
-    return package;
+    return ProjectPackageReader::decodeBytes(fileBytes, key, PackageLimits{kDefaultMaxFileBytes, kDefaultMaxBodyBytes},
+                                             displayName());
 }
 
-ProjectExportService::Json ProjectExportService::packageJson(const ProjectModel& project)
+ProjectExportService::Json ProjectExportService::packageJson(const std::vector<ProjectModel>& projects)
 {
-    Json entry = {{"project", project.toJson()}, {"files", carriedFiles(project)}};
+    Json entries = Json::array();
+    for (const ProjectModel& project : projects)
+        entries.push_back(Json{{"project", project.toJson()}, {"files", carriedPackageFiles(project)}});
     return Json{{"version", 1},
                 {"exported_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString()},
-                {"projects", Json::array({std::move(entry)})}};
+                {"projects", std::move(entries)}};
+}
+
+QCoro::Task<QString> ProjectExportService::exportAllProjects()
+{
+    const std::vector<ProjectModel> projects = co_await ProjectService::loadAllProjects();
+    if (projects.empty())
+        throw std::runtime_error("No projects to export");
+    const Json package = packageJson(projects);
+    auto write = writeProjectsFile(package, QStringLiteral("tke_backup__"));
+    co_return co_await write;
 }
 
 QCoro::Task<QString> ProjectExportService::exportSingleProject(const ProjectModel& project)
 {
     // Everything the package holds is taken before the first wait: the caller's project
     // may change while the key and the folder are looked up.
-    const Json package = packageJson(project);
+    const Json package = packageJson({project});
     QString prefix = cleanName(project.name);
     prefix = (prefix.isEmpty() ? QStringLiteral("project") : prefix) + QStringLiteral("__");
+    auto write = writeProjectsFile(package, prefix);
+    co_return co_await write;
+}
+
+QCoro::Task<std::vector<ProjectModel>> ProjectExportService::importProjects(QString path)
+{
     const QByteArray key = co_await packageKey();
-    const QString dir = co_await AppDirs::filesSubDir(QStringLiteral("exports"));
-    const QString path = freePackagePath(dir, prefix);
-    writeWhole(path, encodePackage(package, key));
-    co_return path;
+    const PackageLimits limits = co_await packageLimits();
+    QFuture<PackageContents> reading = QtConcurrent::run(
+        [path, key, limits, name = displayName()] { return ProjectPackageReader::read(path, key, limits, name); });
+    const PackageContents contents = co_await reading;
+    if (!contents.error.isEmpty())
+        throw std::runtime_error(contents.error.toStdString());
+    std::vector<ProjectModel> projects = projectsOfEntries(contents.entries);
+
+    co_await GlobalLogoState::init();
+    const QString store = co_await ProjectService::projectsDir();
+    std::vector<ProjectModel> imported;
+    std::optional<CarriedLogo> firstLogo;
+    for (size_t i = 0; i < projects.size(); ++i) {
+        ProjectModel& project = projects[i];
+        project.id = ProjectService::nextId();
+        project.name += QStringLiteral(" (Imported)");
+        project.modifiedAt = QDateTime::currentDateTime();
+        std::optional<QString> failure;
+        try {
+            const std::optional<CarriedLogo> logo = writeCarriedFiles(store + QLatin1Char('/') + project.id, contents.entries[i], project);
+            co_await ProjectService::saveProject(project);
+            if (!firstLogo && logo)
+                firstLogo = logo;
+        } catch (const std::exception& e) {
+            failure = partialImportMessage(imported.size(), projects.size(), e);
+        }
+        if (failure) {
+            removeHalfImported(store, project.id);
+            throw std::runtime_error(failure->toStdString());
+        }
+        imported.push_back(project);
+    }
+    try {
+        auto adopt = adoptCarriedLogo(firstLogo);
+        co_await adopt;
+    } catch (const std::exception& e) {
+        AppLogger::warn(kPackageLogTag, QStringLiteral("station logo not taken: %1").arg(QString::fromUtf8(e.what())));
+    }
+    co_return imported;
 }

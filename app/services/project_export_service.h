@@ -6,6 +6,10 @@
 // every byte XORed with a 15-byte key. The XOR only keeps the body from being read as
 // plain text (obfuscation, not encryption); its key is the setting
 // "package_obfuscation_key" with a built-in default that every build shares.
+//
+// Importing trusts nothing in a package: it is read and checked whole (size caps, shape,
+// file names, Base64) before the first project is created, and every carried file is
+// written only inside its new project's folder.
 
 #include <nlohmann/json_fwd.hpp>
 #include <qcoro/qcorofwd.h>
@@ -13,7 +17,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <vector>
+
 class ProjectModel;
+struct PackageLimits;
 
 class ProjectExportService {
 public:
@@ -21,11 +28,24 @@ public:
     static constexpr const char* kMagic = "TWKKPRO1";
     static constexpr const char* kKeySetting = "package_obfuscation_key";
     static constexpr int kKeyLength = 15;
+    // Caps of a package to import, in bytes: settings with these defaults.
+    static constexpr const char* kMaxFileSetting = "package_max_file_bytes";
+    static constexpr const char* kMaxBodySetting = "package_max_inflated_bytes";
+    static constexpr qint64 kDefaultMaxFileBytes = qint64(1) << 30;  // 1 GiB
+    static constexpr qint64 kDefaultMaxBodyBytes = qint64(512) << 20; // 512 MiB
 
+    // A package of every stored project (newest first) as "tke_backup__<ms>.ntd";
+    // fails with "No projects to export" when the store is empty.
+    static QCoro::Task<QString> exportAllProjects();
     // Writes a package of the one project into "<files>/exports" under
     // "<clean name>__<ms>.ntd" and answers its path. The file appears whole or not at
     // all (temporary name, then rename) and never replaces another file.
     static QCoro::Task<QString> exportSingleProject(const ProjectModel& project);
+    // The projects of the package, each saved as a new project named "<name> (Imported)",
+    // in package order. A refused package fails with the sentence for the user and
+    // creates nothing. A write failure part-way removes that project's folder and fails
+    // with a sentence that says how many projects came in (those stay).
+    static QCoro::Task<std::vector<ProjectModel>> importProjects(QString path);
 
     // "Mayor's Visit: Day 2" -> "Mayors_Visit_Day_2": only ASCII letters, digits, "_",
     // "-" and white space kept, white-space runs as "_"; empty when nothing is left.
@@ -33,12 +53,19 @@ public:
     // The key in use: the setting when it holds 15 bytes, else the built-in default.
     static QCoro::Task<QByteArray> packageKey();
     static QByteArray defaultKey();
-    // The same operation scrambles and unscrambles.
+    // The caps in use: each setting when it holds a whole number above 0, else its default.
+    static QCoro::Task<PackageLimits> packageLimits();
+    // The same operation scrambles and unscrambles. `offset` is the position of the
+    // first byte within the body, for a body handled in pieces.
     static QByteArray xorTransform(const QByteArray& bytes, const QByteArray& key);
+    static void xorInPlace(QByteArray& bytes, const QByteArray& key, qint64 offset);
     // Package bytes from the package JSON; the package JSON of package bytes (throws
-    // std::runtime_error "Not a valid ..."/"Corrupted project file").
+    // std::runtime_error "Not a valid ..."/"Corrupted project file"/the newer-version
+    // sentence).
     static QByteArray encodePackage(const Json& package, const QByteArray& key);
     static Json decodePackage(const QByteArray& fileBytes, const QByteArray& key);
     // {"version": 1, "exported_at": ..., "projects": [{"project", "files"}]} of the projects.
-    static Json packageJson(const ProjectModel& project);
+    static Json packageJson(const std::vector<ProjectModel>& projects);
+    // The application's name in the package messages.
+    static QString displayName();
 };
