@@ -43,6 +43,17 @@ Notice* Notice::show(QWidget* host, const QString& text, int ms)
     return notice;
 }
 
+Notice* Notice::showError(QWidget* host, const QString& text, int ms)
+{
+    Notice* notice = show(host, text, ms);
+    if (notice) {
+        notice->error_ = true;
+        notice->setStyleSheet(QStringLiteral("QLabel#tarnwickNotice { background: #c62828; color: white; border-radius: 6px;"
+                                             " padding: 10px 16px; font-size: 13px; }"));
+    }
+    return notice;
+}
+
 void Notice::place()
 {
     QWidget* w = parentWidget();

@@ -9,7 +9,10 @@ class Notice : public QLabel {
 public:
     // Shows `text` over the window of `host` for `ms` milliseconds; returns the notice.
     static Notice* show(QWidget* host, const QString& text, int ms = 4000);
+    // The same on a red background, for a failure.
+    static Notice* showError(QWidget* host, const QString& text, int ms = 4000);
     using QLabel::show;
+    bool isError() const { return error_; }
     // The notice currently shown over the window of `host`, or null.
     static Notice* current(QWidget* host);
 
@@ -19,4 +22,5 @@ protected:
 private:
     explicit Notice(QWidget* window);
     void place();
+    bool error_ = false;
 };
