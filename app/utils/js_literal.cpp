@@ -1,5 +1,7 @@
 #include "app/utils/js_literal.h"
 
+#include <QLocale>
+
 #include <cmath>
 
 QString JsLiteral::escape(const QString& text)
