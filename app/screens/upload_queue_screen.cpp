@@ -66,7 +66,7 @@ void UploadQueueScreen::rebuild()
     auto* body = new QWidget;
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(0, 0, 0, 0);
-    auto* state = new QLabel(statusText(task->status) + (task->stageLabel.isEmpty() ? QString() : QStringLiteral(" · ") + task->stageLabel));
+    auto* state = new QLabel(statusText(uploadTaskStatusName(task->status)) + (task->stageLabel.isEmpty() ? QString() : QStringLiteral(" · ") + task->stageLabel));
     state->setObjectName(QStringLiteral("uploadQueueStatus"));
     state->setStyleSheet(QStringLiteral("font-weight: 600;"));
     v->addWidget(state);

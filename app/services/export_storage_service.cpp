@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <exception>
+#include <stdexcept>
 
 #include "app/services/app_dirs.h"
 #include "app/services/news_export_store.h"
@@ -63,6 +64,9 @@ QCoro::Task<std::set<QString>> ExportStorageService::inUsePaths()
     std::set<QString> paths;
     try {
         co_await UploadQueueService::instance().ensureLoaded();
+        // A damaged state file may name videos still waiting to be sent.
+        if (UploadQueueService::instance().stateUnreadable())
+            throw std::runtime_error("the upload queue's state file does not read");
     } catch (...) {
         const QString error = describe(std::current_exception());
         log(QStringLiteral("upload queue unreadable: ") + error);

@@ -39,6 +39,12 @@ QCoro::Task<bool> RawReportSyncService::queueNews(Json log)
     co_return co_await queuing;
 }
 
+QCoro::Task<bool> RawReportSyncService::queue(Json log)
+{
+    auto queuing = queue(std::move(log), QStringLiteral("raw"));
+    co_return co_await queuing;
+}
+
 QCoro::Task<bool> RawReportSyncService::queue(Json log, QString endpoint)
 {
     QDir().mkpath(AppDirs::files());

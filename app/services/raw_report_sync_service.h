@@ -14,6 +14,8 @@ public:
     // Queues a news log; an earlier news entry with the same `id` is replaced (moves to
     // the end). The caller's map is not changed. False when the queue could not be written.
     static QCoro::Task<bool> queueNews(nlohmann::ordered_json log);
+    // The same for a raw or project report log (rawreport/log).
+    static QCoro::Task<bool> queue(nlohmann::ordered_json log);
     static QString path();
 
 private:

@@ -168,6 +168,9 @@ bool FakeBackend::start(int port)
                     r.parts.back().content.append(data, length);
                     return true;
                 });
+        } else if (BodyStreamFactory factory = streamFor(req.method, req.path)) {
+            BodyStream stream = factory(r);
+            reader([&](const char* data, size_t length) { return stream(data, length); });
         } else {
             reader([&](const char* data, size_t length) {
                 r.body.append(data, length);
@@ -232,6 +235,21 @@ void FakeBackend::onHandler(const std::string& method, const std::string& path, 
                                  [&](const Route& r) { return r.method == method && r.path == path; }),
                   routes_.end());
     routes_.push_back({method, path, std::move(handler)});
+}
+
+void FakeBackend::onBodyStream(const std::string& method, const std::string& pathPrefix, BodyStreamFactory factory)
+{
+    std::lock_guard lock(mutex_);
+    streamRoutes_.push_back({method, pathPrefix, std::move(factory)});
+}
+
+FakeBackend::BodyStreamFactory FakeBackend::streamFor(const std::string& method, const std::string& path) const
+{
+    std::lock_guard lock(mutex_);
+    for (const StreamRoute& route : streamRoutes_)
+        if (route.method == method && path.compare(0, route.prefix.size(), route.prefix) == 0)
+            return route.factory;
+    return {};
 }
 
 void FakeBackend::clearRoutes()

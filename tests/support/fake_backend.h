@@ -78,6 +78,11 @@ struct FakeResponse {
 class FakeBackend {
 public:
     using Handler = std::function<FakeResponse(const RecordedRequest&)>;
+    // Receives a request body piece by piece as it arrives, instead of it being kept
+    // in RecordedRequest::body; answers false to stop reading (the connection is then
+    // dropped once the route's answer is sent).
+    using BodyStream = std::function<bool(const char* data, size_t length)>;
+    using BodyStreamFactory = std::function<BodyStream(const RecordedRequest& head)>;
 
     FakeBackend();
     ~FakeBackend();
@@ -97,6 +102,9 @@ public:
                     std::vector<FakeResponse> responses);
     void onHandler(const std::string& method, const std::string& path, Handler handler);
     void clearRoutes();
+    // Bodies of `method` requests whose path starts with `pathPrefix` go to a stream
+    // made per request; the route's handler runs after the body ended or was cut.
+    void onBodyStream(const std::string& method, const std::string& pathPrefix, BodyStreamFactory factory);
 
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requestsTo(const std::string& path) const;
@@ -123,6 +131,13 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable cv_;
     std::vector<Route> routes_;
+    struct StreamRoute {
+        std::string method;
+        std::string prefix;
+        BodyStreamFactory factory;
+    };
+    std::vector<StreamRoute> streamRoutes_;
+    BodyStreamFactory streamFor(const std::string& method, const std::string& path) const;
     std::vector<RecordedRequest> requests_;
     std::atomic<int> inFlight_{0};
     std::atomic<int> maxInFlight_{0};
