@@ -304,20 +304,9 @@ void ConvertedVideosScreen::rebuild()
     if (loading_)
         return;
     if (entries_.empty()) {
-        auto* empty = new QWidget;
-        auto* v = new QVBoxLayout(empty);
-        auto* icon = new QLabel(empty);
-        icon->setAlignment(Qt::AlignCenter);
-        icon->setPixmap(GlyphIcons::pixmap(GlyphIcons::Film, 64, palette().color(QPalette::Mid)));
-        auto* text = new QLabel(QStringLiteral("No converted videos yet"), empty);
-        text->setAlignment(Qt::AlignCenter);
-        text->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600;"));
-        auto* hint = smallText(QStringLiteral("Files needing format conversion will appear here\nafter you import them in a project."), empty);
-        hint->setAlignment(Qt::AlignCenter);
-        v->addSpacing(60);
-        v->addWidget(icon);
-        v->addWidget(text);
-        v->addWidget(hint);
+        QWidget* empty = emptyState(GlyphIcons::pixmap(GlyphIcons::Film, 64, palette().color(QPalette::Mid)),
+                                    QStringLiteral("No converted videos yet"),
+                                    QStringLiteral("Files needing format conversion will appear here\nafter you import them in a project."));
         column()->addWidget(empty);
         return;
     }

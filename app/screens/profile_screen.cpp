@@ -130,16 +130,6 @@ void deletionDoneDialog(QWidget* parent)
     dialog.exec();
 }
 
-QLabel* header(const QString& text)
-{
-    auto* l = new QLabel(text);
-    QFont f = l->font();
-    f.setWeight(QFont::Bold);
-    l->setFont(f);
-    l->setProperty("role", QStringLiteral("secondary"));
-    return l;
-}
-
 } // namespace
 
 ProfileScreen::ProfileScreen(QWidget* parent)

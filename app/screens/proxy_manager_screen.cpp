@@ -208,18 +208,8 @@ void ProxyManagerScreen::rebuild()
     if (loading_)
         return;
     if (entries_.empty()) {
-        auto* empty = new QWidget;
-        auto* v = new QVBoxLayout(empty);
-        auto* icon = new QLabel(empty);
-        icon->setAlignment(Qt::AlignCenter);
-        icon->setPixmap(GlyphIcons::pixmap(GlyphIcons::Film, 64, palette().color(QPalette::Mid)));
-        auto* text = new QLabel(QStringLiteral("No proxy videos yet"), empty);
-        text->setObjectName(QStringLiteral("proxyEmpty"));
-        text->setAlignment(Qt::AlignCenter);
-        text->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600;"));
-        v->addSpacing(60);
-        v->addWidget(icon);
-        v->addWidget(text);
+        QWidget* empty = emptyState(GlyphIcons::pixmap(GlyphIcons::Film, 64, palette().color(QPalette::Mid)),
+                                    QStringLiteral("No proxy videos yet"), {}, QStringLiteral("proxyEmpty"));
         column()->addWidget(empty);
         return;
     }

@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -93,6 +94,28 @@ QLabel* SettingsPage::smallText(const QString& text, QWidget* parent)
     f.setPixelSize(12);
     label->setFont(f);
     return label;
+}
+
+QWidget* SettingsPage::emptyState(const QPixmap& picture, const QString& title, const QString& hint, const QString& titleName)
+{
+    auto* empty = new QWidget;
+    auto* v = new QVBoxLayout(empty);
+    auto* icon = new QLabel(empty);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(picture);
+    auto* text = new QLabel(title, empty);
+    text->setObjectName(titleName);
+    text->setAlignment(Qt::AlignCenter);
+    text->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600;"));
+    v->addSpacing(60);
+    v->addWidget(icon);
+    v->addWidget(text);
+    if (!hint.isEmpty()) {
+        QLabel* line = smallText(hint, empty);
+        line->setAlignment(Qt::AlignCenter);
+        v->addWidget(line);
+    }
+    return empty;
 }
 
 QWidget* SettingsPage::card(const QString& title, const QString& subtitle, QWidget* content, QWidget* trailing)

@@ -9,6 +9,7 @@
 
 class QButtonGroup;
 class QLabel;
+class QPixmap;
 class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
@@ -35,6 +36,10 @@ public:
                          QWidget* trailing = nullptr);
     // A small grey text line.
     static QLabel* smallText(const QString& text, QWidget* parent = nullptr);
+    // The centred "nothing here yet" block: a large grey picture, a bold line and an
+    // optional hint; `titleName` names the bold line for tests.
+    static QWidget* emptyState(const QPixmap& picture, const QString& title, const QString& hint = {},
+                               const QString& titleName = {});
 
 private:
     QStackedLayout* states_;

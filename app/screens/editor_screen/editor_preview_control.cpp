@@ -129,6 +129,8 @@ QCoro::Task<std::optional<PreviewData>> EditorPreviewControl::buildPreviewParams
     if (forPlayback) {
         auto stamping = buildTsSegmentsNow();
         r.timestampSegments = co_await stamping;
+        if (!self)
+            co_return std::nullopt;
     } else {
         ensureTimestampSegments();
         r.timestampSegments = *tsSegments_;
@@ -145,9 +147,10 @@ QCoro::Task<std::optional<PreviewData>> EditorPreviewControl::buildPreviewParams
 
 QCoro::Task<std::optional<qint64>> EditorPreviewControl::startEngine(Json map, QString workDir)
 {
+    QPointer<EditorPreviewControl> self(this);
     auto starting = engine_->startPreview(std::move(map));
     const std::optional<qint64> id = co_await starting;
-    if (id)
+    if (id && self)
         engineNowReads(workDir);
     co_return id;
 }
@@ -168,6 +171,7 @@ QCoro::Task<void> EditorPreviewControl::refreshNativeCanvas(std::optional<double
 {
     if (!shown() || !state_.previewTextureId || state_.isPlaying)
         co_return;
+    QPointer<EditorPreviewControl> self(this);
     if (!silent) {
         state_.previewBusy = true;
         changed();
@@ -175,6 +179,8 @@ QCoro::Task<void> EditorPreviewControl::refreshNativeCanvas(std::optional<double
     try {
         auto building = buildPreviewParams(true, state_.previewQuality, state_.liveTextEditIndex);
         std::optional<PreviewData> data = co_await building;
+        if (!self)
+            co_return;
         if (shown() && data) {
             const double length = data->durationSec;
             double t = jumpToSec ? *jumpToSec : (state_.playPosSec > 0 ? state_.playPosSec : 1.0);
@@ -185,7 +191,7 @@ QCoro::Task<void> EditorPreviewControl::refreshNativeCanvas(std::optional<double
             data->params["previewStartSec"] = t;
             auto starting = startEngine(std::move(data->params), data->workDir);
             const std::optional<qint64> id = co_await starting;
-            if (!shown())
+            if (!self || !shown())
                 co_return;
             state_.playEndSec = length;
             state_.playPosSec = t;
@@ -193,6 +199,8 @@ QCoro::Task<void> EditorPreviewControl::refreshNativeCanvas(std::optional<double
                 state_.previewTextureId = id;
             auto composing = composeCanvasAt(t);
             co_await composing;
+            if (!self)
+                co_return;
             changed();
         }
     } catch (const std::exception& e) {
@@ -238,9 +246,10 @@ QCoro::Task<void> EditorPreviewControl::toggleCanvasPlay()
     state_.scrollDirty = false;
     state_.previewBusy = true;
     changed();
+    QPointer<EditorPreviewControl> self(this);
     auto building = buildPreviewParams(false, state_.previewQuality);
     std::optional<PreviewData> data = co_await building;
-    if (!shown())
+    if (!self || !shown())
         co_return;
     if (!data || !(data->durationSec > 0)) {
         state_.previewBusy = false;
@@ -259,7 +268,7 @@ QCoro::Task<void> EditorPreviewControl::toggleCanvasPlay()
     playWorkDir_ = data->workDir;
     auto starting = startEnginePlay(state_.playPosSec);
     const bool started = co_await starting;
-    if (!shown())
+    if (!self || !shown())
         co_return;
     if (!started) {
         // No picture and no clock to follow: back to the still editing state at once.
@@ -283,8 +292,11 @@ QCoro::Task<bool> EditorPreviewControl::startEnginePlay(double startSec)
     map["previewFps"] = 30;
     map["audioSources"] = playAudioSources_ ? shiftedAudioSources(*playAudioSources_, startSec) : Json::array();
     playPosSeen_ = false;
+    QPointer<EditorPreviewControl> self(this);
     auto starting = startEngine(std::move(map), playWorkDir_);
     const std::optional<qint64> id = co_await starting;
+    if (!self)
+        co_return false;
     if (id)
         state_.previewTextureId = id;
     if (shown()) {
