@@ -13,6 +13,7 @@
 
 #include "app/models/project_model.h"
 #include "app/services/auth_service.h"
+#include "app/services/drive_download_service.h"
 #include "app/services/jq_cipher.h"
 #include "app/services/project_service.h"
 #include "app/services/reseller_config_service.h"
@@ -27,18 +28,6 @@ struct ReportFileEntry {
     QString id;
     qint64 size = 0;
 };
-
-ProjectDownloadService::FileFetcher& reportFetcherOverride()
-{
-    static ProjectDownloadService::FileFetcher fetcher;
-    return fetcher;
-}
-
-QCoro::Task<QString> fetchReportFileFromDrive(QString, qint64, QString, QString, QString, std::function<void(double)>)
-{
-    throw std::runtime_error("Drive downloads are not available in this build");
-    co_return QString();
-}
 
 QString reportText(const Json& map, const char* key)
 {
@@ -159,12 +148,10 @@ QCoro::Task<QString> fetchReportFile(const ReportRun& run, ReportFileEntry file,
         reportProgress(run.progress, done, run.total, 1.0, label);
         co_return local;
     }
-    const ProjectDownloadService::FileFetcher& fetcher = reportFetcherOverride();
-    std::function<void(double)> onFraction = [progress = run.progress, done, total = run.total, label](double f) {
+    DriveDownloadService::Progress onFraction = [progress = run.progress, done, total = run.total, label](double f) {
         reportProgress(progress, done, total, f, label);
     };
-    auto download = fetcher ? fetcher(run.token, file.size, file.id, safe, run.folder, onFraction)
-                            : fetchReportFileFromDrive(run.token, file.size, file.id, safe, run.folder, onFraction);
+    auto download = DriveDownloadService::downloadToTemp(run.token, file.size, file.id, safe, onFraction, run.folder);
     const QString written = co_await download;
     if (QFileInfo(written).canonicalFilePath() != QFileInfo(local).canonicalFilePath())
         throw std::runtime_error("A file of the report was written outside its folder.");
@@ -266,8 +253,6 @@ QString ProjectDownloadService::reportFolder(const QString& downloadFolder, cons
                      + QString::number(reportId);
     return folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
 }
-
-void ProjectDownloadService::setFileFetcherForTesting(FileFetcher fetcher) { reportFetcherOverride() = std::move(fetcher); }
 
 QCoro::Task<ProjectModel> ProjectDownloadService::openReportProject(QString accessToken, QString downloadFolder, bool force,
                                                                      CancelTest cancel, Progress progress, nlohmann::ordered_json report)

@@ -26,10 +26,6 @@ public:
     using CancelTest = std::function<bool()>;
     // (files done, files in all, fraction of the current file, label)
     using Progress = std::function<void(int, int, double, const QString&)>;
-    // Downloads one Drive file into `folder` under `name` and answers the written path.
-    using FileFetcher = std::function<QCoro::Task<QString>(QString token, qint64 expectedBytes, QString fileId,
-                                                           QString name, QString folder,
-                                                           std::function<void(double)> onFraction)>;
     static constexpr const char* kManifestName = ".jq_download_manifest.json";
 
     // Fails with "This upload does not contain an editable project.", with
@@ -44,7 +40,4 @@ public:
     // blank, ".", "_" and "-" as "_", trimmed; "file" when that leaves nothing, "." or "..".
     static QString safeName(const QString& name);
     static QString reportFolder(const QString& downloadFolder, const QString& title, qint64 reportId);
-
-    // Replaces the Drive download (tests); an empty function restores it.
-    static void setFileFetcherForTesting(FileFetcher fetcher);
 };

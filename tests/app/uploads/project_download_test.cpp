@@ -1,4 +1,5 @@
-// Opening a reporter's project from a report: incremental downloads against the manifest,
+// Opening a reporter's project from a report against the fake Drive on 127.0.0.1:
+// incremental downloads against the manifest,
 // pruning, hostile Drive names and media paths, cancel, the scrambled document, force.
 #include <gtest/gtest.h>
 
@@ -19,9 +20,11 @@
 #include "app/services/project_download_service.h"
 #include "app/services/project_service.h"
 #include "app/services/reseller_config_service.h"
+#include "app/services/settings_service.h"
 #include "app/utils/atomic_json_file.h"
 #include "support/demo_project.h"
 #include "support/event_wait.h"
+#include "support/fake_drive.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
 #include "support/test_files.h"
@@ -35,10 +38,25 @@ namespace {
 
 using ProgressCall = std::tuple<int, int, double, QString>;
 
-// A stand-in for Drive: files by id, and every download counted.
+constexpr const char* kReportDriveToken = "ya29.report-download";
+
+// The fake Drive on 127.0.0.1: files by id, and every download counted.
 struct ReportDrive {
-    std::map<QString, QByteArray> files;
-    std::vector<QString> downloads; // ids, in order
+    testsupport::FakeDrive server{kReportDriveToken};
+    void put(const QString& id, const QByteArray& bytes)
+    {
+        server.addFile(id.toStdString(), id.toStdString(), "", bytes.toStdString());
+    }
+    // The ids fetched (GET /drive/v3/files/<id>?alt=media), in order.
+    std::vector<QString> downloads()
+    {
+        std::vector<QString> ids;
+        for (const testsupport::RecordedRequest& r : server.server().requests())
+            if (r.method == "GET" && r.path.rfind("/drive/v3/files/", 0) == 0 && r.param("alt") == "media")
+                ids.push_back(QString::fromStdString(r.path.substr(16)));
+        return ids;
+    }
+    void clear() { server.server().clearRequests(); }
 };
 
 // A reporter's project document that names its media by their Drive names, plus one
@@ -63,23 +81,10 @@ protected:
     {
         ProjectService::resetForTesting();
         downloadRoot = home.path("downloads");
-        ProjectDownloadService::setFileFetcherForTesting(
-            [this](QString, qint64, QString id, QString name, QString folder, std::function<void(double)> onFraction) -> QCoro::Task<QString> {
-                drive.downloads.push_back(id);
-                const auto it = drive.files.find(id);
-                if (it == drive.files.end())
-                    throw std::runtime_error("Download failed (404): not found");
-                const QString path = folder + QLatin1Char('/') + name;
-                writeFile(path, it->second);
-                onFraction(1.0);
-                co_return path;
-            });
+        ASSERT_TRUE(drive.server.start());
+        run(SettingsService::write(QStringLiteral("drive_api_base"), QString::fromStdString(drive.server.baseUrl())));
     }
-    void TearDown() override
-    {
-        ProjectDownloadService::setFileFetcherForTesting({});
-        testsupport::waitUntil([] { return AtomicJsonFile::pendingChains() == 0; });
-    }
+    void TearDown() override { testsupport::waitUntil([] { return AtomicJsonFile::pendingChains() == 0; }); }
     // The report record; `documentName` is "project.json" or "project.jq".
     Json report(const std::vector<std::tuple<std::string, std::string, QByteArray>>& media, const std::string& documentName = "project.json")
     {
@@ -87,10 +92,10 @@ protected:
         if (documentName == "project.jq")
             document = JqCipher::encryptJson(QString::fromUtf8(document), AuthService::instance().roles().uploadAgencyKey(),
                                              ResellerConfigService::instance().jqSecret());
-        drive.files[QStringLiteral("doc1")] = document;
+        drive.put(QStringLiteral("doc1"), document);
         Json files = Json::array({{{"name", documentName}, {"id", "doc1"}, {"size", document.size()}}});
         for (const auto& [name, id, bytes] : media) {
-            drive.files[QString::fromStdString(id)] = bytes;
+            drive.put(QString::fromStdString(id), bytes);
             files.push_back({{"name", name}, {"id", id}, {"size", bytes.size()}});
         }
         return Json{{"id", 57}, {"title", "Flood in town"}, {"files", files}};
@@ -99,7 +104,7 @@ protected:
     {
         progress.clear();
         return run(ProjectDownloadService::openReportProject(
-            QStringLiteral("token"), downloadRoot, force, std::move(cancel),
+            QString::fromLatin1(kReportDriveToken), downloadRoot, force, std::move(cancel),
             [this](int done, int total, double f, const QString& label) { progress.emplace_back(done, total, f, label); }, record));
     }
     QString folder() const { return downloadRoot + QStringLiteral("/News Video Projects/Flood in town_57"); }
@@ -127,29 +132,29 @@ TEST_F(ReportDownload, SecondOpeningReusesEverythingAndOnlyChangesAreFetched)
     EXPECT_EQ(first.steps[0].inputs()[0].videoFiles[0].path, folder() + QStringLiteral("/clip.mp4"));
     EXPECT_EQ(first.steps[0].bgMusicPath, folder() + QStringLiteral("/music.m4a"));
     EXPECT_EQ(readFile(folder() + QStringLiteral("/clip.mp4")), kClip);
-    EXPECT_EQ(drive.downloads.size(), 3u);
+    EXPECT_EQ(drive.downloads().size(), 3u);
     EXPECT_EQ(progress.back(), ProgressCall(3, 3, 1.0, QString()));
     EXPECT_EQ(run(ProjectService::loadProject(first.id))->toJson(), first.toJson());
 
-    drive.downloads.clear();
+    drive.clear();
     const ProjectModel again = open(record);
-    EXPECT_TRUE(drive.downloads.empty());
+    EXPECT_TRUE(drive.downloads().empty());
     EXPECT_EQ(progress, std::vector<ProgressCall>{ProgressCall(1, 1, 1.0, QString())});
     EXPECT_EQ(again.toJson(), first.toJson());
 
     // The clip was replaced on Drive under the same name: only it comes again.
     record["files"][1]["id"] = "c2";
-    drive.files[QStringLiteral("c2")] = "new clip bytes";
+    drive.put(QStringLiteral("c2"), "new clip bytes");
     open(record);
-    EXPECT_EQ(drive.downloads, std::vector<QString>{QStringLiteral("c2")});
+    EXPECT_EQ(drive.downloads(), std::vector<QString>{QStringLiteral("c2")});
     EXPECT_EQ(readFile(folder() + QStringLiteral("/clip.mp4")), QByteArray("new clip bytes"));
 
     // The music is no longer listed and a stray file lies in the folder: both go, the manifest stays.
-    drive.downloads.clear();
+    drive.clear();
     writeFile(folder() + QStringLiteral("/stray.mp4"), "left over");
     record["files"].erase(2);
     open(record);
-    EXPECT_TRUE(drive.downloads.empty());
+    EXPECT_TRUE(drive.downloads().empty());
     EXPECT_EQ(filesInFolder(), (std::set<QString>{QStringLiteral(".jq_download_manifest.json"),
                                                   QStringLiteral(".jq_download_manifest.json.bak"),
                                                   QStringLiteral("clip.mp4"), QStringLiteral("project.json")}));
@@ -188,7 +193,7 @@ TEST_F(ReportDownload, ACancelledOpeningSavesNothingAndTheNextOneCompletes)
 
 TEST_F(ReportDownload, WithoutAProjectDocumentNothingIsTouched)
 {
-    drive.files[QStringLiteral("c1")] = kClip;
+    drive.put(QStringLiteral("c1"), kClip);
     const Json record = {{"id", 57}, {"title", "Flood in town"}, {"files", Json::array({{{"name", "clip.mp4"}, {"id", "c1"}}})}};
     try {
         open(record);
@@ -196,7 +201,7 @@ TEST_F(ReportDownload, WithoutAProjectDocumentNothingIsTouched)
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "This upload does not contain an editable project.");
     }
-    EXPECT_TRUE(drive.downloads.empty());
+    EXPECT_TRUE(drive.downloads().empty());
     EXPECT_FALSE(QFileInfo::exists(downloadRoot + QStringLiteral("/News Video Projects")));
 }
 
@@ -211,11 +216,11 @@ TEST_F(ReportDownload, ForceEmptiesOnlyTheReportFolderNeverThroughALink)
     open(record, true);
     EXPECT_EQ(readFile(elsewhere + QStringLiteral("/keep.txt")), QByteArray("keep"));
     EXPECT_FALSE(QFileInfo(folder()).isSymLink());
-    EXPECT_EQ(drive.downloads.size(), 2u);
+    EXPECT_EQ(drive.downloads().size(), 2u);
 
-    drive.downloads.clear();
+    drive.clear();
     open(record, true); // force downloads everything again, even with an equal manifest
-    EXPECT_EQ(drive.downloads.size(), 2u);
+    EXPECT_EQ(drive.downloads().size(), 2u);
 }
 
 TEST(ReportDownloadNames, SafeNamesAndFolders)
