@@ -227,6 +227,7 @@ QWidget* UploadQueueScreen::taskCard(const UploadTask& task, const std::optional
         cancel->setObjectName(QStringLiteral("uploadCancelButton"));
         cancel->setIcon(PaintedIcons::close(16, c.error));
         cancel->setEnabled(!cancelling);
+        cancel->setProperty("variant", QStringLiteral("outlined"));
         cancel->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %2; border: 1px solid %1; border-radius: 16px;"
                                              " padding: 6px 14px; } QPushButton:disabled { color: %3; }")
                                   .arg(c.outline.name(), c.onSurface.name(), c.outline.name()));
@@ -236,6 +237,7 @@ QWidget* UploadQueueScreen::taskCard(const UploadTask& task, const std::optional
         auto* remove = new QPushButton(QStringLiteral("Remove"));
         remove->setObjectName(QStringLiteral("uploadRemoveButton"));
         remove->setFlat(true);
+        remove->setProperty("variant", QStringLiteral("text"));
         remove->setIcon(PaintedIcons::close(16, c.primary));
         remove->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none; padding: 6px 12px; }")
                                   .arg(c.primary.name()));
