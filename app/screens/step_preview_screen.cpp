@@ -3,28 +3,51 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QtEndian>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 
 #include "app/screens/navigator.h"
+#include "app/services/app_dirs.h"
 #include "app/services/preview_engine.h"
+#include "app/services/preview_sections.h"
 #include "app/services/settings_service.h"
+#include "app/services/smart_logger.h"
 #include "app/utils/reported_task.h"
 #include "engine_qt/texture_view.h"
 
 namespace {
 
-constexpr int kStepPreviewTickMs = 250;
+std::function<qint64()>& stepPreviewClock()
+{
+    static std::function<qint64()> clock;
+    return clock;
+}
+
+int& stepPreviewFirstFrameLimit()
+{
+    static int ms = 0;
+    return ms;
+}
+
+qint64 stepPreviewNow()
+{
+    return stepPreviewClock() ? stepPreviewClock()() : QDateTime::currentMSecsSinceEpoch();
+}
 
 QLabel* stepPreviewText(const QString& text, QWidget* parent, int pixelSize, const char* colour)
 {
@@ -44,7 +67,36 @@ QPushButton* stepPreviewButton(const QString& text, const QString& objectName, Q
     return button;
 }
 
+// The fetched frame (or the picture kept at a pause) fitted on black; a small spinner
+// mark while there is none yet.
+class StepPreviewFramePane : public QWidget {
+public:
+    StepPreviewFramePane(QWidget* parent, const QImage& frame) : QWidget(parent), frame_(frame) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::black);
+        if (frame_.isNull()) {
+            p.setPen(QColor(0xbb, 0xbb, 0xbb));
+            p.drawText(rect(), Qt::AlignCenter, QStringLiteral("◌"));
+            return;
+        }
+        const QSize fitted = frame_.size().scaled(size(), Qt::KeepAspectRatio);
+        const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(target, frame_);
+    }
+
+private:
+    const QImage& frame_;
+};
+
 } // namespace
+
+void StepPreviewScreen::setClockForTesting(std::function<qint64()> clock) { stepPreviewClock() = std::move(clock); }
+void StepPreviewScreen::setFirstFrameLimitForTesting(int ms) { stepPreviewFirstFrameLimit() = ms; }
 
 StepPreviewScreen::StepPreviewScreen(Loader loader, std::shared_ptr<PreviewEngine> engine, QWidget* parent)
     : QWidget(parent), loader_(std::move(loader)), engine_(engine ? std::move(engine) : PreviewEngine::channel())
@@ -81,6 +133,8 @@ StepPreviewScreen::StepPreviewScreen(Loader loader, std::shared_ptr<PreviewEngin
     body_->addWidget(failed);
 
     pictureArea_ = new QWidget(body_);
+    framePane_ = new StepPreviewFramePane(pictureArea_, lastFrame_);
+    framePane_->setObjectName(QStringLiteral("stepPreviewFrames"));
     view_ = new engine_qt::TextureView(pictureArea_);
     view_->setObjectName(QStringLiteral("stepPreviewTexture"));
     body_->addWidget(pictureArea_);
@@ -91,8 +145,25 @@ StepPreviewScreen::StepPreviewScreen(Loader loader, std::shared_ptr<PreviewEngin
     column->addWidget(bottom_);
 
     posTimer_ = new QTimer(this);
-    posTimer_->setInterval(kStepPreviewTickMs);
+    posTimer_->setInterval(kPositionTickMs);
     connect(posTimer_, &QTimer::timeout, this, [this] { tick(); });
+    frameTimer_ = new QTimer(this);
+    frameTimer_->setInterval(kFramePollMs);
+    connect(frameTimer_, &QTimer::timeout, this, [this] {
+        if (!asking_ && !decoding_)
+            runReported(pollFrame(), this, "[StepPreview]");
+    });
+    // No texture and no frame in time: the engine did not really start.
+    firstFrameLimit_ = new QTimer(this);
+    firstFrameLimit_->setSingleShot(true);
+    connect(firstFrameLimit_, &QTimer::timeout, this, [this] {
+        if (closed_ || textureId_ || framesDecoded_ > 0 || phase_ != Phase::started)
+            return;
+        qWarning().noquote() << "[StepPreview] no picture from the engine in time";
+        frameTimer_->stop();
+        posTimer_->stop();
+        setPhase(Phase::failed);
+    });
 }
 
 StepPreviewScreen::~StepPreviewScreen() { cleanup(); }
@@ -129,7 +200,9 @@ QWidget* StepPreviewScreen::buildBottomBar()
     row->addWidget(pause_);
     readout_ = stepPreviewText(QString(), bottom, 14, "white");
     readout_->setObjectName(QStringLiteral("stepPreviewReadout"));
-    readout_->setFont(QFont(QStringLiteral("monospace")));
+    QFont digits(QStringLiteral("monospace"));
+    digits.setStyleHint(QFont::Monospace);
+    readout_->setFont(digits);
     row->addWidget(readout_);
     row->addStretch(1);
     auto* close = stepPreviewButton(QStringLiteral("✕  Close"), QStringLiteral("stepPreviewClose"), bottom);
@@ -138,6 +211,9 @@ QWidget* StepPreviewScreen::buildBottomBar()
     column->addLayout(row);
     return bottom;
 }
+
+QString StepPreviewScreen::readoutText() const { return readout_->text(); }
+QString StepPreviewScreen::audioNoteText() const { return audioNote_->text(); }
 
 void StepPreviewScreen::showEvent(QShowEvent* event)
 {
@@ -171,7 +247,18 @@ void StepPreviewScreen::placePicture()
         w = h * aspect;
     }
     const QSize size(int(std::lround(w)), int(std::lround(h)));
-    view_->setGeometry(QRect(QPoint(free.center().x() - size.width() / 2, free.center().y() - size.height() / 2), size));
+    const QRect box(QPoint(free.center().x() - size.width() / 2, free.center().y() - size.height() / 2), size);
+    view_->setGeometry(box);
+    framePane_->setGeometry(box);
+}
+
+// The texture while the engine shows one; else the fetched or kept picture.
+void StepPreviewScreen::showFrameOrTexture()
+{
+    const bool texture = textureId_ && !paused_;
+    view_->setVisible(texture);
+    framePane_->setVisible(!texture);
+    framePane_->update();
 }
 
 void StepPreviewScreen::setPhase(Phase phase)
@@ -181,20 +268,24 @@ void StepPreviewScreen::setPhase(Phase phase)
     body_->setCurrentIndex(phase == Phase::failed ? 1 : phase == Phase::started ? 2 : 0);
     bottom_->setVisible(phase == Phase::started);
     placePicture();
+    showFrameOrTexture();
 }
 
 QCoro::Task<void> StepPreviewScreen::buildAndStart()
 {
     qInfo().noquote() << "[StepPreview] screen opened — building params...";
+    QElapsedTimer watch;
+    watch.start();
     QPointer<StepPreviewScreen> self(this);
     try {
         auto loading = loader_();
         std::optional<PreviewData> data = co_await loading;
         if (!self || closed_) {
-            if (data) // nobody else will delete it
-                QDir(data->workDir).removeRecursively();
+            if (data && self && isOwnWorkDir(data->workDir, workRoot_.isEmpty() ? AppDirs::cache() : workRoot_))
+                QDir(data->workDir).removeRecursively(); // nobody else will delete it
             co_return;
         }
+        qInfo().noquote() << QStringLiteral("[StepPreview] params built in %1 ms").arg(watch.elapsed());
         if (!data) {
             setPhase(Phase::failed);
             co_return;
@@ -203,6 +294,8 @@ QCoro::Task<void> StepPreviewScreen::buildAndStart()
         setPhase(Phase::loading);
         auto starting = startPreview();
         co_await starting;
+        if (self && !closed_)
+            qInfo().noquote() << QStringLiteral("[StepPreview] total start %1 ms").arg(watch.elapsed());
     } catch (const std::exception& e) {
         qWarning().noquote() << "[StepPreview] build failed:" << e.what();
         if (self && !closed_)
@@ -242,29 +335,102 @@ QCoro::Task<Json> StepPreviewScreen::withGpuKeys(Json map)
 QCoro::Task<void> StepPreviewScreen::startPreview()
 {
     QPointer<StepPreviewScreen> self(this);
-    const int tracks = data_->audioTracks.is_array() ? int(data_->audioTracks.size()) : 0;
-    qInfo().noquote() << QStringLiteral("[StepPreview] starting: duration=%1s aspect=%2 audioTracks=%3")
-                             .arg(data_->durationSec).arg(data_->aspectRatio).arg(tracks);
-    audioNote_->setText(tracks >= 2 ? QStringLiteral("%1 audio tracks").arg(tracks) : QString());
-    auto keying = withGpuKeys(data_->params);
-    data_->params = co_await keying;
-    if (!self || closed_)
-        co_return;
-    auto starting = engine_->startPreview(data_->params);
+    try {
+        const int tracks = data_->audioTracks.is_array() ? int(data_->audioTracks.size()) : 0;
+        const Json info = {{"duration", data_->durationSec}, {"aspectRatio", data_->aspectRatio}, {"audioTracks", tracks}};
+        SmartLogger::info(QStringLiteral("Preview"), QStringLiteral("Starting"), &info);
+        audioNote_->setText(tracks >= 2 ? QStringLiteral("%1 audio tracks").arg(tracks) : QString());
+        auto keying = withGpuKeys(data_->params);
+        Json keyed = co_await keying;
+        if (!self || closed_)
+            co_return;
+        data_->params = std::move(keyed);
+        const auto sources = data_->params.find("audioSources");
+        audioSources_ = sources != data_->params.end() ? *sources : Json::array();
+        QElapsedTimer watch;
+        watch.start();
+        auto starting = startEngine(0);
+        const bool ran = co_await starting;
+        if (!self || !ran)
+            co_return;
+        qInfo().noquote() << QStringLiteral("[StepPreview] engine started in %1 ms (texture=%2)")
+                                 .arg(watch.elapsed())
+                                 .arg(textureId_ ? QString::number(*textureId_) : QStringLiteral("none"));
+        setPhase(Phase::started);
+        positionMs_ = 0;
+        startPositionTicker();
+    } catch (const std::exception& e) {
+        const Json error = {{"error", e.what()}};
+        SmartLogger::error(QStringLiteral("Preview"), QStringLiteral("Start failed"), &error);
+        if (self && !closed_)
+            setPhase(Phase::failed);
+    }
+}
+
+// Starts the engine at `fromSec` with the sound shifted to match; false when the screen
+// closed meanwhile.
+QCoro::Task<bool> StepPreviewScreen::startEngine(double fromSec)
+{
+    QPointer<StepPreviewScreen> self(this);
+    Json map = data_->params;
+    if (fromSec > 0) {
+        map["previewStartSec"] = fromSec;
+        map["audioSources"] = PreviewSections::shiftedAudioSources(audioSources_, fromSec);
+    }
+    auto starting = engine_->startPreview(std::move(map));
     const std::optional<qint64> id = co_await starting;
     if (!self || closed_)
-        co_return;
-    if (!id) {
-        qWarning().noquote() << "[StepPreview] start failed: the engine gave no preview";
-        setPhase(Phase::failed);
-        co_return;
-    }
+        co_return false;
+    useTexture(id);
+    co_return true;
+}
+
+void StepPreviewScreen::useTexture(std::optional<qint64> id)
+{
     textureId_ = id;
-    view_->setTextureId(*id);
-    setPhase(Phase::started);
-    clock_.start();
-    clockOffsetMs_ = 0;
-    positionMs_ = 0;
+    if (id) {
+        frameTimer_->stop();
+        view_->setTextureId(*id);
+    } else {
+        frameTimer_->start();
+        if (framesDecoded_ == 0)
+            firstFrameLimit_->start(stepPreviewFirstFrameLimit() > 0 ? stepPreviewFirstFrameLimit() : kFirstFrameLimitMs);
+    }
+    showFrameOrTexture();
+}
+
+QCoro::Task<void> StepPreviewScreen::pollFrame()
+{
+    if (closed_ || phase_ != Phase::started || paused_ || decoding_ || asking_)
+        co_return;
+    QPointer<StepPreviewScreen> self(this);
+    asking_ = true;
+    auto asking = engine_->getPreviewFrame();
+    const std::optional<QByteArray> bytes = co_await asking;
+    if (!self)
+        co_return;
+    asking_ = false;
+    if (closed_ || !bytes || bytes->size() <= 8)
+        co_return;
+    const qint32 w = qFromLittleEndian<qint32>(bytes->constData());
+    const qint32 h = qFromLittleEndian<qint32>(bytes->constData() + 4);
+    if (w < 1 || h < 1 || qint64(bytes->size()) < 8 + qint64(w) * qint64(h) * 4)
+        co_return;
+    decoding_ = true;
+    QImage frame(reinterpret_cast<const uchar*>(bytes->constData()) + 8, w, h, w * 4, QImage::Format_RGBA8888);
+    QImage owned = frame.copy();
+    decoding_ = false;
+    if (closed_ || phase_ != Phase::started || paused_)
+        co_return;
+    lastFrame_ = std::move(owned);
+    ++framesDecoded_;
+    framePane_->update();
+}
+
+void StepPreviewScreen::startPositionTicker()
+{
+    posTimer_->stop();
+    clockStartMs_ = stepPreviewNow() - positionMs_;
     tick();
     posTimer_->start();
 }
@@ -274,21 +440,47 @@ void StepPreviewScreen::tick()
     if (closed_ || phase_ != Phase::started || paused_ || !data_)
         return;
     const int length = int(std::lround(data_->durationSec * 1000));
-    positionMs_ = int(std::clamp<qint64>(clockOffsetMs_ + clock_.elapsed(), 0, std::max(0, length)));
+    positionMs_ = int(std::clamp<qint64>(stepPreviewNow() - clockStartMs_, 0, std::max(0, length)));
     readout_->setText(formatTime(positionMs_, data_->durationSec));
 }
 
 void StepPreviewScreen::togglePause()
 {
-    if (paused_) {
-        clock_.start();
-        clockOffsetMs_ = positionMs_;
-        paused_ = false;
-    } else {
+    if (closed_ || phase_ != Phase::started || restarting_)
+        return;
+    if (!paused_) {
+        tick();
         paused_ = true;
+        posTimer_->stop();
+        frameTimer_->stop();
+        firstFrameLimit_->stop();
+        // The picture stays as it was when the engine stops.
+        if (textureId_ && !view_->lastFrame().isNull())
+            lastFrame_ = view_->lastFrame().copy();
+        pause_->setText(QStringLiteral("▶"));
+        showFrameOrTexture();
+        runReported(engine_->stopPreview(), nullptr, "[StepPreview]");
+        return;
     }
-    pause_->setText(paused_ ? QStringLiteral("▶") : QStringLiteral("❚❚"));
-    tick();
+    runReported(resume(), this, "[StepPreview]");
+}
+
+QCoro::Task<void> StepPreviewScreen::resume()
+{
+    QPointer<StepPreviewScreen> self(this);
+    restarting_ = true;
+    const double fromSec = positionMs_ / 1000.0;
+    auto starting = startEngine(fromSec);
+    const bool ran = co_await starting;
+    if (!self)
+        co_return;
+    restarting_ = false;
+    if (!ran)
+        co_return;
+    paused_ = false;
+    pause_->setText(QStringLiteral("❚❚"));
+    showFrameOrTexture();
+    startPositionTicker();
 }
 
 QString StepPreviewScreen::formatTime(int positionMs, double durationSec)
@@ -301,16 +493,37 @@ QString StepPreviewScreen::formatTime(int positionMs, double durationSec)
     return clock(std::clamp<qint64>(positionMs, 0, length)) + QStringLiteral(" / ") + clock(length);
 }
 
+bool StepPreviewScreen::isOwnWorkDir(const QString& dir, const QString& root)
+{
+    if (dir.isEmpty() || root.isEmpty())
+        return false;
+    const QFileInfo info(dir);
+    if (info.isSymLink() || !info.isDir() || !info.fileName().startsWith(PreviewParamsBuilder::workDirPrefix()))
+        return false;
+    const QString parent = QFileInfo(info.canonicalFilePath()).canonicalPath();
+    const QString ownRoot = QFileInfo(root).canonicalFilePath();
+    return !ownRoot.isEmpty() && parent == ownRoot;
+}
+
 void StepPreviewScreen::cleanup()
 {
     if (closed_)
         return;
     closed_ = true;
-    qInfo().noquote() << "[StepPreview] stopped at" << positionMs_ << "ms";
-    posTimer_->stop();
+    const Json stopped = {{"posMs", positionMs_}};
+    SmartLogger::info(QStringLiteral("Preview"), QStringLiteral("Stopped"), &stopped);
     runReported(engine_->stopPreview(), nullptr, "[StepPreview]");
-    if (data_ && !data_->workDir.isEmpty())
-        QDir(data_->workDir).removeRecursively();
+    posTimer_->stop();
+    frameTimer_->stop();
+    firstFrameLimit_->stop();
+    lastFrame_ = QImage();
+    if (data_ && !data_->workDir.isEmpty()) {
+        const QString root = workRoot_.isEmpty() ? AppDirs::cache() : workRoot_;
+        if (isOwnWorkDir(data_->workDir, root))
+            QDir(data_->workDir).removeRecursively();
+        else
+            qWarning().noquote() << "[StepPreview] work folder kept (not a preview folder of its own):" << data_->workDir;
+    }
 }
 
 void StepPreviewScreen::leave()

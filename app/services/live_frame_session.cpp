@@ -4,6 +4,18 @@
 
 #include "app/models/project_model.h"
 
+std::optional<std::uint32_t> LiveFrameSession::fillColourFromInputs(const std::vector<TemplateInput>& inputs)
+{
+    for (const TemplateInput& input : inputs)
+        for (const VideoFileItem& item : input.videoFiles) {
+            if (item.path.contains(QLatin1String("fill_Green_")))
+                return 0xFF00FF00u;
+            if (item.path.contains(QLatin1String("fill_Blue_")))
+                return 0xFF0000FFu;
+        }
+    return std::nullopt;
+}
+
 nlohmann::ordered_json LiveFrameSession::sourceRects(const ProjectModel& project)
 {
     nlohmann::ordered_json rects = nlohmann::ordered_json::array();

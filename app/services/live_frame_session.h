@@ -7,9 +7,12 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 class ProjectModel;
+class TemplateInput;
 
 class LiveFrameSession {
 public:
@@ -17,6 +20,11 @@ public:
     // contains "live_frames/fill_": {"kind", "x", "y", "w", "h"} as fractions of the
     // canvas (each clamped to 0..1). Empty without steps or without a canvas size.
     static nlohmann::ordered_json sourceRects(const ProjectModel& project);
+
+    // The fill colour some box of the step already uses: green (0xFF00FF00) for a media
+    // path holding "fill_Green_", blue (0xFF0000FF) for "fill_Blue_"; the first match in
+    // box and item order wins. None without a fill.
+    static std::optional<std::uint32_t> fillColourFromInputs(const std::vector<TemplateInput>& inputs);
 
     struct Result {
         QString path;

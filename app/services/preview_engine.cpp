@@ -31,9 +31,19 @@ public:
         auto stopping = FrameForgeService::stopPreview();
         co_await stopping;
     }
+    QCoro::Task<std::optional<QByteArray>> getPreviewFrame() override
+    {
+        auto asking = FrameForgeService::getPreviewFrame();
+        co_return co_await asking;
+    }
 };
 
 } // namespace
+
+QCoro::Task<std::optional<QByteArray>> PreviewEngine::getPreviewFrame()
+{
+    co_return std::nullopt;
+}
 
 std::shared_ptr<PreviewEngine> PreviewEngine::channel()
 {

@@ -5,6 +5,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <qcoro/qcorofwd.h>
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <memory>
@@ -19,6 +20,9 @@ public:
     // Seconds into the running preview; -1 when none runs or the call failed.
     virtual QCoro::Task<double> getPreviewTime() = 0;
     virtual QCoro::Task<void> stopPreview() = 0;
+    // The newest frame of a preview without a texture: a little-endian width and height
+    // (32 bits each), then RGBA rows; nothing when there is none.
+    virtual QCoro::Task<std::optional<QByteArray>> getPreviewFrame();
 
     // The engine of the export channel (FrameForgeService).
     static std::shared_ptr<PreviewEngine> channel();

@@ -27,6 +27,7 @@
 #include "app/screens/editor_screen/toolkit_bar.h"
 #include "app/utils/reported_task.h"
 #include "app/widgets/expandable_input_list.h"
+#include "app/widgets/video_edit_panel/media_panel_rules.h"
 
 namespace {
 using Panel = EditorScreen::Panel;
@@ -141,7 +142,13 @@ QWidget* inputList(EditorScreen& screen, QWidget* parent)
             if (self)
                 self->selectInput(index);
         },
-        screen.project().id, box);
+        screen.project().id,
+        [self](double sec) {
+            if (self)
+                runReported(self->previewControl().seekCanvasToClip(sec), self.data(), "[Editor]");
+        },
+        [self](const QString& path) { return !self || MediaPanelRules::projectNamesPath(self->project(), path); },
+        box);
     column->addWidget(editor, 1);
     if (!selected)
         column->addStretch(1);

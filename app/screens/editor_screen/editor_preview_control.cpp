@@ -565,6 +565,7 @@ QCoro::Task<void> EditorPreviewControl::openFullScreenPreview()
             co_return co_await building;
         },
         engine_);
+    page->setWorkRoot(tempRoot());
     if (hooks_.pushPage) {
         auto showing = hooks_.pushPage(page);
         co_await showing;

@@ -16,6 +16,7 @@
 #include "app/screens/editor_screen/editor_preview_control.h"
 #include "app/screens/editor_screen/editor_screen_state.h"
 #include "app/screens/step_preview_screen.h"
+#include "app/services/app_dirs.h"
 #include "fake_preview_engine.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
@@ -255,6 +256,7 @@ TEST_F(PreviewControlTest, TwentyRefreshesLeaveAtMostTwoWorkFolders)
     control->shutDown();
     EXPECT_TRUE(workDirs().isEmpty());
     EXPECT_EQ(engine->stops, 1);
+    StepPreviewScreen::setFirstFrameLimitForTesting(0);
 }
 
 TEST_F(PreviewControlTest, FullScreenPreviewOwnsItsFolderAndKeepsTheQuality)
@@ -323,9 +325,11 @@ TEST(StepPreviewScreenStates, FailureWithoutDataOrPreviewAndTheReadout)
     ASSERT_TRUE(waitUntil([&] { return nothing.phase() == StepPreviewScreen::Phase::failed; }, 5000));
     EXPECT_TRUE(engine->starts.empty());
 
-    // The engine gives no preview: failed, and the folder still goes when the screen does.
+    // The engine gives no texture and no frame comes in time: failed, and the folder
+    // still goes when the screen does.
     engine->nextId.reset();
-    const QString folder = tmp.filePath(QStringLiteral("work"));
+    StepPreviewScreen::setFirstFrameLimitForTesting(300);
+    const QString folder = AppDirs::cacheSync() + QStringLiteral("/tarnwick_npreview_1");
     QDir().mkpath(folder);
     auto screen = std::make_unique<StepPreviewScreen>(
         [folder]() -> QCoro::Task<std::optional<PreviewData>> {
