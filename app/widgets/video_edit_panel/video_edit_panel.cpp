@@ -325,12 +325,36 @@ QCoro::Task<void> VideoEditPanel::openAddFileMenu()
     if (!self || !alive() || chosen < 0)
         co_return;
     switch (AddFileMenuSheet::Action(chosen)) {
-    case AddFileMenuSheet::addVideos: co_await openVideoPicker(); break;
-    case AddFileMenuSheet::fillColour: co_await pickFillColour(); break;
-    case AddFileMenuSheet::quickPick: co_await openQuickPick(); break;
-    case AddFileMenuSheet::imageSlider: co_await openImageReel(); break;
-    case AddFileMenuSheet::virtualStudio: co_await openStudio(); break;
-    case AddFileMenuSheet::savedPart: co_await pickFromSavedPart(); break;
+    case AddFileMenuSheet::addVideos: {
+        auto step1 = openVideoPicker();
+        co_await step1;
+        break;
+    }
+    case AddFileMenuSheet::fillColour: {
+        auto step2 = pickFillColour();
+        co_await step2;
+        break;
+    }
+    case AddFileMenuSheet::quickPick: {
+        auto step3 = openQuickPick();
+        co_await step3;
+        break;
+    }
+    case AddFileMenuSheet::imageSlider: {
+        auto step4 = openImageReel();
+        co_await step4;
+        break;
+    }
+    case AddFileMenuSheet::virtualStudio: {
+        auto step5 = openStudio();
+        co_await step5;
+        break;
+    }
+    case AddFileMenuSheet::savedPart: {
+        auto step6 = pickFromSavedPart();
+        co_await step6;
+        break;
+    }
     }
 }
 
@@ -342,7 +366,8 @@ QCoro::Task<void> VideoEditPanel::openVideoPicker()
     std::vector<VideoFileItem> picked = co_await picking;
     if (!self || !alive() || picked.empty())
         co_return;
-    co_await onVideosSelected(std::move(picked));
+    auto step7 = onVideosSelected(std::move(picked));
+    co_await step7;
 }
 
 // ---- intake ---------------------------------------------------------------------
@@ -672,8 +697,10 @@ QCoro::Task<void> VideoEditPanel::confirmDelete(int index)
     if (!yes || !self || !alive())
         co_return;
     const int at = indexOfId(id);
-    if (at >= 0)
-        co_await deleteItem(at);
+    if (at >= 0) {
+        auto step8 = deleteItem(at);
+        co_await step8;
+    }
 }
 
 QCoro::Task<void> VideoEditPanel::deleteItem(int index)

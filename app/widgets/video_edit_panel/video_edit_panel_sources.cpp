@@ -107,7 +107,8 @@ QCoro::Task<void> VideoEditPanel::openQuickPick()
             toast(QStringLiteral("Removed"), 1000);
         co_return;
     }
-    co_await onQuickPickSelected(answer->entry);
+    auto step1 = onQuickPickSelected(answer->entry);
+    co_await step1;
 }
 
 QCoro::Task<void> VideoEditPanel::onQuickPickSelected(QuickMediaEntry entry)
@@ -155,10 +156,13 @@ QCoro::Task<void> VideoEditPanel::pickFillColour()
     const std::optional<std::int64_t> answer = co_await asking;
     if (!answer || !self || !alive())
         co_return;
-    if (*answer == FillColourSheet::kClear)
-        co_await clearFill();
-    else
-        co_await addColorFill(std::uint32_t(*answer));
+    if (*answer == FillColourSheet::kClear) {
+        auto step2 = clearFill();
+        co_await step2;
+    } else {
+        auto step3 = addColorFill(std::uint32_t(*answer));
+        co_await step3;
+    }
 }
 
 QCoro::Task<void> VideoEditPanel::addColorFill(std::uint32_t colour)
@@ -231,7 +235,8 @@ QCoro::Task<void> VideoEditPanel::pickFromSavedPart()
     }
     StudioApplyArgs args;
     args.thumbOverride = thumb;
-    co_await applyStudioResult(part->freshStudio(), std::move(args));
+    auto step4 = applyStudioResult(part->freshStudio(), std::move(args));
+    co_await step4;
 }
 
 // ---- image reel --------------------------------------------------------------------
@@ -248,11 +253,14 @@ QCoro::Task<void> VideoEditPanel::openImageReel()
         std::vector<VideoFileItem> picked = co_await picking;
         if (!self || !alive() || picked.empty())
             co_return;
-        co_await onReelImagesPicked(std::move(picked));
+        auto step5 = onReelImagesPicked(std::move(picked));
+        co_await step5;
     } else if (answer->useReel) {
-        co_await addReelVideoToInput(answer->useReel->videoPath, answer->useReel->thumbnailPath);
+        auto step6 = addReelVideoToInput(answer->useReel->videoPath, answer->useReel->thumbnailPath);
+        co_await step6;
     } else if (answer->editReel) {
-        co_await openReelEditorForEdit(*answer->editReel);
+        auto step7 = openReelEditorForEdit(*answer->editReel);
+        co_await step7;
     }
 }
 
@@ -305,7 +313,8 @@ QCoro::Task<void> VideoEditPanel::onReelImagesPicked(std::vector<VideoFileItem> 
     const std::optional<ReelEditorResult> result = co_await editing;
     if (!result || !self || !alive())
         co_return;
-    co_await addReelVideoToInput(result->videoPath, result->thumbnailPath);
+    auto step8 = addReelVideoToInput(result->videoPath, result->thumbnailPath);
+    co_await step8;
 }
 
 QCoro::Task<void> VideoEditPanel::openReelEditorForEdit(SavedReelEntry reel)
@@ -330,7 +339,8 @@ QCoro::Task<void> VideoEditPanel::openReelEditorForEdit(SavedReelEntry reel)
     const std::optional<ReelEditorResult> result = co_await editing;
     if (!result || !self || !alive())
         co_return;
-    co_await addReelVideoToInput(result->videoPath, result->thumbnailPath);
+    auto step9 = addReelVideoToInput(result->videoPath, result->thumbnailPath);
+    co_await step9;
 }
 
 QCoro::Task<void> VideoEditPanel::addReelVideoToInput(QString videoPath, QString thumbnailPath)
@@ -387,6 +397,8 @@ QCoro::Task<void> VideoEditPanel::openStudio()
     if (!self || !alive())
         co_return;
     scheduleChangeAfterStudio();
-    if (result)
-        co_await applyStudioResult(std::move(*result), {});
+    if (result) {
+        auto step10 = applyStudioResult(std::move(*result), {});
+        co_await step10;
+    }
 }
