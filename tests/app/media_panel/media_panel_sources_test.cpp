@@ -342,3 +342,55 @@ TEST_F(MediaPanelSources, StudioSavedPartAndReel)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MediaPanelSources, SplitEditorResultLandsOnTheItem)
+{
+    std::vector<TemplateInput> inputs{mediapanel::box(InputType::video, QStringLiteral("Main clip"), 1081, 1921)};
+    VideoFileItem clip(m("clip.mp4"), QStringLiteral("clip.mp4"), 10000, 1, false);
+    clip.watermarkPngPath = QStringLiteral("/wm.png");
+    inputs[0].videoFiles.push_back(clip);
+    inputs[0].videoFiles.push_back(VideoFileItem(m("shot.PNG"), QStringLiteral("shot"), 4000, 1, true));
+    std::optional<StudioEditorScreen::Request> opened;
+    StudioEditorScreen::setOpener([&](QWidget*, StudioEditorScreen::Request r) -> QCoro::Task<std::optional<StudioData>> {
+        opened = r;
+        StudioData result = r.data.copy();
+        result.fgSegments = {{0, 3}, {5, 8}};
+        result.thumbBytes = QByteArray("snapshot");
+        co_return result;
+    });
+    VideoEditPanel* panel = panelOf(showList(inputs, 0));
+    testsupport::run(panel->openSplitEditor(0));
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(opened->clipMode);
+    EXPECT_EQ(opened->canvasWidth, 1082);
+    EXPECT_EQ(opened->canvasHeight, 1922);
+    EXPECT_EQ(opened->data.fgDurationSec, 10.0);
+    ASSERT_TRUE(opened->initialWm);
+    EXPECT_EQ((*opened->initialWm)["pngPath"], "/wm.png");
+
+    const VideoFileItem& item = inputs[0].videoFiles[0];
+    ASSERT_TRUE(item.trimSegments);
+    EXPECT_EQ(item.trimSegments->size(), 2u);
+    EXPECT_EQ(item.durationMs, 6000);
+    EXPECT_FALSE(item.studioData);
+    EXPECT_EQ(inputs[0].thumbOverride, QByteArray("snapshot"));
+    EXPECT_TRUE(item.thumbnailPreCropped);
+    EXPECT_TRUE(item.thumbnailPath);
+    EXPECT_EQ(inputs[0].videoFiles.size(), 2u) << "the split keeps the other items";
+    EXPECT_TRUE(waitUntil([&] { return !changedIndexes.empty(); }, 3000));
+
+    // Removing a composite asks first; dismissing changes nothing.
+    inputs[0].videoFiles[0].studioData = StudioData{};
+    inputs[0].videoFiles[0].studioData->fgPath = m("clip.mp4");
+    done = false;
+    pending.emplace(sourcesTracked(panel->removeStudio(), &done));
+    QWidget* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = mediapanel::topLevelNamed(QStringLiteral("confirmDialog"))); }, 5000));
+    dialog->close();
+    ASSERT_TRUE(waitUntil([&] { return done; }, 5000));
+    EXPECT_EQ(inputs[0].videoFiles.size(), 2u);
+}
+
+} // namespace
