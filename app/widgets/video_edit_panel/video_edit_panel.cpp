@@ -193,14 +193,19 @@ QWidget* VideoEditPanel::buildList()
 {
     auto& items = input_.videoFiles;
     if (items.empty()) {
-        auto* empty = new QLabel(QStringLiteral("🖼\nNo media selected"), this);
+        auto* area = new QWidget(this);
+        auto* column = new QVBoxLayout(area);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* empty = new QLabel(QStringLiteral("🖼\nNo media selected"), area);
         empty->setObjectName(QStringLiteral("mediaEmpty"));
         empty->setAlignment(Qt::AlignCenter);
-        empty->setMinimumHeight(120);
+        empty->setFixedHeight(140);
         empty->setStyleSheet(QStringLiteral("QLabel { border: 1px dashed %1; border-radius: 10px; color: %1;"
                                             " font-size: 14px; }")
                                  .arg(AppTheme::current().colors.outline.name()));
-        return empty;
+        column->addWidget(empty);
+        column->addStretch(1);
+        return area;
     }
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("mediaList"));
@@ -326,33 +331,33 @@ QCoro::Task<void> VideoEditPanel::openAddFileMenu()
         co_return;
     switch (AddFileMenuSheet::Action(chosen)) {
     case AddFileMenuSheet::addVideos: {
-        auto step1 = openVideoPicker();
-        co_await step1;
+        auto picker = openVideoPicker();
+        co_await picker;
         break;
     }
     case AddFileMenuSheet::fillColour: {
-        auto step2 = pickFillColour();
-        co_await step2;
+        auto colouring = pickFillColour();
+        co_await colouring;
         break;
     }
     case AddFileMenuSheet::quickPick: {
-        auto step3 = openQuickPick();
-        co_await step3;
+        auto quickPicking = openQuickPick();
+        co_await quickPicking;
         break;
     }
     case AddFileMenuSheet::imageSlider: {
-        auto step4 = openImageReel();
-        co_await step4;
+        auto reeling = openImageReel();
+        co_await reeling;
         break;
     }
     case AddFileMenuSheet::virtualStudio: {
-        auto step5 = openStudio();
-        co_await step5;
+        auto studio = openStudio();
+        co_await studio;
         break;
     }
     case AddFileMenuSheet::savedPart: {
-        auto step6 = pickFromSavedPart();
-        co_await step6;
+        auto partPicking = pickFromSavedPart();
+        co_await partPicking;
         break;
     }
     }
@@ -366,8 +371,8 @@ QCoro::Task<void> VideoEditPanel::openVideoPicker()
     std::vector<VideoFileItem> picked = co_await picking;
     if (!self || !alive() || picked.empty())
         co_return;
-    auto step7 = onVideosSelected(std::move(picked));
-    co_await step7;
+    auto intaking = onVideosSelected(std::move(picked));
+    co_await intaking;
 }
 
 // ---- intake ---------------------------------------------------------------------
@@ -698,8 +703,8 @@ QCoro::Task<void> VideoEditPanel::confirmDelete(int index)
         co_return;
     const int at = indexOfId(id);
     if (at >= 0) {
-        auto step8 = deleteItem(at);
-        co_await step8;
+        auto deleting = deleteItem(at);
+        co_await deleting;
     }
 }
 

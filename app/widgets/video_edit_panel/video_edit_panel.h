@@ -150,6 +150,7 @@ private:
     QCoro::Task<void> rollBackNewItems(std::vector<QString> ids);
     QCoro::Task<void> intake(std::vector<VideoFileItem> picked);
     void scheduleChangeAfterStudio();
+    QCoro::Task<void> editReelThenAdd(ReelEditorRequest request);
     QCoro::Task<std::optional<ReelEditorResult>> runReelEditor(ReelEditorRequest request);
 
     TemplateInput& input_;

@@ -107,8 +107,8 @@ QCoro::Task<void> VideoEditPanel::openQuickPick()
             toast(QStringLiteral("Removed"), 1000);
         co_return;
     }
-    auto step1 = onQuickPickSelected(answer->entry);
-    co_await step1;
+    auto adding = onQuickPickSelected(answer->entry);
+    co_await adding;
 }
 
 QCoro::Task<void> VideoEditPanel::onQuickPickSelected(QuickMediaEntry entry)
@@ -157,11 +157,11 @@ QCoro::Task<void> VideoEditPanel::pickFillColour()
     if (!answer || !self || !alive())
         co_return;
     if (*answer == FillColourSheet::kClear) {
-        auto step2 = clearFill();
-        co_await step2;
+        auto clearing = clearFill();
+        co_await clearing;
     } else {
-        auto step3 = addColorFill(std::uint32_t(*answer));
-        co_await step3;
+        auto colouring = addColorFill(std::uint32_t(*answer));
+        co_await colouring;
     }
 }
 
@@ -235,8 +235,8 @@ QCoro::Task<void> VideoEditPanel::pickFromSavedPart()
     }
     StudioApplyArgs args;
     args.thumbOverride = thumb;
-    auto step4 = applyStudioResult(part->freshStudio(), std::move(args));
-    co_await step4;
+    auto applying = applyStudioResult(part->freshStudio(), std::move(args));
+    co_await applying;
 }
 
 // ---- image reel --------------------------------------------------------------------
@@ -253,15 +253,30 @@ QCoro::Task<void> VideoEditPanel::openImageReel()
         std::vector<VideoFileItem> picked = co_await picking;
         if (!self || !alive() || picked.empty())
             co_return;
-        auto step5 = onReelImagesPicked(std::move(picked));
-        co_await step5;
+        auto reelMaking = onReelImagesPicked(std::move(picked));
+        co_await reelMaking;
     } else if (answer->useReel) {
-        auto step6 = addReelVideoToInput(answer->useReel->videoPath, answer->useReel->thumbnailPath);
-        co_await step6;
+        auto adding = addReelVideoToInput(answer->useReel->videoPath, answer->useReel->thumbnailPath);
+        co_await adding;
     } else if (answer->editReel) {
-        auto step7 = openReelEditorForEdit(*answer->editReel);
-        co_await step7;
+        auto editing = openReelEditorForEdit(*answer->editReel);
+        co_await editing;
     }
+}
+
+// The reel editor at the box's reel size; its rendered video is added to the box.
+QCoro::Task<void> VideoEditPanel::editReelThenAdd(ReelEditorRequest request)
+{
+    QPointer<VideoEditPanel> self(this);
+    const QSize size = MediaPanelRules::reelOutputSize(input_.position.w, input_.position.h);
+    request.width = size.width();
+    request.height = size.height();
+    auto editing = runReelEditor(std::move(request));
+    const std::optional<ReelEditorResult> result = co_await editing;
+    if (!result || !self || !alive())
+        co_return;
+    auto adding = addReelVideoToInput(result->videoPath, result->thumbnailPath);
+    co_await adding;
 }
 
 QCoro::Task<std::optional<ReelEditorResult>> VideoEditPanel::runReelEditor(ReelEditorRequest request)
@@ -299,22 +314,14 @@ QCoro::Task<std::optional<ReelEditorResult>> VideoEditPanel::runReelEditor(ReelE
 
 QCoro::Task<void> VideoEditPanel::onReelImagesPicked(std::vector<VideoFileItem> picked)
 {
-    QPointer<VideoEditPanel> self(this);
     ReelEditorRequest request;
     for (const VideoFileItem& item : picked)
         if (item.isImage)
             request.imagePaths << item.path;
     if (request.imagePaths.isEmpty() || !alive())
         co_return;
-    const QSize size = MediaPanelRules::reelOutputSize(input_.position.w, input_.position.h);
-    request.width = size.width();
-    request.height = size.height();
-    auto editing = runReelEditor(std::move(request));
-    const std::optional<ReelEditorResult> result = co_await editing;
-    if (!result || !self || !alive())
-        co_return;
-    auto step8 = addReelVideoToInput(result->videoPath, result->thumbnailPath);
-    co_await step8;
+    auto editing = editReelThenAdd(std::move(request));
+    co_await editing;
 }
 
 QCoro::Task<void> VideoEditPanel::openReelEditorForEdit(SavedReelEntry reel)
@@ -332,15 +339,8 @@ QCoro::Task<void> VideoEditPanel::openReelEditorForEdit(SavedReelEntry reel)
     request.project = std::move(project);
     request.reelId = reel.id;
     request.reelName = reel.name;
-    const QSize size = MediaPanelRules::reelOutputSize(input_.position.w, input_.position.h);
-    request.width = size.width();
-    request.height = size.height();
-    auto editing = runReelEditor(std::move(request));
-    const std::optional<ReelEditorResult> result = co_await editing;
-    if (!result || !self || !alive())
-        co_return;
-    auto step9 = addReelVideoToInput(result->videoPath, result->thumbnailPath);
-    co_await step9;
+    auto editing = editReelThenAdd(std::move(request));
+    co_await editing;
 }
 
 QCoro::Task<void> VideoEditPanel::addReelVideoToInput(QString videoPath, QString thumbnailPath)
@@ -398,7 +398,7 @@ QCoro::Task<void> VideoEditPanel::openStudio()
         co_return;
     scheduleChangeAfterStudio();
     if (result) {
-        auto step10 = applyStudioResult(std::move(*result), {});
-        co_await step10;
+        auto applying = applyStudioResult(std::move(*result), {});
+        co_await applying;
     }
 }
