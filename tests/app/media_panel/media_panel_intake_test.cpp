@@ -14,11 +14,14 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <stdexcept>
+
 #include "app/models/project_model.h"
 #include "app/services/media_normalize_flow.h"
 #include "app/services/media_service.h"
 #include "app/services/thumbnail_file_store.h"
 #include "app/widgets/normalize_prompt_dialog.h"
+#include "app/widgets/notice.h"
 #include "app/widgets/video_crop_screen/video_crop_screen.h"
 #include "app/widgets/video_edit_panel/fix_video_sheet.h"
 #include "app/widgets/video_edit_panel/media_panel_rules.h"
@@ -64,6 +67,10 @@ protected:
         ASSERT_TRUE(mediapanel::picture(d + "/home/photo.png", QColor(200, 60, 60)));
         ASSERT_TRUE(mediapanel::picture(d + "/cache/dl/sticker.png", QColor(60, 200, 60)));
         ASSERT_TRUE(mediapanel::unevenClip(d + "/home/uneven.mp4"));
+        // A 10-bit clip: the normalise flow asks before it imports.
+        ASSERT_TRUE(mediatools::ffmpegRun({"-f", "lavfi", "-i", "testsrc=size=320x176:rate=25:duration=1", "-c:v",
+                                           "libx265", "-x265-params", "log-level=error", "-pix_fmt", "yuv420p10le",
+                                           d + "/home/tenbit.mp4"}));
     }
     static void TearDownTestSuite() { media_.reset(); }
     static QString m(const QString& name) { return media_->path() + QLatin1Char('/') + name; }
@@ -162,6 +169,37 @@ TEST_F(MediaPanelIntake, CancelInTheCropScreenLeavesExactlyTheOldItems)
     EXPECT_TRUE(seeks.empty());
     EXPECT_FALSE(panel->selectedIndex());
     EXPECT_FALSE(panel->overlayShown());
+}
+
+TEST_F(MediaPanelIntake, CancelledOrFailedNormalisingAddsNothing)
+{
+    const struct {
+        const char* name;
+        bool fail;
+    } cases[] = {{"cancelled prompt", false}, {"failing prompt", true}};
+    for (const auto& c : cases) {
+        MediaNormalizeFlow::setPromptForTesting([fail = c.fail](const std::vector<NormalizeProbe>&, int) {
+            if (fail)
+                throw std::runtime_error("disk gone");
+            return std::optional<NormalizeChoice>(NormalizeChoice::cancel);
+        });
+        TemplateInput input = mediapanel::box(InputType::video, QStringLiteral("Main clip"));
+        input.videoFiles.push_back(picked(m("home/photo.png")));
+        VideoEditPanel* panel = makePanel(input);
+        nextPick = {m("home/ten.mp4"), m("home/tenbit.mp4")};
+        done = false;
+        pending.emplace(intakeTracked(panel->openVideoPicker(), &done));
+        ASSERT_TRUE(waitUntil([&] { return done; }, 60000)) << c.name;
+        EXPECT_EQ(input.videoFiles.size(), 1u) << c.name;
+        EXPECT_FALSE(panel->overlayShown()) << c.name;
+        EXPECT_FALSE(mediapanel::topLevel<VideoCropScreen>()) << c.name;
+        EXPECT_EQ(changes, 0) << c.name;
+        if (c.fail) {
+            Notice* notice = Notice::current(panel);
+            ASSERT_TRUE(notice) << "the failure reaches the user";
+            EXPECT_TRUE(notice->text().contains(QStringLiteral("disk gone")));
+        }
+    }
 }
 
 TEST_F(MediaPanelIntake, ImportSelectsTheLastItemAndSeeksIntoIt)
