@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/services/video_controller.h"
 #include "app/widgets/video_widget_feed.h"
 
 namespace {
@@ -143,16 +144,25 @@ FrameTrimScreen::FrameTrimScreen(QString path, double durationSec, double window
     setStyleSheet(QStringLiteral("#frameTrimScreen{background:black;} QLabel{color:white;}"
                                  "#trimBar,#trimFooter{background:#151515;}"));
     build();
-    openPlayer();
+    auto opening = openPlayer();
+    Q_UNUSED(opening);
     refresh();
 }
 
 FrameTrimScreen::~FrameTrimScreen()
 {
-    if (player_) {
-        player_->disconnect(this);
-        player_->stop();
-    }
+    releasePlayer();
+}
+
+void FrameTrimScreen::releasePlayer()
+{
+    if (!player_)
+        return;
+    // Out of the member first: an opening that resumes inside release() sees no player.
+    const std::unique_ptr<VideoController> player = std::move(player_);
+    // The listener goes first, then the player.
+    player->disconnect(this);
+    player->release();
 }
 
 double FrameTrimScreen::win() const
@@ -269,52 +279,49 @@ void FrameTrimScreen::build()
     connect(whole, &QPushButton::clicked, this, [this] { finish(FrameTrimChoice::whole()); });
 }
 
-void FrameTrimScreen::openPlayer()
+QCoro::Task<void> FrameTrimScreen::openPlayer()
 {
-    // Muted by having no audio output at all: no sound device is needed.
-    player_ = new QMediaPlayer(this);
-    feedVideoWidget(*player_, *video_);
-    const QUrl source = path_.startsWith(QLatin1String("content://")) ? QUrl(path_) : QUrl::fromLocalFile(path_);
-    connect(player_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-        if (done_)
-            return;
-        if (status == QMediaPlayer::EndOfMedia && ready_) {
-            // A window that ends with the clip loops from its start too.
-            player_->setPosition(qRound64(startSec_ * 1000));
-            player_->play();
-        } else if (status == QMediaPlayer::InvalidMedia) {
-            ready_ = false;
-            refresh();
-        } else if ((status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia) && !ready_) {
-            ready_ = true;
-            player_->setPosition(qRound64(startSec_ * 1000));
-            player_->play();
-            refresh();
-        }
-    });
-    connect(player_, &QMediaPlayer::errorOccurred, this, [this] {
+    QPointer<FrameTrimScreen> self(this);
+    // "content://" addresses are plain paths on this system.
+    player_ = videoControllerForPath(path_);
+    QPointer<VideoController> player = player_.get();
+    if (QMediaPlayer* media = player_->mediaPlayer())
+        feedVideoWidget(*media, *video_);
+    // The clip loops as a whole; the position listener keeps it inside the window.
+    player_->setLooping(true);
+    auto init = player_->initialize();
+    const bool ok = co_await init;
+    if (!self || done_ || !player || player != player_.get())
+        co_return;
+    if (!ok) {
         ready_ = false;
         refresh();
-    });
-    connect(player_, &QMediaPlayer::positionChanged, this,
+        co_return;
+    }
+    player_->setVolume(0);
+    player_->seekTo(qRound64(startSec_ * 1000));
+    player_->play();
+    connect(player_.get(), &VideoController::positionChanged, this,
             [this](qint64 ms) { onPosition(ms, QDateTime::currentMSecsSinceEpoch()); });
-    player_->setSource(source);
+    ready_ = true;
+    refresh();
 }
 
-void FrameTrimScreen::onPosition(qint64 positionMs, qint64 nowMs)
+bool FrameTrimScreen::onPosition(qint64 positionMs, qint64 nowMs)
 {
-    if (!player_ || done_)
-        return;
+    if (!player_ || !player_->isReady() || done_)
+        return false;
     const double p = positionMs / 1000.0;
     if (p >= startSec_ - 0.25 && p <= endSec()) {
         if (nowMs - lastPosUpdateMs_ < 90)
-            return;
+            return false;
         lastPosUpdateMs_ = nowMs;
         playPos_ = p;
         refresh();
-    } else {
-        player_->setPosition(qRound64(startSec_ * 1000));
+        return false;
     }
+    player_->seekTo(qRound64(startSec_ * 1000));
+    return true;
 }
 
 void FrameTrimScreen::setStart(double sec)
@@ -324,7 +331,7 @@ void FrameTrimScreen::setStart(double sec)
         return;
     startSec_ = v;
     if (player_)
-        player_->setPosition(qRound64(v * 1000));
+        player_->seekTo(qRound64(v * 1000));
     refresh();
 }
 
@@ -368,10 +375,7 @@ void FrameTrimScreen::finish(std::optional<FrameTrimChoice> choice)
         return;
     done_ = true;
     result_ = choice;
-    if (player_) {
-        player_->disconnect(this);
-        player_->stop();
-    }
+    releasePlayer();
     emit done();
 }
 

@@ -8,12 +8,13 @@
 #include <qcoro/qcorofwd.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
-class QMediaPlayer;
 class QPushButton;
 class QVideoWidget;
+class VideoController;
 
 struct FrameTrimChoice {
     bool useWhole = false;
@@ -42,7 +43,7 @@ public:
     double endSec() const;
     double playPos() const { return playPos_; }
     bool ready() const { return ready_; }
-    QMediaPlayer* player() const { return player_; }
+    VideoController* player() const { return player_.get(); }
     // Moves the window (kept within 0 .. maxStart; a move under 0.01 s does nothing).
     void setStart(double sec);
     // The track's window box (left, width) on a track `trackW` wide.
@@ -50,8 +51,10 @@ public:
     // A tap centres the box at x; a drag moves it by dx pixels.
     void tapTrack(double x, double trackW);
     void dragTrack(double dx, double trackW);
-    // One player position report (ms) at wall time nowMs: loops the window.
-    void onPosition(qint64 positionMs, qint64 nowMs);
+    // One player position report (ms) at wall time nowMs: inside the window (from 0.25 s
+    // before its start) the shown position follows, at most every 90 ms; anywhere else
+    // the player goes back to the window start. True when it sought back.
+    bool onPosition(qint64 positionMs, qint64 nowMs);
 
     // m:ss, minutes without an hours part.
     static QString clock(double sec);
@@ -70,7 +73,9 @@ protected:
 
 private:
     void build();
-    void openPlayer();
+    // Opens the clip muted at the window start and plays it; the ring stays on failure.
+    QCoro::Task<void> openPlayer();
+    void releasePlayer();
     void refresh();
 
     QString path_;
@@ -82,7 +87,7 @@ private:
     bool ready_ = false;
     bool done_ = false;
     std::optional<FrameTrimChoice> result_;
-    QMediaPlayer* player_ = nullptr;
+    std::unique_ptr<VideoController> player_;
     QVideoWidget* video_ = nullptr;
     QLabel* spinner_ = nullptr;
     QWidget* track_ = nullptr;

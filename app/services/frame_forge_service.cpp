@@ -283,7 +283,8 @@ QCoro::Task<std::optional<QByteArray>> FrameForgeService::getPreviewFrameFull(in
 }
 
 QCoro::Task<std::optional<QByteArray>> FrameForgeService::processChromaFrame(std::uint32_t keyColor, QString imagePath,
-                                                                             double softness, double similarity)
+                                                                             double softness, double similarity,
+                                                                             int timeoutMs)
 {
     qInfo().noquote() << "LOGO_BG [SVC_call]" << imagePath;
     engine::EncodableMap args{
@@ -291,7 +292,7 @@ QCoro::Task<std::optional<QByteArray>> FrameForgeService::processChromaFrame(std
         {engine::EncodableValue("imagePath"), engine::EncodableValue(imagePath.toStdString())},
         {engine::EncodableValue("chromaSoftness"), engine::EncodableValue(softness)},
         {engine::EncodableValue("chromaThreshold"), engine::EncodableValue(similarity)}};
-    auto c = call(QStringLiteral("processChromaFrame"), engine::EncodableValue(std::move(args)));
+    auto c = call(QStringLiteral("processChromaFrame"), engine::EncodableValue(std::move(args)), timeoutMs);
     const auto r = co_await c;
     if (!r.value) {
         qWarning().noquote() << "LOGO_BG [SVC_ERROR]" << r.error;

@@ -68,7 +68,8 @@ public:
     static QCoro::Task<std::optional<QByteArray>> getPreviewFrameFull(int timeoutMs = 0);
     // The keyed picture of a PNG in the pulled-picture layout, or null.
     static QCoro::Task<std::optional<QByteArray>> processChromaFrame(std::uint32_t keyColor, QString imagePath,
-                                                                     double softness, double similarity);
+                                                                     double softness, double similarity,
+                                                                     int timeoutMs = 0);
     static QCoro::Task<std::optional<QString>> ping();
     static QCoro::Task<nlohmann::ordered_json> testGL(); // {"error": text} on failure
 

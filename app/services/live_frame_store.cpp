@@ -134,7 +134,16 @@ QCoro::Task<std::optional<QString>> LiveFrameStore::clipFromStillOrGif(bool isGi
 
 bool LiveFrameStore::isStoredFrame(const QString& path)
 {
-    return !path.isEmpty() && path.startsWith(folder() + QLatin1Char('/'));
+    if (path.isEmpty())
+        return false;
+    // Resolved on both sides: "..", doubled slashes and links cannot make a foreign file
+    // pass for a stored one (or a stored one for foreign).
+    const auto resolved = [](const QString& p) {
+        const QFileInfo info(p);
+        const QString real = info.canonicalFilePath();
+        return real.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : real;
+    };
+    return resolved(path).startsWith(resolved(folder()) + QLatin1Char('/'));
 }
 
 bool LiveFrameStore::resolvesInside(const QString& path, const QString& dir)
@@ -184,7 +193,11 @@ QCoro::Task<std::optional<QString>> LiveFrameStore::commit(std::vector<StudioSeg
     try {
         auto made = AppDirs::filesSubDir(QStringLiteral("live_frames"));
         const QString dir = co_await made;
-        const QString output = dir + QStringLiteral("/frame_%1.mp4").arg(QDateTime::currentMSecsSinceEpoch());
+        const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+        const QString output = dir + QStringLiteral("/frame_%1.mp4").arg(ms);
+        // Rendered under a name of its own and renamed once whole: a cut-off run never
+        // leaves a frame clip behind.
+        const QString partial = dir + QStringLiteral("/frame_%1.partial.mp4").arg(ms);
         double expected = 0;
         if (hasCuts(segments, durationSec))
             for (const StudioSegment& s : segments)
@@ -194,12 +207,13 @@ QCoro::Task<std::optional<QString>> LiveFrameStore::commit(std::vector<StudioSeg
         qint64 expectedMs = std::llround(expected * 1000);
         if (expectedMs <= 0)
             expectedMs = 1000;
-        auto run = FFmpegService::run(commitArguments(segments, FFmpegService::ffmpegInputPath(source), durationSec, output),
+        auto run = FFmpegService::run(commitArguments(segments, FFmpegService::ffmpegInputPath(source), durationSec, partial),
                                       0, std::move(onProgress), expectedMs);
         const FFmpegService::RunResult result = co_await run;
-        if (result.ok && QFileInfo(output).size() >= 1024)
+        if (result.ok && QFileInfo(partial).size() >= 1024 && QFile::rename(partial, output))
             co_return output;
-        qWarning().noquote() << "LiveFrameStore.commit failed:" << result.error;
+        QFile::remove(partial);
+        qWarning().noquote() << "LiveFrameStore.commit failed:" << (result.ok ? QStringLiteral("no whole file") : result.error);
     } catch (const std::exception& e) {
         qWarning().noquote() << "LiveFrameStore.commit failed:" << e.what();
     }

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
+#include <vector>
 
 #include "app/models/project_model.h"
 #include "app/models/saved_video_part.h"
@@ -52,12 +54,30 @@ QCoro::Task<bool> SavedPartsStore::remove(QString id)
 {
     if (!project_)
         co_return false;
-    auto& parts = project_->savedParts;
-    parts.erase(std::remove_if(parts.begin(), parts.end(), [&](const SavedVideoPart& p) { return p.id == id; }),
-                parts.end());
+    ProjectModel* project = project_;
+    // Kept with their places: a write that fails puts them back, so the list never
+    // says otherwise than the project file.
+    std::vector<std::pair<size_t, SavedVideoPart>> taken;
+    auto& parts = project->savedParts;
+    for (size_t i = 0, at = 0; i < parts.size(); ++at) {
+        if (parts[i].id == id) {
+            taken.emplace_back(at, std::move(parts[i]));
+            parts.erase(parts.begin() + qsizetype(i));
+        } else {
+            ++i;
+        }
+    }
     emit changed();
     auto write = persist();
-    co_return co_await write;
+    if (co_await write)
+        co_return true;
+    if (project_ == project && !taken.empty()) {
+        auto& now = project->savedParts;
+        for (auto& [at, part] : taken)
+            now.insert(now.begin() + qsizetype(std::min(at, now.size())), std::move(part));
+        emit changed();
+    }
+    co_return false;
 }
 
 QCoro::Task<bool> SavedPartsStore::persist()

@@ -30,7 +30,8 @@ public:
     // Puts the part first in the bound project's list and writes the project. False when
     // no project is bound (nothing is kept) or the write failed (the part stays in memory).
     QCoro::Task<bool> add(SavedVideoPart part);
-    // Removes every part with this id and writes the project; false as for add.
+    // Removes every part with this id and writes the project. False when no project is
+    // bound or the write failed; a failed write puts the parts back where they were.
     QCoro::Task<bool> remove(QString id);
 
     // How the bound project is written (tests put a failing one in place; null restores).

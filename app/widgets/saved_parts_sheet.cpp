@@ -17,6 +17,7 @@
 #include "app/models/project_model.h"
 #include "app/models/saved_video_part.h"
 #include "app/services/saved_parts_store.h"
+#include "app/widgets/notice.h"
 
 namespace {
 
@@ -26,18 +27,21 @@ SavedPartsSheet::Picker& installedPartsPicker()
     return picker;
 }
 
-QString savedPartClock(double sec)
+SavedPartsSheet::Confirm& installedRemoveConfirm()
 {
-    const long whole = std::lround(std::max(sec, 0.0));
-    return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
+    static SavedPartsSheet::Confirm confirm;
+    return confirm;
 }
 
 QLabel* savedPartThumb(const SavedVideoPart& part, QWidget* parent)
 {
     auto* thumb = new QLabel(parent);
+    thumb->setObjectName(QStringLiteral("savedPartThumb"));
     thumb->setFixedSize(54, 54);
     thumb->setAlignment(Qt::AlignCenter);
-    thumb->setStyleSheet(QStringLiteral("background:#333;border-radius:8px;color:rgba(255,255,255,0.6);font-size:20px;"));
+    // Without a picture: a dark box with a film mark.
+    thumb->setStyleSheet(QStringLiteral("background:rgba(0,0,0,0.26);border-radius:6px;color:rgba(255,255,255,0.54);"
+                                        "font-size:20px;"));
     QPixmap pix;
     try {
         if (const auto bytes = part.thumbBytes())
@@ -92,8 +96,31 @@ QString SavedPartsSheet::subtitleOf(const SavedVideoPart& part)
     const auto segs = part.studio.fgSegments;
     const double s = segs.empty() ? 0 : segs.front().s;
     const double e = segs.empty() ? part.studio.fgDurationSec : segs.front().e;
-    return savedPartClock(part.studio.keptDurationSec()) + QStringLiteral("  ·  ") + savedPartClock(s)
-           + QStringLiteral(" – ") + savedPartClock(e);
+    return part.formattedDuration() + QStringLiteral("  ·  ") + mmss(s) + QStringLiteral(" – ") + mmss(e);
+}
+
+QString SavedPartsSheet::mmss(double seconds)
+{
+    const long whole = std::lround(std::max(seconds, 0.0));
+    return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
+
+QWidget* SavedPartsSheet::kindTag(bool composite, const QString& label, QWidget* parent)
+{
+    const QColor c = composite ? QColor(0x00, 0x96, 0x88) : QColor(0x21, 0x96, 0xF3);
+    const QString rgb = QStringLiteral("%1,%2,%3").arg(c.red()).arg(c.green()).arg(c.blue());
+    auto* tag = new QLabel((composite ? QStringLiteral("✦ ") : QStringLiteral("🎞 ")) + label, parent);
+    tag->setObjectName(QStringLiteral("savedPartKind"));
+    tag->setStyleSheet(QStringLiteral("QLabel{color:rgb(%1);background:rgba(%1,0.16);border:1px solid rgba(%1,0.5);"
+                                      "border-radius:6px;font-size:11pt;font-weight:600;padding:0px 5px;}")
+                           .arg(rgb));
+    tag->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return tag;
+}
+
+void SavedPartsSheet::setConfirmForTesting(Confirm confirm)
+{
+    installedRemoveConfirm() = std::move(confirm);
 }
 
 QString SavedPartsSheet::removeQuestion(const QString& name)
@@ -106,20 +133,39 @@ void SavedPartsSheet::rebuild()
 {
     auto* col = static_cast<QVBoxLayout*>(list_->layout());
     while (QLayoutItem* item = col->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
+        if (QWidget* old = item->widget()) {
+            // Out of sight at once; deleted once the click that led here has returned.
+            old->hide();
+            old->deleteLater();
+        }
         delete item;
     }
     ProjectModel* project = SavedPartsStore::instance().project();
     const int n = project ? int(project->savedParts.size()) : 0;
-    auto* header = new QLabel(QStringLiteral("🔖  Saved parts  %1").arg(n), list_);
+    auto* header = new QWidget(list_);
     header->setObjectName(QStringLiteral("savedPartsHeader"));
-    header->setStyleSheet(QStringLiteral("font-size:16px;font-weight:600;padding:6px 4px;"));
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(4, 6, 4, 6);
+    auto* mark = new QLabel(QStringLiteral("🔖"), header);
+    mark->setStyleSheet(QStringLiteral("color:palette(highlight);font-size:16px;"));
+    auto* title = new QLabel(QStringLiteral("Saved parts"), header);
+    title->setStyleSheet(QStringLiteral("font-size:16px;font-weight:600;"));
+    auto* count = new QLabel(QString::number(n), header);
+    count->setObjectName(QStringLiteral("savedPartsCount"));
+    count->setStyleSheet(QStringLiteral("color:#808080;"));
+    headerRow->addWidget(mark);
+    headerRow->addWidget(title, 1);
+    headerRow->addWidget(count);
     col->addWidget(header);
     if (n == 0) {
-        auto* empty = new QLabel(QStringLiteral("🔖\nNo saved parts yet.\nSplit a clip in the Studio, select a part and "
+        auto* icon = new QLabel(QStringLiteral("🔖"), list_);
+        icon->setAlignment(Qt::AlignCenter);
+        icon->setStyleSheet(QStringLiteral("font-size:44px;color:#808080;"));
+        col->addWidget(icon);
+        auto* empty = new QLabel(QStringLiteral("No saved parts yet.\nSplit a clip in the Studio, select a part and "
                                                 "tap the save icon to reuse it later."),
                                  list_);
+        empty->setStyleSheet(QStringLiteral("color:#808080;"));
         empty->setObjectName(QStringLiteral("savedPartsEmpty"));
         empty->setAlignment(Qt::AlignCenter);
         empty->setWordWrap(true);
@@ -135,15 +181,19 @@ void SavedPartsSheet::rebuild()
         auto* line = new QHBoxLayout(row);
         line->addWidget(savedPartThumb(part, row));
         auto* texts = new QVBoxLayout;
-        auto* name = new QLabel(part.name, row);
+        auto* titleRow = new QHBoxLayout;
+        auto* name = new QLabel(row);
+        name->setObjectName(QStringLiteral("savedPartName"));
         name->setStyleSheet(QStringLiteral("font-weight:600;"));
-        const bool video = part.studio.trimOnly;
-        auto* tag = new QLabel(video ? QStringLiteral("🎞 Video") : QStringLiteral("✨ Studio"), row);
-        tag->setStyleSheet(video ? QStringLiteral("color:#64B5F6;font-size:11px;") : QStringLiteral("color:#4DB6AC;font-size:11px;"));
+        name->setText(name->fontMetrics().elidedText(part.name, Qt::ElideRight, 260));
+        name->setToolTip(part.name);
+        titleRow->addWidget(name);
+        titleRow->addWidget(kindTag(!part.studio.trimOnly, part.kindLabel(), row));
+        titleRow->addStretch(1);
         auto* sub = new QLabel(subtitleOf(part), row);
+        sub->setObjectName(QStringLiteral("savedPartSubtitle"));
         sub->setStyleSheet(QStringLiteral("color:#808080;font-size:11px;"));
-        texts->addWidget(name);
-        texts->addWidget(tag);
+        texts->addLayout(titleRow);
         texts->addWidget(sub);
         line->addLayout(texts, 1);
         auto* remove = new QToolButton(row);
@@ -161,24 +211,39 @@ void SavedPartsSheet::rebuild()
     col->addStretch(1);
 }
 
-QCoro::Task<void> SavedPartsSheet::confirmRemove(QString id, QString name)
+QCoro::Task<bool> SavedPartsSheet::askRemove(QString name)
 {
+    if (installedRemoveConfirm())
+        co_return installedRemoveConfirm()(name);
     QPointer<SavedPartsSheet> self(this);
     QPointer<QMessageBox> box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Remove saved part?"),
                                                 removeQuestion(name), QMessageBox::NoButton, this);
     box->setObjectName(QStringLiteral("removeSavedPartBox"));
     box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     QPushButton* remove = box->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
+    remove->setDefault(true);
     box->open();
     co_await qCoro(box.data(), &QMessageBox::finished);
     if (!self || !box)
-        co_return;
+        co_return false;
     const bool confirmed = box->clickedButton() == remove;
     box->deleteLater();
-    if (!confirmed)
+    co_return confirmed;
+}
+
+QCoro::Task<void> SavedPartsSheet::confirmRemove(QString id, QString name)
+{
+    QPointer<SavedPartsSheet> self(this);
+    auto asking = askRemove(name);
+    const bool confirmed = co_await asking;
+    if (!self || !confirmed)
         co_return;
     auto removing = SavedPartsStore::instance().remove(id);
-    co_await removing;
-    if (self)
-        self->rebuild();
+    const bool removed = co_await removing;
+    if (!self)
+        co_return;
+    // A project that could not be written keeps the part: say so rather than pretend.
+    if (!removed && SavedPartsStore::instance().project())
+        Notice::show(this, QStringLiteral("Could not remove the part. Please try again."), 4000);
+    rebuild();
 }

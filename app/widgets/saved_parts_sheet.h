@@ -21,13 +21,23 @@ public:
     static void setPicker(Picker picker);
 
     explicit SavedPartsSheet(QWidget* context);
-    // "<length>  ·  <start> – <end>", each m:ss of the value rounded to the second.
+    // "<length>  ·  <start> – <end>": the kept length, then the first kept part's start
+    // and end in the source clip as m:ss.
     static QString subtitleOf(const SavedVideoPart& part);
+    // Whole minutes ":" seconds as two digits, of the value rounded to the second.
+    static QString mmss(double seconds);
     static QString removeQuestion(const QString& name);
+    // The part's kind as a small tag: teal "Studio" for a composite, blue "Video" for a
+    // plain trim.
+    static QWidget* kindTag(bool composite, const QString& label, QWidget* parent);
+    // Tests answer the "Remove saved part?" question in its place (null restores it).
+    using Confirm = std::function<bool(const QString& name)>;
+    static void setConfirmForTesting(Confirm confirm);
     // The row index chosen, once finished.
     void rebuild();
 
 private:
     QCoro::Task<void> confirmRemove(QString id, QString name);
+    QCoro::Task<bool> askRemove(QString name);
     QWidget* list_ = nullptr;
 };

@@ -15,6 +15,19 @@ double boxNumber(const Json& map, const char* key, double fallback)
     return v && v->is_number() ? v->get<double>() : fallback;
 }
 
+// A stored text value, or the fallback when it is missing or of another type.
+std::string boxString(const Json& map, const char* key, const std::string& fallback)
+{
+    const Json* v = jsonread::find(map, key);
+    return v && v->is_string() ? v->get<std::string>() : fallback;
+}
+
+// Whole milliseconds of a stored number (out-of-range values held to a sane span).
+qint64 boxMillis(const Json& map, const char* key, double fallback)
+{
+    return qint64(std::clamp(boxNumber(map, key, fallback), -1e12, 1e12));
+}
+
 QString firstLine(const Json& text)
 {
     const Json* items = jsonread::find(text, "items");
@@ -256,134 +269,61 @@ void FrameBoxEditor::beginDrag(const QRectF& r)
 {
     drag_ = r;
     dragging_ = true;
+    guideKey_.clear();
     guides_.clear();
 }
 
-std::vector<double> FrameBoxEditor::targets(bool vertical, int skipBox, int skipText) const
+FrameSnapGeometry::Targets FrameBoxEditor::targets(int skipBox, int skipText) const
 {
     const StudioEditorModel& m = c_.model();
-    std::vector<double> out{0.0, 0.5, 1.0};
-    const auto add = [&](const QRectF& r) {
-        if (vertical)
-            out.insert(out.end(), {r.left(), r.center().x(), r.right()});
-        else
-            out.insert(out.end(), {r.top(), r.center().y(), r.bottom()});
-    };
-    for (int i = 0; i < int(m.texts.size()); ++i)
-        if (i != skipText)
-            add(textRect(m.texts[size_t(i)]));
-    for (int i = 0; i < int(m.boxes.size()); ++i)
-        if (i != skipBox)
-            add(boxRect(m.boxes[size_t(i)]));
-    return out;
+    std::vector<QRectF> texts, boxes;
+    for (const Json& t : m.texts)
+        texts.push_back(textRect(t));
+    for (const Json& b : m.boxes)
+        boxes.push_back(boxRect(b));
+    const auto given = [](int i) { return i >= 0 ? std::optional<int>(i) : std::nullopt; };
+    return FrameSnapGeometry::snapTargets(texts, boxes, given(skipBox), given(skipText));
 }
 
-void FrameBoxEditor::setGuides(std::vector<FrameGuide> guides)
+void FrameBoxEditor::applyGuides(std::vector<FrameGuide> guides)
 {
-    // A haptic click would go here when a new non-empty set appears; desktops have none.
+    const QString key = FrameSnapGeometry::guideKey(guides);
+    if (key != guideKey_) {
+        if (!guides.empty() && onGuideClick)
+            onGuideClick();
+        guideKey_ = key;
+    }
     guides_ = std::move(guides);
 }
 
-namespace {
-
-struct FrameSnap {
-    bool found = false;
-    double shift = 0;
-    double target = 0;
-};
-
-// The target nearest to any candidate within the threshold; on a tie the first found.
-FrameSnap frameSnapOf(const std::vector<double>& targets, const std::vector<double>& candidates, double threshold)
-{
-    FrameSnap best;
-    double bestDist = threshold;
-    for (const double t : targets)
-        for (const double c : candidates) {
-            const double d = std::abs(t - c);
-            if (d <= threshold && (!best.found || d < bestDist)) {
-                best = {true, t - c, t};
-                bestDist = d;
-            }
-        }
-    return best;
-}
-
-FrameGuide frameGuideAt(bool vertical, double position)
-{
-    return {vertical, position, std::abs(position - 0.5) < 0.0005};
-}
-
-} // namespace
-
 QRectF FrameBoxEditor::dragMove(QSizeF canvas, double zoom, double dx, double dy, int skipBox, int skipText)
 {
-    QRectF r = drag_.translated(dx, dy);
-    r.moveLeft(std::clamp(r.left(), -0.5, 1.5));
-    r.moveTop(std::clamp(r.top(), -0.5, 1.5));
-    drag_ = r;
-    const double thrX = kSnapScreenPx / std::max(1.0, canvas.width() * zoom);
-    const double thrY = kSnapScreenPx / std::max(1.0, canvas.height() * zoom);
-    std::vector<FrameGuide> guides;
-    const FrameSnap sx = frameSnapOf(targets(true, skipBox, skipText), {r.left(), r.center().x(), r.right()}, thrX);
-    if (sx.found) {
-        r.translate(sx.shift, 0);
-        guides.push_back(frameGuideAt(true, sx.target));
-    }
-    const FrameSnap sy = frameSnapOf(targets(false, skipBox, skipText), {r.top(), r.center().y(), r.bottom()}, thrY);
-    if (sy.found) {
-        r.translate(0, sy.shift);
-        guides.push_back(frameGuideAt(false, sy.target));
-    }
-    setGuides(std::move(guides));
-    r.moveLeft(std::clamp(r.left(), 0.0, std::max(0.0, 1 - r.width())));
-    r.moveTop(std::clamp(r.top(), 0.0, std::max(0.0, 1 - r.height())));
-    return r;
+    FrameSnapGeometry::Step step = FrameSnapGeometry::dragMove(drag_, targets(skipBox, skipText), canvas, zoom, dx, dy);
+    drag_ = step.raw;
+    applyGuides(std::move(step.guides));
+    return step.result;
 }
 
 QRectF FrameBoxEditor::dragEdge(int hEdge, int vEdge, QSizeF canvas, double zoom, double dx, double dy, int skipBox,
                                 int skipText)
 {
-    double l = drag_.left(), t = drag_.top(), rt = drag_.right(), b = drag_.bottom();
-    // Stored frames may already be smaller than the minimum: never invert the limits.
-    if (hEdge < 0)
-        l = std::clamp(l + dx, 0.0, std::max(0.0, rt - kMinSize));
-    else if (hEdge > 0)
-        rt = std::clamp(rt + dx, std::min(l + kMinSize, 1.0), 1.0);
-    if (vEdge < 0)
-        t = std::clamp(t + dy, 0.0, std::max(0.0, b - kMinSize));
-    else if (vEdge > 0)
-        b = std::clamp(b + dy, std::min(t + kMinSize, 1.0), 1.0);
-    drag_ = QRectF(QPointF(l, t), QPointF(rt, b));
-    const double thrX = kSnapScreenPx / std::max(1.0, canvas.width() * zoom);
-    const double thrY = kSnapScreenPx / std::max(1.0, canvas.height() * zoom);
-    std::vector<FrameGuide> guides;
-    if (hEdge != 0) {
-        double& edge = hEdge < 0 ? l : rt;
-        const FrameSnap s = frameSnapOf(targets(true, skipBox, skipText), {edge}, thrX);
-        if (s.found) {
-            edge = s.target;
-            guides.push_back(frameGuideAt(true, s.target));
-        }
-    }
-    if (vEdge != 0) {
-        double& edge = vEdge < 0 ? t : b;
-        const FrameSnap s = frameSnapOf(targets(false, skipBox, skipText), {edge}, thrY);
-        if (s.found) {
-            edge = s.target;
-            guides.push_back(frameGuideAt(false, s.target));
-        }
-    }
-    setGuides(std::move(guides));
-    return QRectF(QPointF(l, t), QPointF(rt, b));
+    FrameSnapGeometry::Step step =
+        FrameSnapGeometry::dragEdge(drag_, targets(skipBox, skipText), hEdge, vEdge, canvas, zoom, dx, dy);
+    drag_ = step.raw;
+    applyGuides(std::move(step.guides));
+    return step.result;
 }
 
 void FrameBoxEditor::endDrag()
 {
     const bool had = dragging_ || !guides_.empty();
+    if (!had)
+        return;
     dragging_ = false;
+    drag_ = QRectF();
     guides_.clear();
-    if (had)
-        emit c_.changed();
+    guideKey_.clear();
+    emit c_.changed();
 }
 
 // ---- the overlay ----
@@ -455,16 +395,16 @@ Json FrameBoxEditor::textsFromMaps(const Json& maps, qint64 micros)
     for (const Json& t : maps) {
         if (!t.is_object())
             continue;
-        const bool multiline = t.value("textType", std::string()) == "multiline";
+        const bool multiline = boxString(t, "textType", {}) == "multiline";
         Json items = Json::array();
         if (const Json* src = jsonread::find(t, "items"); src && src->is_array())
             for (const Json& v : *src)
                 items.push_back(itemText(v).toStdString());
-        const std::string align = t.value("textAlign", std::string());
+        const std::string align = boxString(t, "textAlign", {});
         const QRectF r = textRect(t);
         out.push_back({{"id", QStringLiteral("ftx_%1_%2").arg(micros).arg(n).toStdString()},
                        {"items", items},
-                       {"fontFamily", t.value("fontFamily", std::string("Poppins"))},
+                       {"fontFamily", boxString(t, "fontFamily", "Poppins")},
                        {"sizeFrac", boxNumber(t, "sizeFrac", 0.06)},
                        {"textColor", textColourOf(t)},
                        {"textAlign", align == "left" || align == "right" ? align : std::string("center")},
@@ -473,7 +413,7 @@ Json FrameBoxEditor::textsFromMaps(const Json& maps, qint64 micros)
                        {"boxW", r.width()},
                        {"boxH", r.height()},
                        {"textType", multiline ? "multiline" : "single"},
-                       {"inTimeMs", qint64(boxNumber(t, "inTimeMs", 0))},
+                       {"inTimeMs", boxMillis(t, "inTimeMs", 0)},
                        {"staySec", boxNumber(t, "stayMs", 3000) / 1000.0},
                        {"animation", multiline ? "zoomin" : "slideleft"}});
         ++n;
@@ -508,7 +448,7 @@ Json FrameBoxEditor::textMaps(const Json& texts)
                        {"boxW", r.width()},
                        {"boxH", r.height()},
                        {"textType", t.value("textType", std::string("single"))},
-                       {"inTimeMs", qint64(boxNumber(t, "inTimeMs", 0))},
+                       {"inTimeMs", boxMillis(t, "inTimeMs", 0)},
                        {"stayMs", std::llround(boxNumber(t, "staySec", 3) * 1000)}});
     }
     return out;

@@ -11,17 +11,13 @@
 
 #include <vector>
 
+#include <functional>
+
 #include "app/models/json_read.h"
+#include "app/screens/studio_editor/frame_snap_geometry.h"
 
 class StudioEditorController;
 struct StudioEditorModel;
-
-struct FrameGuide {
-    bool vertical = false;
-    double position = 0; // fraction of the canvas width (vertical) or height
-    bool middle = false;
-    bool operator==(const FrameGuide&) const = default;
-};
 
 // One frame on the canvas, in drawing order.
 struct FrameItemFrame {
@@ -37,8 +33,8 @@ struct FrameItemFrame {
 
 class FrameBoxEditor {
 public:
-    static constexpr double kMinSize = 0.08;
-    static constexpr double kSnapScreenPx = 10;
+    static constexpr double kMinSize = FrameSnapGeometry::kMinSize;
+    static constexpr double kSnapScreenPx = FrameSnapGeometry::kSnapScreenPx;
     static const QColor& boxColor();
     static const QColor& textColor();
 
@@ -74,7 +70,11 @@ public:
     QRectF dragEdge(int hEdge, int vEdge, QSizeF canvas, double zoom, double dx, double dy, int skipBox, int skipText);
     void endDrag();
     const std::vector<FrameGuide>& guides() const { return guides_; }
+    const QString& guideKey() const { return guideKey_; }
     bool dragging() const { return dragging_; }
+    // Played when a new, non-empty set of guides appears (desktops have no haptics: a
+    // no-op unless a test listens).
+    std::function<void()> onGuideClick;
 
     // The frames of texts (amber) then boxes (blue) at the current play position.
     std::vector<FrameItemFrame> frames() const;
@@ -88,11 +88,12 @@ public:
     static Json textMaps(const Json& texts);
 
 private:
-    std::vector<double> targets(bool vertical, int skipBox, int skipText) const;
-    void setGuides(std::vector<FrameGuide> guides);
+    FrameSnapGeometry::Targets targets(int skipBox, int skipText) const;
+    void applyGuides(std::vector<FrameGuide> guides);
 
     StudioEditorController& c_;
     QRectF drag_;
     bool dragging_ = false;
     std::vector<FrameGuide> guides_;
+    QString guideKey_;
 };

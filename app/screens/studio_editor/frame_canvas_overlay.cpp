@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -60,9 +61,8 @@ void FrameCanvasOverlay::paintFrames(QPainter& p, const QRectF& picture, const s
         QColor fill = f.color;
         fill.setAlphaF(f.dimmed ? 0.0 : f.selected ? 0.22 : 0.10);
         p.fillRect(r, fill);
-        QColor line = f.selected ? f.color : f.dimmed ? f.color : QColor(255, 255, 255, 150);
-        if (f.dimmed && !f.selected)
-            line.setAlphaF(0.45);
+        QColor line = f.dimmed ? f.color : f.selected ? f.color : QColor(255, 255, 255);
+        line.setAlphaF(f.dimmed ? 0.45 : f.selected ? 1.0 : 0.54);
         p.setPen(QPen(line, f.selected ? 2 : 1));
         p.setBrush(Qt::NoBrush);
         p.drawRect(r);
@@ -71,28 +71,32 @@ void FrameCanvasOverlay::paintFrames(QPainter& p, const QRectF& picture, const s
         font.setBold(true);
         p.setFont(font);
         p.setPen(f.dimmed ? QColor(255, 255, 255, 128) : Qt::white);
-        p.drawText(r, Qt::AlignCenter | Qt::TextWordWrap, f.label);
+        // One line, 4 px clear of the sides, cut with an ellipsis.
+        const QRectF labelBox = r.adjusted(4, 0, -4, 0);
+        p.drawText(labelBox, Qt::AlignCenter | Qt::TextSingleLine,
+                   p.fontMetrics().elidedText(f.label, Qt::ElideRight, int(std::max(0.0, labelBox.width()))));
+        const QColor rim(0, 0, 0, 115);
         if (f.selected && !f.locked)
             for (const FrameHandle& h : kFrameHandles) {
                 const QPointF c = frameHandleAt(r, h);
+                p.setPen(QPen(rim, 1));
                 if (h.corner) {
-                    p.setPen(QPen(QColor(0, 0, 0, 120), 1));
                     p.setBrush(Qt::white);
-                    p.drawRoundedRect(QRectF(c - QPointF(6, 6), QSizeF(12, 12)), 3, 3);
+                    p.drawRoundedRect(QRectF(c - QPointF(6, 6), QSizeF(12, 12)), 2, 2);
                 } else {
-                    p.setPen(QPen(Qt::white, 1.5));
                     p.setBrush(f.color);
                     p.drawEllipse(c, 7.5, 7.5);
                 }
             }
         if (f.selected || f.locked) {
             const QRectF badge(r.topLeft() - QPointF(kBadge / 2, kBadge / 2), QSizeF(kBadge, kBadge));
-            p.setPen(Qt::NoPen);
-            p.setBrush(f.locked ? f.color : QColor(0x22, 0x22, 0x22));
+            p.setPen(f.locked ? QPen(rim, 1) : QPen(QColor(255, 255, 255, 178), 1));
+            p.setBrush(f.locked ? f.color : QColor(0, 0, 0, 153));
             p.drawEllipse(badge);
-            p.setPen(Qt::white);
+            p.setPen(f.locked ? Qt::black : Qt::white);
             QFont small = p.font();
-            small.setPointSize(8);
+            small.setPixelSize(13);
+            small.setBold(false);
             p.setFont(small);
             p.drawText(badge, Qt::AlignCenter, f.locked ? QStringLiteral("🔒") : QStringLiteral("🔓"));
         }

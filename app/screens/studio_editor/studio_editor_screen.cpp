@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPointer>
@@ -31,11 +32,14 @@
 #include "app/screens/studio_editor/studio_editor_controller.h"
 #include "app/screens/studio_editor/studio_preview_box.h"
 #include "app/screens/studio_editor/studio_preview_maps.h"
+#include "app/screens/studio_editor/studio_proxy_manager.h"
 #include "app/screens/studio_editor/studio_thumbs.h"
 #include "app/screens/studio_editor/studio_timeline_view.h"
 #include "app/screens/studio_editor/studio_tool_bar.h"
 #include "app/screens/studio_editor/template_studio_screen.h"
 #include "app/services/frame_forge_service.h"
+#include "app/services/proxy_service.h"
+#include "app/services/settings_service.h"
 #include "app/widgets/notice.h"
 #include "engine_qt/texture_view.h"
 
@@ -45,6 +49,34 @@ StudioEditorScreen::Opener& installedStudioOpener()
 {
     static StudioEditorScreen::Opener opener;
     return opener;
+}
+
+// The preview plays a source's proxy where the index knows one; the index is loaded
+// once per process, not awaited.
+void watchProxyIndex(StudioEditorModel& m)
+{
+    m.proxyFor = [](const QString& src) -> std::optional<StudioProxyEntry> {
+        const std::optional<ProxyEntry> e = ProxyService::instance().entryFor(src);
+        if (!e)
+            return std::nullopt;
+        return StudioProxyEntry{e->proxy, e->rot};
+    };
+    auto loading = ProxyService::instance().ensureLoaded();
+    Q_UNUSED(loading);
+}
+
+// The watermark picture's size ("pngW", "pngH") for its placement; read from the file's
+// header, so nothing waits on a decode. A missing or unreadable picture adds nothing.
+void loadWmPngDims(Json& wm)
+{
+    const Json* path = jsonread::find(wm, "pngPath");
+    if (!path || !path->is_string())
+        return;
+    const QSize size = QImageReader(QString::fromStdString(path->get<std::string>())).size();
+    if (size.width() < 1 || size.height() < 1)
+        return;
+    wm["pngW"] = size.width();
+    wm["pngH"] = size.height();
 }
 
 StudioEditorModel studioModelOf(const StudioEditorScreen::Request& r, bool frameStudio)
@@ -73,8 +105,10 @@ StudioEditorModel studioModelOf(const StudioEditorScreen::Request& r, bool frame
             m.trackingRotation = r.initialEffect->rotation;
             m.keys = r.initialEffect->keyframes;
         }
-        if (r.initialWm)
+        if (r.initialWm) {
             m.data.wm = r.initialWm;
+            loadWmPngDims(*m.data.wm);
+        }
     }
     return m;
 }
@@ -156,6 +190,7 @@ StudioEditorScreen::StudioEditorScreen(Request request, bool frameStudio, QWidge
     parts_ = std::make_unique<StudioSavedParts>(*controller_, *sources_, this);
     if (frameStudio)
         boxes_ = std::make_unique<FrameBoxEditor>(*controller_);
+    watchProxyIndex(controller_->model());
     build();
     installShortcuts();
     connect(controller_.get(), &StudioEditorController::changed, this, &StudioEditorScreen::refresh);
@@ -192,10 +227,13 @@ void StudioEditorScreen::build()
     title_ = new QLabel(m.title(), appBar_);
     title_->setObjectName(QStringLiteral("studioTitle"));
     auto* proxies = new QToolButton(appBar_);
+    proxies->setObjectName(QStringLiteral("studioProxies"));
     proxies->setText(QStringLiteral("⇆"));
     proxies->setToolTip(QStringLiteral("Proxy videos"));
-    // The proxy manager arrives with the proxy index; until then the button rests.
-    proxies->setEnabled(false);
+    connect(proxies, &QToolButton::clicked, this, [this] {
+        auto t = openProxyManager();
+        Q_UNUSED(t);
+    });
     const bool live = m.frameStudio || m.frameMode;
     action_ = new QPushButton(live ? QStringLiteral("Use in live") : QStringLiteral("Save"), appBar_);
     action_->setObjectName(QStringLiteral("studioAction"));
@@ -327,15 +365,26 @@ void StudioEditorScreen::showEvent(QShowEvent* event)
     setFocus();
     if (!started_) {
         started_ = true;
-        // After the first frame of the screen has been shown.
+        awaitingFirstPaint_ = true;
+    }
+}
+
+void StudioEditorScreen::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (awaitingFirstPaint_) {
+        // The engine, filmstrip and waveform start once the screen is on screen.
+        awaitingFirstPaint_ = false;
         QTimer::singleShot(0, this, &StudioEditorScreen::start);
     }
 }
 
 void StudioEditorScreen::start()
 {
-    if (controller_->preview().disposed())
+    if (controller_->preview().disposed()) {
+        startupFinished_ = true;
         return;
+    }
     StudioEditorModel& m = controller_->model();
     const QScreen* s = screen();
     const double screenH = s ? s->size().height() : 0;
@@ -348,6 +397,31 @@ void StudioEditorScreen::start()
 QCoro::Task<void> StudioEditorScreen::startThenLoadThumbs()
 {
     QPointer<StudioEditorScreen> self(this);
+    // Every wait may outlive the screen, or see it closed: stop there.
+    const auto gone = [self] {
+        if (!self)
+            return true;
+        if (!self->controller_->preview().disposed())
+            return false;
+        self->startupFinished_ = true;
+        return true;
+    };
+    auto zeroCopyGpu = SettingsService::getZeroCopyGpu();
+    bool zeroCopy = co_await zeroCopyGpu;
+    if (gone())
+        co_return;
+    if (!zeroCopy) {
+        auto engine = SettingsService::getVideoEngine();
+        zeroCopy = co_await engine == QLatin1String("zerocopy");
+        if (gone())
+            co_return;
+    }
+    auto gpu = SettingsService::getGpuPreview();
+    const bool gpuPreview = co_await gpu;
+    if (gone())
+        co_return;
+    controller_->model().studioZeroCopy = zeroCopy;
+    controller_->model().gpuPreviewPresent = gpuPreview;
     if (controller_->model().hasAnyLayer()) {
         try {
             auto run = controller_->preview().startPreview();
@@ -355,10 +429,22 @@ QCoro::Task<void> StudioEditorScreen::startThenLoadThumbs()
         } catch (const std::exception& e) {
             qWarning().noquote() << "[studio] preview start failed:" << e.what();
         }
+        if (gone())
+            co_return;
     }
     // The filmstrip and waveform come once the preview has started.
-    if (self)
-        controller_->loadDeferredThumbs();
+    controller_->loadDeferredThumbs();
+    startupFinished_ = true;
+}
+
+QCoro::Task<void> StudioEditorScreen::openProxyManager()
+{
+    QPointer<StudioEditorScreen> self(this);
+    auto shown = StudioProxyManager::open(this);
+    co_await shown;
+    // Proxies may have been deleted: the preview picks its sources anew.
+    if (self && !self->controller_->preview().disposed())
+        self->controller_->preview().requestStart();
 }
 
 void StudioEditorScreen::resizeEvent(QResizeEvent* event)

@@ -86,8 +86,13 @@ public:
     void triggerTool(const QString& id);
     void openChromaSheet();
     QCoro::Task<void> pickChromaColor();
-    // Starts the engine preview (done once the screen first shows).
+    // Starts the engine preview (done once, after the screen's first paint).
     void start();
+    // The deferred start has run to its end (settings read, preview started, filmstrip
+    // and waveform loads begun), or stopped because the screen closed.
+    bool startupFinished() const { return startupFinished_; }
+    // "Proxy videos": the proxy manager over the screen; the preview restarts after it.
+    QCoro::Task<void> openProxyManager();
     // Frame studio: the pick ring over the preview on or off.
     void setChromaPicking(bool on);
     ChromaSampler* chromaSampler() const { return sampler_; }
@@ -104,6 +109,7 @@ signals:
 protected:
     StudioEditorScreen(Request request, bool frameStudio, QWidget* parent);
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // Places the preview section, timeline and tool area for the current size.
@@ -150,4 +156,6 @@ private:
     std::optional<StudioData> result_;
     bool done_ = false;
     bool started_ = false;
+    bool awaitingFirstPaint_ = false;
+    bool startupFinished_ = false;
 };

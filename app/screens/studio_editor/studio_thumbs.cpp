@@ -142,7 +142,8 @@ QCoro::Task<std::optional<QString>> StudioThumbs::buildLogoThumb(const StudioEdi
             }
         }
         studioThumbsReport(onStage, 0.6, "Removing background…");
-        auto key = FrameForgeService::processChromaFrame(data.chroma.color, src, data.chroma.softness, data.chroma.similarity);
+        auto key = FrameForgeService::processChromaFrame(data.chroma.color, src, data.chroma.softness,
+                                                         data.chroma.similarity, kEngineTimeoutMs);
         const std::optional<QByteArray> keyed = co_await key;
         QFile::remove(src);
         if (!keyed || keyed->size() < 8)

@@ -140,7 +140,21 @@ QCoro::Task<void> TemplateStudioScreen::useInLive()
         Notice::show(this, noForegroundMessage(), 4000);
         co_return;
     }
+    // The guard is up for the whole hand-over, reuse included: a second press (or a
+    // key) cannot start another one while this one waits.
     QPointer<TemplateStudioScreen> self(this);
+    setBusy(true, 0.3, QStringLiteral("Preparing…"));
+    auto run = handOver();
+    const bool handed = co_await run;
+    if (!self || handed)
+        co_return;
+    setBusy(false);
+}
+
+QCoro::Task<bool> TemplateStudioScreen::handOver()
+{
+    QPointer<TemplateStudioScreen> self(this);
+    StudioEditorModel& m = controller().model();
     const std::vector<StudioSegment> segments = m.data.effectiveSegments();
     const bool cuts = LiveFrameStore::hasCuts(segments, m.data.fgDurationSec);
     const bool samePicture = storedPictureSig_ && !cuts
@@ -150,24 +164,9 @@ QCoro::Task<void> TemplateStudioScreen::useInLive()
         m.data.thumb = storedThumb_;
         m.data.keyedPng = storedKeyed_;
     } else {
-        setBusy(true, 0.3, QStringLiteral("Preparing…"));
-        controller().stopFling();
-        controller().preview().pushLive();
-        co_await QCoro::sleepFor(std::chrono::milliseconds(120));
-        if (!self)
-            co_return;
-        auto grab = StudioThumbs::buildStudioThumb();
-        const std::optional<QByteArray> jpeg = co_await grab;
-        if (!self)
-            co_return;
-        if (jpeg)
-            if (const auto path = StudioThumbs::writeLiveThumb(*jpeg))
-                controller().model().data.thumb = path;
-        auto keyed = StudioThumbs::buildLogoThumb(controller().model(), {});
-        const std::optional<QString> png = co_await keyed;
-        if (!self)
-            co_return;
-        controller().model().data.keyedPng = png;
+        auto pictures = makePictures();
+        if (!co_await pictures || !self)
+            co_return false;
     }
     StudioEditorModel& now = controller().model();
     const Json rects = FrameBoxEditor::rectMaps(now.boxes);
@@ -175,29 +174,14 @@ QCoro::Task<void> TemplateStudioScreen::useInLive()
     now.data.rects = rects;
     now.data.texts = texts;
     const double kept = now.data.keptDurationSec();
-    std::optional<QString> clip;
-    if (now.data.fgPath.isEmpty()) {
-        clip = QString();
-    } else if (now.data.fgIsImage) {
-        auto copy = LiveFrameStore::copyStill(now.data.fgPath);
-        clip = co_await copy;
-    } else if (LiveFrameStore::isStoredFrame(now.data.fgPath) && !cuts) {
-        clip = now.data.fgPath;
-    } else {
-        const auto progress = [self](double p) {
-            if (self)
-                self->setBusy(true, std::clamp(p, 0.0, 1.0), QStringLiteral("Preparing frame…"));
-        };
-        auto commit = LiveFrameStore::commit(segments, now.data.fgPath, now.data.fgDurationSec, progress);
-        clip = co_await commit;
-    }
+    auto making = frameClip(cuts);
+    const std::optional<QString> clip = co_await making;
     if (!self)
-        co_return;
+        co_return false;
     StudioEditorModel& after = controller().model();
     if (!clip) {
-        setBusy(false);
         Notice::show(this, QStringLiteral("Could not prepare the frame. Please try again."), 4000);
-        co_return;
+        co_return false;
     }
     after.data.fgPath = *clip;
     after.data.fgSegments = {};
@@ -207,10 +191,61 @@ QCoro::Task<void> TemplateStudioScreen::useInLive()
     if (!after.data.fgPath.isEmpty() && !(samePicture && samePlan)) {
         auto store = LiveFrameStore::saveEntry(after.data.fgPath, after.data.fgDurationSec, after.data.toJson(), rects,
                                                texts, after.data.thumb, after.data.keyedPng, after.canvasW, after.canvasH);
-        co_await store;
+        const std::optional<LiveFrameEntry> entry = co_await store;
         if (!self)
-            co_return;
+            co_return false;
+        if (!entry) {
+            // A frame without its stored entry would be gone from the live studio's list
+            // next time: keep the studio open so the user can try again.
+            Notice::show(this, QStringLiteral("Could not save the frame. Please try again."), 4000);
+            co_return false;
+        }
     }
     setBusy(false);
     finish(controller().model().data);
+    co_return true;
+}
+
+QCoro::Task<bool> TemplateStudioScreen::makePictures()
+{
+    QPointer<TemplateStudioScreen> self(this);
+    controller().stopFling();
+    controller().preview().pushLive();
+    co_await QCoro::sleepFor(std::chrono::milliseconds(120));
+    if (!self)
+        co_return false;
+    auto grab = StudioThumbs::buildStudioThumb();
+    const std::optional<QByteArray> jpeg = co_await grab;
+    if (!self)
+        co_return false;
+    if (jpeg)
+        if (const auto path = StudioThumbs::writeLiveThumb(*jpeg))
+            controller().model().data.thumb = path;
+    auto keyed = StudioThumbs::buildLogoThumb(controller().model(), {});
+    const std::optional<QString> png = co_await keyed;
+    if (!self)
+        co_return false;
+    controller().model().data.keyedPng = png;
+    co_return true;
+}
+
+QCoro::Task<std::optional<QString>> TemplateStudioScreen::frameClip(bool cuts)
+{
+    QPointer<TemplateStudioScreen> self(this);
+    const StudioData& d = controller().model().data;
+    if (d.fgPath.isEmpty())
+        co_return QString();
+    if (d.fgIsImage) {
+        auto copy = LiveFrameStore::copyStill(d.fgPath);
+        co_return co_await copy;
+    }
+    if (LiveFrameStore::isStoredFrame(d.fgPath) && !cuts)
+        co_return d.fgPath;
+    const auto progress = [self](double p) {
+        if (self)
+            self->setBusy(true, std::clamp(p, 0.0, 1.0), QStringLiteral("Preparing frame…"));
+    };
+    setBusy(true, 0, QStringLiteral("Preparing frame…"));
+    auto commit = LiveFrameStore::commit(d.effectiveSegments(), d.fgPath, d.fgDurationSec, progress);
+    co_return co_await commit;
 }

@@ -34,6 +34,13 @@ private:
     static Request requestOf(StudioData data, int canvasW, int canvasH);
 
     void seedFrame(const StudioData& initial);
+    // The hand-over's steps; false when it stopped (the screen went, or a step failed
+    // and said so) and the studio stays open.
+    QCoro::Task<bool> handOver();
+    // The live thumbnail and the keyed picture of the foreground.
+    QCoro::Task<bool> makePictures();
+    // The foreground as a playable file in the live frames folder ("" without one).
+    QCoro::Task<std::optional<QString>> frameClip(bool cuts);
 
     std::optional<QString> storedEntryPath_;
     std::optional<QString> storedPictureSig_;

@@ -1,4 +1,5 @@
 #include "app/widgets/audio_edit_panel/audio_edit_panel.h"
+#include "app/widgets/saved_parts_sheet.h"
 
 #include "app/models/project_model.h"
 #include "app/models/step_data.h"
@@ -111,23 +112,8 @@ AudioPanelSeams defaultAudioPanelSeams()
         return project && !project->savedParts.empty();
     };
     s.pickSavedPart = [](QWidget* context) -> QCoro::Task<std::optional<SavedVideoPart>> {
-        const ProjectModel* project = SavedPartsStore::instance().project();
-        if (!project || project->savedParts.empty())
-            co_return std::nullopt;
-        const std::vector<SavedVideoPart> parts = project->savedParts;
-        auto* sheet = new BottomSheet(context, {0.45, 0.3, 0.8});
-        sheet->setObjectName(QStringLiteral("savedPartChooser"));
-        sheet->body()->addWidget(new QLabel(QStringLiteral("<b>Saved Part</b>"), sheet->card()));
-        for (size_t i = 0; i < parts.size(); ++i) {
-            auto* row = new QPushButton(parts[i].name + QStringLiteral("  ·  ") + parts[i].formattedDuration(), sheet->card());
-            QObject::connect(row, &QPushButton::clicked, sheet, [sheet, i] { sheet->finish(int(i)); });
-            sheet->body()->addWidget(row);
-        }
-        sheet->body()->addStretch(1);
-        const int chosen = co_await BottomSheet::run(sheet);
-        if (chosen < 0 || chosen >= int(parts.size()))
-            co_return std::nullopt;
-        co_return parts[size_t(chosen)];
+        auto pick = SavedPartsSheet::pick(context);
+        co_return co_await pick;
     };
     s.openCloudTts = [](QWidget* context, CloudTtsProvider provider) { return CloudTtsScreen::open(context, provider); };
     s.openAudioEditor = [](QWidget* context, QString path, QColor accent, QString title) {

@@ -5,6 +5,7 @@
 // waveform, and the full-canvas frame studio with boxes, a text and a snap guide.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/screens/studio_editor/frame_box_editor.h"
+#include "app/screens/studio_editor/studio_busy_overlay.h"
 #include "app/screens/studio_editor/studio_editor_controller.h"
 #include "app/screens/studio_editor/studio_editor_screen.h"
 #include "app/screens/studio_editor/studio_media_cache.h"
@@ -20,6 +22,7 @@
 #include "app/services/app_dirs.h"
 #include "app/services/frame_media_picker.h"
 #include "app/services/live_frame_store.h"
+#include "app/widgets/notice.h"
 #include "frame_studio_support.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
@@ -43,6 +46,53 @@ QStringList metaFiles()
 {
     return QDir(LiveFrameStore::folder()).entryList({"*_meta.json"}, QDir::Files);
 }
+
+// Every file the hand-over may write, by name.
+QStringList handOverFiles()
+{
+    QStringList all = QDir(LiveFrameStore::folder()).entryList(QDir::Files);
+    all += QDir(AppDirs::files() + "/live_scene_thumb").entryList(QDir::Files);
+    all += QDir(AppDirs::files()).entryList({"logo_thumb_*"}, QDir::Files);
+    return all;
+}
+
+LiveFrameEntry entryNamed(const QString& name)
+{
+    QFile f(LiveFrameStore::folder() + "/" + name);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+    const auto entry = LiveFrameEntry::fromJson(Json::parse(f.readAll().toStdString()), f.fileName());
+    EXPECT_TRUE(entry);
+    return entry.value_or(LiveFrameEntry{});
+}
+
+// A folder nobody may write to (also for root: the immutable flag); undone on scope exit.
+struct ReadOnlyFolder {
+    QString dir;
+    bool ok = false;
+    explicit ReadOnlyFolder(QString d)
+        : dir(std::move(d))
+    {
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                       | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+        ok = !writable();
+        if (!ok) {
+            QProcess::execute("chattr", {"+i", dir});
+            ok = !writable();
+        }
+    }
+    ~ReadOnlyFolder()
+    {
+        QProcess::execute("chattr", {"-i", dir});
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    bool writable() const
+    {
+        QFile probe(dir + "/probe");
+        const bool can = probe.open(QIODevice::WriteOnly);
+        probe.remove();
+        return can;
+    }
+};
 
 class FrameLiveReal : public ::testing::Test {
 protected:
@@ -77,6 +127,7 @@ TEST_F(FrameLiveReal, UseInLiveWritesTheFrameAndAReopenReusesIt)
     ed.addSourceBox();
     ed.addTextSource();
     ed.writeBox(1, {0.6, 0.1, 0.3, 0.3});
+    ed.toggleBoxLock(0);
     rootShot(screen.get(), "frame_studio_boxes");
     screen->setCanvasFull(true);
     testsupport::spin(300);
@@ -84,10 +135,12 @@ TEST_F(FrameLiveReal, UseInLiveWritesTheFrameAndAReopenReusesIt)
     StudioPreviewBox* box = screen->previewBox();
     const QRectF canvas = box->canvasRect();
     const QPointF grab = FrameCanvasOverlay::onScreen({0.6, 0.1, 0.3, 0.3}, canvas).center();
-    drag(box, grab, grab + QPointF(0.65 * canvas.width() + 5 - 0.6 * canvas.width(), 0));
-    ASSERT_FALSE(ed.guides().empty());
+    // The left edge comes near the locked box's right edge, the centre near the middle.
+    drag(box, grab, grab + QPointF(0.65 * canvas.width() + 5 - 0.6 * canvas.width(), 0.25 * canvas.height() + 3));
+    ASSERT_EQ(ed.guides().size(), 2u);
     rootShot(screen.get(), "frame_studio_full_canvas");
     release(box, grab);
+    ed.toggleBoxLock(0);
     screen->setCanvasFull(false);
 
     auto use = screen->useInLive();
@@ -134,6 +187,123 @@ TEST_F(FrameLiveReal, UseInLiveWritesTheFrameAndAReopenReusesIt)
     EXPECT_EQ(again->result()->keyedPng, out.keyedPng);
     EXPECT_EQ(again->result()->fgPath, out.fgPath);
     EXPECT_EQ(metaFiles().size(), 1) << "nothing changed: no new entry";
+}
+
+TEST_F(FrameLiveReal, HandOverWritesOnlyWhatChanged)
+{
+    // Places only: no clip, no entry, the boxes handed over.
+    {
+        auto blank = open(StudioData{});
+        blank->boxEditor()->addSourceBox();
+        auto use = blank->useInLive();
+        ASSERT_TRUE(waitUntil([&] { return blank->isDone(); }, 30000));
+        ASSERT_TRUE(blank->result());
+        EXPECT_EQ(blank->result()->fgPath, "");
+        ASSERT_TRUE(blank->result()->rects);
+        EXPECT_EQ(blank->result()->rects->size(), 1u);
+        EXPECT_TRUE(metaFiles().isEmpty());
+    }
+    // A new frame on the whole clip with a text.
+    auto screen = open(FrameMediaPicker::newFrameComposite(clip, 6, std::nullopt));
+    ASSERT_TRUE(waitUntil([&] { return screen->controller().model().previewReady; }, 60000));
+    screen->boxEditor()->addTextSource();
+    auto use = screen->useInLive();
+    ASSERT_TRUE(waitUntil([&] { return screen->isDone(); }, 120000));
+    ASSERT_TRUE(screen->result());
+    const StudioData out = *screen->result();
+    EXPECT_TRUE(QFileInfo(out.fgPath).fileName().startsWith("frame_")) << out.fgPath.toStdString();
+    EXPECT_EQ(testsupport::ffprobe({"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=codec_name", "-of",
+                                    "csv=p=0", out.fgPath})
+                  .trimmed(),
+              "h264");
+    EXPECT_EQ(testsupport::ffprobe({"-v", "error", "-select_streams", "a", "-show_entries", "stream=index", "-of", "csv=p=0",
+                                    out.fgPath})
+                  .trimmed(),
+              "")
+        << "no sound";
+    ASSERT_TRUE(out.thumb && out.keyedPng);
+    const QImage thumb(*out.thumb);
+    EXPECT_LE(std::max(thumb.width(), thumb.height()), 720);
+    const QImage keyed(*out.keyedPng);
+    EXPECT_EQ(keyed.size(), QSize(1280, 720));
+    EXPECT_EQ(qAlpha(keyed.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(keyed.pixel(1279, 719)), 0);
+    ASSERT_EQ(metaFiles().size(), 1);
+    const QString firstMeta = metaFiles()[0];
+    {
+        QFile f(LiveFrameStore::folder() + "/" + firstMeta);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const Json stored = Json::parse(f.readAll().toStdString());
+        std::vector<std::string> keys;
+        for (const auto& [k, v] : stored.items())
+            keys.push_back(k);
+        EXPECT_EQ(keys, (std::vector<std::string>{"v", "video", "created", "durationSec", "studio", "rects", "texts",
+                                                  "thumb", "keyedPng", "name", "canvasW", "canvasH"}));
+    }
+    screen.reset();
+    const LiveFrameEntry stored = entryNamed(firstMeta);
+
+    // Reopened unchanged: closes at once, nothing written.
+    const QStringList before = handOverFiles();
+    {
+        auto again = open(FrameMediaPicker::storedComposite(stored), stored.path);
+        auto reuse = again->useInLive();
+        ASSERT_TRUE(waitUntil([&] { return again->isDone(); }, 30000));
+        EXPECT_EQ(handOverFiles(), before);
+    }
+    // A moved text: pictures and clip reused, one new entry.
+    {
+        auto moved = open(FrameMediaPicker::storedComposite(stored), stored.path);
+        moved->boxEditor()->writeText(0, {0.3, 0.6, 0.5, 0.14});
+        auto reuse = moved->useInLive();
+        ASSERT_TRUE(waitUntil([&] { return moved->isDone(); }, 30000));
+        ASSERT_TRUE(moved->result());
+        EXPECT_EQ(moved->result()->thumb, out.thumb);
+        EXPECT_EQ(moved->result()->keyedPng, out.keyedPng);
+        EXPECT_EQ(moved->result()->fgPath, out.fgPath);
+        EXPECT_EQ(metaFiles().size(), 2);
+    }
+    // The thumbnail deleted: pictures made anew, no new entry for an unchanged frame.
+    ASSERT_TRUE(QFile::remove(*out.thumb));
+    {
+        auto rebuilt = open(FrameMediaPicker::storedComposite(stored), stored.path);
+        ASSERT_TRUE(waitUntil([&] { return rebuilt->controller().model().previewReady; }, 60000));
+        auto again = rebuilt->useInLive();
+        ASSERT_TRUE(waitUntil([&] { return rebuilt->isDone(); }, 60000));
+        ASSERT_TRUE(rebuilt->result() && rebuilt->result()->thumb);
+        EXPECT_NE(rebuilt->result()->thumb, out.thumb);
+        EXPECT_TRUE(QFileInfo::exists(*rebuilt->result()->thumb));
+        EXPECT_NE(rebuilt->result()->keyedPng, out.keyedPng);
+        EXPECT_EQ(metaFiles().size(), 2);
+    }
+    // A cut: the clip is rendered again.
+    {
+        auto cut = open(FrameMediaPicker::storedComposite(stored), stored.path);
+        ASSERT_TRUE(waitUntil([&] { return cut->controller().model().previewReady; }, 60000));
+        cut->controller().model().data.fgSegments = {{0.5, 3.0}};
+        auto render = cut->useInLive();
+        ASSERT_TRUE(waitUntil([&] { return cut->isDone() || cut->busyOverlay()->labelText() == "Preparing frame…"; }, 60000));
+        if (!cut->isDone())
+            testsupport::saveShot(cut.get(), "frame_studio_preparing_frame");
+        ASSERT_TRUE(waitUntil([&] { return cut->isDone(); }, 120000));
+        ASSERT_TRUE(cut->result());
+        EXPECT_NE(cut->result()->fgPath, out.fgPath);
+        EXPECT_NEAR(cut->result()->fgDurationSec, 2.5, 0.01);
+        EXPECT_EQ(metaFiles().size(), 3);
+    }
+    // The entry cannot be stored: said so, the studio stays open, nothing handed over.
+    auto locked = open(FrameMediaPicker::storedComposite(stored), stored.path);
+    locked->boxEditor()->writeText(0, {0.1, 0.1, 0.5, 0.14});
+    ReadOnlyFolder readOnly(LiveFrameStore::folder());
+    if (!readOnly.ok)
+        GTEST_SKIP() << "cannot make a folder read-only here";
+    auto refused = locked->useInLive();
+    ASSERT_TRUE(waitUntil([&] { return refused.isReady(); }, 30000));
+    EXPECT_FALSE(locked->isDone());
+    EXPECT_FALSE(locked->controller().model().busy);
+    Notice* notice = Notice::current(locked.get());
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->text(), "Could not save the frame. Please try again.");
 }
 
 TEST_F(FrameLiveReal, FilmstripAndWaveformFillTheTimeline)

@@ -1,6 +1,7 @@
 // "Pick the best part": the window's track geometry and answers, and (in a real X
 // window, with GStreamer) a 30 s clip playing muted and looping inside its window.
 #include <QApplication>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QMediaPlayer>
 #include <QProcess>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/screens/frame_trim_screen.h"
+#include "app/services/video_controller.h"
 #include "frame_studio_support.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
@@ -93,7 +95,21 @@ TEST_F(FrameTrimReal, PlaysMutedAndLoopsInsideTheWindow)
             EXPECT_GE(p, 12 - 0.25);
             EXPECT_LE(p, 14.0);
         }
-        EXPECT_EQ(s.player()->audioOutput(), nullptr) << "muted without a sound device";
+        EXPECT_EQ(s.player()->volume(), 0.0) << "always muted";
+        // 0.2 s before the window is still inside it; past its end goes back to the start.
+        // Wall times ahead of the player's own reports, which then count as too early.
+        const qint64 t0 = QDateTime::currentMSecsSinceEpoch() + 10'000'000;
+        EXPECT_FALSE(s.onPosition(11800, t0));
+        EXPECT_DOUBLE_EQ(s.playPos(), 11.8);
+        EXPECT_TRUE(s.onPosition(14100, t0 + 500));
+        EXPECT_TRUE(s.onPosition(11000, t0 + 1000)) << "and so does a position before it";
+        // However often the player reports, the shown position moves at most every 90 ms.
+        int refreshes = 0;
+        const auto counting = QObject::connect(&s, &FrameTrimScreen::changed, [&] { ++refreshes; });
+        for (const qint64 at : {0, 30, 89, 90, 150, 180})
+            s.onPosition(12500, t0 + 5000 + at);
+        QObject::disconnect(counting);
+        EXPECT_EQ(refreshes, 3);
     }
     FrameTrimScreen s(clip, 30, 10);
     s.resize(900, 700);

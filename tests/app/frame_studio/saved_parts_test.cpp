@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -212,24 +214,144 @@ TEST_F(SavedParts, APartTakenBackBecomesTheForeground)
     StudioSavedParts::setSourceChooser({});
 }
 
-TEST_F(SavedParts, SheetsPictured)
+TEST(SavedPartsStoreBinding, ListenersHearOnlyRealChanges)
+{
+    SavedPartsStore& store = SavedPartsStore::instance();
+    store.unbind();
+    ProjectModel a(QStringLiteral("a"), QStringLiteral("A"), QDateTime::currentDateTime(), QDateTime::currentDateTime(), {}, 45, true);
+    ProjectModel b(QStringLiteral("b"), QStringLiteral("B"), QDateTime::currentDateTime(), QDateTime::currentDateTime(), {}, 45, true);
+    int heard = 0;
+    const auto c = QObject::connect(&store, &SavedPartsStore::changed, [&] { ++heard; });
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        int heardAfter;
+    };
+    const Step steps[] = {
+        {"unbind with nothing bound", [&] { store.unbind(); }, 0},
+        {"bind a", [&] { store.bind(&a); }, 1},
+        {"bind a again", [&] { store.bind(&a); }, 1},
+        {"bind b", [&] { store.bind(&b); }, 2},
+        {"unbind", [&] { store.unbind(); }, 3},
+        {"unbind again", [&] { store.unbind(); }, 3},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(heard, step.heardAfter) << step.name;
+    }
+    QObject::disconnect(c);
+}
+
+TEST(SavedPartsClock, MinutesAndSeconds)
+{
+    const std::pair<double, const char*> cases[] = {{75.4, "1:15"}, {5, "0:05"}, {59.6, "1:00"}, {0, "0:00"}, {-3, "0:00"}};
+    for (const auto& [sec, text] : cases)
+        EXPECT_EQ(SavedPartsSheet::mmss(sec), text) << sec;
+}
+
+TEST_F(SavedParts, RemovingFromTheSheetAsksAndKeepsListAndFileTogether)
 {
     project->savedParts.push_back(SavedVideoPart("Opening shot", 5, screen->controller().segmentStudio(0), std::nullopt));
+    StudioData trim = screen->controller().segmentStudio(1);
+    trim.trimOnly = true;
+    project->savedParts.push_back(SavedVideoPart("Second \"take\" with a very long name that is cut", 6, trim, std::nullopt));
+    bool answer = false;
+    QString asked;
+    SavedPartsSheet::setConfirmForTesting([&](const QString& name) {
+        asked = name;
+        return answer;
+    });
     auto pick = SavedPartsSheet::pick(screen.get());
     SavedPartsSheet* sheet = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (sheet = screen->findChild<SavedPartsSheet*>()) != nullptr; }, 3000));
     EXPECT_EQ(SavedPartsSheet::subtitleOf(project->savedParts[0]), "0:02  ·  0:00 – 0:02");
+    ASSERT_TRUE(sheet->findChild<QLabel*>("savedPartsCount"));
+    EXPECT_EQ(sheet->findChild<QLabel*>("savedPartsCount")->text(), "2");
+    QList<QLabel*> tags = sheet->findChildren<QLabel*>("savedPartKind");
+    ASSERT_EQ(tags.size(), 2);
     testsupport::saveShot(screen.get(), "saved_parts_sheet");
-    sheet->findChild<QPushButton*>("savedPart_0")->click();
-    ASSERT_TRUE(waitUntil([&] { return pick.isReady(); }, 3000));
+    // Rows of an earlier build linger hidden until deleted: only shown ones count.
+    const auto removeButton = [&](int i) -> QToolButton* {
+        for (QToolButton* b : sheet->findChildren<QToolButton*>(QStringLiteral("savedPartRemove_%1").arg(i)))
+            if (b->isVisible())
+                return b;
+        return nullptr;
+    };
 
-    auto naming = SavePartSheet::open(screen.get(), "Part 2", true, 2.04);
-    SavePartSheet* named = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (named = screen->findChild<SavePartSheet*>()) != nullptr; }, 3000));
-    EXPECT_TRUE(named->findChild<QLabel*>("savePartInfo")->text().startsWith("2.0s  ·  reuse later"));
-    testsupport::saveShot(screen.get(), "save_part_sheet");
-    named->findChild<QPushButton*>("savePartDeleteAndSave")->click();
-    ASSERT_TRUE(waitUntil([&] { return naming.isReady(); }, 3000));
+    // Cancelled: nothing removed.
+    removeButton(1)->click();
+    testsupport::spin(50);
+    EXPECT_EQ(asked, "Second \"take\" with a very long name that is cut");
+    EXPECT_EQ(project->savedParts.size(), 2u);
+    // Confirmed but the project cannot be written: said so, and the part is back.
+    answer = true;
+    SavedPartsStore::setWriterForTesting([](const ProjectModel&) -> QCoro::Task<void> {
+        throw std::runtime_error("disk full");
+        co_return;
+    });
+    removeButton(0)->click();
+    ASSERT_TRUE(waitUntil([&] { return notice() == "Could not remove the part. Please try again."; }, 3000));
+    ASSERT_EQ(project->savedParts.size(), 2u);
+    EXPECT_EQ(project->savedParts[0].name, "Opening shot") << "back in its place";
+    SavedPartsStore::setWriterForTesting({});
+    // Confirmed twice: the file follows, and the last removal leaves the empty text.
+    ASSERT_TRUE(waitUntil([&] { return removeButton(0) != nullptr; }, 3000)) << "rows of the new build are shown";
+    removeButton(0)->click();
+    ASSERT_TRUE(waitUntil([&] { return project->savedParts.size() == 1u && removeButton(0); }, 3000));
+    EXPECT_EQ(storedParts().size(), 1u);
+    removeButton(0)->click();
+    ASSERT_TRUE(waitUntil([&] {
+        const QLabel* empty = sheet->findChild<QLabel*>("savedPartsEmpty");
+        return empty && empty->isVisible();
+    }, 3000));
+    EXPECT_EQ(storedParts().size(), 0u);
+    testsupport::saveShot(screen.get(), "saved_parts_sheet_empty");
+    sheet->finish(-1);
+    ASSERT_TRUE(waitUntil([&] { return pick.isReady(); }, 3000));
+    SavedPartsSheet::setConfirmForTesting({});
+}
+
+TEST_F(SavedParts, SavePartSheetAnswers)
+{
+    struct Case {
+        const char* shot;
+        bool offerDelete;
+        const char* press; // object name, or "" for Enter in the field
+        QString typed;
+        std::optional<SavePartResult> want;
+    };
+    const Case cases[] = {
+        {"save_part_sheet", true, "savePartDeleteAndSave", "Part 2", SavePartResult{"Part 2", true}},
+        {"save_part_sheet_no_delete", false, "", "  Intro ", SavePartResult{"  Intro ", false}},
+        {nullptr, false, "savePartSave", "", SavePartResult{"", false}},
+        {nullptr, true, "savePartCancel", "x", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::optional<std::optional<SavePartResult>> answered;
+        auto naming = [&]() -> QCoro::Task<void> {
+            auto open = SavePartSheet::open(screen.get(), "Part 2", c.offerDelete, 2.04);
+            answered = co_await open;
+        }();
+        SavePartSheet* named = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (named = screen->findChild<SavePartSheet*>()) != nullptr; }, 3000));
+        EXPECT_EQ(named->findChild<QPushButton*>("savePartDeleteAndSave") != nullptr, c.offerDelete);
+        EXPECT_TRUE(named->findChild<QLabel*>("savePartInfo")->text().startsWith("2.0s  ·  reuse later from \"Add file\""));
+        named->field()->setText(c.typed);
+        if (c.shot)
+            testsupport::saveShot(screen.get(), c.shot);
+        if (*c.press)
+            named->findChild<QPushButton*>(c.press)->click();
+        else
+            emit named->field()->returnPressed();
+        ASSERT_TRUE(waitUntil([&] { return answered.has_value(); }, 3000));
+        const std::optional<SavePartResult> got = *answered;
+        ASSERT_EQ(got.has_value(), c.want.has_value()) << c.press;
+        if (got) {
+            EXPECT_EQ(got->name, c.want->name);
+            EXPECT_EQ(got->removeFromClip, c.want->removeFromClip);
+        }
+        ASSERT_TRUE(waitUntil([&] { return screen->findChild<SavePartSheet*>() == nullptr; }, 3000));
+    }
 }
 
 } // namespace

@@ -4,9 +4,12 @@
 // follows a pending start, and an engine that never answers a grab still ends the
 // busy overlay. Plus the screens' pictures under a real X window.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QPushButton>
 #include <QShortcut>
+#include <QToolButton>
 #include <QTimer>
 #include <QtEndian>
 
@@ -20,6 +23,12 @@
 #include "app/screens/studio_editor/studio_editor_controller.h"
 #include "app/screens/studio_editor/studio_editor_screen.h"
 #include "app/screens/studio_editor/studio_preview_maps.h"
+#include "app/screens/studio_editor/studio_proxy_manager.h"
+#include "app/screens/studio_editor/template_studio_screen.h"
+#include "app/services/settings_service.h"
+#include "app/services/live_frame_store.h"
+#include "app/widgets/notice.h"
+#include "support/run_task.h"
 #include "app/services/frame_forge_service.h"
 #include "engine/encodable_json.h"
 #include "engine/method_channel.h"
@@ -224,6 +233,107 @@ TEST_F(RecordingForge, DisposeDuringAPendingStartStopsAfterIt)
     EXPECT_EQ(count("startPreview"), 1);
     EXPECT_EQ(count("updateStudioPreview"), 0); // nothing after dispose
     c.reset();
+}
+
+TEST_F(RecordingForge, DeferredStartRunsAfterTheFirstPaintOnlyForALayer)
+{
+    testsupport::run(SettingsService::setZeroCopyGpu(true));
+    StudioEditorScreen::Request r;
+    r.data = goldenModel(false).data;
+    {
+        // Closed before its first frame: the engine never starts, and is still told to stop.
+        StudioEditorScreen s(r);
+        s.resize(900, 800);
+        s.show();
+        s.close();
+        ASSERT_TRUE(waitUntil([&] { return count("stopPreview") >= 1; }, 5000));
+        testsupport::spin(200);
+        EXPECT_EQ(count("startPreview"), 0);
+    }
+    {
+        StudioEditorScreen::Request none;
+        StudioEditorScreen s(none);
+        s.resize(900, 800);
+        s.show();
+        ASSERT_TRUE(waitUntil([&] { return s.startupFinished(); }, 5000));
+        EXPECT_EQ(count("startPreview"), 0) << "no layer: no preview";
+    }
+    StudioEditorScreen s(r);
+    s.resize(900, 800);
+    s.show();
+    ASSERT_TRUE(waitUntil([&] { return s.startupFinished(); }, 10000));
+    ASSERT_EQ(count("startPreview"), 1);
+    EXPECT_EQ(args["startPreview"].back()["studioZeroCopy"], true) << "read from the settings before the start";
+}
+
+TEST_F(RecordingForge, ProxyVideosButtonOpensTheManagerThenRestartsThePreview)
+{
+    int opened = 0;
+    StudioProxyManager::setOpener([&](QWidget*) -> QCoro::Task<void> {
+        ++opened;
+        co_return;
+    });
+    StudioEditorScreen::Request r;
+    r.data = goldenModel(false).data;
+    TemplateStudioScreen s(r.data, 1280, 720);
+    s.resize(1200, 800);
+    s.show();
+    ASSERT_TRUE(waitUntil([&] { return s.startupFinished() && count("startPreview") == 1; }, 10000));
+    QToolButton* proxies = s.findChild<QToolButton*>("studioProxies");
+    ASSERT_TRUE(proxies && proxies->isEnabled());
+    proxies->click();
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(waitUntil([&] { return count("startPreview") == 2; }, 5000));
+    StudioProxyManager::setOpener({});
+}
+
+TEST_F(RecordingForge, HandOverWithAFailingKeyerAndARefusedRender)
+{
+    const QString still = home.path("still.png");
+    QImage green(64, 36, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    ASSERT_TRUE(green.save(still));
+    StudioData d;
+    d.fgPath = still;
+    d.fgIsImage = true;
+    d.chroma.enabled = true;
+    {
+        TemplateStudioScreen s(d, 640, 360);
+        s.resize(1200, 800);
+        s.show();
+        ASSERT_TRUE(waitUntil([&] { return s.startupFinished(); }, 10000));
+        // Pressed twice at once: one hand-over, one entry.
+        auto first = s.useInLive();
+        auto second = s.useInLive();
+        ASSERT_TRUE(waitUntil([&] { return s.isDone(); }, 20000));
+        ASSERT_TRUE(s.result());
+        EXPECT_FALSE(s.result()->keyedPng) << "the keyer answered nothing: no keyed picture";
+        EXPECT_TRUE(s.result()->thumb) << "the hand-over went on";
+        EXPECT_EQ(count("processChromaFrame"), 1);
+        EXPECT_TRUE(LiveFrameStore::isStoredFrame(s.result()->fgPath));
+        EXPECT_EQ(QDir(LiveFrameStore::folder()).entryList({"*_meta.json"}, QDir::Files).size(), 1);
+    }
+    // A clip that cannot be rendered: the message, the studio open, nothing handed over.
+    const QString broken = home.path("broken.mp4");
+    QFile bad(broken);
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(QByteArray(4096, 'x'));
+    bad.close();
+    StudioData cut;
+    cut.fgPath = broken;
+    cut.fgDurationSec = 4;
+    cut.fgSegments = {{0, 1}, {2, 3}};
+    TemplateStudioScreen s(cut, 640, 360);
+    s.resize(1200, 800);
+    s.show();
+    ASSERT_TRUE(waitUntil([&] { return s.startupFinished(); }, 10000));
+    auto use = s.useInLive();
+    ASSERT_TRUE(waitUntil([&] { return use.isReady(); }, 30000));
+    EXPECT_FALSE(s.isDone());
+    EXPECT_FALSE(s.controller().model().busy);
+    Notice* notice = Notice::current(&s);
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->text(), "Could not prepare the frame. Please try again.");
 }
 
 TEST_F(RecordingForge, AnUnansweredGrabStillEndsTheBusyOverlay)

@@ -326,6 +326,15 @@ TEST(StudioLogoPicture, KeyedFrameOnATransparentCanvas)
     EXPECT_NEAR(b.width(), 100, 2);
     EXPECT_NEAR(b.height(), 200, 2);
     EXPECT_TRUE(StudioThumbs::composeLogoThumb(frame, d, 0, 0).isNull());
+    // A source stored turned by 90 degrees: its placement takes the shown (turned) aspect.
+    d.fgTransform = StudioTransform{0.5, 0.5, 0.25, 0};
+    const QRect plain = opaqueBox(StudioThumbs::composeLogoThumb(frame, d, 400, 300));
+    EXPECT_NEAR(plain.width(), 100, 2);
+    EXPECT_NEAR(plain.height(), 50, 2);
+    d.fgRotationMeta = 90;
+    const QRect turned = opaqueBox(StudioThumbs::composeLogoThumb(frame, d, 400, 300));
+    EXPECT_NEAR(turned.width(), 200, 2);
+    EXPECT_NEAR(turned.height(), 100, 2);
 }
 
 TEST(StudioPulledPicture, JpegAndDecode)
