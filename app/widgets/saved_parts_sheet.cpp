@@ -112,7 +112,7 @@ QWidget* SavedPartsSheet::kindTag(bool composite, const QString& label, QWidget*
     auto* tag = new QLabel((composite ? QStringLiteral("✦ ") : QStringLiteral("🎞 ")) + label, parent);
     tag->setObjectName(QStringLiteral("savedPartKind"));
     tag->setStyleSheet(QStringLiteral("QLabel{color:rgb(%1);background:rgba(%1,0.16);border:1px solid rgba(%1,0.5);"
-                                      "border-radius:6px;font-size:11pt;font-weight:600;padding:0px 5px;}")
+                                      "border-radius:6px;font-size:11px;font-weight:600;padding:1px 5px;}")
                            .arg(rgb));
     tag->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return tag;
