@@ -161,6 +161,8 @@ TEST_F(FrameSourcesOnPlugin, LongClipIsCutToItsWindowAndGifBecomesAClip)
     TemplateStudioScreen screen(StudioData{}, 1920, 1080);
     screen.resize(1280, 860);
     screen.show();
+    // Its start-up over first, so that only the picks change the screen below.
+    ASSERT_TRUE(waitUntil([&] { return screen.startupFinished(); }, 10000));
     PickAnswers picks;
     TrimAnswers trim(FrameTrimChoice{false, 12, 22});
     StudioEditorModel& m = screen.controller().model();
