@@ -16,7 +16,12 @@ QString JsLiteral::escape(const QString& text)
         case '\r': out += QLatin1String("\\r"); break;
         case 0x2028: out += QLatin1String("\\u2028"); break;
         case 0x2029: out += QLatin1String("\\u2029"); break;
-        default: out += c;
+        default:
+            // Other control characters (tab, NUL, ...) as \u escapes: a page never sees them raw.
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+                out += QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
         }
     }
     return out;

@@ -8,7 +8,7 @@ class JsLiteral {
 public:
     // `text` escaped for a single-quoted literal: backslash, quote, line feed, carriage
     // return and the two line and paragraph separators (U+2028, U+2029), which end a
-    // literal in older script engines.
+    // literal in older script engines; other control characters become \u escapes.
     static QString escape(const QString& text);
     // The escaped text between single quotes.
     static QString quoted(const QString& text);

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QQuickWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebChannel>
@@ -165,6 +166,17 @@ void WebPageView::runScript(const QString& script, std::function<void()> done)
         return;
     }
     view_->page()->runJavaScript(script, [done = std::move(done)](const QVariant&) { done(); });
+}
+
+QImage WebPageView::grabWithAlpha() const
+{
+    auto* surface = qobject_cast<QQuickWidget*>(view_->focusProxy());
+    if (!surface)
+        return {};
+    QImage image = surface->grabFramebuffer();
+    if (!image.isNull() && image.format() != QImage::Format_ARGB32)
+        image = image.convertToFormat(QImage::Format_ARGB32);
+    return image;
 }
 
 void WebPageView::setReadyProbes(std::vector<int> delaysMs, QString script, std::function<bool()> stillWaiting,

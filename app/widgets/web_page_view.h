@@ -4,6 +4,7 @@
 // background, the message object "HostChannel" the page posts to, script evaluation,
 // and ready probes that ask a page again until it says it is ready.
 
+#include <QImage>
 #include <QUrl>
 #include <QVariantMap>
 #include <QWidget>
@@ -42,6 +43,10 @@ public:
     // `stillWaiting` answers true (a page that missed its first chance to say "ready").
     void setReadyProbes(std::vector<int> delaysMs, QString script, std::function<bool()> stillWaiting,
                         std::function<void(int ms)> onProbe = {});
+
+    // The page's own pixels with their transparency (the view's drawing surface; a
+    // grab of the widget would lose the alpha); null before the first frame.
+    QImage grabWithAlpha() const;
 
     QWebEngineView* view() const { return view_; }
     QWebEnginePage* page() const;

@@ -36,6 +36,80 @@ TemplateCatalogue::TemplateCatalogue(FakeBackend& backend) : backend_(backend)
     backend_.onHandler("GET", std::string(kPrefix) + "templates",
                        [this](const RecordedRequest& req) { return list(req, "template"); });
     backend_.onHandler("GET", "/files/*", [this](const RecordedRequest& req) { return file(req); });
+    backend_.onHandler("GET", std::string(kPrefix) + "admin/input_previews", [this](const RecordedRequest&) {
+        std::lock_guard lock(mutex_);
+        return FakeResponse::json({{"status", true}, {"assets", previews_}});
+    });
+    backend_.onHandler("POST", std::string(kPrefix) + "admin/input_preview_upload", [this](const RecordedRequest& req) {
+        const RecordedPart* image = nullptr;
+        for (const RecordedPart& p : req.parts)
+            if (p.name == "image")
+                image = &p;
+        if (!image)
+            return FakeResponse::json({{"status", false}, {"message", "No image"}});
+        const std::string path = addInputPreview(image->content);
+        std::lock_guard lock(mutex_);
+        ++previewUploads_;
+        FakeResponse r = FakeResponse::json({{"status", true}, {"asset", previews_.back()}});
+        r.delayMs = previewUploadDelayMs_;
+        return r;
+    });
+    backend_.onHandler("DELETE", std::string(kPrefix) + "admin/input_preview/*", [this](const RecordedRequest& req) {
+        std::lock_guard lock(mutex_);
+        ++previewDeletes_;
+        if (previewDeleteRefusal_) {
+            Json reply = *previewDeleteRefusal_;
+            previewDeleteRefusal_.reset();
+            return FakeResponse::json(reply);
+        }
+        const long long id = std::stoll(req.path.substr(req.path.rfind('/') + 1));
+        Json kept = Json::array();
+        for (const Json& a : previews_)
+            if (a.value("id", 0LL) != id)
+                kept.push_back(a);
+        previews_ = kept;
+        return FakeResponse::json({{"status", true}});
+    });
+}
+
+std::string TemplateCatalogue::addInputPreview(std::string bytes)
+{
+    std::lock_guard lock(mutex_);
+    const long long id = nextPreviewId_++;
+    const std::string path = "files/previews/p" + std::to_string(id) + ".png";
+    previews_.push_back({{"id", id}, {"file_path", path}, {"file_size", bytes.size()}});
+    files_["/" + path] = std::move(bytes);
+    return path;
+}
+
+void TemplateCatalogue::refuseNextPreviewDelete(Json reply)
+{
+    std::lock_guard lock(mutex_);
+    previewDeleteRefusal_ = std::move(reply);
+}
+
+void TemplateCatalogue::setPreviewUploadDelayMs(int ms)
+{
+    std::lock_guard lock(mutex_);
+    previewUploadDelayMs_ = ms;
+}
+
+int TemplateCatalogue::previewUploads() const
+{
+    std::lock_guard lock(mutex_);
+    return previewUploads_;
+}
+
+int TemplateCatalogue::previewDeletes() const
+{
+    std::lock_guard lock(mutex_);
+    return previewDeletes_;
+}
+
+TemplateCatalogue::Json TemplateCatalogue::inputPreviews() const
+{
+    std::lock_guard lock(mutex_);
+    return previews_;
 }
 
 void TemplateCatalogue::setCategories(Json categories)

@@ -32,6 +32,15 @@ public:
     // Puts a record in as if it had been saved before; returns its id.
     long long add(Json record, const std::string& kind = "template");
 
+    // The shared library of input preview pictures: list, upload (stored and served
+    // under /files/previews/), delete.
+    std::string addInputPreview(std::string bytes);
+    void refuseNextPreviewDelete(Json reply);
+    void setPreviewUploadDelayMs(int ms);
+    int previewUploads() const;
+    int previewDeletes() const;
+    Json inputPreviews() const;
+
     std::vector<Json> records() const;
     std::optional<Json> record(long long id) const;
     // Which call made or last changed the record ("template_create", "frame_update", ...).
@@ -53,6 +62,12 @@ private:
     Json categories_ = Json::array();
     std::optional<std::string> successMessage_;
     std::optional<Json> refusal_;
+    Json previews_ = Json::array();
+    long long nextPreviewId_ = 1;
+    std::optional<Json> previewDeleteRefusal_;
+    int previewUploadDelayMs_ = 0;
+    int previewUploads_ = 0;
+    int previewDeletes_ = 0;
 };
 
 } // namespace testsupport

@@ -1,5 +1,8 @@
 #pragma once
 
+class QByteArray;
+class QString;
+
 struct EditorElement;
 struct TemplateEditorState;
 class QWidget;
@@ -20,4 +23,12 @@ public:
     virtual void playGfx() {}
     // Takes a picture of the page as the new thumbnail.
     virtual void captureSnapshot() {}
+    // The whole template again (after a canvas size change).
+    virtual void initCanvas(const TemplateEditorState&) {}
+    // The current graphics file (after a new one was picked).
+    virtual void sendGfx(const TemplateEditorState&) {}
+    // Makes a font file available to the page.
+    virtual void loadFont(const QString& /*family*/, const QByteArray& /*fontFile*/, int /*weight*/, bool /*italic*/) {}
+    // The page reported ready and statements reach it.
+    virtual bool isReady() const { return false; }
 };

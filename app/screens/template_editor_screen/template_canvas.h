@@ -33,6 +33,7 @@ public:
     QWidget* overlay() const { return overlay_; }
     // The stored thumbnail once loaded (a null image: it could not be loaded).
     void setStoredThumbnail(const QImage& image);
+    QImage storedThumbnail() const { return storedThumb_; }
     // Re-reads the state after a change made elsewhere.
     void refresh();
 

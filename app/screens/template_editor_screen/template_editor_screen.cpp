@@ -24,7 +24,11 @@
 #include "app/screens/template_editor_screen/editor_icons.h"
 #include "app/screens/template_editor_screen/element_operations.h"
 #include "app/screens/template_editor_screen/layer_list.h"
+#include "app/screens/template_editor_screen/element_properties.h"
 #include "app/screens/template_editor_screen/page_canvas_link.h"
+#include "app/screens/template_editor_screen/template_gfx_still.h"
+#include "app/screens/template_editor_screen/template_page_canvas.h"
+#include "app/screens/template_editor_screen/template_settings_panel.h"
 #include "app/screens/template_editor_screen/template_canvas.h"
 #include "app/screens/template_editor_screen/template_document.h"
 #include "app/services/auth_service.h"
@@ -95,7 +99,15 @@ void fetchPicture(QNetworkAccessManager* net, const QString& url, QObject* conte
     });
 }
 
+bool& pageCanvasAutoStart()
+{
+    static bool on = true;
+    return on;
+}
+
 } // namespace
+
+void TemplateEditorScreen::setPageCanvasAutoStartForTesting(bool on) { pageCanvasAutoStart() = on; }
 
 TemplateEditorScreen::TemplateEditorScreen(TemplateEditorArgs args, QWidget* parent)
     : QWidget(parent), args_(std::move(args)), page_(std::make_unique<PageCanvasLink>()),
@@ -138,7 +150,15 @@ TemplateEditorScreen::TemplateEditorScreen(TemplateEditorArgs args, QWidget* par
 
     runReported(loadCategoriesForPicker(), this, "TemplateEditor");
     loadStoredPictures();
+    if (pageCanvasAutoStart()) {
+        auto pageCanvas = std::make_unique<TemplatePageCanvas>(*this);
+        TemplatePageCanvas* started = pageCanvas.get();
+        setPageCanvas(std::move(pageCanvas));
+        started->start();
+    }
 }
+
+void TemplateEditorScreen::pickGfx() { TemplateGfxStill::pick(*this); }
 
 TemplateEditorScreen::~TemplateEditorScreen()
 {
@@ -372,50 +392,9 @@ QWidget* TemplateEditorScreen::sectionHeader(const QString& text, Kind icon)
     return header;
 }
 
-QWidget* TemplateEditorScreen::buildTemplateSettings()
-{
-    auto* box = new QWidget;
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(4, 0, 4, 0);
-    column->addWidget(label(QStringLiteral("Canvas %1 x %2").arg(qint64(state_.canvasW)).arg(qint64(state_.canvasH)), 12, box));
-    QString destination;
-    if (args_.isAgencyFrame)
-        destination = QStringLiteral("My Frame");
-    else if (args_.userId)
-        destination = QStringLiteral("Personal Template");
-    else
-        destination = state_.subcategoryId ? QStringLiteral("Subcategory %1").arg(*state_.subcategoryId)
-                                           : QStringLiteral("No subcategory");
-    auto* badge = label(destination, 12, box, true);
-    badge->setObjectName(QStringLiteral("destinationBadge"));
-    column->addWidget(badge);
-    return box;
-}
+QWidget* TemplateEditorScreen::buildTemplateSettings() { return TemplateSettingsPanel::build(*this); }
 
-QWidget* TemplateEditorScreen::buildElementProperties(EditorElement& e)
-{
-    auto* box = new QWidget;
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(4, 0, 4, 0);
-    column->addWidget(label(e.displayName, 12, box, true));
-    column->addWidget(label(QStringLiteral("X %1  Y %2  W %3  H %4")
-                                .arg(e.x, 0, 'f', 0)
-                                .arg(e.y, 0, 'f', 0)
-                                .arg(e.w, 0, 'f', 0)
-                                .arg(e.h, 0, 'f', 0),
-                            12, box));
-    auto* buttons = new QHBoxLayout;
-    auto button = [&](const QString& text, std::function<void()> action) {
-        auto* b = new QPushButton(text, box);
-        b->setObjectName(QStringLiteral("prop_") + text);
-        connect(b, &QPushButton::clicked, this, std::move(action));
-        buttons->addWidget(b);
-    };
-    button(QStringLiteral("Layer -"), [this] { moveLayer(-1); });
-    button(QStringLiteral("Layer +"), [this] { moveLayer(1); });
-    column->addLayout(buttons);
-    return box;
-}
+QWidget* TemplateEditorScreen::buildElementProperties(EditorElement& e) { return ElementProperties::build(*this, e); }
 
 QWidget* TemplateEditorScreen::buildPanelContent()
 {
@@ -542,17 +521,7 @@ void TemplateEditorScreen::loadStoredPictures()
     for (const EditorElement& e : state_.elements) {
         if (!e.previewImage || e.previewImage->isEmpty())
             continue;
-        const std::optional<QString> url = Env::fileUrl(*e.previewImage);
-        if (!url)
-            continue;
-        const QString id = e.id;
-        fetchPicture(net_, *url, this, [self, id](std::optional<QByteArray> bytes) {
-            if (!self || !bytes || !self->state_.find(id))
-                return;
-            self->state_.previewImages[id] = *bytes;
-            self->page_->syncElements(self->state_);
-            self->canvas_->refresh();
-        });
+        ElementProperties::loadPreviewImageFromServer(*this, e.id, *e.previewImage);
     }
 }
 

@@ -41,6 +41,8 @@ public:
     bool isWide() const { return wide_; }
     // The page canvas the editor sends to (a no-op one until set).
     PageCanvasLink& page() { return *page_; }
+    // The plain (header-less) network access of the editor: stored pictures.
+    QNetworkAccessManager* network() const { return net_; }
     void setPageCanvas(std::unique_ptr<PageCanvasLink> page);
 
     TemplateCanvas* canvas() const { return canvas_; }
@@ -55,6 +57,11 @@ public:
     LayerList* layerList() const { return layerList_; }
     // The question asked before a template with left-out boxes is saved, while shown.
     QWidget* leftOutConfirmation() const { return confirm_; }
+
+    // Picks a still graphics file (PNG, turned into WebP) for the template.
+    void pickGfx();
+    // Whether editors start their page canvas (tests without a browser turn it off).
+    static void setPageCanvasAutoStartForTesting(bool on);
 
     void addElement(EditorElementType type);
     void duplicateSelected();

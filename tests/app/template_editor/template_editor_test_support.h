@@ -54,8 +54,10 @@ struct CountingPage : PageCanvasLink {
 // on 127.0.0.1, and the client pointed at them.
 class EditorHarness {
 public:
-    EditorHarness()
+    // `withPage`: editors start their web page canvas (else they run without one).
+    explicit EditorHarness(bool withPage = false)
     {
+        TemplateEditorScreen::setPageCanvasAutoStartForTesting(withPage);
         backend.start();
         Env::setOverrides(QString::fromStdString(backend.baseUrl()), QStringLiteral("s"));
         ApiService::instance().resetForTesting();
@@ -69,6 +71,7 @@ public:
     }
     ~EditorHarness()
     {
+        TemplateEditorScreen::setPageCanvasAutoStartForTesting(false);
         AuthService::instance().resetForTesting();
         ApiService::instance().resetForTesting();
         Env::clearOverrides();

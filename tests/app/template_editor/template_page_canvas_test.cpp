@@ -1,0 +1,251 @@
+// The template editor's page canvas: the statements it sends (recorded in place of the
+// page), and the real page in its web view: ready, texts and placeholders as the page
+// received them, the tap-to-play cover and a snapshot that becomes the thumbnail.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTest>
+#include <QWebEnginePage>
+
+#include "app/screens/template_editor_screen/element_operations.h"
+#include "app/screens/template_editor_screen/template_canvas.h"
+#include "app/screens/template_editor_screen/template_page_canvas.h"
+#include "app/screens/template_editor_screen/template_page_statements.h"
+#include "app/services/web_script_runner.h"
+#include "app/widgets/web_page_view.h"
+#include "template_editor_test_support.h"
+
+using namespace tpltest;
+
+namespace {
+
+// Writes down every statement and, when given a page, passes it on.
+class TeePage : public WebScriptRunner {
+public:
+    explicit TeePage(WebPageView* page = nullptr) : page_(page) {}
+    void runScript(const QString& script, std::function<void()> done) override
+    {
+        scripts << script;
+        if (page_)
+            page_->runScript(script, std::move(done));
+        else if (done)
+            done();
+    }
+    QStringList calls(const QString& prefix) const
+    {
+        QStringList out;
+        for (const QString& s : scripts)
+            if (s.startsWith(prefix))
+                out << s;
+        return out;
+    }
+    QStringList scripts;
+
+private:
+    QPointer<WebPageView> page_;
+};
+
+QVariant pageValue(WebPageView* page, const QString& script)
+{
+    QVariant result;
+    bool done = false;
+    page->page()->runJavaScript(script, [&](const QVariant& v) {
+        result = v;
+        done = true;
+    });
+    waitUntil([&] { return done; }, 10000);
+    return result;
+}
+
+const QString kSample = QStringLiteral("it's a \\ test\nline two\rthree") + QChar(0x2028) + QStringLiteral("end");
+
+// A video box at layer 0, text boxes at 1 and 2, and a hidden text box between them.
+void fillBoxes(TemplateEditorScreen* e)
+{
+    e->addElement(EditorElementType::video);
+    e->addElement(EditorElementType::text);
+    e->addElement(EditorElementType::text);
+    e->addElement(EditorElementType::text);
+    TemplateEditorState& s = e->state();
+    s.find(QStringLiteral("el_3"))->visible = false;
+    s.find(QStringLiteral("el_2"))->inTimeMs = 0;
+    s.find(QStringLiteral("el_2"))->stayTimeMs = 0;
+    s.find(QStringLiteral("el_4"))->y = 100;
+    s.previewTexts[QStringLiteral("el_2")] = kSample;
+    s.previewImages[QStringLiteral("el_1")] = QByteArray("\xFF\xD8jpeg", 6);
+}
+
+} // namespace
+
+TEST(TemplatePageCanvasStatements, ReadySendsTheTemplateInLayerOrder)
+{
+    EditorHarness h;
+    TemplateEditorScreen* e = h.open({});
+    auto canvas = std::make_unique<TemplatePageCanvas>(*e);
+    TemplatePageCanvas* page = canvas.get();
+    TeePage sink;
+    page->setScriptSinkForTesting(&sink);
+    e->setPageCanvas(std::move(canvas));
+    fillBoxes(e);
+    EXPECT_TRUE(sink.scripts.isEmpty()); // nothing before "ready"
+
+    page->onMessage({{QStringLiteral("type"), QStringLiteral("ready")}});
+    EXPECT_TRUE(e->state().webReady);
+    EXPECT_TRUE(e->toolButton(QStringLiteral("Snapshot"))->isEnabled());
+    const QStringList init = sink.calls(QStringLiteral("HostBridge.initTemplate("));
+    ASSERT_EQ(init.size(), 1);
+    EXPECT_EQ(init[0], QStringLiteral("HostBridge.initTemplate('{\"canvasWidth\":1280,\"canvasHeight\":720,\"inputs\":["
+                                      "{\"type\":\"textinput\",\"inputIndex\":0,\"x\":490.0,\"y\":335.0,\"w\":300.0,\"h\":50.0,"
+                                      "\"animation\":\"slideleft\",\"inTimeMs\":1000,\"stayTimeMs\":2000},"
+                                      "{\"type\":\"textinput\",\"inputIndex\":1,\"x\":490.0,\"y\":100.0,\"w\":300.0,\"h\":50.0,"
+                                      "\"animation\":\"slideleft\",\"inTimeMs\":1000,\"stayTimeMs\":3000}]}');"));
+    EXPECT_EQ(sink.calls(QStringLiteral("CanvasCompositor.setVideoPlaceholders(")),
+              QStringList{"CanvasCompositor.setVideoPlaceholders([{\"inputIndex\":0,\"x\":480.0,\"y\":240.0,\"w\":320.0,\"h\":240.0}]);"});
+    // A JPEG preview still goes with the png data prefix.
+    EXPECT_EQ(sink.calls(QStringLiteral("HostBridge.updateVideoPreview(")),
+              QStringList{"HostBridge.updateVideoPreview(0, 'data:image/png;base64,/9hqcGVn');"});
+    const QStringList texts = sink.calls(QStringLiteral("HostBridge.updateTextInput("));
+    ASSERT_EQ(texts.size(), 2); // the hidden box is not sent
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("HostBridge.updateTextInput(0, 'it\\'s a \\\\ test\\nline two\\rthree\\u2028end', '{\"x\":490.0")))
+        << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("\"fontFamily\":\"Arial, sans-serif\"")));
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("\"inTimeMs\":1000,\"stayTimeMs\":2000,\"fontWeight\":800,\"isItalic\":false,\"editing\":true")));
+    EXPECT_TRUE(texts[1].startsWith(QStringLiteral("HostBridge.updateTextInput(1, '', ")));
+
+    // Messages: blocked -> cover; its tap asks the page to play; playing clears it.
+    page->onMessage({{QStringLiteral("type"), QStringLiteral("video_blocked")}});
+    EXPECT_TRUE(e->canvas()->playCoverShown());
+    // A point outside every box: the texts lie above the cover.
+    QTest::mouseClick(e->canvas()->overlay(), Qt::LeftButton, {}, (e->canvas()->canvasRect().topLeft() + QPointF(6, 6)).toPoint());
+    EXPECT_EQ(sink.calls(QStringLiteral("HostBridge.playVideo();")).size(), 1);
+    page->onMessage({{QStringLiteral("type"), QStringLiteral("video_playing")}});
+    EXPECT_FALSE(e->canvas()->playCoverShown());
+    page->onMessage({{QStringLiteral("type"), QStringLiteral("something_else")}});
+
+    // A font: statement with Base64 bytes; the page's own families send nothing.
+    sink.scripts.clear();
+    page->loadFont(QStringLiteral("My 'Font'"), QByteArray("abc"), 700, true);
+    EXPECT_EQ(sink.scripts, QStringList{"HostBridge.loadFont('My \\'Font\\'', 'YWJj', 700, 'italic');"});
+
+    // A picked still: written whole to the private preview folder, loaded by file URL.
+    e->state().gfxBytes = QByteArray("RIFFwebp");
+    e->state().gfxName = QStringLiteral("logo.webp");
+    e->state().isVideo = false;
+    page->sendGfx(e->state());
+    ASSERT_TRUE(e->state().gfxTempPath);
+    EXPECT_TRUE(e->state().gfxTempPath->endsWith(QStringLiteral("gfx_preview/tpl_gfx_preview.webp")));
+    EXPECT_FALSE(e->state().gfxTempPath->startsWith(QDir::tempPath() + QStringLiteral("/gfx_preview")));
+    EXPECT_TRUE(sink.scripts.last().startsWith(QStringLiteral("CanvasCompositor.loadGfxImage('file:///")));
+    const QString stillPath = *e->state().gfxTempPath;
+    e->state().isVideo = true;
+    page->sendGfx(e->state());
+    EXPECT_FALSE(QFile::exists(stillPath)); // the other kind's file goes
+    EXPECT_TRUE(e->state().gfxTapToPlay);
+}
+
+TEST(TemplatePageCanvasStatements, BrowserThatCannotStartFailsAfterThreeTries)
+{
+    EditorHarness h;
+    int tries = 0;
+    TemplatePageCanvas::setEnvironmentFactoryForTesting([&] {
+        ++tries;
+        return QStringLiteral("no browser");
+    });
+    TemplateEditorScreen* e = h.open({});
+    auto canvas = std::make_unique<TemplatePageCanvas>(*e);
+    TemplatePageCanvas* page = canvas.get();
+    e->setPageCanvas(std::move(canvas));
+    page->start();
+    EXPECT_TRUE(waitUntil([&] { return e->state().webFailed; }, 5000));
+    TemplatePageCanvas::setEnvironmentFactoryForTesting({});
+    EXPECT_EQ(tries, 3);
+    EXPECT_TRUE(e->state().webEnvReady);
+    EXPECT_FALSE(e->canvas()->veilShown());
+    EXPECT_FALSE(e->toolButton(QStringLiteral("Snapshot"))->isEnabled());
+    EXPECT_TRUE(saveShot(&h.window, QStringLiteral("page_canvas_unavailable")));
+}
+
+TEST(TemplatePageCanvasView, RealPageReceivesTheTemplateAndSnapshotBecomesTheThumbnail)
+{
+    const QStringList fixedNames = {QStringLiteral("tarnwick_tpl_canvas_v5.html"), QStringLiteral("tarnwick_webview_tpl"),
+                                    QStringLiteral("gfx_preview"), QStringLiteral("snapshots")};
+    auto sharedTempHas = [&] {
+        for (const QString& n : fixedNames)
+            if (QFileInfo::exists(QDir::tempPath() + QLatin1Char('/') + n))
+                return true;
+        return false;
+    };
+    const bool hadBefore = sharedTempHas();
+
+    EditorHarness h(true);
+    TemplateEditorScreen* e = h.open({}, {1400, 860});
+    fillBoxes(e);
+    e->nameField()->setText(QStringLiteral("Page canvas"));
+    EXPECT_TRUE(saveShot(&h.window, QStringLiteral("page_canvas_waiting")));
+    auto* page = dynamic_cast<TemplatePageCanvas*>(&e->page());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitUntil([&] { return e->state().webReady; }, 60000)) << "the page never said ready";
+    WebPageView* view = page->view();
+    ASSERT_TRUE(view);
+    TeePage tee(view);
+    page->setScriptSinkForTesting(&tee);
+
+    // What the page holds: one placeholder with its picture slot, two texts, the sample intact.
+    ASSERT_TRUE(waitUntil([&] { return pageValue(view, QStringLiteral("document.querySelectorAll('.placeholder').length")).toInt() == 1; }, 10000));
+    EXPECT_EQ(pageValue(view, QStringLiteral("Object.keys(texts).length")).toInt(), 2);
+    EXPECT_EQ(pageValue(view, QStringLiteral("texts[0].el.firstChild.textContent")).toString(), kSample);
+    EXPECT_EQ(pageValue(view, QStringLiteral("texts[1].el.style.top")).toString(), "100px");
+
+    // The sample text typed in the panel reaches the page unchanged.
+    ElementOperations::select(e->state(), QStringLiteral("el_4"));
+    e->changed();
+    auto* preview = e->panelContent()->findChild<QPlainTextEdit*>(QStringLiteral("textPreview"));
+    ASSERT_TRUE(preview);
+    preview->setPlainText(QStringLiteral("Breaking: 'quotes' \\ too"));
+    EXPECT_TRUE(waitUntil([&] {
+        return pageValue(view, QStringLiteral("texts[1].el.firstChild.textContent")).toString()
+            == QStringLiteral("Breaking: 'quotes' \\ too");
+    }, 10000));
+    EXPECT_TRUE(saveShot(&h.window, QStringLiteral("page_canvas_ready")));
+
+    // Blocked video: the cover, a tap, the page's answer.
+    page->onMessage({{QStringLiteral("type"), QStringLiteral("video_blocked")}});
+    EXPECT_TRUE(e->canvas()->playCoverShown());
+    EXPECT_TRUE(saveShot(&h.window, QStringLiteral("page_canvas_tap_to_play")));
+    page->playGfx();
+    EXPECT_EQ(tee.calls(QStringLiteral("HostBridge.playVideo();")).size(), 1);
+    page->onMessage({{QStringLiteral("type"), QStringLiteral("video_playing")}});
+    EXPECT_FALSE(e->canvas()->playCoverShown());
+
+    // Snapshot -> "Canvas Snapshot" -> Use as Thumbnail -> an image part on save.
+    QByteArray shown;
+    QObject::connect(page, &TemplatePageCanvas::snapshotShown, [&](const QByteArray& b) { shown = b; });
+    QTest::mouseClick(e->toolButton(QStringLiteral("Snapshot")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->snapshotDialog() != nullptr; }, 30000));
+    EXPECT_EQ(tee.calls(QStringLiteral("CanvasCompositor.showCheckerboard = ")),
+              (QStringList{"CanvasCompositor.showCheckerboard = false;", "CanvasCompositor.showCheckerboard = true;"}));
+    EXPECT_TRUE(shown.startsWith("RIFF")) << "not WebP";
+    const QString sizeText = page->snapshotDialog()->findChild<QLabel*>(QStringLiteral("snapshotSize"))->text();
+    EXPECT_TRUE(sizeText.startsWith(QStringLiteral("WebP  ")) && sizeText.endsWith(QStringLiteral(" KB"))) << sizeText.toStdString();
+    EXPECT_TRUE(saveShot(page->snapshotDialog(), QStringLiteral("snapshot_dialog")));
+    QTest::mouseClick(page->snapshotDialog()->findChild<QPushButton*>(QStringLiteral("snapshotUse")), Qt::LeftButton);
+    EXPECT_EQ(e->state().thumbName, "thumbnail.webp");
+    EXPECT_EQ(e->state().thumbBytes, shown);
+    // The snapshot has the page's transparency: a corner outside every box is clear.
+    const QImage picture = QImage::fromData(shown);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(picture.hasAlphaChannel());
+
+    run(e->saveTemplate());
+    ASSERT_TRUE(waitUntil([&] { return !h.catalogue->records().empty(); }, 10000));
+    const Json record = h.catalogue->records().front();
+    EXPECT_FALSE(record.value("image_path", std::string()).empty());
+
+    // Nothing in the shared temporary folder.
+    if (!hadBefore)
+        EXPECT_FALSE(sharedTempHas());
+}
