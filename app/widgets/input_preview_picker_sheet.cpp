@@ -118,6 +118,21 @@ private:
     bool held_ = false;
 };
 
+// The grid's ground: three square tiles per row, 8 px apart, at any width.
+class PreviewGridHost : public QWidget {
+public:
+    using QWidget::QWidget;
+    std::function<void()> onResize;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QWidget::resizeEvent(e);
+        if (onResize)
+            onResize();
+    }
+};
+
 } // namespace
 
 InputPreviewPickerSheet::InputPreviewPickerSheet(QWidget* context, std::function<void(const QString&)> onPick)
@@ -177,7 +192,9 @@ InputPreviewPickerSheet::InputPreviewPickerSheet(QWidget* context, std::function
     auto* scroll = new QScrollArea(body_);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    gridHost_ = new QWidget(scroll);
+    auto* gridHost = new PreviewGridHost(scroll);
+    gridHost->onResize = [this] { sizeTiles(); };
+    gridHost_ = gridHost;
     grid_ = new QGridLayout(gridHost_);
     grid_->setSpacing(8);
     grid_->setContentsMargins(0, 8, 0, 8);
@@ -253,6 +270,15 @@ void InputPreviewPickerSheet::rebuild()
         tiles_.push_back(t);
     }
     grid_->setRowStretch(int((assets_->size() + 2) / 3), 1);
+    grid_->setColumnStretch(3, 1);
+    sizeTiles();
+}
+
+void InputPreviewPickerSheet::sizeTiles()
+{
+    const int side = std::max(40, (gridHost_->width() - 2 * grid_->spacing()) / 3);
+    for (QWidget* t : tiles_)
+        t->setFixedSize(side, side);
 }
 
 QCoro::Task<void> InputPreviewPickerSheet::loadAssets()

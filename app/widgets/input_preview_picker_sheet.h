@@ -53,6 +53,7 @@ public:
 private:
     void showSnack(const QString& text);
     void rebuild();
+    void sizeTiles();
 
     std::function<void(const QString&)> onPick_;
     std::unique_ptr<nlohmann::ordered_json> assets_;

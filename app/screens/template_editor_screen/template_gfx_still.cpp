@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/screens/template_editor_screen/page_canvas_link.h"
+#include "app/screens/template_editor_screen/template_gfx_video.h"
 #include "app/screens/template_editor_screen/template_editor_screen.h"
 #include "app/services/app_dirs.h"
 #include "app/services/ffmpeg_service.h"
@@ -60,13 +61,18 @@ QCoro::Task<void> gfxStillPick(QPointer<TemplateEditorScreen> screen)
 {
     MediaService::FileChoice choice;
     choice.title = QStringLiteral("Pick a GFX overlay");
-    choice.nameFilters = {QStringLiteral("PNG pictures (*.png)")};
+    choice.nameFilters = {QStringLiteral("GFX overlays (*.mp4 *.mov *.avi *.png)")};
     auto chosen = MediaService::chooseFiles(choice);
     const QStringList files = co_await std::move(chosen);
     if (!screen || files.isEmpty() || QFileInfo(files.first()).size() <= 0)
         co_return;
-    auto task = gfxStillConvert(screen, files.first());
-    co_await std::move(task);
+    const QString kind = QFileInfo(files.first()).suffix().toLower();
+    if (kind == QLatin1String("png")) {
+        auto task = gfxStillConvert(screen, files.first());
+        co_await std::move(task);
+    } else if (kind == QLatin1String("mp4") || kind == QLatin1String("mov") || kind == QLatin1String("avi")) {
+        TemplateGfxVideo::pick(*screen, files.first());
+    }
 }
 
 } // namespace

@@ -4,9 +4,10 @@
 
 class TemplateEditorScreen;
 
-// A still graphics file for a template: a picked PNG, copied under a generated work
-// name, turned into lossy WebP (quality 90) and set as the template's graphics once
-// the conversion succeeded; the earlier graphics stay on any failure.
+// Picking a template's graphics file: a video goes to TemplateGfxVideo; a PNG is
+// copied under a generated work name, turned into lossy WebP (quality 90) and set as
+// the template's graphics once the conversion succeeded; the earlier graphics stay on
+// any failure.
 class TemplateGfxStill {
 public:
     static void pick(TemplateEditorScreen& screen);
