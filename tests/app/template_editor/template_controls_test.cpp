@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTest>
 
@@ -238,4 +239,25 @@ TEST(TemplateControls, NamesAndSizesTable)
                                   std::pair{1536LL, "1.5 KB"}, std::pair{1048575LL, "1024.0 KB"},
                                   std::pair{1048576LL, "1.0 MB"}, std::pair{5767168LL, "5.5 MB"}})
         EXPECT_EQ(InputPreviewPickerSheet::formatSize(n), text);
+}
+
+TEST(TemplateEditorShots, TextPropertiesAndTheThreeSettingsModes)
+{
+    EditorHarness h;
+    TemplateEditorScreen* e = h.open({}, {1400, 1400});
+    e->addElement(EditorElementType::text);
+    EditorElement& b = *e->state().find(QStringLiteral("el_1"));
+    b.strokeEnabled = true;
+    b.shadowEnabled = true;
+    ++e->state().panelRev;
+    e->changed();
+    e->panel()->widget()->adjustSize();
+    EXPECT_TRUE(saveShot(e->panel()->widget(), QStringLiteral("properties_text")));
+    e->addElement(EditorElementType::sticker);
+    EXPECT_TRUE(saveShot(e->panel()->widget(), QStringLiteral("properties_sticker")));
+    EXPECT_TRUE(saveShot(&h.window, QStringLiteral("settings_server_template")));
+    TemplateEditorScreen* personal = h.open(EditorHarness::existing(Json{{"id", 3}, {"name", "Mine"}}, 42), {1400, 900});
+    EXPECT_TRUE(saveShot(personal->panel(), QStringLiteral("settings_personal")));
+    TemplateEditorScreen* agency = h.open(EditorHarness::existing(Json{{"id", 4}, {"name", "Frame"}}, std::nullopt, true), {1400, 900});
+    EXPECT_TRUE(saveShot(agency->panel(), QStringLiteral("settings_agency_frame")));
 }

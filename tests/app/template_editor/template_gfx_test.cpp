@@ -73,6 +73,7 @@ bool useThisFrame(QWidget* screen)
     auto* use = check->findChild<QPushButton*>(QStringLiteral("gfxUseThis"));
     if (!waitUntil([&] { return use->isEnabled(); }, 30000))
         return false;
+    saveShot(check, QStringLiteral("gfx_check_the_frame"));
     use->click();
     return true;
 }
