@@ -50,17 +50,6 @@ std::optional<double> finiteNumber(const QString& text)
     return v;
 }
 
-QLabel* propsCaption(const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setPixelSize(11);
-    f.setBold(true);
-    l->setFont(f);
-    l->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::current().colors.onSurfaceVariant.name()));
-    return l;
-}
-
 QPushButton* propsButton(const QString& text, Kind icon, bool danger, QWidget* parent)
 {
     const ThemeColors& c = AppTheme::current().colors;
@@ -221,7 +210,7 @@ private:
             },
             true, 12, root_));
 
-        column_->addWidget(propsCaption(QStringLiteral("Position"), root_));
+        column_->addWidget(PropControls::caption(QStringLiteral("Position"), root_));
         auto position = [this](bool isX) {
             return [this, isX](const QString& text) {
                 const auto v = finiteNumber(text);
@@ -236,7 +225,7 @@ private:
         column_->addLayout(propsPair(numberField(QStringLiteral("X"), QString::number(b.x, 'f', 1), position(true)),
                                      numberField(QStringLiteral("Y"), QString::number(b.y, 'f', 1), position(false))));
 
-        column_->addWidget(propsCaption(QStringLiteral("Size"), root_));
+        column_->addWidget(PropControls::caption(QStringLiteral("Size"), root_));
         auto size = [this](bool isW) {
             return [this, isW](const QString& text) {
                 const auto v = finiteNumber(text);
@@ -252,7 +241,7 @@ private:
                                      numberField(QStringLiteral("H"), QString::number(b.h, 'f', 1), size(false))));
 
         // Rotation is kept on the box for the designer only: neither drawn, sent nor saved.
-        column_->addWidget(propsCaption(QStringLiteral("Rotation"), root_));
+        column_->addWidget(PropControls::caption(QStringLiteral("Rotation"), root_));
         column_->addWidget(PropControls::valueSlider(
             QStringLiteral("Rotation"), b.rotation, 0, 360, 1.0 / 5,
             [](double v) { return QString::number(qint64(std::round(v))) + QChar(0x00B0); },
@@ -262,7 +251,7 @@ private:
             },
             root_));
 
-        column_->addWidget(propsCaption(QStringLiteral("Timing"), root_));
+        column_->addWidget(PropControls::caption(QStringLiteral("Timing"), root_));
         auto timing = [this](bool isIn) {
             return [this, isIn](const QString& text) {
                 bool ok = false;
@@ -299,7 +288,7 @@ private:
 
     void previewPart(EditorElement& b)
     {
-        column_->addWidget(propsCaption(QStringLiteral("Preview Image"), root_));
+        column_->addWidget(PropControls::caption(QStringLiteral("Preview Image"), root_));
         const auto& pictures = screen_->state().previewImages;
         const auto it = pictures.find(b.id);
         if (it == pictures.end()) {
@@ -319,7 +308,7 @@ private:
     void textPart(EditorElement& b)
     {
         TemplateEditorState& state = screen_->state();
-        column_->addWidget(propsCaption(QStringLiteral("Text Preview"), root_));
+        column_->addWidget(PropControls::caption(QStringLiteral("Text Preview"), root_));
         auto* preview = new PropsPreviewText(root_);
         preview->setObjectName(QStringLiteral("textPreview"));
         preview->setPlaceholderText(QStringLiteral("Type preview text..."));
@@ -333,7 +322,7 @@ private:
         });
         column_->addWidget(preview);
 
-        column_->addWidget(propsCaption(QStringLiteral("Text Type"), root_));
+        column_->addWidget(PropControls::caption(QStringLiteral("Text Type"), root_));
         auto* types = new QHBoxLayout;
         types->setSpacing(0);
         auto* group = new QButtonGroup(root_);
@@ -357,7 +346,7 @@ private:
         }
         column_->addLayout(types);
 
-        column_->addWidget(propsCaption(QStringLiteral("Font"), root_));
+        column_->addWidget(PropControls::caption(QStringLiteral("Font"), root_));
         auto* font = new QPushButton(QIcon(EditorIcons::pixmap(Kind::font, 16, AppTheme::current().colors.onSurface)),
                                      b.fontFamily, root_);
         font->setObjectName(QStringLiteral("fontRow"));
@@ -367,11 +356,11 @@ private:
                          [this] { runReported(propsChooseFont(screen_, id_), screen_.data(), "TemplateEditor"); });
         column_->addWidget(font);
 
-        column_->addWidget(propsCaption(QStringLiteral("Size"), root_));
+        column_->addWidget(PropControls::caption(QStringLiteral("Size"), root_));
         column_->addWidget(PropControls::valueSlider(
             QStringLiteral("Size"), b.fontSize, 8, 200, 100, [](double v) { return QString::number(qint64(std::round(v))); },
             [this](double v) { edit([&](EditorElement& e) { e.fontSize = std::round(v); }); }, root_));
-        column_->addWidget(propsCaption(QStringLiteral("Line Height"), root_));
+        column_->addWidget(PropControls::caption(QStringLiteral("Line Height"), root_));
         column_->addWidget(PropControls::valueSlider(
             QStringLiteral("Line Height"), b.lineHeight, 0.5, 3.0, 100, [](double v) { return QString::number(v, 'f', 1); },
             [this](double v) { edit([&](EditorElement& e) { e.lineHeight = roundTo(v, 1); }); }, root_));
@@ -409,7 +398,7 @@ private:
 
     void styleButtons(const EditorElement& b)
     {
-        column_->addWidget(propsCaption(QStringLiteral("Style"), root_));
+        column_->addWidget(PropControls::caption(QStringLiteral("Style"), root_));
         auto* row = new QHBoxLayout;
         row->setSpacing(6);
         auto* bold = new PropControls::StyleButton(Kind::formatBold, b.fontWeight >= 700, {}, root_);

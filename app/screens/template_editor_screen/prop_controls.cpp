@@ -327,6 +327,17 @@ QWidget* toggleChip(const QString& label, bool selected, std::function<void(bool
     return chip;
 }
 
+QLabel* caption(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setPixelSize(11);
+    f.setBold(true);
+    l->setFont(f);
+    l->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::current().colors.onSurfaceVariant.name()));
+    return l;
+}
+
 // ---- file tile ----
 
 namespace {

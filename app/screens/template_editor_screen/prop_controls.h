@@ -91,6 +91,9 @@ private:
 // A compact filter chip; a tap calls `changed` with the new selected state.
 QWidget* toggleChip(const QString& label, bool selected, std::function<void(bool)> changed, QWidget* parent = nullptr);
 
+// A small bold caption over a group of controls.
+QLabel* caption(const QString& text, QWidget* parent);
+
 // A tappable row with a thin border: the icon in `colour`, the label on one line (cut
 // with an ellipsis) and an upload icon at the right end.
 QWidget* fileTile(const QColor& colour, EditorIcons::Kind icon, const QString& label, std::function<void()> tapped,

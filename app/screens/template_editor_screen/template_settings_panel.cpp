@@ -28,17 +28,6 @@ using Kind = EditorIcons::Kind;
 
 namespace {
 
-QLabel* settingsCaption(const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setPixelSize(11);
-    f.setBold(true);
-    l->setFont(f);
-    l->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::current().colors.onSurfaceVariant.name()));
-    return l;
-}
-
 std::optional<qint64> settingsId(const Json& entry, const char* key)
 {
     const auto it = entry.find(key);
@@ -167,7 +156,7 @@ QWidget* TemplateSettingsPanel::build(TemplateEditorScreen& screen)
     column->setContentsMargins(4, 0, 4, 0);
     column->setSpacing(8);
 
-    column->addWidget(settingsCaption(QStringLiteral("Canvas Size"), box));
+    column->addWidget(PropControls::caption(QStringLiteral("Canvas Size"), box));
     auto* size = new QHBoxLayout;
     size->setSpacing(8);
     for (const bool isWidth : {true, false}) {
@@ -182,7 +171,7 @@ QWidget* TemplateSettingsPanel::build(TemplateEditorScreen& screen)
     }
     column->addLayout(size);
 
-    column->addWidget(settingsCaption(QStringLiteral("Files"), box));
+    column->addWidget(PropControls::caption(QStringLiteral("Files"), box));
     const QString thumbLabel = state.thumbName ? withoutExtension(*state.thumbName)
                                                : (state.thumbUrl ? QStringLiteral("Current image") : QStringLiteral("Pick preview image"));
     QWidget* thumbTile = PropControls::fileTile(QColor(0x00, 0x96, 0x88), Kind::image, thumbLabel, [s] {
@@ -232,7 +221,7 @@ QWidget* TemplateSettingsPanel::build(TemplateEditorScreen& screen)
         return box;
     }
 
-    column->addWidget(settingsCaption(QStringLiteral("Category"), box));
+    column->addWidget(PropControls::caption(QStringLiteral("Category"), box));
     std::vector<const Json*> categories;
     if (state.categories && state.categories->is_array())
         for (const Json& c : *state.categories)
@@ -273,7 +262,7 @@ QWidget* TemplateSettingsPanel::build(TemplateEditorScreen& screen)
         if (s)
             s->state().keywords = keywords->toPlainText();
     });
-    column->addWidget(settingsCaption(QStringLiteral("Search keywords"), box));
+    column->addWidget(PropControls::caption(QStringLiteral("Search keywords"), box));
     column->addWidget(keywords);
     return box;
 }

@@ -17,7 +17,10 @@
 #include "app/screens/template_editor_screen/template_page_statements.h"
 #include "app/services/web_script_runner.h"
 #include "app/widgets/web_page_view.h"
+#include "app/webcanvas/page_value.h"
 #include "template_editor_test_support.h"
+
+using webcanvastest::pageValue;
 
 using namespace tpltest;
 
@@ -48,18 +51,6 @@ public:
 private:
     QPointer<WebPageView> page_;
 };
-
-QVariant pageValue(WebPageView* page, const QString& script)
-{
-    QVariant result;
-    bool done = false;
-    page->page()->runJavaScript(script, [&](const QVariant& v) {
-        result = v;
-        done = true;
-    });
-    waitUntil([&] { return done; }, 10000);
-    return result;
-}
 
 const QString kSample = QStringLiteral("it's a \\ test\nline two\rthree") + QChar(0x2028) + QStringLiteral("end");
 
