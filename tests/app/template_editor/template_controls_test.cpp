@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "app/screens/template_editor_screen/element_operations.h"
+#include "app/widgets/color_picker_dialog.h"
 #include "app/screens/template_editor_screen/prop_controls.h"
 #include "app/screens/template_editor_screen/prop_field.h"
 #include "app/screens/template_editor_screen/template_gfx_still.h"
@@ -253,6 +254,21 @@ TEST(TemplateEditorShots, TextPropertiesAndTheThreeSettingsModes)
     e->changed();
     e->panel()->widget()->adjustSize();
     EXPECT_TRUE(saveShot(e->panel()->widget(), QStringLiteral("properties_text")));
+
+    // The colour field opens the picker at the box's colour; Select writes the colour text.
+    QTest::mouseClick(e->panelContent()->findChild<QWidget*>(QStringLiteral("colour_Text Color")), Qt::LeftButton);
+    ColorPickerDialog* picker = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<ColorPickerDialog*>(w); d && d->isVisible())
+                picker = d;
+        return picker != nullptr;
+    }, 5000));
+    EXPECT_EQ(picker->colour().rgba(), QColor(255, 255, 255).rgba());
+    EXPECT_TRUE(saveShot(picker, QStringLiteral("colour_picker")));
+    picker->setColour(QColor(255, 0, 0, 128));
+    picker->accept();
+    EXPECT_TRUE(waitUntil([&] { return b.textColor == QLatin1String("rgba(255,0,0,0.50)"); }, 5000));
     e->addElement(EditorElementType::sticker);
     EXPECT_TRUE(saveShot(e->panel()->widget(), QStringLiteral("properties_sticker")));
     EXPECT_TRUE(saveShot(&h.window, QStringLiteral("settings_server_template")));
