@@ -75,7 +75,7 @@ TEST_F(ExportStore, SweepKeepsWhatIsStillToBeSentAndEverythingThatIsNoExportedVi
 
     const auto& task = UploadQueueService::instance().current();
     ASSERT_TRUE(task);
-    EXPECT_EQ(task->status, QStringLiteral("failed")) << "a task left running reads as failed";
+    EXPECT_EQ(task->status, UploadTaskStatus::failed) << "a task left running reads as failed";
     EXPECT_EQ(task->stageLabel, QStringLiteral("Interrupted"));
 }
 

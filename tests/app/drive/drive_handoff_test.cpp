@@ -309,6 +309,8 @@ TEST_F(DriveHandoff, AReportWithoutIdUploadsToTheTop)
 TEST_F(DriveHandoff, ReporterHandsTheVideoToTheQueue)
 {
     run(NewsExportStore::instance().add(video, QStringLiteral("p_news"), QStringLiteral("Flood report")));
+    // The queue starts sending at once; Drive holds the upload so the task stays active.
+    drive.addFault({testsupport::FakeDrive::Fault::Kind::PauseAt, "news_1700000000000.mp4", 1 << 20});
     auto screen = finished("reporter", 520);
     EXPECT_TRUE(driveButton(*screen)->text().endsWith(QStringLiteral("Send to agency")));
     EXPECT_TRUE(screen->resultView()->findChild<QPushButton*>(QStringLiteral("resultLastTile"))->text().contains("Send later"));
@@ -321,12 +323,13 @@ TEST_F(DriveHandoff, ReporterHandsTheVideoToTheQueue)
     EXPECT_TRUE(screen->resultView()->findChild<QPushButton*>(QStringLiteral("resultLastTile"))->text().contains("Done"));
     EXPECT_TRUE(saveShot(screen.get(), QStringLiteral("drive_button_reporter_sent")));
     EXPECT_TRUE(NewsExportStore::instance().items().empty());
-    EXPECT_TRUE(drive.uploads().empty()); // a reporter never uploads from this screen
+    ASSERT_TRUE(testsupport::waitUntil([&] { return drive.waitPaused(0); }, 30000)); // the queue is sending it
+    EXPECT_TRUE(drive.uploads().empty());
 
     const Json task = Json::parse(testsupport::readFile(UploadQueueService::stateFile()).toStdString());
     EXPECT_EQ(task["kind"], "news");
     EXPECT_TRUE(QString::fromStdString(task["id"].get<std::string>()).startsWith("news_p_news_"));
-    EXPECT_EQ(task["status"], "queued");
+    EXPECT_EQ(task["status"], "uploading");
     EXPECT_EQ(task["files"][0]["stagePath"], video.toStdString());
     EXPECT_EQ(task["files"][0]["size"], 6 << 20);
     EXPECT_EQ(task["isReporter"], false); // nobody is signed in to the session here
@@ -349,6 +352,8 @@ TEST_F(DriveHandoff, ReporterHandsTheVideoToTheQueue)
     EXPECT_EQ(second->lastNotice(), QStringLiteral("Another send is already running. Open My Uploads to check it."));
     EXPECT_TRUE(driveButton(*second)->text().endsWith(QStringLiteral("Send to agency")));
     EXPECT_EQ(uploadsOpened, 1);
+    drive.release();
+    EXPECT_TRUE(testsupport::waitUntil([] { return !UploadQueueService::instance().running(); }, 30000));
 }
 
 TEST_F(DriveHandoff, ReporterSendProblemsShowTheDialog)
