@@ -382,3 +382,5 @@ void TemplatePageCanvas::showSnapshotPreview(const QByteArray& bytes)
     dialog->open();
     emit snapshotShown(bytes);
 }
+
+WebPageView* TemplatePageCanvas::view() const { return view_; }

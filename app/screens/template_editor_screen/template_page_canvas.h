@@ -49,7 +49,7 @@ public:
 
     // One message of the page (public for tests).
     void onMessage(const QVariantMap& message);
-    WebPageView* view() const { return view_; }
+    WebPageView* view() const;
     // The snapshot dialog while open.
     QDialog* snapshotDialog() const { return snapshot_; }
     void showSnapshotPreview(const QByteArray& bytes);
