@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/config/env.h"
+#include "app/models/project_model.h"
 #include "app/services/api_service.h"
 #include "app/services/auth_service.h"
 #include "app/services/export_storage_service.h"
@@ -432,6 +433,38 @@ TEST_F(UploadQueue, FailureTexts)
         EXPECT_TRUE(UploadLogService::read("p1").endsWith("\u2022 Upload failed: " + c.text + "\n"));
     }
     EXPECT_TRUE(drive.uploads().empty());
+}
+
+// A project task: a plain one without an earlier upload, refused while active, and an
+// update of the same report and folder once the registry knows the first.
+TEST_F(UploadQueue, EnqueueBuildsPlainTasksAndUpdates)
+{
+    const QDateTime at = QDateTime::fromString(QStringLiteral("2026-03-01T10:00:00"), Qt::ISODate);
+    const ProjectModel project(QStringLiteral("p9"), QStringLiteral("Empty"), at, at, {}, 45, true);
+    ASSERT_TRUE(run(queue().enqueue(project, "saver", {"/m/a.mp4"}, true, true)));
+    EXPECT_TRUE(task().id.startsWith("p9_"));
+    EXPECT_EQ(task().kind, "project");
+    EXPECT_FALSE(task().isUpdate) << "replace asked, but nothing was sent before";
+    EXPECT_EQ(task().reportId, 0);
+    EXPECT_EQ(task().convertPaths, std::vector<QString>{"/m/a.mp4"});
+    EXPECT_TRUE(task().isReporter);
+    EXPECT_EQ(task().projectSnapshot()["id"], "p9");
+    EXPECT_FALSE(run(queue().enqueue(project, "saver", {}, true, true))) << "refused while the first is active";
+    ASSERT_TRUE(waitFinished());
+    ASSERT_EQ(task().status, UploadTaskStatus::done) << task().errorMsg.value_or("").toStdString();
+    ASSERT_EQ(task().files.size(), 1u);
+    EXPECT_TRUE(task().files[0].isProjectFile);
+    const QString firstStaging = *ProjectConvertService::stagingFolderFor(task().id);
+    EXPECT_TRUE(UploadLogService::read("p9").contains("Completed with no issues."));
+
+    ASSERT_TRUE(run(queue().enqueue(project, "direct", {}, false, true)));
+    EXPECT_TRUE(task().isUpdate);
+    EXPECT_EQ(task().reportId, 88);
+    EXPECT_EQ(task().priorFiles.size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(firstStaging)) << "the replaced task's staging folder is deleted";
+    ASSERT_TRUE(waitFinished());
+    EXPECT_EQ(task().status, UploadTaskStatus::done);
+    EXPECT_EQ(count("POST", kQueueApi + "rawreport/create"), 1u) << "the update reuses the report";
 }
 
 TEST(UploadQueueRules, TimeLeft)
