@@ -106,6 +106,18 @@ QCoro::Task<QString> createDriveFolder(QNetworkAccessManager& nam, DriveCall cal
     throw std::runtime_error(QStringLiteral("Could not create folder (%1): %2").arg(name, QString::fromUtf8(reply.body)).toStdString());
 }
 
+// GET /drive/v3/files?q=<query and its other parameters>; a 401 raises the
+// session-expired text, any other answer is the caller's.
+QCoro::Task<DriveReply> searchDrive(QNetworkAccessManager& nam, DriveCall call, QString token, QString queryAndFields)
+{
+    const QString url = call.base + QStringLiteral("/drive/v3/files?q=") + queryAndFields;
+    auto searching = DriveHttp::finish(nam.get(DriveHttp::request(url, token, call.stallMs)));
+    const DriveReply found = co_await searching;
+    if (found.status == 401)
+        throw std::runtime_error(DriveUploadService::kSessionExpired);
+    co_return found;
+}
+
 // Starts the resumable session; its address.
 QCoro::Task<QUrl> startDriveSession(QNetworkAccessManager& nam, DriveCall call, QString token, QString driveName,
                                     std::optional<QString> parentId, QString mimeType, qint64 length)
@@ -253,12 +265,8 @@ QCoro::Task<QString> DriveUploadService::ensureFolder(QString token, QString nam
     auto settings = driveCallSettings();
     const DriveCall call = co_await settings;
     QNetworkAccessManager nam;
-    const QString url = call.base + QStringLiteral("/drive/v3/files?q=") + folderQuery(name, parent)
-        + QStringLiteral("&fields=files(id,name)&pageSize=1");
-    auto searching = DriveHttp::finish(nam.get(DriveHttp::request(url, token, call.stallMs)));
+    auto searching = searchDrive(nam, call, token, folderQuery(name, parent) + QStringLiteral("&fields=files(id,name)&pageSize=1"));
     const DriveReply found = co_await searching;
-    if (found.status == 401)
-        throw std::runtime_error(kSessionExpired);
     const Json doc = driveJsonOf(found.body);
     if (found.status == 200 && doc.is_object() && doc.contains("files") && doc["files"].is_array() && !doc["files"].empty()
         && doc["files"][0].is_object() && doc["files"][0].contains("id"))
@@ -366,12 +374,8 @@ QCoro::Task<std::vector<DriveFileMatch>> DriveUploadService::findFilesInFolder(Q
     auto settings = driveCallSettings();
     const DriveCall call = co_await settings;
     QNetworkAccessManager nam;
-    const QString url = call.base + QStringLiteral("/drive/v3/files?q=") + fileQuery(name, parent)
-        + QStringLiteral("&fields=files(id,name,size)");
-    auto searching = DriveHttp::finish(nam.get(DriveHttp::request(url, token, call.stallMs)));
+    auto searching = searchDrive(nam, call, token, fileQuery(name, parent) + QStringLiteral("&fields=files(id,name,size)"));
     const DriveReply found = co_await searching;
-    if (found.status == 401)
-        throw std::runtime_error(kSessionExpired);
     const Json doc = driveJsonOf(found.body);
     if (found.status != 200 || !doc.is_object() || !doc.contains("files") || !doc["files"].is_array())
         throw driveError(QStringLiteral("Could not check the folder (%1): %2"), found.status, found.body);

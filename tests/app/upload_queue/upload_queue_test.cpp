@@ -21,6 +21,7 @@
 #include "app/services/upload_log_service.h"
 #include "app/services/upload_queue_service.h"
 #include "app/services/upload_registry_service.h"
+#include "app/services/upload_service_bridge.h"
 #include "app/utils/atomic_json_file.h"
 #include "support/event_wait.h"
 #include "support/fake_drive.h"
@@ -36,6 +37,13 @@ using namespace uploadtest;
 namespace {
 
 UploadQueueService& queue() { return UploadQueueService::instance(); }
+
+QCoro::Task<void> loadThenLook(bool* sawTask)
+{
+    auto loading = queue().ensureLoaded();
+    co_await loading;
+    *sawTask = queue().current().has_value();
+}
 
 class UploadQueue : public ::testing::Test {
 protected:
@@ -116,7 +124,14 @@ TEST_F(UploadQueue, RestartTurnsAnActiveTaskIntoInterrupted)
     UploadTask t = stagedProjectTask({10, 20});
     t.status = UploadTaskStatus::uploading;
     t.stageLabel = "Uploading 2 of 2";
-    load(t);
+    ASSERT_TRUE(AtomicJsonFile::writeSync(UploadQueueService::stateFile(), t.toJson()));
+    // Callers arriving while the first read runs go on only once it has finished.
+    bool secondSawTask = false;
+    auto first = queue().ensureLoaded();
+    auto second = loadThenLook(&secondSawTask);
+    run(std::move(second));
+    run(std::move(first));
+    EXPECT_TRUE(secondSawTask);
     EXPECT_EQ(task().status, UploadTaskStatus::failed);
     EXPECT_EQ(task().stageLabel, "Interrupted");
     EXPECT_EQ(task().errorMsg, QString("Upload was interrupted. Tap Resend to continue."));
@@ -340,7 +355,7 @@ TEST_F(UploadQueue, CancelDuringDeletesStillFinishes)
     load(t);
     run(queue().resend());
     ASSERT_TRUE(testsupport::waitUntil([&] { return count("DELETE", "/drive/v3/files/old1") == 1; }, 30000));
-    queue().cancel();
+    UploadServiceBridge::handleIncoming("onNotificationCancel"); // the notice's own cancel reaches the queue
     ASSERT_TRUE(waitFinished());
     EXPECT_EQ(task().status, UploadTaskStatus::done);
     EXPECT_EQ(count("DELETE", "/drive/v3/files/old2"), 0u) << "the deletions are cut short";
