@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -272,6 +273,30 @@ TEST_F(UploadQueue, StoredFileWhoseReplyWasLostIsAdoptedNotResent)
     EXPECT_EQ(task().status, UploadTaskStatus::done);
     EXPECT_NE(task().files[0].uploadedFileId, QString::fromStdString(oldId)) << "the replaced file is never adopted";
     EXPECT_EQ(drive.deletedIds(), std::vector<std::string>{oldId});
+}
+
+// Listeners hear every step, but the chunks of a file being sent at most every 100 ms
+// (a busy machine only spreads them further).
+TEST_F(UploadQueue, ChunkNoticesAreSpacedOut)
+{
+    load(stagedProjectTask({40 << 20}));
+    std::vector<qint64> chunkNotices;
+    QElapsedTimer clock;
+    clock.start();
+    double lastOverall = 0;
+    queue().addListener([&] {
+        const auto& t = queue().current();
+        if (t && t->status == UploadTaskStatus::uploading && t->stageLabel == "Uploading 1 of 1" && t->overall > lastOverall
+            && t->overall > 0.5) {
+            chunkNotices.push_back(clock.elapsed());
+            lastOverall = t->overall;
+        }
+    });
+    run(queue().resend());
+    ASSERT_TRUE(waitFinished());
+    EXPECT_EQ(task().status, UploadTaskStatus::done);
+    for (size_t i = 1; i < chunkNotices.size(); ++i)
+        EXPECT_GE(chunkNotices[i] - chunkNotices[i - 1], 90) << "notice " << i;
 }
 
 TEST_F(UploadQueue, UpdateRuleReusesSendsAndDeletes)
