@@ -10,7 +10,7 @@
 #include "app/screens/my_templates_page.h"
 #include "app/screens/navigator.h"
 #include "app/screens/new_project_screen.h"
-#include "app/screens/stored_projects_list.h"
+#include "app/screens/project_list_page.h"
 
 UserPanelScreen::UserPanelScreen(QWidget* parent)
     : PlaceholderScreen(QStringLiteral("userPanelScreen"), QStringLiteral("Your workspace"), parent)
@@ -36,7 +36,7 @@ UserPanelScreen::UserPanelScreen(QWidget* parent)
     tabs_->addTab(new HomeTabPage, QStringLiteral("Home"));
     tabs_->addTab(new FavouriteTemplatesPage, QStringLiteral("Favourites"));
     tabs_->addTab(new MyTemplatesPage, QStringLiteral("My Frames"));
-    tabs_->addTab(new StoredProjectsList(this), QStringLiteral("Projects"));
+    tabs_->addTab(new ProjectListPage, QStringLiteral("Projects"));
     column->insertWidget(3, tabs_, 1);
     connect(tabs_, &QTabWidget::currentChanged, this, [this] { refreshFavourites(); });
     // The stretch of the placeholder would take room from the tabs.

@@ -524,10 +524,22 @@ QCoro::Task<void> ProjectService::deleteProject(QString id)
     const std::optional<QString> folder = projectFolder(store, id);
     if (!folder)
         throw std::invalid_argument(refusedId(id).toStdString());
+    // The folder is first moved aside in one step: when the store refuses changes
+    // (a read-only folder) the project stays whole instead of losing its document
+    // while its folder stays behind. The hidden name is never listed.
+    const std::filesystem::path live(folder->toStdString());
+    const std::filesystem::path doomed = live.parent_path() / ("." + id.toStdString() + ".deleting");
     std::error_code ec;
-    std::filesystem::remove_all(std::filesystem::path(folder->toStdString()), ec);
-    if (ec)
+    std::filesystem::remove_all(doomed, ec); // left by an earlier interrupted delete
+    ec.clear();
+    std::filesystem::rename(live, doomed, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory)
         throw std::system_error(ec, "cannot delete " + folder->toStdString());
+    if (!ec) {
+        std::filesystem::remove_all(doomed, ec);
+        if (ec)
+            throw std::system_error(ec, "cannot delete " + folder->toStdString());
+    }
     auto cache = VideoPreprocessService::deleteProjectCache(id);
     co_await std::move(cache);
     auto thumbs = ThumbnailFileStore::deleteProject(id);

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 
 #include "app/config/env.h"
@@ -16,7 +17,8 @@
 #include "app/screens/editor_screen/editor_globals.h"
 #include "app/screens/editor_screen/toolkit_bar.h"
 #include "app/screens/export_screen.h"
-#include "app/screens/stored_projects_list.h"
+#include "app/screens/project_list_page.h"
+#include "app/widgets/swipe_card.h"
 #include "app/screens/upload_project_screen.h"
 #include "app/services/app_dirs.h"
 #include "app/services/canvas_bridge.h"
@@ -298,19 +300,19 @@ TEST_F(EditorPage, WebCanvasMovesOnlyTheStickerItNames)
     EXPECT_TRUE(ManualDelay::last->on);
 }
 
-TEST_F(EditorPage, TheWorkspaceListOpensAStoredProjectAndReloadsAfterTheEditorCloses)
+TEST_F(EditorPage, TheProjectsPageOpensAStoredProjectAndReloadsAfterTheEditorCloses)
 {
     const ProjectModel project = demo(QStringLiteral("Listed"));
     run(ProjectService::saveProject(project));
-    auto* list = new StoredProjectsList;
+    auto* list = new ProjectListPage;
     int reloads = 0;
-    QObject::connect(list, &StoredProjectsList::reloaded, list, [&](int count) {
+    QObject::connect(list, &ProjectListPage::loaded, list, [&] {
         ++reloads;
-        EXPECT_EQ(count, 1);
+        EXPECT_EQ(list->projects().size(), 1u);
     });
     nav->push(list);
     ASSERT_TRUE(waitUntil([&] { return reloads == 1; }));
-    list->findChild<QPushButton*>(QStringLiteral("openProject"))->click();
+    QTest::mouseClick(list->card(project.id), Qt::LeftButton, {}, QPoint(300, 30));
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<EditorScreen*>(nav->currentPage()) != nullptr; }));
     EXPECT_EQ(qobject_cast<EditorScreen*>(nav->currentPage())->project().id, project.id);
     EXPECT_TRUE(saveShot(&window, QStringLiteral("opened_from_list")));
