@@ -39,6 +39,7 @@
 #include "app/widgets/cached_image.h"
 #include "app/widgets/clear_layout_later.h"
 #include "app/widgets/confirm_dialog.h"
+#include "app/widgets/dialog_style.h"
 #include "app/widgets/glass_container.h"
 #include "app/widgets/glyph_icons.h"
 #include "app/widgets/name_prompt_dialog.h"
@@ -115,7 +116,8 @@ QLabel* projectIconTile(const QPixmap& icon, const QColor& ground)
     p.setPen(Qt::NoPen);
     p.setBrush(ground);
     p.drawRoundedRect(QRectF(tile.rect()), 10, 10);
-    p.drawPixmap((kProjectThumbSize - icon.width()) / 2, (kProjectThumbSize - icon.height()) / 2, icon);
+    const QSizeF iconSize = icon.deviceIndependentSize();
+    p.drawPixmap(QPointF((kProjectThumbSize - iconSize.width()) / 2, (kProjectThumbSize - iconSize.height()) / 2), icon);
     p.end();
     auto* label = new QLabel;
     label->setFixedSize(kProjectThumbSize, kProjectThumbSize);
@@ -192,9 +194,15 @@ ProjectListPage::ProjectListPage(QWidget* parent) : QWidget(parent), lists_(std:
     bar_->setObjectName(QStringLiteral("projectListBar"));
     bar_->setMaximumWidth(kProjectListMaxWidth);
     auto* barRow = new QHBoxLayout(bar_);
-    barRow->setContentsMargins(12, 0, 12, 0);
-    column->addWidget(bar_, 0, Qt::AlignHCenter);
+    barRow->setContentsMargins(0, 0, 0, 0);
     bar_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The bar spans the list's width (at most 1400 px) and stays centred over it.
+    auto* barLine = new QHBoxLayout;
+    barLine->setContentsMargins(12, 0, 12, 0);
+    barLine->addStretch(0);
+    barLine->addWidget(bar_, 1);
+    barLine->addStretch(0);
+    column->addLayout(barLine);
     scroll_ = new QScrollArea;
     scroll_->setObjectName(QStringLiteral("projectListScroll"));
     scroll_->setWidgetResizable(true);
@@ -402,7 +410,7 @@ QWidget* ProjectListPage::buildChips()
         auto* select = new QPushButton(QIcon(BrowseIcons::line(BrowseIcons::Line::boxTicked, 18, c.primary)),
                                        tr("Select"));
         select->setObjectName(QStringLiteral("selectButton"));
-        select->setFlat(true);
+        DialogStyle::makeText(select);
         select->setCursor(Qt::PointingHandCursor);
         connect(select, &QPushButton::clicked, this, [this] { toggleSelectMode(); });
         row->addWidget(select);
@@ -435,7 +443,7 @@ QWidget* ProjectListPage::buildSelectBar()
         QIcon(BrowseIcons::line(all ? BrowseIcons::Line::boxEmpty : BrowseIcons::Line::boxTicked, 18, c.primary)),
         all ? tr("Deselect All") : tr("Select All"));
     selectAllButton->setObjectName(QStringLiteral("selectAllButton"));
-    selectAllButton->setFlat(true);
+    DialogStyle::makeText(selectAllButton);
     connect(selectAllButton, &QPushButton::clicked, this, [this] { selectAll(); });
     row->addWidget(selectAllButton);
     auto* remove = new QPushButton(QIcon(BrowseIcons::line(BrowseIcons::Line::trash, 18, Qt::white)), tr("Delete"));
@@ -576,12 +584,14 @@ QWidget* ProjectListPage::buildDamagedCard(const DamagedProject& damaged)
     if (damaged.backupReadable) {
         auto* restore = new QPushButton(tr("Restore last good version"));
         restore->setObjectName(QStringLiteral("restoreDamaged"));
+        DialogStyle::makeFilled(restore);
         connect(restore, &QPushButton::clicked, this, [this, id] { launch(restoreDamaged(id)); });
         actions->addWidget(restore);
     }
     auto* remove = new QPushButton(tr("Delete"));
     remove->setObjectName(QStringLiteral("deleteDamaged"));
-    remove->setStyleSheet(QStringLiteral("color: #d32f2f;"));
+    remove->setStyleSheet(QStringLiteral("QPushButton { color: #d32f2f; background: transparent; border: 1px solid "
+                                         "#d32f2f; border-radius: 8px; padding: 6px 14px; }"));
     connect(remove, &QPushButton::clicked, this, [this, id] { launch(deleteDamaged(id)); });
     actions->addWidget(remove);
     row->addLayout(actions);

@@ -31,7 +31,7 @@ protected:
         tint.setAlpha(22);
         p.setBrush(tint);
         p.setPen(QPen(primary, 2));
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -7), 12, 12); // the panel, not its shadow
     }
 };
 } // namespace
@@ -162,7 +162,7 @@ void SwipeCard::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0xd3, 0x2f, 0x2f));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0, 2, 0, -2), 12, 12);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0, 1, 0, -7), 12, 12); // above the card's shadow room
     const QPixmap bin = BrowseIcons::line(BrowseIcons::Line::trash, 26, Qt::white);
     p.drawPixmap(width() - 24 - bin.width(), (height() - bin.height()) / 2, bin);
 }

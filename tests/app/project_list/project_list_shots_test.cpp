@@ -44,6 +44,10 @@ protected:
         save(old);
         storeLive("Morning live", 3, 600);
         storeLive("Sports desk", 1, 3 * 86400);
+        ProjectModel restorable = listProject("1005", "Restorable", {listTemplate({})}, 600);
+        save(restorable);
+        save(restorable);
+        testsupport::writeFile(store + "/1005/project.json", QByteArray("{\"id\": \"1005\", \"steps\": [}"));
         QDir().mkpath(store + "/1004");
         testsupport::writeFile(store + "/1004/project.json", QByteArray("{\"id\": \"1004\", \"name\": \"Cut"));
         ProjectListPage::setUploadLogs(
@@ -87,6 +91,7 @@ TEST_F(ProjectListShots, EveryView)
     EXPECT_TRUE(saveShot(&window, "projects_select_mode"));
     page->toggleSelectMode();
 
+    QCoreApplication::processEvents();
     page->card("1002")->setOffset(-page->card("1002")->width() / 3);
     EXPECT_TRUE(saveShot(&window, "projects_swipe"));
     page->card("1002")->setOffset(0);
