@@ -288,6 +288,28 @@ const LiveProject* ProjectListPage::findLive(const QString& id) const
 
 // ---- loading ---------------------------------------------------------------------------
 
+QCoro::Task<void> ProjectListPage::reloadIfAlive(QPointer<ProjectListPage> page)
+{
+    if (!page)
+        co_return;
+    auto reload = page->loadProjects();
+    co_await std::move(reload);
+}
+
+QCoro::Task<void> ProjectListPage::changeAndReload(QPointer<ProjectListPage> page, QCoro::Task<void> change,
+                                                   QString failure)
+{
+    try {
+        co_await std::move(change);
+    } catch (const std::exception& e) {
+        AppLogger::warn(kProjectListTag, failure.arg(QString::fromUtf8(e.what())));
+        if (page)
+            page->notify(failure.arg(projectListReason(e)));
+    }
+    auto reload = reloadIfAlive(page);
+    co_await std::move(reload);
+}
+
 void ProjectListPage::setLoading()
 {
     view_ = View::loading;
@@ -699,9 +721,7 @@ QCoro::Task<void> ProjectListPage::openProject(QString id)
         co_return;
     auto shown = nav->pushForResult(new EditorScreen(std::move(project), false));
     co_await std::move(shown);
-    if (!self)
-        co_return;
-    auto reload = self->loadProjects();
+    auto reload = reloadIfAlive(self);
     co_await std::move(reload);
 }
 
@@ -723,18 +743,8 @@ QCoro::Task<void> ProjectListPage::renameProject(QString id)
     ProjectModel renamed = *found;
     renamed.name = name;
     renamed.modifiedAt = QDateTime::currentDateTime();
-    try {
-        auto save = ProjectService::saveProject(renamed);
-        co_await std::move(save);
-    } catch (const std::exception& e) {
-        AppLogger::warn(kProjectListTag, QStringLiteral("Rename of %1 failed: %2").arg(id, e.what()));
-        if (self)
-            self->notify(tr("Could not rename the project: %1").arg(projectListReason(e)));
-    }
-    if (!self)
-        co_return;
-    auto reload = self->loadProjects();
-    co_await std::move(reload);
+    auto saving = changeAndReload(self, ProjectService::saveProject(renamed), tr("Could not rename the project: %1"));
+    co_await std::move(saving);
 }
 
 QCoro::Task<void> ProjectListPage::duplicateProject(QString id)
@@ -791,18 +801,9 @@ QCoro::Task<void> ProjectListPage::deleteProject(QString id)
                                   tr("Cancel"), tr("Delete"), true);
     if (!co_await std::move(ask) || !self)
         co_return;
-    try {
-        auto removing = ProjectService::deleteProject(id);
-        co_await std::move(removing);
-    } catch (const std::exception& e) {
-        AppLogger::warn(kProjectListTag, QStringLiteral("Delete of %1 failed: %2").arg(id, e.what()));
-        if (self)
-            self->notify(tr("Could not delete \"%1\": %2").arg(name, projectListReason(e)));
-    }
-    if (!self)
-        co_return;
-    auto reload = self->loadProjects();
-    co_await std::move(reload);
+    auto removing = changeAndReload(self, ProjectService::deleteProject(id),
+                                    tr("Could not delete \"%1\": %2").arg(name, QStringLiteral("%1")));
+    co_await std::move(removing);
 }
 
 QCoro::Task<void> ProjectListPage::deleteSwiped(QString id)
@@ -828,18 +829,9 @@ QCoro::Task<void> ProjectListPage::deleteSwiped(QString id)
     }
     if (swiped)
         swiped->hide(); // the card leaves the list at once
-    try {
-        auto removing = ProjectService::deleteProject(id);
-        co_await std::move(removing);
-    } catch (const std::exception& e) {
-        AppLogger::warn(kProjectListTag, QStringLiteral("Delete of %1 failed: %2").arg(id, e.what()));
-        if (self)
-            self->notify(tr("Could not delete \"%1\": %2").arg(name, projectListReason(e)));
-    }
-    if (!self)
-        co_return;
-    auto reload = self->loadProjects();
-    co_await std::move(reload);
+    auto removing = changeAndReload(self, ProjectService::deleteProject(id),
+                                    tr("Could not delete \"%1\": %2").arg(name, QStringLiteral("%1")));
+    co_await std::move(removing);
 }
 
 QCoro::Task<void> ProjectListPage::showUploadLog(QString id)
@@ -866,9 +858,7 @@ QCoro::Task<void> ProjectListPage::openLiveProject(QString id)
         co_return;
     auto shown = nav->pushForResult(new LiveStreamScreen(id));
     co_await std::move(shown);
-    if (!self)
-        co_return;
-    auto reload = self->loadProjects();
+    auto reload = reloadIfAlive(self);
     co_await std::move(reload);
 }
 
@@ -882,18 +872,8 @@ QCoro::Task<void> ProjectListPage::renameLive(QString id)
     const std::optional<QString> typed = co_await std::move(ask);
     if (!self || !typed || typed->trimmed().isEmpty())
         co_return;
-    try {
-        auto renaming = LiveProjectService::rename(id, *typed);
-        co_await std::move(renaming);
-    } catch (const std::exception& e) {
-        AppLogger::warn(kProjectListTag, QStringLiteral("Rename of %1 failed: %2").arg(id, e.what()));
-        if (self)
-            self->notify(tr("Could not rename the project: %1").arg(projectListReason(e)));
-    }
-    if (!self)
-        co_return;
-    auto reload = self->loadProjects();
-    co_await std::move(reload);
+    auto renaming = changeAndReload(self, LiveProjectService::rename(id, *typed), tr("Could not rename the project: %1"));
+    co_await std::move(renaming);
 }
 
 QCoro::Task<void> ProjectListPage::duplicateLive(QString id)
@@ -942,9 +922,7 @@ QCoro::Task<void> ProjectListPage::deleteLive(QString id)
         co_return;
     auto removing = LiveProjectService::remove(id);
     co_await std::move(removing);
-    if (!self)
-        co_return;
-    auto reload = self->loadProjects();
+    auto reload = reloadIfAlive(self);
     co_await std::move(reload);
 }
 
@@ -981,16 +959,6 @@ QCoro::Task<void> ProjectListPage::deleteDamaged(QString id)
                                   tr("Cancel"), tr("Delete"), true);
     if (!co_await std::move(ask) || !self)
         co_return;
-    try {
-        auto removing = ProjectService::deleteProject(id);
-        co_await std::move(removing);
-    } catch (const std::exception& e) {
-        AppLogger::warn(kProjectListTag, QStringLiteral("Delete of %1 failed: %2").arg(id, e.what()));
-        if (self)
-            self->notify(tr("Could not delete the project: %1").arg(projectListReason(e)));
-    }
-    if (!self)
-        co_return;
-    auto reload = self->loadProjects();
-    co_await std::move(reload);
+    auto removing = changeAndReload(self, ProjectService::deleteProject(id), tr("Could not delete the project: %1"));
+    co_await std::move(removing);
 }

@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorofwd.h>
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -103,6 +104,11 @@ private:
     const LiveProject* findLive(const QString& id) const;
     // Runs a card action: failures are logged and shown, never lost.
     void launch(QCoro::Task<void> task);
+    static QCoro::Task<void> reloadIfAlive(QPointer<ProjectListPage> page);
+    // Awaits one change of a store, then reloads; a failure is logged and shown as
+    // `failure` with its "%1" replaced by the reason.
+    static QCoro::Task<void> changeAndReload(QPointer<ProjectListPage> page, QCoro::Task<void> change,
+                                             QString failure);
     void notify(const QString& text);
 
     std::unique_ptr<Lists> lists_;
