@@ -33,6 +33,7 @@
 #include "app/services/project_frame_repair_service.h"
 #include "app/services/project_service.h"
 #include "app/services/settings_service.h"
+#include "app/services/upload_log_service.h"
 #include "app/utils/reported_task.h"
 #include "app/widgets/browse_icons.h"
 #include "app/widgets/browse_state_views.h"
@@ -59,15 +60,6 @@ namespace {
 const QString kProjectListTag = QStringLiteral("Projects");
 constexpr int kProjectThumbSize = 72;
 constexpr int kProjectListMaxWidth = 1400;
-
-ProjectListPage::UploadLogs& projectListUploadLogs()
-{
-    static ProjectListPage::UploadLogs logs{
-        [](QString) -> QCoro::Task<bool> { co_return false; },
-        [](QString) -> QCoro::Task<QString> { co_return QString(); },
-    };
-    return logs;
-}
 
 QString projectListReason(const std::exception& e)
 {
@@ -167,11 +159,6 @@ QString liveBadgeStyle()
                           "font-size: 10px; font-weight: 700; }");
 }
 } // namespace
-
-void ProjectListPage::setUploadLogs(UploadLogs logs)
-{
-    projectListUploadLogs() = std::move(logs);
-}
 
 ProjectListPage::ProjectListPage(QWidget* parent) : QWidget(parent), lists_(std::make_unique<Lists>())
 {
@@ -339,12 +326,9 @@ QCoro::Task<void> ProjectListPage::loadProjects()
             if (!project.liveFrame) // live frames share the store but are not listed here
                 lists->projects.push_back(std::move(project));
         lists->damaged = std::move(read.damaged);
-        const UploadLogs logs = projectListUploadLogs();
-        for (const ProjectModel& project : lists->projects) {
-            auto has = logs.has(project.id);
-            if (co_await std::move(has))
+        for (const ProjectModel& project : lists->projects)
+            if (UploadLogService::has(project.id))
                 withLog << project.id;
-        }
         auto live = LiveProjectService::list();
         lists->live = co_await std::move(live);
     } catch (const std::exception& e) {
@@ -837,12 +821,7 @@ QCoro::Task<void> ProjectListPage::deleteSwiped(QString id)
 QCoro::Task<void> ProjectListPage::showUploadLog(QString id)
 {
     QPointer<ProjectListPage> self(this);
-    const UploadLogs logs = projectListUploadLogs();
-    auto reading = logs.read(id);
-    const QString log = co_await std::move(reading);
-    if (!self)
-        co_return;
-    auto dialog = UploadLogDialog::run(this, log);
+    auto dialog = UploadLogDialog::run(this, UploadLogService::read(id));
     const bool copied = co_await std::move(dialog);
     if (copied && self)
         self->notify(tr("Upload log copied."));

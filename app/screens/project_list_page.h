@@ -14,7 +14,6 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,13 +33,6 @@ class ProjectListPage : public QWidget {
     Q_OBJECT
 public:
     enum class View { loading, failure, empty, list };
-
-    // Where the page reads the upload logs of editor projects.
-    struct UploadLogs {
-        std::function<QCoro::Task<bool>(QString projectId)> has;
-        std::function<QCoro::Task<QString>(QString projectId)> read;
-    };
-    static void setUploadLogs(UploadLogs logs);
 
     explicit ProjectListPage(QWidget* parent = nullptr);
     ~ProjectListPage() override;

@@ -19,6 +19,7 @@
 
 #include "app/screens/live_stream_screen.h"
 #include "app/services/settings_service.h"
+#include "app/services/upload_log_service.h"
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/name_prompt_dialog.h"
 #include "app/widgets/tap_area.h"
@@ -316,10 +317,9 @@ TEST_F(ProjectListPageTest, UploadLogDialogCopiesTheLogAndSaysSo)
 {
     save(listProject("1", "Sent", {listTemplate({})}));
     save(listProject("2", "Not sent", {listTemplate({})}));
-    ProjectListPage::setUploadLogs({[](QString id) -> QCoro::Task<bool> { co_return id == "1"; },
-                                    [](QString id) -> QCoro::Task<QString> {
-                                        co_return id == "1" ? QStringLiteral("Upload log\n• file.mp4 sent") : QString();
-                                    }});
+    UploadLogService::write("1", "Sent", {"clip.mp4 was sent as it was"}, "Direct", "17 Dec 2026 21:04");
+    const QString log = UploadLogService::read("1");
+    ASSERT_TRUE(log.contains(QStringLiteral("clip.mp4 was sent as it was")));
     ProjectListPage* page = openPage();
     EXPECT_TRUE(page->hasUploadLog("1"));
     EXPECT_EQ(menuTexts(page->card("1"), "projectMenu"), (QStringList{"Rename", "Duplicate", "Upload log", "Delete"}));
@@ -328,10 +328,10 @@ TEST_F(ProjectListPageTest, UploadLogDialogCopiesTheLogAndSaysSo)
     auto shown = page->showUploadLog("1");
     QDialog* dialog = waitForDialog(QStringLiteral("uploadLogDialog"));
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->findChild<QTextEdit*>("uploadLogText")->toPlainText(), QStringLiteral("Upload log\n• file.mp4 sent"));
+    EXPECT_EQ(dialog->findChild<QTextEdit*>("uploadLogText")->toPlainText(), log);
     clickButton(dialog, QStringLiteral("Copy"));
     run(std::move(shown));
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Upload log\n• file.mp4 sent"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), log);
     EXPECT_EQ(noticeText(page), QStringLiteral("Upload log copied."));
 
     auto empty = page->showUploadLog("2");

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QPushButton>
 
+#include "app/services/upload_log_service.h"
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/cached_image.h"
 
@@ -50,13 +51,9 @@ protected:
         testsupport::writeFile(store + "/1005/project.json", QByteArray("{\"id\": \"1005\", \"steps\": [}"));
         QDir().mkpath(store + "/1004");
         testsupport::writeFile(store + "/1004/project.json", QByteArray("{\"id\": \"1004\", \"name\": \"Cut"));
-        ProjectListPage::setUploadLogs(
-            {[](QString id) -> QCoro::Task<bool> { co_return id == "1001"; },
-             [](QString) -> QCoro::Task<QString> {
-                 co_return QStringLiteral("Upload: Flood update — evening bulletin\nStarted: 17 Dec 2026 21:04\n"
-                                          "----------------------------------------\n• clip.mp4 (12.4 MB) sent\n"
-                                          "• project.jq sent\nDone: report 5531 created");
-             }});
+        UploadLogService::write("1001", "Flood update — evening bulletin",
+                                {"clip.mp4 could not be compressed and was sent as it was"}, "Saver",
+                                "17 Dec 2026 21:04");
     }
 
     testsupport::FakeBackend backend;

@@ -207,8 +207,6 @@ protected:
     }
     void TearDown() override
     {
-        ProjectListPage::setUploadLogs({[](QString) -> QCoro::Task<bool> { co_return false; },
-                                        [](QString) -> QCoro::Task<QString> { co_return QString(); }});
         waitUntil([] { return AtomicJsonFile::pendingChains() == 0; });
     }
 
