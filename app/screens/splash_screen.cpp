@@ -145,14 +145,8 @@ SplashSteps SplashSteps::standard()
     };
     s.assetCache = [] { return AssetCacheService::init(); };
     s.startThumbnailSweep = [] { AppErrorHooks::runGuarded(thumbnailSweep()); };
-    s.stationLogo = []() -> QCoro::Task<void> {
-        // One shared load per process; later splashes return at once.
-        static bool loaded = false;
-        if (loaded)
-            co_return;
-        loaded = true;
-        co_await GlobalLogoState::instance().load();
-    };
+    // One shared load per process; later splashes return at once.
+    s.stationLogo = [] { return GlobalLogoState::init(); };
     s.fonts = []() -> QCoro::Task<void> {
         co_await FontService::init();
         co_await FontService::loadCachedFonts();

@@ -1,9 +1,9 @@
 #include "app/services/global_logo_state.h"
 
 #include "app/models/project_defaults_service.h"
+#include "app/models/project_model.h"
 
 #include <QDebug>
-#include <QFileInfo>
 
 #include <qcoro/qcorosignal.h>
 
@@ -44,6 +44,12 @@ QCoro::Task<bool> GlobalLogoState::persistPosition(QString ratioLabel)
     co_return s.ok();
 }
 
+void GlobalLogoState::markReplaced()
+{
+    loaded_ = true;
+    ++generation_;
+}
+
 QCoro::Task<bool> GlobalLogoState::setMeta(std::optional<QString> path, bool isImage, std::int64_t durationMs,
                                            std::optional<QString> thumbnailPath, double aspectRatio,
                                            std::optional<StudioData> studio_)
@@ -55,21 +61,27 @@ QCoro::Task<bool> GlobalLogoState::setMeta(std::optional<QString> path, bool isI
     logoAspectRatio = aspectRatio;
     studio = studio_;
     positions.clear();
+    markReplaced();
     emit changed();
     auto metaTask = ProjectDefaultsService::saveGlobalLogoMeta(durationMs, isImage, path, studio_, thumbnailPath,
                                                                aspectRatio);
     const DefaultsStatus meta = co_await std::move(metaTask);
     auto clearTask = ProjectDefaultsService::clearGlobalLogoPositions();
     const DefaultsStatus cleared = co_await std::move(clearTask);
+    if (!meta.ok() || !cleared.ok())
+        qWarning().noquote() << "[GlobalLogo] the new logo was not stored:" << (meta.ok() ? cleared.error : meta.error);
     co_return meta.ok() && cleared.ok();
 }
 
 QCoro::Task<bool> GlobalLogoState::clear()
 {
     resetInMemory();
+    markReplaced();
     emit changed();
     auto task = ProjectDefaultsService::clearGlobalLogo();
     const DefaultsStatus s = co_await std::move(task);
+    if (!s.ok())
+        qWarning().noquote() << "[GlobalLogo] the stored logo was not removed:" << s.error;
     co_return s.ok();
 }
 
@@ -84,11 +96,26 @@ void GlobalLogoState::resetInMemory()
     positions.clear();
 }
 
+void GlobalLogoState::resetForTesting()
+{
+    resetInMemory();
+    loaded_ = false;
+    ++generation_;
+}
+
 QCoro::Task<void> GlobalLogoState::load()
 {
+    const int generation = generation_;
     auto task = ProjectDefaultsService::getGlobalLogo();
     const DefaultsReply<Json> reply = co_await std::move(task);
-    if (!reply.ok() || !reply.value)
+    // The singleton lives for the whole process, so `this` is still valid here.
+    if (generation != generation_)
+        co_return; // a logo was chosen or removed meanwhile: the stored one is older
+    if (!reply.ok()) {
+        qWarning().noquote() << "[GlobalLogo] the stored logo could not be read:" << reply.error;
+        co_return;
+    }
+    if (!reply.value)
         co_return;
     const Json& g = *reply.value;
     try {
@@ -111,7 +138,11 @@ QCoro::Task<void> GlobalLogoState::load()
             }
         }
     } catch (const JsonReadError& e) {
-        qWarning().noquote() << "GlobalLogoState: stored logo is unreadable:" << e.what();
+        // What was read before the bad value stays, as with any partly readable store.
+        qWarning().noquote() << "[GlobalLogo] the stored logo is partly unreadable:" << e.what();
+    }
+    if (logoPath && !logoPath->isEmpty() && !mediaSourcePresent(*logoPath)) {
+        qInfo().noquote() << "[GlobalLogo] the logo file is gone, showing no logo:" << *logoPath;
         resetInMemory();
     }
     emit changed();
@@ -120,22 +151,19 @@ QCoro::Task<void> GlobalLogoState::load()
 QCoro::Task<void> GlobalLogoState::init()
 {
     GlobalLogoState& self = instance();
-    if (self.m_init == InitState::done)
+    if (self.loaded_)
         co_return;
-    if (self.m_init == InitState::running) {
+    if (self.loading_) {
         co_await qCoro(&self, &GlobalLogoState::initFinished);
         co_return;
     }
-    self.m_init = InitState::running;
+    self.loading_ = true;
     try {
         co_await self.load();
-        if (self.logoPath && !self.logoPath->isEmpty() && !QFileInfo::exists(*self.logoPath)) {
-            self.resetInMemory();
-            emit self.changed();
-        }
     } catch (const std::exception& e) {
-        qWarning().noquote() << "GlobalLogoState: loading the logo failed:" << e.what();
+        qWarning().noquote() << "[GlobalLogo] loading the logo failed:" << e.what();
     }
-    self.m_init = InitState::done;
+    self.loading_ = false;
+    self.loaded_ = true;
     emit self.initFinished();
 }

@@ -45,16 +45,23 @@ public:
     QCoro::Task<bool> setMeta(std::optional<QString> path, bool isImage, std::int64_t durationMs,
                               std::optional<QString> thumbnailPath, double aspectRatio,
                               std::optional<StudioData> studio);
-    // Resets the logo, notifies and removes the stored logo.
+    // Resets the logo, notifies and removes the stored logo (its files only when they lie
+    // inside the data folder).
     QCoro::Task<bool> clear();
-    // Loads the stored logo and positions (0.5, 0.5, 0.15 for missing values).
+    // Reads the stored logo and positions (0.5, 0.5, 0.15 for missing values). A logo
+    // whose file is gone is dropped from memory; the store keeps it. Never fails: a
+    // store that cannot be read leaves what was read so far and is logged.
     QCoro::Task<void> load();
     // Loads once per process: calls made while the load runs wait for that one load, later
-    // calls return at once. A logo whose file is gone is dropped from memory. Never fails.
+    // calls return at once; after setMeta() or clear() there is nothing left to load.
     static QCoro::Task<void> init();
+    // The stored logo has been read, or replaced or removed since start.
+    bool loaded() const { return loaded_; }
 
     // Resets the in-memory state without touching the store (tests, sign-out).
     void resetInMemory();
+    // Forgets the logo and that it was loaded, so the next init() reads the store (tests).
+    void resetForTesting();
     void notifyChanged() { emit changed(); }
 
 signals:
@@ -63,6 +70,10 @@ signals:
 
 private:
     GlobalLogoState() = default;
-    enum class InitState { none, running, done };
-    InitState m_init = InitState::none;
+    // A load finishing after setMeta() or clear() keeps its older stored logo to itself.
+    void markReplaced();
+
+    bool loaded_ = false;
+    bool loading_ = false;
+    int generation_ = 0;
 };

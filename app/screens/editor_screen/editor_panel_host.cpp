@@ -18,6 +18,7 @@
 #include "app/screens/editor_screen/logo_edit_panel.h"
 #include "app/screens/editor_screen/overlay_panel_seams.h"
 #include "app/screens/editor_screen/scroll_edit_panel.h"
+#include "app/screens/editor_screen/sticker_panel_wiring.h"
 #include "app/screens/editor_screen/timestamp_edit_panel.h"
 #include "app/services/app_logger.h"
 #include "app/services/canvas_bridge.h"
@@ -37,7 +38,7 @@ EditorPanelHost::PanelFactory& audioPanelFactory()
 
 EditorPanelHost::PanelFactory& stickerPanelFactory()
 {
-    static EditorPanelHost::PanelFactory factory;
+    static EditorPanelHost::PanelFactory factory = StickerPanelWiring::makePanel;
     return factory;
 }
 

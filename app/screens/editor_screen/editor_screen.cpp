@@ -20,6 +20,7 @@
 #include "app/screens/editor_screen/editor_auto_save.h"
 #include "app/screens/editor_screen/editor_canvas_sync.h"
 #include "app/screens/editor_screen/editor_selection.h"
+#include "app/screens/editor_screen/sticker_panel_wiring.h"
 #include "app/screens/editor_screen/editor_globals.h"
 #include "app/screens/editor_screen/editor_layout.h"
 #include "app/screens/editor_screen/editor_panel_host.h"
@@ -388,6 +389,7 @@ void EditorScreen::syncCanvasView()
         editOverlay_->setInputs(currentStep().inputs(), currentStep().template_.json.width, state_.selectedInputIndex);
         editOverlay_->raise();
     }
+    StickerPanelWiring::syncOverlay(*this, canvasBox_, canvasView_ != nullptr);
 }
 
 void EditorScreen::syncThumbnailCover()

@@ -220,11 +220,15 @@ TEST_F(DefaultsStore, PrefixLookalikeFolderIsOutside)
 
 TEST_F(DefaultsStore, GlobalLogoStateLoadsAndPersists)
 {
-    store(R"({"globalLogo": {"logoPath": "/l.png", "logoIsImage": true, "logoDurationMs": 0,
+    const std::string logoFile = (dir / "l.png").string();
+    std::ofstream(logoFile) << "x";
+    Json doc = Json::parse(R"({"globalLogo": {"logoPath": "", "logoIsImage": true, "logoDurationMs": 0,
               "logoThumbnailPath": null, "logoAspectRatio": 0.5, "positions": {"16:9": {"posY": 0.3}}}})");
+    doc["globalLogo"]["logoPath"] = logoFile;
+    store(doc.dump().c_str());
     auto& state = GlobalLogoState::instance();
     QCoro::waitFor(state.load());
-    EXPECT_EQ(state.logoPath, QString("/l.png"));
+    EXPECT_EQ(state.logoPath, QString::fromStdString(logoFile));
     EXPECT_EQ(state.logoAspectRatio, 0.5);
     EXPECT_EQ(state.positions["16:9"], (LogoPosition{0.5, 0.3, 0.15}));
     EXPECT_EQ(state.positionFor("9:16"), (LogoPosition{0.9, 0.1, 0.15}));
