@@ -3,7 +3,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QMovie>
 #include <QScrollArea>
 #include <QToolButton>
@@ -15,39 +14,26 @@
 #include "app/config/app_theme.h"
 #include "app/data/animation_data.h"
 #include "app/widgets/bottom_sheet.h"
+#include "app/widgets/tap_area.h"
 
 namespace {
 
 constexpr int kAnimTileWidth = 84;
 constexpr double kAnimTileAspect = 0.85; // width / height
 
-// One tile: a picture over a name; a click closes the sheet with the tile's index.
-class AnimationTile : public QWidget {
-public:
-    AnimationTile(BottomSheet* sheet, int index, bool current, QWidget* parent) : QWidget(parent), sheet_(sheet), index_(index)
-    {
-        setObjectName(QStringLiteral("animationTile_%1").arg(index));
-        setProperty("current", current);
-        setFixedSize(kAnimTileWidth, int(kAnimTileWidth / kAnimTileAspect));
-        setCursor(Qt::PointingHandCursor);
-        const ThemeColors& c = AppTheme::current().colors;
-        setAttribute(Qt::WA_StyledBackground);
-        setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; border-radius: 10px; border: %3; }")
-                          .arg(objectName(), c.surfaceContainerHigh.name(),
-                               current ? QStringLiteral("2px solid ") + c.primary.name() : QStringLiteral("1px solid transparent")));
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-            sheet_->finish(index_);
-    }
-
-private:
-    BottomSheet* sheet_;
-    int index_;
-};
+// One tile: a picture over a name, outlined when it is the current choice.
+QWidget* animationTileFrame(int index, bool current)
+{
+    auto* frame = new QWidget;
+    frame->setObjectName(QStringLiteral("animationTileFrame_%1").arg(index));
+    frame->setFixedSize(kAnimTileWidth, int(kAnimTileWidth / kAnimTileAspect));
+    frame->setAttribute(Qt::WA_StyledBackground);
+    const ThemeColors& c = AppTheme::current().colors;
+    frame->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; border-radius: 10px; border: %3; }")
+                             .arg(frame->objectName(), c.surfaceContainerHigh.name(),
+                                  current ? QStringLiteral("2px solid ") + c.primary.name() : QStringLiteral("1px solid transparent")));
+    return frame;
+}
 
 QLabel* animationPicture(const AnimationConfig* preset, QWidget* parent)
 {
@@ -115,7 +101,7 @@ BottomSheet* AnimationPickerSheet::build(QWidget* context, const QString& curren
     for (int i = 0; i <= int(presets.size()); ++i) {
         const AnimationConfig* preset = i == 0 ? nullptr : &presets[size_t(i - 1)];
         const bool current = preset ? preset->id == currentId : currentId == QLatin1String("none");
-        auto* tile = new AnimationTile(sheet, i, current, grid);
+        QWidget* tile = animationTileFrame(i, current);
         auto* column = new QVBoxLayout(tile);
         column->setContentsMargins(4, 6, 4, 4);
         column->addWidget(animationPicture(preset, tile), 0, Qt::AlignHCenter);
@@ -126,7 +112,10 @@ BottomSheet* AnimationPickerSheet::build(QWidget* context, const QString& curren
         nf.setPointSizeF(nf.pointSizeF() * 0.85);
         name->setFont(nf);
         column->addWidget(name);
-        layout->addWidget(tile, i / kColumns, i % kColumns);
+        auto* tap = new TapArea(tile, [sheet, i] { sheet->finish(i); }, grid);
+        tap->setObjectName(QStringLiteral("animationTile_%1").arg(i));
+        tap->setProperty("current", current);
+        layout->addWidget(tap, i / kColumns, i % kColumns);
     }
     scroll->setWidget(grid);
     body->addWidget(scroll);

@@ -21,6 +21,7 @@
 #include "app/widgets/sticker_edit_panel/animation_picker_sheet.h"
 #include "app/widgets/sticker_edit_panel/sticker_clipboard.h"
 #include "app/widgets/sticker_edit_panel/sticker_settings_area.h"
+#include "app/widgets/tap_area.h"
 #include "app/widgets/unified_picker_sheet.h"
 
 namespace {
@@ -73,25 +74,6 @@ QPixmap stickerThumbnail(const StickerItem& s)
     p.drawText(r, Qt::AlignCenter, s.text.isEmpty() ? QStringLiteral("T") : s.text.left(1));
     return pm;
 }
-
-// A card: a click anywhere that no button took toggles the selection.
-class StickerCard : public QFrame {
-public:
-    StickerCard(std::function<void()> onClick, QWidget* parent) : QFrame(parent), onClick_(std::move(onClick))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-            onClick_();
-    }
-
-private:
-    std::function<void()> onClick_;
-};
 
 } // namespace
 
@@ -280,7 +262,8 @@ QWidget* StickerEditPanel::card(int index)
         if (self && self->inputs_.onSelect)
             self->inputs_.onSelect(isSelected ? std::nullopt : std::optional<int>(index));
     };
-    auto* card = new StickerCard(toggle, content_);
+    // A click anywhere on the card that no button took toggles the selection.
+    auto* card = new QFrame;
     card->setObjectName(QStringLiteral("stickerCard_%1").arg(index));
     card->setProperty("selected", isSelected);
     card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 10px; border: %3; }")
@@ -344,7 +327,7 @@ QWidget* StickerEditPanel::card(int index)
     remove->setStyleSheet(QStringLiteral("color: %1;").arg(c.error.name()));
     connect(remove, &QToolButton::clicked, this, [this, index] { deleteSticker(index); });
     row->addWidget(remove);
-    return card;
+    return new TapArea(card, toggle, content_);
 }
 
 void StickerEditPanel::changed()

@@ -3,7 +3,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
 #include <QToolButton>
@@ -15,6 +14,7 @@
 #include "app/config/app_theme.h"
 #include "app/data/animation_data.h"
 #include "app/models/sticker_item.h"
+#include "app/widgets/tap_area.h"
 
 namespace {
 
@@ -29,25 +29,6 @@ QString settingsAccentStyle(bool on)
               : QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 6px; padding: 4px 8px; }")
                     .arg(c.surfaceContainerHigh.name(), c.onSurface.name());
 }
-
-// A header row that opens or closes its section on a click.
-class SettingsSectionHeader : public QWidget {
-public:
-    SettingsSectionHeader(std::function<void()> onClick, QWidget* parent) : QWidget(parent), onClick_(std::move(onClick))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-            onClick_();
-    }
-
-private:
-    std::function<void()> onClick_;
-};
 
 QString stickerAnimationName(const QString& id)
 {
@@ -95,13 +76,8 @@ StickerSettingsArea::StickerSettingsArea(Hooks hooks, QString& openSection, QWid
 
 QWidget* StickerSettingsArea::sectionHeader(const QString& key, const QString& icon, const QString& title, QLabel** summary)
 {
-    auto* header = new SettingsSectionHeader(
-        [this, key] {
-            openSection_ = openSection_ == key ? QString() : key;
-            hooks_.structureChanged();
-        },
-        this);
-    header->setObjectName(QStringLiteral("stickerSection_") + key);
+    auto* header = new QWidget;
+    header->setObjectName(QStringLiteral("stickerSectionRow_") + key);
     header->setAttribute(Qt::WA_StyledBackground);
     header->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; border-radius: 8px; }")
                               .arg(header->objectName(), AppTheme::current().colors.surfaceContainer.name()));
@@ -113,7 +89,14 @@ QWidget* StickerSettingsArea::sectionHeader(const QString& key, const QString& i
     (*summary)->setObjectName(QStringLiteral("stickerSummary_") + key);
     row->addWidget(*summary);
     row->addWidget(new QLabel(openSection_ == key ? QStringLiteral("▴") : QStringLiteral("▾"), header));
-    return header;
+    auto* tap = new TapArea(header,
+                            [this, key] {
+                                openSection_ = openSection_ == key ? QString() : key;
+                                hooks_.structureChanged();
+                            },
+                            this);
+    tap->setObjectName(QStringLiteral("stickerSection_") + key);
+    return tap;
 }
 
 QWidget* StickerSettingsArea::positionSection()

@@ -25,6 +25,7 @@
 #include "app/widgets/sticker_edit_panel/sticker_edit_panel.h"
 #include "app/widgets/sticker_edit_panel/sticker_settings_area.h"
 #include "app/widgets/sticker_edit_panel/sticker_timing.h"
+#include "app/widgets/tap_area.h"
 #include "app/widgets/unified_picker_sheet.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
@@ -254,13 +255,10 @@ TEST_F(StickerPanel, SettingsSlidersWriteTheSelectedSticker)
     step.stickers[1].displayMode = QStringLiteral("once");
     selected = 1;
     StickerEditPanel& p = open();
-    p.findChild<QWidget*>(QStringLiteral("stickerSection_display")); // header exists
     // Open "Display" as a click on its header does.
-    auto* header = p.findChild<QWidget*>(QStringLiteral("stickerSection_display"));
+    auto* header = p.findChild<TapArea*>(QStringLiteral("stickerSection_display"));
     ASSERT_TRUE(header);
-    QMouseEvent press(QEvent::MouseButtonRelease, QPointF(5, 5), header->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
-                      Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(header, &press);
+    header->tap();
     ASSERT_TRUE(testsupport::waitUntil([&] { return p.findChild<QSlider*>(QStringLiteral("stickerTiming_Delay")) != nullptr; }, 5000));
     EXPECT_EQ(p.openSection(), QStringLiteral("display"));
     auto* delay = p.findChild<QSlider*>(QStringLiteral("stickerTiming_Delay"));

@@ -12,6 +12,7 @@
 #include "app/widgets/sticker_canvas_overlay.h"
 #include "app/widgets/sticker_edit_panel/animation_picker_sheet.h"
 #include "app/widgets/sticker_edit_panel/sticker_edit_panel.h"
+#include "app/widgets/tap_area.h"
 #include "sticker_test_step.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
@@ -81,11 +82,9 @@ TEST(StickerShots, PanelSheetOverlayAndBuilder)
     panel.sync();
     for (const char* section : {"pos", "display", "anim"}) {
         if (panel.openSection() != QLatin1String(section)) {
-            auto* header = panel.findChild<QWidget*>(QStringLiteral("stickerSection_") + QString::fromLatin1(section));
+            auto* header = panel.findChild<TapArea*>(QStringLiteral("stickerSection_") + QString::fromLatin1(section));
             ASSERT_TRUE(header);
-            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), header->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
-                                Qt::NoButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(header, &release);
+            header->tap();
             ASSERT_TRUE(testsupport::waitUntil([&] { return panel.openSection() == QLatin1String(section); }, 5000));
         }
         EXPECT_TRUE(stickerShot(&panel, QStringLiteral("panel_three_") + QString::fromLatin1(section)));
