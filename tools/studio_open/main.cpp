@@ -5,7 +5,9 @@
 //               [--out R.json] [--export OUT.mp4] [--project ID]
 //   studio_open --pick-frame [--canvas WxH] [--project ID]
 // Saving writes the handed-back composite to --out (or prints it). With --export no
-// window opens: the composite is rendered as a one-step project into OUT.mp4.
+// window opens: the composite is rendered as a one-step project into OUT.mp4; in clip
+// mode the clip editor opens, and Save stores its hand-back (kept parts, tracking effect,
+// watermark) on the clip's media item, which is then rendered into OUT.mp4.
 // --pick-frame picks a clip, cuts a long one to a window and opens the frame studio on
 // it; the finished frame's result map is printed. --project binds that stored project
 // for saved parts while the window is open.
@@ -174,7 +176,8 @@ QCoro::Task<int> runStudioOpen(StudioOpenOptions o)
     const std::optional<StudioData> composite = co_await reading;
     if (!composite)
         co_return 1;
-    if (!o.exportPath.isEmpty()) {
+    const bool clipExport = !o.exportPath.isEmpty() && o.mode == QLatin1String("clip");
+    if (!o.exportPath.isEmpty() && !clipExport) {
         auto exporting = studioOpenExport(*composite, o.canvas, QFileInfo(o.exportPath).absoluteFilePath());
         const bool ok = co_await exporting;
         co_return ok ? 0 : 1;
@@ -199,6 +202,12 @@ QCoro::Task<int> runStudioOpen(StudioOpenOptions o)
     if (!screen->result()) {
         std::fprintf(stderr, "closed without saving\n");
         co_return 3;
+    }
+    if (clipExport) {
+        // The clip editor's hand-back is stored on the media item first, then rendered.
+        auto exporting = studioOpenExportClip(*screen->result(), o.canvas, QFileInfo(o.exportPath).absoluteFilePath());
+        const bool ok = co_await exporting;
+        co_return ok ? 0 : 1;
     }
     co_return writeComposite(o.out, *screen->result()) ? 0 : 1;
 }
@@ -237,6 +246,9 @@ int main(int argc, char** argv)
     bool exporting = false;
     for (int i = 1; i < argc; ++i)
         exporting = exporting || std::string_view(argv[i]) == "--export";
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string_view(argv[i]) == "--mode" && std::string_view(argv[i + 1]) == "clip")
+            exporting = false; // the clip editor opens first
     if (qgetenv("QT_QPA_PLATFORM").isEmpty() && (exporting || qgetenv("DISPLAY").isEmpty()))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -12,3 +12,10 @@
 
 ProjectModel studioOpenProject(const StudioData& composite, QSize canvas);
 QCoro::Task<bool> studioOpenExport(StudioData composite, QSize canvas, QString outputPath);
+
+// The clip editor's hand-back stored on a plain media item of the clip, as the video
+// panel stores it: kept parts as trim information, the tracking effect when edited and
+// the watermark fields when edited (cleared by a map without a PNG).
+VideoFileItem studioOpenClipItem(const StudioData& result);
+// A one-step project around that item, rendered into an MP4.
+QCoro::Task<bool> studioOpenExportClip(StudioData result, QSize canvas, QString outputPath);

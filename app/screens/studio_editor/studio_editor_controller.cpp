@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/screens/studio_editor/studio_edit_math.h"
+#include "app/screens/studio_editor/tracking_effect_editor.h"
 #include "app/services/frame_forge_service.h"
 #include "app/utils/tolerant_clamp.h"
 
@@ -15,9 +16,13 @@ StudioEditorController::StudioEditorController(StudioEditorModel model, QObject*
     , m_(std::move(model))
     , bridge_(std::make_unique<StudioPreviewBridge>(m_))
     , media_(std::make_unique<StudioMediaCache>())
+    , effect_(std::make_unique<TrackingEffectEditor>(m_))
     , scrub_([this] { bridge_->pushLive(); }, [this] { return now(); })
 {
     connect(bridge_.get(), &StudioPreviewBridge::changed, this, &StudioEditorController::changed);
+    effect_->onSync = [this] { edited(); };
+    if (!m_.frameStudio)
+        effect_->seedEffectFromData();
     connect(media_.get(), &StudioMediaCache::changed, this, &StudioEditorController::changed);
     flingTimer_.setInterval(16);
     connect(&flingTimer_, &QTimer::timeout, this, [this] {
@@ -72,6 +77,7 @@ void StudioEditorController::undo()
     Q_UNUSED(stopping);
     if (auto back = history_.undo(StudioUndoHistory::snapshot(m_))) {
         StudioUndoHistory::restore(m_, *back);
+        effect_->seedEffectFromData();
         mediaChanged();
     }
 }
@@ -84,6 +90,7 @@ void StudioEditorController::redo()
     Q_UNUSED(stopping);
     if (auto back = history_.redo(StudioUndoHistory::snapshot(m_))) {
         StudioUndoHistory::restore(m_, *back);
+        effect_->seedEffectFromData();
         mediaChanged();
     }
 }
@@ -97,6 +104,7 @@ void StudioEditorController::splitFg()
     pushUndo();
     m_.data.splitAtComposite(m_.scrubSec);
     m_.selSegment.reset();
+    effect_->resyncEffectToSegments();
     edited();
 }
 
@@ -106,8 +114,11 @@ void StudioEditorController::deleteFgPart(std::optional<int> index)
         return;
     const int i = index ? *index : (m_.selSegment ? *m_.selSegment : m_.data.segmentIndexAtComposite(m_.scrubSec));
     pushUndo();
+    if (const auto parts = m_.data.effectiveSegments(); m_.data.effect && i >= 0 && i < int(parts.size()))
+        effect_->pruneEffectForDeletedSource(parts[size_t(i)].s, parts[size_t(i)].e);
     m_.data.deleteSegmentByIndex(i);
     m_.selSegment.reset();
+    effect_->resyncEffectToSegments();
     m_.clampScrub();
     edited();
 }
@@ -119,6 +130,7 @@ void StudioEditorController::clearSplits()
     pushUndo();
     m_.data.fgSegments = {};
     m_.selSegment.reset();
+    effect_->resyncEffectToSegments();
     edited();
 }
 

@@ -20,6 +20,7 @@
 #include "app/screens/studio_editor/studio_undo_history.h"
 
 class StudioMediaCache;
+class TrackingEffectEditor;
 
 class StudioEditorController : public QObject {
     Q_OBJECT
@@ -33,6 +34,8 @@ public:
     const StudioEditorModel& model() const { return m_; }
     StudioPreviewBridge& preview() { return *bridge_; }
     StudioUndoHistory& history() { return history_; }
+    // The tracking effect's working state; it follows the cuts made here.
+    TrackingEffectEditor& effect() { return *effect_; }
     // Filmstrip frames and audio peaks of this screen's clips.
     StudioMediaCache& media() { return *media_; }
     // The filmstrip and waveform of a clip foreground and the filmstrip of a clip
@@ -104,6 +107,7 @@ private:
     StudioEditorModel m_;
     std::unique_ptr<StudioPreviewBridge> bridge_;
     std::unique_ptr<StudioMediaCache> media_;
+    std::unique_ptr<TrackingEffectEditor> effect_;
     StudioUndoHistory history_;
     ScrubThrottle scrub_;
     Clock clock_;

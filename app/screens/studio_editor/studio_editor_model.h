@@ -66,8 +66,13 @@ struct StudioEditorModel {
     double trackingRotation = 0;
     double boxX = 0.3, boxY = 0.3, boxW = 0.3, boxH = 0.25;
     std::vector<StudioEffWin> effWins;
+    int selWin = -1; // the selected section, -1 for none
     bool boxDragging = false;
     std::vector<TrackingKeyframe> keys;
+
+    // watermark working fields (the map itself is data.wm: one value, handed back as is)
+    bool wmMode = false;
+    double wmScaleAtStart = 0.25;
 
     // frame studio: the chroma pick ring
     bool chromaPicking = false;

@@ -29,6 +29,7 @@
 #include "app/screens/studio_editor/studio_saved_parts.h"
 #include "app/screens/studio_editor/popup_slider.h"
 #include "app/screens/studio_editor/studio_busy_overlay.h"
+#include "app/screens/studio_editor/studio_clip_effects.h"
 #include "app/screens/studio_editor/studio_editor_controller.h"
 #include "app/screens/studio_editor/studio_preview_box.h"
 #include "app/screens/studio_editor/studio_preview_maps.h"
@@ -276,6 +277,11 @@ void StudioEditorScreen::build()
     toolBar_ = new StudioToolBar(toolArea_);
     toolAreaLayout_->addWidget(toolBar_);
     toolBar_->onTool = [this](const QString& id) { triggerTool(id); };
+    if (!m.frameStudio && m.clipMode) {
+        clip_ = new StudioClipEffects(*controller_, preview_, timeline_, this);
+        clip_->toggleTool = [this](const QString& id) { toggleTool(id); };
+        clip_->closeTool = [this] { closeTool(); };
+    }
 
     busy_ = new StudioBusyOverlay(this);
     busy_->setTitle(busyTitle());
@@ -482,6 +488,8 @@ void StudioEditorScreen::refresh()
     preview_->refresh();
     timeline_->refresh();
     toolBar_->refresh(m);
+    if (clip_)
+        clip_->refresh();
     if (chroma_)
         chroma_->refresh();
     busy_->setVisible(m.busy);
@@ -644,6 +652,13 @@ void StudioEditorScreen::showPopup()
             return;
         }
     }
+    if (clip_) {
+        if (QWidget* popup = clip_->popupFor(id, toolArea_)) {
+            toolAreaLayout_->insertWidget(0, popup);
+            popup_ = popup;
+            return;
+        }
+    }
     const bool size = id.endsWith(QStringLiteral("_size"));
     const bool rotate = id.endsWith(QStringLiteral("_rotate"));
     if (!size && !rotate)
@@ -672,6 +687,11 @@ void StudioEditorScreen::showPopup()
 
 void StudioEditorScreen::triggerTool(const QString& id)
 {
+    if (clip_ && clip_->triggerTool(id)) {
+        layoutSections();
+        refresh();
+        return;
+    }
     StudioEditorModel& m = controller_->model();
     using L = StudioEditorModel::Layer;
     if (id.endsWith(QStringLiteral("_size")) || id.endsWith(QStringLiteral("_rotate")) || id == QStringLiteral("fg_chroma")

@@ -29,6 +29,7 @@ class QVBoxLayout;
 class QLabel;
 class QPushButton;
 class StudioBusyOverlay;
+class StudioClipEffects;
 class StudioEditorController;
 class StudioPreviewBox;
 class StudioTimelineView;
@@ -72,6 +73,8 @@ public:
     StudioBusyOverlay* busyOverlay() const { return busy_; }
     ChromaSheet* chromaSheet() const { return chroma_; }
     QWidget* popup() const { return popup_; }
+    // The clip editor's effect and watermark controls (null outside the clip editor).
+    StudioClipEffects* clipEffects() const { return clip_; }
 
     // The edited composite once the user saved; nothing before or after a close.
     const std::optional<StudioData>& result() const { return result_; }
@@ -153,6 +156,7 @@ private:
     ChromaSheet* chroma_ = nullptr;
     ChromaSampler* sampler_ = nullptr;
     StudioBusyOverlay* busy_ = nullptr;
+    StudioClipEffects* clip_ = nullptr;
     std::optional<StudioData> result_;
     bool done_ = false;
     bool started_ = false;

@@ -146,12 +146,38 @@ void StudioTimelineView::refresh()
     zoomIn_->setEnabled(m.pxPerSec < 480);
     undo_->setEnabled(c_.history().canUndo());
     redo_->setEnabled(c_.history().canRedo());
+    placeLaneWidgets();
     update();
+}
+
+void StudioTimelineView::setLaneWidgets(QWidget* effectLane, QWidget* watermarkLane)
+{
+    effectLane_ = effectLane;
+    watermarkLane_ = watermarkLane;
+    placeLaneWidgets();
+}
+
+void StudioTimelineView::placeLaneWidgets()
+{
+    const StudioEditorModel& m = c_.model();
+    const bool shown = !m.frameStudio && m.clipMode && !m.data.fgPath.isEmpty() && !still();
+    const double below = laneRect().bottom() + 2 + WavePainter::kStripHeight;
+    if (effectLane_) {
+        effectLane_->setGeometry(4, int(below + 3), width() - 8, 34);
+        effectLane_->setVisible(shown);
+        effectLane_->update();
+    }
+    if (watermarkLane_) {
+        watermarkLane_->setGeometry(4, int(below + 40), width() - 8, 30);
+        watermarkLane_->setVisible(shown && !m.imageMode);
+        watermarkLane_->update();
+    }
 }
 
 void StudioTimelineView::resizeEvent(QResizeEvent*)
 {
     header_->setGeometry(0, 0, width(), kTimelineHeaderH);
+    placeLaneWidgets();
 }
 
 void StudioTimelineView::paintChips(QPainter& p)
@@ -291,9 +317,9 @@ void StudioTimelineView::paintExtraLanes(QPainter& p, double top)
     }
     paintWaveStrip(p, top);
     const double below = top + 2 + WavePainter::kStripHeight;
-    if (m.clipMode && !m.data.fgPath.isEmpty()) {
+    if (m.clipMode && !m.data.fgPath.isEmpty() && !effectLane_) {
         lane(below + 3, 34, m.data.effect ? QStringLiteral("Effect ✓") : QStringLiteral("Effect"));
-        if (!m.imageMode)
+        if (!m.imageMode && !watermarkLane_)
             lane(below + 40, 30, m.data.wm ? QStringLiteral("Watermark ✓") : QStringLiteral("Watermark"));
     }
 }
@@ -421,6 +447,7 @@ void StudioTimelineView::mousePressEvent(QMouseEvent* e)
         m.selLayer = left ? StudioEditorModel::Layer::background : StudioEditorModel::Layer::overlay;
         m.tool.clear();
         m.effectMode = false;
+        m.wmMode = false;
         if (onSelect)
             onSelect();
         const bool has = left ? m.data.bgPath.has_value() : m.data.overlayPath.has_value();
@@ -452,6 +479,7 @@ void StudioTimelineView::mousePressEvent(QMouseEvent* e)
         m.selLayer = StudioEditorModel::Layer::foreground;
         m.tool.clear();
         m.effectMode = false;
+        m.wmMode = false;
         if (onSelect)
             onSelect();
         if (m.data.fgPath.isEmpty() && onPickLayer)
@@ -470,6 +498,7 @@ void StudioTimelineView::mousePressEvent(QMouseEvent* e)
                 m.selSegment = i;
                 m.tool.clear();
                 m.effectMode = false;
+                m.wmMode = false;
                 if (onSelect)
                     onSelect();
                 emit c_.changed();

@@ -36,6 +36,10 @@ public:
     // The save icon's place on the selected block, when shown.
     std::optional<QRectF> savePartIconRect() const;
 
+    // The clip editor's effect and watermark lanes, placed under the waveform (either may
+    // be null); the timeline then paints no stand-in for them.
+    void setLaneWidgets(QWidget* effectLane, QWidget* watermarkLane);
+
     static QString stillNotice(bool imageMode);
     static QString longFrameWarning(double keptSec);
 
@@ -52,6 +56,7 @@ private:
     QRectF labelRect() const;
     void paintLane(QPainter& p);
     void paintExtraLanes(QPainter& p, double top);
+    void placeLaneWidgets();
     void paintChips(QPainter& p);
     void paintFilmstrip(QPainter& p, const QRectF& block, double s, double e) const;
     void paintWaveStrip(QPainter& p, double top);
@@ -67,6 +72,8 @@ private:
     QToolButton* zoomIn_;
     QToolButton* undo_;
     QToolButton* redo_;
+    QWidget* effectLane_ = nullptr;
+    QWidget* watermarkLane_ = nullptr;
     bool dragging_ = false;
     QPointF lastPos_;
     double dragVelocity_ = 0;

@@ -4,6 +4,7 @@
 #include <QLayoutItem>
 #include <QToolButton>
 
+#include "app/screens/studio_editor/studio_clip_tools.h"
 #include "app/screens/studio_editor/studio_editor_model.h"
 
 namespace {
@@ -59,6 +60,8 @@ bool frameFocusTools(std::vector<Tool>& out, const StudioEditorModel& m)
 
 std::vector<Tool> StudioToolBar::toolsFor(const StudioEditorModel& m)
 {
+    if (StudioClipTools::applies(m))
+        return StudioClipTools::toolsFor(m);
     std::vector<Tool> out;
     using L = StudioEditorModel::Layer;
     if (m.selLayer == L::background || m.selLayer == L::overlay) {
