@@ -60,8 +60,8 @@ WmTextBlock wmLayout(const WatermarkRenderParams& p, const QString& text, double
         QTextLine line = b.layout->createLine();
         if (!line.isValid())
             break;
-        if (width > 0)
-            line.setLineWidth(width);
+        // Without a limit the line is as long as it needs (no wrapping).
+        line.setLineWidth(width > 0 ? width : 1e6);
         line.setPosition(QPointF(0, y));
         y += line.height();
         b.width = std::max(b.width, line.naturalTextWidth());

@@ -249,8 +249,10 @@ void TrackingEffectEditor::toggleEffectMode()
     if (onCloseTool)
         onCloseTool();
     m_.effectMode = !m_.effectMode;
-    if (m_.effectMode)
+    if (m_.effectMode) {
+        m_.wmMode = false;
         seedEffectFromData();
+    }
     if (onSync)
         onSync();
 }

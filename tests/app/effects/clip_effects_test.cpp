@@ -267,17 +267,20 @@ ProjectModel clipProjectOf(VideoFileItem item, QSize canvas)
     return ProjectModel(QStringLiteral("clip_fx"), QStringLiteral("Clip"), now, now, std::move(steps), 0, false);
 }
 
-// Mean absolute difference of horizontal neighbours: high on a sharp grid, low when blurred.
-double localDetail(const QImage& img, const QRect& area)
+// Variance of the grey level: high on a sharp grid, low when blurred.
+double localVariance(const QImage& img, const QRect& area)
 {
-    double sum = 0;
+    double sum = 0, sq = 0;
     int n = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x < area.right(); ++x) {
-            sum += std::abs(qGray(img.pixel(x, y)) - qGray(img.pixel(x + 1, y)));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const double g = qGray(img.pixel(x, y));
+            sum += g;
+            sq += g * g;
             ++n;
         }
-    return n ? sum / n : 0;
+    const double mean = n ? sum / n : 0;
+    return n ? sq / n - mean * mean : 0;
 }
 
 // The watermark's red pixels in a band: their mean x and mean colour.
@@ -375,12 +378,15 @@ TEST(ClipEffectsExport, BlurSectionAndScrollingWatermarkReachTheExport)
     const auto frameAt = [&](double t) {
         const QString path = home.path(QStringLiteral("f_%1.png").arg(t).toStdString());
         EXPECT_TRUE(testsupport::ffmpeg({"-ss", QString::number(t), "-i", out, "-frames:v", "1", path}));
-        return QImage(path).convertToFormat(QImage::Format_RGB32);
+        const QImage img = QImage(path).convertToFormat(QImage::Format_RGB32);
+        if (qEnvironmentVariableIsSet("TARNWICK_KEEP_FRAMES"))
+            img.save(qEnvironmentVariable("TARNWICK_KEEP_FRAMES") + QStringLiteral("/t_%1.png").arg(t));
+        return img;
     };
     const QRect inBox(240, 130, 160, 100);
-    const double blurred = localDetail(frameAt(2), inBox);
-    const double sharp = localDetail(frameAt(4), inBox);
-    EXPECT_LT(blurred * 3, sharp) << blurred << " " << sharp;
+    const double blurred = localVariance(frameAt(2), inBox);
+    const double sharp = localVariance(frameAt(4), inBox);
+    EXPECT_LT(blurred * 4, sharp) << blurred << " " << sharp;
 
     const RedBlob early = redBlobIn(frameAt(1), 270, 345);
     const RedBlob later = redBlobIn(frameAt(2), 270, 345);

@@ -215,8 +215,8 @@ TEST(TrackingEffect, RangeHandlesKeepLengthAndGaps)
     }
     // A section shorter than the rule allows, touching its neighbour, stays as it is.
     f.m.effWins = {{1, 1.2}, {1.2, 3}};
-    EXPECT_FALSE(f.ed.dragRangeHandle(1, true, -0.5));
-    EXPECT_DOUBLE_EQ(f.m.effWins[1].start, 1.2);
+    EXPECT_FALSE(f.ed.dragRangeHandle(0, false, 0.5));
+    EXPECT_DOUBLE_EQ(f.m.effWins[0].end, 1.2);
 }
 
 TEST(TrackingEffect, DeletingAPartPrunesInSourceTimeAndClosesTheGap)

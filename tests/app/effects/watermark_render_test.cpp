@@ -267,6 +267,7 @@ TEST(ReporterWatermarkTiles, GridStartsOutsideAndStepsByTheText)
     // An empty text paints nothing; a text paints faint white.
     QWidget host;
     host.resize(400, 240);
+    host.show();
     auto* mark = new ReporterWatermark(QString(), &host);
     mark->resize(host.size());
     const auto inkOf = [&] {
@@ -292,6 +293,7 @@ TEST(ReporterWatermarkTiles, GridStartsOutsideAndStepsByTheText)
     };
     auto* player = new Player(&host);
     player->resize(host.size());
+    player->show();
     mark->raise();
     EXPECT_EQ(host.childAt(200, 120), player);
 }
