@@ -149,7 +149,11 @@ WatermarkBuilderScreen::WatermarkBuilderScreen(int maxWidth, int maxHeight, std:
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:#111;}"));
     controls_ = new QWidget(scroll);
+    controls_->setObjectName(QStringLiteral("wmControls"));
+    controls_->setAttribute(Qt::WA_StyledBackground);
+    controls_->setStyleSheet(QStringLiteral("#wmControls{background:#111;}"));
     controlsLayout_ = new QVBoxLayout(controls_);
     controlsLayout_->setContentsMargins(16, 12, 16, 16);
     scroll->setWidget(controls_);
