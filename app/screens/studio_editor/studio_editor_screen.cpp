@@ -66,20 +66,6 @@ void watchProxyIndex(StudioEditorModel& m)
     Q_UNUSED(loading);
 }
 
-// The watermark picture's size ("pngW", "pngH") for its placement; read from the file's
-// header, so nothing waits on a decode. A missing or unreadable picture adds nothing.
-void loadWmPngDims(Json& wm)
-{
-    const Json* path = jsonread::find(wm, "pngPath");
-    if (!path || !path->is_string())
-        return;
-    const QSize size = QImageReader(QString::fromStdString(path->get<std::string>())).size();
-    if (size.width() < 1 || size.height() < 1)
-        return;
-    wm["pngW"] = size.width();
-    wm["pngH"] = size.height();
-}
-
 StudioEditorModel studioModelOf(const StudioEditorScreen::Request& r, bool frameStudio)
 {
     StudioEditorModel m;
@@ -106,10 +92,8 @@ StudioEditorModel studioModelOf(const StudioEditorScreen::Request& r, bool frame
             m.trackingRotation = r.initialEffect->rotation;
             m.keys = r.initialEffect->keyframes;
         }
-        if (r.initialWm) {
-            m.data.wm = r.initialWm;
-            loadWmPngDims(*m.data.wm);
-        }
+        if (r.initialWm)
+            m.data.wm = r.initialWm; // its picture size is read by the clip tools (StudioWatermarkEditor)
     }
     return m;
 }
