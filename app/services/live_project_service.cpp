@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "app/models/json_read.h"
 #include "app/services/app_dirs.h"
 #include "app/services/app_logger.h"
 #include "app/utils/atomic_json_file.h"
@@ -19,15 +20,7 @@ using Json = nlohmann::ordered_json;
 namespace {
 const QString kLiveStoreTag = QStringLiteral("LiveProjects");
 
-QString liveText(const Json& map, const char* key)
-{
-    const auto it = map.find(key);
-    if (it == map.end() || it->is_null())
-        return {};
-    if (it->is_string())
-        return QString::fromStdString(it->get<std::string>());
-    return QString::fromStdString(it->dump());
-}
+QString liveText(const Json& map, const char* key) { return jsonread::textForm(jsonread::find(map, key)); }
 
 QDateTime liveTime(const Json& map, const char* key)
 {

@@ -11,6 +11,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "app/models/json_read.h"
 #include "app/models/project_model.h"
 #include "app/services/auth_service.h"
 #include "app/services/drive_download_service.h"
@@ -29,15 +30,7 @@ struct ReportFileEntry {
     qint64 size = 0;
 };
 
-QString reportText(const Json& map, const char* key)
-{
-    const auto it = map.find(key);
-    if (it == map.end() || it->is_null())
-        return {};
-    if (it->is_string())
-        return QString::fromStdString(it->get<std::string>());
-    return QString::fromStdString(it->dump());
-}
+QString reportText(const Json& map, const char* key) { return jsonread::textForm(jsonread::find(map, key)); }
 
 qint64 reportNumber(const Json& map, const char* key)
 {
