@@ -120,7 +120,8 @@ TEST_F(StepPreviewScreenTest, FetchedFramesReadoutPausePlayAndLeaving)
 {
     auto engine = std::make_shared<FramesOnlyEngine>();
     engine->answers = {QByteArray(8, '\0'), FramesOnlyEngine::frame(64, 36, qRgb(255, 0, 0), 10),
-                       FramesOnlyEngine::frame(0, 0, 0), FramesOnlyEngine::frame(64, 36, qRgb(0, 0, 255))};
+                       FramesOnlyEngine::frame(0, 0, 0), FramesOnlyEngine::frame(64, 36, qRgb(0, 0, 255)),
+                       std::nullopt}; // then no more pictures, so the count stays where the good ones left it
     PreviewData data;
     data.params = Json{{"canvasWidth", 64}, {"canvasHeight", 36},
                        {"audioSources", Json::array({Json{{"path", "/m/music.m4a"}, {"startOffsetSec", 0.0},
