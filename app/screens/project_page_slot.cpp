@@ -15,19 +15,7 @@ ProjectPageSlot::ProjectPageSlot(const QString& objectName, const QString& title
 {
     setObjectName(objectName);
     auto* layout = new QVBoxLayout(this);
-    auto* bar = new QHBoxLayout;
-    auto* back = new QToolButton(this);
-    back->setObjectName(objectName + QStringLiteral("Back"));
-    back->setText(QStringLiteral("←"));
-    back->setToolTip(QStringLiteral("Back"));
-    back->setAutoRaise(true);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (Navigator* nav = Navigator::of(this))
-            nav->remove(this);
-    });
-    bar->addWidget(back);
-    bar->addStretch(1);
-    layout->addLayout(bar);
+    addBackBar(this, layout, objectName);
     const QStringList values = {
         QStringLiteral("Project: ") + project_->name,
         QStringLiteral("Steps: ") + QString::number(project_->steps.size()),
@@ -37,3 +25,20 @@ ProjectPageSlot::ProjectPageSlot(const QString& objectName, const QString& title
 }
 
 ProjectPageSlot::~ProjectPageSlot() = default;
+
+void ProjectPageSlot::addBackBar(QWidget* page, QVBoxLayout* layout, const QString& objectName)
+{
+    auto* bar = new QHBoxLayout;
+    auto* back = new QToolButton(page);
+    back->setObjectName(objectName + QStringLiteral("Back"));
+    back->setText(QStringLiteral("←"));
+    back->setToolTip(QStringLiteral("Back"));
+    back->setAutoRaise(true);
+    QObject::connect(back, &QToolButton::clicked, page, [page] {
+        if (Navigator* nav = Navigator::of(page))
+            nav->remove(page);
+    });
+    bar->addWidget(back);
+    bar->addStretch(1);
+    layout->addLayout(bar);
+}

@@ -8,6 +8,7 @@
 #include <memory>
 
 class ProjectModel;
+class QVBoxLayout;
 
 class ProjectPageSlot : public QWidget {
     Q_OBJECT
@@ -17,6 +18,10 @@ public:
     ~ProjectPageSlot() override;
 
     const ProjectModel& project() const { return *project_; }
+
+    // The bar with the back arrow that takes `page` out of its navigator, added to
+    // `layout`; the button is named `<objectName>Back`.
+    static void addBackBar(QWidget* page, QVBoxLayout* layout, const QString& objectName);
 
 private:
     std::unique_ptr<ProjectModel> project_;
