@@ -17,7 +17,7 @@
 #include "app/screens/navigator.h"
 #include "app/screens/screen_icons.h"
 #include "app/screens/splash_screen.h"
-#include "app/screens/terms_screen.h"
+#include "app/screens/legal_page_screen.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
 #include "app/services/network_error_handler.h"

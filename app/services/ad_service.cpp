@@ -12,3 +12,13 @@ QCoro::Task<void> AdService::start()
 {
     co_return;
 }
+
+QCoro::Task<bool> AdService::showInterstitial()
+{
+    co_return false;
+}
+
+QCoro::Task<bool> AdService::showRewarded()
+{
+    co_return true;
+}

@@ -4,6 +4,12 @@ AdBannerWidget::AdBannerWidget(QSize bannerSize, QWidget* parent) : QWidget(pare
 {
     setObjectName(QStringLiteral("adBanner"));
     setFixedSize(sizeHint());
+    setVisible(false);
 }
 
 QSize AdBannerWidget::sizeHint() const { return hasAd() ? bannerSize_ : QSize(0, 0); }
+
+void AdBannerWidget::setVisible(bool visible)
+{
+    QWidget::setVisible(visible && hasAd());
+}

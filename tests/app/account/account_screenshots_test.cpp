@@ -14,7 +14,7 @@
 #include "app/screens/forgot_password_screen.h"
 #include "app/screens/locale_setup_dialog.h"
 #include "app/screens/register_screen.h"
-#include "app/screens/terms_screen.h"
+#include "app/screens/legal_page_screen.h"
 #include "app/services/update_service.h"
 #include "app/startup/app_fixture.h"
 #include "app/widgets/update_dialog.h"

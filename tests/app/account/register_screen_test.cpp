@@ -12,7 +12,7 @@
 #include "app/screens/admin_panel_screen.h"
 #include "app/screens/register_screen.h"
 #include "app/screens/sales_manager_screen.h"
-#include "app/screens/terms_screen.h"
+#include "app/screens/legal_page_screen.h"
 #include "app/screens/user_panel_screen.h"
 #include "app/startup/app_fixture.h"
 

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/screens/terms_screen.h"
+#include "app/screens/legal_page_screen.h"
 #include "app/startup/app_fixture.h"
 
 using namespace startuptest;

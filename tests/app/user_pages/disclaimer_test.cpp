@@ -1,0 +1,109 @@
+// The disclaimer: seven languages, and only its button closes it.
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <cerrno>
+
+#include "app/data/disclaimer_languages.h"
+#include "app/screens/disclaimer_popup.h"
+#include "app/services/settings_service.h"
+#include "user_pages_fixture.h"
+
+using namespace userpagestest;
+
+namespace {
+
+class Disclaimer : public UserPagesFixture {
+protected:
+    void SetUp() override
+    {
+        UserPagesFixture::SetUp();
+        host = std::make_unique<QWidget>();
+        host->resize(1000, 760);
+        host->show();
+        AppErrorHooks::runGuarded([this]() -> QCoro::Task<void> {
+            co_await showDisclaimerPopup(host.get());
+            closed = true;
+        }());
+        ASSERT_TRUE(waitUntil([this] { return dialog() && dialog()->isVisible(); }));
+    }
+    void TearDown() override
+    {
+        AtomicJsonFile::setRenameFunctionForTesting(nullptr);
+        AtomicJsonFile::setRetryDelayScaleForTesting(1.0);
+        host.reset();
+        UserPagesFixture::TearDown();
+    }
+
+    QDialog* dialog() const { return host ? host->findChild<QDialog*>(QStringLiteral("disclaimerDialog")) : nullptr; }
+    QPushButton* button(const QString& name) const { return dialog()->findChild<QPushButton*>(name); }
+    QString settingsText() const { return QString::fromUtf8(testsupport::readFile(SettingsService::settingsFile())); }
+
+    std::unique_ptr<QWidget> host;
+    bool closed = false;
+};
+
+TEST_F(Disclaimer, EscapeAndAClickOutsideLeaveItOpen)
+{
+    QTest::keyClick(dialog(), Qt::Key_Escape);
+    QTest::mouseClick(host->findChild<QWidget*>(QStringLiteral("disclaimerBarrier")), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(host.get(), Qt::LeftButton, {}, QPoint(5, 5));
+    dialog()->close(); // the window's own close request
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog()->isVisible());
+    EXPECT_FALSE(closed);
+    EXPECT_FALSE(run(SettingsService::isDisclaimerAccepted()));
+}
+
+TEST_F(Disclaimer, EveryLanguageHasItsTextsAndTamilStoresTheSameFlag)
+{
+    auto* title = dialog()->findChild<QLabel*>(QStringLiteral("disclaimerTitle"));
+    EXPECT_EQ(title->text(), QStringLiteral("Terms of Use"));
+    EXPECT_EQ(button(QStringLiteral("disclaimerAgree"))->text(), QStringLiteral("I Agree & Continue"));
+    for (const DisclaimerLanguage& lang : kDisclaimerLanguages) {
+        SCOPED_TRACE(lang.code);
+        QPushButton* chip = button(QStringLiteral("disclaimerChip_") + QString::fromLatin1(lang.code));
+        ASSERT_TRUE(chip);
+        EXPECT_EQ(chip->text(), QString::fromUtf8(lang.name));
+        chip->click();
+        EXPECT_EQ(title->text(), QString::fromUtf8(lang.title));
+        EXPECT_EQ(button(QStringLiteral("disclaimerAgree"))->text(), QString::fromUtf8(lang.button));
+    }
+
+    // A long text scrolled down starts again at its top in the next language.
+    dialog()->resize(dialog()->width(), 300);
+    auto* text = dialog()->findChild<QScrollArea*>(QStringLiteral("disclaimerText"));
+    QApplication::processEvents();
+    text->verticalScrollBar()->setValue(text->verticalScrollBar()->maximum());
+    button(QStringLiteral("disclaimerChip_ta"))->click();
+    EXPECT_EQ(text->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(title->text(), QStringLiteral("பயன்பாட்டு விதிமுறைகள்"));
+
+    button(QStringLiteral("disclaimerAgree"))->click();
+    ASSERT_TRUE(waitUntil([this] { return closed; }));
+    EXPECT_TRUE(settingsText().contains(QStringLiteral("\"disclaimer_accepted\":\"true\""))) << settingsText().toStdString();
+}
+
+TEST_F(Disclaimer, AFailedSettingsWriteKeepsItOpen)
+{
+    AtomicJsonFile::setRetryDelayScaleForTesting(0.0);
+    AtomicJsonFile::setRenameFunctionForTesting([](const char*, const char*) { return EACCES; });
+    button(QStringLiteral("disclaimerAgree"))->click();
+    auto* failure = dialog()->findChild<QLabel*>(QStringLiteral("disclaimerFailure"));
+    ASSERT_TRUE(waitUntil([failure] { return failure->isVisible(); }));
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(button(QStringLiteral("disclaimerAgree"))->isEnabled()) << "the user can try again";
+
+    AtomicJsonFile::setRenameFunctionForTesting(nullptr);
+    button(QStringLiteral("disclaimerAgree"))->click();
+    ASSERT_TRUE(waitUntil([this] { return closed; }));
+    EXPECT_TRUE(run(SettingsService::isDisclaimerAccepted()));
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+// The legal and information pages: fetched text, the offline copy, the placeholder.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/screens/about_screen.h"
+#include "app/screens/legal_page_screen.h"
+#include "app/services/app_dirs.h"
+#include "app/services/page_content_service.h"
+#include "app/utils/atomic_json_file.h"
+#include "user_pages_fixture.h"
+
+using namespace userpagestest;
+
+namespace {
+
+class LegalPages : public UserPagesFixture {
+protected:
+    template <class Screen>
+    Screen* open()
+    {
+        auto* page = new Screen();
+        page->resize(900, 700);
+        page->show();
+        pages.emplace_back(page);
+        EXPECT_TRUE(waitUntil([page] { return page->isLoaded(); }));
+        return page;
+    }
+
+    static void writeCache(const QString& slug, const QByteArray& bytes)
+    {
+        const QString file = PageContentService::cacheFile(slug);
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    std::vector<std::unique_ptr<QWidget>> pages;
+};
+
+TEST_F(LegalPages, AFetchedTextIsKeptAndShownWhenTheBackendIsGone)
+{
+    backend.on("GET", kPagePath, FakeResponse::json(pageReply("Refunds within 7 days.")));
+    PrivacyPolicyScreen* first = open<PrivacyPolicyScreen>();
+    EXPECT_EQ(first->text(), std::optional<QString>(QStringLiteral("Refunds within 7 days.")));
+    EXPECT_EQ(backend.requestsTo(kPagePath).at(0).param("slug"), "privacy_policy");
+    const Json cached = AtomicJsonFile::readSync(PageContentService::cacheFile(QStringLiteral("privacy_policy")));
+    EXPECT_EQ(cached, Json({{"content", "Refunds within 7 days."}, {"title", "Page"}}));
+
+    backend.stop();
+    PrivacyPolicyScreen* offline = open<PrivacyPolicyScreen>();
+    EXPECT_FALSE(offline->showsEmptyState());
+    EXPECT_EQ(offline->textLabel()->text(), QStringLiteral("Refunds within 7 days."));
+}
+
+TEST_F(LegalPages, AnEmptyTextLaterReportedKeepsTheCachedCopy)
+{
+    writeCache(QStringLiteral("refund_policy"), R"({"content":"Old policy","title":null})");
+    backend.on("GET", kPagePath, FakeResponse::json(pageReply("")));
+    RefundPolicyScreen* page = open<RefundPolicyScreen>();
+    EXPECT_EQ(page->text(), std::optional<QString>(QStringLiteral("Old policy")));
+    EXPECT_EQ(AtomicJsonFile::readSync(PageContentService::cacheFile(QStringLiteral("refund_policy")))["content"],
+              "Old policy");
+}
+
+TEST_F(LegalPages, WithoutAnyTextThePlaceholderShowsAndRetryFetchesAgain)
+{
+    backend.on("GET", kPagePath, FakeResponse::json(pageReply("")));
+    CopyrightScreen* page = open<CopyrightScreen>();
+    EXPECT_TRUE(page->showsEmptyState());
+    EXPECT_EQ(page->text(), std::nullopt);
+
+    backend.on("GET", kPagePath, FakeResponse::json(pageReply("All rights reserved.")));
+    page->retryButton()->click();
+    EXPECT_TRUE(page->showsSpinner());
+    ASSERT_TRUE(waitUntil([page] { return page->isLoaded(); }));
+    EXPECT_EQ(page->text(), std::optional<QString>(QStringLiteral("All rights reserved.")));
+    EXPECT_EQ(backend.requestsTo(kPagePath).size(), 2u);
+}
+
+TEST_F(LegalPages, ACacheThatIsNotAUsableCopyCountsAsNone)
+{
+    const std::vector<std::pair<const char*, QByteArray>> cases{
+        {"not JSON", "{\"content\": \"cut off"},
+        {"content not a text", R"({"content": 5})"},
+        {"not an object", R"(["Terms"])"},
+        {"empty text", R"({"content": ""})"},
+    };
+    backend.on("GET", kPagePath, FakeResponse::json({{"status", false}}));
+    for (const auto& [label, bytes] : cases) {
+        SCOPED_TRACE(label);
+        writeCache(QStringLiteral("terms"), bytes);
+        QFile::remove(PageContentService::cacheFile(QStringLiteral("terms")) + QStringLiteral(".bak"));
+        TermsScreen* page = open<TermsScreen>();
+        EXPECT_TRUE(page->showsEmptyState());
+    }
+}
+
+TEST_F(LegalPages, MarkupIsShownAsTypedAndAFailedCacheWriteIsIgnored)
+{
+    // The cache folder's place is taken by a file: the copy cannot be written.
+    QDir().mkpath(AppDirs::files());
+    QFile blocker(AppDirs::files() + QStringLiteral("/cache"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    backend.on("GET", kPagePath, FakeResponse::json(pageReply("<b>x</b> & <i>y</i>")));
+    TermsScreen* page = open<TermsScreen>();
+    EXPECT_EQ(page->textLabel()->text(), QStringLiteral("<b>x</b> & <i>y</i>"));
+    EXPECT_EQ(page->textLabel()->textFormat(), Qt::PlainText);
+}
+
+TEST_F(LegalPages, AboutShowsTheBuildVersionAboveTheText)
+{
+    backend.on("GET", kPagePath, FakeResponse::json(pageReply("We make news tools.")));
+    AboutScreen* page = open<AboutScreen>();
+    EXPECT_EQ(backend.requestsTo(kPagePath).at(0).param("slug"), "about_us");
+    auto* version = page->findChild<QLabel*>(QStringLiteral("aboutVersion"));
+    ASSERT_TRUE(version);
+    EXPECT_EQ(version->text(), QStringLiteral("Version ") + ApiService::appVersion());
+    EXPECT_FALSE(ApiService::appVersion().isEmpty());
+    EXPECT_EQ(page->textLabel()->text(), QStringLiteral("We make news tools."));
+
+    backend.on("GET", kPagePath, FakeResponse::json({{"status", true}}));
+    page->load();
+    ASSERT_TRUE(waitUntil([page] { return page->isLoaded(); }));
+    EXPECT_TRUE(page->showsEmptyState());
+}
+
+TEST_F(LegalPages, LeavingAPageWhileItLoadsChangesNothing)
+{
+    FakeResponse late = FakeResponse::json(pageReply("Late text"));
+    late.delayMs = 300;
+    backend.on("GET", kPagePath, late);
+    auto* page = new TermsScreen();
+    page->show();
+    delete page;
+    // The fetch still ends (it refreshes the offline copy) and touches no page.
+    ASSERT_TRUE(waitUntil([] { return QFile::exists(PageContentService::cacheFile(QStringLiteral("terms"))); }));
+    spin(50);
+    EXPECT_TRUE(crashes.empty());
+}
+
+} // namespace
