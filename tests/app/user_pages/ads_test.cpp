@@ -1,6 +1,7 @@
 // Advertisements are off: the service answers at once and banner slots take no room.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QVBoxLayout>
 

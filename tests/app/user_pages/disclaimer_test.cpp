@@ -13,6 +13,7 @@
 #include "app/data/disclaimer_languages.h"
 #include "app/screens/disclaimer_popup.h"
 #include "app/services/settings_service.h"
+#include "support/test_files.h"
 #include "user_pages_fixture.h"
 
 using namespace userpagestest;

@@ -112,21 +112,22 @@ TEST_F(LegalPages, MarkupIsShownAsTypedAndAFailedCacheWriteIsIgnored)
     EXPECT_EQ(page->textLabel()->textFormat(), Qt::PlainText);
 }
 
-TEST_F(LegalPages, AboutShowsTheBuildVersionAboveTheText)
+TEST_F(LegalPages, AboutShowsThePlaceholderThenTheBuildVersionAboveTheText)
 {
-    backend.on("GET", kPagePath, FakeResponse::json(pageReply("We make news tools.")));
+    backend.on("GET", kPagePath, FakeResponse::json({{"status", true}}));
     AboutScreen* page = open<AboutScreen>();
     EXPECT_EQ(backend.requestsTo(kPagePath).at(0).param("slug"), "about_us");
+    EXPECT_TRUE(page->showsEmptyState());
+
+    backend.on("GET", kPagePath, FakeResponse::json(pageReply("We make news tools.")));
+    page->retryButton()->click();
+    ASSERT_TRUE(waitUntil([page] { return page->isLoaded(); }));
     auto* version = page->findChild<QLabel*>(QStringLiteral("aboutVersion"));
     ASSERT_TRUE(version);
-    EXPECT_EQ(version->text(), QStringLiteral("Version ") + ApiService::appVersion());
     EXPECT_FALSE(ApiService::appVersion().isEmpty());
+    EXPECT_EQ(version->text(), QStringLiteral("Version ") + ApiService::appVersion());
+    EXPECT_TRUE(version->isVisibleTo(page));
     EXPECT_EQ(page->textLabel()->text(), QStringLiteral("We make news tools."));
-
-    backend.on("GET", kPagePath, FakeResponse::json({{"status", true}}));
-    page->load();
-    ASSERT_TRUE(waitUntil([page] { return page->isLoaded(); }));
-    EXPECT_TRUE(page->showsEmptyState());
 }
 
 TEST_F(LegalPages, LeavingAPageWhileItLoadsChangesNothing)
