@@ -30,6 +30,12 @@ QString disclaimerText(const char* utf8)
     return QString::fromUtf8(utf8);
 }
 
+// A button label shown as written ("&" is not a shortcut marker).
+QString disclaimerButtonText(const char* utf8)
+{
+    return QString::fromUtf8(utf8).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 QLabel* disclaimerLabel(QWidget* parent, int pixelSize, bool semibold)
 {
     auto* label = new QLabel(parent);
@@ -120,7 +126,7 @@ QWidget* DisclaimerDialog::buildChipRow()
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(6);
     for (int i = 0; i < int(kDisclaimerLanguages.size()); ++i) {
-        auto* chip = new QPushButton(disclaimerText(kDisclaimerLanguages[size_t(i)].name), row);
+        auto* chip = new QPushButton(disclaimerButtonText(kDisclaimerLanguages[size_t(i)].name), row);
         chip->setObjectName(QStringLiteral("disclaimerChip_") + QString::fromLatin1(kDisclaimerLanguages[size_t(i)].code));
         chip->setFixedHeight(kDisclaimerChipRow);
         chip->setCursor(Qt::PointingHandCursor);
@@ -184,9 +190,9 @@ void DisclaimerDialog::selectLanguage(int index)
                                            lang.items[3],       lang.thirdParagraph,  lang.agreementLine};
     for (int i = 0; i < paragraphs_.size(); ++i)
         paragraphs_[i]->setText(disclaimerText(texts[size_t(i)]));
-    button_->setText(disclaimerText(lang.button));
+    button_->setText(disclaimerButtonText(lang.button));
     const QColor primary = DialogStyle::primary(this);
-    const QColor neutral = DialogStyle::shade(this);
+    const QColor neutral = AppTheme::current().colors.surfaceContainerHigh;
     for (int i = 0; i < chips_.size(); ++i) {
         const bool on = i == index;
         chips_[i]->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"

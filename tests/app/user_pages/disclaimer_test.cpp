@@ -44,6 +44,8 @@ protected:
 
     QDialog* dialog() const { return host ? host->findChild<QDialog*>(QStringLiteral("disclaimerDialog")) : nullptr; }
     QPushButton* button(const QString& name) const { return dialog()->findChild<QPushButton*>(name); }
+    // The label as the user reads it ("&&" draws one "&").
+    QString label(const QString& name) const { return button(name)->text().replace(QStringLiteral("&&"), QStringLiteral("&")); }
     QString settingsText() const { return QString::fromUtf8(testsupport::readFile(SettingsService::settingsFile())); }
 
     std::unique_ptr<QWidget> host;
@@ -59,6 +61,8 @@ TEST_F(Disclaimer, EscapeAndAClickOutsideLeaveItOpen)
     QApplication::processEvents();
     EXPECT_TRUE(dialog()->isVisible());
     EXPECT_FALSE(closed);
+    const QColor dimmed = host->grab().toImage().pixelColor(5, 5);
+    EXPECT_LT(dimmed.lightness(), host->palette().color(QPalette::Window).lightness() / 2) << "the window lies under the barrier";
     EXPECT_FALSE(run(SettingsService::isDisclaimerAccepted()));
 }
 
@@ -66,15 +70,15 @@ TEST_F(Disclaimer, EveryLanguageHasItsTextsAndTamilStoresTheSameFlag)
 {
     auto* title = dialog()->findChild<QLabel*>(QStringLiteral("disclaimerTitle"));
     EXPECT_EQ(title->text(), QStringLiteral("Terms of Use"));
-    EXPECT_EQ(button(QStringLiteral("disclaimerAgree"))->text(), QStringLiteral("I Agree & Continue"));
+    EXPECT_EQ(label(QStringLiteral("disclaimerAgree")), QStringLiteral("I Agree & Continue"));
     for (const DisclaimerLanguage& lang : kDisclaimerLanguages) {
         SCOPED_TRACE(lang.code);
         QPushButton* chip = button(QStringLiteral("disclaimerChip_") + QString::fromLatin1(lang.code));
         ASSERT_TRUE(chip);
-        EXPECT_EQ(chip->text(), QString::fromUtf8(lang.name));
+        EXPECT_EQ(label(chip->objectName()), QString::fromUtf8(lang.name));
         chip->click();
         EXPECT_EQ(title->text(), QString::fromUtf8(lang.title));
-        EXPECT_EQ(button(QStringLiteral("disclaimerAgree"))->text(), QString::fromUtf8(lang.button));
+        EXPECT_EQ(label(QStringLiteral("disclaimerAgree")), QString::fromUtf8(lang.button));
     }
 
     // A long text scrolled down starts again at its top in the next language.
