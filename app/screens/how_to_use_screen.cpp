@@ -60,13 +60,7 @@ HowToUseScreen::HowToUseScreen(QWidget* parent) : QWidget(parent)
     states_ = new QStackedLayout(body);
     l->addWidget(body, 1);
 
-    spinnerPage_ = new QWidget(body);
-    auto* sv = new QVBoxLayout(spinnerPage_);
-    auto* spinner = new Spinner(36, 3, spinnerPage_);
-    spinner->setColour(AppTheme::current().colors.primary);
-    sv->addStretch(1);
-    sv->addWidget(spinner, 0, Qt::AlignCenter);
-    sv->addStretch(1);
+    spinnerPage_ = Spinner::centredPage(body);
     states_->addWidget(spinnerPage_);
     states_->addWidget(buildListPage());
 

@@ -9,7 +9,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/config/app_theme.h"
 #include "app/screens/account_chrome.h"
 #include "app/screens/navigator.h"
 #include "app/services/app_error_hooks.h"
@@ -60,13 +59,7 @@ void LegalPageScreen::build(QWidget* header)
     states_ = new QStackedLayout(body);
     v->addWidget(body, 1);
 
-    loading_ = new QWidget(body);
-    auto* lv = new QVBoxLayout(loading_);
-    auto* spinner = new Spinner(36, 3, loading_);
-    spinner->setColour(AppTheme::current().colors.primary);
-    lv->addStretch(1);
-    lv->addWidget(spinner, 0, Qt::AlignCenter);
-    lv->addStretch(1);
+    loading_ = Spinner::centredPage(body);
     states_->addWidget(loading_);
 
     content_ = buildContent(header, body);

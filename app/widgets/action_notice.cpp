@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/widgets/notice.h"
+
 namespace {
 constexpr char kActionNoticeName[] = "actionNotice";
 }
@@ -73,11 +75,7 @@ QString ActionNotice::text() const
 
 void ActionNotice::place()
 {
-    QWidget* w = parentWidget();
-    const int width = qMin(560, qMax(200, w->width() - 32));
-    setFixedWidth(width);
-    adjustSize();
-    move((w->width() - width) / 2, w->height() - height() - 16);
+    placeNoticeAtBottom(this);
 }
 
 bool ActionNotice::eventFilter(QObject* watched, QEvent* event)

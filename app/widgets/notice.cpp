@@ -54,13 +54,18 @@ Notice* Notice::showError(QWidget* host, const QString& text, int ms)
     return notice;
 }
 
+void placeNoticeAtBottom(QWidget* notice)
+{
+    QWidget* w = notice->parentWidget();
+    const int width = qMin(560, qMax(200, w->width() - 32));
+    notice->setFixedWidth(width);
+    notice->adjustSize();
+    notice->move((w->width() - width) / 2, w->height() - notice->height() - 16);
+}
+
 void Notice::place()
 {
-    QWidget* w = parentWidget();
-    const int width = qMin(560, qMax(200, w->width() - 32));
-    setFixedWidth(width);
-    adjustSize();
-    move((w->width() - width) / 2, w->height() - height() - 16);
+    placeNoticeAtBottom(this);
 }
 
 bool Notice::eventFilter(QObject* watched, QEvent* event)

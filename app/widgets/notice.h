@@ -2,6 +2,10 @@
 
 #include <QLabel>
 
+// Places `notice` (a child of a window) centred near the window's bottom edge, at most
+// 560 wide.
+void placeNoticeAtBottom(QWidget* notice);
+
 // A short notice at the bottom of a window (the snack bar of the screens): shown for
 // a few seconds, then gone. Several notices on one window replace each other.
 class Notice : public QLabel {

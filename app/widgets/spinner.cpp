@@ -2,6 +2,9 @@
 
 #include <QPainter>
 #include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/config/app_theme.h"
 
 Spinner::Spinner(int size, qreal stroke, QWidget* parent)
     : QWidget(parent)
@@ -41,4 +44,16 @@ void Spinner::showEvent(QShowEvent*)
 void Spinner::hideEvent(QHideEvent*)
 {
     timer_->stop();
+}
+
+QWidget* Spinner::centredPage(QWidget* parent)
+{
+    auto* page = new QWidget(parent);
+    auto* v = new QVBoxLayout(page);
+    auto* spinner = new Spinner(36, 3, page);
+    spinner->setColour(AppTheme::current().colors.primary);
+    v->addStretch(1);
+    v->addWidget(spinner, 0, Qt::AlignCenter);
+    v->addStretch(1);
+    return page;
 }

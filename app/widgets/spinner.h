@@ -11,6 +11,10 @@ public:
     explicit Spinner(int size = 16, qreal stroke = 2, QWidget* parent = nullptr);
     void setColour(const QColor& colour);
 
+    // A page with a large spinner in the theme's primary colour in its middle, for a
+    // screen that is loading its content.
+    static QWidget* centredPage(QWidget* parent);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;

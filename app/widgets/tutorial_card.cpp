@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 
 #include "app/config/app_theme.h"
 #include "app/widgets/cached_image.h"
@@ -97,6 +98,7 @@ TutorialCard::TutorialCard(const QString& title, const QString& thumbnailUrl, st
     tf.setWeight(QFont::DemiBold);
     title_->setFont(tf);
     title_->setMaximumHeight(QFontMetrics(tf).lineSpacing() * 2 + 2);
+    fullTitle_ = title;
     title_->setText(title);
     title_->setToolTip(title);
     auto* open = new QLabel(QStringLiteral("↗"), titleRow_);
@@ -107,7 +109,28 @@ TutorialCard::TutorialCard(const QString& title, const QString& thumbnailUrl, st
 
 QString TutorialCard::title() const
 {
-    return title_->text();
+    return fullTitle_;
+}
+
+// Two lines at most; a longer title ends in an ellipsis on its second line.
+void TutorialCard::fitTitle()
+{
+    const int width = title_->width();
+    if (width <= 0)
+        return;
+    const QFontMetrics metrics(title_->font());
+    QTextLayout layout(fullTitle_, title_->font());
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    first.setLineWidth(width);
+    layout.endLayout();
+    const int rest = first.textStart() + first.textLength();
+    if (rest >= fullTitle_.size()) {
+        title_->setText(fullTitle_);
+        return;
+    }
+    const QString second = metrics.elidedText(fullTitle_.mid(rest), Qt::ElideRight, width);
+    title_->setText(fullTitle_.left(rest).trimmed() + QLatin1Char('\n') + second);
 }
 
 void TutorialCard::tap()
@@ -133,4 +156,6 @@ void TutorialCard::resizeEvent(QResizeEvent* event)
     overlay_->setGeometry(picture_->rect());
     overlay_->raise();
     titleRow_->setGeometry(0, pictureHeight, width(), height() - pictureHeight);
+    titleRow_->layout()->activate();
+    fitTitle();
 }

@@ -31,10 +31,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void fitTitle();
     QWidget* picture_ = nullptr;
     CachedImage* image_ = nullptr;
     QWidget* overlay_ = nullptr;
     QWidget* titleRow_ = nullptr;
     QLabel* title_ = nullptr;
+    QString fullTitle_;
     std::function<void()> onTap_;
 };

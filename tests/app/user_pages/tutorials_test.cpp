@@ -145,6 +145,18 @@ TEST_F(Tutorials, OnlyWebAddressesReachTheLauncher)
     EXPECT_EQ(Notice::current(page)->text(), QStringLiteral("Could not open YouTube"));
 }
 
+TEST_F(Tutorials, ALongTitleIsCutAfterTwoLines)
+{
+    const QString title = QStringLiteral("How to record, trim, caption and send a long interview to your agency ").repeated(3);
+    TutorialCard card(title, QString(), nullptr);
+    card.resize(300, TutorialCard::heightFor(300));
+    card.show();
+    auto* label = card.findChild<QLabel*>(QStringLiteral("tutorialTitle"));
+    ASSERT_TRUE(waitUntil([label] { return label->text().endsWith(QChar(0x2026)); }));
+    EXPECT_EQ(label->text().count(QLatin1Char('\n')), 1);
+    EXPECT_EQ(card.title(), title);
+}
+
 TEST_F(Tutorials, CardsWithoutAPictureAndPullingDownReloads)
 {
     backend.on("GET", kTutorialPath, FakeResponse::json({{"status", true}, {"videos", videos(2)}}));
