@@ -38,7 +38,8 @@ QCoro::Task<void> storePageCopy(QString slug, PageJson page)
     PageJson copy{{"content", page["content"]},
                   {"title", title != page.end() && title->is_string() ? *title : PageJson(nullptr)}};
     try {
-        co_await AtomicJsonFile::write(file, copy); // a failed write only loses the offline copy
+        QCoro::Task<bool> write = AtomicJsonFile::write(file, copy);
+        co_await write; // a failed write only loses the offline copy
     } catch (...) {
     }
 }
@@ -48,7 +49,8 @@ QCoro::Task<std::optional<QString>> readPageCopy(QString slug)
     const QString file = PageContentService::cacheFile(slug);
     if (file.isEmpty())
         co_return std::nullopt;
-    const PageJson cached = co_await AtomicJsonFile::read(file, AtomicJsonFile::Shape::Object);
+    QCoro::Task<PageJson> read = AtomicJsonFile::read(file, AtomicJsonFile::Shape::Object);
+    const PageJson cached = co_await read;
     auto content = cached.is_object() ? cached.find("content") : cached.end();
     if (!cached.is_object() || content == cached.end() || !content->is_string())
         co_return std::nullopt;
@@ -73,14 +75,17 @@ QCoro::Task<std::optional<QString>> PageContentService::getContent(QString slug)
         const ApiService::Json reply = co_await std::move(call);
         if (const PageJson* page = publishedPage(reply)) {
             text = QString::fromStdString((*page)["content"].get<std::string>());
-            co_await storePageCopy(slug, *page);
+            QCoro::Task<void> store = storePageCopy(slug, *page);
+            co_await store;
         }
     } catch (...) {
         qDebug().noquote() << "PageContentService.getContent(" + slug + ") API error:"
                            << AppErrorHooks::describe(std::current_exception());
     }
-    if (!text)
-        text = co_await readPageCopy(slug);
+    if (!text) {
+        QCoro::Task<std::optional<QString>> cached = readPageCopy(slug);
+        text = co_await cached;
+    }
     if (text && text->isEmpty())
         text.reset();
     co_return text;

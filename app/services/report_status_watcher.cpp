@@ -212,10 +212,11 @@ SeenMap ReportStatusWatcher::readSeen(qint64 ownId)
 
 QCoro::Task<void> ReportStatusWatcher::check()
 {
-    if (busy_)
-        co_return;
-    busy_ = true;
+    if (busy_ && busyGeneration_ == generation_)
+        co_return; // checks of one run never overlap; one left over from before a stop() does not count
     const int generation = generation_;
+    busy_ = true;
+    busyGeneration_ = generation;
     try {
         AuthService& auth = AuthService::instance();
         ReportWatchScan scan;
@@ -225,12 +226,14 @@ QCoro::Task<void> ReportStatusWatcher::check()
         static const ReportWatchList raw{"reports", "raw_", "title", false};
         static const ReportWatchList news{"uploads", "news_", "file_name", true};
         try {
-            const WatchJson reply = co_await auth.getRawReports();
+            QCoro::Task<WatchJson> call = auth.getRawReports();
+            const WatchJson reply = co_await call;
             reportWatchWalk(scan, raw, reply);
         } catch (...) { // a list that fails is left out of this check
         }
         try {
-            const WatchJson reply = co_await auth.getReportUploads();
+            QCoro::Task<WatchJson> call = auth.getReportUploads();
+            const WatchJson reply = co_await call;
             reportWatchWalk(scan, news, reply);
         } catch (...) {
         }
@@ -239,7 +242,8 @@ QCoro::Task<void> ReportStatusWatcher::check()
             file[kSeenUserKey] = QString::number(scan.ownId).toStdString();
             for (auto it = scan.current.constBegin(); it != scan.current.constEnd(); ++it)
                 file[it.key().toStdString()] = it.value().toStdString();
-            co_await AtomicJsonFile::write(seenFile(), file); // a failed write only repeats notices
+            QCoro::Task<bool> write = AtomicJsonFile::write(seenFile(), file);
+            co_await write; // a failed write only repeats notices
             const bool wasPrimed = primed_;
             primed_ = true;
             if (wasPrimed && !scan.events.empty() && generation == generation_)
@@ -247,7 +251,8 @@ QCoro::Task<void> ReportStatusWatcher::check()
         }
     } catch (...) {
     }
-    busy_ = false;
+    if (busyGeneration_ == generation)
+        busy_ = false;
 }
 
 void ReportStatusWatcher::announce(const std::vector<Event>& events)

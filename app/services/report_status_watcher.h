@@ -70,5 +70,6 @@ private:
     bool primed_ = false;
     bool manualTicks_ = false;
     int generation_ = 0; // bumped by stop(), so a check begun before it is dropped
+    int busyGeneration_ = 0;
     std::function<void(bool isNews)> viewHandler_;
 };
