@@ -1,6 +1,7 @@
 #include "app/screens/disclaimer_popup.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -235,18 +236,29 @@ QCoro::Task<void> DisclaimerDialog::agree(QPointer<DisclaimerDialog> self)
     self->failure_->show();
 }
 
-// The dimmed layer over the window while the card is open; it takes every click.
-QWidget* disclaimerBarrier(QWidget* window)
-{
-    auto* barrier = new QWidget(window);
-    barrier->setObjectName(QStringLiteral("disclaimerBarrier"));
-    barrier->setAttribute(Qt::WA_StyledBackground);
-    barrier->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 138);"));
-    barrier->setGeometry(window->rect());
-    barrier->show();
-    barrier->raise();
-    return barrier;
-}
+// The dimmed layer over the window while the card is open; it takes every click and
+// keeps covering the window when it is resized.
+class DisclaimerBarrier : public QWidget {
+public:
+    explicit DisclaimerBarrier(QWidget* window) : QWidget(window)
+    {
+        setObjectName(QStringLiteral("disclaimerBarrier"));
+        setAttribute(Qt::WA_StyledBackground);
+        setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 138);"));
+        setGeometry(window->rect());
+        window->installEventFilter(this);
+        show();
+        raise();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return QWidget::eventFilter(watched, event);
+    }
+};
 
 } // namespace
 
@@ -255,7 +267,7 @@ QCoro::Task<void> showDisclaimerPopup(QWidget* context)
     if (!context)
         co_return;
     QWidget* window = context->window();
-    QPointer<QWidget> barrier = disclaimerBarrier(window);
+    QPointer<QWidget> barrier = new DisclaimerBarrier(window);
     QPointer<DisclaimerDialog> dialog = new DisclaimerDialog(window);
     dialog->placeOver(window);
     dialog->open();
