@@ -126,7 +126,7 @@ std::vector<ProjectModel> projectsOfEntries(const std::vector<PackageEntry>& ent
             projects.push_back(ProjectModel::fromJson(entry.project));
         } catch (const std::exception& e) {
             AppLogger::warn(kPackageLogTag, QStringLiteral("package entry refused: %1").arg(QString::fromUtf8(e.what())));
-            throw std::runtime_error(ProjectPackageReader::corruptedMessage());
+            throw ProjectPackageError(ProjectPackageReader::corruptedMessage());
         }
     }
     return projects;
@@ -336,7 +336,7 @@ QCoro::Task<QString> ProjectExportService::exportAllProjects()
 {
     const std::vector<ProjectModel> projects = co_await ProjectService::loadAllProjects();
     if (projects.empty())
-        throw std::runtime_error("No projects to export");
+        throw ProjectPackageError("No projects to export");
     const Json package = packageJson(projects);
     auto write = writeProjectsFile(package, QStringLiteral("tke_backup__"));
     co_return co_await write;
@@ -361,7 +361,7 @@ QCoro::Task<std::vector<ProjectModel>> ProjectExportService::importProjects(QStr
         [path, key, limits, name = displayName()] { return ProjectPackageReader::read(path, key, limits, name); });
     const PackageContents contents = co_await reading;
     if (!contents.error.isEmpty())
-        throw std::runtime_error(contents.error.toStdString());
+        throw ProjectPackageError(contents.error.toStdString());
     std::vector<ProjectModel> projects = projectsOfEntries(contents.entries);
 
     co_await GlobalLogoState::init();

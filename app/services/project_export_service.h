@@ -17,10 +17,17 @@
 #include <QByteArray>
 #include <QString>
 
+#include <stdexcept>
 #include <vector>
 
 class ProjectModel;
 struct PackageLimits;
+
+// A refusal of the backup service (a package that is damaged, not a package or from a
+// newer version; nothing to export): its text is the sentence the user sees.
+struct ProjectPackageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 class ProjectExportService {
 public:

@@ -46,6 +46,11 @@ QString glyphOf(Kind kind)
 
 QPixmap pixmap(Kind kind, int size, const QColor& colour)
 {
+    return pixmapOf(glyphOf(kind), size, colour);
+}
+
+QPixmap pixmapOf(const QString& glyph, int size, const QColor& colour)
+{
     const qreal dpr = 2.0;
     QPixmap pm(QSize(size, size) * dpr);
     pm.setDevicePixelRatio(dpr);
@@ -58,7 +63,7 @@ QPixmap pixmap(Kind kind, int size, const QColor& colour)
                    QStringLiteral("DejaVu Sans")});
     f.setPixelSize(int(size * 0.82));
     p.setFont(f);
-    p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, glyphOf(kind));
+    p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, glyph);
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
     p.fillRect(QRectF(0, 0, size, size), colour);
     return pm;

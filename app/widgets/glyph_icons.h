@@ -16,5 +16,7 @@ enum Kind {
 
 QPixmap pixmap(Kind kind, int size, const QColor& colour);
 QIcon icon(Kind kind, const QColor& colour);
+// The same silhouette of any symbol or emoji text.
+QPixmap pixmapOf(const QString& glyph, int size, const QColor& colour);
 
 } // namespace GlyphIcons

@@ -1,0 +1,236 @@
+// The account menu: who sees which entry (drawn in the drawer and in the sidebar of a
+// real panel), the referral count and profile check rules, and the share sheet.
+#include <QClipboard>
+#include <QUrlQuery>
+
+#include "app/screens/user_panel/account_menu.h"
+#include "app/screens/user_panel/share_sheet.h"
+#include "app/screens/user_panel/user_panel_actions.h"
+#include "app/widgets/notice.h"
+#include "user_panel_support.h"
+
+using namespace userpanel;
+
+namespace {
+
+struct MenuCase {
+    const char* kind;
+    Json user;
+    bool brand;
+    QStringList drawer;  // the account entries of the drawer
+    QString adminSwitch; // empty: none
+    QColor switchColour;
+};
+
+const QStringList kUserEntries = {"Profile", "Settings", "App Storage", "Converted Videos", "Export Projects",
+                                  "Import Projects", "About Us", "Privacy Policy", "Copyright & IP", "Refund Policy",
+                                  "Terms & Conditions"};
+
+QStringList withAfter(QStringList list, const QString& after, const QStringList& added)
+{
+    qsizetype at = list.indexOf(after) + 1;
+    for (const QString& label : added)
+        list.insert(at++, label);
+    return list;
+}
+
+QStringList sidebarOf(QStringList drawer)
+{
+    drawer.removeAll(QStringLiteral("Copyright & IP"));
+    drawer.removeAll(QStringLiteral("Refund Policy"));
+    return drawer;
+}
+
+std::vector<MenuCase> menuCases()
+{
+    const QColor purple = QColor::fromRgba(AccountMenuFoot::kResellerSwitchColour);
+    const QColor orange = QColor::fromRgba(AccountMenuFoot::kPanelSwitchColour);
+    const QStringList reports = {"News Reports", "Raw Reports"};
+    return {
+        {"user", panelUser("user"), false, kUserEntries, {}, {}},
+        {"brand user", panelUser("user"), true,
+         {"Profile", "Settings", "App Storage", "Converted Videos", "Privacy Policy", "Terms & Conditions"}, {}, {}},
+        {"agency", panelUser("agency"), false, withAfter(kUserEntries, "Settings", QStringList{"My Users"} + reports), {}, {}},
+        {"distributor", panelUser("agency", {{"can_create_agencies", true}}), false,
+         withAfter(kUserEntries, "Settings", QStringList{"My Users", "My Agencies"} + reports), {}, {}},
+        {"reporter", panelUser("reporter"), false,
+         withAfter(kUserEntries, "Settings", reports + QStringList{"Camera Recording", "Go Live"}), {}, {}},
+        {"reseller", panelUser("user", {{"role", "reseller"}}), false, kUserEntries, "Reseller Admin Panel", purple},
+        {"designer", panelUser("user", {{"role", "designer"}}), false, kUserEntries, "Graphic Designer Panel", orange},
+        {"admin", panelUser("user", {{"role", "admin"}}), false, kUserEntries, "Admin Panel", orange},
+    };
+}
+
+class AccountMenuPanel : public PanelFixture {};
+
+} // namespace
+
+TEST_F(AccountMenuPanel, EachKindOfAccountSeesItsEntriesInTheDrawerAndTheSidebar)
+{
+    for (const MenuCase& c : menuCases()) {
+        SCOPED_TRACE(c.kind);
+        AuthService::instance().resetForTesting();
+        signIn(c.user);
+        useBrandEdition(c.brand);
+        UserPanelScreen* panel = openPanel();
+        EXPECT_EQ(panel->drawer()->list()->labels(), c.drawer);
+        EXPECT_EQ(panel->sidebar()->list()->labels(), sidebarOf(c.drawer));
+        for (AccountMenuFoot* foot : {panel->drawer()->foot(), panel->sidebar()->foot()}) {
+            EXPECT_EQ(foot->adminSwitch()->isVisibleTo(foot), !c.adminSwitch.isEmpty());
+            if (!c.adminSwitch.isEmpty())
+                EXPECT_EQ(foot->adminSwitch()->label(), c.adminSwitch);
+            EXPECT_TRUE(foot->logoutButton()->isVisibleTo(foot));
+        }
+        // In every edition the desktop top bar offers the import.
+        EXPECT_TRUE(panel->importButton()->isVisibleTo(panel));
+        nav->remove(panel);
+    }
+}
+
+TEST(AccountMenu, SwitchColourAndVersionLabels)
+{
+    AccountMenuFacts reseller;
+    reseller.panelAccess = reseller.reseller = true;
+    AccountMenuFacts salesManager;
+    salesManager.panelAccess = true;
+    EXPECT_EQ(AccountMenu::adminSwitchTone(reseller), AccountMenu::SwitchTone::purple);
+    EXPECT_EQ(AccountMenu::adminSwitchTone(salesManager), AccountMenu::SwitchTone::orange);
+    EXPECT_EQ(AccountMenu::adminSwitchLabel(salesManager), "Admin Panel");
+    EXPECT_EQ(AccountMenu::adminSwitchTone(AccountMenuFacts()), AccountMenu::SwitchTone::none);
+
+    const QString version = QStringLiteral("v") + ApiService::appVersion();
+    EXPECT_EQ(AccountMenu::versionLabel(AccountMenu::Place::sidebar), version);
+    EXPECT_TRUE(AccountMenu::versionLabel(AccountMenu::Place::drawer).endsWith(QLatin1Char(' ') + version));
+}
+
+TEST(AccountMenu, ReferralRepliesThatSetTheCount)
+{
+    struct Case {
+        const char* reply;
+        std::optional<int> count;
+    };
+    const Case cases[] = {
+        {R"({"status":true,"count":3})", 3},       {R"({"status":true,"count":0})", 0},
+        {R"({"status":true})", 0},                 {R"({"status":true,"count":null})", 0},
+        {R"({"status":true,"count":"3"})", {}},    {R"({"status":true,"count":2.5})", {}},
+        {R"({"status":false,"count":3})", {}},     {R"({"status":"true","count":3})", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UserPanelActions::refererCountOf(Json::parse(c.reply)), c.count) << c.reply;
+}
+
+TEST_F(AccountMenuPanel, AReferralCountAboveZeroShowsMyReferer)
+{
+    backend.on("GET", panelApi("referral/my_referers"), FakeResponse::json({{"status", true}, {"count", 3}}));
+    signIn(panelUser("user"));
+    UserPanelScreen* panel = openPanel();
+    ASSERT_TRUE(waitUntil([panel] { return panel->refererCount() == 3; }));
+    EXPECT_TRUE(panel->drawer()->list()->labels().contains("My Referer"));
+    EXPECT_TRUE(panel->sidebar()->list()->labels().contains("My Referer"));
+    EXPECT_EQ(backend.requestsTo(panelApi("referral/my_referers")).size(), 1u);
+    EXPECT_EQ(watcherStarts, 1);
+}
+
+TEST_F(AccountMenuPanel, AFailedReferralReplyKeepsMyRefererHidden)
+{
+    // The second panel's reply comes after the first's failure; the count of each is
+    // its own, and a 500 leaves it at 0.
+    backend.onSequence("GET", panelApi("referral/my_referers"),
+                       {FakeResponse::json({{"status", false}, {"message", "boom"}}, 500),
+                        FakeResponse::json({{"status", true}, {"count", 1}})});
+    signIn(panelUser("user"));
+    UserPanelScreen* failed = openPanel();
+    UserPanelScreen* counted = openPanel();
+    ASSERT_TRUE(waitUntil([counted] { return counted->refererCount() == 1; }));
+    EXPECT_EQ(failed->refererCount(), 0);
+    EXPECT_FALSE(failed->sidebar()->list()->labels().contains("My Referer"));
+}
+
+TEST(AccountMenu, ProfileCheckOpensTheDialogOnlyForAnIncompleteProfile)
+{
+    const Json full = panelUser("user");
+    auto with = [&](Json extra) {
+        Json u = full;
+        for (auto& [k, v] : extra.items())
+            u[k] = v;
+        return u;
+    };
+    struct Case {
+        const char* what;
+        Json user;
+        bool brand;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"four filled", full, false, false},
+        {"channel blank", with({{"channel_name", "   "}}), false, true},
+        {"country missing", [&] { Json u = full; u.erase("country"); return u; }(), false, true},
+        {"profession null", with({{"profession", nullptr}}), false, true},
+        {"must change (true)", with({{"channel_name", ""}, {"must_change_password", true}}), false, false},
+        {"must change (1)", with({{"channel_name", ""}, {"must_change_password", 1}}), false, false},
+        {"must change (\"1\")", with({{"channel_name", ""}, {"must_change_password", "1"}}), false, false},
+        {"must change false", with({{"channel_name", ""}, {"must_change_password", false}}), false, true},
+        {"must change \"0\"", with({{"channel_name", ""}, {"must_change_password", "0"}}), false, true},
+        {"brand edition", with({{"channel_name", ""}}), true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UserPanelActions::profileNeedsCompletion(&c.user, c.brand), c.opens) << c.what;
+    EXPECT_FALSE(UserPanelActions::profileNeedsCompletion(nullptr, false)) << "nobody signed in";
+}
+
+TEST_F(AccountMenuPanel, TheProfileCheckRunsAfterTheFirstPaint)
+{
+    signIn(panelUser("user", {{"country", ""}}));
+    openPanel();
+    EXPECT_TRUE(waitUntil([this] { return profileDialogs == 1; }));
+}
+
+TEST(AccountMenu, ShareTextAndMailAddress)
+{
+    EXPECT_EQ(ShareSheet::appShareText("Tarn", "https://x.example/app"), "Try Tarn for creating news videos: https://x.example/app");
+    EXPECT_EQ(ShareSheet::appShareText("Tarn", ""), "Try Tarn for creating news videos!");
+
+    const QString body = QStringLiteral("Try A&B = 1+1 #1 100% now: https://x.example/?a=1&b=2");
+    const QUrl url = ShareSheet::mailtoUrl(QStringLiteral("A&B"), body);
+    EXPECT_EQ(url.scheme(), "mailto");
+    const QUrlQuery query(url);
+    EXPECT_EQ(query.queryItemValue("subject", QUrl::FullyDecoded), "A&B");
+    EXPECT_EQ(query.queryItemValue("body", QUrl::FullyDecoded), body);
+    EXPECT_EQ(query.queryItems().size(), 2);
+}
+
+TEST_F(AccountMenuPanel, ShareSheetCopiesOrHandsTheTextToTheMailProgram)
+{
+    signIn(panelUser("user"));
+    UserPanelScreen* panel = openPanel(QSize(420, 860));
+    std::vector<QUrl> opened;
+    ShareSheet::setUrlOpenerForTesting([&](const QUrl& u) {
+        opened.push_back(u);
+        return false; // no mail program: ignored
+    });
+    panel->shareButton()->click();
+    auto* sheet = window.findChild<ShareSheet*>();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->text().startsWith("Try ")) << sheet->text().toStdString();
+    sheet->copyToClipboard();
+    EXPECT_EQ(QApplication::clipboard()->text(), sheet->text());
+    ASSERT_TRUE(Notice::current(panel));
+    EXPECT_EQ(Notice::current(panel)->text(), "Copied to the clipboard");
+
+    panel->shareButton()->click();
+    ASSERT_TRUE(waitUntilSettled([&] { return window.findChildren<ShareSheet*>().size() == 1; }));
+    window.findChild<ShareSheet*>()->sendByMail();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].scheme(), "mailto");
+    ShareSheet::setUrlOpenerForTesting(nullptr);
+}
+
+TEST(AccountMenu, PackageNamesAndImportMessage)
+{
+    for (const char* ok : {"a.ntd", "X.NTD", "b.Tke", "c.twk"})
+        EXPECT_TRUE(UserPanelActions::isPackagePath(ok)) << ok;
+    for (const char* no : {"a.zip", "ntd", "a.ntd.zip", ""})
+        EXPECT_FALSE(UserPanelActions::isPackagePath(no)) << no;
+    EXPECT_EQ(UserPanelActions::importedMessage(1), "Imported 1 project successfully");
+    EXPECT_EQ(UserPanelActions::importedMessage(2), "Imported 2 projects successfully");
+}
