@@ -39,6 +39,7 @@
 #include "app/screens/user_panel/user_panel_hooks.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
+#include "app/services/report_status_watcher.h"
 #include "app/widgets/glyph_icons.h"
 
 namespace {
@@ -88,6 +89,14 @@ void UserPanelScreen::start()
 {
     AppErrorHooks::runGuarded(actions_->loadRefererCount());
     // The profile check waits for the first frame (showEvent).
+    // "View" on a report notice opens the report list it came from.
+    QPointer<UserPanelScreen> self(this);
+    ReportStatusWatcher::instance().setViewHandler([self](bool isNews) {
+        if (!self || !Navigator::isShown(self))
+            return;
+        const AccountEntry entry = isNews ? AccountEntry::newsReports : AccountEntry::rawReports;
+        self->openEntry(entry, AccountMenu::label(entry));
+    });
     if (auto& watch = UserPanelHooks::current().startReportWatcher)
         watch();
 }

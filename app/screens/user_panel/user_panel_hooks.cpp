@@ -2,21 +2,25 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/screens/about_screen.h"
+#include "app/screens/legal_page_screen.h"
 #include "app/screens/locale_setup_dialog.h"
-#include "app/screens/page_slot_screen.h"
-#include "app/screens/terms_screen.h"
 #include "app/services/app_error_hooks.h"
+#include "app/services/report_status_watcher.h"
 #include "app/services/reseller_config_service.h"
 
 namespace {
 
 QWidget* panelLegalPage(AccountEntry entry)
 {
-    if (entry == AccountEntry::terms)
-        return new TermsScreen();
-    const QString label = AccountMenu::label(entry);
-    return new PageSlotScreen(label, QStringLiteral("legalPage"),
-                              QStringLiteral("The text of this page is published by the administrators."));
+    switch (entry) {
+    case AccountEntry::aboutUs: return new AboutScreen();
+    case AccountEntry::privacyPolicy: return new PrivacyPolicyScreen();
+    case AccountEntry::copyright: return new CopyrightScreen();
+    case AccountEntry::refundPolicy: return new RefundPolicyScreen();
+    case AccountEntry::terms: return new TermsScreen();
+    default: return nullptr;
+    }
 }
 
 } // namespace
@@ -39,8 +43,8 @@ void UserPanelHooks::installDefaults()
 void UserPanelHooks::fillDefaults()
 {
     UserPanelHooks& hooks = *this;
-    hooks.startReportWatcher = [] {};
-    hooks.stopReportWatcher = [] {};
+    hooks.startReportWatcher = [] { ReportStatusWatcher::instance().start(); };
+    hooks.stopReportWatcher = [] { ReportStatusWatcher::instance().stop(); };
     hooks.legalPage = panelLegalPage;
     hooks.brandEdition = [] { return ResellerConfigService::instance().isBrisquel(); };
     hooks.openProfileDialog = [](QWidget* context) {

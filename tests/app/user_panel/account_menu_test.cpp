@@ -77,8 +77,9 @@ TEST_F(AccountMenuPanel, EachKindOfAccountSeesItsEntriesInTheDrawerAndTheSidebar
         EXPECT_EQ(panel->sidebar()->list()->labels(), sidebarOf(c.drawer));
         for (AccountMenuFoot* foot : {panel->drawer()->foot(), panel->sidebar()->foot()}) {
             EXPECT_EQ(foot->adminSwitch()->isVisibleTo(foot), !c.adminSwitch.isEmpty());
-            if (!c.adminSwitch.isEmpty())
+            if (!c.adminSwitch.isEmpty()) {
                 EXPECT_EQ(foot->adminSwitch()->label(), c.adminSwitch);
+            }
             EXPECT_TRUE(foot->logoutButton()->isVisibleTo(foot));
         }
         // In every edition the desktop top bar offers the import.

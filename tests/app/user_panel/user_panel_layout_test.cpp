@@ -13,6 +13,7 @@
 #include "app/screens/user_panel/panel_avatar.h"
 #include "app/screens/user_panel/panel_menu_button.h"
 #include "app/screens/welcome_screen.h"
+#include "app/services/report_status_watcher.h"
 #include "user_panel_support.h"
 
 using namespace userpanel;
@@ -226,4 +227,34 @@ TEST_F(UserPanelLayout, TheAdminSwitchReplacesThePanel)
     EXPECT_TRUE(qobject_cast<AdminPanelScreen*>(nav->currentPage()));
     EXPECT_EQ(nav->depth(), 2) << "the panel is not kept beneath";
     EXPECT_TRUE(waitUntilSettled([&] { return guard.isNull(); }));
+}
+
+TEST_F(UserPanelLayout, SigningOutStopsTheReportWatcherOfThePanel)
+{
+    for (const char* list : {"report/uploads", "rawreport/list"})
+        backend.on("GET", panelApi(list), FakeResponse::json({{"status", true}, {"data", Json::array()}}));
+    backend.on("POST", panelApi("auth/logout"), FakeResponse::json({{"status", true}}));
+    ReportStatusWatcher& watcher = ReportStatusWatcher::instance();
+    watcher.resetForTesting();
+    watcher.setManualTicksForTesting(true);
+    UserPanelHooks::installDefaults(); // the real watcher
+    UserPanelHooks::current().brandEdition = [] { return false; };
+    signIn(panelUser("agency"));
+    UserPanelScreen* panel = openPanel();
+    auto reportRequests = [this] {
+        return backend.requestsTo(panelApi("report/uploads")).size() + backend.requestsTo(panelApi("rawreport/list")).size();
+    };
+    ASSERT_TRUE(waitUntil([&] { return reportRequests() > 0 && !watcher.isChecking(); })) << "checks at once";
+
+    panel->sidebar()->foot()->logoutButton()->click();
+    QMessageBox* question = waitForQuestion();
+    ASSERT_TRUE(question);
+    press(question, "Logout");
+    ASSERT_TRUE(waitUntil([this] { return qobject_cast<WelcomeScreen*>(nav->currentPage()) != nullptr; }));
+    EXPECT_EQ(nav->depth(), 1);
+    backend.clearRequests();
+    run(watcher.tickForTesting());
+    EXPECT_EQ(reportRequests(), 0u) << "no check after the sign-out";
+    EXPECT_FALSE(watcher.isRunning());
+    watcher.resetForTesting();
 }

@@ -28,6 +28,7 @@
 #include "app/services/asset_cache_service.h"
 #include "app/services/auth_service.h"
 #include "app/services/project_service.h"
+#include "app/services/report_status_watcher.h"
 #include "app/services/reseller_config_service.h"
 #include "app/utils/atomic_json_file.h"
 #include "support/event_wait.h"
@@ -107,6 +108,7 @@ protected:
     {
         PanelFileDialogs::setHooksForTesting(nullptr, nullptr);
         UserPanelHooks::installDefaults();
+        ReportStatusWatcher::instance().resetForTesting();
         waitUntil([] { return AtomicJsonFile::pendingChains() == 0; });
         AuthService::instance().resetForTesting();
         ApiService::instance().resetForTesting();
