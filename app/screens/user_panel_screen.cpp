@@ -170,7 +170,7 @@ QWidget* UserPanelScreen::buildMobileTitleBar()
     shareButton_ = new QToolButton(bar);
     shareButton_->setObjectName(QStringLiteral("shareButton"));
     shareButton_->setText(QStringLiteral("Share"));
-    shareButton_->setIcon(QIcon(GlyphIcons::pixmapOf(QStringLiteral("⤴"), 14, c.onPrimaryContainer)));
+    shareButton_->setIcon(QIcon(GlyphIcons::pixmapOf(QStringLiteral("📤"), 14, c.onPrimaryContainer)));
     shareButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     shareButton_->setCursor(Qt::PointingHandCursor);
     shareButton_->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border: none; border-radius: 12px;"
@@ -300,8 +300,12 @@ void UserPanelScreen::ensureMainPage()
     if (current)
         return;
     // Only the shown page exists: the page left behind keeps no state.
-    if (page_)
+    if (page_) {
+        mobileBody_->removeWidget(page_);
+        desktopBody_->removeWidget(page_);
+        page_->hide();
         page_->deleteLater();
+    }
     page_ = news ? static_cast<QWidget*>(new NewsReportsScreen(true)) : buildTabPage(currentTab_);
     page_->setProperty("panelTab", news ? -1 : currentTab_);
     pageIsNews_ = news;

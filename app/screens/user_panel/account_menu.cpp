@@ -31,7 +31,7 @@ constexpr AccountEntryRow kAccountEntryRows[] = {
     {AccountEntry::exportProjects, "Export Projects", "⇪", AccountEntryTone::plain},
     {AccountEntry::importProjects, "Import Projects", "⇩", AccountEntryTone::plain},
     {AccountEntry::divider, "", "", AccountEntryTone::plain},
-    {AccountEntry::aboutUs, "About Us", "ℹ", AccountEntryTone::plain},
+    {AccountEntry::aboutUs, "About Us", "ⓘ", AccountEntryTone::plain},
     {AccountEntry::privacyPolicy, "Privacy Policy", "🛡", AccountEntryTone::plain},
     {AccountEntry::copyright, "Copyright & IP", "©", AccountEntryTone::plain},
     {AccountEntry::refundPolicy, "Refund Policy", "₹", AccountEntryTone::plain},

@@ -47,7 +47,9 @@ TEST_F(UserPanelLayout, TheLayoutFollowsThePanelsOwnWidth)
     EXPECT_FALSE(panel->isDesktop());
     EXPECT_TRUE(panel->bottomBar()->isVisible());
     EXPECT_FALSE(panel->sidebar()->isVisible());
+    QPointer<QWidget> home = panel->mainPage();
     panel->selectTab(UserPanelScreen::favourites);
+    EXPECT_TRUE(home.isNull() || !home->isVisible()) << "only the shown page is there";
 
     resize(QSize(800, 700));
     EXPECT_TRUE(panel->isDesktop());

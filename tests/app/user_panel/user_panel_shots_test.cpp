@@ -51,7 +51,7 @@ protected:
     // window alone elsewhere.
     void shot(const QString& name)
     {
-        spin(120);
+        spin(400); // highlight fades end
         const QString dir = QString::fromStdString((testsupport::buildDir() / "screenshots").string());
         QDir().mkpath(dir);
         QImage image;
@@ -143,12 +143,14 @@ TEST_F(UserPanelShots, DialogsOfTheAccountMenu)
     PanelFileDialogs::setHooksForTesting([target](QWidget*) { return target; },
                                          [target](QWidget*, const QString&, const QString&) { return target; });
     run(panel->actions().exportProjects());
+    ASSERT_TRUE(waitUntilSettled([panel] { return panel->findChildren<BusyDialog*>().isEmpty(); }));
     auto importing = panel->actions().importProject();
     BusyDialog* busy = panel->findChild<BusyDialog*>();
     ASSERT_TRUE(busy);
     EXPECT_EQ(busy->text(), "Importing projects...");
-    busy->move(window.geometry().center() - busy->rect().center());
-    shot("dialog_import_progress");
+    // The import is quick: the dialog is photographed alone, as it is now.
+    EXPECT_TRUE(busy->grab().save(QString::fromStdString((testsupport::buildDir() / "screenshots").string())
+                                  + QStringLiteral("/panel_dialog_import_progress.png")));
     run(std::move(importing));
     shot("dialog_import_result");
 
