@@ -42,6 +42,31 @@ QString panelActionFailure(std::exception_ptr failure)
     }
 }
 
+// Runs `task` under a progress dialog the user cannot dismiss. Gives the result when it
+// succeeded and the panel is still shown; otherwise none, after showing the failure.
+template <typename T>
+QCoro::Task<std::optional<T>> panelUnderBusyDialog(QPointer<UserPanelScreen> panel, QString text, QCoro::Task<T> task)
+{
+    QPointer<BusyDialog> busy = new BusyDialog(panel, text);
+    busy->open();
+    std::optional<T> result;
+    std::exception_ptr failure;
+    try {
+        result = co_await task;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (busy)
+        busy->finish();
+    if (!panel || !Navigator::holderShown(panel))
+        co_return std::nullopt;
+    if (failure) {
+        Notice::showError(panel, panelActionFailure(failure), 4000);
+        co_return std::nullopt;
+    }
+    co_return result;
+}
+
 QString trimmedUserText(const Json& user, const char* key)
 {
     const auto it = user.find(key);
@@ -121,26 +146,12 @@ QCoro::Task<void> UserPanelActions::importProject()
         Notice::showError(panel, QStringLiteral("Please select a .ntd project file"), 4000);
         co_return;
     }
-    QPointer<BusyDialog> busy = new BusyDialog(panel, QStringLiteral("Importing projects..."));
-    busy->open();
-    std::exception_ptr failure;
-    int count = 0;
-    try {
-        auto importing = ProjectExportService::importProjects(path);
-        count = int((co_await importing).size());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (busy)
-        busy->finish();
-    if (!panel || !Navigator::holderShown(panel))
+    auto importing = panelUnderBusyDialog(panel, QStringLiteral("Importing projects..."), ProjectExportService::importProjects(path));
+    const auto imported = co_await importing;
+    if (!imported)
         co_return;
-    if (failure) {
-        Notice::showError(panel, panelActionFailure(failure), 4000);
-        co_return;
-    }
     panel->showReloadedProjects();
-    Notice::show(panel, importedMessage(count), 4000);
+    Notice::show(panel, importedMessage(int(imported->size())), 4000);
 }
 
 QString UserPanelActions::copyPackage(const QString& source, const QString& target)
@@ -175,30 +186,16 @@ QCoro::Task<void> UserPanelActions::exportProjects()
     QPointer<UserPanelScreen> panel = panel_;
     if (!panel)
         co_return;
-    QPointer<BusyDialog> busy = new BusyDialog(panel, QStringLiteral("Exporting projects..."));
-    busy->open();
-    QString written;
-    std::exception_ptr failure;
-    try {
-        auto exporting = ProjectExportService::exportAllProjects();
-        written = co_await exporting;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (busy)
-        busy->finish();
-    if (!panel || !Navigator::holderShown(panel))
+    auto exporting = panelUnderBusyDialog(panel, QStringLiteral("Exporting projects..."), ProjectExportService::exportAllProjects());
+    const std::optional<QString> written = co_await exporting;
+    if (!written)
         co_return;
-    if (failure) {
-        Notice::showError(panel, panelActionFailure(failure), 4000);
-        co_return;
-    }
-    QString target = PanelFileDialogs::saveFile(panel, QStringLiteral("Save Projects Backup"), QFileInfo(written).fileName());
+    QString target = PanelFileDialogs::saveFile(panel, QStringLiteral("Save Projects Backup"), QFileInfo(*written).fileName());
     if (target.isEmpty() || !panel)
         co_return;
     if (!target.toLower().endsWith(QLatin1String(".ntd")))
         target += QStringLiteral(".ntd");
-    const QString error = copyPackage(written, target);
+    const QString error = copyPackage(*written, target);
     if (!error.isEmpty()) {
         AppLogger::warn(QStringLiteral("UserPanel"), QStringLiteral("backup copy failed: %1").arg(error));
         Notice::showError(panel, QStringLiteral("The backup could not be saved there: %1").arg(error), 4000);
