@@ -1,17 +1,21 @@
-# Two entry points: `make run` starts the application, `make test` runs every test.
-# Both install what is missing first (Debian packages) and build incrementally.
+# Entry points: `make run` starts the application, `make test` runs every test,
+# `make demo` starts the application on the stand-in backend (tools/demo_backend).
+# All install what is missing first (Debian packages) and build incrementally.
 BUILD_DIR := build
 JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: run test deps configure build build-report bench clean
+.PHONY: run test demo deps configure build build-report bench clean
 
 run: build
 	scripts/run-app
 
 test: build
 	scripts/run-tests
+
+demo: build
+	scripts/run-demo
 
 deps:
 	scripts/setup-deps

@@ -155,7 +155,7 @@ bool FakeBackend::start(int port)
     };
     // Bodies are read here, so multipart parts are kept in the order they were sent
     // (the library's own map sorts them by name).
-    auto handleWithBody = [=](const httplib::Request& req, httplib::Response& res,
+    auto handleWithBody = [=, this](const httplib::Request& req, httplib::Response& res,
                               const httplib::ContentReader& reader) {
         RecordedRequest r = record(req);
         if (req.is_multipart_form_data()) {
@@ -168,7 +168,7 @@ bool FakeBackend::start(int port)
                     r.parts.back().content.append(data, length);
                     return true;
                 });
-        } else if (BodyStreamFactory factory = streamFor(req.method, req.path)) {
+        } else if (BodyStreamFactory factory = refusal(r) ? nullptr : streamFor(req.method, req.path)) {
             BodyStream stream = factory(r);
             reader([&](const char* data, size_t length) { return stream(data, length); });
         } else {
@@ -243,6 +243,22 @@ void FakeBackend::onBodyStream(const std::string& method, const std::string& pat
     streamRoutes_.push_back({method, pathPrefix, std::move(factory)});
 }
 
+void FakeBackend::setGate(Gate gate)
+{
+    std::lock_guard lock(mutex_);
+    gate_ = std::move(gate);
+}
+
+std::optional<FakeResponse> FakeBackend::refusal(const RecordedRequest& head) const
+{
+    Gate gate;
+    {
+        std::lock_guard lock(mutex_);
+        gate = gate_;
+    }
+    return gate ? gate(head) : std::nullopt;
+}
+
 FakeBackend::BodyStreamFactory FakeBackend::streamFor(const std::string& method, const std::string& path) const
 {
     std::lock_guard lock(mutex_);
@@ -260,6 +276,8 @@ void FakeBackend::clearRoutes()
 
 FakeResponse FakeBackend::dispatch(const RecordedRequest& request)
 {
+    if (std::optional<FakeResponse> refused = refusal(request))
+        return *refused;
     Handler handler;
     {
         std::lock_guard lock(mutex_);

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,6 +106,10 @@ public:
     // Bodies of `method` requests whose path starts with `pathPrefix` go to a stream
     // made per request; the route's handler runs after the body ended or was cut.
     void onBodyStream(const std::string& method, const std::string& pathPrefix, BodyStreamFactory factory);
+    // A check every request passes before any route sees it (or its body is streamed):
+    // an answer refuses the request with that answer. Used to refuse unknown tokens.
+    using Gate = std::function<std::optional<FakeResponse>(const RecordedRequest& head)>;
+    void setGate(Gate gate);
 
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requestsTo(const std::string& path) const;
@@ -137,6 +142,8 @@ private:
         BodyStreamFactory factory;
     };
     std::vector<StreamRoute> streamRoutes_;
+    Gate gate_;
+    std::optional<FakeResponse> refusal(const RecordedRequest& head) const;
     BodyStreamFactory streamFor(const std::string& method, const std::string& path) const;
     std::vector<RecordedRequest> requests_;
     std::atomic<int> inFlight_{0};

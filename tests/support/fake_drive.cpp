@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <regex>
 
@@ -48,6 +51,7 @@ struct FakeDrive::Session {
     bool cut = false;
     std::optional<Fault> fault;
     std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> hash{EVP_MD_CTX_new(), EVP_MD_CTX_free};
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> body{nullptr, std::fclose}; // with keepBodiesIn
 };
 
 std::string FakeDrive::sha256Hex(const std::string& bytes)
@@ -132,6 +136,41 @@ void FakeDrive::addFile(const std::string& id, const std::string& name, const st
     std::lock_guard lock(mutex_);
     uploads_.push_back({id, name, parent, "application/octet-stream", content.size(), sha256Hex(content)});
     contents_[id] = content;
+}
+
+void FakeDrive::keepBodiesIn(std::string folder)
+{
+    std::filesystem::create_directories(folder);
+    std::lock_guard lock(mutex_);
+    bodyFolder_ = std::move(folder);
+}
+
+std::string FakeDrive::storedPath(const std::string& fileId) const
+{
+    std::lock_guard lock(mutex_);
+    if (bodyFolder_.empty() || fileId.empty() || fileId.find('/') != std::string::npos)
+        return {};
+    const std::string path = bodyFolder_ + "/" + fileId;
+    return std::filesystem::exists(path) ? path : std::string();
+}
+
+std::string FakeDrive::partPath(const Session& session) const
+{
+    return bodyFolder_ + "/" + session.secret + ".part";
+}
+
+// Closes a session's body file: kept under the file's id when `fileId` is given, else
+// dropped (a cut or refused upload leaves nothing behind).
+void FakeDrive::keepStored(Session& session, const std::string& fileId)
+{
+    if (!session.body)
+        return;
+    session.body.reset();
+    std::error_code ec;
+    if (fileId.empty())
+        std::filesystem::remove(partPath(session), ec);
+    else
+        std::filesystem::rename(partPath(session), bodyFolder_ + "/" + fileId, ec);
 }
 
 std::vector<FakeDrive::Folder> FakeDrive::folders() const
@@ -240,6 +279,8 @@ FakeResponse FakeDrive::startSession(const RecordedRequest& request)
     session->pending.mime = request.header("X-Upload-Content-Type");
     session->expected = std::stoll("0" + request.header("X-Upload-Content-Length"));
     EVP_DigestInit_ex(session->hash.get(), EVP_sha256(), nullptr);
+    if (!bodyFolder_.empty())
+        session->body.reset(std::fopen(partPath(*session).c_str(), "wb"));
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
         if (it->fileName.empty() || it->fileName == session->pending.name) {
             session->fault = *it;
@@ -273,6 +314,8 @@ FakeResponse FakeDrive::multipartUpload(const RecordedRequest& request)
                   sha256Hex(content)};
     uploads_.push_back(upload);
     contents_[upload.id] = content;
+    if (!bodyFolder_.empty())
+        std::ofstream(bodyFolder_ + "/" + upload.id, std::ios::binary).write(content.data(), std::streamsize(content.size()));
     return FakeResponse::json({{"id", upload.id}});
 }
 
@@ -297,6 +340,8 @@ FakeBackend::BodyStream FakeDrive::streamInto(const RecordedRequest& head)
         if (limited && session->received + static_cast<long long>(take) > fault->bytes)
             take = static_cast<size_t>(std::max(0LL, fault->bytes - session->received));
         EVP_DigestUpdate(session->hash.get(), data, take);
+        if (session->body)
+            std::fwrite(data, 1, take, session->body.get());
         session->received += static_cast<long long>(take);
         if (!limited || take == length)
             return true;
@@ -323,6 +368,10 @@ FakeResponse FakeDrive::receive(const RecordedRequest& request)
             session = s;
     if (!session)
         return fakeDriveError(404, "no such session");
+    const bool refused = session->cut || (session->fault && session->fault->kind == Fault::Kind::Status)
+        || session->received != session->expected;
+    if (refused)
+        keepStored(*session, {});
     if (session->cut)
         return fakeDriveDrop();
     if (session->fault && session->fault->kind == Fault::Kind::Status)
@@ -337,6 +386,7 @@ FakeResponse FakeDrive::receive(const RecordedRequest& request)
     upload.bytes = static_cast<size_t>(session->received);
     upload.sha256 = fakeDriveHex(digest, length);
     uploads_.push_back(upload);
+    keepStored(*session, upload.id);
     if (session->fault && session->fault->kind == Fault::Kind::StoreThenDrop)
         return fakeDriveDrop();
     return FakeResponse::json(
@@ -358,9 +408,17 @@ FakeResponse FakeDrive::fileById(const RecordedRequest& request)
         deleted_.push_back(id);
         uploads_.erase(it);
         contents_.erase(id);
+        if (!bodyFolder_.empty()) {
+            std::error_code ec;
+            std::filesystem::remove(bodyFolder_ + "/" + id, ec);
+        }
         return FakeResponse::text("", 204);
     }
     auto body = contents_.find(id);
+    if (body == contents_.end() && !bodyFolder_.empty()) {
+        std::ifstream in(bodyFolder_ + "/" + id, std::ios::binary);
+        return FakeResponse::bytes(std::string(std::istreambuf_iterator<char>(in), {}));
+    }
     return FakeResponse::bytes(body == contents_.end() ? std::string() : body->second);
 }
 

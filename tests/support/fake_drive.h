@@ -63,6 +63,13 @@ public:
     // Waits until an upload holds at a PauseAt fault; lets it go on.
     bool waitPaused(int timeoutMs);
     void release();
+    // Keeps every stored file's bytes in `folder` (named by file id; a session's bytes
+    // go to "<folder>/<file id>.part" meanwhile), so they survive beyond the hash.
+    // Without it only the hash and size of an upload are kept.
+    void keepBodiesIn(std::string folder);
+    // Where the bytes of a stored file are (empty without a folder or for an unknown id).
+    std::string storedPath(const std::string& fileId) const;
+
     // A file that exists on Drive already, served by GET ?alt=media.
     void addFile(const std::string& id, const std::string& name, const std::string& parent, const std::string& content);
 
@@ -104,6 +111,9 @@ private:
     std::vector<Fault> faults_;
     std::vector<std::shared_ptr<Session>> sessions_;
     int nextFile_ = 1;
+    std::string bodyFolder_;
+    std::string partPath(const Session& session) const;
+    void keepStored(Session& session, const std::string& fileId);
 };
 
 } // namespace testsupport

@@ -1,0 +1,271 @@
+// The stand-in backend as a test starts it: one account per role signs in and a wrong
+// password does not; tokens it never issued are refused everywhere; its graphics are
+// real media kept in its data folder; an upload cut half-way and sent again leaves
+// one stored copy. Every test runs with the home, temporary and XDG folders and the
+// working folder pointed at an "outside" folder that must stay empty.
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <QString>
+#include <QStringList>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "demo_server.h"
+#include "support/ffmpeg_tool.h"
+#include "support/test_paths.h"
+
+namespace fs = std::filesystem;
+using demobackend::DemoServer;
+using Json = nlohmann::json;
+
+namespace {
+
+const std::string kApi = "/v19/index.php/";
+
+class DemoBackendTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(outside / "cwd");
+        for (const char* name : {"HOME", "TMPDIR", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
+            if (const char* v = std::getenv(name))
+                savedEnv[name] = v;
+            ::setenv(name, outside.c_str(), 1);
+        }
+        savedCwd = fs::current_path();
+        fs::current_path(outside / "cwd");
+        ASSERT_GT(server.start(data.string()), 0) << server.lastError();
+    }
+    void TearDown() override
+    {
+        server.stop();
+        fs::current_path(savedCwd);
+        for (const char* name : {"HOME", "TMPDIR", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
+            auto it = savedEnv.find(name);
+            it == savedEnv.end() ? ::unsetenv(name) : ::setenv(name, it->second.c_str(), 1);
+        }
+        std::vector<std::string> strays;
+        for (const auto& entry : fs::recursive_directory_iterator(outside))
+            if (!entry.is_directory())
+                strays.push_back(entry.path().string());
+        EXPECT_TRUE(strays.empty()) << "written outside the data folder: " << strays.front();
+    }
+
+    httplib::Client client() const
+    {
+        httplib::Client c("127.0.0.1", server.port());
+        c.set_read_timeout(30, 0);
+        return c;
+    }
+    static httplib::Headers bearer(const std::string& token) { return {{"Authorization", "Bearer " + token}}; }
+    std::string signIn(const std::string& role)
+    {
+        const auto account = server.account(role);
+        auto reply = client().Post(kApi + "auth/login", Json{{"email", account.email}, {"password", account.password}}.dump(),
+                                   "application/json");
+        return reply ? Json::parse(reply->body).value("token", "") : "";
+    }
+    static int statusOf(const httplib::Result& r) { return r ? r->status : -1; }
+
+    testsupport::TempDir root;
+    fs::path outside = root / "outside";
+    fs::path data = root / "data";
+    std::map<std::string, std::string> savedEnv;
+    fs::path savedCwd;
+    DemoServer server;
+};
+
+TEST_F(DemoBackendTest, EachRoleSignsInWithItsPrintedPasswordAndNoOtherPasswordDoes)
+{
+    struct Expected {
+        const char* role;
+        const char* serverRole;
+        const char* userType;
+    };
+    const Expected table[] = {{"user", "user", "user"},
+                              {"reporter", "user", "reporter"},
+                              {"agency", "user", "agency"},
+                              {"admin", "admin", "user"},
+                              {"sales_manager", "sales_manager", "user"}};
+    ASSERT_EQ(server.accounts().size(), std::size(table));
+    std::set<std::string> tokens;
+    for (const Expected& e : table) {
+        SCOPED_TRACE(e.role);
+        const auto account = server.account(e.role);
+        ASSERT_GE(account.password.size(), 12u);
+        const std::string token = signIn(e.role);
+        ASSERT_FALSE(token.empty());
+        tokens.insert(token);
+        auto me = client().Get(kApi + "auth/me", bearer(token));
+        ASSERT_EQ(statusOf(me), 200);
+        const Json user = Json::parse(me->body)["user"];
+        EXPECT_EQ(user["role"], e.serverRole);
+        EXPECT_EQ(user["user_type"], e.userType);
+        EXPECT_EQ(user["email"], account.email);
+
+        auto wrong = client().Post(kApi + "auth/login", Json{{"email", account.email}, {"password", account.password + "x"}}.dump(),
+                                   "application/json");
+        ASSERT_EQ(statusOf(wrong), 401);
+        EXPECT_EQ(Json::parse(wrong->body)["status"], false);
+        EXPECT_FALSE(Json::parse(wrong->body).contains("token"));
+    }
+    EXPECT_EQ(tokens.size(), std::size(table));
+    // Another account's password does not open this one.
+    auto crossed = client().Post(kApi + "auth/login",
+                                 Json{{"email", server.account("admin").email}, {"password", server.account("user").password}}.dump(),
+                                 "application/json");
+    EXPECT_EQ(statusOf(crossed), 401);
+}
+
+TEST_F(DemoBackendTest, RequestsWithATokenItDidNotIssueAreRefused)
+{
+    const std::string issued = signIn("reporter");
+    ASSERT_FALSE(issued.empty());
+    const std::string clip = "/" + server.clipFiles().front();
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string token; // "" sends no Authorization header
+        int status;
+    };
+    const Case cases[] = {
+        {"session with a foreign token", kApi + "auth/me", "0123456789abcdef0123456789abcdef01234567", 401},
+        {"session without a token", kApi + "auth/me", "", 401},
+        {"reports without a token", kApi + "report/uploads", "", 401},
+        {"public catalogue with a foreign token", kApi + "categories", "forged", 401},
+        {"media with a foreign token", clip, "forged", 401},
+        {"public catalogue without a token", kApi + "categories", "", 200},
+        {"media without a token", clip, "", 200},
+        {"reports with the issued token", kApi + "report/uploads", issued, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto reply = c.token.empty() ? client().Get(c.path) : client().Get(c.path, bearer(c.token));
+        EXPECT_EQ(statusOf(reply), c.status);
+    }
+    // The Drive refuses a backend token: only the Drive's own token opens it.
+    httplib::Client drive(server.driveBaseUrl());
+    EXPECT_EQ(statusOf(drive.Get("/drive/v3/about", bearer(issued))), 401);
+    EXPECT_GE(server.refusedRequests(), 6);
+}
+
+TEST_F(DemoBackendTest, GraphicsAndPicturesAreRealMediaKeptAndServedFromTheDataFolder)
+{
+    ASSERT_EQ(server.clipFiles().size(), 4u);
+    for (const std::string& clip : server.clipFiles()) {
+        SCOPED_TRACE(clip);
+        const QString path = QString::fromStdString((data / clip).string());
+        const QStringList stream = testsupport::ffprobe({"-select_streams", "v:0", "-show_entries",
+                                                         "stream=codec_name,width,height,pix_fmt", "-of", "csv=p=0", path})
+                                       .split(',');
+        ASSERT_EQ(stream.size(), 4) << stream.join(',').toStdString();
+        EXPECT_EQ(stream[0], "h264");
+        // The clip's size is in its name: band_<w>x<h>.mp4.
+        EXPECT_NE(clip.find("_" + stream[1].toStdString() + "x" + stream[2].toStdString() + "."), std::string::npos);
+        EXPECT_EQ(stream[3], "yuv420p");
+        const double seconds = testsupport::ffprobe({"-show_entries", "format=duration", "-of", "csv=p=0", path}).toDouble();
+        EXPECT_NEAR(seconds, 4.0, 0.1);
+    }
+    for (const std::string& file : server.mediaFiles()) {
+        if (file.size() > 4 && file.compare(file.size() - 4, 4, ".png") == 0) {
+            EXPECT_EQ(testsupport::ffprobe({"-show_entries", "stream=codec_name", "-of", "csv=p=0",
+                                            QString::fromStdString((data / file).string())}),
+                      "png")
+                << file;
+        }
+    }
+
+    // A template's graphics address serves the file's bytes; nothing else of the folder is served.
+    auto home = client().Get(kApi + "home_data");
+    ASSERT_EQ(statusOf(home), 200);
+    const Json first = Json::parse(home->body)["free_templates"][0];
+    const std::string gfx = first["gfx_mp4"];
+    auto served = client().Get("/" + gfx);
+    ASSERT_EQ(statusOf(served), 200);
+    std::ifstream in(data / gfx, std::ios::binary);
+    EXPECT_EQ(served->body, std::string(std::istreambuf_iterator<char>(in), {}));
+    EXPECT_EQ(Json::parse(std::string(first["template_json"]))["gfx_mp4"], gfx);
+    EXPECT_EQ(statusOf(client().Get("/media/../accounts.json")), 404);
+    EXPECT_EQ(statusOf(client().Get("/accounts.json")), 404);
+
+    // A second start on the same folder keeps the passwords and reuses the media.
+    const auto made = fs::last_write_time(data / gfx);
+    DemoServer again;
+    ASSERT_GT(again.start(data.string()), 0) << again.lastError();
+    EXPECT_NE(again.port(), server.port());
+    EXPECT_EQ(again.account("agency").password, server.account("agency").password);
+    EXPECT_EQ(fs::last_write_time(data / gfx), made);
+    again.stop();
+}
+
+TEST_F(DemoBackendTest, AnUploadCutHalfWayAndSentAgainIsStoredOnceInsideTheDataFolder)
+{
+    const std::string token = signIn("reporter");
+    auto access = client().Get(kApi + "reporter/drive_access_token", bearer(token));
+    ASSERT_EQ(statusOf(access), 200);
+    const std::string driveToken = Json::parse(access->body).value("access_token", "");
+    ASSERT_FALSE(driveToken.empty());
+    // Only reporters get the reporter's Drive token.
+    auto forUser = client().Get(kApi + "reporter/drive_access_token", bearer(signIn("user")));
+    EXPECT_EQ(Json::parse(forUser->body)["status"], false);
+
+    std::string body(256 * 1024, '\0');
+    for (size_t i = 0; i < body.size(); ++i)
+        body[i] = char((i * 131) & 0xFF);
+    const std::string name = "news_1700000000000.mp4";
+    httplib::Client drive(server.driveBaseUrl());
+    drive.set_read_timeout(30, 0);
+    const auto send = [&] {
+        httplib::Headers headers = bearer(driveToken);
+        headers.emplace("X-Upload-Content-Type", "video/mp4");
+        headers.emplace("X-Upload-Content-Length", std::to_string(body.size()));
+        auto session = drive.Post("/upload/drive/v3/files?uploadType=resumable", headers, Json{{"name", name}}.dump(),
+                                  "application/json");
+        if (!session || session->status != 200)
+            return -1;
+        const std::string location = session->get_header_value("Location");
+        return statusOf(drive.Put(location.substr(server.driveBaseUrl().size()), bearer(driveToken), body, "video/mp4"));
+    };
+    server.dropNextUploadAfter(name, 100 * 1024);
+    EXPECT_NE(send(), 200);
+    EXPECT_EQ(server.storedCopies(name), 0);
+    EXPECT_EQ(send(), 200);
+
+    const auto stored = server.storedFiles();
+    ASSERT_EQ(server.storedCopies(name), 1);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].bytes, static_cast<long long>(body.size()));
+    ASSERT_FALSE(stored[0].path.empty());
+    EXPECT_EQ(fs::path(stored[0].path).parent_path().parent_path(), data);
+    std::ifstream in(stored[0].path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), body);
+    // The cut attempt left no partial file behind.
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(stored[0].path).parent_path()))
+        files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1u);
+
+    // The news report is created and completed by its log, as the upload queue does.
+    auto created = client().Post(kApi + "report/create", bearer(token), Json{{"file_name", name}}.dump(), "application/json");
+    const long long id = Json::parse(created->body).value("id", 0LL);
+    ASSERT_GT(id, 0);
+    client().Post(kApi + "report/upload_log", bearer(token),
+                  Json{{"id", id}, {"file_name", name}, {"drive_file_id", stored[0].id}, {"file_size", body.size()}}.dump(),
+                  "application/json");
+    auto list = client().Get(kApi + "report/uploads", bearer(signIn("agency")));
+    const Json uploads = Json::parse(list->body)["uploads"];
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0]["drive_file_id"], stored[0].id);
+    EXPECT_EQ(uploads[0]["has_file"], true);
+    EXPECT_EQ(uploads[0]["uploader_login"], server.account("reporter").email);
+}
+
+} // namespace

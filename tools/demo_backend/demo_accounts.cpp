@@ -1,0 +1,111 @@
+#include "demo_accounts.h"
+
+#include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <random>
+
+namespace demobackend {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string randomText(size_t length, const std::string& alphabet)
+{
+    std::random_device device; // the kernel's random source
+    std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
+    std::string out;
+    for (size_t i = 0; i < length; ++i)
+        out += alphabet[pick(device)];
+    return out;
+}
+
+std::string lowered(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+// Compares without stopping at the first differing character (a password's length
+// is no secret here: they are all made 12 long).
+bool sameText(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned diff = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        diff |= unsigned(static_cast<unsigned char>(a[i]) ^ static_cast<unsigned char>(b[i]));
+    return diff == 0;
+}
+
+} // namespace
+
+const std::vector<std::string>& DemoAccounts::roles()
+{
+    static const std::vector<std::string> all = {"user", "reporter", "agency", "admin", "sales_manager"};
+    return all;
+}
+
+bool DemoAccounts::load(const std::string& dataFolder, std::string* error)
+{
+    const std::string path = dataFolder + "/accounts.json";
+    std::ifstream in(path);
+    const Json stored = in ? Json::parse(in, nullptr, false) : Json();
+    accounts_.clear();
+    for (const std::string& role : roles()) {
+        DemoAccount a{role, role + "@demo.example", ""};
+        if (stored.is_object() && stored.contains(role) && stored[role].is_string())
+            a.password = stored[role].get<std::string>();
+        if (a.password.empty())
+            a.password = randomText(12, "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789");
+        accounts_.push_back(a);
+    }
+    Json out = Json::object();
+    for (const DemoAccount& a : accounts_)
+        out[a.role] = a.password;
+    const mode_t previous = ::umask(077);
+    std::ofstream file(path, std::ios::trunc);
+    file << out.dump(2) << '\n';
+    ::umask(previous);
+    ::chmod(path.c_str(), 0600);
+    if (!file) {
+        *error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> DemoAccounts::signIn(const std::string& email, const std::string& password) const
+{
+    for (const DemoAccount& a : accounts_)
+        if (lowered(email) == a.email && sameText(password, a.password))
+            return a.role;
+    return std::nullopt;
+}
+
+std::string DemoAccounts::freshToken()
+{
+    return randomText(40, "0123456789abcdef");
+}
+
+std::string DemoAccounts::issue(const std::string& role)
+{
+    const std::string token = freshToken();
+    std::lock_guard lock(mutex_);
+    tokens_[token] = role;
+    return token;
+}
+
+std::optional<std::string> DemoAccounts::roleOf(const std::string& token) const
+{
+    std::lock_guard lock(mutex_);
+    auto it = tokens_.find(token);
+    return it == tokens_.end() ? std::nullopt : std::optional<std::string>(it->second);
+}
+
+} // namespace demobackend

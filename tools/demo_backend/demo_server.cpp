@@ -1,0 +1,413 @@
+#include "demo_server.h"
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+
+#include "demo_catalogue.h"
+#include "support/fake_backend.h"
+#include "support/fake_drive.h"
+
+namespace demobackend {
+
+using testsupport::FakeBackend;
+using testsupport::FakeDrive;
+using testsupport::FakeResponse;
+using testsupport::RecordedRequest;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+const std::string kServerApi = "/v19/index.php/";
+
+// Calls anyone may make without signing in (browsing before sign-in included).
+const std::set<std::string> kPublicCalls = {
+    "auth/login", "auth/register", "auth/forgot_password", "auth/reset_password", "app_version", "reseller/public_info",
+    "content_version", "categories", "free_templates", "templates", "home_data", "templates_by_category",
+    "category_check", "templates_by_subcategory", "search"};
+
+FakeResponse demoRefusal(int status, const std::string& message)
+{
+    return FakeResponse::json({{"status", false}, {"message", message}}, status);
+}
+
+FakeResponse demoOk(Json body = Json::object())
+{
+    Json out = {{"status", true}};
+    for (auto& [k, v] : body.items())
+        out[k] = v;
+    return FakeResponse::json(out);
+}
+
+std::string bearerOf(const RecordedRequest& r)
+{
+    const std::string auth = r.header("Authorization");
+    return auth.rfind("Bearer ", 0) == 0 ? auth.substr(7) : std::string();
+}
+
+std::string nowText()
+{
+    const std::time_t t = std::time(nullptr);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", std::localtime(&t));
+    return text;
+}
+
+Json demoUser(const std::string& role)
+{
+    struct Row {
+        const char* role;
+        int id;
+        const char* name;
+        const char* serverRole;
+        const char* userType;
+    };
+    static const Row rows[] = {{"user", 1, "Demo User", "user", "user"},
+                               {"reporter", 2, "Demo Reporter", "user", "reporter"},
+                               {"agency", 3, "Demo Agency", "user", "agency"},
+                               {"admin", 4, "Demo Admin", "admin", "user"},
+                               {"sales_manager", 5, "Demo Sales Manager", "sales_manager", "user"}};
+    for (const Row& r : rows)
+        if (role == r.role)
+            return Json{{"id", r.id},
+                        {"name", r.name},
+                        {"email", role + "@demo.example"},
+                        {"role", r.serverRole},
+                        {"user_type", r.userType},
+                        {"parent_agency_id", 3},
+                        {"agency_name", "Demo Agency"},
+                        {"agency_frame_limit", 15},
+                        {"can_export_video", true},
+                        {"can_make_news", true},
+                        {"can_save_gallery", true},
+                        {"preferred_language", "en"}};
+    return Json::object();
+}
+
+} // namespace
+
+struct DemoServer::State {
+    std::string folder;
+    std::string error;
+    DemoAccounts accounts;
+    DemoCatalogue catalogue;
+    std::string driveToken;
+    std::unique_ptr<FakeDrive> drive;
+    FakeBackend backend;
+    std::atomic<int> refused{0};
+    bool running = false;
+
+    mutable std::mutex reportsMutex;
+    std::map<long long, Json> news;
+    std::map<long long, Json> raw;
+    long long nextReport = 1;
+
+    std::optional<std::string> roleOf(const RecordedRequest& r) const { return accounts.roleOf(bearerOf(r)); }
+    std::optional<FakeResponse> gate(const RecordedRequest& r);
+    std::optional<FakeResponse> driveGate(const RecordedRequest& r);
+    void installSession();
+    void installDrive();
+    void installReports();
+    Json reportsFor(const std::map<long long, Json>& list, const std::string& role, int userId) const;
+};
+
+// Signing in needs no token (the credentials decide); a token, wherever it is sent,
+// must be one this server issued; calls outside the public list need one.
+std::optional<FakeResponse> DemoServer::State::gate(const RecordedRequest& r)
+{
+    const bool api = r.path.rfind(kServerApi, 0) == 0;
+    const std::string call = api ? r.path.substr(kServerApi.size()) : std::string();
+    if (call == "auth/login")
+        return std::nullopt;
+    const bool known = r.hasHeader("Authorization") ? roleOf(r).has_value() : kPublicCalls.count(call) > 0 || !api;
+    if (known)
+        return std::nullopt;
+    ++refused;
+    return demoRefusal(401, "Unauthenticated.");
+}
+
+std::optional<FakeResponse> DemoServer::State::driveGate(const RecordedRequest& r)
+{
+    if (!r.hasHeader("Authorization") || bearerOf(r) == driveToken)
+        return std::nullopt;
+    ++refused;
+    return FakeResponse::json({{"error", {{"code", 401}, {"message", "Invalid Credentials"}}}}, 401);
+}
+
+void DemoServer::State::installSession()
+{
+    backend.onHandler("POST", kServerApi + "auth/login", [this](const RecordedRequest& r) {
+        const Json body = r.json();
+        const std::string email = body.is_object() ? body.value("email", r.param("email")) : r.param("email");
+        const std::string password = body.is_object() ? body.value("password", r.param("password")) : r.param("password");
+        const std::optional<std::string> role = accounts.signIn(email, password);
+        if (!role)
+            return demoRefusal(401, "Invalid email or password.");
+        return demoOk({{"message", "Signed in"}, {"token", accounts.issue(*role)}, {"user", demoUser(*role)}});
+    });
+    const FakeResponse closed = demoRefusal(200, "This demo backend has only its printed accounts.");
+    backend.on("POST", kServerApi + "auth/register", closed);
+    backend.on("POST", kServerApi + "auth/forgot_password", closed);
+    backend.on("POST", kServerApi + "auth/reset_password", closed);
+    backend.onHandler("GET", kServerApi + "auth/me",
+                      [this](const RecordedRequest& r) { return demoOk({{"user", demoUser(roleOf(r).value_or(""))}}); });
+    backend.on("GET", kServerApi + "auth/device_check", demoOk({{"active", true}}));
+    backend.on("POST", kServerApi + "auth/locale_update", demoOk());
+    backend.on("GET", kServerApi + "app_version", demoOk({{"has_update", false}}));
+    const Json edition = {{"name", "Demo newsroom"},
+                          {"app_display_name", "Tarnwick (demo backend)"},
+                          {"reseller_type", "standard"},
+                          {"reseller_mobile", "+91 98 7654-3210"},
+                          {"reseller_whatsapp", "+91 98765 43210"}};
+    backend.on("GET", kServerApi + "reseller/public_info", demoOk({{"reseller", edition}}));
+    backend.on("GET", kServerApi + "reseller/config", demoOk({{"reseller", edition}}));
+    backend.on("GET", kServerApi + "referral/my_referers", demoOk({{"referers", Json::array()}, {"count", 0}}));
+}
+
+// The agency's Drive is linked from the start; reporters send into it too.
+void DemoServer::State::installDrive()
+{
+    const auto tokenFor = [this](const char* needed) {
+        return [this, needed](const RecordedRequest& r) {
+            const std::string role = roleOf(r).value_or("");
+            if (role != needed && !(std::string(needed) == "agency" && role == "admin"))
+                return demoOk({{"status", false}, {"message", "Google Drive is not linked for this account."}});
+            return demoOk({{"access_token", driveToken}, {"expires_in", 3600}});
+        };
+    };
+    backend.onHandler("GET", kServerApi + "agency/drive_access_token", tokenFor("agency"));
+    backend.onHandler("GET", kServerApi + "reporter/drive_access_token", tokenFor("reporter"));
+    backend.on("GET", kServerApi + "agency/drive_status", demoOk({{"connected", true}, {"email", "drive@demo.example"}}));
+    backend.on("GET", kServerApi + "agency/drive_connect_url",
+               demoOk({{"status", false}, {"message", "The demo Drive is always linked."}}));
+    backend.on("POST", kServerApi + "agency/drive_disconnect",
+               demoOk({{"status", false}, {"message", "The demo Drive is always linked."}}));
+}
+
+Json DemoServer::State::reportsFor(const std::map<long long, Json>& list, const std::string& role, int userId) const
+{
+    Json out = Json::array();
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        if (role == "agency" || role == "admin" || it->second.value("user_id", 0) == userId)
+            out.push_back(it->second);
+    return out;
+}
+
+// News reports (a finished video) and raw reports (a project's files), created
+// before the upload and completed by its log.
+void DemoServer::State::installReports()
+{
+    const auto create = [this](bool newsReport) {
+        return [this, newsReport](const RecordedRequest& r) {
+            const std::string role = roleOf(r).value_or("");
+            const Json user = demoUser(role);
+            const Json body = r.json().is_object() ? r.json() : Json::object();
+            std::lock_guard lock(reportsMutex);
+            const long long id = nextReport++;
+            Json record = {{"id", id},
+                           {"user_id", user.value("id", 0)},
+                           {"uploader_name", user.value("name", "")},
+                           {"uploader_login", user.value("email", "")},
+                           {"created_at", nowText()},
+                           {"status", "pending"},
+                           {"review_comment", ""},
+                           {"published_url", ""}};
+            if (newsReport) {
+                record.update(Json{{"file_name", body.value("file_name", "")}, {"file_size", 0}, {"drive_file_id", ""},
+                                   {"drive_link", ""}, {"file_removed", 0}, {"has_file", false}});
+                news[id] = record;
+            } else {
+                record.update(Json{{"title", body.value("title", "")}, {"kind", body.value("kind", "raw")}, {"files", Json::array()},
+                                   {"file_count", 0}, {"drive_folder_id", ""}, {"resubmit_count", 0}});
+                raw[id] = record;
+            }
+            return demoOk({{"id", id}});
+        };
+    };
+    backend.onHandler("POST", kServerApi + "report/create", create(true));
+    backend.onHandler("POST", kServerApi + "rawreport/create", create(false));
+    const auto logInto = [this](std::map<long long, Json> State::*list, bool newsReport) {
+        return [this, list, newsReport](const RecordedRequest& r) {
+            const Json body = r.json();
+            std::lock_guard lock(reportsMutex);
+            auto it = body.is_object() && body.contains("id") && body["id"].is_number_integer()
+                          ? (this->*list).find(body["id"].get<long long>())
+                          : (this->*list).end();
+            if (it == (this->*list).end())
+                return demoRefusal(200, "Report not found.");
+            for (auto& [k, v] : body.items())
+                if (k != "id" && k != "user_id" && k != "status")
+                    it->second[k] = v;
+            if (newsReport)
+                it->second["has_file"] = it->second.value("drive_file_id", Json()).is_string()
+                    && !it->second["drive_file_id"].get<std::string>().empty();
+            else if (body.contains("files") && body["files"].is_array())
+                it->second["file_count"] = body["files"].size();
+            return demoOk({{"message", "Logged"}});
+        };
+    };
+    backend.onHandler("POST", kServerApi + "report/upload_log", logInto(&State::news, true));
+    backend.onHandler("POST", kServerApi + "rawreport/log", logInto(&State::raw, false));
+    backend.onHandler("GET", kServerApi + "report/uploads", [this](const RecordedRequest& r) {
+        const std::string role = roleOf(r).value_or("");
+        std::lock_guard lock(reportsMutex);
+        return demoOk({{"uploads", reportsFor(news, role, demoUser(role).value("id", 0))}});
+    });
+    backend.onHandler("GET", kServerApi + "rawreport/list", [this](const RecordedRequest& r) {
+        const std::string role = roleOf(r).value_or("");
+        std::lock_guard lock(reportsMutex);
+        return demoOk({{"reports", reportsFor(raw, role, demoUser(role).value("id", 0))}});
+    });
+    const auto review = [this](std::map<long long, Json> State::*list) {
+        return [this, list](const RecordedRequest& r) {
+            const Json body = r.json();
+            const std::string role = roleOf(r).value_or("");
+            if (role != "agency" && role != "admin")
+                return demoRefusal(200, "Only the agency reviews reports.");
+            std::lock_guard lock(reportsMutex);
+            auto it = body.is_object() && body.contains("id") && body["id"].is_number_integer()
+                          ? (this->*list).find(body["id"].get<long long>())
+                          : (this->*list).end();
+            if (it == (this->*list).end())
+                return demoRefusal(200, "Report not found.");
+            for (const char* key : {"status", "review_comment", "published_url"})
+                if (body.contains(key))
+                    it->second[key] = body[key];
+            return demoOk({{"message", "Saved"}});
+        };
+    };
+    backend.onHandler("POST", kServerApi + "report/review", review(&State::news));
+    backend.onHandler("POST", kServerApi + "rawreport/review", review(&State::raw));
+}
+
+DemoServer::DemoServer() : d_(std::make_unique<State>()) {}
+
+DemoServer::~DemoServer()
+{
+    stop();
+}
+
+int DemoServer::start(const std::string& dataFolder, int port)
+{
+    State& s = *d_;
+    if (s.running)
+        return s.backend.port();
+    std::error_code ec;
+    std::filesystem::create_directories(dataFolder, ec);
+    s.folder = std::filesystem::absolute(dataFolder, ec).lexically_normal().string();
+    if (!std::filesystem::is_directory(s.folder)) {
+        s.error = "cannot make the data folder " + dataFolder;
+        return -1;
+    }
+    if (!s.accounts.load(s.folder, &s.error) || !s.catalogue.makeMedia(s.folder, &s.error))
+        return -1;
+    s.driveToken = DemoAccounts::freshToken(); // the Drive's own, never a backend token
+    s.drive = std::make_unique<FakeDrive>(s.driveToken);
+    s.drive->keepBodiesIn(s.folder + "/drive");
+    s.drive->server().setGate([&s](const RecordedRequest& r) { return s.driveGate(r); });
+    s.backend.setGate([&s](const RecordedRequest& r) { return s.gate(r); });
+    s.installSession();
+    s.installDrive();
+    s.installReports();
+    s.catalogue.install(s.backend, s.folder);
+    if (!s.drive->start() || !s.backend.start(port)) {
+        s.error = "cannot listen on 127.0.0.1" + (port > 0 ? ":" + std::to_string(port) : std::string());
+        s.backend.stop();
+        s.drive.reset();
+        return -1;
+    }
+    s.running = true;
+    return s.backend.port();
+}
+
+void DemoServer::stop()
+{
+    d_->backend.stop();
+    if (d_->drive)
+        d_->drive->server().stop();
+    d_->running = false;
+}
+
+int DemoServer::port() const { return d_->backend.port(); }
+std::string DemoServer::baseUrl() const { return d_->backend.baseUrl(); }
+std::string DemoServer::driveBaseUrl() const { return d_->drive ? d_->drive->baseUrl() : std::string(); }
+std::string DemoServer::lastError() const { return d_->error; }
+std::string DemoServer::dataFolder() const { return d_->folder; }
+std::vector<DemoAccount> DemoServer::accounts() const { return d_->accounts.all(); }
+
+DemoAccount DemoServer::account(const std::string& role) const
+{
+    for (const DemoAccount& a : d_->accounts.all())
+        if (a.role == role)
+            return a;
+    return {};
+}
+
+void DemoServer::dropNextUploadAfter(const std::string& fileName, long long bytes)
+{
+    FakeDrive::Fault fault;
+    fault.kind = FakeDrive::Fault::Kind::DropAfterBytes;
+    fault.fileName = fileName;
+    fault.bytes = bytes;
+    d_->drive->addFault(fault);
+}
+
+void DemoServer::pauseNextUploadAt(const std::string& fileName, long long bytes)
+{
+    FakeDrive::Fault fault;
+    fault.kind = FakeDrive::Fault::Kind::PauseAt;
+    fault.fileName = fileName;
+    fault.bytes = bytes;
+    d_->drive->addFault(fault);
+}
+
+bool DemoServer::waitUploadPaused(int timeoutMs) { return d_->drive->waitPaused(timeoutMs); }
+void DemoServer::releasePausedUpload() { d_->drive->release(); }
+
+std::vector<DemoStoredFile> DemoServer::storedFiles() const
+{
+    std::vector<DemoStoredFile> out;
+    if (!d_->drive)
+        return out;
+    for (const FakeDrive::Upload& u : d_->drive->uploads())
+        out.push_back({u.id, u.name, u.parent, static_cast<long long>(u.bytes), u.sha256, d_->drive->storedPath(u.id)});
+    return out;
+}
+
+int DemoServer::storedCopies(const std::string& fileName) const
+{
+    int n = 0;
+    for (const DemoStoredFile& f : storedFiles())
+        n += f.name == fileName ? 1 : 0;
+    return n;
+}
+
+long long DemoServer::receivedBytes(const std::string& fileName) const
+{
+    return d_->drive ? d_->drive->receivedBytes(fileName) : 0;
+}
+
+int DemoServer::newsReportCount() const
+{
+    std::lock_guard lock(d_->reportsMutex);
+    return int(d_->news.size());
+}
+
+int DemoServer::rawReportCount() const
+{
+    std::lock_guard lock(d_->reportsMutex);
+    return int(d_->raw.size());
+}
+
+int DemoServer::refusedRequests() const { return d_->refused.load(); }
+std::vector<std::string> DemoServer::mediaFiles() const { return d_->catalogue.mediaFiles(); }
+std::vector<std::string> DemoServer::clipFiles() const { return d_->catalogue.clipFiles(); }
+
+} // namespace demobackend
