@@ -166,8 +166,9 @@ void DemoCatalogue::State::build()
     }
     const char* const names[] = {"Election results", "Cricket final", "Diwali", "Budget day"};
     const char* const dates[] = {"2026-12-17", "2026-12-17 18:00:00", "2027-11-08", "2027-02-01"};
+    const char* const colours[] = {"0x00695C", "0x1B5E20", "0xE65100", "0x0D47A1"};
     for (int i = 0; i < 4; ++i)
-        events.push_back(Json{{"image_path", picture("media/events/e" + std::to_string(i) + ".png", kSizes[0], names[i], "0x263238", -1)},
+        events.push_back(Json{{"image_path", picture("media/events/e" + std::to_string(i) + ".png", kSizes[0], names[i], colours[i], -1)},
                               {"name", names[i]},
                               {"event_date", dates[i]}});
 }

@@ -25,7 +25,7 @@ QString q(const std::string& s)
 // Everything that decides what the files look like: a different list remakes them.
 std::string mediaSignature(const std::vector<DemoClip>& clips, const std::vector<DemoPicture>& pictures)
 {
-    std::string s = "v1\n";
+    std::string s = "v2\n";
     for (const DemoClip& c : clips)
         s += c.file + ' ' + std::to_string(c.width) + 'x' + std::to_string(c.height) + ' ' + c.colour + '\n';
     for (const DemoPicture& p : pictures)
@@ -68,8 +68,25 @@ int even(double v)
     return std::max(2, static_cast<int>(v) / 2 * 2);
 }
 
+// Where the graphics sit in a picture of w x h: the accent line above the band, the
+// band under the headline box, the tag box in the top-left corner.
+struct BandGeometry {
+    int accentY, accentH, bandX, bandY, bandW, bandH, tagX, tagY, tagW, tagH;
+};
+
+BandGeometry bandGeometry(int w, int h)
+{
+    return {even(h * 0.77), even(h * 0.012), even(w * 0.04), even(h * 0.79), even(w * 0.92), even(h * 0.13),
+            even(w * 0.04), even(h * 0.05), even(w * 0.2), even(h * 0.06)};
+}
+
+QString box(int x, int y, int w, int h, const QString& colour)
+{
+    return QStringLiteral("drawbox=x=%1:y=%2:w=%3:h=%4:color=%5:t=fill").arg(x).arg(y).arg(w).arg(h).arg(colour);
+}
+
 // One filter chain per clip: the accent line slides in over the first half second,
-// the band appears at 0.3 s, a tag box stays in the top-left corner.
+// the band appears at 0.3 s, the tag box stays.
 QStringList clipArguments(const std::vector<DemoClip>& clips)
 {
     QStringList graph;
@@ -77,15 +94,14 @@ QStringList clipArguments(const std::vector<DemoClip>& clips)
     for (size_t i = 0; i < clips.size(); ++i) {
         const DemoClip& c = clips[i];
         const QString n = QString::number(i);
-        const int w = c.width, h = c.height;
+        const BandGeometry g = bandGeometry(c.width, c.height);
         const QString src = QStringLiteral(":r=25:d=%1").arg(kClipSeconds);
-        graph << QStringLiteral("color=c=black:s=%1x%2%3[bg%4]").arg(w).arg(h).arg(src, n)
-              << QStringLiteral("color=c=white:s=%1x%2%3[acc%4]").arg(w).arg(even(h * 0.012)).arg(src, n)
-              << QStringLiteral("color=c=%1:s=%2x%3%4[band%5]").arg(q(c.colour)).arg(even(w * 0.92)).arg(even(h * 0.13)).arg(src, n)
-              << QStringLiteral("[bg%1][acc%1]overlay=x='-w+min(w,w*t*2)':y=%2:eval=frame[a%1]").arg(n).arg(even(h * 0.77))
-              << QStringLiteral("[a%1][band%1]overlay=x=%2:y=%3:enable='gte(t,0.3)'[b%1]").arg(n).arg(even(w * 0.04)).arg(even(h * 0.79))
-              << QStringLiteral("[b%1]drawbox=x=%2:y=%3:w=%4:h=%5:color=%6:t=fill[v%1]")
-                     .arg(n).arg(even(w * 0.04)).arg(even(h * 0.05)).arg(even(w * 0.2)).arg(even(h * 0.06)).arg(q(c.colour));
+        graph << QStringLiteral("color=c=black:s=%1x%2%3[bg%4]").arg(c.width).arg(c.height).arg(src, n)
+              << QStringLiteral("color=c=white:s=%1x%2%3[acc%4]").arg(c.width).arg(g.accentH).arg(src, n)
+              << QStringLiteral("color=c=%1:s=%2x%3%4[band%5]").arg(q(c.colour)).arg(g.bandW).arg(g.bandH).arg(src, n)
+              << QStringLiteral("[bg%1][acc%1]overlay=x='-w+min(w,w*t*2)':y=%2:eval=frame[a%1]").arg(n).arg(g.accentY)
+              << QStringLiteral("[a%1][band%1]overlay=x=%2:y=%3:enable='gte(t,0.3)'[b%1]").arg(n).arg(g.bandX).arg(g.bandY)
+              << QStringLiteral("[b%1]%2[v%1]").arg(n, box(g.tagX, g.tagY, g.tagW, g.tagH, q(c.colour)));
         outputs << QStringLiteral("-map") << QStringLiteral("[v%1]").arg(n) << QStringLiteral("-c:v") << QStringLiteral("libx264")
                 << QStringLiteral("-preset") << QStringLiteral("ultrafast") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p")
                 << QStringLiteral("-movflags") << QStringLiteral("+faststart") << q(c.file);
@@ -95,49 +111,43 @@ QStringList clipArguments(const std::vector<DemoClip>& clips)
         + outputs;
 }
 
-// Each picture: a gradient in its colour, its clip's frame at 2 s keyed by brightness
-// on top, its title (from a text file, so no text needs escaping) in the upper half.
+// A ninth of the shorter side, smaller where the title would not fit the width
+// (a bold glyph is about 0.65 of the size wide).
+int titleSize(const DemoPicture& p)
+{
+    const int characters = std::max(1, int(q(p.title).size()));
+    return std::max(10, std::min(std::min(p.width, p.height) / 9, int(p.width * 0.9 / (0.65 * characters))));
+}
+
+// Each picture: a gradient in its colour, its clip's graphics as they stand once
+// shown, and its title (read from a file, so no text needs escaping).
 QStringList pictureArguments(const std::vector<DemoClip>& clips, const std::vector<DemoPicture>& pictures, bool titles)
 {
-    QStringList inputs;
+    const QString font = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+    const QString fontOption = QFileInfo::exists(font) ? QStringLiteral("fontfile=%1:").arg(font) : QString();
     QStringList graph;
-    std::vector<int> uses(clips.size(), 0);
-    for (const DemoPicture& p : pictures)
-        if (p.clip >= 0)
-            ++uses[size_t(p.clip)];
-    std::vector<int> inputOf(clips.size(), -1);
-    int nextInput = 0;
-    for (size_t k = 0; k < clips.size(); ++k) {
-        if (uses[k] == 0)
-            continue;
-        inputOf[k] = nextInput++;
-        inputs << QStringLiteral("-ss") << QStringLiteral("2") << QStringLiteral("-t") << QStringLiteral("0.2")
-               << QStringLiteral("-i") << q(clips[k].file);
-        QString split = QStringLiteral("[%1:v]colorkey=black:0.12:0.1,split=%2").arg(inputOf[k]).arg(uses[k]);
-        for (int u = 0; u < uses[k]; ++u)
-            split += QStringLiteral("[g%1_%2]").arg(k).arg(u);
-        graph << split;
-    }
-    std::vector<int> taken(clips.size(), 0);
     QStringList outputs;
     for (size_t j = 0; j < pictures.size(); ++j) {
         const DemoPicture& p = pictures[j];
         const QString n = QString::number(j);
         QString chain = QStringLiteral("gradients=s=%1x%2:c0=%3:c1=0x101820:d=1:r=1").arg(p.width).arg(p.height).arg(q(p.colour));
         if (p.clip >= 0) {
-            const int u = taken[size_t(p.clip)]++;
-            graph << QStringLiteral("[g%1_%2]scale=%3:%4[s%5]").arg(p.clip).arg(u).arg(p.width).arg(p.height).arg(n);
-            chain = QStringLiteral("%1[bg%2];[bg%2][s%2]overlay=shortest=1").arg(chain, n);
+            const QString colour = q(clips[size_t(p.clip)].colour);
+            const BandGeometry g = bandGeometry(p.width, p.height);
+            chain += QLatin1Char(',') + box(0, g.accentY, p.width, g.accentH, QStringLiteral("white")) + QLatin1Char(',')
+                + box(g.bandX, g.bandY, g.bandW, g.bandH, colour) + QLatin1Char(',') + box(g.tagX, g.tagY, g.tagW, g.tagH, colour);
         }
         if (titles)
-            chain += QStringLiteral(",drawtext=textfile='media/titles/%1.txt':expansion=none:fontcolor=white:borderw=2:fontsize=%2:x=(w-tw)/2:y=h*0.3")
-                         .arg(n).arg(std::max(12, std::min(p.width, p.height) / 9));
+            chain += QStringLiteral(",drawtext=%1textfile='media/titles/%2.txt':expansion=none:fontcolor=white:borderw=2:fontsize=%3:x=(w-tw)/2:y=h*0.3")
+                         .arg(fontOption, n)
+                         .arg(titleSize(p));
         graph << chain + QStringLiteral("[o%1]").arg(n);
         outputs << QStringLiteral("-map") << QStringLiteral("[o%1]").arg(n) << QStringLiteral("-frames:v") << QStringLiteral("1")
                 << QStringLiteral("-update") << QStringLiteral("1") << q(p.file);
     }
-    return QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y")} + inputs
-        + QStringList{QStringLiteral("-filter_complex"), graph.join(QLatin1Char(';'))} + outputs;
+    return QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                       QStringLiteral("-filter_complex"), graph.join(QLatin1Char(';'))}
+        + outputs;
 }
 
 bool writeFile(const QString& path, const std::string& text)

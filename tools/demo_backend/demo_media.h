@@ -1,7 +1,7 @@
 #pragma once
 // The demo catalogue's pictures and graphics clips, made with the ffmpeg program in
 // the backend's data folder: one process makes every clip, a second one every
-// picture (a frame of its clip over a colour gradient, with its title). What was made
+// picture (its clip's graphics drawn over a colour gradient, with its title). What was made
 // once is kept and reused while the list of media stays the same.
 
 #include <string>

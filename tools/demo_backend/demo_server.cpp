@@ -6,6 +6,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -103,6 +104,7 @@ struct DemoServer::State {
     FakeBackend backend;
     std::atomic<int> refused{0};
     bool running = false;
+    std::function<void(const std::string&)> log;
 
     mutable std::mutex reportsMutex;
     std::map<long long, Json> news;
@@ -130,6 +132,8 @@ std::optional<FakeResponse> DemoServer::State::gate(const RecordedRequest& r)
     if (known)
         return std::nullopt;
     ++refused;
+    if (log)
+        log("refused " + r.method + " " + r.path + (r.hasHeader("Authorization") ? " (a token it did not issue)" : " (no token)"));
     return demoRefusal(401, "Unauthenticated.");
 }
 
@@ -169,6 +173,13 @@ void DemoServer::State::installSession()
     backend.on("GET", kServerApi + "reseller/public_info", demoOk({{"reseller", edition}}));
     backend.on("GET", kServerApi + "reseller/config", demoOk({{"reseller", edition}}));
     backend.on("GET", kServerApi + "referral/my_referers", demoOk({{"referers", Json::array()}, {"count", 0}}));
+    // Anything else: a plain refusal, and a line in the log so a missing call shows.
+    for (const char* method : {"GET", "POST", "PUT", "DELETE", "PATCH"})
+        backend.onHandler(method, "/*", [this](const RecordedRequest& r) {
+            if (log)
+                log("no answer for " + r.method + " " + r.path);
+            return demoRefusal(404, "The demo backend has no answer for " + r.path + ".");
+        });
 }
 
 // The agency's Drive is linked from the start; reporters send into it too.
@@ -333,6 +344,11 @@ void DemoServer::stop()
     if (d_->drive)
         d_->drive->server().stop();
     d_->running = false;
+}
+
+void DemoServer::setLog(std::function<void(const std::string&)> log)
+{
+    d_->log = std::move(log);
 }
 
 int DemoServer::port() const { return d_->backend.port(); }

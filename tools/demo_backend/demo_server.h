@@ -6,6 +6,7 @@
 // second port. Requests carrying a token it did not issue are refused with 401.
 // Everything it writes (accounts, media, uploaded files) stays in its data folder.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,10 @@ public:
     std::string driveBaseUrl() const; // its "drive_api_base" setting
     std::string lastError() const;
     std::string dataFolder() const;
+
+    // Told (on a server thread) of each refused request and each call the server has
+    // no answer for: method and path, never the query or headers. Set before start().
+    void setLog(std::function<void(const std::string& line)> log);
 
     std::vector<DemoAccount> accounts() const;
     DemoAccount account(const std::string& role) const;

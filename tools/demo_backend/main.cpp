@@ -47,6 +47,10 @@ int main(int argc, char** argv)
     }
     QCoreApplication app(argc, argv); // the media are made with child processes
     demobackend::DemoServer server;
+    server.setLog([](const std::string& line) {
+        std::printf("demo_backend: %s\n", line.c_str());
+        std::fflush(stdout);
+    });
     std::printf("demo_backend: preparing %s (the first start makes the media with ffmpeg)\n", argv[1]);
     std::fflush(stdout);
     if (server.start(argv[1], port) < 0) {

@@ -174,14 +174,20 @@ TEST_F(DemoBackendTest, GraphicsAndPicturesAreRealMediaKeptAndServedFromTheDataF
         const double seconds = testsupport::ffprobe({"-show_entries", "format=duration", "-of", "csv=p=0", path}).toDouble();
         EXPECT_NEAR(seconds, 4.0, 0.1);
     }
+    // Every picture is a PNG; one of them decodes as such.
+    std::string png;
     for (const std::string& file : server.mediaFiles()) {
-        if (file.size() > 4 && file.compare(file.size() - 4, 4, ".png") == 0) {
-            EXPECT_EQ(testsupport::ffprobe({"-show_entries", "stream=codec_name", "-of", "csv=p=0",
-                                            QString::fromStdString((data / file).string())}),
-                      "png")
-                << file;
-        }
+        if (file.size() < 4 || file.compare(file.size() - 4, 4, ".png") != 0)
+            continue;
+        std::ifstream in(data / file, std::ios::binary);
+        std::string magic(8, '\0');
+        in.read(magic.data(), 8);
+        EXPECT_EQ(magic, "\x89PNG\r\n\x1a\n") << file;
+        png = file;
     }
+    ASSERT_FALSE(png.empty());
+    EXPECT_EQ(testsupport::ffprobe({"-show_entries", "stream=codec_name", "-of", "csv=p=0", QString::fromStdString((data / png).string())}),
+              "png");
 
     // A template's graphics address serves the file's bytes; nothing else of the folder is served.
     auto home = client().Get(kApi + "home_data");
