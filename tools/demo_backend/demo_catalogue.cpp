@@ -294,6 +294,18 @@ void DemoCatalogue::install(FakeBackend& backend, const std::string& dataFolder)
         return ok({{"message", "Frame deleted"}});
     });
     backend.on("POST", kCatalogueApi + "agency/content_toggle", ok({}));
+    // The administrator's graphics report: every demo template has its clip linked.
+    backend.onHandler("GET", kCatalogueApi + "admin/gfx_mp4_scan", [s, ok](const RecordedRequest& r) {
+        Json rows = Json::array();
+        if (r.param("filter") != "pending")
+            for (const Json& t : s->allTemplates())
+                rows.push_back(Json{{"id", t["id"]}, {"name", t["name"]}, {"subcategory_name", t["subcategory_name"]},
+                                    {"image_path", t["image_path"]}, {"gfx_mp4", t["gfx_mp4"]}, {"linked_ok", true},
+                                    {"gfx_path", t["gfx_mp4"]}, {"gfx_ext", "mp4"}, {"gfx_found", true}});
+        const size_t all = s->allTemplates().size();
+        return ok({{"templates", rows}, {"total", rows.size()}, {"pages", 1},
+                   {"totals", {{"with_colour_clip", all}, {"linked", all}, {"pending", 0}, {"mode_total", all}}}});
+    });
     // Only the made media are served, by their exact names.
     const std::vector<std::string> served = mediaFiles();
     backend.onHandler("GET", "/media/*", [served, dataFolder](const RecordedRequest& r) {
