@@ -118,6 +118,8 @@ struct DemoServer::State {
     void installDrive();
     void installReports();
     Json reportsFor(const std::map<long long, Json>& list, const std::string& role, int userId) const;
+    static Json* reportNamedIn(std::map<long long, Json>& list, const Json& body);
+    void addUploadFault(int kind, const std::string& fileName, long long bytes);
 };
 
 // Signing in needs no token (the credentials decide); a token, wherever it is sent,
@@ -211,6 +213,15 @@ Json DemoServer::State::reportsFor(const std::map<long long, Json>& list, const 
     return out;
 }
 
+// The report whose id the request body names, or null.
+Json* DemoServer::State::reportNamedIn(std::map<long long, Json>& list, const Json& body)
+{
+    if (!body.is_object() || !body.contains("id") || !body["id"].is_number_integer())
+        return nullptr;
+    auto it = list.find(body["id"].get<long long>());
+    return it == list.end() ? nullptr : &it->second;
+}
+
 // News reports (a finished video) and raw reports (a project's files), created
 // before the upload and completed by its log.
 void DemoServer::State::installReports()
@@ -248,19 +259,17 @@ void DemoServer::State::installReports()
         return [this, list, newsReport](const RecordedRequest& r) {
             const Json body = r.json();
             std::lock_guard lock(reportsMutex);
-            auto it = body.is_object() && body.contains("id") && body["id"].is_number_integer()
-                          ? (this->*list).find(body["id"].get<long long>())
-                          : (this->*list).end();
-            if (it == (this->*list).end())
+            Json* report = reportNamedIn(this->*list, body);
+            if (!report)
                 return demoRefusal(200, "Report not found.");
             for (auto& [k, v] : body.items())
                 if (k != "id" && k != "user_id" && k != "status")
-                    it->second[k] = v;
+                    (*report)[k] = v;
             if (newsReport)
-                it->second["has_file"] = it->second.value("drive_file_id", Json()).is_string()
-                    && !it->second["drive_file_id"].get<std::string>().empty();
+                (*report)["has_file"] = report->value("drive_file_id", Json()).is_string()
+                    && !(*report)["drive_file_id"].get<std::string>().empty();
             else if (body.contains("files") && body["files"].is_array())
-                it->second["file_count"] = body["files"].size();
+                (*report)["file_count"] = body["files"].size();
             return demoOk({{"message", "Logged"}});
         };
     };
@@ -283,14 +292,12 @@ void DemoServer::State::installReports()
             if (role != "agency" && role != "admin")
                 return demoRefusal(200, "Only the agency reviews reports.");
             std::lock_guard lock(reportsMutex);
-            auto it = body.is_object() && body.contains("id") && body["id"].is_number_integer()
-                          ? (this->*list).find(body["id"].get<long long>())
-                          : (this->*list).end();
-            if (it == (this->*list).end())
+            Json* report = reportNamedIn(this->*list, body);
+            if (!report)
                 return demoRefusal(200, "Report not found.");
             for (const char* key : {"status", "review_comment", "published_url"})
                 if (body.contains(key))
-                    it->second[key] = body[key];
+                    (*report)[key] = body[key];
             return demoOk({{"message", "Saved"}});
         };
     };
@@ -366,22 +373,23 @@ DemoAccount DemoServer::account(const std::string& role) const
     return {};
 }
 
-void DemoServer::dropNextUploadAfter(const std::string& fileName, long long bytes)
+void DemoServer::State::addUploadFault(int kind, const std::string& fileName, long long bytes)
 {
     FakeDrive::Fault fault;
-    fault.kind = FakeDrive::Fault::Kind::DropAfterBytes;
+    fault.kind = static_cast<FakeDrive::Fault::Kind>(kind);
     fault.fileName = fileName;
     fault.bytes = bytes;
-    d_->drive->addFault(fault);
+    drive->addFault(fault);
+}
+
+void DemoServer::dropNextUploadAfter(const std::string& fileName, long long bytes)
+{
+    d_->addUploadFault(int(FakeDrive::Fault::Kind::DropAfterBytes), fileName, bytes);
 }
 
 void DemoServer::pauseNextUploadAt(const std::string& fileName, long long bytes)
 {
-    FakeDrive::Fault fault;
-    fault.kind = FakeDrive::Fault::Kind::PauseAt;
-    fault.fileName = fileName;
-    fault.bytes = bytes;
-    d_->drive->addFault(fault);
+    d_->addUploadFault(int(FakeDrive::Fault::Kind::PauseAt), fileName, bytes);
 }
 
 bool DemoServer::waitUploadPaused(int timeoutMs) { return d_->drive->waitPaused(timeoutMs); }
