@@ -144,6 +144,8 @@ std::optional<FakeResponse> DemoServer::State::driveGate(const RecordedRequest& 
     if (!r.hasHeader("Authorization") || bearerOf(r) == driveToken)
         return std::nullopt;
     ++refused;
+    if (log)
+        log("refused Drive " + r.method + " " + r.path + " (a token it did not issue)");
     return FakeResponse::json({{"error", {{"code", 401}, {"message", "Invalid Credentials"}}}}, 401);
 }
 
