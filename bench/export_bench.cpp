@@ -14,7 +14,8 @@
 //
 // Cases: "lower-third" (1080p: clip, 1920x200 lower third with alpha, 200x200 logo with
 // alpha), "ticker" (the same with a 1600-wide third and a ticker strip moving every
-// frame), "portrait" (720x1280: clip, 720x120 lower third, 120x120 logo).
+// frame), "portrait" (720x1280: clip, 720x120 lower third, 120x120 logo), "journey" (the
+// journey test's project at 854x480: headline box, logo and ticker over the clip).
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -333,6 +334,9 @@ int main(int argc, char** argv)
         {"lower-third", 1920, 1080, {dir / "third_1920.png", 0, 820, 1920, 200}, {dir / "logo_200.png", 1680, 40, 200, 200}},
         {"ticker", 1920, 1080, {dir / "third_1600.png", 160, 820, 1600, 180}, {dir / "logo_200.png", 1680, 40, 200, 200}, true},
         {"portrait", 720, 1280, {dir / "third_720.png", 0, 1000, 720, 120}, {dir / "logo_120.png", 580, 40, 120, 120}},
+        // The journey's news step at its "Low" output size: the headline box, the station
+        // logo and the ticker over the clip.
+        {"journey", 854, 480, {dir / "third_746.png", 54, 380, 746, 74}, {dir / "logo_134.png", 700, 20, 134, 54}, true},
     };
     std::printf("Export benchmark: %d paired rounds, libx264 preset fast %d b/s; %ld cores; load %s\n", rounds,
                 kBitrate, sysconf(_SC_NPROCESSORS_ONLN), loadAverage().c_str());
