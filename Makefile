@@ -32,6 +32,8 @@ build-report:
 
 bench: build
 	$(BUILD_DIR)/bin/codec_bench
+	$(BUILD_DIR)/bin/first_screen_bench 5
+	$(BUILD_DIR)/bin/export_bench 8 3 /dev/shm/tarnwick_export_bench journey
 
 clean:
 	rm -rf $(BUILD_DIR)

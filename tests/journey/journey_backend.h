@@ -76,6 +76,9 @@ private:
             Json user{{"id", id}, {"name", name}, {"email", role + "@demo.local"}, {"user_type", type},
                       {"role", role == "admin" ? "admin" : "user"}, {"parent_agency_id", 7}, {"agency_blocked", false},
                       {"can_export_video", true}};
+            // The agency fixes the station logo of its own users.
+            if (type == "agency" || type == "reporter")
+                user["agency_logo_path"] = "files/station_logo.png";
             accounts_[role] = Account{role, role + "-pass", user};
         };
         add("reporter", "reporter", 41, "Asha Reporter");
@@ -158,6 +161,11 @@ private:
             server.on("GET", "/gfx/" + key + ".mp4", FakeResponse::bytes(testsupport::readFile(clip).toStdString(), "video/mp4"));
             server.on("GET", "/thumbs/" + key + ".png", FakeResponse::bytes(thumbPng(colours[i]), "image/png"));
         }
+        const QString logo = mediaDir + QStringLiteral("/station_logo.png");
+        if (!testsupport::ffmpeg({"-f", "lavfi", "-i", "color=c=0xFFC107:s=200x80,format=rgba,drawbox=x=20:y=20:w=160:h=40:color=0x1565C0:t=fill",
+                                  "-frames:v", "1", logo}))
+            return false;
+        server.on("GET", "/files/station_logo.png", FakeResponse::bytes(testsupport::readFile(logo).toStdString(), "image/png"));
         const Json weather{{"id", 12}, {"name", "Weather"}, {"keywords", "storm rain"}, {"template_count", 2},
                            {"image_path", "thumbs/t301.png"}};
         categories_ = Json::array({Json{{"id", 1}, {"name", "News"}, {"image_path", "thumbs/t301.png"},

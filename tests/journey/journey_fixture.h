@@ -82,15 +82,13 @@ struct JourneyMedia {
     QString photo;   // 640 x 360 PNG
     QString rotated; // 2 s, stored 320 x 180 with a 90° rotation tag
     QString tenBit;  // 2 s, HEVC 10-bit
-    QString logo;    // 200 x 80 PNG with transparency
     QString music;   // 6 s tone
 };
 
 inline bool makeJourneyMedia(const QString& dir, JourneyMedia* out)
 {
     QDir().mkpath(dir);
-    JourneyMedia m{dir + "/harbour.png", dir + "/phone_clip.mp4", dir + "/camera_10bit.mp4", dir + "/station_logo.png",
-                   dir + "/music.m4a"};
+    JourneyMedia m{dir + "/harbour.png", dir + "/phone_clip.mp4", dir + "/camera_10bit.mp4", dir + "/music.m4a"};
     const bool made =
         testsupport::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=640x360", "-frames:v", "1", m.photo})
         && testsupport::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x180:rate=25:duration=2", "-f", "lavfi", "-i",
@@ -100,7 +98,6 @@ inline bool makeJourneyMedia(const QString& dir, JourneyMedia* out)
         && testsupport::ffmpeg({"-i", dir + "/flat.mp4", "-c", "copy", "-metadata:s:v:0", "rotate=90", m.rotated})
         && testsupport::ffmpeg({"-f", "lavfi", "-i", "smptebars=size=320x180:rate=25:duration=2", "-c:v", "libx265",
                                 "-x265-params", "log-level=error", "-pix_fmt", "yuv420p10le", m.tenBit})
-        && testsupport::ffmpeg({"-f", "lavfi", "-i", "color=c=0xFFC107@0.9:s=200x80,format=rgba", "-frames:v", "1", m.logo})
         && testsupport::ffmpeg({"-f", "lavfi", "-i", "sine=frequency=523:duration=6", "-c:a", "aac", m.music});
     *out = m;
     return made;

@@ -11,7 +11,6 @@
 
 #include "app/screens/admin_panel_screen.h"
 #include "app/screens/editor_screen/logo_edit_panel.h"
-#include "app/screens/editor_screen/overlay_panel_seams.h"
 #include "app/screens/project_list_page.h"
 #include "app/services/global_logo_state.h"
 #include "app/services/text_renderer.h"
@@ -19,7 +18,6 @@
 #include "app/widgets/audio_edit_panel/audio_edit_panel.h"
 #include "app/widgets/audio_edit_panel/audio_panel_seams.h"
 #include "app/widgets/search_box.h"
-#include "app/widgets/unified_picker_sheet.h"
 
 using namespace journey;
 
@@ -176,19 +174,14 @@ TEST_F(Journey, Stage2NewsEditorBuildsSavesAndReopensTheProject)
     shot(QStringLiteral("07-editor-ticker"));
     editor->closePanel(EditorScreen::Panel::scroll);
 
-    // The station logo, picked in the logo panel.
-    OverlayPanelSeams::current().pickMedia = [logo = media.logo](QWidget*, PickerMode, bool) -> QCoro::Task<std::vector<VideoFileItem>> {
-        auto items = MediaService::itemsForPickedFiles({logo});
-        co_return co_await std::move(items);
-    };
+    // The station logo: the agency's, installed when the editor opened; shown on the step.
+    ASSERT_TRUE(waitUntil([] { return GlobalLogoState::instance().logoPath.has_value(); }, kMediaMs))
+        << "the agency's logo never arrived";
     editor->openPanel(EditorScreen::Panel::logo);
-    LogoEditPanel* logoPanel = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (logoPanel = editor->findChild<LogoEditPanel*>()) != nullptr; }, kScreenMs));
-    logoPanel->pickLogo();
-    ASSERT_TRUE(waitUntil([] { return GlobalLogoState::instance().logoPath.has_value(); }, kMediaMs));
+    ASSERT_TRUE(waitUntil([&] { return editor->findChild<LogoEditPanel*>() != nullptr; }, kScreenMs));
+    EXPECT_TRUE(editor->currentStep().logoVisible);
     shot(QStringLiteral("08-editor-logo"));
     editor->closePanel(EditorScreen::Panel::logo);
-    OverlayPanelSeams::reset();
 
     // Background music on the clip step.
     AudioPanelSeams::current().pickAudio = [music = media.music](QWidget*) -> QCoro::Task<std::optional<QString>> {
