@@ -14,6 +14,7 @@
 #include <exception>
 
 #include "app/services/app_dirs.h"
+#include "app/services/app_logger.h"
 #include "app/services/export_cmd_builder.h"
 #include "app/services/export_handoff.h"
 #include "app/services/export_log.h"
@@ -26,6 +27,7 @@
 #include "app/services/network_error_handler.h"
 #include "app/services/project_service.h"
 #include "app/services/smart_logger.h"
+#include "app/services/text_renderer.h"
 #include "app/services/wakelock_service.h"
 #include "app/screens/editor_screen/editor_globals.h"
 
@@ -893,16 +895,84 @@ std::map<int, QStringList> ExportRun::textPngsInFolder(const QString& folder, in
     return out;
 }
 
+namespace {
+
+// The step's text pictures kept in the project folder, or, when it keeps none (an export
+// started from the editor), the step's text boxes rendered now into its work folder at
+// the export's scale.
+QCoro::Task<std::map<int, QStringList>> exportRunStepTexts(QString projectFolder, TemplateJson body, QString stepFolder,
+                                                          int stepIndex, double scaleX, double scaleY)
+{
+    std::map<int, QStringList> kept = ExportRun::textPngsInFolder(projectFolder, stepIndex);
+    if (!kept.empty())
+        co_return kept;
+    auto rendering = TextRenderer::renderAllTextInputs(stepFolder, std::move(body), scaleX, scaleY);
+    TextRenderResult rendered = co_await rendering;
+    co_return std::move(rendered.paths);
+}
+
+// The ticker or band strip kept in the project folder, or rendered now into `outFolder`;
+// none without text or when it cannot be drawn (the video is then made without it).
+QCoro::Task<std::optional<QString>> exportRunStripPng(QString projectFolder, QString kind, QString outFolder,
+                                                      ScrollTextStyle style)
+{
+    const QString kept = projectFolder + QStringLiteral("/texts/%1_text.png").arg(kind);
+    if (QFileInfo(kept).isFile())
+        co_return kept;
+    if (style.text.isEmpty())
+        co_return std::nullopt;
+    std::optional<QString> drawn;
+    try {
+        auto rendering = TextRenderer::renderScrollTextPng(outFolder, style);
+        drawn = co_await rendering;
+    } catch (const std::exception& e) {
+        AppLogger::warn(QStringLiteral("Export"), QStringLiteral("%1 strip not drawn: %2").arg(kind, QString::fromUtf8(e.what())));
+    }
+    co_return drawn;
+}
+
+} // namespace
+
+ScrollTextStyle ExportRun::stripStyle(const QString& kind) const
+{
+    const double mean = (scaleX_ + scaleY_) / 2;
+    ScrollTextStyle style;
+    if (kind == QLatin1String("scroll")) {
+        style.text = project_.scrollText.value_or(QString());
+        style.fontSize = project_.scrollFontSize * mean;
+        style.stripHeight = project_.scrollHeight * scaleY_;
+        style.color = project_.scrollTextColor;
+        style.fontFamily = project_.scrollFontFamily;
+        style.bold = project_.scrollBold;
+        style.italic = project_.scrollItalic;
+        style.iconPath = project_.scrollImagePath;
+        style.iconPosition = project_.scrollImagePosition;
+    } else {
+        style.text = project_.exclusiveText.value_or(QString());
+        style.fontSize = project_.exclusiveFontSize * mean;
+        style.stripHeight = 1.6 * style.fontSize;
+        style.color = project_.exclusiveTextColor;
+        style.fontFamily = project_.exclusiveFontFamily;
+        style.bold = project_.exclusiveBold;
+        style.italic = project_.exclusiveItalic;
+        style.iconPath = project_.exclusiveImagePath;
+        style.iconPosition = project_.exclusiveImagePosition;
+    }
+    return style;
+}
+
 QCoro::Task<void> ExportRun::run()
 {
+    // Plain lambdas handing out coroutines that own copies of what they read: the
+    // project is read here, never after a wait.
     if (!textPngs_)
-        textPngs_ = [folder = projectFolder_](QString, int stepIndex, double, double) -> QCoro::Task<std::map<int, QStringList>> {
-            co_return textPngsInFolder(folder, stepIndex);
+        textPngs_ = [this, folder = projectFolder_](QString stepFolder, int stepIndex, double scaleX, double scaleY) {
+            return exportRunStepTexts(folder, project_.steps.at(size_t(stepIndex)).template_.json, std::move(stepFolder),
+                                      stepIndex, scaleX, scaleY);
         };
     if (!stripPngs_)
-        stripPngs_ = [folder = projectFolder_](QString kind, QString) -> QCoro::Task<std::optional<QString>> {
-            const QString path = folder + QStringLiteral("/texts/%1_text.png").arg(kind);
-            co_return QFileInfo(path).isFile() ? std::optional<QString>(path) : std::nullopt;
+        stripPngs_ = [this, folder = projectFolder_](QString kind, QString outFolder) {
+            return exportRunStripPng(folder, kind, std::move(outFolder), stripStyle(kind));
         };
     group_ = FFmpegService::newGroup();
 

@@ -24,6 +24,7 @@
 
 class ExportScratchDir;
 class ExportStallWatch;
+struct ScrollTextStyle;
 struct TemplateJson;
 
 class ExportRun : public std::enable_shared_from_this<ExportRun> {
@@ -73,6 +74,8 @@ public:
     // The text pictures of step `stepIndex` kept in "<folder>/texts" as
     // "step<i>_text_<input>_<item>.png", by the input's index.
     static std::map<int, QStringList> textPngsInFolder(const QString& folder, int stepIndex);
+    // How the ticker ("scroll") or the band ("exclusive") strip is drawn at the export's scale.
+    ScrollTextStyle stripStyle(const QString& kind) const;
 
     ExportRun(ProjectModel project, ExportRenderSettings settings);
     ~ExportRun();
