@@ -153,9 +153,9 @@ private:
         for (int i = 0; i < 2; ++i) {
             const std::string key = "t" + std::to_string(kStormTemplate + i);
             const QString clip = mediaDir + QStringLiteral("/gfx_%1.mp4").arg(QString::fromStdString(key));
-            // A lower band over a transparent-looking dark field, 2 s.
+            // A dark field with a deep blue band under the headline, 2 s.
             if (!testsupport::ffmpeg({"-f", "lavfi", "-i", "color=c=0x101820:s=640x360:r=25:d=2", "-vf",
-                                      "drawbox=y=ih*0.78:w=iw:h=ih*0.2:color=0xE0E0E0@1:t=fill", "-c:v", "libx264", "-preset",
+                                      "drawbox=y=ih*0.78:w=iw:h=ih*0.2:color=0x0D47A1@1:t=fill", "-c:v", "libx264", "-preset",
                                       "ultrafast", "-pix_fmt", "yuv420p", clip}))
                 return false;
             server.on("GET", "/gfx/" + key + ".mp4", FakeResponse::bytes(testsupport::readFile(clip).toStdString(), "video/mp4"));

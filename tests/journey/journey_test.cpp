@@ -12,6 +12,7 @@
 #include "app/screens/admin_panel_screen.h"
 #include "app/screens/editor_screen/logo_edit_panel.h"
 #include "app/screens/project_list_page.h"
+#include "app/services/app_dirs.h"
 #include "app/services/global_logo_state.h"
 #include "app/services/text_renderer.h"
 #include "app/services/upload_queue_service.h"
@@ -245,9 +246,10 @@ TEST_F(Journey, Stage3ExportMakesAProbedMp4WithTheHeadline)
     ASSERT_EQ(screen->runState().end, ExportRun::End::success) << screen->lastNotice().toStdString();
     EXPECT_DOUBLE_EQ(best, 1.0) << "progress rises to 1";
     shot(QStringLiteral("13-export-done"));
-    ASSERT_TRUE(screen->exportPath());
-    const QString video = *screen->exportPath();
+    const QString video = screen->runState().outputPath;
     ASSERT_TRUE(QFileInfo::exists(video)) << video.toStdString();
+    const QString exportsDir = testsupport::run(AppDirs::filesSubDir(QStringLiteral("exports")));
+    EXPECT_EQ(QFileInfo(video).absolutePath(), QFileInfo(exportsDir).absoluteFilePath()) << "in the exports folder";
     EXPECT_TRUE(QFileInfo(video).fileName().startsWith(QStringLiteral("news_"))) << video.toStdString();
     world().exportedVideo = video;
 
@@ -271,8 +273,16 @@ TEST_F(Journey, Stage3ExportMakesAProbedMp4WithTheHeadline)
     const QImage text = QImage(texts.paths.at(1).front()).convertToFormat(QImage::Format_ARGB32);
     ASSERT_FALSE(text.isNull());
     const QPoint at(qRound(80 * 854.0 / 1280.0), qRound(570 * 480.0 / 720.0));
-    const double inFirst = journeyTextDistance(journeyFrameAt(video, step0 * 0.6, work), text, at);
-    const double inSecond = journeyTextDistance(journeyFrameAt(video, step0 + (total - step0) * 0.6, work), text, at);
+    // Sampled where no entry slide runs: the text boxes enter again as the 2 s graphics
+    // clip loops.
+    const QImage first = journeyFrameAt(video, step0 * 0.4, work);
+    const QImage second = journeyFrameAt(video, step0 + (total - step0) * 0.4, work);
+    const QString shots = QString::fromStdString((testsupport::buildDir() / "journey").string());
+    first.save(shots + QStringLiteral("/13-export-frame-step1.png"));
+    second.save(shots + QStringLiteral("/13-export-frame-step2.png"));
+    const double inFirst = journeyTextDistance(first, text, at);
+    const double inSecond = journeyTextDistance(second, text, at);
+    std::printf("headline distance: first step %.1f, second step %.1f\n", inFirst, inSecond);
     EXPECT_LT(inFirst, 60) << "the headline's pixels are in the first step";
     EXPECT_GT(inSecond, inFirst + 40) << "and not in the second";
     nav()->pop();
@@ -369,8 +379,7 @@ TEST_F(Journey, Stage5AgencyExportsAndAdminLandsOnTheAdminPanel)
     ExportScreen* screen = exportFromEditor(editor, &best);
     ASSERT_TRUE(screen);
     ASSERT_EQ(screen->runState().end, ExportRun::End::success) << screen->lastNotice().toStdString();
-    ASSERT_TRUE(screen->exportPath());
-    EXPECT_EQ(journeyProbe(*screen->exportPath(), QStringLiteral("v:0"))["codec_name"], QStringLiteral("h264"));
+    EXPECT_EQ(journeyProbe(screen->runState().outputPath, QStringLiteral("v:0"))["codec_name"], QStringLiteral("h264"));
     shot(QStringLiteral("17-agency-export-done"));
     signOutAndQuit();
 
