@@ -196,6 +196,10 @@ private:
         server.on("GET", journeyApi("templates_by_subcategory"), ok({{"templates", templates_}}));
         server.on("GET", journeyApi("free_templates"), ok({{"templates", Json::array()}}));
         server.on("GET", journeyApi("my_templates"), ok({{"templates", Json::array()}}));
+        // The administrator's graphics report: every template, none linked yet.
+        server.on("GET", journeyApi("admin/gfx_mp4_scan"),
+                  ok({{"templates", templates_}, {"total", templates_.size()}, {"pages", 1},
+                      {"totals", {{"with_colour_clip", 0}, {"linked", 0}, {"pending", templates_.size()}, {"mode_total", templates_.size()}}}}));
         server.onHandler("GET", journeyApi("search"), [this, ok](const RecordedRequest& r) {
             Json found = Json::array();
             for (const Json& t : templates_)

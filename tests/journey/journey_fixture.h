@@ -50,6 +50,7 @@
 #include "app/services/search_service.h"
 #include "app/services/settings_service.h"
 #include "app/services/smart_logger.h"
+#include "app/widgets/canvas_preview.h"
 #include "app/widgets/export_settings_panel.h"
 #include "app/widgets/gfx_download_dialog.h"
 #include "app/widgets/normalize_prompt_dialog.h"
@@ -194,6 +195,16 @@ protected:
     {
         const QString dir = QString::fromStdString((testsupport::buildDir() / "journey").string());
         QDir().mkpath(dir);
+        // The splash fades out over the first screen; the editor's canvas loads its page.
+        waitUntil(
+            [] {
+                for (QWidget* w : world_->app->findChildren<QWidget*>())
+                    if (w->isVisible() && (qobject_cast<SplashScreen*>(w)
+                                           || (qobject_cast<CanvasPreview*>(w) && !qobject_cast<CanvasPreview*>(w)->pageReady())))
+                        return false;
+                return true;
+            },
+            kScreenMs);
         spin(150);
         const QImage image = world_->app->grab().toImage();
         EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
