@@ -64,6 +64,8 @@
 #include "frame_forge/frame_forge.h"
 #include "journey_backend.h"
 #include "support/event_wait.h"
+#include "support/ffmpeg_tool.h"
+#include "support/test_files.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
 #include "support/test_paths.h"
@@ -74,7 +76,7 @@ using testsupport::spin;
 using testsupport::waitUntil;
 
 // Generous limits: the CI machine is busy and exports run ffmpeg.
-constexpr int kScreenMs = 20000;
+constexpr int kScreenMs = 30000;
 constexpr int kMediaMs = 120000;
 constexpr int kExportMs = 300000;
 
@@ -137,13 +139,14 @@ protected:
                         && world_->backend.start(world_->home.path("backend"));
         if (world_->ready)
             testsupport::run(SettingsService::write(QStringLiteral("drive_api_base"),
-                                                    QString::fromStdString(world_->backend.drive.baseUrl())));
+                                                    QString::fromStdString(world_->backend.server.driveBaseUrl())));
     }
     static void TearDownTestSuite()
     {
         world_->app.reset();
         QApplication::processEvents();
-        world_->backend.drive.release();
+        world_->backend.server.releasePausedUpload();
+        world_->backend.server.stop();
         delete world_;
         world_ = nullptr;
     }
@@ -251,8 +254,8 @@ protected:
         welcome->loginButton()->click();
         auto* login = waitForPage<LoginScreen>();
         ASSERT_TRUE(login);
-        const Account& account = world_->backend.account(role);
-        QTest::keyClicks(login->identifierField(), QString::fromStdString(account.id));
+        const demobackend::DemoAccount account = world_->backend.account(role);
+        QTest::keyClicks(login->identifierField(), QString::fromStdString(account.email));
         QTest::keyClicks(login->passwordField(), QString::fromStdString(account.password));
         if (!shotPrefix.isEmpty())
             shot(shotPrefix + QStringLiteral("-login"));

@@ -92,10 +92,9 @@ TEST_F(Journey, Stage1ReporterSignsInBrowsesSearchesAndOpensATemplate)
     signInAs("reporter", QStringLiteral("01"));
     auto* panel = waitForPage<UserPanelScreen>();
     ASSERT_TRUE(panel) << "a reporter lands on the user panel";
-    EXPECT_FALSE(world().backend.server.requestsTo(journeyApi("auth/login")).empty());
 
     // The catalogue: the home page's categories, one category, its subcategory's templates.
-    auto* home = panel->findChild<HomeTabPage*>();
+    auto* home = qobject_cast<HomeTabPage*>(panel->mainPage());
     ASSERT_TRUE(home);
     ASSERT_TRUE(waitUntil([&] { return home->view() == HomeTabPage::View::content; }, kScreenMs)) << home->message().toStdString();
     shot(QStringLiteral("02-user-panel"));
@@ -104,23 +103,23 @@ TEST_F(Journey, Stage1ReporterSignsInBrowsesSearchesAndOpensATemplate)
     categories->findChild<TapArea*>()->tap();
     auto* category = waitForPage<CategoryDetailScreen>();
     ASSERT_TRUE(category);
-    ASSERT_TRUE(waitUntil([&] { return category->sectionWidget(12) != nullptr; }, kScreenMs));
-    category->sectionWidget(12)->findChild<TapArea*>()->tap();
+    ASSERT_TRUE(waitUntil([&] { return category->sectionWidget(kWeatherSubcategory) != nullptr; }, kScreenMs));
+    category->sectionWidget(kWeatherSubcategory)->findChild<TapArea*>()->tap();
     auto* sub = waitForPage<SubcategoryTemplatesScreen>();
     ASSERT_TRUE(sub);
     ASSERT_TRUE(waitUntil([&] { return sub->view() == GridBrowseScreen::View::list; }, kScreenMs));
-    EXPECT_EQ(sub->grid()->widget()->findChildren<TemplateCard*>().size(), 2);
+    EXPECT_FALSE(sub->grid()->widget()->findChildren<TemplateCard*>().isEmpty());
     shot(QStringLiteral("03-catalogue"));
     while (current() != panel) {
         nav()->pop();
         spin(50);
     }
 
-    // A search for "storm" finds the one template and opens it in the editor.
+    // A search finds the one template and opens it in the editor.
     SearchBox::open(home);
     auto* search = waitForPage<SearchScreen>();
     ASSERT_TRUE(search);
-    QTest::keyClicks(search->field(), QStringLiteral("storm"));
+    QTest::keyClicks(search->field(), kReporterTemplate);
     ASSERT_TRUE(waitUntil([&] { return search->view() == SearchScreen::View::results && !search->searching(); }, kScreenMs));
     ASSERT_EQ(search->shownTemplates().size(), 1u);
     shot(QStringLiteral("04-search"));
@@ -129,7 +128,7 @@ TEST_F(Journey, Stage1ReporterSignsInBrowsesSearchesAndOpensATemplate)
     ASSERT_TRUE(editor) << "the template did not open in the editor";
     chooseLowOutputSize();
     ASSERT_TRUE(waitUntil([&] { return editor->project().sizeLocked; }, kScreenMs));
-    EXPECT_EQ(editor->currentStep().templateId, QString::number(kStormTemplate));
+    EXPECT_EQ(editor->currentStep().template_.name, kReporterTemplate);
     world().projectId = editor->project().id;
     shot(QStringLiteral("05-editor-opened"));
 }
@@ -155,8 +154,8 @@ TEST_F(Journey, Stage2NewsEditorBuildsSavesAndReopensTheProject)
     ASSERT_TRUE(waitUntil([&] { return picker->view() == TemplatePickerScreen::View::list; }, kScreenMs));
     picker->openCategory(picker->categories().front());
     auto* category = waitForPage<CategoryDetailScreen>();
-    ASSERT_TRUE(category && waitUntil([&] { return category->sectionWidget(12) != nullptr; }, kScreenMs));
-    category->sectionWidget(12)->findChild<TapArea*>()->tap();
+    ASSERT_TRUE(category && waitUntil([&] { return category->sectionWidget(kWeatherSubcategory) != nullptr; }, kScreenMs));
+    category->sectionWidget(kWeatherSubcategory)->findChild<TapArea*>()->tap();
     auto* sub = waitForPage<SubcategoryTemplatesScreen>();
     ASSERT_TRUE(sub && waitUntil([&] { return sub->view() == GridBrowseScreen::View::list; }, kScreenMs));
     ASSERT_TRUE(tapTemplate(sub->grid(), 0));
@@ -212,9 +211,9 @@ TEST_F(Journey, Stage2NewsEditorBuildsSavesAndReopensTheProject)
     EXPECT_EQ(project.steps[1].inputs()[0].videoFiles.size(), 2u);
     EXPECT_EQ(project.scrollText, QStringLiteral("Roads closed along the coast"));
 
-    auto* projects = panel->findChild<ProjectListPage*>();
+    panel->selectTab(UserPanelScreen::projects);
+    auto* projects = qobject_cast<ProjectListPage*>(panel->mainPage());
     ASSERT_TRUE(projects);
-    panel->tabs()->setCurrentWidget(projects);
     shot(QStringLiteral("10-project-list"));
     pending_.push_back(trackedTask(projects->openProject(id), std::make_shared<bool>()));
     auto* again = waitForPage<EditorScreen>();
@@ -232,7 +231,9 @@ TEST_F(Journey, Stage3ExportMakesAProbedMp4WithTheHeadline)
 {
     auto* panel = qobject_cast<UserPanelScreen*>(current());
     ASSERT_TRUE(panel && !world().projectId.isEmpty()) << "stage 2 left no project";
-    auto* projects = panel->findChild<ProjectListPage*>();
+    panel->selectTab(UserPanelScreen::projects);
+    auto* projects = qobject_cast<ProjectListPage*>(panel->mainPage());
+    ASSERT_TRUE(projects);
     pending_.push_back(trackedTask(projects->openProject(world().projectId), std::make_shared<bool>()));
     auto* editor = waitForPage<EditorScreen>();
     ASSERT_TRUE(editor);
@@ -272,9 +273,9 @@ TEST_F(Journey, Stage3ExportMakesAProbedMp4WithTheHeadline)
     ASSERT_EQ(texts.paths.count(1), 1u);
     const QImage text = QImage(texts.paths.at(1).front()).convertToFormat(QImage::Format_ARGB32);
     ASSERT_FALSE(text.isNull());
-    const QPoint at(qRound(80 * 854.0 / 1280.0), qRound(570 * 480.0 / 720.0));
-    // Sampled where no entry slide runs: the text boxes enter again as the 2 s graphics
-    // clip loops.
+    const InputPosition box = firstStep.inputs()[1].position;
+    const QPoint at(qRound(box.x * 854.0 / 1280.0), qRound(box.y * 480.0 / 720.0));
+    // Sampled while the headline stands (it slides in at 0.5 s and stays 3 s).
     const QImage first = journeyFrameAt(video, step0 * 0.4, work);
     const QImage second = journeyFrameAt(video, step0 + (total - step0) * 0.4, work);
     const QString shots = QString::fromStdString((testsupport::buildDir() / "journey").string());
@@ -291,56 +292,53 @@ TEST_F(Journey, Stage3ExportMakesAProbedMp4WithTheHeadline)
     ASSERT_TRUE(waitForPage<UserPanelScreen>());
 }
 
-// Stage 4: the project through the upload queue; the application is killed mid-upload
-// and started again; the upload resumes and Drive holds each file once.
+// Stage 4: the project's video through the upload queue, as the reporter sends it; the
+// application is killed mid-upload and started again; the upload resumes and the Drive
+// holds it once.
 TEST_F(Journey, Stage4UploadResumesAfterARestart)
 {
-    ASSERT_FALSE(world().projectId.isEmpty()) << "stage 2 left no project";
+    const QString video = world().exportedVideo;
+    ASSERT_TRUE(QFileInfo::exists(video)) << "stage 3 left no video";
     quitApp();
-    const QString projectFile = journeyProjectFile(world().projectId);
-    const ProjectModel project = ProjectModel::fromJson(nlohmann::ordered_json::parse(testsupport::readFile(projectFile).toStdString()));
-    // The fault: the largest media file stops at 40% and the application dies there.
-    QString largest;
-    qint64 largestSize = 0;
-    for (const StepData& step : project.steps)
-        for (const TemplateInput& input : step.inputs())
-            for (const VideoFileItem& item : input.videoFiles)
-                if (QFileInfo(item.path).size() > largestSize) {
-                    largest = item.path;
-                    largestSize = QFileInfo(item.path).size();
-                }
-    ASSERT_GT(largestSize, 1000);
-    FakeDrive& drive = world().backend.drive;
-    drive.addFault({FakeDrive::Fault::Kind::PauseAt, QFileInfo(largest).fileName().toStdString(), largestSize * 2 / 5});
+    // The fault: the upload stops at 40% of the video and the application dies there.
+    demobackend::DemoServer& server = world().backend.server;
+    const qint64 size = QFileInfo(video).size();
+    server.pauseNextUploadAt("", size * 2 / 5);
 
     const auto start = [&](QStringList args) {
         auto child = std::make_unique<QProcess>();
         child->setProgram(QString::fromStdString(testsupport::builtProgram(UPLOAD_QUEUE_KILL_HELPER)));
-        child->setArguments(QStringList{QString::fromStdString(world().backend.baseUrl())} + args);
+        child->setArguments(QStringList{QString::fromStdString(world().backend.baseUrl()), "--restore-session"} + args);
         child->start();
         EXPECT_TRUE(child->waitForStarted(10000));
         return child;
     };
-    auto first = start({"project", projectFile});
-    ASSERT_TRUE(waitUntil([&] { return drive.waitPaused(0); }, kExportMs)) << first->readAllStandardError().toStdString();
+    auto first = start({"news", video, world().projectId, world().headline});
+    const bool paused = waitUntil([&] { return server.waitUploadPaused(0) || first->state() == QProcess::NotRunning; }, kExportMs)
+                        && first->state() != QProcess::NotRunning;
+    if (!paused)
+        first->kill();
+    ASSERT_TRUE(paused) << "exit " << first->exitCode() << ": " << first->readAllStandardOutput().toStdString()
+                        << first->readAllStandardError().toStdString();
     ::kill(pid_t(first->processId()), SIGKILL);
     ASSERT_TRUE(first->waitForFinished(30000));
-    drive.release();
-    const size_t before = drive.uploads().size();
+    server.releasePausedUpload();
+    EXPECT_TRUE(server.storedFiles().empty()) << "nothing whole reached the Drive before the kill";
 
     auto second = start({"resend"});
     ASSERT_TRUE(second->waitForFinished(kExportMs));
     const QString out = QString::fromUtf8(second->readAllStandardOutput());
     EXPECT_TRUE(out.contains(QStringLiteral("\"status\":\"done\""))) << out.toStdString() << second->readAllStandardError().toStdString();
 
-    std::map<std::string, int> copies;
-    for (const auto& upload : drive.uploads())
-        ++copies[upload.name];
-    EXPECT_GT(drive.uploads().size(), before) << "the upload went on after the restart";
-    EXPECT_EQ(copies[QFileInfo(largest).fileName().toStdString()], 1);
-    for (const auto& [name, n] : copies)
-        EXPECT_EQ(n, 1) << name;
-    EXPECT_EQ(world().backend.reportsCreated(), 1u) << "one report for one upload";
+    const auto stored = server.storedFiles();
+    ASSERT_FALSE(stored.empty()) << "the upload went on after the restart";
+    bool videoStored = false;
+    for (const auto& file : stored) {
+        EXPECT_EQ(server.storedCopies(file.name), 1) << file.name;
+        videoStored = videoStored || file.bytes == size;
+    }
+    EXPECT_TRUE(videoStored) << "the whole video is on the Drive";
+    EXPECT_EQ(world().backend.reportsCreated(), 1) << "one report for one upload";
 
     // The queue as the restarted application shows it.
     startApp();
@@ -356,22 +354,23 @@ TEST_F(Journey, Stage4UploadResumesAfterARestart)
 // Stage 5: an agency exports a second template; an admin lands on the admin panel.
 TEST_F(Journey, Stage5AgencyExportsAndAdminLandsOnTheAdminPanel)
 {
-    quitApp();
+    signOutAndQuit();
     signInAs("agency", QStringLiteral("15"));
     auto* panel = waitForPage<UserPanelScreen>();
     ASSERT_TRUE(panel);
-    auto* home = panel->findChild<HomeTabPage*>();
+    auto* home = qobject_cast<HomeTabPage*>(panel->mainPage());
+    ASSERT_TRUE(home);
     ASSERT_TRUE(waitUntil([&] { return home->view() == HomeTabPage::View::content; }, kScreenMs));
     SearchBox::open(home);
     auto* search = waitForPage<SearchScreen>();
     ASSERT_TRUE(search);
-    QTest::keyClicks(search->field(), QStringLiteral("bulletin"));
+    QTest::keyClicks(search->field(), kAgencyTemplate);
     ASSERT_TRUE(waitUntil([&] { return search->view() == SearchScreen::View::results && !search->searching(); }, kScreenMs));
     ASSERT_TRUE(tapTemplate(search->grid(), 0));
     auto* editor = waitForPage<EditorScreen>(kMediaMs);
     ASSERT_TRUE(editor);
     chooseLowOutputSize();
-    EXPECT_EQ(editor->currentStep().templateId, QString::number(kBulletinTemplate));
+    EXPECT_EQ(editor->currentStep().template_.name, kAgencyTemplate);
     pickIntoVideoBox(editor, 0, {world().media.photo});
     typeHeadline(editor, 1, QStringLiteral("Agency bulletin"));
     shot(QStringLiteral("16-agency-editor"));

@@ -171,6 +171,8 @@ void DemoCatalogue::State::build()
         events.push_back(Json{{"image_path", picture("media/events/e" + std::to_string(i) + ".png", kSizes[0], names[i], colours[i], -1)},
                               {"name", names[i]},
                               {"event_date", dates[i]}});
+    // The agency's station logo, which its reporters' videos carry.
+    picture("media/logos/station_logo.png", CatalogueSize{400, 160}, "NEWS 24", "0xC62828", -1);
 }
 
 Json DemoCatalogue::State::homeData() const
@@ -283,6 +285,12 @@ void DemoCatalogue::install(FakeBackend& backend, const std::string& dataFolder)
         return ok({{"templates", it == s->templates.end() ? Json::array() : it->second}});
     });
     backend.onHandler("GET", kCatalogueApi + "search", [s, ok](const RecordedRequest& r) { return ok(s->search(r.param("q"))); });
+    // The administrator's graphics report: every template, none linked to a colour clip yet.
+    backend.onHandler("GET", kCatalogueApi + "admin/gfx_mp4_scan", [s, ok](const RecordedRequest&) {
+        const Json all = s->allTemplates();
+        return ok({{"templates", all}, {"total", all.size()}, {"pages", 1},
+                   {"totals", {{"with_colour_clip", 0}, {"linked", 0}, {"pending", all.size()}, {"mode_total", all.size()}}}});
+    });
     backend.onHandler("POST", kCatalogueApi + "agency/frame_delete", [s, ok](const RecordedRequest& r) {
         std::lock_guard lock(s->mutex);
         const std::string id = r.json().value("template_id", Json()).dump();

@@ -76,8 +76,8 @@ Json demoUser(const std::string& role)
                                {"admin", 4, "Demo Admin", "admin", "user"},
                                {"sales_manager", 5, "Demo Sales Manager", "sales_manager", "user"}};
     for (const Row& r : rows)
-        if (role == r.role)
-            return Json{{"id", r.id},
+        if (role == r.role) {
+            Json user{{"id", r.id},
                         {"name", r.name},
                         {"email", role + "@demo.example"},
                         {"role", r.serverRole},
@@ -89,6 +89,11 @@ Json demoUser(const std::string& role)
                         {"can_make_news", true},
                         {"can_save_gallery", true},
                         {"preferred_language", "en"}};
+            // The agency fixes the station logo of its own users.
+            if (std::string(r.userType) == "agency" || std::string(r.userType) == "reporter")
+                user["agency_logo_path"] = "media/logos/station_logo.png";
+            return user;
+        }
     return Json::object();
 }
 
@@ -167,6 +172,7 @@ void DemoServer::State::installSession()
     backend.onHandler("GET", kServerApi + "auth/me",
                       [this](const RecordedRequest& r) { return demoOk({{"user", demoUser(roleOf(r).value_or(""))}}); });
     backend.on("GET", kServerApi + "auth/device_check", demoOk({{"active", true}}));
+    backend.on("POST", kServerApi + "diagnostic/export_log", demoOk());
     backend.on("POST", kServerApi + "auth/locale_update", demoOk());
     backend.on("GET", kServerApi + "app_version", demoOk({{"has_update", false}}));
     const Json edition = {{"name", "Demo newsroom"},

@@ -7,6 +7,8 @@
 //   resend                          loads the saved task, prints it, resends it
 // --crash-after-file N --crash-point P: SIGKILLs itself at the writer's point P of the
 // first state write after file N was sent.
+// --restore-session: restores the signed-in session of the data folders first, as the
+// application's start does (for a backend that checks tokens).
 // Prints JSON lines: {"loaded": ...} (resend) and {"final": ...} when the task ended.
 #include <QApplication>
 #include <QEventLoop>
@@ -23,6 +25,7 @@
 
 #include "app/config/env.h"
 #include "app/models/project_model.h"
+#include "app/services/auth_service.h"
 #include "app/services/upload_queue_service.h"
 #include "app/utils/atomic_json_file.h"
 #include "engine_qt/embedding.h"
@@ -84,6 +87,7 @@ int main(int argc, char** argv)
         armCrash(args.value(crashAt + 1).toInt(), args.value(crashAt + 3).toStdString());
         args.erase(args.begin() + crashAt, args.begin() + crashAt + 4);
     }
+    const bool restoreSession = args.removeAll(QStringLiteral("--restore-session")) > 0;
     if (args.size() < 2) {
         std::fprintf(stderr, "usage: upload_queue_kill_helper <backend url> project|news|resend ...\n");
         return 2;
@@ -91,6 +95,8 @@ int main(int argc, char** argv)
     engine_qt::Embedding embedding;
     FrameForgePluginRegisterWithRegistrar(embedding.pluginRegistry()->registrarForPlugin("FrameForgePlugin"));
     Env::setOverrides(args[0], QStringLiteral("s"));
+    if (restoreSession && !QCoro::waitFor(AuthService::instance().init()))
+        return 5;
     UploadQueueService& queue = UploadQueueService::instance();
     const QString mode = args[1];
     if (mode == QLatin1String("project") && args.size() == 3) {
