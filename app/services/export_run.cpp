@@ -936,28 +936,19 @@ QCoro::Task<std::optional<QString>> exportRunStripPng(QString projectFolder, QSt
 ScrollTextStyle ExportRun::stripStyle(const QString& kind) const
 {
     const double mean = (scaleX_ + scaleY_) / 2;
+    const ProjectModel& p = project_;
+    const bool scroll = kind == QLatin1String("scroll");
     ScrollTextStyle style;
-    if (kind == QLatin1String("scroll")) {
-        style.text = project_.scrollText.value_or(QString());
-        style.fontSize = project_.scrollFontSize * mean;
-        style.stripHeight = project_.scrollHeight * scaleY_;
-        style.color = project_.scrollTextColor;
-        style.fontFamily = project_.scrollFontFamily;
-        style.bold = project_.scrollBold;
-        style.italic = project_.scrollItalic;
-        style.iconPath = project_.scrollImagePath;
-        style.iconPosition = project_.scrollImagePosition;
-    } else {
-        style.text = project_.exclusiveText.value_or(QString());
-        style.fontSize = project_.exclusiveFontSize * mean;
-        style.stripHeight = 1.6 * style.fontSize;
-        style.color = project_.exclusiveTextColor;
-        style.fontFamily = project_.exclusiveFontFamily;
-        style.bold = project_.exclusiveBold;
-        style.italic = project_.exclusiveItalic;
-        style.iconPath = project_.exclusiveImagePath;
-        style.iconPosition = project_.exclusiveImagePosition;
-    }
+    style.text = (scroll ? p.scrollText : p.exclusiveText).value_or(QString());
+    style.fontSize = (scroll ? p.scrollFontSize : p.exclusiveFontSize) * mean;
+    // The band is as high as its text needs; the ticker keeps the project's strip height.
+    style.stripHeight = scroll ? p.scrollHeight * scaleY_ : 1.6 * style.fontSize;
+    style.color = scroll ? p.scrollTextColor : p.exclusiveTextColor;
+    style.fontFamily = scroll ? p.scrollFontFamily : p.exclusiveFontFamily;
+    style.bold = scroll ? p.scrollBold : p.exclusiveBold;
+    style.italic = scroll ? p.scrollItalic : p.exclusiveItalic;
+    style.iconPath = scroll ? p.scrollImagePath : p.exclusiveImagePath;
+    style.iconPosition = scroll ? p.scrollImagePosition : p.exclusiveImagePosition;
     return style;
 }
 
