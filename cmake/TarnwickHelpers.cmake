@@ -110,10 +110,13 @@ function(tarnwick_unity_batches target out_var)
   set(${out_var} ${batches} PARENT_SCOPE)
 endfunction()
 
-# tarnwick_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [LABELS <label>] [TIMEOUT <s>])
+# tarnwick_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [LABELS <label>] [TIMEOUT <s>]
+#                   [ONE_PROCESS])
 # One test executable with GoogleTest discovery; labels: unit (default), media, integration, tsan.
+# ONE_PROCESS: its tests hand state from one to the next (stages of one walk through the
+# application), so the executable is one test that runs them all in order.
 function(tarnwick_add_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT;LABELS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "ONE_PROCESS" "NAME;TIMEOUT;LABELS" "SOURCES;LIBS" ${ARGN})
   tarnwick_unity_batches(${T_NAME} compiled SOURCES ${T_SOURCES})
   add_executable(${T_NAME} ${T_SOURCES} ${compiled})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock tarnwick_test_main)
@@ -124,6 +127,11 @@ function(tarnwick_add_test)
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
+  endif()
+  if(T_ONE_PROCESS)
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABELS} TIMEOUT ${T_TIMEOUT})
+    return()
   endif()
   # The test main sets QT_QPA_PLATFORM=offscreen, EGL_PLATFORM=surfaceless and the
   # source and build folders (unless the environment has them). One label per test:
