@@ -208,7 +208,8 @@ protected:
                 return true;
             },
             kScreenMs);
-        spin(150);
+        // A page that just came in is still fading over the one it replaced.
+        spin(Navigator::kFadeMs + 100);
         const QImage image = world_->app->grab().toImage();
         EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
     }
