@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -198,18 +199,22 @@ protected:
     {
         const QString dir = QString::fromStdString((testsupport::buildDir() / "journey").string());
         QDir().mkpath(dir);
-        // The splash fades out over the first screen; the editor's canvas loads its page.
+        // A page that came in fades the old one's picture (a veil with an opacity effect)
+        // away; the editor's canvas loads its page.
         waitUntil(
             [] {
-                for (QWidget* w : world_->app->findChildren<QWidget*>())
-                    if (w->isVisible() && (qobject_cast<SplashScreen*>(w)
-                                           || (qobject_cast<CanvasPreview*>(w) && !qobject_cast<CanvasPreview*>(w)->pageReady())))
+                for (QWidget* w : world_->app->findChildren<QWidget*>()) {
+                    if (!w->isVisible())
+                        continue;
+                    if (qobject_cast<QLabel*>(w) && w->graphicsEffect() && qobject_cast<Navigator*>(w->parentWidget()))
                         return false;
+                    if (auto* canvas = qobject_cast<CanvasPreview*>(w); canvas && !canvas->pageReady())
+                        return false;
+                }
                 return true;
             },
             kScreenMs);
-        // A page that just came in is still fading over the one it replaced.
-        spin(Navigator::kFadeMs + 100);
+        spin(100);
         const QImage image = world_->app->grab().toImage();
         EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
     }
