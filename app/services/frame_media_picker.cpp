@@ -138,8 +138,8 @@ QCoro::Task<std::optional<KeyedFrame>> FrameMediaPicker::openStoredFrameStudio(Q
     co_return co_await open;
 }
 
-QCoro::Task<std::optional<KeyedFrame>> FrameMediaPicker::openPresetTemplateStudio(QWidget* context, int canvasH,
-                                                                                  int canvasW, Json boxes, Json texts)
+QCoro::Task<std::optional<KeyedFrame>> FrameMediaPicker::openPresetTemplateStudio(QWidget* context, int canvasW,
+                                                                                  int canvasH, Json boxes, Json texts)
 {
     StudioData d;
     d.rects = std::move(boxes);
@@ -148,7 +148,7 @@ QCoro::Task<std::optional<KeyedFrame>> FrameMediaPicker::openPresetTemplateStudi
     co_return co_await open;
 }
 
-QCoro::Task<std::optional<KeyedFrame>> FrameMediaPicker::openBlankFrameStudio(QWidget* context, int canvasH, int canvasW)
+QCoro::Task<std::optional<KeyedFrame>> FrameMediaPicker::openBlankFrameStudio(QWidget* context, int canvasW, int canvasH)
 {
     auto open = openStudio(context, std::nullopt, canvasW, canvasH);
     co_return co_await open;

@@ -42,9 +42,10 @@ public:
                                                                   ErrorCallback onError = {});
     static QCoro::Task<std::optional<KeyedFrame>> openStoredFrameStudio(QWidget* context, LiveFrameEntry entry,
                                                                         int canvasW, int canvasH);
-    static QCoro::Task<std::optional<KeyedFrame>> openPresetTemplateStudio(QWidget* context, int canvasH, int canvasW,
+    // Both take the canvas as width, then height, like every other opener here.
+    static QCoro::Task<std::optional<KeyedFrame>> openPresetTemplateStudio(QWidget* context, int canvasW, int canvasH,
                                                                            Json boxes, Json texts);
-    static QCoro::Task<std::optional<KeyedFrame>> openBlankFrameStudio(QWidget* context, int canvasH, int canvasW);
+    static QCoro::Task<std::optional<KeyedFrame>> openBlankFrameStudio(QWidget* context, int canvasW, int canvasH);
 
     // Keys in order: path, srcPath, studio, rects, editableBoxes, texts (null when
     // empty), thumbPath, keyedPng.

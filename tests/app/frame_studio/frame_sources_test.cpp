@@ -146,6 +146,32 @@ TEST(FramePicker, StoredEntryOpensOnlyItsOwnFiles)
     EXPECT_EQ(FrameMediaPicker::entryResultMap(e)["path"], inside.toStdString());
 }
 
+// The layout chooser's two openers hand the studio the canvas as width, then height.
+TEST(FramePicker, PresetAndBlankOpenersKeepWidthAndHeight)
+{
+    std::vector<QSize> sizes;
+    std::optional<StudioData> seeded;
+    FrameMediaPicker::setStudioOpener([&](QWidget*, std::optional<StudioData> d, int w, int h,
+                                          std::optional<QString>) -> QCoro::Task<std::optional<StudioData>> {
+        sizes.emplace_back(w, h);
+        seeded = d;
+        StudioData back = d.value_or(StudioData{});
+        back.rects = Json::parse(R"([{"x":0.1,"y":0.1,"w":0.3,"h":0.3,"kind":"video"}])");
+        co_return back;
+    });
+    const Json boxes = Json::parse(R"([{"x":0.5,"y":0.5,"w":0.2,"h":0.2,"kind":"video"}])");
+    const Json texts = Json::parse(R"([{"items":["Headline"],"x":0.1,"y":0.8}])");
+    const auto preset = testsupport::run(FrameMediaPicker::openPresetTemplateStudio(nullptr, 1080, 1920, boxes, texts));
+    ASSERT_TRUE(preset);
+    ASSERT_TRUE(seeded);
+    EXPECT_EQ(seeded->rects, boxes);
+    EXPECT_EQ(seeded->texts, texts);
+    EXPECT_TRUE(testsupport::run(FrameMediaPicker::openBlankFrameStudio(nullptr, 1080, 1920)));
+    EXPECT_FALSE(seeded) << "the blank studio starts with no composite";
+    FrameMediaPicker::setStudioOpener({});
+    EXPECT_EQ(sizes, (std::vector<QSize>{QSize(1080, 1920), QSize(1080, 1920)}));
+}
+
 class FrameSourcesOnPlugin : public ::testing::Test {
 protected:
     testsupport::IsolatedHome home;
