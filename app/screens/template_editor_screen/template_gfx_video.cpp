@@ -7,27 +7,23 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMediaMetaData>
-#include <QMediaPlayer>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <QVideoWidget>
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
 #include "app/models/studio_data.h"
+#include "app/screens/template_editor_screen/gfx_preview_dialog.h"
 #include "app/screens/studio_editor/studio_editor_screen.h"
 #include "app/screens/template_editor_screen/page_canvas_link.h"
 #include "app/screens/template_editor_screen/template_editor_screen.h"
 #include "app/services/app_dirs.h"
 #include "app/services/ffmpeg_service.h"
 #include "app/utils/reported_task.h"
-#include "app/widgets/video_widget_feed.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -49,8 +45,6 @@ struct GfxWorkFiles {
             QFile::remove(p);
     }
 };
-
-QString gfxMb(qint64 bytes) { return QString::number(double(bytes) / 1048576, 'f', 1) + QStringLiteral(" MB"); }
 
 // "Preparing the frame… N%" with a bar and Cancel, which stops only this run.
 enum class GfxEncodeEnd { done, failed, cancelled };
@@ -79,6 +73,12 @@ QCoro::Task<GfxEncodeEnd> gfxEncode(QPointer<TemplateEditorScreen> screen, QStri
         cancel->setEnabled(false);
         runReported(FFmpegService::cancelAll(group), nullptr, "TemplateEditor");
     });
+    // Closing the editor takes the dialog with it: the run stops too.
+    auto ended = std::make_shared<bool>(false);
+    QObject::connect(dialog, &QObject::destroyed, [group, ended] {
+        if (!*ended)
+            runReported(FFmpegService::cancelAll(group), nullptr, "TemplateEditor");
+    });
     dialog->setModal(true);
     dialog->show();
     QPointer<QDialog> live(dialog);
@@ -94,89 +94,13 @@ QCoro::Task<GfxEncodeEnd> gfxEncode(QPointer<TemplateEditorScreen> screen, QStri
     };
     auto run = FFmpegService::run(TemplateGfxVideo::encodeArgs(in, out, size, transparent), group, progress, totalMs);
     const FFmpegService::RunResult result = co_await std::move(run);
+    *ended = true;
     if (live)
         live->deleteLater();
     const bool ok = result.ok && !*cancelled && QFileInfo(out).size() > 0;
     if (!ok)
         QFile::remove(out);
     co_return ok ? GfxEncodeEnd::done : (*cancelled ? GfxEncodeEnd::cancelled : GfxEncodeEnd::failed);
-}
-
-// "Check the frame": the clip playing (or a failure text after 15 s), its figures, and
-// "Choose another" / "Use this".
-QCoro::Task<bool> gfxCheckTheFrame(QPointer<TemplateEditorScreen> screen, QString path, qint64 pickedBytes, double lengthSec)
-{
-    auto* dialog = new QDialog(screen);
-    dialog->setObjectName(QStringLiteral("gfxCheckDialog"));
-    dialog->setWindowTitle(QStringLiteral("Check the frame"));
-    dialog->setMaximumWidth(460);
-    auto* column = new QVBoxLayout(dialog);
-    auto* title = new QLabel(QStringLiteral("<b>Check the frame</b>"), dialog);
-    column->addWidget(title);
-    auto* video = new QVideoWidget(dialog);
-    video->setMinimumSize(420, 236);
-    column->addWidget(video);
-    auto* status = new QLabel(QStringLiteral("Loading preview…"), dialog);
-    status->setObjectName(QStringLiteral("gfxCheckStatus"));
-    status->setWordWrap(true);
-    column->addWidget(status);
-    auto* figures = new QLabel(dialog);
-    figures->setObjectName(QStringLiteral("gfxCheckFigures"));
-    figures->setWordWrap(true);
-    column->addWidget(figures);
-    auto* buttons = new QHBoxLayout;
-    auto* another = new QPushButton(QStringLiteral("Choose another"), dialog);
-    auto* use = new QPushButton(QStringLiteral("Use this"), dialog);
-    use->setObjectName(QStringLiteral("gfxUseThis"));
-    another->setObjectName(QStringLiteral("gfxChooseAnother"));
-    use->setEnabled(false);
-    buttons->addStretch(1);
-    buttons->addWidget(another);
-    buttons->addWidget(use);
-    column->addLayout(buttons);
-
-    auto* player = new QMediaPlayer(dialog);
-    feedVideoWidget(*player, *video);
-    player->setLoops(QMediaPlayer::Infinite);
-    auto showFigures = [=](QSize frame) {
-        QString t = QStringLiteral("Size <b>%1 → %2</b>").arg(gfxMb(pickedBytes), gfxMb(QFileInfo(path).size()));
-        if (frame.width() > 0)
-            t += QStringLiteral("   Frame <b>%1 x %2</b>").arg(frame.width()).arg(frame.height());
-        if (lengthSec >= 0.001)
-            t += QStringLiteral("   Length <b>%1s</b>").arg(lengthSec, 0, 'f', 1);
-        t += QStringLiteral("   Speed <b>15 fps</b>");
-        figures->setText(t);
-    };
-    showFigures({});
-    auto failed = [=] {
-        if (use->isEnabled())
-            return;
-        status->setText(QStringLiteral("The frame is ready, but it could not be played here. You can still use it."));
-        use->setEnabled(true);
-        qWarning().noquote() << "[GfxPreview] could not play" << path << ":" << player->errorString();
-    };
-    QObject::connect(player, &QMediaPlayer::errorOccurred, dialog, [failed] { failed(); });
-    QObject::connect(player, &QMediaPlayer::playbackStateChanged, dialog, [=](QMediaPlayer::PlaybackState s) {
-        if (s == QMediaPlayer::PlayingState && !use->isEnabled()) {
-            status->clear();
-            use->setEnabled(true);
-        }
-    });
-    QObject::connect(player, &QMediaPlayer::metaDataChanged, dialog,
-                     [=] { showFigures(player->metaData().value(QMediaMetaData::Resolution).toSize()); });
-    QTimer::singleShot(TemplateGfxVideo::kPreviewTimeoutMs, dialog, failed);
-    QObject::connect(another, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(use, &QPushButton::clicked, dialog, &QDialog::accept);
-    player->setSource(QUrl::fromLocalFile(path));
-    player->play();
-    dialog->open();
-    QPointer<QDialog> live(dialog);
-    const int result = co_await qCoro(dialog, &QDialog::finished);
-    if (live) {
-        player->stop();
-        live->deleteLater();
-    }
-    co_return result == QDialog::Accepted;
 }
 
 QCoro::Task<void> gfxVideoPick(QPointer<TemplateEditorScreen> screen, QString picked)
@@ -235,7 +159,7 @@ QCoro::Task<void> gfxVideoPick(QPointer<TemplateEditorScreen> screen, QString pi
             screen->showSnack(QStringLiteral("Could not prepare this video"), false);
         co_return;
     }
-    auto check = gfxCheckTheFrame(screen, encoded, QFileInfo(picked).size(), length);
+    auto check = GfxPreviewDialog::ask(screen, encoded, QFileInfo(picked).size(), length);
     const bool taken = co_await std::move(check);
     if (!screen || !taken)
         co_return;

@@ -13,10 +13,13 @@
 
 #include "app/models/studio_data.h"
 #include "app/screens/studio_editor/studio_editor_screen.h"
+#include "app/screens/template_editor_screen/gfx_preview_dialog.h"
 #include "app/screens/template_editor_screen/template_gfx_still.h"
 #include "app/screens/template_editor_screen/template_gfx_video.h"
 #include "app/widgets/notice.h"
 #include "app/services/app_dirs.h"
+#include "app/services/video_controller.h"
+#include "app/screens/navigator.h"
 #include "support/ffmpeg_tool.h"
 #include "template_editor_test_support.h"
 
@@ -64,16 +67,19 @@ struct StudioGuard {
     ~StudioGuard() { StudioEditorScreen::setOpener({}); }
 };
 
-// Waits for "Check the frame" and takes the clip.
-bool useThisFrame(QWidget* screen)
+// Waits for "Check the frame" playing the clip (its first picture shown) and takes it.
+bool useThisFrame(QWidget* screen, const QString& shot = QStringLiteral("gfx_check_the_frame_playing"))
 {
-    QDialog* check = dialogNamed(screen, "gfxCheckDialog", 120000);
+    auto* check = qobject_cast<GfxPreviewDialog*>(dialogNamed(screen, "gfxCheckDialog", 120000));
     if (!check)
         return false;
     auto* use = check->findChild<QPushButton*>(QStringLiteral("gfxUseThis"));
-    if (!waitUntil([&] { return use->isEnabled(); }, 30000))
+    if (!waitUntil([&] { return check->isReady() || check->isFailed(); }, 30000) || !use->isEnabled())
         return false;
-    saveShot(check, QStringLiteral("gfx_check_the_frame"));
+    EXPECT_TRUE(check->isReady()) << "the re-encoded clip did not play";
+    EXPECT_TRUE(waitUntil([&] { return check->player() && !check->player()->currentFrame().isNull(); }, 15000));
+    EXPECT_TRUE(check->findChild<QLabel*>(QStringLiteral("gfxCheckFigures"))->text().contains(QStringLiteral("Frame")));
+    saveShot(check, shot);
     use->click();
     return true;
 }
@@ -238,4 +244,48 @@ TEST(TemplateGfxPick, PngBecomesWebp)
     EXPECT_FALSE(e->state().isVideo);
     EXPECT_TRUE(workFiles().isEmpty());
     EXPECT_TRUE(saveShot(&h.window, QStringLiteral("settings_with_still_gfx")));
+}
+
+TEST(TemplateGfxPick, CheckTheFrameThatCannotPlayStillOffersTheClip)
+{
+    EditorHarness h;
+    const QString broken = h.home.path("broken.mp4");
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    TemplateEditorScreen* e = h.open({});
+    auto* dialog = new GfxPreviewDialog(broken, 3 * 1048576 / 2, 4.3, e);
+    dialog->open();
+    ASSERT_TRUE(waitUntil([&] { return dialog->isFailed(); }, GfxPreviewDialog::kOpenTimeoutMs + 10000));
+    EXPECT_FALSE(dialog->isReady());
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("gfxCheckStatus"))->text(),
+              "The frame is ready, but it could not be played here. You can still use it.");
+    EXPECT_TRUE(dialog->findChild<QPushButton*>(QStringLiteral("gfxUseThis"))->isEnabled());
+    const QString figures = dialog->findChild<QLabel*>(QStringLiteral("gfxCheckFigures"))->text();
+    EXPECT_TRUE(figures.contains(QStringLiteral("1.5 MB → 0.0 MB"))) << figures.toStdString();
+    EXPECT_TRUE(figures.contains(QStringLiteral("4.3s")));
+    EXPECT_FALSE(figures.contains(QStringLiteral("Frame"))) << "no size is known of a clip that did not play";
+    EXPECT_TRUE(saveShot(dialog, QStringLiteral("gfx_check_the_frame_failed")));
+    dialog->reject();
+}
+
+TEST(TemplateGfxPick, ClosingTheEditorDuringTheCheckEndsThePickAndItsWorkFiles)
+{
+    EditorHarness h;
+    const QString clip = makeClip(h.home, QStringLiteral("small.mp4"), QStringLiteral("320x240"), 2);
+    ASSERT_FALSE(clip.isEmpty());
+    std::optional<StudioData> studio;
+    StudioGuard guard(&studio);
+    TemplateEditorScreen* e = h.open({});
+    QPointer<TemplateEditorScreen> alive(e);
+    TemplateGfxVideo::pick(*e, clip);
+    auto* check = qobject_cast<GfxPreviewDialog*>(dialogNamed(e, "gfxCheckDialog", 120000));
+    ASSERT_TRUE(check);
+    EXPECT_FALSE(workFiles().isEmpty());
+    // The editor's back button, pressed while the event loop runs (as a user would).
+    QMetaObject::invokeMethod(h.nav, [&] { h.nav->remove(e); }, Qt::QueuedConnection);
+    ASSERT_TRUE(waitUntil([&] { return alive.isNull(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return workFiles().isEmpty(); }, 10000)) << workFiles().join(", ").toStdString();
+    EXPECT_FALSE(studio) << "the pick went on after the editor closed";
 }
