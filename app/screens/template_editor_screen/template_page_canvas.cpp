@@ -6,6 +6,9 @@
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTimer>
@@ -26,6 +29,8 @@
 namespace {
 
 const QString kTplPageTag = QStringLiteral("TemplateEditor");
+// A graphics clip is at most 10 s at 1920 x 1080 and 6 Mbit/s; far more is not ours.
+constexpr qint64 kMaxStoredGfxBytes = 64LL * 1024 * 1024;
 
 TemplatePageCanvas::EnvironmentFactory& tplPageEnvironmentFactory()
 {
@@ -242,28 +247,51 @@ void TemplatePageCanvas::sendGfx(const TemplateEditorState&)
 {
     if (!isReady() || !screen_)
         return;
-    // The preview file's path is kept in the editor's state.
     TemplateEditorState& state = screen_->state();
-    QString url;
-    if (!state.gfxBytes) {
-        if (!state.gfxUrl)
+    const int request = ++gfxRequest_;
+    if (state.gfxBytes) {
+        showGfxFile(*state.gfxBytes, state.isVideo);
+        return;
+    }
+    if (!state.gfxUrl || state.gfxUrl->isEmpty())
+        return;
+    // The page may not read other origins (it is our own scheme with remote access off):
+    // the stored graphics come down here and reach it as the private preview file.
+    QNetworkReply* reply = screen_->network()->get(QNetworkRequest(QUrl(*state.gfxUrl)));
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > kMaxStoredGfxBytes)
+            reply->abort();
+    });
+    const bool isVideo = state.isVideo;
+    connect(reply, &QNetworkReply::finished, this, [this, reply, request, isVideo] {
+        reply->deleteLater();
+        // A newer graphics file (picked or sent again) wins over this download.
+        if (request != gfxRequest_ || !screen_ || screen_->state().gfxBytes)
             return;
-        url = *state.gfxUrl;
-    } else {
-        const QString folder = AppDirs::cacheSubDirSync(QStringLiteral("gfx_preview"));
-        const QString path = folder + QStringLiteral("/tpl_gfx_preview.")
-            + (state.isVideo ? QStringLiteral("mp4") : QStringLiteral("webp"));
-        if (folder.isEmpty() || !tplPageWriteWhole(path, *state.gfxBytes)) {
-            AppLogger::warn(kTplPageTag, QStringLiteral("[TemplateEditor] the graphics preview could not be written"));
+        const QByteArray bytes = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+        if (bytes.isEmpty()) {
+            AppLogger::warn(kTplPageTag, QStringLiteral("[TemplateEditor] the stored graphics could not be fetched: ")
+                                             + reply->errorString());
             return;
         }
-        if (state.gfxTempPath && *state.gfxTempPath != path)
-            QFile::remove(*state.gfxTempPath);
-        state.gfxTempPath = path;
-        url = QUrl::fromLocalFile(path).toString();
+        showGfxFile(bytes, isVideo);
+    });
+}
+
+void TemplatePageCanvas::showGfxFile(const QByteArray& bytes, bool isVideo)
+{
+    TemplateEditorState& state = screen_->state();
+    const QString folder = AppDirs::cacheSubDirSync(QStringLiteral("gfx_preview"));
+    const QString path = folder + QStringLiteral("/tpl_gfx_preview.") + (isVideo ? QStringLiteral("mp4") : QStringLiteral("webp"));
+    if (folder.isEmpty() || !tplPageWriteWhole(path, bytes)) {
+        AppLogger::warn(kTplPageTag, QStringLiteral("[TemplateEditor] the graphics preview could not be written"));
+        return;
     }
-    send(TemplatePageStatements::loadGfx(url, state.isVideo));
-    state.gfxTapToPlay = state.isVideo;
+    if (state.gfxTempPath && *state.gfxTempPath != path)
+        QFile::remove(*state.gfxTempPath);
+    state.gfxTempPath = path;
+    send(TemplatePageStatements::loadGfx(QUrl::fromLocalFile(path).toString(), isVideo));
+    state.gfxTapToPlay = isVideo;
     screen_->changed();
 }
 

@@ -65,10 +65,13 @@ private:
     void send(const QString& statement);
     void sendReady(const QString& statement);
     void finishSnapshot();
+    // Writes the graphics whole to the private preview file and loads it in the page.
+    void showGfxFile(const QByteArray& bytes, bool isVideo);
 
     QPointer<TemplateEditorScreen> screen_;
     QPointer<WebPageView> view_;
     WebScriptRunner* sink_ = nullptr;
     QPointer<QDialog> snapshot_;
     bool snapshotRunning_ = false;
+    int gfxRequest_ = 0;
 };
