@@ -82,6 +82,12 @@ std::string TemplateCatalogue::addInputPreview(std::string bytes)
     return path;
 }
 
+void TemplateCatalogue::addFile(const std::string& path, std::string bytes)
+{
+    std::lock_guard lock(mutex_);
+    files_["/" + path] = std::move(bytes);
+}
+
 void TemplateCatalogue::refuseNextPreviewDelete(Json reply)
 {
     std::lock_guard lock(mutex_);

@@ -32,6 +32,9 @@ public:
     // Puts a record in as if it had been saved before; returns its id.
     long long add(Json record, const std::string& kind = "template");
 
+    // Serves `bytes` at "/<path>" as a stored file (graphics, thumbnails of records put in).
+    void addFile(const std::string& path, std::string bytes);
+
     // The shared library of input preview pictures: list, upload (stored and served
     // under /files/previews/), delete.
     std::string addInputPreview(std::string bytes);

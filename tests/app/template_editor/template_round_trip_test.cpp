@@ -1,0 +1,268 @@
+// A server template made the way a new designer makes one, on a real X server with the
+// page canvas and the studio editor on the real plug-in: a graphics clip picked, checked
+// and chroma-tuned, a styled text, a video box with a preview picture and a sticker; a
+// snapshot becomes the thumbnail and the template is saved. Reopened, the page canvas
+// shows the same picture; an Update without edits stores the same template text.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDialog>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/models/studio_data.h"
+#include "app/screens/studio_editor/chroma_sheet.h"
+#include "app/screens/studio_editor/studio_editor_controller.h"
+#include "app/screens/studio_editor/studio_editor_screen.h"
+#include "app/screens/template_editor_screen/element_operations.h"
+#include "app/screens/template_editor_screen/element_properties.h"
+#include "app/screens/template_editor_screen/gfx_preview_dialog.h"
+#include "app/screens/template_editor_screen/template_canvas.h"
+#include "app/screens/template_editor_screen/template_gfx_video.h"
+#include "app/screens/template_editor_screen/template_page_canvas.h"
+#include "app/webcanvas/page_value.h"
+#include "app/widgets/web_page_view.h"
+#include "engine_qt/embedding.h"
+#include "engine_qt/texture_view.h"
+#include "frame_forge/frame_forge.h"
+#include "support/ffmpeg_tool.h"
+#include "template_editor_test_support.h"
+
+using namespace tpltest;
+using webcanvastest::pageValue;
+
+namespace {
+
+// A still graphics clip: a blue band with a white bar over green, 3 s.
+QString makeBandClip(const testsupport::IsolatedHome& home)
+{
+    const QString path = home.path("band.mp4");
+    const bool ok = testsupport::ffmpeg(
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("color=c=0x00FF00:s=1280x720:r=25:d=3"),
+         QStringLiteral("-vf"),
+         QStringLiteral("drawbox=x=0:y=560:w=1280:h=160:t=fill:color=0x1565C0,drawbox=x=60:y=590:w=300:h=100:t=fill:color=white"),
+         QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), path});
+    return ok ? path : QString();
+}
+
+std::string pngOf(QColor colour, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+template <typename T>
+T* topLevel()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
+            return t;
+    return nullptr;
+}
+
+// Mean difference of the two pictures' channels (0..255); 255 when their sizes differ.
+double meanDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 255;
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32), y = b.convertToFormat(QImage::Format_ARGB32);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q))
+                + std::abs(qAlpha(p) - qAlpha(q));
+        }
+    return sum / (4.0 * x.width() * x.height());
+}
+
+class TemplateRoundTrip : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "runs in a real X window (the OnXvfb test)";
+        FrameForgePluginRegisterWithRegistrar(embedding.pluginRegistry()->registrarForPlugin("FrameForgePlugin"));
+    }
+
+    // The page canvas once it said ready and shows the graphics clip playing.
+    static TemplatePageCanvas* pageShowingGfx(TemplateEditorScreen* e)
+    {
+        auto* page = dynamic_cast<TemplatePageCanvas*>(&e->page());
+        if (!page || !waitUntil([&] { return e->state().webReady && page->view(); }, 60000))
+            return nullptr;
+        const bool playing = waitUntil(
+            [&] {
+                return pageValue(page->view(), QStringLiteral("!!gfxVideo && gfxVideo.readyState >= 2 && !gfxVideo.paused"))
+                    .toBool();
+            },
+            30000);
+        return playing ? page : nullptr;
+    }
+
+    // Types the sample text of the template's text box in its panel, as the designer does.
+    static void typeSample(TemplateEditorScreen* e, const QString& text)
+    {
+        for (const EditorElement& box : e->state().elements)
+            if (box.type == EditorElementType::text)
+                ElementOperations::select(e->state(), box.id);
+        e->changed();
+        auto* sample = e->panelContent()->findChild<QPlainTextEdit*>(QStringLiteral("textPreview"));
+        ASSERT_TRUE(sample);
+        sample->setPlainText(text);
+        ElementOperations::clearSelection(e->state());
+        e->changed();
+    }
+
+    // The page's own pixels once the placeholder's picture and the text are in.
+    static QImage settledPage(TemplatePageCanvas* page)
+    {
+        EXPECT_TRUE(waitUntil([&] {
+            return pageValue(page->view(), QStringLiteral("document.querySelectorAll('.placeholder img').length")).toInt() >= 1;
+        }, 10000)) << "the video box has no preview picture";
+        QImage last;
+        // Two grabs in a row that agree: the page has drawn what it was sent.
+        waitUntil(
+            [&] {
+                const QImage now = page->view()->grabWithAlpha();
+                const bool same = !now.isNull() && meanDifference(now, last) < 0.5;
+                last = now;
+                return same;
+            },
+            15000);
+        return last;
+    }
+
+    engine_qt::Embedding embedding;
+};
+
+} // namespace
+
+TEST_F(TemplateRoundTrip, DesignedSavedReopenedAndUpdatedUnchanged)
+{
+    EditorHarness h(true);
+    const QString clip = makeBandClip(h.home);
+    ASSERT_FALSE(clip.isEmpty());
+    const std::string previewPath = h.catalogue->addInputPreview(pngOf(QColor(0xFF, 0x98, 0x00), {320, 180}));
+
+    // ---- a new server template ----
+    TemplateEditorScreen* e = h.open({}, {1500, 900});
+    e->nameField()->setText(QStringLiteral("Round Trip Band"));
+    ASSERT_TRUE(waitUntil([&] { return e->state().webReady; }, 60000)) << "the page never said ready";
+
+    // The graphics clip: picked, re-encoded, checked, keyed in the studio editor.
+    TemplateGfxVideo::pick(*e, clip);
+    GfxPreviewDialog* check = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (check = GfxPreviewDialog::openOver(e)) != nullptr; }, 120000));
+    ASSERT_TRUE(waitUntil([&] { return check->isReady() || check->isFailed(); }, 30000));
+    ASSERT_TRUE(check->isReady());
+    check->findChild<QPushButton*>(QStringLiteral("gfxUseThis"))->click();
+    StudioEditorScreen* studio = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (studio = topLevel<StudioEditorScreen>()) != nullptr; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return studio->startupFinished() && !studio->textureView()->lastFrame().isNull(); }, 30000));
+    studio->openChromaSheet();
+    StudioChroma chroma = studio->controller().model().data.chroma;
+    EXPECT_TRUE(chroma.enabled);
+    EXPECT_EQ(chroma.color, 0xFF00FF00u);
+    chroma.similarity = 0.36;
+    chroma.spill = 0.4;
+    studio->controller().setChroma(chroma);
+    studio->chromaSheet()->refresh();
+    // Over the grey plate the green is keyed out: the frame's top corner shows grey.
+    EXPECT_TRUE(waitUntil([&] {
+        const QImage f = studio->textureView()->lastFrame();
+        const QColor c = f.isNull() ? QColor() : f.pixelColor(f.width() / 10, f.height() / 10);
+        return c.isValid() && std::abs(c.red() - c.green()) < 30 && c.green() > 90 && c.green() < 170;
+    }, 15000)) << "the plate does not show through the key";
+    EXPECT_TRUE(saveShot(studio, QStringLiteral("gfx_chroma_studio")));
+    studio->chromaSheet()->close();
+    auto saving = studio->save();
+    ASSERT_TRUE(waitUntil([&] { return e->state().gfxBytes.has_value(); }, 60000));
+    EXPECT_EQ(e->state().chromaJson, R"({"color":"#00ff00","threshold":0.36,"softness":0.05,"spill":0.4})");
+
+    // The boxes: a styled text, a video box with a preview picture, a sticker.
+    QTest::mouseClick(e->toolButton(QStringLiteral("Video")), Qt::LeftButton);
+    QTest::mouseClick(e->toolButton(QStringLiteral("Text")), Qt::LeftButton);
+    QTest::mouseClick(e->toolButton(QStringLiteral("Sticker")), Qt::LeftButton);
+    TemplateEditorState& s = e->state();
+    ASSERT_EQ(s.elements.size(), 3u);
+    EditorElement& video = s.elements[0];
+    video.x = 700, video.y = 60, video.w = 520, video.h = 292;
+    EditorElement& text = s.elements[1];
+    text.x = 400, text.y = 590, text.w = 820, text.h = 100;
+    text.displayName = QStringLiteral("Headline");
+    text.fontFamily = QStringLiteral("DejaVu Serif");
+    text.fontWeight = 700;
+    text.fontSize = 56;
+    text.textColor = QStringLiteral("rgba(255,235,59,1)");
+    text.strokeEnabled = true;
+    text.strokeColor = QStringLiteral("rgba(0,0,0,1)");
+    text.strokeWidth = 3;
+    text.inTimeMs = 0;
+    text.stayTimeMs = 3000;
+    EditorElement& sticker = s.elements[2];
+    sticker.x = 60, sticker.y = 60, sticker.w = 200, sticker.h = 200;
+    ElementOperations::clearSelection(s);
+    e->changed();
+    ElementProperties::applyPreviewImage(*e, video.id, QString::fromStdString(previewPath));
+    e->page().initCanvas(s);
+    typeSample(e, QStringLiteral("Storm over the coast"));
+
+    TemplatePageCanvas* page = pageShowingGfx(e);
+    ASSERT_TRUE(page) << "the picked graphics clip does not play in the page canvas";
+    const QImage designed = settledPage(page);
+    EXPECT_TRUE(saveShot(&h.window, QStringLiteral("canvas_with_gfx")));
+
+    // A clip the page could not start shows "Tap to Play GFX" over it; a tap beside the
+    // boxes starts it and the page's "playing" clears the cover.
+    pageValue(page->view(), QStringLiteral("(gfxVideo.pause(), true)"));
+    page->onMessage({{QStringLiteral("type"), QStringLiteral("video_blocked")}});
+    ASSERT_TRUE(e->canvas()->playCoverShown());
+    EXPECT_TRUE(saveShot(&h.window, QStringLiteral("canvas_tap_to_play_gfx")));
+    QTest::mouseClick(e->canvas()->overlay(), Qt::LeftButton, {}, (e->canvas()->canvasRect().topLeft() + QPointF(6, 6)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return !e->canvas()->playCoverShown(); }, 15000)) << "the page did not answer the tap";
+
+    // Snapshot -> Use as Thumbnail -> Save.
+    QTest::mouseClick(e->toolButton(QStringLiteral("Snapshot")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->snapshotDialog() != nullptr; }, 30000));
+    QTest::mouseClick(page->snapshotDialog()->findChild<QPushButton*>(QStringLiteral("snapshotUse")), Qt::LeftButton);
+    ASSERT_EQ(s.thumbName, "thumbnail.webp");
+    QPointer<TemplateEditorScreen> first(e);
+    run(e->saveTemplate());
+    ASSERT_TRUE(waitUntil([&] { return first.isNull(); }, 20000)) << "the editor did not close after saving";
+    ASSERT_EQ(h.catalogue->records().size(), 1u);
+    const Json saved = h.catalogue->records().front();
+    EXPECT_EQ(h.catalogue->lastCall(saved["id"].get<long long>()), "template_create");
+    ASSERT_TRUE(saved.contains("gfx_path") && saved.contains("image_path"));
+    EXPECT_EQ(saved["gfx_chroma"].value("threshold", 0.0), 0.36);
+
+    // ---- reopened: the stored graphics, boxes and picture make the same page ----
+    TemplateEditorScreen* again = h.open(EditorHarness::existing(saved), {1500, 900});
+    EXPECT_EQ(again->state().elements.size(), 3u);
+    typeSample(again, QStringLiteral("Storm over the coast"));
+    TemplatePageCanvas* reopened = pageShowingGfx(again);
+    ASSERT_TRUE(reopened) << "the stored graphics clip does not play in the page canvas";
+    EXPECT_TRUE(again->state().gfxTempPath && again->state().gfxTempPath->contains(QStringLiteral("gfx_preview")));
+    const QImage stored = settledPage(reopened);
+    EXPECT_TRUE(saveShot(&h.window, QStringLiteral("canvas_reopened")));
+    designed.save(h.home.path("designed.png"));
+    stored.save(h.home.path("stored.png"));
+    EXPECT_LT(meanDifference(designed, stored), 4.0) << "the reopened page differs from the designed one";
+
+    // ---- Update without edits: the same template text ----
+    QPointer<TemplateEditorScreen> second(again);
+    run(again->saveTemplate());
+    ASSERT_TRUE(waitUntil([&] { return second.isNull(); }, 20000));
+    const Json updated = *h.catalogue->record(saved["id"].get<long long>());
+    EXPECT_EQ(h.catalogue->lastCall(saved["id"].get<long long>()), "template_update");
+    EXPECT_EQ(updated["template_json"].get<std::string>(), saved["template_json"].get<std::string>());
+    EXPECT_EQ(updated["gfx_path"], saved["gfx_path"]) << "an unchanged graphics file is not sent again";
+}
