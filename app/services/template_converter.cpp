@@ -49,6 +49,16 @@ Json valueOr(const Json& map, const char* key, Json fallback)
 }
 
 // The first of the keys present in `first`, else in `second`.
+// A graphics path that is not a still picture (.png / .webp, before any "?").
+bool converterNamesGfxVideo(const Json& path)
+{
+    if (!path.is_string() || path.get<std::string>().empty())
+        return false;
+    QString p = QString::fromStdString(path.get<std::string>()).toLower();
+    p.truncate(p.indexOf(QLatin1Char('?')) < 0 ? p.size() : p.indexOf(QLatin1Char('?')));
+    return !p.endsWith(QLatin1String(".png")) && !p.endsWith(QLatin1String(".webp"));
+}
+
 Json firstOf(const Json& first, const char* firstKey, const Json& second, const char* secondKey, Json fallback)
 {
     if (const Json* v = present(first, firstKey))
@@ -171,6 +181,10 @@ Json convertBody(const Json& record, const Json& body, Skips& skips)
     json["path_v2"] = firstOf(record, "gfx_path_v2", body, "path_v2", "");
     json["path_v3"] = firstOf(record, "gfx_path_v3", body, "path_v3", "");
     json["gfx_mp4"] = firstOf(record, "gfx_mp4", body, "gfx_mp4", "");
+    // A graphics video saved by the template editor comes back as the record's gfx_path
+    // only; the news side plays a graphics video from gfx_mp4 alone.
+    if (json["gfx_mp4"] == Json("") && converterNamesGfxVideo(json["path"]))
+        json["gfx_mp4"] = json["path"];
     json["gfx_chroma"] = firstOf(record, "gfx_chroma", body, "gfx_chroma", nullptr);
     json["audio"] = withAudio ? "yes" : "no";
     json["width"] = width;

@@ -13,7 +13,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "app/models/project_model.h"
 #include "app/models/studio_data.h"
+#include "app/screens/export_screen.h"
 #include "app/screens/studio_editor/chroma_sheet.h"
 #include "app/screens/studio_editor/studio_editor_controller.h"
 #include "app/screens/studio_editor/studio_editor_screen.h"
@@ -23,6 +25,12 @@
 #include "app/screens/template_editor_screen/template_canvas.h"
 #include "app/screens/template_editor_screen/template_gfx_video.h"
 #include "app/screens/template_editor_screen/template_page_canvas.h"
+#include "app/services/export_resource_guard.h"
+#include "app/services/export_run.h"
+#include "app/services/project_service.h"
+#include "app/services/settings_service.h"
+#include "app/services/template_converter.h"
+#include "app/services/text_renderer.h"
 #include "app/webcanvas/page_value.h"
 #include "app/widgets/web_page_view.h"
 #include "engine_qt/embedding.h"
@@ -82,6 +90,26 @@ double meanDifference(const QImage& a, const QImage& b)
                 + std::abs(qAlpha(p) - qAlpha(q));
         }
     return sum / (4.0 * x.width() * x.height());
+}
+
+// A red clip for the video box, `seconds` long.
+QString makeNewsClip(const testsupport::IsolatedHome& home, double seconds)
+{
+    const QString path = home.path("news_clip.mp4");
+    const bool ok = testsupport::ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                         QStringLiteral("color=c=0xC62828:s=640x360:r=25:d=%1").arg(seconds), QStringLiteral("-c:v"),
+                                         QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), path});
+    return ok ? path : QString();
+}
+
+// The index of the first input of `type` in the template body's input list.
+int inputIndexOf(const Json& source, const char* type)
+{
+    const Json& inputs = source["json"]["input"];
+    for (size_t i = 0; i < inputs.size(); ++i)
+        if (inputs[i].value("type", std::string()) == type)
+            return int(i);
+    return -1;
 }
 
 class TemplateRoundTrip : public ::testing::Test {
@@ -265,4 +293,81 @@ TEST_F(TemplateRoundTrip, DesignedSavedReopenedAndUpdatedUnchanged)
     EXPECT_EQ(h.catalogue->lastCall(saved["id"].get<long long>()), "template_update");
     EXPECT_EQ(updated["template_json"].get<std::string>(), saved["template_json"].get<std::string>());
     EXPECT_EQ(updated["gfx_path"], saved["gfx_path"]) << "an unchanged graphics file is not sent again";
+
+    // ---- the news editor: a project from the stored template, its clip and text filled, exported ----
+    const Json source = TemplateConverter::serverToSource(updated);
+    const int textInput = inputIndexOf(source, "textinput"), videoInput = inputIndexOf(source, "video");
+    ASSERT_GE(textInput, 0);
+    ASSERT_GE(videoInput, 0);
+    // A step lasts as long as its clip: the reporter's clip has the template's length.
+    const double videotime = source["json"]["wipeinfo"]["videotime"].get<double>();
+    const QString newsClip = makeNewsClip(h.home, videotime);
+    ASSERT_FALSE(newsClip.isEmpty());
+    ProjectModel created = run(ProjectService::createProject(source));
+    Json filled = created.toJson();
+    filled["steps"][0]["inputStates"] = Json{
+        {std::to_string(textInput), {{"textItems", Json::array({Json{{"text", "Storm over the coast"}}})}}},
+        {std::to_string(videoInput),
+         {{"videoFiles", Json::array({Json{{"id", "clip1"}, {"filePath", newsClip.toStdString()}, {"name", "news_clip.mp4"},
+                                           {"durationMs", qint64(videotime * 1000)}, {"isImage", false}}})}}}};
+    const ProjectModel project = ProjectModel::fromJson(filled);
+    // The editor leaves the text pictures of each step beside the project for the export.
+    const QString folder = run(ProjectService::projectsDir()) + QLatin1Char('/') + project.id;
+    const TextRenderResult texts = run(TextRenderer::renderAllTextInputs(folder + QStringLiteral("/texts"),
+                                                                         project.steps[0].template_.json, 1.0, 1.0));
+    ASSERT_EQ(texts.paths.count(textInput), 1u);
+    for (const QString& png : texts.paths.at(textInput))
+        ASSERT_TRUE(QFile::rename(png, QFileInfo(png).path() + QStringLiteral("/step0_") + QFileInfo(png).fileName()));
+
+    h.backend.on("POST", "/v19/index.php/diagnostic/export_log", testsupport::FakeResponse::json({{"status", true}}));
+    h.backend.on("GET", "/v19/index.php/auth/device_check", testsupport::FakeResponse::json({{"status", true}, {"active", true}}));
+    ExportResourceGuard::measureForTesting = []() -> QCoro::Task<ExportResourceGuard::Figures> {
+        co_return ExportResourceGuard::Figures{100000, 8000, 16000};
+    };
+    run(SettingsService::setExportPath(h.home.path("saved")));
+    ExportScreen::Options options;
+    ExportRenderSettings settings;
+    settings.fps = 25;
+    options.settings = settings;
+    options.projectFolder = folder;
+    auto* exporting = new ExportScreen(project, options);
+    exporting->resize(900, 700);
+    exporting->show();
+    const bool ended = waitUntil([&] { return exporting->runState().end != ExportRun::End::none && !exporting->run().running(); },
+                                 240000);
+    ExportResourceGuard::measureForTesting = {};
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(exporting->runState().end, ExportRun::End::success) << exporting->runState().errorMessage.toStdString();
+    const QString mp4 = exporting->runState().outputPath;
+    const QString info = testsupport::ffprobe({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                               QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                                               QStringLiteral("stream=codec_name,width,height:format=duration"),
+                                               QStringLiteral("-of"), QStringLiteral("csv=p=0"), mp4});
+    const QStringList lines = info.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << info.toStdString();
+    EXPECT_EQ(lines[0].trimmed(), "h264,1280,720");
+    EXPECT_NEAR(lines[1].toDouble(), videotime, 0.1) << "length differs from the template's video time";
+    // A frame in the middle: the text in its box over the graphics band, the clip in its box.
+    const QString still = h.home.path("frame.png");
+    ASSERT_TRUE(testsupport::ffmpeg({QStringLiteral("-ss"), QStringLiteral("1.5"), QStringLiteral("-i"), mp4,
+                                     QStringLiteral("-frames:v"), QStringLiteral("1"), still}));
+    const QImage frame(still);
+    ASSERT_FALSE(frame.isNull());
+    // The reporter's text (drawn in the news side's own text style) lies inside its box.
+    auto brightIn = [&](QRect r) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += qGray(frame.pixel(x, y)) > 220;
+        return n;
+    };
+    EXPECT_GT(brightIn(QRect(400, 590, 820, 100)), 2000) << "no text in the text box";
+    // The graphics clip over it, keyed: its band stays, its green is gone.
+    const QColor band = frame.pixelColor(1250, 700), keyed = frame.pixelColor(300, 400);
+    EXPECT_TRUE(band.blue() > 150 && band.red() < 60) << "the graphics band is missing";
+    EXPECT_LT(keyed.green(), 100) << "the graphics clip's green is not keyed out";
+    const QColor inClip = frame.pixelColor(960, 200);
+    EXPECT_TRUE(inClip.red() > 150 && inClip.green() < 90) << "the clip does not show in its box";
+    frame.save(QDir(testsupport::buildDir().c_str()).filePath(QStringLiteral("screenshots/template_round_trip_export_frame.png")));
+    delete exporting;
 }

@@ -138,6 +138,21 @@ TEST_F(Conversion, FallbacksBetweenRecordAndBody)
     // A present empty path wins over the body's.
     const Json src = TemplateConverter::convert(Json{{"gfx_path", ""}, {"template_json", {{"path", "body.mp4"}}}});
     EXPECT_EQ(src["json"]["path"], "");
+    // A graphics video stored only as gfx_path (as the template editor's saves come back)
+    // is the graphics video too; a still, a stored gfx_mp4 or no path leave gfx_mp4 alone.
+    struct GfxRow {
+        Json record;
+        const char* gfxMp4;
+    };
+    for (const GfxRow& row : {GfxRow{{{"gfx_path", "files/9/gfx_1.mp4"}}, "files/9/gfx_1.mp4"},
+                              GfxRow{{{"gfx_path", "g/Frame.WEBP?v=2"}}, ""}, GfxRow{{{"gfx_path", "g/a.png"}}, ""},
+                              GfxRow{{{"gfx_path", "g/a.mov"}, {"gfx_mp4", "g/v.mp4"}}, "g/v.mp4"},
+                              GfxRow{Json::object(), ""}}) {
+        const Json converted = TemplateConverter::convert(row.record)["json"];
+        EXPECT_EQ(converted["gfx_mp4"], row.gfxMp4) << row.record.dump();
+        EXPECT_EQ(TemplateModel::fromJson(TemplateConverter::convert(row.record)).isGfxMissing(), row.record.empty())
+            << row.record.dump();
+    }
     // isvideo: JSON booleans as text, "true" when missing.
     EXPECT_EQ(json(Json{{"isvideo", false}})["isvideo"], "false");
     EXPECT_EQ(json(Json::object())["isvideo"], "true");
