@@ -22,17 +22,6 @@ using namespace tpltest;
 
 namespace {
 
-std::string pngBytes(QColor colour)
-{
-    QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
-}
-
 InputPreviewPickerSheet* openSheet(TemplateEditorScreen* e)
 {
     e->addElement(EditorElementType::video);

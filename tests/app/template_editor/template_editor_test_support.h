@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -38,6 +39,18 @@ using testsupport::waitUntil;
 inline bool saveShot(QWidget* w, const QString& name)
 {
     return testsupport::saveShot(w, QStringLiteral("template_") + name);
+}
+
+// A PNG of one colour, as served by the backend.
+inline std::string pngBytes(QColor colour, QSize size = {64, 48})
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
 }
 
 // Counts what the editor sends to the page canvas.

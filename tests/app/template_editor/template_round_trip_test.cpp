@@ -56,17 +56,6 @@ QString makeBandClip(const testsupport::IsolatedHome& home)
     return ok ? path : QString();
 }
 
-std::string pngOf(QColor colour, QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
-}
-
 template <typename T>
 T* topLevel()
 {
@@ -179,7 +168,7 @@ TEST_F(TemplateRoundTrip, DesignedSavedReopenedAndUpdatedUnchanged)
     EditorHarness h(true);
     const QString clip = makeBandClip(h.home);
     ASSERT_FALSE(clip.isEmpty());
-    const std::string previewPath = h.catalogue->addInputPreview(pngOf(QColor(0xFF, 0x98, 0x00), {320, 180}));
+    const std::string previewPath = h.catalogue->addInputPreview(pngBytes(QColor(0xFF, 0x98, 0x00), {320, 180}));
 
     // ---- a new server template ----
     TemplateEditorScreen* e = h.open({}, {1500, 900});
