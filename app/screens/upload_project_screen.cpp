@@ -88,6 +88,16 @@ UploadProjectScreen::UploadProjectScreen(const ProjectModel& project, QWidget* p
     runReported(readStoredChoices(), this, kUploadProjectLogTag);
 }
 
+UploadProjectScreen* UploadProjectScreen::forEditor(ProjectModel& editorsProject, QObject* editor)
+{
+    auto* screen = new UploadProjectScreen(editorsProject);
+    screen->scriptWriteBack_ = [target = &editorsProject, guard = QPointer<QObject>(editor)](const std::optional<QString>& script) {
+        if (guard)
+            target->reporterScript = script;
+    };
+    return screen;
+}
+
 UploadProjectScreen::~UploadProjectScreen()
 {
     *alive_ = false;
@@ -385,6 +395,8 @@ QCoro::Task<void> UploadProjectScreen::send()
     if (reporter) {
         const QString text = (scriptField_ ? scriptField_->toPlainText() : script_).trimmed();
         project_->reporterScript = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+        if (scriptWriteBack_)
+            scriptWriteBack_(project_->reporterScript);
         bool saved = true;
         try {
             co_await ProjectService::saveProject(*project_);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/services/project_convert_service.h"
@@ -29,6 +30,12 @@ public:
 
     explicit UploadProjectScreen(const ProjectModel& project, QWidget* parent = nullptr);
     ~UploadProjectScreen() override;
+
+    // The screen as the news editor opens it. It works on a copy of the editor's project,
+    // and the reporter's script, when sending stores it, is written into the editor's own
+    // project too, so a later save of the editor keeps it. Nothing is written once the
+    // editor is gone.
+    static UploadProjectScreen* forEditor(ProjectModel& editorsProject, QObject* editor);
 
     const ProjectModel& project() const { return *project_; }
     const std::vector<UploadFileInfo>& files() const { return files_; }
@@ -73,6 +80,7 @@ private:
     bool updateSame_ = true;
     QString script_;
     QPlainTextEdit* scriptField_ = nullptr;
+    std::function<void(const std::optional<QString>&)> scriptWriteBack_;
     int queueListener_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

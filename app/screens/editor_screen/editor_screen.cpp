@@ -755,7 +755,7 @@ QCoro::Task<void> EditorScreen::validateAndExport()
         break;
     }
     case ExportHandOff::Route::uploadScreen:
-        nav->push(new UploadProjectScreen(*project_));
+        nav->push(UploadProjectScreen::forEditor(*project_, this));
         break;
     case ExportHandOff::Route::exportScreen:
         nav->push(new ExportScreen(*project_));
@@ -816,5 +816,5 @@ QCoro::Task<void> EditorScreen::showExportOrUploadChoice()
     if (chosen == 1)
         Navigator::of(this)->push(new ExportScreen(*project_));
     else if (chosen == 2)
-        Navigator::of(this)->push(new UploadProjectScreen(*project_));
+        Navigator::of(this)->push(UploadProjectScreen::forEditor(*project_, this));
 }
