@@ -76,10 +76,13 @@ UploadProjectScreen::UploadProjectScreen(const ProjectModel& project, QWidget* p
 {
     // 1-5: listen to the queue, load its task, the script, the files, the "direct" preset.
     const std::shared_ptr<bool> alive = alive_;
+    // Queue notices come every 100 ms while another task sends: they touch only the
+    // banner, so the script being typed keeps its field, cursor and focus.
     queueListener_ = UploadQueueService::instance().addListener([this, alive] {
         if (*alive)
-            rebuild();
+            refreshBanner();
     });
+    addSendBar();
     runReported(UploadQueueService::instance().ensureLoaded(), this, kUploadProjectLogTag);
     script_ = project_->reporterScript.value_or(QString());
     files_ = ProjectConvertService::estimateUploadFiles(*project_);
@@ -217,24 +220,25 @@ QWidget* UploadProjectScreen::modeTiles()
     row->setSpacing(12);
     struct Tile {
         QString mode, title, description;
-        GlyphIcons::Kind icon;
+        QPixmap (*icon)(int, const QColor&);
     };
     for (const Tile& t : {Tile{QStringLiteral("direct"), QStringLiteral("Direct upload"),
-                               QStringLiteral("Sends files as they are — faster, but uses more mobile data."), GlyphIcons::Forward},
+                               QStringLiteral("Sends files as they are — faster, but uses more mobile data."), &PaintedIcons::upload},
                           Tile{QStringLiteral("saver"), QStringLiteral("Net Saver"),
                                QStringLiteral("Optimizes your videos to a smaller size — saves mobile data. Takes a little longer."),
-                               GlyphIcons::Gauge}}) {
+                               &PaintedIcons::compress}}) {
         const bool on = mode_ == t.mode;
         auto* frame = new QFrame;
         frame->setObjectName(QStringLiteral("uploadModeTile_") + t.mode);
-        frame->setStyleSheet(QStringLiteral("QFrame#%1 { border: %2px solid %3; border-radius: 12px; background: %4; }")
-                                 .arg(frame->objectName())
-                                 .arg(on ? 2 : 1)
-                                 .arg(on ? c.primary.name() : c.outlineVariant.name(), on ? c.primaryContainer.name() : c.surface.name()));
+        // Both tiles keep a 2 px frame, so their contents line up whichever is picked.
+        frame->setStyleSheet(QStringLiteral("QFrame#%1 { border: 2px solid %2; border-radius: 12px; background: %3; }")
+                                 .arg(frame->objectName(), on ? c.primary.name() : c.outlineVariant.name(),
+                                      on ? c.primaryContainer.name() : c.surface.name()));
         auto* v = new QVBoxLayout(frame);
         auto* top = new QHBoxLayout;
         auto* icon = new QLabel;
-        icon->setPixmap(GlyphIcons::pixmap(t.icon, 22, on ? c.primary : c.onSurfaceVariant));
+        icon->setPixmap(t.icon(22, on ? c.primary : c.onSurfaceVariant));
+        icon->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
         auto* title = new QLabel(t.title);
         title->setStyleSheet(QStringLiteral("font-weight: 700; border: none; background: transparent;"));
         auto* radio = new QLabel(on ? QStringLiteral("◉") : QStringLiteral("○"));
@@ -279,7 +283,8 @@ QWidget* UploadProjectScreen::fileRow(const UploadFileInfo& file)
                            .arg(oversized ? c.error.name() : c.outlineVariant.name()));
     auto* h = new QHBoxLayout(row);
     auto* icon = new QLabel;
-    icon->setPixmap(file.isImage ? PaintedIcons::document(22, c.onSurfaceVariant) : GlyphIcons::pixmap(GlyphIcons::Film, 22, c.onSurfaceVariant));
+    icon->setPixmap(file.isImage ? PaintedIcons::picture(22, oversized ? c.error : c.onSurfaceVariant)
+                                 : GlyphIcons::pixmap(GlyphIcons::Film, 22, c.onSurfaceVariant));
     icon->setStyleSheet(QStringLiteral("border: none;"));
     h->addWidget(icon);
     auto* texts = new QVBoxLayout;
@@ -318,17 +323,8 @@ void UploadProjectScreen::rebuild()
     clearColumn();
     const ThemeColors& c = AppTheme::current().colors;
 
-    if (const std::optional<UploadTask>& task = UploadQueueService::instance().current()) {
-        auto* banner = new QFrame;
-        banner->setObjectName(QStringLiteral("uploadTaskBanner"));
-        banner->setStyleSheet(QStringLiteral("QFrame#uploadTaskBanner { background: %1; border-radius: 10px; }").arg(c.secondaryContainer.name()));
-        auto* h = new QHBoxLayout(banner);
-        h->addWidget(new QLabel(task->isActive() ? QStringLiteral("An upload is in progress.") : QStringLiteral("You have a recent upload.")), 1);
-        auto* view = new QPushButton(QStringLiteral("View"));
-        connect(view, &QPushButton::clicked, this, [this] { openQueue(); });
-        h->addWidget(view);
-        column()->addWidget(banner);
-    }
+    column()->addWidget(taskBanner());
+    refreshBanner();
     auto* name = new QLabel(project_->name);
     name->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 18px;"));
     column()->addWidget(name);
@@ -366,16 +362,56 @@ void UploadProjectScreen::rebuild()
     for (const UploadFileInfo& f : files_)
         column()->addWidget(fileRow(f));
 
-    auto* send = new QPushButton(PaintedIcons::upload(20, c.onPrimary),
-                                 isReporter() ? QStringLiteral("Send to agency") : QStringLiteral("Upload to Drive"));
-    send->setObjectName(QStringLiteral("uploadSendButton"));
-    send->setMinimumHeight(44);
-    send->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 22px; font-weight: 700; padding: 0 24px; }")
-                            .arg(c.primary.name(), c.onPrimary.name()));
-    connect(send, &QPushButton::clicked, this, [this] { runReported(this->send(), this, kUploadProjectLogTag); });
-    column()->addSpacing(8);
-    column()->addWidget(send);
+    sendButton_->setText(isReporter() ? QStringLiteral("Send to agency") : QStringLiteral("Upload to Drive"));
     column()->addStretch();
+}
+
+QWidget* UploadProjectScreen::taskBanner()
+{
+    const ThemeColors& c = AppTheme::current().colors;
+    auto* banner = new QFrame;
+    banner->setObjectName(QStringLiteral("uploadTaskBanner"));
+    banner->setStyleSheet(QStringLiteral("QFrame#uploadTaskBanner { background: %1; border-radius: 10px; }").arg(c.secondaryContainer.name()));
+    auto* h = new QHBoxLayout(banner);
+    bannerText_ = new QLabel;
+    bannerText_->setObjectName(QStringLiteral("uploadTaskBannerText"));
+    h->addWidget(bannerText_, 1);
+    auto* view = new QPushButton(QStringLiteral("View"));
+    connect(view, &QPushButton::clicked, this, [this] { openQueue(); });
+    h->addWidget(view);
+    banner_ = banner;
+    return banner;
+}
+
+void UploadProjectScreen::refreshBanner()
+{
+    if (!banner_ || !bannerText_)
+        return;
+    const std::optional<UploadTask>& task = UploadQueueService::instance().current();
+    banner_->setVisible(task.has_value());
+    if (task)
+        bannerText_->setText(task->isActive() ? QStringLiteral("An upload is in progress.") : QStringLiteral("You have a recent upload."));
+}
+
+// The bottom bar stays in place under the scrolling list.
+void UploadProjectScreen::addSendBar()
+{
+    const ThemeColors& c = AppTheme::current().colors;
+    auto* bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("uploadSendBar"));
+    bar->setStyleSheet(QStringLiteral("QFrame#uploadSendBar { background: %1; border-top: 1px solid %2; }")
+                           .arg(c.surface.name(), c.outlineVariant.name()));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 10, 16, 12);
+    sendButton_ = new QPushButton(PaintedIcons::upload(20, c.onPrimary), QString(), bar);
+    sendButton_->setObjectName(QStringLiteral("uploadSendButton"));
+    sendButton_->setMinimumHeight(44);
+    sendButton_->setMaximumWidth(760);
+    sendButton_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 22px; font-weight: 700; padding: 0 24px; }")
+                                   .arg(c.primary.name(), c.onPrimary.name()));
+    connect(sendButton_, &QPushButton::clicked, this, [this] { runReported(this->send(), this, kUploadProjectLogTag); });
+    row->addWidget(sendButton_);
+    static_cast<QVBoxLayout*>(layout())->addWidget(bar);
 }
 
 void UploadProjectScreen::openQueue()

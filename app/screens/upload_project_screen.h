@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorofwd.h>
 
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -21,7 +22,9 @@
 #include "app/widgets/settings_page.h"
 
 class ProjectModel;
+class QLabel;
 class QPlainTextEdit;
+class QPushButton;
 
 class UploadProjectScreen : public SettingsPage {
     Q_OBJECT
@@ -66,10 +69,13 @@ public:
 private:
     void applyMode(const QString& mode);
     void rebuild();
+    void refreshBanner();
+    void addSendBar();
     void openQueue();
     QCoro::Task<void> readStoredChoices();
     QWidget* modeTiles();
     QWidget* sentBeforeBox();
+    QWidget* taskBanner();
     QWidget* fileRow(const UploadFileInfo& file);
 
     std::unique_ptr<ProjectModel> project_;
@@ -80,6 +86,9 @@ private:
     bool updateSame_ = true;
     QString script_;
     QPlainTextEdit* scriptField_ = nullptr;
+    QPointer<QWidget> banner_;
+    QPointer<QLabel> bannerText_;
+    QPushButton* sendButton_ = nullptr;
     std::function<void(const std::optional<QString>&)> scriptWriteBack_;
     int queueListener_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -13,6 +13,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -24,6 +26,7 @@
 #include "app/services/upload_log_service.h"
 #include "app/services/upload_queue_service.h"
 #include "app/utils/reported_task.h"
+#include "app/widgets/browse_icons.h"
 #include "app/widgets/confirm_dialog.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/painted_icons.h"
@@ -54,20 +57,45 @@ QLabel* queueLine(const QString& text, const QColor& colour, const char* objectN
     return label;
 }
 
-// A cloud with a tick: the empty state's picture.
-QPixmap queueEmptyPicture(const QColor& colour)
-{
-    QPixmap picture = PaintedIcons::cloudDownload(96, colour);
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(colour);
-    const qreal s = 96.0 / picture.devicePixelRatio();
-    p.drawEllipse(QRectF(s * 0.34, s * 0.34, s * 0.32, s * 0.34));
-    p.setPen(QPen(Qt::white, s * 0.07, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawPolyline(QPolygonF({QPointF(s * 0.4, s * 0.52), QPointF(s * 0.48, s * 0.6), QPointF(s * 0.61, s * 0.44)}));
-    return picture;
-}
+// A bar that runs without a value: a segment sliding along the track, so a task at 0%
+// never reads as a full bar.
+class QueueBusyBar : public QWidget {
+public:
+    explicit QueueBusyBar(QWidget* parent = nullptr)
+        : QWidget(parent)
+    {
+        setFixedHeight(6);
+        clock_.start();
+        timer_.setInterval(33);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] { update(); });
+        timer_.start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const ThemeColors& c = AppTheme::current().colors;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        const QRectF track = rect();
+        const qreal radius = track.height() / 2;
+        p.setBrush(c.surfaceVariant);
+        p.drawRoundedRect(track, radius, radius);
+        // One pass every 1.4 s; the segment is a third of the track and enters and leaves clipped.
+        const qreal phase = qreal(clock_.elapsed() % 1400) / 1400.0;
+        const qreal segment = track.width() / 3;
+        const qreal left = -segment + phase * (track.width() + segment);
+        p.setClipRect(track);
+        p.setBrush(c.primary);
+        p.drawRoundedRect(QRectF(left, 0, segment, track.height()), radius, radius);
+    }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+};
+
 } // namespace
 
 UploadQueueScreen::UploadQueueScreen(QWidget* parent)
@@ -122,7 +150,7 @@ void UploadQueueScreen::rebuild()
         auto* v = new QVBoxLayout(empty);
         v->setContentsMargins(0, 80, 0, 0);
         auto* picture = new QLabel;
-        picture->setPixmap(queueEmptyPicture(c.outline));
+        picture->setPixmap(PaintedIcons::cloudDone(96, c.outline));
         picture->setAlignment(Qt::AlignCenter);
         auto* title = new QLabel(QStringLiteral("No uploads yet"));
         title->setAlignment(Qt::AlignCenter);
@@ -169,16 +197,19 @@ QWidget* UploadQueueScreen::taskCard(const UploadTask& task, const std::optional
 
     // 2-5. Progress, or how it ended.
     if (task.isActive()) {
-        auto* bar = new QProgressBar;
-        bar->setObjectName(QStringLiteral("uploadTaskProgress"));
-        bar->setTextVisible(false);
-        bar->setFixedHeight(6);
+        QWidget* bar = nullptr;
         if (task.overall > 0) {
-            bar->setRange(0, 1000);
-            bar->setValue(int(std::round(std::clamp(task.overall, 0.0, 1.0) * 1000)));
+            auto* valued = new QProgressBar;
+            valued->setTextVisible(false);
+            valued->setFixedHeight(6);
+            valued->setRange(0, 1000);
+            valued->setValue(int(std::round(std::clamp(task.overall, 0.0, 1.0) * 1000)));
+            bar = valued;
         } else {
-            bar->setRange(0, 0); // runs without a value
+            bar = new QueueBusyBar;
         }
+        bar->setObjectName(QStringLiteral("uploadTaskProgress"));
+        bar->setProperty("indeterminate", task.overall <= 0);
         v->addWidget(bar);
         auto* row = new QHBoxLayout;
         const int percent = int(std::clamp(std::round(task.overall * 100), 0.0, 100.0));
@@ -225,7 +256,7 @@ QWidget* UploadQueueScreen::taskCard(const UploadTask& task, const std::optional
         const bool cancelling = task.stageLabel.startsWith(QLatin1String("Cancelling"));
         auto* cancel = new QPushButton(cancelling ? QStringLiteral("Cancelling…") : QStringLiteral("Cancel"));
         cancel->setObjectName(QStringLiteral("uploadCancelButton"));
-        cancel->setIcon(PaintedIcons::close(16, c.error));
+        cancel->setIcon(PaintedIcons::stop(16, cancelling ? c.outline : c.error));
         cancel->setEnabled(!cancelling);
         cancel->setProperty("variant", QStringLiteral("outlined"));
         cancel->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %2; border: 1px solid %1; border-radius: 16px;"
@@ -238,7 +269,7 @@ QWidget* UploadQueueScreen::taskCard(const UploadTask& task, const std::optional
         remove->setObjectName(QStringLiteral("uploadRemoveButton"));
         remove->setFlat(true);
         remove->setProperty("variant", QStringLiteral("text"));
-        remove->setIcon(PaintedIcons::close(16, c.primary));
+        remove->setIcon(BrowseIcons::line(BrowseIcons::Line::trash, 16, c.primary));
         remove->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none; padding: 6px 12px; }")
                                   .arg(c.primary.name()));
         connect(remove, &QPushButton::clicked, this, [this] { runReported(UploadQueueService::instance().remove(), this, kUploadQueueLogTag); });

@@ -339,4 +339,56 @@ QPixmap chevron(int size, const QColor& colour, bool up)
     });
 }
 
+
+QPixmap cloudDone(int size, const QColor& colour)
+{
+    return painted(size, [&](QPainter& p, qreal s) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawPath(cloudPath(s));
+        p.setPen(QPen(Qt::white, s * 0.07, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(s * 0.38, s * 0.53), QPointF(s * 0.47, s * 0.62), QPointF(s * 0.63, s * 0.44)}));
+    });
+}
+
+QPixmap picture(int size, const QColor& colour)
+{
+    return painted(size, [&](QPainter& p, qreal s) {
+        p.setPen(QPen(colour, s * 0.07, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        const QRectF frame(s * 0.1, s * 0.16, s * 0.8, s * 0.68);
+        p.drawRoundedRect(frame, s * 0.08, s * 0.08);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawEllipse(QRectF(s * 0.6, s * 0.27, s * 0.14, s * 0.14));
+        p.drawPolygon(QPolygonF({QPointF(s * 0.18, s * 0.76), QPointF(s * 0.4, s * 0.46), QPointF(s * 0.56, s * 0.64),
+                                 QPointF(s * 0.66, s * 0.54), QPointF(s * 0.82, s * 0.76)}));
+    });
+}
+
+QPixmap compress(int size, const QColor& colour)
+{
+    return painted(size, [&](QPainter& p, qreal s) {
+        p.setPen(QPen(colour, s * 0.09, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawLine(QPointF(s * 0.16, s * 0.44), QPointF(s * 0.84, s * 0.44));
+        p.drawLine(QPointF(s * 0.16, s * 0.56), QPointF(s * 0.84, s * 0.56));
+        p.drawLine(QPointF(s * 0.5, s * 0.06), QPointF(s * 0.5, s * 0.32));
+        p.drawPolyline(QPolygonF({QPointF(s * 0.36, s * 0.2), QPointF(s * 0.5, s * 0.32), QPointF(s * 0.64, s * 0.2)}));
+        p.drawLine(QPointF(s * 0.5, s * 0.94), QPointF(s * 0.5, s * 0.68));
+        p.drawPolyline(QPolygonF({QPointF(s * 0.36, s * 0.8), QPointF(s * 0.5, s * 0.68), QPointF(s * 0.64, s * 0.8)}));
+    });
+}
+
+QPixmap stop(int size, const QColor& colour)
+{
+    return painted(size, [&](QPainter& p, qreal s) {
+        p.setPen(QPen(colour, s * 0.08));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(s * 0.08, s * 0.08, s * 0.84, s * 0.84));
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawRoundedRect(QRectF(s * 0.34, s * 0.34, s * 0.32, s * 0.32), s * 0.04, s * 0.04);
+    });
+}
+
 } // namespace PaintedIcons

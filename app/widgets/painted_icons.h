@@ -28,5 +28,13 @@ QPixmap errorCircle(int size, const QColor& colour);
 QPixmap upload(int size, const QColor& colour);
 QPixmap close(int size, const QColor& colour);
 QPixmap chevron(int size, const QColor& colour, bool up);
+// A filled cloud with a white tick (something sent and done).
+QPixmap cloudDone(int size, const QColor& colour);
+// A framed picture with a hill and a sun (a still image).
+QPixmap picture(int size, const QColor& colour);
+// Two arrows pressing onto two lines (made smaller).
+QPixmap compress(int size, const QColor& colour);
+// A rounded square in a ring (stop what runs).
+QPixmap stop(int size, const QColor& colour);
 
 } // namespace PaintedIcons

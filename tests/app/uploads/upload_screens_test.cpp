@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -74,6 +75,51 @@ QMessageBox* openQuestion()
         return box != nullptr;
     });
     return box;
+}
+
+// One state of the queue card and what it must show.
+struct QueueCardState {
+    UploadTaskStatus status;
+    double overall;
+    QString stage;
+    std::optional<QString> eta;
+    std::optional<QString> error;
+    const char* chip;
+    const char* line; // the stage, error or cancelled line
+    const char* actions; // object names of the buttons, in order
+};
+
+std::vector<QueueCardState> queueCardStates()
+{
+    return {
+        {UploadTaskStatus::queued, 0, QStringLiteral("Waiting…"), std::nullopt, std::nullopt, "Queued", "Waiting… · 0%", "uploadCancelButton"},
+        {UploadTaskStatus::converting, 0.2, QStringLiteral("Converting 1 of 3"), std::nullopt, std::nullopt, "Converting",
+         "Converting 1 of 3 · 20%", "uploadCancelButton"},
+        {UploadTaskStatus::uploading, 0.64, QStringLiteral("Uploading 2 of 3"), QStringLiteral("About 1 min left"), std::nullopt,
+         "Uploading", "Uploading 2 of 3 · 64%", "uploadCancelButton"},
+        {UploadTaskStatus::finalizing, 0.996, QStringLiteral("Finishing"), std::nullopt, std::nullopt, "Uploading", "Finishing · 100%",
+         "uploadCancelButton"},
+        {UploadTaskStatus::failed, 0.7, QStringLiteral("Failed"), std::nullopt, QStringLiteral("Upload was interrupted. Tap Resend to continue."),
+         "Failed", "Upload was interrupted. Tap Resend to continue.", "uploadRemoveButton uploadResendButton"},
+        {UploadTaskStatus::cancelled, 0.4, QStringLiteral("Cancelled"), std::nullopt, std::nullopt, "Cancelled", "Upload cancelled.",
+         "uploadRemoveButton uploadResendButton"},
+        {UploadTaskStatus::done, 1, QStringLiteral("Sent to your agency"), std::nullopt, std::nullopt, "Done", "Sent to your agency",
+         "uploadRemoveButton"},
+    };
+}
+
+// A task of three staged files in that state, a third of them sent per third of progress.
+UploadTask taskIn(const QueueCardState& s)
+{
+    UploadTask t = uploadtest::stagedProjectTask({10, 20, 30}, QStringLiteral("p1_%1").arg(int(s.status)));
+    t.status = s.status;
+    t.overall = s.overall;
+    t.stageLabel = s.stage;
+    t.errorMsg = s.error;
+    t.issueCount = s.status == UploadTaskStatus::done ? 1 : 0;
+    for (size_t i = 0; i < t.files.size() && i < size_t(s.overall * 3); ++i)
+        t.files[i].uploadedFileId = QStringLiteral("id%1").arg(i);
+    return t;
 }
 
 class UploadScreens : public ::testing::Test {
@@ -233,7 +279,6 @@ TEST_F(UploadScreens, AProjectSentBeforeUpdatesTheRegistrysReportAndFolder)
     auto screen = openUpload(project({}));
     ASSERT_TRUE(waitUntil([&] { return screen->sentBefore(); }));
     EXPECT_TRUE(screen->updateSameReport());
-    EXPECT_TRUE(saveShot(screen.get(), QStringLiteral("upload_project_reporter_sent_before")));
     run(screen->send());
     const std::optional<UploadTask>& task = UploadQueueService::instance().current();
     ASSERT_TRUE(task.has_value());
@@ -301,39 +346,100 @@ TEST_F(UploadScreens, DetailsCopyPutsTheLogOnTheClipboard)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), log);
 }
 
+TEST_F(UploadScreens, TheScriptBeingTypedKeepsItsFieldWhileAnotherTaskReportsProgress)
+{
+    holdTokens(3000);
+    reporter = true;
+    auto screen = openUpload(project({}));
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("uploadTaskBanner"))->isVisible());
+    QPointer<QPlainTextEdit> field = screen->findChild<QPlainTextEdit*>(QStringLiteral("uploadScript"));
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    field->setPlainText(QStringLiteral("Half a sentence"));
+
+    // Another project goes into the queue: its notices reach this screen.
+    ASSERT_TRUE(run(UploadQueueService::instance().enqueue(project({}, QStringLiteral("Other story")), QStringLiteral("direct"), {}, true,
+                                                           false)));
+    auto* bannerText = screen->findChild<QLabel*>(QStringLiteral("uploadTaskBannerText"));
+    ASSERT_TRUE(waitUntil([&] { return bannerText->isVisible() && bannerText->text() == QLatin1String("An upload is in progress."); }));
+    EXPECT_FALSE(field.isNull());
+    EXPECT_EQ(field->toPlainText(), QStringLiteral("Half a sentence"));
+    UploadQueueService::instance().cancel();
+    ASSERT_TRUE(waitUntil([&] { return bannerText->text() == QLatin1String("You have a recent upload."); }));
+    EXPECT_FALSE(field.isNull());
+}
+
+TEST_F(UploadScreens, EveryTaskStateShowsItsChipLineAndActions)
+{
+    UploadQueueScreen maker;
+    for (const QueueCardState& s : queueCardStates()) {
+        std::unique_ptr<QWidget> card(maker.taskCard(taskIn(s), s.eta));
+        SCOPED_TRACE(s.chip + std::string(" ") + s.line);
+        EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("uploadQueueStatus"))->text(), QString::fromUtf8(s.chip));
+        QStringList lines;
+        for (const char* name : {"uploadTaskStage", "uploadTaskError", "uploadTaskCancelled"})
+            if (auto* l = card->findChild<QLabel*>(QLatin1String(name)))
+                lines << l->text();
+        EXPECT_EQ(lines, QStringList{QString::fromUtf8(s.line)});
+        QWidget* bar = card->findChild<QWidget*>(QStringLiteral("uploadTaskProgress"));
+        const bool active = isActiveUploadStatus(s.status);
+        ASSERT_EQ(bar != nullptr, active);
+        if (bar) {
+            EXPECT_EQ(bar->property("indeterminate").toBool(), s.overall <= 0);
+        }
+        auto* eta = card->findChild<QLabel*>(QStringLiteral("uploadTaskEta"));
+        EXPECT_EQ(eta ? std::optional<QString>(eta->text()) : std::nullopt, s.eta);
+        EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("uploadTaskFiles"))->text(),
+                  QStringLiteral("%1 of 3 files uploaded").arg(std::min(3, int(s.overall * 3))));
+        QStringList actions;
+        for (QPushButton* b : card->findChildren<QPushButton*>())
+            actions << b->objectName();
+        EXPECT_EQ(actions.join(QLatin1Char(' ')), QString::fromUtf8(s.actions));
+    }
+    // A task without files has no file line.
+    UploadTask bare;
+    bare.status = UploadTaskStatus::queued;
+    std::unique_ptr<QWidget> card(maker.taskCard(bare, std::nullopt));
+    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("uploadTaskFiles")), nullptr);
+}
+
 TEST_F(UploadScreens, PicturesOfTheScreens)
 {
-    // The upload screen of an agency: a clip to optimize and a picture over 5 MB.
+    // The upload screen of a reporter and of an agency, each for a project sent before with
+    // a clip to optimize and a picture over 5 MB.
     const QString clip = home.path("media/interview.mp4");
     testsupport::writeFile(clip, QByteArray(12 << 20, 'c'));
     const QString over = pictureOfSize(home.path("media/poster_full_size.png"), kLimit + 4096);
     const QString small = pictureOfSize(home.path("media/map.png"), 300000);
-    auto agency = openUpload(project({{clip, false}, {over, true}, {small, true}}));
-    EXPECT_TRUE(saveShot(agency.get(), QStringLiteral("upload_project_agency_oversize")));
-    agency.reset();
+    UploadRegistryEntry earlier;
+    earlier.reportId = 88;
+    earlier.driveFolderId = QStringLiteral("folder_earlier");
+    run(UploadRegistryService::save(QStringLiteral("p_upload"), earlier));
+    for (const bool asReporter : {true, false}) {
+        reporter = asReporter;
+        auto screen = openUpload(project({{clip, false}, {over, true}, {small, true}}));
+        ASSERT_TRUE(waitUntil([&] { return screen->sentBefore(); }));
+        ASSERT_NE(screen->findChild<QLabel*>(QStringLiteral("uploadOversizeWarning")), nullptr);
+        if (asReporter) {
+            screen->findChild<QPlainTextEdit*>(QStringLiteral("uploadScript"))
+                ->setPlainText(QStringLiteral("River rose 2 m overnight; footage from the east bridge."));
+        } else {
+            screen->selectMode(QStringLiteral("saver"));
+        }
+        EXPECT_TRUE(saveShot(screen.get(), asReporter ? QStringLiteral("upload_project_reporter_sent_before")
+                                                      : QStringLiteral("upload_project_agency_oversize")));
+    }
 
     UploadQueueScreen empty;
+    empty.setPalette(AppTheme::current().palette);
+    empty.setStyleSheet(AppTheme::current().styleSheet);
     empty.resize(720, 520);
     empty.show();
     ASSERT_TRUE(waitUntil([&] { return empty.findChild<QWidget*>(QStringLiteral("uploadQueueEmpty")) != nullptr; }));
     EXPECT_TRUE(saveShot(&empty, QStringLiteral("upload_queue_empty")));
 
     // Every state of the card, on one page.
-    struct State {
-        UploadTaskStatus status;
-        double overall;
-        QString stage;
-        std::optional<QString> eta;
-        std::optional<QString> error;
-    };
-    const std::vector<State> states = {
-        {UploadTaskStatus::queued, 0, QStringLiteral("Waiting…"), std::nullopt, std::nullopt},
-        {UploadTaskStatus::converting, 0.2, QStringLiteral("Converting 1 of 3"), std::nullopt, std::nullopt},
-        {UploadTaskStatus::uploading, 0.64, QStringLiteral("Uploading 2 of 3"), QStringLiteral("About 1 min left"), std::nullopt},
-        {UploadTaskStatus::failed, 0.7, QStringLiteral("Failed"), std::nullopt, QStringLiteral("Upload was interrupted. Tap Resend to continue.")},
-        {UploadTaskStatus::cancelled, 0.4, QStringLiteral("Cancelled"), std::nullopt, std::nullopt},
-        {UploadTaskStatus::done, 1, QStringLiteral("Sent to your agency"), std::nullopt, std::nullopt},
-    };
+    const std::vector<QueueCardState> states = queueCardStates();
     UploadQueueScreen maker; // makes the cards; the page below holds them
     QWidget page;
     page.setPalette(AppTheme::current().palette);
@@ -341,17 +447,8 @@ TEST_F(UploadScreens, PicturesOfTheScreens)
     page.setAutoFillBackground(true);
     page.resize(720, 1400);
     auto* cards = new QVBoxLayout(&page);
-    for (const State& s : states) {
-        UploadTask t = uploadtest::stagedProjectTask({10, 20, 30}, QStringLiteral("p1_%1").arg(int(s.status)));
-        t.status = s.status;
-        t.overall = s.overall;
-        t.stageLabel = s.stage;
-        t.errorMsg = s.error;
-        t.issueCount = s.status == UploadTaskStatus::done ? 1 : 0;
-        for (size_t i = 0; i < t.files.size() && i < size_t(s.overall * 3); ++i)
-            t.files[i].uploadedFileId = QStringLiteral("id%1").arg(i);
-        cards->addWidget(maker.taskCard(t, s.eta));
-    }
+    for (const QueueCardState& s : states)
+        cards->addWidget(maker.taskCard(taskIn(s), s.eta));
     cards->addStretch();
     page.show();
     EXPECT_TRUE(saveShot(&page, QStringLiteral("upload_queue_states")));
