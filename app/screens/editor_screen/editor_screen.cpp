@@ -771,6 +771,7 @@ QPushButton* choiceEntry(QWidget* parent, const QString& objectName, const QStri
     button->setObjectName(objectName);
     button->setCursor(Qt::PointingHandCursor);
     button->setFlat(true);
+    button->setProperty("variant", QStringLiteral("outlined")); // its labels are dark: no filled background under them
     button->setMinimumHeight(72);
     auto* row = new QHBoxLayout(button);
     auto* glyph = new QLabel(icon, button);

@@ -61,6 +61,7 @@ AddFileMenuSheet::AddFileMenuSheet(QWidget* context, const State& state)
         row->setEnabled(e.enabled);
         row->setCursor(Qt::PointingHandCursor);
         row->setFlat(true);
+        row->setProperty("variant", QStringLiteral("text")); // a menu row: no filled background under its dark labels
         row->setMinimumHeight(56);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(8, 6, 8, 6);
