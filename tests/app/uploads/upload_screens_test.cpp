@@ -26,6 +26,7 @@
 #include "app/services/api_service.h"
 #include "app/services/auth_service.h"
 #include "app/services/project_convert_service.h"
+#include "app/services/project_service.h"
 #include "app/services/settings_service.h"
 #include "app/services/upload_log_service.h"
 #include "app/services/upload_queue_service.h"
@@ -344,6 +345,81 @@ TEST_F(UploadScreens, DetailsCopyPutsTheLogOnTheClipboard)
     ASSERT_TRUE(waitUntil([&] { return Notice::current(&queue) != nullptr; }));
     EXPECT_EQ(Notice::current(&queue)->text(), QStringLiteral("Details copied."));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), log);
+    run(std::move(details));
+
+    // A project without a log: the text says so and nothing can be copied.
+    QFile::remove(UploadLogService::path(QStringLiteral("p1")));
+    auto empty = queue.showDetails();
+    dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("uploadDetailsDialog") && w->isVisible())
+                dialog = qobject_cast<QDialog*>(w);
+        return dialog != nullptr;
+    }));
+    QStringList texts;
+    for (QLabel* l : dialog->findChildren<QLabel*>())
+        texts << l->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("No details available."))) << texts.join(QLatin1Char('|')).toStdString();
+    QStringList buttons;
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        buttons << b->text();
+    EXPECT_EQ(buttons, QStringList{QStringLiteral("Close")});
+    dialog->reject();
+    run(std::move(empty));
+}
+
+TEST_F(UploadScreens, OnlyAReporterWritesTheScriptAndAFailedSaveStillSends)
+{
+    holdTokens(3000);
+    struct Case {
+        const char* name;
+        bool reporter;
+        QString typed;
+        bool blockStore; // a plain file stands where the project's folder goes
+        const char* button;
+        std::optional<QString> stored; // the script in the store afterwards; none: no project saved
+    };
+    const std::vector<Case> cases = {
+        {"reporter, blank script", true, QStringLiteral("  \n "), false, "Send to agency", QString()},
+        {"reporter, store refuses", true, QStringLiteral("Kept in the task"), true, "Send to agency", std::nullopt},
+        {"agency", false, QString(), false, "Upload to Drive", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reporter = c.reporter;
+        const QString id = QStringLiteral("p_script_%1").arg(queueOpened);
+        const QString folder = run(ProjectService::projectsDir()) + QLatin1Char('/') + id;
+        if (c.blockStore) {
+            ASSERT_TRUE(testsupport::writeFile(folder, "not a folder"));
+        }
+        ProjectModel p = project({});
+        p.id = id;
+        p.reporterScript = QStringLiteral("Older script");
+        auto screen = openUpload(p);
+        EXPECT_EQ(screen->findChild<QPushButton*>(QStringLiteral("uploadSendButton"))->text(), QString::fromUtf8(c.button));
+        auto* field = screen->findChild<QPlainTextEdit*>(QStringLiteral("uploadScript"));
+        ASSERT_EQ(field != nullptr, c.reporter);
+        if (field)
+            field->setPlainText(c.typed);
+        const int opened = queueOpened;
+        run(screen->send());
+        EXPECT_EQ(queueOpened, opened + 1);
+        ASSERT_TRUE(UploadQueueService::instance().current().has_value());
+        EXPECT_EQ(UploadQueueService::instance().current()->projectId, id);
+        const QLabel* notice = Notice::current(screen.get());
+        EXPECT_EQ(notice != nullptr, c.blockStore);
+        if (notice) {
+            EXPECT_TRUE(notice->text().startsWith(QStringLiteral("Your script could not be saved"))) << notice->text().toStdString();
+        }
+        const auto saved = run(ProjectService::loadProject(id));
+        ASSERT_EQ(saved.has_value(), c.stored.has_value());
+        if (saved) {
+            EXPECT_EQ(saved->reporterScript.value_or(QString()).toStdString(), c.stored->toStdString());
+        }
+        UploadQueueService::instance().cancel();
+        ASSERT_TRUE(waitUntil([] { return !UploadQueueService::instance().current()->isActive(); }));
+    }
 }
 
 TEST_F(UploadScreens, TheScriptBeingTypedKeepsItsFieldWhileAnotherTaskReportsProgress)
