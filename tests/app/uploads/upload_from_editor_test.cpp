@@ -5,18 +5,11 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/config/env.h"
 #include "app/screens/upload_project_screen.h"
 #include "app/screens/upload_queue_screen.h"
-#include "app/services/api_service.h"
-#include "app/services/auth_service.h"
-#include "app/services/settings_service.h"
-#include "app/services/upload_queue_service.h"
 #include "app/widgets/bottom_sheet.h"
 #include "app/editor/editor_test_support.h"
-#include "app/upload_queue/upload_queue_support.h"
-#include "support/fake_backend.h"
-#include "support/fake_drive.h"
+#include "upload_screens_support.h"
 
 using namespace editortest;
 
@@ -29,30 +22,16 @@ protected:
         EditorFixture::SetUp();
         ASSERT_TRUE(backend.start());
         ASSERT_TRUE(drive.start());
-        Env::setOverrides(QString::fromStdString(backend.baseUrl()), QStringLiteral("s"));
-        ApiService::instance().resetForTesting();
-        AuthService::instance().resetForTesting();
-        UploadQueueService::instance().resetForTesting();
-        run(SettingsService::write(QStringLiteral("drive_api_base"), QString::fromStdString(drive.baseUrl())));
-        uploadtest::routeQueueBackend(backend);
+        uploadtest::useFakeUploadServers(backend, drive);
         // The task waits at its start, so the test sees the hand-over and not the sending.
-        testsupport::FakeResponse token = testsupport::FakeResponse::json({{"status", true}, {"access_token", uploadtest::kQueueToken}});
-        token.delayMs = 3000;
-        backend.on("GET", uploadtest::kQueueApi + "reporter/drive_access_token", token);
+        uploadtest::holdQueueTokens(backend, 3000);
         UploadProjectScreen::reporterTestForTesting = [] { return true; };
     }
     void TearDown() override
     {
         UploadProjectScreen::reporterTestForTesting = {};
-        UploadQueueService::instance().cancel();
-        waitUntil([] {
-            const auto& t = UploadQueueService::instance().current();
-            return !t || !t->isActive();
-        });
+        uploadtest::endFakeUploads();
         EditorFixture::TearDown();
-        UploadQueueService::instance().resetForTesting();
-        ApiService::instance().resetForTesting();
-        Env::clearOverrides();
     }
 
     testsupport::FakeBackend backend;

@@ -34,6 +34,7 @@
 #include "app/utils/atomic_json_file.h"
 #include "app/widgets/notice.h"
 #include "app/upload_queue/upload_queue_support.h"
+#include "upload_screens_support.h"
 #include "support/demo_project.h"
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
@@ -129,12 +130,7 @@ protected:
     {
         ASSERT_TRUE(backend.start());
         ASSERT_TRUE(drive.start());
-        Env::setOverrides(QString::fromStdString(backend.baseUrl()), QStringLiteral("s"));
-        ApiService::instance().resetForTesting();
-        AuthService::instance().resetForTesting();
-        UploadQueueService::instance().resetForTesting();
-        run(SettingsService::write(QStringLiteral("drive_api_base"), QString::fromStdString(drive.baseUrl())));
-        uploadtest::routeQueueBackend(backend);
+        uploadtest::useFakeUploadServers(backend, drive);
         UploadProjectScreen::openQueueForTesting = [this](UploadProjectScreen*) { ++queueOpened; };
         UploadProjectScreen::reporterTestForTesting = [this] { return reporter; };
     }
@@ -142,25 +138,10 @@ protected:
     {
         UploadProjectScreen::openQueueForTesting = {};
         UploadProjectScreen::reporterTestForTesting = {};
-        // Let a running task end before the home goes.
-        UploadQueueService::instance().cancel();
-        waitUntil([] {
-            const auto& t = UploadQueueService::instance().current();
-            return !t || !t->isActive();
-        });
-        UploadQueueService::instance().resetForTesting();
-        ApiService::instance().resetForTesting();
-        Env::clearOverrides();
+        uploadtest::endFakeUploads();
         waitUntil([] { return AtomicJsonFile::pendingChains() == 0; });
     }
-    // Holds every task at its start: the Drive token comes after `ms`.
-    void holdTokens(int ms)
-    {
-        FakeResponse token = FakeResponse::json({{"status", true}, {"access_token", uploadtest::kQueueToken}});
-        token.delayMs = ms;
-        backend.on("GET", uploadtest::kQueueApi + "agency/drive_access_token", token);
-        backend.on("GET", uploadtest::kQueueApi + "reporter/drive_access_token", token);
-    }
+    void holdTokens(int ms) { uploadtest::holdQueueTokens(backend, ms); }
     // A project whose one step carries the given media (pictures and a clip of any bytes).
     ProjectModel project(const std::vector<std::pair<QString, bool>>& media, const QString& name = QStringLiteral("Flood report"))
     {
