@@ -13,7 +13,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QElapsedTimer>
+#include <QDateTime>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -65,7 +65,6 @@ public:
         : QWidget(parent)
     {
         setFixedHeight(6);
-        clock_.start();
         timer_.setInterval(33);
         QObject::connect(&timer_, &QTimer::timeout, this, [this] { update(); });
         timer_.start();
@@ -82,8 +81,9 @@ protected:
         const qreal radius = track.height() / 2;
         p.setBrush(c.surfaceVariant);
         p.drawRoundedRect(track, radius, radius);
-        // One pass every 1.4 s; the segment is a third of the track and enters and leaves clipped.
-        const qreal phase = qreal(clock_.elapsed() % 1400) / 1400.0;
+        // One pass every 1.4 s on the wall clock, so a card rebuilt by the next queue notice
+        // goes on where the last one was; the segment is a third of the track, clipped at its ends.
+        const qreal phase = qreal(QDateTime::currentMSecsSinceEpoch() % 1400) / 1400.0;
         const qreal segment = track.width() / 3;
         const qreal left = -segment + phase * (track.width() + segment);
         p.setClipRect(track);
@@ -93,7 +93,6 @@ protected:
 
 private:
     QTimer timer_;
-    QElapsedTimer clock_;
 };
 
 } // namespace
