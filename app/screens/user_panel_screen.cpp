@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <qcoro/qcorotask.h>
+
 #include "app/config/app_assets.h"
 #include "app/config/app_theme.h"
 #include "app/config/reseller_registry.h"
