@@ -25,6 +25,7 @@
 #include "app/utils/atomic_json_file.h"
 #include "app/widgets/staggered_item.h"
 #include "support/event_wait.h"
+#include "support/backend_services.h"
 #include "support/fake_backend.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
@@ -93,12 +94,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(backend.start());
-        Env::setOverrides(QString::fromStdString(backend.baseUrl()), QStringLiteral("s"));
-        ApiService::instance().resetForTesting();
-        AuthService::instance().resetForTesting();
-        ApiCacheService::instance().resetForTesting();
-        ApiCacheService::instance().setLogSinkForTesting([](const QString&) {});
-        AssetCacheService::resetForTesting();
+        testsupport::pointServicesAt(backend);
         ProjectService::resetForTesting();
         SearchService::resetForTesting();
         backend.on("GET", api("content_version"), FakeResponse::json(ok({{"templates_updated", "1"}})));

@@ -32,6 +32,7 @@
 #include "app/widgets/template_grid.h"
 #include "app/widgets/video_crop_screen/video_crop_screen.h"
 #include "steps_test_support.h"
+#include "support/backend_services.h"
 #include "support/fake_backend.h"
 #include "support/test_files.h"
 
@@ -86,12 +87,7 @@ protected:
     {
         EditorFixture::SetUp();
         ASSERT_TRUE(backend.start());
-        Env::setOverrides(QString::fromStdString(backend.baseUrl()), QStringLiteral("s"));
-        ApiService::instance().resetForTesting();
-        AuthService::instance().resetForTesting();
-        ApiCacheService::instance().resetForTesting();
-        ApiCacheService::instance().setLogSinkForTesting([](const QString&) {});
-        AssetCacheService::resetForTesting();
+        testsupport::pointServicesAt(backend);
         SearchService::resetForTesting();
         serveCatalogue();
         signIn();

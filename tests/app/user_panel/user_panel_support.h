@@ -32,6 +32,7 @@
 #include "app/services/reseller_config_service.h"
 #include "app/utils/atomic_json_file.h"
 #include "support/event_wait.h"
+#include "support/backend_services.h"
 #include "support/fake_backend.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
@@ -83,12 +84,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(backend.start());
-        Env::setOverrides(QString::fromStdString(backend.baseUrl()), QStringLiteral("s"));
-        ApiService::instance().resetForTesting();
-        AuthService::instance().resetForTesting();
-        ApiCacheService::instance().resetForTesting();
-        ApiCacheService::instance().setLogSinkForTesting([](const QString&) {});
-        AssetCacheService::resetForTesting();
+        testsupport::pointServicesAt(backend);
         ProjectService::resetForTesting();
         ResellerConfigService::instance().resetForTesting();
         UserPanelHooks& hooks = UserPanelHooks::current();
