@@ -215,6 +215,10 @@ QString AppTheme::buildStyleSheet(const ThemeColors& c)
              .arg(css(c.onSurface), css(c.outline), css(c.primary), css(c.onPrimary));
     s += QStringLiteral("QLineEdit:focus { border: 2px solid %1; padding: 11px 13px; }\n").arg(css(c.primary));
     s += QStringLiteral("QLineEdit[invalid=\"true\"] { border: 2px solid %1; padding: 11px 13px; }\n").arg(css(c.error));
+    // Search fields in a fixed 38-40 px bar: the form fields' 12 px top and bottom padding
+    // would leave less than one line of text and cut the placeholder's lower half.
+    s += QStringLiteral("QLineEdit[compact=\"true\"] { padding-top: 2px; padding-bottom: 2px; }\n");
+    s += QStringLiteral("QLineEdit[compact=\"true\"]:focus { padding-top: 1px; padding-bottom: 1px; }\n");
     s += QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 20px; padding: 10px 24px; font-weight: 500; }\n")
              .arg(css(c.primary), css(c.onPrimary));
     s += QStringLiteral("QPushButton:hover { background: %1; }\n").arg(css(c.primary.lighter(c.dark ? 108 : 112)));

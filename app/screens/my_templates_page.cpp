@@ -129,6 +129,7 @@ MyTemplatesPage::MyTemplatesPage(Options options, QWidget* parent)
     search_->setPlaceholderText(tr("Search frames..."));
     search_->setClearButtonEnabled(true);
     search_->setFixedHeight(40);
+    search_->setProperty("compact", true);
     search_->addAction(QIcon(BrowseIcons::line(BrowseIcons::Line::search, 18,
                                                AppTheme::current().colors.onSurfaceVariant)),
                        QLineEdit::LeadingPosition);

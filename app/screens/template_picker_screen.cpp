@@ -205,6 +205,7 @@ TemplatePickerScreen::TemplatePickerScreen(const ProjectTypeConfig& size, bool p
     search_->setPlaceholderText(tr("Search categories..."));
     search_->setClearButtonEnabled(true);
     search_->setFixedHeight(38);
+    search_->setProperty("compact", true);
     search_->setMaximumWidth(700);
     search_->addAction(QIcon(BrowseIcons::line(BrowseIcons::Line::search, 18,
                                                AppTheme::current().colors.onSurfaceVariant)),
