@@ -219,7 +219,11 @@ void RenderRun::drawTextInputs(double t)
         const TextInputSpec& spec = job.textInputs[i];
         const TextPages& tp = texts[i];
         const int32_t n = static_cast<int32_t>(tp.pages.size());
-        TextPageChoice c = textPageAt(spec, n, t, gfx.texture ? gfx.frames : 0, gfx.loopSec);
+        // Texts keep the template's own loop (its length was chosen to hold every text's
+        // entry and stay), not a graphics clip's length: a 2 s clip under a longer text
+        // would otherwise restart the text's entry at every turn of the clip.
+        const double textLoopSec = job.gfxLoopDurationSec > 0 ? job.gfxLoopDurationSec : gfx.loopSec;
+        TextPageChoice c = textPageAt(spec, n, t, gfx.texture ? gfx.frames : 0, textLoopSec);
         if (!c.visible)
             continue;
         LayerRect box{spec.posX, spec.posY, spec.width, spec.height};

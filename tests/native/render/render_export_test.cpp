@@ -110,6 +110,17 @@ protected:
 
     static size_t frameAt(double t) { return static_cast<size_t>(std::llround(t * kFps)); }
 
+    // A 120 x 60 text box at (20, 100).
+    static TextInputSpec textBox()
+    {
+        TextInputSpec text;
+        text.posX = 20;
+        text.posY = 100;
+        text.width = 120;
+        text.height = 60;
+        return text;
+    }
+
     testsupport::TempDir tmp;
     fs::path dir;
 };
@@ -375,11 +386,7 @@ TEST_F(RenderExport, GraphicsClipExclusiveBandAndTemplateSticker)
 TEST_F(RenderExport, TextPagesFollowEachOtherWithTheirTransition)
 {
     ExportStepParams job = baseJob(2.0);
-    TextInputSpec text;
-    text.posX = 20;
-    text.posY = 100;
-    text.width = 120;
-    text.height = 60;
+    TextInputSpec text = textBox();
     text.stayTimeSec = 0.5;
     text.fadeDurationSec = 0.2;
     text.animation = "none";
@@ -403,6 +410,31 @@ TEST_F(RenderExport, TextPagesFollowEachOtherWithTheirTransition)
     EXPECT_TRUE(near(video.at(frameAt(0.6), 80, 230), Rgb{64, 128, 0}, 25));
     EXPECT_TRUE(near(video.at(frameAt(0.7), 80, 230), kGreen));
     EXPECT_TRUE(near(video.at(frameAt(0.1), 80, 230), kRed)); // first page: no transition
+}
+
+TEST_F(RenderExport, TextOverAShortGraphicsClipKeepsTheTemplateLoop)
+{
+    // A 2 s graphics clip under a 4 s step: the text enters once at 0.5 s and stays; the
+    // clip's own turn at 2 s must not hide it or play its entry again.
+    ExportStepParams job = baseJob(4.0);
+    const fs::path gfx = dir / "gfx2s.mp4";
+    ASSERT_TRUE(rendertest::solidClip(gfx, kW, kH, "black", 2.0));
+    job.gfxClipPath = gfx.string();
+    job.gfxLoopDurationSec = 10;
+    TextInputSpec text = textBox();
+    text.inTimeSec = 0.5;
+    text.stayTimeSec = 3.0;
+    text.fadeDurationSec = 0.5;
+    text.animation = "fade";
+    const std::string page = png("headline", 120, 60, "red").string();
+    text.pngPaths = {page, page};
+    job.textInputs = {text};
+
+    auto video = exportAndDecode(job);
+    ASSERT_EQ(video.frames.size(), 40u);
+    EXPECT_TRUE(near(video.at(frameAt(0.2), 80, 130), kBlack));
+    for (double t : {1.0, 1.9, 2.1, 2.3, 2.5, 3.5})
+        EXPECT_TRUE(near(video.at(frameAt(t), 80, 130), kRed)) << t;
 }
 
 TEST_F(RenderExport, TickerMovesAcrossItsBar)
