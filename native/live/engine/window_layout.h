@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "live/engine/live_records.h"
+
+namespace tarnwicklive {
+
+// A window's box in canvas pixels from the top-left corner; width and height are at
+// least 1, x and y may lie outside the canvas.
+struct LiveBox {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 1;
+    int32_t height = 1;
+
+    bool operator==(const LiveBox&) const = default;
+};
+
+// The one rule that turns a window's fractions (x, y, w, h of the area the margins leave
+// free) into canvas pixels. An axis whose margins leave less than 5 % keeps 5 %; negative
+// margins never widen the area beyond the canvas. Non-finite values saturate (NaN gives 0).
+LiveBox layoutWindowBox(double x, double y, double w, double h, const LiveMargins& margins,
+                        int32_t canvasWidth, int32_t canvasHeight);
+
+// The source kind of a window's `type` name, compared exactly ("Camera" is not a camera);
+// any other name is kLiveSourceNone.
+int32_t sourceKindFromName(std::string_view name);
+
+struct LiveRgb {
+    float red = 0.0f;
+    float green = 0.0f;
+    float blue = 0.0f;
+};
+
+// Channel fractions of a packed 0xAARRGGBB colour; alpha is ignored.
+LiveRgb unpackRgb(uint32_t argb);
+
+} // namespace tarnwicklive

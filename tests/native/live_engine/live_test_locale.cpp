@@ -1,0 +1,78 @@
+#include "live_test_locale.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Generates the locale into a fresh folder and renames it into place, so test processes
+// running side by side never see a half-written one.
+std::string ensureGermanLocaleDir(std::string& error)
+{
+    const char* build = std::getenv("TARNWICK_BUILD_DIR");
+    const fs::path root = fs::path(build && *build ? build : fs::temp_directory_path().string()) / "tests-tmp"
+        / "live-locales";
+    const fs::path done = root / "de_DE.UTF-8" / "LC_NUMERIC";
+    std::error_code ec;
+    if (fs::exists(done, ec))
+        return root.string();
+    fs::create_directories(root, ec);
+    std::string tmpl = (root / "gen-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) {
+        error = std::string("mkdtemp: ") + std::strerror(errno);
+        return {};
+    }
+    const std::string target = tmpl + "/de_DE.UTF-8";
+    const char* argv[] = {"localedef", "-i", "de_DE", "-f", "UTF-8", target.c_str(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "localedef", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+        error = "localedef could not be started (package locales)";
+        return {};
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!fs::exists(fs::path(target) / "LC_NUMERIC", ec)) {
+        error = "localedef did not write de_DE.UTF-8 (status " + std::to_string(status) + ")";
+        fs::remove_all(tmpl, ec);
+        return {};
+    }
+    fs::rename(target, root / "de_DE.UTF-8", ec); // another process may have won the race
+    fs::remove_all(tmpl, ec);
+    if (!fs::exists(done, ec)) {
+        error = "generated locale could not be moved into place";
+        return {};
+    }
+    return root.string();
+}
+
+} // namespace
+
+ScopedGermanNumbers::ScopedGermanNumbers()
+{
+    const std::string dir = ensureGermanLocaleDir(error_);
+    if (dir.empty())
+        return;
+    setenv("LOCPATH", dir.c_str(), 1);
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+        error_ = "setlocale(LC_NUMERIC, de_DE.UTF-8) refused";
+        return;
+    }
+    if (std::strcmp(std::localeconv()->decimal_point, ",") != 0)
+        error_ = "de_DE.UTF-8 has no decimal comma";
+}
+
+ScopedGermanNumbers::~ScopedGermanNumbers()
+{
+    std::setlocale(LC_NUMERIC, "C");
+}
