@@ -25,6 +25,13 @@ public:
     explicit KeyPrinter(std::string prefix) : prefix_(std::move(prefix)) {}
 
     void num(std::string_view key, double v) const { line(key, writeShortest(v)); }
+    // Float fields in their own shortest form (0.3f, not 0.30000001192092896).
+    void num(std::string_view key, float v) const
+    {
+        char buf[32];
+        const auto res = std::to_chars(buf, buf + sizeof buf, v);
+        line(key, std::string(buf, res.ec == std::errc() ? res.ptr : buf));
+    }
     void integer(std::string_view key, int64_t v) const { line(key, std::to_string(v)); }
     void flag(std::string_view key, bool v) const { line(key, v ? "true" : "false"); }
     void color(std::string_view key, uint32_t v) const

@@ -1,5 +1,7 @@
 #include "live_test_locale.h"
 
+#include "support/test_paths.h"
+
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -20,9 +22,8 @@ namespace fs = std::filesystem;
 // running side by side never see a half-written one.
 std::string ensureGermanLocaleDir(std::string& error)
 {
-    const char* build = std::getenv("TARNWICK_BUILD_DIR");
-    const fs::path root = fs::path(build && *build ? build : fs::temp_directory_path().string()) / "tests-tmp"
-        / "live-locales";
+    // Kept in the build folder: one localedef run (about 2 s) serves every later test process.
+    const fs::path root = testsupport::buildDir() / "tests-tmp" / "live-locales";
     const fs::path done = root / "de_DE.UTF-8" / "LC_NUMERIC";
     std::error_code ec;
     if (fs::exists(done, ec))
@@ -60,6 +61,8 @@ std::string ensureGermanLocaleDir(std::string& error)
 
 ScopedGermanNumbers::ScopedGermanNumbers()
 {
+    if (const char* current = std::setlocale(LC_NUMERIC, nullptr))
+        previous_ = current;
     const std::string dir = ensureGermanLocaleDir(error_);
     if (dir.empty())
         return;
@@ -74,5 +77,5 @@ ScopedGermanNumbers::ScopedGermanNumbers()
 
 ScopedGermanNumbers::~ScopedGermanNumbers()
 {
-    std::setlocale(LC_NUMERIC, "C");
+    std::setlocale(LC_NUMERIC, previous_.c_str());
 }

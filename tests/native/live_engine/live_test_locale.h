@@ -16,4 +16,5 @@ public:
 
 private:
     std::string error_;
+    std::string previous_ = "C";
 };
