@@ -167,6 +167,10 @@ struct LiveTextStyle {
     float fillAngle = 0.0f;
     float fillRadius = 0.0f;
     bool fillGroup = false;
+
+    // The box fill alone at the box size, as RGBA rows top-down (alpha not premultiplied);
+    // false, outputs untouched, when fillMode is below 1 or the bitmap cannot be made.
+    bool renderStrip(std::vector<uint8_t>& pixels, int32_t& outWidth, int32_t& outHeight) const;
 };
 
 struct LiveTextLine {
