@@ -27,6 +27,13 @@ bool readBitmapRgba(cairo_surface_t* surface, std::vector<uint8_t>& pixels, int3
             const uint32_t a = p >> 24;
             if (a == 0)
                 continue;
+            if (a == 255) {
+                dst[0] = static_cast<uint8_t>(p >> 16);
+                dst[1] = static_cast<uint8_t>(p >> 8);
+                dst[2] = static_cast<uint8_t>(p);
+                dst[3] = 255;
+                continue;
+            }
             const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
             dst[0] = static_cast<uint8_t>(std::min<uint32_t>(255, (r * 255 + a / 2) / a));
             dst[1] = static_cast<uint8_t>(std::min<uint32_t>(255, (g * 255 + a / 2) / a));
