@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "live/text/font_resolution.h"
 #include "live/text/text_bitmap.h"
@@ -213,4 +214,28 @@ TEST(LiveTextFont, BitmapReadOutUnpremultipliesAndPacksRows)
     EXPECT_FALSE(readBitmapRgba(broken, px, keep, keep));
     EXPECT_EQ(keep, 7);
     cairo_surface_destroy(broken);
+}
+
+TEST(LiveTextFont, ThreadsLayOutWhileOthersAddFontFiles)
+{
+    std::vector<fs::path> files;
+    for (int i = 0; i < 4; ++i)
+        files.push_back(renamedFontCopy(kDejaVuRegular, "Qt" + std::to_string(i) + "zvu", "thread_" + std::to_string(i) + ".ttf"));
+    std::vector<std::string> chosen(files.size());
+    std::vector<double> widths(files.size());
+    std::vector<std::thread> workers;
+    for (size_t i = 0; i < files.size(); ++i) {
+        workers.emplace_back([&, i] {
+            // Each thread lays out with the default face first, so its map predates the files.
+            widths[i] = TextFont("", false, 30).measure("warm up");
+            for (int round = 0; round < 3; ++round)
+                chosen[i] = TextFont("file:" + files[i].string(), false, 30).fileFor("abc");
+        });
+    }
+    for (std::thread& t : workers)
+        t.join();
+    for (size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(chosen[i], files[i].string());
+        EXPECT_GT(widths[i], 50.0);
+    }
 }
