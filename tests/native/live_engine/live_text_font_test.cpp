@@ -20,14 +20,21 @@ namespace {
 const char* kDejaVuRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* kDejaVuBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
+// Removed when the test process ends.
+struct FontTestDir {
+    fs::path path = fs::temp_directory_path() / ("live_text_font_" + std::to_string(::getpid()));
+    FontTestDir() { fs::create_directories(path); }
+    ~FontTestDir()
+    {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
 fs::path fontTestDir()
 {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("live_text_font_" + std::to_string(::getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
-    return dir;
+    static const FontTestDir dir;
+    return dir.path;
 }
 
 // A copy of an installed font whose family nobody installed: every "DejaVu" of its name
