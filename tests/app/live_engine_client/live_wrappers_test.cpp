@@ -4,6 +4,7 @@
 #include <QLoggingCategory>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <string>
