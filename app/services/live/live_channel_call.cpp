@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "app/services/channel_call.h"
@@ -112,4 +114,15 @@ std::optional<double> LiveChannelCall::numberOf(const engine::EncodableValue* va
     if (value->is<int32_t>() || value->is<int64_t>())
         return double(value->longValue());
     return std::nullopt;
+}
+
+int LiveChannelCall::truncatedInt(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (value <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return int(value);
 }

@@ -56,6 +56,8 @@ public:
     static bool jsonFlag(const nlohmann::json& object, const char* key);
     static std::optional<double> jsonNumber(const nlohmann::json& object, const char* key);
     static std::optional<QString> jsonText(const nlohmann::json& object, const char* key);
+    // A number truncated towards zero into int's range (0 for not-a-number).
+    static int truncatedInt(double value);
     static const engine::EncodableValue* mapValue(const engine::EncodableValue& map, const char* key);
     static std::optional<double> numberOf(const engine::EncodableValue* value);
 

@@ -157,7 +157,7 @@ QCoro::Task<bool> LiveStreamService::stopLive(std::function<void(int)> onStopPha
                 result = Call::jsonFlag(*s, "recordingOk");
                 break;
             } else {
-                const int phase = int(Call::jsonNumber(*s, "stopPhase").value_or(0));
+                const int phase = Call::truncatedInt(Call::jsonNumber(*s, "stopPhase").value_or(0));
                 if (phase != lastPhase) {
                     lastPhase = phase;
                     if (onStopPhase)

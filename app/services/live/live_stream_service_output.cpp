@@ -160,7 +160,7 @@ std::map<QString, LiveOutputState> LiveStreamService::outputStates(const std::op
         LiveOutputState state;
         if (const auto text = Call::jsonText(output, "state"))
             state.state = *text;
-        state.kbps = int(Call::jsonNumber(output, "kbps").value_or(0));
+        state.kbps = Call::truncatedInt(Call::jsonNumber(output, "kbps").value_or(0));
         state.error = Call::jsonText(output, "error").value_or(QString());
         states[id] = state;
     }

@@ -27,6 +27,7 @@ using S = LiveStreamService;
 
 namespace {
 
+constexpr const char* LivePreviewSession_kChannel = "com.orv.pellorin.tarnwickapp/live_stream_preview";
 constexpr std::int64_t kOpaqueBlack = 0xFF000000;
 constexpr std::int64_t kKeyGreen = 0xFF00FF00;
 
@@ -297,6 +298,25 @@ TEST_F(LiveWrappers, CallsAreNotSerialisedBehindAnUnansweredOne)
     EXPECT_EQ(fake.methods(), (std::vector<std::string>{"setScene", "sceneTxn"}));
     EXPECT_TRUE(fake.release("setScene"));
     run(std::move(pending));
+}
+
+TEST(LiveFakeEngines, ThePreviewServesOnlyItsMethodsAndUnknownNamesAreFaults)
+{
+    engine_qt::Embedding embedding;
+    testsupport::FakeLivePreviewEngine preview{embedding};
+    testsupport::ChannelClient client(embedding.messenger(), LivePreviewSession_kChannel);
+    preview.script("setWindowMonitor", {Answer::error("NEVER", "sent")});
+    preview.script("status", {Answer::of("{}")});
+
+    EXPECT_EQ(client.call("status").value, EncodableValue("{}"));
+    EXPECT_TRUE(client.call("goLive", encodableMap({{"url", "rtmp://h/x"}})).notImplemented);
+    const auto monitor = client.call("setWindowMonitor", encodableMap({{"win", int32_t(0)}, {"on", true}}));
+    EXPECT_TRUE(monitor.ok);
+    EXPECT_TRUE(monitor.value.isNull());
+    EXPECT_TRUE(client.call("setLogoVisibel").ok);
+    EXPECT_EQ(preview.faults, std::vector<std::string>{"setLogoVisibel"});
+    EXPECT_EQ(preview.methods(), (std::vector<std::string>{"status", "goLive", "setWindowMonitor", "setLogoVisibel"}));
+    preview.faults.clear(); // the misspelt call above was this test's own
 }
 
 // ---- Layer memory and preset gates ----

@@ -240,10 +240,18 @@ TEST_F(RtmpsRelay, AServerThatFailsVerificationGetsNoApplicationByte)
         EXPECT_GE(terminator.handshakes, 1);
         EXPECT_EQ(terminator.applicationBytes, 0);
     }
-    // The same bytes pass to a server the relay can verify.
+    // The same bytes pass to a server the relay can verify, until the relay is stopped.
     TlsTerminator verified(pki->read(QStringLiteral("good.pem")), pki->read(QStringLiteral("good.key")));
-    pushBytes(verified);
-    EXPECT_EQ(verified.applicationBytes, qint64(qstrlen("RTMP handshake bytes")));
+    const auto local = run(RtmpsRelayService::start(QStringLiteral("rtmps://localhost:%1/app").arg(verified.port())));
+    ASSERT_TRUE(local.has_value());
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, portOf(*local));
+    ASSERT_TRUE(client.waitForConnected(5000));
+    client.write("RTMP handshake bytes");
+    EXPECT_TRUE(spinUntil([&] { return verified.applicationBytes == qint64(qstrlen("RTMP handshake bytes")); }, 10000));
+    EXPECT_EQ(client.state(), QAbstractSocket::ConnectedState);
+    RtmpsRelayService::stop();
+    EXPECT_TRUE(spinUntil([&] { return client.state() == QAbstractSocket::UnconnectedState; }, 5000));
 }
 
 TEST_F(RtmpsRelay, AStreamPushedIntoTheRelayArrivesAtTheSecureServer)
