@@ -1,15 +1,22 @@
 #include "app/services/live/rtmps_relay_service.h"
 
+#include <QElapsedTimer>
+#include <QFuture>
 #include <QHostAddress>
+#include <QPromise>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
 #include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
 
 #include <map>
 #include <memory>
@@ -21,6 +28,7 @@ namespace {
 constexpr qint64 kRelayBacklogBytes = 4 * 1024 * 1024;
 constexpr qint64 kRelayChunkBytes = 64 * 1024;
 constexpr int kRelayCloseGraceMs = 10000;
+constexpr qint64 kRelayReportMs = 8000;
 
 struct RelayTarget {
     QString host;
@@ -156,30 +164,87 @@ public:
 private:
     RelayTarget target_;
     QSslConfiguration tls_;
-    QTcpServer server_;
+    QTcpServer server_{this}; // a child, so it moves to the relay's thread with it
 };
 
-std::unique_ptr<RtmpsRelay>& singleRelay()
+// One relay on a thread of its own, so a busy interface never holds a live stream
+// back. `ready` gives the local URL once the relay listens (empty when it cannot).
+class RelayHost {
+public:
+    explicit RelayHost(const RelayTarget& target) : serial(nextSerial()), relay_(new RtmpsRelay(target))
+    {
+        thread_.setObjectName(QStringLiteral("rtmps-relay"));
+        relay_->moveToThread(&thread_);
+        thread_.start();
+        promise_.start();
+        ready = promise_.future();
+        RtmpsRelay* relay = relay_;
+        QPromise<QString>* promise = &promise_;
+        QMetaObject::invokeMethod(
+            relay_,
+            [relay, promise] {
+                promise->addResult(relay->listen() ? relay->localUrl() : QString());
+                promise->finish();
+            },
+            Qt::QueuedConnection);
+    }
+    ~RelayHost()
+    {
+        // Closes the listener and every connection on the relay's own thread.
+        QMetaObject::invokeMethod(relay_, [relay = relay_] { delete relay; }, Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
+    }
+    RelayHost(const RelayHost&) = delete;
+    RelayHost& operator=(const RelayHost&) = delete;
+
+    const int serial;
+    QFuture<QString> ready;
+
+private:
+    static int nextSerial()
+    {
+        static int last = 0;
+        return ++last;
+    }
+
+    QThread thread_;
+    RtmpsRelay* relay_;
+    QPromise<QString> promise_;
+};
+
+std::unique_ptr<RelayHost>& singleRelay()
 {
-    static std::unique_ptr<RtmpsRelay> relay;
+    static std::unique_ptr<RelayHost> relay;
     return relay;
 }
 
-std::map<QString, std::unique_ptr<RtmpsRelay>>& keyedRelays()
+std::map<QString, std::unique_ptr<RelayHost>>& keyedRelays()
 {
-    static std::map<QString, std::unique_ptr<RtmpsRelay>> relays;
+    static std::map<QString, std::unique_ptr<RelayHost>> relays;
     return relays;
 }
 
-std::unique_ptr<RtmpsRelay> openRelay(const QString& url)
+std::unique_ptr<RelayHost> openRelay(const QString& url)
 {
     const std::optional<RelayTarget> target = parseRelayTarget(url);
     if (!target || !QSslSocket::supportsSsl())
         return nullptr;
-    auto relay = std::make_unique<RtmpsRelay>(*target);
-    if (!relay->listen())
-        return nullptr;
-    return relay;
+    return std::make_unique<RelayHost>(*target);
+}
+
+// The relay's local URL once it reports, nothing when it fails or stays silent.
+QCoro::Task<std::optional<QString>> relayReport(QFuture<QString> ready)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!ready.isFinished() && waited.elapsed() < kRelayReportMs) {
+        auto pause = QCoro::sleepFor(std::chrono::milliseconds(5));
+        co_await pause;
+    }
+    if (!ready.isFinished() || ready.resultCount() == 0 || ready.result().isEmpty())
+        co_return std::nullopt;
+    co_return ready.result();
 }
 
 } // namespace
@@ -192,23 +257,37 @@ bool RtmpsRelayService::needsRelay(const QString& url)
 QCoro::Task<std::optional<QString>> RtmpsRelayService::start(QString url)
 {
     stop();
-    std::unique_ptr<RtmpsRelay> relay = openRelay(url);
+    std::unique_ptr<RelayHost> relay = openRelay(url);
     if (!relay)
         co_return std::nullopt;
-    const QString local = relay->localUrl();
+    const int serial = relay->serial;
+    const QFuture<QString> ready = relay->ready;
     singleRelay() = std::move(relay);
-    co_return local;
+    auto reporting = relayReport(ready);
+    const std::optional<QString> local = co_await reporting;
+    // A stop or a newer start while it was coming up wins.
+    const bool current = singleRelay() && singleRelay()->serial == serial;
+    if (!local && current)
+        singleRelay().reset();
+    co_return current ? local : std::nullopt;
 }
 
 QCoro::Task<std::optional<QString>> RtmpsRelayService::startFor(QString id, QString url)
 {
     keyedRelays().erase(id);
-    std::unique_ptr<RtmpsRelay> relay = openRelay(url);
+    std::unique_ptr<RelayHost> relay = openRelay(url);
     if (!relay)
         co_return std::nullopt;
-    const QString local = relay->localUrl();
+    const int serial = relay->serial;
+    const QFuture<QString> ready = relay->ready;
     keyedRelays()[id] = std::move(relay);
-    co_return local;
+    auto reporting = relayReport(ready);
+    const std::optional<QString> local = co_await reporting;
+    const auto it = keyedRelays().find(id);
+    const bool current = it != keyedRelays().end() && it->second->serial == serial;
+    if (!local && current)
+        keyedRelays().erase(it);
+    co_return current ? local : std::nullopt;
 }
 
 void RtmpsRelayService::stop()

@@ -2,8 +2,8 @@
 // Secure stream outputs for an engine that speaks plain RTMP only: a relay listens on a
 // free loopback port and forwards each connection over TLS to the "rtmps://" host,
 // verifying its certificate chain and host name; a connection whose handshake fails is
-// closed without a byte forwarded. One single relay (`start`) and any number of relays
-// keyed by multistream destination (`startFor`).
+// closed without a byte forwarded. Each relay runs on a thread of its own. One single
+// relay (`start`) and any number of relays keyed by multistream destination (`startFor`).
 
 #include <qcoro/qcorofwd.h>
 
