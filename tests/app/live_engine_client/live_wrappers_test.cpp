@@ -27,7 +27,7 @@ using S = LiveStreamService;
 
 namespace {
 
-constexpr const char* LivePreviewSession_kChannel = "com.orv.pellorin.tarnwickapp/live_stream_preview";
+constexpr const char* kLivePreviewChannel = "com.orv.pellorin.tarnwickapp/live_stream_preview";
 constexpr std::int64_t kOpaqueBlack = 0xFF000000;
 constexpr std::int64_t kKeyGreen = 0xFF00FF00;
 
@@ -304,7 +304,7 @@ TEST(LiveFakeEngines, ThePreviewServesOnlyItsMethodsAndUnknownNamesAreFaults)
 {
     engine_qt::Embedding embedding;
     testsupport::FakeLivePreviewEngine preview{embedding};
-    testsupport::ChannelClient client(embedding.messenger(), LivePreviewSession_kChannel);
+    testsupport::ChannelClient client(embedding.messenger(), kLivePreviewChannel);
     preview.script("setWindowMonitor", {Answer::error("NEVER", "sent")});
     preview.script("status", {Answer::of("{}")});
 
