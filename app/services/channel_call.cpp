@@ -56,8 +56,10 @@ std::unique_ptr<engine::MethodResult> resultInto(std::shared_ptr<PendingReply> p
             pending->finish(std::move(r));
         },
         [pending](const std::string& code, const std::string& message, const engine::EncodableValue&) {
-            pending->finish(failure(QString::fromStdString(code),
-                                    QString::fromStdString(message.empty() ? code : code + ": " + message)));
+            ChannelCall::RawReply r = failure(QString::fromStdString(code),
+                                              QString::fromStdString(message.empty() ? code : code + ": " + message));
+            r.message = QString::fromStdString(message);
+            pending->finish(std::move(r));
         },
         [pending] { pending->finish(failure(QStringLiteral("not_implemented"), QStringLiteral("not implemented"))); });
 }

@@ -22,6 +22,9 @@ public:
         // The error code of an error answer, "not_implemented", "no_embedding" or "timeout".
         QString code;
         QString error; // empty when value is set
+        // An error answer's own message (empty when it sent none); absent for the
+        // other failures, whose text is in `error`.
+        std::optional<QString> message;
     };
     static QCoro::Task<RawReply> invokeRaw(QString channel, QString method, engine::EncodableValue arguments = {},
                                            int timeoutMs = 0);

@@ -1,0 +1,39 @@
+#include "app/services/live/live_poll_clock.h"
+
+#include <QDateTime>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+
+namespace {
+
+LivePollClock::Source& installedPollClock()
+{
+    static LivePollClock::Source source;
+    return source;
+}
+
+} // namespace
+
+std::int64_t LivePollClock::now()
+{
+    const Source& source = installedPollClock();
+    return source.nowMs ? source.nowMs() : QDateTime::currentMSecsSinceEpoch();
+}
+
+QCoro::Task<void> LivePollClock::wait(int ms)
+{
+    const Source source = installedPollClock();
+    if (source.wait) {
+        auto waiting = source.wait(ms);
+        co_await waiting;
+        co_return;
+    }
+    auto sleeping = QCoro::sleepFor(std::chrono::milliseconds(ms));
+    co_await sleeping;
+}
+
+void LivePollClock::install(Source source) { installedPollClock() = std::move(source); }

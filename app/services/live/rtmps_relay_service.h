@@ -1,0 +1,30 @@
+#pragma once
+// Secure stream outputs for an engine that speaks plain RTMP only: a relay listens on a
+// free loopback port and forwards each connection over TLS to the "rtmps://" host,
+// verifying its certificate chain and host name; a connection whose handshake fails is
+// closed without a byte forwarded. Each relay runs on a thread of its own. One single
+// relay (`start`) and any number of relays keyed by multistream destination (`startFor`).
+
+#include <qcoro/qcorofwd.h>
+
+#include <QString>
+
+#include <optional>
+
+class QByteArray;
+
+class RtmpsRelayService {
+public:
+    // The trimmed URL begins with "rtmps://" (any case).
+    static bool needsRelay(const QString& url);
+    // Replaces the single relay; "rtmp://127.0.0.1:<port><path>" or nothing.
+    static QCoro::Task<std::optional<QString>> start(QString url);
+    // The same for one destination; an earlier relay under the id is stopped first.
+    static QCoro::Task<std::optional<QString>> startFor(QString id, QString url);
+    // Stops the single relay and every keyed one, closing all their connections.
+    static void stop();
+    static void stopKeyed();
+
+    // Tests: certificate authorities (PEM) trusted besides the system's; empty clears.
+    static void setExtraCaCertificatesPem(const QByteArray& pem);
+};
