@@ -9,6 +9,8 @@
 #include "core/gl/gl_functions.h"
 #include "core/gl/gl_renderer.h"
 #include "live/engine/compose_pacing.h"
+#include "live/engine/live_encoder_slots.h"
+#include "live/engine/live_readback.h"
 #include "live/engine/live_cam_share_win.h"
 #include "live/engine/live_source_factory.h"
 #include "live/guests/live_guest_share_win.h"
@@ -76,6 +78,12 @@ bool LiveEngineWin::StartPreview(const LivePreviewConfig& config)
     deviceGeneration.fetch_add(1);
     composeStop.store(false);
     composeState.store(0);
+    {
+        std::lock_guard lock(cameraLock);
+        cameraPool_ = factory_->makeCameraPool();
+    }
+    if (!projector_)
+        projector_ = factory_->makeProjector();
     try {
         composeThread = std::thread([this] { ComposeLoop(); });
     } catch (const std::system_error& e) {
@@ -118,15 +126,17 @@ bool LiveEngineWin::StopLive()
     stopPhase.store(2);
     {
         std::lock_guard lock(cameraLock);
-        if (cameraPool_) {
+        if (cameraPool_)
             cameraPool_->stopAll();
-            cameraPool_.reset();
-        }
     }
     stopPhase.store(3);
     composeStop.store(true);
     if (composeThread.joinable() && composeThread.get_id() != std::this_thread::get_id())
         composeThread.join();
+    {
+        std::lock_guard lock(cameraLock);
+        cameraPool_.reset();
+    }
     deviceGeneration.fetch_add(1);
     previewRunning.store(false);
     live.store(false);
@@ -214,8 +224,153 @@ void LiveEngineWin::failGraphics()
     composeState.store(2);
 }
 
+int64_t LiveEngineWin::nowNs() const
+{
+    return clockNs ? clockNs() : liveEngineSteadyNs();
+}
+
+bool LiveEngineWin::takeGrab(std::vector<uint8_t>& pixels, int32_t& width, int32_t& height)
+{
+    std::lock_guard lock(grabLock);
+    if (grabWidth <= 0)
+        return false;
+    pixels = grabPixels;
+    width = grabWidth;
+    height = grabHeight;
+    return true;
+}
+
+void LiveEngineWin::ShareCameraPicture(int32_t cameraId, const std::vector<uint8_t>& pixels, int32_t width,
+                                       int32_t height, bool bottomUp)
+{
+    if (!camShare || pixels.empty())
+        return;
+    camShare->shareCopy(cameraId, pixels.data(), pixels.size(), width, height, bottomUp, nowNs() / 1000000);
+}
+
+void LiveEngineWin::PublishSharedPictures()
+{
+    if (!camShare)
+        return;
+    LiveSharedPictureMap map;
+    std::shared_ptr<void> fence;
+    if (camShare->previewSharesGpu.load() && camShare->previewActive.load()) {
+        for (const auto& [id, cam] : cameraTextures)
+            if (cam.texture && cam.width > 0)
+                map["cam:" + std::to_string(id)] = {cam.texture, cam.width, cam.height, cam.bottomUp};
+        // The other context may only read what this one has finished writing.
+        glFlush();
+        if (GLsync sync = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0))
+            fence = std::shared_ptr<void>(static_cast<void*>(sync),
+                                          [](void* f) { glDeleteSync(static_cast<GLsync>(f)); });
+    }
+    camShare->publishShared(std::move(map), std::move(fence));
+}
+
+void LiveEngineWin::TakeSharedPictures()
+{
+    if (!camShareProgram || !renderer_)
+        return;
+    if (sharesGpu_) {
+        std::shared_ptr<void> fence;
+        camShareProgram->snapshotShared(sharedCopy_, fence);
+        if (fence)
+            glWaitSync(static_cast<GLsync>(fence.get()), 0, GL_TIMEOUT_IGNORED);
+        return;
+    }
+    std::vector<int32_t> ids = sceneCameraIds;
+    ids.push_back(cameraIndex.load());
+    const int64_t nowMs = nowNs() / 1000000;
+    for (int32_t id : ids) {
+        switch (copiedCameras_.take(*camShareProgram, id, nowMs)) {
+        case LiveCopiedCameras::Result::NewPicture: {
+            CameraTexture& cam = cameraTextures[id];
+            cam.texture = renderer_->uploadTexture(cam.texture, copiedCameras_.transfer().data(),
+                                                   copiedCameras_.width, copiedCameras_.height);
+            cam.width = copiedCameras_.width;
+            cam.height = copiedCameras_.height;
+            cam.bottomUp = copiedCameras_.bottomUp;
+            break;
+        }
+        case LiveCopiedCameras::Result::Hide:
+            cameraTextures[id].width = 0;
+            break;
+        case LiveCopiedCameras::Result::Unchanged:
+            break;
+        }
+    }
+}
+
+const LiveSharedPicture* LiveEngineWin::FindSharedPicture(const std::string& key) const
+{
+    auto it = sharedCopy_.find(key);
+    if (it == sharedCopy_.end() || it->second.texture == 0 || it->second.width <= 0)
+        return nullptr;
+    return &it->second;
+}
+
+void LiveEngineWin::pullCameras()
+{
+    if (!cameraPool_ || preview)
+        return;
+    cameraPool_->want(sceneCameraIds);
+    LiveSourcePicture picture;
+    for (int32_t id : sceneCameraIds) {
+        if (!cameraPool_->takePicture(id, picture) || picture.width <= 0 || picture.height <= 0)
+            continue;
+        CameraTexture& cam = cameraTextures[id];
+        cam.texture = renderer_->uploadTexture(cam.texture, picture.rgba.data(), picture.width, picture.height);
+        cam.width = picture.width;
+        cam.height = picture.height;
+        cam.bottomUp = false;
+        if (camShare && camShare->previewActive.load())
+            ShareCameraPicture(id, picture.rgba, picture.width, picture.height, false);
+    }
+}
+
+void LiveEngineWin::deliver(const uint8_t* rgba, int32_t width, int32_t height)
+{
+    if (frameCallback)
+        frameCallback(rgba, width, height);
+    // The projector shows the delivered picture: a window's surface cannot share objects
+    // with the surfaceless compose context.
+    if (!preview && projector_ && projector_->isOpen())
+        projector_->present(rgba, width, height);
+    deckLinkOut_.pushPicture(rgba, width, height);
+    if (call_.wantsHostPicture())
+        call_.sendHostPicture(rgba, width, height);
+    if (grabRequest.exchange(false)) {
+        std::lock_guard lock(grabLock);
+        grabPixels.assign(rgba, rgba + size_t(width) * size_t(height) * 4);
+        grabWidth = width;
+        grabHeight = height;
+    }
+    framesDelivered.fetch_add(1);
+}
+
+void LiveEngineWin::agePass()
+{
+    // Window ages come with the window sources; until then every camera of the scene is
+    // reported from the pool's view and the alignment follows the largest age.
+    std::string text;
+    int32_t maxAge = 0;
+    for (int32_t id : sceneCameraIds) {
+        bool stalled = false;
+        const auto it = cameraTextures.find(id);
+        const int64_t since = it != cameraTextures.end() && it->second.width > 0 ? 0 : -1;
+        text += liveCameraAgeText(id, 0, "unknown", since, stalled);
+    }
+    const int32_t alignment = ageAlignment_.pass(maxAge);
+    if (!text.empty() || alignment > 0) {
+        char tail[32];
+        std::snprintf(tail, sizeof tail, " align=%dms", alignment);
+        std::fprintf(stderr, "[LiveAge]%s%s\n", text.c_str(), tail);
+    }
+}
+
 void LiveEngineWin::ComposeLoop()
 {
+    LiveReadback readback;
     try {
         const int32_t width = std::max(canvas.width, 1);
         const int32_t height = std::max(canvas.height, 1);
@@ -233,12 +388,15 @@ void LiveEngineWin::ComposeLoop()
             if (camShareProgram->programContext)
                 shares = made = init(*context_, camShareProgram->programContext);
         }
-        if (!made)
+        if (!made) {
+            context_ = std::make_unique<tarnwick::GlContext>();
             made = init(*context_, nullptr);
+        }
         if (!made || !context_->makeCurrent()) {
             failGraphics();
             return;
         }
+        sharesGpu_ = shares;
         if (preview && camShareProgram)
             camShareProgram->previewSharesGpu.store(shares);
         std::fprintf(stderr, "[LiveGpu] %s engine: %s\n", preview ? "preview" : "program",
@@ -254,19 +412,20 @@ void LiveEngineWin::ComposeLoop()
         uint32_t whiteTexture = renderer_->uploadTexture(0, white, 1, 1);
         uint32_t blackTexture = renderer_->uploadTexture(0, black, 1, 1);
 
-        if (!preview && camShare) {
-            std::lock_guard lock(camShare->shareLock);
-            camShare->programContext = context_.get();
-        }
+        if (!preview && camShare)
+            camShare->setProgramContext(context_.get());
         composeState.store(1);
 
-        const size_t bytes = size_t(width) * size_t(height) * 4;
-        std::vector<uint8_t> readback(bytes), delivery(bytes);
-        std::fprintf(stderr, "[LiveGL] readback: %s\n", "blocking (no pixel buffers)");
+        std::vector<uint8_t> delivery(size_t(width) * size_t(height) * 4);
+        renderer_->bindFramebuffer();
+        const bool async = readback.setup(width, height, allowAsyncReadback.load());
+        std::fprintf(stderr, "[LiveGL] readback: %s\n", async ? "asynchronous" : "blocking (no pixel buffers)");
 
         const int64_t periodUs = composeFramePeriodUs(canvas.fps);
-        const int64_t startNs = liveEngineSteadyNs();
+        LiveEncoderSlots encoderSlots(composeFillCap(canvas.fps));
+        const int64_t startNs = nowNs();
         int64_t frameIndex = 0;
+        int64_t lastAgePassNs = startNs;
         bool wasIdle = false;
 
         while (!composeStop.load()) {
@@ -277,11 +436,9 @@ void LiveEngineWin::ComposeLoop()
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 continue;
             }
-            if (wasIdle || (preview && camShareProgram && !camShareProgram->previewActive.load())) {
-                if (camShareProgram)
-                    camShareProgram->previewActive.store(true);
-                wasIdle = false;
-            }
+            if (preview && camShareProgram && (wasIdle || !camShareProgram->previewActive.load()))
+                camShareProgram->previewActive.store(true);
+            wasIdle = false;
 
             std::vector<std::function<void()>> tasks;
             {
@@ -299,30 +456,63 @@ void LiveEngineWin::ComposeLoop()
             }
             tasks.clear();
 
+            if (camShare && !preview) {
+                camShare->cameraIndex.store(cameraIndex.load());
+                camShare->cameraEnabled.store(cameraEnabled.load());
+            }
+            pullCameras();
+            if (preview)
+                TakeSharedPictures();
+            if (!preview)
+                PublishSharedPictures();
+            if (nowNs() - lastAgePassNs >= 2000000000LL) {
+                lastAgePassNs = nowNs();
+                agePass();
+            }
+
             renderer_->bindFramebuffer();
             renderer_->clear(backgroundColor.load());
 
-            renderer_->readPixels(readback.data(), width, height);
-            const size_t row = size_t(width) * 4;
-            for (int32_t y = 0; y < height; ++y)
-                std::memcpy(delivery.data() + size_t(y) * row, readback.data() + size_t(height - 1 - y) * row, row);
-            if (frameCallback)
-                frameCallback(delivery.data(), width, height);
-            framesDelivered.fetch_add(1);
+            const bool feeds = live.load() && (!recording.load() || armed.load());
+            const LiveReadback::Frame drawn{(periodUs * frameIndex * 1000 + startNs) / 1000, frameIndex, feeds};
+            LiveReadback::Frame got;
+            const bool have = readback.read(drawn, got);
+            renderer_->bindDefaultFramebuffer();
+            if (have) {
+                flipRowsInto(readback.pixels().data(), delivery.data(), width, height);
+                deliver(delivery.data(), width, height);
+                // The encoders open when going live; until then no picture feeds a stream.
+                encoderSlots.deliver(
+                    got.index, got.stampUs, got.feedsStream && live.load(),
+                    [&](int64_t slot) { return (periodUs * slot * 1000 + startNs) / 1000; },
+                    [](int64_t) { return false; }, [](int64_t) { return false; });
+            }
 
-            const ComposePace pace = paceAfterFrame(frameIndex, startNs, periodUs, liveEngineSteadyNs());
+            const ComposePace pace = paceAfterFrame(frameIndex, startNs, periodUs, nowNs());
             slotsSkipped.fetch_add(pace.frameIndex - frameIndex - 1);
             frameIndex = pace.frameIndex;
-            if (pace.wait)
-                std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(pace.wakeNs)));
+            if (pace.wait) {
+                const int64_t wait = pace.wakeNs - nowNs();
+                if (wait > 0)
+                    std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::nanoseconds(wait));
+            }
         }
 
-        if (!preview && camShare) {
-            std::lock_guard lock(camShare->shareLock);
-            camShare->programContext = nullptr;
-        }
-        if (preview && camShareProgram)
+        readback.release();
+        if (projector_)
+            projector_->close();
+        if (!preview && camShare)
+            camShare->setProgramContext(nullptr);
+        if (preview && camShareProgram) {
             camShareProgram->previewSharesGpu.store(false);
+            camShareProgram->previewActive.store(false);
+        }
+        sharesGpu_ = false;
+        sharedCopy_.clear();
+        for (auto& [id, cam] : cameraTextures)
+            if (cam.texture)
+                glDeleteTextures(1, &cam.texture);
+        cameraTextures.clear();
         if (whiteTexture)
             glDeleteTextures(1, &whiteTexture);
         if (blackTexture)

@@ -13,6 +13,9 @@
 
 #include "live/audio/live_task_queue.h"
 #include "live/capture/live_deck_link_out.h"
+#include "live/engine/live_age_alignment.h"
+#include "live/engine/live_cam_share_win.h"
+#include "live/engine/live_copied_cameras.h"
 #include "live/engine/live_records.h"
 #include "live/guests/live_video_call.h"
 
@@ -23,11 +26,11 @@ class GlRenderer;
 
 namespace tarnwicklive {
 
-struct LiveCamShareWin;
 struct LiveGuestShareWin;
 class LiveSourceFactory;
 class LiveDeskPort;
 class LiveCameraPool;
+class LiveProjectorPort;
 
 // The live production engine of one plug-in. Channel methods run on the platform thread
 // and only store into mailboxes, atomics or posted tasks; the compose thread owns every GL
@@ -142,9 +145,37 @@ public:
     // Counters of what the compose thread delivered and skipped (whole run).
     std::atomic<int64_t> framesDelivered{0};
     std::atomic<int64_t> slotsSkipped{0};
+    // False forces blocking readback (chosen at each compose start).
+    std::atomic<bool> allowAsyncReadback{true};
+    // Steady clock of the loop's pacing and timers, in ns (injectable).
+    std::function<int64_t()> clockNs;
+
+    // The last grabbed program picture (rows top-down); false when none.
+    bool takeGrab(std::vector<uint8_t>& pixels, int32_t& width, int32_t& height);
+    LiveProjectorPort* projector() { return projector_.get(); }
 
     // The body of the compose thread.
     void ComposeLoop();
+
+    // --- compose thread only (posted tasks may use them)
+    tarnwick::GlRenderer* renderer() { return renderer_.get(); }
+    std::vector<int32_t> sceneCameraIds;
+    struct CameraTexture {
+        uint32_t texture = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+        bool bottomUp = false;
+    };
+    std::map<int32_t, CameraTexture> cameraTextures;
+    // Program side: copies a new camera picture for a preview that does not share GPU
+    // pictures; publishes the camera textures for one that does.
+    void ShareCameraPicture(int32_t cameraId, const std::vector<uint8_t>& pixels, int32_t width, int32_t height,
+                            bool bottomUp);
+    void PublishSharedPictures();
+    // Preview side: takes the program's pictures once per frame; finds one by source key.
+    void TakeSharedPictures();
+    const LiveSharedPicture* FindSharedPicture(const std::string& key) const;
+    bool sharesProgramGpu() const { return sharesGpu_; }
 
 private:
     struct LayerSlot {
@@ -157,6 +188,10 @@ private:
     LayerSlot& slot(LayerPicture group);
     const LayerSlot& slot(LayerPicture group) const;
     void failGraphics();
+    int64_t nowNs() const;
+    void pullCameras();
+    void deliver(const uint8_t* rgba, int32_t width, int32_t height);
+    void agePass();
 
     std::shared_ptr<LiveSourceFactory> factory_;
 
@@ -166,7 +201,19 @@ private:
     std::mutex cameraLock;
     std::mutex audioDeviceLock;
     std::unique_ptr<LiveDeskPort> desk_;          // audioDeviceLock
-    std::unique_ptr<LiveCameraPool> cameraPool_;  // cameraLock
+    std::unique_ptr<LiveCameraPool> cameraPool_;  // made before the compose thread, freed after it
+    std::unique_ptr<LiveProjectorPort> projector_;
+
+    // compose
+    bool sharesGpu_ = false;
+    LiveSharedPictureMap sharedCopy_;
+    LiveCopiedCameras copiedCameras_;
+    LiveAgeAlignment ageAlignment_;
+
+    std::mutex grabLock;
+    std::vector<uint8_t> grabPixels; // grabLock
+    int32_t grabWidth = 0;
+    int32_t grabHeight = 0;
 
     std::unique_ptr<tarnwick::GlContext> context_;   // compose
     std::unique_ptr<tarnwick::GlRenderer> renderer_; // compose

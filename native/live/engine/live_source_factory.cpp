@@ -36,12 +36,20 @@ public:
     void stopAll() override {}
 };
 
+class UnavailableLiveProjector final : public LiveProjectorPort {
+public:
+    bool isOpen() const override { return false; }
+    void present(const uint8_t*, int32_t, int32_t) override {}
+    void close() override {}
+};
+
 class StandardLiveSourceFactory final : public LiveSourceFactory {
 public:
     std::shared_ptr<LiveClipSource> makeClipSource() override { return std::make_shared<UnavailableLiveClip>(); }
     std::shared_ptr<LivePageSource> makePageSource() override { return std::make_shared<UnavailableLivePage>(); }
     std::unique_ptr<LiveDeskPort> makeDesk() override { return std::make_unique<UnavailableLiveDesk>(); }
     std::unique_ptr<LiveCameraPool> makeCameraPool() override { return std::make_unique<UnavailableLiveCameras>(); }
+    std::unique_ptr<LiveProjectorPort> makeProjector() override { return std::make_unique<UnavailableLiveProjector>(); }
 };
 
 } // namespace

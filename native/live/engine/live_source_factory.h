@@ -55,6 +55,15 @@ public:
     virtual void stopAll() = 0;
 };
 
+// The projector window: it shows the delivered picture (RGBA, rows top-down).
+class LiveProjectorPort {
+public:
+    virtual ~LiveProjectorPort() = default;
+    virtual bool isOpen() const = 0;
+    virtual void present(const uint8_t* rgba, int32_t width, int32_t height) = 0;
+    virtual void close() = 0;
+};
+
 // Makes every source and device part of an engine. The default one gives the parts that
 // are built on this system; tests install fakes.
 class LiveSourceFactory {
@@ -64,6 +73,7 @@ public:
     virtual std::shared_ptr<LivePageSource> makePageSource() = 0;
     virtual std::unique_ptr<LiveDeskPort> makeDesk() = 0;
     virtual std::unique_ptr<LiveCameraPool> makeCameraPool() = 0;
+    virtual std::unique_ptr<LiveProjectorPort> makeProjector() = 0;
 
     // The process-wide default: parts not available here open nothing and give no picture.
     static std::shared_ptr<LiveSourceFactory> standard();

@@ -118,6 +118,19 @@ std::unique_ptr<tarnwicklive::LiveCameraPool> FakeSourceFactory::makeCameraPool(
     return std::make_unique<FakeCameraPool>();
 }
 
+void FakeProjector::present(const uint8_t* rgba, int32_t width, int32_t height)
+{
+    if (!rgba)
+        return;
+    std::lock_guard lock(log_->mutex);
+    log_->lines.push_back("projector " + std::to_string(width) + "x" + std::to_string(height));
+}
+
+std::unique_ptr<tarnwicklive::LiveProjectorPort> FakeSourceFactory::makeProjector()
+{
+    return std::make_unique<FakeProjector>(deliveries);
+}
+
 std::vector<std::string> FakeSourceFactory::deskLog() const
 {
     std::lock_guard lock(deskLog_->mutex);

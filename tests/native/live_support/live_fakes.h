@@ -73,6 +73,19 @@ private:
     std::vector<int32_t> wanted_;
 };
 
+// An open projector that notes each picture it is shown in a shared order log.
+class FakeProjector final : public tarnwicklive::LiveProjectorPort {
+public:
+    explicit FakeProjector(std::shared_ptr<DeskLog> log) : log_(std::move(log)) {}
+    bool isOpen() const override { return open_.load(); }
+    void present(const uint8_t* rgba, int32_t width, int32_t height) override;
+    void close() override { open_ = false; }
+
+private:
+    std::shared_ptr<DeskLog> log_;
+    std::atomic<bool> open_{true};
+};
+
 // Hands out the fakes above and keeps what it made for the test to inspect.
 class FakeSourceFactory final : public tarnwicklive::LiveSourceFactory {
 public:
@@ -80,6 +93,7 @@ public:
     std::shared_ptr<tarnwicklive::LivePageSource> makePageSource() override;
     std::unique_ptr<tarnwicklive::LiveDeskPort> makeDesk() override;
     std::unique_ptr<tarnwicklive::LiveCameraPool> makeCameraPool() override;
+    std::unique_ptr<tarnwicklive::LiveProjectorPort> makeProjector() override;
 
     // Lines of every desk this factory made, in call order.
     std::vector<std::string> deskLog() const;
@@ -88,6 +102,8 @@ public:
     std::vector<std::shared_ptr<FakeClipSource>> clips;
     std::vector<std::shared_ptr<FakePageSource>> pages;
     uint32_t clipColor = 0xFF00FF00u;
+    // Delivery order: the projector writes "projector WxH" lines here; tests add theirs.
+    std::shared_ptr<DeskLog> deliveries = std::make_shared<DeskLog>();
 
 private:
     std::shared_ptr<DeskLog> deskLog_ = std::make_shared<DeskLog>();
