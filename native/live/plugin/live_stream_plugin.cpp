@@ -41,10 +41,11 @@ LiveStreamPlugin::~LiveStreamPlugin()
     unregisterTexture();
 }
 
-void LiveStreamPlugin::registerChannels(engine::PluginRegistrar* registrar)
+LiveStreamPlugin::Registered LiveStreamPlugin::registerChannels(engine::PluginRegistrar* registrar)
 {
+    Registered registered;
     if (!registrar)
-        return;
+        return registered;
     auto camShare = std::make_shared<LiveCamShareWin>();
     auto guestShare = std::make_shared<LiveGuestShareWin>();
 
@@ -57,6 +58,7 @@ void LiveStreamPlugin::registerChannels(engine::PluginRegistrar* registrar)
         std::lock_guard lock(guestShare->mutex);
         guestShare->call = &program->engine_.videoCall();
     }
+    registered.program = program.get();
     registrar->addPlugin(std::move(program));
 
     auto preview = std::make_unique<LiveStreamPlugin>(
@@ -64,7 +66,9 @@ void LiveStreamPlugin::registerChannels(engine::PluginRegistrar* registrar)
         registrar->textureRegistrar(), true);
     preview->engine_.camShareProgram = camShare;
     preview->engine_.guestSharePreview = guestShare;
+    registered.preview = preview.get();
     registrar->addPlugin(std::move(preview));
+    return registered;
 }
 
 // The live methods come with the channel; until then every call succeeds with nothing.

@@ -33,7 +33,12 @@ public:
     LiveStreamPlugin& operator=(const LiveStreamPlugin&) = delete;
 
     // Registers the program plug-in and then the preview plug-in with their shared objects.
-    static void registerChannels(engine::PluginRegistrar* registrar);
+    // The registrar owns both; the pointers stay valid until the embedding shuts down.
+    struct Registered {
+        LiveStreamPlugin* program = nullptr;
+        LiveStreamPlugin* preview = nullptr;
+    };
+    static Registered registerChannels(engine::PluginRegistrar* registrar);
 
     // (Re)creates the preview texture for that size; the id, or -1.
     int64_t setPreviewSize(int32_t width, int32_t height);
