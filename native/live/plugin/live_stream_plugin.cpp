@@ -74,7 +74,8 @@ LiveStreamPlugin::Registered LiveStreamPlugin::registerChannels(engine::PluginRe
 // The live methods come with the channel; until then every call succeeds with nothing.
 void LiveStreamPlugin::handleMethodCall(const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result)
 {
-    std::fprintf(stderr, "[live-win] unknown method %s\n", call.methodName().c_str());
+    if (loggedMethods_.insert(call.methodName()).second)
+        std::fprintf(stderr, "[live-win] unknown method %s\n", call.methodName().c_str());
     result->success();
 }
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,8 @@ private:
     std::atomic<int64_t> textureId_{-1};
     int32_t previewWidth = 0;
     int32_t previewHeight = 0;
+
+    std::set<std::string> loggedMethods_; // platform thread
 
     std::mutex guestLock;
     std::map<std::string, std::unique_ptr<GuestTexture>> guestTextures; // guestLock
