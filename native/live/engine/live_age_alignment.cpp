@@ -20,6 +20,15 @@ int32_t LiveAgeAlignment::pass(int32_t maxAgeMs)
     return alignment_;
 }
 
+LiveCameraAge liveCameraAge(int32_t waitMs, int32_t deviceDelayMs)
+{
+    if (deviceDelayMs >= 0)
+        return {deviceDelayMs + (waitMs > 0 ? waitMs : 0), "device"};
+    if (waitMs >= 0)
+        return {waitMs, "seen"};
+    return {0, "unknown"};
+}
+
 std::string liveCameraAgeText(int32_t cameraId, int32_t ageMs, const char* label, int64_t sinceLastMs,
                               bool& stalled)
 {

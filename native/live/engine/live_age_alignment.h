@@ -21,6 +21,14 @@ private:
     int32_t alignment_;
 };
 
+// A camera window's age: the device delay plus the wait (label "device"), else the wait
+// alone ("seen"), else 0 ("unknown"). Negative figures are unknown.
+struct LiveCameraAge {
+    int32_t ageMs = 0;
+    const char* label = "unknown";
+};
+LiveCameraAge liveCameraAge(int32_t waitMs, int32_t deviceDelayMs);
+
 // One camera's part of the "[LiveAge]" line; `stalled` tells whether it counts.
 // A time since the last picture above 1000 ms (or negative, when none came) is stalled.
 std::string liveCameraAgeText(int32_t cameraId, int32_t ageMs, const char* label, int64_t sinceLastMs,

@@ -350,17 +350,25 @@ void LiveEngineWin::deliver(const uint8_t* rgba, int32_t width, int32_t height)
 
 void LiveEngineWin::agePass()
 {
-    // Window ages come with the window sources; until then every camera of the scene is
-    // reported from the pool's view and the alignment follows the largest age.
+    // Camera pictures arrive later than clip and page pictures; the largest camera age
+    // becomes the delay that lines the sound up with them.
     std::string text;
     int32_t maxAge = 0;
     for (int32_t id : sceneCameraIds) {
+        const LiveCameraAge age = cameraPool_ ? liveCameraAge(cameraPool_->pictureAgeMs(id), cameraPool_->captureDelayMs(id))
+                                              : LiveCameraAge{};
         bool stalled = false;
-        const auto it = cameraTextures.find(id);
-        const int64_t since = it != cameraTextures.end() && it->second.width > 0 ? 0 : -1;
-        text += liveCameraAgeText(id, 0, "unknown", since, stalled);
+        text += liveCameraAgeText(id, age.ageMs, age.label, cameraPool_ ? cameraPool_->msSinceLastPicture(id) : -1,
+                                  stalled);
+        if (!stalled)
+            maxAge = std::max(maxAge, age.ageMs);
     }
     const int32_t alignment = ageAlignment_.pass(maxAge);
+    {
+        std::lock_guard lock(audioDeviceLock);
+        if (desk_)
+            desk_->setDelayMs(alignment);
+    }
     if (!text.empty() || alignment > 0) {
         char tail[32];
         std::snprintf(tail, sizeof tail, " align=%dms", alignment);
@@ -426,6 +434,7 @@ void LiveEngineWin::ComposeLoop()
         const int64_t startNs = nowNs();
         int64_t frameIndex = 0;
         int64_t lastAgePassNs = startNs;
+        int64_t lastHostFeedNs = startNs;
         bool wasIdle = false;
 
         while (!composeStop.load()) {
@@ -463,8 +472,13 @@ void LiveEngineWin::ComposeLoop()
             pullCameras();
             if (preview)
                 TakeSharedPictures();
-            if (!preview)
+            if (!preview) {
                 PublishSharedPictures();
+                if (nowNs() - lastHostFeedNs >= 1000000000LL) {
+                    lastHostFeedNs = nowNs();
+                    call_.startHostFeed();
+                }
+            }
             if (nowNs() - lastAgePassNs >= 2000000000LL) {
                 lastAgePassNs = nowNs();
                 agePass();

@@ -43,6 +43,8 @@ public:
     virtual void attach(int32_t id, const std::string& sourceKey) = 0;
     virtual void detach(int32_t id) = 0;
     virtual void setGain(int32_t id, double gain) = 0;
+    // Holds the whole desk's sound back to line up with the slowest pictures.
+    virtual void setDelayMs(int32_t) {}
 };
 
 // The cameras the scenes use, by camera id.
@@ -53,6 +55,11 @@ public:
     // False when the camera has no picture newer than the last one taken.
     virtual bool takePicture(int32_t cameraId, LiveSourcePicture& out) = 0;
     virtual void stopAll() = 0;
+    // Timing figures in ms, -1 when unknown: how long the last picture taken had waited,
+    // the device's capture delay, and the time since the camera's last picture.
+    virtual int32_t pictureAgeMs(int32_t) const { return -1; }
+    virtual int32_t captureDelayMs(int32_t) const { return -1; }
+    virtual int64_t msSinceLastPicture(int32_t) const { return -1; }
 };
 
 // The projector window: it shows the delivered picture (RGBA, rows top-down).

@@ -259,6 +259,17 @@ TEST(LiveAgeAlignment, MedianMovesTheAlignmentOnlyBeyond15Ms)
 TEST(LiveAgeAlignment, CameraLinesAndTheStalledForm)
 {
     const struct {
+        int32_t wait, delay, age;
+        const char* label;
+    } ages[] = {{10, 40, 50, "device"}, {0, 40, 40, "device"}, {-1, 40, 40, "device"},
+                {25, -1, 25, "seen"},   {-1, -1, 0, "unknown"}};
+    for (const auto& a : ages) {
+        const LiveCameraAge age = liveCameraAge(a.wait, a.delay);
+        EXPECT_EQ(age.ageMs, a.age) << a.wait << " " << a.delay;
+        EXPECT_STREQ(age.label, a.label);
+    }
+
+    const struct {
         int64_t sinceMs;
         const char* text;
         bool stalled;
