@@ -208,6 +208,38 @@ TEST(LiveExchange, ThePreviewDrawsAProgramCameraTextureInSharedMode)
     EXPECT_NEAR(grey.load(), 50, 3); // camera 5 of the fake pool is grey 50
 }
 
+TEST(LiveExchange, APreviewWithItsOwnContextGetsCopiedCameraPictures)
+{
+    auto factory = std::make_shared<livetest::FakeSourceFactory>();
+    auto share = std::make_shared<LiveCamShareWin>();
+    LiveEngineWin program, preview;
+    program.setSourceFactory(factory);
+    program.camShare = share;
+    preview.preview = true;
+    preview.camShareProgram = share;
+    preview.graphicsInit = [](tarnwick::GlContext& c, const tarnwick::GlContext* other) {
+        return other ? false : c.init();
+    };
+    ASSERT_TRUE(program.StartPreview(smallCanvas())) << program.previewError();
+    program.PostToRenderThread([&] { program.sceneCameraIds = {5}; });
+    ASSERT_TRUE(preview.StartPreview(smallCanvas())) << preview.previewError();
+    preview.PostToRenderThread([&] { preview.sceneCameraIds = {5}; });
+    EXPECT_FALSE(preview.sharesProgramGpu());
+
+    std::atomic<int> width{0};
+    for (int i = 0; i < 200 && width.load() == 0; ++i) {
+        preview.PostToRenderThread([&] {
+            auto it = preview.cameraTextures.find(5);
+            if (it != preview.cameraTextures.end() && it->second.texture)
+                width = it->second.width;
+        });
+        std::this_thread::sleep_for(10ms);
+    }
+    preview.StopLive();
+    program.StopLive();
+    EXPECT_EQ(width.load(), 64);
+}
+
 TEST(LiveExchange, CopiedModeCopiesAtMostEvery50MsAndHidesASilentCameraAfter1500Ms)
 {
     LiveCamShareWin share;

@@ -10,6 +10,7 @@
 #include "engine/method_channel.h"
 #include "engine_qt/embedding.h"
 #include "frame_forge/frame_forge.h"
+#include "live/guests/live_guest_share_win.h"
 #include "live/guests/live_guest_source_win.h"
 #include "live/plugin/live_stream_plugin.h"
 #include "live_fakes.h"
@@ -59,7 +60,15 @@ public:
 TEST(LivePlugin, BothChannelsAnswerThroughTheRunnersRegistration)
 {
     engine_qt::Embedding embedding;
-    LiveStreamPluginRegisterWithRegistrar(embedding.pluginRegistry()->registrarForPlugin("LiveStreamPlugin"));
+    const auto plugins =
+        LiveStreamPlugin::registerChannels(embedding.pluginRegistry()->registrarForPlugin("LiveStreamPlugin"));
+    ASSERT_TRUE(plugins.program && plugins.preview);
+    EXPECT_FALSE(plugins.program->engine().preview);
+    EXPECT_TRUE(plugins.preview->engine().preview);
+    // One camera share and one guest share between them; the guests are the program's.
+    EXPECT_EQ(plugins.program->engine().camShare, plugins.preview->engine().camShareProgram);
+    ASSERT_EQ(plugins.program->engine().guestShare, plugins.preview->engine().guestSharePreview);
+    EXPECT_EQ(plugins.preview->engine().guestSharePreview->call, &plugins.program->engine().videoCall());
     for (const char* name : {tarnwick::kLiveStreamChannel, tarnwick::kLiveStreamPreviewChannel}) {
         bool success = false;
         bool isNull = false;
