@@ -27,7 +27,7 @@ namespace {
 constexpr int32_t kW = 320;
 constexpr int32_t kH = 180;
 
-LivePreviewConfig smallCanvas()
+LivePreviewConfig deliveryCanvas()
 {
     LivePreviewConfig c;
     c.width = kW;
@@ -91,7 +91,7 @@ TEST(LiveDelivery, PreviewTextureThenProjectorWithTheDeliveredPictureThenTheGrab
         factory->deliveries->lines.push_back("frame " + std::to_string(w) + "x" + std::to_string(h));
     };
     engine.grabRequest.store(true);
-    ASSERT_TRUE(engine.StartPreview(smallCanvas())) << engine.previewError();
+    ASSERT_TRUE(engine.StartPreview(deliveryCanvas())) << engine.previewError();
     std::vector<uint8_t> grab;
     int32_t gw = 0, gh = 0;
     for (int i = 0; i < 500 && !engine.takeGrab(grab, gw, gh); ++i)
@@ -181,9 +181,9 @@ TEST(LiveExchange, ThePreviewDrawsAProgramCameraTextureInSharedMode)
     program.camShare = share;
     preview.preview = true;
     preview.camShareProgram = share;
-    ASSERT_TRUE(program.StartPreview(smallCanvas())) << program.previewError();
+    ASSERT_TRUE(program.StartPreview(deliveryCanvas())) << program.previewError();
     program.PostToRenderThread([&] { program.sceneCameraIds = {5}; });
-    ASSERT_TRUE(preview.StartPreview(smallCanvas())) << preview.previewError();
+    ASSERT_TRUE(preview.StartPreview(deliveryCanvas())) << preview.previewError();
     ASSERT_TRUE(preview.sharesProgramGpu());
 
     // Drawn by the preview's compose thread, read back there.
@@ -220,9 +220,9 @@ TEST(LiveExchange, APreviewWithItsOwnContextGetsCopiedCameraPictures)
     preview.graphicsInit = [](tarnwick::GlContext& c, const tarnwick::GlContext* other) {
         return other ? false : c.init();
     };
-    ASSERT_TRUE(program.StartPreview(smallCanvas())) << program.previewError();
+    ASSERT_TRUE(program.StartPreview(deliveryCanvas())) << program.previewError();
     program.PostToRenderThread([&] { program.sceneCameraIds = {5}; });
-    ASSERT_TRUE(preview.StartPreview(smallCanvas())) << preview.previewError();
+    ASSERT_TRUE(preview.StartPreview(deliveryCanvas())) << preview.previewError();
     preview.PostToRenderThread([&] { preview.sceneCameraIds = {5}; });
     EXPECT_FALSE(preview.sharesProgramGpu());
 
