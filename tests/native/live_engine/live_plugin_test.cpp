@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <thread>
 #include <set>
 
 #include "engine/method_channel.h"
@@ -115,15 +118,49 @@ TEST(LivePlugin, OnlyAPictureOfTheTexturesSizeIsCopiedButEveryFrameIsMarked)
     EXPECT_EQ(textures.marks[id], 1);
     EXPECT_TRUE(textures.copy(id).empty());
 
+    // A smaller one would be sheared into the wider rows: not copied either.
+    const auto small = livetest::solidRgba(640, 360, 0xFFFF0000u);
+    plugin.onEngineFrame(small.data(), 640, 360);
+    EXPECT_EQ(textures.marks[id], 2);
+    EXPECT_TRUE(textures.copy(id).empty());
+
     const auto fit = livetest::solidRgba(1280, 720, 0xFF00FF00u);
     plugin.onEngineFrame(fit.data(), 1280, 720);
-    EXPECT_EQ(textures.marks[id], 2);
+    EXPECT_EQ(textures.marks[id], 3);
     const auto shown = textures.copy(id);
     ASSERT_EQ(shown.size(), fit.size());
     EXPECT_EQ(shown[1], 0xFF);
     // The copy released the picture: a new frame is taken at once.
     plugin.onEngineFrame(fit.data(), 1280, 720);
-    EXPECT_EQ(textures.marks[id], 3);
+    EXPECT_EQ(textures.marks[id], 4);
+}
+
+TEST(LivePlugin, APictureBeingCopiedIsNotOverwrittenUntilTheViewReleasesIt)
+{
+    RecordingTextures textures;
+    LiveStreamPlugin plugin(nullptr, &textures, false);
+    const int64_t id = plugin.setPreviewSize(64, 32);
+    const auto green = livetest::solidRgba(64, 32, 0xFF00FF00u);
+    const auto red = livetest::solidRgba(64, 32, 0xFFFF0000u);
+    plugin.onEngineFrame(green.data(), 64, 32);
+
+    auto& callback = std::get<engine::PixelBufferTexture>(*textures.textures.at(id)).callback();
+    const engine::PixelBuffer* held = callback(0, 0);
+    ASSERT_TRUE(held && held->releaseCallback);
+    std::atomic<bool> delivered{false};
+    std::thread compose([&] {
+        plugin.onEngineFrame(red.data(), 64, 32);
+        delivered = true;
+    });
+    // While the view copies, the compose thread's next picture waits.
+    for (int i = 0; i < 20 && !delivered.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const std::vector<uint8_t> seen(held->buffer, held->buffer + held->width * held->height * 4);
+    EXPECT_FALSE(delivered.load());
+    held->releaseCallback();
+    compose.join();
+    EXPECT_EQ(seen, green);
+    EXPECT_EQ(textures.copy(id), red);
 }
 
 TEST(LivePlugin, AGuestRegisteredTwiceHasOneIdAndANewOneAfterRemoval)
