@@ -1,0 +1,32 @@
+#include "live/engine/live_encoder_slots.h"
+
+#include <cstdio>
+
+namespace tarnwicklive {
+
+void LiveEncoderSlots::deliver(int64_t index, int64_t stampUs, bool feeds, const Stamp& stampOf,
+                               const Send& repeatLast, const Send& encode)
+{
+    if (!feeds || stampUs < 0) {
+        next_ = -1;
+        return;
+    }
+    if (next_ >= 0 && index > next_) {
+        for (int64_t k = 0; next_ < index; ++k) {
+            if (k >= fillCap_ || !repeatLast(stampOf(next_))) {
+                std::fprintf(stderr, "[LiveEnc] picture stalled %lld slots — stream jumps rather than fills\n",
+                             static_cast<long long>(index - next_));
+                break;
+            }
+            ++next_;
+        }
+    }
+    // A failing encoder would otherwise only show as a stream of 0 fps.
+    if (!encode(stampUs) && !failureLogged_) {
+        failureLogged_ = true;
+        std::fprintf(stderr, "[LiveEnc] encode failed\n");
+    }
+    next_ = index + 1;
+}
+
+} // namespace tarnwicklive

@@ -1,0 +1,549 @@
+#include "live/engine/live_engine_win.h"
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <system_error>
+
+#include "core/gl/gl_context.h"
+#include "core/gl/gl_functions.h"
+#include "core/gl/gl_renderer.h"
+#include "live/engine/compose_pacing.h"
+#include "live/engine/live_encoder_slots.h"
+#include "live/engine/live_readback.h"
+#include "live/engine/live_cam_share_win.h"
+#include "live/engine/live_source_factory.h"
+#include "live/guests/live_guest_share_win.h"
+
+namespace tarnwicklive {
+
+namespace {
+
+constexpr const char* kGraphicsFailed = "graphics could not start on this PC";
+
+int64_t liveEngineSteadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+LiveEngineWin::LiveEngineWin() : factory_(LiveSourceFactory::standard()) {}
+
+LiveEngineWin::~LiveEngineWin()
+{
+    if (guestShare) {
+        std::lock_guard lock(guestShare->mutex);
+        if (guestShare->call == &call_)
+            guestShare->call = nullptr;
+    }
+    cameraQueue_.stop();
+    audioQueue_.stop();
+    assetQueue_.stop();
+    StopLive();
+}
+
+void LiveEngineWin::setSourceFactory(std::shared_ptr<LiveSourceFactory> factory)
+{
+    factory_ = factory ? std::move(factory) : LiveSourceFactory::standard();
+}
+
+std::string LiveEngineWin::previewError() const
+{
+    std::lock_guard lock(outputLock);
+    return errorText;
+}
+
+void LiveEngineWin::PostToRenderThread(std::function<void()> task)
+{
+    if (!task)
+        return;
+    std::lock_guard lock(renderTaskLock);
+    renderTasks.push_back(std::move(task));
+}
+
+bool LiveEngineWin::StartPreview(const LivePreviewConfig& config)
+{
+    if (previewRunning.load())
+        return true;
+    if (composeThread.joinable())
+        composeThread.join();
+    canvas = config;
+    {
+        std::lock_guard lock(outputLock);
+        errorText.clear();
+    }
+    deviceGeneration.fetch_add(1);
+    composeStop.store(false);
+    composeState.store(0);
+    {
+        std::lock_guard lock(cameraLock);
+        cameraPool_ = factory_->makeCameraPool();
+    }
+    if (!projector_)
+        projector_ = factory_->makeProjector();
+    try {
+        composeThread = std::thread([this] { ComposeLoop(); });
+    } catch (const std::system_error& e) {
+        std::fprintf(stderr, "[live-win] compose thread could not start: %s\n", e.what());
+        std::lock_guard lock(outputLock);
+        errorText = "preview could not start";
+        return false;
+    }
+    for (int i = 0; i < 500 && composeState.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (composeState.load() != 1) {
+        {
+            std::lock_guard lock(outputLock);
+            if (errorText.empty())
+                errorText = "preview could not start";
+        }
+        composeStop.store(true);
+        composeThread.join();
+        return false;
+    }
+    {
+        std::lock_guard lock(audioDeviceLock);
+        desk_ = factory_->makeDesk();
+        desk_->start();
+    }
+    previewRunning.store(true);
+    return true;
+}
+
+bool LiveEngineWin::StopLive()
+{
+    stopPhase.store(1);
+    {
+        std::lock_guard lock(audioDeviceLock);
+        if (desk_) {
+            desk_->stop();
+            desk_.reset();
+        }
+    }
+    stopPhase.store(2);
+    {
+        std::lock_guard lock(cameraLock);
+        if (cameraPool_)
+            cameraPool_->stopAll();
+    }
+    stopPhase.store(3);
+    composeStop.store(true);
+    if (composeThread.joinable() && composeThread.get_id() != std::this_thread::get_id())
+        composeThread.join();
+    {
+        std::lock_guard lock(cameraLock);
+        cameraPool_.reset();
+    }
+    deviceGeneration.fetch_add(1);
+    previewRunning.store(false);
+    live.store(false);
+    stopPhase.store(0);
+    return true;
+}
+
+LiveEngineWin::LayerSlot& LiveEngineWin::slot(LayerPicture group)
+{
+    return group == LayerPicture::Logo ? logo_ : group == LayerPicture::Overlay ? overlay_ : background_;
+}
+
+const LiveEngineWin::LayerSlot& LiveEngineWin::slot(LayerPicture group) const
+{
+    return group == LayerPicture::Logo ? logo_ : group == LayerPicture::Overlay ? overlay_ : background_;
+}
+
+int32_t LiveEngineWin::requestLayerPicture(LayerPicture group)
+{
+    return slot(group).generation.fetch_add(1) + 1;
+}
+
+bool LiveEngineWin::handOverLayerPicture(LayerPicture group, int32_t generation, std::vector<uint8_t> pixels,
+                                         int32_t width, int32_t height)
+{
+    LayerSlot& s = slot(group);
+    std::lock_guard lock(layerPictureLock);
+    if (s.generation.load() != generation)
+        return false;
+    if (group == LayerPicture::Background)
+        appliedBackgroundGeneration.store(generation);
+    const bool ok = width > 0 && height > 0 && pixels.size() >= size_t(width) * size_t(height) * 4;
+    if (!ok)
+        return false;
+    s.pixels = std::move(pixels);
+    s.width = width;
+    s.height = height;
+    s.fresh = true;
+    return true;
+}
+
+void LiveEngineWin::loadLayerPicture(
+    LayerPicture group, const std::string& path,
+    std::function<bool(const std::string&, std::vector<uint8_t>&, int32_t&, int32_t&)> decode)
+{
+    const int32_t generation = requestLayerPicture(group);
+    if (path.empty() && group != LayerPicture::Logo) {
+        LayerSlot& s = slot(group);
+        std::lock_guard lock(layerPictureLock);
+        s.pixels.clear();
+        s.width = s.height = 0;
+        s.fresh = false;
+        if (group == LayerPicture::Background)
+            appliedBackgroundGeneration.store(generation);
+        return;
+    }
+    assetQueue_.post([this, group, path, generation, decode = std::move(decode)] {
+        std::vector<uint8_t> pixels;
+        int32_t w = 0, h = 0;
+        if (!decode || !decode(path, pixels, w, h))
+            pixels.clear(), w = h = 0;
+        handOverLayerPicture(group, generation, std::move(pixels), w, h);
+    });
+}
+
+LiveEngineWin::LayerPictureCopy LiveEngineWin::layerPicture(LayerPicture group) const
+{
+    const LayerSlot& s = slot(group);
+    std::lock_guard lock(layerPictureLock);
+    return {s.pixels, s.width, s.height, s.fresh};
+}
+
+void LiveEngineWin::failGraphics()
+{
+    {
+        std::lock_guard lock(outputLock);
+        errorText = kGraphicsFailed;
+    }
+    if (preview && camShareProgram)
+        camShareProgram->previewSharesGpu.store(false);
+    renderer_.reset();
+    if (context_)
+        context_->release();
+    context_.reset();
+    composeState.store(2);
+}
+
+int64_t LiveEngineWin::nowNs() const
+{
+    return clockNs ? clockNs() : liveEngineSteadyNs();
+}
+
+bool LiveEngineWin::takeGrab(std::vector<uint8_t>& pixels, int32_t& width, int32_t& height)
+{
+    std::lock_guard lock(grabLock);
+    if (grabWidth <= 0)
+        return false;
+    pixels = grabPixels;
+    width = grabWidth;
+    height = grabHeight;
+    return true;
+}
+
+void LiveEngineWin::ShareCameraPicture(int32_t cameraId, const std::vector<uint8_t>& pixels, int32_t width,
+                                       int32_t height, bool bottomUp)
+{
+    if (!camShare || pixels.empty())
+        return;
+    camShare->shareCopy(cameraId, pixels.data(), pixels.size(), width, height, bottomUp, nowNs() / 1000000);
+}
+
+void LiveEngineWin::PublishSharedPictures()
+{
+    if (!camShare)
+        return;
+    LiveSharedPictureMap map;
+    std::shared_ptr<void> fence;
+    if (camShare->previewSharesGpu.load() && camShare->previewActive.load()) {
+        for (const auto& [id, cam] : cameraTextures)
+            if (cam.texture && cam.width > 0)
+                map["cam:" + std::to_string(id)] = {cam.texture, cam.width, cam.height, cam.bottomUp};
+        // The other context may only read what this one has finished writing.
+        glFlush();
+        if (GLsync sync = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0))
+            fence = std::shared_ptr<void>(static_cast<void*>(sync),
+                                          [](void* f) { glDeleteSync(static_cast<GLsync>(f)); });
+    }
+    camShare->publishShared(std::move(map), std::move(fence));
+}
+
+void LiveEngineWin::TakeSharedPictures()
+{
+    if (!camShareProgram || !renderer_)
+        return;
+    if (sharesGpu_) {
+        std::shared_ptr<void> fence;
+        camShareProgram->snapshotShared(sharedCopy_, fence);
+        if (fence)
+            glWaitSync(static_cast<GLsync>(fence.get()), 0, GL_TIMEOUT_IGNORED);
+        return;
+    }
+    std::vector<int32_t> ids = sceneCameraIds;
+    ids.push_back(cameraIndex.load());
+    const int64_t nowMs = nowNs() / 1000000;
+    for (int32_t id : ids) {
+        switch (copiedCameras_.take(*camShareProgram, id, nowMs)) {
+        case LiveCopiedCameras::Result::NewPicture: {
+            CameraTexture& cam = cameraTextures[id];
+            cam.texture = renderer_->uploadTexture(cam.texture, copiedCameras_.transfer().data(),
+                                                   copiedCameras_.width, copiedCameras_.height);
+            cam.width = copiedCameras_.width;
+            cam.height = copiedCameras_.height;
+            cam.bottomUp = copiedCameras_.bottomUp;
+            break;
+        }
+        case LiveCopiedCameras::Result::Hide:
+            cameraTextures[id].width = 0;
+            break;
+        case LiveCopiedCameras::Result::Unchanged:
+            break;
+        }
+    }
+}
+
+const LiveSharedPicture* LiveEngineWin::FindSharedPicture(const std::string& key) const
+{
+    auto it = sharedCopy_.find(key);
+    if (it == sharedCopy_.end() || it->second.texture == 0 || it->second.width <= 0)
+        return nullptr;
+    return &it->second;
+}
+
+void LiveEngineWin::pullCameras()
+{
+    if (!cameraPool_ || preview)
+        return;
+    cameraPool_->want(sceneCameraIds);
+    LiveSourcePicture picture;
+    for (int32_t id : sceneCameraIds) {
+        if (!cameraPool_->takePicture(id, picture) || picture.width <= 0 || picture.height <= 0)
+            continue;
+        CameraTexture& cam = cameraTextures[id];
+        cam.texture = renderer_->uploadTexture(cam.texture, picture.rgba.data(), picture.width, picture.height);
+        cam.width = picture.width;
+        cam.height = picture.height;
+        cam.bottomUp = false;
+        if (camShare && camShare->previewActive.load())
+            ShareCameraPicture(id, picture.rgba, picture.width, picture.height, false);
+    }
+}
+
+void LiveEngineWin::deliver(const uint8_t* rgba, int32_t width, int32_t height)
+{
+    if (frameCallback)
+        frameCallback(rgba, width, height);
+    // The projector shows the delivered picture: a window's surface cannot share objects
+    // with the surfaceless compose context.
+    if (!preview && projector_ && projector_->isOpen())
+        projector_->present(rgba, width, height);
+    deckLinkOut_.pushPicture(rgba, width, height);
+    if (call_.wantsHostPicture())
+        call_.sendHostPicture(rgba, width, height);
+    if (grabRequest.exchange(false)) {
+        std::lock_guard lock(grabLock);
+        grabPixels.assign(rgba, rgba + size_t(width) * size_t(height) * 4);
+        grabWidth = width;
+        grabHeight = height;
+    }
+    framesDelivered.fetch_add(1);
+}
+
+void LiveEngineWin::agePass()
+{
+    // Camera pictures arrive later than clip and page pictures; the largest camera age
+    // becomes the delay that lines the sound up with them.
+    std::string text;
+    int32_t maxAge = 0;
+    for (int32_t id : sceneCameraIds) {
+        const LiveCameraAge age = cameraPool_ ? liveCameraAge(cameraPool_->pictureAgeMs(id), cameraPool_->captureDelayMs(id))
+                                              : LiveCameraAge{};
+        bool stalled = false;
+        text += liveCameraAgeText(id, age.ageMs, age.label, cameraPool_ ? cameraPool_->msSinceLastPicture(id) : -1,
+                                  stalled);
+        if (!stalled)
+            maxAge = std::max(maxAge, age.ageMs);
+    }
+    const int32_t alignment = ageAlignment_.pass(maxAge);
+    {
+        std::lock_guard lock(audioDeviceLock);
+        if (desk_)
+            desk_->setDelayMs(alignment);
+    }
+    if (!text.empty() || alignment > 0) {
+        char tail[32];
+        std::snprintf(tail, sizeof tail, " align=%dms", alignment);
+        std::fprintf(stderr, "[LiveAge]%s%s\n", text.c_str(), tail);
+    }
+}
+
+void LiveEngineWin::ComposeLoop()
+{
+    LiveReadback readback;
+    try {
+        const int32_t width = std::max(canvas.width, 1);
+        const int32_t height = std::max(canvas.height, 1);
+
+        // Context: the preview engine shares the program engine's objects when it can.
+        context_ = std::make_unique<tarnwick::GlContext>();
+        bool shares = false;
+        bool made = false;
+        auto init = graphicsInit ? graphicsInit
+                                 : GraphicsInit([](tarnwick::GlContext& c, const tarnwick::GlContext* other) {
+                                       return other ? c.initShared(*other) : c.init();
+                                   });
+        if (preview && camShareProgram) {
+            std::lock_guard lock(camShareProgram->shareLock);
+            if (camShareProgram->programContext)
+                shares = made = init(*context_, camShareProgram->programContext);
+        }
+        if (!made) {
+            context_ = std::make_unique<tarnwick::GlContext>();
+            made = init(*context_, nullptr);
+        }
+        if (!made || !context_->makeCurrent()) {
+            failGraphics();
+            return;
+        }
+        sharesGpu_ = shares;
+        if (preview && camShareProgram)
+            camShareProgram->previewSharesGpu.store(shares);
+        std::fprintf(stderr, "[LiveGpu] %s engine: %s\n", preview ? "preview" : "program",
+                     preview ? (shares ? "shares the program's GPU pictures" : "own pictures (copied)") : "ready");
+
+        renderer_ = std::make_unique<tarnwick::GlRenderer>();
+        if (!renderer_->init(width, height) || !renderer_->createFramebuffer(width, height)) {
+            failGraphics();
+            return;
+        }
+        static const uint8_t white[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+        static const uint8_t black[4] = {0x00, 0x00, 0x00, 0xFF};
+        uint32_t whiteTexture = renderer_->uploadTexture(0, white, 1, 1);
+        uint32_t blackTexture = renderer_->uploadTexture(0, black, 1, 1);
+
+        if (!preview && camShare)
+            camShare->setProgramContext(context_.get());
+        composeState.store(1);
+
+        std::vector<uint8_t> delivery(size_t(width) * size_t(height) * 4);
+        renderer_->bindFramebuffer();
+        const bool async = readback.setup(width, height, allowAsyncReadback.load());
+        std::fprintf(stderr, "[LiveGL] readback: %s\n", async ? "asynchronous" : "blocking (no pixel buffers)");
+
+        const int64_t periodUs = composeFramePeriodUs(canvas.fps);
+        LiveEncoderSlots encoderSlots(composeFillCap(canvas.fps));
+        const int64_t startNs = nowNs();
+        int64_t frameIndex = 0;
+        int64_t lastAgePassNs = startNs;
+        int64_t lastHostFeedNs = startNs;
+        bool wasIdle = false;
+
+        while (!composeStop.load()) {
+            if (preview && idle.load()) {
+                if (!wasIdle && camShareProgram)
+                    camShareProgram->previewActive.store(false);
+                wasIdle = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                continue;
+            }
+            if (preview && camShareProgram && (wasIdle || !camShareProgram->previewActive.load()))
+                camShareProgram->previewActive.store(true);
+            wasIdle = false;
+
+            std::vector<std::function<void()>> tasks;
+            {
+                std::lock_guard lock(renderTaskLock);
+                tasks.swap(renderTasks);
+            }
+            for (auto& task : tasks) {
+                try {
+                    task();
+                } catch (const std::exception& e) {
+                    std::fprintf(stderr, "[live-win] render task failed: %s\n", e.what());
+                } catch (...) {
+                    std::fprintf(stderr, "[live-win] render task failed\n");
+                }
+            }
+            tasks.clear();
+
+            if (camShare && !preview) {
+                camShare->cameraIndex.store(cameraIndex.load());
+                camShare->cameraEnabled.store(cameraEnabled.load());
+            }
+            pullCameras();
+            if (preview)
+                TakeSharedPictures();
+            if (!preview) {
+                PublishSharedPictures();
+                if (nowNs() - lastHostFeedNs >= 1000000000LL) {
+                    lastHostFeedNs = nowNs();
+                    call_.startHostFeed();
+                }
+            }
+            if (nowNs() - lastAgePassNs >= 2000000000LL) {
+                lastAgePassNs = nowNs();
+                agePass();
+            }
+
+            renderer_->bindFramebuffer();
+            renderer_->clear(backgroundColor.load());
+
+            const bool feeds = live.load() && (!recording.load() || armed.load());
+            const LiveReadback::Frame drawn{(periodUs * frameIndex * 1000 + startNs) / 1000, frameIndex, feeds};
+            LiveReadback::Frame got;
+            const bool have = readback.read(drawn, got);
+            renderer_->bindDefaultFramebuffer();
+            if (have) {
+                flipRowsInto(readback.pixels().data(), delivery.data(), width, height);
+                deliver(delivery.data(), width, height);
+                // The encoders open when going live; until then no picture feeds a stream.
+                encoderSlots.deliver(
+                    got.index, got.stampUs, got.feedsStream && live.load(),
+                    [&](int64_t slot) { return (periodUs * slot * 1000 + startNs) / 1000; },
+                    [](int64_t) { return false; }, [](int64_t) { return false; });
+            }
+
+            const ComposePace pace = paceAfterFrame(frameIndex, startNs, periodUs, nowNs());
+            slotsSkipped.fetch_add(pace.frameIndex - frameIndex - 1);
+            frameIndex = pace.frameIndex;
+            if (pace.wait) {
+                const int64_t wait = pace.wakeNs - nowNs();
+                if (wait > 0)
+                    std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::nanoseconds(wait));
+            }
+        }
+
+        readback.release();
+        if (projector_)
+            projector_->close();
+        if (!preview && camShare)
+            camShare->setProgramContext(nullptr);
+        if (preview && camShareProgram) {
+            camShareProgram->previewSharesGpu.store(false);
+            camShareProgram->previewActive.store(false);
+        }
+        sharesGpu_ = false;
+        sharedCopy_.clear();
+        for (auto& [id, cam] : cameraTextures)
+            if (cam.texture)
+                glDeleteTextures(1, &cam.texture);
+        cameraTextures.clear();
+        if (whiteTexture)
+            glDeleteTextures(1, &whiteTexture);
+        if (blackTexture)
+            glDeleteTextures(1, &blackTexture);
+        renderer_->release();
+        renderer_.reset();
+        context_->release();
+        context_.reset();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "[live-win] compose thread failed: %s\n", e.what());
+        if (composeState.load() == 0)
+            failGraphics();
+    } catch (...) {
+        std::fprintf(stderr, "[live-win] compose thread failed\n");
+        if (composeState.load() == 0)
+            failGraphics();
+    }
+}
+
+} // namespace tarnwicklive

@@ -1,0 +1,246 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "live/audio/live_task_queue.h"
+#include "live/capture/live_deck_link_out.h"
+#include "live/engine/live_age_alignment.h"
+#include "live/engine/live_cam_share_win.h"
+#include "live/engine/live_copied_cameras.h"
+#include "live/engine/live_records.h"
+#include "live/guests/live_video_call.h"
+
+namespace tarnwick {
+class GlContext;
+class GlRenderer;
+} // namespace tarnwick
+
+namespace tarnwicklive {
+
+struct LiveGuestShareWin;
+class LiveSourceFactory;
+class LiveDeskPort;
+class LiveCameraPool;
+class LiveProjectorPort;
+
+// The live production engine of one plug-in. Channel methods run on the platform thread
+// and only store into mailboxes, atomics or posted tasks; the compose thread owns every GL
+// object. The engine takes its own locks one at a time. Not copyable or movable: always
+// embedded in its plug-in.
+class LiveEngineWin {
+public:
+    using FrameCallback = std::function<void(const uint8_t* rgba, int32_t width, int32_t height)>;
+    // Makes the compose thread's context: own, or sharing with `shareWith` when given.
+    using GraphicsInit = std::function<bool(tarnwick::GlContext& context, const tarnwick::GlContext* shareWith)>;
+
+    LiveEngineWin();
+    ~LiveEngineWin();
+    LiveEngineWin(const LiveEngineWin&) = delete;
+    LiveEngineWin& operator=(const LiveEngineWin&) = delete;
+
+    // --- set by the plug-in before any thread starts
+    bool preview = false;
+    FrameCallback frameCallback;
+    std::shared_ptr<LiveCamShareWin> camShare;        // program engine: the writer
+    std::shared_ptr<LiveCamShareWin> camShareProgram; // preview engine: link to the program
+    std::shared_ptr<LiveGuestShareWin> guestShare;
+    std::shared_ptr<LiveGuestShareWin> guestSharePreview;
+    // Every source and device part comes from here (the standard factory by default).
+    void setSourceFactory(std::shared_ptr<LiveSourceFactory> factory);
+    std::shared_ptr<LiveSourceFactory> sourceFactory() const { return factory_; }
+    GraphicsInit graphicsInit;
+
+    // --- lifetime
+    // Starts the compose thread for the canvas and waits (at most 500 x 10 ms) until it
+    // runs or failed. True when it runs (also when it already ran).
+    bool StartPreview(const LivePreviewConfig& config);
+    // Ends the preview: joins the compose thread and stops the devices. Idempotent.
+    bool StopLive();
+    void PostToRenderThread(std::function<void()> task);
+    std::string previewError() const;
+
+    // Pictures decoded off the compose thread (logo, overlay, background): the newest
+    // request wins whichever decode finishes last.
+    enum class LayerPicture { Logo, Overlay, Background };
+    // Raises the group's generation and returns the value a decode must carry.
+    int32_t requestLayerPicture(LayerPicture group);
+    // Stores a decoded picture when `generation` is still the group's current one; a
+    // failed decode (empty pixels) leaves the picture but still settles a background.
+    bool handOverLayerPicture(LayerPicture group, int32_t generation, std::vector<uint8_t> pixels, int32_t width,
+                              int32_t height);
+    // Posts a decode through `decode` (path -> pixels) to the "asset" queue.
+    void loadLayerPicture(LayerPicture group, const std::string& path,
+                          std::function<bool(const std::string&, std::vector<uint8_t>&, int32_t&, int32_t&)> decode);
+    struct LayerPictureCopy {
+        std::vector<uint8_t> pixels;
+        int32_t width = 0;
+        int32_t height = 0;
+        bool fresh = false;
+    };
+    LayerPictureCopy layerPicture(LayerPicture group) const;
+
+    LiveVideoCall& videoCall() { return call_; }
+    LiveTaskQueue& cameraQueue() { return cameraQueue_; }
+    LiveTaskQueue& audioQueue() { return audioQueue_; }
+    LiveTaskQueue& assetQueue() { return assetQueue_; }
+
+    // --- settings held as atomics (read by the compose thread once per pass)
+    std::atomic<bool> previewRunning{false};
+    std::atomic<bool> live{false};
+    std::atomic<bool> composeStop{false};
+    std::atomic<int32_t> composeState{0};
+    std::atomic<bool> starting{false};
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> recordingOk{false};
+    std::atomic<int32_t> stopPhase{0};
+    std::atomic<bool> armed{false};
+    std::atomic<int32_t> deviceGeneration{0};
+    std::atomic<int32_t> cameraIndex{0};
+    std::atomic<bool> cameraEnabled{true};
+    std::atomic<double> cameraScale{1.0};
+    std::atomic<double> cameraOffsetX{0.0};
+    std::atomic<double> cameraOffsetY{0.0};
+    std::atomic<bool> talkback{true};
+    std::atomic<bool> micToGuests{true};
+    std::atomic<int32_t> selectedMic{-1};
+    std::atomic<int32_t> audioBitrateKbps{128};
+    std::atomic<bool> multistreamOn{false};
+    std::atomic<bool> recording{false};
+    std::atomic<bool> layoutOnly{false};
+    std::atomic<bool> frameShown{true};
+    std::atomic<bool> logoActive{true};
+    std::atomic<bool> mixerOpen{false};
+    std::atomic<bool> idle{false};
+    std::atomic<bool> fadeToBlack{false};
+    std::atomic<int32_t> fadeDurationMs{600};
+    std::atomic<bool> logoShown{true};
+    std::atomic<bool> overlayShown{true};
+    std::atomic<double> logoX{0.85};
+    std::atomic<double> logoY{0.12};
+    std::atomic<double> logoScale{0.15};
+    std::atomic<double> overlayX{0.5};
+    std::atomic<double> overlayY{0.5};
+    std::atomic<double> overlayScale{0.4};
+    std::atomic<double> brightness{0.0};
+    std::atomic<uint32_t> backgroundColor{0xFF000000u};
+    std::atomic<bool> nextCoverArmed{false};
+    std::atomic<int32_t> nextCoverType{0};
+    std::atomic<uint32_t> nextCoverColor{0xFFD32F2Fu};
+    std::atomic<int32_t> nextCoverDurationMs{1500};
+    std::atomic<bool> grabRequest{false};
+    std::atomic<int32_t> appliedBackgroundGeneration{0};
+
+    // Canvas configuration, written by StartPreview before the compose thread starts.
+    LivePreviewConfig canvas;
+
+    // Counters of what the compose thread delivered and skipped (whole run).
+    std::atomic<int64_t> framesDelivered{0};
+    std::atomic<int64_t> slotsSkipped{0};
+    // False forces blocking readback (chosen at each compose start).
+    std::atomic<bool> allowAsyncReadback{true};
+    // Steady clock of the loop's pacing and timers, in ns (injectable).
+    std::function<int64_t()> clockNs;
+
+    // The last grabbed program picture (rows top-down); false when none.
+    bool takeGrab(std::vector<uint8_t>& pixels, int32_t& width, int32_t& height);
+    LiveProjectorPort* projector() { return projector_.get(); }
+
+    // The body of the compose thread.
+    void ComposeLoop();
+
+    // --- compose thread only (posted tasks may use them)
+    tarnwick::GlRenderer* renderer() { return renderer_.get(); }
+    std::vector<int32_t> sceneCameraIds;
+    struct CameraTexture {
+        uint32_t texture = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+        bool bottomUp = false;
+    };
+    std::map<int32_t, CameraTexture> cameraTextures;
+    // Program side: copies a new camera picture for a preview that does not share GPU
+    // pictures; publishes the camera textures for one that does.
+    void ShareCameraPicture(int32_t cameraId, const std::vector<uint8_t>& pixels, int32_t width, int32_t height,
+                            bool bottomUp);
+    void PublishSharedPictures();
+    // Preview side: takes the program's pictures once per frame; finds one by source key.
+    void TakeSharedPictures();
+    const LiveSharedPicture* FindSharedPicture(const std::string& key) const;
+    bool sharesProgramGpu() const { return sharesGpu_; }
+
+private:
+    struct LayerSlot {
+        std::atomic<int32_t> generation{0};
+        std::vector<uint8_t> pixels;
+        int32_t width = 0;
+        int32_t height = 0;
+        bool fresh = false;
+    };
+    LayerSlot& slot(LayerPicture group);
+    const LayerSlot& slot(LayerPicture group) const;
+    void failGraphics();
+    int64_t nowNs() const;
+    void pullCameras();
+    void deliver(const uint8_t* rgba, int32_t width, int32_t height);
+    void agePass();
+
+    std::shared_ptr<LiveSourceFactory> factory_;
+
+    mutable std::mutex outputLock;
+    std::string errorText; // outputLock
+
+    std::mutex cameraLock;
+    std::mutex audioDeviceLock;
+    std::unique_ptr<LiveDeskPort> desk_;          // audioDeviceLock
+    std::unique_ptr<LiveCameraPool> cameraPool_;  // made before the compose thread, freed after it
+    std::unique_ptr<LiveProjectorPort> projector_;
+
+    // compose
+    bool sharesGpu_ = false;
+    LiveSharedPictureMap sharedCopy_;
+    LiveCopiedCameras copiedCameras_;
+    LiveAgeAlignment ageAlignment_;
+
+    std::mutex grabLock;
+    std::vector<uint8_t> grabPixels; // grabLock
+    int32_t grabWidth = 0;
+    int32_t grabHeight = 0;
+
+    std::unique_ptr<tarnwick::GlContext> context_;   // compose
+    std::unique_ptr<tarnwick::GlRenderer> renderer_; // compose
+    std::thread composeThread;
+
+    LiveDeckLinkOut deckLinkOut_;
+
+    mutable std::mutex sceneLock;
+    std::string pendingScene;
+    bool pendingSceneFresh = false;
+    std::string preparedScene;
+    bool preparedSceneFresh = false;
+
+    std::mutex renderTaskLock;
+    std::vector<std::function<void()>> renderTasks;
+
+    LiveVideoCall call_;
+
+    mutable std::mutex coverLock;
+    std::string nextCoverPath; // coverLock
+
+    mutable std::mutex layerPictureLock;
+    LayerSlot logo_, overlay_, background_; // layerPictureLock (generation atomic)
+
+    LiveTaskQueue cameraQueue_{"camera"};
+    LiveTaskQueue audioQueue_{"audio"};
+    LiveTaskQueue assetQueue_{"asset"};
+};
+
+} // namespace tarnwicklive

@@ -1,0 +1,172 @@
+// Engine threads: what starts and stops them, both engines at once, and the hand-over of
+// pictures decoded off the compose thread.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "live/engine/live_cam_share_win.h"
+#include "live/engine/live_engine_win.h"
+#include "live_fakes.h"
+
+using namespace tarnwicklive;
+using namespace std::chrono_literals;
+
+namespace {
+
+int threadCount()
+{
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+// Records the size of every delivered picture.
+struct FrameSink {
+    std::mutex mutex;
+    int frames = 0;
+    int32_t width = 0, height = 0;
+    void attach(LiveEngineWin& engine)
+    {
+        engine.frameCallback = [this](const uint8_t*, int32_t w, int32_t h) {
+            std::lock_guard lock(mutex);
+            ++frames;
+            width = w;
+            height = h;
+        };
+    }
+    // Waits (bounded) for a picture of that size.
+    bool waitFor(int32_t w, int32_t h)
+    {
+        for (int i = 0; i < 500; ++i) {
+            {
+                std::lock_guard lock(mutex);
+                if (frames > 0 && width == w && height == h)
+                    return true;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+};
+
+LivePreviewConfig canvasOf(int32_t w, int32_t h, int32_t fps = 30)
+{
+    LivePreviewConfig c;
+    c.width = w;
+    c.height = h;
+    c.fps = fps;
+    return c;
+}
+
+TEST(LiveEngineLifecycle, ConstructAndDestroyWithoutPreviewStartsNoThread)
+{
+    const int before = threadCount();
+    {
+        LiveEngineWin engine;
+        EXPECT_EQ(threadCount(), before);
+        EXPECT_FALSE(engine.previewRunning.load());
+    }
+    EXPECT_EQ(threadCount(), before);
+}
+
+TEST(LiveEngineLifecycle, StartStopAndStartAgainWithANewSize)
+{
+    auto factory = std::make_shared<livetest::FakeSourceFactory>();
+    LiveEngineWin engine;
+    engine.setSourceFactory(factory);
+    FrameSink sink;
+    sink.attach(engine);
+
+    ASSERT_TRUE(engine.StartPreview(canvasOf(320, 180))) << engine.previewError();
+    EXPECT_EQ(engine.composeState.load(), 1);
+    EXPECT_TRUE(sink.waitFor(320, 180));
+    EXPECT_TRUE(engine.StopLive());
+    EXPECT_FALSE(engine.previewRunning.load());
+
+    ASSERT_TRUE(engine.StartPreview(canvasOf(160, 90))) << engine.previewError();
+    EXPECT_TRUE(sink.waitFor(160, 90));
+    engine.StopLive();
+    engine.StopLive(); // idle already: nothing to stop
+
+    // The desk was made through the factory for each run and stopped with it.
+    EXPECT_EQ(factory->deskLog(), (std::vector<std::string>{"start", "stop", "start", "stop"}));
+}
+
+TEST(LiveEngineLifecycle, ProgramAndPreviewEnginesRunAtOnceAndShareTheContext)
+{
+    auto share = std::make_shared<LiveCamShareWin>();
+    LiveEngineWin program, preview;
+    program.camShare = share;
+    preview.preview = true;
+    preview.camShareProgram = share;
+    FrameSink programFrames, previewFrames;
+    programFrames.attach(program);
+    previewFrames.attach(preview);
+
+    ASSERT_TRUE(program.StartPreview(canvasOf(320, 180))) << program.previewError();
+    ASSERT_TRUE(preview.StartPreview(canvasOf(320, 180))) << preview.previewError();
+    EXPECT_TRUE(programFrames.waitFor(320, 180));
+    EXPECT_TRUE(previewFrames.waitFor(320, 180));
+    EXPECT_TRUE(share->previewSharesGpu.load());
+
+    preview.StopLive();
+    EXPECT_FALSE(share->previewSharesGpu.load());
+    program.StopLive();
+    std::lock_guard lock(share->shareLock);
+    EXPECT_EQ(share->programContext, nullptr);
+}
+
+TEST(LiveEngineLifecycle, TwoPictureRequestsFinishedInReverseOrderKeepTheSecond)
+{
+    LiveEngineWin engine;
+    for (auto group : {LiveEngineWin::LayerPicture::Logo, LiveEngineWin::LayerPicture::Overlay,
+                       LiveEngineWin::LayerPicture::Background}) {
+        const int32_t first = engine.requestLayerPicture(group);
+        const int32_t second = engine.requestLayerPicture(group);
+        EXPECT_TRUE(engine.handOverLayerPicture(group, second, livetest::solidRgba(2, 2, 0xFF0000FFu), 2, 2));
+        EXPECT_FALSE(engine.handOverLayerPicture(group, first, livetest::solidRgba(4, 4, 0xFFFF0000u), 4, 4));
+        const auto pic = engine.layerPicture(group);
+        EXPECT_EQ(pic.width, 2);
+        EXPECT_TRUE(pic.fresh);
+        ASSERT_EQ(pic.pixels.size(), 16u);
+        EXPECT_EQ(pic.pixels[2], 0xFF); // blue of the second request
+    }
+    // A background whose decode failed still settles its generation.
+    const int32_t gen = engine.requestLayerPicture(LiveEngineWin::LayerPicture::Background);
+    EXPECT_FALSE(engine.handOverLayerPicture(LiveEngineWin::LayerPicture::Background, gen, {}, 0, 0));
+    EXPECT_EQ(engine.appliedBackgroundGeneration.load(), gen);
+}
+
+TEST(LiveEngineLifecycle, LoadsOnTheAssetQueueAndAnEmptyPathClears)
+{
+    LiveEngineWin engine;
+    std::atomic<int> decodes{0};
+    auto decode = [&](const std::string& path, std::vector<uint8_t>& px, int32_t& w, int32_t& h) {
+        ++decodes;
+        w = h = path == "big" ? 4 : 2;
+        px = livetest::solidRgba(w, h, 0xFFFFFFFFu);
+        return true;
+    };
+    engine.loadLayerPicture(LiveEngineWin::LayerPicture::Overlay, "big", decode);
+    for (int i = 0; i < 500 && !engine.layerPicture(LiveEngineWin::LayerPicture::Overlay).fresh; ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(engine.layerPicture(LiveEngineWin::LayerPicture::Overlay).width, 4);
+    engine.loadLayerPicture(LiveEngineWin::LayerPicture::Overlay, "", decode);
+    const auto cleared = engine.layerPicture(LiveEngineWin::LayerPicture::Overlay);
+    EXPECT_EQ(cleared.width, 0);
+    EXPECT_FALSE(cleared.fresh);
+    EXPECT_EQ(decodes.load(), 1);
+    EXPECT_EQ(engine.backgroundColor.load(), 0xFF000000u);
+}
+
+} // namespace

@@ -1,0 +1,140 @@
+#include "live_fakes.h"
+
+namespace livetest {
+
+std::vector<uint8_t> solidRgba(int32_t width, int32_t height, uint32_t argb)
+{
+    std::vector<uint8_t> px(size_t(width) * size_t(height) * 4);
+    for (size_t i = 0; i < px.size(); i += 4) {
+        px[i] = uint8_t(argb >> 16);
+        px[i + 1] = uint8_t(argb >> 8);
+        px[i + 2] = uint8_t(argb);
+        px[i + 3] = uint8_t(argb >> 24);
+    }
+    return px;
+}
+
+bool FakeClipSource::open(const std::vector<std::string>& paths, bool)
+{
+    ++opens;
+    if (paths.empty())
+        return false;
+    ended_ = false;
+    running_ = true;
+    return true;
+}
+
+bool FakeClipSource::currentPicture(tarnwicklive::LiveSourcePicture& out)
+{
+    if (!running_ || ended_)
+        return false;
+    out.rgba = solidRgba(width_, height_, argb_);
+    out.width = width_;
+    out.height = height_;
+    ++pictures;
+    return true;
+}
+
+bool FakePageSource::start(const std::string& u, int32_t w, int32_t h, int32_t)
+{
+    url = u;
+    width = w;
+    height = h;
+    started = true;
+    return true;
+}
+
+bool FakePageSource::currentPicture(tarnwicklive::LiveSourcePicture& out)
+{
+    if (!started)
+        return false;
+    out.rgba = solidRgba(width, height, 0xFFFFFFFFu);
+    out.width = width;
+    out.height = height;
+    return true;
+}
+
+void RecordingDesk::setGain(int32_t id, double gain)
+{
+    note("gain " + std::to_string(id) + " " + std::to_string(gain));
+}
+
+void RecordingDesk::note(const std::string& line)
+{
+    std::lock_guard lock(log_->mutex);
+    log_->lines.push_back(line);
+}
+
+void FakeCameraPool::want(const std::vector<int32_t>& ids)
+{
+    std::lock_guard lock(mutex_);
+    wanted_ = ids;
+}
+
+bool FakeCameraPool::takePicture(int32_t cameraId, tarnwicklive::LiveSourcePicture& out)
+{
+    std::lock_guard lock(mutex_);
+    for (int32_t id : wanted_) {
+        if (id == cameraId) {
+            const uint32_t grey = uint32_t(cameraId * 10) & 0xFFu;
+            out.rgba = solidRgba(64, 36, 0xFF000000u | grey << 16 | grey << 8 | grey);
+            out.width = 64;
+            out.height = 36;
+            return true;
+        }
+    }
+    return false;
+}
+
+void FakeCameraPool::stopAll()
+{
+    std::lock_guard lock(mutex_);
+    wanted_.clear();
+}
+
+std::shared_ptr<tarnwicklive::LiveClipSource> FakeSourceFactory::makeClipSource()
+{
+    auto clip = std::make_shared<FakeClipSource>(64, 36, clipColor);
+    std::lock_guard lock(mutex);
+    clips.push_back(clip);
+    return clip;
+}
+
+std::shared_ptr<tarnwicklive::LivePageSource> FakeSourceFactory::makePageSource()
+{
+    auto page = std::make_shared<FakePageSource>();
+    std::lock_guard lock(mutex);
+    pages.push_back(page);
+    return page;
+}
+
+std::unique_ptr<tarnwicklive::LiveDeskPort> FakeSourceFactory::makeDesk()
+{
+    return std::make_unique<RecordingDesk>(deskLog_);
+}
+
+std::unique_ptr<tarnwicklive::LiveCameraPool> FakeSourceFactory::makeCameraPool()
+{
+    return std::make_unique<FakeCameraPool>();
+}
+
+void FakeProjector::present(const uint8_t* rgba, int32_t width, int32_t height)
+{
+    if (!rgba)
+        return;
+    std::lock_guard lock(log_->mutex);
+    log_->lines.push_back("projector " + std::to_string(width) + "x" + std::to_string(height));
+}
+
+std::unique_ptr<tarnwicklive::LiveProjectorPort> FakeSourceFactory::makeProjector()
+{
+    return std::make_unique<FakeProjector>(deliveries);
+}
+
+std::vector<std::string> FakeSourceFactory::deskLog() const
+{
+    std::lock_guard lock(deskLog_->mutex);
+    return deskLog_->lines;
+}
+
+} // namespace livetest

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "live/engine/live_source_factory.h"
+
+namespace livetest {
+
+// A clip source of synthetic solid pictures (colour 0xAARRGGBB) that counts its opens and
+// the pictures it handed out, and can be told to report the end of its playlist.
+class FakeClipSource final : public tarnwicklive::LiveClipSource {
+public:
+    FakeClipSource(int32_t width, int32_t height, uint32_t argb) : width_(width), height_(height), argb_(argb) {}
+    bool open(const std::vector<std::string>& paths, bool loop) override;
+    void stop() override { running_ = false; }
+    bool currentPicture(tarnwicklive::LiveSourcePicture& out) override;
+    bool ended() const override { return ended_.load(); }
+
+    std::atomic<int> opens{0};
+    std::atomic<int> pictures{0};
+    std::atomic<bool> ended_{false};
+
+private:
+    int32_t width_, height_;
+    uint32_t argb_;
+    std::atomic<bool> running_{false};
+};
+
+class FakePageSource final : public tarnwicklive::LivePageSource {
+public:
+    bool start(const std::string& url, int32_t width, int32_t height, int32_t fps) override;
+    void stop() override { started = false; }
+    bool currentPicture(tarnwicklive::LiveSourcePicture& out) override;
+    std::atomic<bool> started{false};
+    std::string url;
+    int32_t width = 0, height = 0;
+};
+
+struct DeskLog {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+};
+
+// A desk that records every call as a line ("attach 3 cam:1", "gain 3 0.5", ...).
+class RecordingDesk final : public tarnwicklive::LiveDeskPort {
+public:
+    explicit RecordingDesk(std::shared_ptr<DeskLog> log) : log_(std::move(log)) {}
+    void start() override { note("start"); }
+    void stop() override { note("stop"); }
+    void attach(int32_t id, const std::string& key) override { note("attach " + std::to_string(id) + " " + key); }
+    void detach(int32_t id) override { note("detach " + std::to_string(id)); }
+    void setGain(int32_t id, double gain) override;
+
+private:
+    void note(const std::string& line);
+    std::shared_ptr<DeskLog> log_;
+};
+
+// Synthetic cameras: camera id n gives a solid picture of grey level n * 10.
+class FakeCameraPool final : public tarnwicklive::LiveCameraPool {
+public:
+    void want(const std::vector<int32_t>& ids) override;
+    bool takePicture(int32_t cameraId, tarnwicklive::LiveSourcePicture& out) override;
+    void stopAll() override;
+
+private:
+    std::mutex mutex_;
+    std::vector<int32_t> wanted_;
+};
+
+// An open projector that notes each picture it is shown in a shared order log.
+class FakeProjector final : public tarnwicklive::LiveProjectorPort {
+public:
+    explicit FakeProjector(std::shared_ptr<DeskLog> log) : log_(std::move(log)) {}
+    bool isOpen() const override { return open_.load(); }
+    void present(const uint8_t* rgba, int32_t width, int32_t height) override;
+    void close() override { open_ = false; }
+
+private:
+    std::shared_ptr<DeskLog> log_;
+    std::atomic<bool> open_{true};
+};
+
+// Hands out the fakes above and keeps what it made for the test to inspect.
+class FakeSourceFactory final : public tarnwicklive::LiveSourceFactory {
+public:
+    std::shared_ptr<tarnwicklive::LiveClipSource> makeClipSource() override;
+    std::shared_ptr<tarnwicklive::LivePageSource> makePageSource() override;
+    std::unique_ptr<tarnwicklive::LiveDeskPort> makeDesk() override;
+    std::unique_ptr<tarnwicklive::LiveCameraPool> makeCameraPool() override;
+    std::unique_ptr<tarnwicklive::LiveProjectorPort> makeProjector() override;
+
+    // Lines of every desk this factory made, in call order.
+    std::vector<std::string> deskLog() const;
+
+    std::mutex mutex;
+    std::vector<std::shared_ptr<FakeClipSource>> clips;
+    std::vector<std::shared_ptr<FakePageSource>> pages;
+    uint32_t clipColor = 0xFF00FF00u;
+    // Delivery order: the projector writes "projector WxH" lines here; tests add theirs.
+    std::shared_ptr<DeskLog> deliveries = std::make_shared<DeskLog>();
+
+private:
+    std::shared_ptr<DeskLog> deskLog_ = std::make_shared<DeskLog>();
+};
+
+// Solid RGBA picture of a colour 0xAARRGGBB.
+std::vector<uint8_t> solidRgba(int32_t width, int32_t height, uint32_t argb);
+
+} // namespace livetest
