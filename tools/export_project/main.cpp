@@ -13,6 +13,7 @@
 // written beside the step files.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -259,6 +260,12 @@ int runWholeExport(const Options& o)
     poll.start();
     // The run keeps going after success (project save, summary); wait for it to settle.
     while (exitCode < 0 || (exitCode == 0 && screen->run().running()))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    // A cancelled run still waits for a probe or a killed converter it started: those
+    // end (and are reaped) before the tool does, never left behind as orphans.
+    QElapsedTimer settling;
+    settling.start();
+    while (screen->run().running() && settling.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     if (exitCode == 0)
         std::printf("%s\n", qPrintable(screen->runState().outputPath));

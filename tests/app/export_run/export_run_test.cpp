@@ -319,7 +319,9 @@ TEST_F(ExportRunTest, StampShowsInEveryStep)
                      {"steps", {step, step}}};
         json.update(c.stamp);
         ExportScreen::Options options;
-        options.settings.fps = 25;
+        ExportRenderSettings settings;
+        settings.fps = 25;
+        options.settings = settings;
         screen = new ExportScreen(ProjectModel::fromJson(json), options);
         screen->resize(900, 700);
         screen->show();
