@@ -21,6 +21,7 @@
 #include "app/services/export_resource_guard.h"
 #include "app/services/export_step_audio.h"
 #include "app/services/ffmpeg_service.h"
+#include "app/services/global_logo_state.h"
 #include "app/services/settings_service.h"
 #include "engine_qt/embedding.h"
 #include "frame_forge/frame_forge.h"
@@ -347,4 +348,28 @@ TEST_F(ExportRunTest, StampShowsInEveryStep)
         EXPECT_TRUE(exportLogText().contains(QStringLiteral("Timestamp: ")));
         delete screen;
     }
+}
+
+// The export_project tool exports as the app does: with the stored frame rate (unless
+// told another) and the station logo, which it reads from the same store.
+TEST_F(ExportRunTest, ExportToolUsesTheStoredSettingsAndTheStationLogo)
+{
+    testsupport::run(SettingsService::setExportFps(30));
+    const QString logo = home.path("station_logo.png");
+    ASSERT_TRUE(exportfixture::picture(logo, 64, 64, QColor(200, 30, 30)));
+    ASSERT_TRUE(testsupport::run(GlobalLogoState::instance().setMeta(logo, true, 0, std::nullopt, 1.0, std::nullopt)));
+    const auto jobMaps = [&](const QStringList& extra) {
+        QProcess tool;
+        tool.start(QString::fromStdString(testsupport::builtProgram(EXPORT_PROJECT_TOOL)),
+                   QStringList{project.folder, QStringLiteral("--job-maps")} + extra);
+        EXPECT_TRUE(tool.waitForFinished(120000));
+        EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        return Json::parse(tool.readAllStandardOutput().toStdString());
+    };
+    const Json stored = jobMaps({});
+    ASSERT_EQ(stored.size(), 3u);
+    for (const Json& map : stored)
+        EXPECT_EQ(map["fps"], 30);
+    EXPECT_EQ(stored[0]["logoPath"], logo.toStdString());
+    EXPECT_EQ(jobMaps({QStringLiteral("--fps"), QStringLiteral("25")})[0]["fps"], 25);
 }
