@@ -1,5 +1,6 @@
 #include "app/services/export_cmd_builder.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +21,7 @@
 #include "app/services/asset_cache_service.h"
 #include "app/services/export_render_settings.h"
 #include "app/services/ffmpeg_service.h"
+#include "app/services/timestamp_renderer.h"
 #include "platform/paths.h"
 
 namespace {
@@ -480,8 +482,9 @@ Json ExportCmdBuilder::buildFrameForgeParams(const ProjectModel& project, const 
     addGraphics(m, body, job);
     addLogo(m, job.logo, step.logoVisible);
     addBands(m, project, scale, job);
-    const bool timestamp = project.timestampEnabled && job.timestampVisible && durationSec > 0 && job.timestampSegments;
-    m["timestampSegments"] = timestamp ? job.timestampSegments((scale.x + scale.y) / 2, durationSec) : Json::array();
+    const bool timestamp = project.timestampEnabled && job.timestampVisible && durationSec > 0
+                           && job.timestampSegments.is_array();
+    m["timestampSegments"] = timestamp ? job.timestampSegments : Json::array();
     addLband(m, project, scale, job);
     m["templateStickerInputs"] = templateStickerInputs(body, durationSec);
     m["stickerInputs"] = stepStickers(job);
@@ -491,6 +494,28 @@ Json ExportCmdBuilder::buildFrameForgeParams(const ProjectModel& project, const 
 Json ExportCmdBuilder::templateStickerInputsFor(const TemplateJson& body, double stepSec)
 {
     return templateStickerInputs(body, stepSec);
+}
+
+std::int64_t ExportCmdBuilder::timestampBaseMs(const ProjectModel& project)
+{
+    if (project.timestampSource == QLatin1String("custom") && project.timestampCustomEpochMs)
+        return *project.timestampCustomEpochMs;
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+QCoro::Task<Json> ExportCmdBuilder::stepTimestampSegments(ProjectModel project, int stepIndex, int width, int height,
+                                                          std::int64_t baseMs, double startSec, double lengthSec,
+                                                          QString folder)
+{
+    const StepData& step = project.steps.at(static_cast<size_t>(stepIndex));
+    if (!project.timestampEnabled || !step.timestampVisible || !(lengthSec > 0))
+        co_return Json::array();
+    const CanvasScale scale(step.template_.json, width, height);
+    const double meanScale = (scale.x + scale.y) / 2;
+    auto building = TimestampRenderer::buildSegments(baseMs, QStringLiteral("ts_step%1").arg(stepIndex), folder, project,
+                                                     startSec, meanScale, lengthSec);
+    const QList<TimestampSegment> segments = co_await building;
+    co_return TimestampRenderer::toJson(segments);
 }
 
 QSize ExportCmdBuilder::canvasSize(const ProjectModel& project)

@@ -56,8 +56,9 @@ struct StepJob {
     int lbandBandHeight = 0;
     std::optional<std::vector<StickerItem>> stickers;
     bool timestampVisible = false;
-    // The timestamp segments for the mean canvas scale and the step length.
-    std::function<Json(double meanScale, double durationSec)> timestampSegments;
+    // The step's date/time stamp pictures (stepTimestampSegments), sent while the project
+    // and the step show the stamp.
+    Json timestampSegments = Json::array();
     std::uint32_t scrollBgColor = 0;
     double scrollHeight = 0;
     double scrollPosY = 0;
@@ -93,6 +94,17 @@ public:
     // pictures, no timestamp): what the export tool and tests start from.
     static StepJob plainStepJob(const ProjectModel& project, int stepIndex, int width, int height,
                                 const QString& outputPath);
+
+    // The moment an export's stamp starts from: the project's own moment when it asks
+    // for one, else now.
+    static std::int64_t timestampBaseMs(const ProjectModel& project);
+    // The step's date/time stamp as timed pictures "ts_step<i>_<n>.png" in `folder`, at
+    // the mean of the step's canvas scales, for `lengthSec` from `startSec` into the
+    // video (the stamp runs on across steps). An empty list when the project or the
+    // step shows no stamp; throws when a picture cannot be written.
+    static QCoro::Task<Json> stepTimestampSegments(ProjectModel project, int stepIndex, int width, int height,
+                                                   std::int64_t baseMs, double startSec, double lengthSec,
+                                                   QString folder);
 
     // Step length: live-frame text length, else voice-over, else the longest unmuted
     // video input, else background music, else 0.

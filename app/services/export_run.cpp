@@ -98,6 +98,8 @@ void ExportRun::setError(const QString& message)
     Json data = {{"error", exportRunText(message)}};
     SmartLogger::error(QStringLiteral("Export"), QStringLiteral("Failed"), &data);
     state_.end = End::error;
+    // A failed run's scratch folder is of no use to a retry (which makes its own).
+    cleanupTempDir();
     if (mounted()) {
         state_.phase = Phase::error;
         state_.errorMessage = message;
@@ -577,6 +579,7 @@ QCoro::Task<bool> ExportRun::renderSteps()
     changed();
     runningSec_ = 0;
     tickerOffset_ = 0;
+    timestampBaseMs_ = ExportCmdBuilder::timestampBaseMs(project_);
     segments_.clear();
     auto estimating = ExportCmdBuilder::computeTotalDurationSec(project_.steps, EditorGlobals::liveFrameMode());
     double estimate = co_await estimating;
@@ -637,6 +640,16 @@ QCoro::Task<bool> ExportRun::renderStep(int i)
     job.probedFps = probedFps_;
     job.liveFrameMode = EditorGlobals::liveFrameMode();
     job.log = [this](const QString& line) { log(line); };
+    // One build of the stamp's pictures per step, from where the step starts in the video.
+    const double stepSec = ExportCmdBuilder::stepDurationSec(step.template_.json, job.voiceOverSec, job.bgMusicSec,
+                                                             job.liveFrameMode);
+    auto stamping = ExportCmdBuilder::stepTimestampSegments(project_, i, width_, height_, timestampBaseMs_, runningSec_,
+                                                            stepSec, state_.exportDir);
+    job.timestampSegments = co_await stamping;
+    if (!job.timestampSegments.empty())
+        log(QStringLiteral("Timestamp: %1 segment(s)").arg(job.timestampSegments.size()));
+    if (stopped())
+        co_return false;
     Json map = ExportCmdBuilder::buildFrameForgeParams(project_, job, settings_);
     const double length = map["durationSec"].get<double>();
     log(QStringLiteral("Step duration: %1s").arg(length));

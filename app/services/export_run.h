@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -176,5 +177,6 @@ private:
     double scaleY_ = 1;
     double runningSec_ = 0;  // D: where the next step starts in the video
     double tickerOffset_ = 0; // S
+    std::int64_t timestampBaseMs_ = 0; // the moment the stamp starts from
     QStringList segments_;
 };

@@ -75,12 +75,14 @@ QString ExportStepAudio::segmentFilter(const std::vector<StudioSegment>& segment
     return filter;
 }
 
+// The cut keeps the clip's own channels: the mixer puts a mono track on both sides at
+// its level, where ffmpeg's stereo upmix would lower it by 3 dB.
 QStringList ExportStepAudio::segmentCutArgs(const QString& clip, const std::vector<StudioSegment>& segments,
                                             const QString& wav)
 {
     return {QStringLiteral("-y"), QStringLiteral("-i"), clip, QStringLiteral("-filter_complex"), segmentFilter(segments),
             QStringLiteral("-map"), QStringLiteral("[out]"), QStringLiteral("-ar"), QStringLiteral("48000"),
-            QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), wav};
+            QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), wav};
 }
 
 QStringList ExportStepAudio::quietTrackArgs(double seconds, const QString& output)

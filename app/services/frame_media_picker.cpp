@@ -121,6 +121,10 @@ StudioData FrameMediaPicker::storedComposite(const LiveFrameEntry& entry)
     StudioData d = StudioData::fromJson(entry.studio);
     // A stored entry is outside input: its files count only where the app keeps them.
     d.fgPath = LiveFrameStore::resolvesInside(entry.video, LiveFrameStore::folder()) ? entry.video : QString();
+    if (d.bgPath && !LiveFrameStore::resolvesInside(*d.bgPath, LiveFrameStore::folder()))
+        d.bgPath.reset();
+    if (d.overlayPath && !LiveFrameStore::resolvesInside(*d.overlayPath, LiveFrameStore::folder()))
+        d.overlayPath.reset();
     d.fgSegments = {};
     d.rects = entry.rects;
     d.texts = entry.texts;

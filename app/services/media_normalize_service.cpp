@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <nlohmann/json.hpp>
@@ -234,6 +235,9 @@ QCoro::Task<FFmpegService::RunResult> runConversion(QStringList args, FFmpegServ
         FFmpegService::cancelAll(group); // completes at once: it only kills
     };
     token->onCancel = kill;
+    // Without its version banner the converter's error output is the error alone.
+    if (!args.contains(QStringLiteral("-hide_banner")))
+        args.prepend(QStringLiteral("-hide_banner"));
     auto run = FFmpegService::run(
         args, group,
         [token, kill, onProgress](double f) {
@@ -334,7 +338,7 @@ QCoro::Task<NormalizeResult> convertSteps(NormalizeProbe probe, std::optional<Vi
         auto makeRetry = retryCommand(probe, encoder, part, probe.path);
         const QStringList retry = co_await makeRetry;
         if (retry.isEmpty())
-            co_return NormalizeResult{false, {}, QStringLiteral("FFmpeg failed: ") + result.error};
+            co_return NormalizeResult{false, {}, QStringLiteral("FFmpeg failed: ") + MediaNormalizeService::failureText(result.error)};
         // The retry stays under the token: a cancel now stops it too.
         auto second = runConversion(retry, group, totalMs, onProgress, token);
         result = co_await second;
@@ -342,7 +346,7 @@ QCoro::Task<NormalizeResult> convertSteps(NormalizeProbe probe, std::optional<Vi
             co_return cancelledResult(part);
         if (!result.ok) {
             QFile::remove(part);
-            co_return NormalizeResult{false, {}, QStringLiteral("FFmpeg failed: ") + result.error};
+            co_return NormalizeResult{false, {}, QStringLiteral("FFmpeg failed: ") + MediaNormalizeService::failureText(result.error)};
         }
     }
     auto finish = finishCopy(probe, part, finalPath, name);
@@ -603,6 +607,18 @@ QStringList MediaNormalizeService::mtsQualityArgs(const QString& encoder)
     if (encoder == QLatin1String("h264_amf"))
         return {"-rc", "cqp", "-qp_i", "18", "-qp_p", "18", "-qp_b", "20", "-quality", "speed"};
     return {"-crf", "17", "-preset", "veryfast"};
+}
+
+QString MediaNormalizeService::failureText(const QString& errorOutput)
+{
+    QStringList lines;
+    for (const QString& line : errorOutput.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts))
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed();
+    QString text = lines.mid(std::max<qsizetype>(0, lines.size() - kFailureTextLines)).join(QStringLiteral(" / "));
+    if (text.size() > kFailureTextChars)
+        text = QStringLiteral("…") + text.right(kFailureTextChars - 1);
+    return text;
 }
 
 QStringList MediaNormalizeService::buildCommand(const QString& encoder, const NormalizeProbe& p, const QString& out,

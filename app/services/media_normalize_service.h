@@ -113,6 +113,11 @@ public:
     static QString shortHash(const QString& text);
     // The part after the last slash or backslash.
     static QString lastSegment(const QString& path);
+    // What a user is shown of a failed converter run: its last few non-empty lines of
+    // error output on one line, at most kFailureTextChars characters (the end kept).
+    static constexpr int kFailureTextLines = 3;
+    static constexpr int kFailureTextChars = 300;
+    static QString failureText(const QString& errorOutput);
     static std::vector<double> parsePtsLines(const QString& output);
     static FrameTiming analyseFrameTimes(std::vector<double> times);
     static double nearestStandardFps(double fps);

@@ -32,7 +32,24 @@ const std::string kServerApi = "/v19/index.php/";
 const std::set<std::string> kPublicCalls = {
     "auth/login", "auth/register", "auth/forgot_password", "auth/reset_password", "app_version", "reseller/public_info",
     "content_version", "categories", "free_templates", "templates", "home_data", "templates_by_category",
-    "category_check", "templates_by_subcategory", "search"};
+    "category_check", "templates_by_subcategory", "search", "pages/get"};
+
+// The hosted pages by slug (title, text), shown before and after signing in.
+struct DemoPage {
+    const char* slug;
+    const char* title;
+    const char* content;
+};
+const DemoPage kDemoPages[] = {
+    {"terms", "Terms & Conditions",
+     "1. This is a demo\nThese terms come from the stand-in backend of the demo. Nothing you make here is sent to a real "
+     "newsroom.\n\n2. Your content\nThe videos you make stay on this computer and in the demo's temporary folder.\n\n"
+     "3. Accounts\nSign in with one of the printed demo accounts; no other account exists."},
+    {"privacy_policy", "Privacy Policy",
+     "1. What is kept\nThe demo backend keeps what you upload in its temporary folder until it stops.\n\n"
+     "2. What is shared\nNothing leaves this computer: the backend listens on 127.0.0.1 only.\n\n"
+     "3. Questions\nThis text is a stand-in for the organisation's own policy."},
+};
 
 FakeResponse demoRefusal(int status, const std::string& message)
 {
@@ -183,6 +200,13 @@ void DemoServer::State::installSession()
     backend.on("GET", kServerApi + "reseller/public_info", demoOk({{"reseller", edition}}));
     backend.on("GET", kServerApi + "reseller/config", demoOk({{"reseller", edition}}));
     backend.on("GET", kServerApi + "referral/my_referers", demoOk({{"referers", Json::array()}, {"count", 0}}));
+    backend.onHandler("GET", kServerApi + "pages/get", [](const RecordedRequest& r) {
+        const std::string slug = r.param("slug");
+        for (const DemoPage& page : kDemoPages)
+            if (slug == page.slug)
+                return demoOk({{"page", {{"slug", page.slug}, {"title", page.title}, {"content", page.content}}}});
+        return demoRefusal(404, "No page named " + slug + ".");
+    });
     // Anything else: a plain refusal, and a line in the log so a missing call shows.
     for (const char* method : {"GET", "POST", "PUT", "DELETE", "PATCH"})
         backend.onHandler(method, "/*", [this](const RecordedRequest& r) {

@@ -8,8 +8,12 @@
 // taken from FOLDER/texts/step<i>_text_<input>_<item>.png when present.
 // --convert-for-upload TASK converts the project for upload into that task's staging
 // folder (every video may be re-encoded) and prints the items, then the issues.
+// Every mode exports as the application does: with the stored export settings (--fps and
+// --quality override them) and the station logo; the date/time stamp's pictures are
+// written beside the step files.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -28,6 +32,8 @@
 #include "app/services/export_cmd_builder.h"
 #include "app/services/export_render_settings.h"
 #include "app/services/frame_forge_service.h"
+#include "app/services/global_logo_state.h"
+#include "app/services/media_service.h"
 #include "app/services/project_convert_service.h"
 #include "app/screens/export_screen.h"
 #include "engine_qt/embedding.h"
@@ -40,7 +46,9 @@ struct Options {
     bool jobMaps = false;
     QString renderDir;
     QString uploadTask;
-    ExportRenderSettings settings;
+    std::optional<int> fps;
+    std::optional<QString> quality;
+    ExportRenderSettings settings; // the stored settings with the overrides, once loaded
 };
 
 int usage()
@@ -63,9 +71,9 @@ std::optional<Options> parse(const QStringList& args)
         else if (a == QLatin1String("--convert-for-upload") && hasValue)
             o.uploadTask = args[++i];
         else if (a == QLatin1String("--fps") && hasValue)
-            o.settings.fps = FpsPreset::snap(args[++i].toInt());
+            o.fps = FpsPreset::snap(args[++i].toInt());
         else if (a == QLatin1String("--quality") && hasValue)
-            o.settings.quality = QualityPreset::fromId(args[++i]);
+            o.quality = args[++i];
         else if (o.folder.isEmpty() && !a.startsWith(QLatin1String("--")))
             o.folder = a;
         else
@@ -81,7 +89,18 @@ QCoro::Task<StepJob> stepJob(const ProjectModel& project, int i, QSize size, QSt
     StepJob job = ExportCmdBuilder::plainStepJob(project, i, size.width(), size.height(),
                                                  outDir + QStringLiteral("/step_%1.mp4").arg(i));
     job.textPngs = ExportRun::textPngsInFolder(folder, i);
-    const TemplateModel& templ = project.steps[size_t(i)].template_;
+    // The sound that decides the step's length, measured as the export run measures it.
+    const StepData& step = project.steps[size_t(i)];
+    if (step.voiceOverPath && mediaSourcePresent(*step.voiceOverPath)) {
+        auto measuring = MediaService::getMediaDurationSec(*step.voiceOverPath);
+        const double measured = co_await measuring;
+        job.voiceOverSec = step.voSplitData ? step.voSplitData->durationSec() : (measured > 0 ? measured : 10.0);
+    } else if (step.bgMusicPath && mediaSourcePresent(*step.bgMusicPath)) {
+        auto measuring = MediaService::getMediaDurationSec(*step.bgMusicPath);
+        const double measured = co_await measuring;
+        job.bgMusicSec = step.bgSplitData ? step.bgSplitData->durationSec() : (measured > 0 ? measured : 10.0);
+    }
+    const TemplateModel& templ = step.template_;
     if (templ.hasGfx() && !templ.isStillGfx()) {
         auto gfx = ExportCmdBuilder::resolveGfxAsset(templ);
         job.gfxClipPath = co_await gfx;
@@ -140,9 +159,17 @@ QCoro::Task<int> run(Options o)
         co_return 1;
     }
     Json maps = Json::array();
+    const std::int64_t stampBase = ExportCmdBuilder::timestampBaseMs(project);
+    double startSec = 0;
     for (int i = 0; i < int(project.steps.size()); ++i) {
         auto building = stepJob(project, i, size, outDir, o.folder);
-        const StepJob job = co_await building;
+        StepJob job = co_await building;
+        const double stepSec = ExportCmdBuilder::stepDurationSec(project.steps[size_t(i)].template_.json, job.voiceOverSec,
+                                                                 job.bgMusicSec, job.liveFrameMode);
+        auto stamping = ExportCmdBuilder::stepTimestampSegments(project, i, size.width(), size.height(), stampBase,
+                                                                startSec, stepSec, outDir);
+        job.timestampSegments = co_await stamping;
+        startSec += stepSec;
         Json map = ExportCmdBuilder::buildFrameForgeParams(project, job, o.settings);
         if (o.jobMaps) {
             maps.push_back(std::move(map));
@@ -234,6 +261,12 @@ int runWholeExport(const Options& o)
     // The run keeps going after success (project save, summary); wait for it to settle.
     while (exitCode < 0 || (exitCode == 0 && screen->run().running()))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    // A cancelled run still waits for a probe or a killed converter it started: those
+    // end (and are reaped) before the tool does, never left behind as orphans.
+    QElapsedTimer settling;
+    settling.start();
+    while (screen->run().running() && settling.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     if (exitCode == 0)
         std::printf("%s\n", qPrintable(screen->runState().outputPath));
     std::fflush(stdout);
@@ -241,12 +274,32 @@ int runWholeExport(const Options& o)
     return exitCode;
 }
 
+// The stored export settings with the command line's overrides, and the station logo,
+// as the application has them when its export starts.
+QCoro::Task<void> loadAsTheAppDoes(Options& o)
+{
+    auto logo = GlobalLogoState::init();
+    co_await logo;
+    auto loading = ExportRenderSettings::load();
+    o.settings = co_await loading;
+    if (o.fps)
+        o.settings.fps = *o.fps;
+    if (o.quality)
+        o.settings.quality = QualityPreset::fromId(*o.quality);
+}
+
 QCoro::Task<void> runAndQuit(Options o)
 {
     int code = 1;
     try {
-        auto task = run(std::move(o));
-        code = co_await task;
+        auto loading = loadAsTheAppDoes(o);
+        co_await loading;
+        if (o.jobMaps || !o.renderDir.isEmpty() || !o.uploadTask.isEmpty()) {
+            auto task = run(std::move(o));
+            code = co_await task;
+        } else {
+            code = runWholeExport(o);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "export_project: %s\n", e.what());
     }
@@ -266,8 +319,6 @@ int main(int argc, char** argv)
         return usage();
     engine_qt::Embedding embedding;
     FrameForgePluginRegisterWithRegistrar(embedding.pluginRegistry()->registrarForPlugin("FrameForgePlugin"));
-    if (!options->jobMaps && options->renderDir.isEmpty() && options->uploadTask.isEmpty())
-        return runWholeExport(*options);
     QTimer::singleShot(0, [o = *options] { runAndQuit(o); });
     return app.exec();
 }

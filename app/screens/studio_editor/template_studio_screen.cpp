@@ -189,8 +189,23 @@ QCoro::Task<bool> TemplateStudioScreen::handOver()
         after.data.fgDurationSec = kept;
     const bool samePlan = storedPlanSig_ && planSigOf(rects, texts) == *storedPlanSig_;
     if (!after.data.fgPath.isEmpty() && !(samePicture && samePlan)) {
-        auto store = LiveFrameStore::saveEntry(after.data.fgPath, after.data.fgDurationSec, after.data.toJson(), rects,
-                                               texts, after.data.thumb, after.data.keyedPng, after.canvasW, after.canvasH);
+        // A stored entry reopens only files of the frame store: its background and
+        // overlay are kept there too.
+        for (const bool background : {true, false}) {
+            const StudioData& d = controller().model().data;
+            const std::optional<QString> file = background ? d.bgPath : d.overlayPath;
+            if (!file || file->isEmpty() || LiveFrameStore::isStoredFrame(*file))
+                continue;
+            auto copying = LiveFrameStore::copyStill(*file);
+            const std::optional<QString> kept = co_await copying;
+            if (!self)
+                co_return false;
+            if (kept)
+                (background ? controller().model().data.bgPath : controller().model().data.overlayPath) = kept;
+        }
+        StudioEditorModel& stored = controller().model();
+        auto store = LiveFrameStore::saveEntry(stored.data.fgPath, stored.data.fgDurationSec, stored.data.toJson(), rects,
+                                               texts, stored.data.thumb, stored.data.keyedPng, stored.canvasW, stored.canvasH);
         const std::optional<LiveFrameEntry> entry = co_await store;
         if (!self)
             co_return false;

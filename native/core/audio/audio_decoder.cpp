@@ -47,8 +47,14 @@ bool AudioDecoder::initResampler() {
     const int rc = swr_alloc_set_opts2(&resampler, &outLayout, AV_SAMPLE_FMT_FLT, outSampleRate,
                                        &inLayout, codec->sample_fmt, codec->sample_rate, 0,
                                        nullptr);
+    // A mono source sounds at its own level on both sides: the resampler's default
+    // spreads it at -3 dB per side (a pan law meant for a centre speaker of a mix).
+    const bool mono = inLayout.nb_channels == 1;
     av_channel_layout_uninit(&inLayout);
     av_channel_layout_uninit(&outLayout);
+    static const double kMonoToBothSides[2] = {1.0, 1.0};
+    if (rc >= 0 && resampler && mono && swr_set_matrix(resampler, kMonoToBothSides, 1) < 0)
+        swr_free(&resampler);
     if (rc < 0 || !resampler || swr_init(resampler) < 0) {
         std::fprintf(stderr, "[AudioDecoder] Failed to init resampler\n");
         swr_free(&resampler);

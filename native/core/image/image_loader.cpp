@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <mutex>
 #include <vector>
 
 #include <stb_image.h>
@@ -23,6 +25,7 @@ extern "C" {
 #include "core/image/file_bytes.h"
 #include "core/image/picture_limits.h"
 #include "core/image/qoi_codec.h"
+#include "platform/paths.h"
 
 namespace tarnwick {
 namespace {
@@ -136,7 +139,99 @@ LoadedImage decodeQoiBytes(const std::vector<uint8_t>& bytes, const std::string&
 
 std::atomic<bool> gFfmpegLoadLogged{false};
 
+// The QOI copies of decoded pictures live in the user's private cache folder, never beside
+// the pictures (those may be the user's own, in their own folders). A copy's name is made
+// of its source's path, size and time of change, so a moved, resized or rewritten picture
+// gets a copy of its own; the recorded stamp still guards a rewrite the name cannot tell.
+constexpr uintmax_t kQoiCacheBudgetBytes = uintmax_t{512} << 20;
+constexpr int kQoiCachePruneEvery = 64; // copies written between two prunes
+
+std::filesystem::path& qoiCacheFolderOverride() {
+    static std::filesystem::path folder;
+    return folder;
+}
+
+std::filesystem::path qoiCacheFolder() {
+    if (!qoiCacheFolderOverride().empty())
+        return qoiCacheFolderOverride();
+    const std::filesystem::path root = platform::cacheRoot();
+    return root.empty() ? root : root / "picture_qoi";
+}
+
+std::string hex16(uint64_t v) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
+    return text;
+}
+
+// Oldest copies go first once the folder holds more than its budget.
+void pruneQoiCache(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    struct Entry {
+        fs::file_time_type time;
+        uintmax_t size;
+        fs::path path;
+    };
+    std::vector<Entry> entries;
+    uintmax_t total = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code e;
+        if (!it->is_regular_file(e) || it->path().extension() != ".qoi")
+            continue;
+        const uintmax_t size = it->file_size(e);
+        const fs::file_time_type time = e ? fs::file_time_type{} : it->last_write_time(e);
+        if (e)
+            continue;
+        entries.push_back({time, size, it->path()});
+        total += size;
+    }
+    if (total <= kQoiCacheBudgetBytes)
+        return;
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.time < b.time; });
+    for (const Entry& e : entries) {
+        if (total <= kQoiCacheBudgetBytes)
+            break;
+        std::error_code removeError;
+        if (fs::remove(e.path, removeError))
+            total -= e.size;
+    }
+}
+
+void notePictureCopyWritten(const std::filesystem::path& folder) {
+    static std::mutex mutex;
+    static int sincePrune = kQoiCachePruneEvery;
+    std::lock_guard lock(mutex);
+    if (++sincePrune < kQoiCachePruneEvery)
+        return;
+    sincePrune = 0;
+    pruneQoiCache(folder);
+}
+
 } // namespace
+
+std::string ImageLoader::cachedQoiPathFor(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    const std::filesystem::path folder = qoiCacheFolder();
+    if (folder.empty())
+        return {};
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    if (ec)
+        absolute = path;
+    const std::string key = absolute.lexically_normal().string();
+    const std::vector<uint8_t> keyBytes(key.begin(), key.end());
+    const long long mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    return (folder / (hex16(contentHash(keyBytes)) + "_" + std::to_string(static_cast<long long>(st.st_size)) + "_" +
+                      std::to_string(mtimeNs) + ".qoi"))
+        .string();
+}
+
+void ImageLoader::setQoiCacheFolderForTesting(const std::string& folder) {
+    qoiCacheFolderOverride() = folder;
+}
 
 void releaseLoadedImage(LoadedImage& image) {
     if (image.pixels) {
@@ -170,6 +265,21 @@ bool writeSidecar(const std::string& sidecarPath, const uint8_t* pixels, int wid
         trailer = encodeStamp(*stamp);
     return writeFileAtomically(sidecarPath, encoded.data(), encoded.size(), trailer.data(),
                                trailer.size());
+}
+
+// The copy of a decoded source in the private cache folder (made when missing).
+void writeCachedCopy(const std::string& cachePath, const uint8_t* pixels, int width, int height,
+                     const SourceStamp& stamp) {
+    if (cachePath.empty())
+        return;
+    const std::filesystem::path folder = std::filesystem::path(cachePath).parent_path();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec && !std::filesystem::is_directory(folder))
+        return;
+    ::chmod(folder.c_str(), 0700);
+    if (writeSidecar(cachePath, pixels, width, height, &stamp))
+        notePictureCopyWritten(folder);
 }
 
 } // namespace
@@ -207,8 +317,11 @@ LoadedImage ImageLoader::loadImage(const std::string& path) {
     SourceStamp current;
     if (sourceRead)
         current = stampOf(path, source);
-    const std::string sidecar = qoiPathFor(path);
-    if (sidecar != path && readFileBytes(sidecar, bytes)) {
+    // While the source exists its copy is the one in the private cache; a copy beside a
+    // source that is gone (a folder converted to QOI) stands in for it.
+    const std::string cached = sourceRead ? cachedQoiPathFor(path) : std::string();
+    const std::string sidecar = sourceRead ? cached : qoiPathFor(path);
+    if (!sidecar.empty() && sidecar != path && readFileBytes(sidecar, bytes)) {
         bool usable = !sourceRead && !pathExists(path);
         SourceStamp recorded;
         if (sourceRead && decodeStamp(bytes, recorded))
@@ -240,7 +353,7 @@ LoadedImage ImageLoader::loadImage(const std::string& path) {
         result.width = w;
         result.height = h;
         result.ownerKind = LoadedImage::kOwnerStb;
-        writeSidecar(sidecar, pixels, w, h, &current);
+        writeCachedCopy(cached, pixels, w, h, current);
         return result;
     }
 
@@ -249,8 +362,8 @@ LoadedImage ImageLoader::loadImage(const std::string& path) {
         if (!gFfmpegLoadLogged.exchange(true))
             std::fprintf(stderr, "[RenderEngine] FFmpeg image loader OK: %dx%d %s\n",
                          result.width, result.height, path.c_str());
-        writeSidecar(sidecar, result.pixels, result.width, result.height,
-                     sourceRead ? &current : nullptr);
+        if (sourceRead)
+            writeCachedCopy(cached, result.pixels, result.width, result.height, current);
         return result;
     }
     std::fprintf(stderr, "[RenderEngine] Failed to load image: %s\n", path.c_str());

@@ -177,6 +177,8 @@ void EditorCanvasPlugin::handleStart(const MethodCall& call, MethodResult& resul
         width, height, [this](const uint8_t* rgba, int32_t w, int32_t h) { onCanvasFrame(rgba, w, h); });
     const std::string failure = canvas->start();
     if (!failure.empty()) {
+        // No canvas feeds the texture: it goes, or the view would keep an empty one.
+        texture_.unregister();
         result.error("CANVAS_FAILED", failure);
         return;
     }

@@ -59,6 +59,14 @@ protected:
         text.replace(dir(), QStringLiteral("@DIR@"));
         return text.toStdString() + "\n";
     }
+    // The step's stamp pictures in the test's folder, from the project's own moment.
+    Json stampOf(const ProjectModel& project, const StepJob& job)
+    {
+        const double length = ExportCmdBuilder::stepDurationSec(job.step->template_.json, job.voiceOverSec, job.bgMusicSec,
+                                                                job.liveFrameMode);
+        return run(ExportCmdBuilder::stepTimestampSegments(project, job.stepIndex, job.width, job.height,
+                                                           ExportCmdBuilder::timestampBaseMs(project), 0, length, dir()));
+    }
     void expectGolden(const Json& map, const QString& golden)
     {
         const QString path = fixtureDir() + QLatin1Char('/') + golden;
@@ -85,6 +93,7 @@ TEST_F(JobMaps, TallTemplateExportedSmaller)
     job.logo = StationLogo{};
     QStringList lines;
     job.log = [&](const QString& line) { lines << line; };
+    job.timestampSegments = stampOf(project, job);
     ExportRenderSettings settings;
     settings.fps = 30;
     const Json map = ExportCmdBuilder::buildFrameForgeParams(project, job, settings);
@@ -105,6 +114,9 @@ TEST_F(JobMaps, TallTemplateExportedSmaller)
     EXPECT_EQ(map["videoBitrate"], 5000000);
     EXPECT_TRUE(map["lbandImagePaths"].is_null());
     EXPECT_EQ(lines.size(), 4u);
+    // The stamp of the time from 09:59:55 changes its text at the minute, 5 s in.
+    ASSERT_EQ(map["timestampSegments"].size(), 2u);
+    EXPECT_EQ(map["timestampSegments"][0]["endSec"], 5.0);
     expectGolden(map, QStringLiteral("tall_scaled.golden.json"));
 
     // A sticker clip that went missing is skipped without moving the others.
@@ -123,6 +135,7 @@ TEST_F(JobMaps, LandscapeWithBandsChromaAndStickers)
     job.scrollPngPath = dir() + QStringLiteral("/scroll.png");
     job.bandTimeOffsetSec = 5;
     job.logo = StationLogo{dir() + QStringLiteral("/logo.png"), true, 0, std::nullopt, 0.9, 0.1, 0.12};
+    job.timestampSegments = stampOf(project, job);
     const Json map = ExportCmdBuilder::buildFrameForgeParams(project, job, ExportRenderSettings{});
 
     EXPECT_EQ(map["lbandW"], 256);
@@ -133,6 +146,11 @@ TEST_F(JobMaps, LandscapeWithBandsChromaAndStickers)
     EXPECT_EQ(map["logoChromaEnabled"], false);
     EXPECT_EQ(map["stickerInputs"].size(), 1u); // the text sticker's picture is missing
     EXPECT_TRUE(map["videoInputs"][0]["files"][0].contains("watermarkPngPath"));
+    // Time, then date, every 3 s of the 6 s step; each text drawn once.
+    ASSERT_EQ(map["timestampSegments"].size(), 2u);
+    EXPECT_NE(map["timestampSegments"][0]["pngPath"], map["timestampSegments"][1]["pngPath"]);
+    for (const Json& segment : map["timestampSegments"])
+        EXPECT_TRUE(QFileInfo(QString::fromStdString(segment["pngPath"].get<std::string>())).isFile());
     expectGolden(map, QStringLiteral("landscape_bands.golden.json"));
 
     // Without the watermark file the item carries no watermark keys.

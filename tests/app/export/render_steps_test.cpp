@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "support/test_paths.h"
 
@@ -42,6 +43,13 @@ ProgramRun runProgram(const QString& program, const QStringList& args, int timeo
 
 class RenderSteps : public ::testing::Test {
 protected:
+    // The tool reads the stored export settings and station logo: from folders of the
+    // test's own, never the user's.
+    void SetUp() override
+    {
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
+            ::setenv(name, (tmp / name).c_str(), 1);
+    }
     testsupport::TempDir tmp;
     QString path(const char* name) const { return QString::fromStdString((tmp / name).string()); }
 

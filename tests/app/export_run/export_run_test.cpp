@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -20,6 +21,7 @@
 #include "app/services/export_resource_guard.h"
 #include "app/services/export_step_audio.h"
 #include "app/services/ffmpeg_service.h"
+#include "app/services/global_logo_state.h"
 #include "app/services/settings_service.h"
 #include "engine_qt/embedding.h"
 #include "frame_forge/frame_forge.h"
@@ -229,6 +231,9 @@ TEST_F(ExportRunTest, FailedStepsNameTheirFailure)
         EXPECT_EQ(screen->runState().phase, ExportRun::Phase::error);
         EXPECT_TRUE(screen->runState().outputPath.isEmpty());
         EXPECT_TRUE(filesUnder(exportsDir()).filter(QStringLiteral("news_")).isEmpty());
+        // The failed run's scratch folder goes with it, not with the next run.
+        EXPECT_TRUE(testsupport::waitUntil([&] { return QDir(scratchRoot()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty(); }, 10000))
+            << QDir(scratchRoot()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(' ').toStdString();
         delete screen;
     }
     QFile::remove(exportsDir());
@@ -277,4 +282,94 @@ TEST_F(ExportRunTest, SoundSourcesOfAStep)
     ctx.hasVoiceOver = true;
     const std::vector<Source> voice = testsupport::run(ExportStepAudio::gatherSources(ctx));
     EXPECT_EQ(voice, (std::vector<Source>{{project.music, 0.3, 0.0, 0.0, 0.0, true, 1}, {project.music, 1.0, 0.0, 0.0, 0.0, false, 2}}));
+}
+
+// The date/time stamp reaches the video: two steps of a blue photo at 320 × 180 with a
+// red stamp box, both stamp sources, and red pixels in a picture of each step.
+TEST_F(ExportRunTest, StampShowsInEveryStep)
+{
+    const QString photo = home.path("stamp_photo.png");
+    ASSERT_TRUE(exportfixture::picture(photo, 320, 180, QColor(20, 60, 200)));
+    const Json templ = {{"id", 1},
+                        {"json",
+                         {{"width", 1280},
+                          {"height", 720},
+                          {"input", {{{"type", "video"}, {"postions", {{"w", 1280}, {"h", 720}, {"x", 0}, {"y", 0}}}}}}}}};
+    const Json item = {{"id", "p"}, {"filePath", photo.toStdString()}, {"name", "photo.png"}, {"durationMs", 1000}, {"isImage", true}};
+    const Json step = {{"templateSource", templ}, {"timestampVisible", true}, {"inputStates", {{"0", {{"videoFiles", {item}}}}}}};
+    struct Case {
+        const char* name;
+        Json stamp;
+    };
+    const Case cases[] = {
+        {"the time now", {{"timestampSource", "current"}, {"timestampType", "time"}}},
+        {"a date of the project's own", {{"timestampSource", "custom"}, {"timestampCustomEpochMs", 1700000000000LL}, {"timestampType", "date"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json json = {{"id", "stamp"},
+                     {"name", "Stamp"},
+                     {"overrideWidth", 320},
+                     {"overrideHeight", 180},
+                     {"timestampEnabled", true},
+                     {"timestampRectColor", 0xFFFF0000u},
+                     {"timestampTextColor", 0xFFFFFFFFu},
+                     {"timestampFontSize", 60},
+                     {"timestampPosX", 0.5},
+                     {"timestampPosY", 0.5},
+                     {"steps", {step, step}}};
+        json.update(c.stamp);
+        ExportScreen::Options options;
+        ExportRenderSettings settings;
+        settings.fps = 25;
+        options.settings = settings;
+        screen = new ExportScreen(ProjectModel::fromJson(json), options);
+        screen->resize(900, 700);
+        screen->show();
+        ASSERT_TRUE(waitEnded());
+        ASSERT_EQ(screen->runState().end, ExportRun::End::success) << screen->runState().errorMessage.toStdString();
+        const QString video = screen->runState().outputPath;
+        for (const double at : {0.5, 1.5}) {
+            const QString still = home.path("stamp_frame.png");
+            QFile::remove(still);
+            exportRunProgram(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"),
+                                                        QString::number(at), QStringLiteral("-i"), video,
+                                                        QStringLiteral("-frames:v"), QStringLiteral("1"), still});
+            const QImage frame(still);
+            ASSERT_FALSE(frame.isNull()) << "no picture at " << at << " s";
+            int red = 0;
+            for (int y = 0; y < frame.height(); ++y)
+                for (int x = 0; x < frame.width(); ++x) {
+                    const QColor p = frame.pixelColor(x, y);
+                    red += p.red() > 180 && p.green() < 90 && p.blue() < 90;
+                }
+            EXPECT_GT(red, 300) << "stamp pixels at " << at << " s";
+        }
+        EXPECT_TRUE(exportLogText().contains(QStringLiteral("Timestamp: ")));
+        delete screen;
+    }
+}
+
+// The export_project tool exports as the app does: with the stored frame rate (unless
+// told another) and the station logo, which it reads from the same store.
+TEST_F(ExportRunTest, ExportToolUsesTheStoredSettingsAndTheStationLogo)
+{
+    testsupport::run(SettingsService::setExportFps(30));
+    const QString logo = home.path("station_logo.png");
+    ASSERT_TRUE(exportfixture::picture(logo, 64, 64, QColor(200, 30, 30)));
+    ASSERT_TRUE(testsupport::run(GlobalLogoState::instance().setMeta(logo, true, 0, std::nullopt, 1.0, std::nullopt)));
+    const auto jobMaps = [&](const QStringList& extra) {
+        QProcess tool;
+        tool.start(QString::fromStdString(testsupport::builtProgram(EXPORT_PROJECT_TOOL)),
+                   QStringList{project.folder, QStringLiteral("--job-maps")} + extra);
+        EXPECT_TRUE(tool.waitForFinished(120000));
+        EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        return Json::parse(tool.readAllStandardOutput().toStdString());
+    };
+    const Json stored = jobMaps({});
+    ASSERT_EQ(stored.size(), 3u);
+    for (const Json& map : stored)
+        EXPECT_EQ(map["fps"], 30);
+    EXPECT_EQ(stored[0]["logoPath"], logo.toStdString());
+    EXPECT_EQ(jobMaps({QStringLiteral("--fps"), QStringLiteral("25")})[0]["fps"], 25);
 }

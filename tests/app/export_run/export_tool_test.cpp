@@ -10,6 +10,9 @@
 
 #include <csignal>
 
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
 #include "news_export_fixture.h"
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
@@ -17,6 +20,28 @@
 #include "support/test_paths.h"
 
 namespace {
+
+// ffmpeg and ffprobe processes that came to this process as the subreaper of the tool's
+// orphans ("name pid"), each killed and reaped once named.
+QStringList reapOrphanedMediaProcesses()
+{
+    QStringList found;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(stat.readAll());
+        const QString name = text.section(QLatin1Char('('), 1).section(QLatin1Char(')'), 0, 0);
+        const QString parent = text.section(QLatin1Char(')'), 1).split(QLatin1Char(' '), Qt::SkipEmptyParts).value(1);
+        if (parent != self || (name != QLatin1String("ffmpeg") && name != QLatin1String("ffprobe")))
+            continue;
+        found << name + QLatin1Char(' ') + pid;
+        ::kill(pid_t(pid.toInt()), SIGKILL);
+        ::waitpid(pid_t(pid.toInt()), nullptr, 0);
+    }
+    return found;
+}
 
 class ExportTool : public ::testing::Test {
 protected:
@@ -104,6 +129,9 @@ TEST_F(ExportTool, SigintCancelsLikeTheCancelButton)
 {
     exportfixture::NewsProject project;
     ASSERT_TRUE(exportfixture::makeNewsProject(home.path("work"), &project));
+    // The tool's orphans would come to this process: none may (a probe or converter the
+    // cancelled run started ends, and is reaped, before the tool exits).
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     QProcess p;
     QString out;
     QObject::connect(&p, &QProcess::readyReadStandardOutput, [&] { out += QString::fromUtf8(p.readAllStandardOutput()); });
@@ -111,6 +139,9 @@ TEST_F(ExportTool, SigintCancelsLikeTheCancelButton)
     ASSERT_TRUE(testsupport::waitUntil([&] { return out.contains(QStringLiteral("Exporting step 2/3")); }, 120000)) << out.toStdString();
     ::kill(pid_t(p.processId()), SIGINT);
     ASSERT_TRUE(p.waitForFinished(60000));
+    const QStringList orphans = reapOrphanedMediaProcesses();
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    EXPECT_TRUE(orphans.isEmpty()) << orphans.join(' ').toStdString();
     EXPECT_EQ(p.exitCode(), 130);
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("cancelled")));
     EXPECT_TRUE(exported().isEmpty());

@@ -132,15 +132,23 @@ TEST(FramePicker, StoredEntryOpensOnlyItsOwnFiles)
         QString video;
         bool kept;
     };
+    const Json studio = e.studio;
     for (const Case& c : {Case{inside, true}, Case{outside, false}, Case{LiveFrameStore::folder() + "/sneaky.mp4", false},
                           Case{LiveFrameStore::folder() + "/../x.mp4", false}}) {
         e.video = c.video;
+        // The background and overlay the entry names are held to the same rule.
+        e.studio = studio;
+        e.studio["bgPath"] = c.video.toStdString();
+        e.studio["overlayPath"] = c.video.toStdString();
         const StudioData d = FrameMediaPicker::storedComposite(e);
         EXPECT_EQ(d.fgPath.isEmpty(), !c.kept) << c.video.toStdString();
+        EXPECT_EQ(d.bgPath.has_value(), c.kept) << c.video.toStdString();
+        EXPECT_EQ(d.overlayPath.has_value(), c.kept) << c.video.toStdString();
         EXPECT_TRUE(d.fgSegments.empty());
         EXPECT_DOUBLE_EQ(d.fgDurationSec, 7.5) << "a stored length of 0 keeps the composite's";
         EXPECT_FALSE(d.thumb) << "a thumbnail outside the app's files is not used";
     }
+    e.studio = studio;
     e.video = inside;
     EXPECT_TRUE(FrameMediaPicker::entryResultMap(e)["texts"].is_null());
     EXPECT_EQ(FrameMediaPicker::entryResultMap(e)["path"], inside.toStdString());

@@ -270,6 +270,12 @@ const OddInput kOddInputs[] = {
          const QStringList lines = MediaNormalizeFlow::lastFailureLines();
          ASSERT_EQ(lines.size(), 1);
          EXPECT_TRUE(lines[0].startsWith("cut.mp4 (FFmpeg failed: ")) << lines[0].toStdString();
+         // The error itself on one short line, without the converter's version banner.
+         EXPECT_FALSE(lines[0].contains("ffmpeg version")) << lines[0].toStdString();
+         EXPECT_FALSE(lines[0].contains("configuration:")) << lines[0].toStdString();
+         EXPECT_FALSE(lines[0].contains('\n')) << lines[0].toStdString();
+         EXPECT_LE(lines[0].size(), 40 + MediaNormalizeService::kFailureTextChars) << lines[0].toStdString();
+         EXPECT_GT(lines[0].size(), QStringLiteral("cut.mp4 (FFmpeg failed: )").size());
          EXPECT_TRUE(r.home->copies().isEmpty()) << r.home->copies().join(',').toStdString();
      }},
 };

@@ -98,11 +98,10 @@ TEST(VoiceMix, MusicAndBoostedVoiceOverReachTheExportAtTheirLevels)
     const QString exported = out.split(QLatin1Char('\n')).last();
     ASSERT_TRUE(QFile::exists(exported)) << exported.toStdString();
 
-    // The mono take reaches the stereo mix as FFmpeg spreads mono over two channels
-    // (-3 dB each); its reference goes the same way.
-    const QString asStereo = QStringLiteral("aformat=channel_layouts=stereo,");
-    const double musicGain = voicetest::rmsDb(exported, 0.5, 3.5, bandPass(440)) - voicetest::rmsDb(music, 0.5, 3.5, asStereo + bandPass(440));
-    const double voiceGain = voicetest::rmsDb(exported, 0.5, 3.5, bandPass(1000)) - voicetest::rmsDb(take, 0.5, 3.5, asStereo + bandPass(1000));
+    // Each side of the mix against the source's first channel: the mono take sounds on
+    // both sides at its own level (no -3 dB spread), only its volume applied.
+    const double musicGain = voicetest::rmsDb(exported, 0.5, 3.5, bandPass(440)) - voicetest::rmsDb(music, 0.5, 3.5, bandPass(440));
+    const double voiceGain = voicetest::rmsDb(exported, 0.5, 3.5, bandPass(1000)) - voicetest::rmsDb(take, 0.5, 3.5, bandPass(1000));
     EXPECT_NEAR(musicGain, -10.5, 1.0);
     EXPECT_NEAR(voiceGain, 3.0, 1.0);
 }

@@ -49,6 +49,22 @@ void expectColour(const LoadedImage& img, uint8_t r, uint8_t g, uint8_t b, int t
     EXPECT_NEAR(img.pixels[2], b, tolerance);
 }
 
+// Keeps the loader's QOI copies in the test's folder "cache" while it lives.
+struct QoiCacheIn {
+    explicit QoiCacheIn(const testsupport::TempDir& dir) : folder(dir / "cache") {
+        ImageLoader::setQoiCacheFolderForTesting(folder.string());
+    }
+    ~QoiCacheIn() { ImageLoader::setQoiCacheFolderForTesting({}); }
+    size_t copies() const {
+        size_t n = 0;
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            ++n;
+        return n;
+    }
+    std::filesystem::path folder;
+};
+
 } // namespace
 
 TEST(ImageLoader, QoiPathCutsOnlyTheFileName) {
@@ -59,8 +75,9 @@ TEST(ImageLoader, QoiPathCutsOnlyTheFileName) {
     EXPECT_EQ(ImageLoader::qoiPathFor("rel.png"), "rel.qoi");
 }
 
-TEST(ImageLoader, DecodesPngLeavesQoiCopyAndReadsItNextTime) {
+TEST(ImageLoader, DecodesPngKeepsItsQoiCopyInTheCacheAndReadsItNextTime) {
     testsupport::TempDir dir;
+    QoiCacheIn cache(dir);
     const std::string png = (dir / "photo.png").string();
     writePng(png, 5, 3, 200, 100, 50, 128);
     {
@@ -71,7 +88,12 @@ TEST(ImageLoader, DecodesPngLeavesQoiCopyAndReadsItNextTime) {
         expectColour(first, 200, 100, 50);
         EXPECT_EQ(first.pixels[3], 128);
     }
-    ASSERT_TRUE(std::filesystem::exists(dir / "photo.qoi"));
+    // Nothing beside the user's picture: the copy lies in the private cache folder.
+    EXPECT_FALSE(std::filesystem::exists(dir / "photo.qoi"));
+    const std::string copy = ImageLoader::cachedQoiPathFor(png);
+    EXPECT_EQ(std::filesystem::path(copy).parent_path(), cache.folder);
+    ASSERT_TRUE(std::filesystem::exists(copy));
+    EXPECT_EQ(cache.copies(), 1u);
     Loaded second(ImageLoader::loadImage(png));
     EXPECT_EQ(second.ownerKind, LoadedImage::kOwnerHeap); // from the QOI copy
     expectColour(second, 200, 100, 50);
@@ -80,10 +102,11 @@ TEST(ImageLoader, DecodesPngLeavesQoiCopyAndReadsItNextTime) {
 
 TEST(ImageLoader, ChangedSourceWithOldCopyDecodesTheNewPicture) {
     testsupport::TempDir dir;
+    QoiCacheIn cache(dir);
     const std::string png = (dir / "page.png").string();
     writePng(png, 4, 4, 255, 0, 0);
     { Loaded warm(ImageLoader::loadImage(png)); }
-    ASSERT_TRUE(std::filesystem::exists(dir / "page.qoi"));
+    ASSERT_TRUE(std::filesystem::exists(ImageLoader::cachedQoiPathFor(png)));
 
     writePng(png, 4, 4, 0, 0, 255);
     Loaded fresh(ImageLoader::loadImage(png));
@@ -98,6 +121,7 @@ TEST(ImageLoader, ChangedSourceWithOldCopyDecodesTheNewPicture) {
 // A rewrite of the same byte size within the same file-time tick is still seen.
 TEST(ImageLoader, SameSizeRewriteWithTheOldTimeIsStillSeen) {
     testsupport::TempDir dir;
+    QoiCacheIn cache(dir);
     const std::string bmp = (dir / "stamp.bmp").string();
     std::vector<uint8_t> px(6 * 2 * 3, 0);
     for (size_t i = 0; i < px.size(); i += 3)
@@ -124,6 +148,7 @@ TEST(ImageLoader, SameSizeRewriteWithTheOldTimeIsStillSeen) {
 
 TEST(ImageLoader, SameStemDifferentExtensionsNeverShareAPicture) {
     testsupport::TempDir dir;
+    QoiCacheIn cache(dir);
     const std::string png = (dir / "a.png").string();
     const std::string jpg = (dir / "a.jpg").string();
     writePng(png, 8, 8, 255, 0, 0);
@@ -142,10 +167,11 @@ TEST(ImageLoader, SameStemDifferentExtensionsNeverShareAPicture) {
 
 TEST(ImageLoader, CopyStandsInForADeletedSourceAndCorruptCopyIsRewritten) {
     testsupport::TempDir dir;
+    QoiCacheIn cache(dir);
     const std::string png = (dir / "gfx_0001.png").string();
     writePng(png, 3, 3, 10, 20, 30);
     { Loaded warm(ImageLoader::loadImage(png)); }
-    const auto qoi = dir / "gfx_0001.qoi";
+    const std::filesystem::path qoi = ImageLoader::cachedQoiPathFor(png);
 
     // Corrupt copy: ignored, the source decodes and the copy is written again.
     { std::ofstream(qoi, std::ios::binary | std::ios::trunc) << "qoifgarbage"; }
@@ -156,7 +182,12 @@ TEST(ImageLoader, CopyStandsInForADeletedSourceAndCorruptCopyIsRewritten) {
     }
     EXPECT_GT(std::filesystem::file_size(qoi), 30u);
 
-    // Source gone (a folder converted to QOI): the copy still loads.
+    // Source gone (a folder converted to QOI): the copy beside it still loads.
+    {
+        const uint8_t px[3 * 3 * 4] = {10, 20, 30, 255, 10, 20, 30, 255, 10, 20, 30, 255, 10, 20, 30, 255, 10, 20,
+                                       30, 255, 10, 20, 30, 255, 10, 20, 30, 255, 10, 20, 30, 255, 10, 20, 30, 255};
+        ASSERT_TRUE(ImageLoader::writeQoiSidecar(ImageLoader::qoiPathFor(png), px, 3, 3, png));
+    }
     std::filesystem::remove(png);
     Loaded img(ImageLoader::loadImage(png));
     EXPECT_EQ(img.ownerKind, LoadedImage::kOwnerHeap);
@@ -165,6 +196,7 @@ TEST(ImageLoader, CopyStandsInForADeletedSourceAndCorruptCopyIsRewritten) {
 
 TEST(ImageLoader, WebpFallsBackToFFmpegAndLogsOnce) {
     testsupport::TempDir dir;
+    QoiCacheIn cache(dir);
     const std::string webpOdd = (dir / "odd.webp").string();
     const std::string webpWide = (dir / "wide.webp").string();
     ASSERT_TRUE(mediatest::makeLavfi("color=c=0x00ff00:s=10x6", webpOdd,
@@ -183,7 +215,8 @@ TEST(ImageLoader, WebpFallsBackToFFmpegAndLogsOnce) {
     EXPECT_EQ(viaLoad.width, 16);
     EXPECT_EQ(viaLoad.ownerKind, LoadedImage::kOwnerFFmpeg); // rows of 64 bytes: handed out
     expectColour(viaLoad, 0, 255, 0, 3);
-    EXPECT_TRUE(std::filesystem::exists(dir / "wide.qoi"));
+    EXPECT_TRUE(std::filesystem::exists(ImageLoader::cachedQoiPathFor(webpWide)));
+    EXPECT_FALSE(std::filesystem::exists(dir / "wide.qoi"));
     size_t count = 0;
     for (size_t pos = 0; (pos = log.find("FFmpeg image loader OK", pos)) != std::string::npos; ++pos)
         ++count;
@@ -192,6 +225,7 @@ TEST(ImageLoader, WebpFallsBackToFFmpegAndLogsOnce) {
 
 TEST(ImageLoader, MissingOrBrokenFilesGiveNoPixels) {
     testsupport::TempDir dir;
+    QoiCacheIn cache(dir);
     Loaded none(ImageLoader::loadImage(""));
     EXPECT_EQ(none.pixels, nullptr);
     Loaded missing(ImageLoader::loadImage((dir / "nope.png").string()));
@@ -200,6 +234,33 @@ TEST(ImageLoader, MissingOrBrokenFilesGiveNoPixels) {
     Loaded bad(ImageLoader::loadImage((dir / "bad.png").string()));
     EXPECT_EQ(bad.pixels, nullptr);
     EXPECT_FALSE(std::filesystem::exists(dir / "bad.qoi"));
+    EXPECT_EQ(cache.copies(), 0u);
+}
+
+// A copy's name follows the picture's path, size and time of change: the same picture
+// elsewhere, or the same file touched, gets a copy of its own.
+TEST(ImageLoader, CachedCopyNamesFollowPathSizeAndTime) {
+    testsupport::TempDir dir;
+    QoiCacheIn cache(dir);
+    std::filesystem::create_directories(dir / "my.dir");
+    const std::string a = (dir / "my.dir" / "photo").string();
+    const std::string b = (dir / "photo.png").string();
+    writePng(a, 2, 2, 1, 2, 3);
+    writePng(b, 2, 2, 1, 2, 3);
+    const std::string copyA = ImageLoader::cachedQoiPathFor(a);
+    EXPECT_FALSE(copyA.empty());
+    EXPECT_NE(copyA, ImageLoader::cachedQoiPathFor(b));
+    EXPECT_EQ(copyA, ImageLoader::cachedQoiPathFor(a));
+    struct stat before {};
+    ASSERT_EQ(stat(a.c_str(), &before), 0);
+    struct timespec times[2] = {before.st_atim, before.st_mtim};
+    times[1].tv_sec -= 60;
+    ASSERT_EQ(utimensat(AT_FDCWD, a.c_str(), times, 0), 0);
+    EXPECT_NE(ImageLoader::cachedQoiPathFor(a), copyA);
+    EXPECT_TRUE(ImageLoader::cachedQoiPathFor((dir / "missing.png").string()).empty());
+    { Loaded one(ImageLoader::loadImage(a)); }
+    EXPECT_FALSE(std::filesystem::exists(dir / "my.qoi"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "my.dir" / "photo.qoi"));
 }
 
 TEST(ImageLoader, ProbeSequenceExtension) {

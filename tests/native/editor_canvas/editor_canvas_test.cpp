@@ -419,3 +419,35 @@ TEST(EditorCanvasWindow, TextureViewShowsAnImageOverALoopingVideo)
 }
 
 } // namespace
+
+// ---- Without GL -----------------------------------------------------------------------
+
+// A canvas whose GL cannot start answers CANVAS_FAILED and leaves no texture registered.
+// Run again in a process of its own that finds no EGL driver at all.
+TEST(EditorCanvasWithoutGl, FailedStartLeavesNoTexture)
+{
+    if (qEnvironmentVariableIsSet("TARNWICK_TEST_EDITOR_CANVAS_NO_GL")) {
+        engine_qt::Embedding embedding;
+        EditorCanvasPluginRegisterWithRegistrar(embedding.pluginRegistry()->registrarForPlugin("EditorCanvasPlugin"));
+        testsupport::ChannelClient client{embedding.messenger(), tarnwick::kEditorCanvasChannel};
+        const ChannelReply r =
+            client.call("start", EncodableValue(encodableMap({{"width", EncodableValue(640)}, {"height", EncodableValue(360)}})));
+        EXPECT_EQ(r.code, "CANVAS_FAILED") << r.message;
+        // Texture ids count up from 1 in a new embedding: none of them is left registered.
+        for (int64_t id = 1; id <= 4; ++id)
+            EXPECT_FALSE(embedding.textureRegistrar()->markTextureFrameAvailable(id)) << id;
+        EXPECT_TRUE(client.call("stop").ok);
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TARNWICK_TEST_EDITOR_CANVAS_NO_GL", "1");
+    env.insert("__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent/no_egl_vendor.json");
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=EditorCanvasWithoutGl.FailedStartLeavesNoTexture"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString() << child.readAllStandardError().toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+}

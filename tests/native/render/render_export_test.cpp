@@ -844,3 +844,119 @@ INSTANTIATE_TEST_SUITE_P(ClipMatrices, ExportPicture,
                          ::testing::Values(ClipMatrix{"bt601", "bt601", "smpte170m"}, ClipMatrix{"bt709", "bt709", "bt709"},
                                            ClipMatrix{"bt601_gl", "bt601", "smpte170m", true}),
                          [](const ::testing::TestParamInfo<ClipMatrix>& info) { return std::string(info.param.name); });
+
+// ---- Half-transparent layers over a clip against ffmpeg's overlay ------------------------
+
+namespace {
+
+// The PSNR of a file against another over all their pictures (from the psnr filter's
+// per-picture mean squared errors), or -1 when ffmpeg could not compare them.
+double psnrOfFiles(const fs::path& ours, const fs::path& theirs, const fs::path& stats)
+{
+    if (!rendertest::ffmpeg({"-i", ours.string(), "-i", theirs.string(), "-lavfi",
+                             "[0:v][1:v]psnr=stats_file=" + stats.string(), "-f", "null", "-"}))
+        return -1;
+    std::ifstream in(stats);
+    std::string line;
+    double sum = 0;
+    int n = 0;
+    while (std::getline(in, line)) {
+        const size_t at = line.find("mse_avg:");
+        if (at == std::string::npos)
+            continue;
+        sum += std::atof(line.c_str() + at + 8);
+        ++n;
+    }
+    if (n == 0)
+        return -1;
+    const double mse = sum / n;
+    return mse <= 0 ? 100 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+} // namespace
+
+// A lower third of red at 70 % opacity and a logo ring at 75 % over a clip, laid over the
+// clip's own planes, on the CPU canvas and on the GL canvas: the whole file matches the
+// ffmpeg command that overlays the same pictures at the same places on the same clip.
+TEST_F(RenderExport, HalfTransparentLayersOverAClipMatchFfmpegOverlay)
+{
+    constexpr int W = 320, H = 180, fps = 25, bitrate = 2000000;
+    constexpr double seconds = 1.6;
+    // The clip says which matrix it uses (the one the export writes), as a user's clip does.
+    const fs::path clip = dir / "bars.mp4";
+    ASSERT_TRUE(rendertest::ffmpeg({"-f", "lavfi", "-i", "smptebars=s=320x180:r=25:d=1.6", "-vf",
+                                    "scale=out_color_matrix=bt601:out_range=tv,format=yuv420p", "-c:v", "libx264",
+                                    "-preset", "veryfast", "-qp", "0", "-colorspace", "smpte170m", "-color_range", "tv",
+                                    clip.string()}));
+    const fs::path third = dir / "third.png", ring = dir / "ring.png";
+    ASSERT_TRUE(rendertest::ffmpeg({"-f", "lavfi", "-i", "color=c=0xFF0000@0.7:s=240x40,format=rgba", "-frames:v", "1",
+                                    third.string()}));
+    ASSERT_TRUE(rendertest::ffmpeg({"-f", "lavfi", "-i", "color=c=0xE02020:s=60x60,format=rgba", "-vf",
+                                    "geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='if(between(hypot(X-29.5,Y-29.5),18,29),191,0)'",
+                                    "-frames:v", "1", ring.string()}));
+    // Places in whole pixels (even, as the command's 4:2:0 overlay puts them); a quarter
+    // pixel above, so the engine's truncation lands on them.
+    const int thirdX = 40, thirdY = 120, ringX = 250, ringY = 10;
+    const auto at = [](int pixel, int side) { return (pixel + 0.25) / side; };
+
+    const fs::path reference = dir / "command.mp4";
+    ASSERT_TRUE(rendertest::ffmpeg(
+        {"-i", clip.string(), "-loop", "1", "-i", third.string(), "-loop", "1", "-i", ring.string(), "-filter_complex",
+         "[0:v][1:v]overlay=" + std::to_string(thirdX) + ":" + std::to_string(thirdY) + ":shortest=1[t];[t][2:v]overlay="
+             + std::to_string(ringX) + ":" + std::to_string(ringY) + ":shortest=1,format=yuv420p[out]",
+         "-map", "[out]", "-t", std::to_string(seconds), "-c:v", "libx264", "-preset", "fast", "-b:v",
+         std::to_string(bitrate), "-g", std::to_string(fps), "-pix_fmt", "yuv420p", "-colorspace", "smpte170m",
+         "-color_range", "tv", reference.string()}));
+
+    struct Case {
+        const char* name;
+        bool cpu; // a cropped sticker is drawn by the shader: the whole step goes to GL
+    };
+    for (const Case c : {Case{"CPU canvas", true}, Case{"GL canvas", false}}) {
+        SCOPED_TRACE(c.name);
+        ExportStepParams job = baseJob(seconds);
+        job.outputPath = (dir / (std::string(c.cpu ? "cpu" : "gl") + ".mp4")).string();
+        job.canvasWidth = W;
+        job.canvasHeight = H;
+        job.fps = fps;
+        job.videoBitrate = bitrate;
+        VideoInputSpec in;
+        in.width = W;
+        in.height = H;
+        in.files = {clipFile(clip, seconds)};
+        job.videoInputs = {in};
+        StickerInputSpec s;
+        s.path = third.string();
+        s.posX = at(thirdX + 120, W);
+        s.posY = at(thirdY + 20, H);
+        s.scale = (240 + 0.5) / W;
+        s.displayMode = "always";
+        if (!c.cpu) {
+            s.cropW = 240;
+            s.cropH = 40;
+        }
+        job.stickerInputs = {s};
+        job.logoPath = ring.string();
+        job.logoScale = (60 + 0.5) / W;
+        job.logoPosX = at(ringX + 30, W);
+        job.logoPosY = at(ringY + 30, H);
+
+        ::testing::internal::CaptureStderr();
+        RenderEngine engine;
+        std::atomic<bool> cancel{false};
+        const auto result = engine.exportStep(job, nullptr, cancel, nullptr);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        ASSERT_FALSE(result.empty()) << engine.failureReason();
+        EXPECT_EQ(log.find("Layers composed on the CPU over the clip (no GL)") != std::string::npos, c.cpu) << log;
+        const double psnr = psnrOfFiles(job.outputPath, reference, dir / "psnr.log");
+        EXPECT_GE(psnr, 45.0);
+        std::fprintf(stderr, "[%s] PSNR against the ffmpeg overlay: %.2f dB\n", c.name, psnr);
+
+        // Inside the lower third over the white bar, the colour the overlay gives.
+        const auto ours = rendertest::decodeAll(job.outputPath, W, H);
+        const auto theirs = rendertest::decodeAll(reference, W, H);
+        ASSERT_EQ(ours.frames.size(), theirs.frames.size());
+        EXPECT_TRUE(near(ours.at(10, 60, 130), theirs.at(10, 60, 130), 12));
+        EXPECT_TRUE(near(ours.at(10, 303, 40), theirs.at(10, 303, 40), 12)) << "on the ring";
+    }
+}

@@ -157,6 +157,29 @@ TEST_F(DemoBackendTest, RequestsWithATokenItDidNotIssueAreRefused)
     EXPECT_GE(server.refusedRequests(), 6);
 }
 
+// The Terms and Privacy pages (the slugs the app asks for) answer before and after
+// signing in; a page it does not have is refused.
+TEST_F(DemoBackendTest, HostedPagesAnswerWithTheirText)
+{
+    const std::string token = signIn("user");
+    ASSERT_FALSE(token.empty());
+    for (const char* slug : {"terms", "privacy_policy"}) {
+        for (const bool signedIn : {false, true}) {
+            SCOPED_TRACE(std::string(slug) + (signedIn ? " signed in" : " signed out"));
+            const std::string path = kApi + "pages/get?slug=" + slug;
+            auto reply = signedIn ? client().Get(path, bearer(token)) : client().Get(path);
+            ASSERT_EQ(statusOf(reply), 200);
+            const Json body = Json::parse(reply->body);
+            EXPECT_EQ(body.value("status", false), true);
+            EXPECT_FALSE(body["page"].value("content", "").empty());
+            EXPECT_FALSE(body["page"].value("title", "").empty());
+        }
+    }
+    auto missing = client().Get(kApi + "pages/get?slug=nothing_here");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(Json::parse(missing->body).value("status", true), false);
+}
+
 TEST_F(DemoBackendTest, GraphicsAndPicturesAreRealMediaKeptAndServedFromTheDataFolder)
 {
     ASSERT_EQ(server.clipFiles().size(), 4u);
