@@ -92,7 +92,7 @@ bool LiveEngineWin::StartPreview(const LivePreviewConfig& config)
         errorText = "preview could not start";
         return false;
     }
-    for (int i = 0; i < 500 && composeState.load() == 0; ++i)
+    for (int i = 0; i < startWaitPolls && composeState.load() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (composeState.load() != 1) {
         {

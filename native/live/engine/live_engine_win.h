@@ -63,6 +63,9 @@ public:
     // Starts the compose thread for the canvas and waits (at most 500 x 10 ms) until it
     // runs or failed. True when it runs (also when it already ran).
     bool StartPreview(const LivePreviewConfig& config);
+    // How many 10 ms polls StartPreview waits for the compose thread. Sanitised test
+    // builds start GL many times slower than a real run and raise it.
+    int startWaitPolls = 500;
     // Ends the preview: joins the compose thread and stops the devices. Idempotent.
     bool StopLive();
     void PostToRenderThread(std::function<void()> task);

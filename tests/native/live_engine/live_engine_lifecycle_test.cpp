@@ -68,6 +68,14 @@ LivePreviewConfig canvasOf(int32_t w, int32_t h, int32_t fps = 30)
     return c;
 }
 
+// GL starts many times slower under the thread sanitiser on a busy machine than the
+// engine's own start wait allows for.
+bool startPatiently(LiveEngineWin& engine, const LivePreviewConfig& config)
+{
+    engine.startWaitPolls = 6000;
+    return engine.StartPreview(config);
+}
+
 TEST(LiveEngineLifecycle, ConstructAndDestroyWithoutPreviewStartsNoThread)
 {
     const int before = threadCount();
@@ -87,13 +95,13 @@ TEST(LiveEngineLifecycle, StartStopAndStartAgainWithANewSize)
     FrameSink sink;
     sink.attach(engine);
 
-    ASSERT_TRUE(engine.StartPreview(canvasOf(320, 180))) << engine.previewError();
+    ASSERT_TRUE(startPatiently(engine, canvasOf(320, 180))) << engine.previewError();
     EXPECT_EQ(engine.composeState.load(), 1);
     EXPECT_TRUE(sink.waitFor(320, 180));
     EXPECT_TRUE(engine.StopLive());
     EXPECT_FALSE(engine.previewRunning.load());
 
-    ASSERT_TRUE(engine.StartPreview(canvasOf(160, 90))) << engine.previewError();
+    ASSERT_TRUE(startPatiently(engine, canvasOf(160, 90))) << engine.previewError();
     EXPECT_TRUE(sink.waitFor(160, 90));
     engine.StopLive();
     engine.StopLive(); // idle already: nothing to stop
@@ -113,8 +121,8 @@ TEST(LiveEngineLifecycle, ProgramAndPreviewEnginesRunAtOnceAndShareTheContext)
     programFrames.attach(program);
     previewFrames.attach(preview);
 
-    ASSERT_TRUE(program.StartPreview(canvasOf(320, 180))) << program.previewError();
-    ASSERT_TRUE(preview.StartPreview(canvasOf(320, 180))) << preview.previewError();
+    ASSERT_TRUE(startPatiently(program, canvasOf(320, 180))) << program.previewError();
+    ASSERT_TRUE(startPatiently(preview, canvasOf(320, 180))) << preview.previewError();
     EXPECT_TRUE(programFrames.waitFor(320, 180));
     EXPECT_TRUE(previewFrames.waitFor(320, 180));
     EXPECT_TRUE(share->previewSharesGpu.load());
