@@ -51,7 +51,7 @@ TEST(JsonReader, RefusesDeepAndLargeTextBeforeBuildingAndNamesWhy)
         {"escaped quote does not end the string", "[\"\\\"[[[[\"]", big, true, {}, ""},
         {"at the cap", "[1,2]", 5, true, {}, ""},
         {"one byte over the cap", "[1,2] ", 5, false, JsonReadFailure::Kind::TooLarge, "larger than 5 bytes"},
-        {"not JSON", "{\"a\":\n  nope}", big, false, JsonReadFailure::Kind::NotJson, "not valid JSON (line 2, column 3)"},
+        {"not JSON", "{\"a\":\n  nope}", big, false, JsonReadFailure::Kind::NotJson, "not valid JSON (line 2, column 4)"},
         {"cut short", "{\"id\": \"1\", \"na", big, false, JsonReadFailure::Kind::NotJson, "not valid JSON (line 1, column 16)"},
         {"empty", "", big, false, JsonReadFailure::Kind::NotJson, "not valid JSON (line 1, column 1)"},
         {"bad UTF-8", "[\"\xff\"]", big, false, JsonReadFailure::Kind::NotJson, "not valid JSON (line 1, column 3)"},

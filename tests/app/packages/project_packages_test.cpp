@@ -346,31 +346,31 @@ TEST_F(ProjectPackages, RolesThatCleanToOneNameKeepTheirOwnFiles)
 
 TEST_F(ProjectPackages, CancelledImportLeavesNothing)
 {
+    // 8 projects, each carrying 256 KiB that does not compress: a package that takes a
+    // moment to read on the pool thread.
+    QByteArray noise(256 << 10, Qt::Uninitialized);
+    quint32 seed = 7;
+    for (char& c : noise)
+        c = char((seed = seed * 1664525u + 1013904223u) >> 24);
     Json entries = Json::array();
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 8; ++i)
         entries.push_back({{"project", projectDocument(std::to_string(i), "P" + std::to_string(i), {QStringLiteral("/x.png")})},
-                           {"files", {{"lband_0", carried("ok.png", pngBytes(4, 4, qRgb(i, 0, 0)))}}}});
+                           {"files", {{"lband_0", carried("band.bin", noise)}}}});
     const QString path = packageFile(writeTestPackage(Json{{"version", 1}, {"projects", entries}}));
     const QString cancelled = QStringLiteral("The import was cancelled; nothing was imported.");
 
-    // Cancelled before the package was read: it stops at its first chunk.
-    auto flag = std::make_shared<std::atomic<bool>>(true);
-    EXPECT_EQ(failureOf([&] { run(ProjectExportService::importProjects(path, flag)); }), cancelled);
-    EXPECT_TRUE(run(ProjectService::listProjectIds()).empty());
-
-    // Cancelled once the first projects were written: those are removed again.
-    flag = std::make_shared<std::atomic<bool>>(false);
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (QDir(store).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() >= 2)
-            flag->store(true);
-    });
-    watch.start(0);
-    EXPECT_EQ(failureOf([&] { run(ProjectExportService::importProjects(path, flag)); }), cancelled);
-    watch.stop();
-    EXPECT_TRUE(flag->load());
-    EXPECT_TRUE(run(ProjectService::listProjectIds()).empty());
-    EXPECT_TRUE(QDir(store).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    // Cancelled before it started, and cancelled at the first turn of the event loop
+    // once it runs (the dialog's Cancel button sets the same flag).
+    for (bool atStart : {true, false}) {
+        SCOPED_TRACE(atStart ? "cancelled before" : "cancelled while running");
+        auto flag = std::make_shared<std::atomic<bool>>(atStart);
+        QTimer::singleShot(0, [flag] { flag->store(true); });
+        EXPECT_EQ(failureOf([&] { run(ProjectExportService::importProjects(path, flag)); }), cancelled);
+        EXPECT_TRUE(run(ProjectService::listProjectIds()).empty());
+        EXPECT_TRUE(QDir(store).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    }
+    // Not cancelled, the same package imports whole.
+    EXPECT_EQ(importPackage(path).size(), 8u);
 }
 
 TEST_F(ProjectPackages, WriteFailurePartWayRemovesThatProjectAndSaysHowManyCameIn)

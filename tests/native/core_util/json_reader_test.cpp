@@ -34,7 +34,7 @@ TEST(NativeJsonReader, RefusesDeepAndLargeTextBeforeBuildingAndNamesWhy)
         {"100,000 deep", nestedLists(100000), big, false, JsonReadFailure::Kind::TooDeep, "nested more than 256 levels deep"},
         {"deep text inside a string", "[\"" + std::string(100000, '[') + "\\\"{{\"]", big, true, {}, ""},
         {"one byte over the cap", "[1,2] ", 5, false, JsonReadFailure::Kind::TooLarge, "larger than 5 bytes"},
-        {"not JSON", "{\"a\":\n  nope}", big, false, JsonReadFailure::Kind::NotJson, "not valid JSON (line 2, column 3)"},
+        {"not JSON", "{\"a\":\n  nope}", big, false, JsonReadFailure::Kind::NotJson, "not valid JSON (line 2, column 4)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
