@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "app/services/project_package_reader.h"
@@ -47,6 +48,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     if (!mkdtemp(pattern))
         std::abort();
     gPackagePath = std::string(pattern) + "/package.ntd";
+    // The replays run in every test run: leave nothing behind.
+    std::atexit([] { std::filesystem::remove_all(std::filesystem::path(gPackagePath).parent_path()); });
     return 0;
 }
 
