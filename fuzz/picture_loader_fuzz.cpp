@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "core/image/image_loader.h"
@@ -35,6 +36,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     if (!mkdtemp(pattern))
         std::abort();
     gFolder = pattern;
+    // The replays run in every test run: leave nothing behind.
+    std::atexit([] { std::filesystem::remove_all(gFolder); });
     // The default cap allows 512 MiB pictures; well-formed large ones are not what is
     // looked for here, and they would only slow the run down.
     tarnwick::PictureLimits::setMaxPixels(int64_t(1) << 22);

@@ -1,6 +1,9 @@
 #include "app/models/step_data.h"
 
 #include <algorithm>
+#include <limits>
+
+#include "app/utils/json_reader.h"
 
 using namespace jsonread;
 
@@ -123,7 +126,8 @@ Json StepData::toJson() const
 
 StepData StepData::duplicate() const
 {
-    StepData copy = fromJson(Json::parse(toJson().dump()));
+    // Through the text form, as a step read from a file would be.
+    StepData copy = fromJson(readJson(toJson().dump(), std::numeric_limits<std::size_t>::max()).value_or(Json()));
     auto& dst = copy.inputs();
     const auto& src = inputs();
     const std::size_t boxes = std::min(dst.size(), src.size());

@@ -579,7 +579,7 @@ QWidget* ProjectListPage::buildDamagedCard(const DamagedProject& damaged)
                                    QColor(0xff, 0xf0, 0xd9)));
     QVBoxLayout* texts = projectCardTexts(row);
     texts->insertWidget(1, new ProjectCardLine(tr("Damaged project %1").arg(id), 15, true, 1.0));
-    auto* reason = new QLabel(tr("This project could not be read: %1").arg(damaged.reason));
+    auto* reason = new QLabel(damaged.reason);
     reason->setObjectName(QStringLiteral("damagedReason"));
     reason->setWordWrap(true);
     reason->setStyleSheet(QStringLiteral("color: #b3261e; font-size: 12px;"));

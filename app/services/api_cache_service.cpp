@@ -18,6 +18,7 @@
 #include "app/services/auth_service.h"
 #include "app/services/endpoint_helpers.h"
 #include "app/services/reseller_config_service.h"
+#include "app/utils/json_reader.h"
 
 using Json = ApiCacheService::Json;
 
@@ -116,10 +117,10 @@ std::optional<Json> ApiCacheService::readCacheFile(const QString& fileName) cons
     const QByteArray text = file.readAll();
     if (text.isEmpty())
         return std::nullopt;
-    Json parsed = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) {
-        log(QStringLiteral("_readCacheFile(%1) error: %2")
-                .arg(fileName, parsed.is_discarded() ? QStringLiteral("not valid JSON") : QStringLiteral("not a JSON object")));
+    JsonReadFailure failure;
+    std::optional<Json> parsed = readJson(text, kJsonFileCap, &failure);
+    if (!parsed || !parsed->is_object()) {
+        log(QStringLiteral("_readCacheFile(%1) error: %2").arg(fileName, parsed ? QStringLiteral("not a JSON object") : failure.reason));
         return std::nullopt;
     }
     return parsed;

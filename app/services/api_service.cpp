@@ -23,6 +23,7 @@
 #include "app/config/env.h"
 #include "app/services/network_error_handler.h"
 #include "app/services/network_failure.h"
+#include "app/utils/json_reader.h"
 #include "app/utils/query_string.h"
 #include "platform/edition.h"
 
@@ -203,10 +204,10 @@ bool ApiService::isSecretKey(std::string_view name)
 
 QString ApiService::maskForLog(const QString& body)
 {
-    const std::string utf8 = body.toStdString();
-    Json parsed = Json::parse(utf8, nullptr, false);
-    if (parsed.is_discarded() || !(parsed.is_object() || parsed.is_array()))
+    std::optional<Json> read = readJson(body.toUtf8(), kJsonReplyCap);
+    if (!read || !(read->is_object() || read->is_array()))
         return body;
+    Json parsed = std::move(*read);
     maskValue(parsed);
     return QString::fromStdString(parsed.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
@@ -313,9 +314,11 @@ ApiService::Json ApiService::parse(const RawReply& reply, bool allow401)
         }
     }
     if (auto bytes = utf8Body(reply.body, reply.contentType)) {
-        Json parsed = Json::parse(bytes->begin(), bytes->end(), nullptr, false);
-        if (!parsed.is_discarded() && parsed.is_object())
-            return parsed;
+        JsonReadFailure failure;
+        std::optional<Json> parsed = readJson(*bytes, kJsonReplyCap, &failure);
+        if (parsed && parsed->is_object())
+            return std::move(*parsed);
+        log(QStringLiteral("[API %1] reply not read: %2").arg(reply.status).arg(parsed ? QStringLiteral("not a JSON object") : failure.reason));
     }
     return serverError(reply.status);
 }
@@ -472,8 +475,8 @@ QCoro::Task<BytesResult> ApiService::getBytes(QString path)
         co_return result;
     }
     std::optional<QString> message;
-    Json parsed = Json::parse(reply.body.begin(), reply.body.end(), nullptr, false);
-    if (!parsed.is_discarded() && parsed.is_object()) {
+    const Json parsed = readJson(reply.body, kJsonReplyCap).value_or(Json());
+    if (parsed.is_object()) {
         auto it = parsed.find("message");
         if (it != parsed.end() && !it->is_null())
             message = it->is_string() ? QString::fromStdString(it->get<std::string>())

@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "app/services/drive_http.h"
+#include "app/utils/json_reader.h"
 
 namespace {
 
@@ -31,8 +32,7 @@ QString driveIdText(const Json& value)
 
 Json driveJsonOf(const QByteArray& body)
 {
-    Json doc = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
-    return doc.is_discarded() ? Json() : doc;
+    return readJson(body, kJsonReplyCap).value_or(Json());
 }
 
 std::optional<qint64> driveWholeNumber(const Json& value)

@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+#include "app/utils/json_reader.h"
+
 using Json = nlohmann::ordered_json;
 
 namespace {
@@ -231,7 +233,11 @@ QString FFmpegService::safePath(const QString& path)
 Json FFmpegService::parseProbeJson(const QByteArray& output)
 {
     try {
-        const Json doc = Json::parse(output.constData(), output.constData() + output.size());
+        JsonReadFailure failure;
+        const std::optional<Json> read = readJson(output, kJsonToolOutputCap, &failure);
+        if (!read)
+            return Json{{"error", "probe output is " + failure.reason.toStdString()}};
+        const Json& doc = *read;
         if (!doc.is_object())
             return Json{{"error", "probe output is not a map"}};
         const Json streams = doc.value("streams", Json::array());
@@ -352,7 +358,7 @@ QCoro::Task<double> FFmpegService::getVideoDuration(QString path)
     const Output o = co_await probe;
     if (o.started && o.exitCode == 0) {
         try {
-            const Json doc = Json::parse(o.out.constData(), o.out.constData() + o.out.size());
+            const Json doc = readJson(o.out, kJsonToolOutputCap).value_or(Json());
             double d = doc.contains("format") && doc["format"].contains("duration") ? decimal(doc["format"]["duration"]) : 0;
             if (!(d > 0) && doc.contains("streams") && doc["streams"].is_array())
                 for (const auto& s : doc["streams"]) {

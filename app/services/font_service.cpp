@@ -33,6 +33,7 @@
 #include "app/services/app_logger.h"
 #include "app/utils/atomic_json_file.h"
 #include "app/utils/font_name_table.h"
+#include "app/utils/json_reader.h"
 
 namespace {
 
@@ -475,7 +476,11 @@ QCoro::Task<void> FontService::init()
         if (!f.open(QIODevice::ReadOnly))
             throw std::runtime_error(("cannot open " + f.fileName()).toStdString());
         const QByteArray bytes = f.readAll();
-        const Json doc = Json::parse(bytes.begin(), bytes.end());
+        JsonReadFailure failure;
+        const std::optional<Json> read = readJson(bytes, kJsonFileCap, &failure);
+        if (!read)
+            throw std::runtime_error("the catalogue is " + (failure.reason + QLatin1Char(' ') + failure.detail).toStdString());
+        const Json& doc = *read;
         if (!doc.is_object())
             throw std::runtime_error("the catalogue is not a JSON object");
         std::vector<FontEntry> entries;

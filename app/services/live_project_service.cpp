@@ -14,6 +14,7 @@
 #include "app/services/app_dirs.h"
 #include "app/services/app_logger.h"
 #include "app/utils/atomic_json_file.h"
+#include "app/utils/json_reader.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -61,7 +62,7 @@ QCoro::Task<void> writeLive(const LiveProject& project)
 
 int LiveProject::sceneCount() const
 {
-    const Json book = Json::parse(scenes.toStdString(), nullptr, false);
+    const Json book = readJson(scenes.toUtf8(), kJsonFileCap).value_or(Json());
     if (!book.is_object())
         return 0;
     return liveSceneListLength(book, "landscape") + liveSceneListLength(book, "portrait");

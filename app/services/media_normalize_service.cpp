@@ -20,6 +20,7 @@
 #include "app/services/ffmpeg_service.h"
 #include "app/services/media_normalize_index.h"
 #include "app/utils/bounded_process.h"
+#include "app/utils/json_reader.h"
 #include "app/utils/task_race.h"
 
 using Json = nlohmann::ordered_json;
@@ -119,10 +120,15 @@ QCoro::Task<NormalizeProbe> probeStreams(QString path, qint64 size, qint64 mtime
     p.fps = number(map, "fps");
     p.sizeBytes = size;
     p.mtimeMs = mtime;
-    try {
-        readColourAndAudio(Json::parse(r.out.constData(), r.out.constData() + r.out.size()), p);
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "[Normalize] colour metadata unreadable:" << e.what();
+    JsonReadFailure failure;
+    if (std::optional<Json> probed = readJson(r.out, kJsonToolOutputCap, &failure)) {
+        try {
+            readColourAndAudio(*probed, p);
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "[Normalize] colour metadata unreadable:" << e.what();
+        }
+    } else {
+        qWarning().noquote() << "[Normalize] colour metadata unreadable:" << failure.reason << failure.detail;
     }
     if (!(p.durationSec > 0)) {
         auto duration = awaitWithin(FFmpegService::getVideoDuration(path),

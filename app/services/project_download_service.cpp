@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 #include "app/services/project_service.h"
 #include "app/services/reseller_config_service.h"
 #include "app/utils/atomic_json_file.h"
+#include "app/utils/json_reader.h"
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -163,7 +165,13 @@ Json readProjectDocument(const QString& path, const QString& driveName)
                                      ResellerConfigService::instance().jqSecret());
     else
         text = QString::fromUtf8(bytes);
-    Json doc = Json::parse(text.toStdString()); // a parse error ends the opening
+    JsonReadFailure failure;
+    std::optional<Json> read = readJson(text.toUtf8(), kJsonFileCap, &failure);
+    if (!read) {
+        qWarning().noquote() << "[ProjectDownload] project document unreadable:" << failure.reason << failure.detail;
+        throw std::runtime_error(jsonFailureSentence(QStringLiteral("The project document"), failure).toStdString());
+    }
+    Json doc = std::move(*read);
     if (!doc.is_object())
         throw std::runtime_error("The project document is not a project.");
     return doc;

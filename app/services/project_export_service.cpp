@@ -15,6 +15,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 
 #include "app/config/reseller_registry.h"
@@ -142,8 +143,9 @@ std::optional<size_t> lbandIndexOfRole(const std::string& role)
     return size_t(m.captured(1).toULongLong());
 }
 
-// "<role with [A-Za-z0-9_] kept, others as _>_<name>".
-QString carriedTargetName(const std::string& role, const QString& name)
+// "<role with [A-Za-z0-9_] kept, others as _>_<name>", or "<role>~<n>_<name>" for the
+// n-th role that cleans to a name already taken.
+QString carriedTargetName(const std::string& role, const QString& name, int n = 1)
 {
     QString safe = QString::fromStdString(role);
     for (QChar& c : safe) {
@@ -152,6 +154,8 @@ QString carriedTargetName(const std::string& role, const QString& name)
         if (!kept)
             c = QLatin1Char('_');
     }
+    if (n > 1)
+        safe += QLatin1Char('~') + QString::number(n);
     return safe + QLatin1Char('_') + name;
 }
 
@@ -190,8 +194,15 @@ std::optional<CarriedLogo> writeCarriedFiles(const QString& folder, const Packag
         throw std::runtime_error("the project folder could not be created");
     std::optional<CarriedLogo> logo;
     std::optional<QString> thumb;
+    std::set<QString> taken;
     for (const PackageCarriedFile& file : entry.files) {
-        const QString path = childPathInside(folder, carriedTargetName(file.role, file.name));
+        // Two roles can clean to one name ("lband_0", "lband-0"): the later one gets a
+        // "~<n>" after its role ("~" never survives the cleaning), never the same file.
+        QString target = carriedTargetName(file.role, file.name);
+        for (int n = 2; taken.count(target); ++n)
+            target = carriedTargetName(file.role, file.name, n);
+        taken.insert(target);
+        const QString path = childPathInside(folder, target);
         writeCarriedBytes(path, file.bytes);
         if (file.role == "logo")
             logo = CarriedLogo{path, std::nullopt};
@@ -292,10 +303,7 @@ QCoro::Task<PackageLimits> ProjectExportService::packageLimits()
 
 void ProjectExportService::xorInPlace(QByteArray& bytes, const QByteArray& key, qint64 offset)
 {
-    char* data = bytes.data();
-    const qsizetype keyLength = key.size();
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        data[i] = char(data[i] ^ key[(offset + i) % keyLength]);
+    ProjectPackageReader::xorInPlace(bytes, key, offset);
 }
 
 QByteArray ProjectExportService::xorTransform(const QByteArray& bytes, const QByteArray& key)
@@ -353,12 +361,16 @@ QCoro::Task<QString> ProjectExportService::exportSingleProject(const ProjectMode
     co_return co_await write;
 }
 
-QCoro::Task<std::vector<ProjectModel>> ProjectExportService::importProjects(QString path)
+QCoro::Task<std::vector<ProjectModel>> ProjectExportService::importProjects(QString path,
+                                                                          std::shared_ptr<std::atomic<bool>> cancelled)
 {
+    if (!cancelled)
+        cancelled = std::make_shared<std::atomic<bool>>(false);
     const QByteArray key = co_await packageKey();
     const PackageLimits limits = co_await packageLimits();
-    QFuture<PackageContents> reading = QtConcurrent::run(
-        [path, key, limits, name = displayName()] { return ProjectPackageReader::read(path, key, limits, name); });
+    QFuture<PackageContents> reading = QtConcurrent::run([path, key, limits, name = displayName(), cancelled] {
+        return ProjectPackageReader::read(path, key, limits, name, cancelled.get());
+    });
     const PackageContents contents = co_await reading;
     if (!contents.error.isEmpty())
         throw ProjectPackageError(contents.error.toStdString());
@@ -369,6 +381,19 @@ QCoro::Task<std::vector<ProjectModel>> ProjectExportService::importProjects(QStr
     std::vector<ProjectModel> imported;
     std::optional<CarriedLogo> firstLogo;
     for (size_t i = 0; i < projects.size(); ++i) {
+        if (cancelled->load()) {
+            // Nothing of a cancelled import stays.
+            for (const ProjectModel& done : imported) {
+                try {
+                    auto removal = ProjectService::deleteProject(done.id);
+                    co_await removal;
+                } catch (const std::exception& e) {
+                    AppLogger::warn(kPackageLogTag, QStringLiteral("cancelled import: %1").arg(QString::fromUtf8(e.what())));
+                    removeHalfImported(store, done.id);
+                }
+            }
+            throw ProjectPackageError(ProjectPackageReader::cancelledMessage());
+        }
         ProjectModel& project = projects[i];
         project.id = ProjectService::nextId();
         project.name += QStringLiteral(" (Imported)");

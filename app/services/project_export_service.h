@@ -17,6 +17,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -51,8 +53,11 @@ public:
     // The projects of the package, each saved as a new project named "<name> (Imported)",
     // in package order. A refused package fails with the sentence for the user and
     // creates nothing. A write failure part-way removes that project's folder and fails
-    // with a sentence that says how many projects came in (those stay).
-    static QCoro::Task<std::vector<ProjectModel>> importProjects(QString path);
+    // with a sentence that says how many projects came in (those stay). Setting
+    // `cancelled` stops the import at its next chunk or project and removes what it had
+    // created; it then fails with the cancel sentence.
+    static QCoro::Task<std::vector<ProjectModel>> importProjects(QString path,
+                                                                 std::shared_ptr<std::atomic<bool>> cancelled = {});
 
     // "Mayor's Visit: Day 2" -> "Mayors_Visit_Day_2": only ASCII letters, digits, "_",
     // "-" and white space kept, white-space runs as "_"; empty when nothing is left.

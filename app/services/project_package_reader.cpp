@@ -1,11 +1,13 @@
 #include "app/services/project_package_reader.h"
 
+#include <QDebug>
 #include <QFile>
 
 #include <stdexcept>
 
 #include "app/services/project_export_service.h"
 #include "app/utils/gzip_stream.h"
+#include "app/utils/json_reader.h"
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -33,10 +35,23 @@ void requireInflated(GzipStream::Inflater::State state)
 
 [[noreturn]] void refuseCorrupted() { refusePackage(QString::fromLatin1(ProjectPackageReader::corruptedMessage())); }
 
+void refuseIfCancelled(const std::atomic<bool>* cancelled)
+{
+    if (cancelled && cancelled->load())
+        refusePackage(QString::fromLatin1(ProjectPackageReader::cancelledMessage()));
+}
+
 Json parsePackageJson(const QByteArray& body, const QString& displayName)
 {
-    Json package = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
-    if (package.is_discarded() || !package.is_object())
+    // The inflated body is capped already; the reader adds the nesting scan.
+    JsonReadFailure failure;
+    std::optional<Json> read = readJson(body, std::size_t(body.size()), &failure);
+    if (!read) {
+        qWarning().noquote() << "[ProjectPackage] package refused:" << failure.reason << failure.detail;
+        refuseCorrupted();
+    }
+    Json package = std::move(*read);
+    if (!package.is_object())
         refuseCorrupted();
     if (const auto v = package.find("version"); v != package.end() && !v->is_null()) {
         if (!v->is_number())
@@ -117,27 +132,53 @@ std::vector<PackageEntry> entriesOfBody(const QByteArray& body, const QString& d
     return checkedEntries(rawEntries(package));
 }
 
-QByteArray inflatedBodyOfFile(QFile& file, const QByteArray& key, const PackageLimits& limits, const QString& displayName)
+// One pass over the package file after its magic: each chunk is unmasked and fed to
+// the inflater. A cancel or a file that grows while it is read stops the pass.
+void inflateFile(QFile& file, const QByteArray& key, const PackageLimits& limits, GzipStream::Inflater& inflater,
+                 const std::atomic<bool>* cancelled)
 {
-    if (file.size() > limits.maxFileBytes)
-        refusePackage(QString::fromLatin1(ProjectPackageReader::tooLargeMessage()));
-    requireMagic(file.read(8), displayName);
-    GzipStream::Inflater inflater(limits.maxBodyBytes);
+    if (!file.seek(8))
+        refuseCorrupted();
     qint64 offset = 0;
     while (inflater.state() == GzipStream::Inflater::State::needsMore) {
+        refuseIfCancelled(cancelled);
         QByteArray chunk = file.read(GzipStream::kChunkBytes);
         if (chunk.isEmpty())
             break;
         if (offset + chunk.size() > limits.maxFileBytes) // the file grew while it was read
             refusePackage(QString::fromLatin1(ProjectPackageReader::tooLargeMessage()));
-        ProjectExportService::xorInPlace(chunk, key, offset);
+        ProjectPackageReader::xorInPlace(chunk, key, offset);
         offset += chunk.size();
         inflater.feed(chunk);
     }
+    refuseIfCancelled(cancelled);
     requireInflated(inflater.state());
+}
+
+QByteArray inflatedBodyOfFile(QFile& file, const QByteArray& key, const PackageLimits& limits, const QString& displayName,
+                              const std::atomic<bool>* cancelled)
+{
+    if (file.size() > limits.maxFileBytes)
+        refusePackage(QString::fromLatin1(ProjectPackageReader::tooLargeMessage()));
+    requireMagic(file.read(8), displayName);
+    // The body is measured first without keeping it: a bomb is refused as soon as it
+    // passes the cap, in about one chunk of memory, and only a body within the cap is
+    // inflated again and kept.
+    GzipStream::Inflater measure(limits.maxBodyBytes, GzipStream::Inflater::Output::countOnly);
+    inflateFile(file, key, limits, measure, cancelled);
+    GzipStream::Inflater inflater(limits.maxBodyBytes);
+    inflateFile(file, key, limits, inflater, cancelled);
     return inflater.takeOutput();
 }
 } // namespace
+
+void ProjectPackageReader::xorInPlace(QByteArray& bytes, const QByteArray& key, qint64 offset)
+{
+    char* data = bytes.data();
+    const qsizetype keyLength = key.size();
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        data[i] = char(data[i] ^ key[(offset + i) % keyLength]);
+}
 
 QString ProjectPackageReader::notValidMessage(const QString& displayName)
 {
@@ -160,15 +201,16 @@ std::optional<QString> ProjectPackageReader::plainFileName(const nlohmann::order
 }
 
 PackageContents ProjectPackageReader::read(const QString& path, const QByteArray& key, const PackageLimits& limits,
-                                           const QString& displayName)
+                                           const QString& displayName, const std::atomic<bool>* cancelled)
 {
     PackageContents contents;
     try {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             refusePackage(QStringLiteral("The package could not be opened: %1").arg(file.errorString()));
-        const QByteArray body = inflatedBodyOfFile(file, key, limits, displayName);
+        const QByteArray body = inflatedBodyOfFile(file, key, limits, displayName, cancelled);
         contents.entries = entriesOfBody(body, displayName);
+        refuseIfCancelled(cancelled);
     } catch (const std::exception& e) {
         contents.error = QString::fromUtf8(e.what());
         contents.entries.clear();
@@ -183,7 +225,9 @@ nlohmann::ordered_json ProjectPackageReader::decodeBytes(const QByteArray& fileB
         refusePackage(QString::fromLatin1(tooLargeMessage()));
     requireMagic(fileBytes, displayName);
     GzipStream::Inflater inflater(limits.maxBodyBytes);
-    inflater.feed(ProjectExportService::xorTransform(fileBytes.mid(8), key));
+    QByteArray body = fileBytes.mid(8);
+    xorInPlace(body, key, 0);
+    inflater.feed(body);
     requireInflated(inflater.state());
     return parsePackageJson(inflater.takeOutput(), displayName);
 }

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -42,13 +43,17 @@ class ProjectPackageReader {
 public:
     static constexpr int kSupportedVersion = 1;
 
-    // `displayName` is the application's name in the messages.
+    // `displayName` is the application's name in the messages. A set `cancelled` stops
+    // the read at the next chunk with cancelledMessage().
     static PackageContents read(const QString& path, const QByteArray& key, const PackageLimits& limits,
-                                const QString& displayName);
+                                const QString& displayName, const std::atomic<bool>* cancelled = nullptr);
     // The package JSON of package bytes in memory; the same checks of magic, caps and
     // gzip. Throws std::runtime_error with the user's sentence.
     static nlohmann::ordered_json decodeBytes(const QByteArray& fileBytes, const QByteArray& key,
                                               const PackageLimits& limits, const QString& displayName);
+    // The package body's mask: byte i (counted from the end of the magic) XORed with
+    // key[(offset + i) % key length]. The same call masks and unmasks.
+    static void xorInPlace(QByteArray& bytes, const QByteArray& key, qint64 offset);
     // The carried file name as written: the name itself when it is one plain name, "file"
     // when it is missing or empty; none (refused) for "/", "\", NUL, "." or "..".
     static std::optional<QString> plainFileName(const nlohmann::ordered_json* name);
@@ -57,5 +62,6 @@ public:
     static QString newerVersionMessage(const QString& displayName);
     static const char* corruptedMessage() { return "Corrupted project file"; }
     static const char* tooLargeMessage() { return "This package is too large to import."; }
+    static const char* cancelledMessage() { return "The import was cancelled; nothing was imported."; }
     static const char* unsafeNameMessage() { return "This package contains an unsafe file name; nothing was imported."; }
 };

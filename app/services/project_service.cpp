@@ -25,6 +25,7 @@
 #include "app/services/thumbnail_file_store.h"
 #include "app/services/video_preprocess_service.h"
 #include "app/utils/atomic_json_file.h"
+#include "app/utils/json_reader.h"
 
 namespace {
 std::optional<QString> g_projectsDir;
@@ -66,19 +67,57 @@ QString refusedId(const QString& id)
     return QStringLiteral("refused project id \"%1\"").arg(id.left(80));
 }
 
-// Reads and builds one stored project; raises with the reason when it cannot.
+// A stored project that cannot be read: what() is the full reason for the log,
+// sentence() the plain one for the user.
+class ProjectFileUnreadable : public std::runtime_error {
+public:
+    ProjectFileUnreadable(QString sentence, const std::string& reason)
+        : std::runtime_error(reason), sentence_(std::move(sentence)) {}
+    const QString& sentence() const { return sentence_; }
+
+private:
+    QString sentence_;
+};
+
+const QString kProjectFileSubject = QStringLiteral("This project's file");
+
+// Reads and builds one stored project; raises ProjectFileUnreadable when it cannot.
 ProjectModel readProjectFile(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot open the file: " + f.errorString().toStdString());
+        throw ProjectFileUnreadable(kProjectFileSubject + QStringLiteral(" cannot be opened."),
+                                    "cannot open the file: " + f.errorString().toStdString());
     const QByteArray bytes = f.readAll();
     if (bytes.isEmpty())
-        throw std::runtime_error("the file is empty");
-    const Json doc = jsonread::parseDocument(bytes.toStdString());
+        throw ProjectFileUnreadable(kProjectFileSubject + QStringLiteral(" is empty."), "the file is empty");
+    if (std::size_t(bytes.size()) > kJsonFileCap)
+        throw ProjectFileUnreadable(kProjectFileSubject + QStringLiteral(" is too large."), "the file is too large");
+    Json doc;
+    try {
+        doc = jsonread::parseDocument(bytes.toStdString());
+    } catch (const JsonReadError& e) {
+        // Only a damaged file comes here: the shared reader names its line.
+        JsonReadFailure failure;
+        readJson(bytes, kJsonFileCap, &failure);
+        throw ProjectFileUnreadable(jsonFailureSentence(kProjectFileSubject, failure), e.what());
+    }
     if (!doc.is_object())
-        throw std::runtime_error(std::string("the document is a ") + jsonread::kindName(doc) + ", not a map");
-    return ProjectModel::fromJson(doc);
+        throw ProjectFileUnreadable(kProjectFileSubject + QStringLiteral(" is damaged."),
+                                    std::string("the document is a ") + jsonread::kindName(doc) + ", not a map");
+    try {
+        return ProjectModel::fromJson(doc);
+    } catch (const JsonReadError& e) {
+        throw ProjectFileUnreadable(kProjectFileSubject + QStringLiteral(" is damaged."), e.what());
+    }
+}
+
+// The sentence a damaged-project card shows.
+QString unreadableSentence(const std::exception& e)
+{
+    if (const auto* unreadable = dynamic_cast<const ProjectFileUnreadable*>(&e))
+        return unreadable->sentence();
+    return kProjectFileSubject + QStringLiteral(" could not be read.");
 }
 
 // The cached copy of an asset, or none; a missing one is pre-cached in the background
@@ -443,7 +482,7 @@ QCoro::Task<ProjectListing> ProjectService::loadProjectListing()
             listing.projects.push_back(std::move(project));
         } catch (const std::exception& e) {
             AppLogger::warn(kTag, QStringLiteral("Skipping corrupted project: %1: %2").arg(dir.filePath(name), errorText(e)));
-            DamagedProject damaged{name, errorText(e), false};
+            DamagedProject damaged{name, unreadableSentence(e), false};
             try {
                 readProjectFile(file + QStringLiteral(".bak"));
                 damaged.backupReadable = true;

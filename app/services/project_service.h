@@ -16,7 +16,7 @@ class ProjectModel;
 // rewrites or restores it by itself; only the user's restore or delete changes it.
 struct DamagedProject {
     QString id;
-    QString reason;            // why the document could not be read
+    QString reason;            // why the document could not be read, as a plain sentence for the user
     bool backupReadable = false; // "project.json.bak" holds a readable project
 };
 

@@ -22,6 +22,7 @@
 #include "app/services/save_failure_notice.h"
 #include "app/services/secret_store.h"
 #include "app/utils/atomic_json_file.h"
+#include "app/utils/json_reader.h"
 #include "app/utils/tolerant_clamp.h"
 #include "platform/edition.h"
 #include "platform/paths.h"
@@ -115,12 +116,9 @@ Json decodeObject(const std::optional<QString>& v)
 {
     if (!v || v->isEmpty())
         return Json::object();
-    try {
-        Json doc = Json::parse(v->toStdString());
-        if (doc.is_object())
-            return doc;
-    } catch (...) {
-    }
+    std::optional<Json> doc = readJson(v->toUtf8(), kJsonMessageCap);
+    if (doc && doc->is_object())
+        return std::move(*doc);
     return Json::object();
 }
 

@@ -12,6 +12,7 @@
 
 #include "app/config/reseller_registry.h"
 #include "app/services/app_dirs.h"
+#include "app/utils/json_reader.h"
 
 namespace fs = std::filesystem;
 
@@ -99,7 +100,7 @@ bool StorageMigrationService::ownsLegacy(const QString& folder, std::string_view
         if (in) {
             std::stringstream text;
             text << in.rdbuf();
-            const auto doc = nlohmann::ordered_json::parse(text.str());
+            const auto doc = readJson(std::string_view(text.str()), kJsonFileCap).value_or(nlohmann::ordered_json());
             if (doc.is_object() && doc.contains("user") && doc["user"].is_object() && doc["user"].contains("reseller_key")) {
                 const auto& key = doc["user"]["reseller_key"];
                 if (key.is_string())

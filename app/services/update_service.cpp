@@ -24,6 +24,7 @@
 #include "app/services/app_dirs.h"
 #include "app/services/api_service.h"
 #include "app/services/settings_service.h"
+#include "app/utils/json_reader.h"
 #include "platform/paths.h"
 
 namespace {
@@ -224,8 +225,12 @@ QCoro::Task<UpdateService::Offer> UpdateService::checkForUpdate()
         nam->deleteLater();
         if (status != 200)
             co_return Offer();
-        Json parsed = Json::parse(body.begin(), body.end(), nullptr, false);
-        if (parsed.is_discarded() || !parsed.is_object())
+        JsonReadFailure failure;
+        std::optional<Json> read = readJson(body, kJsonReplyCap, &failure);
+        if (!read)
+            throw std::runtime_error("the reply is " + failure.reason.toStdString());
+        Json parsed = std::move(*read);
+        if (!parsed.is_object())
             throw std::runtime_error("the reply is no JSON object");
         auto has = parsed.find("has_update");
         if (has == parsed.end() || !has->is_boolean() || !has->get<bool>())

@@ -15,6 +15,7 @@
 #include "app/services/media_normalize_index.h"
 #include "app/services/media_normalize_service.h"
 #include "app/utils/bounded_process.h"
+#include "app/utils/json_reader.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -138,13 +139,12 @@ QCoro::Task<std::optional<Json>> rawJson(QString path)
     }
     if (r.exitCode != 0)
         co_return std::nullopt;
-    try {
-        Json doc = Json::parse(r.out.constData(), r.out.constData() + r.out.size());
-        if (doc.is_object())
-            co_return doc;
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "[VideoInfo] desktop ffprobe error:" << e.what();
-    }
+    JsonReadFailure failure;
+    std::optional<Json> doc = readJson(r.out, kJsonToolOutputCap, &failure);
+    if (!doc)
+        qWarning().noquote() << "[VideoInfo] desktop ffprobe error:" << failure.reason << failure.detail;
+    else if (doc->is_object())
+        co_return doc;
     co_return std::nullopt;
 }
 

@@ -9,6 +9,7 @@
 #include "app/services/thumbnail_file_store.h"
 #include "app/services/web_script_runner.h"
 #include "app/utils/js_literal.h"
+#include "app/utils/json_reader.h"
 #include "app/utils/reported_task.h"
 
 #include <QBuffer>
@@ -210,7 +211,7 @@ QCoro::Task<void> WebViewBridge::initTemplate(TemplateModel templ)
         co_return;
     WebBridgeJson map = {{"canvasWidth", templ.json.width},
                          {"canvasHeight", templ.json.height},
-                         {"inputs", WebBridgeJson::parse(webBridgeUtf8(templateInputsJson(templ)))}};
+                         {"inputs", readJson(templateInputsJson(templ).toUtf8(), kJsonMessageCap).value_or(WebBridgeJson::array())}};
     if (!url.isEmpty())
         map[templ.json.isVideo ? "gfxVideoUrl" : "gfxImageUrl"] = webBridgeUtf8(url);
     pageReady_ = false;

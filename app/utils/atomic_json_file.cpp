@@ -22,6 +22,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -30,6 +31,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "app/utils/json_reader.h"
 
 namespace fs = std::filesystem;
 using Json = AtomicJsonFile::Json;
@@ -342,46 +345,15 @@ bool replaceFile(const std::string& target, const std::string& path, const std::
 
 // ---- documents -------------------------------------------------------------------------
 
-// Whether the text nests arrays and objects at most `limit` deep (brackets inside
-// strings do not count). Checked before decoding: a deeper document would be copied and
-// destroyed recursively later on.
-bool nestingWithin(const std::string& text, int limit)
-{
-    int depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit)
-                return false;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return true;
-}
-
+// Nesting is scanned before decoding (the shared reader does it): a deeper document
+// would be copied and destroyed recursively later on.
 std::optional<Json> decode(const std::string& bytes, QString* error)
 {
-    if (!nestingWithin(bytes, AtomicJsonFile::kMaxNesting)) {
-        if (error)
-            *error = QStringLiteral("nested more than %1 levels deep").arg(AtomicJsonFile::kMaxNesting);
-        return std::nullopt;
-    }
-    try {
-        return Json::parse(bytes);
-    } catch (const std::exception& e) {
-        if (error)
-            *error = QString::fromUtf8(e.what());
-        return std::nullopt;
-    }
+    JsonReadFailure failure;
+    std::optional<Json> doc = readJson(std::string_view(bytes), std::numeric_limits<std::size_t>::max(), &failure);
+    if (!doc && error)
+        *error = failure.detail.isEmpty() ? failure.reason : failure.reason + QStringLiteral(": ") + failure.detail;
+    return doc;
 }
 
 bool hasShape(const Json& doc, AtomicJsonFile::Shape shape)

@@ -38,7 +38,7 @@ public:
     enum class Shape { Any, Object, Array };
 
     // Documents nested deeper than this are unreadable.
-    static constexpr int kMaxNesting = 256;
+    static constexpr int kMaxNesting = 256; // kMaxJsonNesting of the shared reader
 
     // Encodes the value compactly and writes it through the path's chain; true when the
     // document reached the disk. An encoding error (text that is not UTF-8) is raised

@@ -56,9 +56,10 @@ struct GzipStream::Inflater::Zlib {
     }
 };
 
-GzipStream::Inflater::Inflater(qint64 maxOutputBytes)
+GzipStream::Inflater::Inflater(qint64 maxOutputBytes, Output output)
     : zlib_(std::make_unique<Zlib>())
     , maxOutputBytes_(maxOutputBytes)
+    , keep_(output)
 {
     zlib_->open = inflateInit2(&zlib_->stream, kGzipReadWindowBits) == Z_OK;
     if (!zlib_->open)
@@ -87,11 +88,13 @@ GzipStream::Inflater::State GzipStream::Inflater::feed(QByteArrayView input)
             state_ = State::corrupt;
             break;
         }
-        if (output_.size() + produced > maxOutputBytes_) {
+        if (produced_ + produced > maxOutputBytes_) {
             state_ = State::tooLarge;
             break;
         }
-        output_.append(chunk, produced);
+        produced_ += produced;
+        if (keep_ == Output::keep)
+            output_.append(chunk, produced);
         if (status == Z_STREAM_END)
             state_ = State::finished;
         else if (stream.avail_out > 0 && stream.avail_in == 0 && offset >= input.size())

@@ -18,11 +18,14 @@ public:
     static void compress(QByteArrayView input, int level, const std::function<void(QByteArrayView)>& sink);
 
     // Inflates one gzip (or zlib) stream fed in pieces. Input after the end of the stream
-    // is ignored.
+    // is ignored. The cap is checked after every chunk of output, so a bomb stops as soon
+    // as it passes the cap; a counting inflater keeps no output at all, so a first pass
+    // over a stream from outside measures it in about one chunk of memory.
     class Inflater {
     public:
         enum class State { needsMore, finished, tooLarge, corrupt };
-        explicit Inflater(qint64 maxOutputBytes);
+        enum class Output { keep, countOnly };
+        explicit Inflater(qint64 maxOutputBytes, Output output = Output::keep);
         ~Inflater();
         Inflater(const Inflater&) = delete;
         Inflater& operator=(const Inflater&) = delete;
@@ -33,12 +36,16 @@ public:
         State state() const { return state_; }
         // The output so far (all of it once finished); leaves the inflater empty.
         QByteArray takeOutput();
+        // Bytes of output produced so far (kept or only counted).
+        qint64 outputBytes() const { return produced_; }
 
     private:
         struct Zlib;
         std::unique_ptr<Zlib> zlib_;
         QByteArray output_;
         qint64 maxOutputBytes_;
+        qint64 produced_ = 0;
+        Output keep_;
         State state_ = State::needsMore;
     };
 };

@@ -19,6 +19,7 @@
 #include "app/services/asset_cache_service.h"
 #include "app/services/network_error_handler.h"
 #include "app/services/settings_service.h"
+#include "app/utils/json_reader.h"
 #include "app/widgets/dialog_style.h"
 #include "app/widgets/painted_icons.h"
 
@@ -45,8 +46,8 @@ std::optional<QString> gfxValue(const nlohmann::ordered_json& templateMap)
     if (json.is_object())
         return textOf(json, "gfx_mp4");
     if (json.is_string() && !json.get<std::string>().empty()) {
-        const auto parsed = nlohmann::ordered_json::parse(json.get<std::string>(), nullptr, false);
-        return parsed.is_discarded() ? std::nullopt : textOf(parsed, "gfx_mp4");
+        const auto parsed = readJson(std::string_view(json.get_ref<const std::string&>()), kJsonMessageCap);
+        return parsed ? textOf(*parsed, "gfx_mp4") : std::nullopt;
     }
     return std::nullopt;
 }

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <iterator>
 #include <random>
+
+#include "core/util/json_reader.h"
 
 namespace demobackend {
 
@@ -54,8 +57,11 @@ const std::vector<std::string>& DemoAccounts::roles()
 bool DemoAccounts::load(const std::string& dataFolder, std::string* error)
 {
     const std::string path = dataFolder + "/accounts.json";
-    std::ifstream in(path);
-    const Json stored = in ? Json::parse(in, nullptr, false) : Json();
+    std::ifstream in(path, std::ios::binary);
+    std::string text;
+    if (in)
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const Json stored = tarnwick::readJson(text, std::size_t(1) << 20).value_or(Json());
     accounts_.clear();
     for (const std::string& role : roles()) {
         DemoAccount a{role, role + "@demo.example", ""};

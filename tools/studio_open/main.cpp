@@ -32,6 +32,7 @@
 #include "app/services/frame_media_picker.h"
 #include "app/services/project_service.h"
 #include "app/services/saved_parts_store.h"
+#include "app/utils/json_reader.h"
 #include "engine_qt/embedding.h"
 #include "frame_forge/frame_forge.h"
 #include "studio_open_export.h"
@@ -113,7 +114,11 @@ QCoro::Task<std::optional<StudioData>> compositeOf(StudioOpenOptions o)
         QFile file(o.composite);
         if (!file.open(QIODevice::ReadOnly))
             co_return std::nullopt;
-        co_return StudioData::fromJson(Json::parse(file.readAll().toStdString()));
+        JsonReadFailure failure;
+        const std::optional<Json> doc = readJson(file.readAll(), kJsonFileCap, &failure);
+        if (!doc)
+            throw std::runtime_error(("the composite is " + failure.reason).toStdString());
+        co_return StudioData::fromJson(*doc);
     }
     StudioData d;
     d.fgPath = QFileInfo(o.fg).absoluteFilePath();

@@ -10,6 +10,7 @@
 #include "app/services/asset_cache_service.h"
 #include "app/services/global_logo_state.h"
 #include "app/services/user_roles.h"
+#include "app/utils/json_reader.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -64,7 +65,7 @@ private:
 
 std::optional<StudioData> lockedLogoComposite(const QString& json, const QString& logoFile)
 {
-    const Json map = Json::parse(json.toStdString(), nullptr, false);
+    const Json map = readJson(json.toUtf8(), kJsonMessageCap).value_or(Json());
     if (!map.is_object())
         return std::nullopt;
     try {

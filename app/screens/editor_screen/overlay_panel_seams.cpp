@@ -132,7 +132,8 @@ QCoro::Task<std::optional<QColor>> seamAskGifBackground(QWidget* parent, QString
         swatch->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-weight: 600; border-radius: 8px; }"
                                              "QPushButton:checked { border: 3px solid #202020; }")
                                   .arg(QColor::fromRgba(rgba).name()));
-        QObject::connect(swatch, &QPushButton::clicked, dialog, [selected, rgba, paint] {
+        // (An init-capture: clang 14 cannot capture a structured binding.)
+        QObject::connect(swatch, &QPushButton::clicked, dialog, [selected, rgba = rgba, paint] {
             *selected = QColor::fromRgba(rgba);
             paint();
         });

@@ -340,7 +340,8 @@ QWidget* ScrollEditPanel::buildSection(QWidget* parent)
             chip->setObjectName(QStringLiteral("scrollDirection_") + value);
             chip->setCheckable(true);
             chip->setChecked(p.scrollDirection == value);
-            connect(chip, &QPushButton::clicked, this, [this, value] {
+            // (An init-capture: clang 14 cannot capture a structured binding.)
+            connect(chip, &QPushButton::clicked, this, [this, value = value] {
                 project().scrollDirection = value;
                 changed();
                 refresh();
@@ -493,7 +494,7 @@ QWidget* ScrollEditPanel::buildExclusiveBody(QWidget* parent)
         choice->setObjectName(QStringLiteral("exclusiveDirection_") + value);
         choice->setCheckable(true);
         choice->setChecked(p.exclusiveDirection == value);
-        connect(choice, &QPushButton::clicked, this, [this, value] {
+        connect(choice, &QPushButton::clicked, this, [this, value = value] {
             project().exclusiveDirection = value;
             changed();
             refresh();

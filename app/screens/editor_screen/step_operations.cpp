@@ -28,6 +28,7 @@
 #include "app/services/asset_cache_service.h"
 #include "app/services/canvas_bridge.h"
 #include "app/services/thumbnail_file_store.h"
+#include "app/utils/json_reader.h"
 #include "app/utils/reported_task.h"
 #include "app/widgets/dialog_style.h"
 #include "app/widgets/gfx_download_dialog.h"
@@ -59,13 +60,12 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> pickTemplateOnPicker(QWidget*
     const QVariant picked = co_await result;
     if (!picked.isValid())
         co_return std::nullopt;
-    try {
-        auto map = nlohmann::ordered_json::parse(picked.toByteArray().toStdString());
-        if (map.is_object())
-            co_return map;
-    } catch (const std::exception& e) {
-        AppLogger::info(kStepOpsTag, QStringLiteral("[Editor] template choice not readable: ") + QString::fromUtf8(e.what()));
-    }
+    JsonReadFailure failure;
+    std::optional<nlohmann::ordered_json> map = readJson(picked.toByteArray(), kJsonMessageCap, &failure);
+    if (!map)
+        AppLogger::info(kStepOpsTag, QStringLiteral("[Editor] template choice not readable: ") + failure.reason);
+    else if (map->is_object())
+        co_return map;
     co_return std::nullopt;
 }
 

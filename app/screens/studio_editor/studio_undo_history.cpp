@@ -2,7 +2,11 @@
 
 #include <QDebug>
 
+#include <limits>
+#include <stdexcept>
+
 #include "app/screens/studio_editor/studio_editor_model.h"
+#include "app/utils/json_reader.h"
 
 void StudioUndoHistory::push(std::string snapshot)
 {
@@ -59,7 +63,11 @@ void StudioUndoHistory::restore(StudioEditorModel& m, const std::string& snapsho
 {
     Json s;
     try {
-        s = Json::parse(snapshot);
+        JsonReadFailure failure;
+        std::optional<Json> read = readJson(std::string_view(snapshot), std::numeric_limits<std::size_t>::max(), &failure);
+        if (!read)
+            throw std::runtime_error(failure.reason.toStdString());
+        s = std::move(*read);
         StudioData data = StudioData::fromJson(s.at("data"));
         const Json* effect = jsonread::find(s, "effect");
         if (effect && !effect->is_null())

@@ -2,6 +2,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
+
+#include <utility>
 
 #include "app/widgets/dialog_style.h"
 #include "app/widgets/spinner.h"
@@ -17,9 +20,30 @@ BusyDialog::BusyDialog(QWidget* parent, const QString& text) : QDialog(parent), 
     auto* spinner = new Spinner(28, 3, this);
     spinner->setColour(DialogStyle::primary(this));
     row->addWidget(spinner);
-    auto* label = new QLabel(text, this);
-    label->setObjectName(QStringLiteral("busyDialogText"));
-    row->addWidget(label, 1);
+    label_ = new QLabel(text, this);
+    label_->setObjectName(QStringLiteral("busyDialogText"));
+    row->addWidget(label_, 1);
+}
+
+void BusyDialog::allowCancel(std::function<void()> onCancel)
+{
+    onCancel_ = std::move(onCancel);
+    if (cancel_)
+        return;
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_->setObjectName(QStringLiteral("busyDialogCancel"));
+    layout()->addWidget(cancel_);
+    connect(cancel_, &QPushButton::clicked, this, &BusyDialog::reject);
+}
+
+void BusyDialog::reject()
+{
+    if (!onCancel_)
+        return;
+    auto onCancel = std::exchange(onCancel_, nullptr);
+    cancel_->setEnabled(false);
+    label_->setText(QStringLiteral("Cancelling..."));
+    onCancel();
 }
 
 void BusyDialog::finish()

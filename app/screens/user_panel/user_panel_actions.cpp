@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "app/config/reseller_registry.h"
@@ -42,12 +45,16 @@ QString panelActionFailure(std::exception_ptr failure)
     }
 }
 
-// Runs `task` under a progress dialog the user cannot dismiss. Gives the result when it
-// succeeded and the panel is still shown; otherwise none, after showing the failure.
+// Runs `task` under a progress dialog the user cannot dismiss (only cancel, when
+// `onCancel` is given). Gives the result when it succeeded and the panel is still shown;
+// otherwise none, after showing the failure.
 template <typename T>
-QCoro::Task<std::optional<T>> panelUnderBusyDialog(QPointer<UserPanelScreen> panel, QString text, QCoro::Task<T> task)
+QCoro::Task<std::optional<T>> panelUnderBusyDialog(QPointer<UserPanelScreen> panel, QString text, QCoro::Task<T> task,
+                                                   std::function<void()> onCancel = {})
 {
     QPointer<BusyDialog> busy = new BusyDialog(panel, text);
+    if (onCancel)
+        busy->allowCancel(std::move(onCancel));
     busy->open();
     std::optional<T> result;
     std::exception_ptr failure;
@@ -146,7 +153,10 @@ QCoro::Task<void> UserPanelActions::importProject()
         Notice::showError(panel, QStringLiteral("Please select a .ntd project file"), 4000);
         co_return;
     }
-    auto importing = panelUnderBusyDialog(panel, QStringLiteral("Importing projects..."), ProjectExportService::importProjects(path));
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    auto importing = panelUnderBusyDialog(panel, QStringLiteral("Importing projects..."),
+                                          ProjectExportService::importProjects(path, cancelled),
+                                          [cancelled] { cancelled->store(true); });
     const auto imported = co_await importing;
     if (!imported)
         co_return;

@@ -3,53 +3,23 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/utils/json_reader.h"
 #include "engine/encodable_json.h"
 
 namespace {
 
 // An engine status or device list is a few kilobytes; anything near this is not one.
-constexpr qsizetype kEngineJsonMaxChars = 4 * 1024 * 1024;
-constexpr int kEngineJsonMaxDepth = 256;
-
-// Nesting deeper than the limit anywhere in the text (brackets inside strings do not count).
-bool engineJsonTooDeep(const std::string& text)
-{
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kEngineJsonMaxDepth)
-                return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
-}
+constexpr std::size_t kEngineJsonMaxBytes = 4 * 1024 * 1024;
 
 } // namespace
 
 std::optional<nlohmann::json> LiveChannelCall::parseEngineJson(const QString& text)
 {
-    if (text.size() > kEngineJsonMaxChars)
-        return std::nullopt;
     const std::string utf8 = text.toStdString();
-    if (engineJsonTooDeep(utf8))
+    auto parsed = readJson(utf8, kEngineJsonMaxBytes);
+    if (!parsed)
         return std::nullopt;
-    nlohmann::json parsed = nlohmann::json::parse(utf8, nullptr, false);
-    if (parsed.is_discarded())
-        return std::nullopt;
-    return parsed;
+    return nlohmann::json(*parsed);
 }
 
 std::string LiveChannelCall::toJsonText(const engine::EncodableValue& value)

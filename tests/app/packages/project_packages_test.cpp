@@ -10,11 +10,14 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 #include <zlib.h>
 
+#include <atomic>
+#include <memory>
 #include <set>
 #include <stdexcept>
 
@@ -275,6 +278,13 @@ TEST_F(ProjectPackages, HostilePackagesAreRefusedWholeAndCreateNothing)
     const QByteArray bomb = writeTestPackage(
         QByteArray(R"({"version":1,"projects":[{"project":{},"files":{"x":{"name":"a","data":")") + QByteArray(20 << 20, 'A')
         + QByteArray(R"("}}}]})"));
+    // Nested 100,000 deep: a package of a few hundred bytes whose parsed document, once
+    // copied, ran the pool thread out of stack.
+    const QByteArray deep = writeTestPackage(QByteArray(R"({"x":)") + QByteArray(100000, '[') + QByteArray(100000, ']')
+                                             + QByteArray(R"(,"projects":[]})"));
+    EXPECT_LT(deep.size(), 400);
+    const QByteArray deepSteps = writeTestPackage(QByteArray(R"({"version":1,"projects":[{"project":{"steps":)")
+                                                  + QByteArray(100000, '[') + QByteArray(100000, ']') + QByteArray("}}]}"));
 
     struct Case {
         const char* what;
@@ -297,6 +307,8 @@ TEST_F(ProjectPackages, HostilePackagesAreRefusedWholeAndCreateNothing)
         {"not JSON", writeTestPackage(QByteArray("{\"version\": 1, \"projects\": [")), corrupted},
         {"project of the wrong shape", writeTestPackage(Json{{"projects", Json::array({{{"project", {{"steps", "none"}}}}})}}), corrupted},
         {"gzip bomb", bomb, tooLarge, "8388608"},
+        {"nested 100,000 deep", deep, corrupted},
+        {"steps nested 100,000 deep", deepSteps, corrupted},
         {"file over the cap", valid, tooLarge, nullptr, "100"},
     };
     const QString root = AppDirs::files();
@@ -315,6 +327,50 @@ TEST_F(ProjectPackages, HostilePackagesAreRefusedWholeAndCreateNothing)
     // The same valid package passes once the caps are back to their defaults.
     run(SettingsService::write(QString::fromLatin1(ProjectExportService::kMaxFileSetting), std::nullopt));
     EXPECT_EQ(importPackage(packageFile(valid)).size(), 2u);
+}
+
+TEST_F(ProjectPackages, RolesThatCleanToOneNameKeepTheirOwnFiles)
+{
+    const QByteArray first = pngBytes(4, 4, qRgb(1, 1, 1));
+    const QByteArray second = pngBytes(5, 5, qRgb(2, 2, 2));
+    const Json package = {{"version", 1},
+                          {"project", projectDocument("1", "Twins", {QStringLiteral("/gone/a.png")})},
+                          {"files", {{"lband_0", carried("a.png", first)}, {"lband-0", carried("a.png", second)}}}};
+    const std::vector<ProjectModel> imported = importPackage(packageFile(writeTestPackage(package)));
+    ASSERT_EQ(imported.size(), 1u);
+    const QString folder = folderOf(imported[0]);
+    EXPECT_EQ(imported[0].lbandItems[0].filePath, folder + QStringLiteral("/lband_0_a.png"));
+    EXPECT_EQ(readFile(folder + QStringLiteral("/lband_0_a.png")), first);
+    EXPECT_EQ(readFile(folder + QStringLiteral("/lband_0~2_a.png")), second);
+}
+
+TEST_F(ProjectPackages, CancelledImportLeavesNothing)
+{
+    // 8 projects, each carrying 256 KiB that does not compress: a package that takes a
+    // moment to read on the pool thread.
+    QByteArray noise(256 << 10, Qt::Uninitialized);
+    quint32 seed = 7;
+    for (char& c : noise)
+        c = char((seed = seed * 1664525u + 1013904223u) >> 24);
+    Json entries = Json::array();
+    for (int i = 0; i < 8; ++i)
+        entries.push_back({{"project", projectDocument(std::to_string(i), "P" + std::to_string(i), {QStringLiteral("/x.png")})},
+                           {"files", {{"lband_0", carried("band.bin", noise)}}}});
+    const QString path = packageFile(writeTestPackage(Json{{"version", 1}, {"projects", entries}}));
+    const QString cancelled = QStringLiteral("The import was cancelled; nothing was imported.");
+
+    // Cancelled before it started, and cancelled at the first turn of the event loop
+    // once it runs (the dialog's Cancel button sets the same flag).
+    for (bool atStart : {true, false}) {
+        SCOPED_TRACE(atStart ? "cancelled before" : "cancelled while running");
+        auto flag = std::make_shared<std::atomic<bool>>(atStart);
+        QTimer::singleShot(0, [flag] { flag->store(true); });
+        EXPECT_EQ(failureOf([&] { run(ProjectExportService::importProjects(path, flag)); }), cancelled);
+        EXPECT_TRUE(run(ProjectService::listProjectIds()).empty());
+        EXPECT_TRUE(QDir(store).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    }
+    // Not cancelled, the same package imports whole.
+    EXPECT_EQ(importPackage(path).size(), 8u);
 }
 
 TEST_F(ProjectPackages, WriteFailurePartWayRemovesThatProjectAndSaysHowManyCameIn)

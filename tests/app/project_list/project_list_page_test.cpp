@@ -391,7 +391,8 @@ TEST_F(ProjectListPageTest, DamagedProjectsRestoreFromTheirBackupOrAreDeletedOnC
     SwipeCard* withBackup = page->card("1");
     SwipeCard* lost = page->card("2");
     ASSERT_TRUE(withBackup && lost);
-    EXPECT_FALSE(withBackup->findChild<QLabel*>("damagedReason")->text().isEmpty());
+    // A plain sentence; the parser's own text goes to the log only.
+    EXPECT_EQ(withBackup->findChild<QLabel*>("damagedReason")->text(), "This project's file is damaged (line 1).");
     EXPECT_NE(withBackup->findChild<QPushButton*>("restoreDamaged"), nullptr);
     EXPECT_EQ(lost->findChild<QPushButton*>("restoreDamaged"), nullptr);
 

@@ -219,6 +219,11 @@ INSTANTIATE_TEST_SUITE_P(
         BodyCase{"Html502", 502, "<html><body>Bad gateway</body></html>", "text/html", "Server error (502)"},
         BodyCase{"JsonArray", 200, "[1,2]", "application/json", "Server error (200)"},
         BodyCase{"Empty404", 404, "", "application/json", "Server error (404)"},
+        // Nested 100,000 deep: refused before it is built (copying such a document
+        // recursed until the stack ran out).
+        BodyCase{"Nested100000Deep", 200, "{\"x\":" + std::string(100000, '[') + std::string(100000, ']') + "}",
+                 "application/json", "Server error (200)"},
+        BodyCase{"Nested100000DeepError", 500, std::string(100000, '{'), "application/json", "Server error (500)"},
         BodyCase{"JsonObjectAnyStatus", 422, R"({"status":false,"message":"bad"})", "application/json", "bad"},
         // JSON without a named character set is UTF-8.
         BodyCase{"Utf8WithoutCharset", 200, "{\"status\":true,\"message\":\"\xe0\xa4\xa8\xe0\xa4\xae\"}",
@@ -416,6 +421,7 @@ TEST_F(ApiServiceTest, GetBytesResults)
     backend.on("GET", "/v19/index.php/file/ok", FakeResponse::text("RAW", 200, "application/octet-stream"));
     backend.on("GET", "/v19/index.php/file/missing", FakeResponse::json({{"status", false}, {"message", "No such file"}}, 404));
     backend.on("GET", "/v19/index.php/file/empty", FakeResponse::text("", 404));
+    backend.on("GET", "/v19/index.php/file/deep", FakeResponse::text(std::string(100000, '[') + std::string(100000, ']'), 404));
 
     BytesResult ok = run(api().getBytes(QStringLiteral("file/ok")));
     EXPECT_EQ(ok.status, 200);
@@ -429,6 +435,8 @@ TEST_F(ApiServiceTest, GetBytesResults)
 
     BytesResult empty = run(api().getBytes(QStringLiteral("file/empty")));
     EXPECT_EQ(empty.error, QStringLiteral("Server error (404)"));
+    BytesResult deep = run(api().getBytes(QStringLiteral("file/deep")));
+    EXPECT_EQ(deep.error, QStringLiteral("Server error (404)"));
 
     api().closeConnections();
     backend.stop();

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
 
 #include "app/models/project_model.h"
 #include "app/screens/project_list_page.h"
@@ -92,6 +93,24 @@ TEST_F(UserPanelProjects, ExportedPackageImportsUnderAnyCaseOfItsSuffix)
     EXPECT_EQ(all.size(), 4u);
     EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const ProjectModel& p) { return p.name.endsWith(" (Imported)"); }), 2);
     EXPECT_TRUE(waitUntilSettled([this] { return panel->findChildren<BusyDialog*>().isEmpty(); })) << "the progress dialog is gone";
+}
+
+TEST_F(UserPanelProjects, CancellingTheImportDialogLeavesNoProject)
+{
+    exportTo(userDir + "/backup.ntd");
+    ASSERT_TRUE(waitUntilSettled([this] { return panel->findChildren<BusyDialog*>().isEmpty(); }));
+    PanelFileDialogs::setHooksForTesting([this](QWidget*) { return userDir + "/backup.ntd"; }, nullptr);
+    auto importing = panel->actions().importProject();
+    BusyDialog* busy = panel->findChild<BusyDialog*>();
+    ASSERT_TRUE(busy);
+    auto* cancel = busy->findChild<QPushButton*>("busyDialogCancel");
+    ASSERT_TRUE(cancel);
+    cancel->click();
+    EXPECT_FALSE(cancel->isEnabled());
+    run(std::move(importing));
+    EXPECT_EQ(noticeText(), "The import was cancelled; nothing was imported.");
+    EXPECT_EQ(run(ProjectService::loadAllProjects()).size(), 2u);
+    EXPECT_TRUE(waitUntilSettled([this] { return panel->findChildren<BusyDialog*>().isEmpty(); }));
 }
 
 TEST_F(UserPanelProjects, ExportingOverAnOlderFileReplacesItWhole)
