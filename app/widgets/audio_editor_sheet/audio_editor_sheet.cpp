@@ -409,13 +409,13 @@ QWidget* AudioEditorSheet::buildEditor()
     menuRow->setContentsMargins(0, 0, 0, 0);
     menuRow->setSpacing(0);
     menuRow->addWidget(new ContextBtn(AudioEditorIcons::Scissors, QStringLiteral("Split"), options_.accentColor,
-                                      [this] { splitAtCursor(); }, menu_));
+                                      [this] { splitAtMenu(); }, menu_));
     auto* divider = new QFrame(menu_);
     divider->setFixedSize(1, 28);
     divider->setStyleSheet(QStringLiteral("background: %1;").arg(audioEditorColourText(theme.outlineVariant)));
     menuRow->addWidget(divider);
     menuRow->addWidget(new ContextBtn(AudioEditorIcons::Delete, QStringLiteral("Delete"), theme.error,
-                                      [this] { deleteAtCursor(); }, menu_));
+                                      [this] { deleteAtMenu(); }, menu_));
     menu_->adjustSize();
     menu_->hide();
 
@@ -531,9 +531,25 @@ void AudioEditorSheet::splitAtCursor()
     refresh();
 }
 
+void AudioEditorSheet::splitAtMenu()
+{
+    if (state_.splitAtMenu())
+        stopPlayback();
+    refresh();
+}
+
+void AudioEditorSheet::deleteAtMenu()
+{
+    showDeleteOutcome(state_.deleteAtMenu());
+}
+
 void AudioEditorSheet::deleteAtCursor()
 {
-    const auto outcome = state_.deleteAtCursor();
+    showDeleteOutcome(state_.deleteAtCursor());
+}
+
+void AudioEditorSheet::showDeleteOutcome(AudioRegionModel::DeleteOutcome outcome)
+{
     if (outcome == AudioRegionModel::DeleteOutcome::Deleted)
         stopPlayback();
     else if (outcome == AudioRegionModel::DeleteOutcome::LastKept)
