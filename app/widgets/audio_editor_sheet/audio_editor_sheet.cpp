@@ -314,7 +314,8 @@ QWidget* AudioEditorSheet::buildTrimBox()
         field->setIcon(QIcon(AudioEditorIcons::pixmap(AudioEditorIcons::Pencil, 14, kAudioEditorGreen)));
         field->setLayoutDirection(Qt::RightToLeft);
         field->setCursor(Qt::PointingHandCursor);
-        field->setStyleSheet(QStringLiteral("QPushButton { background: rgba(0,0,0,40); border-radius: 8px; padding: 6px 12px; }"));
+        field->setStyleSheet(QStringLiteral("QPushButton { background: rgba(0,0,0,40); border-radius: 8px; padding: 6px 12px; color: %1; }")
+                                 .arg(audioEditorColourText(AppTheme::current().colors.onSurface)));
         connect(field, &QPushButton::clicked, this, [this, start] { openTrimFieldDialog(start); });
         return field;
     };
@@ -778,8 +779,8 @@ void AudioEditorSheet::refresh()
                                         " font-weight: 700; color: %5; }")
                              .arg(tint.red()).arg(tint.green()).arg(tint.blue()).arg(tint.alpha())
                              .arg(audioEditorColourText(options_.accentColor))
-                       : QStringLiteral("QPushButton { background: transparent; border: 1px solid %1; border-radius: 10px; }")
-                             .arg(audioEditorColourText(theme.outlineVariant));
+                       : QStringLiteral("QPushButton { background: transparent; border: 1px solid %1; border-radius: 10px; color: %2; }")
+                             .arg(audioEditorColourText(theme.outlineVariant), audioEditorColourText(theme.onSurface));
     };
     // Style sheets re-polish their widget: set them only when the mode changed, not on
     // every playback tick.

@@ -2,6 +2,8 @@
 // when the backend accepted it; the export folder card; the folder picker seam.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include "app/screens/settings_screen.h"
@@ -143,7 +145,27 @@ TEST_F(SettingsPageTest, AppLogsAskFirstNamingWhatIsSent)
     testsupport::run(page->sendAppLogs());
     EXPECT_EQ(sends, 1);
     EXPECT_EQ(Notice::current(page)->text(), QStringLiteral("App logs sent"));
+
+    // Without the test's answer: the themed question of the other confirmations, over
+    // the middle of the window; Cancel sends nothing.
     SettingsScreen::confirmAppLogs = nullptr;
+    page->window()->move(40, 30);
+    auto sending = page->sendAppLogs();
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+                box = b;
+        return box != nullptr;
+    }));
+    EXPECT_EQ(box->objectName(), QStringLiteral("confirmDialog"));
+    const QPoint off = box->geometry().center() - page->window()->geometry().center();
+    EXPECT_LE(off.manhattanLength(), 4) << off.x() << "," << off.y();
+    for (QAbstractButton* b : box->buttons())
+        if (b->text() == QLatin1String("Cancel"))
+            b->click();
+    testsupport::run(std::move(sending));
+    EXPECT_EQ(sends, 1);
     SettingsScreen::appLogUpload() = saved;
 }
 
