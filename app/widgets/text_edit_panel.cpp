@@ -339,7 +339,10 @@ void TextEditPanel::loadStyle(const TextDataItem& item)
 {
     input_.fontFamily = item.fontFamily;
     input_.fontSize = item.fontSize;
-    input_.textColor = ColorParser::toRgbaString(ParsedColor::fromArgb(item.color));
+    // The box keeps its colour as written when the line has that very colour: loading a
+    // line must not rewrite a style that does not change.
+    if (ColorParser::parse(input_.textColor).argb() != item.color)
+        input_.textColor = ColorParser::toRgbaString(ParsedColor::fromArgb(item.color));
     input_.isBold = item.isBold;
     input_.isItalic = item.isItalic;
     input_.fontWeight = item.fontWeight;
