@@ -283,6 +283,7 @@ QWidget* AudioEditorSheet::buildTabs()
     row->setContentsMargins(0, 0, 0, 0);
     const auto makeTab = [&](const QString& text, AudioEditorIcons::Kind icon, AudioEditorState::Mode mode) {
         auto* tab = new QPushButton(text, tabs);
+        tab->setObjectName(QStringLiteral("modeTab") + text);
         tab->setIcon(QIcon(AudioEditorIcons::pixmap(icon, 18, AppTheme::current().colors.onSurface)));
         tab->setCursor(Qt::PointingHandCursor);
         tab->setMinimumHeight(40);
@@ -321,6 +322,8 @@ QWidget* AudioEditorSheet::buildTrimBox()
     };
     startField_ = makeField(true);
     endField_ = makeField(false);
+    startField_->setObjectName(QStringLiteral("trimStartField"));
+    endField_->setObjectName(QStringLiteral("trimEndField"));
     fields->addWidget(startField_, 1);
     fields->addWidget(audioEditorIconLabel(AudioEditorIcons::Arrow, 18, kAudioEditorGreen, trimBox_));
     fields->addWidget(endField_, 1);

@@ -11,6 +11,7 @@
 #include "app/services/settings_service.h"
 #include "app/services/smart_logger.h"
 #include "devices_test_support.h"
+#include "support/root_shot.h"
 #include "support/run_task.h"
 
 using namespace devicetest;
@@ -161,6 +162,7 @@ TEST_F(SettingsPageTest, AppLogsAskFirstNamingWhatIsSent)
     EXPECT_EQ(box->objectName(), QStringLiteral("confirmDialog"));
     const QPoint off = box->geometry().center() - page->window()->geometry().center();
     EXPECT_LE(off.manhattanLength(), 4) << off.x() << "," << off.y();
+    EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("send_app_logs_question")));
     for (QAbstractButton* b : box->buttons())
         if (b->text() == QLatin1String("Cancel"))
             b->click();

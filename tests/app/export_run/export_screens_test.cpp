@@ -18,6 +18,7 @@
 #include "app/screens/export_screen.h"
 #include "app/services/export_resource_guard.h"
 #include "app/services/settings_service.h"
+#include "app/services/video_controller.h"
 #include "app/widgets/export_settings_panel.h"
 #include "app/widgets/frame_view.h"
 #include "app/widgets/low_resource_dialog.h"
@@ -27,7 +28,9 @@
 #include "export_test_base.h"
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
+#include "support/ink_contrast.h"
 #include "support/isolated_home.h"
+#include "support/root_shot.h"
 #include "support/run_task.h"
 #include "support/test_paths.h"
 
@@ -95,6 +98,14 @@ TEST_F(ExportScreens, PanelAndLowResourceQuestionsClose)
     ExportSettingsPanel::onShownForTesting = [](ExportSettingsPanel& panel) {
         QTimer::singleShot(300, &panel, [&panel] {
             EXPECT_TRUE(saveShot(&panel, QStringLiteral("export_panel")));
+            EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("export_panel")));
+            // The panel's texts stand out from its card (the screen behind styles its
+            // own labels for a dark page).
+            for (const char* name : {"panelTitle", "summaryLine"}) {
+                auto* label = panel.findChild<QLabel*>(QString::fromLatin1(name));
+                ASSERT_TRUE(label) << name;
+                EXPECT_GT(testsupport::inkContrast(label), 100) << name << " cannot be read";
+            }
             panel.reject();
         });
     };

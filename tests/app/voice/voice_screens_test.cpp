@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 
 #include <QApplication>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <qcoro/qcorotimer.h>
 #include <nlohmann/json.hpp>
 
+#include "app/config/app_theme.h"
 #include "app/models/step_data.h"
 #include "app/models/template_model.h"
 #include "app/services/app_dirs.h"
@@ -30,6 +32,7 @@
 #include "fake_capture_backend.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
+#include "support/root_shot.h"
 #include "support/run_task.h"
 
 using testsupport::waitUntil;
@@ -219,6 +222,9 @@ TEST_F(VoiceScreens, NoMicrophoneKeepsTheSheetIdleAndASecondStartSaysAlreadyReco
 // The chosen recording quality stands out from the other choice.
 TEST_F(VoiceScreens, TheChosenQualityLooksChosen)
 {
+    // Under the application's own style sheet, which fills every push button alike.
+    qApp->setStyleSheet(AppTheme::current().styleSheet);
+    const std::shared_ptr<void> plainAgain(nullptr, [](void*) { qApp->setStyleSheet(QString()); });
     auto* sheet = new VoiceRecorderSheet(true, std::nullopt, 0, &window_);
     sheet->show();
     testsupport::spin(100);
@@ -247,6 +253,7 @@ TEST_F(VoiceScreens, TheChosenQualityLooksChosen)
     (highChosen ? standard : high)->click();
     testsupport::spin(50);
     EXPECT_GT(distance(meanColour(highChosen ? standard : high), meanColour(highChosen ? high : standard)), 60);
+    EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("recorder_quality")));
     delete sheet;
 }
 

@@ -2,6 +2,7 @@
 // screens of Qt's offscreen platform, and the "hotkey" calls it sends back.
 #include <QApplication>
 #include <QCloseEvent>
+#include <QWindow>
 #include <QWidget>
 
 #include <gtest/gtest.h>
