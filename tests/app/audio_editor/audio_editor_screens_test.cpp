@@ -101,8 +101,8 @@ TEST_F(AudioEditorScreens, TapAndDragOnTheWaveform)
     WaveformView* wave = sheet->waveformView();
     ASSERT_TRUE(wave->isVisible());
     const double pps = sheet->state().effectivePps();
-    // The zoom fitted the whole ten seconds when split mode first showed; deletes keep it.
-    EXPECT_NEAR(pps, wave->width() / 10.0, 1e-9);
+    // Unzoomed, the seven kept seconds fill the view after the delete.
+    EXPECT_NEAR(pps, wave->width() / 7.0, 1e-9);
 
     // A tap: cursor under it (collapsed 5 s is file time 8), the menu, playback from there.
     const QPointF tap(5 * pps, 70);
