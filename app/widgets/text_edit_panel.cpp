@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
@@ -16,6 +17,8 @@
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
+
+#include <utility>
 
 #include "app/models/project_defaults_service.h"
 #include "app/models/template_input.h"
@@ -32,6 +35,23 @@
 #include "app/widgets/text_suggestion_list.h"
 
 namespace {
+
+// A line's text on one row, cut with an ellipsis at the width the row gives it, whenever
+// that width changes (the panel is built before it is laid out).
+class TextPanelLineLabel : public QLabel {
+public:
+    TextPanelLineLabel(QString full, QWidget* parent) : QLabel(parent), full_(std::move(full)) {}
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(full_, Qt::ElideRight, std::max(20, width())));
+    }
+
+private:
+    QString full_;
+};
 
 constexpr int kTextPanelMessageMs = 4000;
 const QString kTextPanelLimitMessage = QStringLiteral("Maximum 10 lines per box.");
@@ -605,7 +625,7 @@ void TextEditPanel::redrawLines()
         connect(edit, &QToolButton::clicked, this, [this, i] { editItem(i); });
         layout->addWidget(edit);
         const QString text = input_.textItems[size_t(i)].text;
-        auto* label = new QLabel(row);
+        auto* label = new TextPanelLineLabel(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')), row);
         label->setObjectName(QStringLiteral("lineText"));
         label->setTextFormat(Qt::PlainText);
         const TextDataItem& line = input_.textItems[size_t(i)];

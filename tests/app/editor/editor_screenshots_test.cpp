@@ -100,6 +100,9 @@ TEST_F(EditorShots, TheTextPanelOpensUnderItsRowAndLeavesTheStyleAlone)
     EXPECT_LE(panelTop + panel->height(), row2->mapTo(editor, QPoint(0, 0)).y()) << "and above the next one";
     for (QPushButton* row : {row1, row2})
         EXPECT_GE(row->width(), row->sizeHint().width()) << row->text().toStdString() << " is cut";
+    auto* line = panel->findChild<QLabel*>(QStringLiteral("lineText"));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->text(), after.textItems[0].text) << "the line is cut with room to spare";
     EXPECT_TRUE(saveShot(&window, QStringLiteral("text_panel_open")));
 }
 
