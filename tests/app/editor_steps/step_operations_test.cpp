@@ -12,6 +12,7 @@
 #include "app/screens/project_duplicate_sheet.h"
 #include "app/widgets/notice.h"
 #include "steps_test_support.h"
+#include "support/root_shot.h"
 #include "support/shown_text.h"
 
 using namespace stepstest;
@@ -339,6 +340,7 @@ TEST_F(StepOps, AnAmpersandInAButtonLabelShowsAsWritten)
         QAbstractButton* b = c.open();
         ASSERT_TRUE(b);
         EXPECT_EQ(testsupport::shownText(b->text()), c.shown);
+        EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("ampersand_") + QString::number(&c - cases)));
         if (sheet)
             sheet->finish(-1);
         delete dialog.data();
