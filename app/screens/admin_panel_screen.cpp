@@ -14,8 +14,14 @@ AdminPanelScreen::AdminPanelScreen(QWidget* parent)
     new QVBoxLayout(gfxTab_);
     gfxTab_->layout()->setContentsMargins(0, 0, 0, 0);
     tabs_->addTab(gfxTab_, QStringLiteral("GFX MP4 Link"));
-    if (auto* column = qobject_cast<QBoxLayout*>(layout()))
+    if (auto* column = qobject_cast<QBoxLayout*>(layout())) {
         column->insertWidget(2, tabs_, 1);
+        // The page's own spacer would share the height with the tabs and squeeze the
+        // list to a row or two: the tabs take all the room there is.
+        for (int i = 0; i < column->count(); ++i)
+            if (column->itemAt(i)->spacerItem())
+                column->setStretch(i, 0);
+    }
 }
 
 void AdminPanelScreen::showEvent(QShowEvent* event)

@@ -75,6 +75,7 @@ ConvertedVideosScreen::ConvertedVideosScreen(QWidget* parent)
     }
     setFocusPolicy(Qt::StrongFocus);
     rebuild();
+    runReported(load(), this, "[ConvertedVideos]");
 }
 
 void ConvertedVideosScreen::keyPressEvent(QKeyEvent* event)
@@ -137,37 +138,41 @@ QString ConvertedVideosScreen::formatDate(qint64 epochMs)
 QCoro::Task<void> ConvertedVideosScreen::load()
 {
     QPointer<ConvertedVideosScreen> self(this);
+    const int serial = ++loadSerial_;
     loading_ = true;
     rebuild();
     const QString dir = MediaNormalizeService::getStorageDir();
     auto loading = MediaNormalizeIndex::loadAll();
     auto entries = co_await loading;
-    if (!self)
+    if (!self || serial != loadSerial_)
         co_return;
     std::sort(entries.begin(), entries.end(),
               [](const ConvertedEntry& a, const ConvertedEntry& b) { return a.convertedAtMs > b.convertedAtMs; });
     dirPath_ = dir;
     entries_ = entries;
+    thumbs_.clear();
+    broken_.clear();
+    checksDone_ = 0;
     loading_ = false;
     rebuild();
-    auto checks = checkAll(entries);
+    auto checks = checkAll(entries, serial);
     co_await checks;
 }
 
-QCoro::Task<void> ConvertedVideosScreen::checkAll(std::vector<ConvertedEntry> entries)
+QCoro::Task<void> ConvertedVideosScreen::checkAll(std::vector<ConvertedEntry> entries, int serial)
 {
     QPointer<ConvertedVideosScreen> self(this);
     // A few at a time: each check is an ffprobe and a frame decode.
-    auto run = forEachBounded(int(entries.size()), kChecksInFlight, [self, entries](int i) -> QCoro::Task<void> {
-        if (!self)
+    auto run = forEachBounded(int(entries.size()), kChecksInFlight, [self, entries, serial](int i) -> QCoro::Task<void> {
+        if (!self || serial != self->loadSerial_)
             co_return;
-        auto one = self->checkOne(entries[size_t(i)]);
+        auto one = self->checkOne(entries[size_t(i)], serial);
         co_await one;
     });
     co_await run;
 }
 
-QCoro::Task<void> ConvertedVideosScreen::checkOne(ConvertedEntry entry)
+QCoro::Task<void> ConvertedVideosScreen::checkOne(ConvertedEntry entry, int serial)
 {
     QPointer<ConvertedVideosScreen> self(this);
     const auto path = copyPath(dirPath_, entry.filename);
@@ -181,7 +186,7 @@ QCoro::Task<void> ConvertedVideosScreen::checkOne(ConvertedEntry entry)
         auto extract = MediaService::extractThumbnail(*path, false);
         thumb = co_await extract;
     }
-    if (!self)
+    if (!self || serial != loadSerial_)
         co_return;
     if (playable)
         thumbs_[entry.filename] = thumb;

@@ -28,6 +28,8 @@ public:
     QCoro::Task<void> load();
     QCoro::Task<void> deleteOne(QString filename);
     QCoro::Task<void> deleteAll();
+    // True until the list read at opening (or by a refresh) has arrived.
+    bool isLoading() const { return loading_; }
     const std::vector<ConvertedEntry>& entries() const { return entries_; }
     bool isBroken(const QString& filename) const { return broken_.contains(filename); }
     bool hasThumbnail(const QString& filename) const { return thumbs_.contains(filename); }
@@ -49,8 +51,8 @@ protected:
     void keyPressEvent(class QKeyEvent* event) override;
 
 private:
-    QCoro::Task<void> checkAll(std::vector<ConvertedEntry> entries);
-    QCoro::Task<void> checkOne(ConvertedEntry entry);
+    QCoro::Task<void> checkAll(std::vector<ConvertedEntry> entries, int serial);
+    QCoro::Task<void> checkOne(ConvertedEntry entry, int serial);
     QCoro::Task<bool> confirm(QString title, QString text, QString action);
     void rebuild();
     QWidget* row(const ConvertedEntry& entry);
@@ -61,5 +63,7 @@ private:
     QMap<QString, std::optional<QByteArray>> thumbs_;
     QSet<QString> broken_;
     int checksDone_ = 0;
+    // Counts loads, so that the checks of a list a refresh replaced count no more.
+    int loadSerial_ = 0;
     QToolButton* deleteAllButton_ = nullptr;
 };

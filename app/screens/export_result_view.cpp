@@ -13,7 +13,6 @@
 #include <QSlider>
 #include <QVBoxLayout>
 #include <QTimer>
-#include <QVideoWidget>
 
 #include <qcoro/qcorotask.h>
 
@@ -23,6 +22,7 @@
 #include "app/services/user_roles.h"
 #include "app/services/video_controller.h"
 #include "app/widgets/confetti_overlay.h"
+#include "app/widgets/frame_view.h"
 #include "app/widgets/reporter_watermark.h"
 
 namespace {
@@ -44,10 +44,20 @@ QString resultViewFileName(const QString& path)
     return path.mid(cut + 1);
 }
 
-// The picture of the player card: a click toggles play and pause.
-class ResultVideoSurface : public QVideoWidget {
+// The picture of the player card, painted from the player's own frames: a plain widget,
+// so the name watermark laid over it is drawn on top (a video widget's picture can be a
+// window of its own that covers its siblings, and given to the player directly it can
+// stall on the first frame). A click toggles play and pause.
+class ResultVideoSurface : public FrameView {
 public:
-    ResultVideoSurface(VideoController* player, QWidget* parent) : QVideoWidget(parent), player_(player) {}
+    ResultVideoSurface(VideoController* player, QWidget* parent) : FrameView(parent), player_(player)
+    {
+        setFrame(player->currentFrame());
+        connect(player, &VideoController::frameChanged, this, [this] {
+            if (player_)
+                setFrame(player_->currentFrame());
+        });
+    }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override
@@ -58,7 +68,7 @@ protected:
     }
 
 private:
-    VideoController* player_;
+    QPointer<VideoController> player_;
 };
 
 } // namespace
@@ -227,8 +237,6 @@ QWidget* ExportResultView::playerCard()
     stack->setContentsMargins(0, 0, 0, 0);
     video_ = new ResultVideoSurface(player_, stage);
     video_->setObjectName(QStringLiteral("resultVideo"));
-    video_->setAspectRatioMode(Qt::KeepAspectRatio);
-    player_->setVideoOutput(video_);
     stack->addWidget(video_, 0, 0);
     const UserRoles roles = screen_->roles();
     if (roles.isReporter()) {

@@ -11,7 +11,7 @@ class ExportScreen;
 class QLabel;
 class VideoController;
 class QSlider;
-class QVideoWidget;
+class FrameView;
 
 class ExportResultView : public QWidget {
     Q_OBJECT
@@ -20,7 +20,8 @@ public:
 
     bool wide() const { return wide_; }
     ConfettiOverlay* confetti() const { return confetti_; }
-    QVideoWidget* videoWidget() const { return video_; }
+    // The picture of the player card; null while there is no ready player.
+    FrameView* videoView() const { return video_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -43,7 +44,7 @@ private:
     bool videoReady_;
     bool wide_;
     ConfettiOverlay* confetti_ = nullptr;
-    QVideoWidget* video_ = nullptr;
+    FrameView* video_ = nullptr;
     QPointer<QLabel> position_;
     QPointer<QSlider> scrub_;
     class QPushButton* drive_ = nullptr;

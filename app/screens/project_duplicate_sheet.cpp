@@ -15,6 +15,7 @@
 
 #include "app/config/app_theme.h"
 #include "app/widgets/bottom_sheet.h"
+#include "app/widgets/button_text.h"
 #include "app/widgets/dialog_style.h"
 #include "app/widgets/glyph_icons.h"
 #include "app/widgets/tap_area.h"
@@ -98,7 +99,7 @@ QCoro::Task<std::optional<std::vector<bool>>> ProjectDuplicateSheet::ask(QWidget
     main->setIcon(QIcon(GlyphIcons::pixmap(GlyphIcons::Link, 18, colours.onPrimary)));
     const auto updateMain = [main, ticks] {
         const bool all = std::all_of(ticks->begin(), ticks->end(), [](bool t) { return t; });
-        main->setText(all ? QObject::tr("Clear all & Duplicate") : QObject::tr("Duplicate"));
+        main->setText(ButtonText::literal(all ? QObject::tr("Clear all & Duplicate") : QObject::tr("Duplicate")));
     };
     for (size_t i = 0; i < entries.size(); ++i) {
         ticks->push_back(entries[i].defaultClear);

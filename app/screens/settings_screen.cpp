@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -34,6 +33,7 @@
 #include "app/services/network_error_handler.h"
 #include "app/services/settings_service.h"
 #include "app/services/smart_logger.h"
+#include "app/widgets/confirm_dialog.h"
 #include "app/widgets/dialog_style.h"
 #include "app/widgets/glass_container.h"
 #include "app/widgets/notice.h"
@@ -373,9 +373,15 @@ QCoro::Task<void> SettingsScreen::sendAppLogs()
         bool agreed = true;
         if (summary.total() > 0 && self) {
             const QString question = appLogQuestion(summary);
-            agreed = confirmAppLogs ? confirmAppLogs(question)
-                                    : QMessageBox::question(this, QStringLiteral("Send App Logs"), question)
-                    == QMessageBox::Yes;
+            if (confirmAppLogs) {
+                agreed = confirmAppLogs(question);
+            } else {
+                auto asking = ConfirmDialog::ask(this, QStringLiteral("Send App Logs"), question, QStringLiteral("Cancel"),
+                                                 QStringLiteral("Send"));
+                agreed = co_await asking;
+                if (!self)
+                    co_return;
+            }
         }
         if (agreed) {
             int accepted = 0;

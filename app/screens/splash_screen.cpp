@@ -18,6 +18,9 @@
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
+#include <exception>
+#include <memory>
+#include <utility>
 
 #include "app/config/app_assets.h"
 #include "app/config/app_theme.h"
@@ -409,16 +412,46 @@ void SplashScreen::replaceNow()
             return n->currentPage();
         return host;
     };
+    // The terms are answered before anything else is offered: an update card that falls
+    // due while they are open waits until they close, instead of covering them.
+    struct TermsGate {
+        bool open = false;
+        bool updateWaiting = false;
+    };
+    auto gate = std::make_shared<TermsGate>();
+    auto showUpdate = [steps, offer, currentScreen] {
+        if (QWidget* w = currentScreen())
+            steps.showUpdateDialog(w, offer);
+    };
     if (disclaimer && steps.showDisclaimer) {
-        QTimer::singleShot(kDisclaimerDelayMs, nav, [steps, currentScreen] {
-            if (QWidget* w = currentScreen())
-                AppErrorHooks::runGuarded(steps.showDisclaimer(w));
+        QTimer::singleShot(kDisclaimerDelayMs, nav, [steps, currentScreen, gate, showUpdate] {
+            QWidget* w = currentScreen();
+            if (!w)
+                return;
+            gate->open = true;
+            AppErrorHooks::runGuarded([](SplashSteps s, QWidget* on, std::shared_ptr<TermsGate> g,
+                                         std::function<void()> afterTerms) -> QCoro::Task<void> {
+                std::exception_ptr failure;
+                try {
+                    auto terms = s.showDisclaimer(on);
+                    co_await terms;
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                g->open = false;
+                if (std::exchange(g->updateWaiting, false))
+                    afterTerms();
+                if (failure)
+                    std::rethrow_exception(failure);
+            }(steps, w, gate, showUpdate));
         });
     }
     if (offer && steps.showUpdateDialog) {
-        QTimer::singleShot(kUpdateDelayMs, nav, [steps, offer, currentScreen] {
-            if (QWidget* w = currentScreen())
-                steps.showUpdateDialog(w, offer);
+        QTimer::singleShot(kUpdateDelayMs, nav, [gate, showUpdate] {
+            if (gate->open)
+                gate->updateWaiting = true;
+            else
+                showUpdate();
         });
     }
     if (steps.storageCheck) {

@@ -104,11 +104,12 @@ DriverUpdateDialog::DriverUpdateDialog(const GraphicsCheckResult& result, QWidge
     setObjectName(QStringLiteral("driverUpdateDialog"));
     setWindowTitle(QStringLiteral("Update your graphics driver"));
     setModal(true);
-    setMinimumWidth(420);
-    setMaximumWidth(460);
+    // A wrapped paragraph is only as high as its width allows, and a window sizes itself
+    // before its labels know their width: the paragraphs get their width up front and the
+    // window takes the height they then need, so nothing is cut at the top or the bottom.
+    constexpr int kTextWidth = 392;
     auto* layout = new QVBoxLayout(this);
-    // Wrapped paragraphs need their full height at the narrow width.
-    layout->setSizeConstraint(QLayout::SetMinimumSize);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->setContentsMargins(24, 22, 24, 16);
     layout->setSpacing(12);
 
@@ -125,6 +126,7 @@ DriverUpdateDialog::DriverUpdateDialog(const GraphicsCheckResult& result, QWidge
                        "Please download and install the latest driver for your graphics card from its maker's "
                        "website (NVIDIA, AMD or Intel). Then restart your PC and open the editor again."));
     message->setWordWrap(true);
+    message->setFixedWidth(kTextWidth);
     layout->addWidget(message);
 
     const QString details = GraphicsCheckService::detailsText(result);
@@ -133,6 +135,7 @@ DriverUpdateDialog::DriverUpdateDialog(const GraphicsCheckResult& result, QWidge
     box->setTextInteractionFlags(Qt::TextSelectableByMouse);
     box->setWordWrap(true);
     box->setContentsMargins(12, 10, 12, 10);
+    box->setFixedWidth(kTextWidth);
     box->setStyleSheet(QStringLiteral("QLabel#driverDetails { background: %1; border-radius: 8px; }")
                            .arg(DialogStyle::shade(this).name(QColor::HexArgb)));
     layout->addWidget(box);

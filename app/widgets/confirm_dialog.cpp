@@ -1,6 +1,7 @@
 #include "app/widgets/confirm_dialog.h"
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include <qcoro/qcorosignal.h>
@@ -25,7 +26,16 @@ QCoro::Task<bool> ConfirmDialog::ask(QWidget* parent, QString title, QString tex
     if (destructive)
         yes->setStyleSheet(QStringLiteral("color: #d32f2f; font-weight: 600;"));
     box->setWindowModality(Qt::ApplicationModal);
+    // A window of its own lands where the window system puts it (the screen's centre):
+    // place it over the middle of the caller's window.
+    QPointer<QWidget> over(parent ? parent->window() : nullptr);
+    if (over) {
+        box->adjustSize();
+        box->move(over->geometry().center() - QPoint(box->width() / 2, box->height() / 2));
+    }
     box->open();
+    if (over)
+        box->move(over->geometry().center() - QPoint(box->width() / 2, box->height() / 2));
     co_await qCoro(box.get(), &QDialog::finished);
     co_return box->clickedButton() == yes;
 }

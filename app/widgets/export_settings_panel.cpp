@@ -42,8 +42,9 @@ QLabel* text(const QString& t, int pixelSize, QFont::Weight weight = QFont::Norm
     f.setPixelSize(pixelSize);
     f.setWeight(weight);
     label->setFont(f);
-    if (secondary)
-        label->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::current().colors.onSurfaceVariant.name()));
+    // Its own colour: the screen that opens the panel may style its labels for a dark page.
+    const auto& c = AppTheme::current().colors;
+    label->setStyleSheet(QStringLiteral("color: %1;").arg((secondary ? c.onSurfaceVariant : c.onSurface).name()));
     return label;
 }
 

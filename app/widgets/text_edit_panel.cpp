@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
@@ -16,6 +17,8 @@
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
+
+#include <utility>
 
 #include "app/models/project_defaults_service.h"
 #include "app/models/template_input.h"
@@ -32,6 +35,23 @@
 #include "app/widgets/text_suggestion_list.h"
 
 namespace {
+
+// A line's text on one row, cut with an ellipsis at the width the row gives it, whenever
+// that width changes (the panel is built before it is laid out).
+class TextPanelLineLabel : public QLabel {
+public:
+    TextPanelLineLabel(QString full, QWidget* parent) : QLabel(parent), full_(std::move(full)) {}
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(full_, Qt::ElideRight, std::max(20, width())));
+    }
+
+private:
+    QString full_;
+};
 
 constexpr int kTextPanelMessageMs = 4000;
 const QString kTextPanelLimitMessage = QStringLiteral("Maximum 10 lines per box.");
@@ -339,7 +359,10 @@ void TextEditPanel::loadStyle(const TextDataItem& item)
 {
     input_.fontFamily = item.fontFamily;
     input_.fontSize = item.fontSize;
-    input_.textColor = ColorParser::toRgbaString(ParsedColor::fromArgb(item.color));
+    // The box keeps its colour as written when the line has that very colour: loading a
+    // line must not rewrite a style that does not change.
+    if (ColorParser::parse(input_.textColor).argb() != item.color)
+        input_.textColor = ColorParser::toRgbaString(ParsedColor::fromArgb(item.color));
     input_.isBold = item.isBold;
     input_.isItalic = item.isItalic;
     input_.fontWeight = item.fontWeight;
@@ -602,7 +625,7 @@ void TextEditPanel::redrawLines()
         connect(edit, &QToolButton::clicked, this, [this, i] { editItem(i); });
         layout->addWidget(edit);
         const QString text = input_.textItems[size_t(i)].text;
-        auto* label = new QLabel(row);
+        auto* label = new TextPanelLineLabel(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')), row);
         label->setObjectName(QStringLiteral("lineText"));
         label->setTextFormat(Qt::PlainText);
         const TextDataItem& line = input_.textItems[size_t(i)];

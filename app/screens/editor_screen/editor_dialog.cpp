@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/widgets/button_text.h"
 #include "app/widgets/dialog_style.h"
 #include "app/widgets/notice.h"
 
@@ -54,7 +55,7 @@ QLabel* EditorDialog::addText(const QString& text)
 
 QPushButton* EditorDialog::addActionButton(const QString& text, std::function<void()> action, bool primary)
 {
-    auto* button = new QPushButton(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), this);
+    auto* button = new QPushButton(ButtonText::literal(text), this);
     button->setObjectName(objectName() + QLatin1Char('_') + text);
     if (primary)
         DialogStyle::makeFilled(button);

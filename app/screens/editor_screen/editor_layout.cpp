@@ -26,6 +26,7 @@
 #include "app/screens/editor_screen/steps_timeline.h"
 #include "app/screens/editor_screen/toolkit_bar.h"
 #include "app/utils/reported_task.h"
+#include "app/widgets/button_text.h"
 #include "app/widgets/expandable_input_list.h"
 #include "app/widgets/video_edit_panel/media_panel_rules.h"
 
@@ -111,26 +112,6 @@ QWidget* inputList(EditorScreen& screen, QWidget* parent)
     QPointer<EditorScreen> self(&screen);
     auto& inputs = screen.currentStep().inputs();
     const std::optional<int> selected = screen.state().selectedInputIndex;
-    for (size_t i = 0; i < inputs.size(); ++i) {
-        const TemplateInput& input = inputs[i];
-        QString kind = QStringLiteral("text");
-        if (input.type == InputType::video)
-            kind = input.audioMuted ? QStringLiteral("media, muted") : QStringLiteral("media");
-        else if (input.type == InputType::sticker)
-            kind = QStringLiteral("sticker");
-        else if (input.type == InputType::audio)
-            kind = QStringLiteral("audio");
-        auto* row = new QPushButton(QStringLiteral("%1. %2 (%3)").arg(i + 1).arg(input.displayName, kind), box);
-        row->setObjectName(QStringLiteral("inputRow%1").arg(i));
-        row->setCheckable(true);
-        row->setChecked(selected == int(i));
-        row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 6px 10px; }"));
-        QObject::connect(row, &QPushButton::clicked, box, [self, i, selected] {
-            if (self)
-                self->selectInput(selected == int(i) ? std::nullopt : std::optional<int>(int(i)));
-        });
-        column->addWidget(row);
-    }
     auto* editor = new ExpandableInputList(
         inputs,
         [self](int index) {
@@ -149,7 +130,31 @@ QWidget* inputList(EditorScreen& screen, QWidget* parent)
         },
         [self](const QString& path) { return !self || MediaPanelRules::projectNamesPath(self->project(), path); },
         box);
-    column->addWidget(editor, 1);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const TemplateInput& input = inputs[i];
+        QString kind = QStringLiteral("text");
+        if (input.type == InputType::video)
+            kind = input.audioMuted ? QStringLiteral("media, muted") : QStringLiteral("media");
+        else if (input.type == InputType::sticker)
+            kind = QStringLiteral("sticker");
+        else if (input.type == InputType::audio)
+            kind = QStringLiteral("audio");
+        auto* row = new QPushButton(ButtonText::literal(QStringLiteral("%1. %2 (%3)").arg(i + 1).arg(input.displayName, kind)), box);
+        row->setObjectName(QStringLiteral("inputRow%1").arg(i));
+        row->setCheckable(true);
+        row->setChecked(selected == int(i));
+        row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 6px 10px; }"));
+        QObject::connect(row, &QPushButton::clicked, box, [self, i, selected] {
+            if (self)
+                self->selectInput(selected == int(i) ? std::nullopt : std::optional<int>(int(i)));
+        });
+        column->addWidget(row);
+        // The edit panel opens under the row it edits.
+        if (selected == int(i))
+            column->addWidget(editor, 1);
+    }
+    if (!selected || *selected < 0 || *selected >= int(inputs.size()))
+        column->addWidget(editor, 1);
     if (!selected)
         column->addStretch(1);
     return box;

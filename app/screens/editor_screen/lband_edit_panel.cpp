@@ -30,6 +30,7 @@
 #include "app/services/canvas_bridge.h"
 #include "app/services/picked_media_store.h"
 #include "app/utils/reported_task.h"
+#include "app/widgets/button_text.h"
 #include "app/widgets/clear_layout_later.h"
 #include "app/widgets/unified_picker_sheet.h"
 
@@ -615,7 +616,7 @@ void LBandEditPanel::fillSettings(QDialog* dialog)
         }
         column->addLayout(row);
     }
-    auto* guide = new QPushButton(QStringLiteral("Sample sizes & layouts"), dialog);
+    auto* guide = new QPushButton(ButtonText::literal(QStringLiteral("Sample sizes & layouts")), dialog);
     guide->setObjectName(QStringLiteral("adSizeGuideButton"));
     connect(guide, &QPushButton::clicked, this, [this] {
         const TemplateJson& body = context_.step().template_.json;

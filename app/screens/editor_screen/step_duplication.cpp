@@ -19,6 +19,7 @@
 #include "app/screens/editor_screen/step_operations.h"
 #include "app/services/thumbnail_file_store.h"
 #include "app/widgets/bottom_sheet.h"
+#include "app/widgets/button_text.h"
 
 namespace {
 // Empties the media items of box `k` of the copy (nothing when it has no such box).
@@ -128,7 +129,7 @@ QCoro::Task<std::optional<std::vector<bool>>> StepDuplication::showDuplicateShee
     sheet->body()->addWidget(intro);
 
     auto ticks = std::make_shared<std::vector<bool>>(assets.size(), true);
-    auto* go = new QPushButton(actionText(*ticks), card);
+    auto* go = new QPushButton(ButtonText::literal(actionText(*ticks)), card);
     go->setObjectName(QStringLiteral("duplicateGo"));
     for (std::size_t i = 0; i < assets.size(); ++i) {
         auto* row = new QWidget(card);
@@ -153,7 +154,7 @@ QCoro::Task<std::optional<std::vector<bool>>> StepDuplication::showDuplicateShee
         QObject::connect(box, &QCheckBox::toggled, sheet, [ticks, i, parts, go](bool on) {
             (*ticks)[i] = on;
             showRowState(parts);
-            go->setText(QStringLiteral("⧉  ") + actionText(*ticks));
+            go->setText(ButtonText::literal(QStringLiteral("⧉  ") + actionText(*ticks)));
         });
         sheet->body()->addWidget(row);
     }
@@ -161,7 +162,7 @@ QCoro::Task<std::optional<std::vector<bool>>> StepDuplication::showDuplicateShee
     auto* buttons = new QHBoxLayout;
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), card);
     cancel->setObjectName(QStringLiteral("duplicateCancel"));
-    go->setText(QStringLiteral("⧉  ") + actionText(*ticks));
+    go->setText(ButtonText::literal(QStringLiteral("⧉  ") + actionText(*ticks)));
     buttons->addWidget(cancel);
     buttons->addStretch(1);
     buttons->addWidget(go);

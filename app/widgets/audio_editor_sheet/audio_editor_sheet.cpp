@@ -283,6 +283,7 @@ QWidget* AudioEditorSheet::buildTabs()
     row->setContentsMargins(0, 0, 0, 0);
     const auto makeTab = [&](const QString& text, AudioEditorIcons::Kind icon, AudioEditorState::Mode mode) {
         auto* tab = new QPushButton(text, tabs);
+        tab->setObjectName(QStringLiteral("modeTab") + text);
         tab->setIcon(QIcon(AudioEditorIcons::pixmap(icon, 18, AppTheme::current().colors.onSurface)));
         tab->setCursor(Qt::PointingHandCursor);
         tab->setMinimumHeight(40);
@@ -314,12 +315,15 @@ QWidget* AudioEditorSheet::buildTrimBox()
         field->setIcon(QIcon(AudioEditorIcons::pixmap(AudioEditorIcons::Pencil, 14, kAudioEditorGreen)));
         field->setLayoutDirection(Qt::RightToLeft);
         field->setCursor(Qt::PointingHandCursor);
-        field->setStyleSheet(QStringLiteral("QPushButton { background: rgba(0,0,0,40); border-radius: 8px; padding: 6px 12px; }"));
+        field->setStyleSheet(QStringLiteral("QPushButton { background: rgba(0,0,0,40); border-radius: 8px; padding: 6px 12px; color: %1; }")
+                                 .arg(audioEditorColourText(AppTheme::current().colors.onSurface)));
         connect(field, &QPushButton::clicked, this, [this, start] { openTrimFieldDialog(start); });
         return field;
     };
     startField_ = makeField(true);
     endField_ = makeField(false);
+    startField_->setObjectName(QStringLiteral("trimStartField"));
+    endField_->setObjectName(QStringLiteral("trimEndField"));
     fields->addWidget(startField_, 1);
     fields->addWidget(audioEditorIconLabel(AudioEditorIcons::Arrow, 18, kAudioEditorGreen, trimBox_));
     fields->addWidget(endField_, 1);
@@ -409,13 +413,13 @@ QWidget* AudioEditorSheet::buildEditor()
     menuRow->setContentsMargins(0, 0, 0, 0);
     menuRow->setSpacing(0);
     menuRow->addWidget(new ContextBtn(AudioEditorIcons::Scissors, QStringLiteral("Split"), options_.accentColor,
-                                      [this] { splitAtCursor(); }, menu_));
+                                      [this] { splitAtMenu(); }, menu_));
     auto* divider = new QFrame(menu_);
     divider->setFixedSize(1, 28);
     divider->setStyleSheet(QStringLiteral("background: %1;").arg(audioEditorColourText(theme.outlineVariant)));
     menuRow->addWidget(divider);
     menuRow->addWidget(new ContextBtn(AudioEditorIcons::Delete, QStringLiteral("Delete"), theme.error,
-                                      [this] { deleteAtCursor(); }, menu_));
+                                      [this] { deleteAtMenu(); }, menu_));
     menu_->adjustSize();
     menu_->hide();
 
@@ -531,9 +535,25 @@ void AudioEditorSheet::splitAtCursor()
     refresh();
 }
 
+void AudioEditorSheet::splitAtMenu()
+{
+    if (state_.splitAtMenu())
+        stopPlayback();
+    refresh();
+}
+
+void AudioEditorSheet::deleteAtMenu()
+{
+    showDeleteOutcome(state_.deleteAtMenu());
+}
+
 void AudioEditorSheet::deleteAtCursor()
 {
-    const auto outcome = state_.deleteAtCursor();
+    showDeleteOutcome(state_.deleteAtCursor());
+}
+
+void AudioEditorSheet::showDeleteOutcome(AudioRegionModel::DeleteOutcome outcome)
+{
     if (outcome == AudioRegionModel::DeleteOutcome::Deleted)
         stopPlayback();
     else if (outcome == AudioRegionModel::DeleteOutcome::LastKept)
@@ -762,8 +782,8 @@ void AudioEditorSheet::refresh()
                                         " font-weight: 700; color: %5; }")
                              .arg(tint.red()).arg(tint.green()).arg(tint.blue()).arg(tint.alpha())
                              .arg(audioEditorColourText(options_.accentColor))
-                       : QStringLiteral("QPushButton { background: transparent; border: 1px solid %1; border-radius: 10px; }")
-                             .arg(audioEditorColourText(theme.outlineVariant));
+                       : QStringLiteral("QPushButton { background: transparent; border: 1px solid %1; border-radius: 10px; color: %2; }")
+                             .arg(audioEditorColourText(theme.outlineVariant), audioEditorColourText(theme.onSurface));
     };
     // Style sheets re-polish their widget: set them only when the mode changed, not on
     // every playback tick.

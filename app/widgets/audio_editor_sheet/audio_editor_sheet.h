@@ -78,6 +78,9 @@ public:
     void switchMode(AudioEditorState::Mode to);
     void splitAtCursor();
     void deleteAtCursor();
+    // The waveform menu's entries: they act where the menu was opened.
+    void splitAtMenu();
+    void deleteAtMenu();
     void undoDelete();
     void skipToStart();
     void skipToEnd();
@@ -99,6 +102,7 @@ signals:
     void finished();
 
 private:
+    void showDeleteOutcome(AudioRegionModel::DeleteOutcome outcome);
     QCoro::Task<void> loadWaveform();
     void finish(std::optional<AudioEditorResult> result);
     void notice(const QString& text, int ms);

@@ -92,6 +92,7 @@ bool AudioEditorState::tapAt(double x, double y)
         return false;
     const double c = tolerantClamp((x + scrollOffset) / pps, 0.0, kept);
     cursorSec = model_.collapsedToOriginal(c);
+    contextMenuSec = cursorSec;
     showContextMenu = true;
     contextMenuX = x;
     contextMenuY = y;
@@ -151,13 +152,33 @@ double AudioEditorState::contextMenuLeft() const
 
 double AudioEditorState::contextMenuTop() const { return std::max(4.0, contextMenuY - 52); }
 
+void AudioEditorState::afterRegionsChanged()
+{
+    const double kept = model_.collapsedDuration();
+    if (ppsFromLayout && viewportWidth > 0 && kept > 0)
+        userPps = viewportWidth / kept;
+    limitScroll();
+}
+
 bool AudioEditorState::splitAtCursor()
 {
     hideContextMenu();
     if (!model_.splitAt(cursorSec))
         return false;
-    limitScroll();
+    afterRegionsChanged();
     return true;
+}
+
+bool AudioEditorState::splitAtMenu()
+{
+    cursorSec = contextMenuSec;
+    return splitAtCursor();
+}
+
+AudioRegionModel::DeleteOutcome AudioEditorState::deleteAtMenu()
+{
+    cursorSec = contextMenuSec;
+    return deleteAtCursor();
 }
 
 AudioRegionModel::DeleteOutcome AudioEditorState::deleteAtCursor()
@@ -167,7 +188,7 @@ AudioRegionModel::DeleteOutcome AudioEditorState::deleteAtCursor()
     const auto outcome = model_.deleteAt(cursorSec, &cursor);
     if (outcome == AudioRegionModel::DeleteOutcome::Deleted) {
         cursorSec = cursor;
-        limitScroll();
+        afterRegionsChanged();
     }
     return outcome;
 }
@@ -178,7 +199,7 @@ bool AudioEditorState::undoDelete()
     if (!start)
         return false;
     cursorSec = *start;
-    limitScroll();
+    afterRegionsChanged();
     return true;
 }
 
@@ -193,7 +214,7 @@ bool AudioEditorState::switchMode(Mode to)
         trimEnd = durationSec();
     } else {
         model_.resetToWhole();
-        limitScroll();
+        afterRegionsChanged();
     }
     return true;
 }

@@ -40,6 +40,9 @@ public:
     double viewportWidth = 0;
     bool showContextMenu = false;
     double contextMenuX = 0, contextMenuY = 0;
+    // File time of the tap that opened the menu: its entries act there, not at the
+    // playhead the tap set running.
+    double contextMenuSec = 0;
     bool draggingCursor = false;
     bool panning = false;
     double dragStartX = 0, dragStartY = 0, dragStartScroll = 0;
@@ -81,6 +84,9 @@ public:
     // Region edits at the cursor; true when something changed.
     bool splitAtCursor();
     AudioRegionModel::DeleteOutcome deleteAtCursor();
+    // The menu's entries: the cursor goes back to where the menu was opened first.
+    bool splitAtMenu();
+    AudioRegionModel::DeleteOutcome deleteAtMenu();
     bool undoDelete();
 
     // Tab switch; false when `to` is the current mode.
@@ -112,6 +118,9 @@ public:
 
 private:
     void moveCursorForDrag(double x);
+    // After the kept audio changed length: an unzoomed view fits it again, then the
+    // scroll is kept within it.
+    void afterRegionsChanged();
 
     AudioRegionModel model_;
 };

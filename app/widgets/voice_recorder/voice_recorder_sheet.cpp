@@ -227,8 +227,15 @@ QWidget* VoiceRecorderSheet::buildAudioSettings()
     highButton_ = new QPushButton(QStringLiteral("High"), settingsBox_);
     standardButton_->setObjectName(QStringLiteral("qualityStandard"));
     highButton_->setObjectName(QStringLiteral("qualityHigh"));
+    // The chosen quality is filled, the other outlined: the two must not look alike.
+    const QString choiceStyle = QStringLiteral(
+        "QPushButton { border: 1px solid palette(mid); border-radius: 8px; padding: 5px 14px; background: transparent;"
+        " color: palette(window-text); }"
+        "QPushButton:checked { border-color: %1; background: %1; color: white; font-weight: 600; }")
+                                    .arg(kSheetTeal.name());
     for (QPushButton* b : {standardButton_, highButton_}) {
         b->setCheckable(true);
+        b->setStyleSheet(choiceStyle);
         qualityLine->addWidget(b);
     }
     connect(standardButton_, &QPushButton::clicked, this, [this] { setHighQuality(false); });

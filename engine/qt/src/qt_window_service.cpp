@@ -74,8 +74,16 @@ protected:
         ev.height = int32_t(height() * devicePixelRatioF());
         emitEvent(ev);
     }
-    // Only the service destroys these windows; a close from outside is refused.
-    void closeEvent(QCloseEvent* e) override { e->ignore(); }
+    // Only the service destroys these windows: a close from the window manager is refused.
+    // The application's own close (quitting closes every window first, and one refusal
+    // cancels the quit) goes through, or the process could never end while one is open.
+    void closeEvent(QCloseEvent* e) override
+    {
+        if (e->spontaneous())
+            e->ignore();
+        else
+            e->accept();
+    }
 
 private:
     void pointer(engine::WindowEvent::Kind kind, QMouseEvent* e)

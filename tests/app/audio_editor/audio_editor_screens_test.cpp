@@ -24,7 +24,9 @@
 #include "audio_fixtures.h"
 #include "fake_audio_player.h"
 #include "support/event_wait.h"
+#include "support/ink_contrast.h"
 #include "support/isolated_home.h"
+#include "support/root_shot.h"
 #include "support/run_task.h"
 #include "support/test_paths.h"
 
@@ -99,8 +101,8 @@ TEST_F(AudioEditorScreens, TapAndDragOnTheWaveform)
     WaveformView* wave = sheet->waveformView();
     ASSERT_TRUE(wave->isVisible());
     const double pps = sheet->state().effectivePps();
-    // The zoom fitted the whole ten seconds when split mode first showed; deletes keep it.
-    EXPECT_NEAR(pps, wave->width() / 10.0, 1e-9);
+    // Unzoomed, the seven kept seconds fill the view after the delete.
+    EXPECT_NEAR(pps, wave->width() / 7.0, 1e-9);
 
     // A tap: cursor under it (collapsed 5 s is file time 8), the menu, playback from there.
     const QPointF tap(5 * pps, 70);
@@ -201,10 +203,24 @@ TEST_F(AudioEditorScreens, Pictures)
         EXPECT_EQ(failed->error(), "Cannot extract waveform");
         EXPECT_TRUE(audioShot(failed.get(), "error"));
     }
+    // Under the application's own style sheet (white text on its filled buttons), the
+    // tab not chosen and the Start / End fields stay readable on the sheet.
+    qApp->setStyleSheet(AppTheme::current().styleSheet);
+    const std::shared_ptr<void> plainAgain(nullptr, [](void*) { qApp->setStyleSheet(QString()); });
     auto sheet = open(tones);
     sheet->state().trimSliderChanged(1.5, 8.2);
     sheet->setCursorSec(4.2);
     EXPECT_TRUE(audioShot(sheet.get(), "trim"));
+    EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("audio_editor_trim")));
+    for (const char* name : {"modeTabSplit", "trimStartField", "trimEndField"}) {
+        auto* control = sheet->findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_TRUE(control) << name;
+        EXPECT_GT(testsupport::inkContrast(control), 100) << name << " cannot be read";
+    }
+    sheet->switchMode(AudioEditorState::Mode::split);
+    testsupport::spin(50);
+    EXPECT_GT(testsupport::inkContrast(sheet->findChild<QPushButton*>(QStringLiteral("modeTabTrim"))), 100);
+    sheet->switchMode(AudioEditorState::Mode::trim);
 
     cutMiddle(*sheet);
     EXPECT_TRUE(audioShot(sheet.get(), "split_deleted_seam"));

@@ -95,7 +95,7 @@ TEST(AudioRegionModel, DeletingTheLastRegionMapsTheCursorToTheKeptEnd)
 }
 
 // The first layout can come while the view is hidden and narrow; the fit follows the real
-// width until the user zooms, and a delete keeps the scale the audio was shown at.
+// width until the user zooms.
 TEST(AudioEditorState, TheFitFollowsTheWidthUntilTheUserZooms)
 {
     AudioEditorState s;
@@ -145,6 +145,40 @@ TEST(AudioEditorState, TapsDragsAndTheMenuFollowTheCollapsedTimeline)
     s.dragUpdate(-5000);
     EXPECT_DOUBLE_EQ(s.scrollOffset, s.maxScrollOffset());
     s.dragEnd();
+}
+
+// A tap starts playback, so by the time the user picks an entry of the menu the playhead
+// has moved on: the entry acts where the tap landed. An unzoomed view fits the kept audio
+// again after each edit; a zoom the user chose stays.
+TEST(AudioEditorState, TheMenuActsWhereTappedAndAnUnzoomedViewKeepsFitting)
+{
+    AudioEditorState s;
+    s.loaded(30, std::vector<double>(300, 0.5));
+    s.switchMode(AudioEditorState::Mode::split);
+    s.layoutAt(600); // 20 px/s
+    ASSERT_TRUE(s.tapAt(84, 60));
+    s.cursorSec = 12.0; // the playhead, playing from the tap
+    ASSERT_TRUE(s.splitAtMenu());
+    ASSERT_EQ(s.model().regions().size(), 2u);
+    EXPECT_DOUBLE_EQ(s.model().regions()[0].end, 4.2);
+    EXPECT_DOUBLE_EQ(s.cursorSec, 4.2);
+
+    ASSERT_TRUE(s.tapAt(40, 60)); // 2.0 s, in the first region
+    s.cursorSec = 20.0;
+    ASSERT_EQ(s.deleteAtMenu(), AudioRegionModel::DeleteOutcome::Deleted);
+    EXPECT_FALSE(s.model().regions()[0].enabled);
+    EXPECT_TRUE(s.model().regions()[1].enabled);
+    EXPECT_DOUBLE_EQ(s.model().collapsedDuration(), 25.8);
+    EXPECT_DOUBLE_EQ(s.totalWaveformWidth(), 600) << "the kept audio fills the view after a delete";
+    EXPECT_DOUBLE_EQ(s.maxScrollOffset(), 0);
+    ASSERT_TRUE(s.undoDelete());
+    EXPECT_DOUBLE_EQ(s.totalWaveformWidth(), 600);
+
+    s.zoomTo(40);
+    s.cursorSec = 20.0;
+    ASSERT_TRUE(s.splitAtCursor());
+    ASSERT_EQ(s.deleteAtCursor(), AudioRegionModel::DeleteOutcome::Deleted);
+    EXPECT_DOUBLE_EQ(s.effectivePps(), 40) << "a zoom the user chose is kept";
 }
 
 TEST(AudioEditorState, ContextMenuKeepsInsideANarrowView)

@@ -8,6 +8,8 @@
 #include "app/screens/settings_screen.h"
 #include "app/services/graphics_check_service.h"
 #include "devices_test_support.h"
+#include "support/cut_text.h"
+#include "support/root_shot.h"
 
 using namespace devicetest;
 
@@ -52,10 +54,13 @@ TEST_F(DevicesScreenshots, SettingsPagesAndDriverDialog)
     result.adapters = {{QStringLiteral("Intel(R) HD Graphics 4000"), QStringLiteral("10.18.10.4276")},
                        {QString(), QStringLiteral("1.0")},
                        {QStringLiteral("NVIDIA GeForce 940M"), QString()}};
+    // Opened as the editor opens it; every paragraph shows whole.
     DriverUpdateDialog dialog(result);
-    dialog.show();
-    dialog.adjustSize();
+    dialog.open();
+    testsupport::spin(200);
     saveShot(&dialog, QStringLiteral("driver_dialog"));
+    EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("driver_dialog")));
+    EXPECT_EQ(testsupport::cutLabels(&dialog), QStringList());
     EXPECT_TRUE(anyLabelContains(&dialog, QStringLiteral("Driver version: Unknown")));
 }
 

@@ -2,6 +2,8 @@
 // when the backend accepted it; the export folder card; the folder picker seam.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include "app/screens/settings_screen.h"
@@ -9,6 +11,7 @@
 #include "app/services/settings_service.h"
 #include "app/services/smart_logger.h"
 #include "devices_test_support.h"
+#include "support/root_shot.h"
 #include "support/run_task.h"
 
 using namespace devicetest;
@@ -143,7 +146,28 @@ TEST_F(SettingsPageTest, AppLogsAskFirstNamingWhatIsSent)
     testsupport::run(page->sendAppLogs());
     EXPECT_EQ(sends, 1);
     EXPECT_EQ(Notice::current(page)->text(), QStringLiteral("App logs sent"));
+
+    // Without the test's answer: the themed question of the other confirmations, over
+    // the middle of the window; Cancel sends nothing.
     SettingsScreen::confirmAppLogs = nullptr;
+    page->window()->move(40, 30);
+    auto sending = page->sendAppLogs();
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+                box = b;
+        return box != nullptr;
+    }));
+    EXPECT_EQ(box->objectName(), QStringLiteral("confirmDialog"));
+    const QPoint off = box->geometry().center() - page->window()->geometry().center();
+    EXPECT_LE(off.manhattanLength(), 4) << off.x() << "," << off.y();
+    EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("send_app_logs_question")));
+    for (QAbstractButton* b : box->buttons())
+        if (b->text() == QLatin1String("Cancel"))
+            b->click();
+    testsupport::run(std::move(sending));
+    EXPECT_EQ(sends, 1);
     SettingsScreen::appLogUpload() = saved;
 }
 

@@ -284,9 +284,9 @@ TEST_F(EditorCanvas, TypedTextSurvivesCloseAndReopenAndNothingElseChanges)
     std::vector<std::string> changed;
     diffJson(before, after, "", changed);
     std::sort(changed.begin(), changed.end());
-    // Editing a line brings its style into the box (size, and the colour as an rgba text).
+    // Editing a line brings its style into the box: its size; its colour is the box's
+    // own, so the box keeps the colour as it was written.
     EXPECT_EQ(changed, (std::vector<std::string>{"/modifiedAt", "/steps/0/inputStates/1/fontSize",
-                                                  "/steps/0/inputStates/1/textColor",
                                                   "/steps/0/inputStates/1/textItems/0/text"}));
     EditorScreen* again = open(*run(ProjectService::loadProject(project.id)));
     EXPECT_EQ(again->currentStep().inputs()[1].textItems.at(0).text, QStringLiteral("Council backs the plan"));

@@ -78,6 +78,34 @@ TEST_F(EditorShots, PanelsOpenInBothArrangements)
     EXPECT_TRUE(saveShot(&window, QStringLiteral("narrow_sticker_panel")));
 }
 
+// Opening the edit panel of a text input changes nothing of its style, opens under the
+// row that was picked and shows the row's whole label.
+TEST_F(EditorShots, TheTextPanelOpensUnderItsRowAndLeavesTheStyleAlone)
+{
+    EditorScreen* editor = openAt(1280, demo());
+    const TemplateInput before = editor->currentStep().inputs()[1];
+    ASSERT_EQ(before.type, InputType::textInput);
+    editor->selectInput(1);
+    spin(400);
+    const TemplateInput& after = editor->currentStep().inputs()[1];
+    EXPECT_EQ(after.fontSize, before.fontSize);
+    EXPECT_EQ(after.textColor, before.textColor);
+    EXPECT_EQ(after.fontFamily, before.fontFamily);
+    auto* row1 = editor->findChild<QPushButton*>(QStringLiteral("inputRow1"));
+    auto* row2 = editor->findChild<QPushButton*>(QStringLiteral("inputRow2"));
+    auto* panel = editor->findChild<QWidget*>(QStringLiteral("expandableInputList"));
+    ASSERT_TRUE(row1 && row2 && panel);
+    const int panelTop = panel->mapTo(editor, QPoint(0, 0)).y();
+    EXPECT_GE(panelTop, row1->mapTo(editor, QPoint(0, row1->height())).y()) << "the panel opens under its row";
+    EXPECT_LE(panelTop + panel->height(), row2->mapTo(editor, QPoint(0, 0)).y()) << "and above the next one";
+    for (QPushButton* row : {row1, row2})
+        EXPECT_GE(row->width(), row->sizeHint().width()) << row->text().toStdString() << " is cut";
+    auto* line = panel->findChild<QLabel*>(QStringLiteral("lineText"));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->text(), after.textItems[0].text) << "the line is cut with room to spare";
+    EXPECT_TRUE(saveShot(&window, QStringLiteral("text_panel_open")));
+}
+
 TEST_F(EditorShots, DialogsAndSheets)
 {
     EditorScreen* editor = openAt(1280, demo());

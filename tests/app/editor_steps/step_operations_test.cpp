@@ -9,8 +9,11 @@
 #include "app/models/project_defaults_service.h"
 #include "app/screens/editor_screen/editor_selection.h"
 #include "app/screens/editor_screen/step_duplication.h"
+#include "app/screens/project_duplicate_sheet.h"
 #include "app/widgets/notice.h"
 #include "steps_test_support.h"
+#include "support/root_shot.h"
+#include "support/shown_text.h"
 
 using namespace stepstest;
 
@@ -294,3 +297,56 @@ TEST_F(StepOps, MusicOnChosenStepsOnly)
 }
 
 } // namespace
+
+// A button or menu label with an "&" in it shows the "&", not a shortcut mark.
+TEST_F(StepOps, AnAmpersandInAButtonLabelShowsAsWritten)
+{
+    EditorScreen* editor = open(demo());
+    std::optional<QCoro::Task<std::optional<std::vector<bool>>>> asked;
+    QPointer<BottomSheet> sheet;
+    QPointer<EditorDialog> dialog;
+    struct Case {
+        const char* where;
+        std::function<QAbstractButton*()> open;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"step duplicate sheet, everything ticked",
+         [&]() -> QAbstractButton* {
+             tapCard(editor, 0, QStringLiteral("copy"));
+             sheet = openSheet(QStringLiteral("duplicateSheet"));
+             return sheet ? sheet->findChild<QPushButton*>(QStringLiteral("duplicateGo")) : nullptr;
+         },
+         QStringLiteral("⧉  Clear all & Duplicate")},
+        {"project duplicate sheet, everything ticked",
+         [&]() -> QAbstractButton* {
+             std::vector<ProjectMediaEntry> entries(2);
+             entries[0].label = QStringLiteral("Step 1 · Video 1");
+             entries[1].label = QStringLiteral("Step 1 · Music");
+             asked.emplace(ProjectDuplicateSheet::ask(editor, entries));
+             sheet = openSheet(QStringLiteral("duplicateSheet"));
+             return sheet ? sheet->findChild<QPushButton*>(QStringLiteral("duplicateConfirm")) : nullptr;
+         },
+         QStringLiteral("Clear all & Duplicate")},
+        {"editor dialog button",
+         [&]() -> QAbstractButton* {
+             dialog = new EditorDialog(editor, QStringLiteral("ampersandDialog"), QStringLiteral("Missing media"));
+             return dialog->addButton(QStringLiteral("Remove all & Continue"), 1, true);
+         },
+         QStringLiteral("Remove all & Continue")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        QAbstractButton* b = c.open();
+        ASSERT_TRUE(b);
+        EXPECT_EQ(testsupport::shownText(b->text()), c.shown);
+        EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("ampersand_") + QString::number(&c - cases)));
+        if (sheet)
+            sheet->finish(-1);
+        delete dialog.data();
+        ASSERT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); }));
+        sheet = nullptr;
+    }
+    if (asked)
+        EXPECT_FALSE(run(std::move(*asked)));
+}

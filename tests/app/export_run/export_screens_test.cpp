@@ -18,7 +18,9 @@
 #include "app/screens/export_screen.h"
 #include "app/services/export_resource_guard.h"
 #include "app/services/settings_service.h"
+#include "app/services/video_controller.h"
 #include "app/widgets/export_settings_panel.h"
+#include "app/widgets/frame_view.h"
 #include "app/widgets/low_resource_dialog.h"
 #include "engine_qt/embedding.h"
 #include "engine_qt/texture_view.h"
@@ -26,7 +28,9 @@
 #include "export_test_base.h"
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
+#include "support/ink_contrast.h"
 #include "support/isolated_home.h"
+#include "support/root_shot.h"
 #include "support/run_task.h"
 #include "support/test_paths.h"
 
@@ -62,13 +66,26 @@ protected:
         ExportScreen::userForTesting = std::make_shared<const Json>(
             Json{{"id", 5}, {"user_type", type}, {"name", "Ana Reporter"}, {"email", "ana@example.org"}, {"can_save_gallery", gallery}});
     }
-    // The whole X screen, where native video windows are part of the picture.
-    static void rootShot(const QString& name)
+    // The whole X screen as the server shows it (not a picture the widgets paint of
+    // themselves); null off X.
+    static QImage rootShot(const QString& name)
     {
         if (qgetenv("QT_QPA_PLATFORM") != "xcb")
-            return;
+            return {};
         const QString dir = QString::fromStdString((testsupport::buildDir() / "screenshots").string());
-        QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), dir + QLatin1Char('/') + name + QStringLiteral(".png")});
+        const QString file = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+        QProcess::execute(QStringLiteral("/usr/bin/import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
+        return QImage(file).convertToFormat(QImage::Format_RGB32);
+    }
+    // Share of the pixels of `area` that are not black.
+    static double litShare(const QImage& shot, QRect area)
+    {
+        area &= shot.rect();
+        int lit = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                lit += qGray(shot.pixel(x, y)) > 24;
+        return area.isEmpty() ? 0 : double(lit) / (area.width() * area.height());
     }
 
 };
@@ -81,6 +98,14 @@ TEST_F(ExportScreens, PanelAndLowResourceQuestionsClose)
     ExportSettingsPanel::onShownForTesting = [](ExportSettingsPanel& panel) {
         QTimer::singleShot(300, &panel, [&panel] {
             EXPECT_TRUE(saveShot(&panel, QStringLiteral("export_panel")));
+            EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("export_panel")));
+            // The panel's texts stand out from its card (the screen behind styles its
+            // own labels for a dark page).
+            for (const char* name : {"panelTitle", "summaryLine"}) {
+                auto* label = panel.findChild<QLabel*>(QString::fromLatin1(name));
+                ASSERT_TRUE(label) << name;
+                EXPECT_GT(testsupport::inkContrast(label), 100) << name << " cannot be read";
+            }
             panel.reject();
         });
     };
@@ -187,7 +212,50 @@ TEST_F(ExportScreens, ProgressCancelQuestionAndResults)
                   QString::fromLatin1(v.type) == QLatin1String("reporter") && screen->videoReady());
         EXPECT_TRUE(saveShot(screen, QString::fromLatin1(v.name)));
     }
-    rootShot(QStringLiteral("export_result_player_root"));
+
+    // On the X server: the reporter's player shows the video from the first frame,
+    // without a click, and the name watermark lies over the picture, not under it.
+    setUser("reporter", false);
+    EditorGlobals::setLiveFrameMode(false);
+    screen->resize(1280, 760);
+    screen->rebuildResult();
+    testsupport::spin(300);
+    ExportResultView* view = screen->resultView();
+    ASSERT_TRUE(view);
+    FrameView* picture = view->videoView();
+    if (qgetenv("QT_QPA_PLATFORM") == "xcb") {
+        ASSERT_TRUE(picture);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !picture->frameSize().isEmpty(); }, 10000)) << "no frame without a click";
+        auto* watermark = view->findChild<QWidget*>(QStringLiteral("reporterWatermark"));
+        ASSERT_TRUE(watermark);
+        const QSize fitted = picture->frameSize().scaled(picture->size(), Qt::KeepAspectRatio);
+        const QRect area(picture->mapToGlobal(QPoint((picture->width() - fitted.width()) / 2, (picture->height() - fitted.height()) / 2)),
+                         fitted);
+        const QImage playing = rootShot(QStringLiteral("export_result_player_root"));
+        ASSERT_FALSE(playing.isNull());
+        EXPECT_GT(litShare(playing, area), 0.5) << "the picture is black on the X server";
+
+        // The same still frame with and without the watermark: it changes the picture
+        // in every quarter of the player.
+        screen->player()->pause();
+        testsupport::spin(500);
+        const QImage with = rootShot(QStringLiteral("export_result_player_root_watermark"));
+        watermark->hide();
+        testsupport::spin(300);
+        const QImage without = rootShot(QStringLiteral("export_result_player_root_no_watermark"));
+        watermark->show();
+        ASSERT_EQ(with.size(), without.size());
+        const QRect quarters[] = {QRect(area.topLeft(), area.size() / 2), QRect(area.center().x(), area.top(), area.width() / 2, area.height() / 2),
+                                  QRect(area.left(), area.center().y(), area.width() / 2, area.height() / 2),
+                                  QRect(area.center(), area.size() / 2)};
+        for (const QRect& q : quarters) {
+            int changed = 0;
+            for (int y = q.top(); y <= q.bottom(); ++y)
+                for (int x = q.left(); x <= q.right(); ++x)
+                    changed += std::abs(qGray(with.pixel(x, y)) - qGray(without.pixel(x, y))) > 6;
+            EXPECT_GT(changed, 200) << "no watermark over the picture in the quarter at " << q.x() << "," << q.y();
+        }
+    }
     delete screen;
 }
 

@@ -19,6 +19,7 @@
 #include "app/widgets/cached_image.h"
 #include "app/widgets/notice.h"
 #include "gfx_test_support.h"
+#include "support/root_shot.h"
 
 using namespace gfxtest;
 using Json = nlohmann::ordered_json;
@@ -284,13 +285,30 @@ TEST_F(ReportScreen, PicturesOfBothModesAndCopiedPaths)
 
 TEST_F(ReportScreen, TheAdminPanelShowsItAsATab)
 {
-    backend.on("GET", kScan, FakeResponse::json(scanReply(chromaRows(1, 1, false), 1, 1)));
+    Json rows = chromaRows(1, 1, false);
+    rows.push_back(Json{{"id", 3}, {"name", "Election map"}, {"category_name", "Politics"}, {"gfx_mp4", "g/3.mp4"}, {"linked_ok", 1}});
+    backend.on("GET", kScan, FakeResponse::json(scanReply(rows, 1, 2)));
     AdminPanelScreen panel;
     EXPECT_EQ(panel.tabs()->tabText(0), QStringLiteral("GFX MP4 Link"));
     EXPECT_TRUE(backend.requestsTo(kScan).empty()) << "nothing is asked before the panel shows";
+    panel.resize(1280, 800);
     panel.show();
     ASSERT_TRUE(waitUntil([&] { return backend.requestsTo(kScan).size() == 1; }));
-    EXPECT_TRUE(panel.findChild<AdminGfxV3ReportScreen*>());
+    auto* report = panel.findChild<AdminGfxV3ReportScreen*>();
+    ASSERT_TRUE(report);
+    ASSERT_TRUE(waitUntil([&] { return !report->loading(); }));
+    testsupport::spin(200);
+    saveShot(&panel, QStringLiteral("gfx_admin_panel"));
+    EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("gfx_admin_panel")));
+    // The list takes the room of the tab, and its row shows its Clear button whole.
+    EXPECT_GT(report->height(), 400);
+    auto* clear = report->findChild<QPushButton*>(QStringLiteral("gfxRowClear"));
+    ASSERT_TRUE(clear);
+    QWidget* row = clear->parentWidget();
+    EXPECT_GE(row->height(), row->sizeHint().height());
+    EXPECT_GE(row->mapTo(report, QPoint(0, row->height())).y(), 0);
+    EXPECT_GE(clear->width(), clear->sizeHint().width());
+    EXPECT_GE(clear->height(), clear->sizeHint().height());
 }
 
 } // namespace

@@ -130,7 +130,7 @@ TEST_F(MediaScreens, ConvertedVideosPage)
     ConvertedVideosScreen page;
     page.resize(900, 700);
     page.show();
-    run(page.load());
+    ASSERT_TRUE(spinUntil([&] { return !page.isLoading(); })) << "the page reads its list by itself";
     ASSERT_EQ(page.entries().size(), 3u);
     EXPECT_EQ(page.entries().front().filename, good.filename); // newest first
     ASSERT_TRUE(spinUntil([&] { return page.checksDone() == 3; }));

@@ -23,6 +23,7 @@
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/name_prompt_dialog.h"
 #include "app/widgets/tap_area.h"
+#include "support/shown_text.h"
 
 using namespace projectlist;
 
@@ -283,7 +284,7 @@ TEST_F(ProjectListPageTest, DuplicateSheetTicksMediaToLeaveOut)
     BottomSheet* sheet = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (sheet = window.findChild<BottomSheet*>("duplicateSheet")) != nullptr; }));
     auto* main = sheet->findChild<QPushButton*>("duplicateConfirm");
-    EXPECT_EQ(main->text(), QStringLiteral("Duplicate")); // the music starts kept
+    EXPECT_EQ(testsupport::shownText(main->text()), QStringLiteral("Duplicate")); // the music starts kept
     QStringList states;
     for (QLabel* l : sheet->findChildren<QLabel*>())
         if (l->text().startsWith(QStringLiteral("Will be")))
@@ -301,7 +302,7 @@ TEST_F(ProjectListPageTest, DuplicateSheetTicksMediaToLeaveOut)
     }));
     main = sheet->findChild<QPushButton*>("duplicateConfirm");
     static_cast<TapArea*>(sheet->findChild<QWidget*>("duplicateRow_1"))->tap();
-    EXPECT_EQ(main->text(), QStringLiteral("Clear all & Duplicate"));
+    EXPECT_EQ(testsupport::shownText(main->text()), QStringLiteral("Clear all & Duplicate"));
     main->click();
     run(std::move(cleared));
     EXPECT_EQ(noticeText(page), QStringLiteral("Duplicated as \"Rich (Copy)\""));

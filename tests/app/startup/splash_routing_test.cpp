@@ -327,6 +327,29 @@ TEST_F(AppFixture, FollowUpsComeAfterTheFirstScreenInTheirOrder)
     EXPECT_LT(updateAt, storageCheckAt);
 }
 
+// On a first start with an update on offer, the update card waits until the terms are
+// answered rather than opening on top of them.
+TEST_F(AppFixture, AnUpdateOfferWaitsUntilTheTermsAreAnswered)
+{
+    qint64 updateAt = -1;
+    qint64 termsClosedAt = -1;
+    steps.checkForUpdate = []() -> QCoro::Task<SplashSteps::Offer> {
+        co_return std::make_shared<const Json>(Json{{"latest_version", "6.2.0"}, {"is_mandatory", false}});
+    };
+    steps.showUpdateDialog = [this, &updateAt](QWidget*, SplashSteps::Offer) { updateAt = sinceStart(); };
+    steps.showDisclaimer = [this, &termsClosedAt](QWidget*) -> QCoro::Task<void> {
+        disclaimerAt = sinceStart();
+        co_await QCoro::sleepFor(std::chrono::milliseconds(SplashScreen::kUpdateDelayMs + 800)); // the user reads
+        termsClosedAt = sinceStart();
+    };
+    SplashSteps::active() = steps;
+    startApp();
+    waitForFirstScreen();
+    ASSERT_TRUE(waitUntil([&] { return updateAt >= 0; }, 8000));
+    ASSERT_GE(termsClosedAt, 0);
+    EXPECT_GE(updateAt, termsClosedAt) << "the update card opened over the terms";
+}
+
 TEST_F(AppFixture, AcceptedDisclaimerAndNoOfferShowNothingButTheStorageCheck)
 {
     run(SettingsService::setDisclaimerAccepted());

@@ -128,7 +128,9 @@ TEST_F(UserPanelLayout, EachOpeningStartsAFreshPaneAndANavigationEntryClosesIt)
     UserPanelScreen* panel = openPanel();
     sidebarEntry(panel, "Converted Videos")->click();
     QPointer<Navigator> first = panel->menuPane();
-    EXPECT_TRUE(qobject_cast<ConvertedVideosScreen*>(first->currentPage()));
+    auto* converted = qobject_cast<ConvertedVideosScreen*>(first->currentPage());
+    ASSERT_TRUE(converted);
+    EXPECT_TRUE(waitUntil([converted] { return !converted->isLoading(); })) << "the page opened from the menu loads its list";
     sidebarEntry(panel, "Converted Videos")->click();
     EXPECT_EQ(panel->paneSerial(), 2);
     EXPECT_EQ(panel->menuPane()->objectName(), "menu_pane_2");
@@ -169,7 +171,9 @@ TEST_F(UserPanelLayout, OnAPhoneAMenuPageOpensOverThePanel)
     ASSERT_TRUE(panel->drawer()->isOpen());
     panel->drawer()->findChild<PanelMenuButton*>("drawerEntry:Converted Videos")->click();
     EXPECT_FALSE(panel->drawer()->isOpen());
-    EXPECT_TRUE(qobject_cast<ConvertedVideosScreen*>(nav->currentPage()));
+    auto* converted = qobject_cast<ConvertedVideosScreen*>(nav->currentPage());
+    ASSERT_TRUE(converted);
+    EXPECT_TRUE(waitUntil([converted] { return !converted->isLoading(); }));
     EXPECT_FALSE(panel->menuPaneOpen());
 }
 

@@ -2,6 +2,9 @@
 // needs no device (a lavfi sine becomes the take), with an injected clock.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <memory>
+
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
@@ -12,6 +15,7 @@
 #include <qcoro/qcorotimer.h>
 #include <nlohmann/json.hpp>
 
+#include "app/config/app_theme.h"
 #include "app/models/step_data.h"
 #include "app/models/template_model.h"
 #include "app/services/app_dirs.h"
@@ -28,6 +32,7 @@
 #include "fake_capture_backend.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
+#include "support/root_shot.h"
 #include "support/run_task.h"
 
 using testsupport::waitUntil;
@@ -211,6 +216,44 @@ TEST_F(VoiceScreens, NoMicrophoneKeepsTheSheetIdleAndASecondStartSaysAlreadyReco
     testsupport::run(sheet->startRecording());
     EXPECT_FALSE(handed) << "nothing is handed over while another take runs";
     EXPECT_EQ(Notice::current(&window_)->text(), QStringLiteral("Already recording"));
+    delete sheet;
+}
+
+// The chosen recording quality stands out from the other choice.
+TEST_F(VoiceScreens, TheChosenQualityLooksChosen)
+{
+    // Under the application's own style sheet, which fills every push button alike.
+    qApp->setStyleSheet(AppTheme::current().styleSheet);
+    const std::shared_ptr<void> plainAgain(nullptr, [](void*) { qApp->setStyleSheet(QString()); });
+    auto* sheet = new VoiceRecorderSheet(true, std::nullopt, 0, &window_);
+    sheet->show();
+    testsupport::spin(100);
+    auto* standard = sheet->findChild<QPushButton*>(QStringLiteral("qualityStandard"));
+    auto* high = sheet->findChild<QPushButton*>(QStringLiteral("qualityHigh"));
+    ASSERT_TRUE(standard && high);
+    const auto meanColour = [](QPushButton* b) {
+        const QImage image = b->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        double r = 0, g = 0, bl = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                r += qRed(p), g += qGreen(p), bl += qBlue(p);
+            }
+        const double n = std::max(1, image.width() * image.height());
+        return std::array<double, 3>{r / n, g / n, bl / n};
+    };
+    const auto distance = [](std::array<double, 3> a, std::array<double, 3> b) {
+        return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+    };
+    const bool highChosen = high->isChecked();
+    ASSERT_NE(highChosen, standard->isChecked());
+    const auto chosen = meanColour(highChosen ? high : standard);
+    const auto other = meanColour(highChosen ? standard : high);
+    EXPECT_GT(distance(chosen, other), 60) << "the two quality buttons look the same";
+    (highChosen ? standard : high)->click();
+    testsupport::spin(50);
+    EXPECT_GT(distance(meanColour(highChosen ? standard : high), meanColour(highChosen ? high : standard)), 60);
+    EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("recorder_quality")));
     delete sheet;
 }
 

@@ -1,6 +1,8 @@
 // The teleprompter channel as the application calls it, with its windows on two
 // screens of Qt's offscreen platform, and the "hotkey" calls it sends back.
 #include <QApplication>
+#include <QCloseEvent>
+#include <QWindow>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -118,8 +120,13 @@ TEST_F(TeleprompterChannel, MonitorsAndWindowPlacement)
     EXPECT_EQ(op->geometry().topLeft(), QPoint(40, 900 - 75 - 342));
     EXPECT_EQ(call("openOperator").value, EncodableValue(true)) << "open again only shows it";
 
-    // A close from outside is refused, and no prompter window keeps the program running.
-    EXPECT_FALSE(op->close());
+    // A close from the window manager is refused, and no prompter window keeps the program
+    // running (quitting is checked on a real X server).
+    // The platform hands the window manager's close to the widget's window, as here.
+    ASSERT_TRUE(op->windowHandle());
+    QCloseEvent fromOutside;
+    QCoreApplication::sendEvent(op->windowHandle(), &fromOutside);
+    EXPECT_FALSE(fromOutside.isAccepted());
     EXPECT_TRUE(op->isVisible());
     EXPECT_FALSE(op->testAttribute(Qt::WA_QuitOnClose));
     EXPECT_FALSE(full->testAttribute(Qt::WA_QuitOnClose));

@@ -4,10 +4,13 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -148,6 +151,57 @@ TEST_F(OnXServer, WindowsOnScreen)
     client.call("setCueLine", EncodableValue(encodableMap({{"position", EncodableValue(0.35)}, {"color", EncodableValue(int64_t(0xFFFFD000))}})));
     shot("screen_windowed_and_operator.png");
     client.call("closeOutput");
+}
+
+// The program of the test below, run as a process of its own: a main window and both
+// prompter windows; the main window is closed and the event loop must end by itself.
+TEST_F(OnXServer, DISABLED_MainWindowClosedWithThePrompterOpen)
+{
+    QApplication::setQuitOnLastWindowClosed(true);
+    QWidget main;
+    main.setWindowTitle("Main window");
+    main.resize(400, 300);
+    main.show();
+    client.call("setScript", EncodableValue(encodableMap({{"rgba", EncodableValue(scriptPicture(400, 800))},
+                                                          {"width", EncodableValue(400)},
+                                                          {"height", EncodableValue(800)}})));
+    ASSERT_EQ(client.call("openOutput", EncodableValue(encodableMap({{"windowed", EncodableValue(true)}}))).field("ok"),
+              EncodableValue(true));
+    ASSERT_EQ(client.call("openOperator").value, EncodableValue(true));
+    client.call("play", EncodableValue(encodableMap({{"pixelsPerSecond", EncodableValue(60)}})));
+    spinUntil([] { return false; }, 300);
+    QTimer::singleShot(0, &main, [&main] {
+        std::printf("closing the main window\n");
+        std::fflush(stdout);
+        main.close();
+    });
+    QTimer::singleShot(30000, [] { QCoreApplication::exit(3); });
+    EXPECT_EQ(QApplication::exec(), 0) << "the event loop went on after the main window closed";
+}
+
+TEST_F(OnXServer, ClosingTheMainWindowEndsTheProgramWhileThePrompterIsOpen)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests", "--gtest_filter=OnXServer.DISABLED_MainWindowClosedWithThePrompterOpen"});
+    ASSERT_TRUE(child.waitForStarted());
+    QByteArray out;
+    while (!out.contains("closing the main window") && child.state() == QProcess::Running)
+        if (child.waitForReadyRead(60000))
+            out += child.readAll();
+        else
+            break;
+    ASSERT_TRUE(out.contains("closing the main window")) << out.toStdString();
+    const bool ended = child.waitForFinished(1000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    out += child.readAll();
+    EXPECT_TRUE(ended) << "still running a second after its main window closed";
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
 }
 
 } // namespace
