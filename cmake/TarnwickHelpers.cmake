@@ -135,7 +135,7 @@ function(tarnwick_test_cases out_var)
 endfunction()
 
 # tarnwick_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [LABELS <label>] [TIMEOUT <s>]
-#                   [ONE_PROCESS] [APART] [SUITES_APART <suites...>])
+#                   [ONE_PROCESS] [APART] [CASES_APART <suites or Suite.Case names...>])
 # One test executable; labels: unit (default), media, integration, tsan. TIMEOUT is the
 # time one case may take.
 # All cases of the executable run in one process, as one CTest entry <name>: starting an
@@ -146,13 +146,13 @@ endfunction()
 # APART: every case is its own entry <name>.<Suite>.<Case>, for cases that kill
 # processes, start servers of their own, run exports or take long: a stray process or a
 # slow case then holds up only itself, and CTest spreads them over the cores.
-# SUITES_APART: the same for the cases of the named suites only.
+# CASES_APART: the same for the named cases only, and for every case of the named suites.
 # The cases are read from the sources at configure time (tarnwick_test_cases), so ctest
 # starts at once; the entry <name> runs whatever no other entry of the executable runs.
 # ONE_PROCESS: its cases hand state from one to the next (stages of one walk through the
 # application) and must never be split.
 function(tarnwick_add_test)
-  cmake_parse_arguments(T "ONE_PROCESS;APART" "NAME;TIMEOUT;LABELS" "SOURCES;LIBS;SUITES_APART" ${ARGN})
+  cmake_parse_arguments(T "ONE_PROCESS;APART" "NAME;TIMEOUT;LABELS" "SOURCES;LIBS;CASES_APART" ${ARGN})
   tarnwick_unity_batches(${T_NAME} compiled SOURCES ${T_SOURCES})
   add_executable(${T_NAME} ${T_SOURCES} ${compiled})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock tarnwick_test_main)
@@ -172,7 +172,7 @@ function(tarnwick_add_test)
   if(NOT T_ONE_PROCESS)
     foreach(case ${cases})
       string(REGEX REPLACE "[./].*" "" suite "${case}")
-      if(T_APART OR suite IN_LIST T_SUITES_APART)
+      if(T_APART OR suite IN_LIST T_CASES_APART OR case IN_LIST T_CASES_APART)
         list(APPEND apart ${case})
       endif()
     endforeach()
