@@ -4,7 +4,6 @@
 BUILD_DIR := build
 JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
-export CCACHE_NOHASHDIR := 1
 
 .PHONY: run test demo deps configure build build-report bench clean
 

@@ -1,5 +1,3 @@
-include(GoogleTest)
-
 # Test code compiles with light optimisation: the libraries under test keep -O2, while
 # test bodies (GoogleTest macros, coroutines, JSON literals) cost about twice as much
 # to compile at -O2 and gain nothing from it. The sources of one test target compile
@@ -110,13 +108,51 @@ function(tarnwick_unity_batches target out_var)
   set(${out_var} ${batches} PARENT_SCOPE)
 endfunction()
 
+# tarnwick_test_cases(<out_var> SOURCES <files...>)
+# Sets <out_var> to the cases the sources declare, as "Suite.Case" (TYPED_TEST cases as
+# "Suite/*.Case"), read from their TEST, TEST_F, TEST_P and TYPED_TEST lines; CMake
+# configures again when one of the sources changes.
+function(tarnwick_test_cases out_var)
+  cmake_parse_arguments(C "" "" "SOURCES" ${ARGN})
+  set(cases)
+  foreach(source ${C_SOURCES})
+    get_filename_component(abs ${source} ABSOLUTE ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT abs MATCHES "\\.cpp$" OR NOT EXISTS ${abs})
+      continue()
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${abs})
+    file(STRINGS ${abs} lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST)\\([ \t]*[A-Za-z0-9_]+[ \t]*,[ \t]*[A-Za-z0-9_]+")
+    foreach(line ${lines})
+      string(REGEX MATCH "^[ \t]*([A-Z_]+)\\([ \t]*([A-Za-z0-9_]+)[ \t]*,[ \t]*([A-Za-z0-9_]+)" _ "${line}")
+      if(CMAKE_MATCH_1 STREQUAL "TYPED_TEST")
+        list(APPEND cases "${CMAKE_MATCH_2}/*.${CMAKE_MATCH_3}")
+      else()
+        list(APPEND cases "${CMAKE_MATCH_2}.${CMAKE_MATCH_3}")
+      endif()
+    endforeach()
+  endforeach()
+  set(${out_var} ${cases} PARENT_SCOPE)
+endfunction()
+
 # tarnwick_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [LABELS <label>] [TIMEOUT <s>]
-#                   [ONE_PROCESS])
-# One test executable with GoogleTest discovery; labels: unit (default), media, integration, tsan.
-# ONE_PROCESS: its tests hand state from one to the next (stages of one walk through the
-# application), so the executable is one test that runs them all in order.
+#                   [ONE_PROCESS] [APART] [CASES_APART <suites or Suite.Case names...>])
+# One test executable; labels: unit (default), media, integration, tsan. TIMEOUT is the
+# time one case may take.
+# All cases of the executable run in one process, as one CTest entry <name>: starting an
+# executable with Qt and its libraries costs 0.3-1 s, more than most cases take. Each
+# entry leaves its per-case results in build/test-results/<entry>.xml, and GoogleTest
+# names a failing case in the entry's output ("[  FAILED  ] Suite.Case"), which CTest
+# shows with --output-on-failure (scripts/run-tests also lists them at the end).
+# APART: every case is its own entry <name>.<Suite>.<Case>, for cases that kill
+# processes, start servers of their own, run exports or take long: a stray process or a
+# slow case then holds up only itself, and CTest spreads them over the cores.
+# CASES_APART: the same for the named cases only, and for every case of the named suites.
+# The cases are read from the sources at configure time (tarnwick_test_cases), so ctest
+# starts at once; the entry <name> runs whatever no other entry of the executable runs.
+# ONE_PROCESS: its cases hand state from one to the next (stages of one walk through the
+# application) and must never be split.
 function(tarnwick_add_test)
-  cmake_parse_arguments(T "ONE_PROCESS" "NAME;TIMEOUT;LABELS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "ONE_PROCESS;APART" "NAME;TIMEOUT;LABELS" "SOURCES;LIBS;CASES_APART" ${ARGN})
   tarnwick_unity_batches(${T_NAME} compiled SOURCES ${T_SOURCES})
   add_executable(${T_NAME} ${T_SOURCES} ${compiled})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock tarnwick_test_main)
@@ -128,18 +164,50 @@ function(tarnwick_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  if(T_ONE_PROCESS)
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-    set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABELS} TIMEOUT ${T_TIMEOUT})
-    return()
-  endif()
   # The test main sets QT_QPA_PLATFORM=offscreen, EGL_PLATFORM=surfaceless and the
-  # source and build folders (unless the environment has them). One label per test:
-  # list-valued properties do not survive test discovery.
-  gtest_discover_tests(${T_NAME}
-    DISCOVERY_MODE PRE_TEST
-    TEST_PREFIX "${T_NAME}."
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
+  # source and build folders (unless the environment has them).
+  set(results ${CMAKE_BINARY_DIR}/test-results)
+  tarnwick_test_cases(cases SOURCES ${T_SOURCES})
+  set(apart)
+  if(NOT T_ONE_PROCESS)
+    foreach(case ${cases})
+      string(REGEX REPLACE "[./].*" "" suite "${case}")
+      if(T_APART OR suite IN_LIST T_CASES_APART OR case IN_LIST T_CASES_APART)
+        list(APPEND apart ${case})
+      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES apart)
+  endif()
+  set(excluded)
+  foreach(case ${apart})
+    if(case MATCHES "/\\*\\.")
+      set(filter "${case}")
+    else()
+      set(filter "${case}:*/${case}/*")
+    endif()
+    string(REPLACE "/*." "." entry "${T_NAME}.${case}")
+    add_test(NAME ${entry}
+      COMMAND ${T_NAME} --gtest_filter=${filter} --gtest_output=xml:${results}/${entry}.xml)
+    set_tests_properties(${entry} PROPERTIES LABELS ${T_LABELS} TIMEOUT ${T_TIMEOUT})
+    list(APPEND excluded ${filter})
+  endforeach()
+  # The rest in one process: its time-out allows each of its cases the case's time,
+  # up to half an hour (a ONE_PROCESS walk has its own).
+  list(LENGTH cases count)
+  list(LENGTH apart count_apart)
+  math(EXPR timeout "${T_TIMEOUT} * (${count} - ${count_apart})")
+  if(T_ONE_PROCESS OR timeout LESS T_TIMEOUT)
+    set(timeout ${T_TIMEOUT})
+  elseif(timeout GREATER 1800)
+    set(timeout 1800)
+  endif()
+  set(rest)
+  if(excluded)
+    list(JOIN excluded ":" rest)
+    set(rest --gtest_filter=-${rest})
+  endif()
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME} ${rest} --gtest_output=xml:${results}/${T_NAME}.xml)
+  set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABELS} TIMEOUT ${timeout})
 endfunction()
 
 # tarnwick_add_xvfb_test(NAME <name> TARGET <test executable> FILTER <gtest filter>
@@ -159,7 +227,8 @@ function(tarnwick_add_xvfb_test)
     set(X_TIMEOUT 120)
   endif()
   add_test(NAME ${X_NAME}
-    COMMAND ${XVFB_RUN} -a -s "-screen 0 ${X_SCREEN}" $<TARGET_FILE:${X_TARGET}> --gtest_filter=${X_FILTER})
+    COMMAND ${XVFB_RUN} -a -s "-screen 0 ${X_SCREEN}" $<TARGET_FILE:${X_TARGET}> --gtest_filter=${X_FILTER}
+            --gtest_output=xml:${CMAKE_BINARY_DIR}/test-results/${X_NAME}.xml)
   set(environment QT_QPA_PLATFORM=xcb TARNWICK_BUILD_DIR=${CMAKE_BINARY_DIR} ${X_ENVIRONMENT})
   set_tests_properties(${X_NAME} PROPERTIES LABELS ${X_LABELS} TIMEOUT ${X_TIMEOUT} ENVIRONMENT "${environment}")
 endfunction()

@@ -100,6 +100,15 @@ FontState& st()
     return s;
 }
 
+// Counts resets of the state: a download that was running when the state was reset
+// finishes its promise and leaves the new state alone (its slot is not among the new
+// state's running ones).
+int& fontStateGeneration()
+{
+    static int generation = 0;
+    return generation;
+}
+
 QStringList textList(const Json& item, const char* key)
 {
     QStringList out;
@@ -221,9 +230,14 @@ void processQueue();
 QCoro::Task<void> executeDownload(DownloadTask task)
 {
     FontState& s = st();
+    const int generation = fontStateGeneration();
     try {
         if (!FontService::isFontRegistered(task.name) && task.session == s.session) {
             const std::optional<QByteArray> bytes = co_await downloadBytes(task.url);
+            if (generation != fontStateGeneration()) {
+                task.done->finish();
+                co_return;
+            }
             bool ok = false;
             if (bytes && looksLikeFont(*bytes)) {
                 if (task.preview) {
@@ -245,10 +259,14 @@ QCoro::Task<void> executeDownload(DownloadTask task)
         }
     } catch (const std::exception& e) {
         qDebug().noquote() << "FontService download error [" + task.name + "]:" << e.what();
-        s.failed.insert(task.name);
-        FontStateNotifier::instance().raise();
+        if (generation == fontStateGeneration()) {
+            s.failed.insert(task.name);
+            FontStateNotifier::instance().raise();
+        }
     }
     task.done->finish();
+    if (generation != fontStateGeneration())
+        co_return;
     --s.running;
     s.pending.erase(task.name);
     processQueue();
@@ -877,4 +895,5 @@ void FontService::resetForTesting()
         task.done->finish();
     s = FontState{};
     s.assetOverride = keep;
+    ++fontStateGeneration();
 }

@@ -36,7 +36,7 @@ int main(int argc, char** argv)
     env.insert("XDG_CACHE_HOME", home + "/cache");
     env.insert("XDG_CONFIG_HOME", home + "/config");
     env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("TARNWICK_QUIT_AFTER_MS", "8000");
+    env.insert("TARNWICK_QUIT_AFTER_MS", "60000"); // a safety net: the probe ends it sooner
     env.insert("TARNWICK_BACKEND_URL", "http://127.0.0.1:9");
     runner.setProcessEnvironment(env);
     runner.start(QString::fromLocal8Bit(argv[1]), {});
@@ -45,7 +45,8 @@ int main(int argc, char** argv)
     QByteArray out;
     QElapsedTimer t;
     t.start();
-    while (!out.contains("frame_forge_plugin_ok") && t.elapsed() < 6000) {
+    // A busy machine takes seconds to start it: the time-out is only for one that never answers.
+    while (!out.contains("frame_forge_plugin_ok") && t.elapsed() < 30000) {
         runner.waitForReadyRead(100);
         out += runner.readAllStandardOutput();
     }

@@ -57,9 +57,9 @@ QCoro::Task<void> builderSaveFont(QString family, int weight, bool bold, bool it
 
 // Installs the page as the sticker panel's text builder on first use of the panel.
 const bool kBuilderInstalled = [] {
-    StickerPanelSeams::current().openTextBuilder = [](QWidget* context, std::optional<StickerItem> editing) {
+    StickerPanelSeams::installTextBuilder([](QWidget* context, std::optional<StickerItem> editing) {
         return StickerTextBuilderPage::open(context, std::move(editing));
-    };
+    });
     return true;
 }();
 

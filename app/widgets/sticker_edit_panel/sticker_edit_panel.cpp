@@ -87,12 +87,27 @@ StickerPanelSeams& StickerPanelSeams::current()
     return seams;
 }
 
+namespace {
+
+StickerPanelSeams::TextBuilder& installedTextBuilder()
+{
+    static StickerPanelSeams::TextBuilder builder;
+    return builder;
+}
+
+} // namespace
+
+void StickerPanelSeams::installTextBuilder(TextBuilder builder)
+{
+    installedTextBuilder() = builder;
+    current().openTextBuilder = std::move(builder);
+}
+
 void StickerPanelSeams::reset()
 {
-    auto builder = current().openTextBuilder; // the builder installs itself once
     current() = StickerPanelSeams();
     current().pickAnimation = [](QWidget* context, QString currentId) { return AnimationPickerSheet::pick(context, currentId); };
-    current().openTextBuilder = builder;
+    current().openTextBuilder = installedTextBuilder();
 }
 
 StickerEditPanel::StickerEditPanel(StickerPanelInputs inputs, QWidget* parent) : QWidget(parent), inputs_(std::move(inputs))

@@ -22,13 +22,17 @@ struct StickerItem;
 
 // What the panel opens; tests put fakes in place, reset() restores the real ones.
 struct StickerPanelSeams {
+    using TextBuilder = std::function<QCoro::Task<std::optional<StickerItem>>(QWidget* context, std::optional<StickerItem> editing)>;
     // The text-sticker builder on a sticker (none: a new one); its finished sticker or none.
-    std::function<QCoro::Task<std::optional<StickerItem>>(QWidget* context, std::optional<StickerItem> editing)> openTextBuilder;
+    TextBuilder openTextBuilder;
     // "Pick Animation" with the current id; the chosen id or none.
     std::function<QCoro::Task<std::optional<QString>>(QWidget* context, QString currentId)> pickAnimation;
 
     static StickerPanelSeams& current();
     static void reset();
+    // The real builder (a page of a higher layer) installs itself once, at start-up;
+    // reset() puts it back in place of a test's fake.
+    static void installTextBuilder(TextBuilder builder);
 };
 
 class StickerEditPanel : public QWidget {

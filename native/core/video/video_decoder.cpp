@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/cpu.h>
 #include <libavutil/display.h>
 #include <libavutil/hwcontext.h>
 #include <libavutil/imgutils.h>
@@ -17,7 +18,6 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 
 namespace tarnwick {
 
@@ -198,7 +198,9 @@ bool VideoDecoder::open(const std::string& path)
         return false;
     }
     codec_->pkt_timebase = stream->time_base;
-    codec_->thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    // The CPUs this process may run on (its affinity, as under taskset or a container's
+    // limit), not the machine's: more threads than those only queue and switch.
+    codec_->thread_count = std::clamp(av_cpu_count(), 1, 8);
 
     if (hwAccelOff_) {
         std::fprintf(stderr, "[VideoDecoder] Software decode forced (hwAccel=off)\n");

@@ -134,13 +134,29 @@ TEST(TemplateGfxPick, LengthLimit)
     EXPECT_TRUE(workFiles().isEmpty());
 }
 
+TEST(TemplateGfxPick, ClipJustUnderTheLimitIsTaken)
+{
+    EditorHarness h;
+    const QString clip = makeClip(h.home, QStringLiteral("under.mp4"), QStringLiteral("320x240"), 10.4);
+    ASSERT_FALSE(clip.isEmpty());
+    std::optional<StudioData> studio;
+    StudioGuard guard(&studio);
+    TemplateEditorScreen* e = h.open({});
+    TemplateGfxVideo::pick(*e, clip);
+    ASSERT_TRUE(useThisFrame(e, QStringLiteral("gfx_check_the_frame_under_the_limit")));
+    ASSERT_TRUE(waitUntil([&] { return e->state().gfxBytes.has_value(); }, 30000));
+    EXPECT_TRUE(e->state().isVideo);
+    EXPECT_TRUE(workFiles().isEmpty());
+}
+
 TEST(TemplateGfxPick, BigClipIsReencodedCheckedTunedAndTaken)
 {
     EditorHarness h;
-    // 10.4 s at 3840 x 2160 with sound, under a name that would add arguments to a command text.
-    const QString clip = makeClip(h.home, QStringLiteral("a' -y 'x.mp4"), QStringLiteral("3840x2160"), 10.4,
+    // Half a second at 3840 x 2160 with sound, under a name that would add arguments to a
+    // command text (a clip near the length limit: ClipJustUnderTheLimitIsTaken).
+    const QString clip = makeClip(h.home, QStringLiteral("a' -y 'x.mp4"), QStringLiteral("3840x2160"), 0.5,
                                   {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                   QStringLiteral("sine=d=10.4"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                                   QStringLiteral("sine=d=0.5"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
                                    QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-shortest")});
     ASSERT_FALSE(clip.isEmpty());
     const QStringList homeBefore = QDir(h.home.path("")).entryList(QDir::Files);

@@ -23,11 +23,25 @@ namespace {
 
 class VoiceCapture : public ::testing::Test {
 protected:
+    // One server for all the cases of a suite: the sound system stays with the first
+    // server it reached for the rest of the process, so a second one would go unheard.
+    static void SetUpTestSuite()
+    {
+        pulseHome_ = new testsupport::TempDir;
+        pulse_ = new voicetest::PrivatePulse(QString::fromStdString((*pulseHome_ / "pulse").string()));
+    }
+    static void TearDownTestSuite()
+    {
+        delete pulse_;
+        pulse_ = nullptr;
+        delete pulseHome_;
+        pulseHome_ = nullptr;
+    }
+
     void SetUp() override
     {
         VoiceRecorderService::resetForTesting();
-        pulse_ = std::make_unique<voicetest::PrivatePulse>(home_.path("pulse"));
-        ASSERT_TRUE(pulse_->ready()) << "the private PulseAudio server did not start";
+        ASSERT_TRUE(pulse_ && pulse_->ready()) << "the private PulseAudio server did not start";
         sine_ = home_.path("sine.wav");
         ASSERT_TRUE(voicetest::sineWav(sine_, 1000, 30));
         playedDb_ = voicetest::rmsDb(sine_);
@@ -38,7 +52,8 @@ protected:
     {
         run(VoiceRecorderService::cancelRecording());
         VoiceRecorderService::resetForTesting();
-        pulse_.reset();
+        if (pulse_)
+            pulse_->stopPlaying();
     }
 
     // The device delivers its first samples a moment after the start; recorded time
@@ -67,8 +82,9 @@ protected:
         return run(VoiceRecorderService::stopRecording()).value_or(QString());
     }
 
+    static inline testsupport::TempDir* pulseHome_ = nullptr;
+    static inline voicetest::PrivatePulse* pulse_ = nullptr;
     testsupport::IsolatedHome home_;
-    std::unique_ptr<voicetest::PrivatePulse> pulse_;
     QString sine_;
     double playedDb_ = 0;
 };

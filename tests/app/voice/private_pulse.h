@@ -66,11 +66,13 @@ public:
     bool ready() const { return ready_; }
 
     // Plays a sound file into the null sink (heard by the microphone) in the background.
+    // With a normal buffer: at 20 ms the player underran on a busy machine, and the gaps
+    // shifted the tone the microphone heard by up to 30 Hz.
     bool play(const QString& file)
     {
         stopPlaying();
         player_ = std::make_unique<QProcess>();
-        player_->start(QStringLiteral("paplay"), {QStringLiteral("--device=tsink"), QStringLiteral("--latency-msec=20"), file});
+        player_->start(QStringLiteral("paplay"), {QStringLiteral("--device=tsink"), QStringLiteral("--latency-msec=250"), file});
         return player_->waitForStarted(5000);
     }
 
