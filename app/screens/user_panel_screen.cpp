@@ -19,7 +19,7 @@
 #include "app/screens/converted_videos_screen.h"
 #include "app/screens/favourite_templates_page.h"
 #include "app/screens/home_tab_page.h"
-#include "app/screens/live_stream_screen.h"
+#include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/my_agencies_screen.h"
 #include "app/screens/my_referers_screen.h"
 #include "app/screens/my_templates_page.h"

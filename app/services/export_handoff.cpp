@@ -16,7 +16,7 @@
 #include "app/screens/studio_editor_screen.h"
 #include "app/services/api_service.h"
 #include "app/services/app_dirs.h"
-#include "app/services/live_frame_session.h"
+#include "app/services/live/live_frame_session.h"
 #include "app/services/network_error_handler.h"
 #include "app/services/project_service.h"
 #include "app/services/settings_service.h"

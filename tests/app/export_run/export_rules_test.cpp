@@ -20,7 +20,7 @@
 #include "app/services/export_scratch_dir.h"
 #include "app/services/export_stall_watch.h"
 #include "app/services/export_step_audio.h"
-#include "app/services/live_frame_session.h"
+#include "app/services/live/live_frame_session.h"
 #include "app/services/news_export_store.h"
 #include "app/widgets/confetti_overlay.h"
 #include "support/isolated_home.h"

@@ -18,7 +18,7 @@
 #include "app/screens/editor_screen/editor_globals.h"
 #include "app/screens/studio_editor/studio_editor_screen.h"
 #include "app/services/app_dirs.h"
-#include "app/services/live_frame_session.h"
+#include "app/services/live/live_frame_session.h"
 #include "app/services/quick_media_service.h"
 #include "app/services/reel_library_export.h"
 #include "app/services/thumbnail_file_store.h"

@@ -27,7 +27,7 @@
 #include "app/screens/navigator.h"
 #include "app/screens/project_list_page.h"
 #include "app/services/asset_cache_service.h"
-#include "app/services/live_project_service.h"
+#include "app/services/live/live_project_service.h"
 #include "app/services/project_service.h"
 #include "app/utils/atomic_json_file.h"
 #include "app/widgets/notice.h"

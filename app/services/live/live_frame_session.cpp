@@ -1,4 +1,4 @@
-#include "app/services/live_frame_session.h"
+#include "app/services/live/live_frame_session.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/services/live_preview_session.h"
+#include "app/services/live/live_preview_session.h"
 
 #include <qcoro/qcorotask.h>
 

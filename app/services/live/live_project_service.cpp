@@ -1,4 +1,4 @@
-#include "app/services/live_project_service.h"
+#include "app/services/live/live_project_service.h"
 
 #include <QDir>
 #include <QFile>

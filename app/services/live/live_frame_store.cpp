@@ -1,4 +1,4 @@
-#include "app/services/live_frame_store.h"
+#include "app/services/live/live_frame_store.h"
 
 #include <QDateTime>
 #include <QDebug>

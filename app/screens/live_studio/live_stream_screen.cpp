@@ -1,4 +1,4 @@
-#include "app/screens/live_stream_screen.h"
+#include "app/screens/live_studio/live_stream_screen.h"
 
 #include <QVBoxLayout>
 
