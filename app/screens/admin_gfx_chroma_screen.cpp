@@ -34,7 +34,7 @@
 
 #include "app/config/app_theme.h"
 #include "app/config/env.h"
-#include "app/screens/account_chrome.h"
+#include "app/widgets/account_chrome.h"
 #include "app/screens/admin_tool_page.h"
 #include "app/screens/studio_editor_screen.h"
 #include "app/services/api_service.h"

@@ -17,9 +17,9 @@
 
 #include "app/config/app_theme.h"
 #include "app/config/env.h"
-#include "app/screens/account_chrome.h"
+#include "app/widgets/account_chrome.h"
 #include "app/screens/admin_tool_page.h"
-#include "app/screens/navigator.h"
+#include "app/widgets/navigator.h"
 #include "app/services/api_service.h"
 #include "app/services/app_dirs.h"
 #include "app/services/ffmpeg_service.h"

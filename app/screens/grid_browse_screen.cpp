@@ -9,16 +9,16 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
-#include "app/screens/navigator.h"
+#include "app/widgets/navigator.h"
 #include "app/screens/template_use.h"
 #include "app/services/api_cache_service.h"
 #include "app/services/endpoint_helpers.h"
 #include "app/services/favourite_service.h"
 #include "app/services/network_error_handler.h"
-#include "app/utils/browse_records.h"
+#include "app/models/browse_records.h"
 #include "app/utils/reported_task.h"
-#include "app/utils/size_classifier.h"
-#include "app/utils/template_gate.h"
+#include "app/models/size_classifier.h"
+#include "app/models/template_gate.h"
 #include "app/widgets/browse_state_views.h"
 #include "app/widgets/glass_mold_card.h"
 #include "app/widgets/pull_refresh.h"

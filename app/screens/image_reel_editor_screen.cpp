@@ -1,7 +1,7 @@
 #include "app/screens/image_reel_editor_screen.h"
 #include "app/screens/image_reel_editor_state.h"
 
-#include "app/screens/navigator.h"
+#include "app/widgets/navigator.h"
 #include "app/services/image_reel_engine.h"
 #include "app/utils/reported_task.h"
 #include "app/widgets/image_reel_timeline.h"

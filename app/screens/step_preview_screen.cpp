@@ -21,7 +21,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/screens/navigator.h"
+#include "app/widgets/navigator.h"
 #include "app/services/app_dirs.h"
 #include "app/services/preview_engine.h"
 #include "app/services/preview_sections.h"

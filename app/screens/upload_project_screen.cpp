@@ -15,7 +15,7 @@
 
 #include "app/config/app_theme.h"
 #include "app/models/project_model.h"
-#include "app/screens/navigator.h"
+#include "app/widgets/navigator.h"
 #include "app/screens/upload_queue_screen.h"
 #include "app/services/auth_service.h"
 #include "app/services/project_service.h"

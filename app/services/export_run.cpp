@@ -29,7 +29,7 @@
 #include "app/services/smart_logger.h"
 #include "app/services/text_renderer.h"
 #include "app/services/wakelock_service.h"
-#include "app/screens/editor_screen/editor_globals.h"
+#include "app/services/editor_globals.h"
 
 using Json = nlohmann::ordered_json;
 

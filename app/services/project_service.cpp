@@ -20,7 +20,7 @@
 #include "app/services/app_dirs.h"
 #include "app/services/app_logger.h"
 #include "app/services/asset_lookup.h"
-#include "app/services/global_logo_state.h"
+#include "app/models/global_logo_state.h"
 #include "app/services/save_failure_notice.h"
 #include "app/services/thumbnail_file_store.h"
 #include "app/services/video_preprocess_service.h"

@@ -17,7 +17,7 @@
 #include "app/services/auth_service.h"
 #include "app/services/endpoint_helpers.h"
 #include "app/utils/atomic_json_file.h"
-#include "app/utils/browse_records.h"
+#include "app/models/browse_records.h"
 
 using Json = nlohmann::ordered_json;
 

@@ -4,7 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/config/theme_notifier.h"
+#include "app/services/theme_notifier.h"
 #include "app/services/api_cache_service.h"
 #include "app/services/api_service.h"
 #include "app/services/app_dirs.h"

@@ -3,7 +3,7 @@
 #include <QVBoxLayout>
 
 #include "app/models/template_input.h"
-#include "app/screens/editor_screen/editor_globals.h"
+#include "app/services/editor_globals.h"
 #include "app/services/live/live_frame_session.h"
 #include "app/widgets/active_edit_container.h"
 

@@ -5,7 +5,7 @@
 #include <QPainterPath>
 
 #include "app/config/app_theme.h"
-#include "app/screens/navigator.h"
+#include "app/widgets/navigator.h"
 #include "app/screens/search_screen.h"
 #include "app/widgets/browse_icons.h"
 

@@ -15,7 +15,7 @@ GOOD = {
     "app/models/live/scene.h": '#include "app/config/theme.h"\n#include <QString>\n',
     "app/services/live/store.cpp": '#include "app/models/live/scene.h"\n#include "app/services/live/store.h"\n',
     "app/widgets/desk/knob.cpp": '#include "app/services/live/store.h"\n',
-    "app/screens/live_studio/shell.cpp": '#include "app/widgets/desk/knob.h"\n#include "app/screens/navigator.h"\n',
+    "app/screens/live_studio/shell.cpp": '#include "app/widgets/desk/knob.h"\n#include "app/widgets/navigator.h"\n',
     "app/app_module.cpp": '#include "app/screens/live_studio/shell.h"\n',
     "native/live/engine/compose.cpp": '#include "engine/channel.h"\n#include <vector>\n',
     "engine/channel.h": "#pragma once\n",

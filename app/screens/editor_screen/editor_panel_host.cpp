@@ -22,7 +22,7 @@
 #include "app/screens/editor_screen/timestamp_edit_panel.h"
 #include "app/services/app_logger.h"
 #include "app/services/canvas_bridge.h"
-#include "app/services/global_logo_state.h"
+#include "app/models/global_logo_state.h"
 #include "app/services/timestamp_renderer.h"
 #include "app/utils/reported_task.h"
 

@@ -14,7 +14,7 @@
 #include <chrono>
 #include <utility>
 
-#include "app/screens/editor_screen/editor_globals.h"
+#include "app/services/editor_globals.h"
 #include "app/screens/editor_screen/editor_screen_state.h"
 #include "app/screens/editor_screen/preview_launch_bar.h"
 #include "app/screens/editor_screen/preview_quality_sheet.h"

@@ -8,7 +8,7 @@
 #include "app/screens/editor_screen/editor_preview_control.h"
 #include "app/screens/editor_screen/editor_screen.h"
 #include "app/screens/editor_screen/preview_quality_sheet.h"
-#include "app/screens/navigator.h"
+#include "app/widgets/navigator.h"
 #include "app/utils/reported_task.h"
 #include "app/widgets/notice.h"
 

@@ -8,7 +8,7 @@
 #include "app/services/app_dirs.h"
 #include "app/services/app_logger.h"
 #include "app/services/asset_cache_service.h"
-#include "app/services/global_logo_state.h"
+#include "app/models/global_logo_state.h"
 #include "app/services/user_roles.h"
 
 #include <QCloseEvent>

@@ -33,7 +33,7 @@
 #include "app/services/app_logger.h"
 #include "app/services/ffmpeg_service.h"
 #include "app/services/frame_forge_service.h"
-#include "app/services/global_logo_state.h"
+#include "app/models/global_logo_state.h"
 #include "app/services/picked_media_store.h"
 #include "app/services/user_roles.h"
 #include "app/config/reseller_registry.h"

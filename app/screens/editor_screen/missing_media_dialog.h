@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/screens/editor_screen/editor_dialog.h"
-#include "app/services/missing_media_entry.h"
+#include "app/models/missing_media_entry.h"
 
 class EditorScreen;
 class QLabel;

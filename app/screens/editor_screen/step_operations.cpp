@@ -21,7 +21,7 @@
 #include "app/screens/editor_screen/editor_dialog.h"
 #include "app/screens/editor_screen/editor_screen.h"
 #include "app/screens/editor_screen/editor_selection.h"
-#include "app/screens/navigator.h"
+#include "app/widgets/navigator.h"
 #include "app/screens/template_picker_screen.h"
 #include "app/config/env.h"
 #include "app/services/app_logger.h"

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/models/project_model.h"
-#include "app/screens/editor_screen/editor_globals.h"
+#include "app/services/editor_globals.h"
 #include "app/screens/editor_screen/editor_screen.h"
 #include "app/screens/editor_screen/export_thumbnail.h"
 #include "app/screens/editor_screen/step_card.h"

@@ -19,7 +19,7 @@
 
 #include "app/models/json_read.h"
 #include "app/models/project_defaults_service.h"
-#include "app/screens/navigator.h"
+#include "app/widgets/navigator.h"
 #include "app/screens/sticker_text_builder/sticker_builder_canvas.h"
 #include "app/screens/sticker_text_builder/sticker_builder_panels.h"
 #include "app/screens/sticker_text_builder/sticker_text_painter.h"

@@ -12,7 +12,7 @@
 #include "app/config/reseller_registry.h"
 #include "app/models/project_model.h"
 #include "app/screens/admin_panel_screen.h"
-#include "app/screens/navigator.h"
+#include "app/widgets/navigator.h"
 #include "app/screens/user_panel/busy_dialog.h"
 #include "app/screens/user_panel/panel_file_dialogs.h"
 #include "app/screens/user_panel/share_sheet.h"

@@ -4,7 +4,7 @@
 #include "app/models/project_model.h"
 #include "app/models/step_data.h"
 #include "app/models/video_file_item.h"
-#include "app/screens/editor_screen/editor_globals.h"
+#include "app/services/editor_globals.h"
 #include "app/services/media_service.h"
 #include "app/services/saved_parts_store.h"
 #include "app/services/video_controller.h"

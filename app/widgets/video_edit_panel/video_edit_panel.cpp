@@ -16,8 +16,8 @@
 
 #include "app/config/app_theme.h"
 #include "app/models/template_input.h"
-#include "app/screens/editor_screen/editor_globals.h"
-#include "app/services/media_normalize_flow.h"
+#include "app/services/editor_globals.h"
+#include "app/widgets/media_normalize_flow.h"
 #include "app/services/media_service.h"
 #include "app/services/quick_media_service.h"
 #include "app/services/saved_parts_store.h"

@@ -21,7 +21,7 @@
 #include "app/models/saved_video_part.h"
 #include "app/models/template_input.h"
 #include "app/screens/image_reel_editor_screen.h"
-#include "app/screens/navigator.h"
+#include "app/widgets/navigator.h"
 #include "app/screens/studio_editor/studio_editor_screen.h"
 #include "app/services/app_dirs.h"
 #include "app/services/ffmpeg_service.h"

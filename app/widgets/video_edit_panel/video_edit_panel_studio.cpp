@@ -10,7 +10,7 @@
 
 #include "app/models/template_input.h"
 #include "app/screens/studio_editor/studio_editor_screen.h"
-#include "app/services/media_normalize_flow.h"
+#include "app/widgets/media_normalize_flow.h"
 #include "app/services/media_service.h"
 #include "app/services/thumbnail_file_store.h"
 #include "app/widgets/confirm_dialog.h"

@@ -1,6 +1,6 @@
 #include "app/widgets/voice_recorder/floating_recorder_bar.h"
 
-#include "app/screens/editor_screen/editor_globals.h"
+#include "app/services/editor_globals.h"
 #include "app/services/voice_recorder_service.h"
 #include "app/utils/reported_task.h"
 #include "app/widgets/notice.h"

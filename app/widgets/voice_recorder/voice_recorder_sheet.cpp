@@ -1,6 +1,6 @@
 #include "app/widgets/voice_recorder/voice_recorder_sheet.h"
 
-#include "app/screens/editor_screen/editor_globals.h"
+#include "app/services/editor_globals.h"
 #include "app/services/app_dirs.h"
 #include "app/services/app_logger.h"
 #include "app/services/ffmpeg_service.h"

@@ -14,7 +14,7 @@
 
 #include "app/config/env.h"
 #include "app/config/reseller_registry.h"
-#include "app/screens/editor_screen/editor_globals.h"
+#include "app/services/editor_globals.h"
 #include "app/screens/editor_screen/toolkit_bar.h"
 #include "app/screens/export_screen.h"
 #include "app/screens/project_list_page.h"
@@ -22,7 +22,7 @@
 #include "app/screens/upload_project_screen.h"
 #include "app/services/app_dirs.h"
 #include "app/services/canvas_bridge.h"
-#include "app/services/global_logo_state.h"
+#include "app/models/global_logo_state.h"
 #include "app/services/project_export_service.h"
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/notice.h"

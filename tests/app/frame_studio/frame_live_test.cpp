@@ -20,7 +20,7 @@
 #include "app/screens/studio_editor/studio_preview_box.h"
 #include "app/screens/studio_editor/template_studio_screen.h"
 #include "app/services/app_dirs.h"
-#include "app/services/frame_media_picker.h"
+#include "app/screens/studio_editor/frame_media_picker.h"
 #include "app/services/live/live_frame_store.h"
 #include "app/widgets/notice.h"
 #include "frame_studio_support.h"

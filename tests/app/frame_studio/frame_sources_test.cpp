@@ -15,7 +15,7 @@
 #include "app/screens/studio_editor/studio_layer_sources.h"
 #include "app/screens/studio_editor/template_studio_screen.h"
 #include "app/services/app_dirs.h"
-#include "app/services/frame_media_picker.h"
+#include "app/screens/studio_editor/frame_media_picker.h"
 #include "app/services/live/live_frame_store.h"
 #include "app/widgets/video_crop_screen/video_crop_screen.h"
 #include "frame_studio_support.h"

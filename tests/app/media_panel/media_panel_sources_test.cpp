@@ -15,7 +15,7 @@
 
 #include "app/models/saved_video_part.h"
 #include "app/models/template_input.h"
-#include "app/screens/editor_screen/editor_globals.h"
+#include "app/services/editor_globals.h"
 #include "app/screens/studio_editor/studio_editor_screen.h"
 #include "app/services/app_dirs.h"
 #include "app/services/live/live_frame_session.h"

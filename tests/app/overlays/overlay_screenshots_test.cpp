@@ -15,7 +15,7 @@
 #include "app/screens/editor_screen/scroll_edit_panel.h"
 #include "app/screens/editor_screen/timestamp_edit_panel.h"
 #include "app/services/app_dirs.h"
-#include "app/services/global_logo_state.h"
+#include "app/models/global_logo_state.h"
 #include "engine_qt/embedding.h"
 #include "frame_forge/frame_forge.h"
 

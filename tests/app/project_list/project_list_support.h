@@ -24,7 +24,7 @@
 #include "app/config/app_theme.h"
 #include "app/config/env.h"
 #include "app/models/project_model.h"
-#include "app/screens/navigator.h"
+#include "app/widgets/navigator.h"
 #include "app/screens/project_list_page.h"
 #include "app/services/asset_cache_service.h"
 #include "app/services/live/live_project_service.h"

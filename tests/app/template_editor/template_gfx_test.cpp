@@ -19,7 +19,7 @@
 #include "app/widgets/notice.h"
 #include "app/services/app_dirs.h"
 #include "app/services/video_controller.h"
-#include "app/screens/navigator.h"
+#include "app/widgets/navigator.h"
 #include "support/ffmpeg_tool.h"
 #include "template_editor_test_support.h"
 

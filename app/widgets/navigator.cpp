@@ -1,4 +1,4 @@
-#include "app/screens/navigator.h"
+#include "app/widgets/navigator.h"
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>

@@ -1,4 +1,4 @@
-#include "app/services/graphics_check_service.h"
+#include "app/widgets/graphics_check_service.h"
 
 #include <QClipboard>
 #include <QDebug>

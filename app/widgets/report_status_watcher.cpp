@@ -1,4 +1,4 @@
-#include "app/services/report_status_watcher.h"
+#include "app/widgets/report_status_watcher.h"
 
 #include <QTimer>
 

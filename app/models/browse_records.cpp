@@ -1,4 +1,4 @@
-#include "app/utils/browse_records.h"
+#include "app/models/browse_records.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "app/services/global_logo_state.h"
+#include "app/models/global_logo_state.h"
 
 #include "app/models/project_defaults_service.h"
 #include "app/models/project_model.h"

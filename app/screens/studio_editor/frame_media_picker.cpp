@@ -1,4 +1,4 @@
-#include "app/services/frame_media_picker.h"
+#include "app/screens/studio_editor/frame_media_picker.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "app/screens/screen_icons.h"
+#include "app/widgets/screen_icons.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "app/screens/editor_screen/editor_globals.h"
+#include "app/services/editor_globals.h"
 
 namespace {
 bool g_liveFrameMode = false;

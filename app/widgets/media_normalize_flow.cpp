@@ -1,4 +1,4 @@
-#include "app/services/media_normalize_flow.h"
+#include "app/widgets/media_normalize_flow.h"
 
 #include <QApplication>
 #include <QDebug>

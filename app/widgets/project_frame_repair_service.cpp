@@ -1,4 +1,4 @@
-#include "app/services/project_frame_repair_service.h"
+#include "app/widgets/project_frame_repair_service.h"
 
 #include <QDebug>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "app/screens/account_chrome.h"
+#include "app/widgets/account_chrome.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -18,7 +18,7 @@
 #include "app/config/app_assets.h"
 #include "app/config/app_theme.h"
 #include "app/config/reseller_registry.h"
-#include "app/screens/screen_icons.h"
+#include "app/widgets/screen_icons.h"
 #include "app/widgets/spinner.h"
 
 namespace {

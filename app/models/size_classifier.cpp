@@ -1,4 +1,4 @@
-#include "app/utils/size_classifier.h"
+#include "app/models/size_classifier.h"
 
 #include <QSize>
 

@@ -1,4 +1,4 @@
-#include "app/utils/template_gate.h"
+#include "app/models/template_gate.h"
 
 #include <QString>
 #include <QStringList>

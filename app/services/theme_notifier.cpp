@@ -1,4 +1,4 @@
-#include "app/config/theme_notifier.h"
+#include "app/services/theme_notifier.h"
 
 #include <QDebug>
 #include <QGuiApplication>
