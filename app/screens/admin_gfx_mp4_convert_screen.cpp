@@ -21,7 +21,7 @@
 #include "app/screens/admin_tool_page.h"
 #include "app/widgets/navigator.h"
 #include "app/services/api_service.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/ffmpeg_service.h"
 #include "app/services/gfx_file_cache_service.h"
 #include "app/widgets/confirm_dialog.h"

@@ -23,7 +23,7 @@
 #include "app/screens/export_drive_send.h"
 #include "app/screens/export_result_view.h"
 #include "app/widgets/navigator.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/auth_service.h"
 #include "app/services/crash_report_service.h"
 #include "app/services/export_handoff.h"

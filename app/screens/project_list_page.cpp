@@ -28,7 +28,7 @@
 #include "app/screens/project_duplicate_sheet.h"
 #include "app/screens/project_list_text.h"
 #include "app/screens/upload_log_dialog.h"
-#include "app/services/app_logger.h"
+#include "app/utils/app_logger.h"
 #include "app/services/live/live_project_service.h"
 #include "app/widgets/project_frame_repair_service.h"
 #include "app/services/project_service.h"

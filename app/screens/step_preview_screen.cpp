@@ -22,7 +22,7 @@
 #include <cmath>
 
 #include "app/widgets/navigator.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/preview_engine.h"
 #include "app/services/preview_sections.h"
 #include "app/services/settings_service.h"

@@ -26,7 +26,7 @@
 #include "app/services/auth_service.h"
 #include "app/services/navigator_key.h"
 #include "app/services/reseller_config_service.h"
-#include "app/services/save_failure_notice.h"
+#include "app/utils/save_failure_notice.h"
 #include "app/widgets/notice.h"
 
 TarnwickApp::TarnwickApp(QWidget* parent)

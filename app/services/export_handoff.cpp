@@ -15,7 +15,7 @@
 #include "app/models/project_model.h"
 #include "app/screens/studio_editor_screen.h"
 #include "app/services/api_service.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/live/live_frame_session.h"
 #include "app/services/network_error_handler.h"
 #include "app/services/project_service.h"

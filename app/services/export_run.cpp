@@ -13,8 +13,8 @@
 #include <cmath>
 #include <exception>
 
-#include "app/services/app_dirs.h"
-#include "app/services/app_logger.h"
+#include "app/utils/app_dirs.h"
+#include "app/utils/app_logger.h"
 #include "app/services/export_cmd_builder.h"
 #include "app/services/export_handoff.h"
 #include "app/services/export_log.h"

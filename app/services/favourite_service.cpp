@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "app/models/json_read.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/utils/atomic_json_file.h"
 #include "app/models/size_classifier.h"
 #include "app/models/template_gate.h"

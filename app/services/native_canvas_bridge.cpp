@@ -19,7 +19,7 @@
 #include <cmath>
 
 #include "app/models/template_model.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/editor_canvas_service.h"
 #include "app/services/export_cmd_builder.h"
 #include "app/services/ffmpeg_service.h"

@@ -7,7 +7,7 @@
 #include "app/services/theme_notifier.h"
 #include "app/services/api_cache_service.h"
 #include "app/services/api_service.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/app_trust_overrides.h"
 #include "app/services/crash_report_service.h"

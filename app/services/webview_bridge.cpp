@@ -3,7 +3,7 @@
 #include "app/config/env.h"
 #include "app/models/crop_data.h"
 #include "app/models/template_model.h"
-#include "app/services/app_logger.h"
+#include "app/utils/app_logger.h"
 #include "app/services/asset_cache_service.h"
 #include "app/services/font_service.h"
 #include "app/services/thumbnail_file_store.h"

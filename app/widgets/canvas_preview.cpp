@@ -1,7 +1,7 @@
 #include "app/widgets/canvas_preview.h"
 
 #include "app/models/template_model.h"
-#include "app/services/app_logger.h"
+#include "app/utils/app_logger.h"
 #include "app/services/webview_bridge.h"
 #include "app/utils/reported_task.h"
 #include "app/widgets/native_canvas_edit_overlay.h"

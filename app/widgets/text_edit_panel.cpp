@@ -19,7 +19,7 @@
 
 #include "app/models/project_defaults_service.h"
 #include "app/models/template_input.h"
-#include "app/services/app_logger.h"
+#include "app/utils/app_logger.h"
 #include "app/services/font_service.h"
 #include "app/services/recent_text_service.h"
 #include "app/services/text_renderer.h"

@@ -21,7 +21,7 @@
 #include "app/data/animation_data.h"
 #include "app/models/project_defaults_service.h"
 #include "app/models/template_input.h"
-#include "app/services/app_logger.h"
+#include "app/utils/app_logger.h"
 #include "app/services/font_service.h"
 #include "app/utils/color_parser.h"
 #include "app/utils/reported_task.h"

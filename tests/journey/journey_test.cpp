@@ -12,7 +12,7 @@
 #include "app/screens/admin_panel_screen.h"
 #include "app/screens/editor_screen/logo_edit_panel.h"
 #include "app/screens/project_list_page.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/models/global_logo_state.h"
 #include "app/services/text_renderer.h"
 #include "app/services/upload_queue_service.h"

@@ -20,7 +20,7 @@
 #include "app/screens/editor_screen/scroll_edit_panel.h"
 #include "app/screens/editor_screen/sticker_panel_wiring.h"
 #include "app/screens/editor_screen/timestamp_edit_panel.h"
-#include "app/services/app_logger.h"
+#include "app/utils/app_logger.h"
 #include "app/services/canvas_bridge.h"
 #include "app/models/global_logo_state.h"
 #include "app/services/timestamp_renderer.h"

@@ -19,7 +19,7 @@
 #include "app/screens/editor_screen/preview_launch_bar.h"
 #include "app/screens/editor_screen/preview_quality_sheet.h"
 #include "app/screens/step_preview_screen.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/canvas_bridge.h"
 #include "app/services/preview_engine.h"
 #include "app/services/preview_sections.h"

@@ -49,7 +49,7 @@
 #include "app/screens/editor_screen/reporter_script_dialog.h"
 #include "app/screens/editor_screen/toolkit_bar.h"
 #include "app/widgets/navigator.h"
-#include "app/services/app_logger.h"
+#include "app/utils/app_logger.h"
 #include "app/services/asset_cache_service.h"
 #include "app/services/canvas_bridge.h"
 #include "app/services/native_canvas_bridge.h"

@@ -13,7 +13,7 @@
 #include "app/screens/editor_screen/editor_dialog.h"
 #include "app/screens/editor_screen/editor_screen.h"
 #include "app/screens/editor_screen/editor_seams.h"
-#include "app/services/app_logger.h"
+#include "app/utils/app_logger.h"
 #include "app/models/global_logo_state.h"
 #include "app/services/settings_service.h"
 #include "app/services/smart_logger.h"

@@ -24,7 +24,7 @@
 #include "app/widgets/navigator.h"
 #include "app/screens/template_picker_screen.h"
 #include "app/config/env.h"
-#include "app/services/app_logger.h"
+#include "app/utils/app_logger.h"
 #include "app/services/asset_cache_service.h"
 #include "app/services/canvas_bridge.h"
 #include "app/services/thumbnail_file_store.h"

@@ -11,7 +11,7 @@
 #include "app/screens/frame_trim_screen.h"
 #include "app/screens/studio_editor/studio_media_pick.h"
 #include "app/screens/studio_editor/template_studio_screen.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/live/live_frame_store.h"
 #include "app/widgets/unified_picker_sheet.h"
 

@@ -20,7 +20,7 @@
 #include "app/screens/user_panel_screen.h"
 #include "app/screens/welcome_screen.h"
 #include "app/services/app_error_hooks.h"
-#include "app/services/app_logger.h"
+#include "app/utils/app_logger.h"
 #include "app/services/auth_service.h"
 #include "app/services/network_error_handler.h"
 #include "app/services/project_export_service.h"

@@ -14,7 +14,7 @@
 #include <cmath>
 
 #include "app/models/studio_data.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/ffmpeg_service.h"
 #include "app/utils/tolerant_clamp.h"
 

@@ -11,8 +11,8 @@
 #include <stdexcept>
 
 #include "app/models/json_read.h"
-#include "app/services/app_dirs.h"
-#include "app/services/app_logger.h"
+#include "app/utils/app_dirs.h"
+#include "app/utils/app_logger.h"
 #include "app/utils/atomic_json_file.h"
 
 using Json = nlohmann::ordered_json;

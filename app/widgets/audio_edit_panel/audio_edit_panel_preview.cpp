@@ -2,8 +2,8 @@
 #include "app/widgets/audio_edit_panel/audio_edit_panel.h"
 
 #include "app/models/step_data.h"
-#include "app/services/app_dirs.h"
-#include "app/services/app_logger.h"
+#include "app/utils/app_dirs.h"
+#include "app/utils/app_logger.h"
 #include "app/services/ffmpeg_service.h"
 #include "app/services/recent_files_service.h"
 #include "app/services/video_controller.h"

@@ -23,7 +23,7 @@
 #include "app/screens/image_reel_editor_screen.h"
 #include "app/widgets/navigator.h"
 #include "app/screens/studio_editor/studio_editor_screen.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/ffmpeg_service.h"
 #include "app/services/media_service.h"
 #include "app/services/quick_media_service.h"

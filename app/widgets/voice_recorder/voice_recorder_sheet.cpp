@@ -1,8 +1,8 @@
 #include "app/widgets/voice_recorder/voice_recorder_sheet.h"
 
 #include "app/services/editor_globals.h"
-#include "app/services/app_dirs.h"
-#include "app/services/app_logger.h"
+#include "app/utils/app_dirs.h"
+#include "app/utils/app_logger.h"
 #include "app/services/ffmpeg_service.h"
 #include "app/services/video_controller.h"
 #include "app/services/voice_recorder_service.h"

@@ -18,7 +18,7 @@
 #include "app/screens/favourite_templates_page.h"
 #include "app/widgets/navigator.h"
 #include "app/screens/template_use.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/asset_lookup.h"
 #include "app/services/favourite_service.h"
 #include "app/services/project_service.h"

@@ -20,7 +20,7 @@
 #include "app/screens/project_list_page.h"
 #include "app/widgets/swipe_card.h"
 #include "app/screens/upload_project_screen.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/canvas_bridge.h"
 #include "app/models/global_logo_state.h"
 #include "app/services/project_export_service.h"

@@ -12,7 +12,7 @@
 #include "app/models/project_model.h"
 #include "app/models/studio_data.h"
 #include "app/screens/export_screen.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/export_cmd_builder.h"
 #include "app/services/export_handoff.h"
 #include "app/services/export_resource_guard.h"

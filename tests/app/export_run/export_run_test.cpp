@@ -15,7 +15,7 @@
 #include "app/config/env.h"
 #include "app/models/project_model.h"
 #include "app/screens/export_screen.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/export_log.h"
 #include "app/services/export_resource_guard.h"
 #include "app/services/export_step_audio.h"

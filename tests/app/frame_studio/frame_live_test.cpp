@@ -19,7 +19,7 @@
 #include "app/screens/studio_editor/studio_media_cache.h"
 #include "app/screens/studio_editor/studio_preview_box.h"
 #include "app/screens/studio_editor/template_studio_screen.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/screens/studio_editor/frame_media_picker.h"
 #include "app/services/live/live_frame_store.h"
 #include "app/widgets/notice.h"

@@ -14,7 +14,7 @@
 #include "app/screens/studio_editor/studio_editor_screen.h"
 #include "app/screens/studio_editor/studio_layer_sources.h"
 #include "app/screens/studio_editor/template_studio_screen.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/screens/studio_editor/frame_media_picker.h"
 #include "app/services/live/live_frame_store.h"
 #include "app/widgets/video_crop_screen/video_crop_screen.h"

@@ -17,7 +17,7 @@
 #include "app/models/template_input.h"
 #include "app/services/editor_globals.h"
 #include "app/screens/studio_editor/studio_editor_screen.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/live/live_frame_session.h"
 #include "app/services/quick_media_service.h"
 #include "app/services/reel_library_export.h"

@@ -16,7 +16,7 @@
 #include "app/screens/editor_screen/logo_edit_panel.h"
 #include "app/screens/editor_screen/overlay_panel_seams.h"
 #include "app/screens/studio_editor/studio_editor_screen.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/models/global_logo_state.h"
 #include "support/demo_project.h"
 #include "support/event_wait.h"

@@ -22,7 +22,7 @@
 #include "app/screens/editor_screen/overlay_panel_seams.h"
 #include "app/screens/editor_screen/scroll_edit_panel.h"
 #include "app/screens/editor_screen/timestamp_edit_panel.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "support/demo_project.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"

@@ -14,7 +14,7 @@
 #include "app/screens/editor_screen/overlay_panel_seams.h"
 #include "app/screens/editor_screen/scroll_edit_panel.h"
 #include "app/screens/editor_screen/timestamp_edit_panel.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/models/global_logo_state.h"
 #include "engine_qt/embedding.h"
 #include "frame_forge/frame_forge.h"

@@ -14,7 +14,7 @@
 
 #include "app/models/step_data.h"
 #include "app/models/template_model.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/voice_recorder_service.h"
 #include "app/utils/reported_task.h"
 #include "app/widgets/audio_edit_panel/audio_edit_panel.h"

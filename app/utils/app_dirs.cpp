@@ -1,4 +1,4 @@
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "app/services/app_logger.h"
+#include "app/utils/app_logger.h"
 
 #include <cstdio>
 

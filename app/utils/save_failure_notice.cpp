@@ -1,6 +1,6 @@
-#include "app/services/save_failure_notice.h"
+#include "app/utils/save_failure_notice.h"
 
-#include "app/services/app_logger.h"
+#include "app/utils/app_logger.h"
 
 namespace {
 
