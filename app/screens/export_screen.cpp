@@ -25,7 +25,7 @@
 #include "app/widgets/navigator.h"
 #include "app/utils/app_dirs.h"
 #include "app/services/auth_service.h"
-#include "app/services/crash_report_service.h"
+#include "app/widgets/crash_report_service.h"
 #include "app/services/export_handoff.h"
 #include "app/services/export_log.h"
 #include "app/services/export_stall_watch.h"

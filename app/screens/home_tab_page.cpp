@@ -45,7 +45,7 @@
 #include "app/widgets/h_scroll_strip.h"
 #include "app/widgets/pull_refresh.h"
 #include "app/widgets/reseller_support_card.h"
-#include "app/widgets/search_box.h"
+#include "app/screens/search_box.h"
 #include "app/widgets/skeleton_shapes.h"
 #include "app/widgets/spinner.h"
 #include "app/widgets/tap_area.h"

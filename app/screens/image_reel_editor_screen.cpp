@@ -3,7 +3,7 @@
 
 #include "app/widgets/navigator.h"
 #include "app/services/image_reel_engine.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "app/widgets/image_reel_timeline.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/reel_settings_sheet.h"

@@ -34,7 +34,7 @@
 #include "app/services/project_service.h"
 #include "app/services/settings_service.h"
 #include "app/services/upload_log_service.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "app/widgets/browse_icons.h"
 #include "app/widgets/browse_state_views.h"
 #include "app/widgets/cached_image.h"

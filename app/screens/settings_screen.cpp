@@ -25,7 +25,7 @@
 #include "app/widgets/account_chrome.h"
 #include "app/screens/export_settings_screen.h"
 #include "app/screens/hardware_settings_screen.h"
-#include "app/services/crash_report_service.h"
+#include "app/widgets/crash_report_service.h"
 #include "app/screens/live_sound_settings_screen.h"
 #include "app/widgets/navigator.h"
 #include "app/screens/storage_manage_page.h"

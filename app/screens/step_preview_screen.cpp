@@ -27,7 +27,7 @@
 #include "app/services/preview_sections.h"
 #include "app/services/settings_service.h"
 #include "app/services/smart_logger.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "engine_qt/texture_view.h"
 
 namespace {

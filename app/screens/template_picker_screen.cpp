@@ -34,7 +34,7 @@
 #include "app/services/template_converter.h"
 #include "app/services/user_roles.h"
 #include "app/models/browse_records.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "app/models/size_classifier.h"
 #include "app/models/template_gate.h"
 #include "app/widgets/browse_state_views.h"

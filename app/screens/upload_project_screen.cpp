@@ -22,7 +22,7 @@
 #include "app/services/settings_service.h"
 #include "app/services/upload_queue_service.h"
 #include "app/services/upload_registry_service.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "app/widgets/glyph_icons.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/painted_icons.h"

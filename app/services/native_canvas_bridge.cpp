@@ -25,7 +25,7 @@
 #include "app/services/ffmpeg_service.h"
 #include "app/services/text_renderer.h"
 #include "app/services/thumbnail_file_store.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 
 struct NativeCanvasBridge::TextSequence {
     TemplateInput input;

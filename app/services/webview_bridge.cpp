@@ -9,7 +9,7 @@
 #include "app/services/thumbnail_file_store.h"
 #include "app/services/web_script_runner.h"
 #include "app/utils/js_literal.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 
 #include <QBuffer>
 #include <QDateTime>

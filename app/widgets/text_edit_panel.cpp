@@ -24,7 +24,7 @@
 #include "app/services/recent_text_service.h"
 #include "app/services/text_renderer.h"
 #include "app/utils/color_parser.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "app/widgets/font_catalogue_delegate.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/tap_area.h"

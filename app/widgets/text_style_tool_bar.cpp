@@ -24,7 +24,7 @@
 #include "app/utils/app_logger.h"
 #include "app/services/font_service.h"
 #include "app/utils/color_parser.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "app/widgets/color_picker_dialog.h"
 #include "app/widgets/flow_layout.h"
 #include "app/widgets/font_picker_sheet.h"

@@ -18,7 +18,7 @@
 #include "app/services/upload_queue_service.h"
 #include "app/widgets/audio_edit_panel/audio_edit_panel.h"
 #include "app/widgets/audio_edit_panel/audio_panel_seams.h"
-#include "app/widgets/search_box.h"
+#include "app/screens/search_box.h"
 
 using namespace journey;
 

@@ -23,7 +23,7 @@
 #include "app/services/canvas_bridge.h"
 #include "app/services/preview_engine.h"
 #include "app/services/preview_sections.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "engine_qt/texture_view.h"
 
 namespace {

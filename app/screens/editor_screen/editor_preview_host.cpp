@@ -9,7 +9,7 @@
 #include "app/screens/editor_screen/editor_screen.h"
 #include "app/screens/editor_screen/preview_quality_sheet.h"
 #include "app/widgets/navigator.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "app/widgets/notice.h"
 
 std::unique_ptr<EditorPreviewControl> EditorPreviewHost::makeControl(EditorScreen& screen)

@@ -37,7 +37,7 @@
 #include "app/services/picked_media_store.h"
 #include "app/services/user_roles.h"
 #include "app/config/reseller_registry.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "app/widgets/clear_layout_later.h"
 #include "app/widgets/unified_picker_sheet.h"
 

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "app/screens/editor_screen/editor_dialog.h"
+#include "app/widgets/editor_dialog.h"
 #include "app/models/missing_media_entry.h"
 
 class EditorScreen;

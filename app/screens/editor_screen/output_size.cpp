@@ -12,7 +12,7 @@
 #include "app/screens/editor_screen/project_size_picker_dialog.h"
 #include "app/utils/app_logger.h"
 #include "app/models/global_logo_state.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 
 namespace {
 QCoro::Task<void> storeLastOutputSize(const ProjectModel& project)

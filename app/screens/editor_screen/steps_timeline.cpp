@@ -23,7 +23,7 @@
 #include "app/screens/editor_screen/step_operations.h"
 #include "app/screens/editor_screen/thumbnail_card.h"
 #include "app/screens/editor_screen/timeline_card_paint.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 
 namespace {
 namespace paint = TimelineCardPaint;

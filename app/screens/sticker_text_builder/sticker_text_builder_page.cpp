@@ -24,7 +24,7 @@
 #include "app/screens/sticker_text_builder/sticker_builder_panels.h"
 #include "app/screens/sticker_text_builder/sticker_text_painter.h"
 #include "app/utils/app_dirs.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "app/widgets/color_picker_dialog.h"
 #include "app/widgets/font_picker_sheet.h"
 #include "app/widgets/notice.h"

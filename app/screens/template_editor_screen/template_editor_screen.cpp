@@ -33,7 +33,7 @@
 #include "app/screens/template_editor_screen/template_document.h"
 #include "app/services/auth_service.h"
 #include "app/services/network_error_handler.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/spinner.h"
 

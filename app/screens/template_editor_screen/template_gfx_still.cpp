@@ -13,7 +13,7 @@
 #include "app/utils/app_dirs.h"
 #include "app/services/ffmpeg_service.h"
 #include "app/services/media_service.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "app/utils/app_dirs.h"
 #include "app/utils/app_logger.h"
 #include "app/services/ffmpeg_service.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "app/widgets/web_page_view.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "app/services/ffmpeg_service.h"
 #include "app/services/recent_files_service.h"
 #include "app/services/video_controller.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/voice_recorder/voice_icons.h"

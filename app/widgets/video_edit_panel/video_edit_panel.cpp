@@ -23,7 +23,7 @@
 #include "app/services/saved_parts_store.h"
 #include "app/services/thumbnail_file_store.h"
 #include "app/services/video_preprocess_service.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "app/widgets/confirm_dialog.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/video_crop_screen/video_crop_screen.h"

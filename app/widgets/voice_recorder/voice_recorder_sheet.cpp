@@ -6,7 +6,7 @@
 #include "app/services/ffmpeg_service.h"
 #include "app/services/video_controller.h"
 #include "app/services/voice_recorder_service.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/spinner.h"

@@ -14,7 +14,7 @@
 #include "app/models/studio_data.h"
 #include "app/models/video_file_item.h"
 #include "app/screens/editor_screen/logo_edit_panel.h"
-#include "app/screens/editor_screen/overlay_panel_seams.h"
+#include "app/widgets/overlay_panel_seams.h"
 #include "app/screens/studio_editor/studio_editor_screen.h"
 #include "app/utils/app_dirs.h"
 #include "app/models/global_logo_state.h"

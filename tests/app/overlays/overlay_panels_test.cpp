@@ -19,7 +19,7 @@
 #include "app/models/step_data.h"
 #include "app/models/video_file_item.h"
 #include "app/screens/editor_screen/lband_edit_panel.h"
-#include "app/screens/editor_screen/overlay_panel_seams.h"
+#include "app/widgets/overlay_panel_seams.h"
 #include "app/screens/editor_screen/scroll_edit_panel.h"
 #include "app/screens/editor_screen/timestamp_edit_panel.h"
 #include "app/utils/app_dirs.h"

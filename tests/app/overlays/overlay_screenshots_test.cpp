@@ -11,7 +11,7 @@
 #include "app/screens/editor_screen/editor_panel_host.h"
 #include "app/screens/editor_screen/lband_edit_panel.h"
 #include "app/screens/editor_screen/logo_overlay_canvas.h"
-#include "app/screens/editor_screen/overlay_panel_seams.h"
+#include "app/widgets/overlay_panel_seams.h"
 #include "app/screens/editor_screen/scroll_edit_panel.h"
 #include "app/screens/editor_screen/timestamp_edit_panel.h"
 #include "app/utils/app_dirs.h"

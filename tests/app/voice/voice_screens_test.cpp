@@ -16,7 +16,7 @@
 #include "app/models/template_model.h"
 #include "app/utils/app_dirs.h"
 #include "app/services/voice_recorder_service.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "app/widgets/audio_edit_panel/audio_edit_panel.h"
 #include "app/widgets/audio_edit_panel/audio_panel_seams.h"
 #include "app/widgets/bottom_sheet.h"

@@ -1,4 +1,4 @@
-#include "app/screens/editor_screen/editor_dialog.h"
+#include "app/widgets/editor_dialog.h"
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>

@@ -1,4 +1,4 @@
-#include "app/services/crash_report_service.h"
+#include "app/widgets/crash_report_service.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app/widgets/search_box.h"
+#include "app/screens/search_box.h"
 
 #include <QMouseEvent>
 #include <QPainter>

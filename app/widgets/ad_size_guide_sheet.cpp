@@ -1,4 +1,4 @@
-#include "app/screens/editor_screen/ad_size_guide_sheet.h"
+#include "app/widgets/ad_size_guide_sheet.h"
 
 #include "app/models/project_type_config.h"
 

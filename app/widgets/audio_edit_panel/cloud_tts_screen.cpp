@@ -1,4 +1,4 @@
-#include "app/screens/cloud_tts_screen.h"
+#include "app/widgets/audio_edit_panel/cloud_tts_screen.h"
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>

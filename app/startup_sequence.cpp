@@ -1,4 +1,4 @@
-#include "app/services/startup_sequence.h"
+#include "app/startup_sequence.h"
 
 #include <QDebug>
 
@@ -10,7 +10,7 @@
 #include "app/utils/app_dirs.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/app_trust_overrides.h"
-#include "app/services/crash_report_service.h"
+#include "app/widgets/crash_report_service.h"
 #include "app/services/export_storage_service.h"
 #include "app/services/reseller_config_service.h"
 #include "app/services/settings_service.h"

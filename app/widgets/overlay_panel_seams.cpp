@@ -1,4 +1,4 @@
-#include "app/screens/editor_screen/overlay_panel_seams.h"
+#include "app/widgets/overlay_panel_seams.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -15,8 +15,8 @@
 #include <memory>
 
 #include "app/models/video_file_item.h"
-#include "app/screens/editor_screen/ad_size_guide_sheet.h"
-#include "app/screens/editor_screen/editor_dialog.h"
+#include "app/widgets/ad_size_guide_sheet.h"
+#include "app/widgets/editor_dialog.h"
 #include "app/widgets/color_picker_dialog.h"
 #include "app/widgets/font_picker_sheet.h"
 #include "app/widgets/notice.h"

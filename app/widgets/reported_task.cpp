@@ -1,4 +1,4 @@
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 
 #include "app/widgets/notice.h"
 
