@@ -25,7 +25,7 @@
 #include "app/services/ffmpeg_service.h"
 #include "app/services/text_renderer.h"
 #include "app/services/thumbnail_file_store.h"
-#include "app/widgets/reported_task.h"
+#include "app/utils/logged_task.h"
 
 struct NativeCanvasBridge::TextSequence {
     TemplateInput input;
@@ -113,7 +113,7 @@ NativeCanvasBridge::NativeCanvasBridge(QObject* parent)
 
 NativeCanvasBridge::~NativeCanvasBridge() { dispose(); }
 
-void NativeCanvasBridge::launch(QCoro::Task<void> task) { runReported(std::move(task), nullptr, "[NativeCanvas]"); }
+void NativeCanvasBridge::launch(QCoro::Task<void> task) { runLogged(std::move(task), "[NativeCanvas]"); }
 
 bool NativeCanvasBridge::tickerRunning() const { return ticker_->isActive(); }
 bool NativeCanvasBridge::gfxTextTimerRunning() const { return gfxTextTimer_->isActive(); }

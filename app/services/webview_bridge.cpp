@@ -9,7 +9,7 @@
 #include "app/services/thumbnail_file_store.h"
 #include "app/services/web_script_runner.h"
 #include "app/utils/js_literal.h"
-#include "app/widgets/reported_task.h"
+#include "app/utils/logged_task.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -85,7 +85,7 @@ WebViewBridge::WebViewBridge(WebScriptRunner* page, QObject* parent) : QObject(p
 
 WebViewBridge::~WebViewBridge() { disposed_ = true; }
 
-void WebViewBridge::launch(QCoro::Task<void> task, const char* what) { runReported(std::move(task), nullptr, what); }
+void WebViewBridge::launch(QCoro::Task<void> task, const char* what) { runLogged(std::move(task), what); }
 
 // ---------------------------------------------------------------- evaluation
 
@@ -268,7 +268,7 @@ QCoro::Task<void> WebViewBridge::sendVideoPreview(int index, std::optional<QByte
                 return;
             self->call(QStringLiteral("HostBridge.updateVideoPreview(%1, null, '%2');").arg(index).arg(modeName));
             if (projectId)
-                runReported(ThumbnailFileStore::deleteSlot(index, *projectId, step), nullptr, "[WebViewBridge]");
+                runLogged(ThumbnailFileStore::deleteSlot(index, *projectId, step), "[WebViewBridge]");
         });
         co_return;
     }
