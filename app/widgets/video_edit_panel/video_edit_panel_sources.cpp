@@ -26,6 +26,7 @@
 #include "app/services/ffmpeg_service.h"
 #include "app/services/media_service.h"
 #include "app/services/quick_media_service.h"
+#include "app/services/reel_library_export.h"
 #include "app/services/saved_reels_service.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/saved_parts_sheet.h"
