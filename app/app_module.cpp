@@ -18,7 +18,7 @@
 #include "app/screens/tarnwick_app.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/frame_forge_service.h"
-#include "app/services/startup_sequence.h"
+#include "app/startup_sequence.h"
 #include "engine/method_channel.h"
 #include "engine_qt/app_module.h"
 #include "engine_qt/embedding.h"

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "app/config/env.h"
-#include "app/screens/navigator.h"
+#include "app/widgets/navigator.h"
 #include "app/screens/splash_screen.h"
 #include "app/screens/tarnwick_app.h"
 #include "support/fake_backend.h"

@@ -1,7 +1,7 @@
 #include "app/models/project_defaults_service.h"
 
-#include "app/services/app_dirs.h"
-#include "app/services/save_failure_notice.h"
+#include "app/utils/app_dirs.h"
+#include "app/utils/save_failure_notice.h"
 #include "app/utils/atomic_json_file.h"
 
 #include <QDebug>

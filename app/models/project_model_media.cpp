@@ -2,8 +2,8 @@
 // that ratio, band positions and directions, and the media files that are gone.
 #include "app/models/project_model.h"
 
-#include "app/services/global_logo_state.h"
-#include "app/services/missing_media_entry.h"
+#include "app/models/global_logo_state.h"
+#include "app/models/missing_media_entry.h"
 
 #include "app/config/reseller_registry.h"
 

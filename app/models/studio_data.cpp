@@ -1,6 +1,6 @@
 #include "app/models/studio_data.h"
 
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 
 #include <cmath>
 #include <limits>

@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "app/config/app_theme.h"
-#include "app/screens/account_chrome.h"
+#include "app/widgets/account_chrome.h"
 #include "app/widgets/reseller_support_card.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
-#include "app/screens/navigator.h"
+#include "app/widgets/navigator.h"
 #include "app/services/api_service.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/network_error_handler.h"

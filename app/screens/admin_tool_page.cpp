@@ -3,8 +3,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/screens/account_chrome.h"
-#include "app/screens/navigator.h"
+#include "app/widgets/account_chrome.h"
+#include "app/widgets/navigator.h"
 
 namespace AdminToolPage {
 

@@ -23,7 +23,7 @@
 #include "app/services/ffmpeg_service.h"
 #include "app/services/media_normalize_service.h"
 #include "app/services/media_service.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "app/utils/task_race.h"
 #include "app/widgets/glyph_icons.h"
 

@@ -9,7 +9,7 @@
 
 #include "app/models/project_model.h"
 #include "app/screens/export_screen.h"
-#include "app/screens/navigator.h"
+#include "app/widgets/navigator.h"
 #include "app/screens/upload_queue_screen.h"
 #include "app/services/auth_service.h"
 #include "app/services/drive_upload_service.h"

@@ -13,7 +13,7 @@
 #include "app/config/app_theme.h"
 #include "app/models/quality_preset.h"
 #include "app/screens/hardware_settings_screen.h"
-#include "app/screens/navigator.h"
+#include "app/widgets/navigator.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/settings_service.h"
 #include "app/widgets/glass_container.h"

@@ -14,7 +14,7 @@
 #include "app/models/json_read.h"
 #include "app/screens/template_use.h"
 #include "app/services/favourite_service.h"
-#include "app/utils/size_classifier.h"
+#include "app/models/size_classifier.h"
 #include "app/widgets/browse_icons.h"
 #include "app/widgets/glass_mold_card.h"
 #include "app/widgets/size_filter_row.h"

@@ -14,9 +14,9 @@
 #include <cmath>
 
 #include "app/config/app_theme.h"
-#include "app/screens/account_chrome.h"
-#include "app/screens/navigator.h"
-#include "app/screens/screen_icons.h"
+#include "app/widgets/account_chrome.h"
+#include "app/widgets/navigator.h"
+#include "app/widgets/screen_icons.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
 #include "app/services/network_error_handler.h"

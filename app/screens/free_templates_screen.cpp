@@ -8,8 +8,8 @@
 #include "app/config/env.h"
 #include "app/screens/template_use.h"
 #include "app/services/api_cache_service.h"
-#include "app/utils/browse_records.h"
-#include "app/utils/size_classifier.h"
+#include "app/models/browse_records.h"
+#include "app/models/size_classifier.h"
 #include "app/widgets/skeleton_shapes.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/config/app_theme.h"
-#include "app/screens/navigator.h"
+#include "app/widgets/navigator.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/settings_service.h"
 #include "app/widgets/notice.h"

@@ -1,9 +1,10 @@
 #include "app/screens/image_reel_editor_screen.h"
 #include "app/screens/image_reel_editor_state.h"
 
-#include "app/screens/navigator.h"
+#include "app/widgets/navigator.h"
+#include "app/widgets/video_edit_panel/video_edit_panel.h"
 #include "app/services/image_reel_engine.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "app/widgets/image_reel_timeline.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/reel_settings_sheet.h"
@@ -27,6 +28,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
@@ -783,3 +785,44 @@ QCoro::Task<void> ImageReelEditorScreen::Impl::exportAndSave(bool saveAsNew)
     auto restart = restartEngine();
     co_await restart;
 }
+
+namespace {
+
+// The media panel cannot see this screen: the screen lends it the editor when the module
+// loads. Pushed on the panel's navigator, or shown as a window of its own without one.
+QCoro::Task<std::optional<ReelEditorResult>> openReelEditorForPanel(QWidget* context,
+                                                                    VideoEditPanel::ReelEditorRequest request)
+{
+    ImageReelEditorScreen::Options options;
+    options.initialImagePaths = request.imagePaths;
+    options.initialReel = request.project;
+    options.existingReelId = request.reelId;
+    options.existingReelName = request.reelName;
+    options.outputWidth = request.width;
+    options.outputHeight = request.height;
+    auto* screen = new ImageReelEditorScreen(options);
+    auto result = std::make_shared<std::optional<ReelEditorResult>>();
+    screen->onFinished = [result](std::optional<ReelEditorResult> r) { *result = std::move(r); };
+    if (Navigator* nav = Navigator::of(context)) {
+        auto pushing = nav->pushForResult(screen);
+        co_await pushing;
+    } else {
+        QPointer<ImageReelEditorScreen> guard(screen);
+        screen->onFinished = [result, guard](std::optional<ReelEditorResult> r) {
+            *result = std::move(r);
+            if (guard)
+                guard->deleteLater();
+        };
+        screen->resize(1280, 800);
+        screen->show();
+        co_await qCoro(screen, &QObject::destroyed);
+    }
+    co_return *result;
+}
+
+[[maybe_unused]] const bool kReelEditorLent = [] {
+    VideoEditPanel::setReelEditor(&openReelEditorForPanel);
+    return true;
+}();
+
+} // namespace

@@ -9,8 +9,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/screens/account_chrome.h"
-#include "app/screens/navigator.h"
+#include "app/widgets/account_chrome.h"
+#include "app/widgets/navigator.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/page_content_service.h"
 #include "app/widgets/legal_page_empty_state.h"

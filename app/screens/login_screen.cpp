@@ -12,11 +12,11 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/config/app_theme.h"
-#include "app/screens/account_chrome.h"
+#include "app/widgets/account_chrome.h"
 #include "app/screens/account_page_layouts.h"
 #include "app/screens/account_routes.h"
-#include "app/screens/navigator.h"
-#include "app/screens/screen_icons.h"
+#include "app/widgets/navigator.h"
+#include "app/widgets/screen_icons.h"
 #include "app/screens/splash_screen.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"

@@ -14,8 +14,8 @@
 
 #include "app/config/app_theme.h"
 #include "app/models/project_type_config.h"
-#include "app/screens/account_chrome.h"
-#include "app/screens/navigator.h"
+#include "app/widgets/account_chrome.h"
+#include "app/widgets/navigator.h"
 #include "app/screens/template_picker_screen.h"
 #include "app/widgets/glass_container.h"
 

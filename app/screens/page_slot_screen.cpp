@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/screens/account_chrome.h"
-#include "app/screens/navigator.h"
+#include "app/widgets/account_chrome.h"
+#include "app/widgets/navigator.h"
 
 PageSlotScreen::PageSlotScreen(const QString& title, const QString& objectName, const QString& purpose,
                                bool withTitleBar, QWidget* parent)

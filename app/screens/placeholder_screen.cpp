@@ -7,7 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/screens/navigator.h"
+#include "app/widgets/navigator.h"
 #include "app/screens/profile_screen.h"
 #include "app/screens/settings_screen.h"
 #include "app/services/app_error_hooks.h"

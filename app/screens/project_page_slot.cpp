@@ -7,7 +7,7 @@
 
 #include "app/models/project_model.h"
 #include "app/screens/editor_screen/editor_panel_slot.h"
-#include "app/screens/navigator.h"
+#include "app/widgets/navigator.h"
 
 ProjectPageSlot::ProjectPageSlot(const QString& objectName, const QString& title, const ProjectModel& project,
                                  QWidget* parent)

@@ -12,7 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "app/widgets/confirm_dialog.h"
 #include "app/widgets/glyph_icons.h"
 

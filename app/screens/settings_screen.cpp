@@ -20,13 +20,13 @@
 #include <stdexcept>
 
 #include "app/config/app_theme.h"
-#include "app/config/theme_notifier.h"
-#include "app/screens/account_chrome.h"
+#include "app/services/theme_notifier.h"
+#include "app/widgets/account_chrome.h"
 #include "app/screens/export_settings_screen.h"
 #include "app/screens/hardware_settings_screen.h"
-#include "app/services/crash_report_service.h"
+#include "app/widgets/crash_report_service.h"
 #include "app/screens/live_sound_settings_screen.h"
-#include "app/screens/navigator.h"
+#include "app/widgets/navigator.h"
 #include "app/screens/storage_manage_page.h"
 #include "app/services/api_service.h"
 #include "app/services/app_error_hooks.h"

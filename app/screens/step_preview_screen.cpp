@@ -21,13 +21,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/screens/navigator.h"
-#include "app/services/app_dirs.h"
+#include "app/widgets/navigator.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/preview_engine.h"
 #include "app/services/preview_sections.h"
 #include "app/services/settings_service.h"
 #include "app/services/smart_logger.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "engine_qt/texture_view.h"
 
 namespace {

@@ -17,7 +17,7 @@
 
 #include "app/config/app_theme.h"
 #include "app/models/project_model.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/asset_cache_service.h"
 #include "app/services/export_storage_service.h"

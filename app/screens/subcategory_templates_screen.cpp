@@ -12,8 +12,8 @@
 #include "app/services/api_cache_service.h"
 #include "app/services/auth_service.h"
 #include "app/services/user_roles.h"
-#include "app/utils/browse_records.h"
-#include "app/utils/size_classifier.h"
+#include "app/models/browse_records.h"
+#include "app/models/size_classifier.h"
 #include "app/widgets/browse_icons.h"
 #include "app/widgets/skeleton_shapes.h"
 

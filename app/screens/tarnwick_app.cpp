@@ -14,11 +14,11 @@
 
 #include "app/config/app_theme.h"
 #include "app/config/reseller_registry.h"
-#include "app/config/theme_notifier.h"
+#include "app/services/theme_notifier.h"
 #include "app/screens/account_routes.h"
 #include "app/screens/agency_blocked_gate.h"
 #include "app/screens/forgot_password_screen.h"
-#include "app/screens/navigator.h"
+#include "app/widgets/navigator.h"
 #include "app/screens/register_screen.h"
 #include "app/screens/splash_screen.h"
 #include "app/screens/welcome_screen.h"
@@ -26,7 +26,7 @@
 #include "app/services/auth_service.h"
 #include "app/services/navigator_key.h"
 #include "app/services/reseller_config_service.h"
-#include "app/services/save_failure_notice.h"
+#include "app/utils/save_failure_notice.h"
 #include "app/widgets/notice.h"
 
 TarnwickApp::TarnwickApp(QWidget* parent)

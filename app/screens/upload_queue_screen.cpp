@@ -25,7 +25,7 @@
 #include "app/models/upload_task.h"
 #include "app/services/upload_log_service.h"
 #include "app/services/upload_queue_service.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "app/widgets/browse_icons.h"
 #include "app/widgets/confirm_dialog.h"
 #include "app/widgets/notice.h"

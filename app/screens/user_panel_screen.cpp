@@ -19,12 +19,12 @@
 #include "app/screens/converted_videos_screen.h"
 #include "app/screens/favourite_templates_page.h"
 #include "app/screens/home_tab_page.h"
-#include "app/screens/live_stream_screen.h"
+#include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/my_agencies_screen.h"
 #include "app/screens/my_referers_screen.h"
 #include "app/screens/my_templates_page.h"
 #include "app/screens/my_users_screen.h"
-#include "app/screens/navigator.h"
+#include "app/widgets/navigator.h"
 #include "app/screens/new_project_screen.h"
 #include "app/screens/news_reports_screen.h"
 #include "app/screens/profile_screen.h"
@@ -41,7 +41,7 @@
 #include "app/screens/user_panel/user_panel_hooks.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
-#include "app/services/report_status_watcher.h"
+#include "app/widgets/report_status_watcher.h"
 #include "app/widgets/glyph_icons.h"
 
 namespace {

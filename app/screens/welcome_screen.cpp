@@ -12,8 +12,8 @@
 #include "app/config/reseller_registry.h"
 #include "app/screens/account_routes.h"
 #include "app/screens/login_screen.h"
-#include "app/screens/navigator.h"
-#include "app/screens/screen_icons.h"
+#include "app/widgets/navigator.h"
+#include "app/widgets/screen_icons.h"
 #include "app/services/reseller_config_service.h"
 
 namespace {

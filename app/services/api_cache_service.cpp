@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
 #include "app/services/endpoint_helpers.h"

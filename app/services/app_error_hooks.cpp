@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "app/services/app_logger.h"
+#include "app/utils/app_logger.h"
 #include "app/services/smart_logger.h"
 
 namespace {

@@ -22,8 +22,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/services/app_dirs.h"
-#include "app/services/app_logger.h"
+#include "app/utils/app_dirs.h"
+#include "app/utils/app_logger.h"
 #include "app/services/cache_download_support.h"
 #include "app/services/network_failure.h"
 #include "app/services/settings_service.h"

@@ -23,7 +23,7 @@
 #include <unistd.h>
 
 #include "app/services/api_service.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/device_id_service.h"
 #include "app/services/endpoint_helpers.h"
 #include "app/services/navigator_key.h"

@@ -16,7 +16,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/drive_http.h"
 #include "app/services/drive_upload_service.h"
 #include "app/services/network_failure.h"

@@ -13,10 +13,10 @@
 #include <stdexcept>
 
 #include "app/models/project_model.h"
-#include "app/screens/studio_editor_screen.h"
+#include "app/services/studio_editor_opener.h"
 #include "app/services/api_service.h"
-#include "app/services/app_dirs.h"
-#include "app/services/live_frame_session.h"
+#include "app/utils/app_dirs.h"
+#include "app/services/live/live_frame_session.h"
 #include "app/services/network_error_handler.h"
 #include "app/services/project_service.h"
 #include "app/services/settings_service.h"
@@ -233,11 +233,11 @@ QCoro::Task<bool> ExportHandoff::useInLive(QWidget* parent, ProjectModel* projec
         auto studio = handoffFrameStudio()(parent, data, body.width, body.height);
         edited = co_await studio;
     } else {
-        StudioEditorScreen::Request request;
+        StudioEditorOpener::Request request;
         request.data = data;
         request.canvasWidth = body.width;
         request.canvasHeight = body.height;
-        auto studio = StudioEditorScreen::open(parent, std::move(request));
+        auto studio = StudioEditorOpener::open(parent, std::move(request));
         edited = co_await studio;
     }
     if (!edited || edited->fgPath.isEmpty())

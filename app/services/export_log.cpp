@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/smart_logger.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/device_resources_service.h"
 
 int ExportResourceGuard::needMb(const QString& videoBitrate, double durationSec)

@@ -13,8 +13,8 @@
 #include <cmath>
 #include <exception>
 
-#include "app/services/app_dirs.h"
-#include "app/services/app_logger.h"
+#include "app/utils/app_dirs.h"
+#include "app/utils/app_logger.h"
 #include "app/services/export_cmd_builder.h"
 #include "app/services/export_handoff.h"
 #include "app/services/export_log.h"
@@ -29,7 +29,7 @@
 #include "app/services/smart_logger.h"
 #include "app/services/text_renderer.h"
 #include "app/services/wakelock_service.h"
-#include "app/screens/editor_screen/editor_globals.h"
+#include "app/services/editor_globals.h"
 
 using Json = nlohmann::ordered_json;
 

@@ -11,7 +11,7 @@
 #include <exception>
 #include <stdexcept>
 
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/news_export_store.h"
 #include "app/services/upload_queue_service.h"
 

@@ -6,10 +6,10 @@
 #include <stdexcept>
 
 #include "app/models/json_read.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/utils/atomic_json_file.h"
-#include "app/utils/size_classifier.h"
-#include "app/utils/template_gate.h"
+#include "app/models/size_classifier.h"
+#include "app/models/template_gate.h"
 
 QString FavouriteService::storageFile()
 {

@@ -29,8 +29,8 @@
 
 #include "app/config/app_assets.h"
 #include "app/config/env.h"
-#include "app/services/app_dirs.h"
-#include "app/services/app_logger.h"
+#include "app/utils/app_dirs.h"
+#include "app/utils/app_logger.h"
 #include "app/utils/atomic_json_file.h"
 #include "app/utils/font_name_table.h"
 #include "app/utils/json_reader.h"

@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/asset_cache_service.h"
 #include "app/services/ffmpeg_service.h"
 

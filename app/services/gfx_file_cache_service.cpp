@@ -20,8 +20,8 @@
 #include <map>
 #include <memory>
 
-#include "app/services/app_dirs.h"
-#include "app/services/app_logger.h"
+#include "app/utils/app_dirs.h"
+#include "app/utils/app_logger.h"
 #include "app/services/cache_download_support.h"
 
 namespace {

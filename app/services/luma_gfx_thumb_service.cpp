@@ -17,8 +17,8 @@
 #include <map>
 #include <memory>
 
-#include "app/services/app_dirs.h"
-#include "app/services/app_logger.h"
+#include "app/utils/app_dirs.h"
+#include "app/utils/app_logger.h"
 #include "app/services/ffmpeg_service.h"
 #include "app/services/gfx_file_cache_service.h"
 

@@ -16,7 +16,7 @@
 #include <cmath>
 #include <memory>
 
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/ffmpeg_service.h"
 #include "app/services/media_normalize_index.h"
 #include "app/utils/bounded_process.h"

@@ -28,7 +28,7 @@
 
 #include "app/models/crop_data.h"
 #include "app/models/video_file_item.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/ffmpeg_service.h"
 #include "app/services/frame_forge_service.h"
 #include "app/services/upright_picture.h"

@@ -19,13 +19,13 @@
 #include <cmath>
 
 #include "app/models/template_model.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/editor_canvas_service.h"
 #include "app/services/export_cmd_builder.h"
 #include "app/services/ffmpeg_service.h"
 #include "app/services/text_renderer.h"
 #include "app/services/thumbnail_file_store.h"
-#include "app/utils/reported_task.h"
+#include "app/utils/logged_task.h"
 
 struct NativeCanvasBridge::TextSequence {
     TemplateInput input;
@@ -113,7 +113,7 @@ NativeCanvasBridge::NativeCanvasBridge(QObject* parent)
 
 NativeCanvasBridge::~NativeCanvasBridge() { dispose(); }
 
-void NativeCanvasBridge::launch(QCoro::Task<void> task) { runReported(std::move(task), nullptr, "[NativeCanvas]"); }
+void NativeCanvasBridge::launch(QCoro::Task<void> task) { runLogged(std::move(task), "[NativeCanvas]"); }
 
 bool NativeCanvasBridge::tickerRunning() const { return ticker_->isActive(); }
 bool NativeCanvasBridge::gfxTextTimerRunning() const { return gfxTextTimer_->isActive(); }

@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "app/models/json_read.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/utils/atomic_json_file.h"
 
 NewsExportStore& NewsExportStore::instance()

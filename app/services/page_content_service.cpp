@@ -8,7 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/services/api_service.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/app_error_hooks.h"
 #include "app/utils/atomic_json_file.h"
 

@@ -1,6 +1,6 @@
 #include "app/services/picked_media_store.h"
 
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/saf_picker_service.h"
 
 #include <QDir>

@@ -14,7 +14,7 @@
 #include <stdexcept>
 
 #include "app/models/template_model.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/export_cmd_builder.h"
 #include "app/services/export_render_settings.h"
 #include "app/services/preview_sections.h"

@@ -16,7 +16,7 @@
 #include <stdexcept>
 
 #include "app/models/project_model.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/auth_service.h"
 #include "app/services/ffmpeg_service.h"
 #include "app/services/frame_forge_service.h"

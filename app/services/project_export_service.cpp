@@ -20,9 +20,9 @@
 
 #include "app/config/reseller_registry.h"
 #include "app/models/project_model.h"
-#include "app/services/app_dirs.h"
-#include "app/services/app_logger.h"
-#include "app/services/global_logo_state.h"
+#include "app/utils/app_dirs.h"
+#include "app/utils/app_logger.h"
+#include "app/models/global_logo_state.h"
 #include "app/services/project_package_reader.h"
 #include "app/services/project_service.h"
 #include "app/services/settings_service.h"

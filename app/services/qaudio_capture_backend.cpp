@@ -1,7 +1,7 @@
 #include "app/services/qaudio_capture_backend.h"
 
 #include "app/services/aac_file_writer.h"
-#include "app/services/app_logger.h"
+#include "app/utils/app_logger.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

@@ -11,7 +11,7 @@
 #include <functional>
 #include <set>
 
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/utils/atomic_json_file.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <optional>
 
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/utils/atomic_json_file.h"
 
 namespace {

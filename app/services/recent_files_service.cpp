@@ -1,6 +1,6 @@
 #include "app/services/recent_files_service.h"
 
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/utils/atomic_json_file.h"
 
 #include <nlohmann/json.hpp>

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/utils/atomic_json_file.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "app/config/reseller_registry.h"
 #include "app/services/api_service.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/network_error_handler.h"
 #include "app/services/secret_store.h"
 #include "app/utils/atomic_json_file.h"

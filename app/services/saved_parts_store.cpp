@@ -12,7 +12,7 @@
 
 #include "app/models/project_model.h"
 #include "app/models/saved_video_part.h"
-#include "app/services/app_logger.h"
+#include "app/utils/app_logger.h"
 #include "app/services/project_service.h"
 
 namespace {

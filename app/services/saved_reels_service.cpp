@@ -4,7 +4,7 @@
 #include "app/models/json_read.h"
 #include "app/models/project_model.h"
 #include "app/models/saved_reel_entry.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/project_service.h"
 #include "app/utils/atomic_json_file.h"
 

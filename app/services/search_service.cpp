@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "app/services/api_cache_service.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
 #include "app/services/endpoint_helpers.h"
 #include "app/utils/atomic_json_file.h"
-#include "app/utils/browse_records.h"
+#include "app/models/browse_records.h"
 
 using Json = nlohmann::ordered_json;
 

@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-#include "app/services/app_logger.h"
+#include "app/utils/app_logger.h"
 #include "platform/paths.h"
 
 namespace fs = std::filesystem;

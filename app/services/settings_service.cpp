@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "app/config/reseller_registry.h"
-#include "app/services/app_dirs.h"
-#include "app/services/app_logger.h"
+#include "app/utils/app_dirs.h"
+#include "app/utils/app_logger.h"
 #include "app/services/media_capabilities_service.h"
-#include "app/services/save_failure_notice.h"
+#include "app/utils/save_failure_notice.h"
 #include "app/services/secret_store.h"
 #include "app/utils/atomic_json_file.h"
 #include "app/utils/json_reader.h"

@@ -16,7 +16,7 @@
 #include <chrono>
 #include <vector>
 
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 
 namespace {
 

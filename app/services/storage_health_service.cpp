@@ -16,8 +16,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/services/app_dirs.h"
-#include "app/services/app_logger.h"
+#include "app/utils/app_dirs.h"
+#include "app/utils/app_logger.h"
 
 namespace fs = std::filesystem;
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/config/reseller_registry.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/utils/json_reader.h"
 
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 #include "app/config/env.h"
 #include "app/models/json_read.h"
 #include "app/models/project_type_config.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/utils/atomic_json_file.h"
 
 using Json = TemplateConverter::Json;

@@ -16,7 +16,7 @@
 
 #include <unistd.h>
 
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 
 namespace fs = std::filesystem;
 

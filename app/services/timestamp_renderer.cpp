@@ -15,7 +15,7 @@
 #include <stdexcept>
 
 #include "app/models/json_read.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/text_renderer.h"
 
 namespace {

@@ -21,7 +21,7 @@
 
 #include "app/config/env.h"
 #include "app/config/reseller_registry.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/api_service.h"
 #include "app/services/settings_service.h"
 #include "app/utils/json_reader.h"

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 
 namespace {
 

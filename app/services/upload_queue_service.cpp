@@ -17,7 +17,7 @@
 
 #include "app/models/json_read.h"
 #include "app/models/project_model.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/auth_service.h"
 #include "app/services/drive_upload_service.h"
 #include "app/services/network_error_handler.h"

@@ -7,7 +7,7 @@
 
 #include <array>
 
-#include "app/services/app_logger.h"
+#include "app/utils/app_logger.h"
 #include "app/services/network_failure.h"
 
 namespace {

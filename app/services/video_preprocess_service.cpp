@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/thumbnail_file_store.h"
 
 VideoPreprocessService& VideoPreprocessService::instance()

@@ -1,7 +1,7 @@
 #include "app/services/voice_recorder_service.h"
 
-#include "app/services/app_dirs.h"
-#include "app/services/app_logger.h"
+#include "app/utils/app_dirs.h"
+#include "app/utils/app_logger.h"
 #include "app/services/app_permissions.h"
 #include "app/services/qaudio_capture_backend.h"
 

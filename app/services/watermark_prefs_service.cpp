@@ -10,7 +10,7 @@
 
 #include "app/models/json_read.h"
 #include "app/models/watermark_prefs.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/utils/atomic_json_file.h"
 
 namespace {

@@ -3,14 +3,14 @@
 #include "app/config/env.h"
 #include "app/models/crop_data.h"
 #include "app/models/template_model.h"
-#include "app/services/app_logger.h"
+#include "app/utils/app_logger.h"
 #include "app/services/asset_cache_service.h"
 #include "app/services/font_service.h"
 #include "app/services/thumbnail_file_store.h"
 #include "app/services/web_script_runner.h"
 #include "app/utils/js_literal.h"
 #include "app/utils/json_reader.h"
-#include "app/utils/reported_task.h"
+#include "app/utils/logged_task.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -86,7 +86,7 @@ WebViewBridge::WebViewBridge(WebScriptRunner* page, QObject* parent) : QObject(p
 
 WebViewBridge::~WebViewBridge() { disposed_ = true; }
 
-void WebViewBridge::launch(QCoro::Task<void> task, const char* what) { runReported(std::move(task), nullptr, what); }
+void WebViewBridge::launch(QCoro::Task<void> task, const char* what) { runLogged(std::move(task), what); }
 
 // ---------------------------------------------------------------- evaluation
 
@@ -269,7 +269,7 @@ QCoro::Task<void> WebViewBridge::sendVideoPreview(int index, std::optional<QByte
                 return;
             self->call(QStringLiteral("HostBridge.updateVideoPreview(%1, null, '%2');").arg(index).arg(modeName));
             if (projectId)
-                runReported(ThumbnailFileStore::deleteSlot(index, *projectId, step), nullptr, "[WebViewBridge]");
+                runLogged(ThumbnailFileStore::deleteSlot(index, *projectId, step), "[WebViewBridge]");
         });
         co_return;
     }

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/models/template_input.h"
-#include "app/screens/editor_screen/editor_globals.h"
+#include "app/services/editor_globals.h"
 #include "app/widgets/audio_toggle_button.h"
 #include "app/widgets/text_edit_panel.h"
 #include "app/widgets/video_edit_panel/video_edit_panel.h"

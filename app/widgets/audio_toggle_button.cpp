@@ -1,7 +1,7 @@
 #include "app/widgets/audio_toggle_button.h"
 
 #include "app/models/template_input.h"
-#include "app/screens/editor_screen/editor_globals.h"
+#include "app/services/editor_globals.h"
 #include "app/widgets/notice.h"
 
 AudioToggleButton::AudioToggleButton(TemplateInput& input, std::function<void()> onChanged, QWidget* parent)

@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "app/config/app_theme.h"
-#include "app/screens/navigator.h"
-#include "app/screens/screen_icons.h"
+#include "app/widgets/navigator.h"
+#include "app/widgets/screen_icons.h"
 
 namespace BrowseStateViews {
 

@@ -1,9 +1,9 @@
 #include "app/widgets/canvas_preview.h"
 
 #include "app/models/template_model.h"
-#include "app/services/app_logger.h"
+#include "app/utils/app_logger.h"
 #include "app/services/webview_bridge.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "app/widgets/native_canvas_edit_overlay.h"
 #include "app/widgets/spinner.h"
 #include "app/widgets/web_page_view.h"

@@ -12,7 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/services/crash_report_service.h"
+#include "app/widgets/crash_report_service.h"
 #include "app/widgets/dialog_style.h"
 #include "app/widgets/painted_icons.h"
 #include "app/widgets/spinner.h"

@@ -21,7 +21,7 @@
 #include "app/config/app_theme.h"
 #include "app/services/auth_service.h"
 #include "app/services/network_error_handler.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "app/widgets/confirm_dialog.h"
 #include "app/widgets/glyph_icons.h"
 #include "app/widgets/notice.h"

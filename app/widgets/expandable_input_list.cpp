@@ -3,8 +3,8 @@
 #include <QVBoxLayout>
 
 #include "app/models/template_input.h"
-#include "app/screens/editor_screen/editor_globals.h"
-#include "app/services/live_frame_session.h"
+#include "app/services/editor_globals.h"
+#include "app/services/live/live_frame_session.h"
 #include "app/widgets/active_edit_container.h"
 
 ExpandableInputList::ExpandableInputList(std::vector<TemplateInput>& inputs, std::function<void(int)> onChanged,

@@ -23,7 +23,7 @@
 
 #include "app/data/preloaded_fonts.h"
 #include "app/models/font_subsets.h"
-#include "app/services/app_logger.h"
+#include "app/utils/app_logger.h"
 #include "app/services/auth_service.h"
 #include "app/services/font_service.h"
 #include "app/services/recent_fonts_service.h"

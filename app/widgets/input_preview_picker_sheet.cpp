@@ -23,7 +23,7 @@
 #include "app/services/auth_service.h"
 #include "app/services/media_service.h"
 #include "app/services/network_error_handler.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "app/widgets/cached_image.h"
 #include "app/widgets/confirm_dialog.h"
 #include "app/widgets/notice.h"

@@ -7,7 +7,7 @@
 #include "app/models/template_model.h"
 #include "app/services/editor_canvas_service.h"
 #include "app/services/native_canvas_bridge.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "engine_qt/texture_view.h"
 
 namespace {

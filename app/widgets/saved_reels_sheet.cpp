@@ -1,7 +1,7 @@
 #include "app/widgets/saved_reels_sheet.h"
 
 #include "app/services/saved_reels_service.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "app/widgets/notice.h"
 
 #include <QDebug>

@@ -12,8 +12,8 @@
 
 #include "app/config/app_theme.h"
 #include "app/widgets/clear_layout_later.h"
-#include "app/screens/account_chrome.h"
-#include "app/screens/navigator.h"
+#include "app/widgets/account_chrome.h"
+#include "app/widgets/navigator.h"
 #include "app/widgets/glass_container.h"
 #include "app/widgets/spinner.h"
 

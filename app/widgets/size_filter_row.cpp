@@ -8,7 +8,7 @@
 #include <QVariantAnimation>
 
 #include "app/config/app_theme.h"
-#include "app/utils/size_classifier.h"
+#include "app/models/size_classifier.h"
 #include "app/widgets/desktop_scroll_wrapper.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "app/widgets/web_page_view.h"
 
-#include "app/services/app_dirs.h"
-#include "app/services/app_logger.h"
+#include "app/utils/app_dirs.h"
+#include "app/utils/app_logger.h"
 #include "app/widgets/web_host_channel.h"
 
 #include <QCoreApplication>

@@ -12,13 +12,13 @@
 #include "app/screens/admin_panel_screen.h"
 #include "app/screens/editor_screen/logo_edit_panel.h"
 #include "app/screens/project_list_page.h"
-#include "app/services/app_dirs.h"
-#include "app/services/global_logo_state.h"
+#include "app/utils/app_dirs.h"
+#include "app/models/global_logo_state.h"
 #include "app/services/text_renderer.h"
 #include "app/services/upload_queue_service.h"
 #include "app/widgets/audio_edit_panel/audio_edit_panel.h"
 #include "app/widgets/audio_edit_panel/audio_panel_seams.h"
-#include "app/widgets/search_box.h"
+#include "app/screens/search_box.h"
 
 using namespace journey;
 

@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "app/models/project_model.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/project_service.h"
 #include "support/demo_project.h"
 

@@ -32,7 +32,7 @@
 #include "app/services/export_cmd_builder.h"
 #include "app/services/export_render_settings.h"
 #include "app/services/frame_forge_service.h"
-#include "app/services/global_logo_state.h"
+#include "app/models/global_logo_state.h"
 #include "app/services/media_service.h"
 #include "app/services/project_convert_service.h"
 #include "app/screens/export_screen.h"

@@ -29,7 +29,7 @@
 #include "app/screens/studio_editor/template_studio_screen.h"
 #include "app/models/project_model.h"
 #include "app/services/frame_forge_service.h"
-#include "app/services/frame_media_picker.h"
+#include "app/screens/studio_editor/frame_media_picker.h"
 #include "app/services/project_service.h"
 #include "app/services/saved_parts_store.h"
 #include "app/utils/json_reader.h"

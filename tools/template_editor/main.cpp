@@ -14,7 +14,7 @@
 
 #include "app/config/app_theme.h"
 #include "app/models/json_read.h"
-#include "app/screens/navigator.h"
+#include "app/widgets/navigator.h"
 #include "app/screens/template_editor_screen/template_editor_screen.h"
 #include "app/services/auth_service.h"
 

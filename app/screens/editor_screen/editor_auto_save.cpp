@@ -7,10 +7,10 @@
 
 #include "app/models/project_model.h"
 #include "app/screens/editor_screen/editor_seams.h"
-#include "app/services/app_logger.h"
+#include "app/utils/app_logger.h"
 #include "app/services/network_error_handler.h"
 #include "app/services/project_service.h"
-#include "app/services/save_failure_notice.h"
+#include "app/utils/save_failure_notice.h"
 
 namespace {
 EditorAutoSave::SaveFunction& saveFunction()

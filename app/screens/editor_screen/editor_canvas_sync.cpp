@@ -15,7 +15,7 @@
 #include "app/services/canvas_bridge.h"
 #include "app/services/media_service.h"
 #include "app/services/thumbnail_file_store.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "app/screens/editor_screen/step_durations.h"
 #include "app/screens/editor_screen/steps_timeline.h"
 #include "app/screens/editor_screen/toolkit_bar.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "app/widgets/button_text.h"
 #include "app/widgets/expandable_input_list.h"
 #include "app/widgets/video_edit_panel/media_panel_rules.h"

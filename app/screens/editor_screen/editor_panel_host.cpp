@@ -16,15 +16,15 @@
 #include "app/screens/editor_screen/lband_edit_panel.h"
 #include "app/screens/editor_screen/logo_overlay_canvas.h"
 #include "app/screens/editor_screen/logo_edit_panel.h"
-#include "app/screens/editor_screen/overlay_panel_seams.h"
+#include "app/widgets/overlay_panel_seams.h"
 #include "app/screens/editor_screen/scroll_edit_panel.h"
 #include "app/screens/editor_screen/sticker_panel_wiring.h"
 #include "app/screens/editor_screen/timestamp_edit_panel.h"
-#include "app/services/app_logger.h"
+#include "app/utils/app_logger.h"
 #include "app/services/canvas_bridge.h"
-#include "app/services/global_logo_state.h"
+#include "app/models/global_logo_state.h"
 #include "app/services/timestamp_renderer.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 
 namespace {
 

@@ -14,16 +14,16 @@
 #include <chrono>
 #include <utility>
 
-#include "app/screens/editor_screen/editor_globals.h"
+#include "app/services/editor_globals.h"
 #include "app/screens/editor_screen/editor_screen_state.h"
 #include "app/screens/editor_screen/preview_launch_bar.h"
 #include "app/screens/editor_screen/preview_quality_sheet.h"
 #include "app/screens/step_preview_screen.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/canvas_bridge.h"
 #include "app/services/preview_engine.h"
 #include "app/services/preview_sections.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "engine_qt/texture_view.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "app/screens/editor_screen/editor_preview_control.h"
 #include "app/screens/editor_screen/editor_screen.h"
 #include "app/screens/editor_screen/preview_quality_sheet.h"
-#include "app/screens/navigator.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/navigator.h"
+#include "app/widgets/reported_task.h"
 #include "app/widgets/notice.h"
 
 std::unique_ptr<EditorPreviewControl> EditorPreviewHost::makeControl(EditorScreen& screen)

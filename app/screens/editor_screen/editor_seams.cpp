@@ -6,10 +6,10 @@
 #include <QStorageInfo>
 #include <QTimer>
 
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/auth_service.h"
 #include "app/services/device_resources_service.h"
-#include "app/services/graphics_check_service.h"
+#include "app/widgets/graphics_check_service.h"
 #include "app/services/media_service.h"
 #include "app/services/user_roles.h"
 

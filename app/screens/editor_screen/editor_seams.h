@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/services/missing_media_entry.h"
+#include "app/models/missing_media_entry.h"
 
 class QWidget;
 class UserRoles;

@@ -11,7 +11,7 @@
 #include "app/services/canvas_bridge.h"
 #include "app/services/font_service.h"
 #include "app/services/text_renderer.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 
 namespace {
 

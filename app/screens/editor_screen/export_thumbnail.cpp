@@ -15,7 +15,7 @@
 
 #include "app/models/project_model.h"
 #include "app/screens/editor_screen/editor_screen.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/unified_picker_sheet.h"

@@ -29,7 +29,7 @@
 #include "app/screens/editor_screen/overlay_math.h"
 #include "app/services/canvas_bridge.h"
 #include "app/services/picked_media_store.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "app/widgets/button_text.h"
 #include "app/widgets/clear_layout_later.h"
 #include "app/widgets/unified_picker_sheet.h"

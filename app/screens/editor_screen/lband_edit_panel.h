@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/screens/editor_screen/overlay_panel_seams.h"
+#include "app/widgets/overlay_panel_seams.h"
 
 class CanvasBridge;
 class QDialog;

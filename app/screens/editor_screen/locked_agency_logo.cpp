@@ -5,10 +5,10 @@
 #include "app/models/studio_data.h"
 #include "app/screens/editor_screen/editor_screen.h"
 #include "app/screens/editor_screen/editor_seams.h"
-#include "app/services/app_dirs.h"
-#include "app/services/app_logger.h"
+#include "app/utils/app_dirs.h"
+#include "app/utils/app_logger.h"
 #include "app/services/asset_cache_service.h"
-#include "app/services/global_logo_state.h"
+#include "app/models/global_logo_state.h"
 #include "app/services/user_roles.h"
 #include "app/utils/json_reader.h"
 

@@ -15,7 +15,7 @@
 
 #include <optional>
 
-#include "app/screens/editor_screen/overlay_panel_seams.h"
+#include "app/widgets/overlay_panel_seams.h"
 
 class QVBoxLayout;
 class ProjectModel;

@@ -15,7 +15,7 @@
 #include "app/config/reseller_registry.h"
 #include "app/models/project_model.h"
 #include "app/screens/editor_screen/overlay_math.h"
-#include "app/services/global_logo_state.h"
+#include "app/models/global_logo_state.h"
 #include "app/services/text_renderer.h"
 #include "app/services/timestamp_renderer.h"
 

@@ -16,7 +16,7 @@
 #include "app/screens/editor_screen/editor_auto_save.h"
 #include "app/screens/editor_screen/editor_screen.h"
 #include "app/screens/editor_screen/editor_seams.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "app/widgets/painted_icons.h"
 
 namespace {

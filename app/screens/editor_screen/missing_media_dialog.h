@@ -9,8 +9,8 @@
 
 #include <vector>
 
-#include "app/screens/editor_screen/editor_dialog.h"
-#include "app/services/missing_media_entry.h"
+#include "app/widgets/editor_dialog.h"
+#include "app/models/missing_media_entry.h"
 
 class EditorScreen;
 class QLabel;

@@ -10,14 +10,14 @@
 #include <QVBoxLayout>
 
 #include "app/models/project_model.h"
-#include "app/screens/editor_screen/editor_dialog.h"
+#include "app/widgets/editor_dialog.h"
 #include "app/screens/editor_screen/editor_screen.h"
 #include "app/screens/editor_screen/editor_seams.h"
-#include "app/services/app_logger.h"
-#include "app/services/global_logo_state.h"
+#include "app/utils/app_logger.h"
+#include "app/models/global_logo_state.h"
 #include "app/services/settings_service.h"
 #include "app/services/smart_logger.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "app/widgets/dialog_style.h"
 #include "app/widgets/painted_icons.h"
 

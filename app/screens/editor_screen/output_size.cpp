@@ -10,9 +10,9 @@
 #include "app/screens/editor_screen/editor_canvas_sync.h"
 #include "app/screens/editor_screen/editor_screen.h"
 #include "app/screens/editor_screen/project_size_picker_dialog.h"
-#include "app/services/app_logger.h"
-#include "app/services/global_logo_state.h"
-#include "app/utils/reported_task.h"
+#include "app/utils/app_logger.h"
+#include "app/models/global_logo_state.h"
+#include "app/widgets/reported_task.h"
 
 namespace {
 QCoro::Task<void> storeLastOutputSize(const ProjectModel& project)

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/screens/editor_screen/editor_dialog.h"
+#include "app/widgets/editor_dialog.h"
 #include "app/screens/editor_screen/output_size_options.h"
 
 class QPushButton;

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "app/screens/editor_screen/editor_dialog.h"
+#include "app/widgets/editor_dialog.h"
 
 class EditorScreen;
 class QPlainTextEdit;

@@ -9,7 +9,7 @@
 #include "app/models/project_model.h"
 #include "app/screens/editor_screen/editor_screen.h"
 #include "app/screens/editor_screen/output_size.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 
 ResolutionSelector::ResolutionSelector(EditorScreen& screen, QWidget* parent) : QWidget(parent), screen_(screen)
 {

@@ -29,7 +29,7 @@
 #include "app/screens/editor_screen/overlay_math.h"
 #include "app/services/picked_media_store.h"
 #include "app/services/text_renderer.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "app/widgets/checker_painter.h"
 #include "app/widgets/clear_layout_later.h"
 #include "app/widgets/unified_picker_sheet.h"

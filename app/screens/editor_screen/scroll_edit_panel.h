@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/screens/editor_screen/overlay_panel_seams.h"
+#include "app/widgets/overlay_panel_seams.h"
 
 class QLabel;
 class QLineEdit;

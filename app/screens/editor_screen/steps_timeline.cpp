@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/models/project_model.h"
-#include "app/screens/editor_screen/editor_globals.h"
+#include "app/services/editor_globals.h"
 #include "app/screens/editor_screen/editor_screen.h"
 #include "app/screens/editor_screen/export_thumbnail.h"
 #include "app/screens/editor_screen/step_card.h"
@@ -23,7 +23,7 @@
 #include "app/screens/editor_screen/step_operations.h"
 #include "app/screens/editor_screen/thumbnail_card.h"
 #include "app/screens/editor_screen/timeline_card_paint.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 
 namespace {
 namespace paint = TimelineCardPaint;

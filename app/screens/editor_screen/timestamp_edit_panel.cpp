@@ -25,7 +25,7 @@
 #include "app/models/step_data.h"
 #include "app/screens/editor_screen/overlay_math.h"
 #include "app/services/timestamp_renderer.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "app/widgets/clear_layout_later.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/services/live_preview_session.h"
+#include "app/services/live/live_preview_session.h"
 
 ChromaSampler::ChromaSampler(Picker picker, Clock clock, QObject* parent)
     : QObject(parent)

@@ -52,6 +52,13 @@ StudioEditorScreen::Opener& installedStudioOpener()
     return opener;
 }
 
+// The media panel and the export open the editor through StudioEditorOpener, which
+// cannot see this screen: the screen lends it its open() when the module loads.
+[[maybe_unused]] const bool kStudioEditorLent = [] {
+    StudioEditorOpener::install(&StudioEditorScreen::open);
+    return true;
+}();
+
 // The preview plays a source's proxy where the index knows one; the index is loaded
 // once per process, not awaited.
 void watchProxyIndex(StudioEditorModel& m)

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "app/models/studio_data.h"
+#include "app/services/studio_editor_opener.h"
 
 namespace engine_qt {
 class TextureView;
@@ -39,18 +40,7 @@ struct StudioEditorModel;
 class StudioEditorScreen : public QWidget {
     Q_OBJECT
 public:
-    struct Request {
-        StudioData data;
-        int canvasWidth = 1080;
-        int canvasHeight = 1920;
-        bool logoMode = false;
-        bool frameMode = false;
-        bool clipMode = false;
-        bool imageMode = false;
-        bool wipeMode = false;
-        std::optional<TrackingEffectData> initialEffect;
-        std::optional<Json> initialWm;
-    };
+    using Request = StudioEditorOpener::Request;
     using Opener = std::function<QCoro::Task<std::optional<StudioData>>(QWidget* parent, Request request)>;
 
     // Opens the editor in a window of its own and completes with its result.

@@ -14,7 +14,7 @@
 #include "app/screens/studio_editor/studio_media_cache.h"
 #include "app/screens/studio_editor/studio_media_pick.h"
 #include "app/services/frame_forge_service.h"
-#include "app/services/live_frame_store.h"
+#include "app/services/live/live_frame_store.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/unified_picker_sheet.h"
 #include "app/widgets/video_crop_screen/video_crop_screen.h"

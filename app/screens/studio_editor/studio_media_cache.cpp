@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/services/app_logger.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_logger.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/ffmpeg_service.h"
 #include "app/services/frame_forge_service.h"
 

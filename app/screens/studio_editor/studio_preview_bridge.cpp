@@ -13,7 +13,7 @@
 #include "app/screens/studio_editor/studio_editor_model.h"
 #include "app/screens/studio_editor/studio_playback_audio.h"
 #include "app/screens/studio_editor/studio_preview_maps.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/frame_forge_service.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
-#include "app/screens/navigator.h"
+#include "app/widgets/navigator.h"
 #include "app/screens/proxy_manager_screen.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "app/screens/studio_editor/studio_editor_model.h"
 #include "app/screens/studio_editor/studio_preview_bridge.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/frame_forge_service.h"
 #include "app/utils/rgba_frame_to_jpeg.h"
 #include "app/utils/tolerant_clamp.h"

@@ -14,7 +14,7 @@
 #include "app/screens/studio_editor/studio_editor_controller.h"
 #include "app/screens/studio_editor/studio_layer_sources.h"
 #include "app/screens/studio_editor/studio_thumbs.h"
-#include "app/services/live_frame_store.h"
+#include "app/services/live/live_frame_store.h"
 #include "app/widgets/notice.h"
 #include "app/screens/studio_editor/studio_preview_box.h"
 #include "app/screens/studio_editor/studio_timeline_view.h"

@@ -26,7 +26,7 @@
 #include "app/screens/template_editor_screen/prop_field.h"
 #include "app/screens/template_editor_screen/template_editor_screen.h"
 #include "app/services/font_service.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "app/widgets/font_picker_sheet.h"
 #include "app/widgets/input_preview_picker_sheet.h"
 

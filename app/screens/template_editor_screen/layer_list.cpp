@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/config/app_theme.h"
-#include "app/screens/screen_icons.h"
+#include "app/widgets/screen_icons.h"
 #include "app/screens/template_editor_screen/editor_icons.h"
 #include "app/screens/template_editor_screen/element_operations.h"
 #include "app/screens/template_editor_screen/template_editor_state.h"

@@ -15,7 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/config/app_theme.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "app/widgets/color_picker_dialog.h"
 
 namespace PropControls {

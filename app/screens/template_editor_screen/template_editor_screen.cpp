@@ -19,8 +19,8 @@
 
 #include "app/config/app_theme.h"
 #include "app/config/env.h"
-#include "app/screens/navigator.h"
-#include "app/screens/screen_icons.h"
+#include "app/widgets/navigator.h"
+#include "app/widgets/screen_icons.h"
 #include "app/screens/template_editor_screen/editor_icons.h"
 #include "app/screens/template_editor_screen/element_operations.h"
 #include "app/screens/template_editor_screen/layer_list.h"
@@ -33,7 +33,7 @@
 #include "app/screens/template_editor_screen/template_document.h"
 #include "app/services/auth_service.h"
 #include "app/services/network_error_handler.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/spinner.h"
 

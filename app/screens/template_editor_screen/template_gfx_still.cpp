@@ -10,10 +10,10 @@
 #include "app/screens/template_editor_screen/page_canvas_link.h"
 #include "app/screens/template_editor_screen/template_gfx_video.h"
 #include "app/screens/template_editor_screen/template_editor_screen.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/ffmpeg_service.h"
 #include "app/services/media_service.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 
 namespace {
 

@@ -21,9 +21,9 @@
 #include "app/screens/studio_editor/studio_editor_screen.h"
 #include "app/screens/template_editor_screen/page_canvas_link.h"
 #include "app/screens/template_editor_screen/template_editor_screen.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/ffmpeg_service.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 
 using Json = nlohmann::ordered_json;
 

@@ -20,10 +20,10 @@
 #include "app/screens/template_editor_screen/template_canvas.h"
 #include "app/screens/template_editor_screen/template_editor_screen.h"
 #include "app/screens/template_editor_screen/template_page_statements.h"
-#include "app/services/app_dirs.h"
-#include "app/services/app_logger.h"
+#include "app/utils/app_dirs.h"
+#include "app/utils/app_logger.h"
 #include "app/services/ffmpeg_service.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "app/widgets/web_page_view.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "app/screens/template_editor_screen/template_canvas.h"
 #include "app/screens/template_editor_screen/template_editor_screen.h"
 #include "app/services/media_service.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 
 using Json = nlohmann::ordered_json;
 using Kind = EditorIcons::Kind;

@@ -1,6 +1,6 @@
 #include "app/screens/user_panel/menu_pane_observer.h"
 
-#include "app/screens/navigator.h"
+#include "app/widgets/navigator.h"
 
 MenuPaneObserver::MenuPaneObserver(Navigator* pane, QWidget* basePage, std::function<void()> onBackToBase)
     : QObject(pane), pane_(pane), base_(basePage), onBackToBase_(std::move(onBackToBase))

@@ -6,7 +6,7 @@
 #include "app/screens/legal_page_screen.h"
 #include "app/screens/locale_setup_dialog.h"
 #include "app/services/app_error_hooks.h"
-#include "app/services/report_status_watcher.h"
+#include "app/widgets/report_status_watcher.h"
 #include "app/services/reseller_config_service.h"
 
 namespace {

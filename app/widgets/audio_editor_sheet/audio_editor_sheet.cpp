@@ -23,7 +23,7 @@
 #include <cmath>
 
 #include "app/config/app_theme.h"
-#include "app/screens/navigator.h"
+#include "app/widgets/navigator.h"
 #include "app/services/network_error_handler.h"
 #include "app/utils/tolerant_clamp.h"
 #include "app/widgets/audio_editor_sheet/action_chip.h"

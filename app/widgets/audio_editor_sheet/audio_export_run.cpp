@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 
 QString AudioExportRun::outputFolder() { return AppDirs::files(); }
 

@@ -9,7 +9,7 @@
 
 #include <stdexcept>
 
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/network_error_handler.h"
 #include "app/widgets/audio_editor_sheet/waveform_peak_reducer.h"
 

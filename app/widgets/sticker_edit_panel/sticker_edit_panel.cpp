@@ -16,7 +16,7 @@
 #include "app/models/step_data.h"
 #include "app/models/sticker_item.h"
 #include "app/models/video_file_item.h"
-#include "app/screens/editor_screen/overlay_panel_seams.h"
+#include "app/widgets/overlay_panel_seams.h"
 #include "app/services/picked_media_store.h"
 #include "app/widgets/sticker_edit_panel/animation_picker_sheet.h"
 #include "app/widgets/sticker_edit_panel/sticker_clipboard.h"

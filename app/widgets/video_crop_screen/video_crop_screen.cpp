@@ -3,7 +3,7 @@
 #include "app/config/app_theme.h"
 #include "app/models/crop_data.h"
 #include "app/models/video_file_item.h"
-#include "app/screens/navigator.h"
+#include "app/widgets/navigator.h"
 #include "app/services/frame_forge_service.h"
 #include "app/services/media_service.h"
 #include "app/services/settings_service.h"

@@ -128,6 +128,8 @@ public:
     using ReelEditor = std::function<QCoro::Task<std::optional<ReelEditorResult>>(QWidget* context, ReelEditorRequest request)>;
     static void setReelsSheetForTesting(ReelsSheet sheet);
     static void setReelEditorForTesting(ReelEditor editor);
+    // The image reel editor itself (its screen installs it when the module loads).
+    static void setReelEditor(ReelEditor editor);
     // Delay of the change report after the studio editor closed (milliseconds).
     static constexpr int kStudioChangeDelayMs = 450;
 

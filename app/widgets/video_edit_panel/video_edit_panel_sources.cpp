@@ -20,13 +20,13 @@
 #include "app/models/project_model.h"
 #include "app/models/saved_video_part.h"
 #include "app/models/template_input.h"
-#include "app/screens/image_reel_editor_screen.h"
-#include "app/screens/navigator.h"
-#include "app/screens/studio_editor/studio_editor_screen.h"
-#include "app/services/app_dirs.h"
+#include "app/widgets/navigator.h"
+#include "app/services/studio_editor_opener.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/ffmpeg_service.h"
 #include "app/services/media_service.h"
 #include "app/services/quick_media_service.h"
+#include "app/services/reel_library_export.h"
 #include "app/services/saved_reels_service.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/saved_parts_sheet.h"
@@ -44,6 +44,12 @@ VideoEditPanel::ReelsSheet& panelReelsSheet()
 }
 
 VideoEditPanel::ReelEditor& panelReelEditor()
+{
+    static VideoEditPanel::ReelEditor editor;
+    return editor;
+}
+
+VideoEditPanel::ReelEditor& panelReelEditorScreen()
 {
     static VideoEditPanel::ReelEditor editor;
     return editor;
@@ -71,6 +77,7 @@ bool sourcesIsPicturePath(const QString& path)
 
 void VideoEditPanel::setReelsSheetForTesting(ReelsSheet sheet) { panelReelsSheet() = std::move(sheet); }
 void VideoEditPanel::setReelEditorForTesting(ReelEditor editor) { panelReelEditor() = std::move(editor); }
+void VideoEditPanel::setReelEditor(ReelEditor editor) { panelReelEditorScreen() = std::move(editor); }
 
 void VideoEditPanel::scheduleChangeAfterStudio()
 {
@@ -285,31 +292,11 @@ QCoro::Task<std::optional<ReelEditorResult>> VideoEditPanel::runReelEditor(ReelE
         auto editing = panelReelEditor()(this, std::move(request));
         co_return co_await editing;
     }
-    ImageReelEditorScreen::Options options;
-    options.initialImagePaths = request.imagePaths;
-    options.initialReel = request.project;
-    options.existingReelId = request.reelId;
-    options.existingReelName = request.reelName;
-    options.outputWidth = request.width;
-    options.outputHeight = request.height;
-    auto* screen = new ImageReelEditorScreen(options);
-    auto result = std::make_shared<std::optional<ReelEditorResult>>();
-    screen->onFinished = [result](std::optional<ReelEditorResult> r) { *result = std::move(r); };
-    if (Navigator* nav = Navigator::of(this)) {
-        auto pushing = nav->pushForResult(screen);
-        co_await pushing;
-    } else {
-        QPointer<ImageReelEditorScreen> guard(screen);
-        screen->onFinished = [result, guard](std::optional<ReelEditorResult> r) {
-            *result = std::move(r);
-            if (guard)
-                guard->deleteLater();
-        };
-        screen->resize(1280, 800);
-        screen->show();
-        co_await qCoro(screen, &QObject::destroyed);
+    if (panelReelEditorScreen()) {
+        auto editing = panelReelEditorScreen()(this, std::move(request));
+        co_return co_await editing;
     }
-    co_return *result;
+    co_return std::nullopt;
 }
 
 QCoro::Task<void> VideoEditPanel::onReelImagesPicked(std::vector<VideoFileItem> picked)
@@ -387,12 +374,12 @@ QCoro::Task<void> VideoEditPanel::openStudio()
 {
     QPointer<VideoEditPanel> self(this);
     const QSize out = MediaPanelRules::studioOutputSize(input_.position.w, input_.position.h);
-    StudioEditorScreen::Request request;
+    StudioEditorOpener::Request request;
     if (const StudioData* current = input_.studio())
         request.data = current->copy();
     request.canvasWidth = out.width();
     request.canvasHeight = out.height();
-    auto editing = StudioEditorScreen::open(this, std::move(request));
+    auto editing = StudioEditorOpener::open(this, std::move(request));
     std::optional<StudioData> result = co_await editing;
     if (!self || !alive())
         co_return;

@@ -9,8 +9,8 @@
 #include <set>
 
 #include "app/models/template_input.h"
-#include "app/screens/studio_editor/studio_editor_screen.h"
-#include "app/services/media_normalize_flow.h"
+#include "app/services/studio_editor_opener.h"
+#include "app/widgets/media_normalize_flow.h"
 #include "app/services/media_service.h"
 #include "app/services/thumbnail_file_store.h"
 #include "app/widgets/confirm_dialog.h"
@@ -25,7 +25,7 @@ QCoro::Task<void> VideoEditPanel::openSplitEditor(int index)
     const VideoFileItem& item = input_.videoFiles[size_t(index)];
     const QString id = item.id;
     const QSize out = MediaPanelRules::studioOutputSize(input_.position.w, input_.position.h);
-    StudioEditorScreen::Request request;
+    StudioEditorOpener::Request request;
     request.data = MediaPanelRules::splitEditorComposite(item);
     request.canvasWidth = out.width();
     request.canvasHeight = out.height();
@@ -33,7 +33,7 @@ QCoro::Task<void> VideoEditPanel::openSplitEditor(int index)
     request.imageMode = item.isImage;
     request.initialEffect = item.trackingEffect;
     request.initialWm = MediaPanelRules::watermarkMapOf(item);
-    auto editing = StudioEditorScreen::open(this, std::move(request));
+    auto editing = StudioEditorOpener::open(this, std::move(request));
     const std::optional<StudioData> result = co_await editing;
     if (!self || !alive())
         co_return;

@@ -1,6 +1,6 @@
 #include "app/widgets/video_edit_panel/video_player_screen.h"
 
-#include "app/screens/navigator.h"
+#include "app/widgets/navigator.h"
 #include "app/services/video_controller.h"
 #include "app/widgets/spinner.h"
 

@@ -1,8 +1,8 @@
 #include "app/widgets/voice_recorder/floating_recorder_bar.h"
 
-#include "app/screens/editor_screen/editor_globals.h"
+#include "app/services/editor_globals.h"
 #include "app/services/voice_recorder_service.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/spotlight_scrim_painter.h"
 #include "app/widgets/voice_recorder/rec_pulse.h"

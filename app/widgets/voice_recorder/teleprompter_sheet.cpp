@@ -1,8 +1,8 @@
 #include "app/widgets/voice_recorder/teleprompter_sheet.h"
 
-#include "app/screens/editor_screen/editor_globals.h"
+#include "app/services/editor_globals.h"
 #include "app/services/voice_recorder_service.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/voice_recorder/recorder_result.h"
 #include "app/widgets/voice_recorder/voice_icons.h"

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account_test_support.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/export_storage_service.h"
 #include "app/services/news_export_store.h"
 #include "app/services/upload_queue_service.h"

@@ -8,10 +8,10 @@
 
 #include "account_test_support.h"
 #include "app/screens/splash_screen.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/news_export_store.h"
 #include "app/services/project_service.h"
-#include "app/services/startup_sequence.h"
+#include "app/startup_sequence.h"
 #include "app/services/thumbnail_file_store.h"
 #include "app/services/upload_queue_service.h"
 #include "app/startup/startup_test_support.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "account_test_support.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/thumbnail_file_store.h"
 
 using namespace accounttest;

@@ -13,7 +13,7 @@
 
 #include "account_test_support.h"
 #include "app/config/env.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/update_service.h"
 #include "app/startup/app_fixture.h"
 #include "app/widgets/update_dialog.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <QFileInfo>
 
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/network_failure.h"
 #include "assets_test_support.h"
 #include "support/run_task.h"

@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "app/config/app_theme.h"
-#include "app/screens/navigator.h"
+#include "app/widgets/navigator.h"
 #include "app/widgets/audio_editor_sheet/audio_editor_playback.h"
 #include "app/widgets/audio_editor_sheet/audio_editor_sheet.h"
 #include "app/widgets/audio_editor_sheet/waveform_view.h"

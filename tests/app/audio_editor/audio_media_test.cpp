@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/widgets/audio_editor_sheet/audio_editor_playback.h"
 #include "app/widgets/audio_editor_sheet/audio_editor_sheet.h"
 #include "app/widgets/audio_editor_sheet/audio_export_run.h"

@@ -16,7 +16,7 @@
 #include "app/config/app_theme.h"
 #include "app/services/asset_lookup.h"
 #include "app/services/template_converter.h"
-#include "app/utils/size_classifier.h"
+#include "app/models/size_classifier.h"
 #include "app/widgets/cached_image.h"
 #include "app/widgets/glass_category_chip.h"
 #include "app/widgets/glass_mold_card.h"

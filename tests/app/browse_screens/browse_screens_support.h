@@ -14,7 +14,7 @@
 #include <string>
 
 #include "app/config/env.h"
-#include "app/screens/navigator.h"
+#include "app/widgets/navigator.h"
 #include "app/services/api_cache_service.h"
 #include "app/services/api_service.h"
 #include "app/services/asset_cache_service.h"

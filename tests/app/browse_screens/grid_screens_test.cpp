@@ -8,7 +8,7 @@
 #include "app/screens/free_templates_screen.h"
 #include "app/screens/subcategory_templates_screen.h"
 #include "app/screens/template_picker_screen.h"
-#include "app/utils/browse_records.h"
+#include "app/models/browse_records.h"
 #include "app/widgets/glass_mold_card.h"
 #include "app/widgets/template_card.h"
 #include "app/widgets/template_grid.h"

@@ -9,7 +9,7 @@
 #include "app/screens/home_tab_page.h"
 #include "app/screens/my_templates_page.h"
 #include "app/screens/search_screen.h"
-#include "app/utils/browse_records.h"
+#include "app/models/browse_records.h"
 
 using namespace browsescreens;
 

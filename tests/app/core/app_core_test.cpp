@@ -12,8 +12,8 @@
 
 #include "app/config/env.h"
 #include "app/config/reseller_registry.h"
-#include "app/services/app_dirs.h"
-#include "app/services/app_logger.h"
+#include "app/utils/app_dirs.h"
+#include "app/utils/app_logger.h"
 #include "app/services/secret_store.h"
 #include "app/utils/tolerant_clamp.h"
 #include "core_test_env.h"

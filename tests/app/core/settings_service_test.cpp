@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "app/services/media_capabilities_service.h"
-#include "app/services/save_failure_notice.h"
+#include "app/utils/save_failure_notice.h"
 #include "app/services/settings_service.h"
 #include "app/utils/atomic_json_file.h"
 #include "core_test_env.h"

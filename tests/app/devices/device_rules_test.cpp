@@ -9,7 +9,7 @@
 #include "app/screens/hardware_settings_screen.h"
 #include "app/screens/storage_manage_page.h"
 #include "app/services/device_resources_service.h"
-#include "app/services/graphics_check_service.h"
+#include "app/widgets/graphics_check_service.h"
 #include "engine/encodable_json.h"
 #include "engine/encodable_value.h"
 

@@ -6,7 +6,7 @@
 #include "app/screens/export_settings_screen.h"
 #include "app/screens/live_sound_settings_screen.h"
 #include "app/screens/settings_screen.h"
-#include "app/services/graphics_check_service.h"
+#include "app/widgets/graphics_check_service.h"
 #include "devices_test_support.h"
 #include "support/cut_text.h"
 #include "support/root_shot.h"

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
-#include "app/screens/navigator.h"
+#include "app/widgets/navigator.h"
 #include "app/services/media_capabilities_service.h"
 #include "app/widgets/notice.h"
 #include "app/startup/app_fixture.h"

@@ -8,7 +8,7 @@
 
 #include "app/screens/hardware_settings_screen.h"
 #include "app/services/frame_forge_service.h"
-#include "app/services/graphics_check_service.h"
+#include "app/widgets/graphics_check_service.h"
 #include "app/services/media_capabilities_service.h"
 #include "app/startup/startup_test_support.h"
 #include "engine_qt/embedding.h"

@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "app/screens/settings_screen.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/settings_service.h"
 #include "app/services/smart_logger.h"
 #include "devices_test_support.h"

@@ -6,7 +6,7 @@
 #include <QToolButton>
 
 #include "app/screens/storage_manage_page.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "devices_test_support.h"
 
 using namespace devicetest;

@@ -5,7 +5,7 @@
 #include <QComboBox>
 
 #include "app/models/project_type_config.h"
-#include "app/screens/editor_screen/ad_size_guide_sheet.h"
+#include "app/widgets/ad_size_guide_sheet.h"
 
 using namespace editortest;
 

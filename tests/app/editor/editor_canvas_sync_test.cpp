@@ -13,7 +13,7 @@
 
 #include "app/screens/editor_screen/editor_canvas_sync.h"
 #include "app/screens/editor_screen/editor_selection.h"
-#include "app/services/global_logo_state.h"
+#include "app/models/global_logo_state.h"
 #include "app/widgets/text_edit_panel.h"
 #include "editor_test_support.h"
 #include "support/test_files.h"

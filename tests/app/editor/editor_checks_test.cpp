@@ -7,7 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/screens/editor_screen/missing_media_dialog.h"
-#include "app/services/global_logo_state.h"
+#include "app/models/global_logo_state.h"
 #include "app/services/settings_service.h"
 #include "editor_test_support.h"
 

@@ -6,7 +6,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include "app/services/global_logo_state.h"
+#include "app/models/global_logo_state.h"
 #include "app/services/native_canvas_bridge.h"
 #include "app/widgets/native_canvas_edit_overlay.h"
 #include "app/widgets/native_canvas_preview.h"

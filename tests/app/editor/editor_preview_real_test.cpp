@@ -10,8 +10,8 @@
 
 #include "app/screens/editor_screen/editor_preview_control.h"
 #include "app/screens/step_preview_screen.h"
-#include "app/services/global_logo_state.h"
-#include "app/utils/reported_task.h"
+#include "app/models/global_logo_state.h"
+#include "app/widgets/reported_task.h"
 #include "app/widgets/bottom_sheet.h"
 #include "editor_test_support.h"
 #include "engine_qt/embedding.h"

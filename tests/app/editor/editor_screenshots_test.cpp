@@ -6,7 +6,7 @@
 
 #include "app/screens/editor_screen/missing_media_dialog.h"
 #include "app/screens/editor_screen/toolkit_bar.h"
-#include "app/services/global_logo_state.h"
+#include "app/models/global_logo_state.h"
 #include "app/services/settings_service.h"
 #include "app/widgets/bottom_sheet.h"
 #include "editor_test_support.h"

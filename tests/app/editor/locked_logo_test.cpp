@@ -9,9 +9,9 @@
 
 #include "app/config/env.h"
 #include "app/screens/editor_screen/locked_agency_logo.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/asset_cache_service.h"
-#include "app/services/global_logo_state.h"
+#include "app/models/global_logo_state.h"
 #include "support/fake_backend.h"
 
 using namespace editortest;

@@ -7,13 +7,13 @@
 #include <QFile>
 
 #include "../editor/editor_test_support.h"
-#include "app/screens/editor_screen/editor_dialog.h"
+#include "app/widgets/editor_dialog.h"
 #include "app/screens/editor_screen/step_card.h"
 #include "app/screens/editor_screen/step_operations.h"
 #include "app/screens/editor_screen/steps_timeline.h"
 #include "app/screens/editor_screen/thumbnail_card.h"
 #include "app/services/thumbnail_file_store.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "app/widgets/bottom_sheet.h"
 
 namespace stepstest {

@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/models/watermark_prefs.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/watermark_prefs_service.h"
 #include "app/services/watermark_render_service.h"
 #include "app/widgets/reporter_watermark.h"

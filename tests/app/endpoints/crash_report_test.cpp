@@ -15,7 +15,7 @@
 
 #include "app/config/reseller_registry.h"
 #include "app/services/app_error_hooks.h"
-#include "app/services/crash_report_service.h"
+#include "app/widgets/crash_report_service.h"
 #include "app/services/navigator_key.h"
 #include "app/services/smart_logger.h"
 #include "app/widgets/crash_report_dialog.h"

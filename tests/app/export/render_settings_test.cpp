@@ -15,7 +15,7 @@
 
 #include "app/models/project_model.h"
 #include "app/screens/export_settings_screen.h"
-#include "app/screens/navigator.h"
+#include "app/widgets/navigator.h"
 #include "app/services/export_render_settings.h"
 #include "app/services/settings_service.h"
 #include "app/widgets/export_settings_panel.h"

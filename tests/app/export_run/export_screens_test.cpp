@@ -13,7 +13,7 @@
 
 #include "app/config/env.h"
 #include "app/models/project_model.h"
-#include "app/screens/editor_screen/editor_globals.h"
+#include "app/services/editor_globals.h"
 #include "app/screens/export_result_view.h"
 #include "app/screens/export_screen.h"
 #include "app/services/export_resource_guard.h"

@@ -11,7 +11,7 @@
 #include "app/models/studio_data.h"
 #include "app/screens/studio_editor/studio_media_cache.h"
 #include "app/screens/studio_editor/wave_painter.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/ffmpeg_service.h"
 #include "engine_qt/embedding.h"
 #include "frame_forge/frame_forge.h"

@@ -9,7 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/asset_cache_service.h"
 #include "app/services/ffmpeg_service.h"
 #include "app/services/gfx_decode_service.h"

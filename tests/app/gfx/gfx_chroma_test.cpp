@@ -15,7 +15,7 @@
 #include "app/screens/admin_gfx_chroma_screen.h"
 #include "app/screens/studio_editor_screen.h"
 #include "app/services/api_service.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/widgets/notice.h"
 #include "gfx_test_support.h"
 

@@ -20,7 +20,7 @@
 
 #include "app/models/video_file_item.h"
 #include "app/screens/converted_videos_screen.h"
-#include "app/services/media_normalize_flow.h"
+#include "app/widgets/media_normalize_flow.h"
 #include "app/services/media_service.h"
 #include "app/services/media_normalize_index.h"
 #include "app/services/media_normalize_service.h"

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "app/models/video_file_item.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/media_service.h"
 #include "engine_qt/embedding.h"
 #include "frame_forge/frame_forge.h"

@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "app/models/video_file_item.h"
-#include "app/services/media_normalize_flow.h"
+#include "app/widgets/media_normalize_flow.h"
 #include "app/services/media_normalize_index.h"
 #include "app/services/media_normalize_service.h"
 #include "app/services/media_service.h"

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/media_capabilities_service.h"
 #include "app/services/media_normalize_index.h"
 #include "app/services/video_info_service.h"

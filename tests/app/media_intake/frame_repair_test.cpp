@@ -14,7 +14,7 @@
 #include "app/services/api_service.h"
 #include "app/services/asset_cache_service.h"
 #include "app/services/auth_service.h"
-#include "app/services/project_frame_repair_service.h"
+#include "app/widgets/project_frame_repair_service.h"
 #include "app/widgets/project_repair_dialog.h"
 #include "support/event_wait.h"
 #include "support/fake_backend.h"

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/screens/proxy_manager_screen.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/proxy_service.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/quick_media_service.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"

@@ -17,7 +17,7 @@
 #include <stdexcept>
 
 #include "app/models/project_model.h"
-#include "app/services/media_normalize_flow.h"
+#include "app/widgets/media_normalize_flow.h"
 #include "app/services/media_service.h"
 #include "app/services/thumbnail_file_store.h"
 #include "app/widgets/normalize_prompt_dialog.h"

@@ -8,7 +8,7 @@
 #include "app/models/project_model.h"
 #include "app/models/template_input.h"
 #include "app/models/video_file_item.h"
-#include "app/services/live_frame_session.h"
+#include "app/services/live/live_frame_session.h"
 #include "app/widgets/video_edit_panel/add_file_menu_sheet.h"
 #include "app/widgets/video_edit_panel/media_panel_rules.h"
 

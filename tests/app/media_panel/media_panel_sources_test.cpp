@@ -15,10 +15,10 @@
 
 #include "app/models/saved_video_part.h"
 #include "app/models/template_input.h"
-#include "app/screens/editor_screen/editor_globals.h"
+#include "app/services/editor_globals.h"
 #include "app/screens/studio_editor/studio_editor_screen.h"
-#include "app/services/app_dirs.h"
-#include "app/services/live_frame_session.h"
+#include "app/utils/app_dirs.h"
+#include "app/services/live/live_frame_session.h"
 #include "app/services/quick_media_service.h"
 #include "app/services/reel_library_export.h"
 #include "app/services/thumbnail_file_store.h"

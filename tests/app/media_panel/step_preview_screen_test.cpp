@@ -18,7 +18,7 @@
 #include <deque>
 
 #include "app/screens/step_preview_screen.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/preview_engine.h"
 #include "engine_qt/embedding.h"
 #include "engine_qt/texture_view.h"

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/picked_media_store.h"
 #include "app/services/recent_files_service.h"
 #include "support/isolated_home.h"

@@ -1,7 +1,7 @@
 #include "app/models/project_defaults_service.h"
 #include "app/models/project_type_config.h"
-#include "app/services/global_logo_state.h"
-#include "app/services/save_failure_notice.h"
+#include "app/models/global_logo_state.h"
+#include "app/utils/save_failure_notice.h"
 #include "app/utils/atomic_json_file.h"
 #include "model_test_util.h"
 

@@ -1,6 +1,6 @@
 #include "app/models/project_model.h"
-#include "app/services/global_logo_state.h"
-#include "app/services/missing_media_entry.h"
+#include "app/models/global_logo_state.h"
+#include "app/models/missing_media_entry.h"
 #include "model_test_util.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include "app/models/project_model.h"
 #include "app/models/step_data.h"
 #include "app/screens/editor_screen/logo_overlay_canvas.h"
-#include "app/services/global_logo_state.h"
+#include "app/models/global_logo_state.h"
 #include "app/services/text_renderer.h"
 #include "app/services/timestamp_renderer.h"
 #include "support/event_wait.h"

@@ -14,7 +14,7 @@
 #include "app/models/project_type_config.h"
 #include "app/screens/editor_screen/editor_panel_host.h"
 #include "app/screens/editor_screen/logo_overlay_canvas.h"
-#include "app/services/global_logo_state.h"
+#include "app/models/global_logo_state.h"
 #include "app/services/timestamp_renderer.h"
 #include "app/utils/atomic_json_file.h"
 

@@ -22,8 +22,8 @@
 #include <stdexcept>
 
 #include "app/models/project_model.h"
-#include "app/services/app_dirs.h"
-#include "app/services/global_logo_state.h"
+#include "app/utils/app_dirs.h"
+#include "app/models/global_logo_state.h"
 #include "app/services/project_export_service.h"
 #include "app/services/project_service.h"
 #include "app/services/settings_service.h"

@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-#include "app/services/global_logo_state.h"
+#include "app/models/global_logo_state.h"
 #include "app/services/preview_sections.h"
 #include "preview_fixture.h"
 

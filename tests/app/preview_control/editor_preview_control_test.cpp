@@ -16,7 +16,7 @@
 #include "app/screens/editor_screen/editor_preview_control.h"
 #include "app/screens/editor_screen/editor_screen_state.h"
 #include "app/screens/step_preview_screen.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "fake_preview_engine.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/export_log.h"
 #include "support/isolated_home.h"
 

@@ -17,7 +17,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 
-#include "app/screens/live_stream_screen.h"
+#include "app/screens/live_studio/live_stream_screen.h"
 #include "app/services/settings_service.h"
 #include "app/services/upload_log_service.h"
 #include "app/widgets/bottom_sheet.h"

@@ -12,8 +12,8 @@
 
 #include "app/models/project_defaults_service.h"
 #include "app/models/project_model.h"
-#include "app/services/app_dirs.h"
-#include "app/services/global_logo_state.h"
+#include "app/utils/app_dirs.h"
+#include "app/models/global_logo_state.h"
 #include "app/services/project_service.h"
 #include "app/services/thumbnail_file_store.h"
 #include "app/services/video_preprocess_service.h"

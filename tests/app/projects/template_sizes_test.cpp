@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/utils/size_classifier.h"
-#include "app/utils/template_gate.h"
+#include "app/models/size_classifier.h"
+#include "app/models/template_gate.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "app/models/image_reel_data.h"
 #include "app/models/saved_reel_entry.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/project_service.h"
 #include "app/services/saved_reels_service.h"
 #include "support/isolated_home.h"

@@ -10,7 +10,7 @@
 
 #include "../../native/render/render_test_support.h"
 #include "app/models/image_reel_data.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/reel_library_export.h"
 #include "app/services/saved_reels_service.h"
 #include "engine_qt/embedding.h"

@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "app/screens/image_reel_editor_screen.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/widgets/image_reel_preview.h"
 #include "app/widgets/image_reel_timeline.h"
 #include "app/widgets/notice.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/widgets/saved_reels_sheet.h"
 #include "support/channel_client.h"
 #include "support/isolated_home.h"

@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "app/config/env.h"
-#include "app/config/theme_notifier.h"
-#include "app/screens/navigator.h"
+#include "app/services/theme_notifier.h"
+#include "app/widgets/navigator.h"
 #include "app/screens/splash_screen.h"
 #include "app/screens/tarnwick_app.h"
 #include "app/services/api_cache_service.h"

@@ -12,7 +12,7 @@
 #include "app/screens/agency_blocked_gate.h"
 #include "app/screens/welcome_screen.h"
 #include "app/services/settings_service.h"
-#include "app/services/startup_sequence.h"
+#include "app/startup_sequence.h"
 #include "app_fixture.h"
 
 using namespace startuptest;

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/smart_logger.h"
 #include "startup_test_support.h"
 

@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/services/app_dirs.h"
-#include "app/services/app_logger.h"
+#include "app/utils/app_dirs.h"
+#include "app/utils/app_logger.h"
 #include "app/services/app_permissions.h"
 #include "app/services/asset_cache_service.h"
 #include "app/services/font_service.h"

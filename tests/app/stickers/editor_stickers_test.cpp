@@ -12,7 +12,7 @@
 #include "../editor/recording_bridge.h"
 #include "app/models/video_file_item.h"
 #include "app/screens/editor_screen/editor_panel_host.h"
-#include "app/screens/editor_screen/overlay_panel_seams.h"
+#include "app/widgets/overlay_panel_seams.h"
 #include "app/screens/editor_screen/sticker_panel_wiring.h"
 #include "app/screens/sticker_text_builder/sticker_text_builder_page.h"
 #include "app/widgets/sticker_canvas_overlay.h"

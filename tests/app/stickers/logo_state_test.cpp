@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/models/project_defaults_service.h"
-#include "app/services/global_logo_state.h"
+#include "app/models/global_logo_state.h"
 #include "support/run_task.h"
 #include "support/test_paths.h"
 

@@ -17,7 +17,7 @@
 #include "app/screens/sticker_text_builder/sticker_builder_state.h"
 #include "app/screens/sticker_text_builder/sticker_text_builder_page.h"
 #include "app/screens/sticker_text_builder/sticker_text_painter.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/widgets/font_picker_sheet.h"
 #include "app/widgets/notice.h"
 #include "support/event_wait.h"

@@ -18,7 +18,7 @@
 #include "app/models/step_data.h"
 #include "sticker_test_step.h"
 #include "app/models/video_file_item.h"
-#include "app/screens/editor_screen/overlay_panel_seams.h"
+#include "app/widgets/overlay_panel_seams.h"
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/sticker_edit_panel/animation_picker_sheet.h"
 #include "app/widgets/sticker_edit_panel/sticker_clipboard.h"

@@ -10,7 +10,7 @@
 #include <map>
 
 #include "app/screens/studio_editor/chroma_sampler.h"
-#include "app/services/live_frame_store.h"
+#include "app/services/live/live_frame_store.h"
 #include "studio_fixtures.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"

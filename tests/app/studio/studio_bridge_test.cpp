@@ -26,7 +26,7 @@
 #include "app/screens/studio_editor/studio_proxy_manager.h"
 #include "app/screens/studio_editor/template_studio_screen.h"
 #include "app/services/settings_service.h"
-#include "app/services/live_frame_store.h"
+#include "app/services/live/live_frame_store.h"
 #include "app/widgets/notice.h"
 #include "support/run_task.h"
 #include "app/services/frame_forge_service.h"

@@ -19,7 +19,7 @@
 #include "app/screens/studio_editor/studio_editor_controller.h"
 #include "app/screens/studio_editor/studio_editor_screen.h"
 #include "app/screens/studio_editor/template_studio_screen.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "engine_qt/embedding.h"
 #include "engine_qt/texture_view.h"
 #include "frame_forge/frame_forge.h"

@@ -14,7 +14,7 @@
 #include "app/screens/template_editor_screen/element_operations.h"
 #include "app/services/media_service.h"
 #include "app/widgets/input_preview_picker_sheet.h"
-#include "app/utils/reported_task.h"
+#include "app/widgets/reported_task.h"
 #include "app/widgets/notice.h"
 #include "template_editor_test_support.h"
 

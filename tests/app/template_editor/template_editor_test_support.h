@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "app/config/env.h"
-#include "app/screens/navigator.h"
+#include "app/widgets/navigator.h"
 #include "app/screens/template_editor_screen/page_canvas_link.h"
 #include "app/screens/template_editor_screen/template_editor_screen.h"
 #include "app/services/api_service.h"

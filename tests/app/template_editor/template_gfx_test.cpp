@@ -17,9 +17,9 @@
 #include "app/screens/template_editor_screen/template_gfx_still.h"
 #include "app/screens/template_editor_screen/template_gfx_video.h"
 #include "app/widgets/notice.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/video_controller.h"
-#include "app/screens/navigator.h"
+#include "app/widgets/navigator.h"
 #include "support/ffmpeg_tool.h"
 #include "template_editor_test_support.h"
 

@@ -14,7 +14,7 @@
 #include "app/config/env.h"
 #include "app/models/project_type_config.h"
 #include "app/models/template_model.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/template_converter.h"
 #include "support/isolated_home.h"
 #include "support/test_paths.h"

@@ -16,7 +16,7 @@
 #include "app/models/step_data.h"
 #include "app/models/template_model.h"
 #include "app/models/video_file_item.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/drive_upload_service.h"
 #include "app/services/export_storage_service.h"
 #include "app/services/news_export_store.h"

@@ -7,7 +7,7 @@
 
 #include "app/screens/about_screen.h"
 #include "app/screens/legal_page_screen.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/page_content_service.h"
 #include "app/utils/atomic_json_file.h"
 #include "user_pages_fixture.h"

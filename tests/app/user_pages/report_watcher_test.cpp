@@ -3,7 +3,7 @@
 
 #include <QPushButton>
 
-#include "app/services/report_status_watcher.h"
+#include "app/widgets/report_status_watcher.h"
 #include "app/widgets/action_notice.h"
 #include "user_pages_fixture.h"
 

@@ -13,7 +13,7 @@
 #include "app/screens/user_panel/panel_avatar.h"
 #include "app/screens/user_panel/panel_menu_button.h"
 #include "app/screens/welcome_screen.h"
-#include "app/services/report_status_watcher.h"
+#include "app/widgets/report_status_watcher.h"
 #include "user_panel_support.h"
 
 using namespace userpanel;

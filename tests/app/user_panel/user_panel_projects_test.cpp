@@ -9,7 +9,7 @@
 #include "app/screens/project_list_page.h"
 #include "app/screens/user_panel/busy_dialog.h"
 #include "app/screens/user_panel/user_panel_actions.h"
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/widgets/notice.h"
 #include "user_panel_support.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "app/config/env.h"
-#include "app/screens/navigator.h"
+#include "app/widgets/navigator.h"
 #include "app/screens/user_panel/account_drawer.h"
 #include "app/screens/user_panel/account_menu_foot.h"
 #include "app/screens/user_panel/account_menu_list.h"
@@ -28,7 +28,7 @@
 #include "app/services/asset_cache_service.h"
 #include "app/services/auth_service.h"
 #include "app/services/project_service.h"
-#include "app/services/report_status_watcher.h"
+#include "app/widgets/report_status_watcher.h"
 #include "app/services/reseller_config_service.h"
 #include "app/utils/atomic_json_file.h"
 #include "support/event_wait.h"

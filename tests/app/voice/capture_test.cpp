@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "app/services/app_dirs.h"
+#include "app/utils/app_dirs.h"
 #include "app/services/voice_recorder_service.h"
 #include "private_pulse.h"
 #include "support/event_wait.h"

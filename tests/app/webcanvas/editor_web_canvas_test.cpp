@@ -14,7 +14,7 @@
 
 #include "app/editor/editor_test_support.h"
 #include "app/screens/editor_screen/editor_web_canvas.h"
-#include "app/services/global_logo_state.h"
+#include "app/models/global_logo_state.h"
 #include "app/services/webview_bridge.h"
 #include "app/widgets/canvas_preview.h"
 #include "app/widgets/web_page_view.h"

@@ -1,0 +1,254 @@
+#include "app/widgets/navigator.h"
+
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
+
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+constexpr const char* kRouteProperty = "tarnwickRouteName";
+constexpr const char* kNavigatorProperty = "tarnwickNavigator";
+} // namespace
+
+Navigator::Navigator(QWidget* parent)
+    : QWidget(parent), stack_(new QStackedWidget(this))
+{
+    setObjectName(QStringLiteral("navigator"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(stack_);
+}
+
+Navigator::~Navigator() = default;
+
+void Navigator::registerRoute(const QString& name, RouteBuilder builder)
+{
+    routes_[name] = std::move(builder);
+}
+
+void Navigator::addPage(QWidget* page)
+{
+    page->setProperty(kNavigatorProperty, QVariant::fromValue<QObject*>(this));
+    stack_->addWidget(page);
+    pages_.emplace_back(page);
+}
+
+void Navigator::discard(QWidget* page)
+{
+    if (!page)
+        return;
+    auto it = std::find(pages_.begin(), pages_.end(), page);
+    if (it != pages_.end())
+        pages_.erase(it);
+    stack_->removeWidget(page);
+    page->hide();
+    page->setProperty(kNavigatorProperty, QVariant());
+    const auto result = results_.find(page);
+    QVariant value;
+    if (result != results_.end()) {
+        value = result->second;
+        results_.erase(result);
+    }
+    page->deleteLater();
+    emit pageLeft(page, value);
+}
+
+QCoro::Task<QVariant> Navigator::pushForResult(QWidget* page, Transition transition)
+{
+    // Two pages can leave in one turn, and a signal awaiter is resumed once per emission
+    // (queued): a second resume would reach a finished coroutine. The watch speaks once.
+    QPointer<NavigatorPageWatch> watch(new NavigatorPageWatch(this));
+    connect(this, &Navigator::pageLeft, watch, [watch, page](QWidget* left, const QVariant& result) {
+        if (left == page && watch)
+            emit watch->left(result);
+    });
+    push(page, transition);
+    auto leaving = qCoro(watch.data(), &NavigatorPageWatch::left);
+    const QVariant result = co_await leaving;
+    if (watch)
+        watch->deleteLater();
+    co_return result;
+}
+
+void Navigator::popWithResult(QWidget* page, const QVariant& result)
+{
+    results_[page] = result;
+    remove(page);
+}
+
+void Navigator::showTop(Transition transition, QWidget* previousTop)
+{
+    QWidget* top = currentPage();
+    if (!top)
+        return;
+    // The fade lays the old page's picture over the new one and lets it vanish.
+    QLabel* veil = nullptr;
+    if (transition == Transition::fade && previousTop && previousTop != top && isVisible()) {
+        veil = new QLabel(this);
+        veil->setPixmap(previousTop->grab());
+        veil->setGeometry(stack_->geometry());
+        veil->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    stack_->setCurrentWidget(top);
+    if (veil) {
+        auto* effect = new QGraphicsOpacityEffect(veil);
+        effect->setOpacity(1.0);
+        veil->setGraphicsEffect(effect);
+        veil->show();
+        veil->raise();
+        auto* anim = new QPropertyAnimation(effect, "opacity", veil);
+        anim->setDuration(kFadeMs);
+        anim->setStartValue(1.0);
+        anim->setEndValue(0.0);
+        anim->setEasingCurve(QEasingCurve::InOutQuad);
+        connect(anim, &QPropertyAnimation::finished, veil, &QObject::deleteLater);
+        anim->start();
+    }
+    emit pagesChanged();
+}
+
+void Navigator::push(QWidget* page, Transition transition)
+{
+    if (!page)
+        return;
+    QWidget* before = currentPage();
+    addPage(page);
+    showTop(transition, before);
+}
+
+void Navigator::replace(QWidget* old, QWidget* page, Transition transition)
+{
+    if (!page)
+        return;
+    QWidget* before = currentPage();
+    if (!old)
+        old = before;
+    auto it = std::find(pages_.begin(), pages_.end(), old);
+    if (it == pages_.end()) {
+        push(page, transition);
+        return;
+    }
+    const auto index = it - pages_.begin();
+    page->setProperty(kNavigatorProperty, QVariant::fromValue<QObject*>(this));
+    stack_->addWidget(page);
+    pages_.insert(pages_.begin() + index + 1, QPointer<QWidget>(page));
+    const bool wasTop = old == before;
+    if (wasTop)
+        stack_->setCurrentWidget(page);
+    discard(old);
+    showTop(wasTop ? transition : Transition::none, wasTop ? old : nullptr);
+}
+
+bool Navigator::pop()
+{
+    if (pages_.size() <= 1)
+        return false;
+    discard(pages_.back());
+    showTop(Transition::none, nullptr);
+    return true;
+}
+
+void Navigator::popUntil(const std::function<bool(QWidget*)>& keep)
+{
+    while (pages_.size() > 1 && !keep(pages_.back()))
+        discard(pages_.back());
+    showTop(Transition::none, nullptr);
+}
+
+void Navigator::pushAndRemoveAll(QWidget* page, Transition transition)
+{
+    if (!page)
+        return;
+    QWidget* before = currentPage();
+    addPage(page);
+    stack_->setCurrentWidget(page);
+    std::vector<QPointer<QWidget>> others;
+    for (auto& p : pages_)
+        if (p != page)
+            others.push_back(p);
+    for (auto& p : others)
+        discard(p);
+    showTop(transition, before);
+}
+
+bool Navigator::pushNamedAndRemoveAll(const QString& name)
+{
+    auto it = routes_.find(name);
+    if (it == routes_.end())
+        return false;
+    QWidget* page = it->second();
+    if (!page)
+        return false;
+    page->setProperty(kRouteProperty, name);
+    pushAndRemoveAll(page);
+    return true;
+}
+
+void Navigator::remove(QWidget* page)
+{
+    if (!page || pages_.size() <= 1)
+        return;
+    const bool wasTop = page == currentPage();
+    discard(page);
+    if (wasTop)
+        showTop(Transition::none, nullptr);
+    else
+        emit pagesChanged();
+}
+
+QWidget* Navigator::currentPage() const
+{
+    for (auto it = pages_.rbegin(); it != pages_.rend(); ++it)
+        if (*it)
+            return *it;
+    return nullptr;
+}
+
+std::vector<QWidget*> Navigator::pages() const
+{
+    std::vector<QWidget*> out;
+    for (const auto& p : pages_)
+        if (p)
+            out.push_back(p);
+    return out;
+}
+
+QString Navigator::routeNameOf(const QWidget* page)
+{
+    return page ? page->property(kRouteProperty).toString() : QString();
+}
+
+Navigator* Navigator::of(const QWidget* page)
+{
+    if (!page)
+        return nullptr;
+    return qobject_cast<Navigator*>(page->property(kNavigatorProperty).value<QObject*>());
+}
+
+QWidget* Navigator::pageOf(QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->parentWidget())
+        if (of(w))
+            return w;
+    return widget;
+}
+
+bool Navigator::holderShown(QWidget* widget)
+{
+    return widget && isShown(pageOf(widget));
+}
+
+bool Navigator::isShown(const QWidget* page)
+{
+    Navigator* nav = of(page);
+    if (!nav)
+        return false;
+    const auto pages = nav->pages();
+    return std::find(pages.begin(), pages.end(), page) != pages.end();
+}
