@@ -16,7 +16,10 @@
 #include "live/engine/live_age_alignment.h"
 #include "live/engine/live_cam_share_win.h"
 #include "live/engine/live_copied_cameras.h"
+#include "live/engine/ad_band.h"
+#include "live/engine/frame_slots.h"
 #include "live/engine/live_records.h"
+#include "live/engine/live_source_factory.h"
 #include "live/guests/live_video_call.h"
 
 namespace tarnwick {
@@ -177,6 +180,54 @@ public:
     const LiveSharedPicture* FindSharedPicture(const std::string& key) const;
     bool sharesProgramGpu() const { return sharesGpu_; }
 
+    // --- textures and small compose utilities (compose thread)
+    // Puts RGBA pixels (rows top-down) into `texture`: in place when its size is
+    // unchanged, else (re)created. Returns the name now holding them.
+    uint32_t UploadPixels(uint32_t texture, const uint8_t* rgba, int32_t width, int32_t height);
+    // A picture without pixels changes nothing.
+    void UploadPicture(uint32_t* texture, const LiveSourcePicture& picture);
+    // Sets *texture to 0. A name the preview engine may be drawing is deleted by
+    // DeleteRetiredTextures at least one second later.
+    void RetireTexture(uint32_t* texture);
+    // Deletes retired names older than one second (all of them when `all`).
+    void DeleteRetiredTextures(int64_t nowNs, bool all);
+    size_t retiredTextureCount() const { return retired_.size(); }
+    // Uploads that (re)created a texture, process-wide (in-place updates do not count).
+    static int64_t textureDefinitions();
+    // Scissor to a canvas box clipped to the canvas; a box outside it draws nothing.
+    void ClipToBox(int32_t x, int32_t y, int32_t width, int32_t height);
+    // Answers a pending frame-slot request (frameSlotRequest) with the frame's slots.
+    void MeasureFrameSlots(int32_t canvasWidth, int32_t canvasHeight);
+    std::vector<LiveFrameSlot> FrameSlots(int32_t& generation) const;
+    std::atomic<int32_t> frameSlotRequest{0};
+    // The frame overlay's picture (compose thread).
+    uint32_t frameTexture = 0;
+    int32_t frameWidth = 0;
+    int32_t frameHeight = 0;
+
+    // --- picture loading
+    // Decodes `path` on the "asset" queue; the record is ready when done (no pixels: failed).
+    std::shared_ptr<LiveAsyncPixels> PostPictureLoad(const std::string& path);
+    // Any thread: the frame overlay file (empty: none) with its key, taken by the next frame.
+    void SetFrame(const std::string& path, const LiveChromaKey& chroma);
+    // Compose thread, every frame: applies a new frame request; finishes its load (a file
+    // that is no picture becomes a looping frame clip on desk id -1000).
+    void ApplyPendingFrame();
+    void CollectLoadedPictures();
+    bool frameReady() const { return frameReady_; }
+    bool framePaused = false;
+    std::shared_ptr<LiveClipSource> frameClip() const { return frameClip_; }
+    // Compose thread, every frame: loads the advertisement pictures the settings name.
+    void SyncAdPictures();
+    // Compose thread: what the advertisement band shows now.
+    LiveAdBandPick PickAdBand(int32_t canvasWidth);
+    LiveAdSettings adSettings; // compose
+    std::atomic<int32_t> adPreviewIndex{-1};
+    std::atomic<int64_t> adPreviewEndMs{0};
+    std::atomic<int64_t> liveStartNs{0};
+    // Test view of one advertisement picture: texture, and whether it failed.
+    bool adPictureState(const std::string& path, uint32_t& texture, bool& failed) const;
+
 private:
     struct LayerSlot {
         std::atomic<int32_t> generation{0};
@@ -192,6 +243,41 @@ private:
     void pullCameras();
     void deliver(const uint8_t* rgba, int32_t width, int32_t height);
     void agePass();
+    void releaseTextureTargets();
+
+    struct RetiredTexture {
+        uint32_t name = 0;
+        int64_t retiredNs = 0;
+    };
+    std::vector<RetiredTexture> retired_; // compose
+    uint32_t slotTexture_ = 0, slotFramebuffer_ = 0; // compose
+    int32_t slotWidth_ = 0, slotHeight_ = 0;
+    // frame overlay (compose, except the request under sceneLock)
+    std::string frameRequestPath_;
+    LiveChromaKey frameRequestChroma_;
+    bool frameRequestFresh_ = false;
+    std::string framePath_;
+    LiveChromaKey frameChroma_;
+    std::shared_ptr<LiveAsyncPixels> pendingFrame_;
+    std::shared_ptr<LiveClipSource> frameClip_;
+    bool frameReady_ = true;
+    void releaseFrameClip();
+
+    struct AdPicture {
+        uint32_t texture = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+        std::vector<uint8_t> pixels;
+        bool loading = false;
+        bool failed = false;
+    };
+    mutable std::mutex adPictureLock;
+    std::map<std::string, AdPicture> adPictures_; // adPictureLock
+    std::atomic<int32_t> adGeneration_{0};
+
+    mutable std::mutex frameSlotLock;
+    std::vector<LiveFrameSlot> publishedSlots_; // frameSlotLock
+    int32_t publishedSlotGeneration_ = 0;       // frameSlotLock
 
     std::shared_ptr<LiveSourceFactory> factory_;
 
