@@ -193,6 +193,14 @@ void LiveEngineWin::releaseTextureTargets()
         glDeleteTextures(1, &slotTexture_);
     slotFramebuffer_ = slotTexture_ = 0;
     slotWidth_ = slotHeight_ = 0;
+    if (fillFramebuffer_)
+        glDeleteFramebuffers(1, &fillFramebuffer_);
+    if (fillTexture_)
+        glDeleteTextures(1, &fillTexture_);
+    if (windowWhite_)
+        glDeleteTextures(1, &windowWhite_);
+    fillFramebuffer_ = fillTexture_ = windowWhite_ = 0;
+    fillWidth_ = fillHeight_ = 0;
     if (frameTexture)
         glDeleteTextures(1, &frameTexture);
     frameTexture = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "live/engine/live_age_alignment.h"
 #include "live/engine/live_cam_share_win.h"
 #include "live/engine/live_copied_cameras.h"
+#include "live/engine/window_placement.h"
 #include "live/engine/ad_band.h"
 #include "live/engine/frame_slots.h"
 #include "live/engine/live_records.h"
@@ -205,6 +207,17 @@ public:
     int32_t frameWidth = 0;
     int32_t frameHeight = 0;
 
+    // --- window composition (compose thread)
+    void DrawWindowPicture(const LiveWindowSpec& window, const LiveWindowPicture& picture, int32_t canvasWidth,
+                           int32_t canvasHeight);
+    void DrawWindowBackground(const LiveWindowSpec& window, const LiveWindowPicture& picture, const LiveBox& box);
+    void DrawFitBlurFill(const LiveWindowSpec& window, uint32_t texture, int32_t width, int32_t height,
+                         int32_t storedRotation, const LiveBox& box, int32_t canvasWidth, int32_t canvasHeight);
+    void DrawKeyedRotated(uint32_t texture, int32_t x, int32_t y, int32_t w, int32_t h, float angleDeg, float alpha,
+                          float u, float v, float du, float dv, const LiveWindowSpec& window, bool keyOn);
+    LiveMargins sceneMargins;                   // compose
+    std::array<double, 32> srcAR{};             // compose: picture aspect per window id 0..31
+
     // --- picture loading
     // Decodes `path` on the "asset" queue; the record is ready when done (no pixels: failed).
     std::shared_ptr<LiveAsyncPixels> PostPictureLoad(const std::string& path);
@@ -244,6 +257,9 @@ private:
     void deliver(const uint8_t* rgba, int32_t width, int32_t height);
     void agePass();
     void releaseTextureTargets();
+    uint32_t windowWhite_ = 0; // compose
+    uint32_t fillTexture_ = 0, fillFramebuffer_ = 0;
+    int32_t fillWidth_ = 0, fillHeight_ = 0;
 
     struct RetiredTexture {
         uint32_t name = 0;
