@@ -200,6 +200,23 @@ void LiveEngineWin::releaseTextureTargets()
     if (windowWhite_)
         glDeleteTextures(1, &windowWhite_);
     fillFramebuffer_ = fillTexture_ = windowWhite_ = 0;
+    for (uint32_t* fb : {&layerFramebuffer_, &surfaceFramebuffer_})
+        if (*fb)
+            glDeleteFramebuffers(1, fb);
+    for (uint32_t* tex : {&layerTexture_, &surfaceTexture_})
+        if (*tex)
+            glDeleteTextures(1, tex);
+    layerFramebuffer_ = surfaceFramebuffer_ = layerTexture_ = surfaceTexture_ = 0;
+    layerWidth_ = layerHeight_ = surfaceWidth_ = surfaceHeight_ = 0;
+    for (PinProgram* p : {&pinProgram_, &reflProgram_}) {
+        if (p->id)
+            glDeleteProgram(p->id);
+        if (p->vbo)
+            glDeleteBuffers(1, &p->vbo);
+        if (p->vao)
+            glDeleteVertexArrays(1, &p->vao);
+        *p = PinProgram{};
+    }
     fillWidth_ = fillHeight_ = 0;
     if (frameTexture)
         glDeleteTextures(1, &frameTexture);

@@ -18,6 +18,7 @@
 #include "live/engine/live_cam_share_win.h"
 #include "live/engine/live_copied_cameras.h"
 #include "live/engine/window_placement.h"
+#include "live/engine/corner_pin.h"
 #include "live/engine/ad_band.h"
 #include "live/engine/frame_slots.h"
 #include "live/engine/live_records.h"
@@ -215,6 +216,20 @@ public:
                          int32_t storedRotation, const LiveBox& box, int32_t canvasWidth, int32_t canvasHeight);
     void DrawKeyedRotated(uint32_t texture, int32_t x, int32_t y, int32_t w, int32_t h, float angleDeg, float alpha,
                           float u, float v, float du, float dv, const LiveWindowSpec& window, bool keyOn);
+    // Window layer, corner pin and reflections. DrawWindow draws a window directly, or
+    // through the canvas-sized window layer when it is turned or pinned.
+    void DrawWindow(const LiveComposedWindow& window, int32_t canvasWidth, int32_t canvasHeight);
+    bool RenderWindowOffscreen(const LiveComposedWindow& window, int32_t width, int32_t height);
+    void DrawCornerPin(uint32_t texture, const std::array<LivePinPoint, 4>& corners, const float uv[8],
+                       int32_t canvasWidth, int32_t canvasHeight);
+    bool EnsurePinProgram();
+    bool EnsureReflectionProgram();
+    // Target -1 is the frame layer.
+    void DrawReflectionsOf(int32_t target, int32_t canvasWidth, int32_t canvasHeight);
+    void DrawReflection(const LiveComposedWindow& window, int32_t canvasWidth, int32_t canvasHeight);
+    std::vector<LiveComposedWindow> sceneWindows; // compose: the applied scene's windows
+    bool sceneApplied = false;                    // compose
+    int64_t windowLayerPasses() const { return layerPasses_; }
     LiveMargins sceneMargins;                   // compose
     std::array<double, 32> srcAR{};             // compose: picture aspect per window id 0..31
 
@@ -258,6 +273,18 @@ private:
     void agePass();
     void releaseTextureTargets();
     uint32_t windowWhite_ = 0; // compose
+    uint32_t layerTexture_ = 0, layerFramebuffer_ = 0;
+    int32_t layerWidth_ = 0, layerHeight_ = 0;
+    int64_t layerPasses_ = 0;
+    uint32_t surfaceTexture_ = 0, surfaceFramebuffer_ = 0;
+    int32_t surfaceWidth_ = 0, surfaceHeight_ = 0;
+    struct PinProgram {
+        uint32_t id = 0, vao = 0, vbo = 0;
+        int32_t uCanvas = -1, uTex = -1, uMask = -1, uVp = -1, uStrength = -1, uFade = -1, uBlur = -1;
+        bool failed = false;
+    };
+    PinProgram pinProgram_, reflProgram_;
+    bool ensureProgram(PinProgram& program, const char* vertex, const char* fragment, int32_t texFloats);
     uint32_t fillTexture_ = 0, fillFramebuffer_ = 0;
     int32_t fillWidth_ = 0, fillHeight_ = 0;
 

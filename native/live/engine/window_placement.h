@@ -23,6 +23,12 @@ struct LiveWindowPicture {
     int32_t bgHeight = 0;
 };
 
+// A window of the applied scene as the compose thread draws it.
+struct LiveComposedWindow {
+    LiveWindowSpec spec;
+    LiveWindowPicture picture;
+};
+
 // A quad in canvas pixels with the texture rectangle it samples (u, v, du, dv; a
 // negative du or dv mirrors).
 struct LiveQuadDraw {

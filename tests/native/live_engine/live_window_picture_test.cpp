@@ -125,6 +125,31 @@ protected:
         });
         ASSERT_EQ(finished.wait_for(10s), std::future_status::ready);
     }
+    // Runs `body` on the compose thread over a cleared black canvas, then reads it back.
+    void compose(const std::function<void(tarnwick::GlRenderer&)>& body)
+    {
+        std::promise<void> done;
+        auto finished = done.get_future();
+        engine->PostToRenderThread([&] {
+            tarnwick::GlRenderer* r = engine->renderer();
+            r->bindFramebuffer();
+            r->clear(0xFF000000u);
+            body(*r);
+            std::vector<uint8_t> bottomUp(size_t(kCanvasW) * kCanvasH * 4);
+            r->readPixels(bottomUp.data(), kCanvasW, kCanvasH);
+            canvas.resize(bottomUp.size());
+            for (int y = 0; y < kCanvasH; ++y)
+                std::copy_n(&bottomUp[size_t(kCanvasH - 1 - y) * kCanvasW * 4], kCanvasW * 4,
+                            &canvas[size_t(y) * kCanvasW * 4]);
+            done.set_value();
+        });
+        ASSERT_EQ(finished.wait_for(10s), std::future_status::ready);
+    }
+    Rgba pixel(int x, int y) const
+    {
+        const uint8_t* p = &canvas[(size_t(y) * kCanvasW + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
     // The colour at a fraction of the box.
     Rgba at(double fx, double fy) const
     {
@@ -308,6 +333,172 @@ TEST_F(LiveWindowGoldens, AKeyedGreenPictureLeavesItsRedMiddle)
     draw(w, keyed, 90, 90);
     expectAt(0.5, 0.5, kRed, "the key keeps red");
     expectAt(0.1, 0.1, kBlack, "green is keyed out", 40);
+}
+
+// A window of one solid colour drawn through DrawWindow on the compose thread.
+LiveComposedWindow solidWindow(LiveEngineWin& engine, const LiveWindowSpec& spec, Rgba colour)
+{
+    const auto px = paint(16, 16, [&](int, int) { return colour; });
+    LiveComposedWindow w;
+    w.spec = spec;
+    w.picture.texture = engine.UploadPixels(0, px.data(), 16, 16);
+    w.picture.width = w.picture.height = 16;
+    return w;
+}
+
+TEST_F(LiveWindowGoldens, TinyTurnsDrawDirectlyLargerOnesThroughTheLayer)
+{
+    LiveWindowSpec spec = squareBox();
+    spec.boxRot = 0.005;
+    int64_t passes = 0;
+    compose([&](tarnwick::GlRenderer&) {
+        auto w = solidWindow(*engine, spec, kGreen);
+        passes = engine->windowLayerPasses();
+        engine->DrawWindow(w, kCanvasW, kCanvasH);
+        EXPECT_EQ(engine->windowLayerPasses(), passes) << "0.005 degrees: direct";
+        glDeleteTextures(1, &w.picture.texture);
+    });
+    expectAt(0.5, 0.5, kGreen, "direct");
+    spec.boxRot = 0.01;
+    compose([&](tarnwick::GlRenderer&) {
+        auto w = solidWindow(*engine, spec, kGreen);
+        passes = engine->windowLayerPasses();
+        engine->DrawWindow(w, kCanvasW, kCanvasH);
+        EXPECT_EQ(engine->windowLayerPasses(), passes + 1) << "0.01 degrees: through the layer";
+        glDeleteTextures(1, &w.picture.texture);
+    });
+    expectAt(0.5, 0.5, kGreen, "the layer keeps the window's place and colour");
+    expectAt(0.02, 0.02, kGreen, "the layer is not flipped");
+    expectAt(-0.05, 0.5, kBlack, "outside");
+    spec.boxRot = 45.0;
+    compose([&](tarnwick::GlRenderer&) {
+        auto w = solidWindow(*engine, spec, kGreen);
+        engine->DrawWindow(w, kCanvasW, kCanvasH);
+        glDeleteTextures(1, &w.picture.texture);
+    });
+    expectAt(0.03, 0.03, kBlack, "a corner turned away");
+    expectAt(0.5, -0.1, kGreen, "a corner turned out of the box");
+}
+
+TEST_F(LiveWindowGoldens, APinnedQuadAndASelfCrossingPin)
+{
+    LiveWindowSpec spec = squareBox();
+    spec.pinActive = true;
+    // Top-right corner pulled a third of the box left and down: a convex quad.
+    spec.pin = {0, 0, -0.3, 0.3, 0, 0, 0, 0};
+    compose([&](tarnwick::GlRenderer&) {
+        auto w = solidWindow(*engine, spec, kBlue);
+        engine->DrawWindow(w, kCanvasW, kCanvasH);
+        glDeleteTextures(1, &w.picture.texture);
+    });
+    expectAt(0.95, 0.05, kBlack, "the pulled corner's old place is empty");
+    expectAt(0.3, 0.3, kBlue, "inside the quad");
+    expectAt(0.9, 0.9, kBlue, "the untouched corner");
+    // Top corners swapped: the quad crosses itself and is drawn with weights 1.
+    spec.pin = {1, 0, -1, 0, 0, 0, 0, 0};
+    compose([&](tarnwick::GlRenderer&) {
+        auto w = solidWindow(*engine, spec, kBlue);
+        engine->DrawWindow(w, kCanvasW, kCanvasH);
+        glDeleteTextures(1, &w.picture.texture);
+    });
+    expectAt(0.5, 0.9, kBlue, "the self-crossing quad still draws");
+    expectAt(0.5, 0.05, kBlue, "through its crossing");
+}
+
+TEST_F(LiveWindowGoldens, AReflectionShowsOnlyOverTheFramesOpaqueHalf)
+{
+    // Frame: left half opaque grey, right half see-through.
+    const auto frame = paint(320, 180, [](int, int) { return Rgba{40, 40, 40}; });
+    std::vector<uint8_t> halfFrame = frame;
+    for (int y = 0; y < 180; ++y)
+        for (int x = 160; x < 320; ++x)
+            halfFrame[(size_t(y) * 320 + x) * 4 + 3] = 0;
+    // The reflecting window: a wide box from x 60 to 260, y 20 to 80.
+    LiveWindowSpec spec;
+    spec.id = 1;
+    spec.kind = kLiveSourceClips;
+    spec.x = 60.0 / 320.0;
+    spec.y = 20.0 / 180.0;
+    spec.w = 200.0 / 320.0;
+    spec.h = 60.0 / 180.0;
+    spec.reflGiven = true;
+    spec.reflTarget = -1;
+    spec.reflStrength = 1.0;
+    spec.reflFade = 1.0;
+    auto run = [&](const LiveWindowSpec& s, bool frameShown) {
+        engine->frameShown.store(frameShown);
+        compose([&](tarnwick::GlRenderer& r) {
+            engine->frameTexture = engine->UploadPixels(engine->frameTexture, halfFrame.data(), 320, 180);
+            engine->frameWidth = 320;
+            engine->frameHeight = 180;
+            engine->sceneApplied = true;
+            engine->sceneWindows = {solidWindow(*engine, s, kRed)};
+            engine->DrawWindow(engine->sceneWindows[0], kCanvasW, kCanvasH);
+            engine->DrawReflectionsOf(-1, kCanvasW, kCanvasH);
+            glDeleteTextures(1, &engine->sceneWindows[0].picture.texture);
+            engine->sceneWindows.clear();
+            r.bindFramebuffer();
+        });
+        engine->frameShown.store(true);
+    };
+    run(spec, true);
+    EXPECT_GT(pixel(100, 85).r, 150) << "reflected over the opaque half, near the box";
+    EXPECT_LT(pixel(220, 85).r, 20) << "nothing over the see-through half";
+    EXPECT_LT(pixel(100, 138).r, 30) << "fade 1 reaches 0 at the far edge";
+    EXPECT_GT(pixel(100, 110).r, 40) << "half way down";
+
+    run(spec, false);
+    EXPECT_LT(pixel(100, 85).r, 20) << "a hidden frame takes no reflection";
+
+    LiveWindowSpec hidden = spec;
+    hidden.reflHidden = true;
+    run(hidden, true);
+    EXPECT_LT(pixel(100, 85).r, 20) << "a hidden reflection draws nothing";
+
+    LiveWindowSpec sharp = spec;
+    sharp.reflFade = 0.0; // 2 % of its height
+    run(sharp, true);
+    EXPECT_GT(pixel(100, 80).r, 80) << "the first row still shows";
+    EXPECT_LT(pixel(100, 82).r, 50) << "fade 0 ends after 2 % of the height";
+}
+
+TEST_F(LiveWindowGoldens, AReflectionWithZoomTwoShowsTheMiddleHalfMirrored)
+{
+    const auto frame = paint(320, 180, [](int, int) { return Rgba{40, 40, 40}; });
+    LiveWindowSpec spec;
+    spec.id = 1;
+    spec.kind = kLiveSourceClips;
+    spec.x = 80.0 / 320.0;
+    spec.y = 20.0 / 180.0;
+    spec.w = 160.0 / 320.0;
+    spec.h = 40.0 / 180.0;
+    spec.reflGiven = true;
+    spec.reflStrength = 1.0;
+    spec.reflFade = 1.0;
+    spec.reflZoom = 2.0;
+    // Quarters across: red, green, green, blue; with zoom 2 the reflection shows green only.
+    const auto quarters = paint(160, 40, [](int x, int) { return x < 40 ? kRed : x < 120 ? kGreen : kBlue; });
+    compose([&](tarnwick::GlRenderer&) {
+        engine->frameTexture = engine->UploadPixels(engine->frameTexture, frame.data(), 320, 180);
+        engine->frameWidth = 320;
+        engine->frameHeight = 180;
+        engine->sceneApplied = true;
+        LiveComposedWindow w;
+        w.spec = spec;
+        w.picture.texture = engine->UploadPixels(0, quarters.data(), 160, 40);
+        w.picture.width = 160;
+        w.picture.height = 40;
+        engine->sceneWindows = {w};
+        engine->DrawWindow(w, kCanvasW, kCanvasH);
+        engine->DrawReflectionsOf(-1, kCanvasW, kCanvasH);
+        glDeleteTextures(1, &w.picture.texture);
+        engine->sceneWindows.clear();
+    });
+    const Rgba left = pixel(84, 62), right = pixel(236, 62);
+    EXPECT_GT(left.g, 100) << "zoom 2: the reflection's left edge is the window's middle";
+    EXPECT_LT(left.r, 60);
+    EXPECT_GT(right.g, 100);
+    EXPECT_LT(right.b, 60);
 }
 
 } // namespace
