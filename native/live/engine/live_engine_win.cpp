@@ -493,6 +493,7 @@ void LiveEngineWin::ComposeLoop()
             renderer_->bindFramebuffer();
             renderer_->clear(backgroundColor.load());
             MeasureFrameSlots(width, height);
+            DrawSceneWindows(width, height);
 
             const bool feeds = live.load() && (!recording.load() || armed.load());
             const LiveReadback::Frame drawn{(periodUs * frameIndex * 1000 + startNs) / 1000, frameIndex, feeds};

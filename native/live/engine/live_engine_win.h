@@ -227,6 +227,9 @@ public:
     // Target -1 is the frame layer.
     void DrawReflectionsOf(int32_t target, int32_t canvasWidth, int32_t canvasHeight);
     void DrawReflection(const LiveComposedWindow& window, int32_t canvasWidth, int32_t canvasHeight);
+    // Windows below the frame (each with its reflections), the frame layer with its
+    // reflections, then the windows above the frame.
+    void DrawSceneWindows(int32_t canvasWidth, int32_t canvasHeight);
     std::vector<LiveComposedWindow> sceneWindows; // compose: the applied scene's windows
     bool sceneApplied = false;                    // compose
     int64_t windowLayerPasses() const { return layerPasses_; }

@@ -416,4 +416,24 @@ void LiveEngineWin::DrawReflection(const LiveComposedWindow& window, int32_t W, 
     glActiveTexture(GL_TEXTURE0);
 }
 
+void LiveEngineWin::DrawSceneWindows(int32_t W, int32_t H)
+{
+    if (!sceneApplied)
+        return;
+    for (const LiveComposedWindow& w : sceneWindows)
+        if (!w.spec.aboveFrame) {
+            DrawWindow(w, W, H);
+            DrawReflectionsOf(w.spec.id, W, H);
+        }
+    if (frameTexture && frameWidth > 0 && frameShown.load()) {
+        renderer_->drawTexture(frameTexture, 0, 0, W, H, 1.0f);
+        DrawReflectionsOf(-1, W, H);
+    }
+    for (const LiveComposedWindow& w : sceneWindows)
+        if (w.spec.aboveFrame) {
+            DrawWindow(w, W, H);
+            DrawReflectionsOf(w.spec.id, W, H);
+        }
+}
+
 } // namespace tarnwicklive
