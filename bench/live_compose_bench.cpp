@@ -3,11 +3,12 @@
 // are printed. Meant to run as the build machines' software renderer runs it:
 //
 //   taskset -c 0,1 env LP_NUM_THREADS=2 build/bin/live_compose_bench [--case empty|windows]
-//       [--engines 1|2] [--size WxH] [--fps N] [--seconds S]
+//       [--engines 1|2] [--still 0|1] [--size WxH] [--fps N] [--seconds S]
 //
 // "windows": six windows fed by synthetic moving pictures of the canvas size, uploaded
 // every frame slot: two fitted with blurred fill, one keyed, one turned, one pinned and
-// one with a reflection onto another window.
+// one with a reflection onto another window. "--still 1" gives each window one picture
+// only, separating the drawing from the uploads.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -69,7 +70,8 @@ void benchPaint(std::vector<uint8_t>& px, int w, int h, int phase, int seed)
 }
 
 // Feeds the engine's windows: each frame slot, every window gets its next picture.
-void benchFeed(LiveEngineWin& engine, int width, int height, int fps, std::atomic<bool>& stop)
+// With `still`, each window gets one picture only (drawing cost without uploads).
+void benchFeed(LiveEngineWin& engine, int width, int height, int fps, bool still, std::atomic<bool>& stop)
 {
     // Shared with the posted tasks, which may run after this function returned.
     auto frames = std::make_shared<std::vector<std::vector<uint8_t>>>(
@@ -86,7 +88,7 @@ void benchFeed(LiveEngineWin& engine, int width, int height, int fps, std::atomi
     auto next = std::chrono::steady_clock::now();
     while (!stop.load()) {
         const int f = frame++;
-        if (!pending->exchange(true))
+        if ((!still || f == 0) && !pending->exchange(true))
         engine.PostToRenderThread([&engine, frames, pending, f, width, height] {
             pending->store(false);
             for (size_t i = 0; i < engine.sceneWindows.size(); ++i) {
@@ -109,6 +111,7 @@ int main(int argc, char** argv)
     int width = 1920, height = 1080, fps = 30, engines = 2;
     double seconds = 60.0;
     std::string scene = "empty";
+    bool still = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--size")
@@ -121,6 +124,8 @@ int main(int argc, char** argv)
             scene = argv[i + 1];
         else if (a == "--engines")
             engines = std::atoi(argv[i + 1]);
+        else if (a == "--still")
+            still = std::string(argv[i + 1]) == "1";
     }
     tarnwicklive::LivePreviewConfig config;
     config.width = width;
@@ -140,9 +145,9 @@ int main(int argc, char** argv)
     std::atomic<bool> stop{false};
     std::vector<std::thread> feeders;
     if (scene == "windows") {
-        feeders.emplace_back([&] { benchFeed(program, width, height, fps, stop); });
+        feeders.emplace_back([&] { benchFeed(program, width, height, fps, still, stop); });
         if (engines > 1)
-            feeders.emplace_back([&] { benchFeed(preview, width, height, fps, stop); });
+            feeders.emplace_back([&] { benchFeed(preview, width, height, fps, still, stop); });
         // The first pictures and the layer targets are made before counting starts.
         std::this_thread::sleep_for(std::chrono::seconds(2));
     }

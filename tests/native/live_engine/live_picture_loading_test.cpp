@@ -80,6 +80,10 @@ TEST_F(LivePictureFiles, OneFileDecodesOnceUntilItChanges)
     touchLater(path, 5);
     ASSERT_TRUE(loadPictureRgba(path, second, w, h));
     EXPECT_EQ(pictureDecodeCount() - before, 2) << "a new file time decodes again";
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir))
+        ++files;
+    EXPECT_EQ(files, 1u) << "nothing is written beside the picture";
 }
 
 TEST_F(LivePictureFiles, AFailedFileIsNotOpenedAgainUntilItChanges)
