@@ -1,21 +1,117 @@
-// Live compose benchmark (run by hand): the program and the preview engine compose an
-// empty scene at the same time, and each engine's delivered pictures and skipped frame
-// slots are printed. Meant to run as the build machines' software renderer runs it:
+// Live compose benchmark (run by hand): the program and the preview engine compose a
+// scene at the same time, and each engine's delivered pictures and skipped frame slots
+// are printed. Meant to run as the build machines' software renderer runs it:
 //
-//   taskset -c 0,1 env LP_NUM_THREADS=2 build/bin/live_compose_bench [--size WxH] [--fps N] [--seconds S]
+//   taskset -c 0,1 env LP_NUM_THREADS=2 build/bin/live_compose_bench [--case empty|windows]
+//       [--engines 1|2] [--still 0|1] [--size WxH] [--fps N] [--seconds S]
+//
+// "windows": six windows fed by synthetic moving pictures of the canvas size, uploaded
+// every frame slot: two fitted with blurred fill, one keyed, one turned, one pinned and
+// one with a reflection onto another window. "--still 1" gives each window one picture
+// only, separating the drawing from the uploads.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "live/engine/live_cam_share_win.h"
 #include "live/engine/live_engine_win.h"
 
+namespace {
+
+using tarnwicklive::LiveComposedWindow;
+using tarnwicklive::LiveEngineWin;
+using tarnwicklive::LiveWindowSpec;
+
+std::vector<LiveComposedWindow> benchWindows()
+{
+    std::vector<LiveComposedWindow> list;
+    auto add = [&](int id, double x, double y, double w, double h) -> LiveWindowSpec& {
+        LiveComposedWindow win;
+        win.spec.id = id;
+        win.spec.kind = tarnwicklive::kLiveSourceClips;
+        win.spec.x = x;
+        win.spec.y = y;
+        win.spec.w = w;
+        win.spec.h = h;
+        list.push_back(win);
+        return list.back().spec;
+    };
+    add(0, 0.0, 0.0, 0.5, 0.5).srcFit = 1;
+    list.back().spec.fitBlur = true;
+    add(1, 0.5, 0.0, 0.3, 0.5).srcFit = 1;
+    list.back().spec.fitBlur = true;
+    add(2, 0.0, 0.5, 0.33, 0.33).chroma.enabled = true;
+    add(3, 0.35, 0.5, 0.3, 0.3).boxRot = 12.0;
+    LiveWindowSpec& pinned = add(4, 0.7, 0.5, 0.28, 0.3);
+    pinned.pinActive = true;
+    pinned.pin = {0.05, 0.05, -0.05, 0.1, 0.0, 0.0, 0.05, -0.05};
+    LiveWindowSpec& reflecting = add(5, 0.55, 0.05, 0.2, 0.2);
+    reflecting.reflGiven = true;
+    reflecting.reflTarget = 1;
+    return list;
+}
+
+// A moving diagonal pattern; `phase` shifts it every frame.
+void benchPaint(std::vector<uint8_t>& px, int w, int h, int phase, int seed)
+{
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = &px[size_t(y) * w * 4];
+        for (int x = 0; x < w; ++x) {
+            row[x * 4] = uint8_t((x + phase) * (seed + 1));
+            row[x * 4 + 1] = uint8_t(y + phase * 2 + seed * 40);
+            row[x * 4 + 2] = uint8_t((x + y) / 4 + seed * 60);
+            row[x * 4 + 3] = 255;
+        }
+    }
+}
+
+// Feeds the engine's windows: each frame slot, every window gets its next picture.
+// With `still`, each window gets one picture only (drawing cost without uploads).
+void benchFeed(LiveEngineWin& engine, int width, int height, int fps, bool still, std::atomic<bool>& stop)
+{
+    // Shared with the posted tasks, which may run after this function returned.
+    auto frames = std::make_shared<std::vector<std::vector<uint8_t>>>(
+        8, std::vector<uint8_t>(size_t(width) * height * 4));
+    for (int i = 0; i < 8; ++i)
+        benchPaint((*frames)[i], width, height, i * 6, i % 6);
+    // A source has one picture waiting at most: a slow compose thread skips pictures.
+    auto pending = std::make_shared<std::atomic<bool>>(false);
+    engine.PostToRenderThread([&engine] {
+        engine.sceneWindows = benchWindows();
+        engine.sceneApplied = true;
+    });
+    int frame = 0;
+    auto next = std::chrono::steady_clock::now();
+    while (!stop.load()) {
+        const int f = frame++;
+        if ((!still || f == 0) && !pending->exchange(true))
+        engine.PostToRenderThread([&engine, frames, pending, f, width, height] {
+            pending->store(false);
+            for (size_t i = 0; i < engine.sceneWindows.size(); ++i) {
+                auto& pic = engine.sceneWindows[i].picture;
+                const auto& px = (*frames)[(f + i) % frames->size()];
+                pic.texture = engine.UploadPixels(pic.texture, px.data(), width, height);
+                pic.width = width;
+                pic.height = height;
+            }
+        });
+        next += std::chrono::microseconds(1000000 / fps);
+        std::this_thread::sleep_until(next);
+    }
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    int width = 1920, height = 1080, fps = 30;
+    int width = 1920, height = 1080, fps = 30, engines = 2;
     double seconds = 60.0;
+    std::string scene = "empty";
+    bool still = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--size")
@@ -24,6 +120,12 @@ int main(int argc, char** argv)
             fps = std::atoi(argv[i + 1]);
         else if (a == "--seconds")
             seconds = std::atof(argv[i + 1]);
+        else if (a == "--case")
+            scene = argv[i + 1];
+        else if (a == "--engines")
+            engines = std::atoi(argv[i + 1]);
+        else if (a == "--still")
+            still = std::string(argv[i + 1]) == "1";
     }
     tarnwicklive::LivePreviewConfig config;
     config.width = width;
@@ -31,14 +133,23 @@ int main(int argc, char** argv)
     config.fps = fps;
 
     auto share = std::make_shared<tarnwicklive::LiveCamShareWin>();
-    tarnwicklive::LiveEngineWin program, preview;
+    LiveEngineWin program, preview;
     program.camShare = share;
     preview.preview = true;
     preview.camShareProgram = share;
-    if (!program.StartPreview(config) || !preview.StartPreview(config)) {
+    if (!program.StartPreview(config) || (engines > 1 && !preview.StartPreview(config))) {
         std::fprintf(stderr, "engines did not start: %s %s\n", program.previewError().c_str(),
                      preview.previewError().c_str());
         return 1;
+    }
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> feeders;
+    if (scene == "windows") {
+        feeders.emplace_back([&] { benchFeed(program, width, height, fps, still, stop); });
+        if (engines > 1)
+            feeders.emplace_back([&] { benchFeed(preview, width, height, fps, still, stop); });
+        // The first pictures and the layer targets are made before counting starts.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
     }
     // Counted from here: the start-up pictures are not part of the figure.
     const long long p0 = program.framesDelivered.load(), s0 = program.slotsSkipped.load();
@@ -46,11 +157,18 @@ int main(int argc, char** argv)
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const long long p1 = program.framesDelivered.load(), s1 = program.slotsSkipped.load();
     const long long q1 = preview.framesDelivered.load(), t1 = preview.slotsSkipped.load();
+    stop.store(true);
+    for (auto& t : feeders)
+        t.join();
     preview.StopLive();
     program.StopLive();
     const double slots = seconds * fps;
-    std::printf("%dx%d at %d fps for %.0f s (%.0f slots per engine)\n", width, height, fps, seconds, slots);
-    std::printf("program: delivered %lld, skipped %lld slots\n", p1 - p0, s1 - s0);
-    std::printf("preview: delivered %lld, skipped %lld slots\n", q1 - q0, t1 - t0);
+    std::printf("case %s, %d engine(s), %dx%d at %d fps for %.0f s (%.0f slots per engine)\n", scene.c_str(), engines,
+                width, height, fps, seconds, slots);
+    std::printf("program: delivered %lld, skipped %lld slots (%.2f %%)\n", p1 - p0, s1 - s0,
+                100.0 * double(s1 - s0) / slots);
+    if (engines > 1)
+        std::printf("preview: delivered %lld, skipped %lld slots (%.2f %%)\n", q1 - q0, t1 - t0,
+                    100.0 * double(t1 - t0) / slots);
     return 0;
 }

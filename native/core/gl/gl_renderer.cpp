@@ -490,6 +490,12 @@ void GlRenderer::setScissor(int32_t x, int32_t y, int32_t width, int32_t height)
     glEnable(GL_SCISSOR_TEST);
 }
 
+void GlRenderer::setEmptyScissor()
+{
+    glScissor(0, 0, 0, 0);
+    glEnable(GL_SCISSOR_TEST);
+}
+
 void GlRenderer::disableScissor()
 {
     glDisable(GL_SCISSOR_TEST);

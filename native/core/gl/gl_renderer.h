@@ -41,6 +41,8 @@ public:
     // Scissor rectangle in canvas pixels, mapped through the recorded viewport.
     void setScissor(int32_t x, int32_t y, int32_t width, int32_t height);
     void disableScissor();
+    // Scissor test on with an empty rectangle: nothing is drawn until the next scissor.
+    void setEmptyScissor();
 
     // RGBA pixels, rows top first. Name 0 creates a texture; a known name is redefined.
     uint32_t uploadTexture(uint32_t texture, const uint8_t* rgba, int32_t width, int32_t height);

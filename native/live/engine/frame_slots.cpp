@@ -83,4 +83,14 @@ std::vector<LiveFrameSlot> findTransparentSlots(const uint8_t* rgba, int32_t wid
     return slots;
 }
 
+void frameSlotMeasureSize(int32_t canvasWidth, int32_t canvasHeight, int32_t& width, int32_t& height)
+{
+    const bool wide = canvasWidth >= canvasHeight;
+    const double longSide = wide ? canvasWidth : canvasHeight;
+    const double shortSide = wide ? canvasHeight : canvasWidth;
+    const int32_t small = longSide > 0 ? std::max(16, static_cast<int32_t>(shortSide * 192.0 / longSide + 0.5)) : 16;
+    width = wide ? 192 : small;
+    height = wide ? small : 192;
+}
+
 } // namespace tarnwicklive

@@ -26,4 +26,8 @@ constexpr int kMaxFrameSlots = 16;
 std::vector<LiveFrameSlot> findTransparentSlots(const uint8_t* rgba, int32_t width, int32_t height,
                                                 bool flipRows);
 
+// Size of the picture the frame overlay is measured in: the long side 192 pixels, the
+// short side in proportion (at least 16).
+void frameSlotMeasureSize(int32_t canvasWidth, int32_t canvasHeight, int32_t& width, int32_t& height);
+
 } // namespace tarnwicklive

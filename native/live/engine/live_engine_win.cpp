@@ -484,8 +484,16 @@ void LiveEngineWin::ComposeLoop()
                 agePass();
             }
 
+            if (!preview)
+                DeleteRetiredTextures(nowNs(), false);
+            ApplyPendingFrame();
+            CollectLoadedPictures();
+            SyncAdPictures();
+
             renderer_->bindFramebuffer();
             renderer_->clear(backgroundColor.load());
+            MeasureFrameSlots(width, height);
+            DrawSceneWindows(width, height);
 
             const bool feeds = live.load() && (!recording.load() || armed.load());
             const LiveReadback::Frame drawn{(periodUs * frameIndex * 1000 + startNs) / 1000, frameIndex, feeds};
@@ -513,6 +521,7 @@ void LiveEngineWin::ComposeLoop()
         }
 
         readback.release();
+        releaseTextureTargets();
         if (projector_)
             projector_->close();
         if (!preview && camShare)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -16,7 +17,12 @@
 #include "live/engine/live_age_alignment.h"
 #include "live/engine/live_cam_share_win.h"
 #include "live/engine/live_copied_cameras.h"
+#include "live/engine/window_placement.h"
+#include "live/engine/corner_pin.h"
+#include "live/engine/ad_band.h"
+#include "live/engine/frame_slots.h"
 #include "live/engine/live_records.h"
+#include "live/engine/live_source_factory.h"
 #include "live/guests/live_video_call.h"
 
 namespace tarnwick {
@@ -180,6 +186,82 @@ public:
     const LiveSharedPicture* FindSharedPicture(const std::string& key) const;
     bool sharesProgramGpu() const { return sharesGpu_; }
 
+    // --- textures and small compose utilities (compose thread)
+    // Puts RGBA pixels (rows top-down) into `texture`: in place when its size is
+    // unchanged, else (re)created. Returns the name now holding them.
+    uint32_t UploadPixels(uint32_t texture, const uint8_t* rgba, int32_t width, int32_t height);
+    // A picture without pixels changes nothing.
+    void UploadPicture(uint32_t* texture, const LiveSourcePicture& picture);
+    // Sets *texture to 0. A name the preview engine may be drawing is deleted by
+    // DeleteRetiredTextures at least one second later.
+    void RetireTexture(uint32_t* texture);
+    // Deletes retired names older than one second (all of them when `all`).
+    void DeleteRetiredTextures(int64_t nowNs, bool all);
+    size_t retiredTextureCount() const { return retired_.size(); }
+    // Uploads that (re)created a texture, process-wide (in-place updates do not count).
+    static int64_t textureDefinitions();
+    // Scissor to a canvas box clipped to the canvas; a box outside it draws nothing.
+    void ClipToBox(int32_t x, int32_t y, int32_t width, int32_t height);
+    // Answers a pending frame-slot request (frameSlotRequest) with the frame's slots.
+    void MeasureFrameSlots(int32_t canvasWidth, int32_t canvasHeight);
+    std::vector<LiveFrameSlot> FrameSlots(int32_t& generation) const;
+    std::atomic<int32_t> frameSlotRequest{0};
+    // The frame overlay's picture (compose thread).
+    uint32_t frameTexture = 0;
+    int32_t frameWidth = 0;
+    int32_t frameHeight = 0;
+
+    // --- window composition (compose thread)
+    void DrawWindowPicture(const LiveWindowSpec& window, const LiveWindowPicture& picture, int32_t canvasWidth,
+                           int32_t canvasHeight);
+    void DrawWindowBackground(const LiveWindowSpec& window, const LiveWindowPicture& picture, const LiveBox& box);
+    void DrawFitBlurFill(const LiveWindowSpec& window, uint32_t texture, int32_t width, int32_t height,
+                         int32_t storedRotation, const LiveBox& box, int32_t canvasWidth, int32_t canvasHeight);
+    void DrawKeyedRotated(uint32_t texture, int32_t x, int32_t y, int32_t w, int32_t h, float angleDeg, float alpha,
+                          float u, float v, float du, float dv, const LiveWindowSpec& window, bool keyOn);
+    // Window layer, corner pin and reflections. DrawWindow draws a window directly, or
+    // through the canvas-sized window layer when it is turned or pinned.
+    void DrawWindow(const LiveComposedWindow& window, int32_t canvasWidth, int32_t canvasHeight);
+    bool RenderWindowOffscreen(const LiveComposedWindow& window, int32_t width, int32_t height);
+    void DrawCornerPin(uint32_t texture, const std::array<LivePinPoint, 4>& corners, const float uv[8],
+                       int32_t canvasWidth, int32_t canvasHeight);
+    bool EnsurePinProgram();
+    bool EnsureReflectionProgram();
+    // Target -1 is the frame layer.
+    void DrawReflectionsOf(int32_t target, int32_t canvasWidth, int32_t canvasHeight);
+    void DrawReflection(const LiveComposedWindow& window, int32_t canvasWidth, int32_t canvasHeight);
+    // Windows below the frame (each with its reflections), the frame layer with its
+    // reflections, then the windows above the frame.
+    void DrawSceneWindows(int32_t canvasWidth, int32_t canvasHeight);
+    std::vector<LiveComposedWindow> sceneWindows; // compose: the applied scene's windows
+    bool sceneApplied = false;                    // compose
+    int64_t windowLayerPasses() const { return layerPasses_; }
+    LiveMargins sceneMargins;                   // compose
+    std::array<double, 32> srcAR{};             // compose: picture aspect per window id 0..31
+
+    // --- picture loading
+    // Decodes `path` on the "asset" queue; the record is ready when done (no pixels: failed).
+    std::shared_ptr<LiveAsyncPixels> PostPictureLoad(const std::string& path);
+    // Any thread: the frame overlay file (empty: none) with its key, taken by the next frame.
+    void SetFrame(const std::string& path, const LiveChromaKey& chroma);
+    // Compose thread, every frame: applies a new frame request; finishes its load (a file
+    // that is no picture becomes a looping frame clip on desk id -1000).
+    void ApplyPendingFrame();
+    void CollectLoadedPictures();
+    bool frameReady() const { return frameReady_; }
+    bool framePaused = false;
+    std::shared_ptr<LiveClipSource> frameClip() const { return frameClip_; }
+    // Compose thread, every frame: loads the advertisement pictures the settings name.
+    void SyncAdPictures();
+    // Compose thread: what the advertisement band shows now.
+    LiveAdBandPick PickAdBand(int32_t canvasWidth);
+    LiveAdSettings adSettings; // compose
+    std::atomic<int32_t> adPreviewIndex{-1};
+    std::atomic<int64_t> adPreviewEndMs{0};
+    std::atomic<int64_t> liveStartNs{0};
+    // Test view of one advertisement picture: texture, and whether it failed.
+    bool adPictureState(const std::string& path, uint32_t& texture, bool& failed) const;
+
 private:
     struct LayerSlot {
         std::atomic<int32_t> generation{0};
@@ -195,6 +277,56 @@ private:
     void pullCameras();
     void deliver(const uint8_t* rgba, int32_t width, int32_t height);
     void agePass();
+    void releaseTextureTargets();
+    uint32_t windowWhite_ = 0; // compose
+    uint32_t layerTexture_ = 0, layerFramebuffer_ = 0;
+    int32_t layerWidth_ = 0, layerHeight_ = 0;
+    int64_t layerPasses_ = 0;
+    uint32_t surfaceTexture_ = 0, surfaceFramebuffer_ = 0;
+    int32_t surfaceWidth_ = 0, surfaceHeight_ = 0;
+    struct PinProgram {
+        uint32_t id = 0, vao = 0, vbo = 0;
+        int32_t uCanvas = -1, uTex = -1, uMask = -1, uVp = -1, uStrength = -1, uFade = -1, uBlur = -1;
+        bool failed = false;
+    };
+    PinProgram pinProgram_, reflProgram_;
+    bool ensureProgram(PinProgram& program, const char* vertex, const char* fragment, int32_t texFloats);
+    uint32_t fillTexture_ = 0, fillFramebuffer_ = 0;
+    int32_t fillWidth_ = 0, fillHeight_ = 0;
+
+    struct RetiredTexture {
+        uint32_t name = 0;
+        int64_t retiredNs = 0;
+    };
+    std::vector<RetiredTexture> retired_; // compose
+    uint32_t slotTexture_ = 0, slotFramebuffer_ = 0; // compose
+    int32_t slotWidth_ = 0, slotHeight_ = 0;
+    // frame overlay (compose, except the request under sceneLock)
+    std::string frameRequestPath_;
+    LiveChromaKey frameRequestChroma_;
+    bool frameRequestFresh_ = false;
+    std::string framePath_;
+    LiveChromaKey frameChroma_;
+    std::shared_ptr<LiveAsyncPixels> pendingFrame_;
+    std::shared_ptr<LiveClipSource> frameClip_;
+    bool frameReady_ = true;
+    void releaseFrameClip();
+
+    struct AdPicture {
+        uint32_t texture = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+        std::vector<uint8_t> pixels;
+        bool loading = false;
+        bool failed = false;
+    };
+    mutable std::mutex adPictureLock;
+    std::map<std::string, AdPicture> adPictures_; // adPictureLock
+    std::atomic<int32_t> adGeneration_{0};
+
+    mutable std::mutex frameSlotLock;
+    std::vector<LiveFrameSlot> publishedSlots_; // frameSlotLock
+    int32_t publishedSlotGeneration_ = 0;       // frameSlotLock
 
     std::shared_ptr<LiveSourceFactory> factory_;
 

@@ -1,0 +1,439 @@
+// Turned and corner-pinned windows through the canvas-sized window layer, and
+// reflections of windows onto another window or the frame layer. Compose thread only.
+#include "live/engine/live_engine_win.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/gl/gl_functions.h"
+#include "core/gl/gl_renderer.h"
+#include "live/engine/live_gl_procs.h"
+#include "live/engine/window_layout.h"
+
+namespace tarnwicklive {
+
+namespace {
+
+const char* const kLayerPinVertex = R"(#version 330 core
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec3 aUvq;
+uniform vec2 uCanvas;
+out vec3 vUvq;
+void main() {
+    gl_Position = vec4(aPos.x / uCanvas.x * 2.0 - 1.0, 1.0 - aPos.y / uCanvas.y * 2.0, 0.0, 1.0);
+    vUvq = aUvq;
+}
+)";
+
+const char* const kLayerPinFragment = R"(#version 330 core
+in vec3 vUvq;
+uniform sampler2D uTex;
+out vec4 fragColor;
+void main() {
+    fragColor = texture(uTex, vUvq.xy / vUvq.z);
+}
+)";
+
+const char* const kLayerReflVertex = R"(#version 330 core
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec4 aUtq;
+uniform vec2 uCanvas;
+out vec4 vUtq;
+void main() {
+    gl_Position = vec4(aPos.x / uCanvas.x * 2.0 - 1.0, 1.0 - aPos.y / uCanvas.y * 2.0, 0.0, 1.0);
+    vUtq = aUtq;
+}
+)";
+
+const char* const kLayerReflFragment = R"(#version 330 core
+in vec4 vUtq;
+uniform sampler2D uTex;
+uniform sampler2D uMask;
+uniform vec4 uVp;
+uniform float uStrength;
+uniform float uFade;
+uniform float uBlur;
+out vec4 fragColor;
+void main() {
+    vec2 uv = vUtq.xy / vUtq.w;
+    float t = vUtq.z / vUtq.w;
+    vec4 c;
+    if (uBlur > 0.001) {
+        c = vec4(0.0);
+        for (int i = -2; i <= 2; ++i)
+            for (int j = -2; j <= 2; ++j)
+                c += texture(uTex, uv + vec2(float(i), float(j)) * uBlur * 0.004);
+        c /= 25.0;
+    } else {
+        c = texture(uTex, uv);
+    }
+    float fade = pow(clamp(1.0 - t / uFade, 0.0, 1.0), 1.6);
+    float m = texture(uMask, (gl_FragCoord.xy - uVp.xy) / uVp.zw).a;
+    fragColor = vec4(c.rgb, c.a * uStrength * fade * m);
+}
+)";
+
+double layerClamp(double v, double lo, double hi)
+{
+    return std::isnan(v) ? lo : std::clamp(v, lo, hi);
+}
+
+// The box corners (TL, TR, BR, BL) with the pin offsets when the pin is on, turned by
+// boxRot about the box centre.
+std::array<LivePinPoint, 4> layerCorners(const LiveWindowSpec& w, const LiveBox& b)
+{
+    const double x = b.x, y = b.y, bw = b.width, bh = b.height;
+    std::array<LivePinPoint, 4> c{{{x, y}, {x + bw, y}, {x + bw, y + bh}, {x, y + bh}}};
+    if (w.pinActive)
+        for (int i = 0; i < 4; ++i) {
+            c[i].x += bw * w.pin[i * 2];
+            c[i].y += bh * w.pin[i * 2 + 1];
+        }
+    const double theta = w.boxRot * M_PI / 180.0;
+    const double cx = x + bw / 2.0, cy = y + bh / 2.0;
+    for (auto& p : c) {
+        const double dx = p.x - cx, dy = p.y - cy;
+        p = {std::cos(theta) * dx - std::sin(theta) * dy + cx, std::sin(theta) * dx + std::cos(theta) * dy + cy};
+    }
+    return c;
+}
+
+struct LayerSavedTarget {
+    int32_t framebuffer = 0;
+    int32_t viewport[4] = {0, 0, 0, 0};
+    bool scissorOn = false;
+    int32_t scissor[4] = {0, 0, 0, 0};
+};
+
+bool layerSave(LayerSavedTarget& s)
+{
+    const LiveGlStateQueries& q = glStateQueries();
+    if (!q.getIntegerv || !q.isEnabled)
+        return false;
+    q.getIntegerv(GL_FRAMEBUFFER_BINDING, &s.framebuffer);
+    q.getIntegerv(GL_VIEWPORT, s.viewport);
+    s.scissorOn = q.isEnabled(GL_SCISSOR_TEST) != 0;
+    q.getIntegerv(GL_SCISSOR_BOX, s.scissor);
+    return true;
+}
+
+void layerRestoreScissor(const LayerSavedTarget& s)
+{
+    if (s.scissorOn) {
+        glScissor(s.scissor[0], s.scissor[1], s.scissor[2], s.scissor[3]);
+        glEnable(GL_SCISSOR_TEST);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
+}
+
+// (Re)defines a canvas-sized RGBA8 target; false when its framebuffer is incomplete.
+bool layerEnsureTarget(uint32_t& texture, uint32_t& framebuffer, int32_t& width, int32_t& height, int32_t w,
+                       int32_t h, int32_t restoreFramebuffer)
+{
+    if (framebuffer && width == w && height == h)
+        return true;
+    if (!texture)
+        glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (!framebuffer)
+        glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(restoreFramebuffer));
+    width = complete ? w : 0;
+    height = complete ? h : 0;
+    return complete;
+}
+
+} // namespace
+
+bool LiveEngineWin::ensureProgram(PinProgram& p, const char* vertex, const char* fragment, int32_t texFloats)
+{
+    if (p.id)
+        return true;
+    if (p.failed)
+        return false;
+    auto compile = [](GLenum type, const char* source) -> GLuint {
+        GLuint shader = glCreateShader(type);
+        glShaderSource(shader, 1, &source, nullptr);
+        glCompileShader(shader);
+        GLint ok = 0;
+        glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            glDeleteShader(shader);
+            return 0;
+        }
+        return shader;
+    };
+    const GLuint vs = compile(GL_VERTEX_SHADER, vertex);
+    const GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, fragment) : 0;
+    GLuint program = 0;
+    GLint linked = 0;
+    if (vs && fs) {
+        program = glCreateProgram();
+        glAttachShader(program, vs);
+        glAttachShader(program, fs);
+        glLinkProgram(program);
+        glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    }
+    if (vs)
+        glDeleteShader(vs);
+    if (fs)
+        glDeleteShader(fs);
+    if (!linked) {
+        if (program)
+            glDeleteProgram(program);
+        p.failed = true;
+        return false;
+    }
+    p.id = program;
+    p.uCanvas = glGetUniformLocation(program, "uCanvas");
+    p.uTex = glGetUniformLocation(program, "uTex");
+    p.uMask = glGetUniformLocation(program, "uMask");
+    p.uVp = glGetUniformLocation(program, "uVp");
+    p.uStrength = glGetUniformLocation(program, "uStrength");
+    p.uFade = glGetUniformLocation(program, "uFade");
+    p.uBlur = glGetUniformLocation(program, "uBlur");
+    const GLsizei stride = static_cast<GLsizei>((2 + texFloats) * sizeof(float));
+    glGenVertexArrays(1, &p.vao);
+    glGenBuffers(1, &p.vbo);
+    glBindVertexArray(p.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, p.vbo);
+    glBufferData(GL_ARRAY_BUFFER, 4 * stride, nullptr, GL_DYNAMIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, texFloats, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(2 * sizeof(float)));
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return true;
+}
+
+bool LiveEngineWin::EnsurePinProgram()
+{
+    return ensureProgram(pinProgram_, kLayerPinVertex, kLayerPinFragment, 3);
+}
+
+bool LiveEngineWin::EnsureReflectionProgram()
+{
+    return ensureProgram(reflProgram_, kLayerReflVertex, kLayerReflFragment, 4);
+}
+
+bool LiveEngineWin::RenderWindowOffscreen(const LiveComposedWindow& window, int32_t width, int32_t height)
+{
+    LayerSavedTarget saved;
+    if (!renderer_ || width <= 0 || height <= 0 || !layerSave(saved))
+        return false;
+    if (!layerEnsureTarget(layerTexture_, layerFramebuffer_, layerWidth_, layerHeight_, width, height,
+                           saved.framebuffer))
+        return false;
+    ++layerPasses_;
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, layerFramebuffer_);
+    renderer_->setViewport(0, 0, width, height);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    DrawWindowPicture(window.spec, window.picture, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(saved.framebuffer));
+    renderer_->setViewport(saved.viewport[0], saved.viewport[1], saved.viewport[2], saved.viewport[3]);
+    layerRestoreScissor(saved);
+    return true;
+}
+
+void LiveEngineWin::DrawCornerPin(uint32_t texture, const std::array<LivePinPoint, 4>& p, const float uv[8], int32_t W,
+                                  int32_t H)
+{
+    if (!EnsurePinProgram())
+        return;
+    const std::array<float, 4> q = cornerPinWeights(p);
+    float v[20];
+    for (int i = 0; i < 4; ++i) {
+        v[i * 5 + 0] = static_cast<float>(p[i].x);
+        v[i * 5 + 1] = static_cast<float>(p[i].y);
+        v[i * 5 + 2] = uv[i * 2] * q[i];
+        v[i * 5 + 3] = uv[i * 2 + 1] * q[i];
+        v[i * 5 + 4] = q[i];
+    }
+    glUseProgram(pinProgram_.id);
+    glUniform2f(pinProgram_.uCanvas, static_cast<float>(W), static_cast<float>(H));
+    glUniform1i(pinProgram_.uTex, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glBindVertexArray(pinProgram_.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, pinProgram_.vbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_DYNAMIC_DRAW);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glUseProgram(0);
+}
+
+void LiveEngineWin::DrawWindow(const LiveComposedWindow& window, int32_t W, int32_t H)
+{
+    const LiveWindowSpec& w = window.spec;
+    const bool layoutOnlyNow = layoutOnly.load();
+    if (w.studioSlot && !layoutOnlyNow)
+        return;
+    if ((std::fabs(w.boxRot) < 0.01 && !w.pinActive) || layoutOnlyNow || W <= 0 || H <= 0 ||
+        !RenderWindowOffscreen(window, W, H)) {
+        DrawWindowPicture(w, window.picture, W, H);
+        return;
+    }
+    const LiveBox b = layoutWindowBox(w.x, w.y, w.w, w.h, sceneMargins, W, H);
+    if (b.width <= 0 || b.height <= 0)
+        return;
+    const float u = static_cast<float>(b.x) / W, du = static_cast<float>(b.width) / W;
+    const float v = 1.0f - static_cast<float>(b.y) / H, dv = -static_cast<float>(b.height) / H;
+    if (w.pinActive && EnsurePinProgram()) {
+        const float uv[8] = {u, v, u + du, v, u + du, v + dv, u, v + dv};
+        DrawCornerPin(layerTexture_, layerCorners(w, b), uv, W, H);
+        return;
+    }
+    DrawKeyedRotated(layerTexture_, b.x, b.y, b.width, b.height, static_cast<float>(w.boxRot), 1.0f, u, v, du, dv, w,
+                     false);
+}
+
+void LiveEngineWin::DrawReflectionsOf(int32_t target, int32_t W, int32_t H)
+{
+    if (!sceneApplied || layoutOnly.load())
+        return;
+    if (target == -1 && !(frameTexture && frameWidth > 0 && frameShown.load()))
+        return;
+    for (const LiveComposedWindow& window : sceneWindows) {
+        const LiveWindowSpec& w = window.spec;
+        if (w.reflGiven && !w.reflHidden && !w.studioSlot && w.reflTarget == target)
+            DrawReflection(window, W, H);
+    }
+}
+
+void LiveEngineWin::DrawReflection(const LiveComposedWindow& window, int32_t W, int32_t H)
+{
+    const LiveWindowSpec& r = window.spec;
+    if (!EnsureReflectionProgram() || !renderer_ || W <= 0 || H <= 0)
+        return;
+    LayerSavedTarget saved;
+    if (!layerSave(saved))
+        return;
+    if (!layerEnsureTarget(surfaceTexture_, surfaceFramebuffer_, surfaceWidth_, surfaceHeight_, W, H,
+                           saved.framebuffer))
+        return;
+    const LiveBox b = layoutWindowBox(r.x, r.y, r.w, r.h, sceneMargins, W, H);
+    if (b.width <= 0 || b.height <= 0)
+        return;
+    const LiveComposedWindow* target = nullptr;
+    if (r.reflTarget >= 0) {
+        for (const LiveComposedWindow& other : sceneWindows)
+            if (other.spec.id == r.reflTarget) {
+                target = &other;
+                break;
+            }
+        if (!target || target == &window)
+            return;
+    }
+
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, surfaceFramebuffer_);
+    renderer_->setViewport(0, 0, W, H);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (target)
+        DrawWindow(*target, W, H);
+    else
+        renderer_->drawTexture(frameTexture, 0, 0, W, H, 1.0f);
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(saved.framebuffer));
+    renderer_->setViewport(saved.viewport[0], saved.viewport[1], saved.viewport[2], saved.viewport[3]);
+
+    const bool drawn = RenderWindowOffscreen(window, W, H);
+    layerRestoreScissor(saved);
+    if (!drawn)
+        return;
+
+    const std::array<LivePinPoint, 4> c = layerCorners(r, b);
+    double ymax = c[0].y;
+    for (const auto& p : c)
+        ymax = std::max(ymax, p.y);
+    auto mirror = [&](LivePinPoint p, double ox, double oy) {
+        return LivePinPoint{p.x + W * r.reflDx + b.width * ox, 2.0 * ymax - p.y + H * r.reflDy + b.height * oy};
+    };
+    const auto& rp = r.reflPin;
+    // Quad in drawing order: mirrored TL, TR, BR, BL.
+    const std::array<LivePinPoint, 4> quad{mirror(c[0], rp[6], rp[7]), mirror(c[1], rp[4], rp[5]),
+                                           mirror(c[2], rp[2], rp[3]), mirror(c[3], rp[0], rp[1])};
+    const double z = std::isnan(r.reflZoom) ? 1.0 : std::max(r.reflZoom, 0.05);
+    const double ua = double(b.x) / W + (0.5 - r.reflPanX - 0.5 / z) * b.width / W;
+    const double ub = double(b.x) / W + (0.5 - r.reflPanX + 0.5 / z) * b.width / W;
+    const double va = (1.0 - double(b.y) / H) - (0.5 - r.reflPanY - 0.5 / z) * b.height / H;
+    const double vb = (1.0 - double(b.y) / H) - (0.5 - r.reflPanY + 0.5 / z) * b.height / H;
+    const double tex[4][3] = {{ua, va, 1.0}, {ub, va, 1.0}, {ub, vb, 0.0}, {ua, vb, 0.0}};
+    const std::array<float, 4> q = cornerPinWeights(quad);
+    float v[24];
+    for (int i = 0; i < 4; ++i) {
+        v[i * 6 + 0] = static_cast<float>(quad[i].x);
+        v[i * 6 + 1] = static_cast<float>(quad[i].y);
+        v[i * 6 + 2] = static_cast<float>(tex[i][0]) * q[i];
+        v[i * 6 + 3] = static_cast<float>(tex[i][1]) * q[i];
+        v[i * 6 + 4] = static_cast<float>(tex[i][2]) * q[i];
+        v[i * 6 + 5] = q[i];
+    }
+    int32_t viewport[4] = {0, 0, W, H};
+    glStateQueries().getIntegerv(GL_VIEWPORT, viewport);
+    glUseProgram(reflProgram_.id);
+    glUniform2f(reflProgram_.uCanvas, static_cast<float>(W), static_cast<float>(H));
+    glUniform4f(reflProgram_.uVp, float(viewport[0]), float(viewport[1]), float(viewport[2]), float(viewport[3]));
+    glUniform1f(reflProgram_.uStrength, static_cast<float>(layerClamp(r.reflStrength, 0.0, 1.0)));
+    glUniform1f(reflProgram_.uFade, static_cast<float>(layerClamp(r.reflFade, 0.02, 1.0)));
+    glUniform1f(reflProgram_.uBlur, static_cast<float>(layerClamp(r.reflBlur, 0.0, 1.0)));
+    glUniform1i(reflProgram_.uMask, 1);
+    glUniform1i(reflProgram_.uTex, 0);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, surfaceTexture_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, layerTexture_);
+    glBindVertexArray(reflProgram_.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, reflProgram_.vbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_DYNAMIC_DRAW);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glUseProgram(0);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void LiveEngineWin::DrawSceneWindows(int32_t W, int32_t H)
+{
+    if (!sceneApplied)
+        return;
+    for (const LiveComposedWindow& w : sceneWindows)
+        if (!w.spec.aboveFrame) {
+            DrawWindow(w, W, H);
+            DrawReflectionsOf(w.spec.id, W, H);
+        }
+    if (frameTexture && frameWidth > 0 && frameShown.load()) {
+        renderer_->drawTexture(frameTexture, 0, 0, W, H, 1.0f);
+        DrawReflectionsOf(-1, W, H);
+    }
+    for (const LiveComposedWindow& w : sceneWindows)
+        if (w.spec.aboveFrame) {
+            DrawWindow(w, W, H);
+            DrawReflectionsOf(w.spec.id, W, H);
+        }
+}
+
+} // namespace tarnwicklive

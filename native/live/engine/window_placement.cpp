@@ -1,0 +1,200 @@
+#include "live/engine/window_placement.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarnwicklive {
+
+namespace {
+
+double placementClamp(double v, double lo, double hi)
+{
+    if (std::isnan(v))
+        return lo;
+    return std::min(std::max(v, lo), hi);
+}
+
+int32_t placementRound(double v)
+{
+    if (!std::isfinite(v))
+        return 0;
+    return static_cast<int32_t>(std::clamp(std::round(v), -1e9, 1e9));
+}
+
+struct PlacementCrops {
+    double l, t, r, b;
+};
+
+PlacementCrops placementCrops(const LiveWindowSpec& w)
+{
+    return {placementClamp(w.cropL, 0.0, 0.95), placementClamp(w.cropT, 0.0, 0.95), placementClamp(w.cropR, 0.0, 0.95),
+            placementClamp(w.cropB, 0.0, 0.95)};
+}
+
+// The picture scaled to cover the box, then fitted or stretched by the window's mode.
+void placementCover(const LiveWindowSpec& w, double aspect, const LiveBox& box, const PlacementCrops& c,
+                    double& coverW, double& coverH, double& sx, double& sy)
+{
+    const double bw = box.width, bh = box.height;
+    const double boxAspect = bw / bh;
+    float fu = 1.0f, fv = 1.0f;
+    if (aspect > boxAspect)
+        fu = static_cast<float>(boxAspect / aspect);
+    else if (aspect < boxAspect)
+        fv = static_cast<float>(aspect / boxAspect);
+    coverW = bw / std::max(std::min<double>(fu, 1.0), 0.0001);
+    coverH = bh / std::max(std::min<double>(fv, 1.0), 0.0001);
+    sx = sy = 0.0;
+    if (w.srcFit == 1) {
+        const double s = std::min(bh / std::max(coverH, 1.0), bw / std::max(coverW, 1.0));
+        coverW *= s;
+        coverH *= s;
+    } else if (w.srcFit == 2) {
+        coverW = bw / std::max(1.0 - c.l - c.r, 0.05);
+        coverH = bh / std::max(1.0 - c.t - c.b, 0.05);
+        sx = (c.r - c.l) / 2.0;
+        sy = (c.b - c.t) / 2.0;
+    }
+}
+
+double placementZoom(const LiveWindowSpec& w)
+{
+    return std::isnan(w.scale) ? 1.0 : std::max(w.scale, 0.05);
+}
+
+} // namespace
+
+LiveQuadDraw placeWindowPicture(const LiveWindowSpec& w, int32_t pw, int32_t ph, const LiveBox& box, bool flipV,
+                                bool flipH)
+{
+    LiveQuadDraw q;
+    if (pw <= 0 || ph <= 0)
+        return q;
+    const PlacementCrops c = placementCrops(w);
+    double coverW = 0, coverH = 0, sx = 0, sy = 0;
+    placementCover(w, static_cast<double>(pw) / ph, box, c, coverW, coverH, sx, sy);
+    const double k = placementZoom(w);
+    const double dw = k * coverW * placementClamp(w.stretchX, 0.05, 20.0);
+    const double dh = k * coverH * placementClamp(w.stretchY, 0.05, 20.0);
+    const double bx = box.x, by = box.y, bw = box.width, bh = box.height;
+    const double left = bx + (bw - dw) / 2.0 + dw * sx + bw * w.offX;
+    const double top = by + (bh - dh) / 2.0 + dh * sy + bh * w.offY;
+
+    if (w.rotationDeg != 0.0) {
+        const double visU = std::max(1.0 - c.l - c.r, 0.05);
+        const double visV = std::max(1.0 - c.t - c.b, 0.05);
+        q.x = placementRound(left + dw * c.l);
+        q.y = placementRound(top + dh * c.t);
+        q.w = std::max(1, placementRound(dw * visU));
+        q.h = std::max(1, placementRound(dh * visV));
+        q.u = static_cast<float>(c.l);
+        q.v = static_cast<float>(c.t);
+        q.du = static_cast<float>(visU);
+        q.dv = static_cast<float>(visV);
+        if (flipV) {
+            q.v = static_cast<float>(c.t + visV);
+            q.dv = -q.dv;
+        }
+        if (flipH) {
+            q.u = static_cast<float>(c.l + visU);
+            q.du = -q.du;
+        }
+        q.visible = true;
+        return q;
+    }
+
+    const double cl = left + dw * c.l, cr = left + dw * (1.0 - c.r);
+    const double ct = top + dh * c.t, cb = top + dh * (1.0 - c.b);
+    const double visLeft = std::max(cl, bx), visRight = std::min(cr, bx + bw);
+    const double visTop = std::max(ct, by), visBottom = std::min(cb, by + bh);
+    const double visW = visRight - visLeft, visH = visBottom - visTop;
+    if (!(visW >= 1.0) || !(visH >= 1.0))
+        return q;
+    double u = (visLeft - left) / dw, du = visW / dw;
+    double v = (visTop - top) / dh, dv = visH / dh;
+    if (flipV) {
+        const double bv = (by - top) / dh, bsv = bh / dh;
+        v = 2.0 * bv + bsv - v;
+        dv = -dv;
+    }
+    if (flipH) {
+        const double bu = (bx - left) / dw, bsu = bw / dw;
+        u = 2.0 * bu + bsu - u;
+        du = -du;
+    }
+    q.x = placementRound(visLeft);
+    q.y = placementRound(visTop);
+    q.w = std::max(1, placementRound(visW));
+    q.h = std::max(1, placementRound(visH));
+    q.u = static_cast<float>(u);
+    q.v = static_cast<float>(v);
+    q.du = static_cast<float>(du);
+    q.dv = static_cast<float>(dv);
+    q.visible = true;
+    return q;
+}
+
+LiveQuadDraw placeStoredRotation(const LiveWindowSpec& w, int32_t pw, int32_t ph, const LiveBox& box,
+                                 int32_t rotation, float& angle)
+{
+    LiveQuadDraw q;
+    if (pw <= 0 || ph <= 0)
+        return q;
+    const bool quarter = rotation == 90 || rotation == 270;
+    const double aspect = quarter ? static_cast<double>(ph) / std::max(pw, 1) : static_cast<double>(pw) / std::max(ph, 1);
+    const double bw = box.width, bh = box.height;
+    const PlacementCrops c = placementCrops(w);
+    double coverW, coverH;
+    if (aspect > bw / std::max(bh, 1.0)) {
+        coverH = bh;
+        coverW = bh * aspect;
+    } else {
+        coverW = bw;
+        coverH = bw / std::max(aspect, 0.0001);
+    }
+    if (w.srcFit == 1) {
+        const double s = std::min(bh / std::max(coverH, 1.0), bw / std::max(coverW, 1.0));
+        coverW *= s;
+        coverH *= s;
+    } else if (w.srcFit == 2) {
+        coverW = bw / std::max(1.0 - c.l - c.r, 0.05);
+        coverH = bh / std::max(1.0 - c.t - c.b, 0.05);
+    }
+    const double k = placementZoom(w);
+    const int64_t dw = static_cast<int64_t>(k * placementClamp(w.stretchX, 0.05, 20.0) * coverW + 0.5);
+    const int64_t dh = static_cast<int64_t>(k * placementClamp(w.stretchY, 0.05, 20.0) * coverH + 0.5);
+    const int64_t qw = quarter ? dh : dw;
+    const int64_t qh = quarter ? dw : dh;
+    const int64_t qx = box.x + (box.width - qw) / 2 + static_cast<int64_t>(bw * w.offX);
+    const int64_t qy = box.y + (box.height - qh) / 2 + static_cast<int64_t>(bh * w.offY);
+    double left, top, right, bottom;
+    if (rotation == 90) {
+        left = c.t, top = c.r, right = c.b, bottom = c.l;
+    } else if (rotation == 180) {
+        left = c.r, top = c.b, right = c.l, bottom = c.t;
+    } else {
+        left = c.b, top = c.l, right = c.t, bottom = c.r;
+    }
+    const double visU = std::max(1.0 - left - right, 0.05);
+    const double visV = std::max(1.0 - top - bottom, 0.05);
+    angle = static_cast<float>(w.rotationDeg) + static_cast<float>(rotation);
+    const double theta = static_cast<double>(angle) * M_PI / 180.0;
+    const double dx = (left - right) / 2.0 * qw, dy = (top - bottom) / 2.0 * qh;
+    q.w = std::max(1, placementRound(qw * visU));
+    q.h = std::max(1, placementRound(qh * visV));
+    if (w.srcFit == 2) {
+        q.x = placementRound(box.x + bw / 2.0 + bw * w.offX - q.w / 2.0);
+        q.y = placementRound(box.y + bh / 2.0 + bh * w.offY - q.h / 2.0);
+    } else {
+        q.x = placementRound(std::cos(theta) * dx - std::sin(theta) * dy + qx + qw / 2.0 - q.w / 2.0);
+        q.y = placementRound(std::cos(theta) * dy + std::sin(theta) * dx + qy + qh / 2.0 - q.h / 2.0);
+    }
+    q.u = static_cast<float>(left);
+    q.v = static_cast<float>(top);
+    q.du = static_cast<float>(visU);
+    q.dv = static_cast<float>(visV);
+    q.visible = true;
+    return q;
+}
+
+} // namespace tarnwicklive

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+
+#include "live/engine/live_records.h"
+#include "live/engine/window_layout.h"
+
+namespace tarnwicklive {
+
+// The pictures a live window shows, kept by the compose thread beside its spec.
+struct LiveWindowPicture {
+    uint32_t texture = 0; // kinds 1..7: the source's current picture
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t storedRotation = 0; // a clip recorded turned: 0, 90, 180 or 270
+    bool ownsClip = false;
+    bool ownsPage = false;
+    uint32_t studioTexture = 0; // kind 8
+    int32_t studioWidth = 0;
+    int32_t studioHeight = 0;
+    uint32_t bgTexture = 0; // the box background picture
+    int32_t bgWidth = 0;
+    int32_t bgHeight = 0;
+};
+
+// A window of the applied scene as the compose thread draws it.
+struct LiveComposedWindow {
+    LiveWindowSpec spec;
+    LiveWindowPicture picture;
+};
+
+// A quad in canvas pixels with the texture rectangle it samples (u, v, du, dv; a
+// negative du or dv mirrors).
+struct LiveQuadDraw {
+    bool visible = false;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t w = 0;
+    int32_t h = 0;
+    float u = 0.0f;
+    float v = 0.0f;
+    float du = 1.0f;
+    float dv = 1.0f;
+};
+
+// Where an unturned window picture of pw × ph lands in its box: fill, fit or stretch,
+// zoom, offsets, per-axis stretch, crops and flips. flipV and flipH are the final flips
+// (a bottom-up camera already folded in). With a window rotation the whole cropped
+// picture is placed instead (visible = true; the caller turns it and clips to the box).
+LiveQuadDraw placeWindowPicture(const LiveWindowSpec& window, int32_t pw, int32_t ph, const LiveBox& box,
+                                bool flipV, bool flipH);
+
+// The same for a clip recorded turned by storedRotation (90, 180 or 270): the quad to draw
+// turned by `angle` degrees (window rotation + stored rotation).
+LiveQuadDraw placeStoredRotation(const LiveWindowSpec& window, int32_t pw, int32_t ph, const LiveBox& box,
+                                 int32_t storedRotation, float& angle);
+
+} // namespace tarnwicklive

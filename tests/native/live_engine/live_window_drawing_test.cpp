@@ -1,0 +1,334 @@
+// Window drawing of the live engine: uploads and retirement, the frame-slot measurement,
+// the advertisement band and the drawing utilities. GL cases run on the engine's own
+// compose thread (320 × 180 canvas on the software renderer).
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "core/gl/gl_renderer.h"
+#include "live/engine/ad_band.h"
+#include "live/engine/corner_pin.h"
+#include "live/engine/frame_slots.h"
+#include "live/engine/live_engine_win.h"
+#include "live/engine/live_gl_procs.h"
+
+using namespace tarnwicklive;
+using namespace std::chrono_literals;
+
+namespace {
+
+LivePreviewConfig drawingCanvas()
+{
+    LivePreviewConfig c;
+    c.width = 320;
+    c.height = 180;
+    c.fps = 30;
+    return c;
+}
+
+// Runs `task` on the engine's compose thread and waits for it.
+void onComposeThread(LiveEngineWin& engine, std::function<void()> task)
+{
+    std::promise<void> done;
+    auto finished = done.get_future();
+    engine.PostToRenderThread([&] {
+        task();
+        done.set_value();
+    });
+    ASSERT_EQ(finished.wait_for(10s), std::future_status::ready);
+}
+
+std::vector<uint8_t> solidPicture(int32_t w, int32_t h, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255)
+{
+    std::vector<uint8_t> px(size_t(w) * h * 4);
+    for (size_t i = 0; i < px.size(); i += 4) {
+        px[i] = r;
+        px[i + 1] = g;
+        px[i + 2] = b;
+        px[i + 3] = a;
+    }
+    return px;
+}
+
+TEST(LiveTextures, ASizeChangeRecreatesTheTextureAndTheSameSizeUpdatesInPlace)
+{
+    LiveEngineWin engine;
+    ASSERT_TRUE(engine.StartPreview(drawingCanvas())) << engine.previewError();
+    onComposeThread(engine, [&] {
+        const auto big = solidPicture(1920, 1080, 10, 20, 30);
+        const auto small = solidPicture(1280, 720, 200, 100, 50);
+        const int64_t before = LiveEngineWin::textureDefinitions();
+        uint32_t tex = engine.UploadPixels(0, big.data(), 1920, 1080);
+        ASSERT_NE(tex, 0u);
+        EXPECT_EQ(LiveEngineWin::textureDefinitions() - before, 1);
+        uint32_t again = engine.UploadPixels(tex, small.data(), 1280, 720);
+        EXPECT_EQ(again, tex);
+        EXPECT_EQ(LiveEngineWin::textureDefinitions() - before, 2) << "a new size re-creates";
+        again = engine.UploadPixels(tex, small.data(), 1280, 720);
+        EXPECT_EQ(again, tex);
+        EXPECT_EQ(LiveEngineWin::textureDefinitions() - before, 2) << "the same size updates in place";
+        int32_t w = 0;
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glCopyProcs().getTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        EXPECT_EQ(w, 1280);
+        // A picture without pixels changes nothing.
+        uint32_t kept = tex;
+        engine.UploadPicture(&kept, LiveSourcePicture{});
+        EXPECT_EQ(kept, tex);
+        glDeleteTextures(1, &tex);
+    });
+    engine.StopLive();
+}
+
+TEST(LiveTextures, ASharedNameOutlivesItsRetirementByOneSecondOthersGoAtOnce)
+{
+    auto share = std::make_shared<LiveCamShareWin>();
+    LiveEngineWin engine;
+    engine.camShare = share;
+    ASSERT_TRUE(engine.StartPreview(drawingCanvas())) << engine.previewError();
+    onComposeThread(engine, [&] {
+        const auto px = solidPicture(4, 4, 1, 2, 3);
+        // Not shared: deleted at once.
+        uint32_t plain = engine.UploadPixels(0, px.data(), 4, 4);
+        engine.RetireTexture(&plain);
+        EXPECT_EQ(plain, 0u);
+        EXPECT_EQ(engine.retiredTextureCount(), 0u);
+
+        share->previewSharesGpu.store(true);
+        uint32_t shared = engine.UploadPixels(0, px.data(), 4, 4);
+        const uint32_t name = shared;
+        const int64_t retiredAt = engine.clockNs ? engine.clockNs() : 0;
+        engine.RetireTexture(&shared);
+        EXPECT_EQ(shared, 0u);
+        ASSERT_EQ(engine.retiredTextureCount(), 1u);
+        // The clock is fed: one second after "now" at the latest.
+        const int64_t t0 = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
+        (void)retiredAt;
+        engine.DeleteRetiredTextures(t0 + 900000000LL, false);
+        EXPECT_EQ(engine.retiredTextureCount(), 1u);
+        EXPECT_TRUE(glIsTexture(name));
+        engine.DeleteRetiredTextures(t0 + 1000000000LL + 50000000LL, false);
+        EXPECT_EQ(engine.retiredTextureCount(), 0u);
+        EXPECT_FALSE(glIsTexture(name));
+        share->previewSharesGpu.store(false);
+    });
+    engine.StopLive();
+}
+
+TEST(LiveFrameSlots, MeasureSizeKeepsTheLongSideAt192)
+{
+    struct Case {
+        int32_t cw, ch, w, h;
+    } cases[] = {{1920, 1080, 192, 108}, {1080, 1920, 108, 192}, {4000, 100, 192, 16}, {320, 180, 192, 108}};
+    for (const Case& c : cases) {
+        int32_t w = 0, h = 0;
+        frameSlotMeasureSize(c.cw, c.ch, w, h);
+        EXPECT_EQ(w, c.w) << c.cw << "x" << c.ch;
+        EXPECT_EQ(h, c.h) << c.cw << "x" << c.ch;
+    }
+}
+
+TEST(LiveFrameSlots, AHiddenFramePublishesNoSlotsWithTheRequestedGenerationAShownOneItsHole)
+{
+    LiveEngineWin engine;
+    ASSERT_TRUE(engine.StartPreview(drawingCanvas())) << engine.previewError();
+    onComposeThread(engine, [&] {
+        // An opaque frame with a see-through right half.
+        std::vector<uint8_t> frame = solidPicture(320, 180, 255, 0, 0);
+        for (int y = 0; y < 180; ++y)
+            for (int x = 160; x < 320; ++x)
+                frame[(size_t(y) * 320 + x) * 4 + 3] = 0;
+        engine.frameTexture = engine.UploadPixels(0, frame.data(), 320, 180);
+        engine.frameWidth = 320;
+        engine.frameHeight = 180;
+    });
+    engine.frameShown.store(false);
+    engine.frameSlotRequest.store(7);
+    int32_t generation = 0;
+    std::vector<LiveFrameSlot> measured;
+    for (int i = 0; i < 300 && generation != 7; ++i) {
+        std::this_thread::sleep_for(10ms);
+        measured = engine.FrameSlots(generation);
+    }
+    EXPECT_EQ(generation, 7);
+    EXPECT_TRUE(measured.empty());
+
+    engine.frameShown.store(true);
+    engine.frameSlotRequest.store(9);
+    for (int i = 0; i < 300 && generation != 9; ++i) {
+        std::this_thread::sleep_for(10ms);
+        measured = engine.FrameSlots(generation);
+    }
+    engine.StopLive();
+    EXPECT_EQ(generation, 9);
+    ASSERT_EQ(measured.size(), 1u);
+    EXPECT_NEAR(measured[0].x, 0.5, 0.02);
+    EXPECT_NEAR(measured[0].width, 0.5, 0.02);
+    EXPECT_NEAR(measured[0].y, 0.0, 0.02);
+    EXPECT_NEAR(measured[0].height, 1.0, 0.02);
+}
+
+TEST(LiveClipToBox, ABoxOutsideTheCanvasDrawsNothingAPartlyInsideOneIsClipped)
+{
+    LiveEngineWin engine;
+    engine.backgroundColor.store(0xFF000000u);
+    ASSERT_TRUE(engine.StartPreview(drawingCanvas())) << engine.previewError();
+    onComposeThread(engine, [&] {
+        tarnwick::GlRenderer* r = engine.renderer();
+        ASSERT_NE(r, nullptr);
+        r->bindFramebuffer();
+        r->clear(0xFF000000u);
+        const auto white = solidPicture(1, 1, 255, 255, 255);
+        uint32_t tex = engine.UploadPixels(0, white.data(), 1, 1);
+        engine.ClipToBox(400, 10, 50, 50); // outside
+        r->drawTexture(tex, 0, 0, 320, 180, 1.0f);
+        engine.ClipToBox(-20, -20, 60, 60); // top-left 40 × 40 inside
+        r->drawTexture(tex, 0, 0, 320, 180, 1.0f);
+        r->disableScissor();
+        std::vector<uint8_t> px(320 * 180 * 4);
+        r->readPixels(px.data(), 320, 180);
+        auto at = [&](int x, int yTop) { return px[(size_t(179 - yTop) * 320 + x) * 4]; };
+        EXPECT_GT(at(10, 10), 200);
+        EXPECT_LT(at(45, 10), 30);
+        EXPECT_LT(at(300, 30), 30) << "the box outside the canvas drew";
+        glDeleteTextures(1, &tex);
+    });
+    engine.StopLive();
+}
+
+TEST(LiveGlProcs, EveryEntryPointIsFoundAndCopyingIsPossible)
+{
+    EXPECT_NE(glStateQueries().getIntegerv, nullptr);
+    EXPECT_NE(glStateQueries().isEnabled, nullptr);
+    EXPECT_NE(glCopyProcs().getTexLevelParameteriv, nullptr);
+    EXPECT_TRUE(canCopyFramebuffer());
+    EXPECT_EQ(&glStateQueries(), &glStateQueries());
+}
+
+TEST(LiveCornerPin, WeightsOfASquareADegenerateAndAConcaveQuad)
+{
+    struct Case {
+        const char* name;
+        std::array<LivePinPoint, 4> p;
+        std::array<float, 4> q;
+    } cases[] = {
+        {"square", {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}, {2, 2, 2, 2}},
+        {"three on a line", {{{0, 0}, {5, 0}, {10, 0}, {0, 10}}}, {1, 1, 1, 1}},
+        {"concave", {{{0, 0}, {10, 0}, {2, 2}, {0, 10}}}, {1, 1, 1, 1}},
+        {"self-crossing", {{{0, 0}, {10, 10}, {10, 0}, {0, 10}}}, {1, 1, 1, 1}},
+        {"trapezoid", {{{0, 0}, {30, 0}, {20, 10}, {10, 10}}}, {4.0f, 4.0f, 4.0f / 3.0f, 4.0f / 3.0f}},
+    };
+    for (const Case& c : cases) {
+        const auto q = cornerPinWeights(c.p);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(q[i], c.q[i], 1e-4) << c.name << " corner " << i;
+    }
+}
+
+LiveAdSettings twoAds(bool animate, double gap = 5.0, double stay = 3.0)
+{
+    LiveAdSettings s;
+    s.bandH = 120;
+    s.animate = animate;
+    for (int i = 0; i < 2; ++i) {
+        LiveAdItem item;
+        item.path = "/ads/" + std::to_string(i) + ".png";
+        item.gapSec = gap;
+        item.staySec = stay;
+        s.items.push_back(item);
+    }
+    return s;
+}
+
+LiveAdPicture loadedAd(const std::string&)
+{
+    return {77, 1920, 100};
+}
+
+TEST(LiveAdBand, TheCycleOfTwoItemsGapsStaysAndFades)
+{
+    struct Case {
+        const char* name;
+        double gap, stay;
+        bool animate;
+        double t;
+        int index;
+        double opacity;
+    } cases[] = {
+        {"first gap", 5, 3, false, 2.0, -1, 1},
+        {"item 0", 5, 3, false, 6.0, 0, 1},
+        {"second gap", 5, 3, false, 9.0, -1, 1},
+        {"item 1", 5, 3, false, 14.0, 1, 1},
+        {"next cycle", 5, 3, false, 16.0 + 6.0, 0, 1},
+        {"stay 0 shows 0.1 s", 5, 0, false, 5.05, 0, 1},
+        {"stay 0 gone after 0.1 s", 5, 0, false, 5.15, -1, 1},
+        {"negative gap counts 0", -4, 3, false, 0.5, 0, 1},
+        {"fade in half way", 5, 3, true, 5.175, 0, 0.5},
+        {"fully in", 5, 3, true, 6.0, 0, 1},
+        {"fade out half way", 5, 3, true, 7.825, 0, 0.5},
+        {"short item fades 0.25 s", 5, 0.5, true, 5.125, 0, 0.5},
+    };
+    for (const Case& c : cases) {
+        LiveAdClock clock;
+        clock.live = true;
+        clock.secondsSinceLiveStart = c.t;
+        const auto r = pickAdBand(twoAds(c.animate, c.gap, c.stay), 1920, clock, loadedAd);
+        EXPECT_EQ(r.index, c.index) << c.name;
+        EXPECT_EQ(r.shows, c.index >= 0) << c.name;
+        if (c.index >= 0)
+            EXPECT_NEAR(r.opacity, c.opacity, 1e-6) << c.name;
+    }
+}
+
+TEST(LiveAdBand, PreviewNotLiveMissingPicturesAndTheUnstretchedBand)
+{
+    LiveAdClock clock;
+    // Not live, no preview: nothing.
+    EXPECT_FALSE(pickAdBand(twoAds(false), 1920, clock, loadedAd).shows);
+    // A preview shows while not live, fading in.
+    clock.previewIndex = 1;
+    clock.nowMs = 1000;
+    clock.previewEndMs = 1000 + 3000;
+    auto r = pickAdBand(twoAds(true), 1920, clock, loadedAd);
+    EXPECT_TRUE(r.shows);
+    EXPECT_EQ(r.index, 1);
+    EXPECT_NEAR(r.opacity, 0.0, 1e-6);
+    clock.nowMs = 1000 + 1500;
+    EXPECT_NEAR(pickAdBand(twoAds(true), 1920, clock, loadedAd).opacity, 1.0, 1e-6);
+    // An index outside the list is ignored.
+    clock.previewIndex = 5;
+    EXPECT_FALSE(pickAdBand(twoAds(false), 1920, clock, loadedAd).shows);
+    // No picture yet: nothing in its slot.
+    LiveAdClock live;
+    live.live = true;
+    live.secondsSinceLiveStart = 6.0;
+    EXPECT_FALSE(pickAdBand(twoAds(false), 1920, live, [](const std::string&) { return LiveAdPicture{}; }).shows);
+    // Unstretched 1920 × 100 picture with leftW 0: band min(bandH, 100).
+    LiveAdSettings s = twoAds(false);
+    s.items[0].stretch = false;
+    r = pickAdBand(s, 1920, live, loadedAd);
+    EXPECT_EQ(r.bandH, 100);
+    s.bandH = 60;
+    EXPECT_EQ(pickAdBand(s, 1920, live, loadedAd).bandH, 60);
+    s.bandH = 120;
+    s.items[0].leftW = -5;
+    s.items[0].stretch = true;
+    r = pickAdBand(s, 1920, live, loadedAd);
+    EXPECT_EQ(r.leftW, 0);
+    EXPECT_EQ(r.bandH, 120);
+    EXPECT_EQ(r.texture, 77u);
+    s.bandH = 0;
+    EXPECT_FALSE(pickAdBand(s, 1920, live, loadedAd).shows);
+}
+
+} // namespace

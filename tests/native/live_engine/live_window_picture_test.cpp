@@ -1,0 +1,504 @@
+// Window composition goldens on a 320 × 180 canvas: sizing modes, zoom, offsets, crops,
+// flips, stored rotation, bottom-up cameras, backgrounds, empty and layout-only boxes
+// and the chroma key. Colours are compared with a tolerance.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <vector>
+
+#include "core/gl/gl_functions.h"
+#include "core/gl/gl_renderer.h"
+#include "live/engine/live_engine_win.h"
+#include "live/engine/window_layout.h"
+
+using namespace tarnwicklive;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int32_t kCanvasW = 320;
+constexpr int32_t kCanvasH = 180;
+
+struct Rgba {
+    int r, g, b;
+};
+constexpr Rgba kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kBlack{0, 0, 0}, kYellow{255, 255, 0};
+
+// A picture whose pixel colour is f(x, y), rows top-down.
+std::vector<uint8_t> paint(int w, int h, const std::function<Rgba(int, int)>& f)
+{
+    std::vector<uint8_t> px(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Rgba c = f(x, y);
+            uint8_t* p = &px[(size_t(y) * w + x) * 4];
+            p[0] = uint8_t(c.r);
+            p[1] = uint8_t(c.g);
+            p[2] = uint8_t(c.b);
+            p[3] = 255;
+        }
+    return px;
+}
+
+// 16:9, columns: red up to 35, green to 125 (the middle 9/16), blue after.
+std::vector<uint8_t> wideBands()
+{
+    return paint(160, 90, [](int x, int) { return x < 35 ? kRed : x < 125 ? kGreen : kBlue; });
+}
+
+LiveWindowSpec squareBox()
+{
+    LiveWindowSpec w;
+    w.id = 3;
+    w.kind = kLiveSourceClips;
+    w.x = 0.25;
+    w.y = 0.25;
+    w.w = 90.0 / 320.0;
+    w.h = 0.5;
+    return w;
+}
+
+class LiveWindowGoldens : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        engine = new LiveEngineWin();
+        LivePreviewConfig c;
+        c.width = kCanvasW;
+        c.height = kCanvasH;
+        ASSERT_TRUE(engine->StartPreview(c)) << engine->previewError();
+    }
+    static void TearDownTestSuite()
+    {
+        engine->StopLive();
+        delete engine;
+        engine = nullptr;
+    }
+    void SetUp() override
+    {
+        engine->layoutOnly.store(false);
+        box = layoutWindowBox(0.25, 0.25, 90.0 / 320.0, 0.5, LiveMargins{}, kCanvasW, kCanvasH);
+        ASSERT_EQ(box.width, 90);
+        ASSERT_EQ(box.height, 90);
+    }
+
+    // Draws the window over a black canvas with a picture of w × h pixels; fills `canvas`
+    // rows top-down.
+    void draw(const LiveWindowSpec& window, const std::vector<uint8_t>& pixels, int32_t w, int32_t h,
+              LiveWindowPicture pic = {}, const std::vector<uint8_t>& bg = {}, int32_t bgW = 0, int32_t bgH = 0,
+              std::function<void(uint32_t)> camera = nullptr)
+    {
+        std::promise<void> done;
+        auto finished = done.get_future();
+        engine->PostToRenderThread([&] {
+            tarnwick::GlRenderer* r = engine->renderer();
+            r->bindFramebuffer();
+            r->clear(0xFF000000u);
+            uint32_t tex = pixels.empty() ? 0 : engine->UploadPixels(0, pixels.data(), w, h);
+            uint32_t bgTex = bg.empty() ? 0 : engine->UploadPixels(0, bg.data(), bgW, bgH);
+            if (camera) {
+                camera(tex);
+            } else {
+                pic.texture = tex;
+                pic.width = w;
+                pic.height = h;
+            }
+            pic.bgTexture = bgTex;
+            pic.bgWidth = bgW;
+            pic.bgHeight = bgH;
+            engine->DrawWindowPicture(window, pic, kCanvasW, kCanvasH);
+            std::vector<uint8_t> bottomUp(size_t(kCanvasW) * kCanvasH * 4);
+            r->readPixels(bottomUp.data(), kCanvasW, kCanvasH);
+            canvas.resize(bottomUp.size());
+            for (int y = 0; y < kCanvasH; ++y)
+                std::copy_n(&bottomUp[size_t(kCanvasH - 1 - y) * kCanvasW * 4], kCanvasW * 4,
+                            &canvas[size_t(y) * kCanvasW * 4]);
+            engine->cameraTextures.clear();
+            if (tex)
+                glDeleteTextures(1, &tex);
+            if (bgTex)
+                glDeleteTextures(1, &bgTex);
+            done.set_value();
+        });
+        ASSERT_EQ(finished.wait_for(10s), std::future_status::ready);
+    }
+    // Runs `body` on the compose thread over a cleared black canvas, then reads it back.
+    void compose(const std::function<void(tarnwick::GlRenderer&)>& body)
+    {
+        std::promise<void> done;
+        auto finished = done.get_future();
+        engine->PostToRenderThread([&] {
+            tarnwick::GlRenderer* r = engine->renderer();
+            r->bindFramebuffer();
+            r->clear(0xFF000000u);
+            body(*r);
+            std::vector<uint8_t> bottomUp(size_t(kCanvasW) * kCanvasH * 4);
+            r->readPixels(bottomUp.data(), kCanvasW, kCanvasH);
+            canvas.resize(bottomUp.size());
+            for (int y = 0; y < kCanvasH; ++y)
+                std::copy_n(&bottomUp[size_t(kCanvasH - 1 - y) * kCanvasW * 4], kCanvasW * 4,
+                            &canvas[size_t(y) * kCanvasW * 4]);
+            done.set_value();
+        });
+        ASSERT_EQ(finished.wait_for(10s), std::future_status::ready);
+    }
+    Rgba pixel(int x, int y) const
+    {
+        const uint8_t* p = &canvas[(size_t(y) * kCanvasW + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    // The colour at a fraction of the box.
+    Rgba at(double fx, double fy) const
+    {
+        const int x = box.x + int(fx * box.width), y = box.y + int(fy * box.height);
+        const uint8_t* p = &canvas[(size_t(y) * kCanvasW + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    static bool near(Rgba a, Rgba b, int tol = 24)
+    {
+        return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+    }
+    void expectAt(double fx, double fy, Rgba want, const std::string& what, int tol = 24)
+    {
+        const Rgba got = at(fx, fy);
+        EXPECT_TRUE(near(got, want, tol)) << what << " at (" << fx << ", " << fy << "): got " << got.r << ","
+                                          << got.g << "," << got.b << " want " << want.r << "," << want.g << ","
+                                          << want.b;
+    }
+
+    static LiveEngineWin* engine;
+    LiveBox box;
+    std::vector<uint8_t> canvas;
+};
+
+LiveEngineWin* LiveWindowGoldens::engine = nullptr;
+
+TEST_F(LiveWindowGoldens, AWidePictureInASquareBoxFillFitStretch)
+{
+    LiveWindowSpec w = squareBox();
+    draw(w, wideBands(), 160, 90);
+    expectAt(0.03, 0.5, kGreen, "fill shows the middle 9/16");
+    expectAt(0.97, 0.5, kGreen, "fill");
+    expectAt(0.5, 0.03, kGreen, "fill");
+    expectAt(-0.05, 0.5, kBlack, "nothing outside the box");
+    EXPECT_NEAR(engine->srcAR[3], 160.0 / 90.0, 1e-9);
+
+    w.srcFit = 1;
+    draw(w, wideBands(), 160, 90);
+    expectAt(0.5, 0.1, kBlack, "fit leaves bands");
+    expectAt(0.5, 0.5, kGreen, "fit");
+    expectAt(0.05, 0.5, kRed, "fit shows the whole picture");
+    expectAt(0.95, 0.5, kBlue, "fit");
+
+    w.fitBlur = true;
+    draw(w, wideBands(), 160, 90);
+    const Rgba band = at(0.5, 0.1);
+    EXPECT_GT(band.r + band.g + band.b, 60) << "the blurred fill shows in the band";
+    expectAt(0.5, 0.5, kGreen, "the picture over the fill");
+    expectAt(-0.05, 0.1, kBlack, "the fill stays in the box");
+
+    w.fitBlur = false;
+    w.srcFit = 2;
+    draw(w, wideBands(), 160, 90);
+    expectAt(0.1, 0.05, kRed, "stretch fills the box with the whole picture");
+    expectAt(0.9, 0.95, kBlue, "stretch");
+}
+
+TEST_F(LiveWindowGoldens, ZoomAndOffsets)
+{
+    LiveWindowSpec w = squareBox();
+    w.scale = 0.5;
+    draw(w, wideBands(), 160, 90);
+    expectAt(0.5, 0.1, kBlack, "half-size cover leaves the top empty");
+    expectAt(0.15, 0.5, kRed, "the covering picture at half size");
+    expectAt(0.5, 0.5, kGreen, "scale 0.5");
+
+    const auto halves = paint(100, 100, [](int x, int) { return x < 50 ? kRed : kBlue; });
+    w.scale = 2.0;
+    draw(w, halves, 100, 100);
+    expectAt(0.25, 0.5, kRed, "scale 2 shows the middle half");
+    expectAt(0.75, 0.5, kBlue, "scale 2");
+    w.offX = 0.5;
+    draw(w, halves, 100, 100);
+    expectAt(0.1, 0.5, kRed, "offX 0.5 puts the picture's left edge on the box's");
+    expectAt(0.9, 0.5, kRed, "the box shows the left half");
+}
+
+TEST_F(LiveWindowGoldens, StoredRotationIsUprightAndIgnoresTheHorizontalFlip)
+{
+    // Upright: top half red, bottom half blue; recorded turned a quarter counter-clockwise.
+    const auto stored = paint(90, 160, [](int x, int) { return x < 45 ? kRed : kBlue; });
+    LiveWindowSpec w = squareBox();
+    LiveWindowPicture pic;
+    pic.ownsClip = true;
+    pic.storedRotation = 90;
+    draw(w, stored, 90, 160, pic);
+    expectAt(0.5, 0.1, kRed, "upright top");
+    expectAt(0.5, 0.9, kBlue, "upright bottom");
+    EXPECT_NEAR(engine->srcAR[3], 160.0 / 90.0, 1e-9);
+    w.camFlipH = true;
+    draw(w, stored, 90, 160, pic);
+    expectAt(0.5, 0.1, kRed, "camFlipH has no effect");
+    expectAt(0.5, 0.9, kBlue, "camFlipH has no effect");
+}
+
+TEST_F(LiveWindowGoldens, CropsSummingToOneDrawNothingUnturnedAndAStripTurned)
+{
+    const auto green = paint(90, 90, [](int, int) { return kGreen; });
+    LiveWindowSpec w = squareBox();
+    w.cropL = 0.5;
+    w.cropR = 0.5;
+    draw(w, green, 90, 90);
+    expectAt(0.5, 0.5, kBlack, "unturned: nothing");
+    w.rotationDeg = 0.5;
+    draw(w, green, 90, 90);
+    expectAt(0.5, 0.5, kGreen, "turned: a strip of 0.05");
+    expectAt(0.2, 0.5, kBlack, "only the strip");
+    w.cropL = 1.0; // acts as 0.95
+    w.cropR = 0.0;
+    w.rotationDeg = 0.0;
+    draw(w, green, 90, 90);
+    expectAt(0.98, 0.5, kGreen, "cropL 1 keeps 5 %");
+    expectAt(0.5, 0.5, kBlack, "cropL 1");
+}
+
+TEST_F(LiveWindowGoldens, ABottomUpCameraIsUprightAndCamFlipVTurnsItOver)
+{
+    // Rows stored bottom-up: the first rows are the bottom of the picture (blue).
+    const auto rows = paint(90, 90, [](int, int y) { return y < 45 ? kBlue : kRed; });
+    LiveWindowSpec w = squareBox();
+    w.kind = kLiveSourceCamera;
+    auto camera = [&](uint32_t tex) { engine->cameraTextures[engine->cameraIndex.load()] = {tex, 90, 90, true}; };
+    draw(w, rows, 90, 90, {}, {}, 0, 0, camera);
+    expectAt(0.5, 0.1, kRed, "upright");
+    expectAt(0.5, 0.9, kBlue, "upright");
+    w.camFlipV = true;
+    draw(w, rows, 90, 90, {}, {}, 0, 0, camera);
+    expectAt(0.5, 0.1, kBlue, "upside down");
+    expectAt(0.5, 0.9, kRed, "upside down");
+    engine->cameraEnabled.store(false);
+    draw(w, rows, 90, 90, {}, {}, 0, 0, camera);
+    engine->cameraEnabled.store(true);
+    expectAt(0.5, 0.5, {25, 25, 25}, "a disabled camera is an empty box", 6);
+}
+
+TEST_F(LiveWindowGoldens, BackgroundsGuestsAndBgAlways)
+{
+    const auto yellow = paint(10, 10, [](int, int) { return kYellow; });
+    LiveWindowSpec w = squareBox();
+    w.srcFit = 1;
+    draw(w, wideBands(), 160, 90, {}, yellow, 10, 10);
+    expectAt(0.5, 0.1, kYellow, "a video window shows its background in the bands");
+    w.kind = kLiveSourceGuest;
+    draw(w, wideBands(), 160, 90, {}, yellow, 10, 10);
+    expectAt(0.5, 0.1, kBlack, "a guest with a picture hides its background");
+    w.bgAlways = true;
+    draw(w, wideBands(), 160, 90, {}, yellow, 10, 10);
+    expectAt(0.5, 0.5, kYellow, "bgAlways: the background alone");
+    w.bgAlways = false;
+    draw(w, {}, 0, 0, {}, yellow, 10, 10);
+    expectAt(0.5, 0.5, kYellow, "a guest without a picture shows its background");
+}
+
+TEST_F(LiveWindowGoldens, EmptyAndLayoutOnlyBoxesAndSafeAspectSlots)
+{
+    LiveWindowSpec w = squareBox();
+    w.kind = kLiveSourceNone;
+    engine->srcAR[3] = 1.5;
+    draw(w, wideBands(), 160, 90);
+    expectAt(0.5, 0.5, {25, 25, 25}, "kind 9: white at 0.1", 6);
+    EXPECT_EQ(engine->srcAR[3], 0.0);
+    engine->layoutOnly.store(true);
+    draw(squareBox(), wideBands(), 160, 90);
+    expectAt(0.5, 0.5, {56, 56, 56}, "layout only: white at 0.22", 6);
+    engine->layoutOnly.store(false);
+    for (int id : {-5, 32, 1000}) {
+        w = squareBox();
+        w.id = id;
+        draw(w, wideBands(), 160, 90);
+        expectAt(0.5, 0.5, kGreen, "any id draws");
+    }
+}
+
+TEST_F(LiveWindowGoldens, AKeyedGreenPictureLeavesItsRedMiddle)
+{
+    const auto keyed = paint(90, 90, [](int x, int y) {
+        return x >= 30 && x < 60 && y >= 30 && y < 60 ? kRed : kGreen;
+    });
+    LiveWindowSpec w = squareBox();
+    w.chroma.enabled = true;
+    draw(w, keyed, 90, 90);
+    expectAt(0.5, 0.5, kRed, "the key keeps red");
+    expectAt(0.1, 0.1, kBlack, "green is keyed out", 40);
+}
+
+// A window of one solid colour drawn through DrawWindow on the compose thread.
+LiveComposedWindow solidWindow(LiveEngineWin& engine, const LiveWindowSpec& spec, Rgba colour)
+{
+    const auto px = paint(16, 16, [&](int, int) { return colour; });
+    LiveComposedWindow w;
+    w.spec = spec;
+    w.picture.texture = engine.UploadPixels(0, px.data(), 16, 16);
+    w.picture.width = w.picture.height = 16;
+    return w;
+}
+
+TEST_F(LiveWindowGoldens, TinyTurnsDrawDirectlyLargerOnesThroughTheLayer)
+{
+    LiveWindowSpec spec = squareBox();
+    spec.boxRot = 0.005;
+    int64_t passes = 0;
+    compose([&](tarnwick::GlRenderer&) {
+        auto w = solidWindow(*engine, spec, kGreen);
+        passes = engine->windowLayerPasses();
+        engine->DrawWindow(w, kCanvasW, kCanvasH);
+        EXPECT_EQ(engine->windowLayerPasses(), passes) << "0.005 degrees: direct";
+        glDeleteTextures(1, &w.picture.texture);
+    });
+    expectAt(0.5, 0.5, kGreen, "direct");
+    spec.boxRot = 0.01;
+    compose([&](tarnwick::GlRenderer&) {
+        auto w = solidWindow(*engine, spec, kGreen);
+        passes = engine->windowLayerPasses();
+        engine->DrawWindow(w, kCanvasW, kCanvasH);
+        EXPECT_EQ(engine->windowLayerPasses(), passes + 1) << "0.01 degrees: through the layer";
+        glDeleteTextures(1, &w.picture.texture);
+    });
+    expectAt(0.5, 0.5, kGreen, "the layer keeps the window's place and colour");
+    expectAt(0.02, 0.02, kGreen, "the layer is not flipped");
+    expectAt(-0.05, 0.5, kBlack, "outside");
+    spec.boxRot = 45.0;
+    compose([&](tarnwick::GlRenderer&) {
+        auto w = solidWindow(*engine, spec, kGreen);
+        engine->DrawWindow(w, kCanvasW, kCanvasH);
+        glDeleteTextures(1, &w.picture.texture);
+    });
+    expectAt(0.03, 0.03, kBlack, "a corner turned away");
+    expectAt(0.5, -0.1, kGreen, "a corner turned out of the box");
+}
+
+TEST_F(LiveWindowGoldens, APinnedQuadAndASelfCrossingPin)
+{
+    LiveWindowSpec spec = squareBox();
+    spec.pinActive = true;
+    // Top-right corner pulled a third of the box left and down: a convex quad.
+    spec.pin = {0, 0, -0.3, 0.3, 0, 0, 0, 0};
+    compose([&](tarnwick::GlRenderer&) {
+        auto w = solidWindow(*engine, spec, kBlue);
+        engine->DrawWindow(w, kCanvasW, kCanvasH);
+        glDeleteTextures(1, &w.picture.texture);
+    });
+    expectAt(0.95, 0.05, kBlack, "the pulled corner's old place is empty");
+    expectAt(0.3, 0.3, kBlue, "inside the quad");
+    expectAt(0.9, 0.9, kBlue, "the untouched corner");
+    // Top corners swapped: the quad crosses itself and is drawn with weights 1.
+    spec.pin = {1, 0, -1, 0, 0, 0, 0, 0};
+    compose([&](tarnwick::GlRenderer&) {
+        auto w = solidWindow(*engine, spec, kBlue);
+        engine->DrawWindow(w, kCanvasW, kCanvasH);
+        glDeleteTextures(1, &w.picture.texture);
+    });
+    expectAt(0.5, 0.9, kBlue, "the self-crossing quad still draws");
+    expectAt(0.5, 0.05, kBlue, "through its crossing");
+}
+
+TEST_F(LiveWindowGoldens, AReflectionShowsOnlyOverTheFramesOpaqueHalf)
+{
+    // Frame: left half opaque grey, right half see-through.
+    const auto frame = paint(320, 180, [](int, int) { return Rgba{40, 40, 40}; });
+    std::vector<uint8_t> halfFrame = frame;
+    for (int y = 0; y < 180; ++y)
+        for (int x = 160; x < 320; ++x)
+            halfFrame[(size_t(y) * 320 + x) * 4 + 3] = 0;
+    // The reflecting window: a wide box from x 60 to 260, y 20 to 80.
+    LiveWindowSpec spec;
+    spec.id = 1;
+    spec.kind = kLiveSourceClips;
+    spec.x = 60.0 / 320.0;
+    spec.y = 20.0 / 180.0;
+    spec.w = 200.0 / 320.0;
+    spec.h = 60.0 / 180.0;
+    spec.reflGiven = true;
+    spec.reflTarget = -1;
+    spec.reflStrength = 1.0;
+    spec.reflFade = 1.0;
+    auto run = [&](const LiveWindowSpec& s, bool frameShown) {
+        engine->frameShown.store(frameShown);
+        compose([&](tarnwick::GlRenderer& r) {
+            engine->frameTexture = engine->UploadPixels(engine->frameTexture, halfFrame.data(), 320, 180);
+            engine->frameWidth = 320;
+            engine->frameHeight = 180;
+            engine->sceneApplied = true;
+            engine->sceneWindows = {solidWindow(*engine, s, kRed)};
+            engine->DrawWindow(engine->sceneWindows[0], kCanvasW, kCanvasH);
+            engine->DrawReflectionsOf(-1, kCanvasW, kCanvasH);
+            glDeleteTextures(1, &engine->sceneWindows[0].picture.texture);
+            engine->sceneWindows.clear();
+            r.bindFramebuffer();
+        });
+        engine->frameShown.store(true);
+    };
+    run(spec, true);
+    EXPECT_GT(pixel(100, 85).r, 150) << "reflected over the opaque half, near the box";
+    EXPECT_LT(pixel(220, 85).r, 20) << "nothing over the see-through half";
+    EXPECT_LT(pixel(100, 138).r, 30) << "fade 1 reaches 0 at the far edge";
+    EXPECT_GT(pixel(100, 110).r, 40) << "half way down";
+
+    run(spec, false);
+    EXPECT_LT(pixel(100, 85).r, 20) << "a hidden frame takes no reflection";
+
+    LiveWindowSpec hidden = spec;
+    hidden.reflHidden = true;
+    run(hidden, true);
+    EXPECT_LT(pixel(100, 85).r, 20) << "a hidden reflection draws nothing";
+
+    LiveWindowSpec sharp = spec;
+    sharp.reflFade = 0.0; // 2 % of its height
+    run(sharp, true);
+    EXPECT_GT(pixel(100, 80).r, 80) << "the first row still shows";
+    EXPECT_LT(pixel(100, 82).r, 50) << "fade 0 ends after 2 % of the height";
+}
+
+TEST_F(LiveWindowGoldens, AReflectionWithZoomTwoShowsTheMiddleHalfMirrored)
+{
+    const auto frame = paint(320, 180, [](int, int) { return Rgba{40, 40, 40}; });
+    LiveWindowSpec spec;
+    spec.id = 1;
+    spec.kind = kLiveSourceClips;
+    spec.x = 80.0 / 320.0;
+    spec.y = 20.0 / 180.0;
+    spec.w = 160.0 / 320.0;
+    spec.h = 40.0 / 180.0;
+    spec.reflGiven = true;
+    spec.reflStrength = 1.0;
+    spec.reflFade = 1.0;
+    spec.reflZoom = 2.0;
+    // Quarters across: red, green, green, blue; with zoom 2 the reflection shows green only.
+    const auto quarters = paint(160, 40, [](int x, int) { return x < 40 ? kRed : x < 120 ? kGreen : kBlue; });
+    compose([&](tarnwick::GlRenderer&) {
+        engine->frameTexture = engine->UploadPixels(engine->frameTexture, frame.data(), 320, 180);
+        engine->frameWidth = 320;
+        engine->frameHeight = 180;
+        engine->sceneApplied = true;
+        LiveComposedWindow w;
+        w.spec = spec;
+        w.picture.texture = engine->UploadPixels(0, quarters.data(), 160, 40);
+        w.picture.width = 160;
+        w.picture.height = 40;
+        engine->sceneWindows = {w};
+        engine->DrawWindow(w, kCanvasW, kCanvasH);
+        engine->DrawReflectionsOf(-1, kCanvasW, kCanvasH);
+        glDeleteTextures(1, &w.picture.texture);
+        engine->sceneWindows.clear();
+    });
+    const Rgba left = pixel(84, 62), right = pixel(236, 62);
+    EXPECT_GT(left.g, 100) << "zoom 2: the reflection's left edge is the window's middle";
+    EXPECT_LT(left.r, 60);
+    EXPECT_GT(right.g, 100);
+    EXPECT_LT(right.b, 60);
+}
+
+} // namespace
