@@ -14,22 +14,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/services/bytes_result.h"
+#include "app/services/multipart_file_data.h"
+
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
-
-// One file part of a multipart upload.
-struct MultipartFileData {
-    QString filename; // the file name sent with the part
-    QByteArray bytes; // the file's content
-};
-
-// The result of ApiService::getBytes. Never a failure: errors are in `error`.
-struct BytesResult {
-    std::optional<QByteArray> bytes; // the body on 2xx
-    std::optional<QString> error;    // a sentence for the user
-    int status = 0;                  // HTTP status, 0 when no reply arrived
-};
 
 // The one way to the backend HTTP API: "<base>/v19/index.php/<path>".
 //

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/services/bytes_result.h"
 #include "app/services/endpoint_forms.h"
 #include "app/services/user_roles.h"
 

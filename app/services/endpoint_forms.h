@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "app/services/api_service.h"
+#include "app/services/multipart_file_data.h"
 
 // The fields of a template, user template or agency frame upload. On an update only
 // what is given changes; on a create the name, template JSON and keywords are always
