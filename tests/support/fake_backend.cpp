@@ -186,6 +186,10 @@ bool FakeBackend::start(int port)
     server_->Put(".*", handleWithBody);
     server_->Delete(".*", handle);
     server_->Patch(".*", handleWithBody);
+    // Each answer ends its connection: the client then closes it at once, where a kept-alive
+    // connection would hold stop() for the server's whole keep-alive wait (5 s).
+    server_->set_post_routing_handler(
+        [](const httplib::Request&, httplib::Response& res) { res.set_header("Connection", "close"); });
 
     if (port > 0)
         port_ = server_->bind_to_port("127.0.0.1", port) ? port : -1;

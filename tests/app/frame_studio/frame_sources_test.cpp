@@ -215,7 +215,8 @@ TEST_F(FrameSourcesOnPlugin, LongClipIsCutToItsWindowAndGifBecomesAClip)
 
     std::vector<QString> busy;
     QObject::connect(&screen.controller(), &StudioEditorController::changed, [&] {
-        if (screen.controller().model().busy)
+        // Only the GIF's own steps: the clip picked before may still report its loading.
+        if (screen.controller().model().busy && screen.busyOverlay()->labelText() == QStringLiteral("Preparing the GIF…"))
             busy.push_back(screen.busyOverlay()->percentText());
     });
     picks.add(gif, 0, true);
