@@ -42,7 +42,7 @@ struct FontCacheEntry {
 // other programs and fc-list see nothing of it.
 struct FontRegistry {
     FcConfig* config = nullptr;
-    std::mutex cacheLock;                       // the spec cache, loads included
+    std::mutex cacheLock;                       // the font spec cache, loads included
     std::map<std::string, FontCacheEntry, std::less<>> cache;
     std::shared_mutex layoutLock;               // exclusive while a file is added
     std::atomic<unsigned long long> generation{0};

@@ -9,7 +9,7 @@ namespace tarnwicklive {
 inline constexpr const char* kLiveDefaultFontFamily = "DejaVu Sans";
 
 // What the text renderers need of one resolved font spec. The family is the one read
-// from the font file itself, never a name taken from the spec.
+// from the font file itself, never a name taken from the font spec.
 struct LiveFontInfo {
     std::string family = kLiveDefaultFontFamily;
     std::string file;              // empty for the default family
