@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEvent>
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -29,6 +30,32 @@ inline void spin(int ms)
     while (!deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
+
+// Calls `seen` each time `target` receives an event of `type`, while the spy lives.
+class EventSpy : public QObject {
+public:
+    EventSpy(QObject* target, QEvent::Type type, std::function<void()> seen)
+        : target_(target)
+        , type_(type)
+        , seen_(std::move(seen))
+    {
+        target_->installEventFilter(this);
+    }
+    ~EventSpy() override { target_->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == target_ && event->type() == type_)
+            seen_();
+        return false;
+    }
+
+private:
+    QObject* target_;
+    QEvent::Type type_;
+    std::function<void()> seen_;
+};
 
 // Saves a picture of the widget as <build>/screenshots/<fileName>.png.
 inline bool saveShot(QWidget* w, const QString& fileName)

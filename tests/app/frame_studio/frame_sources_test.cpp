@@ -213,10 +213,10 @@ TEST_F(FrameSourcesOnPlugin, LongClipIsCutToItsWindowAndGifBecomesAClip)
     testsupport::run(screen.layerSources().pickForeground());
     EXPECT_EQ(trim.opened, 1);
 
+    // The card as it first shows: caught when it appears, not on some later repaint.
     std::vector<QString> busy;
-    QObject::connect(&screen.controller(), &StudioEditorController::changed, [&] {
-        // Only the GIF's own steps: the clip picked before may still report its loading.
-        if (screen.controller().model().busy && screen.busyOverlay()->labelText() == QStringLiteral("Preparing the GIF…"))
+    testsupport::EventSpy shown(screen.busyOverlay(), QEvent::Show, [&] {
+        if (screen.busyOverlay()->labelText() == QStringLiteral("Preparing the GIF…"))
             busy.push_back(screen.busyOverlay()->percentText());
     });
     picks.add(gif, 0, true);

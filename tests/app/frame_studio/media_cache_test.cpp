@@ -133,8 +133,9 @@ TEST(StudioWaveform, PeakRules)
         const auto peaks = StudioMediaCache::peaksFromSamples(samples(c.samples, 1000));
         ASSERT_EQ(peaks.size(), c.count) << c.samples;
         EXPECT_DOUBLE_EQ(peaks[c.lastFilled], 1.0) << c.samples;
-        if (c.lastFilled + 1 < peaks.size())
+        if (c.lastFilled + 1 < peaks.size()) {
             EXPECT_EQ(peaks[c.lastFilled + 1], 0.0) << c.samples;
+        }
     }
     EXPECT_EQ(StudioMediaCache::peaksFromSamples({}), std::vector<double>(260, 0.0));
     EXPECT_EQ(StudioMediaCache::peaksFromSamples(samples(500, 0)), std::vector<double>(260, 0.0));
