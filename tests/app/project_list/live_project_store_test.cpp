@@ -1,8 +1,14 @@
-// The live studio's project store as the projects page uses it: listing order and
-// skipped files, rename, duplicate, delete and refused ids.
+// The live studio's project store as the projects page and the studio use it: listing
+// order and skipped files, rename, duplicate, delete and refused ids, the one-time move
+// of the single scene book, the active project and the coalescing scene-save queue.
 #include "project_list_support.h"
 
 #include <QFile>
+#include <QRegularExpression>
+
+#include <set>
+
+#include "app/services/settings_service.h"
 
 using namespace projectlist;
 
@@ -30,6 +36,8 @@ TEST_F(LiveProjectStore, ListsNewestFirstAndSkipsWhatItCannotTrust)
         names << p.name;
     EXPECT_EQ(names, (QStringList{"Newer", "Older", "Live project"}));
     EXPECT_EQ(all[0].sceneCount(), 2);
+    // A record under another file's name is not listed, and not touched either.
+    EXPECT_EQ(testsupport::readFile(dir + "/other.json"), QByteArray(R"({"id": "not_other", "name": "moved"})"));
 }
 
 TEST_F(LiveProjectStore, SceneCountReadsBothSidesAndForgivesTheRest)
@@ -84,6 +92,129 @@ TEST_F(LiveProjectStore, IdsOutsideTheFolderAreRefused)
     }
     EXPECT_TRUE(QFile::exists(outside));
     EXPECT_EQ(testsupport::readFile(outside), QByteArray(R"({"id": "x", "name": "outside"})"));
+}
+
+const QString kStoredTime = QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}$)");
+
+TEST_F(LiveProjectStore, FilesKeepTheirFormAndIdsNeverRepeat)
+{
+    const LiveProject p = storeLive("Show", 1);
+    const Json stored = Json::parse(testsupport::readFile(LiveProjectService::folder() + "/" + p.id + ".json").toStdString());
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : stored.items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "createdAt", "modifiedAt", "scenes"}));
+    // Local time to the millisecond, without a zone.
+    const QRegularExpression form(kStoredTime);
+    EXPECT_TRUE(form.match(QString::fromStdString(stored["createdAt"].get<std::string>())).hasMatch())
+        << stored["createdAt"];
+    EXPECT_TRUE(form.match(QString::fromStdString(stored["modifiedAt"].get<std::string>())).hasMatch());
+
+    // Many ids within one tick stay distinct and keep the "lp_<ms>_<µs field>" form.
+    std::set<QString> ids;
+    const QRegularExpression idForm(QStringLiteral(R"(^lp_\d{13}_(0|[1-9]\d{0,2})$)"));
+    for (int i = 0; i < 2000; ++i) {
+        const QString id = LiveProjectService::newId();
+        EXPECT_TRUE(idForm.match(id).hasMatch()) << id.toStdString();
+        ids.insert(id);
+    }
+    EXPECT_EQ(ids.size(), 2000u);
+}
+
+struct MigrationCase {
+    const char* label;
+    std::optional<QString> setting;          // live_scenes
+    std::vector<const char*> folderFiles;    // present before the first use
+    bool migrates;
+};
+
+TEST_F(LiveProjectStore, TheSingleSceneBookMovesIntoAProjectOnce)
+{
+    const MigrationCase cases[] = {
+        {"nothing stored", std::nullopt, {}, true},
+        {"a stored book", QStringLiteral(R"({"landscape":{"scenes":[1]}})"), {}, true},
+        {"only temporary and backup files", QStringLiteral("book"),
+         {"a.json.tmp", "b.json.tmp.77-1-2", "c.json.bak"}, true},
+        {"a project on disk", QStringLiteral("book"), {"lp_1_2.json"}, false},
+    };
+    for (const MigrationCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        testsupport::IsolatedHome fresh; // the move runs once per data folder
+        if (c.setting)
+            run(SettingsService::write(QStringLiteral("live_scenes"), c.setting));
+        for (const char* name : c.folderFiles)
+            testsupport::writeFile(LiveProjectService::folder() + "/" + name,
+                                   QByteArray(R"({"id": "lp_1_2", "name": "Kept"})"));
+        const LiveProject first = run(LiveProjectService::active());
+        EXPECT_EQ(first.name, c.migrates ? QStringLiteral("My Live Show") : QStringLiteral("Kept"));
+        if (c.migrates)
+            EXPECT_EQ(first.scenes, c.setting.value_or(QString()));
+        EXPECT_EQ(run(SettingsService::getLiveActiveProject()), first.id);
+        EXPECT_EQ(run(LiveProjectService::active()).id, first.id);
+        EXPECT_EQ(run(LiveProjectService::list()).size(), 1u);
+        EXPECT_EQ(run(SettingsService::getLiveScenes()), c.setting) << "the old value stays";
+    }
+}
+
+TEST_F(LiveProjectStore, ActiveFallsBackToTheNewestWhenTheStoredOneIsGone)
+{
+    const LiveProject older = storeLive("Older", 0, 3600);
+    const LiveProject newer = storeLive("Newer", 0);
+    run(SettingsService::setLiveActiveProject(older.id));
+    EXPECT_EQ(run(LiveProjectService::active()).id, older.id);
+    run(LiveProjectService::remove(older.id));
+    EXPECT_EQ(run(LiveProjectService::active()).id, newer.id);
+    EXPECT_EQ(run(SettingsService::getLiveActiveProject()), newer.id);
+}
+
+TEST_F(LiveProjectStore, SavesHandedOverTogetherAreWrittenOnceWithTheNewestText)
+{
+    const LiveProject p = storeLive("Show", 0, 3600);
+    const int before = LiveProjectService::writeCountForTesting();
+    auto first = LiveProjectService::saveScenes(p.id, QStringLiteral("first"));
+    auto second = LiveProjectService::saveScenes(p.id, QStringLiteral("second"));
+    run(std::move(second));
+    EXPECT_TRUE(first.isReady()) << "the tail completes after every earlier save";
+    EXPECT_EQ(LiveProjectService::writeCountForTesting() - before, 1);
+    const std::optional<LiveProject> saved = run(LiveProjectService::load(p.id));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->scenes, QStringLiteral("second"));
+    EXPECT_EQ(LiveProjectService::timeText(saved->createdAt), LiveProjectService::timeText(p.createdAt));
+    EXPECT_GT(saved->modifiedAt, p.modifiedAt);
+
+    // Another project's save between them keeps the order and writes both.
+    const LiveProject other = storeLive("Other", 0);
+    LiveProjectService::saveScenes(p.id, QStringLiteral("third"));
+    LiveProjectService::saveScenes(other.id, QStringLiteral("other"));
+    run(LiveProjectService::saveScenes(p.id, QStringLiteral("fourth")));
+    EXPECT_EQ(run(LiveProjectService::load(p.id))->scenes, QStringLiteral("fourth"));
+    EXPECT_EQ(run(LiveProjectService::load(other.id))->scenes, QStringLiteral("other"));
+}
+
+TEST_F(LiveProjectStore, QueuedSavesNeitherUndoARenameNorBringBackADeletedProject)
+{
+    const LiveProject renamed = storeLive("Before", 0);
+    LiveProjectService::saveScenes(renamed.id, QStringLiteral("book"));
+    run(LiveProjectService::rename(renamed.id, QStringLiteral("After")));
+    run(LiveProjectService::saveScenes(renamed.id, QStringLiteral("book 2")));
+    EXPECT_EQ(run(LiveProjectService::load(renamed.id))->name, QStringLiteral("After"));
+    EXPECT_EQ(run(LiveProjectService::load(renamed.id))->scenes, QStringLiteral("book 2"));
+
+    const QString dir = LiveProjectService::folder();
+    const LiveProject savedThenDeleted = storeLive("A", 0);
+    LiveProjectService::saveScenes(savedThenDeleted.id, QStringLiteral("book"));
+    run(LiveProjectService::remove(savedThenDeleted.id));
+    const LiveProject deletedThenSaved = storeLive("B", 0);
+    auto removing = LiveProjectService::remove(deletedThenSaved.id);
+    run(LiveProjectService::saveScenes(deletedThenSaved.id, QStringLiteral("book")));
+    const LiveProject goneOutside = storeLive("C", 0);
+    auto saving = LiveProjectService::saveScenes(goneOutside.id, QStringLiteral("book"));
+    QFile::remove(dir + "/" + goneOutside.id + ".json");
+    run(std::move(saving));
+    for (const LiveProject& p : {savedThenDeleted, deletedThenSaved, goneOutside})
+        EXPECT_FALSE(QFile::exists(dir + "/" + p.id + ".json")) << p.name.toStdString();
+    QStringList left = QDir(dir).entryList({"*.json"}, QDir::Files);
+    EXPECT_EQ(left, QStringList{renamed.id + ".json"});
 }
 
 } // namespace
