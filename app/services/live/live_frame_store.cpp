@@ -11,11 +11,13 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/models/studio_data.h"
 #include "app/utils/app_dirs.h"
 #include "app/services/ffmpeg_service.h"
+#include "app/utils/json_reader.h"
 #include "app/utils/tolerant_clamp.h"
 
 namespace {
@@ -44,7 +46,51 @@ double liveFrameNumber(const Json& map, const char* key)
     return v && v->is_number() ? v->get<double>() : 0.0;
 }
 
+// Milliseconds for a new "<prefix><ms><suffix>" file: never earlier than the last one
+// handed out, and past any name that exists, so two files made in one tick never share a
+// name.
+qint64 liveFrameStamp(const QString& dir, const QString& prefix, const QString& suffix)
+{
+    static qint64 last = 0;
+    qint64 ms = std::max(QDateTime::currentMSecsSinceEpoch(), last + 1);
+    while (QFileInfo::exists(dir + QLatin1Char('/') + prefix + QString::number(ms) + suffix))
+        ++ms;
+    last = ms;
+    return ms;
+}
+
+// A meta file's decoded document; none when it cannot be read or is not JSON.
+std::optional<Json> liveFrameMeta(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    JsonReadFailure failure;
+    std::optional<Json> doc = readJson(f.readAll(), kJsonFileCap, &failure);
+    if (!doc)
+        qWarning().noquote() << "LiveFrameStore: unreadable entry" << path << failure.reason;
+    return doc;
+}
+
+// The meta files directly in the folder; none when the folder is missing.
+QFileInfoList liveFrameMetaFiles()
+{
+    const QDir dir(LiveFrameStore::folder());
+    if (!dir.exists())
+        return {};
+    QFileInfoList metas;
+    for (const QFileInfo& f : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks))
+        if (f.fileName().endsWith(QStringLiteral("_meta.json")))
+            metas << f;
+    return metas;
+}
+
 } // namespace
+
+QDateTime LiveFrameEntry::createdTime() const
+{
+    return QDateTime::fromMSecsSinceEpoch(created).toLocalTime();
+}
 
 std::optional<LiveFrameEntry> LiveFrameEntry::fromJson(const Json& map, const QString& path)
 {
@@ -114,18 +160,20 @@ QCoro::Task<std::optional<QString>> LiveFrameStore::clipFromStillOrGif(bool isGi
     try {
         auto made = AppDirs::filesSubDir(QStringLiteral("live_frames"));
         const QString dir = co_await made;
-        const QString output = dir + QStringLiteral("/still_%1.mp4").arg(QDateTime::currentMSecsSinceEpoch());
+        const qint64 ms = liveFrameStamp(dir, QStringLiteral("still_"), QStringLiteral(".mp4"));
+        const QString output = dir + QStringLiteral("/still_%1.mp4").arg(ms);
+        // Made under a name of its own and renamed once whole, as in commit.
+        const QString partial = dir + QStringLiteral("/still_%1.partial.mp4").arg(ms);
         const qint64 expectedMs = std::llround(tolerantClamp(seconds, 1.0, 60.0) * 1000);
-        auto run = FFmpegService::run(clipArguments(isGif, FFmpegService::ffmpegInputPath(source), seconds, output), 0,
+        auto run = FFmpegService::run(clipArguments(isGif, FFmpegService::ffmpegInputPath(source), seconds, partial), 0,
                                       std::move(onProgress), expectedMs);
         const FFmpegService::RunResult result = co_await run;
-        if (!result.ok) {
-            qWarning().noquote() << "LiveFrameStore.clipFromStillOrGif failed:" << result.error;
-            co_return std::nullopt;
-        }
-        if (QFileInfo(output).size() <= 1023)
-            co_return std::nullopt;
-        co_return output;
+        if (result.ok && QFileInfo(partial).size() >= 1024 && QFile::rename(partial, output))
+            co_return output;
+        QFile::remove(partial);
+        qWarning().noquote() << "LiveFrameStore.clipFromStillOrGif failed:"
+                             << (result.ok ? QStringLiteral("no whole file") : result.error);
+        co_return std::nullopt;
     } catch (const std::exception& e) {
         qWarning().noquote() << "LiveFrameStore.clipFromStillOrGif failed:" << e.what();
     }
@@ -136,14 +184,19 @@ bool LiveFrameStore::isStoredFrame(const QString& path)
 {
     if (path.isEmpty())
         return false;
-    // Resolved on both sides: "..", doubled slashes and links cannot make a foreign file
-    // pass for a stored one (or a stored one for foreign).
-    const auto resolved = [](const QString& p) {
-        const QFileInfo info(p);
-        const QString real = info.canonicalFilePath();
-        return real.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : real;
-    };
-    return resolved(path).startsWith(resolved(folder()) + QLatin1Char('/'));
+    // By path components, never a text prefix: "..", doubled slashes, sub-folders and
+    // links cannot make a foreign file pass for a stored one.
+    const QString root = QFileInfo(folder()).canonicalFilePath();
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    if (root.isEmpty() || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    if (QFileInfo(info.absolutePath()).canonicalFilePath() != root)
+        return false;
+    if (!info.isSymLink())
+        return !info.exists() || info.isFile();
+    const QFileInfo target(info.canonicalFilePath());
+    return target.isFile() && target.absolutePath() == root;
 }
 
 bool LiveFrameStore::resolvesInside(const QString& path, const QString& dir)
@@ -193,7 +246,7 @@ QCoro::Task<std::optional<QString>> LiveFrameStore::commit(std::vector<StudioSeg
     try {
         auto made = AppDirs::filesSubDir(QStringLiteral("live_frames"));
         const QString dir = co_await made;
-        const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+        const qint64 ms = liveFrameStamp(dir, QStringLiteral("frame_"), QStringLiteral(".mp4"));
         const QString output = dir + QStringLiteral("/frame_%1.mp4").arg(ms);
         // Rendered under a name of its own and renamed once whole: a cut-off run never
         // leaves a frame clip behind.
@@ -258,7 +311,7 @@ QCoro::Task<std::optional<LiveFrameEntry>> LiveFrameStore::saveEntry(QString vid
         const QString dir = co_await made;
         LiveFrameEntry e;
         e.video = video;
-        e.created = QDateTime::currentMSecsSinceEpoch();
+        e.created = liveFrameStamp(dir, QStringLiteral("frame_"), QStringLiteral("_meta.json"));
         e.durationSec = durationSec;
         e.studio = std::move(studio);
         e.rects = std::move(rects);
@@ -277,4 +330,76 @@ QCoro::Task<std::optional<LiveFrameEntry>> LiveFrameStore::saveEntry(QString vid
         qWarning().noquote() << "LiveFrameStore.saveEntry failed:" << e.what();
     }
     co_return std::nullopt;
+}
+
+std::vector<LiveFrameEntry> LiveFrameStore::list()
+{
+    std::vector<LiveFrameEntry> entries;
+    for (const QFileInfo& meta : liveFrameMetaFiles()) {
+        const std::optional<Json> doc = liveFrameMeta(meta.filePath());
+        if (!doc || !doc->is_object())
+            continue;
+        std::optional<LiveFrameEntry> e = LiveFrameEntry::fromJson(*doc, meta.filePath());
+        if (e && QFileInfo::exists(e->video))
+            entries.push_back(std::move(*e));
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const LiveFrameEntry& a, const LiveFrameEntry& b) { return a.created > b.created; });
+    return entries;
+}
+
+std::optional<LiveFrameEntry> LiveFrameStore::last(int canvasW, int canvasH)
+{
+    const bool sized = canvasW >= 1 && canvasH >= 1;
+    for (LiveFrameEntry& e : list())
+        if (!sized || e.canvasW <= 0 || e.canvasH <= 0 || (e.canvasW == canvasW && e.canvasH == canvasH))
+            return std::move(e);
+    return std::nullopt;
+}
+
+bool LiveFrameStore::deleteEntry(const LiveFrameEntry& entry)
+{
+    if (!entry.path.isEmpty() && (!entry.path.endsWith(QStringLiteral("_meta.json")) || !remove(entry.path)))
+        return false;
+    int users = 0;
+    for (const QFileInfo& meta : liveFrameMetaFiles()) {
+        const std::optional<Json> doc = liveFrameMeta(meta.filePath());
+        // What cannot be read may name the video: keep it.
+        if (!doc || !doc->is_object()) {
+            ++users;
+            continue;
+        }
+        const Json* video = jsonread::find(*doc, "video");
+        if (video && video->is_string() && QString::fromStdString(video->get<std::string>()) == entry.video)
+            ++users;
+    }
+    if (users > 0)
+        return true;
+    return remove(entry.video);
+}
+
+bool LiveFrameStore::remove(const QString& path)
+{
+    if (!isStoredFrame(path))
+        return false;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    return QFile::remove(path);
+}
+
+qint64 LiveFrameStore::sizeBytes(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isFile() ? info.size() : 0;
+}
+
+QString LiveFrameStore::formatSize(qint64 bytes)
+{
+    if (bytes < 1)
+        return QStringLiteral("0 MB");
+    const double mb = double(bytes) / 1048576.0;
+    if (mb >= 0.1)
+        return QString::number(mb, 'f', 1) + QStringLiteral(" MB");
+    return QString::number(std::llround(double(bytes) / 1024.0)) + QStringLiteral(" KB");
 }

@@ -1,11 +1,12 @@
 #pragma once
 // The media and saved designs of live frames, in the folder "live_frames" of the files
-// folder. Here: the frame video made from a still picture or a GIF, and the stored
-// entry's record.
+// folder: frame videos cut from a clip or made from a still picture or a GIF, copies of
+// stills, and one "frame_<ms>_meta.json" per saved design.
 
 #include <qcoro/qcorofwd.h>
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -14,6 +15,7 @@
 
 #include "app/models/json_read.h"
 
+class QDateTime;
 struct StudioSegment;
 
 // One saved frame design ("frame_<ms>_meta.json").
@@ -31,6 +33,9 @@ struct LiveFrameEntry {
     int canvasH = 0;
     QString path; // the entry's own file; not stored
 
+    // `created` as a local date and time.
+    QDateTime createdTime() const;
+
     // Nothing when "video" is missing or empty; other keys fall back as read.
     static std::optional<LiveFrameEntry> fromJson(const Json& map, const QString& path = {});
     Json toJson() const;
@@ -40,6 +45,8 @@ class LiveFrameStore {
 public:
     using Progress = std::function<void(double fraction)>;
     static QString folder();
+    // The same folder under its other name; nothing is created.
+    static QString dirPath() { return folder(); }
     // still_<ms>.mp4: a GIF re-encoded at 25 fps, or a still looped for `seconds`
     // (limited to 1..60), even-sized, H.264 yuv420p with fast start, no sound. Its
     // path, or nothing when ffmpeg failed or the file is under 1024 bytes.
@@ -48,7 +55,9 @@ public:
     // The ffmpeg arguments of that run.
     static QStringList clipArguments(bool isGif, const QString& source, double seconds, const QString& output);
 
-    // The path lies in the folder (by text, as stored entries name it).
+    // The path, links and ".." resolved, names a file directly in the folder (present or
+    // not). A link that points out of the folder, a sub-folder, a parent escape or a
+    // sibling folder with the same prefix never counts.
     static bool isStoredFrame(const QString& path);
     // The path, symlinks and ".." resolved, names an existing file inside `folder`.
     static bool resolvesInside(const QString& path, const QString& folder);
@@ -67,4 +76,20 @@ public:
                                                                 Json rects, Json texts, std::optional<QString> thumb,
                                                                 std::optional<QString> keyedPng, int canvasW,
                                                                 int canvasH);
+
+    // Every readable entry whose video exists, newest `created` first. Never fails.
+    static std::vector<LiveFrameEntry> list();
+    // The newest entry made for a canvas of this size or for any size; with a size under
+    // 1 the newest of all.
+    static std::optional<LiveFrameEntry> last(int canvasW, int canvasH);
+    // Deletes the entry's meta file, then its video when no other entry names it (a
+    // meta file that cannot be read counts as naming it). False when a step failed.
+    static bool deleteEntry(const LiveFrameEntry& entry);
+    // Deletes a file of the folder (see isStoredFrame); true when it is gone, false for
+    // any other path or a failure.
+    static bool remove(const QString& path);
+    // The file's length; 0 when it is missing.
+    static qint64 sizeBytes(const QString& path);
+    // "0 MB", "0.1 MB", "98 KB", "1.0 MB".
+    static QString formatSize(qint64 bytes);
 };
