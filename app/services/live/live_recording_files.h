@@ -1,0 +1,76 @@
+#pragma once
+// The files of live recordings on the application's side: the record folder the engine
+// writes into ("<files>/live_recordings"), the names of an unfinished recording
+// ("<stem>.part.mp4") and of a finished one ("<stem>.mp4"), the repack between them, the
+// index of recordings saved to the user's folder ("<files>/live_recordings_index.json",
+// newest first, at most 200), the housekeeping sweep, the move out of the older folder
+// and the folder size. Nothing is kept in memory: every call reads the disk anew.
+
+#include <nlohmann/json_fwd.hpp>
+#include <qcoro/qcorofwd.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class LiveRecordingFiles {
+public:
+    using Json = nlohmann::ordered_json;
+    using Progress = std::function<void(double fraction)>;
+
+    static constexpr int kMaxSaved = 200;
+    static constexpr qint64 kChunkBytes = 4 * 1024 * 1024;
+    // A repack that leaves no more than this did not work.
+    static constexpr qint64 kMinFinishedBytes = 4096;
+    // A part file up to this size and older than an hour is a failed start.
+    static constexpr qint64 kStalePartBytes = 16384;
+
+    // The record folder, created with its parents; raises std::runtime_error when it
+    // cannot be made.
+    static QString recordDir();
+    // "live_rec" in the private temporary folder, where older versions recorded. Only
+    // ever looked for there, never at a fixed name in the shared temporary folder.
+    static QString legacyDir();
+    // The record folder, then the older one while it exists.
+    static QStringList recordDirs();
+    static QString indexPath();
+
+    static bool isPart(const QString& path);
+    static QString partPathFor(const QString& path);
+    static QString finalPathFor(const QString& path);
+
+    // The index entries (objects as stored), dropping those saved to "files" whose copy is
+    // gone and writing the rest back. A missing or unreadable index gives none and is
+    // not written.
+    static QCoro::Task<Json> saved();
+    // The recordings in the record folders, by path descending (the newest first), the
+    // recording in progress and its part file left out.
+    static QCoro::Task<QStringList> unsaved(QString inProgress = {});
+    static QCoro::Task<qint64> folderBytes();
+    // Deletes failed starts (small part files over an hour old) and leftovers of
+    // recordings whose saved copy exists; answers the bytes freed.
+    static QCoro::Task<qint64> sweep(QString inProgress = {});
+    // Moves recordings of the older folder into the record folder, never over a file.
+    static QCoro::Task<void> migrateLegacy();
+    static QCoro::Task<void> markSaved(QString path, std::optional<qint64> sizeBytes = std::nullopt);
+    static QCoro::Task<void> forget(QString path);
+    // Turns the part file of `finalPath` into the finished recording by the engine's
+    // repack; when that fails the part file becomes the finished file as it is. True when
+    // a finished recording is at `finalPath`.
+    static QCoro::Task<bool> finalize(QString finalPath, Progress onProgress = {});
+    // Moves (or copies) a recording into the user's save folder under a free name and
+    // records it in the index: "files", or nothing when it stays where it was.
+    static QCoro::Task<std::optional<QString>> saveToUserPlace(QString file, Progress onProgress);
+    // Copies `source` to the new file `destination` in chunks of 4 MiB, one progress call
+    // per chunk and never more than one chunk in memory. An existing destination is
+    // never overwritten. Raises std::runtime_error when the copy fails, removing what it
+    // wrote.
+    static QCoro::Task<void> copyChunked(QString source, QString destination, Progress onProgress);
+
+    // Test seam: replaces the no-replace rename of recordings (null restores it). Answers
+    // 0 on success or an errno value.
+    using RenameFunction = std::function<int(const QString& from, const QString& to)>;
+    static void setRenameFunctionForTesting(RenameFunction fn);
+};
