@@ -117,7 +117,11 @@ QCoro::Task<void> liveMigrate()
             co_return;
         auto reading = SettingsService::getLiveScenes();
         const std::optional<QString> book = co_await reading;
-        auto creating = LiveProjectService::create(QStringLiteral("My Live Show"), book.value_or(QString()));
+        // With nothing to move, no project is made here: the projects page of a new user
+        // stays empty, and the studio's first `active` makes "My Live Show" itself.
+        if (!book)
+            co_return;
+        auto creating = LiveProjectService::create(QStringLiteral("My Live Show"), *book);
         const LiveProject project = co_await creating;
         auto storing = SettingsService::setLiveActiveProject(project.id);
         co_await storing;

@@ -63,8 +63,8 @@ public:
     // "My Live Show" (whose id is then stored).
     static QCoro::Task<LiveProject> active();
     // Once per data folder and process, shared by every caller: when the folder holds no
-    // project file, the scene book of the older single-book setting becomes the project
-    // "My Live Show", which is made the active one. Never fails.
+    // project file and the older single-book setting holds a scene book, that book
+    // becomes the project "My Live Show", which is made the active one. Never fails.
     static QCoro::Task<void> ensureMigrated();
 
     static bool isValidId(const QString& id);

@@ -145,6 +145,8 @@ TEST_F(LiveProjectStore, TheSingleSceneBookMovesIntoAProjectOnce)
         for (const char* name : c.folderFiles)
             testsupport::writeFile(LiveProjectService::folder() + "/" + name,
                                    QByteArray(R"({"id": "lp_1_2", "name": "Kept"})"));
+        // The projects page lists before the studio ever opens: nothing is made for it.
+        EXPECT_EQ(run(LiveProjectService::list()).size(), c.setting || c.folderFiles.size() == 1 ? 1u : 0u);
         const LiveProject first = run(LiveProjectService::active());
         EXPECT_EQ(first.name, c.migrates ? QStringLiteral("My Live Show") : QStringLiteral("Kept"));
         if (c.migrates)
