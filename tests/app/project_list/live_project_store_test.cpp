@@ -110,6 +110,13 @@ TEST_F(LiveProjectStore, FilesKeepTheirFormAndIdsNeverRepeat)
         << stored["createdAt"];
     EXPECT_TRUE(form.match(QString::fromStdString(stored["modifiedAt"].get<std::string>())).hasMatch());
 
+    // Times written with microseconds, or without fractions, read back.
+    const auto read = LiveProject::fromJson(Json::parse(
+        R"({"id": "lp_1_2", "createdAt": "2026-03-04T05:06:07.089457", "modifiedAt": "2026-03-04T05:06:07"})"));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->createdAt, QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89)));
+    EXPECT_EQ(LiveProjectService::timeText(read->modifiedAt), "2026-03-04T05:06:07.000");
+
     // Many ids within one tick stay distinct and keep the "lp_<ms>_<µs field>" form.
     std::set<QString> ids;
     const QRegularExpression idForm(QStringLiteral(R"(^lp_\d{13}_(0|[1-9]\d{0,2})$)"));
