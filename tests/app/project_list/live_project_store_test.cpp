@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <cerrno>
+#include <cstdio>
 #include <set>
 
 #include "app/services/settings_service.h"
@@ -208,6 +210,22 @@ TEST_F(LiveProjectStore, QueuedSavesNeitherUndoARenameNorBringBackADeletedProjec
     run(LiveProjectService::saveScenes(renamed.id, QStringLiteral("book 2")));
     EXPECT_EQ(run(LiveProjectService::load(renamed.id))->name, QStringLiteral("After"));
     EXPECT_EQ(run(LiveProjectService::load(renamed.id))->scenes, QStringLiteral("book 2"));
+
+    // A rename handed over while a save is between reading and writing the file waits
+    // for that save, so neither the new name nor the new scene book is lost.
+    const LiveProject racing = storeLive("Before", 0);
+    int busy = 1;
+    AtomicJsonFile::setRenameFunctionForTesting([&busy](const char* from, const char* to) {
+        return busy-- > 0 ? EBUSY : (std::rename(from, to) == 0 ? 0 : errno);
+    });
+    auto racingSave = LiveProjectService::saveScenes(racing.id, QStringLiteral("racing book"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return busy <= 0; }, 5000)) << "the save stalls in its write";
+    run(LiveProjectService::rename(racing.id, QStringLiteral("After")));
+    run(std::move(racingSave));
+    AtomicJsonFile::setRenameFunctionForTesting({});
+    EXPECT_EQ(run(LiveProjectService::load(racing.id))->name, QStringLiteral("After"));
+    EXPECT_EQ(run(LiveProjectService::load(racing.id))->scenes, QStringLiteral("racing book"));
+    run(LiveProjectService::remove(racing.id));
 
     const QString dir = LiveProjectService::folder();
     const LiveProject savedThenDeleted = storeLive("A", 0);
