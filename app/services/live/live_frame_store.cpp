@@ -287,10 +287,8 @@ QCoro::Task<std::optional<QString>> LiveFrameStore::copyStill(QString path)
         if (ext.isEmpty() || ext.contains(QRegularExpression(QStringLiteral("[^a-z0-9]"))))
             ext = QStringLiteral("jpg");
         // Two copies in one millisecond (a frame's background and overlay) get names of their own.
-        const qint64 ms = QDateTime::currentMSecsSinceEpoch();
-        QString out = dir + QStringLiteral("/still_%1.%2").arg(ms).arg(ext);
-        for (int n = 1; QFileInfo::exists(out) && n < 100; ++n)
-            out = dir + QStringLiteral("/still_%1_%2.%3").arg(ms).arg(n).arg(ext);
+        const qint64 ms = liveFrameStamp(dir, QStringLiteral("still_"), QLatin1Char('.') + ext);
+        const QString out = dir + QStringLiteral("/still_%1.%2").arg(ms).arg(ext);
         if (QFile::copy(path, out) && QFileInfo(out).size() >= 64)
             co_return out;
         qWarning().noquote() << "LiveFrameStore.copyStill failed: cannot copy" << path;

@@ -5,7 +5,9 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -205,6 +207,27 @@ TEST(LiveFrameStore, PathsOutsideTheFolderAreNeverDeleted)
     EXPECT_TRUE(LiveFrameStore::remove(dir + "/sub/../frame_5.mp4"));
     EXPECT_FALSE(QFile::exists(inside));
     EXPECT_TRUE(LiveFrameStore::remove(inside)) << "already absent counts as deleted";
+}
+
+TEST(LiveFrameStore, CopiesOfStillsNeverShareAName)
+{
+    testsupport::IsolatedHome home;
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString png = home.path("in.png");
+    const QString bare = home.path("dotted.folder/picture"); // no extension of its own
+    QDir().mkpath(QFileInfo(bare).path());
+    ASSERT_TRUE(picture.save(png, "PNG") && picture.save(bare, "PNG"));
+    const QRegularExpression form(QStringLiteral(R"(^still_\d{13}\.(png|jpg)$)"));
+    const auto first = testsupport::run(LiveFrameStore::copyStill(png));
+    const auto second = testsupport::run(LiveFrameStore::copyStill(png));
+    const auto third = testsupport::run(LiveFrameStore::copyStill(bare));
+    ASSERT_TRUE(first && second && third);
+    EXPECT_NE(*first, *second);
+    for (const QString& copy : {*first, *second, *third})
+        EXPECT_TRUE(form.match(QFileInfo(copy).fileName()).hasMatch()) << copy.toStdString();
+    EXPECT_TRUE(third->endsWith(".jpg"));
+    EXPECT_EQ(testsupport::run(LiveFrameStore::copyStill(*first)), *first) << "a stored still is used as it is";
 }
 
 TEST(LiveFrameStore, SizeTexts)
