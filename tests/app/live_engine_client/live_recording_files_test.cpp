@@ -317,8 +317,9 @@ TEST_F(RecordingRepack, FinalizeRepacksOrKeepsTheFragmentedFile)
         ASSERT_FALSE(made.isEmpty());
         EXPECT_EQ(made.at(0), r.finalFill);
         EXPECT_EQ(made.size(), r.finalFill == 'p' ? r.repackBytes : 6000);
-        if (r.finalFill == 'f')
+        if (r.finalFill == 'f') {
             EXPECT_TRUE(lastLogLine().startsWith("live: recording repack failed: ")) << lastLogLine().toStdString();
+        }
     }
 
     // The part file can be neither repacked nor moved: false, and it stays.

@@ -158,8 +158,9 @@ TEST_F(LiveProjectStore, TheSingleSceneBookMovesIntoAProjectOnce)
         EXPECT_EQ(run(LiveProjectService::list()).size(), c.setting || c.folderFiles.size() == 1 ? 1u : 0u);
         const LiveProject first = run(LiveProjectService::active());
         EXPECT_EQ(first.name, c.migrates ? QStringLiteral("My Live Show") : QStringLiteral("Kept"));
-        if (c.migrates)
+        if (c.migrates) {
             EXPECT_EQ(first.scenes, c.setting.value_or(QString()));
+        }
         EXPECT_EQ(run(SettingsService::getLiveActiveProject()), first.id);
         EXPECT_EQ(run(LiveProjectService::active()).id, first.id);
         EXPECT_EQ(run(LiveProjectService::list()).size(), 1u);
