@@ -33,35 +33,35 @@ using engine::EncodableValue;
 using testsupport::encodableMap;
 using testsupport::run;
 using Answer = testsupport::FakeLiveChannel::Answer;
-using R = LiveRecordingFiles;
+using RecFiles = LiveRecordingFiles;
 using Json = nlohmann::ordered_json;
 
 namespace {
 
-void writeBytes(const QString& path, qint64 size, char fill = 'r')
+void writeRecordingBytes(const QString& path, qint64 size, char fill = 'r')
 {
     QDir().mkpath(QFileInfo(path).path());
     ASSERT_TRUE(testsupport::writeFile(path, QByteArray(size, fill)));
 }
 
-void ageBy(const QString& path, qint64 secs)
+void ageRecordingBy(const QString& path, qint64 secs)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-secs), QFileDevice::FileModificationTime));
 }
 
-QString lastLogLine()
+QString lastRecordingLogLine()
 {
     const auto& entries = AppLogger::instance().entries();
     return entries.empty() ? QString() : entries.back().tag + ": " + entries.back().message;
 }
 
-Json savedIndex() { return run(R::saved()); }
+Json savedRecordingIndex() { return run(RecFiles::saved()); }
 
 class LiveRecordings : public ::testing::Test {
 protected:
-    void TearDown() override { R::setRenameFunctionForTesting({}); }
+    void TearDown() override { RecFiles::setRenameFunctionForTesting({}); }
 
     testsupport::IsolatedHome home;
 };
@@ -82,50 +82,50 @@ TEST(LiveRecordingPaths, PartAndFinalNames)
         {"C:\\rec\\a.mp4", false, "C:\\rec\\a.part.mp4", "C:\\rec\\a.mp4"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(R::isPart(c.path), c.part) << c.path;
-        EXPECT_EQ(R::partPathFor(c.path), c.partPath) << c.path;
-        EXPECT_EQ(R::finalPathFor(c.path), c.finalPath) << c.path;
+        EXPECT_EQ(RecFiles::isPart(c.path), c.part) << c.path;
+        EXPECT_EQ(RecFiles::partPathFor(c.path), c.partPath) << c.path;
+        EXPECT_EQ(RecFiles::finalPathFor(c.path), c.finalPath) << c.path;
     }
 }
 
 TEST_F(LiveRecordings, FoldersListsAndSizes)
 {
-    const QString dir = R::recordDir();
+    const QString dir = RecFiles::recordDir();
     EXPECT_TRUE(QFileInfo(dir).isDir());
     EXPECT_EQ(dir, AppDirs::files() + "/live_recordings");
-    EXPECT_EQ(R::recordDirs(), QStringList{dir});
-    EXPECT_TRUE(R::legacyDir().startsWith(AppDirs::cache() + "/")) << "never a fixed name in the shared /tmp";
+    EXPECT_EQ(RecFiles::recordDirs(), QStringList{dir});
+    EXPECT_TRUE(RecFiles::legacyDir().startsWith(AppDirs::cache() + "/")) << "never a fixed name in the shared /tmp";
 
-    writeBytes(dir + "/live_100.mp4", 100);
-    writeBytes(dir + "/live_300.part.mp4", 300);
-    writeBytes(dir + "/live_200.MP4", 200);
-    writeBytes(dir + "/notes.txt", 50);
+    writeRecordingBytes(dir + "/live_100.mp4", 100);
+    writeRecordingBytes(dir + "/live_300.part.mp4", 300);
+    writeRecordingBytes(dir + "/live_200.MP4", 200);
+    writeRecordingBytes(dir + "/notes.txt", 50);
     QDir().mkpath(dir + "/sub.mp4");
-    writeBytes(dir + "/sub.mp4/inner.mp4", 70);
-    writeBytes(R::legacyDir() + "/live_050.mp4", 5);
-    EXPECT_EQ(R::recordDirs(), (QStringList{dir, R::legacyDir()}));
+    writeRecordingBytes(dir + "/sub.mp4/inner.mp4", 70);
+    writeRecordingBytes(RecFiles::legacyDir() + "/live_050.mp4", 5);
+    EXPECT_EQ(RecFiles::recordDirs(), (QStringList{dir, RecFiles::legacyDir()}));
 
-    EXPECT_EQ(run(R::unsaved()), (QStringList{dir + "/live_300.part.mp4", dir + "/live_200.MP4", dir + "/live_100.mp4",
-                                              R::legacyDir() + "/live_050.mp4"}));
-    EXPECT_EQ(run(R::unsaved(dir + "/live_300.mp4")),
-              (QStringList{dir + "/live_200.MP4", dir + "/live_100.mp4", R::legacyDir() + "/live_050.mp4"}));
-    EXPECT_EQ(run(R::folderBytes()), 605);
+    EXPECT_EQ(run(RecFiles::unsaved()), (QStringList{dir + "/live_300.part.mp4", dir + "/live_200.MP4", dir + "/live_100.mp4",
+                                              RecFiles::legacyDir() + "/live_050.mp4"}));
+    EXPECT_EQ(run(RecFiles::unsaved(dir + "/live_300.mp4")),
+              (QStringList{dir + "/live_200.MP4", dir + "/live_100.mp4", RecFiles::legacyDir() + "/live_050.mp4"}));
+    EXPECT_EQ(run(RecFiles::folderBytes()), 605);
 }
 
 TEST_F(LiveRecordings, TheIndexDropsGoneCopiesAndKeepsWhatItCannotRead)
 {
-    const QString index = R::indexPath();
-    EXPECT_TRUE(savedIndex().empty());
+    const QString index = RecFiles::indexPath();
+    EXPECT_TRUE(savedRecordingIndex().empty());
     EXPECT_FALSE(QFile::exists(index));
     for (const QByteArray& unreadable : {QByteArray("not json"), QByteArray(R"({"path":"x"})")}) {
         testsupport::writeFile(index, unreadable);
-        EXPECT_TRUE(savedIndex().empty());
-        run(R::forget("/nothing"));
+        EXPECT_TRUE(savedRecordingIndex().empty());
+        run(RecFiles::forget("/nothing"));
         EXPECT_EQ(testsupport::readFile(index), unreadable) << "an unreadable index is never written over";
     }
 
     const QString kept = home.path("saves/kept.mp4");
-    writeBytes(kept, 10);
+    writeRecordingBytes(kept, 10);
     Json stored = Json::parse(R"([
         {"path": "", "name": "kept.mp4", "where": "files", "savedAt": "2026-01-01T10:00:00.000", "size": 10, "extra": 1},
         {"path": "/gone/a.mp4", "name": "a.mp4", "where": "files", "size": 1},
@@ -135,15 +135,15 @@ TEST_F(LiveRecordings, TheIndexDropsGoneCopiesAndKeepsWhatItCannotRead)
     ])");
     stored[0]["path"] = kept.toStdString();
     testsupport::writeFile(index, QByteArray::fromStdString(stored.dump()));
-    const Json entries = savedIndex();
+    const Json entries = savedRecordingIndex();
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0], stored[0]) << "unknown keys are kept";
     EXPECT_EQ(entries[1]["name"], "b.mp4");
     EXPECT_EQ(entries[2]["where"], "gallery");
     EXPECT_EQ(Json::parse(testsupport::readFile(index).toStdString()), entries) << "written back without the gone copy";
 
-    run(R::forget(kept));
-    EXPECT_EQ(savedIndex().size(), 2u);
+    run(RecFiles::forget(kept));
+    EXPECT_EQ(savedRecordingIndex().size(), 2u);
 }
 
 TEST_F(LiveRecordings, MarkSavedPutsTheNewestFirstAndKeepsTwoHundred)
@@ -152,15 +152,15 @@ TEST_F(LiveRecordings, MarkSavedPutsTheNewestFirstAndKeepsTwoHundred)
     Json seeded = Json::array();
     for (int i = 199; i >= 0; --i) { // the newest first
         const QString path = folder + QStringLiteral("/old_%1.mp4").arg(i);
-        writeBytes(path, 1);
+        writeRecordingBytes(path, 1);
         seeded.push_back({{"path", path.toStdString()}, {"name", "n"}, {"where", "files"}, {"size", 1}});
     }
-    testsupport::writeFile(R::indexPath(), QByteArray::fromStdString(seeded.dump()));
+    testsupport::writeFile(RecFiles::indexPath(), QByteArray::fromStdString(seeded.dump()));
     const QString newest = folder + "/live_1.mp4";
-    writeBytes(newest, 1234);
+    writeRecordingBytes(newest, 1234);
 
-    run(R::markSaved(newest));
-    Json entries = savedIndex();
+    run(RecFiles::markSaved(newest));
+    Json entries = savedRecordingIndex();
     ASSERT_EQ(entries.size(), 200u);
     EXPECT_EQ(entries[0]["path"], newest.toStdString());
     EXPECT_EQ(entries[0]["name"], "live_1.mp4");
@@ -172,14 +172,14 @@ TEST_F(LiveRecordings, MarkSavedPutsTheNewestFirstAndKeepsTwoHundred)
     EXPECT_EQ(entries[1]["path"], (folder + "/old_199.mp4").toStdString());
     EXPECT_EQ(entries[199]["path"], (folder + "/old_1.mp4").toStdString()) << "the oldest left";
 
-    run(R::markSaved(newest, 99)); // saved again: one entry, with the given size
-    entries = savedIndex();
+    run(RecFiles::markSaved(newest, 99)); // saved again: one entry, with the given size
+    entries = savedRecordingIndex();
     EXPECT_EQ(entries.size(), 200u);
     EXPECT_EQ(entries[0]["size"], 99);
     EXPECT_NE(entries[1]["path"], newest.toStdString());
 }
 
-struct SweepRow {
+struct RecordingSweepRow {
     const char* name;
     qint64 size;
     qint64 ageSecs;
@@ -188,22 +188,22 @@ struct SweepRow {
 
 TEST_F(LiveRecordings, SweepDeletesFailedStartsAndTrueLeftoversOnly)
 {
-    const QString dir = R::recordDir();
+    const QString dir = RecFiles::recordDir();
     const QString saves = home.path("saves");
     // Saved copies: e and F exist, g exists with another size, h was saved elsewhere.
-    writeBytes(saves + "/e.mp4", 5000);
-    writeBytes(saves + "/F.mp4", 5000);
-    writeBytes(saves + "/g.mp4", 5000);
-    writeBytes(saves + "/live_9.mp4", 10);
+    writeRecordingBytes(saves + "/e.mp4", 5000);
+    writeRecordingBytes(saves + "/F.mp4", 5000);
+    writeRecordingBytes(saves + "/g.mp4", 5000);
+    writeRecordingBytes(saves + "/live_9.mp4", 10);
     const auto entry = [&](const char* name, qint64 size, const char* where = "files") {
         return Json{{"path", (saves + "/" + name).toStdString()}, {"name", name}, {"where", where}, {"size", size}};
     };
-    testsupport::writeFile(R::indexPath(), QByteArray::fromStdString(Json::array({entry("e.mp4", 5000), entry("F.mp4", 5000),
+    testsupport::writeFile(RecFiles::indexPath(), QByteArray::fromStdString(Json::array({entry("e.mp4", 5000), entry("F.mp4", 5000),
                                                                                    entry("g.mp4", 5000),
                                                                                    entry("h.mp4", 5000, "gallery"),
                                                                                    entry("live_9.mp4", 10)})
                                                                          .dump()));
-    const SweepRow rows[] = {
+    const RecordingSweepRow rows[] = {
         {"a.part.mp4", 10000, 7200, true},      // a failed start
         {"b.part.mp4", 20000, 7200, false},     // too big to be one
         {"c.part.mp4", 10000, 60, false},       // may still be written
@@ -215,34 +215,34 @@ TEST_F(LiveRecordings, SweepDeletesFailedStartsAndTrueLeftoversOnly)
         {"live_9.part.mp4", 10, 7200, false},   // the recording in progress
     };
     qint64 expected = 0;
-    for (const SweepRow& r : rows) {
-        writeBytes(dir + "/" + r.name, r.size);
+    for (const RecordingSweepRow& r : rows) {
+        writeRecordingBytes(dir + "/" + r.name, r.size);
         if (r.ageSecs)
-            ageBy(dir + "/" + r.name, r.ageSecs);
+            ageRecordingBy(dir + "/" + r.name, r.ageSecs);
         expected += r.deleted ? r.size : 0;
     }
-    EXPECT_EQ(run(R::sweep(dir + "/live_9.mp4")), expected);
-    for (const SweepRow& r : rows)
+    EXPECT_EQ(run(RecFiles::sweep(dir + "/live_9.mp4")), expected);
+    for (const RecordingSweepRow& r : rows)
         EXPECT_EQ(QFile::exists(dir + "/" + r.name), !r.deleted) << r.name;
-    EXPECT_EQ(lastLogLine(), "live: recordings housekeeping freed 0.0 MB");
-    EXPECT_EQ(run(R::sweep(dir + "/live_9.mp4")), 0) << "nothing left to free";
+    EXPECT_EQ(lastRecordingLogLine(), "live: recordings housekeeping freed 0.0 MB");
+    EXPECT_EQ(run(RecFiles::sweep(dir + "/live_9.mp4")), 0) << "nothing left to free";
 }
 
 TEST_F(LiveRecordings, LegacyRecordingsMoveButNeverOverAnExistingOne)
 {
-    const QString legacy = R::legacyDir();
-    const QString dir = R::recordDir();
-    writeBytes(legacy + "/live_1.mp4", 10, 'a');
-    writeBytes(legacy + "/live_2.mp4", 10, 'b');
-    writeBytes(dir + "/live_2.mp4", 20, 'c');
-    run(R::migrateLegacy());
+    const QString legacy = RecFiles::legacyDir();
+    const QString dir = RecFiles::recordDir();
+    writeRecordingBytes(legacy + "/live_1.mp4", 10, 'a');
+    writeRecordingBytes(legacy + "/live_2.mp4", 10, 'b');
+    writeRecordingBytes(dir + "/live_2.mp4", 20, 'c');
+    run(RecFiles::migrateLegacy());
     EXPECT_EQ(testsupport::readFile(dir + "/live_1.mp4"), QByteArray(10, 'a'));
     EXPECT_EQ(testsupport::readFile(dir + "/live_2.mp4"), QByteArray(20, 'c'));
     EXPECT_EQ(testsupport::readFile(legacy + "/live_2.mp4"), QByteArray(10, 'b')) << "stays where it was";
     EXPECT_FALSE(QFile::exists(legacy + "/live_1.mp4"));
 
     QFile::remove(dir + "/live_2.mp4");
-    run(R::migrateLegacy());
+    run(RecFiles::migrateLegacy());
     EXPECT_EQ(testsupport::readFile(dir + "/live_2.mp4"), QByteArray(10, 'b'));
     EXPECT_FALSE(QFileInfo::exists(legacy)) << "the emptied folder goes";
 }
@@ -256,7 +256,7 @@ protected:
                                 [this](int ms) {
                                     nowMs += ms;
                                     if (repackBytes >= 0 && !target.isEmpty())
-                                        writeBytes(target, repackBytes, 'p');
+                                        writeRecordingBytes(target, repackBytes, 'p');
                                     return testsupport::virtualPollWaitDone();
                                 }});
         fake.script("remuxStatus", {Answer::of(EncodableValue(encodableMap({{"running", false}, {"progress", 1.0}})))});
@@ -276,14 +276,14 @@ protected:
 
 TEST_F(RecordingRepack, FinalizeRepacksOrKeepsTheFragmentedFile)
 {
-    const QString dir = R::recordDir();
+    const QString dir = RecFiles::recordDir();
     const QString final = dir + "/live_1.mp4", part = dir + "/live_1.part.mp4";
 
-    EXPECT_FALSE(run(R::finalize(final)));
-    writeBytes(final, 10);
-    EXPECT_TRUE(run(R::finalize(final))) << "no part file, a finished one";
-    writeBytes(part, 10);
-    EXPECT_TRUE(run(R::finalize(final)));
+    EXPECT_FALSE(run(RecFiles::finalize(final)));
+    writeRecordingBytes(final, 10);
+    EXPECT_TRUE(run(RecFiles::finalize(final))) << "no part file, a finished one";
+    writeRecordingBytes(part, 10);
+    EXPECT_TRUE(run(RecFiles::finalize(final)));
     EXPECT_FALSE(QFile::exists(part)) << "both there: the part file goes";
     EXPECT_EQ(fake.count("remuxRecording"), 0);
     QFile::remove(final);
@@ -301,7 +301,7 @@ TEST_F(RecordingRepack, FinalizeRepacksOrKeepsTheFragmentedFile)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.label);
         QFile::remove(final);
-        writeBytes(part, 6000, 'f');
+        writeRecordingBytes(part, 6000, 'f');
         repackBytes = r.repackBytes;
         target = final;
         EncodableValue status = encodableMap({{"running", false}, {"progress", 1.0}});
@@ -309,7 +309,7 @@ TEST_F(RecordingRepack, FinalizeRepacksOrKeepsTheFragmentedFile)
             status = encodableMap({{"running", false}, {"error", *r.error}});
         fake.script("remuxStatus", {Answer::of(status)});
         std::vector<double> progress;
-        EXPECT_TRUE(run(R::finalize(final, [&](double p) { progress.push_back(p); })));
+        EXPECT_TRUE(run(RecFiles::finalize(final, [&](double p) { progress.push_back(p); })));
         EXPECT_EQ(fake.lastArgs("remuxRecording"),
                   EncodableValue(encodableMap({{"src", part.toStdString()}, {"dst", final.toStdString()}})));
         EXPECT_FALSE(QFile::exists(part));
@@ -318,23 +318,23 @@ TEST_F(RecordingRepack, FinalizeRepacksOrKeepsTheFragmentedFile)
         EXPECT_EQ(made.at(0), r.finalFill);
         EXPECT_EQ(made.size(), r.finalFill == 'p' ? r.repackBytes : 6000);
         if (r.finalFill == 'f') {
-            EXPECT_TRUE(lastLogLine().startsWith("live: recording repack failed: ")) << lastLogLine().toStdString();
+            EXPECT_TRUE(lastRecordingLogLine().startsWith("live: recording repack failed: ")) << lastRecordingLogLine().toStdString();
         }
     }
 
     // The part file can be neither repacked nor moved: false, and it stays.
     QFile::remove(final);
-    writeBytes(part, 6000, 'f');
+    writeRecordingBytes(part, 6000, 'f');
     repackBytes = 100;
-    R::setRenameFunctionForTesting([](const QString&, const QString&) { return EACCES; });
-    EXPECT_FALSE(run(R::finalize(final)));
+    RecFiles::setRenameFunctionForTesting([](const QString&, const QString&) { return EACCES; });
+    EXPECT_FALSE(run(RecFiles::finalize(final)));
     EXPECT_TRUE(QFile::exists(part));
-    EXPECT_TRUE(lastLogLine().startsWith("live: recording rename failed: ")) << lastLogLine().toStdString();
+    EXPECT_TRUE(lastRecordingLogLine().startsWith("live: recording rename failed: ")) << lastRecordingLogLine().toStdString();
 }
 
 TEST_F(RecordingRepack, SaveToUserPlaceMovesOrCopiesUnderAFreeName)
 {
-    const QString dir = R::recordDir();
+    const QString dir = RecFiles::recordDir();
     const QString saves = home.path("user/Videos/Live"); // missing: made on demand
     run(SettingsService::setExportPath(saves));
 
@@ -344,7 +344,7 @@ TEST_F(RecordingRepack, SaveToUserPlaceMovesOrCopiesUnderAFreeName)
         qint64 size;
         std::vector<double> progress;
     };
-    const qint64 chunk = R::kChunkBytes;
+    const qint64 chunk = RecFiles::kChunkBytes;
     const Row rows[] = {
         {"rename", true, 3000, {1.0}},
         {"copy", false, 2 * chunk + chunk / 2, {0.4, 0.8, 1.0}},
@@ -355,21 +355,21 @@ TEST_F(RecordingRepack, SaveToUserPlaceMovesOrCopiesUnderAFreeName)
         SCOPED_TRACE(r.label);
         const QString name = QStringLiteral("live_%1.mp4").arg(++n);
         const QString recording = dir + "/" + name;
-        writeBytes(recording, r.size, 'x');
+        writeRecordingBytes(recording, r.size, 'x');
         // The user's own file of that name stays as it is.
-        writeBytes(saves + "/" + name, 4, 'u');
-        R::setRenameFunctionForTesting(r.renameWorks ? R::RenameFunction{} : [](const QString&, const QString&) {
+        writeRecordingBytes(saves + "/" + name, 4, 'u');
+        RecFiles::setRenameFunctionForTesting(r.renameWorks ? RecFiles::RenameFunction{} : [](const QString&, const QString&) {
             return EXDEV;
         });
         std::vector<double> progress;
-        EXPECT_EQ(run(R::saveToUserPlace(recording, [&](double p) { progress.push_back(p); })), "files");
+        EXPECT_EQ(run(RecFiles::saveToUserPlace(recording, [&](double p) { progress.push_back(p); })), "files");
         EXPECT_EQ(progress, r.progress);
         const QString dest = saves + QStringLiteral("/live_%1 (2).mp4").arg(n);
         EXPECT_TRUE(QFileInfo(dest).isFile());
         EXPECT_EQ(QFileInfo(dest).size(), r.size);
         EXPECT_EQ(testsupport::readFile(saves + "/" + name), QByteArray(4, 'u'));
         EXPECT_FALSE(QFile::exists(recording));
-        const Json entries = savedIndex();
+        const Json entries = savedRecordingIndex();
         ASSERT_FALSE(entries.empty());
         EXPECT_EQ(entries[0]["path"], dest.toStdString());
         EXPECT_EQ(entries[0]["name"], QFileInfo(dest).fileName().toStdString());
@@ -377,34 +377,34 @@ TEST_F(RecordingRepack, SaveToUserPlaceMovesOrCopiesUnderAFreeName)
     }
 
     // A part file is finished first; the repack result is what gets saved.
-    writeBytes(dir + "/live_9.part.mp4", 6000, 'f');
+    writeRecordingBytes(dir + "/live_9.part.mp4", 6000, 'f');
     repackBytes = 5000;
     target = dir + "/live_9.mp4";
-    R::setRenameFunctionForTesting({});
-    EXPECT_EQ(run(R::saveToUserPlace(dir + "/live_9.part.mp4", {})), "files");
+    RecFiles::setRenameFunctionForTesting({});
+    EXPECT_EQ(run(RecFiles::saveToUserPlace(dir + "/live_9.part.mp4", {})), "files");
     EXPECT_EQ(QFileInfo(saves + "/live_9.mp4").size(), 5000);
     EXPECT_FALSE(QFile::exists(dir + "/live_9.part.mp4"));
 }
 
 TEST_F(LiveRecordings, ACopyThatCannotBeMadeLeavesTheRecording)
 {
-    const QString recording = R::recordDir() + "/live_1.mp4";
-    writeBytes(recording, 100);
+    const QString recording = RecFiles::recordDir() + "/live_1.mp4";
+    writeRecordingBytes(recording, 100);
     const QString saves = home.path("saves");
     run(SettingsService::setExportPath(saves));
     QDir().mkpath(saves);
-    R::setRenameFunctionForTesting([](const QString&, const QString&) { return EXDEV; });
+    RecFiles::setRenameFunctionForTesting([](const QString&, const QString&) { return EXDEV; });
     if (::geteuid() != 0) { // permissions do not stop root
         QFile::setPermissions(saves, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        EXPECT_EQ(run(R::saveToUserPlace(recording, {})), std::nullopt);
+        EXPECT_EQ(run(RecFiles::saveToUserPlace(recording, {})), std::nullopt);
         EXPECT_TRUE(QFile::exists(recording));
-        EXPECT_TRUE(savedIndex().empty());
+        EXPECT_TRUE(savedRecordingIndex().empty());
         QFile::setPermissions(saves, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
     // The copy never writes over an existing file.
-    writeBytes(saves + "/taken.mp4", 3, 't');
-    EXPECT_THROW(run(R::copyChunked(recording, saves + "/taken.mp4", {})), std::runtime_error);
+    writeRecordingBytes(saves + "/taken.mp4", 3, 't');
+    EXPECT_THROW(run(RecFiles::copyChunked(recording, saves + "/taken.mp4", {})), std::runtime_error);
     EXPECT_EQ(testsupport::readFile(saves + "/taken.mp4"), QByteArray(3, 't'));
 }
 

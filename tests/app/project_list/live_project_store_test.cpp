@@ -18,6 +18,8 @@ namespace {
 
 class LiveProjectStore : public ::testing::Test {
 protected:
+    void TearDown() override { AtomicJsonFile::setRenameFunctionForTesting({}); }
+
     testsupport::IsolatedHome home;
 };
 
@@ -96,7 +98,7 @@ TEST_F(LiveProjectStore, IdsOutsideTheFolderAreRefused)
     EXPECT_EQ(testsupport::readFile(outside), QByteArray(R"({"id": "x", "name": "outside"})"));
 }
 
-const QString kStoredTime = QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}$)");
+const QString kLiveStoredTimeForm = QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}$)");
 
 TEST_F(LiveProjectStore, FilesKeepTheirFormAndIdsNeverRepeat)
 {
@@ -107,7 +109,7 @@ TEST_F(LiveProjectStore, FilesKeepTheirFormAndIdsNeverRepeat)
         keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "createdAt", "modifiedAt", "scenes"}));
     // Local time to the millisecond, without a zone.
-    const QRegularExpression form(kStoredTime);
+    const QRegularExpression form(kLiveStoredTimeForm);
     EXPECT_TRUE(form.match(QString::fromStdString(stored["createdAt"].get<std::string>())).hasMatch())
         << stored["createdAt"];
     EXPECT_TRUE(form.match(QString::fromStdString(stored["modifiedAt"].get<std::string>())).hasMatch());
@@ -130,7 +132,7 @@ TEST_F(LiveProjectStore, FilesKeepTheirFormAndIdsNeverRepeat)
     EXPECT_EQ(ids.size(), 2000u);
 }
 
-struct MigrationCase {
+struct LiveMigrationCase {
     const char* label;
     std::optional<QString> setting;          // live_scenes
     std::vector<const char*> folderFiles;    // present before the first use
@@ -139,14 +141,14 @@ struct MigrationCase {
 
 TEST_F(LiveProjectStore, TheSingleSceneBookMovesIntoAProjectOnce)
 {
-    const MigrationCase cases[] = {
+    const LiveMigrationCase cases[] = {
         {"nothing stored", std::nullopt, {}, true},
         {"a stored book", QStringLiteral(R"({"landscape":{"scenes":[1]}})"), {}, true},
         {"only temporary and backup files", QStringLiteral("book"),
          {"a.json.tmp", "b.json.tmp.77-1-2", "c.json.bak"}, true},
         {"a project on disk", QStringLiteral("book"), {"lp_1_2.json"}, false},
     };
-    for (const MigrationCase& c : cases) {
+    for (const LiveMigrationCase& c : cases) {
         SCOPED_TRACE(c.label);
         testsupport::IsolatedHome fresh; // the move runs once per data folder
         if (c.setting)
