@@ -66,6 +66,8 @@ public:
     const std::vector<LiveMediaItem>& items() const { return items_; }
     const std::vector<LiveMediaFolder>& folders() const { return folders_; }
     bool isLoaded() const { return loaded_; }
+    // Whether the item's thumbnail failed in this run (it is not tried again).
+    bool thumbFailed(const QString& id) const { return thumbFailed_.contains(id); }
     // Files found by the running import; none when no import runs.
     std::optional<int> importFound() const { return importFound_; }
 

@@ -6,12 +6,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
 
 #include <chrono>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -42,16 +44,7 @@ public:
         *now_ = std::numeric_limits<std::int64_t>::max() / 2;
         LivePollClock::install({});
     }
-    void advance(int ms)
-    {
-        *now_ += ms;
-        settle();
-    }
-    static void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
+    void advance(int ms) { *now_ += ms; }
 
 private:
     static QCoro::Task<void> until(std::shared_ptr<std::int64_t> now, std::int64_t deadline)
@@ -73,7 +66,12 @@ public:
     {
         LiveMediaLibrary::setThumbnailMakerForTesting([this](QString path) { return make(path); });
     }
-    ~FakeThumbs() { LiveMediaLibrary::setThumbnailMakerForTesting({}); }
+    ~FakeThumbs()
+    {
+        LiveMediaLibrary::setThumbnailMakerForTesting({});
+        for (auto& [path, slot] : pending)
+            slot->answered = true; // nothing keeps waiting into the next case
+    }
     void answer(const QString& path, std::optional<QByteArray> png)
     {
         auto& slot = pending[path];
@@ -270,6 +268,8 @@ TEST_F(LiveMediaTest, TheIndexIsReadWithCareAndADamagedOneIsKeptAside)
 
 TEST_F(LiveMediaTest, ThumbnailsTwoAtATimeOnceEachSavedAfterAPause)
 {
+    using testsupport::spin;
+    using testsupport::waitUntil;
     SteppedClock clock;
     FakeThumbs thumbs;
     const QString v1 = touch("v1.mp4"), v2 = touch("v2.mp4"), v3 = touch("v3.mp4"), pic = touch("p.png");
@@ -277,39 +277,41 @@ TEST_F(LiveMediaTest, ThumbnailsTwoAtATimeOnceEachSavedAfterAPause)
     for (const LiveMediaItem& item : lib.items())
         lib.ensureThumb(item);
     lib.ensureThumb(*byPath(v1)); // queued already
-    SteppedClock::settle();
+    spin(30);
     EXPECT_EQ(thumbs.calls, (QStringList{v1, v2})); // two at once, no picture
 
     thumbs.answer(v1, QByteArray("PNG1"));
-    SteppedClock::settle();
-    EXPECT_EQ(thumbs.calls, (QStringList{v1, v2, v3}));
+    ASSERT_TRUE(waitUntil([&] { return thumbs.calls.size() == 3 && byPath(v1)->thumb; }));
+    EXPECT_EQ(thumbs.calls.last(), v3);
     thumbs.answer(v3, QByteArray("PNG3"));
-    SteppedClock::settle();
+    ASSERT_TRUE(waitUntil([&] { return bool(byPath(v3)->thumb); }));
     const QString thumb1 = LiveMediaLibrary::thumbsDir() + "/" + byPath(v1)->id + ".png";
     EXPECT_EQ(byPath(v1)->thumb, thumb1);
     EXPECT_EQ(readFile(thumb1), "PNG1");
-    EXPECT_TRUE(byPath(v3)->thumb);
     // One save for the burst, two seconds after the last thumbnail.
-    EXPECT_FALSE(index().dump().find("\"thumb\"") != std::string::npos);
+    const auto savedThumbs = [&] { return index().dump().find("\"thumb\"") != std::string::npos; };
+    EXPECT_FALSE(savedThumbs());
     clock.advance(1999);
-    EXPECT_FALSE(index().dump().find("\"thumb\"") != std::string::npos);
+    spin(30);
+    EXPECT_FALSE(savedThumbs());
     clock.advance(1);
+    ASSERT_TRUE(waitUntil(savedThumbs));
     EXPECT_EQ(index()["items"][0]["thumb"], thumb1.toStdString());
 
     // v2 never answers: after 15 s it failed and is not tried again in this run; its late
     // picture is dropped.
     clock.advance(13000);
+    ASSERT_TRUE(waitUntil([&] { return lib.thumbFailed(byPath(v2)->id); }));
     EXPECT_FALSE(byPath(v2)->thumb);
     lib.ensureThumb(*byPath(v2));
-    SteppedClock::settle();
-    EXPECT_EQ(thumbs.calls.count(v2), 1);
     thumbs.answer(v2, QByteArray("LATE"));
-    SteppedClock::settle();
+    spin(30);
+    EXPECT_EQ(thumbs.calls.count(v2), 1);
     EXPECT_FALSE(byPath(v2)->thumb);
     EXPECT_FALSE(QFileInfo::exists(LiveMediaLibrary::thumbsDir() + "/" + byPath(v2)->id + ".png"));
     // A thumbnail that exists is not made again.
     lib.ensureThumb(*byPath(v1));
-    SteppedClock::settle();
+    spin(10);
     EXPECT_EQ(thumbs.calls.count(v1), 1);
 }
 

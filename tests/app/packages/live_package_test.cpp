@@ -109,7 +109,7 @@ TEST_F(LivePackageTest, ProjectRoundTripPacksEachFileOnceAndKeepsTheRightPaths)
              Json::array({{{"logo", logo},
                            {"again", (media + "/./logo.png").toStdString()},
                            {"linked", (media + "/link.png").toStdString()},
-                           {"window", {{"type", "video"}, {"audioOn", true}, {"path", clip}, {"clips", {clip}}}},
+                           {"window", {{"type", "video"}, {"audioOn", true}, {"path", clip}, {"clips", Json::array({clip})}}},
                            {"missing", (media + "/gone.png").toStdString()},
                            {"relative", "media/logo.png"},
                            {"url", "https://example.com/logo.png"},
@@ -157,8 +157,8 @@ TEST_F(LivePackageTest, DataWithoutFilesCreatesNoFolderAndTwoCasesAreTwoFiles)
     ASSERT_TRUE(run(LivePackage::write(data, LivePackage::kSceneKind, "Two", target)));
     const auto read = run(LivePackage::read(target));
     ASSERT_TRUE(read);
-    EXPECT_EQ(readFile(QString::fromStdString(read->data["scene"]["a"])), "lower");
-    EXPECT_EQ(readFile(QString::fromStdString(read->data["scene"]["b"])), "upper");
+    EXPECT_EQ(readFile(QString::fromStdString(read->data["scene"]["a"].get<std::string>())), "lower");
+    EXPECT_EQ(readFile(QString::fromStdString(read->data["scene"]["b"].get<std::string>())), "upper");
 
     const Json plain = {{"scene", {{"title", "no files"}}}, {"portrait", false}};
     ASSERT_TRUE(run(LivePackage::write(plain, LivePackage::kSceneKind, "Plain", target)));
@@ -272,8 +272,8 @@ TEST_F(LivePackageTest, UnpackNamesFilesSafelyAndClearsForeignPaths)
     c.files = "33111";
     const auto read = readCrafted(c);
     ASSERT_TRUE(read);
-    const QString a = QString::fromStdString(read->data["a"]);
-    const QString b = QString::fromStdString(read->data["b"]);
+    const QString a = QString::fromStdString(read->data["a"].get<std::string>());
+    const QString b = QString::fromStdString(read->data["b"].get<std::string>());
     EXPECT_EQ(QFileInfo(a).fileName(), "f3.g");
     EXPECT_EQ(QFileInfo(b).fileName(), "f1");
     EXPECT_EQ(QFileInfo(a).absolutePath(), read->folder);
@@ -299,7 +299,7 @@ TEST_F(LivePackageTest, EveryImportGetsAFolderOfItsOwn)
     const auto second = run(LivePackage::read(target));
     ASSERT_TRUE(first && second);
     EXPECT_NE(first->folder, second->folder);
-    EXPECT_EQ(readFile(QString::fromStdString(first->data["p"])), "png");
+    EXPECT_EQ(readFile(QString::fromStdString(first->data["p"].get<std::string>())), "png");
 }
 
 TEST_F(LivePackageTest, AFailedWriteKeepsTheOldPackage)
