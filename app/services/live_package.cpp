@@ -125,7 +125,8 @@ QString LivePackage::safeName(const QString& name)
     QString out = name.trimmed();
     for (QChar& c : out) {
         const char16_t u = c.unicode();
-        if (u < 32 || u == u'<' || u == u'>' || u == u':' || u == u'"' || u == u'/' || u == u'\\' || u == u'|' ||
+        // Tabs and line breaks are white space and fold into one blank below.
+        if ((u < 32 && !c.isSpace()) || u == u'<' || u == u'>' || u == u':' || u == u'"' || u == u'/' || u == u'\\' || u == u'|' ||
             u == u'?' || u == u'*')
             c = QLatin1Char('_');
     }

@@ -27,8 +27,9 @@ public:
     static constexpr int kSceneKind = 1;
     static constexpr int kProjectKind = 2;
 
-    // A file name made of `name`: trimmed, <>:"/\|?* and control characters as "_",
-    // white space runs as one blank, "Untitled" when empty, at most 80 characters.
+    // A file name made of `name`: trimmed, <>:"/\|?* and control characters other than
+    // white space as "_", white space runs (tabs and line breaks too) as one blank,
+    // "Untitled" when empty, at most 80 characters.
     static QString safeName(const QString& name);
 
     // Packs `data` with the regular files it names by absolute path (pictures anywhere;
