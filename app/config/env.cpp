@@ -17,6 +17,12 @@
 #ifndef TARNWICK_PROJECT_SEED
 #define TARNWICK_PROJECT_SEED "tarnwick-project-scramble-seed-v1:4f9c2e71a8d3b6054e1f7a9c2d8"
 #endif
+// The pass phrase of live scene and project packages (62 printable ASCII characters).
+// Packages move between installations only when both use the same text; it obscures
+// the package body and protects nothing.
+#ifndef TARNWICK_LIVE_PACKAGE_PHRASE
+#define TARNWICK_LIVE_PACKAGE_PHRASE "tarnwick-live-package-obfuscation-phrase-v1:93c1e07b5a4d28f6e1"
+#endif
 
 namespace {
 
@@ -70,6 +76,11 @@ QString Env::appSecret()
 QString Env::projectScrambleSeed()
 {
     return fromEnv("TARNWICK_PROJECT_SEED", TARNWICK_PROJECT_SEED);
+}
+
+QString Env::livePackagePassPhrase()
+{
+    return fromEnv("TARNWICK_LIVE_PACKAGE_PHRASE", TARNWICK_LIVE_PACKAGE_PHRASE);
 }
 
 bool Env::isAbsoluteUrl(const QString& text)

@@ -21,6 +21,10 @@ public:
     // The default seed of the project-document scrambler (JqCipher): build
     // configuration, overridden by TARNWICK_PROJECT_SEED.
     static QString projectScrambleSeed();
+    // The pass phrase whose SHA-256 keys the body of live packages: the same in every
+    // build that exchanges them, so it hides the body from a casual look and nothing
+    // more. Build configuration, overridden by TARNWICK_LIVE_PACKAGE_PHRASE.
+    static QString livePackagePassPhrase();
     static bool isAbsoluteUrl(const QString& text);
     // Nothing for an empty path; an absolute URL unchanged; else base + "/" + path.
     static std::optional<QString> fileUrl(const QString& serverPath);

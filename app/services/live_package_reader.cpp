@@ -1,0 +1,315 @@
+#include "app/services/live_package_reader.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cstring>
+#include <limits>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "app/services/live_package_cipher.h"
+#include "app/services/live_package_paths.h"
+#include "app/utils/json_reader.h"
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+struct LivePackageFailure {
+    QString reason;
+};
+
+std::uint32_t livePackageU32(const unsigned char* p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+std::uint16_t livePackageU16(const unsigned char* p)
+{
+    return std::uint16_t(p[0] | p[1] << 8);
+}
+
+// Reads exactly `size` bytes or fails with "short file".
+void livePackageReadExact(QFile& file, unsigned char* into, std::int64_t size)
+{
+    while (size > 0) {
+        const qint64 got = file.read(reinterpret_cast<char*>(into), size);
+        if (got <= 0)
+            throw LivePackageFailure{QStringLiteral("short file")};
+        into += got;
+        size -= got;
+    }
+}
+
+QString livePackageSafeExt(const Json& ext)
+{
+    QString out;
+    if (!ext.is_string())
+        return out;
+    for (const char c : ext.get_ref<const std::string&>())
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+            out.append(QLatin1Char(c));
+    return out.left(16);
+}
+
+struct LivePackageEntry {
+    std::int64_t n = 0;
+    std::int64_t len = 0;
+    QString ext;
+};
+
+// A JSON integer as a signed 64-bit number; nothing for any other value.
+std::optional<std::int64_t> livePackageInteger(const Json& value)
+{
+    if (value.is_number_unsigned()) {
+        const auto v = value.get<std::uint64_t>();
+        if (v > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
+            return std::nullopt;
+        return std::int64_t(v);
+    }
+    if (value.is_number_integer())
+        return value.get<std::int64_t>();
+    return std::nullopt;
+}
+
+class LivePackageRestorer {
+public:
+    LivePackageRestorer(const std::map<std::int64_t, QString>& paths, const QStringList& ownFolders)
+        : paths_(paths), ownFolders_(ownFolders)
+    {
+    }
+
+    Json restore(const Json& value)
+    {
+        if (value.is_object()) {
+            Json out = Json::object();
+            for (auto it = value.begin(); it != value.end(); ++it)
+                out[it.key()] = restore(it.value());
+            return out;
+        }
+        if (value.is_array()) {
+            Json out = Json::array();
+            for (const Json& element : value)
+                out.push_back(restore(element));
+            return out;
+        }
+        if (!value.is_string())
+            return value;
+        const QString text = QString::fromStdString(value.get_ref<const std::string&>());
+        const QLatin1String prefix(LivePackageReader::kReferencePrefix);
+        if (text.startsWith(prefix))
+            return reference(text.mid(prefix.size())).toStdString();
+        if (!LivePackagePaths::looksLikePath(text))
+            return value;
+        if (LivePackagePaths::isVideoExt(LivePackagePaths::extOf(text)) &&
+            !LivePackagePaths::isWithinAny(text, ownFolders_))
+            return value;
+        ++cleared;
+        return std::string();
+    }
+
+    int cleared = 0;
+
+private:
+    QString reference(const QString& tail) const
+    {
+        if (tail.isEmpty() || tail.size() > 18)
+            return QString();
+        for (const QChar c : tail)
+            if (c < u'0' || c > u'9')
+                return QString();
+        const auto found = paths_.find(tail.toLongLong());
+        return found == paths_.end() ? QString() : found->second;
+    }
+
+    const std::map<std::int64_t, QString>& paths_;
+    const QStringList& ownFolders_;
+};
+
+// Fixed part of the file: magic, version, kind, header length.
+struct LivePackageFixed {
+    bool magic = false;
+    std::uint16_t version = 0;
+    std::uint16_t kind = 0;
+    std::uint32_t headerBytes = 0;
+};
+
+std::optional<LivePackageFixed> livePackageFixed(QFile& file)
+{
+    unsigned char fixed[12];
+    if (file.read(reinterpret_cast<char*>(fixed), 12) != 12)
+        return std::nullopt;
+    LivePackageFixed out;
+    out.magic = std::memcmp(fixed, "MBVK", 4) == 0;
+    out.version = livePackageU16(fixed + 4);
+    out.kind = livePackageU16(fixed + 6);
+    out.headerBytes = livePackageU32(fixed + 8);
+    return out;
+}
+
+} // namespace
+
+std::optional<LivePackagePeek> LivePackageReader::peek(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const std::optional<LivePackageFixed> fixed = livePackageFixed(file);
+    if (!fixed || !fixed->magic || fixed->headerBytes == 0 || fixed->headerBytes > kMaxHeaderBytes ||
+        std::int64_t(fixed->headerBytes) > file.size() - 12)
+        return std::nullopt;
+    const QByteArray header = file.read(qint64(fixed->headerBytes));
+    if (header.size() != qsizetype(fixed->headerBytes))
+        return std::nullopt;
+    const std::optional<Json> json = readJson(header, kMaxHeaderBytes);
+    if (!json || !json->is_object())
+        return std::nullopt;
+    LivePackagePeek out;
+    out.kind = fixed->kind;
+    const auto name = json->find("name");
+    if (name != json->end() && name->is_string())
+        out.name = QString::fromStdString(name->get<std::string>());
+    return out;
+}
+
+LivePackageReader::Outcome LivePackageReader::unpack(const QString& path, const QString& folder, const QByteArray& key,
+                                                     const QStringList& ownFolders)
+{
+    Outcome outcome;
+    try {
+        if (key.size() != LivePackageCipher::kKeyBytes)
+            throw LivePackageFailure{QStringLiteral("bad key")};
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw LivePackageFailure{QStringLiteral("cannot open: ") + file.errorString()};
+        const std::int64_t size = file.size();
+        const std::optional<LivePackageFixed> fixed = livePackageFixed(file);
+        if (!fixed || !fixed->magic || fixed->version > 1)
+            return outcome; // not a package this version reads
+        std::int64_t left = size - 12;
+        if (fixed->headerBytes > kMaxHeaderBytes)
+            throw LivePackageFailure{QStringLiteral("header too large")};
+        if (std::int64_t(fixed->headerBytes) + LivePackageCipher::kCounterBytes + 4 > left)
+            throw LivePackageFailure{QStringLiteral("short file")};
+
+        LivePackageUnpacked result;
+        result.kind = fixed->kind;
+        std::vector<unsigned char> header(fixed->headerBytes);
+        livePackageReadExact(file, header.data(), std::int64_t(header.size()));
+        left -= std::int64_t(header.size());
+        const std::optional<Json> headerJson =
+            readJson(std::string_view(reinterpret_cast<const char*>(header.data()), header.size()), kMaxHeaderBytes);
+        if (headerJson && headerJson->is_object()) {
+            const auto name = headerJson->find("name");
+            if (name != headerJson->end() && name->is_string())
+                result.name = QString::fromStdString(name->get<std::string>());
+        }
+
+        unsigned char counter[LivePackageCipher::kCounterBytes];
+        livePackageReadExact(file, counter, sizeof counter);
+        left -= std::int64_t(sizeof counter);
+        unsigned char keyBytes[LivePackageCipher::kKeyBytes];
+        std::memcpy(keyBytes, key.constData(), sizeof keyBytes);
+        LivePackageCipher cipher(keyBytes, counter);
+        if (!cipher.ok())
+            throw LivePackageFailure{QStringLiteral("cipher unavailable")};
+
+        unsigned char lengthBytes[4];
+        livePackageReadExact(file, lengthBytes, 4);
+        left -= 4;
+        cipher.apply(lengthBytes, 4);
+        const std::uint32_t manifestBytes = livePackageU32(lengthBytes);
+        if (manifestBytes > kMaxManifestBytes)
+            throw LivePackageFailure{QStringLiteral("manifest too large")};
+        if (std::int64_t(manifestBytes) > left)
+            throw LivePackageFailure{QStringLiteral("short file")};
+        std::string manifestText(manifestBytes, '\0');
+        livePackageReadExact(file, reinterpret_cast<unsigned char*>(manifestText.data()), manifestBytes);
+        left -= manifestBytes;
+        cipher.apply(reinterpret_cast<unsigned char*>(manifestText.data()), manifestText.size());
+        JsonReadFailure failure;
+        const std::optional<Json> manifest = readJson(manifestText, kMaxManifestBytes, &failure);
+        manifestText = std::string();
+        if (!manifest)
+            throw LivePackageFailure{QStringLiteral("manifest: ") + failure.reason};
+        if (!manifest->is_object())
+            return outcome;
+        const auto data = manifest->find("data");
+        if (data == manifest->end() || !data->is_object())
+            return outcome;
+
+        // Every entry is checked before the first byte is written.
+        std::vector<LivePackageEntry> entries;
+        const auto files = manifest->find("files");
+        if (files != manifest->end() && !files->is_null()) {
+            if (!files->is_array())
+                throw LivePackageFailure{QStringLiteral("file list is not a list")};
+            const auto count = std::int64_t(files->size());
+            std::set<std::int64_t> seen;
+            std::int64_t total = 0;
+            for (const Json& element : *files) {
+                if (!element.is_object())
+                    continue;
+                const auto n = element.find("n");
+                const auto len = element.find("len");
+                const std::optional<std::int64_t> number =
+                    n == element.end() ? std::nullopt : livePackageInteger(*n);
+                const std::optional<std::int64_t> length =
+                    len == element.end() ? std::nullopt : livePackageInteger(*len);
+                if (!number || *number < 0 || *number >= count)
+                    throw LivePackageFailure{QStringLiteral("file number out of range")};
+                if (!seen.insert(*number).second)
+                    throw LivePackageFailure{QStringLiteral("file number repeated")};
+                if (!length || *length < 0)
+                    throw LivePackageFailure{QStringLiteral("bad file length")};
+                if (*length > left - total)
+                    throw LivePackageFailure{QStringLiteral("short file")};
+                total += *length;
+                const auto ext = element.find("ext");
+                entries.push_back({*number, *length, ext == element.end() ? QString() : livePackageSafeExt(*ext)});
+            }
+        }
+
+        std::map<std::int64_t, QString> paths;
+        if (!entries.empty() && !QDir().mkpath(folder))
+            throw LivePackageFailure{QStringLiteral("cannot create ") + folder};
+        std::vector<unsigned char> piece;
+        for (const LivePackageEntry& entry : entries) {
+            QString name = QStringLiteral("f") + QString::number(entry.n);
+            if (!entry.ext.isEmpty())
+                name += QLatin1Char('.') + entry.ext;
+            const QString target = folder + QLatin1Char('/') + name;
+            QFile out(target);
+            if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                throw LivePackageFailure{QStringLiteral("cannot write ") + target + QStringLiteral(": ") +
+                                         out.errorString()};
+            piece.resize(std::size_t(std::min(entry.len, kPieceBytes)));
+            for (std::int64_t remaining = entry.len; remaining > 0;) {
+                const std::int64_t step = std::min(remaining, kPieceBytes);
+                livePackageReadExact(file, piece.data(), step);
+                cipher.apply(piece.data(), std::size_t(step));
+                if (out.write(reinterpret_cast<const char*>(piece.data()), step) != step)
+                    throw LivePackageFailure{QStringLiteral("cannot write ") + target + QStringLiteral(": ") +
+                                             out.errorString()};
+                remaining -= step;
+            }
+            if (!out.flush())
+                throw LivePackageFailure{QStringLiteral("cannot write ") + target};
+            out.close();
+            paths[entry.n] = target;
+        }
+
+        LivePackageRestorer restorer(paths, ownFolders);
+        result.data = restorer.restore(*data);
+        result.files = int(entries.size());
+        result.clearedPaths = restorer.cleared;
+        outcome.result = std::move(result);
+    } catch (const LivePackageFailure& failure) {
+        outcome.error = failure.reason;
+    } catch (const std::exception& e) {
+        outcome.error = QString::fromUtf8(e.what());
+    }
+    return outcome;
+}

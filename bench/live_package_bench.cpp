@@ -1,0 +1,124 @@
+// Live packages and the live media library (run by hand):
+// - pack and unpack of sparse media files (2 GiB in all by default): MB/s each way and
+//   this process's peak memory, which stays far below one file's size because files are
+//   streamed in pieces of 1 MiB;
+// - importFolder over a tree of 200,000 entries (mostly not media): time of the walk.
+//
+//   live_package_bench [MiB=2048] [work folder=$TMPDIR or /tmp]
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "app/services/live_media_library.h"
+#include "app/services/live_package.h"
+
+namespace {
+
+long peakRssKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+bool sparseFile(const QString& path, qint64 bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    // A few real bytes at the start so the file is not all zeros.
+    f.write("bench media");
+    return f.resize(bytes);
+}
+
+double mbPerSecond(qint64 bytes, qint64 ms)
+{
+    return ms > 0 ? double(bytes) / 1e6 / (double(ms) / 1000.0) : 0.0;
+}
+
+int benchPackages(const QString& root, qint64 totalMiB)
+{
+    const int files = 4;
+    const qint64 each = totalMiB * 1024 * 1024 / files;
+    nlohmann::ordered_json data = {{"book", nlohmann::ordered_json::object()}};
+    for (int i = 0; i < files; ++i) {
+        const QString path = QStringLiteral("%1/media/still%2.png").arg(root).arg(i);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (!sparseFile(path, each)) {
+            std::fprintf(stderr, "cannot make %s\n", qPrintable(path));
+            return 1;
+        }
+        data["book"]["p" + std::to_string(i)] = path.toStdString();
+    }
+    const QString target = root + QStringLiteral("/bench.mbproj");
+    const long before = peakRssKiB();
+    QElapsedTimer timer;
+    timer.start();
+    if (!QCoro::waitFor(LivePackage::write(data, LivePackage::kProjectKind, QStringLiteral("Bench"), target))) {
+        std::fprintf(stderr, "write failed\n");
+        return 1;
+    }
+    const qint64 packMs = timer.restart();
+    const auto read = QCoro::waitFor(LivePackage::read(target));
+    const qint64 unpackMs = timer.elapsed();
+    if (!read) {
+        std::fprintf(stderr, "read failed\n");
+        return 1;
+    }
+    const qint64 bytes = each * files;
+    std::printf("media %lld MiB in %d sparse files\n", static_cast<long long>(bytes >> 20), files);
+    std::printf("pack   %lld ms, %.0f MB/s\n", static_cast<long long>(packMs), mbPerSecond(bytes, packMs));
+    std::printf("unpack %lld ms, %.0f MB/s\n", static_cast<long long>(unpackMs), mbPerSecond(bytes, unpackMs));
+    std::printf("peak memory %ld KiB (before packing %ld KiB; one file is %lld KiB)\n", peakRssKiB(), before,
+                static_cast<long long>(each >> 10));
+    QFile::remove(target);
+    QDir(read->folder).removeRecursively();
+    return 0;
+}
+
+int benchImport(const QString& root)
+{
+    const QString tree = root + QStringLiteral("/tree");
+    const int folders = 400;
+    const int perFolder = 500; // 200,400 entries with the folders themselves
+    for (int d = 0; d < folders; ++d) {
+        const QString dir = QStringLiteral("%1/d%2").arg(tree).arg(d);
+        QDir().mkpath(dir);
+        for (int f = 0; f < perFolder; ++f) {
+            QFile file(QStringLiteral("%1/n%2.%3").arg(dir).arg(f).arg(f == 0 ? QStringLiteral("mp4") : QStringLiteral("txt")));
+            file.open(QIODevice::WriteOnly);
+        }
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const auto result = QCoro::waitFor(LiveMediaLibrary::instance().importFolder(tree));
+    std::printf("import over %d entries: %lld ms, %d files found, %d added\n", folders * (perFolder + 1),
+                static_cast<long long>(timer.elapsed()), result.found, result.added);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const qint64 mib = argc > 1 ? QString::fromLocal8Bit(argv[1]).toLongLong() : 2048;
+    QTemporaryDir work(argc > 2 ? QString::fromLocal8Bit(argv[2]) + QStringLiteral("/live_package_bench_XXXXXX")
+                                : QDir::tempPath() + QStringLiteral("/live_package_bench_XXXXXX"));
+    // The application's folders (live_import, the library index) go below the work folder.
+    qputenv("XDG_DATA_HOME", work.filePath(QStringLiteral("data")).toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", work.filePath(QStringLiteral("cache")).toLocal8Bit());
+    if (const int code = benchPackages(work.path(), mib))
+        return code;
+    return benchImport(work.path());
+}
