@@ -30,9 +30,10 @@ protected:
         while (levels.references() > 0)
             levels.release();
         levels.didChangeAppLifecycleState(Qt::ApplicationActive);
-        // A poll still held must not outlive the fake engine.
-        while (fake.release("sourceLevels"))
-            spinUntil([] { return false; }, 20);
+        // No poll may outlive the fake engine unanswered: the shared poller would stay busy.
+        while (fake.release("sourceLevels")) {
+        }
+        spinUntil([] { return false; }, 50);
     }
     // The level feed switches sent so far, in order.
     std::vector<bool> mixerSwitches() const
@@ -102,9 +103,10 @@ TEST_F(LiveAudioLevels, ASlowAnswerKeepsLaterTicksIdle)
 
     fake.release("sourceLevels", std::string("mic=0.25|calls=0.5"));
     ASSERT_TRUE(spinUntil([this] { return levels.levelOf(QStringLiteral("calls")) == 0.5; }, 5000));
-    fake.scripts.clear();
+    fake.script("sourceLevels", {Answer::of("mic=0.1")});
     clock.advance(120);
-    ASSERT_TRUE(spinUntil([this] { return fake.count("sourceLevels") == 2; }, 5000));
+    ASSERT_TRUE(spinUntil([this] { return levels.levelOf(QStringLiteral("mic")) == 0.1; }, 5000));
+    EXPECT_EQ(fake.count("sourceLevels"), 2);
     // A failed poll empties the levels until the next good one.
     fake.script("sourceLevels", {Answer::error("ENGINE", "gone")});
     clock.advance(120);

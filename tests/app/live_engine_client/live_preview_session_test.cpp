@@ -147,8 +147,8 @@ TEST_F(LivePreview, FrameSlotsArePolledInGroupsOfFour)
     previewFake.script("requestFrameSlots", {Answer::of(int64_t(3))});
     previewFake.script("frameSlots", {Answer::of(EncodableValue()),
                                       Answer::of(std::vector<double>{0.1, 0.2, 0.3, 0.4, 0.5, 0.5, 0.25, 0.25, 9, 9})});
-    const std::vector<QRectF> slots = run(session.frameSlots());
-    EXPECT_EQ(slots, (std::vector<QRectF>{QRectF(0.1, 0.2, 0.3, 0.4), QRectF(0.5, 0.5, 0.25, 0.25)}));
+    const std::vector<QRectF> found = run(session.frameSlots());
+    EXPECT_EQ(found, (std::vector<QRectF>{QRectF(0.1, 0.2, 0.3, 0.4), QRectF(0.5, 0.5, 0.25, 0.25)}));
     EXPECT_EQ(previewFake.methods(), (std::vector<std::string>{"requestFrameSlots", "frameSlots", "frameSlots"}));
     EXPECT_EQ(previewFake.lastArgs("frameSlots"), EncodableValue(encodableMap({{"gen", int64_t(3)}})));
     EXPECT_EQ(clock.waits, (std::vector<int>{16, 16}));
@@ -156,7 +156,7 @@ TEST_F(LivePreview, FrameSlotsArePolledInGroupsOfFour)
     struct Row {
         const char* label;
         Answer request;
-        Answer slots;
+        Answer found;
         int polls;
     };
     const std::vector<Row> rows{
@@ -170,7 +170,7 @@ TEST_F(LivePreview, FrameSlotsArePolledInGroupsOfFour)
         SCOPED_TRACE(row.label);
         previewFake.clear();
         previewFake.script("requestFrameSlots", {row.request});
-        previewFake.script("frameSlots", {row.slots});
+        previewFake.script("frameSlots", {row.found});
         EXPECT_TRUE(run(session.frameSlots()).empty());
         EXPECT_EQ(previewFake.count("frameSlots"), row.polls);
     }
