@@ -20,6 +20,15 @@ namespace {
 
 constexpr int kDeviceListPollMs = 50;
 constexpr int kDeviceListDeadlineMs = 10000;
+// A poll the engine leaves unanswered this long counts as failed, so a hung engine can
+// neither hold a device list past its deadline nor stall the level meters for good.
+constexpr int kDevicePollCallTimeoutMs = 10000;
+
+QCoro::Task<LiveChannelCall::Outcome> askWithinTimeout(QString method)
+{
+    return LiveChannelCall::call(QString::fromLatin1(LiveChannelCall::programChannel()), std::move(method), {},
+                                 kDevicePollCallTimeoutMs);
+}
 
 // The device list text once the engine's worker has it; nothing on a failure or at the deadline.
 QCoro::Task<std::optional<QString>> polledDeviceList(QString startMethod, QString resultMethod)
@@ -30,7 +39,7 @@ QCoro::Task<std::optional<QString>> polledDeviceList(QString startMethod, QStrin
         co_return std::nullopt;
     const std::int64_t begin = LivePollClock::now();
     while (LivePollClock::now() - begin < kDeviceListDeadlineMs) {
-        auto asking = Call::call(resultMethod);
+        auto asking = askWithinTimeout(resultMethod);
         const Call::Outcome answer = co_await asking;
         if (!answer.ok())
             co_return std::nullopt;
@@ -246,7 +255,7 @@ QCoro::Task<void> LiveStreamService::setMixerOpen(bool on)
 
 QCoro::Task<std::map<QString, double>> LiveStreamService::sourceLevels()
 {
-    auto asking = Call::call(QStringLiteral("sourceLevels"));
+    auto asking = askWithinTimeout(QStringLiteral("sourceLevels"));
     const Call::Outcome answer = co_await asking;
     if (!answer.ok())
         co_return std::map<QString, double>{};

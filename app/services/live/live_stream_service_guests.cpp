@@ -15,6 +15,8 @@ namespace {
 
 constexpr int kGuestAnswerPollMs = 100;
 constexpr int kGuestAnswerDeadlineMs = 12000;
+// An answer poll left unanswered this long counts as failed (a hung engine).
+constexpr int kGuestAnswerCallTimeoutMs = 12000;
 
 QCoro::Task<void> sendGuestCall(QString method, EncodableValue arguments = {})
 {
@@ -61,7 +63,8 @@ QCoro::Task<std::optional<QString>> LiveStreamService::vcHandleOffer(QString gue
         co_return std::nullopt;
     const std::int64_t begin = LivePollClock::now();
     while (LivePollClock::now() - begin < kGuestAnswerDeadlineMs) {
-        auto asking = Call::call(QStringLiteral("vcTakeAnswer"), Call::args({{"guest", id}}));
+        auto asking = Call::call(QString::fromLatin1(Call::programChannel()), QStringLiteral("vcTakeAnswer"),
+                                 Call::args({{"guest", id}}), kGuestAnswerCallTimeoutMs);
         const Call::Outcome answer = co_await asking;
         if (!answer.ok())
             co_return std::nullopt;
