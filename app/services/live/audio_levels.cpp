@@ -4,6 +4,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
+
 #include "app/services/live/live_stream_service.h"
 
 AudioLevels& AudioLevels::instance()
@@ -74,8 +76,13 @@ QCoro::Task<void> AudioLevels::poll()
         co_return;
     busy_ = true;
     const quint64 run = run_;
-    auto asking = LiveStreamService::sourceLevels();
-    std::map<QString, double> fresh = co_await asking;
+    std::map<QString, double> fresh;
+    try {
+        auto asking = LiveStreamService::sourceLevels();
+        fresh = co_await asking;
+    } catch (const std::exception& e) {
+        qWarning("audio levels: poll failed: %s", e.what());
+    }
     busy_ = false;
     if (run != run_)
         co_return;

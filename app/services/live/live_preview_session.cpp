@@ -96,10 +96,13 @@ QCoro::Task<void> LivePreviewSession::sendWhileStarted(QString method, Encodable
 
 QCoro::Task<std::optional<std::int64_t>> LivePreviewSession::start(int fps, int height, int width, EncodableMap extra)
 {
-    if (textureId_)
-        co_return textureId_;
+    if (textureId_) {
+        const std::optional<std::int64_t> running = textureId_;
+        co_return running;
+    }
     if (starting_) {
-        const auto joined = co_await StartInFlight::Awaiter{starting_};
+        StartInFlight::Awaiter joining{starting_};
+        const std::optional<std::int64_t> joined = co_await joining;
         co_return joined;
     }
     auto inFlight = std::make_shared<StartInFlight>();
