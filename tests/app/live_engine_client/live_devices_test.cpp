@@ -34,23 +34,23 @@ using S = LiveStreamService;
 
 namespace {
 
-LivePreviewSession& preview() { return LivePreviewSession::instance(); }
+LivePreviewSession& previewSession() { return LivePreviewSession::instance(); }
 
 class LiveDevices : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        run(preview().stop());
+        run(previewSession().stop());
         fake.clear();
         previewFake.clear();
     }
-    void TearDown() override { run(preview().stop()); }
+    void TearDown() override { run(previewSession().stop()); }
 
     // Starts the preview session on the fake and forgets the calls that took.
     void startPreview()
     {
         previewFake.script("startPreview", {Answer::of(int64_t(11))});
-        ASSERT_EQ(run(preview().start(10, 720, 1280)), 11);
+        ASSERT_EQ(run(previewSession().start(10, 720, 1280)), 11);
         previewFake.clear();
     }
 
@@ -60,12 +60,12 @@ protected:
     testsupport::FakeLivePreviewEngine previewFake{embedding};
 };
 
-enum class Engine { Program, Preview };
+enum class RowEngine { Program, Preview };
 
 struct DeviceRow {
     const char* label;
     std::function<void()> call;
-    Engine engine;
+    RowEngine engine;
     const char* method;
     EncodableValue args;
 };
@@ -73,9 +73,9 @@ struct DeviceRow {
 std::vector<DeviceRow> deviceRows()
 {
     const EncodableValue null;
-    const auto P = Engine::Program;
-    const auto V = Engine::Preview;
-    LivePreviewSession& pv = preview();
+    const auto P = RowEngine::Program;
+    const auto V = RowEngine::Preview;
+    LivePreviewSession& pv = previewSession();
     return {
         // Cameras
         {"currentCamera", [] { run(S::currentCamera()); }, P, "currentCamera", null},
@@ -254,13 +254,13 @@ TEST_F(LiveDevices, EveryWrapperSendsItsMethodWithExactlyTypedArguments)
         fake.clear();
         previewFake.clear();
         row.call();
-        const auto& engine = row.engine == Engine::Program ? static_cast<testsupport::FakeLiveChannel&>(fake)
-                                                           : static_cast<testsupport::FakeLiveChannel&>(previewFake);
-        const auto& other = row.engine == Engine::Program ? static_cast<testsupport::FakeLiveChannel&>(previewFake)
-                                                          : static_cast<testsupport::FakeLiveChannel&>(fake);
-        ASSERT_EQ(engine.methods(), std::vector<std::string>{row.method});
-        EXPECT_EQ(engine.calls[0].args, row.args) << engine::describe(engine.calls[0].args);
-        EXPECT_TRUE(other.calls.empty());
+        testsupport::FakeLiveChannel& program = fake;
+        testsupport::FakeLiveChannel& previewed = previewFake;
+        const auto& called = row.engine == RowEngine::Program ? program : previewed;
+        const auto& quiet = row.engine == RowEngine::Program ? previewed : program;
+        ASSERT_EQ(called.methods(), std::vector<std::string>{row.method});
+        EXPECT_EQ(called.calls[0].args, row.args) << engine::describe(called.calls[0].args);
+        EXPECT_TRUE(quiet.calls.empty());
     }
     // The engine has no zoom: nothing goes out.
     fake.clear();
