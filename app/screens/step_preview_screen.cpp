@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QtEndian>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -23,6 +22,7 @@
 
 #include "app/widgets/navigator.h"
 #include "app/utils/app_dirs.h"
+#include "app/utils/raw_frame.h"
 #include "app/services/preview_engine.h"
 #include "app/services/preview_sections.h"
 #include "app/services/settings_service.h"
@@ -410,15 +410,13 @@ QCoro::Task<void> StepPreviewScreen::pollFrame()
     if (!self)
         co_return;
     asking_ = false;
-    if (closed_ || !bytes || bytes->size() <= 8)
+    if (closed_ || !bytes)
         co_return;
-    const qint32 w = qFromLittleEndian<qint32>(bytes->constData());
-    const qint32 h = qFromLittleEndian<qint32>(bytes->constData() + 4);
-    if (w < 1 || h < 1 || qint64(bytes->size()) < 8 + qint64(w) * qint64(h) * 4)
+    const std::optional<RawFrame> frame = RawFrame::read(*bytes);
+    if (!frame)
         co_return;
     decoding_ = true;
-    QImage frame(reinterpret_cast<const uchar*>(bytes->constData()) + 8, w, h, w * 4, QImage::Format_RGBA8888);
-    QImage owned = frame.copy();
+    QImage owned = frame->image();
     decoding_ = false;
     if (closed_ || phase_ != Phase::started || paused_)
         co_return;

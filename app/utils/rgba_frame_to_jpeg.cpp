@@ -3,18 +3,16 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
-#include <QtEndian>
+
+#include "app/utils/raw_frame.h"
 
 std::optional<QByteArray> rgbaFrameToJpeg(const QByteArray& frame, int maxSide, int quality)
 {
-    if (frame.size() <= 7)
+    const std::optional<RawFrame> raw = RawFrame::read(frame);
+    if (!raw)
         return std::nullopt;
-    const auto* d = reinterpret_cast<const uchar*>(frame.constData());
-    const qint64 w = qFromLittleEndian<qint32>(d);
-    const qint64 h = qFromLittleEndian<qint32>(d + 4);
-    if (w < 1 || h < 1 || frame.size() - 8 < w * h * 4)
-        return std::nullopt;
-    QImage picture(d + 8, int(w), int(h), int(w * 4), QImage::Format_RGBA8888);
+    const int w = raw->width, h = raw->height;
+    const QImage picture(reinterpret_cast<const uchar*>(raw->pixels.data()), w, h, w * 4, QImage::Format_RGBA8888);
     QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
     if (w > maxSide || h > maxSide) {
         rgb = h > w ? rgb.scaledToHeight(maxSide, Qt::SmoothTransformation)

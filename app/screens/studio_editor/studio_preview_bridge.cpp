@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QPointer>
 #include <QUuid>
-#include <QtEndian>
 
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
@@ -14,6 +13,7 @@
 #include "app/screens/studio_editor/studio_playback_audio.h"
 #include "app/screens/studio_editor/studio_preview_maps.h"
 #include "app/utils/app_dirs.h"
+#include "app/utils/raw_frame.h"
 #include "app/services/frame_forge_service.h"
 
 namespace {
@@ -196,15 +196,8 @@ void StudioPreviewBridge::startFramePoller()
 
 QImage StudioPreviewBridge::decodePulled(const QByteArray& bytes)
 {
-    if (bytes.size() < 9)
-        return {};
-    const auto* d = reinterpret_cast<const uchar*>(bytes.constData());
-    const qint64 w = qFromLittleEndian<qint32>(d);
-    const qint64 h = qFromLittleEndian<qint32>(d + 4);
-    if (w < 1 || h < 1 || bytes.size() < w * h * 4 + 8)
-        return {};
-    QImage img(d + 8, int(w), int(h), int(w * 4), QImage::Format_RGBA8888);
-    return img.copy();
+    const std::optional<RawFrame> frame = RawFrame::read(bytes);
+    return frame ? frame->image() : QImage();
 }
 
 QCoro::Task<void> StudioPreviewBridge::pollFrame()

@@ -16,6 +16,19 @@ LivePollClock::Source& installedPollClock()
     return source;
 }
 
+class QtPollTicker : public LivePollClock::Ticker {
+public:
+    QtPollTicker(int ms, std::function<void()> tick)
+    {
+        timer_.setInterval(ms);
+        QObject::connect(&timer_, &QTimer::timeout, [tick = std::move(tick)] { tick(); });
+        timer_.start();
+    }
+
+private:
+    QTimer timer_;
+};
+
 } // namespace
 
 std::int64_t LivePollClock::now()
@@ -37,3 +50,11 @@ QCoro::Task<void> LivePollClock::wait(int ms)
 }
 
 void LivePollClock::install(Source source) { installedPollClock() = std::move(source); }
+
+std::unique_ptr<LivePollClock::Ticker> LivePollClock::every(int ms, std::function<void()> tick)
+{
+    const Source& source = installedPollClock();
+    if (source.every)
+        return source.every(ms, std::move(tick));
+    return std::make_unique<QtPollTicker>(ms, std::move(tick));
+}

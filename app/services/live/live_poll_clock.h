@@ -6,18 +6,31 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class LivePollClock {
 public:
+    // A periodic tick that runs while this handle lives.
+    class Ticker {
+    public:
+        virtual ~Ticker() = default;
+    };
+
     struct Source {
         std::function<std::int64_t()> nowMs;
         std::function<QCoro::Task<void>(int ms)> wait;
+        // Optional: without it the wall clock's timer ticks.
+        std::function<std::unique_ptr<Ticker>(int ms, std::function<void()> tick)> every;
     };
 
     // Milliseconds since the epoch on the installed clock.
     static std::int64_t now();
     // Completes after `ms` milliseconds on the installed clock.
     static QCoro::Task<void> wait(int ms);
+
+    // Calls `tick` every `ms` milliseconds on the installed clock, the first time one
+    // period from now, until the handle is dropped.
+    static std::unique_ptr<Ticker> every(int ms, std::function<void()> tick);
 
     // Installs a clock; an empty source puts the wall clock back.
     static void install(Source source);

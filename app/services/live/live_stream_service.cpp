@@ -89,11 +89,7 @@ QCoro::Task<bool> LiveStreamService::startPreview(StartOptions o)
     } catch (const std::exception&) {
         // Unreadable settings start the engine with its defaults.
     }
-    auto sound = Call::command(QStringLiteral("setSoundEngine"),
-                               Call::args({{"engine", soundEngine.toStdString()},
-                                           {"monitorBufferMs", monitorBufferMs},
-                                           {"keepInStep", true},
-                                           {"guestCushion", guestCushion.toStdString()}}));
+    auto sound = setLiveSoundEngine(soundEngine, guestCushion, monitorBufferMs);
     co_await sound;
 
     engine::EncodableMap start = logo;

@@ -15,6 +15,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <qcoro/qcorofwd.h>
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "app/services/live/browser_media.h"
+#include "app/services/live/live_device.h"
 #include "app/services/live/live_output_state.h"
 #include "app/services/live/live_output_target.h"
 #include "app/services/live/live_window_status.h"
@@ -174,6 +176,100 @@ public:
     static QCoro::Task<std::map<int, QString>> browserTitles();
     static QCoro::Task<std::map<int, BrowserMedia>> browserMedia();
     static QCoro::Task<std::optional<int>> browserInteracting();
+
+    // ---- Cameras ----
+    // Enumerated on the engine's worker, then polled every 50 ms for up to 10 s.
+    static QCoro::Task<std::vector<LiveDevice>> availableCameras();
+    static QCoro::Task<int> currentCamera();
+    static QCoro::Task<void> setCameraDevice(int id);
+    static QCoro::Task<void> switchCamera(bool front);
+    static QCoro::Task<void> restartCamera();
+    // Remembers the switch in `cameraOn` before the engine hears it.
+    static QCoro::Task<void> setCameraEnabled(bool on);
+    static QCoro::Task<void> setBrightness(double value);
+    // The engine has no camera zoom; accepted and ignored.
+    static QCoro::Task<void> setCameraZoom(double zoom);
+
+    // ---- Microphones and the audio desk ----
+    // Never empty: without a list it offers the automatic choice {-1, "Automatic"}.
+    static QCoro::Task<std::vector<LiveDevice>> availableMics();
+    static QCoro::Task<QString> currentMic();
+    static QCoro::Task<void> setMicSource(int id);
+    static QCoro::Task<void> retryMic();
+    static QCoro::Task<void> setMicMuted(bool on);
+    static QCoro::Task<void> setMicMonitor(bool on);
+    static QCoro::Task<void> setExtraMic(int slot, int device, bool stream, bool monitor, double gain);
+    static QCoro::Task<void> setSourceGain(QString tag, double gain);
+    static QCoro::Task<void> setMonitorAudio(bool on);
+    // The stored words are sent as they are; the engine takes a word it does not know as "auto".
+    static QCoro::Task<void> setLiveSoundEngine(QString engine, QString guestCushion, int monitorBufferMs);
+    static QCoro::Task<QString> soundDiagnostics();
+    static QCoro::Task<void> setAudioBitrate(int bps);
+    static QCoro::Task<void> updateSceneAudio(QString id, double gain, bool loop);
+    // The level feed of the desk's meters, on or off.
+    static QCoro::Task<void> setMixerOpen(bool on);
+    // Level of every measured source by its tag; empty when there is none.
+    static QCoro::Task<std::map<QString, double>> sourceLevels();
+
+    // ---- Screens, capture cards, projector and pictures ----
+    // The engine's lists and status objects, passed through: JSON objects only.
+    static QCoro::Task<std::vector<nlohmann::json>> screenMonitors();
+    static QCoro::Task<std::vector<nlohmann::json>> screenWindows();
+    static QCoro::Task<std::vector<nlohmann::json>> deckLinkDevices();
+    static QCoro::Task<std::vector<nlohmann::json>> deckLinkOutputDevices();
+    static QCoro::Task<QString> deckLinkDriverIssue();
+    // Reads `device`, `mode`, `keyer` and `forceSdr` (true unless exactly false) from the settings.
+    static QCoro::Task<void> deckLinkOutputStart(engine::EncodableMap settings);
+    static QCoro::Task<nlohmann::json> deckLinkOutputStatus();
+    static QCoro::Task<void> deckLinkOutputStop();
+    static QCoro::Task<void> deckLinkPreview(engine::EncodableMap properties);
+    static QCoro::Task<nlohmann::json> deckLinkPreviewStatus();
+    // The latest input picture as a raw frame (read it with `RawFrame`).
+    static QCoro::Task<std::optional<QByteArray>> deckLinkPreviewFrame();
+    static QCoro::Task<void> deckLinkPreviewStop();
+    static QCoro::Task<bool> openProjector(QString monitorId = {}, bool fullscreen = false);
+    static QCoro::Task<void> closeProjector();
+    static QCoro::Task<bool> projectorOpen();
+    // ARGB under (x, y), fractions of the program picture; 0 when there is none.
+    static QCoro::Task<std::int64_t> pickColor(double x, double y);
+    // The program picture as a raw frame.
+    static QCoro::Task<std::optional<QByteArray>> grabPreview();
+
+    // ---- Guest calls ----
+    // `iceJson` empty sends "[]" (no servers: phones on the local network only).
+    static QCoro::Task<void> vcInit(QString iceJson);
+    static QCoro::Task<void> vcRelease();
+    // The engine's slot for the guest's picture; -1 when there is none.
+    static QCoro::Task<std::int64_t> vcAddGuest(QString guest, QString invite);
+    static QCoro::Task<void> vcRemoveGuest(QString guest);
+    // The answer to a guest's offer, made in the background and polled every 100 ms for
+    // up to 12 s; nothing when none came or it is empty.
+    static QCoro::Task<std::optional<QString>> vcHandleOffer(QString guest, QString sdp);
+    static QCoro::Task<void> vcHandleAnswer(QString guest, QString sdp);
+    static QCoro::Task<void> vcAddCandidate(QString guest, QString candidate, std::optional<QString> sdpMid,
+                                            int sdpMLineIndex);
+    // The events queued since the last call, JSON objects only.
+    static QCoro::Task<std::vector<nlohmann::json>> vcTakeEvents();
+    static QCoro::Task<bool> vcSendCtrl(QString guest, QString json);
+    static QCoro::Task<void> vcSetPeerIce(QString guest, QString iceJson);
+    // `iceJson` is sent only when it is not empty (else the call's own servers serve).
+    static QCoro::Task<void> vcAddTunnel(QString guest, int port, QString iceJson);
+    static QCoro::Task<void> vcSetPeerListen(QString slot, bool on);
+    static QCoro::Task<void> vcSetPeerMuted(QString slot, bool muted);
+    static QCoro::Task<void> vcSetMuted(QString guest, bool muted);
+    static QCoro::Task<void> vcSetMicToGuests(bool on);
+    static QCoro::Task<void> vcSetTalkback(bool on);
+    static QCoro::Task<void> vcSetHostCam(bool on);
+    static QCoro::Task<void> vcSetCallsBus(bool present, bool stream, bool monitor, double gain);
+    // False only when the engine says a guest's sound stopped; a failed call counts as
+    // alive (a dead engine shows in the studio's status poll instead).
+    static QCoro::Task<bool> vcAudioAlive();
+
+    // Picture bytes from an engine answer: a byte list as it is, a list of integers
+    // copied keeping each one's low 8 bits; nothing for anything else.
+    static std::optional<QByteArray> pictureBytes(const engine::EncodableValue& answer);
+    // "<tag>=<level>|…" split at each piece's last "="; a later duplicate tag wins.
+    static std::map<QString, double> parseSourceLevels(const QString& text);
 
     // The parsers of the engine's line answers (also used by the preview client).
     static std::optional<LiveWindowStatus> parseWindowStatus(const QString& line);
