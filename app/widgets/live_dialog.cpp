@@ -96,6 +96,13 @@ LiveDialog::LiveDialog(const QString& title, QWidget* parent)
     bodyArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     bodyArea_->viewport()->setAutoFillBackground(false);
     bodyArea_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    // The padding around the body scrolls with it.
+    auto* holder = new QWidget;
+    bodyColumn_ = new QVBoxLayout(holder);
+    bodyColumn_->setSpacing(0);
+    bodyArea_->setWidget(holder);
+    // setWidget turns the window colour fill on; the dialog's own fill shows through.
+    holder->setAutoFillBackground(false);
     bodyArea_->hide();
     column->addWidget(bodyArea_, 1);
     actionBar_->hide();
@@ -133,8 +140,8 @@ void LiveDialog::setMessage(const QString& message)
         message_ = l;
     }
     static_cast<QLabel*>(message_)->setText(plainHtml(message, 140));
-    if (!content_) {
-        bodyArea_->setWidget(message_);
+    if (!content_ && bodyColumn_->indexOf(message_) < 0) {
+        bodyColumn_->addWidget(message_);
         bodyArea_->show();
     }
     applySpacing();
@@ -145,10 +152,11 @@ void LiveDialog::setContent(QWidget* content)
     if (!content || content_)
         return;
     content_ = content;
-    if (message_)
-        bodyArea_->takeWidget()->hide();
-    content->setAutoFillBackground(false);
-    bodyArea_->setWidget(content);
+    if (message_) {
+        bodyColumn_->removeWidget(message_);
+        message_->hide();
+    }
+    bodyColumn_->addWidget(content);
     bodyArea_->show();
     applySpacing();
 }
@@ -214,7 +222,7 @@ QMargins LiveDialog::bodyPadding() const
 void LiveDialog::applySpacing()
 {
     titleRow_->layout()->setContentsMargins(18, compact_ ? 12 : 16, trailing_ ? 8 : 18, 0);
-    bodyArea_->setContentsMargins(bodyPadding());
+    bodyColumn_->setContentsMargins(bodyPadding());
     // Without a body or actions the title keeps some room below it.
     const bool bodyShown = bodyView() != nullptr;
     if (actionBar_->layout())

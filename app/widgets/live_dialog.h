@@ -124,6 +124,7 @@ private:
     QWidget* badge_ = nullptr;
     QWidget* trailing_ = nullptr;
     QScrollArea* bodyArea_;
+    QVBoxLayout* bodyColumn_ = nullptr;
     QWidget* message_ = nullptr;
     QWidget* content_ = nullptr;
     std::optional<QMargins> contentPadding_;

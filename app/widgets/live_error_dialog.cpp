@@ -133,32 +133,49 @@ private:
     LiveErrorDialog* dialog_;
 };
 
-// The details box: the raised panel, 1 px border, radius 10.
-class ErrorDetailsBox : public QScrollArea {
+// The details box: the raised panel, 1 px border, radius 10, 10 px inside; the text
+// scrolls within it.
+class ErrorDetailsBox : public QWidget {
 public:
     explicit ErrorDetailsBox(QWidget* parent)
-        : QScrollArea(parent)
+        : QWidget(parent)
+        , area_(new QScrollArea(this))
     {
-        setFrameShape(QFrame::NoFrame);
-        setWidgetResizable(true);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        viewport()->setAutoFillBackground(false);
-        setViewportMargins(10, 10, 10, 10);
+        area_->setFrameShape(QFrame::NoFrame);
+        area_->setWidgetResizable(true);
+        area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area_->viewport()->setAutoFillBackground(false);
+        // Placed by hand: a layout of its own would stand in for heightForWidth below.
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
     }
+    QScrollArea* area() const { return area_; }
+
+    // As tall as the text, up to 160 px; longer text scrolls.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const QWidget* text = area_->widget();
+        const int inner = text ? text->heightForWidth(std::max(40, width - 20)) : 0;
+        return std::min(kErrorDetailsMaxHeight, std::max(0, inner) + 20);
+    }
+    QSize sizeHint() const override { return {200, heightForWidth(kErrorDialogMaxWidth - 28)}; }
 
 protected:
-    void paintEvent(QPaintEvent* e) override
+    void resizeEvent(QResizeEvent*) override { area_->setGeometry(rect().adjusted(10, 10, -10, -10)); }
+    void paintEvent(QPaintEvent*) override
     {
-        {
-            const ZqColors& c = ZqColors::of(this);
-            QPainter p(this);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(QPen(ZqText::color(c.border), 1));
-            p.setBrush(ZqText::color(c.panelHi));
-            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-        }
-        QScrollArea::paintEvent(e);
+        const ZqColors& c = ZqColors::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(ZqText::color(c.border), 1));
+        p.setBrush(ZqText::color(c.panelHi));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     }
+
+private:
+    QScrollArea* area_;
 };
 
 QLabel* errorLabel(const ZqTextStyle& style, QWidget* parent)
@@ -236,7 +253,9 @@ LiveErrorDialog::LiveErrorDialog(const QString& title, const QString& message, c
         text->setText(LiveDialog::plainHtml(details_, 140));
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         text->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-        box->setWidget(text);
+        box->area()->setWidget(text);
+        // setWidget turns the window colour fill on; the box's own fill shows through.
+        text->setAutoFillBackground(false);
         detailsBox_ = box;
         column->addWidget(box);
         column->addSpacing(8);
@@ -284,9 +303,6 @@ void LiveErrorDialog::refresh()
 {
     if (detailsBox_) {
         detailsBox_->setVisible(expanded_);
-        auto* box = static_cast<QScrollArea*>(detailsBox_);
-        const int inner = box->widget()->heightForWidth(std::max(40, width() - 28 - 20));
-        box->setFixedHeight(std::min(kErrorDetailsMaxHeight, std::max(0, inner) + 20));
     }
     if (tag_) {
         tag_->setText(copied_ ? QStringLiteral("COPIED") : QStringLiteral("COPY"));

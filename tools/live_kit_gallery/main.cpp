@@ -4,6 +4,7 @@
 //   live_kit_gallery --shots D  each view drawn once into D/<view>_<look>.png, then exit
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -39,6 +40,7 @@
 #include "app/widgets/desk/zq_text.h"
 #include "app/widgets/desk/zq_tile.h"
 #include "app/widgets/live_dialog.h"
+#include "app/widgets/live_dialog_button.h"
 #include "app/widgets/live_error_dialog.h"
 
 namespace {
@@ -220,8 +222,11 @@ QWidget* galleryHost(int w, int h)
 void galleryShot(QWidget* w, const QString& dir, const QString& name)
 {
     w->show();
-    for (int i = 0; i < 40; ++i)
-        QApplication::processEvents();
+    // Long enough for the entry animations (the error dialog slides in over 220 ms).
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < 400)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
     const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
     w->grab().save(path);
     std::printf("%s\n", qPrintable(path));

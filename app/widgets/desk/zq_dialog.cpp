@@ -94,6 +94,7 @@ void ZqDialog::setBody(QWidget* body)
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setWidget(body);
+    // setWidget turns the window colour fill on; the dialog's own fill shows through.
     area->viewport()->setAutoFillBackground(false);
     body->setAutoFillBackground(false);
     bodyArea_ = area;

@@ -18,8 +18,10 @@ ZqPanelBody::ZqPanelBody(QWidget* parent)
     column_->setContentsMargins(0, 0, 0, 8);
     column_->setSpacing(0);
     column_->addStretch(1);
-    content_->setAutoFillBackground(false);
     setWidget(content_);
+    // setWidget turns the window colour fill on; the panel colour is painted below.
+    content_->setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
 }
 
 void ZqPanelBody::addChild(QWidget* child)

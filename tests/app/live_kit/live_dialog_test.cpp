@@ -110,8 +110,9 @@ TEST_F(LiveDialogs, PromptGivesTheTextAsTypedOrNothing)
         c.act(d, edit);
         const std::optional<QString> got = testsupport::run(std::move(task));
         EXPECT_EQ(got.has_value(), c.result.has_value()) << c.name;
-        if (got && c.result)
+        if (got && c.result) {
             EXPECT_EQ(*got, *c.result) << c.name;
+        }
     }
 }
 
