@@ -72,6 +72,21 @@ void BM_BuildAndPaintPanel(benchmark::State& state)
 }
 BENCHMARK(BM_BuildAndPaintPanel)->Unit(benchmark::kMillisecond);
 
+// The paint alone, of a panel built once (a redraw without a rebuild).
+void BM_PaintPanel(benchmark::State& state)
+{
+    QWidget* panel = benchPanel();
+    panel->resize(420, panel->sizeHint().height());
+    panel->show();
+    QImage target(420, panel->height(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter p(&target);
+        panel->render(&p);
+    }
+    delete panel;
+}
+BENCHMARK(BM_PaintPanel)->Unit(benchmark::kMillisecond);
+
 void BM_ColorLookup(benchmark::State& state)
 {
     for (auto _ : state)

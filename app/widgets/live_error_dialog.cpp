@@ -48,9 +48,9 @@ QString errorWriteClipboard(const QString& text)
 }
 
 // A glyph that can be clicked (the copy and check icons) or only shown.
-class ErrorGlyph : public QAbstractButton {
+class LiveErrorGlyph : public QAbstractButton {
 public:
-    ErrorGlyph(ZqIcon icon, int size, bool muted, QWidget* parent)
+    LiveErrorGlyph(ZqIcon icon, int size, bool muted, QWidget* parent)
         : QAbstractButton(parent)
         , icon_(icon)
         , size_(size)
@@ -79,9 +79,9 @@ private:
 };
 
 // The error badge: a 34 px disc at 14 % red holding the 20 px error icon.
-class ErrorBadge : public QWidget {
+class LiveErrorBadge : public QWidget {
 public:
-    explicit ErrorBadge(QWidget* parent)
+    explicit LiveErrorBadge(QWidget* parent)
         : QWidget(parent)
     {
         setFixedSize(34, 34);
@@ -101,9 +101,9 @@ protected:
 };
 
 // The "Details" area: chevron and label; a click toggles.
-class ErrorDetailsToggle : public QWidget {
+class LiveErrorDetailsToggle : public QWidget {
 public:
-    ErrorDetailsToggle(LiveErrorDialog* dialog, QWidget* parent)
+    LiveErrorDetailsToggle(LiveErrorDialog* dialog, QWidget* parent)
         : QWidget(parent)
         , dialog_(dialog)
     {
@@ -135,9 +135,9 @@ private:
 
 // The details box: the raised panel, 1 px border, radius 10, 10 px inside; the text
 // scrolls within it.
-class ErrorDetailsBox : public QWidget {
+class LiveErrorDetailsBox : public QWidget {
 public:
-    explicit ErrorDetailsBox(QWidget* parent)
+    explicit LiveErrorDetailsBox(QWidget* parent)
         : QWidget(parent)
         , area_(new QScrollArea(this))
     {
@@ -178,7 +178,7 @@ private:
     QScrollArea* area_;
 };
 
-QLabel* errorLabel(const ZqTextStyle& style, QWidget* parent)
+QLabel* liveErrorLabel(const ZqTextStyle& style, QWidget* parent)
 {
     auto* l = new QLabel(parent);
     l->setWordWrap(true);
@@ -210,15 +210,15 @@ LiveErrorDialog::LiveErrorDialog(const QString& title, const QString& message, c
 
     auto* head = new QHBoxLayout;
     head->setSpacing(12);
-    head->addWidget(new ErrorBadge(this), 0, Qt::AlignTop);
+    head->addWidget(new LiveErrorBadge(this), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    QLabel* titleLabel = errorLabel(ZqText::title(c).sized(15), this);
+    QLabel* titleLabel = liveErrorLabel(ZqText::title(c).sized(15), this);
     titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setText(title_);
     titleLabel->setObjectName(QStringLiteral("liveErrorTitle"));
     texts->addWidget(titleLabel);
-    QLabel* messageLabel = errorLabel(ZqText::body(c).colored(ZqText::color(c.textMuted)), this);
+    QLabel* messageLabel = liveErrorLabel(ZqText::body(c).colored(ZqText::color(c.textMuted)), this);
     messageLabel->setTextFormat(Qt::RichText);
     messageLabel->setText(LiveDialog::plainHtml(message_, 140));
     messageLabel->setObjectName(QStringLiteral("liveErrorMessage"));
@@ -232,10 +232,10 @@ LiveErrorDialog::LiveErrorDialog(const QString& title, const QString& message, c
         auto* row = new QHBoxLayout(detailsRow_);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
-        row->addWidget(new ErrorDetailsToggle(this, detailsRow_), 1);
+        row->addWidget(new LiveErrorDetailsToggle(this, detailsRow_), 1);
         tag_ = new ZqTag(QStringLiteral("COPY"), ZqTone::neutral, detailsRow_);
         row->addWidget(tag_, 0, Qt::AlignVCenter);
-        auto* copy = new ErrorGlyph(ZqIcon::Glyph::copy, 18, false, detailsRow_);
+        auto* copy = new LiveErrorGlyph(ZqIcon::Glyph::copy, 18, false, detailsRow_);
         copy->setToolTip(QStringLiteral("Copy"));
         copy->setCursor(Qt::PointingHandCursor);
         connect(copy, &QAbstractButton::clicked, this, &LiveErrorDialog::copyDetails);
@@ -243,8 +243,8 @@ LiveErrorDialog::LiveErrorDialog(const QString& title, const QString& message, c
         row->addWidget(copy, 0, Qt::AlignVCenter);
         column->addWidget(detailsRow_);
 
-        auto* box = new ErrorDetailsBox(this);
-        QLabel* text = errorLabel({ZqText::font(12, 400), ZqText::color(c.textMuted)}, box);
+        auto* box = new LiveErrorDetailsBox(this);
+        QLabel* text = liveErrorLabel({ZqText::font(12, 400), ZqText::color(c.textMuted)}, box);
         QFont mono = text->font();
         mono.setFamily(QStringLiteral("monospace"));
         mono.setStyleHint(QFont::Monospace);
@@ -307,11 +307,11 @@ void LiveErrorDialog::refresh()
     if (tag_) {
         tag_->setText(copied_ ? QStringLiteral("COPIED") : QStringLiteral("COPY"));
         tag_->setTone(copied_ ? ZqTone::green : ZqTone::neutral);
-        auto* copy = static_cast<ErrorGlyph*>(copyButton_);
+        auto* copy = static_cast<LiveErrorGlyph*>(copyButton_);
         copy->setGlyph(copied_ ? ZqIcon::Glyph::check : ZqIcon::Glyph::copy);
         copy->setToolTip(copied_ ? QStringLiteral("Copied") : QStringLiteral("Copy"));
     }
-    for (QWidget* w : findChildren<ErrorDetailsToggle*>())
+    for (QWidget* w : findChildren<LiveErrorDetailsToggle*>())
         w->update();
     updateGeometry();
     if (overlay_)

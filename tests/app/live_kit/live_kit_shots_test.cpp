@@ -1,8 +1,9 @@
-// The kit in both looks, as a user sees it: pictures in <build>/screenshots (on Xvfb
-// too, through the *_xvfb entry), caller text that stands out from its background, and
+// The kit in both looks, as a user sees it on a real X server (the *_xvfb entry):
+// pictures in <build>/screenshots, caller text that stands out from its background, and
 // dialogs centred in their window.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -28,6 +29,10 @@ class LiveKitShots : public ::testing::TestWithParam<ThemeMode> {
 protected:
     void SetUp() override
     {
+        // Pictures of real windows: the *_xvfb entry; the offscreen entry would draw
+        // the same cases once more.
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "runs on Xvfb (app_live_kit_xvfb)";
         platform::DesktopColorScheme::instance().overrideForTesting(platform::DesktopColorScheme::Scheme::unknown);
         LiveAppearance::instance().resetForTesting();
         testsupport::run(LiveAppearance::instance().setMode(GetParam()));
