@@ -80,6 +80,19 @@ LiveDialog::LiveDialog(const QString& title, QWidget* parent)
     , actionBar_(new QWidget(this))
 {
     const ZqColors& c = ZqColors::of(this);
+    // What callers put inside inherits the dialog's look: text in the kit's text colour,
+    // selections in its red at 30 %, fields on the raised panel.
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, ZqText::color(c.text));
+    pal.setColor(QPalette::Text, ZqText::color(c.text));
+    pal.setColor(QPalette::ButtonText, ZqText::color(c.text));
+    pal.setColor(QPalette::Base, ZqText::color(c.panelHi));
+    pal.setColor(QPalette::Button, ZqText::color(c.panelHi));
+    pal.setColor(QPalette::Window, ZqText::color(c.panel));
+    pal.setColor(QPalette::Highlight, ZqText::color(c.red, 0.3));
+    pal.setColor(QPalette::HighlightedText, ZqText::color(c.text));
+    pal.setColor(QPalette::PlaceholderText, ZqText::color(c.textMuted));
+    setPalette(pal);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

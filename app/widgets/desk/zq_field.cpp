@@ -62,7 +62,10 @@ ZqField::ZqField(int maxLines, QWidget* parent)
         box_->setFrameShape(QFrame::NoFrame);
         box_->setTabChangesFocus(true);
         inner->addWidget(box_);
-        connect(box_, &QPlainTextEdit::textChanged, this, [this] { emit edited(box_->toPlainText()); });
+        connect(box_, &QPlainTextEdit::textChanged, this, [this] {
+            if (!settingText_)
+                emit edited(box_->toPlainText());
+        });
         box_->installEventFilter(this);
     }
     style();
@@ -117,10 +120,12 @@ void ZqField::setHint(const QString& hint)
 
 void ZqField::setText(const QString& text)
 {
+    settingText_ = true;
     if (line_)
         line_->setText(text);
     else
         box_->setPlainText(text);
+    settingText_ = false;
 }
 
 QString ZqField::text() const

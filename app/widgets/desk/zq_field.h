@@ -37,4 +37,5 @@ private:
     QWidget* frame_;
     QLineEdit* line_ = nullptr;
     QPlainTextEdit* box_ = nullptr;
+    bool settingText_ = false;
 };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -16,6 +18,7 @@
 #include "app/widgets/desk/zq_color_row.h"
 #include "app/widgets/desk/zq_dialog.h"
 #include "app/widgets/desk/zq_empty.h"
+#include "app/widgets/desk/zq_field.h"
 #include "app/widgets/desk/zq_notice.h"
 #include "app/widgets/desk/zq_overlay.h"
 #include "app/widgets/desk/zq_segmented.h"
@@ -236,6 +239,31 @@ TEST(ZqControls, ColorRowSelectsExactMatchesOnly)
     ASSERT_EQ(picked.count(), 1);
     EXPECT_EQ(picked.at(0).at(0).value<quint32>(), 0xFF00FF00u);
     EXPECT_EQ(custom.count(), 1);
+}
+
+TEST(ZqControls, FieldReportsEditsAndSubmitsAndKeepsItsText)
+{
+    ZqField field;
+    field.setLabel(QStringLiteral("Title"));
+    field.setHint(QStringLiteral("Headline"));
+    field.show();
+    QSignalSpy edited(&field, &ZqField::edited);
+    QSignalSpy submitted(&field, &ZqField::submitted);
+    QTest::keyClicks(field.lineEdit(), QStringLiteral("Rain"));
+    EXPECT_EQ(edited.count(), 4);
+    QTest::keyClick(field.lineEdit(), Qt::Key_Return);
+    ASSERT_EQ(submitted.count(), 1);
+    EXPECT_EQ(submitted.at(0).at(0).toString(), QStringLiteral("Rain"));
+    EXPECT_EQ(field.text(), QStringLiteral("Rain"));
+    // A text set by the owner is not an edit.
+    field.setText(QStringLiteral("Snow"));
+    EXPECT_EQ(edited.count(), 4);
+
+    ZqField notes(3);
+    EXPECT_EQ(notes.lineEdit(), nullptr);
+    ASSERT_NE(notes.textEdit(), nullptr);
+    notes.setText(QStringLiteral("one\ntwo"));
+    EXPECT_EQ(notes.text(), QStringLiteral("one\ntwo"));
 }
 
 TEST(ZqControls, StatusViewsTonesAndPlainCallerText)
