@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <filesystem>
 
@@ -11,6 +12,8 @@
 #include "app/config/zq_colors.h"
 #include "app/services/live_appearance.h"
 #include "app/services/settings_service.h"
+#include "app/widgets/desk/live_appearance_section.h"
+#include "app/widgets/desk/zq_segmented.h"
 #include "fake_portal.h"
 #include "platform/desktop_color_scheme.h"
 #include "support/event_wait.h"
@@ -182,6 +185,24 @@ TEST_F(LiveLook, TheSameModeWritesNothingAndANewOneIsToldBeforeItIsStored)
     EXPECT_FALSE(seenAtSignal.contains("\"dark\""));
     EXPECT_TRUE(lookSettingsBytes().contains("\"dark\""));
     EXPECT_EQ(testsupport::run(SettingsService::getLiveAppearance()), QStringLiteral("dark"));
+}
+
+TEST_F(LiveLook, TheAppearanceSectionSetsAndShowsTheMode)
+{
+    QWidget window;
+    auto* section = new LiveAppearanceSection(&window);
+    window.resize(320, 80);
+    section->resize(320, 80);
+    window.show();
+    ZqSegmented* choice = section->choice();
+    EXPECT_EQ(section->title(), QStringLiteral("Appearance"));
+    EXPECT_EQ(choice->value().toInt(), int(ThemeMode::light));
+    QTest::mouseClick(choice, Qt::LeftButton, {}, choice->segmentRect(1).center());
+    EXPECT_EQ(LiveAppearance::instance().value(), ThemeMode::dark);
+    EXPECT_EQ(choice->value().toInt(), int(ThemeMode::dark));
+    EXPECT_TRUE(testsupport::waitUntil([] { return lookSettingsBytes().contains("\"dark\""); }, 5000));
+    testsupport::run(LiveAppearance::instance().setMode(ThemeMode::system));
+    EXPECT_EQ(choice->value().toInt(), int(ThemeMode::system));
 }
 
 // The portal's three values as each answers a Read, each through a source of its own.
