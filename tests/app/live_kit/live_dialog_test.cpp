@@ -78,6 +78,23 @@ TEST_F(LiveDialogs, ConfirmIsTrueOnlyForItsConfirmButton)
     }
 }
 
+TEST_F(LiveDialogs, InfoCompletesByItsButtonOrTheDim)
+{
+    for (const bool byButton : {true, false}) {
+        auto task = LiveDialog::info(&window, QStringLiteral("Saved"), QStringLiteral("The scene is stored."));
+        LiveDialog* d = shownLiveDialog(window);
+        ASSERT_NE(d, nullptr);
+        ASSERT_EQ(d->actions().size(), 1);
+        EXPECT_EQ(qobject_cast<LiveDialogButton*>(d->actions()[0])->text(), QStringLiteral("OK"));
+        if (byButton)
+            QTest::mouseClick(d->actions()[0], Qt::LeftButton);
+        else
+            QTest::mouseClick(ZqOverlay::topOf(&window), Qt::LeftButton, {}, {4, 4});
+        testsupport::run(std::move(task));
+        EXPECT_EQ(ZqOverlay::topOf(&window), nullptr);
+    }
+}
+
 TEST_F(LiveDialogs, PromptGivesTheTextAsTypedOrNothing)
 {
     struct Case {
