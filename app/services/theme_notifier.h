@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QString>
 
-enum class ThemeMode { light, dark, system };
+#include "app/config/theme_mode.h"
 
 // The observable theme mode, backed by the setting "theme_mode" ("light", "dark" or
 // "system"; anything else reads as system). One process-wide instance.

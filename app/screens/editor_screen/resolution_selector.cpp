@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QToolButton>
 
+#include <qcoro/qcorotask.h>
+
 #include "app/models/project_model.h"
 #include "app/screens/editor_screen/editor_screen.h"
 #include "app/screens/editor_screen/output_size.h"

@@ -1,0 +1,158 @@
+#include "app/widgets/desk/zq_icon.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace {
+
+// Glyphs are drawn on a 24-unit grid, stroked 2 units wide unless filled.
+void zqDrawGlyph(QPainter& p, ZqIcon::Glyph g, const QColor& color)
+{
+    using G = ZqIcon::Glyph;
+    QPen pen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    auto filled = [&] {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+    };
+    switch (g) {
+    case G::none: return;
+    case G::chevronRight: p.drawPolyline(QPolygonF({{9, 6}, {15, 12}, {9, 18}})); return;
+    case G::chevronDown: p.drawPolyline(QPolygonF({{6, 9}, {12, 15}, {18, 9}})); return;
+    case G::chevronUp: p.drawPolyline(QPolygonF({{6, 15}, {12, 9}, {18, 15}})); return;
+    case G::close:
+        p.drawLine(QPointF(6, 6), QPointF(18, 18));
+        p.drawLine(QPointF(18, 6), QPointF(6, 18));
+        return;
+    case G::check: p.drawPolyline(QPolygonF({{5, 12.5}, {10, 17.5}, {19, 7}})); return;
+    case G::copy:
+        p.drawRoundedRect(QRectF(8, 8, 12, 13), 2, 2);
+        p.drawPolyline(QPolygonF({{5, 16}, {5, 4}, {15, 4}}));
+        return;
+    case G::errorOutline:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawLine(QPointF(12, 7.5), QPointF(12, 13));
+        p.drawPoint(QPointF(12, 16.5));
+        return;
+    case G::infoOutline:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawLine(QPointF(12, 11), QPointF(12, 16.5));
+        p.drawPoint(QPointF(12, 7.5));
+        return;
+    case G::warning:
+        p.drawPolygon(QPolygonF({{12, 3.5}, {21.5, 20}, {2.5, 20}}));
+        p.drawLine(QPointF(12, 9.5), QPointF(12, 14));
+        p.drawPoint(QPointF(12, 17));
+        return;
+    case G::eyedropper:
+        p.drawLine(QPointF(5, 19), QPointF(14, 10));
+        p.drawLine(QPointF(11, 7), QPointF(17, 13));
+        filled();
+        p.drawEllipse(QPointF(16.5, 7.5), 3.5, 3.5);
+        return;
+    case G::add:
+        p.drawLine(QPointF(12, 5), QPointF(12, 19));
+        p.drawLine(QPointF(5, 12), QPointF(19, 12));
+        return;
+    case G::remove: p.drawLine(QPointF(5, 12), QPointF(19, 12)); return;
+    case G::edit:
+        p.drawPolygon(QPolygonF({{4, 20}, {5, 15}, {15, 5}, {19, 9}, {9, 19}}));
+        return;
+    case G::trash:
+        p.drawLine(QPointF(4, 6), QPointF(20, 6));
+        p.drawPolyline(QPolygonF({{6, 6}, {7, 20}, {17, 20}, {18, 6}}));
+        p.drawPolyline(QPolygonF({{9, 6}, {9, 3.5}, {15, 3.5}, {15, 6}}));
+        return;
+    case G::play: filled(); p.drawPolygon(QPolygonF({{8, 5}, {19, 12}, {8, 19}})); return;
+    case G::stop: filled(); p.drawRoundedRect(QRectF(6, 6, 12, 12), 1.5, 1.5); return;
+    case G::record: filled(); p.drawEllipse(QPointF(12, 12), 7, 7); return;
+    case G::mic:
+        p.drawRoundedRect(QRectF(9, 3, 6, 11), 3, 3);
+        p.drawArc(QRectF(5.5, 5, 13, 13), 200 * 16, 140 * 16);
+        p.drawLine(QPointF(12, 18), QPointF(12, 21));
+        return;
+    case G::camera:
+        p.drawRoundedRect(QRectF(3, 7, 13, 10), 2, 2);
+        p.drawPolygon(QPolygonF({{16, 10.5}, {21, 7.5}, {21, 16.5}, {16, 13.5}}));
+        return;
+    case G::image:
+        p.drawRoundedRect(QRectF(3.5, 4.5, 17, 15), 2, 2);
+        p.drawPolyline(QPolygonF({{5, 17}, {10, 11.5}, {14, 15}, {16, 13}, {19.5, 16.5}}));
+        return;
+    case G::text:
+        p.drawLine(QPointF(5, 5.5), QPointF(19, 5.5));
+        p.drawLine(QPointF(12, 5.5), QPointF(12, 19));
+        return;
+    case G::layers:
+        p.drawPolygon(QPolygonF({{12, 4}, {20, 9}, {12, 14}, {4, 9}}));
+        p.drawPolyline(QPolygonF({{4, 14}, {12, 19}, {20, 14}}));
+        return;
+    case G::settings:
+        for (int i = 0; i < 8; ++i) {
+            const double a = i * M_PI / 4;
+            p.drawLine(QPointF(12 + 6.5 * std::cos(a), 12 + 6.5 * std::sin(a)),
+                       QPointF(12 + 9 * std::cos(a), 12 + 9 * std::sin(a)));
+        }
+        p.drawEllipse(QPointF(12, 12), 5.5, 5.5);
+        p.drawEllipse(QPointF(12, 12), 2, 2);
+        return;
+    case G::eye: {
+        QPainterPath eye;
+        eye.moveTo(2.5, 12);
+        eye.quadTo(12, 2, 21.5, 12);
+        eye.quadTo(12, 22, 2.5, 12);
+        p.drawPath(eye);
+        p.drawEllipse(QPointF(12, 12), 3, 3);
+        return;
+    }
+    case G::lock:
+        p.drawRoundedRect(QRectF(5, 10.5, 14, 10), 2, 2);
+        p.drawArc(QRectF(8, 4, 8, 10), 0, 180 * 16);
+        p.drawLine(QPointF(8, 9), QPointF(8, 10.5));
+        p.drawLine(QPointF(16, 9), QPointF(16, 10.5));
+        return;
+    case G::palette:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        filled();
+        p.drawEllipse(QPointF(8, 10), 1.5, 1.5);
+        p.drawEllipse(QPointF(12, 7.5), 1.5, 1.5);
+        p.drawEllipse(QPointF(16, 10), 1.5, 1.5);
+        return;
+    case G::folder:
+        p.drawPolygon(QPolygonF({{3, 6}, {9, 6}, {11, 8}, {21, 8}, {21, 19}, {3, 19}}));
+        return;
+    case G::inbox:
+        p.drawRoundedRect(QRectF(3.5, 4.5, 17, 15), 2, 2);
+        p.drawPolyline(QPolygonF({{3.5, 13}, {8.5, 13}, {10, 15.5}, {14, 15.5}, {15.5, 13}, {20.5, 13}}));
+        return;
+    }
+}
+
+} // namespace
+
+void ZqIcon::paint(QPainter& p, const QRectF& box, qreal size, const QColor& color) const
+{
+    const QRectF r(box.center().x() - size / 2, box.center().y() - size / 2, size, size);
+    if (!icon_.isNull()) {
+        const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+        QImage mask = icon_.pixmap(QSize(qRound(size), qRound(size)), dpr).toImage().convertToFormat(
+            QImage::Format_ARGB32_Premultiplied);
+        QPainter tint(&mask);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(mask.rect(), color);
+        tint.end();
+        p.drawImage(r, mask);
+        return;
+    }
+    if (glyph_ == Glyph::none)
+        return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(r.topLeft());
+    p.scale(size / 24.0, size / 24.0);
+    zqDrawGlyph(p, glyph_, color);
+    p.restore();
+}

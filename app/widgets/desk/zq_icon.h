@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QIcon>
+
+class QColor;
+class QPainter;
+class QRectF;
+
+// An icon of the desk kit: one of the kit's drawn glyphs, or a caller's QIcon, always
+// drawn in one colour (the caller's picture is used as a mask). A default ZqIcon is "no
+// icon".
+class ZqIcon {
+public:
+    enum class Glyph {
+        none,
+        chevronRight,
+        chevronDown,
+        chevronUp,
+        close,
+        check,
+        copy,
+        errorOutline,
+        infoOutline,
+        warning,
+        eyedropper,
+        add,
+        remove,
+        edit,
+        trash,
+        play,
+        stop,
+        record,
+        mic,
+        camera,
+        image,
+        text,
+        layers,
+        settings,
+        eye,
+        lock,
+        palette,
+        folder,
+        inbox,
+    };
+
+    ZqIcon() = default;
+    ZqIcon(Glyph glyph) : glyph_(glyph) {}
+    ZqIcon(const QIcon& icon) : icon_(icon) {}
+
+    bool isNull() const { return glyph_ == Glyph::none && icon_.isNull(); }
+    Glyph glyph() const { return glyph_; }
+
+    // Draws the icon centred in `box`, `size` logical pixels square, in `color`.
+    void paint(QPainter& p, const QRectF& box, qreal size, const QColor& color) const;
+
+private:
+    Glyph glyph_ = Glyph::none;
+    QIcon icon_;
+};

@@ -1,0 +1,82 @@
+#include "app/widgets/desk/zq_tag.h"
+
+#include <QPainter>
+
+#include "app/config/zq_colors.h"
+#include "app/widgets/desk/zq_text.h"
+
+namespace {
+
+QFont zqTagFont()
+{
+    QFont f = ZqText::font(8.5, 800);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    return f;
+}
+
+} // namespace
+
+ZqTag::ZqTag(const QString& text, ZqTone tone, QWidget* parent)
+    : QWidget(parent)
+    , text_(text)
+    , tone_(tone)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void ZqTag::setText(const QString& text)
+{
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
+void ZqTag::setTone(ZqTone tone)
+{
+    tone_ = tone;
+    update();
+}
+
+QColor ZqTag::fillColor() const
+{
+    const ZqColors& c = ZqColors::of(this);
+    switch (tone_) {
+    case ZqTone::neutral: return ZqText::color(c.control);
+    case ZqTone::red: return ZqText::color(c.red);
+    case ZqTone::redSoft: return ZqText::color(c.red, 0.15);
+    case ZqTone::amber: return ZqText::color(c.amber, 0.18);
+    case ZqTone::green: return ZqText::color(c.green);
+    }
+    return {};
+}
+
+QColor ZqTag::textColor() const
+{
+    const ZqColors& c = ZqColors::of(this);
+    switch (tone_) {
+    case ZqTone::neutral: return ZqText::color(c.textMuted);
+    case ZqTone::red:
+    case ZqTone::green: return Qt::white;
+    case ZqTone::redSoft: return ZqText::color(c.redText);
+    case ZqTone::amber: return ZqText::color(c.amber);
+    }
+    return {};
+}
+
+QSize ZqTag::sizeHint() const
+{
+    const QFontMetrics fm(zqTagFont());
+    return {fm.horizontalAdvance(text_) + 10 + 1, fm.height() + 2};
+}
+
+void ZqTag::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fillColor());
+    p.drawRoundedRect(QRectF(rect()), 3, 3);
+    p.setFont(zqTagFont());
+    p.setPen(textColor());
+    p.drawText(rect().adjusted(5, 1, -5, -1), Qt::AlignCenter | Qt::TextSingleLine, text_);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+struct ZqColors;
+
+// A text style of the desk kit: font (sizes in logical pixels), colour and, where it
+// matters, a line height as a multiple of the font size (0: the font's own).
+struct ZqTextStyle {
+    QFont font;
+    QColor color;
+    qreal lineHeight = 0;
+
+    // The same style at another size in logical pixels.
+    ZqTextStyle sized(qreal px) const;
+    ZqTextStyle colored(QColor c) const;
+};
+
+// The six text styles of the desk kit.
+class ZqText {
+public:
+    static ZqTextStyle title(const ZqColors& c);
+    static ZqTextStyle sub(const ZqColors& c);
+    static ZqTextStyle label(const ZqColors& c);
+    static ZqTextStyle section(const ZqColors& c);
+    static ZqTextStyle body(const ZqColors& c);
+    // Figures of equal width, so changing numbers do not jitter: DejaVu Sans, whose
+    // default figures are tabular (the toolkit has no font-feature switch).
+    static ZqTextStyle value(const ZqColors& c);
+
+    // A font of `px` logical pixels (fractions kept) and weight 100..900.
+    static QFont font(qreal px, int weight);
+    // An ARGB colour, its alpha multiplied by `opacity`.
+    static QColor color(quint32 argb, qreal opacity = 1.0);
+};

@@ -1,0 +1,380 @@
+// The desk kit and the standard live dialogs on sample data, in both looks, until the
+// live screens show them.
+//   live_kit_gallery            a window with one button per view and a look switch
+//   live_kit_gallery --shots D  each view drawn once into D/<view>_<look>.png, then exit
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "app/config/live_palette.h"
+#include "app/config/zq_colors.h"
+#include "app/widgets/desk/live_appearance_section.h"
+#include "app/widgets/desk/zq_action_grid.h"
+#include "app/widgets/desk/zq_action_tile.h"
+#include "app/widgets/desk/zq_button.h"
+#include "app/widgets/desk/zq_chips.h"
+#include "app/widgets/desk/zq_color_row.h"
+#include "app/widgets/desk/zq_dialog.h"
+#include "app/widgets/desk/zq_empty.h"
+#include "app/widgets/desk/zq_field.h"
+#include "app/widgets/desk/zq_notice.h"
+#include "app/widgets/desk/zq_overlay.h"
+#include "app/widgets/desk/zq_panel_body.h"
+#include "app/widgets/desk/zq_section.h"
+#include "app/widgets/desk/zq_segmented.h"
+#include "app/widgets/desk/zq_sheet.h"
+#include "app/widgets/desk/zq_slider_row.h"
+#include "app/widgets/desk/zq_switch_row.h"
+#include "app/widgets/desk/zq_tag.h"
+#include "app/widgets/desk/zq_text.h"
+#include "app/widgets/desk/zq_tile.h"
+#include "app/widgets/live_dialog.h"
+#include "app/widgets/live_dialog_button.h"
+#include "app/widgets/live_error_dialog.h"
+
+namespace {
+
+// The window behind the views, in the kit's background colour.
+class GalleryBackdrop : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), ZqText::color(ZqColors::of(this).bg));
+    }
+};
+
+QWidget* galleryPadded(QWidget* w, int vertical = 6)
+{
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, vertical, 0, vertical);
+    column->addWidget(w);
+    return holder;
+}
+
+// Every control of the kit in sections: in a scrolling desk panel (an accordion) or,
+// with `scrolling` false, in a plain column where every section stays open.
+QWidget* galleryControls(bool scrolling)
+{
+    ZqPanelBody* body = scrolling ? new ZqPanelBody : nullptr;
+    QWidget* plainColumn = scrolling ? nullptr : new QWidget;
+    auto* plainLayout = scrolling ? nullptr : new QVBoxLayout(plainColumn);
+    if (plainLayout) {
+        plainLayout->setContentsMargins(0, 0, 0, 8);
+        plainLayout->setSpacing(0);
+    }
+    auto add = [&](QWidget* w) {
+        if (body)
+            body->addChild(w);
+        else
+            plainLayout->addWidget(w);
+    };
+    auto* selected = new ZqTile(QStringLiteral("Camera 1"));
+    selected->setIcon(ZqIcon::Glyph::camera);
+    selected->setSubtitle(QStringLiteral("1920 × 1080 · 30 fps"));
+    selected->setSelected(true);
+    auto* plain = new ZqTile(QStringLiteral("Lower third"));
+    plain->setIcon(ZqIcon::Glyph::text);
+    auto* trailing = new ZqTile(QStringLiteral("Program"));
+    trailing->setIcon(ZqIcon::Glyph::play);
+    trailing->setTrailing(new ZqTag(QStringLiteral("ON AIR"), ZqTone::red));
+    auto* danger = new ZqTile(QStringLiteral("Remove source"));
+    danger->setIcon(ZqIcon::Glyph::trash);
+    danger->setDanger(true);
+    auto* still = new ZqTile(QStringLiteral("A tile without an action shows no chevron"));
+    still->setTappable(false);
+
+    auto* micRow = new ZqSwitchRow(QStringLiteral("Microphone"), true);
+    micRow->setIcon(ZqIcon::Glyph::mic);
+    auto* offRow = new ZqSwitchRow(QStringLiteral("Record program"), false);
+    auto* disabledRow = new ZqSwitchRow(QStringLiteral("Disabled switch"), true);
+    disabledRow->setEnabled(false);
+    auto* volume = new ZqSliderRow(QStringLiteral("Volume"), 0.72, 0, 1);
+    volume->setValueText(QStringLiteral("72%"));
+    volume->setIcon(ZqIcon::Glyph::mic);
+    auto* delay = new ZqSliderRow(QStringLiteral("A long label that is cut"), 30, 0, 60);
+    delay->setDivisions(6);
+    delay->setValueText(QStringLiteral("30 ms"));
+    auto* colors = new ZqColorRow({0xFFE5383B, 0xFF2F6FEB, 0xFF17874B, 0xFFE5A23A, 0xFFFFFFFF, 0xFF101216});
+    colors->setLabel(QStringLiteral("Fill"));
+    colors->setCustomSwatch(true);
+    colors->setValue(0xFF2F6FEB);
+    auto* field = new ZqField;
+    field->setLabel(QStringLiteral("Title"));
+    field->setHint(QStringLiteral("Headline"));
+    field->setText(QStringLiteral("Storm reaches the coast"));
+    auto* notes = new ZqField(3);
+    notes->setHint(QStringLiteral("Notes for the presenter"));
+
+    auto* buttons = new QWidget;
+    auto* buttonRow = new QHBoxLayout(buttons);
+    buttonRow->setContentsMargins(0, 6, 0, 6);
+    buttonRow->setSpacing(6);
+    auto* primary = new ZqButton(QStringLiteral("Go live"));
+    primary->setPrimary(true);
+    primary->setIcon(ZqIcon::Glyph::record);
+    auto* quiet = new ZqButton(QStringLiteral("Preview"));
+    quiet->setIcon(ZqIcon::Glyph::eye);
+    auto* dangerButton = new ZqButton(QStringLiteral("Delete"));
+    dangerButton->setDanger(true);
+    auto* small = new ZqButton(QStringLiteral("Small"));
+    small->setSmall(true);
+    auto* disabled = new ZqButton(QStringLiteral("Disabled"));
+    disabled->setEnabled(false);
+    for (QWidget* b : {static_cast<QWidget*>(primary), static_cast<QWidget*>(quiet), static_cast<QWidget*>(dangerButton),
+                       static_cast<QWidget*>(small), static_cast<QWidget*>(disabled)})
+        buttonRow->addWidget(b);
+    buttonRow->addStretch(1);
+
+    auto* grid = new ZqActionGrid(3);
+    const std::pair<ZqIcon::Glyph, const char*> actions[] = {
+        {ZqIcon::Glyph::play, "Cut"}, {ZqIcon::Glyph::layers, "Fade"}, {ZqIcon::Glyph::image, "Still"},
+        {ZqIcon::Glyph::settings, "Setup"}, {ZqIcon::Glyph::lock, "Locked"}};
+    int index = 0;
+    for (const auto& [glyph, label] : actions) {
+        auto* t = new ZqActionTile(glyph, QString::fromLatin1(label));
+        t->setActive(index == 1);
+        t->setEnabled(index != 4);
+        grid->addChild(t);
+        ++index;
+    }
+    auto* segmented = new ZqSegmented({{1, QStringLiteral("Stretch")}, {2, QStringLiteral("Fit")}, {3, QStringLiteral("Fill")}}, 2);
+    auto* chips = new ZqChips({{1, QStringLiteral("Camera")}, {2, QStringLiteral("Screen")}, {3, QStringLiteral("Clip")},
+                               {4, QStringLiteral("Browser")}, {5, QStringLiteral("Picture")}});
+    chips->setIsOn([](const QVariant& v) { return v.toInt() == 1 || v.toInt() == 3; });
+    auto* tags = new QWidget;
+    auto* tagRow = new QHBoxLayout(tags);
+    tagRow->setContentsMargins(0, 6, 0, 6);
+    tagRow->setSpacing(6);
+    tagRow->addWidget(new ZqTag(QStringLiteral("OFF"), ZqTone::neutral));
+    tagRow->addWidget(new ZqTag(QStringLiteral("ON AIR"), ZqTone::red));
+    tagRow->addWidget(new ZqTag(QStringLiteral("DROPPED"), ZqTone::redSoft));
+    tagRow->addWidget(new ZqTag(QStringLiteral("SLOW"), ZqTone::amber));
+    tagRow->addWidget(new ZqTag(QStringLiteral("LIVE"), ZqTone::green));
+    tagRow->addStretch(1);
+    auto* info = new ZqNotice(QStringLiteral("The hardware encoder is busy; the software encoder takes over."), false);
+    auto* error = new ZqNotice(QStringLiteral("The stream server refused the key."), true);
+    auto* retry = new ZqButton(QStringLiteral("Retry"));
+    retry->setSmall(true);
+    error->setAction(retry);
+    auto* empty = new ZqEmpty(ZqIcon::Glyph::inbox, QStringLiteral("No recordings yet"));
+    empty->setAction(new ZqButton(QStringLiteral("Open folder")));
+
+    auto* audioTrailing = new ZqSection(QString());
+    audioTrailing->setTrailing(new ZqTag(QStringLiteral("3 SOURCES"), ZqTone::neutral));
+    audioTrailing->addChild(new ZqTile(QStringLiteral("An untitled section: a header with only its trailing view")));
+
+    const std::pair<QString, std::vector<QWidget*>> sections[] = {
+        {QStringLiteral("Rows"), {selected, plain, trailing, danger, still}},
+        {QStringLiteral("Switches and sliders"), {micRow, offRow, disabledRow, volume, delay}},
+        {QStringLiteral("Colour and text"), {galleryPadded(colors, 4), galleryPadded(field, 4), galleryPadded(notes, 4)}},
+        {QStringLiteral("Buttons and choices"),
+         {buttons, galleryPadded(grid), galleryPadded(segmented), galleryPadded(chips)}},
+        {QStringLiteral("Status"), {tags, galleryPadded(info, 4), galleryPadded(error, 4), empty}},
+    };
+    for (const auto& [title, children] : sections) {
+        auto* s = new ZqSection(title);
+        for (QWidget* c : children)
+            s->addChild(c);
+        add(s);
+    }
+    add(audioTrailing);
+    add(new LiveAppearanceSection);
+    if (plainLayout) {
+        plainLayout->addStretch(1);
+        return plainColumn;
+    }
+    return body;
+}
+
+// Opens the section of `title` in `panel` as a click on its header does.
+void galleryOpenSection(QWidget* panel, const QString& title)
+{
+    QTimer::singleShot(0, panel, [panel, title] {
+        for (ZqSection* s : panel->findChildren<ZqSection*>())
+            if (s->title() == title && s->isFolded())
+                s->tapHeader();
+    });
+}
+
+QWidget* galleryHost(int w, int h)
+{
+    auto* host = new GalleryBackdrop;
+    host->resize(w, h);
+    return host;
+}
+
+void galleryShot(QWidget* w, const QString& dir, const QString& name)
+{
+    w->show();
+    // Long enough for the entry animations (the error dialog slides in over 220 ms).
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < 400)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+    w->grab().save(path);
+    std::printf("%s\n", qPrintable(path));
+}
+
+// Opens a view over `host`; the returned task runs until the view is closed.
+using GalleryOpen = std::function<void(QWidget* host)>;
+
+struct GalleryView {
+    QString name;
+    int width;
+    int height;
+    GalleryOpen open;
+};
+
+QList<GalleryView> galleryViews()
+{
+    QList<GalleryView> views;
+    views.push_back({QStringLiteral("controls"), 420, 1500, [](QWidget* host) {
+                         auto* column = new QVBoxLayout(host);
+                         column->setContentsMargins(0, 0, 0, 0);
+                         column->addWidget(galleryControls(false));
+                     }});
+    views.push_back({QStringLiteral("sections"), 420, 560, [](QWidget* host) {
+                         auto* column = new QVBoxLayout(host);
+                         column->setContentsMargins(0, 0, 0, 0);
+                         QWidget* panel = galleryControls(true);
+                         column->addWidget(panel);
+                         galleryOpenSection(panel, QStringLiteral("Switches and sliders"));
+                     }});
+    views.push_back({QStringLiteral("confirm"), 900, 600, [](QWidget* host) {
+                         LiveDialog::ConfirmOptions options;
+                         options.icon = ZqIcon::Glyph::warning;
+                         options.cancelLabel = QStringLiteral("Stay");
+                         auto t = LiveDialog::confirm(host, QStringLiteral("Stop the stream?"),
+                                                      QStringLiteral("Viewers will see the end card. The recording keeps "
+                                                                     "running until you stop it as well."),
+                                                      QStringLiteral("Stop stream"), options);
+                         Q_UNUSED(t);
+                     }});
+    views.push_back({QStringLiteral("prompt"), 900, 600, [](QWidget* host) {
+                         LiveDialog::PromptOptions options;
+                         options.hint = QStringLiteral("PIN");
+                         options.note = QStringLiteral("Phones ask for this PIN before they join.");
+                         options.secondaryLabel = QStringLiteral("Random");
+                         options.maxLength = 6;
+                         auto t = LiveDialog::prompt(host, QStringLiteral("Phone camera PIN"), QStringLiteral("4821"), options);
+                         Q_UNUSED(t);
+                     }});
+    views.push_back({QStringLiteral("compact"), 640, 340, [](QWidget* host) {
+                         auto* dialog = new LiveDialog(QStringLiteral("Choose a page"));
+                         dialog->setIcon(ZqIcon::Glyph::layers, ZqColors::of(host).accent);
+                         dialog->setMessage(QStringLiteral("A short window gets the compact spacings; four actions stack."));
+                         QList<QWidget*> actions;
+                         for (const char* label : {"Scores", "Weather", "Markets", "Close"})
+                             actions.push_back(LiveDialog::quietAction(QString::fromLatin1(label), [dialog] { dialog->close(std::nullopt); }));
+                         dialog->setActions(actions);
+                         auto t = LiveDialog::run(host, dialog);
+                         Q_UNUSED(t);
+                     }});
+    views.push_back({QStringLiteral("error"), 900, 600, [](QWidget* host) {
+                         auto t = LiveErrorDialog::show(host, QStringLiteral("Recording failed"),
+                                                        QStringLiteral("The disk holding the recordings is full. Free some "
+                                                                       "space and start the recording again."),
+                                                        QStringLiteral("write /live_recordings/live_1734.part.mp4: No space left "
+                                                                       "on device (ENOSPC)\nencoder: x264 1920x1080 30 fps\n"
+                                                                       "muxer: mp4, 14.2 GB written"));
+                         Q_UNUSED(t);
+                         QTimer::singleShot(0, host, [host] {
+                             if (ZqOverlay* o = ZqOverlay::topOf(host))
+                                 if (auto* e = qobject_cast<LiveErrorDialog*>(o->card())) {
+                                     e->toggleDetails();
+                                     e->copyDetails();
+                                 }
+                         });
+                     }});
+    views.push_back({QStringLiteral("sheet"), 760, 720, [](QWidget* host) {
+                         auto t = showZqSheet(host, QStringLiteral("More"), [](ZqSheet*) {
+                             QWidget* body = galleryControls(true);
+                             body->setMinimumHeight(560);
+                             galleryOpenSection(body, QStringLiteral("Buttons and choices"));
+                             return body;
+                         });
+                         Q_UNUSED(t);
+                     }});
+    views.push_back({QStringLiteral("kit_dialog"), 700, 480, [](QWidget* host) {
+                         auto* dialog = new ZqDialog(QStringLiteral("Remove this source?"));
+                         dialog->setIcon(ZqIcon::Glyph::trash);
+                         dialog->setSubtitle(QStringLiteral("Camera 1 leaves every scene that shows it."));
+                         auto* keep = new ZqButton(QStringLiteral("Keep"));
+                         auto* remove = new ZqButton(QStringLiteral("Remove"));
+                         remove->setPrimary(true);
+                         QObject::connect(keep, &QAbstractButton::clicked, dialog, [dialog] { dialog->close(false); });
+                         QObject::connect(remove, &QAbstractButton::clicked, dialog, [dialog] { dialog->close(true); });
+                         dialog->addAction(keep);
+                         dialog->addAction(remove);
+                         auto t = ZqDialog::run(host, dialog);
+                         Q_UNUSED(t);
+                     }});
+    return views;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const qsizetype shotsAt = args.indexOf(QStringLiteral("--shots"));
+    const QList<GalleryView> views = galleryViews();
+
+    if (shotsAt >= 0 && shotsAt + 1 < args.size()) {
+        const QString dir = args[shotsAt + 1];
+        QDir().mkpath(dir);
+        for (const ThemeMode look : {ThemeMode::light, ThemeMode::dark}) {
+            // The look for these pictures only; nothing is stored.
+            LivePalette::followMode(look);
+            const QString lookName = look == ThemeMode::dark ? QStringLiteral("dark") : QStringLiteral("light");
+            for (const GalleryView& v : views) {
+                ZqSection::resetForTesting();
+                QWidget* host = galleryHost(v.width, v.height);
+                v.open(host);
+                galleryShot(host, dir, v.name + QLatin1Char('_') + lookName);
+                delete host;
+            }
+        }
+        return 0;
+    }
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Live kit gallery"));
+    auto* column = new QVBoxLayout(&window);
+    auto* look = new QPushButton(QStringLiteral("Switch light / dark"), &window);
+    QObject::connect(look, &QPushButton::clicked, &window, [] {
+        LivePalette::followMode(LivePalette::currentMode() == ThemeMode::dark ? ThemeMode::light : ThemeMode::dark);
+    });
+    column->addWidget(look);
+    for (const GalleryView& v : views) {
+        auto* b = new QPushButton(v.name, &window);
+        QObject::connect(b, &QPushButton::clicked, &window, [v] {
+            QWidget* host = galleryHost(v.width, v.height);
+            host->setAttribute(Qt::WA_DeleteOnClose);
+            host->setWindowTitle(v.name);
+            v.open(host);
+            host->show();
+        });
+        column->addWidget(b);
+    }
+    window.show();
+    return app.exec();
+}
