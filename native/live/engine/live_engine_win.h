@@ -23,6 +23,7 @@
 #include "live/engine/frame_slots.h"
 #include "live/engine/live_records.h"
 #include "live/engine/live_source_factory.h"
+#include "live/engine/live_yuv_converter.h"
 #include "live/guests/live_video_call.h"
 
 namespace tarnwick {
@@ -247,7 +248,16 @@ public:
     // Compose thread, every frame: applies a new frame request; finishes its load (a file
     // that is no picture becomes a looping frame clip on desk id -1000).
     void ApplyPendingFrame();
+    // Compose thread, every frame: finished window, box-background and text-line loads,
+    // then the frame overlay's.
     void CollectLoadedPictures();
+    // Compose thread, every frame: the newest picture of each clip window, and the loaded
+    // picture of an image window once.
+    void PullWindowPictures();
+    // Hands the current frame overlay to the outgoing scene of a live fade when that scene
+    // still shows it, so a new frame does not delete it.
+    void KeepOutgoingFrame();
+    std::vector<LiveTextItem> textItems; // compose
     bool frameReady() const { return frameReady_; }
     bool framePaused = false;
     std::shared_ptr<LiveClipSource> frameClip() const { return frameClip_; }
@@ -259,6 +269,39 @@ public:
     std::atomic<int32_t> adPreviewIndex{-1};
     std::atomic<int64_t> adPreviewEndMs{0};
     std::atomic<int64_t> liveStartNs{0};
+    // --- outgoing scene of a live fade and the running cover (compose thread)
+    LiveOutgoingScene<LiveComposedWindow> outgoing;
+    // The switch is held, and a fade cover runs since coverStartNs for coverDurationMs.
+    bool holdOn = false;
+    bool fadeCoverRunning = false;
+    int64_t coverStartNs = 0;
+    int32_t coverDurationMs = 1500;
+    // How much the outgoing scene still shows: 1 while held, falling with the fade cover.
+    float OutgoingSceneLevel() const;
+    // Refreshes the outgoing clip windows' pictures and cross-fades the window sounds.
+    void PullOutgoingPictures();
+    void ReleaseOutgoingScene();
+    // Exchanges the live scene state with the outgoing scene's (the second call undoes it).
+    void SwapOutgoingScene();
+    bool drawingOutgoing() const { return drawingOutgoing_; }
+    uint32_t coverTexture = 0;
+    std::array<uint32_t, 5> wipeTextures{};
+    int32_t activeCoverType = 0;
+    bool coverUploaded = false;
+    std::shared_ptr<LiveClipSource> coverClip;
+    std::atomic<int32_t> coverGeneration{0};
+    void ResetCover();
+    // The decoded cover picture (cover lock).
+    bool storeCoverPicture(int32_t generation, std::vector<uint8_t> pixels, int32_t width, int32_t height);
+    bool coverPictureReady() const;
+
+    // --- 3D studio windows (compose thread)
+    // What `window` offers a studio screen; false when nothing.
+    bool StudioScreenPicture(const LiveComposedWindow& window, LiveStudioScreenPicture& out) const;
+    void RenderStudioWindows(int32_t canvasWidth, int32_t canvasHeight);
+    // Any thread: the studio of a window id, null when none.
+    std::shared_ptr<LiveStudioSource> studioOf(int32_t windowId) const;
+
     // Test view of one advertisement picture: texture, and whether it failed.
     bool adPictureState(const std::string& path, uint32_t& texture, bool& failed) const;
 
@@ -311,6 +354,14 @@ private:
     std::shared_ptr<LiveClipSource> frameClip_;
     bool frameReady_ = true;
     void releaseFrameClip();
+    bool frameVisible() const { return drawingOutgoing_ ? outgoing.frameShown : frameShown.load(); }
+    bool drawingOutgoing_ = false;
+    LiveYuvConverter yuv_; // compose
+    std::vector<uint8_t> coverPixels_; // coverLock
+    int32_t coverPictureWidth_ = 0, coverPictureHeight_ = 0;
+    bool coverPictureReady_ = false;
+    mutable std::mutex studioLock;
+    std::map<int32_t, std::shared_ptr<LiveStudioSource>> studios_; // studioLock
 
     struct AdPicture {
         uint32_t texture = 0;

@@ -308,7 +308,7 @@ void LiveEngineWin::DrawReflectionsOf(int32_t target, int32_t W, int32_t H)
 {
     if (!sceneApplied || layoutOnly.load())
         return;
-    if (target == -1 && !(frameTexture && frameWidth > 0 && frameShown.load()))
+    if (target == -1 && !(frameTexture && frameWidth > 0 && frameVisible()))
         return;
     for (const LiveComposedWindow& window : sceneWindows) {
         const LiveWindowSpec& w = window.spec;
@@ -425,7 +425,7 @@ void LiveEngineWin::DrawSceneWindows(int32_t W, int32_t H)
             DrawWindow(w, W, H);
             DrawReflectionsOf(w.spec.id, W, H);
         }
-    if (frameTexture && frameWidth > 0 && frameShown.load()) {
+    if (frameTexture && frameWidth > 0 && frameVisible()) {
         renderer_->drawTexture(frameTexture, 0, 0, W, H, 1.0f);
         DrawReflectionsOf(-1, W, H);
     }
