@@ -233,14 +233,12 @@ void LiveEngineWin::releaseTextureTargets()
     if (windowWhite_)
         glDeleteTextures(1, &windowWhite_);
     fillFramebuffer_ = fillTexture_ = windowWhite_ = 0;
-    for (uint32_t* fb : {&layerFramebuffer_, &surfaceFramebuffer_})
-        if (*fb)
-            glDeleteFramebuffers(1, fb);
-    for (uint32_t* tex : {&layerTexture_, &surfaceTexture_})
-        if (*tex)
-            glDeleteTextures(1, tex);
-    layerFramebuffer_ = surfaceFramebuffer_ = layerTexture_ = surfaceTexture_ = 0;
-    layerWidth_ = layerHeight_ = surfaceWidth_ = surfaceHeight_ = 0;
+    releaseOffscreenTarget(layer_);
+    releaseOffscreenTarget(surface_);
+    for (OffscreenTarget& target : targetSurfaces_)
+        releaseOffscreenTarget(target);
+    targetSurfaces_.clear();
+    preparedSurfaces_.clear();
     for (PinProgram* p : {&pinProgram_, &reflProgram_}) {
         if (p->id)
             glDeleteProgram(p->id);

@@ -322,11 +322,28 @@ private:
     void agePass();
     void releaseTextureTargets();
     uint32_t windowWhite_ = 0; // compose
-    uint32_t layerTexture_ = 0, layerFramebuffer_ = 0;
-    int32_t layerWidth_ = 0, layerHeight_ = 0;
+    // A canvas-sized offscreen picture; `dirty` is the canvas rectangle (x, y, w, h) that
+    // may hold something (everything else is transparent), so a pass clears only that.
+    struct OffscreenTarget {
+        uint32_t texture = 0, framebuffer = 0;
+        int32_t width = 0, height = 0;
+        std::array<int32_t, 4> dirty{};
+    };
+    OffscreenTarget layer_, surface_;
+    // Windows that reflections land on, drawn once per frame into a surface of their own
+    // before the canvas: the canvas takes the window from there and the reflections their
+    // mask (index into targetSurfaces_).
+    std::vector<OffscreenTarget> targetSurfaces_;
+    std::map<const LiveComposedWindow*, size_t> preparedSurfaces_;
+    int32_t premultipliedPasses_ = 0;
     int64_t layerPasses_ = 0;
-    uint32_t surfaceTexture_ = 0, surfaceFramebuffer_ = 0;
-    int32_t surfaceWidth_ = 0, surfaceHeight_ = 0;
+    bool beginOffscreenPass(OffscreenTarget& target, int32_t width, int32_t height,
+                            const std::array<int32_t, 4>& extent, int32_t restoreFramebuffer);
+    void endOffscreenPass();
+    std::array<int32_t, 4> windowExtent(const LiveWindowSpec& window, int32_t width, int32_t height, bool turned) const;
+    void drawPremultipliedQuad(uint32_t texture, const std::array<LivePinPoint, 4>& corners, const float uv[8],
+                               int32_t width, int32_t height);
+    void releaseOffscreenTarget(OffscreenTarget& target);
     struct PinProgram {
         uint32_t id = 0, vao = 0, vbo = 0;
         int32_t uCanvas = -1, uTex = -1, uMask = -1, uVp = -1, uStrength = -1, uFade = -1, uBlur = -1;

@@ -273,6 +273,10 @@ void LiveEngineWin::DrawWindowPicture(const LiveWindowSpec& w, const LiveWindowP
         renderer_->disableScissor();
         return;
     }
+    if (!k.enabled) {
+        renderer_->drawTextureRect(texture, q.x, q.y, q.w, q.h, q.u, q.v, q.du, q.dv, a);
+        return;
+    }
     if (k.enabled)
         renderer_->setChromaClip(k.clipBlack, k.clipWhite, false);
     renderer_->drawTextureKeyedMode(texture, q.x, q.y, q.w, q.h, k.enabled ? 1 : 0, k.red, k.green, k.blue,
