@@ -233,6 +233,7 @@ void LiveEngineWin::releaseTextureTargets()
     if (windowWhite_)
         glDeleteTextures(1, &windowWhite_);
     fillFramebuffer_ = fillTexture_ = windowWhite_ = 0;
+    fillBlur_.release();
     releaseOffscreenTarget(layer_);
     releaseOffscreenTarget(surface_);
     for (OffscreenTarget& target : targetSurfaces_)

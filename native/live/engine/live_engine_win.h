@@ -23,6 +23,7 @@
 #include "live/engine/frame_slots.h"
 #include "live/engine/live_records.h"
 #include "live/engine/live_source_factory.h"
+#include "live/engine/live_fill_blur.h"
 #include "live/engine/live_yuv_converter.h"
 #include "live/guests/live_video_call.h"
 
@@ -302,6 +303,9 @@ public:
     // Any thread: the studio of a window id, null when none.
     std::shared_ptr<LiveStudioSource> studioOf(int32_t windowId) const;
 
+    // The fill blur alone, for tests: blurs `texture` of `framebuffer` in place.
+    bool BlurFill(uint32_t texture, uint32_t framebuffer, int32_t width, int32_t height);
+
     // Test view of one advertisement picture: texture, and whether it failed.
     bool adPictureState(const std::string& path, uint32_t& texture, bool& failed) const;
 
@@ -353,6 +357,7 @@ private:
     bool ensureProgram(PinProgram& program, const char* vertex, const char* fragment, int32_t texFloats);
     uint32_t fillTexture_ = 0, fillFramebuffer_ = 0;
     int32_t fillWidth_ = 0, fillHeight_ = 0;
+    LiveFillBlur fillBlur_;
 
     struct RetiredTexture {
         uint32_t name = 0;
