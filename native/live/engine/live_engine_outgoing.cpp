@@ -12,8 +12,8 @@ namespace tarnwicklive {
 
 namespace {
 
-constexpr int32_t kOutgoingFrameDeskId = -1003;
-constexpr int32_t kCoverClipDeskId = -1002;
+constexpr int32_t kKeptFrameClipDeskId = -1003;
+constexpr int32_t kResetCoverClipDeskId = -1002;
 
 int32_t outgoingDeskId(int32_t windowId)
 {
@@ -107,7 +107,7 @@ void LiveEngineWin::ReleaseOutgoingScene()
         if (outgoing.frameClip) {
             std::lock_guard lock(audioDeviceLock);
             if (desk_)
-                desk_->detach(kOutgoingFrameDeskId);
+                desk_->detach(kKeptFrameClipDeskId);
         }
     }
     outgoingDeleteTexture(outgoing.backgroundTexture);
@@ -145,7 +145,7 @@ void LiveEngineWin::KeepOutgoingFrame()
         return;
     std::lock_guard lock(audioDeviceLock);
     if (desk_)
-        desk_->attachSource(kOutgoingFrameDeskId, "frame:outgoing", false, false);
+        desk_->attachSource(kKeptFrameClipDeskId, "frame:outgoing", false, false);
 }
 
 void LiveEngineWin::ResetCover()
@@ -164,7 +164,7 @@ void LiveEngineWin::ResetCover()
         {
             std::lock_guard lock(audioDeviceLock);
             if (desk_)
-                desk_->detach(kCoverClipDeskId);
+                desk_->detach(kResetCoverClipDeskId);
         }
         coverClip->stop();
         coverClip.reset();

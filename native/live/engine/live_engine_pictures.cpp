@@ -97,7 +97,7 @@ void LiveEngineWin::ApplyPendingFrame()
 namespace {
 
 // Takes a finished load's pixels under its mutex; false while it runs.
-bool takeLoaded(LiveAsyncPixels& load, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height)
+bool pictureTakeLoaded(LiveAsyncPixels& load, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height)
 {
     std::lock_guard lock(load.mutex);
     if (!load.ready)
@@ -118,7 +118,7 @@ void LiveEngineWin::CollectLoadedPictures()
     int32_t w = 0, h = 0;
     for (LiveComposedWindow& window : sceneWindows) {
         LiveWindowRuntime& run = window.run;
-        if (run.pendingPicture && takeLoaded(*run.pendingPicture, pixels, w, h)) {
+        if (run.pendingPicture && pictureTakeLoaded(*run.pendingPicture, pixels, w, h)) {
             run.pendingPicture.reset();
             if (!pixels.empty()) {
                 run.pixels = std::move(pixels);
@@ -128,7 +128,7 @@ void LiveEngineWin::CollectLoadedPictures()
             }
             pixels = {};
         }
-        if (run.pendingBackground && takeLoaded(*run.pendingBackground, pixels, w, h)) {
+        if (run.pendingBackground && pictureTakeLoaded(*run.pendingBackground, pixels, w, h)) {
             run.pendingBackground.reset();
             if (!pixels.empty()) {
                 window.picture.bgTexture = UploadPixels(window.picture.bgTexture, pixels.data(), w, h);
@@ -140,7 +140,7 @@ void LiveEngineWin::CollectLoadedPictures()
     }
     for (LiveTextItem& item : textItems)
         for (LiveTextPicture& picture : item.pictures) {
-            if (!picture.pending || !takeLoaded(*picture.pending, pixels, w, h))
+            if (!picture.pending || !pictureTakeLoaded(*picture.pending, pixels, w, h))
                 continue;
             picture.pending.reset();
             if (pixels.empty()) {
@@ -156,7 +156,7 @@ void LiveEngineWin::CollectLoadedPictures()
             pixels.clear();
         }
 
-    if (!pendingFrame_ || !takeLoaded(*pendingFrame_, pixels, w, h))
+    if (!pendingFrame_ || !pictureTakeLoaded(*pendingFrame_, pixels, w, h))
         return;
     pendingFrame_.reset();
     KeepOutgoingFrame();
