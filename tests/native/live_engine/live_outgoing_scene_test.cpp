@@ -457,6 +457,30 @@ TEST_F(LiveSceneHandOver, FinishedWindowAndTextLoadsAreUploaded)
     fs::remove_all(dir);
 }
 
+TEST_F(LiveSceneHandOver, AClipWindowShowsItsSourcesNewestPicture)
+{
+    auto clip = factory->makeClipSource(); // green 64 × 36
+    clip->open({"a.mp4"}, true);
+    onCompose([&] {
+        engine->sceneApplied = true;
+        LiveComposedWindow w = half(1, 0.0, solid(0xFFFF0000u));
+        w.run.clip = clip;
+        engine->sceneWindows = {w};
+    });
+    std::vector<uint8_t> canvas;
+    ASSERT_TRUE(waitUntil([&] {
+        bool pulled = false;
+        onCompose([&] {
+            pulled = engine->sceneWindows[0].picture.width == 64;
+            if (pulled)
+                canvas = drawScene();
+        });
+        return pulled;
+    }));
+    expectColour(canvas, 80, 90, kOutGreen, "the clip's picture replaced the old one");
+    onCompose([&] { EXPECT_TRUE(engine->sceneWindows[0].picture.ownsClip); });
+}
+
 // 64 × 36 planes: the top half red, the bottom half blue (BT.709, studio range).
 struct OutYuvPlanes {
     std::vector<uint8_t> y, u, v, uv;
