@@ -3,12 +3,16 @@
 // are printed. Meant to run as the build machines' software renderer runs it:
 //
 //   taskset -c 0,1 env LP_NUM_THREADS=2 build/bin/live_compose_bench [--case empty|windows]
-//       [--engines 1|2] [--still 0|1] [--size WxH] [--fps N] [--seconds S]
+//       [--engines 1|2] [--still 0|1] [--only IDS] [--size WxH] [--fps N] [--seconds S]
 //
 // "windows": six windows fed by synthetic moving pictures of the canvas size, uploaded
 // every frame slot: two fitted with blurred fill, one keyed, one turned, one pinned and
 // one with a reflection onto another window. "--still 1" gives each window one picture
-// only, separating the drawing from the uploads.
+// only, separating the drawing from the uploads; "--only 15" keeps windows 1 and 5 (what
+// one window costs). The process CPU time per delivered frame is printed too: on a
+// loaded machine it moves much less than the frames per second.
+#include <sys/resource.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -26,7 +30,8 @@ using tarnwicklive::LiveComposedWindow;
 using tarnwicklive::LiveEngineWin;
 using tarnwicklive::LiveWindowSpec;
 
-std::vector<LiveComposedWindow> benchWindows()
+// The six windows, or those whose ids (digits 0..5) `only` names.
+std::vector<LiveComposedWindow> benchWindows(const std::string& only)
 {
     std::vector<LiveComposedWindow> list;
     auto add = [&](int id, double x, double y, double w, double h) -> LiveWindowSpec& {
@@ -52,6 +57,13 @@ std::vector<LiveComposedWindow> benchWindows()
     LiveWindowSpec& reflecting = add(5, 0.55, 0.05, 0.2, 0.2);
     reflecting.reflGiven = true;
     reflecting.reflTarget = 1;
+    if (!only.empty()) {
+        std::vector<LiveComposedWindow> kept;
+        for (auto& w : list)
+            if (only.find(char('0' + w.spec.id)) != std::string::npos)
+                kept.push_back(w);
+        list = kept;
+    }
     return list;
 }
 
@@ -71,7 +83,8 @@ void benchPaint(std::vector<uint8_t>& px, int w, int h, int phase, int seed)
 
 // Feeds the engine's windows: each frame slot, every window gets its next picture.
 // With `still`, each window gets one picture only (drawing cost without uploads).
-void benchFeed(LiveEngineWin& engine, int width, int height, int fps, bool still, std::atomic<bool>& stop)
+void benchFeed(LiveEngineWin& engine, int width, int height, int fps, bool still, const std::string& only,
+               std::atomic<bool>& stop)
 {
     // Shared with the posted tasks, which may run after this function returned.
     auto frames = std::make_shared<std::vector<std::vector<uint8_t>>>(
@@ -80,8 +93,8 @@ void benchFeed(LiveEngineWin& engine, int width, int height, int fps, bool still
         benchPaint((*frames)[i], width, height, i * 6, i % 6);
     // A source has one picture waiting at most: a slow compose thread skips pictures.
     auto pending = std::make_shared<std::atomic<bool>>(false);
-    engine.PostToRenderThread([&engine] {
-        engine.sceneWindows = benchWindows();
+    engine.PostToRenderThread([&engine, only] {
+        engine.sceneWindows = benchWindows(only);
         engine.sceneApplied = true;
     });
     int frame = 0;
@@ -104,6 +117,16 @@ void benchFeed(LiveEngineWin& engine, int width, int height, int fps, bool still
     }
 }
 
+// CPU seconds of the whole process: on a loaded machine the frames per second follow the
+// other loads, the CPU time per frame much less.
+double benchCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -112,6 +135,7 @@ int main(int argc, char** argv)
     double seconds = 60.0;
     std::string scene = "empty";
     bool still = false;
+    std::string only;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--size")
@@ -126,6 +150,8 @@ int main(int argc, char** argv)
             engines = std::atoi(argv[i + 1]);
         else if (a == "--still")
             still = std::string(argv[i + 1]) == "1";
+        else if (a == "--only")
+            only = argv[i + 1];
     }
     tarnwicklive::LivePreviewConfig config;
     config.width = width;
@@ -145,16 +171,18 @@ int main(int argc, char** argv)
     std::atomic<bool> stop{false};
     std::vector<std::thread> feeders;
     if (scene == "windows") {
-        feeders.emplace_back([&] { benchFeed(program, width, height, fps, still, stop); });
+        feeders.emplace_back([&] { benchFeed(program, width, height, fps, still, only, stop); });
         if (engines > 1)
-            feeders.emplace_back([&] { benchFeed(preview, width, height, fps, still, stop); });
+            feeders.emplace_back([&] { benchFeed(preview, width, height, fps, still, only, stop); });
         // The first pictures and the layer targets are made before counting starts.
         std::this_thread::sleep_for(std::chrono::seconds(2));
     }
     // Counted from here: the start-up pictures are not part of the figure.
     const long long p0 = program.framesDelivered.load(), s0 = program.slotsSkipped.load();
     const long long q0 = preview.framesDelivered.load(), t0 = preview.slotsSkipped.load();
+    const double cpu0 = benchCpuSeconds();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const double cpu = benchCpuSeconds() - cpu0;
     const long long p1 = program.framesDelivered.load(), s1 = program.slotsSkipped.load();
     const long long q1 = preview.framesDelivered.load(), t1 = preview.slotsSkipped.load();
     stop.store(true);
@@ -170,5 +198,7 @@ int main(int argc, char** argv)
     if (engines > 1)
         std::printf("preview: delivered %lld, skipped %lld slots (%.2f %%)\n", q1 - q0, t1 - t0,
                     100.0 * double(t1 - t0) / slots);
+    const long long frames = (p1 - p0) + (engines > 1 ? q1 - q0 : 0);
+    std::printf("process CPU: %.1f s, %.1f ms per delivered frame\n", cpu, frames > 0 ? 1000.0 * cpu / frames : 0.0);
     return 0;
 }

@@ -819,6 +819,21 @@ void GlRenderer::drawTextureFlipped(uint32_t texture, int32_t x, int32_t y, int3
     restoreUnitQuad();
 }
 
+void GlRenderer::drawTextureRect(uint32_t texture, int32_t x, int32_t y, int32_t w, int32_t h, float u, float v,
+                                 float du, float dv, float alpha)
+{
+    if (!texture)
+        return;
+    if (u == 0.0f && v == 0.0f && du == 1.0f && dv == 1.0f) {
+        drawTexture(texture, x, y, w, h, alpha);
+        return;
+    }
+    const float uv[8] = {u, v, u + du, v, u + du, v + dv, u, v + dv};
+    writeQuadTexCoords(uv);
+    drawTexture(texture, x, y, w, h, alpha);
+    restoreUnitQuad();
+}
+
 // ---- keyed draws ---------------------------------------------------------------------------
 
 void GlRenderer::setChromaClip(float black, float white, bool matte)

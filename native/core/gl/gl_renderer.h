@@ -63,6 +63,10 @@ public:
     void drawTextureQuarterTurn(uint32_t texture, int32_t x, int32_t y, int32_t w, int32_t h,
                                 int32_t turn, float alpha);
     void drawTextureFlipped(uint32_t texture, int32_t x, int32_t y, int32_t w, int32_t h, float alpha);
+    // The texture rectangle (u, v, du, dv; negative du or dv mirror) with the plain program:
+    // what key mode 0 draws, without the key's cost per pixel.
+    void drawTextureRect(uint32_t texture, int32_t x, int32_t y, int32_t w, int32_t h, float u, float v,
+                         float du, float dv, float alpha);
 
     // Matte clip levels and matte preview for every later keyed draw.
     void setChromaClip(float clipBlack, float clipWhite, bool mattePreview);

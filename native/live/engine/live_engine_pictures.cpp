@@ -51,7 +51,9 @@ void LiveEngineWin::SetFrame(const std::string& path, const LiveChromaKey& chrom
 void LiveEngineWin::releaseFrameClip()
 {
     if (frameClip_) {
-        frameClip_->stop();
+        // The outgoing scene of a live fade may still play it under its own desk id.
+        if (!(outgoing.active && outgoing.frameClip == frameClip_))
+            frameClip_->stop();
         frameClip_.reset();
     }
     std::lock_guard lock(audioDeviceLock);
@@ -83,6 +85,7 @@ void LiveEngineWin::ApplyPendingFrame()
         pendingFrame_ = PostPictureLoad(path);
         return;
     }
+    KeepOutgoingFrame();
     releaseFrameClip();
     if (frameTexture)
         glDeleteTextures(1, &frameTexture);
@@ -91,33 +94,87 @@ void LiveEngineWin::ApplyPendingFrame()
     frameReady_ = true;
 }
 
+namespace {
+
+// Takes a finished load's pixels under its mutex; false while it runs.
+bool pictureTakeLoaded(LiveAsyncPixels& load, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height)
+{
+    std::lock_guard lock(load.mutex);
+    if (!load.ready)
+        return false;
+    pixels.swap(load.pixels);
+    width = load.width;
+    height = load.height;
+    if (width <= 0 || height <= 0 || pixels.size() < size_t(width) * size_t(height) * 4)
+        pixels.clear();
+    return true;
+}
+
+} // namespace
+
 void LiveEngineWin::CollectLoadedPictures()
 {
-    if (!pendingFrame_)
-        return;
     std::vector<uint8_t> pixels;
     int32_t w = 0, h = 0;
-    {
-        std::lock_guard lock(pendingFrame_->mutex);
-        if (!pendingFrame_->ready)
-            return;
-        pixels.swap(pendingFrame_->pixels);
-        w = pendingFrame_->width;
-        h = pendingFrame_->height;
+    for (LiveComposedWindow& window : sceneWindows) {
+        LiveWindowRuntime& run = window.run;
+        if (run.pendingPicture && pictureTakeLoaded(*run.pendingPicture, pixels, w, h)) {
+            run.pendingPicture.reset();
+            if (!pixels.empty()) {
+                run.pixels = std::move(pixels);
+                window.picture.width = w;
+                window.picture.height = h;
+                run.newPicture = true;
+            }
+            pixels = {};
+        }
+        if (run.pendingBackground && pictureTakeLoaded(*run.pendingBackground, pixels, w, h)) {
+            run.pendingBackground.reset();
+            if (!pixels.empty()) {
+                window.picture.bgTexture = UploadPixels(window.picture.bgTexture, pixels.data(), w, h);
+                window.picture.bgWidth = w;
+                window.picture.bgHeight = h;
+            }
+            pixels.clear();
+        }
     }
+    for (LiveTextItem& item : textItems)
+        for (LiveTextPicture& picture : item.pictures) {
+            if (!picture.pending || !pictureTakeLoaded(*picture.pending, pixels, w, h))
+                continue;
+            picture.pending.reset();
+            if (pixels.empty()) {
+                if (picture.texture)
+                    glDeleteTextures(1, &picture.texture);
+                picture.texture = 0;
+                picture.width = picture.height = 0;
+                continue;
+            }
+            picture.texture = UploadPixels(picture.texture, pixels.data(), w, h);
+            picture.width = w;
+            picture.height = h;
+            pixels.clear();
+        }
+
+    if (!pendingFrame_ || !pictureTakeLoaded(*pendingFrame_, pixels, w, h))
+        return;
     pendingFrame_.reset();
+    KeepOutgoingFrame();
     if (pixels.empty()) {
         if (framePath_.empty())
             return;
-        // Not a picture: the file plays as a looping clip.
+        // Not a picture: the file plays as a looping clip, silent on the stream and monitor.
         releaseFrameClip();
         frameClip_ = factory_->makeClipSource();
-        if (frameClip_)
+        if (frameClip_) {
             frameClip_->open({framePath_}, true);
+            if (framePaused)
+                frameClip_->setPaused(true);
+        }
         {
             std::lock_guard lock(audioDeviceLock);
             if (desk_)
-                desk_->attach(kFrameClipDeskId, "frame:" + framePath_);
+                desk_->attachSource(kFrameClipDeskId, "frame:" + framePath_, false, false);
         }
         frameReady_ = false;
         return;
@@ -127,6 +184,28 @@ void LiveEngineWin::CollectLoadedPictures()
     frameWidth = w;
     frameHeight = h;
     frameReady_ = true;
+}
+
+void LiveEngineWin::PullWindowPictures()
+{
+    LiveSourcePicture picture;
+    for (LiveComposedWindow& window : sceneWindows) {
+        LiveWindowRuntime& run = window.run;
+        if (run.clip) {
+            window.picture.ownsClip = true;
+            if (!run.clip->currentPicture(picture) || !picture.present())
+                continue;
+            UploadPicture(&window.picture.texture, picture);
+            window.picture.width = picture.width;
+            window.picture.height = picture.height;
+            window.picture.storedRotation = picture.rotation;
+        } else if (run.newPicture && window.spec.kind == kLiveSourcePicture) {
+            run.newPicture = false;
+            window.picture.texture =
+                UploadPixels(window.picture.texture, run.pixels.data(), window.picture.width, window.picture.height);
+            std::vector<uint8_t>().swap(run.pixels);
+        }
+    }
 }
 
 void LiveEngineWin::SyncAdPictures()

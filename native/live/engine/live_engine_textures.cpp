@@ -76,10 +76,17 @@ uint32_t LiveEngineWin::UploadPixels(uint32_t texture, const uint8_t* rgba, int3
 
 void LiveEngineWin::UploadPicture(uint32_t* texture, const LiveSourcePicture& picture)
 {
-    if (!texture || picture.width <= 0 || picture.height <= 0 ||
-        picture.rgba.size() < static_cast<size_t>(picture.width) * picture.height * 4)
+    if (!texture || !picture.present())
         return;
-    *texture = UploadPixels(*texture, picture.rgba.data(), picture.width, picture.height);
+    if (!picture.yuv) {
+        *texture = UploadPixels(*texture, picture.rgba.data(), picture.width, picture.height);
+        return;
+    }
+    if (!renderer_)
+        return;
+    *texture = yuv_.draw(*renderer_, *texture, picture);
+    // The conversion drew into its own target.
+    renderer_->bindFramebuffer();
 }
 
 void LiveEngineWin::RetireTexture(uint32_t* texture)
@@ -186,6 +193,32 @@ std::vector<LiveFrameSlot> LiveEngineWin::FrameSlots(int32_t& generation) const
 
 void LiveEngineWin::releaseTextureTargets()
 {
+    ResetCover();
+    fadeCoverRunning = false;
+    ReleaseOutgoingScene();
+    holdOn = false;
+    for (LiveComposedWindow& w : sceneWindows) {
+        if (w.run.studio)
+            w.run.studio->releaseGl();
+        for (uint32_t* tex : {&w.picture.texture, &w.picture.bgTexture})
+            if (*tex)
+                glDeleteTextures(1, tex);
+        w.picture.texture = w.picture.bgTexture = 0;
+    }
+    sceneWindows.clear();
+    for (LiveTextItem& item : textItems) {
+        for (LiveTextPicture& picture : item.pictures)
+            if (picture.texture)
+                glDeleteTextures(1, &picture.texture);
+        if (item.stripTexture)
+            glDeleteTextures(1, &item.stripTexture);
+    }
+    textItems.clear();
+    {
+        std::lock_guard lock(studioLock);
+        studios_.clear();
+    }
+    yuv_.release();
     DeleteRetiredTextures(0, true);
     if (slotFramebuffer_)
         glDeleteFramebuffers(1, &slotFramebuffer_);
@@ -200,14 +233,13 @@ void LiveEngineWin::releaseTextureTargets()
     if (windowWhite_)
         glDeleteTextures(1, &windowWhite_);
     fillFramebuffer_ = fillTexture_ = windowWhite_ = 0;
-    for (uint32_t* fb : {&layerFramebuffer_, &surfaceFramebuffer_})
-        if (*fb)
-            glDeleteFramebuffers(1, fb);
-    for (uint32_t* tex : {&layerTexture_, &surfaceTexture_})
-        if (*tex)
-            glDeleteTextures(1, tex);
-    layerFramebuffer_ = surfaceFramebuffer_ = layerTexture_ = surfaceTexture_ = 0;
-    layerWidth_ = layerHeight_ = surfaceWidth_ = surfaceHeight_ = 0;
+    fillBlur_.release();
+    releaseOffscreenTarget(layer_);
+    releaseOffscreenTarget(surface_);
+    for (OffscreenTarget& target : targetSurfaces_)
+        releaseOffscreenTarget(target);
+    targetSurfaces_.clear();
+    preparedSurfaces_.clear();
     for (PinProgram* p : {&pinProgram_, &reflProgram_}) {
         if (p->id)
             glDeleteProgram(p->id);

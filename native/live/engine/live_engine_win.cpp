@@ -488,10 +488,15 @@ void LiveEngineWin::ComposeLoop()
                 DeleteRetiredTextures(nowNs(), false);
             ApplyPendingFrame();
             CollectLoadedPictures();
+            PullWindowPictures();
+            PullOutgoingPictures();
+            RenderStudioWindows(width, height);
             SyncAdPictures();
 
             renderer_->bindFramebuffer();
             renderer_->clear(backgroundColor.load());
+            if (outgoing.active && !holdOn && !fadeCoverRunning)
+                ReleaseOutgoingScene();
             MeasureFrameSlots(width, height);
             DrawSceneWindows(width, height);
 

@@ -23,6 +23,8 @@
 #include "live/engine/frame_slots.h"
 #include "live/engine/live_records.h"
 #include "live/engine/live_source_factory.h"
+#include "live/engine/live_fill_blur.h"
+#include "live/engine/live_yuv_converter.h"
 #include "live/guests/live_video_call.h"
 
 namespace tarnwick {
@@ -247,7 +249,16 @@ public:
     // Compose thread, every frame: applies a new frame request; finishes its load (a file
     // that is no picture becomes a looping frame clip on desk id -1000).
     void ApplyPendingFrame();
+    // Compose thread, every frame: finished window, box-background and text-line loads,
+    // then the frame overlay's.
     void CollectLoadedPictures();
+    // Compose thread, every frame: the newest picture of each clip window, and the loaded
+    // picture of an image window once.
+    void PullWindowPictures();
+    // Hands the current frame overlay to the outgoing scene of a live fade when that scene
+    // still shows it, so a new frame does not delete it.
+    void KeepOutgoingFrame();
+    std::vector<LiveTextItem> textItems; // compose
     bool frameReady() const { return frameReady_; }
     bool framePaused = false;
     std::shared_ptr<LiveClipSource> frameClip() const { return frameClip_; }
@@ -259,6 +270,42 @@ public:
     std::atomic<int32_t> adPreviewIndex{-1};
     std::atomic<int64_t> adPreviewEndMs{0};
     std::atomic<int64_t> liveStartNs{0};
+    // --- outgoing scene of a live fade and the running cover (compose thread)
+    LiveOutgoingScene<LiveComposedWindow> outgoing;
+    // The switch is held, and a fade cover runs since coverStartNs for coverDurationMs.
+    bool holdOn = false;
+    bool fadeCoverRunning = false;
+    int64_t coverStartNs = 0;
+    int32_t coverDurationMs = 1500;
+    // How much the outgoing scene still shows: 1 while held, falling with the fade cover.
+    float OutgoingSceneLevel() const;
+    // Refreshes the outgoing clip windows' pictures and cross-fades the window sounds.
+    void PullOutgoingPictures();
+    void ReleaseOutgoingScene();
+    // Exchanges the live scene state with the outgoing scene's (the second call undoes it).
+    void SwapOutgoingScene();
+    bool drawingOutgoing() const { return drawingOutgoing_; }
+    uint32_t coverTexture = 0;
+    std::array<uint32_t, 5> wipeTextures{};
+    int32_t activeCoverType = 0;
+    bool coverUploaded = false;
+    std::shared_ptr<LiveClipSource> coverClip;
+    std::atomic<int32_t> coverGeneration{0};
+    void ResetCover();
+    // The decoded cover picture (cover lock).
+    bool storeCoverPicture(int32_t generation, std::vector<uint8_t> pixels, int32_t width, int32_t height);
+    bool coverPictureReady() const;
+
+    // --- 3D studio windows (compose thread)
+    // What `window` offers a studio screen; false when nothing.
+    bool StudioScreenPicture(const LiveComposedWindow& window, LiveStudioScreenPicture& out) const;
+    void RenderStudioWindows(int32_t canvasWidth, int32_t canvasHeight);
+    // Any thread: the studio of a window id, null when none.
+    std::shared_ptr<LiveStudioSource> studioOf(int32_t windowId) const;
+
+    // The fill blur alone, for tests: blurs `texture` of `framebuffer` in place.
+    bool BlurFill(uint32_t texture, uint32_t framebuffer, int32_t width, int32_t height);
+
     // Test view of one advertisement picture: texture, and whether it failed.
     bool adPictureState(const std::string& path, uint32_t& texture, bool& failed) const;
 
@@ -279,11 +326,28 @@ private:
     void agePass();
     void releaseTextureTargets();
     uint32_t windowWhite_ = 0; // compose
-    uint32_t layerTexture_ = 0, layerFramebuffer_ = 0;
-    int32_t layerWidth_ = 0, layerHeight_ = 0;
+    // A canvas-sized offscreen picture; `dirty` is the canvas rectangle (x, y, w, h) that
+    // may hold something (everything else is transparent), so a pass clears only that.
+    struct OffscreenTarget {
+        uint32_t texture = 0, framebuffer = 0;
+        int32_t width = 0, height = 0;
+        std::array<int32_t, 4> dirty{};
+    };
+    OffscreenTarget layer_, surface_;
+    // Windows that reflections land on, drawn once per frame into a surface of their own
+    // before the canvas: the canvas takes the window from there and the reflections their
+    // mask (index into targetSurfaces_).
+    std::vector<OffscreenTarget> targetSurfaces_;
+    std::map<const LiveComposedWindow*, size_t> preparedSurfaces_;
+    int32_t premultipliedPasses_ = 0;
     int64_t layerPasses_ = 0;
-    uint32_t surfaceTexture_ = 0, surfaceFramebuffer_ = 0;
-    int32_t surfaceWidth_ = 0, surfaceHeight_ = 0;
+    bool beginOffscreenPass(OffscreenTarget& target, int32_t width, int32_t height,
+                            const std::array<int32_t, 4>& extent, int32_t restoreFramebuffer);
+    void endOffscreenPass();
+    std::array<int32_t, 4> windowExtent(const LiveWindowSpec& window, int32_t width, int32_t height, bool turned) const;
+    void drawPremultipliedQuad(uint32_t texture, const std::array<LivePinPoint, 4>& corners, const float uv[8],
+                               int32_t width, int32_t height);
+    void releaseOffscreenTarget(OffscreenTarget& target);
     struct PinProgram {
         uint32_t id = 0, vao = 0, vbo = 0;
         int32_t uCanvas = -1, uTex = -1, uMask = -1, uVp = -1, uStrength = -1, uFade = -1, uBlur = -1;
@@ -293,6 +357,7 @@ private:
     bool ensureProgram(PinProgram& program, const char* vertex, const char* fragment, int32_t texFloats);
     uint32_t fillTexture_ = 0, fillFramebuffer_ = 0;
     int32_t fillWidth_ = 0, fillHeight_ = 0;
+    LiveFillBlur fillBlur_;
 
     struct RetiredTexture {
         uint32_t name = 0;
@@ -311,6 +376,14 @@ private:
     std::shared_ptr<LiveClipSource> frameClip_;
     bool frameReady_ = true;
     void releaseFrameClip();
+    bool frameVisible() const { return drawingOutgoing_ ? outgoing.frameShown : frameShown.load(); }
+    bool drawingOutgoing_ = false;
+    LiveYuvConverter yuv_; // compose
+    std::vector<uint8_t> coverPixels_; // coverLock
+    int32_t coverPictureWidth_ = 0, coverPictureHeight_ = 0;
+    bool coverPictureReady_ = false;
+    mutable std::mutex studioLock;
+    std::map<int32_t, std::shared_ptr<LiveStudioSource>> studios_; // studioLock
 
     struct AdPicture {
         uint32_t texture = 0;

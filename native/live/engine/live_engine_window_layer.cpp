@@ -67,6 +67,8 @@ void main() {
     } else {
         c = texture(uTex, uv);
     }
+    // The window layer holds premultiplied colour.
+    c.rgb = c.a > 0.0 ? c.rgb / c.a : vec3(0.0);
     float fade = pow(clamp(1.0 - t / uFade, 0.0, 1.0), 1.6);
     float m = texture(uMask, (gl_FragCoord.xy - uVp.xy) / uVp.zw).a;
     fragColor = vec4(c.rgb, c.a * uStrength * fade * m);
@@ -127,30 +129,26 @@ void layerRestoreScissor(const LayerSavedTarget& s)
     }
 }
 
-// (Re)defines a canvas-sized RGBA8 target; false when its framebuffer is incomplete.
-bool layerEnsureTarget(uint32_t& texture, uint32_t& framebuffer, int32_t& width, int32_t& height, int32_t w,
-                       int32_t h, int32_t restoreFramebuffer)
+bool layerTurned(const LiveWindowSpec& w)
 {
-    if (framebuffer && width == w && height == h)
-        return true;
-    if (!texture)
-        glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    if (!framebuffer)
-        glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(restoreFramebuffer));
-    width = complete ? w : 0;
-    height = complete ? h : 0;
-    return complete;
+    return std::fabs(w.boxRot) >= 0.01 || w.pinActive;
+}
+
+// Clears a canvas rectangle of the bound target of height `height` to transparent.
+void layerClearRect(const std::array<int32_t, 4>& r, int32_t width, int32_t height)
+{
+    if (r[2] <= 0 || r[3] <= 0)
+        return;
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    if (r[0] <= 0 && r[1] <= 0 && r[2] >= width && r[3] >= height) {
+        glDisable(GL_SCISSOR_TEST);
+        glClear(GL_COLOR_BUFFER_BIT);
+        return;
+    }
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(r[0], height - r[1] - r[3], r[2], r[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
 }
 
 } // namespace
@@ -227,29 +225,109 @@ bool LiveEngineWin::EnsureReflectionProgram()
     return ensureProgram(reflProgram_, kLayerReflVertex, kLayerReflFragment, 4);
 }
 
+bool LiveEngineWin::beginOffscreenPass(OffscreenTarget& t, int32_t W, int32_t H, const std::array<int32_t, 4>& extent,
+                                       int32_t restoreFramebuffer)
+{
+    if (!t.framebuffer || t.width != W || t.height != H) {
+        if (!t.texture)
+            glGenTextures(1, &t.texture);
+        glBindTexture(GL_TEXTURE_2D, t.texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, W, H, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        if (!t.framebuffer)
+            glGenFramebuffers(1, &t.framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.texture, 0);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(restoreFramebuffer));
+        t.width = complete ? W : 0;
+        t.height = complete ? H : 0;
+        if (!complete)
+            return false;
+        t.dirty = {0, 0, W, H}; // a new picture holds anything
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+    renderer_->setViewport(0, 0, W, H);
+    // Only what the last pass drew, and where this one draws, can differ from transparent.
+    layerClearRect(t.dirty, W, H);
+    layerClearRect(extent, W, H);
+    t.dirty = extent;
+    // Offscreen pictures keep premultiplied colour, so laying them over the canvas gives
+    // what drawing there directly gives, also where they are partly transparent.
+    ++premultipliedPasses_;
+    renderer_->setPremultipliedCanvas(true);
+    return true;
+}
+
+void LiveEngineWin::endOffscreenPass()
+{
+    if (--premultipliedPasses_ <= 0) {
+        premultipliedPasses_ = 0;
+        renderer_->setPremultipliedCanvas(false);
+    }
+}
+
+void LiveEngineWin::releaseOffscreenTarget(OffscreenTarget& t)
+{
+    if (t.framebuffer)
+        glDeleteFramebuffers(1, &t.framebuffer);
+    if (t.texture)
+        glDeleteTextures(1, &t.texture);
+    t = OffscreenTarget{};
+}
+
+std::array<int32_t, 4> LiveEngineWin::windowExtent(const LiveWindowSpec& w, int32_t W, int32_t H, bool turned) const
+{
+    // A fitted box picture larger than the box is the one draw not kept inside the box.
+    if (w.bgFit == 1 && !(w.bgScale <= 1.0))
+        return {0, 0, W, H};
+    const LiveBox b = layoutWindowBox(w.x, w.y, w.w, w.h, sceneMargins, W, H);
+    double x0 = b.x, y0 = b.y, x1 = double(b.x) + b.width, y1 = double(b.y) + b.height;
+    if (turned) {
+        const std::array<LivePinPoint, 4> c = layerCorners(w, b);
+        x0 = x1 = c[0].x;
+        y0 = y1 = c[0].y;
+        for (const LivePinPoint& p : c) {
+            x0 = std::min(x0, p.x);
+            x1 = std::max(x1, p.x);
+            y0 = std::min(y0, p.y);
+            y1 = std::max(y1, p.y);
+        }
+    }
+    if (!(x0 == x0) || !(y0 == y0) || !(x1 == x1) || !(y1 == y1))
+        return {0, 0, W, H};
+    // One pixel more on every side for the filtering at the edges.
+    const int32_t l = static_cast<int32_t>(std::clamp(std::floor(x0) - 1.0, 0.0, double(W)));
+    const int32_t t = static_cast<int32_t>(std::clamp(std::floor(y0) - 1.0, 0.0, double(H)));
+    const int32_t r = static_cast<int32_t>(std::clamp(std::ceil(x1) + 1.0, 0.0, double(W)));
+    const int32_t bo = static_cast<int32_t>(std::clamp(std::ceil(y1) + 1.0, 0.0, double(H)));
+    return {l, t, std::max(0, r - l), std::max(0, bo - t)};
+}
+
 bool LiveEngineWin::RenderWindowOffscreen(const LiveComposedWindow& window, int32_t width, int32_t height)
 {
     LayerSavedTarget saved;
     if (!renderer_ || width <= 0 || height <= 0 || !layerSave(saved))
         return false;
-    if (!layerEnsureTarget(layerTexture_, layerFramebuffer_, layerWidth_, layerHeight_, width, height,
-                           saved.framebuffer))
+    if (!beginOffscreenPass(layer_, width, height, windowExtent(window.spec, width, height, false),
+                            saved.framebuffer))
         return false;
     ++layerPasses_;
-    glDisable(GL_SCISSOR_TEST);
-    glBindFramebuffer(GL_FRAMEBUFFER, layerFramebuffer_);
-    renderer_->setViewport(0, 0, width, height);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
     DrawWindowPicture(window.spec, window.picture, width, height);
+    endOffscreenPass();
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(saved.framebuffer));
     renderer_->setViewport(saved.viewport[0], saved.viewport[1], saved.viewport[2], saved.viewport[3]);
     layerRestoreScissor(saved);
     return true;
 }
 
-void LiveEngineWin::DrawCornerPin(uint32_t texture, const std::array<LivePinPoint, 4>& p, const float uv[8], int32_t W,
-                                  int32_t H)
+void LiveEngineWin::drawPremultipliedQuad(uint32_t texture, const std::array<LivePinPoint, 4>& p, const float uv[8],
+                                          int32_t W, int32_t H)
 {
     if (!EnsurePinProgram())
         return;
@@ -271,12 +349,18 @@ void LiveEngineWin::DrawCornerPin(uint32_t texture, const std::array<LivePinPoin
     glBindBuffer(GL_ARRAY_BUFFER, pinProgram_.vbo);
     glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_DYNAMIC_DRAW);
     glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glUseProgram(0);
+}
+
+void LiveEngineWin::DrawCornerPin(uint32_t texture, const std::array<LivePinPoint, 4>& p, const float uv[8], int32_t W,
+                                  int32_t H)
+{
+    drawPremultipliedQuad(texture, p, uv, W, H);
 }
 
 void LiveEngineWin::DrawWindow(const LiveComposedWindow& window, int32_t W, int32_t H)
@@ -285,7 +369,8 @@ void LiveEngineWin::DrawWindow(const LiveComposedWindow& window, int32_t W, int3
     const bool layoutOnlyNow = layoutOnly.load();
     if (w.studioSlot && !layoutOnlyNow)
         return;
-    if ((std::fabs(w.boxRot) < 0.01 && !w.pinActive) || layoutOnlyNow || W <= 0 || H <= 0 ||
+    // Without the pin program a turned or pinned window is drawn without the effect.
+    if (!layerTurned(w) || layoutOnlyNow || W <= 0 || H <= 0 || !EnsurePinProgram() ||
         !RenderWindowOffscreen(window, W, H)) {
         DrawWindowPicture(w, window.picture, W, H);
         return;
@@ -295,20 +380,15 @@ void LiveEngineWin::DrawWindow(const LiveComposedWindow& window, int32_t W, int3
         return;
     const float u = static_cast<float>(b.x) / W, du = static_cast<float>(b.width) / W;
     const float v = 1.0f - static_cast<float>(b.y) / H, dv = -static_cast<float>(b.height) / H;
-    if (w.pinActive && EnsurePinProgram()) {
-        const float uv[8] = {u, v, u + du, v, u + du, v + dv, u, v + dv};
-        DrawCornerPin(layerTexture_, layerCorners(w, b), uv, W, H);
-        return;
-    }
-    DrawKeyedRotated(layerTexture_, b.x, b.y, b.width, b.height, static_cast<float>(w.boxRot), 1.0f, u, v, du, dv, w,
-                     false);
+    const float uv[8] = {u, v, u + du, v, u + du, v + dv, u, v + dv};
+    DrawCornerPin(layer_.texture, layerCorners(w, b), uv, W, H);
 }
 
 void LiveEngineWin::DrawReflectionsOf(int32_t target, int32_t W, int32_t H)
 {
     if (!sceneApplied || layoutOnly.load())
         return;
-    if (target == -1 && !(frameTexture && frameWidth > 0 && frameShown.load()))
+    if (target == -1 && !(frameTexture && frameWidth > 0 && frameVisible()))
         return;
     for (const LiveComposedWindow& window : sceneWindows) {
         const LiveWindowSpec& w = window.spec;
@@ -325,9 +405,6 @@ void LiveEngineWin::DrawReflection(const LiveComposedWindow& window, int32_t W, 
     LayerSavedTarget saved;
     if (!layerSave(saved))
         return;
-    if (!layerEnsureTarget(surfaceTexture_, surfaceFramebuffer_, surfaceWidth_, surfaceHeight_, W, H,
-                           saved.framebuffer))
-        return;
     const LiveBox b = layoutWindowBox(r.x, r.y, r.w, r.h, sceneMargins, W, H);
     if (b.width <= 0 || b.height <= 0)
         return;
@@ -342,18 +419,26 @@ void LiveEngineWin::DrawReflection(const LiveComposedWindow& window, int32_t W, 
             return;
     }
 
-    glDisable(GL_SCISSOR_TEST);
-    glBindFramebuffer(GL_FRAMEBUFFER, surfaceFramebuffer_);
-    renderer_->setViewport(0, 0, W, H);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    if (target)
-        DrawWindow(*target, W, H);
-    else
-        renderer_->drawTexture(frameTexture, 0, 0, W, H, 1.0f);
-    glDisable(GL_SCISSOR_TEST);
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(saved.framebuffer));
-    renderer_->setViewport(saved.viewport[0], saved.viewport[1], saved.viewport[2], saved.viewport[3]);
+    // The mask: the target as drawn this frame, from the surface made before the canvas
+    // when there is one.
+    uint32_t mask = 0;
+    if (auto it = target ? preparedSurfaces_.find(target) : preparedSurfaces_.end(); it != preparedSurfaces_.end()) {
+        mask = targetSurfaces_[it->second].texture;
+    } else {
+        const std::array<int32_t, 4> extent =
+            target ? windowExtent(target->spec, W, H, layerTurned(target->spec)) : std::array<int32_t, 4>{0, 0, W, H};
+        if (!beginOffscreenPass(surface_, W, H, extent, saved.framebuffer))
+            return;
+        if (target)
+            DrawWindow(*target, W, H);
+        else
+            renderer_->drawTexture(frameTexture, 0, 0, W, H, 1.0f);
+        endOffscreenPass();
+        glDisable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(saved.framebuffer));
+        renderer_->setViewport(saved.viewport[0], saved.viewport[1], saved.viewport[2], saved.viewport[3]);
+        mask = surface_.texture;
+    }
 
     const bool drawn = RenderWindowOffscreen(window, W, H);
     layerRestoreScissor(saved);
@@ -398,9 +483,9 @@ void LiveEngineWin::DrawReflection(const LiveComposedWindow& window, int32_t W, 
     glUniform1i(reflProgram_.uMask, 1);
     glUniform1i(reflProgram_.uTex, 0);
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, surfaceTexture_);
+    glBindTexture(GL_TEXTURE_2D, mask);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, layerTexture_);
+    glBindTexture(GL_TEXTURE_2D, layer_.texture);
     glBindVertexArray(reflProgram_.vao);
     glBindBuffer(GL_ARRAY_BUFFER, reflProgram_.vbo);
     glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_DYNAMIC_DRAW);
@@ -420,20 +505,65 @@ void LiveEngineWin::DrawSceneWindows(int32_t W, int32_t H)
 {
     if (!sceneApplied)
         return;
-    for (const LiveComposedWindow& w : sceneWindows)
-        if (!w.spec.aboveFrame) {
-            DrawWindow(w, W, H);
-            DrawReflectionsOf(w.spec.id, W, H);
+    // Offscreen passes first: each window that a shown reflection lands on is drawn once,
+    // into a surface of its own; the canvas then takes it from there and the reflections
+    // their mask, instead of drawing the window twice and switching targets in between.
+    preparedSurfaces_.clear();
+    LayerSavedTarget saved;
+    if (!layoutOnly.load() && W > 0 && H > 0 && renderer_ && EnsurePinProgram() && EnsureReflectionProgram() &&
+        layerSave(saved)) {
+        size_t next = 0;
+        for (const LiveComposedWindow& t : sceneWindows) {
+            if (t.spec.studioSlot)
+                continue;
+            bool first = true, reflected = false;
+            for (const LiveComposedWindow& other : sceneWindows) {
+                if (&other == &t)
+                    break;
+                first = first && other.spec.id != t.spec.id;
+            }
+            for (const LiveComposedWindow& r : sceneWindows)
+                reflected = reflected || (&r != &t && r.spec.reflGiven && !r.spec.reflHidden && !r.spec.studioSlot &&
+                                          r.spec.reflTarget == t.spec.id);
+            if (!first || !reflected)
+                continue;
+            if (targetSurfaces_.size() <= next)
+                targetSurfaces_.emplace_back();
+            if (!beginOffscreenPass(targetSurfaces_[next], W, H, windowExtent(t.spec, W, H, layerTurned(t.spec)),
+                                    saved.framebuffer))
+                continue;
+            DrawWindow(t, W, H);
+            endOffscreenPass();
+            preparedSurfaces_[&t] = next++;
         }
-    if (frameTexture && frameWidth > 0 && frameShown.load()) {
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(saved.framebuffer));
+        renderer_->setViewport(saved.viewport[0], saved.viewport[1], saved.viewport[2], saved.viewport[3]);
+        layerRestoreScissor(saved);
+    }
+    auto drawOne = [&](const LiveComposedWindow& w) {
+        if (auto it = preparedSurfaces_.find(&w); it != preparedSurfaces_.end()) {
+            const std::array<int32_t, 4> e = windowExtent(w.spec, W, H, layerTurned(w.spec));
+            const double x0 = e[0], y0 = e[1], x1 = double(e[0]) + e[2], y1 = double(e[1]) + e[3];
+            const float u0 = float(x0 / W), u1 = float(x1 / W), v0 = float(1.0 - y0 / H), v1 = float(1.0 - y1 / H);
+            const float uv[8] = {u0, v0, u1, v0, u1, v1, u0, v1};
+            drawPremultipliedQuad(targetSurfaces_[it->second].texture, {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}},
+                                  uv, W, H);
+        } else {
+            DrawWindow(w, W, H);
+        }
+        DrawReflectionsOf(w.spec.id, W, H);
+    };
+    for (const LiveComposedWindow& w : sceneWindows)
+        if (!w.spec.aboveFrame)
+            drawOne(w);
+    if (frameTexture && frameWidth > 0 && frameVisible()) {
         renderer_->drawTexture(frameTexture, 0, 0, W, H, 1.0f);
         DrawReflectionsOf(-1, W, H);
     }
     for (const LiveComposedWindow& w : sceneWindows)
-        if (w.spec.aboveFrame) {
-            DrawWindow(w, W, H);
-            DrawReflectionsOf(w.spec.id, W, H);
-        }
+        if (w.spec.aboveFrame)
+            drawOne(w);
+    preparedSurfaces_.clear();
 }
 
 } // namespace tarnwicklive

@@ -160,8 +160,14 @@ void LiveEngineWin::DrawFitBlurFill(const LiveWindowSpec& w, uint32_t texture, i
     DrawKeyedRotated(texture, static_cast<int32_t>(std::round(W / 2.0 - cw / 2.0)),
                      static_cast<int32_t>(std::round(H / 2.0 - ch / 2.0)), static_cast<int32_t>(std::round(cw)),
                      static_cast<int32_t>(std::round(ch)), static_cast<float>(rotation), 1.0f, 0, 0, 1, 1, w, false);
-    renderer_->blurRegion(0, 0, W, H, 9.0f, false, "blur");
-    renderer_->blurRegion(0, 0, W, H, 9.0f, false, "blur");
+    if (fillBlur_.prepare(fw, fh)) {
+        const float spacing = static_cast<float>(tarnwick::GlRenderer::blurBlockSize(9.0f)) / 3.0f;
+        fillBlur_.blur(fillTexture_, fillFramebuffer_, fw, fh, spacing);
+        fillBlur_.blur(fillTexture_, fillFramebuffer_, fw, fh, spacing);
+    } else {
+        renderer_->blurRegion(0, 0, W, H, 9.0f, false, "blur");
+        renderer_->blurRegion(0, 0, W, H, 9.0f, false, "blur");
+    }
 
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(savedFb));
     renderer_->setViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
@@ -173,6 +179,15 @@ void LiveEngineWin::DrawFitBlurFill(const LiveWindowSpec& w, uint32_t texture, i
         glScissor(savedScissor[0], savedScissor[1], savedScissor[2], savedScissor[3]);
         glEnable(GL_SCISSOR_TEST);
     }
+}
+
+bool LiveEngineWin::BlurFill(uint32_t texture, uint32_t framebuffer, int32_t width, int32_t height)
+{
+    if (!fillBlur_.prepare(width, height))
+        return false;
+    fillBlur_.blur(texture, framebuffer, width, height,
+                   static_cast<float>(tarnwick::GlRenderer::blurBlockSize(9.0f)) / 3.0f);
+    return true;
 }
 
 void LiveEngineWin::DrawWindowPicture(const LiveWindowSpec& w, const LiveWindowPicture& pic, int32_t W, int32_t H)
@@ -271,6 +286,10 @@ void LiveEngineWin::DrawWindowPicture(const LiveWindowSpec& w, const LiveWindowP
         DrawKeyedRotated(texture, q.x, q.y, q.w, q.h, static_cast<float>(w.rotationDeg), a, q.u, q.v, q.du, q.dv, w,
                          k.enabled);
         renderer_->disableScissor();
+        return;
+    }
+    if (!k.enabled) {
+        renderer_->drawTextureRect(texture, q.x, q.y, q.w, q.h, q.u, q.v, q.du, q.dv, a);
         return;
     }
     if (k.enabled)

@@ -17,6 +17,9 @@
 // copied deeply and moved member by member (the compiler's own special members).
 namespace tarnwicklive {
 
+class LiveAsyncPixels;
+class LiveClipSource;
+
 struct LiveChromaKey {
     bool enabled = false;
     float red = 0.0f;
@@ -178,6 +181,16 @@ struct LiveTextLine {
     std::string signature;
 };
 
+// The rendered picture of one text line (compose thread): texture 0 while none; a render
+// still running is pending.
+struct LiveTextPicture {
+    std::string signature;
+    uint32_t texture = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::shared_ptr<LiveAsyncPixels> pending;
+};
+
 struct LiveTextItem {
     double x = 0.0;
     double y = 0.0;
@@ -187,6 +200,12 @@ struct LiveTextItem {
     int32_t animMs = 500;
     int32_t inTimeMs = 0;
     std::vector<LiveTextLine> lines;
+    // Runtime part of the compose thread: one picture per line and the box fill strip.
+    std::vector<LiveTextPicture> pictures;
+    uint32_t stripTexture = 0;
+    int32_t stripWidth = 0;
+    int32_t stripHeight = 0;
+    std::string stripSignature;
 };
 
 struct LiveAdItem {
@@ -425,6 +444,11 @@ struct LiveOutgoingScene {
     double frameW = 1.0;
     double frameH = 1.0;
     bool frameShown = true;
+    // The old frame overlay passed to the scene (its texture is then the scene's to delete),
+    // with the old frame clip, and a background texture handed over while the fade runs.
+    bool frameTaken = false;
+    std::shared_ptr<LiveClipSource> frameClip;
+    uint32_t backgroundTexture = 0;
 };
 
 } // namespace tarnwicklive

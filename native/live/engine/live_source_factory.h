@@ -1,17 +1,40 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "live/engine/live_records.h"
 
 namespace tarnwicklive {
 
-// One picture of a source: RGBA, rows top-down.
+// One picture of a source: RGBA (rows top-down), or 4:2:0 planes (Y with U and V, or Y
+// with one interleaved UV plane when nv12) that `keep` holds alive while the picture is
+// used; plus the turn the clip was recorded with.
 struct LiveSourcePicture {
     std::vector<uint8_t> rgba;
     int32_t width = 0;
     int32_t height = 0;
+    bool yuv = false;
+    bool nv12 = false;
+    const uint8_t* planeY = nullptr;
+    const uint8_t* planeU = nullptr; // the UV plane when nv12
+    const uint8_t* planeV = nullptr;
+    int32_t strideY = 0;
+    int32_t strideUV = 0;
+    std::shared_ptr<const void> keep;
+    int32_t rotation = 0;
+
+    // Planes need Y and the second plane, RGBA its pixels.
+    bool present() const
+    {
+        if (yuv)
+            return planeY && planeU && (nv12 || planeV) && width > 0 && height > 0;
+        return width > 0 && height > 0 && rgba.size() >= size_t(width) * size_t(height) * 4;
+    }
 };
 
 // A clip playlist of a window.
@@ -23,6 +46,8 @@ public:
     // False when no new picture is due (the window keeps its last one).
     virtual bool currentPicture(LiveSourcePicture& out) = 0;
     virtual bool ended() const = 0;
+    // Paused: the first picture shows and no sound plays.
+    virtual void setPaused(bool) {}
 };
 
 // A web page of a window.
@@ -41,6 +66,13 @@ public:
     virtual void start() = 0;
     virtual void stop() = 0;
     virtual void attach(int32_t id, const std::string& sourceKey) = 0;
+    // A clip's sound, with whether it goes to the stream and to the monitor.
+    virtual void attachSource(int32_t id, const std::string& sourceKey, bool stream, bool monitor)
+    {
+        (void)stream;
+        (void)monitor;
+        attach(id, sourceKey);
+    }
     virtual void detach(int32_t id) = 0;
     virtual void setGain(int32_t id, double gain) = 0;
     // Holds the whole desk's sound back to line up with the slowest pictures.
@@ -71,6 +103,34 @@ public:
     virtual void close() = 0;
 };
 
+// What a window offers a screen of a 3D studio: its texture (rows top-down unless flipped)
+// with the flips to apply and the window's key.
+struct LiveStudioScreenPicture {
+    uint32_t texture = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool flipV = false;
+    bool flipH = false;
+    LiveChromaKey chroma;
+};
+using LiveStudioScreenMap = std::map<std::string, LiveStudioScreenPicture>;
+
+// The 3D studio of a studio window, rendered on the compose thread into targets of its own.
+class LiveStudioSource {
+public:
+    virtual ~LiveStudioSource() = default;
+    // Applied only when it differs from the last text.
+    virtual void setConfig(const std::string& studioJson) = 0;
+    // The studio's screens that show a window: (screen name, window id).
+    virtual std::vector<std::pair<std::string, int32_t>> screenWindows() const = 0;
+    // Renders one picture and returns its texture (rows top-down); 0 when none.
+    virtual uint32_t render(int32_t width, int32_t height, int64_t timeMs, const LiveStudioScreenMap& screens) = 0;
+    virtual int32_t outputWidth() const = 0;
+    virtual int32_t outputHeight() const = 0;
+    // Deletes the studio's GL objects (compose thread).
+    virtual void releaseGl() = 0;
+};
+
 // Makes every source and device part of an engine. The default one gives the parts that
 // are built on this system; tests install fakes.
 class LiveSourceFactory {
@@ -81,6 +141,8 @@ public:
     virtual std::unique_ptr<LiveDeskPort> makeDesk() = 0;
     virtual std::unique_ptr<LiveCameraPool> makeCameraPool() = 0;
     virtual std::unique_ptr<LiveProjectorPort> makeProjector() = 0;
+    // The 3D renderer is not built here: the standard studio renders nothing.
+    virtual std::shared_ptr<LiveStudioSource> makeStudioSource();
 
     // The process-wide default: parts not available here open nothing and give no picture.
     static std::shared_ptr<LiveSourceFactory> standard();

@@ -2,7 +2,11 @@
 
 #include <cstdint>
 
+#include <memory>
+#include <vector>
+
 #include "live/engine/live_records.h"
+#include "live/engine/live_source_factory.h"
 #include "live/engine/window_layout.h"
 
 namespace tarnwicklive {
@@ -23,10 +27,25 @@ struct LiveWindowPicture {
     int32_t bgHeight = 0;
 };
 
+// The sources and loads of a live window (compose thread). Sources are shared: a window,
+// the outgoing scene of a live fade and the preparation lists may hold the same one.
+struct LiveWindowRuntime {
+    std::shared_ptr<LiveClipSource> clip;
+    std::shared_ptr<LiveStudioSource> studio;
+    std::shared_ptr<LiveAsyncPixels> pendingPicture;    // an image window's file
+    std::shared_ptr<LiveAsyncPixels> pendingBackground; // the box background file
+    std::vector<uint8_t> pixels;                        // a loaded picture not uploaded yet
+    bool newPicture = false;
+    // The texture also belongs to the outgoing scene of a live fade, which must not delete it.
+    bool pictureShared = false;
+    bool backgroundShared = false;
+};
+
 // A window of the applied scene as the compose thread draws it.
 struct LiveComposedWindow {
     LiveWindowSpec spec;
     LiveWindowPicture picture;
+    LiveWindowRuntime run;
 };
 
 // A quad in canvas pixels with the texture rectangle it samples (u, v, du, dv; a

@@ -203,7 +203,7 @@ TEST_F(LivePictureFiles, AClipAsFrameLoopsOnDesk1000AndTheEmptyPathRemovesTheFra
     }));
     EXPECT_TRUE(waitUntil([&] {
         for (const auto& line : factory->deskLog())
-            if (line == "attach -1000 frame:" + clip)
+            if (line == "attach -1000 frame:" + clip + " stream=0 monitor=0")
                 return true;
         return false;
     }));

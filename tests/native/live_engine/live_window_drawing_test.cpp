@@ -206,6 +206,57 @@ TEST(LiveClipToBox, ABoxOutsideTheCanvasDrawsNothingAPartlyInsideOneIsClipped)
     engine.StopLive();
 }
 
+TEST(LiveFillBlurPasses, RowsThenColumnsGiveTheRenderersBlur)
+{
+    LiveEngineWin engine;
+    ASSERT_TRUE(engine.StartPreview(drawingCanvas())) << engine.previewError();
+    onComposeThread(engine, [&] {
+        tarnwick::GlRenderer* r = engine.renderer();
+        // A 160 × 90 fill: blocks of 8 px in three colours, and a hard edge at x 100.
+        std::vector<uint8_t> px(160 * 90 * 4);
+        for (int y = 0; y < 90; ++y)
+            for (int x = 0; x < 160; ++x) {
+                uint8_t* p = &px[(size_t(y) * 160 + x) * 4];
+                const int block = (x / 8 + y / 8) % 3;
+                p[0] = x >= 100 ? 255 : uint8_t(block * 120);
+                p[1] = uint8_t(y * 2);
+                p[2] = block == 2 ? 230 : 10;
+                p[3] = 255;
+            }
+        uint32_t tex[2] = {0, 0}, fb[2] = {0, 0};
+        std::vector<uint8_t> out[2];
+        glGenFramebuffers(2, fb);
+        for (int i = 0; i < 2; ++i) {
+            tex[i] = engine.UploadPixels(0, px.data(), 160, 90);
+            glBindFramebuffer(GL_FRAMEBUFFER, fb[i]);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex[i], 0);
+        }
+        // The renderer's blur, as the blurred fill used it: the whole canvas mapped onto
+        // the fill's viewport.
+        glBindFramebuffer(GL_FRAMEBUFFER, fb[0]);
+        r->setViewport(0, 0, 160, 90);
+        r->blurRegion(0, 0, 320, 180, 9.0f, false, "blur");
+        ASSERT_TRUE(engine.BlurFill(tex[1], fb[1], 160, 90));
+        for (int i = 0; i < 2; ++i) {
+            out[i].resize(px.size());
+            glBindFramebuffer(GL_FRAMEBUFFER, fb[i]);
+            glReadPixels(0, 0, 160, 90, GL_RGBA, GL_UNSIGNED_BYTE, out[i].data());
+        }
+        int worst = 0;
+        for (size_t i = 0; i < px.size(); ++i)
+            worst = std::max(worst, std::abs(int(out[0][i]) - int(out[1][i])));
+        EXPECT_LE(worst, 2) << "two passes of 7 taps against the 7 x 7 box";
+        // Row 45 from the top is row 44 from the bottom; x 100 was a hard edge.
+        const uint8_t* edge = &out[1][(size_t(44) * 160 + 100) * 4];
+        EXPECT_GT(edge[0], 40);
+        EXPECT_LT(edge[0], 240) << "the edge is blurred";
+        r->bindFramebuffer();
+        glDeleteFramebuffers(2, fb);
+        glDeleteTextures(2, tex);
+    });
+    engine.StopLive();
+}
+
 TEST(LiveGlProcs, EveryEntryPointIsFoundAndCopyingIsPossible)
 {
     EXPECT_NE(glStateQueries().getIntegerv, nullptr);

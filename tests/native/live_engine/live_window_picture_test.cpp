@@ -462,6 +462,91 @@ TEST_F(LiveWindowGoldens, AReflectionShowsOnlyOverTheFramesOpaqueHalf)
     EXPECT_LT(pixel(100, 82).r, 50) << "fade 0 ends after 2 % of the height";
 }
 
+TEST_F(LiveWindowGoldens, AHalfTransparentWindowLooksTheSameDirectTurnedPinnedOrUnderAReflection)
+{
+    LiveWindowSpec spec = squareBox();
+    spec.alpha = 0.5;
+    const Rgba half{128, 0, 0};
+    struct Case {
+        const char* name;
+        double boxRot;
+        bool pin;
+    } cases[] = {{"direct", 0.0, false}, {"through the layer", 0.01, false}, {"pinned in place", 0.0, true}};
+    for (const Case& c : cases) {
+        LiveWindowSpec s = spec;
+        s.boxRot = c.boxRot;
+        s.pinActive = c.pin;
+        compose([&](tarnwick::GlRenderer&) {
+            auto w = solidWindow(*engine, s, kRed);
+            engine->DrawWindow(w, kCanvasW, kCanvasH);
+            glDeleteTextures(1, &w.picture.texture);
+        });
+        expectAt(0.5, 0.5, half, c.name, 12);
+    }
+    // The same window as the target of another window's reflection: the canvas takes it
+    // from the surface drawn for the reflection's mask.
+    LiveWindowSpec mirror;
+    mirror.id = 8;
+    mirror.kind = kLiveSourceClips;
+    mirror.x = 0.0;
+    mirror.y = 0.0;
+    mirror.w = 0.2;
+    mirror.h = 0.2;
+    mirror.reflGiven = true;
+    mirror.reflTarget = spec.id;
+    engine->frameShown.store(false);
+    compose([&](tarnwick::GlRenderer&) {
+        engine->sceneApplied = true;
+        engine->sceneWindows = {solidWindow(*engine, spec, kRed), solidWindow(*engine, mirror, kBlue)};
+        engine->DrawSceneWindows(kCanvasW, kCanvasH);
+        for (auto& w : engine->sceneWindows)
+            glDeleteTextures(1, &w.picture.texture);
+        engine->sceneWindows.clear();
+    });
+    engine->frameShown.store(true);
+    expectAt(0.5, 0.5, half, "a reflection target", 12);
+}
+
+TEST_F(LiveWindowGoldens, ALayerPassLeavesNothingOfTheWindowBefore)
+{
+    // A turned red window at the left fills the window layer there; the next pass, for a
+    // reflection zoomed out to sample four box widths, must find that place transparent.
+    LiveWindowSpec turned;
+    turned.id = 1;
+    turned.kind = kLiveSourceClips;
+    turned.x = 0.0;
+    turned.y = 0.0;
+    turned.w = 100.0 / 320.0;
+    turned.h = 60.0 / 180.0;
+    turned.boxRot = 1.0;
+    LiveWindowSpec wide = turned;
+    wide.id = 2;
+    wide.x = 110.0 / 320.0;
+    wide.boxRot = 0.0;
+    wide.reflGiven = true;
+    wide.reflTarget = -1;
+    wide.reflStrength = 1.0;
+    wide.reflFade = 1.0;
+    wide.reflZoom = 0.25;
+    const auto frame = paint(320, 180, [](int, int) { return Rgba{40, 40, 40}; });
+    compose([&](tarnwick::GlRenderer&) {
+        engine->frameTexture = engine->UploadPixels(engine->frameTexture, frame.data(), 320, 180);
+        engine->frameWidth = 320;
+        engine->frameHeight = 180;
+        engine->sceneApplied = true;
+        engine->sceneWindows = {solidWindow(*engine, turned, kRed), solidWindow(*engine, wide, kBlue)};
+        engine->DrawWindow(engine->sceneWindows[0], kCanvasW, kCanvasH);
+        engine->DrawReflectionsOf(-1, kCanvasW, kCanvasH);
+        for (auto& w : engine->sceneWindows)
+            glDeleteTextures(1, &w.picture.texture);
+        engine->sceneWindows.clear();
+    });
+    // The reflection spans x 110..210 below y 60, the window's rows at y 82..105; the
+    // turned window's old place maps to about x 120..145 there.
+    EXPECT_LT(pixel(132, 85).r, 30) << "the earlier window's pixels came back in the reflection";
+    EXPECT_GT(pixel(160, 85).b, 50) << "the reflection itself shows";
+}
+
 TEST_F(LiveWindowGoldens, AReflectionWithZoomTwoShowsTheMiddleHalfMirrored)
 {
     const auto frame = paint(320, 180, [](int, int) { return Rgba{40, 40, 40}; });

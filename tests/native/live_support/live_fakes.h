@@ -20,8 +20,11 @@ public:
     void stop() override { running_ = false; }
     bool currentPicture(tarnwicklive::LiveSourcePicture& out) override;
     bool ended() const override { return ended_.load(); }
+    void setPaused(bool paused) override { paused_ = paused; }
+    bool running() const { return running_.load(); }
 
     std::atomic<int> opens{0};
+    std::atomic<bool> paused_{false};
     std::atomic<int> pictures{0};
     std::atomic<bool> ended_{false};
 
@@ -53,6 +56,11 @@ public:
     void start() override { note("start"); }
     void stop() override { note("stop"); }
     void attach(int32_t id, const std::string& key) override { note("attach " + std::to_string(id) + " " + key); }
+    void attachSource(int32_t id, const std::string& key, bool stream, bool monitor) override
+    {
+        note("attach " + std::to_string(id) + " " + key + " stream=" + (stream ? "1" : "0") +
+             " monitor=" + (monitor ? "1" : "0"));
+    }
     void detach(int32_t id) override { note("detach " + std::to_string(id)); }
     void setGain(int32_t id, double gain) override;
 

@@ -1,0 +1,195 @@
+// The outgoing scene of a live fade (its pictures, sounds, swap and release) and the reset
+// of a running cover. Compose thread only, except the cover picture hand-over.
+#include "live/engine/live_engine_win.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/gl/gl_functions.h"
+#include "core/gl/gl_renderer.h"
+
+namespace tarnwicklive {
+
+namespace {
+
+constexpr int32_t kKeptFrameClipDeskId = -1003;
+constexpr int32_t kResetCoverClipDeskId = -1002;
+
+int32_t outgoingDeskId(int32_t windowId)
+{
+    return static_cast<int32_t>(-(int64_t(windowId) + 100000));
+}
+
+double outgoingVolume(double gain)
+{
+    return std::isfinite(gain) ? gain : 1.0;
+}
+
+void outgoingDeleteTexture(uint32_t& texture)
+{
+    if (texture)
+        glDeleteTextures(1, &texture);
+    texture = 0;
+}
+
+} // namespace
+
+float LiveEngineWin::OutgoingSceneLevel() const
+{
+    if (!outgoing.active)
+        return 0.0f;
+    if (holdOn)
+        return 1.0f;
+    if (!fadeCoverRunning)
+        return 0.0f;
+    const int64_t elapsedMs = (nowNs() - coverStartNs) / 1000000;
+    const double t = std::clamp(static_cast<double>(elapsedMs) / std::max(1, coverDurationMs), 0.0, 1.0);
+    return static_cast<float>(1.0 - (3.0 - 2.0 * t) * t * t);
+}
+
+void LiveEngineWin::PullOutgoingPictures()
+{
+    if (!outgoing.active)
+        return;
+    LiveSourcePicture picture;
+    for (LiveComposedWindow& w : outgoing.windows) {
+        if (!w.run.clip || !w.run.clip->currentPicture(picture) || !picture.present())
+            continue;
+        UploadPicture(&w.picture.texture, picture);
+        w.picture.width = picture.width;
+        w.picture.height = picture.height;
+        w.picture.storedRotation = picture.rotation;
+        w.picture.ownsClip = true;
+    }
+    if (outgoing.frameTaken && outgoing.frameClip && outgoing.frameClip->currentPicture(picture) &&
+        picture.present()) {
+        UploadPicture(&outgoing.frameTexture, picture);
+        outgoing.frameWidth = picture.width;
+        outgoing.frameHeight = picture.height;
+    }
+    const double level = OutgoingSceneLevel();
+    std::lock_guard lock(audioDeviceLock);
+    if (!desk_)
+        return;
+    for (const LiveComposedWindow& w : outgoing.windows)
+        if (w.run.clip)
+            desk_->setGain(outgoingDeskId(w.spec.id), outgoingVolume(w.spec.gain) * level);
+    for (const LiveComposedWindow& w : sceneWindows)
+        desk_->setGain(w.spec.id, outgoingVolume(w.spec.gain) * (1.0 - level));
+}
+
+void LiveEngineWin::ReleaseOutgoingScene()
+{
+    if (!outgoing.active)
+        return;
+    for (LiveComposedWindow& w : outgoing.windows) {
+        if (w.run.clip) {
+            std::lock_guard lock(audioDeviceLock);
+            if (desk_)
+                desk_->detach(outgoingDeskId(w.spec.id));
+        }
+        if (!w.run.pictureShared)
+            RetireTexture(&w.picture.texture);
+        if (!w.run.backgroundShared)
+            outgoingDeleteTexture(w.picture.bgTexture);
+        if (w.run.studio) {
+            w.run.studio->releaseGl();
+            w.run.studio.reset();
+        }
+    }
+    for (LiveTextItem& item : outgoing.texts) {
+        for (LiveTextPicture& picture : item.pictures)
+            outgoingDeleteTexture(picture.texture);
+        outgoingDeleteTexture(item.stripTexture);
+    }
+    if (outgoing.frameTaken) {
+        outgoingDeleteTexture(outgoing.frameTexture);
+        if (outgoing.frameClip) {
+            std::lock_guard lock(audioDeviceLock);
+            if (desk_)
+                desk_->detach(kKeptFrameClipDeskId);
+        }
+    }
+    outgoingDeleteTexture(outgoing.backgroundTexture);
+    {
+        std::lock_guard lock(audioDeviceLock);
+        if (desk_)
+            for (const LiveComposedWindow& w : sceneWindows)
+                desk_->setGain(w.spec.id, outgoingVolume(w.spec.gain));
+    }
+    // Dropping the old windows releases their clip sources (the last owner stops them).
+    outgoing = LiveOutgoingScene<LiveComposedWindow>{};
+}
+
+void LiveEngineWin::SwapOutgoingScene()
+{
+    using std::swap;
+    swap(sceneMargins, outgoing.scene.margins);
+    swap(sceneWindows, outgoing.windows);
+    swap(textItems, outgoing.texts);
+    swap(frameTexture, outgoing.frameTexture);
+    swap(frameWidth, outgoing.frameWidth);
+    swap(frameHeight, outgoing.frameHeight);
+    swap(frameChroma_, outgoing.frameChroma);
+    swap(frameClip_, outgoing.frameClip);
+    drawingOutgoing_ = !drawingOutgoing_;
+}
+
+void LiveEngineWin::KeepOutgoingFrame()
+{
+    if (!outgoing.active || outgoing.frameTaken || !outgoing.frameTexture || outgoing.frameTexture != frameTexture)
+        return;
+    outgoing.frameTaken = true;
+    frameTexture = 0;
+    if (!outgoing.frameClip)
+        return;
+    std::lock_guard lock(audioDeviceLock);
+    if (desk_)
+        desk_->attachSource(kKeptFrameClipDeskId, "frame:outgoing", false, false);
+}
+
+void LiveEngineWin::ResetCover()
+{
+    outgoingDeleteTexture(coverTexture);
+    for (uint32_t& texture : wipeTextures)
+        outgoingDeleteTexture(texture);
+    {
+        std::lock_guard lock(coverLock);
+        std::vector<uint8_t>().swap(coverPixels_);
+        coverPictureWidth_ = coverPictureHeight_ = 0;
+        coverPictureReady_ = false;
+    }
+    coverGeneration.fetch_add(1);
+    if (coverClip) {
+        {
+            std::lock_guard lock(audioDeviceLock);
+            if (desk_)
+                desk_->detach(kResetCoverClipDeskId);
+        }
+        coverClip->stop();
+        coverClip.reset();
+    }
+    activeCoverType = 0;
+    coverUploaded = false;
+}
+
+bool LiveEngineWin::storeCoverPicture(int32_t generation, std::vector<uint8_t> pixels, int32_t width, int32_t height)
+{
+    std::lock_guard lock(coverLock);
+    if (generation != coverGeneration.load() || width <= 0 || height <= 0 ||
+        pixels.size() < size_t(width) * size_t(height) * 4)
+        return false;
+    coverPixels_ = std::move(pixels);
+    coverPictureWidth_ = width;
+    coverPictureHeight_ = height;
+    coverPictureReady_ = true;
+    return true;
+}
+
+bool LiveEngineWin::coverPictureReady() const
+{
+    std::lock_guard lock(coverLock);
+    return coverPictureReady_;
+}
+
+} // namespace tarnwicklive

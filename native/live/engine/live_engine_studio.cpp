@@ -1,0 +1,119 @@
+// The 3D studio windows: what each window offers a studio screen, and the studios rendered
+// once per frame into their own targets. Compose thread only, except studioOf.
+#include "live/engine/live_engine_win.h"
+
+#include <algorithm>
+
+#include "core/gl/gl_renderer.h"
+#include "live/engine/window_layout.h"
+
+namespace tarnwicklive {
+
+namespace {
+
+LiveStudioScreenPicture studioOffer(uint32_t texture, int32_t width, int32_t height)
+{
+    LiveStudioScreenPicture p;
+    p.texture = texture;
+    p.width = width;
+    p.height = height;
+    return p;
+}
+
+} // namespace
+
+bool LiveEngineWin::StudioScreenPicture(const LiveComposedWindow& window, LiveStudioScreenPicture& out) const
+{
+    const LiveWindowSpec& w = window.spec;
+    const LiveWindowPicture& pic = window.picture;
+    if (w.kind == kLiveSourceStudio)
+        return false;
+    LiveStudioScreenPicture got;
+    if (w.kind == kLiveSourcePage && preview && sharesGpu_ && !pic.ownsPage) {
+        if (const LiveSharedPicture* shared =
+                FindSharedPicture("page:" + w.browserUrl + (w.browserRaw ? "#1" : "#0")))
+            got = studioOffer(shared->texture, shared->width, shared->height);
+    } else if (w.kind == kLiveSourceCamera) {
+        if (cameraEnabled.load()) {
+            const int32_t own = cameraIndex.load();
+            const int32_t camId = w.camId < 0 ? own : w.camId;
+            if (preview && sharesGpu_) {
+                if (const LiveSharedPicture* shared = FindSharedPicture("cam:" + std::to_string(camId))) {
+                    got = studioOffer(shared->texture, shared->width, shared->height);
+                    got.flipV = w.camFlipV != shared->bottomUp;
+                }
+            } else if (auto it = cameraTextures.find(camId); it != cameraTextures.end() && it->second.width > 0) {
+                got = studioOffer(it->second.texture, it->second.width, it->second.height);
+                got.flipV = w.camFlipV != it->second.bottomUp;
+            }
+            got.flipH = w.camFlipH;
+        }
+    } else {
+        got = studioOffer(pic.texture, pic.width, pic.height);
+    }
+    if (!got.texture || got.width <= 0 || got.height <= 0) {
+        if (!pic.bgTexture || pic.bgWidth <= 0 || pic.bgHeight <= 0)
+            return false;
+        // The fallback carries no camera flips.
+        got = studioOffer(pic.bgTexture, pic.bgWidth, pic.bgHeight);
+    }
+    if (w.kind != kLiveSourceCamera) {
+        got.flipV = w.camFlipV;
+        got.flipH = w.camFlipH;
+    }
+    got.chroma = w.chroma;
+    out = got;
+    return true;
+}
+
+void LiveEngineWin::RenderStudioWindows(int32_t canvasWidth, int32_t canvasHeight)
+{
+    std::map<int32_t, std::shared_ptr<LiveStudioSource>> studios;
+    bool rendered = false;
+    if (sceneApplied && !layoutOnly.load()) {
+        const int64_t nowMs = nowNs() / 1000000;
+        for (LiveComposedWindow& window : sceneWindows) {
+            const LiveWindowSpec& w = window.spec;
+            if (w.kind != kLiveSourceStudio || !window.run.studio)
+                continue;
+            LiveStudioSource& studio = *window.run.studio;
+            studios[w.id] = window.run.studio;
+            const LiveBox box = layoutWindowBox(w.x, w.y, w.w, w.h, sceneMargins, canvasWidth, canvasHeight);
+            const int32_t width = std::clamp(box.width, 16, 3840);
+            const int32_t height = std::clamp(box.height, 16, 2160);
+            LiveStudioScreenMap screens;
+            for (const auto& [name, windowId] : studio.screenWindows()) {
+                if (windowId < 0)
+                    continue;
+                for (const LiveComposedWindow& other : sceneWindows) {
+                    if (&other == &window || other.spec.id != windowId)
+                        continue;
+                    LiveStudioScreenPicture picture;
+                    if (StudioScreenPicture(other, picture))
+                        screens[name] = picture;
+                    break;
+                }
+            }
+            window.picture.studioTexture = studio.render(width, height, nowMs, screens);
+            window.picture.studioWidth = studio.outputWidth();
+            window.picture.studioHeight = studio.outputHeight();
+            rendered = true;
+        }
+    }
+    {
+        std::lock_guard lock(studioLock);
+        studios_.swap(studios);
+    }
+    studios.clear();
+    if (rendered && renderer_)
+        renderer_->bindFramebuffer();
+}
+
+std::shared_ptr<LiveStudioSource> LiveEngineWin::studioOf(int32_t windowId) const
+{
+    std::lock_guard lock(studioLock);
+    auto it = studios_.find(windowId);
+    return it == studios_.end() ? nullptr : it->second;
+}
+
+} // namespace tarnwicklive
