@@ -144,6 +144,9 @@ bool LiveMuxer::open(const std::string& target, const char* formatName, bool isN
 
     AVDictionary* headerOptions = nullptr;
     if (!isNetwork) {
+        // Without it FFmpeg keeps a seekable file's fragments in its I/O buffer and a
+        // crash seconds into a show leaves only the 28-byte file type box on disk.
+        output_->flush_packets = 1;
         av_dict_set(&headerOptions, "movflags", "+frag_keyframe+empty_moov+default_base_moof", 0);
         av_dict_set(&headerOptions, "frag_duration", "1000000", 0);
     }

@@ -81,6 +81,8 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs)
 }
 
 // `ffmpeg -listen 1` receiving one FLV stream and copying it into a file; stopped by pid.
+// With a certificate it is an rtmps:// server: FFmpeg cannot listen for rtmps, so socat
+// ends the TLS on the public port and hands the stream to the listener behind it.
 class LoopbackRtmpServer {
 public:
     // The listener's own messages go to outFile + ".log": they are not this process's.
@@ -88,17 +90,22 @@ public:
                        const std::string& certFile = {}, const std::string& keyFile = {})
         : port_(port), key_(streamKey), tls_(!certFile.empty())
     {
-        QStringList args{"-hide_banner", "-loglevel", "error", "-y", "-listen", "1"};
-        const bool tls = tls_;
-        if (tls)
-            args << "-cert_file" << QString::fromStdString(certFile) << "-key_file" << QString::fromStdString(keyFile);
-        args << "-f" << "flv" << "-i"
-             << QString("%1://127.0.0.1:%2/app/%3").arg(tls ? "rtmps" : "rtmp").arg(port).arg(QString::fromStdString(streamKey)) << "-c" << "copy"
-             << "-f" << "flv" << QString::fromStdString(outFile);
+        const int rtmpPort = tls_ ? freeLoopbackPort() : port;
+        QStringList args{"-hide_banner", "-loglevel", "error", "-y", "-listen", "1", "-f", "flv", "-i",
+                         QString("rtmp://127.0.0.1:%1/app/%2").arg(rtmpPort).arg(QString::fromStdString(streamKey)),
+                         "-c", "copy", "-f", "flv", QString::fromStdString(outFile)};
         process_.setStandardErrorFile(QString::fromStdString(outFile + ".log"));
         process_.setStandardOutputFile(QProcess::nullDevice());
         process_.start("ffmpeg", args);
-        started_ = process_.waitForStarted(10000) && waitUntil([port] { return loopbackListening(port); }, 10000);
+        started_ = process_.waitForStarted(10000) && waitUntil([rtmpPort] { return loopbackListening(rtmpPort); }, 10000);
+        if (tls_ && started_) {
+            tlsFront_.setStandardErrorFile(QString::fromStdString(outFile + ".tls.log"));
+            tlsFront_.start("socat", {QString("OPENSSL-LISTEN:%1,bind=127.0.0.1,reuseaddr,cert=%2,key=%3,verify=0")
+                                          .arg(port)
+                                          .arg(QString::fromStdString(certFile), QString::fromStdString(keyFile)),
+                                      QString("TCP:127.0.0.1:%1").arg(rtmpPort)});
+            started_ = tlsFront_.waitForStarted(10000) && waitUntil([port] { return loopbackListening(port); }, 10000);
+        }
     }
     ~LoopbackRtmpServer() { kill(); }
     bool started() const { return started_; }
@@ -114,11 +121,14 @@ public:
     bool finish(int timeoutMs = 15000) { return process_.waitForFinished(timeoutMs); }
     void kill()
     {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid(), SIGCONT);
-        ::kill(pid(), SIGKILL);
-        process_.waitForFinished(5000);
+        for (QProcess* p : {&tlsFront_, &process_}) {
+            if (p->state() == QProcess::NotRunning)
+                continue;
+            const auto id = static_cast<pid_t>(p->processId());
+            ::kill(id, SIGCONT);
+            ::kill(id, SIGKILL);
+            p->waitForFinished(5000);
+        }
     }
 
 private:
@@ -126,6 +136,7 @@ private:
     std::string key_;
     bool tls_;
     QProcess process_;
+    QProcess tlsFront_;
     bool started_ = false;
 };
 

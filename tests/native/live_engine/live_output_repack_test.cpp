@@ -221,6 +221,9 @@ TEST(LiveRecordingCrash, ARecordingKilledMidWayIsReadableAndRepacks)
     ::kill(static_cast<pid_t>(recorder.processId()), SIGKILL);
     recorder.waitForFinished(5000);
     EXPECT_EQ(recorder.exitStatus(), QProcess::CrashExit);
+    output += recorder.readAll();
+    SCOPED_TRACE(output.constData());
+    SCOPED_TRACE(std::to_string(fs::file_size(part)) + " bytes written");
 
     EXPECT_EQ(repackCodecs(part), "h264,video\naac,audio");
     const int cutFrames = repackFrameCount(part, "v:0");

@@ -171,6 +171,7 @@ TEST(LiveMuxerStream, RtmpsSendsTheStreamOnlyToAPeerSignedByATrustedAuthority)
         EXPECT_EQ(writer.lastError().rfind("connect failed: ", 0), 0u) << writer.lastError();
         server.finish(3000);
     }
+    // the publish (with the key) never reached the listener: it made no file
     EXPECT_TRUE(!std::filesystem::exists(refusedOut) || std::filesystem::file_size(refusedOut) == 0);
 
     const std::string out = (dir / "out.flv").string();
