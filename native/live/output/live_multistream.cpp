@@ -50,6 +50,16 @@ void appendJsonText(std::string& out, const std::string& text)
     out += '"';
 }
 
+// An id as a log line shows it: one line, whatever the app sent.
+std::string logId(const std::string& id)
+{
+    std::string out = id;
+    for (auto& c : out)
+        if (static_cast<unsigned char>(c) < 32)
+            c = '?';
+    return out;
+}
+
 } // namespace
 
 LiveMultistream::LiveMultistream() : caFile_(LiveMuxer::kSystemCaBundle) {}
@@ -130,9 +140,9 @@ int LiveMultistream::start(const std::vector<LiveMultiTarget>& targets, const AV
                     try {
                         outputLoop(*raw);
                     } catch (const std::exception& e) {
-                        std::fprintf(stderr, "[LiveMulti] %s: output thread failed: %s\n", raw->id.c_str(), e.what());
+                        std::fprintf(stderr, "[LiveMulti] %s: output thread failed: %s\n", logId(raw->id).c_str(), e.what());
                     } catch (...) {
-                        std::fprintf(stderr, "[LiveMulti] %s: output thread failed\n", raw->id.c_str());
+                        std::fprintf(stderr, "[LiveMulti] %s: output thread failed\n", logId(raw->id).c_str());
                     }
                     std::lock_guard outputGuard(raw->lock);
                     if (raw->state == Connecting) {
@@ -143,7 +153,7 @@ int LiveMultistream::start(const std::vector<LiveMultiTarget>& targets, const AV
                     wakeAll();
                 });
             } catch (const std::system_error& e) {
-                std::fprintf(stderr, "[LiveMulti] %s: output thread could not start: %s\n", raw->id.c_str(),
+                std::fprintf(stderr, "[LiveMulti] %s: output thread could not start: %s\n", logId(raw->id).c_str(),
                              e.what());
                 std::lock_guard outputGuard(raw->lock);
                 raw->state = Failed;
@@ -172,7 +182,7 @@ int LiveMultistream::start(const std::vector<LiveMultiTarget>& targets, const AV
     std::lock_guard guard(lock_);
     for (auto& output : outputs_) {
         std::lock_guard outputGuard(output->lock);
-        std::fprintf(stderr, "[LiveMulti] %s: %s%s%s\n", output->id.c_str(), stateName(output->state),
+        std::fprintf(stderr, "[LiveMulti] %s: %s%s%s\n", logId(output->id).c_str(), stateName(output->state),
                      output->lastError.empty() ? "" : " - ", output->lastError.c_str());
         if (output->state == Live)
             ++live;
@@ -205,7 +215,7 @@ void LiveMultistream::outputLoop(Output& output)
                 waitWake(kMultiPollMs);
                 continue;
             }
-            std::fprintf(stderr, "[LiveMulti] %s: connection lost - reconnecting\n", output.id.c_str());
+            std::fprintf(stderr, "[LiveMulti] %s: connection lost - reconnecting\n", logId(output.id).c_str());
             dropWriter(output, true);
             {
                 std::lock_guard relock(output.lock);
@@ -233,13 +243,13 @@ void LiveMultistream::outputLoop(Output& output)
             continue;
         }
         output.retryRequested = false;
-        ++output.attempts;
         guard.unlock();
         const bool connected = connect(output);
         guard.lock();
+        ++output.attempts;
         if (connected) {
             if (output.wasLive)
-                std::fprintf(stderr, "[LiveMulti] %s: back on air\n", output.id.c_str());
+                std::fprintf(stderr, "[LiveMulti] %s: back on air\n", logId(output.id).c_str());
             output.state = Live;
             output.wasLive = true;
             output.backoffMs = kMultiBackoffStartMs;

@@ -49,7 +49,7 @@ public:
 
     void setClock(Clock clock);
     void setCaFile(std::string path);
-    // Connection attempts made for the destination with this id in this run.
+    // Connection attempts of the destination with this id that have ended in this run.
     int attemptCount(const std::string& id) const;
 
     static const char* stateName(int state);

@@ -53,7 +53,7 @@ std::string multiJsonState(const std::string& json, const std::string& id)
     const size_t at = json.find("{\"id\":\"" + id + "\",\"state\":\"");
     if (at == std::string::npos)
         return {};
-    const size_t from = at + id.size() + 19;
+    const size_t from = at + id.size() + 18;
     return json.substr(from, json.find('"', from) - from);
 }
 
@@ -110,7 +110,8 @@ TEST(LiveMultistream, StartCountsTheLiveDestinationsAndMarksTheUnreachableFailed
               0);
     const std::string text = log.release();
     EXPECT_EQ(text.find("SECRETKEY123"), std::string::npos) << text;
-    EXPECT_NE(text.find("[LiveMulti] a: live"), std::string::npos) << text;
+    EXPECT_NE(text.find("[LiveMulti] a: live\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[LiveMulti] c\"x?y: failed - connect failed: "), std::string::npos) << text; // one line
 }
 
 TEST(LiveMultistream, ALostDestinationReconnectsAndComesBackOnAir)

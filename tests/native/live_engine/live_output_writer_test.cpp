@@ -250,9 +250,16 @@ TEST(LiveMuxerFile, AStalledRecordingHoldsProducersBrieflyThenFailsInsteadOfFree
     });
     // a short stall: the producer is held at a full queue, then goes on and nothing is lost
     ASSERT_TRUE(waitUntil([&] { return writer.queuedPackets() >= LiveMuxer::kQueueFull; }, 20000));
-    const size_t heldAt = offered.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(offered.load(), heldAt); // held
+    // the muxer may still take a few packets into its fragment before its write blocks
+    size_t heldAt = offered.load();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const size_t before = offered.load();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            heldAt = offered.load();
+            return heldAt == before;
+        },
+        10000));
     EXPECT_EQ(writer.queuedPackets(), LiveMuxer::kQueueFull);
     ::kill(readerPid, SIGCONT);
     ASSERT_TRUE(waitUntil([&] { return offered.load() > heldAt + 50; }, 10000));
