@@ -26,7 +26,15 @@ bool LiveTaskQueue::post(std::function<void()> task)
         if (!worker_.joinable()) {
             try {
                 const uint64_t generation = generation_;
-                worker_ = std::thread([this, generation] { run(generation); });
+                worker_ = std::thread([this, generation] {
+                    try {
+                        run(generation);
+                    } catch (const std::exception& e) {
+                        std::fprintf(stderr, "[LiveTask] %s: worker failed: %s\n", name_.c_str(), e.what());
+                    } catch (...) {
+                        std::fprintf(stderr, "[LiveTask] %s: worker failed\n", name_.c_str());
+                    }
+                });
                 workerId_ = worker_.get_id();
             } catch (const std::system_error& e) {
                 std::fprintf(stderr, "[LiveTask] %s: worker could not start, task dropped: %s\n", name_.c_str(),
