@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <map>
 #include <mutex>
 
 extern "C" {
@@ -32,6 +33,18 @@ bool rtmpScheme(const std::string& line, size_t schemeEnd)
     return scheme.rfind("rtmp", 0) == 0;
 }
 
+std::mutex& logSecretsLock()
+{
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
+std::map<std::string, int>& logSecrets()
+{
+    static auto* secrets = new std::map<std::string, int>;
+    return *secrets;
+}
+
 void ffmpegLogLine(void* avcl, int level, const char* fmt, va_list args)
 {
     if (level > AV_LOG_WARNING)
@@ -47,10 +60,10 @@ void ffmpegLogLine(void* avcl, int level, const char* fmt, va_list args)
         std::string line = pending.substr(0, newline);
         pending.erase(0, newline + 1);
         if (!line.empty())
-            std::fprintf(stderr, "[FFmpeg] %s\n", maskUrlSecrets(line).c_str());
+            std::fprintf(stderr, "[FFmpeg] %s\n", maskLogLine(line).c_str());
     }
     if (pending.size() > 4096) {
-        std::fprintf(stderr, "[FFmpeg] %s\n", maskUrlSecrets(pending).c_str());
+        std::fprintf(stderr, "[FFmpeg] %s\n", maskLogLine(pending).c_str());
         pending.clear();
     }
 }
@@ -96,6 +109,56 @@ std::string maskUrlSecrets(const std::string& line)
         out += url;
         pos = end;
     }
+}
+
+void addLogSecret(const std::string& secret)
+{
+    if (secret.size() < 4)
+        return;
+    std::lock_guard guard(logSecretsLock());
+    logSecrets()[secret] += 1;
+}
+
+void removeLogSecret(const std::string& secret)
+{
+    std::lock_guard guard(logSecretsLock());
+    auto it = logSecrets().find(secret);
+    if (it != logSecrets().end() && --it->second <= 0)
+        logSecrets().erase(it);
+}
+
+std::string maskLogLine(const std::string& line)
+{
+    std::string out = line;
+    {
+        std::lock_guard guard(logSecretsLock());
+        for (const auto& [secret, count] : logSecrets())
+            for (size_t at = out.find(secret); at != std::string::npos; at = out.find(secret, at + 3))
+                out.replace(at, secret.size(), kMask);
+    }
+    return maskUrlSecrets(out);
+}
+
+std::vector<std::string> urlSecrets(const std::string& url)
+{
+    std::vector<std::string> secrets;
+    const size_t scheme = url.find("://");
+    if (scheme == std::string::npos)
+        return secrets;
+    const size_t authority = scheme + 3;
+    const size_t pathStart = url.find('/', authority);
+    const size_t at = url.rfind('@', pathStart == std::string::npos ? std::string::npos : pathStart);
+    if (at != std::string::npos && at > authority && (pathStart == std::string::npos || at < pathStart))
+        secrets.push_back(url.substr(authority, at - authority));
+    if (rtmpScheme(url, scheme) && pathStart != std::string::npos) {
+        const size_t appEnd = url.find('/', pathStart + 1);
+        if (appEnd != std::string::npos && appEnd + 1 < url.size())
+            secrets.push_back(url.substr(appEnd + 1));
+        const size_t query = url.find('?', pathStart);
+        if (query != std::string::npos && query + 1 < url.size())
+            secrets.push_back(url.substr(query + 1));
+    }
+    return secrets;
 }
 
 void installFfmpegLog()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tarnwick {
 
@@ -13,5 +14,17 @@ void installFfmpegLog();
 // for rtmp and rtmps URLs, everything after the application segment (where the stream key
 // sits).
 std::string maskUrlSecrets(const std::string& line);
+
+// Texts the log masks wherever they appear while registered (a stream key a server may
+// echo in its error description). Registrations count: each add needs its own remove.
+// Texts shorter than four characters are ignored.
+void addLogSecret(const std::string& secret);
+void removeLogSecret(const std::string& secret);
+// The line with every registered secret masked, then maskUrlSecrets.
+std::string maskLogLine(const std::string& line);
+
+// The secret part of a URL: for rtmp(s), what follows the application segment; for any
+// URL, the userinfo. Empty when there is none.
+std::vector<std::string> urlSecrets(const std::string& url);
 
 } // namespace tarnwick

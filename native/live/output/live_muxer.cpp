@@ -86,6 +86,9 @@ bool LiveMuxer::open(const std::string& target, const char* formatName, bool isN
     if (!videoCodec)
         return fail("no video encoder");
     if (isNetwork) {
+        logSecrets_ = tarnwick::urlSecrets(target);
+        for (const auto& secret : logSecrets_)
+            tarnwick::addLogSecret(secret);
         static std::once_flag networkOnce;
         std::call_once(networkOnce, [] { avformat_network_init(); });
     }
@@ -155,6 +158,7 @@ bool LiveMuxer::open(const std::string& target, const char* formatName, bool isN
     if (header < 0)
         return fail("write_header failed: " + muxerErrorText(header));
 
+    hasAudio_.store(audioStream_ != nullptr);
     isOpen_ = true;
     {
         std::lock_guard guard(queueLock_);
@@ -179,7 +183,7 @@ bool LiveMuxer::write(const AVPacket* packet, bool isVideo)
 {
     if (!isOpen_ || !packet)
         return false;
-    if (!(isVideo ? videoStream_ : audioStream_))
+    if (!isVideo && !hasAudio_.load())
         return false;
     AVPacket* clone = av_packet_clone(packet);
     if (!clone)
@@ -361,6 +365,10 @@ bool LiveMuxer::close()
     videoStream_ = nullptr;
     audioStream_ = nullptr;
     isOpen_ = false;
+    hasAudio_ = false;
+    for (const auto& secret : logSecrets_)
+        tarnwick::removeLogSecret(secret);
+    logSecrets_.clear();
     return trailer;
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 struct AVCodecContext;
 struct AVFormatContext;
@@ -99,9 +100,12 @@ private:
     // wait for it.
     mutable std::mutex errorLock_;
     int errorCount_ = 0;
-    bool isOpen_ = false;
+    std::atomic<bool> isOpen_{false};
+    std::atomic<bool> hasAudio_{false};
     std::string lastError_;
     std::string caFile_ = kSystemCaBundle;
+    // The stream key and credentials of the open URL, masked in the log while it is open.
+    std::vector<std::string> logSecrets_;
     AVFormatContext* output_ = nullptr;
     AVStream* videoStream_ = nullptr;
     AVStream* audioStream_ = nullptr;

@@ -168,3 +168,22 @@ TEST(FfmpegLogMasking, HidesUserinfoAndWhatFollowsTheRtmpApplication)
     for (const auto& c : cases)
         EXPECT_EQ(tarnwick::maskUrlSecrets(c.line), c.masked) << c.line;
 }
+
+TEST(FfmpegLogMasking, RegisteredKeysAreMaskedWhereverAServerEchoesThem)
+{
+    const auto secrets = tarnwick::urlSecrets("rtmps://me:pw@live.example:443/app/SECRETKEY123?auth=XYZW");
+    EXPECT_EQ(secrets, (std::vector<std::string>{"me:pw", "SECRETKEY123?auth=XYZW", "auth=XYZW"}));
+    EXPECT_TRUE(tarnwick::urlSecrets("rtmp://host/app").empty());
+
+    const std::string echo = "Server error: publish denied for SECRETKEY123?auth=XYZW (auth=XYZW)";
+    EXPECT_EQ(tarnwick::maskLogLine(echo), echo);
+    for (const auto& s : secrets)
+        tarnwick::addLogSecret(s);
+    tarnwick::addLogSecret("SECRETKEY123?auth=XYZW"); // a second writer of the same key
+    EXPECT_EQ(tarnwick::maskLogLine(echo), "Server error: publish denied for \xE2\x80\xA6 (\xE2\x80\xA6)");
+    for (const auto& s : secrets)
+        tarnwick::removeLogSecret(s);
+    EXPECT_EQ(tarnwick::maskLogLine(echo), "Server error: publish denied for \xE2\x80\xA6 (auth=XYZW)");
+    tarnwick::removeLogSecret("SECRETKEY123?auth=XYZW");
+    EXPECT_EQ(tarnwick::maskLogLine(echo), echo);
+}
