@@ -85,6 +85,9 @@ TEST(LiveMuxerRepack, AFinishedRecordingBecomesARegularMp4WithProgressUpToOne)
     EXPECT_LE(highestBefore.load(), 0.99);
     EXPECT_EQ(repackFrameCount(target, "v:0"), 90);
     EXPECT_EQ(repackCodecs(target), "h264,video\naac,audio");
+    const QString length = testsupport::ffprobe({"-select_streams", "v:0", "-show_entries", "stream=duration", "-of",
+                                                 "csv=p=0", QString::fromStdString(target)});
+    EXPECT_NEAR(length.toDouble(), 3.0, 0.03) << length.toStdString();
     EXPECT_EQ(fs::file_size(source), sourceSize); // the source is untouched
     EXPECT_FALSE(fs::exists(target + ".tmp"));
     // a regular MP4: one movie box up front of the samples, no fragments
