@@ -1,5 +1,7 @@
 #pragma once
 
+#include "live/output/live_multi_target.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -16,12 +18,6 @@ struct AVPacket;
 namespace tarnwicklive {
 
 class LiveMuxer;
-
-// One destination as the engine keeps it. url holds the stream key: it never reaches a log.
-struct LiveMultiTarget {
-    std::string id;
-    std::string url;
-};
 
 // Sends the live stream to several RTMP destinations at once, each with its own thread and
 // drop-mode writer, so one slow or broken destination never holds up the encoders or the
