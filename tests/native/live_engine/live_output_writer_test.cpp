@@ -153,6 +153,37 @@ TEST(LiveMuxerStream, DropModeDropsTheBacklogAtFullQueueAndWaitsForAKeyFrame)
     server.kill();
 }
 
+TEST(LiveMuxerStream, AFailedWriteIsLoggedOnceAndEveryLaterPacketReportsIt)
+{
+    testsupport::TempDir dir;
+    LoopbackRtmpServer server(freeLoopbackPort(), (dir / "out.flv").string());
+    ASSERT_TRUE(server.started());
+    EncodedClip clip;
+    ASSERT_TRUE(clip.make(320, 180, 30, 1500, 2.0));
+    StderrCapture log(dir / "stderr.txt");
+    LiveMuxer writer;
+    ASSERT_TRUE(writer.openFlv(server.url(), clip.video.codecContext(), clip.audio.codecContext()));
+    const auto offer = [&](size_t index) { return clip.offer(index, [&](AVPacket* p, bool v) { return writeTo(writer, p, v); }); };
+    size_t i = 0;
+    for (; i < 30; ++i)
+        EXPECT_TRUE(offer(i));
+    server.kill();
+    while (!writer.writeFailed() && i < 20000) {
+        offer(i++);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(writer.writeFailed());
+    const std::string error = writer.lastError();
+    EXPECT_TRUE(error.rfind("video write failed: ", 0) == 0 || error.rfind("audio write failed: ", 0) == 0) << error;
+    // still queued, but the producer hears of the failure
+    for (int n = 0; n < 20; ++n)
+        EXPECT_FALSE(offer(i++));
+    writer.setAbort(true);
+    writer.close();
+    const std::string text = log.release();
+    EXPECT_EQ(countOf(text, "every later write will be refused too"), 1) << text;
+}
+
 TEST(LiveMuxerStream, RtmpsSendsTheStreamOnlyToAPeerSignedByATrustedAuthority)
 {
     testsupport::TempDir dir;
