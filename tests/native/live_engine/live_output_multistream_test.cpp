@@ -130,7 +130,8 @@ TEST(LiveMultistream, ALostDestinationReconnectsAndComesBackOnAir)
     server->kill();
     ASSERT_TRUE(waitUntil([&] { return log.text().find("[LiveMulti] main: connection lost - reconnecting") != std::string::npos; },
                           15000));
-    EXPECT_EQ(multiJsonState(set.outputsJson(), "main"), "reconnecting");
+    // the old writer is closed first, then the state changes
+    EXPECT_TRUE(waitUntil([&] { return multiJsonState(set.outputsJson(), "main") == "reconnecting"; }, 5000));
     server = std::make_unique<LoopbackRtmpServer>(port, (dir / "b.flv").string());
     ASSERT_TRUE(server->started());
     ASSERT_TRUE(waitUntil([&] { return log.text().find("[LiveMulti] main: back on air") != std::string::npos; }, 20000))
