@@ -238,10 +238,11 @@ TEST(LiveMuxerFile, OpenFailuresAndAWriterWithoutSound)
     bool refusedSound = false;
     for (size_t i = 0; i < clip.packets.size(); ++i) {
         const bool queued = clip.offer(i, [&](AVPacket* p, bool v) { return writeTo(writer, p, v); });
-        if (clip.packets[i].isVideo)
+        if (clip.packets[i].isVideo) {
             EXPECT_TRUE(queued);
-        else
+        } else {
             refusedSound = !queued;
+        }
     }
     EXPECT_TRUE(refusedSound);
     EXPECT_TRUE(writer.close());
