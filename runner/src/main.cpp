@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -34,6 +35,10 @@ std::string appModulePath()
 
 int main(int argc, char** argv)
 {
+    // A peer that goes away (a stream server, a sound server) must end a write with an
+    // error, not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
+
     // 1. Graphics adapter choice, before anything touches a graphics device.
     const runner::GpuDecision gpu = runner::applyGpuPreference();
 

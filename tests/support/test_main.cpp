@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -31,6 +32,8 @@ void listTests()
 
 int main(int argc, char** argv)
 {
+    // As in the runner: a test server that goes away ends a write with an error.
+    std::signal(SIGPIPE, SIG_IGN);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("EGL_PLATFORM", "surfaceless", 0);
     setenv("TARNWICK_SOURCE_DIR", TARNWICK_SOURCE_DIR_DEFAULT, 0);

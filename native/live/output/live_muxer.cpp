@@ -1,0 +1,385 @@
+#include "live/output/live_muxer.h"
+
+#include "core/util/ffmpeg_log.h"
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <system_error>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+}
+
+namespace tarnwicklive {
+
+namespace {
+
+std::string muxerErrorText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+bool isRtmps(const std::string& url)
+{
+    return url.size() >= 8 && (url.compare(0, 8, "rtmps://") == 0 || url.compare(0, 8, "RTMPS://") == 0);
+}
+
+} // namespace
+
+LiveMuxer::~LiveMuxer()
+{
+    close();
+}
+
+bool LiveMuxer::openFlv(const std::string& url, const AVCodecContext* videoCodec, const AVCodecContext* audioCodec)
+{
+    return open(url, "flv", true, videoCodec, audioCodec);
+}
+
+bool LiveMuxer::openMp4(const std::string& path, const AVCodecContext* videoCodec, const AVCodecContext* audioCodec)
+{
+    return open(path, "mp4", false, videoCodec, audioCodec);
+}
+
+int LiveMuxer::interrupted(void* self)
+{
+    return static_cast<LiveMuxer*>(self)->abort_.load() ? 1 : 0;
+}
+
+std::string LiveMuxer::lastError() const
+{
+    std::lock_guard guard(errorLock_);
+    return lastError_;
+}
+
+size_t LiveMuxer::queuedPackets() const
+{
+    std::lock_guard guard(queueLock_);
+    return queue_.size();
+}
+
+bool LiveMuxer::open(const std::string& target, const char* formatName, bool isNetwork,
+                     const AVCodecContext* videoCodec, const AVCodecContext* audioCodec)
+{
+    if (isOpen_ || output_ || writerThread_.joinable())
+        close();
+    tarnwick::installFfmpegLog();
+    auto fail = [this](const std::string& why) {
+        {
+            std::lock_guard guard(errorLock_);
+            lastError_ = why;
+        }
+        close();
+        return false;
+    };
+    {
+        std::lock_guard guard(errorLock_);
+        lastError_.clear();
+        errorCount_ = 0;
+    }
+    if (!videoCodec)
+        return fail("no video encoder");
+    if (isNetwork) {
+        logSecrets_ = tarnwick::urlSecrets(target);
+        for (const auto& secret : logSecrets_)
+            tarnwick::addLogSecret(secret);
+        static std::once_flag networkOnce;
+        std::call_once(networkOnce, [] { avformat_network_init(); });
+    }
+    AVFormatContext* output = nullptr;
+    if (avformat_alloc_output_context2(&output, nullptr, formatName, target.c_str()) < 0 || !output)
+        return fail("alloc_output_context failed");
+    output_ = output;
+    output_->interrupt_callback.callback = &LiveMuxer::interrupted;
+    output_->interrupt_callback.opaque = this;
+    {
+        std::lock_guard guard(queueLock_);
+        waitForKeyframe_ = dropMode_;
+        stalled_ = false;
+    }
+
+    videoStream_ = avformat_new_stream(output_, nullptr);
+    if (!videoStream_)
+        return fail("new video stream failed");
+    if (avcodec_parameters_from_context(videoStream_->codecpar, videoCodec) < 0)
+        return fail("copy video params failed");
+    videoStream_->time_base = videoCodec->time_base;
+    videoTbNum_ = videoCodec->time_base.num;
+    videoTbDen_ = videoCodec->time_base.den;
+    if (audioCodec) {
+        audioStream_ = avformat_new_stream(output_, nullptr);
+        if (!audioStream_)
+            return fail("new audio stream failed");
+        if (avcodec_parameters_from_context(audioStream_->codecpar, audioCodec) < 0)
+            return fail("copy audio params failed");
+        audioStream_->time_base = audioCodec->time_base;
+        audioTbNum_ = audioCodec->time_base.num;
+        audioTbDen_ = audioCodec->time_base.den;
+    }
+
+    if (!(output_->oformat->flags & AVFMT_NOFILE)) {
+        AVDictionary* ioOptions = nullptr;
+        if (isNetwork) {
+            av_dict_set(&ioOptions, "rtmp_live", "live", 0);
+            av_dict_set(&ioOptions, "rw_timeout", "15000000", 0);
+            av_dict_set(&ioOptions, "protocol_whitelist", "rtmp,rtmps,tcp,tls", 0);
+            // FFmpeg's TLS accepts any certificate unless told to verify: the stream key
+            // would go to whoever sits on the path.
+            if (isRtmps(target)) {
+                av_dict_set(&ioOptions, "tls_verify", "1", 0);
+                av_dict_set(&ioOptions, "ca_file", caFile_.c_str(), 0);
+            }
+        } else {
+            av_dict_set(&ioOptions, "protocol_whitelist", "file", 0);
+        }
+        const int ret = avio_open2(&output_->pb, target.c_str(), AVIO_FLAG_WRITE, &output_->interrupt_callback,
+                                   &ioOptions);
+        av_dict_free(&ioOptions);
+        if (ret < 0)
+            return fail((isNetwork ? "connect failed: " : "file could not be created: ") + muxerErrorText(ret));
+    }
+
+    AVDictionary* headerOptions = nullptr;
+    if (!isNetwork) {
+        // Without it FFmpeg keeps a seekable file's fragments in its I/O buffer and a
+        // crash seconds into a show leaves only the 28-byte file type box on disk.
+        output_->flush_packets = 1;
+        av_dict_set(&headerOptions, "movflags", "+frag_keyframe+empty_moov+default_base_moof", 0);
+        av_dict_set(&headerOptions, "frag_duration", "1000000", 0);
+    }
+    const int header = avformat_write_header(output_, &headerOptions);
+    av_dict_free(&headerOptions);
+    if (header < 0)
+        return fail("write_header failed: " + muxerErrorText(header));
+
+    hasAudio_.store(audioStream_ != nullptr);
+    isOpen_ = true;
+    {
+        std::lock_guard guard(queueLock_);
+        accepting_ = true;
+        behindWarned_ = false;
+    }
+    writeFailed_.store(false);
+    try {
+        writerThread_ = std::thread([this] { writerLoop(); });
+    } catch (const std::system_error& e) {
+        std::fprintf(stderr, "[LiveMux] writer thread could not start: %s\n", e.what());
+        {
+            std::lock_guard guard(queueLock_);
+            accepting_ = false;
+        }
+        return fail("writer thread could not start");
+    }
+    return true;
+}
+
+bool LiveMuxer::write(const AVPacket* packet, bool isVideo)
+{
+    if (!isOpen_ || !packet)
+        return false;
+    if (!isVideo && !hasAudio_.load())
+        return false;
+    AVPacket* clone = av_packet_clone(packet);
+    if (!clone)
+        return false;
+    std::unique_lock guard(queueLock_);
+    if (stalled_) {
+        guard.unlock();
+        av_packet_free(&clone);
+        return false;
+    }
+    if (dropMode_) {
+        if (queue_.size() >= kQueueFull) {
+            droppedPackets_ += static_cast<int64_t>(queue_.size());
+            for (auto& entry : queue_)
+                av_packet_free(&entry.packet);
+            queue_.clear();
+            if (!waitForKeyframe_)
+                std::fprintf(stderr, "[LiveMux] destination too slow - backlog dropped, waiting for the next keyframe\n");
+            waitForKeyframe_ = true;
+        }
+        if (waitForKeyframe_) {
+            if (isVideo && (clone->flags & AV_PKT_FLAG_KEY)) {
+                waitForKeyframe_ = false;
+            } else {
+                droppedPackets_ += 1;
+                guard.unlock();
+                av_packet_free(&clone);
+                return !writeFailed_.load();
+            }
+        }
+    } else if (queue_.size() >= kQueueFull) {
+        const bool space = spaceFree_.wait_for(guard, std::chrono::milliseconds(kStallMs), [this] {
+            return queue_.size() < kQueueFull || !accepting_ || stalled_;
+        });
+        if (!space && accepting_ && !stalled_) {
+            guard.unlock();
+            av_packet_free(&clone);
+            failStalled();
+            return false;
+        }
+        if (!accepting_ || stalled_) {
+            guard.unlock();
+            av_packet_free(&clone);
+            return false;
+        }
+    }
+    if (!accepting_) {
+        guard.unlock();
+        av_packet_free(&clone);
+        return false;
+    }
+    queue_.push_back({clone, isVideo});
+    if (queue_.size() >= kQueueWarning && !behindWarned_) {
+        behindWarned_ = true;
+        std::fprintf(stderr, "[LiveMux] the output is falling behind \xE2\x80\x94 %zu packets waiting\n", queue_.size());
+    }
+    guard.unlock();
+    packetReady_.notify_one();
+    return !writeFailed_.load();
+}
+
+void LiveMuxer::failStalled()
+{
+    size_t dropped = 0;
+    {
+        std::lock_guard guard(queueLock_);
+        if (stalled_)
+            return;
+        stalled_ = true;
+        dropped = queue_.size();
+        droppedPackets_ += static_cast<int64_t>(dropped);
+        for (auto& entry : queue_)
+            av_packet_free(&entry.packet);
+        queue_.clear();
+    }
+    writeFailed_.store(true);
+    spaceFree_.notify_all();
+    {
+        std::lock_guard guard(errorLock_);
+        lastError_ = "the output stalled";
+        ++errorCount_;
+    }
+    std::fprintf(stderr, "[LiveMux] the output stalled for %d ms - %zu queued packets dropped, later packets refused\n",
+                 kStallMs, dropped);
+}
+
+void LiveMuxer::writerLoop()
+{
+    try {
+        for (;;) {
+            Entry entry{};
+            {
+                std::unique_lock guard(queueLock_);
+                packetReady_.wait(guard, [this] { return !queue_.empty() || !accepting_; });
+                if (queue_.empty())
+                    return;
+                entry = queue_.front();
+                queue_.pop_front();
+            }
+            spaceFree_.notify_all();
+            {
+                std::lock_guard guard(writeLock_);
+                AVStream* stream = entry.isVideo ? videoStream_ : audioStream_;
+                if (output_ && isOpen_ && stream) {
+                    const AVRational from = entry.isVideo ? AVRational{videoTbNum_, videoTbDen_}
+                                                          : AVRational{audioTbNum_, audioTbDen_};
+                    av_packet_rescale_ts(entry.packet, from, stream->time_base);
+                    entry.packet->stream_index = stream->index;
+                    if (entry.packet->size > 0)
+                        bytesWritten_ += entry.packet->size;
+                    const int ret = av_interleaved_write_frame(output_, entry.packet);
+                    if (ret < 0) {
+                        recordWriteError(entry.isVideo ? "video write failed" : "audio write failed", ret);
+                        writeFailed_.store(true);
+                    }
+                }
+            }
+            av_packet_free(&entry.packet);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "[LiveMux] writer thread failed: %s\n", e.what());
+        writeFailed_.store(true);
+    } catch (...) {
+        std::fprintf(stderr, "[LiveMux] writer thread failed\n");
+        writeFailed_.store(true);
+    }
+}
+
+// Called with writeLock held.
+void LiveMuxer::recordWriteError(const char* message, int code)
+{
+    std::lock_guard guard(errorLock_);
+    ++errorCount_;
+    lastError_ = std::string(message) + ": " + muxerErrorText(code);
+    if (errorCount_ == 1)
+        std::fprintf(stderr, "[LiveMux] %s (ret=%d) - every later write will be refused too\n", lastError_.c_str(),
+                     code);
+}
+
+void LiveMuxer::stopWriter()
+{
+    {
+        std::lock_guard guard(queueLock_);
+        if (!accepting_ && !writerThread_.joinable())
+            return;
+        accepting_ = false;
+        if (abort_.load()) {
+            for (auto& entry : queue_)
+                av_packet_free(&entry.packet);
+            queue_.clear();
+        }
+    }
+    packetReady_.notify_all();
+    spaceFree_.notify_all();
+    if (writerThread_.joinable())
+        writerThread_.join();
+    std::lock_guard guard(queueLock_);
+    for (auto& entry : queue_)
+        av_packet_free(&entry.packet);
+    queue_.clear();
+}
+
+bool LiveMuxer::close()
+{
+    stopWriter();
+    bool trailer = false;
+    if (output_) {
+        if (isOpen_) {
+            std::lock_guard guard(writeLock_);
+            const int ret = av_write_trailer(output_);
+            if (ret < 0) {
+                std::lock_guard errorGuard(errorLock_);
+                lastError_ = "trailer write failed: " + muxerErrorText(ret);
+            } else
+                trailer = true;
+        }
+        freeOutput();
+    }
+    videoStream_ = nullptr;
+    audioStream_ = nullptr;
+    isOpen_ = false;
+    hasAudio_ = false;
+    for (const auto& secret : logSecrets_)
+        tarnwick::removeLogSecret(secret);
+    logSecrets_.clear();
+    return trailer;
+}
+
+void LiveMuxer::freeOutput()
+{
+    if (!output_)
+        return;
+    if (!(output_->oformat->flags & AVFMT_NOFILE) && output_->pb)
+        avio_closep(&output_->pb);
+    avformat_free_context(output_);
+    output_ = nullptr;
+}
+
+} // namespace tarnwicklive

@@ -1,0 +1,319 @@
+// The live output writer against real destinations: a loopback RTMP(S) server, a silent
+// listener, a FIFO whose reader stalls, recording files.
+#include "live/output/live_muxer.h"
+
+#include "live_output_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+using namespace tarnwicklive;
+using namespace liveoutputtest;
+
+namespace {
+
+bool writeTo(LiveMuxer& writer, AVPacket* p, bool isVideo)
+{
+    return isVideo ? writer.writeVideo(p) : writer.writeAudio(p);
+}
+
+QString probeStreamFrames(const std::string& file, const char* stream)
+{
+    return testsupport::ffprobe({"-select_streams", stream, "-count_frames", "-show_entries",
+                                 "stream=codec_name,nb_read_frames", "-of", "csv=p=0", QString::fromStdString(file)});
+}
+
+} // namespace
+
+TEST(LiveMuxerStream, AStreamLandsAsAPlayableFlvWithTheQueueWrittenBeforeTheTrailer)
+{
+    testsupport::TempDir dir;
+    const std::string out = (dir / "out.flv").string();
+    LoopbackRtmpServer server(freeLoopbackPort(), out, "SECRETKEY123");
+    ASSERT_TRUE(server.started());
+    EncodedClip clip;
+    ASSERT_TRUE(clip.make(320, 180, 30, 800, 2.0));
+    StderrCapture log(dir / "stderr.txt");
+    {
+        LiveMuxer writer;
+        ASSERT_TRUE(writer.openFlv(server.url(), clip.video.codecContext(), clip.audio.codecContext()))
+            << writer.lastError();
+        for (size_t i = 0; i < clip.packets.size(); ++i)
+            ASSERT_TRUE(clip.offer(i, [&](AVPacket* p, bool v) { return writeTo(writer, p, v); }));
+        // everything still queued is written before the trailer
+        EXPECT_TRUE(writer.close()) << writer.lastError();
+        EXPECT_GT(writer.bytesWritten(), 0);
+        EXPECT_EQ(writer.droppedPackets(), 0);
+    }
+    ASSERT_TRUE(server.finish());
+    const std::string text = log.release();
+    EXPECT_EQ(text.find("SECRETKEY123"), std::string::npos) << text;
+    EXPECT_EQ(probeStreamFrames(out, "v:0"), "h264,60");
+    EXPECT_TRUE(probeStreamFrames(out, "a:0").startsWith("aac,"));
+}
+
+TEST(LiveMuxerStream, ARefusedPortFailsWithConnectFailedAndTheWriterOpensLater)
+{
+    testsupport::TempDir dir;
+    EncodedClip clip;
+    ASSERT_TRUE(clip.make(160, 96, 30, 300, 0.5));
+    const int port = freeLoopbackPort();
+    LiveMuxer writer;
+    const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/app/key";
+    EXPECT_FALSE(writer.openFlv(url, clip.video.codecContext(), clip.audio.codecContext()));
+    EXPECT_EQ(writer.lastError().rfind("connect failed: ", 0), 0u) << writer.lastError();
+    EXPECT_GT(writer.lastError().size(), std::string("connect failed: ").size());
+    EXPECT_FALSE(writer.writeVideo(clip.packets[0].packet)); // not open
+    EXPECT_FALSE(writer.close());                            // nothing was open
+
+    LoopbackRtmpServer server(port, (dir / "out.flv").string());
+    ASSERT_TRUE(server.started());
+    ASSERT_TRUE(writer.openFlv(url, clip.video.codecContext(), clip.audio.codecContext())) << writer.lastError();
+    EXPECT_TRUE(writer.lastError().empty());
+    for (size_t i = 0; i < clip.packets.size(); ++i)
+        clip.offer(i, [&](AVPacket* p, bool v) { return writeTo(writer, p, v); });
+    EXPECT_TRUE(writer.close());
+    EXPECT_TRUE(server.finish());
+}
+
+TEST(LiveMuxerStream, AbortEndsAnOpenThatASilentListenerHoldsUp)
+{
+    SilentListener silent;
+    EncodedClip clip;
+    ASSERT_TRUE(clip.make(160, 96, 30, 300, 0.2));
+    LiveMuxer writer;
+    std::thread aborter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        writer.setAbort(true);
+    });
+    const auto begun = std::chrono::steady_clock::now();
+    const bool opened = writer.openFlv("rtmp://127.0.0.1:" + std::to_string(silent.port()) + "/app/key",
+                                       clip.video.codecContext(), clip.audio.codecContext());
+    const auto waited = std::chrono::steady_clock::now() - begun;
+    aborter.join();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(writer.lastError().rfind("connect failed: ", 0), 0u) << writer.lastError();
+    // far below the 15 s the handshake would otherwise wait
+    EXPECT_LT(waited, std::chrono::seconds(8));
+}
+
+TEST(LiveMuxerStream, DropModeDropsTheBacklogAtFullQueueAndWaitsForAKeyFrame)
+{
+    testsupport::TempDir dir;
+    LoopbackRtmpServer server(freeLoopbackPort(), (dir / "out.flv").string());
+    ASSERT_TRUE(server.started());
+    EncodedClip clip;
+    ASSERT_TRUE(clip.make(640, 360, 30, 20000, 2.0, true)); // noise: big packets fill the socket fast
+    StderrCapture log(dir / "stderr.txt");
+    LiveMuxer writer;
+    writer.setDropMode(true);
+    ASSERT_TRUE(writer.openFlv(server.url(), clip.video.codecContext(), clip.audio.codecContext()));
+    size_t i = 0;
+    const auto offer = [&](size_t index) { return clip.offer(index, [&](AVPacket* p, bool v) { return writeTo(writer, p, v); }); };
+    for (; i < 100; ++i)
+        offer(i);
+    server.pause();
+    while (writer.droppedPackets() == 0 && i < 200000) {
+        EXPECT_TRUE(offer(i++)); // drop mode never blocks and a drop is no failure
+        if (i % 8 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GT(writer.droppedPackets(), 0);
+    EXPECT_GE(writer.droppedPackets(), static_cast<int64_t>(LiveMuxer::kQueueFull));
+
+    // until the next key frame nothing is queued, sound included
+    const auto& at = [&](size_t index) { return clip.packets[index % clip.packets.size()]; };
+    size_t queued = writer.queuedPackets();
+    if (queued == 0) {
+        int soundDropped = 0;
+        for (; !(at(i).isVideo && (at(i).packet->flags & AV_PKT_FLAG_KEY)); ++i) {
+            const int64_t before = writer.droppedPackets();
+            offer(i);
+            EXPECT_EQ(writer.droppedPackets(), before + 1);
+            EXPECT_EQ(writer.queuedPackets(), 0u);
+            soundDropped += at(i).isVideo ? 0 : 1;
+        }
+        EXPECT_GT(soundDropped, 0);
+        offer(i++); // the key frame
+        EXPECT_EQ(writer.queuedPackets(), 1u);
+    }
+    const std::string text = log.text();
+    EXPECT_EQ(countOf(text, "destination too slow - backlog dropped, waiting for the next keyframe"), 1) << text;
+
+    // close with abort discards the backlog and returns although the server hangs
+    writer.setAbort(true);
+    writer.close();
+    EXPECT_EQ(writer.queuedPackets(), 0u);
+    server.kill();
+}
+
+TEST(LiveMuxerStream, AFailedWriteIsLoggedOnceAndEveryLaterPacketReportsIt)
+{
+    testsupport::TempDir dir;
+    LoopbackRtmpServer server(freeLoopbackPort(), (dir / "out.flv").string());
+    ASSERT_TRUE(server.started());
+    EncodedClip clip;
+    ASSERT_TRUE(clip.make(320, 180, 30, 1500, 2.0));
+    StderrCapture log(dir / "stderr.txt");
+    LiveMuxer writer;
+    ASSERT_TRUE(writer.openFlv(server.url(), clip.video.codecContext(), clip.audio.codecContext()));
+    const auto offer = [&](size_t index) { return clip.offer(index, [&](AVPacket* p, bool v) { return writeTo(writer, p, v); }); };
+    size_t i = 0;
+    for (; i < 30; ++i)
+        EXPECT_TRUE(offer(i));
+    server.kill();
+    while (!writer.writeFailed() && i < 20000) {
+        offer(i++);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(writer.writeFailed());
+    const std::string error = writer.lastError();
+    EXPECT_TRUE(error.rfind("video write failed: ", 0) == 0 || error.rfind("audio write failed: ", 0) == 0) << error;
+    // still queued, but the producer hears of the failure
+    for (int n = 0; n < 20; ++n)
+        EXPECT_FALSE(offer(i++));
+    writer.setAbort(true);
+    writer.close();
+    const std::string text = log.release();
+    EXPECT_EQ(countOf(text, "every later write will be refused too"), 1) << text;
+}
+
+TEST(LiveMuxerStream, RtmpsSendsTheStreamOnlyToAPeerSignedByATrustedAuthority)
+{
+    testsupport::TempDir dir;
+    TestCertificates certs(dir.path());
+    ASSERT_TRUE(certs.ok);
+    EncodedClip clip;
+    ASSERT_TRUE(clip.make(160, 96, 30, 300, 1.0));
+    StderrCapture log(dir / "stderr.txt");
+
+    const std::string refusedOut = (dir / "refused.flv").string();
+    {
+        LoopbackRtmpServer server(freeLoopbackPort(), refusedOut, "SECRETKEY123", certs.certFile, certs.keyFile);
+        ASSERT_TRUE(server.started());
+        LiveMuxer writer; // the system's authorities do not know the test CA
+        EXPECT_FALSE(writer.openFlv(server.url(), clip.video.codecContext(), clip.audio.codecContext()));
+        EXPECT_EQ(writer.lastError().rfind("connect failed: ", 0), 0u) << writer.lastError();
+        server.finish(3000);
+    }
+    // the publish (with the key) never reached the listener: it made no file
+    EXPECT_TRUE(!std::filesystem::exists(refusedOut) || std::filesystem::file_size(refusedOut) == 0);
+
+    const std::string out = (dir / "out.flv").string();
+    LoopbackRtmpServer server(freeLoopbackPort(), out, "SECRETKEY123", certs.certFile, certs.keyFile);
+    ASSERT_TRUE(server.started());
+    LiveMuxer writer;
+    writer.setCaFile(certs.caFile);
+    ASSERT_TRUE(writer.openFlv(server.url(), clip.video.codecContext(), clip.audio.codecContext()))
+        << writer.lastError();
+    for (size_t i = 0; i < clip.packets.size(); ++i)
+        clip.offer(i, [&](AVPacket* p, bool v) { return writeTo(writer, p, v); });
+    EXPECT_TRUE(writer.close());
+    ASSERT_TRUE(server.finish());
+    EXPECT_EQ(probeStreamFrames(out, "v:0"), "h264,30");
+    const std::string text = log.release();
+    EXPECT_EQ(text.find("SECRETKEY123"), std::string::npos) << text;
+}
+
+TEST(LiveMuxerFile, OpenFailuresAndAWriterWithoutSound)
+{
+    testsupport::TempDir dir;
+    EncodedClip clip;
+    ASSERT_TRUE(clip.make(160, 96, 30, 300, 0.5));
+    LiveMuxer writer;
+    EXPECT_FALSE(writer.close()); // never opened
+    EXPECT_FALSE(writer.openMp4((dir / "a.mp4").string(), nullptr, nullptr));
+    EXPECT_EQ(writer.lastError(), "no video encoder");
+    EXPECT_FALSE(writer.openMp4((dir / "missing" / "a.mp4").string(), clip.video.codecContext(), nullptr));
+    EXPECT_EQ(writer.lastError().rfind("file could not be created: ", 0), 0u) << writer.lastError();
+
+    const std::string path = (dir / "video_only.mp4").string();
+    ASSERT_TRUE(writer.openMp4(path, clip.video.codecContext(), nullptr)) << writer.lastError();
+    bool refusedSound = false;
+    for (size_t i = 0; i < clip.packets.size(); ++i) {
+        const bool queued = clip.offer(i, [&](AVPacket* p, bool v) { return writeTo(writer, p, v); });
+        if (clip.packets[i].isVideo) {
+            EXPECT_TRUE(queued);
+        } else {
+            refusedSound = !queued;
+        }
+    }
+    EXPECT_TRUE(refusedSound);
+    EXPECT_TRUE(writer.close());
+    EXPECT_EQ(testsupport::ffprobe({"-show_entries", "stream=codec_name", "-of", "csv=p=0", QString::fromStdString(path)}),
+              "h264");
+}
+
+TEST(LiveMuxerFile, AStalledRecordingHoldsProducersBrieflyThenFailsInsteadOfFreezingThem)
+{
+    testsupport::TempDir dir;
+    const std::string fifo = (dir / "rec.part.mp4").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    QProcess reader;
+    reader.setStandardOutputFile(QProcess::nullDevice());
+    reader.start("cat", {QString::fromStdString(fifo)});
+    ASSERT_TRUE(reader.waitForStarted());
+    const pid_t readerPid = static_cast<pid_t>(reader.processId());
+
+    EncodedClip clip;
+    ASSERT_TRUE(clip.make(640, 360, 30, 20000, 2.0, true));
+    StderrCapture log(dir / "stderr.txt");
+    LiveMuxer writer;
+    ASSERT_TRUE(writer.openMp4(fifo, clip.video.codecContext(), clip.audio.codecContext())) << writer.lastError();
+    ::kill(readerPid, SIGSTOP);
+
+    std::atomic<size_t> offered{0};
+    std::atomic<bool> refused{false};
+    std::atomic<bool> stopFeeding{false};
+    std::thread producer([&] {
+        for (size_t i = 0; !stopFeeding.load() && i < 100000; ++i) {
+            if (!clip.offer(i, [&](AVPacket* p, bool v) { return writeTo(writer, p, v); })) {
+                refused = true;
+                return;
+            }
+            offered = i + 1;
+        }
+    });
+    // a short stall: the producer is held at a full queue, then goes on and nothing is lost
+    ASSERT_TRUE(waitUntil([&] { return writer.queuedPackets() >= LiveMuxer::kQueueFull; }, 20000));
+    // the muxer may still take a few packets into its fragment before its write blocks
+    size_t heldAt = offered.load();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const size_t before = offered.load();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            heldAt = offered.load();
+            return heldAt == before;
+        },
+        10000));
+    EXPECT_EQ(writer.queuedPackets(), LiveMuxer::kQueueFull);
+    ::kill(readerPid, SIGCONT);
+    ASSERT_TRUE(waitUntil([&] { return offered.load() > heldAt + 50; }, 10000));
+    EXPECT_EQ(writer.droppedPackets(), 0);
+    EXPECT_FALSE(refused.load());
+
+    // a long stall: after the longest wait the writer fails and refuses what follows
+    ::kill(readerPid, SIGSTOP);
+    ASSERT_TRUE(waitUntil([&] { return refused.load(); }, 20000));
+    producer.join();
+    EXPECT_TRUE(writer.writeFailed());
+    EXPECT_EQ(writer.lastError(), "the output stalled");
+    EXPECT_EQ(writer.queuedPackets(), 0u);
+    EXPECT_GT(writer.droppedPackets(), 0);
+    EXPECT_FALSE(clip.offer(0, [&](AVPacket* p, bool v) { return writeTo(writer, p, v); }));
+    const std::string text = log.text();
+    EXPECT_EQ(countOf(text, "the output is falling behind"), 1) << text;
+    EXPECT_EQ(countOf(text, "the output stalled"), 1) << text;
+
+    // the reader goes away: the blocked write ends with an error and close returns
+    ::kill(readerPid, SIGKILL);
+    ::kill(readerPid, SIGCONT);
+    reader.waitForFinished(5000);
+    writer.close();
+}
