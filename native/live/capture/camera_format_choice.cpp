@@ -71,7 +71,12 @@ CameraFormatOutcome runCameraFormatChoice(const std::vector<CameraFormatOffer>& 
     };
     auto stopped = [&] { return run.shouldStop && run.shouldStop(); };
 
-    if (!sorted.empty() && sorted[0].width == width && sorted[0].height == height) {
+    if (width <= 0 || height <= 0) {
+        // No size asked: the camera's own default comes first.
+        std::fprintf(stderr, "[LiveCam/DShow] falling back to whatever this camera will give\n");
+        if (!attempt(CameraFrameKind::Any, 0, 0, std::min<int64_t>(1500, remaining())))
+            return outcome;
+    } else if (!sorted.empty() && sorted[0].width == width && sorted[0].height == height) {
         const CameraFormatOffer& best = sorted[0];
         std::fprintf(stderr, "[LiveCam/DShow] trying %s %dx%d\n", cameraFrameKindName(best.kind), best.width, best.height);
         if (!attempt(best.kind, best.width, best.height, std::min<int64_t>(1500, remaining())))
@@ -90,7 +95,7 @@ CameraFormatOutcome runCameraFormatChoice(const std::vector<CameraFormatOffer>& 
         if (!attempt(c.kind, c.width, c.height, std::min<int64_t>(1200, remaining())))
             return outcome;
     }
-    if (!stopped() && remaining() > kCamMinRemainingMs) {
+    if (!stopped() && remaining() > kCamMinRemainingMs && width > 0 && height > 0) {
         std::fprintf(stderr, "[LiveCam/DShow] falling back to whatever this camera will give\n");
         if (!attempt(CameraFrameKind::Any, 0, 0, remaining()))
             return outcome;

@@ -36,7 +36,8 @@ struct CameraFormatOutcome {
 
 // Tries formats within 4.5 s until one delivers a picture: the best offer when it has the
 // wanted size, the driver's own format at the wanted size, up to three offers from the top,
-// then whatever the camera gives; each attempt only while enough of the budget remains.
+// then whatever the camera gives (first, when no size is asked); each attempt only while
+// enough of the budget remains.
 // Result Delivered with the format, Busy or Stopped when an attempt said so, else NoPicture.
 CameraFormatOutcome runCameraFormatChoice(const std::vector<CameraFormatOffer>& offers, int width, int height,
                                           int fps, const CameraFormatRun& run);

@@ -28,6 +28,21 @@ CameraFrameKind camDecoderRawKind(int format)
     }
 }
 
+// MJPEG decodes to the full-range "J" formats, which swscale only takes as their plain
+// twins with the range said separately.
+int camDecoderPlainFormat(int format, bool& fullRange)
+{
+    fullRange = true;
+    switch (format) {
+    case AV_PIX_FMT_YUVJ420P: return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P: return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P: return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P: return AV_PIX_FMT_YUV440P;
+    case AV_PIX_FMT_YUVJ411P: return AV_PIX_FMT_YUV411P;
+    default: fullRange = false; return format;
+    }
+}
+
 } // namespace
 
 LiveCamFrameDecoder::LiveCamFrameDecoder(const AVCodecParameters* parameters)
@@ -70,13 +85,17 @@ bool LiveCamFrameDecoder::scale(const uint8_t* const planes[4], const int stride
                                 std::vector<uint8_t>& rgba)
 {
     if (!sws_ || swsFormat_ != format || swsWidth_ != w || swsHeight_ != h) {
+        bool fullRange = false;
+        const int plain = camDecoderPlainFormat(format, fullRange);
         sws_freeContext(sws_);
         sws_ = sws_alloc_context();
         if (!sws_)
             return false;
         av_opt_set_int(sws_, "srcw", w, 0);
         av_opt_set_int(sws_, "srch", h, 0);
-        av_opt_set_int(sws_, "src_format", format, 0);
+        av_opt_set_int(sws_, "src_format", plain, 0);
+        av_opt_set_int(sws_, "src_range", fullRange ? 1 : 0, 0);
+        av_opt_set_int(sws_, "dst_range", 1, 0);
         av_opt_set_int(sws_, "dstw", w, 0);
         av_opt_set_int(sws_, "dsth", h, 0);
         av_opt_set_int(sws_, "dst_format", AV_PIX_FMT_RGBA, 0);

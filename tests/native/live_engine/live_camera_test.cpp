@@ -126,17 +126,28 @@ TEST(LiveCameraList, FormatsCountsAndLeavesOutNodesThatDoNotCapture)
     EXPECT_EQ(openCameraSource(backend, 1000), "");
 }
 
-TEST(LiveCameraList, SystemScanListsOnlyCaptureNodes)
+// The real V4L2 path, where the machine has a capture node (a webcam, or v4l2loopback fed
+// by ffmpeg); test machines usually have none.
+TEST(LiveCameraList, RealCaptureNodeWhereOneExists)
 {
-    LiveV4l2CameraBackend backend;
-    for (const CameraNodeInfo& node : backend.scanNodes())
-        if (isCameraCaptureNode(node))
-            EXPECT_FALSE(backend.listFormats(node.path).empty()) << node.path;
     testing::internal::CaptureStderr();
     const auto list = enumerateCameras();
     testing::internal::GetCapturedStderr();
+    if (list.empty())
+        GTEST_SKIP() << "no /dev/video capture node on this machine";
     for (size_t i = 0; i < list.size(); ++i)
         EXPECT_EQ(list[i].id, int(i));
+    LiveCamCapture capture;
+    std::atomic<int> pictures{0};
+    testing::internal::CaptureStderr();
+    const bool ok = capture.start(0, 640, 480, 30, [&](const uint8_t*, int, int) { ++pictures; });
+    const std::string log = testing::internal::GetCapturedStderr();
+    if (!ok && capture.error() == "camera is busy or unsupported")
+        GTEST_SKIP() << "camera 0 is in use by another program";
+    ASSERT_TRUE(ok) << capture.error() << "\n" << log;
+    EXPECT_GT(capture.width(), 0);
+    EXPECT_TRUE(waitFor([&] { return pictures >= 2; }));
+    capture.stop();
 }
 
 TEST(LiveCameraFormat, BestOfferTable)
@@ -343,6 +354,15 @@ TEST(LiveCamCapture, DeliversTheAskedSizeAndKeepsARunningCamera)
     const int after = pictures;
     std::this_thread::sleep_for(std::chrono::milliseconds(80));
     EXPECT_EQ(pictures, after);
+
+    // No size asked: the camera's own format and size.
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(capture.start(0, 0, 0, 30, [](const uint8_t*, int, int) {}));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(capture.width(), 64);
+    EXPECT_EQ(capture.height(), 48);
+    EXPECT_EQ(backend->opens().back().kind, Kind::Any);
+    EXPECT_EQ(backend->opens().back().width, 0);
 }
 
 TEST(LiveCamCapture, ErrorsOfARun)
@@ -387,8 +407,10 @@ TEST(LiveCamCapture, ADriverStuckInARead)
     const int64_t took = nowMs() - began;
     const int oldAtStop = oldPictures;
 
+    // The new run has another size, so a picture of the old run reaching the new callback shows.
     std::atomic<int> newPictures{0};
-    ASSERT_TRUE(capture.start(1, 64, 48, 30, [&](const uint8_t*, int, int) { ++newPictures; }));
+    std::atomic<int> strayPictures{0};
+    ASSERT_TRUE(capture.start(1, 32, 24, 30, [&](const uint8_t*, int w, int) { ++(w == 32 ? newPictures : strayPictures); }));
     EXPECT_TRUE(waitFor([&] { return newPictures >= 2; }));
     // The stuck read comes back with one more picture: it must not reach anyone.
     backend->releaseBlocked();
@@ -397,6 +419,7 @@ TEST(LiveCamCapture, ADriverStuckInARead)
     capture.stop();
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(oldPictures, oldAtStop);
+    EXPECT_EQ(strayPictures, 0);
     EXPECT_NE(log.find("[LiveCam] camera driver did not stop in time - leaving it behind\n"), std::string::npos);
     EXPECT_LT(took, 4000 / 20 + 1000); // 4 s of the fast clock
     EXPECT_TRUE(waitFor([] { return LiveThreadReaper::instance().reap() == 0; }));
