@@ -136,6 +136,8 @@ void camRun(const std::shared_ptr<CamState>& sp, int gen, int cameraId, int widt
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 continue;
             }
+            if (rc == AVERROR_INVALIDDATA)
+                continue; // one short or broken frame; the next may be whole
             if (rc < 0)
                 return CameraAttemptResult::Failed;
             camCountLatency(s, *candidate->stream, packet);
@@ -167,6 +169,8 @@ void camRun(const std::shared_ptr<CamState>& sp, int gen, int cameraId, int widt
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
                     continue;
                 }
+                if (rc == AVERROR_INVALIDDATA)
+                    continue;
                 if (rc < 0)
                     break; // unplugged or ended: the owner sees the pictures age
                 camCountLatency(s, *opened->stream, packet);

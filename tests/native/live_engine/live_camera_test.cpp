@@ -397,6 +397,7 @@ TEST(LiveCamCapture, ADriverStuckInARead)
 {
     auto backend = std::make_shared<FakeCameraBackend>(
         std::vector<FakeCameraNode>{camNode(0, FakeCameraBehaviour::BlocksAfterFrames, 2), camNode(1)});
+    const size_t threadsBefore = LiveThreadReaper::instance().reap();
     LiveCamCapture capture(backend, &fastClockMs);
     std::atomic<int> oldPictures{0};
     testing::internal::CaptureStderr();
@@ -422,7 +423,8 @@ TEST(LiveCamCapture, ADriverStuckInARead)
     EXPECT_EQ(strayPictures, 0);
     EXPECT_NE(log.find("[LiveCam] camera driver did not stop in time - leaving it behind\n"), std::string::npos);
     EXPECT_LT(took, 4000 / 20 + 1000); // 4 s of the fast clock
-    EXPECT_TRUE(waitFor([] { return LiveThreadReaper::instance().reap() == 0; }));
+    // The thread left behind ends once its read returns, and the reaper joins it.
+    EXPECT_TRUE(waitFor([&] { return LiveThreadReaper::instance().reap() <= threadsBefore; }));
 }
 
 TEST(LiveCamCapture, LatencyFromMonotonicStamps)
