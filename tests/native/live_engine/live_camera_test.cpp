@@ -313,6 +313,12 @@ TEST(LiveCameraConvert, FfmpegMadeFramesOfEveryFormatComeOutRed)
             if (rc == AVERROR(EAGAIN))
                 continue;
             ASSERT_EQ(rc, 0) << format;
+            if (std::strcmp(format, "mjpeg") != 0) {
+                // A raw frame one byte short is refused, whichever way it would be converted.
+                packet->size -= 1;
+                EXPECT_FALSE(decoder.toRgba(packet, rgba, w, h)) << format;
+                packet->size += 1;
+            }
             got = decoder.toRgba(packet, rgba, w, h);
             av_packet_unref(packet);
         }
