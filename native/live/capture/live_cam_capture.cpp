@@ -204,6 +204,10 @@ bool LiveCamCapture::start(int cameraId, int width, int height, int fps, FrameCa
     State& s = *state_;
     if (s.running)
         return true;
+    // A run that ended by itself may still be on its last steps: settle it first, so its
+    // exit cannot be taken for the new thread's.
+    if (threadExists_)
+        stop();
     LiveThreadReaper::instance().reap();
     int gen;
     {

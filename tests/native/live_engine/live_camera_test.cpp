@@ -371,6 +371,26 @@ TEST(LiveCamCapture, DeliversTheAskedSizeAndKeepsARunningCamera)
     EXPECT_EQ(backend->opens().back().width, 0);
 }
 
+TEST(LiveCamCapture, ARunThatEndsByItselfKeepsItsSizeAndCanStartAgain)
+{
+    auto backend = std::make_shared<FakeCameraBackend>(
+        std::vector<FakeCameraNode>{camNode(0, FakeCameraBehaviour::EndsAfterFrames, 2)});
+    LiveCamCapture capture(backend);
+    std::atomic<int> pictures{0};
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(capture.start(0, 64, 48, 30, [&](const uint8_t*, int, int) { ++pictures; }));
+    EXPECT_TRUE(waitFor([&] { return !capture.running(); }));
+    EXPECT_EQ(capture.state(), 1);
+    EXPECT_EQ(capture.width(), 64);
+    EXPECT_EQ(pictures, 2);
+    EXPECT_TRUE(capture.error().empty());
+    ASSERT_TRUE(capture.start(0, 64, 48, 30, [&](const uint8_t*, int, int) { ++pictures; }));
+    EXPECT_TRUE(waitFor([&] { return pictures == 4; }));
+    capture.stop();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(backend->opensOf(0), 2);
+}
+
 TEST(LiveCamCapture, ErrorsOfARun)
 {
     struct Case {
@@ -505,6 +525,10 @@ TEST(LiveCamPool, TakesEachPictureOnceAndRetriesAFailedCameraAfterFiveSeconds)
     EXPECT_TRUE(waitFor([&] { return pool.isOpen(0); }));
     EXPECT_FALSE(pool.isOpen(1));
     EXPECT_EQ(pool.pictureAgeMs(1), -1);
+    EXPECT_EQ(pool.latencyMs(1), -1);
+    EXPECT_EQ(pool.latencyMs(7), -1);
+    EXPECT_EQ(pool.takeAgeMs(7), -1);
+    EXPECT_FALSE(pool.rowsBottomUp(0));
     EXPECT_EQ(pool.takeAgeMs(0), -1);
 
     clock += 30;

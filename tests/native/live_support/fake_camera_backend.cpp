@@ -96,6 +96,8 @@ public:
     {
         if (behaviour_ == FakeCameraBehaviour::StopsAfterFrames && delivered_ >= frames_)
             return AVERROR(EAGAIN);
+        if (behaviour_ == FakeCameraBehaviour::EndsAfterFrames && delivered_ >= frames_)
+            return AVERROR(ENODEV); // unplugged
         if (behaviour_ == FakeCameraBehaviour::BlocksAfterFrames && delivered_ >= frames_) {
             if (finished_)
                 return AVERROR_EOF;

@@ -13,7 +13,7 @@
 
 namespace livetest {
 
-enum class FakeCameraBehaviour { Delivers, StopsAfterFrames, NeverDelivers, BlocksAfterFrames, Busy, StampsLate };
+enum class FakeCameraBehaviour { Delivers, StopsAfterFrames, EndsAfterFrames, NeverDelivers, BlocksAfterFrames, Busy, StampsLate };
 
 struct FakeCameraNode {
     int number = 0;
@@ -22,7 +22,7 @@ struct FakeCameraNode {
     uint32_t deviceCaps = 0x04000000u | 0x00000001u;
     std::vector<tarnwicklive::CameraFormatOffer> formats;
     FakeCameraBehaviour behaviour = FakeCameraBehaviour::Delivers;
-    int frames = 1; // for StopsAfterFrames and BlocksAfterFrames
+    int frames = 1; // for the ...AfterFrames behaviours
 };
 
 struct FakeCameraOpen {
