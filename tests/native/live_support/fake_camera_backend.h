@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <linux/videodev2.h>
+
 #include "live/capture/live_camera_backend.h"
 
 namespace livetest {
@@ -18,8 +20,8 @@ enum class FakeCameraBehaviour { Delivers, StopsAfterFrames, EndsAfterFrames, Ne
 struct FakeCameraNode {
     int number = 0;
     std::string card = "Fake camera";
-    uint32_t capabilities = 0x04000000u | 0x80000000u | 0x00000001u; // streaming, device caps, capture
-    uint32_t deviceCaps = 0x04000000u | 0x00000001u;
+    uint32_t capabilities = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING | V4L2_CAP_DEVICE_CAPS;
+    uint32_t deviceCaps = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING;
     std::vector<tarnwicklive::CameraFormatOffer> formats;
     FakeCameraBehaviour behaviour = FakeCameraBehaviour::Delivers;
     int frames = 1; // for the ...AfterFrames behaviours
