@@ -72,11 +72,32 @@ bool LiveHotkey::matches(const QKeyEvent& event) const
            && mods.testFlag(Qt::ShiftModifier) == m_s;
 }
 
+namespace {
+
+// Qt's name of a key id, empty when Qt has none: ids of characters are named by the
+// character; for an id above them that Qt does not know it makes up text from the raw
+// number, which does not read back as the same key.
+QString hotkeyKeyName(int k)
+{
+    if (k <= 0 || (k & Qt::KeyboardModifierMask) != 0)
+        return QString();
+    const bool character = k <= 0x10FFFF && !(k >= 0xD800 && k <= 0xDFFF);
+    if (!character && k < 0x01000000)
+        return QString();
+    const QString name = QKeySequence(QKeyCombination::fromCombined(k)).toString(QKeySequence::PortableText);
+    if (!character) {
+        const QKeySequence back = QKeySequence::fromString(name, QKeySequence::PortableText);
+        if (back.count() != 1 || back[0].toCombined() != k)
+            return QString();
+    }
+    return name;
+}
+
+} // namespace
+
 QString LiveHotkey::label() const
 {
-    QString key;
-    if (m_k > 0 && (m_k & Qt::KeyboardModifierMask) == 0)
-        key = QKeySequence(QKeyCombination::fromCombined(m_k)).toString(QKeySequence::PortableText);
+    QString key = hotkeyKeyName(m_k);
     if (key.isEmpty())
         key = QStringLiteral("Key");
     else if (key == QLatin1String(" "))

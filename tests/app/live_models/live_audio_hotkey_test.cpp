@@ -117,9 +117,11 @@ TEST(LiveSceneAudioOps, PresetReferencesIdsAndTheEngineEntry)
 
 TEST(LiveHotkeyEvents, KeyPressesFormAndMatchHotkeys)
 {
-    EXPECT_FALSE(LiveHotkey::fromEvent(keyDown(Qt::Key_Shift, Qt::ShiftModifier)));
-    EXPECT_FALSE(LiveHotkey::fromEvent(keyDown(Qt::Key_Control, Qt::ControlModifier)));
-    EXPECT_FALSE(LiveHotkey::fromEvent(keyDown(Qt::Key_CapsLock, Qt::NoModifier)));
+    // A modifier pressed on its own forms no hotkey.
+    for (int key : {Qt::Key_Control, Qt::Key_Alt, Qt::Key_AltGr, Qt::Key_Shift, Qt::Key_Meta, Qt::Key_Super_L,
+                    Qt::Key_Super_R, Qt::Key_CapsLock, Qt::Key_NumLock})
+        EXPECT_FALSE(LiveHotkey::fromEvent(keyDown(key, Qt::ShiftModifier))) << key;
+    EXPECT_TRUE(LiveHotkey::fromEvent(keyDown(Qt::Key_F1, Qt::NoModifier)));
 
     const auto ctrlShiftA =
         LiveHotkey::fromEvent(keyDown(Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("a")));
@@ -148,6 +150,10 @@ TEST(LiveHotkeyLabels, LabelsAndJson)
         {LiveHotkey(Qt::Key_Space, false, true), "Alt + Space"},
         {LiveHotkey(Qt::Key_1, true, true, true), "Ctrl + Alt + Shift + 1"},
         {LiveHotkey(0), "Key"},
+        {LiveHotkey(0x01234567), "Key"},
+        {LiveHotkey(0x00200000), "Key"},
+        {LiveHotkey(0xE9), "\xC3\x89"},
+        {LiveHotkey(Qt::Key_Return, true), "Ctrl + Return"},
     };
     for (const auto& [hotkey, label] : labels)
         EXPECT_EQ(hotkey.label(), QString::fromUtf8(label));
