@@ -48,7 +48,7 @@ class LiveSource {
 public:
     // audioOn and loop start true for a video and false otherwise. clips: the given list
     // when not empty, else [path] when path is set and not empty, else empty.
-    explicit LiveSource(LiveSourceType type = LiveSourceType::camera, std::optional<QString> path = std::nullopt,
+    explicit LiveSource(LiveSourceType type, std::optional<QString> path = std::nullopt,
                         QStringList clips = {});
 
     static LiveSource fromJson(const Json& map);
