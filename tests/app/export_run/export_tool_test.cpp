@@ -83,7 +83,7 @@ TEST_F(ExportTool, EveryMediaProgramStartsDirectlyWithWholePaths)
 {
     exportfixture::NewsProject project;
     const QString odd = QStringLiteral("it's \"x\" -y.mp4");
-    ASSERT_TRUE(exportfixture::makeNewsProject(home.path("work"), &project, odd));
+    ASSERT_TRUE(exportfixture::makeNewsProject(home.path("work"), &project, odd, true));
     const QString trace = home.path("execve.txt");
     QProcess p;
     startTool(p, QStringLiteral("strace"),
