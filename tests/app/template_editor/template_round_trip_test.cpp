@@ -139,10 +139,10 @@ protected:
         e->changed();
     }
 
-    // The page's own pixels once the placeholder's picture is loaded and the text has
-    // entered: over a graphics clip the text waits a second, then slides in, so two
-    // quick grabs agreed while it was still hidden (a loaded machine caught the designed
-    // and the reopened page at different moments).
+    // The page's own pixels once the placeholder's picture is loaded, the fonts are in
+    // and the text has entered (over a graphics clip a new text waits a second, then
+    // slides in): two quick grabs agreed on a page still missing some of it, so a loaded
+    // machine caught the designed and the reopened page at different moments.
     static QImage settledPage(TemplatePageCanvas* page)
     {
         EXPECT_TRUE(waitUntil([&] {
@@ -154,9 +154,11 @@ protected:
                 .toBool();
         }, 10000)) << "the video box has no preview picture";
         EXPECT_TRUE(waitUntil([&] {
-            return pageValue(page->view(), QStringLiteral("Object.keys(texts).length > 0 && Object.keys(texts).every(function (k) {"
+            // A box that was being edited shows at once and has no entry animation.
+            return pageValue(page->view(), QStringLiteral("document.fonts.status === 'loaded'"
+                                                          "  && Object.keys(texts).length > 0 && Object.keys(texts).every(function (k) {"
                                                           "  var t = texts[k];"
-                                                          "  return t.shownAt !== null && nowSec() - t.shownAt > t.animSec; })"))
+                                                          "  return t.shownAt !== null && nowSec() - t.shownAt > (t.animSec || 0); })"))
                 .toBool();
         }, 15000)) << "the text never entered";
         QImage last;
