@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -32,8 +33,10 @@ bool waitFor(const std::optional<Reply>& reply)
 {
     QElapsedTimer t;
     t.start();
+    QTimer wake; // the loop below sleeps until an event or this tick
+    wake.start(10);
     while (!reply && t.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return reply.has_value();
 }
 
@@ -208,8 +211,10 @@ TEST(Embedding, AResultCompletedAfterTheEmbeddingIsGoneIsDropped)
         caller.invokeMethod("work", {}, capture(reply));
         QElapsedTimer t;
         t.start();
+        QTimer wake; // the loop below sleeps until an event or this tick
+        wake.start(10);
         while (!held && t.elapsed() < 3000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         ASSERT_TRUE(held);
     }
     // The worker finishes after shut-down, from its own thread.

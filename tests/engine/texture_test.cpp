@@ -2,6 +2,7 @@
 // the texture view paints the newest one.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -49,8 +50,10 @@ void spinUntil(const std::function<bool()>& done)
 {
     QElapsedTimer t;
     t.start();
+    QTimer wake; // the loop below sleeps until an event or this tick
+    wake.start(10);
     while (!done() && t.elapsed() < 3000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 TEST(TextureRegistrar, ViewPaintsTheNewestFrameMarkedFromAnotherThread)

@@ -2,6 +2,7 @@
 // their fixed order; each native channel answers once registered.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -43,8 +44,10 @@ TEST(Registration, PublishedServicesFirstThenTheFiveNativePlugins)
                                  [&] { answered = true; }));
         QElapsedTimer t;
         t.start();
+        QTimer wake; // the loop below sleeps until an event or this tick
+        wake.start(10);
         while (!answered && t.elapsed() < 3000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         EXPECT_TRUE(answered) << ch;
         if (std::string(ch).find("frame_forge") != std::string::npos) {
             EXPECT_EQ(text, "frame_forge_plugin_ok");

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -41,8 +42,12 @@ bool spinUntil(Pred done, int ms = 20000)
 {
     QElapsedTimer t;
     t.start();
+    // Sleeps between events (a poll at full speed took a CPU from the threads it waited
+    // for); the tick re-checks what changes without an event.
+    QTimer wake;
+    wake.start(5);
     while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return done();
 }
 

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QImage>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -14,12 +15,24 @@
 
 namespace testsupport {
 
+// One turn of the event loop that sleeps until an event comes. `processEvents(flags, ms)`
+// never sleeps: a waiting test polled at full speed, a whole CPU taken from the work it
+// waited for (threads, child processes, the X server) on a loaded machine. The tick of
+// `wake` re-checks conditions that change without an event (files, other threads).
+inline void waitForEvents(QTimer& wake)
+{
+    if (!wake.isActive())
+        wake.start(10);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 // Runs the event loop until `done` answers true or `ms` passed; the last answer.
 inline bool waitUntil(const std::function<bool()>& done, int ms = 30000)
 {
     QDeadlineTimer deadline(ms);
+    QTimer wake;
     while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        waitForEvents(wake);
     return done();
 }
 
@@ -27,8 +40,9 @@ inline bool waitUntil(const std::function<bool()>& done, int ms = 30000)
 inline void spin(int ms)
 {
     QDeadlineTimer deadline(ms);
+    QTimer wake;
     while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        waitForEvents(wake);
 }
 
 // Calls `seen` each time `target` receives an event of `type`, while the spy lives.

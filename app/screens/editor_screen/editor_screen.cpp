@@ -207,6 +207,14 @@ void EditorScreen::dispose()
         return;
     disposed_ = true;
     panelHost_->dispose();
+    // A text panel of a replaced body closes when that body is deleted, writing into the
+    // box it edits: that box belongs to this page's project, so it closes now, while the
+    // project exists (a body deleted after the page wrote into freed memory).
+    for (const QPointer<QWidget>& body : std::as_const(retiredBodies_))
+        if (body)
+            for (TextEditPanel* panel : body->findChildren<TextEditPanel*>())
+                panel->closePanel(false);
+    retiredBodies_.clear();
     if (!firstFrameSeen_)
         return; // never shown: nothing was started
     if (liveFrameMode_)
@@ -262,6 +270,8 @@ void EditorScreen::rebuild()
         old->hide();
         old->setParent(nullptr);
         old->deleteLater();
+        std::erase_if(retiredBodies_, [](const QPointer<QWidget>& body) { return body.isNull(); });
+        retiredBodies_.emplace_back(old);
     }
     emit rebuilt();
 }

@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorofwd.h>
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -155,6 +156,8 @@ private:
     NativeCanvasEditOverlay* editOverlay_ = nullptr;
     CroppedStill* thumbnailCover_ = nullptr;
     QWidget* body_ = nullptr;
+    // Bodies replaced by a rebuild, waiting for their deferred deletion outside this page.
+    std::vector<QPointer<QWidget>> retiredBodies_;
     bool firstFrameSeen_ = false;
     bool disposed_ = false;
     bool wasWide_ = false;

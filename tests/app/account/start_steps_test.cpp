@@ -18,6 +18,7 @@
 
 using namespace accounttest;
 using startuptest::spin;
+using startuptest::waitUntil;
 
 namespace {
 
@@ -53,9 +54,9 @@ TEST_F(StartSteps, ThumbnailSweepUsesTheStoredProjectsAndSkipsWhenTheyCannotBeLi
     QFile::remove(projects());
     ASSERT_TRUE(writeFile(projects() + QStringLiteral("/kept/project.json"), "{}"));
     steps.startThumbnailSweep();
-    spin(50);
+    // The sweep lists the projects on a worker: waited for, not given a fixed time.
+    EXPECT_TRUE(waitUntil([&] { return !exists(thumbs("gone")); }, 10000));
     EXPECT_TRUE(exists(thumbs("kept")));
-    EXPECT_FALSE(exists(thumbs("gone")));
 }
 
 TEST_F(StartSteps, StartUpSweepsTheExportFolderInTheBackground)

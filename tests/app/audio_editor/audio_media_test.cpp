@@ -234,15 +234,16 @@ TEST_F(AudioEditorMedia, ClosingDuringTheLoadLeavesNothingBehind)
 
 TEST_F(AudioEditorMedia, TheToneFilePlaysToItsEndThroughThePlayer)
 {
-    const QString tones = media("tones.flac");
-    ASSERT_TRUE(fx::toneCoded(tones));
+    // Played in real time: 2 s show the end as well as 10 did.
+    const QString tone = media("tone.flac");
+    ASSERT_TRUE(fx::expression(tone, "sin(2*PI*440*t)", 2));
     AudioEditorState state;
-    state.loaded(10, std::vector<double>(100, 0.5));
+    state.loaded(2, std::vector<double>(100, 0.5));
     double furthest = 0;
-    AudioEditorPlayback playback(state, tones, {}, {[&] { furthest = std::max(furthest, state.cursorSec); }, {}});
+    AudioEditorPlayback playback(state, tone, {}, {[&] { furthest = std::max(furthest, state.cursorSec); }, {}});
     run(playback.togglePlayback());
     ASSERT_TRUE(playback.isPlaying());
     EXPECT_TRUE(testsupport::waitUntil([&] { return !playback.isPlaying(); }, 25000));
-    EXPECT_GT(furthest, 9.5);
+    EXPECT_GT(furthest, 1.5);
     EXPECT_DOUBLE_EQ(state.cursorSec, 0); // trim mode ends back at the selection's start
 }

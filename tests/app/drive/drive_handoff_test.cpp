@@ -203,10 +203,9 @@ TEST_F(DriveHandoff, AgencyChainEndsInTheUploadedDialog)
             return !s->uploading();
         },
         60000));
-    testsupport::spin(150);
 
-    QDialog* done = dialog(*screen, "driveUploadedDialog");
-    ASSERT_TRUE(done);
+    QDialog* done = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return (done = dialog(*screen, "driveUploadedDialog")) != nullptr; }, 10000));
     EXPECT_EQ(dialogText(done, "driveDialogTitle"), QStringLiteral("Uploaded to Google Drive"));
     EXPECT_EQ(dialogText(done, "driveDialogLink"), QStringLiteral("https://drive.example/file/d/file_1/view"));
     EXPECT_TRUE(saveShot(done, QStringLiteral("drive_uploaded_dialog_agency")));
@@ -241,14 +240,13 @@ TEST_F(DriveHandoff, AgencyChainEndsInTheUploadedDialog)
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_GT(progress.back(), 0.9);
     EXPECT_TRUE(labels.filter(QStringLiteral("Uploading… ")).size() >= 2) << labels.join(" | ").toStdString();
-    testsupport::spin(100);
-    EXPECT_TRUE(driveButton(*screen)->text().endsWith(QStringLiteral("Copy Drive link")));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return driveButton(*screen)->text().endsWith(QStringLiteral("Copy Drive link")); }, 10000))
+        << driveButton(*screen)->text().toStdString();
     EXPECT_TRUE(saveShot(screen.get(), QStringLiteral("drive_button_agency_uploaded")));
 
     // Sent is final: a tap only shows the dialog again.
     driveButton(*screen)->click();
-    testsupport::spin(100);
-    EXPECT_TRUE(dialog(*screen, "driveUploadedDialog"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return dialog(*screen, "driveUploadedDialog") != nullptr; }, 10000));
     EXPECT_EQ(drive.uploads().size(), 1u);
 }
 
@@ -317,7 +315,8 @@ TEST_F(DriveHandoff, ReporterHandsTheVideoToTheQueue)
     EXPECT_TRUE(saveShot(screen.get(), QStringLiteral("drive_button_reporter_ready")));
     tap(*screen);
     ASSERT_TRUE(testsupport::waitUntil([&] { return screen->driveSend()->uploaded(); }, 10000));
-    testsupport::spin(150);
+    // The button and the last tile follow the hand-over.
+    testsupport::waitUntil([&] { return uploadsOpened >= 1 && driveButton(*screen)->text().endsWith(QStringLiteral("Sent")); }, 10000);
     EXPECT_EQ(uploadsOpened, 1);
     EXPECT_TRUE(driveButton(*screen)->text().endsWith(QStringLiteral("Sent")));
     EXPECT_TRUE(screen->resultView()->findChild<QPushButton*>(QStringLiteral("resultLastTile"))->text().contains("Done"));

@@ -257,7 +257,9 @@ TEST_F(EditorCanvas, ASlowThumbnailOfTheStepLeftNeverLandsOnTheNextStep)
     EXPECT_EQ(bridge.calls.filter(QStringLiteral("context ")).last(), QStringLiteral("context %1 1").arg(editor->project().id));
     released = true; // step A's clip answers now
     ASSERT_TRUE(waitUntil([&] { return editor->project().steps[0].inputs()[0].videoFiles[0].thumbnailPath.has_value(); }));
-    spin(800); // past the second send
+    // Step B's second send comes 700 ms after its first; then no more may come.
+    ASSERT_TRUE(waitUntil([&] { return bridge.starting(QStringLiteral("video 0")).size() >= 2; }, 10000));
+    spin(800);
     ASSERT_TRUE(bridge.lastPicture[0].has_value());
     EXPECT_EQ(*bridge.lastPicture[0], jpegOf(64, 36)); // B's picture, not A's
     // Step B's picture, sent at once and 700 ms later; nothing from step A's late work.

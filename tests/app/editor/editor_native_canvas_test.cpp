@@ -134,8 +134,8 @@ TEST_F(EditorNativeCanvas, AStepOnTheCanvasWideAndNarrowWithSelectionAndTyping)
         field->setFocus();
         field->selectAll();
         QTest::keyClicks(field, QStringLiteral("Polls close at eight"));
-        spin(800);
-        EXPECT_GT(whiteIn(canvasFrame(editor), {60, 580, 1160, 80}), 500);
+        // The typed text reaches the canvas after the live box's refresh: waited for.
+        EXPECT_TRUE(waitUntil([&] { return whiteIn(canvasFrame(editor), {60, 580, 1160, 80}) > 500; }, 15000));
         EXPECT_TRUE(saveShot(&window, QStringLiteral("native_%1_typing").arg(arrangement)));
         nav->pop();
         spin(100);

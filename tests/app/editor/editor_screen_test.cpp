@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -19,6 +20,7 @@
 #include "app/screens/export_screen.h"
 #include "app/screens/project_list_page.h"
 #include "app/widgets/swipe_card.h"
+#include "app/widgets/text_edit_panel.h"
 #include "app/screens/upload_project_screen.h"
 #include "app/utils/app_dirs.h"
 #include "app/services/canvas_bridge.h"
@@ -335,4 +337,23 @@ TEST_F(EditorPage, ALiveFrameEditorSetsTheProcessFlagsUntilItCloses)
     EXPECT_FALSE(EditorGlobals::liveFrameMode());
     EXPECT_EQ(EditorGlobals::canvasKey(), nullptr);
     EXPECT_FALSE(EditorGlobals::animationRestartHook());
+}
+
+// A rebuild replaces the page's body; the old body (with the open text panel of the
+// selected box) is deleted later, outside the page. Its panel writes into the box it
+// edits when it closes, so it closes with the page: deleted after the page, it wrote
+// into the freed project (a heap corruption that aborted a later case).
+TEST_F(EditorPage, TheTextPanelOfAReplacedBodyClosesWithThePage)
+{
+    EditorScreen* editor = open(demo());
+    editor->selectInput(1);
+    QPointer<TextEditPanel> first = editor->findChild<TextEditPanel*>();
+    ASSERT_TRUE(first);
+    editor->rebuild();
+    ASSERT_TRUE(first) << "the old body waits for its deferred deletion";
+    EXPECT_FALSE(editor->isAncestorOf(first));
+    EXPECT_FALSE(first->isClosed());
+    editor->closePage();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isClosed());
 }

@@ -83,11 +83,13 @@ TEST_F(ExportTool, EveryMediaProgramStartsDirectlyWithWholePaths)
 {
     exportfixture::NewsProject project;
     const QString odd = QStringLiteral("it's \"x\" -y.mp4");
-    ASSERT_TRUE(exportfixture::makeNewsProject(home.path("work"), &project, odd));
+    ASSERT_TRUE(exportfixture::makeNewsProject(home.path("work"), &project, odd, true));
     const QString trace = home.path("execve.txt");
     QProcess p;
+    // Only execve stops the traced programs (a seccomp filter): stopping at every system
+    // call of every thread made the export several times slower.
     startTool(p, QStringLiteral("strace"),
-              {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-e"), QStringLiteral("trace=execve"), QStringLiteral("-s"),
+              {QStringLiteral("-f"), QStringLiteral("--seccomp-bpf"), QStringLiteral("-qq"), QStringLiteral("-e"), QStringLiteral("trace=execve"), QStringLiteral("-s"),
                QStringLiteral("4096"), QStringLiteral("-o"), trace, tool(), project.folder});
     ASSERT_TRUE(p.waitForFinished(240000));
     const QString out = QString::fromUtf8(p.readAllStandardOutput());

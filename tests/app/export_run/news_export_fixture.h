@@ -4,6 +4,8 @@
 //   step 1: a 4 s photo with looping 880 Hz music (1.5 s file) and an L-band;
 //   step 2: a 2 s clip without sound;
 // and a 1 s cover picture. The project shows at 721 × 405 (renders at 720 × 404).
+// A brief project has the same steps and media, each step 1 s long, for tests about how
+// the export runs rather than what it makes of the lengths.
 
 #include <nlohmann/json.hpp>
 
@@ -57,8 +59,12 @@ inline bool picture(const QString& path, int w, int h, QColor colour)
 }
 
 // `clipName` lets a test give the first clip an awkward name.
-inline bool makeNewsProject(const QString& dir, NewsProject* out, const QString& clipName = QStringLiteral("clip.mp4"))
+inline bool makeNewsProject(const QString& dir, NewsProject* out, const QString& clipName = QStringLiteral("clip.mp4"),
+                            bool brief = false)
 {
+    const QString clipSec = brief ? QStringLiteral("1") : QStringLiteral("3");
+    const QString silentSec = brief ? QStringLiteral("1") : QStringLiteral("2");
+    const int clipMs = brief ? 1000 : 3000, photoMs = brief ? 1000 : 4000, silentMs = brief ? 1000 : 2000;
     NewsProject p;
     p.folder = dir + QStringLiteral("/project");
     QDir().mkpath(p.folder + QStringLiteral("/texts"));
@@ -71,13 +77,13 @@ inline bool makeNewsProject(const QString& dir, NewsProject* out, const QString&
     const QString cover = media + QStringLiteral("/cover.png");
     const QString lband = media + QStringLiteral("/lband.png");
     const bool made =
-        ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=size=320x180:rate=25:duration=3"),
-                QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=3"),
+        ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=size=320x180:rate=25:duration=") + clipSec,
+                QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=") + clipSec,
                 QStringLiteral("-shortest"), QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
                 QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"), p.clip})
         && ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=880:duration=1.5"),
                    QStringLiteral("-c:a"), QStringLiteral("aac"), p.music})
-        && ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc2=size=320x180:rate=25:duration=2"),
+        && ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc2=size=320x180:rate=25:duration=") + silentSec,
                    QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), p.silent})
         && picture(photo, 400, 300, QColor(30, 120, 160)) && picture(cover, 640, 360, QColor(200, 60, 40))
         && picture(lband, 256, 720, QColor(250, 200, 0))
@@ -112,14 +118,14 @@ inline bool makeNewsProject(const QString& dir, NewsProject* out, const QString&
                  {"lbandVisible", false},
                  {"inputStates",
                   {{"0", {{"textItems", {{{"text", "Storm reaches the coast"}}}}}},
-                   {"1", {{"videoFiles", {item("a", p.clip, 3000, false)}}}}}}},
+                   {"1", {{"videoFiles", {item("a", p.clip, clipMs, false)}}}}}}},
                 {{"templateSource", templ},
                  {"bgMusicPath", p.music.toStdString()},
                  {"bgMusicVolume", 1.0},
-                 {"inputStates", {{"1", {{"videoFiles", {item("b", photo, 4000, true)}}}}}}},
+                 {"inputStates", {{"1", {{"videoFiles", {item("b", photo, photoMs, true)}}}}}}},
                 {{"templateSource", templ},
                  {"lbandVisible", false},
-                 {"inputStates", {{"1", {{"videoFiles", {item("c", p.silent, 2000, false)}}}}}}}}}};
+                 {"inputStates", {{"1", {{"videoFiles", {item("c", p.silent, silentMs, false)}}}}}}}}}};
     *out = p;
     return p.write();
 }

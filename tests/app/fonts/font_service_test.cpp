@@ -20,6 +20,7 @@
 #include "app/utils/pango_text_probe.h"
 
 #include <QFontMetricsF>
+#include <QTimer>
 #include "support/fake_backend.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
@@ -48,8 +49,10 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000)
 {
     QElapsedTimer clock;
     clock.start();
+    QTimer wake; // the loop below sleeps until an event or this tick
+    wake.start(10);
     while (!done() && clock.elapsed() < timeoutMs)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return done();
 }
 

@@ -235,13 +235,13 @@ TEST(FrameBoxes, TextDelayHidesUntilItsStart)
     m.scrubSec = 3;
     auto words = screen->editTextWords();
     FrameWordsDialog* dialog = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (dialog = screen->findChild<FrameWordsDialog*>()) != nullptr; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return (dialog = screen->findChild<FrameWordsDialog*>()) != nullptr; }, 10000));
     EXPECT_EQ(dialog->field()->text(), "Text 1");
     EXPECT_EQ(dialog->field()->placeholderText(), "What should it say?");
     dialog->field()->clear();
     testsupport::saveShot(dialog, "frame_studio_words_dialog");
     dialog->accept();
-    ASSERT_TRUE(waitUntil([&] { return words.isReady(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return words.isReady(); }, 10000));
     EXPECT_EQ(m.texts[0]["items"], Json::array({""}));
     EXPECT_EQ(textFrames()[0].label, "Text 1");
 

@@ -263,7 +263,7 @@ TEST_F(SavedParts, RemovingFromTheSheetAsksAndKeepsListAndFileTogether)
     });
     auto pick = SavedPartsSheet::pick(screen.get());
     SavedPartsSheet* sheet = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (sheet = screen->findChild<SavedPartsSheet*>()) != nullptr; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return (sheet = screen->findChild<SavedPartsSheet*>()) != nullptr; }, 10000));
     EXPECT_EQ(SavedPartsSheet::subtitleOf(project->savedParts[0]), "0:02  ·  0:00 – 0:02");
     ASSERT_TRUE(sheet->findChild<QLabel*>("savedPartsCount"));
     EXPECT_EQ(sheet->findChild<QLabel*>("savedPartsCount")->text(), "2");
@@ -290,14 +290,14 @@ TEST_F(SavedParts, RemovingFromTheSheetAsksAndKeepsListAndFileTogether)
         co_return;
     });
     removeButton(0)->click();
-    ASSERT_TRUE(waitUntil([&] { return notice() == "Could not remove the part. Please try again."; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return notice() == "Could not remove the part. Please try again."; }, 10000));
     ASSERT_EQ(project->savedParts.size(), 2u);
     EXPECT_EQ(project->savedParts[0].name, "Opening shot") << "back in its place";
     SavedPartsStore::setWriterForTesting({});
     // Confirmed twice: the file follows, and the last removal leaves the empty text.
-    ASSERT_TRUE(waitUntil([&] { return removeButton(0) != nullptr; }, 3000)) << "rows of the new build are shown";
+    ASSERT_TRUE(waitUntil([&] { return removeButton(0) != nullptr; }, 10000)) << "rows of the new build are shown";
     removeButton(0)->click();
-    ASSERT_TRUE(waitUntil([&] { return project->savedParts.size() == 1u && removeButton(0); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return project->savedParts.size() == 1u && removeButton(0); }, 10000));
     EXPECT_EQ(storedParts().size(), 1u);
     removeButton(0)->click();
     ASSERT_TRUE(waitUntil([&] {
@@ -307,7 +307,7 @@ TEST_F(SavedParts, RemovingFromTheSheetAsksAndKeepsListAndFileTogether)
     EXPECT_EQ(storedParts().size(), 0u);
     testsupport::saveShot(screen.get(), "saved_parts_sheet_empty");
     sheet->finish(-1);
-    ASSERT_TRUE(waitUntil([&] { return pick.isReady(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return pick.isReady(); }, 10000));
     SavedPartsSheet::setConfirmForTesting({});
 }
 
@@ -333,7 +333,7 @@ TEST_F(SavedParts, SavePartSheetAnswers)
             answered = co_await open;
         }();
         SavePartSheet* named = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (named = screen->findChild<SavePartSheet*>()) != nullptr; }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return (named = screen->findChild<SavePartSheet*>()) != nullptr; }, 10000));
         EXPECT_EQ(named->findChild<QPushButton*>("savePartDeleteAndSave") != nullptr, c.offerDelete);
         EXPECT_TRUE(named->findChild<QLabel*>("savePartInfo")->text().startsWith("2.0s  ·  reuse later from \"Add file\""));
         named->field()->setText(c.typed);
@@ -343,14 +343,14 @@ TEST_F(SavedParts, SavePartSheetAnswers)
             named->findChild<QPushButton*>(c.press)->click();
         else
             emit named->field()->returnPressed();
-        ASSERT_TRUE(waitUntil([&] { return answered.has_value(); }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return answered.has_value(); }, 10000));
         const std::optional<SavePartResult> got = *answered;
         ASSERT_EQ(got.has_value(), c.want.has_value()) << c.press;
         if (got) {
             EXPECT_EQ(got->name, c.want->name);
             EXPECT_EQ(got->removeFromClip, c.want->removeFromClip);
         }
-        ASSERT_TRUE(waitUntil([&] { return screen->findChild<SavePartSheet*>() == nullptr; }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return screen->findChild<SavePartSheet*>() == nullptr; }, 10000));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QWidget>
+#include <QTimer>
 
 #include <nlohmann/json.hpp>
 
@@ -127,8 +128,10 @@ int main(int argc, char** argv)
                              }));
     QElapsedTimer clock;
     clock.start();
+    QTimer wake; // the loop below sleeps until an event or this tick
+    wake.start(10);
     while (!done && clock.elapsed() < 90000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     if (!done)
         report["export"] = "no answer";
 

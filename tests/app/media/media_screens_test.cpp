@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QScreen>
 #include <QWidget>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -47,8 +48,10 @@ namespace {
 bool spinUntil(const std::function<bool()>& done, int limitMs = 30000)
 {
     QDeadlineTimer deadline(limitMs);
+    QTimer wake; // the loop below sleeps until an event or this tick
+    wake.start(10);
     while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return done();
 }
 
@@ -60,8 +63,10 @@ bool onRealDisplay()
 void spin(int ms)
 {
     QDeadlineTimer deadline(ms);
+    QTimer wake; // the loop below sleeps until an event or this tick
+    wake.start(10);
     while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 bool shot(QWidget* w, const QString& name)

@@ -170,11 +170,12 @@ void expectPlainCopy(const QString& copy, int width, int height)
     EXPECT_TRUE(f.rotation.isEmpty() || f.rotation == "0") << f.rotation.toStdString();
 }
 
-const QStringList kTone{"-f", "lavfi", "-i", "sine=frequency=440:duration=2"};
+// Sizes and lengths are the least that shows each case: every copy is also exported.
+const QStringList kTone{"-f", "lavfi", "-i", "sine=frequency=440:duration=1"};
 
 const OddInput kOddInputs[] = {
     {"Hevc10Rotated", "hevc10.mp4",
-     {QStringList{"-f", "lavfi", "-i", "testsrc=size=320x176:rate=25:duration=2"} + kTone
+     {QStringList{"-f", "lavfi", "-i", "testsrc=size=320x176:rate=25:duration=1"} + kTone
           + QStringList{"-c:v", "libx265", "-x265-params", "log-level=error", "-pix_fmt", "yuv420p10le", "-c:a", "aac",
                         "-shortest", "{tmp}"},
       {"-i", "{tmp}", "-c", "copy", "-metadata:s:v:0", "rotate=90", "{out}"}},
@@ -188,7 +189,7 @@ const OddInput kOddInputs[] = {
          EXPECT_TRUE(copy.startsWith(r.home->copiesDir()));
          expectPlainCopy(copy, 176, 320); // upright: sides swapped
          EXPECT_TRUE(factsOf(copy).hasAudio);
-         EXPECT_NEAR(double(r.imported->front().durationMs), 2000, 150);
+         EXPECT_NEAR(double(r.imported->front().durationMs), 1000, 150);
      }},
     {"H264Rotated", "turned.mp4",
      {QStringList{"-f", "lavfi", "-i", "testsrc=size=320x180:rate=25:duration=1", "-pix_fmt", "yuv420p", "{tmp}"},
@@ -208,13 +209,13 @@ const OddInput kOddInputs[] = {
          EXPECT_GT(thumb.height(), thumb.width()); // stands as a player shows it
      }},
     {"OddSizedVp9", "odd.webm",
-     {{"-f", "lavfi", "-i", "testsrc=size=1279x719:rate=25:duration=1", "-c:v", "libvpx-vp9", "-pix_fmt", "yuv420p10le",
+     {{"-f", "lavfi", "-i", "testsrc=size=319x179:rate=25:duration=1", "-c:v", "libvpx-vp9", "-pix_fmt", "yuv420p10le",
        "-deadline", "realtime", "-cpu-used", "8", "{out}"}},
      NormalizeChoice::convertAndImport,
      [](OddRun& r) {
          ASSERT_TRUE(r.imported);
          ASSERT_EQ(r.imported->size(), 1u);
-         expectPlainCopy(r.imported->front().path, 1278, 718);
+         expectPlainCopy(r.imported->front().path, 318, 178);
          EXPECT_TRUE(MediaNormalizeFlow::lastFailureLines().isEmpty());
      }},
     {"AudioOnly", "voice.mp4", {QStringList{"-f", "lavfi", "-i", "sine=duration=1", "-c:a", "aac", "{out}"}},
@@ -234,7 +235,7 @@ const OddInput kOddInputs[] = {
          EXPECT_EQ(MediaNormalizeFlow::lastFailureLines().size(), 1);
      }},
     {"CameraFastConvert", "cam.mts",
-     {QStringList{"-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=60:duration=1"} + kTone
+     {QStringList{"-f", "lavfi", "-i", "testsrc=size=640x360:rate=60:duration=1"} + kTone
           + QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", "-f",
                         "mpegts", "{out}"}},
      NormalizeChoice::quickImport,
@@ -245,10 +246,10 @@ const OddInput kOddInputs[] = {
          const Facts f = factsOf(r.imported->front().path);
          EXPECT_EQ(text(f.video, "codec_name"), "h264");
          EXPECT_EQ(text(f.video, "r_frame_rate"), "60/1"); // the stream itself, copied
-         EXPECT_EQ(f.video.value("height", 0), 1080);
+         EXPECT_EQ(f.video.value("height", 0), 360);
      }},
     {"CameraConvert", "cam.mts",
-     {QStringList{"-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=60:duration=1"} + kTone
+     {QStringList{"-f", "lavfi", "-i", "testsrc=size=640x360:rate=60:duration=1"} + kTone
           + QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", "-f",
                         "mpegts", "{out}"}},
      NormalizeChoice::convertAndImport,
@@ -256,7 +257,7 @@ const OddInput kOddInputs[] = {
          ASSERT_TRUE(r.imported);
          const Facts f = factsOf(r.imported->front().path);
          EXPECT_EQ(text(f.video, "r_frame_rate"), "30/1");
-         EXPECT_LE(f.video.value("height", 0), 1080);
+         EXPECT_EQ(f.video.value("height", 0), 360); // under 1080 lines: kept
          EXPECT_EQ(text(f.video, "pix_fmt"), "yuv420p");
      }},
     {"Truncated", "cut.mp4",

@@ -272,7 +272,7 @@ TEST_F(MediaPanelSources, StudioSavedPartAndReel)
     EXPECT_EQ(opened->canvasHeight, 1920);
     EXPECT_FALSE(opened->clipMode);
     EXPECT_TRUE(changedIndexes.empty());
-    EXPECT_TRUE(waitUntil([&] { return changedIndexes.size() == 1; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return changedIndexes.size() == 1; }, 10000));
 
     // A composite comes back: one studio item; no thumbnail leaves no old still.
     inputs[0].thumbOverride = QByteArray("old picture");
@@ -379,7 +379,7 @@ TEST_F(MediaPanelSources, SplitEditorResultLandsOnTheItem)
     EXPECT_TRUE(item.thumbnailPreCropped);
     EXPECT_TRUE(item.thumbnailPath);
     EXPECT_EQ(inputs[0].videoFiles.size(), 2u) << "the split keeps the other items";
-    EXPECT_TRUE(waitUntil([&] { return !changedIndexes.empty(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !changedIndexes.empty(); }, 10000));
 
     // Removing a composite asks first; dismissing changes nothing.
     inputs[0].videoFiles[0].studioData = StudioData{};

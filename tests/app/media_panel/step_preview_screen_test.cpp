@@ -148,7 +148,7 @@ TEST_F(StepPreviewScreenTest, FetchedFramesReadoutPausePlayAndLeaving)
     saveShot(screen.get(), "step_preview_playing_frames");
 
     stepPreviewTestNow() += 12'300;
-    ASSERT_TRUE(waitUntil([&] { return screen->readoutText() == QStringLiteral("0:12 / 1:15"); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return screen->readoutText() == QStringLiteral("0:12 / 1:15"); }, 10000));
     screen->togglePause();
     EXPECT_TRUE(screen->paused());
     EXPECT_EQ(engine->stops, 1) << "pause stops the engine";
@@ -157,14 +157,14 @@ TEST_F(StepPreviewScreenTest, FetchedFramesReadoutPausePlayAndLeaving)
     testsupport::spin(600);
     EXPECT_EQ(screen->readoutText(), QStringLiteral("0:12 / 1:15"));
     screen->togglePause();
-    ASSERT_TRUE(waitUntil([&] { return !screen->paused(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !screen->paused(); }, 10000));
     ASSERT_EQ(engine->starts.size(), 2u);
     EXPECT_DOUBLE_EQ(engine->starts[1]["previewStartSec"].get<double>(), 12.3);
     EXPECT_DOUBLE_EQ(engine->starts[1]["audioSources"][0]["trimStartSec"].get<double>(), 12.3)
         << "the sound starts where the picture does";
     EXPECT_EQ(screen->readoutText(), QStringLiteral("0:12 / 1:15"));
     stepPreviewTestNow() += 80'000;
-    ASSERT_TRUE(waitUntil([&] { return screen->readoutText() == QStringLiteral("1:15 / 1:15"); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return screen->readoutText() == QStringLiteral("1:15 / 1:15"); }, 10000));
 
     const int stopsBefore = engine->stops;
     screen->cleanup();

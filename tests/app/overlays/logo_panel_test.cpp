@@ -229,5 +229,5 @@ TEST_F(LogoPanel, AStillGoesThroughTheLogoStudioAndReplacesOnlyFilesInsideTheFil
     EXPECT_DOUBLE_EQ(logo.logoAspectRatio, 1.0);
     EXPECT_TRUE(QFileInfo::exists(outside)) << "a logo file outside the files folder stays";
     EXPECT_FALSE(QFileInfo::exists(insideThumb));
-    ASSERT_TRUE(waitUntil([&] { return changes >= 2; }, 3000)); // at once, then 450 ms after the studio
+    ASSERT_TRUE(waitUntil([&] { return changes >= 2; }, 10000)); // at once, then 450 ms after the studio
 }

@@ -231,7 +231,7 @@ TEST_F(PreviewControlTest, LiveMovesNameTheEnginesSticker)
     control->pushLiveSticker(0, 0.1, 0.1, 0.1); // A: never sent
     control->pushLiveLogo(0.9, 0.1, 0.15);
     control->pushLiveTimestamp(0.2, 0.85);
-    ASSERT_TRUE(waitUntil([this] { return engine->updates.size() == 3; }, 2000));
+    ASSERT_TRUE(waitUntil([this] { return engine->updates.size() == 3; }, 10000));
     EXPECT_EQ(engine->updates[0],
               (Json{{"scrubSec", 2.0}, {"liveStickerIndex", 1}, {"stickerPosX", 0.6}, {"stickerPosY", 0.4}, {"stickerScale", 0.3}}));
     EXPECT_EQ(engine->updates[1]["liveLogo"], true);

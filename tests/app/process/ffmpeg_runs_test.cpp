@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
 
 #include <nlohmann/json.hpp>
 
@@ -89,11 +90,13 @@ TEST_F(FFmpegRuns, CancellingOneGroupLeavesTheOther)
     auto tb = runInto(longRun, b, &rb);
     QElapsedTimer t;
     t.start();
+    QTimer wake; // the loop below sleeps until an event or this tick
+    wake.start(10);
     while (t.elapsed() < 800)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     run(FFmpegService::cancelAll(a));
     while ((!ra || !rb) && t.elapsed() < 120000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     ASSERT_TRUE(ra && rb);
     EXPECT_FALSE(ra->ok);
     EXPECT_TRUE(rb->ok) << rb->error.toStdString();

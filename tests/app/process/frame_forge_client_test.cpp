@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QtEndian>
+#include <QTimer>
 
 #include <nlohmann/json.hpp>
 
@@ -130,12 +131,14 @@ TEST_F(FakeForge, LongJobPollsProgressAndTextureOnce)
     }(&seen, &textures, &reply, &done);
     QElapsedTimer t;
     t.start();
+    QTimer wake; // the loop below sleeps until an event or this tick
+    wake.start(10);
     while (next < progress.size() + 2 && t.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     ASSERT_TRUE(pending);
     pending->success(EncodableValue(engine::EncodableMap{{EncodableValue("frames"), EncodableValue(int32_t(50))}}));
     while (!done && t.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     ASSERT_TRUE(done && reply);
     EXPECT_EQ((*reply)["frames"], 50);
     // 0.0 and the integer report nothing; 0.2 after 0.25 is dropped; 0.6 may repeat.
@@ -148,7 +151,7 @@ TEST_F(FakeForge, LongJobPollsProgressAndTextureOnce)
     QElapsedTimer after;
     after.start();
     while (after.elapsed() < 500)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     EXPECT_EQ(calls["getProgress"], asksAtEnd); // the poll stopped with the job
 }
 

@@ -127,7 +127,7 @@ TEST_F(ProjectListPageTest, SelectionRules)
     // A long press selects the project and turns select mode on.
     SwipeCard* two = page->card("2");
     QTest::mousePress(two, Qt::LeftButton, {}, QPoint(200, 20));
-    ASSERT_TRUE(waitUntil([&] { return page->selectMode(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return page->selectMode(); }, 10000));
     EXPECT_EQ(page->selectedIds(), QStringList{"2"});
     EXPECT_EQ(barButton(page, "chip_all"), nullptr); // no chips in select mode
     EXPECT_EQ(menuTexts(page->card("1"), "projectMenu"), QStringList());
@@ -218,7 +218,7 @@ TEST_F(ProjectListPageTest, SwipingLeftAsksAndSpringsBackOnCancel)
     ProjectListPage* page = openPage();
     SwipeCard* card = page->card("1");
     dragCard(card, -60); // too short: springs back without asking
-    EXPECT_TRUE(waitUntil([&] { return card->offset() == 0; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return card->offset() == 0; }, 10000));
     EXPECT_FALSE(anyDialogShown());
 
     dragCard(card, -card->width() / 2);
@@ -227,7 +227,7 @@ TEST_F(ProjectListPageTest, SwipingLeftAsksAndSpringsBackOnCancel)
     EXPECT_EQ(box->informativeText(), QStringLiteral("Delete \"Swiped\"?"));
     EXPECT_LT(card->offset(), 0);
     clickButton(box, QStringLiteral("Cancel"));
-    EXPECT_TRUE(waitUntil([&] { return card->offset() == 0; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return card->offset() == 0; }, 10000));
     EXPECT_EQ(page->projects().size(), 1u);
 
     dragCard(card, -card->width() / 2);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "support/event_wait.h"
 #include "support/isolated_home.h"
 #include "support/test_files.h"
 #include "support/run_task.h"
@@ -39,10 +40,7 @@ using testsupport::writeFile;
 // Runs the event loop until `done` answers true or 30 s passed; the answer of `done`.
 inline bool waitUntil(const std::function<bool()>& done)
 {
-    QDeadlineTimer deadline(30000);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+    return testsupport::waitUntil(done, 30000);
 }
 
 } // namespace projecttest

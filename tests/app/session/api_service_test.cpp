@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QTimer>
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
@@ -271,8 +272,10 @@ TEST_F(ApiServiceTest, FailureTextsOfASignedAddressCarryNeitherQueryNorPassword)
     QNetworkReply* reply = nam.get(QNetworkRequest(signedUrl));
     QElapsedTimer t;
     t.start();
+    QTimer wake; // the loop below sleeps until an event or this tick
+    wake.start(10);
     while (!reply->isFinished() && t.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     ASSERT_TRUE(reply->isFinished());
     ASSERT_TRUE(reply->errorString().contains(QLatin1String("SIGSECRET"))) << reply->errorString().toStdString();
     const NetworkFailure refused = NetworkFailure::fromReply(*reply);

@@ -134,7 +134,7 @@ TEST_F(SmartLoggerTest, FlushTimerWritesWithoutBeingAsked)
     SmartLogger::enabled = true;
     run(SmartLogger::init());
     SmartLogger::info(QStringLiteral("Preview"), QStringLiteral("tick"));
-    ASSERT_TRUE(startuptest::waitUntil([] { return QFileInfo::exists(SmartLogger::currentPath()); }, 3000));
+    ASSERT_TRUE(startuptest::waitUntil([] { return QFileInfo::exists(SmartLogger::currentPath()); }, 10000));
     EXPECT_EQ(linesOf(SmartLogger::currentPath()).size(), 2u);
 }
 

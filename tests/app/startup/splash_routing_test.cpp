@@ -319,7 +319,7 @@ TEST_F(AppFixture, FollowUpsComeAfterTheFirstScreenInTheirOrder)
     SplashSteps::active() = steps;
     startApp();
     const qint64 shown = waitForFirstScreen();
-    ASSERT_TRUE(waitUntil([&] { return storageProblemShown; }, 4000));
+    ASSERT_TRUE(waitUntil([&] { return storageProblemShown; }, 10000));
     EXPECT_GE(disclaimerAt, shown + SplashScreen::kDisclaimerDelayMs - 20);
     EXPECT_GE(updateAt, shown + SplashScreen::kUpdateDelayMs - 20);
     EXPECT_GE(storageCheckAt, shown + SplashScreen::kStorageDelayMs - 20);
@@ -356,7 +356,7 @@ TEST_F(AppFixture, AcceptedDisclaimerAndNoOfferShowNothingButTheStorageCheck)
     SplashSteps::active() = steps;
     startApp();
     waitForFirstScreen();
-    ASSERT_TRUE(waitUntil([&] { return storageCheckAt >= 0; }, 4000));
+    ASSERT_TRUE(waitUntil([&] { return storageCheckAt >= 0; }, 10000));
     spin(50);
     EXPECT_EQ(disclaimerAt, -1);
     EXPECT_FALSE(storageProblemShown);

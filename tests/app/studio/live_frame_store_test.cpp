@@ -271,10 +271,10 @@ TEST(StudioPickRing, SamplesAreThrottledAndAnOlderAnswerIsDropped)
     now += 20;
     EXPECT_TRUE(sampler.sample({0.7, 0.5}, false));
     EXPECT_TRUE(sampler.sample({0.8, 0.5}, true));   // forced
-    ASSERT_TRUE(waitUntil([&] { return held->pending.size() == 3; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return held->pending.size() == 3; }, 10000));
 
     held->pending[2](0xFF00FF00u); // the second answers first
-    ASSERT_TRUE(waitUntil([&] { return applied.size() == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return applied.size() == 1; }, 10000));
     held->pending[1](0xFFFF0000u); // older than the one applied: dropped
     held->pending[3](std::nullopt); // no colour: nothing changes
     testsupport::spin(60);

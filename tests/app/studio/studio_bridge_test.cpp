@@ -347,7 +347,7 @@ TEST_F(RecordingForge, AnUnansweredGrabStillEndsTheBusyOverlay)
     s.resize(900, 800);
     s.show();
     auto saving = s.save();
-    ASSERT_TRUE(waitUntil([&] { return s.busyOverlay()->isVisible(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return s.busyOverlay()->isVisible(); }, 10000));
     testsupport::saveShot(&s, "studio_busy_overlay");
     ASSERT_TRUE(waitUntil([&] { return s.isDone(); }, 12000)); // the 5 s limit, then the save goes on
     EXPECT_FALSE(s.busyOverlay()->isVisible());

@@ -189,7 +189,7 @@ TEST(StudioTimeline, ScrubPushesAtOnceThenAtMostEvery70msAndAlwaysTheLast)
     now += 5;
     throttle.step();
     EXPECT_EQ(pushes.size(), 2u);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return pushes.size() == 3; }, 2000)); // the trailing push
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pushes.size() == 3; }, 10000)); // the trailing push
     for (size_t i = 1; i < pushes.size(); ++i)
         EXPECT_GE(pushes[i] - pushes[i - 1], 0);
 

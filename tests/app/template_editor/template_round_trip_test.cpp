@@ -139,22 +139,40 @@ protected:
         e->changed();
     }
 
-    // The page's own pixels once the placeholder's picture and the text are in.
+    // The page's own pixels once the placeholder's picture is loaded, the fonts are in
+    // and the text has entered (over a graphics clip a new text waits a second, then
+    // slides in): two quick grabs agreed on a page still missing some of it, so a loaded
+    // machine caught the designed and the reopened page at different moments.
     static QImage settledPage(TemplatePageCanvas* page)
     {
         EXPECT_TRUE(waitUntil([&] {
-            return pageValue(page->view(), QStringLiteral("document.querySelectorAll('.placeholder img').length")).toInt() >= 1;
+            return pageValue(page->view(), QStringLiteral("(function () {"
+                                                          "  var imgs = document.querySelectorAll('.placeholder img');"
+                                                          "  return imgs.length >= 1 && Array.prototype.every.call(imgs,"
+                                                          "    function (i) { return i.complete && i.naturalWidth > 0; });"
+                                                          "})()"))
+                .toBool();
         }, 10000)) << "the video box has no preview picture";
+        EXPECT_TRUE(waitUntil([&] {
+            // A box that was being edited shows at once and has no entry animation.
+            return pageValue(page->view(), QStringLiteral("document.fonts.status === 'loaded'"
+                                                          "  && Object.keys(texts).length > 0 && Object.keys(texts).every(function (k) {"
+                                                          "  var t = texts[k];"
+                                                          "  return t.shownAt !== null && nowSec() - t.shownAt > (t.animSec || 0); })"))
+                .toBool();
+        }, 15000)) << "the text never entered";
         QImage last;
-        // Two grabs in a row that agree: the page has drawn what it was sent.
-        waitUntil(
+        // Two grabs a frame or more apart that agree: the page has drawn what it was sent.
+        EXPECT_TRUE(waitUntil(
             [&] {
+                spin(100);
                 const QImage now = page->view()->grabWithAlpha();
                 const bool same = !now.isNull() && meanDifference(now, last) < 0.5;
                 last = now;
                 return same;
             },
-            15000);
+            15000))
+            << "the page kept changing";
         return last;
     }
 

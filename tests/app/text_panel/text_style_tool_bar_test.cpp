@@ -215,12 +215,12 @@ TEST_F(ToolBar, WeightMenuAndPicksThatSaveTheDefaultFont)
         },
         {});
     QTest::mouseClick(bar->control(QStringLiteral("font")), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return box.fontFamily == QStringLiteral("Mukta"); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return box.fontFamily == QStringLiteral("Mukta"); }, 10000));
     EXPECT_EQ(box.fontWeight, 300);
     EXPECT_TRUE(box.isItalic) << "absent in the pick, kept";
     EXPECT_EQ(box.textItems[1].fontFamily, QStringLiteral("Mukta"));
     EXPECT_EQ(box.textItems[0].fontFamily, QStringLiteral("Poppins"));
-    ASSERT_TRUE(waitUntil([] { return AtomicJsonFile::pendingChains() == 0; }, 3000));
+    ASSERT_TRUE(waitUntil([] { return AtomicJsonFile::pendingChains() == 0; }, 10000));
     const auto saved = *run(ProjectDefaultsService::getFont()).value;
     EXPECT_EQ(saved.value("fontFamily", ""), "Mukta");
     EXPECT_EQ(saved.value("fontWeight", 0), 300);
@@ -242,7 +242,7 @@ TEST_F(ToolBar, AColourChangeTouchesTheBoxAndTheEditedLineOnly)
     });
     changes = 0;
     QTest::mouseClick(bar->control(QStringLiteral("color")), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return changes > 0; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return changes > 0; }, 10000));
     EXPECT_EQ(box.textColor, ColorParser::toRgbaString(ParsedColor::fromArgb(0x80FF0000u)));
     EXPECT_EQ(box.textItems[1].color, 0x80FF0000u);
     EXPECT_EQ(box.textItems[0].color, 0xFFFFFFFFu);

@@ -48,7 +48,8 @@ QString recordTake(const QString& folder)
             mic = d;
     run(VoiceRecorderService::startRecording(128000, mic, VoiceRecorderService::generateOutputPath(), 44100, false));
     testsupport::waitUntil([] { return run(VoiceRecorderService::getAmplitude()) > 0.5; }, 5000);
-    testsupport::spin(4500);
+    // Recorded in real time: 2.5 s hold the 1.5 s the levels are measured over.
+    testsupport::spin(2500);
     return run(VoiceRecorderService::stopRecording()).value_or(QString());
 }
 
@@ -67,7 +68,7 @@ TEST(VoiceMix, MusicAndBoostedVoiceOverReachTheExportAtTheirLevels)
     const QString media = home.path("media");
     QDir().mkpath(media);
     const QString music = media + QStringLiteral("/music.m4a");
-    ASSERT_TRUE(voicetest::ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=8", "-ac", "2", "-c:a", "aac", "-b:a", "192k", music}));
+    ASSERT_TRUE(voicetest::ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=4", "-ac", "2", "-c:a", "aac", "-b:a", "192k", music}));
     const QString photo = media + QStringLiteral("/photo.png");
     QImage image(400, 300, QImage::Format_ARGB32);
     image.fill(QColor(30, 120, 160));
@@ -77,7 +78,7 @@ TEST(VoiceMix, MusicAndBoostedVoiceOverReachTheExportAtTheirLevels)
     QDir().mkpath(folder + QStringLiteral("/texts"));
     const Json templ = {{"id", 7}, {"name", "Plain"}, {"json", {{"width", 1280}, {"height", 720},
                         {"input", {{{"type", "video"}, {"postions", {{"w", 1280}, {"h", 720}, {"x", 0}, {"y", 0}}}}}}}}};
-    const Json item = {{"id", "p"}, {"filePath", photo.toStdString()}, {"name", "photo.png"}, {"durationMs", 4000}, {"isImage", true}};
+    const Json item = {{"id", "p"}, {"filePath", photo.toStdString()}, {"name", "photo.png"}, {"durationMs", 2500}, {"isImage", true}};
     const Json project = {{"id", "news1"}, {"name", "Mix"},
                           {"steps", {{{"templateSource", templ},
                                       {"bgMusicPath", music.toStdString()}, {"bgMusicVolume", 0.3},
@@ -100,8 +101,8 @@ TEST(VoiceMix, MusicAndBoostedVoiceOverReachTheExportAtTheirLevels)
 
     // Each side of the mix against the source's first channel: the mono take sounds on
     // both sides at its own level (no -3 dB spread), only its volume applied.
-    const double musicGain = voicetest::rmsDb(exported, 0.5, 3.5, bandPass(440)) - voicetest::rmsDb(music, 0.5, 3.5, bandPass(440));
-    const double voiceGain = voicetest::rmsDb(exported, 0.5, 3.5, bandPass(1000)) - voicetest::rmsDb(take, 0.5, 3.5, bandPass(1000));
+    const double musicGain = voicetest::rmsDb(exported, 0.5, 2.0, bandPass(440)) - voicetest::rmsDb(music, 0.5, 2.0, bandPass(440));
+    const double voiceGain = voicetest::rmsDb(exported, 0.5, 2.0, bandPass(1000)) - voicetest::rmsDb(take, 0.5, 2.0, bandPass(1000));
     EXPECT_NEAR(musicGain, -10.5, 1.0);
     EXPECT_NEAR(voiceGain, 3.0, 1.0);
 }

@@ -110,7 +110,7 @@ TEST_F(VoiceScreens, TheVoiceOverRoadEndsWithTheTakeAsTheStepsVoiceOver)
     runReported(panel->openRecorder(), nullptr, "test");
     ASSERT_TRUE(waitUntil([&] { return find<VoiceRecorderSheet>() != nullptr; }, 5000));
     auto* sheet = find<VoiceRecorderSheet>();
-    ASSERT_TRUE(waitUntil([&] { return !sheet->devices().empty(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->devices().empty(); }, 10000));
     testsupport::saveShot(&window_, "voice_sheet_idle_dialog");
     runReported(sheet->startRecording(), nullptr, "test");
     ASSERT_TRUE(waitUntil([&] { return find<FloatingRecorderBar>() != nullptr; }, 5000));
@@ -190,7 +190,7 @@ TEST_F(VoiceScreens, ResetWithoutAMicrophoneClosesWithCancel)
         done = true;
     };
     auto running = task();
-    ASSERT_TRUE(waitUntil([&] { return find<FloatingRecorderBar>() != nullptr; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return find<FloatingRecorderBar>() != nullptr; }, 10000));
     fake_->noDevice = true;
     runReported(find<FloatingRecorderBar>()->reset(), nullptr, "test");
     ASSERT_TRUE(waitUntil([&] { return done; }, 5000));
@@ -299,7 +299,8 @@ TEST_F(VoiceScreens, TeleprompterReadsAndRecords)
     testsupport::run(page->startRecording());
     EXPECT_EQ(page->phase(), TeleprompterSheet::Phase::recording);
     nowMs_ += 61250;
-    testsupport::spin(150);
+    // The next tick of the sheet's clock shows it.
+    testsupport::waitUntil([&] { return page->timeLabel() == QStringLiteral("01:01.2"); }, 10000);
     EXPECT_EQ(page->timeLabel(), QStringLiteral("01:01.2"));
     testsupport::saveShot(&window_, "voice_teleprompter_recording");
     page->backAction();

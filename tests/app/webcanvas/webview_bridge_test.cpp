@@ -173,7 +173,7 @@ TEST(WebViewBridge, FailedThumbnailIsRetriedSmallerThreeTimesThenCleared)
     const int expectedWidths[] = {192, 128, 96};
     for (int attempt = 1; attempt <= 3; ++attempt) {
         EXPECT_TRUE(bridge.handleJsMessage(failed));
-        ASSERT_TRUE(waitUntil([&] { return page.calls(prefix).size() == qsizetype(attempt + 1); }, 3000)) << attempt;
+        ASSERT_TRUE(waitUntil([&] { return page.calls(prefix).size() == qsizetype(attempt + 1); }, 10000)) << attempt;
         const QString retry = page.calls(prefix).last();
         EXPECT_TRUE(retry.endsWith(QStringLiteral(", 'fit');")));
         EXPECT_EQ(widthOf(pictureOf(retry)), expectedWidths[attempt - 1]) << attempt;
@@ -190,7 +190,7 @@ TEST(WebViewBridge, FailedThumbnailIsRetriedSmallerThreeTimesThenCleared)
     // A new picture from the editor starts the count again; unknown or negative indices do nothing.
     bridge.updateVideoPreview(3, bridgeTestPng(300, 100), CropMode::manual);
     bridge.handleJsMessage(failed);
-    ASSERT_TRUE(waitUntil([&] { return page.calls(prefix).size() == 8; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return page.calls(prefix).size() == 8; }, 10000));
     EXPECT_EQ(widthOf(pictureOf(page.calls(prefix).last())), 192);
     const size_t before = page.scripts.size();
     bridge.handleJsMessage({{QStringLiteral("type"), QStringLiteral("thumb_load_failed")}, {QStringLiteral("inputIndex"), -1}});

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -69,8 +70,10 @@ bool spinUntil(Pred done, int ms = 20000)
 {
     QElapsedTimer t;
     t.start();
+    QTimer wake; // the loop below sleeps until an event or this tick
+    wake.start(10);
     while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return done();
 }
 

@@ -203,8 +203,7 @@ TEST_F(ImageReelChannel, PlaybackRunsToTheEndAndStops)
     EXPECT_EQ(s.field("isPlaying"), EncodableValue(true));
     EXPECT_NEAR(asDouble(s.field("totalDurationSec")), 1.2, 1e-9);
     const double t0 = asDouble(s.field("currentTimeSec"));
-    QThread::msleep(100);
-    EXPECT_GT(asDouble(state().field("currentTimeSec")), t0);
+    EXPECT_TRUE(spinUntil([&] { return asDouble(state().field("currentTimeSec")) > t0; }, 5000)) << "the clock advances";
 
     ASSERT_TRUE(spinUntil([&] { return state().field("isPlaying") == EncodableValue(false); }, 5000));
     s = state();

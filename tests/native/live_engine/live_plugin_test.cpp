@@ -1,6 +1,7 @@
 // The live plug-ins: registration on both channels, the preview texture and guest textures.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -85,8 +86,10 @@ TEST(LivePlugin, BothChannelsAnswerThroughTheRunnersRegistration)
                                  nullptr, nullptr));
         QElapsedTimer t;
         t.start();
+        QTimer wake; // the loop below sleeps until an event or this tick
+        wake.start(10);
         while (!success && t.elapsed() < 3000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         EXPECT_TRUE(success) << name;
         EXPECT_TRUE(isNull) << name;
     }

@@ -590,6 +590,8 @@ TEST_F(RenderExport, LiveStudioPreviewDrawsOnlyWhenAskedAtTheLastScrubTime)
         engine.updateStudioPreview(u);
     }
     EXPECT_TRUE(waitFor([&] { return engine.previewTime() == 3.0; }));
+    // The updates' picture is waited for (a loaded machine draws slowly); then no more come.
+    EXPECT_TRUE(waitFor([&] { return pictures.load() >= 2; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_GE(pictures.load(), 2);
     EXPECT_LE(pictures.load(), 3);
