@@ -507,7 +507,8 @@ TEST_F(NativeBridge, TextsFollowTheGraphicsClockOverVideoGraphics)
     bridge.updateTextInput(1, QStringLiteral("Over the clip"), headline);
     ASSERT_TRUE(waitUntil([&] { return canvas.last("setImageLayer", "text_1").has_value(); }));
     EXPECT_EQ(canvas.last("setImageLayer", "text_1")->flag("visible"), false);
-    EXPECT_TRUE(bridge.gfxTextTimerRunning());
+    // The clock starts once the canvas has answered the layer, a turn after the call.
+    EXPECT_TRUE(waitUntil([&] { return bridge.gfxTextTimerRunning(); }, 10000));
     struct Case {
         qint64 clock;
         std::optional<bool> visible; // the last visibility sent, none when nothing was sent
