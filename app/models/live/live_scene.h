@@ -24,6 +24,14 @@
 // The most windows of source type video or network one scene may hold: in effect none.
 inline constexpr int kMaxLiveVideosPerScene = 1073741824;
 
+// How the engine map reaches the 3D studios of a scene (a service that reads the studio
+// library): the window numbers a studio window's settings bind to its screens, and the
+// studio description the engine renders for it.
+struct LiveStudioLink {
+    std::function<std::vector<int>(const Json& vstudio)> slotWins;
+    std::function<QString(const Json& vstudio)> engineJson;
+};
+
 class LiveScene {
 public:
     using Windows = std::vector<std::optional<LiveSource>>;
@@ -70,6 +78,14 @@ public:
     std::vector<int> drawOrder(bool portrait) const;
     // customRects when set, else the preset's rectangles.
     const std::vector<SceneRect>& baseRects(bool portrait) const;
+
+    // The engine scene map: the filled boxes in drawing order, the texts that have engine
+    // lines, the advertisement layer when given and the audio files. Without a studio
+    // link a 3D studio window gets an empty studio ("{}") and marks no slots.
+    Json toNativePayload(bool portrait, const std::optional<Json>& ads = std::nullopt,
+                         const LiveStudioLink* studio = nullptr) const;
+    // toNativePayload as compact JSON text: equal scenes give equal text.
+    QString encodeNative(const std::optional<Json>& ads, bool portrait, const LiveStudioLink* studio = nullptr) const;
 
     // Makes a new cell box for a row (or -1 header, -2 footer) and a column (or band part).
     using CellMaker = std::function<LiveText(int row, int column)>;

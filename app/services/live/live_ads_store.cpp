@@ -34,7 +34,7 @@ QCoro::Task<LiveAdsConfig> LiveAdsStore::load()
     co_return fromStored(co_await SettingsService::getLiveAds());
 }
 
-QCoro::Task<void> LiveAdsStore::save(const LiveAdsConfig& config)
+QCoro::Task<void> LiveAdsStore::save(LiveAdsConfig config)
 {
     const QString text = QString::fromStdString(config.toJson().dump());
     co_await SettingsService::setLiveAds(text);

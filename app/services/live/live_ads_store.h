@@ -14,7 +14,7 @@ public:
     // object gives the defaults and is logged whole first, so what the next save
     // replaces can still be recovered by hand.
     static QCoro::Task<LiveAdsConfig> load();
-    static QCoro::Task<void> save(const LiveAdsConfig& config);
+    static QCoro::Task<void> save(LiveAdsConfig config);
 
     // What load() makes of the stored text.
     static LiveAdsConfig fromStored(const std::optional<QString>& text);
