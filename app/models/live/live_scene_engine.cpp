@@ -166,12 +166,12 @@ Json liveEngineText(const LiveText& t)
 
 Json LiveScene::toNativePayload(bool portrait, const std::optional<Json>& ads, const LiveStudioLink* studio) const
 {
-    std::set<int> slots;
+    std::set<int> studioSlots;
     if (studio && studio->slotWins) {
         for (const auto& w : windows) {
             if (w && w->type == LiveSourceType::studio) {
                 for (int n : studio->slotWins(w->vstudio))
-                    slots.insert(n);
+                    studioSlots.insert(n);
             }
         }
     }
@@ -181,7 +181,7 @@ Json LiveScene::toNativePayload(bool portrait, const std::optional<Json>& ads, c
         const auto at = static_cast<std::size_t>(i);
         if (at >= rects.size() || at >= windows.size() || !windows[at])
             continue;
-        wins.push_back(liveEngineWindow(i, rects[at], *windows[at], slots.contains(i), studio));
+        wins.push_back(liveEngineWindow(i, rects[at], *windows[at], studioSlots.contains(i), studio));
     }
     Json m = Json::object();
     m["sceneId"] = id.toStdString();

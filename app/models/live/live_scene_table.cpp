@@ -41,9 +41,9 @@ void LiveScene::layoutTable(const LiveTable& table)
     const std::vector<double> xs = liveTableStarts(cf);
     const std::vector<double> ys = liveTableStarts(vf);
     const double g = tolerantClamp(table.gap, 0.0, 0.05);
-    const int slots = static_cast<int>(vf.size());
+    const int slotCount = static_cast<int>(vf.size());
     const int columns = static_cast<int>(cf.size());
-    if (slots == 0 || columns == 0)
+    if (slotCount == 0 || columns == 0)
         return;
     for (LiveText& t : texts) {
         if (t.tableId != table.id)
@@ -56,9 +56,9 @@ void LiveScene::layoutTable(const LiveTable& table)
         if (t.cellR == -1) {
             b = 0;
         } else if (t.cellR == -2) {
-            b = slots - 1;
+            b = slotCount - 1;
         } else {
-            b = tolerantClamp(t.cellR + (table.header ? 1 : 0), 0, slots - 1);
+            b = tolerantClamp(t.cellR + (table.header ? 1 : 0), 0, slotCount - 1);
         }
         const auto slot = static_cast<std::size_t>(b);
         if (t.cellR == -1 || t.cellR == -2) {

@@ -136,7 +136,7 @@ QString LiveStudioService::engineJsonIn(const QString& library, const Json& vstu
     out["model"] = modelPath(QString::fromStdString(folder.string()), *doc).toStdString();
     const Json bind = vstudio.contains("slots") && vstudio["slots"].is_object() ? vstudio["slots"] : Json::object();
     if (doc->contains("slots") && (*doc)["slots"].is_array()) {
-        Json slots = Json::array();
+        Json slotList = Json::array();
         for (const Json& slot : (*doc)["slots"]) {
             if (!slot.is_object())
                 continue;
@@ -151,9 +151,9 @@ QString LiveStudioService::engineJsonIn(const QString& library, const Json& vstu
                 }
             }
             s["win"] = win;
-            slots.push_back(std::move(s));
+            slotList.push_back(std::move(s));
         }
-        out["slots"] = std::move(slots);
+        out["slots"] = std::move(slotList);
     }
     return QString::fromStdString(out.dump());
 }

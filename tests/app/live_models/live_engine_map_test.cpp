@@ -83,8 +83,15 @@ LiveScene engineScene()
     lower.inTimeMs = 70000;
     LiveText quiet(QStringLiteral("t2"), {QStringLiteral("Unbuilt")}, QStringLiteral("none"));
     s.texts = {lower, quiet};
-    s.audios.push_back(LiveSceneAudio{QStringLiteral("a1"), QStringLiteral("/m/bed.mp3"), QStringLiteral("Bed")});
-    LiveSceneAudio muted{QStringLiteral("a2"), QStringLiteral("/m/sting.wav"), QStringLiteral("Sting"), 0.5, false};
+    LiveSceneAudio bed;
+    bed.id = QStringLiteral("a1");
+    bed.path = QStringLiteral("/m/bed.mp3");
+    s.audios.push_back(bed);
+    LiveSceneAudio muted = bed;
+    muted.id = QStringLiteral("a2");
+    muted.path = QStringLiteral("/m/sting.wav");
+    muted.volume = 0.5;
+    muted.loop = false;
     muted.muted = true;
     s.audios.push_back(muted);
     s.padT = 0.05;

@@ -10,6 +10,25 @@
 
 namespace {
 
+LiveSceneAudio fileAudio(const char* id, const char* path)
+{
+    LiveSceneAudio a;
+    a.id = QString::fromLatin1(id);
+    a.path = QString::fromLatin1(path);
+    a.name = QStringLiteral("Bed");
+    return a;
+}
+
+SceneRect rectAt(double x, double y, double w, double h)
+{
+    SceneRect r;
+    r.x = x;
+    r.y = y;
+    r.w = w;
+    r.h = h;
+    return r;
+}
+
 LiveScene fullScene()
 {
     LiveSource cam(LiveSourceType::camera);
@@ -30,8 +49,12 @@ LiveScene fullScene()
     s.thumbPath = QStringLiteral("/m/thumb.png");
     s.blankFrameId = QStringLiteral("bf1");
     SceneRect r0;
-    SceneRect r1{0.5, 0.25, 0.25, 0.5, QStringLiteral("video"), true, true, 3};
-    SceneRect r2{0.1, 0.1, 0.2, 0.2, QStringLiteral("sticker"), false, false, std::nullopt};
+    SceneRect r1 = rectAt(0.5, 0.25, 0.25, 0.5);
+    r1.userAdded = true;
+    r1.pinned = true;
+    r1.z = 3;
+    SceneRect r2 = rectAt(0.1, 0.1, 0.2, 0.2);
+    r2.kind = QStringLiteral("sticker");
     s.customRects = std::vector<SceneRect>{r0, r1, r2};
     s.boxesEditable = true;
     s.framePath = QStringLiteral("/m/frame.png");
@@ -50,7 +73,7 @@ LiveScene fullScene()
     s.hiddenAds = {QStringLiteral("ad1")};
     s.adsOff = true;
     s.presetOff = {QStringLiteral("logo")};
-    s.audios = {LiveSceneAudio{QStringLiteral("a1"), QStringLiteral("/m/bed.mp3"), QStringLiteral("Bed")}};
+    s.audios = {fileAudio("a1", "/m/bed.mp3")};
     s.layerPos = Json{{"logo", {{"x", 0.5}}}};
     s.hotkey = LiveHotkey(0x01000030, true);
     s.autoSwitchSec = 30;
@@ -308,7 +331,7 @@ TEST(SceneLayoutGeometry, PresetsCountsAndSwitching)
         EXPECT_EQ(static_cast<int>(layoutRects(preset, true).size()), n);
         EXPECT_EQ(sceneLayoutByName(Json(sceneLayoutName(preset))), preset);
     }
-    EXPECT_EQ(layoutRects(SceneLayout::pip, true)[1], (SceneRect{0.6, 0.03, 0.37, 0.21}));
+    EXPECT_EQ(layoutRects(SceneLayout::pip, true)[1], rectAt(0.6, 0.03, 0.37, 0.21));
     EXPECT_EQ(layoutRects(SceneLayout::dual, true)[0].y, 0.359375);
 
     LiveScene s(QStringLiteral("s"), QStringLiteral("S"), SceneLayout::dual,
