@@ -556,7 +556,7 @@ LiveScenes::Decoded LiveScenes::decode(const QString& text)
     try {
         doc = parseDocument(text.toStdString());
     } catch (const JsonReadError& e) {
-        return fail(qs(e.what()));
+        return fail(QStringLiteral("not valid JSON: ") + qs(e.what()));
     }
     if (!doc.is_object())
         return fail(QStringLiteral("the text is not a JSON object"));
