@@ -400,6 +400,7 @@ int LiveScene::addBox()
     r.y = at;
     r.w = 0.34;
     r.h = 0.34;
+    r.userAdded = true;
     customRects->push_back(r);
     windows.emplace_back(std::nullopt);
     return n;

@@ -103,7 +103,33 @@ const LiveStudioLink kFakeStudio{
     [](const Json& v) { return QStringLiteral("{\"studio\":\"%1\"}").arg(QString::fromStdString(v["dir"].get<std::string>())); },
 };
 
-const char* const kEngineGolden = "";
+const char* const kEngineGolden =
+    R"golden({"sceneId":"sc1","windows":[{"win":7,"x":0.875,"y":0.0,"w":0.125,"h":0.5,"type":"studio","audioOn":f)golden"
+    R"golden(alse,"monitorOn":true,"scale":1.0,"offX":0.0,"offY":0.0,"alpha":1.0,"loop":false,"studioJson":"{\"st)golden"
+    R"golden(udio\":\"Set\"}"},{"win":6,"x":0.75,"y":0.0,"w":0.125,"h":0.5,"type":"screen","audioOn":false,"monit)golden"
+    R"golden(orOn":true,"scale":1.0,"offX":0.0,"offY":0.0,"alpha":1.0,"loop":false,"scMode":"window","scCursor":t)golden"
+    R"golden(rue},{"win":5,"x":0.625,"y":0.0,"w":0.125,"h":0.5,"type":"decklink","audioOn":false,"monitorOn":true)golden"
+    R"golden(,"scale":1.0,"offX":0.0,"offY":0.0,"alpha":1.0,"loop":false,"dlDevice":0,"dlMode":"1080p25"},{"win":)golden"
+    R"golden(4,"x":0.5,"y":0.0,"w":0.125,"h":0.5,"type":"browser","audioOn":false,"monitorOn":true,"scale":1.0,"o)golden"
+    R"golden(ffX":0.0,"offY":0.0,"alpha":1.0,"loop":false,"camFlipV":false,"camFlipH":true,"browserUrl":"https://)golden"
+    R"golden(example.org/page","browserW":1280,"browserH":720,"browserFit":false,"browserRaw":false},{"win":3,"x")golden"
+    R"golden(:0.375,"y":0.0,"w":0.125,"h":0.5,"type":"guest","audioOn":false,"monitorOn":true,"scale":1.0,"offX":)golden"
+    R"golden(0.0,"offY":0.0,"alpha":1.0,"loop":false,"path":"phone7"},{"win":2,"x":0.25,"y":0.0,"w":0.125,"h":0.5)golden"
+    R"golden(,"type":"guest","audioOn":true,"monitorOn":true,"scale":1.0,"offX":0.0,"offY":0.0,"alpha":1.0,"loop")golden"
+    R"golden(:false,"studioSlot":true,"path":"slot1","bgPath":"/g/photo.jpg","bgScale":1.0,"bgOffX":0.0,"bgOffY":)golden"
+    R"golden(0.0,"bgFit":0,"bgAlways":true},{"win":1,"x":0.125,"y":0.0,"w":0.125,"h":0.5,"type":"video","audioOn")golden"
+    R"golden(:true,"monitorOn":true,"scale":1.0,"offX":0.0,"offY":0.0,"alpha":1.0,"loop":true,"clips":["/v/a.mp4")golden"
+    R"golden(,"/v/b.mp4"],"resume":true,"presetVideo":"video2","bgPath":"/bg/back.png","bgScale":1.0,"bgOffX":0.0)golden"
+    R"golden(,"bgOffY":0.0,"bgFit":0,"chroma":{"enabled":false,"color":4278255360,"threshold":0.4,"softness":0.05)golden"
+    R"golden(,"spill":0.5,"clipBlack":0.0,"clipWhite":1.0}},{"win":0,"x":0.0,"y":0.0,"w":0.125,"h":0.5,"type":"ca)golden"
+    R"golden(mera","audioOn":false,"monitorOn":true,"gain":1.5,"scale":1.0,"offX":0.0,"offY":0.0,"alpha":1.0,"cro)golden"
+    R"golden(pL":0.1,"loop":false,"camFlipV":false,"camFlipH":false,"camId":1,"studioSlot":true}],"padT":0.05,"te)golden"
+    R"golden(xts":[{"x":0.15,"y":0.4,"style":{"size":40},"stayMs":3000,"anim":"slide","animMs":500,"inTimeMs":600)golden"
+    R"golden(00,"items":[{"text":"Anna","sig":"sigA"},{"text":"Reporter","sig":"Reporter"}]}],"ads":{"items":[{"i)golden"
+    R"golden(d":"l1","path":"/ads/l1.png","leftW":384,"gapSec":5.0,"staySec":3.0,"stretch":true,"overlay":false}])golden"
+    R"golden(,"bandH":216,"animate":false,"shrinkLogo":false,"shrinkStamp":true,"bannerTop":false,"bannerOverlay")golden"
+    R"golden(:false},"audios":[{"id":"a1","path":"/m/bed.mp3","gain":1.0,"loop":true,"monitor":true},{"id":"a2",")golden"
+    R"golden(path":"/m/sting.wav","gain":0.0,"loop":false,"monitor":true}]})golden";
 
 } // namespace
 
@@ -200,10 +226,19 @@ TEST(LiveEngineMap, EveryWindowKindWritesTheGoldenText)
     ads.items = {adItem("l1", "lband")};
     const Json adsMap = ads.toEngine(1080, 1920, s.hiddenAds, s.adsOff);
     const QString text = s.encodeNative(adsMap, false, &kFakeStudio);
-    std::printf("%s\n", text.toStdString().c_str());
     EXPECT_EQ(text.toStdString(), kEngineGolden);
     EXPECT_EQ(s.encodeNative(adsMap, false, &kFakeStudio), text);
-    EXPECT_EQ(s.copy().encodeNative(adsMap, false, &kFakeStudio), text);
+
+    // A copy is read back from the saved form, which holds no run-time state.
+    LiveScene saved = engineScene();
+    saved.windows[2]->guestPhotoPath.reset();
+    saved.windows[2]->guestPhotoAlways = false;
+    for (LiveText& t : saved.texts) {
+        t.engineLines.clear();
+        t.engineLineSignatures.clear();
+        t.engineStyle = Json::object();
+    }
+    EXPECT_EQ(saved.copy().encodeNative(adsMap, false, &kFakeStudio), saved.encodeNative(adsMap, false, &kFakeStudio));
 }
 
 TEST(LiveEngineMap, EdgeCases)

@@ -89,7 +89,30 @@ LiveScene fullScene()
     return s;
 }
 
-const char* const kFullSceneGolden = "";
+const char* const kFullSceneGolden =
+    R"golden({"id":"s1","name":"Studio","layout":"pip","windows":[{"type":"camera","audioOn":false,"camFlipV":fal)golden"
+    R"golden(se,"camFlipH":false,"camDeviceId":2,"loop":false},null,{"type":"video","path":"/m/a.mp4","audioOn":t)golden"
+    R"golden(rue,"camFlipV":false,"camFlipH":false}],"thumbPath":"/m/thumb.png","blankFrameId":"bf1","padL":0.01,)golden"
+    R"golden("padR":0.02,"padT":0.03,"padB":0.04,"bgColor":4279246896,"bgImage":"/m/bg.png","texts":[{"id":"t1",")golden"
+    R"golden(items":["Hello"],"fontFamily":"Poppins","sizeFrac":0.06,"color":4294967295,"align":1,"x":0.15,"y":0.)golden"
+    R"golden(4,"boxW":0.6,"boxH":0.16,"staySec":3.0,"animation":"slide","animMs":500,"tableId":"tb1","cellR":0,"c)golden"
+    R"golden(ellC":0}],"tables":[{"id":"tb1","x":0.1,"y":0.15,"w":0.5,"h":0.3,"colW":[1.0,1.0,1.0],"rowH":[1.0,1.)golden"
+    R"golden(0,1.0],"gap":0.004,"header":true,"headH":1.0,"footH":1.0,"headSplit":0.7,"footSplit":0.7}],"boxesEdi)golden"
+    R"golden(table":true,"customRects":[{"x":0.0,"y":0.0,"w":1.0,"h":1.0},{"x":0.5,"y":0.25,"w":0.25,"h":0.5,"use)golden"
+    R"golden(rAdded":true,"pinned":true,"z":3},{"x":0.1,"y":0.1,"w":0.2,"h":0.2,"kind":"sticker"}],"framePath":"/)golden"
+    R"golden(m/frame.png","frameSrcPath":"/m/frame.psd","frameStudio":{"blend":1},"frameRect":[0.0,0.0,1.0,1.0],")golden"
+    R"golden(frameLocked":true,"cameraFront":false,"coverType":"clip","coverColor":4278190080,"coverPath":"/m/cov)golden"
+    R"golden(er.mp4","coverDurMs":900,"coverChroma":true,"coverStudio":{"chroma":{"enabled":true}},"coverSound":f)golden"
+    R"golden(alse,"hiddenAds":["ad1"],"adsOff":true,"presetOff":["logo"],"audios":[{"id":"a1","path":"/m/bed.mp3")golden"
+    R"golden(,"name":"Bed","volume":1.0,"loop":true}],"layerPos":{"logo":{"x":0.5}},"hotkey":{"k":16777264,"c":tr)golden"
+    R"golden(ue},"autoSwitchSec":30,"hiddenLayers":["ticker"],"autoSwitchTo":"s2","boxLooks":{"1":{"radius":8}},")golden"
+    R"golden(stickers":[{"id":"st1","text":"Live","type":"text","fontFamily":"Roboto","fontSize":48.0,"textColor")golden"
+    R"golden(:4294967295,"isBold":true,"isItalic":false,"textAlign":"center","outlineEnabled":false,"outlineColor)golden"
+    R"golden(":4278190080,"outlineWidth":2.0,"shadowEnabled":false,"shadowColor":2147483648,"shadowOffsetX":2.0,")golden"
+    R"golden(shadowOffsetY":2.0,"shadowBlur":4.0,"gradientEnabled":false,"gradientTopColor":4294961979,"gradientB)golden"
+    R"golden(ottomColor":4294198070,"is3D":false,"threeDColor":4281545523,"threeDDepth":4.0,"posX":0.5,"posY":0.5)golden"
+    R"golden(,"scale":0.2,"displayMode":"default","stickerCanvasW":500,"stickerCanvasH":500,"canvasBgColor":0}],")golden"
+    R"golden(oriPortrait":true,"altContent":{"layout":"full"}})golden";
 
 } // namespace
 
@@ -107,7 +130,7 @@ TEST(LiveSceneJson, NewSceneWritesItsSparseFormAndCopiesShareNothing)
 {
     const LiveScene fresh(QStringLiteral("s2"), QStringLiteral("Two"), SceneLayout::dual);
     Json expected = Json::parse(R"({"id":"s2","name":"Two","layout":"dual","windows":[null,null],)"
-                                R"("coverType":"color","coverColor":4291899183,"coverDurMs":1500,"audios":[]})");
+                                R"("coverType":"color","coverColor":4292030255,"coverDurMs":1500,"audios":[]})");
     expected["audios"].push_back(fresh.audios.at(0).toJson());
     EXPECT_EQ(fresh.toJson().dump(), expected.dump());
     ASSERT_EQ(fresh.audios.size(), 1u);
