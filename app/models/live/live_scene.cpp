@@ -557,7 +557,7 @@ LiveScenes::Decoded LiveScenes::decode(const QString& text)
     try {
         doc = parseDocument(text.toStdString());
     } catch (const JsonReadError& e) {
-        return fail(QStringLiteral("not valid JSON: ") + qs(e.what()));
+        return fail(qs(e.what()));
     }
     if (!doc.is_object())
         return fail(QStringLiteral("the text is not a JSON object"));
