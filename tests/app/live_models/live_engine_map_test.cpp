@@ -6,6 +6,8 @@
 #include "app/services/live/live_ads_store.h"
 #include "app/services/live/live_studio_service.h"
 #include "app/utils/app_logger.h"
+#include "support/isolated_home.h"
+#include "support/run_task.h"
 
 #include <QDir>
 #include <QFile>
@@ -217,6 +219,18 @@ TEST(LiveAdsStore, ABadItemOrFlagKeepsTheRestAndOnlyANonObjectGivesDefaults)
     }
     EXPECT_EQ(LiveAdsStore::fromStored(std::nullopt), LiveAdsConfig());
     EXPECT_EQ(LiveAdsStore::fromStored(QString()), LiveAdsConfig());
+}
+
+TEST(LiveAdsStore, SavedSettingsLoadBack)
+{
+    testsupport::IsolatedHome home;
+    EXPECT_EQ(testsupport::run(LiveAdsStore::load()), LiveAdsConfig());
+    LiveAdsConfig c;
+    c.items = {adItem("b1", "banner", false), adItem("l1", "lband")};
+    c.overlayIds = {QStringLiteral("b1")};
+    c.advanced = true;
+    testsupport::run(LiveAdsStore::save(c));
+    EXPECT_EQ(testsupport::run(LiveAdsStore::load()), c);
 }
 
 TEST(LiveEngineMap, EveryWindowKindWritesTheGoldenText)
