@@ -66,4 +66,6 @@ struct StickerItem {
 
     // Height the live scene gives a sticker of the given drawn width.
     double liveHeightFor(double width) const;
+
+    bool operator==(const StickerItem&) const = default;
 };
