@@ -1,5 +1,7 @@
 #include "core/video/video_decoder.h"
 
+#include "core/util/ffmpeg_log.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -166,8 +168,23 @@ bool VideoDecoder::open(const std::string& path)
         close();
     fps_ = 30.0;
 
-    if (avformat_open_input(&format_, path.c_str(), nullptr, nullptr) < 0) {
-        std::fprintf(stderr, "[VideoDecoder] Failed to open: %s\n", path.c_str());
+    format_ = avformat_alloc_context();
+    if (!format_)
+        return false;
+    if (interrupt_) {
+        format_->interrupt_callback.callback = [](void* opaque) -> int {
+            return static_cast<VideoDecoder*>(opaque)->interrupt_() ? 1 : 0;
+        };
+        format_->interrupt_callback.opaque = this;
+    }
+    AVDictionary* options = nullptr;
+    for (const auto& [key, value] : openOptions_)
+        av_dict_set(&options, key.c_str(), value.c_str(), 0);
+    const int opened = avformat_open_input(&format_, path.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0) {
+        // The path may be a URL with a user name and password in it.
+        std::fprintf(stderr, "[VideoDecoder] Failed to open: %s\n", maskUrlSecrets(path).c_str());
         format_ = nullptr;
         return false;
     }
