@@ -269,7 +269,7 @@ bool VideoDecoder::open(const std::string& path)
     rgbaBuffer_.assign(stride * height_ + kRgbaRowAlign, 0);
 
     isOpen_ = true;
-    std::fprintf(stderr, "[VideoDecoder] Opened: %s (%dx%d, %.2fs)\n", path.c_str(), width_, height_,
+    std::fprintf(stderr, "[VideoDecoder] Opened: %s (%dx%d, %.2fs)\n", maskUrlSecrets(path).c_str(), width_, height_,
                  durationSec_);
     return true;
 }
@@ -281,6 +281,10 @@ void VideoDecoder::computeDuration(AVStream* stream)
     if (!(durationSec_ > 0.0) && stream->nb_frames > 0 && fps_ > 0.0)
         durationSec_ = stream->nb_frames / fps_;
     if (durationSec_ > 0.0)
+        return;
+    // A stream that cannot seek back (a live network stream, a pipe) has no end to scan
+    // to, and what the scan read would be lost to decoding.
+    if (format_->pb && !(format_->pb->seekable & AVIO_SEEKABLE_NORMAL))
         return;
 
     // Last resort: scan every packet of the file.
