@@ -119,6 +119,12 @@ int64_t LiveMediaSourceWin::positionMs()
     return static_cast<int64_t>(position_ * 1000.0);
 }
 
+int32_t LiveMediaSourceWin::generation()
+{
+    std::lock_guard lock(stateLock_);
+    return currentGeneration_;
+}
+
 void LiveMediaSourceWin::seek(double fraction)
 {
     std::lock_guard lock(commandLock_);

@@ -42,6 +42,8 @@ public:
     int32_t clipInfo();
     int64_t durationMs();
     int64_t positionMs();
+    // The generation the consumers play (-1: none yet).
+    int32_t generation();
     void seek(double fraction);
     void selectClip(int32_t index);
     void setLoop(bool on);
