@@ -63,6 +63,9 @@ public:
     std::atomic<bool> ended{false};
 
 private:
+    // Tests play the decode side through it (queues and generation table under the lock).
+    friend class LiveClipClockProbe;
+
     // Decode side.
     void decodeThread();
     void processCommands();
