@@ -1,6 +1,5 @@
 #include "core/video/video_decoder.h"
 
-#include "core/util/ffmpeg_log.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -22,6 +21,27 @@ extern "C" {
 #include <filesystem>
 
 namespace tarnwick {
+
+namespace {
+
+// How a path appears in the log: a file as it is; a URL (which may carry a user name,
+// password, stream key or token) as its scheme, host and port only.
+std::string decoderLogName(const std::string& path)
+{
+    const size_t scheme = path.find("://");
+    if (scheme == std::string::npos)
+        return path;
+    const size_t hostStart = scheme + 3;
+    const size_t hostEnd = std::min(path.find_first_of("/?#", hostStart), path.size());
+    std::string authority = path.substr(hostStart, hostEnd - hostStart);
+    const size_t at = authority.rfind('@');
+    if (at != std::string::npos)
+        authority = authority.substr(at + 1);
+    return path.substr(0, hostStart) + authority + "/\u2026";
+}
+
+} // namespace
+
 
 namespace {
 
@@ -184,7 +204,7 @@ bool VideoDecoder::open(const std::string& path)
     av_dict_free(&options);
     if (opened < 0) {
         // The path may be a URL with a user name and password in it.
-        std::fprintf(stderr, "[VideoDecoder] Failed to open: %s\n", maskUrlSecrets(path).c_str());
+        std::fprintf(stderr, "[VideoDecoder] Failed to open: %s\n", decoderLogName(path).c_str());
         format_ = nullptr;
         return false;
     }
@@ -269,7 +289,7 @@ bool VideoDecoder::open(const std::string& path)
     rgbaBuffer_.assign(stride * height_ + kRgbaRowAlign, 0);
 
     isOpen_ = true;
-    std::fprintf(stderr, "[VideoDecoder] Opened: %s (%dx%d, %.2fs)\n", maskUrlSecrets(path).c_str(), width_, height_,
+    std::fprintf(stderr, "[VideoDecoder] Opened: %s (%dx%d, %.2fs)\n", decoderLogName(path).c_str(), width_, height_,
                  durationSec_);
     return true;
 }

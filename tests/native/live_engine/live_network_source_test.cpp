@@ -197,53 +197,66 @@ TEST(LiveNetworkSource, BacksOffTwoFourEightThenTenSecondsAndReconnectsAtOnce)
     EXPECT_GE(source->failures(), 7);
 }
 
-TEST(LiveNetworkSource, RtmpStreamGoesLiveAndReconnectsWhenTheServerStops)
+// RTMP and HTTP MPEG-TS from ffmpeg senders, each URL carrying a user name and password.
+TEST(LiveNetworkSource, StreamGoesLiveAndReconnectsWhenTheServerStops)
 {
-    testsupport::TempDir dir;
-    StderrCapture log(dir / "log.txt");
-    std::vector<std::unique_ptr<NetTestSender>> senders;
-    std::vector<int> ports;
-    for (int i = 0; i < 2; ++i) {
-        ports.push_back(freeLoopbackPort());
-        senders.push_back(std::make_unique<NetTestSender>(
-            QStringList{"-f", "flv", "-listen", "1", QString("rtmp://127.0.0.1:%1/live/s").arg(ports.back())}));
-    }
-    for (int p : ports)
-        ASSERT_TRUE(waitUntil([p] { return liveoutputtest::loopbackListening(p); }, 10000));
-    NetTestFanOut front(ports);
-    const int port = front.port();
-    auto source = makeLiveNetworkSource("rtmp://user:pa55word@127.0.0.1:" + std::to_string(port) + "/live/s", 1.0);
-    EXPECT_EQ(source->stateName(), "connecting");
-    source->start();
-    int32_t w = 0, h = 0;
-    ASSERT_TRUE(waitUntil([&] { return hasPicture(*source, &w, &h); }, 20000)) << log.text();
-    EXPECT_EQ(w, 320);
-    EXPECT_EQ(h, 240);
-    EXPECT_EQ(source->stateName(), "live");
-    EXPECT_EQ(source->statusText(), "");
-    EXPECT_FALSE(hasPicture(*source, &w, &h) && hasPicture(*source, &w, &h)) << "one new picture is handed out once";
+    struct Case {
+        const char* format;
+        const char* scheme;
+        const char* path;
+        const char* secretPath;
+    };
+    const Case cases[] = {{"flv", "rtmp", "/live/s", "live/s"}, {"mpegts", "http", "/feed/s.ts", "s.ts"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scheme);
+        testsupport::TempDir dir;
+        StderrCapture log(dir / "log.txt");
+        std::vector<std::unique_ptr<NetTestSender>> senders;
+        std::vector<int> ports;
+        for (int i = 0; i < 2; ++i) {
+            ports.push_back(freeLoopbackPort());
+            senders.push_back(std::make_unique<NetTestSender>(QStringList{
+                "-f", c.format, "-listen", "1", QString("%1://127.0.0.1:%2%3").arg(c.scheme).arg(ports.back()).arg(c.path)}));
+        }
+        for (int p : ports)
+            ASSERT_TRUE(waitUntil([p] { return liveoutputtest::loopbackListening(p); }, 10000));
+        NetTestFanOut front(ports);
+        const std::string hostPort = "127.0.0.1:" + std::to_string(front.port());
+        auto source = makeLiveNetworkSource(std::string(c.scheme) + "://user:pa55word@" + hostPort + c.path, 1.0);
+        EXPECT_EQ(source->stateName(), "connecting");
+        source->start();
+        int32_t w = 0, h = 0;
+        ASSERT_TRUE(waitUntil([&] { return hasPicture(*source, &w, &h); }, 20000)) << log.text();
+        EXPECT_EQ(w, 320);
+        EXPECT_EQ(h, 240);
+        EXPECT_EQ(source->stateName(), "live");
+        EXPECT_EQ(source->statusText(), "");
+        EXPECT_FALSE(hasPicture(*source, &w, &h) && hasPicture(*source, &w, &h)) << "one new picture is handed out once";
 
-    double energy = 0.0;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            std::vector<float> block(960 * 2);
-            source->pullAudio(block.data(), 960);
-            for (float v : block)
-                energy += double(v) * v;
-            return energy > 1.0;
-        },
-        20000));
-    for (auto& sender : senders)
-        sender->kill();
-    ASSERT_TRUE(waitUntil([&] { return source->stateName() == "reconnecting"; }, 20000));
-    EXPECT_EQ(source->statusText(), "the stream stopped (connection dropped or the server closed it)");
-    source->stop();
-    const std::string text = log.text();
-    EXPECT_NE(text.find("[LiveNet] video open 320x240 rtmp://127.0.0.1:" + std::to_string(port) + "/live/…"),
-              std::string::npos)
-        << text;
-    EXPECT_EQ(text.find("pa55word"), std::string::npos) << text;
-    EXPECT_EQ(text.find("live/s"), std::string::npos) << text;
+        double energy = 0.0;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                std::vector<float> block(960 * 2);
+                source->pullAudio(block.data(), 960);
+                for (float v : block)
+                    energy += double(v) * v;
+                return energy > 1.0;
+            },
+            20000));
+        for (auto& sender : senders)
+            sender->kill();
+        ASSERT_TRUE(waitUntil([&] { return source->stateName() == "reconnecting"; }, 20000));
+        EXPECT_EQ(source->statusText(), "the stream stopped (connection dropped or the server closed it)");
+        source->stop();
+        const std::string text = log.release();
+        const std::string path = c.path;
+        EXPECT_NE(text.find("[LiveNet] video open 320x240 " + std::string(c.scheme) + "://" + hostPort +
+                            path.substr(0, path.rfind('/') + 1) + "…"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("pa55word"), std::string::npos) << text;
+        EXPECT_EQ(text.find(c.secretPath), std::string::npos) << text;
+    }
 }
 
 TEST(LiveNetworkSource, HlsStreamBringsPicturesAndSound)
