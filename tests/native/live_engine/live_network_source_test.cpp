@@ -10,6 +10,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -287,6 +288,16 @@ TEST(LiveNetworkSource, HlsStreamBringsPicturesAndSound)
             return energy > 1.0;
         },
         20000));
+    // The whole 6 s arrive in one burst: only the newest 0.6 s stay unread.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    size_t sounding = 0;
+    for (int i = 0; i < 60; ++i) {
+        std::vector<float> block(960 * 2);
+        source->pullAudio(block.data(), 960);
+        sounding += size_t(std::count_if(block.begin(), block.end(), [](float v) { return v != 0.0f; }));
+    }
+    EXPECT_LE(sounding, 57600u);
+    EXPECT_GT(sounding, 0u);
     source->stop();
     std::weak_ptr<LiveNetworkSourceWin> gone = source;
     source.reset();
