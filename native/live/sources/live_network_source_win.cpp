@@ -227,6 +227,14 @@ void LiveNetworkSourceWin::pictureThread()
             while (!interrupted(generation)) {
                 if (!decoder.decodeFrameRgba(buffer.data()))
                     break;
+                // Live before the first picture can be taken, so a caller holding a
+                // picture never reads "connecting".
+                if (!delivered) {
+                    delivered = true;
+                    live_ = true;
+                    consecutiveFailures_ = 0;
+                    setStatus("");
+                }
                 {
                     std::lock_guard guard(pictureLock_);
                     std::swap(buffer, back_);
@@ -236,12 +244,6 @@ void LiveNetworkSourceWin::pictureThread()
                 }
                 if (buffer.size() != bytes)
                     buffer.assign(bytes, 0);
-                if (!delivered) {
-                    delivered = true;
-                    live_ = true;
-                    consecutiveFailures_ = 0;
-                    setStatus("");
-                }
             }
             decoder.close();
             if (stopRequested_)
