@@ -1,5 +1,6 @@
 #include "core/video/video_decoder.h"
 
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -20,6 +21,27 @@ extern "C" {
 #include <filesystem>
 
 namespace tarnwick {
+
+namespace {
+
+// How a path appears in the log: a file as it is; a URL (which may carry a user name,
+// password, stream key or token) as its scheme, host and port only.
+std::string decoderLogName(const std::string& path)
+{
+    const size_t scheme = path.find("://");
+    if (scheme == std::string::npos)
+        return path;
+    const size_t hostStart = scheme + 3;
+    const size_t hostEnd = std::min(path.find_first_of("/?#", hostStart), path.size());
+    std::string authority = path.substr(hostStart, hostEnd - hostStart);
+    const size_t at = authority.rfind('@');
+    if (at != std::string::npos)
+        authority = authority.substr(at + 1);
+    return path.substr(0, hostStart) + authority + "/\u2026";
+}
+
+} // namespace
+
 
 namespace {
 
@@ -166,8 +188,23 @@ bool VideoDecoder::open(const std::string& path)
         close();
     fps_ = 30.0;
 
-    if (avformat_open_input(&format_, path.c_str(), nullptr, nullptr) < 0) {
-        std::fprintf(stderr, "[VideoDecoder] Failed to open: %s\n", path.c_str());
+    format_ = avformat_alloc_context();
+    if (!format_)
+        return false;
+    if (interrupt_) {
+        format_->interrupt_callback.callback = [](void* opaque) -> int {
+            return static_cast<VideoDecoder*>(opaque)->interrupt_() ? 1 : 0;
+        };
+        format_->interrupt_callback.opaque = this;
+    }
+    AVDictionary* options = nullptr;
+    for (const auto& [key, value] : openOptions_)
+        av_dict_set(&options, key.c_str(), value.c_str(), 0);
+    const int opened = avformat_open_input(&format_, path.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0) {
+        // The path may be a URL with a user name and password in it.
+        std::fprintf(stderr, "[VideoDecoder] Failed to open: %s\n", decoderLogName(path).c_str());
         format_ = nullptr;
         return false;
     }
@@ -252,7 +289,7 @@ bool VideoDecoder::open(const std::string& path)
     rgbaBuffer_.assign(stride * height_ + kRgbaRowAlign, 0);
 
     isOpen_ = true;
-    std::fprintf(stderr, "[VideoDecoder] Opened: %s (%dx%d, %.2fs)\n", path.c_str(), width_, height_,
+    std::fprintf(stderr, "[VideoDecoder] Opened: %s (%dx%d, %.2fs)\n", decoderLogName(path).c_str(), width_, height_,
                  durationSec_);
     return true;
 }
@@ -264,6 +301,10 @@ void VideoDecoder::computeDuration(AVStream* stream)
     if (!(durationSec_ > 0.0) && stream->nb_frames > 0 && fps_ > 0.0)
         durationSec_ = stream->nb_frames / fps_;
     if (durationSec_ > 0.0)
+        return;
+    // A stream that cannot seek back (a live network stream, a pipe) has no end to scan
+    // to, and what the scan read would be lost to decoding.
+    if (format_->pb && !(format_->pb->seekable & AVIO_SEEKABLE_NORMAL))
         return;
 
     // Last resort: scan every packet of the file.

@@ -3,6 +3,8 @@
 #include "core/video/yuv_color.h"
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,12 @@ public:
     // Set before open(); kept across close().
     void setHwAccelOff(bool off) { hwAccelOff_ = off; }
     bool hwAccelOff() const { return hwAccelOff_; }
+    // Set before open(); kept across close(). Demuxer options of the open, such as
+    // "protocol_whitelist" (what a path may make FFmpeg read) or "rw_timeout".
+    void setOpenOptions(std::map<std::string, std::string> options) { openOptions_ = std::move(options); }
+    // Set before open(); kept across close(). Asked by FFmpeg's blocking reads; true breaks
+    // an open or a read off (a stop, a reconnect), which then fails.
+    void setInterrupt(std::function<bool()> interrupt) { interrupt_ = std::move(interrupt); }
     // True while the codec decodes on the GPU.
     bool usingHardware() const { return usingHardware_; }
 
@@ -75,6 +83,8 @@ private:
 
     bool isOpen_ = false;
     bool hwAccelOff_ = false;
+    std::map<std::string, std::string> openOptions_;
+    std::function<bool()> interrupt_;
     bool usingHardware_ = false;
     int32_t width_ = 0;
     int32_t height_ = 0;

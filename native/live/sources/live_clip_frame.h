@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace tarnwicklive {
+
+// One decoded clip picture, tagged with the generation it was decoded for. Either RGBA
+// (rows top first) or packed 8-bit 4:2:0 planes for the GPU colour pass.
+struct LiveClipFrame {
+    int32_t generation = 0;
+    double pts = 0.0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t rotation = 0;
+    std::vector<uint8_t> rgba;
+    bool yuv = false;
+    bool nv12 = false;
+    int32_t matrix = 709;
+    bool fullRange = false;
+    std::vector<uint8_t> y;
+    // Planar: ceil(w/2) x ceil(h/2); NV12: the interleaved plane, ceil(h/2) rows of 2*ceil(w/2).
+    std::vector<uint8_t> u;
+    std::vector<uint8_t> v;
+};
+
+} // namespace tarnwicklive

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+namespace tarnwicklive {
+
+// The picture a clip source hands out; the pointers lead into the source's shown frame and
+// stay valid until the next currentPicture or stop on that source.
+struct LiveClipPicture {
+    const uint8_t* rgba = nullptr; // null on the GPU colour path
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t rotation = 0;
+    bool yuv = false;
+    bool nv12 = false;
+    const uint8_t* y = nullptr;
+    const uint8_t* u = nullptr;
+    const uint8_t* v = nullptr; // null for NV12
+    int32_t matrix = 709;
+    bool fullRange = false;
+};
+
+} // namespace tarnwicklive

@@ -1,0 +1,217 @@
+// The consumer side of LiveMediaSourceWin: which generation plays, the clip clock that the
+// sound pulls move, and the picture that clock has reached. Everything here runs under the
+// state lock and never waits for the decode thread.
+#include "live/sources/live_media_source_win.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace tarnwicklive {
+
+namespace {
+constexpr double kPictureLead = 1.0 / 60.0;
+constexpr int32_t kFirstSoundPulls = 15;
+constexpr int kStepsPerPull = 63;
+constexpr double kGapSeconds = 0.05;
+constexpr double kBehindTolerance = 0.0001;
+constexpr double kEndTolerance = 0.001;
+constexpr double kShortfallLog = 0.1;
+constexpr double kRate = 48000.0;
+} // namespace
+
+void LiveMediaSourceWin::enterGeneration(int32_t generation)
+{
+    const auto it = generations_.find(generation);
+    if (it == generations_.end())
+        return;
+    currentGeneration_ = generation;
+    position_ = it->second.startSeconds;
+    currentHasSound_ = it->second.hasSound;
+    waitingForFirstSound_ = it->second.hasSound;
+    firstSoundBudget_ = kFirstSoundPulls;
+    soundReadOffset_ = 0;
+    silenceSeconds_ = 0.0;
+    silenceLogged_ = false;
+    while (!pictures_.empty() && pictures_.front().generation < generation)
+        pictures_.pop_front();
+    while (!sound_.empty() && sound_.front().generation < generation)
+        sound_.pop_front();
+    generations_.erase(generations_.begin(), generations_.lower_bound(generation));
+    ended = false;
+}
+
+void LiveMediaSourceWin::takePendingJump()
+{
+    for (auto it = generations_.rbegin(); it != generations_.rend() && it->first > currentGeneration_; ++it) {
+        if (it->second.jump) {
+            enterGeneration(it->first);
+            return;
+        }
+    }
+    if (currentGeneration_ == -1 && !generations_.empty())
+        enterGeneration(generations_.begin()->first);
+}
+
+bool LiveMediaSourceWin::advanceAtEnd()
+{
+    const auto it = generations_.find(currentGeneration_);
+    if (it == generations_.end())
+        return false;
+    if (it->second.endSeconds - kEndTolerance > position_)
+        return false;
+    if (currentGeneration_ == lastGeneration_.load()) {
+        ended = true;
+        return false;
+    }
+    if (generations_.count(currentGeneration_ + 1) == 0)
+        return false;
+    enterGeneration(currentGeneration_ + 1);
+    return true;
+}
+
+bool LiveMediaSourceWin::currentPicture(LiveClipPicture& out)
+{
+    std::lock_guard lock(stateLock_);
+    takePendingJump();
+    bool taken = false;
+    if (currentGeneration_ >= 0) {
+        while (!pictures_.empty()) {
+            LiveClipFrame& front = pictures_.front();
+            if (front.generation < currentGeneration_) {
+                pictures_.pop_front();
+                continue;
+            }
+            if (front.generation > currentGeneration_)
+                break;
+            const bool pausedFirst = paused && lastShownGeneration_ != currentGeneration_;
+            if (front.pts > position_ + kPictureLead && !pausedFirst)
+                break;
+            shownFrame_ = std::move(front);
+            pictures_.pop_front();
+            lastShownGeneration_ = currentGeneration_;
+            taken = true;
+            if (pausedFirst)
+                break;
+        }
+    }
+    if (!taken)
+        return false;
+    out = LiveClipPicture{};
+    const LiveClipFrame& f = shownFrame_;
+    out.width = f.width;
+    out.height = f.height;
+    out.rotation = f.rotation;
+    out.yuv = f.yuv;
+    out.nv12 = f.nv12;
+    out.matrix = f.matrix;
+    out.fullRange = f.fullRange;
+    if (f.yuv) {
+        out.y = f.y.data();
+        out.u = f.u.data();
+        out.v = f.nv12 ? nullptr : f.v.data();
+    } else {
+        out.rgba = f.rgba.data();
+    }
+    return true;
+}
+
+void LiveMediaSourceWin::pullAudio(float* out, int32_t frames)
+{
+    if (frames <= 0)
+        return;
+    const size_t total = static_cast<size_t>(frames) * 2;
+    std::memset(out, 0, total * sizeof(float));
+    std::lock_guard lock(stateLock_);
+    takePendingJump();
+    auto current = generations_.find(currentGeneration_);
+    if (current == generations_.end() || paused)
+        return;
+    if (!current->second.hasSound) {
+        position_ += frames / kRate;
+        if (position_ >= current->second.endSeconds) {
+            position_ = current->second.endSeconds;
+            advanceAtEnd();
+        }
+        return;
+    }
+    if (waitingForFirstSound_) {
+        if (!sound_.empty() && sound_.front().generation == currentGeneration_) {
+            waitingForFirstSound_ = false;
+        } else {
+            firstSoundBudget_ -= 1;
+            if (firstSoundBudget_ >= 1)
+                return;
+            waitingForFirstSound_ = false;
+        }
+    }
+    size_t filled = 0;
+    for (int step = 0; step < kStepsPerPull && filled < total; ++step) {
+        while (!sound_.empty() && sound_.front().generation < currentGeneration_) {
+            sound_.pop_front();
+            soundReadOffset_ = 0;
+        }
+        const size_t remaining = total - filled;
+        const double remainingSeconds = static_cast<double>(remaining) / 2.0 / kRate;
+        if (sound_.empty() || sound_.front().generation != currentGeneration_) {
+            if (advanceAtEnd()) {
+                if (waitingForFirstSound_)
+                    break;
+                continue;
+            }
+            current = generations_.find(currentGeneration_);
+            if (current == generations_.end())
+                break;
+            if (!current->second.decodeFinished) {
+                silenceSeconds_ += remainingSeconds;
+                if (silenceSeconds_ >= kShortfallLog && !silenceLogged_) {
+                    std::fprintf(stderr, "[LiveSrc] sound ran out at %.2fs \xE2\x80\x94 decode behind, playing silence\n",
+                                 position_);
+                    silenceLogged_ = true;
+                }
+            }
+            position_ = std::min(std::max(current->second.endSeconds, position_), position_ + remainingSeconds);
+            break;
+        }
+        LiveSoundBlock& block = sound_.front();
+        const double blockFrames = static_cast<double>(block.samples.size()) / 2.0;
+        if (position_ - kBehindTolerance >= block.startSeconds + blockFrames / kRate) {
+            sound_.pop_front();
+            soundReadOffset_ = 0;
+            continue;
+        }
+        const double next = block.startSeconds + static_cast<double>(soundReadOffset_) / 2.0 / kRate;
+        if (position_ + kGapSeconds < next) {
+            const double fill = std::min(next - position_, remainingSeconds);
+            position_ += fill;
+            filled += std::min(remaining, 2 * static_cast<size_t>(fill * kRate));
+            continue;
+        }
+        if (position_ - kBehindTolerance > next) {
+            soundReadOffset_ += 2 * static_cast<uint64_t>((position_ - next) * kRate);
+            if (soundReadOffset_ >= block.samples.size()) {
+                sound_.pop_front();
+                soundReadOffset_ = 0;
+                continue;
+            }
+        }
+        if (silenceSeconds_ > 0.0) {
+            if (silenceLogged_)
+                std::fprintf(stderr, "[LiveSrc] sound back after %d ms of silence\n",
+                             static_cast<int>(silenceSeconds_ * 1000.0));
+            silenceSeconds_ = 0.0;
+            silenceLogged_ = false;
+        }
+        const size_t k = std::min(remaining, block.samples.size() - static_cast<size_t>(soundReadOffset_));
+        std::memcpy(out + filled, block.samples.data() + soundReadOffset_, k * sizeof(float));
+        soundReadOffset_ += k;
+        position_ += static_cast<double>(k) / 2.0 / kRate;
+        filled += k;
+        if (soundReadOffset_ >= block.samples.size()) {
+            sound_.pop_front();
+            soundReadOffset_ = 0;
+        }
+    }
+}
+
+} // namespace tarnwicklive

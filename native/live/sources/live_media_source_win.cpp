@@ -1,0 +1,535 @@
+#include "live/sources/live_media_source_win.h"
+
+#include "core/video/video_decoder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+namespace tarnwicklive {
+
+namespace {
+constexpr size_t kMaxQueuedPictures = 4;
+constexpr double kSoundAheadSeconds = 1.0;
+constexpr int kSoundStepsPerPass = 64;
+constexpr double kStillSeconds = 4.0;
+
+double clipMsSince(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+} // namespace
+
+LiveMediaSourceWin::LiveMediaSourceWin() : video_(std::make_unique<tarnwick::VideoDecoder>())
+{
+    video_->setHwAccelOff(true);
+    // A clip is a file: a scene must never make it fetch a URL or read through concat: or subfile:.
+    video_->setOpenOptions({{"protocol_whitelist", "file"}});
+}
+
+LiveMediaSourceWin::~LiveMediaSourceWin()
+{
+    stop();
+    soundDecoder_.close();
+    video_->close();
+}
+
+bool LiveMediaSourceWin::isStillPicture(const std::string& path)
+{
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot + 1 >= path.size())
+        return false;
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == "jpg" || ext == "jpeg" || ext == "png" || ext == "webp" || ext == "bmp";
+}
+
+bool LiveMediaSourceWin::open(const std::vector<std::string>& paths, bool loopOn)
+{
+    stop();
+    if (paths.empty())
+        return false;
+    playlist_ = paths;
+    clipCount_ = static_cast<int32_t>(paths.size());
+    loop = loopOn;
+    stopRequested_ = false;
+    ended = false;
+    lastGeneration_ = -2;
+    try {
+        thread_ = std::thread([this] { decodeThread(); });
+    } catch (const std::system_error& e) {
+        std::fprintf(stderr, "[LiveSrc] decode thread could not start: %s\n", e.what());
+        playlist_.clear();
+        clipCount_ = 0;
+        return false;
+    }
+    running_ = true;
+    return true;
+}
+
+void LiveMediaSourceWin::stop()
+{
+    stopRequested_ = true;
+    if (thread_.joinable())
+        thread_.join();
+    {
+        std::lock_guard lock(stateLock_);
+        pictures_.clear();
+        sound_.clear();
+        generations_.clear();
+        currentGeneration_ = -1;
+        position_ = 0.0;
+        soundReadOffset_ = 0;
+        waitingForFirstSound_ = false;
+        silenceSeconds_ = 0.0;
+        silenceLogged_ = false;
+        shownFrame_ = LiveClipFrame{};
+    }
+    {
+        std::lock_guard lock(commandLock_);
+        commands_.clear();
+    }
+    playlist_.clear();
+    clipCount_ = 0;
+    running_ = false;
+    ended = false;
+}
+
+int32_t LiveMediaSourceWin::clipInfo()
+{
+    std::lock_guard lock(stateLock_);
+    const auto it = generations_.find(currentGeneration_);
+    return it == generations_.end() ? 0 : it->second.clipIndex;
+}
+
+int64_t LiveMediaSourceWin::durationMs()
+{
+    std::lock_guard lock(stateLock_);
+    const auto it = generations_.find(currentGeneration_);
+    return it == generations_.end() ? 0 : static_cast<int64_t>(it->second.endSeconds * 1000.0);
+}
+
+int64_t LiveMediaSourceWin::positionMs()
+{
+    std::lock_guard lock(stateLock_);
+    return static_cast<int64_t>(position_ * 1000.0);
+}
+
+int32_t LiveMediaSourceWin::generation()
+{
+    std::lock_guard lock(stateLock_);
+    return currentGeneration_;
+}
+
+void LiveMediaSourceWin::seek(double fraction)
+{
+    std::lock_guard lock(commandLock_);
+    commands_.push_back({LiveClipCommand::Seek, fraction, 0});
+}
+
+void LiveMediaSourceWin::selectClip(int32_t index)
+{
+    std::lock_guard lock(commandLock_);
+    commands_.push_back({LiveClipCommand::SelectClip, 0.0, index});
+}
+
+void LiveMediaSourceWin::setLoop(bool on)
+{
+    loop = on;
+    if (on && (ended.load() || lastGeneration_.load() >= 0)) {
+        std::lock_guard lock(commandLock_);
+        commands_.push_back({LiveClipCommand::Restart, 0.0, 0});
+    }
+}
+
+void LiveMediaSourceWin::decodeThread()
+{
+    try {
+        bool opened = false;
+        for (int32_t i = 0; i < static_cast<int32_t>(playlist_.size()) && !stopRequested_; ++i) {
+            if (openClip(i, 0.0, true)) {
+                opened = true;
+                break;
+            }
+        }
+        if (!opened) {
+            std::fprintf(stderr, "[LiveSrc] no clip could be opened\n");
+            lastGeneration_ = -1;
+            ended = true;
+        }
+        while (!stopRequested_) {
+            processCommands();
+            if (!active_) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
+            bool progress = false;
+            if (soundDecoder_.soundOk() && !soundEnded_) {
+                for (int step = 0; step < kSoundStepsPerPass; ++step) {
+                    if (stopRequested_ || soundEnded_)
+                        break;
+                    size_t queued = 0;
+                    {
+                        std::lock_guard lock(stateLock_);
+                        for (const auto& block : sound_)
+                            queued += block.samples.size();
+                    }
+                    if (static_cast<double>(queued) / 2.0 / 48000.0 >= kSoundAheadSeconds)
+                        break;
+                    bool gotSound = false;
+                    while (!gotSound) {
+                        const auto read = soundDecoder_.readPacket();
+                        if (read == LiveClipDecoder::Read::End) {
+                            drainSound();
+                            soundEnded_ = true;
+                            std::lock_guard lock(stateLock_);
+                            const auto it = generations_.find(decodeGeneration_);
+                            if (it != generations_.end())
+                                it->second.decodeFinished = true;
+                            break;
+                        }
+                        if (read == LiveClipDecoder::Read::Sound)
+                            gotSound = drainSound();
+                    }
+                    progress = true;
+                }
+            }
+            if (!videoEnded_) {
+                size_t queuedPictures = 0;
+                {
+                    std::lock_guard lock(stateLock_);
+                    queuedPictures = pictures_.size();
+                }
+                if (queuedPictures < kMaxQueuedPictures) {
+                    decodePicture();
+                    progress = true;
+                }
+                if (!videoEnded_) {
+                    if (!progress)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+                    continue;
+                }
+            }
+            if (soundEnded_ || !soundDecoder_.soundOk()) {
+                openNextClip();
+                continue;
+            }
+            if (!progress)
+                std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "[LiveSrc] decode thread ended by an error: %s\n", e.what());
+    }
+    soundDecoder_.close();
+    video_->close();
+    clipIndex_ = -1;
+    active_ = false;
+}
+
+void LiveMediaSourceWin::processCommands()
+{
+    std::vector<LiveClipCommand> taken;
+    {
+        std::lock_guard lock(commandLock_);
+        taken.swap(commands_);
+    }
+    const int32_t count = static_cast<int32_t>(playlist_.size());
+    for (const auto& command : taken) {
+        if (command.kind == LiveClipCommand::Seek || command.kind == LiveClipCommand::SelectClip) {
+            bool done = false;
+            if (command.kind == LiveClipCommand::Seek) {
+                int32_t clip = clipIndex_;
+                double end = 0.0;
+                {
+                    std::lock_guard lock(stateLock_);
+                    const auto it = generations_.find(currentGeneration_);
+                    if (it != generations_.end()) {
+                        clip = it->second.clipIndex;
+                        end = it->second.endSeconds;
+                    }
+                }
+                if (clip >= 0)
+                    done = openClip(clip, std::clamp(command.value, 0.0, 1.0) * std::max(end, 0.0), true);
+            } else if (count > 0) {
+                done = openClip(std::clamp(command.index, 0, count - 1), 0.0, true);
+            }
+            if (done) {
+                lastGeneration_ = -2;
+                ended = false;
+            }
+        } else if (command.kind == LiveClipCommand::Restart && loop && count > 0) {
+            if (ended) {
+                if (openClip(0, 0.0, true)) {
+                    lastGeneration_ = -2;
+                    ended = false;
+                }
+            } else if (lastGeneration_ >= 0 && !active_) {
+                if (openClip(0, 0.0, false))
+                    lastGeneration_ = -2;
+            }
+        }
+    }
+}
+
+bool LiveMediaSourceWin::openClip(int32_t index, double seconds, bool jump)
+{
+    if (index < 0 || index >= static_cast<int32_t>(playlist_.size()))
+        return false;
+    const std::string& path = playlist_[static_cast<size_t>(index)];
+    const bool still = isStillPicture(path);
+    if (still)
+        seconds = 0.0;
+    const bool seekWanted = seconds > 0.01;
+    if (index == clipIndex_ && video_->isOpen()) {
+        if (!video_->seek(seconds)) {
+            video_->close();
+            if (!video_->open(path)) {
+                std::fprintf(stderr, "[LiveSrc] clip %d re-open failed\n", index);
+                clipIndex_ = -1;
+                soundDecoder_.close();
+                return false;
+            }
+            if (seekWanted)
+                video_->seek(seconds);
+        }
+        soundDecoder_.seek(seconds);
+    } else {
+        video_->close();
+        soundDecoder_.close();
+        clipIndex_ = -1;
+        if (!video_->open(path)) {
+            std::fprintf(stderr, "[LiveSrc] clip %d open failed: %s\n", index, path.c_str());
+            return false;
+        }
+        colour_ = soundDecoder_.open(path);
+        if (seekWanted) {
+            video_->seek(seconds);
+            soundDecoder_.seek(seconds);
+        }
+        clipIndex_ = index;
+        if (colour_.gpu) {
+            std::vector<uint8_t>().swap(rgbaBuffer_);
+        } else {
+            rgbaBuffer_.assign(static_cast<size_t>(std::max(video_->width(), 1)) *
+                                   static_cast<size_t>(std::max(video_->height(), 1)) * 4,
+                               0);
+        }
+    }
+    videoEnded_ = false;
+    soundEnded_ = !soundDecoder_.soundOk();
+    startSeconds_ = soundClock_ = videoClock_ = soundEnd_ = seconds;
+    const int32_t generation = ++generationCounter_;
+    double end = 0.0;
+    if (still)
+        end = kStillSeconds;
+    else if (video_->durationSec() > 0.05)
+        end = video_->durationSec();
+    still_ = still;
+    {
+        std::lock_guard lock(stateLock_);
+        if (jump) {
+            pictures_.clear();
+            sound_.clear();
+            soundReadOffset_ = 0;
+        }
+        generations_[generation] =
+            LiveClipGeneration{generation, index, seconds, end, soundDecoder_.soundOk(), false, jump};
+    }
+    decodeGeneration_ = generation;
+    active_ = true;
+    std::fprintf(stderr, "[LiveSrc] clip %d gen %d from %.2fs%s\n", index, generation, seconds,
+                 jump ? " (jump)" : "");
+    return true;
+}
+
+bool LiveMediaSourceWin::drainSound()
+{
+    bool queuedAny = false;
+    LiveClipDecoder::Converted info;
+    while (soundDecoder_.receive(convertBuffer_, info)) {
+        if (info.hasStamp && std::abs(info.stampSeconds - soundClock_) > 0.08)
+            soundClock_ = info.stampSeconds;
+        if (info.frames <= 0)
+            continue;
+        double blockStart = soundClock_;
+        soundClock_ = soundEnd_ = blockStart + info.frames / 48000.0;
+        size_t skip = 0;
+        if (blockStart < startSeconds_) {
+            skip = static_cast<size_t>((startSeconds_ - blockStart) * 48000.0);
+            if (skip >= static_cast<size_t>(info.frames))
+                continue;
+            blockStart = startSeconds_;
+        }
+        LiveSoundBlock block{decodeGeneration_, blockStart,
+                             std::vector<float>(convertBuffer_.begin() + static_cast<std::ptrdiff_t>(skip * 2),
+                                                convertBuffer_.end())};
+        std::lock_guard lock(stateLock_);
+        const auto it = generations_.find(decodeGeneration_);
+        if (it != generations_.end())
+            it->second.endSeconds = std::max(it->second.endSeconds, soundEnd_);
+        sound_.push_back(std::move(block));
+        queuedAny = true;
+    }
+    return queuedAny;
+}
+
+double LiveMediaSourceWin::pictureInterval() const
+{
+    return 1.0 / std::max(video_->fps(), 1.0);
+}
+
+double LiveMediaSourceWin::notedPts() const
+{
+    const int64_t us = video_->lastFramePtsUs();
+    return us >= 0 ? static_cast<double>(us) / 1000000.0 : videoClock_;
+}
+
+void LiveMediaSourceWin::decodePicture()
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    const int32_t w = video_->width();
+    const int32_t h = video_->height();
+    LiveClipFrame frame;
+    if (colour_.gpu) {
+        const uint8_t* y = nullptr;
+        const uint8_t* u = nullptr;
+        const uint8_t* v = nullptr;
+        int32_t yStride = 0;
+        int32_t uvStride = 0;
+        bool nv12 = false;
+        if (!video_->decodeFrameYuv(&y, &u, &v, &yStride, &uvStride, &nv12)) {
+            videoEnded_ = true;
+            return;
+        }
+        if (dropLatePicture(t0))
+            return;
+        if (!y || !u || (!nv12 && !v) || w <= 0 || h <= 0) {
+            if (!noPlanesLogged_) {
+                noPlanesLogged_ = true;
+                std::fprintf(stderr, "[LiveSrc] clip %d: a decoded picture had no planes - skipped\n", clipIndex_);
+            }
+            return;
+        }
+        frame.yuv = true;
+        frame.nv12 = nv12;
+        frame.matrix = colour_.matrix;
+        frame.fullRange = colour_.fullRange;
+        const size_t cw = static_cast<size_t>((w + 1) / 2);
+        const size_t ch = static_cast<size_t>((h + 1) / 2);
+        const auto pack = [](std::vector<uint8_t>& dst, const uint8_t* src, int32_t stride, size_t rowBytes,
+                             size_t rows) {
+            dst.resize(rowBytes * rows);
+            for (size_t r = 0; r < rows; ++r)
+                std::memcpy(dst.data() + r * rowBytes, src + r * static_cast<size_t>(stride), rowBytes);
+        };
+        pack(frame.y, y, yStride, static_cast<size_t>(w), static_cast<size_t>(h));
+        if (nv12) {
+            pack(frame.u, u, uvStride, cw * 2, ch);
+        } else {
+            pack(frame.u, u, uvStride, cw, ch);
+            pack(frame.v, v, uvStride, cw, ch);
+        }
+    } else {
+        if (rgbaBuffer_.size() < static_cast<size_t>(std::max(w, 1)) * static_cast<size_t>(std::max(h, 1)) * 4)
+            rgbaBuffer_.assign(static_cast<size_t>(std::max(w, 1)) * static_cast<size_t>(std::max(h, 1)) * 4, 0);
+        if (!video_->decodeFrameRgba(rgbaBuffer_.data())) {
+            videoEnded_ = true;
+            return;
+        }
+        if (dropLatePicture(t0))
+            return;
+        frame.rgba = rgbaBuffer_;
+    }
+    decodeMillis_ += clipMsSince(t0);
+    decodedCount_ += 1;
+    const auto now = std::chrono::steady_clock::now();
+    if (!lastStatsTime_)
+        lastStatsTime_ = now;
+    if (now - *lastStatsTime_ >= std::chrono::seconds(5)) {
+        const double average = decodeMillis_ / (decodedCount_ < 2 ? 1 : decodedCount_);
+        const double budget = 1000.0 / std::max(video_->fps(), 1.0);
+        std::fprintf(stderr, "[LiveSrc] clip %d: picture %.1f ms/frame, %s colour (budget %.1f ms)%s late-dropped %d, jumps %d\n",
+                     clipIndex_, average, colour_.gpu ? "GPU" : "CPU", budget, average > budget ? " - BEHIND" : "",
+                     lateDropped_, jumps_);
+        decodeMillis_ = 0.0;
+        decodedCount_ = 0;
+        lateDropped_ = 0;
+        jumps_ = 0;
+        lastStatsTime_ = now;
+    }
+    const double interval = pictureInterval();
+    const double pts = notedPts();
+    videoClock_ = pts + interval;
+    if (pts < startSeconds_ - interval / 2)
+        return;
+    frame.generation = decodeGeneration_;
+    frame.pts = pts;
+    frame.width = w;
+    frame.height = h;
+    frame.rotation = video_->rotationDeg();
+    std::lock_guard lock(stateLock_);
+    pictures_.push_back(std::move(frame));
+    const auto it = generations_.find(decodeGeneration_);
+    if (it != generations_.end())
+        it->second.endSeconds = std::max(it->second.endSeconds, videoClock_);
+}
+
+bool LiveMediaSourceWin::dropLatePicture(std::chrono::steady_clock::time_point t0)
+{
+    const double interval = pictureInterval();
+    const double pts = notedPts();
+    if (pts < startSeconds_ - interval / 2)
+        return false;
+    double lateness = 0.0;
+    double position = 0.0;
+    if (!still_ && !paused) {
+        std::lock_guard lock(stateLock_);
+        position = position_;
+        if (currentGeneration_ == decodeGeneration_)
+            lateness = position_ - pts;
+    }
+    if (lateness <= 2 * interval)
+        return false;
+    videoClock_ = pts + interval;
+    lateDropped_ += 1;
+    decodeMillis_ += clipMsSince(t0);
+    decodedCount_ += 1;
+    const auto now = std::chrono::steady_clock::now();
+    if (lateness > 1.0 && (!lastJumpTime_ || now - *lastJumpTime_ >= std::chrono::seconds(2))) {
+        lastJumpTime_ = now;
+        jumps_ += 1;
+        video_->seek(position + 0.5);
+    }
+    return true;
+}
+
+void LiveMediaSourceWin::openNextClip()
+{
+    if (!still_) {
+        std::lock_guard lock(stateLock_);
+        const double end = std::max(soundEnd_, videoClock_);
+        const auto it = generations_.find(decodeGeneration_);
+        if (it != generations_.end() && end > startSeconds_ + 0.05)
+            it->second.endSeconds = end;
+    }
+    const int32_t count = static_cast<int32_t>(playlist_.size());
+    const auto nextOf = [&](int32_t i) -> int32_t {
+        if (i + 1 < count)
+            return i + 1;
+        return loop ? 0 : -1;
+    };
+    int32_t next = nextOf(clipIndex_ < 0 ? count - 1 : clipIndex_);
+    for (int32_t tries = 0; tries < count && next >= 0; ++tries) {
+        if (openClip(next, 0.0, false))
+            return;
+        next = nextOf(next);
+    }
+    lastGeneration_ = decodeGeneration_;
+    active_ = false;
+}
+
+} // namespace tarnwicklive

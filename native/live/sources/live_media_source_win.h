@@ -1,0 +1,138 @@
+#pragma once
+
+#include "live/sources/live_clip_command.h"
+#include "live/sources/live_clip_decoder.h"
+#include "live/sources/live_clip_frame.h"
+#include "live/sources/live_clip_generation.h"
+#include "live/sources/live_clip_picture.h"
+#include "live/sources/live_sound_block.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tarnwick {
+class VideoDecoder;
+}
+
+namespace tarnwicklive {
+
+// A scene window's clip playlist (videos and still pictures). One decode thread reads ahead
+// into a picture queue and a sound queue; the compose thread takes the due picture and the
+// audio desk thread pulls the sound, whose pulls move the clip clock. Every opening of a
+// clip is a new generation, so stale queue entries are known by their number.
+class LiveMediaSourceWin {
+public:
+    LiveMediaSourceWin();
+    ~LiveMediaSourceWin();
+    LiveMediaSourceWin(const LiveMediaSourceWin&) = delete;
+    LiveMediaSourceWin& operator=(const LiveMediaSourceWin&) = delete;
+
+    bool open(const std::vector<std::string>& paths, bool loopOn);
+    void stop();
+
+    int32_t clipInfo();
+    int64_t durationMs();
+    int64_t positionMs();
+    // The generation the consumers play (-1: none yet).
+    int32_t generation();
+    void seek(double fraction);
+    void selectClip(int32_t index);
+    void setLoop(bool on);
+
+    // Compose thread only.
+    bool currentPicture(LiveClipPicture& out);
+    // Audio desk thread only; always fills 2 * frames floats.
+    void pullAudio(float* out, int32_t frames);
+
+    int32_t clipCount() const { return clipCount_.load(); }
+    bool running() const { return running_.load(); }
+
+    static bool isStillPicture(const std::string& path);
+
+    std::atomic<bool> loop{false};
+    std::atomic<bool> paused{false};
+    std::atomic<bool> ended{false};
+
+private:
+    // Tests play the decode side through it (queues and generation table under the lock).
+    friend class LiveClipClockProbe;
+
+    // Decode side.
+    void decodeThread();
+    void processCommands();
+    bool openClip(int32_t index, double seconds, bool jump);
+    bool drainSound();
+    void decodePicture();
+    bool dropLatePicture(std::chrono::steady_clock::time_point t0);
+    void openNextClip();
+    double pictureInterval() const;
+    double notedPts() const;
+
+    // Consumer side, under stateLock_.
+    void takePendingJump();
+    void enterGeneration(int32_t generation);
+    bool advanceAtEnd();
+
+    // Control state.
+    std::vector<std::string> playlist_; // written only while no decode thread runs
+    std::atomic<int32_t> clipCount_{0};
+    std::atomic<bool> running_{false};
+    std::atomic<int32_t> lastGeneration_{-2};
+    std::atomic<bool> stopRequested_{false};
+    std::thread thread_;
+
+    std::mutex commandLock_;
+    std::vector<LiveClipCommand> commands_;
+
+    // Shared playback state.
+    std::mutex stateLock_;
+    std::deque<LiveClipFrame> pictures_;
+    std::deque<LiveSoundBlock> sound_;
+    std::map<int32_t, LiveClipGeneration> generations_;
+    int32_t currentGeneration_ = -1;
+    double position_ = 0.0;
+    bool currentHasSound_ = false;
+    uint64_t soundReadOffset_ = 0;
+    bool waitingForFirstSound_ = false;
+    int32_t firstSoundBudget_ = 0;
+    double silenceSeconds_ = 0.0;
+    bool silenceLogged_ = false;
+    LiveClipFrame shownFrame_;
+    int32_t lastShownGeneration_ = -1;
+
+    // Decode-thread state.
+    std::unique_ptr<tarnwick::VideoDecoder> video_;
+    LiveClipDecoder soundDecoder_;
+    int32_t clipIndex_ = -1;
+    int32_t decodeGeneration_ = 0;
+    int32_t generationCounter_ = 0;
+    bool active_ = false;
+    bool videoEnded_ = false;
+    bool soundEnded_ = false;
+    bool still_ = false;
+    double startSeconds_ = 0.0;
+    double videoClock_ = 0.0;
+    double soundClock_ = 0.0;
+    double soundEnd_ = 0.0;
+    LiveClipDecoder::ColourPath colour_;
+    std::vector<uint8_t> rgbaBuffer_;
+    std::vector<float> convertBuffer_;
+    double decodeMillis_ = 0.0;
+    int32_t decodedCount_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> lastStatsTime_;
+    int32_t lateDropped_ = 0;
+    int32_t jumps_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> lastJumpTime_;
+    bool noPlanesLogged_ = false;
+};
+
+} // namespace tarnwicklive

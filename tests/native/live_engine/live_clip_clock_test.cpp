@@ -1,0 +1,180 @@
+// The clip clock with the test as the decode side: generations, pictures and sound blocks
+// queued by hand, consumers called as the compose and desk threads call them.
+#include "live/sources/live_media_source_win.h"
+
+#include "live_output_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tarnwicklive {
+
+class LiveClipClockProbe {
+public:
+    explicit LiveClipClockProbe(LiveMediaSourceWin& source) : s_(source) {}
+    void generation(int32_t number, double start, double end, bool hasSound, bool jump = false)
+    {
+        std::lock_guard lock(s_.stateLock_);
+        s_.generations_[number] = LiveClipGeneration{number, 0, start, end, hasSound, false, jump};
+    }
+    void finished(int32_t number)
+    {
+        std::lock_guard lock(s_.stateLock_);
+        s_.generations_[number].decodeFinished = true;
+    }
+    // A picture whose width tells it apart.
+    void picture(int32_t generation, double pts, int32_t tag)
+    {
+        LiveClipFrame frame;
+        frame.generation = generation;
+        frame.pts = pts;
+        frame.width = tag;
+        frame.height = 1;
+        frame.rgba.assign(size_t(tag) * 4, 9);
+        std::lock_guard lock(s_.stateLock_);
+        s_.pictures_.push_back(std::move(frame));
+    }
+    void sound(int32_t generation, double start, int32_t frames, float value)
+    {
+        std::lock_guard lock(s_.stateLock_);
+        s_.sound_.push_back(LiveSoundBlock{generation, start, std::vector<float>(size_t(frames) * 2, value)});
+    }
+    double position()
+    {
+        std::lock_guard lock(s_.stateLock_);
+        return s_.position_;
+    }
+
+private:
+    LiveMediaSourceWin& s_;
+};
+
+} // namespace tarnwicklive
+
+using namespace tarnwicklive;
+
+namespace {
+
+std::vector<float> clockPull(LiveMediaSourceWin& source, int32_t frames = 960)
+{
+    std::vector<float> block(size_t(frames) * 2, 5.0f);
+    source.pullAudio(block.data(), frames);
+    return block;
+}
+
+} // namespace
+
+TEST(LiveClipClock, LateSoundHoldsTheClockForFifteenPulls)
+{
+    LiveMediaSourceWin source;
+    LiveClipClockProbe probe(source);
+    probe.generation(1, 2.0, 10.0, true, true);
+    for (int i = 0; i < 14; ++i) {
+        clockPull(source);
+        ASSERT_EQ(probe.position(), 2.0) << "pull " << i + 1;
+    }
+    clockPull(source); // the fifteenth: the wait is over, the shortfall runs the clock
+    EXPECT_NEAR(probe.position(), 2.02, 1e-9);
+
+    // Sound that arrives starts where the clock stands.
+    probe.sound(1, 2.02, 960, 0.25f);
+    const auto block = clockPull(source);
+    EXPECT_EQ(block.front(), 0.25f);
+    EXPECT_EQ(block.back(), 0.25f);
+    EXPECT_NEAR(probe.position(), 2.04, 1e-9);
+}
+
+TEST(LiveClipClock, SoundAtOnceStartsTheClockAtOnce)
+{
+    LiveMediaSourceWin source;
+    LiveClipClockProbe probe(source);
+    probe.generation(1, 0.0, 10.0, true, true);
+    probe.sound(1, 0.0, 4800, 0.5f);
+    clockPull(source);
+    EXPECT_NEAR(probe.position(), 0.02, 1e-9);
+}
+
+TEST(LiveClipClock, NewestDuePictureWinsAndLaterOnesWait)
+{
+    LiveMediaSourceWin source;
+    LiveClipClockProbe probe(source);
+    probe.generation(1, 0.0, 10.0, false, true);
+    probe.picture(1, 0.0, 10);
+    probe.picture(1, 0.02, 11);
+    probe.picture(1, 0.04 + 1.0 / 60.0 - 1e-6, 12); // just within the lead once the clock is at 0.04
+    probe.picture(1, 0.1, 13);
+    clockPull(source);
+    clockPull(source); // clock 0.04
+    LiveClipPicture out;
+    ASSERT_TRUE(source.currentPicture(out));
+    EXPECT_EQ(out.width, 12);
+    ASSERT_NE(out.rgba, nullptr);
+    EXPECT_FALSE(source.currentPicture(out)) << "0.1 s is not due yet";
+    EXPECT_EQ(out.width, 12) << "a call that hands out nothing leaves the record alone";
+    for (int i = 0; i < 3; ++i)
+        clockPull(source); // clock 0.1
+    ASSERT_TRUE(source.currentPicture(out));
+    EXPECT_EQ(out.width, 13);
+}
+
+TEST(LiveClipClock, GapsAreSilentBehindSoundIsSkippedAndShortfallsAreLogged)
+{
+    testsupport::TempDir dir;
+    liveoutputtest::StderrCapture log(dir / "log.txt");
+    LiveMediaSourceWin source;
+    LiveClipClockProbe probe(source);
+    probe.generation(1, 0.0, 10.0, true, true);
+    probe.sound(1, 0.0, 480, 0.1f);   // 0.00-0.01
+    probe.sound(1, 0.1, 960, 0.2f);   // 0.10-0.12: a 90 ms gap before it
+    clockPull(source, 480);            // takes the first block
+    // A gap of more than 50 ms before the next sound is crossed in silence, the clock
+    // moving with it; within 50 ms the sound plays on.
+    auto block = clockPull(source);
+    EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](float v) { return v == 0.0f; }));
+    EXPECT_NEAR(probe.position(), 0.03, 1e-9);
+    clockPull(source);
+    EXPECT_NEAR(probe.position(), 0.05, 1e-9);
+    block = clockPull(source);
+    EXPECT_EQ(block.front(), 0.2f);
+    EXPECT_NEAR(probe.position(), 0.07, 1e-9);
+
+    // Nothing queued and the decode side not finished: silence, the clock runs on, and
+    // once 0.1 s is missing the shortfall is logged; sound coming back is logged too.
+    for (int i = 0; i < 8; ++i)
+        clockPull(source);
+    const double at = probe.position();
+    probe.sound(1, at, 960, 0.3f);
+    block = clockPull(source);
+    EXPECT_EQ(block.front(), 0.3f);
+    const std::string text = log.text();
+    EXPECT_EQ(liveoutputtest::countOf(text, "decode behind, playing silence"), 1) << text;
+    EXPECT_EQ(liveoutputtest::countOf(text, "[LiveSrc] sound back after "), 1) << text;
+
+    // Sound wholly behind the clock is skipped.
+    probe.sound(1, 0.0, 960, 0.9f);
+    probe.sound(1, probe.position(), 960, 0.4f);
+    block = clockPull(source);
+    EXPECT_EQ(block.front(), 0.4f);
+}
+
+TEST(LiveClipClock, SilentGenerationStopsAtItsEndAndFollowsOn)
+{
+    LiveMediaSourceWin source;
+    LiveClipClockProbe probe(source);
+    probe.generation(1, 0.0, 0.05, false, true);
+    clockPull(source);
+    clockPull(source);
+    clockPull(source);
+    EXPECT_EQ(probe.position(), 0.05);
+    EXPECT_EQ(source.clipInfo(), 0);
+    probe.generation(2, 0.0, 1.0, false); // the next clip opened: it follows on
+    clockPull(source);
+    EXPECT_EQ(source.durationMs(), 1000);
+    std::vector<float> none(2, 5.0f);
+    source.pullAudio(none.data(), 0);
+    EXPECT_EQ(none[0], 5.0f) << "a pull of no frames writes nothing";
+}

@@ -1,0 +1,345 @@
+// The clip source driven the way the engine drives it: a desk loop pulling 960 frames and
+// a compose loop taking pictures, over clips made here with ffmpeg.
+#include "live/sources/live_media_source_win.h"
+
+#include "live_output_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace tarnwicklive;
+using liveoutputtest::countOf;
+using liveoutputtest::StderrCapture;
+
+namespace {
+
+constexpr int32_t kBlock = 960;
+
+class LiveClipSource : public testing::Test {
+public:
+    static void SetUpTestSuite()
+    {
+        dir_ = new testsupport::TempDir();
+        const auto clip = [](const std::string& name, const std::string& picture, double seconds, bool withSound,
+                             const QStringList& coding) {
+            QStringList args{"-f", "lavfi", "-i",
+                             QString::fromStdString(picture + ":duration=" + std::to_string(seconds))};
+            if (withSound)
+                args << "-f" << "lavfi" << "-i"
+                     << QString::fromStdString("sine=frequency=440:sample_rate=48000:duration=" +
+                                               std::to_string(seconds));
+            args << coding;
+            if (withSound)
+                args << "-c:a" << "aac" << "-shortest";
+            args << QString::fromStdString(path(name));
+            ASSERT_TRUE(testsupport::ffmpeg(args)) << name;
+        };
+        const QStringList h264{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"};
+        clip("ten.mp4", "testsrc2=size=320x240:rate=30", 10.0, true, h264);
+        clip("a.mp4", "testsrc2=size=160x120:rate=30", 1.0, true, h264);
+        clip("b.mp4", "testsrc2=size=160x120:rate=30", 1.0, true, h264);
+        clip("c.mp4", "testsrc2=size=160x120:rate=30", 1.0, true, h264);
+        clip("silent.mp4", "testsrc2=size=160x120:rate=30", 2.0, false, h264);
+        clip("full.mkv", "testsrc2=size=160x120:rate=30", 1.0, false,
+             {"-c:v", "mjpeg", "-pix_fmt", "yuvj420p"});
+        clip("rgb.mkv", "testsrc2=size=160x120:rate=30", 1.0, false, {"-c:v", "png", "-pix_fmt", "rgb24"});
+        ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "color=red:size=64x48", "-frames:v", "1",
+                                         QString::fromStdString(path("still.png"))}));
+    }
+    static void TearDownTestSuite()
+    {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    static std::string path(const std::string& name) { return (*dir_ / name).string(); }
+
+protected:
+    // One desk block: 960 frames pulled, as the desk thread does every 20 ms.
+    std::vector<float> pull(LiveMediaSourceWin& source)
+    {
+        std::vector<float> block(kBlock * 2, 1.0f);
+        source.pullAudio(block.data(), kBlock);
+        return block;
+    }
+    // Paced desk and compose loop until done() holds (or about 15 s went by).
+    bool play(LiveMediaSourceWin& source, const std::function<bool()>& done, int periodMs = 20)
+    {
+        LiveClipPicture picture;
+        for (int i = 0; i < 15000 / std::max(periodMs, 1); ++i) {
+            if (done())
+                return true;
+            pull(source);
+            source.currentPicture(picture);
+            std::this_thread::sleep_for(std::chrono::milliseconds(periodMs));
+        }
+        return done();
+    }
+    // Waits (pulling nothing) until the log holds the text.
+    static bool logShows(const StderrCapture& log, const std::string& text)
+    {
+        return liveoutputtest::waitUntil([&] { return log.text().find(text) != std::string::npos; }, 10000);
+    }
+
+    static testsupport::TempDir* dir_;
+    testsupport::TempDir logDir_;
+};
+
+testsupport::TempDir* LiveClipSource::dir_ = nullptr;
+
+} // namespace
+
+TEST_F(LiveClipSource, EmptyPlaylistDoesNotRun)
+{
+    LiveMediaSourceWin source;
+    EXPECT_FALSE(source.open({}, false));
+    EXPECT_FALSE(source.running());
+    LiveClipPicture picture;
+    EXPECT_FALSE(source.currentPicture(picture));
+    const auto block = pull(source);
+    EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](float s) { return s == 0.0f; }));
+}
+
+TEST_F(LiveClipSource, SeeksOpenJumpGenerationsAtTheFractionOfTheClip)
+{
+    StderrCapture log(logDir_ / "log.txt");
+    LiveMediaSourceWin source;
+    ASSERT_TRUE(source.open({path("ten.mp4")}, false));
+    ASSERT_TRUE(play(source, [&] { return source.positionMs() >= 200; }));
+    EXPECT_EQ(source.durationMs(), 10000);
+
+    struct Case {
+        double fraction;
+        const char* line;
+        int64_t positionMs;
+    };
+    const Case cases[] = {
+        {0.5, "[LiveSrc] clip 0 gen 2 from 5.00s (jump)\n", 5000},
+        {1.7, "[LiveSrc] clip 0 gen 3 from 10.0", 10000},
+        {-1.0, "[LiveSrc] clip 0 gen 4 from 0.00s (jump)\n", 0},
+    };
+    for (const Case& c : cases) {
+        source.seek(c.fraction);
+        ASSERT_TRUE(logShows(log, c.line)) << c.line;
+        pull(source);
+        EXPECT_NEAR(static_cast<double>(source.positionMs()), static_cast<double>(c.positionMs), 25.0) << c.line;
+    }
+    // The clock moves on from the last seek by the sound handed out.
+    ASSERT_TRUE(play(source, [&] { return source.positionMs() >= 500; }));
+    EXPECT_FALSE(source.ended);
+    source.stop();
+    EXPECT_EQ(countOf(log.text(), "(jump)"), 4); // the first open is a jump as well
+}
+
+TEST_F(LiveClipSource, SelectClipClampsToThePlaylist)
+{
+    StderrCapture log(logDir_ / "log.txt");
+    LiveMediaSourceWin source;
+    ASSERT_TRUE(source.open({path("a.mp4"), path("b.mp4"), path("c.mp4")}, false));
+    ASSERT_TRUE(logShows(log, "clip 0 gen 1 from 0.00s (jump)"));
+    const std::pair<int32_t, const char*> cases[] = {{99, "clip 2 gen"}, {-5, "clip 0 gen"}};
+    for (const auto& [index, expected] : cases) {
+        source.selectClip(index);
+        ASSERT_TRUE(play(source, [&, expected = expected] {
+            return source.clipInfo() == (index > 0 ? 2 : 0) &&
+                   std::regex_search(log.text(), std::regex(std::string(expected) + " [0-9]+ from 0.00s \\(jump\\)"));
+        }));
+    }
+    EXPECT_EQ(source.clipCount(), 3);
+}
+
+TEST_F(LiveClipSource, LoopingPlaylistFollowsOnWithoutJumps)
+{
+    StderrCapture log(logDir_ / "log.txt");
+    LiveMediaSourceWin source;
+    ASSERT_TRUE(source.open({path("a.mp4"), path("b.mp4")}, true));
+    std::vector<int32_t> clips;
+    ASSERT_TRUE(play(source, [&] {
+        const int32_t clip = source.clipInfo();
+        if (clips.empty() || clips.back() != clip)
+            clips.push_back(clip);
+        return clips.size() >= 3;
+    }));
+    EXPECT_EQ(clips, (std::vector<int32_t>{0, 1, 0}));
+    const std::string text = log.text();
+    EXPECT_NE(text.find("[LiveSrc] clip 1 gen 2 from 0.00s\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[LiveSrc] clip 0 gen 3 from 0.00s\n"), std::string::npos) << text;
+    EXPECT_EQ(countOf(text, "(jump)"), 1);
+    EXPECT_FALSE(source.ended);
+}
+
+TEST_F(LiveClipSource, StillPictureLastsFourSecondsAndStaysAfterTheEnd)
+{
+    StderrCapture log(logDir_ / "log.txt");
+    LiveMediaSourceWin source;
+    ASSERT_TRUE(source.open({path("still.png")}, false));
+    LiveClipPicture picture;
+    ASSERT_TRUE(liveoutputtest::waitUntil([&] { return source.currentPicture(picture); }, 10000));
+    EXPECT_EQ(picture.width, 64);
+    EXPECT_EQ(picture.height, 48);
+    ASSERT_NE(picture.rgba, nullptr);
+    EXPECT_GE(picture.rgba[0], 250); // red
+    EXPECT_LE(picture.rgba[1], 5);
+    EXPECT_EQ(source.durationMs(), 4000);
+
+    // A still has no sound: its clock runs by exactly what is pulled, up to its end.
+    for (int i = 0; i < 220; ++i) // 4.4 s
+        pull(source);
+    EXPECT_EQ(source.positionMs(), 4000);
+    ASSERT_TRUE(liveoutputtest::waitUntil([&] { pull(source); return source.ended.load(); }, 5000));
+    EXPECT_FALSE(source.currentPicture(picture)); // nothing new: the last picture stays
+    EXPECT_GE(picture.rgba[0], 250);
+
+    // Looping switched on after the end starts the playlist again at once.
+    source.setLoop(true);
+    ASSERT_TRUE(logShows(log, "[LiveSrc] clip 0 gen 2 from 0.00s (jump)\n"));
+    ASSERT_TRUE(liveoutputtest::waitUntil([&] { pull(source); return !source.ended.load(); }, 5000));
+    EXPECT_LT(source.positionMs(), 100);
+}
+
+TEST_F(LiveClipSource, SilentClipAdvancesByExactlyTheFramesPulled)
+{
+    LiveMediaSourceWin source;
+    ASSERT_TRUE(source.open({path("silent.mp4")}, false));
+    LiveClipPicture picture;
+    ASSERT_TRUE(liveoutputtest::waitUntil([&] { return source.currentPicture(picture); }, 10000));
+    for (int i = 0; i < 10; ++i) {
+        const auto block = pull(source);
+        EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](float s) { return s == 0.0f; }));
+    }
+    // 10 x 960 frames = 200 ms; the millisecond figure is truncated from the sum of 20 ms steps.
+    EXPECT_NEAR(static_cast<double>(source.positionMs()), 200.0, 1.0);
+    for (int i = 0; i < 200; ++i) // 4 s of a 2 s clip
+        pull(source);
+    EXPECT_EQ(source.positionMs(), source.durationMs());
+    EXPECT_NEAR(static_cast<double>(source.durationMs()), 2000.0, 40.0);
+}
+
+TEST_F(LiveClipSource, PausedSeekShowsTheNewFirstPictureOnceWithSilence)
+{
+    StderrCapture log(logDir_ / "log.txt");
+    LiveMediaSourceWin source;
+    ASSERT_TRUE(source.open({path("ten.mp4")}, false));
+    ASSERT_TRUE(play(source, [&] { return source.positionMs() >= 100; }));
+    source.paused = true;
+    source.seek(0.5);
+    ASSERT_TRUE(logShows(log, "from 5.00s (jump)"));
+    LiveClipPicture picture;
+    ASSERT_TRUE(liveoutputtest::waitUntil([&] { return source.currentPicture(picture); }, 10000));
+    EXPECT_TRUE(picture.yuv);
+    EXPECT_EQ(picture.width, 320);
+    for (int i = 0; i < 10; ++i) {
+        const auto block = pull(source);
+        EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](float s) { return s == 0.0f; }));
+        EXPECT_FALSE(source.currentPicture(picture)) << "only the first picture while paused";
+    }
+    EXPECT_EQ(source.positionMs(), 5000);
+    source.paused = false;
+    ASSERT_TRUE(play(source, [&] { return source.positionMs() >= 5100; }));
+}
+
+TEST_F(LiveClipSource, SoundPullsCarryTheClipsTone)
+{
+    LiveMediaSourceWin source;
+    ASSERT_TRUE(source.open({path("ten.mp4")}, false));
+    double energy = 0.0;
+    ASSERT_TRUE(play(source, [&] {
+        return source.positionMs() >= 1000;
+    }));
+    for (int i = 0; i < 5; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (float s : pull(source))
+            energy += static_cast<double>(s) * s;
+    }
+    EXPECT_GT(energy / (5.0 * kBlock * 2), 0.001); // an eighth-scale sine, not silence
+}
+
+TEST_F(LiveClipSource, GenerationsContinueAfterStopAndOpen)
+{
+    StderrCapture log(logDir_ / "log.txt");
+    LiveMediaSourceWin source;
+    ASSERT_TRUE(source.open({path("a.mp4")}, false));
+    ASSERT_TRUE(logShows(log, "clip 0 gen 1 from"));
+    source.stop();
+    EXPECT_FALSE(source.running());
+    EXPECT_EQ(source.positionMs(), 0);
+    ASSERT_TRUE(source.open({path("a.mp4")}, false));
+    ASSERT_TRUE(logShows(log, "clip 0 gen 2 from 0.00s (jump)"));
+    LiveClipPicture picture;
+    ASSERT_TRUE(liveoutputtest::waitUntil([&] { return source.currentPicture(picture); }, 10000));
+}
+
+TEST_F(LiveClipSource, ColourPathFollowsThePixelFormat)
+{
+    struct Case {
+        const char* file;
+        const char* line;
+        bool yuv;
+    };
+    const Case cases[] = {
+        {"a.mp4", "[LiveSrc] picture 160x120 yuv420p -> GPU colour (BT.601, studio range)", true},
+        {"full.mkv", "[LiveSrc] picture 160x120 yuvj420p -> GPU colour (BT.601, full range)", true},
+        {"rgb.mkv", "[LiveSrc] picture 160x120 rgb24 -> CPU colour (BT.601, full range)", false},
+    };
+    for (const Case& c : cases) {
+        StderrCapture log(logDir_ / "log.txt");
+        LiveMediaSourceWin source;
+        ASSERT_TRUE(source.open({path(c.file)}, false));
+        LiveClipPicture picture;
+        ASSERT_TRUE(liveoutputtest::waitUntil([&] { return source.currentPicture(picture); }, 10000)) << c.file;
+        EXPECT_NE(log.text().find(c.line), std::string::npos) << log.text();
+        EXPECT_EQ(picture.yuv, c.yuv) << c.file;
+        if (c.yuv) {
+            ASSERT_NE(picture.y, nullptr);
+            ASSERT_NE(picture.u, nullptr);
+            ASSERT_NE(picture.v, nullptr);
+            EXPECT_EQ(picture.rgba, nullptr);
+            EXPECT_EQ(picture.fullRange, std::string(c.file) == "full.mkv");
+        } else {
+            ASSERT_NE(picture.rgba, nullptr);
+            EXPECT_EQ(picture.rgba[3], 255);
+        }
+    }
+}
+
+// A clip path is a file path: neither a URL nor one of FFmpeg's file-joining protocols.
+TEST_F(LiveClipSource, PathsThatAreNotFilesNeverOpen)
+{
+    httplib::Server server;
+    std::atomic<int> requests{0};
+    server.Get(".*", [&](const httplib::Request&, httplib::Response& res) {
+        requests += 1;
+        res.set_content("x", "video/mp4");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { server.listen_after_bind(); });
+    const std::string paths[] = {
+        "concat:" + path("a.mp4") + "|" + path("b.mp4"),
+        "http://127.0.0.1:" + std::to_string(port) + "/x.mp4",
+        "subfile,,start,0,end,0,,:" + path("a.mp4"),
+    };
+    for (const std::string& p : paths) {
+        StderrCapture log(logDir_ / "log.txt");
+        LiveMediaSourceWin source;
+        ASSERT_TRUE(source.open({p}, false));
+        ASSERT_TRUE(liveoutputtest::waitUntil([&] { return source.ended.load(); }, 10000)) << p;
+        EXPECT_NE(log.text().find("[LiveSrc] clip 0 open failed"), std::string::npos) << p;
+        EXPECT_NE(log.text().find("[LiveSrc] no clip could be opened\n"), std::string::npos) << p;
+        LiveClipPicture picture;
+        EXPECT_FALSE(source.currentPicture(picture));
+    }
+    server.stop();
+    serving.join();
+    EXPECT_EQ(requests.load(), 0);
+}

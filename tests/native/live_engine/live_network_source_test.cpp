@@ -1,0 +1,342 @@
+// The network source against real servers on 127.0.0.1: an ffmpeg RTMP sender, HLS
+// segments served by cpp-httplib, a listener that never answers, a refused port.
+#include "live/sources/live_network_source_win.h"
+
+#include "live_output_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace tarnwicklive;
+using liveoutputtest::freeLoopbackPort;
+using liveoutputtest::StderrCapture;
+using liveoutputtest::waitUntil;
+
+namespace {
+
+// An ffmpeg process sending test pictures and a tone, started by argument list, killed by pid.
+class NetTestSender {
+public:
+    explicit NetTestSender(const QStringList& output)
+    {
+        QStringList args{"-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i",
+                         "testsrc2=size=320x240:rate=25", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000",
+                         "-c:v", "libx264", "-preset", "ultrafast", "-tune", "zerolatency", "-g", "25", "-c:a", "aac"};
+        process_.setStandardOutputFile(QProcess::nullDevice());
+        process_.setStandardErrorFile(QProcess::nullDevice());
+        process_.start("ffmpeg", args + output);
+        process_.waitForStarted(10000);
+    }
+    ~NetTestSender() { kill(); }
+    void kill()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        ::kill(static_cast<pid_t>(process_.processId()), SIGKILL);
+        process_.waitForFinished(5000);
+    }
+
+private:
+    QProcess process_;
+};
+
+// One port in front of single-client senders (ffmpeg -listen serves one client): the n-th
+// connection is relayed to the n-th upstream port, so the picture and sound threads each
+// reach a sender of their own.
+class NetTestFanOut {
+public:
+    explicit NetTestFanOut(std::vector<int> upstream) : upstream_(std::move(upstream))
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(listener_, 8);
+        socklen_t len = sizeof addr;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        acceptor_ = std::thread([this] { acceptLoop(); });
+    }
+    ~NetTestFanOut()
+    {
+        ::shutdown(listener_, SHUT_RDWR);
+        ::close(listener_);
+        acceptor_.join();
+        {
+            std::lock_guard guard(lock_);
+            for (int fd : sockets_)
+                ::shutdown(fd, SHUT_RDWR);
+        }
+        for (auto& t : relays_)
+            t.join();
+        for (int fd : sockets_)
+            ::close(fd);
+    }
+    int port() const { return port_; }
+
+private:
+    void acceptLoop()
+    {
+        for (size_t n = 0;; ++n) {
+            const int client = ::accept(listener_, nullptr, nullptr);
+            if (client < 0)
+                return;
+            const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            addr.sin_port = htons(static_cast<uint16_t>(upstream_[n % upstream_.size()]));
+            if (::connect(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr) < 0) {
+                ::close(server);
+                ::close(client);
+                continue;
+            }
+            std::lock_guard guard(lock_);
+            sockets_.push_back(client);
+            sockets_.push_back(server);
+            relays_.emplace_back([client, server] { relay(client, server); });
+            relays_.emplace_back([client, server] { relay(server, client); });
+        }
+    }
+    static void relay(int from, int to)
+    {
+        char chunk[16384];
+        for (;;) {
+            const ssize_t got = ::recv(from, chunk, sizeof chunk, 0);
+            if (got <= 0 || ::send(to, chunk, static_cast<size_t>(got), MSG_NOSIGNAL) != got)
+                break;
+        }
+        ::shutdown(to, SHUT_RDWR);
+        ::shutdown(from, SHUT_RDWR);
+    }
+
+    std::vector<int> upstream_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread acceptor_;
+    std::mutex lock_;
+    std::vector<int> sockets_;
+    std::vector<std::thread> relays_;
+};
+
+// A virtual clock per thread: sleeping moves it on at once (with a short real pause).
+LiveNetworkClock virtualNetClock()
+{
+    static thread_local int64_t now = 0;
+    return LiveNetworkClock{[] { return now; },
+                            [](int64_t ms) {
+                                now += ms;
+                                // Slow enough in real time for the test to act inside a wait.
+                                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                            }};
+}
+
+bool hasPicture(LiveNetworkSourceWin& source, int32_t* w, int32_t* h)
+{
+    const uint8_t* pixels = nullptr;
+    return source.currentPicture(&pixels, w, h) && pixels;
+}
+
+} // namespace
+
+TEST(LiveNetworkSource, LogsNameAStreamWithoutItsSecrets)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"rtmp://user:pa55word@127.0.0.1:1935/live/s", "rtmp://127.0.0.1:1935/live/…"},
+        {"rtsp://cam.local:554/stream1?token=abc", "rtsp://cam.local:554/…"},
+        {"https://example.org/a/b/index.m3u8", "https://example.org/a/b/…"},
+        {"http://example.org", "http://example.org"},
+        {"not a url", "…"},
+    };
+    for (const auto& [url, masked] : cases)
+        EXPECT_EQ(LiveNetworkSourceWin::maskedUrl(url), masked) << url;
+}
+
+TEST(LiveNetworkSource, BacksOffTwoFourEightThenTenSecondsAndReconnectsAtOnce)
+{
+    const int port = freeLoopbackPort(); // refused at once
+    auto source = std::make_shared<LiveNetworkSourceWin>("http://127.0.0.1:" + std::to_string(port) + "/s.ts", 1.0,
+                                                         virtualNetClock());
+    std::mutex lock;
+    std::vector<int64_t> attempts;
+    source->setAttemptObserver([&](int64_t at) {
+        std::lock_guard guard(lock);
+        attempts.push_back(at);
+    });
+    const auto count = [&] {
+        std::lock_guard guard(lock);
+        return attempts.size();
+    };
+    EXPECT_EQ(source->stateName(), "connecting");
+    source->start();
+    ASSERT_TRUE(waitUntil([&] { return count() >= 6; }, 20000));
+    EXPECT_EQ(source->stateName(), "reconnecting");
+    EXPECT_EQ(source->statusText(), "could not open the stream (address, network or server)");
+    source->reconnect(); // during the wait after the sixth attempt
+    ASSERT_TRUE(waitUntil([&] { return count() >= 8; }, 20000));
+    source->stop();
+    std::lock_guard guard(lock);
+    std::vector<int64_t> gaps;
+    for (size_t i = 1; i < 8; ++i)
+        gaps.push_back(attempts[i] - attempts[i - 1]);
+    EXPECT_EQ(std::vector<int64_t>(gaps.begin(), gaps.begin() + 5), (std::vector<int64_t>{2000, 4000, 8000, 10000, 10000}));
+    EXPECT_LT(gaps[5], 10000); // the reconnect cut the wait short
+    EXPECT_EQ(gaps[6], 2000);  // and started the back-off again
+    EXPECT_GE(source->failures(), 7);
+}
+
+// RTMP and HTTP MPEG-TS from ffmpeg senders, each URL carrying a user name and password.
+TEST(LiveNetworkSource, StreamGoesLiveAndReconnectsWhenTheServerStops)
+{
+    struct Case {
+        const char* format;
+        const char* scheme;
+        const char* path;
+        const char* secretPath;
+    };
+    const Case cases[] = {{"flv", "rtmp", "/live/s", "live/s"}, {"mpegts", "http", "/feed/s.ts", "s.ts"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scheme);
+        testsupport::TempDir dir;
+        StderrCapture log(dir / "log.txt");
+        std::vector<std::unique_ptr<NetTestSender>> senders;
+        std::vector<int> ports;
+        for (int i = 0; i < 2; ++i) {
+            ports.push_back(freeLoopbackPort());
+            senders.push_back(std::make_unique<NetTestSender>(QStringList{
+                "-f", c.format, "-listen", "1", QString("%1://127.0.0.1:%2%3").arg(c.scheme).arg(ports.back()).arg(c.path)}));
+        }
+        for (int p : ports)
+            ASSERT_TRUE(waitUntil([p] { return liveoutputtest::loopbackListening(p); }, 10000));
+        NetTestFanOut front(ports);
+        const std::string hostPort = "127.0.0.1:" + std::to_string(front.port());
+        auto source = makeLiveNetworkSource(std::string(c.scheme) + "://user:pa55word@" + hostPort + c.path, 1.0);
+        EXPECT_EQ(source->stateName(), "connecting");
+        source->start();
+        int32_t w = 0, h = 0;
+        ASSERT_TRUE(waitUntil([&] { return hasPicture(*source, &w, &h); }, 20000)) << log.text();
+        EXPECT_EQ(w, 320);
+        EXPECT_EQ(h, 240);
+        EXPECT_EQ(source->stateName(), "live");
+        EXPECT_EQ(source->statusText(), "");
+
+        double energy = 0.0;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                std::vector<float> block(960 * 2);
+                source->pullAudio(block.data(), 960);
+                for (float v : block)
+                    energy += double(v) * v;
+                return energy > 1.0;
+            },
+            20000));
+        for (auto& sender : senders)
+            sender->kill();
+        ASSERT_TRUE(waitUntil([&] { return source->stateName() == "reconnecting"; }, 20000));
+        EXPECT_EQ(source->statusText(), "the stream stopped (connection dropped or the server closed it)");
+        source->stop();
+        const std::string text = log.release();
+        const std::string path = c.path;
+        EXPECT_NE(text.find("[LiveNet] video open 320x240 " + std::string(c.scheme) + "://" + hostPort +
+                            path.substr(0, path.rfind('/') + 1) + "…"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("pa55word"), std::string::npos) << text;
+        EXPECT_EQ(text.find(c.secretPath), std::string::npos) << text;
+    }
+}
+
+TEST(LiveNetworkSource, HlsStreamBringsPicturesAndSound)
+{
+    testsupport::TempDir dir;
+    ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=6", "-f", "lavfi",
+                                     "-i", "sine=frequency=440:sample_rate=48000:duration=6", "-c:v", "libx264",
+                                     "-preset", "ultrafast", "-g", "25", "-c:a", "aac", "-f", "hls", "-hls_time", "1",
+                                     "-hls_list_size", "0", "-hls_playlist_type", "vod",
+                                     QString::fromStdString((dir / "index.m3u8").string())}));
+    httplib::Server server;
+    ASSERT_TRUE(server.set_mount_point("/hls", dir.path().string()));
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { server.listen_after_bind(); });
+    auto source = makeLiveNetworkSource("http://127.0.0.1:" + std::to_string(port) + "/hls/index.m3u8", 1.0);
+    source->start();
+    int32_t w = 0, h = 0;
+    EXPECT_TRUE(waitUntil([&] { return hasPicture(*source, &w, &h); }, 20000));
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 240);
+    double energy = 0.0;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            std::vector<float> block(960 * 2);
+            source->pullAudio(block.data(), 960);
+            for (float s : block)
+                energy += double(s) * s;
+            return energy > 1.0;
+        },
+        20000));
+    // The whole 6 s arrive in one burst: only the newest 0.6 s stay unread.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    size_t sounding = 0;
+    for (int i = 0; i < 60; ++i) {
+        std::vector<float> block(960 * 2);
+        source->pullAudio(block.data(), 960);
+        sounding += size_t(std::count_if(block.begin(), block.end(), [](float v) { return v != 0.0f; }));
+    }
+    EXPECT_LE(sounding, 57600u);
+    EXPECT_GT(sounding, 0u);
+    source->stop();
+    std::weak_ptr<LiveNetworkSourceWin> gone = source;
+    source.reset();
+    EXPECT_TRUE(waitUntil([&] { return gone.expired(); }, 15000));
+    server.stop();
+    serving.join();
+}
+
+TEST(LiveNetworkSource, StopDuringASilentOpenEndsBothThreads)
+{
+    liveoutputtest::SilentListener listener;
+    for (const char* scheme : {"http", "rtmp"}) {
+        auto source = makeLiveNetworkSource(std::string(scheme) + "://127.0.0.1:" + std::to_string(listener.port()) +
+                                                "/live/s",
+                                            1.0);
+        std::weak_ptr<LiveNetworkSourceWin> gone = source;
+        source->start();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // both threads wait in their open
+        source->stop();
+        source.reset();
+        // Well before the 10 s read time-out: the interrupt broke both opens off.
+        EXPECT_TRUE(waitUntil([&] { return gone.expired(); }, 3000)) << scheme;
+    }
+}
+
+TEST(LiveNetworkSource, LocalFilesAreRefused)
+{
+    testsupport::TempDir dir;
+    const std::string clip = (dir / "clip.ts").string();
+    ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1", "-c:v", "libx264",
+                                     "-preset", "ultrafast", QString::fromStdString(clip)}));
+    for (const std::string& url : {"file:" + clip, clip}) {
+        StderrCapture log(dir / "log.txt");
+        auto source = makeLiveNetworkSource(url, 1.0);
+        source->start();
+        ASSERT_TRUE(waitUntil([&] { return source->failures() >= 1; }, 10000)) << url;
+        int32_t w = 0, h = 0;
+        EXPECT_FALSE(hasPicture(*source, &w, &h));
+        source->stop();
+        EXPECT_NE(log.text().find("[LiveNet] open failed"), std::string::npos);
+    }
+}

@@ -1,0 +1,169 @@
+// The window sources' threads under ThreadSanitizer: the clip source with both consumers
+// and its owner at work at once, the music source, and a network source stopped while both
+// of its threads wait in an open that never answers.
+#include "live/sources/live_media_source_win.h"
+#include "live/sources/live_music_source_win.h"
+#include "live/sources/live_network_source_win.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+using namespace tarnwicklive;
+
+namespace {
+
+bool sourcesTsanFfmpeg(std::vector<std::string> args)
+{
+    args.insert(args.begin(), {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y"});
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool sourcesTsanWait(const std::function<bool()>& done, int timeoutMs)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+class LiveSourcesTsan : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char folder[] = "/tmp/live_sources_tsan_XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        dir_ = folder;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string dir_;
+};
+
+} // namespace
+
+TEST_F(LiveSourcesTsan, ClipSourceConsumersAndOwnerAtOnce)
+{
+    const std::string a = dir_ + "/a.mp4", b = dir_ + "/b.mp4";
+    for (const auto& path : {a, b})
+        ASSERT_TRUE(sourcesTsanFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30:duration=1", "-f", "lavfi",
+                                       "-i", "sine=duration=1", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+                                       "yuv420p", "-c:a", "aac", path}));
+    LiveMediaSourceWin source;
+    ASSERT_TRUE(source.open({a, b}, true));
+    std::atomic<bool> done{false};
+    std::atomic<int> pictures{0};
+    std::thread compose([&] {
+        LiveClipPicture picture;
+        while (!done) {
+            if (source.currentPicture(picture) && picture.y)
+                pictures += picture.y[0] >= 0 ? 1 : 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    std::thread desk([&] {
+        std::vector<float> block(960 * 2);
+        while (!done) {
+            source.pullAudio(block.data(), 960);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        source.seek(i * 0.05);
+        if (i % 5 == 0)
+            source.selectClip(i % 2);
+        source.paused = i % 3 == 0;
+        source.setLoop(i % 4 != 0);
+        (void)source.positionMs();
+        (void)source.durationMs();
+        (void)source.clipInfo();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    source.paused = false;
+    EXPECT_TRUE(sourcesTsanWait([&] { return pictures.load() > 0; }, 20000));
+    done = true;
+    compose.join();
+    desk.join();
+    source.stop();
+    ASSERT_TRUE(source.open({a}, false));
+    source.stop();
+}
+
+TEST_F(LiveSourcesTsan, MusicSourceStartPullStop)
+{
+    const std::string tone = dir_ + "/tone.wav";
+    ASSERT_TRUE(sourcesTsanFfmpeg({"-f", "lavfi", "-i", "sine=sample_rate=44100:duration=0.3", tone}));
+    LiveMusicSourceWin music("m", tone, 0.5, true);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(music.start());
+        std::thread desk([&] {
+            std::vector<float> block(960 * 2);
+            for (int i = 0; i < 40; ++i) {
+                music.pullAudio(block.data(), 960);
+                music.gain = (i % 2) ? 1.0 : 0.5;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        desk.join();
+        music.stop();
+    }
+}
+
+TEST_F(LiveSourcesTsan, NetworkStopDuringASilentOpenEndsBothThreads)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::listen(listener, 8);
+    socklen_t len = sizeof addr;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    auto source = makeLiveNetworkSource("rtmp://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/live/s", 1.0);
+    std::weak_ptr<LiveNetworkSourceWin> gone = source;
+    source->start();
+    std::thread compose([&, keep = source] {
+        const uint8_t* pixels = nullptr;
+        int32_t w = 0, h = 0;
+        std::vector<float> block(960 * 2);
+        for (int i = 0; i < 30; ++i) {
+            keep->currentPicture(&pixels, &w, &h);
+            keep->pullAudio(block.data(), 960);
+            (void)keep->stateName();
+            (void)keep->statusText();
+            if (i == 10)
+                keep->reconnect();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    compose.join();
+    source->stop();
+    source.reset();
+    EXPECT_TRUE(sourcesTsanWait([&] { return gone.expired(); }, 5000));
+    ::close(listener);
+}
