@@ -1,0 +1,576 @@
+// Capture cards: discovery, picture conversion, sound, the capture source and the program
+// output, driven through a fake card driver (no card exists on test machines), and the
+// layer this machine ships, which has no devices.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+}
+
+#include "fake_capture_cards.h"
+#include "live/capture/deck_link_row_conversion.h"
+#include "live/capture/live_deck_link_devices.h"
+#include "live/capture/live_deck_link_source_win.h"
+#include "live/capture/row_conversion_pool.h"
+#include "live/capture/yuv_to_rgb_tables.h"
+
+using namespace tarnwicklive;
+using livetest::FakeCaptureCards;
+using livetest::FakeCardSpec;
+using livetest::fakeCardMode;
+
+namespace {
+
+FakeCardSpec cardWithPersistentId(std::optional<uint64_t> id, const char* name = "Card")
+{
+    FakeCardSpec spec;
+    spec.displayName = std::string(name);
+    spec.attributes->persistentId = id;
+    return spec;
+}
+
+// ---------------------------------------------------------------- discovery
+
+TEST(CaptureCardDiscovery, KeysNamesAndDuplicates)
+{
+    FakeCardSpec noIds = cardWithPersistentId(std::nullopt, "Mini");
+    FakeCardSpec topo = cardWithPersistentId(std::nullopt);
+    topo.attributes->topologicalId = 0x1f00;
+    FakeCardSpec nameless = cardWithPersistentId(std::nullopt);
+    nameless.displayName.reset();
+    nameless.modelName.reset();
+    FakeCardSpec modelOnly = cardWithPersistentId(std::nullopt);
+    modelOnly.displayName.reset();
+    modelOnly.modelName = std::string("Quad");
+    FakeCardSpec noAttributes;
+    noAttributes.attributes.reset();
+    noAttributes.displayName = std::string("Bare");
+
+    FakeCaptureCards cards({cardWithPersistentId(0xabc), cardWithPersistentId(0xabc), noIds,
+                            cardWithPersistentId(0xabc), topo, nameless, modelOnly, noAttributes});
+    std::vector<std::pair<std::string, std::string>> seen;
+    forEachDeckLink(cards, [&](const auto&, const std::string& key, const std::string& name) {
+        seen.emplace_back(key, name);
+        return true;
+    });
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"pabc", "Card"}, {"pabc#2", "Card"}, {"n2:Mini", "Mini"}, {"pabc#3", "Card"}, {"t1f00", "Card"},
+        {"n5:Blackmagic device", "Blackmagic device"}, {"n6:Quad", "Quad"}, {"n7:Bare", "Bare"},
+    };
+    EXPECT_EQ(seen, expected);
+
+    // The lookup finds the same device of a pair as the walk named.
+    EXPECT_EQ(findDeckLinkByKey(cards, "pabc#2"), cards.device(1));
+    EXPECT_EQ(findDeckLinkByKey(cards, "pabc"), cards.device(0));
+    EXPECT_EQ(findDeckLinkByKey(cards, "pab"), nullptr);
+
+    // A visitor that stops ends the walk.
+    int visits = 0;
+    forEachDeckLink(cards, [&](const auto&, const auto&, const auto&) { return ++visits < 2; });
+    EXPECT_EQ(visits, 2);
+}
+
+TEST(CaptureCardDiscovery, InputAndOutputLists)
+{
+    FakeCardSpec capture = cardWithPersistentId(1, "Capture");
+    capture.attributes->videoInputConnections = 32 | 1 | 4;
+    capture.attributes->audioInputConnections = 64 | 2;
+    capture.attributes->formatDetection = true;
+    capture.config[kCardConfigVideoInputConnection] = 4;
+    capture.inputModes = {fakeCardMode(0x48703235, "1080p25", 1920, 1080, 1000, 25000),
+                          fakeCardMode(0x70616c20, nullptr, 720, 576, 0, 0)};
+    FakeCardSpec player = cardWithPersistentId(2, "Player");
+    player.canCapture = false;
+    player.canPlay = true;
+    player.attributes->internalKeying = true;
+    player.outputModes = {fakeCardMode(1, "1080i50", 1920, 1080, 1000, 25000),
+                          fakeCardMode(2, "4K", 3840, 2160, 1001, 60000)};
+    player.outputSupports = {{1, kCardFormat8BitYUV, false}, {2, kCardFormat8BitBGRA, false}};
+    FakeCaptureCards cards({capture, player});
+
+    const auto inputs = listDeckLinkInputs(cards);
+    ASSERT_EQ(inputs.size(), 1u);
+    const auto& in = inputs[0];
+    EXPECT_EQ(in.key, "p1");
+    ASSERT_EQ(in.videoConnections.size(), 3u);
+    EXPECT_EQ(in.videoConnections[0].name, "SDI");
+    EXPECT_EQ(in.videoConnections[1].name, "Optical SDI");
+    EXPECT_EQ(in.videoConnections[2].name, "S-Video");
+    ASSERT_EQ(in.audioConnections.size(), 2u);
+    EXPECT_EQ(in.audioConnections[0].name, "AES/EBU");
+    EXPECT_EQ(in.audioConnections[1].id, 64);
+    EXPECT_TRUE(in.formatDetection);
+    EXPECT_EQ(in.maxAudioChannels, 2); // unreadable: the default
+    EXPECT_EQ(in.currentVideoConnection, 4);
+    EXPECT_EQ(in.currentAudioConnection, 0);
+    ASSERT_EQ(in.modes.size(), 2u); // every input mode, asked or not
+    EXPECT_DOUBLE_EQ(in.modes[0].fps, 25.0);
+    EXPECT_EQ(in.modes[1].name, "");
+    EXPECT_DOUBLE_EQ(in.modes[1].fps, 0.0);
+
+    const auto outputs = listDeckLinkOutputs(cards);
+    ASSERT_EQ(outputs.size(), 1u);
+    EXPECT_EQ(outputs[0].key, "p2");
+    EXPECT_TRUE(outputs[0].internalKeyer);
+    EXPECT_FALSE(outputs[0].externalKeyer);
+    ASSERT_EQ(outputs[0].modes.size(), 1u); // only modes it plays in 8-bit YUV
+    EXPECT_EQ(outputs[0].modes[0].name, "1080i50");
+}
+
+TEST(CaptureCardDiscovery, DriverStateAndIssueText)
+{
+    struct Case {
+        bool available;
+        int64_t version;
+        const char* issue;
+    };
+    const Case cases[] = {
+        {true, 12LL * 16777216 + 8 * 65536, "Update Blackmagic Desktop Video to version 12.9 or newer."},
+        {true, 12LL * 16777216 + 9 * 65536, ""},
+        {true, 14LL * 16777216, ""},
+        {true, 0, ""},
+        {false, 12LL * 16777216 + 8 * 65536, ""}, // no driver reachable: nothing a user here could install
+    };
+    for (const auto& c : cases) {
+        FakeCaptureCards cards({cardWithPersistentId(1)}, c.version);
+        cards.setAvailable(c.available);
+        EXPECT_EQ(describeDeckLinkDriverIssue(cards), c.issue) << c.version;
+        EXPECT_EQ(isDeckLinkDriverPresent(cards), c.available);
+        EXPECT_EQ(listDeckLinkInputs(cards).size(), c.available ? 1u : 0u);
+    }
+}
+
+TEST(CaptureCardDiscovery, ShippedLayerHasNoDevices)
+{
+    EXPECT_FALSE(isDeckLinkDriverPresent());
+    EXPECT_EQ(describeDeckLinkDriverIssue(), "");
+    EXPECT_TRUE(listDeckLinkInputs().empty());
+    EXPECT_TRUE(listDeckLinkOutputs().empty());
+    EXPECT_EQ(findDeckLinkByKey(*systemCaptureCards(), "p1"), nullptr);
+}
+
+// ---------------------------------------------------------------- picture conversion
+
+std::array<uint8_t, 4> uyvyPixel(const YuvToRgbTables& tables, uint8_t y, uint8_t cb, uint8_t cr)
+{
+    const uint8_t frame[4] = {cb, y, cr, y};
+    std::array<uint8_t, 8> out{};
+    convertUyvyRows(frame, 4, 2, out.data(), tables, 0, 1);
+    return {out[0], out[1], out[2], out[3]};
+}
+
+TEST(CaptureCardConversion, TableLimits)
+{
+    using Px = std::array<uint8_t, 4>;
+    for (int matrix : {1, 2, 3}) {
+        YuvToRgbTables tables;
+        tables.prepare(8, matrix, false);
+        EXPECT_EQ(uyvyPixel(tables, 16, 128, 128), (Px{0, 0, 0, 255})) << matrix;
+        EXPECT_EQ(uyvyPixel(tables, 235, 128, 128), (Px{255, 255, 255, 255})) << matrix;
+        tables.prepare(8, matrix, true);
+        EXPECT_EQ(uyvyPixel(tables, 255, 128, 128), (Px{255, 255, 255, 255})) << matrix;
+        EXPECT_EQ(uyvyPixel(tables, 0, 128, 128), (Px{0, 0, 0, 255})) << matrix;
+        tables.prepare(10, matrix, false);
+        EXPECT_EQ(tables.y.size(), 1024u);
+        EXPECT_EQ((tables.y[64] + 32768) >> 16, 0);
+        EXPECT_EQ((tables.y[940] + 32768) >> 16, 255);
+        EXPECT_EQ(tables.crR[512], 0);
+        EXPECT_EQ(tables.cbG[512], 0);
+    }
+    // Saturated red comes out red with BT.709 limited: Y 63, Cb 102, Cr 240.
+    YuvToRgbTables tables;
+    tables.prepare(8, 2, false);
+    const Px red = uyvyPixel(tables, 63, 102, 240);
+    EXPECT_GE(red[0], 253);
+    EXPECT_LE(red[1], 2);
+    EXPECT_LE(red[2], 2);
+}
+
+TEST(CaptureCardConversion, MatrixAndRgbTable)
+{
+    struct Case {
+        int32_t setting;
+        uint32_t flags;
+        int32_t height;
+        int32_t matrix;
+    };
+    const Case cases[] = {
+        {0, 0, 576, 1},
+        {0, 0, 1080, 2},
+        {0, 0, 720, 2},
+        {0, kCardModeColorspaceRec601, 1080, 1},
+        {0, kCardModeColorspaceRec709, 576, 2},
+        {0, kCardModeColorspaceRec2020 | kCardModeColorspaceRec709, 2160, 3},
+        {3, kCardModeColorspaceRec601, 576, 3},
+        {1, 0, 1080, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(deckLinkMatrixFor(c.setting, c.flags, c.height), c.matrix) << c.setting << " " << c.height;
+
+    const auto limited = deckLinkRgbByteTable(1);
+    EXPECT_EQ(limited[16], 0);
+    EXPECT_EQ(limited[235], 255);
+    EXPECT_EQ(limited[0], 0);
+    EXPECT_EQ(limited[255], 255);
+    for (int range : {0, 2}) {
+        const auto same = deckLinkRgbByteTable(range);
+        EXPECT_EQ(same[16], 16);
+        EXPECT_EQ(same[235], 235);
+    }
+
+    // BGRA and ARGB land as R, G, B with alpha 255 whatever the input's alpha.
+    const uint8_t bgra[8] = {16, 60, 235, 0, 1, 2, 3, 4};
+    const uint8_t argb[8] = {0, 235, 60, 16, 9, 3, 2, 1};
+    std::vector<uint8_t> out(8);
+    convertRgbRows(bgra, 8, 2, 1, kCardFormat8BitBGRA, limited, out.data());
+    EXPECT_EQ(out[0], 255);
+    EXPECT_EQ(out[2], 0);
+    EXPECT_EQ(out[3], 255);
+    EXPECT_EQ(out[7], 255);
+    convertRgbRows(argb, 8, 2, 1, kCardFormat8BitARGB, deckLinkRgbByteTable(0), out.data());
+    EXPECT_EQ((std::vector<uint8_t>(out.begin(), out.begin() + 8)), (std::vector<uint8_t>{235, 60, 16, 255, 3, 2, 1, 255}));
+}
+
+// Planar 4:2:2 codes of a random frame: the reference the packed converters are held to.
+struct PlanarYuv {
+    int width = 0, height = 0;
+    std::vector<uint16_t> y, cb, cr; // cb/cr: (width + 1) / 2 a row
+};
+
+PlanarYuv randomPlanar(int width, int height, int bits, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    // 10-bit codes 0-3 and 1020-1023 are reserved for sync; the packer clips them.
+    std::uniform_int_distribution<int> code(bits == 10 ? 4 : 0, bits == 10 ? 1019 : 255);
+    PlanarYuv p;
+    p.width = width;
+    p.height = height;
+    const int cw = (width + 1) / 2;
+    p.y.resize(static_cast<size_t>(width) * height);
+    p.cb.resize(static_cast<size_t>(cw) * height);
+    p.cr.resize(p.cb.size());
+    for (auto& v : p.y)
+        v = static_cast<uint16_t>(code(random));
+    for (auto& v : p.cb)
+        v = static_cast<uint16_t>(code(random));
+    for (auto& v : p.cr)
+        v = static_cast<uint16_t>(code(random));
+    return p;
+}
+
+// RGBA of the first width columns (all when width is 0).
+std::vector<uint8_t> referenceRgba(const PlanarYuv& p, const YuvToRgbTables& t, int width = 0)
+{
+    const int w = width > 0 ? width : p.width;
+    const auto clamp = [](int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); };
+    std::vector<uint8_t> out(static_cast<size_t>(w) * p.height * 4);
+    const int cw = (p.width + 1) / 2;
+    for (int row = 0; row < p.height; ++row) {
+        for (int x = 0; x < w; ++x) {
+            const int y = p.y[row * p.width + x], cb = p.cb[row * cw + x / 2], cr = p.cr[row * cw + x / 2];
+            uint8_t* px = &out[(static_cast<size_t>(row) * w + x) * 4];
+            px[0] = clamp((t.y[y] + t.crR[cr] + 32768) >> 16);
+            px[1] = clamp((t.y[y] + t.cbG[cb] + t.crG[cr] + 32768) >> 16);
+            px[2] = clamp((t.y[y] + t.cbB[cb] + 32768) >> 16);
+            px[3] = 255;
+        }
+    }
+    return out;
+}
+
+// Packs 10-bit planar codes into v210 with FFmpeg's own encoder. Returns the row bytes.
+int encodeV210(const PlanarYuv& p, std::vector<uint8_t>& packed)
+{
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_V210);
+    if (!codec)
+        return 0;
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    ctx->width = p.width;
+    ctx->height = p.height;
+    ctx->pix_fmt = AV_PIX_FMT_YUV422P10;
+    ctx->time_base = {1, 25};
+    int rowBytes = 0;
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = av_packet_alloc();
+    if (avcodec_open2(ctx, codec, nullptr) == 0) {
+        frame->width = p.width;
+        frame->height = p.height;
+        frame->format = AV_PIX_FMT_YUV422P10;
+        av_frame_get_buffer(frame, 0);
+        const int cw = (p.width + 1) / 2;
+        for (int row = 0; row < p.height; ++row) {
+            auto* y = reinterpret_cast<uint16_t*>(frame->data[0] + row * frame->linesize[0]);
+            auto* cb = reinterpret_cast<uint16_t*>(frame->data[1] + row * frame->linesize[1]);
+            auto* cr = reinterpret_cast<uint16_t*>(frame->data[2] + row * frame->linesize[2]);
+            std::memcpy(y, &p.y[row * p.width], p.width * 2);
+            std::memcpy(cb, &p.cb[row * cw], cw * 2);
+            std::memcpy(cr, &p.cr[row * cw], cw * 2);
+        }
+        if (avcodec_send_frame(ctx, frame) == 0 && avcodec_receive_packet(ctx, packet) == 0) {
+            rowBytes = packet->size / p.height;
+            packed.assign(packet->data, packet->data + packet->size);
+        }
+    }
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&ctx);
+    return rowBytes;
+}
+
+std::vector<uint8_t> packUyvy(const PlanarYuv& p, int rowBytes)
+{
+    std::vector<uint8_t> packed(static_cast<size_t>(rowBytes) * p.height, 0);
+    const int cw = (p.width + 1) / 2;
+    for (int row = 0; row < p.height; ++row) {
+        for (int x = 0; x < p.width; ++x) {
+            uint8_t* group = &packed[static_cast<size_t>(row) * rowBytes + (x / 2) * 4];
+            group[0] = static_cast<uint8_t>(p.cb[row * cw + x / 2]);
+            group[2] = static_cast<uint8_t>(p.cr[row * cw + x / 2]);
+            group[1 + 2 * (x % 2)] = static_cast<uint8_t>(p.y[row * p.width + x]);
+        }
+    }
+    return packed;
+}
+
+TEST(CaptureCardConversion, PackedRowsMatchReferenceOverThePool)
+{
+    RowConversionPool single(1);
+    RowConversionPool four(4);
+    struct Case {
+        int width, height;
+    };
+    const Case cases[] = {{1280, 65}, {1280, 64}, {1279, 63}, {13, 64}, {6, 2}, {7, 65}};
+    uint32_t seed = 1;
+    for (const auto& c : cases) {
+        for (RowConversionPool* pool : {&single, &four}) {
+            const std::string where = std::to_string(c.width) + "x" + std::to_string(c.height) + " pool " +
+                                      std::to_string(pool->participants());
+            // 10-bit v210 made by FFmpeg, which packs even widths only: an odd width converts
+            // one column less of a frame one wider.
+            const PlanarYuv p10 = randomPlanar(c.width + c.width % 2, c.height, 10, seed++);
+            std::vector<uint8_t> v210;
+            const int rowBytes = encodeV210(p10, v210);
+            ASSERT_GT(rowBytes, 0) << where;
+            YuvToRgbTables tables;
+            tables.prepare(10, 2, false);
+            std::vector<uint8_t> out(static_cast<size_t>(c.width) * c.height * 4, 7);
+            pool->run(c.height, [&](int32_t first, int32_t end) {
+                convertV210Rows(v210.data(), rowBytes, c.width, out.data(), tables, first, end);
+            });
+            EXPECT_EQ(out, referenceRgba(p10, tables, c.width)) << "v210 " << where;
+
+            // 8-bit UYVY, packed by hand with padded rows.
+            const PlanarYuv p8 = randomPlanar(c.width, c.height, 8, seed++);
+            const int uyvyRow = ((c.width + 1) / 2) * 4 + 12;
+            const auto uyvy = packUyvy(p8, uyvyRow);
+            tables.prepare(8, 1, true);
+            std::fill(out.begin(), out.end(), 7);
+            pool->run(c.height, [&](int32_t first, int32_t end) {
+                convertUyvyRows(uyvy.data(), uyvyRow, c.width, out.data(), tables, first, end);
+            });
+            EXPECT_EQ(out, referenceRgba(p8, tables)) << "uyvy " << where;
+        }
+    }
+}
+
+TEST(CaptureCardConversion, PoolSlices)
+{
+    const std::pair<unsigned, int> participants[] = {{1, 1}, {2, 1}, {3, 1}, {4, 2}, {5, 2}, {6, 3},
+                                                     {7, 3}, {8, 4}, {16, 4}, {0, 1}};
+    for (const auto& [threads, expected] : participants)
+        EXPECT_EQ(RowConversionPool::participantsFor(threads), expected) << threads;
+
+    RowConversionPool pool(4);
+    std::mutex lock;
+    std::vector<std::pair<int32_t, int32_t>> slices;
+    std::set<std::thread::id> threads;
+    const auto record = [&](int32_t first, int32_t end) {
+        std::lock_guard guard(lock);
+        slices.emplace_back(first, end);
+        threads.insert(std::this_thread::get_id());
+    };
+    pool.run(1080, record);
+    std::sort(slices.begin(), slices.end());
+    EXPECT_EQ(slices, (std::vector<std::pair<int32_t, int32_t>>{{0, 270}, {270, 540}, {540, 810}, {810, 1080}}));
+    EXPECT_EQ(threads.size(), 4u);
+
+    slices.clear();
+    threads.clear();
+    pool.run(48, record);
+    EXPECT_EQ(slices, (std::vector<std::pair<int32_t, int32_t>>{{0, 48}}));
+    EXPECT_EQ(threads, (std::set<std::thread::id>{std::this_thread::get_id()}));
+}
+
+// ---------------------------------------------------------------- capture sound
+
+// A clock a test steps by hand (microseconds).
+struct StepClock {
+    std::shared_ptr<std::atomic<int64_t>> us = std::make_shared<std::atomic<int64_t>>(1'000'000'000);
+    LiveDeckLinkSourceWin::Clock fn() const
+    {
+        auto shared = us;
+        return [shared] { return shared->load(); };
+    }
+    void advanceMs(int64_t ms) const { *us += ms * 1000; }
+};
+
+std::shared_ptr<LiveDeckLinkSourceWin> soundSource(const StepClock& clock, int32_t layout, bool swap = false,
+                                                   bool buffering = false)
+{
+    LiveDeckLinkConfig config;
+    config.deviceKey = "sound";
+    config.audioChannels = layout;
+    config.swapFcLfe = swap;
+    config.buffering = buffering;
+    auto source = std::make_shared<LiveDeckLinkSourceWin>(config, std::make_shared<FakeCaptureCards>(), clock.fn());
+    float none[2];
+    source->pullAudio(none, 0); // the desk is pulling
+    return source;
+}
+
+int32_t fullScale(double v)
+{
+    return static_cast<int32_t>(std::lround(v * 2147483648.0));
+}
+
+TEST(CaptureCardSound, FoldDown)
+{
+    struct Case {
+        const char* what;
+        int32_t layout;
+        bool swap;
+        std::vector<double> channels;
+        float left, right;
+    };
+    const std::vector<double> eight = {0.1, 0.2, 0.3, 0.4, 0.05, 0.06, 0.07, 0.08};
+    const Case cases[] = {
+        {"stereo", 2, false, {0.5, -0.25}, 0.5f, -0.25f},
+        {"2.1 on 8 channels takes the first two", 3, false, eight, 0.1f, 0.2f},
+        {"four channels", 4, false, {0.1, 0.2, 0.3, 0.4, 0, 0, 0, 0}, 0.1f + 0.7071f * 0.3f + 0.2f,
+         0.2f + 0.7071f * 0.3f + 0.2f},
+        {"4.1 adds half of the fifth, no LFE", 5, false, eight, 0.1f + 0.7071f * 0.3f + 0.025f,
+         0.2f + 0.7071f * 0.3f + 0.025f},
+        {"5.1", 6, false, eight, 0.1f + 0.7071f * 0.3f + 0.7071f * 0.05f, 0.2f + 0.7071f * 0.3f + 0.7071f * 0.06f},
+        {"7.1", 8, false, eight, 0.1f + 0.7071f * (0.3f + 0.05f + 0.07f), 0.2f + 0.7071f * (0.3f + 0.06f + 0.08f)},
+        {"7.1 swapped takes the centre from channel 4", 8, true, eight, 0.1f + 0.7071f * (0.4f + 0.05f + 0.07f),
+         0.2f + 0.7071f * (0.4f + 0.06f + 0.08f)},
+        {"swap ignored for four channels", 4, true, {0.1, 0.2, 0.3, 0.4, 0, 0, 0, 0}, 0.1f + 0.7071f * 0.3f + 0.2f,
+         0.2f + 0.7071f * 0.3f + 0.2f},
+        {"sums beyond full scale pass on", 6, false, {0.9, 0.9, 0.9, 0, 0.9, 0.9, 0, 0},
+         0.9f + 0.7071f * 0.9f + 0.7071f * 0.9f, 0.9f + 0.7071f * 0.9f + 0.7071f * 0.9f},
+    };
+    for (const auto& c : cases) {
+        StepClock clock;
+        auto source = soundSource(clock, c.layout, c.swap);
+        const int32_t channels = static_cast<int32_t>(c.channels.size());
+        std::vector<int32_t> packet;
+        for (int f = 0; f < 2; ++f)
+            for (double v : c.channels)
+                packet.push_back(fullScale(v));
+        source->onAudioPacket(packet.data(), 2, channels);
+        float out[4] = {};
+        source->pullAudio(out, 2);
+        EXPECT_NEAR(out[0], c.left, 1e-5) << c.what;
+        EXPECT_NEAR(out[1], c.right, 1e-5) << c.what;
+    }
+}
+
+void pushFrames(LiveDeckLinkSourceWin& source, int frames, float first = 0.0f)
+{
+    std::vector<int32_t> packet;
+    for (int f = 0; f < frames; ++f) {
+        const int32_t v = fullScale((first + static_cast<float>(f)) / 65536.0);
+        packet.push_back(v);
+        packet.push_back(-v);
+    }
+    source.onAudioPacket(packet.data(), frames, 2);
+}
+
+TEST(CaptureCardSound, PullSteersTowardsTheTarget)
+{
+    struct Case {
+        int ringFrames;
+        bool buffering;
+        int expectedLeft; // frames left after pulling 960
+    };
+    // 960 frames read at 1.003 consume 962 (floor of 960 × 1.003 = 962.88); at 0.997, 957.
+    const Case cases[] = {
+        {3000, false, 3000 - 962}, {1400, false, 1400 - 957}, {2000, false, 2000 - 960},
+        {8000, true, 8000 - 962},  {6000, true, 6000 - 957},  {6720, true, 6720 - 960},
+        {14000, false, 1920 - 960}, // cut back to the newest 1920 first
+    };
+    for (const auto& c : cases) {
+        StepClock clock;
+        auto source = soundSource(clock, 2, false, c.buffering);
+        pushFrames(*source, c.ringFrames);
+        std::vector<float> out(960 * 2);
+        source->pullAudio(out.data(), 960);
+        EXPECT_EQ(source->bufferedAudioFrames(), static_cast<size_t>(c.expectedLeft)) << c.ringFrames;
+        if (c.ringFrames == 14000) { // the first frame read is the oldest of the newest 1920
+            EXPECT_NEAR(out[0], (14000 - 1920) / 65536.0, 1e-6);
+        }
+    }
+
+    // Interpolation halfway between frames at rate 0.997 reads 0.997 × j.
+    StepClock clock;
+    auto source = soundSource(clock, 2);
+    pushFrames(*source, 1400);
+    std::vector<float> out(100 * 2);
+    source->pullAudio(out.data(), 100);
+    EXPECT_NEAR(out[2 * 50], 50 * 0.997 / 65536.0, 1e-7);
+    EXPECT_NEAR(out[2 * 50 + 1], -50 * 0.997 / 65536.0, 1e-7);
+}
+
+TEST(CaptureCardSound, ShortRingKeepsItsLastFrameAndRingHoldsOneSecond)
+{
+    StepClock clock;
+    auto source = soundSource(clock, 2);
+    pushFrames(*source, 10, 1.0f);
+    std::vector<float> out(20 * 2, 9.0f);
+    source->pullAudio(out.data(), 20);
+    // Far below the target the read runs at 0.997: frames 0 .. 9 interpolate, the rest is silence.
+    for (int j = 0; j < 10; ++j)
+        EXPECT_NEAR(out[2 * j], (1.0 + 0.997 * j) / 65536.0, 1e-9) << j;
+    for (int j = 10; j < 20; ++j)
+        EXPECT_EQ(out[2 * j], 0.0f) << j;
+    EXPECT_EQ(source->bufferedAudioFrames(), 1u); // kept for the next interpolation
+
+    for (int i = 0; i < 60; ++i)
+        pushFrames(*source, 1000);
+    EXPECT_EQ(source->bufferedAudioFrames(), 48000u);
+}
+
+TEST(CaptureCardSound, NotPullingDropsAndLogs)
+{
+    StepClock clock;
+    auto source = soundSource(clock, 2);
+    testing::internal::CaptureStderr();
+    pushFrames(*source, 480); // first packet: the line is due at once
+    EXPECT_EQ(source->bufferedAudioFrames(), 480u);
+    clock.advanceMs(301);
+    pushFrames(*source, 480);
+    pushFrames(*source, 480);
+    EXPECT_EQ(source->bufferedAudioFrames(), 0u);
+    clock.advanceMs(5000);
+    pushFrames(*source, 480);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("[LiveDeckLink] sound: audio 1 packets, 2ch, peak 0.007, desk pulling (dropped 0)"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("audio 3 packets, 2ch, peak 0.007, desk NOT pulling (dropped 2)"), std::string::npos) << log;
+
+    // The first pull after the pause finds nothing; packets count again from then on.
+    float out[4] = {1, 1, 1, 1};
+    source->pullAudio(out, 2);
+    EXPECT_EQ(out[0], 0.0f);
+    pushFrames(*source, 480);
+    EXPECT_EQ(source->bufferedAudioFrames(), 480u);
+}
+
+} // namespace
