@@ -239,7 +239,9 @@ std::shared_ptr<LiveDeckLinkSourceWin> makeLiveDeckLinkSource(const LiveDeckLink
 }
 
 std::shared_ptr<LiveDeckLinkSourceWin> makeLiveDeckLinkSource(const LiveDeckLinkConfig& config,
-                                                              std::shared_ptr<CaptureCardSystem> system)
+                                                              std::shared_ptr<CaptureCardSystem> system,
+                                                              std::function<int64_t()> clockUs,
+                                                              std::chrono::milliseconds retry)
 {
     if (config.deviceKey.empty())
         return nullptr;
@@ -250,7 +252,10 @@ std::shared_ptr<LiveDeckLinkSourceWin> makeLiveDeckLinkSource(const LiveDeckLink
         existing->configure(config);
         return existing;
     }
-    auto source = std::make_shared<LiveDeckLinkSourceWin>(config, std::move(system));
+    LiveDeckLinkSourceWin::Timing timing;
+    timing.clock = std::move(clockUs);
+    timing.retry = retry;
+    auto source = std::make_shared<LiveDeckLinkSourceWin>(config, std::move(system), std::move(timing));
     registry[config.deviceKey] = source;
     return source;
 }

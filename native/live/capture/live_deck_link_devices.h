@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -76,6 +77,8 @@ void runOnComWorker(const std::function<void()>& task);
 // in the process). The first form opens through the layer of this machine.
 std::shared_ptr<LiveDeckLinkSourceWin> makeLiveDeckLinkSource(const LiveDeckLinkConfig& config);
 std::shared_ptr<LiveDeckLinkSourceWin> makeLiveDeckLinkSource(const LiveDeckLinkConfig& config,
-                                                              std::shared_ptr<CaptureCardSystem> system);
+                                                              std::shared_ptr<CaptureCardSystem> system,
+                                                              std::function<int64_t()> clockUs = nullptr,
+                                                              std::chrono::milliseconds retry = std::chrono::milliseconds(2000));
 
 } // namespace tarnwicklive

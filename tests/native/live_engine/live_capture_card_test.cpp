@@ -428,7 +428,9 @@ std::shared_ptr<LiveDeckLinkSourceWin> soundSource(const StepClock& clock, int32
     config.audioChannels = layout;
     config.swapFcLfe = swap;
     config.buffering = buffering;
-    auto source = std::make_shared<LiveDeckLinkSourceWin>(config, std::make_shared<FakeCaptureCards>(), clock.fn());
+    LiveDeckLinkTiming timing;
+    timing.clock = clock.fn();
+    auto source = std::make_shared<LiveDeckLinkSourceWin>(config, std::make_shared<FakeCaptureCards>(), timing);
     float none[2];
     source->pullAudio(none, 0); // the desk is pulling
     return source;
