@@ -6,7 +6,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -409,6 +415,13 @@ TEST(CaptureCardConversion, PoolSlices)
 
 // ---------------------------------------------------------------- capture sound
 
+bool cardStatusError(LiveDeckLinkSourceWin& source)
+{
+    DeckLinkPreviewStatus status;
+    source.status(status);
+    return !status.error.empty();
+}
+
 // A clock a test steps by hand (microseconds).
 struct StepClock {
     std::shared_ptr<std::atomic<int64_t>> us = std::make_shared<std::atomic<int64_t>>(1'000'000'000);
@@ -430,7 +443,10 @@ std::shared_ptr<LiveDeckLinkSourceWin> soundSource(const StepClock& clock, int32
     config.buffering = buffering;
     LiveDeckLinkTiming timing;
     timing.clock = clock.fn();
+    timing.retry = std::chrono::minutes(5); // the failed open's close must not empty the ring mid-test
     auto source = std::make_shared<LiveDeckLinkSourceWin>(config, std::make_shared<FakeCaptureCards>(), timing);
+    while (!cardStatusError(*source))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     float none[2];
     source->pullAudio(none, 0); // the desk is pulling
     return source;
@@ -573,6 +589,437 @@ TEST(CaptureCardSound, NotPullingDropsAndLogs)
     EXPECT_EQ(out[0], 0.0f);
     pushFrames(*source, 480);
     EXPECT_EQ(source->bufferedAudioFrames(), 480u);
+}
+
+// ---------------------------------------------------------------- capture source
+
+template <typename Pred>
+bool cardWaitFor(Pred pred, int ms = 5000)
+{
+    for (int waited = 0; !pred(); waited += 2) {
+        if (waited >= ms)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+std::string cardKey(uint64_t persistentId)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "p%llx", static_cast<unsigned long long>(persistentId));
+    return text;
+}
+
+constexpr int32_t kMode1080 = 0x48703235;
+constexpr int32_t kMode576 = 0x70616c20;
+
+FakeCardSpec captureSpec(uint64_t id)
+{
+    FakeCardSpec spec = cardWithPersistentId(id, "Capture");
+    spec.attributes->formatDetection = true;
+    spec.attributes->maxAudioChannels = 8;
+    spec.inputModes = {fakeCardMode(kMode576, "PAL", 720, 576, 1000, 25000),
+                       fakeCardMode(kMode1080, "1080p25", 1920, 1080, 1000, 25000, kCardModeColorspaceRec709)};
+    spec.inputSupports = {{kMode576, kCardFormat8BitYUV}, {kMode1080, kCardFormat8BitYUV},
+                          {kMode1080, kCardFormat10BitYUV}};
+    return spec;
+}
+
+DeckLinkPreviewStatus cardStatus(LiveDeckLinkSourceWin& source)
+{
+    DeckLinkPreviewStatus status;
+    source.status(status);
+    return status;
+}
+
+// A UYVY frame of one luma level (chroma neutral), made by hand.
+struct UyvyFrame {
+    std::vector<uint8_t> bytes;
+    CaptureCardVideoFrame frame;
+    UyvyFrame(int width, int height, uint8_t luma, int64_t streamTimeUs = 0)
+    {
+        const int rowBytes = ((width + 1) / 2) * 4;
+        bytes.resize(static_cast<size_t>(rowBytes) * height);
+        for (size_t i = 0; i < bytes.size(); i += 4) {
+            bytes[i] = 128;
+            bytes[i + 1] = luma;
+            bytes[i + 2] = 128;
+            bytes[i + 3] = luma;
+        }
+        frame.bytes = bytes.data();
+        frame.rowBytes = rowBytes;
+        frame.width = width;
+        frame.height = height;
+        frame.pixelFormat = kCardFormat8BitYUV;
+        frame.streamTimeUs = streamTimeUs;
+    }
+};
+
+struct CardRig {
+    StepClock clock;
+    std::shared_ptr<FakeCaptureCards> cards;
+    std::shared_ptr<LiveDeckLinkSourceWin> source;
+    explicit CardRig(std::vector<FakeCardSpec> specs, LiveDeckLinkConfig config, int retryMs = 20)
+        : cards(std::make_shared<FakeCaptureCards>(std::move(specs)))
+    {
+        LiveDeckLinkTiming timing;
+        timing.clock = clock.fn();
+        timing.retry = std::chrono::milliseconds(retryMs);
+        source = std::make_shared<LiveDeckLinkSourceWin>(config, cards, timing);
+    }
+    livetest::FakeCardInput& input() { return *cards->device(0)->fakeInput(); }
+    bool waitOpen() { return cardWaitFor([&] { return cardStatus(*source).open; }); }
+    bool deliver(const CaptureCardVideoFrame& frame) { return input().deliver(&frame, nullptr); }
+};
+
+LiveDeckLinkConfig cardConfig(const char* key)
+{
+    LiveDeckLinkConfig config;
+    config.deviceKey = key;
+    return config;
+}
+
+TEST(CaptureCardSource, OpensInTheFirstModeAndFollowsSignalAndFormat)
+{
+    auto config = cardConfig("p10");
+    config.tenBit = true;
+    testing::internal::CaptureStderr();
+    CardRig rig({captureSpec(0x10)}, config);
+    ASSERT_TRUE(rig.waitOpen());
+    auto st = cardStatus(*rig.source);
+    EXPECT_EQ(st.modeName, "PAL");
+    EXPECT_EQ(st.pixelFormat, "8-bit YUV"); // detecting input: never 10-bit up front
+    EXPECT_EQ(st.width, 720);
+    EXPECT_DOUBLE_EQ(st.fps, 25.0);
+    EXPECT_EQ(st.error, "");
+    EXPECT_TRUE(rig.input().state().detect);
+    EXPECT_EQ(rig.input().state().audioChannels, 2);
+
+    // Nothing is converted until somebody takes pictures.
+    uint64_t seq = 0;
+    std::vector<uint8_t> px;
+    int32_t w = 0, h = 0;
+    EXPECT_TRUE(rig.deliver(UyvyFrame(4, 2, 235).frame));
+    EXPECT_EQ(rig.source->queuedPictures(), 0u);
+    EXPECT_FALSE(rig.source->takePicture(seq, px, w, h));
+    EXPECT_TRUE(rig.deliver(UyvyFrame(4, 2, 235).frame));
+    ASSERT_TRUE(rig.source->takePicture(seq, px, w, h));
+    EXPECT_EQ(w, 4);
+    EXPECT_EQ(h, 2);
+    EXPECT_EQ(px, std::vector<uint8_t>(4 * 2 * 4, 255));
+    EXPECT_TRUE(cardStatus(*rig.source).signal);
+    EXPECT_FALSE(rig.source->takePicture(seq, px, w, h)); // nothing new
+
+    // Signal loss: the picture goes, the input stays open.
+    CaptureCardVideoFrame lost = UyvyFrame(4, 2, 16).frame;
+    lost.flags = kCardFrameHasNoInputSource;
+    std::vector<uint8_t> kept = px;
+    EXPECT_TRUE(rig.deliver(lost));
+    ASSERT_TRUE(rig.source->takePicture(seq, px, w, h));
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+    EXPECT_EQ(px, kept);
+    st = cardStatus(*rig.source);
+    EXPECT_FALSE(st.signal);
+    EXPECT_TRUE(st.open);
+
+    // Format changes switch mode and format in place, with the fallbacks the card needs.
+    const int requests = rig.cards->device(0)->inputRequests();
+    const auto hd = fakeCardMode(kMode1080, "1080p25", 1920, 1080, 1000, 25000, kCardModeColorspaceRec709);
+    EXPECT_TRUE(rig.input().changeFormat(hd, kCardDetected10BitDepth));
+    EXPECT_EQ(cardStatus(*rig.source).pixelFormat, "10-bit YUV");
+    EXPECT_EQ(rig.input().state().pixelFormat, kCardFormat10BitYUV);
+    EXPECT_EQ(cardStatus(*rig.source).modeName, "1080p25");
+    EXPECT_TRUE(rig.input().changeFormat(hd, kCardDetectedRGB444));
+    EXPECT_EQ(cardStatus(*rig.source).pixelFormat, "RGB");
+    EXPECT_EQ(rig.input().state().pixelFormat, kCardFormat8BitBGRA);
+    rig.input().refuse(kCardFormat8BitBGRA);
+    EXPECT_TRUE(rig.input().changeFormat(fakeCardMode(kMode576, "PAL", 720, 576), kCardDetectedRGB444));
+    EXPECT_EQ(rig.input().state().pixelFormat, kCardFormat8BitARGB);
+    rig.input().refuse(kCardFormat8BitARGB);
+    EXPECT_TRUE(rig.input().changeFormat(hd, kCardDetectedRGB444));
+    EXPECT_EQ(cardStatus(*rig.source).error, "This signal format is not supported by this device.");
+    EXPECT_EQ(rig.cards->device(0)->inputRequests(), requests); // never reopened
+    EXPECT_TRUE(rig.input().state().started);
+
+    rig.source.reset();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("[LiveDeckLink] opened p10 mode=1885432864 auto=1 10bit=0 audio=2ch (asked 2)"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("[LiveDeckLink] p10: signal is 1080p25 (10-bit YUV)"), std::string::npos) << log;
+    EXPECT_NE(log.find("[LiveDeckLink] p10: cannot capture this signal"), std::string::npos) << log;
+}
+
+TEST(CaptureCardSource, OpenErrors)
+{
+    struct Case {
+        const char* what;
+        std::function<void(FakeCardSpec&, LiveDeckLinkConfig&, FakeCaptureCards&)> change;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"no driver", [](auto&, auto&, FakeCaptureCards& cards) { cards.setAvailable(false); },
+         "This device is not connected."},
+        {"unknown key", [](auto&, LiveDeckLinkConfig& c, auto&) { c.deviceKey = "p99"; },
+         "This device is not connected."},
+        {"no input", [](FakeCardSpec& s, auto&, auto&) { s.canCapture = false; }, "This device cannot capture."},
+        {"no mode", [](FakeCardSpec& s, auto&, auto&) { s.inputSupports = {{1, kCardFormat10BitYUV}}; },
+         "This device has no video mode to capture in."},
+        {"busy", [](FakeCardSpec& s, auto&, auto&) { s.enableVideoResult = {CardResult::AccessDenied, 0x80070005u}; },
+         "This device is being used by another app."},
+        {"refused", [](FakeCardSpec& s, auto&, auto&) { s.enableVideoResult = {CardResult::Failed, 0x80004005u}; },
+         "This device could not be opened. Close other apps that use it and try again."},
+        {"no start", [](FakeCardSpec& s, auto&, auto&) { s.startResult = false; },
+         "This device could not start capturing."},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string key = cardKey(0x40 + n);
+        FakeCardSpec spec = captureSpec(0x40 + n++);
+        LiveDeckLinkConfig config = cardConfig(key.c_str());
+        FakeCaptureCards probe;
+        c.change(spec, config, probe);
+        auto cards = std::make_shared<FakeCaptureCards>(std::vector<FakeCardSpec>{spec});
+        cards->setAvailable(probe.available());
+        LiveDeckLinkTiming timing;
+        timing.retry = std::chrono::milliseconds(20);
+        testing::internal::CaptureStderr();
+        auto source = std::make_shared<LiveDeckLinkSourceWin>(config, cards, timing);
+        EXPECT_TRUE(cardWaitFor([&] { return !cardStatus(*source).error.empty(); })) << c.what;
+        EXPECT_EQ(cardStatus(*source).error, c.error) << c.what;
+        EXPECT_FALSE(cardStatus(*source).open) << c.what;
+        source.reset();
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (std::string(c.what) == "refused") {
+            EXPECT_NE(log.find("[LiveDeckLink] EnableVideoInput failed 0x80004005"), std::string::npos) << log;
+        }
+    }
+}
+
+TEST(CaptureCardSource, FixedModeDepthAndSoundChannels)
+{
+    struct Case {
+        int32_t mode;
+        bool tenBit;
+        int32_t asked;
+        int64_t maxChannels;
+        const char* format;
+        int32_t channels;
+    };
+    const Case cases[] = {
+        {kMode576, true, 3, 2, "8-bit YUV", 2},   // no 10-bit in this mode; 2.1 on a 2-channel card
+        {kMode1080, true, 3, 8, "10-bit YUV", 8}, // fixed mode: 10-bit where the card has it
+        {kMode1080, false, 1, 8, "8-bit YUV", 2},
+        {kMode1080, false, 0, 8, "8-bit YUV", 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string key = cardKey(0x60 + n);
+        FakeCardSpec spec = captureSpec(0x60 + n++);
+        spec.attributes->maxAudioChannels = c.maxChannels;
+        auto config = cardConfig(key.c_str());
+        config.displayMode = c.mode;
+        config.tenBit = c.tenBit;
+        config.audioChannels = c.asked;
+        testing::internal::CaptureStderr();
+        CardRig rig({spec}, config);
+        EXPECT_TRUE(rig.waitOpen());
+        EXPECT_EQ(cardStatus(*rig.source).pixelFormat, c.format) << c.mode;
+        EXPECT_EQ(rig.input().state().audioChannels, c.channels) << c.asked;
+        EXPECT_FALSE(rig.input().state().detect);
+        rig.source.reset();
+        testing::internal::GetCapturedStderr();
+    }
+}
+
+TEST(CaptureCardSource, SilenceReopensAndSettingsChangesReopenOnlyWhenNeeded)
+{
+    testing::internal::CaptureStderr();
+    auto config = cardConfig("p70");
+    CardRig rig({captureSpec(0x70)}, config);
+    ASSERT_TRUE(rig.waitOpen());
+    EXPECT_EQ(rig.input().state().starts, 1);
+    rig.clock.advanceMs(3001);
+    EXPECT_TRUE(cardWaitFor([&] { return rig.input().state().starts >= 2; }));
+    // Reopened, but the text stays until the next successful open has cleared it... which it just did.
+    EXPECT_TRUE(cardWaitFor([&] { return cardStatus(*rig.source).open; }));
+
+    // A buffering-only change empties the queue without a reopen; equal settings change nothing.
+    uint64_t seq = 0;
+    std::vector<uint8_t> px;
+    int32_t w = 0, h = 0;
+    rig.source->takePicture(seq, px, w, h);
+    config.buffering = true;
+    rig.source->configure(config);
+    rig.deliver(UyvyFrame(2, 2, 100, 0).frame);
+    rig.deliver(UyvyFrame(2, 2, 100, 40000).frame);
+    EXPECT_EQ(rig.source->queuedPictures(), 2u);
+    rig.source->configure(config);
+    EXPECT_EQ(rig.source->queuedPictures(), 2u);
+    config.buffering = false;
+    rig.source->configure(config);
+    EXPECT_EQ(rig.source->queuedPictures(), 0u);
+    config.deactivate = true;
+    rig.source->configure(config);
+    const int starts = rig.input().state().starts;
+    config.colorSpace = 1;
+    rig.source->configure(config);
+    EXPECT_TRUE(cardWaitFor([&] { return rig.input().state().starts > starts; }));
+    EXPECT_EQ(rig.source->settings().deviceKey, "p70");
+    rig.source.reset();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("[LiveDeckLink] p70: no frames for 3 s \xe2\x80\x94 reopening"), std::string::npos) << log;
+}
+
+TEST(CaptureCardSource, SilenceErrorStaysWhileTheReopenFails)
+{
+    testing::internal::CaptureStderr();
+    CardRig rig({captureSpec(0x71)}, cardConfig("p71"));
+    ASSERT_TRUE(rig.waitOpen());
+    rig.cards->setAvailable(false);
+    rig.clock.advanceMs(3001);
+    // The reopen fails (no driver) and says so; the silence text came first.
+    EXPECT_TRUE(cardWaitFor([&] { return cardStatus(*rig.source).error == "This device is not connected."; }));
+    EXPECT_FALSE(cardStatus(*rig.source).open);
+    rig.source.reset();
+    testing::internal::GetCapturedStderr();
+}
+
+TEST(CaptureCardSource, BufferedPlayoutAnchorsAndReanchors)
+{
+    auto config = cardConfig("p72");
+    config.buffering = true;
+    testing::internal::CaptureStderr();
+    CardRig rig({captureSpec(0x72)}, config);
+    ASSERT_TRUE(rig.waitOpen());
+    uint64_t seq = 0;
+    std::vector<uint8_t> px;
+    int32_t w = 0, h = 0;
+    EXPECT_FALSE(rig.source->takePicture(seq, px, w, h)); // starts conversion
+    // Frame i carries luma 16 + 20 × i, so its red byte names it.
+    std::vector<uint8_t> reds;
+    for (int i = 0; i < 3; ++i)
+        rig.deliver(UyvyFrame(2, 2, static_cast<uint8_t>(16 + 20 * i), i * 40000).frame);
+    const auto redOf = [](int i) {
+        return static_cast<uint8_t>(std::lround(std::clamp(20.0 * i * 255.0 / 219.0, 0.0, 255.0)));
+    };
+    const auto take = [&]() -> int {
+        if (!rig.source->takePicture(seq, px, w, h))
+            return -1;
+        for (int i = 0; i < 12; ++i)
+            if (std::abs(px[0] - redOf(i)) <= 1)
+                return i;
+        return -2;
+    };
+    EXPECT_EQ(take(), -1); // anchors: the first picture is due in 100 ms
+    rig.clock.advanceMs(99);
+    EXPECT_EQ(take(), -1);
+    rig.clock.advanceMs(1);
+    EXPECT_EQ(take(), 0);
+    rig.clock.advanceMs(39);
+    EXPECT_EQ(take(), -1);
+    rig.clock.advanceMs(1);
+    EXPECT_EQ(take(), 1);
+    rig.clock.advanceMs(80);
+    EXPECT_EQ(take(), 2);
+
+    // Far behind: everything is due and the newest is over 300 ms late, so playout anchors
+    // afresh on the next take instead of racing through old pictures.
+    for (int i = 3; i < 6; ++i)
+        rig.deliver(UyvyFrame(2, 2, static_cast<uint8_t>(16 + 20 * i), i * 40000).frame);
+    rig.clock.advanceMs(800);
+    for (int i = 6; i < 8; ++i)
+        rig.deliver(UyvyFrame(2, 2, static_cast<uint8_t>(16 + 20 * i), i * 40000).frame);
+    EXPECT_EQ(take(), 7);
+    rig.deliver(UyvyFrame(2, 2, 16 + 20 * 8, 8 * 40000).frame);
+    EXPECT_EQ(take(), -1); // the new anchor waits 100 ms again
+    rig.clock.advanceMs(100);
+    EXPECT_EQ(take(), 8);
+    rig.source.reset();
+    testing::internal::GetCapturedStderr();
+}
+
+TEST(CaptureCardSource, PreviewFitsWithoutEnlarging)
+{
+    testing::internal::CaptureStderr();
+    CardRig rig({captureSpec(0x73)}, cardConfig("p73"));
+    ASSERT_TRUE(rig.waitOpen());
+    struct Case {
+        int w, h, outW, outH;
+    };
+    const Case cases[] = {{1920, 1080, 640, 360}, {720, 576, 450, 360}, {320, 240, 320, 240}, {3, 1000, 1, 360}};
+    uint64_t seq = 0;
+    std::vector<uint8_t> px;
+    int32_t w = 0, h = 0;
+    rig.source->takePreview(seq, 640, 360, px, w, h);
+    for (const auto& c : cases) {
+        UyvyFrame frame(c.w, c.h, 235);
+        // A black left half shows the sampling keeps whole pixels from the right places.
+        for (int row = 0; row < c.h; ++row)
+            for (int x = 0; x + 1 < c.w / 2; x += 2)
+                frame.bytes[row * frame.frame.rowBytes + x * 2 + 1] = frame.bytes[row * frame.frame.rowBytes + x * 2 + 3] = 16;
+        rig.deliver(frame.frame);
+        ASSERT_TRUE(rig.source->takePreview(seq, 640, 360, px, w, h)) << c.w;
+        EXPECT_EQ(w, c.outW) << c.w;
+        EXPECT_EQ(h, c.outH) << c.w;
+        ASSERT_EQ(px.size(), static_cast<size_t>(w) * h * 4);
+        EXPECT_EQ(px[(w - 1) * 4], 255) << c.w;
+        EXPECT_EQ(px[3], 255);
+    }
+    rig.source.reset();
+    testing::internal::GetCapturedStderr();
+}
+
+TEST(CaptureCardSource, RegistrySharesOneSourcePerKey)
+{
+    auto cards = std::make_shared<FakeCaptureCards>(std::vector<FakeCardSpec>{captureSpec(0x74)});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(makeLiveDeckLinkSource(LiveDeckLinkConfig{}, cards), nullptr);
+    auto config = cardConfig("p74");
+    auto first = makeLiveDeckLinkSource(config, cards, nullptr, std::chrono::milliseconds(20));
+    config.audioChannels = 6;
+    auto second = makeLiveDeckLinkSource(config, cards);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first->settings().audioChannels, 6);
+    EXPECT_TRUE(cardWaitFor([&] { return cards->device(0)->fakeInput()->state().audioChannels == 8; }));
+    first.reset();
+    second.reset();
+    auto third = makeLiveDeckLinkSource(cardConfig("p74"), cards);
+    EXPECT_EQ(third->settings().audioChannels, 2); // the old one had gone: a fresh source
+    third.reset();
+    testing::internal::GetCapturedStderr();
+}
+
+// CPU seconds this process spent so far, from /proc.
+double cardProcessCpuSeconds()
+{
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14)
+            utime = std::stoll(field);
+        if (i == 15)
+            stime = std::stoll(field);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+TEST(CaptureCardSource, ShippedLayerSaysNotConnectedAndWaitsQuietly)
+{
+    auto source = makeLiveDeckLinkSource(cardConfig("p1"));
+    ASSERT_TRUE(source);
+    EXPECT_TRUE(cardWaitFor([&] { return !cardStatus(*source).error.empty(); }));
+    EXPECT_EQ(cardStatus(*source).error, "This device is not connected.");
+    const double before = cardProcessCpuSeconds();
+    std::this_thread::sleep_for(std::chrono::seconds(5)); // two and a half retry periods
+    EXPECT_LT(cardProcessCpuSeconds() - before, 0.2);
+    EXPECT_FALSE(cardStatus(*source).open);
+    source.reset(); // the stop wakes the retry wait; the join does not sit it out
 }
 
 } // namespace
