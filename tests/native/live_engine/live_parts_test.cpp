@@ -132,8 +132,10 @@ TEST(LiveDeckLink, NoDriverNoDevicesAndNoPictures)
     EXPECT_FALSE(source->takePicture(sequence, px, w, h));
 
     LiveDeckLinkOut out;
-    EXPECT_FALSE(out.start("card-1", 0, 0, false));
+    EXPECT_TRUE(out.start("card-1", 0, 0, false));
+    out.stop();
     EXPECT_FALSE(out.status().running);
+    EXPECT_EQ(out.status().error, "This device is not connected.");
 }
 
 } // namespace
