@@ -22,6 +22,7 @@ extern "C" {
 #include "fake_capture_cards.h"
 #include "live/capture/deck_link_row_conversion.h"
 #include "live/capture/live_deck_link_devices.h"
+#include "live/capture/live_deck_link_out.h"
 #include "live/capture/live_deck_link_source_win.h"
 #include "live/capture/row_conversion_pool.h"
 #include "live/capture/yuv_to_rgb_tables.h"
@@ -1020,6 +1021,226 @@ TEST(CaptureCardSource, ShippedLayerSaysNotConnectedAndWaitsQuietly)
     EXPECT_LT(cardProcessCpuSeconds() - before, 0.2);
     EXPECT_FALSE(cardStatus(*source).open);
     source.reset(); // the stop wakes the retry wait; the join does not sit it out
+}
+
+// ---------------------------------------------------------------- program output
+
+constexpr int32_t kOutPal = 1;
+constexpr int32_t kOutHd = 2;
+constexpr int32_t kOutNtsc = 3;
+
+FakeCardSpec playerSpec(uint64_t id)
+{
+    FakeCardSpec spec = cardWithPersistentId(id, "Player");
+    spec.canCapture = false;
+    spec.canPlay = true;
+    spec.keyer = true;
+    spec.outputModes = {fakeCardMode(kOutPal, "PAL", 720, 576, 1000, 25000),
+                        fakeCardMode(kOutHd, "1080p25", 1920, 1080, 1000, 25000),
+                        fakeCardMode(kOutNtsc, "NTSC 29.97", 720, 486, 1001, 30000)};
+    spec.outputSupports = {{kOutPal, kCardFormat8BitYUV, false},
+                           {kOutHd, kCardFormat8BitYUV, false},
+                           {kOutHd, kCardFormat8BitBGRA, true},
+                           {kOutNtsc, kCardFormat8BitYUV, false}};
+    return spec;
+}
+
+struct OutRig {
+    std::shared_ptr<std::atomic<int64_t>> ms = std::make_shared<std::atomic<int64_t>>(1'000'000);
+    std::shared_ptr<FakeCaptureCards> cards;
+    std::unique_ptr<LiveDeckLinkOut> out;
+    size_t deviceCount = 0;
+    explicit OutRig(std::vector<FakeCardSpec> specs)
+        : cards(std::make_shared<FakeCaptureCards>(specs)), deviceCount(specs.size())
+    {
+        auto clock = ms;
+        out = std::make_unique<LiveDeckLinkOut>(cards, [clock] { return clock->load(); });
+    }
+    livetest::FakeCardOutput& output(size_t i = 0) { return *cards->device(i)->fakeOutput(); }
+    bool startAndWait(const std::string& key, int32_t mode, int32_t keyer = 0)
+    {
+        testing::internal::CaptureStderr();
+        out->start(LiveDeckLinkOutConfig{key, mode, keyer, true});
+        // Running is set before the preroll; playback starts after it.
+        const auto playing = [&] {
+            for (size_t i = 0; i < deviceCount; ++i) {
+                if (cards->device(i)->fakeOutput() && cards->device(i)->fakeOutput()->playing())
+                    return true;
+            }
+            return false;
+        };
+        const bool settled =
+            cardWaitFor([&] { return (out->running() && playing()) || !out->status().error.empty(); });
+        testing::internal::GetCapturedStderr();
+        return settled && out->running();
+    }
+};
+
+// Luma byte of a UYVY frame at a pixel.
+uint8_t uyvyLuma(const CaptureCardOutputFrame& f, int x, int y)
+{
+    return f.bytes[static_cast<size_t>(y) * f.rowBytes + (x / 2) * 4 + 1 + 2 * (x % 2)];
+}
+
+TEST(CaptureCardOutput, FitsThePictureWithBars)
+{
+    struct Case {
+        const char* what;
+        int32_t mode, keyer, w, h;
+        int top, rows, left, columns; // where the picture lands
+    };
+    const Case cases[] = {
+        {"1080 into PAL", kOutPal, 0, 1920, 1080, 86, 404, 0, 720},
+        {"4:3 into 1080", kOutHd, 0, 1440, 1080, 0, 1080, 240, 1440},
+        {"4:3 into 1080 keyed", kOutHd, 1, 1440, 1080, 0, 1080, 240, 1440},
+    };
+    for (const auto& c : cases) {
+        OutRig rig({playerSpec(0x80)});
+        ASSERT_TRUE(rig.startAndWait("p80", c.mode, c.keyer)) << c.what;
+        EXPECT_EQ(rig.output().keyerState(), c.keyer);
+        std::vector<uint8_t> white(static_cast<size_t>(c.w) * c.h * 4, 255);
+        rig.out->pushPicture(white.data(), c.w, c.h);
+        ASSERT_TRUE(rig.output().completeNext(kCardFrameCompleted));
+        const CaptureCardOutputFrame f = rig.output().lastScheduledFrame();
+        const int midX = c.left + c.columns / 2, midY = c.top + c.rows / 2;
+        if (c.keyer == 0) {
+            EXPECT_EQ(f.pixelFormat, kCardFormat8BitYUV);
+            EXPECT_EQ(f.rowBytes, f.width * 2);
+            EXPECT_NEAR(uyvyLuma(f, midX, midY), 235, 2) << c.what;       // limited-range white
+            EXPECT_NEAR(uyvyLuma(f, midX, c.top), 235, 2) << c.what;
+            EXPECT_NEAR(uyvyLuma(f, midX, c.top + c.rows - 1), 235, 2) << c.what;
+            EXPECT_NEAR(uyvyLuma(f, c.left, midY), 235, 2) << c.what;
+            EXPECT_NEAR(uyvyLuma(f, c.left + c.columns - 1, midY), 235, 2) << c.what;
+            if (c.top > 0) {
+                EXPECT_EQ(uyvyLuma(f, midX, c.top - 1), 0x10) << c.what; // limited-range black bars
+                EXPECT_EQ(uyvyLuma(f, midX, c.top + c.rows), 0x10) << c.what;
+                EXPECT_EQ(f.bytes[(c.top - 1) * f.rowBytes], 0x80) << c.what;
+            }
+            if (c.left > 0) {
+                EXPECT_EQ(uyvyLuma(f, c.left - 1, midY), 0x10) << c.what;
+                EXPECT_EQ(uyvyLuma(f, c.left + c.columns, midY), 0x10) << c.what;
+            }
+        } else {
+            EXPECT_EQ(f.pixelFormat, kCardFormat8BitBGRA);
+            const auto px = [&](int x, int y) { return &f.bytes[static_cast<size_t>(y) * f.rowBytes + x * 4]; };
+            EXPECT_EQ(px(midX, midY)[3], 255) << c.what;
+            EXPECT_EQ(px(c.left, midY)[3], 255) << c.what;
+            EXPECT_EQ(px(c.left - 1, midY)[3], 0) << c.what; // transparent bars for the keyer
+            EXPECT_EQ(px(c.left + c.columns, midY)[0], 0) << c.what;
+        }
+        rig.out->stop();
+        EXPECT_FALSE(rig.output().playing());
+    }
+}
+
+TEST(CaptureCardOutput, SoundBlocksAndCatchUp)
+{
+    OutRig rig({playerSpec(0x81)});
+    // Before a start pictures and sound are ignored.
+    const std::vector<float> loud(2 * 4000, 1.5f);
+    rig.out->pushAudio(loud.data(), 4000);
+    ASSERT_TRUE(rig.startAndWait("p81", kOutNtsc));
+    EXPECT_EQ(rig.output().frameTimes(), (std::vector<int64_t>{0, 1001, 2002})); // three prerolled
+    std::vector<float> mixed(2 * 4000);
+    for (size_t i = 0; i < mixed.size(); ++i)
+        mixed[i] = i % 2 ? -3.0f : 1.5f;
+    rig.out->pushAudio(mixed.data(), 4000);
+    ASSERT_TRUE(rig.output().completeNext(kCardFrameCompleted));
+    ASSERT_TRUE(rig.output().completeNext(kCardFrameDisplayedLate));
+    const auto blocks = rig.output().soundBlocks();
+    ASSERT_EQ(blocks.size(), 5u);
+    const int64_t sizes[] = {1601, 1602, 1601, 1602, 1602};
+    int64_t at = 0;
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(blocks[i].frames, sizes[i]) << i;
+        EXPECT_EQ(blocks[i].streamTime, at) << i;
+        at += sizes[i];
+    }
+    for (size_t i = 0; i < 3; ++i) // prerolled before any sound came: silence
+        EXPECT_EQ(*std::max_element(blocks[i].samples.begin(), blocks[i].samples.end()), 0) << i;
+    EXPECT_EQ(blocks[3].samples[0], 32767); // clipped on the way in
+    EXPECT_EQ(blocks[3].samples[1], -32767);
+    EXPECT_EQ(rig.out->status().lateFrames, 1);
+
+    // The card's head caught up with the schedule: the next frame goes three ahead of it.
+    rig.output().setStreamTime(10 * 1001);
+    ASSERT_TRUE(rig.output().completeNext(kCardFrameDropped));
+    EXPECT_EQ(rig.output().frameTimes().back(), 13 * 1001);
+    EXPECT_EQ(rig.out->status().droppedFrames, 1);
+    rig.out->stop();
+}
+
+TEST(CaptureCardOutput, OpenErrorsAndStatus)
+{
+    struct Case {
+        const char* what;
+        std::function<void(FakeCardSpec&)> change;
+        std::string key;
+        int32_t mode, keyer;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"unknown key", [](FakeCardSpec&) {}, "p99", kOutPal, 0, "This device is not connected."},
+        {"no output", [](FakeCardSpec& s) { s.canPlay = false; }, "p82", kOutPal, 0, "This device has no output."},
+        {"unknown mode", [](FakeCardSpec&) {}, "p82", 77, 0, "This device cannot play out in this mode."},
+        {"keyer on an unkeyable mode", [](FakeCardSpec&) {}, "p82", kOutPal, 1, "The keyer cannot be used in this mode."},
+        {"busy", [](FakeCardSpec& s) { s.enableOutputResult = {CardResult::AccessDenied, 5}; }, "p82", kOutPal, 0,
+         "This device's output is being used by another app."},
+        {"refused", [](FakeCardSpec& s) { s.enableOutputResult = {CardResult::Failed, 1}; }, "p82", kOutPal, 0,
+         "This device's output could not be opened. Close other apps that use it and try again."},
+    };
+    for (const auto& c : cases) {
+        FakeCardSpec spec = playerSpec(0x82);
+        c.change(spec);
+        OutRig rig({spec});
+        EXPECT_FALSE(rig.startAndWait(c.key, c.mode, c.keyer)) << c.what;
+        const auto st = rig.out->status();
+        EXPECT_EQ(st.error, c.error) << c.what;
+        EXPECT_FALSE(st.running);
+        EXPECT_EQ(st.deviceName, c.key);
+        if (std::string(c.what) == "keyer on an unkeyable mode") { // the mode is shown all the same
+            EXPECT_EQ(st.modeName, "PAL");
+            EXPECT_EQ(st.width, 720);
+            EXPECT_EQ(st.height, 576);
+            EXPECT_DOUBLE_EQ(st.fps, 25.0);
+        }
+        std::vector<uint8_t> px(16, 255);
+        rig.out->pushPicture(px.data(), 2, 2); // ignored after a failed open
+        rig.out->stop();
+    }
+}
+
+TEST(CaptureCardOutput, RestartStallAndTheShippedLayer)
+{
+    OutRig rig({playerSpec(0x83), playerSpec(0x84)});
+    ASSERT_TRUE(rig.startAndWait("p83", kOutPal));
+    rig.output(0).completeNext(kCardFrameDisplayedLate);
+    EXPECT_EQ(rig.out->status().lateFrames, 1);
+
+    // Completions stop: after 2 s the output reports itself stopped.
+    *rig.ms += 2001;
+    auto st = rig.out->status();
+    EXPECT_FALSE(st.running);
+    EXPECT_EQ(st.error, "The output stopped. Check that the device is connected.");
+    rig.output(0).completeNext(kCardFrameCompleted);
+    EXPECT_TRUE(rig.out->status().running);
+
+    // A start on another device ends the first run before opening the second.
+    ASSERT_TRUE(rig.startAndWait("p84", kOutHd));
+    EXPECT_FALSE(rig.output(0).playing());
+    EXPECT_TRUE(rig.output(1).playing());
+    st = rig.out->status();
+    EXPECT_EQ(st.lateFrames, 0);
+    EXPECT_EQ(st.deviceName, "p84");
+    EXPECT_EQ(st.modeName, "1080p25");
+    rig.out->shutdown();
+    EXPECT_FALSE(rig.output(1).playing());
+
+    LiveDeckLinkOut shipped;
+    EXPECT_TRUE(shipped.start(LiveDeckLinkOutConfig{"p1", kOutPal, 0, true}));
+    shipped.stop();
+    EXPECT_EQ(shipped.status().error, "This device is not connected.");
+    EXPECT_FALSE(shipped.running());
 }
 
 } // namespace
