@@ -216,6 +216,9 @@ bool LiveDeckLinkOut::openDevice(const LiveDeckLinkOutConfig& c)
         queue_.clear();
         readPos_ = 0.0;
     }
+    // Stamped before running is set, so a status read during the preroll does not take the
+    // previous run's last completion for a stall.
+    lastCallbackMs_.store(clock_());
     running_.store(true);
     dev_.nextIndex = 0;
     for (int i = 0; i < 3; ++i) {
@@ -435,6 +438,12 @@ void LiveDeckLinkOut::pushPicture(const uint8_t* rgba, int32_t width, int32_t he
     current_ = std::move(buffer);
     width_ = width;
     height_ = height;
+}
+
+size_t LiveDeckLinkOut::queuedAudioFrames() const
+{
+    std::lock_guard lock(soundMutex_);
+    return queue_.size() / 2;
 }
 
 DeckLinkOutputStatus LiveDeckLinkOut::status() const

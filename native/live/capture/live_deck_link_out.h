@@ -47,6 +47,8 @@ public:
     void pushPicture(const uint8_t* rgba, int32_t width, int32_t height);
     void pushAudio(const float* samples, int32_t frames);
     DeckLinkOutputStatus status() const;
+    // Stereo frames of program sound waiting for the card.
+    size_t queuedAudioFrames() const;
 
 private:
     struct Playout {
@@ -91,7 +93,7 @@ private:
     int32_t height_ = 0;
     std::vector<std::shared_ptr<std::vector<uint8_t>>> pool_;
 
-    std::mutex soundMutex_;
+    mutable std::mutex soundMutex_;
     std::vector<int16_t> queue_;
     double readPos_ = 0.0;
 

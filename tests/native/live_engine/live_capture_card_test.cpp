@@ -1243,4 +1243,42 @@ TEST(CaptureCardOutput, RestartStallAndTheShippedLayer)
     EXPECT_FALSE(shipped.running());
 }
 
+TEST(CaptureCardOutput, SoundQueueSteering)
+{
+    // 25 fps: 1920 samples a frame, the queue is held at 3840.
+    struct Case {
+        int pushed;
+        size_t left;       // after one frame's pull
+        int16_t firstRead; // first sample of that frame's block
+    };
+    const Case cases[] = {
+        {6000, 6000 - 1925, 0},           // above 5760: read at 1.003
+        {3000, 3000 - 1920, 0},           // in the band: 1.0
+        {2800, 2800 - 1914, 0},           // below 2880: 0.997
+        {20000, 3840 - 1920, 20000 - 3840}, // above 15 840: cut back to the newest 3840 first
+    };
+    for (const auto& c : cases) {
+        OutRig rig({playerSpec(0x85)});
+        ASSERT_TRUE(rig.startAndWait("p85", kOutPal));
+        std::vector<float> ramp(static_cast<size_t>(c.pushed) * 2);
+        for (int i = 0; i < c.pushed; ++i)
+            ramp[2 * i] = ramp[2 * i + 1] = static_cast<float>(i) / 32767.0f;
+        rig.out->pushAudio(ramp.data(), c.pushed);
+        ASSERT_TRUE(rig.output().completeNext(kCardFrameCompleted));
+        EXPECT_EQ(rig.out->queuedAudioFrames(), c.left) << c.pushed;
+        const auto blocks = rig.output().soundBlocks();
+        ASSERT_EQ(blocks.size(), 4u) << c.pushed;
+        EXPECT_EQ(blocks[3].frames, 1920);
+        EXPECT_EQ(blocks[3].samples[0], c.firstRead) << c.pushed;
+        rig.out->stop();
+    }
+    // The queue never holds more than a second.
+    OutRig rig({playerSpec(0x86)});
+    ASSERT_TRUE(rig.startAndWait("p86", kOutPal));
+    const std::vector<float> block(2 * 960, 0.1f);
+    for (int i = 0; i < 60; ++i)
+        rig.out->pushAudio(block.data(), 960);
+    EXPECT_EQ(rig.out->queuedAudioFrames(), 48000u);
+}
+
 } // namespace
