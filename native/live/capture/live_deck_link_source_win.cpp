@@ -142,7 +142,6 @@ void LiveDeckLinkSourceWin::captureLoop()
             waitForChange();
             continue;
         }
-        lastFrameMs_.store(clockMs());
         for (;;) {
             if (waitForChange())
                 break;
@@ -261,6 +260,9 @@ bool LiveDeckLinkSourceWin::openDevice(const LiveDeckLinkConfig& s)
         closeDevice();
         return false;
     }
+    // The silence watch starts now; stamped before open is published so that whoever sees the
+    // input open also sees the stamp.
+    lastFrameMs_.store(clockMs());
     open_.store(true);
     int64_t inputConnection = 0;
     if (dev_.device->hasConfiguration())

@@ -842,10 +842,24 @@ TEST(CaptureCardSource, SilenceReopensAndSettingsChangesReopenOnlyWhenNeeded)
     CardRig rig({captureSpec(0x70)}, config);
     ASSERT_TRUE(rig.waitOpen());
     EXPECT_EQ(rig.input().state().starts, 1);
+    uint64_t seq0 = 0;
+    std::vector<uint8_t> px0;
+    int32_t w0 = 0, h0 = 0;
+    rig.source->takePicture(seq0, px0, w0, h0);
+    rig.deliver(UyvyFrame(2, 2, 100).frame);
+    ASSERT_TRUE(rig.source->takePicture(seq0, px0, w0, h0));
+    // The reopen hangs in the driver for a while: the silence text shows meanwhile.
+    rig.input().holdEnable(true);
     rig.clock.advanceMs(3001);
+    EXPECT_TRUE(cardWaitFor([&] { return rig.input().enableWaiting(); }));
+    EXPECT_EQ(cardStatus(*rig.source).error, "This device stopped sending. Check that it is connected.");
+    EXPECT_FALSE(cardStatus(*rig.source).open);
+    ASSERT_TRUE(rig.source->takePicture(seq0, px0, w0, h0)); // the picture went with the signal
+    EXPECT_EQ(w0, 0);
+    rig.input().holdEnable(false);
     EXPECT_TRUE(cardWaitFor([&] { return rig.input().state().starts >= 2; }));
-    // Reopened, but the text stays until the next successful open has cleared it... which it just did.
     EXPECT_TRUE(cardWaitFor([&] { return cardStatus(*rig.source).open; }));
+    EXPECT_EQ(cardStatus(*rig.source).error, ""); // cleared by the successful reopen
 
     // A buffering-only change empties the queue without a reopen; equal settings change nothing.
     uint64_t seq = 0;

@@ -37,7 +37,10 @@ void FakeCardInput::setHandler(CaptureCardInputHandler* handler)
 
 CardResult FakeCardInput::enableVideo(int32_t mode, int32_t pixelFormat, bool detectFormat)
 {
-    std::lock_guard guard(lock_);
+    std::unique_lock guard(lock_);
+    waiting_ = hold_;
+    released_.wait(guard, [this] { return !hold_; });
+    waiting_ = false;
     ++state_.enables;
     if (!spec_.enableVideoResult.ok())
         return spec_.enableVideoResult;
@@ -100,6 +103,21 @@ bool FakeCardInput::changeFormat(const CaptureCardMode& mode, uint32_t detectedF
         return false;
     handler_->formatChanged(mode, detectedFlags);
     return true;
+}
+
+void FakeCardInput::holdEnable(bool hold)
+{
+    {
+        std::lock_guard guard(lock_);
+        hold_ = hold;
+    }
+    released_.notify_all();
+}
+
+bool FakeCardInput::enableWaiting() const
+{
+    std::lock_guard guard(lock_);
+    return waiting_;
 }
 
 void FakeCardInput::refuse(int32_t pixelFormat)

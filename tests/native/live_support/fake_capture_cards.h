@@ -4,6 +4,7 @@
 // frames a test thread completes.
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <memory>
@@ -63,6 +64,9 @@ public:
 
     // Refuse (mode, format) pairs from now on.
     void refuse(int32_t pixelFormat);
+    // While held, enableVideo waits (an open that hangs in the driver).
+    void holdEnable(bool hold);
+    bool enableWaiting() const;
 
     struct State {
         int32_t mode = 0;
@@ -82,6 +86,9 @@ private:
     tarnwicklive::CaptureCardInputHandler* handler_ = nullptr;
     State state_;
     std::set<int32_t> refused_;
+    std::condition_variable released_;
+    bool hold_ = false;
+    bool waiting_ = false;
 };
 
 class FakeCardOutput : public tarnwicklive::CaptureCardOutput {
