@@ -1037,6 +1037,46 @@ TEST(CaptureCardSource, ShippedLayerSaysNotConnectedAndWaitsQuietly)
     source.reset(); // the stop wakes the retry wait; the join does not sit it out
 }
 
+TEST(CaptureCardSource, PictureStepFollowsFormatAndSettings)
+{
+    auto config = cardConfig("p75");
+    config.colorRange = 1;
+    testing::internal::CaptureStderr();
+    CardRig rig({captureSpec(0x75)}, config);
+    ASSERT_TRUE(rig.waitOpen());
+    uint64_t seq = 0;
+    std::vector<uint8_t> px;
+    int32_t w = 0, h = 0;
+    rig.source->takePicture(seq, px, w, h);
+    rig.input().changeFormat(fakeCardMode(kMode1080, "1080p25", 1920, 1080), kCardDetectedRGB444);
+
+    // Limited-range RGB stretched to full; alpha always opaque.
+    const uint8_t bgra[8] = {16, 16, 16, 0, 235, 235, 235, 9};
+    CaptureCardVideoFrame frame;
+    frame.bytes = bgra;
+    frame.rowBytes = 8;
+    frame.width = 2;
+    frame.height = 1;
+    frame.pixelFormat = kCardFormat8BitBGRA;
+    rig.deliver(frame);
+    ASSERT_TRUE(rig.source->takePicture(seq, px, w, h));
+    EXPECT_EQ(px, (std::vector<uint8_t>{0, 0, 0, 255, 255, 255, 255, 255}));
+
+    // A format the layer does not convert is left alone.
+    frame.pixelFormat = 0x12345678;
+    rig.deliver(frame);
+    EXPECT_EQ(rig.source->queuedPictures(), 0u);
+
+    // With buffering at most eight pictures wait.
+    config.buffering = true;
+    rig.source->configure(config);
+    for (int i = 0; i < 10; ++i)
+        rig.deliver(UyvyFrame(2, 2, 100, i * 40000).frame);
+    EXPECT_EQ(rig.source->queuedPictures(), 8u);
+    rig.source.reset();
+    testing::internal::GetCapturedStderr();
+}
+
 // ---------------------------------------------------------------- program output
 
 constexpr int32_t kOutPal = 1;
