@@ -128,11 +128,14 @@ TEST(LiveDeckLink, NoDriverNoDevicesAndNoPictures)
     EXPECT_EQ(source->settings().displayMode, 7);
     std::vector<uint8_t> px;
     int32_t w = 0, h = 0;
-    EXPECT_FALSE(source->takePicture(px, w, h));
+    uint64_t sequence = 0;
+    EXPECT_FALSE(source->takePicture(sequence, px, w, h));
 
     LiveDeckLinkOut out;
-    EXPECT_FALSE(out.start("card-1", 0, 0, false));
+    EXPECT_TRUE(out.start("card-1", 0, 0, false));
+    out.stop();
     EXPECT_FALSE(out.status().running);
+    EXPECT_EQ(out.status().error, "This device is not connected.");
 }
 
 } // namespace
