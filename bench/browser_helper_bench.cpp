@@ -2,6 +2,7 @@
 // Frames per second that the off-screen page host delivers for an animated page, how
 // many of them are new pictures, and the CPU the helper and its page processes use.
 // Under a virtual display: BROWSER_HELPER_PLATFORM=xcb xvfb-run -a browser_helper_bench
+#include <httplib.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -64,9 +65,15 @@ int main(int argc, char** argv)
     if (argc > 3)
         std::sscanf(argv[3], "%dx%d", &width, &height);
 
-    const fs::path dir = fs::temp_directory_path() / ("browser_helper_bench_" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    std::ofstream(dir / "page.html") << kPage;
+    // The page host opens only web addresses: the page comes from a server on loopback.
+    httplib::Server server;
+    server.Get("/page.html", [](const httplib::Request&, httplib::Response& res) { res.set_content(kPage, "text/html"); });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    if (port <= 0) {
+        std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
+        return 1;
+    }
+    std::thread serverThread([&] { server.listen_after_bind(); });
 
     std::atomic<long> frames{0};
     std::atomic<bool> loaded{false};
@@ -81,9 +88,11 @@ int main(int argc, char** argv)
     std::string error;
     if (!client.start(&error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
+        server.stop();
+        serverThread.join();
         return 1;
     }
-    client.open(1, {"file://" + (dir / "page.html").string(), width, height, fps, false});
+    client.open(1, {"http://127.0.0.1:" + std::to_string(port) + "/page.html", width, height, fps, false});
     const auto waitUntil = steady_clock::now() + 30s;
     while (!loaded && steady_clock::now() < waitUntil)
         std::this_thread::sleep_for(20ms);
@@ -114,6 +123,7 @@ int main(int argc, char** argv)
     std::printf("frames delivered: %.1f/s, new pictures: %.1f/s\n", double(frames - frames0) / wall, double(distinct) / wall);
     std::printf("helper and page processes: %.0f%% of one core\n", 100.0 * cpu / wall);
     client.stop();
-    fs::remove_all(dir);
+    server.stop();
+    serverThread.join();
     return 0;
 }

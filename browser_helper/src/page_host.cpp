@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QUrl>
+#include <QWebEngineFileSystemAccessRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -57,14 +58,30 @@ Qt::MouseButton buttonOf(int64_t b)
 
 } // namespace
 
-// The page of a hosted view: passes console lines on.
+// The page of a hosted view: passes console lines on, keeps the main frame on web
+// addresses, opens no pop-ups and grants no device or feature.
 class HostedPage : public QWebEnginePage {
 public:
     HostedPage(QWebEngineProfile* profile, std::function<void(int, const QString&, int, const QString&)> console,
                QObject* parent)
-        : QWebEnginePage(profile, parent), console_(std::move(console)) {}
+        : QWebEnginePage(profile, parent), console_(std::move(console))
+    {
+        connect(this, &QWebEnginePage::featurePermissionRequested, this,
+                [this](const QUrl& origin, QWebEnginePage::Feature feature) {
+                    setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
+                });
+        connect(this, &QWebEnginePage::fileSystemAccessRequested, this,
+                [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
+    }
 
 protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
+    {
+        return !isMainFrame || PageHost::isLoadableUrl(url.toString());
+    }
+
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
                                   int line, const QString& source) override
     {
@@ -104,6 +121,10 @@ PageHost::PageHost(const Options& options, HelperSocket& socket, QWebEngineProfi
     timer_->setTimerType(Qt::PreciseTimer);
     connect(timer_, &QTimer::timeout, this, &PageHost::grabFrame);
     timer_->start(intervalForFps(options_.fps));
+    if (options_.paused) {
+        options_.paused = false;
+        setPaused(true);
+    }
     navigate(options_.url);
 }
 
@@ -212,8 +233,11 @@ void PageHost::resize(int width, int height)
 
 bool PageHost::isLoadableUrl(const QString& url)
 {
-    const QString scheme = QUrl(url).scheme().toLower();
-    return scheme == "http" || scheme == "https" || scheme == "file" || scheme == "data" || scheme == "about";
+    const QUrl parsed(url);
+    const QString scheme = parsed.scheme().toLower();
+    if (scheme == "about")
+        return parsed.path() == "blank";
+    return scheme == "http" || scheme == "https";
 }
 
 void PageHost::navigate(const QString& url)
@@ -238,6 +262,19 @@ void PageHost::setFps(double fps)
 {
     options_.fps = fps;
     timer_->setInterval(intervalForFps(fps));
+}
+
+void PageHost::setPaused(bool paused)
+{
+    if (paused == options_.paused)
+        return;
+    options_.paused = paused;
+    page_->setAudioMuted(paused);
+    page_->setLifecycleState(paused ? QWebEnginePage::LifecycleState::Frozen : QWebEnginePage::LifecycleState::Active);
+    if (paused)
+        timer_->stop();
+    else
+        timer_->start(intervalForFps(options_.fps));
 }
 
 void PageHost::evalJs(const QString& code)

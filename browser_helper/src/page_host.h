@@ -29,6 +29,7 @@ public:
         int height = 0;
         double fps = 30;
         bool transparent = true;
+        bool paused = false;
     };
 
     PageHost(const Options& options, HelperSocket& socket, QWebEngineProfile& profile,
@@ -43,8 +44,11 @@ public:
     void mouse(const engine::EncodableMap& message);
     void key(const engine::EncodableMap& message);
     void queryReply(int64_t id, bool ok, const QString& payload, int code);
+    // A paused page is hidden and muted: no pictures, no sound.
+    void setPaused(bool paused);
 
-    // Only http, https, file, data and about addresses are loaded.
+    // Only http, https and about:blank addresses are loaded: a page of the network must
+    // never reach local files or be handed a document it did not fetch.
     static bool isLoadableUrl(const QString& url);
 
 private:

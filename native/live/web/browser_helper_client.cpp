@@ -431,6 +431,7 @@ bool BrowserHelperClient::sendOpen(int64_t pageId, const BrowserPageOptions& o)
     put(m, "h", EncodableValue(int64_t(o.height)));
     put(m, "fps", EncodableValue(o.fps));
     put(m, "transparent", EncodableValue(o.transparent));
+    put(m, "paused", EncodableValue(o.paused));
     return send(std::move(m), pageId);
 }
 
@@ -542,6 +543,20 @@ bool BrowserHelperClient::close(int64_t pageId)
             return false;
     }
     EncodableMap m = proto::makeMessage("close");
+    return send(std::move(m), pageId);
+}
+
+bool BrowserHelperClient::setPaused(int64_t pageId, bool paused)
+{
+    {
+        std::lock_guard lock(mutex_);
+        auto it = pages_.find(pageId);
+        if (it == pages_.end())
+            return false;
+        it->second.options.paused = paused;
+    }
+    EncodableMap m = proto::makeMessage("setPaused");
+    put(m, "paused", EncodableValue(paused));
     return send(std::move(m), pageId);
 }
 

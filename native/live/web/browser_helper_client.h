@@ -52,6 +52,7 @@ struct BrowserPageOptions {
     int height = 720;
     double fps = 30;
     bool transparent = true;
+    bool paused = false; // hidden and muted
 };
 
 // One picture copied out of a page's frame region: premultiplied BGRA8 rows.
@@ -100,6 +101,8 @@ public:
     bool key(int64_t pageId, const std::string& event, int key, const std::string& text, int modifiers);
     bool queryReply(int64_t pageId, int64_t queryId, bool ok, const std::string& payload, int code = 0);
     bool close(int64_t pageId);
+    // Hides and mutes a page (its pictures stop) or shows it again; kept over a respawn.
+    bool setPaused(int64_t pageId, bool paused);
 
     // Copies the newest complete picture of a page; false when there is none yet.
     bool latestFrame(int64_t pageId, BrowserFrame& out) const;

@@ -1,0 +1,337 @@
+// The live web page source: its picture queue and sound rules fed by hand, and a real
+// page from a server on 127.0.0.1 drawn by its own page host.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "live/sources/live_clock.h"
+#include "live/web/live_cef_source_win.h"
+#include "live/web/live_cef_source_win_impl.h"
+#include "support/fake_backend.h"
+#include "support/test_paths.h"
+
+using namespace std::chrono_literals;
+using tarnwicklive::LiveCefSourceWin;
+using tarnwicklive::PageClockMode;
+using Impl = LiveCefSourceWin::Impl;
+
+namespace {
+
+int64_t webUnixMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// A BGRA paint of one colour.
+std::vector<uint8_t> solidPaint(int w, int h, uint8_t b, uint8_t g, uint8_t r, uint8_t a)
+{
+    std::vector<uint8_t> px(size_t(w) * h * 4);
+    for (size_t i = 0; i < px.size(); i += 4) {
+        px[i] = b;
+        px[i + 1] = g;
+        px[i + 2] = r;
+        px[i + 3] = a;
+    }
+    return px;
+}
+
+void packet(Impl& impl, int frames, int64_t pts, float value = 0.25f)
+{
+    std::vector<float> left(size_t(frames), value), right(size_t(frames), -value);
+    const float* data[] = {left.data(), right.data()};
+    impl.audioPacket(data, 2, frames, pts);
+}
+
+} // namespace
+
+TEST(LiveCefPictures, APaintBecomesOpaqueRgbaAndHandsOverByExchange)
+{
+    Impl impl(nullptr, 640, 360);
+    const auto paint = solidPaint(640, 360, 10, 20, 30, 0);
+    impl.paint(paint.data(), 640, 360, 640 * 4);
+    std::vector<uint8_t> mine(7, 9);
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(impl.takePicture(mine, w, h, 33, 0));
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 360);
+    ASSERT_EQ(mine.size(), 921600u);
+    bool allOpaque = true, swapped = true;
+    for (size_t i = 0; i < mine.size(); i += 4) {
+        allOpaque = allOpaque && mine[i + 3] == 255;
+        swapped = swapped && mine[i] == 30 && mine[i + 1] == 20 && mine[i + 2] == 10;
+    }
+    EXPECT_TRUE(allOpaque);
+    EXPECT_TRUE(swapped);
+    EXPECT_GE(impl.pictureAgeMs.load(), 0);
+    // Nothing new: false, and the measurements stay.
+    impl.pictureAgeMs = 77;
+    EXPECT_FALSE(impl.takePicture(mine, w, h, 33, 0));
+    EXPECT_EQ(impl.pictureAgeMs.load(), 77);
+}
+
+TEST(LiveCefPictures, WithoutSoundTheNewestIsDueAndADelayWaitsForAFullQueue)
+{
+    Impl impl(nullptr, 4, 2);
+    std::vector<uint8_t> out;
+    int32_t w = 0, h = 0;
+    // No sound, no delay: every paint is due; the newest wins.
+    for (uint8_t shade = 1; shade <= 5; ++shade) {
+        const auto paint = solidPaint(4, 2, shade, shade, shade, 255);
+        impl.paint(paint.data(), 4, 2, 16);
+    }
+    ASSERT_TRUE(impl.takePicture(out, w, h, 33, 0));
+    EXPECT_EQ(out[0], 5);
+    EXPECT_FALSE(impl.takePicture(out, w, h, 33, 0));
+
+    // A sound delay of 100 ms with no sound: pictures wait until 12 are queued, then
+    // each call takes the oldest.
+    for (uint8_t shade = 10; shade < 21; ++shade) {
+        const auto paint = solidPaint(4, 2, shade, shade, shade, 255);
+        impl.paint(paint.data(), 4, 2, 16);
+        EXPECT_FALSE(impl.takePicture(out, w, h, 33, 100)) << int(shade);
+    }
+    const auto twelfth = solidPaint(4, 2, 21, 21, 21, 255);
+    impl.paint(twelfth.data(), 4, 2, 16);
+    ASSERT_TRUE(impl.takePicture(out, w, h, 33, 100));
+    EXPECT_EQ(out[0], 10);
+    EXPECT_FALSE(impl.takePicture(out, w, h, 33, 100)); // 11 wait now
+    const auto more = solidPaint(4, 2, 22, 22, 22, 255);
+    impl.paint(more.data(), 4, 2, 16);
+    ASSERT_TRUE(impl.takePicture(out, w, h, 33, 100));
+    EXPECT_EQ(out[0], 11);
+}
+
+TEST(LiveCefPictures, ThePageClockHoldsAPictureUntilItsSoundIsDue)
+{
+    Impl impl(nullptr, 4, 2);
+    const int64_t tick = tarnwicklive::nowMs();
+    packet(impl, 4800, tick); // 100 ms of sound on the tick clock
+    ASSERT_EQ(impl.clockMode(), PageClockMode::Tick);
+    const auto paint = solidPaint(4, 2, 1, 2, 3, 255);
+    impl.paint(paint.data(), 4, 2, 16); // painted with the sound at the head
+    std::vector<uint8_t> out;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(impl.takePicture(out, w, h, 33, 0));
+    // Painted well after the sound at the head: held back.
+    std::this_thread::sleep_for(40ms);
+    impl.paint(paint.data(), 4, 2, 16);
+    EXPECT_FALSE(impl.takePicture(out, w, h, 33, 0));
+    // The desk plays the 100 ms: the head passes the picture's time.
+    std::vector<float> block(4800 * 2);
+    impl.pull(block.data(), 4800, false);
+    EXPECT_EQ(impl.headPageMs(), tick + 100);
+    ASSERT_TRUE(impl.takePicture(out, w, h, 33, 0));
+    EXPECT_LT(impl.avSkewMs.load(), 0); // shown after its time, never before
+}
+
+TEST(LiveCefSound, ThePageClockFollowsTheRulesOfLeadAndTrust)
+{
+    {
+        Impl impl(nullptr, 4, 2);
+        EXPECT_EQ(impl.pageClockValue(), INT32_MIN);
+        packet(impl, 480, webUnixMs() + 3000);
+        EXPECT_EQ(impl.clockMode(), PageClockMode::Unix);
+        EXPECT_NEAR(impl.clockLeadMs(), 3000, 1);
+        EXPECT_EQ(impl.clockScore(), 1);
+        packet(impl, 480, webUnixMs() + 3080);
+        EXPECT_NEAR(impl.clockLeadMs(), 3010, 1);
+        EXPECT_NEAR(impl.pageClockValue(), 3010, 1);
+        // 5000 ms off: not trusted, the mode stays.
+        packet(impl, 480, webUnixMs() + 5000);
+        EXPECT_EQ(impl.clockMode(), PageClockMode::Unix);
+        EXPECT_EQ(impl.clockScore(), -2);
+        EXPECT_EQ(impl.pageClockValue(), INT32_MIN);
+    }
+    {
+        Impl impl(nullptr, 4, 2);
+        for (int i = 0; i < 10; ++i)
+            packet(impl, 48, webUnixMs() + 6000);
+        EXPECT_EQ(impl.clockMode(), PageClockMode::None);
+        EXPECT_EQ(impl.clockLeadMs(), Impl::kNoLead);
+        EXPECT_EQ(impl.clockScore(), -40);
+        // Packets without a stamp still bring their sound.
+        packet(impl, 480, 0);
+        EXPECT_EQ(impl.receivedFrames(), 10 * 48 + 480);
+    }
+}
+
+TEST(LiveCefSound, TheBufferKeepsHalfASecondAndPullsTakeWhatTheyAskFor)
+{
+    Impl impl(nullptr, 4, 2);
+    packet(impl, 24001, 0);
+    EXPECT_EQ(impl.receivedFrames(), 24001);
+    EXPECT_EQ(impl.consumedFrames(), 1);
+    EXPECT_EQ(impl.bufferedAudioMs(), 500);
+
+    Impl shortOne(nullptr, 4, 2);
+    packet(shortOne, 100, 0, 0.5f);
+    std::vector<float> block(960, 9.0f);
+    std::fill(block.begin(), block.end(), 0.0f);
+    shortOne.pull(block.data(), 480, false);
+    EXPECT_EQ(block[0], 0.5f);
+    EXPECT_EQ(block[1], -0.5f);
+    EXPECT_EQ(block[199], -0.5f);
+    EXPECT_EQ(block[200], 0.0f);
+    EXPECT_EQ(block[959], 0.0f);
+    EXPECT_EQ(shortOne.bufferedAudioMs(), 0);
+    EXPECT_EQ(shortOne.consumedFrames(), shortOne.receivedFrames());
+
+    Impl muted(nullptr, 4, 2);
+    packet(muted, 960, 0, 0.5f);
+    std::fill(block.begin(), block.end(), 0.0f);
+    muted.pull(block.data(), 480, true);
+    EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](float v) { return v == 0.0f; }));
+    EXPECT_EQ(muted.bufferedAudioMs(), 10); // 480 of 960 frames left
+
+    // A stopped stream empties the buffer.
+    muted.audioStreamStopped();
+    EXPECT_EQ(muted.bufferedAudioMs(), 0);
+}
+
+TEST(LiveCefSound, MarksMoveTheSoundHeadByWhatLeftTheBuffer)
+{
+    Impl impl(nullptr, 4, 2);
+    const int64_t first = tarnwicklive::nowMs();
+    packet(impl, 1024, first);
+    const int64_t second = first + 21;
+    packet(impl, 1024, second);
+    ASSERT_EQ(impl.headPageMs(), first);
+    std::vector<float> block(960);
+    impl.pull(block.data(), 480, false);
+    EXPECT_EQ(impl.headPageMs(), first + 10);
+    impl.pull(block.data(), 480, false);
+    EXPECT_EQ(impl.headPageMs(), first + 20);
+    impl.pull(block.data(), 480, false);
+    EXPECT_EQ(impl.headPageMs(), second + 8);
+}
+
+// ---- a real page ---------------------------------------------------------------
+
+namespace {
+
+// A bar that moves with time; its colour changes every frame.
+const char* const kColourBar = R"(<html><head><title>bar</title></head>
+<body style="margin:0;background:#000">
+<div id="bar" style="position:absolute;left:0;top:0;width:100px;height:720px"></div>
+<script>
+function step(t) { var b = document.getElementById('bar');
+  b.style.left = Math.floor(t / 5) % 1180 + 'px';
+  b.style.background = 'hsl(' + Math.floor(t / 3) % 360 + ',90%,50%)';
+  requestAnimationFrame(step); }
+requestAnimationFrame(step);
+</script></body></html>)";
+
+class LiveCefPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::setenv("XDG_CACHE_HOME", (home_ / "cache").c_str(), 1);
+        ASSERT_TRUE(server_.start());
+        server_.on("GET", "/bar.html", testsupport::FakeResponse::text(kColourBar, 200, "text/html"));
+        LiveCefSourceWin::useHelperPath(testsupport::builtProgram(REAL_BROWSER_HELPER));
+    }
+
+    bool pictureWithin(LiveCefSourceWin& source, std::vector<uint8_t>& out, int32_t& w, int32_t& h)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (source.currentPicture(out, w, h))
+                return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+    testsupport::TempDir home_;
+    testsupport::FakeBackend server_;
+};
+
+} // namespace
+
+TEST_F(LiveCefPageTest, APageOpensAtItsDefaultsAndHandsOverMovingPictures)
+{
+    ASSERT_TRUE(LiveCefSourceWin::isAvailable());
+    LiveCefSourceWin source;
+    const std::string url = server_.baseUrl() + "/bar.html";
+    ASSERT_TRUE(source.start(url, 0, -5, 0));
+    EXPECT_EQ(source.width(), 1280);
+    EXPECT_EQ(source.height(), 720);
+    EXPECT_EQ(source.frameIntervalMs(), 33);
+    // A second start changes nothing.
+    EXPECT_TRUE(source.start(server_.baseUrl() + "/other.html", 640, 360, 10));
+    EXPECT_EQ(source.url(), url);
+    EXPECT_EQ(source.width(), 1280);
+    EXPECT_EQ(source.frameIntervalMs(), 33);
+
+    std::vector<uint8_t> first, second;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(pictureWithin(source, first, w, h));
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 720);
+    ASSERT_EQ(first.size(), size_t(1280) * 720 * 4);
+    for (size_t i = 3; i < first.size(); i += 4 * 997)
+        ASSERT_EQ(first[i], 255) << i;
+    // The bar moves: a later picture differs.
+    bool moved = false;
+    for (int i = 0; i < 50 && !moved; ++i) {
+        if (pictureWithin(source, second, w, h))
+            moved = second != first;
+    }
+    EXPECT_TRUE(moved);
+    EXPECT_GE(source.pictureAgeMs(), 0);
+    EXPECT_EQ(source.pageTitle(), "bar");
+
+    // A paused page stops painting; resumed, it paints again.
+    source.setPaused(true);
+    std::this_thread::sleep_for(300ms);
+    while (source.currentPicture(second, w, h)) {
+    }
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(source.currentPicture(second, w, h));
+    source.setPaused(false);
+    EXPECT_TRUE(pictureWithin(source, second, w, h));
+
+    source.stop();
+    EXPECT_FALSE(source.isOpen());
+    EXPECT_EQ(source.pictureAgeMs(), -1);
+    EXPECT_EQ(source.avSkewMs(), 0);
+    EXPECT_EQ(source.pageTitle(), "");
+    EXPECT_FALSE(source.currentPicture(second, w, h));
+    EXPECT_EQ(source.bufferedAudioMs(), 0);
+    EXPECT_EQ(source.pageClockValue(), INT32_MIN);
+    // Closed sources start again.
+    EXPECT_TRUE(source.start(url, 320, 240, 10));
+    EXPECT_EQ(source.width(), 320);
+    EXPECT_EQ(source.frameIntervalMs(), 100);
+}
+
+TEST(LiveCefStart, APageHostThatDoesNotAnswerSwitchesWebPagesOffForGood)
+{
+    // A program that runs but does not speak the page host's version line.
+    LiveCefSourceWin::useHelperPath("/bin/true");
+    EXPECT_FALSE(LiveCefSourceWin::isAvailable());
+    LiveCefSourceWin source;
+    EXPECT_FALSE(source.start("http://127.0.0.1:9/", 0, 0, 0));
+    EXPECT_EQ(source.lastError(), "Web pages cannot be shown on this PC.");
+    EXPECT_FALSE(source.isOpen());
+    // The check ran once: a good path later does not bring web pages back.
+    LiveCefSourceWin::useHelperPath(testsupport::builtProgram(REAL_BROWSER_HELPER));
+    EXPECT_FALSE(LiveCefSourceWin::isAvailable());
+    source.stop();
+    EXPECT_EQ(source.lastError(), "Web pages cannot be shown on this PC.");
+}
+
+TEST(LiveCefStart, ConcurrentFirstCallersShareOneCheck)
+{
+    LiveCefSourceWin::useHelperPath(testsupport::builtProgram(REAL_BROWSER_HELPER));
+    std::atomic<int> yes{0};
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 4; ++i)
+        callers.emplace_back([&] { yes += LiveCefSourceWin::isAvailable() ? 1 : 0; });
+    for (auto& t : callers)
+        t.join();
+    EXPECT_EQ(yes.load(), 4);
+}
