@@ -120,8 +120,22 @@ bool BrowserHelperClient::spawn(std::string* error)
     std::string path = options_.helperPath;
     std::string flag = "--ipc-fd", fdText = "3";
     char* argv[] = {path.data(), flag.data(), fdText.data(), nullptr};
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string_view entry(*e);
+        const auto name = entry.substr(0, entry.find('=') + 1);
+        const bool replaced = std::any_of(options_.environment.begin(), options_.environment.end(),
+                                          [&](const std::string& add) { return add.rfind(name, 0) == 0; });
+        if (!replaced)
+            env.emplace_back(entry);
+    }
+    env.insert(env.end(), options_.environment.begin(), options_.environment.end());
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
+    const int rc = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(childEnd);
     if (rc != 0) {

@@ -77,6 +77,8 @@ public:
         bool respawn = true;
         std::chrono::milliseconds firstBackoff{250};
         std::chrono::milliseconds maxBackoff{8000};
+        // Added to (or replacing in) the helper's environment: "NAME=value".
+        std::vector<std::string> environment;
     };
     using EventHandler = std::function<void(const BrowserEvent&)>;
 

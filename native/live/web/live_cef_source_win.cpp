@@ -18,6 +18,7 @@
 #include "browser_protocol.h"
 #include "live/sources/live_clock.h"
 #include "live/web/live_cef_source_win_impl.h"
+#include "live/web/live_page_sound_server.h"
 
 extern char** environ;
 
@@ -136,6 +137,18 @@ bool LiveCefSourceWin::Impl::open(const std::string& helperPath, const std::stri
 {
     BrowserHelperClient::Options options;
     options.helperPath = helperPath;
+    LivePageSoundServer::Route route;
+    std::string why;
+    if (LivePageSoundServer::instance().attach(
+            [this](const float* const* data, int channels, int frames, int64_t pts) {
+                audioPacket(data, channels, frames, pts);
+            },
+            route, &why)) {
+        soundRoute_ = route.id;
+        options.environment = route.environment;
+    } else {
+        std::fprintf(stderr, "[LiveCef] the page plays silently: %s\n", why.c_str());
+    }
     client_ = std::make_unique<BrowserHelperClient>(options, [this](const BrowserEvent& e) { onEvent(e); });
     if (!client_->start(error))
         return false;
@@ -158,6 +171,10 @@ void LiveCefSourceWin::Impl::detach()
     {
         std::lock_guard lock(ownerLock_);
         owner_ = nullptr;
+    }
+    if (soundRoute_) {
+        LivePageSoundServer::instance().detach(soundRoute_);
+        soundRoute_ = 0;
     }
     if (client_)
         client_->stop();

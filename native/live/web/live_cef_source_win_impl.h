@@ -65,6 +65,7 @@ private:
     LiveCefSourceWin* owner_;
 
     std::unique_ptr<tarnwick::web::BrowserHelperClient> client_;
+    int64_t soundRoute_ = 0; // the page's sink on the private sound server; 0: none
     tarnwick::web::BrowserFrame scratch_; // reader thread only
 
     mutable std::mutex soundLock_;

@@ -2,7 +2,10 @@
 // page from a server on 127.0.0.1 drawn by its own page host.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "live/sources/live_clock.h"
@@ -224,6 +227,53 @@ function step(t) { var b = document.getElementById('bar');
 requestAnimationFrame(step);
 </script></body></html>)";
 
+// A 1 kHz tone, started without a gesture.
+const char* const kTone = R"(<html><head><title>tone</title></head><body><script>
+var ctx = new AudioContext({sampleRate: 48000});
+var osc = ctx.createOscillator();
+osc.frequency.value = 1000;
+var gain = ctx.createGain();
+gain.gain.value = 0.5;
+osc.connect(gain); gain.connect(ctx.destination);
+osc.start();
+ctx.resume();
+</script></body></html>)";
+
+const char* const kQuiet = R"(<html><head><title>quiet</title></head><body>quiet</body></html>)";
+
+// Pulls 20 ms blocks as the desk would, each once that much is buffered.
+struct ToneCheck {
+    int blocks = 0;
+    int loudBlocks = 0;
+    int crossings = 0;
+};
+
+ToneCheck pullBlocks(LiveCefSourceWin& source, int blocks)
+{
+    ToneCheck out;
+    std::vector<float> block(960 * 2);
+    float last = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (out.blocks < blocks && std::chrono::steady_clock::now() < deadline) {
+        if (source.bufferedAudioMs() < 20) {
+            std::this_thread::sleep_for(2ms);
+            continue;
+        }
+        source.pullAudio(block.data(), 960);
+        double energy = 0;
+        for (int i = 0; i < 960; ++i) {
+            const float v = block[size_t(2 * i)];
+            energy += double(v) * v;
+            if ((last < 0) != (v < 0))
+                ++out.crossings;
+            last = v;
+        }
+        out.loudBlocks += energy / 960 > 0.01 ? 1 : 0;
+        ++out.blocks;
+    }
+    return out;
+}
+
 class LiveCefPageTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -231,6 +281,8 @@ protected:
         ::setenv("XDG_CACHE_HOME", (home_ / "cache").c_str(), 1);
         ASSERT_TRUE(server_.start());
         server_.on("GET", "/bar.html", testsupport::FakeResponse::text(kColourBar, 200, "text/html"));
+        server_.on("GET", "/tone.html", testsupport::FakeResponse::text(kTone, 200, "text/html"));
+        server_.on("GET", "/quiet.html", testsupport::FakeResponse::text(kQuiet, 200, "text/html"));
         LiveCefSourceWin::useHelperPath(testsupport::builtProgram(REAL_BROWSER_HELPER));
     }
 
@@ -306,6 +358,44 @@ TEST_F(LiveCefPageTest, APageOpensAtItsDefaultsAndHandsOverMovingPictures)
     EXPECT_TRUE(source.start(url, 320, 240, 10));
     EXPECT_EQ(source.width(), 320);
     EXPECT_EQ(source.frameIntervalMs(), 100);
+}
+
+TEST_F(LiveCefPageTest, APagesToneReachesItsOwnSourceOnlyAndComesBackAfterItsHostDied)
+{
+    LiveCefSourceWin tone, quiet;
+    ASSERT_TRUE(tone.start(server_.baseUrl() + "/tone.html", 320, 180, 30));
+    ASSERT_TRUE(quiet.start(server_.baseUrl() + "/quiet.html", 320, 180, 30));
+    // Wait for the tone to begin, then take 2 s of 20 ms blocks.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (pullBlocks(tone, 1).loudBlocks == 0 && std::chrono::steady_clock::now() < deadline) {
+    }
+    const ToneCheck heard = pullBlocks(tone, 100);
+    EXPECT_EQ(heard.blocks, 100);
+    EXPECT_EQ(heard.loudBlocks, 100) << "the tone is continuous";
+    // 1000 Hz: two zero crossings per period, 2000 periods in 2 s.
+    EXPECT_NEAR(heard.crossings, 4000, 40);
+    // The page clock is the monotonic tick and it is trusted.
+    EXPECT_NE(tone.pageClockValue(), INT32_MIN);
+    EXPECT_LT(std::abs(tone.pageClockValue()), 1000);
+
+    const ToneCheck silent = pullBlocks(quiet, 50);
+    EXPECT_EQ(silent.blocks, 50);
+    EXPECT_EQ(silent.loudBlocks, 0) << "the other page's sink stays silent";
+
+    // Muted: still drained, silence to the desk.
+    tone.setSoundMuted(true);
+    EXPECT_EQ(pullBlocks(tone, 10).loudBlocks, 0);
+    tone.setSoundMuted(false);
+
+    // A killed page host is replaced; its page plays into the same sink again.
+    const pid_t host = tone.implRef()->client()->helperPid();
+    ASSERT_GT(host, 0);
+    ::kill(host, SIGKILL);
+    const auto again = std::chrono::steady_clock::now() + 60s;
+    bool back = false;
+    while (!back && std::chrono::steady_clock::now() < again)
+        back = tone.implRef()->client()->helperPid() != host && pullBlocks(tone, 5).loudBlocks == 5;
+    EXPECT_TRUE(back);
 }
 
 TEST(LiveCefStart, APageHostThatDoesNotAnswerSwitchesWebPagesOffForGood)
