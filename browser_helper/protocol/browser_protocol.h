@@ -14,8 +14,8 @@
 // with the engine's standard codec whose "type" names the message. A packet may carry
 // one file descriptor (SCM_RIGHTS): the shared frame region of a page.
 //
-// To the helper:   open{pageId,url,w,h,fps,transparent,paused} resize{pageId,w,h}
-//                  navigate{pageId,url} reload{pageId} setFps{pageId,fps}
+// To the helper:   open{pageId,url,w,h,fps,transparent,paused,html?} resize{pageId,w,h}
+//                  navigate{pageId,url,html?} reload{pageId} setFps{pageId,fps}
 //                  evalJs{pageId,code} mouse{pageId,event,x,y,button,buttons,deltaY}
 //                  key{pageId,event,key,text,modifiers}
 //                  queryReply{pageId,id,ok,payload,code} close{pageId}

@@ -89,6 +89,7 @@ void HelperHost::open(const EncodableMap& message)
     o.fps = messageDouble(message, "fps", 30);
     o.transparent = messageBool(message, "transparent", true);
     o.paused = messageBool(message, "paused", false);
+    o.html = qtext(message, "html");
     if (o.pageId < 0 || !sideInRange(o.width) || !sideInRange(o.height)) {
         std::fprintf(stderr, "[BrowserHelper] open refused: bad page id or size\n");
         return;
@@ -114,7 +115,7 @@ void HelperHost::handle(const EncodableMap& message)
         if (sideInRange(w) && sideInRange(h))
             page->resize(int(w), int(h));
     } else if (type == "navigate") {
-        page->navigate(qtext(message, "url"));
+        page->navigate(qtext(message, "url"), qtext(message, "html"));
     } else if (type == "reload") {
         page->reload();
     } else if (type == "setFps") {

@@ -77,8 +77,20 @@ public:
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
     {
-        return !isMainFrame || PageHost::isLoadableUrl(url.toString());
+        if (!isMainFrame)
+            return true;
+        // setHtml arrives as a data: navigation; only the one this host asked for passes.
+        if (url.scheme() == QLatin1String("data") && inlineExpected_) {
+            inlineExpected_ = false;
+            return true;
+        }
+        return PageHost::isLoadableUrl(url.toString());
     }
+
+public:
+    bool inlineExpected_ = false;
+
+protected:
 
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
 
@@ -125,7 +137,7 @@ PageHost::PageHost(const Options& options, HelperSocket& socket, QWebEngineProfi
         options_.paused = false;
         setPaused(true);
     }
-    navigate(options_.url);
+    navigate(options_.url, options_.html);
 }
 
 PageHost::~PageHost()
@@ -240,7 +252,7 @@ bool PageHost::isLoadableUrl(const QString& url)
     return scheme == "http" || scheme == "https";
 }
 
-void PageHost::navigate(const QString& url)
+void PageHost::navigate(const QString& url, const QString& html)
 {
     if (!isLoadableUrl(url)) {
         EncodableMap m = browser_protocol::makeMessage("loadState");
@@ -250,6 +262,12 @@ void PageHost::navigate(const QString& url)
         return;
     }
     options_.url = url;
+    options_.html = html;
+    if (!html.isEmpty() && QUrl(url).scheme() == QLatin1String("https")) {
+        page_->inlineExpected_ = true;
+        page_->setHtml(html, QUrl(url));
+        return;
+    }
     page_->load(QUrl(url));
 }
 

@@ -30,6 +30,7 @@ public:
         double fps = 30;
         bool transparent = true;
         bool paused = false;
+        QString html; // shown under url instead of fetching it
     };
 
     PageHost(const Options& options, HelperSocket& socket, QWebEngineProfile& profile,
@@ -37,7 +38,9 @@ public:
     ~PageHost() override;
 
     void resize(int width, int height);
-    void navigate(const QString& url);
+    // With html: the text is shown as the document of url (an https address), which is
+    // never fetched.
+    void navigate(const QString& url, const QString& html = {});
     void reload();
     void setFps(double fps);
     void evalJs(const QString& code);

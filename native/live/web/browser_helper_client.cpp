@@ -446,6 +446,8 @@ bool BrowserHelperClient::sendOpen(int64_t pageId, const BrowserPageOptions& o)
     put(m, "fps", EncodableValue(o.fps));
     put(m, "transparent", EncodableValue(o.transparent));
     put(m, "paused", EncodableValue(o.paused));
+    if (!o.html.empty())
+        put(m, "html", EncodableValue(o.html));
     return send(std::move(m), pageId);
 }
 
@@ -474,7 +476,7 @@ bool BrowserHelperClient::resize(int64_t pageId, int width, int height)
     return send(std::move(m), pageId);
 }
 
-bool BrowserHelperClient::navigate(int64_t pageId, const std::string& url)
+bool BrowserHelperClient::navigate(int64_t pageId, const std::string& url, const std::string& html)
 {
     {
         std::lock_guard lock(mutex_);
@@ -482,9 +484,12 @@ bool BrowserHelperClient::navigate(int64_t pageId, const std::string& url)
         if (it == pages_.end())
             return false;
         it->second.options.url = url;
+        it->second.options.html = html;
     }
     EncodableMap m = proto::makeMessage("navigate");
     put(m, "url", EncodableValue(url));
+    if (!html.empty())
+        put(m, "html", EncodableValue(html));
     return send(std::move(m), pageId);
 }
 

@@ -53,6 +53,7 @@ struct BrowserPageOptions {
     double fps = 30;
     bool transparent = true;
     bool paused = false; // hidden and muted
+    std::string html;    // when set: shown under url instead of fetching it (https only)
 };
 
 // One picture copied out of a page's frame region: premultiplied BGRA8 rows.
@@ -94,7 +95,7 @@ public:
 
     bool open(int64_t pageId, const BrowserPageOptions& options);
     bool resize(int64_t pageId, int width, int height);
-    bool navigate(int64_t pageId, const std::string& url);
+    bool navigate(int64_t pageId, const std::string& url, const std::string& html = {});
     bool reload(int64_t pageId);
     bool setFps(int64_t pageId, double fps);
     bool evalJs(int64_t pageId, const std::string& code);

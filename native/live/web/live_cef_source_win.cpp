@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -132,6 +133,14 @@ LiveCefSourceWin::Impl::~Impl()
     detach();
 }
 
+namespace {
+// The player page is not fetched: the page host shows its text under its address.
+std::string cefPageText(const std::string& address)
+{
+    return playerpage::isPlayerPageUrl(address) ? playerpage::playerPageHtml() : std::string();
+}
+} // namespace
+
 bool LiveCefSourceWin::Impl::open(const std::string& helperPath, const std::string& url, int32_t fps,
                                   std::string* error)
 {
@@ -154,6 +163,7 @@ bool LiveCefSourceWin::Impl::open(const std::string& helperPath, const std::stri
         return false;
     tarnwick::web::BrowserPageOptions page;
     page.url = url;
+    page.html = cefPageText(url);
     page.width = viewWidth.load();
     page.height = viewHeight.load();
     page.fps = fps;
@@ -190,6 +200,12 @@ void LiveCefSourceWin::Impl::onEvent(const BrowserEvent& e)
     case BrowserEvent::Kind::Title: {
         std::lock_guard lock(titleLock_);
         pageTitle_ = e.text;
+        break;
+    }
+    case BrowserEvent::Kind::Query: {
+        const bool handled = query(e.frameUrl, e.request);
+        if (client_)
+            client_->queryReply(kPageId, e.queryId, handled, "", handled ? 0 : -1);
         break;
     }
     case BrowserEvent::Kind::Crashed:
@@ -393,6 +409,33 @@ int64_t LiveCefSourceWin::Impl::headPageMs() const
     return headPageMs_;
 }
 
+bool LiveCefSourceWin::Impl::query(const std::string& frameUrl, const std::string& request)
+{
+    if (request.size() <= 8 || request.rfind("tkestate:", 0) != 0)
+        return false;
+    if (!playerpage::isPlayerPageUrl(frameUrl))
+        return true;
+    PagePlayerState next = media();
+    if (playerpage::readStateLine(request, next)) {
+        std::lock_guard lock(mediaLock_);
+        media_ = next;
+    }
+    return true;
+}
+
+PagePlayerState LiveCefSourceWin::Impl::media() const
+{
+    std::lock_guard lock(mediaLock_);
+    return media_;
+}
+
+void LiveCefSourceWin::Impl::updateMedia(const std::function<void(PagePlayerState&)>& change)
+{
+    std::lock_guard lock(mediaLock_);
+    if (media_.known)
+        change(media_);
+}
+
 std::string LiveCefSourceWin::Impl::title() const
 {
     std::lock_guard lock(titleLock_);
@@ -463,9 +506,7 @@ bool LiveCefSourceWin::start(const std::string& url, int32_t width, int32_t heig
     if (fps < 1)
         fps = 30;
     frameIntervalMs_ = 1000 / fps;
-    // The player page and the raw flag decide the address once the player page exists;
-    // for now every address loads as it is.
-    const std::string address = url;
+    const std::string address = playerpage::playerPageUrl(url, raw_);
     std::string error;
     if (!impl->open(helperPath(), address, fps, &error)) {
         std::fprintf(stderr, "[LiveCef] page host did not start: %s\n", error.c_str());
@@ -499,7 +540,10 @@ void LiveCefSourceWin::navigate(const std::string& url)
 {
     url_ = url;
     if (auto impl = implRef(); impl && impl->client())
-        impl->client()->navigate(Impl::kPageId, url);
+    {
+        const std::string address = playerpage::playerPageUrl(url, raw_);
+        impl->client()->navigate(Impl::kPageId, address, cefPageText(address));
+    }
 }
 
 void LiveCefSourceWin::resize(int32_t width, int32_t height)
@@ -579,6 +623,47 @@ int32_t LiveCefSourceWin::pageClockValue() const
 {
     auto impl = implRef();
     return impl ? impl->pageClockValue() : INT32_MIN;
+}
+
+void LiveCefSourceWin::runPageScript(const std::string& script)
+{
+    if (auto impl = implRef(); impl && impl->client())
+        impl->client()->evalJs(Impl::kPageId, script);
+}
+
+void LiveCefSourceWin::playerPlay(bool play)
+{
+    auto impl = implRef();
+    if (!impl)
+        return;
+    impl->updateMedia([play](PagePlayerState& m) { m.paused = !play; });
+    runPageScript(playerpage::playScript(play));
+}
+
+void LiveCefSourceWin::playerSeek(double seconds)
+{
+    auto impl = implRef();
+    if (!impl)
+        return;
+    seconds = std::isfinite(seconds) ? std::max(seconds, 0.0) : 0.0;
+    impl->updateMedia([seconds](PagePlayerState& m) { m.timeSec = seconds; });
+    runPageScript(playerpage::seekScript(seconds));
+}
+
+void LiveCefSourceWin::playerVolume(double volume)
+{
+    auto impl = implRef();
+    if (!impl)
+        return;
+    volume = std::isfinite(volume) ? std::clamp(volume, 0.0, 1.0) : 1.0;
+    impl->updateMedia([volume](PagePlayerState& m) { m.volume = volume; });
+    runPageScript(playerpage::volumeScript(volume));
+}
+
+PagePlayerState LiveCefSourceWin::playerState() const
+{
+    auto impl = implRef();
+    return impl ? impl->media() : PagePlayerState{};
 }
 
 void LiveCefSourceWin::setSoundMuted(bool flag)

@@ -23,6 +23,8 @@ struct PageFrame {
 
 enum class PageClockMode { None, Unix, Tick };
 
+struct PagePlayerState;
+
 // A web page as the picture (and sound) of a live scene window. Each open page runs in a
 // page host process of its own (browser_helper), so its sound can be routed by process;
 // pictures come through the host's shared frame region and wait in a short queue until
@@ -60,6 +62,13 @@ public:
     int64_t bufferedAudioMs() const;
     int32_t pageClockValue() const;
     void setSoundMuted(bool flag);
+
+    // The player page's video.
+    void playerPlay(bool play);
+    void playerSeek(double seconds);
+    void playerVolume(double volume);
+    PagePlayerState playerState() const;
+    void runPageScript(const std::string& script);
 
     bool isOpen() const { return isOpen_.load(); }
     bool raw() const { return raw_.load(); }

@@ -4,6 +4,7 @@
 
 #include "live/web/browser_helper_client.h"
 #include "live/web/live_cef_source_win.h"
+#include "live/web/live_player_page.h"
 
 namespace tarnwicklive {
 
@@ -48,6 +49,14 @@ public:
     int64_t consumedFrames() const { return consumedFrames_.load(); }
 
     std::string title() const;
+    // A page query: "tkestate:" lines of the player page's own main frame set the
+    // player state; from any other page or frame they are answered and change nothing.
+    // False when the request is not one of ours.
+    bool query(const std::string& frameUrl, const std::string& request);
+    PagePlayerState media() const;
+    // Sets what is known at once, so the reported state follows a command before the
+    // page's next line.
+    void updateMedia(const std::function<void(PagePlayerState&)>& change);
     std::atomic<int32_t> viewWidth;
     std::atomic<int32_t> viewHeight;
     std::atomic<int32_t> pictureAgeMs{-1};
@@ -82,6 +91,9 @@ private:
     std::mutex pictureLock_;
     std::deque<PageFrame> pictureQueue_;
     PageFrame shownFrame_;
+
+    mutable std::mutex mediaLock_;
+    PagePlayerState media_;
 
     mutable std::mutex titleLock_;
     std::string pageTitle_;
