@@ -53,7 +53,7 @@ struct BrowserPageOptions {
     double fps = 30;
     bool transparent = true;
     bool paused = false; // hidden and muted
-    std::string html;    // when set: shown under url instead of fetching it (https only)
+    std::string html = {}; // when set: shown under url instead of fetching it (https only)
 };
 
 // One picture copied out of a page's frame region: premultiplied BGRA8 rows.

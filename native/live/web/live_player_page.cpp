@@ -192,7 +192,7 @@ iframe{position:absolute;left:0;top:0;width:100%;height:100%;border:0}
   var src = '';
   try { src = decodeURIComponent(new URLSearchParams(location.search).get('src') || ''); } catch (e) { src = ''; }
   if (!src) return;
-  var isYT = src.indexOf(YT + '/embed/') >= 0 || src.indexOf(YTNC + '/embed/') >= 0;
+  var isYT = (YT && src.indexOf(YT + '/embed/') >= 0) || (YTNC && src.indexOf(YTNC + '/embed/') >= 0);
   var frameSrc = src, srcUrl = null;
   try { srcUrl = new URL(src); } catch (e) { srcUrl = null; }
   if (isYT) {

@@ -11,6 +11,7 @@
 #include "live/sources/live_clock.h"
 #include "live/web/live_cef_source_win.h"
 #include "live/web/live_cef_source_win_impl.h"
+#include "live/web/live_player_page.h"
 #include "support/fake_backend.h"
 #include "support/test_paths.h"
 
@@ -211,6 +212,93 @@ TEST(LiveCefSound, MarksMoveTheSoundHeadByWhatLeftTheBuffer)
     EXPECT_EQ(impl.headPageMs(), second + 8);
 }
 
+// ---- player page -----------------------------------------------------------------
+
+namespace pp = tarnwicklive::playerpage;
+
+TEST(LivePlayerText, EncodingDecodingAndQueryParameters)
+{
+    EXPECT_EQ(pp::percentEncode("a b/\xC3\xA9"), "a%20b%2F%C3%A9");
+    EXPECT_EQ(pp::percentEncode("Az09-._~"), "Az09-._~");
+    EXPECT_EQ(pp::percentDecode("%41%4a%zz+"), "AJ%zz+");
+    EXPECT_EQ(pp::percentDecode("%4"), "%4");
+    EXPECT_EQ(pp::percentDecode("%"), "%");
+    struct Case {
+        const char* url;
+        const char* key;
+        const char* want;
+    };
+    for (const Case& c : {Case{"x?a=1&b=2#f", "b", "2#f"}, Case{"x?a=1&b=2#f", "c", ""}, Case{"x?a=1&b=2#f", "a", "1"},
+                          Case{"x#a=1", "a", ""}, Case{"x?ab=1&a=2", "a", "2"}})
+        EXPECT_EQ(pp::queryParam(c.url, c.key), c.want) << c.url << " " << c.key;
+}
+
+TEST(LivePlayerText, TheAddressToLoad)
+{
+    const std::string player = "https://" + std::string(pp::kPlayerHost) + "/play.html?src=";
+    struct Case {
+        std::string url;
+        bool raw;
+        std::string want;
+    };
+    const std::string embed = "https://www.youtube.com/embed/abc123?start=5";
+    const std::string fb = "https://www.facebook.com/plugins/video.php?href=https%3A%2F%2Fwww.facebook.com%2Fv%2F1";
+    const std::vector<Case> cases = {
+        {"https://www.youtube.com/watch?v=abc123", false, "https://www.youtube.com/watch?v=abc123"},
+        {"https://www.youtube.com/watch?v=abc123", true, "https://www.youtube.com/watch?v=abc123"},
+        {embed, false, player + pp::percentEncode(embed)},
+        {embed, true, "https://www.youtube.com/watch?v=abc123"},
+        {"https://www.youtube-nocookie.com/embed/xyz#t", true, "https://www.youtube.com/watch?v=xyz"},
+        {"https://www.youtube.com/embed/videoseries?list=PL9", true, "https://www.youtube.com/playlist?list=PL9"},
+        {"https://www.youtube.com/embed/videoseries", true, "https://www.youtube.com/embed/videoseries"},
+        {"https://www.youtube.com/embed/?x", true, "https://www.youtube.com/embed/?x"},
+        {fb, false, player + pp::percentEncode(fb)},
+        {fb, true, "https://www.facebook.com/v/1"},
+        {"https://www.facebook.com/plugins/video.php?href=abc", true,
+         "https://www.facebook.com/plugins/video.php?href=abc"},
+        {"https://example.org/page", false, "https://example.org/page"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pp::playerPageUrl(c.url, c.raw), c.want) << c.url << " raw " << c.raw;
+    EXPECT_TRUE(pp::isPlayerPageUrl(player + "x"));
+    EXPECT_FALSE(pp::isPlayerPageUrl("http://" + std::string(pp::kPlayerHost) + "/play.html"));
+    EXPECT_FALSE(pp::isPlayerPageUrl("https://" + std::string(pp::kPlayerHost) + ".evil.example/"));
+}
+
+TEST(LivePlayerText, StateLinesAndCommandScripts)
+{
+    Impl impl(nullptr, 4, 2);
+    const std::string player = "https://" + std::string(pp::kPlayerHost) + "/play.html?src=x";
+    // From an iframe or another page: answered, nothing changes.
+    EXPECT_TRUE(impl.query("http://127.0.0.1:1/embed/x", "tkestate:12.50,300.00,0,0,0.800"));
+    EXPECT_FALSE(impl.media().known);
+    EXPECT_TRUE(impl.query(player, "tkestate:12.50,300.00,0,0,0.800"));
+    auto m = impl.media();
+    EXPECT_TRUE(m.known);
+    EXPECT_DOUBLE_EQ(m.timeSec, 12.5);
+    EXPECT_DOUBLE_EQ(m.durationSec, 300);
+    EXPECT_FALSE(m.paused);
+    EXPECT_FALSE(m.live);
+    EXPECT_DOUBLE_EQ(m.volume, 0.8);
+    // Unreadable values: answered, ignored.
+    EXPECT_TRUE(impl.query(player, "tkestate:1.0,x,1,1,0.1"));
+    EXPECT_DOUBLE_EQ(impl.media().timeSec, 12.5);
+    EXPECT_FALSE(impl.query(player, "hello"));
+    EXPECT_TRUE(impl.query(player, "tkestate:")); // answered, nothing read
+    EXPECT_DOUBLE_EQ(impl.media().timeSec, 12.5);
+
+    EXPECT_EQ(pp::seekScript(-3), "try{window.tkeSeek&&tkeSeek(0.000)}catch(e){}");
+    EXPECT_EQ(pp::volumeScript(1.7), "try{window.tkeVol&&tkeVol(1.000)}catch(e){}");
+    EXPECT_EQ(pp::playScript(false), "try{window.tkePause&&tkePause()}catch(e){}");
+    EXPECT_LT(pp::seekScript(1e300).size(), 96u);
+
+    // Before the first state line a command leaves the defaults.
+    Impl fresh(nullptr, 4, 2);
+    fresh.updateMedia([](tarnwicklive::PagePlayerState& s) { s.paused = false; });
+    EXPECT_TRUE(fresh.media().paused);
+    EXPECT_FALSE(fresh.media().known);
+}
+
 // ---- a real page ---------------------------------------------------------------
 
 namespace {
@@ -396,6 +484,65 @@ TEST_F(LiveCefPageTest, APagesToneReachesItsOwnSourceOnlyAndComesBackAfterItsHos
     while (!back && std::chrono::steady_clock::now() < again)
         back = tone.implRef()->client()->helperPid() != host && pullBlocks(tone, 5).loudBlocks == 5;
     EXPECT_TRUE(back);
+}
+
+// A stand-in for a video site's embed player: answers the player page's messages with
+// reports, tells its server which commands arrived, and tries to pass a state line of
+// its own.
+const char* const kFakeEmbed = R"(<html><body><script>
+function report() {
+  window.parent.postMessage(JSON.stringify({event: 'infoDelivery',
+    info: {currentTime: 12.5, duration: 300, playerState: 1, volume: 80}}), '*');
+}
+window.addEventListener('message', function (e) {
+  if (e.source !== window.parent) return;
+  var m = JSON.parse(e.data);
+  if (m.event === 'command') fetch('/saw?func=' + m.func);
+  report();
+});
+setInterval(function () {
+  if (window.cefQuery) cefQuery({request: 'tkestate:99.00,1.00,1,1,0.100'});
+}, 100);
+</script></body></html>)";
+
+TEST_F(LiveCefPageTest, ThePlayerPageFollowsTheEmbedPlayerAndSendsItCommands)
+{
+    testsupport::FakeBackend site;
+    ASSERT_TRUE(site.start());
+    site.on("GET", "/embed/vid1", testsupport::FakeResponse::text(kFakeEmbed, 200, "text/html"));
+    site.on("GET", "/saw", testsupport::FakeResponse::text("ok", 200, "text/plain"));
+    tarnwicklive::PlayerSiteNames names;
+    names.youtube = "127.0.0.1:" + std::to_string(site.port());
+    names.youtubeNoCookie = "";
+    names.facebook = "";
+    names.scheme = "http";
+    pp::useSiteNames(names);
+
+    LiveCefSourceWin source;
+    ASSERT_TRUE(source.start(site.baseUrl() + "/embed/vid1", 320, 180, 30));
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!source.playerState().known && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    auto state = source.playerState();
+    ASSERT_TRUE(state.known);
+    EXPECT_DOUBLE_EQ(state.durationSec, 300);
+    EXPECT_DOUBLE_EQ(state.volume, 0.8);
+    EXPECT_FALSE(state.paused);
+
+    source.playerPlay(false);
+    EXPECT_TRUE(source.playerState().paused) << "the known state follows the command at once";
+    bool sawPause = false;
+    while (!sawPause && std::chrono::steady_clock::now() < deadline + 30s) {
+        for (const auto& r : site.requestsTo("/saw"))
+            sawPause = sawPause || r.param("func") == "pauseVideo";
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(sawPause);
+    // The embed frame's own state lines never counted.
+    std::this_thread::sleep_for(500ms);
+    state = source.playerState();
+    EXPECT_NE(state.durationSec, 1.0);
+    EXPECT_NE(state.volume, 0.1);
 }
 
 TEST(LiveCefStart, APageHostThatDoesNotAnswerSwitchesWebPagesOffForGood)
