@@ -154,14 +154,15 @@ v.addEventListener('playing', function () { cefQuery({request: 'playing muted=' 
 v.addEventListener('error', function () { cefQuery({request: 'error ' + (v.error && v.error.code)}); });
 </script></body></html>)";
 
-// Tries what a hostile page would: a pop-up, the microphone, a jump of the top frame to
+// Tries what a hostile page would: a pop-up, the location, notifications, a jump of the top frame to
 // a document it did not fetch. Each outcome comes back as a query.
 const char* const kGreedy = R"(<html><body><script>
-var w = window.open('/box.html');
-cefQuery({request: 'popup ' + (w === null ? 'refused' : 'opened')});
-navigator.mediaDevices.getUserMedia({audio: true}).then(
-  function () { cefQuery({request: 'microphone granted'}); },
-  function (e) { cefQuery({request: 'microphone ' + e.name}); });
+var w = window.open('/popup.html');
+setTimeout(function () { cefQuery({request: 'popup ' + (w === null || w.closed ? 'refused' : 'opened')}); }, 500);
+navigator.geolocation.getCurrentPosition(
+  function () { cefQuery({request: 'location granted'}); },
+  function (e) { cefQuery({request: 'location error ' + e.code}); });
+Notification.requestPermission().then(function (p) { cefQuery({request: 'notifications ' + p}); });
 setTimeout(function () { location.href = 'data:text/html,<title>swapped</title>'; }, 100);
 setTimeout(function () { cefQuery({request: 'still here ' + location.protocol}); }, 1500);
 </script></body></html>)";
@@ -379,8 +380,10 @@ TEST_F(BrowserHelperTest, PagesGetNoPopUpsNoDevicesAndNoLocalOrInlineDocuments)
     }
     ASSERT_TRUE(client_->open(1, {url("/greedy.html"), 320, 180, 30, true}));
     EXPECT_TRUE(log_.waitFor(queryWith("popup refused"), 30s)) << log_.describe();
-    EXPECT_TRUE(log_.waitFor(queryWith("microphone NotAllowedError"), 30s)) << log_.describe();
+    EXPECT_TRUE(log_.waitFor(queryWith("location error 1"), 30s)) << log_.describe(); // PERMISSION_DENIED
+    EXPECT_TRUE(log_.waitFor(queryWith("notifications denied"), 30s)) << log_.describe();
     EXPECT_TRUE(log_.waitFor(queryWith("still here http:"), 30s)) << log_.describe();
+    EXPECT_TRUE(server_.requestsTo("/popup.html").empty()) << "no pop-up was loaded";
 }
 
 struct HostileCase {
