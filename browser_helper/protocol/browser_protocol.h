@@ -19,12 +19,13 @@
 //                  evalJs{pageId,code} mouse{pageId,event,x,y,button,buttons,deltaY}
 //                  key{pageId,event,key,text,modifiers}
 //                  queryReply{pageId,id,ok,payload,code} close{pageId}
-//                  setPaused{pageId,paused}
+//                  setPaused{pageId,paused} setInteractive{pageId,open}
 // From the helper: hello{protocol,qt}  frameBuffer{pageId,w,h,stride,slots}+fd
 //                  loadState{pageId,state,ok} title{pageId,title}
 //                  console{pageId,level,message,source,line}
 //                  query{pageId,id,frameUrl,request,persistent} cancelQuery{pageId,id}
 //                  crashed{pageId,reason} frameReady{pageId,slot,seq,ptsNs}
+//                  interactive{pageId,ok,state}
 namespace browser_protocol {
 
 inline constexpr int64_t kProtocolVersion = 1;

@@ -126,6 +126,8 @@ void HelperHost::handle(const EncodableMap& message)
         page->mouse(message);
     } else if (type == "key") {
         page->key(message);
+    } else if (type == "setInteractive") {
+        page->setInteractive(messageBool(message, "open", false));
     } else if (type == "setPaused") {
         page->setPaused(messageBool(message, "paused", false));
     } else if (type == "queryReply") {

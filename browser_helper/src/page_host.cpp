@@ -1,6 +1,7 @@
 #include "page_host.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include "browser_protocol.h"
 #include "frame_grabber.h"
 #include "helper_socket.h"
+#include "interactive_window.h"
 #include "query_router.h"
 
 using engine::EncodableMap;
@@ -143,6 +145,7 @@ PageHost::PageHost(const Options& options, HelperSocket& socket, QWebEngineProfi
 PageHost::~PageHost()
 {
     timer_->stop();
+    window_.reset();
     // The view goes before its page (a child of this object, deleted after this body).
     view_.reset();
 }
@@ -225,6 +228,8 @@ void PageHost::grabFrame()
     if (picture.isNull())
         return;
     const uint64_t ptsNs = uint64_t(clock_.nsecsElapsed());
+    if (window_)
+        window_->setPicture(picture);
     const auto published = frames_.publish(picture, ptsNs);
     EncodableMap m = browser_protocol::makeMessage("frameReady");
     m[EncodableValue("slot")] = EncodableValue(int64_t(published.slot));
@@ -240,6 +245,8 @@ void PageHost::resize(int width, int height)
     options_.width = width;
     options_.height = height;
     view_->resize(width, height);
+    if (window_)
+        window_->setPageSize(QSize(width, height));
     sendFrameBuffer();
 }
 
@@ -280,6 +287,37 @@ void PageHost::setFps(double fps)
 {
     options_.fps = fps;
     timer_->setInterval(intervalForFps(fps));
+}
+
+void PageHost::setInteractive(bool open)
+{
+    auto report = [this](bool ok, const char* state) {
+        EncodableMap m = browser_protocol::makeMessage("interactive");
+        m[EncodableValue("ok")] = EncodableValue(ok);
+        m[EncodableValue("state")] = EncodableValue(state);
+        send(std::move(m));
+    };
+    if (!open) {
+        if (window_) {
+            window_.reset();
+            report(false, "closed");
+        }
+        return;
+    }
+    if (window_)
+        return report(true, "open");
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return report(false, "failed");
+    window_ = std::make_unique<InteractiveWindow>(
+        [this] { return inputTarget(); }, QSize(options_.width, options_.height), [this, report] {
+            // Closed by its close box: gone once the event is over.
+            if (window_) {
+                window_.release()->deleteLater();
+                report(false, "closed");
+            }
+        });
+    window_->show();
+    report(true, "open");
 }
 
 void PageHost::setPaused(bool paused)

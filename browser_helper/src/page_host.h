@@ -14,6 +14,7 @@ class QWebEngineProfile;
 class QWebEngineView;
 class QueryRouter;
 class HostedPage;
+class InteractiveWindow;
 
 // One off-screen page of the helper: a hidden web view at the page's size, grabbed on a
 // timer at the page's frame rate into the page's shared frame region. Everything the
@@ -49,6 +50,9 @@ public:
     void queryReply(int64_t id, bool ok, const QString& payload, int code);
     // A paused page is hidden and muted: no pictures, no sound.
     void setPaused(bool paused);
+    // Opens or closes the page's window for working it by hand; without a display it
+    // reports that it could not.
+    void setInteractive(bool open);
 
     // Only http, https and about:blank addresses are loaded: a page of the network must
     // never reach local files or be handed a document it did not fetch.
@@ -70,4 +74,5 @@ private:
     SharedFrameBuffer frames_;
     QElapsedTimer clock_;
     QWidget* preparedSurface_ = nullptr;
+    std::unique_ptr<InteractiveWindow> window_;
 };

@@ -395,7 +395,8 @@ void BrowserHelperClient::forward(const Packet& packet, const std::string& type)
     using Kind = BrowserEvent::Kind;
     static const std::map<std::string, Kind> kinds = {
         {"loadState", Kind::LoadState}, {"title", Kind::Title},   {"console", Kind::Console},
-        {"query", Kind::Query},         {"cancelQuery", Kind::QueryCancelled}, {"crashed", Kind::Crashed}};
+        {"query", Kind::Query},         {"cancelQuery", Kind::QueryCancelled}, {"crashed", Kind::Crashed},
+        {"interactive", Kind::Interactive}};
     const auto kind = kinds.find(type);
     if (kind == kinds.end() || !knownPage(packet.pageId))
         return; // unknown kinds are for later protocol revisions
@@ -577,6 +578,13 @@ bool BrowserHelperClient::setPaused(int64_t pageId, bool paused)
     EncodableMap m = proto::makeMessage("setPaused");
     put(m, "paused", EncodableValue(paused));
     return send(std::move(m), pageId);
+}
+
+bool BrowserHelperClient::setInteractive(int64_t pageId, bool open)
+{
+    EncodableMap m = proto::makeMessage("setInteractive");
+    put(m, "open", EncodableValue(open));
+    return knownPage(pageId) && send(std::move(m), pageId);
 }
 
 bool BrowserHelperClient::latestFrame(int64_t pageId, BrowserFrame& out) const

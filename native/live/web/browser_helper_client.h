@@ -29,6 +29,7 @@ struct BrowserEvent {
         Crashed,        // text: why (the page's renderer or the whole helper ended)
         FrameReady,     // seq, ptsNs: a new picture is in the page's frame region
         Error,          // text: the helper broke the protocol or could not be started
+        Interactive,    // ok: the page's window is open; state "failed" when it could not be made
     };
     Kind kind = Kind::Error;
     int64_t pageId = -1;
@@ -106,6 +107,8 @@ public:
     bool close(int64_t pageId);
     // Hides and mutes a page (its pictures stop) or shows it again; kept over a respawn.
     bool setPaused(int64_t pageId, bool paused);
+    // Opens or closes the page's own window for working it by hand (needs a display).
+    bool setInteractive(int64_t pageId, bool open);
 
     // Copies the newest complete picture of a page; false when there is none yet.
     bool latestFrame(int64_t pageId, BrowserFrame& out) const;

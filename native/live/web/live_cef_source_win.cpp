@@ -208,8 +208,23 @@ void LiveCefSourceWin::Impl::onEvent(const BrowserEvent& e)
             client_->queryReply(kPageId, e.queryId, handled, "", handled ? 0 : -1);
         break;
     }
-    case BrowserEvent::Kind::Crashed:
-        // The client starts a new page host and opens the page again by itself.
+    case BrowserEvent::Kind::Interactive:
+        if (!e.ok) {
+            std::lock_guard lock(ownerLock_);
+            if (owner_) {
+                owner_->interactiveOpen_ = false;
+                if (e.state == "failed")
+                    owner_->setLastError("The page could not be opened for editing.");
+            }
+        }
+        break;
+    case BrowserEvent::Kind::Crashed: {
+        // The client starts a new page host and opens the page again by itself; a window
+        // for working the page went with the old one.
+        std::lock_guard lock(ownerLock_);
+        if (owner_)
+            owner_->interactiveOpen_ = false;
+    }
         std::fprintf(stderr, "[LiveCef] page ended: %s\n", e.text.c_str());
         break;
     case BrowserEvent::Kind::Error:
@@ -531,6 +546,7 @@ void LiveCefSourceWin::stop()
         impl = std::move(impl_);
         impl_.reset();
     }
+    interactiveOpen_ = false;
     if (impl)
         impl->detach();
     isOpen_ = false;
@@ -566,10 +582,25 @@ void LiveCefSourceWin::setRaw(bool flag)
         navigate(url_);
 }
 
+void LiveCefSourceWin::setInteractive(bool on)
+{
+    auto impl = implRef();
+    if (!on) {
+        if (interactiveOpen_.exchange(false) && impl && impl->client())
+            impl->client()->setInteractive(Impl::kPageId, false);
+        return;
+    }
+    if (!impl || !impl->client() || interactiveOpen_.exchange(true))
+        return;
+    impl->client()->setInteractive(Impl::kPageId, true);
+}
+
 void LiveCefSourceWin::setPaused(bool flag)
 {
     if (paused_.exchange(flag) == flag)
         return;
+    if (flag && interactiveOpen_)
+        setInteractive(false);
     if (auto impl = implRef(); impl && impl->client())
         impl->client()->setPaused(Impl::kPageId, flag);
 }

@@ -70,6 +70,10 @@ public:
     PagePlayerState playerState() const;
     void runPageScript(const std::string& script);
 
+    // The page's own window for working it by hand (in its page host, on the display).
+    void setInteractive(bool on);
+    bool interactiveOpen() const { return interactiveOpen_.load(); }
+
     bool isOpen() const { return isOpen_.load(); }
     bool raw() const { return raw_.load(); }
     bool paused() const { return paused_.load(); }
@@ -92,6 +96,7 @@ private:
     mutable std::mutex sourceLock_;
     std::shared_ptr<Impl> impl_;
     std::atomic<bool> isOpen_{false};
+    std::atomic<bool> interactiveOpen_{false};
     std::atomic<int32_t> frameIntervalMs_{33};
     std::atomic<bool> raw_{false};
     std::atomic<bool> paused_{false};

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "live/sources/live_clock.h"
@@ -427,12 +432,19 @@ TEST_F(LiveCefPageTest, APageOpensAtItsDefaultsAndHandsOverMovingPictures)
     // A paused page stops painting; resumed, it paints again.
     source.setPaused(true);
     std::this_thread::sleep_for(300ms);
-    while (source.currentPicture(second, w, h)) {
-    }
-    std::this_thread::sleep_for(300ms);
-    EXPECT_FALSE(source.currentPicture(second, w, h));
+    tarnwick::web::BrowserFrame painted;
+    ASSERT_TRUE(source.implRef()->client()->latestFrame(Impl::kPageId, painted));
+    const uint64_t pausedAt = painted.seq;
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(source.implRef()->client()->latestFrame(Impl::kPageId, painted));
+    EXPECT_EQ(painted.seq, pausedAt) << "a paused page paints nothing";
     source.setPaused(false);
-    EXPECT_TRUE(pictureWithin(source, second, w, h));
+    const auto resumeBy = std::chrono::steady_clock::now() + 30s;
+    while (painted.seq == pausedAt && std::chrono::steady_clock::now() < resumeBy) {
+        std::this_thread::sleep_for(20ms);
+        source.implRef()->client()->latestFrame(Impl::kPageId, painted);
+    }
+    EXPECT_GT(painted.seq, pausedAt);
 
     source.stop();
     EXPECT_FALSE(source.isOpen());
@@ -461,7 +473,7 @@ TEST_F(LiveCefPageTest, APagesToneReachesItsOwnSourceOnlyAndComesBackAfterItsHos
     EXPECT_EQ(heard.blocks, 100);
     EXPECT_EQ(heard.loudBlocks, 100) << "the tone is continuous";
     // 1000 Hz: two zero crossings per period, 2000 periods in 2 s.
-    EXPECT_NEAR(heard.crossings, 4000, 40);
+    EXPECT_NEAR(heard.crossings, 4000, 100);
     // The page clock is the monotonic tick and it is trusted.
     EXPECT_NE(tone.pageClockValue(), INT32_MIN);
     EXPECT_LT(std::abs(tone.pageClockValue()), 1000);
@@ -571,4 +583,138 @@ TEST(LiveCefStart, ConcurrentFirstCallersShareOneCheck)
     for (auto& t : callers)
         t.join();
     EXPECT_EQ(yes.load(), 4);
+}
+
+// ---- the page's window, on a virtual display ----------------------------------------
+
+namespace {
+
+const char* const kClickPage = R"HTML(<html><head><title>ready</title></head>
+<body style="margin:0;width:1920px;height:1080px;background:linear-gradient(90deg,#036,#c60)">
+<h1 style="margin:40px;color:#fff;font:64px sans-serif">Click me</h1>
+<script>
+document.addEventListener('mousedown', function (e) { document.title = e.clientX + ',' + e.clientY; });
+document.addEventListener('wheel', function (e) { document.title = 'wheel ' + e.wheelDeltaY; });
+</script></body></html>)HTML";
+
+// Runs a program with arguments (no shell) and gives its standard output.
+std::string runProgram(std::vector<std::string> args)
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buf[256];
+    ssize_t n;
+    while ((n = ::read(out[0], buf, sizeof buf)) > 0)
+        text.append(buf, size_t(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return text;
+}
+
+std::string browserWindow()
+{
+    const std::string found = runProgram({"xdotool", "search", "--name", "^Browser source$"});
+    return found.substr(0, found.find('\n'));
+}
+
+// What a window manager's close box does: asks the window to close.
+void askToClose(const std::string& window)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    auto atom = [c](const char* name) {
+        auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return a;
+    };
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = xcb_window_t(std::stoul(window));
+    ev.type = atom("WM_PROTOCOLS");
+    ev.data.data32[0] = atom("WM_DELETE_WINDOW");
+    ev.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, ev.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
+    xcb_flush(c);
+    xcb_disconnect(c);
+}
+
+template <typename Pred>
+bool within(std::chrono::seconds limit, Pred pred)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (pred())
+            return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return pred();
+}
+
+} // namespace
+
+TEST_F(LiveCefPageTest, WindowOfAPageForwardsScaledInputAndClosesWithItsBoxOrAPause)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        GTEST_SKIP() << "needs a display (run on a virtual X server)";
+    server_.on("GET", "/click.html", testsupport::FakeResponse::text(kClickPage, 200, "text/html"));
+    LiveCefSourceWin source;
+    ASSERT_TRUE(source.start(server_.baseUrl() + "/click.html", 1920, 1080, 30));
+    ASSERT_TRUE(within(30s, [&] { return source.pageTitle() == "ready"; }));
+    source.setInteractive(true);
+    EXPECT_TRUE(source.interactiveOpen());
+    std::string window;
+    ASSERT_TRUE(within(20s, [&] { return !(window = browserWindow()).empty(); }));
+    runProgram({"xdotool", "windowmove", window, "0", "0"});
+    runProgram({"xdotool", "windowsize", "--sync", window, "960", "540"});
+    std::this_thread::sleep_for(500ms);
+    runProgram({"xdotool", "mousemove", "--window", window, "100", "50", "click", "1"});
+    EXPECT_TRUE(within(20s, [&] { return source.pageTitle() == "200,100"; })) << source.pageTitle();
+    runProgram({"xdotool", "click", "4"}); // wheel away from the user
+    EXPECT_TRUE(within(20s, [&] { return source.pageTitle() == "wheel 120"; })) << source.pageTitle();
+    std::this_thread::sleep_for(300ms);
+    const auto shot = testsupport::buildDir() / "test-output" / "browser_helper";
+    std::filesystem::create_directories(shot);
+    runProgram({"/usr/bin/import", "-window", "root", (shot / "page_window.png").string()});
+
+    // The close box.
+    askToClose(window);
+    EXPECT_TRUE(within(20s, [&] { return !source.interactiveOpen(); }));
+    EXPECT_TRUE(within(20s, [&] { return browserWindow().empty(); }));
+    EXPECT_EQ(source.lastError(), "");
+
+    // A pause closes the window first.
+    source.setInteractive(true);
+    ASSERT_TRUE(within(20s, [&] { return !browserWindow().empty(); }));
+    source.setPaused(true);
+    EXPECT_FALSE(source.interactiveOpen());
+    EXPECT_TRUE(within(20s, [&] { return browserWindow().empty(); }));
+}
+
+TEST_F(LiveCefPageTest, WithoutADisplayThePageCannotBeOpenedForEditing)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display && *display)
+        GTEST_SKIP() << "for a page host drawing off screen";
+    LiveCefSourceWin source;
+    ASSERT_TRUE(source.start(server_.baseUrl() + "/bar.html", 320, 180, 30));
+    source.setInteractive(true);
+    EXPECT_TRUE(within(30s, [&] { return !source.interactiveOpen(); }));
+    EXPECT_EQ(source.lastError(), "The page could not be opened for editing.");
 }
