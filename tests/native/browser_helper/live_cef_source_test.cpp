@@ -676,7 +676,8 @@ TEST_F(LiveCefPageTest, WindowOfAPageForwardsScaledInputAndClosesWithItsBoxOrAPa
     server_.on("GET", "/click.html", testsupport::FakeResponse::text(kClickPage, 200, "text/html"));
     LiveCefSourceWin source;
     ASSERT_TRUE(source.start(server_.baseUrl() + "/click.html", 1920, 1080, 30));
-    ASSERT_TRUE(within(30s, [&] { return source.pageTitle() == "ready"; }));
+    // On a virtual display the page host draws with software GL; a big page is slow to come.
+    ASSERT_TRUE(within(120s, [&] { return source.pageTitle() == "ready"; }));
     source.setInteractive(true);
     EXPECT_TRUE(source.interactiveOpen());
     std::string window;
