@@ -11,11 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "live/sources/live_clock.h"
 #include "live/web/live_cef_source_win.h"
 #include "live/web/live_cef_source_win_impl.h"
+#include "live/web/live_page_sound_server.h"
 #include "live/web/live_player_page.h"
 #include "support/fake_backend.h"
 #include "support/test_paths.h"
@@ -496,6 +498,15 @@ TEST_F(LiveCefPageTest, APagesToneReachesItsOwnSourceOnlyAndComesBackAfterItsHos
     while (!back && std::chrono::steady_clock::now() < again)
         back = tone.implRef()->client()->helperPid() != host && pullBlocks(tone, 5).loudBlocks == 5;
     EXPECT_TRUE(back);
+
+    // The sound server belongs to this process and goes with its last page.
+    const pid_t soundServer = tarnwicklive::LivePageSoundServer::instance().serverPid();
+    ASSERT_GT(soundServer, 0);
+    tone.stop();
+    EXPECT_EQ(tarnwicklive::LivePageSoundServer::instance().serverPid(), soundServer);
+    quiet.stop();
+    EXPECT_EQ(tarnwicklive::LivePageSoundServer::instance().serverPid(), -1);
+    EXPECT_NE(::kill(soundServer, 0), 0) << "stopped, and reaped";
 }
 
 // A stand-in for a video site's embed player: answers the player page's messages with
@@ -694,9 +705,16 @@ TEST_F(LiveCefPageTest, WindowOfAPageForwardsScaledInputAndClosesWithItsBoxOrAPa
     std::filesystem::create_directories(shot);
     runProgram({"/usr/bin/import", "-window", "root", (shot / "page_window.png").string()});
 
-    // The close box.
-    askToClose(window);
-    EXPECT_TRUE(within(20s, [&] { return !source.interactiveOpen(); }));
+    // The close box (asked again while the window is still there: a first request can
+    // come before the window takes part in the protocol).
+    EXPECT_TRUE(within(30s, [&] {
+        std::istringstream found(runProgram({"xdotool", "search", "--name", "^Browser source$"}));
+        for (std::string id; std::getline(found, id);)
+            if (!id.empty())
+                askToClose(id);
+        std::this_thread::sleep_for(500ms);
+        return !source.interactiveOpen();
+    }));
     EXPECT_TRUE(within(20s, [&] { return browserWindow().empty(); }));
     EXPECT_EQ(source.lastError(), "");
 
