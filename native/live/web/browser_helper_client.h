@@ -80,7 +80,7 @@ public:
         std::chrono::milliseconds firstBackoff{250};
         std::chrono::milliseconds maxBackoff{8000};
         // Added to (or replacing in) the helper's environment: "NAME=value".
-        std::vector<std::string> environment;
+        std::vector<std::string> environment = {};
     };
     using EventHandler = std::function<void(const BrowserEvent&)>;
 
