@@ -156,7 +156,10 @@ bool LiveCefSourceWin::Impl::open(const std::string& helperPath, const std::stri
         soundRoute_ = route.id;
         options.environment = route.environment;
     } else {
+        // Silent for real: the page must not reach the user's own speakers instead.
         std::fprintf(stderr, "[LiveCef] the page plays silently: %s\n", why.c_str());
+        const char* flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        options.environment = {std::string("QTWEBENGINE_CHROMIUM_FLAGS=") + (flags ? flags : "") + " --mute-audio"};
     }
     client_ = std::make_unique<BrowserHelperClient>(options, [this](const BrowserEvent& e) { onEvent(e); });
     if (!client_->start(error))

@@ -568,6 +568,19 @@ TEST_F(LiveCefPageTest, ThePlayerPageFollowsTheEmbedPlayerAndSendsItCommands)
     EXPECT_NE(state.volume, 0.1);
 }
 
+TEST_F(LiveCefPageTest, WithoutASoundServerPagesStillOpenAndStaySilent)
+{
+    ::setenv("PATH", "/nonexistent", 1); // no pulseaudio to start
+    LiveCefSourceWin tone;
+    ASSERT_TRUE(tone.start(server_.baseUrl() + "/tone.html", 320, 180, 30));
+    std::vector<uint8_t> picture;
+    int32_t w = 0, h = 0;
+    EXPECT_TRUE(pictureWithin(tone, picture, w, h));
+    EXPECT_EQ(tone.bufferedAudioMs(), 0);
+    EXPECT_EQ(tone.pageClockValue(), INT32_MIN);
+    EXPECT_EQ(tarnwicklive::LivePageSoundServer::instance().serverPid(), -1);
+}
+
 TEST(LiveCefStart, APageHostThatDoesNotAnswerSwitchesWebPagesOffForGood)
 {
     // A program that runs but does not speak the page host's version line.
