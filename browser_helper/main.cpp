@@ -30,10 +30,12 @@ void setEngineFlags()
     // The engine's sandbox cannot run as root; everyone else keeps it.
     if (geteuid() == 0)
         setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-    // Pages are drawn off screen unless a platform is asked for on purpose (benchmarks
-    // under a virtual display).
+    // Pages are drawn off screen; with a display the helper joins it so that a page can
+    // get a window of its own to be worked by hand (its page views are never shown).
+    // A platform asked for on purpose wins (benchmarks).
     const char* platform = std::getenv("BROWSER_HELPER_PLATFORM");
-    setenv("QT_QPA_PLATFORM", platform && *platform ? platform : "offscreen", 1);
+    const char* display = std::getenv("DISPLAY");
+    setenv("QT_QPA_PLATFORM", platform && *platform ? platform : display && *display ? "xcb" : "offscreen", 1);
 }
 
 int socketFdFrom(int argc, char** argv)

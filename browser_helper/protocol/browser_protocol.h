@@ -14,16 +14,18 @@
 // with the engine's standard codec whose "type" names the message. A packet may carry
 // one file descriptor (SCM_RIGHTS): the shared frame region of a page.
 //
-// To the helper:   open{pageId,url,w,h,fps,transparent} resize{pageId,w,h}
-//                  navigate{pageId,url} reload{pageId} setFps{pageId,fps}
+// To the helper:   open{pageId,url,w,h,fps,transparent,paused,html?} resize{pageId,w,h}
+//                  navigate{pageId,url,html?} reload{pageId} setFps{pageId,fps}
 //                  evalJs{pageId,code} mouse{pageId,event,x,y,button,buttons,deltaY}
 //                  key{pageId,event,key,text,modifiers}
 //                  queryReply{pageId,id,ok,payload,code} close{pageId}
+//                  setPaused{pageId,paused} setInteractive{pageId,open}
 // From the helper: hello{protocol,qt}  frameBuffer{pageId,w,h,stride,slots}+fd
 //                  loadState{pageId,state,ok} title{pageId,title}
 //                  console{pageId,level,message,source,line}
 //                  query{pageId,id,frameUrl,request,persistent} cancelQuery{pageId,id}
 //                  crashed{pageId,reason} frameReady{pageId,slot,seq,ptsNs}
+//                  interactive{pageId,ok,state}
 namespace browser_protocol {
 
 inline constexpr int64_t kProtocolVersion = 1;

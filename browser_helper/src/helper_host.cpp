@@ -1,6 +1,7 @@
 #include "helper_host.h"
 
 #include <QCoreApplication>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QtGlobal>
 #include <cstdio>
@@ -41,6 +42,9 @@ QWebEngineProfile* makeProfile(QObject* parent)
         profile->setPersistentStoragePath(base + "/storage");
         profile->setCachePath(base + "/cache");
     }
+    // Pages never save files on this machine.
+    QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile,
+                     [](QWebEngineDownloadRequest* download) { download->cancel(); });
     return profile;
 }
 
@@ -84,6 +88,8 @@ void HelperHost::open(const EncodableMap& message)
     o.height = int(messageInt(message, "h", 0));
     o.fps = messageDouble(message, "fps", 30);
     o.transparent = messageBool(message, "transparent", true);
+    o.paused = messageBool(message, "paused", false);
+    o.html = qtext(message, "html");
     if (o.pageId < 0 || !sideInRange(o.width) || !sideInRange(o.height)) {
         std::fprintf(stderr, "[BrowserHelper] open refused: bad page id or size\n");
         return;
@@ -109,7 +115,7 @@ void HelperHost::handle(const EncodableMap& message)
         if (sideInRange(w) && sideInRange(h))
             page->resize(int(w), int(h));
     } else if (type == "navigate") {
-        page->navigate(qtext(message, "url"));
+        page->navigate(qtext(message, "url"), qtext(message, "html"));
     } else if (type == "reload") {
         page->reload();
     } else if (type == "setFps") {
@@ -120,6 +126,10 @@ void HelperHost::handle(const EncodableMap& message)
         page->mouse(message);
     } else if (type == "key") {
         page->key(message);
+    } else if (type == "setInteractive") {
+        page->setInteractive(messageBool(message, "open", false));
+    } else if (type == "setPaused") {
+        page->setPaused(messageBool(message, "paused", false));
     } else if (type == "queryReply") {
         page->queryReply(messageInt(message, "id", -1), messageBool(message, "ok", false), qtext(message, "payload"),
                          int(messageInt(message, "code", 0)));

@@ -1,10 +1,12 @@
 #include "page_host.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QUrl>
+#include <QWebEngineFileSystemAccessRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -17,6 +19,7 @@
 #include "browser_protocol.h"
 #include "frame_grabber.h"
 #include "helper_socket.h"
+#include "interactive_window.h"
 #include "query_router.h"
 
 using engine::EncodableMap;
@@ -57,14 +60,42 @@ Qt::MouseButton buttonOf(int64_t b)
 
 } // namespace
 
-// The page of a hosted view: passes console lines on.
+// The page of a hosted view: passes console lines on, keeps the main frame on web
+// addresses, opens no pop-ups and grants no device or feature.
 class HostedPage : public QWebEnginePage {
 public:
     HostedPage(QWebEngineProfile* profile, std::function<void(int, const QString&, int, const QString&)> console,
                QObject* parent)
-        : QWebEnginePage(profile, parent), console_(std::move(console)) {}
+        : QWebEnginePage(profile, parent), console_(std::move(console))
+    {
+        connect(this, &QWebEnginePage::featurePermissionRequested, this,
+                [this](const QUrl& origin, QWebEnginePage::Feature feature) {
+                    setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
+                });
+        connect(this, &QWebEnginePage::fileSystemAccessRequested, this,
+                [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
+    }
 
 protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
+    {
+        if (!isMainFrame)
+            return true;
+        // setHtml arrives as a data: navigation; only the one this host asked for passes.
+        if (url.scheme() == QLatin1String("data") && inlineExpected_) {
+            inlineExpected_ = false;
+            return true;
+        }
+        return PageHost::isLoadableUrl(url.toString());
+    }
+
+public:
+    bool inlineExpected_ = false;
+
+protected:
+
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
                                   int line, const QString& source) override
     {
@@ -104,12 +135,17 @@ PageHost::PageHost(const Options& options, HelperSocket& socket, QWebEngineProfi
     timer_->setTimerType(Qt::PreciseTimer);
     connect(timer_, &QTimer::timeout, this, &PageHost::grabFrame);
     timer_->start(intervalForFps(options_.fps));
-    navigate(options_.url);
+    if (options_.paused) {
+        options_.paused = false;
+        setPaused(true);
+    }
+    navigate(options_.url, options_.html);
 }
 
 PageHost::~PageHost()
 {
     timer_->stop();
+    window_.reset();
     // The view goes before its page (a child of this object, deleted after this body).
     view_.reset();
 }
@@ -192,6 +228,8 @@ void PageHost::grabFrame()
     if (picture.isNull())
         return;
     const uint64_t ptsNs = uint64_t(clock_.nsecsElapsed());
+    if (window_)
+        window_->setPicture(picture);
     const auto published = frames_.publish(picture, ptsNs);
     EncodableMap m = browser_protocol::makeMessage("frameReady");
     m[EncodableValue("slot")] = EncodableValue(int64_t(published.slot));
@@ -207,16 +245,21 @@ void PageHost::resize(int width, int height)
     options_.width = width;
     options_.height = height;
     view_->resize(width, height);
+    if (window_)
+        window_->setPageSize(QSize(width, height));
     sendFrameBuffer();
 }
 
 bool PageHost::isLoadableUrl(const QString& url)
 {
-    const QString scheme = QUrl(url).scheme().toLower();
-    return scheme == "http" || scheme == "https" || scheme == "file" || scheme == "data" || scheme == "about";
+    const QUrl parsed(url);
+    const QString scheme = parsed.scheme().toLower();
+    if (scheme == "about")
+        return parsed.path() == "blank";
+    return scheme == "http" || scheme == "https";
 }
 
-void PageHost::navigate(const QString& url)
+void PageHost::navigate(const QString& url, const QString& html)
 {
     if (!isLoadableUrl(url)) {
         EncodableMap m = browser_protocol::makeMessage("loadState");
@@ -226,6 +269,12 @@ void PageHost::navigate(const QString& url)
         return;
     }
     options_.url = url;
+    options_.html = html;
+    if (!html.isEmpty() && QUrl(url).scheme() == QLatin1String("https")) {
+        page_->inlineExpected_ = true;
+        page_->setHtml(html, QUrl(url));
+        return;
+    }
     page_->load(QUrl(url));
 }
 
@@ -238,6 +287,50 @@ void PageHost::setFps(double fps)
 {
     options_.fps = fps;
     timer_->setInterval(intervalForFps(fps));
+}
+
+void PageHost::setInteractive(bool open)
+{
+    auto report = [this](bool ok, const char* state) {
+        EncodableMap m = browser_protocol::makeMessage("interactive");
+        m[EncodableValue("ok")] = EncodableValue(ok);
+        m[EncodableValue("state")] = EncodableValue(state);
+        send(std::move(m));
+    };
+    if (!open) {
+        if (window_) {
+            window_.reset();
+            report(false, "closed");
+        }
+        return;
+    }
+    if (window_)
+        return report(true, "open");
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return report(false, "failed");
+    window_ = std::make_unique<InteractiveWindow>(
+        [this] { return inputTarget(); }, QSize(options_.width, options_.height), [this, report] {
+            // Closed by its close box: gone once the event is over.
+            if (window_) {
+                window_.release()->deleteLater();
+                report(false, "closed");
+            }
+        });
+    window_->show();
+    report(true, "open");
+}
+
+void PageHost::setPaused(bool paused)
+{
+    if (paused == options_.paused)
+        return;
+    options_.paused = paused;
+    page_->setAudioMuted(paused);
+    page_->setLifecycleState(paused ? QWebEnginePage::LifecycleState::Frozen : QWebEnginePage::LifecycleState::Active);
+    if (paused)
+        timer_->stop();
+    else
+        timer_->start(intervalForFps(options_.fps));
 }
 
 void PageHost::evalJs(const QString& code)

@@ -14,6 +14,7 @@ class QWebEngineProfile;
 class QWebEngineView;
 class QueryRouter;
 class HostedPage;
+class InteractiveWindow;
 
 // One off-screen page of the helper: a hidden web view at the page's size, grabbed on a
 // timer at the page's frame rate into the page's shared frame region. Everything the
@@ -29,6 +30,8 @@ public:
         int height = 0;
         double fps = 30;
         bool transparent = true;
+        bool paused = false;
+        QString html; // shown under url instead of fetching it
     };
 
     PageHost(const Options& options, HelperSocket& socket, QWebEngineProfile& profile,
@@ -36,15 +39,23 @@ public:
     ~PageHost() override;
 
     void resize(int width, int height);
-    void navigate(const QString& url);
+    // With html: the text is shown as the document of url (an https address), which is
+    // never fetched.
+    void navigate(const QString& url, const QString& html = {});
     void reload();
     void setFps(double fps);
     void evalJs(const QString& code);
     void mouse(const engine::EncodableMap& message);
     void key(const engine::EncodableMap& message);
     void queryReply(int64_t id, bool ok, const QString& payload, int code);
+    // A paused page is hidden and muted: no pictures, no sound.
+    void setPaused(bool paused);
+    // Opens or closes the page's window for working it by hand; without a display it
+    // reports that it could not.
+    void setInteractive(bool open);
 
-    // Only http, https, file, data and about addresses are loaded.
+    // Only http, https and about:blank addresses are loaded: a page of the network must
+    // never reach local files or be handed a document it did not fetch.
     static bool isLoadableUrl(const QString& url);
 
 private:
@@ -63,4 +74,5 @@ private:
     SharedFrameBuffer frames_;
     QElapsedTimer clock_;
     QWidget* preparedSurface_ = nullptr;
+    std::unique_ptr<InteractiveWindow> window_;
 };

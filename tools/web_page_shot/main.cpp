@@ -67,6 +67,7 @@ void print(const BrowserEvent& e)
     case K::QueryCancelled: std::printf("query %lld cancelled\n", (long long)e.queryId); break;
     case K::Crashed: std::printf("crashed: %s\n", e.text.c_str()); break;
     case K::Error: std::printf("error: %s\n", e.text.c_str()); break;
+    case K::Interactive: std::printf("window: %s\n", e.state.c_str()); break;
     case K::FrameReady: break;
     }
     std::fflush(stdout);

@@ -120,8 +120,22 @@ bool BrowserHelperClient::spawn(std::string* error)
     std::string path = options_.helperPath;
     std::string flag = "--ipc-fd", fdText = "3";
     char* argv[] = {path.data(), flag.data(), fdText.data(), nullptr};
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string_view entry(*e);
+        const auto name = entry.substr(0, entry.find('=') + 1);
+        const bool replaced = std::any_of(options_.environment.begin(), options_.environment.end(),
+                                          [&](const std::string& add) { return add.rfind(name, 0) == 0; });
+        if (!replaced)
+            env.emplace_back(entry);
+    }
+    env.insert(env.end(), options_.environment.begin(), options_.environment.end());
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
+    const int rc = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(childEnd);
     if (rc != 0) {
@@ -381,7 +395,8 @@ void BrowserHelperClient::forward(const Packet& packet, const std::string& type)
     using Kind = BrowserEvent::Kind;
     static const std::map<std::string, Kind> kinds = {
         {"loadState", Kind::LoadState}, {"title", Kind::Title},   {"console", Kind::Console},
-        {"query", Kind::Query},         {"cancelQuery", Kind::QueryCancelled}, {"crashed", Kind::Crashed}};
+        {"query", Kind::Query},         {"cancelQuery", Kind::QueryCancelled}, {"crashed", Kind::Crashed},
+        {"interactive", Kind::Interactive}};
     const auto kind = kinds.find(type);
     if (kind == kinds.end() || !knownPage(packet.pageId))
         return; // unknown kinds are for later protocol revisions
@@ -431,6 +446,9 @@ bool BrowserHelperClient::sendOpen(int64_t pageId, const BrowserPageOptions& o)
     put(m, "h", EncodableValue(int64_t(o.height)));
     put(m, "fps", EncodableValue(o.fps));
     put(m, "transparent", EncodableValue(o.transparent));
+    put(m, "paused", EncodableValue(o.paused));
+    if (!o.html.empty())
+        put(m, "html", EncodableValue(o.html));
     return send(std::move(m), pageId);
 }
 
@@ -459,7 +477,7 @@ bool BrowserHelperClient::resize(int64_t pageId, int width, int height)
     return send(std::move(m), pageId);
 }
 
-bool BrowserHelperClient::navigate(int64_t pageId, const std::string& url)
+bool BrowserHelperClient::navigate(int64_t pageId, const std::string& url, const std::string& html)
 {
     {
         std::lock_guard lock(mutex_);
@@ -467,9 +485,12 @@ bool BrowserHelperClient::navigate(int64_t pageId, const std::string& url)
         if (it == pages_.end())
             return false;
         it->second.options.url = url;
+        it->second.options.html = html;
     }
     EncodableMap m = proto::makeMessage("navigate");
     put(m, "url", EncodableValue(url));
+    if (!html.empty())
+        put(m, "html", EncodableValue(html));
     return send(std::move(m), pageId);
 }
 
@@ -543,6 +564,27 @@ bool BrowserHelperClient::close(int64_t pageId)
     }
     EncodableMap m = proto::makeMessage("close");
     return send(std::move(m), pageId);
+}
+
+bool BrowserHelperClient::setPaused(int64_t pageId, bool paused)
+{
+    {
+        std::lock_guard lock(mutex_);
+        auto it = pages_.find(pageId);
+        if (it == pages_.end())
+            return false;
+        it->second.options.paused = paused;
+    }
+    EncodableMap m = proto::makeMessage("setPaused");
+    put(m, "paused", EncodableValue(paused));
+    return send(std::move(m), pageId);
+}
+
+bool BrowserHelperClient::setInteractive(int64_t pageId, bool open)
+{
+    EncodableMap m = proto::makeMessage("setInteractive");
+    put(m, "open", EncodableValue(open));
+    return knownPage(pageId) && send(std::move(m), pageId);
 }
 
 bool BrowserHelperClient::latestFrame(int64_t pageId, BrowserFrame& out) const

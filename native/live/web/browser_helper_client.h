@@ -29,6 +29,7 @@ struct BrowserEvent {
         Crashed,        // text: why (the page's renderer or the whole helper ended)
         FrameReady,     // seq, ptsNs: a new picture is in the page's frame region
         Error,          // text: the helper broke the protocol or could not be started
+        Interactive,    // ok: the page's window is open; state "failed" when it could not be made
     };
     Kind kind = Kind::Error;
     int64_t pageId = -1;
@@ -52,6 +53,8 @@ struct BrowserPageOptions {
     int height = 720;
     double fps = 30;
     bool transparent = true;
+    bool paused = false; // hidden and muted
+    std::string html = {}; // when set: shown under url instead of fetching it (https only)
 };
 
 // One picture copied out of a page's frame region: premultiplied BGRA8 rows.
@@ -76,6 +79,8 @@ public:
         bool respawn = true;
         std::chrono::milliseconds firstBackoff{250};
         std::chrono::milliseconds maxBackoff{8000};
+        // Added to (or replacing in) the helper's environment: "NAME=value".
+        std::vector<std::string> environment = {};
     };
     using EventHandler = std::function<void(const BrowserEvent&)>;
 
@@ -91,7 +96,7 @@ public:
 
     bool open(int64_t pageId, const BrowserPageOptions& options);
     bool resize(int64_t pageId, int width, int height);
-    bool navigate(int64_t pageId, const std::string& url);
+    bool navigate(int64_t pageId, const std::string& url, const std::string& html = {});
     bool reload(int64_t pageId);
     bool setFps(int64_t pageId, double fps);
     bool evalJs(int64_t pageId, const std::string& code);
@@ -100,6 +105,10 @@ public:
     bool key(int64_t pageId, const std::string& event, int key, const std::string& text, int modifiers);
     bool queryReply(int64_t pageId, int64_t queryId, bool ok, const std::string& payload, int code = 0);
     bool close(int64_t pageId);
+    // Hides and mutes a page (its pictures stop) or shows it again; kept over a respawn.
+    bool setPaused(int64_t pageId, bool paused);
+    // Opens or closes the page's own window for working it by hand (needs a display).
+    bool setInteractive(int64_t pageId, bool open);
 
     // Copies the newest complete picture of a page; false when there is none yet.
     bool latestFrame(int64_t pageId, BrowserFrame& out) const;

@@ -154,6 +154,19 @@ v.addEventListener('playing', function () { cefQuery({request: 'playing muted=' 
 v.addEventListener('error', function () { cefQuery({request: 'error ' + (v.error && v.error.code)}); });
 </script></body></html>)";
 
+// Tries what a hostile page would: a pop-up, the location, notifications, a jump of the top frame to
+// a document it did not fetch. Each outcome comes back as a query.
+const char* const kGreedy = R"(<html><body><script>
+var w = window.open('/popup.html');
+setTimeout(function () { cefQuery({request: 'popup ' + (w === null || w.closed ? 'refused' : 'opened')}); }, 500);
+navigator.geolocation.getCurrentPosition(
+  function () { cefQuery({request: 'location granted'}); },
+  function (e) { cefQuery({request: 'location error ' + e.code}); });
+Notification.requestPermission().then(function (p) { cefQuery({request: 'notifications ' + p}); });
+setTimeout(function () { location.href = 'data:text/html,<title>swapped</title>'; }, 100);
+setTimeout(function () { cefQuery({request: 'still here ' + location.protocol}); }, 1500);
+</script></body></html>)";
+
 class BrowserHelperTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -165,6 +178,7 @@ protected:
         server_.on("GET", "/child.html", testsupport::FakeResponse::text(kQueryChild, 200, "text/html"));
         server_.on("GET", "/timers.html", testsupport::FakeResponse::text(kTimers, 200, "text/html"));
         server_.on("GET", "/autoplay.html", testsupport::FakeResponse::text(kAutoplay, 200, "text/html"));
+        server_.on("GET", "/greedy.html", testsupport::FakeResponse::text(kGreedy, 200, "text/html"));
     }
 
     void startClient(const std::string& helper = testsupport::builtProgram(REAL_BROWSER_HELPER), bool respawn = true)
@@ -348,6 +362,28 @@ TEST_F(BrowserHelperTest, AResizedPageGetsANewFrameRegionOfItsNewSize)
     EXPECT_EQ(frame.width, 200u);
     EXPECT_EQ(frame.height, 100u);
     EXPECT_EQ(frame.pixels.size(), size_t(200) * 100 * 4);
+}
+
+TEST_F(BrowserHelperTest, PagesGetNoPopUpsNoDevicesAndNoLocalOrInlineDocuments)
+{
+    startClient();
+    // Local files and inline documents are refused outright.
+    const std::vector<std::string> refused = {"file:///etc/hostname", "data:text/html,<title>x</title>",
+                                              "about:config", "javascript:alert(1)"};
+    for (size_t i = 0; i < refused.size(); ++i) {
+        const int64_t page = int64_t(10 + i);
+        ASSERT_TRUE(client_->open(page, {refused[i], 64, 64, 10, true}));
+        EXPECT_TRUE(log_.waitFor(
+            [&](const BrowserEvent& e) { return e.kind == Kind::LoadState && e.pageId == page && e.state == "refused"; },
+            20s))
+            << refused[i];
+    }
+    ASSERT_TRUE(client_->open(1, {url("/greedy.html"), 320, 180, 30, true}));
+    EXPECT_TRUE(log_.waitFor(queryWith("popup refused"), 30s)) << log_.describe();
+    EXPECT_TRUE(log_.waitFor(queryWith("location error 1"), 30s)) << log_.describe(); // PERMISSION_DENIED
+    EXPECT_TRUE(log_.waitFor(queryWith("notifications denied"), 30s)) << log_.describe();
+    EXPECT_TRUE(log_.waitFor(queryWith("still here http:"), 30s)) << log_.describe();
+    EXPECT_TRUE(server_.requestsTo("/popup.html").empty()) << "no pop-up was loaded";
 }
 
 struct HostileCase {
