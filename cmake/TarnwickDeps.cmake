@@ -28,6 +28,8 @@ pkg_check_modules(UNWIND REQUIRED IMPORTED_TARGET libunwind)
 pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo pangofc fontconfig freetype2)
 pkg_check_modules(LIBHEIF REQUIRED IMPORTED_TARGET libheif)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-keysyms xcb-xkb)
+# screen and window capture of the live sources
+pkg_check_modules(X11CAPTURE REQUIRED IMPORTED_TARGET x11 xext xrandr xcomposite xfixes)
 
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
