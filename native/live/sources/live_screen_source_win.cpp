@@ -76,7 +76,8 @@ bool LiveScreenSourceWin::readBack(const uint8_t* bgra, int32_t stride, int32_t 
     glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, stride / 4);
-    // X images carry no alpha (the byte is 0): the texture reads it as 1.
+    // X images carry no alpha (the byte is 0): stored as RGB, the texture reads it as 1
+    // when sampled and when read back.
     if (fresh || pictureWidth != outputWidth_ || pictureHeight != outputHeight_ || pictureWidth != width
         || pictureHeight != height) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -84,7 +85,7 @@ bool LiveScreenSourceWin::readBack(const uint8_t* bgra, int32_t stride, int32_t 
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pictureWidth, pictureHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, bgra);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, pictureWidth, pictureHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, bgra);
         outputWidth_ = pictureWidth;
         outputHeight_ = pictureHeight;
         ++allocations_;

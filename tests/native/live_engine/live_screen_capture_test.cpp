@@ -116,11 +116,12 @@ std::string screenTestClient()
 }
 
 struct ScreenTestWindowSpec {
-    std::string title;
-    std::string cls = "TestWindow";
-    std::string colour = "ff0000";
-    std::string geometry = "200x150+100+100";
-    std::string type;
+    ScreenTestWindowSpec(std::string t, std::string c = "TestWindow", std::string rgb = "ff0000",
+                         std::string g = "200x150+100+100", std::string ty = "")
+        : title(std::move(t)), cls(std::move(c)), colour(std::move(rgb)), geometry(std::move(g)), type(std::move(ty))
+    {
+    }
+    std::string title, cls, colour, geometry, type;
 };
 
 std::unique_ptr<ScreenTestProcess> screenTestWindow(const ScreenTestWindowSpec& spec,
