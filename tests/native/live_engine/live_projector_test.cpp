@@ -92,6 +92,17 @@ int projectorTestRun(std::vector<std::string> argv)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Colours alike within 2 levels a channel: the fast scaler may round one level down.
+bool projectorTestNear(uint32_t a, uint32_t b)
+{
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int x = int(a >> shift & 0xFF), y = int(b >> shift & 0xFF);
+        if (x - y > 2 || y - x > 2)
+            return false;
+    }
+    return true;
+}
+
 struct ProjectorTestWindow {
     Window id = 0;
     int x = 0, y = 0, width = 0, height = 0;
@@ -221,8 +232,9 @@ TEST(LiveProjector, LetterboxPaintsOpaqueBlackBarsAroundThePicture)
     EXPECT_EQ(r.height, 23);
     EXPECT_EQ(pixel(20, 0), 0xFF000000u);
     EXPECT_EQ(pixel(20, 39), 0xFF000000u);
-    EXPECT_EQ(pixel(20, 20), 0xFFFF0000u);
-    EXPECT_EQ(pixel(0, 20), 0xFFFF0000u);
+    EXPECT_TRUE(projectorTestNear(pixel(20, 20), 0xFFFF0000u)) << std::hex << pixel(20, 20);
+    EXPECT_TRUE(projectorTestNear(pixel(0, 20), 0xFFFF0000u)) << std::hex << pixel(0, 20);
+    EXPECT_EQ(pixel(0, 20) >> 24, 0xFFu);
     EXPECT_FALSE(box.draw(rgba.data(), 0, 9, 40, 40));
 }
 
@@ -339,12 +351,12 @@ TEST(LiveScreenProjector, AWidePictureIsLetterboxedInAFourByThreeWindow)
     // 800 x 450 in the middle: bars of 75 rows above and below.
     ASSERT_TRUE(projectorTestSpin([&] {
         projector.present(rgba.data(), 320, 180);
-        return pixel(200, 300) == 0x00c800 && pixel(600, 300) == 0x0000c8;
+        return projectorTestNear(uint32_t(pixel(200, 300)), 0x00c800) && projectorTestNear(uint32_t(pixel(600, 300)), 0x0000c8);
     }));
     EXPECT_EQ(pixel(400, 10), 0u);
     EXPECT_EQ(pixel(400, 590), 0u);
-    EXPECT_EQ(pixel(600, 80), 0x0000c8u);
-    EXPECT_EQ(pixel(200, 519), 0x00c800u);
+    EXPECT_TRUE(projectorTestNear(uint32_t(pixel(600, 80)), 0x0000c8u)) << std::hex << pixel(600, 80);
+    EXPECT_TRUE(projectorTestNear(uint32_t(pixel(200, 519)), 0x00c800u)) << std::hex << pixel(200, 519);
     const auto shots = testsupport::buildDir() / "test-output" / "projector";
     std::filesystem::create_directories(shots);
     const std::string shot = (shots / "letterbox_4x3.png").string();
