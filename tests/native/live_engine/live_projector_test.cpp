@@ -293,6 +293,26 @@ TEST(LiveScreenProjector, OpensOnTheRightScreenAtTheRightSizeAndEscapeClosesIt)
         return !projector.isOpen();
     }));
     EXPECT_TRUE(projectorTestSpin([&] { return projectorTestWindows().empty(); }));
+
+    // The close box: the window manager's close request closes it too.
+    ASSERT_TRUE(projector.open("", false));
+    ASSERT_TRUE(projectorTestSpin([&] {
+        shown = projectorTestWindows();
+        return shown.size() == 1;
+    }));
+    Display* d = XOpenDisplay(nullptr);
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = shown[0].id;
+    close.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, shown[0].id, False, NoEventMask, &close);
+    XSync(d, False);
+    XCloseDisplay(d);
+    EXPECT_TRUE(projectorTestSpin([&] { return !projector.isOpen(); }));
+    EXPECT_TRUE(projectorTestSpin([&] { return projectorTestWindows().empty(); }));
 }
 
 TEST(LiveScreenProjector, CloseWhileOpeningLeavesNoWindow)
