@@ -2,11 +2,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
 #include <X11/extensions/Xcomposite.h>
 #include <X11/extensions/Xfixes.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +15,7 @@
 #include <vector>
 
 #include "live/sources/live_thread_reaper.h"
+#include "live/sources/screen_grab_image.h"
 #include "live/sources/x11_connection.h"
 #include "live/sources/x11_screen_list.h"
 
@@ -27,91 +25,6 @@ namespace {
 
 constexpr auto kScreenFrameInterval = std::chrono::milliseconds(33);
 constexpr auto kScreenRetryInterval = std::chrono::milliseconds(1000);
-
-// An image of the X server shared through System V memory (one copy fewer than a plain
-// GetImage); a plain GetImage when the server offers no shared memory.
-class ScreenGrabImage {
-public:
-    ScreenGrabImage(Display* d, bool shm) : d_(d), shm_(shm) {}
-    ~ScreenGrabImage() { reset(); }
-    ScreenGrabImage(const ScreenGrabImage&) = delete;
-    ScreenGrabImage& operator=(const ScreenGrabImage&) = delete;
-
-    // Reads width x height at (x, y) of the drawable; null on failure.
-    XImage* grab(Drawable drawable, Visual* visual, int depth, int x, int y, int width, int height)
-    {
-        if (!shm_) {
-            reset();
-            plain_ = XGetImage(d_, drawable, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-            return plain_;
-        }
-        if (!image_ || image_->width != width || image_->height != height || depth_ != depth) {
-            reset();
-            if (!allocate(visual, depth, width, height))
-                return nullptr;
-        }
-        if (!XShmGetImage(d_, drawable, image_, x, y, AllPlanes))
-            return nullptr;
-        XSync(d_, False);
-        return image_;
-    }
-
-private:
-    bool allocate(Visual* visual, int depth, int width, int height)
-    {
-        image_ = XShmCreateImage(d_, visual, unsigned(depth), ZPixmap, nullptr, &info_, unsigned(width),
-                                 unsigned(height));
-        if (!image_)
-            return false;
-        info_.shmid = shmget(IPC_PRIVATE, size_t(image_->bytes_per_line) * size_t(height), IPC_CREAT | 0600);
-        if (info_.shmid < 0) {
-            XDestroyImage(image_);
-            image_ = nullptr;
-            return false;
-        }
-        info_.shmaddr = image_->data = static_cast<char*>(shmat(info_.shmid, nullptr, 0));
-        info_.readOnly = False;
-        // Marked for removal at once: the segment goes away with the last detach, even
-        // when this process dies.
-        const bool attached = info_.shmaddr != reinterpret_cast<char*>(-1) && XShmAttach(d_, &info_);
-        XSync(d_, False);
-        shmctl(info_.shmid, IPC_RMID, nullptr);
-        if (!attached || X11Connection::takeErrors() > 0) {
-            if (info_.shmaddr != reinterpret_cast<char*>(-1))
-                shmdt(info_.shmaddr);
-            image_->data = nullptr;
-            XDestroyImage(image_);
-            image_ = nullptr;
-            shm_ = false;
-            return false;
-        }
-        depth_ = depth;
-        return true;
-    }
-
-    void reset()
-    {
-        if (plain_) {
-            XDestroyImage(plain_);
-            plain_ = nullptr;
-        }
-        if (image_) {
-            XShmDetach(d_, &info_);
-            XSync(d_, False);
-            shmdt(info_.shmaddr);
-            image_->data = nullptr;
-            XDestroyImage(image_);
-            image_ = nullptr;
-        }
-    }
-
-    Display* d_;
-    bool shm_;
-    XShmSegmentInfo info_{};
-    XImage* image_ = nullptr;
-    XImage* plain_ = nullptr;
-    int depth_ = 0;
-};
 
 // The window's ancestor just below the root: its frame when a window manager decorates it.
 ::Window screenCaptureFrameOf(Display* d, ::Window w)

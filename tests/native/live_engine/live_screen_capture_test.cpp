@@ -115,8 +115,8 @@ std::string screenTestClient()
     return testsupport::builtProgram("bin/x_test_window");
 }
 
-struct ScreenTestWindowSpec {
-    ScreenTestWindowSpec(std::string t, std::string c = "TestWindow", std::string rgb = "ff0000",
+struct ScreenTestWindowLook {
+    ScreenTestWindowLook(std::string t, std::string c = "TestWindow", std::string rgb = "ff0000",
                          std::string g = "200x150+100+100", std::string ty = "")
         : title(std::move(t)), cls(std::move(c)), colour(std::move(rgb)), geometry(std::move(g)), type(std::move(ty))
     {
@@ -124,14 +124,14 @@ struct ScreenTestWindowSpec {
     std::string title, cls, colour, geometry, type;
 };
 
-std::unique_ptr<ScreenTestProcess> screenTestWindow(const ScreenTestWindowSpec& spec,
+std::unique_ptr<ScreenTestProcess> screenTestWindow(const ScreenTestWindowLook& look,
                                                     const std::string& program = screenTestClient())
 {
-    std::vector<std::string> args{"--title", spec.title, "--class", spec.cls, "--colour", spec.colour, "--geometry",
-                                  spec.geometry};
-    if (!spec.type.empty()) {
+    std::vector<std::string> args{"--title", look.title, "--class", look.cls, "--colour", look.colour, "--geometry",
+                                  look.geometry};
+    if (!look.type.empty()) {
         args.push_back("--type");
-        args.push_back(spec.type);
+        args.push_back(look.type);
     }
     return std::make_unique<ScreenTestProcess>(program, args, true);
 }
