@@ -33,8 +33,8 @@ void ScreenGrab(benchmark::State& state)
     }
     const int screen = DefaultScreen(d);
     XShmSegmentInfo info{};
-    XImage* image =
-        XShmCreateImage(d, DefaultVisual(d, screen), unsigned(DefaultDepth(d, screen)), ZPixmap, nullptr, &info, 1920, 1080);
+    XImage* image = XShmCreateImage(d, DefaultVisual(d, screen), unsigned(DefaultDepth(d, screen)), ZPixmap, nullptr,
+                                    &info, 1920, 1080);
     info.shmid = shmget(IPC_PRIVATE, size_t(image->bytes_per_line) * 1080, IPC_CREAT | 0600);
     info.shmaddr = image->data = static_cast<char*>(shmat(info.shmid, nullptr, 0));
     XShmAttach(d, &info);
@@ -77,7 +77,11 @@ void ProjectorLetterbox(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(box.draw(rgba.data(), 1920, 1080, int32_t(state.range(0)), int32_t(state.range(1))));
 }
-BENCHMARK(ProjectorLetterbox)->Args({1920, 1080})->Args({1440, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+BENCHMARK(ProjectorLetterbox)
+    ->Args({1920, 1080})
+    ->Args({1440, 1080})
+    ->Args({3840, 2160})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -176,7 +176,11 @@ bool LiveScreenCaptureWin::Impl::captureWindow(Display* d, ScreenGrabImage& imag
     const ::Window client = X11ScreenList::findWindow(d, settings);
     if (!client)
         return false;
-    const ::Window target = settings.clientArea ? client : screenCaptureFrameOf(d, client);
+    // A client area of a pixel or less (a window that is all frame) is taken whole.
+    XWindowAttributes clientAttrs{};
+    const bool thinClient =
+        XGetWindowAttributes(d, client, &clientAttrs) && (clientAttrs.width <= 1 || clientAttrs.height <= 1);
+    const ::Window target = settings.clientArea && !thinClient ? client : screenCaptureFrameOf(d, client);
     X11Connection::takeErrors();
     // The client tells of its end (destroyed or minimised); the target of its size.
     XSelectInput(d, client, StructureNotifyMask);

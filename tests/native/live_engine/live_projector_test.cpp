@@ -371,7 +371,8 @@ TEST(LiveScreenProjector, AWidePictureIsLetterboxedInAFourByThreeWindow)
     // 800 x 450 in the middle: bars of 75 rows above and below.
     ASSERT_TRUE(projectorTestSpin([&] {
         projector.present(rgba.data(), 320, 180);
-        return projectorTestNear(uint32_t(pixel(200, 300)), 0x00c800) && projectorTestNear(uint32_t(pixel(600, 300)), 0x0000c8);
+        return projectorTestNear(uint32_t(pixel(200, 300)), 0x00c800)
+               && projectorTestNear(uint32_t(pixel(600, 300)), 0x0000c8);
     }));
     EXPECT_EQ(pixel(400, 10), 0u);
     EXPECT_EQ(pixel(400, 590), 0u);
