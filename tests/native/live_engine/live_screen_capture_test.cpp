@@ -33,6 +33,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/Xrandr.h>
 
 extern char** environ;
 
@@ -578,4 +579,73 @@ TEST(LiveScreenX11, ScreenSourceUploadsOpaquePicturesAndReallocatesOnlyOnAResize
     EXPECT_TRUE(screenTestWaitFor([&] { return source.isClosed(); }));
     source.stopCapture();
     glDeleteTextures(1, &texture);
+}
+
+TEST(LiveScreenX11, AMonitorIsChosenByItsNameElseByIndexElseThePrimary)
+{
+    SCREEN_TEST_NEEDS_X();
+    // Two monitors of half the screen each beside the server's own.
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    const char* names[] = {"left", "right"};
+    for (int i = 0; i < 2; ++i) {
+        XRRMonitorInfo info{};
+        info.name = XInternAtom(d, names[i], False);
+        info.x = i * 960;
+        info.width = 960;
+        info.height = 1080;
+        info.mwidth = 254;
+        info.mheight = 286;
+        XRRSetMonitor(d, DefaultRootWindow(d), &info);
+    }
+    XSync(d, False);
+    auto window = screenTestWindow({"right sample", "Right", "a02060", "100x100+1000+40"});
+    ASSERT_NE(window->window(), 0u);
+
+    const auto list = nlohmann::json::parse(LiveScreenCaptureWin::listMonitorsJson());
+    ASSERT_EQ(list.size(), 3u) << list.dump();
+    int rightIndex = -1, primaries = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list[i]["index"], int(i));
+        primaries += list[i]["primary"] == true;
+        if (list[i]["id"] == "right")
+            rightIndex = int(i);
+    }
+    EXPECT_EQ(primaries, 1);
+    ASSERT_GE(rightIndex, 0);
+
+    struct Choice {
+        std::string id;
+        int32_t index;
+        int width;      // of the captured picture
+        bool showsRight; // the window at (1000, 40) is at (40, 40) of the picture
+    };
+    const std::string primaryId = [&] {
+        for (const auto& m : list)
+            if (m["primary"] == true)
+                return m["id"].get<std::string>();
+        return std::string();
+    }();
+    const int primaryWidth = primaryId == "screen" ? 1920 : 960;
+    for (const Choice& c : std::vector<Choice>{{"right", 0, 960, true},
+                                               {"", rightIndex, 960, true},
+                                               {"", 7, primaryWidth, primaryId == "right"}}) {
+        SCOPED_TRACE(c.id + " / " + std::to_string(c.index));
+        LiveScreenSettings settings;
+        settings.monitorId = c.id;
+        settings.monitorIndex = c.index;
+        settings.cursor = false;
+        LiveScreenCaptureWin capture(settings);
+        ASSERT_TRUE(capture.start());
+        ScreenTestPicture picture;
+        ASSERT_TRUE(screenTestTake(capture, picture));
+        EXPECT_EQ(picture.width, c.width);
+        EXPECT_EQ(picture.height, 1080);
+        if (c.showsRight)
+            EXPECT_EQ(picture.rgb(40, 40), 0xa02060u);
+    }
+    for (const char* name : names)
+        XRRDeleteMonitor(d, DefaultRootWindow(d), XInternAtom(d, name, False));
+    XSync(d, False);
+    XCloseDisplay(d);
 }
