@@ -30,5 +30,8 @@ pkg_check_modules(LIBHEIF REQUIRED IMPORTED_TARGET libheif)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-keysyms xcb-xkb)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 
+# screen and window capture of the live sources
+pkg_check_modules(X11CAPTURE REQUIRED IMPORTED_TARGET x11 xext xrandr xcomposite xfixes)
+
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)

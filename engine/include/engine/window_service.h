@@ -26,16 +26,28 @@ struct WindowPlacement {
 // Mouse and size events of a native-owned window, delivered on the UI thread.
 // Positions and sizes are device pixels of the window's surface.
 struct WindowEvent {
-    enum class Kind { Press, Release, Move, Leave, Wheel, Resize };
+    // Key and Closed come only from windows made with createStyledWindow: a key pressed in
+    // a window that takes keys, and the window closed by the user (its close box); the
+    // window then still exists until destroy().
+    enum class Kind { Press, Release, Move, Leave, Wheel, Resize, Key, Closed };
     Kind kind = Kind::Move;
     int32_t x = 0, y = 0;    // pointer position (Press, Release, Move, Wheel)
     int32_t button = 0;      // 1 left, 2 right, 3 middle (Press, Release)
     int32_t wheelDelta = 0;  // 120 per notch, positive away from the user (Wheel)
     int32_t width = 0, height = 0; // new surface size (Resize)
+    int32_t key = 0;         // kKeyEscape, else the key's character code (Key)
+    static constexpr int32_t kKeyEscape = 27;
 };
 using WindowEventHandler = std::function<void(const WindowEvent&)>;
 
-enum class WindowCursor { Arrow, PointingHand };
+enum class WindowCursor { Arrow, PointingHand, Hidden };
+
+// What a styled window does beyond the plain one.
+struct WindowStyle {
+    bool decorated = false; // a title bar and a close box (a windowed window only)
+    bool takesKeys = false; // takes the focus when shown and reports keys
+    bool stayOnTop = true;
+};
 
 // Top-level windows with a pixel-buffer surface for native plug-ins (teleprompter,
 // projector). The windows are frameless, stay on top, never take the keyboard focus,
@@ -51,6 +63,13 @@ public:
     // Creates and shows a window; its id (>= 1), or -1 when it cannot be created.
     virtual int64_t createWindow(const WindowPlacement& placement, bool resizable,
                                  const std::string& title, WindowEventHandler handler) = 0;
+    // The same with a style; where it is not offered, a plain window.
+    virtual int64_t createStyledWindow(const WindowPlacement& placement, bool resizable, const std::string& title,
+                                       const WindowStyle& style, WindowEventHandler handler)
+    {
+        (void)style;
+        return createWindow(placement, resizable, title, std::move(handler));
+    }
     virtual void setGeometry(int64_t window, const WindowPlacement& placement) = 0;
     virtual void show(int64_t window) = 0;
     // After destroy() no more events are delivered for the window.

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -24,16 +25,29 @@ struct SurfaceFrame {
 // and reports the mouse to the native side.
 class SurfaceWindow final : public QWidget {
 public:
-    SurfaceWindow(std::shared_ptr<SurfaceFrame> frame, bool resizable, engine::WindowEventHandler handler)
-        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                               | Qt::WindowDoesNotAcceptFocus),
-          frame_(std::move(frame)), resizable_(resizable), handler_(std::move(handler))
+    SurfaceWindow(std::shared_ptr<SurfaceFrame> frame, bool resizable, const engine::WindowStyle& style,
+                  engine::WindowEventHandler handler)
+        : QWidget(nullptr, flagsFor(style)), frame_(std::move(frame)), resizable_(resizable), style_(style),
+          handler_(std::move(handler))
     {
-        setAttribute(Qt::WA_ShowWithoutActivating);
+        if (!style.takesKeys)
+            setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_QuitOnClose, false);
         setAttribute(Qt::WA_OpaquePaintEvent);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(style.takesKeys ? Qt::StrongFocus : Qt::NoFocus);
         setMouseTracking(true);
+    }
+
+    static Qt::WindowFlags flagsFor(const engine::WindowStyle& style)
+    {
+        Qt::WindowFlags flags = Qt::Window;
+        if (!style.decorated)
+            flags |= Qt::FramelessWindowHint;
+        if (style.stayOnTop)
+            flags |= Qt::WindowStaysOnTopHint;
+        if (!style.takesKeys)
+            flags |= Qt::WindowDoesNotAcceptFocus;
+        return flags;
     }
 
     void dropHandler() { handler_ = nullptr; }
@@ -74,15 +88,31 @@ protected:
         ev.height = int32_t(height() * devicePixelRatioF());
         emitEvent(ev);
     }
-    // Only the service destroys these windows: a close from the window manager is refused.
+    // Only the service destroys these windows: a close from the window manager is refused
+    // (a decorated window tells its owner, who destroys it).
     // The application's own close (quitting closes every window first, and one refusal
     // cancels the quit) goes through, or the process could never end while one is open.
     void closeEvent(QCloseEvent* e) override
     {
-        if (e->spontaneous())
+        if (e->spontaneous()) {
             e->ignore();
-        else
+            if (style_.decorated)
+                emitEvent({engine::WindowEvent::Kind::Closed});
+        } else {
             e->accept();
+        }
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (!style_.takesKeys) {
+            QWidget::keyPressEvent(e);
+            return;
+        }
+        engine::WindowEvent ev{engine::WindowEvent::Kind::Key};
+        ev.key = e->key() == Qt::Key_Escape ? engine::WindowEvent::kKeyEscape
+                 : e->text().isEmpty()      ? 0
+                                            : int32_t(e->text().at(0).unicode());
+        emitEvent(ev);
     }
 
 private:
@@ -106,6 +136,7 @@ private:
 
     std::shared_ptr<SurfaceFrame> frame_;
     bool resizable_;
+    engine::WindowStyle style_;
     engine::WindowEventHandler handler_;
 };
 
@@ -170,16 +201,29 @@ std::vector<engine::ScreenInfo> QtWindowService::screens() const
 int64_t QtWindowService::createWindow(const engine::WindowPlacement& placement, bool resizable,
                                       const std::string& title, engine::WindowEventHandler handler)
 {
+    return createStyledWindow(placement, resizable, title, engine::WindowStyle{}, std::move(handler));
+}
+
+int64_t QtWindowService::createStyledWindow(const engine::WindowPlacement& placement, bool resizable,
+                                            const std::string& title, const engine::WindowStyle& style,
+                                            engine::WindowEventHandler handler)
+{
     if (!placement.fullScreen && (placement.width < 1 || placement.height < 1))
         return -1;
+    if (QGuiApplication::screens().isEmpty())
+        return -1;
     auto frame = std::make_shared<SurfaceFrame>();
-    auto window = std::make_unique<SurfaceWindow>(frame, resizable, std::move(handler));
+    auto window = std::make_unique<SurfaceWindow>(frame, resizable, style, std::move(handler));
     window->setWindowTitle(QString::fromStdString(title));
     place(window.get(), placement);
     if (placement.fullScreen)
         window->showFullScreen();
     else
         window->show();
+    if (style.takesKeys) {
+        window->raise();
+        window->activateWindow();
+    }
     const int64_t id = nextId_++;
     {
         std::lock_guard lock(framesMutex_);
@@ -292,7 +336,9 @@ void QtWindowService::startSystemResize(int64_t window, int32_t x, int32_t y)
 void QtWindowService::setCursor(int64_t window, engine::WindowCursor cursor)
 {
     if (SurfaceWindow* w = find(window))
-        w->setCursor(cursor == engine::WindowCursor::PointingHand ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        w->setCursor(cursor == engine::WindowCursor::PointingHand ? Qt::PointingHandCursor
+                     : cursor == engine::WindowCursor::Hidden     ? Qt::BlankCursor
+                                                                  : Qt::ArrowCursor);
 }
 
 bool QtWindowService::surfaceSize(int64_t window, int32_t& width, int32_t& height) const

@@ -490,6 +490,9 @@ void TeleprompterWindow::onWindowEvent(const engine::WindowEvent& e)
         clientHeight_ = e.height;
         return;
     }
+    case Kind::Key:
+    case Kind::Closed:
+        return; // its windows are plain ones: neither comes
     }
 }
 

@@ -22,6 +22,8 @@ public:
     std::vector<engine::ScreenInfo> screens() const override;
     int64_t createWindow(const engine::WindowPlacement& placement, bool resizable,
                          const std::string& title, engine::WindowEventHandler handler) override;
+    int64_t createStyledWindow(const engine::WindowPlacement& placement, bool resizable, const std::string& title,
+                               const engine::WindowStyle& style, engine::WindowEventHandler handler) override;
     void setGeometry(int64_t window, const engine::WindowPlacement& placement) override;
     void show(int64_t window) override;
     void destroy(int64_t window) override;
