@@ -429,6 +429,9 @@ TEST_F(LiveCefPageTest, APageOpensAtItsDefaultsAndHandsOverMovingPictures)
     }
     EXPECT_TRUE(moved);
     EXPECT_GE(source.pictureAgeMs(), 0);
+    // The title is reported once the page has loaded, which may come after its first paints.
+    for (int i = 0; i < 200 && source.pageTitle() != "bar"; ++i)
+        std::this_thread::sleep_for(50ms);
     EXPECT_EQ(source.pageTitle(), "bar");
 
     // A paused page stops painting; resumed, it paints again.
