@@ -197,6 +197,23 @@ void LiveEngineWin::releaseTextureTargets()
     fadeCoverRunning = false;
     ReleaseOutgoingScene();
     holdOn = false;
+    if (holdTexture)
+        glDeleteTextures(1, &holdTexture);
+    holdTexture = 0;
+    holdWidth = holdHeight = 0;
+    currentScene = LiveSceneSpec{};
+    sceneApplied = false;
+    for (PreparedClip& prepared : preparedClips)
+        if (prepared.source)
+            prepared.source->stop();
+    preparedClips.clear();
+    presetSources.clear();
+    presetClips.clear();
+    {
+        std::lock_guard lock(sceneLock);
+        preparedScene.clear();
+        preparedSceneFresh = false;
+    }
     for (LiveComposedWindow& w : sceneWindows) {
         if (w.run.studio)
             w.run.studio->releaseGl();

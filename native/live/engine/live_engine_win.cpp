@@ -486,7 +486,9 @@ void LiveEngineWin::ComposeLoop()
 
             if (!preview)
                 DeleteRetiredTextures(nowNs(), false);
+            ApplyPendingScene();
             ApplyPendingFrame();
+            ApplyPreparedScene();
             CollectLoadedPictures();
             PullWindowPictures();
             PullOutgoingPictures();
@@ -499,6 +501,7 @@ void LiveEngineWin::ComposeLoop()
                 ReleaseOutgoingScene();
             MeasureFrameSlots(width, height);
             DrawSceneWindows(width, height);
+            CheckSceneHold(width, height);
 
             const bool feeds = live.load() && (!recording.load() || armed.load());
             const LiveReadback::Frame drawn{(periodUs * frameIndex * 1000 + startNs) / 1000, frameIndex, feeds};
@@ -508,6 +511,10 @@ void LiveEngineWin::ComposeLoop()
             if (have) {
                 flipRowsInto(readback.pixels().data(), delivery.data(), width, height);
                 deliver(delivery.data(), width, height);
+                lastProgramPicture = delivery.data();
+                lastProgramWidth = width;
+                lastProgramHeight = height;
+                programReadOnce = true;
                 // The encoders open when going live; until then no picture feeds a stream.
                 encoderSlots.deliver(
                     got.index, got.stampUs, got.feedsStream && live.load(),
@@ -525,6 +532,7 @@ void LiveEngineWin::ComposeLoop()
             }
         }
 
+        lastProgramPicture = nullptr;
         readback.release();
         releaseTextureTargets();
         if (projector_)

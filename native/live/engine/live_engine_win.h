@@ -309,6 +309,45 @@ public:
     // Test view of one advertisement picture: texture, and whether it failed.
     bool adPictureState(const std::string& path, uint32_t& texture, bool& failed) const;
 
+    // --- scene mailboxes, switching and hold
+    // Any thread: stores the text for the compose thread; a newer text replaces one not taken yet.
+    void SetScene(const std::string& json);
+    void PrepareScene(const std::string& json);
+    // Any thread: a caller about to send several changes holds the switch while it is open.
+    void SceneTxn(bool open);
+    std::atomic<bool> sceneTxnOpen{false};
+    std::atomic<int64_t> sceneTxnMs{0};
+    // Compose thread, every frame: one pending or prepared scene text, if any.
+    void ApplyPendingScene();
+    void ApplyPreparedScene();
+    // Compose thread, after drawing while held: releases the hold once the new scene is ready
+    // (or 700 ms passed); until then draws the frozen picture over the canvas.
+    void CheckSceneHold(int32_t canvasWidth, int32_t canvasHeight);
+    bool SceneReady();
+    bool BuildWipeTextures();
+    // Any thread: arms the cover the next scene switch starts (cover lock for path and key).
+    void ArmCover(int32_t type, uint32_t argb, int32_t durationMs, const std::string& path,
+                  const LiveChromaKey& chroma, bool sound);
+    LiveSceneSpec currentScene; // compose
+    int64_t holdStartNs = 0;    // compose
+    uint32_t holdTexture = 0;   // compose
+    int32_t holdWidth = 0, holdHeight = 0;
+    // The last program picture read back (rows top-down), published by the compose loop.
+    const uint8_t* lastProgramPicture = nullptr;
+    int32_t lastProgramWidth = 0, lastProgramHeight = 0;
+    bool programReadOnce = false;
+    // Clip sources carried by preset name across scenes, with the list each one plays.
+    std::map<std::string, std::shared_ptr<LiveClipSource>> presetSources;
+    std::map<std::string, std::vector<std::string>> presetClips;
+    struct PreparedClip {
+        std::vector<std::string> clips;
+        std::shared_ptr<LiveClipSource> source;
+    };
+    std::vector<PreparedClip> preparedClips; // compose, at most 2
+    std::string activeCoverPath;             // compose: copies taken at cover start
+    LiveChromaKey activeCoverChroma;
+    bool activeCoverSound = false;
+
 private:
     struct LayerSlot {
         std::atomic<int32_t> generation{0};
@@ -442,6 +481,9 @@ private:
 
     mutable std::mutex coverLock;
     std::string nextCoverPath; // coverLock
+    LiveChromaKey nextCoverChroma_; // coverLock
+    bool nextCoverSound_ = false;   // coverLock
+    bool frameEndedLogged_ = false; // compose
 
     mutable std::mutex layerPictureLock;
     LayerSlot logo_, overlay_, background_; // layerPictureLock (generation atomic)

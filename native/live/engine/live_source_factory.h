@@ -48,6 +48,9 @@ public:
     virtual bool ended() const = 0;
     // Paused: the first picture shows and no sound plays.
     virtual void setPaused(bool) {}
+    // Back to `seconds` into the playlist.
+    virtual void seek(double) {}
+    virtual void setLoop(bool) {}
 };
 
 // A web page of a window.

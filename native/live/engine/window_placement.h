@@ -39,6 +39,8 @@ struct LiveWindowRuntime {
     // The texture also belongs to the outgoing scene of a live fade, which must not delete it.
     bool pictureShared = false;
     bool backgroundShared = false;
+    // The clip ended before its first picture: the hold no longer waits for it (noted once).
+    bool clipEndedUnopened = false;
 };
 
 // A window of the applied scene as the compose thread draws it.
