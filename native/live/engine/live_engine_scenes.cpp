@@ -19,10 +19,10 @@ namespace tarnwicklive {
 namespace {
 
 constexpr int32_t kSceneCoverClipDeskId = -1002;
-constexpr int64_t kHoldMinMs = 80;
-constexpr int64_t kHoldMaxMs = 700;
-constexpr int64_t kTxnHoldMs = 1000;
-constexpr size_t kPreparedClipMax = 2;
+constexpr int64_t kSceneHoldMinMs = 80;
+constexpr int64_t kSceneHoldMaxMs = 700;
+constexpr int64_t kSceneTxnHoldMs = 1000;
+constexpr size_t kScenePreparedClipMax = 2;
 
 void sceneDeleteTexture(uint32_t& texture)
 {
@@ -303,7 +303,7 @@ void LiveEngineWin::ApplyPendingScene()
             });
         } else if (activeCoverType == 3) {
             auto clip = factory_ ? factory_->makeClipSource() : nullptr;
-            if (clip && clip->open({activeCoverPath}, false)) {
+            if (clip && !activeCoverPath.empty() && clip->open({activeCoverPath}, false)) {
                 coverClip = std::move(clip);
                 std::lock_guard lock(audioDeviceLock);
                 if (desk_)
@@ -411,10 +411,10 @@ void LiveEngineWin::CheckSceneHold(int32_t canvasWidth, int32_t canvasHeight)
         return;
     const int64_t now = nowNs();
     const int64_t held = (now - holdStartNs) / 1000000;
-    const bool txnHolds = sceneTxnOpen.load() && now / 1000000 - sceneTxnMs.load() < kTxnHoldMs;
-    const bool ready = held >= kHoldMinMs && !txnHolds && SceneReady();
+    const bool txnHolds = sceneTxnOpen.load() && now / 1000000 - sceneTxnMs.load() < kSceneTxnHoldMs;
+    const bool ready = held >= kSceneHoldMinMs && !txnHolds && SceneReady();
     if (outgoing.active) {
-        if (ready || held >= kHoldMaxMs) {
+        if (ready || held >= kSceneHoldMaxMs) {
             holdOn = false;
             std::fprintf(stderr, "[LiveHold] scene switch held %lld ms (%s, live fade)\n", (long long)held,
                          ready ? "ready" : "timed out");
@@ -427,7 +427,7 @@ void LiveEngineWin::CheckSceneHold(int32_t canvasWidth, int32_t canvasHeight)
         return;
     }
     bool draw = true;
-    if (ready || held >= kHoldMaxMs) {
+    if (ready || held >= kSceneHoldMaxMs) {
         holdOn = false;
         std::fprintf(stderr, "[LiveHold] scene switch held %lld ms (%s)\n", (long long)held,
                      ready ? "ready" : "timed out");
@@ -456,7 +456,7 @@ void LiveEngineWin::ApplyPreparedScene()
         request = LiveSceneSpec{};
     std::vector<PreparedClip> collected;
     for (const LiveWindowSpec& w : request.windows) {
-        if (collected.size() >= kPreparedClipMax)
+        if (collected.size() >= kScenePreparedClipMax)
             break;
         if (w.kind != kLiveSourceClips || w.clips.empty() || !w.presetVideo.empty() || w.resume)
             continue;

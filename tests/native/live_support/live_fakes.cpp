@@ -19,14 +19,14 @@ bool FakeClipSource::open(const std::vector<std::string>& paths, bool)
     ++opens;
     if (paths.empty())
         return false;
-    ended_ = false;
+    ended_ = endsAtOnce.load();
     running_ = true;
     return true;
 }
 
 bool FakeClipSource::currentPicture(tarnwicklive::LiveSourcePicture& out)
 {
-    if (!running_ || ended_)
+    if (!running_ || ended_ || silent)
         return false;
     out.rgba = solidRgba(width_, height_, argb_);
     out.width = width_;
@@ -94,8 +94,10 @@ void FakeCameraPool::stopAll()
 
 std::shared_ptr<tarnwicklive::LiveClipSource> FakeSourceFactory::makeClipSource()
 {
-    auto clip = std::make_shared<FakeClipSource>(64, 36, clipColor);
     std::lock_guard lock(mutex);
+    auto clip = std::make_shared<FakeClipSource>(64, 36, clipColor);
+    clip->silent = clipsSilent;
+    clip->endsAtOnce = clipsEndAtOnce;
     clips.push_back(clip);
     return clip;
 }

@@ -21,7 +21,13 @@ public:
     bool currentPicture(tarnwicklive::LiveSourcePicture& out) override;
     bool ended() const override { return ended_.load(); }
     void setPaused(bool paused) override { paused_ = paused; }
+    void seek(double) override { ++seeks; }
     bool running() const { return running_.load(); }
+
+    std::atomic<int> seeks{0};
+    // Silent: opens but never gives a picture; endsAtOnce: reports its end before any picture.
+    std::atomic<bool> silent{false};
+    std::atomic<bool> endsAtOnce{false};
 
     std::atomic<int> opens{0};
     std::atomic<bool> paused_{false};
@@ -110,6 +116,8 @@ public:
     std::vector<std::shared_ptr<FakeClipSource>> clips;
     std::vector<std::shared_ptr<FakePageSource>> pages;
     uint32_t clipColor = 0xFF00FF00u;
+    bool clipsSilent = false;
+    bool clipsEndAtOnce = false;
     // Delivery order: the projector writes "projector WxH" lines here; tests add theirs.
     std::shared_ptr<DeskLog> deliveries = std::make_shared<DeskLog>();
 

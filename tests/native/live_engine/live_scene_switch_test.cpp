@@ -1,0 +1,380 @@
+// Scene switching through the fakes of a 320 × 180 engine: what a switch keeps and opens,
+// presets, cue scenes, prepared clips, covers, and the hold with times fed by a test clock
+// (checked through the delivered pictures and the "[LiveHold]" lines).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+
+#include "live/engine/live_engine_win.h"
+#include "live_fakes.h"
+
+using namespace tarnwicklive;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int32_t kSwW = 320;
+constexpr int32_t kSwH = 180;
+
+int64_t switchSteadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// One full-canvas window.
+std::string switchScene(const std::string& sceneId, const std::string& window, const std::string& extra = "")
+{
+    return R"({"sceneId":")" + sceneId + R"(")" + extra + R"(,"windows":[)" + window + "]}";
+}
+
+std::string switchVideo(int id, const std::string& clip, const std::string& more = "")
+{
+    return R"({"win":)" + std::to_string(id) + R"(,"type":"video","x":0,"y":0,"w":1,"h":1,"clips":[")" + clip +
+           R"("])" + more + "}";
+}
+
+class LiveSceneSwitch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        factory = std::make_shared<livetest::FakeSourceFactory>();
+        engine = std::make_unique<LiveEngineWin>();
+        engine->setSourceFactory(factory);
+        // Real time moved on by the test: pacing keeps running while holds see jumps.
+        engine->clockNs = [this] { return switchSteadyNs() + shiftNs.load(); };
+        LivePreviewConfig c;
+        c.width = kSwW;
+        c.height = kSwH;
+        ASSERT_TRUE(engine->StartPreview(c)) << engine->previewError();
+    }
+    void TearDown() override
+    {
+        engine->StopLive();
+        engine.reset();
+    }
+
+    void onCompose(const std::function<void()>& body)
+    {
+        std::promise<void> done;
+        auto finished = done.get_future();
+        engine->PostToRenderThread([&] {
+            body();
+            done.set_value();
+        });
+        ASSERT_EQ(finished.wait_for(10s), std::future_status::ready);
+    }
+    // Applies the text at once on the compose thread.
+    void send(const std::string& json)
+    {
+        onCompose([&] {
+            engine->SetScene(json);
+            engine->ApplyPendingScene();
+        });
+    }
+    bool held()
+    {
+        bool on = false;
+        onCompose([&] { on = engine->holdOn; });
+        return on;
+    }
+    // Lets the loop run a few frames (pictures pulled, hold checked).
+    void frames(int n = 3)
+    {
+        const int64_t start = engine->framesDelivered.load();
+        for (int i = 0; i < 300 && engine->framesDelivered.load() < start + n; ++i)
+            std::this_thread::sleep_for(5ms);
+    }
+    std::shared_ptr<livetest::FakeClipSource> clip(size_t i)
+    {
+        std::lock_guard lock(factory->mutex);
+        return i < factory->clips.size() ? factory->clips[i] : nullptr;
+    }
+    size_t clipCount()
+    {
+        std::lock_guard lock(factory->mutex);
+        return factory->clips.size();
+    }
+    // The centre pixel of the next delivered picture (0xRRGGBB).
+    uint32_t grabCentre()
+    {
+        std::vector<uint8_t> px;
+        int32_t w = 0, h = 0;
+        engine->takeGrab(px, w, h);
+        engine->grabRequest.store(true);
+        for (int i = 0; i < 300; ++i) {
+            if (engine->takeGrab(px, w, h) && w == kSwW) {
+                const uint8_t* p = &px[(size_t(h / 2) * w + w / 2) * 4];
+                return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        ADD_FAILURE() << "no picture grabbed";
+        return 0xDEADBEu;
+    }
+
+    std::atomic<int64_t> shiftNs{0};
+    std::shared_ptr<livetest::FakeSourceFactory> factory;
+    std::unique_ptr<LiveEngineWin> engine;
+};
+
+TEST_F(LiveSceneSwitch, MatchingKeepsOrOpensSourcesByTheRules)
+{
+    struct Case {
+        const char* what;
+        std::string first, second;
+        size_t opens; // clip sources made over both scenes
+    };
+    const std::vector<Case> cases = {
+        {"the same scene with a moved box", switchScene("A", switchVideo(1, "a.mp4")),
+         switchScene("A", R"({"win":1,"type":"video","x":0.5,"y":0,"w":0.5,"h":1,"clips":["a.mp4"]})"), 1},
+        {"an empty scene id keeps videos without resume", switchScene("A", switchVideo(1, "a.mp4")),
+         switchScene("", switchVideo(1, "a.mp4")), 1},
+        {"a scene change restarts a video without resume", switchScene("A", switchVideo(1, "a.mp4")),
+         switchScene("B", switchVideo(1, "a.mp4")), 2},
+        {"a new window id restarts the video", switchScene("A", switchVideo(1, "a.mp4")), switchScene("B", switchVideo(2, "a.mp4")),
+         2},
+        {"resume with the same list carries it to a new id", switchScene("A", switchVideo(1, "a.mp4")),
+         switchScene("B", switchVideo(2, "a.mp4", R"(,"resume":true)")), 1},
+        {"resume with another list opens anew", switchScene("A", switchVideo(1, "a.mp4")),
+         switchScene("B", switchVideo(2, "b.mp4", R"(,"resume":true)")), 2},
+        {"a shared preset carries the video", switchScene("A", switchVideo(1, "a.mp4", R"(,"presetVideo":"p")")),
+         switchScene("B", switchVideo(7, "a.mp4", R"(,"presetVideo":"p")")), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        send(c.first);
+        frames();
+        uint32_t texture = 0;
+        onCompose([&] { texture = engine->sceneWindows.at(0).picture.texture; });
+        send(c.second);
+        EXPECT_EQ(clipCount(), c.opens);
+        if (c.opens == 1) {
+            onCompose([&] { EXPECT_EQ(engine->sceneWindows.at(0).picture.texture, texture) << "texture kept"; });
+            EXPECT_TRUE(clip(0)->running());
+        } else {
+            EXPECT_EQ(clip(0).use_count(), 2) << "the old source is released (only the fake list holds it)";
+        }
+    }
+}
+
+TEST_F(LiveSceneSwitch, FirstSceneAndEmptyIdsNeverHold)
+{
+    frames();
+    send(switchScene("A", switchVideo(1, "a.mp4")));
+    EXPECT_FALSE(held()) << "the first scene after start is a same-scene update";
+    frames();
+    send(switchScene("", switchVideo(1, "b.mp4")));
+    EXPECT_FALSE(held());
+    factory->clipsSilent = true;
+    send(switchScene("B", switchVideo(1, "c.mp4")));
+    EXPECT_TRUE(held()) << "a real change with a program picture holds";
+}
+
+TEST_F(LiveSceneSwitch, OnlyTheFirstWindowOfAPresetUsesIt)
+{
+    send(switchScene("A", switchVideo(1, "a.mp4", R"(,"presetVideo":"p")")));
+    send(R"({"sceneId":"B","windows":[)" + switchVideo(3, "a.mp4", R"(,"presetVideo":"p")") + "," +
+         switchVideo(4, "a.mp4", R"(,"presetVideo":"p")") + "]}");
+    ASSERT_EQ(clipCount(), 2u);
+    onCompose([&] {
+        EXPECT_EQ(engine->sceneWindows.at(0).run.clip, clip(0)) << "the first window takes the preset source";
+        EXPECT_EQ(engine->sceneWindows.at(1).run.clip, clip(1)) << "the second opens its own";
+        EXPECT_EQ(engine->presetSources.at("p"), clip(0));
+    });
+}
+
+TEST_F(LiveSceneSwitch, CueScenesPauseAndSeekBackUnlessAskedNotTo)
+{
+    send(switchScene("A", switchVideo(1, "a.mp4")));
+    send(switchScene("A", switchVideo(1, "a.mp4"), R"(,"cue":true)"));
+    EXPECT_TRUE(clip(0)->paused_.load()) << "a cue scene without cue-play is silent";
+    EXPECT_EQ(clip(0)->seeks.load(), 1) << "a reused clip goes back to the start";
+    send(switchScene("A", switchVideo(1, "a.mp4"), R"(,"cue":true,"cueKeep":true)"));
+    EXPECT_EQ(clip(0)->seeks.load(), 1) << "cueKeep keeps the position";
+    send(switchScene("A", switchVideo(1, "a.mp4", R"(,"cuePlay":true)"), R"(,"cue":true)"));
+    EXPECT_FALSE(clip(0)->paused_.load()) << "cue-play plays";
+    send(switchScene("A", switchVideo(2, "n.mp4"), R"(,"cue":true)"));
+    EXPECT_TRUE(clip(1)->paused_.load()) << "a new clip in a cue scene opens paused";
+}
+
+TEST_F(LiveSceneSwitch, UnreadableTextKeepsTheSceneAndArmedCoverAndTellsOnlyItsSize)
+{
+    send(switchScene("A", switchVideo(1, "a.mp4")));
+    engine->ArmCover(1, 0xFF336699u, 0, "", LiveChromaKey{}, false);
+    const std::string broken = R"({"sceneId":"B","windows":[{"browserUrl":"https://user:pw@example.org/?k=secret")";
+    testing::internal::CaptureStderr();
+    send(broken);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[live-win] scene text not read (" + std::to_string(broken.size()) + " bytes)"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("secret"), std::string::npos);
+    onCompose([&] { EXPECT_EQ(engine->currentScene.sceneId, "A"); });
+    EXPECT_TRUE(engine->nextCoverArmed.load()) << "only a text that parses takes the cover";
+    EXPECT_EQ(engine->nextCoverDurationMs.load(), 1500) << "a duration of 0 means 1500";
+}
+
+TEST_F(LiveSceneSwitch, ReadySourcesReleaseAfter80MsSilentOnesAt700)
+{
+    factory->clipColor = 0xFF00FF00u;
+    send(switchScene("A", switchVideo(1, "a.mp4")));
+    frames();
+    EXPECT_EQ(grabCentre(), 0x00FF00u);
+
+    factory->clipColor = 0xFF0000FFu;
+    testing::internal::CaptureStderr();
+    onCompose([&] {
+        engine->SetScene(switchScene("B", switchVideo(2, "b.mp4")));
+        engine->ApplyPendingScene();
+        engine->PullWindowPictures();
+        EXPECT_TRUE(engine->SceneReady());
+        engine->CheckSceneHold(kSwW, kSwH);
+        EXPECT_TRUE(engine->holdOn) << "ready, but 80 ms have not passed";
+    });
+    shiftNs += 80'000'000;
+    frames();
+    EXPECT_FALSE(held());
+    EXPECT_EQ(grabCentre(), 0x0000FFu);
+
+    factory->clipsSilent = true;
+    send(switchScene("C", switchVideo(3, "c.mp4")));
+    frames();
+    EXPECT_EQ(grabCentre(), 0x0000FFu) << "the old program picture stays on air while held";
+    shiftNs += 600'000'000;
+    frames();
+    EXPECT_TRUE(held()) << "a silent clip is waited for";
+    shiftNs += 100'000'000;
+    frames();
+    EXPECT_FALSE(held());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[LiveHold] scene switch held 8"), std::string::npos) << err;
+    EXPECT_NE(err.find("ms (ready)"), std::string::npos) << err;
+    EXPECT_NE(err.find("ms (timed out)"), std::string::npos) << err;
+}
+
+TEST_F(LiveSceneSwitch, ASwitchDuringAHoldKeepsTheFrozenPictureAndRestartsTheLimit)
+{
+    factory->clipColor = 0xFFFF0000u;
+    send(switchScene("A", switchVideo(1, "a.mp4")));
+    frames();
+    factory->clipsSilent = true;
+    send(switchScene("B", switchVideo(2, "b.mp4")));
+    shiftNs += 500'000'000;
+    frames();
+    send(switchScene("C", switchVideo(3, "c.mp4")));
+    shiftNs += 500'000'000; // 1000 ms after the first switch, 500 after the second
+    frames();
+    EXPECT_TRUE(held()) << "the limit restarted";
+    EXPECT_EQ(grabCentre(), 0xFF0000u) << "still the picture frozen at the first switch";
+    shiftNs += 250'000'000;
+    frames();
+    EXPECT_FALSE(held());
+}
+
+TEST_F(LiveSceneSwitch, AnOpenTransactionHoldsUntilClosedOrASecondOld)
+{
+    send(switchScene("A", switchVideo(1, "a.mp4")));
+    frames();
+    engine->SceneTxn(true);
+    shiftNs += 300'000'000;
+    send(switchScene("B", switchVideo(2, "b.mp4")));
+    shiftNs += 200'000'000;
+    frames();
+    EXPECT_TRUE(held()) << "ready, but the transaction is 500 ms young";
+    engine->SceneTxn(false);
+    frames();
+    EXPECT_FALSE(held());
+
+    engine->SceneTxn(true);
+    shiftNs += 300'000'000;
+    send(switchScene("C", switchVideo(3, "c.mp4")));
+    shiftNs += 500'000'000;
+    frames();
+    EXPECT_TRUE(held()) << "the transaction is 800 ms old";
+    shiftNs += 200'000'000;
+    frames();
+    EXPECT_FALSE(held()) << "a transaction a second old holds no more (held 700 ms only at 700)";
+}
+
+TEST_F(LiveSceneSwitch, KindsThatAreNotWaitedForAndClipsThatNeverOpen)
+{
+    send(switchScene("A", switchVideo(1, "a.mp4")));
+    frames();
+    testing::internal::CaptureStderr();
+    send(switchScene("B", R"({"win":1,"type":"camera","camId":0})"));
+    shiftNs += 80'000'000;
+    frames();
+    EXPECT_FALSE(held()) << "cameras are not waited for";
+
+    factory->clipsEndAtOnce = true;
+    send(switchScene("C", switchVideo(2, "broken.mp4")));
+    shiftNs += 80'000'000;
+    frames();
+    EXPECT_FALSE(held()) << "a clip that ended before its first picture is not waited for";
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("clip ended before its first picture"), std::string::npos) << err;
+}
+
+TEST_F(LiveSceneSwitch, PreparedClipsOpenPausedAndASwitchTakesThem)
+{
+    send(switchScene("A", switchVideo(1, "a.mp4")));
+    onCompose([&] {
+        engine->PrepareScene(R"({"sceneId":"B","windows":[)" + switchVideo(2, "b.mp4") + "," + switchVideo(3, "c.mp4") + "," +
+                             switchVideo(4, "d.mp4") + "]}");
+        engine->ApplyPreparedScene();
+        EXPECT_EQ(engine->preparedClips.size(), 2u) << "two clips ahead at most";
+    });
+    ASSERT_EQ(clipCount(), 3u);
+    EXPECT_TRUE(clip(1)->paused_.load());
+    send(switchScene("B", switchVideo(2, "b.mp4")));
+    EXPECT_EQ(clipCount(), 3u) << "the switch opened nothing";
+    EXPECT_FALSE(clip(1)->paused_.load());
+    onCompose([&] {
+        EXPECT_EQ(engine->sceneWindows.at(0).run.clip, clip(1));
+        engine->PrepareScene("");
+        engine->ApplyPreparedScene();
+        EXPECT_TRUE(engine->preparedClips.empty());
+    });
+    EXPECT_FALSE(clip(2)->running()) << "a prepared clip no longer asked for stops";
+}
+
+TEST_F(LiveSceneSwitch, CoversStartWithTheNextScene)
+{
+    send(switchScene("A", switchVideo(1, "a.mp4")));
+    frames();
+    engine->ArmCover(1, 0xFF8040C0u, 900, "", LiveChromaKey{}, false);
+    send(switchScene("B", switchVideo(2, "b.mp4")));
+    onCompose([&] {
+        EXPECT_FALSE(engine->holdOn) << "a colour wipe hides the switch";
+        EXPECT_TRUE(engine->fadeCoverRunning);
+        EXPECT_EQ(engine->coverDurationMs, 900);
+        for (uint32_t t : engine->wipeTextures)
+            EXPECT_NE(t, 0u);
+    });
+
+    engine->ArmCover(3, 0, 0, "cover.mp4", LiveChromaKey{}, true);
+    send(switchScene("C", switchVideo(3, "c.mp4")));
+    onCompose([&] { EXPECT_EQ(engine->activeCoverType, 3); });
+    bool attached = false;
+    for (const auto& line : factory->deskLog())
+        attached = attached || line == "attach -1002 cover:clip stream=1 monitor=1";
+    EXPECT_TRUE(attached);
+
+    factory->clipsSilent = true;
+    engine->ArmCover(3, 0, 0, "", LiveChromaKey{}, true); // a clip that does not open
+    send(switchScene("D", switchVideo(4, "d.mp4")));
+    onCompose([&] {
+        EXPECT_EQ(engine->activeCoverType, 0);
+        EXPECT_FALSE(engine->fadeCoverRunning);
+        EXPECT_TRUE(engine->holdOn) << "a cancelled cover switches as a cut with the hold";
+    });
+}
+
+} // namespace
