@@ -276,6 +276,7 @@ void LiveEngineWin::ApplyPendingScene()
             sceneCameraIds.push_back(w.spec.camId);
     currentScene = std::move(next);
     sceneApplied = true;
+    SyncAudioDesk();
 
     // Cover start: an armed cover is taken by the first scene that parses.
     if (nextCoverArmed.exchange(false)) {

@@ -515,6 +515,12 @@ void LiveEngineWin::ComposeLoop()
                 lastProgramWidth = width;
                 lastProgramHeight = height;
                 programReadOnce = true;
+                // A live fade starts from the picture on air when the switch comes.
+                if (!preview && nextCoverArmed.load() && nextCoverType.load() == 4 && !holdOn) {
+                    holdTexture = UploadPixels(holdTexture, delivery.data(), width, height);
+                    holdWidth = width;
+                    holdHeight = height;
+                }
                 // The encoders open when going live; until then no picture feeds a stream.
                 encoderSlots.deliver(
                     got.index, got.stampUs, got.feedsStream && live.load(),

@@ -344,6 +344,18 @@ public:
         std::shared_ptr<LiveClipSource> source;
     };
     std::vector<PreparedClip> preparedClips; // compose, at most 2
+    // Brings the desk in line with the live windows, the engine's own clips and the music.
+    void SyncAudioDesk();
+    void SyncSceneMusic(std::vector<int32_t>& ids);
+    std::shared_ptr<LiveGuestSourceWin> FindGuestShare(const std::string& guestId);
+    struct SceneMusic {
+        int32_t deskId = 0;
+        std::string path;
+        double gain = 1.0;
+        bool loop = true;
+    };
+    std::vector<SceneMusic> sceneMusic; // compose
+    int32_t nextMusicDeskId = -1100;    // compose: counts down, never reused
     std::string activeCoverPath;             // compose: copies taken at cover start
     LiveChromaKey activeCoverChroma;
     bool activeCoverSound = false;

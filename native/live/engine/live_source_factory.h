@@ -78,6 +78,16 @@ public:
     }
     virtual void detach(int32_t id) = 0;
     virtual void setGain(int32_t id, double gain) = 0;
+    // A background music file under its own id (gain already 0..1).
+    virtual void attachMusic(int32_t id, const std::string& path, double gain, bool loop, bool monitor)
+    {
+        (void)gain;
+        (void)loop;
+        (void)monitor;
+        attach(id, "music:" + path);
+    }
+    // Every id not in the list leaves the desk.
+    virtual void keepOnly(const std::vector<int32_t>&) {}
     // Holds the whole desk's sound back to line up with the slowest pictures.
     virtual void setDelayMs(int32_t) {}
 };

@@ -3,6 +3,7 @@
 // (checked through the delivered pictures and the "[LiveHold]" lines).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -375,6 +376,76 @@ TEST_F(LiveSceneSwitch, CoversStartWithTheNextScene)
         EXPECT_FALSE(engine->fadeCoverRunning);
         EXPECT_TRUE(engine->holdOn) << "a cancelled cover switches as a cut with the hold";
     });
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> switchDeskSince(livetest::FakeSourceFactory& factory, size_t& seen)
+{
+    const auto all = factory.deskLog();
+    std::vector<std::string> fresh(all.begin() + std::min(seen, all.size()), all.end());
+    seen = all.size();
+    return fresh;
+}
+
+bool switchSaid(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::string switchLastKeep(const std::vector<std::string>& lines)
+{
+    std::string keep;
+    for (const auto& line : lines)
+        if (line.rfind("keep", 0) == 0)
+            keep = line;
+    return keep;
+}
+
+TEST_F(LiveSceneSwitch, TheDeskFollowsWindowsAndSceneMusic)
+{
+    size_t seen = 0;
+    send(R"({"sceneId":"A","audios":[{"id":"m","path":"one.mp3","gain":1.7}],"windows":[)" +
+         switchVideo(1, "a.mp4", R"(,"audioOn":true,"gain":1.7)") + "]}");
+    auto lines = switchDeskSince(*factory, seen);
+    EXPECT_TRUE(switchSaid(lines, "gain 1 1.000000")) << "a gain above 1 plays at 1";
+    EXPECT_TRUE(switchSaid(lines, "attach 1 clip:1 stream=1 monitor=0"));
+    EXPECT_TRUE(switchSaid(lines, "music -1100 one.mp3 gain 1.000000 loop=1 monitor=1"));
+    EXPECT_EQ(switchLastKeep(lines), "keep 1 -1100");
+
+    send(switchScene("B", switchVideo(1, "a.mp4")));
+    lines = switchDeskSince(*factory, seen);
+    EXPECT_EQ(switchLastKeep(lines), "keep 1 -1100") << "no audios key keeps the music";
+
+    send(R"({"sceneId":"C","audios":[{"path":"two.mp3"},{"path":"one.mp3"}],"windows":[]})");
+    lines = switchDeskSince(*factory, seen);
+    EXPECT_TRUE(switchSaid(lines, "music -1101 two.mp3 gain 1.000000 loop=1 monitor=1")) << "ids are never reused";
+    EXPECT_EQ(switchLastKeep(lines), "keep -1101 -1100");
+
+    send(R"({"sceneId":"D","audios":[],"windows":[]})");
+    lines = switchDeskSince(*factory, seen);
+    EXPECT_EQ(switchLastKeep(lines), "keep") << "an empty list stops the music";
+}
+
+TEST_F(LiveSceneSwitch, ALiveFadeKeepsTheOldSoundAndMutesTheNewWhileHeld)
+{
+    send(switchScene("A", switchVideo(1, "a.mp4", R"(,"audioOn":true,"gain":0.8)")));
+    frames();
+    engine->ArmCover(4, 0, 1000, "", LiveChromaKey{}, false);
+    frames(); // the picture on air is copied for the fade
+    factory->clipsSilent = true;
+    size_t seen = factory->deskLog().size();
+    send(switchScene("B", switchVideo(2, "b.mp4", R"(,"audioOn":true,"gain":0.5)")));
+    onCompose([&] {
+        EXPECT_TRUE(engine->outgoing.active) << "a fade with a picture on air is a live fade";
+        EXPECT_TRUE(engine->holdOn);
+    });
+    const auto lines = switchDeskSince(*factory, seen);
+    EXPECT_TRUE(switchSaid(lines, "attach -100001 clip:1 stream=1 monitor=0"));
+    EXPECT_TRUE(switchSaid(lines, "gain -100001 0.800000"));
+    EXPECT_TRUE(switchSaid(lines, "gain 2 0.000000"));
 }
 
 } // namespace

@@ -59,6 +59,20 @@ void RecordingDesk::setGain(int32_t id, double gain)
     note("gain " + std::to_string(id) + " " + std::to_string(gain));
 }
 
+void RecordingDesk::attachMusic(int32_t id, const std::string& path, double gain, bool loop, bool monitor)
+{
+    note("music " + std::to_string(id) + " " + path + " gain " + std::to_string(gain) + " loop=" + (loop ? "1" : "0") +
+         " monitor=" + (monitor ? "1" : "0"));
+}
+
+void RecordingDesk::keepOnly(const std::vector<int32_t>& ids)
+{
+    std::string line = "keep";
+    for (int32_t id : ids)
+        line += " " + std::to_string(id);
+    note(line);
+}
+
 void RecordingDesk::note(const std::string& line)
 {
     std::lock_guard lock(log_->mutex);

@@ -69,6 +69,8 @@ public:
     }
     void detach(int32_t id) override { note("detach " + std::to_string(id)); }
     void setGain(int32_t id, double gain) override;
+    void attachMusic(int32_t id, const std::string& path, double gain, bool loop, bool monitor) override;
+    void keepOnly(const std::vector<int32_t>& ids) override;
 
 private:
     void note(const std::string& line);
