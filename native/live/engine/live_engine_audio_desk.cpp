@@ -107,6 +107,7 @@ void LiveEngineWin::SyncSceneMusic(std::vector<int32_t>& ids)
             }
         if (!found) {
             music.deskId = nextMusicDeskId--;
+            music.id = track.id;
             music.path = track.path;
         }
         music.gain = deskWindowGain(track.gain);

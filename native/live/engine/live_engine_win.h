@@ -328,6 +328,33 @@ public:
     // Any thread: arms the cover the next scene switch starts (cover lock for path and key).
     void ArmCover(int32_t type, uint32_t argb, int32_t durationMs, const std::string& path,
                   const LiveChromaKey& chroma, bool sound);
+    // --- scene and window controls (caller's thread; window changes are posted)
+    // Exact type names: "color", "colour", "wipe", "image" and "video" (with a path), "fade".
+    void SetNextCover(const std::string& type, uint32_t argb, const std::string& path, int32_t durationMs,
+                      const LiveChromaKey& chroma, bool sound);
+    void SetFadeToBlack(bool on, int32_t ms);
+    void SetIdle(bool on) { idle.store(on); }
+    void SetLayoutOnly(bool on) { layoutOnly.store(on); }
+    int32_t RequestFrameSlots();
+    bool FrameSlots(int32_t generation, std::vector<LiveFrameSlot>& slots) const;
+    // Wait (at most 30 x 10 ms) for a picture delivered after the call began.
+    bool GrabPreview(std::vector<uint8_t>& pixels, int32_t& width, int32_t& height);
+    uint32_t PickColor(double x, double y);
+    void SetWindowPaused(int32_t win, bool paused);
+    void SetWindowLoop(int32_t win, bool loop);
+    void SeekWindow(int32_t win, double fraction);
+    void UpdateWindowRotation(int32_t win, double degrees);
+    void UpdateWindowCrop(int32_t win, double left, double top, double right, double bottom);
+    void UpdateWindowTransform(int32_t win, double scale, double offX, double offY, double alpha, int32_t srcFit,
+                               double stretchX, double stretchY);
+    void UpdateWindowBg(int32_t win, double scale, double offX, double offY, int32_t fit, bool alwaysGiven,
+                        bool always);
+    void SetWindowReflection(int32_t win, const std::string& json);
+    void SetWindowPin(int32_t win, const std::array<double, 8>& pin);
+    void SetWindowBoxRotation(int32_t win, double degrees);
+    void SetWindowFitBlur(int32_t win, bool on);
+    void UpdateCamera(double scale, double offsetX, double offsetY);
+    void UpdateSceneAudio(const std::string& id, double gain, bool loop);
     LiveSceneSpec currentScene; // compose
     int64_t holdStartNs = 0;    // compose
     uint32_t holdTexture = 0;   // compose
@@ -350,6 +377,7 @@ public:
     std::shared_ptr<LiveGuestSourceWin> FindGuestShare(const std::string& guestId);
     struct SceneMusic {
         int32_t deskId = 0;
+        std::string id;
         std::string path;
         double gain = 1.0;
         bool loop = true;
@@ -451,6 +479,9 @@ private:
     mutable std::mutex frameSlotLock;
     std::vector<LiveFrameSlot> publishedSlots_; // frameSlotLock
     int32_t publishedSlotGeneration_ = 0;       // frameSlotLock
+    int32_t slotRequestCounter_ = 0;            // frameSlotLock
+    // Posts `change` for every live window with the id.
+    void postWindowChange(int32_t win, std::function<void(LiveComposedWindow&)> change);
 
     std::shared_ptr<LiveSourceFactory> factory_;
 
