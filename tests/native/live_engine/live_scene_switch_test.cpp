@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <functional>
 #include <future>
 #include <thread>
@@ -105,17 +107,12 @@ protected:
     {
         std::vector<uint8_t> px;
         int32_t w = 0, h = 0;
-        engine->takeGrab(px, w, h);
-        engine->grabRequest.store(true);
-        for (int i = 0; i < 300; ++i) {
-            if (engine->takeGrab(px, w, h) && w == kSwW) {
-                const uint8_t* p = &px[(size_t(h / 2) * w + w / 2) * 4];
-                return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-            }
-            std::this_thread::sleep_for(5ms);
+        if (!engine->GrabPreview(px, w, h) || w != kSwW || h != kSwH) {
+            ADD_FAILURE() << "no picture grabbed";
+            return 0xDEADBEu;
         }
-        ADD_FAILURE() << "no picture grabbed";
-        return 0xDEADBEu;
+        const uint8_t* p = &px[(size_t(h / 2) * w + w / 2) * 4];
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
     }
 
     std::atomic<int64_t> shiftNs{0};
@@ -173,8 +170,10 @@ TEST_F(LiveSceneSwitch, FirstSceneAndEmptyIdsNeverHold)
     frames();
     send(switchScene("", switchVideo(1, "b.mp4")));
     EXPECT_FALSE(held());
-    factory->clipsSilent = true;
     send(switchScene("B", switchVideo(1, "c.mp4")));
+    EXPECT_FALSE(held()) << "after a scene without id the next one is an update too";
+    factory->clipsSilent = true;
+    send(switchScene("C", switchVideo(1, "d.mp4")));
     EXPECT_TRUE(held()) << "a real change with a program picture holds";
 }
 
@@ -246,12 +245,10 @@ TEST_F(LiveSceneSwitch, ReadySourcesReleaseAfter80MsSilentOnesAt700)
 
     factory->clipsSilent = true;
     send(switchScene("C", switchVideo(3, "c.mp4")));
-    frames();
+    shiftNs += 500'000'000;
     EXPECT_EQ(grabCentre(), 0x0000FFu) << "the old program picture stays on air while held";
-    shiftNs += 600'000'000;
-    frames();
     EXPECT_TRUE(held()) << "a silent clip is waited for";
-    shiftNs += 100'000'000;
+    shiftNs += 200'000'000;
     frames();
     EXPECT_FALSE(held());
     const std::string err = testing::internal::GetCapturedStderr();
@@ -446,6 +443,138 @@ TEST_F(LiveSceneSwitch, ALiveFadeKeepsTheOldSoundAndMutesTheNewWhileHeld)
     EXPECT_TRUE(switchSaid(lines, "attach -100001 clip:1 stream=1 monitor=0"));
     EXPECT_TRUE(switchSaid(lines, "gain -100001 0.800000"));
     EXPECT_TRUE(switchSaid(lines, "gain 2 0.000000"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LiveSceneSwitch, CoverNamesAreExactAndPathsAreNeeded)
+{
+    struct Case {
+        const char* type;
+        const char* path;
+        int32_t duration;
+        bool armed;
+        int32_t kind;
+        int32_t durationMs;
+    };
+    const Case cases[] = {
+        {"Fade", "", 800, false, 0, 800},        {"fade", "", -5, true, 4, 1500},
+        {"video", "", 700, false, 0, 700},       {"video", "c.mp4", 0, true, 3, 1500},
+        {"image", "", 700, false, 0, 700},       {"image", "p.png", 700, true, 2, 700},
+        {"colour", "", 700, true, 1, 700},       {"wipe", "", 700, true, 1, 700},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " '" + c.path + "'");
+        engine->nextCoverArmed.store(false);
+        engine->SetNextCover(c.type, 0xFF112233u, c.path, c.duration, LiveChromaKey{}, false);
+        EXPECT_EQ(engine->nextCoverArmed.load(), c.armed);
+        EXPECT_EQ(engine->nextCoverType.load(), c.kind);
+        EXPECT_EQ(engine->nextCoverDurationMs.load(), c.durationMs);
+    }
+    engine->SetFadeToBlack(true, 0);
+    EXPECT_EQ(engine->fadeDurationMs.load(), 600);
+}
+
+TEST_F(LiveSceneSwitch, PickColorSamplesClampedPositionsOfTheNextPicture)
+{
+    engine->backgroundColor.store(0xFFFF0000u);
+    send(switchScene("A", R"({"win":1,"type":"video","x":0.5,"y":0,"w":0.5,"h":1,"srcFit":2,"clips":["a.mp4"]})"));
+    frames();
+    EXPECT_EQ(engine->PickColor(1.0, 1.0), 0xFF00FF00u) << "bottom-right";
+    EXPECT_EQ(engine->PickColor(-0.5, 2.0), 0xFFFF0000u) << "bottom-left";
+    EXPECT_EQ(engine->PickColor(std::numeric_limits<double>::quiet_NaN(), 1e300), 0xFFFF0000u) << "NaN and huge values saturate";
+    EXPECT_EQ(engine->PickColor(std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()), 0xFF00FF00u);
+
+    std::vector<uint8_t> px;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(engine->GrabPreview(px, w, h));
+    EXPECT_EQ(w, kSwW);
+    EXPECT_EQ(h, kSwH);
+
+    LiveEngineWin stopped;
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(stopped.PickColor(0.5, 0.5), 0u);
+    EXPECT_FALSE(stopped.GrabPreview(px, w, h));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 100ms) << "no waiting before the preview runs";
+}
+
+TEST_F(LiveSceneSwitch, AnIdlePreviewEngineGrabsNothing)
+{
+    LiveEngineWin previewEngine;
+    previewEngine.preview = true;
+    previewEngine.setSourceFactory(factory);
+    LivePreviewConfig c;
+    c.width = 64;
+    c.height = 36;
+    ASSERT_TRUE(previewEngine.StartPreview(c));
+    previewEngine.SetIdle(true);
+    std::this_thread::sleep_for(60ms);
+    std::vector<uint8_t> px;
+    int32_t w = 0, h = 0;
+    EXPECT_FALSE(previewEngine.GrabPreview(px, w, h));
+    EXPECT_FALSE(previewEngine.grabRequest.load()) << "a grab that gave up clears its request";
+    previewEngine.StopLive();
+}
+
+TEST_F(LiveSceneSwitch, FrameSlotGenerationsAndWindowSettings)
+{
+    onCompose([&] {
+        EXPECT_EQ(engine->RequestFrameSlots(), 1);
+        EXPECT_EQ(engine->RequestFrameSlots(), 2);
+        std::vector<LiveFrameSlot> slots;
+        EXPECT_FALSE(engine->FrameSlots(1, slots));
+        EXPECT_FALSE(engine->FrameSlots(2, slots));
+        engine->MeasureFrameSlots(kSwW, kSwH);
+        EXPECT_TRUE(engine->FrameSlots(2, slots));
+        EXPECT_TRUE(engine->FrameSlots(1, slots)) << "a later generation answers an earlier one";
+        EXPECT_FALSE(engine->FrameSlots(3, slots));
+    });
+
+    send(R"({"sceneId":"A","windows":[{"win":4,"type":"image"},{"win":4,"type":"image","x":0.5}]})");
+    auto windowSpec = [&](size_t i) {
+        LiveWindowSpec spec;
+        onCompose([&] { spec = engine->sceneWindows.at(i).spec; });
+        return spec;
+    };
+    engine->SetWindowPin(4, {0, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_FALSE(windowSpec(0).pinActive);
+    engine->SetWindowPin(4, {0, 0, 0.1, 0, 0, 0, 0, 0});
+    EXPECT_TRUE(windowSpec(0).pinActive);
+    EXPECT_TRUE(windowSpec(1).pinActive) << "every window with the id";
+    engine->SetWindowPin(4, {0, 0, 0, 0, 0, 0, 0, std::numeric_limits<double>::quiet_NaN()});
+    EXPECT_TRUE(windowSpec(1).pinActive) << "NaN counts as set";
+
+    engine->SetWindowReflection(4, R"({"dx":0.1,"strength":0.9,"hidden":true})");
+    LiveWindowSpec spec = windowSpec(0);
+    EXPECT_TRUE(spec.reflGiven);
+    EXPECT_TRUE(spec.reflHidden);
+    EXPECT_DOUBLE_EQ(spec.reflStrength, 0.9);
+    engine->SetWindowReflection(4, "");
+    spec = windowSpec(1);
+    EXPECT_FALSE(spec.reflGiven) << "an empty text restores the default";
+    EXPECT_FALSE(spec.reflHidden);
+    EXPECT_DOUBLE_EQ(spec.reflStrength, 0.45);
+
+    engine->UpdateWindowBg(4, 2.0, 0.1, 0.2, -1, false, true);
+    spec = windowSpec(0);
+    EXPECT_DOUBLE_EQ(spec.bgScale, 2.0);
+    EXPECT_EQ(spec.bgFit, 0) << "fit -1 leaves the fit";
+    EXPECT_FALSE(spec.bgAlways) << "always not given leaves it";
+}
+
+TEST_F(LiveSceneSwitch, SceneMusicGainIsClamped)
+{
+    send(R"({"sceneId":"A","audios":[{"id":"bed","path":"bed.mp3"}],"windows":[]})");
+    size_t seen = factory->deskLog().size();
+    engine->UpdateSceneAudio("bed", 1.7, false);
+    onCompose([] {});
+    engine->UpdateSceneAudio("bed", -0.2, true);
+    onCompose([] {});
+    const auto lines = switchDeskSince(*factory, seen);
+    EXPECT_TRUE(switchSaid(lines, "gain -1100 1.000000"));
+    EXPECT_TRUE(switchSaid(lines, "gain -1100 0.000000"));
 }
 
 } // namespace
