@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "live/guests/live_guest_share_win.h"
 
@@ -85,6 +86,25 @@ void LiveEngineWin::SyncAudioDesk()
     }
     SyncSceneMusic(ids);
     desk_->keepOnly(ids);
+}
+
+void LiveEngineWin::OnDeskBlock(const float* samples, int32_t frames)
+{
+    deckLinkOut_.pushAudio(samples, frames);
+    if (!live.load() || !encodeAudio || (recording.load() && !armed.load()))
+        return;
+    if (!soundAligned.exchange(true)) {
+        // The picture started before the first sound block: pad the gap once so both clocks
+        // start together. A long or negative gap means something else is wrong; leave it.
+        const int64_t gapUs = (nowNs() - liveStartNs.load()) / 1000;
+        if (gapUs > 0 && gapUs < 200000) {
+            const int32_t silentFrames = static_cast<int32_t>(gapUs * 48000 / 1000000);
+            std::vector<float> silence(size_t(silentFrames) * 2, 0.0f);
+            encodeAudio(silence.data(), silentFrames);
+            std::fprintf(stderr, "[LiveSync] sound clock aligned to picture: +%dms\n", static_cast<int>(gapUs / 1000));
+        }
+    }
+    encodeAudio(samples, frames);
 }
 
 void LiveEngineWin::SyncSceneMusic(std::vector<int32_t>& ids)

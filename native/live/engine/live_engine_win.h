@@ -383,6 +383,12 @@ public:
         bool loop = true;
     };
     std::vector<SceneMusic> sceneMusic; // compose
+    // Desk thread: each mixed block of 48 kHz stereo float. The capture-card output always
+    // gets it; the encoder (set while the output runs) only while live and armed.
+    void OnDeskBlock(const float* samples, int32_t frames);
+    std::function<void(const float* samples, int32_t frames)> encodeAudio;
+    // Cleared when the output starts: the first encoded block lines sound up with the picture.
+    std::atomic<bool> soundAligned{false};
     int32_t nextMusicDeskId = -1100;    // compose: counts down, never reused
     std::string activeCoverPath;             // compose: copies taken at cover start
     LiveChromaKey activeCoverChroma;

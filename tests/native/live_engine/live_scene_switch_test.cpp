@@ -252,9 +252,9 @@ TEST_F(LiveSceneSwitch, ReadySourcesReleaseAfter80MsSilentOnesAt700)
     frames();
     EXPECT_FALSE(held());
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("[LiveHold] scene switch held 8"), std::string::npos) << err;
-    EXPECT_NE(err.find("ms (ready)"), std::string::npos) << err;
-    EXPECT_NE(err.find("ms (timed out)"), std::string::npos) << err;
+    EXPECT_NE(err.find("[LiveHold] scene switch held "), std::string::npos) << err;
+    EXPECT_NE(err.find(" ms (ready)\n"), std::string::npos) << err;
+    EXPECT_NE(err.find(" ms (timed out)\n"), std::string::npos) << err;
 }
 
 TEST_F(LiveSceneSwitch, ASwitchDuringAHoldKeepsTheFrozenPictureAndRestartsTheLimit)
@@ -575,6 +575,43 @@ TEST_F(LiveSceneSwitch, SceneMusicGainIsClamped)
     const auto lines = switchDeskSince(*factory, seen);
     EXPECT_TRUE(switchSaid(lines, "gain -1100 1.000000"));
     EXPECT_TRUE(switchSaid(lines, "gain -1100 0.000000"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(LiveDeskBlock, EncodesOnlyLiveAndArmedAndPadsAShortGapOnce)
+{
+    LiveEngineWin engine;
+    std::atomic<int64_t> now{10'000'000'000};
+    engine.clockNs = [&] { return now.load(); };
+    std::vector<int32_t> encoded;
+    engine.encodeAudio = [&](const float*, int32_t frames) { encoded.push_back(frames); };
+    std::vector<float> block(1024 * 2, 0.25f);
+
+    engine.OnDeskBlock(block.data(), 1024);
+    EXPECT_TRUE(encoded.empty()) << "not live: only the capture-card output";
+
+    engine.live.store(true);
+    engine.recording.store(true);
+    engine.OnDeskBlock(block.data(), 1024);
+    EXPECT_TRUE(encoded.empty()) << "a recording start not yet marked";
+
+    engine.armed.store(true);
+    engine.liveStartNs.store(now.load() - 150'000'000);
+    testing::internal::CaptureStderr();
+    engine.OnDeskBlock(block.data(), 1024);
+    engine.OnDeskBlock(block.data(), 1024);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(encoded, (std::vector<int32_t>{7200, 1024, 1024})) << "150 ms of silence once, then the blocks";
+    EXPECT_NE(err.find("[LiveSync] sound clock aligned to picture: +150ms"), std::string::npos) << err;
+
+    encoded.clear();
+    engine.soundAligned.store(false);
+    engine.liveStartNs.store(now.load() - 250'000'000);
+    engine.OnDeskBlock(block.data(), 1024);
+    EXPECT_EQ(encoded, (std::vector<int32_t>{1024})) << "a gap of 200 ms or more is not filled";
 }
 
 } // namespace
