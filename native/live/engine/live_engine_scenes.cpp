@@ -10,6 +10,7 @@
 
 #include "core/gl/gl_functions.h"
 #include "core/gl/gl_renderer.h"
+#include "live/common/live_numbers.h"
 #include "live/engine/live_gl_procs.h"
 #include "live/engine/picture_loader.h"
 #include "live/json/scene_reader.h"
@@ -142,6 +143,9 @@ void LiveEngineWin::ApplyPendingScene()
             n.picture = o.picture;
             n.run.clip = std::move(o.run.clip);
             n.run.studio = std::move(o.run.studio);
+            n.run.page = std::move(o.run.page);
+            n.run.pageWidth = o.run.pageWidth;
+            n.run.pageHeight = o.run.pageHeight;
             n.run.pendingPicture = std::move(o.run.pendingPicture);
             n.run.pendingBackground = std::move(o.run.pendingBackground);
             n.run.pixels = std::move(o.run.pixels);
@@ -227,6 +231,67 @@ void LiveEngineWin::ApplyPendingScene()
             presetsUsed.insert(n.spec.presetVideo);
         }
     }
+
+    // Pages: the old ones wait parked; new page windows take a parked page of the same
+    // address before opening one.
+    for (LiveComposedWindow& o : sceneWindows)
+        if (o.run.page)
+            parkedPages.push_back({std::move(o.run.page), o.spec.browserUrl, o.spec.browserRaw});
+    for (LiveComposedWindow& n : fresh) {
+        if (n.spec.kind != kLiveSourcePage)
+            continue;
+        if (n.spec.browserUrl.empty()) {
+            n.run.page.reset();
+            continue;
+        }
+        const int32_t pageW = std::clamp(
+            n.spec.browserFit ? saturatingInt(canvas.width * n.spec.w) : n.spec.browserW, 160, 3840);
+        const int32_t pageH = std::clamp(
+            n.spec.browserFit ? saturatingInt(canvas.height * n.spec.h) : n.spec.browserH, 120, 2160);
+        if (!n.run.page)
+            for (auto it = parkedPages.begin(); it != parkedPages.end(); ++it)
+                if (it->page && it->url == n.spec.browserUrl && it->raw == n.spec.browserRaw) {
+                    n.run.page = std::move(it->page);
+                    parkedPages.erase(it);
+                    break;
+                }
+        if (n.run.page) {
+            n.run.page->setRaw(n.spec.browserRaw);
+            if (n.run.pageWidth != pageW || n.run.pageHeight != pageH) {
+                n.run.page->resize(pageW, pageH);
+                n.run.pageWidth = pageW;
+                n.run.pageHeight = pageH;
+            }
+        } else if (factory_) {
+            auto page = factory_->makePageSource();
+            if (page) {
+                page->setRaw(n.spec.browserRaw);
+                if (page->start(n.spec.browserUrl, pageW, pageH, canvas.fps)) {
+                    n.run.page = std::move(page);
+                    n.run.pageWidth = pageW;
+                    n.run.pageHeight = pageH;
+                } else {
+                    std::string error = page->errorText();
+                    if (error.empty())
+                        error = "The page could not be opened.";
+                    std::lock_guard lock(outputLock);
+                    errorText = error;
+                }
+            }
+        }
+        if (n.run.page) {
+            n.run.page->setPaused(false);
+            n.run.page->setMuted(false);
+        }
+    }
+    while (parkedPages.size() >= 5) {
+        if (parkedPages.front().page)
+            parkedPages.front().page->stop();
+        parkedPages.erase(parkedPages.begin());
+    }
+    for (ParkedPage& parked : parkedPages)
+        if (parked.page)
+            parked.page->setPaused(true);
 
     // The old windows: kept for the fade, or released.
     if (liveFade) {
@@ -376,6 +441,8 @@ bool LiveEngineWin::SceneReady()
 {
     for (LiveComposedWindow& w : sceneWindows) {
         if (w.run.pendingPicture || w.run.pendingBackground)
+            return false;
+        if (w.spec.kind == kLiveSourcePage && w.run.page && w.picture.width <= 0)
             return false;
         if (w.spec.kind == kLiveSourceClips && w.run.clip && w.picture.width <= 0) {
             // A clip that ended before its first picture will never bring one.

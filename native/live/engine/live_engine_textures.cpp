@@ -207,6 +207,10 @@ void LiveEngineWin::releaseTextureTargets()
         if (prepared.source)
             prepared.source->stop();
     preparedClips.clear();
+    for (ParkedPage& parked : parkedPages)
+        if (parked.page)
+            parked.page->stop();
+    parkedPages.clear();
     presetSources.clear();
     presetClips.clear();
     {
@@ -217,6 +221,8 @@ void LiveEngineWin::releaseTextureTargets()
     for (LiveComposedWindow& w : sceneWindows) {
         if (w.run.studio)
             w.run.studio->releaseGl();
+        if (w.run.page)
+            w.run.page->stop();
         for (uint32_t* tex : {&w.picture.texture, &w.picture.bgTexture})
             if (*tex)
                 glDeleteTextures(1, tex);

@@ -371,6 +371,14 @@ public:
         std::shared_ptr<LiveClipSource> source;
     };
     std::vector<PreparedClip> preparedClips; // compose, at most 2
+    // Pages no window shows, paused and kept for a later scene (oldest first; at most 4
+    // after a switch).
+    struct ParkedPage {
+        std::shared_ptr<LivePageSource> page;
+        std::string url;
+        bool raw = false;
+    };
+    std::vector<ParkedPage> parkedPages; // compose
     // Brings the desk in line with the live windows, the engine's own clips and the music.
     void SyncAudioDesk();
     void SyncSceneMusic(std::vector<int32_t>& ids);

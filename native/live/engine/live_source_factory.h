@@ -60,6 +60,14 @@ public:
     virtual bool start(const std::string& url, int32_t width, int32_t height, int32_t fps) = 0;
     virtual void stop() = 0;
     virtual bool currentPicture(LiveSourcePicture& out) = 0;
+    // A parked page is paused: it keeps its page but renders and sounds nothing.
+    virtual void setPaused(bool) {}
+    virtual void setMuted(bool) {}
+    // Raw: the page as it is, without the engine's page adjustments.
+    virtual void setRaw(bool) {}
+    virtual void resize(int32_t, int32_t) {}
+    // Why the page did not start (empty when it did).
+    virtual std::string errorText() const { return {}; }
 };
 
 // The audio desk as the engine drives it: sources attach by id with a gain.

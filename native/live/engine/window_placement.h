@@ -32,6 +32,8 @@ struct LiveWindowPicture {
 struct LiveWindowRuntime {
     std::shared_ptr<LiveClipSource> clip;
     std::shared_ptr<LiveStudioSource> studio;
+    std::shared_ptr<LivePageSource> page;
+    int32_t pageWidth = 0, pageHeight = 0; // the size the page renders at
     std::shared_ptr<LiveAsyncPixels> pendingPicture;    // an image window's file
     std::shared_ptr<LiveAsyncPixels> pendingBackground; // the box background file
     std::vector<uint8_t> pixels;                        // a loaded picture not uploaded yet

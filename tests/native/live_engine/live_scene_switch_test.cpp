@@ -615,3 +615,59 @@ TEST(LiveDeskBlock, EncodesOnlyLiveAndArmedAndPadsAShortGapOnce)
 }
 
 } // namespace
+
+namespace {
+
+std::string switchPage(int id, const std::string& url)
+{
+    return R"({"win":)" + std::to_string(id) + R"(,"type":"browser","browserUrl":")" + url +
+           R"(","browserW":100,"browserH":5000})";
+}
+
+TEST_F(LiveSceneSwitch, PagesWaitParkedAndTheSixthStopsTheOldest)
+{
+    for (int i = 1; i <= 7; ++i)
+        send(switchScene("S" + std::to_string(i), switchPage(1, "http://127.0.0.1/p" + std::to_string(i))));
+    std::vector<std::shared_ptr<livetest::FakePageSource>> pages;
+    {
+        std::lock_guard lock(factory->mutex);
+        pages = factory->pages;
+    }
+    ASSERT_EQ(pages.size(), 7u);
+    EXPECT_EQ(pages[0]->width, 160) << "page sizes are clamped";
+    EXPECT_EQ(pages[0]->height, 2160);
+    EXPECT_FALSE(pages[0]->started.load()) << "beyond four parked pages the oldest stop";
+    EXPECT_FALSE(pages[1]->started.load());
+    for (int i = 2; i < 6; ++i) {
+        EXPECT_TRUE(pages[size_t(i)]->started.load()) << i;
+        EXPECT_TRUE(pages[size_t(i)]->paused.load()) << "a parked page is paused";
+    }
+    EXPECT_FALSE(pages[6]->paused.load());
+
+    send(switchScene("S8", switchPage(3, "http://127.0.0.1/p4")));
+    {
+        std::lock_guard lock(factory->mutex);
+        EXPECT_EQ(factory->pages.size(), 7u) << "a parked page with the address is taken";
+    }
+    EXPECT_FALSE(pages[3]->paused.load());
+    onCompose([&] { EXPECT_EQ(engine->sceneWindows.at(0).run.page, pages[3]); });
+}
+
+TEST_F(LiveSceneSwitch, ASilentPageHoldsTheSwitchUntil700Ms)
+{
+    send(switchScene("A", switchVideo(1, "a.mp4")));
+    frames();
+    factory->pagesSilent = true;
+    testing::internal::CaptureStderr();
+    send(switchScene("B", switchPage(2, "http://127.0.0.1/slow")));
+    shiftNs += 500'000'000;
+    frames();
+    EXPECT_TRUE(held());
+    shiftNs += 200'000'000;
+    frames();
+    EXPECT_FALSE(held());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(" ms (timed out)\n"), std::string::npos) << err;
+}
+
+} // namespace

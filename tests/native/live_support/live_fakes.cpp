@@ -46,7 +46,7 @@ bool FakePageSource::start(const std::string& u, int32_t w, int32_t h, int32_t)
 
 bool FakePageSource::currentPicture(tarnwicklive::LiveSourcePicture& out)
 {
-    if (!started)
+    if (!started || silent)
         return false;
     out.rgba = solidRgba(width, height, 0xFFFFFFFFu);
     out.width = width;
@@ -118,8 +118,9 @@ std::shared_ptr<tarnwicklive::LiveClipSource> FakeSourceFactory::makeClipSource(
 
 std::shared_ptr<tarnwicklive::LivePageSource> FakeSourceFactory::makePageSource()
 {
-    auto page = std::make_shared<FakePageSource>();
     std::lock_guard lock(mutex);
+    auto page = std::make_shared<FakePageSource>();
+    page->silent = pagesSilent;
     pages.push_back(page);
     return page;
 }

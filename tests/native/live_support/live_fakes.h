@@ -45,7 +45,10 @@ public:
     bool start(const std::string& url, int32_t width, int32_t height, int32_t fps) override;
     void stop() override { started = false; }
     bool currentPicture(tarnwicklive::LiveSourcePicture& out) override;
+    void setPaused(bool on) override { paused = on; }
     std::atomic<bool> started{false};
+    std::atomic<bool> paused{false};
+    std::atomic<bool> silent{false};
     std::string url;
     int32_t width = 0, height = 0;
 };
@@ -120,6 +123,7 @@ public:
     uint32_t clipColor = 0xFF00FF00u;
     bool clipsSilent = false;
     bool clipsEndAtOnce = false;
+    bool pagesSilent = false;
     // Delivery order: the projector writes "projector WxH" lines here; tests add theirs.
     std::shared_ptr<DeskLog> deliveries = std::make_shared<DeskLog>();
 
