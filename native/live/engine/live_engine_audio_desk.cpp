@@ -21,6 +21,14 @@ double deskWindowGain(double gain)
     return std::isfinite(gain) ? std::clamp(gain, 0.0, 1.0) : 1.0;
 }
 
+// Device names come from drivers and users: a line break would split a log line.
+std::string deskOneLine(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    std::replace(text.begin(), text.end(), '\r', ' ');
+    return text;
+}
+
 int32_t deskOutgoingId(int32_t windowId)
 {
     return static_cast<int32_t>(-(int64_t(windowId) + 100000));
@@ -46,12 +54,21 @@ void LiveEngineWin::SyncAudioDesk()
     std::lock_guard lock(audioDeviceLock);
     if (!desk_)
         return;
-    for (const LiveComposedWindow& w : sceneWindows) {
+    for (size_t i = 0; i < sceneWindows.size(); ++i) {
+        const LiveComposedWindow& w = sceneWindows[i];
         const int32_t id = w.spec.id;
         desk_->setGain(id, deskWindowGain(w.spec.gain));
         if (w.run.clip) {
             desk_->attachSource(id, "clip:" + std::to_string(id), w.spec.audioOn, w.spec.monitorOn);
             ids.push_back(id);
+        } else if (w.run.deckLink) {
+            // One input sounds once, under the first window that shows it.
+            const bool earlier = std::any_of(sceneWindows.begin(), sceneWindows.begin() + long(i),
+                                             [&](const LiveComposedWindow& e) { return e.run.deckLink == w.run.deckLink; });
+            if (!earlier) {
+                desk_->attachSource(id, "card:" + deskOneLine(w.spec.deckLink.deviceKey), w.spec.audioOn, w.spec.monitorOn);
+                ids.push_back(id);
+            }
         } else if (w.spec.kind == kLiveSourceGuest && !preview && FindGuestShare(w.spec.path)) {
             // The preview engine shows guests but never puts their sound on the desk.
             desk_->attachSource(id, "guest:" + w.spec.path, w.spec.audioOn, w.spec.monitorOn);

@@ -10,6 +10,8 @@
 
 #include "core/gl/gl_functions.h"
 #include "core/gl/gl_renderer.h"
+#include "live/capture/live_deck_link_devices.h"
+#include "live/capture/live_deck_link_source_win.h"
 #include "live/common/live_numbers.h"
 #include "live/engine/live_gl_procs.h"
 #include "live/engine/picture_loader.h"
@@ -144,6 +146,7 @@ void LiveEngineWin::ApplyPendingScene()
             n.run.clip = std::move(o.run.clip);
             n.run.studio = std::move(o.run.studio);
             n.run.page = std::move(o.run.page);
+            n.run.deckLink = std::move(o.run.deckLink);
             n.run.pageWidth = o.run.pageWidth;
             n.run.pageHeight = o.run.pageHeight;
             n.run.pendingPicture = std::move(o.run.pendingPicture);
@@ -292,6 +295,48 @@ void LiveEngineWin::ApplyPendingScene()
     for (ParkedPage& parked : parkedPages)
         if (parked.page)
             parked.page->setPaused(true);
+
+    // Capture-card inputs: one per device, shared by every window showing it.
+    std::vector<LiveDeckLinkSourceWin*> configured;
+    for (size_t i = 0; i < fresh.size(); ++i) {
+        LiveComposedWindow& n = fresh[i];
+        if (n.spec.kind != kLiveSourceDeckLink)
+            continue;
+        const std::string& key = n.spec.deckLink.deviceKey;
+        if (key.empty()) {
+            n.run.deckLink.reset();
+            continue;
+        }
+        if (!n.run.deckLink || n.run.deckLink->settings().deviceKey != key) {
+            n.run.deckLink.reset();
+            for (size_t j = 0; j < fresh.size() && !n.run.deckLink; ++j)
+                if (j != i && fresh[j].run.deckLink && fresh[j].spec.kind == kLiveSourceDeckLink &&
+                    fresh[j].spec.deckLink.deviceKey == key)
+                    n.run.deckLink = fresh[j].run.deckLink;
+            if (!n.run.deckLink)
+                n.run.deckLink = makeLiveDeckLinkSource(n.spec.deckLink);
+        }
+        if (!preview && n.run.deckLink &&
+            std::find(configured.begin(), configured.end(), n.run.deckLink.get()) == configured.end()) {
+            n.run.deckLink->configure(n.spec.deckLink);
+            configured.push_back(n.run.deckLink.get());
+        }
+    }
+    {
+        std::vector<std::shared_ptr<LiveDeckLinkSourceWin>> candidates = std::move(idleDeckLinks);
+        idleDeckLinks.clear();
+        for (LiveComposedWindow& o : sceneWindows)
+            if (o.run.deckLink)
+                candidates.push_back(std::move(o.run.deckLink));
+        for (auto& input : candidates) {
+            const bool used = std::any_of(fresh.begin(), fresh.end(),
+                                          [&](const LiveComposedWindow& n) { return n.run.deckLink == input; });
+            const bool listed = std::find(idleDeckLinks.begin(), idleDeckLinks.end(), input) != idleDeckLinks.end();
+            // An input set to deactivate closes once nobody holds it; any other stays open.
+            if (!used && !listed && !input->settings().deactivate)
+                idleDeckLinks.push_back(std::move(input));
+        }
+    }
 
     // The old windows: kept for the fade, or released.
     if (liveFade) {

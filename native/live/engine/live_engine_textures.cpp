@@ -211,6 +211,7 @@ void LiveEngineWin::releaseTextureTargets()
         if (parked.page)
             parked.page->stop();
     parkedPages.clear();
+    idleDeckLinks.clear();
     presetSources.clear();
     presetClips.clear();
     {

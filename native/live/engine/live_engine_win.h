@@ -379,6 +379,8 @@ public:
         bool raw = false;
     };
     std::vector<ParkedPage> parkedPages; // compose
+    // Capture-card inputs no window uses that stay open (their settings do not deactivate).
+    std::vector<std::shared_ptr<LiveDeckLinkSourceWin>> idleDeckLinks; // compose
     // Brings the desk in line with the live windows, the engine's own clips and the music.
     void SyncAudioDesk();
     void SyncSceneMusic(std::vector<int32_t>& ids);

@@ -11,6 +11,8 @@
 
 namespace tarnwicklive {
 
+class LiveDeckLinkSourceWin;
+
 // The pictures a live window shows, kept by the compose thread beside its spec.
 struct LiveWindowPicture {
     uint32_t texture = 0; // kinds 1..7: the source's current picture
@@ -33,6 +35,7 @@ struct LiveWindowRuntime {
     std::shared_ptr<LiveClipSource> clip;
     std::shared_ptr<LiveStudioSource> studio;
     std::shared_ptr<LivePageSource> page;
+    std::shared_ptr<LiveDeckLinkSourceWin> deckLink; // shared process-wide by device key
     int32_t pageWidth = 0, pageHeight = 0; // the size the page renders at
     std::shared_ptr<LiveAsyncPixels> pendingPicture;    // an image window's file
     std::shared_ptr<LiveAsyncPixels> pendingBackground; // the box background file

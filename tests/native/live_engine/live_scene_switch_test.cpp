@@ -671,3 +671,43 @@ TEST_F(LiveSceneSwitch, ASilentPageHoldsTheSwitchUntil700Ms)
 }
 
 } // namespace
+
+namespace {
+
+std::string switchCard(int id, const std::string& device, bool deactivate = false)
+{
+    return R"({"win":)" + std::to_string(id) + R"(,"type":"decklink","dlDevice":")" + device + R"(","dlDeactivate":)" +
+           (deactivate ? "true" : "false") + "}";
+}
+
+TEST_F(LiveSceneSwitch, CaptureCardInputsStayOpenForLaterScenesAndSoundOnce)
+{
+    size_t seen = factory->deskLog().size();
+    send(R"({"sceneId":"A","windows":[)" + switchCard(1, "card\nA") + "," + switchCard(2, "card\nA") + "]}");
+    std::shared_ptr<LiveDeckLinkSourceWin> input;
+    onCompose([&] {
+        input = engine->sceneWindows.at(0).run.deckLink;
+        EXPECT_EQ(engine->sceneWindows.at(1).run.deckLink, input) << "one input per device";
+    });
+    ASSERT_TRUE(input);
+    auto lines = switchDeskSince(*factory, seen);
+    EXPECT_TRUE(switchSaid(lines, "attach 1 card:card A stream=0 monitor=0")) << "line breaks become blanks";
+    EXPECT_EQ(switchLastKeep(lines), "keep 1") << "the second window adds no desk entry";
+
+    std::weak_ptr<LiveDeckLinkSourceWin> watch = input;
+    input.reset();
+    send(switchScene("B", switchVideo(1, "a.mp4")));
+    onCompose([&] { EXPECT_EQ(engine->idleDeckLinks.size(), 1u); });
+    EXPECT_FALSE(watch.expired()) << "an input no window shows stays open";
+    send(switchScene("C", switchCard(5, "card\nA")));
+    onCompose([&] {
+        EXPECT_EQ(engine->sceneWindows.at(0).run.deckLink, watch.lock()) << "the next scene reuses it";
+        EXPECT_TRUE(engine->idleDeckLinks.empty());
+    });
+
+    send(switchScene("D", switchCard(5, "card\nA", true)));
+    send(switchScene("E", switchVideo(1, "a.mp4")));
+    EXPECT_TRUE(watch.expired()) << "an input set to deactivate closes when no window shows it";
+}
+
+} // namespace
