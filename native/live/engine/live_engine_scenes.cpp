@@ -379,11 +379,6 @@ void LiveEngineWin::ApplyPendingScene()
     if (next.adsGiven)
         adSettings = LiveAdSettings::fromScene(next);
     sceneMargins = next.margins;
-    sceneCameraIds.clear();
-    for (const LiveComposedWindow& w : sceneWindows)
-        if (w.spec.kind == kLiveSourceCamera && w.spec.camId >= 0 &&
-            std::find(sceneCameraIds.begin(), sceneCameraIds.end(), w.spec.camId) == sceneCameraIds.end())
-            sceneCameraIds.push_back(w.spec.camId);
     currentScene = std::move(next);
     sceneApplied = true;
     SyncAudioDesk();
@@ -453,6 +448,33 @@ void LiveEngineWin::ApplyPendingScene()
             holdStartNs = nowNs();
         }
     }
+}
+
+void LiveEngineWin::SyncCameraPool()
+{
+    std::vector<int32_t> wanted;
+    if (cameraEnabled.load()) {
+        const int32_t own = cameraIndex.load();
+        for (const LiveComposedWindow& w : sceneWindows)
+            if (w.spec.kind == kLiveSourceCamera && w.spec.camId >= 0 && w.spec.camId != own &&
+                std::find(wanted.begin(), wanted.end(), w.spec.camId) == wanted.end())
+                wanted.push_back(w.spec.camId);
+    }
+    sceneCameraIds = wanted;
+    if (wanted == camerasAsked)
+        return;
+    for (auto it = cameraTextures.begin(); it != cameraTextures.end();) {
+        const bool own = it->first == cameraIndex.load();
+        if (own || std::find(wanted.begin(), wanted.end(), it->first) != wanted.end()) {
+            ++it;
+            continue;
+        }
+        RetireTexture(&it->second.texture);
+        it = cameraTextures.erase(it);
+    }
+    camerasAsked = wanted;
+    if (cameraPool_)
+        cameraPool_->want(wanted);
 }
 
 bool LiveEngineWin::BuildWipeTextures()

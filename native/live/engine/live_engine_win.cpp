@@ -313,7 +313,7 @@ void LiveEngineWin::pullCameras()
 {
     if (!cameraPool_ || preview)
         return;
-    cameraPool_->want(sceneCameraIds);
+    SyncCameraPool();
     LiveSourcePicture picture;
     for (int32_t id : sceneCameraIds) {
         if (!cameraPool_->takePicture(id, picture) || picture.width <= 0 || picture.height <= 0)

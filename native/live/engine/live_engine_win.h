@@ -393,6 +393,10 @@ public:
         bool loop = true;
     };
     std::vector<SceneMusic> sceneMusic; // compose
+    // Every frame: asks the camera pool for the cameras the live windows show (the own
+    // camera, by its device index, is never asked), only when that list changed.
+    void SyncCameraPool();
+    std::vector<int32_t> camerasAsked; // compose
     // Desk thread: each mixed block of 48 kHz stereo float. The capture-card output always
     // gets it; the encoder (set while the output runs) only while live and armed.
     void OnDeskBlock(const float* samples, int32_t frames);

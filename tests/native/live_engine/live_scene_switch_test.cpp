@@ -711,3 +711,31 @@ TEST_F(LiveSceneSwitch, CaptureCardInputsStayOpenForLaterScenesAndSoundOnce)
 }
 
 } // namespace
+
+namespace {
+
+std::string switchCamera(int id, int camId)
+{
+    return R"({"win":)" + std::to_string(id) + R"(,"type":"camera","camId":)" + std::to_string(camId) + "}";
+}
+
+TEST_F(LiveSceneSwitch, ThePoolIsAskedForSceneCamerasOnlyWhenTheyChange)
+{
+    engine->cameraIndex.store(0); // the own camera
+    send(R"({"sceneId":"A","windows":[)" + switchCamera(1, 2) + "," + switchCamera(2, 0) + "," + switchCamera(3, -1) +
+         "," + switchCamera(4, 2) + "," + switchCamera(5, 3) + "]}");
+    frames();
+    send(R"({"sceneId":"B","windows":[)" + switchCamera(7, 2) + "," + switchCamera(8, 3) + "]}");
+    frames();
+    send(switchScene("C", switchCamera(1, 3)));
+    frames();
+    std::vector<std::string> asked;
+    {
+        std::lock_guard lock(factory->cameraRequests->mutex);
+        asked = factory->cameraRequests->lines;
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{"want 2 3", "want 3"}))
+        << "the own camera and -1 are not asked; an unchanged list asks nothing";
+}
+
+} // namespace

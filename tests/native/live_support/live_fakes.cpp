@@ -83,6 +83,13 @@ void FakeCameraPool::want(const std::vector<int32_t>& ids)
 {
     std::lock_guard lock(mutex_);
     wanted_ = ids;
+    if (log_) {
+        std::string line = "want";
+        for (int32_t id : ids)
+            line += " " + std::to_string(id);
+        std::lock_guard logLock(log_->mutex);
+        log_->lines.push_back(line);
+    }
 }
 
 bool FakeCameraPool::takePicture(int32_t cameraId, tarnwicklive::LiveSourcePicture& out)
@@ -132,7 +139,7 @@ std::unique_ptr<tarnwicklive::LiveDeskPort> FakeSourceFactory::makeDesk()
 
 std::unique_ptr<tarnwicklive::LiveCameraPool> FakeSourceFactory::makeCameraPool()
 {
-    return std::make_unique<FakeCameraPool>();
+    return std::make_unique<FakeCameraPool>(cameraRequests);
 }
 
 void FakeProjector::present(const uint8_t* rgba, int32_t width, int32_t height)

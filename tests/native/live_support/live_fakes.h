@@ -83,6 +83,9 @@ private:
 // Synthetic cameras: camera id n gives a solid picture of grey level n * 10.
 class FakeCameraPool final : public tarnwicklive::LiveCameraPool {
 public:
+    FakeCameraPool() = default;
+    // Each request is noted as "want 1 2" in `log`.
+    explicit FakeCameraPool(std::shared_ptr<DeskLog> log) : log_(std::move(log)) {}
     void want(const std::vector<int32_t>& ids) override;
     bool takePicture(int32_t cameraId, tarnwicklive::LiveSourcePicture& out) override;
     void stopAll() override;
@@ -90,6 +93,7 @@ public:
 private:
     std::mutex mutex_;
     std::vector<int32_t> wanted_;
+    std::shared_ptr<DeskLog> log_;
 };
 
 // An open projector that notes each picture it is shown in a shared order log.
@@ -126,6 +130,7 @@ public:
     bool pagesSilent = false;
     // Delivery order: the projector writes "projector WxH" lines here; tests add theirs.
     std::shared_ptr<DeskLog> deliveries = std::make_shared<DeskLog>();
+    std::shared_ptr<DeskLog> cameraRequests = std::make_shared<DeskLog>();
 
 private:
     std::shared_ptr<DeskLog> deskLog_ = std::make_shared<DeskLog>();
