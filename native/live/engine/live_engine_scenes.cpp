@@ -379,6 +379,11 @@ void LiveEngineWin::ApplyPendingScene()
     if (next.adsGiven)
         adSettings = LiveAdSettings::fromScene(next);
     sceneMargins = next.margins;
+    sceneCameraIds.clear();
+    for (const LiveComposedWindow& w : sceneWindows)
+        if (w.spec.kind == kLiveSourceCamera && w.spec.camId >= 0 &&
+            std::find(sceneCameraIds.begin(), sceneCameraIds.end(), w.spec.camId) == sceneCameraIds.end())
+            sceneCameraIds.push_back(w.spec.camId);
     currentScene = std::move(next);
     sceneApplied = true;
     SyncAudioDesk();
@@ -455,12 +460,10 @@ void LiveEngineWin::SyncCameraPool()
     std::vector<int32_t> wanted;
     if (cameraEnabled.load()) {
         const int32_t own = cameraIndex.load();
-        for (const LiveComposedWindow& w : sceneWindows)
-            if (w.spec.kind == kLiveSourceCamera && w.spec.camId >= 0 && w.spec.camId != own &&
-                std::find(wanted.begin(), wanted.end(), w.spec.camId) == wanted.end())
-                wanted.push_back(w.spec.camId);
+        for (int32_t id : sceneCameraIds)
+            if (id >= 0 && id != own && std::find(wanted.begin(), wanted.end(), id) == wanted.end())
+                wanted.push_back(id);
     }
-    sceneCameraIds = wanted;
     if (wanted == camerasAsked)
         return;
     for (auto it = cameraTextures.begin(); it != cameraTextures.end();) {
