@@ -3,7 +3,12 @@
 // engine, the pictures delivered and the frame slots skipped.
 //
 //   live_scene_run [--both] [--size WxH] [--fps N] [--seconds S] [--background AARRGGBB]
-//                  [--png out.png]
+//                  [--png out.png] [--scene file.json[@ms]]... [--prepare file.json[@ms]]
+//                  [--txn ms] [--grab out.png]
+//
+// --scene sends the scene file at that time after the start (repeatable: each one is a
+// switch), --prepare preloads one, --txn keeps a scene transaction open for that long from
+// the start, --grab saves the last program picture taken through the engine's grab.
 #include <QApplication>
 #include <QImage>
 #include <QTimer>
@@ -11,7 +16,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine_qt/embedding.h"
 #include "engine_qt/texture_view.h"
@@ -27,7 +35,39 @@ struct Options {
     double seconds = 5.0;
     uint32_t background = 0xFF000000u;
     std::string png;
+    struct Timed {
+        std::string text;
+        int ms = 0;
+    };
+    std::vector<Timed> scenes;
+    std::vector<Timed> prepares;
+    int txnMs = -1;
+    std::string grab;
 };
+
+// "file.json" or "file.json@ms": the file's text and the time.
+bool readTimed(const std::string& arg, Options::Timed& out)
+{
+    std::string path = arg;
+    const size_t at = arg.rfind('@');
+    if (at != std::string::npos) {
+        path = arg.substr(0, at);
+        char* end = nullptr;
+        const long ms = std::strtol(arg.c_str() + at + 1, &end, 10);
+        if (!end || *end || ms < 0 || ms > 86400000)
+            return false;
+        out.ms = int(ms);
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    out.text = text.str();
+    return true;
+}
 
 bool parse(int argc, char** argv, Options& o)
 {
@@ -48,6 +88,17 @@ bool parse(int argc, char** argv, Options& o)
             o.background = uint32_t(std::strtoul(argv[++i], nullptr, 16));
         } else if (a == "--png" && hasValue) {
             o.png = argv[++i];
+        } else if ((a == "--scene" || a == "--prepare") && hasValue) {
+            Options::Timed timed;
+            if (!readTimed(argv[++i], timed))
+                return false;
+            (a == "--scene" ? o.scenes : o.prepares).push_back(std::move(timed));
+        } else if (a == "--txn" && hasValue) {
+            o.txnMs = std::atoi(argv[++i]);
+            if (o.txnMs < 0)
+                return false;
+        } else if (a == "--grab" && hasValue) {
+            o.grab = argv[++i];
         } else {
             return false;
         }
@@ -85,7 +136,8 @@ int main(int argc, char** argv)
     Options o;
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr, "usage: live_scene_run [--both] [--size WxH] [--fps N] [--seconds S] "
-                             "[--background AARRGGBB] [--png out.png]\n");
+                             "[--background AARRGGBB] [--png out.png] [--scene file.json[@ms]]... "
+                             "[--prepare file.json[@ms]] [--txn ms] [--grab out.png]\n");
         return 2;
     }
     engine_qt::Embedding embedding;
@@ -102,8 +154,27 @@ int main(int argc, char** argv)
     view.resize(std::min(o.width, 960), std::min(o.height, 540));
     view.show();
 
+    tarnwicklive::LiveEngineWin& program = plugins.program->engine();
+    for (const Options::Timed& scene : o.scenes)
+        QTimer::singleShot(scene.ms, &app, [&program, text = scene.text] { program.SetScene(text); });
+    for (const Options::Timed& prepared : o.prepares)
+        QTimer::singleShot(prepared.ms, &app, [&program, text = prepared.text] { program.PrepareScene(text); });
+    if (o.txnMs >= 0) {
+        program.SceneTxn(true);
+        QTimer::singleShot(o.txnMs, &app, [&program] { program.SceneTxn(false); });
+    }
+
     int status = 0;
     QTimer::singleShot(int(o.seconds * 1000), &app, [&] {
+        if (!o.grab.empty()) {
+            std::vector<uint8_t> pixels;
+            int32_t w = 0, h = 0;
+            if (!program.GrabPreview(pixels, w, h) ||
+                !QImage(pixels.data(), w, h, w * 4, QImage::Format_RGBA8888).save(QString::fromStdString(o.grab))) {
+                std::fprintf(stderr, "no picture grabbed to %s\n", o.grab.c_str());
+                status = 1;
+            }
+        }
         plugins.program->engine().StopLive();
         if (o.both)
             plugins.preview->engine().StopLive();

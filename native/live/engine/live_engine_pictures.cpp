@@ -199,6 +199,13 @@ void LiveEngineWin::PullWindowPictures()
             window.picture.width = picture.width;
             window.picture.height = picture.height;
             window.picture.storedRotation = picture.rotation;
+        } else if (run.page) {
+            window.picture.ownsPage = true;
+            if (!run.page->currentPicture(picture) || !picture.present())
+                continue;
+            UploadPicture(&window.picture.texture, picture);
+            window.picture.width = picture.width;
+            window.picture.height = picture.height;
         } else if (run.newPicture && window.spec.kind == kLiveSourcePicture) {
             run.newPicture = false;
             window.picture.texture =

@@ -197,9 +197,33 @@ void LiveEngineWin::releaseTextureTargets()
     fadeCoverRunning = false;
     ReleaseOutgoingScene();
     holdOn = false;
+    if (holdTexture)
+        glDeleteTextures(1, &holdTexture);
+    holdTexture = 0;
+    holdWidth = holdHeight = 0;
+    currentScene = LiveSceneSpec{};
+    sceneApplied = false;
+    for (PreparedClip& prepared : preparedClips)
+        if (prepared.source)
+            prepared.source->stop();
+    preparedClips.clear();
+    for (ParkedPage& parked : parkedPages)
+        if (parked.page)
+            parked.page->stop();
+    parkedPages.clear();
+    idleDeckLinks.clear();
+    presetSources.clear();
+    presetClips.clear();
+    {
+        std::lock_guard lock(sceneLock);
+        preparedScene.clear();
+        preparedSceneFresh = false;
+    }
     for (LiveComposedWindow& w : sceneWindows) {
         if (w.run.studio)
             w.run.studio->releaseGl();
+        if (w.run.page)
+            w.run.page->stop();
         for (uint32_t* tex : {&w.picture.texture, &w.picture.bgTexture})
             if (*tex)
                 glDeleteTextures(1, tex);

@@ -313,7 +313,7 @@ void LiveEngineWin::pullCameras()
 {
     if (!cameraPool_ || preview)
         return;
-    cameraPool_->want(sceneCameraIds);
+    SyncCameraPool();
     LiveSourcePicture picture;
     for (int32_t id : sceneCameraIds) {
         if (!cameraPool_->takePicture(id, picture) || picture.width <= 0 || picture.height <= 0)
@@ -486,7 +486,9 @@ void LiveEngineWin::ComposeLoop()
 
             if (!preview)
                 DeleteRetiredTextures(nowNs(), false);
+            ApplyPendingScene();
             ApplyPendingFrame();
+            ApplyPreparedScene();
             CollectLoadedPictures();
             PullWindowPictures();
             PullOutgoingPictures();
@@ -499,6 +501,7 @@ void LiveEngineWin::ComposeLoop()
                 ReleaseOutgoingScene();
             MeasureFrameSlots(width, height);
             DrawSceneWindows(width, height);
+            CheckSceneHold(width, height);
 
             const bool feeds = live.load() && (!recording.load() || armed.load());
             const LiveReadback::Frame drawn{(periodUs * frameIndex * 1000 + startNs) / 1000, frameIndex, feeds};
@@ -508,6 +511,16 @@ void LiveEngineWin::ComposeLoop()
             if (have) {
                 flipRowsInto(readback.pixels().data(), delivery.data(), width, height);
                 deliver(delivery.data(), width, height);
+                lastProgramPicture = delivery.data();
+                lastProgramWidth = width;
+                lastProgramHeight = height;
+                programReadOnce = true;
+                // A live fade starts from the picture on air when the switch comes.
+                if (!preview && nextCoverArmed.load() && nextCoverType.load() == 4 && !holdOn) {
+                    holdTexture = UploadPixels(holdTexture, delivery.data(), width, height);
+                    holdWidth = width;
+                    holdHeight = height;
+                }
                 // The encoders open when going live; until then no picture feeds a stream.
                 encoderSlots.deliver(
                     got.index, got.stampUs, got.feedsStream && live.load(),
@@ -525,6 +538,7 @@ void LiveEngineWin::ComposeLoop()
             }
         }
 
+        lastProgramPicture = nullptr;
         readback.release();
         releaseTextureTargets();
         if (projector_)

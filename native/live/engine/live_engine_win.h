@@ -309,6 +309,105 @@ public:
     // Test view of one advertisement picture: texture, and whether it failed.
     bool adPictureState(const std::string& path, uint32_t& texture, bool& failed) const;
 
+    // --- scene mailboxes, switching and hold
+    // Any thread: stores the text for the compose thread; a newer text replaces one not taken yet.
+    void SetScene(const std::string& json);
+    void PrepareScene(const std::string& json);
+    // Any thread: a caller about to send several changes holds the switch while it is open.
+    void SceneTxn(bool open);
+    std::atomic<bool> sceneTxnOpen{false};
+    std::atomic<int64_t> sceneTxnMs{0};
+    // Compose thread, every frame: one pending or prepared scene text, if any.
+    void ApplyPendingScene();
+    void ApplyPreparedScene();
+    // Compose thread, after drawing while held: releases the hold once the new scene is ready
+    // (or 700 ms passed); until then draws the frozen picture over the canvas.
+    void CheckSceneHold(int32_t canvasWidth, int32_t canvasHeight);
+    bool SceneReady();
+    bool BuildWipeTextures();
+    // Any thread: arms the cover the next scene switch starts (cover lock for path and key).
+    void ArmCover(int32_t type, uint32_t argb, int32_t durationMs, const std::string& path,
+                  const LiveChromaKey& chroma, bool sound);
+    // --- scene and window controls (caller's thread; window changes are posted)
+    // Exact type names: "color", "colour", "wipe", "image" and "video" (with a path), "fade".
+    void SetNextCover(const std::string& type, uint32_t argb, const std::string& path, int32_t durationMs,
+                      const LiveChromaKey& chroma, bool sound);
+    void SetFadeToBlack(bool on, int32_t ms);
+    void SetIdle(bool on) { idle.store(on); }
+    void SetLayoutOnly(bool on) { layoutOnly.store(on); }
+    int32_t RequestFrameSlots();
+    bool FrameSlots(int32_t generation, std::vector<LiveFrameSlot>& slots) const;
+    // Wait (at most 30 x 10 ms) for a picture delivered after the call began.
+    bool GrabPreview(std::vector<uint8_t>& pixels, int32_t& width, int32_t& height);
+    uint32_t PickColor(double x, double y);
+    void SetWindowPaused(int32_t win, bool paused);
+    void SetWindowLoop(int32_t win, bool loop);
+    void SeekWindow(int32_t win, double fraction);
+    void UpdateWindowRotation(int32_t win, double degrees);
+    void UpdateWindowCrop(int32_t win, double left, double top, double right, double bottom);
+    void UpdateWindowTransform(int32_t win, double scale, double offX, double offY, double alpha, int32_t srcFit,
+                               double stretchX, double stretchY);
+    void UpdateWindowBg(int32_t win, double scale, double offX, double offY, int32_t fit, bool alwaysGiven,
+                        bool always);
+    void SetWindowReflection(int32_t win, const std::string& json);
+    void SetWindowPin(int32_t win, const std::array<double, 8>& pin);
+    void SetWindowBoxRotation(int32_t win, double degrees);
+    void SetWindowFitBlur(int32_t win, bool on);
+    void UpdateCamera(double scale, double offsetX, double offsetY);
+    void UpdateSceneAudio(const std::string& id, double gain, bool loop);
+    LiveSceneSpec currentScene; // compose
+    int64_t holdStartNs = 0;    // compose
+    uint32_t holdTexture = 0;   // compose
+    int32_t holdWidth = 0, holdHeight = 0;
+    // The last program picture read back (rows top-down), published by the compose loop.
+    const uint8_t* lastProgramPicture = nullptr;
+    int32_t lastProgramWidth = 0, lastProgramHeight = 0;
+    bool programReadOnce = false;
+    // Clip sources carried by preset name across scenes, with the list each one plays.
+    std::map<std::string, std::shared_ptr<LiveClipSource>> presetSources;
+    std::map<std::string, std::vector<std::string>> presetClips;
+    struct PreparedClip {
+        std::vector<std::string> clips;
+        std::shared_ptr<LiveClipSource> source;
+    };
+    std::vector<PreparedClip> preparedClips; // compose, at most 2
+    // Pages no window shows, paused and kept for a later scene (oldest first; at most 4
+    // after a switch).
+    struct ParkedPage {
+        std::shared_ptr<LivePageSource> page;
+        std::string url;
+        bool raw = false;
+    };
+    std::vector<ParkedPage> parkedPages; // compose
+    // Capture-card inputs no window uses that stay open (their settings do not deactivate).
+    std::vector<std::shared_ptr<LiveDeckLinkSourceWin>> idleDeckLinks; // compose
+    // Brings the desk in line with the live windows, the engine's own clips and the music.
+    void SyncAudioDesk();
+    void SyncSceneMusic(std::vector<int32_t>& ids);
+    std::shared_ptr<LiveGuestSourceWin> FindGuestShare(const std::string& guestId);
+    struct SceneMusic {
+        int32_t deskId = 0;
+        std::string id;
+        std::string path;
+        double gain = 1.0;
+        bool loop = true;
+    };
+    std::vector<SceneMusic> sceneMusic; // compose
+    // Every frame: asks the camera pool for the cameras the live windows show (the own
+    // camera, by its device index, is never asked), only when that list changed.
+    void SyncCameraPool();
+    std::vector<int32_t> camerasAsked; // compose
+    // Desk thread: each mixed block of 48 kHz stereo float. The capture-card output always
+    // gets it; the encoder (set while the output runs) only while live and armed.
+    void OnDeskBlock(const float* samples, int32_t frames);
+    std::function<void(const float* samples, int32_t frames)> encodeAudio;
+    // Cleared when the output starts: the first encoded block lines sound up with the picture.
+    std::atomic<bool> soundAligned{false};
+    int32_t nextMusicDeskId = -1100;    // compose: counts down, never reused
+    std::string activeCoverPath;             // compose: copies taken at cover start
+    LiveChromaKey activeCoverChroma;
+    bool activeCoverSound = false;
+
 private:
     struct LayerSlot {
         std::atomic<int32_t> generation{0};
@@ -400,6 +499,9 @@ private:
     mutable std::mutex frameSlotLock;
     std::vector<LiveFrameSlot> publishedSlots_; // frameSlotLock
     int32_t publishedSlotGeneration_ = 0;       // frameSlotLock
+    int32_t slotRequestCounter_ = 0;            // frameSlotLock
+    // Posts `change` for every live window with the id.
+    void postWindowChange(int32_t win, std::function<void(LiveComposedWindow&)> change);
 
     std::shared_ptr<LiveSourceFactory> factory_;
 
@@ -442,6 +544,9 @@ private:
 
     mutable std::mutex coverLock;
     std::string nextCoverPath; // coverLock
+    LiveChromaKey nextCoverChroma_; // coverLock
+    bool nextCoverSound_ = false;   // coverLock
+    bool frameEndedLogged_ = false; // compose
 
     mutable std::mutex layerPictureLock;
     LayerSlot logo_, overlay_, background_; // layerPictureLock (generation atomic)

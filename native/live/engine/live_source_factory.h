@@ -48,6 +48,9 @@ public:
     virtual bool ended() const = 0;
     // Paused: the first picture shows and no sound plays.
     virtual void setPaused(bool) {}
+    // Back to `seconds` into the playlist.
+    virtual void seek(double) {}
+    virtual void setLoop(bool) {}
 };
 
 // A web page of a window.
@@ -57,6 +60,14 @@ public:
     virtual bool start(const std::string& url, int32_t width, int32_t height, int32_t fps) = 0;
     virtual void stop() = 0;
     virtual bool currentPicture(LiveSourcePicture& out) = 0;
+    // A parked page is paused: it keeps its page but renders and sounds nothing.
+    virtual void setPaused(bool) {}
+    virtual void setMuted(bool) {}
+    // Raw: the page as it is, without the engine's page adjustments.
+    virtual void setRaw(bool) {}
+    virtual void resize(int32_t, int32_t) {}
+    // Why the page did not start (empty when it did).
+    virtual std::string errorText() const { return {}; }
 };
 
 // The audio desk as the engine drives it: sources attach by id with a gain.
@@ -75,6 +86,16 @@ public:
     }
     virtual void detach(int32_t id) = 0;
     virtual void setGain(int32_t id, double gain) = 0;
+    // A background music file under its own id (gain already 0..1).
+    virtual void attachMusic(int32_t id, const std::string& path, double gain, bool loop, bool monitor)
+    {
+        (void)gain;
+        (void)loop;
+        (void)monitor;
+        attach(id, "music:" + path);
+    }
+    // Every id not in the list leaves the desk.
+    virtual void keepOnly(const std::vector<int32_t>&) {}
     // Holds the whole desk's sound back to line up with the slowest pictures.
     virtual void setDelayMs(int32_t) {}
 };

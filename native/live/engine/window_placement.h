@@ -11,6 +11,8 @@
 
 namespace tarnwicklive {
 
+class LiveDeckLinkSourceWin;
+
 // The pictures a live window shows, kept by the compose thread beside its spec.
 struct LiveWindowPicture {
     uint32_t texture = 0; // kinds 1..7: the source's current picture
@@ -32,6 +34,9 @@ struct LiveWindowPicture {
 struct LiveWindowRuntime {
     std::shared_ptr<LiveClipSource> clip;
     std::shared_ptr<LiveStudioSource> studio;
+    std::shared_ptr<LivePageSource> page;
+    std::shared_ptr<LiveDeckLinkSourceWin> deckLink; // shared process-wide by device key
+    int32_t pageWidth = 0, pageHeight = 0; // the size the page renders at
     std::shared_ptr<LiveAsyncPixels> pendingPicture;    // an image window's file
     std::shared_ptr<LiveAsyncPixels> pendingBackground; // the box background file
     std::vector<uint8_t> pixels;                        // a loaded picture not uploaded yet
@@ -39,6 +44,8 @@ struct LiveWindowRuntime {
     // The texture also belongs to the outgoing scene of a live fade, which must not delete it.
     bool pictureShared = false;
     bool backgroundShared = false;
+    // The clip ended before its first picture: the hold no longer waits for it (noted once).
+    bool clipEndedUnopened = false;
 };
 
 // A window of the applied scene as the compose thread draws it.

@@ -30,6 +30,8 @@ constexpr int32_t kOutH = 180;
 struct OutColour {
     int r, g, b;
 };
+// A hold that starts in the far future: the loop's hold check never ends it in a test.
+constexpr int64_t kOutHoldNeverEnds = std::numeric_limits<int64_t>::max() / 2;
 constexpr OutColour kOutRed{255, 0, 0}, kOutGreen{0, 255, 0}, kOutBlue{0, 0, 255}, kOutBlack{0, 0, 0};
 
 // A studio that shows the centre colour of its "main" screen and leaves its own
@@ -203,6 +205,7 @@ TEST_F(LiveSceneHandOver, SwapDrawsTheOldSceneAndSwappingBackTheNewOne)
         engine->sceneWindows = {half(1, 0.0, solid(0xFFFF0000u))};
         engine->outgoing.active = true;
         engine->holdOn = true; // the compose loop keeps a held scene
+        engine->holdStartNs = kOutHoldNeverEnds;
         engine->outgoing.windows.push_back(half(2, 0.5, solid(0xFF0000FFu)));
         engine->outgoing.scene.margins.left = 0.0;
         engine->SwapOutgoingScene();
@@ -234,6 +237,7 @@ TEST_F(LiveSceneHandOver, OutgoingClipsKeepMovingAndTheirSoundCrossFades)
         engine->outgoing.active = true;
         engine->outgoing.windows.push_back(std::move(leaving));
         engine->holdOn = true;
+        engine->holdStartNs = kOutHoldNeverEnds;
         engine->PullOutgoingPictures();
         EXPECT_EQ(engine->outgoing.windows[0].picture.width, 64);
         EXPECT_NEAR(lastGain(-100003), 0.8, 1e-6) << "held: the old clip at its own gain";
@@ -323,6 +327,7 @@ TEST_F(LiveSceneHandOver, ANewFrameDuringTheFadeLeavesTheOldFrameToTheOldScene)
         engine->sceneApplied = true;
         engine->outgoing.active = true;
         engine->holdOn = true;
+        engine->holdStartNs = kOutHoldNeverEnds;
         engine->outgoing.frameTexture = engine->frameTexture;
         engine->outgoing.frameWidth = engine->frameWidth;
         engine->outgoing.frameHeight = engine->frameHeight;

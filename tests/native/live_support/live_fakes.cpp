@@ -19,14 +19,14 @@ bool FakeClipSource::open(const std::vector<std::string>& paths, bool)
     ++opens;
     if (paths.empty())
         return false;
-    ended_ = false;
+    ended_ = endsAtOnce.load();
     running_ = true;
     return true;
 }
 
 bool FakeClipSource::currentPicture(tarnwicklive::LiveSourcePicture& out)
 {
-    if (!running_ || ended_)
+    if (!running_ || ended_ || silent)
         return false;
     out.rgba = solidRgba(width_, height_, argb_);
     out.width = width_;
@@ -46,7 +46,7 @@ bool FakePageSource::start(const std::string& u, int32_t w, int32_t h, int32_t)
 
 bool FakePageSource::currentPicture(tarnwicklive::LiveSourcePicture& out)
 {
-    if (!started)
+    if (!started || silent)
         return false;
     out.rgba = solidRgba(width, height, 0xFFFFFFFFu);
     out.width = width;
@@ -59,6 +59,20 @@ void RecordingDesk::setGain(int32_t id, double gain)
     note("gain " + std::to_string(id) + " " + std::to_string(gain));
 }
 
+void RecordingDesk::attachMusic(int32_t id, const std::string& path, double gain, bool loop, bool monitor)
+{
+    note("music " + std::to_string(id) + " " + path + " gain " + std::to_string(gain) + " loop=" + (loop ? "1" : "0") +
+         " monitor=" + (monitor ? "1" : "0"));
+}
+
+void RecordingDesk::keepOnly(const std::vector<int32_t>& ids)
+{
+    std::string line = "keep";
+    for (int32_t id : ids)
+        line += " " + std::to_string(id);
+    note(line);
+}
+
 void RecordingDesk::note(const std::string& line)
 {
     std::lock_guard lock(log_->mutex);
@@ -69,6 +83,13 @@ void FakeCameraPool::want(const std::vector<int32_t>& ids)
 {
     std::lock_guard lock(mutex_);
     wanted_ = ids;
+    if (log_) {
+        std::string line = "want";
+        for (int32_t id : ids)
+            line += " " + std::to_string(id);
+        std::lock_guard logLock(log_->mutex);
+        log_->lines.push_back(line);
+    }
 }
 
 bool FakeCameraPool::takePicture(int32_t cameraId, tarnwicklive::LiveSourcePicture& out)
@@ -94,16 +115,19 @@ void FakeCameraPool::stopAll()
 
 std::shared_ptr<tarnwicklive::LiveClipSource> FakeSourceFactory::makeClipSource()
 {
-    auto clip = std::make_shared<FakeClipSource>(64, 36, clipColor);
     std::lock_guard lock(mutex);
+    auto clip = std::make_shared<FakeClipSource>(64, 36, clipColor);
+    clip->silent = clipsSilent;
+    clip->endsAtOnce = clipsEndAtOnce;
     clips.push_back(clip);
     return clip;
 }
 
 std::shared_ptr<tarnwicklive::LivePageSource> FakeSourceFactory::makePageSource()
 {
-    auto page = std::make_shared<FakePageSource>();
     std::lock_guard lock(mutex);
+    auto page = std::make_shared<FakePageSource>();
+    page->silent = pagesSilent;
     pages.push_back(page);
     return page;
 }
@@ -115,7 +139,7 @@ std::unique_ptr<tarnwicklive::LiveDeskPort> FakeSourceFactory::makeDesk()
 
 std::unique_ptr<tarnwicklive::LiveCameraPool> FakeSourceFactory::makeCameraPool()
 {
-    return std::make_unique<FakeCameraPool>();
+    return std::make_unique<FakeCameraPool>(cameraRequests);
 }
 
 void FakeProjector::present(const uint8_t* rgba, int32_t width, int32_t height)

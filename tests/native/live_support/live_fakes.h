@@ -21,7 +21,13 @@ public:
     bool currentPicture(tarnwicklive::LiveSourcePicture& out) override;
     bool ended() const override { return ended_.load(); }
     void setPaused(bool paused) override { paused_ = paused; }
+    void seek(double) override { ++seeks; }
     bool running() const { return running_.load(); }
+
+    std::atomic<int> seeks{0};
+    // Silent: opens but never gives a picture; endsAtOnce: reports its end before any picture.
+    std::atomic<bool> silent{false};
+    std::atomic<bool> endsAtOnce{false};
 
     std::atomic<int> opens{0};
     std::atomic<bool> paused_{false};
@@ -39,7 +45,10 @@ public:
     bool start(const std::string& url, int32_t width, int32_t height, int32_t fps) override;
     void stop() override { started = false; }
     bool currentPicture(tarnwicklive::LiveSourcePicture& out) override;
+    void setPaused(bool on) override { paused = on; }
     std::atomic<bool> started{false};
+    std::atomic<bool> paused{false};
+    std::atomic<bool> silent{false};
     std::string url;
     int32_t width = 0, height = 0;
 };
@@ -63,6 +72,8 @@ public:
     }
     void detach(int32_t id) override { note("detach " + std::to_string(id)); }
     void setGain(int32_t id, double gain) override;
+    void attachMusic(int32_t id, const std::string& path, double gain, bool loop, bool monitor) override;
+    void keepOnly(const std::vector<int32_t>& ids) override;
 
 private:
     void note(const std::string& line);
@@ -72,6 +83,9 @@ private:
 // Synthetic cameras: camera id n gives a solid picture of grey level n * 10.
 class FakeCameraPool final : public tarnwicklive::LiveCameraPool {
 public:
+    FakeCameraPool() = default;
+    // Each request is noted as "want 1 2" in `log`.
+    explicit FakeCameraPool(std::shared_ptr<DeskLog> log) : log_(std::move(log)) {}
     void want(const std::vector<int32_t>& ids) override;
     bool takePicture(int32_t cameraId, tarnwicklive::LiveSourcePicture& out) override;
     void stopAll() override;
@@ -79,6 +93,7 @@ public:
 private:
     std::mutex mutex_;
     std::vector<int32_t> wanted_;
+    std::shared_ptr<DeskLog> log_;
 };
 
 // An open projector that notes each picture it is shown in a shared order log.
@@ -110,8 +125,12 @@ public:
     std::vector<std::shared_ptr<FakeClipSource>> clips;
     std::vector<std::shared_ptr<FakePageSource>> pages;
     uint32_t clipColor = 0xFF00FF00u;
+    bool clipsSilent = false;
+    bool clipsEndAtOnce = false;
+    bool pagesSilent = false;
     // Delivery order: the projector writes "projector WxH" lines here; tests add theirs.
     std::shared_ptr<DeskLog> deliveries = std::make_shared<DeskLog>();
+    std::shared_ptr<DeskLog> cameraRequests = std::make_shared<DeskLog>();
 
 private:
     std::shared_ptr<DeskLog> deskLog_ = std::make_shared<DeskLog>();
