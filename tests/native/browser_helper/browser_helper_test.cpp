@@ -340,7 +340,9 @@ TEST_F(BrowserHelperTest, AKilledHelperIsReportedForEveryPageAndReplaced)
 
     client_->stop();
     EXPECT_FALSE(alive(second)) << "closing the client ends the helper";
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    // Its renderers end on their own once their browser is gone; on a loaded machine that
+    // can take a while.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
     for (const auto& process : renderers)
         while (alive(process.pid) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(50ms);

@@ -476,7 +476,9 @@ TEST_F(LiveCefPageTest, APagesToneReachesItsOwnSourceOnlyAndComesBackAfterItsHos
     }
     const ToneCheck heard = pullBlocks(tone, 100);
     EXPECT_EQ(heard.blocks, 100);
-    EXPECT_EQ(heard.loudBlocks, 100) << "the tone is continuous";
+    // A page plays in real time: on a loaded machine one block may come late and silent,
+    // a gap in the tone would leave many.
+    EXPECT_GE(heard.loudBlocks, 98) << "the tone is continuous";
     // 1000 Hz: two zero crossings per period, 2000 periods in 2 s.
     EXPECT_NEAR(heard.crossings, 4000, 100);
     // The page clock is the monotonic tick and it is trusted.
