@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "live/common/live_numbers.h"
+
 namespace tarnwicklive {
 
 namespace {
@@ -29,11 +31,11 @@ void addMixBlockRamped(std::vector<float>& into, const std::vector<float>& from,
 
 float clampMixGain(float gain) {
     if (std::isnan(gain)) return 0.0f;
-    return std::clamp(gain, 0.0f, 2.0f);
+    return tolerantClamp(gain, 0.0f, 2.0f);
 }
 
 int32_t mixDelayFrames(int milliseconds) {
-    return std::clamp(milliseconds, 0, 1000) * (kMixRate / 1000);
+    return tolerantClamp(milliseconds, 0, 1000) * (kMixRate / 1000);
 }
 
 float mixRms(const float* samples, std::size_t count) {

@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "live/audio/live_mix_level_report.h"
 #include "live/audio/live_mix_step.h"
 
 using namespace tarnwicklive;
@@ -216,4 +217,23 @@ TEST(LiveMixStep, MicrophoneReachesTheMonitorOnlyWhenAsked) {
     EXPECT_NEAR(d.step.streamMix[2 * kN - 1], 0.1f, 1e-6f);
     EXPECT_NEAR(d.step.monitorMix[2 * kN - 1], 0.1f, 1e-6f);
     EXPECT_NEAR(d.step.guestMix[2 * kN - 1], 0.1f, 1e-6f);
+}
+
+TEST(LiveMixStep, LevelReportEscapesNamesAndWritesSixDecimals) {
+    LiveMixLevelReport empty;
+    empty.add("mic", 0.0);
+    empty.addFlag("micdead", false);
+    empty.add("calls", 0.0);
+    EXPECT_EQ(empty.text(), "mic=0.000000|micdead=0|calls=0.000000");
+    LiveMixLevelReport r;
+    r.add("mic", 0.03125);
+    r.addNamed("guest:", "a7", 0.0);
+    r.add("calls", 0.0);
+    r.addNamed("win:", "0", 0.104);
+    r.addNamed("musicpath:", "/m/a|b%c\nd", 0.5);
+    EXPECT_EQ(r.text(), "mic=0.031250|guest:a7=0.000000|calls=0.000000|win:0=0.104000"
+                        "|musicpath:/m/a%7Cb%25c%0Ad=0.500000");
+    struct { const char* in; const char* out; } names[] = {
+        {"plain", "plain"}, {"a|b%c", "a%7Cb%25c"}, {"%7C", "%257C"}, {"x\r\ny", "x%0D%0Ay"}};
+    for (auto c : names) EXPECT_EQ(LiveMixLevelReport::escapeName(c.in), c.out) << c.in;
 }
