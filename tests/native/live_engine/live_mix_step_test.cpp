@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "live/audio/live_mix_level_report.h"
+#include "live/audio/live_mix_pacer.h"
 #include "live/audio/live_mix_step.h"
 
 using namespace tarnwicklive;
@@ -236,4 +237,36 @@ TEST(LiveMixStep, LevelReportEscapesNamesAndWritesSixDecimals) {
     struct { const char* in; const char* out; } names[] = {
         {"plain", "plain"}, {"a|b%c", "a%7Cb%25c"}, {"%7C", "%257C"}, {"x\r\ny", "x%0D%0Ay"}};
     for (auto c : names) EXPECT_EQ(LiveMixLevelReport::escapeName(c.in), c.out) << c.in;
+}
+
+TEST(LiveMixStep, PacerCatchesUpAndFillsALongStallWithSilence) {
+    constexpr int64_t ms = 1'000'000;
+    LiveMixPacer pacer(1000 * ms);
+    auto p = pacer.plan(1000 * ms); // the first block is due at once
+    EXPECT_EQ(p.mixedBlocks, 1);
+    EXPECT_TRUE(pacer.blockMixed()); // status lines with the first block
+    p = pacer.plan(1010 * ms);
+    EXPECT_EQ(p.mixedBlocks, 0);
+    EXPECT_EQ(p.waitUntilNs, 1020 * ms);
+    for (int i = 1; i < 10; ++i) {
+        p = pacer.plan((1000 + 20 * i) * ms);
+        ASSERT_EQ(p.mixedBlocks, 1);
+        ASSERT_FALSE(pacer.blockMixed());
+    }
+    EXPECT_EQ(pacer.takeClockLine(1190 * ms), "[LiveMix] clock[drift=+10ms catchup=0 gap=0 worst=0ms]");
+
+    // Stalled for a second past the next deadline: 26 blocks of silence, 25 mixed.
+    p = pacer.plan((1200 + 1000) * ms);
+    EXPECT_EQ(p.silentBlocks, 26);
+    EXPECT_EQ(p.mixedBlocks, 25);
+    for (int i = 0; i < 25; ++i) pacer.blockMixed();
+    EXPECT_EQ(pacer.blocksDone(), 61);
+    EXPECT_EQ(pacer.takeClockLine(2200 * ms), "[LiveMix] clock[drift=+20ms catchup=50 gap=26 worst=1000ms]");
+    EXPECT_EQ(pacer.plan(2200 * ms).mixedBlocks, 0); // caught up
+
+    // A short delay is mixed back to back with no silence.
+    p = pacer.plan(2270 * ms);
+    EXPECT_EQ(p.silentBlocks, 0);
+    EXPECT_EQ(p.mixedBlocks, 3); // blocks 61..63 are due at 2220, 2240, 2260
+    EXPECT_EQ(pacer.takeClockLine(2270 * ms), "[LiveMix] clock[drift=-50ms catchup=2 gap=0 worst=40ms]");
 }
