@@ -31,6 +31,43 @@ engine::EncodableValue LiveChannelCall::textOrNull(const std::optional<QString>&
     return text ? engine::EncodableValue(text->toStdString()) : engine::EncodableValue();
 }
 
+engine::EncodableMap LiveChannelCall::frameArgs(const std::optional<QString>& path, bool chroma, std::int64_t color,
+                                                double threshold, double softness, double spill, double clipBlack,
+                                                double clipWhite)
+{
+    return args({{"path", textOrNull(path)},
+                 {"chroma", chroma},
+                 {"color", color},
+                 {"threshold", threshold},
+                 {"softness", softness},
+                 {"spill", spill},
+                 {"clipBlack", clipBlack},
+                 {"clipWhite", clipWhite}});
+}
+
+std::optional<engine::EncodableMap>
+LiveChannelCall::frameRectArgs(const std::optional<std::vector<std::optional<double>>>& rect)
+{
+    if (rect && rect->size() < 4)
+        return std::nullopt;
+    auto at = [&rect](std::size_t i, double fallback) { return rect && (*rect)[i] ? *(*rect)[i] : fallback; };
+    return args({{"x", at(0, 0.0)}, {"y", at(1, 0.0)}, {"w", at(2, 1.0)}, {"h", at(3, 1.0)}});
+}
+
+engine::EncodableMap LiveChannelCall::reflectionArgs(int win, const std::optional<engine::EncodableMap>& reflection)
+{
+    const std::string json = reflection ? toJsonText(engine::EncodableValue(*reflection)) : std::string();
+    return args({{"win", win}, {"json", json}});
+}
+
+engine::EncodableMap LiveChannelCall::pinArgs(int win, const std::vector<double>& pin)
+{
+    engine::EncodableList corners;
+    for (double v : pin)
+        corners.emplace_back(v);
+    return args({{"win", win}, {"pin", std::move(corners)}});
+}
+
 QCoro::Task<LiveChannelCall::Outcome> LiveChannelCall::call(QString channel, QString method,
                                                             engine::EncodableValue arguments, int timeoutMs)
 {

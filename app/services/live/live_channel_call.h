@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "engine/encodable_value.h"
 
@@ -50,6 +51,16 @@ public:
     static engine::EncodableMap args(std::initializer_list<std::pair<const char*, engine::EncodableValue>> entries);
     // A text, or null for nothing.
     static engine::EncodableValue textOrNull(const std::optional<QString>& text);
+
+    // Arguments both engines take alike. A frame rectangle of fewer than four sides is
+    // not sent (nothing); a missing side takes the full frame's.
+    static engine::EncodableMap frameArgs(const std::optional<QString>& path, bool chroma, std::int64_t color,
+                                          double threshold, double softness, double spill, double clipBlack,
+                                          double clipWhite);
+    static std::optional<engine::EncodableMap>
+    frameRectArgs(const std::optional<std::vector<std::optional<double>>>& rect);
+    static engine::EncodableMap reflectionArgs(int win, const std::optional<engine::EncodableMap>& reflection);
+    static engine::EncodableMap pinArgs(int win, const std::vector<double>& pin);
 
     // Reading answers: a boolean that is true; a number (truncated by the caller); any
     // value as text (texts as they are, other values as JSON; nothing when absent or null).

@@ -177,24 +177,17 @@ QCoro::Task<void> LivePreviewSession::setFrame(std::optional<QString> path, bool
                                                double threshold, double softness, double spill, double clipBlack,
                                                double clipWhite)
 {
-    auto sending = send(QStringLiteral("setFrame"), Call::args({{"path", Call::textOrNull(path)},
-                                                                {"chroma", chroma},
-                                                                {"color", color},
-                                                                {"threshold", threshold},
-                                                                {"softness", softness},
-                                                                {"spill", spill},
-                                                                {"clipBlack", clipBlack},
-                                                                {"clipWhite", clipWhite}}));
+    auto sending = send(QStringLiteral("setFrame"),
+                        Call::frameArgs(path, chroma, color, threshold, softness, spill, clipBlack, clipWhite));
     co_await sending;
 }
 
 QCoro::Task<void> LivePreviewSession::setFrameRect(std::optional<std::vector<std::optional<double>>> rect)
 {
-    if (rect && rect->size() < 4)
+    std::optional<EncodableMap> sides = Call::frameRectArgs(rect);
+    if (!sides)
         co_return;
-    auto at = [&rect](std::size_t i, double fallback) { return rect && (*rect)[i] ? *(*rect)[i] : fallback; };
-    auto sending = send(QStringLiteral("setFrameRect"),
-                        Call::args({{"x", at(0, 0.0)}, {"y", at(1, 0.0)}, {"w", at(2, 1.0)}, {"h", at(3, 1.0)}}));
+    auto sending = send(QStringLiteral("setFrameRect"), std::move(*sides));
     co_await sending;
 }
 
@@ -212,18 +205,13 @@ QCoro::Task<void> LivePreviewSession::previewAd(int index, int durMs)
 
 QCoro::Task<void> LivePreviewSession::setWindowReflection(int win, std::optional<EncodableMap> reflection)
 {
-    const std::string json = reflection ? Call::toJsonText(EncodableValue(*reflection)) : std::string();
-    auto sending = sendWhileStarted(QStringLiteral("setWindowReflection"), Call::args({{"win", win}, {"json", json}}));
+    auto sending = sendWhileStarted(QStringLiteral("setWindowReflection"), Call::reflectionArgs(win, reflection));
     co_await sending;
 }
 
 QCoro::Task<void> LivePreviewSession::setWindowPin(int win, std::vector<double> pin)
 {
-    EncodableList corners;
-    for (double v : pin)
-        corners.emplace_back(v);
-    auto sending =
-        sendWhileStarted(QStringLiteral("setWindowPin"), Call::args({{"win", win}, {"pin", std::move(corners)}}));
+    auto sending = sendWhileStarted(QStringLiteral("setWindowPin"), Call::pinArgs(win, pin));
     co_await sending;
 }
 

@@ -223,26 +223,17 @@ QCoro::Task<void> LiveStreamService::setFrame(std::optional<QString> path, bool 
                                               double threshold, double softness, double spill, double clipBlack,
                                               double clipWhite)
 {
-    auto sending = Call::command(QStringLiteral("setFrame"), Call::args({{"path", Call::textOrNull(path)},
-                                                                         {"chroma", chroma},
-                                                                         {"color", color},
-                                                                         {"threshold", threshold},
-                                                                         {"softness", softness},
-                                                                         {"spill", spill},
-                                                                         {"clipBlack", clipBlack},
-                                                                         {"clipWhite", clipWhite}}));
+    auto sending = Call::command(QStringLiteral("setFrame"),
+                                 Call::frameArgs(path, chroma, color, threshold, softness, spill, clipBlack, clipWhite));
     co_await sending;
 }
 
 QCoro::Task<void> LiveStreamService::setFrameRect(std::optional<std::vector<std::optional<double>>> rect)
 {
-    if (rect && rect->size() < 4)
+    std::optional<engine::EncodableMap> sides = Call::frameRectArgs(rect);
+    if (!sides)
         co_return;
-    auto at = [&rect](std::size_t i, double fallback) {
-        return rect && (*rect)[i] ? *(*rect)[i] : fallback;
-    };
-    auto sending = Call::command(QStringLiteral("setFrameRect"),
-                                 Call::args({{"x", at(0, 0.0)}, {"y", at(1, 0.0)}, {"w", at(2, 1.0)}, {"h", at(3, 1.0)}}));
+    auto sending = Call::command(QStringLiteral("setFrameRect"), std::move(*sides));
     co_await sending;
 }
 

@@ -92,17 +92,13 @@ QCoro::Task<void> LiveStreamService::setWindowFitBlur(int win, bool on)
 
 QCoro::Task<void> LiveStreamService::setWindowReflection(int win, std::optional<EncodableMap> reflection)
 {
-    const std::string json = reflection ? Call::toJsonText(EncodableValue(*reflection)) : std::string();
-    auto sending = sendWindowCall(QStringLiteral("setWindowReflection"), Call::args({{"win", win}, {"json", json}}));
+    auto sending = sendWindowCall(QStringLiteral("setWindowReflection"), Call::reflectionArgs(win, reflection));
     co_await sending;
 }
 
 QCoro::Task<void> LiveStreamService::setWindowPin(int win, std::vector<double> pin)
 {
-    engine::EncodableList corners;
-    for (double v : pin)
-        corners.emplace_back(v);
-    auto sending = sendWindowCall(QStringLiteral("setWindowPin"), Call::args({{"win", win}, {"pin", std::move(corners)}}));
+    auto sending = sendWindowCall(QStringLiteral("setWindowPin"), Call::pinArgs(win, pin));
     co_await sending;
 }
 
