@@ -1,4 +1,5 @@
 #include "live/sources/live_clip_decoder.h"
+#include "live/sources/live_sound_resampler.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -102,25 +103,8 @@ LiveClipDecoder::ColourPath LiveClipDecoder::open(const std::string& path)
 bool LiveClipDecoder::resetAudio()
 {
     swr_free(&resampler_);
-    if (!codec_)
-        return false;
-    AVChannelLayout in{};
-    if (codec_->ch_layout.nb_channels >= 1)
-        av_channel_layout_copy(&in, &codec_->ch_layout);
-    else
-        av_channel_layout_default(&in, 2);
-    AVChannelLayout out{};
-    av_channel_layout_default(&out, 2);
-    const int rate = codec_->sample_rate < 1 ? 48000 : codec_->sample_rate;
-    const int made = swr_alloc_set_opts2(&resampler_, &out, AV_SAMPLE_FMT_FLT, 48000, &in, codec_->sample_fmt,
-                                         rate, 0, nullptr);
-    av_channel_layout_uninit(&in);
-    av_channel_layout_uninit(&out);
-    if (made < 0 || !resampler_ || swr_init(resampler_) < 0) {
-        swr_free(&resampler_);
-        return false;
-    }
-    return true;
+    resampler_ = openDeskResampler(codec_);
+    return resampler_ != nullptr;
 }
 
 void LiveClipDecoder::seek(double seconds)

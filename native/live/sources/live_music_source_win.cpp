@@ -1,4 +1,5 @@
 #include "live/sources/live_music_source_win.h"
+#include "live/sources/live_sound_resampler.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -93,19 +94,8 @@ bool LiveMusicSourceWin::openFile()
         closeFile();
         return false;
     }
-    AVChannelLayout in{};
-    if (codec_->ch_layout.nb_channels >= 1)
-        av_channel_layout_copy(&in, &codec_->ch_layout);
-    else
-        av_channel_layout_default(&in, 2);
-    AVChannelLayout out{};
-    av_channel_layout_default(&out, 2);
-    const int rate = codec_->sample_rate > 0 ? codec_->sample_rate : 48000;
-    const int made =
-        swr_alloc_set_opts2(&resampler_, &out, AV_SAMPLE_FMT_FLT, 48000, &in, codec_->sample_fmt, rate, 0, nullptr);
-    av_channel_layout_uninit(&in);
-    av_channel_layout_uninit(&out);
-    if (made < 0 || !resampler_ || swr_init(resampler_) < 0) {
+    resampler_ = openDeskResampler(codec_);
+    if (!resampler_) {
         closeFile();
         return false;
     }

@@ -1,4 +1,5 @@
 #include "live/sources/live_network_source_win.h"
+#include "live/sources/live_sound_resampler.h"
 
 #include "core/util/ffmpeg_log.h"
 #include "core/video/video_decoder.h"
@@ -303,19 +304,8 @@ void LiveNetworkSourceWin::soundThread()
                  avcodec_parameters_to_context(in.codec, in.input->streams[in.stream]->codecpar) >= 0 &&
                  avcodec_open2(in.codec, decoder, nullptr) >= 0;
             if (ok) {
-                AVChannelLayout layoutIn{};
-                if (in.codec->ch_layout.nb_channels >= 1)
-                    av_channel_layout_copy(&layoutIn, &in.codec->ch_layout);
-                else
-                    av_channel_layout_default(&layoutIn, 2);
-                AVChannelLayout layoutOut{};
-                av_channel_layout_default(&layoutOut, 2);
-                const int rate = in.codec->sample_rate > 0 ? in.codec->sample_rate : 48000;
-                ok = swr_alloc_set_opts2(&in.resampler, &layoutOut, AV_SAMPLE_FMT_FLT, 48000, &layoutIn,
-                                         in.codec->sample_fmt, rate, 0, nullptr) >= 0 &&
-                     in.resampler && swr_init(in.resampler) >= 0;
-                av_channel_layout_uninit(&layoutIn);
-                av_channel_layout_uninit(&layoutOut);
+                in.resampler = openDeskResampler(in.codec);
+                ok = in.resampler != nullptr;
                 in.frame = av_frame_alloc();
                 in.packet = av_packet_alloc();
                 ok = ok && in.frame && in.packet;
