@@ -8,6 +8,7 @@
 #include "core/gl/gl_functions.h"
 #include "core/gl/gl_renderer.h"
 #include "live/engine/live_gl_procs.h"
+#include "core/gl/gl_objects.h"
 #include "live/engine/window_layout.h"
 
 namespace tarnwicklive {
@@ -159,36 +160,8 @@ bool LiveEngineWin::ensureProgram(PinProgram& p, const char* vertex, const char*
         return true;
     if (p.failed)
         return false;
-    auto compile = [](GLenum type, const char* source) -> GLuint {
-        GLuint shader = glCreateShader(type);
-        glShaderSource(shader, 1, &source, nullptr);
-        glCompileShader(shader);
-        GLint ok = 0;
-        glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-        if (!ok) {
-            glDeleteShader(shader);
-            return 0;
-        }
-        return shader;
-    };
-    const GLuint vs = compile(GL_VERTEX_SHADER, vertex);
-    const GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, fragment) : 0;
-    GLuint program = 0;
-    GLint linked = 0;
-    if (vs && fs) {
-        program = glCreateProgram();
-        glAttachShader(program, vs);
-        glAttachShader(program, fs);
-        glLinkProgram(program);
-        glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    }
-    if (vs)
-        glDeleteShader(vs);
-    if (fs)
-        glDeleteShader(fs);
-    if (!linked) {
-        if (program)
-            glDeleteProgram(program);
+    const GLuint program = tarnwick::buildGlProgram(vertex, fragment);
+    if (!program) {
         p.failed = true;
         return false;
     }

@@ -1,6 +1,7 @@
 #include "live/engine/live_fill_blur.h"
 
 #include "core/gl/gl_functions.h"
+#include "core/gl/gl_objects.h"
 
 namespace tarnwicklive {
 
@@ -27,20 +28,6 @@ void main() {
 }
 )";
 
-GLuint fillBlurShader(GLenum type, const char* source)
-{
-    GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
 } // namespace
 
 bool LiveFillBlur::ensureProgram()
@@ -49,24 +36,8 @@ bool LiveFillBlur::ensureProgram()
         return true;
     if (failed_)
         return false;
-    const GLuint vs = fillBlurShader(GL_VERTEX_SHADER, kFillBlurVertex);
-    const GLuint fs = vs ? fillBlurShader(GL_FRAGMENT_SHADER, kFillBlurFragment) : 0;
-    GLint linked = 0;
-    GLuint program = 0;
-    if (vs && fs) {
-        program = glCreateProgram();
-        glAttachShader(program, vs);
-        glAttachShader(program, fs);
-        glLinkProgram(program);
-        glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    }
-    if (vs)
-        glDeleteShader(vs);
-    if (fs)
-        glDeleteShader(fs);
-    if (!linked) {
-        if (program)
-            glDeleteProgram(program);
+    const GLuint program = tarnwick::buildGlProgram(kFillBlurVertex, kFillBlurFragment);
+    if (!program) {
         failed_ = true; // final: the renderer's blur is used from then on
         return false;
     }
