@@ -149,6 +149,7 @@ endfunction()
 # CASES_APART: the same for the named cases only, and for every case of the named suites.
 # The cases are read from the sources at configure time (tarnwick_test_cases), so ctest
 # starts at once; the entry <name> runs whatever no other entry of the executable runs.
+# Cases that a tarnwick_add_xvfb_test entry runs on a real X server run only there.
 # ONE_PROCESS: its cases hand state from one to the next (stages of one walk through the
 # application) and must never be split.
 function(tarnwick_add_test)
@@ -178,26 +179,71 @@ function(tarnwick_add_test)
     endforeach()
     list(REMOVE_DUPLICATES apart)
   endif()
-  set(excluded)
+  set_target_properties(${T_NAME} PROPERTIES
+    TARNWICK_TEST_CASES "${cases}" TARNWICK_TEST_APART "${apart}" TARNWICK_TEST_LABELS ${T_LABELS}
+    TARNWICK_TEST_TIMEOUT ${T_TIMEOUT} TARNWICK_TEST_ONE_PROCESS "${T_ONE_PROCESS}")
+  # The entries are made when the folder's CMakeLists ends, once the Xvfb runs of the
+  # executable (tarnwick_add_xvfb_test, later in the same file) are known.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL tarnwick_add_test_entries [[${T_NAME}]])")
+endfunction()
+
+# A case is matched by a gtest filter pattern ("*" and "?" wildcards).
+function(tarnwick_filter_matches out_var case patterns)
+  set(${out_var} FALSE PARENT_SCOPE)
+  foreach(pattern ${patterns})
+    string(REPLACE "." "\\." regex "${pattern}")
+    string(REPLACE "*" ".*" regex "${regex}")
+    string(REPLACE "?" "." regex "${regex}")
+    if(case MATCHES "^${regex}$")
+      set(${out_var} TRUE PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+endfunction()
+
+# The CTest entries of a test executable (see tarnwick_add_test). Cases that an Xvfb entry
+# runs on a real X server are not run offscreen as well: each case runs once.
+function(tarnwick_add_test_entries name)
+  get_target_property(cases ${name} TARNWICK_TEST_CASES)
+  get_target_property(apart ${name} TARNWICK_TEST_APART)
+  get_target_property(labels ${name} TARNWICK_TEST_LABELS)
+  get_target_property(case_timeout ${name} TARNWICK_TEST_TIMEOUT)
+  get_target_property(one_process ${name} TARNWICK_TEST_ONE_PROCESS)
+  get_target_property(on_x ${name} TARNWICK_XVFB_FILTERS)
+  if(NOT on_x)
+    set(on_x)
+  endif()
+  set(results ${CMAKE_BINARY_DIR}/test-results)
+  set(excluded ${on_x})
+  set(count_apart 0)
   foreach(case ${apart})
+    tarnwick_filter_matches(runs_on_x "${case}" "${on_x}")
+    if(runs_on_x)
+      continue()
+    endif()
+    math(EXPR count_apart "${count_apart} + 1")
     if(case MATCHES "/\\*\\.")
       set(filter "${case}")
     else()
       set(filter "${case}:*/${case}/*")
     endif()
-    string(REPLACE "/*." "." entry "${T_NAME}.${case}")
+    string(REPLACE "/*." "." entry "${name}.${case}")
     add_test(NAME ${entry}
-      COMMAND ${T_NAME} --gtest_filter=${filter} --gtest_output=xml:${results}/${entry}.xml)
-    set_tests_properties(${entry} PROPERTIES LABELS ${T_LABELS} TIMEOUT ${T_TIMEOUT})
+      COMMAND ${name} --gtest_filter=${filter} --gtest_output=xml:${results}/${entry}.xml)
+    set_tests_properties(${entry} PROPERTIES LABELS ${labels} TIMEOUT ${case_timeout})
     list(APPEND excluded ${filter})
   endforeach()
+  # The rest entry also runs cases the sources declare in ways the case reader does not
+  # see; it goes only when the X server runs the whole executable.
+  if("*" IN_LIST on_x)
+    return()
+  endif()
   # The rest in one process: its time-out allows each of its cases the case's time,
   # up to half an hour (a ONE_PROCESS walk has its own).
   list(LENGTH cases count)
-  list(LENGTH apart count_apart)
-  math(EXPR timeout "${T_TIMEOUT} * (${count} - ${count_apart})")
-  if(T_ONE_PROCESS OR timeout LESS T_TIMEOUT)
-    set(timeout ${T_TIMEOUT})
+  math(EXPR timeout "${case_timeout} * (${count} - ${count_apart})")
+  if(one_process OR timeout LESS case_timeout)
+    set(timeout ${case_timeout})
   elseif(timeout GREATER 1800)
     set(timeout 1800)
   endif()
@@ -206,14 +252,15 @@ function(tarnwick_add_test)
     list(JOIN excluded ":" rest)
     set(rest --gtest_filter=-${rest})
   endif()
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME} ${rest} --gtest_output=xml:${results}/${T_NAME}.xml)
-  set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABELS} TIMEOUT ${timeout})
+  add_test(NAME ${name} COMMAND ${name} ${rest} --gtest_output=xml:${results}/${name}.xml)
+  set_tests_properties(${name} PROPERTIES LABELS ${labels} TIMEOUT ${timeout})
 endfunction()
 
 # tarnwick_add_xvfb_test(NAME <name> TARGET <test executable> FILTER <gtest filter>
 #                        SCREEN <WxHxD> [LABELS <label>] [TIMEOUT <s>] [ENVIRONMENT <k=v>...])
-# Runs part of a test executable once more on a virtual X server (xvfb-run), where
-# windows are real; nothing is added when xvfb-run is missing.
+# Runs part of a test executable on a virtual X server (xvfb-run), where windows are
+# real; those cases then leave the executable's own entries. Nothing changes when
+# xvfb-run is missing. Call it in the CMakeLists that adds the executable.
 function(tarnwick_add_xvfb_test)
   cmake_parse_arguments(X "" "NAME;TARGET;FILTER;SCREEN;LABELS;TIMEOUT" "ENVIRONMENT" ${ARGN})
   find_program(XVFB_RUN xvfb-run)
@@ -226,6 +273,8 @@ function(tarnwick_add_xvfb_test)
   if(NOT X_TIMEOUT)
     set(X_TIMEOUT 120)
   endif()
+  string(REPLACE ":" ";" patterns "${X_FILTER}")
+  set_property(TARGET ${X_TARGET} APPEND PROPERTY TARNWICK_XVFB_FILTERS ${patterns})
   add_test(NAME ${X_NAME}
     COMMAND ${XVFB_RUN} -a -s "-screen 0 ${X_SCREEN}" $<TARGET_FILE:${X_TARGET}> --gtest_filter=${X_FILTER}
             --gtest_output=xml:${CMAKE_BINARY_DIR}/test-results/${X_NAME}.xml)

@@ -284,7 +284,8 @@ TEST_F(LumaThumbs, ViewDownloadsThenShowsThePictureOverTheChecker)
                                  QStringLiteral("lavfi"), QStringLiteral("-i"),
                                  QStringLiteral("color=c=0xF0C020:s=160x90:d=1"), QStringLiteral("-filter_complex"),
                                  QStringLiteral("[0:v][1:v]overlay=80:45"), QStringLiteral("-c:v"),
-                                 QStringLiteral("libvpx"), QStringLiteral("-frames:v"), QStringLiteral("5")}));
+                                 QStringLiteral("libvpx"), QStringLiteral("-threads"), QStringLiteral("1"),
+                                 QStringLiteral("-frames:v"), QStringLiteral("5")}));
     FakeResponse served = FakeResponse::bytes(fileBytes(clip).toStdString(), "video/webm");
     served.chunkBytes = 1000;
     served.chunkPauseMs = 10;

@@ -33,7 +33,8 @@ QString makeGraphics(const QString& path, int seconds)
                             QStringLiteral("color=c=black@0.0:s=320x180:r=10:d=%1,format=yuva420p,"
                                            "drawbox=x=80:y=45:w=160:h=90:color=white@1.0:t=fill:replace=1")
                                 .arg(seconds),
-                            QStringLiteral("-c:v"), QStringLiteral("libvpx"), QStringLiteral("-auto-alt-ref"),
+                            QStringLiteral("-c:v"), QStringLiteral("libvpx"), QStringLiteral("-threads"), QStringLiteral("1"),
+                            QStringLiteral("-auto-alt-ref"),
                             QStringLiteral("0"), QStringLiteral("-deadline"), QStringLiteral("realtime")})
                ? path
                : QString();

@@ -27,7 +27,8 @@ QString makeAlphaWebm(const QString& path)
     return makeMedia(path, {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                             QStringLiteral("color=c=black@0.0:s=320x180:r=10:d=2,format=yuva420p,"
                                            "drawbox=x=80:y=45:w=160:h=90:color=yellow@1.0:t=fill:replace=1"),
-                            QStringLiteral("-c:v"), QStringLiteral("libvpx"), QStringLiteral("-b:v"),
+                            QStringLiteral("-c:v"), QStringLiteral("libvpx"), QStringLiteral("-threads"), QStringLiteral("1"),
+                            QStringLiteral("-b:v"),
                             QStringLiteral("2M"), QStringLiteral("-auto-alt-ref"), QStringLiteral("0")})
                ? path
                : QString();

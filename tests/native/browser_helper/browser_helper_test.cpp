@@ -297,7 +297,7 @@ TEST_F(BrowserHelperTest, AClipWithSoundStartsPlayingWithoutAGesture)
     testsupport::TempDir dir;
     const std::string clip = (dir / "clip.webm").string();
     const std::string make = "ffmpeg -v error -y -f lavfi -i testsrc=size=160x90:rate=25:duration=2 "
-                             "-f lavfi -i sine=frequency=440:duration=2 -c:v libvpx -b:v 200k -c:a libvorbis -shortest " +
+                             "-f lavfi -i sine=frequency=440:duration=2 -c:v libvpx -threads 1 -b:v 200k -c:a libvorbis -shortest " +
                              clip;
     ASSERT_EQ(std::system(make.c_str()), 0);
     std::ifstream in(clip, std::ios::binary);

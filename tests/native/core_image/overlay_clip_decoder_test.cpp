@@ -106,7 +106,7 @@ TEST_P(OverlayWebmAlpha, KeepsItsAlpha) {
     testsupport::TempDir dir;
     const std::string webm = (dir / "logo.webm").string();
     ASSERT_TRUE(mediatest::makeLavfi("color=c=red@0.5:s=32x24:r=30:d=1,format=yuva420p", webm,
-                                     {"-c:v", c.encoder, "-auto-alt-ref", "0"}));
+                                     {"-c:v", c.encoder, "-threads", "1", "-auto-alt-ref", "0"}));
     OverlayDecoder dec;
     ::testing::internal::CaptureStderr();
     ASSERT_TRUE(dec.open(webm, 15));
