@@ -101,8 +101,7 @@ std::string LiveCefPageSource::errorText() const
 {
     if (!refused_.empty())
         return refused_;
-    const std::string error = page_->lastError();
-    return error.empty() || page_->isOpen() ? error : std::string(kPageNotOpened);
+    return page_->lastError();
 }
 
 void LiveCefPageSource::navigate(const std::string& url)

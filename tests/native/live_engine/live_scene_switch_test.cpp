@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "live/engine/live_engine_win.h"
+#include "live/sources/live_music_source_win.h"
 #include "fake_camera_backend.h"
 #include "live_fakes.h"
 
@@ -576,6 +577,13 @@ TEST_F(LiveSceneSwitch, SceneMusicGainIsClamped)
     const auto lines = switchDeskSince(*factory, seen);
     EXPECT_TRUE(switchSaid(lines, "gain -1100 1.000000"));
     EXPECT_TRUE(switchSaid(lines, "gain -1100 0.000000"));
+    onCompose([&] {
+        ASSERT_EQ(engine->sceneMusic.size(), 1u);
+        ASSERT_TRUE(engine->sceneMusic[0].source) << "the music plays through a music source";
+        EXPECT_EQ(engine->sceneMusic[0].source->path(), "bed.mp3");
+        EXPECT_DOUBLE_EQ(engine->sceneMusic[0].source->gain.load(), 0.0);
+        EXPECT_TRUE(engine->sceneMusic[0].source->loop.load());
+    });
 }
 
 } // namespace
@@ -932,6 +940,39 @@ TEST(LiveSharedPages, ThePreviewDrawsTheProgramsPageAndOpensItsOwnOnlyAfterFourS
     ASSERT_EQ(opened.size(), 1u) << "only the page the program does not show";
     EXPECT_EQ(opened[0]->url, y);
     EXPECT_FALSE(opened[0]->paused.load());
+    previewEngine.StopLive();
+    program.StopLive();
+}
+
+TEST(LiveSharedPages, ThePreviewsCamerasAreOpenedByTheProgramsPoolWhileItComposes)
+{
+    auto factory = std::make_shared<livetest::FakeSourceFactory>();
+    auto share = std::make_shared<LiveCamShareWin>();
+    LiveEngineWin program, previewEngine;
+    program.setSourceFactory(factory);
+    program.camShare = share;
+    program.cameraIndex.store(0);
+    previewEngine.preview = true;
+    previewEngine.setSourceFactory(std::make_shared<livetest::FakeSourceFactory>());
+    previewEngine.camShareProgram = share;
+    LivePreviewConfig c;
+    c.width = kSwW;
+    c.height = kSwH;
+    ASSERT_TRUE(program.StartPreview(c)) << program.previewError();
+    ASSERT_TRUE(previewEngine.StartPreview(c)) << previewEngine.previewError();
+    previewEngine.SetScene(R"({"sceneId":"Q","windows":[)" + switchCamera(1, 4) + "," + switchCamera(2, 0) + "]}");
+    auto asked = [&] {
+        std::lock_guard lock(factory->cameraRequests->mutex);
+        return factory->cameraRequests->lines;
+    };
+    for (int i = 0; i < 400 && asked().empty(); ++i)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(asked(), (std::vector<std::string>{"want 4"})) << "the program's own camera is not asked";
+
+    previewEngine.SetIdle(true);
+    for (int i = 0; i < 400 && asked().size() < 2; ++i)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(asked(), (std::vector<std::string>{"want 4", "want"})) << "an idle preview wants nothing";
     previewEngine.StopLive();
     program.StopLive();
 }
