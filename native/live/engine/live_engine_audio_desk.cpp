@@ -62,6 +62,10 @@ void LiveEngineWin::SyncAudioDesk()
         if (w.run.clip) {
             desk_->attachSource(id, "clip:" + std::to_string(id), w.spec.audioOn, w.spec.monitorOn);
             ids.push_back(id);
+        } else if (w.spec.kind == kLiveSourcePage && w.run.page) {
+            // Keyed by window, not by address: addresses may carry keys.
+            desk_->attachSource(id, "page:" + std::to_string(id), w.spec.audioOn, w.spec.monitorOn);
+            ids.push_back(id);
         } else if (w.run.deckLink) {
             // One input sounds once, under the first window that shows it.
             const bool earlier = std::any_of(sceneWindows.begin(), sceneWindows.begin() + long(i),

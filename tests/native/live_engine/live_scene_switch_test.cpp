@@ -808,7 +808,11 @@ TEST_F(LiveSceneSwitch, PreparedPagesOpenAheadKeepRenderingAndASwitchTakesThem)
 TEST_F(LiveSceneSwitch, APageLosesItsOwnWindowWhenTheSceneLeavesItsAddress)
 {
     const std::string x = "http://127.0.0.1/x";
+    size_t seen = factory->deskLog().size();
     send(switchScene("A", switchPage(1, x)));
+    const auto lines = switchDeskSince(*factory, seen);
+    EXPECT_TRUE(switchSaid(lines, "attach 1 page:1 stream=0 monitor=0")) << "a page sounds under its window id";
+    EXPECT_EQ(switchLastKeep(lines), "keep 1");
     auto page = switchPages(*factory).at(0);
     page->interactive = true;
     frames();
