@@ -9,6 +9,7 @@
 
 #include "core/gl/gl_renderer.h"
 #include "live/capture/live_cam_capture.h"
+#include "live/common/live_numbers.h"
 
 namespace tarnwicklive {
 
@@ -112,6 +113,27 @@ void LiveEngineWin::PullOwnCamera()
     cam.bottomUp = bottomUp;
     if (camShare && camShare->previewActive.load())
         ShareCameraPicture(index, ownTaken_, width, height, bottomUp);
+}
+
+void LiveEngineWin::DrawOwnCameraAlone(int32_t canvasWidth, int32_t canvasHeight)
+{
+    if (preview || !renderer_ || !cameraEnabled.load() || !ownCameraOpen.load())
+        return;
+    auto it = cameraTextures.find(cameraIndex.load());
+    if (it == cameraTextures.end() || !it->second.texture || it->second.width <= 0 || it->second.height <= 0)
+        return;
+    const CameraTexture& cam = it->second;
+    // Fill the canvas, then the placement of UpdateCamera: a zoom around the centre and a shift.
+    const double k = cameraScale.load() *
+                     std::max(double(canvasWidth) / cam.width, double(canvasHeight) / cam.height);
+    const int32_t w = saturatingInt(cam.width * k);
+    const int32_t h = saturatingInt(cam.height * k);
+    const int32_t x = saturatingInt(cameraOffsetX.load() * canvasWidth) + (canvasWidth - w) / 2;
+    const int32_t y = saturatingInt(cameraOffsetY.load() * canvasHeight) + (canvasHeight - h) / 2;
+    if (cam.bottomUp)
+        renderer_->drawTextureFlipped(cam.texture, x, y, w, h, 1.0f);
+    else
+        renderer_->drawTexture(cam.texture, x, y, w, h, 1.0f);
 }
 
 } // namespace tarnwicklive

@@ -451,6 +451,8 @@ public:
     void OnOwnCameraPicture(const uint8_t* rgba, int32_t width, int32_t height);
     // Compose thread, every frame: uploads a new own-camera picture under its device index.
     void PullOwnCamera();
+    // Before any scene: the open own camera fills the canvas (placed by UpdateCamera).
+    void DrawOwnCameraAlone(int32_t canvasWidth, int32_t canvasHeight);
     std::atomic<bool> ownCameraOpen{false};
     std::atomic<bool> ownCameraBottomUp{false};
     std::atomic<int32_t> ownCameraAgeMs{-1};

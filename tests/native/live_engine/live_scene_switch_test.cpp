@@ -869,9 +869,9 @@ TEST_F(LiveSceneSwitch, TheOwnCameraFeedsItsWindowAndTheCamerasNotFoundSayWhy)
     factory->ownCameras = std::make_shared<livetest::FakeCameraBackend>(std::vector<livetest::FakeCameraNode>{node});
     engine->cameraIndex.store(0);
     testing::internal::CaptureStderr();
+    engine->backgroundColor.store(0xFF123456u);
     ASSERT_TRUE(engine->OpenOwnCamera());
     EXPECT_TRUE(engine->OpenOwnCamera()) << "an open camera stays open";
-    send(switchScene("A", switchCamera(1, 0)));
     int32_t width = 0;
     for (int i = 0; i < 300 && width == 0; ++i) {
         onCompose([&] {
@@ -882,6 +882,23 @@ TEST_F(LiveSceneSwitch, TheOwnCameraFeedsItsWindowAndTheCamerasNotFoundSayWhy)
     }
     EXPECT_EQ(width, kSwW) << "opened at the canvas size";
     EXPECT_GE(engine->ownCameraAgeMs.load(), 0);
+
+    // Before any scene the camera fills the canvas; a zoom of 0.5 leaves three quarters free.
+    auto backgroundShare = [&] {
+        std::vector<uint8_t> px;
+        int32_t w = 0, h = 0;
+        engine->GrabPreview(px, w, h); // a picture drawn before a change may still be on its way
+        if (!engine->GrabPreview(px, w, h))
+            return -1.0;
+        size_t n = 0;
+        for (size_t i = 0; i + 3 < px.size(); i += 4)
+            n += px[i] == 0x12 && px[i + 1] == 0x34 && px[i + 2] == 0x56;
+        return double(n) / double(size_t(w) * size_t(h));
+    };
+    EXPECT_LT(backgroundShare(), 0.01);
+    engine->UpdateCamera(0.5, 0.0, 0.0);
+    EXPECT_NEAR(backgroundShare(), 0.75, 0.02);
+    send(switchScene("A", switchCamera(1, 0)));
     engine->StopOwnCamera();
     EXPECT_FALSE(engine->ownCameraOpen.load());
     {
