@@ -12,8 +12,10 @@
 #include <future>
 #include <thread>
 
+#include "live/engine/live_cef_page_source.h"
 #include "live/engine/live_engine_win.h"
 #include "live/sources/live_music_source_win.h"
+#include "live/web/live_cef_source_win.h"
 #include "fake_camera_backend.h"
 #include "live_fakes.h"
 
@@ -936,9 +938,11 @@ TEST(LiveSharedPages, ThePreviewDrawsTheProgramsPageAndOpensItsOwnOnlyAfterFourS
     ASSERT_TRUE(previewEngine.StartPreview(c)) << previewEngine.previewError();
     ASSERT_TRUE(previewEngine.sharesProgramGpu());
 
-    const std::string x = "http://127.0.0.1/x", y = "http://127.0.0.1/y";
+    const std::string x = "http://127.0.0.1/x", y = "http://127.0.0.1/y", z = "http://127.0.0.1/z";
     program.SetScene(switchScene("P", switchPage(1, x)));
-    previewEngine.SetScene(R"({"sceneId":"Q","windows":[)" + switchPage(1, x) + "," + switchPage(2, y) + "]}");
+    program.PrepareScene(switchScene("R", switchPage(1, z)));
+    previewEngine.SetScene(R"({"sceneId":"Q","windows":[)" + switchPage(1, x) + "," + switchPage(2, y) + "," +
+                           switchPage(3, z) + "]}");
     bool seen = false;
     for (int i = 0; i < 300 && !seen; ++i) {
         std::promise<bool> found;
@@ -958,7 +962,7 @@ TEST(LiveSharedPages, ThePreviewDrawsTheProgramsPageAndOpensItsOwnOnlyAfterFourS
     }
     std::this_thread::sleep_for(50ms);
     opened = switchPages(*previewFactory);
-    ASSERT_EQ(opened.size(), 1u) << "only the page the program does not show";
+    ASSERT_EQ(opened.size(), 1u) << "only the page the program neither shows nor prepared";
     EXPECT_EQ(opened[0]->url, y);
     EXPECT_FALSE(opened[0]->paused.load());
     previewEngine.StopLive();
@@ -996,6 +1000,36 @@ TEST(LiveSharedPages, ThePreviewsCamerasAreOpenedByTheProgramsPoolWhileItCompose
     EXPECT_EQ(asked(), (std::vector<std::string>{"want 4", "want"})) << "an idle preview wants nothing";
     previewEngine.StopLive();
     program.StopLive();
+}
+
+TEST(LivePageAddresses, OnlyWebAddressesOpenAndLogsShowNoCredentialsOrQueries)
+{
+    const struct {
+        const char* url;
+        bool allowed;
+    } opens[] = {
+        {"http://127.0.0.1/a", true},  {"HTTPS://example.org", true}, {"about:blank", true},
+        {"https://", false},           {"file:///etc/passwd", false}, {"javascript:alert(1)", false},
+        {"about:config", false},       {"data:text/html,x", false},   {"", false},
+    };
+    for (const auto& c : opens)
+        EXPECT_EQ(LiveCefPageSource::addressAllowed(c.url), c.allowed) << c.url;
+
+    const struct {
+        const char* url;
+        const char* logged;
+    } logs[] = {
+        {"https://user:pw@example.org/a/b?key=1#top", "https://example.org/a/b"},
+        {"http://127.0.0.1:8080?x=1", "http://127.0.0.1:8080"},
+        {"about:blank", "about:blank"},
+        {"http://host/a\nb", "http://host/a b"},
+    };
+    for (const auto& c : logs)
+        EXPECT_EQ(LiveCefSourceWin::loggedAddress(c.url), c.logged) << c.url;
+
+    LiveCefPageSource page;
+    EXPECT_FALSE(page.start("file:///etc/passwd", 320, 180, 30));
+    EXPECT_EQ(page.errorText(), "The page could not be opened.");
 }
 
 } // namespace
