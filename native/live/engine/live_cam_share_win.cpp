@@ -39,6 +39,18 @@ bool LiveCamShareWin::takeCopy(int32_t cameraId, uint64_t& lastSequence, std::ve
     return true;
 }
 
+void LiveCamShareWin::setPreviewWanted(std::vector<int32_t> ids)
+{
+    std::lock_guard lock(copyLock);
+    previewWanted_.swap(ids);
+}
+
+std::vector<int32_t> LiveCamShareWin::previewWanted() const
+{
+    std::lock_guard lock(copyLock);
+    return previewWanted_;
+}
+
 void LiveCamShareWin::publishShared(LiveSharedPictureMap map, std::shared_ptr<void> fence)
 {
     {

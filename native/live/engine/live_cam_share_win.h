@@ -51,6 +51,10 @@ public:
     std::atomic<int32_t> cameraIndex{0};
     std::atomic<bool> cameraEnabled{true};
 
+    // The pool cameras the preview engine's scene shows (the program engine opens them).
+    void setPreviewWanted(std::vector<int32_t> ids);
+    std::vector<int32_t> previewWanted() const;
+
 private:
     struct Copied {
         std::vector<uint8_t> pixels;
@@ -61,8 +65,9 @@ private:
         bool everCopied = false;
         uint64_t sequence = 0;
     };
-    std::mutex copyLock;
+    mutable std::mutex copyLock;
     std::map<int32_t, Copied> copied_;    // copy lock
+    std::vector<int32_t> previewWanted_;  // copy lock
     LiveSharedPictureMap shared_;         // share lock
     std::shared_ptr<void> fence_;         // share lock
 };

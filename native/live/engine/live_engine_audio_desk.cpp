@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "live/guests/live_guest_share_win.h"
+#include "live/sources/live_music_source_win.h"
 
 namespace tarnwicklive {
 
@@ -60,6 +61,10 @@ void LiveEngineWin::SyncAudioDesk()
         desk_->setGain(id, deskWindowGain(w.spec.gain));
         if (w.run.clip) {
             desk_->attachSource(id, "clip:" + std::to_string(id), w.spec.audioOn, w.spec.monitorOn);
+            ids.push_back(id);
+        } else if (w.spec.kind == kLiveSourcePage && w.run.page) {
+            // Keyed by window, not by address: addresses may carry keys.
+            desk_->attachSource(id, "page:" + std::to_string(id), w.spec.audioOn, w.spec.monitorOn);
             ids.push_back(id);
         } else if (w.run.deckLink) {
             // One input sounds once, under the first window that shows it.
@@ -142,14 +147,21 @@ void LiveEngineWin::SyncSceneMusic(std::vector<int32_t>& ids)
                 music = sceneMusic[i];
                 found = true;
             }
+        music.gain = deskWindowGain(track.gain);
+        music.loop = track.loop;
         if (!found) {
             music.deskId = nextMusicDeskId--;
             music.id = track.id;
             music.path = track.path;
+            music.source = factory_ ? factory_->makeMusicSource(track.id, track.path, music.gain, music.loop) : nullptr;
+            if (music.source)
+                music.source->start();
         }
-        music.gain = deskWindowGain(track.gain);
-        music.loop = track.loop;
-        desk_->attachMusic(music.deskId, music.path, music.gain, music.loop, track.monitor);
+        if (music.source) {
+            music.source->gain.store(music.gain);
+            music.source->loop.store(music.loop);
+        }
+        desk_->attachBackgroundAudio(music.deskId, music.source, music.path, music.gain, music.loop, track.monitor);
         ids.push_back(music.deskId);
         kept.push_back(std::move(music));
     }

@@ -9,6 +9,7 @@
 #include "live/common/live_numbers.h"
 #include "live/json/json_reader.h"
 #include "live/json/scene_reader.h"
+#include "live/sources/live_music_source_win.h"
 
 namespace tarnwicklive {
 
@@ -262,6 +263,10 @@ void LiveEngineWin::UpdateSceneAudio(const std::string& id, double gain, bool lo
             return;
         target->gain = clamped;
         target->loop = loop;
+        if (target->source) {
+            target->source->gain.store(clamped);
+            target->source->loop.store(loop);
+        }
         std::lock_guard lock(audioDeviceLock);
         if (desk_)
             desk_->setGain(target->deskId, clamped);

@@ -114,6 +114,7 @@ void LiveEngineWin::ApplyPendingScene()
     }
     next.valid = true;
     ageAlignment_ = LiveAgeAlignment{};
+    ClosePagesLeaving(next);
 
     const bool sameScene = next.sceneId.empty() || currentScene.sceneId.empty() || next.sceneId == currentScene.sceneId;
     const bool sceneChange = !sameScene;
@@ -149,6 +150,7 @@ void LiveEngineWin::ApplyPendingScene()
             n.run.deckLink = std::move(o.run.deckLink);
             n.run.pageWidth = o.run.pageWidth;
             n.run.pageHeight = o.run.pageHeight;
+            n.run.pageWaitMs = o.run.pageWaitMs;
             n.run.pendingPicture = std::move(o.run.pendingPicture);
             n.run.pendingBackground = std::move(o.run.pendingBackground);
             n.run.pixels = std::move(o.run.pixels);
@@ -238,8 +240,11 @@ void LiveEngineWin::ApplyPendingScene()
     // Pages: the old ones wait parked; new page windows take a parked page of the same
     // address before opening one.
     for (LiveComposedWindow& o : sceneWindows)
-        if (o.run.page)
+        if (o.run.page) {
+            if (o.run.page->interactiveOpen())
+                o.run.page->setInteractive(false);
             parkedPages.push_back({std::move(o.run.page), o.spec.browserUrl, o.spec.browserRaw});
+        }
     for (LiveComposedWindow& n : fresh) {
         if (n.spec.kind != kLiveSourcePage)
             continue;
@@ -256,15 +261,21 @@ void LiveEngineWin::ApplyPendingScene()
                 if (it->page && it->url == n.spec.browserUrl && it->raw == n.spec.browserRaw) {
                     n.run.page = std::move(it->page);
                     parkedPages.erase(it);
+                    TakePreparedPicture(n);
                     break;
                 }
         if (n.run.page) {
+            n.run.pageWaitMs = 0;
             n.run.page->setRaw(n.spec.browserRaw);
             if (n.run.pageWidth != pageW || n.run.pageHeight != pageH) {
                 n.run.page->resize(pageW, pageH);
                 n.run.pageWidth = pageW;
                 n.run.pageHeight = pageH;
             }
+        } else if (takesProgramPages()) {
+            // The program engine shows this page: its picture comes through the share.
+            if (n.run.pageWaitMs == 0)
+                n.run.pageWaitMs = std::max<int64_t>(1, nowNs() / 1000000);
         } else if (factory_) {
             auto page = factory_->makePageSource();
             if (page) {
@@ -288,12 +299,22 @@ void LiveEngineWin::ApplyPendingScene()
         }
     }
     while (parkedPages.size() >= 5) {
-        if (parkedPages.front().page)
-            parkedPages.front().page->stop();
+        std::shared_ptr<LivePageSource> oldest = std::move(parkedPages.front().page);
         parkedPages.erase(parkedPages.begin());
+        if (!oldest)
+            continue;
+        oldest->stop();
+        for (auto it = preparedPages.begin(); it != preparedPages.end();)
+            if (it->page == oldest) {
+                RetireTexture(&it->texture);
+                it = preparedPages.erase(it);
+            } else {
+                ++it;
+            }
     }
+    // Pages opened for a prepared scene keep rendering.
     for (ParkedPage& parked : parkedPages)
-        if (parked.page)
+        if (parked.page && !PagePrepared(parked.page))
             parked.page->setPaused(true);
 
     // Capture-card inputs: one per device, shared by every window showing it.
@@ -457,15 +478,32 @@ void LiveEngineWin::ApplyPendingScene()
 
 void LiveEngineWin::SyncCameraPool()
 {
+    if (preview && camShareProgram) {
+        cameraIndex.store(camShareProgram->cameraIndex.load());
+        cameraEnabled.store(camShareProgram->cameraEnabled.load());
+    }
     std::vector<int32_t> wanted;
     if (cameraEnabled.load()) {
         const int32_t own = cameraIndex.load();
-        for (int32_t id : sceneCameraIds)
+        auto add = [&](int32_t id) {
             if (id >= 0 && id != own && std::find(wanted.begin(), wanted.end(), id) == wanted.end())
                 wanted.push_back(id);
+        };
+        for (int32_t id : sceneCameraIds)
+            add(id);
+        if (!preview && camShare && camShare->previewActive.load())
+            for (int32_t id : camShare->previewWanted())
+                add(id);
     }
     if (wanted == camerasAsked)
         return;
+    camerasAsked = wanted;
+    if (preview) {
+        if (camShareProgram)
+            camShareProgram->setPreviewWanted(wanted);
+    } else if (cameraPool_) {
+        cameraPool_->want(wanted);
+    }
     for (auto it = cameraTextures.begin(); it != cameraTextures.end();) {
         const bool own = it->first == cameraIndex.load();
         if (own || std::find(wanted.begin(), wanted.end(), it->first) != wanted.end()) {
@@ -475,9 +513,6 @@ void LiveEngineWin::SyncCameraPool()
         RetireTexture(&it->second.texture);
         it = cameraTextures.erase(it);
     }
-    camerasAsked = wanted;
-    if (cameraPool_)
-        cameraPool_->want(wanted);
 }
 
 bool LiveEngineWin::BuildWipeTextures()
@@ -619,6 +654,7 @@ void LiveEngineWin::ApplyPreparedScene()
         if (left.source)
             left.source->stop();
     preparedClips = std::move(collected);
+    PreparePages(request);
 }
 
 } // namespace tarnwicklive

@@ -207,6 +207,7 @@ void LiveEngineWin::releaseTextureTargets()
         if (prepared.source)
             prepared.source->stop();
     preparedClips.clear();
+    ReleasePages();
     for (ParkedPage& parked : parkedPages)
         if (parked.page)
             parked.page->stop();

@@ -8,6 +8,7 @@
 #include "core/gl/gl_context.h"
 #include "core/gl/gl_functions.h"
 #include "core/gl/gl_renderer.h"
+#include "live/capture/live_cam_capture.h"
 #include "live/engine/compose_pacing.h"
 #include "live/engine/live_encoder_slots.h"
 #include "live/engine/live_readback.h"
@@ -124,6 +125,7 @@ bool LiveEngineWin::StopLive()
         }
     }
     stopPhase.store(2);
+    StopOwnCamera();
     {
         std::lock_guard lock(cameraLock);
         if (cameraPool_)
@@ -258,6 +260,7 @@ void LiveEngineWin::PublishSharedPictures()
         for (const auto& [id, cam] : cameraTextures)
             if (cam.texture && cam.width > 0)
                 map["cam:" + std::to_string(id)] = {cam.texture, cam.width, cam.height, cam.bottomUp};
+        AddSharedPages(map);
         // The other context may only read what this one has finished writing.
         glFlush();
         if (GLsync sync = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0))
@@ -311,11 +314,14 @@ const LiveSharedPicture* LiveEngineWin::FindSharedPicture(const std::string& key
 
 void LiveEngineWin::pullCameras()
 {
+    if (preview)
+        SyncCameraPool();
     if (!cameraPool_ || preview)
         return;
     SyncCameraPool();
     LiveSourcePicture picture;
-    for (int32_t id : sceneCameraIds) {
+    // The cameras asked for: the scene's and those the preview engine shows.
+    for (int32_t id : camerasAsked) {
         if (!cameraPool_->takePicture(id, picture) || picture.width <= 0 || picture.height <= 0)
             continue;
         CameraTexture& cam = cameraTextures[id];
@@ -470,6 +476,7 @@ void LiveEngineWin::ComposeLoop()
                 camShare->cameraEnabled.store(cameraEnabled.load());
             }
             pullCameras();
+            PullOwnCamera();
             if (preview)
                 TakeSharedPictures();
             if (!preview) {
@@ -490,6 +497,7 @@ void LiveEngineWin::ComposeLoop()
             ApplyPendingFrame();
             ApplyPreparedScene();
             CollectLoadedPictures();
+            WaitForProgramPages();
             PullWindowPictures();
             PullOutgoingPictures();
             RenderStudioWindows(width, height);
@@ -527,6 +535,7 @@ void LiveEngineWin::ComposeLoop()
                     [&](int64_t slot) { return (periodUs * slot * 1000 + startNs) / 1000; },
                     [](int64_t) { return false; }, [](int64_t) { return false; });
             }
+            PublishWindowStatus();
 
             const ComposePace pace = paceAfterFrame(frameIndex, startNs, periodUs, nowNs());
             slotsSkipped.fetch_add(pace.frameIndex - frameIndex - 1);

@@ -39,6 +39,8 @@ class LiveSourceFactory;
 class LiveDeskPort;
 class LiveCameraPool;
 class LiveProjectorPort;
+class LiveCamCapture;
+class LiveMusicSourceWin;
 
 // The live production engine of one plug-in. Channel methods run on the platform thread
 // and only store into mailboxes, atomics or posted tasks; the compose thread owns every GL
@@ -391,6 +393,7 @@ public:
         std::string path;
         double gain = 1.0;
         bool loop = true;
+        std::shared_ptr<LiveMusicSourceWin> source;
     };
     std::vector<SceneMusic> sceneMusic; // compose
     // Every frame: asks the camera pool for the cameras the live windows show (the own
@@ -407,6 +410,64 @@ public:
     std::string activeCoverPath;             // compose: copies taken at cover start
     LiveChromaKey activeCoverChroma;
     bool activeCoverSound = false;
+
+    // --- web pages ahead of a switch, pages shared with the preview engine (compose thread)
+    // Pages a prepared scene opened or took from the parked list, with the picture the
+    // program last published for the preview engine.
+    struct PreparedPage {
+        std::shared_ptr<LivePageSource> page;
+        std::string url;
+        bool raw = false;
+        int32_t width = 0, height = 0; // the size the page renders at
+        uint32_t texture = 0;
+        int32_t textureWidth = 0, textureHeight = 0;
+        bool openedHere = false; // the prepare step opened it (it is also parked)
+    };
+    std::vector<PreparedPage> preparedPages; // compose, at most 3
+    // Closes the own window of every live page the next scene does not show at that address.
+    void ClosePagesLeaving(const LiveSceneSpec& next);
+    // Opens (or unpauses parked) pages of a prepared scene: at most 3, each address once.
+    void PreparePages(const LiveSceneSpec& request);
+    // A page the switch takes from the parked list brings its prepared picture along.
+    void TakePreparedPicture(LiveComposedWindow& window);
+    bool PagePrepared(const std::shared_ptr<LivePageSource>& page) const;
+    // Preview engine in GPU mode: a page window waits for the program's page up to 4000 ms,
+    // then opens its own. True when a page was started.
+    bool WaitForProgramPages();
+    // Program engine: the live and prepared pages by page key for the preview engine.
+    void AddSharedPages(LiveSharedPictureMap& map);
+    // Stops the parked and prepared pages (compose thread end).
+    void ReleasePages();
+    bool takesProgramPages() const { return preview && sharesGpu_; }
+    // The window id of the page whose own window is open, -1 when none.
+    std::atomic<int32_t> interactivePageWindow{-1};
+
+    // --- own camera (program engine)
+    // Camera queue or the stopping thread: opens the camera on its device index at the canvas
+    // size; the error text says why when it does not open.
+    bool OpenOwnCamera();
+    void StopOwnCamera();
+    // Capture thread: keeps a copy of the newest picture.
+    void OnOwnCameraPicture(const uint8_t* rgba, int32_t width, int32_t height);
+    // Compose thread, every frame: uploads a new own-camera picture under its device index.
+    void PullOwnCamera();
+    // Before any scene: the open own camera fills the canvas (placed by UpdateCamera).
+    void DrawOwnCameraAlone(int32_t canvasWidth, int32_t canvasHeight);
+    std::atomic<bool> ownCameraOpen{false};
+    std::atomic<bool> ownCameraBottomUp{false};
+    std::atomic<int32_t> ownCameraAgeMs{-1};
+
+    // --- window statuses and the controls that reach the desk at once
+    // Compose thread, every frame after delivery.
+    void PublishWindowStatus();
+    // Any thread: the status of the first window with the id; false when none.
+    bool WindowStatus(int32_t win, LiveWindowStatus& status) const;
+    // Any thread: (window id, text) of page titles and of page players.
+    std::vector<std::pair<int32_t, std::string>> BrowserTitles() const;
+    std::vector<std::pair<int32_t, std::string>> BrowserMedia() const;
+    void SetWindowClip(int32_t win, int32_t index);
+    void SetWindowAudioEnabled(int32_t win, bool on);
+    void SetWindowMonitor(int32_t win, bool on);
 
 private:
     struct LayerSlot {
@@ -551,9 +612,28 @@ private:
     mutable std::mutex layerPictureLock;
     LayerSlot logo_, overlay_, background_; // layerPictureLock (generation atomic)
 
+    // own camera: the capture (camera device lock) and its newest picture (ownCameraLock)
+    std::mutex cameraDeviceLock;
+    std::unique_ptr<LiveCamCapture> ownCamera_;
+    mutable std::mutex ownCameraLock;
+    std::vector<uint8_t> ownPixels_;
+    int32_t ownWidth_ = 0, ownHeight_ = 0;
+    int64_t ownArrivedNs_ = 0;
+    bool ownFresh_ = false;
+    std::vector<uint8_t> ownTaken_; // compose
+
+    // window statuses (windowStatusLock)
+    mutable std::mutex windowStatusLock;
+    std::vector<std::pair<int32_t, LiveWindowStatus>> clipStatuses_;
+    std::vector<std::pair<int32_t, std::string>> pageTitles_;
+    std::vector<std::pair<int32_t, std::string>> pagePlayers_;
+
     LiveTaskQueue cameraQueue_{"camera"};
     LiveTaskQueue audioQueue_{"audio"};
     LiveTaskQueue assetQueue_{"asset"};
 };
+
+// The key of a page in the shared picture table: "page:", the address, "#1" raw or "#0".
+std::string pageSourceKey(const std::string& url, bool raw);
 
 } // namespace tarnwicklive

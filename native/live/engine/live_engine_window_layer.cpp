@@ -476,8 +476,10 @@ void LiveEngineWin::DrawReflection(const LiveComposedWindow& window, int32_t W, 
 
 void LiveEngineWin::DrawSceneWindows(int32_t W, int32_t H)
 {
-    if (!sceneApplied)
+    if (!sceneApplied) {
+        DrawOwnCameraAlone(W, H);
         return;
+    }
     // Offscreen passes first: each window that a shown reflection lands on is drawn once,
     // into a surface of its own; the canvas then takes it from there and the reflections
     // their mask, instead of drawing the window twice and switching targets in between.

@@ -1,5 +1,9 @@
 #include "live/engine/live_source_factory.h"
 
+#include "live/capture/live_cam_capture.h"
+#include "live/engine/live_cef_page_source.h"
+#include "live/sources/live_music_source_win.h"
+
 namespace tarnwicklive {
 
 namespace {
@@ -11,13 +15,6 @@ public:
     void stop() override {}
     bool currentPicture(LiveSourcePicture&) override { return false; }
     bool ended() const override { return true; }
-};
-
-class UnavailableLivePage final : public LivePageSource {
-public:
-    bool start(const std::string&, int32_t, int32_t, int32_t) override { return false; }
-    void stop() override {}
-    bool currentPicture(LiveSourcePicture&) override { return false; }
 };
 
 class UnavailableLiveDesk final : public LiveDeskPort {
@@ -56,7 +53,7 @@ public:
 class StandardLiveSourceFactory final : public LiveSourceFactory {
 public:
     std::shared_ptr<LiveClipSource> makeClipSource() override { return std::make_shared<UnavailableLiveClip>(); }
-    std::shared_ptr<LivePageSource> makePageSource() override { return std::make_shared<UnavailableLivePage>(); }
+    std::shared_ptr<LivePageSource> makePageSource() override { return std::make_shared<LiveCefPageSource>(); }
     std::unique_ptr<LiveDeskPort> makeDesk() override { return std::make_unique<UnavailableLiveDesk>(); }
     std::unique_ptr<LiveCameraPool> makeCameraPool() override { return std::make_unique<UnavailableLiveCameras>(); }
     std::unique_ptr<LiveProjectorPort> makeProjector() override { return std::make_unique<UnavailableLiveProjector>(); }
@@ -67,6 +64,17 @@ public:
 std::shared_ptr<LiveStudioSource> LiveSourceFactory::makeStudioSource()
 {
     return std::make_shared<UnavailableLiveStudio>();
+}
+
+std::shared_ptr<LiveMusicSourceWin> LiveSourceFactory::makeMusicSource(const std::string& id, const std::string& path,
+                                                                       double gain, bool loop)
+{
+    return std::make_shared<LiveMusicSourceWin>(id, path, gain, loop);
+}
+
+std::unique_ptr<LiveCamCapture> LiveSourceFactory::makeOwnCamera()
+{
+    return std::make_unique<LiveCamCapture>();
 }
 
 std::shared_ptr<LiveSourceFactory> LiveSourceFactory::standard()

@@ -11,6 +11,9 @@
 
 namespace tarnwicklive {
 
+class LiveCamCapture;
+class LiveMusicSourceWin;
+
 // One picture of a source: RGBA (rows top-down), or 4:2:0 planes (Y with U and V, or Y
 // with one interleaved UV plane when nv12) that `keep` holds alive while the picture is
 // used; plus the turn the clip was recorded with.
@@ -51,6 +54,13 @@ public:
     // Back to `seconds` into the playlist.
     virtual void seek(double) {}
     virtual void setLoop(bool) {}
+    // Window status and the jump to a playlist entry.
+    virtual void selectClip(int32_t) {}
+    virtual int64_t positionMs() const { return 0; }
+    virtual int64_t durationMs() const { return 0; }
+    virtual int32_t clipIndex() const { return 0; }
+    virtual int32_t clipCount() const { return 1; }
+    virtual bool paused() const { return false; }
 };
 
 // A web page of a window.
@@ -68,6 +78,13 @@ public:
     virtual void resize(int32_t, int32_t) {}
     // Why the page did not start (empty when it did).
     virtual std::string errorText() const { return {}; }
+    virtual void navigate(const std::string&) {}
+    // The page's own window for working it by hand.
+    virtual void setInteractive(bool) {}
+    virtual bool interactiveOpen() const { return false; }
+    virtual std::string title() const { return {}; }
+    // The player page's state as "time|duration|paused|live|volume"; false without a player.
+    virtual bool playerState(std::string&) const { return false; }
 };
 
 // The audio desk as the engine drives it: sources attach by id with a gain.
@@ -98,6 +115,16 @@ public:
     virtual void keepOnly(const std::vector<int32_t>&) {}
     // Holds the whole desk's sound back to line up with the slowest pictures.
     virtual void setDelayMs(int32_t) {}
+    // A scene's music source under its desk id (the source's own gain and loop apply).
+    virtual void attachBackgroundAudio(int32_t id, const std::shared_ptr<LiveMusicSourceWin>& source,
+                                       const std::string& path, double gain, bool loop, bool monitor)
+    {
+        (void)source;
+        attachMusic(id, path, gain, loop, monitor);
+    }
+    // Whether a window's sound goes to the stream and to the monitor, at once.
+    virtual void setWindowStream(int32_t, bool) {}
+    virtual void setWindowMonitor(int32_t, bool) {}
 };
 
 // The cameras the scenes use, by camera id.
@@ -164,6 +191,12 @@ public:
     virtual std::unique_ptr<LiveProjectorPort> makeProjector() = 0;
     // The 3D renderer is not built here: the standard studio renders nothing.
     virtual std::shared_ptr<LiveStudioSource> makeStudioSource();
+
+    // A scene's background music, not started yet.
+    virtual std::shared_ptr<LiveMusicSourceWin> makeMusicSource(const std::string& id, const std::string& path,
+                                                                double gain, bool loop);
+    // The program engine's own camera (the system's cameras).
+    virtual std::unique_ptr<LiveCamCapture> makeOwnCamera();
 
     // The process-wide default: parts not available here open nothing and give no picture.
     static std::shared_ptr<LiveSourceFactory> standard();

@@ -46,6 +46,9 @@ struct LiveWindowRuntime {
     bool backgroundShared = false;
     // The clip ended before its first picture: the hold no longer waits for it (noted once).
     bool clipEndedUnopened = false;
+    // Preview engine in GPU mode: since when (steady ms) the window waits for the program's
+    // page; 0 when it does not wait.
+    int64_t pageWaitMs = 0;
 };
 
 // A window of the applied scene as the compose thread draws it.

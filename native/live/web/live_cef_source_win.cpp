@@ -481,6 +481,28 @@ std::string LiveCefSourceWin::helperPath()
     return g_cefHelperPath.empty() ? BrowserHelperClient::defaultHelperPath() : g_cefHelperPath;
 }
 
+std::string LiveCefSourceWin::loggedAddress(const std::string& url)
+{
+    std::string shown;
+    const size_t schemeEnd = url.find("://");
+    if (schemeEnd == std::string::npos) {
+        shown = url.substr(0, url.find_first_of("?#"));
+    } else {
+        const size_t hostStart = schemeEnd + 3;
+        size_t authorityEnd = url.find_first_of("/?#", hostStart);
+        if (authorityEnd == std::string::npos)
+            authorityEnd = url.size();
+        std::string authority = url.substr(hostStart, authorityEnd - hostStart);
+        if (const size_t at = authority.rfind('@'); at != std::string::npos)
+            authority = authority.substr(at + 1);
+        std::string path = authorityEnd < url.size() && url[authorityEnd] == '/' ? url.substr(authorityEnd) : "";
+        shown = url.substr(0, hostStart) + authority + path.substr(0, path.find_first_of("?#"));
+    }
+    std::replace(shown.begin(), shown.end(), '\n', ' ');
+    std::replace(shown.begin(), shown.end(), '\r', ' ');
+    return shown;
+}
+
 bool LiveCefSourceWin::isAvailable()
 {
     std::call_once(g_cefStartOnce, cefStartOnce);
@@ -537,7 +559,8 @@ bool LiveCefSourceWin::start(const std::string& url, int32_t width, int32_t heig
     if (paused_)
         impl->client()->setPaused(Impl::kPageId, true);
     isOpen_ = true;
-    std::fprintf(stderr, "[LiveCef] open: %dx%d @%dfps  %s\n", width_.load(), height_.load(), fps, address.c_str());
+    std::fprintf(stderr, "[LiveCef] open: %dx%d @%dfps  %s\n", width_.load(), height_.load(), fps,
+                 loggedAddress(address).c_str());
     return true;
 }
 

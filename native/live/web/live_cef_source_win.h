@@ -43,6 +43,8 @@ public:
     // Only before the first isAvailable or start.
     static void useHelperPath(const std::string& path);
     static std::string helperPath();
+    // The address as a log line may show it: no user info, no query, no fragment, one line.
+    static std::string loggedAddress(const std::string& url);
 
     bool start(const std::string& url, int32_t width, int32_t height, int32_t fps);
     void stop();

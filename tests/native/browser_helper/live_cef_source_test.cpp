@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "live/engine/live_engine_win.h"
 #include "live/sources/live_clock.h"
 #include "live/web/live_cef_source_win.h"
 #include "live/web/live_cef_source_win_impl.h"
@@ -584,6 +585,60 @@ TEST_F(LiveCefPageTest, WithoutASoundServerPagesStillOpenAndStaySilent)
     EXPECT_EQ(tone.bufferedAudioMs(), 0);
     EXPECT_EQ(tone.pageClockValue(), INT32_MIN);
     EXPECT_EQ(tarnwicklive::LivePageSoundServer::instance().serverPid(), -1);
+}
+
+namespace {
+
+const char* const kRedPage =
+    R"(<html><head><title>red
+line</title></head><body style="margin:0;background:#ff0000"></body></html>)";
+
+uint32_t pageCentre(const std::vector<uint8_t>& px, int32_t w, int32_t h)
+{
+    const uint8_t* p = &px[(size_t(h / 2) * size_t(w) + size_t(w / 2)) * 4];
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+}
+
+} // namespace
+
+TEST_F(LiveCefPageTest, APageWindowShowsTheServedPageOnTheProgramPicture)
+{
+    server_.on("GET", "/red.html", testsupport::FakeResponse::text(kRedPage, 200, "text/html"));
+    tarnwicklive::LiveEngineWin engine; // the standard sources: pages on the page host
+    tarnwicklive::LivePreviewConfig canvas;
+    canvas.width = 320;
+    canvas.height = 180;
+    engine.backgroundColor.store(0xFF0000FFu);
+    ASSERT_TRUE(engine.StartPreview(canvas)) << engine.previewError();
+    const std::string address = server_.baseUrl() + "/red.html?key=secret";
+    engine.SetScene(R"({"sceneId":"A","windows":[{"win":1,"type":"browser","x":0,"y":0,"w":1,"h":1,"browserFit":true,)"
+                    R"("browserUrl":")" + address + R"("}]})");
+    std::vector<uint8_t> px;
+    int32_t w = 0, h = 0;
+    uint32_t centre = 0;
+    testing::internal::CaptureStderr();
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline && centre != 0xFF0000u)
+        if (engine.GrabPreview(px, w, h))
+            centre = pageCentre(px, w, h);
+    EXPECT_EQ(centre, 0xFF0000u) << "the page's red shows in the program picture";
+    std::vector<std::pair<int32_t, std::string>> titles;
+    for (int i = 0; i < 200 && (titles.empty() || titles[0].second != "red line"); ++i) {
+        std::this_thread::sleep_for(50ms);
+        titles = engine.BrowserTitles();
+    }
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(titles[0].second, "red line") << "line breaks of a title become blanks";
+
+    // Only http, https and about:blank are opened.
+    engine.SetScene(R"({"sceneId":"B","windows":[{"win":1,"type":"browser","browserUrl":"file:///etc/hostname"}]})");
+    for (int i = 0; i < 200 && engine.previewError().empty(); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(engine.previewError(), "The page could not be opened.");
+    engine.StopLive();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find("secret"), std::string::npos) << "no query reaches the log";
+    EXPECT_NE(log.find("/red.html"), std::string::npos) << log;
 }
 
 TEST(LiveCefStart, APageHostThatDoesNotAnswerSwitchesWebPagesOffForGood)

@@ -11,6 +11,7 @@
 
 #include "live/engine/live_cam_share_win.h"
 #include "live/engine/live_engine_win.h"
+#include "fake_camera_backend.h"
 #include "live_fakes.h"
 
 using namespace tarnwicklive;
@@ -175,6 +176,46 @@ TEST(LiveEngineLifecycle, LoadsOnTheAssetQueueAndAnEmptyPathClears)
     EXPECT_FALSE(cleared.fresh);
     EXPECT_EQ(decodes.load(), 1);
     EXPECT_EQ(engine.backgroundColor.load(), 0xFF000000u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(LiveEngineLifecycle, TheOwnCameraStatusesAndPreviewCamerasCrossThreadsUnderTheirLocks)
+{
+    auto factory = std::make_shared<livetest::FakeSourceFactory>();
+    livetest::FakeCameraNode node;
+    node.formats = {{CameraFrameKind::Yuy2, 64, 48, 30.0}};
+    factory->ownCameras = std::make_shared<livetest::FakeCameraBackend>(std::vector<livetest::FakeCameraNode>{node});
+    auto share = std::make_shared<LiveCamShareWin>();
+    LiveEngineWin program, preview;
+    program.setSourceFactory(factory);
+    program.camShare = share;
+    preview.preview = true;
+    preview.setSourceFactory(std::make_shared<livetest::FakeSourceFactory>());
+    preview.camShareProgram = share;
+    ASSERT_TRUE(startPatiently(program, canvasOf(160, 90))) << program.previewError();
+    ASSERT_TRUE(startPatiently(preview, canvasOf(160, 90))) << preview.previewError();
+    program.SetScene(R"({"sceneId":"A","windows":[{"win":1,"type":"camera","camId":0},)"
+                     R"({"win":2,"type":"video","clips":["a.mp4"]},{"win":3,"type":"browser","browserUrl":"http://127.0.0.1/"}]})");
+    preview.SetScene(R"({"sceneId":"B","windows":[{"win":1,"type":"camera","camId":2}]})");
+    program.cameraQueue().post([&] { program.OpenOwnCamera(); });
+    LiveWindowStatus status;
+    bool found = false;
+    for (int i = 0; i < 600 && !found; ++i) {
+        found = program.WindowStatus(2, status);
+        program.BrowserTitles();
+        program.SetWindowAudioEnabled(2, i % 2 == 0);
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(found);
+    for (int i = 0; i < 600 && !program.ownCameraOpen.load(); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(program.ownCameraOpen.load());
+    preview.StopLive();
+    program.StopLive();
+    EXPECT_FALSE(program.ownCameraOpen.load());
 }
 
 } // namespace

@@ -12,7 +12,11 @@
 #include <future>
 #include <thread>
 
+#include "live/engine/live_cef_page_source.h"
 #include "live/engine/live_engine_win.h"
+#include "live/sources/live_music_source_win.h"
+#include "live/web/live_cef_source_win.h"
+#include "fake_camera_backend.h"
 #include "live_fakes.h"
 
 using namespace tarnwicklive;
@@ -575,6 +579,13 @@ TEST_F(LiveSceneSwitch, SceneMusicGainIsClamped)
     const auto lines = switchDeskSince(*factory, seen);
     EXPECT_TRUE(switchSaid(lines, "gain -1100 1.000000"));
     EXPECT_TRUE(switchSaid(lines, "gain -1100 0.000000"));
+    onCompose([&] {
+        ASSERT_EQ(engine->sceneMusic.size(), 1u);
+        ASSERT_TRUE(engine->sceneMusic[0].source) << "the music plays through a music source";
+        EXPECT_EQ(engine->sceneMusic[0].source->path(), "bed.mp3");
+        EXPECT_DOUBLE_EQ(engine->sceneMusic[0].source->gain.load(), 0.0);
+        EXPECT_TRUE(engine->sceneMusic[0].source->loop.load());
+    });
 }
 
 } // namespace
@@ -736,6 +747,289 @@ TEST_F(LiveSceneSwitch, ThePoolIsAskedForSceneCamerasOnlyWhenTheyChange)
     }
     EXPECT_EQ(asked, (std::vector<std::string>{"want 2 3", "want 3"}))
         << "the own camera and -1 are not asked; an unchanged list asks nothing";
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::shared_ptr<livetest::FakePageSource>> switchPages(livetest::FakeSourceFactory& factory)
+{
+    std::lock_guard lock(factory.mutex);
+    return factory.pages;
+}
+
+TEST_F(LiveSceneSwitch, PreparedPagesOpenAheadKeepRenderingAndASwitchTakesThem)
+{
+    const std::string p1 = "http://127.0.0.1/p1", p2 = "http://127.0.0.1/p2", p3 = "http://127.0.0.1/p3";
+    auto prepare = [&](const std::string& json) {
+        onCompose([&] {
+            engine->PrepareScene(json);
+            engine->ApplyPreparedScene();
+        });
+    };
+    prepare(R"({"sceneId":"N","windows":[)" + switchPage(1, p1) + "," + switchPage(2, p1) + "," + switchPage(3, p2) +
+            "," + switchPage(4, p3) + "," + switchPage(5, "http://127.0.0.1/p4") + "]}");
+    auto pages = switchPages(*factory);
+    ASSERT_EQ(pages.size(), 3u) << "three pages ahead, each address once";
+    EXPECT_EQ(pages[0]->url, p1);
+    EXPECT_EQ(pages[2]->url, p3);
+    onCompose([&] {
+        EXPECT_EQ(engine->preparedPages.size(), 3u);
+        EXPECT_EQ(engine->parkedPages.size(), 3u);
+    });
+
+    send(switchScene("A", switchVideo(1, "a.mp4")));
+    for (const auto& page : pages)
+        EXPECT_FALSE(page->paused.load()) << "a switch does not pause prepared pages";
+
+    send(switchScene("N", switchPage(7, p2)));
+    EXPECT_EQ(switchPages(*factory).size(), 3u) << "the switch takes the prepared page";
+    onCompose([&] {
+        EXPECT_EQ(engine->sceneWindows.at(0).run.page, pages[1]);
+        EXPECT_EQ(engine->preparedPages.size(), 2u);
+    });
+
+    prepare("not a scene");
+    EXPECT_FALSE(pages[0]->started.load()) << "pages the prepare step opened stop when no longer asked";
+    EXPECT_FALSE(pages[2]->started.load());
+    EXPECT_TRUE(pages[1]->started.load());
+    onCompose([&] {
+        EXPECT_TRUE(engine->preparedPages.empty());
+        EXPECT_TRUE(engine->parkedPages.empty());
+    });
+
+    // A parked page asked for again is woken instead of opened anew.
+    send(switchScene("B", switchVideo(1, "a.mp4")));
+    EXPECT_TRUE(pages[1]->paused.load());
+    prepare(switchScene("N", switchPage(7, p2)));
+    EXPECT_EQ(switchPages(*factory).size(), 3u);
+    EXPECT_FALSE(pages[1]->paused.load());
+}
+
+TEST_F(LiveSceneSwitch, APageLosesItsOwnWindowWhenTheSceneLeavesItsAddress)
+{
+    const std::string x = "http://127.0.0.1/x";
+    size_t seen = factory->deskLog().size();
+    send(switchScene("A", switchPage(1, x)));
+    const auto lines = switchDeskSince(*factory, seen);
+    EXPECT_TRUE(switchSaid(lines, "attach 1 page:1 stream=0 monitor=0")) << "a page sounds under its window id";
+    EXPECT_EQ(switchLastKeep(lines), "keep 1");
+    auto page = switchPages(*factory).at(0);
+    page->interactive = true;
+    frames();
+    EXPECT_EQ(engine->interactivePageWindow.load(), 1);
+    const auto titles = engine->BrowserTitles();
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(titles[0], (std::pair<int32_t, std::string>{1, "page\ttitle"}));
+
+    send(switchScene("A", R"({"win":1,"type":"browser","x":0.5,"browserUrl":")" + x + R"("})"));
+    EXPECT_TRUE(page->interactive.load()) << "the same window at the same address keeps it";
+    send(switchScene("B", switchPage(1, "http://127.0.0.1/y")));
+    EXPECT_FALSE(page->interactive.load());
+    frames();
+    EXPECT_EQ(engine->interactivePageWindow.load(), -1);
+}
+
+TEST_F(LiveSceneSwitch, WindowStatusesClipJumpsAndSoundFlagsOfAWindow)
+{
+    send(switchScene("A", switchVideo(3, "a.mp4", R"(,"loop":true,"audioOn":true,"monitorOn":true)")));
+    frames();
+    LiveWindowStatus status;
+    ASSERT_TRUE(engine->WindowStatus(3, status));
+    EXPECT_EQ(status.positionMs, 1500);
+    EXPECT_EQ(status.durationMs, 10000);
+    EXPECT_TRUE(status.loop);
+    EXPECT_FALSE(status.paused);
+    EXPECT_EQ(status.clipCount, 2);
+    EXPECT_FALSE(engine->WindowStatus(4, status)) << "no window with that id";
+
+    engine->SetWindowClip(3, 1);
+    engine->SetWindowPaused(3, true);
+    frames();
+    EXPECT_EQ(clip(0)->selected.load(), 1);
+    ASSERT_TRUE(engine->WindowStatus(3, status));
+    EXPECT_EQ(status.clipIndex, 1);
+    EXPECT_TRUE(status.paused);
+
+    size_t seen = factory->deskLog().size();
+    engine->SetWindowAudioEnabled(3, false);
+    engine->SetWindowMonitor(3, false);
+    auto lines = switchDeskSince(*factory, seen);
+    EXPECT_EQ(lines, (std::vector<std::string>{"stream 3 off", "monitor 3 off"})) << "the desk hears it at once";
+    onCompose([&] {
+        EXPECT_FALSE(engine->sceneWindows.at(0).spec.audioOn);
+        EXPECT_FALSE(engine->sceneWindows.at(0).spec.monitorOn);
+    });
+}
+
+TEST_F(LiveSceneSwitch, TheOwnCameraFeedsItsWindowAndTheCamerasNotFoundSayWhy)
+{
+    livetest::FakeCameraNode node;
+    node.number = 0;
+    node.formats = {{CameraFrameKind::Yuy2, 64, 48, 30.0}};
+    factory->ownCameras = std::make_shared<livetest::FakeCameraBackend>(std::vector<livetest::FakeCameraNode>{node});
+    engine->cameraIndex.store(0);
+    testing::internal::CaptureStderr();
+    engine->backgroundColor.store(0xFF123456u);
+    ASSERT_TRUE(engine->OpenOwnCamera());
+    EXPECT_TRUE(engine->OpenOwnCamera()) << "an open camera stays open";
+    int32_t width = 0;
+    for (int i = 0; i < 300 && width == 0; ++i) {
+        onCompose([&] {
+            auto it = engine->cameraTextures.find(0);
+            width = it != engine->cameraTextures.end() && it->second.texture ? it->second.width : 0;
+        });
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(width, kSwW) << "opened at the canvas size";
+    EXPECT_GE(engine->ownCameraAgeMs.load(), 0);
+
+    // Before any scene the camera fills the canvas; a zoom of 0.5 leaves three quarters free.
+    auto backgroundShare = [&] {
+        std::vector<uint8_t> px;
+        int32_t w = 0, h = 0;
+        engine->GrabPreview(px, w, h); // a picture drawn before a change may still be on its way
+        if (!engine->GrabPreview(px, w, h))
+            return -1.0;
+        size_t n = 0;
+        for (size_t i = 0; i + 3 < px.size(); i += 4)
+            n += px[i] == 0x12 && px[i + 1] == 0x34 && px[i + 2] == 0x56;
+        return double(n) / double(size_t(w) * size_t(h));
+    };
+    EXPECT_LT(backgroundShare(), 0.01);
+    engine->UpdateCamera(0.5, 0.0, 0.0);
+    EXPECT_NEAR(backgroundShare(), 0.75, 0.02);
+    send(switchScene("A", switchCamera(1, 0)));
+    engine->StopOwnCamera();
+    EXPECT_FALSE(engine->ownCameraOpen.load());
+    {
+        std::lock_guard lock(factory->cameraRequests->mutex);
+        EXPECT_TRUE(factory->cameraRequests->lines.empty()) << "the pool never opens the own camera";
+    }
+
+    LiveEngineWin other;
+    auto empty = std::make_shared<livetest::FakeSourceFactory>();
+    other.setSourceFactory(empty);
+    EXPECT_FALSE(other.OpenOwnCamera());
+    EXPECT_FALSE(other.ownCameraOpen.load());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[LiveCam] camera did not open: "), std::string::npos) << err;
+    EXPECT_FALSE(other.previewError().empty());
+}
+
+TEST(LiveSharedPages, ThePreviewDrawsTheProgramsPageAndOpensItsOwnOnlyAfterFourSeconds)
+{
+    auto programFactory = std::make_shared<livetest::FakeSourceFactory>();
+    auto previewFactory = std::make_shared<livetest::FakeSourceFactory>();
+    auto share = std::make_shared<LiveCamShareWin>();
+    LiveEngineWin program, previewEngine;
+    program.setSourceFactory(programFactory);
+    program.camShare = share;
+    previewEngine.preview = true;
+    previewEngine.setSourceFactory(previewFactory);
+    previewEngine.camShareProgram = share;
+    std::atomic<int64_t> shift{0};
+    previewEngine.clockNs = [&] { return switchSteadyNs() + shift.load(); };
+    LivePreviewConfig c;
+    c.width = kSwW;
+    c.height = kSwH;
+    ASSERT_TRUE(program.StartPreview(c)) << program.previewError();
+    ASSERT_TRUE(previewEngine.StartPreview(c)) << previewEngine.previewError();
+    ASSERT_TRUE(previewEngine.sharesProgramGpu());
+
+    const std::string x = "http://127.0.0.1/x", y = "http://127.0.0.1/y", z = "http://127.0.0.1/z";
+    program.SetScene(switchScene("P", switchPage(1, x)));
+    program.PrepareScene(switchScene("R", switchPage(1, z)));
+    previewEngine.SetScene(R"({"sceneId":"Q","windows":[)" + switchPage(1, x) + "," + switchPage(2, y) + "," +
+                           switchPage(3, z) + "]}");
+    bool seen = false;
+    for (int i = 0; i < 300 && !seen; ++i) {
+        std::promise<bool> found;
+        previewEngine.PostToRenderThread(
+            [&] { found.set_value(previewEngine.FindSharedPicture(pageSourceKey(x, false)) != nullptr); });
+        seen = found.get_future().get();
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_TRUE(seen) << "the program shares its page picture";
+    EXPECT_TRUE(switchPages(*previewFactory).empty()) << "the preview opens no page of its own at first";
+
+    shift += 4'100'000'000;
+    std::vector<std::shared_ptr<livetest::FakePageSource>> opened;
+    for (int i = 0; i < 300 && opened.empty(); ++i) {
+        std::this_thread::sleep_for(5ms);
+        opened = switchPages(*previewFactory);
+    }
+    std::this_thread::sleep_for(50ms);
+    opened = switchPages(*previewFactory);
+    ASSERT_EQ(opened.size(), 1u) << "only the page the program neither shows nor prepared";
+    EXPECT_EQ(opened[0]->url, y);
+    EXPECT_FALSE(opened[0]->paused.load());
+    previewEngine.StopLive();
+    program.StopLive();
+}
+
+TEST(LiveSharedPages, ThePreviewsCamerasAreOpenedByTheProgramsPoolWhileItComposes)
+{
+    auto factory = std::make_shared<livetest::FakeSourceFactory>();
+    auto share = std::make_shared<LiveCamShareWin>();
+    LiveEngineWin program, previewEngine;
+    program.setSourceFactory(factory);
+    program.camShare = share;
+    program.cameraIndex.store(0);
+    previewEngine.preview = true;
+    previewEngine.setSourceFactory(std::make_shared<livetest::FakeSourceFactory>());
+    previewEngine.camShareProgram = share;
+    LivePreviewConfig c;
+    c.width = kSwW;
+    c.height = kSwH;
+    ASSERT_TRUE(program.StartPreview(c)) << program.previewError();
+    ASSERT_TRUE(previewEngine.StartPreview(c)) << previewEngine.previewError();
+    previewEngine.SetScene(R"({"sceneId":"Q","windows":[)" + switchCamera(1, 4) + "," + switchCamera(2, 0) + "]}");
+    auto asked = [&] {
+        std::lock_guard lock(factory->cameraRequests->mutex);
+        return factory->cameraRequests->lines;
+    };
+    for (int i = 0; i < 400 && asked().empty(); ++i)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(asked(), (std::vector<std::string>{"want 4"})) << "the program's own camera is not asked";
+
+    previewEngine.SetIdle(true);
+    for (int i = 0; i < 400 && asked().size() < 2; ++i)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(asked(), (std::vector<std::string>{"want 4", "want"})) << "an idle preview wants nothing";
+    previewEngine.StopLive();
+    program.StopLive();
+}
+
+TEST(LivePageAddresses, OnlyWebAddressesOpenAndLogsShowNoCredentialsOrQueries)
+{
+    const struct {
+        const char* url;
+        bool allowed;
+    } opens[] = {
+        {"http://127.0.0.1/a", true},  {"HTTPS://example.org", true}, {"about:blank", true},
+        {"https://", false},           {"file:///etc/passwd", false}, {"javascript:alert(1)", false},
+        {"about:config", false},       {"data:text/html,x", false},   {"", false},
+    };
+    for (const auto& c : opens)
+        EXPECT_EQ(LiveCefPageSource::addressAllowed(c.url), c.allowed) << c.url;
+
+    const struct {
+        const char* url;
+        const char* logged;
+    } logs[] = {
+        {"https://user:pw@example.org/a/b?key=1#top", "https://example.org/a/b"},
+        {"http://127.0.0.1:8080?x=1", "http://127.0.0.1:8080"},
+        {"about:blank", "about:blank"},
+        {"http://host/a\nb", "http://host/a b"},
+    };
+    for (const auto& c : logs)
+        EXPECT_EQ(LiveCefSourceWin::loggedAddress(c.url), c.logged) << c.url;
+
+    LiveCefPageSource page;
+    EXPECT_FALSE(page.start("file:///etc/passwd", 320, 180, 30));
+    EXPECT_EQ(page.errorText(), "The page could not be opened.");
 }
 
 } // namespace

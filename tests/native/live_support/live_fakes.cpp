@@ -1,5 +1,8 @@
 #include "live_fakes.h"
 
+#include "fake_camera_backend.h"
+#include "live/capture/live_cam_capture.h"
+
 namespace livetest {
 
 std::vector<uint8_t> solidRgba(int32_t width, int32_t height, uint32_t argb)
@@ -153,6 +156,12 @@ void FakeProjector::present(const uint8_t* rgba, int32_t width, int32_t height)
 std::unique_ptr<tarnwicklive::LiveProjectorPort> FakeSourceFactory::makeProjector()
 {
     return std::make_unique<FakeProjector>(deliveries);
+}
+
+std::unique_ptr<tarnwicklive::LiveCamCapture> FakeSourceFactory::makeOwnCamera()
+{
+    return std::make_unique<tarnwicklive::LiveCamCapture>(
+        ownCameras ? ownCameras : std::make_shared<FakeCameraBackend>(std::vector<FakeCameraNode>{}));
 }
 
 std::vector<std::string> FakeSourceFactory::deskLog() const

@@ -9,6 +9,10 @@
 
 #include "live/engine/live_source_factory.h"
 
+namespace tarnwicklive {
+class LiveCameraBackend;
+}
+
 namespace livetest {
 
 // A clip source of synthetic solid pictures (colour 0xAARRGGBB) that counts its opens and
@@ -22,7 +26,14 @@ public:
     bool ended() const override { return ended_.load(); }
     void setPaused(bool paused) override { paused_ = paused; }
     void seek(double) override { ++seeks; }
+    void selectClip(int32_t index) override { selected = index; }
+    int64_t positionMs() const override { return 1500; }
+    int64_t durationMs() const override { return 10000; }
+    int32_t clipIndex() const override { return selected.load() < 0 ? 0 : selected.load(); }
+    int32_t clipCount() const override { return 2; }
+    bool paused() const override { return paused_.load(); }
     bool running() const { return running_.load(); }
+    std::atomic<int32_t> selected{-1};
 
     std::atomic<int> seeks{0};
     // Silent: opens but never gives a picture; endsAtOnce: reports its end before any picture.
@@ -46,6 +57,10 @@ public:
     void stop() override { started = false; }
     bool currentPicture(tarnwicklive::LiveSourcePicture& out) override;
     void setPaused(bool on) override { paused = on; }
+    void setInteractive(bool open) override { interactive = open; }
+    bool interactiveOpen() const override { return interactive.load(); }
+    std::string title() const override { return "page\ttitle"; }
+    std::atomic<bool> interactive{false};
     std::atomic<bool> started{false};
     std::atomic<bool> paused{false};
     std::atomic<bool> silent{false};
@@ -71,6 +86,11 @@ public:
              " monitor=" + (monitor ? "1" : "0"));
     }
     void detach(int32_t id) override { note("detach " + std::to_string(id)); }
+    void setWindowStream(int32_t id, bool on) override { note("stream " + std::to_string(id) + (on ? " on" : " off")); }
+    void setWindowMonitor(int32_t id, bool on) override
+    {
+        note("monitor " + std::to_string(id) + (on ? " on" : " off"));
+    }
     void setGain(int32_t id, double gain) override;
     void attachMusic(int32_t id, const std::string& path, double gain, bool loop, bool monitor) override;
     void keepOnly(const std::vector<int32_t>& ids) override;
@@ -117,6 +137,9 @@ public:
     std::unique_ptr<tarnwicklive::LiveDeskPort> makeDesk() override;
     std::unique_ptr<tarnwicklive::LiveCameraPool> makeCameraPool() override;
     std::unique_ptr<tarnwicklive::LiveProjectorPort> makeProjector() override;
+    // The own camera over ownCameras when set; else no camera at all.
+    std::unique_ptr<tarnwicklive::LiveCamCapture> makeOwnCamera() override;
+    std::shared_ptr<tarnwicklive::LiveCameraBackend> ownCameras;
 
     // Lines of every desk this factory made, in call order.
     std::vector<std::string> deskLog() const;

@@ -1,0 +1,139 @@
+// The program engine's own camera: opened and stopped by the device controls and the
+// output, its newest picture kept by the capture thread and uploaded by the compose thread
+// under the camera's device index (the pool never opens it).
+#include "live/engine/live_engine_win.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "core/gl/gl_renderer.h"
+#include "live/capture/live_cam_capture.h"
+#include "live/common/live_numbers.h"
+
+namespace tarnwicklive {
+
+namespace {
+
+// Driver texts go into one log line.
+std::string ownCameraOneLine(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    std::replace(text.begin(), text.end(), '\r', ' ');
+    return text;
+}
+
+} // namespace
+
+bool LiveEngineWin::OpenOwnCamera()
+{
+    if (preview)
+        return false;
+    std::lock_guard lock(cameraDeviceLock);
+    if (ownCameraOpen.load())
+        return true;
+    if (!ownCamera_ && factory_)
+        ownCamera_ = factory_->makeOwnCamera();
+    bool opened = false;
+    std::string why;
+    if (ownCamera_) {
+        opened = ownCamera_->start(cameraIndex.load(), std::max(canvas.width, 1), std::max(canvas.height, 1),
+                                   std::max(canvas.fps, 1),
+                                   [this](const uint8_t* rgba, int w, int h) { OnOwnCameraPicture(rgba, w, h); });
+        if (!opened)
+            why = ownCamera_->error();
+    }
+    ownCameraOpen.store(opened);
+    if (opened) {
+        ownCameraBottomUp.store(ownCamera_->rowsBottomUp());
+        return true;
+    }
+    why = ownCameraOneLine(why.empty() ? "no camera found" : why);
+    {
+        std::lock_guard errorLock(outputLock);
+        errorText = why;
+    }
+    std::fprintf(stderr, "[LiveCam] camera did not open: %s\n", why.c_str());
+    return false;
+}
+
+void LiveEngineWin::StopOwnCamera()
+{
+    {
+        std::lock_guard lock(cameraDeviceLock);
+        if (ownCamera_)
+            ownCamera_->stop();
+        ownCameraOpen.store(false);
+    }
+    std::lock_guard lock(ownCameraLock);
+    ownPixels_.clear();
+    ownWidth_ = ownHeight_ = 0;
+    ownFresh_ = false;
+}
+
+void LiveEngineWin::OnOwnCameraPicture(const uint8_t* rgba, int32_t width, int32_t height)
+{
+    if (!rgba || width <= 0 || height <= 0)
+        return;
+    const size_t bytes = size_t(width) * size_t(height) * 4;
+    const int64_t arrived = nowNs();
+    std::lock_guard lock(ownCameraLock);
+    ownPixels_.resize(bytes);
+    std::memcpy(ownPixels_.data(), rgba, bytes);
+    ownWidth_ = width;
+    ownHeight_ = height;
+    ownArrivedNs_ = arrived;
+    ownFresh_ = true;
+}
+
+void LiveEngineWin::PullOwnCamera()
+{
+    if (preview || !renderer_)
+        return;
+    int32_t width = 0, height = 0;
+    {
+        std::lock_guard lock(ownCameraLock);
+        if (!ownFresh_ || ownPixels_.empty())
+            return;
+        // The two buffers change places: neither side allocates once the size is reached.
+        ownTaken_.swap(ownPixels_);
+        width = ownWidth_;
+        height = ownHeight_;
+        ownFresh_ = false;
+        ownCameraAgeMs.store(int32_t(std::clamp<int64_t>((nowNs() - ownArrivedNs_) / 1000000, 0, INT32_MAX)));
+    }
+    if (width <= 0 || height <= 0 || ownTaken_.size() < size_t(width) * size_t(height) * 4)
+        return;
+    const int32_t index = cameraIndex.load();
+    const bool bottomUp = ownCameraBottomUp.load();
+    CameraTexture& cam = cameraTextures[index];
+    cam.texture = UploadPixels(cam.texture, ownTaken_.data(), width, height);
+    cam.width = width;
+    cam.height = height;
+    cam.bottomUp = bottomUp;
+    if (camShare && camShare->previewActive.load())
+        ShareCameraPicture(index, ownTaken_, width, height, bottomUp);
+}
+
+void LiveEngineWin::DrawOwnCameraAlone(int32_t canvasWidth, int32_t canvasHeight)
+{
+    if (preview || !renderer_ || !cameraEnabled.load() || !ownCameraOpen.load())
+        return;
+    auto it = cameraTextures.find(cameraIndex.load());
+    if (it == cameraTextures.end() || !it->second.texture || it->second.width <= 0 || it->second.height <= 0)
+        return;
+    const CameraTexture& cam = it->second;
+    // Fill the canvas, then the placement of UpdateCamera: a zoom around the centre and a shift.
+    const double k = cameraScale.load() *
+                     std::max(double(canvasWidth) / cam.width, double(canvasHeight) / cam.height);
+    const int32_t w = saturatingInt(cam.width * k);
+    const int32_t h = saturatingInt(cam.height * k);
+    const int32_t x = saturatingInt(cameraOffsetX.load() * canvasWidth) + (canvasWidth - w) / 2;
+    const int32_t y = saturatingInt(cameraOffsetY.load() * canvasHeight) + (canvasHeight - h) / 2;
+    if (cam.bottomUp)
+        renderer_->drawTextureFlipped(cam.texture, x, y, w, h, 1.0f);
+    else
+        renderer_->drawTexture(cam.texture, x, y, w, h, 1.0f);
+}
+
+} // namespace tarnwicklive
