@@ -50,6 +50,7 @@ bool LiveStudio3dWin::adoptFinishedLoad()
     }
     model = std::move(loaded);
     loadedPath = path;
+    uploadPending = true;
     {
         std::lock_guard lock(statusLock);
         pickModel = model;
@@ -100,8 +101,8 @@ void LiveStudio3dWin::findFloor()
     if (!matched)
         return;
     floorFound = true;
-    floorY = height;
     std::lock_guard lock(statusLock);
+    floorY = height;
     floorName = name;
 }
 

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "live/engine/live_records.h"
 #include "live/studio3d/gltf_model.h"
+#include "live/studio3d/studio_gl_programs.h"
 #include "live/studio3d/studio_camera.h"
 #include "live/studio3d/studio_config.h"
 #include "live/studio3d/studio_model_loader.h"
@@ -28,6 +30,37 @@ struct StudioDraw {
     bool isBlend = false;
     Vec3 boundsMin{};
     Vec3 boundsMax{};
+};
+
+// What a slot shows this frame: a window's texture (rows bottom first when flip), its
+// size, mirror and chroma key. Lent by the compose thread for one render.
+struct StudioSlotPicture {
+    uint32_t texture = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool flip = false;
+    bool mirror = false;
+    LiveChromaKey chroma;
+};
+using StudioSlotPictures = std::map<std::string, StudioSlotPicture>;
+
+// One placed light of the frame: 0 bulb, 1 spot, 2 sun; colour already times intensity.
+struct StudioPlacedLight {
+    int32_t type = 0;
+    Vec3 position{};
+    Vec3 direction{0, -1, 0};
+    Vec3 color{};
+    float range = 8.0f;
+    float softness = 0.5f;
+    float cosCone = 0.0f;
+};
+
+struct StudioRenderTarget {
+    uint32_t framebuffer = 0;
+    uint32_t texture = 0;
+    uint32_t depth = 0;
+    int32_t width = 0;
+    int32_t height = 0;
 };
 
 // The source of a 3D studio window: a set loaded from a glTF/GLB model, lit, with
@@ -51,8 +84,30 @@ public:
     // Compose thread: marks the floor draws from the "floor" setting or automatically.
     void findFloor();
 
-    // Any thread.
+    // Compose thread, engine GL context current: draws the frame into the studio's own
+    // targets and returns the output texture (rows top first); the previous one when
+    // nothing changed or the size is empty, 0 when the programs cannot be built.
+    uint32_t render(int32_t width, int32_t height, double now, const StudioSlotPictures& pictures);
+    // Compose thread, context current: deletes every GL object; the next configuration
+    // text (even the same one) applies again and reloads the model.
+    void releaseGl();
+    int32_t outputWidth() const { return outputWidth_; }
+    int32_t outputHeight() const { return outputHeight_; }
+
+    // Camera commands (compose thread, between frames; "now" is the last frame's time).
+    bool setShot(const std::string& id, int32_t ms);
+    void startSequence(const std::string& id);
+    void playMotion(const std::string& id, double fromSeconds, bool playing);
+    void setView(const std::string& text);
+
+    // Any thread: what lies under (x, y) of the picture (0..1 from the top left), and the
+    // camera's state, both JSON; they read only the status block.
+    std::string pick(double x, double y) const;
+    std::string statusJson() const;
     std::string statusState() const;
+
+    // Frames whose passes ran (the render cache skips the others).
+    uint64_t framesDrawn = 0;
 
     // --- Configuration (compose thread)
     std::string lastConfig;
@@ -105,10 +160,25 @@ public:
     Vec3 boundsMin{};
     Vec3 boundsMax{};
     bool floorFound = false;
-    float floorY = 0.0f;
+    float floorY = 0.0f; // written under statusLock (status answers read it)
     StudioPose homePose;
     double frameTimeMs = 0.0;
     bool pictureFresh = false;
+    bool uploadPending = false;
+    float currentGlow = 1.0f;
+    std::vector<StudioPlacedLight> placedLights;
+
+    // --- GL objects (compose thread)
+    StudioPrograms programs;
+    bool programsFailed = false;
+    uint32_t screenQuadArray = 0, screenQuadBuffer = 0;
+    uint32_t slotQuadArray = 0, slotQuadBuffer = 0;
+    uint32_t whiteTexture = 0;
+    StudioRenderTarget mainTarget, reflectionTarget, bloomTargetA, bloomTargetB, outputTarget;
+    uint32_t msFramebuffer = 0, msColor = 0, msDepth = 0;
+    int32_t msWidth = 0, msHeight = 0, msSamples = 0;
+    bool multisampleUnavailable = false;
+    std::string renderKey;
 
     // --- Status block, read by other threads
     mutable std::mutex statusLock;
@@ -121,10 +191,36 @@ public:
     bool pickFloorFound = false;                // statusLock
     float pickAspect = 16.0f / 9.0f;            // statusLock
 
+    // Building blocks of the frame (compose thread, context current).
+    bool ensurePrograms();
+    bool ensureMultisample(int32_t width, int32_t height, int32_t samples);
+    void drawFullScreen();
+    void uploadModel();
+    void releaseModelGl();
+    void updatePlacedLights(double t, bool withTracks);
+    void drawModel(const M4& vp, const M4& modelMatrix, const Vec3& camPos, bool reflectionPass,
+                   uint32_t reflectionTexture, int32_t targetWidth, int32_t targetHeight,
+                   const StudioSlotPictures& pictures);
+    void drawSlots(const M4& vp, const Vec3& camPos, bool reflectionPass, const StudioSlotPictures& pictures);
+    void drawShadows(const M4& vp, const Vec3& camPos, const StudioSlotPictures& pictures);
+    struct SlotLight {
+        Vec3 multiplier{1, 1, 1};
+        float edgeAmount = 0.0f;
+        Vec3 edgeColor{};
+        float edgeDir[2] = {1.0f, 0.0f};
+    };
+    SlotLight slotLighting(const StudioSlotSpec& slot, const Vec3& right) const;
+
 private:
+    int32_t outputWidth_ = 0;
+    int32_t outputHeight_ = 0;
     void setStatus(const char* state);
     friend void parseStudioConfig(LiveStudio3dWin& studio, const JsonValue& root);
 };
+
+bool ensureRenderTarget(LiveStudio3dWin& studio, StudioRenderTarget& target, int32_t width, int32_t height,
+                        bool withDepth);
+void deleteRenderTarget(LiveStudio3dWin& studio, StudioRenderTarget& target);
 
 // Fills the studio's configuration from its parsed JSON object.
 void parseStudioConfig(LiveStudio3dWin& studio, const JsonValue& root);
