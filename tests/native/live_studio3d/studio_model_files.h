@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -115,5 +117,91 @@ inline const char* kTriangleParts =
     R"("buffers":[{"byteLength":36}],"bufferViews":[{"buffer":0,"byteLength":36}],)"
     R"("accessors":[{"bufferView":0,"count":3,"type":"VEC3","componentType":5126}],)"
     R"("meshes":[{"name":"Tri","primitives":[{"attributes":{"POSITION":0}}]}])";
+
+} // namespace studiotest
+
+namespace studiotest {
+
+// A set of named boxes (one mesh node each, positions, normals, uvs and indices in the
+// BIN chunk) with materials given as JSON texts.
+struct SceneGlb {
+    Bytes bin;
+    std::string views, accessors, meshes, nodes;
+    int count = 0;
+
+    void box(const std::string& name, std::array<float, 3> lo, std::array<float, 3> hi, int material)
+    {
+        // Six faces, four corners each, outward normals.
+        std::vector<float> pos, nrm, uv;
+        std::vector<uint16_t> idx;
+        const auto face = [&](int axis, float side) {
+            const int a = (axis + 1) % 3, b = (axis + 2) % 3;
+            const uint16_t base = uint16_t(pos.size() / 3);
+            const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+            for (const auto& c : corners) {
+                std::array<float, 3> p{};
+                p[size_t(axis)] = side > 0 ? hi[size_t(axis)] : lo[size_t(axis)];
+                p[size_t(a)] = c[0] ? hi[size_t(a)] : lo[size_t(a)];
+                p[size_t(b)] = c[1] ? hi[size_t(b)] : lo[size_t(b)];
+                pos.insert(pos.end(), p.begin(), p.end());
+                std::array<float, 3> n{};
+                n[size_t(axis)] = side;
+                nrm.insert(nrm.end(), n.begin(), n.end());
+                uv.push_back(c[0]);
+                uv.push_back(1 - c[1]);
+            }
+            if (side > 0)
+                idx.insert(idx.end(), {base, uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2), uint16_t(base + 3)});
+            else
+                idx.insert(idx.end(), {base, uint16_t(base + 2), uint16_t(base + 1), base, uint16_t(base + 3), uint16_t(base + 2)});
+        };
+        for (int axis = 0; axis < 3; ++axis) {
+            face(axis, 1);
+            face(axis, -1);
+        }
+        const auto addFloats = [&](const std::vector<float>& values, const char* type, int n) {
+            const size_t at = bin.align();
+            for (float v : values) {
+                uint8_t raw[4];
+                std::memcpy(raw, &v, 4);
+                bin.data.insert(bin.data.end(), raw, raw + 4);
+            }
+            return view(at, values.size() * 4, values.size() / size_t(n), type, 5126);
+        };
+        const int p = addFloats(pos, "VEC3", 3);
+        const int nn = addFloats(nrm, "VEC3", 3);
+        const int u = addFloats(uv, "VEC2", 2);
+        const size_t at = bin.align();
+        for (uint16_t i : idx) {
+            bin.data.push_back(uint8_t(i & 0xFF));
+            bin.data.push_back(uint8_t(i >> 8));
+        }
+        const int ix = view(at, idx.size() * 2, idx.size(), "SCALAR", 5123);
+        meshes += std::string(count ? "," : "") + R"({"primitives":[{"attributes":{"POSITION":)" + std::to_string(p) +
+                  R"(,"NORMAL":)" + std::to_string(nn) + R"(,"TEXCOORD_0":)" + std::to_string(u) + R"(},"indices":)" +
+                  std::to_string(ix) + (material >= 0 ? R"(,"material":)" + std::to_string(material) : "") + "}]}";
+        nodes += std::string(count ? "," : "") + R"({"name":")" + name + R"(","mesh":)" + std::to_string(count) + "}";
+        ++count;
+    }
+
+    int view(size_t offset, size_t length, size_t elements, const char* type, int componentType)
+    {
+        const int index = views.empty() ? 0 : int(std::count(views.begin(), views.end(), '{'));
+        views += std::string(views.empty() ? "" : ",") + R"({"byteOffset":)" + std::to_string(offset) +
+                 R"(,"byteLength":)" + std::to_string(length) + "}";
+        accessors += std::string(accessors.empty() ? "" : ",") + R"({"bufferView":)" + std::to_string(index) +
+                     R"(,"count":)" + std::to_string(elements) + R"(,"type":")" + type +
+                     R"(","componentType":)" + std::to_string(componentType) + "}";
+        return index;
+    }
+
+    std::vector<uint8_t> file(const std::string& materials) const
+    {
+        const std::string json = R"({"buffers":[{}],"bufferViews":[)" + views + R"(],"accessors":[)" + accessors +
+                                 R"(],"meshes":[)" + meshes + R"(],"materials":[)" + materials + R"(],"nodes":[)" +
+                                 nodes + "]}";
+        return glb(json, bin.data);
+    }
+};
 
 } // namespace studiotest
