@@ -6,6 +6,7 @@
 #include <functional>
 #include <thread>
 
+#include "live/engine/live_source_factory.h"
 #include "live/sources/live_thread_reaper.h"
 #include "studio_gl_fixture.h"
 #include "studio_model_files.h"
@@ -271,6 +272,33 @@ TEST_F(StudioRenderTest, FloorLightsAndStatusWhileRendering)
     reader.join();
     EXPECT_GT(answers.load(), 0);
     EXPECT_NE(studio.statusJson().find(R"("state":"ready")"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StudioRenderTest, TheEngineMakesTheStudioBehindItsSeam)
+{
+    const std::string path = writeStudioModel(dir / "studio.glb");
+    const std::shared_ptr<LiveStudioSource> source = LiveSourceFactory::standard()->makeStudioSource();
+    source->setConfig(R"({"model":")" + path + R"(","quality":0,"slots":[{"id":"anchor","win":3},
+        {"id":"wall","type":"screen","object":"Wall","win":5},{"id":"off"}]})");
+    EXPECT_EQ(source->screenWindows(), (std::vector<std::pair<std::string, int32_t>>{{"anchor", 3}, {"wall", 5}}));
+    LiveStudioScreenMap screens;
+    screens["wall"].texture = texture(2, 2, std::vector<uint8_t>(16, 255));
+    screens["wall"].width = 2;
+    screens["wall"].height = 2;
+    uint32_t output = 0;
+    for (int i = 0; i < 3000 && !output; ++i) {
+        output = source->render(kW, kH, 1000 + i, screens);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_NE(output, 0u);
+    EXPECT_EQ(source->outputWidth(), kW);
+    EXPECT_EQ(source->outputHeight(), kH);
+    source->releaseGl();
+    EXPECT_EQ(source->outputWidth(), 0);
 }
 
 } // namespace
