@@ -123,3 +123,52 @@ TEST_F(StudioPickTest, StatusIsWholeJsonWithLongNames)
 }
 
 } // namespace
+
+namespace {
+
+StudioDraw floorDraw(const std::string& name, Vec3 lo, Vec3 hi)
+{
+    StudioDraw draw;
+    draw.objectName = name;
+    draw.boundsMin = lo;
+    draw.boundsMax = hi;
+    return draw;
+}
+
+TEST(StudioFloorTest, NamedOrFlatLargeAndLow)
+{
+    struct Case {
+        const char* name;
+        std::string floor;
+        std::vector<StudioDraw> draws;
+        bool found;
+        float y;
+    };
+    const StudioDraw desk = floorDraw("Desk", {-1, 0, -1}, {1, 0.8f, 1});
+    const StudioDraw wall = floorDraw("Wall", {-5, 0, -5}, {5, 3, -4.9f});
+    const std::vector<Case> cases = {
+        {"flat, large and low", "", {desk, floorDraw("Ground", {-5, -0.02f, -5}, {5, 0, 5}), wall}, true, 0.0f},
+        {"under 12 % of the footprint", "", {desk, floorDraw("Rug", {-1.6f, 0, -1.6f}, {1.6f, 0.01f, 1.6f}), wall},
+         false, 0.0f},
+        {"too high", "", {floorDraw("Shelf", {-5, 2.9f, -5}, {5, 3, 5}), wall}, false, 0.0f},
+        {"not flat", "", {floorDraw("Block", {-5, 0, -5}, {5, 1, 5}), wall}, false, 0.0f},
+        {"none", "none", {desk, floorDraw("Ground", {-5, -0.02f, -5}, {5, 0, 5}), wall}, false, 0.0f},
+        {"named", "Desk", {desk, floorDraw("Ground", {-5, -0.02f, -5}, {5, 0, 5}), wall}, true, 0.8f},
+        {"named but missing", "Stage", {desk, wall}, false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        LiveStudio3dWin studio;
+        studio.floor = c.floor;
+        studio.draws = c.draws;
+        studio.boundsMin = {-5, 0, -5};
+        studio.boundsMax = {5, 3, 5};
+        studio.findFloor();
+        EXPECT_EQ(studio.floorFound, c.found) << c.name;
+        if (c.found) {
+            EXPECT_FLOAT_EQ(studio.floorY, c.y) << c.name;
+            EXPECT_NE(studio.statusJson().find("\"floor\":\"" + c.floor), std::string::npos) << c.name;
+        }
+    }
+}
+
+} // namespace

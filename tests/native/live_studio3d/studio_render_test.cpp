@@ -238,6 +238,35 @@ TEST_F(StudioRenderTest, StartShotMotionAndSequence)
     }
 }
 
+TEST_F(StudioRenderTest, PresentersFarthestFirstAndSilhouettesInEditMode)
+{
+    const std::string path = writeStudioModel(dir / "desk.glb");
+    const std::string base = R"({"model":")" + path + R"(","quality":0,"floor":"none","lighting":"baked","hidden":["Wall","Desk"],
+        "view":{"pos":[0,1.4,6],"target":[0,1.4,0],"fov":30},
+        "slots":[{"id":"far","pos":[0,0.5,1],"height":1.5,"shadow":0},{"id":"near","pos":[0,0.5,3],"height":1.5,"shadow":0}])";
+    StudioSlotPictures pictures;
+    pictures["far"] = {texture(1, 1, {255, 0, 0, 255}), 1, 1, false, false, {}};
+    pictures["near"] = {texture(1, 1, {0, 0, 255, 255}), 1, 1, false, false, {}};
+    LiveStudio3dWin studio;
+    studio.setConfig(base + "}");
+    ready(studio, pictures);
+    Pixel c = centre(studio);
+    EXPECT_GT(c.b, 200) << "the nearer presenter is drawn last, on top: " << c;
+    EXPECT_LT(c.r, 40) << c;
+
+    // Without pictures: nothing on air, a grey figure in edit mode.
+    studio.setConfig(base + R"(,"slots":[{"id":"alone","pos":[0,0.5,3],"height":1.5,"shadow":0}]})");
+    studio.render(kW, kH, 9000.0, {});
+    c = centre(studio);
+    EXPECT_LT(c.g, 20) << "invisible on air: " << c;
+    studio.setConfig(base + R"(,"edit":true,"slots":[{"id":"alone","pos":[0,0.5,3],"height":1.5,"shadow":0}]})");
+    studio.render(kW, kH, 9040.0, {});
+    c = centre(studio);
+    EXPECT_GT(c.g, 80) << "grey silhouette in edit mode: " << c;
+    EXPECT_NEAR(c.r, c.b, 30) << c;
+    EXPECT_EQ(studio.reflectionTarget.framebuffer, 0u) << "no floor, no reflection pass";
+}
+
 TEST_F(StudioRenderTest, FloorLightsAndStatusWhileRendering)
 {
     const std::string path = writeStudioModel(dir / "desk.glb");
