@@ -51,11 +51,7 @@ bool LiveStudio3dWin::adoptFinishedLoad()
     model = std::move(loaded);
     loadedPath = path;
     uploadPending = true;
-    {
-        std::lock_guard lock(statusLock);
-        pickModel = model;
-        statusState_ = "ready";
-    }
+    setStatus("ready");
     return true;
 }
 

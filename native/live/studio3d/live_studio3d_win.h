@@ -78,8 +78,9 @@ public:
     // text (or a root that is no object) changes nothing and is not stored.
     void setConfig(const std::string& text);
     // Compose thread: takes a finished background load without waiting. A model with
-    // draws becomes the studio's model (status "ready"); anything else keeps the old one
-    // and sets "error". True when a load finished.
+    // draws becomes the studio's model, to be uploaded by the next frame (status
+    // "ready"); anything else keeps the old one and sets "error". True when a load
+    // finished.
     bool adoptFinishedLoad();
     // Compose thread: marks the floor draws from the "floor" setting or automatically.
     void findFloor();
