@@ -4,6 +4,8 @@
 
 #include <sys/resource.h>
 
+#include <stb_image_write.h>
+
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -67,6 +69,42 @@ TEST_F(GltfLoaderTest, BuffersComeFromTheBinChunkDataUrisAndFilesBesideTheModel)
     GltfModel fromText;
     ASSERT_TRUE(loadGltfModel(writeFile(dir / "m.gltf", text), fromText, true)) << fromText.error;
     EXPECT_EQ(fromText.draws[0].vertices, model.draws[0].vertices);
+}
+
+TEST_F(GltfLoaderTest, ImagesAreDecodedOnlyWhenAsked)
+{
+    // A 2x1 PNG (red, blue) in the BIN chunk, a broken one from a data URI, one missing.
+    std::vector<uint8_t> png;
+    const uint8_t pixels[] = {255, 0, 0, 255, 0, 0, 255, 255};
+    stbi_write_png_to_func(
+        [](void* out, void* data, int size) {
+            auto* bytes = static_cast<std::vector<uint8_t>*>(out);
+            bytes->insert(bytes->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+        },
+        &png, 2, 1, 4, pixels, 8);
+    Bytes bin = triangleBin();
+    const size_t at = bin.align();
+    bin.data.insert(bin.data.end(), png.begin(), png.end());
+    const std::string json =
+        R"({"buffers":[{}],"bufferViews":[{"byteLength":36},{"byteOffset":)" + std::to_string(at) +
+        R"(,"byteLength":)" + std::to_string(png.size()) + R"(}],)"
+        R"("accessors":[{"bufferView":0,"count":3,"type":"VEC3"}],)"
+        R"("images":[{"bufferView":1},{"uri":"data:image/png;base64,AAAA"},{"uri":"none.png"}],)"
+        R"("textures":[{"source":0}],"materials":[{"pbrMetallicRoughness":{"baseColorTexture":{"index":0}}}],)"
+        R"("meshes":[{"primitives":[{"attributes":{"POSITION":0},"material":0}]}],"nodes":[{"mesh":0}]})";
+    GltfModel decoded;
+    ASSERT_TRUE(loadGlb(json, decoded, bin)) << decoded.error;
+    ASSERT_EQ(decoded.images.size(), 3u);
+    EXPECT_EQ(decoded.images[0].width, 2);
+    EXPECT_EQ(decoded.images[0].rgba, std::vector<uint8_t>(pixels, pixels + 8));
+    EXPECT_EQ(decoded.images[1].width, 0) << "undecodable bytes leave the image empty";
+    EXPECT_TRUE(decoded.images[2].rgba.empty());
+    EXPECT_EQ(decoded.materials[0].baseColorImage, 0);
+
+    GltfModel plain;
+    ASSERT_TRUE(loadGltfModel((dir / "m.glb").string(), plain, false));
+    ASSERT_EQ(plain.images.size(), 3u);
+    EXPECT_TRUE(plain.images[0].rgba.empty());
 }
 
 TEST_F(GltfLoaderTest, FailuresNameTheirStep)

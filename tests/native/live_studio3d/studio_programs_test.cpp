@@ -198,6 +198,28 @@ TEST_F(StudioProgramsTest, CompositeExposureVignetteAndBloom)
             EXPECT_EQ(px.r, px.g) << "no bloom without an amount";
     }
     EXPECT_LT(cornerValue, 64);
+
+    // A bloom texture of NaN spoils any picture that samples it: amount 0 must not.
+    GLuint poison = 0;
+    const float nan[4] = {NAN, NAN, NAN, NAN};
+    glGenTextures(1, &poison);
+    glBindTexture(GL_TEXTURE_2D, poison);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 1, 1, 0, GL_RGBA, GL_FLOAT, nan);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    begin(p);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, scene);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, poison);
+    glActiveTexture(GL_TEXTURE0);
+    glUniform1i(at(p, "uScene"), 0);
+    glUniform1i(at(p, "uBloom"), 1);
+    glUniform1f(at(p, "uBloomAmt"), 0.0f);
+    glUniform1f(at(p, "uExposure"), 1.0f);
+    glUniform1f(at(p, "uVignette"), 0.0f);
+    EXPECT_NEAR(finish(screenArray).g, 64, 1) << "bloom amount 0 never samples the bloom texture";
+    glDeleteTextures(1, &poison);
 }
 
 TEST_F(StudioProgramsTest, BulbReachEndsAtItsRange)
