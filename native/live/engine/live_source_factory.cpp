@@ -3,6 +3,7 @@
 #include "live/capture/live_cam_capture.h"
 #include "live/engine/live_cef_page_source.h"
 #include "live/sources/live_music_source_win.h"
+#include "live/engine/live_studio3d_source.h"
 
 namespace tarnwicklive {
 
@@ -40,16 +41,6 @@ public:
     void close() override {}
 };
 
-class UnavailableLiveStudio final : public LiveStudioSource {
-public:
-    void setConfig(const std::string&) override {}
-    std::vector<std::pair<std::string, int32_t>> screenWindows() const override { return {}; }
-    uint32_t render(int32_t, int32_t, int64_t, const LiveStudioScreenMap&) override { return 0; }
-    int32_t outputWidth() const override { return 0; }
-    int32_t outputHeight() const override { return 0; }
-    void releaseGl() override {}
-};
-
 class StandardLiveSourceFactory final : public LiveSourceFactory {
 public:
     std::shared_ptr<LiveClipSource> makeClipSource() override { return std::make_shared<UnavailableLiveClip>(); }
@@ -63,7 +54,7 @@ public:
 
 std::shared_ptr<LiveStudioSource> LiveSourceFactory::makeStudioSource()
 {
-    return std::make_shared<UnavailableLiveStudio>();
+    return std::make_shared<LiveStudio3dSource>();
 }
 
 std::shared_ptr<LiveMusicSourceWin> LiveSourceFactory::makeMusicSource(const std::string& id, const std::string& path,

@@ -189,7 +189,7 @@ public:
     virtual std::unique_ptr<LiveDeskPort> makeDesk() = 0;
     virtual std::unique_ptr<LiveCameraPool> makeCameraPool() = 0;
     virtual std::unique_ptr<LiveProjectorPort> makeProjector() = 0;
-    // The 3D renderer is not built here: the standard studio renders nothing.
+    // The standard studio is the 3D studio renderer.
     virtual std::shared_ptr<LiveStudioSource> makeStudioSource();
 
     // A scene's background music, not started yet.

@@ -1,0 +1,55 @@
+#include "live/engine/live_studio3d_source.h"
+
+#include "live/studio3d/live_studio3d_win.h"
+
+namespace tarnwicklive {
+
+LiveStudio3dSource::LiveStudio3dSource() : studio_(std::make_unique<LiveStudio3dWin>()) {}
+
+LiveStudio3dSource::~LiveStudio3dSource() = default;
+
+void LiveStudio3dSource::setConfig(const std::string& studioJson)
+{
+    studio_->setConfig(studioJson);
+}
+
+std::vector<std::pair<std::string, int32_t>> LiveStudio3dSource::screenWindows() const
+{
+    std::vector<std::pair<std::string, int32_t>> out;
+    for (const StudioSlotSpec& slot : studio_->slots)
+        if (slot.win >= 0)
+            out.emplace_back(slot.id, slot.win);
+    return out;
+}
+
+uint32_t LiveStudio3dSource::render(int32_t width, int32_t height, int64_t timeMs, const LiveStudioScreenMap& screens)
+{
+    StudioSlotPictures pictures;
+    for (const auto& [id, screen] : screens) {
+        StudioSlotPicture& picture = pictures[id];
+        picture.texture = screen.texture;
+        picture.width = screen.width;
+        picture.height = screen.height;
+        picture.flip = screen.flipV;
+        picture.mirror = screen.flipH;
+        picture.chroma = screen.chroma;
+    }
+    return studio_->render(width, height, double(timeMs), pictures);
+}
+
+int32_t LiveStudio3dSource::outputWidth() const
+{
+    return studio_->outputWidth();
+}
+
+int32_t LiveStudio3dSource::outputHeight() const
+{
+    return studio_->outputHeight();
+}
+
+void LiveStudio3dSource::releaseGl()
+{
+    studio_->releaseGl();
+}
+
+} // namespace tarnwicklive
