@@ -51,6 +51,11 @@ public:
     // Back to `seconds` into the playlist.
     virtual void seek(double) {}
     virtual void setLoop(bool) {}
+    // Where the playlist stands and how long it is, in ms (0 when unknown), and whether it
+    // is paused: the frame clip's status and the text items that follow it read them.
+    virtual int64_t positionMs() const { return 0; }
+    virtual int64_t durationMs() const { return 0; }
+    virtual bool isPaused() const { return false; }
 };
 
 // A web page of a window.

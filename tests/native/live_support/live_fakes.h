@@ -31,6 +31,13 @@ public:
 
     std::atomic<int> opens{0};
     std::atomic<bool> paused_{false};
+    // Playlist position and length the clip reports; refusesOpen: open fails.
+    std::atomic<int64_t> position{0};
+    std::atomic<int64_t> duration{0};
+    std::atomic<bool> refusesOpen{false};
+    int64_t positionMs() const override { return position.load(); }
+    int64_t durationMs() const override { return duration.load(); }
+    bool isPaused() const override { return paused_.load(); }
     std::atomic<int> pictures{0};
     std::atomic<bool> ended_{false};
 
@@ -127,6 +134,7 @@ public:
     uint32_t clipColor = 0xFF00FF00u;
     bool clipsSilent = false;
     bool clipsEndAtOnce = false;
+    bool clipsRefuseOpen = false;
     bool pagesSilent = false;
     // Delivery order: the projector writes "projector WxH" lines here; tests add theirs.
     std::shared_ptr<DeskLog> deliveries = std::make_shared<DeskLog>();
