@@ -475,6 +475,9 @@ void LiveEngineWin::releaseLayerTextures()
     }
     fadeLevel = 0.0f;
     framePaused = false;
+    frameClipPositionMs.store(0);
+    frameClipDurationMs.store(0);
+    frameClipPaused.store(false);
     for (auto& [path, picture] : stickerPictures)
         layerDeleteTexture(picture.texture);
     stickerPictures.clear();

@@ -530,7 +530,7 @@ void LiveEngineWin::DrawSceneWindows(int32_t W, int32_t H)
         if (!w.spec.aboveFrame)
             drawOne(w);
     if (frameTexture && frameWidth > 0 && frameVisible()) {
-        renderer_->drawTexture(frameTexture, 0, 0, W, H, 1.0f);
+        DrawFrameLayer(W, H);
         DrawReflectionsOf(-1, W, H);
     }
     for (const LiveComposedWindow& w : sceneWindows)
