@@ -347,12 +347,16 @@ void LiveEngineWin::DrawFrameLayer(int32_t W, int32_t H)
                                                                  frameRectW.load(), frameRectH.load()};
     const LiveBox b = frameRectPixels(W, H, rect);
     const LiveChromaKey& k = frameChroma_;
-    if (k.enabled)
-        renderer_->setChromaClip(k.clipBlack, k.clipWhite, false);
-    renderer_->drawTextureKeyedMode(frameTexture, b.x, b.y, b.width, b.height, k.enabled ? 1 : 0, k.red, k.green,
-                                    k.blue, k.threshold, k.softness, k.spill, 1.0f);
-    if (k.enabled)
-        renderer_->setChromaClip(0.0f, 1.0f, false);
+    if (!k.enabled) {
+        // Key mode 0 draws the same picture; the plain program spares a canvas-sized pass
+        // through the key's per-pixel work.
+        renderer_->drawTexture(frameTexture, b.x, b.y, b.width, b.height, 1.0f);
+        return;
+    }
+    renderer_->setChromaClip(k.clipBlack, k.clipWhite, false);
+    renderer_->drawTextureKeyedMode(frameTexture, b.x, b.y, b.width, b.height, 1, k.red, k.green, k.blue,
+                                    k.threshold, k.softness, k.spill, 1.0f);
+    renderer_->setChromaClip(0.0f, 1.0f, false);
 }
 
 void LiveEngineWin::DrawOverlay(int32_t W, int32_t H)

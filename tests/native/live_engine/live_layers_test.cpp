@@ -179,8 +179,11 @@ TEST_F(LiveLayers, FrameLayerDrawsInItsRectangleAndReportsItsClip)
     engine->SetFramePaused(true);
     EXPECT_TRUE(waitUntil([&] { return engine->FrameStatus() == "1500,10000,1"; })) << engine->FrameStatus();
     engine->SeekFrame(1.5);
+    EXPECT_TRUE(waitUntil([&] { return clip->seeks.load() == 1; }));
+    EXPECT_EQ(clip->lastSeek.load(), 1.0);
     engine->SeekFrame(-1.0);
     EXPECT_TRUE(waitUntil([&] { return clip->seeks.load() == 2; }));
+    EXPECT_EQ(clip->lastSeek.load(), 0.0);
 }
 
 TEST_F(LiveLayers, ScrollBarBandOffsetAndRemoval)
@@ -508,7 +511,17 @@ TEST_F(LiveLayers, FadeAndClipCovers)
         engine->DrawCover(kLayW, kLayH);
         expectColour(readCanvas(), 160, 90, {128, 128, 128}, "half of the old picture at 500 of 1000 ms", 12);
 
-        engine->fadeCoverRunning = false;
+        // A picture cover whose picture never arrives shows nothing and lasts its duration.
+        engine->activeCoverType = 2;
+        engine->coverStartNs = engine->clockNs() - 900 * 1000000LL;
+        clearCanvas();
+        engine->DrawCover(kLayW, kLayH);
+        EXPECT_TRUE(engine->fadeCoverRunning);
+        expectColour(readCanvas(), 160, 90, kLayBlack, "nothing of a picture that did not load");
+        engine->coverStartNs = engine->clockNs() - 1000 * 1000000LL;
+        engine->DrawCover(kLayW, kLayH);
+        EXPECT_FALSE(engine->fadeCoverRunning) << "ends with its duration all the same";
+
         engine->activeCoverType = 3;
         engine->fadeCoverRunning = true;
         engine->coverClip = clip;

@@ -21,10 +21,15 @@ public:
     bool currentPicture(tarnwicklive::LiveSourcePicture& out) override;
     bool ended() const override { return ended_.load(); }
     void setPaused(bool paused) override { paused_ = paused; }
-    void seek(double) override { ++seeks; }
+    void seek(double fraction) override
+    {
+        lastSeek = fraction;
+        ++seeks;
+    }
     bool running() const { return running_.load(); }
 
     std::atomic<int> seeks{0};
+    std::atomic<double> lastSeek{-1.0};
     // Silent: opens but never gives a picture; endsAtOnce: reports its end before any picture.
     std::atomic<bool> silent{false};
     std::atomic<bool> endsAtOnce{false};
