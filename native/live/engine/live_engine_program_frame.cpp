@@ -48,6 +48,8 @@ void LiveEngineWin::DrawProgramFrame(int32_t W, int32_t H, double dt)
         renderer_->drawTexture(backgroundTexture, 0, 0, W, H, 1.0f);
     MeasureFrameSlots(W, H);
     DrawSceneWindows(W, H);
+    if (!sceneApplied) // the frame layer shows before any scene too
+        DrawFrameLayer(W, H);
     if (!textItems.empty())
         DrawTextItems(W, H, nowMs);
     if (outgoing.active && liveFadeTexture) {

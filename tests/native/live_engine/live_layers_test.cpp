@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -269,6 +270,42 @@ TEST_F(LiveLayers, BackgroundOverlayAndFadeToBlack)
     });
 }
 
+TEST_F(LiveLayers, AnAdvertisementBandSqueezesTheProgramAboveIt)
+{
+    start();
+    const std::string band = picture("band.png", "purple", "320x40"), red = picture("bg.png", "red");
+    engine->SetBackground(0xFF000000u, red);
+    ASSERT_TRUE(uploadedWhen([&] { return engine->backgroundTexture != 0; }));
+    onCompose([&] {
+        LiveAdSettings ads;
+        ads.present = true;
+        ads.bandH = 40;
+        LiveAdItem item;
+        item.path = band;
+        ads.items.push_back(item);
+        engine->adSettings = ads;
+    });
+    engine->PreviewAd(0, 60000);
+    ASSERT_TRUE(waitUntil([&] {
+        uint32_t texture = 0;
+        bool failed = false;
+        return engine->adPictureState(band, texture, failed) && texture != 0;
+    }));
+    engine->SetFrameRect(0.0, 0.5, 1.0, 0.5);
+    onCompose([&] {
+        engine->frameTexture = solid(0xFF00FF00u);
+        engine->frameWidth = engine->frameHeight = 16;
+        engine->DrawProgramFrame(kLayW, kLayH, 0.0);
+        const auto c = readCanvas();
+        expectColour(c, 160, 160, {128, 0, 128}, "the band along the bottom");
+        expectColour(c, 160, 60, kLayRed, "the background, squeezed above the band");
+        expectColour(c, 160, 80, kLayGreen, "the frame's lower half starts half-way down the program area (70)");
+        expectColour(c, 160, 136, kLayGreen, "and ends at the band");
+        engine->frameTexture = 0;
+    });
+    engine->PreviewAd(-1, 0);
+}
+
 TEST_F(LiveLayers, LogoClipPausesWhileInactiveAndAFailedClipLoadsAsPicture)
 {
     logoPath = (dir / "logo.mov").string();
@@ -294,6 +331,18 @@ TEST_F(LiveLayers, LogoClipPausesWhileInactiveAndAFailedClipLoadsAsPicture)
         engine->DrawLogo(kLayW, kLayH);
         expectColour(readCanvas(), 160, 90, kLayBlack, "an inactive logo is hidden");
     });
+    engine->SetScene(R"({"sceneId":"a","windows":[]})");
+    EXPECT_TRUE(waitUntil([&] {
+        const auto log = factory->deskLog();
+        return std::count(log.begin(), log.end(), "attach -1001 logo:clip stream=0 monitor=0") >= 2;
+    })) << "a scene keeps the logo clip on the desk, its sound going nowhere";
+    {
+        std::string keep;
+        for (const auto& line : factory->deskLog())
+            if (line.rfind("keep", 0) == 0)
+                keep = line;
+        EXPECT_NE(keep.find(" -1001"), std::string::npos) << keep;
+    }
     engine->SetLogoActive(true);
     EXPECT_FALSE(clip->paused_.load());
     EXPECT_EQ(clip->opens.load(), 1) << "runs on where it stood, not opened again";
