@@ -106,6 +106,11 @@ bool LiveEngineWin::StartPreview(const LivePreviewConfig& config)
         }
         composeStop.store(true);
         composeThread.join();
+        // A compose thread that never ran does not stop the logo clip itself.
+        if (logoClip_) {
+            logoClip_->stop();
+            logoClip_.reset();
+        }
         return false;
     }
     {

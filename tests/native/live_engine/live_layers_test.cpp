@@ -356,6 +356,21 @@ TEST_F(LiveLayers, LogoClipPausesWhileInactiveAndAFailedClipLoadsAsPicture)
     EXPECT_FALSE(engine->logoClip());
 }
 
+TEST_F(LiveLayers, APreviewThatCannotStartStopsItsLogoClip)
+{
+    engine->graphicsInit = [](tarnwick::GlContext&, const tarnwick::GlContext*) { return false; };
+    LivePreviewConfig c;
+    c.width = kLayW;
+    c.height = kLayH;
+    c.logoPath = (dir / "logo.mov").string();
+    c.logoIsClip = true;
+    EXPECT_FALSE(engine->StartPreview(c));
+    std::lock_guard lock(factory->mutex);
+    ASSERT_EQ(factory->clips.size(), 1u);
+    EXPECT_FALSE(factory->clips[0]->running());
+    EXPECT_FALSE(engine->logoClip());
+}
+
 TEST_F(LiveLayers, StampTurnsOffWithoutStyleAndKeepsItsWidestPlate)
 {
     start();
