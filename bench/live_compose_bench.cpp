@@ -2,12 +2,18 @@
 // scene at the same time, and each engine's delivered pictures and skipped frame slots
 // are printed. Meant to run as the build machines' software renderer runs it:
 //
-//   taskset -c 0,1 env LP_NUM_THREADS=2 build/bin/live_compose_bench [--case empty|windows]
-//       [--engines 1|2] [--still 0|1] [--only IDS] [--size WxH] [--fps N] [--seconds S]
+//   taskset -c 0,1 env LP_NUM_THREADS=2 build/bin/live_compose_bench [--case empty|windows|full]
+//       [--engines 1|2] [--still 0|1] [--only IDS] [--layers LETTERS] [--size WxH] [--fps N]
+//       [--seconds S]
 //
 // "windows": six windows fed by synthetic moving pictures of the canvas size, uploaded
 // every frame slot: two fitted with blurred fill, one keyed, one turned, one pinned and
-// one with a reflection onto another window. "--still 1" gives each window one picture
+// one with a reflection onto another window. "full": those windows under every layer at
+// once: a frame layer with a transparent hole, a background picture, a logo (a picture in
+// place of its clip), one moving scroll bar, the stamp, one two-line text item with its
+// fill strip and three animated stickers; "--layers" keeps some of them (b background, f
+// frame, g logo, s scroll bar, t stamp, x text item, k stickers) to find the dear ones.
+// "--still 1" gives each window one picture
 // only, separating the drawing from the uploads; "--only 15" keeps windows 1 and 5 (what
 // one window costs). The process CPU time per delivered frame is printed too: on a
 // loaded machine it moves much less than the frames per second.
@@ -117,6 +123,76 @@ void benchFeed(LiveEngineWin& engine, int width, int height, int fps, bool still
     }
 }
 
+// A picture of one colour with an opaque border and, when `hole`, a transparent middle.
+std::vector<uint8_t> benchPicture(int w, int h, uint32_t argb, bool hole)
+{
+    std::vector<uint8_t> px(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &px[(size_t(y) * w + x) * 4];
+            const bool inside = hole && x > w / 10 && x < w * 9 / 10 && y > h / 10 && y < h * 8 / 10;
+            p[0] = uint8_t(argb >> 16);
+            p[1] = uint8_t(argb >> 8);
+            p[2] = uint8_t(argb);
+            p[3] = inside ? 0 : uint8_t(argb >> 24);
+        }
+    return px;
+}
+
+// Every graphic layer of the full case, set through the engine's own operations.
+void benchLayers(LiveEngineWin& engine, int width, int height, const std::string& layers)
+{
+    using Group = LiveEngineWin::LayerPicture;
+    auto on = [&](char letter) { return layers.find(letter) != std::string::npos; };
+    engine.backgroundColor.store(0xFF102030u);
+    if (on('b'))
+        engine.handOverLayerPicture(Group::Background, engine.requestLayerPicture(Group::Background),
+                                benchPicture(width, height, 0xFF203040u, false), width, height);
+    if (on('g'))
+        engine.handOverLayerPicture(Group::Logo, engine.requestLayerPicture(Group::Logo),
+                                benchPicture(320, 180, 0xFFFFFFFFu, false), 320, 180);
+    auto frame = std::make_shared<std::vector<uint8_t>>(benchPicture(width, height, 0xFFC0A000u, true));
+    if (on('f'))
+        engine.PostToRenderThread([&engine, frame, width, height] {
+            engine.frameTexture = engine.UploadPixels(engine.frameTexture, frame->data(), width, height);
+            engine.frameWidth = width;
+            engine.frameHeight = height;
+        });
+    tarnwicklive::LiveScrollStyle scroll;
+    scroll.fontSize = 40.0f;
+    std::string ticker;
+    for (int i = 0; i < 12; ++i)
+        ticker += "Breaking: the council meets tonight on the harbour plans. ";
+    if (on('s'))
+        engine.SetScroll(ticker, scroll, 0xCC800000u, 70, 40, 150.0, false, 0, 0, 0);
+    tarnwicklive::LiveStampStyle stamp;
+    stamp.timeFormat = "HH:mm:ss";
+    engine.SetStamp(stamp, true);
+    engine.stampShown.store(on('t'));
+    tarnwicklive::LiveTextStyle text;
+    text.width = 900;
+    text.height = 100;
+    text.fontSize = 56.0f;
+    text.fillMode = 2;
+    text.strokeEnabled = true;
+    if (on('x')) {
+        engine.ReloadTextItems(0, {"Live from the harbour", "Council vote tonight"}, {}, text, 3000, "smoothleft",
+                               500, 0);
+        engine.UpdateText(0, 0.05, 0.72);
+    }
+    engine.stickerLoader = [](const std::string& path, std::vector<uint8_t>& px, int32_t& w, int32_t& h) {
+        w = 400;
+        h = 400;
+        px = benchPicture(w, h, path == "a" ? 0xFFFF4040u : path == "b" ? 0xFF40FF40u : 0xFF4040FFu, true);
+        return true;
+    };
+    if (on('k'))
+        engine.SetStickers("bench", R"([
+        {"path":"a","cx":0.15,"cy":0.2,"scale":0.1,"loop":true,"stayMs":3000,"cycleMs":4000,"inAnim":"zoomin","outAnim":"fade"},
+        {"path":"b","cx":0.5,"cy":0.2,"scale":0.1,"loop":true,"stayMs":2000,"cycleMs":2500,"inAnim":"smoothup","outAnim":"wipeleft"},
+        {"path":"c","cx":0.7,"cy":0.3,"scale":0.12,"loop":true,"stayMs":1500,"cycleMs":1500,"inAnim":"slideright","outAnim":"smoothdown"}])");
+}
+
 // CPU seconds of the whole process: on a loaded machine the frames per second follow the
 // other loads, the CPU time per frame much less.
 double benchCpuSeconds()
@@ -136,6 +212,7 @@ int main(int argc, char** argv)
     std::string scene = "empty";
     bool still = false;
     std::string only;
+    std::string layers = "bfgstxk";
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--size")
@@ -152,6 +229,8 @@ int main(int argc, char** argv)
             still = std::string(argv[i + 1]) == "1";
         else if (a == "--only")
             only = argv[i + 1];
+        else if (a == "--layers")
+            layers = argv[i + 1];
     }
     tarnwicklive::LivePreviewConfig config;
     config.width = width;
@@ -170,7 +249,12 @@ int main(int argc, char** argv)
     }
     std::atomic<bool> stop{false};
     std::vector<std::thread> feeders;
-    if (scene == "windows") {
+    if (scene == "full") {
+        benchLayers(program, width, height, layers);
+        if (engines > 1)
+            benchLayers(preview, width, height, layers);
+    }
+    if (scene == "windows" || scene == "full") {
         feeders.emplace_back([&] { benchFeed(program, width, height, fps, still, only, stop); });
         if (engines > 1)
             feeders.emplace_back([&] { benchFeed(preview, width, height, fps, still, only, stop); });

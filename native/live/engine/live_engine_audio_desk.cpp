@@ -88,6 +88,11 @@ void LiveEngineWin::SyncAudioDesk()
         desk_->attachSource(kDeskCoverClipId, "cover:clip", activeCoverSound, activeCoverSound);
         ids.push_back(kDeskCoverClipId);
     }
+    if (logoClip_) {
+        // The logo clip keeps its desk entry (sound nowhere) across scenes.
+        desk_->attachSource(-1001, "logo:clip", false, false);
+        ids.push_back(-1001);
+    }
     if (outgoing.active) {
         for (const LiveComposedWindow& w : outgoing.windows)
             if (w.run.clip) {

@@ -171,6 +171,7 @@ void LiveEngineWin::ResetCover()
     }
     activeCoverType = 0;
     coverUploaded = false;
+    coverPictureShown = false;
 }
 
 bool LiveEngineWin::storeCoverPicture(int32_t generation, std::vector<uint8_t> pixels, int32_t width, int32_t height)

@@ -373,6 +373,11 @@ void LiveEngineWin::ApplyPendingScene()
         outgoing.frameChroma = frameChroma_;
         outgoing.frameClip = frameClip_;
         outgoing.frameShown = frameShown.load();
+        outgoing.frameX = frameRectX.load();
+        outgoing.frameY = frameRectY.load();
+        outgoing.frameW = frameRectW.load();
+        outgoing.frameH = frameRectH.load();
+        outgoing.backgroundColor = backgroundColor.load();
     } else {
         for (LiveComposedWindow& o : sceneWindows) {
             RetireTexture(&o.picture.texture);
@@ -385,17 +390,37 @@ void LiveEngineWin::ApplyPendingScene()
     }
     sceneWindows = std::move(fresh);
 
-    if (!liveFade) {
-        // Text items by position keep their start time and clip position.
+    {
+        // Text items by position keep their start time and clip position; outside a live
+        // fade also their strip and every line rendering with an equal signature.
         std::vector<LiveTextItem> items = next.texts;
-        for (LiveTextItem& item : textItems) {
-            for (LiveTextPicture& picture : item.pictures)
-                sceneDeleteTexture(picture.texture);
-            sceneDeleteTexture(item.stripTexture);
+        std::vector<LiveTextItem>& old = liveFade ? outgoing.texts : textItems;
+        const int64_t nowMs = nowNs() / 1000000;
+        for (size_t i = 0; i < items.size(); ++i) {
+            LiveTextItem& item = items[i];
+            item.startMs = nowMs;
+            if (i < old.size()) {
+                if (old[i].startMs > 0)
+                    item.startMs = old[i].startMs;
+                item.lastClipMs = old[i].lastClipMs;
+                item.clipLoops = old[i].clipLoops;
+                if (!liveFade) {
+                    item.stripTexture = old[i].stripTexture;
+                    item.stripWidth = old[i].stripWidth;
+                    item.stripHeight = old[i].stripHeight;
+                    item.stripSignature = old[i].stripSignature;
+                    old[i].stripTexture = 0;
+                }
+            }
+            BuildTextItemPictures(item, liveFade ? nullptr : &textItems, int32_t(i));
         }
+        if (!liveFade)
+            for (LiveTextItem& item : textItems) {
+                for (LiveTextPicture& picture : item.pictures)
+                    sceneDeleteTexture(picture.texture);
+                sceneDeleteTexture(item.stripTexture);
+            }
         textItems = std::move(items);
-    } else {
-        textItems = next.texts;
     }
     if (next.adsGiven)
         adSettings = LiveAdSettings::fromScene(next);
@@ -432,6 +457,8 @@ void LiveEngineWin::ApplyPendingScene()
                 int32_t w = 0, h = 0;
                 if (loadPictureRgba(path, pixels, w, h))
                     storeCoverPicture(generation, std::move(pixels), w, h);
+                else // the cover shows nothing and still lasts its duration
+                    std::fprintf(stderr, "[live-win] cover picture could not be loaded\n");
             });
         } else if (activeCoverType == 3) {
             auto clip = factory_ ? factory_->makeClipSource() : nullptr;

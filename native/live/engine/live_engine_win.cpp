@@ -77,6 +77,10 @@ bool LiveEngineWin::StartPreview(const LivePreviewConfig& config)
         errorText.clear();
     }
     deviceGeneration.fetch_add(1);
+    for (ScrollBar& bar : scrolls_)
+        bar.offset = 0.0;
+    if (!config.logoPath.empty())
+        LoadLogo(config.logoPath, config.logoIsClip, config.logoChroma);
     composeStop.store(false);
     composeState.store(0);
     {
@@ -103,12 +107,19 @@ bool LiveEngineWin::StartPreview(const LivePreviewConfig& config)
         }
         composeStop.store(true);
         composeThread.join();
+        // A compose thread that never ran does not stop the logo clip itself.
+        if (logoClip_) {
+            logoClip_->stop();
+            logoClip_.reset();
+        }
         return false;
     }
     {
         std::lock_guard lock(audioDeviceLock);
         desk_ = factory_->makeDesk();
         desk_->start();
+        if (logoClip_)
+            desk_->attachSource(-1001, "logo:clip", false, false);
     }
     previewRunning.store(true);
     return true;
@@ -424,7 +435,7 @@ void LiveEngineWin::ComposeLoop()
         static const uint8_t white[4] = {0xFF, 0xFF, 0xFF, 0xFF};
         static const uint8_t black[4] = {0x00, 0x00, 0x00, 0xFF};
         uint32_t whiteTexture = renderer_->uploadTexture(0, white, 1, 1);
-        uint32_t blackTexture = renderer_->uploadTexture(0, black, 1, 1);
+        blackTexture = renderer_->uploadTexture(0, black, 1, 1);
 
         if (!preview && camShare)
             camShare->setProgramContext(context_.get());
@@ -442,6 +453,7 @@ void LiveEngineWin::ComposeLoop()
         int64_t lastAgePassNs = startNs;
         int64_t lastHostFeedNs = startNs;
         bool wasIdle = false;
+        int64_t frameStartNs = startNs;
 
         while (!composeStop.load()) {
             if (preview && idle.load()) {
@@ -454,6 +466,9 @@ void LiveEngineWin::ComposeLoop()
             if (preview && camShareProgram && (wasIdle || !camShareProgram->previewActive.load()))
                 camShareProgram->previewActive.store(true);
             wasIdle = false;
+            const int64_t previousStartNs = frameStartNs;
+            frameStartNs = nowNs();
+            const double frameDelta = double(frameStartNs - previousStartNs) / 1e9;
 
             std::vector<std::function<void()>> tasks;
             {
@@ -496,19 +511,16 @@ void LiveEngineWin::ComposeLoop()
             ApplyPendingScene();
             ApplyPendingFrame();
             ApplyPreparedScene();
+            UploadLayerPictures();
             CollectLoadedPictures();
             WaitForProgramPages();
             PullWindowPictures();
+            PullFrameClip();
             PullOutgoingPictures();
             RenderStudioWindows(width, height);
             SyncAdPictures();
 
-            renderer_->bindFramebuffer();
-            renderer_->clear(backgroundColor.load());
-            if (outgoing.active && !holdOn && !fadeCoverRunning)
-                ReleaseOutgoingScene();
-            MeasureFrameSlots(width, height);
-            DrawSceneWindows(width, height);
+            DrawProgramFrame(width, height, frameDelta);
             CheckSceneHold(width, height);
 
             const bool feeds = live.load() && (!recording.load() || armed.load());
@@ -550,6 +562,7 @@ void LiveEngineWin::ComposeLoop()
         lastProgramPicture = nullptr;
         readback.release();
         releaseTextureTargets();
+        releaseLayerTextures();
         if (projector_)
             projector_->close();
         if (!preview && camShare)
@@ -568,6 +581,7 @@ void LiveEngineWin::ComposeLoop()
             glDeleteTextures(1, &whiteTexture);
         if (blackTexture)
             glDeleteTextures(1, &blackTexture);
+        blackTexture = 0;
         renderer_->release();
         renderer_.reset();
         context_->release();

@@ -22,6 +22,7 @@
 #include "live/engine/ad_band.h"
 #include "live/engine/frame_slots.h"
 #include "live/engine/live_records.h"
+#include "live/engine/live_sticker_spec.h"
 #include "live/engine/live_source_factory.h"
 #include "live/engine/live_fill_blur.h"
 #include "live/engine/live_yuv_converter.h"
@@ -468,6 +469,103 @@ public:
     void SetWindowClip(int32_t win, int32_t index);
     void SetWindowAudioEnabled(int32_t win, bool on);
     void SetWindowMonitor(int32_t win, bool on);
+    // --- graphic layers: background, overlay, logo, frame layer, scroll bars, stamp,
+    // advertisement preview and fade to black. Setters run on the caller's thread (atomics,
+    // the layer-picture and stamp locks, posted tasks); drawing on the compose thread.
+    void SetBackground(uint32_t argb, const std::string& path);
+    void SetOverlay(const std::string& path);
+    void UpdateOverlay(double cx, double cy, double scale);
+    // Before the compose thread starts: a picture, or a looping keyed clip (desk id -1001);
+    // a clip that does not open is loaded as a picture.
+    void LoadLogo(const std::string& path, bool isClip, const LiveChromaKey& chroma);
+    void UpdateLogo(double cx, double cy, double scale);
+    void SetLogoActive(bool active);
+    void SetFrameRect(double x, double y, double w, double h);
+    void SetFrameGap(double left, double top, double right, double bottom);
+    void SetFramePaused(bool paused);
+    void SeekFrame(double fraction);
+    // "position,duration,paused" of the frame clip; "0,0,0" without one.
+    std::string FrameStatus() const;
+    // Bar idx 0 or 1; the strip is rendered here, on the caller's thread.
+    void SetScroll(const std::string& text, const LiveScrollStyle& style, uint32_t bandArgb, int32_t barHeight,
+                   int32_t fromBottom, double speed, bool leftToRight, int32_t gapLeft, int32_t gapRight,
+                   int32_t idx);
+    void UpdateScroll(int32_t barHeight, int32_t fromBottom, double speed, int32_t gapLeft, int32_t gapRight,
+                      int32_t idx);
+    void SetScrollVisible(bool visible, int32_t idx);
+    // Without a style (given false) the stamp is off.
+    void SetStamp(const LiveStampStyle& style, bool given);
+    void PreviewAd(int32_t index, int32_t durationMs);
+    std::atomic<bool> stampShown{false};
+    std::atomic<float> frameRectX{0.0f};
+    std::atomic<float> frameRectY{0.0f};
+    std::atomic<float> frameRectW{1.0f};
+    std::atomic<float> frameRectH{1.0f};
+    std::atomic<int64_t> frameClipPositionMs{0};
+    std::atomic<int64_t> frameClipDurationMs{0};
+    std::atomic<bool> frameClipPaused{false};
+    // Compose thread: the layer pictures that arrived; the frame clip's picture and status.
+    void UploadLayerPictures();
+    void PullFrameClip();
+    void DrawFrameLayer(int32_t canvasWidth, int32_t canvasHeight);
+    void DrawOverlay(int32_t canvasWidth, int32_t canvasHeight);
+    void DrawScrollBars(int32_t canvasWidth, int32_t canvasHeight, double dtSeconds);
+    void DrawStamp(int32_t canvasWidth, int32_t canvasHeight, int64_t wallMs);
+    void DrawLogo(int32_t canvasWidth, int32_t canvasHeight);
+    void DrawFadeToBlack(int32_t canvasWidth, int32_t canvasHeight, double dtSeconds);
+    // The whole program picture into the canvas, back to front: background, advertisement
+    // squeeze, outgoing scene, windows and frame, text items, live fade, overlay, scroll
+    // bars, advertisement, stamp, stickers, cover, logo, fade to black.
+    void DrawProgramFrame(int32_t canvasWidth, int32_t canvasHeight, double dtSeconds);
+    // Wall clock of the stamp (ms since 1970 UTC; injectable).
+    std::function<int64_t()> wallClockMs;
+    float fadeLevel = 0.0f;            // compose
+    uint32_t backgroundTexture = 0;    // compose
+    uint32_t overlayTexture = 0;       // compose
+    int32_t overlayWidth = 0, overlayHeight = 0;
+    uint32_t logoTexture = 0;          // compose
+    int32_t logoWidth = 0, logoHeight = 0;
+    uint32_t stampTexture = 0;         // compose
+    int32_t stampWidth = 0, stampHeight = 0, stampWidest = 0;
+    std::string stampLastText;
+    uint32_t blackTexture = 0;         // compose, made at start
+    double scrollOffset(int32_t idx) const { return idx == 0 || idx == 1 ? scrolls_[size_t(idx)].offset : 0.0; }
+    std::shared_ptr<LiveClipSource> logoClip() const { return logoClip_; }
+
+    // --- stickers and text items (compose thread, except the setters)
+    // Parses on the caller's thread; the same scene key keeps the sticker clock.
+    void SetStickers(const std::string& scene, const std::string& json);
+    void ReloadTextItems(int32_t idx, const std::vector<std::string>& lines, const std::vector<std::string>& signatures,
+                         const LiveTextStyle& style, int32_t stayMs, const std::string& anim, int32_t animMs,
+                         int32_t inTimeMs);
+    void UpdateText(int32_t idx, double x, double y);
+    // Line pictures by signature: taken over from `previous` (the item's own pictures when
+    // null), else rendered on the "asset" queue; and the fill strip when its settings changed.
+    void BuildTextItemPictures(LiveTextItem& item, std::vector<LiveTextItem>* previous, int32_t index);
+    void DrawTextItems(int32_t canvasWidth, int32_t canvasHeight, int64_t nowMs);
+    void DrawStickers(int32_t canvasWidth, int32_t canvasHeight, int64_t nowMs);
+    void DrawAnimatedItem(uint32_t texture, int32_t x, int32_t y, int32_t w, int32_t h, const std::string& anim,
+                          float progress);
+    std::vector<LiveStickerSpec> stickers; // compose
+    std::string stickerSceneKey;           // compose
+    int64_t stickerStartMs = 0;            // compose
+    struct StickerPicture {
+        int32_t width = 0;
+        int32_t height = 0;
+    std::map<std::string, StickerPicture> stickerPictures; // compose
+    std::map<std::string, bool> stickerRequested;          // compose
+    // Loads the stickers' pictures (tests replace it; default: the engine's picture loader).
+    std::function<bool(const std::string&, std::vector<uint8_t>&, int32_t&, int32_t&)> stickerLoader;
+
+    // --- covers and the outgoing scene of a live fade (compose thread)
+    void DrawCover(int32_t canvasWidth, int32_t canvasHeight);
+    void DrawCoverBand(int32_t offset, int32_t x, int32_t width, float alpha, int32_t canvasWidth,
+                       int32_t canvasHeight);
+    void RenderOutgoingScene(int32_t canvasWidth, int32_t canvasHeight);
+    uint32_t liveFadeTexture = 0; // compose
+    int32_t liveFadeWidth = 0, liveFadeHeight = 0;
+    bool coverPictureShown = false; // compose: the clip cover showed a picture
+    bool coverLoadFailedLogged = false;
 
 private:
     struct LayerSlot {
@@ -627,6 +725,46 @@ private:
     std::vector<std::pair<int32_t, LiveWindowStatus>> clipStatuses_;
     std::vector<std::pair<int32_t, std::string>> pageTitles_;
     std::vector<std::pair<int32_t, std::string>> pagePlayers_;
+    // graphic layers (the strips, band colours and texts under layerPictureLock)
+    struct ScrollBar {
+        uint32_t textTexture = 0;          // compose
+        uint32_t bandTexture = 0;          // compose
+        int32_t textWidth = 0, textHeight = 0; // compose: size of the uploaded strip
+        std::vector<uint8_t> stripPixels;  // layerPictureLock
+        int32_t stripWidth = 0, stripHeight = 0;
+        bool stripFresh = false;
+        uint32_t bandColor = 0;
+        bool bandColorFresh = false;
+        std::string text;
+        std::atomic<bool> shown{true};
+        std::atomic<int32_t> barHeight{60};
+        std::atomic<int32_t> fromBottom{0};
+        std::atomic<int32_t> gapLeft{0};
+        std::atomic<int32_t> gapRight{0};
+        std::atomic<double> speed{120.0};
+        std::atomic<bool> leftToRight{false};
+        std::atomic<bool> resetOffset{false};
+        double offset = 0.0; // compose
+    };
+    std::array<ScrollBar, 2> scrolls_;
+    bool backgroundRemoval_ = false; // layerPictureLock
+    std::shared_ptr<LiveClipSource> logoClip_; // written before the compose thread runs
+    LiveChromaKey logoChroma_;
+    mutable std::mutex stampLock;
+    LiveStampStyle stampStyle_; // stampLock
+    bool stampEnabled_ = false; // stampLock
+    bool stampChanged_ = false; // stampLock
+    // stickers: pictures decoded on the "asset" queue wait here for the compose thread
+    struct ArrivedSticker {
+        std::string path;
+        std::vector<uint8_t> pixels;
+        int32_t width = 0, height = 0;
+    };
+    std::mutex stickerLock;
+    std::vector<ArrivedSticker> arrivedStickers_; // stickerLock
+    void takeArrivedStickers();
+    void releaseLayerTextures();
+    int64_t wallNowMs() const;
 
     LiveTaskQueue cameraQueue_{"camera"};
     LiveTaskQueue audioQueue_{"audio"};

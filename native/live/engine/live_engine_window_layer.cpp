@@ -405,7 +405,7 @@ void LiveEngineWin::DrawReflection(const LiveComposedWindow& window, int32_t W, 
         if (target)
             DrawWindow(*target, W, H);
         else
-            renderer_->drawTexture(frameTexture, 0, 0, W, H, 1.0f);
+            DrawFrameLayer(W, H);
         endOffscreenPass();
         glDisable(GL_SCISSOR_TEST);
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(saved.framebuffer));
@@ -532,7 +532,7 @@ void LiveEngineWin::DrawSceneWindows(int32_t W, int32_t H)
         if (!w.spec.aboveFrame)
             drawOne(w);
     if (frameTexture && frameWidth > 0 && frameVisible()) {
-        renderer_->drawTexture(frameTexture, 0, 0, W, H, 1.0f);
+        DrawFrameLayer(W, H);
         DrawReflectionsOf(-1, W, H);
     }
     for (const LiveComposedWindow& w : sceneWindows)

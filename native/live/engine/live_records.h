@@ -206,6 +206,11 @@ struct LiveTextItem {
     int32_t stripWidth = 0;
     int32_t stripHeight = 0;
     std::string stripSignature;
+    // When the item was last built (steady ms), and the frame clip it follows: the
+    // position seen at the previous frame (-1 none) and how often the clip wrapped since.
+    int64_t startMs = 0;
+    int64_t lastClipMs = -1;
+    int32_t clipLoops = 0;
 };
 
 struct LiveAdItem {
@@ -449,6 +454,8 @@ struct LiveOutgoingScene {
     bool frameTaken = false;
     std::shared_ptr<LiveClipSource> frameClip;
     uint32_t backgroundTexture = 0;
+    // The clear colour the old scene had.
+    uint32_t backgroundColor = 0xFF000000u;
 };
 
 } // namespace tarnwicklive

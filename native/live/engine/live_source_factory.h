@@ -54,13 +54,6 @@ public:
     // Back to `seconds` into the playlist.
     virtual void seek(double) {}
     virtual void setLoop(bool) {}
-    // Window status and the jump to a playlist entry.
-    virtual void selectClip(int32_t) {}
-    virtual int64_t positionMs() const { return 0; }
-    virtual int64_t durationMs() const { return 0; }
-    virtual int32_t clipIndex() const { return 0; }
-    virtual int32_t clipCount() const { return 1; }
-    virtual bool paused() const { return false; }
 };
 
 // A web page of a window.

@@ -178,6 +178,42 @@ TEST(LiveEngineLifecycle, LoadsOnTheAssetQueueAndAnEmptyPathClears)
     EXPECT_EQ(engine.backgroundColor.load(), 0xFF000000u);
 }
 
+TEST(LiveEngineLifecycle, LayerSettersFromTheCallersThreadWhileTheCompositionDraws)
+{
+    auto factory = std::make_shared<livetest::FakeSourceFactory>();
+    LiveEngineWin engine;
+    engine.setSourceFactory(factory);
+    engine.stickerLoader = [](const std::string&, std::vector<uint8_t>& px, int32_t& w, int32_t& h) {
+        w = h = 8;
+        px = livetest::solidRgba(w, h, 0xFFFF0000u);
+        return true;
+    };
+    FrameSink sink;
+    sink.attach(engine);
+    ASSERT_TRUE(startPatiently(engine, canvasOf(160, 90))) << engine.previewError();
+    LiveScrollStyle scroll;
+    scroll.fontSize = 12.0f;
+    LiveStampStyle stamp;
+    stamp.type = "custom";
+    engine.stampShown.store(true);
+    for (int i = 0; i < 20; ++i) {
+        engine.SetScroll(i % 5 == 4 ? "" : "ticker " + std::to_string(i), scroll, 0xFF0000FFu, 20, i, 60.0 + i, i % 2,
+                         0, 0, i % 2);
+        engine.UpdateScroll(20, i, 90.0, 1, 1, 0);
+        stamp.customText = "stamp " + std::to_string(i);
+        engine.SetStamp(stamp, i % 7 != 6);
+        engine.SetStickers(i < 10 ? "a" : "b", "[{\"path\":\"s" + std::to_string(i % 3) + "\",\"loop\":true}]");
+        engine.SetFrameRect(0.1 * (i % 3), 0.0, 0.5, 0.5);
+        engine.SetBackground(0xFF000000u + uint32_t(i), "");
+        engine.fadeToBlack.store(i % 2 == 0);
+        engine.PreviewAd(0, 100);
+        engine.UpdateText(0, 0.1, 0.1);
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_TRUE(sink.waitFor(160, 90));
+    engine.StopLive();
+}
+
 } // namespace
 
 namespace {

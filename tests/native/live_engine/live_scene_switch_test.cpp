@@ -835,6 +835,9 @@ TEST_F(LiveSceneSwitch, WindowStatusesClipJumpsAndSoundFlagsOfAWindow)
 {
     send(switchScene("A", switchVideo(3, "a.mp4", R"(,"loop":true,"audioOn":true,"monitorOn":true)")));
     frames();
+    clip(0)->position = 1500;
+    clip(0)->duration = 10000;
+    frames();
     LiveWindowStatus status;
     ASSERT_TRUE(engine->WindowStatus(3, status));
     EXPECT_EQ(status.positionMs, 1500);

@@ -20,7 +20,7 @@ std::vector<uint8_t> solidRgba(int32_t width, int32_t height, uint32_t argb)
 bool FakeClipSource::open(const std::vector<std::string>& paths, bool)
 {
     ++opens;
-    if (paths.empty())
+    if (paths.empty() || refusesOpen)
         return false;
     ended_ = endsAtOnce.load();
     running_ = true;
@@ -122,6 +122,7 @@ std::shared_ptr<tarnwicklive::LiveClipSource> FakeSourceFactory::makeClipSource(
     auto clip = std::make_shared<FakeClipSource>(64, 36, clipColor);
     clip->silent = clipsSilent;
     clip->endsAtOnce = clipsEndAtOnce;
+    clip->refusesOpen = clipsRefuseOpen;
     clips.push_back(clip);
     return clip;
 }

@@ -25,10 +25,12 @@ public:
     bool currentPicture(tarnwicklive::LiveSourcePicture& out) override;
     bool ended() const override { return ended_.load(); }
     void setPaused(bool paused) override { paused_ = paused; }
-    void seek(double) override { ++seeks; }
+    void seek(double fraction) override
+    {
+        lastSeek = fraction;
+        ++seeks;
+    }
     void selectClip(int32_t index) override { selected = index; }
-    int64_t positionMs() const override { return 1500; }
-    int64_t durationMs() const override { return 10000; }
     int32_t clipIndex() const override { return selected.load() < 0 ? 0 : selected.load(); }
     int32_t clipCount() const override { return 2; }
     bool paused() const override { return paused_.load(); }
@@ -36,12 +38,19 @@ public:
     std::atomic<int32_t> selected{-1};
 
     std::atomic<int> seeks{0};
+    std::atomic<double> lastSeek{-1.0};
     // Silent: opens but never gives a picture; endsAtOnce: reports its end before any picture.
     std::atomic<bool> silent{false};
     std::atomic<bool> endsAtOnce{false};
 
     std::atomic<int> opens{0};
     std::atomic<bool> paused_{false};
+    // Playlist position and length the clip reports; refusesOpen: open fails.
+    std::atomic<int64_t> position{0};
+    std::atomic<int64_t> duration{0};
+    std::atomic<bool> refusesOpen{false};
+    int64_t positionMs() const override { return position.load(); }
+    int64_t durationMs() const override { return duration.load(); }
     std::atomic<int> pictures{0};
     std::atomic<bool> ended_{false};
 
@@ -150,6 +159,7 @@ public:
     uint32_t clipColor = 0xFF00FF00u;
     bool clipsSilent = false;
     bool clipsEndAtOnce = false;
+    bool clipsRefuseOpen = false;
     bool pagesSilent = false;
     // Delivery order: the projector writes "projector WxH" lines here; tests add theirs.
     std::shared_ptr<DeskLog> deliveries = std::make_shared<DeskLog>();
