@@ -1,5 +1,9 @@
 #include "live/engine/live_source_factory.h"
 
+#include <mutex>
+
+#include "live/capture/live_camera_list.h"
+
 namespace tarnwicklive {
 
 namespace {
@@ -67,6 +71,69 @@ public:
 std::shared_ptr<LiveStudioSource> LiveSourceFactory::makeStudioSource()
 {
     return std::make_shared<UnavailableLiveStudio>();
+}
+
+namespace {
+
+std::mutex liveSoundSettingsLock;
+std::string liveSoundBackend = "auto";  // liveSoundSettingsLock
+int32_t liveMonitorBufferMs = 20;       // liveSoundSettingsLock
+
+} // namespace
+
+std::unique_ptr<LiveMicPort> LiveSourceFactory::makeMicCapture()
+{
+    return nullptr;
+}
+
+std::shared_ptr<LiveExtraMicPort> LiveSourceFactory::makeExtraMic(int32_t)
+{
+    return nullptr;
+}
+
+std::unique_ptr<LiveMonitorPort> LiveSourceFactory::makeMonitorOutput()
+{
+    return nullptr;
+}
+
+std::unique_ptr<LiveOwnCameraPort> LiveSourceFactory::makeOwnCamera()
+{
+    return nullptr;
+}
+
+std::vector<DeviceListEntry> LiveSourceFactory::listMicrophones()
+{
+    return {{-1, "Automatic"}};
+}
+
+std::vector<DeviceListEntry> LiveSourceFactory::listCameras()
+{
+    return enumerateCameras();
+}
+
+void LiveSourceFactory::setAudioBackend(const std::string& name)
+{
+    const bool known = name == "alsa" || name == "pulse" || name == "jack";
+    std::lock_guard lock(liveSoundSettingsLock);
+    liveSoundBackend = known ? name : "auto";
+}
+
+std::string LiveSourceFactory::audioBackendChoice()
+{
+    std::lock_guard lock(liveSoundSettingsLock);
+    return liveSoundBackend;
+}
+
+void LiveSourceFactory::setMonitorBufferMs(int32_t ms)
+{
+    std::lock_guard lock(liveSoundSettingsLock);
+    liveMonitorBufferMs = (ms == 0 || ms == 20 || ms == 30 || ms == 60) ? ms : 20;
+}
+
+int32_t LiveSourceFactory::monitorBufferMs()
+{
+    std::lock_guard lock(liveSoundSettingsLock);
+    return liveMonitorBufferMs;
 }
 
 std::shared_ptr<LiveSourceFactory> LiveSourceFactory::standard()
