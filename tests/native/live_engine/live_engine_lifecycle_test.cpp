@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <stdlib.h>
 
 #include <atomic>
+#include <filesystem>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -176,6 +178,79 @@ TEST(LiveEngineLifecycle, LoadsOnTheAssetQueueAndAnEmptyPathClears)
     EXPECT_FALSE(cleared.fresh);
     EXPECT_EQ(decodes.load(), 1);
     EXPECT_EQ(engine.backgroundColor.load(), 0xFF000000u);
+}
+
+// A program engine over the fakes whose desk sounds, for the going-live races.
+struct LiveRaceRig {
+    std::shared_ptr<livetest::FakeSourceFactory> factory = std::make_shared<livetest::FakeSourceFactory>();
+    std::string dir;
+    std::unique_ptr<LiveEngineWin> engine = std::make_unique<LiveEngineWin>();
+    LiveRaceRig()
+    {
+        char folder[] = "/tmp/live_race_XXXXXX";
+        dir = mkdtemp(folder) ? folder : "/tmp";
+        factory->deskSounds = true;
+        engine->setSourceFactory(factory);
+    }
+    ~LiveRaceRig()
+    {
+        engine.reset();
+        std::filesystem::remove_all(dir);
+    }
+    bool waitIdle()
+    {
+        for (int i = 0; i < 6000 && (engine->starting.load() || engine->stopping.load()); ++i)
+            std::this_thread::sleep_for(10ms);
+        return !engine->starting.load() && !engine->stopping.load();
+    }
+};
+
+TEST(LiveEngineLifecycle, GoLiveThenStopLiveAsyncAtOnceEndsIdle)
+{
+    LiveRaceRig rig;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(startPatiently(*rig.engine, canvasOf(320, 180))) << rig.engine->previewError();
+        rig.engine->GoLive(400, "", "", true, rig.dir + "/r" + std::to_string(round) + ".mp4");
+        rig.engine->ArmRecording();
+        rig.engine->StopLiveAsync();
+        rig.engine->GoLive(400, "", "", true, rig.dir + "/late.mp4"); // ignored while stopping
+        ASSERT_TRUE(rig.waitIdle());
+        EXPECT_FALSE(rig.engine->live.load());
+        EXPECT_FALSE(rig.engine->previewRunning.load());
+        EXPECT_EQ(rig.engine->stopPhase.load(), 0);
+    }
+}
+
+TEST(LiveEngineLifecycle, DestroyWhileAStopThreadRuns)
+{
+    LiveRaceRig rig;
+    ASSERT_TRUE(startPatiently(*rig.engine, canvasOf(320, 180)));
+    rig.engine->GoLive(400, "", "", true, rig.dir + "/r.mp4");
+    ASSERT_TRUE(rig.waitIdle());
+    rig.engine->ArmRecording();
+    std::this_thread::sleep_for(200ms);
+    rig.engine->StopLiveAsync();
+    rig.engine.reset(); // joins the stop thread before its own stop
+    EXPECT_TRUE(std::filesystem::exists(rig.dir + "/r.mp4"));
+}
+
+TEST(LiveEngineLifecycle, AGrabWhileStoppingEndsWithinItsWait)
+{
+    LiveRaceRig rig;
+    ASSERT_TRUE(startPatiently(*rig.engine, canvasOf(320, 180)));
+    std::atomic<bool> stopped{false};
+    std::thread grabber([&] {
+        std::vector<uint8_t> pixels;
+        int32_t w = 0, h = 0;
+        while (!stopped.load())
+            rig.engine->GrabPreview(pixels, w, h);
+    });
+    std::this_thread::sleep_for(100ms);
+    rig.engine->StopLiveAsync();
+    EXPECT_TRUE(rig.waitIdle());
+    stopped = true;
+    grabber.join();
+    EXPECT_FALSE(rig.engine->previewRunning.load());
 }
 
 } // namespace
