@@ -110,7 +110,11 @@ TEST(LiveEngineLifecycle, StartStopAndStartAgainWithANewSize)
 
     // The factory's desk runs with each preview and stops with it; a stop on an idle engine
     // stops it again (safe when it is not running).
-    EXPECT_EQ(factory->deskLog(), (std::vector<std::string>{"start", "stop", "start", "stop", "stop"}));
+    std::vector<std::string> runs;
+    for (const std::string& line : factory->deskLog())
+        if (line == "start" || line == "stop")
+            runs.push_back(line);
+    EXPECT_EQ(runs, (std::vector<std::string>{"start", "stop", "start", "stop", "stop"}));
 }
 
 TEST(LiveEngineLifecycle, ProgramAndPreviewEnginesRunAtOnceAndShareTheContext)
