@@ -70,22 +70,26 @@ TEST(LiveGoLive, AnArmedRecordingHoldsPictureAndSoundFromTheArmTime)
     testsupport::TempDir dir;
     const std::string path = (dir / "show.part.mp4").string();
     GoLiveRig rig;
+    StderrCapture capture(dir / "stderr.txt");
     ASSERT_TRUE(rig.start()) << rig.engine.previewError();
     rig.engine.GoLive(600, "", "", true, path);
     ASSERT_TRUE(rig.started());
 
-    // Waiting for the arm: live and recording, nothing sent.
+    // Waiting for the arm: live and recording, nothing sent, and the two-second timing
+    // pass says nothing of the clocks.
     QJsonObject waiting = rig.status();
     EXPECT_TRUE(waiting["running"].toBool());
     EXPECT_TRUE(waiting["recording"].toBool());
     EXPECT_EQ(waiting["encoder"].toString(), "CPU");
     EXPECT_EQ(waiting["startError"].toString(), "");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2300));
     EXPECT_EQ(rig.status()["framesSent"].toInt(), 0);
+    EXPECT_EQ(capture.text().find("[LiveSync] video="), std::string::npos);
 
     rig.engine.ArmRecording();
-    ASSERT_TRUE(rig.sent(45));
+    ASSERT_TRUE(rig.sent(75));
     EXPECT_TRUE(rig.engine.StopLive());
+    EXPECT_NE(capture.release().find("[LiveSync] video="), std::string::npos);
     EXPECT_FALSE(rig.engine.previewRunning.load());
     EXPECT_EQ(rig.status()["encoder"].toString(), "");
 
