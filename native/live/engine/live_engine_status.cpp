@@ -2,6 +2,8 @@
 // Numbers are written without the process locale.
 #include "live/engine/live_engine_win.h"
 
+#include <atomic>
+
 #include "live/common/live_numbers.h"
 #include "live/engine/live_status_text.h"
 
@@ -21,18 +23,20 @@ std::string LiveEngineWin::StatusAt(int64_t now)
     std::string text = "{\"srcAR\":{";
     bool first = true;
     for (size_t i = 0; i < srcAR.size(); ++i) {
-        if (!(srcAR[i] > 0))
+        // Written by the compose thread while windows are drawn.
+        const double aspect = std::atomic_ref<double>(srcAR[i]).load(std::memory_order_relaxed);
+        if (!(aspect > 0))
             continue;
         if (!first)
             text += ',';
         first = false;
-        text += '"' + std::to_string(i) + "\":" + writeFixed(srcAR[i], 6);
+        text += '"' + std::to_string(i) + "\":" + writeFixed(aspect, 6);
     }
     text += "},\"running\":";
     text += flag(isLive);
     text += ",\"uptimeSec\":" + std::to_string(uptime);
-    text += ",\"width\":" + std::to_string(canvas.width);
-    text += ",\"height\":" + std::to_string(canvas.height);
+    text += ",\"width\":" + std::to_string(statusWidth_.load());
+    text += ",\"height\":" + std::to_string(statusHeight_.load());
     const int64_t sent = framesSent.load();
     int32_t fps = 0;
     {

@@ -105,6 +105,8 @@ bool LiveEngineWin::StartPreview(const LivePreviewConfig& config)
     if (composeThread.joinable())
         composeThread.join();
     canvas = config;
+    statusWidth_.store(config.width);
+    statusHeight_.store(config.height);
     {
         std::lock_guard lock(outputLock);
         errorText.clear();

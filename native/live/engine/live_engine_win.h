@@ -642,7 +642,8 @@ private:
     int64_t fpsTime = 0;                       // outputLock
     int32_t fpsValue = 0;                      // outputLock
     std::string recordPath; // start thread; read by StopLive after joining it
-    std::atomic<bool> encodeFailLogged_{false};
+    // The canvas size as the status reports it (StartPreview writes the configuration).
+    std::atomic<int32_t> statusWidth_{1280}, statusHeight_{720};
 
     // --- devices (audioDeviceLock unless noted)
     void startMicLocked();

@@ -212,8 +212,19 @@ struct LiveRaceRig {
 TEST(LiveEngineLifecycle, GoLiveThenStopLiveAsyncAtOnceEndsIdle)
 {
     LiveRaceRig rig;
+    // The status is polled throughout, as the app does, while a clip window is drawn.
+    std::atomic<bool> polling{true};
+    std::thread poller([&] {
+        while (polling.load()) {
+            const std::string status = rig.engine->Status();
+            EXPECT_EQ(status.front(), '{');
+            std::this_thread::sleep_for(5ms);
+        }
+    });
     for (int round = 0; round < 2; ++round) {
         ASSERT_TRUE(startPatiently(*rig.engine, canvasOf(320, 180))) << rig.engine->previewError();
+        rig.engine->SetScene(R"({"sceneId":"s","windows":[{"win":0,"type":"video","x":0,"y":0,"w":1,"h":1,)"
+                             R"("clips":["a.mp4"]}]})");
         rig.engine->GoLive(400, "", "", true, rig.dir + "/r" + std::to_string(round) + ".mp4");
         rig.engine->ArmRecording();
         rig.engine->StopLiveAsync();
@@ -223,6 +234,8 @@ TEST(LiveEngineLifecycle, GoLiveThenStopLiveAsyncAtOnceEndsIdle)
         EXPECT_FALSE(rig.engine->previewRunning.load());
         EXPECT_EQ(rig.engine->stopPhase.load(), 0);
     }
+    polling = false;
+    poller.join();
 }
 
 TEST(LiveEngineLifecycle, DestroyWhileAStopThreadRuns)
