@@ -4,11 +4,16 @@
 //
 //   live_scene_run [--both] [--size WxH] [--fps N] [--seconds S] [--background AARRGGBB]
 //                  [--png out.png] [--scene file.json[@ms]]... [--prepare file.json[@ms]]
-//                  [--txn ms] [--grab out.png]
+//                  [--txn ms] [--grab out.png] [--record out.mp4 [--arm-after ms]]
+//                  [--rtmp URL [--key K]] [--multi id=URL]... [--kbps N] [--stop-after S]
 //
 // --scene sends the scene file at that time after the start (repeatable: each one is a
 // switch), --prepare preloads one, --txn keeps a scene transaction open for that long from
 // the start, --grab saves the last program picture taken through the engine's grab.
+// --record, --rtmp and --multi take the program live once the preview runs (a recording is
+// armed after --arm-after ms, at once without it); the status text is printed every
+// second, and --stop-after stops the engine then, printing whether a recording was
+// finished. The stream key is passed to the engine only, never printed.
 #include <QApplication>
 #include <QImage>
 #include <QTimer>
@@ -43,6 +48,14 @@ struct Options {
     std::vector<Timed> prepares;
     int txnMs = -1;
     std::string grab;
+    std::string record;
+    int armAfterMs = 0;
+    std::string rtmp;
+    std::string key;
+    std::vector<tarnwicklive::LiveMultiTarget> multi;
+    int kbps = 2500;
+    double stopAfter = -1;
+    bool goesLive() const { return !record.empty() || !rtmp.empty() || !multi.empty(); }
 };
 
 // "file.json" or "file.json@ms": the file's text and the time.
@@ -99,11 +112,35 @@ bool parse(int argc, char** argv, Options& o)
                 return false;
         } else if (a == "--grab" && hasValue) {
             o.grab = argv[++i];
+        } else if (a == "--record" && hasValue) {
+            o.record = argv[++i];
+        } else if (a == "--arm-after" && hasValue) {
+            o.armAfterMs = std::atoi(argv[++i]);
+            if (o.armAfterMs < 0)
+                return false;
+        } else if (a == "--rtmp" && hasValue) {
+            o.rtmp = argv[++i];
+        } else if (a == "--key" && hasValue) {
+            o.key = argv[++i];
+        } else if (a == "--multi" && hasValue) {
+            const std::string target = argv[++i];
+            const size_t eq = target.find('=');
+            if (eq == std::string::npos || eq == 0)
+                return false;
+            o.multi.push_back({target.substr(0, eq), target.substr(eq + 1)});
+        } else if (a == "--kbps" && hasValue) {
+            o.kbps = std::atoi(argv[++i]);
+        } else if (a == "--stop-after" && hasValue) {
+            o.stopAfter = std::atof(argv[++i]);
+            if (!(o.stopAfter > 0))
+                return false;
+            o.seconds = o.stopAfter;
         } else {
             return false;
         }
     }
-    return o.seconds > 0 && o.seconds < 86400;
+    const int outputs = int(!o.record.empty()) + int(!o.rtmp.empty()) + int(!o.multi.empty());
+    return o.seconds > 0 && o.seconds < 86400 && outputs <= 1;
 }
 
 bool start(tarnwicklive::LiveStreamPlugin* plugin, const Options& o, const char* name)
@@ -137,7 +174,9 @@ int main(int argc, char** argv)
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr, "usage: live_scene_run [--both] [--size WxH] [--fps N] [--seconds S] "
                              "[--background AARRGGBB] [--png out.png] [--scene file.json[@ms]]... "
-                             "[--prepare file.json[@ms]] [--txn ms] [--grab out.png]\n");
+                             "[--prepare file.json[@ms]] [--txn ms] [--grab out.png] "
+                             "[--record out.mp4 [--arm-after ms] | --rtmp URL [--key K] | --multi id=URL...] "
+                             "[--kbps N] [--stop-after S]\n");
         return 2;
     }
     engine_qt::Embedding embedding;
@@ -164,8 +203,27 @@ int main(int argc, char** argv)
         QTimer::singleShot(o.txnMs, &app, [&program] { program.SceneTxn(false); });
     }
 
+    if (!o.record.empty()) {
+        program.GoLive(o.kbps, {}, {}, true, o.record);
+        QTimer::singleShot(o.armAfterMs, &app, [&program] { program.ArmRecording(); });
+    } else if (!o.rtmp.empty()) {
+        program.GoLive(o.kbps, o.rtmp, o.key, false, {});
+    } else if (!o.multi.empty()) {
+        program.GoLiveMulti(o.kbps, o.multi);
+    }
+    QTimer statusTimer;
+    if (o.goesLive()) {
+        QObject::connect(&statusTimer, &QTimer::timeout, &app,
+                         [&program] {
+                             std::printf("status %s\n", program.Status().c_str());
+                             std::fflush(stdout);
+                         });
+        statusTimer.start(1000);
+    }
+
     int status = 0;
     QTimer::singleShot(int(o.seconds * 1000), &app, [&] {
+        statusTimer.stop();
         if (!o.grab.empty()) {
             std::vector<uint8_t> pixels;
             int32_t w = 0, h = 0;
@@ -175,7 +233,9 @@ int main(int argc, char** argv)
                 status = 1;
             }
         }
-        plugins.program->engine().StopLive();
+        const bool finished = plugins.program->engine().StopLive();
+        if (o.goesLive())
+            std::printf("stopped: recording finished %s\n", finished ? "yes" : "no");
         if (o.both)
             plugins.preview->engine().StopLive();
         report(plugins.program, "program");

@@ -13,7 +13,10 @@ std::string formatDeviceList(const std::vector<DeviceListEntry>& entries)
     for (size_t i = 0; i < entries.size(); ++i) {
         if (i)
             text += '\n';
-        text += std::to_string(entries[i].id) + '|' + entries[i].name;
+        text += std::to_string(entries[i].id) + '|';
+        // A line feed in a driver's name would split the entry; the app splits at the first "|".
+        for (const char c : entries[i].name)
+            text += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? ' ' : c;
     }
     return text;
 }

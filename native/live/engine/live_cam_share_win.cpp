@@ -80,4 +80,13 @@ void LiveCamShareWin::setProgramContext(const tarnwick::GlContext* context)
     }
 }
 
+void LiveCamShareWin::clearCopies()
+{
+    std::map<int32_t, Copied> dropped;
+    {
+        std::lock_guard lock(copyLock);
+        dropped.swap(copied_);
+    }
+}
+
 } // namespace tarnwicklive

@@ -43,6 +43,8 @@ public:
     void snapshotShared(LiveSharedPictureMap& map, std::shared_ptr<void>& fence) const;
 
     void setProgramContext(const tarnwick::GlContext* context);
+    // The preview stopped: drops every copied camera picture.
+    void clearCopies();
     mutable std::mutex shareLock;
     const tarnwick::GlContext* programContext = nullptr; // share lock
 

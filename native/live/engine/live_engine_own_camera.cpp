@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "core/gl/gl_renderer.h"
-#include "live/capture/live_cam_capture.h"
 #include "live/common/live_numbers.h"
 
 namespace tarnwicklive {
@@ -41,11 +40,13 @@ bool LiveEngineWin::OpenOwnCamera()
                                    std::max(canvas.fps, 1),
                                    [this](const uint8_t* rgba, int w, int h) { OnOwnCameraPicture(rgba, w, h); });
         if (!opened)
-            why = ownCamera_->error();
+            why = ownCamera_->errorText();
     }
     ownCameraOpen.store(opened);
+    cameraRunning.store(opened);
     if (opened) {
-        ownCameraBottomUp.store(ownCamera_->rowsBottomUp());
+        ownCameraBottomUp.store(ownCamera_->flipV());
+        cameraFlipV.store(ownCamera_->flipV());
         return true;
     }
     why = ownCameraOneLine(why.empty() ? "no camera found" : why);
@@ -64,6 +65,7 @@ void LiveEngineWin::StopOwnCamera()
         if (ownCamera_)
             ownCamera_->stop();
         ownCameraOpen.store(false);
+        cameraRunning.store(false);
     }
     std::lock_guard lock(ownCameraLock);
     ownPixels_.clear();

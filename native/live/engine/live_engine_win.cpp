@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <system_error>
 
 #include "core/gl/gl_context.h"
@@ -11,6 +12,7 @@
 #include "live/capture/live_cam_capture.h"
 #include "live/engine/compose_pacing.h"
 #include "live/engine/live_encoder_slots.h"
+#include "live/engine/picture_loader.h"
 #include "live/engine/live_readback.h"
 #include "live/engine/live_cam_share_win.h"
 #include "live/engine/live_source_factory.h"
@@ -31,7 +33,15 @@ int64_t liveEngineSteadyNs()
 
 } // namespace
 
-LiveEngineWin::LiveEngineWin() : factory_(LiveSourceFactory::standard()) {}
+LiveEngineWin::LiveEngineWin() : factory_(LiveSourceFactory::standard())
+{
+    desk_ = factory_->makeDesk();
+    deskView_.store(desk_.get());
+    encodeAudio = [this](const float* samples, int32_t frames) {
+        if (audioOn.load())
+            audioEncoder_.encode(samples, frames, [this](AVPacket* p) { return writeAudioPacket(p, true); });
+    };
+}
 
 LiveEngineWin::~LiveEngineWin()
 {
@@ -43,12 +53,22 @@ LiveEngineWin::~LiveEngineWin()
     cameraQueue_.stop();
     audioQueue_.stop();
     assetQueue_.stop();
+    joinStopThread();
     StopLive();
 }
 
 void LiveEngineWin::setSourceFactory(std::shared_ptr<LiveSourceFactory> factory)
 {
     factory_ = factory ? std::move(factory) : LiveSourceFactory::standard();
+    if (previewRunning.load())
+        return;
+    std::lock_guard lock(audioDeviceLock);
+    desk_ = factory_->makeDesk();
+    deskView_.store(desk_.get());
+    {
+        std::lock_guard micGuard(micLock_);
+        mic_.reset();
+    }
 }
 
 std::string LiveEngineWin::previewError() const
@@ -65,22 +85,42 @@ void LiveEngineWin::PostToRenderThread(std::function<void()> task)
     renderTasks.push_back(std::move(task));
 }
 
+std::thread LiveEngineWin::startOutputThread(std::function<void()> body)
+{
+    if (threadStarter)
+        return threadStarter(std::move(body));
+    return std::thread(std::move(body));
+}
+
+void LiveEngineWin::joinStopThread()
+{
+    if (stopThread.joinable() && stopThread.get_id() != std::this_thread::get_id())
+        stopThread.join();
+}
+
 bool LiveEngineWin::StartPreview(const LivePreviewConfig& config)
 {
+    joinStopThread();
     if (previewRunning.load())
         return true;
     if (composeThread.joinable())
         composeThread.join();
     canvas = config;
+    statusWidth_.store(config.width);
+    statusHeight_.store(config.height);
     {
         std::lock_guard lock(outputLock);
         errorText.clear();
     }
-    deviceGeneration.fetch_add(1);
+    sceneTxnOpen.store(false);
+    idle.store(false);
+    fadeToBlack.store(false);
+    const int32_t generation = deviceGeneration.fetch_add(1) + 1;
     for (ScrollBar& bar : scrolls_)
         bar.offset = 0.0;
     if (!config.logoPath.empty())
         LoadLogo(config.logoPath, config.logoIsClip, config.logoChroma);
+    cameraIndex.store(config.frontCamera ? 1 : 0);
     composeStop.store(false);
     composeState.store(0);
     {
@@ -90,7 +130,7 @@ bool LiveEngineWin::StartPreview(const LivePreviewConfig& config)
     if (!projector_)
         projector_ = factory_->makeProjector();
     try {
-        composeThread = std::thread([this] { ComposeLoop(); });
+        composeThread = startOutputThread([this] { ComposeLoop(); });
     } catch (const std::system_error& e) {
         std::fprintf(stderr, "[live-win] compose thread could not start: %s\n", e.what());
         std::lock_guard lock(outputLock);
@@ -106,7 +146,8 @@ bool LiveEngineWin::StartPreview(const LivePreviewConfig& config)
                 errorText = "preview could not start";
         }
         composeStop.store(true);
-        composeThread.join();
+        if (composeThread.joinable())
+            composeThread.join();
         // A compose thread that never ran does not stop the logo clip itself.
         if (logoClip_) {
             logoClip_->stop();
@@ -114,31 +155,73 @@ bool LiveEngineWin::StartPreview(const LivePreviewConfig& config)
         }
         return false;
     }
+    cameraRunning.store(false);
     {
         std::lock_guard lock(audioDeviceLock);
-        desk_ = factory_->makeDesk();
-        desk_->start();
+        startDeskLocked();
         if (logoClip_)
             desk_->attachSource(-1001, "logo:clip", false, false);
     }
+    if (!preview) {
+        audioQueue_.post([this, generation] {
+            std::lock_guard lock(audioDeviceLock);
+            if (deviceGeneration.load() != generation)
+                return;
+            startMicLocked();
+        });
+    }
+    if (preview && camShareProgram)
+        camShareProgram->previewActive.store(true);
     previewRunning.store(true);
     return true;
 }
 
+void LiveEngineWin::startDeskLocked()
+{
+    if (!desk_) {
+        desk_ = factory_->makeDesk();
+        deskView_.store(desk_.get());
+    }
+    LiveDeskBlockHandler host;
+    if (!preview)
+        host = [this](const float* samples, int32_t frames) { call_.sendHostAudio(samples, frames); };
+    desk_->setBlockHandlers([this](const float* samples, int32_t frames) { OnDeskBlock(samples, frames); },
+                            std::move(host));
+    desk_->start();
+}
+
 bool LiveEngineWin::StopLive()
 {
+    if (startThread.joinable() && startThread.get_id() != std::this_thread::get_id()) {
+        // A start waiting for a server that accepts and never answers must not hold up the
+        // stop until the network timeout.
+        const bool abortStart = starting.load();
+        if (abortStart)
+            muxer_.setAbort(true);
+        startThread.join();
+        if (abortStart)
+            muxer_.setAbort(false);
+    }
+    starting.store(false);
+    if (preview && camShareProgram) {
+        camShareProgram->previewActive.store(false);
+        camShareProgram->clearCopies();
+    }
+    const bool armedRecording = recording.load() && armed.load();
+    const bool hadAudio = audioOn.load();
+    live.store(false);
+    audioOn.store(false);
+    deviceGeneration.fetch_add(1);
+
     stopPhase.store(1);
     {
         std::lock_guard lock(audioDeviceLock);
-        if (desk_) {
-            desk_->stop();
-            desk_.reset();
-        }
+        stopAudioDevicesLocked();
     }
     stopPhase.store(2);
-    StopOwnCamera();
     {
         std::lock_guard lock(cameraLock);
+        StopOwnCamera();
         if (cameraPool_)
             cameraPool_->stopAll();
     }
@@ -150,11 +233,51 @@ bool LiveEngineWin::StopLive()
         std::lock_guard lock(cameraLock);
         cameraPool_.reset();
     }
-    deviceGeneration.fetch_add(1);
+
+    stopPhase.store(4);
+    // The encoders' last packets go out before the trailer.
+    if (videoEncoder_.codecContext())
+        videoEncoder_.flush([this](AVPacket* p) { return writeVideoPacket(p, false); });
+    if (hadAudio)
+        audioEncoder_.flush([this](AVPacket* p) { return writeAudioPacket(p, false); });
+    const bool closed = muxer_.close();
+    if (multistreamOn.load()) {
+        multistream_.stop();
+        multistreamOn.store(false);
+    }
+    videoEncoder_.close();
+    audioEncoder_.close();
+    {
+        std::lock_guard lock(outputLock);
+        encoderLabel.clear();
+    }
+
     previewRunning.store(false);
-    live.store(false);
+    cameraRunning.store(false);
+    {
+        std::lock_guard lock(sceneLock);
+        pendingScene.clear();
+        pendingSceneFresh = false;
+        frameRequestPath_.clear();
+        frameRequestFresh_ = false;
+    }
+    {
+        std::lock_guard lock(renderTaskLock);
+        renderTasks.clear();
+    }
+
+    bool result = false;
+    if (armedRecording && closed && !recordPath.empty()) {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(recordPath, error);
+        result = !error && size > 4096;
+    }
+    recording.store(false);
+    armed.store(false);
+    recordPath.clear();
+    diskError.store(false);
     stopPhase.store(0);
-    return true;
+    return result;
 }
 
 LiveEngineWin::LayerSlot& LiveEngineWin::slot(LayerPicture group)
@@ -391,6 +514,12 @@ void LiveEngineWin::agePass()
         std::snprintf(tail, sizeof tail, " align=%dms", alignment);
         std::fprintf(stderr, "[LiveAge]%s%s\n", text.c_str(), tail);
     }
+    if (live.load() && (!recording.load() || armed.load())) {
+        const double video = double(nowNs() - liveStartNs.load()) / 1e9;
+        const double sound = double(audioEncoder_.encodedSamples()) / LiveAudioEncoder::kOutRate;
+        std::fprintf(stderr, "[LiveSync] video=%.3fs sound=%.3fs diff=%+dms\n", video, sound,
+                     static_cast<int>((video - sound) * 1000));
+    }
 }
 
 void LiveEngineWin::ComposeLoop()
@@ -523,8 +652,10 @@ void LiveEngineWin::ComposeLoop()
             DrawProgramFrame(width, height, frameDelta);
             CheckSceneHold(width, height);
 
+            // Stamps count from going live (or from arming a recording).
             const bool feeds = live.load() && (!recording.load() || armed.load());
-            const LiveReadback::Frame drawn{(periodUs * frameIndex * 1000 + startNs) / 1000, frameIndex, feeds};
+            const LiveReadback::Frame drawn{(periodUs * frameIndex * 1000 + startNs - liveStartNs.load()) / 1000,
+                                            frameIndex, feeds};
             LiveReadback::Frame got;
             const bool have = readback.read(drawn, got);
             renderer_->bindDefaultFramebuffer();
@@ -542,10 +673,12 @@ void LiveEngineWin::ComposeLoop()
                     holdHeight = height;
                 }
                 // The encoders open when going live; until then no picture feeds a stream.
+                const LivePacketSink videoSink = [this](AVPacket* p) { return writeVideoPacket(p, true); };
                 encoderSlots.deliver(
                     got.index, got.stampUs, got.feedsStream && live.load(),
-                    [&](int64_t slot) { return (periodUs * slot * 1000 + startNs) / 1000; },
-                    [](int64_t) { return false; }, [](int64_t) { return false; });
+                    [&](int64_t slot) { return (periodUs * slot * 1000 + startNs - liveStartNs.load()) / 1000; },
+                    [&](int64_t stampUs) { return videoEncoder_.encodeFrame(stampUs, videoSink); },
+                    [&](int64_t stampUs) { return videoEncoder_.encode(delivery.data(), stampUs, videoSink); });
             }
             PublishWindowStatus();
 

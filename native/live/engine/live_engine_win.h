@@ -27,6 +27,11 @@
 #include "live/engine/live_fill_blur.h"
 #include "live/engine/live_yuv_converter.h"
 #include "live/guests/live_video_call.h"
+#include "live/output/live_audio_encoder.h"
+#include "live/output/live_multi_target.h"
+#include "live/output/live_multistream.h"
+#include "live/output/live_muxer.h"
+#include "live/output/live_video_encoder.h"
 
 namespace tarnwick {
 class GlContext;
@@ -550,8 +555,10 @@ public:
     std::string stickerSceneKey;           // compose
     int64_t stickerStartMs = 0;            // compose
     struct StickerPicture {
+        uint32_t texture = 0;
         int32_t width = 0;
         int32_t height = 0;
+    };
     std::map<std::string, StickerPicture> stickerPictures; // compose
     std::map<std::string, bool> stickerRequested;          // compose
     // Loads the stickers' pictures (tests replace it; default: the engine's picture loader).
@@ -566,6 +573,70 @@ public:
     int32_t liveFadeWidth = 0, liveFadeHeight = 0;
     bool coverPictureShown = false; // compose: the clip cover showed a picture
     bool coverLoadFailedLogged = false;
+    // --- going live, stopping and the status report
+    // Starts the start thread with its own copy of the arguments; the outcome is read from
+    // the status. Ignored while a start runs or an asynchronous stop is under way.
+    void GoLive(int32_t videoKbps, const std::string& url, const std::string& key, bool record,
+                const std::string& recordPath);
+    void GoLiveMulti(int32_t videoKbps, const std::vector<LiveMultiTarget>& targets);
+    void GoLiveThread(int32_t videoKbps, const std::string& url, const std::string& key, bool record,
+                      const std::string& recordPath);
+    bool StartEncoding(int32_t videoKbps, const std::string& url, const std::string& key, bool record,
+                       const std::string& recordPath);
+    void ArmRecording();
+    // Runs StopLive on the stop thread; "stopping", "recordingOk" and "stopPhase" tell.
+    void StopLiveAsync();
+    // The status text (one JSON object) at the engine's clock, or at `nowNs`.
+    std::string Status();
+    std::string StatusAt(int64_t nowNs);
+    // URL, "/" unless the URL is empty or ends with one, then the key (when not empty).
+    static std::string StreamAddress(const std::string& url, const std::string& key);
+    // "NVIDIA GPU", "Intel GPU", "AMD GPU" or "CPU" for the H.264 encoder that opened.
+    static const char* EncoderLabel(const std::string& encoderName);
+    // Starts the start and stop threads; tests install one that fails like a system
+    // without threads left.
+    std::function<std::thread(std::function<void()>)> threadStarter;
+    std::atomic<bool> diskError{false};
+    std::atomic<int64_t> framesSent{0};
+    std::atomic<bool> audioOn{false};
+
+    // --- device and audio controls (platform thread; device work on the queues)
+    void SetCameraEnabled(bool on);
+    bool RestartCamera();
+    void SetCameraDevice(int32_t index);
+    void SwitchCamera(bool front);
+    void SetBrightness(double value);
+    void AvailableCamerasAsync();
+    bool AvailableCamerasResult(std::string& out);
+    std::string CurrentMic();
+    void SetMicSource(int32_t id);
+    void SetMicMuted(bool on);
+    bool RetryMic();
+    void AvailableMicsAsync();
+    bool AvailableMicsResult(std::string& out);
+    void SetExtraMic(int32_t slot, int32_t device, bool stream, bool monitor, double gain);
+    void SetMonitorAudio(bool on);
+    void SetMicMonitor(bool on);
+    void SetSoundEngine(const std::string& backend, int32_t monitorBufferMs, bool keepInStep,
+                        const std::string& guestCushion);
+    void SetSourceGain(const std::string& tag, double gain);
+    void SetCallsBus(bool present, bool stream, bool monitor, double gain);
+    void SetPeerListen(const std::string& slot, bool on);
+    void SetPeerMuted(const std::string& slot, bool muted);
+    void SetTalkback(bool on);
+    void SetMicToGuests(bool on);
+    void SetMixerOpen(bool on) { mixerOpen.store(on); }
+    std::string SourceLevels();
+    std::string SoundDiagnostics();
+    void SetAudioBitrate(int64_t bitsPerSecond);
+    std::atomic<bool> cameraRunning{false};
+    std::atomic<bool> cameraFlipV{false};
+    std::atomic<bool> micMuted{false};
+    // The device each extra microphone slot was last asked for (-2: none).
+    int32_t extraMicDevice(int32_t slot);
+    bool monitorRunning();
+    // The desk the engine drives (null before the first preview); tests look at it.
+    LiveDeskPort* desk() { return deskView_.load(); }
 
 private:
     struct LayerSlot {
@@ -712,7 +783,7 @@ private:
 
     // own camera: the capture (camera device lock) and its newest picture (ownCameraLock)
     std::mutex cameraDeviceLock;
-    std::unique_ptr<LiveCamCapture> ownCamera_;
+    std::unique_ptr<LiveOwnCameraPort> ownCamera_;
     mutable std::mutex ownCameraLock;
     std::vector<uint8_t> ownPixels_;
     int32_t ownWidth_ = 0, ownHeight_ = 0;
@@ -765,6 +836,47 @@ private:
     void takeArrivedStickers();
     void releaseLayerTextures();
     int64_t wallNowMs() const;
+    // --- outputs and the start and stop threads
+    std::thread startOutputThread(std::function<void()> body);
+    bool writeVideoPacket(AVPacket* packet, bool count);
+    bool writeAudioPacket(AVPacket* packet, bool noteDiskError);
+    // Preview start steps 10-12 and stop phase 1 (under audioDeviceLock).
+    void startDeskLocked();
+    void stopAudioDevicesLocked();
+    void joinStopThread();
+    LiveVideoEncoder videoEncoder_;
+    LiveAudioEncoder audioEncoder_;
+    LiveMuxer muxer_;
+    LiveMultistream multistream_;
+    std::thread startThread;
+    std::thread stopThread;
+    std::string startError;                    // outputLock
+    std::string encoderLabel;                  // outputLock
+    std::vector<LiveMultiTarget> destinations; // outputLock
+    int64_t fpsFrames = 0;                     // outputLock
+    int64_t fpsTime = 0;                       // outputLock
+    int32_t fpsValue = 0;                      // outputLock
+    std::string recordPath; // start thread; read by StopLive after joining it
+    // The canvas size as the status reports it (StartPreview writes the configuration).
+    std::atomic<int32_t> statusWidth_{1280}, statusHeight_{720};
+
+    // --- devices (audioDeviceLock unless noted)
+    void startMicLocked();
+    void extraMicTask(int32_t slot, int32_t device, bool stream, bool monitor, double gain);
+    void monitorTask(bool on);
+    bool openOwnCameraOn(int32_t index);
+    std::atomic<LiveDeskPort*> deskView_{nullptr};
+    std::unique_ptr<LiveMicPort> mic_;
+    mutable std::mutex micLock_; // mic_ pointer, for the immediate mute
+    struct ExtraMicSlot {
+        std::shared_ptr<LiveExtraMicPort> mic;
+        int32_t device = -2;
+    };
+    std::array<ExtraMicSlot, 3> extraMics_;
+    std::unique_ptr<LiveMonitorPort> monitorOutput_;
+    std::mutex deviceListLock;
+    std::string cameraListText, micListText; // deviceListLock
+    bool camerasReady = false, micsReady = false;
 
     LiveTaskQueue cameraQueue_{"camera"};
     LiveTaskQueue audioQueue_{"audio"};

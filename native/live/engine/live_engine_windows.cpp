@@ -3,6 +3,7 @@
 #include "live/engine/live_engine_win.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "core/gl/gl_functions.h"
@@ -21,9 +22,9 @@ double windowAlpha(double a)
 
 void windowNoteAspect(std::array<double, 32>& table, int32_t id, double aspect)
 {
-    // Window ids are any int; only 0..31 have a slot.
+    // Window ids are any int; only 0..31 have a slot. The status reads it on another thread.
     if (id >= 0 && id < 32)
-        table[static_cast<size_t>(id)] = aspect;
+        std::atomic_ref<double>(table[static_cast<size_t>(id)]).store(aspect, std::memory_order_relaxed);
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "live/output/live_multi_target.h"
+
 // Plain value records of the live engine, shared by the scene reader, the compose thread
 // and the channel methods. Defaults are those of a freshly made record; colours are
 // 0xAARRGGBB, fractions of the canvas are doubles. Unless a record says otherwise it is
@@ -321,11 +323,6 @@ struct LiveScrollStyle {
     bool pictureAtEnd = false;
 };
 
-struct LiveMultiTarget {
-    std::string id;
-    std::string url;
-};
-
 struct LiveWindowStatus {
     int64_t positionMs = 0;
     int64_t durationMs = 0;
@@ -459,3 +456,4 @@ struct LiveOutgoingScene {
 };
 
 } // namespace tarnwicklive
+

@@ -1,9 +1,12 @@
 #include "live/engine/live_source_factory.h"
 
-#include "live/capture/live_cam_capture.h"
+#include <mutex>
+
+#include "live/capture/live_camera_list.h"
 #include "live/engine/live_cef_page_source.h"
-#include "live/sources/live_music_source_win.h"
+#include "live/engine/live_own_camera.h"
 #include "live/engine/live_studio3d_source.h"
+#include "live/sources/live_music_source_win.h"
 
 namespace tarnwicklive {
 
@@ -63,9 +66,68 @@ std::shared_ptr<LiveMusicSourceWin> LiveSourceFactory::makeMusicSource(const std
     return std::make_shared<LiveMusicSourceWin>(id, path, gain, loop);
 }
 
-std::unique_ptr<LiveCamCapture> LiveSourceFactory::makeOwnCamera()
+
+namespace {
+
+std::mutex liveSoundSettingsLock;
+std::string liveSoundBackend = "auto";  // liveSoundSettingsLock
+int32_t liveMonitorBufferMs = 20;       // liveSoundSettingsLock
+
+} // namespace
+
+std::unique_ptr<LiveMicPort> LiveSourceFactory::makeMicCapture()
 {
-    return std::make_unique<LiveCamCapture>();
+    return nullptr;
+}
+
+std::shared_ptr<LiveExtraMicPort> LiveSourceFactory::makeExtraMic(int32_t)
+{
+    return nullptr;
+}
+
+std::unique_ptr<LiveMonitorPort> LiveSourceFactory::makeMonitorOutput()
+{
+    return nullptr;
+}
+
+std::unique_ptr<LiveOwnCameraPort> LiveSourceFactory::makeOwnCamera()
+{
+    return std::make_unique<LiveOwnCamera>();
+}
+
+std::vector<DeviceListEntry> LiveSourceFactory::listMicrophones()
+{
+    return {{-1, "Automatic"}};
+}
+
+std::vector<DeviceListEntry> LiveSourceFactory::listCameras()
+{
+    return enumerateCameras();
+}
+
+void LiveSourceFactory::setAudioBackend(const std::string& name)
+{
+    const bool known = name == "alsa" || name == "pulse" || name == "jack";
+    std::lock_guard lock(liveSoundSettingsLock);
+    liveSoundBackend = known ? name : "auto";
+}
+
+std::string LiveSourceFactory::audioBackendChoice()
+{
+    std::lock_guard lock(liveSoundSettingsLock);
+    return liveSoundBackend;
+}
+
+void LiveSourceFactory::setMonitorBufferMs(int32_t ms)
+{
+    std::lock_guard lock(liveSoundSettingsLock);
+    liveMonitorBufferMs = (ms == 0 || ms == 20 || ms == 30 || ms == 60) ? ms : 20;
+}
+
+int32_t LiveSourceFactory::monitorBufferMs()
+{
+    std::lock_guard lock(liveSoundSettingsLock);
+    return liveMonitorBufferMs;
 }
 
 std::shared_ptr<LiveSourceFactory> LiveSourceFactory::standard()

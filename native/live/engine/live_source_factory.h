@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "live/capture/device_list_entry.h"
 #include "live/engine/live_records.h"
 
 namespace tarnwicklive {
@@ -54,6 +56,14 @@ public:
     // Back to `seconds` into the playlist.
     virtual void seek(double) {}
     virtual void setLoop(bool) {}
+    // Window status and the jump to a playlist entry; the frame clip's status and the text
+    // items that follow it read the position, length and pause too.
+    virtual void selectClip(int32_t) {}
+    virtual int64_t positionMs() const { return 0; }
+    virtual int64_t durationMs() const { return 0; }
+    virtual int32_t clipIndex() const { return 0; }
+    virtual int32_t clipCount() const { return 1; }
+    virtual bool paused() const { return false; }
 };
 
 // A web page of a window.
@@ -78,6 +88,54 @@ public:
     virtual std::string title() const { return {}; }
     // The player page's state as "time|duration|paused|live|volume"; false without a player.
     virtual bool playerState(std::string&) const { return false; }
+};
+
+// A block of interleaved stereo float samples at 48 kHz.
+using LiveDeskBlockHandler = std::function<void(const float* samples, int32_t frames)>;
+
+// The microphone capture that feeds the desk.
+class LiveMicPort {
+public:
+    virtual ~LiveMicPort() = default;
+    // Opens the microphone with that id (-1: the system's choice); false when it did not open.
+    virtual bool start(int32_t deviceId) = 0;
+    virtual void stop() = 0;
+    // While muted every captured block goes on as silence of the same length.
+    virtual void setMuted(bool muted) = 0;
+    // Samples arrived since the last start.
+    virtual bool hasSamples() const = 0;
+};
+
+// One of the three extra microphones.
+class LiveExtraMicPort {
+public:
+    virtual ~LiveExtraMicPort() = default;
+    virtual bool start() = 0;
+    virtual void stop() = 0;
+    virtual void setGain(double gain) = 0;
+    virtual std::string errorText() const = 0;
+};
+
+// The monitor (headphone) output: pulls its blocks from the desk on its own thread.
+class LiveMonitorPort {
+public:
+    virtual ~LiveMonitorPort() = default;
+    // Starts the output; a missing device does not fail it (the output keeps retrying).
+    virtual bool start(std::function<void(float* samples, int32_t frames)> pull) = 0;
+    virtual void stop() = 0;
+    virtual bool running() const = 0;
+};
+
+// The engine's own camera capture.
+class LiveOwnCameraPort {
+public:
+    virtual ~LiveOwnCameraPort() = default;
+    virtual bool start(int32_t deviceIndex, int32_t width, int32_t height, int32_t fps,
+                       std::function<void(const uint8_t* rgba, int32_t width, int32_t height)> onPicture) = 0;
+    virtual void stop() = 0;
+    virtual std::string errorText() const = 0;
+    // Rows arrive bottom-up.
+    virtual bool flipV() const = 0;
 };
 
 // The audio desk as the engine drives it: sources attach by id with a gain.
@@ -118,6 +176,45 @@ public:
     // Whether a window's sound goes to the stream and to the monitor, at once.
     virtual void setWindowStream(int32_t, bool) {}
     virtual void setWindowMonitor(int32_t, bool) {}
+
+    // --- preview start and device controls
+    // Each mixed program block goes to `program`; `host` (may be empty) also gets every
+    // block, as the host's sound for the guests. Set before start().
+    virtual void setBlockHandlers(LiveDeskBlockHandler program, LiveDeskBlockHandler host)
+    {
+        (void)program;
+        (void)host;
+    }
+    // The microphone the desk mixes (null: none); the desk reads it on its own thread.
+    virtual void setMicCapture(LiveMicPort*) {}
+    virtual void markMicStarted() {}
+    // The microphone was started and gave no samples for more than 3000 ms.
+    virtual bool micDead() const { return false; }
+    // Slot 0..2; returns the capture the slot held before.
+    virtual std::shared_ptr<LiveExtraMicPort> setExtraMicCapture(int32_t slot, std::shared_ptr<LiveExtraMicPort> mic)
+    {
+        (void)slot;
+        (void)mic;
+        return nullptr;
+    }
+    virtual void setExtraMicRouting(int32_t, bool, bool) {}
+    // Fills a block of the monitor feed (silence when the desk has none).
+    virtual void pullDeviceAudio(float* samples, int32_t frames)
+    {
+        for (int32_t i = 0; i < frames * 2; ++i)
+            samples[i] = 0.0f;
+    }
+    // The level text, one line ("mic=...|micdead=...|...").
+    virtual std::string diagnostics() const { return {}; }
+    virtual void setCallsBus(bool, bool, bool, float) {}
+    virtual void setPeerListen(const std::string&, bool) {}
+    virtual void setPeerMuted(const std::string&, bool) {}
+    virtual void setGuestGain(const std::string&, float) {}
+    virtual void setMonitorOn(bool) {}
+    virtual void setMicToMonitor(bool) {}
+    virtual void setHostMicToGuests(bool) {}
+    virtual void setKeepInStep(bool) {}
+    virtual void setMicGain(double) {}
 };
 
 // The cameras the scenes use, by camera id.
@@ -188,8 +285,25 @@ public:
     // A scene's background music, not started yet.
     virtual std::shared_ptr<LiveMusicSourceWin> makeMusicSource(const std::string& id, const std::string& path,
                                                                 double gain, bool loop);
-    // The program engine's own camera (the system's cameras).
-    virtual std::unique_ptr<LiveCamCapture> makeOwnCamera();
+    // --- devices of the preview and the device controls (none by default)
+    virtual std::unique_ptr<LiveMicPort> makeMicCapture();
+    virtual std::shared_ptr<LiveExtraMicPort> makeExtraMic(int32_t device);
+    virtual std::unique_ptr<LiveMonitorPort> makeMonitorOutput();
+    // The program engine's own camera (the system's cameras by default).
+    virtual std::unique_ptr<LiveOwnCameraPort> makeOwnCamera();
+    // "Automatic" (id -1) first. Run on the caller's thread.
+    virtual std::vector<DeviceListEntry> listMicrophones();
+    virtual std::vector<DeviceListEntry> listCameras();
+    // Process-wide sound settings: the back end the next device open uses ("auto",
+    // "alsa", "pulse" or "jack"; any other word, the stored Windows words included, is
+    // "auto") and the monitor buffer (0, 20, 30 or 60 ms; else 20).
+    virtual void setAudioBackend(const std::string& name);
+    virtual std::string audioBackendChoice();
+    virtual void setMonitorBufferMs(int32_t ms);
+    virtual int32_t monitorBufferMs();
+    // The lines the microphone and the monitor output recorded at their last open.
+    virtual std::string micOpenLine() { return {}; }
+    virtual std::string monitorOpenLine() { return {}; }
 
     // The process-wide default: parts not available here open nothing and give no picture.
     static std::shared_ptr<LiveSourceFactory> standard();

@@ -108,6 +108,7 @@ bool LiveAudioEncoder::encode(const float* samples, int count, const LivePacketS
         }
         frame_->pts = nextPts_;
         nextPts_ += frameSize_;
+        encodedSamples_.store(nextPts_);
         consumed += frameFloats;
         if (avcodec_send_frame(codec_, frame_) < 0) {
             ok = false;
@@ -148,6 +149,7 @@ void LiveAudioEncoder::close()
     pending_.clear();
     converted_.clear();
     nextPts_ = 0;
+    encodedSamples_.store(0);
 }
 
 } // namespace tarnwicklive

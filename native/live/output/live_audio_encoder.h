@@ -2,6 +2,7 @@
 
 #include "live/output/live_packet_sink.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,8 @@ public:
 
     AVCodecContext* codecContext() const { return codec_; }
     int frameSize() const { return frameSize_; }
+    // Samples at kOutRate handed to the codec since it opened; any thread.
+    int64_t encodedSamples() const { return encodedSamples_.load(); }
 
     static constexpr int kOutRate = 44100;
 
@@ -38,6 +41,7 @@ private:
     int inChannels_ = 2;
     int frameSize_ = 1024;
     int64_t nextPts_ = 0;
+    std::atomic<int64_t> encodedSamples_{0};
     AVCodecContext* codec_ = nullptr;
     AVFrame* frame_ = nullptr;
     AVPacket* packet_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/util/ffmpeg_log.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -39,6 +40,22 @@ LiveMuxer::~LiveMuxer()
 
 bool LiveMuxer::openFlv(const std::string& url, const AVCodecContext* videoCodec, const AVCodecContext* audioCodec)
 {
+    // Streams go to RTMP servers only: a file: address would overwrite a local file with FLV.
+    auto scheme = [&url](const char* prefix) {
+        const size_t n = std::char_traits<char>::length(prefix);
+        if (url.size() < n)
+            return false;
+        for (size_t i = 0; i < n; ++i)
+            if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i])
+                return false;
+        return true;
+    };
+    if (!scheme("rtmp://") && !scheme("rtmps://")) {
+        close();
+        std::lock_guard guard(errorLock_);
+        lastError_ = "connect failed: only rtmp:// and rtmps:// addresses can be streamed to";
+        return false;
+    }
     return open(url, "flv", true, videoCodec, audioCodec);
 }
 

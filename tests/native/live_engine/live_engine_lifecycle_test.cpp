@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <stdlib.h>
 
 #include <atomic>
+#include <filesystem>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -99,7 +101,7 @@ TEST(LiveEngineLifecycle, StartStopAndStartAgainWithANewSize)
     ASSERT_TRUE(startPatiently(engine, canvasOf(320, 180))) << engine.previewError();
     EXPECT_EQ(engine.composeState.load(), 1);
     EXPECT_TRUE(sink.waitFor(320, 180));
-    EXPECT_TRUE(engine.StopLive());
+    EXPECT_FALSE(engine.StopLive()); // no recording was finished
     EXPECT_FALSE(engine.previewRunning.load());
 
     ASSERT_TRUE(startPatiently(engine, canvasOf(160, 90))) << engine.previewError();
@@ -107,8 +109,13 @@ TEST(LiveEngineLifecycle, StartStopAndStartAgainWithANewSize)
     engine.StopLive();
     engine.StopLive(); // idle already: nothing to stop
 
-    // The desk was made through the factory for each run and stopped with it.
-    EXPECT_EQ(factory->deskLog(), (std::vector<std::string>{"start", "stop", "start", "stop"}));
+    // The factory's desk runs with each preview and stops with it; a stop on an idle engine
+    // stops it again (safe when it is not running).
+    std::vector<std::string> runs;
+    for (const std::string& line : factory->deskLog())
+        if (line == "start" || line == "stop")
+            runs.push_back(line);
+    EXPECT_EQ(runs, (std::vector<std::string>{"start", "stop", "start", "stop", "stop"}));
 }
 
 TEST(LiveEngineLifecycle, ProgramAndPreviewEnginesRunAtOnceAndShareTheContext)
@@ -252,6 +259,92 @@ TEST(LiveEngineLifecycle, TheOwnCameraStatusesAndPreviewCamerasCrossThreadsUnder
     preview.StopLive();
     program.StopLive();
     EXPECT_FALSE(program.ownCameraOpen.load());
+}
+
+// A program engine over the fakes whose desk sounds, for the going-live races.
+struct LiveRaceRig {
+    std::shared_ptr<livetest::FakeSourceFactory> factory = std::make_shared<livetest::FakeSourceFactory>();
+    std::string dir;
+    std::unique_ptr<LiveEngineWin> engine = std::make_unique<LiveEngineWin>();
+    LiveRaceRig()
+    {
+        char folder[] = "/tmp/live_race_XXXXXX";
+        dir = mkdtemp(folder) ? folder : "/tmp";
+        factory->deskSounds = true;
+        engine->setSourceFactory(factory);
+    }
+    ~LiveRaceRig()
+    {
+        engine.reset();
+        std::filesystem::remove_all(dir);
+    }
+    bool waitIdle()
+    {
+        for (int i = 0; i < 6000 && (engine->starting.load() || engine->stopping.load()); ++i)
+            std::this_thread::sleep_for(10ms);
+        return !engine->starting.load() && !engine->stopping.load();
+    }
+};
+
+TEST(LiveEngineLifecycle, GoLiveThenStopLiveAsyncAtOnceEndsIdle)
+{
+    LiveRaceRig rig;
+    // The status is polled throughout, as the app does, while a clip window is drawn.
+    std::atomic<bool> polling{true};
+    std::thread poller([&] {
+        while (polling.load()) {
+            const std::string status = rig.engine->Status();
+            EXPECT_EQ(status.front(), '{');
+            std::this_thread::sleep_for(5ms);
+        }
+    });
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(startPatiently(*rig.engine, canvasOf(320, 180))) << rig.engine->previewError();
+        rig.engine->SetScene(R"({"sceneId":"s","windows":[{"win":0,"type":"video","x":0,"y":0,"w":1,"h":1,)"
+                             R"("clips":["a.mp4"]}]})");
+        rig.engine->GoLive(400, "", "", true, rig.dir + "/r" + std::to_string(round) + ".mp4");
+        rig.engine->ArmRecording();
+        rig.engine->StopLiveAsync();
+        rig.engine->GoLive(400, "", "", true, rig.dir + "/late.mp4"); // ignored while stopping
+        ASSERT_TRUE(rig.waitIdle());
+        EXPECT_FALSE(rig.engine->live.load());
+        EXPECT_FALSE(rig.engine->previewRunning.load());
+        EXPECT_EQ(rig.engine->stopPhase.load(), 0);
+    }
+    polling = false;
+    poller.join();
+}
+
+TEST(LiveEngineLifecycle, DestroyWhileAStopThreadRuns)
+{
+    LiveRaceRig rig;
+    ASSERT_TRUE(startPatiently(*rig.engine, canvasOf(320, 180)));
+    rig.engine->GoLive(400, "", "", true, rig.dir + "/r.mp4");
+    ASSERT_TRUE(rig.waitIdle());
+    rig.engine->ArmRecording();
+    std::this_thread::sleep_for(200ms);
+    rig.engine->StopLiveAsync();
+    rig.engine.reset(); // joins the stop thread before its own stop
+    EXPECT_TRUE(std::filesystem::exists(rig.dir + "/r.mp4"));
+}
+
+TEST(LiveEngineLifecycle, AGrabWhileStoppingEndsWithinItsWait)
+{
+    LiveRaceRig rig;
+    ASSERT_TRUE(startPatiently(*rig.engine, canvasOf(320, 180)));
+    std::atomic<bool> stopped{false};
+    std::thread grabber([&] {
+        std::vector<uint8_t> pixels;
+        int32_t w = 0, h = 0;
+        while (!stopped.load())
+            rig.engine->GrabPreview(pixels, w, h);
+    });
+    std::this_thread::sleep_for(100ms);
+    rig.engine->StopLiveAsync();
+    EXPECT_TRUE(rig.waitIdle());
+    stopped = true;
+    grabber.join();
+    EXPECT_FALSE(rig.engine->previewRunning.load());
 }
 
 } // namespace

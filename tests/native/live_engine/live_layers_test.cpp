@@ -336,13 +336,14 @@ TEST_F(LiveLayers, LogoClipPausesWhileInactiveAndAFailedClipLoadsAsPicture)
         const auto log = factory->deskLog();
         return std::count(log.begin(), log.end(), "attach -1001 logo:clip stream=0 monitor=0") >= 2;
     })) << "a scene keeps the logo clip on the desk, its sound going nowhere";
-    {
-        std::string keep;
+    // The desk's keep list follows the attach on the compose thread.
+    std::string keep;
+    EXPECT_TRUE(waitUntil([&] {
         for (const auto& line : factory->deskLog())
             if (line.rfind("keep", 0) == 0)
                 keep = line;
-        EXPECT_NE(keep.find(" -1001"), std::string::npos) << keep;
-    }
+        return keep.find(" -1001") != std::string::npos;
+    })) << keep;
     engine->SetLogoActive(true);
     EXPECT_FALSE(clip->paused_.load());
     EXPECT_EQ(clip->opens.load(), 1) << "runs on where it stood, not opened again";

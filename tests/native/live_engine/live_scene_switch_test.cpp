@@ -913,6 +913,7 @@ TEST_F(LiveSceneSwitch, TheOwnCameraFeedsItsWindowAndTheCamerasNotFoundSayWhy)
 
     LiveEngineWin other;
     auto empty = std::make_shared<livetest::FakeSourceFactory>();
+    empty->ownCameras = std::make_shared<livetest::FakeCameraBackend>(std::vector<livetest::FakeCameraNode>{});
     other.setSourceFactory(empty);
     EXPECT_FALSE(other.OpenOwnCamera());
     EXPECT_FALSE(other.ownCameraOpen.load());

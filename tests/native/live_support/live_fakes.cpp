@@ -1,7 +1,10 @@
 #include "live_fakes.h"
 
+#include <chrono>
+#include <cmath>
+
 #include "fake_camera_backend.h"
-#include "live/capture/live_cam_capture.h"
+#include "live/engine/live_own_camera.h"
 
 namespace livetest {
 
@@ -55,6 +58,82 @@ bool FakePageSource::currentPicture(tarnwicklive::LiveSourcePicture& out)
     out.width = width;
     out.height = height;
     return true;
+}
+
+RecordingDesk::~RecordingDesk()
+{
+    running_ = false;
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void RecordingDesk::start()
+{
+    note("start");
+    if (!sounds_ || running_.exchange(true))
+        return;
+    thread_ = std::thread([this] {
+        std::vector<float> block(960 * 2);
+        int64_t sample = 0;
+        auto next = std::chrono::steady_clock::now();
+        while (running_.load()) {
+            for (int i = 0; i < 960; ++i, ++sample)
+                block[2 * i] = block[2 * i + 1] = 0.2f * float(std::sin(double(sample) * 2.0 * M_PI * 440.0 / 48000.0));
+            {
+                std::lock_guard lock(handlerLock_);
+                if (program_)
+                    program_(block.data(), 960);
+                if (host_)
+                    host_(block.data(), 960);
+            }
+            next += std::chrono::milliseconds(20);
+            std::this_thread::sleep_until(next);
+        }
+    });
+}
+
+void RecordingDesk::stop()
+{
+    note("stop");
+    running_ = false;
+    if (thread_.joinable())
+        thread_.join();
+    if (stopDelayMs_ > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(stopDelayMs_));
+}
+
+void RecordingDesk::setBlockHandlers(tarnwicklive::LiveDeskBlockHandler program,
+                                     tarnwicklive::LiveDeskBlockHandler host)
+{
+    std::lock_guard lock(handlerLock_);
+    program_ = std::move(program);
+    host_ = std::move(host);
+}
+
+std::shared_ptr<tarnwicklive::LiveExtraMicPort> RecordingDesk::setExtraMicCapture(
+    int32_t slot, std::shared_ptr<tarnwicklive::LiveExtraMicPort> mic)
+{
+    note("extraMic " + std::to_string(slot) + (mic ? " set" : " none"));
+    if (slot < 0 || slot > 2)
+        return nullptr;
+    std::swap(extra_[slot], mic);
+    return mic;
+}
+
+void RecordingDesk::setExtraMicRouting(int32_t slot, bool stream, bool monitor)
+{
+    note("extraRouting " + std::to_string(slot) + (stream ? " 1" : " 0") + (monitor ? " 1" : " 0"));
+}
+
+void RecordingDesk::setCallsBus(bool present, bool stream, bool monitor, float gain)
+{
+    note(std::string("calls ") + (present ? "1" : "0") + (stream ? "1" : "0") + (monitor ? "1" : "0") + " " +
+         std::to_string(gain));
+}
+
+void RecordingDesk::setGuestGain(const std::string& id, float gain)
+{
+    note("guestGain '" + id + "' " + std::to_string(gain));
 }
 
 void RecordingDesk::setGain(int32_t id, double gain)
@@ -138,7 +217,138 @@ std::shared_ptr<tarnwicklive::LivePageSource> FakeSourceFactory::makePageSource(
 
 std::unique_ptr<tarnwicklive::LiveDeskPort> FakeSourceFactory::makeDesk()
 {
-    return std::make_unique<RecordingDesk>(deskLog_);
+    auto desk = std::make_unique<RecordingDesk>(deskLog_, deskSounds, deskStopDelayMs);
+    lastDesk = desk.get();
+    return desk;
+}
+
+namespace {
+
+void noteDevice(const std::shared_ptr<DeskLog>& log, const std::string& line)
+{
+    std::lock_guard lock(log->mutex);
+    log->lines.push_back(line);
+}
+
+class FakeMic final : public tarnwicklive::LiveMicPort {
+public:
+    FakeMic(std::shared_ptr<DeskLog> log, std::set<int32_t> failing) : log_(std::move(log)), failing_(std::move(failing)) {}
+    bool start(int32_t id) override
+    {
+        noteDevice(log_, "mic start " + std::to_string(id));
+        samples_ = !failing_.count(id);
+        return samples_.load();
+    }
+    void stop() override
+    {
+        if (samples_.exchange(false))
+            noteDevice(log_, "mic stop");
+    }
+    void setMuted(bool muted) override { noteDevice(log_, std::string("mic muted ") + (muted ? "1" : "0")); }
+    bool hasSamples() const override { return samples_.load(); }
+
+private:
+    std::shared_ptr<DeskLog> log_;
+    std::set<int32_t> failing_;
+    std::atomic<bool> samples_{false};
+};
+
+class FakeExtraMic final : public tarnwicklive::LiveExtraMicPort {
+public:
+    FakeExtraMic(std::shared_ptr<DeskLog> log, int32_t device, bool fails) : log_(std::move(log)), device_(device), fails_(fails) {}
+    bool start() override
+    {
+        noteDevice(log_, "extra start " + std::to_string(device_) + " gain " + std::to_string(gain_));
+        return !fails_;
+    }
+    void stop() override { noteDevice(log_, "extra stop " + std::to_string(device_)); }
+    void setGain(double gain) override { gain_ = gain; }
+    std::string errorText() const override { return fails_ ? "device " + std::to_string(device_) + " is gone" : ""; }
+
+private:
+    std::shared_ptr<DeskLog> log_;
+    int32_t device_;
+    bool fails_;
+    double gain_ = 1.0;
+};
+
+class FakeMonitor final : public tarnwicklive::LiveMonitorPort {
+public:
+    explicit FakeMonitor(std::shared_ptr<DeskLog> log) : log_(std::move(log)) {}
+    bool start(std::function<void(float*, int32_t)>) override
+    {
+        noteDevice(log_, "monitor start");
+        running_ = true;
+        return true;
+    }
+    void stop() override
+    {
+        noteDevice(log_, "monitor stop");
+        running_ = false;
+    }
+    bool running() const override { return running_.load(); }
+
+private:
+    std::shared_ptr<DeskLog> log_;
+    std::atomic<bool> running_{false};
+};
+
+class FakeOwnCamera final : public tarnwicklive::LiveOwnCameraPort {
+public:
+    FakeOwnCamera(std::shared_ptr<DeskLog> log, std::set<int32_t> failing) : log_(std::move(log)), failing_(std::move(failing)) {}
+    bool start(int32_t index, int32_t, int32_t, int32_t,
+               std::function<void(const uint8_t*, int32_t, int32_t)> onPicture) override
+    {
+        noteDevice(log_, "camera start " + std::to_string(index));
+        if (failing_.count(index)) {
+            error_ = "camera " + std::to_string(index) + " is busy";
+            return false;
+        }
+        const std::vector<uint8_t> picture = solidRgba(16, 9, 0xFF808080u);
+        onPicture(picture.data(), 16, 9);
+        return true;
+    }
+    void stop() override { noteDevice(log_, "camera stop"); }
+    std::string errorText() const override { return error_; }
+    bool flipV() const override { return true; }
+
+private:
+    std::shared_ptr<DeskLog> log_;
+    std::set<int32_t> failing_;
+    std::string error_;
+};
+
+} // namespace
+
+std::unique_ptr<tarnwicklive::LiveMicPort> FakeSourceFactory::makeMicCapture()
+{
+    std::lock_guard lock(mutex);
+    return std::make_unique<FakeMic>(devices, failingDevices);
+}
+
+std::shared_ptr<tarnwicklive::LiveExtraMicPort> FakeSourceFactory::makeExtraMic(int32_t device)
+{
+    std::lock_guard lock(mutex);
+    return std::make_shared<FakeExtraMic>(devices, device, failingDevices.count(device) > 0);
+}
+
+std::unique_ptr<tarnwicklive::LiveMonitorPort> FakeSourceFactory::makeMonitorOutput()
+{
+    return std::make_unique<FakeMonitor>(devices);
+}
+
+std::unique_ptr<tarnwicklive::LiveOwnCameraPort> FakeSourceFactory::makeOwnCamera()
+{
+    if (ownCameras)
+        return std::make_unique<tarnwicklive::LiveOwnCamera>(ownCameras);
+    std::lock_guard lock(mutex);
+    return std::make_unique<FakeOwnCamera>(devices, failingDevices);
+}
+
+std::vector<std::string> FakeSourceFactory::deviceLog() const
+{
+    std::lock_guard lock(devices->mutex);
+    return devices->lines;
 }
 
 std::unique_ptr<tarnwicklive::LiveCameraPool> FakeSourceFactory::makeCameraPool()
@@ -159,11 +369,6 @@ std::unique_ptr<tarnwicklive::LiveProjectorPort> FakeSourceFactory::makeProjecto
     return std::make_unique<FakeProjector>(deliveries);
 }
 
-std::unique_ptr<tarnwicklive::LiveCamCapture> FakeSourceFactory::makeOwnCamera()
-{
-    return std::make_unique<tarnwicklive::LiveCamCapture>(
-        ownCameras ? ownCameras : std::make_shared<FakeCameraBackend>(std::vector<FakeCameraNode>{}));
-}
 
 std::vector<std::string> FakeSourceFactory::deskLog() const
 {

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "live/engine/live_source_factory.h"
@@ -82,12 +84,18 @@ struct DeskLog {
     std::vector<std::string> lines;
 };
 
-// A desk that records every call as a line ("attach 3 cam:1", "gain 3 0.5", ...).
+// A desk that records every call as a line ("attach 3 cam:1", "gain 3 0.5", ...). With
+// `sounds` set its thread hands a 960-frame block of a 440 Hz tone every 20 ms to the
+// block handlers while started.
 class RecordingDesk final : public tarnwicklive::LiveDeskPort {
 public:
-    explicit RecordingDesk(std::shared_ptr<DeskLog> log) : log_(std::move(log)) {}
-    void start() override { note("start"); }
-    void stop() override { note("stop"); }
+    explicit RecordingDesk(std::shared_ptr<DeskLog> log, bool sounds = false, int stopDelayMs = 0)
+        : log_(std::move(log)), sounds_(sounds), stopDelayMs_(stopDelayMs)
+    {
+    }
+    ~RecordingDesk() override;
+    void start() override;
+    void stop() override;
     void attach(int32_t id, const std::string& key) override { note("attach " + std::to_string(id) + " " + key); }
     void attachSource(int32_t id, const std::string& key, bool stream, bool monitor) override
     {
@@ -104,10 +112,41 @@ public:
     void attachMusic(int32_t id, const std::string& path, double gain, bool loop, bool monitor) override;
     void keepOnly(const std::vector<int32_t>& ids) override;
 
+    void setBlockHandlers(tarnwicklive::LiveDeskBlockHandler program, tarnwicklive::LiveDeskBlockHandler host) override;
+    void setMicCapture(tarnwicklive::LiveMicPort* mic) override { note(mic ? "mic set" : "mic none"); }
+    void markMicStarted() override { note("mic started"); }
+    bool micDead() const override { return dead.load(); }
+    std::shared_ptr<tarnwicklive::LiveExtraMicPort> setExtraMicCapture(
+        int32_t slot, std::shared_ptr<tarnwicklive::LiveExtraMicPort> mic) override;
+    void setExtraMicRouting(int32_t slot, bool stream, bool monitor) override;
+    std::string diagnostics() const override { return "mic=0.250000|micdead=0"; }
+    void setCallsBus(bool present, bool stream, bool monitor, float gain) override;
+    void setPeerListen(const std::string& slot, bool on) override { note("listen " + slot + (on ? " 1" : " 0")); }
+    void setPeerMuted(const std::string& slot, bool on) override { note("peerMuted " + slot + (on ? " 1" : " 0")); }
+    void setGuestGain(const std::string& id, float gain) override;
+    void setMonitorOn(bool on) override { note(std::string("monitorOn ") + (on ? "1" : "0")); }
+    void setMicToMonitor(bool on) override { note(std::string("micToMonitor ") + (on ? "1" : "0")); }
+    void setHostMicToGuests(bool on) override { note(std::string("hostMicToGuests ") + (on ? "1" : "0")); }
+    void setKeepInStep(bool on) override { note(std::string("keepInStep ") + (on ? "1" : "0")); }
+    void setMicGain(double gain) override { note("micGain " + std::to_string(gain)); }
+
+    std::atomic<bool> dead{false};
+
 private:
     void note(const std::string& line);
     std::shared_ptr<DeskLog> log_;
+    bool sounds_ = false;
+    int stopDelayMs_ = 0;
+    std::mutex handlerLock_;
+    tarnwicklive::LiveDeskBlockHandler program_, host_; // handlerLock_
+    std::shared_ptr<tarnwicklive::LiveExtraMicPort> extra_[3];
+    std::thread thread_;
+    std::atomic<bool> running_{false};
 };
+
+// The device fakes the factory makes note what they did in its device log ("mic start 3",
+// "extra start 5", "camera start 1", "monitor start", ...); a device id in the factory's
+// failing set does not open.
 
 // Synthetic cameras: camera id n gives a solid picture of grey level n * 10.
 class FakeCameraPool final : public tarnwicklive::LiveCameraPool {
@@ -146,12 +185,28 @@ public:
     std::unique_ptr<tarnwicklive::LiveDeskPort> makeDesk() override;
     std::unique_ptr<tarnwicklive::LiveCameraPool> makeCameraPool() override;
     std::unique_ptr<tarnwicklive::LiveProjectorPort> makeProjector() override;
-    // The own camera over ownCameras when set; else no camera at all.
-    std::unique_ptr<tarnwicklive::LiveCamCapture> makeOwnCamera() override;
+    // The own camera: over ownCameras when set, else a fake that fails on failingDevices.
     std::shared_ptr<tarnwicklive::LiveCameraBackend> ownCameras;
+    std::unique_ptr<tarnwicklive::LiveMicPort> makeMicCapture() override;
+    std::shared_ptr<tarnwicklive::LiveExtraMicPort> makeExtraMic(int32_t device) override;
+    std::unique_ptr<tarnwicklive::LiveMonitorPort> makeMonitorOutput() override;
+    std::unique_ptr<tarnwicklive::LiveOwnCameraPort> makeOwnCamera() override;
+    std::vector<tarnwicklive::DeviceListEntry> listMicrophones() override { return microphones; }
+    std::vector<tarnwicklive::DeviceListEntry> listCameras() override { return cameras; }
 
     // Lines of every desk this factory made, in call order.
     std::vector<std::string> deskLog() const;
+    // Lines of the device fakes, in call order.
+    std::vector<std::string> deviceLog() const;
+    // The desk made last (null before any).
+    RecordingDesk* lastDesk = nullptr;
+    // Desks made from now on sound (see RecordingDesk), and take this long to stop.
+    bool deskSounds = false;
+    int deskStopDelayMs = 0;
+    std::vector<tarnwicklive::DeviceListEntry> microphones{{-1, "Automatic"}, {0, "Desk mic"}, {1, "Line\nin|2"}};
+    std::vector<tarnwicklive::DeviceListEntry> cameras{{0, "Front cam"}, {1, "Back cam"}};
+    std::set<int32_t> failingDevices;
+    std::shared_ptr<DeskLog> devices = std::make_shared<DeskLog>();
 
     std::mutex mutex;
     std::vector<std::shared_ptr<FakeClipSource>> clips;

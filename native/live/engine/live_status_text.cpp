@@ -1,0 +1,76 @@
+#include "live/engine/live_status_text.h"
+
+#include <cstdint>
+
+namespace tarnwicklive {
+
+namespace {
+
+// Length of the valid UTF-8 sequence starting at text[at], 0 when there is none.
+size_t statusUtf8Length(std::string_view text, size_t at)
+{
+    const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+    const uint8_t lead = byte(at);
+    size_t length = 0;
+    uint8_t low = 0x80, high = 0xBF;
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size())
+        return 0;
+    if (byte(at + 1) < low || byte(at + 1) > high)
+        return 0;
+    for (size_t i = 2; i < length; ++i)
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF)
+            return 0;
+    return length;
+}
+
+} // namespace
+
+void writeJsonTextField(std::string& out, std::string_view key, std::string_view value)
+{
+    out += ",\"";
+    out += key;
+    out += "\":\"";
+    for (size_t i = 0; i < value.size();) {
+        const auto c = static_cast<uint8_t>(value[i]);
+        if (c < 0x20) {
+            ++i;
+            continue;
+        }
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        const size_t length = statusUtf8Length(value, i);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+            continue;
+        }
+        out.append(value.substr(i, length));
+        i += length;
+    }
+    out += '"';
+}
+
+} // namespace tarnwicklive

@@ -1,0 +1,423 @@
+// Going live on a 320 x 180 program engine with real encoders: a recording probed with
+// ffprobe, a stream to a loopback RTMP server, a multistream set, the failed starts with
+// their texts, the stop verdicts and the status text.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <system_error>
+
+#include "live/engine/live_engine_win.h"
+#include "live/engine/live_status_text.h"
+#include "live_fakes.h"
+#include "live_output_fixture.h"
+#include "live_test_locale.h"
+
+using namespace tarnwicklive;
+using namespace liveoutputtest;
+
+namespace {
+
+// A program engine over the fakes whose desk sounds a tone every 20 ms.
+struct GoLiveRig {
+    std::shared_ptr<livetest::FakeSourceFactory> factory = std::make_shared<livetest::FakeSourceFactory>();
+    LiveEngineWin engine;
+
+    explicit GoLiveRig(int deskStopDelayMs = 0)
+    {
+        factory->deskSounds = true;
+        factory->deskStopDelayMs = deskStopDelayMs;
+        engine.setSourceFactory(factory);
+        engine.startWaitPolls = 3000;
+    }
+    bool start()
+    {
+        LivePreviewConfig config;
+        config.width = 320;
+        config.height = 180;
+        config.fps = 30;
+        return engine.StartPreview(config);
+    }
+    bool started() { return waitUntil([this] { return !engine.starting.load(); }, 30000); }
+    bool sent(int64_t frames)
+    {
+        return waitUntil([&] { return engine.framesSent.load() >= frames; }, 30000);
+    }
+    QJsonObject status() { return QJsonDocument::fromJson(QByteArray::fromStdString(engine.Status())).object(); }
+};
+
+QString probeEntries(const std::string& file, const QStringList& select)
+{
+    return testsupport::ffprobe(select + QStringList{"-of", "csv=p=0", QString::fromStdString(file)});
+}
+
+int packetsOf(const std::string& file, const char* stream)
+{
+    return probeEntries(file, {"-select_streams", stream, "-count_packets", "-show_entries", "stream=nb_read_packets"})
+        .toInt();
+}
+
+} // namespace
+
+TEST(LiveGoLive, AnArmedRecordingHoldsPictureAndSoundFromTheArmTime)
+{
+    testsupport::TempDir dir;
+    const std::string path = (dir / "show.part.mp4").string();
+    GoLiveRig rig;
+    StderrCapture capture(dir / "stderr.txt");
+    ASSERT_TRUE(rig.start()) << rig.engine.previewError();
+    rig.engine.GoLive(600, "", "", true, path);
+    ASSERT_TRUE(rig.started());
+
+    // Waiting for the arm: live and recording, nothing sent, and the two-second timing
+    // pass says nothing of the clocks.
+    QJsonObject waiting = rig.status();
+    EXPECT_TRUE(waiting["running"].toBool());
+    EXPECT_TRUE(waiting["recording"].toBool());
+    EXPECT_EQ(waiting["encoder"].toString(), "CPU");
+    EXPECT_EQ(waiting["startError"].toString(), "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+    EXPECT_EQ(rig.status()["framesSent"].toInt(), 0);
+    EXPECT_EQ(capture.text().find("[LiveSync] video="), std::string::npos);
+
+    rig.engine.ArmRecording();
+    ASSERT_TRUE(rig.sent(75));
+    EXPECT_TRUE(rig.engine.StopLive());
+    EXPECT_NE(capture.release().find("[LiveSync] video="), std::string::npos);
+    EXPECT_FALSE(rig.engine.previewRunning.load());
+    EXPECT_EQ(rig.status()["encoder"].toString(), "");
+
+    EXPECT_EQ(probeEntries(path, {"-show_entries", "stream=codec_name"}), "h264\naac");
+    const double seconds = probeEntries(path, {"-show_entries", "format=duration"}).toDouble();
+    EXPECT_GT(seconds, 1.2);
+    EXPECT_LT(seconds, 30.0);
+    EXPECT_GT(packetsOf(path, "a:0"), 10);
+}
+
+TEST(LiveGoLive, ARecordingNeverArmedOrTooSmallIsNotAGoodRecording)
+{
+    testsupport::TempDir dir;
+    GoLiveRig rig;
+    {
+        const std::string path = (dir / "never.mp4").string();
+        ASSERT_TRUE(rig.start());
+        rig.engine.GoLive(600, "", "", true, path);
+        ASSERT_TRUE(rig.started());
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        rig.engine.StopLiveAsync();
+        ASSERT_TRUE(waitUntil([&] { return !rig.engine.stopping.load(); }, 30000));
+        EXPECT_FALSE(rig.engine.recordingOk.load());
+        EXPECT_EQ(packetsOf(path, "v:0"), 0);
+    }
+    {
+        // Armed and stopped after the first picture: the verdict is the 4096-byte rule.
+        const std::string path = (dir / "short.mp4").string();
+        ASSERT_TRUE(rig.start());
+        rig.engine.GoLive(600, "", "", true, path);
+        ASSERT_TRUE(rig.started());
+        rig.engine.ArmRecording();
+        ASSERT_TRUE(rig.sent(1));
+        const bool verdict = rig.engine.StopLive();
+        const auto size = std::filesystem::file_size(path);
+        EXPECT_EQ(verdict, size > 4096) << size << " bytes";
+    }
+    // An idle engine runs every phase and finishes no recording.
+    EXPECT_FALSE(rig.engine.StopLive());
+}
+
+TEST(LiveGoLive, AStreamReachesALoopbackServerAndTheKeyIsNeverPrinted)
+{
+    testsupport::TempDir dir;
+    const std::string key = "k3yS3cret";
+    const std::string received = (dir / "got.flv").string();
+    const int port = freeLoopbackPort();
+    LoopbackRtmpServer server(port, received, key);
+    ASSERT_TRUE(server.started());
+    GoLiveRig rig;
+    ASSERT_TRUE(rig.start());
+    std::string statusText;
+    std::string printed;
+    {
+        StderrCapture capture(dir / "stderr.txt");
+        rig.engine.GoLive(600, "rtmp://127.0.0.1:" + std::to_string(port) + "/app/", key, false, "");
+        ASSERT_TRUE(rig.started());
+        ASSERT_TRUE(rig.sent(30)) << rig.engine.Status();
+        statusText = rig.engine.Status();
+        EXPECT_FALSE(rig.engine.StopLive()); // a stream is no recording
+        printed = capture.release();
+    }
+    ASSERT_TRUE(server.finish());
+    const QJsonObject status = QJsonDocument::fromJson(QByteArray::fromStdString(statusText)).object();
+    EXPECT_TRUE(status["running"].toBool());
+    EXPECT_FALSE(status["recording"].toBool());
+    EXPECT_EQ(status["lastError"].toString(), "");
+    EXPECT_EQ(probeEntries(received, {"-show_entries", "stream=codec_name"}), "h264\naac");
+    EXPECT_NE(printed.find("[LiveEnc] video encoder: libx264"), std::string::npos);
+    EXPECT_EQ(printed.find(key), std::string::npos);
+    EXPECT_EQ(statusText.find(key), std::string::npos);
+}
+
+TEST(LiveGoLive, StreamAddressesAndEncoderLabels)
+{
+    const struct {
+        const char* url;
+        const char* key;
+        const char* address;
+    } addresses[] = {
+        {"rtmp://h/app", "k", "rtmp://h/app/k"},
+        {"rtmp://h/app/", "k", "rtmp://h/app/k"},
+        {"", "k", "k"},
+        {"rtmp://h/app", "", "rtmp://h/app"},
+        {"", "", ""},
+    };
+    for (const auto& c : addresses)
+        EXPECT_EQ(LiveEngineWin::StreamAddress(c.url, c.key), c.address) << c.url << " + " << c.key;
+    EXPECT_STREQ(LiveEngineWin::EncoderLabel("h264_nvenc"), "NVIDIA GPU");
+    EXPECT_STREQ(LiveEngineWin::EncoderLabel("h264_qsv"), "Intel GPU");
+    EXPECT_STREQ(LiveEngineWin::EncoderLabel("h264_amf"), "AMD GPU");
+    EXPECT_STREQ(LiveEngineWin::EncoderLabel("libx264"), "CPU");
+}
+
+TEST(LiveGoLive, FailedStartsLeaveTheirTextAndThePreviewRunning)
+{
+    testsupport::TempDir dir;
+    GoLiveRig rig;
+    rig.engine.GoLive(600, "rtmp://127.0.0.1:1/app", "k", false, "");
+    ASSERT_TRUE(rig.started());
+    EXPECT_EQ(rig.status()["startError"].toString(), "preview not running");
+
+    ASSERT_TRUE(rig.start());
+    const std::string overwritten = (dir / "victim.flv").string();
+    const struct {
+        std::string url, key;
+        bool record;
+        std::string path;
+        const char* textStart;
+    } cases[] = {
+        {"file:" + overwritten, "", false, "", "stream connect failed: connect failed: only rtmp://"},
+        {"rtmp://127.0.0.1:" + std::to_string(freeLoopbackPort()) + "/app", "s3cr3t", false, "",
+         "stream connect failed: connect failed: "},
+        {"", "", true, (dir / "missing" / "rec.mp4").string(), "recording could not start: file could not be created: "},
+    };
+    for (const auto& c : cases) {
+        rig.engine.GoLive(600, c.url, c.key, c.record, c.path);
+        ASSERT_TRUE(rig.started());
+        const QJsonObject status = rig.status();
+        const std::string text = status["startError"].toString().toStdString();
+        EXPECT_EQ(text.rfind(c.textStart, 0), 0u) << text;
+        EXPECT_EQ(text.find("s3cr3t"), std::string::npos);
+        EXPECT_FALSE(status["running"].toBool());
+        EXPECT_EQ(status["encoder"].toString(), "");
+        EXPECT_TRUE(rig.engine.previewRunning.load());
+    }
+    EXPECT_FALSE(std::filesystem::exists(overwritten));
+}
+
+TEST(LiveGoLive, AServerThatNeverAnswersDoesNotHoldUpTheStop)
+{
+    SilentListener silent;
+    GoLiveRig rig;
+    ASSERT_TRUE(rig.start());
+    rig.engine.GoLive(600, "rtmp://127.0.0.1:" + std::to_string(silent.port()) + "/app", "k", false, "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(rig.engine.starting.load());
+    const auto before = std::chrono::steady_clock::now();
+    rig.engine.StopLive();
+    // Far below the 15 s network timeout the start would otherwise wait for.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+    EXPECT_FALSE(rig.engine.live.load());
+    EXPECT_NE(rig.status()["startError"].toString().toStdString().find("stream connect failed: "), std::string::npos);
+}
+
+TEST(LiveGoLive, AMultistreamWithOneClosedDestinationGoesLiveOnTheOther)
+{
+    testsupport::TempDir dir;
+    const int port = freeLoopbackPort();
+    LoopbackRtmpServer server(port, (dir / "a.flv").string(), "ka");
+    ASSERT_TRUE(server.started());
+    const std::string closed = "rtmp://127.0.0.1:" + std::to_string(freeLoopbackPort()) + "/app/kb";
+    GoLiveRig rig;
+    ASSERT_TRUE(rig.start());
+    rig.engine.GoLiveMulti(600, {}); // nothing to do
+    EXPECT_FALSE(rig.engine.starting.load());
+
+    rig.engine.GoLiveMulti(600, {{"a", server.url()}, {"b", closed}});
+    ASSERT_TRUE(rig.started());
+    QJsonObject status = rig.status();
+    EXPECT_TRUE(status["running"].toBool());
+    EXPECT_EQ(status["startError"].toString(), "");
+    const QJsonArray outputs = status["outputs"].toArray();
+    ASSERT_EQ(outputs.size(), 2);
+    EXPECT_EQ(outputs[0].toObject()["state"].toString(), "live");
+    EXPECT_EQ(outputs[1].toObject()["state"].toString(), "failed");
+    EXPECT_TRUE(rig.sent(10));
+    rig.engine.StopLive();
+
+    ASSERT_TRUE(rig.start());
+    rig.engine.GoLiveMulti(600, {{"b", closed}, {"c", closed}});
+    ASSERT_TRUE(rig.started());
+    status = rig.status();
+    EXPECT_FALSE(status["running"].toBool());
+    EXPECT_EQ(status["startError"].toString().toStdString().rfind("stream connect failed: ", 0), 0u);
+    EXPECT_EQ(status["startError"].toString().toStdString().find("/app/kb"), std::string::npos);
+    EXPECT_EQ(status["outputs"].toArray().size(), 0);
+}
+
+TEST(LiveGoLive, WithoutTheSoundEncoderTheOutputHasPictureOnly)
+{
+    testsupport::TempDir dir;
+    const std::string path = (dir / "silent.mp4").string();
+    GoLiveRig rig;
+    rig.engine.audioBitrateKbps.store(-1); // the AAC encoder refuses it
+    ASSERT_TRUE(rig.start());
+    rig.engine.GoLive(600, "", "", true, path);
+    ASSERT_TRUE(rig.started());
+    EXPECT_TRUE(rig.engine.live.load()) << rig.engine.Status();
+    EXPECT_FALSE(rig.engine.audioOn.load());
+    rig.engine.ArmRecording();
+    ASSERT_TRUE(rig.sent(30));
+    rig.engine.StopLive();
+    EXPECT_EQ(probeEntries(path, {"-show_entries", "stream=codec_name"}), "h264");
+    EXPECT_GE(packetsOf(path, "v:0"), 30);
+}
+
+TEST(LiveGoLive, StopPhasesShowWhileTheStopThreadRuns)
+{
+    testsupport::TempDir dir;
+    GoLiveRig rig(300);
+    ASSERT_TRUE(rig.start());
+    rig.engine.GoLive(600, "", "", true, (dir / "r.mp4").string());
+    ASSERT_TRUE(rig.started());
+    rig.engine.ArmRecording();
+    ASSERT_TRUE(rig.sent(30));
+    rig.engine.StopLiveAsync();
+    rig.engine.StopLiveAsync(); // ignored while the first runs
+    std::vector<int> phases;
+    bool sawStopping = false;
+    while (rig.engine.stopping.load()) {
+        const QJsonObject status = rig.status();
+        sawStopping = sawStopping || status["stopping"].toBool();
+        const int phase = status["stopPhase"].toInt();
+        if (phase != 0 && (phases.empty() || phases.back() != phase))
+            phases.push_back(phase);
+    }
+    EXPECT_TRUE(sawStopping);
+    ASSERT_FALSE(phases.empty());
+    EXPECT_EQ(phases.front(), 1);
+    EXPECT_TRUE(std::is_sorted(phases.begin(), phases.end()));
+    EXPECT_LE(phases.back(), 4);
+    const QJsonObject after = rig.status();
+    EXPECT_FALSE(after["stopping"].toBool());
+    EXPECT_EQ(after["stopPhase"].toInt(), 0);
+    EXPECT_TRUE(after["recordingOk"].toBool());
+    // The next preview waits for the stop thread first.
+    ASSERT_TRUE(rig.start());
+}
+
+TEST(LiveGoLive, ThreadsThatCannotStartLeaveNoFlagBehind)
+{
+    GoLiveRig rig;
+    const auto failing = [](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    rig.engine.threadStarter = failing;
+    EXPECT_FALSE(rig.start());
+    EXPECT_EQ(rig.engine.previewError(), "preview could not start");
+
+    rig.engine.threadStarter = nullptr;
+    ASSERT_TRUE(rig.start());
+    rig.engine.threadStarter = failing;
+    rig.engine.GoLive(600, "", "", true, "/nonexistent/r.mp4");
+    EXPECT_FALSE(rig.engine.starting.load());
+    EXPECT_EQ(rig.status()["startError"].toString(), "Live streaming could not start.");
+
+    rig.engine.StopLiveAsync(); // runs on this thread instead
+    EXPECT_FALSE(rig.engine.stopping.load());
+    EXPECT_FALSE(rig.engine.previewRunning.load());
+    EXPECT_FALSE(rig.engine.recordingOk.load());
+
+    // A go-live while a stop is under way is ignored.
+    rig.engine.threadStarter = nullptr;
+    ASSERT_TRUE(rig.start());
+    rig.engine.stopping.store(true);
+    rig.engine.GoLive(600, "rtmp://127.0.0.1:1/app", "k", false, "");
+    EXPECT_FALSE(rig.engine.starting.load());
+    rig.engine.stopping.store(false);
+}
+
+TEST(LiveStatus, AnIdleEngineAndAStreamingOne)
+{
+    LiveEngineWin idle;
+    EXPECT_EQ(idle.Status(),
+              "{\"srcAR\":{},\"running\":false,\"uptimeSec\":0,\"width\":1280,\"height\":720,\"fps\":0,"
+              "\"framesSent\":0,\"camera\":false,\"micDead\":false,\"recording\":false,\"starting\":false,"
+              "\"stopping\":false,\"recordingOk\":false,\"stopPhase\":0,\"diskError\":false,\"startError\":\"\","
+              "\"encoder\":\"\",\"lastError\":\"\",\"outputs\":[]}");
+
+    testsupport::TempDir dir;
+    const int port = freeLoopbackPort();
+    LoopbackRtmpServer server(port, (dir / "got.flv").string());
+    ASSERT_TRUE(server.started());
+    GoLiveRig rig;
+    ASSERT_TRUE(rig.start());
+    rig.engine.GoLive(600, server.url(), "", false, "");
+    ASSERT_TRUE(rig.started());
+    ASSERT_TRUE(rig.sent(15));
+    const int64_t start = rig.engine.liveStartNs.load();
+    // Polls 0.5 s apart give one rate; uptime counts whole seconds from going live.
+    const std::string first = rig.engine.StatusAt(start + 1000000000LL);
+    const std::string second = rig.engine.StatusAt(start + 1500000000LL);
+    const std::regex fps("\"fps\":([0-9]+)");
+    std::smatch a, b;
+    ASSERT_TRUE(std::regex_search(first, a, fps));
+    ASSERT_TRUE(std::regex_search(second, b, fps));
+    EXPECT_EQ(a[1].str(), b[1].str());
+    EXPECT_GT(std::stoi(a[1].str()), 0);
+    const std::string later = rig.engine.StatusAt(start + 42700000000LL);
+    const std::string shown = std::regex_replace(
+        std::regex_replace(later, std::regex("\"framesSent\":[0-9]+"), "\"framesSent\":N"), fps, "\"fps\":F");
+    EXPECT_EQ(shown, "{\"srcAR\":{},\"running\":true,\"uptimeSec\":42,\"width\":320,\"height\":180,\"fps\":F,"
+                     "\"framesSent\":N,\"camera\":false,\"micDead\":false,\"recording\":false,\"starting\":false,"
+                     "\"stopping\":false,\"recordingOk\":false,\"stopPhase\":0,\"diskError\":false,\"startError\":\"\","
+                     "\"encoder\":\"CPU\",\"lastError\":\"\",\"outputs\":[]}");
+    rig.engine.StopLive();
+}
+
+TEST(LiveStatus, NumbersIgnoreTheLocaleAndTextsStayReadable)
+{
+    ScopedGermanNumbers german;
+    ASSERT_EQ(german.error(), "");
+    LiveEngineWin engine;
+    engine.srcAR[0] = 16.0 / 9.0;
+    engine.srcAR[5] = 0.0;
+    engine.srcAR[31] = 0.5;
+    const std::string text = engine.Status();
+    EXPECT_EQ(text.rfind("{\"srcAR\":{\"0\":1.777778,\"31\":0.500000},", 0), 0u) << text;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << text;
+    EXPECT_DOUBLE_EQ(doc.object()["srcAR"].toObject()["0"].toDouble(), 1.777778);
+
+    const struct {
+        std::string value;
+        const char* written;
+    } fields[] = {
+        {"say \"no\"\nthen stop", ",\"k\":\"say \\\"no\\\"then stop\""},
+        {"back\\slash\ttab", ",\"k\":\"back\\\\slashtab\""},
+        {"caf\xC3\xA9", ",\"k\":\"caf\xC3\xA9\""},
+        {"bad\xFF byte", ",\"k\":\"bad\xEF\xBF\xBD byte\""},
+        {"cut \xE2\x82", ",\"k\":\"cut \xEF\xBF\xBD\xEF\xBF\xBD\""},
+    };
+    for (const auto& f : fields) {
+        std::string out;
+        writeJsonTextField(out, "k", f.value);
+        EXPECT_EQ(out, f.written);
+        EXPECT_FALSE(QJsonDocument::fromJson(QByteArray::fromStdString("{" + out.substr(1) + "}")).isNull()) << out;
+    }
+}
