@@ -147,6 +147,7 @@ void LiveEngineWin::ApplyPendingScene()
             n.run.studio = std::move(o.run.studio);
             n.run.page = std::move(o.run.page);
             n.run.deckLink = std::move(o.run.deckLink);
+            TakeOverStreamSources(n, o);
             n.run.pageWidth = o.run.pageWidth;
             n.run.pageHeight = o.run.pageHeight;
             n.run.pendingPicture = std::move(o.run.pendingPicture);
@@ -223,6 +224,7 @@ void LiveEngineWin::ApplyPendingScene()
             if (n.run.studio)
                 n.run.studio->setConfig(n.spec.studioJson);
         }
+        OpenStreamSources(n);
         if (!n.spec.bgPath.empty() && !n.picture.bgTexture && !n.run.pendingBackground)
             n.run.pendingBackground = PostPictureLoad(n.spec.bgPath);
 
@@ -360,6 +362,7 @@ void LiveEngineWin::ApplyPendingScene()
                 o.run.studio->releaseGl();
                 o.run.studio.reset();
             }
+            ReleaseStreamSources(o);
         }
     }
     sceneWindows = std::move(fresh);

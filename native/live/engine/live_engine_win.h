@@ -24,7 +24,7 @@
 #include "live/engine/live_records.h"
 #include "live/engine/live_source_factory.h"
 #include "live/engine/live_fill_blur.h"
-#include "live/engine/live_yuv_converter.h"
+#include "live/sources/live_yuv_renderer.h"
 #include "live/guests/live_video_call.h"
 
 namespace tarnwick {
@@ -407,6 +407,23 @@ public:
     std::string activeCoverPath;             // compose: copies taken at cover start
     LiveChromaKey activeCoverChroma;
     bool activeCoverSound = false;
+    // --- network stream and screen capture windows, camera opening, window delays
+    // Scene switch: a matched window takes the old one's stream and capture; a window
+    // still without one gets it (a stream starts, a capture starts when made); a window
+    // leaving stops them (the capture releases its GL objects first).
+    void TakeOverStreamSources(LiveComposedWindow& next, LiveComposedWindow& old);
+    void OpenStreamSources(LiveComposedWindow& window);
+    void ReleaseStreamSources(LiveComposedWindow& window);
+    // Compose thread, every frame: the newest stream pictures and screen captures; a
+    // closed capture hides its window (width 0) until it delivers again.
+    void PullStreamPictures();
+    // Program engine: a pool camera (not the own camera) shows only while the pool reports
+    // its device open.
+    bool cameraOpen(int32_t cameraId) const;
+    // Each window's sound delay of the last age pass (ms), by window id.
+    std::map<int32_t, int32_t> windowDelays; // compose
+    // Conversions of planes that (re)defined their target texture (this engine).
+    int32_t yuvTargetDefinitions() const { return yuvRenderer_.targetDefinitions(); }
 
 private:
     struct LayerSlot {
@@ -477,7 +494,7 @@ private:
     void releaseFrameClip();
     bool frameVisible() const { return drawingOutgoing_ ? outgoing.frameShown : frameShown.load(); }
     bool drawingOutgoing_ = false;
-    LiveYuvConverter yuv_; // compose
+    LiveYuvRenderer yuvRenderer_; // compose
     std::vector<uint8_t> coverPixels_; // coverLock
     int32_t coverPictureWidth_ = 0, coverPictureHeight_ = 0;
     bool coverPictureReady_ = false;
@@ -550,6 +567,8 @@ private:
 
     mutable std::mutex layerPictureLock;
     LayerSlot logo_, overlay_, background_; // layerPictureLock (generation atomic)
+
+    LiveSourcePicture streamPicture_; // compose: the stream picture being uploaded
 
     LiveTaskQueue cameraQueue_{"camera"};
     LiveTaskQueue audioQueue_{"audio"};

@@ -1,5 +1,9 @@
 #include "live/engine/live_source_factory.h"
 
+#include <algorithm>
+
+#include "live/engine/live_standard_streams.h"
+
 namespace tarnwicklive {
 
 namespace {
@@ -34,6 +38,7 @@ public:
     void want(const std::vector<int32_t>&) override {}
     bool takePicture(int32_t, LiveSourcePicture&) override { return false; }
     void stopAll() override {}
+    bool isOpen(int32_t) const override { return false; }
 };
 
 class UnavailableLiveProjector final : public LiveProjectorPort {
@@ -53,6 +58,21 @@ public:
     void releaseGl() override {}
 };
 
+class UnavailableLiveNetwork final : public LiveNetworkSource {
+public:
+    void start() override {}
+    void stop() override {}
+    bool currentPicture(LiveSourcePicture&) override { return false; }
+};
+
+class UnavailableLiveScreen final : public LiveScreenSource {
+public:
+    bool currentTexture(uint32_t&, int32_t&, int32_t&) override { return false; }
+    bool isClosed() const override { return true; }
+    void releaseGl() override {}
+    void stopCapture() override {}
+};
+
 class StandardLiveSourceFactory final : public LiveSourceFactory {
 public:
     std::shared_ptr<LiveClipSource> makeClipSource() override { return std::make_shared<UnavailableLiveClip>(); }
@@ -60,6 +80,14 @@ public:
     std::unique_ptr<LiveDeskPort> makeDesk() override { return std::make_unique<UnavailableLiveDesk>(); }
     std::unique_ptr<LiveCameraPool> makeCameraPool() override { return std::make_unique<UnavailableLiveCameras>(); }
     std::unique_ptr<LiveProjectorPort> makeProjector() override { return std::make_unique<UnavailableLiveProjector>(); }
+    std::shared_ptr<LiveNetworkSource> makeNetworkSource(const std::string& url) override
+    {
+        return makeStandardNetworkSource(url);
+    }
+    std::shared_ptr<LiveScreenSource> makeScreenSource(const LiveScreenSettings& settings) override
+    {
+        return makeStandardScreenSource(settings);
+    }
 };
 
 } // namespace
@@ -67,6 +95,22 @@ public:
 std::shared_ptr<LiveStudioSource> LiveSourceFactory::makeStudioSource()
 {
     return std::make_shared<UnavailableLiveStudio>();
+}
+
+std::shared_ptr<LiveNetworkSource> LiveSourceFactory::makeNetworkSource(const std::string&)
+{
+    return std::make_shared<UnavailableLiveNetwork>();
+}
+
+std::shared_ptr<LiveScreenSource> LiveSourceFactory::makeScreenSource(const LiveScreenSettings&)
+{
+    return std::make_shared<UnavailableLiveScreen>();
+}
+
+void LiveNetworkSource::pullAudio(float* out, int32_t frames)
+{
+    if (out && frames > 0)
+        std::fill_n(out, size_t(frames) * 2, 0.0f);
 }
 
 std::shared_ptr<LiveSourceFactory> LiveSourceFactory::standard()

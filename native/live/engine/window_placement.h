@@ -46,6 +46,9 @@ struct LiveWindowRuntime {
     bool backgroundShared = false;
     // The clip ended before its first picture: the hold no longer waits for it (noted once).
     bool clipEndedUnopened = false;
+    // Network stream and screen capture windows.
+    std::shared_ptr<LiveNetworkSource> network;
+    std::shared_ptr<LiveScreenSource> screen;
 };
 
 // A window of the applied scene as the compose thread draws it.
