@@ -506,6 +506,10 @@ void LiveEngineWin::ComposeLoop()
             }
             tasks.clear();
 
+            // Scene work first: the cameras a new scene shows are asked for in its first frame.
+            ApplyPendingScene();
+            ApplyPendingFrame();
+            ApplyPreparedScene();
             if (camShare && !preview) {
                 camShare->cameraIndex.store(cameraIndex.load());
                 camShare->cameraEnabled.store(cameraEnabled.load());
@@ -513,8 +517,16 @@ void LiveEngineWin::ComposeLoop()
             pullCameras();
             if (preview)
                 TakeSharedPictures();
+            SyncGuestPeers();
+            CollectLoadedPictures();
+            PullWindowPictures();
+            PullStreamPictures();
+            PullFrameClipPicture();
+            PullOutgoingPictures();
+            // The pictures just pulled are the ones the preview may draw this frame.
             if (!preview) {
                 PublishSharedPictures();
+                DeleteRetiredTextures(nowNs(), false);
                 if (nowNs() - lastHostFeedNs >= 1000000000LL) {
                     lastHostFeedNs = nowNs();
                     call_.startHostFeed();
@@ -524,25 +536,18 @@ void LiveEngineWin::ComposeLoop()
                 lastAgePassNs = nowNs();
                 agePass();
             }
-
-            if (!preview)
-                DeleteRetiredTextures(nowNs(), false);
-            ApplyPendingScene();
-            ApplyPendingFrame();
-            ApplyPreparedScene();
-            CollectLoadedPictures();
-            PullWindowPictures();
-            PullStreamPictures();
-            PullOutgoingPictures();
             RenderStudioWindows(width, height);
             SyncAdPictures();
 
             renderer_->bindFramebuffer();
             renderer_->clear(backgroundColor.load());
+            const LiveAdBandPick adBand = BeginAdBand(width, height);
             if (outgoing.active && !holdOn && !fadeCoverRunning)
                 ReleaseOutgoingScene();
             MeasureFrameSlots(width, height);
             DrawSceneWindows(width, height);
+            DrawAdPicture(adBand, width, height);
+            renderer_->setViewport(0, 0, width, height);
             CheckSceneHold(width, height);
 
             const bool feeds = live.load() && (!recording.load() || armed.load());

@@ -424,6 +424,18 @@ public:
     std::map<int32_t, int32_t> windowDelays; // compose
     // Conversions of planes that (re)defined their target texture (this engine).
     int32_t yuvTargetDefinitions() const { return yuvRenderer_.targetDefinitions(); }
+    // --- compose steps around the windows
+    // Every frame: the frame overlay clip's newest picture into the frame texture.
+    void PullFrameClipPicture();
+    // Every frame: the call's guest sources go to the desk when the list changed.
+    void SyncGuestPeers();
+    // Before the windows: what the advertisement band shows; unless the item is an overlay
+    // band, the viewport shrinks to the program area (x, y, w, h with y from the bottom).
+    LiveAdBandPick BeginAdBand(int32_t canvasWidth, int32_t canvasHeight);
+    bool adBandSqueezed() const { return adBandSqueezed_; }
+    const std::array<int32_t, 4>& adBandViewport() const { return adBandViewport_; }
+    // Over the program: the advertisement picture, with the viewport back on the canvas.
+    void DrawAdPicture(const LiveAdBandPick& band, int32_t canvasWidth, int32_t canvasHeight);
 
 private:
     struct LayerSlot {
@@ -569,6 +581,11 @@ private:
     LayerSlot logo_, overlay_, background_; // layerPictureLock (generation atomic)
 
     LiveSourcePicture streamPicture_; // compose: the stream picture being uploaded
+    // compose: the frame clip's picture, the guests last handed to the desk, the squeeze
+    LiveSourcePicture framePicture_;
+    std::vector<std::shared_ptr<LiveGuestSourceWin>> deskPeers_;
+    bool adBandSqueezed_ = false;
+    std::array<int32_t, 4> adBandViewport_{};
 
     LiveTaskQueue cameraQueue_{"camera"};
     LiveTaskQueue audioQueue_{"audio"};

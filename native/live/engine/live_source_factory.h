@@ -12,6 +12,8 @@
 
 namespace tarnwicklive {
 
+class LiveGuestSourceWin;
+
 // One picture of a source: RGBA (rows top-down), or 4:2:0 planes (Y with U and V, or Y
 // with one interleaved UV plane when nv12) that `keep` holds alive while the picture is
 // used; plus the turn the clip was recorded with. Planes carry the colour matrix (601, 709
@@ -121,6 +123,8 @@ public:
     virtual void setDelayMs(int32_t) {}
     // Holds one entry's sound back (ms, 0..1000).
     virtual void setWindowDelayMs(int32_t, int32_t) {}
+    // The guests of the call, whose voices the desk mixes (and sends back to the others).
+    virtual void setPeers(const std::vector<std::shared_ptr<LiveGuestSourceWin>>&) {}
 };
 
 // The cameras the scenes use, by camera id.

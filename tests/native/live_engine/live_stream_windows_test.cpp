@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <string>
@@ -387,4 +389,70 @@ TEST_F(LiveStreamWindows, TheAgePassDelaysFasterWindowsToTheSlowestCamera)
     EXPECT_DOUBLE_EQ(factory->clips[0]->soundDelay.load(), 0.12);
 }
 
+TEST_F(LiveStreamWindows, TheAdvertisementBandSqueezesTheProgramUnlessItIsAnOverlay)
+{
+    // A 64 × 16 red band picture; the window (green) fills the lower half of the canvas.
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "live_stream_ads";
+    std::filesystem::create_directories(dir);
+    const std::string band = (dir / "band.ppm").string();
+    {
+        std::ofstream out(band, std::ios::binary);
+        out << "P6\n64 16\n255\n";
+        for (int i = 0; i < 64 * 16; ++i)
+            out.put(char(255)).put(char(0)).put(char(0));
+    }
+    struct Case {
+        const char* name;
+        const char* options;
+        double bandY;       // inside the 40 px band
+        double programY;    // green only when the program area is squeezed as it should
+        double uncoveredY;  // black: no window there in the squeezed (or plain) layout
+    };
+    const Case cases[] = {
+        {"band at the bottom", "", 170.0, 81.0, 60.0},
+        {"overlay band", R"(,"overlay":true)", 170.0, 120.0, 81.0},
+        {"band on top", R"(,"bannerTop":true)", 10.0, 170.0, 100.0},
+    };
+    start(factory);
+    for (const Case& c : cases) {
+        const bool top = std::string(c.options).find("bannerTop") != std::string::npos;
+        const std::string item = std::string(R"({"path":")") + band + R"(","stretch":true)" + (top ? "" : c.options) + "}";
+        send(std::string(R"({"sceneId":"ads","ads":{"bandH":40)") + (top ? c.options : "") + R"(,"items":[)" + item +
+             R"(]},"windows":[{"win":1,"type":"video","x":0,"y":0.5,"w":1,"h":0.5,"clips":["a.mp4"]}]})");
+        onCompose([&] {
+            engine->adPreviewIndex.store(0);
+            engine->adPreviewEndMs.store((streamSteadyNs() + shiftNs.load()) / 1000000 + 60000);
+        });
+        bool shows = false;
+        for (int i = 0; i < 200 && !shows; ++i) {
+            frames(1);
+            onCompose([&] { shows = engine->PickAdBand(kStW).shows; });
+        }
+        ASSERT_TRUE(shows) << c.name;
+        frames(2);
+        expectNear(colourAt(0.5, c.bandY / kStH), {255, 0, 0}, 3, std::string(c.name) + ": the band");
+        expectNear(colourAt(0.5, c.programY / kStH), {0, 255, 0}, 3, std::string(c.name) + ": the program");
+        expectNear(colourAt(0.5, c.uncoveredY / kStH), {0, 0, 0}, 3, std::string(c.name) + ": outside the window");
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(LiveStreamWindows, AFrameOverlayClipBringsItsPictureAndReadiness)
+{
+    start(factory);
+    engine->SetFrame("no-picture-here.mp4", LiveChromaKey{});
+    bool ready = false;
+    int32_t width = 0;
+    for (int i = 0; i < 200 && !ready; ++i) {
+        frames(1);
+        onCompose([&] {
+            ready = engine->frameReady() && engine->frameClip() != nullptr;
+            width = engine->frameWidth;
+        });
+    }
+    EXPECT_TRUE(ready) << "a frame clip's first picture makes the frame ready";
+    EXPECT_EQ(width, 64);
+}
+
 } // namespace
+
