@@ -2,21 +2,13 @@
 
 #include <algorithm>
 
-#include "live/engine/live_standard_streams.h"
+#include "live/engine/live_standard_sources.h"
 
 namespace tarnwicklive {
 
 namespace {
 
 // Parts whose sources are not built yet: they open nothing and never have a picture.
-class UnavailableLiveClip final : public LiveClipSource {
-public:
-    bool open(const std::vector<std::string>&, bool) override { return false; }
-    void stop() override {}
-    bool currentPicture(LiveSourcePicture&) override { return false; }
-    bool ended() const override { return true; }
-};
-
 class UnavailableLivePage final : public LivePageSource {
 public:
     bool start(const std::string&, int32_t, int32_t, int32_t) override { return false; }
@@ -75,7 +67,7 @@ public:
 
 class StandardLiveSourceFactory final : public LiveSourceFactory {
 public:
-    std::shared_ptr<LiveClipSource> makeClipSource() override { return std::make_shared<UnavailableLiveClip>(); }
+    std::shared_ptr<LiveClipSource> makeClipSource() override { return makeStandardClipSource(); }
     std::shared_ptr<LivePageSource> makePageSource() override { return std::make_shared<UnavailableLivePage>(); }
     std::unique_ptr<LiveDeskPort> makeDesk() override { return std::make_unique<UnavailableLiveDesk>(); }
     std::unique_ptr<LiveCameraPool> makeCameraPool() override { return std::make_unique<UnavailableLiveCameras>(); }

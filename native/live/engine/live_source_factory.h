@@ -60,7 +60,7 @@ public:
     virtual bool ended() const = 0;
     // Paused: the first picture shows and no sound plays.
     virtual void setPaused(bool) {}
-    // Back to `seconds` into the playlist.
+    // To a fraction (0..1) of the current clip.
     virtual void seek(double) {}
     virtual void setLoop(bool) {}
     // Holds pictures and sound back by this many seconds, in line with slower cameras.

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "../core_video/clip_maker.h"
 #include "live/engine/live_engine_win.h"
 #include "live_fakes.h"
 
@@ -452,6 +453,58 @@ TEST_F(LiveStreamWindows, AFrameOverlayClipBringsItsPictureAndReadiness)
     }
     EXPECT_TRUE(ready) << "a frame clip's first picture makes the frame ready";
     EXPECT_EQ(width, 64);
+}
+
+TEST_F(LiveStreamWindows, RealClipsOfTheStandardSourcesKeepTheirColourStandard)
+{
+    // Two flat clips made at test time, each tagged with the standard it was made in.
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "live_stream_clips";
+    std::filesystem::create_directories(dir);
+    struct Case {
+        StreamRgb colour;
+        const char* colourText;
+        const char* filter;
+        const char* space;
+        const char* range;
+        const char* file;
+        double x;
+    };
+    const Case cases[] = {
+        {{220, 40, 30}, "0xDC281E", "scale=out_color_matrix=bt601:out_range=tv,format=yuv420p", "bt470bg", "tv",
+         "studio601.mp4", 0.25},
+        {{30, 200, 90}, "0x1EC85A", "scale=out_color_matrix=bt709:out_range=full,format=yuv420p", "bt709", "pc",
+         "full709.mp4", 0.75},
+    };
+    std::string windows;
+    for (const Case& c : cases) {
+        const std::string path = (dir / c.file).string();
+        ASSERT_TRUE(cliptest::ffmpeg({"-f", "lavfi", "-i", std::string("color=c=") + c.colourText + ":s=64x36:d=2:r=10",
+                                      "-vf", c.filter, "-colorspace", c.space, "-color_range", c.range, "-c:v",
+                                      "libx264", "-preset", "ultrafast", path}))
+            << c.file;
+        windows += std::string(windows.empty() ? "" : ",") + streamBox(c.x < 0.5 ? 1 : 2, "video", c.x - 0.25, 0.25,
+                                                                   R"(,"loop":true,"clips":[")" + path + R"("])");
+    }
+    engine = std::make_unique<LiveEngineWin>(); // the standard sources
+    LivePreviewConfig config;
+    config.width = kStW;
+    config.height = kStH;
+    config.fps = 10;
+    ASSERT_TRUE(engine->StartPreview(config)) << engine->previewError();
+    send(R"({"sceneId":"clips","windows":[)" + windows + "]}");
+    bool shown = false;
+    for (int i = 0; i < 300 && !shown; ++i) {
+        frames(1);
+        onCompose([&] {
+            shown = std::all_of(engine->sceneWindows.begin(), engine->sceneWindows.end(),
+                                [](const LiveComposedWindow& w) { return w.picture.width == 64; });
+        });
+    }
+    ASSERT_TRUE(shown) << "both clips bring pictures";
+    frames(2);
+    for (const Case& c : cases)
+        expectNear(colourAt(c.x, 0.5), c.colour, 6, c.file);
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

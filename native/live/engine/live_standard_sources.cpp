@@ -1,14 +1,50 @@
-// The standard factory's network streams and screen captures: thin adapters over the
-// sources, which own their threads and captures.
-#include "live/engine/live_standard_streams.h"
+// The standard factory's clip playlists, network streams and screen captures: thin
+// adapters over the sources, which own their threads and captures.
+#include "live/engine/live_standard_sources.h"
 
 #include "live/engine/live_source_factory.h"
+#include "live/sources/live_media_source_win.h"
 #include "live/sources/live_network_source_win.h"
 #include "live/sources/live_screen_source_win.h"
 
 namespace tarnwicklive {
 
 namespace {
+
+class StandardLiveClip final : public LiveClipSource {
+public:
+    bool open(const std::vector<std::string>& paths, bool loop) override { return source_.open(paths, loop); }
+    void stop() override { source_.stop(); }
+    // The pictures stay the source's own: planes and pixels are lent until the next call.
+    bool currentPicture(LiveSourcePicture& out) override
+    {
+        LiveClipPicture picture;
+        if (!source_.currentPicture(picture) || picture.width <= 0 || picture.height <= 0)
+            return false;
+        out.width = picture.width;
+        out.height = picture.height;
+        out.rotation = picture.rotation;
+        out.keep.reset();
+        out.yuv = picture.yuv;
+        out.nv12 = picture.nv12;
+        out.matrix = picture.matrix;
+        out.fullRange = picture.fullRange;
+        // The clip's planes are packed rows.
+        out.strideY = out.strideUV = 0;
+        out.planeY = picture.y;
+        out.planeU = picture.u;
+        out.planeV = picture.v;
+        out.rgbaView = picture.yuv ? nullptr : picture.rgba;
+        return out.present();
+    }
+    bool ended() const override { return source_.ended.load(); }
+    void setPaused(bool paused) override { source_.paused = paused; }
+    void seek(double fraction) override { source_.seek(fraction); }
+    void setLoop(bool loop) override { source_.setLoop(loop); }
+
+private:
+    LiveMediaSourceWin source_;
+};
 
 class StandardLiveNetwork final : public LiveNetworkSource {
 public:
@@ -60,6 +96,11 @@ private:
 };
 
 } // namespace
+
+std::shared_ptr<LiveClipSource> makeStandardClipSource()
+{
+    return std::make_shared<StandardLiveClip>();
+}
 
 std::shared_ptr<LiveNetworkSource> makeStandardNetworkSource(const std::string& url)
 {
