@@ -1,6 +1,9 @@
 // Network stream and screen capture windows of the live engine: their sources across scene
-// switches and their pictures each frame; whether a pool camera may show. Compose thread.
+// switches and their pictures each frame (with the capture-card inputs'); whether a pool
+// camera may show. Compose thread.
 #include "live/engine/live_engine_win.h"
+
+#include "live/capture/live_deck_link_source_win.h"
 
 namespace tarnwicklive {
 
@@ -58,6 +61,22 @@ void LiveEngineWin::PullStreamPictures()
             int32_t w = 0, h = 0;
             if (!window.run.screen->currentTexture(pic.texture, w, h) || w <= 0 || h <= 0)
                 continue;
+            pic.width = w;
+            pic.height = h;
+        } else if (window.spec.kind == kLiveSourceDeckLink) {
+            // An input that is gone or lost its picture hides the window.
+            if (!window.run.deckLink) {
+                pic.width = 0;
+                continue;
+            }
+            int32_t w = 0, h = 0;
+            if (!window.run.deckLink->takePicture(window.run.deckLinkSequence, deckLinkPixels_, w, h))
+                continue;
+            if (w <= 0 || h <= 0) {
+                pic.width = 0;
+                continue;
+            }
+            pic.texture = UploadPixels(pic.texture, deckLinkPixels_.data(), w, h);
             pic.width = w;
             pic.height = h;
         }

@@ -414,8 +414,9 @@ public:
     void TakeOverStreamSources(LiveComposedWindow& next, LiveComposedWindow& old);
     void OpenStreamSources(LiveComposedWindow& window);
     void ReleaseStreamSources(LiveComposedWindow& window);
-    // Compose thread, every frame: the newest stream pictures and screen captures; a
-    // closed capture hides its window (width 0) until it delivers again.
+    // Compose thread, every frame: the newest stream pictures, screen captures and
+    // capture-card pictures; a closed capture, or a card input that is gone or without a
+    // picture, hides its window (width 0) until it delivers again.
     void PullStreamPictures();
     // Program engine: a pool camera (not the own camera) shows only while the pool reports
     // its device open.
@@ -581,6 +582,7 @@ private:
     LayerSlot logo_, overlay_, background_; // layerPictureLock (generation atomic)
 
     LiveSourcePicture streamPicture_; // compose: the stream picture being uploaded
+    std::vector<uint8_t> deckLinkPixels_; // compose: a capture-card picture being uploaded
     // compose: the frame clip's picture, the guests last handed to the desk, the squeeze
     LiveSourcePicture framePicture_;
     std::vector<std::shared_ptr<LiveGuestSourceWin>> deskPeers_;

@@ -46,9 +46,10 @@ struct LiveWindowRuntime {
     bool backgroundShared = false;
     // The clip ended before its first picture: the hold no longer waits for it (noted once).
     bool clipEndedUnopened = false;
-    // Network stream and screen capture windows.
+    // Network stream and screen capture windows; the capture-card picture last taken.
     std::shared_ptr<LiveNetworkSource> network;
     std::shared_ptr<LiveScreenSource> screen;
+    uint64_t deckLinkSequence = 0;
 };
 
 // A window of the applied scene as the compose thread draws it.

@@ -18,6 +18,8 @@
 
 #include "../core_video/clip_maker.h"
 #include "live/engine/live_engine_win.h"
+#include "fake_capture_cards.h"
+#include "live/capture/live_deck_link_source_win.h"
 #include "live_fakes.h"
 
 using namespace tarnwicklive;
@@ -505,6 +507,48 @@ TEST_F(LiveStreamWindows, RealClipsOfTheStandardSourcesKeepTheirColourStandard)
     for (const Case& c : cases)
         expectNear(colourAt(c.x, 0.5), c.colour, 6, c.file);
     std::filesystem::remove_all(dir);
+}
+
+TEST_F(LiveStreamWindows, ACaptureCardWindowShowsItsInputAndHidesWithoutOne)
+{
+    // One fake card with a PAL input; its frames are one light grey (luma 180, no colour).
+    livetest::FakeCardSpec spec;
+    spec.attributes->persistentId = 0x21;
+    spec.inputModes = {livetest::fakeCardMode(0x70616c20, "PAL", 720, 576)};
+    auto cards = std::make_shared<livetest::FakeCaptureCards>(std::vector<livetest::FakeCardSpec>{spec});
+    LiveDeckLinkConfig config;
+    config.deviceKey = "p21";
+    auto input = std::make_shared<LiveDeckLinkSourceWin>(config, cards);
+    std::vector<uint8_t> uyvy(size_t(8) * 4 * 4);
+    for (size_t i = 0; i < uyvy.size(); i += 4) {
+        uyvy[i] = uyvy[i + 2] = 128;
+        uyvy[i + 1] = uyvy[i + 3] = 180;
+    }
+    CaptureCardVideoFrame frame;
+    frame.bytes = uyvy.data();
+    frame.rowBytes = 32;
+    frame.width = 16;
+    frame.height = 4;
+    frame.pixelFormat = kCardFormat8BitYUV;
+
+    start(factory);
+    send(R"({"sceneId":"card","windows":[{"win":1,"type":"decklink","dlDevice":"","x":0,"y":0,"w":1,"h":1}]})");
+    onCompose([&] { engine->sceneWindows[0].run.deckLink = input; });
+    StreamRgb seen{};
+    for (int i = 0; i < 300 && seen.r < 150; ++i) {
+        cards->device(0)->fakeInput()->deliver(&frame, nullptr);
+        frames(1);
+        seen = colourAt(0.5, 0.5);
+    }
+    const int luma = int(std::lround((180 - 16) * 255.0 / 219.0));
+    expectNear(seen, {luma, luma, luma}, 4, "the input's picture fills the window");
+
+    onCompose([&] { engine->sceneWindows[0].run.deckLink.reset(); });
+    frames(2);
+    int32_t width = -1;
+    onCompose([&] { width = engine->sceneWindows[0].picture.width; });
+    EXPECT_EQ(width, 0) << "a window whose input is gone is not drawn";
+    EXPECT_LT(colourAt(0.5, 0.5).r, 60);
 }
 
 } // namespace
