@@ -1,14 +1,52 @@
-// Steps of the compose loop around the windows: the frame overlay clip's picture, the
-// guests handed to the desk, and the advertisement band that squeezes the program area
-// and is drawn over it. Compose thread.
+// Steps of the compose loop around the windows: the own camera's picture, the frame overlay
+// clip's picture, the guests handed to the desk, and the advertisement band that squeezes
+// the program area and is drawn over it. Compose thread.
 #include "live/engine/live_engine_win.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/gl/gl_renderer.h"
+#include "live/common/live_numbers.h"
+#include "live/engine/live_cam_share_win.h"
 
 namespace tarnwicklive {
+
+void LiveEngineWin::PullOwnCameraPicture()
+{
+    if (preview || !renderer_)
+        return;
+    int32_t w = 0, h = 0;
+    if (!ownCamera.take(ownCameraPixels_, w, h, nowNs()) || w <= 0 || h <= 0)
+        return;
+    const int32_t id = cameraIndex.load();
+    CameraTexture& cam = cameraTextures[id];
+    cam.texture = UploadPixels(cam.texture, ownCameraPixels_.data(), w, h);
+    cam.width = w;
+    cam.height = h;
+    cam.bottomUp = ownCamera.bottomUp.load();
+    if (camShare && camShare->previewActive.load())
+        ShareCameraPicture(id, ownCameraPixels_, w, h, cam.bottomUp);
+}
+
+void LiveEngineWin::DrawOwnCameraAlone(int32_t canvasWidth, int32_t canvasHeight)
+{
+    if (preview || sceneApplied || !renderer_ || !cameraEnabled.load() || !ownCamera.running.load())
+        return;
+    auto it = cameraTextures.find(cameraIndex.load());
+    if (it == cameraTextures.end() || !it->second.texture || it->second.width <= 0 || it->second.height <= 0)
+        return;
+    const CameraTexture& cam = it->second;
+    const double k = cameraScale.load() * std::max(double(canvasWidth) / cam.width, double(canvasHeight) / cam.height);
+    const int32_t w = saturatingInt(cam.width * k);
+    const int32_t h = saturatingInt(cam.height * k);
+    const int32_t x = saturatingInt(cameraOffsetX.load() * canvasWidth) + (canvasWidth - w) / 2;
+    const int32_t y = saturatingInt(cameraOffsetY.load() * canvasHeight) + (canvasHeight - h) / 2;
+    if (cam.bottomUp)
+        renderer_->drawTextureFlipped(cam.texture, x, y, w, h, 1.0f);
+    else
+        renderer_->drawTexture(cam.texture, x, y, w, h, 1.0f);
+}
 
 void LiveEngineWin::PullFrameClipPicture()
 {

@@ -85,9 +85,11 @@ void LiveEngineWin::PullStreamPictures()
 
 bool LiveEngineWin::cameraOpen(int32_t cameraId) const
 {
-    // The own camera is never the pool's; the preview's pictures come from the program.
-    if (preview || cameraId == cameraIndex.load())
+    // The preview's pictures come from the program; the own camera is never the pool's.
+    if (preview)
         return true;
+    if (cameraId == cameraIndex.load())
+        return ownCamera.running.load();
     return cameraPool_ && cameraPool_->isOpen(cameraId);
 }
 

@@ -360,12 +360,18 @@ void LiveEngineWin::agePass()
         const LiveWindowSpec& w = window.spec;
         if (w.kind == kLiveSourceCamera) {
             const int32_t id = w.camId < 0 ? cameraIndex.load() : w.camId;
-            const LiveCameraAge age =
-                cameraPool_ ? liveCameraAge(cameraPool_->pictureAgeMs(id), cameraPool_->captureDelayMs(id))
-                            : LiveCameraAge{};
+            int32_t waitMs = cameraPool_ ? cameraPool_->pictureAgeMs(id) : -1;
+            int32_t deviceMs = cameraPool_ ? cameraPool_->captureDelayMs(id) : -1;
+            int64_t sinceMs = cameraPool_ ? cameraPool_->msSinceLastPicture(id) : -1;
+            // The pool does not know the own camera: its own figures stand in.
+            if (deviceMs < 0 && ownCamera.running.load()) {
+                deviceMs = ownCamera.captureDelayMs.load();
+                waitMs = ownCamera.pictureAgeMs.load();
+                sinceMs = ownCamera.msSinceLastPicture(nowNs());
+            }
+            const LiveCameraAge age = liveCameraAge(waitMs, deviceMs);
             bool stalled = false;
-            text += liveCameraAgeText(id, age.ageMs, age.label, cameraPool_ ? cameraPool_->msSinceLastPicture(id) : -1,
-                                      stalled);
+            text += liveCameraAgeText(id, age.ageMs, age.label, sinceMs, stalled);
             if (!stalled) {
                 ages[i] = age.ageMs;
                 maxAge = std::max(maxAge, age.ageMs);
@@ -510,6 +516,7 @@ void LiveEngineWin::ComposeLoop()
             ApplyPendingScene();
             ApplyPendingFrame();
             ApplyPreparedScene();
+            PullOwnCameraPicture();
             if (camShare && !preview) {
                 camShare->cameraIndex.store(cameraIndex.load());
                 camShare->cameraEnabled.store(cameraEnabled.load());
@@ -545,6 +552,7 @@ void LiveEngineWin::ComposeLoop()
             if (outgoing.active && !holdOn && !fadeCoverRunning)
                 ReleaseOutgoingScene();
             MeasureFrameSlots(width, height);
+            DrawOwnCameraAlone(width, height);
             DrawSceneWindows(width, height);
             DrawAdPicture(adBand, width, height);
             renderer_->setViewport(0, 0, width, height);

@@ -24,6 +24,7 @@
 #include "live/engine/live_records.h"
 #include "live/engine/live_source_factory.h"
 #include "live/engine/live_fill_blur.h"
+#include "live/engine/live_own_camera_feed.h"
 #include "live/sources/live_yuv_renderer.h"
 #include "live/guests/live_video_call.h"
 
@@ -418,8 +419,8 @@ public:
     // capture-card pictures; a closed capture, or a card input that is gone or without a
     // picture, hides its window (width 0) until it delivers again.
     void PullStreamPictures();
-    // Program engine: a pool camera (not the own camera) shows only while the pool reports
-    // its device open.
+    // Program engine: the own camera shows while it runs, a pool camera while the pool
+    // reports its device open.
     bool cameraOpen(int32_t cameraId) const;
     // Each window's sound delay of the last age pass (ms), by window id.
     std::map<int32_t, int32_t> windowDelays; // compose
@@ -437,6 +438,15 @@ public:
     const std::array<int32_t, 4>& adBandViewport() const { return adBandViewport_; }
     // Over the program: the advertisement picture, with the viewport back on the canvas.
     void DrawAdPicture(const LiveAdBandPick& band, int32_t canvasWidth, int32_t canvasHeight);
+    // --- the own camera's pictures in the compose loop (program engine). The capture's
+    // picture callback stores into the feed and its open and stop set `running`.
+    LiveOwnCameraFeed ownCamera;
+    // Every frame: a new own-camera picture goes into the camera texture under the camera
+    // index (the key the exchange and the windows use), and to the exchange for a preview
+    // that copies pictures.
+    void PullOwnCameraPicture();
+    // Without a scene: the running own camera fills the canvas (camera scale and offsets).
+    void DrawOwnCameraAlone(int32_t canvasWidth, int32_t canvasHeight);
 
 private:
     struct LayerSlot {
@@ -583,6 +593,7 @@ private:
 
     LiveSourcePicture streamPicture_; // compose: the stream picture being uploaded
     std::vector<uint8_t> deckLinkPixels_; // compose: a capture-card picture being uploaded
+    std::vector<uint8_t> ownCameraPixels_; // compose: the own camera's picture being uploaded
     // compose: the frame clip's picture, the guests last handed to the desk, the squeeze
     LiveSourcePicture framePicture_;
     std::vector<std::shared_ptr<LiveGuestSourceWin>> deskPeers_;

@@ -551,5 +551,31 @@ TEST_F(LiveStreamWindows, ACaptureCardWindowShowsItsInputAndHidesWithoutOne)
     EXPECT_LT(colourAt(0.5, 0.5).r, 60);
 }
 
-} // namespace
+TEST_F(LiveStreamWindows, TheOwnCamerasPicturesShowWhileItRuns)
+{
+    start(factory);
+    // No scene yet: the running own camera fills the canvas (a 16:9 picture, bottom-up rows
+    // whose first rows are blue: drawn upright, the top is red).
+    std::vector<uint8_t> rows = livetest::solidRgba(64, 36, 0xFF0000FFu);
+    const std::vector<uint8_t> red = livetest::solidRgba(64, 18, 0xFFFF0000u);
+    std::copy(red.begin(), red.end(), rows.begin() + long(rows.size() / 2));
+    engine->ownCamera.bottomUp = true;
+    engine->ownCamera.running = true;
+    engine->ownCamera.store(rows.data(), 64, 36, streamSteadyNs());
+    frames();
+    expectNear(colourAt(0.5, 0.2), {255, 0, 0}, 3, "upright without a scene: top");
+    expectNear(colourAt(0.5, 0.8), {0, 0, 255}, 3, "upright without a scene: bottom");
+    int32_t age = engine->ownCamera.pictureAgeMs.load();
+    EXPECT_GE(age, 0) << "taking a picture publishes its age";
 
+    // A camera window asking for the current camera (-1) shows it while it runs.
+    send(R"({"sceneId":"cam","windows":[{"win":1,"type":"camera","x":0,"y":0,"w":1,"h":1}]})");
+    frames();
+    expectNear(colourAt(0.5, 0.2), {255, 0, 0}, 3, "in a window");
+    engine->ownCamera.running = false;
+    engine->ownCamera.clear();
+    frames();
+    EXPECT_LT(colourAt(0.5, 0.2).r, 60) << "a stopped own camera is an empty box";
+}
+
+} // namespace
