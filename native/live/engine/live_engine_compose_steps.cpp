@@ -52,12 +52,14 @@ void LiveEngineWin::PullFrameClipPicture()
 {
     if (!frameClip_)
         return;
+    framePicture_.resetLent();
     if (!frameClip_->currentPicture(framePicture_) || !framePicture_.present())
         return;
     UploadPicture(&frameTexture, framePicture_);
     frameWidth = framePicture_.width;
     frameHeight = framePicture_.height;
     frameReady_ = true;
+    framePicture_.resetLent();
 }
 
 void LiveEngineWin::SyncGuestPeers()

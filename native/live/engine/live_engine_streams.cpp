@@ -45,13 +45,13 @@ void LiveEngineWin::PullStreamPictures()
     for (LiveComposedWindow& window : sceneWindows) {
         LiveWindowPicture& pic = window.picture;
         if (window.run.network) {
-            streamPicture_.rgbaView = nullptr;
+            streamPicture_.resetLent();
             if (!window.run.network->currentPicture(streamPicture_) || !streamPicture_.present())
                 continue;
             UploadPicture(&pic.texture, streamPicture_);
             pic.width = streamPicture_.width;
             pic.height = streamPicture_.height;
-            streamPicture_.rgbaView = nullptr;
+            streamPicture_.resetLent();
         } else if (window.run.screen) {
             if (window.run.screen->isClosed()) {
                 pic.width = 0;

@@ -38,6 +38,19 @@ struct LiveSourcePicture {
     const uint8_t* rgbaView = nullptr;
 
     const uint8_t* rgbaData() const { return rgbaView ? rgbaView : rgba.data(); }
+    // Forgets what the last source lent or flagged (planes, borrowed pixels), keeping the
+    // owned buffer's capacity: one record serves sources of several kinds in turn.
+    void resetLent()
+    {
+        yuv = nv12 = false;
+        planeY = planeU = planeV = nullptr;
+        strideY = strideUV = 0;
+        keep.reset();
+        rotation = 0;
+        matrix = 709;
+        fullRange = false;
+        rgbaView = nullptr;
+    }
     // Planes need Y and the second plane, RGBA its pixels.
     bool present() const
     {

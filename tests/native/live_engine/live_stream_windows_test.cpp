@@ -578,4 +578,19 @@ TEST_F(LiveStreamWindows, TheOwnCamerasPicturesShowWhileItRuns)
     EXPECT_LT(colourAt(0.5, 0.2).r, 60) << "a stopped own camera is an empty box";
 }
 
+TEST_F(LiveStreamWindows, APageAfterAClipOfPlanesIsNotReadAsPlanes)
+{
+    // The same picture record serves every window in turn: what the clip lent must not
+    // stick to the page's (white, RGBA) picture.
+    auto sources = std::make_shared<PlaneClipFactory>();
+    sources->clips.push_back(std::make_shared<PlaneClip>(StreamRgb{220, 40, 30}, 601, false, false, 0));
+    start(sources);
+    send(R"({"sceneId":"mix","windows":[)" + streamBox(1, "video", 0.0, 0.25, R"(,"clips":["a.mp4"])") + "," +
+         streamBox(2, "browser", 0.5, 0.25, R"(,"browserUrl":"https://example.org/")") + "]}");
+    frames(4);
+    expectNear(colourAt(0.25, 0.5), {220, 40, 30}, 4, "the clip");
+    expectNear(colourAt(0.75, 0.5), {255, 255, 255}, 3, "the page");
+}
+
 } // namespace
+
