@@ -395,13 +395,11 @@ void LiveEngineWin::agePass()
     const int32_t alignment = ageAlignment_.pass(maxAge);
     // Faster windows wait for the slowest: clips and pages hold their pictures and sound
     // back, the desk the window's entry. Guests keep their own timing.
-    windowDelays.clear();
     std::vector<std::pair<int32_t, int32_t>> deskDelays;
     for (size_t i = 0; i < sceneWindows.size(); ++i) {
         LiveComposedWindow& window = sceneWindows[i];
         const int32_t delay =
             window.spec.kind == kLiveSourceGuest ? 0 : std::max(0, alignment - ages[i]);
-        windowDelays[window.spec.id] = delay;
         deskDelays.emplace_back(window.spec.id, delay);
         if (window.run.clip)
             window.run.clip->setSoundDelay(delay / 1000.0);

@@ -422,8 +422,6 @@ public:
     // Program engine: the own camera shows while it runs, a pool camera while the pool
     // reports its device open.
     bool cameraOpen(int32_t cameraId) const;
-    // Each window's sound delay of the last age pass (ms), by window id.
-    std::map<int32_t, int32_t> windowDelays; // compose
     // Conversions of planes that (re)defined their target texture (this engine).
     int32_t yuvTargetDefinitions() const { return yuvRenderer_.targetDefinitions(); }
     // --- compose steps around the windows
