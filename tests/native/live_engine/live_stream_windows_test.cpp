@@ -392,6 +392,31 @@ TEST_F(LiveStreamWindows, TheAgePassDelaysFasterWindowsToTheSlowestCamera)
     EXPECT_DOUBLE_EQ(factory->clips[0]->soundDelay.load(), 0.12);
 }
 
+TEST_F(LiveStreamWindows, TheOwnCameraStandsInForThePoolsFiguresInTheAgePass)
+{
+    start(factory);
+    engine->ownCamera.running = true;
+    engine->ownCamera.captureDelayMs = 200;
+    send(R"({"sceneId":"A","windows":[)" + streamBox(1, "video", 0.0, 0.0, R"(,"clips":["a.mp4"])") + "," +
+         streamBox(2, "camera", 0.5, 0.0, "") + "]}");
+    frames();
+    const size_t before = factory->deskLog().size();
+    shiftNs = 2500000000LL;
+    const std::vector<uint8_t> rows = livetest::solidRgba(16, 9, 0xFF808080u);
+    engine->ownCamera.store(rows.data(), 16, 9, streamSteadyNs() + shiftNs.load());
+    int32_t clipDelay = -1;
+    for (int i = 0; i < 200 && clipDelay < 0; ++i) {
+        const auto all = factory->deskLog();
+        for (size_t k = std::min(before, all.size()); k < all.size(); ++k)
+            if (all[k].rfind("wdelay 1 ", 0) == 0)
+                clipDelay = std::atoi(all[k].c_str() + 9);
+        std::this_thread::sleep_for(10ms);
+    }
+    // The device delay plus however long the picture waited for the compose thread.
+    EXPECT_GE(clipDelay, 200);
+    EXPECT_LE(clipDelay, 400);
+}
+
 TEST_F(LiveStreamWindows, TheAdvertisementBandSqueezesTheProgramUnlessItIsAnOverlay)
 {
     // A 64 × 16 red band picture; the window (green) fills the lower half of the canvas.
