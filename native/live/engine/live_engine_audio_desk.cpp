@@ -74,6 +74,10 @@ void LiveEngineWin::SyncAudioDesk()
                 desk_->attachSource(id, "card:" + deskOneLine(w.spec.deckLink.deviceKey), w.spec.audioOn, w.spec.monitorOn);
                 ids.push_back(id);
             }
+        } else if (w.run.network) {
+            // The key names the window, never the address (it may hold credentials).
+            desk_->attachSource(id, "network:" + std::to_string(id), w.spec.audioOn, w.spec.monitorOn);
+            ids.push_back(id);
         } else if (w.spec.kind == kLiveSourceGuest && !preview && FindGuestShare(w.spec.path)) {
             // The preview engine shows guests but never puts their sound on the desk.
             desk_->attachSource(id, "guest:" + w.spec.path, w.spec.audioOn, w.spec.monitorOn);

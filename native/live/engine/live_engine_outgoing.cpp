@@ -96,6 +96,7 @@ void LiveEngineWin::ReleaseOutgoingScene()
             w.run.studio->releaseGl();
             w.run.studio.reset();
         }
+        ReleaseStreamSources(w);
     }
     for (LiveTextItem& item : outgoing.texts) {
         for (LiveTextPicture& picture : item.pictures)

@@ -44,8 +44,10 @@ bool LiveEngineWin::OpenOwnCamera()
     }
     ownCameraOpen.store(opened);
     cameraRunning.store(opened);
+    ownCamera.running.store(opened);
     if (opened) {
         ownCameraBottomUp.store(ownCamera_->flipV());
+        ownCamera.bottomUp.store(ownCamera_->flipV());
         cameraFlipV.store(ownCamera_->flipV());
         return true;
     }
@@ -66,60 +68,19 @@ void LiveEngineWin::StopOwnCamera()
             ownCamera_->stop();
         ownCameraOpen.store(false);
         cameraRunning.store(false);
+        ownCamera.running.store(false);
     }
-    std::lock_guard lock(ownCameraLock);
-    ownPixels_.clear();
-    ownWidth_ = ownHeight_ = 0;
-    ownFresh_ = false;
+    ownCamera.clear();
 }
 
 void LiveEngineWin::OnOwnCameraPicture(const uint8_t* rgba, int32_t width, int32_t height)
 {
-    if (!rgba || width <= 0 || height <= 0)
-        return;
-    const size_t bytes = size_t(width) * size_t(height) * 4;
-    const int64_t arrived = nowNs();
-    std::lock_guard lock(ownCameraLock);
-    ownPixels_.resize(bytes);
-    std::memcpy(ownPixels_.data(), rgba, bytes);
-    ownWidth_ = width;
-    ownHeight_ = height;
-    ownArrivedNs_ = arrived;
-    ownFresh_ = true;
-}
-
-void LiveEngineWin::PullOwnCamera()
-{
-    if (preview || !renderer_)
-        return;
-    int32_t width = 0, height = 0;
-    {
-        std::lock_guard lock(ownCameraLock);
-        if (!ownFresh_ || ownPixels_.empty())
-            return;
-        // The two buffers change places: neither side allocates once the size is reached.
-        ownTaken_.swap(ownPixels_);
-        width = ownWidth_;
-        height = ownHeight_;
-        ownFresh_ = false;
-        ownCameraAgeMs.store(int32_t(std::clamp<int64_t>((nowNs() - ownArrivedNs_) / 1000000, 0, INT32_MAX)));
-    }
-    if (width <= 0 || height <= 0 || ownTaken_.size() < size_t(width) * size_t(height) * 4)
-        return;
-    const int32_t index = cameraIndex.load();
-    const bool bottomUp = ownCameraBottomUp.load();
-    CameraTexture& cam = cameraTextures[index];
-    cam.texture = UploadPixels(cam.texture, ownTaken_.data(), width, height);
-    cam.width = width;
-    cam.height = height;
-    cam.bottomUp = bottomUp;
-    if (camShare && camShare->previewActive.load())
-        ShareCameraPicture(index, ownTaken_, width, height, bottomUp);
+    ownCamera.store(rgba, width, height, nowNs());
 }
 
 void LiveEngineWin::DrawOwnCameraAlone(int32_t canvasWidth, int32_t canvasHeight)
 {
-    if (preview || !renderer_ || !cameraEnabled.load() || !ownCameraOpen.load())
+    if (preview || !renderer_ || !cameraEnabled.load() || !ownCamera.running.load())
         return;
     auto it = cameraTextures.find(cameraIndex.load());
     if (it == cameraTextures.end() || !it->second.texture || it->second.width <= 0 || it->second.height <= 0)

@@ -191,6 +191,7 @@ void LiveEngineWin::PullWindowPictures()
     LiveSourcePicture picture;
     for (LiveComposedWindow& window : sceneWindows) {
         LiveWindowRuntime& run = window.run;
+        picture.resetLent();
         if (run.clip) {
             window.picture.ownsClip = true;
             if (!run.clip->currentPicture(picture) || !picture.present())

@@ -148,6 +148,7 @@ void LiveEngineWin::ApplyPendingScene()
             n.run.studio = std::move(o.run.studio);
             n.run.page = std::move(o.run.page);
             n.run.deckLink = std::move(o.run.deckLink);
+            TakeOverStreamSources(n, o);
             n.run.pageWidth = o.run.pageWidth;
             n.run.pageHeight = o.run.pageHeight;
             n.run.pageWaitMs = o.run.pageWaitMs;
@@ -225,6 +226,7 @@ void LiveEngineWin::ApplyPendingScene()
             if (n.run.studio)
                 n.run.studio->setConfig(n.spec.studioJson);
         }
+        OpenStreamSources(n);
         if (!n.spec.bgPath.empty() && !n.picture.bgTexture && !n.run.pendingBackground)
             n.run.pendingBackground = PostPictureLoad(n.spec.bgPath);
 
@@ -386,6 +388,7 @@ void LiveEngineWin::ApplyPendingScene()
                 o.run.studio->releaseGl();
                 o.run.studio.reset();
             }
+            ReleaseStreamSources(o);
         }
     }
     sceneWindows = std::move(fresh);

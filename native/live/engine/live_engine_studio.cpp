@@ -42,7 +42,8 @@ bool LiveEngineWin::StudioScreenPicture(const LiveComposedWindow& window, LiveSt
                     got = studioOffer(shared->texture, shared->width, shared->height);
                     got.flipV = w.camFlipV != shared->bottomUp;
                 }
-            } else if (auto it = cameraTextures.find(camId); it != cameraTextures.end() && it->second.width > 0) {
+            } else if (auto it = cameraTextures.find(camId);
+                       it != cameraTextures.end() && it->second.width > 0 && cameraOpen(camId)) {
                 got = studioOffer(it->second.texture, it->second.width, it->second.height);
                 got.flipV = w.camFlipV != it->second.bottomUp;
             }

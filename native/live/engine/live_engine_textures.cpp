@@ -79,12 +79,23 @@ void LiveEngineWin::UploadPicture(uint32_t* texture, const LiveSourcePicture& pi
     if (!texture || !picture.present())
         return;
     if (!picture.yuv) {
-        *texture = UploadPixels(*texture, picture.rgba.data(), picture.width, picture.height);
+        *texture = UploadPixels(*texture, picture.rgbaData(), picture.width, picture.height);
         return;
     }
     if (!renderer_)
         return;
-    *texture = yuv_.draw(*renderer_, *texture, picture);
+    LiveYuvPlanes planes;
+    planes.y = picture.planeY;
+    planes.u = picture.planeU;
+    planes.v = picture.nv12 ? nullptr : picture.planeV;
+    planes.width = picture.width;
+    planes.height = picture.height;
+    planes.nv12 = picture.nv12;
+    planes.matrix = picture.matrix;
+    planes.fullRange = picture.fullRange;
+    planes.strideY = picture.strideY;
+    planes.strideUV = picture.strideUV;
+    *texture = yuvRenderer_.draw(*texture, planes);
     // The conversion drew into its own target.
     renderer_->bindFramebuffer();
 }
@@ -225,6 +236,7 @@ void LiveEngineWin::releaseTextureTargets()
             w.run.studio->releaseGl();
         if (w.run.page)
             w.run.page->stop();
+        ReleaseStreamSources(w);
         for (uint32_t* tex : {&w.picture.texture, &w.picture.bgTexture})
             if (*tex)
                 glDeleteTextures(1, tex);
@@ -243,7 +255,7 @@ void LiveEngineWin::releaseTextureTargets()
         std::lock_guard lock(studioLock);
         studios_.clear();
     }
-    yuv_.release();
+    yuvRenderer_.release();
     DeleteRetiredTextures(0, true);
     if (slotFramebuffer_)
         glDeleteFramebuffers(1, &slotFramebuffer_);

@@ -392,7 +392,7 @@ void LiveEngineWin::PublishSharedPictures()
     std::shared_ptr<void> fence;
     if (camShare->previewSharesGpu.load() && camShare->previewActive.load()) {
         for (const auto& [id, cam] : cameraTextures)
-            if (cam.texture && cam.width > 0)
+            if (cam.texture && cam.width > 0 && cameraOpen(id))
                 map["cam:" + std::to_string(id)] = {cam.texture, cam.width, cam.height, cam.bottomUp};
         AddSharedPages(map);
         // The other context may only read what this one has finished writing.
@@ -490,24 +490,69 @@ void LiveEngineWin::deliver(const uint8_t* rgba, int32_t width, int32_t height)
 
 void LiveEngineWin::agePass()
 {
-    // Camera pictures arrive later than clip and page pictures; the largest camera age
-    // becomes the delay that lines the sound up with them.
+    // Camera pictures arrive later than clip and page pictures; the largest window age
+    // becomes the delay that lines the sound and the faster windows up with them.
     std::string text;
     int32_t maxAge = 0;
-    for (int32_t id : sceneCameraIds) {
-        const LiveCameraAge age = cameraPool_ ? liveCameraAge(cameraPool_->pictureAgeMs(id), cameraPool_->captureDelayMs(id))
-                                              : LiveCameraAge{};
-        bool stalled = false;
-        text += liveCameraAgeText(id, age.ageMs, age.label, cameraPool_ ? cameraPool_->msSinceLastPicture(id) : -1,
-                                  stalled);
-        if (!stalled)
-            maxAge = std::max(maxAge, age.ageMs);
+    std::vector<int32_t> ages(sceneWindows.size(), 0);
+    for (size_t i = 0; i < sceneWindows.size(); ++i) {
+        const LiveComposedWindow& window = sceneWindows[i];
+        const LiveWindowSpec& w = window.spec;
+        if (w.kind == kLiveSourceCamera) {
+            const int32_t id = w.camId < 0 ? cameraIndex.load() : w.camId;
+            int32_t waitMs = cameraPool_ ? cameraPool_->pictureAgeMs(id) : -1;
+            int32_t deviceMs = cameraPool_ ? cameraPool_->captureDelayMs(id) : -1;
+            int64_t sinceMs = cameraPool_ ? cameraPool_->msSinceLastPicture(id) : -1;
+            // The pool does not know the own camera: its own figures stand in.
+            if (deviceMs < 0 && ownCamera.running.load()) {
+                deviceMs = ownCamera.captureDelayMs.load();
+                waitMs = ownCamera.pictureAgeMs.load();
+                sinceMs = ownCamera.msSinceLastPicture(nowNs());
+            }
+            const LiveCameraAge age = liveCameraAge(waitMs, deviceMs);
+            bool stalled = false;
+            text += liveCameraAgeText(id, age.ageMs, age.label, sinceMs, stalled);
+            if (!stalled) {
+                ages[i] = age.ageMs;
+                maxAge = std::max(maxAge, age.ageMs);
+            }
+        } else if (w.kind == kLiveSourcePage && window.run.page) {
+            const LivePageSource& page = *window.run.page;
+            const int32_t age = std::max(page.pictureAgeMs(), 0);
+            const long long sound = static_cast<long long>(page.bufferedAudioMs());
+            const int32_t lead = page.leadMs();
+            char part[128];
+            if (lead == LivePageSource::kNoLead)
+                std::snprintf(part, sizeof part, " page%d=%dms(sound=%lldms lead=none)", w.id, age, sound);
+            else
+                std::snprintf(part, sizeof part, " page%d=%dms(sound=%lldms lead=%+dms skew=%+dms)", w.id, age, sound,
+                              lead, page.skewMs());
+            text += part;
+            ages[i] = age;
+            maxAge = std::max(maxAge, age);
+        }
     }
     const int32_t alignment = ageAlignment_.pass(maxAge);
+    // Faster windows wait for the slowest: clips and pages hold their pictures and sound
+    // back, the desk the window's entry. Guests keep their own timing.
+    std::vector<std::pair<int32_t, int32_t>> deskDelays;
+    for (size_t i = 0; i < sceneWindows.size(); ++i) {
+        LiveComposedWindow& window = sceneWindows[i];
+        const int32_t delay =
+            window.spec.kind == kLiveSourceGuest ? 0 : std::max(0, alignment - ages[i]);
+        deskDelays.emplace_back(window.spec.id, delay);
+        if (window.run.clip)
+            window.run.clip->setSoundDelay(delay / 1000.0);
+        if (window.run.page)
+            window.run.page->setSoundDelayMs(delay);
+    }
     {
         std::lock_guard lock(audioDeviceLock);
-        if (desk_)
+        if (desk_) {
+            for (const auto& [id, delay] : deskDelays)
+                desk_->setWindowDelayMs(id, std::min(delay, 1000));
             desk_->setDelayMs(alignment);
+        }
     }
     if (!text.empty() || alignment > 0) {
         char tail[32];
@@ -615,16 +660,30 @@ void LiveEngineWin::ComposeLoop()
             }
             tasks.clear();
 
+            // Scene work first: the cameras a new scene shows are asked for in its first frame.
+            ApplyPendingScene();
+            ApplyPendingFrame();
+            ApplyPreparedScene();
+            PullOwnCameraPicture();
             if (camShare && !preview) {
                 camShare->cameraIndex.store(cameraIndex.load());
                 camShare->cameraEnabled.store(cameraEnabled.load());
             }
             pullCameras();
-            PullOwnCamera();
             if (preview)
                 TakeSharedPictures();
+            SyncGuestPeers();
+            UploadLayerPictures();
+            CollectLoadedPictures();
+            WaitForProgramPages();
+            PullWindowPictures();
+            PullStreamPictures();
+            PullFrameClip();
+            PullOutgoingPictures();
+            // The pictures just pulled are the ones the preview may draw this frame.
             if (!preview) {
                 PublishSharedPictures();
+                DeleteRetiredTextures(nowNs(), false);
                 if (nowNs() - lastHostFeedNs >= 1000000000LL) {
                     lastHostFeedNs = nowNs();
                     call_.startHostFeed();
@@ -634,18 +693,6 @@ void LiveEngineWin::ComposeLoop()
                 lastAgePassNs = nowNs();
                 agePass();
             }
-
-            if (!preview)
-                DeleteRetiredTextures(nowNs(), false);
-            ApplyPendingScene();
-            ApplyPendingFrame();
-            ApplyPreparedScene();
-            UploadLayerPictures();
-            CollectLoadedPictures();
-            WaitForProgramPages();
-            PullWindowPictures();
-            PullFrameClip();
-            PullOutgoingPictures();
             RenderStudioWindows(width, height);
             SyncAdPictures();
 

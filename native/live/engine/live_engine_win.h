@@ -25,7 +25,8 @@
 #include "live/engine/live_sticker_spec.h"
 #include "live/engine/live_source_factory.h"
 #include "live/engine/live_fill_blur.h"
-#include "live/engine/live_yuv_converter.h"
+#include "live/engine/live_own_camera_feed.h"
+#include "live/sources/live_yuv_renderer.h"
 #include "live/guests/live_video_call.h"
 #include "live/output/live_audio_encoder.h"
 #include "live/output/live_multi_target.h"
@@ -416,6 +417,32 @@ public:
     std::string activeCoverPath;             // compose: copies taken at cover start
     LiveChromaKey activeCoverChroma;
     bool activeCoverSound = false;
+    // --- network stream and screen capture windows, camera opening, window delays
+    // Scene switch: a matched window takes the old one's stream and capture; a window
+    // still without one gets it (a stream starts, a capture starts when made); a window
+    // leaving stops them (the capture releases its GL objects first).
+    void TakeOverStreamSources(LiveComposedWindow& next, LiveComposedWindow& old);
+    void OpenStreamSources(LiveComposedWindow& window);
+    void ReleaseStreamSources(LiveComposedWindow& window);
+    // Compose thread, every frame: the newest stream pictures, screen captures and
+    // capture-card pictures; a closed capture, or a card input that is gone or without a
+    // picture, hides its window (width 0) until it delivers again.
+    void PullStreamPictures();
+    // Program engine: the own camera shows while it runs, a pool camera while the pool
+    // reports its device open.
+    bool cameraOpen(int32_t cameraId) const;
+    // Conversions of planes that (re)defined their target texture (this engine).
+    int32_t yuvTargetDefinitions() const { return yuvRenderer_.targetDefinitions(); }
+    // --- compose steps around the windows
+    // Every frame: the call's guest sources go to the desk when the list changed.
+    void SyncGuestPeers();
+    // --- the own camera's pictures in the compose loop (program engine). The capture's
+    // picture callback stores into the feed and its open and stop set `running`.
+    LiveOwnCameraFeed ownCamera;
+    // Every frame: a new own-camera picture goes into the camera texture under the camera
+    // index (the key the exchange and the windows use), and to the exchange for a preview
+    // that copies pictures.
+    void PullOwnCameraPicture();
 
     // --- web pages ahead of a switch, pages shared with the preview engine (compose thread)
     // Pages a prepared scene opened or took from the parked list, with the picture the
@@ -455,8 +482,6 @@ public:
     void StopOwnCamera();
     // Capture thread: keeps a copy of the newest picture.
     void OnOwnCameraPicture(const uint8_t* rgba, int32_t width, int32_t height);
-    // Compose thread, every frame: uploads a new own-camera picture under its device index.
-    void PullOwnCamera();
     // Before any scene: the open own camera fills the canvas (placed by UpdateCamera).
     void DrawOwnCameraAlone(int32_t canvasWidth, int32_t canvasHeight);
     std::atomic<bool> ownCameraOpen{false};
@@ -707,7 +732,7 @@ private:
     void releaseFrameClip();
     bool frameVisible() const { return drawingOutgoing_ ? outgoing.frameShown : frameShown.load(); }
     bool drawingOutgoing_ = false;
-    LiveYuvConverter yuv_; // compose
+    LiveYuvRenderer yuvRenderer_; // compose
     std::vector<uint8_t> coverPixels_; // coverLock
     int32_t coverPictureWidth_ = 0, coverPictureHeight_ = 0;
     bool coverPictureReady_ = false;
@@ -781,14 +806,9 @@ private:
     mutable std::mutex layerPictureLock;
     LayerSlot logo_, overlay_, background_; // layerPictureLock (generation atomic)
 
-    // own camera: the capture (camera device lock) and its newest picture (ownCameraLock)
+    // own camera: the capture (camera device lock); its pictures go through `ownCamera`
     std::mutex cameraDeviceLock;
     std::unique_ptr<LiveOwnCameraPort> ownCamera_;
-    mutable std::mutex ownCameraLock;
-    std::vector<uint8_t> ownPixels_;
-    int32_t ownWidth_ = 0, ownHeight_ = 0;
-    int64_t ownArrivedNs_ = 0;
-    bool ownFresh_ = false;
     std::vector<uint8_t> ownTaken_; // compose
 
     // window statuses (windowStatusLock)
@@ -877,6 +897,11 @@ private:
     std::mutex deviceListLock;
     std::string cameraListText, micListText; // deviceListLock
     bool camerasReady = false, micsReady = false;
+    LiveSourcePicture streamPicture_; // compose: the stream picture being uploaded
+    std::vector<uint8_t> deckLinkPixels_; // compose: a capture-card picture being uploaded
+    std::vector<uint8_t> ownCameraPixels_; // compose: the own camera's picture being uploaded
+    // compose: the guests last handed to the desk
+    std::vector<std::shared_ptr<LiveGuestSourceWin>> deskPeers_;
 
     LiveTaskQueue cameraQueue_{"camera"};
     LiveTaskQueue audioQueue_{"audio"};

@@ -219,7 +219,8 @@ void LiveEngineWin::DrawWindowPicture(const LiveWindowSpec& w, const LiveWindowP
                     ph = shared->height;
                     bottomUp = shared->bottomUp;
                 }
-            } else if (auto it = cameraTextures.find(camId); it != cameraTextures.end() && it->second.width > 0) {
+            } else if (auto it = cameraTextures.find(camId);
+                       it != cameraTextures.end() && it->second.width > 0 && cameraOpen(camId)) {
                 texture = it->second.texture;
                 pw = it->second.width;
                 ph = it->second.height;

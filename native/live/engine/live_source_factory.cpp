@@ -1,10 +1,12 @@
 #include "live/engine/live_source_factory.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "live/capture/live_camera_list.h"
 #include "live/engine/live_cef_page_source.h"
 #include "live/engine/live_own_camera.h"
+#include "live/engine/live_standard_sources.h"
 #include "live/engine/live_studio3d_source.h"
 #include "live/sources/live_music_source_win.h"
 
@@ -13,14 +15,6 @@ namespace tarnwicklive {
 namespace {
 
 // Parts whose sources are not built yet: they open nothing and never have a picture.
-class UnavailableLiveClip final : public LiveClipSource {
-public:
-    bool open(const std::vector<std::string>&, bool) override { return false; }
-    void stop() override {}
-    bool currentPicture(LiveSourcePicture&) override { return false; }
-    bool ended() const override { return true; }
-};
-
 class UnavailableLiveDesk final : public LiveDeskPort {
 public:
     void start() override {}
@@ -35,6 +29,7 @@ public:
     void want(const std::vector<int32_t>&) override {}
     bool takePicture(int32_t, LiveSourcePicture&) override { return false; }
     void stopAll() override {}
+    bool isOpen(int32_t) const override { return false; }
 };
 
 class UnavailableLiveProjector final : public LiveProjectorPort {
@@ -44,13 +39,36 @@ public:
     void close() override {}
 };
 
+class UnavailableLiveNetwork final : public LiveNetworkSource {
+public:
+    void start() override {}
+    void stop() override {}
+    bool currentPicture(LiveSourcePicture&) override { return false; }
+};
+
+class UnavailableLiveScreen final : public LiveScreenSource {
+public:
+    bool currentTexture(uint32_t&, int32_t&, int32_t&) override { return false; }
+    bool isClosed() const override { return true; }
+    void releaseGl() override {}
+    void stopCapture() override {}
+};
+
 class StandardLiveSourceFactory final : public LiveSourceFactory {
 public:
-    std::shared_ptr<LiveClipSource> makeClipSource() override { return std::make_shared<UnavailableLiveClip>(); }
+    std::shared_ptr<LiveClipSource> makeClipSource() override { return makeStandardClipSource(); }
     std::shared_ptr<LivePageSource> makePageSource() override { return std::make_shared<LiveCefPageSource>(); }
     std::unique_ptr<LiveDeskPort> makeDesk() override { return std::make_unique<UnavailableLiveDesk>(); }
     std::unique_ptr<LiveCameraPool> makeCameraPool() override { return std::make_unique<UnavailableLiveCameras>(); }
     std::unique_ptr<LiveProjectorPort> makeProjector() override { return std::make_unique<UnavailableLiveProjector>(); }
+    std::shared_ptr<LiveNetworkSource> makeNetworkSource(const std::string& url) override
+    {
+        return makeStandardNetworkSource(url);
+    }
+    std::shared_ptr<LiveScreenSource> makeScreenSource(const LiveScreenSettings& settings) override
+    {
+        return makeStandardScreenSource(settings);
+    }
 };
 
 } // namespace
@@ -65,7 +83,6 @@ std::shared_ptr<LiveMusicSourceWin> LiveSourceFactory::makeMusicSource(const std
 {
     return std::make_shared<LiveMusicSourceWin>(id, path, gain, loop);
 }
-
 
 namespace {
 
@@ -128,6 +145,22 @@ int32_t LiveSourceFactory::monitorBufferMs()
 {
     std::lock_guard lock(liveSoundSettingsLock);
     return liveMonitorBufferMs;
+}
+
+std::shared_ptr<LiveNetworkSource> LiveSourceFactory::makeNetworkSource(const std::string&)
+{
+    return std::make_shared<UnavailableLiveNetwork>();
+}
+
+std::shared_ptr<LiveScreenSource> LiveSourceFactory::makeScreenSource(const LiveScreenSettings&)
+{
+    return std::make_shared<UnavailableLiveScreen>();
+}
+
+void LiveNetworkSource::pullAudio(float* out, int32_t frames)
+{
+    if (out && frames > 0)
+        std::fill_n(out, size_t(frames) * 2, 0.0f);
 }
 
 std::shared_ptr<LiveSourceFactory> LiveSourceFactory::standard()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -14,11 +15,15 @@
 namespace tarnwicklive {
 
 class LiveCamCapture;
+class LiveGuestSourceWin;
 class LiveMusicSourceWin;
 
 // One picture of a source: RGBA (rows top-down), or 4:2:0 planes (Y with U and V, or Y
 // with one interleaved UV plane when nv12) that `keep` holds alive while the picture is
-// used; plus the turn the clip was recorded with.
+// used; plus the turn the clip was recorded with. Planes carry the colour matrix (601, 709
+// or 2020) and range of their clip. RGBA is either owned (`rgba`) or borrowed from the
+// source (`rgbaView`, valid until the source's next picture), so a stream picture is not
+// copied once more on its way to the texture.
 struct LiveSourcePicture {
     std::vector<uint8_t> rgba;
     int32_t width = 0;
@@ -32,12 +37,31 @@ struct LiveSourcePicture {
     int32_t strideUV = 0;
     std::shared_ptr<const void> keep;
     int32_t rotation = 0;
+    int32_t matrix = 709;
+    bool fullRange = false;
+    const uint8_t* rgbaView = nullptr;
 
+    const uint8_t* rgbaData() const { return rgbaView ? rgbaView : rgba.data(); }
+    // Forgets what the last source lent or flagged (planes, borrowed pixels), keeping the
+    // owned buffer's capacity: one record serves sources of several kinds in turn.
+    void resetLent()
+    {
+        yuv = nv12 = false;
+        planeY = planeU = planeV = nullptr;
+        strideY = strideUV = 0;
+        keep.reset();
+        rotation = 0;
+        matrix = 709;
+        fullRange = false;
+        rgbaView = nullptr;
+    }
     // Planes need Y and the second plane, RGBA its pixels.
     bool present() const
     {
         if (yuv)
             return planeY && planeU && (nv12 || planeV) && width > 0 && height > 0;
+        if (rgbaView)
+            return width > 0 && height > 0;
         return width > 0 && height > 0 && rgba.size() >= size_t(width) * size_t(height) * 4;
     }
 };
@@ -53,7 +77,7 @@ public:
     virtual bool ended() const = 0;
     // Paused: the first picture shows and no sound plays.
     virtual void setPaused(bool) {}
-    // Back to `seconds` into the playlist.
+    // To a fraction (0..1) of the current clip.
     virtual void seek(double) {}
     virtual void setLoop(bool) {}
     // Window status and the jump to a playlist entry; the frame clip's status and the text
@@ -64,6 +88,8 @@ public:
     virtual int32_t clipIndex() const { return 0; }
     virtual int32_t clipCount() const { return 1; }
     virtual bool paused() const { return false; }
+    // Holds pictures and sound back by this many seconds, in line with slower cameras.
+    virtual void setSoundDelay(double) {}
 };
 
 // A web page of a window.
@@ -88,6 +114,15 @@ public:
     virtual std::string title() const { return {}; }
     // The player page's state as "time|duration|paused|live|volume"; false without a player.
     virtual bool playerState(std::string&) const { return false; }
+    // Timing the page reports: its picture age (-1 without a page), its sound waiting in
+    // its buffer, its clock lead (kNoLead before the page reported a clock) and skew.
+    static constexpr int32_t kNoLead = INT32_MIN;
+    virtual int32_t pictureAgeMs() const { return -1; }
+    virtual int64_t bufferedAudioMs() const { return 0; }
+    virtual int32_t leadMs() const { return kNoLead; }
+    virtual int32_t skewMs() const { return 0; }
+    // Holds the page's pictures and sound back by this many ms (at least 0).
+    virtual void setSoundDelayMs(int32_t) {}
 };
 
 // A block of interleaved stereo float samples at 48 kHz.
@@ -215,6 +250,10 @@ public:
     virtual void setHostMicToGuests(bool) {}
     virtual void setKeepInStep(bool) {}
     virtual void setMicGain(double) {}
+    // Holds one entry's sound back (ms, 0..1000).
+    virtual void setWindowDelayMs(int32_t, int32_t) {}
+    // The guests of the call, whose voices the desk mixes (and sends back to the others).
+    virtual void setPeers(const std::vector<std::shared_ptr<LiveGuestSourceWin>>&) {}
 };
 
 // The cameras the scenes use, by camera id.
@@ -230,6 +269,9 @@ public:
     virtual int32_t pictureAgeMs(int32_t) const { return -1; }
     virtual int32_t captureDelayMs(int32_t) const { return -1; }
     virtual int64_t msSinceLastPicture(int32_t) const { return -1; }
+    // Whether the camera's device is open; a camera asked for but not opened (busy,
+    // unplugged, over the pool's limit) is drawn as an empty box.
+    virtual bool isOpen(int32_t cameraId) const = 0;
 };
 
 // The projector window: it shows the delivered picture (RGBA, rows top-down).
@@ -269,6 +311,37 @@ public:
     virtual void releaseGl() = 0;
 };
 
+// A network stream of a window (RTSP, RTMP, HLS, HTTP ...). Its threads run from start
+// to stop; stop does not wait for the network.
+class LiveNetworkSource {
+public:
+    virtual ~LiveNetworkSource() = default;
+    virtual void start() = 0;
+    virtual void stop() = 0;
+    // The newest picture (RGBA); false when there is none newer than the last one taken.
+    virtual bool currentPicture(LiveSourcePicture& out) = 0;
+    // Desk thread: fills 2 * frames floats of 48 kHz stereo.
+    virtual void pullAudio(float* out, int32_t frames);
+    virtual void reconnect() {}
+    // "live", "reconnecting" or "connecting".
+    virtual std::string stateName() const { return "connecting"; }
+    virtual std::string statusText() const { return {}; }
+};
+
+// A captured screen or window of a window: it puts each new capture straight into the
+// window's texture. Compose thread, except isClosed.
+class LiveScreenSource {
+public:
+    virtual ~LiveScreenSource() = default;
+    // True when a new picture went into `texture` (created when 0); then width and height
+    // hold its size.
+    virtual bool currentTexture(uint32_t& texture, int32_t& width, int32_t& height) = 0;
+    // The capture ended or failed: the window shows nothing.
+    virtual bool isClosed() const = 0;
+    virtual void releaseGl() = 0;
+    virtual void stopCapture() = 0;
+};
+
 // Makes every source and device part of an engine. The default one gives the parts that
 // are built on this system; tests install fakes.
 class LiveSourceFactory {
@@ -281,6 +354,9 @@ public:
     virtual std::unique_ptr<LiveProjectorPort> makeProjector() = 0;
     // The standard studio is the 3D studio renderer.
     virtual std::shared_ptr<LiveStudioSource> makeStudioSource();
+    // A stream reading `url`, not started yet; a screen capture, started at once.
+    virtual std::shared_ptr<LiveNetworkSource> makeNetworkSource(const std::string& url);
+    virtual std::shared_ptr<LiveScreenSource> makeScreenSource(const LiveScreenSettings& settings);
 
     // A scene's background music, not started yet.
     virtual std::shared_ptr<LiveMusicSourceWin> makeMusicSource(const std::string& id, const std::string& path,

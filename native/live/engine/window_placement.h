@@ -49,6 +49,10 @@ struct LiveWindowRuntime {
     // Preview engine in GPU mode: since when (steady ms) the window waits for the program's
     // page; 0 when it does not wait.
     int64_t pageWaitMs = 0;
+    // Network stream and screen capture windows; the capture-card picture last taken.
+    std::shared_ptr<LiveNetworkSource> network;
+    std::shared_ptr<LiveScreenSource> screen;
+    uint64_t deckLinkSequence = 0;
 };
 
 // A window of the applied scene as the compose thread draws it.

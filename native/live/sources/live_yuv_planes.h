@@ -4,7 +4,7 @@
 
 namespace tarnwicklive {
 
-// The input of one colour pass: packed 8-bit 4:2:0 planes of a clip picture.
+// The input of one colour pass: 8-bit 4:2:0 planes of a clip picture.
 struct LiveYuvPlanes {
     const uint8_t* y = nullptr;
     const uint8_t* u = nullptr; // interleaved U/V pairs for NV12
@@ -14,6 +14,9 @@ struct LiveYuvPlanes {
     bool nv12 = false;
     int32_t matrix = 709; // 601, 709 or 2020; anything else reads as 709
     bool fullRange = false;
+    // Bytes from one row to the next; 0 means packed rows (width, or the chroma width).
+    int32_t strideY = 0;
+    int32_t strideUV = 0;
 };
 
 } // namespace tarnwicklive

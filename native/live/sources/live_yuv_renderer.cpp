@@ -124,8 +124,10 @@ bool LiveYuvRenderer::build()
 }
 
 void LiveYuvRenderer::upload(uint32_t& texture, int32_t& haveW, int32_t& haveH, int32_t w, int32_t h,
-                             bool twoChannel, bool haveTwoChannel, const uint8_t* data, bool* reallocated)
+                             bool twoChannel, bool haveTwoChannel, const uint8_t* data, int32_t rowPixels,
+                             bool* reallocated)
 {
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, rowPixels > w ? rowPixels : 0);
     if (!texture) {
         glGenTextures(1, &texture);
         glBindTexture(GL_TEXTURE_2D, texture);
@@ -158,13 +160,16 @@ uint32_t LiveYuvRenderer::draw(uint32_t target, const LiveYuvPlanes& planes)
     const int32_t cw = (w + 1) / 2;
     const int32_t ch = (h + 1) / 2;
 
+    // Row lengths in texels of each plane: a decoder's rows may be padded past the picture.
+    const int32_t yRow = planes.strideY > 0 ? planes.strideY : w;
+    const int32_t uvRow = planes.strideUV > 0 ? (planes.nv12 ? planes.strideUV / 2 : planes.strideUV) : cw;
+
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glActiveTexture(GL_TEXTURE0);
-    upload(texY_, yW_, yH_, w, h, false, false, planes.y, nullptr);
+    upload(texY_, yW_, yH_, w, h, false, false, planes.y, yRow, nullptr);
     glActiveTexture(GL_TEXTURE1);
     bool uNew = false;
-    upload(texU_, uW_, uH_, cw, ch, planes.nv12, uTwoChannel_, planes.u, &uNew);
+    upload(texU_, uW_, uH_, cw, ch, planes.nv12, uTwoChannel_, planes.u, uvRow, &uNew);
     if (uNew) {
         uTwoChannel_ = planes.nv12;
         uAllocations_ += 1;
@@ -173,14 +178,22 @@ uint32_t LiveYuvRenderer::draw(uint32_t target, const LiveYuvPlanes& planes)
     if (planes.nv12)
         glBindTexture(GL_TEXTURE_2D, texV_);
     else
-        upload(texV_, vW_, vH_, cw, ch, false, false, planes.v, nullptr);
+        upload(texV_, vW_, vH_, cw, ch, false, false, planes.v, uvRow, nullptr);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 
     glActiveTexture(GL_TEXTURE3);
     if (!target)
         glGenTextures(1, &target);
     glBindTexture(GL_TEXTURE_2D, target);
-    setYuvTextureParameters();
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    // A window's texture keeps its storage while the clip keeps its size.
+    GLint haveW = 0, haveH = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &haveW);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &haveH);
+    if (haveW != w || haveH != h) {
+        setYuvTextureParameters();
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        targetDefinitions_ += 1;
+    }
     glBindTexture(GL_TEXTURE_2D, 0);
 
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);

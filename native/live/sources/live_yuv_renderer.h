@@ -11,8 +11,9 @@ namespace tarnwicklive {
 // the destructor makes no GL call, so the owner calls release there first.
 class LiveYuvRenderer {
 public:
-    // The target texture (created when 0) filled with the converted picture; the target
-    // comes back untouched, with no GL call at all, when the planes are incomplete.
+    // The target texture (created when 0) filled with the converted picture; its storage
+    // is defined again only when the picture's size differs. The target comes back
+    // untouched, with no GL call at all, when the planes are incomplete.
     uint32_t draw(uint32_t target, const LiveYuvPlanes& planes);
     void release();
 
@@ -27,11 +28,13 @@ public:
     bool uTwoChannel() const { return uTwoChannel_; }
     // How often the U texture was allocated anew.
     int32_t uAllocations() const { return uAllocations_; }
+    // How often a target's storage was defined (created or resized).
+    int32_t targetDefinitions() const { return targetDefinitions_; }
 
 private:
     bool build();
     void upload(uint32_t& texture, int32_t& haveW, int32_t& haveH, int32_t w, int32_t h, bool twoChannel,
-                bool haveTwoChannel, const uint8_t* data, bool* reallocated);
+                bool haveTwoChannel, const uint8_t* data, int32_t rowPixels, bool* reallocated);
 
     bool failed_ = false;
     bool notDrawableLogged_ = false;
@@ -45,6 +48,7 @@ private:
     int32_t yW_ = 0, yH_ = 0, uW_ = 0, uH_ = 0, vW_ = 0, vH_ = 0;
     bool uTwoChannel_ = false;
     int32_t uAllocations_ = 0;
+    int32_t targetDefinitions_ = 0;
 };
 
 } // namespace tarnwicklive

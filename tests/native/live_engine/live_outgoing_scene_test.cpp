@@ -530,11 +530,11 @@ TEST_F(LiveSceneHandOver, PlanesBecomeAnUprightTextureReusedWhileTheSizeStays)
         int64_t defined = 0;
         onCompose([&] {
             uint32_t texture = 0;
-            const int64_t before = LiveYuvConverter::definitions();
+            const int64_t before = engine->yuvTargetDefinitions();
             engine->UploadPicture(&texture, planes.picture(nv12));
             const uint32_t first = texture;
             engine->UploadPicture(&texture, planes.picture(nv12));
-            defined = LiveYuvConverter::definitions() - before;
+            defined = engine->yuvTargetDefinitions() - before;
             EXPECT_EQ(texture, first);
             // Drawn with the canvas bound again by the upload.
             engine->renderer()->clear(0xFF000000u);
@@ -604,6 +604,8 @@ TEST_F(LiveSceneHandOver, StudioScreenPictureByWindowKind)
         EXPECT_FALSE(engine->StudioScreenPicture(studioWindow, got)) << "a studio offers nothing";
 
         const uint32_t cam = solid(0xFF00FF00u);
+        engine->sceneCameraIds = {2};
+        engine->SyncCameraPool(); // the pool opens camera 2
         engine->cameraTextures[2] = {cam, 16, 16, true};
         LiveComposedWindow camera = half(2, 0.0, 0, kLiveSourceCamera);
         camera.spec.camId = 2;
@@ -635,6 +637,7 @@ TEST_F(LiveSceneHandOver, StudioScreenPictureByWindowKind)
         EXPECT_EQ(got.texture, box);
         EXPECT_TRUE(got.flipV) << "other kinds keep their own flips on the fallback";
         engine->cameraTextures.clear();
+        engine->sceneCameraIds.clear();
         glDeleteTextures(1, &cam);
         glDeleteTextures(1, &box);
         glDeleteTextures(1, &studioWindow.picture.texture);

@@ -271,6 +271,7 @@ TEST_F(LiveWindowGoldens, ABottomUpCameraIsUprightAndCamFlipVTurnsItOver)
     const auto rows = paint(90, 90, [](int, int y) { return y < 45 ? kBlue : kRed; });
     LiveWindowSpec w = squareBox();
     w.kind = kLiveSourceCamera;
+    engine->ownCamera.running.store(true);
     auto camera = [&](uint32_t tex) { engine->cameraTextures[engine->cameraIndex.load()] = {tex, 90, 90, true}; };
     draw(w, rows, 90, 90, {}, {}, 0, 0, camera);
     expectAt(0.5, 0.1, kRed, "upright");

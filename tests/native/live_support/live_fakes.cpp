@@ -1,8 +1,10 @@
 #include "live_fakes.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
+#include "core/gl/gl_functions.h"
 #include "fake_camera_backend.h"
 #include "live/engine/live_own_camera.h"
 
@@ -155,6 +157,11 @@ void RecordingDesk::keepOnly(const std::vector<int32_t>& ids)
     note(line);
 }
 
+void RecordingDesk::setWindowDelayMs(int32_t id, int32_t ms)
+{
+    note("wdelay " + std::to_string(id) + " " + std::to_string(ms));
+}
+
 void RecordingDesk::note(const std::string& line)
 {
     std::lock_guard lock(log_->mutex);
@@ -193,6 +200,79 @@ void FakeCameraPool::stopAll()
 {
     std::lock_guard lock(mutex_);
     wanted_.clear();
+}
+
+bool FakeCameraPool::isOpen(int32_t cameraId) const
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (std::find(wanted_.begin(), wanted_.end(), cameraId) == wanted_.end())
+            return false;
+    }
+    if (!figures_)
+        return true;
+    std::lock_guard lock(figures_->mutex);
+    return std::find(figures_->unopened.begin(), figures_->unopened.end(), cameraId) == figures_->unopened.end();
+}
+
+namespace {
+
+template<typename Value>
+Value fakeFigure(const std::shared_ptr<CameraFigures>& figures, const std::map<int32_t, Value> CameraFigures::*table,
+                 int32_t cameraId)
+{
+    if (!figures)
+        return -1;
+    std::lock_guard lock(figures->mutex);
+    const auto& map = (*figures).*table;
+    auto it = map.find(cameraId);
+    return it == map.end() ? Value(-1) : it->second;
+}
+
+} // namespace
+
+int32_t FakeCameraPool::pictureAgeMs(int32_t cameraId) const
+{
+    return fakeFigure(figures_, &CameraFigures::ageMs, cameraId);
+}
+
+int32_t FakeCameraPool::captureDelayMs(int32_t cameraId) const
+{
+    return fakeFigure(figures_, &CameraFigures::captureDelayMs, cameraId);
+}
+
+int64_t FakeCameraPool::msSinceLastPicture(int32_t cameraId) const
+{
+    return fakeFigure(figures_, &CameraFigures::sinceLastMs, cameraId);
+}
+
+bool FakeNetworkSource::currentPicture(tarnwicklive::LiveSourcePicture& out)
+{
+    if (starts.load() <= stops.load())
+        return false;
+    pixels_ = solidRgba(48, 27, argb_);
+    out.yuv = false;
+    out.rgbaView = pixels_.data();
+    out.width = 48;
+    out.height = 27;
+    return true;
+}
+
+bool FakeScreenSource::currentTexture(uint32_t& texture, int32_t& width, int32_t& height)
+{
+    if (closed.load() || glReleases.load() > 0)
+        return false;
+    const std::vector<uint8_t> px = solidRgba(40, 30, argb_);
+    if (!texture)
+        glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 40, 30, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    width = 40;
+    height = 30;
+    return true;
 }
 
 std::shared_ptr<tarnwicklive::LiveClipSource> FakeSourceFactory::makeClipSource()
@@ -353,7 +433,24 @@ std::vector<std::string> FakeSourceFactory::deviceLog() const
 
 std::unique_ptr<tarnwicklive::LiveCameraPool> FakeSourceFactory::makeCameraPool()
 {
-    return std::make_unique<FakeCameraPool>(cameraRequests);
+    return std::make_unique<FakeCameraPool>(cameraRequests, cameraFigures);
+}
+
+std::shared_ptr<tarnwicklive::LiveNetworkSource> FakeSourceFactory::makeNetworkSource(const std::string& url)
+{
+    std::lock_guard lock(mutex);
+    auto network = std::make_shared<FakeNetworkSource>(url, networkColor);
+    networks.push_back(network);
+    return network;
+}
+
+std::shared_ptr<tarnwicklive::LiveScreenSource> FakeSourceFactory::makeScreenSource(
+    const tarnwicklive::LiveScreenSettings& settings)
+{
+    std::lock_guard lock(mutex);
+    auto screen = std::make_shared<FakeScreenSource>(settings, screenColor);
+    screens.push_back(screen);
+    return screen;
 }
 
 void FakeProjector::present(const uint8_t* rgba, int32_t width, int32_t height)

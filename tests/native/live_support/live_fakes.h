@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -36,8 +37,10 @@ public:
     int32_t clipIndex() const override { return selected.load() < 0 ? 0 : selected.load(); }
     int32_t clipCount() const override { return 2; }
     bool paused() const override { return paused_.load(); }
+    void setSoundDelay(double seconds) override { soundDelay = seconds; }
     bool running() const { return running_.load(); }
     std::atomic<int32_t> selected{-1};
+    std::atomic<double> soundDelay{0.0};
 
     std::atomic<int> seeks{0};
     std::atomic<double> lastSeek{-1.0};
@@ -111,6 +114,8 @@ public:
     void setGain(int32_t id, double gain) override;
     void attachMusic(int32_t id, const std::string& path, double gain, bool loop, bool monitor) override;
     void keepOnly(const std::vector<int32_t>& ids) override;
+    // "wdelay 3 120"
+    void setWindowDelayMs(int32_t id, int32_t ms) override;
 
     void setBlockHandlers(tarnwicklive::LiveDeskBlockHandler program, tarnwicklive::LiveDeskBlockHandler host) override;
     void setMicCapture(tarnwicklive::LiveMicPort* mic) override { note(mic ? "mic set" : "mic none"); }
@@ -147,21 +152,76 @@ private:
 // The device fakes the factory makes note what they did in its device log ("mic start 3",
 // "extra start 5", "camera start 1", "monitor start", ...); a device id in the factory's
 // failing set does not open.
+// What the synthetic cameras report, set by a test: cameras asked for whose device did
+// not open, and timing figures by camera id (absent: -1, unknown).
+struct CameraFigures {
+    std::mutex mutex;
+    std::vector<int32_t> unopened;
+    std::map<int32_t, int32_t> ageMs;
+    std::map<int32_t, int32_t> captureDelayMs;
+    std::map<int32_t, int64_t> sinceLastMs;
+};
 
 // Synthetic cameras: camera id n gives a solid picture of grey level n * 10.
 class FakeCameraPool final : public tarnwicklive::LiveCameraPool {
 public:
     FakeCameraPool() = default;
     // Each request is noted as "want 1 2" in `log`.
-    explicit FakeCameraPool(std::shared_ptr<DeskLog> log) : log_(std::move(log)) {}
+    explicit FakeCameraPool(std::shared_ptr<DeskLog> log, std::shared_ptr<CameraFigures> figures = nullptr)
+        : log_(std::move(log)), figures_(std::move(figures))
+    {
+    }
     void want(const std::vector<int32_t>& ids) override;
     bool takePicture(int32_t cameraId, tarnwicklive::LiveSourcePicture& out) override;
     void stopAll() override;
+    // Open: asked for and not listed as unopened.
+    bool isOpen(int32_t cameraId) const override;
+    int32_t pictureAgeMs(int32_t cameraId) const override;
+    int32_t captureDelayMs(int32_t cameraId) const override;
+    int64_t msSinceLastPicture(int32_t cameraId) const override;
 
 private:
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::vector<int32_t> wanted_;
     std::shared_ptr<DeskLog> log_;
+    std::shared_ptr<CameraFigures> figures_;
+};
+
+// A network stream of solid pictures (colour 0xAARRGGBB) that counts starts and stops.
+class FakeNetworkSource final : public tarnwicklive::LiveNetworkSource {
+public:
+    FakeNetworkSource(std::string url, uint32_t argb) : url(std::move(url)), argb_(argb) {}
+    void start() override { ++starts; }
+    void stop() override { ++stops; }
+    bool currentPicture(tarnwicklive::LiveSourcePicture& out) override;
+    const std::string url;
+    std::atomic<int> starts{0};
+    std::atomic<int> stops{0};
+
+private:
+    uint32_t argb_;
+    std::vector<uint8_t> pixels_;
+};
+
+// A screen capture that fills the window's texture with a solid colour (compose thread)
+// until told it closed; counts its GL releases and stops.
+class FakeScreenSource final : public tarnwicklive::LiveScreenSource {
+public:
+    FakeScreenSource(tarnwicklive::LiveScreenSettings settings, uint32_t argb)
+        : settings(std::move(settings)), argb_(argb)
+    {
+    }
+    bool currentTexture(uint32_t& texture, int32_t& width, int32_t& height) override;
+    bool isClosed() const override { return closed.load(); }
+    void releaseGl() override { ++glReleases; }
+    void stopCapture() override { ++stops; }
+    const tarnwicklive::LiveScreenSettings settings;
+    std::atomic<bool> closed{false};
+    std::atomic<int> glReleases{0};
+    std::atomic<int> stops{0};
+
+private:
+    uint32_t argb_;
 };
 
 // An open projector that notes each picture it is shown in a shared order log.
@@ -193,6 +253,9 @@ public:
     std::unique_ptr<tarnwicklive::LiveOwnCameraPort> makeOwnCamera() override;
     std::vector<tarnwicklive::DeviceListEntry> listMicrophones() override { return microphones; }
     std::vector<tarnwicklive::DeviceListEntry> listCameras() override { return cameras; }
+    std::shared_ptr<tarnwicklive::LiveNetworkSource> makeNetworkSource(const std::string& url) override;
+    std::shared_ptr<tarnwicklive::LiveScreenSource> makeScreenSource(
+        const tarnwicklive::LiveScreenSettings& settings) override;
 
     // Lines of every desk this factory made, in call order.
     std::vector<std::string> deskLog() const;
@@ -219,6 +282,11 @@ public:
     // Delivery order: the projector writes "projector WxH" lines here; tests add theirs.
     std::shared_ptr<DeskLog> deliveries = std::make_shared<DeskLog>();
     std::shared_ptr<DeskLog> cameraRequests = std::make_shared<DeskLog>();
+    std::shared_ptr<CameraFigures> cameraFigures = std::make_shared<CameraFigures>();
+    std::vector<std::shared_ptr<FakeNetworkSource>> networks;
+    std::vector<std::shared_ptr<FakeScreenSource>> screens;
+    uint32_t networkColor = 0xFF0000FFu;
+    uint32_t screenColor = 0xFFFF0000u;
 
 private:
     std::shared_ptr<DeskLog> deskLog_ = std::make_shared<DeskLog>();
