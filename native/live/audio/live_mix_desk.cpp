@@ -13,7 +13,6 @@
 #include "live/sources/live_media_source_win.h"
 #include "live/sources/live_music_source_win.h"
 #include "live/sources/live_network_source_win.h"
-#include "live/web/live_cef_source_win.h"
 
 extern "C" {
 #include <libswresample/swresample.h>
@@ -75,26 +74,6 @@ void LiveMixDesk::attachSource(int32_t window, std::shared_ptr<LiveMediaSourceWi
         if (changed)
             std::fprintf(stderr, "[LiveMix] window %d: source %s (stream=%d monitor=%d)\n", window,
                          e.source ? "attached" : "cleared", stream ? 1 : 0, monitor ? 1 : 0);
-    }
-    after.finish();
-}
-
-void LiveMixDesk::attachWebPage(int32_t window, std::shared_ptr<LiveCefSourceWin> page, bool stream, bool monitor)
-{
-    Released after;
-    {
-        std::lock_guard lock(windowsLock_);
-        WindowEntry& e = entryFor(window);
-        const bool changed = e.page != page;
-        deskTake(after.refs, e.source);
-        deskTake(after.refs, e.card);
-        e.guest.reset();
-        e.page = std::move(page);
-        e.stream = stream;
-        e.monitor = monitor;
-        if (changed)
-            std::fprintf(stderr, "[LiveMix] window %d: web page on the desk (stream %s, monitor %s)\n", window,
-                         deskOnOff(stream), deskOnOff(monitor));
     }
     after.finish();
 }

@@ -116,6 +116,7 @@ private:
         std::shared_ptr<LiveMediaSourceWin> source;
         std::shared_ptr<LiveMixPeer> guest;
         std::shared_ptr<LiveCefSourceWin> page;
+        void (*pagePull)(LiveCefSourceWin*, float*, int32_t) = nullptr;
         std::shared_ptr<LiveMusicSourceWin> music;
         std::shared_ptr<LiveNetworkSourceWin> network;
         std::shared_ptr<LiveDeckLinkSourceWin> card;

@@ -23,7 +23,6 @@ extern "C" {
 #include "live/sources/live_media_source_win.h"
 #include "live/sources/live_music_source_win.h"
 #include "live/sources/live_network_source_win.h"
-#include "live/web/live_cef_source_win.h"
 
 namespace tarnwicklive {
 
@@ -278,8 +277,10 @@ void LiveMixDesk::mixBlock(int32_t frames)
             w.samples.assign(count, 0.0f);
             if (e.source)
                 e.source->pullAudio(w.samples.data(), frames);
-            else if (e.page)
-                e.page->pullAudio(w.samples.data(), frames);
+            else if (e.page) {
+                if (e.pagePull)
+                    e.pagePull(e.page.get(), w.samples.data(), frames);
+            }
             else if (e.network)
                 e.network->pullAudio(w.samples.data(), frames);
             else if (e.music)

@@ -107,6 +107,7 @@ bool LiveEngineWin::StartPreview(const LivePreviewConfig& config)
     {
         std::lock_guard lock(audioDeviceLock);
         desk_ = factory_->makeDesk();
+        desk_->setStreamSink([this](const float* samples, int32_t frames) { OnDeskBlock(samples, frames); });
         desk_->start();
     }
     previewRunning.store(true);

@@ -1,5 +1,7 @@
 #include "live/engine/live_source_factory.h"
 
+#include "live/engine/live_mix_desk_port.h"
+
 namespace tarnwicklive {
 
 namespace {
@@ -18,15 +20,6 @@ public:
     bool start(const std::string&, int32_t, int32_t, int32_t) override { return false; }
     void stop() override {}
     bool currentPicture(LiveSourcePicture&) override { return false; }
-};
-
-class UnavailableLiveDesk final : public LiveDeskPort {
-public:
-    void start() override {}
-    void stop() override {}
-    void attach(int32_t, const std::string&) override {}
-    void detach(int32_t) override {}
-    void setGain(int32_t, double) override {}
 };
 
 class UnavailableLiveCameras final : public LiveCameraPool {
@@ -57,7 +50,7 @@ class StandardLiveSourceFactory final : public LiveSourceFactory {
 public:
     std::shared_ptr<LiveClipSource> makeClipSource() override { return std::make_shared<UnavailableLiveClip>(); }
     std::shared_ptr<LivePageSource> makePageSource() override { return std::make_shared<UnavailableLivePage>(); }
-    std::unique_ptr<LiveDeskPort> makeDesk() override { return std::make_unique<UnavailableLiveDesk>(); }
+    std::unique_ptr<LiveDeskPort> makeDesk() override { return std::make_unique<LiveMixDeskPort>(); }
     std::unique_ptr<LiveCameraPool> makeCameraPool() override { return std::make_unique<UnavailableLiveCameras>(); }
     std::unique_ptr<LiveProjectorPort> makeProjector() override { return std::make_unique<UnavailableLiveProjector>(); }
 };

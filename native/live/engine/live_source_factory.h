@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -98,6 +99,8 @@ public:
     virtual void keepOnly(const std::vector<int32_t>&) {}
     // Holds the whole desk's sound back to line up with the slowest pictures.
     virtual void setDelayMs(int32_t) {}
+    // Where every 20 ms block of the stream mix goes (the desk thread calls it); set before start.
+    virtual void setStreamSink(std::function<void(const float* samples, int32_t frames)>) {}
 };
 
 // The cameras the scenes use, by camera id.
