@@ -377,6 +377,35 @@ void LiveMixDesk::markMicStarted()
 
 bool LiveMixDesk::micDead() const { return micStarted_.load() && msNow() - micLastMs_.load() > 3000; }
 
+LiveMixDesk::WindowView LiveMixDesk::windowView(int32_t window)
+{
+    std::lock_guard lock(windowsLock_);
+    WindowView view;
+    auto it = windows_.find(window);
+    if (it == windows_.end())
+        return view;
+    const WindowEntry& e = it->second;
+    view.exists = true;
+    view.source = e.source != nullptr;
+    view.guest = e.guest != nullptr;
+    view.page = e.page != nullptr;
+    view.music = e.music != nullptr;
+    view.network = e.network != nullptr;
+    view.card = e.card != nullptr;
+    view.stream = e.stream;
+    view.monitor = e.monitor;
+    view.delaySamples = e.delaySamples;
+    view.guestId = e.guestId;
+    return view;
+}
+
+float LiveMixDesk::windowGain(int32_t window)
+{
+    std::lock_guard lock(windowsLock_);
+    auto it = windowGains_.find(window);
+    return it == windowGains_.end() ? 1.0f : it->second;
+}
+
 std::string LiveMixDesk::diagnostics()
 {
     LiveMixLevelReport report;

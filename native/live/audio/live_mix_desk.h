@@ -98,9 +98,25 @@ public:
     std::atomic<bool> micTimingCorrection{true};
     std::atomic<bool> monitorMaster{false};
 
+    // What a window holds, for status texts and tests.
+    struct WindowView {
+        bool exists = false;
+        bool source = false, guest = false, page = false, music = false, network = false, card = false;
+        bool stream = false, monitor = false;
+        int32_t delaySamples = 0;
+        std::string guestId;
+    };
+    WindowView windowView(int32_t window);
+    // windowGains[window], 1 when none was set.
+    float windowGain(int32_t window);
+
     // Desk thread steps, public so that tests can mix blocks without the thread.
     void mixBlock(int32_t frames);
+    // Hands the block's monitor or listen mix to the monitor feed, or lets the feed go quiet.
+    void feedMonitorBlock();
     std::vector<float> pullMicBlock(int32_t frames);
+    // Microphone frames waiting: the buffer plus what the timing corrector holds.
+    int64_t micHeldFrames();
     const LiveMixStep& step() const { return step_; }
     LiveMonitorFeed& monitorFeed() { return monitor_; }
     std::size_t micBufferedSamples();

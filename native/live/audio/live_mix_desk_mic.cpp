@@ -138,6 +138,16 @@ std::size_t LiveMixDesk::micBufferedSamples()
     return micBuffer_.size();
 }
 
+int64_t LiveMixDesk::micHeldFrames()
+{
+    int64_t held = 0;
+    {
+        std::lock_guard lock(micLock_);
+        held = int64_t(micBuffer_.size() / 2);
+    }
+    return held + (micCorrector_ != nullptr ? swr_get_delay(micCorrector_, kMixRate) : 0);
+}
+
 double LiveMixDesk::micResamplePhase()
 {
     std::lock_guard lock(micLock_);

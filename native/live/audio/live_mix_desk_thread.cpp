@@ -130,20 +130,27 @@ void LiveMixDesk::deskThread()
                     if (guestFeedCallback_)
                         guestFeedCallback_(step_.guestMix.data(), kMixBlockFrames);
                 }
-                if (monitorMaster.load()) {
-                    monitor_.feedActive = true;
-                    monitor_.push(step_.monitorMix.data(), kMixBlockFrames);
-                } else if (step_.anyListened) {
-                    monitor_.feedActive = true;
-                    monitor_.push(step_.listenMix.data(), kMixBlockFrames);
-                } else if (monitor_.feedActive) {
-                    monitor_.feedActive = false;
-                    monitor_.goInactive();
-                }
+                feedMonitorBlock();
             }
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "[LiveMix] desk thread ended: %s\n", e.what());
+    }
+}
+
+int32_t LiveMixDesk::pullDeviceAudio(float* out, int32_t frames) { return monitor_.pull(out, frames); }
+
+void LiveMixDesk::feedMonitorBlock()
+{
+    if (monitorMaster.load()) {
+        monitor_.feedActive = true;
+        monitor_.push(step_.monitorMix.data(), int32_t(step_.monitorMix.size() / 2));
+    } else if (step_.anyListened) {
+        monitor_.feedActive = true;
+        monitor_.push(step_.listenMix.data(), int32_t(step_.listenMix.size() / 2));
+    } else if (monitor_.feedActive) {
+        monitor_.feedActive = false;
+        monitor_.goInactive();
     }
 }
 
