@@ -1,6 +1,6 @@
 #pragma once
-// A private PulseAudio server for one test without Qt: a null sink "SpeakerA" and two
-// null sources "MicOne" and "MicTwo". It listens on a unix socket in a runtime folder
+// A private PulseAudio server for one test without Qt: a null sink "SpeakerA" and three
+// null sources "MicOne", "MicTwo" and "Headset Hands-Free AG Audio". It listens on a unix socket in a runtime folder
 // (mode 0700) inside the test's folder; this process is pointed at it through
 // PULSE_SERVER and XDG_RUNTIME_DIR. It can be killed and started again on the same socket.
 
@@ -31,12 +31,14 @@ public:
     bool start()
     {
         const std::string home = std::string("HOME=") + folder_;
+        // The socket comes last, so that no client meets a server without its devices.
         ready_ = server_.start({"env", home, "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
                                 "--disable-shm=yes", "--use-pid-file=no", "-L",
-                                "module-native-protocol-unix auth-anonymous=1 socket=" + socket_, "-L",
                                 "module-null-sink sink_name=tsink sink_properties=device.description=SpeakerA", "-L",
-                                "module-null-source source_name=mic1 description=MicOne",
-                                "-L", "module-null-source source_name=mic2 description=MicTwo"},
+                                "module-null-source source_name=mic1 description=MicOne", "-L",
+                                "module-null-source source_name=mic2 description=MicTwo", "-L",
+                                "module-null-source source_name=hf description='Headset Hands-Free AG Audio'", "-L",
+                                "module-native-protocol-unix auth-anonymous=1 socket=" + socket_},
                                folder_ + "/pulse.log");
         for (int i = 0; ready_ && i < 150; ++i) {
             if (SpawnedProcess::run({"pactl", "info"}))

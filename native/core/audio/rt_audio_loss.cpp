@@ -36,6 +36,11 @@ void silenceAlsaErrors() {
     });
 }
 
+std::mutex& rtAudioProbeLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 std::string rtAudioApiDisplayName(RtAudio::Api api) {
     switch (api) {
     case RtAudio::LINUX_PULSE: return "PulseAudio";

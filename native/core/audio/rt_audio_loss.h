@@ -9,6 +9,7 @@
 #include <RtAudio.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 
 namespace tarnwick {
@@ -21,6 +22,12 @@ void rtAudioStreamError(RtAudioError::Type type, const std::string& text);
 
 // alsa-lib prints several lines for every probe on a machine without a sound card.
 void silenceAlsaErrors();
+
+// RtAudio's PulseAudio device probe (device counts and infos, and every openStream) keeps
+// its main loop in one process-wide variable: two probes at once (two microphones reopening
+// together) made one of them wait for good, and with it whoever stopped that microphone.
+// Every RtAudio probe and open holds this lock; no data callback takes it.
+std::mutex& rtAudioProbeLock();
 
 // "PulseAudio", "ALSA", "JACK" (RtAudio's own words), "unknown" for anything else.
 std::string rtAudioApiDisplayName(RtAudio::Api api);

@@ -75,6 +75,7 @@ bool RtAudioOutput::open(int32_t rate, int32_t ch, FillFunction f, const Stream&
         if (api == RtAudio::UNSPECIFIED)
             continue;
         try {
+            std::lock_guard probe(rtAudioProbeLock());
             auto candidate = std::make_unique<RtAudio>(api);
             candidate->showWarnings(false);
             if (candidate->getDeviceCount() == 0)

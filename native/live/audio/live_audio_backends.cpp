@@ -70,6 +70,7 @@ std::unique_ptr<RtAudio> openAudioContext()
         if (api == RtAudio::UNSPECIFIED)
             continue;
         try {
+            std::lock_guard probe(tarnwick::rtAudioProbeLock());
             auto audio = std::make_unique<RtAudio>(api);
             audio->showWarnings(false);
             if (audio->getDeviceCount() > 0)
@@ -83,6 +84,7 @@ std::unique_ptr<RtAudio> openAudioContext()
 std::vector<unsigned int> captureDeviceIds(RtAudio& audio)
 {
     std::vector<unsigned int> ids;
+    std::lock_guard probe(tarnwick::rtAudioProbeLock());
     try {
         const unsigned int count = audio.getDeviceCount();
         for (unsigned int i = 0; i < count; ++i) {
@@ -104,7 +106,9 @@ std::vector<DeviceListEntry> listMicrophones()
         return list;
     try {
         int position = 0;
-        for (unsigned int id : captureDeviceIds(*audio))
+        const std::vector<unsigned int> ids = captureDeviceIds(*audio);
+        std::lock_guard probe(tarnwick::rtAudioProbeLock());
+        for (unsigned int id : ids)
             list.push_back({position++, audio->getDeviceInfo(id).name});
     } catch (const std::exception&) {
         list.resize(1);

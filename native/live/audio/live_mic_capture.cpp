@@ -125,9 +125,10 @@ bool LiveMicCapture::openDevice()
                 return false;
             }
             deviceId = ids[size_t(deviceIndex_)];
-        } else {
-            deviceId = audio_->getDefaultInputDevice();
         }
+        std::lock_guard probe(tarnwick::rtAudioProbeLock());
+        if (deviceIndex_ < 0)
+            deviceId = audio_->getDefaultInputDevice();
         info = audio_->getDeviceInfo(deviceId);
     } catch (const std::exception&) {
         error = deviceIndex_ >= 0 ? "the chosen microphone is not connected" : "microphone could not be opened";
@@ -153,6 +154,7 @@ bool LiveMicCapture::openDevice()
         try {
             streamRate_ = int(rate);
             streamChannels_ = int(params.nChannels);
+            std::lock_guard probe(tarnwick::rtAudioProbeLock());
             audio_->openStream(nullptr, &params, RTAUDIO_FLOAT32, rate, &bufferFrames, &LiveMicCapture::dataCallback,
                                this, &options, &tarnwick::rtAudioStreamError);
             opened = true;

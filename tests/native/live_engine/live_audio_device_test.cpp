@@ -188,7 +188,7 @@ TEST(LiveAudioDevices, MicrophonesOnAPrivatePulseServer)
     ASSERT_GE(mics.size(), 3u);
     EXPECT_EQ(mics[0].id, -1);
     EXPECT_EQ(mics[0].name, "Automatic");
-    int monitorIndex = -1;
+    int monitorIndex = -1, headsetIndex = -1;
     bool one = false, two = false;
     for (size_t i = 1; i < mics.size(); ++i) {
         EXPECT_EQ(mics[i].id, int(i) - 1);
@@ -196,9 +196,12 @@ TEST(LiveAudioDevices, MicrophonesOnAPrivatePulseServer)
         two = two || mics[i].name == "MicTwo";
         if (mics[i].name == "Monitor of SpeakerA")
             monitorIndex = mics[i].id;
+        if (mics[i].name == "Headset Hands-Free AG Audio")
+            headsetIndex = mics[i].id;
     }
     EXPECT_TRUE(one && two) << formatDeviceList(mics);
     ASSERT_GE(monitorIndex, 0) << formatDeviceList(mics);
+    ASSERT_GE(headsetIndex, 0) << formatDeviceList(mics);
 
     DeviceLog log(folder + "/stderr.log");
     const int missing = int(mics.size()) + 4;
@@ -208,6 +211,14 @@ TEST(LiveAudioDevices, MicrophonesOnAPrivatePulseServer)
     EXPECT_EQ(log.count("[LiveMic] capture did NOT start (device " + std::to_string(missing) +
                         "): the chosen microphone is not connected"),
               1);
+
+    // A headset's call microphone is named as one, in the log and in the status line.
+    LiveMicCapture headset;
+    ASSERT_TRUE(headset.start(headsetIndex, [](const float*, int, int, int) {}));
+    EXPECT_EQ(log.count("[LiveMic] WARNING: \"Headset Hands-Free AG Audio\" is a Bluetooth headset's call mic"), 1);
+    EXPECT_NE(micStatusText().find("\n  Note: this is a Bluetooth headset microphone."), std::string::npos);
+    EXPECT_TRUE(headset.start(monitorIndex, nullptr)); // running: nothing changes
+    headset.stop();
 
     // A tone played into the sink reaches the desk through the main microphone and an
     // extra-microphone slot through its own capture.
@@ -241,6 +252,12 @@ TEST(LiveAudioDevices, MicrophonesOnAPrivatePulseServer)
         return peak > 0.05f;
     });
     EXPECT_GT(peak, 0.05f);
+
+    // Muted, the microphone keeps delivering, silence only.
+    mic.muted = true;
+    EXPECT_TRUE(deviceWaitUntil([&] { return desk.diagnostics().rfind("mic=0.000000|", 0) == 0; }));
+    mic.muted = false;
+    EXPECT_TRUE(deviceWaitUntil([&] { return std::stod(desk.diagnostics().substr(4)) > 0.01; }));
 
     // The server dies: "gone" once; a new server on the same socket: "back" once.
     pulse.kill();
