@@ -272,3 +272,37 @@ TEST(LiveAudioDevices, MicrophonesOnAPrivatePulseServer)
     EXPECT_FALSE(mic.running());
     setAudioBackend("auto");
 }
+
+TEST(LiveAudioDevices, MicrophoneOnJackOpensAtTheServersOwnRate)
+{
+    if (access("/usr/bin/jackd", X_OK) != 0)
+        GTEST_SKIP() << "jackd is not installed";
+    const std::string folder = deviceFolder("jackmic");
+    noSoundServers(folder);
+    const std::string name = "tarnwick_mic_" + std::to_string(getpid());
+    ::setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+    ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+    testsupport::SpawnedProcess jack;
+    ASSERT_TRUE(jack.start({"jackd", "-n", name, "-d", "dummy", "-r", "44100", "-p", "441"}, folder + "/jack.log"));
+    setAudioBackend("jack");
+    ASSERT_TRUE(deviceWaitUntil([] { return listMicrophones().size() > 1; })) << "the private JACK server did not come up";
+
+    // JACK refuses 48 kHz here: the capture opens at 44.1 kHz and says so with every period,
+    // and the desk converts it.
+    LiveMixDesk desk;
+    desk.micTimingCorrection = false;
+    std::atomic<int> rate{0}, channels{0};
+    LiveMicCapture mic;
+    ASSERT_TRUE(mic.start(-1, [&](const float* samples, int frames, int r, int c) {
+        rate = r;
+        channels = c;
+        desk.pushMicAudio(samples, frames, r, c);
+    })) << mic.error;
+    ASSERT_TRUE(deviceWaitUntil([&] { return rate.load() != 0; }));
+    EXPECT_EQ(rate.load(), 44100);
+    EXPECT_EQ(channels.load(), 2);
+    EXPECT_EQ(micStatusText().rfind("microphone: JACK, ", 0), 0u) << micStatusText();
+    EXPECT_TRUE(deviceWaitUntil([&] { return desk.micBufferedSamples() >= 2 * 960; }));
+    mic.stop();
+    setAudioBackend("auto");
+}
