@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <cctype>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
@@ -263,6 +264,30 @@ QCoro::Task<std::map<QString, double>> LiveStreamService::sourceLevels()
     co_return parseSourceLevels(text ? QString::fromStdString(*text) : QString());
 }
 
+namespace {
+
+// The engine writes "%", "|" and line breaks inside guest ids and music paths as "%25",
+// "%7C", "%0A", "%0D", so a path with "|" cannot split the line; every literal "%" is
+// escaped, so plain percent-decoding gives the name back.
+QString decodeLevelName(const QString& key)
+{
+    const QByteArray in = key.toUtf8();
+    QByteArray out;
+    out.reserve(in.size());
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] == '%' && i + 2 < in.size() && std::isxdigit(static_cast<unsigned char>(in[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(in[i + 2]))) {
+            out.append(static_cast<char>(QByteArray(in.constData() + i + 1, 2).toInt(nullptr, 16)));
+            i += 2;
+        } else {
+            out.append(in[i]);
+        }
+    }
+    return QString::fromUtf8(out);
+}
+
+} // namespace
+
 std::map<QString, double> LiveStreamService::parseSourceLevels(const QString& text)
 {
     std::map<QString, double> levels;
@@ -272,7 +297,7 @@ std::map<QString, double> LiveStreamService::parseSourceLevels(const QString& te
             continue;
         bool ok = false;
         const double level = piece.mid(eq + 1).trimmed().toDouble(&ok);
-        levels[piece.left(eq)] = ok ? level : 0.0;
+        levels[decodeLevelName(piece.left(eq))] = ok ? level : 0.0;
     }
     return levels;
 }

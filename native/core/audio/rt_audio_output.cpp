@@ -1,31 +1,14 @@
 #include "core/audio/rt_audio_output.h"
 
 #include <RtAudio.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
+
+#include "core/audio/rt_audio_loss.h"
 
 namespace tarnwick {
-namespace {
-
-extern "C" void quietAlsaError(const char*, int, const char*, int, const char*, ...) {}
-
-// alsa-lib prints several lines for every probe on a machine without a sound card. Its
-// error handler is set through the library RtAudio already loaded, when it is there.
-void silenceAlsaOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
-        using SetHandler = int (*)(Handler);
-        if (void* sym = dlsym(RTLD_DEFAULT, "snd_lib_error_set_handler"))
-            reinterpret_cast<SetHandler>(sym)(&quietAlsaError);
-    });
-}
-
-} // namespace
 
 RtAudioOutput::RtAudioOutput(std::string api) : apiName(std::move(api)) {}
 
@@ -34,10 +17,22 @@ RtAudioOutput::~RtAudioOutput() { close(); }
 int RtAudioOutput::callback(void* out, void*, unsigned int frames, double, unsigned int,
                             void* user) {
     auto* self = static_cast<RtAudioOutput*>(user);
-    auto* pcm = static_cast<int16_t*>(out);
+    rtAudioWatchThisThread(&self->lostFlag);
     const size_t total = static_cast<size_t>(frames) * self->channels;
+    if (self->float32) {
+        auto* samples = static_cast<float*>(out);
+        int32_t n = 0;
+        // A dead server calls this in a tight loop until the owner closes the stream.
+        if (self->playing.load() && self->fill && !self->lostFlag.load(std::memory_order_relaxed)) {
+            n = self->fill(samples, static_cast<int32_t>(frames));
+            n = std::clamp<int32_t>(n, 0, static_cast<int32_t>(frames));
+        }
+        std::fill(samples + static_cast<size_t>(n) * self->channels, samples + total, 0.0f);
+        return 0;
+    }
+    auto* pcm = static_cast<int16_t*>(out);
     int32_t n = 0;
-    if (self->playing.load() && self->fill) {
+    if (self->playing.load() && self->fill && !self->lostFlag.load(std::memory_order_relaxed)) {
         if (self->block.size() < total)
             self->block.resize(total);
         n = self->fill(self->block.data(), static_cast<int32_t>(frames));
@@ -50,15 +45,26 @@ int RtAudioOutput::callback(void* out, void*, unsigned int frames, double, unsig
 }
 
 bool RtAudioOutput::open(int32_t rate, int32_t ch, FillFunction f) {
+    return open(rate, ch, std::move(f), Stream{});
+}
+
+bool RtAudioOutput::lost() const {
+    return lostFlag.load() || (audio && !audio->isStreamOpen());
+}
+
+bool RtAudioOutput::open(int32_t rate, int32_t ch, FillFunction f, const Stream& stream) {
     close();
+    failure = "audio device list unavailable";
     if (rate <= 0 || ch <= 0 || !f)
         return false;
     sampleRate = rate;
     channels = ch;
     fill = std::move(f);
+    float32 = stream.float32;
+    lostFlag = false;
     block.assign(static_cast<size_t>(ch) * kBlockFrames, 0.0f);
 
-    silenceAlsaOnce();
+    silenceAlsaErrors();
     std::vector<std::string> names;
     if (apiName.empty())
         names = {"pulse", "alsa", "jack"};
@@ -69,22 +75,33 @@ bool RtAudioOutput::open(int32_t rate, int32_t ch, FillFunction f) {
         if (api == RtAudio::UNSPECIFIED)
             continue;
         try {
+            std::lock_guard probe(rtAudioProbeLock());
             auto candidate = std::make_unique<RtAudio>(api);
             candidate->showWarnings(false);
             if (candidate->getDeviceCount() == 0)
                 continue;
+            failure = "no speaker or headphone found";
             RtAudio::StreamParameters params;
             params.deviceId = candidate->getDefaultOutputDevice();
             params.nChannels = static_cast<unsigned>(ch);
             params.firstChannel = 0;
             RtAudio::StreamOptions options;
-            options.numberOfBuffers = 3;
-            options.streamName = "tarnwick preview";
-            unsigned int bufferFrames = kBlockFrames;
-            candidate->openStream(&params, nullptr, RTAUDIO_SINT16, static_cast<unsigned>(rate),
-                                  &bufferFrames, &RtAudioOutput::callback, this, &options);
+            options.numberOfBuffers = stream.minimizeLatency ? 0 : 3;
+            options.streamName = stream.name;
+            if (stream.minimizeLatency)
+                options.flags |= RTAUDIO_MINIMIZE_LATENCY;
+            unsigned int bufferFrames = stream.bufferFrames;
+            candidate->openStream(&params, nullptr, stream.float32 ? RTAUDIO_FLOAT32 : RTAUDIO_SINT16,
+                                  static_cast<unsigned>(rate), &bufferFrames, &RtAudioOutput::callback, this,
+                                  &options, &rtAudioStreamError);
+            const RtAudio::DeviceInfo info = candidate->getDeviceInfo(params.deviceId);
+            openedDevice = info.name;
+            openedDeviceRate = info.preferredSampleRate != 0 ? info.preferredSampleRate : unsigned(rate);
+            openedDeviceChannels = info.outputChannels;
+            openedApiDisplay = rtAudioApiDisplayName(candidate->getCurrentApi());
             audio = std::move(candidate);
             openedApi = name;
+            failure.clear();
             std::fprintf(stderr, "[AudioOutputRt] Opened: %dHz, %dch, %u samples/buffer (%s)\n",
                          rate, ch, bufferFrames, name.c_str());
             return true;
@@ -118,8 +135,9 @@ void RtAudioOutput::stop() {
     if (!audio)
         return;
     try {
+        // A lost stream never drains: abort it.
         if (audio->isStreamRunning())
-            audio->stopStream();
+            lost() ? audio->abortStream() : audio->stopStream();
     } catch (const std::exception&) {
     }
     std::fprintf(stderr, "[AudioOutputRt] Stopped\n");
@@ -136,7 +154,10 @@ void RtAudioOutput::close() {
         audio.reset();
     }
     openedApi.clear();
+    openedApiDisplay.clear();
+    openedDevice.clear();
     fill = nullptr;
+    lostFlag = false;
 }
 
 } // namespace tarnwick

@@ -5,6 +5,7 @@
 
 #include "live/capture/live_camera_list.h"
 #include "live/engine/live_cef_page_source.h"
+#include "live/engine/live_mix_desk_port.h"
 #include "live/engine/live_own_camera.h"
 #include "live/engine/live_standard_sources.h"
 #include "live/engine/live_studio3d_source.h"
@@ -15,15 +16,6 @@ namespace tarnwicklive {
 namespace {
 
 // Parts whose sources are not built yet: they open nothing and never have a picture.
-class UnavailableLiveDesk final : public LiveDeskPort {
-public:
-    void start() override {}
-    void stop() override {}
-    void attach(int32_t, const std::string&) override {}
-    void detach(int32_t) override {}
-    void setGain(int32_t, double) override {}
-};
-
 class UnavailableLiveCameras final : public LiveCameraPool {
 public:
     void want(const std::vector<int32_t>&) override {}
@@ -58,7 +50,7 @@ class StandardLiveSourceFactory final : public LiveSourceFactory {
 public:
     std::shared_ptr<LiveClipSource> makeClipSource() override { return makeStandardClipSource(); }
     std::shared_ptr<LivePageSource> makePageSource() override { return std::make_shared<LiveCefPageSource>(); }
-    std::unique_ptr<LiveDeskPort> makeDesk() override { return std::make_unique<UnavailableLiveDesk>(); }
+    std::unique_ptr<LiveDeskPort> makeDesk() override { return std::make_unique<LiveMixDeskPort>(); }
     std::unique_ptr<LiveCameraPool> makeCameraPool() override { return std::make_unique<UnavailableLiveCameras>(); }
     std::unique_ptr<LiveProjectorPort> makeProjector() override { return std::make_unique<UnavailableLiveProjector>(); }
     std::shared_ptr<LiveNetworkSource> makeNetworkSource(const std::string& url) override

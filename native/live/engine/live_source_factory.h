@@ -254,6 +254,8 @@ public:
     virtual void setWindowDelayMs(int32_t, int32_t) {}
     // The guests of the call, whose voices the desk mixes (and sends back to the others).
     virtual void setPeers(const std::vector<std::shared_ptr<LiveGuestSourceWin>>&) {}
+    // Where every 20 ms block of the stream mix goes (the desk thread calls it); set before start.
+    virtual void setStreamSink(std::function<void(const float* samples, int32_t frames)>) {}
 };
 
 // The cameras the scenes use, by camera id.

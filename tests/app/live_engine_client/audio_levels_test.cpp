@@ -171,6 +171,13 @@ TEST_F(LiveAudioLevels, LevelAnswersAreSplitAtEachPiecesLastEquals)
     EXPECT_EQ(levels.levelOf(QStringLiteral("calls")), 0.0);
     EXPECT_TRUE(LiveStreamService::parseSourceLevels(QString()).empty());
     EXPECT_FALSE(LiveStreamService::parseSourceLevels(QStringLiteral("micdead=0")).empty());
+    // Names from outside come escaped: a music path with "|" and "%", a guest id with a line break.
+    const std::map<QString, double> named{{QStringLiteral("musicpath:a|b%c"), 0.5},
+                                          {QStringLiteral("guest:x\ny"), 0.25},
+                                          {QStringLiteral("musicpath:50%"), 0.125}};
+    EXPECT_EQ(LiveStreamService::parseSourceLevels(
+                  QStringLiteral("musicpath:a%7Cb%25c=0.5|guest:x%0Ay=0.25|musicpath:50%=0.125")),
+              named);
 }
 
 } // namespace

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+class RtAudio;
+
+namespace tarnwicklive {
+
+// One microphone captured through RtAudio for the audio desk. Every captured period goes
+// to the sample callback on RtAudio's capture thread. The stream asks for 48 kHz stereo
+// float; a device that refuses 48 kHz (JACK runs at its server's rate only) opens at its
+// own rate and the callback carries that rate. A watch thread notices a lost device within
+// 10 ms, closes it and reopens it about every 500 ms.
+class LiveMicCapture {
+public:
+    // samples (frames × channels interleaved floats, lent for the call), frames, rate, channels.
+    using SampleCallback = std::function<void(const float*, int, int, int)>;
+
+    LiveMicCapture();
+    ~LiveMicCapture();
+    LiveMicCapture(const LiveMicCapture&) = delete;
+    LiveMicCapture& operator=(const LiveMicCapture&) = delete;
+
+    // -1: the system's default microphone; else a position in listMicrophones (without
+    // "Automatic"). True at once when already running.
+    bool start(int deviceIndex, SampleCallback callback);
+    void stop();
+    bool running() const { return running_.load(); }
+
+    // While set the callback receives silence at the same pace.
+    std::atomic<bool> muted{false};
+    // Why the last open failed; empty when none. Owner's thread.
+    std::string error;
+
+private:
+    static int dataCallback(void* out, void* in, unsigned int frames, double time, unsigned int status, void* user);
+    bool openDevice();
+    void closeDevice();
+    void watchLoop();
+    bool streamGone() const;
+
+    std::unique_ptr<RtAudio> audio_;
+    bool deviceReady_ = false;
+    SampleCallback callback_;
+    int deviceIndex_ = -1;
+    std::string apiName_;
+    int streamRate_ = 48000;
+    int streamChannels_ = 2;
+    std::thread watchThread_;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> stopRequested_{false};
+    std::atomic<bool> deviceLost_{false};
+    std::atomic<bool> firstAudioLogged_{false};
+    std::vector<float> silence_;
+};
+
+} // namespace tarnwicklive

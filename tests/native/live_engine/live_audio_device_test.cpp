@@ -1,0 +1,308 @@
+// Microphones and the monitor output on real back ends: a private JACK server on its dummy
+// driver and a private PulseAudio server with null devices, started by argument list and
+// stopped (or killed) by pid. Each case runs in a process of its own.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "live/audio/live_audio_backends.h"
+#include "live/audio/live_extra_mic_win.h"
+#include "live/audio/live_mic_capture.h"
+#include "live/audio/live_mix_desk.h"
+#include "live/audio/live_monitor_output.h"
+#include "support/private_pulse_server.h"
+#include "support/spawned_process.h"
+#include <filesystem>
+
+using namespace tarnwicklive;
+
+namespace {
+
+// The standard error stream goes to a file the case reads while the threads write.
+class DeviceLog {
+public:
+    explicit DeviceLog(const std::string& path) : path_(path)
+    {
+        std::fflush(stderr);
+        saved_ = dup(2);
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 2);
+        close(fd);
+    }
+    ~DeviceLog()
+    {
+        std::fflush(stderr);
+        dup2(saved_, 2);
+        close(saved_);
+    }
+    std::string text() const
+    {
+        std::fflush(stderr);
+        std::ifstream in(path_);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    int count(const std::string& what) const
+    {
+        const std::string t = text();
+        int n = 0;
+        for (size_t at = t.find(what); at != std::string::npos; at = t.find(what, at + 1))
+            ++n;
+        return n;
+    }
+    bool waitFor(const std::string& what, int times = 1, int timeoutMs = 15000) const
+    {
+        for (int waited = 0; waited < timeoutMs; waited += 20) {
+            if (count(what) >= times)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+private:
+    std::string path_;
+    int saved_ = -1;
+};
+
+bool deviceWaitUntil(const std::function<bool()>& done, int timeoutMs = 15000)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 10) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
+std::string deviceFolder(const char* name)
+{
+    const std::string folder = ::testing::TempDir() + "live_audio_" + name + "_" + std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// No server of any kind for this process.
+void noSoundServers(const std::string& folder)
+{
+    ::setenv("PULSE_SERVER", ("unix:" + folder + "/no-such-socket").c_str(), 1);
+    ::setenv("JACK_DEFAULT_SERVER", ("tarnwick_none_" + std::to_string(getpid())).c_str(), 1);
+    ::setenv("JACK_NO_START_SERVER", "1", 1);
+}
+
+} // namespace
+
+TEST(LiveAudioDevices, WithoutAnyServerTheMonitorWaitsAndNoMicrophoneOpens)
+{
+    const std::string folder = deviceFolder("none");
+    noSoundServers(folder);
+    setAudioBackend("");
+    EXPECT_EQ(audioBackendSetting(), "auto");
+    setAudioBackend("WASAPI"); // a word of another system: the automatic order
+    EXPECT_EQ(audioBackendOrder(), (std::vector<std::string>{"pulse", "alsa", "jack"}));
+    setAudioBackend("jack");
+    EXPECT_EQ(audioBackendOrder(), (std::vector<std::string>{"jack"}));
+    setAudioBackend("auto");
+    if (listMicrophones().size() > 1)
+        GTEST_SKIP() << "this machine has a sound card";
+    EXPECT_EQ(formatDeviceList(listMicrophones()), "-1|Automatic");
+    EXPECT_EQ(micStatusText(), "microphone: not opened");
+    EXPECT_EQ(monitorBackendName(), "");
+
+    DeviceLog log(folder + "/stderr.log");
+    LiveMonitorOutput monitor;
+    EXPECT_TRUE(monitor.start([](float*, int32_t) {}));
+    EXPECT_TRUE(monitor.running());
+    EXPECT_EQ(monitorBackendName(), "output: waiting for a speaker or headphone (audio device list unavailable)");
+    EXPECT_EQ(log.count("[LiveMon] audio device list unavailable — will keep trying"), 1);
+    monitor.stop();
+    EXPECT_EQ(log.count("[LiveMon] output stopped"), 1);
+
+    LiveMicCapture mic;
+    EXPECT_FALSE(mic.start(-1, [](const float*, int, int, int) {}));
+    EXPECT_EQ(mic.error, "audio device list unavailable");
+    EXPECT_FALSE(mic.running());
+    EXPECT_EQ(log.count("[LiveMic] capture did NOT start (device -1): audio device list unavailable"), 1);
+}
+
+TEST(LiveAudioDevices, MonitorOnAPrivateJackServerGoesAndComesBack)
+{
+    if (access("/usr/bin/jackd", X_OK) != 0)
+        GTEST_SKIP() << "jackd is not installed";
+    const std::string folder = deviceFolder("jack");
+    noSoundServers(folder);
+    const std::string name = "tarnwick_mon_" + std::to_string(getpid());
+    ::setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+    ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+    const std::vector<std::string> jackArgs{"jackd", "-n", name, "-d", "dummy", "-r", "48000", "-p", "480"};
+    testsupport::SpawnedProcess jack;
+    ASSERT_TRUE(jack.start(jackArgs, folder + "/jack.log"));
+    setAudioBackend("jack");
+    ASSERT_TRUE(deviceWaitUntil([] { return listMicrophones().size() > 1; })) << "the private JACK server did not come up";
+
+    DeviceLog log(folder + "/stderr.log");
+    std::atomic<int64_t> pulled{0};
+    LiveMonitorOutput monitor;
+    ASSERT_TRUE(monitor.start([&](float* samples, int32_t frames) {
+        samples[0] = 0.25f;
+        pulled += frames;
+    }));
+    EXPECT_EQ(monitorBackendName().rfind("output: JACK, ", 0), 0u) << monitorBackendName();
+    ASSERT_TRUE(deviceWaitUntil([&] { return pulled.load() >= 4800; }));
+
+    jack.kill();
+    ASSERT_TRUE(log.waitFor("[LiveMon] output gone — waiting for a device")) << log.text();
+    const int64_t atLoss = pulled.load();
+    ASSERT_TRUE(jack.start(jackArgs, folder + "/jack.log"));
+    ASSERT_TRUE(log.waitFor("[LiveMon] output back")) << log.text();
+    EXPECT_TRUE(deviceWaitUntil([&] { return pulled.load() >= atLoss + 4800; }));
+    monitor.stop();
+    EXPECT_EQ(log.count("[LiveMon] output gone"), 1);
+    EXPECT_EQ(log.count("[LiveMon] output back"), 1);
+    setAudioBackend("auto");
+}
+
+TEST(LiveAudioDevices, MicrophonesOnAPrivatePulseServer)
+{
+    if (access("/usr/bin/pulseaudio", X_OK) != 0)
+        GTEST_SKIP() << "pulseaudio is not installed";
+    const std::string folder = deviceFolder("pulse");
+    noSoundServers(folder);
+    testsupport::PrivatePulseServer pulse(folder);
+    ASSERT_TRUE(pulse.ready()) << "the private PulseAudio server did not come up";
+    setAudioBackend("pulse");
+
+    const std::vector<DeviceListEntry> mics = listMicrophones();
+    ASSERT_GE(mics.size(), 3u);
+    EXPECT_EQ(mics[0].id, -1);
+    EXPECT_EQ(mics[0].name, "Automatic");
+    int monitorIndex = -1, headsetIndex = -1;
+    bool one = false, two = false;
+    for (size_t i = 1; i < mics.size(); ++i) {
+        EXPECT_EQ(mics[i].id, int(i) - 1);
+        one = one || mics[i].name == "MicOne";
+        two = two || mics[i].name == "MicTwo";
+        if (mics[i].name == "Monitor of SpeakerA")
+            monitorIndex = mics[i].id;
+        if (mics[i].name == "Headset Hands-Free AG Audio")
+            headsetIndex = mics[i].id;
+    }
+    EXPECT_TRUE(one && two) << formatDeviceList(mics);
+    ASSERT_GE(monitorIndex, 0) << formatDeviceList(mics);
+    ASSERT_GE(headsetIndex, 0) << formatDeviceList(mics);
+
+    DeviceLog log(folder + "/stderr.log");
+    const int missing = int(mics.size()) + 4;
+    LiveMicCapture absent;
+    EXPECT_FALSE(absent.start(missing, [](const float*, int, int, int) {}));
+    EXPECT_EQ(absent.error, "the chosen microphone is not connected");
+    EXPECT_EQ(log.count("[LiveMic] capture did NOT start (device " + std::to_string(missing) +
+                        "): the chosen microphone is not connected"),
+              1);
+
+    // A headset's call microphone is named as one, in the log and in the status line.
+    LiveMicCapture headset;
+    ASSERT_TRUE(headset.start(headsetIndex, [](const float*, int, int, int) {}));
+    EXPECT_EQ(log.count("[LiveMic] WARNING: \"Headset Hands-Free AG Audio\" is a Bluetooth headset's call mic"), 1);
+    EXPECT_NE(micStatusText().find("\n  Note: this is a Bluetooth headset microphone."), std::string::npos);
+    EXPECT_TRUE(headset.start(monitorIndex, nullptr)); // running: nothing changes
+    headset.stop();
+
+    // A tone played into the sink reaches the desk through the main microphone and an
+    // extra-microphone slot through its own capture.
+    const std::string tone = folder + "/tone.wav";
+    ASSERT_TRUE(testsupport::SpawnedProcess::run(
+        {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=60", "-ac", "2", tone}, 20000));
+    ASSERT_TRUE(pulse.play(tone));
+    LiveMixDesk desk;
+    std::atomic<int> rate{0};
+    LiveMicCapture mic;
+    ASSERT_TRUE(mic.start(monitorIndex, [&](const float* samples, int frames, int r, int channels) {
+        rate = r;
+        desk.pushMicAudio(samples, frames, r, channels);
+    }));
+    EXPECT_EQ(micStatusText().rfind("microphone: PulseAudio, \"Monitor of SpeakerA\", device ", 0), 0u)
+        << micStatusText();
+    auto extra = std::make_shared<LiveExtraMicWin>(monitorIndex);
+    ASSERT_TRUE(extra->start());
+    desk.setExtraMicCapture(0, extra);
+    desk.setExtraMicRouting(0, true, false);
+    ASSERT_TRUE(deviceWaitUntil([&] { return std::stod(desk.diagnostics().substr(4)) > 0.01; }, 20000))
+        << desk.diagnostics();
+    EXPECT_EQ(rate.load(), 48000);
+    // The first periods of a new recording stream may be silent: read on until the tone shows.
+    std::vector<float> block(960 * 2);
+    float peak = 0.0f;
+    deviceWaitUntil([&] {
+        extra->pull(block.data(), 960);
+        for (float v : block)
+            peak = std::max(peak, std::fabs(v));
+        return peak > 0.05f;
+    });
+    EXPECT_GT(peak, 0.05f);
+
+    // Muted, the microphone keeps delivering, silence only.
+    mic.muted = true;
+    EXPECT_TRUE(deviceWaitUntil([&] { return desk.diagnostics().rfind("mic=0.000000|", 0) == 0; }));
+    mic.muted = false;
+    EXPECT_TRUE(deviceWaitUntil([&] { return std::stod(desk.diagnostics().substr(4)) > 0.01; }));
+
+    // The server dies: "gone" once; a new server on the same socket: "back" once.
+    pulse.kill();
+    ASSERT_TRUE(log.waitFor("[LiveMic] microphone gone — waiting for it", 2)) << log.text();
+    ASSERT_TRUE(pulse.start());
+    ASSERT_TRUE(log.waitFor("[LiveMic] microphone back", 2, 20000)) << log.text();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(log.count("[LiveMic] microphone gone"), 2); // the main and the extra microphone
+    EXPECT_EQ(log.count("[LiveMic] microphone back"), 2);
+    extra->stop();
+    mic.stop();
+    EXPECT_FALSE(mic.running());
+    setAudioBackend("auto");
+}
+
+TEST(LiveAudioDevices, MicrophoneOnJackOpensAtTheServersOwnRate)
+{
+    if (access("/usr/bin/jackd", X_OK) != 0)
+        GTEST_SKIP() << "jackd is not installed";
+    const std::string folder = deviceFolder("jackmic");
+    noSoundServers(folder);
+    const std::string name = "tarnwick_mic_" + std::to_string(getpid());
+    ::setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+    ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+    testsupport::SpawnedProcess jack;
+    ASSERT_TRUE(jack.start({"jackd", "-n", name, "-d", "dummy", "-r", "44100", "-p", "441"}, folder + "/jack.log"));
+    setAudioBackend("jack");
+    ASSERT_TRUE(deviceWaitUntil([] { return listMicrophones().size() > 1; })) << "the private JACK server did not come up";
+
+    // JACK refuses 48 kHz here: the capture opens at 44.1 kHz and says so with every period,
+    // and the desk converts it.
+    LiveMixDesk desk;
+    desk.micTimingCorrection = false;
+    std::atomic<int> rate{0}, channels{0};
+    LiveMicCapture mic;
+    ASSERT_TRUE(mic.start(-1, [&](const float* samples, int frames, int r, int c) {
+        rate = r;
+        channels = c;
+        desk.pushMicAudio(samples, frames, r, c);
+    })) << mic.error;
+    ASSERT_TRUE(deviceWaitUntil([&] { return rate.load() != 0; }));
+    EXPECT_EQ(rate.load(), 44100);
+    EXPECT_EQ(channels.load(), 2);
+    EXPECT_EQ(micStatusText().rfind("microphone: JACK, ", 0), 0u) << micStatusText();
+    EXPECT_TRUE(deviceWaitUntil([&] { return desk.micBufferedSamples() >= 2 * 960; }));
+    mic.stop();
+    setAudioBackend("auto");
+}

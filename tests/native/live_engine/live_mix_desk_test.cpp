@@ -1,0 +1,535 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "live/audio/live_extra_mic_buffer.h"
+#include "live/audio/live_extra_mic_win.h"
+#include "live/audio/live_mix_desk.h"
+#include "live/audio/live_mix_peer.h"
+#include "live/audio/live_monitor_feed.h"
+#include "live/audio/live_monitor_output.h"
+#include "live/capture/live_deck_link_source_win.h"
+#include "live/engine/live_mix_desk_port.h"
+#include "live/sources/live_media_source_win.h"
+#include "live/sources/live_music_source_win.h"
+#include "live/sources/live_network_source_win.h"
+#include "live/web/live_cef_source_win.h"
+
+using namespace tarnwicklive;
+
+namespace {
+
+constexpr int32_t kDeskN = kMixBlockFrames;
+
+// A call peer with a scripted id and a constant sound.
+class FakeDeskPeer final : public LiveMixPeer {
+public:
+    FakeDeskPeer(std::string id, float value) : id_(std::move(id)), value_(value) {}
+    std::string id() const override { return id_; }
+    void pullSound(float* samples, int32_t frames) override
+    {
+        std::fill(samples, samples + size_t(frames) * 2, value_);
+        ++pulls;
+    }
+    int pulls = 0;
+
+private:
+    std::string id_;
+    float value_;
+};
+
+// Runs f with the standard error stream captured and returns what was written.
+std::string deskLog(const std::function<void()>& f)
+{
+    testing::internal::CaptureStderr();
+    f();
+    return testing::internal::GetCapturedStderr();
+}
+
+std::vector<float> deskBlock(int32_t frames, float value) { return std::vector<float>(size_t(frames) * 2, value); }
+
+} // namespace
+
+TEST(LiveMixDesk, AttachOperationsKeepAndEmptyTheSlotsOfTheirTable)
+{
+    using View = LiveMixDesk::WindowView;
+    auto clip = std::make_shared<LiveMediaSourceWin>();
+    auto page = std::make_shared<LiveCefSourceWin>();
+    auto music = std::make_shared<LiveMusicSourceWin>("m", "/music/a.mp3", 1.0, true);
+    auto network = std::make_shared<LiveNetworkSourceWin>("rtsp://127.0.0.1:1/x", 1.0, LiveNetworkClock{});
+    auto guest = std::make_shared<FakeDeskPeer>("g1", 0.0f);
+    struct Case {
+        const char* name;
+        std::function<void(LiveMixDesk&)> before;
+        std::function<void(LiveMixDesk&)> op;
+        const char* log;
+        std::function<bool(const View&)> holds;
+    };
+    const Case cases[] = {
+        {"page empties a clip", [&](LiveMixDesk& d) { d.attachSource(1, clip, true, false); },
+         [&](LiveMixDesk& d) { d.attachWebPage(1, page, true, true); },
+         "[LiveMix] window 1: web page on the desk (stream ON, monitor ON)\n",
+         [](const View& v) { return v.page && !v.source && v.stream && v.monitor; }},
+        {"an empty clip keeps the page", [&](LiveMixDesk& d) { d.attachWebPage(1, page, true, false); },
+         [&](LiveMixDesk& d) { d.attachSource(1, nullptr, false, false); }, "",
+         [](const View& v) { return v.page && !v.source && !v.stream; }},
+        {"a clip empties the page", [&](LiveMixDesk& d) { d.attachWebPage(1, page, true, false); },
+         [&](LiveMixDesk& d) { d.attachSource(1, clip, true, false); },
+         "[LiveMix] window 1: source attached (stream=1 monitor=0)\n",
+         [](const View& v) { return v.source && !v.page; }},
+        {"music turns the stream on and empties clip and guest",
+         [&](LiveMixDesk& d) {
+             d.attachSource(1, clip, false, false);
+             d.attachGuest(1, guest, "g1", false, false);
+         },
+         [&](LiveMixDesk& d) { d.attachBackgroundAudio(1, music, false); },
+         "[LiveMix] window 1: background audio /music/a.mp3 on the desk\n",
+         [](const View& v) { return v.music && v.stream && !v.source && !v.guest; }},
+        {"a guest keeps its id and empties the clip", [&](LiveMixDesk& d) { d.attachSource(1, clip, true, false); },
+         [&](LiveMixDesk& d) { d.attachGuest(1, guest, "g1", true, false); },
+         "[LiveMix] window 1: guest g1 on the desk (stream ON, monitor off)\n",
+         [](const View& v) { return v.guest && !v.source && v.guestId == "g1"; }},
+        {"a network stream empties page and music",
+         [&](LiveMixDesk& d) {
+             d.attachWebPage(1, page, true, false);
+             d.attachBackgroundAudio(1, music, false);
+         },
+         [&](LiveMixDesk& d) { d.attachNetworkStream(1, network, true, false); },
+         "[LiveMix] window 1: network stream attached on the desk (stream ON, monitor off)\n",
+         [](const View& v) { return v.network && !v.page && !v.music; }},
+        {"the same clip again logs nothing", [&](LiveMixDesk& d) { d.attachSource(1, clip, true, false); },
+         [&](LiveMixDesk& d) { d.attachSource(1, clip, false, true); }, "",
+         [](const View& v) { return v.source && !v.stream && v.monitor; }},
+    };
+    for (const Case& c : cases) {
+        LiveMixDesk desk;
+        deskLog([&] { c.before(desk); });
+        const std::string log = deskLog([&] { c.op(desk); });
+        EXPECT_EQ(log, c.log) << c.name;
+        EXPECT_TRUE(c.holds(desk.windowView(1))) << c.name;
+    }
+}
+
+TEST(LiveMixDesk, WindowsThatAreNotHereYetGainsDelaysAndRemoval)
+{
+    LiveMixDesk desk;
+    EXPECT_EQ(deskLog([&] { desk.setWindowStream(3, true); }),
+              "[LiveMix] window 3: not here yet, stream on noted for later\n");
+    desk.setWindowMonitor(3, true);
+    desk.setWindowDelayMs(3, 100);
+    EXPECT_FALSE(desk.windowView(3).exists);
+
+    desk.setWindowGain(5, 3.5f);
+    EXPECT_EQ(desk.windowGain(5), 2.0f);
+    desk.setWindowGain(5, -1.0f);
+    EXPECT_EQ(desk.windowGain(5), 0.0f);
+    EXPECT_EQ(desk.windowGain(6), 1.0f);
+
+    deskLog([&] { desk.attachSource(2, std::make_shared<LiveMediaSourceWin>(), true, false); });
+    desk.setWindowDelayMs(2, 1500);
+    EXPECT_EQ(desk.windowView(2).delaySamples, 48000);
+    deskLog([&] { desk.attachSource(-1001, nullptr, false, false); });
+    deskLog([&] { desk.attachSource(7, nullptr, false, false); });
+    desk.setWindowSources({2, -1001});
+    EXPECT_TRUE(desk.windowView(2).exists);
+    EXPECT_TRUE(desk.windowView(-1001).exists);
+    EXPECT_FALSE(desk.windowView(7).exists);
+    desk.detachWindow(-1001);
+    EXPECT_FALSE(desk.windowView(-1001).exists);
+    desk.detachWindow(12345); // nothing there: nothing happens
+}
+
+TEST(LiveMixDesk, ExtraMicSlotsPeersAndTheCallBus)
+{
+    LiveMixDesk desk;
+    auto capture = std::make_shared<LiveExtraMicWin>(0);
+    EXPECT_EQ(desk.setExtraMicCapture(3, capture), capture);
+    EXPECT_EQ(desk.setExtraMicCapture(-1, capture), capture);
+    EXPECT_EQ(desk.diagnostics(), "mic=0.000000|micdead=0|calls=0.000000");
+    EXPECT_EQ(desk.setExtraMicCapture(0, capture), nullptr);
+    EXPECT_EQ(desk.setExtraMicCapture(0, nullptr), capture);
+
+    auto a = std::make_shared<FakeDeskPeer>("a7", 0.5f);
+    auto b = std::make_shared<FakeDeskPeer>("b8", 0.25f);
+    EXPECT_EQ(deskLog([&] { desk.setPeers({a, b}); }), "[LiveMix] peers on the desk: 2 (guests + IP cameras)\n");
+    desk.mixBlock(kDeskN);
+    const std::string levels = desk.diagnostics();
+    EXPECT_NE(levels.find("|guest:a7=0.500000|guest:b8=0.250000|"), std::string::npos) << levels;
+    EXPECT_EQ(deskLog([&] { desk.setPeers({b, a}); }), "");
+    EXPECT_NE(desk.diagnostics().find("|guest:b8=0.250000|guest:a7=0.500000|"), std::string::npos);
+    auto c = std::make_shared<FakeDeskPeer>("ip-phone", 0.0f);
+    EXPECT_EQ(deskLog([&] { desk.setPeers({b, a, c}); }), "[LiveMix] peers on the desk: 3 (guests + IP cameras)\n");
+
+    std::string calls = deskLog([&] {
+        desk.setCallsBus(true, true, false, 1.0f);
+        desk.setCallsBus(true, true, false, 1.0f);
+        desk.setCallsBus(true, true, false, 0.5f);
+    });
+    EXPECT_EQ(calls, "[LiveMix] Video call audio: in this scene (stream ON, monitor off)\n");
+}
+
+TEST(LiveMixDesk, MicrophoneIsDeadThreeSecondsAfterItsLastChunk)
+{
+    LiveMixDesk desk;
+    int64_t now = 10'000;
+    desk.msClock = [&] { return now; };
+    EXPECT_FALSE(desk.micDead());
+    desk.markMicStarted();
+    const std::vector<float> chunk = deskBlock(480, 0.1f);
+    now += 1000;
+    desk.pushMicAudio(chunk.data(), 480, 48000, 2);
+    now += 3000;
+    EXPECT_FALSE(desk.micDead());
+    now += 1;
+    EXPECT_TRUE(desk.micDead());
+    EXPECT_NE(desk.diagnostics().find("|micdead=1"), std::string::npos);
+    // A chunk that is not one neither marks the microphone alive nor changes its level.
+    desk.pushMicAudio(chunk.data(), 0, 48000, 2);
+    desk.pushMicAudio(nullptr, 480, 48000, 2);
+    EXPECT_TRUE(desk.micDead());
+}
+
+TEST(LiveMixDesk, DiagnosticsListsEveryLevelWithEscapedNames)
+{
+    LiveMixDesk desk;
+    EXPECT_EQ(desk.diagnostics(), "mic=0.000000|micdead=0|calls=0.000000");
+    deskLog([&] {
+        desk.setPeers({std::make_shared<FakeDeskPeer>("a|7", 0.0f)});
+        desk.attachBackgroundAudio(-5, std::make_shared<LiveMusicSourceWin>("m", "a|b%c", 1.0, true), false);
+        desk.attachSource(0, nullptr, true, false);
+        desk.attachGuest(2, std::make_shared<FakeDeskPeer>("g", 0.0f), "g", true, false);
+    });
+    const std::vector<float> chunk = deskBlock(480, 0.03125f);
+    desk.pushMicAudio(chunk.data(), 480, 48000, 2);
+    EXPECT_EQ(desk.diagnostics(),
+              "mic=0.031250|micdead=0|guest:a%7C7=0.000000|calls=0.000000|win:2=0.000000|musicpath:a%7Cb%25c=0.000000");
+}
+
+TEST(LiveMixDesk, RoutingThroughTheDesk)
+{
+    LiveMixDesk desk;
+    desk.micTimingCorrection = false;
+    // The microphone reaches the monitor only when asked.
+    for (int k = 0; k < 2; ++k) {
+        const std::vector<float> chunk = deskBlock(kDeskN, 0.25f);
+        desk.pushMicAudio(chunk.data(), kDeskN, 48000, 2);
+        desk.mixBlock(kDeskN);
+        EXPECT_FLOAT_EQ(desk.step().streamMix.back(), 0.25f);
+        EXPECT_FLOAT_EQ(desk.step().monitorMix.back(), k == 0 ? 0.0f : 0.25f);
+        EXPECT_FLOAT_EQ(desk.step().guestMix.back(), 0.25f);
+        desk.micToMonitor = true;
+    }
+    desk.micToMonitor = false;
+    desk.micGain = 0.0;
+
+    // A muted guest that is listened to: on the monitor only.
+    auto guest = std::make_shared<FakeDeskPeer>("g1", 0.5f);
+    deskLog([&] {
+        desk.setPeers({guest});
+        desk.setCallsBus(true, true, true, 1.0f);
+        desk.setPeerMuted("g1", true);
+        desk.setPeerListen("g1", true);
+    });
+    desk.mixBlock(kDeskN);
+    desk.mixBlock(kDeskN);
+    EXPECT_FLOAT_EQ(desk.step().streamMix.back(), 0.0f);
+    EXPECT_FLOAT_EQ(desk.step().guestMix.back(), 0.0f);
+    EXPECT_FLOAT_EQ(desk.step().monitorMix.back(), 0.5f);
+    EXPECT_TRUE(desk.step().anyListened);
+    EXPECT_EQ(guest->pulls, 2);
+}
+
+TEST(LiveMixDesk, AWindowSwitchedOffIsStillPulledButSilent)
+{
+    LiveMixDesk desk;
+    LiveDeckLinkConfig config;
+    config.deviceKey = "card-under-test";
+    auto card = std::make_shared<LiveDeckLinkSourceWin>(config);
+    deskLog([&] { desk.attachCaptureCard(4, card, false, true); });
+    desk.mixBlock(kDeskN); // the desk reads the card: its sound is kept from now on
+    std::vector<int32_t> packet(480 * 2, 1 << 29);
+    card->onAudioPacket(packet.data(), 480, 2);
+    const size_t waiting = card->bufferedAudioFrames();
+    ASSERT_GT(waiting, 0u);
+    desk.mixBlock(kDeskN);
+    EXPECT_LT(card->bufferedAudioFrames(), waiting);
+    EXPECT_EQ(desk.step().streamMix, std::vector<float>(2 * kDeskN, 0.0f));
+    EXPECT_EQ(desk.step().monitorMix, std::vector<float>(2 * kDeskN, 0.0f));
+    EXPECT_NE(desk.diagnostics().find("|card:4=0.000000"), std::string::npos);
+    deskLog([&] { desk.detachWindow(4); });
+}
+
+TEST(LiveMixDeskMic, ChunksOfOtherRatesAreResampledWithACarriedPhase)
+{
+    struct Case {
+        int32_t frames, rate, channels;
+        size_t floats;
+        double phase;
+    } cases[] = {{480, 48000, 2, 960, 0.0}, {441, 44100, 1, 958, 0.08125}, {160, 16000, 1, 954, 0.0}};
+    for (const Case& c : cases) {
+        LiveMixDesk desk;
+        std::vector<float> chunk(size_t(c.frames) * size_t(c.channels));
+        for (size_t i = 0; i < chunk.size(); ++i)
+            chunk[i] = float(i % 17) * 0.01f;
+        desk.pushMicAudio(chunk.data(), c.frames, c.rate, c.channels);
+        EXPECT_EQ(desk.micBufferedSamples(), c.floats) << c.rate;
+        EXPECT_NEAR(desk.micResamplePhase(), c.phase, 1e-9) << c.rate;
+        desk.micTimingCorrection = false;
+        const std::vector<float> block = desk.pullMicBlock(kDeskN);
+        if (c.channels == 1) {
+            for (size_t f = 0; f < c.floats / 2; ++f)
+                ASSERT_EQ(block[2 * f], block[2 * f + 1]) << c.rate << " frame " << f;
+        }
+    }
+}
+
+TEST(LiveMixDeskMic, RawPathPutsTheRestBackAndCutsItToEightBlocks)
+{
+    for (const auto& [waiting, left] : {std::pair<int, size_t>{3000, 2040}, {9000, 7680}}) {
+        LiveMixDesk desk;
+        desk.micTimingCorrection = false;
+        std::vector<float> chunk(size_t(waiting) * 2);
+        for (size_t i = 0; i < chunk.size(); ++i)
+            chunk[i] = float(i);
+        desk.pushMicAudio(chunk.data(), waiting, 48000, 2);
+        const std::vector<float> block = desk.pullMicBlock(kDeskN);
+        EXPECT_EQ(block.front(), 0.0f);
+        EXPECT_EQ(block.back(), float(2 * kDeskN - 1));
+        EXPECT_EQ(desk.micBufferedSamples(), 2 * left) << waiting;
+        // What is kept is the newest: the next block starts where the cut left it.
+        const std::vector<float> next = desk.pullMicBlock(kDeskN);
+        EXPECT_EQ(next.front(), float(chunk.size() - 2 * left)) << waiting;
+    }
+}
+
+TEST(LiveMixDeskMic, CorrectionHoldsAFastMicrophoneNearTwentyMilliseconds)
+{
+    LiveMixDesk desk;
+    const double perBlock = 960.0 * 1.003; // 144 frames a second too many
+    const std::vector<float> chunk = deskBlock(2000, 0.1f);
+    int64_t pushed = 0;
+    int64_t lowest = INT64_MAX, highest = 0;
+    const std::string log = deskLog([&] {
+        for (int k = 0; k < 50 * 40; ++k) {
+            const auto due = static_cast<int64_t>(double(k + 1) * perBlock);
+            desk.pushMicAudio(chunk.data(), int32_t(due - pushed), 48000, 2);
+            pushed = due;
+            desk.pullMicBlock(kDeskN);
+            if (k >= 50 * 10) {
+                lowest = std::min(lowest, desk.micHeldFrames());
+                highest = std::max(highest, desk.micHeldFrames());
+            }
+        }
+    });
+    EXPECT_NE(log.find("[LiveMix] microphone timing correction on (holding 20 ms of buffer)"), std::string::npos);
+    EXPECT_EQ(log.find("backlog"), std::string::npos) << log;
+    EXPECT_GE(lowest, 600);
+    EXPECT_LE(highest, 1400);
+}
+
+TEST(LiveMixDeskMic, ABacklogIsCutAtTheCheck)
+{
+    LiveMixDesk desk;
+    const std::vector<float> chunk = deskBlock(12000, 0.1f);
+    const std::string log = deskLog([&] {
+        for (int k = 0; k < 49; ++k) {
+            desk.pushMicAudio(chunk.data(), kDeskN, 48000, 2);
+            desk.pullMicBlock(kDeskN);
+        }
+        desk.pushMicAudio(chunk.data(), 12000, 48000, 2);
+        desk.pushMicAudio(chunk.data(), kDeskN, 48000, 2);
+        desk.pullMicBlock(kDeskN);
+    });
+    EXPECT_NE(log.find("[LiveMix] microphone backlog 250 ms — cut back to 20 ms (dropped 0 ms, resampler rebuilt)"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(desk.micHeldFrames(), 0);
+}
+
+TEST(LiveMixDeskMic, DelayMakesTheMicrophoneExactlyThatLate)
+{
+    LiveMixDesk desk;
+    desk.micTimingCorrection = false;
+    desk.setDelayMs(100);
+    EXPECT_EQ(desk.micDelaySamples(), 4800);
+    std::vector<float> heard;
+    for (int k = 0; k < 10; ++k) {
+        const std::vector<float> chunk = deskBlock(kDeskN, 0.01f * float(k + 1));
+        desk.pushMicAudio(chunk.data(), kDeskN, 48000, 2);
+        desk.mixBlock(kDeskN);
+        heard.push_back(desk.step().streamMix.front());
+        heard.push_back(desk.step().streamMix.back());
+        if (k == 6)
+            desk.setDelayMs(100); // the same delay keeps the line
+    }
+    for (int k = 0; k < 10; ++k) {
+        const float want = k < 5 ? 0.0f : 0.01f * float(k - 4);
+        EXPECT_FLOAT_EQ(heard[2 * k], want) << k;
+        EXPECT_FLOAT_EQ(heard[2 * k + 1], want) << k;
+    }
+    desk.setDelayMs(-5);
+    EXPECT_EQ(desk.micDelaySamples(), 0);
+    const std::vector<float> chunk = deskBlock(kDeskN, 0.5f);
+    desk.pushMicAudio(chunk.data(), kDeskN, 48000, 2);
+    desk.mixBlock(kDeskN);
+    EXPECT_FLOAT_EQ(desk.step().streamMix.front(), 0.5f);
+}
+
+TEST(LiveMonitorFeed, CushionTrimUnderrunAndReset)
+{
+    int64_t now = 1000;
+    LiveMonitorFeed feed([&] { return now; });
+    std::vector<float> out(2 * 1440);
+    const std::vector<float> block = deskBlock(kDeskN, 0.5f);
+    // A block pushed while no device reads is dropped.
+    feed.push(block.data(), kDeskN);
+    EXPECT_EQ(feed.bufferedFrames(), 0);
+
+    for (const int32_t period : {480, 1440}) {
+        const int64_t cushion = period == 480 ? 1920 : 2400;
+        feed.bumpReset();
+        feed.pull(out.data(), period);
+        while (feed.bufferedFrames() < cushion) {
+            EXPECT_EQ(feed.pull(out.data(), period), period);
+            EXPECT_EQ(out[0], 0.0f) << period; // still priming
+            feed.push(block.data(), kDeskN);
+        }
+        feed.pull(out.data(), period);
+        EXPECT_NE(out[2 * period - 1], 0.0f) << period;
+    }
+
+    // 5000 frames waiting with a 480-frame period: skip to the newest 1920, one trim.
+    feed.bumpReset();
+    feed.pull(out.data(), 480);
+    while (feed.bufferedFrames() < 5000)
+        feed.push(block.data(), kDeskN);
+    feed.takeTrims();
+    feed.pull(out.data(), 480);
+    EXPECT_EQ(feed.takeTrims(), 1);
+    EXPECT_EQ(feed.bufferedFrames(), 1920 - 480);
+
+    // Reading the ring dry: what is left plays, the rest is silence and one underrun.
+    while (feed.bufferedFrames() >= 500)
+        feed.pull(out.data(), 500);
+    const int64_t left = feed.bufferedFrames();
+    ASSERT_GT(left, 0);
+    feed.takeUnderruns();
+    feed.pull(out.data(), 500);
+    EXPECT_EQ(feed.takeUnderruns(), 1);
+    EXPECT_NE(out[2 * size_t(left) - 1], 0.0f);
+    EXPECT_EQ(out[2 * size_t(left)], 0.0f);
+    feed.push(block.data(), kDeskN);
+    feed.pull(out.data(), 480);
+    EXPECT_EQ(out[0], 0.0f); // priming again until the cushion is back
+
+    // No read for more than 300 ms: the writer drops its blocks.
+    now += 301;
+    const int64_t held = feed.bufferedFrames();
+    feed.push(block.data(), kDeskN);
+    EXPECT_EQ(feed.bufferedFrames(), held);
+}
+
+TEST(LiveMonitorFeed, MasterOffLetsTheReaderDropItsBufferAndBufferSettings)
+{
+    LiveMixDesk desk;
+    int64_t now = 1000;
+    desk.msClock = [&] { return now; };
+    std::vector<float> out(2 * 480);
+    desk.pullDeviceAudio(out.data(), 480);
+    desk.monitorMaster = true;
+    desk.mixBlock(kDeskN);
+    desk.feedMonitorBlock();
+    const int32_t resets = desk.monitorFeed().resetCount();
+    desk.monitorMaster = false;
+    desk.mixBlock(kDeskN);
+    desk.feedMonitorBlock();
+    EXPECT_EQ(desk.monitorFeed().resetCount(), resets + 1);
+    desk.feedMonitorBlock();
+    EXPECT_EQ(desk.monitorFeed().resetCount(), resets + 1); // once, when the feed goes quiet
+
+    for (const auto& [asked, stored] : {std::pair{25, 20}, {0, 0}, {30, 30}, {60, 60}, {-1, 20}}) {
+        setMonitorBufferMs(asked);
+        EXPECT_EQ(monitorBufferMs(), stored) << asked;
+    }
+    setMonitorBufferMs(20);
+}
+
+TEST(LiveExtraMicWin, BufferConvertsOtherRatesAndStaysBounded)
+{
+    struct Case {
+        int frames, rate, channels;
+        size_t samples;
+    } cases[] = {{480, 48000, 2, 960}, {441, 44100, 1, 960}, {960, 96000, 2, 960}};
+    for (const Case& c : cases) {
+        LiveExtraMicBuffer buffer;
+        std::vector<float> in(size_t(c.frames) * size_t(c.channels));
+        for (size_t i = 0; i < in.size(); ++i)
+            in[i] = float(i);
+        buffer.push(in.data(), c.frames, c.rate, c.channels);
+        EXPECT_EQ(buffer.samples(), c.samples) << c.rate;
+        buffer.push(in.data(), c.frames, c.rate, c.channels); // the reader waits for 20 ms
+        std::vector<float> out(960 * 2);
+        buffer.pull(out.data(), 960, 1.0f);
+        if (c.rate == 96000) { // every second source frame
+            EXPECT_EQ(out[2], in[4]);
+        }
+        if (c.channels == 1) {
+            EXPECT_EQ(out[2 * 5], out[2 * 5 + 1]);
+        }
+    }
+
+    LiveExtraMicWin mic(0);
+    const std::vector<float> block = deskBlock(480, 0.5f);
+    for (int k = 0; k < 20; ++k) { // 200 ms without a read
+        mic.pushSamples(block.data(), 480, 48000, 2);
+        EXPECT_LE(mic.buffer.samples(), LiveExtraMicBuffer::kTrimAboveSamples);
+    }
+    EXPECT_GE(mic.buffer.samples(), LiveExtraMicBuffer::kTrimToSamples);
+    mic.gain = 0.5;
+    std::vector<float> out(960 * 2);
+    mic.pull(out.data(), 960);
+    EXPECT_FLOAT_EQ(out[0], 0.25f);
+    mic.stop();
+    EXPECT_EQ(mic.buffer.samples(), 0u);
+    mic.pushSamples(block.data(), 480, 48000, 2);
+    mic.pull(out.data(), 240); // 960 samples is below the 1920 it waits for
+    EXPECT_EQ(out[0], 0.0f);
+}
+
+// The only case that measures real time: the desk's pacing.
+TEST(LiveMixDeskThread, TheDeskBehindTheEnginePortMakesFiftyBlocksASecond)
+{
+    LiveMixDeskPort port;
+    std::mutex lock;
+    std::vector<std::chrono::steady_clock::time_point> blocks;
+    std::atomic<int> badSize{0};
+    port.setStreamSink([&](const float*, int32_t frames) {
+        if (frames != kDeskN)
+            ++badSize;
+        std::lock_guard guard(lock);
+        blocks.push_back(std::chrono::steady_clock::now());
+    });
+    const std::string log = deskLog([&] {
+        port.start();
+        port.desk().start([](const float*, int32_t) { ADD_FAILURE() << "a second start replaced the callback"; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+        port.stop();
+    });
+    EXPECT_NE(log.find("[LiveMix] desk thread: timer hrtimer, audio priority "), std::string::npos);
+    EXPECT_NE(log.find("[LiveMix] desk started (48000 Hz, 2 ch, 960 frames per block)"), std::string::npos);
+    EXPECT_EQ(badSize.load(), 0);
+    ASSERT_GE(blocks.size(), 51u);
+    const auto second = blocks.front() + std::chrono::seconds(1);
+    const auto inFirstSecond = std::count_if(blocks.begin(), blocks.end(), [&](auto t) { return t < second; });
+    EXPECT_NEAR(double(inFirstSecond), 50.0, 1.0);
+    EXPECT_FALSE(port.desk().running());
+}
