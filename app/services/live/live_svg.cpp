@@ -966,7 +966,9 @@ private:
         const QTransform xf(m[0], m[1], m[4], m[5], m[12], m[13]);
         LiveSvgItem item;
         item.path = xf.map(outline);
-        item.path.setFillRule(s.evenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+        // Setting a rule on an empty outline would give it a point at the origin.
+        if (item.path.elementCount() > 0)
+            item.path.setFillRule(s.evenOdd ? Qt::OddEvenFill : Qt::WindingFill);
         for (int i = 0; i < item.path.elementCount(); ++i) {
             const QPainterPath::Element e = item.path.elementAt(i);
             checkedCoordinate(e.x);

@@ -4,6 +4,7 @@
 
 #include "app/services/live/live_svg.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -163,7 +164,7 @@ TEST_F(LiveSvgTest, TransformListsMoveOutlinesIntoRootUnits)
     }
     // Group transforms apply outside in; stroke widths grow with the x unit vector.
     const auto nested = readSvg(svgDoc(QStringLiteral(
-        R"(<g transform="translate(10)"><g transform="scale(2)"><line x1="1" y1="1" stroke="red" stroke-width="3"/></g></g>)")));
+        R"svg(<g transform="translate(10)"><g transform="scale(2)"><line x1="1" y1="1" stroke="red" stroke-width="3"/></g></g>)svg")));
     ASSERT_TRUE(nested);
     const QPainterPath::Element e = nested->items().front().path.elementAt(0);
     EXPECT_TRUE(near({e.x, e.y}, {12, 2}));
@@ -359,7 +360,7 @@ TEST_F(LiveSvgTest, GeometryReachesThePixels)
 {
     // rotate(90 50 50): a bar right of the centre turns to below it.
     const auto rotated = readSvg(svgDoc(
-        QStringLiteral(R"(<rect x="50" y="40" width="50" height="20" fill="red" transform="rotate(90 50 50)"/>)")));
+        QStringLiteral(R"svg(<rect x="50" y="40" width="50" height="20" fill="red" transform="rotate(90 50 50)"/>)svg")));
     ASSERT_TRUE(rotated);
     QImage image = paintSvg(*rotated, {100, 100});
     EXPECT_EQ(image.pixel(50, 80), 0xFFFF0000u);
@@ -525,8 +526,8 @@ TEST_F(LiveSvgTest, HostileTextsAtTheLengthLimit)
     EXPECT_GT(qAlpha(image.pixel(1, 1)) + qAlpha(image.pixel(9, 9)) + qAlpha(image.pixel(16, 16)), 0);
 }
 
-// Every input the fuzzer flagged (crash, broken rule or time-out) stays readable and
-// paintable, with a drawing that keeps the rules.
+// Every input the fuzzer flagged (crash, broken rule or time-out) is read and painted
+// again, and its drawing keeps the rules.
 TEST_F(LiveSvgTest, FuzzFindingsReplay)
 {
     const QDir dir(QString::fromStdString((testsupport::sourceDir() / "tests/fixtures/parsers").string()));
@@ -535,7 +536,12 @@ TEST_F(LiveSvgTest, FuzzFindingsReplay)
     for (const QString& name : files) {
         QFile file(dir.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(name);
-        const QString text = QString::fromUtf8(file.readAll());
+        // As the fuzz target reads its input: the first byte picks UTF-8 or raw UTF-16.
+        const QByteArray bytes = file.readAll();
+        ASSERT_FALSE(bytes.isEmpty()) << qPrintable(name);
+        const QByteArray rest = bytes.mid(1);
+        const QString text = (bytes[0] & 1) ? QString(reinterpret_cast<const QChar*>(rest.constData()), rest.size() / 2)
+                                            : QString::fromUtf8(rest);
         const auto drawing = LiveSvg::parse(text);
         if (!drawing)
             continue;
