@@ -209,10 +209,12 @@ TEST_F(LiveSvgTest, PathDataCommandsRepetitionAndFailures)
             continue;
         ASSERT_EQ(drawing->items().size(), 2u) << c.d;
         const QPainterPath& path = drawing->items().back().path;
-        if (c.elements >= 0)
+        if (c.elements >= 0) {
             EXPECT_EQ(path.elementCount(), c.elements) << c.d;
-        if (path.elementCount() > 0)
+        }
+        if (path.elementCount() > 0) {
             EXPECT_TRUE(near(lastPoint(path), c.last, 1e-9)) << c.d;
+        }
     }
     // Radii too small grow to a half circle; sweep 1 runs clockwise on screen (upwards).
     const auto arc = readSvg(svgDoc(QStringLiteral(R"(<path d="M0 0 A1 1 0 0 1 10 0"/>)")));
