@@ -1,13 +1,16 @@
 // Hostile texts at the length limits of the scene markup and vector art readers: parse
 // time (median of several runs, the cache emptied before each) and the growth of the
 // process's peak memory, each case in a fresh process, once with the regular-expression
-// JIT on and once with QT_ENABLE_REGEXP_JIT=0. Run by hand:
+// JIT on and once with QT_ENABLE_REGEXP_JIT=0; vector art also one painting at 256 x 256
+// (after the peak was taken). Run by hand:
 //   build/bin/scene_code_bench              every case, both ways, one line each
 //   build/bin/scene_code_bench --case NAME  one case in this process
 #include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -26,6 +29,8 @@ struct BenchCase {
     QString name;
     std::function<QString()> text;
     std::function<bool(const QString&)> parse; // true when the reader gave a result
+    // Milliseconds of one painting of the result, or a negative number for none.
+    std::function<double(const QString&)> paint = [](const QString&) { return -1.0; };
 };
 
 long benchPeakKiB()
@@ -63,29 +68,52 @@ bool svgParses(const QString& text)
     return LiveSvg::parse(text) != nullptr;
 }
 
+// One anti-aliased painting into 256 x 256, as the gallery's larger previews ask.
+double svgPaints(const QString& text)
+{
+    const std::shared_ptr<const LiveSvg> drawing = LiveSvg::parse(text);
+    if (!drawing)
+        return -1;
+    QImage image(256, 256, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    const auto start = std::chrono::steady_clock::now();
+    drawing->draw(painter, QRectF(0, 0, 256, 256));
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 std::vector<BenchCase> svgBenchCases()
 {
+    auto svgCase = [](const char* name, std::function<QString()> text) {
+        return BenchCase{QString::fromLatin1(name), std::move(text), svgParses, svgPaints};
+    };
     return {
-        {QStringLiteral("svg/polygon_12787"), svgPolygonAtLimit, svgParses},
-        {QStringLiteral("svg/compact_arcs"),
-         [] { return svgAtLimit(QStringLiteral("<path d=\"M0 0"), QStringLiteral("a1 1 0 0110 10"), QStringLiteral("\"/>")); },
-         svgParses},
-        {QStringLiteral("svg/deep_groups"), [] { return svgAtLimit({}, QStringLiteral("<g>")); }, svgParses},
-        {QStringLiteral("svg/unclosed_quotes"),
-         [] { return svgAtLimit(QStringLiteral("<g "), QStringLiteral("a=\"b='"), QStringLiteral(">")); }, svgParses},
-        {QStringLiteral("svg/comment_openings"),
-         [] { return svgAtLimit({}, QStringLiteral("<!--"), QStringLiteral(">")); }, svgParses},
-        {QStringLiteral("svg/unclosed_openings"),
-         [] { return svgAtLimit({}, QStringLiteral("<g "), QStringLiteral(">")); }, svgParses},
-        {QStringLiteral("svg/many_attributes"),
-         [] { return svgAtLimit(QStringLiteral("<g "), QStringLiteral("x=\"1\" "), QStringLiteral(">")); }, svgParses},
-        {QStringLiteral("svg/long_transform"),
-         [] { return svgAtLimit(QStringLiteral("<g transform=\""), QStringLiteral("rotate(1 2 3)"), QStringLiteral("\">")); },
-         svgParses},
-        {QStringLiteral("svg/many_lines"), [] { return svgAtLimit({}, QStringLiteral("<line x2=\"9\"/>")); }, svgParses},
-        {QStringLiteral("svg/many_signs"),
-         [] { return svgAtLimit(QStringLiteral("<g opacity=\""), QStringLiteral("-."), QStringLiteral("\">")); },
-         svgParses},
+        svgCase("svg/polygon_12787", svgPolygonAtLimit),
+        svgCase("svg/compact_arcs",
+                [] {
+                    return svgAtLimit(QStringLiteral("<path d=\"M0 0"), QStringLiteral("a1 1 0 0110 10"),
+                                      QStringLiteral("\"/>"));
+                }),
+        svgCase("svg/circles_one_path",
+                [] {
+                    return svgAtLimit(QStringLiteral("<path d=\""), QStringLiteral("M5 5a2 2 0 1 0 1 0"),
+                                      QStringLiteral("\"/>"));
+                }),
+        svgCase("svg/deep_groups", [] { return svgAtLimit({}, QStringLiteral("<g>")); }),
+        svgCase("svg/unclosed_quotes",
+                [] { return svgAtLimit(QStringLiteral("<g "), QStringLiteral("a=\"b='"), QStringLiteral(">")); }),
+        svgCase("svg/comment_openings", [] { return svgAtLimit({}, QStringLiteral("<!--"), QStringLiteral(">")); }),
+        svgCase("svg/unclosed_openings", [] { return svgAtLimit({}, QStringLiteral("<g "), QStringLiteral(">")); }),
+        svgCase("svg/many_attributes",
+                [] { return svgAtLimit(QStringLiteral("<g "), QStringLiteral("x=\"1\" "), QStringLiteral(">")); }),
+        svgCase("svg/long_transform",
+                [] {
+                    return svgAtLimit(QStringLiteral("<g transform=\""), QStringLiteral("rotate(1 2 3)"),
+                                      QStringLiteral("\">"));
+                }),
+        svgCase("svg/many_lines", [] { return svgAtLimit({}, QStringLiteral("<line x2=\"9\"/>")); }),
+        svgCase("svg/many_signs",
+                [] { return svgAtLimit(QStringLiteral("<g opacity=\""), QStringLiteral("-."), QStringLiteral("\">")); }),
     };
 }
 
@@ -119,9 +147,13 @@ int runOneCase(const BenchCase& c)
         LiveSvg::parse(text);
     const double hitUs =
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - hitStart).count() / 1000;
-    std::printf("%-28s %6lld units  %s  parse %9.3f ms (median of 9, max %9.3f)  cached %7.2f us  peak +%ld KiB\n",
+    const long peak = benchPeakKiB() - before;
+    const double paintMs = c.paint(text);
+    std::printf("%-26s %6lld units  %s  parse %8.3f ms (median of 9, max %8.3f)  cached %6.2f us  peak +%5ld KiB"
+                "  paint %s\n",
                 qPrintable(c.name), static_cast<long long>(text.size()), result ? "read   " : "refused", ms[ms.size() / 2],
-                ms.back(), hitUs, benchPeakKiB() - before);
+                ms.back(), hitUs, peak,
+                paintMs < 0 ? "-" : qPrintable(QStringLiteral("%1 ms").arg(paintMs, 0, 'f', 1)));
     return 0;
 }
 

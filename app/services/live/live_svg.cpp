@@ -436,7 +436,8 @@ SvgAttrs svgAttributes(QStringView text)
             const qsizetype colon = piece.indexOf(u':');
             if (colon < 1)
                 continue;
-            attrs.insert(piece.first(colon).trimmed().toString().toLower(), piece.sliced(colon + 1).trimmed().toString());
+            attrs.insert(piece.first(colon).trimmed().toString().toLower(),
+                         piece.sliced(colon + 1).trimmed().toString());
         }
     }
     return attrs;
@@ -832,11 +833,16 @@ private:
                 m = svgMul(m, svgAffine(sx, 0, 0, sy, 0, 0));
             } else if (fn == u"rotate") {
                 const double theta = (a.empty() ? 0 : a[0]) * M_PI / 180.0;
-                const SvgMatrix r = svgAffine(std::cos(theta), std::sin(theta), -std::sin(theta), std::cos(theta), 0, 0);
-                if (a.size() >= 3)
-                    m = svgMul(m, svgMul(svgMul(svgAffine(1, 0, 0, 1, a[1], a[2]), r), svgAffine(1, 0, 0, 1, -a[1], -a[2])));
-                else
+                const double cosT = std::cos(theta);
+                const double sinT = std::sin(theta);
+                const SvgMatrix r = svgAffine(cosT, sinT, -sinT, cosT, 0, 0);
+                if (a.size() >= 3) {
+                    const SvgMatrix there = svgAffine(1, 0, 0, 1, a[1], a[2]);
+                    const SvgMatrix back = svgAffine(1, 0, 0, 1, -a[1], -a[2]);
+                    m = svgMul(m, svgMul(svgMul(there, r), back));
+                } else {
                     m = svgMul(m, r);
+                }
             } else if (fn == u"matrix") {
                 if (a.size() >= 6)
                     m = svgMul(m, svgAffine(a[0], a[1], a[2], a[3], a[4], a[5]));
@@ -1028,7 +1034,8 @@ void svgBoxPass(QImage& img, int r, bool horizontal)
     std::vector<QRgb> src(static_cast<size_t>(len));
     for (int l = 0; l < lines; ++l) {
         auto at = [&](int i) -> QRgb& {
-            return horizontal ? reinterpret_cast<QRgb*>(img.scanLine(l))[i] : reinterpret_cast<QRgb*>(img.scanLine(i))[l];
+            return horizontal ? reinterpret_cast<QRgb*>(img.scanLine(l))[i]
+                              : reinterpret_cast<QRgb*>(img.scanLine(i))[l];
         };
         for (int i = 0; i < len; ++i)
             src[size_t(i)] = at(i);
@@ -1129,9 +1136,10 @@ void LiveSvg::paintItems(QPainter& canvas, const QRectF& box, const std::optiona
     for (const LiveSvgItem& item : items_) {
         if (item.fill)
             canvas.fillPath(item.path, paintColor(*item.fill));
-        if (item.stroke && item.strokeWidth > 0)
-            canvas.strokePath(item.path,
-                              QPen(paintColor(*item.stroke), item.strokeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        if (item.stroke && item.strokeWidth > 0) {
+            const QPen pen(paintColor(*item.stroke), item.strokeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            canvas.strokePath(item.path, pen);
+        }
     }
     canvas.restore();
 }
