@@ -704,9 +704,15 @@ bool svgIsGroup(QStringView lowerName)
     return lowerName == u"g" || lowerName == u"svg" || lowerName == u"a";
 }
 
+// What one reading found: the root box and the items, at least one.
+struct SvgDrawing {
+    QRectF viewBox;
+    std::vector<LiveSvgItem> items;
+};
+
 class SvgReader {
 public:
-    std::shared_ptr<const LiveSvg> read(const QString& text)
+    std::optional<SvgDrawing> read(const QString& text)
     {
         QString clean = svgRemoveRuns(text, u"<!--", u"-->");
         clean = svgRemoveRuns(clean, u"<?", u"?>");
@@ -751,9 +757,9 @@ public:
                 stack.push_back(std::move(state));
         }
         if (items_.empty())
-            return nullptr;
-        QRectF box = rootBox_.value_or(outlineBounds());
-        return std::make_shared<const LiveSvg>(box, std::move(items_));
+            return std::nullopt;
+        const QRectF box = rootBox_.value_or(outlineBounds());
+        return SvgDrawing{box, std::move(items_)};
     }
 
 private:
@@ -1061,7 +1067,7 @@ void svgBoxPass(QImage& img, int r, bool horizontal)
 
 } // namespace
 
-LiveSvg::LiveSvg(QRectF viewBox, std::vector<LiveSvgItem> items)
+LiveSvg::LiveSvg(Built, QRectF viewBox, std::vector<LiveSvgItem> items)
     : viewBox_(viewBox)
     , items_(std::move(items))
 {
@@ -1077,7 +1083,8 @@ std::shared_ptr<const LiveSvg> LiveSvg::parse(const QString& text)
         return hit.value();
     std::shared_ptr<const LiveSvg> result;
     try {
-        result = SvgReader().read(text);
+        if (std::optional<SvgDrawing> read = SvgReader().read(text))
+            result = std::make_shared<const LiveSvg>(Built{}, read->viewBox, std::move(read->items));
     } catch (...) {
         result = nullptr;
     }

@@ -73,7 +73,14 @@ public:
     static qsizetype cachedCount();
     static void clearCache();
 
-    LiveSvg(QRectF viewBox, std::vector<LiveSvgItem> items);
+private:
+    // Only `parse` builds drawings, so every drawing has been checked.
+    struct Built {
+        explicit Built() = default;
+    };
+
+public:
+    LiveSvg(Built, QRectF viewBox, std::vector<LiveSvgItem> items);
 
 private:
     void paintItems(QPainter& canvas, const QRectF& box, const std::optional<QRgb>& only,

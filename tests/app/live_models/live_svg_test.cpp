@@ -60,13 +60,13 @@ QImage paintSvg(const LiveSvg& drawing, QSize size, QRectF box = {}, std::option
     return image;
 }
 
-QPointF lastPoint(const QPainterPath& path)
+QPointF svgLastPoint(const QPainterPath& path)
 {
     const QPainterPath::Element e = path.elementAt(path.elementCount() - 1);
     return {e.x, e.y};
 }
 
-bool near(QPointF a, QPointF b, double eps = 1e-6)
+bool svgNear(QPointF a, QPointF b, double eps = 1e-6)
 {
     return std::abs(a.x() - b.x()) < eps && std::abs(a.y() - b.y()) < eps;
 }
@@ -160,14 +160,14 @@ TEST_F(LiveSvgTest, TransformListsMoveOutlinesIntoRootUnits)
                                                 .arg(QString::fromUtf8(c.transform))));
         ASSERT_TRUE(drawing) << c.transform;
         const QPainterPath::Element e = drawing->items().front().path.elementAt(0);
-        EXPECT_TRUE(near({e.x, e.y}, c.to)) << c.transform << " gave " << e.x << "," << e.y;
+        EXPECT_TRUE(svgNear({e.x, e.y}, c.to)) << c.transform << " gave " << e.x << "," << e.y;
     }
     // Group transforms apply outside in; stroke widths grow with the x unit vector.
     const auto nested = readSvg(svgDoc(QStringLiteral(
         R"svg(<g transform="translate(10)"><g transform="scale(2)"><line x1="1" y1="1" stroke="red" stroke-width="3"/></g></g>)svg")));
     ASSERT_TRUE(nested);
     const QPainterPath::Element e = nested->items().front().path.elementAt(0);
-    EXPECT_TRUE(near({e.x, e.y}, {12, 2}));
+    EXPECT_TRUE(svgNear({e.x, e.y}, {12, 2}));
     EXPECT_DOUBLE_EQ(nested->items().front().strokeWidth, 6.0);
 }
 
@@ -213,7 +213,7 @@ TEST_F(LiveSvgTest, PathDataCommandsRepetitionAndFailures)
             EXPECT_EQ(path.elementCount(), c.elements) << c.d;
         }
         if (path.elementCount() > 0) {
-            EXPECT_TRUE(near(lastPoint(path), c.last, 1e-9)) << c.d;
+            EXPECT_TRUE(svgNear(svgLastPoint(path), c.last, 1e-9)) << c.d;
         }
     }
     // Radii too small grow to a half circle; sweep 1 runs clockwise on screen (upwards).
@@ -231,7 +231,7 @@ TEST_F(LiveSvgTest, PathDataCommandsRepetitionAndFailures)
     const auto smooth = readSvg(svgDoc(QStringLiteral(R"(<path d="M0 0 C 0 10 10 10 10 0 S 20 -10 20 0"/>)")));
     ASSERT_TRUE(smooth);
     const QPainterPath::Element reflected = smooth->items().front().path.elementAt(4);
-    EXPECT_TRUE(near({reflected.x, reflected.y}, {10, -10}));
+    EXPECT_TRUE(svgNear({reflected.x, reflected.y}, {10, -10}));
     const auto quad = readSvg(svgDoc(QStringLiteral(R"(<path d="M0 0 Q 5 10 10 0 T 20 0"/>)")));
     ASSERT_TRUE(quad);
     EXPECT_NEAR(quad->items().front().path.boundingRect().top(), -5, 1e-9);
@@ -239,7 +239,7 @@ TEST_F(LiveSvgTest, PathDataCommandsRepetitionAndFailures)
     const auto plainS = readSvg(svgDoc(QStringLiteral(R"(<path d="M0 0 L10 0 S 20 0 20 0"/>)")));
     ASSERT_TRUE(plainS);
     const QPainterPath::Element first = plainS->items().front().path.elementAt(2);
-    EXPECT_TRUE(near({first.x, first.y}, {10, 0}));
+    EXPECT_TRUE(svgNear({first.x, first.y}, {10, 0}));
 }
 
 TEST_F(LiveSvgTest, RootBoxFromViewBoxSizeOrOutlines)
