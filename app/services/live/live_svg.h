@@ -1,0 +1,91 @@
+#pragma once
+// A small subset of SVG, as vector shapes, pasted vectors and the vectors of scene
+// markup use it: flat fills and strokes of paths, rectangles, circles, ellipses, lines
+// and poly-lines under groups with opacity and transforms. The text is scanned, not
+// parsed as XML: nothing outside the text is ever fetched (no entities, no `image`,
+// `use` or `foreignObject` content) and gradient or pattern references paint flat grey.
+//
+// Drawings are immutable and shared; `parse` keeps the last texts it read in a small
+// cache, so a painter may call it on every repaint. The cache is not locked: `parse`
+// is for the UI thread only. A worker that paints receives the parsed drawing.
+
+#include <QPainterPath>
+#include <QRectF>
+#include <QRgb>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QPainter;
+class QString;
+class QStringView;
+
+// One drawable element: its outline in the drawing's root units and its flat colours,
+// whose alphas already hold the element's fill or stroke opacity and its group opacity.
+struct LiveSvgItem {
+    QPainterPath path;
+    std::optional<QRgb> fill;
+    std::optional<QRgb> stroke;
+    double strokeWidth = 1.0; // root units
+};
+
+// A paint that replaces every colour of a drawing (glow and shadow copies): one colour
+// and a Gaussian blur whose standard deviation is in the units of the canvas that
+// `draw` is given (before the drawing is fitted into its box); 0 for no blur.
+struct LiveSvgPaint {
+    QRgb color = 0xFF000000;
+    double blurSigma = 0;
+};
+
+class LiveSvg {
+public:
+    // Longer texts are never read (every caller also refuses them before).
+    static constexpr qsizetype kMaxTextUnits = 51200;
+    // Coordinates (after transforms) and stroke widths past this make the drawing none:
+    // the 2D library silently drops points far out, so the outline would differ.
+    static constexpr double kMaxCoordinate = 1e9;
+    // A new text that finds more than this many cached entries empties the cache first.
+    static constexpr int kCacheLimit = 64;
+
+    // The drawing of `text`, or none when the text is too long, fails anywhere, holds a
+    // non-finite number or an out-of-range coordinate, or yields no drawable element.
+    // The same text gives the same object while it stays cached.
+    static std::shared_ptr<const LiveSvg> parse(const QString& text);
+
+    // A colour value of scene markup: "#" forms, "rgb(...)"/"rgba(...)" and the 16 names;
+    // anything else (also "none", "inherit", "url(...)") is none.
+    static std::optional<QRgb> parseColor(QStringView text);
+
+    // Paints the drawing fitted into `box` (aspect kept, centred), anti-aliased, and
+    // leaves the canvas as it was. `paintOverride` paints every fill and stroke in its
+    // colour and blur; otherwise `tint` paints them in its red, green and blue with alpha
+    // (item alpha x tint alpha) / 255; otherwise each item keeps its colours.
+    void draw(QPainter& canvas, const QRectF& box, const std::optional<LiveSvgPaint>& paintOverride = std::nullopt,
+              std::optional<QRgb> tint = std::nullopt) const;
+
+    // The area fitted into a box, in root units; empty when the drawing has no size.
+    const QRectF& viewBox() const { return viewBox_; }
+    // At least one; in paint order.
+    const std::vector<LiveSvgItem>& items() const { return items_; }
+
+    // The number of cached texts, and emptying the cache (tests start from it).
+    static qsizetype cachedCount();
+    static void clearCache();
+
+private:
+    // Only `parse` builds drawings, so every drawing has been checked.
+    struct Built {
+        explicit Built() = default;
+    };
+
+public:
+    LiveSvg(Built, QRectF viewBox, std::vector<LiveSvgItem> items);
+
+private:
+    void paintItems(QPainter& canvas, const QRectF& box, const std::optional<QRgb>& only,
+                    const std::optional<QRgb>& tint) const;
+
+    QRectF viewBox_;
+    std::vector<LiveSvgItem> items_;
+};

@@ -1,0 +1,197 @@
+// Hostile texts at the length limits of the scene markup and vector art readers: parse
+// time (median of several runs, the cache emptied before each) and the growth of the
+// process's peak memory, each case in a fresh process, once with the regular-expression
+// JIT on and once with QT_ENABLE_REGEXP_JIT=0; vector art also one painting at 256 x 256
+// (after the peak was taken). Run by hand:
+//   build/bin/scene_code_bench              every case, both ways, one line each
+//   build/bin/scene_code_bench --case NAME  one case in this process
+#include <sys/resource.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "app/services/live/live_svg.h"
+
+namespace {
+
+struct BenchCase {
+    QString name;
+    std::function<QString()> text;
+    std::function<bool(const QString&)> parse; // true when the reader gave a result
+    // Milliseconds of one painting of the result, or a negative number for none.
+    std::function<double(const QString&)> paint = [](const QString&) { return -1.0; };
+};
+
+long benchPeakKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// ---- vector art (51,200 units) -------------------------------------------------------
+
+// `lead`, then `piece` repeated up to the limit, then `close` and a small tail shape.
+QString svgAtLimit(const QString& lead, const QString& piece, const QString& close = {})
+{
+    const QString head = QStringLiteral(R"(<svg viewBox="0 0 100 100">)") + lead;
+    const QString tail = close + QStringLiteral(R"(<rect x="40" y="40" width="20" height="20"/></svg>)");
+    const qsizetype room = LiveSvg::kMaxTextUnits - head.size() - tail.size();
+    return head + piece.repeated(room / piece.size()) + QString(room % piece.size(), u' ') + tail;
+}
+
+// A zig-zag polygon of as many vertices as fit (12,787), self-crossing at every edge.
+QString svgPolygonAtLimit()
+{
+    const QString head = QStringLiteral(R"(<svg viewBox="0 0 9 9"><polygon points=")");
+    const QString tail = QStringLiteral(R"("/></svg>)");
+    QString points;
+    for (int i = 0; head.size() + points.size() + 4 + tail.size() <= LiveSvg::kMaxTextUnits; ++i)
+        points += QStringLiteral("%1 %2 ").arg(i % 10).arg((i * 7) % 10);
+    return head + points + tail;
+}
+
+bool svgParses(const QString& text)
+{
+    LiveSvg::clearCache();
+    return LiveSvg::parse(text) != nullptr;
+}
+
+// One anti-aliased painting into 256 x 256, as the gallery's larger previews ask.
+double svgPaints(const QString& text)
+{
+    const std::shared_ptr<const LiveSvg> drawing = LiveSvg::parse(text);
+    if (!drawing)
+        return -1;
+    QImage image(256, 256, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    const auto start = std::chrono::steady_clock::now();
+    drawing->draw(painter, QRectF(0, 0, 256, 256));
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::vector<BenchCase> svgBenchCases()
+{
+    auto svgCase = [](const char* name, std::function<QString()> text) {
+        return BenchCase{QString::fromLatin1(name), std::move(text), svgParses, svgPaints};
+    };
+    return {
+        svgCase("svg/polygon_12787", svgPolygonAtLimit),
+        svgCase("svg/compact_arcs",
+                [] {
+                    return svgAtLimit(QStringLiteral("<path d=\"M0 0"), QStringLiteral("a1 1 0 0110 10"),
+                                      QStringLiteral("\"/>"));
+                }),
+        svgCase("svg/circles_one_path",
+                [] {
+                    return svgAtLimit(QStringLiteral("<path d=\""), QStringLiteral("M5 5a2 2 0 1 0 1 0"),
+                                      QStringLiteral("\"/>"));
+                }),
+        svgCase("svg/deep_groups", [] { return svgAtLimit({}, QStringLiteral("<g>")); }),
+        svgCase("svg/unclosed_quotes",
+                [] { return svgAtLimit(QStringLiteral("<g "), QStringLiteral("a=\"b='"), QStringLiteral(">")); }),
+        svgCase("svg/comment_openings", [] { return svgAtLimit({}, QStringLiteral("<!--"), QStringLiteral(">")); }),
+        svgCase("svg/unclosed_openings", [] { return svgAtLimit({}, QStringLiteral("<g "), QStringLiteral(">")); }),
+        svgCase("svg/many_attributes",
+                [] { return svgAtLimit(QStringLiteral("<g "), QStringLiteral("x=\"1\" "), QStringLiteral(">")); }),
+        svgCase("svg/long_transform",
+                [] {
+                    return svgAtLimit(QStringLiteral("<g transform=\""), QStringLiteral("rotate(1 2 3)"),
+                                      QStringLiteral("\">"));
+                }),
+        svgCase("svg/many_lines", [] { return svgAtLimit({}, QStringLiteral("<line x2=\"9\"/>")); }),
+        svgCase("svg/many_signs",
+                [] { return svgAtLimit(QStringLiteral("<g opacity=\""), QStringLiteral("-."), QStringLiteral("\">")); }),
+    };
+}
+
+// ---- every group of cases ------------------------------------------------------------
+
+std::vector<BenchCase> allBenchCases()
+{
+    std::vector<BenchCase> cases;
+    for (const auto& group : {svgBenchCases})
+        for (BenchCase& c : group())
+            cases.push_back(std::move(c));
+    return cases;
+}
+
+int runOneCase(const BenchCase& c)
+{
+    const QString text = c.text();
+    const long before = benchPeakKiB();
+    std::vector<double> ms;
+    bool result = false;
+    for (int run = 0; run < 9; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        result = c.parse(text);
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    // A cache hit of the same text: one hash of the text and one lookup.
+    LiveSvg::parse(text);
+    const auto hitStart = std::chrono::steady_clock::now();
+    for (int i = 0; i < 1000; ++i)
+        LiveSvg::parse(text);
+    const double hitUs =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - hitStart).count() / 1000;
+    const long peak = benchPeakKiB() - before;
+    const double paintMs = c.paint(text);
+    std::printf("%-26s %6lld units  %s  parse %8.3f ms (median of 9, max %8.3f)  cached %6.2f us  peak +%5ld KiB"
+                "  paint %s\n",
+                qPrintable(c.name), static_cast<long long>(text.size()), result ? "read   " : "refused", ms[ms.size() / 2],
+                ms.back(), hitUs, peak,
+                paintMs < 0 ? "-" : qPrintable(QStringLiteral("%1 ms").arg(paintMs, 0, 'f', 1)));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const std::vector<BenchCase> cases = allBenchCases();
+    if (argc == 3 && QString::fromLocal8Bit(argv[1]) == QLatin1String("--case")) {
+        const QString name = QString::fromLocal8Bit(argv[2]);
+        for (const BenchCase& c : cases)
+            if (c.name == name)
+                return runOneCase(c);
+        std::fprintf(stderr, "no case %s\n", argv[2]);
+        return 2;
+    }
+    if (argc != 1) {
+        std::fprintf(stderr, "usage: scene_code_bench [--case NAME]\n");
+        return 2;
+    }
+    for (const bool jit : {true, false}) {
+        std::printf("regular-expression JIT %s\n", jit ? "on" : "off (QT_ENABLE_REGEXP_JIT=0)");
+        std::fflush(stdout);
+        for (const BenchCase& c : cases) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            if (jit)
+                env.remove(QStringLiteral("QT_ENABLE_REGEXP_JIT"));
+            else
+                env.insert(QStringLiteral("QT_ENABLE_REGEXP_JIT"), QStringLiteral("0"));
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--case"), c.name});
+            child.waitForFinished(-1);
+        }
+    }
+    return 0;
+}
