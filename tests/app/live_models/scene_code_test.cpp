@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QString>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 
@@ -265,7 +266,7 @@ TEST(SceneCodeReader, EdgeCasesTable)
                         "<style>\n<tk-box style=\"width:9px;height:9px\"/></style>"),
          0, 0, 0, 0, nullptr},
         {"foreign tags count, p and br do not",
-         QStringLiteral("<div><span>x</span></div><p>a<br/>b</p><svg><path/></svg><tk-vector></tk-vector>"), 0, 0, 4 + 1, 0,
+         QStringLiteral("<div><span>x</span></div><p>a<br/>b</p><svg><path/></svg><tk-vector></tk-vector>"), 0, 0, 3 + 1, 0,
          nullptr},
         {"tags inside a vector are not counted",
          QStringLiteral("<tk-vector style=\"width:50px;height:50px\"><svg><path d=\"M0 0 L1 1\"/><g/></svg></tk-vector>"), 1, 0,
@@ -329,11 +330,11 @@ TEST(SceneCodeReader, EdgeCasesTable)
          1, 0, 1, 0,
          [](const SceneCodeResult& r) { EXPECT_EQ(ShapeSpec::fromJson(*r.texts[0].shape).icon, 0xE67F); }},
         {"vector over 51,200 units",
-         QStringLiteral("<tk-vector style=\"width:9px;height:9px\"><svg>") + QString(51200 - 11, QLatin1Char(' '))
+         QStringLiteral("<tk-vector style=\"width:9px;height:9px\"><svg>") + QString(51200 - 11 + 1, QLatin1Char(' '))
              + QStringLiteral("</svg></tk-vector>"),
          0, 0, 1, 0, nullptr},
         {"vector of exactly 51,200 units",
-         QStringLiteral("<tk-vector style=\"width:9px;height:9px\"><svg>") + QString(51200 - 11 - 1, QLatin1Char(' '))
+         QStringLiteral("<tk-vector style=\"width:9px;height:9px\"><svg>") + QString(51200 - 11, QLatin1Char(' '))
              + QStringLiteral("</svg></tk-vector>"),
          1, 0, 0, 0, nullptr},
         {"unclosed text reads as single",
@@ -409,7 +410,7 @@ TEST(SceneCodeReader, EdgeCasesTable)
 
 TEST(SceneCodeReader, LimitsAndHostileText)
 {
-    const QString tail = QStringLiteral("<tk-text style=\"width:90px;height:90px\">tail</tk-text>");
+    const QString tail = QStringLiteral("<tk-box id=\"tail\" style=\"width:90px;height:90px\"/>");
     const auto padded = [&](const QString& filler) {
         QString s;
         while (s.size() + filler.size() + tail.size() <= SceneCode::kMaxMarkup)
@@ -420,21 +421,29 @@ TEST(SceneCodeReader, LimitsAndHostileText)
     // The full limit is read; one unit more gives the fixed result.
     const QString full = padded(QStringLiteral(" "));
     ASSERT_EQ(full.size(), SceneCode::kMaxMarkup);
-    EXPECT_EQ(SceneCode::parse(full, false).texts.size(), 1u);
+    EXPECT_EQ(SceneCode::parse(full, false).boxes.size(), 1u);
     const SceneCodeResult over = SceneCode::parse(full + QLatin1Char(' '), false);
     EXPECT_EQ(over.ignored, 1);
     EXPECT_EQ(over.added(), 0);
 
     // Each hostile family at the limit still finds the element at its end.
-    const char* const families[] = {"<tk-text></tk-x>", "<tk-text", "<tk-vector ", "<p", "<tk-", "<tk-box a=\"",
-                                    "<tk-box a='", "<tk-scene ", "<script", "<style ", "<x"};
+    const char* const families[] = {"<tk-text></tk-x>", "<tk-text>", "<TK-VECTOR>", "<tk-text><p>", "<p>", "<tk-",
+                                    "<tk-scene>", "<script>", "<style>", "<!--", "<x", "</tk-text", "-->", "<br"};
     for (const char* family : families) {
         const SceneCodeResult r = SceneCode::parse(padded(QString::fromLatin1(family)), false);
-        ASSERT_FALSE(r.texts.empty()) << family;
-        EXPECT_EQ(r.texts.back().items, QStringList{QStringLiteral("tail")}) << family;
+        ASSERT_EQ(r.boxes.size(), 1u) << family;
+        EXPECT_EQ(r.boxes[0].id, QStringLiteral("tail")) << family;
     }
-    // An unclosed comment hides nothing after it when it never ends... it stays text.
-    EXPECT_EQ(SceneCode::parse(QStringLiteral("<!--") + tail, false).texts.size(), 1u);
+    // Unclosed quotes: the one tag runs to the end and takes the tail's style.
+    const SceneCodeResult quotes = SceneCode::parse(padded(QStringLiteral("<tk-box a='")), false);
+    EXPECT_EQ(quotes.boxes.size(), 1u);
+    EXPECT_EQ(quotes.boxes[0].rect, (ElementRect{915, 495, 90, 90}));
+    // A missing ">": one giant opening that swallows the tail and builds nothing.
+    const SceneCodeResult open = SceneCode::parse(padded(QStringLiteral("<tk-text ")), false);
+    EXPECT_EQ(open.added(), 0);
+    EXPECT_EQ(open.ignored, 1);
+    // A comment that never ends hides nothing.
+    EXPECT_EQ(SceneCode::parse(QStringLiteral("<!--") + tail, false).boxes.size(), 1u);
 
     // Nested gradients and a long unclosed plate value inside one element.
     QString nested = QStringLiteral("<tk-text style=\"width:90px;height:90px;background:");

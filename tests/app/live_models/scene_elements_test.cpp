@@ -13,6 +13,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace {
 
 SceneRect fixtureRect(double x, double y, double w, double h, const char* kind = "video", bool pinned = false)

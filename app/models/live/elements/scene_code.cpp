@@ -8,6 +8,7 @@
 #include "app/models/live/live_scene.h"
 #include "app/utils/tolerant_clamp.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
