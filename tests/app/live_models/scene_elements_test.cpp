@@ -231,6 +231,7 @@ TEST(SceneElements, EdgeCases)
     // Without a frame the background shows and no frame element is made; a lone
     // background is the whole top-first list.
     LiveScene bare(QStringLiteral("b"), QStringLiteral("B"), SceneLayout::full, LiveScene::Windows{});
+    bare.customRects = std::vector<SceneRect>{};
     const std::vector<LiveElement> only = SceneElements::layersTopFirst(bare, {}, false);
     ASSERT_EQ(only.size(), 1u);
     EXPECT_TRUE(only[0].visible);
@@ -245,6 +246,7 @@ TEST(SceneElements, EdgeCases)
 
     // A pinned text is locked; labels are clipped by code points and collapse blanks.
     LiveScene texts(QStringLiteral("t"), QStringLiteral("T"), SceneLayout::full, LiveScene::Windows{});
+    texts.customRects = std::vector<SceneRect>{};
     LiveText pinned(QStringLiteral("p"), {QStringLiteral("   "), QStringLiteral("  second \t line ")}, QStringLiteral("none"));
     pinned.pinned = true;
     LiveText blanks(QStringLiteral("b"), {QStringLiteral("   "), QString()}, QStringLiteral("none"));

@@ -22,7 +22,7 @@
 
 namespace {
 
-using Attrs = QHash<QString, QString>;
+using RdAttrs = QHash<QString, QString>;
 
 // ---- characters ------------------------------------------------------------------------
 
@@ -97,9 +97,9 @@ qsizetype rdFind(QStringView s, qsizetype from, const char* lit)
 
 // Where a closing tag "</name" + white space + ">" ends (past the ">") for the first one
 // at or after `from`, searching forward only; -1 when none follows.
-class ClosingFinder {
+class RdClosingFinder {
 public:
-    explicit ClosingFinder(const char* closeLit)
+    explicit RdClosingFinder(const char* closeLit)
         : m_lit(closeLit)
     {
     }
@@ -146,7 +146,7 @@ private:
 };
 
 // The first ">" at or after from, remembered so a run of openings costs one search.
-class GtFinder {
+class RdGtFinder {
 public:
     qsizetype next(QStringView s, qsizetype from)
     {
@@ -281,8 +281,13 @@ std::vector<double> rdAllNumbers(QStringView s)
         t.replace(QLatin1String(".e"), QLatin1String("e")).replace(QLatin1String(".E"), QLatin1String("E"));
         if (t.endsWith(QLatin1Char('.')))
             t.chop(1);
-        const double v = t.toDouble(&ok);
-        out.push_back(ok ? v : (t.startsWith(QLatin1Char('-')) ? -HUGE_VAL : HUGE_VAL));
+        double v = t.toDouble(&ok);
+        if (!ok) {
+            // Out of range: a negative exponent went to 0, anything else to an infinity.
+            const bool tiny = t.contains(QLatin1String("e-"), Qt::CaseInsensitive);
+            v = tiny ? 0.0 : (t.startsWith(QLatin1Char('-')) ? -HUGE_VAL : HUGE_VAL);
+        }
+        out.push_back(v);
         i = end;
     }
     return out;
@@ -346,9 +351,9 @@ bool rdNameChar(QChar c)
     return rdNameStart(c) || rdDigit(c) || c.unicode() == '.' || c.unicode() == '-';
 }
 
-Attrs rdAttrs(QStringView s)
+RdAttrs rdAttrs(QStringView s)
 {
-    Attrs out;
+    RdAttrs out;
     qsizetype i = 0;
     // Where no further double or single quote exists; a failed quote search is not repeated.
     qsizetype noDq = s.size() + 1;
@@ -399,9 +404,9 @@ Attrs rdAttrs(QStringView s)
     return out;
 }
 
-Attrs rdCss(QStringView text)
+RdAttrs rdCss(QStringView text)
 {
-    Attrs out;
+    RdAttrs out;
     for (const QStringView piece : text.split(QLatin1Char(';'))) {
         const qsizetype colon = piece.indexOf(QLatin1Char(':'));
         if (colon <= 0)
@@ -411,13 +416,13 @@ Attrs rdCss(QStringView text)
     return out;
 }
 
-const QString* rdGet(const Attrs& map, const char* key)
+const QString* rdGet(const RdAttrs& map, const char* key)
 {
     const auto it = map.constFind(QLatin1String(key));
     return it == map.constEnd() ? nullptr : &it.value();
 }
 
-const QString* rdFirstOf(const Attrs& map, std::initializer_list<const char*> keys)
+const QString* rdFirstOf(const RdAttrs& map, std::initializer_list<const char*> keys)
 {
     for (const char* key : keys) {
         if (const QString* v = rdGet(map, key))
@@ -499,7 +504,7 @@ std::vector<std::int64_t> rdColourRuns(QStringView s)
     return out;
 }
 
-struct Gradient {
+struct RdGradient {
     double angle = 0;   // stored: markup angle - 90, in 0..360
     std::int64_t first = 0;
     std::int64_t last = 0;
@@ -508,7 +513,7 @@ struct Gradient {
 // The first "linear-gradient(" whose parenthesised part (one inner level allowed)
 // closes. A state met by an earlier, failed attempt fails again, so each position is
 // scanned at most twice (once per depth).
-std::optional<Gradient> rdGradient(const QString* value)
+std::optional<RdGradient> rdGradient(const QString* value)
 {
     if (!value)
         return std::nullopt;
@@ -570,13 +575,13 @@ std::optional<Gradient> rdGradient(const QString* value)
             stored += 360;
         if (stored >= 360)
             stored = 0;
-        return Gradient{stored, colours.front(), colours.back()};
+        return RdGradient{stored, colours.front(), colours.back()};
     }
 }
 
 // ---- the document passes -----------------------------------------------------------------
 
-struct Entry {
+struct RdEntry {
     qsizetype start = 0;
     QString name;                 // lower case
     qsizetype attrFrom = 0;
@@ -592,7 +597,7 @@ QString rdRemoveRuns(const QString& text, const char* open, bool openNeedsBounda
     QString out;
     out.reserve(text.size());
     const QStringView s(text);
-    ClosingFinder closing(closeLit);
+    RdClosingFinder closing(closeLit);
     qsizetype copied = 0;
     qsizetype pos = 0;
     while (true) {
@@ -624,13 +629,13 @@ QString rdRemoveRuns(const QString& text, const char* open, bool openNeedsBounda
 }
 
 // Paired elements of tk-text and tk-vector, left to right, blanked in `scan`.
-std::vector<Entry> rdPairedPass(QString& scan)
+std::vector<RdEntry> rdPairedPass(QString& scan)
 {
-    std::vector<Entry> out;
+    std::vector<RdEntry> out;
     const QStringView s(scan);
-    ClosingFinder closeText("</tk-text");
-    ClosingFinder closeVector("</tk-vector");
-    GtFinder gt;
+    RdClosingFinder closeText("</tk-text");
+    RdClosingFinder closeVector("</tk-vector");
+    RdGtFinder gt;
     std::vector<std::pair<qsizetype, qsizetype>> blank;
     qsizetype pos = 0;
     while (true) {
@@ -664,10 +669,10 @@ std::vector<Entry> rdPairedPass(QString& scan)
 }
 
 // Single tags "<tk-name ... /?>"; tk-scene gives the background when none was found.
-std::vector<Entry> rdSinglePass(QStringView s, std::optional<std::int64_t>& background)
+std::vector<RdEntry> rdSinglePass(QStringView s, std::optional<std::int64_t>& background)
 {
-    std::vector<Entry> out;
-    GtFinder gt;
+    std::vector<RdEntry> out;
+    RdGtFinder gt;
     qsizetype pos = 0;
     while (true) {
         const qsizetype at = rdFind(s, pos, "<tk-");
@@ -687,7 +692,7 @@ std::vector<Entry> rdSinglePass(QStringView s, std::optional<std::int64_t>& back
         const QString name = s.mid(at + 1, k - at - 1).toString().toLower();
         if (name == QLatin1String("tk-scene")) {
             if (!background) {
-                const Attrs attrs = rdAttrs(s.mid(k, attrEnd - k));
+                const RdAttrs attrs = rdAttrs(s.mid(k, attrEnd - k));
                 background = SceneCode::parseColor(attrs.value(QStringLiteral("background")));
             }
         } else {
@@ -730,7 +735,7 @@ std::optional<std::int64_t> rdFirstSceneBackground(QStringView s)
         const qsizetype g = s.indexOf(QLatin1Char('>'), at + 9);
         if (g < 0)
             return std::nullopt;
-        const Attrs attrs = rdAttrs(s.mid(at + 9, g - at - 9));
+        const RdAttrs attrs = rdAttrs(s.mid(at + 9, g - at - 9));
         return SceneCode::parseColor(attrs.value(QStringLiteral("background")));
     }
 }
@@ -773,7 +778,7 @@ QString rdPlain(QStringView line)
     QString bare;
     bare.reserve(broken.size());
     const QStringView b(broken);
-    GtFinder gt;
+    RdGtFinder gt;
     for (qsizetype i = 0; i < b.size();) {
         if (b[i].unicode() == '<') {
             const qsizetype g = gt.next(b, i + 1);
@@ -806,8 +811,8 @@ QString rdPlain(QStringView line)
 std::vector<QStringView> rdParagraphs(QStringView s)
 {
     std::vector<QStringView> out;
-    ClosingFinder closing("</p");
-    GtFinder gt;
+    RdClosingFinder closing("</p");
+    RdGtFinder gt;
     qsizetype pos = 0;
     while (true) {
         const qsizetype at = rdFind(s, pos, "<p");
@@ -834,7 +839,7 @@ std::vector<QStringView> rdParagraphs(QStringView s)
 
 // ---- elements ----------------------------------------------------------------------------
 
-std::optional<ElementRect> rdRect(const Attrs& style, const CanvasSpace& c)
+std::optional<ElementRect> rdRect(const RdAttrs& style, const CanvasSpace& c)
 {
     const auto w0 = rdPx(rdGet(style, "width"));
     const auto h0 = rdPx(rdGet(style, "height"));
@@ -884,7 +889,7 @@ QString rdAnim(const QString* value)
     return QStringLiteral("none");
 }
 
-std::optional<LiveText> rdReadText(const QString& id, const Attrs& attrs, const Attrs& style, QStringView content,
+std::optional<LiveText> rdReadText(const QString& id, const RdAttrs& attrs, const RdAttrs& style, QStringView content,
                                    const ElementRect& rect, const CanvasSpace& c)
 {
     QStringList lines;
@@ -969,7 +974,7 @@ std::optional<std::int64_t> rdTrailingColour(QStringView s)
     return SceneCode::parseColor(s.mid(best));
 }
 
-ElementStyle rdLook(const Attrs& style, bool glyph, bool icon, bool line)
+ElementStyle rdLook(const RdAttrs& style, bool glyph, bool icon, bool line)
 {
     ElementStyle out;
     if (glyph) {
@@ -1069,7 +1074,7 @@ LiveText rdShapeBox(const QString& id, const ShapeSpec& spec, const ElementRect&
     return t;
 }
 
-std::optional<LiveText> rdReadShape(const QString& id, const Attrs& attrs, const Attrs& style, const ElementRect& rect,
+std::optional<LiveText> rdReadShape(const QString& id, const RdAttrs& attrs, const RdAttrs& style, const ElementRect& rect,
                                     const CanvasSpace& c)
 {
     const QString name = rdGet(attrs, "kind") ? rdGet(attrs, "kind")->toLower() : QStringLiteral("rect");
@@ -1103,7 +1108,7 @@ std::optional<LiveText> rdReadShape(const QString& id, const Attrs& attrs, const
     return rdShapeBox(id, spec, rect, c);
 }
 
-SceneCodeBox rdReadBox(const Attrs& attrs, const Attrs& style, const ElementRect& rect)
+SceneCodeBox rdReadBox(const RdAttrs& attrs, const RdAttrs& style, const ElementRect& rect)
 {
     SceneCodeBox box;
     box.rect = rect;
@@ -1135,7 +1140,7 @@ SceneCodeBox rdReadBox(const Attrs& attrs, const Attrs& style, const ElementRect
         : (fit == QLatin1String("fill") || fit == QLatin1String("stretch"))   ? 2
                                                                               : 0;
     if (const QString* refl = rdGet(attrs, "reflection"); refl && refl->trimmed().toLower() != QLatin1String("none")) {
-        const Attrs r = rdCss(*refl);
+        const RdAttrs r = rdCss(*refl);
         LiveReflection l;
         l.target = -1;
         l.strength = tolerantClamp(rdPx(rdGet(r, "strength")).value_or(0.45), 0.0, 1.0);
@@ -1269,17 +1274,17 @@ SceneCodeResult SceneCode::parse(QStringView markup, bool portrait)
 
     // `doc` keeps the text; `scan` has the paired elements blanked for the later passes.
     QString scan = doc;
-    std::vector<Entry> paired = rdPairedPass(scan);
+    std::vector<RdEntry> paired = rdPairedPass(scan);
     result.background = rdFirstSceneBackground(scan);
-    std::vector<Entry> single = rdSinglePass(scan, result.background);
+    std::vector<RdEntry> single = rdSinglePass(scan, result.background);
     result.ignored = rdForeignTags(scan);
     scan.clear();
 
-    std::vector<Entry> entries;
+    std::vector<RdEntry> entries;
     entries.reserve(paired.size() + single.size());
     std::merge(std::make_move_iterator(paired.begin()), std::make_move_iterator(paired.end()),
                std::make_move_iterator(single.begin()), std::make_move_iterator(single.end()), std::back_inserter(entries),
-               [](const Entry& a, const Entry& b) { return a.start < b.start; });
+               [](const RdEntry& a, const RdEntry& b) { return a.start < b.start; });
 
     const QString micros = QString::number(LiveIds::nextMicros());
     int n = 0;
@@ -1287,13 +1292,13 @@ SceneCodeResult SceneCode::parse(QStringView markup, bool portrait)
         return QStringLiteral("txt_%1_%2_%3").arg(micros).arg(n).arg(QLatin1String(suffix));
     };
     const QStringView text(doc);
-    for (const Entry& e : entries) {
+    for (const RdEntry& e : entries) {
         if (result.added() >= kMaxElements) {
             ++result.ignored;
             continue;
         }
-        const Attrs attrs = rdAttrs(text.mid(e.attrFrom, e.attrLen));
-        const Attrs style = rdCss(attrs.value(QStringLiteral("style")));
+        const RdAttrs attrs = rdAttrs(text.mid(e.attrFrom, e.attrLen));
+        const RdAttrs style = rdCss(attrs.value(QStringLiteral("style")));
         const std::optional<ElementRect> rect = rdRect(style, canvas);
         const QString& name = e.name;
         if (name == QLatin1String("tk-text")) {

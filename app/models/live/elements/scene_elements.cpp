@@ -14,13 +14,13 @@
 
 namespace {
 
-constexpr int kBoxZ = 100000;
-constexpr int kFrameZ = 200000;
-constexpr int kAboveFrameZ = 220000;
-constexpr int kTextZ = 250000;
-constexpr int kStickerZ = 480000;
+constexpr int kElementsBoxZ = 100000;
+constexpr int kElementsFrameZ = 200000;
+constexpr int kElementsAboveFrameZ = 220000;
+constexpr int kElementsTextZ = 250000;
+constexpr int kElementsStickerZ = 480000;
 
-struct GlobalKeyRow {
+struct SceneGlobalKeyRow {
     const char* key;
     const char* type;
     const char* name;
@@ -29,7 +29,7 @@ struct GlobalKeyRow {
     const char* presetId;
 };
 
-constexpr std::array<GlobalKeyRow, 6> kGlobalKeys = {{
+constexpr std::array<SceneGlobalKeyRow, 6> kSceneGlobalKeys = {{
     {"logo", "logo", "Logo", 490, "logo", "logo"},
     {"clock", "clock", "Clock", 470, "time", "clock"},
     {"scroll", "scroll", "Scroll 1", 450, "scroll", "scroll0"},
@@ -65,9 +65,9 @@ QString elementsBoxName(const std::optional<LiveSource>& src, const SceneRect& s
     return QStringLiteral("Empty box");
 }
 
-class ElementBuilder {
+class SceneElementBuilder {
 public:
-    ElementBuilder(const LiveScene& scene, bool portrait)
+    SceneElementBuilder(const LiveScene& scene, bool portrait)
         : m_scene(scene)
         , m_canvas(CanvasSpace::of(portrait))
         , m_portrait(portrait)
@@ -94,7 +94,7 @@ private:
     bool m_portrait;
 };
 
-void ElementBuilder::background()
+void SceneElementBuilder::background()
 {
     LiveElement e;
     e.id = QStringLiteral("background");
@@ -112,7 +112,7 @@ void ElementBuilder::background()
     out.push_back(std::move(e));
 }
 
-void ElementBuilder::boxes()
+void SceneElementBuilder::boxes()
 {
     const std::vector<SceneRect> eff = m_scene.effectiveRects(m_portrait);
     const std::vector<SceneRect>& stored = m_scene.baseRects(m_portrait);
@@ -130,7 +130,7 @@ void ElementBuilder::boxes()
         e.type = QStringLiteral("media");
         e.name = elementsBoxName(src, rect);
         e.frame = m_canvas.rectFromFractions(eff[ci].x, eff[ci].y, eff[ci].w, eff[ci].h);
-        e.z = src && src->aboveFrame ? kAboveFrameZ + m++ : kBoxZ + n++;
+        e.z = src && src->aboveFrame ? kElementsAboveFrameZ + m++ : kElementsBoxZ + n++;
         e.rotation = src ? src->boxRotDeg : 0;
         e.opacity = src ? src->alpha : 1;
         e.locked = rect.pinned;
@@ -160,7 +160,7 @@ void ElementBuilder::boxes()
     }
 }
 
-void ElementBuilder::frame()
+void SceneElementBuilder::frame()
 {
     if (!m_scene.hasFrame())
         return;
@@ -169,7 +169,7 @@ void ElementBuilder::frame()
     e.type = QStringLiteral("frame");
     e.name = QStringLiteral("Overlay");
     e.frame = m_canvas.rectFromFractionList(m_scene.frameRect, m_canvas.full());
-    e.z = kFrameZ;
+    e.z = kElementsFrameZ;
     e.locked = m_scene.frameLocked;
     e.props["keyed"] = true;
     e.props["chroma"] = m_scene.frameStudio.has_value();
@@ -178,7 +178,7 @@ void ElementBuilder::frame()
     out.push_back(std::move(e));
 }
 
-void ElementBuilder::textsAndTables()
+void SceneElementBuilder::textsAndTables()
 {
     int n = 0;
     QSet<QString> placed;
@@ -186,23 +186,23 @@ void ElementBuilder::textsAndTables()
         if (t.tableId && !placed.contains(*t.tableId)) {
             for (const LiveTable& table : m_scene.tables) {
                 if (table.id == *t.tableId) {
-                    out.push_back(this->table(table, kTextZ + n++));
+                    out.push_back(this->table(table, kElementsTextZ + n++));
                     placed.insert(table.id);
                     break;
                 }
             }
         }
-        out.push_back(text(t, kTextZ + n++));
+        out.push_back(text(t, kElementsTextZ + n++));
     }
     for (const LiveTable& table : m_scene.tables) {
         if (!placed.contains(table.id)) {
-            out.push_back(this->table(table, kTextZ + n++));
+            out.push_back(this->table(table, kElementsTextZ + n++));
             placed.insert(table.id);
         }
     }
 }
 
-QString ElementBuilder::textName(const LiveText& t) const
+QString SceneElementBuilder::textName(const LiveText& t) const
 {
     if (t.shape) {
         static constexpr std::array<const char*, 9> kShapeLabels = {
@@ -230,7 +230,7 @@ QString ElementBuilder::textName(const LiveText& t) const
     return SceneElements::_clip(first, QStringLiteral("Text"));
 }
 
-ElementStyle ElementBuilder::textBoxStyle(const LiveText& t, const ElementRect& frame) const
+ElementStyle SceneElementBuilder::textBoxStyle(const LiveText& t, const ElementRect& frame) const
 {
     ElementStyle style;
     if (t.fillImage && !t.fillImage->isEmpty()) {
@@ -249,7 +249,7 @@ ElementStyle ElementBuilder::textBoxStyle(const LiveText& t, const ElementRect& 
     return style;
 }
 
-LiveElement ElementBuilder::text(const LiveText& t, int z) const
+LiveElement SceneElementBuilder::text(const LiveText& t, int z) const
 {
     LiveElement e;
     e.id = QStringLiteral("text:") + t.id;
@@ -301,7 +301,7 @@ LiveElement ElementBuilder::text(const LiveText& t, int z) const
     return e;
 }
 
-LiveElement ElementBuilder::table(const LiveTable& t, int z) const
+LiveElement SceneElementBuilder::table(const LiveTable& t, int z) const
 {
     LiveElement e;
     e.id = QStringLiteral("table:") + t.id;
@@ -320,7 +320,7 @@ LiveElement ElementBuilder::table(const LiveTable& t, int z) const
     return e;
 }
 
-void ElementBuilder::stickers()
+void SceneElementBuilder::stickers()
 {
     const double W = m_canvas.width;
     const double H = m_canvas.height;
@@ -335,7 +335,7 @@ void ElementBuilder::stickers()
         e.name = s.type == QLatin1String("text") ? SceneElements::_clip(s.text, QStringLiteral("Sticker"))
                                                  : QStringLiteral("Sticker");
         e.frame = {s.posX * W - w / 2, s.posY * H - a * w / 2, w, a * w};
-        e.z = kStickerZ + static_cast<int>(i);
+        e.z = kElementsStickerZ + static_cast<int>(i);
         if (s.inAnimation != QLatin1String("none"))
             e.anim.in = AnimStep{s.inAnimation, static_cast<int>(std::round(s.inAnimDuration * 1000)),
                                  static_cast<int>(std::round(s.inDelay * 1000)), AnimEasing::easeOut};
@@ -351,10 +351,10 @@ void ElementBuilder::stickers()
     }
 }
 
-void ElementBuilder::global(const GlobalLayer& layer)
+void SceneElementBuilder::global(const GlobalLayer& layer)
 {
-    const GlobalKeyRow* row = nullptr;
-    for (const GlobalKeyRow& r : kGlobalKeys) {
+    const SceneGlobalKeyRow* row = nullptr;
+    for (const SceneGlobalKeyRow& r : kSceneGlobalKeys) {
         if (layer.key == QLatin1String(r.key))
             row = &r;
     }
@@ -385,7 +385,7 @@ void ElementBuilder::global(const GlobalLayer& layer)
 
 std::vector<LiveElement> SceneElements::of(const LiveScene& scene, bool portrait, const std::vector<GlobalLayer>& globals)
 {
-    ElementBuilder b(scene, portrait);
+    SceneElementBuilder b(scene, portrait);
     b.background();
     b.boxes();
     b.frame();
