@@ -49,8 +49,9 @@ QString roundTripLine(RoundTripBytes& in)
 
 LiveText roundTripPlace(LiveText t, RoundTripBytes& in, const CanvasSpace& c)
 {
-    const double w = in.pick(4, int(c.width));
-    const double h = in.pick(4, int(c.height));
+    // At least 8 px of an element stays on the canvas when it is read back.
+    const double w = in.pick(8, int(c.width));
+    const double h = in.pick(8, int(c.height));
     t.boxW = w / c.width;
     t.boxH = h / c.height;
     t.x = in.pick(0, int(c.width - w)) / c.width;

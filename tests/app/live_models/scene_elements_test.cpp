@@ -278,7 +278,7 @@ TEST(SceneElements, CanvasAndRectHelpers)
     const CanvasSpace land = CanvasSpace::of(false);
     EXPECT_EQ(land.rectFromFractionList(std::vector<double>{0.5, 0.5, 0.25, 0.25}, land.full()), (ElementRect{960, 540, 480, 270}));
     EXPECT_EQ(land.rectFromFractionList(std::vector<double>{0.5, 0.5, 0.25}, land.full()), land.full());
-    EXPECT_EQ(CanvasSpace{0, 100}.rectToFractions({10, 50, 20, 100}), (std::vector<double>{0, 0.5, 0, 1}));
+    EXPECT_EQ((CanvasSpace{0, 100}.rectToFractions({10, 50, 20, 100})), (std::vector<double>{0, 0.5, 0, 1}));
     EXPECT_EQ(ElementRect::centred(100, 100, 50, 20), (ElementRect{75, 90, 50, 20}));
     EXPECT_EQ(ElementRect({1.005, 2.344, 3, 4}).toJson().dump(), "[1.0,2.34,3.0,4.0]");
     EXPECT_EQ(qHash(ElementRect{1, 2, 3, 4}), qHash(ElementRect{1, 2, 3, 4}));
