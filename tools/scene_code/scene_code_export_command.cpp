@@ -3,6 +3,7 @@
 
 #include "app/models/live/elements/scene_code.h"
 #include "app/models/live/live_scene.h"
+#include "app/utils/json_reader.h"
 
 int sceneCodeExportCommand(const QStringList& args)
 {
@@ -21,8 +22,12 @@ int sceneCodeExportCommand(const QStringList& args)
     const std::optional<QByteArray> bytes = sceneCodeReadFile(file);
     if (!bytes)
         return 1;
+    JsonReadFailure failure;
+    const std::optional<Json> json = readJson(*bytes, kJsonFileCap, &failure);
+    if (!json)
+        return sceneCodeFail(file + QStringLiteral(": ") + failure.reason);
     try {
-        const LiveScene scene = LiveScene::fromJson(Json::parse(bytes->constData(), bytes->constData() + bytes->size()));
+        const LiveScene scene = LiveScene::fromJson(*json);
         sceneCodeSay(SceneCode::exportCode(scene, {}, portrait) + QLatin1Char('\n'));
     } catch (const std::exception& e) {
         return sceneCodeFail(file + QStringLiteral(": not a scene: ") + QString::fromUtf8(e.what()));

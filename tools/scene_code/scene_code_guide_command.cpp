@@ -4,6 +4,7 @@
 
 #include "app/models/live/elements/scene_code.h"
 #include "app/models/live/live_variable.h"
+#include "app/utils/json_reader.h"
 
 int sceneCodeGuideCommand(const QStringList& args)
 {
@@ -22,10 +23,11 @@ int sceneCodeGuideCommand(const QStringList& args)
         const std::optional<QByteArray> bytes = sceneCodeReadFile(file);
         if (!bytes)
             return 1;
-        const Json json = Json::parse(bytes->constData(), bytes->constData() + bytes->size(), nullptr, false);
-        if (json.is_discarded())
-            return sceneCodeFail(file + QStringLiteral(": not JSON"));
-        const LiveVariables::Decoded decoded = LiveVariables::decode(json);
+        JsonReadFailure failure;
+        const std::optional<Json> json = readJson(*bytes, kJsonFileCap, &failure);
+        if (!json)
+            return sceneCodeFail(file + QStringLiteral(": ") + failure.reason);
+        const LiveVariables::Decoded decoded = LiveVariables::decode(*json);
         if (decoded.failed)
             return sceneCodeFail(file + QStringLiteral(": not a variable set: ") + decoded.error);
         variables = decoded.set;
