@@ -26,7 +26,8 @@ long benchPeakKiB()
     return usage.ru_maxrss;
 }
 
-const QString kBenchTail = QStringLiteral("<tk-text style=\"width:90px;height:90px\">tail</tk-text>");
+// A box, so no tk-text opening of a family can pair with its closing and swallow it.
+const QString kBenchTail = QStringLiteral("<tk-box style=\"width:90px;height:90px\"/>");
 
 // `filler` repeated up to `size` units with the tail element at the very end.
 QString benchFilled(const QString& filler, int size)
