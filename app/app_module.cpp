@@ -15,9 +15,11 @@
 #include <memory>
 
 #include "app/config/app_theme.h"
+#include "app/models/live/elements/scene_code.h"
 #include "app/screens/tarnwick_app.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/frame_forge_service.h"
+#include "app/services/live/live_svg.h"
 #include "app/startup_sequence.h"
 #include "engine/method_channel.h"
 #include "engine_qt/app_module.h"
@@ -68,6 +70,8 @@ tarnwick_app_main(const engine_qt::AppLaunchContext* context)
     std::setlocale(LC_NUMERIC, "C");
     pingNativeLibrary(context ? context->embedding : nullptr);
     FrameForgeService::installHardwareDetector();
+    // Vector art in scene markup is kept only when the vector reader takes it.
+    SceneCode::setVectorCheck([](const QString& svg) { return LiveSvg::parse(svg) != nullptr; });
 
     // The host fills the window with the theme's surface until the root view is in.
     auto* host = new QWidget();
