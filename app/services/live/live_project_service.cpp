@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
@@ -287,6 +288,27 @@ QCoro::Task<void> LiveProjectService::saveScenes(QString id, QString text)
             AppLogger::warn(kLiveStoreTag, QStringLiteral("Scene save of %1 failed: %2").arg(id, QString::fromUtf8(e.what())));
         }
     });
+}
+
+QCoro::Task<QString> LiveProjectService::keepDamagedBook(QString id, QString text)
+{
+    if (!isValidId(id))
+        co_return QString();
+    auto written = std::make_shared<QString>();
+    auto queued = liveQueued([id, text, written]() -> QCoro::Task<void> {
+        QDir().mkpath(folder());
+        const QString path = QStringLiteral("%1/%2.damaged-%3").arg(folder(), id).arg(QDateTime::currentMSecsSinceEpoch());
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.commit()) {
+            *written = path;
+            AppLogger::warn(kLiveStoreTag, QStringLiteral("Scene book of %1 kept as %2").arg(id, path));
+        } else {
+            AppLogger::warn(kLiveStoreTag, QStringLiteral("Scene book of %1 could not be kept: %2").arg(id, file.errorString()));
+        }
+        co_return;
+    });
+    co_await queued;
+    co_return *written;
 }
 
 QCoro::Task<void> LiveProjectService::rename(QString id, QString name)
