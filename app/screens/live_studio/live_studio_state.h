@@ -69,6 +69,8 @@ struct LiveStudioState {
     QString projectId;
     QString projectName;
     SceneBook book;
+    // The book as last stored on the project record.
+    QString bookText;
     // Grows with every book load and every replacement of the edited scene, so a step
     // that waited can tell that the scene it started on is gone.
     std::uint64_t loadEpoch = 0;
@@ -91,6 +93,19 @@ struct LiveStudioState {
     int outputQuality = 720;       // the output's short side: 720 or 1080
     bool recordMode = false;
     std::optional<QString> pendingTransition;   // asked for by TAKE, used by the next push
+    // The camera and the sound the engine preview starts with.
+    bool frontCamera = false;
+    bool cameraOn = false;
+    double brightness = 0;
+    double mic1Gain = 1.0;
+    int audioBitrate = 128000;
+    // The logo the engine start carries.
+    std::optional<QString> logoPath;
+    bool logoIsVideo = false;
+    bool logoChroma = false;
+    bool logoActiveSent = false;
+    // What the layer hides were last applied for: orientation, program scene, its hidden layers.
+    QString layerHidesKey;
 
     DeskState desk;
 
