@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -17,6 +18,7 @@
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/services/live/live_project_service.h"
 #include "app/services/live/live_stream_service.h"
+#include "app/utils/atomic_json_file.h"
 #include "engine_qt/embedding.h"
 #include "support/channel_client.h"
 #include "support/event_wait.h"
@@ -389,6 +391,33 @@ TEST_F(LiveStudioScreen, ABookThatDoesNotReadWholeIsKeptAsideOnce)
     }
 }
 
+TEST_F(LiveStudioScreen, AStreakOfFailedStoreWritesShowsOneToast)
+{
+    LiveStreamScreen& s = open();
+    const QString failed = QStringLiteral("The scenes could not be saved");
+    // Waits for every store turn queued so far (a later save of the same text queues behind them).
+    auto settle = [&] { run(LiveProjectService::saveScenes(project.id, s.state().bookText)); };
+    AtomicJsonFile::setRetryDelayScaleForTesting(0);
+    AtomicJsonFile::setRenameFunctionForTesting([](const char*, const char*) { return EACCES; });
+    s.saveScenes();
+    settle();
+    EXPECT_EQ(s.lastToast(), failed);
+    s.toast(QStringLiteral("marker"));
+    s.saveScenes();
+    settle();
+    EXPECT_EQ(s.lastToast(), QStringLiteral("marker")) << "the same streak says it once";
+
+    AtomicJsonFile::setRenameFunctionForTesting(nullptr);
+    s.saveScenes();
+    settle();
+    AtomicJsonFile::setRenameFunctionForTesting([](const char*, const char*) { return EACCES; });
+    s.saveScenes();
+    settle();
+    AtomicJsonFile::setRenameFunctionForTesting(nullptr);
+    AtomicJsonFile::setRetryDelayScaleForTesting(1);
+    EXPECT_EQ(s.lastToast(), failed) << "a new streak after a good write";
+}
+
 TEST_F(LiveStudioScreen, TheStudioOpenOnAVirtualScreen)
 {
     if (qgetenv("QT_QPA_PLATFORM") != "xcb")
@@ -398,5 +427,5 @@ TEST_F(LiveStudioScreen, TheStudioOpenOnAVirtualScreen)
     s.show();
     s.toast(QStringLiteral("Camera on"));
     testsupport::spin(200);
-    EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("live_studio_open.png")));
+    EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("live_studio_open")));
 }

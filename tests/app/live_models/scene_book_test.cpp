@@ -144,6 +144,11 @@ TEST(StudioSelection, EveryGetterOverModesIndexesAndLengths)
         {true, true, 2, 0, 0, 0, 0, true, true, false, false},
         {true, false, 9, 0, 1, 0, 0, true, true, false, true},
         {false, true, 0, 0, 0, 0, 0, true, true, false, false},
+        // An active index past a one-scene list: nothing on program, nothing locked.
+        {false, false, 0, 2, 1, 0, 2, false, true, false, false},
+        {true, true, 9, 2, 1, 0, 0, false, false, false, true},
+        {true, true, -3, -1, 1, 0, 0, false, false, false, true},
+        {true, true, 0, 0, 1, 0, 0, true, true, true, true},
     };
     for (const Row& r : rows) {
         const StudioSelection s = StudioSelection::of({r.studio, r.onAir, r.editIndex, r.active, r.length});
