@@ -1,7 +1,6 @@
 #include "app/screens/live_studio/live_stream_screen.h"
 
 #include <QLabel>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
@@ -30,15 +29,6 @@ void fire(QCoro::Task<void>&& task)
 {
     auto started = std::move(task);
     Q_UNUSED(started);
-}
-
-const LiveScene* sceneById(const LiveScenes& list, const QString& id)
-{
-    for (const LiveScene& scene : list.scenes) {
-        if (scene.id == id)
-            return &scene;
-    }
-    return nullptr;
 }
 
 // What one push sends, taken from the program scene before the first wait.
@@ -500,8 +490,11 @@ QCoro::Task<bool> LiveStreamScreen::addCamera()
         state_.previewOn = false;
         state_.previewTexture = -1;
         refresh();
+        stopping_ = true;
         auto stopping = LiveStreamService::stopLive();
         co_await stopping;
+        if (*alive)
+            stopping_ = false;
         co_return false;
     }
     if (state_.starting || state_.busy)
@@ -598,10 +591,12 @@ QCoro::Task<void> LiveStreamScreen::restartPreview()
     state_.restarting = true;
     state_.previewOn = false;
     state_.previewTexture = -1;
+    stopping_ = true;
     auto stopping = LiveStreamService::stopLive();
     co_await stopping;
     if (!*alive)
         co_return;
+    stopping_ = false;
     auto starting = addCamera();
     co_await starting;
     if (*alive)
@@ -611,14 +606,14 @@ QCoro::Task<void> LiveStreamScreen::restartPreview()
 QCoro::Task<void> LiveStreamScreen::pcAutoStartProgram()
 {
     auto alive = alive_;
-    if (state_.onAir || state_.previewOn || state_.starting || autoStarting_)
+    if (state_.onAir || state_.previewOn || state_.starting || stopping_ || autoStarting_)
         co_return;
     autoStarting_ = true;
     auto waiting = LivePollClock::wait(kAutoStartMs);
     co_await waiting;
     if (!*alive)
         co_return;
-    if (!state_.onAir && !state_.previewOn && !state_.starting && !state_.restarting) {
+    if (!state_.onAir && !state_.previewOn && !state_.starting && !stopping_) {
         auto starting = addCamera();
         co_await starting;
         if (!*alive)

@@ -207,6 +207,15 @@ TEST_F(LiveStudioScreen, OpeningStartsThePreviewAndPushesTheProgramSceneInOrder)
     EXPECT_EQ(s.state().lastScenePayload.toStdString(), studioArgText(fake.lastArgs("setScene"), "scene"));
 }
 
+TEST_F(LiveStudioScreen, OpenedWithoutAProjectItOpensTheActiveOne)
+{
+    screen = std::make_unique<LiveStreamScreen>(QString());
+    ASSERT_TRUE(waitUntil([&] { return screen->opened(); }));
+    const LiveProject active = run(LiveProjectService::active());
+    EXPECT_FALSE(active.id.isEmpty());
+    EXPECT_EQ(screen->projectId(), active.id);
+}
+
 TEST_F(LiveStudioScreen, APushSendsTheSceneOnlyWhenItChangedOrATransitionIsDue)
 {
     LiveStreamScreen& s = open();
