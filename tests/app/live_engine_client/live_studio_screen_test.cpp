@@ -109,8 +109,10 @@ protected:
                  {&StudioHooks::applyAutoSwitch, "applyAutoSwitch"}, {&StudioHooks::applySceneLayerHides, "applySceneLayerHides"},
                  {&StudioHooks::maybeRenderTexts, "maybeRenderTexts"}, {&StudioHooks::deckLinkAutoStart, "deckLinkAutoStart"},
                  {&StudioHooks::applyMicSource, "applyMicSource"}, {&StudioHooks::replayLayers, "replayLayers"},
-                 {&StudioHooks::endLive, "endLive"}})
+                 {&StudioHooks::endLive, "endLive"}, {&StudioHooks::pollSourceStatus, "pollSourceStatus"},
+                 {&StudioHooks::pollBrowserInteract, "pollBrowserInteract"}, {&StudioHooks::pollBrowserMedia, "pollBrowserMedia"}})
             h.*slot = mark(name);
+        h.offerUnsavedRecordings = [this] { ++offers; };
         h.applySceneBackground = markForce("applySceneBackground");
         h.applyLayerPositions = markForce("applyLayerPositions");
         return h;
@@ -157,6 +159,7 @@ protected:
     testsupport::FakeLiveEngine fake{embedding};
     testsupport::FakeLivePreviewEngine previewFake{embedding};
     LiveProject project;
+    int offers = 0;
     std::unique_ptr<LiveStreamScreen> screen;
 };
 
@@ -205,6 +208,13 @@ TEST_F(LiveStudioScreen, OpeningStartsThePreviewAndPushesTheProgramSceneInOrder)
     EXPECT_EQ(studioArgText(fake.lastArgs("sceneTxn"), "open"), "false");
     EXPECT_EQ(studioArgText(fake.lastArgs("setLogoVisible"), "visible"), "true");
     EXPECT_EQ(s.state().lastScenePayload.toStdString(), studioArgText(fake.lastArgs("setScene"), "scene"));
+
+    // After the first frame the unsaved recordings are offered; the studio's timer runs the polls.
+    EXPECT_TRUE(waitUntil([&] { return offers == 1; }));
+    clock.advance(LiveStreamScreen::kPollMs);   // the ticks the opening's waits passed over
+    fake.clear();
+    clock.advance(LiveStreamScreen::kPollMs);
+    EXPECT_EQ(callsFrom(""), "#pollSourceStatus #pollBrowserInteract #pollBrowserMedia");
 }
 
 TEST_F(LiveStudioScreen, OpenedWithoutAProjectItOpensTheActiveOne)
