@@ -298,6 +298,32 @@ TEST_F(LiveStudioScreen, SelectingAScenePushesItAndHoldsTheNextSwitchForASecond)
     }));
 }
 
+TEST_F(LiveStudioScreen, AnEditIsSavedAndPushedAndAnotherProjectReplacesTheBook)
+{
+    LiveStreamScreen& s = open();
+    fake.clear();
+    s.state().scenes().scenes[0].bgColor = 0xFF102030;
+    s.state().scenes().scenes[0].windows[0] = LiveSource(LiveSourceType::image, QStringLiteral("/pictures/desk.png"));
+    s.onSceneChanged();
+    ASSERT_TRUE(waitUntil([&] { return fake.count("setScene") == 1; }));
+    EXPECT_EQ(studioArgText(fake.lastArgs("setScene"), "scene"), s.state().lastScenePayload.toStdString());
+    ASSERT_TRUE(waitUntil([&] {
+        const auto stored = run(LiveProjectService::load(project.id));
+        return stored && SceneBook::decode(stored->scenes).book.landscape.scenes[0].bgColor == 0xFF102030;
+    }));
+
+    SceneBook other;
+    other.landscape = LiveScenes({LiveScene(QStringLiteral("n"), QStringLiteral("Night desk"))}, 0);
+    const LiveProject second = run(LiveProjectService::create(QStringLiteral("Night show"), other.encode()));
+    const std::uint64_t epoch = s.state().loadEpoch;
+    fake.clear();
+    run(s.switchLiveProject(second.id));
+    EXPECT_EQ(s.projectId(), second.id);
+    EXPECT_GT(s.state().loadEpoch, epoch);
+    EXPECT_EQ(s.state().activeScene()->id, QStringLiteral("n"));
+    EXPECT_EQ(fake.count("setScene"), 1) << "the new program scene goes out while the preview runs";
+}
+
 TEST_F(LiveStudioScreen, ThePreviewStartsStopsAndRestarts)
 {
     // A failed start: no picture, the engine's reason in the toast.
