@@ -8,9 +8,7 @@
 // finds its scene again by id, and gives up when the book was loaded anew meanwhile
 // (`LiveStudioState::loadEpoch`) or the screen is gone.
 
-#include "app/screens/live_studio/live_studio_state.h"
 #include "app/services/live/live_poll_clock.h"
-#include "app/screens/live_studio/studio_hooks.h"
 
 #include <qcoro/qcorofwd.h>
 
@@ -22,6 +20,9 @@
 #include <memory>
 
 class QLabel;
+struct LiveStudioState;
+struct StudioHooks;
+enum class StudioOrientation;
 
 class LiveStreamScreen : public QWidget {
     Q_OBJECT
@@ -32,13 +33,14 @@ public:
     static constexpr int kAutoStartMs = 1500;
     static constexpr int kAfterFirstFrameMs = 600;
 
-    explicit LiveStreamScreen(QString projectId = {}, QWidget* parent = nullptr, StudioHooks hooks = {});
+    explicit LiveStreamScreen(QString projectId = {}, QWidget* parent = nullptr);
+    LiveStreamScreen(QString projectId, QWidget* parent, StudioHooks hooks);
     ~LiveStreamScreen() override;
 
-    QString projectId() const { return state_.projectId; }
-    LiveStudioState& state() { return state_; }
-    const LiveStudioState& state() const { return state_; }
-    StudioHooks& hooks() { return hooks_; }
+    QString projectId() const;
+    LiveStudioState& state() { return *state_; }
+    const LiveStudioState& state() const { return *state_; }
+    StudioHooks& hooks() { return *hooks_; }
     // The opening steps ran (project loaded, preview asked for).
     bool opened() const { return opened_; }
     // The text of the toast shown last (empty before the first).
@@ -84,8 +86,9 @@ private:
     void closeStudio();
     void refresh();
 
-    LiveStudioState state_;
-    StudioHooks hooks_;
+    // Held apart so the screen's includers need not compile the scene book.
+    std::unique_ptr<LiveStudioState> state_;
+    std::unique_ptr<StudioHooks> hooks_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool opened_ = false;
     bool closed_ = false;
