@@ -401,7 +401,7 @@ QCoro::Task<void> LiveStreamScreen::pushActiveScene(bool withTransition)
 
     if (LiveScene* program = const_cast<LiveScene*>(state_->activeScene())) {
         for (std::optional<LiveSource>& box : program->windows) {
-            if (box)
+            if (box && box->type == LiveSourceType::video)
                 box->paused = false;
         }
     }
