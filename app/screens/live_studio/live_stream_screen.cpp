@@ -1,16 +1,674 @@
 #include "app/screens/live_studio/live_stream_screen.h"
 
+#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/studio_hooks.h"
+
+#include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/screens/editor_screen/editor_panel_slot.h"
-#include "app/screens/project_page_slot.h"
+#include <qcoro/qcorotask.h>
 
-LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent) : QWidget(parent), projectId_(std::move(projectId))
+#include "app/screens/project_page_slot.h"
+#include "app/services/app_permissions.h"
+#include "app/services/live/live_preview_session.h"
+#include "app/services/live/live_project_service.h"
+#include "app/services/live/live_recording_files.h"
+#include "app/services/live/live_stream_service.h"
+#include "app/services/settings_service.h"
+#include "app/utils/app_logger.h"
+#include "app/widgets/notice.h"
+
+namespace {
+namespace live_stream_screen_parts {
+
+void run(const StudioHooks::Step& step)
+{
+    if (step)
+        step();
+}
+
+// Starts an engine call that nobody waits for; the service swallows its failures.
+void fire(QCoro::Task<void>&& task)
+{
+    auto started = std::move(task);
+    Q_UNUSED(started);
+}
+
+// What one push sends, taken from the program scene before the first wait.
+struct PushPlan {
+    QString sceneId;
+    QString payload;
+    std::optional<QString> coverType;
+    std::int64_t coverColor = 0;
+    std::optional<QString> coverPath;
+    int coverDurMs = 0;
+    bool coverSound = true;
+    std::optional<QString> framePath;
+    std::optional<std::vector<double>> frameRect;
+};
+
+std::optional<std::vector<std::optional<double>>> frameRectArg(const std::optional<std::vector<double>>& rect)
+{
+    if (!rect)
+        return std::nullopt;
+    std::vector<std::optional<double>> out(rect->begin(), rect->end());
+    return out;
+}
+
+} // namespace live_stream_screen_parts
+} // namespace
+
+namespace lss = live_stream_screen_parts;
+
+LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent)
+    : LiveStreamScreen(std::move(projectId), parent, StudioHooks())
+{
+}
+
+LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHooks hooks)
+    : QWidget(parent)
+    , state_(std::make_unique<LiveStudioState>())
+    , hooks_(std::make_unique<StudioHooks>(std::move(hooks)))
 {
     setObjectName(QStringLiteral("liveStreamScreen"));
     auto* layout = new QVBoxLayout(this);
     ProjectPageSlot::addBackBar(this, layout, QStringLiteral("liveStream"));
-    layout->addWidget(new EditorPanelSlot(QStringLiteral("liveStreamSlot"), tr("Live studio"),
-                                          {QStringLiteral("Project: ") + projectId_}, {}, this),
-                      1);
+    summary_ = new QLabel(this);
+    summary_->setObjectName(QStringLiteral("liveStudioSummary"));
+    summary_->setWordWrap(true);
+    summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(summary_);
+    picture_ = new QLabel(this);
+    picture_->setObjectName(QStringLiteral("liveStudioPicture"));
+    picture_->setAlignment(Qt::AlignCenter);
+    picture_->setMinimumSize(320, 180);
+    picture_->setStyleSheet(QStringLiteral("background:#111;color:#ddd;border-radius:6px;"));
+    layout->addWidget(picture_, 1);
+    refresh();
+    initState();
+    auto opening = open(std::move(projectId));
+    Q_UNUSED(opening);
+}
+
+LiveStreamScreen::~LiveStreamScreen()
+{
+    closeStudio();
+}
+
+QString LiveStreamScreen::projectId() const
+{
+    return state_->projectId;
+}
+
+// ---- Opening and closing ----
+
+void LiveStreamScreen::initState()
+{
+    lss::run(hooks_->installGuestBoxCallback);
+    lss::run(hooks_->loadSavedLogo);
+    lss::run(hooks_->loadTickers);
+    lss::run(hooks_->loadStamp);
+    lss::run(hooks_->loadQualitySettings);
+    lss::run(hooks_->loadMics);
+    lss::run(hooks_->loadFacebookStatus);
+    lss::run(hooks_->loadYoutubeStatus);
+    auto alive = alive_;
+    pollTicker_ = LivePollClock::every(kPollMs, [this, alive] {
+        if (*alive)
+            pollTick();
+    });
+}
+
+void LiveStreamScreen::pollTick()
+{
+    lss::run(hooks_->pollSourceStatus);
+    lss::run(hooks_->pollBrowserInteract);
+    lss::run(hooks_->pollBrowserMedia);
+}
+
+QCoro::Task<void> LiveStreamScreen::open(QString id)
+{
+    auto alive = alive_;
+    try {
+        auto readMode = SettingsService::getLiveRecordMode();
+        const bool recordMode = co_await readMode;
+        auto readBitrate = SettingsService::getLiveAudioBitrate();
+        const int bitrate = co_await readBitrate;
+        if (!*alive)
+            co_return;
+        state_->recordMode = recordMode;
+        state_->audioBitrate = bitrate;
+    } catch (const std::exception& e) {
+        AppLogger::warn(QStringLiteral("LiveStudio"), QStringLiteral("studio settings unreadable: ") + QString::fromUtf8(e.what()));
+    }
+    lss::fire(LiveStreamService::keepScreenOn(true));
+    lss::fire([]() -> QCoro::Task<void> {
+        auto pinging = LiveStreamService::ping();
+        co_await pinging;
+        auto cameras = LiveStreamService::concurrentCameras();
+        co_await cameras;
+    }());
+    if (id.isEmpty()) {
+        auto choosing = LiveProjectService::active();
+        const LiveProject project = co_await choosing;
+        if (!*alive)
+            co_return;
+        id = project.id;
+    }
+    auto loading = loadProject(id);
+    co_await loading;
+    if (!*alive)
+        co_return;
+    auto starting = addCamera();
+    co_await starting;
+    if (!*alive)
+        co_return;
+    opened_ = true;
+    emit studioChanged();
+    auto later = afterFirstFrame();
+    co_await later;
+}
+
+QCoro::Task<void> LiveStreamScreen::afterFirstFrame()
+{
+    auto alive = alive_;
+    auto settle = LivePollClock::wait(kAfterFirstFrameMs);
+    co_await settle;
+    if (!*alive)
+        co_return;
+    auto migrating = LiveRecordingFiles::migrateLegacy();
+    co_await migrating;
+    if (!*alive)
+        co_return;
+    const QString running = hooks_->runningRecordingPath ? hooks_->runningRecordingPath() : QString();
+    auto sweeping = LiveRecordingFiles::sweep(running);
+    co_await sweeping;
+    if (*alive)
+        lss::run(hooks_->offerUnsavedRecordings);
+}
+
+void LiveStreamScreen::closeStudio()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    *alive_ = false;
+    if (state_->onAir || state_->starting || state_->previewOn)
+        lss::fire([]() -> QCoro::Task<void> {
+            auto stopping = LiveStreamService::stopLive();
+            co_await stopping;
+        }());
+    lss::run(hooks_->endLive);
+    pollTicker_.reset();
+    // The gate and the tap answer for this screen; nothing may call them once it is gone.
+    LiveStreamService::presetGate = nullptr;
+    LiveStreamService::layerTap = nullptr;
+    lss::fire(LivePreviewSession::instance().stop());
+    lss::fire(LiveStreamService::keepScreenOn(false));
+    lss::run(hooks_->persistStreamTargets);
+    lss::run(hooks_->disposeSourceTexts);
+    lss::run(hooks_->cancelTextRenderTimers);
+}
+
+// ---- The scene book ----
+
+QCoro::Task<void> LiveStreamScreen::loadProject(QString id)
+{
+    auto alive = alive_;
+    auto loading = LiveProjectService::load(id);
+    const std::optional<LiveProject> project = co_await loading;
+    if (!*alive)
+        co_return;
+    if (!project) {
+        toast(tr("This live project could not be opened"));
+        co_return;
+    }
+    ++state_->loadEpoch;
+    state_->projectId = project->id;
+    state_->projectName = project->name;
+    state_->bookText = project->scenes;
+    SceneBook::Decoded decoded = SceneBook::decode(project->scenes, hooks_->bookOwners);
+    // The copy is queued before anything else can queue a save over the stored text.
+    std::optional<QCoro::Task<QString>> keeping;
+    if (decoded.damaged && !project->scenes.isEmpty())
+        keeping.emplace(LiveProjectService::keepDamagedBook(project->id, project->scenes));
+    state_->book = std::move(decoded.book);
+    state_->editIdx = state_->scenes().active;
+    state_->selWindow.reset();
+    state_->selText.reset();
+    state_->selSticker.reset();
+    state_->lastScenePayload.clear();
+    state_->layerHidesKey.clear();
+    lss::run(hooks_->exitLayoutMode);
+    lss::run(hooks_->foldOverlayIntoStickers);
+    if (hooks_->applyLayerPositions)
+        hooks_->applyLayerPositions(true);
+    refresh();
+    if (keeping) {
+        const QString copy = co_await std::move(*keeping);
+        if (!*alive)
+            co_return;
+        toast(copy.isEmpty() ? tr("Some scenes of this project could not be read")
+                             : tr("Some scenes of this project could not be read; the stored copy was kept"));
+    }
+}
+
+void LiveStreamScreen::saveScenes()
+{
+    const QString text = state_->book.encode(hooks_->bookOwners);
+    if (!state_->projectId.isEmpty()) {
+        state_->bookText = text;
+        queueStore(text);
+    }
+    saveScenesAfter();
+}
+
+void LiveStreamScreen::queueStore(const QString& text)
+{
+    auto alive = alive_;
+    lss::fire(LiveProjectService::saveScenes(state_->projectId, text, [this, alive](bool written) {
+        if (*alive)
+            storeOutcome(written);
+    }));
+}
+
+void LiveStreamScreen::storeOutcome(bool written)
+{
+    if (written) {
+        storeFailing_ = false;
+        return;
+    }
+    if (storeFailing_)
+        return;
+    storeFailing_ = true;
+    toast(tr("The scenes could not be saved"));
+}
+
+void LiveStreamScreen::saveScenesAfter()
+{
+    lss::run(hooks_->bakeShapes);
+    lss::run(hooks_->syncBlankFrame);
+    lss::run(hooks_->syncCameraNeed);
+}
+
+void LiveStreamScreen::onSceneChanged()
+{
+    refresh();
+    lss::run(hooks_->forgetDroppedTextCaches);
+    saveScenes();
+    auto pushing = pushActiveScene();
+    Q_UNUSED(pushing);
+}
+
+void LiveStreamScreen::msCommit()
+{
+    onSceneChanged();
+}
+
+QCoro::Task<void> LiveStreamScreen::switchLiveProject(QString id)
+{
+    auto alive = alive_;
+    auto loading = loadProject(std::move(id));
+    co_await loading;
+    if (!*alive)
+        co_return;
+    lss::run(hooks_->resetTextBatches);
+    if (state_->previewOn) {
+        auto pushing = pushActiveScene();
+        co_await pushing;
+    }
+}
+
+// ---- Scenes ----
+
+QCoro::Task<void> LiveStreamScreen::selectScene(int index)
+{
+    auto alive = alive_;
+    LiveScenes& list = state_->scenes();
+    if (index < 0 || index >= static_cast<int>(list.scenes.size()))
+        co_return;
+    if (LivePollClock::now() < switchHeldUntil_)
+        co_return;
+    const bool changed = index != list.active;
+    list.active = index;
+    state_->editIdx = index;
+    state_->inspector = StudioInspector::scene;
+    state_->selWindow.reset();
+    refresh();
+    saveScenes();
+    if (!changed)
+        co_return;
+    if (state_->previewOn)
+        switchHeldUntil_ = LivePollClock::now() + kSwitchHoldMs;
+    auto pushing = pushActiveScene(true);
+    co_await pushing;
+}
+
+QCoro::Task<void> LiveStreamScreen::setOrientation(StudioOrientation orientation)
+{
+    auto alive = alive_;
+    if (orientation == state_->orientation)
+        co_return;
+    state_->selWindow.reset();
+    state_->selText.reset();
+    if (hooks_->setOutput) {
+        hooks_->setOutput(orientation);
+        co_return;
+    }
+    // The output size follows the orientation, so it cannot change while on air.
+    if (state_->onAir || state_->starting)
+        co_return;
+    state_->orientation = orientation;
+    state_->editIdx = state_->scenes().active;
+    state_->lastScenePayload.clear();
+    refresh();
+    if (state_->previewOn) {
+        auto restarting = restartPreview();
+        co_await restarting;
+    }
+}
+
+QString LiveStreamScreen::activeNativePayload()
+{
+    lss::run(hooks_->normalizeGuestSources);
+    const LiveScene* program = state_->activeScene();
+    if (!program)
+        return {};
+    Json map = program->toNativePayload(state_->portrait(), hooks_->adsPayload ? hooks_->adsPayload() : std::nullopt);
+    if (hooks_->presetAudioEngine) {
+        const Json extra = hooks_->presetAudioEngine();
+        if (extra.is_array() && !extra.empty()) {
+            Json& audios = map["audios"];
+            if (!audios.is_array())
+                audios = Json::array();
+            for (const Json& entry : extra)
+                audios.push_back(entry);
+        }
+    }
+    return QString::fromStdString(map.dump());
+}
+
+QCoro::Task<void> LiveStreamScreen::pushActiveScene(bool withTransition)
+{
+    auto alive = alive_;
+    if (state_->desk.studioMode && state_->scenes().active == -1)
+        co_return;
+    lss::run(hooks_->syncCameraNeed);
+    lss::run(hooks_->applyExtraMics);
+    lss::run(hooks_->applyCallsAudio);
+    lss::run(hooks_->syncDeskPeers);
+    lss::run(hooks_->applyMicStreamRule);
+
+    if (LiveScene* program = const_cast<LiveScene*>(state_->activeScene())) {
+        for (std::optional<LiveSource>& box : program->windows) {
+            if (box && box->type == LiveSourceType::video)
+                box->paused = false;
+        }
+    }
+    lss::run(hooks_->clearBrowserMarks);
+
+    lss::PushPlan plan;
+    plan.payload = activeNativePayload();
+    const std::optional<QString> asked = std::exchange(state_->pendingTransition, std::nullopt);
+    if (const LiveScene* program = state_->activeScene()) {
+        plan.sceneId = program->id;
+        if (asked)
+            plan.coverType = withTransition && *asked == QLatin1String("fade") ? std::optional<QString>(*asked) : std::nullopt;
+        else if (withTransition)
+            plan.coverType = program->coverType;
+        plan.coverColor = program->coverColor;
+        plan.coverPath = program->coverPath;
+        plan.coverDurMs = program->coverDurMs;
+        plan.coverSound = program->coverSound;
+        plan.framePath = program->framePath;
+        plan.frameRect = program->frameRect;
+    }
+    const std::uint64_t epoch = state_->loadEpoch;
+    const bool send = state_->previewOn && !plan.payload.isEmpty()
+                      && (plan.payload != state_->lastScenePayload || plan.coverType.has_value());
+    if (send) {
+        state_->lastScenePayload = plan.payload;
+        auto opening = LiveStreamService::sceneTxn(true);
+        co_await opening;
+        if (!*alive)
+            co_return;
+        auto cover = LiveStreamService::setNextCover(plan.coverType, plan.coverColor, plan.coverPath, plan.coverDurMs,
+                                                     std::nullopt, plan.coverSound);
+        co_await cover;
+        if (!*alive)
+            co_return;
+        auto scene = LiveStreamService::setScene(plan.payload);
+        co_await scene;
+        if (!*alive)
+            co_return;
+    }
+    // A new book arrived while the scene went out: its own push applies its layers.
+    const bool sameBook = epoch == state_->loadEpoch;
+
+    lss::run(hooks_->pushGuestBoxSizes);
+    if (hooks_->applySceneBackground)
+        hooks_->applySceneBackground(false);
+    if (sameBook && !plan.sceneId.isEmpty()) {
+        auto frame = LiveStreamService::setFrame(plan.framePath);
+        co_await frame;
+        if (!*alive)
+            co_return;
+        auto rect = LiveStreamService::setFrameRect(lss::frameRectArg(plan.frameRect));
+        co_await rect;
+        if (!*alive)
+            co_return;
+    }
+    lss::run(hooks_->applySceneCamera);
+    lss::run(hooks_->applyLogoForScene);
+    LiveStreamService::presetGate = [this, alive](const QString& key) { return !*alive || state_->presetGateFor(key); };
+    auto gates = LiveStreamService::reapplyPresetGates();
+    co_await gates;
+    if (!*alive)
+        co_return;
+    if (send) {
+        auto closing = LiveStreamService::sceneTxn(false);
+        co_await closing;
+        if (!*alive)
+            co_return;
+    }
+    if (hooks_->applyLayerPositions)
+        hooks_->applyLayerPositions(false);
+    lss::run(hooks_->pushStickers);
+    lss::run(hooks_->applyAutoSwitch);
+    applyLayerHidesWhenChanged();
+    lss::run(hooks_->applyMicStreamRule);
+    lss::run(hooks_->maybeRenderTexts);
+}
+
+void LiveStreamScreen::applyLayerHidesWhenChanged()
+{
+    const LiveScene* program = state_->activeScene();
+    const QString key = QStringLiteral("%1|%2|%3")
+                            .arg(state_->portrait() ? QLatin1String("p") : QLatin1String("l"),
+                                 program ? program->id : QString(),
+                                 program ? program->hiddenLayers.join(QLatin1Char(',')) : QString());
+    if (key == state_->layerHidesKey)
+        return;
+    state_->layerHidesKey = key;
+    lss::run(hooks_->applySceneLayerHides);
+}
+
+// ---- The engine preview ----
+
+QCoro::Task<bool> LiveStreamScreen::addCamera()
+{
+    auto alive = alive_;
+    state_->logoActiveSent = false;
+    if (state_->previewOn) {
+        if (state_->onAir)
+            co_return true;   // the picture on air stays
+        state_->previewOn = false;
+        state_->previewTexture = -1;
+        refresh();
+        stopping_ = true;
+        auto stopping = LiveStreamService::stopLive();
+        co_await stopping;
+        if (*alive)
+            stopping_ = false;
+        co_return false;
+    }
+    if (state_->starting || state_->busy)
+        co_return false;
+    state_->busy = true;
+    state_->starting = true;
+    refresh();
+    auto askCamera = AppPermissions::camera();
+    const bool camera = co_await askCamera;
+    if (!*alive)
+        co_return false;
+    auto askMic = AppPermissions::microphone();
+    const bool mic = co_await askMic;
+    if (!*alive)
+        co_return false;
+    if (!camera || !mic) {
+        state_->busy = false;
+        state_->starting = false;
+        toast(tr("The studio needs the camera and the microphone"));
+        refresh();
+        co_return false;
+    }
+    LiveStreamService::StartOptions options;
+    options.width = state_->outW();
+    options.height = state_->outH();
+    options.frontCamera = state_->frontCamera;
+    options.logoPath = state_->logoPath;
+    options.logoIsVideo = state_->logoIsVideo;
+    options.logoChroma = state_->logoChroma;
+    auto starting = LiveStreamService::startPreview(options);
+    const bool ok = co_await starting;
+    if (!*alive)
+        co_return false;
+    state_->busy = false;
+    state_->starting = false;
+    if (!ok) {
+        state_->previewOn = false;
+        state_->previewTexture = -1;
+        toast(tr("Could not start camera (%1)").arg(LiveStreamService::lastStartError.value_or(QString())));
+        refresh();
+        co_return false;
+    }
+    state_->previewOn = true;
+    state_->previewTexture = LiveStreamService::lastTextureId;
+    // A started engine holds no scene: the next push sends it whatever was sent before.
+    state_->lastScenePayload.clear();
+    refresh();
+    auto orienting = LiveStreamService::updateOrientation();
+    co_await orienting;
+    if (!*alive)
+        co_return false;
+
+    state_->cameraOn = hooks_->projectUsesCamera ? hooks_->projectUsesCamera() : true;
+    auto cameraUse = LiveStreamService::setCameraEnabled(state_->cameraOn);
+    co_await cameraUse;
+    if (!*alive)
+        co_return false;
+    if (state_->brightness != 0) {
+        auto brightness = LiveStreamService::setBrightness(state_->brightness);
+        co_await brightness;
+        if (!*alive)
+            co_return false;
+    }
+    lss::run(hooks_->deckLinkAutoStart);
+    lss::run(hooks_->applyMonitorOutput);
+    lss::run(hooks_->applyMicMonitor);
+    auto gain = LiveStreamService::setSourceGain(QStringLiteral("mic"), state_->mic1Gain);
+    co_await gain;
+    if (!*alive)
+        co_return false;
+    lss::run(hooks_->applyMicStreamRule);
+    auto bitrate = LiveStreamService::setAudioBitrate(state_->audioBitrate);
+    co_await bitrate;
+    if (!*alive)
+        co_return false;
+    lss::run(hooks_->applyMicSource);
+    if (hooks_->applySceneBackground)
+        hooks_->applySceneBackground(true);
+    lss::run(hooks_->replayLayers);
+    auto pushing = pushActiveScene();
+    co_await pushing;
+    co_return *alive && state_->previewOn;
+}
+
+QCoro::Task<void> LiveStreamScreen::restartPreview()
+{
+    auto alive = alive_;
+    if (state_->onAir) {
+        toast(tr("The preview cannot restart while the show is on air"));
+        co_return;
+    }
+    if (state_->starting)
+        co_return;
+    state_->restarting = true;
+    state_->previewOn = false;
+    state_->previewTexture = -1;
+    stopping_ = true;
+    auto stopping = LiveStreamService::stopLive();
+    co_await stopping;
+    if (!*alive)
+        co_return;
+    stopping_ = false;
+    auto starting = addCamera();
+    co_await starting;
+    if (*alive)
+        state_->restarting = false;
+}
+
+QCoro::Task<void> LiveStreamScreen::pcAutoStartProgram()
+{
+    auto alive = alive_;
+    if (state_->onAir || state_->previewOn || state_->starting || stopping_ || autoStarting_)
+        co_return;
+    autoStarting_ = true;
+    auto waiting = LivePollClock::wait(kAutoStartMs);
+    co_await waiting;
+    if (!*alive)
+        co_return;
+    if (!state_->onAir && !state_->previewOn && !state_->starting && !stopping_) {
+        auto starting = addCamera();
+        co_await starting;
+        if (!*alive)
+            co_return;
+    }
+    autoStarting_ = false;
+}
+
+// ---- What the screen shows ----
+
+void LiveStreamScreen::toast(const QString& text)
+{
+    if (closed_)
+        return;
+    lastToast_ = text;
+    if (isVisible())
+        Notice::show(this, text, kToastMs);
+}
+
+void LiveStreamScreen::refresh()
+{
+    QStringList lines;
+    lines << (state_->projectName.isEmpty() ? tr("Live studio") : state_->projectName);
+    const LiveScenes& list = state_->scenes();
+    lines << (state_->portrait() ? tr("Portrait, %1 scenes") : tr("Landscape, %1 scenes")).arg(list.scenes.size());
+    QStringList names;
+    for (std::size_t i = 0; i < list.scenes.size(); ++i) {
+        const QString& name = list.scenes[i].name;
+        names << (static_cast<int>(i) == list.active ? QStringLiteral("▶ %1").arg(name) : name);
+    }
+    if (!names.isEmpty())
+        lines << names.join(QStringLiteral("   "));
+    summary_->setText(lines.join(QLatin1Char('\n')));
+    QString picture;
+    if (state_->previewOn)
+        picture = tr("Program: %1 × %2").arg(state_->outW()).arg(state_->outH());
+    else if (state_->starting)
+        picture = tr("Starting the camera…");
+    else
+        picture = tr("The preview is off");
+    picture_->setText(picture);
+    emit studioChanged();
 }

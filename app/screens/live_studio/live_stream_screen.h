@@ -1,16 +1,103 @@
 #pragma once
-// The live studio opened on one live project. Until the studio shell itself lands here,
-// the page shows the project it was opened on and closes with its back button.
+// The live studio opened on one live project (the active one when opened without an
+// id): it loads the project's scene book, runs the program engine's preview, pushes the
+// program scene to the engine and saves the book back. The desk's other parts plug
+// their steps into `StudioHooks`.
+//
+// Nothing here holds a reference into the scene book across a wait: a step that waited
+// finds its scene again by id, and gives up when the book was loaded anew meanwhile
+// (`LiveStudioState::loadEpoch`) or the screen is gone.
 
+#include "app/services/live/live_poll_clock.h"
+
+#include <qcoro/qcorofwd.h>
+
+#include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+class QLabel;
+struct LiveStudioState;
+struct StudioHooks;
+enum class StudioOrientation;
 
 class LiveStreamScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit LiveStreamScreen(QString projectId, QWidget* parent = nullptr);
-    QString projectId() const { return projectId_; }
+    static constexpr int kToastMs = 1800;
+    static constexpr int kPollMs = 400;
+    static constexpr int kSwitchHoldMs = 1000;
+    static constexpr int kAutoStartMs = 1500;
+    static constexpr int kAfterFirstFrameMs = 600;
+
+    explicit LiveStreamScreen(QString projectId = {}, QWidget* parent = nullptr);
+    LiveStreamScreen(QString projectId, QWidget* parent, StudioHooks hooks);
+    ~LiveStreamScreen() override;
+
+    QString projectId() const;
+    LiveStudioState& state() { return *state_; }
+    const LiveStudioState& state() const { return *state_; }
+    StudioHooks& hooks() { return *hooks_; }
+    // The opening steps ran (project loaded, preview asked for).
+    bool opened() const { return opened_; }
+    // The text of the toast shown last (empty before the first).
+    QString lastToast() const { return lastToast_; }
+
+    // ---- The scene book ----
+    QCoro::Task<void> loadProject(QString id);
+    // Encodes the book; with a project open stores it on the record and queues the write
+    // without waiting; then the after-save steps. An encoding failure reaches the caller.
+    void saveScenes();
+    void onSceneChanged();
+    void msCommit();
+    QCoro::Task<void> switchLiveProject(QString id);
+
+    // ---- Scenes ----
+    QCoro::Task<void> selectScene(int index);
+    QCoro::Task<void> setOrientation(StudioOrientation orientation);
+    // The engine map of the program scene, with the preset audio entries; empty when
+    // there is no program scene.
+    QString activeNativePayload();
+    QCoro::Task<void> pushActiveScene(bool withTransition = false);
+
+    // ---- The engine preview ----
+    // Starts the preview when it does not run, else stops it; true when it runs after.
+    QCoro::Task<bool> addCamera();
+    QCoro::Task<void> restartPreview();
+    QCoro::Task<void> pcAutoStartProgram();
+
+    void toast(const QString& text);
+
+signals:
+    void studioChanged();
 
 private:
-    QString projectId_;
+    QCoro::Task<void> open(QString id);
+    QCoro::Task<void> afterFirstFrame();
+    void initState();
+    void saveScenesAfter();
+    void queueStore(const QString& text);
+    void storeOutcome(bool written);
+    void applyLayerHidesWhenChanged();
+    void pollTick();
+    void closeStudio();
+    void refresh();
+
+    // Held apart so the screen's includers need not compile the scene book.
+    std::unique_ptr<LiveStudioState> state_;
+    std::unique_ptr<StudioHooks> hooks_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    bool opened_ = false;
+    bool closed_ = false;
+    bool storeFailing_ = false;
+    bool autoStarting_ = false;
+    bool stopping_ = false;
+    std::int64_t switchHeldUntil_ = 0;
+    std::unique_ptr<LivePollClock::Ticker> pollTicker_;
+    QString lastToast_;
+    QLabel* summary_ = nullptr;
+    QLabel* picture_ = nullptr;
 };

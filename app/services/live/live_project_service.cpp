@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
@@ -133,22 +134,23 @@ QCoro::Task<void> liveMigrate()
 
 // Runs at its turn on the queue: the newest waiting text of the project, if any is
 // still waiting, goes into its file.
-QCoro::Task<void> liveFlushScenes(QString id)
+QCoro::Task<bool> liveFlushScenes(QString id)
 {
     auto& pending = livePendingScenes();
     const auto it = pending.find(livePendingKey(id));
     if (it == pending.end())
-        co_return; // an earlier turn wrote the newest text
+        co_return false; // an earlier turn wrote the newest text
     const QString text = it->second;
     pending.erase(it);
     auto loading = LiveProjectService::load(id);
     std::optional<LiveProject> project = co_await loading;
     if (!project)
-        co_return; // gone or unreadable: the text is dropped, never written over it
+        co_return false; // gone or unreadable: the text is dropped, never written over it
     project->scenes = text;
     project->modifiedAt = QDateTime::currentDateTime();
     auto write = writeLive(*project);
     co_await std::move(write);
+    co_return true;
 }
 } // namespace
 
@@ -272,21 +274,47 @@ QCoro::Task<LiveProject> LiveProjectService::create(QString name, QString scenes
     co_return project;
 }
 
-QCoro::Task<void> LiveProjectService::saveScenes(QString id, QString text)
+QCoro::Task<void> LiveProjectService::saveScenes(QString id, QString text, std::function<void(bool written)> onWritten)
 {
     livePendingScenes()[livePendingKey(id)] = std::move(text);
-    return liveQueued([id]() -> QCoro::Task<void> {
+    return liveQueued([id, onWritten = std::move(onWritten)]() -> QCoro::Task<void> {
         // The turn starts on a later pass of the event loop, so saves handed over
         // together are written once.
         auto nextPass = QCoro::sleepFor(std::chrono::milliseconds(0));
         co_await nextPass;
+        std::optional<bool> written;
         try {
             auto flushing = liveFlushScenes(id);
-            co_await flushing;
+            if (co_await flushing)
+                written = true;
         } catch (const std::exception& e) {
+            written = false;
             AppLogger::warn(kLiveStoreTag, QStringLiteral("Scene save of %1 failed: %2").arg(id, QString::fromUtf8(e.what())));
         }
+        if (written && onWritten)
+            onWritten(*written);
     });
+}
+
+QCoro::Task<QString> LiveProjectService::keepDamagedBook(QString id, QString text)
+{
+    if (!isValidId(id))
+        co_return QString();
+    auto written = std::make_shared<QString>();
+    auto queued = liveQueued([id, text, written]() -> QCoro::Task<void> {
+        QDir().mkpath(folder());
+        const QString path = QStringLiteral("%1/%2.damaged-%3").arg(folder(), id).arg(QDateTime::currentMSecsSinceEpoch());
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.commit()) {
+            *written = path;
+            AppLogger::warn(kLiveStoreTag, QStringLiteral("Scene book of %1 kept as %2").arg(id, path));
+        } else {
+            AppLogger::warn(kLiveStoreTag, QStringLiteral("Scene book of %1 could not be kept: %2").arg(id, file.errorString()));
+        }
+        co_return;
+    });
+    co_await queued;
+    co_return *written;
 }
 
 QCoro::Task<void> LiveProjectService::rename(QString id, QString name)

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -50,7 +51,13 @@ public:
     // queue: it completes once this save and every earlier queued step have run, and
     // never fails. Saves of one project handed over before their turn are written once,
     // with the newest text; a project that is gone by then is not written.
-    static QCoro::Task<void> saveScenes(QString id, QString text);
+    // `onWritten`, when given, hears whether the turn that wrote this text (or a newer
+    // one handed over before it) succeeded; it is not called when nothing was written.
+    static QCoro::Task<void> saveScenes(QString id, QString text, std::function<void(bool written)> onWritten = {});
+    // Keeps a scene book that did not read whole as "<id>.damaged-<ms>" beside the
+    // project, ahead of any save queued after this call; answers the file written, or
+    // empty when the id is not valid or the write failed.
+    static QCoro::Task<QString> keepDamagedBook(QString id, QString text);
     // Stores the trimmed name when it is not blank and the project exists. A failed
     // write fails.
     static QCoro::Task<void> rename(QString id, QString name);

@@ -1,0 +1,139 @@
+#pragma once
+// What the live studio screen knows of the open show: the project and its scene book,
+// the orientation and the desk's choices, and the state of the engine preview and the
+// output. Plain data with the questions the desk asks of it; the screen owns one.
+
+#include "app/models/live/scene_book.h"
+#include "app/models/live/studio_selection.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+enum class StudioOrientation { landscape, portrait };
+
+// The properties panel the desk shows, in panel order.
+enum class StudioInspector {
+    scene, logo, sticker, overlay, scroll, stamp, background, audio, camera, source, chroma, text, settings,
+    transition, ads
+};
+
+// The desk's own state, one per studio screen for its whole life.
+struct DeskState {
+    bool studioMode = false;
+    std::optional<QString> pendingBoxScene;
+    int pendingBox = -1;
+    QStringList pinnedTools;
+    bool studioWorkspaceOpen = false;
+    // What the preview engine was sent last, so the studio preview sends only changes.
+    QString previewSentScene;
+    QString previewSentStickers;
+    QString previewSentBackground;
+    QString previewSentFrame;
+    QString previewSentFrameRect;
+    QString pvSyncKey;
+    QSet<int> pvPlaying;
+    bool pvCue = true;
+    bool showGrid = false;
+    bool showSafe = false;
+    bool snapOn = true;
+    QString dockTab;
+    QString dockSceneId;
+    double dockScroll = 0;
+    QString dockFollowKey;
+    QString dockScrollKey;
+    QString sourcesView;
+    QString sourcesTab;
+    int selectedRefl = -1;
+    bool frameSelected = false;
+    int selectedTable = -1;
+    QString sideTab = QStringLiteral("props");
+    std::optional<QString> audioKey;
+    QString mediaKind;
+    QString mediaFolder;
+    bool mediaSeeded = false;
+    bool callsExpanded = false;
+    // The calls bus of the audio desk.
+    double callsGain = 1.0;
+    bool callsMonitor = true;
+    QSet<QString> mutedKeys;
+    QString lastExtraMicsSent;
+    QString lastCallsAudioSent;
+};
+
+struct LiveStudioState {
+    // The open project; an empty id until it is loaded.
+    QString projectId;
+    QString projectName;
+    SceneBook book;
+    // The book as last stored on the project record.
+    QString bookText;
+    // Grows with every book load and every replacement of the edited scene, so a step
+    // that waited can tell that the scene it started on is gone.
+    std::uint64_t loadEpoch = 0;
+
+    StudioOrientation orientation = StudioOrientation::landscape;
+    int editIdx = 0;
+    std::optional<int> selWindow;
+    std::optional<int> selText;
+    std::optional<int> selSticker;
+    StudioInspector inspector = StudioInspector::scene;
+    bool portraitScenesTab = false;
+
+    bool previewOn = false;        // the program engine's preview runs
+    bool onAir = false;            // streaming or recording runs
+    bool starting = false;         // a start of the preview or of the output is under way
+    bool busy = false;
+    bool restarting = false;
+    std::int64_t previewTexture = -1;
+    QString lastScenePayload;      // the engine map last sent; emptied to force a send
+    int outputQuality = 720;       // the output's short side: 720 or 1080
+    bool recordMode = false;
+    std::optional<QString> pendingTransition;   // asked for by TAKE, used by the next push
+    // The camera and the sound the engine preview starts with.
+    bool frontCamera = false;
+    bool cameraOn = false;
+    double brightness = 0;
+    double mic1Gain = 1.0;
+    int audioBitrate = 128000;
+    // The logo the engine start carries.
+    std::optional<QString> logoPath;
+    bool logoIsVideo = false;
+    bool logoChroma = false;
+    bool logoActiveSent = false;
+    // What the layer hides were last applied for: orientation, program scene, its hidden layers.
+    QString layerHidesKey;
+
+    DeskState desk;
+
+    bool portrait() const { return orientation == StudioOrientation::portrait; }
+    LiveScenes& scenes() { return book.scenes(portrait()); }
+    const LiveScenes& scenes() const { return book.scenes(portrait()); }
+
+    StudioSelection selection() const;
+    const LiveScene* activeScene() const;
+    const LiveScene* editScene() const;
+    const LiveScene* stageScene() const;
+    int edit() const { return selection().edit; }
+    int stageIdx() const { return selection().stageIdx; }
+    bool editingProgram() const { return selection().editingProgram; }
+    bool stageLive() const { return selection().stageLive; }
+    bool studioPc() const { return desk.studioMode; }
+    bool editLocked() const { return selection().editLocked; }
+    bool isProgramScene(int index) const { return index == scenes().active; }
+    bool sceneOnAir(int index) const { return onAir && isProgramScene(index); }
+    std::optional<int> sceneTargetIndex(const std::optional<QString>& sceneId) const;
+
+    // The output picture in pixels: 1280 × 720 for the 720 setting, else 1920 wide and
+    // as high as the setting; portrait swaps the two.
+    int outW() const;
+    int outH() const;
+    // A channel graphic shown with its own switch on, unless the program scene hides it.
+    bool layerShown(const QString& key, bool visible) const;
+    // The per-scene gate of a preset graphic: never the overlay; the others unless the
+    // program scene switched them off.
+    bool presetGateFor(const QString& key) const;
+};

@@ -1,0 +1,94 @@
+#pragma once
+// The steps of the live studio that belong to the desk's other parts (logo and stickers,
+// guest boxes, the audio desk, texts, the output, the data desk…). The studio shell calls
+// each slot at its place in opening, saving, pushing and closing; an empty slot is
+// skipped, so the shell runs on its own until those parts fill their slots.
+
+#include "app/models/json_read.h"
+#include "app/models/live/scene_book.h"
+
+#include <functional>
+
+enum class StudioOrientation;
+
+struct StudioHooks {
+    using Step = std::function<void()>;
+
+    // ---- Scene book ----
+    // Owners of the book's bulletins, election board and preset audio and video, and the
+    // migration of older books.
+    SceneBookOwners bookOwners;
+
+    // ---- Opening ----
+    Step exitLayoutMode;
+    Step foldOverlayIntoStickers;
+    // Start steps of the screen, in this order: guest box callback, logo, tickers, clock,
+    // quality settings, microphones, account statuses.
+    Step installGuestBoxCallback;
+    Step loadSavedLogo;
+    Step loadTickers;
+    Step loadStamp;
+    Step loadQualitySettings;
+    Step loadMics;
+    Step loadFacebookStatus;
+    Step loadYoutubeStatus;
+    // After the first frame: offers the recordings that were never saved.
+    Step offerUnsavedRecordings;
+    // The recording being written, kept by the sweep of the recordings folder.
+    std::function<QString()> runningRecordingPath;
+    // The three polls of the 400 ms timer, started without waiting for them.
+    Step pollSourceStatus;
+    Step pollBrowserInteract;
+    Step pollBrowserMedia;
+
+    // ---- Saving ----
+    Step bakeShapes;
+    Step syncBlankFrame;
+    Step syncCameraNeed;
+
+    // ---- Pushing the program scene ----
+    Step applyExtraMics;
+    Step applyCallsAudio;
+    Step syncDeskPeers;
+    Step applyMicStreamRule;
+    // Clears the paused and muted marks of the web-page boxes.
+    Step clearBrowserMarks;
+    Step normalizeGuestSources;
+    // The preset audio entries that follow the scene's own in the engine map's "audios".
+    std::function<Json()> presetAudioEngine;
+    // The advertisement layer of the engine map, when the show has one.
+    std::function<std::optional<Json>()> adsPayload;
+    Step pushGuestBoxSizes;
+    std::function<void(bool force)> applySceneBackground;
+    Step applySceneCamera;
+    Step applyLogoForScene;
+    std::function<void(bool force)> applyLayerPositions;
+    Step pushStickers;
+    Step applyAutoSwitch;
+    // Sends the visibility of the logo, the clock and the tickers; the shell calls it only
+    // when the orientation, the program scene or its hidden layers changed.
+    Step applySceneLayerHides;
+    Step maybeRenderTexts;
+    Step forgetDroppedTextCaches;
+    Step resetTextBatches;
+
+    // ---- The engine preview ----
+    // Whether the project's scenes use the camera (the camera switch sent after a start).
+    std::function<bool()> projectUsesCamera;
+    Step deckLinkAutoStart;
+    Step applyMonitorOutput;
+    Step applyMicMonitor;
+    Step applyMicSource;
+    // The channel graphics sent after a start: background with force, logo, overlay,
+    // tickers, clock.
+    Step replayLayers;
+    // Applies a new orientation through the output settings; without it the shell
+    // changes the orientation itself while nothing is on air.
+    std::function<void(StudioOrientation)> setOutput;
+
+    // ---- Closing ----
+    Step endLive;
+    Step persistStreamTargets;
+    Step disposeSourceTexts;
+    Step cancelTextRenderTimers;
+};
