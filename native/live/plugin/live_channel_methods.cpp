@@ -1,0 +1,347 @@
+#include "live/plugin/live_channel_methods.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/method_result.h"
+#include "live/engine/live_engine_win.h"
+#include "live/plugin/live_channel_args.h"
+#include "plugins/common/channel_args.h"
+
+namespace tarnwicklive {
+
+using engine::EncodableMap;
+using engine::EncodableValue;
+using engine::MethodResult;
+using tarnwick::findMapValue;
+using tarnwick::mapGetBool;
+using tarnwick::mapGetDouble;
+using tarnwick::mapGetInt;
+using tarnwick::mapGetMap;
+using tarnwick::mapGetString;
+
+namespace {
+
+// A method: its arguments are null when the call carried no map.
+using LiveMethodFn = void (*)(LiveEngineWin&, const EncodableMap*, MethodResult&);
+
+struct LiveMethodEntry {
+    const char* name;
+    LiveMethodFn run;
+};
+
+const EncodableMap& liveArgsOrEmpty(const EncodableMap* args)
+{
+    static const EncodableMap empty;
+    return args ? *args : empty;
+}
+
+int32_t liveWin(const EncodableMap& a)
+{
+    return mapGetInt(a, "win", -1);
+}
+
+std::string liveBool(bool b)
+{
+    return b ? "true" : "false";
+}
+
+// --- scene and program picture
+const LiveMethodEntry kLiveSceneMethods[] = {
+    {"setScene",
+     [](LiveEngineWin& e, const EncodableMap* a, MethodResult& r) {
+         e.SetScene(mapGetString(liveArgsOrEmpty(a), "scene"));
+         r.success();
+     }},
+    {"prepareScene",
+     [](LiveEngineWin& e, const EncodableMap* a, MethodResult& r) {
+         e.PrepareScene(mapGetString(liveArgsOrEmpty(a), "scene"));
+         r.success();
+     }},
+    {"sceneTxn",
+     [](LiveEngineWin& e, const EncodableMap* a, MethodResult& r) {
+         e.SceneTxn(mapGetBool(liveArgsOrEmpty(a), "open", false));
+         r.success();
+     }},
+    {"setIdle",
+     [](LiveEngineWin& e, const EncodableMap* a, MethodResult& r) {
+         e.SetIdle(mapGetBool(liveArgsOrEmpty(a), "idle", false));
+         r.success();
+     }},
+    {"setNextCover",
+     [](LiveEngineWin& e, const EncodableMap* a, MethodResult& r) {
+         if (a) {
+             LiveChromaKey key;
+             if (const EncodableMap* keyMap = mapGetMap(*a, "key")) {
+                 key = parseChromaKey(*keyMap);
+                 key.enabled = true;
+             }
+             e.SetNextCover(mapGetString(*a, "type"), uint32_t(mapGetInt(*a, "color", int32_t(0xFFD32F2Fu))),
+                            mapGetString(*a, "path"), mapGetInt(*a, "durMs", 1500), key,
+                            mapGetBool(*a, "sound", true));
+         }
+         r.success();
+     }},
+    {"setLayoutOnly",
+     [](LiveEngineWin& e, const EncodableMap* a, MethodResult& r) {
+         if (a)
+             e.SetLayoutOnly(mapGetBool(*a, "on", false));
+         r.success();
+     }},
+    {"setFadeToBlack",
+     [](LiveEngineWin& e, const EncodableMap* a, MethodResult& r) {
+         if (a)
+             e.SetFadeToBlack(mapGetBool(*a, "on", false), mapGetInt(*a, "ms", 600));
+         r.success(EncodableValue(e.fadeToBlack.load()));
+     }},
+    {"requestFrameSlots",
+     [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) {
+         r.success(EncodableValue(int64_t(e.RequestFrameSlots())));
+     }},
+    {"frameSlots",
+     [](LiveEngineWin& e, const EncodableMap* a, MethodResult& r) {
+         const int32_t gen = mapGetInt(liveArgsOrEmpty(a), "gen", 0);
+         std::vector<LiveFrameSlot> slots;
+         if (gen <= 0 || !e.FrameSlots(gen, slots)) {
+             r.success();
+             return;
+         }
+         std::vector<double> boxes;
+         boxes.reserve(slots.size() * 4);
+         for (const LiveFrameSlot& s : slots)
+             boxes.insert(boxes.end(), {s.x, s.y, s.width, s.height});
+         r.success(EncodableValue(std::move(boxes)));
+     }},
+    {"pickColor",
+     [](LiveEngineWin& e, const EncodableMap* a, MethodResult& r) {
+         if (!a) {
+             r.success(EncodableValue(int64_t(0)));
+             return;
+         }
+         r.success(EncodableValue(int64_t(e.PickColor(mapGetDouble(*a, "x", 0.0), mapGetDouble(*a, "y", 0.0)))));
+     }},
+    {"grabPreview",
+     [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) {
+         std::vector<uint8_t> pixels;
+         int32_t width = 0, height = 0;
+         if (!e.GrabPreview(pixels, width, height) || width <= 0 || height <= 0) {
+             r.success();
+             return;
+         }
+         std::vector<uint8_t> bytes;
+         bytes.reserve(8 + pixels.size());
+         for (const uint32_t v : {uint32_t(width), uint32_t(height)})
+             for (int shift = 0; shift < 32; shift += 8)
+                 bytes.push_back(uint8_t(v >> shift));
+         bytes.insert(bytes.end(), pixels.begin(), pixels.end());
+         r.success(EncodableValue(std::move(bytes)));
+     }},
+};
+
+// --- frame layer
+const LiveMethodEntry kLiveFrameMethods[] = {
+    {"setFrame",
+     [](LiveEngineWin& e, const EncodableMap* a, MethodResult& r) {
+         LiveChromaKey key;
+         std::string path;
+         if (a) {
+             key = parseChromaKey(*a);
+             key.enabled = mapGetBool(*a, "chroma", true);
+             path = mapGetString(*a, "path");
+         }
+         e.SetFrame(path, key);
+         r.success();
+     }},
+    {"setFrameRect",
+     [](LiveEngineWin& e, const EncodableMap* a, MethodResult& r) {
+         if (a)
+             e.SetFrameRect(mapGetDouble(*a, "x", 0.0), mapGetDouble(*a, "y", 0.0), mapGetDouble(*a, "w", 1.0),
+                            mapGetDouble(*a, "h", 1.0));
+         r.success();
+     }},
+    {"setFrameGap",
+     [](LiveEngineWin& e, const EncodableMap* a, MethodResult& r) {
+         if (a)
+             e.SetFrameGap(mapGetDouble(*a, "l", 0.0), mapGetDouble(*a, "t", 0.0), mapGetDouble(*a, "r", 0.0),
+                           mapGetDouble(*a, "b", 0.0));
+         r.success();
+     }},
+    {"setFrameVisible",
+     [](LiveEngineWin& e, const EncodableMap* a, MethodResult& r) {
+         if (a)
+             e.frameShown.store(mapGetBool(*a, "visible", true));
+         r.success();
+     }},
+    {"setFramePaused",
+     [](LiveEngineWin& e, const EncodableMap* a, MethodResult& r) {
+         if (a)
+             e.SetFramePaused(mapGetBool(*a, "paused", false));
+         r.success();
+     }},
+    {"seekFrame",
+     [](LiveEngineWin& e, const EncodableMap* a, MethodResult& r) {
+         if (a)
+             e.SeekFrame(mapGetDouble(*a, "fraction", 0.0));
+         r.success();
+     }},
+    {"frameStatus",
+     [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) { r.success(EncodableValue(e.FrameStatus())); }},
+};
+
+// --- windows: without arguments each does nothing and answers null
+#define LIVE_WINDOW_METHOD(NAME, ...)                                                                               \
+    {NAME, [](LiveEngineWin& e, const EncodableMap* args, MethodResult& r) {                                        \
+         if (args) {                                                                                                 \
+             const EncodableMap& a = *args;                                                                          \
+             const int32_t win = liveWin(a);                                                                         \
+             __VA_ARGS__;                                                                                            \
+         }                                                                                                           \
+         r.success();                                                                                                \
+     }}
+
+const LiveMethodEntry kLiveWindowMethods[] = {
+    LIVE_WINDOW_METHOD("setWindowPaused", e.SetWindowPaused(win, mapGetBool(a, "paused", false))),
+    LIVE_WINDOW_METHOD("setWindowLoop", e.SetWindowLoop(win, mapGetBool(a, "loop", false))),
+    LIVE_WINDOW_METHOD("seekWindow", e.SeekWindow(win, mapGetDouble(a, "fraction", 0.0))),
+    LIVE_WINDOW_METHOD("setWindowClip", e.SetWindowClip(win, mapGetInt(a, "index", 0))),
+    LIVE_WINDOW_METHOD("updateWindowRotation", e.UpdateWindowRotation(win, mapGetDouble(a, "degrees", 0.0))),
+    LIVE_WINDOW_METHOD("updateWindowCrop",
+                       e.UpdateWindowCrop(win, mapGetDouble(a, "left", 0.0), mapGetDouble(a, "top", 0.0),
+                                          mapGetDouble(a, "right", 0.0), mapGetDouble(a, "bottom", 0.0))),
+    LIVE_WINDOW_METHOD("updateWindowTransform",
+                       e.UpdateWindowTransform(win, mapGetDouble(a, "scale", 1.0), mapGetDouble(a, "offX", 0.0),
+                                               mapGetDouble(a, "offY", 0.0), mapGetDouble(a, "alpha", 1.0),
+                                               mapGetInt(a, "srcFit", 0), mapGetDouble(a, "stretchX", 1.0),
+                                               mapGetDouble(a, "stretchY", 1.0))),
+    LIVE_WINDOW_METHOD("updateWindowBg", {
+        const EncodableValue* always = findMapValue(a, "always");
+        const bool alwaysGiven = always && always->is<bool>();
+        e.UpdateWindowBg(win, mapGetDouble(a, "scale", 1.0), mapGetDouble(a, "offX", 0.0),
+                         mapGetDouble(a, "offY", 0.0), mapGetInt(a, "fit", -1), alwaysGiven,
+                         alwaysGiven && always->get<bool>());
+    }),
+    LIVE_WINDOW_METHOD("setWindowReflection", e.SetWindowReflection(win, mapGetString(a, "json"))),
+    LIVE_WINDOW_METHOD("setWindowPin", e.SetWindowPin(win, parsePinList(findMapValue(a, "pin")))),
+    LIVE_WINDOW_METHOD("setWindowBoxRotation", e.SetWindowBoxRotation(win, mapGetDouble(a, "degrees", 0.0))),
+    LIVE_WINDOW_METHOD("setWindowFitBlur", e.SetWindowFitBlur(win, mapGetBool(a, "on", false))),
+    LIVE_WINDOW_METHOD("setWindowAudioEnabled", e.SetWindowAudioEnabled(win, mapGetBool(a, "on", false))),
+    LIVE_WINDOW_METHOD("setWindowMonitor", e.SetWindowMonitor(win, mapGetBool(a, "on", false))),
+    {"windowStatus",
+     [](LiveEngineWin& e, const EncodableMap* a, MethodResult& r) {
+         LiveWindowStatus s;
+         if (!a || !e.WindowStatus(liveWin(*a), s)) {
+             r.success();
+             return;
+         }
+         r.success(EncodableValue(std::to_string(s.positionMs) + "," + std::to_string(s.durationMs) + "," +
+                                  liveBool(s.paused) + "," + liveBool(s.loop) + "," + std::to_string(s.clipIndex) +
+                                  "," + std::to_string(s.clipCount) + "," + liveBool(s.playlistEnded)));
+     }},
+};
+#undef LIVE_WINDOW_METHOD
+
+// --- graphic layers: without arguments each does nothing unless its row says otherwise
+#define LIVE_LAYER_METHOD(NAME, ...)                                                                                \
+    {NAME, [](LiveEngineWin& e, const EncodableMap* args, MethodResult& r) {                                        \
+         if (args) {                                                                                                 \
+             const EncodableMap& a = *args;                                                                          \
+             __VA_ARGS__;                                                                                            \
+         }                                                                                                           \
+         r.success();                                                                                                \
+     }}
+
+const LiveMethodEntry kLiveLayerMethods[] = {
+    LIVE_LAYER_METHOD("updateLogo", e.UpdateLogo(mapGetDouble(a, "cx", 0.85), mapGetDouble(a, "cy", 0.12),
+                                                 mapGetDouble(a, "scale", 0.15))),
+    LIVE_LAYER_METHOD("setLogoActive", e.SetLogoActive(mapGetBool(a, "active", true))),
+    LIVE_LAYER_METHOD("setLogoVisible", e.logoShown.store(mapGetBool(a, "visible", true))),
+    {"setOverlay",
+     [](LiveEngineWin& e, const EncodableMap* a, MethodResult& r) {
+         e.SetOverlay(mapGetString(liveArgsOrEmpty(a), "path"));
+         r.success();
+     }},
+    LIVE_LAYER_METHOD("updateOverlay", e.UpdateOverlay(mapGetDouble(a, "cx", 0.5), mapGetDouble(a, "cy", 0.5),
+                                                       mapGetDouble(a, "scale", 0.4))),
+    LIVE_LAYER_METHOD("setOverlayVisible", e.overlayShown.store(mapGetBool(a, "visible", true))),
+    LIVE_LAYER_METHOD("setBackground", e.SetBackground(uint32_t(mapGetInt(a, "color", 0)), mapGetString(a, "path"))),
+    LIVE_LAYER_METHOD("setScroll", {
+        const EncodableMap* style = mapGetMap(a, "style");
+        e.SetScroll(mapGetString(a, "text"), style ? parseScrollStyle(*style) : LiveScrollStyle{},
+                    uint32_t(mapGetInt(a, "bgColor", 0)), mapGetInt(a, "barH", 60), mapGetInt(a, "posY", 0),
+                    mapGetDouble(a, "speed", 120.0), mapGetBool(a, "ltr", false), mapGetInt(a, "gapL", 0),
+                    mapGetInt(a, "gapR", 0), mapGetInt(a, "idx", 0));
+    }),
+    LIVE_LAYER_METHOD("updateScroll",
+                      e.UpdateScroll(mapGetInt(a, "barH", 60), mapGetInt(a, "posY", 0),
+                                     mapGetDouble(a, "speed", 120.0), mapGetInt(a, "gapL", 0),
+                                     mapGetInt(a, "gapR", 0), mapGetInt(a, "idx", 0))),
+    LIVE_LAYER_METHOD("setScrollVisible", e.SetScrollVisible(mapGetBool(a, "visible", true), mapGetInt(a, "idx", 0))),
+    {"setStamp",
+     [](LiveEngineWin& e, const EncodableMap* a, MethodResult& r) {
+         const EncodableMap* style = a ? mapGetMap(*a, "style") : nullptr;
+         e.SetStamp(style ? parseStampStyle(*style) : LiveStampStyle{}, style != nullptr);
+         r.success();
+     }},
+    LIVE_LAYER_METHOD("setStampVisible", e.stampShown.store(mapGetBool(a, "visible", false))),
+    LIVE_LAYER_METHOD("updateText",
+                      e.UpdateText(mapGetInt(a, "idx", -1), mapGetDouble(a, "x", 0.0), mapGetDouble(a, "y", 0.0))),
+    LIVE_LAYER_METHOD("reloadTextItems", {
+        const EncodableMap* style = mapGetMap(a, "style");
+        e.ReloadTextItems(mapGetInt(a, "idx", -1), parseTextList(a, "lines"), parseTextList(a, "sigs"),
+                          style ? parseTextStyle(*style) : LiveTextStyle{}, mapGetInt(a, "stayMs", 3000),
+                          mapGetString(a, "anim", "none"), mapGetInt(a, "animMs", 500), mapGetInt(a, "inTimeMs", 0));
+    }),
+    LIVE_LAYER_METHOD("setStickers", e.SetStickers(mapGetString(a, "scene"), mapGetString(a, "json"))),
+    LIVE_LAYER_METHOD("previewAd", e.PreviewAd(mapGetInt(a, "index", -1), mapGetInt(a, "durMs", 5000))),
+    LIVE_LAYER_METHOD("updateSceneAudio", e.UpdateSceneAudio(mapGetString(a, "id"), mapGetDouble(a, "gain", 0.0),
+                                                             mapGetBool(a, "loop", false))),
+};
+#undef LIVE_LAYER_METHOD
+
+const std::unordered_map<std::string_view, LiveMethodFn>& liveMethodTable()
+{
+    static const auto table = [] {
+        std::unordered_map<std::string_view, LiveMethodFn> t;
+        auto add = [&t](const auto& entries) {
+            for (const LiveMethodEntry& entry : entries)
+                t.emplace(entry.name, entry.run);
+        };
+        add(kLiveSceneMethods);
+        add(kLiveFrameMethods);
+        add(kLiveWindowMethods);
+        add(kLiveLayerMethods);
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+bool isPreviewLiveMethod(std::string_view name)
+{
+    static const std::unordered_set<std::string_view> names = {
+        "ping", "status", "startPreview", "stopLive", "stopLiveAsync", "setScene", "setStickers", "setFrame",
+        "setFrameVisible", "setFrameGap", "setFrameRect", "setLayoutOnly", "setBackground", "setWindowMonitor",
+        "setWindowPaused", "setWindowLoop", "seekWindow", "setWindowClip", "windowStatus", "pickColor",
+        "setFramePaused", "seekFrame", "frameStatus", "requestFrameSlots", "frameSlots", "grabPreview",
+        "updateText", "reloadTextItems", "updateWindowRotation", "updateWindowCrop", "updateWindowTransform",
+        "updateWindowBg", "setWindowFitBlur", "setWindowBoxRotation", "setWindowPin", "setWindowReflection",
+        "updateLogo", "setLogoActive", "setLogoVisible", "setOverlay", "updateOverlay", "setOverlayVisible",
+        "setScroll", "updateScroll", "setScrollVisible", "setStamp", "setStampVisible", "previewAd", "setIdle",
+        "studioShot", "studioSequence", "studioView", "studioStatus", "studioInspect", "studioMotion",
+        "studioPick"};
+    return names.count(name) != 0;
+}
+
+bool dispatchLiveMethod(LiveEngineWin& engine, const std::string& name, const EncodableMap* args,
+                        MethodResult& result)
+{
+    const auto& table = liveMethodTable();
+    const auto it = table.find(name);
+    if (it == table.end())
+        return false;
+    it->second(engine, args, result);
+    return true;
+}
+
+} // namespace tarnwicklive
