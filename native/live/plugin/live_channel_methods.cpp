@@ -6,6 +6,7 @@
 #include "engine/method_result.h"
 #include "live/engine/live_engine_win.h"
 #include "live/plugin/live_channel_args.h"
+#include "live/studio3d/inspect_glb.h"
 #include "plugins/common/channel_args.h"
 
 namespace tarnwicklive {
@@ -298,6 +299,22 @@ const LiveMethodEntry kLiveLayerMethods[] = {
 };
 #undef LIVE_LAYER_METHOD
 
+// --- stage and status
+const LiveMethodEntry kLiveStageMethods[] = {
+    {"status", [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) { r.success(EncodableValue(e.Status())); }},
+    {"isLive", [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) { r.success(EncodableValue(e.live.load())); }},
+    {"stopLive", [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) { r.success(EncodableValue(e.StopLive())); }},
+    {"stopLiveAsync",
+     [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) {
+         e.StopLiveAsync();
+         r.success();
+     }},
+    {"studioInspect",
+     [](LiveEngineWin&, const EncodableMap* a, MethodResult& r) {
+         r.success(EncodableValue(a ? inspectGlb(mapGetString(*a, "path")) : std::string()));
+     }},
+};
+
 const std::unordered_map<std::string_view, LiveMethodFn>& liveMethodTable()
 {
     static const auto table = [] {
@@ -310,6 +327,7 @@ const std::unordered_map<std::string_view, LiveMethodFn>& liveMethodTable()
         add(kLiveFrameMethods);
         add(kLiveWindowMethods);
         add(kLiveLayerMethods);
+        add(kLiveStageMethods);
         return t;
     }();
     return table;

@@ -173,6 +173,9 @@ TEST_F(LiveChannels, PreviewServesOnlyItsSubsetAndProgramAnswersUnknownNamesWith
         EXPECT_TRUE(preview.call(name, encodableMap({{"win", int32_t(1)}})).notImplemented) << name;
     const auto monitor = preview.call("setWindowMonitor", encodableMap({{"win", int32_t(1)}, {"on", true}}));
     EXPECT_TRUE(monitor.ok && monitor.value.isNull());
+    for (const char* name : {"stopLive", "studioInspect"})
+        EXPECT_TRUE(preview.call(name).ok) << name;
+    EXPECT_EQ(preview.call("studioInspect").value, EncodableValue(""));
     const auto studio = preview.call("studioShot");
     EXPECT_TRUE(studio.ok && !studio.notImplemented);
 
@@ -231,6 +234,14 @@ TEST_F(LiveChannels, FlagsAndAnswersOfSceneAndLayerMethods)
     const auto gen = program.call("requestFrameSlots");
     EXPECT_TRUE(gen.value.is<int64_t>());
     EXPECT_TRUE(preview.call("requestFrameSlots").value.is<int64_t>());
+
+    // Before any preview: not live, and stopping finishes no recording.
+    const auto status = program.call("status");
+    ASSERT_TRUE(status.value.is<std::string>());
+    EXPECT_EQ(status.value.get<std::string>().substr(0, 1), "{");
+    EXPECT_EQ(program.call("isLive").value, EncodableValue(false));
+    EXPECT_EQ(program.call("stopLive").value, EncodableValue(false));
+    EXPECT_TRUE(program.call("stopLiveAsync").value.isNull());
 }
 
 TEST_F(LiveChannels, EveryTableMethodAnswersWithoutArgumentsAndWithWrongKinds)
