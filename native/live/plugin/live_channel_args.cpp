@@ -167,6 +167,29 @@ LiveChromaKey parseChromaKey(const engine::EncodableMap& map)
     return k;
 }
 
+LivePreviewConfig parsePreviewConfig(const engine::EncodableMap& map)
+{
+    LivePreviewConfig c;
+    liveArgInt(map, "width", c.width);
+    liveArgInt(map, "height", c.height);
+    liveArgInt(map, "fps", c.fps);
+    liveArgText(map, "logoPath", c.logoPath);
+    liveArgBool(map, "logoIsVideo", c.logoIsClip);
+    liveArgBool(map, "logoChroma", c.logoChroma.enabled);
+    uint32_t argb = 0xFF00FF00u;
+    liveArgColor(map, "chromaColor", argb);
+    c.logoChroma.red = float((argb >> 16) & 0xFF) / 255.0f;
+    c.logoChroma.green = float((argb >> 8) & 0xFF) / 255.0f;
+    c.logoChroma.blue = float(argb & 0xFF) / 255.0f;
+    liveArgFloat(map, "chromaThreshold", c.logoChroma.threshold);
+    liveArgFloat(map, "chromaSoftness", c.logoChroma.softness);
+    liveArgFloat(map, "chromaSpill", c.logoChroma.spill);
+    liveArgFloat(map, "chromaClipBlack", c.logoChroma.clipBlack);
+    liveArgFloat(map, "chromaClipWhite", c.logoChroma.clipWhite);
+    liveArgBool(map, "frontCamera", c.frontCamera);
+    return c;
+}
+
 std::array<double, 8> parsePinList(const engine::EncodableValue* pin)
 {
     std::array<double, 8> out{};

@@ -19,6 +19,9 @@ LiveTextStyle parseTextStyle(const engine::EncodableMap& map);
 // A key map ({color, threshold, softness, spill, clipBlack, clipWhite}); enabled stays false.
 LiveChromaKey parseChromaKey(const engine::EncodableMap& map);
 
+// The preview start settings; without a key the record's default stays.
+LivePreviewConfig parsePreviewConfig(const engine::EncodableMap& map);
+
 // The first eight items of the pin list; a double or a 32-bit int gives its value, any other
 // item (a 64-bit int among them) 0. A missing or non-list pin gives all zeros.
 std::array<double, 8> parsePinList(const engine::EncodableValue* pin);

@@ -6,6 +6,7 @@
 #include "engine/method_result.h"
 #include "live/engine/live_engine_win.h"
 #include "live/plugin/live_channel_args.h"
+#include "live/plugin/live_stream_plugin.h"
 #include "live/studio3d/inspect_glb.h"
 #include "plugins/common/channel_args.h"
 
@@ -315,6 +316,35 @@ const LiveMethodEntry kLiveStageMethods[] = {
      }},
 };
 
+// Methods that need the plug-in itself (its preview texture), not only its engine.
+using LivePluginMethodFn = void (*)(LiveStreamPlugin&, const EncodableMap*, MethodResult&);
+
+struct LivePluginMethodEntry {
+    const char* name;
+    LivePluginMethodFn run;
+};
+
+const LivePluginMethodEntry kLivePluginMethods[] = {
+    {"startPreview",
+     [](LiveStreamPlugin& p, const EncodableMap* a, MethodResult& r) {
+         LiveEngineWin& e = p.engine();
+         // The running compose thread keeps its canvas size: a new texture of another size
+         // would show its pictures black or sheared, so the one it feeds stays.
+         if (e.previewRunning.load() && p.textureId() >= 0) {
+             r.success(EncodableValue(p.textureId()));
+             return;
+         }
+         const LivePreviewConfig config = a ? parsePreviewConfig(*a) : LivePreviewConfig{};
+         const int64_t id = p.setPreviewSize(config.width, config.height);
+         if (!e.StartPreview(config)) {
+             const std::string why = e.previewError();
+             r.error("LIVE_UNAVAILABLE", why.empty() ? "Camera could not start." : why);
+             return;
+         }
+         r.success(EncodableValue(id));
+     }},
+};
+
 const std::unordered_map<std::string_view, LiveMethodFn>& liveMethodTable()
 {
     static const auto table = [] {
@@ -351,14 +381,19 @@ bool isPreviewLiveMethod(std::string_view name)
     return names.count(name) != 0;
 }
 
-bool dispatchLiveMethod(LiveEngineWin& engine, const std::string& name, const EncodableMap* args,
+bool dispatchLiveMethod(LiveStreamPlugin& plugin, const std::string& name, const EncodableMap* args,
                         MethodResult& result)
 {
+    for (const LivePluginMethodEntry& entry : kLivePluginMethods)
+        if (name == entry.name) {
+            entry.run(plugin, args, result);
+            return true;
+        }
     const auto& table = liveMethodTable();
     const auto it = table.find(name);
     if (it == table.end())
         return false;
-    it->second(engine, args, result);
+    it->second(plugin.engine(), args, result);
     return true;
 }
 

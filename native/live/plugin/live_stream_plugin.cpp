@@ -89,7 +89,7 @@ void LiveStreamPlugin::handleMethodCall(const engine::MethodCall& call, std::uni
             return;
         }
     }
-    if (dispatchLiveMethod(engine_, name, call.argumentMap(), *result))
+    if (dispatchLiveMethod(*this, name, call.argumentMap(), *result))
         return;
     if (loggedMethods_.insert(name).second)
         std::fprintf(stderr, "[live-win] unknown method %s\n", name.c_str());

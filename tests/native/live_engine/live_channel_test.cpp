@@ -8,6 +8,7 @@
 #include "frame_forge/frame_forge.h"
 #include "live/plugin/live_channel_args.h"
 #include "live/plugin/live_stream_plugin.h"
+#include "live_fakes.h"
 #include "support/channel_client.h"
 
 using namespace tarnwicklive;
@@ -270,6 +271,35 @@ TEST_F(LiveChannels, EveryTableMethodAnswersWithoutArgumentsAndWithWrongKinds)
             const auto reply = program.call(name, args);
             EXPECT_TRUE(reply.ok && reply.value.isNull()) << name;
         }
+}
+
+TEST_F(LiveChannels, StartPreviewKeepsItsTextureWhileRunningAndGrabPreviewSendsSizeAndPixels)
+{
+    LiveEngineWin& e = plugins.program->engine();
+    e.setSourceFactory(std::make_shared<livetest::FakeSourceFactory>());
+    e.startWaitPolls = 3000;
+    const auto first = program.call("startPreview", encodableMap({{"width", int32_t(1280)}, {"height", int32_t(720)}}));
+    ASSERT_TRUE(first.ok) << first.code << ": " << first.message;
+    ASSERT_TRUE(first.value.is<int64_t>());
+    const auto second = program.call("startPreview", encodableMap({{"width", int32_t(640)}, {"height", int32_t(360)}}));
+    EXPECT_EQ(second.value, first.value);
+
+    const auto grab = program.call("grabPreview");
+    ASSERT_TRUE(grab.value.is<std::vector<uint8_t>>());
+    const auto& bytes = grab.value.get<std::vector<uint8_t>>();
+    ASSERT_EQ(bytes.size(), 8u + 1280u * 720u * 4u);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8),
+              (std::vector<uint8_t>{0x00, 0x05, 0x00, 0x00, 0xD0, 0x02, 0x00, 0x00}));
+    EXPECT_EQ(program.call("stopLive").value, EncodableValue(false));
+    EXPECT_TRUE(program.call("grabPreview").value.isNull()); // no preview: nothing to grab
+
+    // Graphics that do not start: the engine's reason, never a texture of a dead preview.
+    LiveEngineWin& failing = plugins.preview->engine();
+    failing.setSourceFactory(std::make_shared<livetest::FakeSourceFactory>());
+    failing.graphicsInit = [](tarnwick::GlContext&, const tarnwick::GlContext*) { return false; };
+    const auto refused = preview.call("startPreview");
+    EXPECT_EQ(refused.code, "LIVE_UNAVAILABLE");
+    EXPECT_EQ(refused.message, "graphics could not start on this PC");
 }
 
 } // namespace
