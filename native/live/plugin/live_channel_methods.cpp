@@ -7,6 +7,7 @@
 #include "live/engine/live_engine_win.h"
 #include "live/plugin/live_channel_args.h"
 #include "live/plugin/live_stream_plugin.h"
+#include "live/output/live_multi_target.h"
 #include "live/studio3d/inspect_glb.h"
 #include "plugins/common/channel_args.h"
 
@@ -316,6 +317,115 @@ const LiveMethodEntry kLiveStageMethods[] = {
      }},
 };
 
+// --- going live, cameras, microphones and the audio desk: without arguments a setter
+// calls nothing and answers null
+#define LIVE_SETTER_METHOD(NAME, ...)                                                                                \
+    {NAME, [](LiveEngineWin& e, const EncodableMap* args, MethodResult& r) {                                        \
+         if (args) {                                                                                                 \
+             const EncodableMap& a = *args;                                                                          \
+             __VA_ARGS__;                                                                                            \
+         }                                                                                                           \
+         r.success();                                                                                                \
+     }}
+
+const LiveMethodEntry kLiveOutputMethods[] = {
+    {"armRecording",
+     [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) {
+         e.ArmRecording();
+         r.success();
+     }},
+    {"goLive",
+     [](LiveEngineWin& e, const EncodableMap* args, MethodResult& r) {
+         const EncodableMap& a = liveArgsOrEmpty(args);
+         e.GoLive(mapGetInt(a, "videoBitrateKbps", 4000), mapGetString(a, "url"), mapGetString(a, "key"),
+                  mapGetBool(a, "record", false), mapGetString(a, "recordPath"));
+         r.success(EncodableValue(true));
+     }},
+    {"goLiveMulti",
+     [](LiveEngineWin& e, const EncodableMap* args, MethodResult& r) {
+         const EncodableMap& a = liveArgsOrEmpty(args);
+         std::vector<LiveMultiTarget> targets;
+         for (const EncodableMap* item : tarnwick::mapGetMapList(a, "outputs")) {
+             LiveMultiTarget t{mapGetString(*item, "id"), mapGetString(*item, "url")};
+             if (!t.id.empty() && !t.url.empty())
+                 targets.push_back(std::move(t));
+         }
+         if (targets.empty()) {
+             r.error("INVALID", "no destinations");
+             return;
+         }
+         e.GoLiveMulti(mapGetInt(a, "videoBitrateKbps", 4000), targets);
+         r.success(EncodableValue(true));
+     }},
+    LIVE_SETTER_METHOD("updateCamera", e.UpdateCamera(mapGetDouble(a, "scale", 1.0), mapGetDouble(a, "offsetX", 0.0),
+                                                      mapGetDouble(a, "offsetY", 0.0))),
+    LIVE_SETTER_METHOD("switchCamera", e.SwitchCamera(mapGetBool(a, "front", false))),
+    LIVE_SETTER_METHOD("setCameraEnabled", e.SetCameraEnabled(mapGetBool(a, "on", false))),
+    LIVE_SETTER_METHOD("setBrightness", e.SetBrightness(mapGetDouble(a, "value", 0.0))),
+    {"restartCamera",
+     [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) { r.success(EncodableValue(e.RestartCamera())); }},
+    LIVE_SETTER_METHOD("setCameraDevice", e.SetCameraDevice(mapGetInt(a, "id", 0))),
+    {"currentCamera",
+     [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) { r.success(EncodableValue(e.cameraIndex.load())); }},
+    {"availableCamerasAsync",
+     [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) {
+         e.AvailableCamerasAsync();
+         r.success();
+     }},
+    {"availableCamerasResult",
+     [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) {
+         std::string list;
+         if (e.AvailableCamerasResult(list))
+             r.success(EncodableValue(std::move(list)));
+         else
+             r.success();
+     }},
+    {"checkConcurrentCameras",
+     [](LiveEngineWin&, const EncodableMap*, MethodResult& r) { r.success(EncodableValue(false)); }},
+    {"updateOrientation", [](LiveEngineWin&, const EncodableMap*, MethodResult& r) { r.success(); }},
+    {"keepScreenOn", [](LiveEngineWin&, const EncodableMap*, MethodResult& r) { r.success(); }},
+    LIVE_SETTER_METHOD("setSoundEngine",
+                       e.SetSoundEngine(mapGetString(a, "engine"), mapGetInt(a, "monitorBufferMs", 20),
+                                        mapGetBool(a, "keepInStep", false), mapGetString(a, "guestCushion"))),
+    {"soundDiagnostics",
+     [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) { r.success(EncodableValue(e.SoundDiagnostics())); }},
+    LIVE_SETTER_METHOD("setMicMuted", e.SetMicMuted(mapGetBool(a, "on", false))),
+    LIVE_SETTER_METHOD("setMicSource", e.SetMicSource(mapGetInt(a, "id", -1))),
+    {"availableMicsAsync",
+     [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) {
+         e.AvailableMicsAsync();
+         r.success();
+     }},
+    {"availableMicsResult",
+     [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) {
+         std::string list;
+         if (e.AvailableMicsResult(list))
+             r.success(EncodableValue(std::move(list)));
+         else
+             r.success();
+     }},
+    {"currentMic",
+     [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) { r.success(EncodableValue(e.CurrentMic())); }},
+    LIVE_SETTER_METHOD("setMonitorAudio", e.SetMonitorAudio(mapGetBool(a, "on", false))),
+    LIVE_SETTER_METHOD("setMicMonitor", e.SetMicMonitor(mapGetBool(a, "on", false))),
+    LIVE_SETTER_METHOD("setSourceGain", e.SetSourceGain(mapGetString(a, "tag"), mapGetDouble(a, "gain", 1.0))),
+    LIVE_SETTER_METHOD("setExtraMic", e.SetExtraMic(mapGetInt(a, "slot", -1), mapGetInt(a, "device", -2),
+                                                    mapGetBool(a, "stream", false), mapGetBool(a, "monitor", false),
+                                                    mapGetDouble(a, "gain", 1.0))),
+    {"sourceLevels",
+     [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) { r.success(EncodableValue(e.SourceLevels())); }},
+    LIVE_SETTER_METHOD("setAudioBitrate", e.SetAudioBitrate(mapGetInt(a, "bps", 128000))),
+    {"retryMic", [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) { r.success(EncodableValue(e.RetryMic())); }},
+    LIVE_SETTER_METHOD("setMixerOpen", e.SetMixerOpen(mapGetBool(a, "on", false))),
+    LIVE_SETTER_METHOD("vcSetCallsBus", e.SetCallsBus(mapGetBool(a, "present", false), mapGetBool(a, "stream", false),
+                                                      mapGetBool(a, "monitor", false), mapGetDouble(a, "gain", 1.0))),
+    LIVE_SETTER_METHOD("vcSetPeerMuted", e.SetPeerMuted(mapGetString(a, "slot"), mapGetBool(a, "muted", false))),
+    LIVE_SETTER_METHOD("vcSetPeerListen", e.SetPeerListen(mapGetString(a, "slot"), mapGetBool(a, "on", false))),
+    LIVE_SETTER_METHOD("vcSetTalkback", e.SetTalkback(mapGetBool(a, "on", false))),
+    LIVE_SETTER_METHOD("vcSetMicToGuests", e.SetMicToGuests(mapGetBool(a, "on", false))),
+};
+#undef LIVE_SETTER_METHOD
+
 // Methods that need the plug-in itself (its preview texture), not only its engine.
 using LivePluginMethodFn = void (*)(LiveStreamPlugin&, const EncodableMap*, MethodResult&);
 
@@ -358,6 +468,7 @@ const std::unordered_map<std::string_view, LiveMethodFn>& liveMethodTable()
         add(kLiveWindowMethods);
         add(kLiveLayerMethods);
         add(kLiveStageMethods);
+        add(kLiveOutputMethods);
         return t;
     }();
     return table;

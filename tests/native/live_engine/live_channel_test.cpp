@@ -236,6 +236,19 @@ TEST_F(LiveChannels, FlagsAndAnswersOfSceneAndLayerMethods)
     EXPECT_TRUE(gen.value.is<int64_t>());
     EXPECT_TRUE(preview.call("requestFrameSlots").value.is<int64_t>());
 
+    // Only map items with a non-empty id and url are destinations; none: refused before the engine.
+    for (const EncodableValue& outputs :
+         {EncodableValue(EncodableList{EncodableValue(encodableMap({{"id", "a"}, {"url", ""}})), int32_t(5)}),
+          EncodableValue("rtmp://127.0.0.1/live"), EncodableValue()}) {
+        const auto multi = program.call("goLiveMulti", encodableMap({{"outputs", outputs}}));
+        EXPECT_EQ(multi.code, "INVALID");
+        EXPECT_EQ(multi.message, "no destinations");
+    }
+    EXPECT_FALSE(e.live.load());
+    EXPECT_TRUE(preview.call("goLiveMulti").notImplemented);
+    EXPECT_EQ(program.call("checkConcurrentCameras").value, EncodableValue(false));
+    EXPECT_EQ(program.call("currentCamera").value, EncodableValue(int32_t(0)));
+
     // Before any preview: not live, and stopping finishes no recording.
     const auto status = program.call("status");
     ASSERT_TRUE(status.value.is<std::string>());
@@ -255,7 +268,12 @@ TEST_F(LiveChannels, EveryTableMethodAnswersWithoutArgumentsAndWithWrongKinds)
                            "setWindowAudioEnabled", "setWindowMonitor", "updateLogo", "setLogoActive",
                            "setLogoVisible", "setOverlay", "updateOverlay", "setOverlayVisible", "setBackground",
                            "setScroll", "updateScroll", "setScrollVisible", "setStamp", "setStampVisible",
-                           "updateText", "reloadTextItems", "setStickers", "previewAd", "updateSceneAudio"};
+                           "updateText", "reloadTextItems", "setStickers", "previewAd", "updateSceneAudio",
+                           "updateCamera", "switchCamera", "setCameraEnabled", "setBrightness", "setCameraDevice",
+                           "setSoundEngine", "setMicMuted", "setMicSource", "setMonitorAudio", "setMicMonitor",
+                           "setSourceGain", "setExtraMic", "setAudioBitrate", "setMixerOpen", "vcSetCallsBus",
+                           "vcSetPeerMuted", "vcSetPeerListen", "vcSetTalkback", "vcSetMicToGuests",
+                           "updateOrientation", "keepScreenOn"};
     // Every key any of them reads, each with a value of a kind none accepts.
     EncodableMap wrong;
     for (const char* key : {"scene", "open", "idle", "type", "color", "path", "durMs", "key", "sound", "on", "x",
@@ -263,7 +281,9 @@ TEST_F(LiveChannels, EveryTableMethodAnswersWithoutArgumentsAndWithWrongKinds)
                             "index", "degrees", "left", "top", "right", "bottom", "scale", "offX", "offY", "alpha",
                             "srcFit", "stretchX", "stretchY", "fit", "always", "json", "pin", "cx", "cy", "active",
                             "idx", "text", "style", "bgColor", "barH", "posY", "speed", "ltr", "gapL", "gapR",
-                            "lines", "sigs", "stayMs", "anim", "animMs", "inTimeMs", "id", "gain", "chroma"})
+                            "lines", "sigs", "stayMs", "anim", "animMs", "inTimeMs", "id", "gain", "chroma", "offsetX",
+                            "offsetY", "front", "value", "engine", "monitorBufferMs", "keepInStep", "guestCushion",
+                            "tag", "slot", "device", "stream", "monitor", "bps", "present", "muted"})
         wrong[EncodableValue(key)] = EncodableValue(std::vector<uint8_t>{1, 2});
     for (const char* name : names)
         for (const EncodableValue& args : {EncodableValue(), EncodableValue(EncodableList{int32_t(1)}),
