@@ -1,5 +1,6 @@
 #include "live/plugin/live_channel_methods.h"
 
+#include <cstdio>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -7,6 +8,8 @@
 #include "live/engine/live_engine_win.h"
 #include "live/plugin/live_channel_args.h"
 #include "live/plugin/live_stream_plugin.h"
+#include "live/guests/live_guest_source_win.h"
+#include "live/guests/live_video_call.h"
 #include "live/output/live_multi_target.h"
 #include "live/studio3d/inspect_glb.h"
 #include "plugins/common/channel_args.h"
@@ -426,6 +429,91 @@ const LiveMethodEntry kLiveOutputMethods[] = {
 };
 #undef LIVE_SETTER_METHOD
 
+// --- video-call guests, on the engine's call controller
+const LiveMethodEntry kLiveGuestMethods[] = {
+    {"vcInit",
+     [](LiveEngineWin& e, const EncodableMap* a, MethodResult& r) {
+         e.videoCall().init(mapGetString(liveArgsOrEmpty(a), "ice"));
+         r.success();
+     }},
+    {"vcAddTunnel",
+     [](LiveEngineWin& e, const EncodableMap* args, MethodResult& r) {
+         const EncodableMap& a = liveArgsOrEmpty(args);
+         const std::string guest = mapGetString(a, "guest");
+         const int32_t port = mapGetInt(a, "port", 0);
+         const std::string ice = mapGetString(a, "ice");
+         if (ice.empty())
+             e.videoCall().addTunnel(guest, port);
+         else
+             e.videoCall().addPublicTunnel(guest, port, ice);
+         r.success();
+     }},
+    {"vcSetPeerIce",
+     [](LiveEngineWin& e, const EncodableMap* args, MethodResult& r) {
+         const EncodableMap& a = liveArgsOrEmpty(args);
+         e.videoCall().setPeerIce(mapGetString(a, "guest"), mapGetString(a, "ice"));
+         r.success();
+     }},
+    {"vcHandleOfferAsync",
+     [](LiveEngineWin& e, const EncodableMap* args, MethodResult& r) {
+         const EncodableMap& a = liveArgsOrEmpty(args);
+         e.videoCall().handleOfferAsync(mapGetString(a, "guest"), mapGetString(a, "sdp"));
+         r.success();
+     }},
+    {"vcTakeAnswer",
+     [](LiveEngineWin& e, const EncodableMap* args, MethodResult& r) {
+         std::string answer;
+         if (e.videoCall().takeAnswer(mapGetString(liveArgsOrEmpty(args), "guest"), answer))
+             r.success(EncodableValue(std::move(answer)));
+         else
+             r.success();
+     }},
+    {"vcHandleOffer",
+     [](LiveEngineWin& e, const EncodableMap* args, MethodResult& r) {
+         std::fprintf(stderr, "[LiveVC] offer arrived\n");
+         std::string answer;
+         if (args)
+             answer = e.videoCall().handleOffer(mapGetString(*args, "guest"), mapGetString(*args, "sdp"));
+         if (answer.empty())
+             r.success();
+         else
+             r.success(EncodableValue(std::move(answer)));
+     }},
+    {"vcSendCtrl",
+     [](LiveEngineWin& e, const EncodableMap* args, MethodResult& r) {
+         const bool sent =
+             args && e.videoCall().sendCtrl(mapGetString(*args, "guest"), mapGetString(*args, "json"));
+         r.success(EncodableValue(sent));
+     }},
+    {"vcAudioAlive",
+     [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) {
+         r.success(EncodableValue(e.videoCall().audioAlive()));
+     }},
+    {"vcTakeEvents",
+     [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) {
+         r.success(EncodableValue(e.videoCall().takeEvents()));
+     }},
+};
+
+#define LIVE_GUEST_SETTER(NAME, ...)                                                                                 \
+    {NAME, [](LiveEngineWin& e, const EncodableMap* args, MethodResult& r) {                                        \
+         if (args) {                                                                                                 \
+             const EncodableMap& a = *args;                                                                          \
+             __VA_ARGS__;                                                                                            \
+         }                                                                                                           \
+         r.success();                                                                                                \
+     }}
+
+const LiveMethodEntry kLiveGuestSetters[] = {
+    LIVE_GUEST_SETTER("vcHandleAnswer", e.videoCall().handleAnswer(mapGetString(a, "guest"), mapGetString(a, "sdp"))),
+    LIVE_GUEST_SETTER("vcAddCandidate",
+                      e.videoCall().addCandidate(mapGetString(a, "guest"), mapGetString(a, "candidate"),
+                                                 mapGetString(a, "sdpMid"), mapGetInt(a, "sdpMLineIndex", 0))),
+    LIVE_GUEST_SETTER("vcSetMuted", e.videoCall().setMuted(mapGetString(a, "guest"), mapGetBool(a, "muted", false))),
+    LIVE_GUEST_SETTER("vcSetHostCam", e.videoCall().setHostCam(mapGetBool(a, "on", false))),
+};
+#undef LIVE_GUEST_SETTER
+
 // Methods that need the plug-in itself (its preview texture), not only its engine.
 using LivePluginMethodFn = void (*)(LiveStreamPlugin&, const EncodableMap*, MethodResult&);
 
@@ -435,6 +523,29 @@ struct LivePluginMethodEntry {
 };
 
 const LivePluginMethodEntry kLivePluginMethods[] = {
+    {"vcRelease",
+     [](LiveStreamPlugin& p, const EncodableMap*, MethodResult& r) {
+         p.engine().videoCall().release();
+         p.releaseGuestTextures();
+         r.success();
+     }},
+    {"vcAddGuest",
+     [](LiveStreamPlugin& p, const EncodableMap* args, MethodResult& r) {
+         const EncodableMap& a = liveArgsOrEmpty(args);
+         const std::string guest = mapGetString(a, "guest");
+         int64_t id = -1;
+         if (auto source = p.engine().videoCall().addGuest(guest, mapGetString(a, "invite")))
+             id = p.registerGuestTexture(guest, std::move(source));
+         std::fprintf(stderr, "[LiveVC] guest %s texture %lld\n", guest.c_str(), static_cast<long long>(id));
+         r.success(EncodableValue(id));
+     }},
+    {"vcRemoveGuest",
+     [](LiveStreamPlugin& p, const EncodableMap* args, MethodResult& r) {
+         const std::string guest = mapGetString(liveArgsOrEmpty(args), "guest");
+         p.engine().videoCall().removeGuest(guest);
+         p.unregisterGuestTexture(guest);
+         r.success();
+     }},
     {"startPreview",
      [](LiveStreamPlugin& p, const EncodableMap* a, MethodResult& r) {
          LiveEngineWin& e = p.engine();
@@ -469,6 +580,8 @@ const std::unordered_map<std::string_view, LiveMethodFn>& liveMethodTable()
         add(kLiveLayerMethods);
         add(kLiveStageMethods);
         add(kLiveOutputMethods);
+        add(kLiveGuestMethods);
+        add(kLiveGuestSetters);
         return t;
     }();
     return table;

@@ -322,4 +322,21 @@ TEST_F(LiveChannels, StartPreviewKeepsItsTextureWhileRunningAndGrabPreviewSendsS
     EXPECT_EQ(refused.message, "graphics could not start on this PC");
 }
 
+TEST_F(LiveChannels, AGuestAddedTwiceKeepsItsTextureAndGetsANewOneAfterRemoval)
+{
+    const auto guest = encodableMap({{"guest", "g1"}, {"invite", "inv"}});
+    const auto first = program.call("vcAddGuest", guest);
+    ASSERT_TRUE(first.value.is<int64_t>());
+    const int64_t id = first.value.get<int64_t>();
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(program.call("vcAddGuest", guest).value, first.value);
+    EXPECT_TRUE(program.call("vcRemoveGuest", encodableMap({{"guest", "g1"}})).ok);
+    const auto again = program.call("vcAddGuest", guest);
+    ASSERT_TRUE(again.value.is<int64_t>());
+    EXPECT_NE(again.value.get<int64_t>(), id);
+    EXPECT_EQ(program.call("vcSendCtrl").value, EncodableValue(false));
+    EXPECT_TRUE(program.call("vcTakeEvents").value.is<std::string>());
+    EXPECT_TRUE(program.call("vcRelease").ok);
+}
+
 } // namespace
