@@ -8,9 +8,14 @@
 #include "live/engine/live_engine_win.h"
 #include "live/plugin/live_channel_args.h"
 #include "live/plugin/live_stream_plugin.h"
+#include "live/capture/device_list_entry.h"
+#include "live/capture/live_deck_link_devices.h"
+#include "live/engine/live_source_factory.h"
 #include "live/guests/live_guest_source_win.h"
 #include "live/guests/live_video_call.h"
 #include "live/output/live_multi_target.h"
+#include "live/sources/live_screen_capture_win.h"
+#include "live/web/live_cef_source_win.h"
 #include "live/studio3d/inspect_glb.h"
 #include "plugins/common/channel_args.h"
 
@@ -429,6 +434,37 @@ const LiveMethodEntry kLiveOutputMethods[] = {
 };
 #undef LIVE_SETTER_METHOD
 
+// --- device and source lists, read on the calling thread (the engine's factory enumerates
+// the system's devices unless a test gave it others)
+const LiveMethodEntry kLiveListMethods[] = {
+    {"availableCameras",
+     [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) {
+         r.success(EncodableValue(formatDeviceList(e.sourceFactory()->listCameras())));
+     }},
+    {"availableMics",
+     [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) {
+         r.success(EncodableValue(formatDeviceList(e.sourceFactory()->listMicrophones())));
+     }},
+    {"browserAvailable",
+     [](LiveEngineWin&, const EncodableMap*, MethodResult& r) {
+         r.success(EncodableValue(LiveCefSourceWin::isAvailable()));
+     }},
+    {"screenMonitors",
+     [](LiveEngineWin&, const EncodableMap*, MethodResult& r) {
+         r.success(EncodableValue(LiveScreenCaptureWin::listMonitorsJson()));
+     }},
+    {"screenWindows",
+     [](LiveEngineWin&, const EncodableMap*, MethodResult& r) {
+         r.success(EncodableValue(LiveScreenCaptureWin::listWindowsJson()));
+     }},
+    {"deckLinkAvailable",
+     [](LiveEngineWin&, const EncodableMap*, MethodResult& r) { r.success(EncodableValue(isDeckLinkDriverPresent())); }},
+    {"deckLinkDriverIssue",
+     [](LiveEngineWin&, const EncodableMap*, MethodResult& r) {
+         r.success(EncodableValue(describeDeckLinkDriverIssue()));
+     }},
+};
+
 // --- video-call guests, on the engine's call controller
 const LiveMethodEntry kLiveGuestMethods[] = {
     {"vcInit",
@@ -581,6 +617,7 @@ const std::unordered_map<std::string_view, LiveMethodFn>& liveMethodTable()
         add(kLiveStageMethods);
         add(kLiveOutputMethods);
         add(kLiveGuestMethods);
+        add(kLiveListMethods);
         add(kLiveGuestSetters);
         return t;
     }();

@@ -249,6 +249,12 @@ TEST_F(LiveChannels, FlagsAndAnswersOfSceneAndLayerMethods)
     EXPECT_EQ(program.call("checkConcurrentCameras").value, EncodableValue(false));
     EXPECT_EQ(program.call("currentCamera").value, EncodableValue(int32_t(0)));
 
+    const auto mics = program.call("availableMics");
+    ASSERT_TRUE(mics.value.is<std::string>());
+    EXPECT_EQ(mics.value.get<std::string>().rfind("-1|Automatic", 0), 0u) << mics.value.get<std::string>();
+    EXPECT_EQ(program.call("deckLinkAvailable").value, EncodableValue(false));
+    EXPECT_TRUE(program.call("screenWindows").value.is<std::string>());
+
     // Before any preview: not live, and stopping finishes no recording.
     const auto status = program.call("status");
     ASSERT_TRUE(status.value.is<std::string>());
