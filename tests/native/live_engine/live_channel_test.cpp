@@ -177,6 +177,7 @@ TEST_F(LiveChannels, PreviewServesOnlyItsSubsetAndProgramAnswersUnknownNamesWith
     for (const char* name : {"stopLive", "studioInspect"})
         EXPECT_TRUE(preview.call(name).ok) << name;
     EXPECT_EQ(preview.call("studioInspect").value, EncodableValue(""));
+    EXPECT_EQ(preview.call("ping").value, EncodableValue("live-engine-win 1.1 (windows-native, scenes)"));
     const auto studio = preview.call("studioShot");
     EXPECT_TRUE(studio.ok && !studio.notImplemented);
 
