@@ -213,6 +213,22 @@ std::array<double, 8> parsePinList(const engine::EncodableValue* pin)
     return out;
 }
 
+// "id|text" lines; a line feed or carriage return inside a page's text would split its line
+// in two, so each becomes a blank ("|" stays: the reader splits at the first one).
+std::string formatPageLines(const std::vector<std::pair<int32_t, std::string>>& entries)
+{
+    std::string out;
+    for (const auto& [win, text] : entries) {
+        if (!out.empty())
+            out += '\n';
+        out += std::to_string(win);
+        out += '|';
+        for (const char c : text)
+            out += (c == '\n' || c == '\r') ? ' ' : c;
+    }
+    return out;
+}
+
 std::vector<std::string> parseTextList(const engine::EncodableMap& map, const char* key)
 {
     std::vector<std::string> out;

@@ -453,6 +453,18 @@ const LiveMethodEntry kLiveListMethods[] = {
      [](LiveEngineWin&, const EncodableMap*, MethodResult& r) {
          r.success(EncodableValue(LiveCefSourceWin::isAvailable()));
      }},
+    {"browserInteracting",
+     [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) {
+         r.success(EncodableValue(e.interactivePageWindow.load()));
+     }},
+    {"browserTitles",
+     [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) {
+         r.success(EncodableValue(formatPageLines(e.BrowserTitles())));
+     }},
+    {"browserMedia",
+     [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) {
+         r.success(EncodableValue(formatPageLines(e.BrowserMedia())));
+     }},
     {"screenMonitors",
      [](LiveEngineWin&, const EncodableMap*, MethodResult& r) {
          r.success(EncodableValue(LiveScreenCaptureWin::listMonitorsJson()));

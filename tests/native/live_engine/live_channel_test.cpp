@@ -152,6 +152,12 @@ TEST(LiveChannelArgs, PinListIsReadElementByElement)
         EXPECT_EQ(parsePinList(c.pin), c.expected);
 }
 
+TEST(LiveChannelArgs, PageLinesBlankLineBreaksAndKeepTheBar)
+{
+    EXPECT_EQ(formatPageLines({}), "");
+    EXPECT_EQ(formatPageLines({{3, "News\nat ten\r"}, {-1, "a|b"}}), "3|News at ten \n-1|a|b");
+}
+
 class LiveChannels : public ::testing::Test {
 protected:
     void SetUp() override
@@ -255,6 +261,8 @@ TEST_F(LiveChannels, FlagsAndAnswersOfSceneAndLayerMethods)
     EXPECT_EQ(mics.value.get<std::string>().rfind("-1|Automatic", 0), 0u) << mics.value.get<std::string>();
     EXPECT_EQ(program.call("deckLinkAvailable").value, EncodableValue(false));
     EXPECT_TRUE(program.call("screenWindows").value.is<std::string>());
+    EXPECT_EQ(program.call("browserTitles").value, EncodableValue("")); // no page windows
+    EXPECT_EQ(program.call("browserInteracting").value, EncodableValue(int32_t(-1)));
 
     // Before any preview: not live, and stopping finishes no recording.
     const auto status = program.call("status");
