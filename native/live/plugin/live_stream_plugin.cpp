@@ -8,6 +8,7 @@
 #include "live/engine/live_cam_share_win.h"
 #include "live/guests/live_guest_share_win.h"
 #include "live/guests/live_guest_source_win.h"
+#include "live/plugin/live_channel_methods.h"
 
 namespace tarnwicklive {
 
@@ -71,11 +72,27 @@ LiveStreamPlugin::Registered LiveStreamPlugin::registerChannels(engine::PluginRe
     return registered;
 }
 
-// The live methods come with the channel; until then every call succeeds with nothing.
+// Arguments that are not a map count as none. The program channel answers a name it does not
+// know with null (the application may still call retired names); the preview channel serves
+// only its own subset.
 void LiveStreamPlugin::handleMethodCall(const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result)
 {
-    if (loggedMethods_.insert(call.methodName()).second)
-        std::fprintf(stderr, "[live-win] unknown method %s\n", call.methodName().c_str());
+    const std::string& name = call.methodName();
+    if (isPreview_) {
+        if (!isPreviewLiveMethod(name)) {
+            result->notImplemented();
+            return;
+        }
+        // The preview's windows never reach the monitor output.
+        if (name == "setWindowMonitor") {
+            result->success();
+            return;
+        }
+    }
+    if (dispatchLiveMethod(*this, name, call.argumentMap(), *result))
+        return;
+    if (loggedMethods_.insert(name).second)
+        std::fprintf(stderr, "[live-win] unknown method %s\n", name.c_str());
     result->success();
 }
 

@@ -75,13 +75,13 @@ TEST(LivePlugin, BothChannelsAnswerThroughTheRunnersRegistration)
     EXPECT_EQ(plugins.preview->engine().guestSharePreview->call, &plugins.program->engine().videoCall());
     for (const char* name : {tarnwick::kLiveStreamChannel, tarnwick::kLiveStreamPreviewChannel}) {
         bool success = false;
-        bool isNull = false;
+        bool isText = false;
         engine::MethodChannel channel(embedding.messenger(), name);
         channel.invokeMethod("status", {},
                              std::make_unique<engine::MethodResultFunctions>(
                                  [&](const engine::EncodableValue& v) {
                                      success = true;
-                                     isNull = v.isNull();
+                                     isText = v.is<std::string>();
                                  },
                                  nullptr, nullptr));
         QElapsedTimer t;
@@ -91,7 +91,7 @@ TEST(LivePlugin, BothChannelsAnswerThroughTheRunnersRegistration)
         while (!success && t.elapsed() < 3000)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         EXPECT_TRUE(success) << name;
-        EXPECT_TRUE(isNull) << name;
+        EXPECT_TRUE(isText) << name;
     }
     embedding.shutdown();
 }

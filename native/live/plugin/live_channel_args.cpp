@@ -1,0 +1,239 @@
+#include "live/plugin/live_channel_args.h"
+
+#include <cmath>
+#include <limits>
+
+#include "plugins/common/channel_args.h"
+
+namespace tarnwicklive {
+
+using tarnwick::findMapValue;
+using tarnwick::mapTryGetBool;
+using tarnwick::mapTryGetDouble;
+using tarnwick::mapTryGetInt;
+using tarnwick::mapTryGetString;
+
+namespace {
+
+// The try-getters also set a value of another kind to zero; the styles keep their default then.
+bool liveArgBool(const engine::EncodableMap& map, const char* key, bool& out)
+{
+    const engine::EncodableValue* v = findMapValue(map, key);
+    if (!v || !v->is<bool>())
+        return false;
+    out = v->get<bool>();
+    return true;
+}
+
+bool liveArgNumber(const engine::EncodableMap& map, const char* key, double& out)
+{
+    const engine::EncodableValue* v = findMapValue(map, key);
+    double d = 0.0;
+    if (!v || !tarnwick::encodableToDouble(*v, d))
+        return false;
+    out = d;
+    return true;
+}
+
+bool liveArgFloat(const engine::EncodableMap& map, const char* key, float& out)
+{
+    double d = 0.0;
+    if (!liveArgNumber(map, key, d))
+        return false;
+    out = float(d);
+    return true;
+}
+
+bool liveArgInt(const engine::EncodableMap& map, const char* key, int32_t& out)
+{
+    const engine::EncodableValue* v = findMapValue(map, key);
+    int32_t i = 0;
+    if (!v || !tarnwick::encodableToInt(*v, i))
+        return false;
+    out = i;
+    return true;
+}
+
+bool liveArgColor(const engine::EncodableMap& map, const char* key, uint32_t& out)
+{
+    int32_t i = 0;
+    if (!liveArgInt(map, key, i))
+        return false;
+    out = uint32_t(i);
+    return true;
+}
+
+bool liveArgText(const engine::EncodableMap& map, const char* key, std::string& out)
+{
+    const engine::EncodableValue* v = findMapValue(map, key);
+    if (!v || !v->is<std::string>())
+        return false;
+    out = v->get<std::string>();
+    return true;
+}
+
+} // namespace
+
+LiveScrollStyle parseScrollStyle(const engine::EncodableMap& map)
+{
+    LiveScrollStyle s;
+    liveArgText(map, "fontPath", s.fontSpec);
+    liveArgBool(map, "fakeBold", s.fakeBold);
+    liveArgBool(map, "italic", s.italic);
+    liveArgFloat(map, "fontSize", s.fontSize);
+    liveArgColor(map, "color", s.color);
+    liveArgFloat(map, "stripHeight", s.stripHeight);
+    liveArgText(map, "imagePath", s.picturePath);
+    std::string position;
+    if (liveArgText(map, "imagePosition", position))
+        s.pictureAtEnd = position == "end";
+    return s;
+}
+
+LiveStampStyle parseStampStyle(const engine::EncodableMap& map)
+{
+    LiveStampStyle s;
+    liveArgText(map, "fontPath", s.fontSpec);
+    liveArgBool(map, "fakeBold", s.fakeBold);
+    liveArgFloat(map, "fontSize", s.fontSize);
+    liveArgColor(map, "textColor", s.color);
+    liveArgColor(map, "rectColor", s.plateColor);
+    liveArgText(map, "type", s.type);
+    liveArgText(map, "dateFormat", s.dateFormat);
+    liveArgText(map, "timeFormat", s.timeFormat);
+    liveArgText(map, "customText", s.customText);
+    liveArgFloat(map, "alternateSec", s.alternateSec);
+    if (const engine::EncodableValue* v = findMapValue(map, "baseEpochMs")) {
+        if (const auto* i64 = v->getIf<int64_t>())
+            s.baseTimeMs = *i64;
+        else if (const auto* i32 = v->getIf<int32_t>())
+            s.baseTimeMs = *i32;
+        else if (const auto* d = v->getIf<double>(); d && std::isfinite(*d) && std::fabs(*d) < 9.2e18)
+            s.baseTimeMs = int64_t(*d);
+    }
+    liveArgNumber(map, "posX", s.x);
+    liveArgNumber(map, "posY", s.y);
+    return s;
+}
+
+LiveTextStyle parseTextStyle(const engine::EncodableMap& map)
+{
+    LiveTextStyle s;
+    liveArgText(map, "fontPath", s.fontSpec);
+    liveArgBool(map, "fakeBold", s.fakeBold);
+    liveArgFloat(map, "fontSize", s.fontSize);
+    liveArgColor(map, "color", s.color);
+    liveArgInt(map, "align", s.align);
+    liveArgBool(map, "multiline", s.multiline);
+    liveArgInt(map, "w", s.width);
+    liveArgInt(map, "h", s.height);
+    liveArgFloat(map, "lineHeight", s.lineHeight);
+    liveArgBool(map, "strokeEnabled", s.strokeEnabled);
+    liveArgColor(map, "strokeColor", s.strokeColor);
+    liveArgFloat(map, "strokeWidth", s.strokeWidth);
+    liveArgBool(map, "shadowEnabled", s.shadowEnabled);
+    liveArgColor(map, "shadowColor", s.shadowColor);
+    liveArgFloat(map, "shadowBlur", s.shadowBlur);
+    liveArgFloat(map, "shadowDx", s.shadowDx);
+    liveArgFloat(map, "shadowDy", s.shadowDy);
+    liveArgBool(map, "plateEnabled", s.plateEnabled);
+    liveArgColor(map, "plateColor", s.plateColor);
+    liveArgFloat(map, "plateRadius", s.plateRadius);
+    liveArgInt(map, "fillMode", s.fillMode);
+    liveArgColor(map, "fillColor", s.fillColor);
+    liveArgColor(map, "fillColor2", s.fillColor2);
+    liveArgFloat(map, "fillAngle", s.fillAngle);
+    liveArgFloat(map, "fillRadius", s.fillRadius);
+    liveArgBool(map, "fillGroup", s.fillGroup);
+    liveArgText(map, "fillImage", s.fillImage);
+    liveArgBool(map, "fillImageTile", s.fillImageTile);
+    liveArgBool(map, "fillImageContain", s.fillImageContain);
+    return s;
+}
+
+LiveChromaKey parseChromaKey(const engine::EncodableMap& map)
+{
+    LiveChromaKey k;
+    uint32_t argb = 0xFF00FF00u;
+    liveArgColor(map, "color", argb);
+    k.red = float((argb >> 16) & 0xFF) / 255.0f;
+    k.green = float((argb >> 8) & 0xFF) / 255.0f;
+    k.blue = float(argb & 0xFF) / 255.0f;
+    liveArgFloat(map, "threshold", k.threshold);
+    liveArgFloat(map, "softness", k.softness);
+    liveArgFloat(map, "spill", k.spill);
+    liveArgFloat(map, "clipBlack", k.clipBlack);
+    liveArgFloat(map, "clipWhite", k.clipWhite);
+    return k;
+}
+
+LivePreviewConfig parsePreviewConfig(const engine::EncodableMap& map)
+{
+    LivePreviewConfig c;
+    liveArgInt(map, "width", c.width);
+    liveArgInt(map, "height", c.height);
+    liveArgInt(map, "fps", c.fps);
+    liveArgText(map, "logoPath", c.logoPath);
+    liveArgBool(map, "logoIsVideo", c.logoIsClip);
+    liveArgBool(map, "logoChroma", c.logoChroma.enabled);
+    uint32_t argb = 0xFF00FF00u;
+    liveArgColor(map, "chromaColor", argb);
+    c.logoChroma.red = float((argb >> 16) & 0xFF) / 255.0f;
+    c.logoChroma.green = float((argb >> 8) & 0xFF) / 255.0f;
+    c.logoChroma.blue = float(argb & 0xFF) / 255.0f;
+    liveArgFloat(map, "chromaThreshold", c.logoChroma.threshold);
+    liveArgFloat(map, "chromaSoftness", c.logoChroma.softness);
+    liveArgFloat(map, "chromaSpill", c.logoChroma.spill);
+    liveArgFloat(map, "chromaClipBlack", c.logoChroma.clipBlack);
+    liveArgFloat(map, "chromaClipWhite", c.logoChroma.clipWhite);
+    liveArgBool(map, "frontCamera", c.frontCamera);
+    return c;
+}
+
+std::array<double, 8> parsePinList(const engine::EncodableValue* pin)
+{
+    std::array<double, 8> out{};
+    if (!pin)
+        return out;
+    if (const auto* list = pin->getIf<engine::EncodableList>()) {
+        for (size_t i = 0; i < out.size() && i < list->size(); ++i) {
+            const engine::EncodableValue& item = (*list)[i];
+            if (const auto* d = item.getIf<double>())
+                out[i] = *d;
+            else if (const auto* n = item.getIf<int32_t>())
+                out[i] = *n;
+        }
+    } else if (const auto* doubles = pin->getIf<std::vector<double>>()) {
+        for (size_t i = 0; i < out.size() && i < doubles->size(); ++i)
+            out[i] = (*doubles)[i];
+    } else if (const auto* ints = pin->getIf<std::vector<int32_t>>()) {
+        for (size_t i = 0; i < out.size() && i < ints->size(); ++i)
+            out[i] = (*ints)[i];
+    }
+    return out;
+}
+
+// "id|text" lines; a line feed or carriage return inside a page's text would split its line
+// in two, so each becomes a blank ("|" stays: the reader splits at the first one).
+std::string formatPageLines(const std::vector<std::pair<int32_t, std::string>>& entries)
+{
+    std::string out;
+    for (const auto& [win, text] : entries) {
+        if (!out.empty())
+            out += '\n';
+        out += std::to_string(win);
+        out += '|';
+        for (const char c : text)
+            out += (c == '\n' || c == '\r') ? ' ' : c;
+    }
+    return out;
+}
+
+std::vector<std::string> parseTextList(const engine::EncodableMap& map, const char* key)
+{
+    std::vector<std::string> out;
+    tarnwick::mapGetStringList(map, key, out);
+    return out;
+}
+
+} // namespace tarnwicklive

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/encodable_value.h"
+#include "live/engine/live_records.h"
+
+namespace tarnwicklive {
+
+// Readers of the live channels' argument maps. Each starts from the record's defaults and
+// takes a key only when its value has the accepted kind; none of them fails.
+
+LiveScrollStyle parseScrollStyle(const engine::EncodableMap& map);
+LiveStampStyle parseStampStyle(const engine::EncodableMap& map);
+LiveTextStyle parseTextStyle(const engine::EncodableMap& map);
+
+// A key map ({color, threshold, softness, spill, clipBlack, clipWhite}); enabled stays false.
+LiveChromaKey parseChromaKey(const engine::EncodableMap& map);
+
+// The preview start settings; without a key the record's default stays.
+LivePreviewConfig parsePreviewConfig(const engine::EncodableMap& map);
+
+// The first eight items of the pin list; a double or a 32-bit int gives its value, any other
+// item (a 64-bit int among them) 0. A missing or non-list pin gives all zeros.
+std::array<double, 8> parsePinList(const engine::EncodableValue* pin);
+
+// One "window id|text" line per page entry, joined by line feeds; line breaks inside a text
+// become blanks.
+std::string formatPageLines(const std::vector<std::pair<int32_t, std::string>>& entries);
+
+// The text items of the list under key, in order; anything else gives none.
+std::vector<std::string> parseTextList(const engine::EncodableMap& map, const char* key);
+
+} // namespace tarnwicklive

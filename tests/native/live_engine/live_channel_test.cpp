@@ -1,0 +1,357 @@
+// The live channels: the argument readers, and calls through the messenger as the app makes them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine_qt/embedding.h"
+#include "frame_forge/frame_forge.h"
+#include "live/plugin/live_channel_args.h"
+#include "live/plugin/live_stream_plugin.h"
+#include "live_fakes.h"
+#include "support/channel_client.h"
+
+using namespace tarnwicklive;
+using engine::EncodableList;
+using engine::EncodableMap;
+using engine::EncodableValue;
+using testsupport::encodableMap;
+
+namespace {
+
+TEST(LiveChannelArgs, ScrollStyleTakesOnlyKeysOfTheAcceptedKind)
+{
+    const LiveScrollStyle none = parseScrollStyle({});
+    EXPECT_FLOAT_EQ(none.fontSize, 32.0f);
+    EXPECT_EQ(none.color, 0xFFFFFFFFu);
+    EXPECT_FALSE(none.pictureAtEnd);
+
+    const LiveScrollStyle s = parseScrollStyle(encodableMap({{"fontPath", "Sans Bold"},
+                                                             {"fakeBold", true},
+                                                             {"italic", 1}, // an int is no bool
+                                                             {"fontSize", int32_t(40)},
+                                                             {"color", int64_t(0x1FF112233)},
+                                                             {"stripHeight", "tall"},
+                                                             {"imagePath", "/tmp/a.png"},
+                                                             {"imagePosition", "end"}}));
+    EXPECT_EQ(s.fontSpec, "Sans Bold");
+    EXPECT_TRUE(s.fakeBold);
+    EXPECT_FALSE(s.italic);
+    EXPECT_FLOAT_EQ(s.fontSize, 40.0f);
+    EXPECT_EQ(s.color, 0xFF112233u); // the low 32 bits of a 64-bit colour
+    EXPECT_FLOAT_EQ(s.stripHeight, 60.0f);
+    EXPECT_EQ(s.picturePath, "/tmp/a.png");
+    EXPECT_TRUE(s.pictureAtEnd);
+    EXPECT_FALSE(parseScrollStyle(encodableMap({{"imagePosition", "End"}})).pictureAtEnd);
+}
+
+TEST(LiveChannelArgs, StampStyleReadsItsKeysAndTheBaseTimeOfEveryNumberKind)
+{
+    const LiveStampStyle none = parseStampStyle({});
+    EXPECT_EQ(none.type, "time");
+    EXPECT_EQ(none.plateColor, 0x80000000u);
+    EXPECT_EQ(none.baseTimeMs, 0);
+    EXPECT_DOUBLE_EQ(none.x, 0.12);
+
+    const LiveStampStyle s = parseStampStyle(encodableMap({{"textColor", int32_t(0xFF00FF00)},
+                                                           {"rectColor", "red"},
+                                                           {"type", "date"},
+                                                           {"dateFormat", "yyyy-MM-dd"},
+                                                           {"alternateSec", int32_t(5)},
+                                                           {"posX", 0.5},
+                                                           {"posY", int32_t(1)}}));
+    EXPECT_EQ(s.color, 0xFF00FF00u);
+    EXPECT_EQ(s.plateColor, 0x80000000u);
+    EXPECT_EQ(s.type, "date");
+    EXPECT_EQ(s.dateFormat, "yyyy-MM-dd");
+    EXPECT_EQ(s.timeFormat, "hh:mm a");
+    EXPECT_FLOAT_EQ(s.alternateSec, 5.0f);
+    EXPECT_DOUBLE_EQ(s.x, 0.5);
+    EXPECT_DOUBLE_EQ(s.y, 1.0);
+
+    const struct {
+        EncodableValue value;
+        int64_t expected;
+    } bases[] = {{int64_t(1766000000123), 1766000000123},
+                 {int32_t(12345), 12345},
+                 {1766000000123.9, 1766000000123},
+                 {"1766000000123", 0},
+                 {true, 0}};
+    for (const auto& b : bases)
+        EXPECT_EQ(parseStampStyle(encodableMap({{"baseEpochMs", b.value}})).baseTimeMs, b.expected);
+}
+
+TEST(LiveChannelArgs, TextStyleKeepsDefaultsForWrongKinds)
+{
+    const LiveTextStyle s = parseTextStyle(encodableMap({{"fontSize", int32_t(60)},
+                                                         {"align", 2.9},
+                                                         {"multiline", true},
+                                                         {"w", int32_t(640)},
+                                                         {"h", "tall"},
+                                                         {"strokeColor", int64_t(0xFF0000FF)},
+                                                         {"shadowEnabled", int32_t(1)},
+                                                         {"plateRadius", 0.25},
+                                                         {"fillMode", int32_t(2)},
+                                                         {"fillImage", "/tmp/f.png"},
+                                                         {"fillImageContain", true}}));
+    EXPECT_FLOAT_EQ(s.fontSize, 60.0f);
+    EXPECT_EQ(s.align, 2);
+    EXPECT_TRUE(s.multiline);
+    EXPECT_EQ(s.width, 640);
+    EXPECT_EQ(s.height, 1);
+    EXPECT_EQ(s.strokeColor, 0xFF0000FFu);
+    EXPECT_FALSE(s.shadowEnabled);
+    EXPECT_FLOAT_EQ(s.plateRadius, 0.25f);
+    EXPECT_EQ(s.fillMode, 2);
+    EXPECT_EQ(s.fillImage, "/tmp/f.png");
+    EXPECT_TRUE(s.fillImageContain);
+    EXPECT_EQ(s.fillColor, 0xFFC62828u);
+    EXPECT_FLOAT_EQ(s.lineHeight, 1.2f);
+}
+
+TEST(LiveChannelArgs, ChromaKeyIsGreenByDefaultAndTakesTheColoursBytes)
+{
+    const LiveChromaKey none = parseChromaKey({});
+    EXPECT_FALSE(none.enabled);
+    EXPECT_FLOAT_EQ(none.red, 0.0f);
+    EXPECT_FLOAT_EQ(none.green, 1.0f);
+    EXPECT_FLOAT_EQ(none.blue, 0.0f);
+    EXPECT_FLOAT_EQ(none.threshold, 0.3f);
+    EXPECT_FLOAT_EQ(none.softness, 0.05f);
+    EXPECT_FLOAT_EQ(none.spill, 0.5f);
+    EXPECT_FLOAT_EQ(none.clipBlack, 0.0f);
+    EXPECT_FLOAT_EQ(none.clipWhite, 1.0f);
+
+    const LiveChromaKey k = parseChromaKey(encodableMap(
+        {{"color", int32_t(0x00FF3300)}, {"threshold", int32_t(1)}, {"spill", "lots"}, {"clipWhite", 0.8}}));
+    EXPECT_FLOAT_EQ(k.red, 1.0f); // alpha is dropped
+    EXPECT_FLOAT_EQ(k.green, 0x33 / 255.0f);
+    EXPECT_FLOAT_EQ(k.blue, 0.0f);
+    EXPECT_FLOAT_EQ(k.threshold, 1.0f);
+    EXPECT_FLOAT_EQ(k.spill, 0.5f);
+    EXPECT_FLOAT_EQ(k.clipWhite, 0.8f);
+}
+
+TEST(LiveChannelArgs, PinListIsReadElementByElement)
+{
+    using Pin = std::array<double, 8>;
+    const EncodableValue nine(EncodableList{0.1, 0.2, int32_t(1), 0.2, int32_t(1), int32_t(1), 0.1, int32_t(1),
+                                            int32_t(5)});
+    const EncodableValue withWide(EncodableList{0.1, int64_t(7), 0.3, "x", EncodableValue(), 0.6});
+    const EncodableValue notAList("0.1,0.2");
+    const struct {
+        const EncodableValue* pin;
+        Pin expected;
+    } cases[] = {
+        {&nine, {0.1, 0.2, 1, 0.2, 1, 1, 0.1, 1}},
+        {&withWide, {0.1, 0, 0.3, 0, 0, 0.6, 0, 0}},
+        {&notAList, {}},
+        {nullptr, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parsePinList(c.pin), c.expected);
+}
+
+TEST(LiveChannelArgs, PageLinesBlankLineBreaksAndKeepTheBar)
+{
+    EXPECT_EQ(formatPageLines({}), "");
+    EXPECT_EQ(formatPageLines({{3, "News\nat ten\r"}, {-1, "a|b"}}), "3|News at ten \n-1|a|b");
+}
+
+class LiveChannels : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        plugins = LiveStreamPlugin::registerChannels(
+            embedding.pluginRegistry()->registrarForPlugin("LiveStreamPlugin"));
+        ASSERT_TRUE(plugins.program && plugins.preview);
+    }
+    void TearDown() override { embedding.shutdown(); }
+
+    engine_qt::Embedding embedding;
+    LiveStreamPlugin::Registered plugins;
+    testsupport::ChannelClient program{embedding.messenger(), tarnwick::kLiveStreamChannel};
+    testsupport::ChannelClient preview{embedding.messenger(), tarnwick::kLiveStreamPreviewChannel};
+};
+
+TEST_F(LiveChannels, PreviewServesOnlyItsSubsetAndProgramAnswersUnknownNamesWithNullOnce)
+{
+    for (const char* name : {"goLive", "isLive", "vcAddGuest", "setWindowAudioEnabled", "updateSceneAudio"})
+        EXPECT_TRUE(preview.call(name, encodableMap({{"win", int32_t(1)}})).notImplemented) << name;
+    const auto monitor = preview.call("setWindowMonitor", encodableMap({{"win", int32_t(1)}, {"on", true}}));
+    EXPECT_TRUE(monitor.ok && monitor.value.isNull());
+    for (const char* name : {"stopLive", "studioInspect"})
+        EXPECT_TRUE(preview.call(name).ok) << name;
+    EXPECT_EQ(preview.call("studioInspect").value, EncodableValue(""));
+    EXPECT_EQ(preview.call("ping").value, EncodableValue("live-engine-win 1.1 (windows-native, scenes)"));
+    const auto studio = preview.call("studioShot");
+    EXPECT_TRUE(studio.ok && !studio.notImplemented);
+
+    ::testing::internal::CaptureStderr();
+    const auto first = program.call("noSuchLiveMethod");
+    const auto second = program.call("noSuchLiveMethod");
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(first.ok && first.value.isNull());
+    EXPECT_TRUE(second.ok && second.value.isNull());
+    const std::string line = "[live-win] unknown method noSuchLiveMethod\n";
+    ASSERT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
+}
+
+TEST_F(LiveChannels, FlagsAndAnswersOfSceneAndLayerMethods)
+{
+    LiveEngineWin& e = plugins.program->engine();
+    // Arguments that are not a map count as none: these change nothing.
+    const EncodableValue list(EncodableList{true});
+    program.call("setLayoutOnly", list);
+    program.call("setFrameVisible", list);
+    EXPECT_FALSE(e.layoutOnly.load());
+    EXPECT_TRUE(e.frameShown.load());
+
+    program.call("setLayoutOnly", encodableMap({{"on", true}}));
+    program.call("setFrameVisible", encodableMap({{"visible", false}}));
+    program.call("setLogoVisible", encodableMap({{"visible", int32_t(0)}})); // not a bool: the default true
+    program.call("setOverlayVisible", encodableMap({{"visible", false}}));
+    program.call("setStampVisible", encodableMap({{"visible", true}}));
+    program.call("setIdle", encodableMap({{"idle", true}}));
+    program.call("updateLogo", encodableMap({{"cx", int32_t(1)}}));
+    EXPECT_TRUE(e.layoutOnly.load());
+    EXPECT_FALSE(e.frameShown.load());
+    EXPECT_TRUE(e.logoShown.load());
+    EXPECT_FALSE(e.overlayShown.load());
+    EXPECT_TRUE(e.stampShown.load());
+    EXPECT_TRUE(e.idle.load());
+    EXPECT_DOUBLE_EQ(e.logoX.load(), 1.0);
+    EXPECT_DOUBLE_EQ(e.logoY.load(), 0.12);
+    EXPECT_DOUBLE_EQ(e.logoScale.load(), 0.15);
+
+    const auto fade = program.call("setFadeToBlack", encodableMap({{"on", true}, {"ms", int32_t(0)}}));
+    EXPECT_EQ(fade.value, EncodableValue(true));
+    EXPECT_EQ(e.fadeDurationMs.load(), 600);
+    EXPECT_EQ(program.call("setFadeToBlack").value, EncodableValue(true)); // no call: the current flag
+
+    program.call("setNextCover", encodableMap({{"type", "color"}}));
+    EXPECT_EQ(e.nextCoverColor.load(), 0xFFD32F2Fu);
+    EXPECT_EQ(e.nextCoverDurationMs.load(), 1500);
+
+    EXPECT_EQ(program.call("pickColor").value, EncodableValue(int64_t(0)));
+    EXPECT_TRUE(program.call("windowStatus").value.isNull());
+    EXPECT_TRUE(program.call("windowStatus", encodableMap({{"win", int32_t(42)}})).value.isNull());
+    EXPECT_TRUE(program.call("frameSlots").value.isNull());
+    EXPECT_EQ(program.call("frameStatus").value, EncodableValue("0,0,0"));
+    const auto gen = program.call("requestFrameSlots");
+    EXPECT_TRUE(gen.value.is<int64_t>());
+    EXPECT_TRUE(preview.call("requestFrameSlots").value.is<int64_t>());
+
+    // Only map items with a non-empty id and url are destinations; none: refused before the engine.
+    for (const EncodableValue& outputs :
+         {EncodableValue(EncodableList{EncodableValue(encodableMap({{"id", "a"}, {"url", ""}})), int32_t(5)}),
+          EncodableValue("rtmp://127.0.0.1/live"), EncodableValue()}) {
+        const auto multi = program.call("goLiveMulti", encodableMap({{"outputs", outputs}}));
+        EXPECT_EQ(multi.code, "INVALID");
+        EXPECT_EQ(multi.message, "no destinations");
+    }
+    EXPECT_FALSE(e.live.load());
+    EXPECT_TRUE(preview.call("goLiveMulti").notImplemented);
+    EXPECT_EQ(program.call("checkConcurrentCameras").value, EncodableValue(false));
+    EXPECT_EQ(program.call("currentCamera").value, EncodableValue(int32_t(0)));
+
+    const auto mics = program.call("availableMics");
+    ASSERT_TRUE(mics.value.is<std::string>());
+    EXPECT_EQ(mics.value.get<std::string>().rfind("-1|Automatic", 0), 0u) << mics.value.get<std::string>();
+    EXPECT_EQ(program.call("deckLinkAvailable").value, EncodableValue(false));
+    EXPECT_TRUE(program.call("screenWindows").value.is<std::string>());
+    EXPECT_EQ(program.call("browserTitles").value, EncodableValue("")); // no page windows
+    EXPECT_EQ(program.call("browserInteracting").value, EncodableValue(int32_t(-1)));
+
+    // Before any preview: not live, and stopping finishes no recording.
+    const auto status = program.call("status");
+    ASSERT_TRUE(status.value.is<std::string>());
+    EXPECT_EQ(status.value.get<std::string>().substr(0, 1), "{");
+    EXPECT_EQ(program.call("isLive").value, EncodableValue(false));
+    EXPECT_EQ(program.call("stopLive").value, EncodableValue(false));
+    EXPECT_TRUE(program.call("stopLiveAsync").value.isNull());
+}
+
+TEST_F(LiveChannels, EveryTableMethodAnswersWithoutArgumentsAndWithWrongKinds)
+{
+    const char* names[] = {"setScene", "prepareScene", "sceneTxn", "setIdle", "setNextCover", "setLayoutOnly",
+                           "setFrame", "setFrameRect", "setFrameGap", "setFrameVisible", "setFramePaused",
+                           "seekFrame", "setWindowPaused", "setWindowLoop", "seekWindow", "setWindowClip",
+                           "updateWindowRotation", "updateWindowCrop", "updateWindowTransform", "updateWindowBg",
+                           "setWindowReflection", "setWindowPin", "setWindowBoxRotation", "setWindowFitBlur",
+                           "setWindowAudioEnabled", "setWindowMonitor", "updateLogo", "setLogoActive",
+                           "setLogoVisible", "setOverlay", "updateOverlay", "setOverlayVisible", "setBackground",
+                           "setScroll", "updateScroll", "setScrollVisible", "setStamp", "setStampVisible",
+                           "updateText", "reloadTextItems", "setStickers", "previewAd", "updateSceneAudio",
+                           "updateCamera", "switchCamera", "setCameraEnabled", "setBrightness", "setCameraDevice",
+                           "setSoundEngine", "setMicMuted", "setMicSource", "setMonitorAudio", "setMicMonitor",
+                           "setSourceGain", "setExtraMic", "setAudioBitrate", "setMixerOpen", "vcSetCallsBus",
+                           "vcSetPeerMuted", "vcSetPeerListen", "vcSetTalkback", "vcSetMicToGuests",
+                           "updateOrientation", "keepScreenOn"};
+    // Every key any of them reads, each with a value of a kind none accepts.
+    EncodableMap wrong;
+    for (const char* key : {"scene", "open", "idle", "type", "color", "path", "durMs", "key", "sound", "on", "x",
+                            "y", "w", "h", "l", "t", "r", "b", "visible", "paused", "fraction", "win", "loop",
+                            "index", "degrees", "left", "top", "right", "bottom", "scale", "offX", "offY", "alpha",
+                            "srcFit", "stretchX", "stretchY", "fit", "always", "json", "pin", "cx", "cy", "active",
+                            "idx", "text", "style", "bgColor", "barH", "posY", "speed", "ltr", "gapL", "gapR",
+                            "lines", "sigs", "stayMs", "anim", "animMs", "inTimeMs", "id", "gain", "chroma", "offsetX",
+                            "offsetY", "front", "value", "engine", "monitorBufferMs", "keepInStep", "guestCushion",
+                            "tag", "slot", "device", "stream", "monitor", "bps", "present", "muted"})
+        wrong[EncodableValue(key)] = EncodableValue(std::vector<uint8_t>{1, 2});
+    for (const char* name : names)
+        for (const EncodableValue& args : {EncodableValue(), EncodableValue(EncodableList{int32_t(1)}),
+                                           EncodableValue(wrong)}) {
+            const auto reply = program.call(name, args);
+            EXPECT_TRUE(reply.ok && reply.value.isNull()) << name;
+        }
+}
+
+TEST_F(LiveChannels, StartPreviewKeepsItsTextureWhileRunningAndGrabPreviewSendsSizeAndPixels)
+{
+    LiveEngineWin& e = plugins.program->engine();
+    e.setSourceFactory(std::make_shared<livetest::FakeSourceFactory>());
+    e.startWaitPolls = 3000;
+    const auto first = program.call("startPreview", encodableMap({{"width", int32_t(1280)}, {"height", int32_t(720)}}));
+    ASSERT_TRUE(first.ok) << first.code << ": " << first.message;
+    ASSERT_TRUE(first.value.is<int64_t>());
+    const auto second = program.call("startPreview", encodableMap({{"width", int32_t(640)}, {"height", int32_t(360)}}));
+    EXPECT_EQ(second.value, first.value);
+
+    const auto grab = program.call("grabPreview");
+    ASSERT_TRUE(grab.value.is<std::vector<uint8_t>>());
+    const auto& bytes = grab.value.get<std::vector<uint8_t>>();
+    ASSERT_EQ(bytes.size(), 8u + 1280u * 720u * 4u);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8),
+              (std::vector<uint8_t>{0x00, 0x05, 0x00, 0x00, 0xD0, 0x02, 0x00, 0x00}));
+    EXPECT_EQ(program.call("stopLive").value, EncodableValue(false));
+    EXPECT_TRUE(program.call("grabPreview").value.isNull()); // no preview: nothing to grab
+
+    // Graphics that do not start: the engine's reason, never a texture of a dead preview.
+    LiveEngineWin& failing = plugins.preview->engine();
+    failing.setSourceFactory(std::make_shared<livetest::FakeSourceFactory>());
+    failing.graphicsInit = [](tarnwick::GlContext&, const tarnwick::GlContext*) { return false; };
+    const auto refused = preview.call("startPreview");
+    EXPECT_EQ(refused.code, "LIVE_UNAVAILABLE");
+    EXPECT_EQ(refused.message, "graphics could not start on this PC");
+}
+
+TEST_F(LiveChannels, AGuestAddedTwiceKeepsItsTextureAndGetsANewOneAfterRemoval)
+{
+    const auto guest = encodableMap({{"guest", "g1"}, {"invite", "inv"}});
+    const auto first = program.call("vcAddGuest", guest);
+    ASSERT_TRUE(first.value.is<int64_t>());
+    const int64_t id = first.value.get<int64_t>();
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(program.call("vcAddGuest", guest).value, first.value);
+    EXPECT_TRUE(program.call("vcRemoveGuest", encodableMap({{"guest", "g1"}})).ok);
+    const auto again = program.call("vcAddGuest", guest);
+    ASSERT_TRUE(again.value.is<int64_t>());
+    EXPECT_NE(again.value.get<int64_t>(), id);
+    EXPECT_EQ(program.call("vcSendCtrl").value, EncodableValue(false));
+    EXPECT_TRUE(program.call("vcTakeEvents").value.is<std::string>());
+    EXPECT_TRUE(program.call("vcRelease").ok);
+}
+
+} // namespace
