@@ -208,7 +208,7 @@ TEST_F(CharactersServerTest, BodiesNamesRangesAndElection)
     QFile::remove(big);
 
     // JSON bodies are capped at 1 MiB.
-    const std::string huge = "{\"name\":\"headline\",\"index\":0,\"value\":\"" + std::string((1 << 20) - 36, 'a') + "\"}";
+    const std::string huge = "{\"name\":\"headline\",\"index\":0,\"value\":\"" + std::string((1 << 20) - 39, 'a') + "\"}";
     ASSERT_EQ(huge.size(), size_t((1 << 20) + 1));
     EXPECT_EQ(post(from, "/api/set", huge).status, 413);
     EXPECT_TRUE(sets.isEmpty());
@@ -271,7 +271,9 @@ TEST_F(CharactersServerTest, BodiesNamesRangesAndElection)
         {p, "bytes=100-", 206, "bytes 100-" + std::to_string(size - 1) + "/" + s, size - 100, 100},
         {p, "bytes=999-5000000", 206, "bytes 999-" + std::to_string(size - 1) + "/" + s, size - 999, 999},
         {p, "bytes=10-19", 206, "bytes 10-19/" + s, 10, 10},
-        {p, "bytes=5-2", 416, "bytes */" + s, -1},
+        // The library refuses a range that ends before its start on its own, before any
+        // handler, without "Content-Range".
+        {p, "bytes=5-2", 416, "", -1},
         {p, "bytes=-0", 416, "bytes */" + s, -1},
         {p, "bytes=" + s + "-", 416, "bytes */" + s, -1},
         {"/api/file?pin=123456&p=" + QUrl::toPercentEncoding(home.path("missing.png")).toStdString(), "", 404, "", -1},
@@ -322,19 +324,30 @@ TEST_F(CharactersServerTest, BoundedBruteForceFromManyAliases)
     int counted = 0;
     int rightRefused = 0;
     for (int window = 0; window < 2; ++window) {
+        // Sent from a thread of their own while this thread serves the hand-offs.
+        auto statuses = std::async(std::launch::async, [this, window] {
+            std::vector<int> out;
+            for (int i = 0; i < 1000; ++i) {
+                const int n = window * 1000 + i;
+                const std::string from = "127.0.1." + std::to_string(10 + n % 40);
+                const std::string pin = n == 1900 ? "123456" : std::to_string(200000 + n);
+                out.push_back(phonetest::exchangeBlocking(from, port, request("GET", "/api/data?pin=" + pin, port), {})
+                                  .status);
+            }
+            return out;
+        });
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return statuses.wait_for(0s) == std::future_status::ready; }, 120000));
+        const std::vector<int> got = statuses.get();
         int countedHere = 0;
         for (int i = 0; i < 1000; ++i) {
-            const int n = window * 1000 + i;
-            const std::string from = "127.0.1." + std::to_string(10 + n % 40);
-            const std::string pin = n == 1900 ? "123456" : std::to_string(200000 + n);
-            const phonetest::Reply r = get(from, "/api/data?pin=" + pin);
-            if (r.status == 401)
+            if (got[i] == 401)
                 ++countedHere;
-            if (n == 1900) {
-                EXPECT_EQ(r.status, 429);
+            if (window * 1000 + i == 1900) {
+                EXPECT_EQ(got[i], 429);
                 ++rightRefused;
             } else {
-                EXPECT_TRUE(r.status == 401 || r.status == 429) << r.status;
+                EXPECT_TRUE(got[i] == 401 || got[i] == 429) << got[i];
             }
         }
         EXPECT_LE(countedHere, 20);
@@ -362,15 +375,14 @@ TEST_F(CharactersServerTest, PortsStopAndErrors)
     EXPECT_EQ(second.errorText(), QStringLiteral("The remote page could not be started."));
 
     // A port another program holds on 127.0.0.1 is skipped.
-    const int held = base + 3 == port ? base : base + 3;
+    ASSERT_EQ(port, base);
     QTcpServer other;
-    ASSERT_TRUE(other.listen(QHostAddress::LocalHost, quint16(held)));
-    second.firstPort = held;
+    ASSERT_TRUE(other.listen(QHostAddress::LocalHost, quint16(base + 1)));
+    second.firstPort = base;
     second.lastPort = base + 3;
     testsupport::run(second.start());
     EXPECT_EQ(second.state(), ServerState::running);
-    EXPECT_NE(second.port(), held);
-    EXPECT_NE(second.port(), port);
+    EXPECT_EQ(second.port(), base + 2);
     testsupport::run(second.stop());
 
     // A stop during a slow upload: the part file goes, nothing hangs and the UI thread
