@@ -3,6 +3,7 @@
 #include "app/services/lan_tunnel.h"
 #include "app/services/phone_http_server.h"
 #include "app/services/settings_service.h"
+#include "app/utils/json_reader.h"
 
 #include <httplib.h>
 
@@ -119,9 +120,10 @@ int charReadJson(CharactersIo& io, const httplib::Request& req, const httplib::C
     if (!read)
         return io.hop->stopping() ? 503 : 400;
     // Strict UTF-8, parsed whole; anything but an object ends in 500.
-    out = Json::parse(body, nullptr, false);
-    if (out.is_discarded() || !out.is_object())
+    std::optional<Json> parsed = readJson(std::string_view(body), size_t(CharactersServer::kJsonLimit));
+    if (!parsed || !parsed->is_object())
         return 500;
+    out = std::move(*parsed);
     return 0;
 }
 
