@@ -1,0 +1,88 @@
+#pragma once
+// The HTTP layer that the phone-facing servers share: cpp-httplib on its own threads,
+// a port scan that never shares a port, the checks every request passes before a PIN
+// or a body is looked at, and the hand-off of app-state work to the UI thread.
+
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class QObject;
+
+namespace httplib {
+class Server;
+struct Request;
+} // namespace httplib
+
+// Hands app-state work from request threads to the UI thread. Request handlers hold it
+// in shared ownership, so it outlives the server object while workers finish.
+class PhoneUiHop : public std::enable_shared_from_this<PhoneUiHop> {
+public:
+    explicit PhoneUiHop(QObject* ui) : _ui(ui) {}
+
+    // Runs `work` on the UI thread and waits until it calls its `done`, the deadline
+    // passes or the server stops. False when it did not finish: the request answers 503.
+    // Whatever `work` hands back must travel in shared state it captured by value.
+    using Done = std::function<void()>;
+    bool run(std::function<void(Done)> work, std::chrono::milliseconds deadline = std::chrono::seconds(5));
+    bool runSync(std::function<void()> work, std::chrono::milliseconds deadline = std::chrono::seconds(5));
+
+    // From now on no work is posted and every wait ends at once. Called on the UI thread
+    // before the UI object goes away.
+    void stop();
+    bool stopping() const { return _stopping.load(); }
+
+private:
+    std::atomic<bool> _stopping{false};
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    QObject* _ui;
+};
+
+class PhoneHttpServer {
+public:
+    // `ui` is the object whose thread runs the hand-offs (the UI thread).
+    explicit PhoneHttpServer(QObject* ui);
+    // Stops; hand-offs in flight answer 503 at once.
+    ~PhoneHttpServer();
+
+    PhoneHttpServer(const PhoneHttpServer&) = delete;
+    PhoneHttpServer& operator=(const PhoneHttpServer&) = delete;
+
+    // Routes are added to this before `bind`.
+    httplib::Server& http() { return *_http; }
+
+    // Binds the first free port of first..last on `host`; the port, or -1 with the last
+    // errno in `error`.
+    int bind(const QString& host, int first, int last, int* error = nullptr);
+    // Serves on a thread of its own after a successful bind.
+    void serve();
+    // Closes the listener and refuses every hand-off and body read from now on; the
+    // listening thread is joined on a helper thread (it waits for its workers, which may
+    // wait for the UI thread), which then frees the library's server.
+    void stop();
+    bool stopping() const { return _hop->stopping(); }
+    bool listening() const { return _serving; }
+    const std::shared_ptr<PhoneUiHop>& hop() const { return _hop; }
+
+    // 0 when a request may go on, else the status to answer without a body (403).
+    static int refusal(const httplib::Request& req);
+    // An IPv4 literal or "localhost", with an optional port; empty passes (HTTP/1.0).
+    static bool hostAllowed(const std::string& host);
+
+    static constexpr int kWorkers = 32;
+
+private:
+    std::shared_ptr<PhoneUiHop> _hop;
+    std::shared_ptr<httplib::Server> _http;
+    std::thread _listen;
+    bool _serving = false;
+};

@@ -1,0 +1,97 @@
+// Runs the characters server on its own, the way the live studio would plug it in:
+// sample variables of every type, an upload folder and an election board in memory.
+//
+//   phone_servers [--address 127.0.0.1] [--folder DIR] [--pin 123456]
+//
+// Prints the link and the PIN; stop it with Ctrl+C. Use --address 0.0.0.0 to reach it from
+// a phone on the same network.
+
+#include "app/models/live/election_board.h"
+#include "app/models/live/live_variable.h"
+#include "app/services/characters_server.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QTextStream>
+#include <QTimer>
+
+
+namespace {
+
+QCoro::Task<QString> phoneToolFolder(QString dir)
+{
+    co_return dir;
+}
+
+QCoro::Task<void> phoneToolStart(CharactersServer& server, QString pin)
+{
+    if (!pin.isEmpty())
+        co_await server.setPin(pin);
+    co_await server.start();
+    QTextStream out(stdout);
+    if (server.state() != ServerState::running) {
+        out << server.errorText().value_or(QString()) << Qt::endl;
+        QCoreApplication::exit(1);
+        co_return;
+    }
+    out << "Link: " << server.lanUrl() << Qt::endl;
+    out << "Local: http://127.0.0.1:" << server.port() << "/" << Qt::endl;
+    // Shown on the terminal on purpose: this is the operator's own screen.
+    out << "PIN: " << server.pin() << Qt::endl;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser args;
+    args.addHelpOption();
+    args.addOption({"address", "Address to listen on.", "address", "127.0.0.1"});
+    args.addOption({"folder", "Folder for received files.", "folder", QDir::temp().filePath("phone_servers")});
+    args.addOption({"pin", "Six-digit PIN (a new one when absent).", "pin"});
+    args.process(app);
+
+    LiveVariables vars = LiveVariables::fresh();
+    vars.items.push_back(LiveVariable("guest_name", LiveVarType::singleLine, false, {"Ada Ford", "Ben Ode"}));
+    vars.items.push_back(LiveVariable("ticker", LiveVarType::multiLine, false, {"Roads reopen\nRain later"}));
+    vars.items.push_back(LiveVariable("photo", LiveVarType::image, false, {}));
+    vars.items.push_back(LiveVariable("clip", LiveVarType::video, false, {}));
+    vars.items.push_back(LiveVariable("report", LiveVarType::audioVideo, false, {}));
+    ElectionBoard board = ElectionBoard::fresh();
+
+    CharactersServer& server = CharactersServer::instance();
+    server.bindHost = args.value("address");
+    server.variables.set(nullptr, [&vars] { return vars; });
+    server.onSetValue.set(nullptr, [&vars](QString name, int index, QString value) {
+        if (LiveVariable* v = vars.byName(name)) {
+            while (v->values.size() <= index)
+                v->values.append(QString());
+            v->values[index] = value;
+        }
+    });
+    server.onDeleteValue.set(nullptr, [&vars](QString name, int index) {
+        if (LiveVariable* v = vars.byName(name); v && index < v->values.size())
+            v->values.removeAt(index);
+    });
+    server.election.set(nullptr, [&board] { return board; });
+    server.onElectionState.set(nullptr, [&board](ElectionState state) {
+        for (ElectionState& s : board.states)
+            if (s.id == state.id) {
+                s = state;
+                return;
+            }
+        board.states.push_back(state);
+        if (board.openId.isEmpty())
+            board.openId = state.id;
+    });
+    const QString folder = QDir(args.value("folder")).absolutePath();
+    server.uploadFolder.set(nullptr, [folder] { return phoneToolFolder(folder); });
+    QTextStream(stdout) << "Files: " << folder << Qt::endl;
+
+    QTimer::singleShot(0, [&] { phoneToolStart(server, args.value("pin")); });
+    const int code = app.exec();
+    server.stop();
+    return code;
+}
