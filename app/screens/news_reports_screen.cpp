@@ -38,6 +38,9 @@ using Json = nlohmann::ordered_json;
 
 bool newsReportsManualTicks = false;
 
+// Ends a deletion whose message is already known.
+struct NewsDeleteStopped {};
+
 bool newsReplyOk(const Json& reply)
 {
     const auto it = reply.find("status");
@@ -215,8 +218,11 @@ void NewsReportsScreen::rebuildTitleBar()
     if (!titleBar_)
         return;
     delete titleBar_->layout();
-    for (QWidget* w : titleBar_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    // Out of the tree at once (a click handler may still run on one), deleted later.
+    for (QWidget* w : titleBar_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        w->setParent(nullptr);
         w->deleteLater();
+    }
     const ThemeColors& c = AppTheme::current().colors;
     auto* row = new QHBoxLayout(titleBar_);
     row->setContentsMargins(8, 6, 8, 6);
@@ -290,6 +296,7 @@ void NewsReportsScreen::refresh()
     rebuildTitleBar();
     if (body_) {
         column_->removeWidget(body_);
+        body_->setParent(nullptr);
         body_->deleteLater();
     }
     const ThemeColors& c = AppTheme::current().colors;
@@ -519,12 +526,14 @@ QCoro::Task<void> NewsReportsScreen::deleteIds(std::vector<qint64> ids)
             auto asking = AuthService::instance().driveAccessToken();
             const Json reply = co_await asking;
             token = NewsReportList::text(reply, "access_token");
+            // Without a token no file could go, so nothing is deleted at all.
             if (token.isEmpty())
-                throw std::runtime_error(
-                    newsReplyMessage(reply, QStringLiteral("Google Drive is not connected")).toStdString());
+                error = newsReplyMessage(reply, QStringLiteral("Google Drive is not connected"));
         }
         if (!self)
             co_return;
+        if (error)
+            throw NewsDeleteStopped();
         const bool all = *mode == QLatin1String("all");
         std::vector<qint64> send = ids;
         if (!all) {
@@ -572,6 +581,7 @@ QCoro::Task<void> NewsReportsScreen::deleteIds(std::vector<qint64> ids)
                     }
             }
         }
+    } catch (const NewsDeleteStopped&) {
     } catch (const std::exception& e) {
         error = NetworkErrorHandler::friendly(e);
     }

@@ -174,4 +174,5 @@ void NewsExportStore::resetForTesting()
     lastIdMs_ = 0;
     clock_ = nullptr;
     items_.clear();
+    listeners_.clear();
 }

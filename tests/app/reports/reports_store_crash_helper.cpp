@@ -46,10 +46,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const std::string mode = argc > 1 ? argv[1] : "";
+    static int writes = 0;
     if (mode == "point" && argc == 3) {
         const std::string point = argv[2];
-        int writes = 0;
-        AtomicJsonFile::setCrashHookForTesting([point, &writes](const char* name) {
+        AtomicJsonFile::setCrashHookForTesting([point](const char* name) {
             if (std::string(name) == "before_tmp")
                 ++writes;
             if (writes == 7 && point == name)

@@ -91,10 +91,12 @@ TEST_F(UnsentStore, AFileThatFailsWholeStopsTheSweepForTheRun)
     run(store().ensureLoaded());
     EXPECT_TRUE(store().unreadable());
     EXPECT_TRUE(store().items().empty());
-    const QStringList aside = QDir(AppDirs::files()).entryList({QStringLiteral("tarnwick_unsent_news.json.*")});
-    EXPECT_FALSE(aside.isEmpty()) << "the damaged file is kept aside";
     run(store().add(v, QStringLiteral("p"), QStringLiteral("After")));
     EXPECT_EQ(store().items().size(), 1u);
+    const QStringList aside =
+        QDir(AppDirs::files()).entryList({QStringLiteral("tarnwick_unsent_news.json.unreadable-*")});
+    ASSERT_EQ(aside.size(), 1) << "the damaged file is kept aside";
+    EXPECT_EQ(readFile(AppDirs::files() + QLatin1Char('/') + aside.front()), QByteArray("[{\"id\":"));
     EXPECT_THROW(run(ExportStorageService::inUsePaths()), std::exception);
     EXPECT_EQ(run(ExportStorageService::sweepOnStart()), 0);
     EXPECT_TRUE(QFileInfo::exists(v));
@@ -141,6 +143,7 @@ TEST_F(LogQueue, EntriesAreReplacedOnlyWithinTheirKind)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(RawReportSyncService::path());
+        QFile::remove(RawReportSyncService::path() + QStringLiteral(".bak"));
         for (const Step& s : c.steps)
             EXPECT_TRUE(run(s.news ? RawReportSyncService::queueNews(s.log) : RawReportSyncService::queue(s.log)));
         EXPECT_EQ(queued(), c.expected);
@@ -188,7 +191,7 @@ TEST_F(LogQueue, OverlappingFlushesPostOnceAndKeepWhatWasQueuedMeanwhile)
     backend.on("POST", kRawLogPath, slow);
     auto first = RawReportSyncService::flush();
     auto second = RawReportSyncService::flush();
-    ASSERT_TRUE(backend.waitForRequests(1));
+    ASSERT_TRUE(waitUntil([this] { return backend.requestCount() >= 1; }));
     ASSERT_TRUE(run(RawReportSyncService::queueNews(Json{{"id", 9}})));
     EXPECT_EQ(run(std::move(first)), 1);
     EXPECT_EQ(run(std::move(second)), 1);
