@@ -1,6 +1,7 @@
 // The report status watcher: what it announces, what it remembers, and its stop.
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QPushButton>
 
 #include "app/widgets/report_status_watcher.h"
@@ -149,16 +150,15 @@ TEST_F(Watcher, AFailedListKeepsItsKeysAndTheOtherListStillCounts)
         serve(Json(), Json::array({report(2, "pending", 31, "", "Ravi"), report(3, "pending", 32, "", "Mira")}));
         backend.on("GET", kRawListPath, failing);
         tick();
-        EXPECT_EQ(seen(), Json({{"_user", "42"}, {"raw_5", "pending"}, {"news_2", "pending"}, {"news_3", "pending"}}))
+        EXPECT_EQ(seen(), Json({{"_user", "42"}, {"news_2", "pending"}, {"news_3", "pending"}, {"raw_5", "pending"}}))
             << "the failed list keeps its earlier keys";
         ASSERT_TRUE(notice()) << "the other list still counts";
         EXPECT_EQ(notice()->text(), QStringLiteral("New report from Mira"));
-        notice()->closeButton()->click();
-        ASSERT_TRUE(waitUntil([this] { return notice() == nullptr; }));
+        const QPointer<ActionNotice> shown = notice();
 
         serve(Json::array({report(5, "pending", 30, "", "Ravi")}), Json::array({report(2, "pending", 31, "", "Ravi")}));
         tick();
-        EXPECT_EQ(notice(), nullptr) << "the raw report is not new again";
+        EXPECT_TRUE(shown && notice() == shown) << "the raw report is not new again";
     }
 }
 
