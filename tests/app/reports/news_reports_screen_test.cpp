@@ -11,6 +11,7 @@
 #include "app/services/settings_service.h"
 #include "app/widgets/notice.h"
 #include "reports_test_fixture.h"
+#include "support/test_paths.h"
 
 using namespace reportstest;
 
@@ -255,6 +256,28 @@ TEST_F(NewsScreen, OrphanWarningOnlyForHasFileFalseAndOlderRepliesAreDropped)
     run(std::move(older));
     ASSERT_EQ(screen->list().uploads().size(), 1u);
     EXPECT_EQ(screen->list().uploads()[0]["id"], 20) << "the older reply ended later and is dropped";
+}
+
+// Pictures of the screen in <build>/screenshots, to look at.
+TEST_F(NewsScreen, Pictures)
+{
+    const QString dir = QString::fromStdString((testsupport::buildDir() / "screenshots").string());
+    QDir().mkpath(dir);
+    const auto save = [&](const char* name) {
+        spin(150);
+        EXPECT_TRUE(screen->grab().save(dir + QStringLiteral("/news_reports_") + QLatin1String(name) + ".png"));
+    };
+    Json uploads = agencyUploads();
+    uploads.push_back({{"id", 4}, {"user_id", 8}, {"uploader_name", "Mira"}, {"file_name", "storm.mp4"},
+                       {"review_comment", "Check the second clip"}, {"file_removed", 1}});
+    open(uploads);
+    save("agency");
+    screen->setReporterFilter(8);
+    screen->toggleSelect(2);
+    save("selection");
+    screen.reset();
+    open(Json::array(), "reporter");
+    save("empty");
 }
 
 } // namespace
