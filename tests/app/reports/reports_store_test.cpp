@@ -4,6 +4,9 @@
 
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstdio>
+
 #include "app/services/export_storage_service.h"
 #include "reports_test_fixture.h"
 
@@ -209,7 +212,13 @@ TEST_F(StoresOnFullDisk, FailedWritesKeepEveryEarlierEntry)
     ASSERT_TRUE(run(RawReportSyncService::queue(Json{{"id", 1}})));
     ASSERT_TRUE(run(RawReportSyncService::queue(Json{{"id", 2}})));
     AtomicJsonFile::setRetryDelayScaleForTesting(0.0);
-    AtomicJsonFile::setRenameFunctionForTesting([](const char*, const char*) { return ENOSPC; });
+    // The disk is full for the two stores; other files of the app are not in question here.
+    AtomicJsonFile::setRenameFunctionForTesting([](const char* from, const char* to) {
+        const std::string target = to;
+        if (target.ends_with("tarnwick_unsent_news.json") || target.ends_with("tarnwick_raw_pending_logs.json"))
+            return ENOSPC;
+        return ::rename(from, to) == 0 ? 0 : errno;
+    });
 
     EXPECT_FALSE(run(RawReportSyncService::queue(Json{{"id", 3}})));
     EXPECT_THROW(run(store().add(b, QStringLiteral("p"), QStringLiteral("B"))), std::exception);
