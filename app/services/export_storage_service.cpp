@@ -74,6 +74,9 @@ QCoro::Task<std::set<QString>> ExportStorageService::inUsePaths()
     }
     try {
         co_await NewsExportStore::instance().ensureLoaded();
+        // Once the list failed to read, it cannot tell which videos are unsent.
+        if (NewsExportStore::instance().unreadable())
+            throw std::runtime_error("the unsent list does not read");
     } catch (...) {
         const QString error = describe(std::current_exception());
         log(QStringLiteral("unsent list unreadable: ") + error);

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -18,32 +19,45 @@ struct UnsentNewsExport {
 };
 
 // The exported news videos not sent yet, from "<files>/tarnwick_unsent_news.json" (a
-// JSON array of entries). UI thread only.
+// JSON array of entries, newest first). UI thread only.
 class NewsExportStore {
 public:
     static NewsExportStore& instance();
 
-    // Loads the list once. A missing file is an empty list; a file that cannot be read
-    // or decoded leaves the list empty and fails (it is read again at the next call),
-    // so that nobody takes the empty list for the truth and deletes unsent videos.
+    // Loads the list once per run and drops entries whose video is gone (the file keeps
+    // them until the next change), then tells the listeners. A missing file is an empty
+    // list. A file that fails as a whole (and its backup) is kept aside and the store
+    // goes on empty, but `unreadable` stays true for the run: the list can no longer
+    // say which exported videos are unsent, so nothing may sweep them.
     QCoro::Task<void> ensureLoaded();
-    const std::vector<UnsentNewsExport>& items() const { return items_; }
-    // Puts a video at the front of the list unless its path is already listed; saves
-    // the list and tells the listeners. Raises when the list cannot be read or saved.
+    bool unreadable() const { return unreadable_; }
+    // A copy, newest first. Does not load.
+    std::vector<UnsentNewsExport> items() const { return items_; }
+    // Puts a video at the front of the list unless its exact path is already listed;
+    // saves the list and tells the listeners. Raises when the list cannot be saved.
     QCoro::Task<void> add(QString filePath, QString projectId, QString projectName);
-    // Forgets the entry of that path; saves and tells the listeners only when one was
-    // removed. Raises when the list cannot be read or saved.
+    // Forgets the first entry with that id; with `deleteFile` its video goes too (only a
+    // regular file; a failure there is ignored). Raises when the list cannot be saved.
+    QCoro::Task<void> remove(QString id, bool deleteFile = false);
+    // Forgets every entry of exactly that path; saves and tells the listeners only when
+    // one was removed. Raises when the list cannot be saved.
     QCoro::Task<void> removeByPath(QString filePath);
-    // Called after every change of the list.
+    // Called after the load and after every change of the list.
     void addListener(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
 
     static QString storeFile();
     void resetForTesting();
+    // Milliseconds since the epoch for new ids and times (null restores the wall clock).
+    void setClockForTesting(std::function<std::int64_t()> nowMs) { clock_ = std::move(nowMs); }
 
 private:
     NewsExportStore() = default;
     QCoro::Task<void> saveAndNotify();
+    void notify();
     bool loaded_ = false;
+    bool unreadable_ = false;
+    std::int64_t lastIdMs_ = 0;
+    std::function<std::int64_t()> clock_;
     std::vector<UnsentNewsExport> items_;
     std::vector<std::function<void()>> listeners_;
 };

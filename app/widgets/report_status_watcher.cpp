@@ -96,15 +96,24 @@ void reportWatchDiff(ReportWatchScan& scan, const ReportWatchList& list, const Q
     scan.events.push_back({name + QLatin1Char(' ') + verb, list.isNews});
 }
 
+// A list that could not be read keeps the statuses seen before, so that its reports
+// are not announced again as new at the next check.
+void reportWatchKeepSeen(ReportWatchScan& scan, const ReportWatchList& list)
+{
+    for (auto it = scan.seen.constBegin(); it != scan.seen.constEnd(); ++it)
+        if (it.key().startsWith(QLatin1String(list.keyPrefix)))
+            scan.current.insert(it.key(), it.value());
+}
+
 // Walks one list reply; a malformed item ends the walk, keeping what was read before it.
 void reportWatchWalk(ReportWatchScan& scan, const ReportWatchList& list, const WatchJson& reply)
 {
     auto status = reply.find("status");
     if (status == reply.end() || !status->is_boolean() || !status->get<bool>())
-        return;
+        return reportWatchKeepSeen(scan, list);
     auto items = reply.find(list.listKey);
     if (items == reply.end() || !items->is_array())
-        return;
+        return reportWatchKeepSeen(scan, list);
     for (const WatchJson& item : *items) {
         if (!item.is_object())
             return;
@@ -229,13 +238,15 @@ QCoro::Task<void> ReportStatusWatcher::check()
             QCoro::Task<WatchJson> call = auth.getRawReports();
             const WatchJson reply = co_await call;
             reportWatchWalk(scan, raw, reply);
-        } catch (...) { // a list that fails is left out of this check
+        } catch (...) { // a list that fails keeps what was seen of it
+            reportWatchKeepSeen(scan, raw);
         }
         try {
             QCoro::Task<WatchJson> call = auth.getReportUploads();
             const WatchJson reply = co_await call;
             reportWatchWalk(scan, news, reply);
         } catch (...) {
+            reportWatchKeepSeen(scan, news);
         }
         if (generation == generation_) {
             WatchJson file = WatchJson::object();

@@ -34,12 +34,11 @@ protected:
 
     QString path(const char* name) const { return dir + QLatin1Char('/') + QLatin1String(name); }
 
-    // news_1 waits in the unsent list, written with other letter case and "\"; the
-    // upload task still has to send news_2 and has sent news_3.
+    // news_1 waits in the unsent list (an entry whose file does not exist is dropped
+    // when the list loads); the upload task still has to send news_2 and has sent news_3.
     void writeSources()
     {
-        QString unsent = path("NEWS_1.MP4");
-        unsent.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        const QString unsent = path("news_1.mp4");
         Json list = Json::array({{{"id", "nx_1"}, {"projectId", "p"}, {"filePath", unsent.toStdString()}, {"sizeBytes", 1000}}});
         ASSERT_TRUE(writeFile(NewsExportStore::storeFile(), QByteArray::fromStdString(list.dump())));
         Json task{{"id", "news_p_1"},

@@ -253,10 +253,11 @@ TEST(ExportHandoffStores, UnsentNewsAndSourceRects)
     EXPECT_EQ(store.items()[0].sizeBytes, 5);
     EXPECT_EQ(store.items()[1].sizeBytes, 0);
     EXPECT_TRUE(store.items()[0].id.startsWith(QStringLiteral("nx_")));
-    EXPECT_EQ(told, 2);
+    EXPECT_EQ(told, 3); // the load and the two changes
     store.resetForTesting();
     run(store.ensureLoaded());
-    EXPECT_EQ(store.items().size(), 2u); // saved
+    ASSERT_EQ(store.items().size(), 1u); // saved; the entry of a file that never existed is pruned
+    EXPECT_EQ(store.items()[0].filePath, video);
 
     const Json templ = {{"id", 1},
                         {"json",

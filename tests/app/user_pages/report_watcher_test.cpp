@@ -1,6 +1,7 @@
 // The report status watcher: what it announces, what it remembers, and its stop.
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QPushButton>
 
 #include "app/widgets/report_status_watcher.h"
@@ -140,19 +141,25 @@ TEST_F(Watcher, ASignOutStopsItAndAnotherAccountStartsFromNothing)
     EXPECT_TRUE(backend.requestsTo(kRawListPath).empty());
 }
 
-TEST_F(Watcher, AFailedListDropsItsKeysAndTheOtherListStillCounts)
+TEST_F(Watcher, AFailedListKeepsItsKeysAndTheOtherListStillCounts)
 {
     serve(Json::array({report(5, "pending", 30, "", "Ravi")}), Json::array({report(2, "pending", 31, "", "Ravi")}));
     startAs(userWith("", "agency"));
-    backend.on("GET", kRawListPath, FakeResponse::json({{"status", false}}));
-    tick();
-    EXPECT_EQ(seen(), Json({{"_user", "42"}, {"news_2", "pending"}}));
-    EXPECT_EQ(notice(), nullptr);
+    for (const FakeResponse& failing :
+         {FakeResponse::json({{"status", false}}), FakeResponse::json({{"message", "down"}}, 500)}) {
+        serve(Json(), Json::array({report(2, "pending", 31, "", "Ravi"), report(3, "pending", 32, "", "Mira")}));
+        backend.on("GET", kRawListPath, failing);
+        tick();
+        EXPECT_EQ(seen(), Json({{"_user", "42"}, {"news_2", "pending"}, {"news_3", "pending"}, {"raw_5", "pending"}}))
+            << "the failed list keeps its earlier keys";
+        ASSERT_TRUE(notice()) << "the other list still counts";
+        EXPECT_EQ(notice()->text(), QStringLiteral("New report from Mira"));
+        const QPointer<ActionNotice> shown = notice();
 
-    serve(Json::array({report(5, "pending", 30, "", "Ravi")}), Json::array({report(2, "pending", 31, "", "Ravi")}));
-    tick();
-    ASSERT_TRUE(notice()) << "the raw report is new again to the file";
-    EXPECT_EQ(notice()->text(), QStringLiteral("New report from Ravi"));
+        serve(Json::array({report(5, "pending", 30, "", "Ravi")}), Json::array({report(2, "pending", 31, "", "Ravi")}));
+        tick();
+        EXPECT_TRUE(shown && notice() == shown) << "the raw report is not new again";
+    }
 }
 
 } // namespace
