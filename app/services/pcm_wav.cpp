@@ -1,5 +1,7 @@
 #include "app/services/pcm_wav.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
 namespace {
@@ -36,3 +38,31 @@ QByteArray PcmWav::header(quint32 dataBytes, int sampleRate)
     pcmWavPut32(h, dataBytes);
     return h;
 }
+
+bool PcmWav::joinPcmFiles(const QStringList& parts, const QString& target, int sampleRate)
+{
+    qint64 total = 0;
+    for (const QString& p : parts)
+        total += QFileInfo(p).size();
+    if (total <= 0 || total > 0xFFFFFFFFll - 36)
+        return false;
+    QFile out(target);
+    bool ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+              && out.write(header(quint32(total), sampleRate)) == kHeaderBytes;
+    for (const QString& p : parts) {
+        if (!ok)
+            break;
+        QFile in(p);
+        ok = in.open(QIODevice::ReadOnly);
+        while (ok && !in.atEnd()) {
+            const QByteArray block = in.read(1 << 20);
+            ok = !block.isEmpty() && out.write(block) == block.size();
+        }
+    }
+    ok = ok && out.flush() && out.size() == total + kHeaderBytes;
+    out.close();
+    if (!ok)
+        QFile::remove(target);
+    return ok;
+}
+

@@ -170,34 +170,6 @@ bool ttsSynthToPcm(const QString& text, const QString& path, const TtsSettings& 
     return ok;
 }
 
-// One header, then each part's PCM in order, into `target`. Removes `target` on failure.
-bool ttsJoinParts(const QStringList& parts, const QString& target, int sampleRate)
-{
-    qint64 total = 0;
-    for (const QString& p : parts)
-        total += QFileInfo(p).size();
-    if (total <= 0 || total > 0xFFFFFFFFll - 36)
-        return false;
-    QFile out(target);
-    bool ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate)
-              && out.write(PcmWav::header(quint32(total), sampleRate)) == PcmWav::kHeaderBytes;
-    for (const QString& p : parts) {
-        if (!ok)
-            break;
-        QFile in(p);
-        ok = in.open(QIODevice::ReadOnly);
-        while (ok && !in.atEnd()) {
-            const QByteArray block = in.read(1 << 20);
-            ok = !block.isEmpty() && out.write(block) == block.size();
-        }
-    }
-    ok = ok && out.flush() && out.size() == total + PcmWav::kHeaderBytes;
-    out.close();
-    if (!ok)
-        QFile::remove(target);
-    return ok;
-}
-
 void ttsRemoveAll(const QStringList& paths)
 {
     for (const QString& p : paths)
@@ -355,7 +327,7 @@ QCoro::Task<void> TtsService::speak(QString text)
     const bool ok = co_await onTtsWorker([=] {
         if (!ttsSynthToPcm(text, pcm, settings, generation))
             return false;
-        const bool joined = ttsJoinParts({pcm}, wav, ttsEngine.sampleRate);
+        const bool joined = PcmWav::joinPcmFiles({pcm}, wav, ttsEngine.sampleRate);
         QFile::remove(pcm);
         return joined;
     });
@@ -424,7 +396,7 @@ QCoro::Task<std::optional<QString>> TtsService::synthesizeToFile(QString text, C
         chunk(n, n, true);
     }
     const bool joined = ttsGeneration.load() == generation && co_await onTtsWorker([=] {
-        return ttsJoinParts(parts, partial, ttsEngine.sampleRate);
+        return PcmWav::joinPcmFiles(parts, partial, ttsEngine.sampleRate);
     });
     ttsRemoveAll(parts);
     if (!joined || ttsGeneration.load() != generation || !QFile::rename(partial, result)) {
