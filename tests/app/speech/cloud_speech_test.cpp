@@ -1,11 +1,13 @@
 // Cloud synthesis, previews and the model list against a fake speech service on
 // 127.0.0.1, and the server sample catalogue's downloads.
 
+#include "app/config/env.h"
 #include "app/services/cloud_rate_limiter.h"
 #include "app/services/cloud_tts_service.h"
 #include "app/services/settings_service.h"
 #include "app/services/tts_sample_catalog.h"
 #include "app/utils/app_dirs.h"
+#include "app/utils/atomic_json_file.h"
 
 #include "support/fake_speech_service.h"
 #include "support/isolated_home.h"
@@ -191,7 +193,7 @@ TEST_F(CloudSpeech, GeminiRatesStylesPreviewsAndModels)
         {"audio/L16;codec=pcm;rate=16000", 16000}, {"audio/L16;codec=pcm", 24000}, {"audio/L16;rate=0", 24000}, {"", 24000}};
     for (const auto& [mime, rate] : mimes) {
         fake.server.clearRoutes();
-        fake.server.on("POST", fake.geminiPath(kFlash), fake.geminiPcm(3200, mime));
+        fake.server.on("POST", fake.geminiPath(kFlash.toStdString()), fake.geminiPcm(3200, mime));
         const CloudTtsResult r = testsupport::run(CloudTtsService::synthesize(
             CloudTtsProvider::gemini, kFlash, QStringLiteral("Kore"), QStringLiteral("Hello there."),
             QStringLiteral("  calm ")));
@@ -210,7 +212,7 @@ TEST_F(CloudSpeech, GeminiRatesStylesPreviewsAndModels)
 
     // A cached preview is served even with the day's allowance used up.
     fake.server.clearRoutes();
-    fake.server.on("POST", fake.geminiPath(kFlash), fake.geminiPcm(800, "audio/L16;rate=24000"));
+    fake.server.on("POST", fake.geminiPath(kFlash.toStdString()), fake.geminiPcm(800, "audio/L16;rate=24000"));
     now += std::chrono::minutes(5);
     const CloudTtsResult first =
         testsupport::run(CloudTtsService::previewVoice(kFlash, CloudTtsProvider::gemini, std::nullopt, QStringLiteral("Puck")));
@@ -263,6 +265,57 @@ TEST_F(CloudSpeech, SampleDownloadsAreCheckedAndNeverTorn)
         EXPECT_EQ(testsupport::run(catalog.localSample(QString::fromStdString(refused))), std::nullopt) << refused;
     const QStringList written = QDir(AppDirs::files() + QStringLiteral("/cache/tts_server_samples")).entryList(QDir::Files);
     EXPECT_EQ(written, QStringList{QFileInfo(*local).fileName()});
+}
+
+TEST_F(CloudSpeech, SampleCatalogueFollowsTheBackendList)
+{
+    using Json = nlohmann::ordered_json;
+    auto& catalog = TtsSampleCatalog::instance();
+    catalog.resetForTesting();
+    Env::setOverrides(QString::fromStdString(fake.server.baseUrl()), QStringLiteral("s"));
+    QDir().mkpath(AppDirs::files());
+    ASSERT_TRUE(testsupport::run(AtomicJsonFile::write(
+        TtsSampleCatalog::cacheFile(),
+        Json::array({{{"url", "http://h/a.wav"}, {"provider", "gemini"}, {"model", "m"}, {"voice", "Kore"}, {"language", "en"}}}))));
+
+    // A refused reply keeps the disk copy.
+    fake.server.on("GET", "/v19/tts_samples", testsupport::FakeResponse::json({{"status", false}}));
+    testsupport::run(catalog.ensureLoaded());
+    EXPECT_EQ(catalog.urlFor("gemini", "m", "Kore", "en"), QStringLiteral("http://h/a.wav"));
+
+    const Json samples = Json::array({
+        {{"url", "http://h/1.wav"}, {"provider", "gemini"}, {"model", "m"}, {"voice", "Kore"}, {"language", "en"}},
+        {{"url", "http://h/2.wav"}, {"provider", "gemini"}, {"model", "m"}, {"voice", "Puck"}, {"language", "hi"}},
+        {{"url", "http://h/3.wav"}, {"provider", "gemini"}, {"model", "m"}, {"voice", "Kore"}, {"language", "en"}},
+        {{"url", ""}, {"provider", "gemini"}, {"model", "m"}, {"voice", "Orus"}, {"language", "en"}},
+        {{"provider", "gemini"}, {"model", "m"}, {"voice", "Leda"}, {"language", "en"}},
+        "not an object",
+        {{"url", "http://h/4.wav"}, {"provider", "gemini"}, {"model", "m"}, {"voice", "A|B"}, {"language", "en"}},
+        {{"url", "http://h/5.wav"}, {"provider", "groq"}, {"model", 7}, {"voice", "troy"}, {"language", "en"}},
+    });
+    fake.server.clearRoutes();
+    fake.server.on("GET", "/v19/tts_samples", testsupport::FakeResponse::json({{"status", true}, {"samples", samples}}));
+    testsupport::run(catalog.refresh());
+    EXPECT_EQ(catalog.urlFor("gemini", "m", "Kore", "en"), QStringLiteral("http://h/3.wav")); // the later wins
+    EXPECT_EQ(catalog.languagesFor("gemini", "m"), (QStringList{"en", "hi"}));
+    EXPECT_EQ(catalog.voiceIdsFor("gemini", "m", "en"), QStringList{"Kore"}); // "A|B" only through urlFor
+    EXPECT_EQ(catalog.urlFor("gemini", "m", "A|B", "en"), QStringLiteral("http://h/4.wav"));
+    EXPECT_EQ(catalog.urlFor("gemini", "m", "Orus", "en"), std::nullopt);
+    EXPECT_EQ(catalog.urlFor("groq", "7", "troy", "en"), QStringLiteral("http://h/5.wav"));
+    EXPECT_FALSE(catalog.hasSamplesFor("gemini", "other"));
+    EXPECT_EQ(testsupport::run(AtomicJsonFile::read(TtsSampleCatalog::cacheFile())), samples);
+    EXPECT_EQ(TtsSampleCatalog::extensionFor("http://h/x.MP3?x=1"), QStringLiteral("mp3"));
+    EXPECT_EQ(TtsSampleCatalog::extensionFor("http://h/x.flac"), QStringLiteral("wav"));
+
+    // An empty list empties the catalogue and the file.
+    fake.server.clearRoutes();
+    fake.server.on("GET", "/v19/tts_samples", testsupport::FakeResponse::json({{"status", true}, {"samples", Json::array()}}));
+    testsupport::run(catalog.refresh());
+    EXPECT_FALSE(catalog.hasSamplesFor("gemini", "m"));
+    QFile file(TtsSampleCatalog::cacheFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().trimmed(), "[]");
+    Env::setOverrides(std::nullopt, std::nullopt);
 }
 
 } // namespace
