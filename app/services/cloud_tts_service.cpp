@@ -8,6 +8,7 @@
 #include "app/services/speech_chunker.h"
 #include "app/services/speech_http.h"
 #include "app/utils/app_dirs.h"
+#include "app/utils/json_reader.h"
 
 #include <nlohmann/json.hpp>
 
@@ -128,7 +129,7 @@ QCoro::Task<CttsChunkResult> cttsSynthGemini(QString key, QString model, QString
         co_return cttsError(kCttsFreeLimit, true);
     if (reply.status != 200)
         co_return cttsError(CloudTtsService::statusMessage(reply.status));
-    const CttsJson doc = CttsJson::parse(reply.body.constData(), reply.body.constData() + reply.body.size(), nullptr, false);
+    const CttsJson doc = readJson(reply.body, std::size_t(256) << 20).value_or(CttsJson());
     const CttsJson* parts = nullptr;
     if (doc.is_object() && doc.contains("candidates") && doc["candidates"].is_array() && !doc["candidates"].empty()) {
         const CttsJson& first = doc["candidates"][0];
@@ -441,7 +442,7 @@ QCoro::Task<std::vector<TtsModel>> CloudTtsService::fetchGeminiModels()
     const SpeechHttpReply reply = co_await SpeechHttp::send(request, "GET", {}, cttsListDeadline);
     if (reply.timedOut || reply.failed || reply.status != 200)
         co_return fallback;
-    const CttsJson doc = CttsJson::parse(reply.body.constData(), reply.body.constData() + reply.body.size(), nullptr, false);
+    const CttsJson doc = readJson(reply.body, std::size_t(256) << 20).value_or(CttsJson());
     if (!doc.is_object() || !doc.contains("models") || !doc["models"].is_array())
         co_return fallback;
     std::vector<TtsModel> models;
