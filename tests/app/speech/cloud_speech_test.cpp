@@ -164,7 +164,7 @@ TEST_F(CloudSpeech, FailuresLeaveNoFilesAndTellTheUser)
     CloudTtsService::setDeadlinesForTesting(std::chrono::milliseconds(1500), std::chrono::milliseconds(1500));
     testsupport::FakeResponse stalled = fake.groqWav(0.5);
     stalled.delayMs = 4000;
-    testsupport::FakeResponse dribbling = fake.groqWav(0.5);
+    testsupport::FakeResponse dribbling = testsupport::FakeResponse::bytes("RIFF....WAVEfmt ........", "audio/wav");
     dribbling.chunkBytes = 1;
     dribbling.chunkPauseMs = 400;
     for (const auto& answer : {stalled, dribbling}) {
@@ -179,12 +179,10 @@ TEST_F(CloudSpeech, FailuresLeaveNoFilesAndTellTheUser)
     fake.server.clearRoutes();
     fake.server.clearRequests();
     fake.server.on("POST", fake.kGroqPath, fake.groqWav(0.5));
-    int done = 0;
     r = groq(words(5000), nullptr, nullptr, [&] { return fake.server.requestCount() >= 1; });
     EXPECT_FALSE(r.ok());
     EXPECT_EQ(fake.server.requestCount(), 1u);
     EXPECT_EQ(leftovers(), QStringList{});
-    (void)done;
 }
 
 TEST_F(CloudSpeech, GeminiRatesStylesPreviewsAndModels)
@@ -234,8 +232,9 @@ TEST_F(CloudSpeech, GeminiRatesStylesPreviewsAndModels)
                                                       {{"name", "models/other-tts"}}}}}));
     const auto models = testsupport::run(CloudTtsService::fetchGeminiModels());
     ASSERT_EQ(models.size(), 2u);
-    EXPECT_EQ(models[0].id, QStringLiteral("other-tts"));
-    EXPECT_EQ(models[1].displayName, QStringLiteral("X Flash"));
+    EXPECT_EQ(models[0].displayName, QStringLiteral("X Flash")); // plain text order
+    EXPECT_EQ(models[0].id, QStringLiteral("gemini-x-flash-tts"));
+    EXPECT_EQ(models[1].displayName, QStringLiteral("other-tts"));
     EXPECT_EQ(fake.server.requestsTo("/v1beta/models").back().param("pageSize"), "1000");
 }
 
