@@ -56,8 +56,8 @@ CloudTtsResult cttsFail(QString text, bool limit = false) { return {std::nullopt
 
 QCoro::Task<std::optional<QString>> cttsKeyFor(CloudTtsProvider provider)
 {
-    std::optional<QString> key = provider == CloudTtsProvider::gemini ? co_await SettingsService::getGeminiApiKey()
-                                                                     : co_await SettingsService::getGroqApiKey();
+    auto reading = provider == CloudTtsProvider::gemini ? SettingsService::getGeminiApiKey() : SettingsService::getGroqApiKey();
+    std::optional<QString> key = co_await reading;
     if (key && key->trimmed().isEmpty())
         key.reset();
     co_return key;

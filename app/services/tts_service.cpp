@@ -51,6 +51,8 @@ std::atomic<quint64> ttsGeneration{0};
 struct TtsEngine {
     bool tried = false;
     int sampleRate = 0; // 0: initialisation failed
+    bool listed = false;
+    std::vector<TtsSystemVoice> voices;
 };
 TtsEngine ttsEngine; // worker only
 
@@ -101,9 +103,12 @@ bool ttsEnsureEngine()
 
 std::vector<TtsSystemVoice> ttsListVoices()
 {
-    std::vector<TtsSystemVoice> out;
-    if (!ttsEnsureEngine())
-        return out;
+    // Listed once: a new listing rebuilds the engine's voice table, which the selected
+    // voice may still point into.
+    if (ttsEngine.listed || !ttsEnsureEngine())
+        return ttsEngine.voices;
+    ttsEngine.listed = true;
+    std::vector<TtsSystemVoice>& out = ttsEngine.voices;
     const espeak_VOICE** voices = espeak_ListVoices(nullptr);
     for (int i = 0; voices && voices[i]; ++i) {
         const espeak_VOICE* v = voices[i];
@@ -236,7 +241,8 @@ QCoro::Task<bool> TtsService::isAvailable()
             else
                 co_await QCoro::sleepFor(std::chrono::seconds(1));
         }
-        if (!(co_await getLanguages()).isEmpty())
+        const QStringList languages = co_await getLanguages();
+        if (!languages.isEmpty())
             co_return true;
     }
     co_return false;
@@ -244,7 +250,8 @@ QCoro::Task<bool> TtsService::isAvailable()
 
 QCoro::Task<QStringList> TtsService::getLanguages()
 {
-    const std::vector<TtsSystemVoice> voices = co_await onTtsWorker(&ttsListVoices);
+    auto listing = onTtsWorker(&ttsListVoices);
+    const std::vector<TtsSystemVoice> voices = co_await listing;
     std::set<QString> distinct;
     for (const auto& v : voices)
         if (!v.locale.isEmpty())
@@ -254,7 +261,8 @@ QCoro::Task<QStringList> TtsService::getLanguages()
 
 QCoro::Task<std::vector<TtsSystemVoice>> TtsService::getVoicesForLanguage(QString code)
 {
-    std::vector<TtsSystemVoice> voices = co_await onTtsWorker(&ttsListVoices);
+    auto listing = onTtsWorker(&ttsListVoices);
+    std::vector<TtsSystemVoice> voices = co_await listing;
     const QString wanted = ttsNormLocale(code);
     std::erase_if(voices, [&](const TtsSystemVoice& v) { return v.name.isEmpty() || ttsNormLocale(v.locale) != wanted; });
     std::stable_sort(voices.begin(), voices.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
@@ -294,7 +302,8 @@ QCoro::Task<void> TtsService::openTtsSettings() { co_return; }
 
 QCoro::Task<std::optional<TtsProblem>> TtsService::diagnose()
 {
-    const bool engine = co_await onTtsWorker(&ttsEnsureEngine);
+    auto starting = onTtsWorker(&ttsEnsureEngine);
+    const bool engine = co_await starting;
     if (!engine)
         co_return TtsProblem::noEngine;
     const QStringList languages = co_await getLanguages();
@@ -324,13 +333,14 @@ QCoro::Task<void> TtsService::speak(QString text)
     const QString pcm = folder + QStringLiteral("/tts_speak.pcm");
     const QString wav = folder + QStringLiteral("/tts_speak.wav");
     const TtsSettings settings = ttsSettings;
-    const bool ok = co_await onTtsWorker([=] {
+    auto speaking = onTtsWorker([=] {
         if (!ttsSynthToPcm(text, pcm, settings, generation))
             return false;
         const bool joined = PcmWav::joinPcmFiles({pcm}, wav, ttsEngine.sampleRate);
         QFile::remove(pcm);
         return joined;
     });
+    const bool ok = co_await speaking;
     if (!ok || ttsGeneration.load() != generation)
         co_return;
     QMediaPlayer* player = ttsPlayer();
@@ -378,8 +388,11 @@ QCoro::Task<std::optional<QString>> TtsService::synthesizeToFile(QString text, C
         const QString part = scratch + QStringLiteral("/tts_chunk_%1_%2.pcm").arg(ms).arg(i);
         const bool failHere = i == ttsFailingChunk;
         const QString chunkText = chunks[i];
-        const bool ok = !failHere && ttsGeneration.load() == generation
-                        && co_await onTtsWorker([=] { return ttsSynthToPcm(chunkText, part, settings, generation); });
+        bool ok = false;
+        if (!failHere && ttsGeneration.load() == generation) {
+            auto synthesising = onTtsWorker([=] { return ttsSynthToPcm(chunkText, part, settings, generation); });
+            ok = co_await synthesising;
+        }
         if (!ok) {
             qDebug().noquote() << QStringLiteral("TTS: chunk %1/%2 FAILED").arg(i).arg(n);
             ttsRemoveAll(parts);
@@ -395,9 +408,11 @@ QCoro::Task<std::optional<QString>> TtsService::synthesizeToFile(QString text, C
         progress(double(n) / (n + 1));
         chunk(n, n, true);
     }
-    const bool joined = ttsGeneration.load() == generation && co_await onTtsWorker([=] {
-        return PcmWav::joinPcmFiles(parts, partial, ttsEngine.sampleRate);
-    });
+    bool joined = false;
+    if (ttsGeneration.load() == generation) {
+        auto joining = onTtsWorker([=] { return PcmWav::joinPcmFiles(parts, partial, ttsEngine.sampleRate); });
+        joined = co_await joining;
+    }
     ttsRemoveAll(parts);
     if (!joined || ttsGeneration.load() != generation || !QFile::rename(partial, result)) {
         QFile::remove(partial);

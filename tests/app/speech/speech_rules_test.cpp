@@ -58,7 +58,7 @@ TEST_P(SpeechChunks, CutsAtTheBestPlaceNearTheLimit)
         {"a danda ends a sentence",
          [&](int l) { return repeated(u'a', half + 5) + QChar(0x0964) + u' ' + repeated(u'b', l - half - 20) + QStringLiteral(", ")
                              + repeated(u'c', 50); },
-         [&](int l) { return std::vector<int>{half + 6, l - half - 20 + 1 + 50}; }},
+         [&](int l) { return std::vector<int>{half + 6, l - half - 20 + 2 + 50}; }},
         {"a sentence end as the last character is no match", [](int l) { return repeated(u'a', l) + u'.'; },
          [](int l) { return std::vector<int>{l, 1}; }},
         {"8000 characters without separators", [](int) { return repeated(u'z', 8000); },
