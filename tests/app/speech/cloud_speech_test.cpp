@@ -108,8 +108,9 @@ TEST_F(CloudSpeech, ThreeGroqChunksJoinIntoOneWav)
     const auto sent = fake.server.requests();
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[0].header("authorization"), "Bearer " + kKey.toStdString());
-    EXPECT_EQ(sent[0].body.substr(0, 50), R"({"model":"canopylabs/orpheus-v1-english","voice":"t)");
-    EXPECT_NE(sent[0].body.find(R"(,"response_format":"wav"})"), std::string::npos);
+    const std::string& b = sent[0].body; // the keys in this order
+    EXPECT_EQ(b.rfind(R"({"model":"canopylabs/orpheus-v1-english","voice":"troy","input":"word)", 0), 0u) << b.substr(0, 80);
+    EXPECT_NE(b.find(R"(,"response_format":"wav"})"), std::string::npos);
     EXPECT_EQ(leftovers(), QStringList{QFileInfo(*r.path).fileName()});
 }
 
@@ -278,7 +279,7 @@ TEST_F(CloudSpeech, SampleCatalogueFollowsTheBackendList)
         Json::array({{{"url", "http://h/a.wav"}, {"provider", "gemini"}, {"model", "m"}, {"voice", "Kore"}, {"language", "en"}}}))));
 
     // A refused reply keeps the disk copy.
-    fake.server.on("GET", "/v19/tts_samples", testsupport::FakeResponse::json({{"status", false}}));
+    fake.server.on("GET", "/v19/index.php/tts_samples", testsupport::FakeResponse::json({{"status", false}}));
     testsupport::run(catalog.ensureLoaded());
     EXPECT_EQ(catalog.urlFor("gemini", "m", "Kore", "en"), QStringLiteral("http://h/a.wav"));
 
@@ -293,7 +294,7 @@ TEST_F(CloudSpeech, SampleCatalogueFollowsTheBackendList)
         {{"url", "http://h/5.wav"}, {"provider", "groq"}, {"model", 7}, {"voice", "troy"}, {"language", "en"}},
     });
     fake.server.clearRoutes();
-    fake.server.on("GET", "/v19/tts_samples", testsupport::FakeResponse::json({{"status", true}, {"samples", samples}}));
+    fake.server.on("GET", "/v19/index.php/tts_samples", testsupport::FakeResponse::json({{"status", true}, {"samples", samples}}));
     testsupport::run(catalog.refresh());
     EXPECT_EQ(catalog.urlFor("gemini", "m", "Kore", "en"), QStringLiteral("http://h/3.wav")); // the later wins
     EXPECT_EQ(catalog.languagesFor("gemini", "m"), (QStringList{"en", "hi"}));
@@ -308,7 +309,7 @@ TEST_F(CloudSpeech, SampleCatalogueFollowsTheBackendList)
 
     // An empty list empties the catalogue and the file.
     fake.server.clearRoutes();
-    fake.server.on("GET", "/v19/tts_samples", testsupport::FakeResponse::json({{"status", true}, {"samples", Json::array()}}));
+    fake.server.on("GET", "/v19/index.php/tts_samples", testsupport::FakeResponse::json({{"status", true}, {"samples", Json::array()}}));
     testsupport::run(catalog.refresh());
     EXPECT_FALSE(catalog.hasSamplesFor("gemini", "m"));
     QFile file(TtsSampleCatalog::cacheFile());
