@@ -124,3 +124,13 @@ void Env::clearOverrides()
     baseOverride().reset();
     secretOverride().reset();
 }
+
+QString Env::groqApiBase() { return stripTrailingSlashes(fromEnv("TARNWICK_GROQ_API", "https://api.groq.com")); }
+QString Env::geminiApiBase()
+{
+    return stripTrailingSlashes(fromEnv("TARNWICK_GEMINI_API", "https://generativelanguage.googleapis.com"));
+}
+QString Env::groqKeysPage() { return fromEnv("TARNWICK_GROQ_KEYS_PAGE", "https://console.groq.com/keys"); }
+QString Env::geminiKeysPage() { return fromEnv("TARNWICK_GEMINI_KEYS_PAGE", "https://aistudio.google.com/apikey"); }
+QString Env::groqLimitsPage() { return fromEnv("TARNWICK_GROQ_LIMITS_PAGE", "https://console.groq.com/settings/limits"); }
+QString Env::geminiLimitsPage() { return fromEnv("TARNWICK_GEMINI_LIMITS_PAGE", "https://aistudio.google.com/usage"); }

@@ -36,4 +36,15 @@ public:
     // Replaces the configured values for this process (empty optional = keep).
     static void setOverrides(const std::optional<QString>& baseUrl, const std::optional<QString>& appSecret);
     static void clearOverrides();
+
+    // The two cloud speech services: API origins (no trailing slash) and the pages where
+    // users make keys and see their limits. Built-in defaults, overridden by
+    // TARNWICK_GROQ_API, TARNWICK_GEMINI_API, TARNWICK_GROQ_KEYS_PAGE, TARNWICK_GEMINI_KEYS_PAGE,
+    // TARNWICK_GROQ_LIMITS_PAGE and TARNWICK_GEMINI_LIMITS_PAGE.
+    static QString groqApiBase();
+    static QString geminiApiBase();
+    static QString groqKeysPage();
+    static QString geminiKeysPage();
+    static QString groqLimitsPage();
+    static QString geminiLimitsPage();
 };

@@ -4,14 +4,14 @@
 // service behind it is not part of this build yet: the page says so and closes with
 // nothing.
 
+#include "app/services/cloud_tts_provider.h"
+
 #include <qcoro/qcorofwd.h>
 
 #include <QString>
 #include <QWidget>
 
 #include <optional>
-
-enum class CloudTtsProvider { gemini, groq };
 
 class CloudTtsScreen : public QWidget {
     Q_OBJECT
