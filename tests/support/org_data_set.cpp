@@ -227,8 +227,9 @@ void OrgDataSet::route(const std::string& method, const std::string& call,
         if (fault && fault->kind == Fault::Kind::delay)
             out.delayMs = fault->delayMs;
         if (fault && fault->kind == Fault::Kind::drop) {
-            // Promise more than is sent: the client sees the connection end mid-reply.
+            // Promise more than is sent and stop halfway: the connection ends mid-reply.
             out.announcedLength = (long long)out.body.size() + 100;
+            out.body.resize(out.body.size() / 2);
         }
         return out;
     });

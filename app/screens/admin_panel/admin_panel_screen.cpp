@@ -300,8 +300,10 @@ void AdminPanelScreen::showTab(int position, bool load)
     sidebar_->setSelected(position);
     drawer_->nav()->setSelected(position);
     if (foreignBody_) {
+        // Tab bodies load by themselves and watch their own pointer after each await,
+        // so the old one can go at once.
         bodies_->removeWidget(foreignBody_);
-        foreignBody_->deleteLater();
+        delete foreignBody_.data();
         foreignBody_ = nullptr;
     }
     if (tab.origIndex == 0) {

@@ -257,7 +257,6 @@ QCoro::Task<void> YoutubeUsageCard::reset()
     try {
         QPointer<QDialog> dialog = new QDialog(window());
         dialog->setObjectName(QStringLiteral("youtubeClearDialog"));
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setWindowTitle(QStringLiteral("Clear today's count?"));
         dialog->setModal(true);
         auto* column = new QVBoxLayout(dialog);
@@ -283,7 +282,9 @@ QCoro::Task<void> YoutubeUsageCard::reset()
         column->addWidget(buttons);
         dialog->open();
         const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-        const bool clearUsers = dialog ? users->isChecked() : true;
+        // Deleted only after its end was awaited, so the wait always ends.
+        const bool clearUsers = users->isChecked();
+        delete dialog.data();
         if (result != QDialog::Accepted || !self)
             co_return;
         auto sending = AuthService::instance().resetYoutubeUsage(clearUsers);

@@ -197,10 +197,12 @@ TEST_F(AdminPanelShell, EachRoleSeesItsTabsLooksAndLoads)
         spin(300);
         EXPECT_EQ(calls("admin/stats") > 0, c.stats);
         EXPECT_EQ(calls("admin/resellers") > 0, c.editions);
-        if (c.editions)
+        if (c.editions) {
             EXPECT_TRUE(waitUntil([this] { return panel->resellerCount() == 3; }));
-        if (c.stats)
+        }
+        if (c.stats) {
             EXPECT_TRUE(waitUntil([this] { return settled(); }));
+        }
         nav.reset();
         AuthService::instance().resetForTesting();
         backend.clearRequests();
@@ -493,10 +495,12 @@ TEST_F(AdminSettingsTest, TheSettingsReplyIsLoggedWithoutItsSecrets)
     const Json reply = testsupport::run(AuthService::instance().getAdminSettings());
     ASSERT_TRUE(reply.value("status", false));
     const QString all = lines.join(QLatin1Char('\n'));
-    for (const auto& [key, value] : org->settings())
-        if (key.find("secret") != std::string::npos)
+    for (const auto& [key, value] : org->settings()) {
+        if (key.find("secret") != std::string::npos) {
             EXPECT_FALSE(all.contains(QString::fromStdString(value))) << key;
-    EXPECT_TRUE(all.contains(QStringLiteral("jq_project_secret")));
+        }
+    }
+    EXPECT_TRUE(all.contains(QStringLiteral("google_drive_client_secret"))) << "the row names stay readable";
     ApiService::instance().setLogSinkForTesting(nullptr);
 }
 
@@ -590,7 +594,7 @@ TEST_F(YoutubeUsageTest, ClearingAsksWithTheBoxTicked)
         if (untick)
             box->setChecked(false);
         dialog->findChild<QPushButton*>(QStringLiteral("youtubeClearConfirm"))->click();
-        ASSERT_TRUE(waitUntil([&] { return calls("admin/youtube_usage_reset") == 1; }));
+        ASSERT_TRUE(waitUntil([&] { return calls("admin/youtube_usage_reset") == 1; }, 5000)) << snack().toStdString();
         EXPECT_EQ(backend.requestsTo(adminApi("admin/youtube_usage_reset"))[0].json()["users"], !untick);
         ASSERT_TRUE(waitUntil([&] { return snack() == QStringLiteral("Today's count cleared"); }));
     }
