@@ -129,7 +129,8 @@ void AdminPanelNav::setTabs(const std::vector<std::pair<QString, QString>>& titl
     tabButtons_.clear();
     int position = 0;
     for (const auto& [title, glyph] : titlesAndGlyphs) {
-        auto* item = new QPushButton(title, items_->parentWidget());
+        // "&" would mark a shortcut letter on a button ("Crash & Debug").
+        auto* item = new QPushButton(QString(title).replace(QLatin1Char('&'), QStringLiteral("&&")), items_->parentWidget());
         item->setObjectName(QStringLiteral("adminTabItem"));
         item->setProperty("glyph", glyph);
         item->setCursor(Qt::PointingHandCursor);
