@@ -54,6 +54,17 @@ Notice* Notice::showError(QWidget* host, const QString& text, int ms)
     return notice;
 }
 
+Notice* Notice::showSuccess(QWidget* host, const QString& text, int ms)
+{
+    Notice* notice = show(host, text, ms);
+    if (notice) {
+        notice->success_ = true;
+        notice->setStyleSheet(QStringLiteral("QLabel#tarnwickNotice { background: #2e7d32; color: white; border-radius: 6px;"
+                                             " padding: 10px 16px; font-size: 13px; }"));
+    }
+    return notice;
+}
+
 void placeNoticeAtBottom(QWidget* notice)
 {
     QWidget* w = notice->parentWidget();

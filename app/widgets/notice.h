@@ -15,6 +15,9 @@ public:
     static Notice* show(QWidget* host, const QString& text, int ms = 4000);
     // The same on a red background, for a failure.
     static Notice* showError(QWidget* host, const QString& text, int ms = 4000);
+    // The same on a green background, for a confirmed success.
+    static Notice* showSuccess(QWidget* host, const QString& text, int ms = 4000);
+    bool isSuccess() const { return success_; }
     using QLabel::show;
     bool isError() const { return error_; }
     // The notice currently shown over the window of `host`, or null.
@@ -27,4 +30,5 @@ private:
     explicit Notice(QWidget* window);
     void place();
     bool error_ = false;
+    bool success_ = false;
 };

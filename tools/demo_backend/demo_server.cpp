@@ -15,6 +15,7 @@
 #include "demo_catalogue.h"
 #include "support/fake_backend.h"
 #include "support/fake_drive.h"
+#include "support/org_data_set.h"
 
 namespace demobackend {
 
@@ -124,6 +125,8 @@ struct DemoServer::State {
     std::string driveToken;
     std::unique_ptr<FakeDrive> drive;
     FakeBackend backend;
+    // The organisation the administration panel shows; made after the accounts load.
+    std::unique_ptr<testsupport::OrgDataSet> org;
     std::atomic<int> refused{0};
     bool running = false;
     std::function<void(const std::string&)> log;
@@ -367,6 +370,9 @@ int DemoServer::start(const std::string& dataFolder, int port)
     s.installDrive();
     s.installReports();
     s.catalogue.install(s.backend, s.folder);
+    s.org = std::make_unique<testsupport::OrgDataSet>(s.backend, 300, 22, [&s](const RecordedRequest& r) {
+        return demoUser(s.roleOf(r).value_or("")).value("role", std::string());
+    });
     if (!s.drive->start() || !s.backend.start(port)) {
         s.error = "cannot listen on 127.0.0.1" + (port > 0 ? ":" + std::to_string(port) : std::string());
         s.backend.stop();

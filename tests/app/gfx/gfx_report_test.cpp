@@ -16,6 +16,8 @@
 #include "app/screens/admin_gfx_v3_report_screen.h"
 #include "app/screens/admin_panel_screen.h"
 #include "app/services/api_service.h"
+#include "app/services/auth_service.h"
+#include "support/run_task.h"
 #include "app/widgets/cached_image.h"
 #include "app/widgets/notice.h"
 #include "gfx_test_support.h"
@@ -288,11 +290,23 @@ TEST_F(ReportScreen, TheAdminPanelShowsItAsATab)
     Json rows = chromaRows(1, 1, false);
     rows.push_back(Json{{"id", 3}, {"name", "Election map"}, {"category_name", "Politics"}, {"gfx_mp4", "g/3.mp4"}, {"linked_ok", 1}});
     backend.on("GET", kScan, FakeResponse::json(scanReply(rows, 1, 2)));
+    backend.on("POST", "/v19/index.php/auth/login",
+               FakeResponse::json({{"status", true},
+                                   {"token", "t"},
+                                   {"user", {{"id", 1}, {"name", "Ada"}, {"role", "admin"}, {"country", "India"}}}}));
+    ASSERT_TRUE(testsupport::run(AuthService::instance().login(QStringLiteral("ada@example.com"), QStringLiteral("pw")))
+                    .value("status", false));
     AdminPanelScreen panel;
-    EXPECT_EQ(panel.tabs()->tabText(0), QStringLiteral("GFX MP4 Link"));
-    EXPECT_TRUE(backend.requestsTo(kScan).empty()) << "nothing is asked before the panel shows";
     panel.resize(1280, 800);
     panel.show();
+    int gfxTab = -1;
+    for (size_t i = 0; i < panel.tabs().size(); ++i)
+        if (panel.tabs()[i].title == QStringLiteral("GFX MP4 Link"))
+            gfxTab = int(i);
+    ASSERT_GE(gfxTab, 0);
+    testsupport::spin(100);
+    EXPECT_TRUE(backend.requestsTo(kScan).empty()) << "nothing is asked before its tab is chosen";
+    panel.switchTab(gfxTab);
     ASSERT_TRUE(waitUntil([&] { return backend.requestsTo(kScan).size() == 1; }));
     auto* report = panel.findChild<AdminGfxV3ReportScreen*>();
     ASSERT_TRUE(report);
@@ -309,6 +323,7 @@ TEST_F(ReportScreen, TheAdminPanelShowsItAsATab)
     EXPECT_GE(row->mapTo(report, QPoint(0, row->height())).y(), 0);
     EXPECT_GE(clear->width(), clear->sizeHint().width());
     EXPECT_GE(clear->height(), clear->sizeHint().height());
+    AuthService::instance().resetForTesting();
 }
 
 } // namespace

@@ -1,0 +1,300 @@
+#include "support/org_data_set.h"
+
+#include <random>
+#include <thread>
+
+namespace testsupport {
+
+namespace {
+using Json = nlohmann::ordered_json;
+
+const std::vector<std::string> kOrgRoles = {"user", "admin", "sub_admin", "reseller", "sales_manager", "designer"};
+const std::vector<std::string> kOrgEditions = {"MASTER", "NORTHSTAR", "RIVERSIDE"};
+
+// Who may make which call, after the panel's gates: the dashboard is offered to every
+// panel role but the sales manager, the edition list is loaded for administrators and
+// sub-administrators, the settings tab and the content refresh are administrators' only.
+const std::map<std::string, std::set<std::string>> kOrgGates = {
+    {"admin/stats", {"admin", "sub_admin", "reseller", "designer"}},
+    {"admin/resellers", {"admin", "sub_admin"}},
+    {"admin/refresh_content", {"admin"}},
+    {"admin/settings", {"admin"}},
+    {"admin/settings_update", {"admin"}},
+    {"admin/ad_settings", {"admin"}},
+    {"admin/ad_settings_update", {"admin"}},
+    {"admin/youtube_usage", {"admin"}},
+    {"admin/youtube_usage_save", {"admin"}},
+    {"admin/youtube_usage_reset", {"admin"}},
+};
+
+FakeResponse orgOk(Json body = Json::object())
+{
+    Json out = {{"status", true}};
+    for (auto& [k, v] : body.items())
+        out[k] = v;
+    return FakeResponse::json(out);
+}
+} // namespace
+
+const std::vector<std::string>& OrgDataSet::roleCodes() { return kOrgRoles; }
+const std::vector<std::string>& OrgDataSet::editions() { return kOrgEditions; }
+
+std::set<std::string> OrgDataSet::rolesAllowed(const std::string& call)
+{
+    const auto it = kOrgGates.find(call);
+    return it == kOrgGates.end() ? std::set<std::string>() : it->second;
+}
+
+std::vector<std::string> OrgDataSet::calls()
+{
+    std::vector<std::string> out;
+    for (const auto& [call, roles] : kOrgGates)
+        out.push_back(call);
+    return out;
+}
+
+OrgDataSet::OrgDataSet(FakeBackend& backend, int userCount, unsigned seed, RoleOf roleOf, std::string apiPrefix)
+    : backend_(backend), roleOf_(std::move(roleOf)), prefix_(std::move(apiPrefix))
+{
+    static const char* first[] = {"Asha", "Ravi", "Meera", "Tom", "Lena", "Omar", "Sara", "Jon", "Priya", "Ken", "Nora", "Ivan"};
+    static const char* last[] = {"Rao", "Patel", "Khan", "Berg", "Silva", "Moreau", "Ito", "Novak", "Diaz", "Okafor"};
+    static const char* countries[] = {"India", "Nepal", "Kenya", "Germany", "Brazil", ""};
+    static const char* professions[] = {"Reporter", "Editor", "Camera", "Anchor", "Student", ""};
+    static const char* versions[] = {"2.4.0", "2.5.1", "2.6.0", "2.6.1"};
+    static const char* outcomes[] = {"", "", "interested", "callback", "no_answer", "busy", "not_interested", "converted", "other"};
+    std::mt19937 random(seed);
+    auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+    for (int i = 0; i < userCount; ++i) {
+        // Every role occurs at least once, most accounts are plain users.
+        const std::string role = i < int(kOrgRoles.size()) ? kOrgRoles[size_t(i)]
+                                 : pick(10) < 7          ? "user"
+                                                         : kOrgRoles[size_t(1 + pick(5))];
+        const std::string name = std::string(first[pick(12)]) + " " + last[pick(10)];
+        Json user = {{"id", 1000 + i},
+                     {"name", name},
+                     {"email", "user" + std::to_string(1000 + i) + "@org.example"},
+                     {"phone", "98" + std::to_string(10000000 + int(random() % 89999999))},
+                     {"role", role},
+                     {"status", pick(5) == 0 ? 0 : 1},
+                     {"reseller_key", kOrgEditions[size_t(pick(3))]},
+                     {"country", countries[pick(6)]},
+                     {"profession", professions[pick(6)]},
+                     {"app_version", versions[pick(4)]},
+                     {"created_at", "2026-" + std::to_string(1 + pick(12)) + "-" + std::to_string(1 + pick(28)) + " 10:00:00"}};
+        const char* outcome = outcomes[pick(9)];
+        if (*outcome) {
+            user["followup_outcome"] = outcome;
+            user["followup_note"] = "Called about the renewal";
+            user["next_followup_at"] = "2026-12-" + std::to_string(10 + pick(18)) + " 11:00:00";
+        }
+        users_.push_back(std::move(user));
+    }
+    settings_ = {{"google_drive_client_id", "1234-demo.apps.googleusercontent.com"},
+                 {"google_drive_client_secret", "drive-secret-" + std::to_string(seed)},
+                 {"jq_project_secret", "report-phrase-" + std::to_string(seed)},
+                 {"videocall_base_url", "https://call.org.example"},
+                 {"videocall_link_secret", "call-secret-" + std::to_string(seed)},
+                 {"maintenance_note", "kept by the server"}};
+    ads_ = {{"banner_ad_unit_android", "ca-app-pub-1111/2222"},
+            {"interstitial_ad_unit_android", "ca-app-pub-1111/3333"},
+            {"rewarded_ad_unit_android", "ca-app-pub-1111/4444"},
+            {"ads_enabled", 1},
+            {"whatsapp_number", "919800000000"},
+            {"whatsapp_message", "Hello from the newsroom"}};
+    ytUsed_ = 0;
+    for (size_t i = 0; i < users_.size() && ytTop_.size() < 3; i += 7) {
+        const long long used = 1600 - 400 * (long long)ytTop_.size();
+        ytTop_.push_back({{"name", users_[i]["name"]}, {"email", users_[i]["email"]}, {"used", used}});
+        ytUsed_ += used;
+    }
+    install();
+}
+
+std::string OrgDataSet::tokenFor(const std::string& role)
+{
+    std::lock_guard lock(mutex_);
+    const std::string token = "org-" + role + "-" + std::to_string(tokens_.size() + 1);
+    tokens_[token] = role;
+    return token;
+}
+
+void OrgDataSet::setFault(const std::string& call, Fault fault)
+{
+    std::lock_guard lock(mutex_);
+    if (fault.kind == Fault::Kind::refuse && fault.reply.is_null())
+        fault.reply = {{"status", false}, {"message", "The server refused " + call}};
+    faults_[call] = std::move(fault);
+}
+
+void OrgDataSet::clearFaults()
+{
+    std::lock_guard lock(mutex_);
+    faults_.clear();
+}
+
+std::vector<Json> OrgDataSet::users() const
+{
+    std::lock_guard lock(mutex_);
+    return users_;
+}
+
+Json OrgDataSet::stats() const
+{
+    std::lock_guard lock(mutex_);
+    long long active = 0, admins = 0;
+    for (const Json& u : users_) {
+        active += u.value("status", 0) == 1;
+        admins += u.value("role", "") == "admin";
+    }
+    const long long total = (long long)users_.size();
+    return {{"total_users", total}, {"active_users", active}, {"admin_count", admins}, {"inactive", total - active}};
+}
+
+std::map<std::string, std::string> OrgDataSet::settings() const
+{
+    std::lock_guard lock(mutex_);
+    return settings_;
+}
+
+Json OrgDataSet::adSettings() const
+{
+    std::lock_guard lock(mutex_);
+    return ads_;
+}
+
+Json OrgDataSet::youtubeUsage() const
+{
+    return nlohmann::ordered_json::parse(usageReply().body);
+}
+
+void OrgDataSet::setYoutubeUsage(long long used, long long limit, bool blocked, bool ready)
+{
+    std::lock_guard lock(mutex_);
+    ytUsed_ = used;
+    ytLimit_ = limit;
+    ytBlocked_ = blocked;
+    ytReady_ = ready;
+}
+
+int OrgDataSet::contentRefreshes() const
+{
+    std::lock_guard lock(mutex_);
+    return refreshes_;
+}
+
+FakeResponse OrgDataSet::usageReply() const
+{
+    std::lock_guard lock(mutex_);
+    const long long left = std::max(0LL, ytLimit_ - ytUsed_);
+    return orgOk({{"used", ytUsed_},
+                  {"limit", ytLimit_},
+                  {"left", left},
+                  {"blocked", ytBlocked_ || (ytLimit_ > 0 && ytUsed_ >= ytLimit_)},
+                  {"ready", ytReady_},
+                  {"top", ytTop_}});
+}
+
+void OrgDataSet::route(const std::string& method, const std::string& call,
+                       std::function<FakeResponse(const RecordedRequest&)> answer)
+{
+    backend_.onHandler(method, prefix_ + call, [this, call, answer = std::move(answer)](const RecordedRequest& r) {
+        std::string role;
+        if (roleOf_) {
+            role = roleOf_(r);
+        } else {
+            const std::string auth = r.header("Authorization");
+            std::lock_guard lock(mutex_);
+            const auto it = auth.rfind("Bearer ", 0) == 0 ? tokens_.find(auth.substr(7)) : tokens_.end();
+            role = it == tokens_.end() ? std::string() : it->second;
+        }
+        if (!rolesAllowed(call).count(role))
+            return FakeResponse::json({{"status", false}, {"message", "Your role may not use " + call}}, 403);
+        std::optional<Fault> fault;
+        {
+            std::lock_guard lock(mutex_);
+            const auto it = faults_.find(call);
+            if (it != faults_.end() && it->second.times != 0) {
+                fault = it->second;
+                if (it->second.times > 0)
+                    --it->second.times;
+            }
+        }
+        if (fault && (fault->kind == Fault::Kind::refuse || fault->kind == Fault::Kind::answer))
+            return FakeResponse::json(fault->reply);
+        FakeResponse out = fault && fault->kind == Fault::Kind::delay && !fault->reply.is_null()
+                               ? FakeResponse::json(fault->reply)
+                               : answer(r);
+        if (fault && fault->kind == Fault::Kind::delay)
+            out.delayMs = fault->delayMs;
+        if (fault && fault->kind == Fault::Kind::drop) {
+            // Promise more than is sent and stop halfway: the connection ends mid-reply.
+            out.announcedLength = (long long)out.body.size() + 100;
+            out.body.resize(out.body.size() / 2);
+        }
+        return out;
+    });
+}
+
+void OrgDataSet::install()
+{
+    route("GET", "admin/stats", [this](const RecordedRequest&) { return orgOk({{"stats", stats()}}); });
+    route("GET", "admin/resellers", [](const RecordedRequest&) {
+        Json list = Json::array();
+        int id = 1;
+        for (const std::string& key : kOrgEditions)
+            list.push_back({{"id", id++}, {"reseller_key", key}, {"name", key == "MASTER" ? "Tarnwick" : key}, {"reseller_type", "reseller"}});
+        return orgOk({{"resellers", list}});
+    });
+    route("POST", "admin/refresh_content", [this](const RecordedRequest&) {
+        std::lock_guard lock(mutex_);
+        ++refreshes_;
+        return orgOk({{"message", "Apps will refresh"}});
+    });
+    route("GET", "admin/settings", [this](const RecordedRequest&) {
+        std::lock_guard lock(mutex_);
+        Json rows = Json::array();
+        for (const auto& [key, value] : settings_)
+            rows.push_back({{"setting_key", key}, {"value", value}});
+        return orgOk({{"settings", rows}});
+    });
+    route("POST", "admin/settings_update", [this](const RecordedRequest& r) {
+        const Json body = r.json();
+        if (!body.contains("settings") || !body["settings"].is_array())
+            return FakeResponse::json({{"status", false}, {"message", "settings missing"}}, 400);
+        std::lock_guard lock(mutex_);
+        for (const Json& row : body["settings"])
+            if (row.contains("setting_key") && row["setting_key"].is_string() && row.contains("value") && row["value"].is_string())
+                settings_[row["setting_key"].get<std::string>()] = row["value"].get<std::string>();
+        return orgOk({{"message", "Settings saved"}});
+    });
+    route("GET", "admin/ad_settings", [this](const RecordedRequest&) { return orgOk({{"ad_settings", adSettings()}}); });
+    route("POST", "admin/ad_settings_update", [this](const RecordedRequest& r) {
+        const Json body = r.json();
+        if (!body.is_object())
+            return FakeResponse::json({{"status", false}, {"message", "body missing"}}, 400);
+        std::lock_guard lock(mutex_);
+        for (auto& [k, v] : body.items())
+            ads_[k] = k == "ads_enabled" ? Json(v.is_boolean() && v.get<bool>() ? 1 : 0) : v;
+        return orgOk({{"message", "Ad settings saved"}});
+    });
+    route("GET", "admin/youtube_usage", [this](const RecordedRequest&) { return usageReply(); });
+    route("POST", "admin/youtube_usage_save", [this](const RecordedRequest& r) {
+        const Json body = r.json();
+        if (!body.contains("limit") || !body["limit"].is_number_integer() || body["limit"].get<long long>() < 0)
+            return FakeResponse::json({{"status", false}, {"message", "limit must be a whole number"}}, 400);
+        std::lock_guard lock(mutex_);
+        ytLimit_ = body["limit"].get<long long>();
+        return orgOk({{"message", "Allowance saved"}});
+    });
+    route("POST", "admin/youtube_usage_reset", [this](const RecordedRequest& r) {
+        const Json body = r.json();
+        std::lock_guard lock(mutex_);
+        ytUsed_ = 0;
+        ytBlocked_ = false;
+        if (body.value("users", false))
+            ytTop_ = Json::array();
+        return orgOk({{"message", "Today's count cleared"}});
+    });
+}
+
+} // namespace testsupport
