@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <set>
@@ -375,6 +377,10 @@ QCoro::Task<std::vector<ProjectModel>> ProjectExportService::importProjects(QStr
     if (!contents.error.isEmpty())
         throw ProjectPackageError(contents.error.toStdString());
     std::vector<ProjectModel> projects = projectsOfEntries(contents.entries);
+    // One turn of the event loop before anything is written: the caller's busy dialog and
+    // its Cancel are up by then, also when the package was read at once.
+    auto turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await turn;
 
     co_await GlobalLogoState::init();
     const QString store = co_await ProjectService::projectsDir();
