@@ -169,16 +169,7 @@ bool LiveEngineWin::StartEncoding(int32_t videoKbps, const std::string& url, con
         std::lock_guard lock(outputLock);
         errorText = text;
     }
-    if (multistreamOn.load()) {
-        multistream_.stop();
-        multistreamOn.store(false);
-    }
-    videoEncoder_.close();
-    audioEncoder_.close();
-    {
-        std::lock_guard lock(outputLock);
-        encoderLabel.clear();
-    }
+    closeOutputs();
     return false;
 }
 
@@ -233,6 +224,20 @@ void LiveEngineWin::StopLiveAsync()
         // Without a thread the stop still happens, on the caller's.
         std::fprintf(stderr, "[live-win] stop thread could not start: %s\n", e.what());
         body();
+    }
+}
+
+void LiveEngineWin::closeOutputs()
+{
+    if (multistreamOn.load()) {
+        multistream_.stop();
+        multistreamOn.store(false);
+    }
+    videoEncoder_.close();
+    audioEncoder_.close();
+    {
+        std::lock_guard lock(outputLock);
+        encoderLabel.clear();
     }
 }
 

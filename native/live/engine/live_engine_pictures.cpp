@@ -19,15 +19,23 @@ constexpr int32_t kFrameClipDeskId = -1000;
 
 std::shared_ptr<LiveAsyncPixels> LiveEngineWin::PostPictureLoad(const std::string& path)
 {
+    return PostPixelsJob("image decode", [path](std::vector<uint8_t>& pixels, int32_t& w, int32_t& h) {
+        return loadPictureRgba(path, pixels, w, h);
+    });
+}
+
+std::shared_ptr<LiveAsyncPixels> LiveEngineWin::PostPixelsJob(
+    const char* what, std::function<bool(std::vector<uint8_t>&, int32_t&, int32_t&)> produce)
+{
     auto record = LiveAsyncPixels::create();
-    assetQueue_.post([record, path] {
+    assetQueue_.post([record, what, produce = std::move(produce)] {
         std::vector<uint8_t> pixels;
         int32_t w = 0, h = 0;
         bool ok = false;
         try {
-            ok = loadPictureRgba(path, pixels, w, h);
+            ok = produce(pixels, w, h);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "[live-win] image decode failed: %s\n", e.what());
+            std::fprintf(stderr, "[live-win] %s failed: %s\n", what, e.what());
         }
         std::lock_guard lock(record->mutex);
         if (ok && w > 0 && h > 0) {

@@ -96,23 +96,9 @@ void LiveEngineWin::BuildTextItemPictures(LiveTextItem& item, std::vector<LiveTe
                     found = true;
         if (found)
             continue;
-        auto record = LiveAsyncPixels::create();
-        assetQueue_.post([record, text = item.lines[i].text, style = item.style] {
-            std::vector<uint8_t> pixels;
-            int32_t w = 0, h = 0;
-            bool ok = false;
-            try {
-                ok = renderTextItem(text, style, pixels, w, h);
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "[live-win] text line render failed: %s\n", e.what());
-            }
-            std::lock_guard lock(record->mutex);
-            if (ok && w > 0 && h > 0) {
-                record->pixels = std::move(pixels);
-                record->width = w;
-                record->height = h;
-            }
-            record->ready = true;
+        auto record = PostPixelsJob("text line render", [text = item.lines[i].text, style = item.style](
+                                                             std::vector<uint8_t>& pixels, int32_t& w, int32_t& h) {
+            return renderTextItem(text, style, pixels, w, h);
         });
         picture.pending = std::move(record);
         // Until the render arrives the picture at the same place stays on screen.

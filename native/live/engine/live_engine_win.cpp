@@ -241,16 +241,7 @@ bool LiveEngineWin::StopLive()
     if (hadAudio)
         audioEncoder_.flush([this](AVPacket* p) { return writeAudioPacket(p, false); });
     const bool closed = muxer_.close();
-    if (multistreamOn.load()) {
-        multistream_.stop();
-        multistreamOn.store(false);
-    }
-    videoEncoder_.close();
-    audioEncoder_.close();
-    {
-        std::lock_guard lock(outputLock);
-        encoderLabel.clear();
-    }
+    closeOutputs();
 
     previewRunning.store(false);
     cameraRunning.store(false);

@@ -253,6 +253,10 @@ public:
     // --- picture loading
     // Decodes `path` on the "asset" queue; the record is ready when done (no pixels: failed).
     std::shared_ptr<LiveAsyncPixels> PostPictureLoad(const std::string& path);
+    // Runs `produce` on the "asset" queue; the record is ready once it ran, holding the
+    // pixels when it gave a picture (a failure is one log line naming `what`).
+    std::shared_ptr<LiveAsyncPixels> PostPixelsJob(const char* what,
+                                                   std::function<bool(std::vector<uint8_t>&, int32_t&, int32_t&)> produce);
     // Any thread: the frame overlay file (empty: none) with its key, taken by the next frame.
     void SetFrame(const std::string& path, const LiveChromaKey& chroma);
     // Compose thread, every frame: applies a new frame request; finishes its load (a file
@@ -862,6 +866,8 @@ private:
     bool writeAudioPacket(AVPacket* packet, bool noteDiskError);
     // Preview start steps 10-12 and stop phase 1 (under audioDeviceLock).
     void startDeskLocked();
+    // Stops the destinations and closes both encoders (the muxer is the caller's).
+    void closeOutputs();
     void stopAudioDevicesLocked();
     void joinStopThread();
     LiveVideoEncoder videoEncoder_;
