@@ -14,9 +14,22 @@
 // armed after --arm-after ms, at once without it); the status text is printed every
 // second, and --stop-after stops the engine then, printing whether a recording was
 // finished. The stream key is passed to the engine only, never printed.
+//
+//   live_scene_run --calls calls.json [--seconds S] [--png out.png]
+//
+// --calls drives both plug-ins through their channels, as the application does, instead of
+// calling the engines: the file holds a list of {"atMs", "channel": "program"|"preview",
+// "method", "args"}; each call is made at its time after the start and its answer printed
+// (arguments are not printed: they may hold stream keys).
 #include <QApplication>
+#include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
+
+#include <cmath>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +39,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/method_channel.h"
+#include "engine/method_result.h"
 #include "engine_qt/embedding.h"
 #include "engine_qt/texture_view.h"
+#include "frame_forge/frame_forge.h"
 #include "live/plugin/live_stream_plugin.h"
 
 namespace {
@@ -55,6 +71,7 @@ struct Options {
     std::vector<tarnwicklive::LiveMultiTarget> multi;
     int kbps = 2500;
     double stopAfter = -1;
+    std::string calls;
     bool goesLive() const { return !record.empty() || !rtmp.empty() || !multi.empty(); }
 };
 
@@ -130,6 +147,8 @@ bool parse(int argc, char** argv, Options& o)
             o.multi.push_back({target.substr(0, eq), target.substr(eq + 1)});
         } else if (a == "--kbps" && hasValue) {
             o.kbps = std::atoi(argv[++i]);
+        } else if (a == "--calls" && hasValue) {
+            o.calls = argv[++i];
         } else if (a == "--stop-after" && hasValue) {
             o.stopAfter = std::atof(argv[++i]);
             if (!(o.stopAfter > 0))
@@ -158,6 +177,114 @@ bool start(tarnwicklive::LiveStreamPlugin* plugin, const Options& o, const char*
     return true;
 }
 
+// One channel call of a --calls script.
+struct ScriptCall {
+    int atMs = 0;
+    bool preview = false;
+    std::string method;
+    engine::EncodableValue args;
+};
+
+// JSON numbers as the application's codec sends them: whole numbers as 32-bit ints when
+// they fit, else 64-bit (ARGB colours), the rest as doubles.
+engine::EncodableValue encodableFromJson(const QJsonValue& v)
+{
+    switch (v.type()) {
+    case QJsonValue::Bool:
+        return engine::EncodableValue(v.toBool());
+    case QJsonValue::Double: {
+        const double d = v.toDouble();
+        if (std::floor(d) == d && std::fabs(d) < 9.0e15) {
+            if (d >= -2147483648.0 && d <= 2147483647.0)
+                return engine::EncodableValue(int32_t(d));
+            return engine::EncodableValue(int64_t(d));
+        }
+        return engine::EncodableValue(d);
+    }
+    case QJsonValue::String:
+        return engine::EncodableValue(v.toString().toStdString());
+    case QJsonValue::Array: {
+        engine::EncodableList list;
+        for (const QJsonValue& item : v.toArray())
+            list.push_back(encodableFromJson(item));
+        return engine::EncodableValue(std::move(list));
+    }
+    case QJsonValue::Object: {
+        engine::EncodableMap map;
+        const QJsonObject object = v.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            map[engine::EncodableValue(it.key().toStdString())] = encodableFromJson(it.value());
+        return engine::EncodableValue(std::move(map));
+    }
+    default:
+        return {};
+    }
+}
+
+bool readCalls(const std::string& path, std::vector<ScriptCall>& out)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        return false;
+    }
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    if (!doc.isArray()) {
+        std::fprintf(stderr, "%s: not a list of calls (%s)\n", path.c_str(), error.errorString().toUtf8().constData());
+        return false;
+    }
+    for (const QJsonValue& item : doc.array()) {
+        const QJsonObject o = item.toObject();
+        ScriptCall call;
+        call.atMs = o.value("atMs").toInt(-1);
+        const QString channel = o.value("channel").toString("program");
+        call.preview = channel == "preview";
+        call.method = o.value("method").toString().toStdString();
+        if (call.atMs < 0 || call.method.empty() || (!call.preview && channel != "program")) {
+            std::fprintf(stderr, "%s: a call needs atMs >= 0, a method and the channel program or preview\n",
+                         path.c_str());
+            return false;
+        }
+        if (o.contains("args"))
+            call.args = encodableFromJson(o.value("args"));
+        out.push_back(std::move(call));
+    }
+    return true;
+}
+
+// A short printable form of an answer: texts quoted, byte lists by their size.
+std::string describeAnswer(const engine::EncodableValue& v)
+{
+    if (v.isNull())
+        return "null";
+    if (const bool* b = v.getIf<bool>())
+        return *b ? "true" : "false";
+    if (const int32_t* i = v.getIf<int32_t>())
+        return std::to_string(*i);
+    if (const int64_t* i = v.getIf<int64_t>())
+        return std::to_string(*i);
+    if (const double* d = v.getIf<double>()) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.3f", *d);
+        return text;
+    }
+    if (const std::string* t = v.getIf<std::string>())
+        return "\"" + (t->size() > 300 ? t->substr(0, 300) + "..." : *t) + "\"";
+    if (const auto* bytes = v.getIf<std::vector<uint8_t>>())
+        return "<" + std::to_string(bytes->size()) + " bytes>";
+    if (const auto* map = v.getIf<engine::EncodableMap>()) {
+        std::string out = "{";
+        for (const auto& [key, value] : *map) {
+            if (out.size() > 1)
+                out += ", ";
+            out += describeAnswer(key) + ": " + describeAnswer(value);
+        }
+        return out + "}";
+    }
+    return "<list>";
+}
+
 void report(tarnwicklive::LiveStreamPlugin* plugin, const char* name)
 {
     std::printf("%s: delivered %lld pictures, skipped %lld slots\n", name,
@@ -172,17 +299,22 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     Options o;
     if (!parse(argc, argv, o)) {
-        std::fprintf(stderr, "usage: live_scene_run [--both] [--size WxH] [--fps N] [--seconds S] "
+        std::fprintf(stderr, "usage: live_scene_run --calls calls.json [--seconds S] [--png out.png]\n"
+                             "       live_scene_run [--both] [--size WxH] [--fps N] [--seconds S] "
                              "[--background AARRGGBB] [--png out.png] [--scene file.json[@ms]]... "
                              "[--prepare file.json[@ms]] [--txn ms] [--grab out.png] "
                              "[--record out.mp4 [--arm-after ms] | --rtmp URL [--key K] | --multi id=URL...] "
                              "[--kbps N] [--stop-after S]\n");
         return 2;
     }
+    std::vector<ScriptCall> calls;
+    if (!o.calls.empty() && !readCalls(o.calls, calls))
+        return 2;
     engine_qt::Embedding embedding;
     const auto plugins = tarnwicklive::LiveStreamPlugin::registerChannels(
         embedding.pluginRegistry()->registrarForPlugin("LiveStreamPlugin"));
-    if (!start(plugins.program, o, "program") || (o.both && !start(plugins.preview, o, "preview"))) {
+    if (o.calls.empty() &&
+        (!start(plugins.program, o, "program") || (o.both && !start(plugins.preview, o, "preview")))) {
         embedding.shutdown();
         return 1;
     }
@@ -192,6 +324,37 @@ int main(int argc, char** argv)
     view.setTextureId(plugins.program->textureId());
     view.resize(std::min(o.width, 960), std::min(o.height, 540));
     view.show();
+
+    // The script's calls go through the channels; the program's preview texture is shown
+    // once "startPreview" answered it.
+    engine::MethodChannel programChannel(embedding.messenger(), tarnwick::kLiveStreamChannel);
+    engine::MethodChannel previewChannel(embedding.messenger(), tarnwick::kLiveStreamPreviewChannel);
+    for (const ScriptCall& call : calls)
+        QTimer::singleShot(call.atMs, &app, [&, call] {
+            const std::string label =
+                std::to_string(call.atMs) + " " + (call.preview ? "preview" : "program") + " " + call.method;
+            const bool program = !call.preview;
+            const bool startsPreview = call.method == "startPreview";
+            (call.preview ? previewChannel : programChannel)
+                .invokeMethod(call.method, call.args,
+                              std::make_unique<engine::MethodResultFunctions>(
+                                  [&view, label, program, startsPreview](const engine::EncodableValue& v) {
+                                      std::printf("%s -> %s\n", label.c_str(), describeAnswer(v).c_str());
+                                      std::fflush(stdout);
+                                      if (program && startsPreview && v.getIf<int64_t>())
+                                          view.setTextureId(*v.getIf<int64_t>());
+                                  },
+                                  [label](const std::string& code, const std::string& message,
+                                          const engine::EncodableValue&) {
+                                      std::printf("%s -> error %s: %s\n", label.c_str(), code.c_str(),
+                                                  message.c_str());
+                                      std::fflush(stdout);
+                                  },
+                                  [label] {
+                                      std::printf("%s -> not implemented\n", label.c_str());
+                                      std::fflush(stdout);
+                                  }));
+        });
 
     tarnwicklive::LiveEngineWin& program = plugins.program->engine();
     for (const Options::Timed& scene : o.scenes)

@@ -138,4 +138,24 @@ bool LiveCefPageSource::playerState(std::string& text) const
     return true;
 }
 
+void LiveCefPageSource::reload()
+{
+    page_->reload();
+}
+
+void LiveCefPageSource::playerPlay(bool play)
+{
+    page_->playerPlay(play);
+}
+
+void LiveCefPageSource::playerSeek(double seconds)
+{
+    page_->playerSeek(seconds);
+}
+
+void LiveCefPageSource::playerVolume(double volume)
+{
+    page_->playerVolume(volume);
+}
+
 } // namespace tarnwicklive

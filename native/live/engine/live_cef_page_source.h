@@ -29,6 +29,10 @@ public:
     bool interactiveOpen() const override;
     std::string title() const override;
     bool playerState(std::string& text) const override;
+    void reload() override;
+    void playerPlay(bool play) override;
+    void playerSeek(double seconds) override;
+    void playerVolume(double volume) override;
 
     // The address schemes a page may have.
     static bool addressAllowed(const std::string& url);

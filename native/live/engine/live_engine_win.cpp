@@ -127,8 +127,7 @@ bool LiveEngineWin::StartPreview(const LivePreviewConfig& config)
         std::lock_guard lock(cameraLock);
         cameraPool_ = factory_->makeCameraPool();
     }
-    if (!projector_)
-        projector_ = factory_->makeProjector();
+    ensureProjector();
     try {
         composeThread = startOutputThread([this] { ComposeLoop(); });
     } catch (const std::system_error& e) {

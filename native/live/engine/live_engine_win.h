@@ -39,6 +39,11 @@ class GlContext;
 class GlRenderer;
 } // namespace tarnwick
 
+namespace engine {
+class TaskRunner;
+class WindowService;
+} // namespace engine
+
 namespace tarnwicklive {
 
 struct LiveGuestShareWin;
@@ -667,6 +672,44 @@ public:
     // The desk the engine drives (null before the first preview); tests look at it.
     LiveDeskPort* desk() { return deskView_.load(); }
 
+    // --- window source controls (platform thread; posted to the compose thread unless
+    // noted), the capture-card preview, the projector and the output retry
+    void BrowserPlay(int32_t win, bool play);
+    void BrowserSeek(int32_t win, double seconds);
+    void BrowserVolume(int32_t win, double volume);
+    void SetBrowserInteractive(int32_t win, bool on);
+    void SetBrowserPaused(int32_t win, bool on);
+    void SetBrowserMuted(int32_t win, bool on);
+    void ReloadBrowser(int32_t win);
+    // "state|reconnects|status" of the first network window with the id, asked of the
+    // compose thread; empty when there is none or no answer came within the wait.
+    std::string NetworkStatus(int32_t win);
+    std::chrono::milliseconds networkStatusWait{200};
+    void ReconnectNetwork(int32_t win);
+    void StudioShot(int32_t win, const std::string& shot, int32_t ms);
+    void StudioSequence(int32_t win, const std::string& sequence);
+    void StudioView(int32_t win, const std::string& pose);
+    void StudioMotion(int32_t win, const std::string& motion, double fromSeconds, bool play);
+    // Any thread, at once: the studio's answer; empty when the window has no studio.
+    std::string StudioPick(int32_t win, double x, double y);
+    std::string StudioStatus(int32_t win);
+    void RetryOutput(const std::string& id);
+    // The capture-card input shown before it goes into a scene: the same device is
+    // reconfigured, another one replaces it.
+    void DeckLinkPreview(const LiveDeckLinkConfig& config);
+    void DeckLinkPreviewStop();
+    // The newest input picture fitted into 640 x 360 (never enlarged); false without one.
+    bool DeckLinkPreviewFrame(std::vector<uint8_t>& pixels, int32_t& width, int32_t& height);
+    tarnwicklive::DeckLinkPreviewStatus DeckLinkPreviewState() const;
+    LiveDeckLinkOut& deckLinkOut() { return deckLinkOut_; }
+    // The program projector on the named screen; the window service and UI runner it
+    // opens windows with are set by the plug-in (none: the factory's projector).
+    bool OpenProjector(const std::string& monitor, bool fullScreen);
+    void CloseProjector();
+    bool ProjectorOpen() const;
+    engine::WindowService* projectorWindows = nullptr;
+    engine::TaskRunner* projectorUi = nullptr;
+
 private:
     struct LayerSlot {
         std::atomic<int32_t> generation{0};
@@ -912,6 +955,13 @@ private:
     LiveTaskQueue cameraQueue_{"camera"};
     LiveTaskQueue audioQueue_{"audio"};
     LiveTaskQueue assetQueue_{"asset"};
+
+    // --- capture-card preview and the projector
+    mutable std::mutex deckLinkPreviewLock;
+    std::shared_ptr<LiveDeckLinkSourceWin> deckLinkPreviewSource; // deckLinkPreviewLock
+    uint64_t deckLinkPreviewSeq = 0;                              // deckLinkPreviewLock
+    // The plug-in's window projector when it gave a window service, else the factory's.
+    void ensureProjector();
 };
 
 // The key of a page in the shared picture table: "page:", the address, "#1" raw or "#0".

@@ -123,6 +123,11 @@ public:
     virtual int32_t skewMs() const { return 0; }
     // Holds the page's pictures and sound back by this many ms (at least 0).
     virtual void setSoundDelayMs(int32_t) {}
+    // --- the page's own player and reload, as the desk's page controls work them
+    virtual void reload() {}
+    virtual void playerPlay(bool) {}
+    virtual void playerSeek(double) {}
+    virtual void playerVolume(double) {}
 };
 
 // A block of interleaved stereo float samples at 48 kHz.
@@ -283,6 +288,9 @@ public:
     virtual bool isOpen() const = 0;
     virtual void present(const uint8_t* rgba, int32_t width, int32_t height) = 0;
     virtual void close() = 0;
+    // --- opening on a screen by its name ("" or unknown: the primary one), replacing an
+    // open window; false when no window came up (no display, no window service).
+    virtual bool open(const std::string&, bool) { return false; }
 };
 
 // What a window offers a screen of a 3D studio: its texture (rows top-down unless flipped)
@@ -311,6 +319,14 @@ public:
     virtual int32_t outputHeight() const = 0;
     // Deletes the studio's GL objects (compose thread).
     virtual void releaseGl() = 0;
+    // --- camera commands (compose thread) and the answers read on any thread (JSON; empty
+    // when the studio has none)
+    virtual void setShot(const std::string&, int32_t) {}
+    virtual void startSequence(const std::string&) {}
+    virtual void setView(const std::string&) {}
+    virtual void playMotion(const std::string&, double, bool) {}
+    virtual std::string pick(double, double) const { return {}; }
+    virtual std::string statusJson() const { return {}; }
 };
 
 // A network stream of a window (RTSP, RTMP, HLS, HTTP ...). Its threads run from start
@@ -328,6 +344,8 @@ public:
     // "live", "reconnecting" or "connecting".
     virtual std::string stateName() const { return "connecting"; }
     virtual std::string statusText() const { return {}; }
+    // --- how often the stream had to connect again since it started
+    virtual int32_t reconnectCount() const { return 0; }
 };
 
 // A captured screen or window of a window: it puts each new capture straight into the

@@ -74,6 +74,7 @@ public:
     void reconnect() override { source_->reconnect(); }
     std::string stateName() const override { return source_->stateName(); }
     std::string statusText() const override { return source_->statusText(); }
+    int32_t reconnectCount() const override { return source_->failures(); }
 
 private:
     std::shared_ptr<LiveNetworkSourceWin> source_;

@@ -73,4 +73,38 @@ void writeJsonTextField(std::string& out, std::string_view key, std::string_view
     out += '"';
 }
 
+std::string jsonQuote(std::string_view value)
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(value.size() + 2);
+    out += '"';
+    for (size_t i = 0; i < value.size();) {
+        const auto c = static_cast<uint8_t>(value[i]);
+        if (c < 0x20) {
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+            ++i;
+            continue;
+        }
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        const size_t length = statusUtf8Length(value, i);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+            continue;
+        }
+        out.append(value.substr(i, length));
+        i += length;
+    }
+    out += '"';
+    return out;
+}
+
 } // namespace tarnwicklive

@@ -11,4 +11,9 @@ namespace tarnwicklive {
 // make the whole text unreadable). Valid UTF-8 is copied unchanged.
 void writeJsonTextField(std::string& out, std::string_view key, std::string_view value);
 
+// The value as a JSON string with its quotes: bytes 0x00..0x1F become \u00xx (a line feed
+// \u000a), a quote or a backslash gets a backslash before it, a byte that does not start a
+// valid UTF-8 sequence becomes U+FFFD; valid UTF-8 is copied unchanged.
+std::string jsonQuote(std::string_view value);
+
 } // namespace tarnwicklive

@@ -52,4 +52,34 @@ void LiveStudio3dSource::releaseGl()
     studio_->releaseGl();
 }
 
+void LiveStudio3dSource::setShot(const std::string& shot, int32_t ms)
+{
+    studio_->setShot(shot, ms);
+}
+
+void LiveStudio3dSource::startSequence(const std::string& sequence)
+{
+    studio_->startSequence(sequence);
+}
+
+void LiveStudio3dSource::setView(const std::string& pose)
+{
+    studio_->setView(pose);
+}
+
+void LiveStudio3dSource::playMotion(const std::string& motion, double fromSeconds, bool play)
+{
+    studio_->playMotion(motion, fromSeconds, play);
+}
+
+std::string LiveStudio3dSource::pick(double x, double y) const
+{
+    return studio_->pick(x, y);
+}
+
+std::string LiveStudio3dSource::statusJson() const
+{
+    return studio_->statusJson();
+}
+
 } // namespace tarnwicklive

@@ -22,6 +22,12 @@ public:
     int32_t outputWidth() const override;
     int32_t outputHeight() const override;
     void releaseGl() override;
+    void setShot(const std::string& shot, int32_t ms) override;
+    void startSequence(const std::string& sequence) override;
+    void setView(const std::string& pose) override;
+    void playMotion(const std::string& motion, double fromSeconds, bool play) override;
+    std::string pick(double x, double y) const override;
+    std::string statusJson() const override;
 
     // The studio itself, for its commands (compose thread) and its pick and status
     // answers (any thread).

@@ -236,4 +236,31 @@ std::vector<std::string> parseTextList(const engine::EncodableMap& map, const ch
     return out;
 }
 
+LiveDeckLinkConfig parseDeckLinkConfig(const engine::EncodableMap& map)
+{
+    LiveDeckLinkConfig c;
+    liveArgText(map, "dlDevice", c.deviceKey);
+    liveArgInt(map, "dlVideoConn", c.videoConnection);
+    liveArgInt(map, "dlAudioConn", c.audioConnection);
+    liveArgInt(map, "dlMode", c.displayMode);
+    liveArgInt(map, "dlColorSpace", c.colorSpace);
+    liveArgInt(map, "dlColorRange", c.colorRange);
+    liveArgInt(map, "dlChannels", c.audioChannels);
+    liveArgBool(map, "dlSwapFcLfe", c.swapFcLfe);
+    liveArgBool(map, "dlBuffering", c.buffering);
+    liveArgBool(map, "dlDeactivate", c.deactivate);
+    liveArgBool(map, "dl10Bit", c.tenBit);
+    return c;
+}
+
+LiveDeckLinkOutConfig parseDeckLinkOutConfig(const engine::EncodableMap& map)
+{
+    LiveDeckLinkOutConfig c;
+    liveArgText(map, "device", c.device);
+    liveArgInt(map, "mode", c.mode);
+    liveArgInt(map, "keyer", c.keyer);
+    liveArgBool(map, "forceSdr", c.forceSdr);
+    return c;
+}
+
 } // namespace tarnwicklive

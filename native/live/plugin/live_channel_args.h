@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/encodable_value.h"
+#include "live/capture/live_deck_link_out.h"
 #include "live/engine/live_records.h"
 
 namespace tarnwicklive {
@@ -33,5 +34,10 @@ std::string formatPageLines(const std::vector<std::pair<int32_t, std::string>>& 
 
 // The text items of the list under key, in order; anything else gives none.
 std::vector<std::string> parseTextList(const engine::EncodableMap& map, const char* key);
+
+// The capture-card input settings of "deckLinkPreview" (dl* keys) and the output settings
+// of "deckLinkOutputStart"; the records' defaults, except forceSdr which defaults to true.
+LiveDeckLinkConfig parseDeckLinkConfig(const engine::EncodableMap& map);
+LiveDeckLinkOutConfig parseDeckLinkOutConfig(const engine::EncodableMap& map);
 
 } // namespace tarnwicklive

@@ -6,6 +6,7 @@
 
 #include "engine/method_result.h"
 #include "live/engine/live_engine_win.h"
+#include "live/plugin/live_card_texts.h"
 #include "live/plugin/live_channel_args.h"
 #include "live/plugin/live_stream_plugin.h"
 #include "live/capture/device_list_entry.h"
@@ -566,6 +567,118 @@ const LiveMethodEntry kLiveGuestSetters[] = {
 };
 #undef LIVE_GUEST_SETTER
 
+// --- window source controls: pages, network streams and 3D studios (without arguments a
+// control calls nothing; the text answers are then empty)
+#define LIVE_SOURCE_CONTROL(NAME, ...)                                                                              \
+    {NAME, [](LiveEngineWin& e, const EncodableMap* args, MethodResult& r) {                                        \
+         if (args) {                                                                                                 \
+             const EncodableMap& a = *args;                                                                          \
+             const int32_t win = liveWin(a);                                                                         \
+             __VA_ARGS__;                                                                                            \
+         }                                                                                                           \
+         r.success();                                                                                                \
+     }}
+
+const LiveMethodEntry kLiveSourceControls[] = {
+    LIVE_SOURCE_CONTROL("setBrowserInteractive", e.SetBrowserInteractive(win, mapGetBool(a, "on", false))),
+    LIVE_SOURCE_CONTROL("reloadBrowser", e.ReloadBrowser(win)),
+    LIVE_SOURCE_CONTROL("browserSeek", e.BrowserSeek(win, mapGetDouble(a, "sec", 0.0))),
+    LIVE_SOURCE_CONTROL("browserPlay", e.BrowserPlay(win, mapGetBool(a, "on", false))),
+    LIVE_SOURCE_CONTROL("browserVolume", e.BrowserVolume(win, mapGetDouble(a, "v", 1.0))),
+    LIVE_SOURCE_CONTROL("setBrowserPaused", e.SetBrowserPaused(win, mapGetBool(a, "on", false))),
+    LIVE_SOURCE_CONTROL("setBrowserMuted", e.SetBrowserMuted(win, mapGetBool(a, "on", false))),
+    LIVE_SOURCE_CONTROL("reconnectNetwork", e.ReconnectNetwork(win)),
+    LIVE_SOURCE_CONTROL("studioShot", e.StudioShot(win, mapGetString(a, "shot"), mapGetInt(a, "ms", -1))),
+    LIVE_SOURCE_CONTROL("studioSequence", e.StudioSequence(win, mapGetString(a, "seq"))),
+    LIVE_SOURCE_CONTROL("studioView", e.StudioView(win, mapGetString(a, "pose"))),
+    LIVE_SOURCE_CONTROL("studioMotion", e.StudioMotion(win, mapGetString(a, "id"), mapGetDouble(a, "from", 0.0),
+                                                       mapGetBool(a, "play", false))),
+    LIVE_SOURCE_CONTROL("retryOutput", e.RetryOutput(mapGetString(a, "id"))),
+    {"networkStatus",
+     [](LiveEngineWin& e, const EncodableMap* a, MethodResult& r) {
+         r.success(EncodableValue(a ? e.NetworkStatus(liveWin(*a)) : std::string()));
+     }},
+    {"studioPick",
+     [](LiveEngineWin& e, const EncodableMap* a, MethodResult& r) {
+         r.success(EncodableValue(
+             a ? e.StudioPick(liveWin(*a), mapGetDouble(*a, "x", 0.0), mapGetDouble(*a, "y", 0.0)) : std::string()));
+     }},
+    {"studioStatus",
+     [](LiveEngineWin& e, const EncodableMap* a, MethodResult& r) {
+         r.success(EncodableValue(a ? e.StudioStatus(liveWin(*a)) : std::string()));
+     }},
+};
+#undef LIVE_SOURCE_CONTROL
+
+// --- the projector and the capture cards
+const LiveMethodEntry kLiveCardMethods[] = {
+    {"openProjector",
+     [](LiveEngineWin& e, const EncodableMap* a, MethodResult& r) {
+         r.success(EncodableValue(a && e.OpenProjector(mapGetString(*a, "monitor"), mapGetBool(*a, "fullscreen", false))));
+     }},
+    {"closeProjector",
+     [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) {
+         e.CloseProjector();
+         r.success();
+     }},
+    {"projectorOpen",
+     [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) { r.success(EncodableValue(e.ProjectorOpen())); }},
+    {"deckLinkDevices",
+     [](LiveEngineWin&, const EncodableMap*, MethodResult& r) {
+         r.success(EncodableValue(formatDeckLinkInputs(listDeckLinkInputs())));
+     }},
+    {"deckLinkOutputDevices",
+     [](LiveEngineWin&, const EncodableMap*, MethodResult& r) {
+         r.success(EncodableValue(formatDeckLinkOutputs(listDeckLinkOutputs())));
+     }},
+    {"deckLinkPreview",
+     [](LiveEngineWin& e, const EncodableMap* a, MethodResult& r) {
+         if (a)
+             e.DeckLinkPreview(parseDeckLinkConfig(*a));
+         r.success();
+     }},
+    {"deckLinkPreviewStop",
+     [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) {
+         e.DeckLinkPreviewStop();
+         r.success();
+     }},
+    {"deckLinkPreviewFrame",
+     [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) {
+         std::vector<uint8_t> pixels;
+         int32_t width = 0, height = 0;
+         if (!e.DeckLinkPreviewFrame(pixels, width, height)) {
+             r.success();
+             return;
+         }
+         std::vector<uint8_t> bytes;
+         bytes.reserve(8 + pixels.size());
+         for (const uint32_t v : {uint32_t(width), uint32_t(height)})
+             for (int shift = 0; shift < 32; shift += 8)
+                 bytes.push_back(uint8_t(v >> shift));
+         bytes.insert(bytes.end(), pixels.begin(), pixels.end());
+         r.success(EncodableValue(std::move(bytes)));
+     }},
+    {"deckLinkPreviewStatus",
+     [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) {
+         r.success(EncodableValue(formatDeckLinkPreviewStatus(e.DeckLinkPreviewState())));
+     }},
+    {"deckLinkOutputStart",
+     [](LiveEngineWin& e, const EncodableMap* a, MethodResult& r) {
+         if (a)
+             e.deckLinkOut().start(parseDeckLinkOutConfig(*a));
+         r.success();
+     }},
+    {"deckLinkOutputStop",
+     [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) {
+         e.deckLinkOut().stop();
+         r.success();
+     }},
+    {"deckLinkOutputStatus",
+     [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) {
+         r.success(EncodableValue(formatDeckLinkOutputStatus(e.deckLinkOut().status())));
+     }},
+};
+
 // Methods that need the plug-in itself (its preview texture), not only its engine.
 using LivePluginMethodFn = void (*)(LiveStreamPlugin&, const EncodableMap*, MethodResult&);
 
@@ -597,6 +710,20 @@ const LivePluginMethodEntry kLivePluginMethods[] = {
          p.engine().videoCall().removeGuest(guest);
          p.unregisterGuestTexture(guest);
          r.success();
+     }},
+    {"remuxRecording",
+     [](LiveStreamPlugin& p, const EncodableMap* a, MethodResult& r) { p.remuxRecording(a, r); }},
+    {"remuxStatus",
+     [](LiveStreamPlugin& p, const EncodableMap*, MethodResult& r) {
+         EncodableMap status;
+         status[EncodableValue("running")] = EncodableValue(p.repackRunningNow());
+         status[EncodableValue("progress")] = EncodableValue(p.repackProgressNow());
+         status[EncodableValue("error")] = EncodableValue(p.repackErrorNow());
+         r.success(EncodableValue(std::move(status)));
+     }},
+    {"remuxProgress",
+     [](LiveStreamPlugin& p, const EncodableMap*, MethodResult& r) {
+         r.success(EncodableValue(p.repackProgressNow()));
      }},
     {"startPreview",
      [](LiveStreamPlugin& p, const EncodableMap* a, MethodResult& r) {
@@ -635,6 +762,8 @@ const std::unordered_map<std::string_view, LiveMethodFn>& liveMethodTable()
         add(kLiveGuestMethods);
         add(kLiveListMethods);
         add(kLiveGuestSetters);
+        add(kLiveSourceControls);
+        add(kLiveCardMethods);
         return t;
     }();
     return table;

@@ -38,6 +38,7 @@ LiveStreamPlugin::~LiveStreamPlugin()
     if (channel_)
         channel_->setMethodCallHandler(nullptr);
     engine_.StopLive();
+    joinRepack();
     releaseGuestTextures();
     unregisterTexture();
 }
@@ -59,6 +60,8 @@ LiveStreamPlugin::Registered LiveStreamPlugin::registerChannels(engine::PluginRe
         std::lock_guard lock(guestShare->mutex);
         guestShare->call = &program->engine_.videoCall();
     }
+    program->engine_.projectorWindows = registrar->windowService();
+    program->engine_.projectorUi = registrar->taskRunner();
     registered.program = program.get();
     registrar->addPlugin(std::move(program));
 

@@ -2,13 +2,16 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/encodable_value.h"
 #include "engine/plugin_registrar.h"
 #include "engine/texture_registrar.h"
 #include "live/engine/live_engine_win.h"
@@ -57,6 +60,15 @@ public:
     bool isPreview() const { return isPreview_; }
     LiveEngineWin& engine() { return engine_; }
 
+    // --- the recording repack: one at a time, on a thread of its own; the application
+    // polls its state. Answers "remuxRecording" (true, "INVALID" or "BUSY").
+    void remuxRecording(const engine::EncodableMap* args, engine::MethodResult& result);
+    bool repackRunningNow() const { return repackRunning.load(); }
+    double repackProgressNow() const { return repackProgress.load(); }
+    std::string repackErrorNow() const;
+    // Starts the repack thread; tests install one that fails like a system without threads.
+    std::function<std::thread(std::function<void()>)> repackThreadStarter;
+
 private:
     struct GuestTexture;
     void handleMethodCall(const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result);
@@ -79,6 +91,14 @@ private:
 
     std::mutex guestLock;
     std::map<std::string, std::unique_ptr<GuestTexture>> guestTextures; // guestLock
+
+    // --- the recording repack
+    void joinRepack();
+    std::thread repackWorker; // platform thread
+    std::atomic<bool> repackRunning{false};
+    std::atomic<double> repackProgress{0.0};
+    mutable std::mutex repackLock;
+    std::string repackError; // repackLock
 };
 
 } // namespace tarnwicklive

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +15,19 @@
 #include "live/sources/projector_letterbox.h"
 
 namespace tarnwicklive {
+
+namespace {
+
+// A window service without a display (an off-screen toolkit) still makes windows that
+// nobody sees: the projector then says it did not open.
+bool projectorHasDisplay()
+{
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland);
+}
+
+} // namespace
 
 // What the UI thread's tasks, the projector's thread and the compose thread share; the
 // tasks hold it too, so a task that runs after the projector is gone finds it alive.
@@ -125,7 +139,7 @@ bool LiveProjectorWin::open(const std::string& monitor, bool fullScreen)
 {
     std::lock_guard<std::mutex> lock(control_);
     closeLocked();
-    if (!windows_ || !ui_)
+    if (!windows_ || !ui_ || !projectorHasDisplay())
         return false;
     auto shared = std::make_shared<Shared>();
     shared->windows = windows_;

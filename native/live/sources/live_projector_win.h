@@ -30,7 +30,8 @@ public:
 
     // Opens on the screen named like QScreen::name() ("" or unknown: the primary one),
     // replacing a window that is open. Waits up to 1 s for the window; false without it.
-    bool open(const std::string& monitor, bool fullScreen);
+    // Without a display (neither DISPLAY nor WAYLAND_DISPLAY) no window is tried.
+    bool open(const std::string& monitor, bool fullScreen) override;
     void close() override;
     // The window exists and shows pictures ("projectorOpen").
     bool isOpen() const override;

@@ -6,10 +6,20 @@
 
 #include "engine_qt/embedding.h"
 #include "frame_forge/frame_forge.h"
+#include "live/engine/live_status_text.h"
+#include "live/plugin/live_card_texts.h"
 #include "live/plugin/live_channel_args.h"
 #include "live/plugin/live_stream_plugin.h"
 #include "live_fakes.h"
 #include "support/channel_client.h"
+#include "support/event_wait.h"
+#include "support/ffmpeg_tool.h"
+
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 
 using namespace tarnwicklive;
 using engine::EncodableList;
@@ -352,6 +362,245 @@ TEST_F(LiveChannels, AGuestAddedTwiceKeepsItsTextureAndGetsANewOneAfterRemoval)
     EXPECT_EQ(program.call("vcSendCtrl").value, EncodableValue(false));
     EXPECT_TRUE(program.call("vcTakeEvents").value.is<std::string>());
     EXPECT_TRUE(program.call("vcRelease").ok);
+}
+
+TEST(LiveChannelArgs, JsonQuoteAndCardTextsEscapeControlsAndMendBrokenUtf8)
+{
+    EXPECT_EQ(jsonQuote("Cam \"A\"\tx\xff\xc3\xa9"), "\"Cam \\\"A\\\"\\u0009x\xEF\xBF\xBD\xc3\xa9\"");
+    EXPECT_EQ(jsonQuote("a\\b\n"), "\"a\\\\b\\u000a\"");
+
+    LiveDeckLinkInputInfo input;
+    input.key = "dl:1";
+    input.name = "Card \"1\"\t";
+    input.videoConnections = {{1, "SDI"}};
+    input.modes = {{7, "1080i59.94", 1920, 1080, 29.97}};
+    input.formatDetection = true;
+    EXPECT_EQ(formatDeckLinkInputs({input}),
+              R"([{"key":"dl:1","name":"Card \"1\"\u0009","videoConns":[{"id":1,"name":"SDI"}],"audioConns":[],)"
+              R"("modes":[{"id":7,"name":"1080i59.94","w":1920,"h":1080,"fps":29.970}],"curVideo":0,"curAudio":0,)"
+              R"("detect":true,"maxCh":2}])");
+    EXPECT_EQ(formatDeckLinkInputs({}), "[]");
+    EXPECT_EQ(formatDeckLinkPreviewStatus({}),
+              R"({"open":false,"signal":false,"w":0,"h":0,"fps":0.000,"mode":"","format":"","error":""})");
+
+    const LiveDeckLinkConfig none = parseDeckLinkConfig({});
+    EXPECT_EQ(none.audioChannels, 2);
+    const LiveDeckLinkConfig dl = parseDeckLinkConfig(
+        encodableMap({{"dlDevice", "dl:1"}, {"dlMode", int32_t(7)}, {"dl10Bit", true}, {"dlChannels", "8"}}));
+    EXPECT_EQ(dl.deviceKey, "dl:1");
+    EXPECT_EQ(dl.displayMode, 7);
+    EXPECT_TRUE(dl.tenBit);
+    EXPECT_EQ(dl.audioChannels, 2);
+    EXPECT_TRUE(parseDeckLinkOutConfig({}).forceSdr);
+}
+
+// The names the other table does not hold, each with its answer without arguments; a list
+// as arguments and keys of the wrong kind answer the same.
+TEST_F(LiveChannels, SourceCardProjectorAndRepackMethodsAnswerTheirDefaultsWithoutArguments)
+{
+    // No display: the projector does not open whatever the toolkit's platform.
+    const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    const std::string wayland = std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "";
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    plugins.program->engine().networkStatusWait = std::chrono::milliseconds(20);
+
+    const EncodableValue null;
+    const EncodableValue empty("");
+    const EncodableValue no(false);
+    const EncodableValue noCards("[]");
+    const struct {
+        const char* name;
+        const EncodableValue* answer;
+    } cases[] = {
+        {"setBrowserInteractive", &null}, {"reloadBrowser", &null},    {"browserSeek", &null},
+        {"browserPlay", &null},           {"browserVolume", &null},    {"setBrowserPaused", &null},
+        {"setBrowserMuted", &null},       {"reconnectNetwork", &null}, {"studioShot", &null},
+        {"studioSequence", &null},        {"studioView", &null},       {"studioMotion", &null},
+        {"retryOutput", &null},           {"closeProjector", &null},   {"deckLinkPreview", &null},
+        {"deckLinkPreviewStop", &null},   {"deckLinkPreviewFrame", &null}, {"deckLinkOutputStart", &null},
+        {"deckLinkOutputStop", &null},    {"networkStatus", &empty},   {"studioPick", &empty},
+        {"studioStatus", &empty},         {"openProjector", &no},      {"projectorOpen", &no},
+        {"deckLinkDevices", &noCards},    {"deckLinkOutputDevices", &noCards},
+    };
+    EncodableMap wrong;
+    for (const char* key : {"win", "on", "sec", "v", "shot", "ms", "seq", "pose", "id", "from", "play", "x", "y",
+                            "monitor", "fullscreen", "dlDevice", "dlMode", "device", "mode", "keyer", "forceSdr",
+                            "src", "dst"})
+        wrong[EncodableValue(key)] = EncodableValue(std::vector<uint8_t>{1, 2});
+    for (const EncodableValue& args :
+         {EncodableValue(), EncodableValue(EncodableList{int32_t(1)}), EncodableValue(wrong)}) {
+        for (const auto& c : cases) {
+            const auto reply = program.call(c.name, args);
+            EXPECT_TRUE(reply.ok) << c.name << " " << reply.code;
+            EXPECT_EQ(reply.value, *c.answer) << c.name;
+        }
+        EXPECT_EQ(program.call("deckLinkPreviewStatus", args).value,
+                  EncodableValue(R"({"open":false,"signal":false,"w":0,"h":0,"fps":0.000,"mode":"","format":"",)"
+                                 R"("error":""})"));
+        const auto out = program.call("deckLinkOutputStatus", args);
+        ASSERT_TRUE(out.value.is<std::string>());
+        EXPECT_EQ(out.value.get<std::string>().rfind(R"({"running":false,)", 0), 0u) << out.value.get<std::string>();
+        const auto remux = program.call("remuxRecording", args);
+        EXPECT_EQ(remux.code, "INVALID");
+        EXPECT_EQ(remux.message, "src/dst missing");
+        EXPECT_EQ(program.call("remuxProgress", args).value, EncodableValue(0.0));
+        const auto status = program.call("remuxStatus", args);
+        EXPECT_EQ(status.field("running"), EncodableValue(false));
+        EXPECT_EQ(status.field("progress"), EncodableValue(0.0));
+        EXPECT_EQ(status.field("error"), EncodableValue(""));
+    }
+    for (const char* name : {"remuxRecording", "remuxStatus", "remuxProgress", "openProjector", "deckLinkDevices",
+                             "networkStatus", "retryOutput"})
+        EXPECT_TRUE(preview.call(name).notImplemented) << name;
+    for (const char* name : {"studioSequence", "studioView", "studioMotion", "studioPick", "studioStatus"})
+        EXPECT_FALSE(preview.call(name).notImplemented) << name;
+    if (!display.empty())
+        ::setenv("DISPLAY", display.c_str(), 1);
+    if (!wayland.empty())
+        ::setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
+}
+
+TEST_F(LiveChannels, PageNetworkAndStudioControlsReachOnlyTheirWindowsSource)
+{
+    LiveEngineWin& e = plugins.program->engine();
+    auto factory = std::make_shared<livetest::FakeSourceFactory>();
+    e.setSourceFactory(factory);
+    e.startWaitPolls = 3000;
+    ASSERT_TRUE(program.call("startPreview", encodableMap({{"width", int32_t(320)}, {"height", int32_t(180)}})).ok);
+    program.call("setScene",
+                 encodableMap({{"scene", R"({"sceneId":"A","windows":[)"
+                                         R"({"win":1,"type":"browser","browserUrl":"http://127.0.0.1/one"},)"
+                                         R"({"win":2,"type":"browser","browserUrl":"http://127.0.0.1/two"},)"
+                                         R"({"win":3,"type":"network","path":"rtmp://127.0.0.1/in/a"}]})"}}));
+    auto pageAt = [&](const std::string& url) -> std::shared_ptr<livetest::FakePageSource> {
+        std::lock_guard lock(factory->mutex);
+        for (const auto& page : factory->pages)
+            if (page->url == url)
+                return page;
+        return nullptr;
+    };
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        std::lock_guard lock(factory->mutex);
+        return factory->pages.size() == 2 && factory->networks.size() == 1;
+    }));
+    const auto one = pageAt("http://127.0.0.1/one");
+    const auto two = pageAt("http://127.0.0.1/two");
+    ASSERT_TRUE(one && two);
+    const size_t oneBefore = one->controls().size();
+    const size_t twoBefore = two->controls().size();
+
+    program.call("browserPlay", encodableMap({{"win", int32_t(1)}, {"on", true}}));
+    program.call("browserSeek", encodableMap({{"win", int32_t(1)}, {"sec", 12.5}}));
+    program.call("setBrowserMuted", encodableMap({{"win", int32_t(1)}, {"on", true}}));
+    program.call("browserVolume", encodableMap({{"win", int32_t(2)}, {"v", 0.5}}));
+    program.call("reloadBrowser", encodableMap({{"win", int32_t(2)}}));
+    program.call("setBrowserPaused", encodableMap({{"win", int32_t(2)}, {"on", true}}));
+    program.call("setBrowserInteractive", encodableMap({{"win", int32_t(1)}, {"on", true}}));
+    program.call("browserPlay", encodableMap({{"win", int32_t(9)}, {"on", false}})); // no such window
+    ASSERT_TRUE(testsupport::waitUntil([&] { return one->interactive.load() && two->paused.load(); }));
+    const auto oneSaw = one->controls();
+    const auto twoSaw = two->controls();
+    EXPECT_EQ(std::vector<std::string>(oneSaw.begin() + long(oneBefore), oneSaw.end()),
+              (std::vector<std::string>{"play 1", "seek 12.500000", "muted 1"}));
+    EXPECT_EQ(std::vector<std::string>(twoSaw.begin() + long(twoBefore), twoSaw.end()),
+              (std::vector<std::string>{"volume 0.500000", "reload"}));
+    EXPECT_FALSE(one->paused.load());
+    EXPECT_FALSE(two->interactive.load());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return program.call("browserInteracting").value == EncodableValue(1); }));
+    EXPECT_EQ(program.call("browserTitles").value, EncodableValue("1|page\ttitle\n2|page\ttitle"));
+
+    EXPECT_EQ(program.call("networkStatus", encodableMap({{"win", int32_t(3)}})).value,
+              EncodableValue("live|0|1280x720 h264"));
+    program.call("reconnectNetwork", encodableMap({{"win", int32_t(3)}}));
+    EXPECT_EQ(program.call("networkStatus", encodableMap({{"win", int32_t(3)}})).value,
+              EncodableValue("live|1|1280x720 h264"));
+    EXPECT_EQ(program.call("networkStatus", encodableMap({{"win", int32_t(1)}})).value, EncodableValue(""));
+    const auto pick = program.call("studioPick", encodableMap({{"win", int32_t(1)}, {"x", 0.5}, {"y", 0.5}}));
+    EXPECT_EQ(pick.value, EncodableValue("")); // no studio in that window
+    EXPECT_EQ(program.call("studioStatus", encodableMap({{"win", int32_t(1)}})).value, EncodableValue(""));
+
+    // Without a compose thread nobody answers: empty once the wait is over.
+    program.call("stopLive");
+    e.networkStatusWait = std::chrono::milliseconds(200);
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(e.NetworkStatus(3), "");
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(200));
+}
+
+// A fragmented recording made by ffmpeg at test time, repacked through the channel.
+TEST_F(LiveChannels, RemuxRecordingRepacksOneAtATimeAndRefusesBadPaths)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string src = dir.filePath("rec.mp4").toStdString();
+    const std::string dst = dir.filePath("out/final.mp4").toStdString();
+    std::filesystem::create_directories(dir.filePath("out").toStdString());
+    ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=3", "-f", "lavfi",
+                                     "-i", "sine=frequency=440:duration=3", "-c:v", "libx264", "-preset",
+                                     "ultrafast", "-c:a", "aac", "-movflags", "frag_keyframe+empty_moov",
+                                     QString::fromStdString(src)}));
+
+    const auto refusedSame = program.call("remuxRecording", encodableMap({{"src", src}, {"dst", src}}));
+    EXPECT_EQ(refusedSame.code, "INVALID");
+    EXPECT_EQ(refusedSame.message, "src and dst are the same file");
+    const auto refusedDotted =
+        program.call("remuxRecording", encodableMap({{"src", src}, {"dst", dir.filePath("out/../rec.mp4").toStdString()}}));
+    EXPECT_EQ(refusedDotted.code, "INVALID");
+    EXPECT_EQ(program.call("remuxRecording", encodableMap({{"src", src}})).code, "INVALID");
+
+    // The first repack holds its thread until the test lets it go, so the second call meets it.
+    std::atomic<bool> release{false};
+    plugins.program->repackThreadStarter = [&release](std::function<void()> body) {
+        return std::thread([&release, body = std::move(body)] {
+            while (!release.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            body();
+        });
+    };
+    const auto started = program.call("remuxRecording", encodableMap({{"src", src}, {"dst", dst}}));
+    EXPECT_EQ(started.value, EncodableValue(true));
+    const auto busy = program.call("remuxRecording", encodableMap({{"src", src}, {"dst", dst + "2"}}));
+    EXPECT_EQ(busy.code, "BUSY");
+    EXPECT_EQ(busy.message, "a repack is already running");
+    EXPECT_EQ(program.call("remuxStatus").field("running"), EncodableValue(true));
+    release = true;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return program.call("remuxStatus").field("running") == EncodableValue(false); }));
+    const auto done = program.call("remuxStatus");
+    EXPECT_EQ(done.field("error"), EncodableValue(""));
+    EXPECT_EQ(done.field("progress"), EncodableValue(1.0));
+    EXPECT_FALSE(std::filesystem::exists(dst + ".tmp"));
+    EXPECT_EQ(testsupport::ffprobe({"-show_entries", "stream=codec_name", "-of", "csv=p=0", QString::fromStdString(dst)}),
+              QString("h264\naac"));
+    const double seconds =
+        testsupport::ffprobe({"-show_entries", "format=duration", "-of", "csv=p=0", QString::fromStdString(dst)}).toDouble();
+    EXPECT_NEAR(seconds, 3.0, 0.2);
+    plugins.program->repackThreadStarter = nullptr;
+
+    // A source that does not open: the step in the error, no file left behind.
+    const std::string missingDst = dir.filePath("out/none.mp4").toStdString();
+    ASSERT_EQ(program.call("remuxRecording", encodableMap({{"src", dir.filePath("gone.mp4").toStdString()},
+                                                           {"dst", missingDst}}))
+                  .value,
+              EncodableValue(true));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return program.call("remuxStatus").field("running") == EncodableValue(false); }));
+    const auto failed = program.call("remuxStatus");
+    ASSERT_TRUE(failed.field("error").is<std::string>());
+    EXPECT_EQ(failed.field("error").get<std::string>().rfind("open input: ", 0), 0u)
+        << failed.field("error").get<std::string>();
+    EXPECT_EQ(failed.field("progress"), EncodableValue(0.0));
+    EXPECT_FALSE(std::filesystem::exists(missingDst));
+    EXPECT_FALSE(std::filesystem::exists(missingDst + ".tmp"));
+
+    // No thread left for it: not running, the reason kept, the call still answered true.
+    plugins.program->repackThreadStarter = [](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    EXPECT_EQ(program.call("remuxRecording", encodableMap({{"src", src}, {"dst", dst}})).value, EncodableValue(true));
+    const auto noThread = program.call("remuxStatus");
+    EXPECT_EQ(noThread.field("running"), EncodableValue(false));
+    ASSERT_TRUE(noThread.field("error").is<std::string>());
+    EXPECT_FALSE(noThread.field("error").get<std::string>().empty());
 }
 
 } // namespace

@@ -80,6 +80,28 @@ public:
     std::atomic<bool> silent{false};
     std::string url;
     int32_t width = 0, height = 0;
+
+    // --- the desk's page controls, noted in call order ("play 1", "seek 12.5", "volume 0.5",
+    // "reload", "muted 1")
+    void setMuted(bool on) override { control("muted " + std::string(on ? "1" : "0")); }
+    void reload() override { control("reload"); }
+    void playerPlay(bool play) override { control("play " + std::string(play ? "1" : "0")); }
+    void playerSeek(double seconds) override { control("seek " + std::to_string(seconds)); }
+    void playerVolume(double volume) override { control("volume " + std::to_string(volume)); }
+    std::vector<std::string> controls() const
+    {
+        std::lock_guard lock(controlLock_);
+        return controls_;
+    }
+
+private:
+    void control(std::string line)
+    {
+        std::lock_guard lock(controlLock_);
+        controls_.push_back(std::move(line));
+    }
+    mutable std::mutex controlLock_;
+    std::vector<std::string> controls_;
 };
 
 struct DeskLog {
@@ -198,6 +220,13 @@ public:
     std::atomic<int> starts{0};
     std::atomic<int> stops{0};
 
+    // --- state and reconnects as the desk's network controls read them
+    void reconnect() override { ++reconnects; }
+    std::string stateName() const override { return "live"; }
+    std::string statusText() const override { return "1280x720 h264"; }
+    int32_t reconnectCount() const override { return reconnects.load(); }
+    std::atomic<int> reconnects{0};
+
 private:
     uint32_t argb_;
     std::vector<uint8_t> pixels_;
@@ -231,6 +260,12 @@ public:
     bool isOpen() const override { return open_.load(); }
     void present(const uint8_t* rgba, int32_t width, int32_t height) override;
     void close() override { open_ = false; }
+    // --- opening again on a screen
+    bool open(const std::string&, bool) override
+    {
+        open_ = true;
+        return true;
+    }
 
 private:
     std::shared_ptr<DeskLog> log_;
