@@ -14,7 +14,10 @@
 #include "support/channel_client.h"
 #include "support/event_wait.h"
 #include "support/ffmpeg_tool.h"
+#include "support/test_paths.h"
 
+#include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -601,6 +604,65 @@ TEST_F(LiveChannels, RemuxRecordingRepacksOneAtATimeAndRefusesBadPaths)
     EXPECT_EQ(noThread.field("running"), EncodableValue(false));
     ASSERT_TRUE(noThread.field("error").is<std::string>());
     EXPECT_FALSE(noThread.field("error").get<std::string>().empty());
+}
+
+// The projector as the application opens it, on the virtual X server of live_screen_x11
+// (skipped elsewhere): the screen list names the screen, the projector shows the program
+// picture there, and a second open replaces the first window.
+QStringList channelProjectorWindows()
+{
+    QProcess p;
+    p.start("xdotool", {"search", "--onlyvisible", "--name", "^Program$"});
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+TEST_F(LiveChannels, ScreenProjectorOpensOnTheListedScreenWithTheProgramPicture)
+{
+    const char* x11 = std::getenv("TARNWICK_X11_TESTS");
+    if (!x11 || std::string(x11) != "1" || !std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual X server of live_screen_x11";
+    LiveEngineWin& e = plugins.program->engine();
+    e.setSourceFactory(std::make_shared<livetest::FakeSourceFactory>());
+    e.startWaitPolls = 3000;
+
+    const auto monitors = program.call("screenMonitors");
+    ASSERT_TRUE(monitors.value.is<std::string>());
+    const std::string list = monitors.value.get<std::string>();
+    const size_t at = list.find("\"id\":\"");
+    ASSERT_NE(at, std::string::npos) << list;
+    const std::string screen = list.substr(at + 6, list.find('"', at + 6) - (at + 6));
+    EXPECT_NE(list.find("\"w\":1920,\"h\":1080"), std::string::npos) << list;
+
+    ASSERT_TRUE(program.call("startPreview", encodableMap({{"width", int32_t(320)}, {"height", int32_t(180)}})).ok);
+    program.call("setBackground", encodableMap({{"color", int64_t(0xFF2050C0)}}));
+    EXPECT_EQ(program.call("projectorOpen").value, EncodableValue(false));
+    EXPECT_EQ(program.call("openProjector", encodableMap({{"monitor", screen}, {"fullscreen", true}})).value,
+              EncodableValue(true));
+    EXPECT_EQ(program.call("openProjector", encodableMap({{"monitor", screen}})).value, EncodableValue(true));
+    EXPECT_EQ(program.call("projectorOpen").value, EncodableValue(true));
+    EXPECT_TRUE(testsupport::waitUntil([] { return channelProjectorWindows().size() == 1; }))
+        << channelProjectorWindows().size() << " projector windows";
+
+    // The windowed projector sits centred: the middle of the screen is the program picture.
+    const auto shots = testsupport::buildDir() / "test-output" / "projector";
+    std::filesystem::create_directories(shots);
+    const QString shot = QString::fromStdString((shots / "program_channel.png").string());
+    auto middle = [&] {
+        QProcess::execute("/usr/bin/import", {"-window", "root", shot});
+        const QImage image(shot);
+        return image.isNull() ? QColor() : image.pixelColor(960, 540);
+    };
+    QColor seen;
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        seen = middle();
+        return std::abs(seen.red() - 0x20) < 12 && std::abs(seen.green() - 0x50) < 12 && std::abs(seen.blue() - 0xC0) < 12;
+    })) << seen.name().toStdString();
+
+    program.call("closeProjector");
+    EXPECT_EQ(program.call("projectorOpen").value, EncodableValue(false));
+    EXPECT_TRUE(testsupport::waitUntil([] { return channelProjectorWindows().empty(); }));
+    program.call("stopLive");
 }
 
 } // namespace

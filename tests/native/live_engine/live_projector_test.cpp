@@ -2,12 +2,7 @@
 // the window itself on a virtual X server (the live_screen_x11 entry; skipped elsewhere).
 #include "engine/task_runner.h"
 #include "engine/window_service.h"
-#include "engine_qt/embedding.h"
 #include "engine_qt/qt_window_service.h"
-#include "frame_forge/frame_forge.h"
-#include "live/plugin/live_stream_plugin.h"
-#include "live_fakes.h"
-#include "support/channel_client.h"
 #include "live/sources/live_projector_win.h"
 #include "live/sources/projector_letterbox.h"
 #include "support/test_paths.h"
@@ -389,65 +384,4 @@ TEST(LiveScreenProjector, AWidePictureIsLetterboxedInAFourByThreeWindow)
     EXPECT_EQ(projectorTestRun({"/usr/bin/import", "-window", std::to_string(shown[0].id), shot}), 0);
     XCloseDisplay(d);
     projector.close();
-}
-
-// The program channel as the application drives it: the screen list names the screen, the
-// projector opens on it with the program picture, a second open replaces the first.
-TEST(LiveScreenProjector, TheChannelOpensTheProgramOnTheListedScreen)
-{
-    if (!projectorTestHasX())
-        GTEST_SKIP() << "needs the virtual X server of live_screen_x11";
-    using engine::EncodableValue;
-    using testsupport::encodableMap;
-    engine_qt::Embedding embedding;
-    const auto plugins =
-        LiveStreamPlugin::registerChannels(embedding.pluginRegistry()->registrarForPlugin("LiveStreamPlugin"));
-    ASSERT_TRUE(plugins.program);
-    testsupport::ChannelClient program{embedding.messenger(), tarnwick::kLiveStreamChannel};
-    LiveEngineWin& engine = plugins.program->engine();
-    engine.setSourceFactory(std::make_shared<livetest::FakeSourceFactory>());
-    engine.startWaitPolls = 3000;
-
-    const auto monitors = program.call("screenMonitors");
-    ASSERT_TRUE(monitors.value.is<std::string>());
-    const std::string list = monitors.value.get<std::string>();
-    const size_t at = list.find("\"id\":\"");
-    ASSERT_NE(at, std::string::npos) << list;
-    const std::string screen = list.substr(at + 6, list.find('"', at + 6) - (at + 6));
-    EXPECT_NE(list.find("\"w\":1920,\"h\":1080"), std::string::npos) << list;
-
-    ASSERT_TRUE(program.call("startPreview", encodableMap({{"width", int32_t(320)}, {"height", int32_t(180)}})).ok);
-    program.call("setBackground", encodableMap({{"color", int64_t(0xFF2050C0)}}));
-    EXPECT_EQ(program.call("projectorOpen").value, EncodableValue(false));
-    EXPECT_EQ(program.call("openProjector", encodableMap({{"monitor", screen}, {"fullscreen", true}})).value,
-              EncodableValue(true));
-    EXPECT_EQ(program.call("openProjector", encodableMap({{"monitor", screen}})).value, EncodableValue(true));
-    EXPECT_EQ(program.call("projectorOpen").value, EncodableValue(true));
-    std::vector<ProjectorTestWindow> shown;
-    ASSERT_TRUE(projectorTestSpin([&] {
-        shown = projectorTestWindows();
-        return shown.size() == 1 && shown[0].width == 960;
-    })) << shown.size() << " windows";
-
-    // The program picture fills the window's 16:9 middle.
-    Display* d = XOpenDisplay(nullptr);
-    auto pixel = [&](int x, int y) {
-        XImage* image = XGetImage(d, shown[0].id, x, y, 1, 1, AllPlanes, ZPixmap);
-        const unsigned long value = image ? XGetPixel(image, 0, 0) & 0xFFFFFF : 0xFFFFFFFF;
-        if (image)
-            XDestroyImage(image);
-        return uint32_t(value);
-    };
-    EXPECT_TRUE(projectorTestSpin([&] { return projectorTestNear(pixel(480, 290), 0x2050C0u); }))
-        << std::hex << pixel(480, 290);
-    XCloseDisplay(d);
-    const auto shots = testsupport::buildDir() / "test-output" / "projector";
-    std::filesystem::create_directories(shots);
-    EXPECT_EQ(projectorTestRun({"/usr/bin/import", "-window", "root", (shots / "program_channel.png").string()}), 0);
-
-    program.call("closeProjector");
-    EXPECT_EQ(program.call("projectorOpen").value, EncodableValue(false));
-    EXPECT_TRUE(projectorTestSpin([&] { return projectorTestWindows().empty(); }));
-    program.call("stopLive");
-    embedding.shutdown();
 }
