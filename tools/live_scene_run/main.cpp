@@ -22,14 +22,12 @@
 // "method", "args"}; each call is made at its time after the start and its answer printed
 // (arguments are not printed: they may hold stream keys).
 #include <QApplication>
-#include <QFile>
 #include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTimer>
 
-#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include <climits>
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "core/util/json_reader.h"
 #include "engine/method_channel.h"
 #include "engine/method_result.h"
 #include "engine_qt/embedding.h"
@@ -187,67 +186,68 @@ struct ScriptCall {
 
 // JSON numbers as the application's codec sends them: whole numbers as 32-bit ints when
 // they fit, else 64-bit (ARGB colours), the rest as doubles.
-engine::EncodableValue encodableFromJson(const QJsonValue& v)
+engine::EncodableValue encodableFromJson(const nlohmann::ordered_json& v)
 {
-    switch (v.type()) {
-    case QJsonValue::Bool:
-        return engine::EncodableValue(v.toBool());
-    case QJsonValue::Double: {
-        const double d = v.toDouble();
-        if (std::floor(d) == d && std::fabs(d) < 9.0e15) {
-            if (d >= -2147483648.0 && d <= 2147483647.0)
-                return engine::EncodableValue(int32_t(d));
-            return engine::EncodableValue(int64_t(d));
-        }
-        return engine::EncodableValue(d);
+    if (v.is_boolean())
+        return engine::EncodableValue(v.get<bool>());
+    if (v.is_number_integer()) {
+        const int64_t i = v.is_number_unsigned() ? int64_t(v.get<uint64_t>()) : v.get<int64_t>();
+        if (i >= INT32_MIN && i <= INT32_MAX)
+            return engine::EncodableValue(int32_t(i));
+        return engine::EncodableValue(i);
     }
-    case QJsonValue::String:
-        return engine::EncodableValue(v.toString().toStdString());
-    case QJsonValue::Array: {
+    if (v.is_number())
+        return engine::EncodableValue(v.get<double>());
+    if (v.is_string())
+        return engine::EncodableValue(v.get<std::string>());
+    if (v.is_array()) {
         engine::EncodableList list;
-        for (const QJsonValue& item : v.toArray())
+        for (const auto& item : v)
             list.push_back(encodableFromJson(item));
         return engine::EncodableValue(std::move(list));
     }
-    case QJsonValue::Object: {
+    if (v.is_object()) {
         engine::EncodableMap map;
-        const QJsonObject object = v.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it)
-            map[engine::EncodableValue(it.key().toStdString())] = encodableFromJson(it.value());
+        for (auto it = v.begin(); it != v.end(); ++it)
+            map[engine::EncodableValue(it.key())] = encodableFromJson(it.value());
         return engine::EncodableValue(std::move(map));
     }
-    default:
-        return {};
-    }
+    return {};
 }
 
 bool readCalls(const std::string& path, std::vector<ScriptCall>& out)
 {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
         std::fprintf(stderr, "cannot read %s\n", path.c_str());
         return false;
     }
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-    if (!doc.isArray()) {
-        std::fprintf(stderr, "%s: not a list of calls (%s)\n", path.c_str(), error.errorString().toUtf8().constData());
+    std::ostringstream text;
+    text << file.rdbuf();
+    tarnwick::JsonReadFailure failure;
+    const auto doc = tarnwick::readJson(text.str(), 4u << 20, &failure);
+    if (!doc || !doc->is_array()) {
+        std::fprintf(stderr, "%s: not a list of calls (%s)\n", path.c_str(),
+                     doc ? "not a list" : failure.reason.c_str());
         return false;
     }
-    for (const QJsonValue& item : doc.array()) {
-        const QJsonObject o = item.toObject();
+    for (const auto& item : *doc) {
         ScriptCall call;
-        call.atMs = o.value("atMs").toInt(-1);
-        const QString channel = o.value("channel").toString("program");
-        call.preview = channel == "preview";
-        call.method = o.value("method").toString().toStdString();
-        if (call.atMs < 0 || call.method.empty() || (!call.preview && channel != "program")) {
+        const auto at = item.is_object() ? item.find("atMs") : item.end();
+        const auto method = item.is_object() ? item.find("method") : item.end();
+        const auto channel = item.is_object() ? item.find("channel") : item.end();
+        call.atMs = at != item.end() && at->is_number_integer() ? int(at->get<int64_t>()) : -1;
+        call.method = method != item.end() && method->is_string() ? method->get<std::string>() : std::string();
+        const std::string name =
+            channel == item.end() ? "program" : channel->is_string() ? channel->get<std::string>() : std::string();
+        call.preview = name == "preview";
+        if (call.atMs < 0 || call.atMs > 86400000 || call.method.empty() || (!call.preview && name != "program")) {
             std::fprintf(stderr, "%s: a call needs atMs >= 0, a method and the channel program or preview\n",
                          path.c_str());
             return false;
         }
-        if (o.contains("args"))
-            call.args = encodableFromJson(o.value("args"));
+        if (const auto args = item.find("args"); args != item.end())
+            call.args = encodableFromJson(*args);
         out.push_back(std::move(call));
     }
     return true;
