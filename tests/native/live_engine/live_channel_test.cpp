@@ -6,6 +6,8 @@
 
 #include "engine_qt/embedding.h"
 #include "frame_forge/frame_forge.h"
+#include "live/capture/live_deck_link_devices.h"
+#include "live/capture/live_deck_link_source_win.h"
 #include "live/engine/live_status_text.h"
 #include "live/plugin/live_card_texts.h"
 #include "live/plugin/live_channel_args.h"
@@ -663,6 +665,38 @@ TEST_F(LiveChannels, ScreenProjectorOpensOnTheListedScreenWithTheProgramPicture)
     EXPECT_EQ(program.call("projectorOpen").value, EncodableValue(false));
     EXPECT_TRUE(testsupport::waitUntil([] { return channelProjectorWindows().empty(); }));
     program.call("stopLive");
+}
+
+// The capture-card preview keeps the input of the same device (reconfigured) and lets go
+// of it for another device; without a picture the frame is null and the status all empty.
+TEST_F(LiveChannels, CardPreviewReconfiguresTheSameDeviceAndLetsAnotherGo)
+{
+    LiveDeckLinkConfig first;
+    first.deviceKey = "preview-test:1";
+    std::weak_ptr<LiveDeckLinkSourceWin> input = makeLiveDeckLinkSource(first);
+    ASSERT_TRUE(input.expired()) << "nobody holds it yet";
+
+    program.call("deckLinkPreview", encodableMap({{"dlDevice", first.deviceKey}, {"dlMode", int32_t(3)}}));
+    first.displayMode = 3; // looking the input up applies these settings too
+    auto held = makeLiveDeckLinkSource(first); // the process-wide input of that key
+    input = held;
+    held.reset();
+    ASSERT_FALSE(input.expired()) << "the preview holds the input";
+    EXPECT_EQ(input.lock()->settings().displayMode, 3);
+    program.call("deckLinkPreview", encodableMap({{"dlDevice", first.deviceKey}, {"dlMode", int32_t(5)}}));
+    ASSERT_FALSE(input.expired());
+    EXPECT_EQ(input.lock()->settings().displayMode, 5) << "the same device is reconfigured";
+    EXPECT_TRUE(program.call("deckLinkPreviewFrame").value.isNull());
+    const auto status = program.call("deckLinkPreviewStatus");
+    ASSERT_TRUE(status.value.is<std::string>());
+    EXPECT_EQ(status.value.get<std::string>().rfind(R"({"open":false,"signal":false,"w":0,"h":0,"fps":0.000,)", 0), 0u)
+        << status.value.get<std::string>();
+
+    program.call("deckLinkPreview", encodableMap({{"dlDevice", "preview-test:2"}}));
+    EXPECT_TRUE(input.expired()) << "another device lets the old input go";
+    program.call("deckLinkPreviewStop");
+    EXPECT_EQ(program.call("deckLinkPreviewStatus").value,
+              EncodableValue(R"({"open":false,"signal":false,"w":0,"h":0,"fps":0.000,"mode":"","format":"","error":""})"));
 }
 
 } // namespace
