@@ -699,4 +699,42 @@ TEST_F(LiveChannels, CardPreviewReconfiguresTheSameDeviceAndLetsAnotherGo)
               EncodableValue(R"({"open":false,"signal":false,"w":0,"h":0,"fps":0.000,"mode":"","format":"","error":""})"));
 }
 
+// The device, audio-desk and guest names that answer a kind rather than one value (what the
+// machine has decides the text), without arguments, with a list and with wrong kinds.
+TEST_F(LiveChannels, DeviceDeskAndGuestMethodsAnswerTheirKindsWithoutArguments)
+{
+    plugins.program->engine().setSourceFactory(std::make_shared<livetest::FakeSourceFactory>());
+    enum Kind { Null, Text, EmptyText, Bool, NullOrText };
+    const struct {
+        const char* name;
+        Kind kind;
+    } cases[] = {
+        {"armRecording", Null},          {"availableCameras", Text},       {"availableCamerasAsync", Null},
+        {"availableCamerasResult", NullOrText}, {"availableMicsAsync", Null}, {"availableMicsResult", NullOrText},
+        {"browserMedia", EmptyText},     {"currentMic", Text},             {"deckLinkDriverIssue", EmptyText},
+        {"restartCamera", Bool},         {"retryMic", Bool},               {"soundDiagnostics", Text},
+        {"sourceLevels", Text},          {"vcAddCandidate", Null},         {"vcAddTunnel", Null},
+        {"vcAudioAlive", Bool},          {"vcHandleAnswer", Null},         {"vcHandleOffer", Null},
+        {"vcHandleOfferAsync", Null},    {"vcInit", Null},                 {"vcSetHostCam", Null},
+        {"vcSetMuted", Null},            {"vcSetPeerIce", Null},           {"vcTakeAnswer", Null},
+    };
+    EncodableMap wrong;
+    for (const char* key : {"guest", "sdp", "candidate", "sdpMid", "sdpMLineIndex", "ice", "port", "on", "muted"})
+        wrong[EncodableValue(key)] = EncodableValue(std::vector<uint8_t>{1, 2});
+    for (const EncodableValue& args :
+         {EncodableValue(), EncodableValue(EncodableList{int32_t(1)}), EncodableValue(wrong)})
+        for (const auto& c : cases) {
+            const auto reply = program.call(c.name, args);
+            ASSERT_TRUE(reply.ok) << c.name << " " << reply.code;
+            const EncodableValue& v = reply.value;
+            switch (c.kind) {
+            case Null: EXPECT_TRUE(v.isNull()) << c.name; break;
+            case Text: EXPECT_TRUE(v.is<std::string>()) << c.name; break;
+            case EmptyText: EXPECT_EQ(v, EncodableValue("")) << c.name; break;
+            case Bool: EXPECT_TRUE(v.is<bool>()) << c.name; break;
+            case NullOrText: EXPECT_TRUE(v.isNull() || v.is<std::string>()) << c.name; break;
+            }
+        }
+}
+
 } // namespace
