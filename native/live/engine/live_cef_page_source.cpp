@@ -138,4 +138,9 @@ bool LiveCefPageSource::playerState(std::string& text) const
     return true;
 }
 
+void LiveCefPageSource::pullAudio(float* samples, int32_t frames)
+{
+    page_->pullAudio(samples, frames);
+}
+
 } // namespace tarnwicklive

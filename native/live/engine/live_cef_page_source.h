@@ -29,6 +29,7 @@ public:
     bool interactiveOpen() const override;
     std::string title() const override;
     bool playerState(std::string& text) const override;
+    void pullAudio(float* samples, int32_t frames) override;
 
     // The address schemes a page may have.
     static bool addressAllowed(const std::string& url);
