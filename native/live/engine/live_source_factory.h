@@ -235,8 +235,9 @@ public:
     virtual void setWindowMonitor(int32_t, bool) {}
 
     // --- preview start and device controls
-    // Each mixed program block goes to `program`; `host` (may be empty) also gets every
-    // block, as the host's sound for the guests. Set before start().
+    // Each mixed program block goes to `program`; `host` (may be empty) gets the host's
+    // sound for the guests every block: the studio without the guests' own voices. Set
+    // before start().
     virtual void setBlockHandlers(LiveDeskBlockHandler program, LiveDeskBlockHandler host)
     {
         (void)program;
