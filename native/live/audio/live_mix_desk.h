@@ -227,6 +227,12 @@ private:
     std::vector<LiveMixWindowBlock> windowBlocks_;
     std::array<LiveMixExtraMicBlock, 3> extraBlocks_;
     LiveMonitorFeed monitor_;
+
+    // Sounds pulled in this block, by origin: a source under two windows (a frame clip kept
+    // for a fade) is pulled once, so that its clock moves once, and heard in both.
+    void pullSoundOnce(LiveMixSound& sound, float* samples, int32_t frames);
+    std::vector<std::pair<const void*, std::vector<float>>> soundsPulled_;
+    size_t soundsUsed_ = 0;
 };
 
 } // namespace tarnwicklive

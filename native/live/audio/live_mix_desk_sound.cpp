@@ -2,6 +2,7 @@
 // streams behind a factory).
 #include "live/audio/live_mix_desk.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "live/audio/live_mix_sound.h"
@@ -60,6 +61,23 @@ void LiveMixDesk::attachSound(int32_t window, std::shared_ptr<LiveMixSound> soun
                          e.sound ? "attached" : "cleared", stream ? 1 : 0, monitor ? 1 : 0);
     }
     after.finish();
+}
+
+void LiveMixDesk::pullSoundOnce(LiveMixSound& sound, float* samples, int32_t frames)
+{
+    const size_t count = size_t(std::max(frames, 0)) * 2;
+    const void* origin = sound.origin();
+    for (size_t i = 0; i < soundsUsed_; ++i)
+        if (soundsPulled_[i].first == origin && soundsPulled_[i].second.size() == count) {
+            std::copy_n(soundsPulled_[i].second.data(), count, samples);
+            return;
+        }
+    sound.pullAudio(samples, frames);
+    if (soundsPulled_.size() <= soundsUsed_)
+        soundsPulled_.emplace_back();
+    auto& pulled = soundsPulled_[soundsUsed_++];
+    pulled.first = origin;
+    pulled.second.assign(samples, samples + count);
 }
 
 } // namespace tarnwicklive

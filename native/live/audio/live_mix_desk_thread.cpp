@@ -254,6 +254,7 @@ void LiveMixDesk::mixBlock(int32_t frames)
     }
 
     windowNumbers_.clear();
+    soundsUsed_ = 0;
     size_t used = 0;
     {
         std::lock_guard lock(windowsLock_);
@@ -296,7 +297,7 @@ void LiveMixDesk::mixBlock(int32_t frames)
             else if (e.card)
                 e.card->pullAudio(w.samples.data(), frames);
             else
-                e.sound->pullAudio(w.samples.data(), frames);
+                pullSoundOnce(*e.sound, w.samples.data(), frames);
             e.delayLine.process(w.samples.data(), n, e.delaySamples);
         }
     }

@@ -674,6 +674,27 @@ TEST(LiveMixDeskPort, EachEngineKeyMixesItsSourcesSoundAtItsGain)
     EXPECT_EQ(port.desk().windowView(3).guestId, "g1");
 }
 
+TEST(LiveMixDeskPort, ASourceUnderTwoEntriesIsPulledOnceAndHeardInBoth)
+{
+    // A frame clip kept for a live fade sits under its own id and the kept-frame id.
+    auto clip = std::make_shared<DcClip>(0.25f);
+    LiveMixDeskPort port;
+    port.setSoundFinder([&](const std::string&, int32_t) {
+        LiveDeskPort::Sound sound;
+        sound.clip = clip;
+        return sound;
+    });
+    deskLog([&] {
+        port.attachSource(-1000, "frame:a.mp4", true, false);
+        port.attachSource(-1003, "frame:outgoing", true, false);
+    });
+    port.desk().mixBlock(kDeskN);
+    EXPECT_EQ(clip->pulls.load(), 1) << "its clock moves once a block";
+    EXPECT_FLOAT_EQ(port.desk().step().streamMix.back(), 0.5f);
+    port.desk().mixBlock(kDeskN);
+    EXPECT_EQ(clip->pulls.load(), 2);
+}
+
 TEST(LiveMixDeskPort, GuestSharesAreHeardAsCallPeersAndTheHostHearsTheGuestMix)
 {
     auto guest = std::make_shared<LiveGuestSourceWin>("g1");
