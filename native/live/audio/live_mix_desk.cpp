@@ -65,6 +65,7 @@ void LiveMixDesk::attachSource(int32_t window, std::shared_ptr<LiveMediaSourceWi
         if (source) {
             deskTake(after.refs, e.page);
             deskTake(after.refs, e.card);
+            deskTake(after.refs, e.sound);
         }
         if (changed)
             deskTake(after.refs, e.source);
@@ -90,6 +91,7 @@ void LiveMixDesk::attachGuest(int32_t window, std::shared_ptr<LiveMixPeer> guest
         if (guest) {
             deskTake(after.refs, e.page);
             deskTake(after.refs, e.card);
+            deskTake(after.refs, e.sound);
         }
         e.guest = std::move(guest);
         e.guestId = guestId;
@@ -114,6 +116,8 @@ void LiveMixDesk::attachBackgroundAudio(int32_t window, std::shared_ptr<LiveMusi
         e.music = std::move(music);
         e.source.reset();
         e.guest.reset();
+        if (e.music)
+            deskTake(after.refs, e.sound);
         e.stream = true;
         e.monitor = monitor;
         if (changed)
@@ -132,6 +136,8 @@ void LiveMixDesk::attachNetworkStream(int32_t window, std::shared_ptr<LiveNetwor
         WindowEntry& e = entryFor(window);
         const bool changed = e.network != network;
         deskTake(after.refs, e.card);
+        if (network)
+            deskTake(after.refs, e.sound);
         e.source.reset();
         e.guest.reset();
         e.page.reset();
@@ -159,6 +165,7 @@ void LiveMixDesk::attachCaptureCard(int32_t window, std::shared_ptr<LiveDeckLink
         deskTake(after.refs, e.source);
         deskTake(after.refs, e.page);
         deskTake(after.refs, e.network);
+        deskTake(after.refs, e.sound);
         if (e.music)
             after.music.push_back(std::move(e.music));
         e.music.reset();
@@ -183,6 +190,7 @@ void LiveMixDesk::detachWindow(int32_t window)
             return;
         deskTake(after.refs, it->second.source);
         deskTake(after.refs, it->second.card);
+        deskTake(after.refs, it->second.sound);
         windows_.erase(it);
     }
     after.finish();
@@ -202,6 +210,7 @@ void LiveMixDesk::setWindowSources(const std::vector<int32_t>& keep)
             deskTake(after.refs, e.source);
             deskTake(after.refs, e.page);
             deskTake(after.refs, e.card);
+            deskTake(after.refs, e.sound);
             if (e.music)
                 after.music.push_back(std::move(e.music));
             it = windows_.erase(it);
@@ -225,6 +234,7 @@ void LiveMixDesk::clearSources()
             deskTake(after.refs, e.source);
             deskTake(after.refs, e.page);
             deskTake(after.refs, e.card);
+            deskTake(after.refs, e.sound);
             if (e.music)
                 after.music.push_back(std::move(e.music));
         }
@@ -392,6 +402,7 @@ LiveMixDesk::WindowView LiveMixDesk::windowView(int32_t window)
     view.music = e.music != nullptr;
     view.network = e.network != nullptr;
     view.card = e.card != nullptr;
+    view.sound = e.sound != nullptr;
     view.stream = e.stream;
     view.monitor = e.monitor;
     view.delaySamples = e.delaySamples;
@@ -430,7 +441,7 @@ std::string LiveMixDesk::diagnostics()
             if (e.card)
                 report.add("card:" + std::to_string(number), e.level);
         for (const auto& [number, e] : windows_)
-            if (number >= 0 && (e.source || e.page || e.network || e.guest))
+            if (number >= 0 && (e.source || e.page || e.network || e.guest || e.sound))
                 report.add("win:" + std::to_string(number), e.level);
         for (const auto& [number, e] : windows_)
             if (e.music)

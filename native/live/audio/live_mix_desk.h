@@ -28,6 +28,7 @@ class LiveDeckLinkSourceWin;
 class LiveExtraMicWin;
 class LiveMixPeer;
 class LiveMixPacer;
+class LiveMixSound;
 
 // The sound mixer of a live engine. It collects the main microphone, three extra
 // microphones, the sound of the scene's windows and the call peers, and every 20 ms makes
@@ -54,6 +55,9 @@ public:
     void attachBackgroundAudio(int32_t window, std::shared_ptr<LiveMusicSourceWin> music, bool monitor);
     void attachNetworkStream(int32_t window, std::shared_ptr<LiveNetworkSourceWin> network, bool stream, bool monitor);
     void attachCaptureCard(int32_t window, std::shared_ptr<LiveDeckLinkSourceWin> card, bool stream, bool monitor);
+    // A source the desk knows only by its sound (the engine's clip, page or stream behind
+    // a factory); it takes the window's other sources.
+    void attachSound(int32_t window, std::shared_ptr<LiveMixSound> sound, bool stream, bool monitor);
     void detachWindow(int32_t window);
     void setWindowSources(const std::vector<int32_t>& keep);
     void clearSources();
@@ -102,6 +106,7 @@ public:
     struct WindowView {
         bool exists = false;
         bool source = false, guest = false, page = false, music = false, network = false, card = false;
+        bool sound = false;
         bool stream = false, monitor = false;
         int32_t delaySamples = 0;
         std::string guestId;
@@ -136,6 +141,7 @@ private:
         std::shared_ptr<LiveMusicSourceWin> music;
         std::shared_ptr<LiveNetworkSourceWin> network;
         std::shared_ptr<LiveDeckLinkSourceWin> card;
+        std::shared_ptr<LiveMixSound> sound;
         std::string guestId;
         bool stream = false;
         bool monitor = false;
@@ -221,6 +227,12 @@ private:
     std::vector<LiveMixWindowBlock> windowBlocks_;
     std::array<LiveMixExtraMicBlock, 3> extraBlocks_;
     LiveMonitorFeed monitor_;
+
+    // Sounds pulled in this block, by origin: a source under two windows (a frame clip kept
+    // for a fade) is pulled once, so that its clock moves once, and heard in both.
+    void pullSoundOnce(LiveMixSound& sound, float* samples, int32_t frames);
+    std::vector<std::pair<const void*, std::vector<float>>> soundsPulled_;
+    size_t soundsUsed_ = 0;
 };
 
 } // namespace tarnwicklive

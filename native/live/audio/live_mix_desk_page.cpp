@@ -33,6 +33,8 @@ void LiveMixDesk::attachWebPage(int32_t window, std::shared_ptr<LiveCefSourceWin
         const bool changed = e.page != page;
         deskPageTake(after.refs, e.source);
         deskPageTake(after.refs, e.card);
+        if (page)
+            deskPageTake(after.refs, e.sound);
         e.guest.reset();
         e.page = std::move(page);
         e.pagePull = e.page ? &deskPullPage : nullptr;

@@ -1,6 +1,7 @@
 // The desk thread: one block every 20 ms on absolute deadlines of the monotonic clock,
 // pulling every source and handing the three mixes on.
 #include "live/audio/live_mix_desk.h"
+#include "live/audio/live_mix_sound.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -253,6 +254,7 @@ void LiveMixDesk::mixBlock(int32_t frames)
     }
 
     windowNumbers_.clear();
+    soundsUsed_ = 0;
     size_t used = 0;
     {
         std::lock_guard lock(windowsLock_);
@@ -277,7 +279,7 @@ void LiveMixDesk::mixBlock(int32_t frames)
             w.lastGain = e.lastGain;
             w.level = 0.0f;
             w.samples.clear();
-            const bool hasSource = e.source || e.page || e.network || e.music || e.card;
+            const bool hasSource = e.source || e.page || e.network || e.music || e.card || e.sound;
             if (!hasSource)
                 continue;
             // Every source is pulled whether its window is on or not: a clip's clock moves with its pulls.
@@ -292,8 +294,10 @@ void LiveMixDesk::mixBlock(int32_t frames)
                 e.network->pullAudio(w.samples.data(), frames);
             else if (e.music)
                 e.music->pullAudio(w.samples.data(), frames);
-            else
+            else if (e.card)
                 e.card->pullAudio(w.samples.data(), frames);
+            else
+                pullSoundOnce(*e.sound, w.samples.data(), frames);
             e.delayLine.process(w.samples.data(), n, e.delaySamples);
         }
     }

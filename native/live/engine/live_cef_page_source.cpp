@@ -158,4 +158,9 @@ void LiveCefPageSource::playerVolume(double volume)
     page_->playerVolume(volume);
 }
 
+void LiveCefPageSource::pullAudio(float* samples, int32_t frames)
+{
+    page_->pullAudio(samples, frames);
+}
+
 } // namespace tarnwicklive

@@ -33,6 +33,7 @@ public:
     void playerPlay(bool play) override;
     void playerSeek(double seconds) override;
     void playerVolume(double volume) override;
+    void pullAudio(float* samples, int32_t frames) override;
 
     // The address schemes a page may have.
     static bool addressAllowed(const std::string& url);

@@ -37,6 +37,7 @@ LiveEngineWin::LiveEngineWin() : factory_(LiveSourceFactory::standard())
 {
     desk_ = factory_->makeDesk();
     deskView_.store(desk_.get());
+    InstallDeskSoundFinder();
     encodeAudio = [this](const float* samples, int32_t frames) {
         if (audioOn.load())
             audioEncoder_.encode(samples, frames, [this](AVPacket* p) { return writeAudioPacket(p, true); });
@@ -65,6 +66,7 @@ void LiveEngineWin::setSourceFactory(std::shared_ptr<LiveSourceFactory> factory)
     std::lock_guard lock(audioDeviceLock);
     desk_ = factory_->makeDesk();
     deskView_.store(desk_.get());
+    InstallDeskSoundFinder();
     {
         std::lock_guard micGuard(micLock_);
         mic_.reset();
@@ -180,6 +182,7 @@ void LiveEngineWin::startDeskLocked()
     if (!desk_) {
         desk_ = factory_->makeDesk();
         deskView_.store(desk_.get());
+        InstallDeskSoundFinder();
     }
     LiveDeskBlockHandler host;
     if (!preview)

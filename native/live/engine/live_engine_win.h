@@ -426,6 +426,12 @@ public:
     std::string activeCoverPath;             // compose: copies taken at cover start
     LiveChromaKey activeCoverChroma;
     bool activeCoverSound = false;
+    // --- the sources' sound on the desk: the source a desk key and desk id stand for (scene
+    // and outgoing windows, the engine's own clips, guests). Asked by the desk port inside
+    // the attach calls, on the thread that makes them.
+    LiveDeskPort::Sound FindDeskSound(const std::string& key, int32_t id);
+    // Hands the finder to a desk just made (audioDeviceLock).
+    void InstallDeskSoundFinder();
     // --- network stream and screen capture windows, camera opening, window delays
     // Scene switch: a matched window takes the old one's stream and capture; a window
     // still without one gets it (a stream starts, a capture starts when made); a window

@@ -8,6 +8,7 @@
 #include "live/engine/live_mix_desk_port.h"
 #include "live/engine/live_own_camera.h"
 #include "live/engine/live_standard_sources.h"
+#include "live/engine/live_standard_devices.h"
 #include "live/engine/live_studio3d_source.h"
 #include "live/sources/live_music_source_win.h"
 
@@ -61,6 +62,24 @@ public:
     {
         return makeStandardScreenSource(settings);
     }
+
+    // --- the sound devices over RtAudio and the settings they open with
+    std::unique_ptr<LiveMicPort> makeMicCapture() override { return makeStandardMicCapture(); }
+    std::shared_ptr<LiveExtraMicPort> makeExtraMic(int32_t device) override { return makeStandardExtraMic(device); }
+    std::unique_ptr<LiveMonitorPort> makeMonitorOutput() override { return makeStandardMonitorOutput(); }
+    std::vector<DeviceListEntry> listMicrophones() override { return listStandardMicrophones(); }
+    void setAudioBackend(const std::string& name) override
+    {
+        LiveSourceFactory::setAudioBackend(name);
+        setStandardAudioBackend(audioBackendChoice());
+    }
+    void setMonitorBufferMs(int32_t ms) override
+    {
+        LiveSourceFactory::setMonitorBufferMs(ms);
+        setStandardMonitorBufferMs(monitorBufferMs());
+    }
+    std::string micOpenLine() override { return standardMicOpenLine(); }
+    std::string monitorOpenLine() override { return standardMonitorOpenLine(); }
 };
 
 } // namespace

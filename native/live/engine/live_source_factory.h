@@ -17,6 +17,9 @@ namespace tarnwicklive {
 class LiveCamCapture;
 class LiveGuestSourceWin;
 class LiveMusicSourceWin;
+class LiveDeckLinkSourceWin;
+class LiveExtraMicWin;
+class LiveNetworkSource;
 
 // One picture of a source: RGBA (rows top-down), or 4:2:0 planes (Y with U and V, or Y
 // with one interleaved UV plane when nv12) that `keep` holds alive while the picture is
@@ -90,6 +93,11 @@ public:
     virtual bool paused() const { return false; }
     // Holds pictures and sound back by this many seconds, in line with slower cameras.
     virtual void setSoundDelay(double) {}
+
+    // --- the clip's sound on the desk
+    // Audio desk thread: fills 2 * frames floats of 48 kHz stereo with the clip's sound
+    // (silence where it has none). The pulls move the clip's clock, muted or not.
+    virtual void pullAudio(float* samples, int32_t frames);
 };
 
 // A web page of a window.
@@ -128,6 +136,10 @@ public:
     virtual void playerPlay(bool) {}
     virtual void playerSeek(double) {}
     virtual void playerVolume(double) {}
+
+    // --- the page's sound on the desk
+    // Audio desk thread: fills 2 * frames floats of 48 kHz stereo (silence where none).
+    virtual void pullAudio(float* samples, int32_t frames);
 };
 
 // A block of interleaved stereo float samples at 48 kHz.
@@ -144,6 +156,12 @@ public:
     virtual void setMuted(bool muted) = 0;
     // Samples arrived since the last start.
     virtual bool hasSamples() const = 0;
+
+    // --- where the captured sound goes
+    // samples (frames x channels interleaved, lent for the call), frames, rate, channels;
+    // called on the capture thread. Empty: the periods go nowhere.
+    using SampleSink = std::function<void(const float*, int, int, int)>;
+    virtual void setSampleSink(SampleSink) {}
 };
 
 // One of the three extra microphones.
@@ -154,6 +172,10 @@ public:
     virtual void stop() = 0;
     virtual void setGain(double gain) = 0;
     virtual std::string errorText() const = 0;
+
+    // --- what the desk reads
+    // The capture whose buffer the desk thread drains (null: the slot stays silent).
+    virtual std::shared_ptr<LiveExtraMicWin> deskCapture() { return nullptr; }
 };
 
 // The monitor (headphone) output: pulls its blocks from the desk on its own thread.
@@ -218,8 +240,9 @@ public:
     virtual void setWindowMonitor(int32_t, bool) {}
 
     // --- preview start and device controls
-    // Each mixed program block goes to `program`; `host` (may be empty) also gets every
-    // block, as the host's sound for the guests. Set before start().
+    // Each mixed program block goes to `program`; `host` (may be empty) gets the host's
+    // sound for the guests every block: the studio without the guests' own voices. Set
+    // before start().
     virtual void setBlockHandlers(LiveDeskBlockHandler program, LiveDeskBlockHandler host)
     {
         (void)program;
@@ -261,6 +284,20 @@ public:
     virtual void setPeers(const std::vector<std::shared_ptr<LiveGuestSourceWin>>&) {}
     // Where every 20 ms block of the stream mix goes (the desk thread calls it); set before start.
     virtual void setStreamSink(std::function<void(const float* samples, int32_t frames)>) {}
+
+    // --- the sources' sound
+    // What a source key stands for on the desk (at most one member set; none: the key has
+    // no sound here yet, its entry keeps routing and gain).
+    struct Sound {
+        std::shared_ptr<LiveClipSource> clip;
+        std::shared_ptr<LivePageSource> page;
+        std::shared_ptr<LiveNetworkSource> network;
+        std::shared_ptr<LiveDeckLinkSourceWin> card;
+        std::shared_ptr<LiveGuestSourceWin> guest;
+    };
+    // Asked with the key and the desk id of every attach, on the caller's thread.
+    using SoundFinder = std::function<Sound(const std::string& key, int32_t id)>;
+    virtual void setSoundFinder(SoundFinder) {}
 };
 
 // The cameras the scenes use, by camera id.

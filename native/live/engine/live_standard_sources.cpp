@@ -41,6 +41,8 @@ public:
     void setPaused(bool paused) override { source_.paused = paused; }
     void seek(double fraction) override { source_.seek(fraction); }
     void setLoop(bool loop) override { source_.setLoop(loop); }
+    // The desk's pulls move the clip's clock.
+    void pullAudio(float* samples, int32_t frames) override { source_.pullAudio(samples, frames); }
 
 private:
     LiveMediaSourceWin source_;

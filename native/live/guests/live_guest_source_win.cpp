@@ -41,4 +41,17 @@ bool LiveGuestSourceWin::takePicture(std::vector<uint8_t>& out, int32_t& width, 
     return true;
 }
 
+void LiveGuestSourceWin::storeSound(const float* samples, int32_t frames)
+{
+    if (samples && frames > 0)
+        sound_.push(samples, frames, 48000, 2);
+}
+
+void LiveGuestSourceWin::pullSound(float* samples, int32_t frames)
+{
+    if (!samples || frames <= 0)
+        return;
+    sound_.pull(samples, frames, 1.0f);
+}
+
 } // namespace tarnwicklive

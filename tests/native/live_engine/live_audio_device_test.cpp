@@ -21,6 +21,9 @@
 #include "live/audio/live_mic_capture.h"
 #include "live/audio/live_mix_desk.h"
 #include "live/audio/live_monitor_output.h"
+#include "live/engine/live_engine_win.h"
+#include "live/engine/live_mix_desk_port.h"
+#include "live/engine/live_source_factory.h"
 #include "support/private_pulse_server.h"
 #include "support/spawned_process.h"
 #include <filesystem>
@@ -100,6 +103,35 @@ void noSoundServers(const std::string& folder)
     ::setenv("PULSE_SERVER", ("unix:" + folder + "/no-such-socket").c_str(), 1);
     ::setenv("JACK_DEFAULT_SERVER", ("tarnwick_none_" + std::to_string(getpid())).c_str(), 1);
     ::setenv("JACK_NO_START_SERVER", "1", 1);
+}
+
+// Every task posted to the queue so far has run.
+void deviceDrain(LiveTaskQueue& queue)
+{
+    std::atomic<bool> done{false};
+    queue.post([&] { done = true; });
+    deviceWaitUntil([&] { return done.load(); });
+}
+
+// The level the desk reports under a key ("mic2"), -1 when it reports none.
+double deviceLevel(const std::string& levels, const std::string& key)
+{
+    const std::string field = key + "=";
+    size_t at = levels.rfind("|" + field);
+    if (at == std::string::npos && levels.rfind(field, 0) == 0)
+        at = 0;
+    else if (at != std::string::npos)
+        ++at;
+    return at == std::string::npos ? -1.0 : std::stod(levels.substr(at + field.size()));
+}
+
+bool startDeviceEngine(LiveEngineWin& engine)
+{
+    engine.startWaitPolls = 3000;
+    LivePreviewConfig config;
+    config.width = 320;
+    config.height = 180;
+    return engine.StartPreview(config);
 }
 
 } // namespace
@@ -305,4 +337,116 @@ TEST(LiveAudioDevices, MicrophoneOnJackOpensAtTheServersOwnRate)
     EXPECT_TRUE(deviceWaitUntil([&] { return desk.micBufferedSamples() >= 2 * 960; }));
     mic.stop();
     setAudioBackend("auto");
+}
+
+// The engine's standard factory makes the real devices. Without any sound server each one
+// fails the way its own part says, and the desk runs on.
+TEST(LiveAudioDevices, TheStandardFactorysDevicesFailCleanlyWithoutASoundServer)
+{
+    const std::string folder = deviceFolder("factory");
+    noSoundServers(folder);
+    setAudioBackend("auto");
+    if (listMicrophones().size() > 1)
+        GTEST_SKIP() << "this machine has a sound card";
+    const std::shared_ptr<LiveSourceFactory> factory = LiveSourceFactory::standard();
+    DeviceLog log(folder + "/stderr.log");
+
+    const std::unique_ptr<LiveMicPort> mic = factory->makeMicCapture();
+    ASSERT_NE(mic, nullptr);
+    EXPECT_FALSE(mic->start(-1));
+    EXPECT_FALSE(mic->hasSamples());
+    EXPECT_EQ(log.count("[LiveMic] capture did NOT start (device -1): audio device list unavailable"), 1);
+    const std::shared_ptr<LiveExtraMicPort> extra = factory->makeExtraMic(0);
+    ASSERT_NE(extra, nullptr);
+    EXPECT_FALSE(extra->start());
+    EXPECT_EQ(extra->errorText(), "audio device list unavailable");
+    EXPECT_NE(extra->deskCapture(), nullptr);
+    const std::unique_ptr<LiveMonitorPort> monitor = factory->makeMonitorOutput();
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_TRUE(monitor->start([](float*, int32_t) {}));
+    EXPECT_TRUE(monitor->running());
+    EXPECT_EQ(factory->monitorOpenLine(), "output: waiting for a speaker or headphone (audio device list unavailable)");
+    monitor->stop();
+    EXPECT_FALSE(monitor->running());
+    EXPECT_EQ(formatDeviceList(factory->listMicrophones()), "-1|Automatic");
+
+    // The sound engine settings reach the devices' own settings.
+    const struct {
+        const char* word;
+        int32_t buffer;
+        const char* backend;
+        int32_t bufferMs;
+    } settings[] = {{"jack", 30, "jack", 30}, {"WASAPI", 45, "auto", 20}, {"pulse", 0, "pulse", 0}, {"auto", 20, "auto", 20}};
+    for (const auto& c : settings) {
+        factory->setAudioBackend(c.word);
+        factory->setMonitorBufferMs(c.buffer);
+        EXPECT_EQ(audioBackendSetting(), c.backend) << c.word;
+        EXPECT_EQ(monitorBufferMs(), c.bufferMs) << c.word;
+    }
+
+    // The engine over the standard factory: nothing opens, the desk keeps mixing.
+    LiveEngineWin engine;
+    ASSERT_TRUE(startDeviceEngine(engine)) << engine.previewError();
+    deviceDrain(engine.audioQueue());
+    EXPECT_EQ(log.count("[LiveMic] microphone -1 did not open"), 1) << log.text();
+    engine.SetExtraMic(0, 1, true, false, 1.0);
+    deviceDrain(engine.audioQueue());
+    EXPECT_EQ(log.count("[LiveMic] extra mic 2 (device 1) failed: audio device list unavailable"), 1) << log.text();
+    engine.SetMonitorAudio(true);
+    deviceDrain(engine.audioQueue());
+    EXPECT_TRUE(engine.monitorRunning());
+    auto* port = dynamic_cast<LiveMixDeskPort*>(engine.desk());
+    ASSERT_NE(port, nullptr);
+    EXPECT_TRUE(port->desk().running());
+    EXPECT_EQ(engine.SourceLevels().rfind("mic=0.000000|micdead=0|calls=0.000000", 0), 0u) << engine.SourceLevels();
+    EXPECT_NE(engine.SoundDiagnostics().find("output: waiting for a speaker or headphone"), std::string::npos);
+    engine.StopLive();
+    EXPECT_FALSE(port->desk().running());
+    EXPECT_FALSE(engine.monitorRunning());
+}
+
+// On a private PulseAudio server the engine's controls open the real microphones: a tone
+// played into the server reaches the desk through the main microphone and an extra one.
+TEST(LiveAudioDevices, TheEngineHearsItsRealMicrophonesOnAPrivatePulseServer)
+{
+    if (access("/usr/bin/pulseaudio", X_OK) != 0)
+        GTEST_SKIP() << "pulseaudio is not installed";
+    const std::string folder = deviceFolder("enginepulse");
+    noSoundServers(folder);
+    testsupport::PrivatePulseServer pulse(folder);
+    ASSERT_TRUE(pulse.ready()) << "the private PulseAudio server did not come up";
+    LiveEngineWin engine;
+    engine.SetSoundEngine("pulse", 20, true, "safe");
+    int monitorIndex = -1;
+    for (const DeviceListEntry& entry : engine.sourceFactory()->listMicrophones())
+        if (entry.name == "Monitor of SpeakerA")
+            monitorIndex = entry.id;
+    ASSERT_GE(monitorIndex, 0);
+    const std::string tone = folder + "/tone.wav";
+    ASSERT_TRUE(testsupport::SpawnedProcess::run(
+        {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=60", "-ac", "2", tone}, 20000));
+    ASSERT_TRUE(pulse.play(tone));
+
+    DeviceLog log(folder + "/stderr.log");
+    engine.SetMicSource(monitorIndex); // taken at the preview's start
+    ASSERT_TRUE(startDeviceEngine(engine)) << engine.previewError();
+    deviceDrain(engine.audioQueue());
+    EXPECT_EQ(engine.CurrentMic(), "Monitor of SpeakerA");
+    ASSERT_TRUE(deviceWaitUntil([&] { return deviceLevel(engine.SourceLevels(), "mic") > 0.01; }, 20000))
+        << engine.SourceLevels() << "\n" << log.text();
+    EXPECT_EQ(engine.SoundDiagnostics().find("Sound engine: pulse (as chosen)\nmicrophone: PulseAudio, \"Monitor of SpeakerA\""), 0u)
+        << engine.SoundDiagnostics();
+
+    engine.SetExtraMic(0, monitorIndex, true, false, 1.0);
+    deviceDrain(engine.audioQueue());
+    EXPECT_EQ(log.count("[LiveMic] extra mic 2 open (device " + std::to_string(monitorIndex) + ")"), 1) << log.text();
+    EXPECT_TRUE(deviceWaitUntil([&] { return deviceLevel(engine.SourceLevels(), "mic2") > 0.01; }, 20000))
+        << engine.SourceLevels();
+
+    // Muting reaches the capture at once: the desk hears silence at the same pace.
+    engine.SetMicMuted(true);
+    EXPECT_TRUE(deviceWaitUntil([&] { return deviceLevel(engine.SourceLevels(), "mic") == 0.0; }));
+    EXPECT_TRUE(deviceWaitUntil([&] { return deviceLevel(engine.SourceLevels(), "micdead") == 0.0; }));
+    engine.StopLive();
+    engine.SetSoundEngine("auto", 20, true, "safe");
 }

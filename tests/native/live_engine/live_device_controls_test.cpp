@@ -8,8 +8,14 @@
 #include <cmath>
 #include <thread>
 
+#include "live/audio/live_mix_desk.h"
 #include "live/engine/live_engine_win.h"
+#include "live/engine/live_mix_desk_port.h"
 #include "live_fakes.h"
+#include "support/spawned_process.h"
+#include <filesystem>
+#include <functional>
+#include <unistd.h>
 
 using namespace tarnwicklive;
 
@@ -293,4 +299,123 @@ TEST(LiveDevices, SoundEngineWordsAndDiagnostics)
     EXPECT_EQ(rig.engine.SoundDiagnostics(),
               "Sound engine: pulse (as chosen)\n\n\n\nMicrophones seen:\n  -1: Automatic\n  0: Desk mic\n  1: Line in|2\n");
     rig.engine.SetSoundEngine("auto", 20, true, "low");
+}
+
+namespace {
+
+float deviceRigPeak(const std::vector<float>& samples)
+{
+    float peak = 0.0f;
+    for (float v : samples)
+        peak = std::max(peak, std::fabs(v));
+    return peak;
+}
+
+bool deviceRigWait(const std::function<bool()>& done, int timeoutMs = 10000)
+{
+    for (int waited = 0; waited < timeoutMs && !done(); waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+}
+
+// The level the desk reports under a key ("win:1"), -1 when it reports none.
+double deviceRigLevel(const std::string& levels, const std::string& key)
+{
+    const std::string field = key + "=";
+    size_t at = levels.rfind("|" + field);
+    if (at == std::string::npos && levels.rfind(field, 0) == 0)
+        at = 0;
+    else if (at != std::string::npos)
+        ++at;
+    return at == std::string::npos ? -1.0 : std::stod(levels.substr(at + field.size()));
+}
+
+} // namespace
+
+// The real desk behind the engine: a clip window made with a 1 kHz tone is heard on the
+// monitor at its gain, and the desk controls reach the desk.
+TEST(LiveDevices, TheRealDeskHearsAClipWindowAtItsGainAndTakesTheControls)
+{
+    const std::string folder = ::testing::TempDir() + "live_desk_tone_" + std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    const std::string tone = folder + "/tone.mkv";
+    ASSERT_TRUE(testsupport::SpawnedProcess::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                                  "testsrc2=size=64x36:rate=25", "-f", "lavfi", "-i",
+                                                  "aevalsrc=0.25*sin(2*PI*1000*t)|0.25*sin(2*PI*1000*t):s=48000", "-t", "20",
+                                                  "-c:v", "mpeg4", "-c:a", "pcm_s16le", tone},
+                                                 20000));
+    DeviceRig rig;
+    rig.factory->realDesk = true;
+    rig.factory->realClips = true;
+    rig.engine.setSourceFactory(rig.factory);
+    ASSERT_TRUE(rig.start()) << rig.engine.previewError();
+    auto* port = dynamic_cast<LiveMixDeskPort*>(rig.engine.desk());
+    ASSERT_NE(port, nullptr);
+    LiveMixDesk& desk = port->desk();
+    EXPECT_TRUE(desk.running());
+    rig.engine.SetSourceGain("mic", 0.0);
+
+    rig.engine.SetScene(R"({"sceneId":"T","windows":[{"win":1,"type":"video","x":0,"y":0,"w":1,"h":1,"clips":[")" +
+                        tone + R"("],"audioOn":true,"monitorOn":true,"gain":0.5}]})");
+    ASSERT_TRUE(deviceRigWait([&] { return desk.windowView(1).sound; }, 10000));
+    EXPECT_FLOAT_EQ(desk.windowGain(1), 0.5f);
+    rig.engine.SetMonitorAudio(true);
+    DeviceRig::drain(rig.engine.audioQueue());
+    EXPECT_TRUE(desk.monitorMaster.load());
+
+    // What the monitor device reads: the tone (amplitude 0.25) at half gain.
+    std::vector<float> block(480 * 2);
+    float peak = 0.0f;
+    for (int i = 0; i < 500 && peak < 0.1f; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        rig.engine.desk()->pullDeviceAudio(block.data(), 480);
+        peak = std::max(peak, deviceRigPeak(block));
+    }
+    EXPECT_NEAR(peak, 0.125f, 0.004f);
+    EXPECT_GT(deviceRigLevel(rig.engine.SourceLevels(), "win:1"), 0.03) << rig.engine.SourceLevels();
+
+    // Muted: the window leaves the stream and the monitor.
+    rig.engine.SetWindowAudioEnabled(1, false);
+    EXPECT_FALSE(desk.windowView(1).stream);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the feed plays out what it holds
+    float after = 1.0f;
+    for (int i = 0; i < 500 && after > 0.0f; ++i) {
+        after = 0.0f;
+        for (int k = 0; k < 10; ++k) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            rig.engine.desk()->pullDeviceAudio(block.data(), 480);
+            after = std::max(after, deviceRigPeak(block));
+        }
+    }
+    EXPECT_EQ(after, 0.0f);
+    EXPECT_TRUE(deviceRigWait([&] { return deviceRigLevel(rig.engine.SourceLevels(), "win:1") == 0.0; }));
+
+    // The engine's controls land on the desk.
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        std::function<bool()> holds;
+    } controls[] = {
+        {"mic gain", [&] { rig.engine.SetSourceGain("mic", 1.5); }, [&] { return desk.micGain.load() == 1.5; }},
+        {"mic to monitor", [&] { rig.engine.SetMicMonitor(true); }, [&] { return desk.micToMonitor.load(); }},
+        {"talkback off", [&] { rig.engine.SetTalkback(false); }, [&] { return !desk.micToGuests.load(); }},
+        {"talkback on", [&] { rig.engine.SetTalkback(true); }, [&] { return desk.micToGuests.load(); }},
+        {"keep in step off", [&] { rig.engine.SetSoundEngine("auto", 20, false, "safe"); },
+         [&] { return !desk.micTimingCorrection.load(); }},
+        {"window gain by tag", [&] { rig.engine.SetSourceGain("win:1", 0.25); },
+         [&] { return desk.windowGain(1) == 0.25f; }},
+        {"window monitor", [&] { rig.engine.SetWindowMonitor(1, false); }, [&] { return !desk.windowView(1).monitor; }},
+        {"extra mic slot", [&] { rig.engine.SetExtraMic(1, 5, true, false, 1.0); DeviceRig::drain(rig.engine.audioQueue()); },
+         [&] { return deviceRigLevel(rig.engine.SourceLevels(), "mic3") == 0.0; }},
+        {"monitor off", [&] { rig.engine.SetMonitorAudio(false); DeviceRig::drain(rig.engine.audioQueue()); },
+         [&] { return !desk.monitorMaster.load(); }},
+    };
+    for (const auto& c : controls) {
+        c.act();
+        EXPECT_TRUE(c.holds()) << c.what;
+    }
+    rig.engine.SetSoundEngine("auto", 20, true, "safe");
+    rig.engine.StopLive();
+    EXPECT_FALSE(desk.running());
+    std::filesystem::remove_all(folder);
 }

@@ -9,11 +9,14 @@
 #include <QJsonObject>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <system_error>
 
+#include "live/audio/live_mix_desk.h"
 #include "live/engine/live_engine_win.h"
+#include "live/engine/live_mix_desk_port.h"
 #include "live/engine/live_status_text.h"
 #include "live_fakes.h"
 #include "live_output_fixture.h"
@@ -420,4 +423,66 @@ TEST(LiveStatus, NumbersIgnoreTheLocaleAndTextsStayReadable)
         EXPECT_EQ(out, f.written);
         EXPECT_FALSE(QJsonDocument::fromJson(QByteArray::fromStdString("{" + out.substr(1) + "}")).isNull()) << out;
     }
+}
+
+// The real desk between a clip window and the recording: the clip's 1 kHz tone is in the
+// recorded sound at the window's gain until the window is muted, and silence after.
+TEST(LiveGoLive, ARecordingCarriesAClipWindowsToneAtItsGainUntilItIsMuted)
+{
+    testsupport::TempDir dir;
+    const std::string tone = (dir / "tone.mkv").string();
+    ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x36:rate=25", "-f", "lavfi", "-i",
+                                     "aevalsrc=0.25*sin(2*PI*1000*t)|0.25*sin(2*PI*1000*t):s=48000", "-t", "30",
+                                     "-c:v", "mpeg4", "-c:a", "pcm_s16le", QString::fromStdString(tone)}));
+    const std::string path = (dir / "tone.part.mp4").string();
+    GoLiveRig rig;
+    rig.factory->deskSounds = false;
+    rig.factory->realDesk = true;
+    rig.factory->realClips = true;
+    rig.engine.setSourceFactory(rig.factory);
+    ASSERT_TRUE(rig.start()) << rig.engine.previewError();
+    auto* port = dynamic_cast<LiveMixDeskPort*>(rig.engine.desk());
+    ASSERT_NE(port, nullptr);
+    rig.engine.SetScene(R"({"sceneId":"T","windows":[{"win":1,"type":"video","x":0,"y":0,"w":1,"h":1,"clips":[")" +
+                        tone + R"("],"audioOn":true,"gain":0.5}]})");
+    ASSERT_TRUE(waitUntil([&] { return port->desk().windowView(1).sound; }, 10000));
+
+    rig.engine.GoLive(600, "", "", true, path);
+    ASSERT_TRUE(rig.started());
+    rig.engine.ArmRecording();
+    ASSERT_TRUE(rig.sent(75));
+    rig.engine.SetWindowAudioEnabled(1, false);
+    const int64_t muted = rig.engine.framesSent.load();
+    ASSERT_TRUE(rig.sent(muted + 60));
+    EXPECT_TRUE(rig.engine.StopLive());
+
+    const std::string raw = (dir / "sound.f32").string();
+    ASSERT_TRUE(testsupport::ffmpeg({"-i", QString::fromStdString(path), "-vn", "-f", "f32le", "-ac", "2", "-ar",
+                                     "48000", QString::fromStdString(raw)}));
+    std::ifstream in(raw, std::ios::binary | std::ios::ate);
+    std::vector<float> sound(static_cast<size_t>(in.tellg()) / sizeof(float));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(sound.data()), std::streamsize(sound.size() * sizeof(float)));
+    ASSERT_GT(sound.size(), size_t(48000 * 2 * 3)) << "at least three seconds";
+    const auto slice = [&](double fromSeconds, double seconds) {
+        const size_t from = size_t(fromSeconds * 48000) * 2;
+        const size_t to = std::min(sound.size(), from + size_t(seconds * 48000) * 2);
+        return std::vector<float>(sound.begin() + long(std::min(from, to)), sound.begin() + long(to));
+    };
+    const auto peakOf = [](const std::vector<float>& v) {
+        float peak = 0.0f;
+        for (float x : v)
+            peak = std::max(peak, std::fabs(x));
+        return peak;
+    };
+    // Half a second in the middle of the sounding part: the tone at half gain, 1 kHz.
+    const std::vector<float> sounding = slice(1.0, 0.5);
+    EXPECT_NEAR(peakOf(sounding), 0.125f, 0.012f);
+    int crossings = 0;
+    for (size_t i = 2; i < sounding.size(); i += 2)
+        crossings += (sounding[i - 2] < 0.0f) != (sounding[i] < 0.0f);
+    EXPECT_NEAR(crossings, 1000, 20);
+    // The last half second: muted.
+    const double seconds = double(sound.size()) / 2 / 48000;
+    EXPECT_LT(peakOf(slice(seconds - 0.6, 0.5)), 0.003f);
 }

@@ -23,6 +23,11 @@
 #include "live/sources/live_music_source_win.h"
 #include "live/sources/live_network_source_win.h"
 #include "live/web/live_cef_source_win.h"
+#include "live/engine/live_standard_sources.h"
+#include "live/guests/live_guest_source_win.h"
+#include "support/spawned_process.h"
+#include <filesystem>
+#include <map>
 
 using namespace tarnwicklive;
 
@@ -532,4 +537,277 @@ TEST(LiveMixDeskThread, TheDeskBehindTheEnginePortMakesFiftyBlocksASecond)
     const auto inFirstSecond = std::count_if(blocks.begin(), blocks.end(), [&](auto t) { return t < second; });
     EXPECT_NEAR(double(inFirstSecond), 50.0, 1.0);
     EXPECT_FALSE(port.desk().running());
+}
+
+namespace {
+
+// Engine sources of a constant sound that count their pulls.
+class DcClip final : public LiveClipSource {
+public:
+    explicit DcClip(float value) : value_(value) {}
+    bool open(const std::vector<std::string>&, bool) override { return true; }
+    void stop() override {}
+    bool currentPicture(LiveSourcePicture&) override { return false; }
+    bool ended() const override { return false; }
+    void pullAudio(float* samples, int32_t frames) override
+    {
+        std::fill(samples, samples + size_t(frames) * 2, value_);
+        ++pulls;
+    }
+    std::atomic<int> pulls{0};
+
+private:
+    float value_;
+};
+
+class DcPage final : public LivePageSource {
+public:
+    bool start(const std::string&, int32_t, int32_t, int32_t) override { return true; }
+    void stop() override {}
+    bool currentPicture(LiveSourcePicture&) override { return false; }
+    void pullAudio(float* samples, int32_t frames) override
+    {
+        std::fill(samples, samples + size_t(frames) * 2, 0.25f);
+        ++pulls;
+    }
+    std::atomic<int> pulls{0};
+};
+
+class DcNetwork final : public LiveNetworkSource {
+public:
+    void start() override {}
+    void stop() override {}
+    bool currentPicture(LiveSourcePicture&) override { return false; }
+    void pullAudio(float* samples, int32_t frames) override
+    {
+        std::fill(samples, samples + size_t(frames) * 2, 0.25f);
+        ++pulls;
+    }
+    std::atomic<int> pulls{0};
+};
+
+int deskLines(const std::string& log, const std::string& what)
+{
+    int n = 0;
+    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+float deskPeak(const std::vector<float>& samples)
+{
+    float peak = 0.0f;
+    for (float v : samples)
+        peak = std::max(peak, std::fabs(v));
+    return peak;
+}
+
+} // namespace
+
+TEST(LiveMixDeskPort, EachEngineKeyMixesItsSourcesSoundAtItsGain)
+{
+    auto clip = std::make_shared<DcClip>(0.25f);
+    auto page = std::make_shared<DcPage>();
+    auto network = std::make_shared<DcNetwork>();
+    LiveDeckLinkConfig cardConfig;
+    cardConfig.deviceKey = "card-under-test";
+    auto card = std::make_shared<LiveDeckLinkSourceWin>(cardConfig);
+    auto guest = std::make_shared<LiveGuestSourceWin>("g1");
+    std::map<std::string, LiveDeskPort::Sound> sounds;
+    sounds["clip:1"].clip = clip;
+    sounds["page:1"].page = page;
+    sounds["network:1"].network = network;
+    sounds["card:card-under-test"].card = card;
+    sounds["guest:g1"].guest = guest;
+    std::vector<std::pair<std::string, int32_t>> asked;
+    auto finder = [&](const std::string& key, int32_t id) {
+        asked.emplace_back(key, id);
+        auto it = sounds.find(key);
+        return it == sounds.end() ? LiveDeskPort::Sound{} : it->second;
+    };
+
+    const struct {
+        const char* key;
+        std::function<int()> pulls;
+    } pulled[] = {
+        {"clip:1", [&] { return clip->pulls.load(); }},
+        {"page:1", [&] { return page->pulls.load(); }},
+        {"network:1", [&] { return network->pulls.load(); }},
+    };
+    for (const auto& c : pulled) {
+        LiveMixDeskPort port;
+        port.setSoundFinder(finder);
+        asked.clear();
+        const std::string log = deskLog([&] {
+            port.setGain(1, 0.5);
+            port.attachSource(1, c.key, true, false);
+            port.attachSource(1, c.key, true, false); // the next scene sync: the same source
+        });
+        EXPECT_EQ(asked, (std::vector<std::pair<std::string, int32_t>>{{c.key, 1}, {c.key, 1}}));
+        EXPECT_EQ(deskLines(log, "[LiveMix] window 1: sound attached (stream=1 monitor=0)"), 1) << log;
+        EXPECT_TRUE(port.desk().windowView(1).sound) << c.key;
+        const int before = c.pulls();
+        port.desk().mixBlock(kDeskN);
+        EXPECT_FLOAT_EQ(port.desk().step().streamMix.front(), 0.125f) << c.key;
+        EXPECT_FLOAT_EQ(port.desk().step().streamMix.back(), 0.125f) << c.key;
+        EXPECT_NE(port.diagnostics().find("|win:1=0.125000"), std::string::npos) << port.diagnostics();
+        // Off the stream: still pulled (a clip's clock moves with its pulls), but silent.
+        deskLog([&] { port.setWindowStream(1, false); });
+        port.desk().mixBlock(kDeskN);
+        EXPECT_EQ(deskPeak(port.desk().step().streamMix), 0.0f) << c.key;
+        EXPECT_EQ(c.pulls(), before + 2) << c.key;
+        // A key whose source is gone keeps the entry's routing and gain, without sound.
+        deskLog([&] { port.attachSource(1, "clip:404", false, true); });
+        const LiveMixDesk::WindowView view = port.desk().windowView(1);
+        EXPECT_TRUE(view.exists && !view.sound && view.monitor) << c.key;
+        EXPECT_FLOAT_EQ(port.desk().windowGain(1), 0.5f);
+    }
+
+    LiveMixDeskPort port;
+    port.setSoundFinder(finder);
+    deskLog([&] {
+        port.attachSource(2, "card:card-under-test", true, false);
+        port.attachSource(3, "guest:g1", true, false);
+    });
+    EXPECT_TRUE(port.desk().windowView(2).card);
+    EXPECT_TRUE(port.desk().windowView(3).guest);
+    EXPECT_EQ(port.desk().windowView(3).guestId, "g1");
+}
+
+TEST(LiveMixDeskPort, ASourceUnderTwoEntriesIsPulledOnceAndHeardInBoth)
+{
+    // A frame clip kept for a live fade sits under its own id and the kept-frame id.
+    auto clip = std::make_shared<DcClip>(0.25f);
+    LiveMixDeskPort port;
+    port.setSoundFinder([&](const std::string&, int32_t) {
+        LiveDeskPort::Sound sound;
+        sound.clip = clip;
+        return sound;
+    });
+    deskLog([&] {
+        port.attachSource(-1000, "frame:a.mp4", true, false);
+        port.attachSource(-1003, "frame:outgoing", true, false);
+    });
+    port.desk().mixBlock(kDeskN);
+    EXPECT_EQ(clip->pulls.load(), 1) << "its clock moves once a block";
+    EXPECT_FLOAT_EQ(port.desk().step().streamMix.back(), 0.5f);
+    port.desk().mixBlock(kDeskN);
+    EXPECT_EQ(clip->pulls.load(), 2);
+}
+
+TEST(LiveMixDeskPort, GuestSharesAreHeardAsCallPeersAndTheHostHearsTheGuestMix)
+{
+    auto guest = std::make_shared<LiveGuestSourceWin>("g1");
+    std::vector<float> out(8, 1.0f);
+    guest->pullSound(out.data(), 4);
+    EXPECT_EQ(out, std::vector<float>(8, 0.0f)) << "nothing received yet: silence";
+    guest->pullSound(out.data(), 0);
+    EXPECT_EQ(guest->id(), "g1");
+
+    auto clip = std::make_shared<DcClip>(0.25f);
+    LiveMixDeskPort port;
+    port.setSoundFinder([&](const std::string& key, int32_t) {
+        LiveDeskPort::Sound sound;
+        if (key == "clip:1")
+            sound.clip = clip;
+        return sound;
+    });
+    std::mutex lock;
+    std::vector<float> program, host;
+    port.setBlockHandlers(
+        [&](const float* samples, int32_t frames) {
+            std::lock_guard guard(lock);
+            program.assign(samples, samples + size_t(frames) * 2);
+        },
+        [&](const float* samples, int32_t frames) {
+            std::lock_guard guard(lock);
+            host.assign(samples, samples + size_t(frames) * 2);
+        });
+    deskLog([&] {
+        port.setGain(1, 0.5);
+        port.attachSource(1, "clip:1", true, false);
+        port.setPeers({guest});
+        port.setCallsBus(true, true, false, 1.0f);
+        port.setGuestGain("g1", 0.5f);
+        port.setMicGain(0.0);
+    });
+    // The transport keeps the guest's sound coming while the desk runs.
+    std::atomic<bool> talking{true};
+    std::thread transport([&] {
+        const std::vector<float> voice = deskBlock(kDeskN, 0.25f);
+        while (talking.load()) {
+            guest->storeSound(voice.data(), kDeskN);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const auto heard = [&](float wantProgram, float wantHost) {
+        for (int i = 0; i < 200; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::lock_guard guard(lock);
+            if (!program.empty() && !host.empty() && std::fabs(program.back() - wantProgram) < 1e-6f &&
+                std::fabs(host.back() - wantHost) < 1e-6f)
+                return true;
+        }
+        return false;
+    };
+    deskLog([&] {
+        port.start();
+        // The stream hears the clip and the guest; the guests hear the studio without their own voices.
+        EXPECT_TRUE(heard(0.25f, 0.125f));
+        port.setPeerMuted("g1", true);
+        EXPECT_TRUE(heard(0.125f, 0.125f));
+        port.stop();
+    });
+    talking = false;
+    transport.join();
+}
+
+TEST(LiveMixDeskPort, AClipsToneReachesTheStreamMixAtItsGain)
+{
+    const std::string folder = ::testing::TempDir() + "live_port_tone_" + std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    const std::string tone = folder + "/tone.mkv";
+    ASSERT_TRUE(testsupport::SpawnedProcess::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                                  "testsrc2=size=64x36:rate=25", "-f", "lavfi", "-i",
+                                                  "aevalsrc=0.25*sin(2*PI*1000*t)|0.25*sin(2*PI*1000*t):s=48000", "-t", "4",
+                                                  "-c:v", "mpeg4", "-c:a", "pcm_s16le", tone},
+                                                 20000));
+    std::shared_ptr<LiveClipSource> clip = makeStandardClipSource();
+    ASSERT_TRUE(clip->open({tone}, true));
+    LiveMixDeskPort port;
+    port.setSoundFinder([&](const std::string& key, int32_t) {
+        LiveDeskPort::Sound sound;
+        if (key == "clip:1")
+            sound.clip = clip;
+        return sound;
+    });
+    deskLog([&] {
+        port.setGain(1, 0.5);
+        port.attachSource(1, "clip:1", true, true);
+    });
+    // The decode thread reads ahead; the first blocks may come before its first sound.
+    float peak = 0.0f;
+    for (int i = 0; i < 200 && peak < 0.01f; ++i) {
+        port.desk().mixBlock(kDeskN);
+        peak = deskPeak(port.desk().step().streamMix);
+        if (peak < 0.01f)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // A full block of the tone (amplitude 0.25) at half gain.
+    port.desk().mixBlock(kDeskN);
+    const std::vector<float>& mix = port.desk().step().streamMix;
+    EXPECT_NEAR(deskPeak(mix), 0.125f, 0.004f);
+    int crossings = 0;
+    for (size_t i = 2; i < mix.size(); i += 2)
+        crossings += (mix[i - 2] < 0.0f) != (mix[i] < 0.0f);
+    EXPECT_NEAR(crossings, 40, 2) << "1 kHz: two crossings a millisecond";
+    EXPECT_NEAR(deskPeak(port.desk().step().monitorMix), 0.125f, 0.004f);
+
+    // Switched off, the window is silent everywhere.
+    deskLog([&] { port.setWindowStream(1, false); });
+    port.desk().mixBlock(kDeskN);
+    EXPECT_EQ(deskPeak(port.desk().step().streamMix), 0.0f);
+    EXPECT_EQ(deskPeak(port.desk().step().monitorMix), 0.0f);
+    clip->stop();
+    std::filesystem::remove_all(folder);
 }

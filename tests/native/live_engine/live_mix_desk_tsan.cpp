@@ -33,6 +33,30 @@ private:
     std::string id_;
 };
 
+// An engine clip behind the port's sound finder.
+class TsanDeskClip final : public LiveClipSource {
+public:
+    bool open(const std::vector<std::string>&, bool) override { return true; }
+    void stop() override {}
+    bool currentPicture(LiveSourcePicture&) override { return false; }
+    bool ended() const override { return false; }
+    void pullAudio(float* samples, int32_t frames) override
+    {
+        std::fill(samples, samples + size_t(frames) * 2, 0.1f);
+    }
+};
+
+// A microphone whose periods go through the port's sink.
+class TsanDeskMic final : public LiveMicPort {
+public:
+    bool start(int32_t) override { return true; }
+    void stop() override {}
+    void setMuted(bool) override {}
+    bool hasSamples() const override { return true; }
+    void setSampleSink(SampleSink sink) override { sink_ = std::move(sink); }
+    SampleSink sink_;
+};
+
 } // namespace
 
 TEST(LiveMixDeskTsan, ConfigurationDevicesAndReportsWhileTheDeskMixes)
@@ -42,6 +66,14 @@ TEST(LiveMixDeskTsan, ConfigurationDevicesAndReportsWhileTheDeskMixes)
     std::atomic<int> blocks{0};
     port.setStreamSink([&](const float*, int32_t) { ++blocks; });
     desk.setBlockCallback([](const float*, int32_t) {});
+    port.setSoundFinder([](const std::string& key, int32_t) {
+        LiveDeskPort::Sound sound;
+        if (key == "clip:2")
+            sound.clip = std::make_shared<TsanDeskClip>();
+        return sound;
+    });
+    TsanDeskMic hostMic;
+    port.setMicCapture(&hostMic);
     port.start();
     desk.monitorMaster = true;
     std::atomic<bool> done{false};
@@ -78,7 +110,7 @@ TEST(LiveMixDeskTsan, ConfigurationDevicesAndReportsWhileTheDeskMixes)
     std::thread capture([&] {
         const std::vector<float> chunk(441, 0.2f);
         while (!done.load()) {
-            desk.pushMicAudio(chunk.data(), 441, 44100, 1);
+            hostMic.sink_(chunk.data(), 441, 44100, 1);
             mic->pushSamples(chunk.data(), 441, 44100, 1);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

@@ -7,6 +7,9 @@
 #include "core/gl/gl_functions.h"
 #include "fake_camera_backend.h"
 #include "live/engine/live_own_camera.h"
+#include "live/engine/live_mix_desk_port.h"
+#include "live/audio/live_extra_mic_win.h"
+#include "live/engine/live_standard_sources.h"
 
 namespace livetest {
 
@@ -278,6 +281,8 @@ bool FakeScreenSource::currentTexture(uint32_t& texture, int32_t& width, int32_t
 std::shared_ptr<tarnwicklive::LiveClipSource> FakeSourceFactory::makeClipSource()
 {
     std::lock_guard lock(mutex);
+    if (realClips)
+        return tarnwicklive::makeStandardClipSource();
     auto clip = std::make_shared<FakeClipSource>(64, 36, clipColor);
     clip->silent = clipsSilent;
     clip->endsAtOnce = clipsEndAtOnce;
@@ -297,6 +302,8 @@ std::shared_ptr<tarnwicklive::LivePageSource> FakeSourceFactory::makePageSource(
 
 std::unique_ptr<tarnwicklive::LiveDeskPort> FakeSourceFactory::makeDesk()
 {
+    if (realDesk)
+        return std::make_unique<tarnwicklive::LiveMixDeskPort>();
     auto desk = std::make_unique<RecordingDesk>(deskLog_, deskSounds, deskStopDelayMs);
     lastDesk = desk.get();
     return desk;
@@ -335,7 +342,10 @@ private:
 
 class FakeExtraMic final : public tarnwicklive::LiveExtraMicPort {
 public:
-    FakeExtraMic(std::shared_ptr<DeskLog> log, int32_t device, bool fails) : log_(std::move(log)), device_(device), fails_(fails) {}
+    FakeExtraMic(std::shared_ptr<DeskLog> log, int32_t device, bool fails)
+        : log_(std::move(log)), device_(device), fails_(fails), capture_(std::make_shared<tarnwicklive::LiveExtraMicWin>(device))
+    {
+    }
     bool start() override
     {
         noteDevice(log_, "extra start " + std::to_string(device_) + " gain " + std::to_string(gain_));
@@ -344,12 +354,15 @@ public:
     void stop() override { noteDevice(log_, "extra stop " + std::to_string(device_)); }
     void setGain(double gain) override { gain_ = gain; }
     std::string errorText() const override { return fails_ ? "device " + std::to_string(device_) + " is gone" : ""; }
+    // A capture nobody starts: the desk reads its (empty) buffer.
+    std::shared_ptr<tarnwicklive::LiveExtraMicWin> deskCapture() override { return capture_; }
 
 private:
     std::shared_ptr<DeskLog> log_;
     int32_t device_;
     bool fails_;
     double gain_ = 1.0;
+    std::shared_ptr<tarnwicklive::LiveExtraMicWin> capture_;
 };
 
 class FakeMonitor final : public tarnwicklive::LiveMonitorPort {

@@ -323,6 +323,12 @@ public:
     uint32_t networkColor = 0xFF0000FFu;
     uint32_t screenColor = 0xFFFF0000u;
 
+    // --- the real desk and real clips
+    // Desks made from now on are the real audio desk behind the engine's desk port (not
+    // noted in lastDesk), and clips the real clip playlists over files made at test time.
+    bool realDesk = false;
+    bool realClips = false;
+
 private:
     std::shared_ptr<DeskLog> deskLog_ = std::make_shared<DeskLog>();
 };
