@@ -754,7 +754,8 @@ QWidget* NewsReportsScreen::buildActions(const void* recordPtr)
     const QString green = QStringLiteral("#2E7D32");
     const QString red = QStringLiteral("#E53935");
     const QString outlined = QStringLiteral("QPushButton{color:%1;border:1px solid %1;border-radius:8px;padding:4px 10px;}");
-    const QString flat = QStringLiteral("QPushButton{color:%1;border:none;padding:4px 8px;}");
+    const QString flat = QStringLiteral("QPushButton{color:%1;border:none;padding:4px 8px;}"
+                                        "QPushButton:disabled{color:#9E9E9E;}");
     if (status == QLatin1String("pending")) {
         button(QStringLiteral("✓ Approve"), QStringLiteral("newsReportApprove"), outlined.arg(green),
                [this, id] { AppErrorHooks::runGuarded(approve(id)); });

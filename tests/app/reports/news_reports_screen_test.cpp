@@ -12,7 +12,9 @@
 #include "app/screens/news_reports/download_ring.h"
 #include "app/screens/news_reports/news_report_list.h"
 #include "app/screens/news_reports_screen.h"
+#include "app/models/upload_task.h"
 #include "app/screens/upload_queue_screen.h"
+#include "app/services/api_service.h"
 #include "app/services/settings_service.h"
 #include "app/services/upload_queue_service.h"
 #include "app/utils/app_logger.h"
@@ -559,10 +561,16 @@ TEST_F(NewsScreen, SendNowHandsTheVideoToTheQueueOrSaysWhy)
     EXPECT_EQ(asked.back(), QStringLiteral("Something went wrong"));
     EXPECT_EQ(store().items().size(), 1u);
 
-    backend.on("GET", kReporterToken, FakeResponse::text("<html>gateway</html>", 502, "text/html"));
+    // A token request that fails without a reply: the friendly text, the entry stays.
+    FakeResponse late = FakeResponse::json({{"status", true}});
+    late.delayMs = 1500;
+    backend.on("GET", kReporterToken, late);
+    ApiService::instance().setTimeoutsForTesting(300, 300, 300);
     run(page->sendNotSent(idOf(kept)));
+    ApiService::instance().setTimeoutsForTesting(ApiService::kTimeoutMs, ApiService::kLongTimeoutMs, ApiService::kMultipartIdleMs);
     EXPECT_FALSE(shown().isEmpty());
     EXPECT_NE(shown(), QStringLiteral("This video is no longer on the device."));
+    EXPECT_TRUE(Notice::current(page)->isError());
     EXPECT_EQ(store().items().size(), 1u);
 
     // Another send holds the queue: this one is refused and stays.
@@ -574,7 +582,11 @@ TEST_F(NewsScreen, SendNowHandsTheVideoToTheQueueOrSaysWhy)
     run(page->sendNotSent(idOf(kept)));
     EXPECT_EQ(shown(), QStringLiteral("Another send is already running. Open My Uploads to check it."));
     EXPECT_EQ(store().items().size(), 1u);
-    ASSERT_TRUE(waitUntil([] { return !UploadQueueService::instance().running(); }, 10000));
+    const auto settled = [] {
+        const auto& task = UploadQueueService::instance().current();
+        return !UploadQueueService::instance().running() && (!task || !task->isActive());
+    };
+    ASSERT_TRUE(waitUntil(settled, 10000));
 
     backend.on("POST", kCreate, FakeResponse::json({{"status", false}, {"message", "later"}}));
     run(page->sendNotSent(idOf(kept)));
@@ -582,7 +594,7 @@ TEST_F(NewsScreen, SendNowHandsTheVideoToTheQueueOrSaysWhy)
     EXPECT_FALSE(page->findChild<QWidget*>(QStringLiteral("newsReportsNotSent")));
     EXPECT_TRUE(qobject_cast<UploadQueueScreen*>(nav.currentPage()));
     EXPECT_TRUE(QFileInfo::exists(kept)) << "the queue sends the very file";
-    EXPECT_TRUE(waitUntil([] { return !UploadQueueService::instance().running(); }, 10000));
+    EXPECT_TRUE(waitUntil(settled, 10000));
     UploadQueueService::instance().resetForTesting();
 }
 

@@ -25,10 +25,10 @@ using namespace reportstest;
 
 namespace {
 
-constexpr char kCreate[] = "/v19/index.php/rawreport/create";
-constexpr char kAgencyToken[] = "/v19/index.php/agency/drive_access_token";
-constexpr char kReporterToken[] = "/v19/index.php/reporter/drive_access_token";
-constexpr char kToken[] = "drive-tok-raw";
+constexpr char kRawCreate[] = "/v19/index.php/rawreport/create";
+constexpr char kRawAgencyToken[] = "/v19/index.php/agency/drive_access_token";
+constexpr char kRawReporterToken[] = "/v19/index.php/reporter/drive_access_token";
+constexpr char kRawToken[] = "drive-tok-raw";
 
 void rawShot(QWidget* w, const char* name)
 {
@@ -38,7 +38,7 @@ void rawShot(QWidget* w, const char* name)
     EXPECT_TRUE(w->grab().save(dir + QStringLiteral("/raw_") + QLatin1String(name) + ".png"));
 }
 
-VideoFileItem visual(const QString& path, bool image = false, const QString& name = {})
+VideoFileItem rawVisual(const QString& path, bool image = false, const QString& name = {})
 {
     VideoFileItem item;
     item.path = path;
@@ -58,9 +58,9 @@ TEST(RawReportForm, TitlesNamesAndMimeTypes)
         {"p.HEIC", true, "image/jpeg"},         {"p.png", true, "image/png"},     {"p.webp", true, "image/webp"},
         {"p.gif", true, "image/gif"},           {"p", true, "image/jpeg"}};
     for (const auto& [name, image, mime] : mimes)
-        EXPECT_EQ(RawReportSendRun::mimeFor(visual(QStringLiteral("/x/") + name, image)), QString::fromUtf8(mime)) << name;
-    EXPECT_EQ(RawReportSendRun::nameOf(visual(QStringLiteral("C:\\cam\\a.mp4"))), QStringLiteral("a.mp4"));
-    EXPECT_EQ(RawReportSendRun::nameOf(visual(QStringLiteral("/x/a.mp4"), false, QStringLiteral("Shown.mp4"))), QStringLiteral("Shown.mp4"));
+        EXPECT_EQ(RawReportSendRun::mimeFor(rawVisual(QStringLiteral("/x/") + name, image)), QString::fromUtf8(mime)) << name;
+    EXPECT_EQ(RawReportSendRun::nameOf(rawVisual(QStringLiteral("C:\\cam\\a.mp4"))), QStringLiteral("a.mp4"));
+    EXPECT_EQ(RawReportSendRun::nameOf(rawVisual(QStringLiteral("/x/a.mp4"), false, QStringLiteral("Shown.mp4"))), QStringLiteral("Shown.mp4"));
 }
 
 class RawSend : public ReportsFixture {
@@ -72,7 +72,7 @@ protected:
         run(SettingsService::write(QStringLiteral("drive_api_base"), QString::fromStdString(drive.baseUrl())));
         RawReportUploadScreen::setClockForTesting([] { return QDateTime(QDate(2024, 3, 5), QTime(9, 7)); });
         backend.on("POST", kRawLogPath, FakeResponse::json({{"status", true}}));
-        backend.on("POST", kCreate, FakeResponse::json({{"status", true}, {"id", 12}}));
+        backend.on("POST", kRawCreate, FakeResponse::json({{"status", true}, {"id", 12}}));
         ReportDialogs::seam().choose = [this](QWidget*, const ReportChoice& c) {
             asked.push_back(c.title);
             return chooseAnswer;
@@ -88,8 +88,8 @@ protected:
     {
         backend.on("POST", kLogin, FakeResponse::json({{"status", true}, {"token", "tok-1"}, {"user", userWith("", type)}}));
         ASSERT_TRUE(run(auth().login(QStringLiteral("asha@example.com"), QStringLiteral("pw")))["status"].get<bool>());
-        backend.on("GET", type == "reporter" ? kReporterToken : kAgencyToken,
-                   FakeResponse::json({{"status", true}, {"access_token", kToken}}));
+        backend.on("GET", type == "reporter" ? kRawReporterToken : kRawAgencyToken,
+                   FakeResponse::json({{"status", true}, {"access_token", kRawToken}}));
     }
     std::shared_ptr<RawReportSendRun> make(const Json* existing = nullptr, bool reporter = false)
     {
@@ -113,7 +113,7 @@ protected:
         return names;
     }
 
-    testsupport::FakeDrive drive{kToken};
+    testsupport::FakeDrive drive{kRawToken};
     std::vector<QString> asked;
     int chooseAnswer = -1;
 };
@@ -125,8 +125,8 @@ TEST_F(RawSend, ScriptOnlyCreatesTheReportFolderDraftAndScript)
     const auto out = run(RawReportSendRun::send(r, QStringLiteral(" Flood at the bridge "), QStringLiteral(" Water rising ")));
     ASSERT_EQ(out.ending, RawReportSendRun::Ending::done) << out.message.toStdString();
     EXPECT_TRUE(out.finalAccepted);
-    EXPECT_EQ(backend.requestsTo(kCreate).size(), 1u);
-    EXPECT_EQ(backend.requestsTo(kCreate)[0].json(), Json({{"title", "Flood at the bridge"}, {"kind", "raw"}}));
+    EXPECT_EQ(backend.requestsTo(kRawCreate).size(), 1u);
+    EXPECT_EQ(backend.requestsTo(kRawCreate)[0].json(), Json({{"title", "Flood at the bridge"}, {"kind", "raw"}}));
     std::vector<std::string> chain;
     for (const auto& f : drive.folders())
         chain.push_back(f.name);
@@ -142,7 +142,7 @@ TEST_F(RawSend, ScriptOnlyCreatesTheReportFolderDraftAndScript)
     EXPECT_EQ(sent[1]["script_drive_id"], drive.uploads()[0].id);
     EXPECT_EQ(sent[1]["title"], "Flood at the bridge");
     for (const auto& req : backend.requests())
-        EXPECT_EQ(req.body.find(kToken), std::string::npos) << "the Drive token goes to Drive only";
+        EXPECT_EQ(req.body.find(kRawToken), std::string::npos) << "the Drive token goes to Drive only";
 }
 
 TEST_F(RawSend, EditAddsPhotosKeepsOrEmptiesTheScript)
@@ -154,10 +154,10 @@ TEST_F(RawSend, EditAddsPhotosKeepsOrEmptiesTheScript)
     auto r = make(&report, true);
     run(RawReportSendRun::loadExistingScript(r));
     ASSERT_EQ(r->loadedScript(), QStringLiteral("Old script"));
-    r->addVisuals({visual(file("a.png"), true), visual(file("b.HEIC"), true)});
+    r->addVisuals({rawVisual(file("a.png"), true), rawVisual(file("b.HEIC"), true)});
     auto out = run(RawReportSendRun::send(r, QStringLiteral("Fire"), QStringLiteral("Old script ")));
     ASSERT_EQ(out.ending, RawReportSendRun::Ending::done) << out.message.toStdString();
-    EXPECT_TRUE(backend.requestsTo(kCreate).empty());
+    EXPECT_TRUE(backend.requestsTo(kRawCreate).empty());
     EXPECT_TRUE(drive.folders().empty());
     ASSERT_EQ(drive.uploads().size(), 3u); // the old script and the two photos
     EXPECT_EQ(drive.uploads()[1].mime, "image/png");
@@ -192,20 +192,20 @@ TEST_F(RawSend, SpaceTokenAndRefusedFinalLog)
 {
     signIn("reporter");
     auto r = make(nullptr, true);
-    r->addVisuals({visual(file("a.mp4", 1000))});
+    r->addVisuals({rawVisual(file("a.mp4", 1000))});
     drive.setQuota(5000, 4001);
     auto out = run(RawReportSendRun::send(r, QStringLiteral("T"), QString()));
     EXPECT_EQ(out.ending, RawReportSendRun::Ending::failed);
     EXPECT_EQ(out.message, QStringLiteral("Your agency's storage is full. Please ask your agency to free up space, then try again."));
-    EXPECT_TRUE(backend.requestsTo(kCreate).empty());
+    EXPECT_TRUE(backend.requestsTo(kRawCreate).empty());
     EXPECT_FALSE(r->uploading());
 
-    backend.on("GET", kReporterToken, FakeResponse::json({{"status", false}}));
+    backend.on("GET", kRawReporterToken, FakeResponse::json({{"status", false}}));
     out = run(RawReportSendRun::send(r, QStringLiteral("T"), QString()));
     EXPECT_EQ(out.ending, RawReportSendRun::Ending::noToken);
-    EXPECT_TRUE(backend.requestsTo(kCreate).empty());
+    EXPECT_TRUE(backend.requestsTo(kRawCreate).empty());
 
-    backend.on("GET", kReporterToken, FakeResponse::json({{"status", true}, {"access_token", kToken}}));
+    backend.on("GET", kRawReporterToken, FakeResponse::json({{"status", true}, {"access_token", kRawToken}}));
     drive.setQuota(std::nullopt, std::nullopt);
     FakeResponse refused = FakeResponse::json({{"status", false}});
     backend.on("POST", kRawLogPath, refused);
@@ -221,7 +221,7 @@ TEST_F(RawSend, AFailedRunThenASecondPressSendsNothingTwice)
 {
     signIn("agency");
     auto r = make();
-    r->addVisuals({visual(file("a.mp4")), visual(file("b.mp4")), visual(file("c.mp4"))});
+    r->addVisuals({rawVisual(file("a.mp4")), rawVisual(file("b.mp4")), rawVisual(file("c.mp4"))});
     testsupport::FakeDrive::Fault fault;
     fault.kind = testsupport::FakeDrive::Fault::Kind::Status;
     fault.fileName = "b.mp4";
@@ -235,7 +235,7 @@ TEST_F(RawSend, AFailedRunThenASecondPressSendsNothingTwice)
 
     out = run(RawReportSendRun::send(r, QStringLiteral("T"), QString()));
     ASSERT_EQ(out.ending, RawReportSendRun::Ending::done) << out.message.toStdString();
-    EXPECT_EQ(backend.requestsTo(kCreate).size(), 1u);
+    EXPECT_EQ(backend.requestsTo(kRawCreate).size(), 1u);
     EXPECT_EQ(drive.folders().size(), folders);
     EXPECT_EQ(uploadedNames(), (std::vector<std::string>{"a.mp4", "b.mp4", "c.mp4"}));
     const Json final = logs().back();
@@ -259,7 +259,7 @@ TEST_F(RawSend, CancelDuringTheSecondFileKeepsADraftAndClosesTheScreen)
     EXPECT_EQ(screen.titleField()->text(), QStringLiteral("Report 5 Mar 09:07"));
     const QString a = file("a.mp4", 200000), b = file("b.mp4", 200000), c = file("c.mp4", 200000);
     ReportDialogs::seam().pickMedia = [&](QWidget*) -> QCoro::Task<std::vector<VideoFileItem>> {
-        co_return std::vector<VideoFileItem>{visual(a), visual(b), visual(c), visual(a)};
+        co_return std::vector<VideoFileItem>{rawVisual(a), rawVisual(b), rawVisual(c), rawVisual(a)};
     };
     run(screen.addVisuals());
     EXPECT_EQ(screen.findChild<QLabel*>(QStringLiteral("rawUploadCount"))->text(), QStringLiteral("4 added"));
@@ -268,7 +268,8 @@ TEST_F(RawSend, CancelDuringTheSecondFileKeepsADraftAndClosesTheScreen)
     screen.scriptField()->setPlainText(QStringLiteral("Water rose two metres overnight near the old bridge."));
     rawShot(&screen, "upload_new");
     auto sending = screen.send();
-    ASSERT_TRUE(drive.waitPaused(10000));
+    // The fake holds the upload on its own thread; the event loop keeps running meanwhile.
+    ASSERT_TRUE(waitUntil([this] { return drive.waitPaused(1); }, 15000));
     EXPECT_TRUE(screen.findChildren<QPushButton*>(QStringLiteral("rawUploadRemove")).isEmpty()) << "no removing while uploading";
     EXPECT_FALSE(screen.titleField()->isEnabled());
     rawShot(&screen, "upload_overlay");
