@@ -1,6 +1,7 @@
 #include "app/screens/raw_reports_screen.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include "app/config/app_theme.h"
 #include "app/screens/raw_report_upload_screen.h"
 #include "app/screens/raw_reports/raw_report_list.h"
+#include "app/screens/raw_reports/raw_review_screen.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
 #include "app/services/drive_download_service.h"
@@ -95,12 +97,6 @@ QCoro::Task<std::optional<QString>> rawListPickAgencyFolder(QWidget* context, bo
 
 void RawReportsScreen::setManualTicksForTesting(bool manual) { rawListManualTicks = manual; }
 void RawReportsScreen::setClockForTesting(std::function<QDateTime()> now) { rawListClock() = std::move(now); }
-
-std::function<QWidget*(Json& report)>& RawReportsScreen::reviewPageFactory()
-{
-    static std::function<QWidget*(Json&)> factory;
-    return factory;
-}
 
 RawReportsScreen::RawReportsScreen(QWidget* parent) : QWidget(parent), list_(std::make_unique<RawReportList>())
 {
@@ -341,23 +337,14 @@ QWidget* RawReportsScreen::buildCard(Json& report)
     const ThemeColors& c = AppTheme::current().colors;
     const QString status = RawReportList::statusOf(report);
     const qint64 id = RawReportList::number(report, "id").value_or(0);
-    auto* card = new QPushButton;
+    auto* card = new QFrame;
     card->setObjectName(QStringLiteral("rawReportCard_%1").arg(id));
-    card->setStyleSheet(QStringLiteral("#%1{border:1px solid %2;border-radius:10px;text-align:left;}").arg(card->objectName(), c.outlineVariant.name()));
+    card->setStyleSheet(QStringLiteral("#%1{border:1px solid %2;border-radius:10px;}").arg(card->objectName(), c.outlineVariant.name()));
     card->setCursor(Qt::PointingHandCursor);
+    // A tap anywhere on the card (buttons on it take their own clicks).
+    card->setProperty("rawReportId", id);
+    card->installEventFilter(this);
     const bool isAgency = agency();
-    connect(card, &QPushButton::clicked, this, [this, id, status, isAgency] {
-        if (!isAgency && status == QLatin1String("draft")) {
-            for (const Json& r : list_->reports())
-                if (RawReportList::number(r, "id") == id) {
-                    const Json copy = r;
-                    AppErrorHooks::runGuarded(openUpload(&copy));
-                    return;
-                }
-        } else {
-            AppErrorHooks::runGuarded(openReview(id));
-        }
-    });
     auto* v = new QVBoxLayout(card);
     v->setContentsMargins(12, 10, 12, 10);
     auto* first = new QHBoxLayout;
@@ -471,6 +458,28 @@ QWidget* RawReportsScreen::buildCard(Json& report)
     return card;
 }
 
+bool RawReportsScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && watched->property("rawReportId").isValid())
+        openCard(watched->property("rawReportId").toLongLong());
+    return QWidget::eventFilter(watched, event);
+}
+
+void RawReportsScreen::openCard(qint64 id)
+{
+    for (const Json& r : list_->reports()) {
+        if (RawReportList::number(r, "id") != id)
+            continue;
+        if (!agency() && RawReportList::statusOf(r) == QLatin1String("draft")) {
+            const Json copy = r;
+            AppErrorHooks::runGuarded(openUpload(&copy));
+        } else {
+            AppErrorHooks::runGuarded(openReview(id));
+        }
+        return;
+    }
+}
+
 void RawReportsScreen::openPublished(const QString& address)
 {
     const QString trimmed = address.trimmed();
@@ -495,14 +504,24 @@ QCoro::Task<void> RawReportsScreen::openUpload(const Json* report)
 QCoro::Task<void> RawReportsScreen::openReview(qint64 id)
 {
     Navigator* nav = Navigator::of(Navigator::pageOf(this));
-    Json* report = nullptr;
-    for (Json& r : list_->reports())
+    const Json* report = nullptr;
+    for (const Json& r : list_->reports())
         if (RawReportList::number(r, "id") == id)
             report = &r;
-    if (!nav || !report || !reviewPageFactory())
+    if (!nav || !report)
         co_return;
     QPointer<RawReportsScreen> self(this);
-    auto pushing = nav->pushForResult(reviewPageFactory()(*report));
+    auto* page = new RawReviewScreen(*report);
+    // A review lands in the list's record of that id, whatever reloads happened meanwhile.
+    page->reviewed = [self, id](const Json& updated) {
+        if (!self)
+            return;
+        for (Json& r : self->list_->reports())
+            if (RawReportList::number(r, "id") == id)
+                r = updated;
+        self->refresh();
+    };
+    auto pushing = nav->pushForResult(page);
     co_await pushing;
     if (self) {
         auto loading = load(false);

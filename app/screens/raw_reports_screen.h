@@ -27,9 +27,6 @@ public:
     // Tests drive the 60 s tick and the clock of the time left themselves.
     static void setManualTicksForTesting(bool manual);
     static void setClockForTesting(std::function<QDateTime()> now);
-    // The page a report opens for review (the report map is the list's own, so the
-    // review writes into it); none leaves the card without a review page.
-    static std::function<QWidget*(nlohmann::ordered_json& report)>& reviewPageFactory();
 
     const RawReportList& list() const { return *list_; }
     bool isLoading() const { return loading_; }
@@ -46,6 +43,11 @@ public:
     QCoro::Task<void> openUpload(const nlohmann::ordered_json* report);
     QCoro::Task<void> openReview(qint64 id);
     void openPublished(const QString& address);
+    // A tap on a card: a reporter's draft opens the sender, anything else the review.
+    void openCard(qint64 id);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();

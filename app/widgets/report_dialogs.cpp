@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -151,6 +152,31 @@ QDialog* ReportDialogs::buildForm(QWidget* parent, const ReportForm& form)
     auto* title = new QLabel(form.title, dialog);
     DialogStyle::makeTitle(title);
     v->addWidget(title);
+    if (!form.text.isEmpty()) {
+        auto* text = new QLabel(form.text, dialog);
+        text->setWordWrap(true);
+        text->setMaximumWidth(520);
+        v->addWidget(text);
+    }
+    if (!form.chips.isEmpty()) {
+        auto* chips = new QHBoxLayout;
+        for (const QString& chip : form.chips) {
+            auto* b = new QPushButton(chip, dialog);
+            b->setObjectName(QStringLiteral("reportChip"));
+            b->setStyleSheet(QStringLiteral("QPushButton{border:1px solid #9E9E9E;border-radius:14px;padding:4px 14px;}"));
+            QObject::connect(b, &QPushButton::clicked, dialog, [dialog, chip] {
+                if (auto* first = dialog->findChild<QLineEdit*>(QStringLiteral("reportField0"))) {
+                    QString n = chip;
+                    n.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+                    first->setText(n);
+                }
+                dialog->accept();
+            });
+            chips->addWidget(b);
+        }
+        chips->addStretch(1);
+        v->addLayout(chips);
+    }
     for (std::size_t i = 0; i < form.fields.size(); ++i) {
         const ReportField& f = form.fields[i];
         auto* label = new QLabel(f.label, dialog);

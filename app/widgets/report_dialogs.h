@@ -36,6 +36,10 @@ struct ReportField {
 
 struct ReportForm {
     QString title;
+    QString text;        // a line above the fields
+    // Quick answers above the fields: a chip puts its number into the first field and
+    // confirms ("6h" answers "6").
+    QStringList chips;
     std::vector<ReportField> fields;
     QString confirm;
     bool destructive = false;

@@ -574,9 +574,9 @@ TEST_F(NewsScreen, SendNowHandsTheVideoToTheQueueOrSaysWhy)
     EXPECT_EQ(store().items().size(), 1u);
 
     // Another send holds the queue: this one is refused and stays.
-    backend.on("GET", kReporterToken, FakeResponse::json({{"status", true}}));
+    backend.on("GET", kReporterToken, FakeResponse::json({{"status", true}, {"access_token", "drive-tok"}}));
     FakeResponse slowCreate = FakeResponse::json({{"status", false}, {"message", "later"}});
-    slowCreate.delayMs = 1500;
+    slowCreate.delayMs = 4000;
     backend.on("POST", kCreate, slowCreate);
     ASSERT_TRUE(run(UploadQueueService::instance().enqueueNews(video("other.mp4"), QStringLiteral("p9"), QStringLiteral("Other"))));
     run(page->sendNotSent(idOf(kept)));

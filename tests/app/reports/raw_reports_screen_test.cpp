@@ -2,6 +2,12 @@
 // texts, tabs per role, the log resend banner and both deletions.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QUrl>
@@ -9,10 +15,16 @@
 #include <nlohmann/json.hpp>
 
 #include "app/screens/raw_reports/raw_report_list.h"
+#include "app/screens/raw_report_upload/raw_report_send_run.h"
+#include "app/screens/raw_report_upload_screen.h"
+#include "app/screens/raw_reports/raw_review_screen.h"
 #include "app/screens/raw_reports_screen.h"
+#include "app/services/app_error_hooks.h"
 #include "app/services/api_service.h"
 #include "app/services/settings_service.h"
+#include "app/widgets/navigator.h"
 #include "app/widgets/notice.h"
+#include "app/widgets/recording_settings_dialog.h"
 #include "app/widgets/report_dialogs.h"
 #include "reports_test_fixture.h"
 #include "support/fake_drive.h"
@@ -77,6 +89,17 @@ protected:
             opened.push_back(u.toString());
             return true;
         };
+        ReportDialogs::seam().form = [this](QWidget*, const ReportForm& f) {
+            forms.push_back(f);
+            return formAnswer;
+        };
+    }
+    void signIn(const std::string& type)
+    {
+        backend.on("POST", kLogin, FakeResponse::json({{"status", true}, {"token", "tok-1"}, {"user", userWith("", type)}}));
+        ASSERT_TRUE(run(auth().login(QStringLiteral("asha@example.com"), QStringLiteral("pw")))["status"].get<bool>());
+        backend.on("GET", type == "agency" ? "/v19/index.php/agency/drive_access_token" : kRawListToken,
+                   FakeResponse::json({{"status", true}, {"access_token", "drive-tok-list"}}));
     }
     void TearDown() override
     {
@@ -111,6 +134,8 @@ protected:
     std::unique_ptr<RawReportsScreen> screen;
     std::vector<QString> asked;
     std::vector<QString> opened;
+    std::vector<ReportForm> forms;
+    std::optional<QStringList> formAnswer;
 };
 
 Json rawReports()
@@ -151,6 +176,25 @@ TEST_F(RawList, ChipsPerRoleAndAFlushWithNothingLeftLoadsTwice)
     screen->setFilter(QStringLiteral("approved"));
     EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("rawReportQueue")));
     EXPECT_TRUE(screen->findChild<QPushButton*>(QStringLiteral("rawReportReview")));
+}
+
+TEST_F(RawList, AReportersDraftOpensTheSenderInEditMode)
+{
+    backend.on("POST", kLogin, FakeResponse::json({{"status", true}, {"token", "tok-1"}, {"user", userWith("", "reporter")}}));
+    ASSERT_TRUE(run(auth().login(QStringLiteral("asha@example.com"), QStringLiteral("pw")))["status"].get<bool>());
+    backend.on("GET", kRawList, FakeResponse::json({{"status", true}, {"reports", rawReports()}}));
+    Navigator nav;
+    nav.resize(900, 700);
+    auto* page = new RawReportsScreen;
+    nav.push(page);
+    nav.show();
+    ASSERT_TRUE(waitUntil([page] { return !page->isLoading() && !page->list().reports().empty(); }));
+    page->setFilter(QStringLiteral("draft"));
+    page->openCard(3);
+    auto* sender = qobject_cast<RawReportUploadScreen*>(nav.currentPage());
+    ASSERT_TRUE(sender);
+    EXPECT_EQ(sender->findChild<QLabel*>(QStringLiteral("rawUploadHeading"))->text(), QStringLiteral("Edit Raw Report"));
+    EXPECT_EQ(sender->run().reportId(), 3);
 }
 
 TEST_F(RawList, QueuedLogsShowTheBanner)
@@ -211,6 +255,128 @@ TEST_F(RawList, AgencyDeleteThatFailsShowsTheFriendlyText)
     EXPECT_TRUE(drive.deletedIds().empty());
 }
 
+constexpr char kRawReview[] = "/v19/index.php/rawreport/review";
+
+TEST_F(RawList, ReviewScreenByRoleAndStatus)
+{
+    signIn("reporter");
+    Json report = {{"id", 2}, {"title", "Fire"}, {"files", Json::array({{{"name", "PROJECT.JSON"}, {"id", "j1"}}})}};
+    {
+        RawReviewScreen page(report);
+        ASSERT_TRUE(waitUntil([&] { return !page.isLoading(); }));
+        EXPECT_EQ(page.findChild<QLabel*>(QStringLiteral("rawReviewHeading"))->text(), QStringLiteral("Report details"));
+        EXPECT_FALSE(page.findChild<QWidget*>(QStringLiteral("rawReviewActions")));
+        EXPECT_FALSE(page.findChild<QWidget*>(QStringLiteral("rawReviewOpenProject")));
+    }
+    signIn("agency");
+    struct Case {
+        std::optional<const char*> status;
+        std::vector<const char*> buttons;
+    };
+    for (const Case& c : {Case{"", {"rawReviewApprove", "rawReviewReject"}}, Case{std::nullopt, {"rawReviewApprove", "rawReviewReject"}},
+                          Case{"pending", {"rawReviewApprove", "rawReviewReject"}}, Case{"rejected", {"rawReviewApprove"}},
+                          Case{"approved", {"rawReviewPublish", "rawReviewReject"}}, Case{"published", {"rawReviewEditLink"}}}) {
+        Json r = report;
+        if (c.status)
+            r["status"] = *c.status;
+        RawReviewScreen page(r);
+        ASSERT_TRUE(waitUntil([&] { return !page.isLoading(); }));
+        std::vector<QString> shown;
+        for (auto* b : page.findChild<QWidget*>(QStringLiteral("rawReviewActions"))->findChildren<QPushButton*>())
+            shown.push_back(b->objectName());
+        std::vector<QString> expected;
+        for (const char* b : c.buttons)
+            expected.push_back(QString::fromUtf8(b));
+        EXPECT_EQ(shown, expected) << (c.status ? *c.status : "(missing)");
+        EXPECT_TRUE(page.findChild<QWidget*>(QStringLiteral("rawReviewOpenProject"))) << "the project test ignores case here";
+    }
+}
+
+TEST_F(RawList, ReviewHoursAndTheListsRecord)
+{
+    signIn("agency");
+    backend.on("GET", kRawList, FakeResponse::json({{"status", true}, {"reports", rawReports()}}));
+    backend.on("POST", kRawReview, FakeResponse::json({{"status", true}}));
+    Navigator nav;
+    nav.resize(900, 700);
+    auto* list = new RawReportsScreen;
+    nav.push(list);
+    nav.show();
+    ASSERT_TRUE(waitUntil([list] { return !list->isLoading() && !list->list().reports().empty(); }));
+    AppErrorHooks::runGuarded(list->openReview(2));
+    auto* page = qobject_cast<RawReviewScreen*>(nav.currentPage());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitUntil([page] { return !page->isLoading(); }));
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("rawReviewHeading"))->text(), QStringLiteral("Review raw report"));
+    const size_t loads = backend.requestsTo(kRawList).size();
+    const std::vector<std::pair<QString, int>> hours = {{QString(), 0}, {QStringLiteral("-3"), 0}, {QStringLiteral("x"), 0}, {QStringLiteral("6"), 6}};
+    for (const auto& [typed, sent] : hours) {
+        formAnswer = QStringList{typed};
+        run(page->approve());
+        EXPECT_EQ(backend.requestsTo(kRawReview).back().json()["eta_hours"], sent) << typed.toStdString();
+    }
+    EXPECT_EQ(forms.back().chips, (QStringList{"2h", "6h", "12h", "24h"}));
+    EXPECT_EQ(backend.requestsTo(kRawReview).back().json()["action"], "approve");
+    const Json* record = nullptr;
+    for (const Json& r : list->list().reports())
+        if (r["id"] == 2)
+            record = &r;
+    ASSERT_TRUE(record);
+    EXPECT_EQ((*record)["status"], "approved");
+    EXPECT_EQ((*record)["eta_hours"], 6);
+    EXPECT_EQ(backend.requestsTo(kRawList).size(), loads) << "written in place, no reload";
+
+    // Published link: sent as typed; the clipboard fills an empty field.
+    QGuiApplication::clipboard()->setText(QStringLiteral(" https://video.example/v/1 "));
+    formAnswer = QStringList{QStringLiteral(" https://video.example/v/1 ")};
+    run(page->publish());
+    EXPECT_EQ(forms.back().fields[0].text, QStringLiteral("https://video.example/v/1"));
+    EXPECT_EQ(backend.requestsTo(kRawReview).back().json()["published_url"], "https://video.example/v/1");
+    EXPECT_EQ(page->status(), QStringLiteral("published"));
+
+    backend.on("POST", kRawReview, FakeResponse::json({{"status", false}, {"message", "Locked"}}));
+    formAnswer = QStringList{QStringLiteral("blurry")};
+    run(page->reject());
+    EXPECT_EQ(page->status(), QStringLiteral("published"));
+    EXPECT_EQ(Notice::current(page)->text(), QStringLiteral("Locked"));
+    nav.remove(page);
+}
+
+TEST_F(RawList, ReviewPicturesCarryTheBearerHeaderAndTheScriptShows)
+{
+    signIn("agency");
+    QImage png(16, 12, QImage::Format_RGB32);
+    png.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    png.save(&buffer, "PNG");
+    drive.addFile("p1", "a.png", "", bytes.toStdString());
+    drive.addFile("s1", "script.txt", "", "   \n");
+    Json report = {{"id", 2}, {"status", "pending"}, {"script_drive_id", "s1"},
+                   {"files", Json::array({{{"name", "a.png"}, {"id", "p1"}, {"mime", "image/png"}}})}};
+    RawReviewScreen page(report);
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return page.findChild<QLabel*>(QStringLiteral("rawReviewScript")); }));
+    EXPECT_EQ(page.findChild<QLabel*>(QStringLiteral("rawReviewScript"))->text(), QStringLiteral("(empty)"));
+    std::unique_ptr<QDialog> dialog(page.buildPictureDialog(QStringLiteral("a.png"), QStringLiteral("p1")));
+    dialog->show();
+    auto* image = dialog->findChild<QLabel*>(QStringLiteral("rawReviewPictureImage"));
+    ASSERT_TRUE(waitUntil([&] { return !image->pixmap().isNull(); }));
+    EXPECT_EQ(drive.server().requestsTo("/drive/v3/files/p1").back().header("authorization"), "Bearer drive-tok-list");
+    const QString dir = QString::fromStdString((testsupport::buildDir() / "screenshots").string());
+    testsupport::spin(150);
+    EXPECT_TRUE(page.grab().save(dir + "/raw_review.png"));
+    EXPECT_TRUE(dialog->grab().save(dir + "/raw_review_picture.png"));
+    dialog.reset();
+
+    drive.setAuthStatus(401);
+    dialog.reset(page.buildPictureDialog(QStringLiteral("a.png"), QStringLiteral("p1")));
+    image = dialog->findChild<QLabel*>(QStringLiteral("rawReviewPictureImage"));
+    ASSERT_TRUE(waitUntil([&] { return image->text() == QLatin1String("Could not load image"); }));
+}
+
 TEST_F(RawList, Pictures)
 {
     const QString dir = QString::fromStdString((testsupport::buildDir() / "screenshots").string());
@@ -228,6 +394,65 @@ TEST_F(RawList, Pictures)
     open(rawReports(), "agency");
     testsupport::spin(150);
     EXPECT_TRUE(screen->grab().save(dir + "/raw_reports_agency.png"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RawList, RecordingSettingsDialogChipsAndChangeDetection)
+{
+    // Nothing stored: 30 fps and 8 Mbps.
+    bool changed = true;
+    QWidget host;
+    auto showing = [&] {
+        return [](QWidget* context, bool* out) -> QCoro::Task<void> {
+            auto s = showRecordingSettingsDialog(context);
+            *out = co_await s;
+        }(&host, &changed);
+    };
+    auto find = [&host] {
+        for (auto* d : host.findChildren<RecordingSettingsDialog*>())
+            if (d->isVisible())
+                return d;
+        return static_cast<RecordingSettingsDialog*>(nullptr);
+    };
+    auto task = showing();
+    ASSERT_TRUE(waitUntil([&] { return find() != nullptr; }));
+    RecordingSettingsDialog* dialog = find();
+    EXPECT_EQ(dialog->fps(), 30);
+    EXPECT_EQ(dialog->bitrateMbps(), 8);
+    QStringList selected;
+    for (auto* chip : dialog->findChildren<QPushButton*>(QStringLiteral("recordingChipSelected")))
+        selected << chip->text();
+    EXPECT_EQ(selected, (QStringList{"✓ 30 fps · Best", "✓ 8 Mbps"}));
+    dialog->choose(60, 8);
+    dialog->choose(30, 8);
+    emit dialog->saveRequested();
+    run(std::move(task));
+    EXPECT_FALSE(changed) << "60 then 30 again is no change";
+
+    // A stored 10 Mbps selects no bitrate chip and is written back unchanged.
+    run(SettingsService::setRecordingBitrateMbps(10));
+    task = showing();
+    ASSERT_TRUE(waitUntil([&] { return find() != nullptr; }));
+    dialog = find();
+    EXPECT_EQ(dialog->findChildren<QPushButton*>(QStringLiteral("recordingChipSelected")).size(), 1);
+    const QString dir = QString::fromStdString((testsupport::buildDir() / "screenshots").string());
+    testsupport::spin(150);
+    EXPECT_TRUE(dialog->grab().save(dir + "/recording_settings.png"));
+    emit dialog->saveRequested();
+    run(std::move(task));
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(run(SettingsService::getRecordingBitrateMbps()), 10);
+
+    task = showing();
+    ASSERT_TRUE(waitUntil([&] { return find() != nullptr; }));
+    find()->choose(24, 16);
+    emit find()->saveRequested();
+    run(std::move(task));
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(run(SettingsService::getRecordingFps()), 24);
 }
 
 } // namespace
