@@ -19,6 +19,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <stdexcept>
 
@@ -679,20 +680,25 @@ QString newsFreeTarget(const QString& folder, const QString& name)
     }
 }
 
-// Moves the downloaded temporary file to `target`. A rename when both are on one file
-// system; otherwise a copy to a hidden name beside the target, renamed when complete, so
-// a failure leaves nothing under the final name. `replace` lets the target go (the save
-// dialog asked); without it an existing file is never touched.
+// Moves the downloaded temporary file to `target`: a rename when both are on one file
+// system, otherwise a copy to a hidden name beside the target that is renamed when
+// complete, so a failure leaves nothing under the final name. `replace` lets an existing
+// target be replaced in that last atomic step (the save dialog asked); without it an
+// existing file is never touched.
 void newsPlaceDownload(const QString& temp, const QString& target, bool replace)
 {
-    if (replace && QFileInfo(target).isFile())
-        QFile::remove(target);
-    if (QFile::rename(temp, target))
+    const auto moveInto = [replace](const QString& from, const QString& to) {
+        if (!replace)
+            return QFile::rename(from, to); // refuses an existing target
+        std::error_code ec;
+        std::filesystem::rename(from.toStdString(), to.toStdString(), ec);
+        return !ec;
+    };
+    if (moveInto(temp, target))
         return;
     const QString part = QFileInfo(target).dir().filePath(QStringLiteral(".%1.part").arg(QFileInfo(target).fileName()));
     QFile::remove(part);
-    bool placed = QFile::copy(temp, part) && QFile::rename(part, target);
-    if (!placed) {
+    if (!QFile::copy(temp, part) || !moveInto(part, target)) {
         QFile::remove(part);
         throw std::runtime_error("Could not save the file to " + target.toStdString());
     }
