@@ -1,5 +1,8 @@
 #include "app/screens/news_reports_screen.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -9,28 +12,40 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <stdexcept>
 
 #include "app/config/app_theme.h"
+#include "app/screens/news_reports/download_ring.h"
 #include "app/screens/news_reports/news_report_list.h"
+#include "app/screens/upload_queue_screen.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
 #include "app/services/drive_download_service.h"
+#include "app/services/drive_http.h"
 #include "app/services/network_error_handler.h"
 #include "app/services/news_export_store.h"
 #include "app/services/raw_report_sync_service.h"
+#include "app/services/settings_service.h"
+#include "app/services/upload_queue_service.h"
 #include "app/services/user_roles.h"
+#include "app/utils/app_logger.h"
+#include "app/utils/clipboard_url.h"
 #include "app/widgets/account_chrome.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/pull_refresh.h"
+#include "app/widgets/report_dialogs.h"
+#include "app/widgets/spinner.h"
+#include "app/widgets/video_popup.h"
 
 namespace {
 
@@ -59,28 +74,7 @@ QString newsReportName(const Json& record)
     return name.isEmpty() ? QStringLiteral("News report") : name;
 }
 
-std::optional<QString> newsDefaultDeleteMode(QWidget* parent, const QString& title, const QString& text)
-{
-    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::NoButton, parent);
-    box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    QPushButton* drive = box.addButton(QStringLiteral("Remove from Drive only"), QMessageBox::ActionRole);
-    QPushButton* all = box.addButton(QStringLiteral("Delete everywhere"), QMessageBox::DestructiveRole);
-    all->setStyleSheet(QStringLiteral("background:#E53935;color:white;padding:4px 12px;"));
-    box.exec();
-    if (box.clickedButton() == drive)
-        return QStringLiteral("drive_only");
-    if (box.clickedButton() == all)
-        return QStringLiteral("all");
-    return std::nullopt;
-}
-
 } // namespace
-
-NewsReportsScreen::Seam& NewsReportsScreen::seam()
-{
-    static Seam s{newsDefaultDeleteMode};
-    return s;
-}
 
 void NewsReportsScreen::setManualTicksForTesting(bool manual) { newsReportsManualTicks = manual; }
 
@@ -107,8 +101,22 @@ NewsReportsScreen::NewsReportsScreen(bool embedded, QWidget* parent)
         if (self)
             AppErrorHooks::runGuarded(self->load(false));
     });
-    if (!agency())
+    if (!agency()) {
+        storeListener_ = NewsExportStore::instance().addListener([self] {
+            if (self)
+                self->refresh();
+        });
         AppErrorHooks::runGuarded(NewsExportStore::instance().ensureLoaded());
+    }
+    AppErrorHooks::runGuarded([](QPointer<NewsReportsScreen> screen) -> QCoro::Task<void> {
+        auto reading = SettingsService::getReportDownloadDir();
+        const QString dir = co_await reading;
+        if (screen) {
+            screen->downloadDir_ = dir;
+            if (!screen->loading_)
+                screen->refresh();
+        }
+    }(self));
     timer_ = new QTimer(this);
     timer_->setInterval(kReloadMs);
     connect(timer_, &QTimer::timeout, this, [this] { AppErrorHooks::runGuarded(load(true)); });
@@ -116,7 +124,11 @@ NewsReportsScreen::NewsReportsScreen(bool embedded, QWidget* parent)
         timer_->start();
 }
 
-NewsReportsScreen::~NewsReportsScreen() = default;
+NewsReportsScreen::~NewsReportsScreen()
+{
+    if (storeListener_)
+        NewsExportStore::instance().removeListener(storeListener_);
+}
 
 bool NewsReportsScreen::agency() const
 {
@@ -312,6 +324,8 @@ void NewsReportsScreen::refresh()
         v->addWidget(spin, 1);
         return;
     }
+    if (QWidget* notSent = buildNotSent())
+        v->addWidget(notSent);
     if (list_->uploads().empty()) {
         auto* icon = new QLabel(QStringLiteral("☁"), body_);
         icon->setAlignment(Qt::AlignCenter);
@@ -332,6 +346,8 @@ void NewsReportsScreen::refresh()
         v->addStretch(1);
         return;
     }
+    if (agency())
+        v->addWidget(buildDownloadBar());
     // Status tabs.
     auto* tabs = new QHBoxLayout;
     static const std::pair<const char*, const char*> kTabs[] = {
@@ -452,9 +468,15 @@ QWidget* NewsReportsScreen::buildCard(const void* recordPtr)
     first->addWidget(badge, 0, Qt::AlignTop);
     v->addLayout(first);
     if (const QString url = NewsReportList::text(r, "published_url"); !url.isEmpty()) {
-        auto* link = new QLabel(url, card);
+        auto* link = new QLabel(card);
         link->setObjectName(QStringLiteral("newsReportLink"));
-        link->setStyleSheet(QStringLiteral("color:%1;text-decoration:underline;").arg(c.primary.name()));
+        link->setText(QStringLiteral("<a href=\"#\" style=\"color:%1;\">%2</a>")
+                          .arg(c.primary.name(), link->fontMetrics().elidedText(url, Qt::ElideRight, 560).toHtmlEscaped()));
+        link->setTextFormat(Qt::RichText);
+        link->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+        link->setCursor(Qt::PointingHandCursor);
+        link->setToolTip(url);
+        connect(link, &QLabel::linkActivated, this, [this, url] { open(url); });
         v->addWidget(link);
     }
     if (const QString comment = NewsReportList::text(r, "review_comment");
@@ -489,6 +511,8 @@ QWidget* NewsReportsScreen::buildCard(const void* recordPtr)
         warn->addWidget(remove);
         v->addLayout(warn);
     }
+    if (agency() && !list_->selectionMode)
+        v->addWidget(buildActions(&r));
     return card;
 }
 
@@ -497,12 +521,19 @@ QCoro::Task<void> NewsReportsScreen::deleteIds(std::vector<qint64> ids)
     if (ids.empty())
         co_return;
     const int n = int(ids.size());
-    const std::optional<QString> mode =
-        seam().askDeleteMode(this, deleteTitle(n),
-                             QStringLiteral("Choose how to delete. This cannot be undone.\n\n"
-                                            "• Remove from Drive only — deletes the file from Google Drive but keeps "
-                                            "the record in this list.\n"
-                                            "• Delete everywhere — deletes the Drive file AND the record."));
+    ReportChoice ask;
+    ask.title = deleteTitle(n);
+    ask.text = QStringLiteral("Choose how to delete. This cannot be undone.\n\n"
+                              "• Remove from Drive only — deletes the file from Google Drive but keeps "
+                              "the record in this list.\n"
+                              "• Delete everywhere — deletes the Drive file AND the record.");
+    ask.buttons = {QStringLiteral("Cancel"), QStringLiteral("Remove from Drive only"), QStringLiteral("Delete everywhere")};
+    ask.filled = 2;
+    ask.destructive = true;
+    const int picked = ReportDialogs::seam().choose(this, ask);
+    const std::optional<QString> mode = picked == 1   ? std::optional<QString>(QStringLiteral("drive_only"))
+                                        : picked == 2 ? std::optional<QString>(QStringLiteral("all"))
+                                                      : std::nullopt;
     if (!mode)
         co_return;
     QPointer<NewsReportsScreen> self(this);
@@ -627,4 +658,547 @@ QCoro::Task<void> NewsReportsScreen::removeOrphan(qint64 id)
     refresh();
     if (error)
         notice(*error, true);
+}
+
+// ---- review, viewing and downloading ------------------------------------------------------
+
+namespace {
+
+// A numbered free name beside the others: "clip (2).mp4", "clip (3).mp4", ...
+QString newsFreeTarget(const QString& folder, const QString& name)
+{
+    const QString first = QDir(folder).filePath(name);
+    if (!QFileInfo::exists(first) && !QFileInfo(first).isSymLink())
+        return first;
+    const QFileInfo info(name);
+    const QString base = info.completeBaseName();
+    const QString suffix = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
+    for (int n = 2;; ++n) {
+        const QString candidate = QDir(folder).filePath(QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix));
+        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
+            return candidate;
+    }
+}
+
+// Moves the downloaded temporary file to `target`: a rename when both are on one file
+// system, otherwise a copy to a hidden name beside the target that is renamed when
+// complete, so a failure leaves nothing under the final name. `replace` lets an existing
+// target be replaced in that last atomic step (the save dialog asked); without it an
+// existing file is never touched.
+void newsPlaceDownload(const QString& temp, const QString& target, bool replace)
+{
+    const auto moveInto = [replace](const QString& from, const QString& to) {
+        if (!replace)
+            return QFile::rename(from, to); // refuses an existing target
+        std::error_code ec;
+        std::filesystem::rename(from.toStdString(), to.toStdString(), ec);
+        return !ec;
+    };
+    if (moveInto(temp, target))
+        return;
+    const QString part = QFileInfo(target).dir().filePath(QStringLiteral(".%1.part").arg(QFileInfo(target).fileName()));
+    QFile::remove(part);
+    if (!QFile::copy(temp, part) || !moveInto(part, target)) {
+        QFile::remove(part);
+        throw std::runtime_error("Could not save the file to " + target.toStdString());
+    }
+    QFile::remove(temp);
+}
+
+} // namespace
+
+QString NewsReportsScreen::downloadName(const QString& fileName, qint64 id)
+{
+    QString name = fileName.isEmpty() ? QStringLiteral("news_%1.mp4").arg(id) : fileName;
+    name = name.mid(std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\'))) + 1);
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        name.clear();
+    if (name.isEmpty())
+        name = QStringLiteral("news_%1").arg(id);
+    if (!name.toLower().endsWith(QLatin1String(".mp4")))
+        name += QStringLiteral(".mp4");
+    return name;
+}
+
+QString NewsReportsScreen::notSentName(const QString& projectName)
+{
+    const qsizetype dot = projectName.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? projectName.left(dot) : projectName;
+}
+
+QCoro::Task<QString> NewsReportsScreen::agencyToken()
+{
+    auto asking = AuthService::instance().driveAccessToken();
+    const Json reply = co_await asking;
+    const QString token = NewsReportList::text(reply, "access_token");
+    if (!newsReplyOk(reply) || token.isEmpty())
+        throw std::runtime_error(newsReplyMessage(reply, QStringLiteral("Google Drive not connected")).toStdString());
+    co_return token;
+}
+
+QWidget* NewsReportsScreen::buildActions(const void* recordPtr)
+{
+    const Json& r = *static_cast<const Json*>(recordPtr);
+    const ThemeColors& c = AppTheme::current().colors;
+    const qint64 id = NewsReportList::number(r, "id").value_or(0);
+    const QString status = NewsReportList::statusOf(r);
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("newsReportActions"));
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 4, 0, 0);
+    h->setSpacing(6);
+    auto button = [this, row, h](const QString& text, const QString& name, const QString& style, auto onClick) {
+        auto* b = new QPushButton(text, row);
+        b->setObjectName(name);
+        b->setCursor(Qt::PointingHandCursor);
+        if (!style.isEmpty())
+            b->setStyleSheet(style);
+        connect(b, &QPushButton::clicked, this, onClick);
+        h->addWidget(b);
+        return b;
+    };
+    const QString green = QStringLiteral("#2E7D32");
+    const QString red = QStringLiteral("#E53935");
+    const QString outlined = QStringLiteral("QPushButton{color:%1;border:1px solid %1;border-radius:8px;padding:4px 10px;}");
+    const QString flat = QStringLiteral("QPushButton{color:%1;border:none;padding:4px 8px;}"
+                                        "QPushButton:disabled{color:#9E9E9E;}");
+    if (status == QLatin1String("pending")) {
+        button(QStringLiteral("✓ Approve"), QStringLiteral("newsReportApprove"), outlined.arg(green),
+               [this, id] { AppErrorHooks::runGuarded(approve(id)); });
+        button(QStringLiteral("✕ Reject"), QStringLiteral("newsReportReject"), outlined.arg(red),
+               [this, id] { AppErrorHooks::runGuarded(reject(id)); });
+    } else if (status == QLatin1String("approved")) {
+        button(QStringLiteral("✎ Edit link"), QStringLiteral("newsReportEditLink"), flat.arg(c.primary.name()),
+               [this, id] { AppErrorHooks::runGuarded(editLink(id)); });
+    } else if (status == QLatin1String("rejected")) {
+        button(QStringLiteral("✓ Approve"), QStringLiteral("newsReportApprove"), flat.arg(green),
+               [this, id] { AppErrorHooks::runGuarded(approve(id)); });
+    }
+    h->addStretch(1);
+    if (NewsReportList::number(r, "file_removed") != 1) {
+        if (viewingId_ == id) {
+            auto* spin = new Spinner(18, 2, row);
+            spin->setObjectName(QStringLiteral("newsReportViewing"));
+            spin->setColour(c.primary);
+            h->addWidget(spin);
+        } else {
+            button(QStringLiteral("▶ View"), QStringLiteral("newsReportView"), flat.arg(c.primary.name()),
+                   [this, id] { AppErrorHooks::runGuarded(view(id)); })
+                ->setEnabled(!viewingId_);
+        }
+        if (downloadingId_ == id) {
+            auto* ring = new DownloadRing(c.primary, row);
+            ring->setProgress(downloadProgress_);
+            h->addWidget(ring);
+        } else {
+            button(QStringLiteral("⤓ Download"), QStringLiteral("newsReportDownload"), flat.arg(c.primary.name()),
+                   [this, id] { AppErrorHooks::runGuarded(download(id)); })
+                ->setEnabled(!downloadingId_);
+        }
+        if (const QString link = NewsReportList::text(r, "drive_link"); !link.isEmpty())
+            button(QStringLiteral("↗ Open in Drive"), QStringLiteral("newsReportOpenDrive"), flat.arg(c.primary.name()),
+                   [this, link] { open(link); });
+    }
+    button(QStringLiteral("🗑"), QStringLiteral("newsReportDelete"), flat.arg(red), [this, id] {
+        AppErrorHooks::runGuarded(deleteIds({id}));
+    })->setEnabled(!busy_);
+    return row;
+}
+
+QWidget* NewsReportsScreen::buildDownloadBar()
+{
+    const ThemeColors& c = AppTheme::current().colors;
+    auto* bar = new QFrame;
+    bar->setObjectName(QStringLiteral("newsReportsDownloadBar"));
+    bar->setStyleSheet(QStringLiteral("#newsReportsDownloadBar{background:%1;border-radius:8px;}").arg(c.surfaceContainerHigh.name()));
+    auto* h = new QHBoxLayout(bar);
+    h->setContentsMargins(10, 4, 6, 4);
+    h->addWidget(new QLabel(QStringLiteral("📁"), bar));
+    auto* text = new QLabel(bar);
+    text->setObjectName(QStringLiteral("newsReportsDownloadText"));
+    const QString full = downloadDir_.isEmpty() ? QStringLiteral("Set a download folder to save reports directly")
+                                                : QStringLiteral("Downloads save to: ") + downloadDir_;
+    text->setText(text->fontMetrics().elidedText(full, Qt::ElideMiddle, 560));
+    text->setToolTip(full);
+    h->addWidget(text, 1);
+    if (!downloadDir_.isEmpty()) {
+        auto* clear = new QPushButton(QStringLiteral("✕ Clear"), bar);
+        clear->setObjectName(QStringLiteral("newsReportsClearDir"));
+        clear->setFlat(true);
+        connect(clear, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(clearDownloadDir()); });
+        h->addWidget(clear);
+    }
+    auto* change = new QPushButton(downloadDir_.isEmpty() ? QStringLiteral("Set folder") : QStringLiteral("Change"), bar);
+    change->setObjectName(QStringLiteral("newsReportsPickDir"));
+    change->setFlat(true);
+    change->setStyleSheet(QStringLiteral("color:%1;font-weight:600;").arg(c.primary.name()));
+    connect(change, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(pickDownloadDir()); });
+    h->addWidget(change);
+    return bar;
+}
+
+QCoro::Task<void> NewsReportsScreen::pickDownloadDir()
+{
+    const QString dir = ReportDialogs::seam().pickFolder(this, QStringLiteral("Choose download folder"));
+    if (dir.isEmpty())
+        co_return;
+    QPointer<NewsReportsScreen> self(this);
+    auto storing = SettingsService::setReportDownloadDir(dir);
+    co_await storing;
+    if (!self)
+        co_return;
+    downloadDir_ = dir;
+    refresh();
+}
+
+QCoro::Task<void> NewsReportsScreen::clearDownloadDir()
+{
+    QPointer<NewsReportsScreen> self(this);
+    auto storing = SettingsService::setReportDownloadDir(QString());
+    co_await storing;
+    if (!self)
+        co_return;
+    downloadDir_.clear();
+    refresh();
+}
+
+QCoro::Task<void> NewsReportsScreen::approve(qint64 id) { return reviewDialog(id, QStringLiteral("approve")); }
+QCoro::Task<void> NewsReportsScreen::editLink(qint64 id) { return reviewDialog(id, QStringLiteral("update")); }
+
+QCoro::Task<void> NewsReportsScreen::reviewDialog(qint64 id, QString action)
+{
+    const Json* r = list_->find(id);
+    if (id <= 0 || !r)
+        co_return;
+    QString address = NewsReportList::text(*r, "published_url");
+    const QString comment = NewsReportList::text(*r, "review_comment");
+    if (address.isEmpty())
+        address = clipboardUrl().value_or(QString());
+    const bool approving = action == QLatin1String("approve");
+    ReportForm form;
+    form.title = approving ? QStringLiteral("Approve report") : QStringLiteral("Edit published link");
+    form.fields = {ReportField{QStringLiteral("Published (live) URL"), QStringLiteral("https://…"), address, 1, true},
+                   ReportField{QStringLiteral("Comment (optional)"), QString(), comment, 2, false}};
+    form.confirm = approving ? QStringLiteral("Approve") : QStringLiteral("Save");
+    const std::optional<QStringList> answer = ReportDialogs::seam().form(this, form);
+    if (!answer || answer->size() < 2)
+        co_return;
+    const QString url = answer->at(0).trimmed();
+    if (url.isEmpty()) {
+        notice(QStringLiteral("Please enter the published URL"), true);
+        co_return;
+    }
+    auto sending = sendReview(id, action, answer->at(1).trimmed(), url);
+    co_await sending;
+}
+
+QCoro::Task<void> NewsReportsScreen::reject(qint64 id)
+{
+    if (id <= 0 || !list_->find(id))
+        co_return;
+    ReportForm form;
+    form.title = QStringLiteral("Reject report");
+    form.fields = {ReportField{QStringLiteral("Reason (shown to the reporter)"), QString(), QString(), 3, false}};
+    form.confirm = QStringLiteral("Reject");
+    form.destructive = true;
+    const std::optional<QStringList> answer = ReportDialogs::seam().form(this, form);
+    if (!answer || answer->isEmpty())
+        co_return;
+    auto sending = sendReview(id, QStringLiteral("reject"), answer->at(0).trimmed(), std::nullopt);
+    co_await sending;
+}
+
+QCoro::Task<void> NewsReportsScreen::sendReview(qint64 id, QString action, QString comment, std::optional<QString> publishedUrl)
+{
+    QPointer<NewsReportsScreen> self(this);
+    std::optional<QString> error;
+    bool done = false;
+    try {
+        auto call = AuthService::instance().reviewReport(action, comment, id, publishedUrl);
+        const Json reply = co_await call;
+        done = newsReplyOk(reply);
+        if (!done)
+            error = newsReplyMessage(reply, QStringLiteral("Failed"));
+    } catch (const std::exception& e) {
+        error = NetworkErrorHandler::friendly(e);
+    }
+    if (!self)
+        co_return;
+    if (error) {
+        notice(*error, true);
+        co_return;
+    }
+    if (!done)
+        co_return;
+    for (Json& r : list_->uploads()) {
+        if (NewsReportList::number(r, "id") != id)
+            continue;
+        if (action == QLatin1String("approve")) {
+            r["status"] = "approved";
+            r["published_url"] = publishedUrl.value_or(QString()).toStdString();
+        } else if (action == QLatin1String("reject")) {
+            r["status"] = "rejected";
+        } else if (action == QLatin1String("update")) {
+            r["published_url"] = publishedUrl.value_or(QString()).toStdString();
+        }
+        r["review_comment"] = comment.toStdString();
+    }
+    refresh();
+    notice(action == QLatin1String("reject")   ? QStringLiteral("Rejected")
+           : action == QLatin1String("update") ? QStringLiteral("Updated")
+                                               : QStringLiteral("Approved"));
+}
+
+QCoro::Task<void> NewsReportsScreen::view(qint64 id)
+{
+    const Json* r = list_->find(id);
+    if (id <= 0 || !r || viewingId_)
+        co_return;
+    const QString fileId = NewsReportList::text(*r, "drive_file_id");
+    if (fileId.isEmpty()) {
+        notice(QStringLiteral("This report has no video to view"), true);
+        co_return;
+    }
+    const QString title = newsReportName(*r);
+    QPointer<NewsReportsScreen> self(this);
+    viewingId_ = id;
+    refresh();
+    try {
+        auto asking = agencyToken();
+        const QString token = co_await asking;
+        auto basing = DriveHttp::apiBase();
+        const QString base = co_await basing;
+        if (!self)
+            co_return;
+        viewingId_.reset();
+        refresh();
+        const QString url = base + QStringLiteral("/drive/v3/files/") +
+                            QString::fromLatin1(QUrl::toPercentEncoding(fileId)) + QStringLiteral("?alt=media");
+        auto showing = showVideoPopup(this, title, std::nullopt, url, {{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token}});
+        co_await showing;
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        notice(NetworkErrorHandler::friendly(e), true);
+        viewingId_.reset();
+        refresh();
+    }
+}
+
+void NewsReportsScreen::open(const QString& address)
+{
+    const QString trimmed = address.trimmed();
+    if (!isOpenableWebUrl(trimmed) || !ReportDialogs::seam().openUrl(QUrl(trimmed, QUrl::StrictMode)))
+        notice(QStringLiteral("Could not open the link"), true);
+}
+
+QCoro::Task<void> NewsReportsScreen::download(qint64 id)
+{
+    const Json* r = list_->find(id);
+    if (id <= 0 || !r || downloadingId_)
+        co_return;
+    const QString fileId = NewsReportList::text(*r, "drive_file_id");
+    if (fileId.isEmpty()) {
+        notice(QStringLiteral("This report has no downloadable file"), true);
+        co_return;
+    }
+    const QString name = downloadName(NewsReportList::text(*r, "file_name"), id);
+    const qint64 size = NewsReportList::number(*r, "file_size").value_or(0);
+    QPointer<NewsReportsScreen> self(this);
+    downloadingId_ = id;
+    downloadProgress_ = 0;
+    refresh();
+    std::optional<QString> error;
+    QString saved;
+    QString temp;
+    try {
+        auto asking = agencyToken();
+        const QString token = co_await asking;
+        if (!self)
+            co_return;
+        auto progress = [self, id](double fraction) {
+            if (!self || self->downloadingId_ != id)
+                return;
+            self->downloadProgress_ = fraction;
+            if (auto* ring = self->findChild<DownloadRing*>())
+                ring->setProgress(fraction);
+        };
+        auto downloading = DriveDownloadService::downloadToTemp(token, size, fileId, name, progress);
+        temp = co_await downloading;
+        if (!self) {
+            QFile::remove(temp);
+            co_return;
+        }
+        if (!downloadDir_.isEmpty() && QFileInfo(downloadDir_).isDir()) {
+            saved = newsFreeTarget(downloadDir_, name);
+            newsPlaceDownload(temp, saved, false);
+        } else {
+            const QString chosen = ReportDialogs::seam().saveFile(this, QStringLiteral("Save report"), name);
+            if (!self) {
+                QFile::remove(temp);
+                co_return;
+            }
+            if (!chosen.isEmpty()) {
+                newsPlaceDownload(temp, chosen, true);
+                saved = chosen;
+            }
+        }
+    } catch (const std::exception& e) {
+        error = NetworkErrorHandler::friendly(e);
+    }
+    if (!temp.isEmpty() && QFileInfo::exists(temp))
+        QFile::remove(temp);
+    if (!self)
+        co_return;
+    downloadingId_.reset();
+    refresh();
+    if (error)
+        notice(*error, true);
+    else if (!saved.isEmpty())
+        notice(QStringLiteral("Saved: ") + saved);
+}
+
+// ---- the videos not sent yet ---------------------------------------------------------------
+
+QWidget* NewsReportsScreen::buildNotSent()
+{
+    if (agency())
+        return nullptr;
+    const auto entries = NewsExportStore::instance().items();
+    if (entries.empty())
+        return nullptr;
+    auto* box = new QFrame;
+    box->setObjectName(QStringLiteral("newsReportsNotSent"));
+    box->setStyleSheet(QStringLiteral("#newsReportsNotSent{background:rgba(255,152,0,22);border:1px solid #FB8C00;border-radius:10px;}"));
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(12, 10, 12, 10);
+    v->setSpacing(4);
+    auto* head = new QLabel(QStringLiteral("🕓 Not sent (%1)").arg(entries.size()), box);
+    head->setObjectName(QStringLiteral("newsReportsNotSentTitle"));
+    head->setStyleSheet(QStringLiteral("color:#E65100;font-weight:800;font-size:15px;"));
+    v->addWidget(head);
+    auto* line = new QLabel(QStringLiteral("Saved on this device but not sent to your agency yet."), box);
+    line->setStyleSheet(QStringLiteral("color:#8D6E63;"));
+    v->addWidget(line);
+    for (const UnsentNewsExport& entry : entries)
+        v->addWidget(buildNotSentRow(entry));
+    return box;
+}
+
+QWidget* NewsReportsScreen::buildNotSentRow(const UnsentNewsExport& entry)
+{
+    const ThemeColors& c = AppTheme::current().colors;
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("newsReportsNotSentRow"));
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 4, 0, 0);
+    h->addWidget(new QLabel(QStringLiteral("🎞"), row));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto* name = new QLabel(row);
+    name->setObjectName(QStringLiteral("newsReportsNotSentName"));
+    const QString shown = notSentName(entry.projectName);
+    name->setText(name->fontMetrics().elidedText(shown, Qt::ElideRight, 420));
+    name->setToolTip(shown);
+    texts->addWidget(name);
+    if (const QString size = NewsReportList::fmtSize(double(entry.sizeBytes)); !size.isEmpty()) {
+        auto* sizeLine = new QLabel(size, row);
+        sizeLine->setObjectName(QStringLiteral("newsReportsNotSentSize"));
+        sizeLine->setStyleSheet(QStringLiteral("color:%1;font-size:11px;").arg(c.onSurfaceVariant.name()));
+        texts->addWidget(sizeLine);
+    }
+    h->addLayout(texts, 1);
+    const QString id = entry.id;
+    auto* send = new QPushButton(QStringLiteral("➤ Send now"), row);
+    send->setObjectName(QStringLiteral("newsReportsSendNow"));
+    connect(send, &QPushButton::clicked, this, [this, id] { AppErrorHooks::runGuarded(sendNotSent(id)); });
+    h->addWidget(send);
+    auto* remove = new QPushButton(QStringLiteral("🗑"), row);
+    remove->setObjectName(QStringLiteral("newsReportsDeleteNotSent"));
+    remove->setToolTip(QStringLiteral("Delete"));
+    remove->setFlat(true);
+    remove->setStyleSheet(QStringLiteral("color:%1;").arg(c.error.name()));
+    connect(remove, &QPushButton::clicked, this, [this, id] { AppErrorHooks::runGuarded(deleteNotSent(id)); });
+    h->addWidget(remove);
+    return row;
+}
+
+QCoro::Task<void> NewsReportsScreen::sendNotSent(QString entryId)
+{
+    NewsExportStore& store = NewsExportStore::instance();
+    std::optional<UnsentNewsExport> entry;
+    for (const UnsentNewsExport& e : store.items())
+        if (e.id == entryId)
+            entry = e;
+    if (!entry)
+        co_return;
+    QPointer<NewsReportsScreen> self(this);
+    if (!QFileInfo(entry->filePath).isFile()) {
+        notice(QStringLiteral("This video is no longer on the device."), true);
+        try {
+            auto removing = store.remove(entryId, false);
+            co_await removing;
+        } catch (const std::exception& e) {
+            AppLogger::warn(QStringLiteral("news_reports"), QStringLiteral("could not forget a gone video: ") + e.what());
+        }
+        co_return;
+    }
+    try {
+        auto asking = AuthService::instance().reporterDriveAccessToken();
+        const Json reply = co_await asking;
+        if (!self)
+            co_return;
+        if (!newsReplyOk(reply)) {
+            ReportChoice problem;
+            problem.title = QStringLiteral("Something went wrong");
+            problem.text = QStringLiteral("We couldn't send your news right now. Please try again in a little while. "
+                                          "If it keeps happening, contact your agency.");
+            problem.buttons = {QStringLiteral("OK")};
+            problem.warning = true;
+            ReportDialogs::seam().choose(this, problem);
+            co_return;
+        }
+        auto enqueuing = UploadQueueService::instance().enqueueNews(entry->filePath, entry->projectId, entry->projectName);
+        const bool accepted = co_await enqueuing;
+        if (!accepted) {
+            if (self)
+                notice(QStringLiteral("Another send is already running. Open My Uploads to check it."), true);
+            co_return;
+        }
+        // The queue sends this very file now: forget it here even if the screen closed,
+        // or it would be offered a second time.
+        auto removing = store.remove(entryId, false);
+        co_await removing;
+    } catch (const std::exception& e) {
+        if (self)
+            notice(NetworkErrorHandler::friendly(e), true);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (Navigator* nav = Navigator::of(Navigator::pageOf(this)))
+        nav->push(new UploadQueueScreen);
+}
+
+QCoro::Task<void> NewsReportsScreen::deleteNotSent(QString entryId)
+{
+    ReportChoice ask;
+    ask.title = QStringLiteral("Delete this video?");
+    ask.text = QStringLiteral("The exported video will be permanently deleted from this device. This cannot be undone.");
+    ask.buttons = {QStringLiteral("Cancel"), QStringLiteral("Delete")};
+    ask.filled = 1;
+    ask.destructive = true;
+    if (ReportDialogs::seam().choose(this, ask) != 1)
+        co_return;
+    QPointer<NewsReportsScreen> self(this);
+    try {
+        auto removing = NewsExportStore::instance().remove(entryId, true);
+        co_await removing;
+    } catch (const std::exception& e) {
+        if (self)
+            notice(NetworkErrorHandler::friendly(e), true);
+        co_return;
+    }
+    if (self)
+        notice(QStringLiteral("Video deleted"));
 }

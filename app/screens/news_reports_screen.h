@@ -9,7 +9,9 @@
 #include <optional>
 #include <vector>
 
+class DownloadRing;
 class NewsReportList;
+struct UnsentNewsExport;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -18,18 +20,13 @@ class QToolButton;
 class QVBoxLayout;
 
 // The news reports sent for review, with their status tabs, reporter filter and, for
-// agencies, selection and deletion. Embedded, it is the body alone (the whole panel of
-// a reporter who may not make news videos); otherwise a page with its own title bar.
+// agencies, selection, deletion, review, viewing and downloading; for everybody else the
+// exported videos not sent yet. Embedded, it is the body alone (the whole panel of a
+// reporter who may not make news videos); otherwise a page with its own title bar.
+// Its questions go through ReportDialogs.
 class NewsReportsScreen : public QWidget {
     Q_OBJECT
 public:
-    // The questions the screen asks the user; tests answer them.
-    struct Seam {
-        // "drive_only", "all", or none when cancelled.
-        std::function<std::optional<QString>(QWidget* parent, const QString& title, const QString& text)> askDeleteMode;
-    };
-    static Seam& seam();
-
     explicit NewsReportsScreen(bool embedded = false, QWidget* parent = nullptr);
     ~NewsReportsScreen() override;
     bool isEmbedded() const { return embedded_; }
@@ -53,10 +50,42 @@ public:
     QCoro::Task<void> deleteIds(std::vector<qint64> ids);
     QCoro::Task<void> removeOrphan(qint64 id);
 
+    // Review: the dialogs, then one backend call; the records change in place.
+    QCoro::Task<void> approve(qint64 id);
+    QCoro::Task<void> editLink(qint64 id);
+    QCoro::Task<void> reject(qint64 id);
+    QCoro::Task<void> sendReview(qint64 id, QString action, QString comment, std::optional<QString> publishedUrl);
+    // The report's video streamed from Drive in the popup, completing when it closes.
+    QCoro::Task<void> view(qint64 id);
+    // Opens a web address from a record; anything but http/https with a host is refused.
+    void open(const QString& address);
+    QCoro::Task<void> download(qint64 id);
+    QCoro::Task<void> pickDownloadDir();
+    QCoro::Task<void> clearDownloadDir();
+    const QString& downloadDir() const { return downloadDir_; }
+    std::optional<qint64> downloadingId() const { return downloadingId_; }
+    std::optional<qint64> viewingId() const { return viewingId_; }
+
+    // The not-sent section's actions, by entry id.
+    QCoro::Task<void> sendNotSent(QString entryId);
+    QCoro::Task<void> deleteNotSent(QString entryId);
+
+    // The file name a download is saved under: the record's last path component, or
+    // "news_<id>", with ".mp4" added unless it ends so (any case).
+    static QString downloadName(const QString& fileName, qint64 id);
+    // A project name without its extension, unless its only dot is its first character.
+    static QString notSentName(const QString& projectName);
+
 private:
     void refresh();
     void rebuildTitleBar();
     QWidget* buildCard(const void* record);
+    QWidget* buildActions(const void* record);
+    QWidget* buildDownloadBar();
+    QWidget* buildNotSent();
+    QWidget* buildNotSentRow(const UnsentNewsExport& entry);
+    QCoro::Task<void> reviewDialog(qint64 id, QString action);
+    QCoro::Task<QString> agencyToken();
     void notice(const QString& text, bool error = false);
     bool agency() const;
 
@@ -69,4 +98,9 @@ private:
     QWidget* titleBar_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     QWidget* body_ = nullptr;
+    QString downloadDir_;
+    std::optional<qint64> downloadingId_;
+    double downloadProgress_ = 0;
+    std::optional<qint64> viewingId_;
+    int storeListener_ = 0;
 };

@@ -163,7 +163,7 @@ QCoro::Task<void> NewsExportStore::saveAndNotify()
 void NewsExportStore::notify()
 {
     const auto listeners = listeners_;
-    for (const auto& listener : listeners)
+    for (const auto& [id, listener] : listeners)
         listener();
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 // One exported news video that was not sent yet.
@@ -42,8 +43,13 @@ public:
     // Forgets every entry of exactly that path; saves and tells the listeners only when
     // one was removed. Raises when the list cannot be saved.
     QCoro::Task<void> removeByPath(QString filePath);
-    // Called after the load and after every change of the list.
-    void addListener(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
+    // Called after the load and after every change of the list; the id removes it again.
+    int addListener(std::function<void()> listener)
+    {
+        listeners_.emplace_back(++lastListener_, std::move(listener));
+        return lastListener_;
+    }
+    void removeListener(int id) { std::erase_if(listeners_, [id](const auto& l) { return l.first == id; }); }
 
     static QString storeFile();
     void resetForTesting();
@@ -59,5 +65,6 @@ private:
     std::int64_t lastIdMs_ = 0;
     std::function<std::int64_t()> clock_;
     std::vector<UnsentNewsExport> items_;
-    std::vector<std::function<void()>> listeners_;
+    std::vector<std::pair<int, std::function<void()>>> listeners_;
+    int lastListener_ = 0;
 };
