@@ -46,11 +46,20 @@ int PhoneHttpServer::bind(const QString& host, int first, int last, int* error)
     return -1;
 }
 
-void PhoneHttpServer::serve()
+void PhoneHttpServer::serve(std::function<void()> ended)
 {
     _serving = true;
     httplib::Server* http = _http.get();
-    _listen = std::thread([http] { http->listen_after_bind(); });
+    std::shared_ptr<PhoneUiHop> hop = _hop;
+    _listen = std::thread([http, hop, ended = std::move(ended)] {
+        http->listen_after_bind();
+        // A listener that died by itself must not look like a running server.
+        if (ended && !hop->stopping())
+            hop->run([ended](const PhoneUiHop::Done& done) {
+                ended();
+                done();
+            }, std::chrono::milliseconds(0));
+    });
 }
 
 void PhoneHttpServer::stop()
