@@ -680,12 +680,12 @@ QCoro::Task<void> IpCameraServer::dropPhone(QString peer, std::optional<QString>
 QCoro::Task<IpCameraServer::CameraPtr> IpCameraServer::addCamera()
 {
     if (int(_cameras.size()) >= kMaxCameras)
-        co_return nullptr;
+        co_return CameraPtr();
     int n = 1;
     while (n <= kMaxCameras && cameraFor(QStringLiteral("ip%1").arg(n)))
         ++n;
     if (n > kMaxCameras)
-        co_return nullptr;
+        co_return CameraPtr();
     const QString slot = QStringLiteral("ip%1").arg(n);
     CameraPtr camera = _makeSlot(slot, QString(), _randomPin(), 720);
     _cameras.push_back(camera);

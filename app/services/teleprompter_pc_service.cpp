@@ -14,7 +14,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <QDateTime>
-#include <QPointer>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -193,17 +192,6 @@ TeleprompterPcService::HotkeyHandler& tpHandler()
     return handler;
 }
 
-struct TpHotkeyReceiver {
-    QPointer<QObject> embeddingAlive;
-    engine_qt::Embedding* embedding = nullptr;
-    std::unique_ptr<engine::MethodChannel> channel;
-};
-
-TpHotkeyReceiver& tpReceiver()
-{
-    static TpHotkeyReceiver receiver;
-    return receiver;
-}
 
 } // namespace
 
@@ -418,12 +406,11 @@ void TeleprompterPcService::onHotkey(HotkeyHandler handler)
 {
     tpHandler() = std::move(handler);
     engine_qt::Embedding* embedding = engine_qt::Embedding::current();
-    TpHotkeyReceiver& receiver = tpReceiver();
-    if (!embedding || (receiver.channel && receiver.embedding == embedding))
+    if (!embedding)
         return;
-    receiver.embedding = embedding;
-    receiver.channel = std::make_unique<engine::MethodChannel>(embedding->messenger(), kChannel);
-    receiver.channel->setMethodCallHandler(
+    // Installed on the current embedding each time: the receiver lives in the messenger.
+    engine::MethodChannel channel(embedding->messenger(), kChannel);
+    channel.setMethodCallHandler(
         [](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
             if (call.methodName() != "hotkey") {
                 result->notImplemented();

@@ -25,6 +25,8 @@ public:
             const Json body = Json::parse(req.body, nullptr, false);
             res.set_content(answer(body).dump(), "application/json");
         });
+        // One request per connection, so stopping never waits for idle keep-alive ones.
+        http_.set_keep_alive_max_count(1);
         port_ = http_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { http_.listen_after_bind(); });
     }

@@ -260,7 +260,7 @@ TEST_F(IpCameraServerTest, SignInOffersReplacedAndRefused)
     offer("ip1", "ph3", pin("ip1"));
     EXPECT_EQ(waitSent("ip1", "ph1", "refused", 2)["data"], Json({{"why", "replaced"}}));
     const int gone = int(lan.log.indexOf("gone ph1"));
-    const int next = int(lan.log.indexOf(QRegularExpression("^offer ph3")));
+    const int next = int(lan.log.indexOf(QRegularExpression("offer ph3.*")));
     EXPECT_TRUE(gone >= 0 && gone < next) << lan.log.join("\n").toStdString();
     EXPECT_EQ(server->phoneIn("ip1")->peer, "ph3");
 

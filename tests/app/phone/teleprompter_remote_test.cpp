@@ -19,7 +19,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
-#include <QSignalSpy>
 #include <QTcpServer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -264,11 +263,12 @@ TEST_F(TeleprompterRemoteTest, StartsRestartsAndPorts)
 {
     const QString firstPin = server.pin();
     EXPECT_TRUE(firstPin.size() == 4 && firstPin.toInt() >= 1000);
-    QSignalSpy changed(&server, &TeleprompterRemoteServer::changed);
+    int changed = 0;
+    QObject::connect(&server, &TeleprompterRemoteServer::changed, &server, [&] { ++changed; });
     server.start();
     EXPECT_EQ(server.pin(), firstPin);
     EXPECT_EQ(server.port(), port);
-    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(changed, 0);
     EXPECT_EQ(server.url(), server.addresses().isEmpty() ? QStringLiteral("http://localhost:%1").arg(port)
                                                          : QStringLiteral("http://%1:%2").arg(server.addresses()[0]).arg(port));
 
@@ -278,6 +278,7 @@ TEST_F(TeleprompterRemoteTest, StartsRestartsAndPorts)
         server.start();
     }
     ASSERT_NE(server.pin(), firstPin);
+    EXPECT_EQ(server.port(), port) << "a stopped server leaves its port";
     EXPECT_EQ(get("/api/state?pin=" + firstPin.toStdString()).status, 401);
     EXPECT_EQ(get("/api/state?pin=" + server.pin().toStdString()).status, 200);
     server.stop();
@@ -307,22 +308,23 @@ TEST_F(TeleprompterRemoteTest, StartsRestartsAndPorts)
         held.push_back(std::make_unique<QTcpServer>());
         ASSERT_TRUE(held.back()->listen(QHostAddress::LocalHost, quint16(p)));
     }
-    changed.clear();
+    changed = 0;
     server.start();
     EXPECT_FALSE(server.running());
     EXPECT_EQ(server.errorText(), QStringLiteral("The phone remote could not be started."));
-    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed, 1);
 }
 
 TEST_F(TeleprompterRemoteTest, DeadListenerShowsAsStopped)
 {
-    QSignalSpy changed(&server, &TeleprompterRemoteServer::changed);
+    int changed = 0;
+    QObject::connect(&server, &TeleprompterRemoteServer::changed, &server, [&] { ++changed; });
     const int fd = tprListeningFd(port);
     ASSERT_GE(fd, 0);
     ::shutdown(fd, SHUT_RDWR);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !server.running(); }, 10000));
     EXPECT_TRUE(server.errorText().has_value());
-    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed, 1);
     server.start();
     EXPECT_TRUE(server.running());
     EXPECT_FALSE(server.errorText().has_value());
@@ -365,7 +367,8 @@ TEST_F(TeleprompterRemoteTest, PageGateRemoteAndBlockedTexts)
     };
     auto text = [&](const char* id) { return js(QStringLiteral("document.getElementById('%1').textContent").arg(id)).toString(); };
     auto visible = [&](const char* id) {
-        return !js(QStringLiteral("document.getElementById('%1').classList.contains('hidden')").arg(id)).toBool();
+        const QString script = QStringLiteral("(e => !!e && !e.classList.contains('hidden'))(document.getElementById('%1'))");
+        return js(script.arg(id)).toBool();
     };
     auto typePin = [&](const QString& p) {
         js(QStringLiteral("document.getElementById('pinInput').value='%1'; document.getElementById('openBtn').click();")
@@ -387,6 +390,9 @@ TEST_F(TeleprompterRemoteTest, PageGateRemoteAndBlockedTexts)
     EXPECT_TRUE(js("document.getElementById('prevBtn').disabled").toBool());
     js("document.getElementById('nextBtn').click();");
     EXPECT_TRUE(testsupport::waitUntil([&] { return actions.contains("next_script"); }, 5000));
+    // The offscreen view paints a moment after the page changed.
+    testsupport::spin(500);
+    ASSERT_TRUE(visible("remote"));
     QDir().mkpath(QDir::currentPath() + "/screenshots");
     view.grab().save(QDir::currentPath() + "/screenshots/teleprompter_remote_390.png");
 
@@ -406,5 +412,6 @@ TEST_F(TeleprompterRemoteTest, PageGateRemoteAndBlockedTexts)
     typePin("0003");
     EXPECT_TRUE(testsupport::waitUntil(
         [&] { return text("gateMsg") == "Too many wrong PINs. Try again in 5 minutes."; }));
+    testsupport::spin(500);
     view.grab().save(QDir::currentPath() + "/screenshots/teleprompter_remote_blocked_390.png");
 }
