@@ -9,6 +9,7 @@
 #include "app/services/secret_store.h"
 #include "app/services/settings_service.h"
 #include "app/services/teleprompter_pc_service.h"
+#include "app/utils/atomic_json_file.h"
 
 #include "support/event_wait.h"
 #include "support/fake_mailbox.h"
@@ -466,4 +467,23 @@ TEST_F(IpCameraServerTest, StopThenStartReusesTheMailboxes)
     for (int n = 5; n <= 8; ++n)
         EXPECT_EQ(run(server->addCamera())->slot, QStringLiteral("ip%1").arg(n));
     EXPECT_EQ(run(server->addCamera()), nullptr);
+}
+
+TEST_F(IpCameraServerTest, AFailedWriteIsKeptForTheScreen)
+{
+    make();
+    startAndWaitOpen();
+    EXPECT_FALSE(server->writeError().has_value());
+    AtomicJsonFile::setRetryDelayScaleForTesting(0);
+    AtomicJsonFile::setRenameFunctionForTesting([](const char*, const char*) { return ENOSPC; });
+    const int rev = server->rev();
+    run(server->updateCamera("ip1", QStringLiteral("Studio door")));
+    AtomicJsonFile::setRenameFunctionForTesting(nullptr);
+    AtomicJsonFile::setRetryDelayScaleForTesting(1);
+    ASSERT_TRUE(server->writeError().has_value());
+    EXPECT_GT(server->rev(), rev);
+    EXPECT_FALSE(server->writeError()->contains(server->cameraFor("ip1")->pin));
+    EXPECT_EQ(server->cameraFor("ip1")->name, "Studio door") << "kept in memory";
+    run(server->updateCamera("ip1", std::nullopt, 1080));
+    EXPECT_FALSE(server->writeError().has_value());
 }
