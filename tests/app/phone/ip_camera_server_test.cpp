@@ -59,7 +59,11 @@ public:
         ctrl << peer + " " + json;
         co_return channelUp;
     }
-    QCoro::Task<Json> publicIce() override { co_return ice; }
+    QCoro::Task<Json> publicIce() override
+    {
+        Json copy = ice;   // co_return moves from what it names
+        co_return copy;
+    }
 
     QStringList matching(const QString& prefix) const { return log.filter(QRegularExpression("^" + prefix)); }
 
@@ -450,13 +454,22 @@ TEST_F(IpCameraServerTest, StopThenStartReusesTheMailboxes)
     EXPECT_TRUE(lan.log.contains("remove all"));
     EXPECT_EQ(mailbox.count("pc_close"), 4);
 
+    // Public mode's ICE servers reach the mailboxes and the engine.
+    lan.ice = Json::parse(R"([{"urls":"stun:stun.example.net:3478"}])");
     startAndWaitOpen();
     EXPECT_EQ(code("ip1"), s1);
     EXPECT_TRUE(mailbox.open(s1));
     EXPECT_EQ(server->cameraLink(*server->cameraFor("ip1")), link);
+    bool iceOpened = false;
+    for (const Json& c : mailbox.calls())
+        if (c.value("a", std::string()) == "pc_open" && c.value("s", std::string()) == s1 && c.contains("ice"))
+            iceOpened = iceOpened || c.at("ice").dump() == lan.ice.dump();
+    EXPECT_TRUE(iceOpened) << s1 << " " << lan.ice.dump();
 
     // A new link drops the phone and kills the old link; the mailbox code stays.
     offer("ip1", "ph2", pin("ip1"));
+    EXPECT_EQ(lan.matching("offer ph2"),
+              QStringList({R"(offer ph2 ip1 Camera 1 [[{"urls":"stun:stun.example.net:3478"}]] v=0 ph2)"}));
     run(server->newCameraCode("ip1"));
     EXPECT_EQ(waitSent("ip1", "ph2", "gone")["data"], Json()) << "gone carries no data";
     EXPECT_NE(server->cameraLink(*server->cameraFor("ip1")), link);
