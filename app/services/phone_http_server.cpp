@@ -46,11 +46,26 @@ int PhoneHttpServer::bind(const QString& host, int first, int last, int* error)
     return -1;
 }
 
-void PhoneHttpServer::serve()
+void PhoneHttpServer::serve(std::function<void()> ended)
 {
     _serving = true;
     httplib::Server* http = _http.get();
-    _listen = std::thread([http] { http->listen_after_bind(); });
+    std::shared_ptr<PhoneUiHop> hop = _hop;
+    auto returned = std::make_shared<std::atomic<bool>>(false);
+    _listen = std::thread([http, hop, returned, ended = std::move(ended)] {
+        http->listen_after_bind();
+        *returned = true;
+        // A listener that died by itself must not look like a running server.
+        if (ended && !hop->stopping())
+            hop->run([ended](const PhoneUiHop::Done& done) {
+                ended();
+                done();
+            }, std::chrono::milliseconds(0));
+    });
+    // The library's stop closes the listener only once its loop runs: a stop that came
+    // earlier would leave a listener of a stopped server holding the port.
+    for (int i = 0; i < 5000 && !http->is_running() && !*returned; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void PhoneHttpServer::stop()

@@ -63,8 +63,9 @@ public:
     // Binds the first free port of first..last on `host`; the port, or -1 with the last
     // errno in `error`.
     int bind(const QString& host, int first, int last, int* error = nullptr);
-    // Serves on a thread of its own after a successful bind.
-    void serve();
+    // Serves on a thread of its own after a successful bind. `ended` runs on the UI
+    // thread when the listener ends by itself (not through `stop`).
+    void serve(std::function<void()> ended = {});
     // Closes the listener and refuses every hand-off and body read from now on; the
     // listening thread is joined on a helper thread (it waits for its workers, which may
     // wait for the UI thread), which then frees the library's server.

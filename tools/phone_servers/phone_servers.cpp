@@ -1,18 +1,24 @@
 // Runs the characters server on its own, the way the live studio would plug it in:
-// sample variables of every type, an upload folder and an election board in memory.
+// sample variables of every type, an upload folder and an election board in memory;
+// and the teleprompter's phone remote over a sample reading state.
 //
 //   phone_servers [--address 127.0.0.1] [--folder DIR] [--pin 123456]
 //
-// Prints the link and the PIN; stop it with Ctrl+C. Use --address 0.0.0.0 to reach it from
-// a phone on the same network.
+// Prints the links and the PINs; stop it with Ctrl+C. Use --address 0.0.0.0 to reach them
+// from a phone on the same network.
 
 #include "app/models/live/election_board.h"
 #include "app/models/live/live_variable.h"
 #include "app/services/characters_server.h"
+#include "app/services/teleprompter_pc_service.h"
+#include "app/services/teleprompter_remote_server.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QTextStream>
 #include <QTimer>
 
@@ -39,6 +45,38 @@ QCoro::Task<void> phoneToolStart(CharactersServer& server, QString pin)
     out << "Local: http://127.0.0.1:" << server.port() << "/" << Qt::endl;
     // Shown on the terminal on purpose: this is the operator's own screen.
     out << "PIN: " << server.pin() << Qt::endl;
+}
+
+// A reading state as the teleprompter screen would leave it, with a preview picture.
+void phoneToolPrompter()
+{
+    TpLive& live = TeleprompterPcService::live();
+    live.open = true;
+    live.pageOpen = true;
+    live.words = 180;
+    live.textHeight = 2400;
+    live.rasterHeight = 2400 + 1080;
+    live.imgW = 1536;
+    live.scriptAt = 0;
+    live.scriptCount = 2;
+    live.scriptTitle = QStringLiteral("Evening bulletin");
+    live.sections = {{QStringLiteral("Headlines"), 0}, {QStringLiteral("Weather"), 1500}};
+    QImage picture(420, 960, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    // Bars in place of text lines: no fonts are needed without a display.
+    QPainter painter(&picture);
+    for (int line = 0; line < 30; ++line)
+        painter.fillRect(20, 300 + line * 20, 200 + (line * 37) % 180, 10, Qt::white);
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    live.previewPng = png;
+    live.previewRev = 1;
+    TeleprompterPcService::onHotkey([](const QString& action) {
+        QTextStream(stdout) << "Teleprompter action: " << action << Qt::endl;
+    });
 }
 
 } // namespace
@@ -91,7 +129,21 @@ int main(int argc, char** argv)
     QTextStream(stdout) << "Files: " << folder << Qt::endl;
 
     QTimer::singleShot(0, [&] { phoneToolStart(server, args.value("pin")); });
+
+    phoneToolPrompter();
+    TeleprompterRemoteServer& remote = TeleprompterRemoteServer::instance();
+    remote.bindHost = args.value("address");
+    remote.start();
+    if (remote.running()) {
+        QTextStream(stdout) << "Teleprompter remote: http://" << args.value("address") << ":" << remote.port() << "/"
+                            << Qt::endl;
+        // Shown on the terminal on purpose: this is the operator's own screen.
+        QTextStream(stdout) << "Teleprompter PIN: " << remote.pin() << Qt::endl;
+    } else {
+        QTextStream(stdout) << remote.errorText().value_or(QString()) << Qt::endl;
+    }
     const int code = app.exec();
+    remote.stop();
     server.stop();
     return code;
 }

@@ -1,0 +1,417 @@
+// The teleprompter's phone remote through real sockets on 127.0.0.1 (and attackers on
+// 127.0.0.2 and 127.0.0.3): the state object, routes, the PIN gate with its lockout,
+// refusals, the body cap, starts and restarts, ports beside the characters server, a
+// dead listener, and the page in QtWebEngine.
+
+#include "app/services/characters_server.h"
+#include "app/services/teleprompter_pc_service.h"
+#include "app/services/teleprompter_remote_server.h"
+
+#include "phone_test_client.h"
+#include "support/event_wait.h"
+#include "support/fake_teleprompter.h"
+#include "support/isolated_home.h"
+#include "support/run_task.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QTcpServer>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+using phonetest::request;
+using phonetest::send;
+
+namespace {
+
+// The listening socket of `port` in this process, or -1.
+int tprListeningFd(int port)
+{
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return -1;
+    int found = -1;
+    while (dirent* e = ::readdir(dir)) {
+        const int fd = std::atoi(e->d_name);
+        sockaddr_in a{};
+        socklen_t len = sizeof a;
+        int listening = 0;
+        socklen_t optLen = sizeof listening;
+        if (fd > 2 && ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0 && a.sin_family == AF_INET
+            && ntohs(a.sin_port) == port && ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &optLen) == 0
+            && listening)
+            found = fd;
+    }
+    ::closedir(dir);
+    return found;
+}
+
+class TeleprompterRemoteTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        TeleprompterPcService::live() = TpLive();
+        TeleprompterPcService::onHotkey([this](const QString& a) { actions << a; });
+        base = phonetest::freePortRange(16);
+        ASSERT_GT(base, 0);
+        server.bindHost = QStringLiteral("127.0.0.1");
+        server.firstPort = base;
+        server.lastPort = base + 9;
+        server.guardClock = [this] { return clockNow; };
+        server.start();
+        ASSERT_TRUE(server.running());
+        port = server.port();
+        pin = server.pin().toStdString();
+    }
+    void TearDown() override
+    {
+        server.stop();
+        TeleprompterPcService::onHotkey(nullptr);
+        TeleprompterPcService::live() = TpLive();
+    }
+
+    phonetest::Reply get(const std::string& target, const std::string& from = "127.0.0.1",
+                         std::map<std::string, std::string> headers = {})
+    {
+        return send(from, port, request("GET", target, port, headers));
+    }
+    phonetest::Reply post(const std::string& target, const std::string& body, const std::string& from = "127.0.0.1",
+                          std::map<std::string, std::string> headers = {})
+    {
+        if (!headers.count("x-pin"))
+            headers["x-pin"] = pin;
+        return send(from, port, request("POST", target, port, headers, body));
+    }
+
+    testsupport::IsolatedHome home;
+    engine_qt::Embedding embedding;
+    testsupport::FakeTeleprompter fake{embedding};
+    PinGuard::Clock::time_point clockNow = PinGuard::Clock::time_point{} + 100000h;
+    TeleprompterRemoteServer server;
+    QStringList actions;
+    int base = 0;
+    int port = 0;
+    std::string pin;
+};
+
+} // namespace
+
+TEST_F(TeleprompterRemoteTest, StateObjectKeysTimesAndActions)
+{
+    TpLive& live = TeleprompterPcService::live();
+    live.sections = {{"<b>x</b>", 420.0}};
+    phonetest::Reply r = get("/api/state?pin=" + pin);
+    ASSERT_EQ(r.status, 200);
+    EXPECT_EQ(r.header("Content-Type"), "application/json; charset=utf-8");
+    // Keys in their fixed order, in the raw text.
+    size_t at = 0;
+    for (const char* key : {"ok", "open", "playing", "wpm", "scrollY", "end", "left", "done", "total", "outW", "outH",
+                            "imgW", "cue", "preview", "scriptAt", "scriptCount", "scriptTitle", "pageOpen", "sections"}) {
+        const size_t found = r.body.find("\"" + std::string(key) + "\":", at);
+        ASSERT_NE(found, std::string::npos) << key << " in order in " << r.body;
+        at = found;
+    }
+    nlohmann::json state = nlohmann::json::parse(r.body);
+    EXPECT_TRUE(state["left"].is_null() && state["done"].is_null() && state["total"].is_null()) << "no words";
+    EXPECT_EQ(state["sections"][0]["title"], "<b>x</b>");
+
+    // 100 words over 1000 px at 120 wpm: 20 px/s; end 2080 - 540 = 1540; read up to 140.
+    live.words = 100;
+    live.textHeight = 1000;
+    live.rasterHeight = 2080;
+    fake.status(true, true, 140);
+    state = nlohmann::json::parse(get("/api/state?pin=" + pin).body);
+    EXPECT_EQ(state["open"], true);
+    EXPECT_EQ(state["playing"], true);
+    EXPECT_EQ(state["end"], 1540.0);
+    EXPECT_EQ(state["left"], 70);
+    EXPECT_EQ(state["done"], 7);
+    EXPECT_EQ(state["total"], 77);
+    EXPECT_EQ(state["wpm"], 120);
+
+    // A failing native side reads as a closed, idle teleprompter.
+    fake.failAll = true;
+    state = nlohmann::json::parse(get("/api/state?pin=" + pin).body);
+    EXPECT_EQ(state["open"], false);
+    EXPECT_EQ(state["scrollY"], 0.0);
+    fake.failAll = false;
+
+    // Actions reach the service's handler; refusals come back as their sentence.
+    live.open = true;
+    EXPECT_EQ(post("/api/do", R"({"action":"start_stop"})").body, R"({"ok":true})");
+    EXPECT_EQ(post("/api/do", R"({"action":""})").body, R"({"ok":true})");
+    EXPECT_EQ(post("/api/do", R"({})").body, R"({"ok":true})");
+    EXPECT_EQ(actions, QStringList({"start_stop"}));
+    live.open = false;
+    r = post("/api/do", R"({"action":"go_top"})");
+    EXPECT_EQ(nlohmann::json::parse(r.body), nlohmann::json({{"ok", false}, {"msg", "The teleprompter is closed."}}));
+    live.open = true;
+    post("/api/do", R"({"action":"seek_to","y":320.5})");
+    EXPECT_TRUE(testsupport::waitUntil([&] { return fake.count("seekTo") == 1; }, 5000));
+}
+
+TEST_F(TeleprompterRemoteTest, RoutesBodiesAndPreview)
+{
+    struct Case {
+        const char* what;
+        std::string method;
+        std::string target;
+        std::string body;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"page", "GET", "/", "", 200},
+        {"page by name", "GET", "/index.html", "", 200},
+        {"GET /api/do", "GET", "/api/do?pin=" + pin, "", 404},
+        {"POST /api/preview", "POST", "/api/preview?pin=" + pin, "", 404},
+        {"unknown path", "GET", "/api/other?pin=" + pin, "", 404},
+        {"OPTIONS", "OPTIONS", "/api/state?pin=" + pin, "", 404},
+        {"not JSON", "POST", "/api/do", "nope", 500},
+        {"not an object", "POST", "/api/do", "[1]", 500},
+        {"y not a number", "POST", "/api/do", R"({"action":"seek_to","y":"3"})", 500},
+        {"64 KiB", "POST", "/api/do", R"({"action":"")" + std::string(64 * 1024 - 13, ' ') + "}", 200},
+        {"64 KiB + 1", "POST", "/api/do", R"({"action":"")" + std::string(64 * 1024 - 12, ' ') + "}", 413},
+        {"preview before a picture", "GET", "/api/preview?pin=" + pin, "", 404},
+    };
+    for (const Case& c : cases) {
+        const phonetest::Reply r =
+            send("127.0.0.1", port, request(c.method, c.target, port, {{"x-pin", pin}}, c.body));
+        EXPECT_EQ(r.status, c.status) << c.what;
+        if (c.status == 404 || c.status == 500 || c.status == 413)
+            EXPECT_EQ(r.body, "") << c.what;
+    }
+    const phonetest::Reply page = get("/");
+    EXPECT_NE(page.body.find("<title>Teleprompter remote</title>"), std::string::npos);
+    EXPECT_EQ(page.header("X-Content-Type-Options"), "nosniff");
+    EXPECT_EQ(page.header("Referrer-Policy"), "no-referrer");
+    EXPECT_NE(page.header("Content-Security-Policy").find("default-src 'none'"), std::string::npos);
+
+    // A chunked body over the cap is refused as well.
+    phonetest::Reply chunked = send("127.0.0.1", port,
+                                    "POST /api/do HTTP/1.1\r\nHost: 127.0.0.1\r\nx-pin: " + pin
+                                        + "\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n",
+                                    phonetest::generatedBody(64 * 1024 + 1, true));
+    EXPECT_EQ(chunked.status, 413);
+
+    QImage image(8, 4, QImage::Format_RGBA8888);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    TeleprompterPcService::live().previewPng = png;
+    const phonetest::Reply preview = get("/api/preview?pin=" + pin + "&r=1");
+    EXPECT_EQ(preview.status, 200);
+    EXPECT_EQ(preview.header("Content-Type"), "image/png");
+    EXPECT_EQ(preview.header("Cache-Control"), "no-store");
+    EXPECT_EQ(QByteArray::fromStdString(preview.body), png);
+}
+
+TEST_F(TeleprompterRemoteTest, PinGateLockoutAndRefusalsThatCostNoTry)
+{
+    const std::string wrong = pin == "1111" ? "2222" : "1111";
+    struct Case {
+        const char* what;
+        const char* from;
+        std::string target;
+        std::map<std::string, std::string> headers;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"no PIN", "127.0.0.2", "/api/state", {}, 401},
+        {"header PIN", "127.0.0.1", "/api/state", {{"x-pin", pin}}, 200},
+        {"query wins over header", "127.0.0.1", "/api/state?pin=" + wrong, {{"x-pin", pin}}, 401},
+        {"foreign Host", "127.0.0.2", "/api/state?pin=9991", {{"Host", "tv.example:8095"}}, 403},
+        {"foreign Origin", "127.0.0.2", "/api/state?pin=9992", {{"Origin", "http://evil.example"}}, 403},
+        {"cross-site fetch", "127.0.0.2", "/api/state?pin=9993", {{"Sec-Fetch-Site", "cross-site"}}, 403},
+        {"first wrong", "127.0.0.2", "/api/state?pin=9994", {}, 401},
+        {"same wrong again", "127.0.0.2", "/api/state?pin=9994", {}, 401},
+        {"second wrong", "127.0.0.2", "/api/state?pin=9995", {}, 401},
+        {"third wrong", "127.0.0.2", "/api/state?pin=9996", {}, 429},
+        {"locked even with the PIN", "127.0.0.2", "/api/state?pin=" + pin, {}, 429},
+        {"other device still asked", "127.0.0.3", "/api/state?pin=9997", {}, 401},
+        {"other device with the PIN", "127.0.0.3", "/api/state?pin=" + pin, {}, 200},
+    };
+    for (const Case& c : cases) {
+        const phonetest::Reply r = get(c.target, c.from, c.headers);
+        EXPECT_EQ(r.status, c.status) << c.what;
+        if (c.status == 401)
+            EXPECT_EQ(r.body, R"({"ok":false,"error":"pin"})") << c.what;
+        if (c.status == 429)
+            EXPECT_EQ(nlohmann::json::parse(r.body), nlohmann::json({{"ok", false}, {"error", "blocked"}, {"wait", 300}}))
+                << c.what;
+        if (c.status == 403)
+            EXPECT_EQ(r.body, "") << c.what;
+    }
+    // The lockout ends with its time.
+    clockNow += 301s;
+    EXPECT_EQ(get("/api/state?pin=" + pin, "127.0.0.2").status, 200);
+}
+
+TEST_F(TeleprompterRemoteTest, StartsRestartsAndPorts)
+{
+    const QString firstPin = server.pin();
+    EXPECT_TRUE(firstPin.size() == 4 && firstPin.toInt() >= 1000);
+    int changed = 0;
+    QObject::connect(&server, &TeleprompterRemoteServer::changed, &server, [&] { ++changed; });
+    server.start();
+    EXPECT_EQ(server.pin(), firstPin);
+    EXPECT_EQ(server.port(), port);
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(server.url(), server.addresses().isEmpty() ? QStringLiteral("http://localhost:%1").arg(port)
+                                                         : QStringLiteral("http://%1:%2").arg(server.addresses()[0]).arg(port));
+
+    // Each start draws a new PIN (a draw may repeat; a few restarts make it differ).
+    for (int i = 0; i < 8 && server.pin() == firstPin; ++i) {
+        server.stop();
+        server.start();
+    }
+    ASSERT_NE(server.pin(), firstPin);
+    EXPECT_EQ(server.port(), port) << "a stopped server leaves its port";
+    EXPECT_EQ(get("/api/state?pin=" + firstPin.toStdString()).status, 401);
+    EXPECT_EQ(get("/api/state?pin=" + server.pin().toStdString()).status, 200);
+    server.stop();
+    EXPECT_FALSE(server.running());
+
+    // Four ports held by other programs and the characters server on the fifth: the
+    // remote takes the sixth; they never share one.
+    std::vector<std::unique_ptr<QTcpServer>> held;
+    for (int p = base; p < base + 4; ++p) {
+        held.push_back(std::make_unique<QTcpServer>());
+        ASSERT_TRUE(held.back()->listen(QHostAddress::LocalHost, quint16(p)));
+    }
+    CharactersServer characters;
+    characters.bindHost = QStringLiteral("127.0.0.1");
+    characters.firstPort = base + 4;
+    characters.lastPort = base + 15;
+    testsupport::run(characters.setPin(QStringLiteral("123456")));
+    testsupport::run(characters.start());
+    ASSERT_EQ(characters.port(), base + 4);
+    server.start();
+    EXPECT_EQ(server.port(), base + 5);
+    server.stop();
+    testsupport::run(characters.stop());
+
+    // All ten taken: stopped, a sentence, one change.
+    for (int p = base + 4; p < base + 10; ++p) {
+        held.push_back(std::make_unique<QTcpServer>());
+        ASSERT_TRUE(held.back()->listen(QHostAddress::LocalHost, quint16(p)));
+    }
+    changed = 0;
+    server.start();
+    EXPECT_FALSE(server.running());
+    EXPECT_EQ(server.errorText(), QStringLiteral("The phone remote could not be started."));
+    EXPECT_EQ(changed, 1);
+}
+
+TEST_F(TeleprompterRemoteTest, DeadListenerShowsAsStopped)
+{
+    int changed = 0;
+    QObject::connect(&server, &TeleprompterRemoteServer::changed, &server, [&] { ++changed; });
+    const int fd = tprListeningFd(port);
+    ASSERT_GE(fd, 0);
+    ::shutdown(fd, SHUT_RDWR);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !server.running(); }, 10000));
+    EXPECT_TRUE(server.errorText().has_value());
+    EXPECT_EQ(changed, 1);
+    server.start();
+    EXPECT_TRUE(server.running());
+    EXPECT_FALSE(server.errorText().has_value());
+}
+
+TEST_F(TeleprompterRemoteTest, PageGateRemoteAndBlockedTexts)
+{
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-background-networking --disable-component-update --disable-sync "
+                                          "--no-first-run --disable-domain-reliability --no-pings");
+    TpLive& live = TeleprompterPcService::live();
+    live.open = true;
+    live.pageOpen = true;
+    live.scriptCount = 2;
+    live.scriptTitle = "Evening news";
+    live.words = 100;
+    live.textHeight = 1000;
+    live.rasterHeight = 2080;
+    live.sections = {{"<b>x</b>", 420.0}, {"Weather", 900.0}};
+    fake.status(true, false, 140);
+
+    QWebEngineProfile profile;
+    QWebEnginePage page(&profile);
+    QWebEngineView view;
+    view.setPage(&page);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(390, 844);
+    view.show();
+    page.load(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
+    auto js = [&](const QString& script) {
+        QVariant result;
+        bool done = false;
+        page.runJavaScript(script, [&](const QVariant& v) {
+            result = v;
+            done = true;
+        });
+        testsupport::waitUntil([&] { return done; }, 10000);
+        return result;
+    };
+    auto text = [&](const char* id) { return js(QStringLiteral("document.getElementById('%1').textContent").arg(id)).toString(); };
+    auto visible = [&](const char* id) {
+        const QString script = QStringLiteral("(e => !!e && !e.classList.contains('hidden'))(document.getElementById('%1'))");
+        return js(script.arg(id)).toBool();
+    };
+    auto typePin = [&](const QString& p) {
+        js(QStringLiteral("document.getElementById('pinInput').value='%1'; document.getElementById('openBtn').click();")
+               .arg(p));
+    };
+
+    ASSERT_TRUE(testsupport::waitUntil([&] { return visible("gate"); }));
+    EXPECT_EQ(text("gateMsg"), "");
+    typePin(QString::fromStdString(pin));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return visible("remote"); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return text("left") == "1:10 left"; }));
+    EXPECT_EQ(text("read"), "0:07 / 1:17");
+    EXPECT_EQ(text("speed"), "120 wpm");
+    EXPECT_EQ(text("scriptLabel"), QStringLiteral("1 / 2 · Evening news"));
+    EXPECT_EQ(text("startStop"), "Start");
+    EXPECT_EQ(js("[...document.querySelectorAll('#chips button')].map(b => b.textContent).join('|')").toString(),
+              "<b>x</b>|Weather");
+    EXPECT_EQ(js("document.querySelectorAll('#chips b').length").toInt(), 0);
+    EXPECT_TRUE(js("document.getElementById('prevBtn').disabled").toBool());
+    js("document.getElementById('nextBtn').click();");
+    EXPECT_TRUE(testsupport::waitUntil([&] { return actions.contains("next_script"); }, 5000));
+    // The offscreen view paints a moment after the page changed.
+    testsupport::spin(500);
+    ASSERT_TRUE(visible("remote"));
+    QDir().mkpath(QDir::currentPath() + "/screenshots");
+    view.grab().save(QDir::currentPath() + "/screenshots/teleprompter_remote_390.png");
+
+    // A restart changes the PIN: the page falls back to the gate with its sentence.
+    const QString old = server.pin();
+    for (int i = 0; i < 8 && server.pin() == old; ++i) {
+        server.stop();
+        server.start();
+    }
+    ASSERT_NE(server.pin(), old);
+    port = server.port();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return visible("gate") && text("gateMsg") == "That PIN is not right."; }));
+
+    // Wrong PINs typed on the page lock the phone out.
+    typePin("0001");
+    typePin("0002");
+    typePin("0003");
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return text("gateMsg") == "Too many wrong PINs. Try again in 5 minutes."; }));
+    testsupport::spin(500);
+    view.grab().save(QDir::currentPath() + "/screenshots/teleprompter_remote_blocked_390.png");
+}
