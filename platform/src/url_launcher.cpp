@@ -89,11 +89,18 @@ void revealInFileManager(const QString& path, const QString& busAddress)
 {
     const QString folder = QFileInfo(path).absolutePath();
     auto fallBack = [folder] { UrlLauncher::open(QUrl::fromLocalFile(folder).toString(), [](bool) {}); };
-    const QString name = QStringLiteral("tarnwickFileManager");
-    QDBusConnection bus = busAddress.isEmpty() ? QDBusConnection::sessionBus()
-                                               : QDBusConnection::connectToBus(busAddress, name);
+    // A bus of its own is closed again once asked, so it never outlives its daemon.
+    static int asked = 0;
+    const QString name = QStringLiteral("tarnwickFileManager%1").arg(++asked);
+    const bool own = !busAddress.isEmpty();
+    QDBusConnection bus = own ? QDBusConnection::connectToBus(busAddress, name) : QDBusConnection::sessionBus();
+    const auto done = [own, name] {
+        if (own)
+            QDBusConnection::disconnectFromBus(name);
+    };
     const QString service = QStringLiteral("org.freedesktop.FileManager1");
     if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(service).value()) {
+        done();
         fallBack();
         return;
     }
@@ -101,8 +108,10 @@ void revealInFileManager(const QString& path, const QString& busAddress)
                                                        QStringLiteral("ShowItems"));
     call << QStringList{QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString()} << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [watcher](QDBusPendingCallWatcher*) { watcher->deleteLater(); });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, done](QDBusPendingCallWatcher*) {
+        watcher->deleteLater();
+        done();
+    });
 }
 
 } // namespace platform

@@ -279,7 +279,9 @@ void OrgDataSet::installUsers()
             scopeOnly.emplace("reseller_filter", usersParam(r.params, "reseller_filter"));
         std::set<std::string> countries, professions, versions;
         for (const Json& u : matchingUsers(scopeOnly, role, edition)) {
-            for (auto [set, key] : {std::pair{&countries, "country"}, {&professions, "profession"}, {&versions, "app_version"}})
+            const std::pair<std::set<std::string>*, const char*> sets[] = {
+                {&countries, "country"}, {&professions, "profession"}, {&versions, "app_version"}};
+            for (auto [set, key] : sets)
                 if (!usersText(u, key).empty())
                     set->insert(usersText(u, key));
         }

@@ -855,8 +855,9 @@ QCoro::Task<void> UserManagementPage::loadUsers(int page, bool preserveScroll)
                     byReseller_.emplace_back(entry.is_object() ? AdminReply::text(entry, "reseller_key") : QString(),
                                              entry.is_object() && count != entry.end() ? AdminReply::intByTruncation(*count) : 0);
                 }
-            for (auto [key, list] : {std::pair{"countries", &countries_}, {"professions", &professions_},
-                                     {"app_versions", &appVersions_}}) {
+            const std::pair<const char*, QStringList*> optionLists[] = {
+                {"countries", &countries_}, {"professions", &professions_}, {"app_versions", &appVersions_}};
+            for (auto [key, list] : optionLists) {
                 const auto it = reply.find(key);
                 if (it == reply.end() || !it->is_array())
                     continue;
@@ -1029,7 +1030,15 @@ QCoro::Task<void> UserManagementPage::exportUsersExcel()
     rebuildHeader();
 }
 
-void UserManagementPage::showAddEditDialog(const std::optional<Json>& user)
+void UserManagementPage::showAddEditDialog()
+{
+    UserEditDialog::open(this, std::nullopt, [panel = panel_] {
+        if (panel)
+            AppErrorHooks::runGuarded(panel->refreshAll());
+    });
+}
+
+void UserManagementPage::showAddEditDialog(const Json& user)
 {
     UserEditDialog::open(this, user, [panel = panel_] {
         if (panel)

@@ -60,8 +60,9 @@ public:
     QCoro::Task<void> loadUsers(int page = 1, bool preserveScroll = false);
     QCoro::Task<void> exportUsersExcel();
     QCoro::Task<void> pickJoinedRange();
-    // Opens the add and edit dialog (empty: adding) and returns at once.
-    void showAddEditDialog(const std::optional<Json>& user = std::nullopt);
+    // Opens the add and edit dialog (empty, or with the record to edit) and returns at once.
+    void showAddEditDialog();
+    void showAddEditDialog(const Json& user);
     void resetAllFilters();
     // What a chip's menu entry does: store the value (none removes it) and load page 1.
     void chooseFilter(const QString& title, const std::optional<QString>& value);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,7 @@
 #include <csignal>
 
 #include "app/config/env.h"
+#include "fake_file_manager.h"
 #include "app/screens/admin_panel/admin_panel_screen.h"
 #include "app/screens/admin_panel/admin_user_record.h"
 #include "app/screens/admin_panel/joined_range_dialog.h"
@@ -54,6 +56,16 @@ using testsupport::OrgDataSet;
 using testsupport::spin;
 using testsupport::waitUntil;
 using Fault = OrgDataSet::Fault;
+
+Fault fault(Fault::Kind kind, int delayMs = 0, Json reply = Json(), int times = -1)
+{
+    Fault f;
+    f.kind = kind;
+    f.delayMs = delayMs;
+    f.reply = std::move(reply);
+    f.times = times;
+    return f;
+}
 
 std::string usersApi(const std::string& call)
 {
@@ -252,8 +264,9 @@ TEST(AdminUserRecordRules, ReadersAndDerivedValues)
         SCOPED_TRACE(t.text);
         const auto at = AdminUserRecord::dateTime(Json{{"at", t.text}}, "at");
         ASSERT_EQ(at.has_value(), t.valid);
-        if (t.valid)
+        if (t.valid) {
             EXPECT_EQ(at->toUTC().toString(Qt::ISODate), QString::fromUtf8(t.utc));
+        }
     }
     const auto local = AdminUserRecord::dateTime(Json{{"at", "2024-03-05 10:00:00"}}, "at");
     ASSERT_TRUE(local);
@@ -401,7 +414,7 @@ TEST_F(AdminUsersList, PagesTotalsCountsScopesAndStaleReplies)
     EXPECT_EQ(lastQuery("admin/users"), "page=2&reseller_filter=ALL");
 
     // A slow reply of the old filter never fills the list under the new chips.
-    org->setFault("admin/users", Fault{Fault::Kind::delay, 700, Json(), 1});
+    org->setFault("admin/users", fault(Fault::Kind::delay, 700, Json(), 1));
     auto old = page->loadUsers(1);
     spin(100);
     page->chooseFilter(QStringLiteral("Reseller"), QStringLiteral("RIVERSIDE"));
@@ -416,11 +429,11 @@ TEST_F(AdminUsersList, PagesTotalsCountsScopesAndStaleReplies)
 
     // A refusal keeps what was shown; a reply without countries keeps the options.
     const QStringList countries = page->countries();
-    org->setFault("admin/users", Fault{Fault::Kind::refuse});
+    org->setFault("admin/users", fault(Fault::Kind::refuse));
     page->chooseFilter(QStringLiteral("Outcome"), QStringLiteral("busy"));
     waitLoaded();
     EXPECT_EQ(page->total(), riverside);
-    org->setFault("admin/users", Fault{Fault::Kind::answer, 0, Json{{"status", true}, {"users", Json::array()}, {"total", 12.9}}});
+    org->setFault("admin/users", fault(Fault::Kind::answer, 0, Json{{"status", true}, {"users", Json::array()}, {"total", 12.9}}));
     page->resetAllFilters();
     waitLoaded();
     EXPECT_EQ(page->total(), 12);
@@ -525,7 +538,7 @@ TEST_F(AdminUsersList, SearchFieldFiltersBarAndKeptScroll)
     EXPECT_EQ(page->resetIconButton(), nullptr);
     page->resetAllFilters();
     waitLoaded();
-    nav->resize(1280, 800);
+    nav->resize(1280, 480);
     spin(50);
 
     // Back to top after 400 px, and a kept offset clamped to a shorter page.
@@ -541,7 +554,7 @@ TEST_F(AdminUsersList, SearchFieldFiltersBarAndKeptScroll)
     Json shorter = {{"status", true}, {"users", Json::array()}, {"page", 1}, {"pages", 6}, {"total", 120}};
     for (int i = 0; i < 5; ++i)
         shorter["users"].push_back(org->users()[size_t(i)]);
-    org->setFault("admin/users", Fault{Fault::Kind::answer, 0, shorter});
+    org->setFault("admin/users", fault(Fault::Kind::answer, 0, shorter));
     testsupport::run(page->loadUsers(1, true));
     spin(100);
     EXPECT_EQ(int(page->rows().size()), 5);
@@ -623,7 +636,7 @@ TEST_F(AdminUsersExport, FallbackFreeNamesFailuresAndClosing)
     QFile::setPermissions(locked.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     // A refusal: "Export failed: <message>".
-    Fault refusal{Fault::Kind::refuse};
+    Fault refusal = fault(Fault::Kind::refuse);
     refusal.httpStatus = 403;
     refusal.reply = {{"status", false}, {"message", "Exports are paused"}};
     org->setFault("admin/users_export", refusal);
@@ -632,7 +645,7 @@ TEST_F(AdminUsersExport, FallbackFreeNamesFailuresAndClosing)
     EXPECT_EQ(Notice::current(page)->text(), QStringLiteral("Export failed: Exports are paused"));
 
     // The panel closed during the download saves nothing.
-    org->setFault("admin/users_export", Fault{Fault::Kind::delay, 500});
+    org->setFault("admin/users_export", fault(Fault::Kind::delay, 500));
     const int before = int(QDir(AppDirs::files()).entryList({QStringLiteral("users_all_*.xlsx")}, QDir::Files).size());
     auto running = page->exportUsersExcel();
     spin(100);
@@ -642,21 +655,7 @@ TEST_F(AdminUsersExport, FallbackFreeNamesFailuresAndClosing)
     EXPECT_EQ(int(QDir(AppDirs::files()).entryList({QStringLiteral("users_all_*.xlsx")}, QDir::Files).size()), before);
 }
 
-// A session bus of its own with a stand-in file manager that records ShowItems.
-class FakeFileManager : public QDBusVirtualObject {
-public:
-    QStringList shown;
-    QString introspect(const QString&) const override { return QString(); }
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
-    {
-        if (message.member() != QLatin1String("ShowItems"))
-            return false;
-        shown = message.arguments().value(0).toStringList();
-        connection.send(message.createReply());
-        return true;
-    }
-};
-
+// A session bus of its own.
 class PrivateBus {
 public:
     PrivateBus()
@@ -667,8 +666,8 @@ public:
         config.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                                     " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                                     "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
-                                    "<policy context=\"default\"><allow send_destination=\"*\"/><allow own=\"*\"/></policy>"
-                                    "</busconfig>\n")
+                                    "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                    "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
                          .arg(dir_.path())
                          .toUtf8());
         config.close();
@@ -701,26 +700,23 @@ TEST_F(AdminUsersExport, ShowGoesToTheFileManagerOrTheFolderToTheLauncher)
     open();
     PrivateBus bus;
     ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
-    FakeFileManager manager;
-    {
-        QDBusConnection side = QDBusConnection::connectToBus(bus.address(), QStringLiteral("fakeFileManager"));
-        ASSERT_TRUE(side.registerService(QStringLiteral("org.freedesktop.FileManager1")));
-        ASSERT_TRUE(side.registerVirtualObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager));
-    }
+    adminpanel::FakeFileManager manager(bus.address());
+    ASSERT_TRUE(manager.registered());
     UsersExport::setBusAddressForTesting(bus.address());
     testsupport::run(page->exportUsersExcel());
     ActionNotice* notice = ActionNotice::current(page);
     ASSERT_TRUE(notice);
     const QString name = notice->text().mid(QStringLiteral("Saved: ").size());
     notice->actionButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return !manager.shown.isEmpty(); }, 3000));
-    EXPECT_EQ(manager.shown, QStringList{QUrl::fromLocalFile(QDir(AppDirs::files()).filePath(name)).toString()});
+    ASSERT_TRUE(waitUntil([&] { return !manager.object.shown.isEmpty(); }, 3000));
+    EXPECT_EQ(manager.object.shown, QStringList{QUrl::fromLocalFile(QDir(AppDirs::files()).filePath(name)).toString()});
     EXPECT_TRUE(launched.isEmpty());
-    QDBusConnection::disconnectFromBus(QStringLiteral("fakeFileManager"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("tarnwickFileManager"));
 
-    // No bus: the real launcher runs a fake xdg-open first on PATH with the folder.
-    UsersExport::setBusAddressForTesting(QStringLiteral("unix:path=/nonexistent/bus"));
+    // No file manager on the bus: the real launcher runs a fake xdg-open first on PATH
+    // with the folder.
+    PrivateBus bare;
+    ASSERT_FALSE(bare.address().isEmpty());
+    UsersExport::setBusAddressForTesting(bare.address());
     platform::UrlLauncher::setSeamForTesting({});
     QTemporaryDir bin;
     const QString record = bin.filePath(QStringLiteral("args.txt"));
@@ -754,6 +750,13 @@ protected:
             return found != nullptr;
         });
         return found;
+    }
+    static bool dialogShown()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<UserEditDialog*>(w); d && d->isVisible())
+                return true;
+        return false;
     }
     Json lastBody(const std::string& call) const
     {
@@ -823,7 +826,10 @@ TEST_F(AdminUserDialog, RolesChecksAndRequestBodies)
         SCOPED_TRACE(row.role + (row.edit ? " edits" : " adds"));
         signIn(row.role);
         open();
-        page->showAddEditDialog(row.edit ? std::optional(record) : std::nullopt);
+        if (row.edit)
+            page->showAddEditDialog(record);
+        else
+            page->showAddEditDialog();
         UserEditDialog* d = dialogOpen();
         ASSERT_TRUE(d);
         EXPECT_EQ(d->windowTitle(), row.edit ? QStringLiteral("Edit User") : QStringLiteral("Add User"));
@@ -832,7 +838,7 @@ TEST_F(AdminUserDialog, RolesChecksAndRequestBodies)
         testsupport::run(d->save());
         EXPECT_EQ(lastBody(row.call), row.body);
         spin(100);
-        EXPECT_FALSE(dialogOpen()) << "a confirmed save closes the dialog";
+        EXPECT_FALSE(dialogShown()) << "a confirmed save closes the dialog";
         // The panel reloads the current page after a save.
         EXPECT_TRUE(waitUntil([this] { return !backend.requestsTo(usersApi("admin/users")).empty(); }));
         nav.reset();
@@ -872,17 +878,17 @@ TEST_F(AdminUserDialog, RefusedInputAndTransportFailureKeepTheDialog)
     EXPECT_EQ(Notice::current(page)->text(), QStringLiteral("Pick a reseller for this admin"));
     d->chooseRole(QStringLiteral("user"));
 
-    org->setFault("admin/user_update", Fault{Fault::Kind::drop});
+    org->setFault("admin/user_update", fault(Fault::Kind::drop));
     testsupport::run(d->save());
-    EXPECT_TRUE(dialogOpen());
+    EXPECT_TRUE(dialogShown());
     EXPECT_FALSE(d->saving());
     EXPECT_TRUE(d->saveButton()->isEnabled());
     EXPECT_EQ(d->nameField()->text(), QStringLiteral("Ken"));
     EXPECT_TRUE(Notice::current(page)->isError());
-    org->setFault("admin/user_update", Fault{Fault::Kind::refuse, 0, Json{{"status", false}, {"message", "Email taken"}}});
+    org->setFault("admin/user_update", fault(Fault::Kind::refuse, 0, Json{{"status", false}, {"message", "Email taken"}}));
     testsupport::run(d->save());
     EXPECT_EQ(Notice::current(page)->text(), QStringLiteral("Email taken"));
-    EXPECT_TRUE(dialogOpen());
+    EXPECT_TRUE(dialogShown());
     d->reject();
 }
 
