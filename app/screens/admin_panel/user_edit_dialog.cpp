@@ -71,6 +71,7 @@ UserEditDialog::UserEditDialog(QWidget* host, const std::optional<Json>& user, s
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     auto* body = new QWidget(scroll);
+    body_ = body;
     auto* form = new QVBoxLayout(body);
     form->setContentsMargins(0, 0, 0, 0);
     const auto field = [&](const QString& label, const QString& text) {
@@ -161,8 +162,8 @@ UserEditDialog::UserEditDialog(QWidget* host, const std::optional<Json>& user, s
     connect(saveButton_, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(save()); });
     buttons->addWidget(saveButton_);
     outer->addLayout(buttons);
+    resize(460, 200);
     showState();
-    resize(460, sizeHint().height());
 }
 
 std::vector<std::pair<QString, QString>> UserEditDialog::editionChoices() const
@@ -197,6 +198,11 @@ void UserEditDialog::showState()
     saveButton_->setEnabled(!saving_);
     saveButton_->setText(saving_ ? QString() : (editing_ ? QStringLiteral("Update") : QStringLiteral("Create")));
     saveSpinner_->setVisible(saving_);
+    // The whole form fits while the screen allows; beyond that its content scrolls.
+    body_->adjustSize();
+    const int wanted = body_->sizeHint().height() + 120;
+    if (height() < wanted)
+        resize(width(), qMin(wanted, 720));
 }
 
 void UserEditDialog::chooseRole(const QString& code)

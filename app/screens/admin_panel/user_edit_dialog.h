@@ -83,4 +83,5 @@ private:
     QLabel* editionNote_ = nullptr;
     QPushButton* saveButton_ = nullptr;
     QProgressBar* saveSpinner_ = nullptr;
+    QWidget* body_ = nullptr;
 };

@@ -63,8 +63,11 @@ Option usersOption(const char* glyph, const char* label, QColor tint, const char
 void usersClearLayout(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            // Hidden at once: a rebuilt row is laid out before the old widgets go.
+            w->hide();
             w->deleteLater();
+        }
         if (QLayout* inner = item->layout())
             usersClearLayout(inner);
         delete item;
@@ -450,7 +453,8 @@ QWidget* UserManagementPage::makeChip(const QString& title, const QString& glyph
     arrow->setPixmap(GlyphIcons::pixmap(GlyphIcons::DropDown, 14, colour));
     arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(arrow);
-    chip->setMinimumHeight(chip->sizeHint().height());
+    // A button does not size itself by a layout of its own: it takes the layout's size.
+    chip->setFixedSize(row->totalSizeHint());
     connect(chip, &QPushButton::clicked, this, [this, title] { openFilterMenu(title); });
     chips_.emplace_back(title, chip);
     return chip;

@@ -519,8 +519,7 @@ TEST_F(AdminUsersList, SearchFieldFiltersBarAndKeptScroll)
     waitLoaded();
     EXPECT_EQ(page->chipLabel(QStringLiteral("Joined")), QStringLiteral("1/3 → 9/3"));
     nav->resize(560, 800);
-    spin(50);
-    EXPECT_TRUE(page->compact());
+    ASSERT_TRUE(waitUntil([this] { return page->compact(); }));
     ASSERT_TRUE(page->filterToggle());
     EXPECT_EQ(page->filterToggle()->text(), QStringLiteral("Filters (3)"));
     EXPECT_TRUE(page->resetIconButton());
@@ -948,8 +947,11 @@ TEST_F(AdminUsersShots, ListFiltersRangeDialogAndSaved)
     waitLoaded();
     shot(QStringLiteral("wide"));
 
+    // Through the drawer's width first: the sidebar's width holds the window wide until then.
+    nav->resize(700, 800);
+    ASSERT_TRUE(waitUntil([this] { return !panel->isWide(); }));
     nav->resize(560, 800);
-    spin(100);
+    ASSERT_TRUE(waitUntil([this] { return page->compact() && page->filterToggle(); }));
     page->filterToggle()->click();
     shot(QStringLiteral("compact_open"));
     nav->resize(1280, 800);
