@@ -1,5 +1,6 @@
 #include "support/org_data_set.h"
 
+#include <cstdio>
 #include <random>
 #include <thread>
 
@@ -25,6 +26,10 @@ const std::map<std::string, std::set<std::string>> kOrgGates = {
     {"admin/youtube_usage", {"admin"}},
     {"admin/youtube_usage_save", {"admin"}},
     {"admin/youtube_usage_reset", {"admin"}},
+    {"admin/users", {"admin", "sub_admin", "reseller", "sales_manager"}},
+    {"admin/users_export", {"admin", "sub_admin", "reseller"}},
+    {"admin/user_create", {"admin", "sub_admin", "reseller"}},
+    {"admin/user_update", {"admin", "sub_admin", "reseller"}},
 };
 
 FakeResponse orgOk(Json body = Json::object())
@@ -70,6 +75,11 @@ OrgDataSet::OrgDataSet(FakeBackend& backend, int userCount, unsigned seed, RoleO
                                  : pick(10) < 7          ? "user"
                                                          : kOrgRoles[size_t(1 + pick(5))];
         const std::string name = std::string(first[pick(12)]) + " " + last[pick(10)];
+        static const char* languages[] = {"Hindi", "English", "Tamil", "Bengali", ""};
+        static const char* codes[] = {"IN", "NP", "KE", "DE", "BR", ""};
+        const int country = pick(6);
+        char created[32];
+        std::snprintf(created, sizeof created, "2026-%02d-%02d 10:00:00", 1 + pick(12), 1 + pick(28));
         Json user = {{"id", 1000 + i},
                      {"name", name},
                      {"email", "user" + std::to_string(1000 + i) + "@org.example"},
@@ -77,16 +87,22 @@ OrgDataSet::OrgDataSet(FakeBackend& backend, int userCount, unsigned seed, RoleO
                      {"role", role},
                      {"status", pick(5) == 0 ? 0 : 1},
                      {"reseller_key", kOrgEditions[size_t(pick(3))]},
-                     {"country", countries[pick(6)]},
+                     {"country", countries[country]},
+                     {"country_code", codes[country]},
+                     {"preferred_language", languages[pick(5)]},
                      {"profession", professions[pick(6)]},
                      {"app_version", versions[pick(4)]},
-                     {"created_at", "2026-" + std::to_string(1 + pick(12)) + "-" + std::to_string(1 + pick(28)) + " 10:00:00"}};
+                     {"created_at", created}};
         const char* outcome = outcomes[pick(9)];
         if (*outcome) {
-            user["followup_outcome"] = outcome;
-            user["followup_note"] = "Called about the renewal";
-            user["next_followup_at"] = "2026-12-" + std::to_string(10 + pick(18)) + " 11:00:00";
+            char next[32];
+            std::snprintf(next, sizeof next, "2026-12-%02d 11:00:00", 10 + pick(18));
+            user["last_followup_outcome"] = outcome;
+            user["last_followup_note"] = "Called about the renewal";
+            user["last_followup_at"] = "2026-11-20 09:30:00";
+            user["next_followup_at"] = next;
         }
+        passwords_[1000 + i] = "pass-" + std::to_string(1000 + i);
         users_.push_back(std::move(user));
     }
     settings_ = {{"google_drive_client_id", "1234-demo.apps.googleusercontent.com"},
@@ -110,11 +126,14 @@ OrgDataSet::OrgDataSet(FakeBackend& backend, int userCount, unsigned seed, RoleO
     install();
 }
 
-std::string OrgDataSet::tokenFor(const std::string& role)
+std::string OrgDataSet::tokenFor(const std::string& role, const std::string& edition)
 {
     std::lock_guard lock(mutex_);
     const std::string token = "org-" + role + "-" + std::to_string(tokens_.size() + 1);
     tokens_[token] = role;
+    tokenEditions_[token] = !edition.empty()                                 ? edition
+                            : role == "reseller" || role == "sales_manager" ? "NORTHSTAR"
+                                                                             : "MASTER";
     return token;
 }
 
@@ -198,15 +217,7 @@ void OrgDataSet::route(const std::string& method, const std::string& call,
                        std::function<FakeResponse(const RecordedRequest&)> answer)
 {
     backend_.onHandler(method, prefix_ + call, [this, call, answer = std::move(answer)](const RecordedRequest& r) {
-        std::string role;
-        if (roleOf_) {
-            role = roleOf_(r);
-        } else {
-            const std::string auth = r.header("Authorization");
-            std::lock_guard lock(mutex_);
-            const auto it = auth.rfind("Bearer ", 0) == 0 ? tokens_.find(auth.substr(7)) : tokens_.end();
-            role = it == tokens_.end() ? std::string() : it->second;
-        }
+        const std::string role = roleOfRequest(r);
         if (!rolesAllowed(call).count(role))
             return FakeResponse::json({{"status", false}, {"message", "Your role may not use " + call}}, 403);
         std::optional<Fault> fault;
@@ -220,7 +231,7 @@ void OrgDataSet::route(const std::string& method, const std::string& call,
             }
         }
         if (fault && (fault->kind == Fault::Kind::refuse || fault->kind == Fault::Kind::answer))
-            return FakeResponse::json(fault->reply);
+            return FakeResponse::json(fault->reply, fault->httpStatus);
         FakeResponse out = fault && fault->kind == Fault::Kind::delay && !fault->reply.is_null()
                                ? FakeResponse::json(fault->reply)
                                : answer(r);
@@ -233,6 +244,24 @@ void OrgDataSet::route(const std::string& method, const std::string& call,
         }
         return out;
     });
+}
+
+std::string OrgDataSet::roleOfRequest(const RecordedRequest& r) const
+{
+    if (roleOf_)
+        return roleOf_(r);
+    const std::string auth = r.header("Authorization");
+    std::lock_guard lock(mutex_);
+    const auto it = auth.rfind("Bearer ", 0) == 0 ? tokens_.find(auth.substr(7)) : tokens_.end();
+    return it == tokens_.end() ? std::string() : it->second;
+}
+
+std::string OrgDataSet::editionOf(const RecordedRequest& r) const
+{
+    const std::string auth = r.header("Authorization");
+    std::lock_guard lock(mutex_);
+    const auto it = auth.rfind("Bearer ", 0) == 0 ? tokenEditions_.find(auth.substr(7)) : tokenEditions_.end();
+    return it == tokenEditions_.end() ? std::string("MASTER") : it->second;
 }
 
 void OrgDataSet::install()
@@ -295,6 +324,7 @@ void OrgDataSet::install()
             ytTop_ = Json::array();
         return orgOk({{"message", "Today's count cleared"}});
     });
+    installUsers();
 }
 
 } // namespace testsupport

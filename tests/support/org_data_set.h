@@ -36,8 +36,9 @@ public:
     OrgDataSet(FakeBackend& backend, int userCount = 300, unsigned seed = 22, RoleOf roleOf = {},
                std::string apiPrefix = "/v19/index.php/");
 
-    // A token whose requests count as signed in with `role`.
-    std::string tokenFor(const std::string& role);
+    // A token whose requests count as signed in with `role`. Resellers and sales
+    // managers work for an edition: "NORTHSTAR" unless `edition` names another.
+    std::string tokenFor(const std::string& role, const std::string& edition = "");
 
     struct Fault {
         // refuse: HTTP 200 with status false; answer: `reply` in place of the data;
@@ -47,6 +48,7 @@ public:
         int delayMs = 0;
         Json reply;          // refuse: status false and a message by default
         int times = -1;      // how many requests it hits; -1 every one
+        int httpStatus = 200; // refuse and answer: the HTTP status of the reply
     };
     void setFault(const std::string& call, Fault fault);
     void clearFaults();
@@ -59,11 +61,28 @@ public:
     void setYoutubeUsage(long long used, long long limit, bool blocked, bool ready = true);
     int contentRefreshes() const;
 
+    // ---- user management ----
+    static constexpr int kUsersPerPage = 20;
+    // Adds users (ids after the last one); the list's benchmarks grow the set.
+    void addUsers(const std::vector<Json>& users);
+    // The records a signed-in `role` of `edition` sees for the query `params` (the
+    // list's keys, every page), in list order; what "admin/users" pages and
+    // "admin/users_export" writes.
+    std::vector<Json> matchingUsers(const std::multimap<std::string, std::string>& params, const std::string& role,
+                                    const std::string& edition) const;
+    // How long the last "admin/users" or "admin/users_export" took to select its users.
+    long long lastSelectMicros() const;
+    // A stored password of a user (the data set keeps them as the backend would).
+    std::string passwordOf(long long id) const;
+
 private:
     void install();
     void route(const std::string& method, const std::string& call,
                std::function<FakeResponse(const RecordedRequest&)> answer);
     FakeResponse usageReply() const;
+    void installUsers();
+    std::string editionOf(const RecordedRequest& r) const;
+    std::string roleOfRequest(const RecordedRequest& r) const;
 
     FakeBackend& backend_;
     RoleOf roleOf_;
@@ -78,6 +97,9 @@ private:
     int refreshes_ = 0;
     std::map<std::string, Fault> faults_;
     std::map<std::string, std::string> tokens_;
+    std::map<std::string, std::string> tokenEditions_;
+    std::map<long long, std::string> passwords_;
+    long long lastSelectMicros_ = 0;
 };
 
 } // namespace testsupport

@@ -170,8 +170,13 @@ QCoro::Task<void> AdminDashboard::loadStats()
 
 QCoro::Task<void> AdminDashboard::refreshAll()
 {
-    auto stats = loadStats();
-    co_await stats;
+    if (!panel_) {
+        auto stats = loadStats();
+        co_await stats;
+        co_return;
+    }
+    auto both = panel_->refreshAll();
+    co_await both;
 }
 
 QCoro::Task<void> AdminDashboard::forceRefreshContent()

@@ -4,6 +4,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
+#include <optional>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include "app/screens/admin_panel/admin_panel_drawer.h"
 #include "app/screens/admin_panel/admin_panel_nav.h"
 #include "app/screens/admin_panel/admin_settings_page.h"
+#include "app/screens/admin_panel/user_management_page.h"
 #include "app/screens/locale_setup_dialog.h"
 #include "app/screens/page_slot_screen.h"
 #include "app/screens/user_panel_screen.h"
@@ -153,6 +155,8 @@ AdminPanelScreen::AdminPanelScreen(QWidget* parent)
         AppErrorHooks::runGuarded(dashboard_->loadStats());
     if (roles.isAdmin() || roles.isSubAdmin())
         AppErrorHooks::runGuarded(loadResellersList());
+    if (roles.canManageUserList())
+        AppErrorHooks::runGuarded(users_->loadUsers(1));
 }
 
 AdminPanelScreen::~AdminPanelScreen() = default;
@@ -211,8 +215,10 @@ void AdminPanelScreen::buildBody()
     bodies_ = new QStackedLayout(holder);
     dashboard_ = new AdminDashboard(this, holder);
     settings_ = new AdminSettingsPage(this, holder);
+    users_ = new UserManagementPage(this, holder);
     bodies_->addWidget(dashboard_);
     bodies_->addWidget(settings_);
+    bodies_->addWidget(users_);
     column->addWidget(holder, 1);
     row->addWidget(main, 1);
 
@@ -314,6 +320,10 @@ void AdminPanelScreen::showTab(int position, bool load)
         bodies_->setCurrentWidget(settings_);
         if (load)
             settings_->enter();
+    } else if (tab.origIndex == 1) {
+        bodies_->setCurrentWidget(users_);
+        if (load)
+            AppErrorHooks::runGuarded(users_->loadUsers(1));
     } else {
         foreignBody_ = makeForeignBody(tab.origIndex, tab.title);
         bodies_->addWidget(foreignBody_);
@@ -360,9 +370,29 @@ QCoro::Task<void> AdminPanelScreen::loadResellersList()
         if (it != reply.end() && !it->is_array())
             co_return;
         self->resellerCount_ = it == reply.end() ? 0 : int(it->size());
+        self->resellers_ = std::make_shared<const Json>(it == reply.end() ? Json::array() : *it);
+        emit self->resellersListChanged();
     } catch (...) {
         // The user filter simply offers no editions.
     }
+}
+
+nlohmann::ordered_json AdminPanelScreen::resellersList() const
+{
+    return resellers_ ? *resellers_ : Json::array();
+}
+
+QCoro::Task<void> AdminPanelScreen::refreshAll()
+{
+    // Both start at once; each is awaited to its end.
+    auto stats = dashboard_->loadStats();
+    const bool users = AuthService::instance().roles().canManageUserList();
+    std::optional<QCoro::Task<void>> list;
+    if (users)
+        list.emplace(users_->loadUsers(users_->page()));
+    co_await stats;
+    if (list)
+        co_await std::move(*list);
 }
 
 void AdminPanelScreen::showSnack(const QString& text, bool success)

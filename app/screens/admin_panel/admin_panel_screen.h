@@ -1,10 +1,12 @@
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
 #include <qcoro/qcorofwd.h>
 
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
 class AdminDashboard;
@@ -15,6 +17,7 @@ class QLabel;
 class QStackedLayout;
 class QToolButton;
 class UserRoles;
+class UserManagementPage;
 
 // The administration panel of the panel roles: the tabs of the signed-in role in a
 // sidebar (wide window) or a drawer (narrow window), the chosen tab's body beside them,
@@ -71,6 +74,16 @@ public:
     QToolButton* logoutButton() const { return logoutButton_; }
     QLabel* titleLabel() const { return title_; }
 
+    // User management: the tab's body (kept while other tabs are chosen), the first
+    // page of edition records the filters offer, and the reload of the figures and the
+    // list's current page after a change.
+    UserManagementPage* usersPage() const { return users_; }
+    nlohmann::ordered_json resellersList() const;
+    QCoro::Task<void> refreshAll();
+
+signals:
+    void resellersListChanged();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -99,4 +112,7 @@ private:
     AdminDashboard* dashboard_ = nullptr;
     AdminSettingsPage* settings_ = nullptr;
     QPointer<QWidget> foreignBody_;
+    // User management.
+    UserManagementPage* users_ = nullptr;
+    std::shared_ptr<const nlohmann::ordered_json> resellers_;
 };
