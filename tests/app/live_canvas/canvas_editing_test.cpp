@@ -613,19 +613,26 @@ TEST_F(CanvasEditing, AidTogglesAreKeptInTheStudioPreferences)
     run(SettingsService::write(QStringLiteral("live_studio_prefs"), QStringLiteral("{\"studio\":true,\"grid\":false}")));
     open();
     EXPECT_TRUE(waitUntil([&] { return st().desk.snapOn; }));
+    studio(1);
+    settle();
+    EXPECT_NE(canvasSceneArg(previewFake.lastArgs("setScene")).find("\"cue\":true"), std::string::npos);
     pc().setShowGrid(true);
     pc().setShowSafe(true);
     pc().setSnapOn(false);
+    pc().setPvCue(false);
+    settle();
+    // The videos play: the Preview scene goes out again without its cue marks.
+    EXPECT_EQ(canvasSceneArg(previewFake.lastArgs("setScene")).find("\"cue\""), std::string::npos);
     EXPECT_TRUE(waitUntil([&] {
         const auto text = run(SettingsService::readRaw(QStringLiteral("live_studio_prefs")));
-        return text && text->contains(QStringLiteral("\"snap\":false"));
+        return text && text->contains(QStringLiteral("\"pvCue\":false"));
     }));
     const QString text = *run(SettingsService::readRaw(QStringLiteral("live_studio_prefs")));
-    EXPECT_EQ(text, QStringLiteral("{\"studio\":true,\"grid\":true,\"safe\":true,\"snap\":false}"));
+    EXPECT_EQ(text, QStringLiteral("{\"studio\":true,\"grid\":true,\"safe\":true,\"snap\":false,\"pvCue\":false}"));
     screen.reset();
     run(LivePreviewSession::instance().stop());
     open();
-    EXPECT_TRUE(waitUntil([&] { return st().desk.showGrid && st().desk.showSafe && !st().desk.snapOn; }));
+    EXPECT_TRUE(waitUntil([&] { return st().desk.showGrid && st().desk.showSafe && !st().desk.snapOn && !st().desk.pvCue; }));
 }
 
 TEST_F(CanvasEditing, ABookLoadLeavesLayoutModeAndForgetsTheHistory)

@@ -5,6 +5,14 @@
 #include "app/models/live/live_scene.h"
 #include "app/models/live/scene_book.h"
 
+#include <ostream>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace canvasfixtures {
 
 inline SceneRect canvasRect(double x, double y, double w, double h)

@@ -571,16 +571,26 @@ void PcLayout::setSnapOn(bool on)
     saveAidPrefs();
 }
 
+void PcLayout::setPvCue(bool on)
+{
+    state().desk.pvCue = on;
+    state().desk.pvSyncKey.clear();
+    rebuild();
+    saveAidPrefs();
+    requestPreviewSync();
+}
+
 void PcLayout::saveAidPrefs()
 {
     aidsTouched_ = true;
     const bool grid = state().desk.showGrid;
     const bool safe = state().desk.showSafe;
     const bool snap = state().desk.snapOn;
-    // The other preferences of the map belong to the desk: only these three keys change.
-    auto saving = [](bool grid, bool safe, bool snap) -> QCoro::Task<void> {
+    const bool cue = state().desk.pvCue;
+    // The other preferences of the map belong to the desk: only these keys change.
+    auto saving = [](bool grid, bool safe, bool snap, bool cue) -> QCoro::Task<void> {
         try {
-            auto writing = SettingsService::mutate([grid, safe, snap](Json& settings) {
+            auto writing = SettingsService::mutate([grid, safe, snap, cue](Json& settings) {
                 const std::string key = lpl::kStudioPrefsKey.toStdString();
                 const auto stored = settings.find(key);
                 Json map = lpl::prefsMap(stored != settings.end() && stored->is_string()
@@ -589,6 +599,7 @@ void PcLayout::saveAidPrefs()
                 map["grid"] = grid;
                 map["safe"] = safe;
                 map["snap"] = snap;
+                map["pvCue"] = cue;
                 settings[key] = map.dump();
                 return true;
             });
@@ -596,7 +607,7 @@ void PcLayout::saveAidPrefs()
         } catch (const std::exception& e) {
             AppLogger::warn(lpl::kPcLayoutLog, QStringLiteral("studio preferences not saved: ") + QString::fromUtf8(e.what()));
         }
-    }(grid, safe, snap);
+    }(grid, safe, snap, cue);
     Q_UNUSED(saving);
 }
 
@@ -617,6 +628,7 @@ QCoro::Task<void> PcLayout::loadAidPrefs()
     desk.showGrid = lpl::prefFlag(map, "grid", false);
     desk.showSafe = lpl::prefFlag(map, "safe", false);
     desk.snapOn = lpl::prefFlag(map, "snap", true);
+    desk.pvCue = lpl::prefFlag(map, "pvCue", true);
     rebuild();
 }
 

@@ -97,6 +97,8 @@ public:
     void setShowGrid(bool on);
     void setShowSafe(bool on);
     void setSnapOn(bool on);
+    // "Videos cued (first frame)" / "Videos playing": the Preview scene goes out again.
+    void setPvCue(bool on);
     QCoro::Task<void> loadAidPrefs();
 
     // Runs the studio preview sync after the current event, once however often asked.
