@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QImage>
 #include <QPainter>
+#include <QPaintEvent>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -16,8 +18,10 @@
 #include "app/screens/live_studio/canvas/canvas_scene_ops.h"
 #include "app/screens/live_studio/canvas/canvas_snap.h"
 #include "app/screens/live_studio/canvas/live_pc_arrange.h"
+#include "app/screens/live_studio/canvas/pc_aids_layer.h"
 #include "app/screens/live_studio/canvas/pc_aids_painter.h"
 #include "canvas_fixtures.h"
+#include "support/event_wait.h"
 #include "support/test_paths.h"
 
 using namespace canvasfixtures;
@@ -403,4 +407,42 @@ TEST(CanvasAids, GridSafeFramesAndGuidesAt640x360)
     EXPECT_TRUE(aids.shouldRepaint(PcAidsPainter(true, true, {0.25}, {})));
     EXPECT_TRUE(aids.shouldRepaint(PcAidsPainter(false, true, {0.25}, {0.75})));
     EXPECT_TRUE(PcAidsPainter(false, false, {}, {}).paintsNothing());
+}
+
+namespace {
+
+// Counts the paints the aids layer really does.
+class CountingAidsLayer : public PcAidsLayer {
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        ++paints;
+        PcAidsLayer::paintEvent(event);
+    }
+};
+
+} // namespace
+
+TEST(CanvasAids, TheLayerRepaintsOnlyForADifferentPictureAndLetsThePointerThrough)
+{
+    CountingAidsLayer layer;
+    layer.resize(320, 180);
+    EXPECT_TRUE(layer.testAttribute(Qt::WA_TransparentForMouseEvents));
+    layer.setPainter(PcAidsPainter(true, false, {}, {0.5}));
+    layer.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return layer.paints > 0; }));
+    const QImage drawn = layer.grab().toImage();
+    EXPECT_NE(drawn.pixelColor(160, 90), drawn.pixelColor(10, 10)) << "the guide and the centre lines are drawn";
+    // An equal painter from the next stage build schedules nothing; a new guide does.
+    const int before = layer.paints;
+    bool turned = false;
+    layer.setPainter(PcAidsPainter(true, false, {}, {0.5}));
+    QTimer::singleShot(20, [&] { turned = true; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return turned; }));
+    EXPECT_EQ(layer.paints, before);
+    layer.setPainter(PcAidsPainter(true, false, {0.25}, {0.5}));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return layer.paints > before; }));
 }
