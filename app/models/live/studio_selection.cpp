@@ -14,6 +14,7 @@ StudioSelection StudioSelection::of(const Situation& s)
     out.editingProgram = out.edit == s.activeIndex;
     out.stageLive = !s.studioMode || out.editingProgram;
     out.editLocked = s.studioMode && s.onAir && out.stageValid && out.stageIdx == s.activeIndex;
+    out.pvSep = s.studioMode && !out.editingProgram;
     return out;
 }
 

@@ -25,6 +25,9 @@ struct StudioSelection {
     bool editingProgram = false;  // the edited scene is the program scene
     bool stageLive = false;       // the stage shows what is on the program
     bool editLocked = false;      // studio mode, on air, and the stage is the program scene
+    // Studio mode with another scene than the program's chosen for editing: the Preview
+    // shows its own scene.
+    bool pvSep = false;
 
     static StudioSelection of(const Situation& s);
 

@@ -2,6 +2,7 @@
 
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/canvas/live_pc_layout.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -86,6 +87,8 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     layout->addWidget(picture_, 1);
     refresh();
     initState();
+    // ---- Canvas editing ----
+    pcLayout_ = std::make_unique<PcLayout>(*this);
     auto opening = open(std::move(projectId));
     Q_UNUSED(opening);
 }
@@ -289,6 +292,7 @@ void LiveStreamScreen::saveScenesAfter()
     lss::run(hooks_->bakeShapes);
     lss::run(hooks_->syncBlankFrame);
     lss::run(hooks_->syncCameraNeed);
+    lss::run(hooks_->requestPreviewSync);
 }
 
 void LiveStreamScreen::onSceneChanged()

@@ -20,6 +20,7 @@
 #include <memory>
 
 class QLabel;
+class PcLayout;
 struct LiveStudioState;
 struct StudioHooks;
 enum class StudioOrientation;
@@ -71,6 +72,10 @@ public:
 
     void toast(const QString& text);
 
+    // ---- Canvas editing ----
+    // The edited scene, layout mode, undo and redo, snapping and drawing order.
+    PcLayout& pcLayout() { return *pcLayout_; }
+
 signals:
     void studioChanged();
 
@@ -100,4 +105,7 @@ private:
     QString lastToast_;
     QLabel* summary_ = nullptr;
     QLabel* picture_ = nullptr;
+
+    // ---- Canvas editing ----
+    std::unique_ptr<PcLayout> pcLayout_;
 };

@@ -5,6 +5,7 @@
 
 #include "app/models/live/scene_book.h"
 #include "app/models/live/studio_selection.h"
+#include "app/screens/live_studio/canvas/canvas_edit_state.h"
 
 #include <QSet>
 #include <QString>
@@ -108,6 +109,10 @@ struct LiveStudioState {
     QString layerHidesKey;
 
     DeskState desk;
+
+    // ---- Canvas editing ----
+    // Layout mode, selections, hand tool and view, undo history and snapping of the canvas.
+    CanvasEditState canvas;
 
     bool portrait() const { return orientation == StudioOrientation::portrait; }
     LiveScenes& scenes() { return book.scenes(portrait()); }

@@ -91,4 +91,16 @@ struct StudioHooks {
     Step persistStreamTargets;
     Step disposeSourceTexts;
     Step cancelTextRenderTimers;
+
+    // ---- Canvas editing ----
+    // Asks for the studio preview sync; the shell asks after every save of the book. The
+    // canvas fills it with a request that runs the sync at most once per event-loop turn.
+    Step requestPreviewSync;
+    // The studio preview sync itself; while it is empty the canvas sends the Preview
+    // scene and its frame rectangle to the preview engine whenever they changed.
+    Step syncStudioPreview;
+    // (Re)starts the wait after which the stage scene's thumbnail is taken.
+    Step thumbSchedule;
+    // Marks a text box's rendered picture stale (by text id) so it is rendered again.
+    std::function<void(const QString& textId)> textPanelStale;
 };

@@ -1,0 +1,93 @@
+#pragma once
+// The canvas-edit state of the studio desk: layout mode, the selections beyond the
+// shell's box, text and sticker, the pending new box's neighbours, the fresh blank
+// scene, the hand tool and the work area's view, the undo history, snapping and the
+// aids. One per studio screen, kept in its LiveStudioState; the selection of boxes,
+// texts and stickers, the pending box, the preview sync key and the aid toggles stay
+// where the shell keeps them (LiveStudioState, DeskState).
+
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class QTimer;
+
+// Whose history the undo stacks hold: one scene of one orientation's list.
+struct CanvasUndoScope {
+    bool portrait = false;
+    QString sceneId;
+
+    bool operator==(const CanvasUndoScope&) const = default;
+};
+
+struct CanvasSnapAnchor {
+    double x = 0;
+    double y = 0;
+};
+
+struct CanvasEditState {
+    // ---- Layout mode and panels ----
+    bool editBoxes = false;      // the edited scene's boxes can be edited
+    bool bgTarget = false;       // edits of the selected box go to its background picture
+    bool fullScreen = false;
+    bool hideControls = false;
+    bool pickingChroma = false;
+    QString statusText;
+    int statusTick = 0;
+
+    // ---- Selections the shell does not keep ----
+    std::optional<QString> tableSel;   // id of the selected table
+    bool reflPinEdit = false;
+    // Extra members of the multi-selection ("box:N", "text:<id>", "table:<id>"), in the
+    // order they were added, and the primary id they were collected for.
+    std::vector<QString> multiSel;
+    std::optional<QString> multiAnchor;
+    // Desk indices that name a box of the edited scene.
+    std::optional<int> picturePanBox;
+    std::optional<int> pinEditBox;
+    std::optional<int> cropBox;
+    std::optional<int> dropBox;
+    QString hoverKey;
+    // The scene the preview engine was last synced with.
+    QString pvSceneId;
+
+    // ---- The fresh blank scene, removed when left empty ----
+    std::optional<QString> freshSceneId;
+
+    // ---- Hand tool and the work area's view ----
+    bool handTool = false;
+    bool handDragging = false;
+    bool ctrlHeld = false;
+    bool middlePanning = false;
+    double zoom = 1.0;
+    double panX = 0;
+    double panY = 0;
+    double areaW = 0;
+    double areaH = 0;
+    double fitW = 0;
+    double fitH = 0;
+    int canvasKey = 1;
+    bool lockScrollClock = false;
+    bool tlFocus = false;
+    bool keyPickMode = false;
+    bool keyPickWasOn = true;
+    QPointer<QTimer> frameTlTimer;   // the frame timeline's poll, owned by its panel
+
+    // ---- Undo history ----
+    std::optional<CanvasUndoScope> undoScope;
+    QString undoSnap;
+    std::vector<QString> undoStack;   // oldest first
+    std::vector<QString> redoStack;   // most recently undone last
+    // Grows whenever the edited scene is replaced (restore) or another scene becomes the
+    // edited one (Preview or orientation switch, a book load); with the scene's id it
+    // tells a step that waited whether it still works on the same scene.
+    std::uint64_t editEpoch = 0;
+
+    // ---- Snapping ----
+    std::optional<CanvasSnapAnchor> snapAnchor;
+    std::vector<double> guideXs;   // fractions of the canvas width
+    std::vector<double> guideYs;   // fractions of the canvas height
+};

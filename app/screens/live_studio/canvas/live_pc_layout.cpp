@@ -1,0 +1,655 @@
+#include "app/screens/live_studio/canvas/live_pc_layout.h"
+
+#include "app/models/live/live_scene.h"
+#include "app/screens/live_studio/canvas/canvas_scene_ops.h"
+#include "app/screens/live_studio/canvas/canvas_snap.h"
+#include "app/screens/live_studio/canvas/pc_preview_sync.h"
+#include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/studio_hooks.h"
+#include "app/services/settings_service.h"
+#include "app/utils/app_logger.h"
+#include "app/utils/json_reader.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+namespace live_pc_layout_parts {
+
+const QString kPcLayoutLog = QStringLiteral("LiveCanvas");
+const QString kStudioPrefsKey = QStringLiteral("live_studio_prefs");
+
+bool itemPanel(StudioInspector inspector)
+{
+    switch (inspector) {
+    case StudioInspector::logo:
+    case StudioInspector::overlay:
+    case StudioInspector::sticker:
+    case StudioInspector::stamp:
+    case StudioInspector::scroll:
+    case StudioInspector::source:
+    case StudioInspector::camera:
+    case StudioInspector::chroma:
+    case StudioInspector::text:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The stored preferences map (a JSON text), or an empty map when absent or unreadable.
+Json prefsMap(const std::optional<QString>& text)
+{
+    if (!text)
+        return Json::object();
+    std::optional<Json> map = readJson(text->toStdString(), kJsonMessageCap);
+    return map && map->is_object() ? std::move(*map) : Json::object();
+}
+
+bool prefFlag(const Json& map, const char* key, bool fallback)
+{
+    const auto found = map.find(key);
+    return found != map.end() && found->is_boolean() ? found->get<bool>() : fallback;
+}
+
+} // namespace live_pc_layout_parts
+} // namespace
+
+namespace lpl = live_pc_layout_parts;
+
+PcLayout::PcLayout(LiveStreamScreen& screen)
+    : screen_(screen)
+    , arrange_(*this)
+    , layers_(*this)
+{
+    StudioHooks& hooks = screen_.hooks();
+    // A loaded book leaves layout mode after whatever the desk does on a load.
+    StudioHooks::Step before = hooks.exitLayoutMode;
+    hooks.exitLayoutMode = [this, before] {
+        if (before)
+            before();
+        exitLayoutMode();
+    };
+    StudioHooks::Step asked = hooks.requestPreviewSync;
+    hooks.requestPreviewSync = [this, asked] {
+        if (asked)
+            asked();
+        requestPreviewSync();
+    };
+    auto loading = loadAidPrefs();
+    Q_UNUSED(loading);
+}
+
+PcLayout::~PcLayout() = default;
+
+LiveStudioState& PcLayout::state()
+{
+    return screen_.state();
+}
+
+const LiveStudioState& PcLayout::state() const
+{
+    return screen_.state();
+}
+
+CanvasEditState& PcLayout::edit()
+{
+    return screen_.state().canvas;
+}
+
+const CanvasEditState& PcLayout::edit() const
+{
+    return screen_.state().canvas;
+}
+
+void PcLayout::rebuild()
+{
+    emit screen_.studioChanged();
+}
+
+void PcLayout::afterNextFrame(void (PcLayout::*step)())
+{
+    // The context object drops the step when the screen (and this with it) is gone.
+    QTimer::singleShot(0, this, [this, step] { (this->*step)(); });
+}
+
+// ---- The edited scene ----
+
+LiveScene* PcLayout::draft()
+{
+    LiveStudioState& s = state();
+    if (!s.desk.studioMode)
+        return nullptr;
+    const StudioSelection sel = s.selection();
+    if (!sel.stageValid || sel.editLocked)
+        return nullptr;
+    return &s.scenes().scenes[static_cast<std::size_t>(sel.stageIdx)];
+}
+
+PcEditTicket PcLayout::editTicket()
+{
+    PcEditTicket ticket;
+    ticket.portrait = state().portrait();
+    ticket.loadEpoch = state().loadEpoch;
+    ticket.editEpoch = edit().editEpoch;
+    if (const LiveScene* scene = draft())
+        ticket.sceneId = scene->id;
+    return ticket;
+}
+
+LiveScene* PcLayout::stillSameDraft(const PcEditTicket& ticket)
+{
+    if (ticket.sceneId.isEmpty() || ticket.portrait != state().portrait() || ticket.loadEpoch != state().loadEpoch
+        || ticket.editEpoch != edit().editEpoch)
+        return nullptr;
+    LiveScene* scene = draft();
+    return scene && scene->id == ticket.sceneId ? scene : nullptr;
+}
+
+void PcLayout::editCommit(LiveScene& scene)
+{
+    const bool program = &scene == state().activeScene();
+    try {
+        screen_.saveScenes();
+    } catch (const std::exception& e) {
+        AppLogger::warn(lpl::kPcLayoutLog, QStringLiteral("scene book not encoded: ") + QString::fromUtf8(e.what()));
+        screen_.toast(tr("The scenes could not be saved"));
+    }
+    if (program) {
+        auto pushing = screen_.pushActiveScene();
+        Q_UNUSED(pushing);
+    }
+    requestPreviewSync();
+}
+
+void PcLayout::layoutChanged()
+{
+    state().desk.pvSyncKey.clear();
+    rebuild();
+    layoutCheckpoint();
+    if (screen_.hooks().thumbSchedule)
+        screen_.hooks().thumbSchedule();
+    requestPreviewSync();
+}
+
+void PcLayout::enterLayoutMode()
+{
+    if (state().editLocked())
+        screen_.toast(tr("This scene is on air. Pick another scene in Preview to edit it."));
+}
+
+void PcLayout::exitLayoutMode()
+{
+    CanvasEditState& c = edit();
+    if (c.frameTlTimer)
+        c.frameTlTimer->stop();
+    c.frameTlTimer = nullptr;
+    c.editBoxes = false;
+    state().selWindow.reset();
+    state().selText.reset();
+    state().desk.pvSyncKey.clear();
+    // A loaded book holds new scene objects, perhaps with the ids of the old ones: the
+    // history, the marks and the box indices of the old book name nothing in it.
+    ++c.editEpoch;
+    c.undoScope.reset();
+    c.undoSnap.clear();
+    c.undoStack.clear();
+    c.redoStack.clear();
+    c.freshSceneId.reset();
+    state().desk.pendingBoxScene.reset();
+    state().desk.pendingBox = -1;
+    c.picturePanBox.reset();
+    c.pinEditBox.reset();
+    c.cropBox.reset();
+    c.dropBox.reset();
+    c.multiSel.clear();
+    c.multiAnchor.reset();
+    rebuild();
+}
+
+void PcLayout::materialize(LiveScene& scene)
+{
+    canvasMaterialize(scene, state().portrait());
+}
+
+void PcLayout::removeBox(LiveScene& scene, int index)
+{
+    if (!scene.customRects || index < 0 || index >= static_cast<int>(scene.customRects->size()))
+        return;
+    LiveStudioState& s = state();
+    CanvasEditState& c = edit();
+    const bool stage = &scene == s.stageScene();
+    scene.removeBox(index);
+    canvasRetargetReflections(scene, index);
+    if (stage) {
+        s.selWindow = canvasBoxAfterRemoval(s.selWindow, index);
+        const std::optional<int> refl = s.desk.selectedRefl >= 0 ? std::optional<int>(s.desk.selectedRefl) : std::nullopt;
+        s.desk.selectedRefl = canvasBoxAfterRemoval(refl, index).value_or(-1);
+        if (s.desk.selectedRefl < 0)
+            c.reflPinEdit = false;
+        c.picturePanBox = canvasBoxAfterRemoval(c.picturePanBox, index);
+        c.pinEditBox = canvasBoxAfterRemoval(c.pinEditBox, index);
+        c.cropBox = canvasBoxAfterRemoval(c.cropBox, index);
+        c.dropBox = canvasBoxAfterRemoval(c.dropBox, index);
+        std::vector<QString> kept;
+        for (const QString& id : c.multiSel) {
+            if (std::optional<QString> after = canvasElementIdAfterBoxRemoval(id, index))
+                kept.push_back(*after);
+        }
+        c.multiSel = std::move(kept);
+        if (c.multiAnchor)
+            c.multiAnchor = canvasElementIdAfterBoxRemoval(*c.multiAnchor, index);
+    }
+    if (s.desk.pendingBoxScene == scene.id && s.desk.pendingBox >= 0)
+        s.desk.pendingBox = canvasBoxAfterRemoval(s.desk.pendingBox, index).value_or(-1);
+}
+
+void PcLayout::dropPendingBox()
+{
+    LiveStudioState& s = state();
+    const std::optional<QString> sceneId = std::exchange(s.desk.pendingBoxScene, std::nullopt);
+    const int index = std::exchange(s.desk.pendingBox, -1);
+    if (!sceneId || index < 0)
+        return;
+    auto& list = s.scenes().scenes;
+    const auto found = std::find_if(list.begin(), list.end(), [&](const LiveScene& scene) { return scene.id == *sceneId; });
+    if (found == list.end())
+        return;
+    LiveScene& scene = *found;
+    if (index >= static_cast<int>(scene.windows.size()) || scene.windows[static_cast<std::size_t>(index)])
+        return;
+    removeBox(scene, index);
+    s.desk.pvSyncKey.clear();
+    rebuild();
+    // Boxes above it moved down: the program engine hears the renumbered map.
+    editCommit(scene);
+}
+
+void PcLayout::dropFreshIfEmpty()
+{
+    LiveStudioState& s = state();
+    const std::optional<QString> id = std::exchange(edit().freshSceneId, std::nullopt);
+    if (!id)
+        return;
+    LiveScenes& list = s.scenes();
+    const auto found = std::find_if(list.scenes.begin(), list.scenes.end(), [&](const LiveScene& scene) { return scene.id == *id; });
+    if (found == list.scenes.end() || list.scenes.size() <= 1 || !canvasSceneEmpty(*found))
+        return;
+    const int removed = static_cast<int>(found - list.scenes.begin());
+    const bool wasProgram = removed == list.active;
+    if (wasProgram && s.onAir)
+        return;
+    list.scenes.erase(found);
+    const int length = static_cast<int>(list.scenes.size());
+    list.active = canvasIndexAfterSceneRemoval(list.active, removed, length);
+    s.editIdx = canvasIndexAfterSceneRemoval(s.editIdx, removed, length);
+    s.desk.pvSyncKey.clear();
+    rebuild();
+    try {
+        screen_.saveScenes();
+    } catch (const std::exception& e) {
+        AppLogger::warn(lpl::kPcLayoutLog, QStringLiteral("scene book not encoded: ") + QString::fromUtf8(e.what()));
+    }
+    // The next scene took the program's place: the engine must show it.
+    if (wasProgram) {
+        auto pushing = screen_.pushActiveScene();
+        Q_UNUSED(pushing);
+    }
+    screen_.toast(tr("Empty scene removed"));
+    requestPreviewSync();
+}
+
+// ---- Selection and hand tool ----
+
+void PcLayout::selectOnly(std::optional<int> sticker)
+{
+    state().selWindow.reset();
+    state().selText.reset();
+    state().selSticker = sticker;
+}
+
+void PcLayout::deselectAll()
+{
+    LiveStudioState& s = state();
+    CanvasEditState& c = edit();
+    if (s.desk.selectedRefl >= 0) {
+        s.desk.selectedRefl = -1;
+        c.reflPinEdit = false;
+        rebuild();
+    }
+    if (hasSelection() || s.desk.frameSelected || c.tableSel) {
+        endSnap();
+        s.desk.frameSelected = false;
+        c.tableSel.reset();
+        s.selWindow.reset();
+        s.selText.reset();
+        s.selSticker.reset();
+        c.bgTarget = false;
+        if (lpl::itemPanel(s.inspector))
+            s.inspector = StudioInspector::scene;
+        rebuild();
+    }
+}
+
+bool PcLayout::hasSelection() const
+{
+    const LiveStudioState& s = state();
+    return s.selWindow || s.selText || s.selSticker || lpl::itemPanel(s.inspector);
+}
+
+bool PcLayout::handOn() const
+{
+    const CanvasEditState& c = edit();
+    if (c.handTool)
+        return true;
+    return c.ctrlHeld && !hasSelection() && !state().desk.frameSelected && state().desk.selectedRefl < 0 && !c.tableSel;
+}
+
+void PcLayout::handOff()
+{
+    CanvasEditState& c = edit();
+    if (!c.handTool && !c.handDragging)
+        return;
+    c.handTool = false;
+    c.handDragging = false;
+    rebuild();
+}
+
+void PcLayout::endSnap()
+{
+    CanvasEditState& c = edit();
+    c.snapAnchor.reset();
+    if (c.guideXs.empty() && c.guideYs.empty())
+        return;
+    c.guideXs.clear();
+    c.guideYs.clear();
+    rebuild();
+}
+
+// ---- Undo and redo ----
+
+void PcLayout::undoScope()
+{
+    CanvasEditState& c = edit();
+    LiveScene* scene = draft();
+    c.editBoxes = scene != nullptr;
+    if (!scene)
+        return;
+    const CanvasUndoScope key{state().portrait(), scene->id};
+    if (c.undoScope == key)
+        return;
+    const std::optional<CanvasUndoScope> previous = std::exchange(c.undoScope, key);
+    ++c.editEpoch;
+    // Desk indices of boxes of the scene left behind name nothing here.
+    c.picturePanBox.reset();
+    c.pinEditBox.reset();
+    c.cropBox.reset();
+    c.multiSel.clear();
+    c.multiAnchor.reset();
+    const std::optional<QString>& pending = state().desk.pendingBoxScene;
+    if (pending && *pending != scene->id)
+        afterNextFrame(&PcLayout::dropPendingBox);
+    c.undoStack.clear();
+    c.redoStack.clear();
+    c.undoSnap = canvasSceneJson(*scene);
+    requestPreviewSync();
+    if (!previous)
+        return;
+    if (c.freshSceneId && previous->sceneId == *c.freshSceneId)
+        afterNextFrame(&PcLayout::dropFreshIfEmpty);
+}
+
+bool PcLayout::layoutCheckpoint()
+{
+    if (!draft())
+        return false;
+    undoScope();
+    LiveScene* scene = draft();
+    CanvasEditState& c = edit();
+    // A NaN would be stored as null and read back as a default: the scene would never
+    // equal its snapshot. It takes the values its saved form reads back to.
+    bool normalized = false;
+    QString snapshot = canvasCheckpointJson(*scene, &normalized);
+    if (normalized)
+        AppLogger::warn(lpl::kPcLayoutLog, QStringLiteral("scene held a number that is not finite"));
+    if (snapshot == c.undoSnap)
+        return false;
+    c.undoStack.push_back(std::exchange(c.undoSnap, std::move(snapshot)));
+    if (static_cast<int>(c.undoStack.size()) > kUndoLimit)
+        c.undoStack.erase(c.undoStack.begin());
+    c.redoStack.clear();
+    rebuild();
+    editCommit(*scene);
+    return true;
+}
+
+void PcLayout::layoutUndo()
+{
+    // Without an edited scene the keys do nothing, as the menu entries are disabled.
+    if (!draft())
+        return;
+    layoutCheckpoint();
+    CanvasEditState& c = edit();
+    if (c.undoStack.empty())
+        return;
+    c.redoStack.push_back(c.undoSnap);
+    const QString snapshot = c.undoStack.back();
+    c.undoStack.pop_back();
+    layoutRestore(snapshot);
+}
+
+void PcLayout::layoutRedo()
+{
+    if (!draft())
+        return;
+    // A change not yet in the history wins over the redo stack, as in any editor.
+    if (layoutCheckpoint())
+        return;
+    CanvasEditState& c = edit();
+    if (c.redoStack.empty())
+        return;
+    c.undoStack.push_back(c.undoSnap);
+    const QString snapshot = c.redoStack.back();
+    c.redoStack.pop_back();
+    layoutRestore(snapshot);
+}
+
+bool PcLayout::canUndo()
+{
+    return draft() && !edit().undoStack.empty();
+}
+
+bool PcLayout::canRedo()
+{
+    return draft() && !edit().redoStack.empty();
+}
+
+void PcLayout::layoutRestore(const QString& snapshot)
+{
+    LiveStudioState& s = state();
+    CanvasEditState& c = edit();
+    LiveScene* current = draft();
+    if (!current)
+        return;
+    std::optional<LiveScene> restored;
+    try {
+        restored.emplace(canvasSceneFrom(snapshot));
+    } catch (const std::exception& e) {
+        AppLogger::warn(lpl::kPcLayoutLog, QStringLiteral("undo snapshot unreadable: ") + QString::fromUtf8(e.what()));
+        return;
+    }
+    LiveScene& r = *restored;
+    r.thumbPath = current->thumbPath;
+    if (screen_.hooks().textPanelStale) {
+        for (const LiveText& text : r.texts)
+            screen_.hooks().textPanelStale(text.id);
+    }
+    std::optional<int> selWindow;
+    if (!s.selText && s.selWindow && *s.selWindow < static_cast<int>(r.windows.size()))
+        selWindow = s.selWindow;
+    std::optional<int> selText;
+    if (s.selText && *s.selText >= 0 && *s.selText < static_cast<int>(current->texts.size())) {
+        const QString& id = current->texts[static_cast<std::size_t>(*s.selText)].id;
+        const auto found = std::find_if(r.texts.begin(), r.texts.end(), [&](const LiveText& t) { return t.id == id; });
+        if (found != r.texts.end())
+            selText = static_cast<int>(found - r.texts.begin());
+    }
+    if (c.tableSel && !r.tableById(c.tableSel))
+        c.tableSel.reset();
+    *current = std::move(r);   // a new scene in place of the old: nothing of the old stays
+    ++c.editEpoch;
+    c.undoSnap = snapshot;
+    s.selWindow = selWindow;
+    s.selText = selText;
+    s.desk.pvSyncKey.clear();
+    rebuild();
+    editCommit(*current);
+}
+
+// ---- Snapping ----
+
+void PcLayout::setGuides(std::vector<double> xs, std::vector<double> ys)
+{
+    CanvasEditState& c = edit();
+    if (c.guideXs == xs && c.guideYs == ys)
+        return;
+    c.guideXs = std::move(xs);
+    c.guideYs = std::move(ys);
+    rebuild();
+}
+
+std::pair<double, double> PcLayout::snapBox(const LiveScene& scene, int index, double x, double y, double w, double h,
+                                            double usableWpx, double usableHpx)
+{
+    CanvasSnapResult r = canvasSnapBox(scene, index, x, y, w, h, usableWpx, usableHpx, state().desk.showSafe);
+    setGuides(std::move(r.guideXs), std::move(r.guideYs));
+    return {r.x, r.y};
+}
+
+std::pair<double, double> PcLayout::snapText(const LiveScene& scene, const QString& textId, double x, double y,
+                                             double boxW, double boxH, double previewW, double previewH)
+{
+    CanvasSnapResult r = canvasSnapText(scene, textId, x, y, boxW, boxH, previewW, previewH, state().desk.showSafe);
+    setGuides(std::move(r.guideXs), std::move(r.guideYs));
+    return {r.x, r.y};
+}
+
+std::pair<double, double> PcLayout::snapCenter(double cx, double cy, double w, double h, double previewW,
+                                               double previewH)
+{
+    CanvasSnapResult r = canvasSnapCenter(cx, cy, w, h, previewW, previewH, state().desk.showSafe);
+    setGuides(std::move(r.guideXs), std::move(r.guideYs));
+    return {r.x, r.y};
+}
+
+// ---- Canvas aids ----
+
+void PcLayout::setShowGrid(bool on)
+{
+    state().desk.showGrid = on;
+    rebuild();
+    saveAidPrefs();
+}
+
+void PcLayout::setShowSafe(bool on)
+{
+    state().desk.showSafe = on;
+    rebuild();
+    saveAidPrefs();
+}
+
+void PcLayout::setSnapOn(bool on)
+{
+    state().desk.snapOn = on;
+    rebuild();
+    saveAidPrefs();
+}
+
+void PcLayout::setPvCue(bool on)
+{
+    state().desk.pvCue = on;
+    state().desk.pvSyncKey.clear();
+    rebuild();
+    saveAidPrefs();
+    requestPreviewSync();
+}
+
+void PcLayout::saveAidPrefs()
+{
+    aidsTouched_ = true;
+    const bool grid = state().desk.showGrid;
+    const bool safe = state().desk.showSafe;
+    const bool snap = state().desk.snapOn;
+    const bool cue = state().desk.pvCue;
+    // The other preferences of the map belong to the desk: only these keys change.
+    auto saving = [](bool grid, bool safe, bool snap, bool cue) -> QCoro::Task<void> {
+        try {
+            auto writing = SettingsService::mutate([grid, safe, snap, cue](Json& settings) {
+                const std::string key = lpl::kStudioPrefsKey.toStdString();
+                const auto stored = settings.find(key);
+                Json map = lpl::prefsMap(stored != settings.end() && stored->is_string()
+                                             ? std::optional<QString>(QString::fromStdString(stored->get<std::string>()))
+                                             : std::nullopt);
+                map["grid"] = grid;
+                map["safe"] = safe;
+                map["snap"] = snap;
+                map["pvCue"] = cue;
+                settings[key] = map.dump();
+                return true;
+            });
+            co_await writing;
+        } catch (const std::exception& e) {
+            AppLogger::warn(lpl::kPcLayoutLog, QStringLiteral("studio preferences not saved: ") + QString::fromUtf8(e.what()));
+        }
+    }(grid, safe, snap, cue);
+    Q_UNUSED(saving);
+}
+
+QCoro::Task<void> PcLayout::loadAidPrefs()
+{
+    QPointer<PcLayout> self(this);
+    std::optional<QString> text;
+    try {
+        auto reading = SettingsService::readRaw(lpl::kStudioPrefsKey);
+        text = co_await reading;
+    } catch (const std::exception& e) {
+        AppLogger::warn(lpl::kPcLayoutLog, QStringLiteral("studio preferences unreadable: ") + QString::fromUtf8(e.what()));
+    }
+    if (!self || aidsTouched_)
+        co_return;
+    const Json map = lpl::prefsMap(text);
+    DeskState& desk = state().desk;
+    desk.showGrid = lpl::prefFlag(map, "grid", false);
+    desk.showSafe = lpl::prefFlag(map, "safe", false);
+    desk.snapOn = lpl::prefFlag(map, "snap", true);
+    desk.pvCue = lpl::prefFlag(map, "pvCue", true);
+    rebuild();
+}
+
+// ---- The studio preview sync ----
+
+void PcLayout::requestPreviewSync()
+{
+    if (syncQueued_)
+        return;
+    syncQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        syncQueued_ = false;
+        syncPreviewNow();
+    });
+}
+
+void PcLayout::syncPreviewNow()
+{
+    if (screen_.hooks().syncStudioPreview) {
+        screen_.hooks().syncStudioPreview();
+        return;
+    }
+    pcSyncStudioPreviewLeast(state(), screen_.hooks());
+}

@@ -1,0 +1,122 @@
+#pragma once
+// The spine of canvas editing on the live studio screen: which scene the desk edits
+// (the edited scene, none outside studio mode and while the program scene is locked on
+// air), committing every edit to the scene book and the engines, marking a change for
+// undo, the preview engine and the thumbnail, turning a preset layout into free
+// rectangles, removing an abandoned empty box or blank scene, the selection and hand
+// tool, undo and redo by scene snapshots, snapping and the canvas aids' toggles.
+//
+// Nothing here keeps a pointer into the scene book across a wait: a step that waits
+// takes an edit ticket and finds the scene again with stillSameDraft().
+
+#include "app/screens/live_studio/canvas/live_pc_arrange.h"
+#include "app/screens/live_studio/canvas/live_pc_layers.h"
+
+#include <qcoro/qcorofwd.h>
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+class LiveScene;
+class LiveStreamScreen;
+struct CanvasEditState;
+struct LiveStudioState;
+
+// Which edited scene a waiting step started on.
+struct PcEditTicket {
+    bool portrait = false;
+    QString sceneId;                 // empty when there was no edited scene
+    std::uint64_t loadEpoch = 0;
+    std::uint64_t editEpoch = 0;
+};
+
+class PcLayout : public QObject {
+public:
+    static constexpr int kUndoLimit = 80;
+
+    explicit PcLayout(LiveStreamScreen& screen);
+    ~PcLayout() override;
+
+    LiveStudioState& state();
+    const LiveStudioState& state() const;
+    CanvasEditState& edit();
+    const CanvasEditState& edit() const;
+    PcArrange& arrange() { return arrange_; }
+    PcLayers& layers() { return layers_; }
+
+    // ---- The edited scene ----
+    LiveScene* draft();
+    PcEditTicket editTicket();
+    // The edited scene again when it is still the scene the ticket was taken on (same
+    // book, same orientation, same id, not replaced or left meanwhile); else none.
+    LiveScene* stillSameDraft(const PcEditTicket& ticket);
+
+    // Saves the book; pushes the scene to the program engine when it is the program scene.
+    void editCommit(LiveScene& scene);
+    // After any change of the edited scene: preview resend, checkpoint, thumbnail.
+    void layoutChanged();
+    void enterLayoutMode();
+    void exitLayoutMode();
+    void materialize(LiveScene& scene);
+    // The one way a box leaves a scene: the box, its window and look, reflection targets
+    // and every desk index that names a box of that scene move with it.
+    void removeBox(LiveScene& scene, int index);
+    void dropPendingBox();
+    void dropFreshIfEmpty();
+
+    // ---- Selection and hand tool ----
+    void selectOnly(std::optional<int> sticker = std::nullopt);
+    void deselectAll();
+    bool hasSelection() const;
+    bool handOn() const;
+    void handOff();
+    void endSnap();
+
+    // ---- Undo and redo ----
+    void undoScope();
+    // True when it recorded (and committed) a change.
+    bool layoutCheckpoint();
+    void layoutUndo();
+    void layoutRedo();
+    void layoutRestore(const QString& snapshot);
+    bool canUndo();
+    bool canRedo();
+
+    // ---- Snapping: each sets the guides and answers the snapped position ----
+    std::pair<double, double> snapBox(const LiveScene& scene, int index, double x, double y, double w, double h,
+                                      double usableWpx, double usableHpx);
+    std::pair<double, double> snapText(const LiveScene& scene, const QString& textId, double x, double y, double boxW,
+                                       double boxH, double previewW, double previewH);
+    std::pair<double, double> snapCenter(double cx, double cy, double w, double h, double previewW, double previewH);
+
+    // ---- Canvas aids: the desk's toggles, kept in the studio preferences ----
+    void setShowGrid(bool on);
+    void setShowSafe(bool on);
+    void setSnapOn(bool on);
+    // "Videos cued (first frame)" / "Videos playing": the Preview scene goes out again.
+    void setPvCue(bool on);
+    QCoro::Task<void> loadAidPrefs();
+
+    // Runs the studio preview sync after the current event, once however often asked.
+    void requestPreviewSync();
+    // The sync now (the hook's, else the least one).
+    void syncPreviewNow();
+
+    void rebuild();
+
+private:
+    void setGuides(std::vector<double> xs, std::vector<double> ys);
+    void saveAidPrefs();
+    void afterNextFrame(void (PcLayout::*step)());
+
+    LiveStreamScreen& screen_;
+    PcArrange arrange_;
+    PcLayers layers_;
+    bool syncQueued_ = false;
+    // A toggle flipped before the stored preferences arrived is not undone by them.
+    bool aidsTouched_ = false;
+};

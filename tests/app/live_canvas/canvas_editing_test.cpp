@@ -1,0 +1,657 @@
+// Canvas editing on the live studio screen against the fake engines: which scene the
+// desk edits and when it is locked, commits to the book and the engines, the pending
+// box and the fresh blank scene, selection and the hand tool, undo and redo as step
+// tables, the drawing order's one checkpoint, the studio preview sync and the aid
+// toggles kept in the studio preferences.
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/models/live/studio_selection.h"
+#include "app/screens/live_studio/canvas/canvas_scene_ops.h"
+#include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/studio_hooks.h"
+#include "app/services/live/live_preview_session.h"
+#include "app/services/live/live_project_service.h"
+#include "app/services/live/live_stream_service.h"
+#include "app/services/settings_service.h"
+#include "canvas_fixtures.h"
+#include "engine_qt/embedding.h"
+#include "support/event_wait.h"
+#include "support/fake_live_engine.h"
+#include "support/isolated_home.h"
+#include "support/run_task.h"
+#include "support/virtual_poll_clock.h"
+
+using engine::EncodableMap;
+using engine::EncodableValue;
+using testsupport::run;
+using testsupport::waitUntil;
+using Answer = testsupport::FakeLiveChannel::Answer;
+using namespace canvasfixtures;
+
+namespace {
+
+std::string canvasSceneArg(const EncodableValue& args)
+{
+    const auto* map = args.getIf<EncodableMap>();
+    if (!map)
+        return {};
+    const auto it = map->find(EncodableValue("scene"));
+    if (it == map->end())
+        return {};
+    const auto* text = it->second.getIf<std::string>();
+    return text ? *text : std::string();
+}
+
+class CanvasEditing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        LiveStreamService::forgetLayers();
+        LiveStreamService::layerTap = nullptr;
+        LiveStreamService::presetGate = nullptr;
+        fake.script("startPreview", {Answer::of(int64_t(7))});
+        previewFake.script("startPreview", {Answer::of(int64_t(11))});
+    }
+    void TearDown() override
+    {
+        screen.reset();
+        run(LivePreviewSession::instance().stop());
+        LiveStreamService::presetGate = nullptr;
+        LiveStreamService::layerTap = nullptr;
+    }
+
+    LiveStreamScreen& open(const SceneBook& book = canvasBook(), StudioHooks hooks = {})
+    {
+        project = run(LiveProjectService::create(QStringLiteral("Canvas show"), book.encode()));
+        screen = std::make_unique<LiveStreamScreen>(project.id, nullptr, std::move(hooks));
+        EXPECT_TRUE(waitUntil([&] { return screen->opened(); }));
+        EXPECT_TRUE(run(LivePreviewSession::instance().start(30, 720, 1280)).has_value());
+        settle();
+        fake.clear();
+        previewFake.clear();
+        return *screen;
+    }
+    LiveStudioState& st() { return screen->state(); }
+    PcLayout& pc() { return screen->pcLayout(); }
+    LiveScene& scene(int index) { return st().scenes().scenes[static_cast<std::size_t>(index)]; }
+
+    // Studio mode with `edit` on the Preview monitor, as the stage build leaves it.
+    void studio(int edit, bool onAir = false)
+    {
+        st().desk.studioMode = true;
+        st().onAir = onAir;
+        st().editIdx = edit;
+        pc().undoScope();
+    }
+    // Everything queued before this call (the sync, after-next-frame steps) has run.
+    void settle()
+    {
+        bool done = false;
+        QTimer::singleShot(0, [&] { done = true; });
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+        // Channel calls hop through the UI-thread queue once more.
+        done = false;
+        QTimer::singleShot(0, [&] { done = true; });
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+    }
+    SceneBook stored()
+    {
+        const auto record = run(LiveProjectService::load(project.id));
+        return record ? SceneBook::decode(record->scenes).book : SceneBook();
+    }
+    double storedBoxX(int sceneIndex, int box)
+    {
+        const SceneBook book = stored();
+        const auto& list = book.landscape.scenes;
+        if (sceneIndex >= static_cast<int>(list.size()) || !list[sceneIndex].customRects)
+            return -1;
+        return (*list[sceneIndex].customRects)[static_cast<std::size_t>(box)].x;
+    }
+
+    testsupport::IsolatedHome home;
+    testsupport::VirtualPollClock clock;
+    engine_qt::Embedding embedding;
+    testsupport::FakeLiveEngine fake{embedding};
+    testsupport::FakeLivePreviewEngine previewFake{embedding};
+    LiveProject project;
+    std::unique_ptr<LiveStreamScreen> screen;
+};
+
+} // namespace
+
+TEST_F(CanvasEditing, TheEditedSceneByItsThreeRulesAndTheLockToast)
+{
+    open();
+    struct Row {
+        const char* name;
+        bool studio, onAir;
+        int edit, active;
+        const char* draft;   // id, or "" for none
+        bool pvSep;
+    };
+    const Row rows[] = {
+        {"studio mode off", false, false, 1, 0, "", false},
+        {"studio, another scene than the program", true, false, 1, 0, "custom", true},
+        {"studio, the program scene off air", true, false, 0, 0, "preset", false},
+        {"studio, the program scene on air", true, true, 0, 0, "", false},
+        {"studio, another scene on air", true, true, 2, 0, "framed", true},
+        {"studio, edit past the list is held to it", true, true, 9, 0, "framed", true},
+        {"studio, on air, program past the list", true, true, 1, 5, "custom", true},
+    };
+    for (const Row& r : rows) {
+        st().desk.studioMode = r.studio;
+        st().onAir = r.onAir;
+        st().editIdx = r.edit;
+        st().scenes().active = r.active;
+        const LiveScene* d = pc().draft();
+        EXPECT_EQ(d ? d->id.toStdString() : std::string(), r.draft) << r.name;
+        EXPECT_EQ(st().selection().pvSep, r.pvSep) << r.name;
+    }
+    // An empty list has no edited scene.
+    st().orientation = StudioOrientation::portrait;
+    st().scenes().scenes.clear();
+    st().desk.studioMode = true;
+    st().onAir = false;
+    EXPECT_EQ(pc().draft(), nullptr);
+    st().orientation = StudioOrientation::landscape;
+
+    st().scenes().active = 0;
+    st().onAir = true;
+    st().editIdx = 0;
+    pc().enterLayoutMode();
+    EXPECT_EQ(screen->lastToast(), QStringLiteral("This scene is on air. Pick another scene in Preview to edit it."));
+    st().editIdx = 1;
+    EXPECT_NE(pc().draft(), nullptr) << "another Preview scene is editable at once";
+}
+
+TEST_F(CanvasEditing, UndoAndRedoStepTablesCommitToTheBookAndTheEngines)
+{
+    // m: move box 0 without a checkpoint; c: checkpoint; z: Ctrl+Z; y: Ctrl+Y.
+    struct Row {
+        const char* name;
+        int edit;
+        const char* steps;
+        int moves;          // moves in effect at the end
+        std::size_t undo, redo;
+    };
+    const Row rows[] = {
+        {"move and checkpoint: one step", 1, "mc", 1, 1, 0},
+        {"undo puts the box back", 1, "mcz", 0, 0, 1},
+        {"typed change, Ctrl+Z, Ctrl+Y", 1, "mzy", 1, 1, 0},
+        {"typed change then Ctrl+Y keeps it", 1, "my", 1, 1, 0},
+        {"a change after undo wins over redo", 1, "mczmy", 2, 1, 0},
+        {"two steps back and forth", 1, "mcmczzyy", 2, 2, 0},
+        {"on the program scene", 0, "mcz", 0, 0, 1},
+    };
+    for (const Row& r : rows) {
+        open();
+        studio(r.edit);
+        if (!scene(r.edit).customRects) {
+            // The preset's boxes become free rectangles before the first move; the
+            // history starts after that.
+            pc().materialize(scene(r.edit));
+            st().canvas.undoScope.reset();
+            pc().undoScope();
+        }
+        settle();
+        fake.clear();
+        previewFake.clear();
+        LiveScene& s = scene(r.edit);
+        const double x0 = (*s.customRects)[0].x;
+        int moved = 0;
+        for (const char* p = r.steps; *p; ++p) {
+            const int previewBefore = previewFake.count("setScene");
+            switch (*p) {
+            case 'm':
+                ++moved;
+                (*scene(r.edit).customRects)[0].x = x0 + 0.01 * moved;
+                break;
+            case 'c': EXPECT_TRUE(pc().layoutCheckpoint()) << r.name; break;
+            case 'z': pc().layoutUndo(); break;
+            case 'y': pc().layoutRedo(); break;
+            }
+            settle();
+            if (*p != 'm' && r.edit != 0) {
+                EXPECT_TRUE(waitUntil([&] { return previewFake.count("setScene") > previewBefore; })) << r.name << " " << *p;
+                EXPECT_EQ(canvasSceneArg(previewFake.lastArgs("setScene")), st().desk.pvSyncKey.toStdString());
+            }
+        }
+        EXPECT_DOUBLE_EQ((*scene(r.edit).customRects)[0].x, x0 + 0.01 * r.moves) << r.name;
+        EXPECT_EQ(st().canvas.undoStack.size(), r.undo) << r.name;
+        EXPECT_EQ(st().canvas.redoStack.size(), r.redo) << r.name;
+        EXPECT_EQ(st().canvas.undoSnap, canvasSceneJson(scene(r.edit))) << r.name;
+        // Only the program scene reaches the program engine.
+        if (r.edit == 0)
+            EXPECT_TRUE(waitUntil([&] { return fake.count("setScene") > 0; })) << r.name;
+        else
+            EXPECT_EQ(fake.count("setScene"), 0) << r.name;
+        const double want = (*scene(r.edit).customRects)[0].x;
+        EXPECT_TRUE(waitUntil([&] { return storedBoxX(r.edit, 0) == want; })) << r.name;
+        screen.reset();
+        run(LivePreviewSession::instance().stop());
+    }
+}
+
+TEST_F(CanvasEditing, HistoryLimitsThumbnailsSelectionsAndKeysWithoutAScene)
+{
+    open();
+    studio(1);
+    LiveScene* s = pc().draft();
+    ASSERT_NE(s, nullptr);
+    // 81 checkpointed changes keep 80 steps.
+    for (int i = 1; i <= 81; ++i) {
+        (*pc().draft()->customRects)[2].y = 0.001 * i;
+        EXPECT_TRUE(pc().layoutCheckpoint());
+    }
+    EXPECT_EQ(st().canvas.undoStack.size(), 80u);
+    EXPECT_NE(st().canvas.undoStack.front().indexOf(QStringLiteral("0.001")), -1) << "the oldest state is gone";
+    // A new thumbnail alone is no step.
+    pc().draft()->thumbPath = QStringLiteral("/thumbs/custom.jpg");
+    EXPECT_FALSE(pc().layoutCheckpoint());
+    EXPECT_EQ(st().canvas.undoStack.size(), 80u);
+
+    // Undo keeps the selected text by its id; the thumbnail stays.
+    st().canvas.undoScope.reset();
+    pc().undoScope();
+    st().selText = 1;   // "t2"
+    pc().draft()->texts.erase(pc().draft()->texts.begin());
+    st().selText = 0;
+    pc().layoutCheckpoint();
+    pc().layoutUndo();
+    ASSERT_EQ(pc().draft()->texts.size(), 2u);
+    EXPECT_EQ(st().selText, 1);
+    EXPECT_EQ(pc().draft()->texts[1].id, QStringLiteral("t2"));
+    EXPECT_EQ(pc().draft()->thumbPath, QStringLiteral("/thumbs/custom.jpg"));
+
+    // An undone added box loses its selection; a selected table that is gone is cleared.
+    st().selText.reset();
+    const int added = pc().draft()->addBox();
+    st().selWindow = added;
+    st().canvas.tableSel = QStringLiteral("gone");
+    pc().layoutCheckpoint();
+    pc().layoutUndo();
+    EXPECT_EQ(pc().draft()->windows.size(), 3u);
+    EXPECT_FALSE(st().selWindow.has_value());
+    EXPECT_FALSE(st().canvas.tableSel.has_value());
+
+    // Without an edited scene the keys do nothing and the stacks stay.
+    pc().draft()->padB = 0.2;
+    const auto undo = st().canvas.undoStack;
+    const auto redo = st().canvas.redoStack;
+    st().onAir = true;
+    st().scenes().active = 1;
+    pc().layoutUndo();
+    pc().layoutRedo();
+    EXPECT_EQ(st().canvas.undoStack, undo);
+    EXPECT_EQ(st().canvas.redoStack, redo);
+    EXPECT_EQ(scene(1).padB, 0.2);
+    EXPECT_FALSE(pc().canUndo());
+}
+
+TEST_F(CanvasEditing, APreviewSwitchStartsANewHistoryAndDropsTheEmptyPendingBox)
+{
+    open();
+    studio(1);
+    (*pc().draft()->customRects)[0].x = 0.2;
+    pc().layoutCheckpoint();
+    pc().layoutUndo();
+    ASSERT_EQ(st().canvas.redoStack.size(), 1u);
+    // The pending new box (empty) of this scene, another box selected above it.
+    const int pending = pc().draft()->addBox();
+    st().desk.pendingBoxScene = QStringLiteral("custom");
+    st().desk.pendingBox = pending;
+    const std::uint64_t epoch = st().canvas.editEpoch;
+    const PcEditTicket ticket = pc().editTicket();
+    st().canvas.picturePanBox = 1;
+
+    studio(2);
+    EXPECT_TRUE(st().canvas.undoStack.empty());
+    EXPECT_TRUE(st().canvas.redoStack.empty());
+    EXPECT_GT(st().canvas.editEpoch, epoch);
+    EXPECT_EQ(pc().stillSameDraft(ticket), nullptr);
+    EXPECT_FALSE(st().canvas.picturePanBox.has_value());
+    EXPECT_EQ(scene(1).windows.size(), 4u) << "dropped after the next frame, not at once";
+    settle();
+    EXPECT_EQ(scene(1).windows.size(), 3u);
+    EXPECT_EQ(st().desk.pendingBox, -1);
+    EXPECT_TRUE(waitUntil([&] { return stored().landscape.scenes[1].customRects->size() == 3; }));
+
+    // The orientation is part of the history's key: a portrait scene with the same id
+    // does not share it.
+    studio(1);
+    (*pc().draft()->customRects)[0].x = 0.3;
+    pc().layoutCheckpoint();
+    st().book.portrait.scenes[0].id = QStringLiteral("custom");
+    st().orientation = StudioOrientation::portrait;
+    st().editIdx = 0;
+    pc().undoScope();
+    EXPECT_TRUE(st().canvas.undoStack.empty());
+}
+
+TEST_F(CanvasEditing, ThePendingBoxAndTheRemovalHelperRenumberTheDesk)
+{
+    struct Row {
+        const char* name;
+        bool source;        // the pending box got a source meanwhile
+        std::size_t boxes;  // boxes left
+        std::optional<int> selWindow;
+        std::vector<QString> multiSel;
+        int reflTarget2, reflTarget1;
+    };
+    const Row rows[] = {
+        {"an empty pending box goes, higher indices move down", false, 2, 1, {QStringLiteral("box:1"), QStringLiteral("text:t1")}, 1, -1},
+        {"a pending box with a source stays", true, 3, 2, {QStringLiteral("box:1"), QStringLiteral("box:2"), QStringLiteral("text:t1")}, 2, 1},
+    };
+    for (const Row& r : rows) {
+        open();
+        studio(1);
+        LiveScene& s = scene(1);
+        // Box 1 is the pending one: empty unless the row gives it a source.
+        s.windows[1] = r.source ? std::optional<LiveSource>(LiveSource(LiveSourceType::image, QStringLiteral("/p.png")))
+                                : std::nullopt;
+        s.windows[2] = LiveSource(LiveSourceType::video, QStringLiteral("/clips/a.mp4"));
+        LiveReflection toBox2;
+        toBox2.target = 2;
+        s.windows[0]->refl = toBox2;
+        LiveReflection toBox1;
+        toBox1.target = 1;
+        s.windows[2]->refl = toBox1;
+        st().desk.pendingBoxScene = QStringLiteral("custom");
+        st().desk.pendingBox = 1;
+        st().selWindow = 2;
+        st().canvas.multiAnchor = QStringLiteral("box:2");
+        st().canvas.multiSel = {QStringLiteral("box:1"), QStringLiteral("box:2"), QStringLiteral("text:t1")};
+        pc().dropPendingBox();
+        EXPECT_EQ(s.windows.size(), r.boxes) << r.name;
+        EXPECT_EQ(s.customRects->size(), r.boxes) << r.name;
+        EXPECT_EQ(st().selWindow, r.selWindow) << r.name;
+        EXPECT_EQ(st().desk.pendingBox, -1) << r.name;
+        EXPECT_FALSE(st().desk.pendingBoxScene.has_value()) << r.name;
+        EXPECT_EQ(s.windows[0]->refl->target, r.reflTarget2) << r.name;
+        if (!r.source) {
+            EXPECT_EQ(st().canvas.multiSel, (std::vector<QString>{QStringLiteral("box:1"), QStringLiteral("text:t1")})) << r.name;
+            EXPECT_EQ(st().canvas.multiAnchor, QStringLiteral("box:1")) << r.name;
+            EXPECT_EQ(s.windows[1]->refl->target, r.reflTarget1) << r.name;
+            // The group still names the box the user chose: the one that moved down.
+            EXPECT_EQ(pc().arrange().groupIds(s).front(), QStringLiteral("box:1")) << r.name;
+        } else {
+            EXPECT_EQ(st().canvas.multiSel, r.multiSel) << r.name;
+            EXPECT_EQ(s.windows[2]->refl->target, r.reflTarget1) << r.name;
+        }
+        screen.reset();
+        run(LivePreviewSession::instance().stop());
+    }
+}
+
+TEST_F(CanvasEditing, AFreshSceneLeftEmptyIsRemovedWithItsIndexFixes)
+{
+    const auto fourBook = [] {
+        SceneBook book;
+        book.landscape = LiveScenes({blankScene(QStringLiteral("s0")), blankScene(QStringLiteral("s1")),
+                                     blankScene(QStringLiteral("s2")), blankScene(QStringLiteral("s3"))}, 0);
+        book.portrait = LiveScenes({blankScene(QStringLiteral("only"))}, 0);
+        return book;
+    };
+    struct Row {
+        const char* name;
+        int fresh, active, edit;
+        bool onAir, portrait;
+        const char* ids;    // the list after
+        int activeAfter, editAfter;
+        bool pushed;
+    };
+    const Row rows[] = {
+        {"removed below both", 0, 2, 3, false, false, "s1,s2,s3", 1, 2, false},
+        {"removed equal to the program, off air", 1, 1, 3, false, false, "s0,s2,s3", 1, 2, true},
+        {"removed equal to the edit index", 2, 0, 2, false, false, "s0,s1,s3", 0, 2, false},
+        {"removed last, equal to both", 3, 3, 3, false, false, "s0,s1,s2", 2, 2, true},
+        {"removed above both", 3, 0, 1, false, false, "s0,s1,s2", 0, 1, false},
+        {"the program on air stays", 1, 1, 3, true, false, "s0,s1,s2,s3", 1, 3, false},
+        {"the last scene stays", 0, 0, 0, false, true, "only", 0, 0, false},
+    };
+    for (const Row& r : rows) {
+        open(fourBook());
+        st().orientation = r.portrait ? StudioOrientation::portrait : StudioOrientation::landscape;
+        st().desk.studioMode = true;
+        st().onAir = r.onAir;
+        st().scenes().active = r.active;
+        st().editIdx = r.edit;
+        st().canvas.freshSceneId = st().scenes().scenes[static_cast<std::size_t>(r.fresh)].id;
+        fake.clear();
+        pc().dropFreshIfEmpty();
+        QStringList ids;
+        for (const LiveScene& s : st().scenes().scenes)
+            ids << s.id;
+        EXPECT_EQ(ids.join(QLatin1Char(',')).toStdString(), r.ids) << r.name;
+        EXPECT_EQ(st().scenes().active, r.activeAfter) << r.name;
+        EXPECT_EQ(st().editIdx, r.editAfter) << r.name;
+        EXPECT_FALSE(st().canvas.freshSceneId.has_value()) << r.name;
+        const bool kept = std::string(r.ids) == "s0,s1,s2,s3" || std::string(r.ids) == "only";
+        EXPECT_EQ(screen->lastToast() == QStringLiteral("Empty scene removed"), !kept) << r.name;
+        if (r.pushed)
+            EXPECT_TRUE(waitUntil([&] { return fake.count("setScene") == 1; })) << r.name;
+        else
+            EXPECT_EQ(fake.count("setScene"), 0) << r.name;
+        screen.reset();
+        run(LivePreviewSession::instance().stop());
+    }
+
+    // Through the history's scope step: leaving the fresh scene removes it after the next
+    // frame; a fresh scene holding one empty box stays.
+    open(fourBook());
+    studio(3);
+    st().canvas.freshSceneId = QStringLiteral("s3");
+    studio(1);
+    EXPECT_EQ(st().scenes().scenes.size(), 4u);
+    settle();
+    EXPECT_EQ(st().scenes().scenes.size(), 3u);
+    studio(2);
+    scene(2).addBox();
+    st().canvas.freshSceneId = QStringLiteral("s2");
+    studio(0);
+    settle();
+    EXPECT_EQ(st().scenes().scenes.size(), 3u);
+}
+
+TEST_F(CanvasEditing, SelectionHandToolAndSnapGuides)
+{
+    open();
+    studio(1);
+    struct Row {
+        bool handTool, ctrl;
+        std::optional<int> box;
+        bool frame;
+        int refl;
+        std::optional<QString> table;
+        bool on;
+    };
+    const Row rows[] = {
+        {false, false, std::nullopt, false, -1, std::nullopt, false},
+        {true, false, 1, false, -1, std::nullopt, true},
+        {false, true, std::nullopt, false, -1, std::nullopt, true},
+        {false, true, 1, false, -1, std::nullopt, false},
+        {false, true, std::nullopt, true, -1, std::nullopt, false},
+        {false, true, std::nullopt, false, 0, std::nullopt, false},
+        {false, true, std::nullopt, false, -1, QStringLiteral("tb"), false},
+    };
+    for (const Row& r : rows) {
+        st().canvas.handTool = r.handTool;
+        st().canvas.ctrlHeld = r.ctrl;
+        st().selWindow = r.box;
+        st().desk.frameSelected = r.frame;
+        st().desk.selectedRefl = r.refl;
+        st().canvas.tableSel = r.table;
+        EXPECT_EQ(pc().handOn(), r.on) << r.handTool << r.ctrl << r.box.has_value() << r.frame << r.refl;
+    }
+    st().canvas.handDragging = true;
+    pc().handOff();
+    EXPECT_FALSE(st().canvas.handTool);
+    EXPECT_FALSE(st().canvas.handDragging);
+
+    // A snap sets the guides; deselecting everything ends the snap and the item panel.
+    st().desk.showSafe = true;
+    const auto [x, y] = pc().snapCenter(0.1 + 0.001, 0.5, 0, 0, 1000, 1000);
+    EXPECT_DOUBLE_EQ(x, 0.1);
+    EXPECT_EQ(st().canvas.guideXs, std::vector<double>{0.1});
+    st().canvas.snapAnchor = CanvasSnapAnchor{0.1, 0.5};
+    st().selText = 0;
+    st().inspector = StudioInspector::text;
+    pc().deselectAll();
+    EXPECT_FALSE(st().selText.has_value());
+    EXPECT_FALSE(st().selWindow.has_value());
+    EXPECT_FALSE(st().canvas.tableSel.has_value());
+    EXPECT_FALSE(st().desk.frameSelected);
+    EXPECT_EQ(st().desk.selectedRefl, -1);
+    EXPECT_EQ(st().inspector, StudioInspector::scene);
+    EXPECT_TRUE(st().canvas.guideXs.empty());
+    EXPECT_FALSE(st().canvas.snapAnchor.has_value());
+    pc().selectOnly(2);
+    EXPECT_EQ(st().selSticker, 2);
+    EXPECT_TRUE(pc().hasSelection());
+}
+
+TEST_F(CanvasEditing, OrderMovesTakeOneCheckpointOnlyWhenSomethingChanged)
+{
+    open();
+    studio(1);
+    // A box with a text in its group: both change, one step.
+    st().selWindow = 2;
+    st().canvas.multiAnchor = QStringLiteral("box:2");
+    st().canvas.multiSel = {QStringLiteral("text:t2"), QStringLiteral("box:9")};
+    pc().arrange().order(QStringLiteral("bottom"));
+    EXPECT_EQ(st().canvas.undoStack.size(), 1u);
+    EXPECT_EQ(pc().draft()->drawOrder(false).front(), 2);
+    EXPECT_EQ(pc().draft()->texts.front().id, QStringLiteral("t2"));
+    // Again: nothing moves, no step.
+    pc().arrange().order(QStringLiteral("bottom"));
+    EXPECT_EQ(st().canvas.undoStack.size(), 1u);
+    // A table alone is no order change.
+    st().selWindow.reset();
+    st().canvas.multiSel.clear();
+    st().canvas.tableSel = QStringLiteral("tb");
+    EXPECT_EQ(pc().arrange().groupIds(*pc().draft()), std::vector<QString>{QStringLiteral("table:tb")});
+    pc().arrange().order(QStringLiteral("top"));
+    EXPECT_EQ(st().canvas.undoStack.size(), 1u);
+    // Nothing selected: nothing happens; a selected text stays selected at its new index.
+    st().canvas.tableSel.reset();
+    st().selText = 0;   // "t2" now first
+    pc().arrange().order(QStringLiteral("top"));
+    EXPECT_EQ(pc().draft()->texts[1].id, QStringLiteral("t2"));
+    EXPECT_EQ(st().selText, 1);
+    EXPECT_EQ(st().canvas.undoStack.size(), 2u);
+    // The group's elements, in group order, skip ids that name nothing.
+    st().selText.reset();
+    st().selWindow = 0;
+    st().canvas.multiAnchor = QStringLiteral("box:0");
+    st().canvas.multiSel = {QStringLiteral("box:9"), QStringLiteral("text:t1")};
+    const auto elements = pc().arrange().groupElements(*pc().draft());
+    ASSERT_EQ(elements.size(), 2u);
+    EXPECT_EQ(elements[0].id, QStringLiteral("box:0"));
+    EXPECT_EQ(elements[1].id, QStringLiteral("text:t1"));
+    EXPECT_TRUE(pc().arrange().inGroup(*pc().draft(), QStringLiteral("text:t1")));
+}
+
+TEST_F(CanvasEditing, ThePreviewSyncRunsOncePerTurnAndNotOnAPlainRebuild)
+{
+    open();
+    studio(1);
+    settle();
+    const int before = previewFake.count("setScene");
+    emit screen->studioChanged();
+    settle();
+    EXPECT_EQ(previewFake.count("setScene"), before) << "a plain rebuild sends nothing";
+    // A layout change, a save and two asks in one turn: one send.
+    (*pc().draft()->customRects)[0].w = 0.5;
+    pc().layoutChanged();
+    screen->saveScenes();
+    pc().requestPreviewSync();
+    pc().requestPreviewSync();
+    settle();
+    EXPECT_EQ(previewFake.count("setScene"), before + 1);
+    // The frame rectangle goes when it changes; played windows are cued to play.
+    const int rects = previewFake.count("setFrameRect");
+    st().editIdx = 2;
+    pc().undoScope();
+    settle();
+    EXPECT_EQ(previewFake.count("setFrameRect"), rects + 1);
+    st().desk.pvPlaying = {0};
+    st().desk.pvSyncKey.clear();
+    pc().requestPreviewSync();
+    settle();
+    EXPECT_EQ(previewFake.count("setFrameRect"), rects + 1);
+    st().editIdx = 1;
+    pc().undoScope();
+    settle();
+    EXPECT_TRUE(st().desk.pvPlaying.isEmpty()) << "another scene forgets the played windows";
+    st().desk.pvPlaying = {1};
+    st().desk.pvSyncKey.clear();
+    pc().requestPreviewSync();
+    settle();
+    const std::string sent = canvasSceneArg(previewFake.lastArgs("setScene"));
+    EXPECT_NE(sent.find("\"cuePlay\":true"), std::string::npos);
+    EXPECT_NE(sent.find("\"cue\":true"), std::string::npos);
+    // Studio mode off: the sync is silent.
+    st().desk.studioMode = false;
+    st().desk.pvSyncKey.clear();
+    const int now = previewFake.count("setScene");
+    pc().requestPreviewSync();
+    settle();
+    EXPECT_EQ(previewFake.count("setScene"), now);
+}
+
+TEST_F(CanvasEditing, AidTogglesAreKeptInTheStudioPreferences)
+{
+    run(SettingsService::write(QStringLiteral("live_studio_prefs"), QStringLiteral("{\"studio\":true,\"grid\":false}")));
+    open();
+    EXPECT_TRUE(waitUntil([&] { return st().desk.snapOn; }));
+    studio(1);
+    settle();
+    EXPECT_NE(canvasSceneArg(previewFake.lastArgs("setScene")).find("\"cue\":true"), std::string::npos);
+    pc().setShowGrid(true);
+    pc().setShowSafe(true);
+    pc().setSnapOn(false);
+    pc().setPvCue(false);
+    settle();
+    // The videos play: the Preview scene goes out again without its cue marks.
+    EXPECT_EQ(canvasSceneArg(previewFake.lastArgs("setScene")).find("\"cue\""), std::string::npos);
+    EXPECT_TRUE(waitUntil([&] {
+        const auto text = run(SettingsService::readRaw(QStringLiteral("live_studio_prefs")));
+        return text && text->contains(QStringLiteral("\"pvCue\":false"));
+    }));
+    const QString text = *run(SettingsService::readRaw(QStringLiteral("live_studio_prefs")));
+    EXPECT_EQ(text, QStringLiteral("{\"studio\":true,\"grid\":true,\"safe\":true,\"snap\":false,\"pvCue\":false}"));
+    screen.reset();
+    run(LivePreviewSession::instance().stop());
+    open();
+    EXPECT_TRUE(waitUntil([&] { return st().desk.showGrid && st().desk.showSafe && !st().desk.snapOn && !st().desk.pvCue; }));
+}
+
+TEST_F(CanvasEditing, ABookLoadLeavesLayoutModeAndForgetsTheHistory)
+{
+    open();
+    studio(1);
+    (*pc().draft()->customRects)[0].x = 0.25;
+    pc().layoutCheckpoint();
+    st().canvas.freshSceneId = QStringLiteral("custom");
+    st().desk.pendingBoxScene = QStringLiteral("custom");
+    st().desk.pendingBox = 2;
+    st().selWindow = 1;
+    run(screen->switchLiveProject(project.id));
+    EXPECT_FALSE(st().canvas.editBoxes);
+    EXPECT_FALSE(st().selWindow.has_value());
+    EXPECT_TRUE(st().canvas.undoStack.empty());
+    EXPECT_FALSE(st().canvas.undoScope.has_value());
+    EXPECT_FALSE(st().canvas.freshSceneId.has_value());
+    EXPECT_EQ(st().desk.pendingBox, -1);
+    // The stored book (the one that was loaded) still has its box 2.
+    EXPECT_EQ(scene(1).customRects->size(), 3u);
+}
