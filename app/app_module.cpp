@@ -16,11 +16,13 @@
 
 #include "app/config/app_theme.h"
 #include "app/models/live/elements/scene_code.h"
+#include "app/screens/cloud_tts/cloud_tts_screen.h"
 #include "app/screens/tarnwick_app.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/frame_forge_service.h"
 #include "app/services/live/live_svg.h"
 #include "app/startup_sequence.h"
+#include "app/widgets/audio_edit_panel/audio_panel_seams.h"
 #include "engine/method_channel.h"
 #include "engine_qt/app_module.h"
 #include "engine_qt/embedding.h"
@@ -72,6 +74,9 @@ tarnwick_app_main(const engine_qt::AppLaunchContext* context)
     FrameForgeService::installHardwareDetector();
     // Vector art in scene markup is kept only when the vector reader takes it.
     SceneCode::setVectorCheck([](const QString& svg) { return LiveSvg::parse(svg) != nullptr; });
+    AudioPanelSeams::current().openCloudTts = [](QWidget* context, CloudTtsProvider provider) {
+        return CloudTtsScreen::open(context, provider);
+    };
 
     // The host fills the window with the theme's surface until the root view is in.
     auto* host = new QWidget();

@@ -96,7 +96,9 @@ QCoro::Task<RateCheck> CloudRateLimiter::checkBudget(CloudTtsProvider provider, 
                                                   "try again.")
                                        .arg(left)
                                        .arg(cap)};
-    co_return RateCheck{false, QStringLiteral("Today's free limit is used up (%1/day). It resets after midnight (US "
-                                              "Pacific). Try Groq, or add billing.")
-                                   .arg(cap)};
+    co_return RateCheck{false,
+                        QStringLiteral("Today's free limit is used up (%1/day). It resets after midnight (US "
+                                       "Pacific). Try Groq, or add billing.")
+                            .arg(cap),
+                        true};
 }

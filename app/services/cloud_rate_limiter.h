@@ -19,6 +19,7 @@ struct TtsLimit {
 struct RateCheck {
     bool ok = false;
     QString message;
+    bool dayUsedUp = false; // refused because today's allowance is gone (not for other refusals)
 };
 
 // Keeps each cloud speech model inside its service's free allowance: a sliding

@@ -52,7 +52,10 @@ CttsChunkResult cttsError(QString text, bool limit = false, std::optional<TtsRat
     return {std::nullopt, std::move(rate), std::move(text), limit};
 }
 
-CloudTtsResult cttsFail(QString text, bool limit = false) { return {std::nullopt, std::nullopt, std::move(text), limit}; }
+CloudTtsResult cttsFail(QString text, bool limit = false, bool dayUsedUp = false)
+{
+    return {std::nullopt, std::nullopt, std::move(text), limit, dayUsedUp};
+}
 
 QCoro::Task<std::optional<QString>> cttsKeyFor(CloudTtsProvider provider)
 {
@@ -316,7 +319,7 @@ QCoro::Task<CloudTtsResult> CloudTtsService::synthesize(CloudTtsProvider provide
     const int n = int(chunks.size());
     const RateCheck budget = co_await CloudRateLimiter::checkBudget(provider, model, n);
     if (!budget.ok)
-        co_return cttsFail(budget.message, true);
+        co_return cttsFail(budget.message, true, budget.dayUsedUp);
 
     qDebug().noquote() << QStringLiteral("CloudTTS(%1/%2): %3 chunk(s), %4 chars")
                               .arg(cloudTtsProviderName(provider), model)
@@ -358,7 +361,7 @@ QCoro::Task<CloudTtsResult> CloudTtsService::synthesize(CloudTtsProvider provide
         const CttsChunkResult answer = co_await cttsSynthChunk(provider, *key, model, voice, chunks[i], stylePrompt);
         if (answer.error || !answer.bytes || answer.bytes->isEmpty()) {
             cttsCleanup(parts);
-            co_return cttsFail(answer.error.value_or(kCttsFailed), answer.limitReached);
+            co_return cttsFail(answer.error.value_or(kCttsFailed), answer.limitReached, answer.limitReached);
         }
         const QString part = scratch + QStringLiteral("/ctts_%1_%2.wav").arg(ms).arg(i);
         if (!cttsWriteFile(part, *answer.bytes)) {
@@ -392,7 +395,7 @@ QCoro::Task<CloudTtsResult> CloudTtsService::synthesize(CloudTtsProvider provide
         co_return cttsFail(kCttsFailed);
     }
     progress(1.0);
-    co_return CloudTtsResult{result, rate, std::nullopt, false};
+    co_return CloudTtsResult{result, rate, std::nullopt, false, false};
 }
 
 QCoro::Task<CloudTtsResult> CloudTtsService::previewVoice(QString model, CloudTtsProvider provider,
@@ -412,14 +415,14 @@ QCoro::Task<CloudTtsResult> CloudTtsService::previewVoice(QString model, CloudTt
         co_return CloudTtsResult{cached, std::nullopt, std::nullopt, false};
     const RateCheck budget = co_await CloudRateLimiter::checkBudget(provider, model, 1);
     if (!budget.ok)
-        co_return cttsFail(budget.message, true);
+        co_return cttsFail(budget.message, true, budget.dayUsedUp);
     if (!CloudRateLimiter::minuteSlotFree(provider, model))
         co_return cttsFail(QStringLiteral("Too many requests this minute. Wait about %1 seconds.")
                                .arg(CloudRateLimiter::secondsUntilMinuteSlot(provider, model)));
     co_await CloudRateLimiter::record(provider, model);
     const CttsChunkResult answer = co_await cttsSynthChunk(provider, *key, model, voice, text, stylePrompt);
     if (!answer.bytes || answer.error)
-        co_return cttsFail(answer.error.value_or(kCttsFailed), answer.limitReached);
+        co_return cttsFail(answer.error.value_or(kCttsFailed), answer.limitReached, answer.limitReached);
     // Written aside and renamed, so a torn write is never served as the sample.
     if (folder.isEmpty() || !cttsWriteFile(cached + QStringLiteral(".part"), *answer.bytes)
         || !(QFile::remove(cached), QFile::rename(cached + QStringLiteral(".part"), cached))) {

@@ -26,6 +26,9 @@ struct CloudTtsResult {
     std::optional<TtsRateInfo> rateInfo;
     std::optional<QString> error; // a sentence for the user; never holds a key
     bool limitReached = false;
+    // The refusal was for a used-up day (the daily allowance, or the service's own 429),
+    // not for a model outside the free tier or a text too long for what is left.
+    bool dayUsedUp = false;
     bool ok() const { return path && !error; }
 };
 

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/screens/admin_gfx_v3_report_screen.h"
+#include "app/screens/admin_tts_samples_screen.h"
 #include "app/screens/admin_panel/admin_dashboard.h"
 #include "app/screens/admin_panel/admin_panel_drawer.h"
 #include "app/screens/admin_panel/admin_panel_nav.h"
@@ -286,6 +287,8 @@ QWidget* AdminPanelScreen::makeForeignBody(int origIndex, const QString& title)
 {
     if (origIndex == 28)
         return new AdminGfxV3ReportScreen();
+    if (origIndex == 26)
+        return new AdminTtsSamplesScreen();
     return new PageSlotScreen(title, QStringLiteral("adminTabSlot%1").arg(origIndex), adminSlotPurpose(origIndex), false);
 }
 

@@ -115,7 +115,8 @@ AudioPanelSeams defaultAudioPanelSeams()
         auto pick = SavedPartsSheet::pick(context);
         co_return co_await pick;
     };
-    s.openCloudTts = [](QWidget* context, CloudTtsProvider provider) { return CloudTtsScreen::open(context, provider); };
+    // The cloud voice page lives above the widgets: the application installs it.
+    s.openCloudTts = [](QWidget*, CloudTtsProvider) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
     s.openAudioEditor = [](QWidget* context, QString path, QColor accent, QString title) {
         return AudioEditorSheet::open(context, path, accent, title);
     };

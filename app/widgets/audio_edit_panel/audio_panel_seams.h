@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "app/models/saved_video_part.h"
-#include "app/widgets/audio_edit_panel/cloud_tts_screen.h"
+#include "app/services/cloud_tts_provider.h"
 #include "app/widgets/audio_editor_sheet/audio_editor_result.h"
 
 class QWidget;

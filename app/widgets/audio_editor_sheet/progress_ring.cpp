@@ -2,15 +2,22 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/utils/tolerant_clamp.h"
 
-ProgressRing::ProgressRing(QColor colour, QWidget* parent)
+ProgressRing::ProgressRing(QColor colour, QWidget* parent, int diameter)
     : QWidget(parent)
     , colour_(std::move(colour))
 {
-    setFixedSize(kDiameter, kDiameter);
+    setFixedSize(diameter, diameter);
+}
+
+void ProgressRing::setTextColour(QColor colour)
+{
+    textColour_ = std::move(colour);
+    update();
 }
 
 QString ProgressRing::percentText(double fraction)
@@ -36,9 +43,9 @@ void ProgressRing::paintEvent(QPaintEvent*)
     p.setPen(QPen(colour_, 6, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(ring, 90 * 16, -int(std::lround(progress_ * 360 * 16)));
     QFont f = font();
-    f.setPixelSize(24);
+    f.setPixelSize(std::max(12, width() * 24 / kDiameter));
     f.setBold(true);
     p.setFont(f);
-    p.setPen(palette().color(QPalette::WindowText));
+    p.setPen(textColour_.isValid() ? textColour_ : palette().color(QPalette::WindowText));
     p.drawText(rect(), Qt::AlignCenter, percentText(progress_));
 }

@@ -9,7 +9,9 @@ class ProgressRing : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kDiameter = 100;
-    explicit ProgressRing(QColor colour, QWidget* parent = nullptr);
+    explicit ProgressRing(QColor colour, QWidget* parent = nullptr, int diameter = kDiameter);
+    // The percentage's colour (the window's text colour unless set).
+    void setTextColour(QColor colour);
     void setProgress(double fraction);
     double progress() const { return progress_; }
     // "46%" for 0.456.
@@ -20,5 +22,6 @@ protected:
 
 private:
     QColor colour_;
+    QColor textColour_;
     double progress_ = 0;
 };

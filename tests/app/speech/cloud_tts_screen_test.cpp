@@ -1,0 +1,662 @@
+// The cloud voice page and the administrator's voice samples against the fake speech
+// service and the fake backend on 127.0.0.1, with the request limiter on a test clock.
+
+#include "app/config/env.h"
+#include "app/screens/admin_tts_samples_screen.h"
+#include "app/screens/cloud_tts/cloud_tts_limit_dialog.h"
+#include "app/screens/cloud_tts/cloud_tts_rules.h"
+#include "app/screens/cloud_tts/cloud_tts_screen.h"
+#include "app/services/auth_service.h"
+#include "app/services/cloud_rate_limiter.h"
+#include "app/services/cloud_tts_service.h"
+#include "app/services/settings_service.h"
+#include "app/services/tts_sample_catalog.h"
+#include "app/services/video_controller.h"
+#include "app/utils/app_dirs.h"
+#include "app/widgets/audio_editor_sheet/progress_ring.h"
+#include "app/widgets/notice.h"
+#include "app/widgets/star_rating.h"
+
+#include "support/event_wait.h"
+#include "support/fake_speech_service.h"
+#include "support/root_shot.h"
+#include "support/run_task.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextOption>
+
+#include <gtest/gtest.h>
+
+// Named apart from the synthesis tests that share a unity batch with these.
+namespace cloud_tts_page_test {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using testsupport::FakeResponse;
+using testsupport::spin;
+using testsupport::waitUntil;
+
+const QString kFlash = QStringLiteral("gemini-2.5-flash-preview-tts");
+const QString kOrpheus = QStringLiteral("canopylabs/orpheus-v1-english");
+const QString kArabic = QStringLiteral("canopylabs/orpheus-arabic-saudi");
+
+QString wordsOf(int chars)
+{
+    QString t;
+    while (t.size() < chars)
+        t += QStringLiteral("word ");
+    return t.left(chars);
+}
+
+QStringList attemptFiles()
+{
+    return QDir(AppDirs::files()).entryList({QStringLiteral("ctts_*")}, QDir::Files);
+}
+
+class CloudTtsPage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Env::setOverrides(QString::fromStdString(fake.server.baseUrl()), QStringLiteral("s"));
+        CloudRateLimiter::resetForTesting();
+        CloudRateLimiter::setClockForTesting([this] { return now; });
+        CloudTtsService::setSleepForTesting([this](std::chrono::milliseconds ms) -> QCoro::Task<void> {
+            now += ms;
+            co_return;
+        });
+        CloudTtsScreen::seam().openUrl = [this](const QString& url) {
+            opened << url;
+            return browserWorks;
+        };
+        testsupport::run(SettingsService::removeKeys({QStringLiteral("tts_cloud_model_groq"), QStringLiteral("tts_cloud_model_gemini"),
+                                                      QStringLiteral("tts_sample_lang"), QStringLiteral("tts_gemini_style"),
+                                                      QStringLiteral("tts_daily_") + CloudRateLimiter::key(CloudTtsProvider::gemini, kFlash),
+                                                      QStringLiteral("tts_daily_") + CloudRateLimiter::key(CloudTtsProvider::groq, kOrpheus),
+                                                      QStringLiteral("tts_cloud_voice_groq_") + kOrpheus,
+                                                      QStringLiteral("tts_cloud_voice_groq_") + kArabic,
+                                                      QStringLiteral("tts_cloud_voice_gemini_") + kFlash}));
+        testsupport::run(SettingsService::clearGroqApiKey());
+        testsupport::run(SettingsService::clearGeminiApiKey());
+        samples(Json::array());
+        QDir(AppDirs::files() + QStringLiteral("/cache/tts_samples")).removeRecursively();
+    }
+    void TearDown() override
+    {
+        page.reset();
+        admin.reset();
+        QApplication::processEvents();
+        CloudRateLimiter::setClockForTesting({});
+        CloudTtsService::setSleepForTesting({});
+        AuthService::instance().resetForTesting();
+        Env::clearOverrides();
+    }
+
+    // The backend's sample list, loaded into the catalogue.
+    void samples(const Json& list)
+    {
+        fake.server.on("GET", "/v19/index.php/tts_samples", FakeResponse::json({{"status", true}, {"samples", list}}));
+        TtsSampleCatalog::instance().resetForTesting();
+        testsupport::run(TtsSampleCatalog::instance().ensureLoaded());
+    }
+
+    CloudTtsScreen* open(CloudTtsProvider provider)
+    {
+        page = std::make_unique<CloudTtsScreen>(provider);
+        page->resize(600, 900);
+        page->show();
+        testsupport::run(page->opened());
+        return page.get();
+    }
+
+    template <class W>
+    W* find(const char* name) const
+    {
+        return page->findChild<W*>(QString::fromLatin1(name));
+    }
+
+    void signInPreferring(const std::string& language)
+    {
+        fake.server.on("POST", "/v19/index.php/auth/login",
+                       FakeResponse::json({{"status", true}, {"token", "t0k"},
+                                           {"user", {{"id", 7}, {"name", "Asha"}, {"preferred_language", language}}}}));
+        testsupport::run(AuthService::instance().login(QStringLiteral("a@example.com"), QStringLiteral("pw")));
+    }
+
+    void useUpDay(CloudTtsProvider provider, const QString& model, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            testsupport::run(CloudRateLimiter::record(provider, model));
+        now += std::chrono::seconds(61); // out of the minute window, still today
+    }
+
+    CloudTtsLimitDialog* limitDialog() const { return page->findChild<CloudTtsLimitDialog*>(); }
+
+    testsupport::FakeSpeechService fake;
+    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+    std::unique_ptr<CloudTtsScreen> page;
+    std::unique_ptr<AdminTtsSamplesScreen> admin;
+    QStringList opened;
+    bool browserWorks = true;
+};
+
+// ---- keys and models ---------------------------------------------------------------
+
+TEST_F(CloudTtsPage, TheKeyIsSetUpTrimmedSealedAndChanged)
+{
+    open(CloudTtsProvider::groq);
+    ASSERT_EQ(page->stage(), CloudTtsScreen::Stage::keySetup);
+    auto* box = find<QLineEdit>("cttsKeyBox");
+    auto* save = find<QPushButton>("cttsSaveKey");
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_EQ(box->echoMode(), QLineEdit::Password);
+    for (const auto& [typed, enabled] : std::vector<std::pair<QString, bool>>{{"   ", false}, {"  sk-groq-991  ", true}}) {
+        box->setText(typed);
+        emit box->textEdited(typed);
+        EXPECT_EQ(save->isEnabled(), enabled) << typed.toStdString();
+    }
+    save->click();
+    ASSERT_TRUE(waitUntil([&] { return page->stage() == CloudTtsScreen::Stage::ready && !page->isLoading(); }));
+    EXPECT_EQ(testsupport::run(SettingsService::getGroqApiKey()), QStringLiteral("sk-groq-991"));
+    EXPECT_TRUE(box->text().isEmpty());
+    // The key is sealed on disk, never in plain text.
+    QDirIterator files(QDir::homePath(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile f(files.next());
+        if (f.size() < 1 << 20 && f.open(QIODevice::ReadOnly))
+            EXPECT_FALSE(f.readAll().contains("sk-groq-991")) << f.fileName().toStdString();
+    }
+
+    find<QPushButton>("cttsGetKey");
+    find<QPushButton>("cttsChangeKey")->click();
+    ASSERT_TRUE(waitUntil([&] { return page->stage() == CloudTtsScreen::Stage::keySetup; }));
+    EXPECT_EQ(testsupport::run(SettingsService::getGroqApiKey()), std::nullopt);
+    open(CloudTtsProvider::groq);
+    EXPECT_EQ(page->stage(), CloudTtsScreen::Stage::keySetup);
+
+    // A browser that does not open says so.
+    browserWorks = false;
+    find<QPushButton>("cttsGetKey")->click();
+    ASSERT_NE(Notice::current(page.get()), nullptr);
+    EXPECT_EQ(Notice::current(page.get())->text(), QStringLiteral("Could not open the browser."));
+    EXPECT_EQ(opened.back(), Env::groqKeysPage());
+}
+
+TEST_F(CloudTtsPage, StoredChoicesFallBackAndTheWavProviderSpeaksByModelName)
+{
+    testsupport::run(SettingsService::setGroqApiKey(QStringLiteral("k")));
+    testsupport::run(SettingsService::setCloudTtsModel(QStringLiteral("groq"), QStringLiteral("gone/model")));
+    testsupport::run(SettingsService::setCloudTtsVoice(QStringLiteral("groq"), kArabic, QStringLiteral("nobody")));
+    open(CloudTtsProvider::groq);
+    ASSERT_EQ(page->stage(), CloudTtsScreen::Stage::ready);
+    EXPECT_EQ(page->selectedModel()->id, kOrpheus);
+    EXPECT_EQ(page->selectedVoice()->id, QStringLiteral("austin"));
+    EXPECT_EQ(page->previewLangCode(), QStringLiteral("en"));
+    EXPECT_EQ(find<QComboBox>("cttsSampleLang"), nullptr);
+
+    // Choosing the model in use writes nothing.
+    testsupport::run(page->onModelChanged(page->selectedModel()));
+    EXPECT_EQ(testsupport::run(SettingsService::getCloudTtsModel(QStringLiteral("groq"))), QStringLiteral("gone/model"));
+
+    testsupport::run(page->onModelChanged(CloudTtsCatalog::groqModels()[1]));
+    EXPECT_EQ(page->previewLangCode(), QStringLiteral("ar"));
+    EXPECT_EQ(page->selectedVoice()->id, QStringLiteral("fahad")); // the stored voice is not the model's
+    EXPECT_EQ(testsupport::run(SettingsService::getCloudTtsModel(QStringLiteral("groq"))), kArabic);
+    EXPECT_EQ(testsupport::run(SettingsService::getCloudTtsSampleLang()), QStringLiteral("en")); // never written
+}
+
+TEST_F(CloudTtsPage, SampleLanguagesFollowTheCatalogueInMemoryOnly)
+{
+    testsupport::run(SettingsService::setGeminiApiKey(QStringLiteral("k")));
+    testsupport::run(SettingsService::setCloudTtsSampleLang(QStringLiteral("fr")));
+    fake.server.on("GET", "/v1beta/models", FakeResponse::json({{"models", Json::array()}}));
+
+    open(CloudTtsProvider::gemini);
+    EXPECT_EQ(page->availableSampleLangs().size(), 20u); // no samples: every language
+    EXPECT_EQ(page->sampleLang(), QStringLiteral("fr"));
+
+    auto sample = [](const char* voice, const char* lang) {
+        return Json{{"url", "http://127.0.0.1:9/x.wav"}, {"provider", "gemini"}, {"model", kFlash.toStdString()},
+                    {"voice", voice}, {"language", lang}};
+    };
+    samples(Json::array({sample("Kore", "en"), sample("Puck", "hi"), sample("Leda", "xx")}));
+    open(CloudTtsProvider::gemini);
+    const auto langs = page->availableSampleLangs();
+    ASSERT_EQ(langs.size(), 2u); // a language outside the table is never offered
+    EXPECT_EQ(langs[0].first, QStringLiteral("en"));
+    EXPECT_EQ(langs[1].first, QStringLiteral("hi"));
+    EXPECT_EQ(page->sampleLang(), QStringLiteral("en"));
+    EXPECT_EQ(testsupport::run(SettingsService::getCloudTtsSampleLang()), QStringLiteral("fr"));
+    EXPECT_EQ(find<QComboBox>("cttsSampleLang")->count(), 2);
+
+    testsupport::run(page->onSampleLangChanged(QStringLiteral("hi")));
+    EXPECT_EQ(testsupport::run(SettingsService::getCloudTtsSampleLang()), QStringLiteral("hi"));
+}
+
+// ---- limits ------------------------------------------------------------------------
+
+TEST_F(CloudTtsPage, TheLimitLineWarnsWhenAMinuteOrTheDayIsFull)
+{
+    struct Case {
+        int minuteUsed, minuteCap, dayUsed, dayCap;
+        QString line;
+        bool warn, noteWarn;
+    };
+    const Case cases[] = {
+        {0, 2, 3, 8, QStringLiteral("Left today: 5 of 8   ·   this minute: 2 of 2"), false, false},
+        {2, 2, 3, 8, QStringLiteral("Left today: 5 of 8   ·   this minute: 0 of 2"), true, false},
+        {0, 2, 10, 8, QStringLiteral("Left today: 0 of 8   ·   this minute: 2 of 2"), true, true},
+        {0, 0, 0, 0, QStringLiteral("Left today: 0 of 0   ·   this minute: 0 of 0"), false, false},
+    };
+    for (const Case& c : cases) {
+        const auto info = CloudTtsRules::limitInfo(CloudTtsProvider::gemini, std::nullopt, c.minuteUsed, c.minuteCap,
+                                                   c.dayUsed, c.dayCap);
+        EXPECT_EQ(info.line, c.line);
+        EXPECT_EQ(info.warn, c.warn) << c.line.toStdString();
+        EXPECT_EQ(info.noteWarn, c.noteWarn) << c.line.toStdString();
+        EXPECT_EQ(info.note, c.noteWarn ? QStringLiteral("Daily free limit reached — resets after midnight (US Pacific).")
+                                        : QStringLiteral("Kept safely below the free limit so calls don't fail."));
+    }
+    const auto groq = CloudTtsRules::limitInfo(CloudTtsProvider::groq, TtsRateInfo{41, QStringLiteral("2m59.56s")}, 0, 29, 0, 998);
+    EXPECT_EQ(groq.line, QStringLiteral("Requests left today: 41 · resets in 2m59.56s"));
+
+    // Through the page: ten counted today against a cap of eight.
+    testsupport::run(SettingsService::setGeminiApiKey(QStringLiteral("k")));
+    fake.server.on("GET", "/v1beta/models", FakeResponse::json({{"models", Json::array()}}));
+    useUpDay(CloudTtsProvider::gemini, kFlash, 10);
+    open(CloudTtsProvider::gemini);
+    auto* line = find<QLabel>("cttsLimitLine");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), QStringLiteral("Left today: 0 of 8   ·   this minute: 2 of 2"));
+    EXPECT_TRUE(line->property("warn").toBool());
+    EXPECT_TRUE(find<QLabel>("cttsLimitNote")->property("warn").toBool());
+}
+
+TEST_F(CloudTtsPage, TheLimitDialogSpeaksHindiAndTellsTheDayApartFromOtherRefusals)
+{
+    EXPECT_TRUE(CloudTtsRules::prefersHindi(QStringLiteral("Hindi")));
+    EXPECT_TRUE(CloudTtsRules::prefersHindi(QStringLiteral("hi-IN")));
+    EXPECT_FALSE(CloudTtsRules::prefersHindi(QStringLiteral("English")));
+    EXPECT_FALSE(CloudTtsRules::prefersHindi(std::nullopt));
+    const QString hindiDay = QStringLiteral("इस आवाज़ की आज की मुफ़्त सीमा खत्म हो गई है। कृपया कल दोबारा कोशिश करें।");
+    EXPECT_EQ(CloudTtsRules::limitDialog(false, true, std::nullopt).body,
+              QStringLiteral("Your free limit is used up for today. Please try again tomorrow."));
+
+    signInPreferring("Hindi");
+    testsupport::run(SettingsService::setGeminiApiKey(QStringLiteral("k")));
+    fake.server.on("GET", "/v1beta/models", FakeResponse::json({{"models", Json::array()}}));
+    useUpDay(CloudTtsProvider::gemini, kFlash, 8);
+    open(CloudTtsProvider::gemini);
+    ASSERT_EQ(page->selectedModel()->id, kFlash);
+    find<QPlainTextEdit>("cttsTextBox")->setPlainText(QStringLiteral("Breaking news"));
+    find<QPlainTextEdit>("cttsStyleBox")->setPlainText(QStringLiteral("  calm "));
+    testsupport::run(page->generate());
+    EXPECT_EQ(page->stage(), CloudTtsScreen::Stage::ready);
+    EXPECT_TRUE(page->quotaBanner());
+    ASSERT_NE(limitDialog(), nullptr);
+    EXPECT_EQ(limitDialog()->findChild<QLabel*>(QStringLiteral("cttsLimitTitle"))->text(), QStringLiteral("आज की सीमा पूरी हो गई"));
+    EXPECT_EQ(limitDialog()->findChild<QLabel*>(QStringLiteral("cttsLimitBody"))->text(), hindiDay);
+    // The style is kept although the run was refused.
+    EXPECT_EQ(testsupport::run(SettingsService::getGeminiTtsStyle()), QStringLiteral("  calm "));
+    limitDialog()->findChild<QPushButton*>(QStringLiteral("cttsLimitPage"))->click();
+    EXPECT_EQ(opened.back(), Env::geminiLimitsPage());
+    ASSERT_TRUE(waitUntil([&] { return limitDialog() == nullptr; }));
+
+    // A text too long for what is left of the day: the same user reads that refusal's own words.
+    CloudRateLimiter::resetForTesting();
+    testsupport::run(SettingsService::removeKeys({QStringLiteral("tts_daily_") + CloudRateLimiter::key(CloudTtsProvider::gemini, kFlash)}));
+    useUpDay(CloudTtsProvider::gemini, kFlash, 7);
+    find<QPlainTextEdit>("cttsTextBox")->setPlainText(wordsOf(4000)); // two parts, one request left
+    testsupport::run(page->generate());
+    ASSERT_NE(limitDialog(), nullptr);
+    EXPECT_EQ(limitDialog()->findChild<QLabel*>(QStringLiteral("cttsLimitTitle"))->text(), QStringLiteral("आज की सीमा पूरी हो गई"));
+    EXPECT_EQ(limitDialog()->findChild<QLabel*>(QStringLiteral("cttsLimitBody"))->text(),
+              QStringLiteral("Not enough of today's free limit left (1 of 8). Shorten the text and try again."));
+    EXPECT_EQ(fake.server.requestsTo(fake.geminiPath(kFlash.toStdString())).size(), 0u);
+}
+
+// ---- the ready stage and previews --------------------------------------------------
+
+TEST_F(CloudTtsPage, PreviewsPlayBackendSamplesFirstAndASecondTapPauses)
+{
+    testsupport::run(SettingsService::setGroqApiKey(QStringLiteral("k")));
+    fake.wav(3.0);
+    fake.server.on("GET", "/s/austin.wav", FakeResponse::bytes(fake.wav(3.0), "audio/wav"));
+    fake.server.on("POST", fake.kGroqPath, fake.groqWav(3.0, 17));
+    samples(Json::array({{{"url", fake.server.baseUrl() + "/s/austin.wav"}, {"provider", "groq"},
+                          {"model", kOrpheus.toStdString()}, {"voice", "austin"}, {"language", "en"}}}));
+    open(CloudTtsProvider::groq);
+    page->setVoiceListOpen(true);
+    // Only voices with a sample in the preview language are listed.
+    ASSERT_EQ(page->sortedVoices().size(), 1u);
+    ASSERT_NE(find<QPushButton>("cttsVoiceRow_austin"), nullptr);
+
+    find<QPushButton>("cttsVoiceRow_austin")->click();
+    ASSERT_TRUE(waitUntil([&] { return page->previewingVoice() == QStringLiteral("austin") && page->playerPlaying(); }));
+    EXPECT_EQ(fake.server.requestsTo(fake.kGroqPath).size(), 0u); // the backend's sample costs nothing
+    EXPECT_EQ(testsupport::run(CloudRateLimiter::dailyCount(CloudTtsProvider::groq, kOrpheus)), 0);
+    EXPECT_EQ(find<QPushButton>("cttsVoiceRow_austin")->property("previewing").toBool(), true);
+    EXPECT_EQ(testsupport::run(SettingsService::getCloudTtsVoice(QStringLiteral("groq"), kOrpheus)), QStringLiteral("austin"));
+    find<QPushButton>("cttsVoiceRow_austin")->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->previewingVoice(); }));
+
+    // Samples only in another language: the list is empty; none for the model: all voices.
+    samples(Json::array({{{"url", "http://127.0.0.1:9/a.wav"}, {"provider", "groq"}, {"model", kOrpheus.toStdString()},
+                          {"voice", "austin"}, {"language", "de"}}}));
+    EXPECT_TRUE(page->sortedVoices().empty());
+    samples(Json::array());
+    EXPECT_EQ(page->sortedVoices().size(), 6u);
+    page->setGenderFilter(VoiceGender::female);
+    EXPECT_EQ(page->sortedVoices().size(), 3u);
+
+    // Without a backend sample the key's own preview plays and is counted.
+    page->setGenderFilter(VoiceGender::all);
+    find<QPushButton>("cttsVoiceRow_troy")->click();
+    ASSERT_TRUE(waitUntil([&] { return fake.server.requestsTo(fake.kGroqPath).size() == 1u; }));
+    ASSERT_TRUE(waitUntil([&] { return page->selectedVoice()->id == QStringLiteral("troy"); }));
+    ASSERT_TRUE(waitUntil([&] { return find<QLabel>("cttsLimitLine")->text().startsWith(QStringLiteral("Requests left today: 17")); }));
+}
+
+TEST_F(CloudTtsPage, TheTextBoxTurnsRightToLeftAndBlankTextCannotGenerate)
+{
+    using S = StarRating::Star;
+    EXPECT_EQ(StarRating::kinds(4.5), (std::array<S, 5>{S::full, S::full, S::full, S::full, S::half}));
+    EXPECT_EQ(StarRating::kinds(4.0), (std::array<S, 5>{S::full, S::full, S::full, S::full, S::outline}));
+    EXPECT_EQ(StarRating::kinds(5.0), (std::array<S, 5>{S::full, S::full, S::full, S::full, S::full}));
+    EXPECT_EQ(ProgressRing::percentText(0.333), QStringLiteral("33%"));
+    EXPECT_EQ(ProgressRing::percentText(0.5), QStringLiteral("50%"));
+    EXPECT_EQ(ProgressRing::percentText(0.125), QStringLiteral("13%")); // a half goes up
+
+    testsupport::run(SettingsService::setGroqApiKey(QStringLiteral("k")));
+    open(CloudTtsProvider::groq);
+    auto* text = find<QPlainTextEdit>("cttsTextBox");
+    text->setPlainText(QStringLiteral("   \n  "));
+    EXPECT_FALSE(find<QPushButton>("cttsGenerate")->isEnabled());
+    text->setPlainText(QStringLiteral("خبر عاجل"));
+    EXPECT_EQ(text->document()->defaultTextOption().textDirection(), Qt::RightToLeft);
+    EXPECT_TRUE(find<QPushButton>("cttsGenerate")->isEnabled());
+    text->setPlainText(QStringLiteral("Breaking"));
+    EXPECT_EQ(text->document()->defaultTextOption().textDirection(), Qt::LeftToRight);
+}
+
+// ---- generation --------------------------------------------------------------------
+
+TEST_F(CloudTtsPage, ThreePartsShowTheirProgressAndTheNewestFileIsHandedBack)
+{
+    testsupport::run(SettingsService::setGroqApiKey(QStringLiteral("k")));
+    fake.server.on("POST", fake.kGroqPath, fake.groqWav(0.5));
+    open(CloudTtsProvider::groq);
+    QStringList seen;
+    QObject::connect(page.get(), &CloudTtsScreen::rebuilt, [&] {
+        if (page->stage() != CloudTtsScreen::Stage::generating)
+            return;
+        const QString line = find<QLabel>("cttsStatus")->text() + QStringLiteral(" | ")
+                             + (find<QLabel>("cttsPart")->isVisibleTo(page.get()) ? find<QLabel>("cttsPart")->text() : QString());
+        if (seen.isEmpty() || seen.back() != line)
+            seen << line;
+    });
+    find<QPlainTextEdit>("cttsTextBox")->setPlainText(wordsOf(5000));
+    testsupport::run(page->generate());
+    ASSERT_EQ(page->stage(), CloudTtsScreen::Stage::done);
+    EXPECT_EQ(seen, (QStringList{"Generating voice... | ", "Generating voice... | Part 0 of 3",
+                                 "Generating voice... | Part 1 of 3", "Generating voice... | Part 2 of 3",
+                                 "Generating voice... | Part 3 of 3", "Joining parts... | Part 3 of 3"}));
+    const QString first = *page->generatedFile();
+    ASSERT_TRUE(QFile::exists(first));
+
+    find<QPushButton>("cttsPlayPreview")->click();
+    ASSERT_TRUE(waitUntil([&] { return page->generatedPlaying(); }));
+    find<QPushButton>("cttsRedo")->click();
+    EXPECT_EQ(page->stage(), CloudTtsScreen::Stage::ready);
+    EXPECT_FALSE(QFile::exists(first)); // the attempt turned down is not kept
+    EXPECT_EQ(find<QPlainTextEdit>("cttsTextBox")->toPlainText(), wordsOf(5000));
+
+    find<QPlainTextEdit>("cttsTextBox")->setPlainText(QStringLiteral("Short"));
+    testsupport::run(page->generate());
+    ASSERT_EQ(page->stage(), CloudTtsScreen::Stage::done);
+    const QString second = *page->generatedFile();
+    find<QPushButton>("cttsUse")->click();
+    EXPECT_TRUE(page->isClosed());
+    EXPECT_EQ(page->result(), second);
+    EXPECT_TRUE(QFile::exists(second));
+}
+
+TEST_F(CloudTtsPage, AMinuteWaitIsShownAndADailyRefusalReturnsToReady)
+{
+    testsupport::run(SettingsService::setGeminiApiKey(QStringLiteral("k")));
+    fake.server.on("GET", "/v1beta/models", FakeResponse::json({{"models", Json::array()}}));
+    fake.server.on("POST", fake.geminiPath(kFlash.toStdString()), fake.geminiPcm(4800, "audio/L16;rate=24000"));
+    testsupport::run(CloudRateLimiter::record(CloudTtsProvider::gemini, kFlash));
+    testsupport::run(CloudRateLimiter::record(CloudTtsProvider::gemini, kFlash));
+    open(CloudTtsProvider::gemini);
+    QStringList waits;
+    QObject::connect(page.get(), &CloudTtsScreen::rebuilt, [&] {
+        auto* wait = find<QLabel>("cttsWait");
+        if (page->stage() == CloudTtsScreen::Stage::generating && wait->isVisibleTo(page.get()) && !waits.contains(wait->text()))
+            waits << wait->text();
+    });
+    find<QPlainTextEdit>("cttsTextBox")->setPlainText(QStringLiteral("Hello"));
+    testsupport::run(page->generate());
+    EXPECT_EQ(page->stage(), CloudTtsScreen::Stage::done);
+    ASSERT_FALSE(waits.isEmpty());
+    EXPECT_TRUE(waits.front().startsWith(QStringLiteral("Waiting "))) << waits.front().toStdString();
+
+    fake.server.clearRoutes();
+    fake.server.on("POST", fake.geminiPath(kFlash.toStdString()), FakeResponse::text("slow", 429));
+    page->redo();
+    testsupport::run(page->generate());
+    EXPECT_EQ(page->stage(), CloudTtsScreen::Stage::ready);
+    EXPECT_TRUE(page->quotaBanner());
+    EXPECT_TRUE(find<QWidget>("cttsQuotaBanner")->isVisibleTo(page.get()));
+    ASSERT_NE(limitDialog(), nullptr);
+    // The banner stays until the next run starts.
+    fake.server.clearRoutes();
+    fake.server.on("POST", fake.geminiPath(kFlash.toStdString()), fake.geminiPcm(4800, "audio/L16;rate=24000"));
+    testsupport::run(page->generate());
+    EXPECT_FALSE(page->quotaBanner());
+}
+
+TEST_F(CloudTtsPage, LeavingDuringARunSendsNoFurtherRequestAndKeepsNoFile)
+{
+    testsupport::run(SettingsService::setGroqApiKey(QStringLiteral("k")));
+    FakeResponse slow = fake.groqWav(0.5);
+    slow.stallAfterBytes = 100;
+    slow.stallMs = 1500;
+    fake.server.onSequence("POST", fake.kGroqPath, {fake.groqWav(0.5), slow, fake.groqWav(0.5)});
+    open(CloudTtsProvider::groq);
+    find<QPlainTextEdit>("cttsTextBox")->setPlainText(wordsOf(5000));
+    const QStringList before = attemptFiles();
+    bool finished = false;
+    auto run = [&]() -> QCoro::Task<void> {
+        auto generating = page->generate();
+        co_await generating;
+        finished = true;
+    };
+    auto task = run();
+    ASSERT_TRUE(waitUntil([&] { return fake.server.requestsTo(fake.kGroqPath).size() == 2u; }));
+    page->leave();
+    ASSERT_TRUE(waitUntil([&] { return finished; }, 10000));
+    spin(200);
+    EXPECT_EQ(fake.server.requestsTo(fake.kGroqPath).size(), 2u);
+    EXPECT_EQ(attemptFiles(), before);
+    EXPECT_TRUE(QDir(AppDirs::cache()).entryList({QStringLiteral("ctts_*")}, QDir::Files).isEmpty());
+    EXPECT_EQ(page->result(), std::nullopt);
+}
+
+// ---- the administrator's samples ---------------------------------------------------
+
+class AdminTtsSamples : public CloudTtsPage {
+protected:
+    AdminTtsSamplesScreen* openAdmin()
+    {
+        admin = std::make_unique<AdminTtsSamplesScreen>();
+        admin->resize(720, 1100);
+        admin->show();
+        EXPECT_TRUE(waitUntil([&] { return !admin->isLoading(); }));
+        return admin.get();
+    }
+    void listed(const Json& samples)
+    {
+        fake.server.on("GET", "/v19/index.php/admin/tts_samples", FakeResponse::json({{"status", true}, {"samples", samples}}));
+    }
+    static Json sample(int id, const char* voice, const char* model = "canopylabs/orpheus-v1-english")
+    {
+        return {{"id", id}, {"provider", "groq"}, {"model", model}, {"voice", voice}, {"language", "en"}};
+    }
+    QString lastNotice() const { return Notice::current(admin.get()) ? Notice::current(admin.get())->text() : QString(); }
+};
+
+TEST_F(AdminTtsSamples, WithoutAKeyOnlyTheProviderAndTheKeyShow)
+{
+    listed(Json::array());
+    fake.server.on("GET", "/v1beta/models", FakeResponse::json({{"models", Json::array()}}));
+    openAdmin();
+    EXPECT_NE(admin->findChild<QPushButton*>(QStringLiteral("ttsSamplesProvider_groq")), nullptr);
+    EXPECT_NE(admin->findChild<QLineEdit*>(QStringLiteral("ttsSamplesKey")), nullptr);
+    EXPECT_EQ(admin->findChild<QPushButton*>(QStringLiteral("ttsSamplesUploadAll")), nullptr);
+    testsupport::run(admin->switchProvider(CloudTtsProvider::groq));
+    admin->findChild<QLineEdit*>(QStringLiteral("ttsSamplesKey"))->setText(QStringLiteral(" gk "));
+    testsupport::run(admin->saveKey());
+    EXPECT_TRUE(admin->hasKey());
+    EXPECT_NE(admin->findChild<QPushButton*>(QStringLiteral("ttsSamplesUploadAll")), nullptr);
+    EXPECT_EQ(admin->langFor(CloudTtsCatalog::groqModels()[1]), QStringLiteral("ar"));
+    admin->setModel(CloudTtsCatalog::groqModels()[1]);
+    EXPECT_EQ(admin->currentSampleText(), CloudTtsCatalog::sampleSentence(QStringLiteral("ar")));
+    EXPECT_EQ(admin->findChild<QComboBox*>(QStringLiteral("ttsSamplesLanguage")), nullptr);
+}
+
+TEST_F(AdminTtsSamples, TheBulkUploadSkipsUploadedVoicesAndStopsAtTheDailyLimit)
+{
+    testsupport::run(SettingsService::setGroqApiKey(QStringLiteral("k")));
+    listed(Json::array({sample(1, "austin")}));
+    fake.server.on("POST", "/v19/index.php/admin/tts_sample_upload", FakeResponse::json({{"status", true}}));
+    fake.server.on("POST", fake.kGroqPath, fake.groqWav(0.3));
+    openAdmin();
+    testsupport::run(admin->switchProvider(CloudTtsProvider::groq));
+    ASSERT_TRUE(admin->uploaded().contains(QStringLiteral("groq|canopylabs/orpheus-v1-english|austin|en")));
+
+    // Female voices only; two succeed, the third is refused for the day.
+    admin->setGender(VoiceGender::female);
+    fake.server.onSequence("POST", fake.kGroqPath, {fake.groqWav(0.3), fake.groqWav(0.4), FakeResponse::text("no", 429)});
+    testsupport::run(admin->uploadAll());
+    const auto uploads = fake.server.requestsTo("/v19/index.php/admin/tts_sample_upload");
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_EQ(lastNotice(), QStringLiteral("Limit reached after 2. Come back tomorrow to finish."));
+    const auto part = [&](const std::string& name) {
+        for (const auto& p : uploads.front().parts)
+            if (p.name == name)
+                return p;
+        return testsupport::RecordedPart{};
+    };
+    EXPECT_EQ(part("provider").content, "groq");
+    EXPECT_EQ(part("model").content, "canopylabs/orpheus-v1-english");
+    EXPECT_EQ(part("language").content, "en");
+    EXPECT_EQ(part("voice").content, "autumn");
+    EXPECT_EQ(part("file").content.substr(0, 4), "RIFF");
+    EXPECT_TRUE(QString::fromStdString(part("file").filename).endsWith(QStringLiteral(".wav"))) << part("file").filename;
+    EXPECT_FALSE(admin->isBusy());
+    EXPECT_TRUE(admin->uploaded().contains(QStringLiteral("groq|canopylabs/orpheus-v1-english|diana|en")));
+    EXPECT_FALSE(admin->uploaded().contains(QStringLiteral("groq|canopylabs/orpheus-v1-english|hannah|en")));
+}
+
+TEST_F(AdminTtsSamples, ARefusedDeleteKeepsTheMarkAndAnUnlistedSampleClearsIt)
+{
+    testsupport::run(SettingsService::setGroqApiKey(QStringLiteral("k")));
+    listed(Json::array({sample(5, "austin"), sample(6, "troy")}));
+    fake.server.on("POST", "/v19/index.php/admin/tts_sample_delete",
+                   FakeResponse::json({{"status", false}, {"message", "Sample is in use"}}));
+    openAdmin();
+    testsupport::run(admin->switchProvider(CloudTtsProvider::groq));
+    const TtsVoice austin = CloudTtsCatalog::groqModels()[0].voices[0];
+    testsupport::run(admin->remove(austin));
+    EXPECT_TRUE(admin->uploaded().contains(admin->sampleKey(austin)));
+    EXPECT_EQ(lastNotice(), QStringLiteral("Sample is in use"));
+    const auto deletes = fake.server.requestsTo("/v19/index.php/admin/tts_sample_delete");
+    ASSERT_EQ(deletes.size(), 1u);
+    EXPECT_EQ(deletes.back().json().value("id", 0), 5);
+
+    // The backend no longer lists troy: the mark goes without a delete call.
+    listed(Json::array({sample(5, "austin")}));
+    const TtsVoice troy = CloudTtsCatalog::groqModels()[0].voices[5];
+    testsupport::run(admin->remove(troy));
+    EXPECT_FALSE(admin->uploaded().contains(admin->sampleKey(troy)));
+    EXPECT_EQ(fake.server.requestsTo("/v19/index.php/admin/tts_sample_delete").size(), 1u);
+}
+
+// ---- pictures on a real X server ---------------------------------------------------
+
+class CloudTtsShots : public AdminTtsSamples {
+protected:
+    void shot(QWidget* w, const QString& name)
+    {
+        w->move(0, 0);
+        w->raise();
+        if (page && limitDialog())
+            limitDialog()->raise(); // the dialog stays over its page
+        spin(250);
+        EXPECT_TRUE(testsupport::saveShot(w, QStringLiteral("ctts_") + name));
+        EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("ctts_") + name));
+    }
+};
+
+TEST_F(CloudTtsShots, KeySetupReadyLimitsGeneratingDoneAndTheAdminTab)
+{
+    signInPreferring("Hindi");
+    open(CloudTtsProvider::gemini);
+    shot(page.get(), QStringLiteral("key_gemini"));
+    open(CloudTtsProvider::groq);
+    shot(page.get(), QStringLiteral("key_groq"));
+
+    testsupport::run(SettingsService::setGeminiApiKey(QStringLiteral("k")));
+    testsupport::run(SettingsService::setCloudTtsSampleLang(QStringLiteral("hi")));
+    fake.server.on("GET", "/v1beta/models", FakeResponse::json({{"models", Json::array()}}));
+    open(CloudTtsProvider::gemini);
+    page->setVoiceListOpen(true);
+    find<QPlainTextEdit>("cttsTextBox")->setPlainText(QStringLiteral("आज की मुख्य खबरें"));
+    shot(page.get(), QStringLiteral("ready_hindi"));
+
+    useUpDay(CloudTtsProvider::gemini, kFlash, 8);
+    testsupport::run(page->generate());
+    ASSERT_NE(limitDialog(), nullptr);
+    shot(page.get(), QStringLiteral("limit_hindi"));
+    limitDialog()->close();
+    AuthService::instance().resetForTesting();
+    CloudRateLimiter::resetForTesting();
+    testsupport::run(page->generate());
+    ASSERT_NE(limitDialog(), nullptr);
+    shot(page.get(), QStringLiteral("limit_english"));
+    limitDialog()->close();
+
+    testsupport::run(SettingsService::setGroqApiKey(QStringLiteral("k")));
+    FakeResponse slow = fake.groqWav(0.5);
+    slow.stallAfterBytes = 100;
+    slow.stallMs = 3000;
+    fake.server.onSequence("POST", fake.kGroqPath, {fake.groqWav(0.5), slow, fake.groqWav(0.5)});
+    open(CloudTtsProvider::groq);
+    find<QPlainTextEdit>("cttsTextBox")->setPlainText(wordsOf(5000));
+    bool finished = false;
+    auto run = [&]() -> QCoro::Task<void> {
+        auto generating = page->generate();
+        co_await generating;
+        finished = true;
+    };
+    auto task = run();
+    ASSERT_TRUE(waitUntil([&] { return fake.server.requestsTo(fake.kGroqPath).size() == 2u; }));
+    shot(page.get(), QStringLiteral("generating"));
+    ASSERT_TRUE(waitUntil([&] { return finished; }, 15000));
+    shot(page.get(), QStringLiteral("done"));
+
+    listed(Json::array({sample(1, "austin"), sample(2, "diana")}));
+    openAdmin();
+    testsupport::run(admin->switchProvider(CloudTtsProvider::groq));
+    shot(admin.get(), QStringLiteral("admin_samples"));
+}
+
+} // namespace
+} // namespace cloud_tts_page_test
