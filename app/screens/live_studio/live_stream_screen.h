@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 
+class LiveStudioDesk;
 class QLabel;
 struct LiveStudioState;
 struct StudioHooks;
@@ -71,6 +72,9 @@ public:
 
     void toast(const QString& text);
 
+    // ---- The desk frame ----
+    LiveStudioDesk* desk() const { return desk_; }
+
 signals:
     void studioChanged();
 
@@ -100,4 +104,7 @@ private:
     QString lastToast_;
     QLabel* summary_ = nullptr;
     QLabel* picture_ = nullptr;
+
+    // ---- The desk frame ----
+    LiveStudioDesk* desk_ = nullptr;
 };

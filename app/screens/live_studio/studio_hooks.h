@@ -6,6 +6,7 @@
 
 #include "app/models/json_read.h"
 #include "app/models/live/scene_book.h"
+#include "app/screens/live_studio/desk/desk_hooks.h"
 
 #include <functional>
 
@@ -91,4 +92,7 @@ struct StudioHooks {
     Step persistStreamTargets;
     Step disposeSourceTexts;
     Step cancelTextRenderTimers;
+
+    // ---- The desk frame ----
+    DeskHooks desk;
 };
