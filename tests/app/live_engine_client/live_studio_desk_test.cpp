@@ -242,13 +242,11 @@ TEST_F(LiveDesk, PreferencesRoundTripInOrderAndRestoreByTheirRules)
 TEST_F(LiveDesk, AStoredTextThatDoesNotParseIsLoggedWholeOnceThenReplacedByTheNextSave)
 {
     run(SettingsService::write(QString::fromLatin1(StudioPrefs::kSettingKey), QStringLiteral("{\"studio\":fal")));
-    const std::size_t logged = AppLogger::instance().entries().size();
     LiveStudioDesk& desk = open();
     EXPECT_TRUE(state().desk.studioMode) << "studio mode stays as the first build set it";
     int mentions = 0;
-    const auto& entries = AppLogger::instance().entries();
-    for (std::size_t i = logged > 0 ? logged - 1 : 0; i < entries.size(); ++i)
-        mentions += entries[i].message.contains(QStringLiteral("{\"studio\":fal")) ? 1 : 0;
+    for (const auto& entry : AppLogger::instance().entries())
+        mentions += entry.message.contains(QStringLiteral("{\"studio\":fal")) ? 1 : 0;
     EXPECT_EQ(mentions, 1);
     desk.toggleStudio();
     EXPECT_TRUE(waitUntil([&] {
@@ -408,10 +406,10 @@ TEST_F(LiveDesk, TheRouterOpensEachKindsPanelOnThePropertiesTab)
     state().inspector = StudioInspector::chroma;
     desk.inspectorBack();
     EXPECT_EQ(state().inspector, StudioInspector::camera);
-    state().scenes().active = 1;
+    state().editIdx = 1;
     state().inspector = StudioInspector::chroma;
     desk.inspectorBack();
-    EXPECT_EQ(state().inspector, StudioInspector::source);
+    EXPECT_EQ(state().inspector, StudioInspector::source) << "a picture box of the stage scene";
     // A selected box shows its source's properties; a new selection brings back the Properties tab.
     state().inspector = StudioInspector::scene;
     settle(desk);
@@ -524,6 +522,8 @@ TEST_F(LiveDesk, ControlsFollowTheOutputAndTheStartModePreset)
     }
     state().onAir = false;
     state().starting = false;
+    state().recordMode = false;
+    controls->refresh();
     controls->recordButton()->click();
     EXPECT_EQ(state().startModePreset, std::optional<bool>(true));
     ASSERT_TRUE(finishLive);
@@ -531,6 +531,7 @@ TEST_F(LiveDesk, ControlsFollowTheOutputAndTheStartModePreset)
     EXPECT_EQ(state().startModePreset, std::nullopt) << "cleared when the flow has finished";
     // While live the preset stays as it was.
     state().onAir = true;
+    controls->refresh();
     controls->goLiveButton()->click();
     EXPECT_EQ(state().startModePreset, std::nullopt);
     state().onAir = false;

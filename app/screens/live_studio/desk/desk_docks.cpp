@@ -101,6 +101,7 @@ void DeskDocks::relayout(int rowWidth)
     if (shared_) {
         row_->removeWidget(shared_);
         shared_->hide();
+        shared_->setParent(nullptr);
         shared_->deleteLater();
         shared_ = nullptr;
         sharedStack_ = nullptr;

@@ -48,6 +48,8 @@ void DeskSidePanel::refresh()
     bodyKey_ = key;
     if (body_) {
         desk_.park(body_);
+        body_->hide();
+        body_->setParent(nullptr);
         body_->deleteLater();
         body_ = nullptr;
     }

@@ -163,8 +163,11 @@ void LiveStudioDesk::buildNow()
     LiveStudioState& s = state();
     ldp::runDeskStep(hooks().reconcilePhotoFraming);
     // Studio mode is on from the first build; the stored preferences then have the last word.
-    if (builds_ == 0 && !prefsLoaded_)
+    if (builds_ == 0) {
         s.desk.studioMode = true;
+        if (prefsLoaded_)
+            applyStoredPrefs();
+    }
     ++builds_;
     const QString selection = selectionKey();
     if (!lastSelection_.isNull() && selection != lastSelection_)
@@ -186,6 +189,7 @@ void LiveStudioDesk::buildNow()
         if (page_) {
             park(page_);
             page_->hide();
+            page_->setParent(nullptr);
             page_->deleteLater();
         }
         switch (layout_) {
@@ -792,22 +796,32 @@ QCoro::Task<void> LiveStudioDesk::loadStudioPrefs()
     }
     if (!*alive)
         co_return;
-    if (text) {
-        const StudioPrefs::Loaded loaded = StudioPrefs::apply(*text, state().desk);
+    storedPrefs_ = text.value_or(QString());
+    prefsLoaded_ = true;
+    // Before the first build they wait for it, so they come after its studio mode.
+    if (builds_ > 0)
+        applyStoredPrefs();
+    requestBuild();
+}
+
+void LiveStudioDesk::applyStoredPrefs()
+{
+    const QString text = std::exchange(storedPrefs_, QString());
+    if (!text.isEmpty()) {
+        const StudioPrefs::Loaded loaded = StudioPrefs::apply(text, state().desk);
         // Logged whole, once: the next save replaces it.
         if (!loaded.restored && !loaded.problem.isEmpty())
-            AppLogger::warn(QStringLiteral("LiveStudio"), QStringLiteral("studio preferences restored nothing (%1), replaced at the next save: %2")
-                                                              .arg(loaded.problem, *text));
+            AppLogger::warn(QStringLiteral("LiveStudio"),
+                            QStringLiteral("studio preferences restored nothing (%1), replaced at the next save: %2")
+                                .arg(loaded.problem, text));
     }
-    prefsLoaded_ = true;
     if (std::exchange(saveAfterLoad_, false))
         saveStudioPrefs();
-    requestBuild();
 }
 
 void LiveStudioDesk::saveStudioPrefs()
 {
-    if (!prefsLoaded_) {
+    if (!prefsLoaded_ || builds_ == 0) {
         // Saved once the stored ones are read, so an early save never replaces them with defaults.
         saveAfterLoad_ = true;
         return;

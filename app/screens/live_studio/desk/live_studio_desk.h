@@ -135,6 +135,7 @@ private:
     QWidget* buildBottomBar(QWidget* parent);
     QWidget* buildBottom(QWidget* parent);
     QString selectionKey() const;
+    void applyStoredPrefs();
 
     LiveStreamScreen& screen_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -154,5 +155,6 @@ private:
     int builds_ = 0;
     QString lastSelection_;
     bool prefsLoaded_ = false;
+    QString storedPrefs_;
     bool saveAfterLoad_ = false;
 };

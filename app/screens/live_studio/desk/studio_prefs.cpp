@@ -2,6 +2,7 @@
 
 #include "app/models/json_read.h"
 #include "app/screens/live_studio/live_studio_state.h"
+#include "app/utils/json_reader.h"
 #include "app/utils/tolerant_clamp.h"
 
 #include <cmath>
@@ -79,11 +80,14 @@ StudioPrefs::Loaded StudioPrefs::apply(const QString& text, DeskState& desk)
     Loaded out;
     if (text.trimmed().isEmpty())
         return out;
-    const Json object = Json::parse(text.toStdString(), nullptr, false);
-    if (object.is_discarded()) {
-        out.problem = QStringLiteral("not JSON");
+    JsonReadFailure failure;
+    const std::string bytes = text.toStdString();
+    const std::optional<Json> read = readJson(bytes, kJsonMessageCap, &failure);
+    if (!read) {
+        out.problem = failure.reason;
         return out;
     }
+    const Json& object = *read;
     if (!object.is_object()) {
         out.problem = QStringLiteral("not a JSON object");
         return out;
