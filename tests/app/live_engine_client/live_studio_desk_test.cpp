@@ -610,7 +610,10 @@ TEST_F(LiveDesk, TheDeskOnAVirtualScreen)
     state().desk.dockTab = QStringLiteral("controls");
     shot(1280, 800, "live_desk_controls_live");
     state().onAir = false;
-    desk.fileMenu()->popup(screen->mapToGlobal(QPoint(12, 60)));
+    settle(desk);
+    auto* file = desk.findChild<QWidget*>(QStringLiteral("deskFileButton"));
+    ASSERT_NE(file, nullptr);
+    desk.fileMenu()->popup(file->mapToGlobal(QPoint(0, file->height())));
     testsupport::spin(200);
     EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("live_desk_file_menu")));
     desk.fileMenu()->hide();

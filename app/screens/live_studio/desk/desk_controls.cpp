@@ -46,13 +46,15 @@ DeskControls::DeskControls(LiveStudioDesk& desk, QWidget* parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* body = new QWidget(scroll);
     auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(8, 4, 8, 8);
-    layout->setSpacing(6);
+    layout->setContentsMargins(8, 4, 8, 4);
+    layout->setSpacing(4);
     goLive_ = dcp::controlButton(QStringLiteral("deskGoLive"), body, layout);
     record_ = dcp::controlButton(QStringLiteral("deskRecord"), body, layout);
     connect(goLive_, &QAbstractButton::clicked, this, [this] { desk_.zqStart(false); });
     connect(record_, &QAbstractButton::clicked, this, [this] { desk_.zqStart(true); });
-    layout->addWidget(desk_.slot(QStringLiteral("pcMsLiveChips"), tr("Multistream")));
+    QWidget* chips = desk_.slot(QStringLiteral("pcMsLiveChips"), tr("Multistream"));
+    chips->setFixedHeight(28);
+    layout->addWidget(chips);
     studio_ = dcp::controlButton(QStringLiteral("deskStudioMode"), body, layout);
     connect(studio_, &QAbstractButton::clicked, this, [this] { desk_.toggleStudio(); });
     settings_ = dcp::controlButton(QStringLiteral("deskOutputSettings"), body, layout);

@@ -112,6 +112,7 @@ void DeskDocks::relayout(int rowWidth)
             QWidget* dock = docks_.value(e.keys.first());
             row_->addWidget(dock, e.flex);
             dock->show();
+            dock->findChild<QWidget*>(QStringLiteral("deskPanelHead"))->show();
             continue;
         }
         shared_ = new QWidget(this);
@@ -134,6 +135,8 @@ void DeskDocks::relayout(int rowWidth)
             QWidget* dock = docks_.value(k);
             sharedStack_->addWidget(dock);
             dock->show();
+            // The tab strip names it.
+            dock->findChild<QWidget*>(QStringLiteral("deskPanelHead"))->hide();
         }
         sharedStack_->setCurrentWidget(docks_.value(shown));
         layout->addWidget(sharedStack_, 1);

@@ -1,6 +1,7 @@
 #include "app/screens/live_studio/desk/desk_slot.h"
 
 #include <QLabel>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include "app/config/zq_colors.h"
@@ -25,6 +26,7 @@ DeskSlot::DeskSlot(const QString& name, const QString& title, QWidget* parent)
     heading->setWordWrap(true);
     heading->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(DeskKit::css(c.text)));
     auto* note = new QLabel(tr("Not available yet"), this);
+    note_ = note;
     note->setAlignment(Qt::AlignCenter);
     note->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(DeskKit::css(c.textMuted)));
     layout->addStretch(1);
@@ -37,4 +39,11 @@ DeskSlot::DeskSlot(const QString& name, const QString& title, QWidget* parent)
 QString DeskSlot::objectNameFor(const QString& name)
 {
     return QStringLiteral("deskSlot.") + name;
+}
+
+void DeskSlot::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const QSize hint = note_->sizeHint();
+    note_->setVisible(hint.width() <= event->size().width() - 16 && event->size().height() >= 2 * hint.height() + 12);
 }

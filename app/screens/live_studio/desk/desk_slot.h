@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+class QLabel;
+
 class DeskSlot : public QWidget {
     Q_OBJECT
 public:
@@ -17,7 +19,12 @@ public:
 
     static QString objectNameFor(const QString& name);
 
+protected:
+    // A slot too small for its note shows its title alone.
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    QLabel* note_ = nullptr;
     QString name_;
     QString title_;
 };

@@ -24,8 +24,8 @@ DeskTabStrip::DeskTabStrip(const QStringList& ids, const QStringList& labels, co
     auto* row = new QWidget(this);
     row->setObjectName(QStringLiteral("deskTabRow"));
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(4, 0, 4, 0);
-    layout->setSpacing(2);
+    layout->setContentsMargins(2, 0, 2, 0);
+    layout->setSpacing(0);
     for (int i = 0; i < ids.size(); ++i) {
         auto* tab = new QToolButton(row);
         tab->setObjectName(QStringLiteral("deskTab.") + ids[i]);
@@ -64,7 +64,7 @@ void DeskTabStrip::restyle()
     for (int i = 0; i < tabs_.size(); ++i) {
         const bool on = ids_[i] == current_;
         tabs_[i]->setStyleSheet(
-            QStringLiteral("QToolButton { color: %1; font-size: 12px; font-weight: %2; padding: 0 8px;"
+            QStringLiteral("QToolButton { color: %1; font-size: 12px; font-weight: %2; padding: 0 6px;"
                            " border: none; border-bottom: 2px solid %3; }")
                 .arg(DeskKit::css(on ? accent_ : text_), on ? QStringLiteral("700") : QStringLiteral("500"),
                      on ? DeskKit::css(accent_) : QStringLiteral("transparent")));
