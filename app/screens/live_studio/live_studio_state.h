@@ -81,6 +81,7 @@ struct DeskState {
     double zoom = 1.0;
     bool programEnlarged = false;
     int scrollTab = 0;                      // the ticker the ticker panel edits
+    bool timelineKeys = false;              // the arrow keys go to the timeline (set by a press in it)
 };
 
 struct LiveStudioState {

@@ -566,13 +566,75 @@ TEST_F(LiveDesk, BuildsAndAfterFrameStepsRunOncePerTurn)
     EXPECT_TRUE(state().desk.tlPaused);
     EXPECT_TRUE(state().desk.pvSyncKey.isEmpty());
     settle(desk);
-    EXPECT_NE(desk.findChild<DeskSlot*>(DeskSlot::objectNameFor(QStringLiteral("pcTimeline"))), nullptr);
+    auto* timeline = desk.findChild<DeskSlot*>(DeskSlot::objectNameFor(QStringLiteral("pcTimeline")));
+    ASSERT_NE(timeline, nullptr);
+    QTest::mouseClick(timeline, Qt::LeftButton);
+    EXPECT_TRUE(state().desk.timelineKeys) << "a press in the timeline takes the arrow keys";
     EXPECT_TRUE(waitUntil([&] {
         const auto stored = run(SettingsService::readRaw(QString::fromLatin1(StudioPrefs::kSettingKey)));
         return stored && stored->contains(QStringLiteral("\"bottomView\":\"timeline\""));
     }));
     desk.setBottomView(QStringLiteral("panels"));
     EXPECT_FALSE(state().desk.tlPaused);
+}
+
+TEST_F(LiveDesk, TheTextViewsAndTheFullScreenPictureTakeThePlaceOfTheLayout)
+{
+    bool settingsOpen = false;
+    int inputsCleared = 0;
+    int framings = 0;
+    StudioHooks hooks;
+    hooks.desk.textSettingsOpen = [&] { return settingsOpen; };
+    hooks.desk.clearTextInputs = [&] { ++inputsCleared; };
+    hooks.desk.reconcilePhotoFraming = [&] { ++framings; };
+    LiveStudioDesk& desk = open(std::move(hooks));
+    screen->resize(1280, 800);
+    screen->show();
+    settle(desk);
+    EXPECT_GT(framings, 0) << "every build runs the photo framing first";
+    EXPECT_EQ(desk.layout(), LiveStudioDesk::Layout::landscape);
+    EXPECT_EQ(desk.findChild<QWidget*>(QStringLiteral("deskWebPages")), nullptr) << "no web pages in the scene";
+    EXPECT_EQ(desk.findChild<QWidget*>(QStringLiteral("deskHeadphones"))->toolTip(), QStringLiteral("Headphones off"));
+
+    // The typing view needs the text panel open.
+    desk.toggleTextPortrait();
+    EXPECT_EQ(inputsCleared, 1);
+    settle(desk);
+    EXPECT_EQ(desk.layout(), LiveStudioDesk::Layout::landscape);
+    desk.zqOpenTool(StudioInspector::scroll);
+    EXPECT_FALSE(state().textPortrait);
+    desk.toggleTextPortrait();
+    state().inspector = StudioInspector::text;
+    settle(desk);
+    EXPECT_EQ(desk.layout(), LiveStudioDesk::Layout::textFull);
+    EXPECT_TRUE(desk.findChild<DeskSlot*>(DeskSlot::objectNameFor(QStringLiteral("textFullScreenView")))->isVisible());
+    desk.toggleTextPortrait();
+    EXPECT_EQ(inputsCleared, 2) << "only turning it on empties the inputs";
+
+    // The full screen picture, with the text settings in a 240 px column while open.
+    state().fullScreen = true;
+    settle(desk);
+    EXPECT_EQ(desk.layout(), LiveStudioDesk::Layout::fullscreenPreview);
+    EXPECT_EQ(desk.findChild<DeskSlot*>(DeskSlot::objectNameFor(QStringLiteral("textSettingsPanel"))), nullptr);
+    settingsOpen = true;
+    settle(desk);
+    auto* column = desk.findChild<DeskSlot*>(DeskSlot::objectNameFor(QStringLiteral("textSettingsPanel")));
+    ASSERT_NE(column, nullptr);
+    EXPECT_TRUE(column->isVisible());
+    EXPECT_EQ(column->width(), 240);
+    state().fullScreen = false;
+    screen->resize(600, 1000);
+    settle(desk);
+    EXPECT_EQ(desk.layout(), LiveStudioDesk::Layout::portrait);
+    // In studio mode only the stage carries handles; outside it every surface is clean on air.
+    state().desk.studioMode = true;
+    EXPECT_FALSE(desk.cleanPreview(true));
+    EXPECT_TRUE(desk.cleanPreview(false));
+    state().desk.studioMode = false;
+    state().onAir = true;
+    EXPECT_TRUE(desk.cleanPreview(true));
+    state().onAir = false;
+    screen->hide();
 }
 
 TEST_F(LiveDesk, TheDeskOnAVirtualScreen)

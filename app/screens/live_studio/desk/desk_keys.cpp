@@ -46,6 +46,16 @@ bool DeskKeys::eventFilter(QObject* watched, QEvent* event)
         s.desk.handDragging = false;
         return false;
     }
+    if (type == QEvent::MouseButtonPress) {
+        // The canvas clears the mark; a press in the timeline dock sets it.
+        for (auto* w = qobject_cast<QWidget*>(watched); w; w = w->parentWidget()) {
+            if (w->objectName() == QLatin1String(LiveStudioDesk::kTimelineDockName)) {
+                desk_.state().desk.timelineKeys = true;
+                break;
+            }
+        }
+        return false;
+    }
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return false;
     // Each key reaches the filter for the window and again for the focus widget: take the widget's.

@@ -384,9 +384,13 @@ QWidget* LiveStudioDesk::buildBottom(QWidget* parent)
     holder->setObjectName(QStringLiteral("deskBottom"));
     holder->setFixedHeight(s.desk.studioMode ? s.desk.layoutBottomH : s.desk.dockH.value_or(ldp::kDeskDockDefaultH));
     QVBoxLayout* layout = ldp::columnOf(holder, 6);
-    if (s.desk.studioMode && s.desk.bottomView == QLatin1String("timeline"))
-        ldp::placeIn(layout, slot(QStringLiteral("pcTimeline"), tr("Timeline")), 1);
-    else
+    if (s.desk.studioMode && s.desk.bottomView == QLatin1String("timeline")) {
+        // A press anywhere in it makes the timeline the target of the arrow keys (DeskKeys).
+        auto* wrap = new QWidget(holder);
+        wrap->setObjectName(QString::fromLatin1(kTimelineDockName));
+        ldp::placeIn(ldp::columnOf(wrap), slot(QStringLiteral("pcTimeline"), tr("Timeline")), 1);
+        ldp::placeIn(layout, wrap, 1);
+    } else
         ldp::placeIn(layout, docks_, 1);
     return holder;
 }

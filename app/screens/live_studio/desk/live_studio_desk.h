@@ -40,6 +40,9 @@ class LiveStudioDesk : public QWidget {
     Q_OBJECT
 public:
     enum class Layout { landscape, portrait, textFull, fullscreenPreview };
+    // The desk has one design, the desktop one.
+    static constexpr bool zqDesktop = true;
+    static constexpr const char* kTimelineDockName = "deskTimelineDock";
 
     explicit LiveStudioDesk(LiveStreamScreen& screen, QWidget* parent = nullptr);
     ~LiveStudioDesk() override;
