@@ -18,6 +18,7 @@
 #include "app/screens/live_studio/desk/desk_controls.h"
 #include "app/screens/live_studio/desk/desk_docks.h"
 #include "app/screens/live_studio/desk/desk_file_menu.h"
+#include "app/screens/live_studio/desk/desk_monitors.h"
 #include "app/screens/live_studio/desk/desk_side_panel.h"
 #include "app/screens/live_studio/desk/desk_slot.h"
 #include "app/screens/live_studio/desk/desk_tab_strip.h"
@@ -637,6 +638,101 @@ TEST_F(LiveDesk, TheTextViewsAndTheFullScreenPictureTakeThePlaceOfTheLayout)
     screen->hide();
 }
 
+TEST(LiveDeskMonitors, EachMonitorShowsThePictureOfItsScene)
+{
+    using P = DeskMonitors::Picture;
+    struct Row {
+        const char* name;
+        bool previewOn;
+        bool onAir;
+        int scene;
+        bool pvTexture;
+        bool transition;
+        P picture;
+    };
+    const std::vector<Row> rows = {
+        {"nothing runs", false, false, 0, true, false, P::card},
+        {"program scene", true, false, 0, true, false, P::program},
+        {"program scene in a transition", true, false, 0, true, true, P::previewEngine},
+        {"another scene", true, false, 1, true, false, P::previewEngine},
+        {"another scene, no preview texture", true, false, 1, false, false, P::darkBox},
+        {"on air without the preview flag", false, true, 1, true, false, P::previewEngine},
+    };
+    LiveStudioState s;
+    s.book.landscape = LiveScenes({LiveScene(QStringLiteral("a"), QStringLiteral("A")), LiveScene(QStringLiteral("b"), QStringLiteral("B"))}, 0);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        s.previewOn = row.previewOn;
+        s.onAir = row.onAir;
+        EXPECT_EQ(DeskMonitors::livePreview(s, row.scene, row.pvTexture, row.transition), row.picture);
+    }
+}
+
+TEST_F(LiveDesk, TakeSendsThePreviewSceneToProgramWithTheDesksTransition)
+{
+    LiveStudioDesk& desk = open();
+    screen->resize(1280, 800);
+    screen->show();
+    struct Row {
+        const char* take;
+        bool swap;
+        const char* cover;
+        int preview;
+    };
+    const std::vector<Row> rows = {
+        {"cut", false, "null", 1}, {"cut", true, "null", 0},   {"fade", false, "fade", 1},
+        {"fade", true, "fade", 0}, {"cover", false, "null", 1}, {"cover", true, "null", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.take) + (row.swap ? " swapped" : ""));
+        state().scenes().active = 0;
+        run(screen->pushActiveScene());   // the program engine shows scene "a"
+        state().editIdx = 1;
+        state().desk.studioMode = true;
+        state().desk.monLayout = QStringLiteral("side");
+        state().desk.take = QString::fromLatin1(row.take);
+        state().desk.takeSwap = row.swap;
+        settle(desk);
+        auto* button = desk.findChild<QAbstractButton*>(QStringLiteral("deskTake"));
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isEnabled());
+        fake.clear();
+        button->click();
+        EXPECT_EQ(state().scenes().active, 1);
+        EXPECT_EQ(state().editIdx, row.preview);
+        ASSERT_TRUE(waitUntil([&] { return fake.count("setScene") == 1; }));
+        const engine::EncodableValue coverArgs = fake.lastArgs("setNextCover");
+        const auto* args = coverArgs.getIf<engine::EncodableMap>();
+        ASSERT_NE(args, nullptr);
+        const auto type = args->find(engine::EncodableValue("type"));
+        ASSERT_NE(type, args->end());
+        const std::string* text = type->second.getIf<std::string>();
+        EXPECT_EQ(text ? *text : std::string("null"), row.cover);
+        const engine::EncodableValue sceneArgs = fake.lastArgs("setScene");
+        const auto* sceneMap = sceneArgs.getIf<engine::EncodableMap>();
+        ASSERT_NE(sceneMap, nullptr);
+        const std::string* sent = sceneMap->at(engine::EncodableValue("scene")).getIf<std::string>();
+        ASSERT_NE(sent, nullptr);
+        EXPECT_NE(sent->find("\"b\""), std::string::npos) << "the Preview scene went on program";
+        // Preview showing the program scene holds TAKE back.
+        state().editIdx = 1;
+        settle(desk);
+        EXPECT_FALSE(desk.findChild<QAbstractButton*>(QStringLiteral("deskTake"))->isEnabled());
+    }
+    // On air with the program scene on Preview, the Preview monitor says it is locked.
+    state().onAir = true;
+    settle(desk);
+    auto* chip = desk.findChild<QWidget*>(QStringLiteral("deskLockChip"));
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->toolTip(), QStringLiteral("Pick another scene in Preview to edit it."));
+    EXPECT_NE(desk.findChild<QWidget*>(QStringLiteral("deskProgramTag")), nullptr);
+    state().editIdx = 0;
+    settle(desk);
+    EXPECT_EQ(desk.findChild<QWidget*>(QStringLiteral("deskLockChip")), nullptr);
+    state().onAir = false;
+    screen->hide();
+}
+
 TEST_F(LiveDesk, TheDeskOnAVirtualScreen)
 {
     if (qgetenv("QT_QPA_PLATFORM") != "xcb")
@@ -669,8 +765,19 @@ TEST_F(LiveDesk, TheDeskOnAVirtualScreen)
     EXPECT_EQ(desk.layout(), LiveStudioDesk::Layout::portrait);
     state().onAir = true;
     state().desk.studioMode = true;
+    state().desk.monLayout = QStringLiteral("side");
+    state().editIdx = state().scenes().active;
     state().desk.dockTab = QStringLiteral("controls");
     shot(1280, 800, "live_desk_controls_live");
+    state().desk.monLayout = QStringLiteral("stage");
+    shot(1280, 800, "live_desk_stage_live");
+    state().desk.monLayout = QStringLiteral("side");
+    state().desk.studioMode = false;
+    state().onAir = false;
+    state().previewOn = false;
+    state().previewTexture = -1;
+    shot(1280, 800, "live_desk_card");
+    state().desk.studioMode = true;
     state().onAir = false;
     settle(desk);
     auto* file = desk.findChild<QWidget*>(QStringLiteral("deskFileButton"));

@@ -17,6 +17,7 @@
 #include "app/screens/live_studio/desk/desk_hooks.h"
 #include "app/screens/live_studio/desk/desk_keys.h"
 #include "app/screens/live_studio/desk/desk_kit.h"
+#include "app/screens/live_studio/desk/desk_monitors.h"
 #include "app/screens/live_studio/desk/desk_side_panel.h"
 #include "app/screens/live_studio/desk/desk_slot.h"
 #include "app/screens/live_studio/desk/desk_tab_strip.h"
@@ -97,6 +98,7 @@ LiveStudioDesk::LiveStudioDesk(LiveStreamScreen& screen, QWidget* parent)
     parking_->hide();
     side_ = new DeskSidePanel(*this, parking_);
     docks_ = new DeskDocks(*this, parking_);
+    monitors_ = new DeskMonitors(*this, parking_);
     fileMenu_ = new DeskFileMenu(*this, this);
     keys_ = new DeskKeys(*this);
     connect(&screen_, &LiveStreamScreen::studioChanged, this, &LiveStudioDesk::requestBuild);
@@ -184,7 +186,8 @@ void LiveStudioDesk::buildNow()
         layout_ = Layout::landscape;
 
     const QString key = pageKey();
-    if (!page_ || key != pageKey_) {
+    const bool rebuilt = !page_ || key != pageKey_;
+    if (rebuilt) {
         pageKey_ = key;
         if (page_) {
             park(page_);
@@ -211,6 +214,9 @@ void LiveStudioDesk::buildNow()
     }
     side_->refresh();
     docks_->refresh();
+    // The monitors share the tool rail with the portrait layout: they build only where they show.
+    if (layout_ == Layout::landscape)
+        monitors_->refresh(rebuilt);
     fileMenu_->refresh();
 }
 
@@ -267,6 +273,7 @@ void LiveStudioDesk::park(QWidget* container)
     };
     parkOne(side_);
     parkOne(docks_);
+    parkOne(monitors_);
     for (const QPointer<QWidget>& w : std::as_const(slots_))
         parkOne(w.data());
 }
@@ -406,7 +413,7 @@ QWidget* LiveStudioDesk::buildLandscape()
     auto* middle = new QHBoxLayout;
     middle->setContentsMargins(6, 6, 6, 0);
     middle->setSpacing(6);
-    ldp::placeIn(middle, slot(QStringLiteral("pcMonitors"), tr("Monitors")), 1);
+    ldp::placeIn(middle, monitors_, 1);
     if (s.desk.propsPin || hasSelection()) {
         side_->setFixedWidth(s.desk.propsW);
         ldp::placeIn(middle, side_);

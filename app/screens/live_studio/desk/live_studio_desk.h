@@ -28,6 +28,7 @@ class DeskControls;
 class DeskDocks;
 class DeskFileMenu;
 class DeskKeys;
+class DeskMonitors;
 class DeskSidePanel;
 class LiveStreamScreen;
 class QVBoxLayout;
@@ -102,6 +103,7 @@ public:
     DeskSidePanel* sidePanel() const { return side_; }
     DeskFileMenu* fileMenu() const { return fileMenu_; }
     DeskKeys* keys() const { return keys_; }
+    DeskMonitors* monitors() const { return monitors_; }
 
     // ---- Controls ----
     // Starts or stops the output with `record` as the start-mode preset.
@@ -152,6 +154,7 @@ private:
     DeskDocks* docks_ = nullptr;
     DeskFileMenu* fileMenu_ = nullptr;
     DeskKeys* keys_ = nullptr;
+    DeskMonitors* monitors_ = nullptr;
     bool buildPending_ = false;
     bool framePending_ = false;
     std::vector<std::function<void()>> frameSteps_;
