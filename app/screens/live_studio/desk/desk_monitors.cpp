@@ -87,8 +87,9 @@ void DeskMonitors::refresh(bool force)
     if (body_ && key == key_ && !force)
         return;
     key_ = key;
+    // The slots (the scrub bars among them) go back to the desk before the rebuild.
+    desk_.park(this);
     if (body_) {
-        desk_.park(body_);
         body_->hide();
         body_->setParent(nullptr);
         body_->deleteLater();
@@ -117,23 +118,33 @@ void DeskMonitors::refresh(bool force)
         shots->show();
         row->addLayout(column, 1);
     } else {
-        auto* program = new QVBoxLayout;
+        // Both monitors take half the row, whatever their label rows ask for.
+        auto* programColumn = new QWidget(body_);
+        programColumn->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        auto* program = new QVBoxLayout(programColumn);
+        program->setContentsMargins(0, 0, 0, 0);
         program->setSpacing(4);
-        program->addWidget(dmp::monitorCaption(tr("PROGRAM"), desk_.colors().red, body_));
-        program->addWidget(buildProgram(body_), 1);
-        row->addLayout(program, 1);
+        program->addWidget(dmp::monitorCaption(tr("PROGRAM"), desk_.colors().red, programColumn));
+        auto* spacer = new QWidget(programColumn);
+        spacer->setFixedHeight(kAidsRowHeight);
+        program->addWidget(spacer);
+        program->addWidget(buildProgram(programColumn), 1);
+        row->addWidget(programColumn, 1);
         auto* takeButton = new ZqButton(tr("TAKE"), body_);
         takeButton->setObjectName(QStringLiteral("deskTake"));
         takeButton->setPrimary(true);
         takeButton->setEnabled(takeEnabled());
         connect(takeButton, &QAbstractButton::clicked, this, [this] { take(); });
         row->addWidget(takeButton, 0, Qt::AlignVCenter);
-        auto* preview = new QVBoxLayout;
+        auto* previewColumn = new QWidget(body_);
+        previewColumn->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        auto* preview = new QVBoxLayout(previewColumn);
+        preview->setContentsMargins(0, 0, 0, 0);
         preview->setSpacing(4);
-        preview->addWidget(buildPreviewLabel(body_));
+        preview->addWidget(buildPreviewLabel(previewColumn));
         const bool pvTexture = LivePreviewSession::instance().textureId().has_value();
-        preview->addWidget(buildPicture(livePreview(s, s.stageIdx(), pvTexture), body_), 1);
-        row->addLayout(preview, 1);
+        preview->addWidget(buildPicture(livePreview(s, s.stageIdx(), pvTexture), previewColumn), 1);
+        row->addWidget(previewColumn, 1);
     }
     layout_->addWidget(body_, 1);
     if (s.onAir) {
@@ -215,9 +226,12 @@ QWidget* DeskMonitors::buildPreviewLabel(QWidget* parent)
     LiveStudioState& s = desk_.state();
     auto* label = new QWidget(parent);
     label->setObjectName(QStringLiteral("deskPreviewLabel"));
-    auto* row = new QHBoxLayout(label);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto* rows = new QVBoxLayout(label);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(4);
+    auto* row = new QHBoxLayout;
     row->setSpacing(4);
+    rows->addLayout(row);
     row->addWidget(dmp::monitorCaption(tr("PREVIEW"), desk_.colors().green, label));
     if (s.isProgramScene(s.stageIdx())) {
         auto* tag = new ZqTag(tr("● IN PROGRAM"), ZqTone::redSoft, label);
@@ -231,6 +245,12 @@ QWidget* DeskMonitors::buildPreviewLabel(QWidget* parent)
         row->addWidget(lock);
     }
     row->addStretch(1);
+    auto* aids = new QWidget(label);
+    aids->setFixedHeight(kAidsRowHeight);
+    auto* aidsRow = new QHBoxLayout(aids);
+    aidsRow->setContentsMargins(0, 0, 0, 0);
+    aidsRow->setSpacing(4);
+    rows->addWidget(aids);
     auto toggle = [&](const QString& name, const QString& text, bool on, std::function<void()> flip) {
         QAbstractButton* chip = DeskKit::zqChip(text, [this, flip] {
             flip();
@@ -238,7 +258,7 @@ QWidget* DeskMonitors::buildPreviewLabel(QWidget* parent)
             desk_.requestBuild();
         }, on, label);
         chip->setObjectName(name);
-        row->addWidget(chip);
+        aidsRow->addWidget(chip);
     };
     toggle(QStringLiteral("deskAidGrid"), tr("Grid"), s.desk.showGrid, [this] { desk_.state().desk.showGrid = !desk_.state().desk.showGrid; });
     toggle(QStringLiteral("deskAidSafe"), tr("Safe area"), s.desk.showSafe, [this] { desk_.state().desk.showSafe = !desk_.state().desk.showSafe; });
@@ -248,6 +268,7 @@ QWidget* DeskMonitors::buildPreviewLabel(QWidget* parent)
         d.pvCue = !d.pvCue;
         d.pvSyncKey.clear();
     });
+    aidsRow->addStretch(1);
     return label;
 }
 

@@ -16,6 +16,8 @@ struct LiveStudioState;
 class DeskMonitors : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kAidsRowHeight = 28;
+
     // What a monitor of a scene shows.
     enum class Picture { card, program, previewEngine, darkBox };
 

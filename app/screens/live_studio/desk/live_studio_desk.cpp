@@ -36,7 +36,7 @@
 namespace {
 namespace live_studio_desk_parts {
 
-constexpr int kDeskDockDefaultH = 240;
+constexpr int kDeskDockDefaultH = 260;
 constexpr int kDeskToolRailW = 56;
 constexpr int kDeskTextSettingsW = 240;
 constexpr double kDeskZoomMin = 0.1;
@@ -268,7 +268,8 @@ void LiveStudioDesk::park(QWidget* container)
     if (!container)
         return;
     auto parkOne = [&](QWidget* w) {
-        if (w && container->isAncestorOf(w))
+        // isAncestorOf() holds for the widget itself: a container never parks itself.
+        if (w && w != container && container->isAncestorOf(w))
             w->setParent(parking_);
     };
     parkOne(side_);
