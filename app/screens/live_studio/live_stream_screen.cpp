@@ -1,6 +1,7 @@
 #include "app/screens/live_studio/live_stream_screen.h"
 
 #include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 
@@ -91,6 +92,12 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     pcLayout_ = std::make_unique<PcLayout>(*this);
     auto opening = open(std::move(projectId));
     Q_UNUSED(opening);
+
+    // ---- The desk frame: it takes the place of the summary and the picture line ----
+    desk_ = new LiveStudioDesk(*this, this);
+    layout->addWidget(desk_, 1);
+    summary_->hide();
+    picture_->hide();
 }
 
 LiveStreamScreen::~LiveStreamScreen()

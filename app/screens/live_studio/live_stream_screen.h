@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 
+class LiveStudioDesk;
 class QLabel;
 class PcLayout;
 struct LiveStudioState;
@@ -76,6 +77,9 @@ public:
     // The edited scene, layout mode, undo and redo, snapping and drawing order.
     PcLayout& pcLayout() { return *pcLayout_; }
 
+    // ---- The desk frame ----
+    LiveStudioDesk* desk() const { return desk_; }
+
 signals:
     void studioChanged();
 
@@ -108,4 +112,7 @@ private:
 
     // ---- Canvas editing ----
     std::unique_ptr<PcLayout> pcLayout_;
+
+    // ---- The desk frame ----
+    LiveStudioDesk* desk_ = nullptr;
 };

@@ -63,6 +63,23 @@ struct DeskState {
     QSet<QString> mutedKeys;
     QString lastExtraMicsSent;
     QString lastCallsAudioSent;
+
+    // ---- The desk frame: preferences (stored in "live_studio_prefs") and view keys ----
+    int quality = 20;                       // the Preview monitor's frame rate: 10 or 20
+    QString take = QStringLiteral("cut");   // TAKE's transition: "cut", "fade" or "cover"
+    int fadeMs = 500;                       // TAKE's fade length
+    int propsW = 320;                       // the side panel's width
+    bool propsPin = true;                   // the side panel stays open without a selection
+    int layoutBottomH = 260;                // the bottom dock's height in studio mode
+    std::optional<int> dockH;               // the bottom dock's height outside it, once set
+    QString bottomView = QStringLiteral("panels");   // "panels" or "timeline"
+    bool takeSwap = false;                  // after TAKE, Preview shows the former program scene
+    QString monLayout = QStringLiteral("side");      // "side" or "stage"
+    bool tlPaused = false;
+    // The hand tool, Ctrl and the zoom are the canvas's (CanvasEditState).
+    bool programEnlarged = false;
+    int scrollTab = 0;                      // the ticker the ticker panel edits
+    bool timelineKeys = false;              // the arrow keys go to the timeline (set by a press in it)
 };
 
 struct LiveStudioState {
@@ -113,6 +130,12 @@ struct LiveStudioState {
     // ---- Canvas editing ----
     // Layout mode, selections, hand tool and view, undo history and snapping of the canvas.
     CanvasEditState canvas;
+
+    // ---- The desk frame ----
+    bool editBoxes = false;                 // box editing: the top bar shows the add pills
+    bool fullScreen = false;                // the full screen program picture
+    bool textPortrait = false;              // the full screen typing view
+    std::optional<bool> startModePreset;    // the output mode a start runs with (true: record)
 
     bool portrait() const { return orientation == StudioOrientation::portrait; }
     LiveScenes& scenes() { return book.scenes(portrait()); }

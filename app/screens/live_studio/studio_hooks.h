@@ -6,6 +6,7 @@
 
 #include "app/models/json_read.h"
 #include "app/models/live/scene_book.h"
+#include "app/screens/live_studio/desk/desk_hooks.h"
 
 #include <functional>
 
@@ -103,4 +104,7 @@ struct StudioHooks {
     Step thumbSchedule;
     // Marks a text box's rendered picture stale (by text id) so it is rendered again.
     std::function<void(const QString& textId)> textPanelStale;
+
+    // ---- The desk frame ----
+    DeskHooks desk;
 };

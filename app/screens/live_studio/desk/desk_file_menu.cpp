@@ -1,0 +1,39 @@
+#include "app/screens/live_studio/desk/desk_file_menu.h"
+
+#include "app/screens/live_studio/desk/desk_hooks.h"
+#include "app/screens/live_studio/desk/live_studio_desk.h"
+#include "app/screens/live_studio/live_studio_state.h"
+
+DeskFileMenu::DeskFileMenu(LiveStudioDesk& desk, QWidget* parent)
+    : QMenu(parent)
+    , desk_(desk)
+{
+    setObjectName(QStringLiteral("deskFileMenu"));
+    setTitle(tr("File"));
+    newScene_ = addAction(tr("New scene"), this, [this] { desk_.newScene(); });
+    saveAsTemplate_ = addAction(tr("Save as template"), this, [this] {
+        if (desk_.hooks().saveAsTemplate)
+            desk_.hooks().saveAsTemplate();
+    });
+    addSeparator();
+    // The shortcut text only: the desk's key handler is the one path of the keys.
+    undo_ = addAction(tr("Undo") + QStringLiteral("\tCtrl+Z"), this, [this] {
+        if (desk_.hooks().undo)
+            desk_.hooks().undo();
+    });
+    redo_ = addAction(tr("Redo") + QStringLiteral("\tCtrl+Y"), this, [this] {
+        if (desk_.hooks().redo)
+            desk_.hooks().redo();
+    });
+    connect(this, &QMenu::aboutToShow, this, &DeskFileMenu::refresh);
+    refresh();
+}
+
+void DeskFileMenu::refresh()
+{
+    const DeskHooks& h = desk_.hooks();
+    const bool draft = h.hasDraft && h.hasDraft();
+    saveAsTemplate_->setEnabled(desk_.state().editScene() != nullptr && static_cast<bool>(h.saveAsTemplate));
+    undo_->setEnabled(draft && h.undoDepth && h.undoDepth() > 0 && static_cast<bool>(h.undo));
+    redo_->setEnabled(draft && h.redoDepth && h.redoDepth() > 0 && static_cast<bool>(h.redo));
+}

@@ -1,0 +1,84 @@
+#pragma once
+// What the studio desk asks of the parts that fill its slots later (web pages, phone
+// cameras, the canvas, texts, the timeline, the output). An empty hook is skipped, or
+// answers its plain default (none, false, zero), so the desk runs on its own until
+// those parts fill their hooks.
+
+#include <functional>
+
+class QKeyEvent;
+class QString;
+class QWidget;
+
+struct DeskHooks {
+    using Step = std::function<void()>;
+
+    // ---- Slots ----
+    // The widget of the named desk slot ("mLogo", "mixer", "monitors"…), built by the part
+    // that owns it; none keeps the slot's placeholder.
+    std::function<QWidget*(const QString& slot, QWidget* parent)> fillSlot;
+
+    // ---- Build ----
+    // Runs first in every build of the desk.
+    Step reconcilePhotoFraming;
+    // A text's settings column is open (the full screen preview then shows it).
+    std::function<bool()> textSettingsOpen;
+    // Empties the text inputs when the full screen typing view turns on.
+    Step clearTextInputs;
+    // The sources view of the portrait layout is open.
+    std::function<bool()> sourcesOpen;
+
+    // ---- Head bar ----
+    std::function<int()> browserWindowsInScene;
+    std::function<bool()> browserMarked;   // a paused or muted web page exists
+    Step openBrowserList;
+    std::function<bool()> phoneCameraConnected;
+    Step openPhoneCameraPage;
+    std::function<bool()> monitorOn;
+    Step toggleMonitor;
+
+    // ---- Top bar in box editing ----
+    Step addBox;
+    Step addText;
+    Step addShape;
+    Step openSceneCode;
+
+    // ---- Keys and view tools ----
+    // Offered every key first; answers whether it took the key.
+    std::function<bool(QKeyEvent*)> layoutKey;
+    Step zoomFit;
+    // Takes a zoom the keys ask for; without it the desk keeps the zoom itself.
+    std::function<void(double)> zoomTo;
+    Step viewChanged;
+    // The canvas selection; without them the desk looks at the box, text and sticker
+    // selection and the open item panel.
+    std::function<bool()> hasSelection;
+    Step deselectAll;
+
+    // ---- File menu ----
+    // The edited scene's undo state: whether a draft exists and its stack depths.
+    std::function<bool()> hasDraft;
+    std::function<int()> undoDepth;
+    std::function<int()> redoDepth;
+    Step undo;
+    Step redo;
+    Step saveAsTemplate;
+
+    // ---- Bottom dock ----
+    Step timelineStart;
+    Step timelineStop;
+
+    // ---- Controls ----
+    // Starts or stops the output; calls `finished` when the flow has ended.
+    std::function<void(const Step& finished)> toggleLive;
+    // The output's phase while a start or stop runs ("starting", "stopping"…).
+    std::function<QString()> livePhase;
+    Step exitStudio;
+    Step studioModeChanged;
+
+    // ---- Inspector ----
+    // Makes ticker `index` the edited one.
+    std::function<void(int index)> switchScrollTab;
+    // Extra resets of the Home action (the key colour pick, for one).
+    Step goHome;
+};

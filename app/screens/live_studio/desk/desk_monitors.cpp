@@ -1,0 +1,294 @@
+#include "app/screens/live_studio/desk/desk_monitors.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/config/zq_colors.h"
+#include "app/screens/live_studio/desk/desk_kit.h"
+#include "app/screens/live_studio/desk/live_studio_desk.h"
+#include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/live_studio_state.h"
+#include "app/services/live/live_preview_session.h"
+#include "app/widgets/desk/zq_button.h"
+#include "app/widgets/desk/zq_tag.h"
+#include "app/widgets/spinner.h"
+#include "engine_qt/texture_view.h"
+
+namespace {
+namespace desk_monitors_parts {
+
+void fireMonitorTask(QCoro::Task<void>&& task)
+{
+    auto started = std::move(task);
+    Q_UNUSED(started);
+}
+
+QLabel* monitorCaption(const QString& text, std::uint32_t colour, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: 700;").arg(DeskKit::css(colour)));
+    return label;
+}
+
+} // namespace desk_monitors_parts
+} // namespace
+
+namespace dmp = desk_monitors_parts;
+
+DeskMonitors::Picture DeskMonitors::livePreview(const LiveStudioState& state, int sceneIndex, bool previewEngineTexture,
+                                                bool inTransition)
+{
+    if (!state.previewOn && !state.onAir)
+        return Picture::card;
+    if (state.isProgramScene(sceneIndex))
+        return inTransition ? Picture::previewEngine : Picture::program;
+    return previewEngineTexture ? Picture::previewEngine : Picture::darkBox;
+}
+
+DeskMonitors::DeskMonitors(LiveStudioDesk& desk, QWidget* parent)
+    : QWidget(parent)
+    , desk_(desk)
+{
+    setObjectName(QStringLiteral("deskMonitors"));
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+}
+
+QString DeskMonitors::currentKey() const
+{
+    const LiveStudioState& s = desk_.state();
+    const bool pvTexture = LivePreviewSession::instance().textureId().has_value();
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+        .arg(s.desk.studioMode)
+        .arg(s.desk.monLayout)
+        .arg(s.previewOn)
+        .arg(s.onAir)
+        .arg(s.previewTexture)
+        .arg(s.busy || s.restarting || s.starting)
+        .arg(static_cast<int>(livePreview(s, s.stageIdx(), pvTexture)))
+        .arg(s.editLocked())
+        .arg(QStringLiteral("%1/%2/%3/%4/%5/%6")
+                 .arg(s.desk.showGrid)
+                 .arg(s.desk.showSafe)
+                 .arg(s.desk.snapOn)
+                 .arg(s.desk.pvCue)
+                 .arg(s.isProgramScene(s.stageIdx()))
+                 .arg(s.stageIdx()));
+}
+
+void DeskMonitors::refresh(bool force)
+{
+    const QString key = currentKey();
+    if (body_ && key == key_ && !force)
+        return;
+    key_ = key;
+    // The slots (the scrub bars among them) go back to the desk before the rebuild.
+    desk_.park(this);
+    if (body_) {
+        body_->hide();
+        body_->setParent(nullptr);
+        body_->deleteLater();
+    }
+    const LiveStudioState& s = desk_.state();
+    body_ = new QWidget(this);
+    auto* row = new QHBoxLayout(body_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    if (!s.desk.studioMode) {
+        row->addWidget(buildProgram(body_), 1);
+    } else if (s.desk.monLayout == QLatin1String("stage")) {
+        QWidget* rail = desk_.slot(QStringLiteral("pcPresetTools"), tr("Tools"));
+        rail->setFixedWidth(56);
+        row->addWidget(rail);
+        rail->show();
+        auto* column = new QVBoxLayout;
+        column->setSpacing(4);
+        column->addWidget(buildPreviewLabel(body_));
+        QWidget* work = desk_.slot(QStringLiteral("pcWorkArea"), tr("Work area"));
+        column->addWidget(work, 1);
+        work->show();
+        QWidget* shots = desk_.slot(QStringLiteral("pcStudioShotBar"), tr("Shot bar"));
+        shots->setFixedHeight(32);
+        column->addWidget(shots);
+        shots->show();
+        row->addLayout(column, 1);
+    } else {
+        // Both monitors take half the row, whatever their label rows ask for.
+        auto* programColumn = new QWidget(body_);
+        programColumn->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        auto* program = new QVBoxLayout(programColumn);
+        program->setContentsMargins(0, 0, 0, 0);
+        program->setSpacing(4);
+        program->addWidget(dmp::monitorCaption(tr("PROGRAM"), desk_.colors().red, programColumn));
+        auto* spacer = new QWidget(programColumn);
+        spacer->setFixedHeight(kAidsRowHeight);
+        program->addWidget(spacer);
+        program->addWidget(buildProgram(programColumn), 1);
+        row->addWidget(programColumn, 1);
+        auto* takeButton = new ZqButton(tr("TAKE"), body_);
+        takeButton->setObjectName(QStringLiteral("deskTake"));
+        takeButton->setPrimary(true);
+        takeButton->setEnabled(takeEnabled());
+        connect(takeButton, &QAbstractButton::clicked, this, [this] { take(); });
+        row->addWidget(takeButton, 0, Qt::AlignVCenter);
+        auto* previewColumn = new QWidget(body_);
+        previewColumn->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        auto* preview = new QVBoxLayout(previewColumn);
+        preview->setContentsMargins(0, 0, 0, 0);
+        preview->setSpacing(4);
+        preview->addWidget(buildPreviewLabel(previewColumn));
+        const bool pvTexture = LivePreviewSession::instance().textureId().has_value();
+        preview->addWidget(buildPicture(livePreview(s, s.stageIdx(), pvTexture), previewColumn), 1);
+        row->addWidget(previewColumn, 1);
+    }
+    layout_->addWidget(body_, 1);
+    if (s.onAir) {
+        QWidget* scrub = desk_.slot(QStringLiteral("videoScrubBars"), tr("Scrub bars"));
+        scrub->setFixedHeight(32);
+        layout_->addWidget(scrub);
+        scrub->show();
+    }
+    body_->show();
+}
+
+QWidget* DeskMonitors::buildProgram(QWidget* parent)
+{
+    const LiveStudioState& s = desk_.state();
+    if (s.previewTexture >= 0)
+        return buildPicture(Picture::program, parent);
+    return buildCard(parent);
+}
+
+QWidget* DeskMonitors::buildPicture(Picture picture, QWidget* parent)
+{
+    const LiveStudioState& s = desk_.state();
+    if (picture == Picture::card)
+        return buildCard(parent);
+    std::int64_t texture = -1;
+    if (picture == Picture::program)
+        texture = s.previewTexture;
+    else if (picture == Picture::previewEngine)
+        texture = LivePreviewSession::instance().textureId().value_or(-1);
+    if (texture < 0) {
+        auto* dark = new QWidget(parent);
+        dark->setObjectName(QStringLiteral("deskMonitorDark"));
+        dark->setAttribute(Qt::WA_StyledBackground);
+        dark->setStyleSheet(QStringLiteral("background: #101010; border-radius: 6px;"));
+        return dark;
+    }
+    auto* view = new engine_qt::TextureView(parent);
+    view->setObjectName(picture == Picture::program ? QStringLiteral("deskProgramPicture")
+                                                    : QStringLiteral("deskPreviewPicture"));
+    view->setTextureId(texture);
+    return view;
+}
+
+QWidget* DeskMonitors::buildCard(QWidget* parent)
+{
+    const LiveStudioState& s = desk_.state();
+    auto* card = new QWidget(parent);
+    card->setObjectName(QStringLiteral("deskMonitorCard"));
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(QStringLiteral("#deskMonitorCard { background: #151515; border-radius: 6px; }"));
+    auto* column = new QVBoxLayout(card);
+    column->addStretch(1);
+    if (s.busy || s.restarting) {
+        auto* spin = new Spinner(28, 3, card);
+        spin->setObjectName(QStringLiteral("deskMonitorSpinner"));
+        column->addWidget(spin, 0, Qt::AlignHCenter);
+    } else {
+        column->addWidget(DeskKit::iconBtn(ZqIcon::Glyph::camera, tr("Camera"), {}, card, 40, 28), 0, Qt::AlignHCenter);
+        auto* start = new ZqButton(tr("Start preview"), card);
+        start->setObjectName(QStringLiteral("deskStartPreview"));
+        start->setIcon(ZqIcon::Glyph::play);
+        start->setPrimary(true);
+        start->setEnabled(!s.onAir);
+        connect(start, &QAbstractButton::clicked, this, [this] {
+            auto starting = desk_.screen().addCamera();
+            Q_UNUSED(starting);
+        });
+        column->addWidget(start, 0, Qt::AlignHCenter);
+        auto* caption = new QLabel(tr("Camera and mic are off"), card);
+        caption->setStyleSheet(QStringLiteral("color: #b0b0b0; font-size: 12px;"));
+        column->addWidget(caption, 0, Qt::AlignHCenter);
+    }
+    column->addStretch(1);
+    return card;
+}
+
+QWidget* DeskMonitors::buildPreviewLabel(QWidget* parent)
+{
+    LiveStudioState& s = desk_.state();
+    auto* label = new QWidget(parent);
+    label->setObjectName(QStringLiteral("deskPreviewLabel"));
+    auto* rows = new QVBoxLayout(label);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(4);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(4);
+    rows->addLayout(row);
+    row->addWidget(dmp::monitorCaption(tr("PREVIEW"), desk_.colors().green, label));
+    if (s.isProgramScene(s.stageIdx())) {
+        auto* tag = new ZqTag(tr("● IN PROGRAM"), ZqTone::redSoft, label);
+        tag->setObjectName(QStringLiteral("deskProgramTag"));
+        row->addWidget(tag);
+    }
+    if (s.editLocked()) {
+        auto* lock = new ZqTag(tr("On air · locked"), ZqTone::amber, label);
+        lock->setObjectName(QStringLiteral("deskLockChip"));
+        lock->setToolTip(tr("Pick another scene in Preview to edit it."));
+        row->addWidget(lock);
+    }
+    row->addStretch(1);
+    auto* aids = new QWidget(label);
+    aids->setFixedHeight(kAidsRowHeight);
+    auto* aidsRow = new QHBoxLayout(aids);
+    aidsRow->setContentsMargins(0, 0, 0, 0);
+    aidsRow->setSpacing(4);
+    rows->addWidget(aids);
+    auto toggle = [&](const QString& name, const QString& text, bool on, std::function<void()> flip) {
+        QAbstractButton* chip = DeskKit::zqChip(text, [this, flip] {
+            flip();
+            desk_.saveStudioPrefs();
+            desk_.requestBuild();
+        }, on, label);
+        chip->setObjectName(name);
+        aidsRow->addWidget(chip);
+    };
+    toggle(QStringLiteral("deskAidGrid"), tr("Grid"), s.desk.showGrid, [this] { desk_.state().desk.showGrid = !desk_.state().desk.showGrid; });
+    toggle(QStringLiteral("deskAidSafe"), tr("Safe area"), s.desk.showSafe, [this] { desk_.state().desk.showSafe = !desk_.state().desk.showSafe; });
+    toggle(QStringLiteral("deskAidSnap"), tr("Snap"), s.desk.snapOn, [this] { desk_.state().desk.snapOn = !desk_.state().desk.snapOn; });
+    toggle(QStringLiteral("deskAidCue"), s.desk.pvCue ? tr("Videos cued (first frame)") : tr("Videos playing"), s.desk.pvCue, [this] {
+        DeskState& d = desk_.state().desk;
+        d.pvCue = !d.pvCue;
+        d.pvSyncKey.clear();
+    });
+    aidsRow->addStretch(1);
+    return label;
+}
+
+bool DeskMonitors::takeEnabled() const
+{
+    const LiveStudioState& s = desk_.state();
+    return s.desk.studioMode && s.stageScene() && !s.isProgramScene(s.stageIdx());
+}
+
+void DeskMonitors::take()
+{
+    LiveStudioState& s = desk_.state();
+    if (!takeEnabled())
+        return;
+    const int former = s.scenes().active;
+    const int next = s.stageIdx();
+    s.pendingTransition = s.desk.take;
+    s.scenes().active = next;
+    s.editIdx = s.desk.takeSwap && former >= 0 ? former : next;
+    desk_.screen().saveScenes();
+    dmp::fireMonitorTask(desk_.screen().pushActiveScene(true));
+    desk_.requestBuild();
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The monitors of the desk. Outside studio mode one monitor: the program picture, or a
+// card with "Start preview" while the engine preview is off. In studio mode, laid out
+// "side" (Program and Preview side by side with TAKE between them) or "stage" (the tool
+// rail, the work area on the Preview scene and the shot bar). The Preview monitor carries
+// the "PREVIEW" row with the canvas-aid toggles, "IN PROGRAM" while it shows the program
+// scene, and the "On air · locked" chip while that scene is on air.
+
+#include <QString>
+#include <QWidget>
+
+class LiveStudioDesk;
+class QBoxLayout;
+struct LiveStudioState;
+
+class DeskMonitors : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kAidsRowHeight = 28;
+
+    // What a monitor of a scene shows.
+    enum class Picture { card, program, previewEngine, darkBox };
+
+    // Neither the engine preview nor the output runs: a card; the program scene: the
+    // program picture (the preview engine's during a scene transition); another scene:
+    // the preview engine's picture, or a dark box while it has none.
+    static Picture livePreview(const LiveStudioState& state, int sceneIndex, bool previewEngineTexture,
+                               bool inTransition = false);
+
+    explicit DeskMonitors(LiveStudioDesk& desk, QWidget* parent = nullptr);
+
+    // Rebuilt when what the monitors are made of changed, or always with `force`.
+    void refresh(bool force = false);
+    // Takes the Preview scene to program with the desk's transition.
+    void take();
+    bool takeEnabled() const;
+    QString shapeKey() const { return key_; }
+
+private:
+    QWidget* buildProgram(QWidget* parent);
+    QWidget* buildCard(QWidget* parent);
+    QWidget* buildPicture(Picture picture, QWidget* parent);
+    QWidget* buildPreviewLabel(QWidget* parent);
+    QString currentKey() const;
+
+    LiveStudioDesk& desk_;
+    QBoxLayout* layout_ = nullptr;
+    QWidget* body_ = nullptr;
+    QString key_;
+};

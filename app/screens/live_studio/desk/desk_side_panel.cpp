@@ -1,0 +1,101 @@
+#include "app/screens/live_studio/desk/desk_side_panel.h"
+
+#include <QVBoxLayout>
+
+#include "app/config/zq_colors.h"
+#include "app/screens/live_studio/desk/desk_kit.h"
+#include "app/screens/live_studio/desk/desk_tab_strip.h"
+#include "app/screens/live_studio/desk/inspector_router.h"
+#include "app/screens/live_studio/desk/live_studio_desk.h"
+#include "app/screens/live_studio/live_studio_state.h"
+
+DeskSidePanel::DeskSidePanel(LiveStudioDesk& desk, QWidget* parent)
+    : QWidget(parent)
+    , desk_(desk)
+{
+    setObjectName(QStringLiteral("deskSidePanel"));
+    setAttribute(Qt::WA_StyledBackground);
+    const ZqColors& c = desk_.colors();
+    setStyleSheet(QStringLiteral("#deskSidePanel { background: %1; border-left: 1px solid %2; }")
+                      .arg(DeskKit::css(c.panel), DeskKit::css(c.border)));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    tabs_ = new DeskTabStrip({QStringLiteral("props"), QStringLiteral("gfx"), QStringLiteral("audio"),
+                              QStringLiteral("guests"), QStringLiteral("media")},
+                             {tr("Properties"), tr("Presets"), tr("Audio"), tr("Guests"), tr("Media")},
+                             desk_.state().desk.sideTab, kTabRowHeight, c.accent, c.textMuted, this);
+    tabs_->setObjectName(QStringLiteral("deskSideTabs"));
+    tabs_->setOnTap([this](const QString& id) { desk_.setSideTab(id); });
+    layout->addWidget(tabs_);
+    bodyHost_ = new QVBoxLayout;
+    bodyHost_->setContentsMargins(6, 6, 6, 6);
+    layout->addLayout(bodyHost_, 1);
+    refresh();
+}
+
+void DeskSidePanel::refresh()
+{
+    const LiveStudioState& s = desk_.state();
+    const QString tab = s.desk.sideTab;
+    tabs_->setCurrent(tab);
+    QString key = tab;
+    if (tab == QLatin1String("props"))
+        key += QLatin1Char('|') + desk_.propsCardSlot() + (desk_.pcShowLayoutProps() ? QStringLiteral("|layout") : QString())
+               + QLatin1Char('|') + desk_.inspectorTitle();
+    if (key == bodyKey_ && body_)
+        return;
+    bodyKey_ = key;
+    if (body_) {
+        desk_.park(body_);
+        body_->hide();
+        body_->setParent(nullptr);
+        body_->deleteLater();
+        body_ = nullptr;
+    }
+    if (tab == QLatin1String("props"))
+        body_ = buildProps(this);
+    else if (tab == QLatin1String("gfx"))
+        body_ = desk_.slot(QStringLiteral("presetsTab"), tr("Presets"));
+    else if (tab == QLatin1String("audio"))
+        body_ = desk_.slot(QStringLiteral("mAudio"), tr("Audio"));
+    else if (tab == QLatin1String("guests"))
+        body_ = desk_.slot(QStringLiteral("zqGuestsPanel"), tr("Guests"));
+    else
+        body_ = desk_.slot(QStringLiteral("pcMediaPanel"), tr("Media"));
+    if (tab != QLatin1String("props")) {
+        // A slot is kept by the desk; the body wrapper owns only itself.
+        auto* wrap = new QWidget(this);
+        auto* l = new QVBoxLayout(wrap);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(body_);
+        body_ = wrap;
+    }
+    bodyHost_->addWidget(body_);
+    body_->show();
+}
+
+QWidget* DeskSidePanel::buildProps(QWidget* parent)
+{
+    auto* card = new QWidget(parent);
+    card->setObjectName(QStringLiteral("deskPropsCard"));
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    QList<QWidget*> actions;
+    if (desk_.state().inspector != StudioInspector::scene) {
+        QWidget* back = DeskKit::chip(tr("Back"), false, [this] { desk_.inspectorBack(); }, card);
+        back->setObjectName(QStringLiteral("deskInspectorBack"));
+        actions << back;
+    }
+    layout->addWidget(DeskKit::panelHead(desk_.inspectorTitle(), actions, card));
+    if (desk_.pcShowLayoutProps()) {
+        QWidget* strip = desk_.slot(QStringLiteral("pcArrangeStrip"), tr("Arrange"));
+        strip->setMinimumHeight(40);
+        layout->addWidget(strip);
+        layout->addWidget(desk_.slot(QStringLiteral("pcLayoutProps"), tr("Layout")), 1);
+    } else {
+        layout->addWidget(desk_.slot(desk_.propsCardSlot(), desk_.inspectorTitle()), 1);
+    }
+    return card;
+}

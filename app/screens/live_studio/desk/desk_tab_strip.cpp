@@ -1,0 +1,81 @@
+#include "app/screens/live_studio/desk/desk_tab_strip.h"
+
+#include <QHBoxLayout>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include "app/screens/live_studio/desk/desk_kit.h"
+
+DeskTabStrip::DeskTabStrip(const QStringList& ids, const QStringList& labels, const QString& current, int height,
+                           std::uint32_t accent, std::uint32_t text, QWidget* parent)
+    : QScrollArea(parent)
+    , ids_(ids)
+    , current_(current)
+    , accent_(accent)
+    , text_(text)
+{
+    setObjectName(QStringLiteral("deskTabStrip"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFixedHeight(height);
+    auto* row = new QWidget(this);
+    row->setObjectName(QStringLiteral("deskTabRow"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(2, 0, 2, 0);
+    layout->setSpacing(0);
+    for (int i = 0; i < ids.size(); ++i) {
+        auto* tab = new QToolButton(row);
+        tab->setObjectName(QStringLiteral("deskTab.") + ids[i]);
+        tab->setText(i < labels.size() ? labels[i] : ids[i]);
+        tab->setAutoRaise(true);
+        tab->setFocusPolicy(Qt::NoFocus);
+        tab->setFixedHeight(height);
+        tab->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        const QString id = ids[i];
+        connect(tab, &QToolButton::clicked, this, [this, id] {
+            if (onTap_)
+                onTap_(id);
+        });
+        layout->addWidget(tab);
+        tabs_ << tab;
+    }
+    layout->addStretch(1);
+    setWidget(row);
+    restyle();
+}
+
+void DeskTabStrip::setCurrent(const QString& id)
+{
+    current_ = id;
+    restyle();
+}
+
+QAbstractButton* DeskTabStrip::tab(const QString& id) const
+{
+    const int at = static_cast<int>(ids_.indexOf(id));
+    return at < 0 ? nullptr : tabs_[at];
+}
+
+void DeskTabStrip::restyle()
+{
+    for (int i = 0; i < tabs_.size(); ++i) {
+        const bool on = ids_[i] == current_;
+        tabs_[i]->setStyleSheet(
+            QStringLiteral("QToolButton { color: %1; font-size: 12px; font-weight: %2; padding: 0 6px;"
+                           " border: none; border-bottom: 2px solid %3; }")
+                .arg(DeskKit::css(on ? accent_ : text_), on ? QStringLiteral("700") : QStringLiteral("500"),
+                     on ? DeskKit::css(accent_) : QStringLiteral("transparent")));
+    }
+}
+
+void DeskTabStrip::wheelEvent(QWheelEvent* event)
+{
+    // A vertical wheel scrolls the strip sideways: it has nothing to scroll upwards.
+    const QPoint delta = event->angleDelta();
+    const int step = delta.x() != 0 ? delta.x() : delta.y();
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() - step / 2);
+    event->accept();
+}

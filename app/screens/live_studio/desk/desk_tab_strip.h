@@ -1,0 +1,40 @@
+#pragma once
+// A row of tabs that scrolls sideways when it is wider than its place: each tab its
+// label, the current one in the accent colour with an underline. A tap reports the
+// tab's id; the owner sets the current one.
+
+#include <QScrollArea>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+class QAbstractButton;
+class QHBoxLayout;
+
+class DeskTabStrip : public QScrollArea {
+    Q_OBJECT
+public:
+    DeskTabStrip(const QStringList& ids, const QStringList& labels, const QString& current, int height,
+                 std::uint32_t accent, std::uint32_t text, QWidget* parent = nullptr);
+
+    QString current() const { return current_; }
+    void setCurrent(const QString& id);
+    QStringList ids() const { return ids_; }
+    QAbstractButton* tab(const QString& id) const;
+    void setOnTap(std::function<void(const QString&)> onTap) { onTap_ = std::move(onTap); }
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void restyle();
+
+    QStringList ids_;
+    QString current_;
+    std::uint32_t accent_;
+    std::uint32_t text_;
+    QList<QAbstractButton*> tabs_;
+    std::function<void(const QString&)> onTap_;
+};

@@ -1,0 +1,850 @@
+#include "app/screens/live_studio/desk/live_studio_desk.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/config/zq_colors.h"
+#include "app/models/live/live_ids.h"
+#include "app/screens/live_studio/desk/desk_controls.h"
+#include "app/screens/live_studio/desk/desk_docks.h"
+#include "app/screens/live_studio/desk/desk_file_menu.h"
+#include "app/screens/live_studio/desk/desk_hooks.h"
+#include "app/screens/live_studio/desk/desk_keys.h"
+#include "app/screens/live_studio/desk/desk_kit.h"
+#include "app/screens/live_studio/desk/desk_monitors.h"
+#include "app/screens/live_studio/desk/desk_side_panel.h"
+#include "app/screens/live_studio/desk/desk_slot.h"
+#include "app/screens/live_studio/desk/desk_tab_strip.h"
+#include "app/screens/live_studio/desk/inspector_router.h"
+#include "app/screens/live_studio/desk/studio_prefs.h"
+#include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/studio_hooks.h"
+#include "app/services/live/live_preview_session.h"
+#include "app/services/settings_service.h"
+#include "app/utils/app_logger.h"
+#include "app/utils/tolerant_clamp.h"
+#include "app/widgets/desk/zq_tag.h"
+#include "app/widgets/navigator.h"
+
+namespace {
+namespace live_studio_desk_parts {
+
+constexpr int kDeskDockDefaultH = 260;
+constexpr int kDeskToolRailW = 56;
+constexpr int kDeskTextSettingsW = 240;
+constexpr double kDeskZoomMin = 0.1;
+constexpr double kDeskZoomMax = 8.0;
+
+void fireDeskTask(QCoro::Task<void>&& task)
+{
+    auto started = std::move(task);
+    Q_UNUSED(started);
+}
+
+void runDeskStep(const DeskHooks::Step& step)
+{
+    if (step)
+        step();
+}
+
+QVBoxLayout* columnOf(QWidget* w, int margin = 0, int spacing = 0)
+{
+    auto* layout = new QVBoxLayout(w);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+void placeIn(QBoxLayout* layout, QWidget* w, int stretch = 0)
+{
+    layout->addWidget(w, stretch);
+    w->show();
+}
+
+// A pill of the top bar: the kit's chip, or filled in `fill` with white text.
+QAbstractButton* topPill(const QString& name, const QString& label, std::optional<std::uint32_t> fill,
+                         std::function<void()> action, QWidget* parent)
+{
+    QAbstractButton* pill = DeskKit::chip(label, false, std::move(action), parent);
+    pill->setObjectName(name);
+    if (fill)
+        pill->setStyleSheet(pill->styleSheet() + QStringLiteral(" QPushButton { background: %1; border-color: %1; color: white; }")
+                                                     .arg(DeskKit::css(*fill)));
+    return pill;
+}
+
+} // namespace live_studio_desk_parts
+} // namespace
+
+namespace ldp = live_studio_desk_parts;
+
+LiveStudioDesk::LiveStudioDesk(LiveStreamScreen& screen, QWidget* parent)
+    : QWidget(parent)
+    , screen_(screen)
+{
+    setObjectName(QStringLiteral("liveStudioDesk"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#liveStudioDesk { background: %1; }").arg(DeskKit::css(colors().bg)));
+    root_ = ldp::columnOf(this);
+    parking_ = new QWidget(this);
+    parking_->setObjectName(QStringLiteral("deskParking"));
+    parking_->hide();
+    side_ = new DeskSidePanel(*this, parking_);
+    docks_ = new DeskDocks(*this, parking_);
+    monitors_ = new DeskMonitors(*this, parking_);
+    fileMenu_ = new DeskFileMenu(*this, this);
+    keys_ = new DeskKeys(*this);
+    connect(&screen_, &LiveStreamScreen::studioChanged, this, &LiveStudioDesk::requestBuild);
+    ldp::fireDeskTask(loadStudioPrefs());
+    requestBuild();
+}
+
+LiveStudioDesk::~LiveStudioDesk()
+{
+    *alive_ = false;
+}
+
+LiveStudioState& LiveStudioDesk::state()
+{
+    return screen_.state();
+}
+
+const LiveStudioState& LiveStudioDesk::state() const
+{
+    return screen_.state();
+}
+
+DeskHooks& LiveStudioDesk::hooks()
+{
+    return screen_.hooks().desk;
+}
+
+const ZqColors& LiveStudioDesk::colors() const
+{
+    return DeskKit::colors(this);
+}
+
+// ---- Builds ----
+
+void LiveStudioDesk::requestBuild()
+{
+    if (buildPending_)
+        return;
+    buildPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (buildPending_)
+            buildNow();
+    });
+}
+
+void LiveStudioDesk::afterFrame(std::function<void()> step)
+{
+    frameSteps_.push_back(std::move(step));
+    if (framePending_)
+        return;
+    framePending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        framePending_ = false;
+        std::vector<std::function<void()>> steps;
+        steps.swap(frameSteps_);
+        for (const auto& step : steps)
+            step();
+    });
+}
+
+void LiveStudioDesk::buildNow()
+{
+    buildPending_ = false;
+    LiveStudioState& s = state();
+    ldp::runDeskStep(hooks().reconcilePhotoFraming);
+    // Studio mode is on from the first build; the stored preferences then have the last word.
+    if (builds_ == 0) {
+        s.desk.studioMode = true;
+        if (prefsLoaded_)
+            applyStoredPrefs();
+    }
+    ++builds_;
+    const QString selection = selectionKey();
+    if (!lastSelection_.isNull() && selection != lastSelection_)
+        s.desk.sideTab = QStringLiteral("props");
+    lastSelection_ = selection;
+
+    if (s.textPortrait && s.inspector == StudioInspector::text)
+        layout_ = Layout::textFull;
+    else if (s.fullScreen)
+        layout_ = Layout::fullscreenPreview;
+    else if (width() > 0 && height() >= width())
+        layout_ = Layout::portrait;
+    else
+        layout_ = Layout::landscape;
+
+    const QString key = pageKey();
+    const bool rebuilt = !page_ || key != pageKey_;
+    if (rebuilt) {
+        pageKey_ = key;
+        if (page_) {
+            park(page_);
+            page_->hide();
+            page_->setParent(nullptr);
+            page_->deleteLater();
+        }
+        switch (layout_) {
+        case Layout::landscape:
+            page_ = buildLandscape();
+            break;
+        case Layout::portrait:
+            page_ = buildPortrait();
+            break;
+        case Layout::textFull:
+            page_ = buildTextFull();
+            break;
+        case Layout::fullscreenPreview:
+            page_ = buildFullscreenPreview();
+            break;
+        }
+        root_->addWidget(page_, 1);
+        page_->show();
+    }
+    side_->refresh();
+    docks_->refresh();
+    // The monitors share the tool rail with the portrait layout: they build only where they show.
+    if (layout_ == Layout::landscape)
+        monitors_->refresh(rebuilt);
+    fileMenu_->refresh();
+}
+
+QString LiveStudioDesk::selectionKey() const
+{
+    const LiveStudioState& s = state();
+    auto opt = [](const std::optional<int>& v) { return v ? QString::number(*v) : QStringLiteral("-"); };
+    return QStringLiteral("%1/%2/%3/%4/%5/%6/%7/%8")
+        .arg(s.portrait() ? QStringLiteral("p") : QStringLiteral("l"))
+        .arg(s.stageIdx())
+        .arg(opt(s.selWindow), opt(s.selText), opt(s.selSticker))
+        .arg(s.desk.selectedTable)
+        .arg(s.desk.frameSelected ? 1 : 0)
+        .arg(s.desk.selectedRefl);
+}
+
+QString LiveStudioDesk::pageKey() const
+{
+    const LiveStudioState& s = state();
+    DeskHooks& h = const_cast<LiveStudioDesk*>(this)->hooks();
+    QStringList parts;
+    parts << QString::number(static_cast<int>(layout_)) << QString::number(s.desk.studioMode) << QString::number(s.editBoxes)
+          << QString::number(s.onAir) << s.projectName << s.desk.bottomView
+          << QString::number(s.desk.layoutBottomH) << QString::number(s.desk.dockH.value_or(-1))
+          << QString::number(s.desk.propsW) << QString::number(s.desk.propsPin || hasSelection())
+          << QString::number(s.portraitScenesTab) << QString::number(h.sourcesOpen && h.sourcesOpen())
+          << QString::number(h.textSettingsOpen && h.textSettingsOpen())
+          << QString::number(h.browserWindowsInScene ? h.browserWindowsInScene() : 0)
+          << QString::number(h.browserMarked && h.browserMarked())
+          << QString::number(h.phoneCameraConnected && h.phoneCameraConnected())
+          << QString::number(h.monitorOn && h.monitorOn()) << QString::number(static_cast<bool>(h.toggleMonitor));
+    return parts.join(QLatin1Char('|'));
+}
+
+QWidget* LiveStudioDesk::slot(const QString& name, const QString& title)
+{
+    if (QWidget* kept = slots_.value(name))
+        return kept;
+    QWidget* w = hooks().fillSlot ? hooks().fillSlot(name, parking_) : nullptr;
+    if (!w)
+        w = new DeskSlot(name, title, parking_);
+    w->setProperty("deskSlot", name);
+    slots_.insert(name, w);
+    return w;
+}
+
+void LiveStudioDesk::park(QWidget* container)
+{
+    if (!container)
+        return;
+    auto parkOne = [&](QWidget* w) {
+        // isAncestorOf() holds for the widget itself: a container never parks itself.
+        if (w && w != container && container->isAncestorOf(w))
+            w->setParent(parking_);
+    };
+    parkOne(side_);
+    parkOne(docks_);
+    parkOne(monitors_);
+    for (const QPointer<QWidget>& w : std::as_const(slots_))
+        parkOne(w.data());
+}
+
+void LiveStudioDesk::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const bool tall = event->size().height() >= event->size().width();
+    if ((layout_ == Layout::portrait) != tall && (layout_ == Layout::portrait || layout_ == Layout::landscape))
+        requestBuild();
+}
+
+// ---- Pages ----
+
+QWidget* LiveStudioDesk::buildHeadBar(QWidget* parent)
+{
+    LiveStudioState& s = state();
+    DeskHooks& h = hooks();
+    auto* row = new QHBoxLayout;
+    QWidget* bar = DeskKit::bar(row, parent);
+    bar->setObjectName(QStringLiteral("deskHeadBar"));
+    bar->setStyleSheet(bar->styleSheet().replace(QStringLiteral("#deskBar"), QStringLiteral("#deskHeadBar")));
+    auto* file = new QToolButton(bar);
+    file->setObjectName(QStringLiteral("deskFileButton"));
+    file->setText(tr("File"));
+    file->setMenu(fileMenu_);
+    file->setPopupMode(QToolButton::InstantPopup);
+    file->setAutoRaise(true);
+    file->setFocusPolicy(Qt::NoFocus);
+    file->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 13px; font-weight: 600; padding: 2px 8px; }"
+                                       " QToolButton::menu-indicator { image: none; }")
+                            .arg(DeskKit::css(colors().text)));
+    row->addWidget(file);
+    auto* name = new QLabel(s.projectName.isEmpty() ? tr("Live studio") : s.projectName, bar);
+    name->setObjectName(QStringLiteral("deskProjectName"));
+    name->setTextFormat(Qt::PlainText);
+    name->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: 700;").arg(DeskKit::css(colors().text)));
+    row->addWidget(name);
+    if (s.onAir)
+        row->addWidget(new ZqTag(s.recordMode ? tr("REC") : tr("ON AIR"), ZqTone::red, bar));
+    row->addStretch(1);
+    if (h.browserWindowsInScene && h.browserWindowsInScene() > 0) {
+        QAbstractButton* web = DeskKit::chip(tr("Web pages"), h.browserMarked && h.browserMarked(), h.openBrowserList, bar);
+        web->setObjectName(QStringLiteral("deskWebPages"));
+        row->addWidget(web);
+    }
+    QAbstractButton* phone = DeskKit::zqChip(tr("IP Camera"), h.openPhoneCameraPage,
+                                             h.phoneCameraConnected && h.phoneCameraConnected(), bar);
+    phone->setObjectName(QStringLiteral("deskIpCamera"));
+    row->addWidget(phone);
+    const bool monitor = h.monitorOn && h.monitorOn();
+    QAbstractButton* phones = DeskKit::zqChip(tr("Headphones"), h.toggleMonitor, monitor, bar);
+    phones->setObjectName(QStringLiteral("deskHeadphones"));
+    phones->setToolTip(monitor ? tr("Headphones on") : tr("Headphones off"));
+    row->addWidget(phones);
+    return bar;
+}
+
+QWidget* LiveStudioDesk::buildTopBar(QWidget* parent)
+{
+    LiveStudioState& s = state();
+    DeskHooks& h = hooks();
+    auto* row = new QHBoxLayout;
+    QWidget* bar = DeskKit::bar(row, parent);
+    bar->setObjectName(QStringLiteral("deskTopBar"));
+    bar->setStyleSheet(bar->styleSheet().replace(QStringLiteral("#deskBar"), QStringLiteral("#deskTopBar")));
+    if (s.editBoxes) {
+        row->addWidget(ldp::topPill(QStringLiteral("deskAddSource"), tr("Add source"), std::nullopt, h.addBox, bar));
+        row->addWidget(ldp::topPill(QStringLiteral("deskAddText"), tr("Add text"), std::nullopt, h.addText, bar));
+        row->addWidget(ldp::topPill(QStringLiteral("deskAddShape"), tr("Add shape"), std::nullopt, h.addShape, bar));
+        row->addWidget(ldp::topPill(QStringLiteral("deskCode"), tr("Code"), colors().accent, h.openSceneCode, bar));
+        row->addStretch(1);
+        row->addWidget(ldp::topPill(QStringLiteral("deskDone"), tr("Done"), colors().green, [this] {
+            LiveStudioState& st = state();
+            st.editBoxes = false;
+            st.fullScreen = false;
+            st.selWindow.reset();
+            st.selText.reset();
+            requestBuild();
+        }, bar));
+        return bar;
+    }
+    row->addWidget(ldp::topPill(QStringLiteral("deskHome"), tr("Home"), std::nullopt, [this] { goHome(); }, bar));
+    row->addWidget(ldp::topPill(QStringLiteral("deskFullScreen"), tr("Full screen"), std::nullopt, [this] {
+        state().fullScreen = true;
+        requestBuild();
+    }, bar));
+    row->addStretch(1);
+    return bar;
+}
+
+QWidget* LiveStudioDesk::buildBottomBar(QWidget* parent)
+{
+    auto* row = new QHBoxLayout;
+    QWidget* bar = DeskKit::bar(row, parent);
+    bar->setObjectName(QStringLiteral("deskBottomBar"));
+    bar->setStyleSheet(bar->styleSheet().replace(QStringLiteral("#deskBar"), QStringLiteral("#deskBottomBar")));
+    const QString view = state().desk.bottomView;
+    QAbstractButton* panels = DeskKit::chip(tr("Panels"), view == QLatin1String("panels"),
+                                            [this] { setBottomView(QStringLiteral("panels")); }, bar);
+    panels->setObjectName(QStringLiteral("deskPanelsView"));
+    QAbstractButton* timeline = DeskKit::chip(tr("Timeline"), view == QLatin1String("timeline"),
+                                              [this] { setBottomView(QStringLiteral("timeline")); }, bar);
+    timeline->setObjectName(QStringLiteral("deskTimelineView"));
+    row->addWidget(panels);
+    row->addWidget(timeline);
+    row->addStretch(1);
+    return bar;
+}
+
+QWidget* LiveStudioDesk::buildBottom(QWidget* parent)
+{
+    const LiveStudioState& s = state();
+    auto* holder = new QWidget(parent);
+    holder->setObjectName(QStringLiteral("deskBottom"));
+    holder->setFixedHeight(s.desk.studioMode ? s.desk.layoutBottomH : s.desk.dockH.value_or(ldp::kDeskDockDefaultH));
+    QVBoxLayout* layout = ldp::columnOf(holder, 6);
+    if (s.desk.studioMode && s.desk.bottomView == QLatin1String("timeline")) {
+        // A press anywhere in it makes the timeline the target of the arrow keys (DeskKeys).
+        auto* wrap = new QWidget(holder);
+        wrap->setObjectName(QString::fromLatin1(kTimelineDockName));
+        ldp::placeIn(ldp::columnOf(wrap), slot(QStringLiteral("pcTimeline"), tr("Timeline")), 1);
+        ldp::placeIn(layout, wrap, 1);
+    } else
+        ldp::placeIn(layout, docks_, 1);
+    return holder;
+}
+
+QWidget* LiveStudioDesk::buildLandscape()
+{
+    const LiveStudioState& s = state();
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("deskLandscape"));
+    QVBoxLayout* layout = ldp::columnOf(page);
+    layout->addWidget(buildHeadBar(page));
+    layout->addWidget(buildTopBar(page));
+    auto* middle = new QHBoxLayout;
+    middle->setContentsMargins(6, 6, 6, 0);
+    middle->setSpacing(6);
+    ldp::placeIn(middle, monitors_, 1);
+    if (s.desk.propsPin || hasSelection()) {
+        side_->setFixedWidth(s.desk.propsW);
+        ldp::placeIn(middle, side_);
+    }
+    layout->addLayout(middle, 1);
+    if (s.desk.studioMode)
+        layout->addWidget(buildBottomBar(page));
+    layout->addWidget(buildBottom(page));
+    return page;
+}
+
+QWidget* LiveStudioDesk::buildPortrait()
+{
+    const LiveStudioState& s = state();
+    DeskHooks& h = hooks();
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("deskPortrait"));
+    QVBoxLayout* layout = ldp::columnOf(page, 0, 4);
+    layout->addWidget(buildHeadBar(page));
+    auto* preview = new QHBoxLayout;
+    preview->setContentsMargins(6, 0, 6, 0);
+    preview->setSpacing(6);
+    QWidget* rail = slot(QStringLiteral("pcPresetTools"), tr("Tools"));
+    rail->setFixedWidth(ldp::kDeskToolRailW);
+    ldp::placeIn(preview, rail);
+    ldp::placeIn(preview, slot(QStringLiteral("portraitPreview"), tr("Preview")), 1);
+    layout->addLayout(preview, 5);
+    auto fixed = [&](const QString& name, const QString& title, int height) {
+        QWidget* w = slot(name, title);
+        w->setFixedHeight(height);
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(6, 0, 6, 0);
+        ldp::placeIn(row, w, 1);
+        layout->addLayout(row);
+    };
+    if (s.onAir)
+        fixed(QStringLiteral("videoScrubBars"), tr("Scrub bars"), 36);
+    fixed(QStringLiteral("liveGuestStrip"), tr("Guests"), 56);
+    fixed(QStringLiteral("bottomLogoBar"), tr("Logo bar"), 40);
+    QWidget* bottom = nullptr;
+    if (h.sourcesOpen && h.sourcesOpen()) {
+        bottom = slot(QStringLiteral("sourcesView"), tr("Sources"));
+    } else {
+        const ZqColors& c = colors();
+        auto* tabs = new DeskTabStrip({QStringLiteral("scenes"), QStringLiteral("props")}, {tr("Scenes"), tr("Properties")},
+                                      s.portraitScenesTab ? QStringLiteral("scenes") : QStringLiteral("props"), 36, c.accent,
+                                      c.textMuted, page);
+        tabs->setObjectName(QStringLiteral("deskPortraitTabs"));
+        tabs->setOnTap([this](const QString& id) {
+            state().portraitScenesTab = id == QLatin1String("scenes");
+            requestBuild();
+        });
+        layout->addWidget(tabs);
+        if (s.portraitScenesTab) {
+            bottom = slot(QStringLiteral("portraitScenesGrid"), tr("Scenes"));
+        } else {
+            side_->setMinimumWidth(0);
+            side_->setMaximumWidth(QWIDGETSIZE_MAX);
+            bottom = side_;
+        }
+    }
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(6, 0, 6, 6);
+    ldp::placeIn(row, bottom, 1);
+    layout->addLayout(row, 4);
+    return page;
+}
+
+QWidget* LiveStudioDesk::buildTextFull()
+{
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("deskTextFull"));
+    QVBoxLayout* layout = ldp::columnOf(page);
+    auto* row = new QHBoxLayout;
+    QWidget* bar = DeskKit::bar(row, page);
+    row->addStretch(1);
+    row->addWidget(ldp::topPill(QStringLiteral("deskTextFullDone"), tr("Done"), colors().green,
+                                [this] { toggleTextPortrait(); }, bar));
+    layout->addWidget(bar);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(6, 6, 6, 6);
+    ldp::placeIn(body, slot(QStringLiteral("textFullScreenView"), tr("Text")), 1);
+    layout->addLayout(body, 1);
+    return page;
+}
+
+QWidget* LiveStudioDesk::buildFullscreenPreview()
+{
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("deskFullscreenPreview"));
+    QVBoxLayout* layout = ldp::columnOf(page);
+    auto* row = new QHBoxLayout;
+    QWidget* bar = DeskKit::bar(row, page);
+    row->addStretch(1);
+    row->addWidget(ldp::topPill(QStringLiteral("deskExitFullScreen"), tr("Exit full screen"), std::nullopt, [this] {
+        state().fullScreen = false;
+        requestBuild();
+    }, bar));
+    layout->addWidget(bar);
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(6, 6, 6, 6);
+    body->setSpacing(6);
+    ldp::placeIn(body, slot(QStringLiteral("fullscreenProgram"), tr("Program")), 1);
+    if (hooks().textSettingsOpen && hooks().textSettingsOpen()) {
+        QWidget* settings = slot(QStringLiteral("textSettingsPanel"), tr("Text settings"));
+        settings->setFixedWidth(ldp::kDeskTextSettingsW);
+        ldp::placeIn(body, settings);
+    }
+    layout->addLayout(body, 1);
+    return page;
+}
+
+// ---- Side panel and inspector ----
+
+void LiveStudioDesk::setSideTab(const QString& tab)
+{
+    state().desk.sideTab = tab;
+    requestBuild();
+}
+
+void LiveStudioDesk::zqOpenTool(StudioInspector kind)
+{
+    LiveStudioState& s = state();
+    if (s.textPortrait) {
+        s.textPortrait = false;
+        applyOrientationLock();
+    }
+    s.inspector = kind;
+    s.desk.sideTab = QStringLiteral("props");
+    requestBuild();
+}
+
+void LiveStudioDesk::zqOpenScroll(int index)
+{
+    LiveStudioState& s = state();
+    if (index != s.desk.scrollTab) {
+        if (hooks().switchScrollTab)
+            hooks().switchScrollTab(index);
+        s.desk.scrollTab = index;
+    }
+    zqOpenTool(StudioInspector::scroll);
+}
+
+void LiveStudioDesk::goHome()
+{
+    LiveStudioState& s = state();
+    s.inspector = StudioInspector::scene;
+    s.selWindow.reset();
+    s.selText.reset();
+    s.selSticker.reset();
+    s.desk.sideTab = QStringLiteral("props");
+    ldp::runDeskStep(hooks().goHome);
+    requestBuild();
+}
+
+void LiveStudioDesk::inspectorBack()
+{
+    state().inspector = InspectorRouter::backFrom(state());
+    requestBuild();
+}
+
+QString LiveStudioDesk::propsCardSlot() const
+{
+    const LiveStudioState& s = state();
+    if (s.inspector == StudioInspector::scene && s.selWindow) {
+        const LiveScene* stage = s.stageScene();
+        const int box = *s.selWindow;
+        if (stage && box >= 0 && box < static_cast<int>(stage->windows.size()) && stage->windows[static_cast<std::size_t>(box)])
+            return InspectorRouter::slotFor(StudioInspector::source);
+    }
+    return InspectorRouter::slotFor(s.inspector);
+}
+
+QString LiveStudioDesk::inspectorTitle() const
+{
+    if (propsCardSlot() == InspectorRouter::slotFor(StudioInspector::source))
+        return InspectorRouter::titleFor(StudioInspector::source);
+    return InspectorRouter::titleFor(state().inspector);
+}
+
+bool LiveStudioDesk::pcShowLayoutProps() const
+{
+    const LiveStudioState& s = state();
+    return s.desk.studioMode && s.editBoxes && s.desk.sideTab == QLatin1String("props")
+           && s.inspector == StudioInspector::scene && !s.selWindow;
+}
+
+bool LiveStudioDesk::pcItemPanel() const
+{
+    return InspectorRouter::itemPanel(state().inspector);
+}
+
+std::optional<QString> LiveStudioDesk::pcInspectorGraphic() const
+{
+    return InspectorRouter::inspectorGraphic(state().inspector, state().desk.scrollTab);
+}
+
+bool LiveStudioDesk::pcGraphicGone() const
+{
+    return InspectorRouter::graphicGone(state());
+}
+
+bool LiveStudioDesk::cleanPreview(bool stageSurface) const
+{
+    const LiveStudioState& s = state();
+    if (s.desk.studioMode)
+        return !stageSurface;
+    return s.onAir;
+}
+
+bool LiveStudioDesk::hasSelection() const
+{
+    DeskHooks& h = const_cast<LiveStudioDesk*>(this)->hooks();
+    if (h.hasSelection)
+        return h.hasSelection();
+    const LiveStudioState& s = state();
+    return s.selWindow || s.selText || s.selSticker || pcItemPanel();
+}
+
+void LiveStudioDesk::deselectAll()
+{
+    if (hooks().deselectAll) {
+        hooks().deselectAll();
+    } else {
+        LiveStudioState& s = state();
+        s.selWindow.reset();
+        s.selText.reset();
+        s.selSticker.reset();
+        if (pcItemPanel())
+            s.inspector = StudioInspector::scene;
+    }
+    requestBuild();
+}
+
+// ---- View tools ----
+
+bool LiveStudioDesk::stageMode() const
+{
+    const LiveStudioState& s = state();
+    return s.desk.studioMode && s.desk.monLayout == QLatin1String("stage") && !s.desk.programEnlarged;
+}
+
+void LiveStudioDesk::zoomFit()
+{
+    if (hooks().zoomFit)
+        hooks().zoomFit();
+    else
+        state().canvas.zoom = 1.0;
+    ldp::runDeskStep(hooks().viewChanged);
+    requestBuild();
+}
+
+void LiveStudioDesk::zoomTo(double zoom)
+{
+    if (hooks().zoomTo)
+        hooks().zoomTo(zoom);
+    else
+        state().canvas.zoom = tolerantClamp(zoom, ldp::kDeskZoomMin, ldp::kDeskZoomMax);
+    ldp::runDeskStep(hooks().viewChanged);
+    requestBuild();
+}
+
+// ---- Docks ----
+
+void LiveStudioDesk::setDockTab(const QString& key)
+{
+    state().desk.dockTab = key;
+    requestBuild();
+}
+
+void LiveStudioDesk::setBottomView(const QString& view)
+{
+    LiveStudioState& s = state();
+    if (view == s.desk.bottomView)
+        return;
+    s.desk.bottomView = view;
+    // The next studio preview sync sends the scene again.
+    s.desk.pvSyncKey.clear();
+    if (view == QLatin1String("timeline")) {
+        s.desk.tlPaused = true;
+        ldp::fireDeskTask(LivePreviewSession::instance().setFramePaused(true));
+        ldp::runDeskStep(hooks().timelineStart);
+    } else {
+        ldp::runDeskStep(hooks().timelineStop);
+        s.desk.tlPaused = false;
+        ldp::fireDeskTask(LivePreviewSession::instance().setFramePaused(false));
+    }
+    saveStudioPrefs();
+    requestBuild();
+}
+
+// ---- Controls ----
+
+void LiveStudioDesk::zqStart(bool record)
+{
+    LiveStudioState& s = state();
+    if (!s.onAir)
+        s.startModePreset = record;
+    if (hooks().toggleLive) {
+        auto alive = alive_;
+        hooks().toggleLive([this, alive] {
+            if (!*alive)
+                return;
+            state().startModePreset.reset();
+            requestBuild();
+        });
+    } else {
+        s.startModePreset.reset();
+    }
+    requestBuild();
+}
+
+void LiveStudioDesk::toggleStudio()
+{
+    LiveStudioState& s = state();
+    s.desk.studioMode = !s.desk.studioMode;
+    saveStudioPrefs();
+    ldp::runDeskStep(hooks().studioModeChanged);
+    requestBuild();
+}
+
+void LiveStudioDesk::exitStudio()
+{
+    if (hooks().exitStudio) {
+        hooks().exitStudio();
+        return;
+    }
+    if (Navigator* nav = Navigator::of(&screen_))
+        nav->remove(&screen_);
+}
+
+QString LiveStudioDesk::outputPhase() const
+{
+    DeskHooks& h = const_cast<LiveStudioDesk*>(this)->hooks();
+    if (h.livePhase)
+        return h.livePhase();
+    return state().starting ? tr("starting") : QString();
+}
+
+bool LiveStudioDesk::outputPhaseRunning() const
+{
+    return !outputPhase().isEmpty();
+}
+
+// ---- File menu ----
+
+void LiveStudioDesk::newScene()
+{
+    LiveStudioState& s = state();
+    LiveScenes& list = s.scenes();
+    const int index = static_cast<int>(list.scenes.size());
+    list.scenes.emplace_back(LiveIds::next(), tr("Scene %1").arg(index + 1));
+    s.inspector = StudioInspector::scene;
+    s.selWindow.reset();
+    s.selText.reset();
+    if (s.desk.studioMode) {
+        // In studio mode a new scene waits on Preview; the program stays on air.
+        s.editIdx = index;
+        screen_.saveScenes();
+        requestBuild();
+        return;
+    }
+    screen_.saveScenes();
+    auto selecting = screen_.selectScene(index);
+    ldp::fireDeskTask(std::move(selecting));
+}
+
+// ---- Text views ----
+
+void LiveStudioDesk::toggleTextPortrait()
+{
+    LiveStudioState& s = state();
+    s.textPortrait = !s.textPortrait;
+    if (s.textPortrait)
+        ldp::runDeskStep(hooks().clearTextInputs);
+    requestBuild();
+    applyOrientationLock();
+}
+
+// ---- Preferences ----
+
+QCoro::Task<void> LiveStudioDesk::loadStudioPrefs()
+{
+    auto alive = alive_;
+    std::optional<QString> text;
+    try {
+        auto reading = SettingsService::readRaw(QString::fromLatin1(StudioPrefs::kSettingKey));
+        text = co_await reading;
+    } catch (const std::exception& e) {
+        AppLogger::warn(QStringLiteral("LiveStudio"), QStringLiteral("studio preferences unreadable: ") + QString::fromUtf8(e.what()));
+    }
+    if (!*alive)
+        co_return;
+    storedPrefs_ = text.value_or(QString());
+    prefsLoaded_ = true;
+    // Before the first build they wait for it, so they come after its studio mode.
+    if (builds_ > 0)
+        applyStoredPrefs();
+    requestBuild();
+}
+
+void LiveStudioDesk::applyStoredPrefs()
+{
+    const QString text = std::exchange(storedPrefs_, QString());
+    if (!text.isEmpty()) {
+        const StudioPrefs::Loaded loaded = StudioPrefs::apply(text, state().desk);
+        // Logged whole, once: the next save replaces it.
+        if (!loaded.restored && !loaded.problem.isEmpty())
+            AppLogger::warn(QStringLiteral("LiveStudio"),
+                            QStringLiteral("studio preferences restored nothing (%1), replaced at the next save: %2")
+                                .arg(loaded.problem, text));
+    }
+    if (std::exchange(saveAfterLoad_, false))
+        saveStudioPrefs();
+}
+
+void LiveStudioDesk::saveStudioPrefs()
+{
+    if (!prefsLoaded_ || builds_ == 0) {
+        // Saved once the stored ones are read, so an early save never replaces them with defaults.
+        saveAfterLoad_ = true;
+        return;
+    }
+    const QString text = StudioPrefs::encode(state().desk);
+    ldp::fireDeskTask([](QString text) -> QCoro::Task<void> {
+        try {
+            auto writing = SettingsService::write(QString::fromLatin1(StudioPrefs::kSettingKey), text);
+            co_await writing;
+        } catch (const std::exception& e) {
+            AppLogger::warn(QStringLiteral("LiveStudio"), QStringLiteral("studio preferences not saved: ") + QString::fromUtf8(e.what()));
+        }
+    }(text));
+}

@@ -1,0 +1,166 @@
+#pragma once
+// The live studio's desk: the frame every desk panel lives in. Wider than tall, the head
+// bar (File menu, the show's name, the head buttons), the top bar, the monitors with the
+// side panel at their right, and the bottom docks; taller than wide, the portrait layout
+// (preview with the tool rail, scrub bars on air, guest strip, logo bar, then the sources
+// view, the scene grid or the properties panel). The full screen typing view and the full
+// screen program picture replace either. Panels of the studio's other parts are named
+// slots (DeskHooks::fillSlot) showing a placeholder until those parts fill them.
+//
+// A state change asks for a build; builds run once per event-loop turn, never inside a
+// paint. The page is rebuilt only when what it is made of changed; slot widgets, the side
+// panel, the docks and the controls are kept and moved, so a panel keeps its focus and
+// its typing across builds.
+
+#include <qcoro/qcorofwd.h>
+
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class DeskControls;
+class DeskDocks;
+class DeskFileMenu;
+class DeskKeys;
+class DeskMonitors;
+class DeskSidePanel;
+class LiveStreamScreen;
+class QVBoxLayout;
+enum class StudioInspector;
+struct DeskHooks;
+struct LiveStudioState;
+struct ZqColors;
+
+class LiveStudioDesk : public QWidget {
+    Q_OBJECT
+public:
+    enum class Layout { landscape, portrait, textFull, fullscreenPreview };
+    // The desk has one design, the desktop one.
+    static constexpr bool zqDesktop = true;
+    static constexpr const char* kTimelineDockName = "deskTimelineDock";
+
+    explicit LiveStudioDesk(LiveStreamScreen& screen, QWidget* parent = nullptr);
+    ~LiveStudioDesk() override;
+
+    LiveStreamScreen& screen() { return screen_; }
+    LiveStudioState& state();
+    const LiveStudioState& state() const;
+    DeskHooks& hooks();
+    // The desk colour set.
+    const ZqColors& colors() const;
+
+    // ---- Builds ----
+    // Asks for one build in this event-loop turn (several asks build once).
+    void requestBuild();
+    void buildNow();
+    // Runs `step` after the current frame: all steps asked in one turn run in one
+    // queued call, in the order asked.
+    void afterFrame(std::function<void()> step);
+    int builds() const { return builds_; }
+    Layout layout() const { return layout_; }
+    // The named slot's widget, kept for the desk's life (the filler's, or a placeholder).
+    QWidget* slot(const QString& name, const QString& title);
+    // Moves the kept widgets inside `container` out of it before it goes.
+    void park(QWidget* container);
+
+    // ---- Side panel and inspector ----
+    void setSideTab(const QString& tab);
+    // Leaves the full screen typing view, opens the kind's panel on the Properties tab.
+    void zqOpenTool(StudioInspector kind);
+    void zqOpenScroll(int index);
+    void goHome();
+    void inspectorBack();
+    QString inspectorTitle() const;
+    // The slot the Properties card shows: a selected box shows its source's panel.
+    QString propsCardSlot() const;
+    bool pcShowLayoutProps() const;
+    bool pcItemPanel() const;
+    std::optional<QString> pcInspectorGraphic() const;
+    bool pcGraphicGone() const;
+    // No editing handles on the surface: in studio mode every surface but the stage,
+    // outside it while on air.
+    bool cleanPreview(bool stageSurface = false) const;
+    bool hasSelection() const;
+    void deselectAll();
+
+    // ---- View tools ----
+    // Studio mode with the stage monitor layout and the Program monitor not enlarged.
+    bool stageMode() const;
+    void zoomFit();
+    void zoomTo(double zoom);
+
+    // ---- Docks ----
+    void setDockTab(const QString& key);
+    // "panels" or "timeline"; nothing when that view already shows.
+    void setBottomView(const QString& view);
+    DeskDocks* docks() const { return docks_; }
+    DeskSidePanel* sidePanel() const { return side_; }
+    DeskFileMenu* fileMenu() const { return fileMenu_; }
+    DeskKeys* keys() const { return keys_; }
+    DeskMonitors* monitors() const { return monitors_; }
+
+    // ---- Controls ----
+    // Starts or stops the output with `record` as the start-mode preset.
+    void zqStart(bool record);
+    void toggleStudio();
+    void exitStudio();
+    QString outputPhase() const;
+    bool outputPhaseRunning() const;
+
+    // ---- File menu ----
+    void newScene();
+
+    // ---- Text views ----
+    void toggleTextPortrait();
+    // The device orientations a phone would allow; a desktop window has none to set.
+    void applyOrientationLock() {}
+
+    // ---- Preferences ----
+    QCoro::Task<void> loadStudioPrefs();
+    void saveStudioPrefs();
+    bool prefsLoaded() const { return prefsLoaded_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QString pageKey() const;
+    QWidget* buildLandscape();
+    QWidget* buildPortrait();
+    QWidget* buildTextFull();
+    QWidget* buildFullscreenPreview();
+    QWidget* buildHeadBar(QWidget* parent);
+    QWidget* buildTopBar(QWidget* parent);
+    QWidget* buildBottomBar(QWidget* parent);
+    QWidget* buildBottom(QWidget* parent);
+    QString selectionKey() const;
+    void applyStoredPrefs();
+
+    LiveStreamScreen& screen_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    QVBoxLayout* root_ = nullptr;
+    QWidget* page_ = nullptr;
+    QWidget* parking_ = nullptr;
+    QString pageKey_;
+    Layout layout_ = Layout::landscape;
+    QHash<QString, QPointer<QWidget>> slots_;
+    DeskSidePanel* side_ = nullptr;
+    DeskDocks* docks_ = nullptr;
+    DeskFileMenu* fileMenu_ = nullptr;
+    DeskKeys* keys_ = nullptr;
+    DeskMonitors* monitors_ = nullptr;
+    bool buildPending_ = false;
+    bool framePending_ = false;
+    std::vector<std::function<void()>> frameSteps_;
+    int builds_ = 0;
+    QString lastSelection_;
+    bool prefsLoaded_ = false;
+    QString storedPrefs_;
+    bool saveAfterLoad_ = false;
+};

@@ -1,0 +1,790 @@
+// The live studio desk frame on a studio opened with the fake engines: how the bottom
+// docks fold by width (measured on the laid-out widgets), the studio preferences and
+// their restore rules, the desk keys, the inspector router and the side tabs, the File
+// menu, the Controls dock, the coalesced builds and after-frame steps, and (on a
+// virtual X server) the desk as a user sees it in landscape and portrait.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/screens/live_studio/desk/desk_controls.h"
+#include "app/screens/live_studio/desk/desk_docks.h"
+#include "app/screens/live_studio/desk/desk_file_menu.h"
+#include "app/screens/live_studio/desk/desk_monitors.h"
+#include "app/screens/live_studio/desk/desk_side_panel.h"
+#include "app/screens/live_studio/desk/desk_slot.h"
+#include "app/screens/live_studio/desk/desk_tab_strip.h"
+#include "app/screens/live_studio/desk/dock_row_plan.h"
+#include "app/screens/live_studio/desk/inspector_router.h"
+#include "app/screens/live_studio/desk/live_studio_desk.h"
+#include "app/screens/live_studio/desk/studio_prefs.h"
+#include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/studio_hooks.h"
+#include "app/services/live/live_project_service.h"
+#include "app/services/live/live_stream_service.h"
+#include "app/services/settings_service.h"
+#include "app/utils/app_logger.h"
+#include "engine_qt/embedding.h"
+#include "support/event_wait.h"
+#include "support/fake_live_engine.h"
+#include "support/isolated_home.h"
+#include "support/root_shot.h"
+#include "support/run_task.h"
+#include "support/virtual_poll_clock.h"
+
+using testsupport::run;
+using testsupport::waitUntil;
+using DeskAnswer = testsupport::FakeLiveChannel::Answer;
+
+namespace {
+
+QString deskBook()
+{
+    SceneBook book;
+    LiveScene studio(QStringLiteral("a"), QStringLiteral("Studio"));
+    studio.windows[0] = LiveSource(LiveSourceType::camera);
+    LiveScene street(QStringLiteral("b"), QStringLiteral("Street"));
+    street.windows[0] = LiveSource(LiveSourceType::image, QStringLiteral("/pics/street.png"));
+    street.presetOff = {QStringLiteral("logo")};
+    book.landscape = LiveScenes({studio, street, LiveScene(QStringLiteral("c"), QStringLiteral("Weather"))}, 0);
+    book.portrait = LiveScenes({LiveScene(QStringLiteral("p"), QStringLiteral("Upright"))}, 0);
+    return book.encode();
+}
+
+class LiveDesk : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        LiveStreamService::forgetLayers();
+        LiveStreamService::layerTap = nullptr;
+        LiveStreamService::presetGate = nullptr;
+        fake.clear();
+        fake.script("startPreview", {DeskAnswer::of(7)});
+    }
+    void TearDown() override
+    {
+        screen.reset();
+        LiveStreamService::presetGate = nullptr;
+        LiveStreamService::layerTap = nullptr;
+    }
+
+    LiveStudioDesk& open(StudioHooks hooks = {})
+    {
+        project = run(LiveProjectService::create(QStringLiteral("Evening show"), deskBook()));
+        screen = std::make_unique<LiveStreamScreen>(project.id, nullptr, std::move(hooks));
+        EXPECT_TRUE(waitUntil([&] { return screen->opened() && screen->desk()->prefsLoaded(); }));
+        LiveStudioDesk& desk = *screen->desk();
+        EXPECT_TRUE(waitUntil([&] { return desk.builds() > 0; }));
+        return desk;
+    }
+    LiveStudioState& state() { return screen->state(); }
+    // Applies what was changed and waits for the build it asked for.
+    void settle(LiveStudioDesk& desk)
+    {
+        desk.requestBuild();
+        const int before = desk.builds();
+        EXPECT_TRUE(waitUntil([&] { return desk.builds() > before; }));
+    }
+
+    testsupport::IsolatedHome home;
+    testsupport::VirtualPollClock clock;
+    engine_qt::Embedding embedding;
+    testsupport::FakeLiveEngine fake{embedding};
+    testsupport::FakeLivePreviewEngine previewFake{embedding};
+    LiveProject project;
+    std::unique_ptr<LiveStreamScreen> screen;
+};
+
+} // namespace
+
+TEST_F(LiveDesk, DocksFoldByRowWidthAndTheSharedDockShowsTheRememberedTab)
+{
+    LiveStudioDesk& desk = open();
+    DeskDocks* docks = desk.docks();
+    QWidget* home = docks->parentWidget();
+    docks->setParent(nullptr);
+    struct Row {
+        int width;
+        std::vector<QString> alone;
+        std::vector<QString> shared;
+    };
+    const std::vector<Row> rows = {
+        {1920, {"scenes", "sources", "audio", "controls"}, {}},
+        {920, {"scenes", "sources", "audio", "controls"}, {}},
+        {919, {"scenes", "sources"}, {"audio", "controls"}},
+        {731, {"scenes"}, {"sources", "audio", "controls"}},
+        {475, {}, {"scenes", "sources", "audio", "controls"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.width);
+        docks->resize(row.width, 220);
+        docks->show();
+        QApplication::processEvents();
+        const DockRowPlan& plan = docks->plan();
+        std::vector<QString> alone;
+        std::vector<QString> shared;
+        int flexSum = 0;
+        int widthSum = 0;
+        std::vector<std::pair<int, int>> measured;   // flex, width
+        for (const DockRowPlan::Entry& e : plan.entries) {
+            QWidget* w = e.shared() ? docks->findChild<QWidget*>(QStringLiteral("deskSharedDock")) : docks->dock(e.keys.first());
+            ASSERT_NE(w, nullptr);
+            if (e.shared()) {
+                for (const QString& k : e.keys)
+                    shared.push_back(k);
+            } else {
+                alone.push_back(e.keys.first());
+            }
+            flexSum += e.flex;
+            widthSum += w->width();
+            measured.emplace_back(e.flex, w->width());
+        }
+        EXPECT_EQ(alone, row.alone);
+        EXPECT_EQ(shared, row.shared);
+        EXPECT_EQ(widthSum + DockRowPlan::kGap * (static_cast<int>(plan.entries.size()) - 1), row.width);
+        for (const auto& [flex, width] : measured)
+            EXPECT_NEAR(width, double(widthSum) * flex / flexSum, 2.0) << "flex " << flex;
+        if (row.width >= 920) {
+            EXPECT_EQ(plan.entries[0].flex, 26);
+            EXPECT_EQ(plan.entries[3].flex, 22);
+        } else {
+            EXPECT_EQ(plan.entries[0].flex, plan.entries[0].shared() ? 250 : 210);
+            ASSERT_NE(docks->sharedTabs(), nullptr);
+            EXPECT_EQ(docks->sharedTabs()->height(), DockRowPlan::kTabStripHeight);
+            EXPECT_EQ(docks->sharedTabs()->current(), row.shared.front()) << "the first before any switch";
+        }
+    }
+    // A switch in the shared dock is remembered and shown.
+    docks->sharedTabs()->tab(QStringLiteral("controls"))->click();
+    EXPECT_TRUE(waitUntil([&] { return docks->shownTab() == QLatin1String("controls"); }));
+    EXPECT_EQ(state().desk.dockTab, QStringLiteral("controls"));
+    EXPECT_EQ(docks->findChild<QStackedWidget*>()->currentWidget(), docks->dock(QStringLiteral("controls")));
+    EXPECT_EQ(docks->sharedTabs()->current(), QStringLiteral("controls"));
+    docks->resize(731, 220);
+    QApplication::processEvents();
+    EXPECT_EQ(docks->sharedTabs()->current(), QStringLiteral("controls")) << "kept across a new fold";
+    docks->resize(919, 220);
+    QApplication::processEvents();
+    EXPECT_EQ(docks->sharedTabs()->current(), QStringLiteral("controls"));
+    docks->hide();
+    docks->setParent(home);
+}
+
+TEST_F(LiveDesk, PreferencesRoundTripInOrderAndRestoreByTheirRules)
+{
+    DeskState changed;
+    changed.studioMode = false;
+    changed.showGrid = true;
+    changed.quality = 10;
+    changed.take = QStringLiteral("fade");
+    changed.fadeMs = 750;
+    changed.propsW = 400;
+    changed.propsPin = false;
+    changed.pvCue = false;
+    changed.sourcesView = QStringLiteral("tabs");
+    changed.layoutBottomH = 300;
+    changed.dockH = 222;
+    changed.bottomView = QStringLiteral("timeline");
+    changed.pinnedTools = {QStringLiteral("text"), QStringLiteral("media")};
+    changed.takeSwap = true;
+    changed.monLayout = QStringLiteral("stage");
+    const QString text = StudioPrefs::encode(changed);
+    EXPECT_EQ(text.toStdString(),
+              R"({"studio":false,"grid":true,"safe":false,"snap":true,"quality":10,"take":"fade","fadeMs":750,)"
+              R"("propsW":400,"propsPin":false,"pvCue":false,"srcView":"tabs","layoutBottomH":300,"dockH":222,)"
+              R"("bottomView":"timeline","pinnedTools":["text","media"],"pinnedV":2,"takeSwap":true,"monLayout":"stage"})");
+    DeskState back;
+    EXPECT_TRUE(StudioPrefs::apply(text, back).restored);
+    EXPECT_EQ(StudioPrefs::encode(back), text);
+    EXPECT_FALSE(StudioPrefs::encode(DeskState()).contains(QStringLiteral("dockH"))) << "only once set";
+
+    struct Row {
+        const char* stored;
+        bool restored;
+        QStringList pinned;
+        const char* check;   // one member of the encoded result after the restore, or ""
+    };
+    const QStringList none;
+    const std::vector<Row> rows = {
+        {R"({"pinnedTools":["text","media"],"pinnedV":1})", true, {"text", "media", "video", "image"}, ""},
+        {R"({"pinnedTools":["text"]})", true, {"video", "image", "text"}, ""},
+        {R"({"pinnedTools":["text",3,"media"],"pinnedV":2})", true, {"text", "media"}, ""},
+        {R"({"grid":"yes","safe":true})", true, {"video", "image"}, R"("grid":false,"safe":true)"},
+        {R"({"propsW":9999,"quality":11,"fadeMs":-5,"take":"wipe","pinnedV":2})", true, none,
+         R"("quality":10,"take":"cut","fadeMs":100,"propsW":560)"},
+        {R"({"monLayout":7,"bottomView":"timeline","pinnedV":2})", true, none, R"("bottomView":"timeline")"},
+        {"[1,2]", false, none, ""},
+        {"{", false, none, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.stored);
+        DeskState desk;
+        const StudioPrefs::Loaded loaded = StudioPrefs::apply(QString::fromUtf8(row.stored), desk);
+        EXPECT_EQ(loaded.restored, row.restored);
+        EXPECT_EQ(desk.pinnedTools, row.pinned);
+        if (!row.restored) {
+            EXPECT_FALSE(loaded.problem.isEmpty());
+            EXPECT_EQ(StudioPrefs::encode(desk), StudioPrefs::encode(DeskState())) << "nothing restored";
+        }
+        if (*row.check)
+            EXPECT_TRUE(StudioPrefs::encode(desk).contains(QString::fromUtf8(row.check))) << StudioPrefs::encode(desk).toStdString();
+    }
+}
+
+TEST_F(LiveDesk, AStoredTextThatDoesNotParseIsLoggedWholeOnceThenReplacedByTheNextSave)
+{
+    run(SettingsService::write(QString::fromLatin1(StudioPrefs::kSettingKey), QStringLiteral("{\"studio\":fal")));
+    LiveStudioDesk& desk = open();
+    EXPECT_TRUE(state().desk.studioMode) << "studio mode stays as the first build set it";
+    int mentions = 0;
+    for (const auto& entry : AppLogger::instance().entries())
+        mentions += entry.message.contains(QStringLiteral("{\"studio\":fal")) ? 1 : 0;
+    EXPECT_EQ(mentions, 1);
+    desk.toggleStudio();
+    EXPECT_TRUE(waitUntil([&] {
+        const auto stored = run(SettingsService::readRaw(QString::fromLatin1(StudioPrefs::kSettingKey)));
+        return stored && stored->startsWith(QStringLiteral("{\"studio\":false,"));
+    }));
+    // The saved text is read back by the next studio.
+    screen.reset();
+    open();
+    EXPECT_FALSE(state().desk.studioMode);
+}
+
+TEST_F(LiveDesk, KeysReachTheViewToolsOnlyWhenNoTextFieldHasTheFocus)
+{
+    int fits = 0;
+    int layoutKeys = 0;
+    StudioHooks hooks;
+    hooks.desk.zoomFit = [&] { ++fits; };
+    hooks.desk.layoutKey = [&](QKeyEvent* e) {
+        if (e->key() != Qt::Key_Delete)
+            return false;
+        ++layoutKeys;
+        return true;
+    };
+    LiveStudioDesk& desk = open(std::move(hooks));
+    screen->resize(1280, 800);
+    screen->show();
+    QApplication::setActiveWindow(screen.get());
+    ASSERT_TRUE(waitUntil([&] { return desk.isVisible(); }));
+    auto* field = new QLineEdit(&desk);
+    field->setObjectName(QStringLiteral("deskTestField"));
+    field->hide();
+
+    struct Row {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        bool typing;
+        bool selected;
+        double zoom;
+        bool handTool;
+        int fits;
+        bool stillSelected;
+    };
+    const std::vector<Row> rows = {
+        {"Ctrl+0 fits", Qt::Key_0, Qt::ControlModifier, false, false, 1.0, false, 1, false},
+        {"keypad plus zooms in", Qt::Key_Plus, Qt::KeypadModifier, false, false, 1.25, false, 0, false},
+        {"Ctrl+= zooms in", Qt::Key_Equal, Qt::ControlModifier, false, false, 1.25, false, 0, false},
+        {"Ctrl+- zooms out", Qt::Key_Minus, Qt::ControlModifier, false, false, 0.8, false, 0, false},
+        {"H takes the hand", Qt::Key_H, Qt::NoModifier, false, false, 1.0, true, 0, false},
+        {"V takes the pointer", Qt::Key_V, Qt::NoModifier, false, false, 1.0, false, 0, false},
+        {"Alt+H is not a view key", Qt::Key_H, Qt::AltModifier, false, false, 1.0, false, 0, false},
+        {"H while typing", Qt::Key_H, Qt::NoModifier, true, false, 1.0, false, 0, false},
+        {"Escape clears a selection", Qt::Key_Escape, Qt::NoModifier, false, true, 1.0, false, 0, false},
+        {"Escape while typing keeps it", Qt::Key_Escape, Qt::NoModifier, true, true, 1.0, false, 0, true},
+        {"Shift+Escape keeps it", Qt::Key_Escape, Qt::ShiftModifier, false, true, 1.0, false, 0, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LiveStudioState& s = state();
+        s.desk.studioMode = true;
+        s.desk.monLayout = QStringLiteral("stage");
+        s.canvas.zoom = 1.0;
+        s.canvas.handTool = std::string(row.name) == "V takes the pointer";
+        s.selWindow = row.selected ? std::optional<int>(0) : std::nullopt;
+        fits = 0;
+        if (row.typing) {
+            field->show();
+            field->setFocus();
+            ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == field; }));
+        }
+        QWidget* target = row.typing ? static_cast<QWidget*>(field) : static_cast<QWidget*>(&desk);
+        QTest::keyClick(target, row.key, row.mods);
+        EXPECT_DOUBLE_EQ(s.canvas.zoom, row.zoom);
+        EXPECT_EQ(s.canvas.handTool, row.handTool);
+        EXPECT_EQ(fits, row.fits);
+        EXPECT_EQ(s.selWindow.has_value(), row.stillSelected);
+        field->clearFocus();
+        field->hide();
+    }
+    // Outside the stage layout the view keys do nothing; the layout keys come first.
+    state().desk.monLayout = QStringLiteral("side");
+    QTest::keyClick(&desk, Qt::Key_H);
+    EXPECT_FALSE(state().canvas.handTool);
+    QTest::keyClick(&desk, Qt::Key_Delete);
+    EXPECT_EQ(layoutKeys, 1);
+    // Ctrl is tracked; its release ends a hand drag unless the hand tool is on.
+    QTest::keyPress(&desk, Qt::Key_Control, Qt::ControlModifier);
+    EXPECT_TRUE(state().canvas.ctrlHeld);
+    state().canvas.handDragging = true;
+    QTest::keyRelease(&desk, Qt::Key_Control);
+    EXPECT_FALSE(state().canvas.ctrlHeld);
+    EXPECT_FALSE(state().canvas.handDragging);
+    screen->hide();
+}
+
+TEST_F(LiveDesk, TheRouterOpensEachKindsPanelOnThePropertiesTab)
+{
+    LiveStudioDesk& desk = open();
+    struct Row {
+        StudioInspector kind;
+        const char* slot;
+        const char* title;
+        bool item;
+    };
+    const std::vector<Row> rows = {
+        {StudioInspector::scene, "mScene", "Scene", false},
+        {StudioInspector::logo, "mLogo", "Logo", true},
+        {StudioInspector::sticker, "mSticker", "Sticker", true},
+        {StudioInspector::overlay, "mOverlay", "Overlay", true},
+        {StudioInspector::scroll, "mScroll", "Ticker", true},
+        {StudioInspector::stamp, "mStamp", "Clock", true},
+        {StudioInspector::background, "mBackground", "Background", false},
+        {StudioInspector::audio, "pcAudioSourcePanel", "Audio source", false},
+        {StudioInspector::camera, "mCamera", "Camera", true},
+        {StudioInspector::source, "mSource", "Source", true},
+        {StudioInspector::chroma, "mChroma", "Chroma key", true},
+        {StudioInspector::text, "mText", "Text", true},
+        {StudioInspector::settings, "mSettings", "Output settings", false},
+        {StudioInspector::transition, "mTransition", "Transition", false},
+        {StudioInspector::ads, "mAds", "Advertisements", false},
+    };
+    ASSERT_EQ(static_cast<int>(rows.size()), InspectorRouter::kKinds);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.slot);
+        state().desk.sideTab = QStringLiteral("media");
+        state().textPortrait = true;
+        desk.zqOpenTool(row.kind);
+        EXPECT_EQ(state().desk.sideTab, QStringLiteral("props"));
+        EXPECT_FALSE(state().textPortrait) << "the full screen typing view is left";
+        settle(desk);
+        EXPECT_EQ(InspectorRouter::slotFor(row.kind), QString::fromLatin1(row.slot));
+        EXPECT_EQ(desk.inspectorTitle(), QString::fromLatin1(row.title));
+        EXPECT_EQ(desk.pcItemPanel(), row.item);
+        auto* shown = desk.sidePanel()->findChild<DeskSlot*>(DeskSlot::objectNameFor(QString::fromLatin1(row.slot)));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->title(), QString::fromLatin1(row.title));
+        auto* title = desk.sidePanel()->findChild<QLabel*>(QStringLiteral("deskPanelTitle"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->text(), QString::fromLatin1(row.title));
+    }
+    // The graphic of the open panel, and whether the stage scene switched it off.
+    state().editIdx = 1;
+    state().scenes().active = 1;
+    desk.zqOpenTool(StudioInspector::logo);
+    EXPECT_EQ(desk.pcInspectorGraphic(), QStringLiteral("logo"));
+    EXPECT_TRUE(desk.pcGraphicGone());
+    desk.zqOpenScroll(1);
+    EXPECT_EQ(desk.pcInspectorGraphic(), QStringLiteral("scroll1"));
+    EXPECT_FALSE(desk.pcGraphicGone());
+    desk.zqOpenTool(StudioInspector::background);
+    EXPECT_EQ(desk.pcInspectorGraphic(), std::nullopt);
+    // The chroma panel goes back to the camera of a camera box, else to the source.
+    state().editIdx = 0;
+    state().scenes().active = 0;
+    state().selWindow = 0;
+    state().inspector = StudioInspector::chroma;
+    desk.inspectorBack();
+    EXPECT_EQ(state().inspector, StudioInspector::camera);
+    state().editIdx = 1;
+    state().inspector = StudioInspector::chroma;
+    desk.inspectorBack();
+    EXPECT_EQ(state().inspector, StudioInspector::source) << "a picture box of the stage scene";
+    // A selected box shows its source's properties; a new selection brings back the Properties tab.
+    state().inspector = StudioInspector::scene;
+    settle(desk);
+    EXPECT_EQ(desk.propsCardSlot(), QStringLiteral("mSource"));
+    EXPECT_EQ(desk.inspectorTitle(), QStringLiteral("Source"));
+    desk.setSideTab(QStringLiteral("guests"));
+    settle(desk);
+    EXPECT_NE(desk.sidePanel()->findChild<DeskSlot*>(DeskSlot::objectNameFor(QStringLiteral("zqGuestsPanel"))), nullptr);
+    state().selWindow.reset();
+    settle(desk);
+    EXPECT_EQ(state().desk.sideTab, QStringLiteral("props"));
+    // Home clears the selection and goes back to the scene panel.
+    state().selText = 0;
+    state().inspector = StudioInspector::text;
+    desk.goHome();
+    EXPECT_EQ(state().inspector, StudioInspector::scene);
+    EXPECT_FALSE(state().selText.has_value());
+}
+
+TEST_F(LiveDesk, TheFileMenuFollowsTheDraftAndAddsAScene)
+{
+    bool draft = false;
+    int undoDepth = 0;
+    int redoDepth = 0;
+    int undos = 0;
+    StudioHooks hooks;
+    hooks.desk.hasDraft = [&] { return draft; };
+    hooks.desk.undoDepth = [&] { return undoDepth; };
+    hooks.desk.redoDepth = [&] { return redoDepth; };
+    hooks.desk.undo = [&] { ++undos; };
+    hooks.desk.redo = [] {};
+    hooks.desk.saveAsTemplate = [] {};
+    LiveStudioDesk& desk = open(std::move(hooks));
+    DeskFileMenu* menu = desk.fileMenu();
+    struct Row {
+        bool draft;
+        int undo;
+        int redo;
+        bool undoOn;
+        bool redoOn;
+    };
+    for (const Row& row : std::vector<Row>{{false, 3, 3, false, false}, {true, 0, 0, false, false},
+                                           {true, 2, 0, true, false}, {true, 0, 1, false, true}}) {
+        draft = row.draft;
+        undoDepth = row.undo;
+        redoDepth = row.redo;
+        menu->refresh();
+        EXPECT_EQ(menu->undo()->isEnabled(), row.undoOn);
+        EXPECT_EQ(menu->redo()->isEnabled(), row.redoOn);
+    }
+    EXPECT_TRUE(menu->undo()->text().endsWith(QStringLiteral("\tCtrl+Z")));
+    EXPECT_TRUE(menu->redo()->text().endsWith(QStringLiteral("\tCtrl+Y")));
+    EXPECT_TRUE(menu->saveAsTemplate()->isEnabled());
+    draft = true;
+    undoDepth = 1;
+    menu->refresh();
+    menu->undo()->trigger();
+    EXPECT_EQ(undos, 1);
+
+    // In studio mode a new scene is appended, chosen for editing and saved; the program stays.
+    state().desk.studioMode = true;
+    menu->newScene()->trigger();
+    ASSERT_EQ(state().scenes().scenes.size(), 4u);
+    const QString id = state().scenes().scenes.back().id;
+    EXPECT_EQ(state().editIdx, 3);
+    EXPECT_EQ(state().scenes().active, 0);
+    EXPECT_TRUE(state().bookText.contains(id));
+    EXPECT_TRUE(state().scenes().scenes.back().windows.size() >= 1);
+    // Outside studio mode it goes on program at once.
+    state().desk.studioMode = false;
+    menu->newScene()->trigger();
+    EXPECT_TRUE(waitUntil([&] { return state().scenes().active == 4; }));
+    EXPECT_EQ(state().scenes().scenes[4].name, QStringLiteral("Scene 5"));
+}
+
+TEST_F(LiveDesk, ControlsFollowTheOutputAndTheStartModePreset)
+{
+    std::function<void()> finishLive;
+    StudioHooks hooks;
+    hooks.desk.toggleLive = [&](const DeskHooks::Step& finished) { finishLive = finished; };
+    LiveStudioDesk& desk = open(std::move(hooks));
+    DeskControls* controls = desk.docks()->controls();
+    struct Row {
+        const char* name;
+        bool onAir;
+        bool recordMode;
+        bool starting;
+        const char* goLive;
+        bool goLiveOn;
+        const char* record;
+        bool recordOn;
+    };
+    const std::vector<Row> rows = {
+        {"idle", false, false, false, "Go Live", true, "Record", true},
+        {"streaming", true, false, false, "End live", true, "Record", false},
+        {"recording", true, true, false, "Go Live", false, "Stop recording", true},
+        {"starting a stream", false, false, true, "Starting…", false, "Record", false},
+        {"starting a recording", false, true, true, "Go Live", false, "Starting…", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        state().onAir = row.onAir;
+        state().recordMode = row.recordMode;
+        state().starting = row.starting;
+        controls->refresh();
+        EXPECT_EQ(controls->goLiveButton()->text(), QString::fromUtf8(row.goLive));
+        EXPECT_EQ(controls->goLiveButton()->isEnabled(), row.goLiveOn);
+        EXPECT_EQ(controls->recordButton()->text(), QString::fromUtf8(row.record));
+        EXPECT_EQ(controls->recordButton()->isEnabled(), row.recordOn);
+    }
+    state().onAir = false;
+    state().starting = false;
+    state().recordMode = false;
+    controls->refresh();
+    controls->recordButton()->click();
+    EXPECT_EQ(state().startModePreset, std::optional<bool>(true));
+    ASSERT_TRUE(finishLive);
+    finishLive();
+    EXPECT_EQ(state().startModePreset, std::nullopt) << "cleared when the flow has finished";
+    // While live the preset stays as it was.
+    state().onAir = true;
+    controls->refresh();
+    controls->goLiveButton()->click();
+    EXPECT_EQ(state().startModePreset, std::nullopt);
+    state().onAir = false;
+    // Studio mode switches and is saved with the preferences.
+    const bool was = state().desk.studioMode;
+    controls->studioButton()->click();
+    EXPECT_NE(state().desk.studioMode, was);
+    settle(desk);
+    EXPECT_EQ(controls->studioButton()->text(), was ? QStringLiteral("Studio mode") : QStringLiteral("Exit studio mode"));
+}
+
+TEST_F(LiveDesk, BuildsAndAfterFrameStepsRunOncePerTurn)
+{
+    LiveStudioDesk& desk = open();
+    const int before = desk.builds();
+    for (int i = 0; i < 5; ++i)
+        desk.requestBuild();
+    EXPECT_EQ(desk.builds(), before) << "nothing is built inside the asking step";
+    EXPECT_TRUE(waitUntil([&] { return desk.builds() == before + 1; }));
+    testsupport::spin(30);
+    EXPECT_EQ(desk.builds(), before + 1);
+    std::vector<int> ran;
+    for (int i = 0; i < 3; ++i)
+        desk.afterFrame([&ran, i] { ran.push_back(i); });
+    EXPECT_TRUE(ran.empty());
+    EXPECT_TRUE(waitUntil([&] { return ran.size() == 3; }));
+    EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
+    // The bottom view switch: the timeline pauses the frame and starts its hook; both saved.
+    state().desk.studioMode = true;
+    state().desk.pvSyncKey = QStringLiteral("sent");
+    desk.setBottomView(QStringLiteral("timeline"));
+    EXPECT_TRUE(state().desk.tlPaused);
+    EXPECT_TRUE(state().desk.pvSyncKey.isEmpty());
+    settle(desk);
+    auto* timeline = desk.findChild<DeskSlot*>(DeskSlot::objectNameFor(QStringLiteral("pcTimeline")));
+    ASSERT_NE(timeline, nullptr);
+    QTest::mouseClick(timeline, Qt::LeftButton);
+    EXPECT_TRUE(state().desk.timelineKeys) << "a press in the timeline takes the arrow keys";
+    EXPECT_TRUE(waitUntil([&] {
+        const auto stored = run(SettingsService::readRaw(QString::fromLatin1(StudioPrefs::kSettingKey)));
+        return stored && stored->contains(QStringLiteral("\"bottomView\":\"timeline\""));
+    }));
+    desk.setBottomView(QStringLiteral("panels"));
+    EXPECT_FALSE(state().desk.tlPaused);
+}
+
+TEST_F(LiveDesk, TheTextViewsAndTheFullScreenPictureTakeThePlaceOfTheLayout)
+{
+    bool settingsOpen = false;
+    int inputsCleared = 0;
+    int framings = 0;
+    StudioHooks hooks;
+    hooks.desk.textSettingsOpen = [&] { return settingsOpen; };
+    hooks.desk.clearTextInputs = [&] { ++inputsCleared; };
+    hooks.desk.reconcilePhotoFraming = [&] { ++framings; };
+    LiveStudioDesk& desk = open(std::move(hooks));
+    screen->resize(1280, 800);
+    screen->show();
+    settle(desk);
+    EXPECT_GT(framings, 0) << "every build runs the photo framing first";
+    EXPECT_EQ(desk.layout(), LiveStudioDesk::Layout::landscape);
+    EXPECT_EQ(desk.findChild<QWidget*>(QStringLiteral("deskWebPages")), nullptr) << "no web pages in the scene";
+    EXPECT_EQ(desk.findChild<QWidget*>(QStringLiteral("deskHeadphones"))->toolTip(), QStringLiteral("Headphones off"));
+
+    // The typing view needs the text panel open.
+    desk.toggleTextPortrait();
+    EXPECT_EQ(inputsCleared, 1);
+    settle(desk);
+    EXPECT_EQ(desk.layout(), LiveStudioDesk::Layout::landscape);
+    desk.zqOpenTool(StudioInspector::scroll);
+    EXPECT_FALSE(state().textPortrait);
+    desk.toggleTextPortrait();
+    state().inspector = StudioInspector::text;
+    settle(desk);
+    EXPECT_EQ(desk.layout(), LiveStudioDesk::Layout::textFull);
+    EXPECT_TRUE(desk.findChild<DeskSlot*>(DeskSlot::objectNameFor(QStringLiteral("textFullScreenView")))->isVisible());
+    desk.toggleTextPortrait();
+    EXPECT_EQ(inputsCleared, 2) << "only turning it on empties the inputs";
+
+    // The full screen picture, with the text settings in a 240 px column while open.
+    state().fullScreen = true;
+    settle(desk);
+    EXPECT_EQ(desk.layout(), LiveStudioDesk::Layout::fullscreenPreview);
+    EXPECT_EQ(desk.findChild<DeskSlot*>(DeskSlot::objectNameFor(QStringLiteral("textSettingsPanel"))), nullptr);
+    settingsOpen = true;
+    settle(desk);
+    auto* column = desk.findChild<DeskSlot*>(DeskSlot::objectNameFor(QStringLiteral("textSettingsPanel")));
+    ASSERT_NE(column, nullptr);
+    EXPECT_TRUE(column->isVisible());
+    EXPECT_EQ(column->width(), 240);
+    state().fullScreen = false;
+    screen->resize(600, 1000);
+    settle(desk);
+    EXPECT_EQ(desk.layout(), LiveStudioDesk::Layout::portrait);
+    // In studio mode only the stage carries handles; outside it every surface is clean on air.
+    state().desk.studioMode = true;
+    EXPECT_FALSE(desk.cleanPreview(true));
+    EXPECT_TRUE(desk.cleanPreview(false));
+    state().desk.studioMode = false;
+    state().onAir = true;
+    EXPECT_TRUE(desk.cleanPreview(true));
+    state().onAir = false;
+    screen->hide();
+}
+
+TEST(LiveDeskMonitors, EachMonitorShowsThePictureOfItsScene)
+{
+    using P = DeskMonitors::Picture;
+    struct Row {
+        const char* name;
+        bool previewOn;
+        bool onAir;
+        int scene;
+        bool pvTexture;
+        bool transition;
+        P picture;
+    };
+    const std::vector<Row> rows = {
+        {"nothing runs", false, false, 0, true, false, P::card},
+        {"program scene", true, false, 0, true, false, P::program},
+        {"program scene in a transition", true, false, 0, true, true, P::previewEngine},
+        {"another scene", true, false, 1, true, false, P::previewEngine},
+        {"another scene, no preview texture", true, false, 1, false, false, P::darkBox},
+        {"on air without the preview flag", false, true, 1, true, false, P::previewEngine},
+    };
+    LiveStudioState s;
+    s.book.landscape = LiveScenes({LiveScene(QStringLiteral("a"), QStringLiteral("A")), LiveScene(QStringLiteral("b"), QStringLiteral("B"))}, 0);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        s.previewOn = row.previewOn;
+        s.onAir = row.onAir;
+        EXPECT_EQ(DeskMonitors::livePreview(s, row.scene, row.pvTexture, row.transition), row.picture);
+    }
+}
+
+TEST_F(LiveDesk, TakeSendsThePreviewSceneToProgramWithTheDesksTransition)
+{
+    LiveStudioDesk& desk = open();
+    screen->resize(1280, 800);
+    screen->show();
+    struct Row {
+        const char* take;
+        bool swap;
+        const char* cover;
+        int preview;
+    };
+    const std::vector<Row> rows = {
+        {"cut", false, "null", 1}, {"cut", true, "null", 0},   {"fade", false, "fade", 1},
+        {"fade", true, "fade", 0}, {"cover", false, "null", 1}, {"cover", true, "null", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.take) + (row.swap ? " swapped" : ""));
+        state().scenes().active = 0;
+        run(screen->pushActiveScene());   // the program engine shows scene "a"
+        state().editIdx = 1;
+        state().desk.studioMode = true;
+        state().desk.monLayout = QStringLiteral("side");
+        state().desk.take = QString::fromLatin1(row.take);
+        state().desk.takeSwap = row.swap;
+        settle(desk);
+        auto* button = desk.findChild<QAbstractButton*>(QStringLiteral("deskTake"));
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isEnabled());
+        fake.clear();
+        button->click();
+        EXPECT_EQ(state().scenes().active, 1);
+        EXPECT_EQ(state().editIdx, row.preview);
+        ASSERT_TRUE(waitUntil([&] { return fake.count("setScene") == 1; }));
+        const engine::EncodableValue coverArgs = fake.lastArgs("setNextCover");
+        const auto* args = coverArgs.getIf<engine::EncodableMap>();
+        ASSERT_NE(args, nullptr);
+        const auto type = args->find(engine::EncodableValue("type"));
+        ASSERT_NE(type, args->end());
+        const std::string* text = type->second.getIf<std::string>();
+        EXPECT_EQ(text ? *text : std::string("null"), row.cover);
+        const engine::EncodableValue sceneArgs = fake.lastArgs("setScene");
+        const auto* sceneMap = sceneArgs.getIf<engine::EncodableMap>();
+        ASSERT_NE(sceneMap, nullptr);
+        const std::string* sent = sceneMap->at(engine::EncodableValue("scene")).getIf<std::string>();
+        ASSERT_NE(sent, nullptr);
+        EXPECT_NE(sent->find("\"b\""), std::string::npos) << "the Preview scene went on program";
+        // Preview showing the program scene holds TAKE back.
+        state().editIdx = 1;
+        settle(desk);
+        EXPECT_FALSE(desk.findChild<QAbstractButton*>(QStringLiteral("deskTake"))->isEnabled());
+    }
+    // On air with the program scene on Preview, the Preview monitor says it is locked.
+    state().onAir = true;
+    settle(desk);
+    auto* chip = desk.findChild<QWidget*>(QStringLiteral("deskLockChip"));
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->toolTip(), QStringLiteral("Pick another scene in Preview to edit it."));
+    EXPECT_NE(desk.findChild<QWidget*>(QStringLiteral("deskProgramTag")), nullptr);
+    state().editIdx = 0;
+    settle(desk);
+    EXPECT_EQ(desk.findChild<QWidget*>(QStringLiteral("deskLockChip")), nullptr);
+    state().onAir = false;
+    screen->hide();
+}
+
+TEST_F(LiveDesk, TheDeskOnAVirtualScreen)
+{
+    if (qgetenv("QT_QPA_PLATFORM") != "xcb")
+        GTEST_SKIP() << "needs the virtual X server";
+    StudioHooks hooks;
+    hooks.desk.browserWindowsInScene = [] { return 2; };
+    hooks.desk.browserMarked = [] { return true; };
+    hooks.desk.monitorOn = [] { return true; };
+    hooks.desk.toggleMonitor = [] {};
+    hooks.desk.addBox = [] {};
+    hooks.desk.addText = [] {};
+    hooks.desk.addShape = [] {};
+    hooks.desk.openSceneCode = [] {};
+    LiveStudioDesk& desk = open(std::move(hooks));
+    auto shot = [&](int w, int h, const char* name) {
+        screen->setGeometry(0, 0, w, h);
+        screen->show();
+        settle(desk);
+        testsupport::spin(150);
+        EXPECT_TRUE(testsupport::saveRootShot(QString::fromLatin1(name)));
+    };
+    state().editBoxes = true;
+    shot(1920, 1080, "live_desk_1920x1080");
+    state().editBoxes = false;
+    shot(1280, 800, "live_desk_1280x800");
+    state().desk.dockTab = QStringLiteral("controls");
+    shot(900, 700, "live_desk_900");
+    state().desk.dockTab.clear();
+    shot(600, 1000, "live_desk_portrait");
+    EXPECT_EQ(desk.layout(), LiveStudioDesk::Layout::portrait);
+    state().onAir = true;
+    state().desk.studioMode = true;
+    state().desk.monLayout = QStringLiteral("side");
+    state().editIdx = state().scenes().active;
+    state().desk.dockTab = QStringLiteral("controls");
+    shot(1280, 800, "live_desk_controls_live");
+    state().desk.monLayout = QStringLiteral("stage");
+    shot(1280, 800, "live_desk_stage_live");
+    state().desk.monLayout = QStringLiteral("side");
+    state().desk.studioMode = false;
+    state().onAir = false;
+    state().previewOn = false;
+    state().previewTexture = -1;
+    shot(1280, 800, "live_desk_card");
+    state().desk.studioMode = true;
+    state().onAir = false;
+    settle(desk);
+    auto* file = desk.findChild<QWidget*>(QStringLiteral("deskFileButton"));
+    ASSERT_NE(file, nullptr);
+    desk.fileMenu()->popup(file->mapToGlobal(QPoint(0, file->height())));
+    testsupport::spin(200);
+    EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("live_desk_file_menu")));
+    desk.fileMenu()->hide();
+    screen->hide();
+}
