@@ -237,7 +237,7 @@ std::vector<LiveStudioService::StudioEntry> LiveStudioService::list()
         const fs::file_time_type modified = fs::last_write_time(folder / "studio.json", timeError);
         entry.modified = QDateTime::fromSecsSinceEpoch(
             std::chrono::duration_cast<std::chrono::seconds>(
-                std::chrono::clock_cast<std::chrono::system_clock>(modified).time_since_epoch())
+                std::chrono::file_clock::to_sys(modified).time_since_epoch())
                 .count());
         if (fs::is_regular_file(folder / "thumb.jpg", timeError))
             entry.thumb = QString::fromStdString((folder / "thumb.jpg").string());

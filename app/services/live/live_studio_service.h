@@ -77,7 +77,7 @@ public:
     static Json glowGroups(const Json& facts);
     static QString colourName(double r, double g, double b);
     static std::int64_t argbOf(const std::vector<double>& rgb);
-    static Json _newPresenter(const Json& slots, const std::vector<double>& pos, double yaw = 0.0);
+    static Json _newPresenter(const Json& slotList, const std::vector<double>& pos, double yaw = 0.0);
 
     // Every value of the settings' "slots" map that is a finite number within 0..int32
     // max, as an integer, in map order.

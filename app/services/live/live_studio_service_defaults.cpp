@@ -172,13 +172,13 @@ Json LiveStudioService::glowGroups(const Json& facts)
     return groups;
 }
 
-Json LiveStudioService::_newPresenter(const Json& slots, const std::vector<double>& pos, double yaw)
+Json LiveStudioService::_newPresenter(const Json& slotList, const std::vector<double>& pos, double yaw)
 {
     int n = 1;
-    auto taken = [&slots](const std::string& id) {
-        if (!slots.is_array())
+    auto taken = [&slotList](const std::string& id) {
+        if (!slotList.is_array())
             return false;
-        return std::any_of(slots.begin(), slots.end(),
+        return std::any_of(slotList.begin(), slotList.end(),
                            [&id](const Json& s) { return s.is_object() && s.value("id", Json()) == id; });
     };
     while (taken("anchor_" + std::to_string(n)))
@@ -228,7 +228,7 @@ Json LiveStudioService::buildDefaultAsset(const QString& name, const Json& facts
 
     const Sphere s = sphere(doc);
     const std::vector<double> mn = v3(fact("min"));
-    Json slots = Json::array();
+    Json slotList = Json::array();
     if (fact("markers").is_array()) {
         for (const Json& marker : fact("markers")) {
             if (!marker.is_object()
@@ -241,19 +241,19 @@ Json LiveStudioService::buildDefaultAsset(const QString& name, const Json& facts
             const double yaw = std::abs(forward[0]) < 0.000001 && std::abs(forward[2]) < 0.000001
                 ? 0.0
                 : std::atan2(forward[0], forward[2]) * 180.0 / std::numbers::pi;
-            slots.push_back(_newPresenter(slots, pos, yaw));
+            slotList.push_back(_newPresenter(slotList, pos, yaw));
         }
     }
-    if (slots.empty())
-        slots.push_back(_newPresenter(slots, {s.centre[0], mn[1], s.centre[2]}, 0.0));
+    if (slotList.empty())
+        slotList.push_back(_newPresenter(slotList, {s.centre[0], mn[1], s.centre[2]}, 0.0));
     int i = 0;
     for (const QString& object : screenObjects(facts.is_object() ? facts : Json::object())) {
         const std::string k = std::to_string(++i);
-        slots.push_back(Json{{"id", "screen_" + k}, {"type", "screen"}, {"name", "Screen " + k},
+        slotList.push_back(Json{{"id", "screen_" + k}, {"type", "screen"}, {"name", "Screen " + k},
                              {"object", object.toStdString()}, {"bright", 1.0}});
         doc["labels"][object.toStdString()] = "Screen " + k;
     }
-    doc["slots"] = slots;
+    doc["slots"] = slotList;
 
     Json views = Json::array();
     Json wide{{"id", "wide"}, {"name", "Wide"}};
@@ -278,7 +278,7 @@ Json LiveStudioService::buildDefaultAsset(const QString& name, const Json& facts
                 {"float", false}});
         }
     }
-    const Json& first = slots[0];
+    const Json& first = slotList[0];
     const std::vector<double> p = v3(first["pos"]);
     const double h = first["height"].get<double>();
     views.push_back(Json{{"id", "close"}, {"name", "Close"},

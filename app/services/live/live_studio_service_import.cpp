@@ -141,6 +141,14 @@ QCoro::Task<void> liveStudioCommand(bool preview, QString method, engine::Encoda
     }
 }
 
+QCoro::Task<std::optional<Json>> liveStudioInspectCall(engine::EncodableMap arguments)
+{
+    std::optional<Json> facts = co_await liveStudioJsonCall(false, QStringLiteral("studioInspect"), std::move(arguments));
+    if (!facts || facts->value("ok", Json()) != true)
+        co_return std::nullopt;
+    co_return facts;
+}
+
 } // namespace
 
 QCoro::Task<std::optional<QString>> LiveStudioService::importModel(QString file, QString name,
@@ -205,25 +213,22 @@ QCoro::Task<std::optional<QString>> LiveStudioService::importModel(QString file,
     co_return candidate;
 }
 
+// The calls build their arguments outside any coroutine body (GCC 12 cannot keep the
+// string-literal keys of an argument list in a coroutine frame).
 QCoro::Task<std::optional<Json>> LiveStudioService::inspect(QString path)
 {
-    std::optional<Json> facts
-        = co_await liveStudioJsonCall(false, QStringLiteral("studioInspect"),
-                                      LiveChannelCall::args({{"path", path.toStdString()}}));
-    if (!facts || facts->value("ok", Json()) != true)
-        co_return std::nullopt;
-    co_return facts;
+    return liveStudioInspectCall(LiveChannelCall::args({{"path", path.toStdString()}}));
 }
 
 QCoro::Task<std::optional<Json>> LiveStudioService::pick(double x, double y)
 {
-    co_return co_await liveStudioJsonCall(true, QStringLiteral("studioPick"),
-                                          LiveChannelCall::args({{"win", kWorkspaceWindow}, {"x", x}, {"y", y}}));
+    return liveStudioJsonCall(true, QStringLiteral("studioPick"),
+                              LiveChannelCall::args({{"win", kWorkspaceWindow}, {"x", x}, {"y", y}}));
 }
 
 QCoro::Task<void> LiveStudioService::setView(Json pose)
 {
-    co_await liveStudioCommand(
+    return liveStudioCommand(
         true, QStringLiteral("studioView"),
         LiveChannelCall::args({{"win", kWorkspaceWindow},
                                {"pose", pose.dump(-1, ' ', false, Json::error_handler_t::replace)}}));
@@ -231,19 +236,18 @@ QCoro::Task<void> LiveStudioService::setView(Json pose)
 
 QCoro::Task<std::optional<Json>> LiveStudioService::status()
 {
-    co_return co_await liveStudioJsonCall(true, QStringLiteral("studioStatus"),
-                                          LiveChannelCall::args({{"win", kWorkspaceWindow}}));
+    return liveStudioJsonCall(true, QStringLiteral("studioStatus"), LiveChannelCall::args({{"win", kWorkspaceWindow}}));
 }
 
 QCoro::Task<void> LiveStudioService::goShot(int win, QString shot, bool preview)
 {
-    co_await liveStudioCommand(preview, QStringLiteral("studioShot"),
-                               LiveChannelCall::args({{"win", win}, {"shot", shot.toStdString()}, {"ms", -1}}));
+    return liveStudioCommand(preview, QStringLiteral("studioShot"),
+                             LiveChannelCall::args({{"win", win}, {"shot", shot.toStdString()}, {"ms", -1}}));
 }
 
 QCoro::Task<void> LiveStudioService::playMotion(int win, QString id, bool preview, double fromSec, bool play)
 {
-    co_await liveStudioCommand(
+    return liveStudioCommand(
         preview, QStringLiteral("studioMotion"),
         LiveChannelCall::args({{"win", win}, {"id", id.toStdString()}, {"from", fromSec}, {"play", play}}));
 }
