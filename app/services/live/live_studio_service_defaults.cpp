@@ -257,7 +257,8 @@ Json LiveStudioService::buildDefaultAsset(const QString& name, const Json& facts
 
     Json views = Json::array();
     Json wide{{"id", "wide"}, {"name", "Wide"}};
-    for (const auto& [key, value] : frameAll(doc).items())
+    const Json pose = frameAll(doc);
+    for (const auto& [key, value] : pose.items())
         wide[key] = value;
     wide["moveMs"] = 1500;
     wide["float"] = false;

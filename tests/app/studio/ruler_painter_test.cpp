@@ -39,7 +39,7 @@ bool rulerLabelAt(const QImage& img, double x)
 {
     for (int y = 14; y < kRulerH; ++y)
         for (int c = int(x) - 8; c <= int(x) + 8; ++c)
-            if (c >= 0 && c < img.width() && qRed(img.pixel(c, y)) > 40)
+            if (c >= 0 && c < img.width() && qRed(img.pixel(c, y)) > 90)
                 return true;
     return false;
 }
