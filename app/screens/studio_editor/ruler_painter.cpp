@@ -37,9 +37,10 @@ void RulerPainter::paint(QPainter& p, const QRectF& area) const
         p.fillRect(QRectF(from, 0, to - from, area.height()), QColor::fromRgbF(1, 1, 1, 0.18f));
     const QPen halfPen(QColor::fromRgba(0x3DFFFFFFu), 1.0);
     const QPen wholePen(QColor::fromRgba(0x8AFFFFFFu), 1.5);
-    // 9 point of the default font whatever the widget's own font or the text size.
+    // Size 9 of the default font in the UI's logical units: a pixel size, so the system's
+    // text scale (Qt's point-to-pixel DPI factor) never enlarges it past the ruler.
     QFont font;
-    font.setPointSizeF(9);
+    font.setPixelSize(9);
     p.setFont(font);
     const QFontMetricsF metrics(font, p.device());
     const double last = playheadSec + (w - playheadX) / pxPerSec + 1;

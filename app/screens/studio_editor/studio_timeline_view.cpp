@@ -440,7 +440,9 @@ void StudioTimelineView::paintRuler(QPainter& p, const QRectF& area)
     const StudioEditorModel& m = c_.model();
     const RulerPainter ruler{m.scrubSec, m.dur(), m.pxPerSec, 0.4 * width()};
     const qreal dpr = devicePixelRatioF();
-    const QSize pixels = (area.size() * dpr).toSize();
+    // The labels hang below the ruler's 20 px (the lanes drawn later cover what they reach).
+    const QSizeF drawn(area.width(), area.height() + 12);
+    const QSize pixels = (drawn * dpr).toSize();
     if (!lastRuler_ || ruler.shouldRepaint(*lastRuler_) || rulerImage_.size() != pixels) {
         rulerImage_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         rulerImage_.setDevicePixelRatio(dpr);
