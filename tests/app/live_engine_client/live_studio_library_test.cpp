@@ -195,6 +195,15 @@ TEST(LiveStudioLibrary, ImportsGlbAndGltfAndLoadsThemBack)
     EXPECT_EQ(errors, QStringList{QStringLiteral("This file could not be opened as a 3D studio.")});
     EXPECT_FALSE(QFileInfo::exists(QDir(home.library()).filePath(QStringLiteral("Bad"))));
     EXPECT_EQ(LSS::list().size(), 2u);
+
+    // A document that cannot be written: the new folder and its model copy are removed.
+    e.program.script("studioInspect", {Answer::of(std::string(kStudioQuadFacts))});
+    LSS::setRenameForTesting([](const QString&, const QString&) { return false; });
+    errors.clear();
+    EXPECT_EQ(run(LSS::importModel(src + QStringLiteral("/model.glb"), QStringLiteral("Unsaved"), onError)), std::nullopt);
+    LSS::setRenameForTesting({});
+    EXPECT_EQ(errors, QStringList{QStringLiteral("The studio could not be saved. Check the folder.")});
+    EXPECT_FALSE(QFileInfo::exists(QDir(home.library()).filePath(QStringLiteral("Unsaved"))));
 }
 
 TEST(LiveStudioLibrary, ListsLoadsAndSavesOnlyWhatItShould)
