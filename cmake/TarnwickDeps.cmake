@@ -29,6 +29,8 @@ pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo pangofc fontcon
 pkg_check_modules(LIBHEIF REQUIRED IMPORTED_TARGET libheif)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-keysyms xcb-xkb)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
+# model fixtures of the 3D studio tests, exported at test time
+pkg_check_modules(ASSIMP REQUIRED IMPORTED_TARGET assimp)
 
 # screen and window capture of the live sources
 pkg_check_modules(X11CAPTURE REQUIRED IMPORTED_TARGET x11 xext xrandr xcomposite xfixes)

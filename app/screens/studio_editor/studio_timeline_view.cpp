@@ -422,8 +422,7 @@ void StudioTimelineView::paintEvent(QPaintEvent*)
         paintChips(p);
     }
     const double playX = 0.4 * width();
-    RulerPainter ruler{m.scrubSec, m.dur(), m.pxPerSec, playX};
-    ruler.paint(p, QRectF(0, bodyTop(), width(), kTimelineRulerH));
+    paintRuler(p, QRectF(0, bodyTop(), width(), kTimelineRulerH));
     paintLane(p);
     paintExtraLanes(p, laneRect().bottom());
     // the playhead
@@ -434,6 +433,26 @@ void StudioTimelineView::paintEvent(QPaintEvent*)
     head.lineTo(playX, bodyTop() + 10);
     head.closeSubpath();
     p.fillPath(head, QColor(0xF4, 0x43, 0x36));
+}
+
+void StudioTimelineView::paintRuler(QPainter& p, const QRectF& area)
+{
+    const StudioEditorModel& m = c_.model();
+    const RulerPainter ruler{m.scrubSec, m.dur(), m.pxPerSec, 0.4 * width()};
+    const qreal dpr = devicePixelRatioF();
+    // The labels hang below the ruler's 20 px (the lanes drawn later cover what they reach).
+    const QSizeF drawn(area.width(), area.height() + 12);
+    const QSize pixels = (drawn * dpr).toSize();
+    if (!lastRuler_ || ruler.shouldRepaint(*lastRuler_) || rulerImage_.size() != pixels) {
+        rulerImage_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        rulerImage_.setDevicePixelRatio(dpr);
+        rulerImage_.fill(Qt::transparent);
+        QPainter rp(&rulerImage_);
+        rp.setRenderHints(p.renderHints());
+        ruler.paint(rp, QRectF(QPointF(0, 0), area.size()));
+        lastRuler_ = ruler;
+    }
+    p.drawImage(area.topLeft(), rulerImage_);
 }
 
 void StudioTimelineView::mousePressEvent(QMouseEvent* e)

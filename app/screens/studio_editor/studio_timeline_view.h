@@ -4,10 +4,13 @@
 // lanes scroll under a playhead fixed at 40 % of the width. Dragging scrubs; Alt+wheel
 // zooms. A still foreground shows only a notice.
 
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+
+#include "app/screens/studio_editor/ruler_painter.h"
 
 class QLabel;
 class QPushButton;
@@ -78,4 +81,10 @@ private:
     QPointF lastPos_;
     double dragVelocity_ = 0;
     qint64 lastMoveMs_ = 0;
+
+    // The ruler is drawn into this picture only when a new ruler's shouldRepaint (or a
+    // new size) says so, and copied from it on every other paint.
+    void paintRuler(QPainter& p, const QRectF& area);
+    QImage rulerImage_;
+    std::optional<RulerPainter> lastRuler_;
 };

@@ -298,7 +298,7 @@ TEST(LiveStudioService, StudioPayloadOnlyFromAFolderOfTheLibrary)
     QTemporaryDir tmp;
     const QString library = tmp.filePath(QStringLiteral("My Studios"));
     writeFile(library + QStringLiteral("/Set/studio.json"),
-              R"({"name":"Set","model":"model.glb","labels":[1],"slots":[{"id":"screenA","kind":"screen"},{"id":"p","kind":"presenter"},3],"lights":[]})");
+              R"({"schema":2,"name":"Set","model":"model.glb","labels":[1],"slots":[{"id":"screenA","kind":"screen"},{"id":"p","kind":"presenter"},3],"lights":[]})");
     writeFile(library + QStringLiteral("/Set/model.glb"), "glb");
     writeFile(library + QStringLiteral("/Broken/studio.json"), "[1,2");
     writeFile(tmp.filePath(QStringLiteral("Outside/studio.json")), R"({"model":"model.glb"})");
@@ -307,7 +307,7 @@ TEST(LiveStudioService, StudioPayloadOnlyFromAFolderOfTheLibrary)
     const Json settings = Json::parse(R"({"dir":"Set","slots":{"screenA":2,"p":"x","q":-1}})");
     const std::string model = QDir(library).canonicalPath().toStdString() + "/Set/model.glb";
     EXPECT_EQ(LiveStudioService::engineJsonIn(library, settings).toStdString(),
-              R"({"model":")" + model + R"(","slots":[{"id":"screenA","kind":"screen","win":2},{"id":"p","kind":"presenter","win":-1}],"lights":[]})");
+              R"({"schema":2,"model":")" + model + R"(","slots":[{"id":"screenA","kind":"screen","win":2},{"id":"p","kind":"presenter","win":-1}],"lights":[]})");
     EXPECT_EQ(LiveStudioService::slotWins(settings), std::vector<int>{2});
 
     const std::string outside = tmp.filePath(QStringLiteral("Outside")).toStdString();
@@ -317,8 +317,8 @@ TEST(LiveStudioService, StudioPayloadOnlyFromAFolderOfTheLibrary)
     }
     EXPECT_EQ(LiveStudioService::engineJsonIn(library, Json{{"dir", 5}}), QStringLiteral("{}"));
 
-    writeFile(library + QStringLiteral("/Escape/studio.json"), R"({"model":"../Set/model.glb"})");
-    EXPECT_EQ(LiveStudioService::engineJsonIn(library, Json{{"dir", "Escape"}}), QStringLiteral(R"({"model":""})"));
+    writeFile(library + QStringLiteral("/Escape/studio.json"), R"({"schema":2,"model":"../Set/model.glb"})");
+    EXPECT_EQ(LiveStudioService::engineJsonIn(library, Json{{"dir", "Escape"}}), QStringLiteral(R"({"schema":2,"model":""})"));
 
     EXPECT_EQ(LiveStudioService::_safeName(QStringLiteral(" News: <Live>\t\tOne ")), QStringLiteral("News Live One"));
     EXPECT_EQ(LiveStudioService::_safeName(QStringLiteral("..")), QStringLiteral("Studio"));
