@@ -346,6 +346,7 @@ void LiveTextRenderer::forgetDroppedTextCaches()
     dropSet(renderAgain_);
     dropSet(settled_);
     dropHash(buildTries_);
+    emit cachesPruned(ids);
 }
 
 void LiveTextRenderer::forgetTextBuilds()
@@ -372,6 +373,7 @@ void LiveTextRenderer::textPanelStale(const QString& textId)
     drafts_.remove(textId);
     draftItems_.remove(textId);
     panelGen_[textId] = panelGen_.value(textId) + 1;
+    emit panelDropped(textId);
 }
 
 void LiveTextRenderer::cancelRender(const QString& textId)

@@ -101,6 +101,11 @@ signals:
     void textsChanged();
     // An auto-sized text got its size fitted (px at output resolution), for an open panel.
     void textFitted(const QString& textId, double px);
+    // A text's panel state must be built afresh (its content changed elsewhere, or the
+    // text is gone).
+    void panelDropped(const QString& textId);
+    // The caches now hold only these texts (those of the current orientation's scenes).
+    void cachesPruned(const QSet<QString>& liveIds);
 
 private:
     explicit LiveTextRenderer(LiveStreamScreen* screen);
