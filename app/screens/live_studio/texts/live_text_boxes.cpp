@@ -82,6 +82,21 @@ LiveTextBoxes* LiveTextBoxes::of(const LiveStreamScreen* screen)
     return screen ? screen->findChild<LiveTextBoxes*>(QStringLiteral("liveTextBoxes"), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
+LiveStreamScreen* LiveTextBoxes::screen() const
+{
+    return screen_;
+}
+
+LiveTextRenderer* LiveTextBoxes::renderer() const
+{
+    return renderer_;
+}
+
+LiveVariableFeed* LiveTextBoxes::feed() const
+{
+    return feed_;
+}
+
 // ---- Boxes of the stage scene ----
 
 namespace {
@@ -557,4 +572,9 @@ void LiveTextBoxes::refresh()
     if (screen_)
         screen_->update();
     emit changed();
+}
+
+bool LiveTextBoxes::shown() const
+{
+    return *alive_ && !screen_.isNull();
 }

@@ -37,9 +37,9 @@ public:
     static LiveTextBoxes* attach(LiveStreamScreen* screen);
     static LiveTextBoxes* of(const LiveStreamScreen* screen);
 
-    LiveStreamScreen* screen() const { return screen_; }
-    LiveTextRenderer* renderer() const { return renderer_; }
-    LiveVariableFeed* feed() const { return feed_; }
+    LiveStreamScreen* screen() const;
+    LiveTextRenderer* renderer() const;
+    LiveVariableFeed* feed() const;
 
     // ---- Seams ----
     // The variable picker: the chosen name, "" for none, nothing when dismissed.
@@ -98,7 +98,7 @@ signals:
 
 private:
     LiveTextBoxes(LiveStreamScreen* screen, LiveTextRenderer* renderer, LiveVariableFeed* feed);
-    bool shown() const { return *alive_ && screen_; }
+    bool shown() const;
     void refresh();
     void dropInput(const QString& id);
     void renderNow(const QString& id);

@@ -398,3 +398,8 @@ void LiveTextRenderer::refreshScreen()
         screen_->update();
     emit textsChanged();
 }
+
+bool LiveTextRenderer::shown() const
+{
+    return *alive_ && !screen_.isNull();
+}

@@ -109,7 +109,7 @@ signals:
 
 private:
     explicit LiveTextRenderer(LiveStreamScreen* screen);
-    bool shown() const { return *alive_ && screen_; }
+    bool shown() const;
     QCoro::Task<void> runBatch(std::vector<LiveTextRef> pending);
     QCoro::Task<void> fireRender(LiveTextRef ref, std::uint64_t token, int delayMs, bool save);
     void refreshScreen();

@@ -361,12 +361,12 @@ void LiveVariableFeed::writeElectionState(const ElectionState* state, const QStr
 {
     const QString prefix = QStringLiteral("el_") + part;
     const std::vector<ElectionParty> parties = state ? electionOrdered(*state) : std::vector<ElectionParty>();
-    const std::size_t slots = std::max<std::size_t>(6, parties.size());
+    const std::size_t slotCount = std::max<std::size_t>(6, parties.size());
     for (const char* key : kElectionBoardFields) {
         const QString k = QString::fromLatin1(key);
         putElectionValue(prefix + k, LiveVarType::singleLine, electionBoardValue(state, k));
     }
-    for (std::size_t n = 1; n <= slots; ++n) {
+    for (std::size_t n = 1; n <= slotCount; ++n) {
         const ElectionParty* party = n <= parties.size() ? &parties[n - 1] : nullptr;
         for (const char* key : kElectionPartyFields) {
             const QString k = QString::fromLatin1(key);
@@ -396,4 +396,9 @@ void LiveVariableFeed::refreshScreen()
 {
     if (screen_)
         screen_->update();
+}
+
+bool LiveVariableFeed::shown() const
+{
+    return *alive_ && !screen_.isNull();
 }

@@ -74,7 +74,7 @@ signals:
 
 private:
     explicit LiveVariableFeed(LiveStreamScreen* screen, LiveTextRenderer* renderer);
-    bool shown() const { return *alive_ && screen_; }
+    bool shown() const;
     void refreshScreen();
     void putElectionValue(const QString& name, LiveVarType type, const QString& value);
     void writeElectionState(const ElectionState* state, const QString& part);
