@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QFile>
 #include <QSlider>
-#include <QTest>
 #include <QToolButton>
 
 #include <qcoro/qcorotask.h>
