@@ -1,6 +1,9 @@
 #include "app/models/live/election_values.h"
 
 #include "app/models/live/election_board.h"
+#include "app/models/live/live_variable.h"
+
+#include <QHash>
 #include "app/utils/tolerant_clamp.h"
 
 #include <algorithm>
@@ -100,4 +103,70 @@ QString electionStatePart(const QString& stateId)
     if (id.startsWith(QLatin1String("es_")))
         id = id.mid(3);
     return id.toLower() + QLatin1Char('_');
+}
+
+namespace {
+
+const char* const kElectionBoardFieldKeys[] = {"state_name", "seats",     "majority",          "declared",
+                                                "accounted",  "awaited",   "declared_of_seats", "accounted_of_seats"};
+const char* const kElectionPartyFieldKeys[] = {"short", "name", "total", "won", "lead", "change", "logo"};
+
+struct ElectionWriter {
+    LiveVariables& variables;
+    QHash<QString, std::size_t> byLowerName;
+    QStringList changed;
+
+    explicit ElectionWriter(LiveVariables& v)
+        : variables(v)
+    {
+        // The first of equal names wins, as in LiveVariables::byName.
+        for (std::size_t i = variables.items.size(); i-- > 0;)
+            byLowerName.insert(variables.items[i].name.toLower(), i);
+    }
+
+    void put(const QString& name, LiveVarType type, const QString& value)
+    {
+        const QString lower = name.toLower();
+        auto it = byLowerName.constFind(lower);
+        if (it == byLowerName.constEnd()) {
+            variables.items.emplace_back(name, type, true);
+            it = byLowerName.insert(lower, variables.items.size() - 1);
+        }
+        LiveVariable& variable = variables.items[*it];
+        const QStringList words = value.trimmed().isEmpty() ? QStringList() : QStringList{value};
+        if (variable.values == words)
+            return;
+        variable.values = words;
+        changed << variable.name;
+    }
+
+    void state(const ElectionState* s, const QString& part)
+    {
+        const QString prefix = QStringLiteral("el_") + part;
+        const std::vector<ElectionParty> parties = s ? electionOrdered(*s) : std::vector<ElectionParty>();
+        const std::size_t count = std::max<std::size_t>(6, parties.size());
+        for (const char* key : kElectionBoardFieldKeys) {
+            const QString k = QString::fromLatin1(key);
+            put(prefix + k, LiveVarType::singleLine, electionBoardValue(s, k));
+        }
+        for (std::size_t n = 1; n <= count; ++n) {
+            const ElectionParty* party = n <= parties.size() ? &parties[n - 1] : nullptr;
+            for (const char* key : kElectionPartyFieldKeys) {
+                const QString k = QString::fromLatin1(key);
+                put(QStringLiteral("%1p%2_%3").arg(prefix).arg(n).arg(k),
+                    k == QLatin1String("logo") ? LiveVarType::image : LiveVarType::singleLine, electionPartyValue(party, k));
+            }
+        }
+    }
+};
+
+} // namespace
+
+QStringList electionWriteVariables(const ElectionBoard& board, LiveVariables& variables)
+{
+    ElectionWriter writer(variables);
+    writer.state(electionOpen(board), QString());
+    for (const ElectionState& s : board.states)
+        writer.state(&s, electionStatePart(s.id));
+    return writer.changed;
 }

@@ -6,6 +6,9 @@
 
 #include <vector>
 
+#include <QStringList>
+
+class LiveVariables;
 struct ElectionParty;
 struct ElectionState;
 class ElectionBoard;
@@ -25,3 +28,9 @@ QString electionBoardValue(const ElectionState* state, const QString& key);
 QString electionPartyValue(const ElectionParty* party, const QString& key);
 // "" for an empty id, else the id without a leading "es_", lower-cased, then "_".
 QString electionStatePart(const QString& stateId);
+
+// Writes the board into its "el_" variables: the open state under "el_" + field, then
+// every state under "el_" + its part + field; 6 party slots or as many as the state has.
+// Missing variables are made (system, the field's type). Answers the names whose values
+// changed, in writing order.
+QStringList electionWriteVariables(const ElectionBoard& board, LiveVariables& variables);

@@ -30,10 +30,6 @@ bool liveFeedMediaType(LiveVarType type)
     return type == LiveVarType::image || type == LiveVarType::video || type == LiveVarType::audioVideo;
 }
 
-const char* const kElectionBoardFields[] = {"state_name", "seats",     "majority",          "declared",
-                                             "accounted",  "awaited",   "declared_of_seats", "accounted_of_seats"};
-const char* const kElectionPartyFields[] = {"short", "name", "total", "won", "lead", "change", "logo"};
-
 // The board as the book stores it; an absent member is the demo board.
 ElectionBoard liveFeedBoardFrom(const Json& value)
 {
@@ -343,53 +339,20 @@ void LiveVariableFeed::syncElectionVariables()
 {
     if (!screen_)
         return;
+    const QStringList changed = electionWriteVariables(board_, screen_->state().book.variables);
+    if (changed.isEmpty())
+        return;
     // One save and one push for the whole board, however many fields changed.
     deferred_ = true;
     deferredSave_ = false;
     deferredPush_ = false;
-    writeElectionState(electionOpen(board_), QString());
-    for (const ElectionState& state : board_.states)
-        writeElectionState(&state, electionStatePart(state.id));
+    for (const QString& name : changed)
+        pushVariableToBoxes(name);
     deferred_ = false;
     if (deferredSave_ && screen_)
         screen_->saveScenes();
     if (deferredPush_ && screen_)
         liveFeedFire(screen_->pushActiveScene());
-}
-
-void LiveVariableFeed::writeElectionState(const ElectionState* state, const QString& part)
-{
-    const QString prefix = QStringLiteral("el_") + part;
-    const std::vector<ElectionParty> parties = state ? electionOrdered(*state) : std::vector<ElectionParty>();
-    const std::size_t slotCount = std::max<std::size_t>(6, parties.size());
-    for (const char* key : kElectionBoardFields) {
-        const QString k = QString::fromLatin1(key);
-        putElectionValue(prefix + k, LiveVarType::singleLine, electionBoardValue(state, k));
-    }
-    for (std::size_t n = 1; n <= slotCount; ++n) {
-        const ElectionParty* party = n <= parties.size() ? &parties[n - 1] : nullptr;
-        for (const char* key : kElectionPartyFields) {
-            const QString k = QString::fromLatin1(key);
-            putElectionValue(QStringLiteral("%1p%2_%3").arg(prefix).arg(n).arg(k),
-                             k == QLatin1String("logo") ? LiveVarType::image : LiveVarType::singleLine,
-                             electionPartyValue(party, k));
-        }
-    }
-}
-
-void LiveVariableFeed::putElectionValue(const QString& name, LiveVarType type, const QString& value)
-{
-    LiveVariables& variables = screen_->state().book.variables;
-    LiveVariable* variable = variables.byName(name);
-    if (!variable) {
-        variables.items.emplace_back(name, type, true);
-        variable = &variables.items.back();
-    }
-    const QStringList words = value.trimmed().isEmpty() ? QStringList() : QStringList{value};
-    if (sameWords(variable->values, words))
-        return;
-    variable->values = words;
-    pushVariableToBoxes(name);
 }
 
 void LiveVariableFeed::refreshScreen()

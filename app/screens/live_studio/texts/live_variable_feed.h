@@ -76,8 +76,6 @@ private:
     explicit LiveVariableFeed(LiveStreamScreen* screen, LiveTextRenderer* renderer);
     bool shown() const;
     void refreshScreen();
-    void putElectionValue(const QString& name, LiveVarType type, const QString& value);
-    void writeElectionState(const ElectionState* state, const QString& part);
     QCoro::Task<QString> answerFolder();
 
     QPointer<LiveStreamScreen> screen_;
