@@ -18,6 +18,7 @@
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/screens/live_studio/texts/live_text_boxes.h"
+#include "app/screens/live_studio/texts/live_text_fill.h"
 #include "app/screens/live_studio/texts/live_text_full_screen_view.h"
 #include "app/screens/live_studio/texts/live_text_renderer.h"
 #include "app/screens/live_studio/texts/live_text_settings_column.h"
@@ -308,8 +309,9 @@ TEST_F(LiveTextBoxesTest, SettingsColumnPlateAndLineMode)
     column.rebuild();
     testsupport::spin(10);
     for (QToolButton* button : column.findChildren<QToolButton*>()) {
-        if (button->objectName() != "liveTextSettingsClose" && button->isVisible())
+        if (button->objectName() != "liveTextSettingsClose" && button->isVisible()) {
             EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
+        }
     }
     b.setPlateOff("t");
     EXPECT_TRUE(at(0).plateEnabled) << "nothing changes on air";
@@ -363,4 +365,65 @@ TEST_F(LiveTextBoxesTest, FullScreenTypingOnAVirtualScreen)
     column.raise();
     testsupport::spin(300);
     EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("live_text_settings_column")));
+}
+
+TEST_F(LiveTextBoxesTest, FillEditsAndASetCommitOvertakenByAnotherStage)
+{
+    LiveText pictured = boxText("a");
+    pictured.fillMode = QStringLiteral("solid");
+    pictured.fillOpacity = 0.3;
+    pictured.fillImage = QStringLiteral("/p/fill.png");
+    LiveTextBoxes& b = open({pictured, boxText("b")});
+    int steps = 0;
+    b.checkpoint = [&] { ++steps; };
+
+    struct Row {
+        const char* what;
+        LiveTextFill::Edit edit;
+        const char* mode;
+        double opacity;
+        bool picture;
+    };
+    const Row rows[] = {
+        {"colour resets opacity", LiveTextFill::colourEdit(0xFF1565C0), "solid", 1, true},
+        {"no fill keeps the picture", LiveTextFill::noFillEdit(), "none", 0.3, true},
+        {"gradient resets opacity", LiveTextFill::gradientEdit(0xFFC62828, 0xFF6A1B9A), "gradient", 1, true},
+        {"removing the picture keeps the mode", LiveTextFill::removePictureEdit(), "gradient", 0.3, false},
+    };
+    for (const Row& r : rows) {
+        at(0).fillOpacity = 0.3;
+        run(LiveTextFill::restyleCells(b, {"a"}, r.edit));
+        EXPECT_EQ(at(0).fillMode, r.mode) << r.what;
+        EXPECT_EQ(at(0).fillOpacity, r.opacity) << r.what;
+        EXPECT_EQ(at(0).fillImage.has_value(), r.picture) << r.what;
+    }
+    EXPECT_EQ(at(0).fillAngle, 90);
+    EXPECT_EQ(steps, int(std::size(rows)));
+
+    // The stage moves on while the set is rendering: every field is written, no step.
+    *holdFonts = true;
+    auto commit = LiveTextFill::restyleCells(b, {"a", "b"}, LiveTextFill::colourEdit(0xFF2E7D32));
+    EXPECT_EQ(at(1).fillColor, 0xFF2E7D32) << "written before anything renders";
+    screen->state().desk.studioMode = true;
+    screen->state().editIdx = 1;
+    *holdFonts = false;
+    testsupport::spin(50);
+    EXPECT_EQ(steps, int(std::size(rows)));
+
+    struct Fit {
+        bool tile, contain;
+        const char* fit;
+    };
+    for (const Fit& f : {Fit{false, false, "cover"}, Fit{false, true, "fit"}, Fit{true, false, "tile"}, Fit{true, true, "tile"}}) {
+        LiveText t = boxText("x");
+        t.fillImageTile = f.tile;
+        t.fillImageContain = f.contain;
+        EXPECT_EQ(LiveTextFill::pictureFit(t), f.fit);
+    }
+    LiveText image = boxText("x");
+    image.fillMode = QStringLiteral("image");
+    EXPECT_EQ(LiveTextFill::dialogPage(image), "color");
+    LiveTextFill::pictureEdit("/p/copy.png")(image);
+    EXPECT_EQ(image.fillMode, "none");
+    EXPECT_EQ(image.fillImage, QStringLiteral("/p/copy.png"));
 }

@@ -520,6 +520,18 @@ LiveText* LiveTextBoxes::textSettingsFor() const
     return textSettingsId ? stageText(*textSettingsId) : nullptr;
 }
 
+void LiveTextBoxes::layoutCheckpoint()
+{
+    if (checkpoint) {
+        checkpoint();
+        return;
+    }
+    if (!screen_)
+        return;
+    screen_->saveScenes();
+    liveBoxesFire(screen_->pushActiveScene());
+}
+
 // ---- View state ----
 
 void LiveTextBoxes::toggleFullScreenTyping()

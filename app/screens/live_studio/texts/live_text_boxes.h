@@ -47,6 +47,10 @@ public:
     std::function<QCoro::Task<std::optional<QColor>>(QWidget* context, QColor initial)> pickColor;
     // Opens the data desk ("Open Characters").
     std::function<void()> openVariables;
+    // Records a layout step after a desk edit; without one the book is saved and the
+    // program scene pushed.
+    std::function<void()> checkpoint;
+    void layoutCheckpoint();
 
     // ---- Boxes of the stage scene ----
     QCoro::Task<void> addLiveText();
