@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QFile>
 #include <QSlider>
@@ -19,6 +20,7 @@
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/screens/live_studio/texts/live_text_boxes.h"
 #include "app/screens/live_studio/texts/live_text_fill.h"
+#include "app/screens/live_studio/texts/live_text_fill_dialog.h"
 #include "app/screens/live_studio/texts/live_text_full_screen_view.h"
 #include "app/screens/live_studio/texts/live_text_renderer.h"
 #include "app/screens/live_studio/texts/live_text_settings_column.h"
@@ -309,7 +311,7 @@ TEST_F(LiveTextBoxesTest, SettingsColumnPlateAndLineMode)
     column.rebuild();
     testsupport::spin(10);
     for (QToolButton* button : column.findChildren<QToolButton*>()) {
-        if (button->objectName() != "liveTextSettingsClose" && button->isVisible()) {
+        if (button->objectName() != "liveTextSettingsClose" && !button->isHidden()) {
             EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
         }
     }
@@ -365,6 +367,22 @@ TEST_F(LiveTextBoxesTest, FullScreenTypingOnAVirtualScreen)
     column.raise();
     testsupport::spin(300);
     EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("live_text_settings_column")));
+    column.hide();
+    view.hide();
+
+    QImage picture(64, 32, QImage::Format_RGB32);
+    picture.fill(QColor(0x1565C0));
+    const QString path = home.path("fill.png");
+    ASSERT_TRUE(picture.save(path));
+    at(0).fillImage = path;
+    LiveTextFillDialog dialog(&b, QStringLiteral("Fill"), {"lower"});
+    dialog.show();
+    for (const char* page : {"color", "gradient", "image"}) {
+        dialog.setPage(QString::fromLatin1(page));
+        testsupport::spin(300);
+        EXPECT_LE(dialog.width(), LiveTextFillDialog::kMaxWidth);
+        EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("live_text_fill_%1").arg(QLatin1String(page))));
+    }
 }
 
 TEST_F(LiveTextBoxesTest, FillEditsAndASetCommitOvertakenByAnotherStage)
