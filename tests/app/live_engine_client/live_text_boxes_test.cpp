@@ -25,6 +25,7 @@
 #include "app/screens/live_studio/texts/live_text_renderer.h"
 #include "app/screens/live_studio/texts/live_text_settings_column.h"
 #include "app/screens/live_studio/texts/live_text_side_list.h"
+#include "app/screens/live_studio/texts/live_text_source.h"
 #include "app/screens/live_studio/texts/live_variable_feed.h"
 #include "app/services/font_service.h"
 #include "app/services/live/live_project_service.h"
@@ -444,4 +445,49 @@ TEST_F(LiveTextBoxesTest, FillEditsAndASetCommitOvertakenByAnotherStage)
     LiveTextFill::pictureEdit("/p/copy.png")(image);
     EXPECT_EQ(image.fillMode, "none");
     EXPECT_EQ(image.fillImage, QStringLiteral("/p/copy.png"));
+}
+
+TEST_F(LiveTextBoxesTest, LinkedTextsFollowTheirGuestsInStudioModeOnly)
+{
+    LiveText name = boxText("name", {"old"});
+    name.linkWin = 2;
+    LiveText title = boxText("title", {"old"});
+    title.linkWin = 2;
+    title.linkField = QStringLiteral("designation");
+    LiveText lonely = boxText("lonely", {"kept?"});
+    lonely.linkWin = 0;
+    LiveTextBoxes& b = open({name, title, lonely});
+    LiveTextGuest guest{QStringLiteral(" Anna Berg "), QString()};
+    const LiveTextSource::GuestInBox guests = [&](const LiveScene&, int window) -> std::optional<LiveTextGuest> {
+        return window == 2 ? std::optional(guest) : std::nullopt;
+    };
+
+    EXPECT_TRUE(LiveTextSource::syncLinkedTexts(b, guests).isEmpty()) << "outside studio mode nothing follows";
+    EXPECT_EQ(at(0).items, QStringList{"old"});
+
+    screen->state().desk.studioMode = true;
+    EXPECT_EQ(LiveTextSource::syncLinkedTexts(b, guests), (QStringList{"name", "title", "lonely"}));
+    EXPECT_EQ(at(0).items, QStringList{"Anna Berg"});
+    EXPECT_EQ(at(1).items, QStringList{""}) << "no designation yet";
+    EXPECT_EQ(at(2).items, QStringList{""}) << "no guest in that box";
+    EXPECT_TRUE(LiveTextSource::syncLinkedTexts(b, guests).isEmpty()) << "equal words are left alone";
+    EXPECT_EQ(LiveTextSource::syncLinkedTexts(b, guests, QStringLiteral("name")), QStringList{"name"});
+
+    guest.name = QStringLiteral("Anna Berg-Lund");
+    guest.designation = LiveTextSource::designation(QStringLiteral("  Political analyst  "));
+    EXPECT_EQ(LiveTextSource::syncLinkedTexts(b, guests), (QStringList{"name", "title"}));
+    EXPECT_EQ(at(0).items, QStringList{"Anna Berg-Lund"});
+    EXPECT_EQ(at(1).items, QStringList{"Political analyst"});
+    testsupport::spin(30);
+    EXPECT_EQ(at(0).engineLines, QStringList{"Anna Berg-Lund"}) << "the program box rendered at once";
+
+    EXPECT_EQ(LiveTextSource::designation(QString(70, QLatin1Char('x'))).size(), LiveTextSource::kDesignationChars);
+    EXPECT_EQ(LiveTextSource::mode(at(0)), "box");
+    const LiveVariable values(QStringLiteral("v"), LiveVarType::singleLine, false, {"A", "", "C"});
+    EXPECT_EQ(LiveTextSource::lineMenu(values), (QStringList{"All lines", "Line 1 · A", "Line 2", "Line 3 · C"}));
+    EXPECT_EQ(LiveTextSource::lineMenu(LiveVariable(QStringLiteral("e"))), (QStringList{"All lines", "Line 1"}));
+    LiveText second = boxText("s");
+    second.varIndex = 1;
+    EXPECT_EQ(LiveTextSource::lineTitle(second), "Line 2");
+    EXPECT_EQ(second.linesFrom(values.values), QStringList{""}) << "line 2 is one empty line";
 }
