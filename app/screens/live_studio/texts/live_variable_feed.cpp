@@ -72,6 +72,14 @@ LiveVariableFeed* LiveVariableFeed::attach(LiveStreamScreen* screen)
         }
     };
     election.save = [self]() -> Json { return self ? self->board_.toJson() : Json(); };
+    // A book read before the feed came keeps its board as it was stored.
+    if (!screen->state().projectId.isEmpty()) {
+        try {
+            feed->board_ = liveFeedBoardFrom(screen->state().book.election);
+        } catch (const JsonReadError& e) {
+            AppLogger::warn(QStringLiteral("LiveText"), QStringLiteral("election board unreadable: ") + QString::fromUtf8(e.what()));
+        }
+    }
     return feed;
 }
 
