@@ -590,3 +590,8 @@ bool LiveTextBoxes::shown() const
 {
     return *alive_ && !screen_.isNull();
 }
+
+LiveTextBoxes::~LiveTextBoxes()
+{
+    *alive_ = false;
+}

@@ -27,6 +27,7 @@ struct LiveText;
 class LiveTextBoxes : public QObject {
     Q_OBJECT
 public:
+    ~LiveTextBoxes() override;
     static constexpr int kSideListWidth = 210;
     static constexpr int kSettingsWidth = 240;
     static constexpr int kLabelChars = 22;

@@ -403,3 +403,8 @@ bool LiveTextRenderer::shown() const
 {
     return *alive_ && !screen_.isNull();
 }
+
+LiveTextRenderer::~LiveTextRenderer()
+{
+    *alive_ = false;
+}

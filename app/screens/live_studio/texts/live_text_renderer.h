@@ -38,6 +38,7 @@ struct LiveTextRef {
 class LiveTextRenderer : public QObject {
     Q_OBJECT
 public:
+    ~LiveTextRenderer() override;
     static constexpr int kRenderDelayMs = 140;
     static constexpr int kBatchTries = 4;
 

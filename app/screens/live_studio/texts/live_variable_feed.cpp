@@ -373,3 +373,8 @@ bool LiveVariableFeed::shown() const
 {
     return *alive_ && !screen_.isNull();
 }
+
+LiveVariableFeed::~LiveVariableFeed()
+{
+    *alive_ = false;
+}

@@ -29,6 +29,7 @@ struct LiveTextRef;
 class LiveVariableFeed : public QObject {
     Q_OBJECT
 public:
+    ~LiveVariableFeed() override;
     static constexpr int kMaxRemoteIndex = 200;
 
     // Creates the feed (and the text renderer when missing) as children of the screen and
