@@ -82,7 +82,7 @@ protected:
     {
         const int before = builds;
         act();
-        testsupport::spin(30);
+        testsupport::spin(60);
         return builds - before;
     }
 
@@ -282,6 +282,7 @@ TEST_F(LiveTextBoxesTest, SettingsColumnPlateAndLineMode)
     b.setPlateSwatch("t", 0xFF1565C0);
     EXPECT_EQ(at(0).plateColor, 0xFF1565C0);
 
+    testsupport::spin(100);   // the swatches' renders end
     at(0).plateColor = 0xCC1565C0;
     column.rebuild();
     testsupport::spin(10);

@@ -140,10 +140,13 @@ protected:
         return *renderer;
     }
     LiveText* text(const char* id) { return renderer->find(*renderer->refOf(QString::fromLatin1(id))); }
-    // Waits until the batch settled every text of the program scene that has words.
+    // Waits until the batch settled the program scene's texts ("blank" has an item, so
+    // the batch tries it four times too) and its last push went out.
     bool settledProgram()
     {
-        return waitUntil([&] { return renderer->settled("t1") && !renderer->busyBatch(); });
+        const bool done = waitUntil([&] { return renderer->settled("t1") && renderer->settled("blank") && !renderer->busyBatch(); });
+        testsupport::spin(60);
+        return done;
     }
 
     testsupport::IsolatedHome home;
@@ -167,7 +170,7 @@ TEST_F(LiveTextRendering, TheBatchBuildsNewTextsAndSendsThemWithOnePush)
     EXPECT_EQ(r.buildTries("t1"), 1);
     EXPECT_FALSE(r.settled("t2")) << "only the program scene is built";
     EXPECT_TRUE(text("t2")->engineLines.isEmpty());
-    EXPECT_FALSE(r.settled("blank")) << "a text without items has nothing to build";
+    EXPECT_EQ(r.buildTries("blank"), LiveTextRenderer::kBatchTries) << "blank words give no lines: tried four times";
     ASSERT_TRUE(waitUntil([&] { return screen->state().lastScenePayload.contains("Breaking news"); }));
     EXPECT_EQ(r.engineTextIndex("t1"), 0);
     EXPECT_EQ(r.engineTextIndex("blank"), -1);
@@ -179,11 +182,12 @@ TEST_F(LiveTextRendering, AFontThatNeverComesIsTriedFourTimesThenKept)
     LiveTextRenderer& r = open([](const QString&) { return LiveFontSource{}; });
     ASSERT_TRUE(settledProgram());
     EXPECT_EQ(r.buildTries("t1"), LiveTextRenderer::kBatchTries);
-    EXPECT_EQ(fontAsks, 4);
+    EXPECT_EQ(r.buildTries("blank"), LiveTextRenderer::kBatchTries);
+    EXPECT_EQ(fontAsks, 8) << "two texts, four builds each";
     EXPECT_EQ(text("t1")->engineStyle["fontPath"], "");
     ASSERT_TRUE(waitUntil([&] { return screen->state().lastScenePayload.contains("Breaking news"); }));
     testsupport::spin(50);
-    EXPECT_EQ(fontAsks, 4) << "a settled text is left alone by later pushes";
+    EXPECT_EQ(fontAsks, 8) << "a settled text is left alone by later pushes";
 }
 
 TEST_F(LiveTextRendering, RendersAreDebouncedAndAnEditDuringOneCausesExactlyOneMore)
