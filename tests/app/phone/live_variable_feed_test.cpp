@@ -26,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 
@@ -57,11 +58,11 @@ protected:
         LiveScene a(QStringLiteral("a"), QStringLiteral("Studio"));
         LiveText picture = feedText("pic", "photo");
         picture.imageBox = true;
-        a.texts = {feedText("t1", "Headline"), picture, feedText("seats", "el_up_seats")};
+        a.texts = {feedText("t1", "Guestline"), picture, feedText("seats", "el_up_seats")};
         LiveScene b(QStringLiteral("b"), QStringLiteral("Street"));
-        b.texts = {feedText("third", "headline", 2)};
+        b.texts = {feedText("third", "guestline", 2)};
         book.landscape = LiveScenes({a, b}, 0);
-        book.variables.items.emplace_back(QStringLiteral("headline"), LiveVarType::singleLine, false,
+        book.variables.items.emplace_back(QStringLiteral("guestline"), LiveVarType::singleLine, false,
                                           QStringList{"A", "B"});
         book.variables.items.emplace_back(QStringLiteral("photo"), LiveVarType::image);
         book.election = Json{{"states", Json::array()}, {"openId", ""}};
@@ -131,45 +132,55 @@ TEST_F(LiveVariableFeedTest, PhonesSetAndDeleteValuesWithinTheirRange)
         QStringList after;
     };
     const Row rows[] = {
-        {"index past the end pads", "/api/set", {{"name", "HEADLINE"}, {"index", 5}, {"value", "F"}}, 200,
+        {"index past the end pads", "/api/set", {{"name", "GUESTLINE"}, {"index", 5}, {"value", "F"}}, 200,
          {"A", "B", "", "", "", "F"}},
-        {"index 201 is out of range", "/api/set", {{"name", "headline"}, {"index", 201}, {"value", "X"}}, 200,
+        {"index 201 is out of range", "/api/set", {{"name", "guestline"}, {"index", 201}, {"value", "X"}}, 200,
          {"A", "B", "", "", "", "F"}},
-        {"index -1 is refused", "/api/set", {{"name", "headline"}, {"index", -1}, {"value", "X"}}, 400,
+        {"index -1 is refused", "/api/set", {{"name", "guestline"}, {"index", -1}, {"value", "X"}}, 400,
          {"A", "B", "", "", "", "F"}},
         {"unknown name is ignored", "/api/set", {{"name", "nothing"}, {"index", 0}, {"value", "X"}}, 200,
          {"A", "B", "", "", "", "F"}},
-        {"delete at the count", "/api/delete", {{"name", "headline"}, {"index", 6}}, 200, {"A", "B", "", "", "", "F"}},
-        {"delete moves later values down", "/api/delete", {{"name", "headline"}, {"index", 1}}, 200,
+        {"delete at the count", "/api/delete", {{"name", "guestline"}, {"index", 6}}, 200, {"A", "B", "", "", "", "F"}},
+        {"delete moves later values down", "/api/delete", {{"name", "guestline"}, {"index", 1}}, 200,
          {"A", "", "", "", "F"}},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(post(r.target, r.body), r.status) << r.what;
-        EXPECT_EQ(variable("headline")->values, r.after) << r.what;
+        EXPECT_EQ(variable("guestline")->values, r.after) << r.what;
         EXPECT_EQ(text("t1")->items, r.after) << r.what << ": the bound text shows every value";
     }
     EXPECT_EQ(text("third")->items, QStringList{""}) << "the one value at index 2";
     ASSERT_TRUE(waitUntil([&] { return text("t1")->engineLines == QStringList({"A", "F"}); }));
-    EXPECT_EQ(feed->boundBoxCount("HEADLINE"), 2);
+    EXPECT_EQ(feed->boundBoxCount("GUESTLINE"), 2);
 }
 
 TEST_F(LiveVariableFeedTest, APictureFromOutsideTheCharactersFolderIsRefused)
 {
     const QString outside = home.path("outside.png");
-    const QString inside = chars + "/day/in.png";
-    QDir().mkpath(chars + "/day");
     QImage image(40, 20, QImage::Format_RGB32);
     image.fill(Qt::red);
     ASSERT_TRUE(image.save(outside));
-    ASSERT_TRUE(image.save(inside));
     ASSERT_TRUE(QFile::link(outside, chars + "/link.png"));
 
+    // The server takes media values only as uploads; the studio checks every path a phone
+    // names itself as well.
+    EXPECT_EQ(post("/api/set", {{"name", "photo"}, {"index", 0}, {"value", outside.toStdString()}}), 400);
     for (const QString& refused : {outside, chars + "/link.png", chars + "/../outside.png", QStringLiteral("day/in.png")}) {
-        EXPECT_EQ(post("/api/set", {{"name", "photo"}, {"index", 0}, {"value", refused.toStdString()}}), 200);
+        feed->setVariableValueRemotely("photo", 0, refused);
         EXPECT_TRUE(variable("photo")->values.isEmpty()) << refused.toStdString();
     }
-    EXPECT_EQ(post("/api/set", {{"name", "photo"}, {"index", 0}, {"value", inside.toStdString()}}), 200);
-    EXPECT_EQ(variable("photo")->values, QStringList{inside});
+
+    QFile file(outside);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const phonetest::Reply upload =
+        send("127.0.0.1", server.port(),
+             request("POST", "/api/upload", server.port(),
+                     {{"x-pin", "123456"}, {"x-name", "in.png"}, {"x-var", "photo"}, {"x-index", "0"}},
+                     bytes.toStdString()));
+    ASSERT_EQ(upload.status, 200) << upload.body;
+    ASSERT_EQ(variable("photo")->values.size(), 1);
+    EXPECT_TRUE(variable("photo")->values[0].startsWith(chars + "/")) << variable("photo")->values[0].toStdString();
     ASSERT_TRUE(waitUntil([&] { return text("pic")->fillImage.has_value(); }));
     const QString copy = *text("pic")->fillImage;
     EXPECT_TRUE(copy.contains("/live_fill_img/fill_")) << copy.toStdString();
@@ -177,7 +188,7 @@ TEST_F(LiveVariableFeedTest, APictureFromOutsideTheCharactersFolderIsRefused)
     EXPECT_TRUE(text("pic")->fillImageContain);
 
     // A blank value takes the picture away again.
-    EXPECT_EQ(post("/api/set", {{"name", "photo"}, {"index", 0}, {"value", " "}}), 200);
+    feed->setVariableValueRemotely("photo", 0, QString());
     ASSERT_TRUE(waitUntil([&] { return !text("pic")->fillImage.has_value(); }));
 }
 
@@ -188,7 +199,7 @@ TEST_F(LiveVariableFeedTest, AnElectionStateFeedsItsVariablesAndTheOpenOnes)
         {"name", " Uttar "},
         {"seats", 80},
         {"parties",
-         {{{"id", "p1"}, {"name", "Alpha"}, {"won", 10}, {"lead", 2}, {"logo", "/etc/passwd"}},
+         {{{"id", "p1"}, {"name", "Alpha"}, {"won", 10}, {"lead", 2}},
           {{"id", "p2"}, {"name", "Beta"}, {"short", "B"}, {"won", 20}, {"change", 3}},
           {{"id", "p3"}, {"name", "Gamma"}}}}};
     ASSERT_EQ(post("/api/election", {{"state", state}}), 200);
@@ -225,4 +236,10 @@ TEST_F(LiveVariableFeedTest, AnElectionStateFeedsItsVariablesAndTheOpenOnes)
     ASSERT_EQ(post("/api/election", {{"state", more}}), 200);
     EXPECT_EQ(text("seats")->items, QStringList{"81"});
     EXPECT_EQ(renderer->panelGeneration("seats"), generation + 1);
+
+    // A logo a phone names outside the characters folder is emptied.
+    ElectionState logos = ElectionState::fromJson(Json::parse(more.dump()));
+    logos.parties[0].logo = QStringLiteral("/etc/passwd");
+    feed->applyRemoteElectionState(logos);
+    EXPECT_EQ(feed->board().byId("es_UP")->parties[0].logo, QString());
 }
