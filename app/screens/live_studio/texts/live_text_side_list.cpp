@@ -11,6 +11,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -58,6 +59,7 @@ LiveTextSideList::LiveTextSideList(LiveTextBoxes* boxes, QWidget* parent)
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("background:transparent;"));
     auto* body = new QWidget(scroll);
     entries_ = new QVBoxLayout(body);
@@ -109,16 +111,17 @@ void LiveTextSideList::rebuild()
                                     liveSideListHex(selected ? c.accent : c.border)));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(8, 4, 4, 4);
-        auto* pick = new QToolButton(row);
+        auto* pick = new QPushButton(row);
         pick->setObjectName(QStringLiteral("liveTextSideEntryLabel"));
         pick->setText(LiveTextBoxes::sideListLabel(t, int(i)));
-        pick->setAutoRaise(true);
-        pick->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        pick->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        pick->setStyleSheet(QStringLiteral("QToolButton{text-align:left;color:%1;border:none;%2}")
+        pick->setFlat(true);
+        // The label is cut to its words already; the row never grows past the list.
+        pick->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        pick->setMinimumWidth(0);
+        pick->setStyleSheet(QStringLiteral("QPushButton{text-align:left;color:%1;border:none;background:transparent;%2}")
                                 .arg(liveSideListHex(c.text), selected ? QStringLiteral("font-weight:600;") : QString()));
         const int index = int(i);
-        connect(pick, &QToolButton::clicked, this, [this, index] {
+        connect(pick, &QPushButton::clicked, this, [this, index] {
             if (boxes_)
                 boxes_->selectLiveText(index);
         });
