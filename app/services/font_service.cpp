@@ -861,6 +861,39 @@ std::optional<QByteArray> FontService::getFontBytes(const QString& family, bool 
     return std::nullopt;
 }
 
+namespace {
+
+// A family without a file of ours (a system family, or one no font provides): the face
+// fontconfig picks for it, so the engine draws the face the desk shows.
+LiveFontSource liveFontFromFontconfig(const QString& family)
+{
+    LiveFontSource out;
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern)
+        return out;
+    const QByteArray name = family.toUtf8();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_BOLD);
+    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+        FcChar8* file = nullptr;
+        int weight = FC_WEIGHT_REGULAR;
+        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file && *file) {
+            FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+            out.path = QStringLiteral("file:") + QString::fromUtf8(reinterpret_cast<const char*>(file));
+            out.bold = FcWeightToOpenType(weight) >= 700;
+        }
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return out;
+}
+
+} // namespace
+
 LiveFontSource FontService::liveFontSource(const QString& fontFamily)
 {
     const QString family = fontFamily.section(QLatin1Char(','), 0, 0).trimmed();
@@ -872,7 +905,7 @@ LiveFontSource FontService::liveFontSource(const QString& fontFamily)
         return {QStringLiteral("asset:") + preloadedAssetPath(family, 700, false), true};
     if (const QString regular = manifestFile(family); !regular.isEmpty())
         return {QStringLiteral("file:") + regular, false};
-    return {};
+    return liveFontFromFontconfig(family);
 }
 
 // ---- tests ---------------------------------------------------------------------------

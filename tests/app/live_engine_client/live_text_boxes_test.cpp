@@ -1,0 +1,494 @@
+// The operator's text boxes against the fake live engines: adding and deleting on and
+// off air, the panel bridge (size changes, variables, typing), the line picture of a
+// crafted id, the settings column's plate and line mode, and the views' words.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QFile>
+#include <QSlider>
+#include <QToolButton>
+
+#include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
+
+#include "app/models/live/live_text.h"
+#include "app/models/template_input.h"
+#include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/texts/live_text_boxes.h"
+#include "app/screens/live_studio/texts/live_text_fill.h"
+#include "app/screens/live_studio/texts/live_text_fill_dialog.h"
+#include "app/screens/live_studio/texts/live_text_full_screen_view.h"
+#include "app/screens/live_studio/texts/live_text_renderer.h"
+#include "app/screens/live_studio/texts/live_text_settings_column.h"
+#include "app/screens/live_studio/texts/live_text_side_list.h"
+#include "app/screens/live_studio/texts/live_text_source.h"
+#include "app/screens/live_studio/texts/live_variable_feed.h"
+#include "app/services/font_service.h"
+#include "app/services/live/live_project_service.h"
+#include "app/utils/app_dirs.h"
+#include "engine_qt/embedding.h"
+#include "support/event_wait.h"
+#include "support/fake_live_engine.h"
+#include "support/isolated_home.h"
+#include "support/root_shot.h"
+#include "support/run_task.h"
+#include "support/virtual_poll_clock.h"
+
+using testsupport::run;
+using testsupport::waitUntil;
+
+namespace {
+
+class LiveTextBoxesTest : public ::testing::Test {
+protected:
+    void SetUp() override { fake.script("startPreview", {testsupport::FakeLiveChannel::Answer::of(int64_t(7))}); }
+    void TearDown() override { screen.reset(); }
+
+    LiveTextBoxes& open(std::vector<LiveText> texts, std::vector<LiveVariable> variables = {})
+    {
+        SceneBook book;
+        LiveScene a(QStringLiteral("a"), QStringLiteral("Studio"));
+        a.texts = std::move(texts);
+        LiveScene b(QStringLiteral("b"), QStringLiteral("Street"));
+        book.landscape = LiveScenes({a, b}, 0);
+        for (LiveVariable& v : variables)
+            book.variables.items.push_back(std::move(v));
+        project = run(LiveProjectService::create(QStringLiteral("Boxes"), book.encode()));
+        StudioHooks hooks;
+        screen = std::make_unique<LiveStreamScreen>(project.id, nullptr, std::move(hooks));
+        boxes = LiveTextBoxes::attach(screen.get());
+        renderer = boxes->renderer();
+        renderer->ensureFont = [this](QString) -> QCoro::Task<void> {
+            const std::shared_ptr<bool> hold = holdFonts;
+            while (*hold)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+        };
+        renderer->fontSource = [this](const QString&) {
+            ++builds;
+            return LiveFontSource{QStringLiteral("file:/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"), true};
+        };
+        EXPECT_TRUE(waitUntil([&] { return screen->opened(); }));
+        waitUntil([&] { return !renderer->busyBatch(); });
+        return *boxes;
+    }
+    LiveScene& stage() { return screen->state().scenes().scenes[std::size_t(screen->state().stageIdx())]; }
+    LiveText& at(int i) { return stage().texts[std::size_t(i)]; }
+    // Renders settle at once on the virtual clock; a few turns let their pushes end.
+    int buildsAfter(const std::function<void()>& act)
+    {
+        const int before = builds;
+        act();
+        testsupport::spin(60);
+        return builds - before;
+    }
+
+    testsupport::IsolatedHome home;
+    testsupport::VirtualPollClock clock;
+    engine_qt::Embedding embedding;
+    testsupport::FakeLiveEngine fake{embedding};
+    testsupport::FakeLivePreviewEngine previewFake{embedding};
+    LiveProject project;
+    std::unique_ptr<LiveStreamScreen> screen;
+    LiveTextBoxes* boxes = nullptr;
+    LiveTextRenderer* renderer = nullptr;
+    int builds = 0;
+    // While set, builds wait for their font: what an edit wrote can be read before a fit.
+    std::shared_ptr<bool> holdFonts = std::make_shared<bool>(false);
+};
+
+LiveText boxText(const char* id, QStringList items = {QStringLiteral("Hello")})
+{
+    return LiveText(QString::fromLatin1(id), std::move(items), QStringLiteral("slideleft"));
+}
+
+} // namespace
+
+TEST_F(LiveTextBoxesTest, AddingAndDeletingFollowTheAirAndTheLocks)
+{
+    LiveText locked = boxText("locked");
+    locked.locked = true;
+    LiveTextBoxes& b = open({boxText("one"), locked});
+    struct Row {
+        const char* what;
+        bool studio;
+        bool onAir;
+        int edit;
+        bool adds;
+    };
+    const Row rows[] = {
+        {"off air", false, false, 0, true},
+        {"on air outside studio mode", false, true, 0, false},
+        {"studio mode, on air, stage is the program", true, true, 0, false},
+        {"studio mode, on air, another stage scene", true, true, 1, true},
+    };
+    for (const Row& r : rows) {
+        LiveStudioState& s = screen->state();
+        s.desk.studioMode = r.studio;
+        s.onAir = r.onAir;
+        s.editIdx = r.edit;
+        const std::size_t before = stage().texts.size();
+        run(b.addLiveText());
+        EXPECT_EQ(stage().texts.size(), before + (r.adds ? 1 : 0)) << r.what;
+        if (r.adds) {
+            const LiveText& added = stage().texts.back();
+            EXPECT_TRUE(added.id.startsWith("txt_")) << r.what;
+            EXPECT_EQ(added.items, QStringList{"Text here"});
+            EXPECT_EQ(s.selText, int(stage().texts.size()) - 1) << "selected at once";
+            EXPECT_EQ(s.inspector, StudioInspector::text);
+            EXPECT_FALSE(added.engineLines.isEmpty()) << "built before it is selected";
+        }
+    }
+    LiveStudioState& s = screen->state();
+    s.desk.studioMode = false;
+    s.onAir = false;
+    s.editIdx = 0;
+    b.deleteLiveText(1);
+    EXPECT_EQ(at(1).id, "locked") << "a locked text stays";
+    b.deleteLiveText(99);
+    b.deleteLiveText(0);
+    EXPECT_EQ(at(0).id, "locked");
+    EXPECT_FALSE(s.selText.has_value());
+}
+
+TEST_F(LiveTextBoxesTest, PanelSizeChangesAndAColourChangeOfAFittedText)
+{
+    LiveTextBoxes& b = open({boxText("t"), boxText("big")});
+    screen->state().outputQuality = 1080;
+    ASSERT_EQ(screen->state().outH(), 1080);
+    *holdFonts = true;
+    struct Row {
+        const char* what;
+        double change;   // px added to the panel's size
+        bool autoAfter;
+        double sizeFrac;
+    };
+    const Row rows[] = {
+        {"0.4 px is no choice", 0.4, true, 0.06},
+        {"1 px turns auto size off", 1, false, (0.06 * 1080 + 1) / 1080},
+    };
+    for (const Row& r : rows) {
+        at(0).autoSize = true;
+        at(0).sizeFrac = 0.06;
+        renderer->textPanelStale("t");
+        auto in = b.inputForLiveText("t");
+        in->fontSize += r.change;
+        b.onLiveTextPanelChanged("t");
+        EXPECT_EQ(at(0).autoSize, r.autoAfter) << r.what;
+        EXPECT_NEAR(at(0).sizeFrac, r.sizeFrac, 1e-9) << r.what;
+    }
+    // An auto-sized text of 540 px shows as 500 px in the panel; a colour change keeps
+    // both its size and its auto size.
+    at(1).sizeFrac = 0.5;
+    renderer->textPanelStale("big");
+    auto in = b.inputForLiveText("big");
+    EXPECT_EQ(in->fontSize, 500);
+    in->textColor = QStringLiteral("rgba(255,0,0,1.00)");
+    b.onLiveTextPanelChanged("big");
+    EXPECT_TRUE(at(1).autoSize);
+    EXPECT_EQ(at(1).sizeFrac, 0.5);
+    EXPECT_EQ(at(1).color, 0xFFFF0000);
+    *holdFonts = false;
+}
+
+TEST_F(LiveTextBoxesTest, APanelEditOfABoundTextFeedsItsVariable)
+{
+    LiveText all = boxText("all");
+    all.variable = QStringLiteral("names");
+    LiveText second = boxText("second");
+    second.variable = QStringLiteral("names");
+    second.varIndex = 2;
+    LiveText huge = boxText("huge");
+    huge.variable = QStringLiteral("names");
+    huge.varIndex = 1'000'000'000;
+    LiveTextBoxes& b = open({all, second, huge},
+                            {LiveVariable(QStringLiteral("Names"), LiveVarType::singleLine, false, {"A", "B"})});
+    LiveVariable* names = screen->state().book.variables.byName("names");
+
+    auto in = b.inputForLiveText("second");
+    in->textItems.at(0).text = QStringLiteral("Third");
+    b.onLiveTextPanelChanged("second");
+    EXPECT_EQ(names->values, (QStringList{"A", "B", "Third"}));
+    EXPECT_EQ(at(0).items, (QStringList{"A", "B", "Third"})) << "the other bound box follows";
+
+    in = b.inputForLiveText("huge");
+    in->textItems.at(0).text = QStringLiteral("Far");
+    b.onLiveTextPanelChanged("huge");
+    EXPECT_EQ(names->values.size(), 3) << "an index outside 0..200 pads nothing";
+
+    in = b.inputForLiveText("all");
+    in->textItems = {in->textItems.at(0)};
+    in->textItems.at(0).text = QStringLiteral("Only");
+    b.onLiveTextPanelChanged("all");
+    EXPECT_EQ(names->values, QStringList{"Only"});
+    EXPECT_EQ(at(1).items, QStringList{""}) << "value 2 is gone";
+
+    // Binding to a name nobody has unbinds and keeps the lines.
+    b.feed()->bindTextToVariable("all", QStringLiteral("nobody"));
+    EXPECT_FALSE(at(0).variable.has_value());
+    EXPECT_EQ(at(0).items, QStringList{"Only"});
+}
+
+TEST_F(LiveTextBoxesTest, TypingTheSameTextAgainSchedulesNothing)
+{
+    LiveTextBoxes& b = open({boxText("t")});
+    EXPECT_EQ(buildsAfter([&] { b.onLiveTextDraftChanged("t", "Hel", 0); }), 1);
+    EXPECT_EQ(buildsAfter([&] { b.onLiveTextDraftChanged("t", "Hel", 0); }), 0);
+    EXPECT_EQ(buildsAfter([&] { b.onLiveTextDraftChanged("t", "Hel", std::nullopt); }), 1);
+    EXPECT_EQ(at(0).engineLines, QStringList{"Hel"});
+}
+
+TEST_F(LiveTextBoxesTest, ALinePictureIsDeletedOnlyInsideItsFolder)
+{
+    LiveTextBoxes& b = open({boxText("t")});
+    const QDir files(AppDirs::files());
+    ASSERT_TRUE(QDir().mkpath(files.filePath("live_text")));
+    auto touch = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
+    };
+    const QString own = files.filePath("live_text/t_0.png");
+    const QString decoy = files.filePath("x_0.png");   // where "live_text/../x_0.png" lands
+    ASSERT_TRUE(touch(own));
+    ASSERT_TRUE(touch(decoy));
+    b.onLiveTextItemDeleted("../x", 0);
+    b.onLiveTextItemDeleted("t/../../x", 0);
+    EXPECT_TRUE(QFile::exists(decoy));
+    b.onLiveTextItemDeleted("t", 0);
+    EXPECT_FALSE(QFile::exists(own));
+    EXPECT_EQ(LiveTextBoxes::linePicturePath(files.path(), "../x", 0), QString());
+}
+
+TEST_F(LiveTextBoxesTest, SettingsColumnPlateAndLineMode)
+{
+    LiveText plate = boxText("t");
+    plate.plateColor = 0xCC000000;
+    LiveTextBoxes& b = open({plate});
+    b.textSettingsId = QStringLiteral("t");
+    LiveTextSettingsColumn column(&b);
+    EXPECT_EQ(column.width(), LiveTextBoxes::kSettingsWidth);
+    EXPECT_TRUE(column.findChild<QLabel*>("liveTextPlateHint"));
+
+    // A swatch keeps the plate's own alpha; an invisible plate becomes opaque.
+    const QList<QToolButton*> swatches = column.findChildren<QToolButton*>("liveTextPlateSwatch");
+    ASSERT_EQ(swatches.size(), 5);
+    swatches.at(2)->click();
+    EXPECT_TRUE(at(0).plateEnabled);
+    EXPECT_EQ(at(0).plateColor, 0xCCC62828);
+    at(0).plateColor = 0x00112233;
+    b.setPlateSwatch("t", 0xFF1565C0);
+    EXPECT_EQ(at(0).plateColor, 0xFF1565C0);
+
+    testsupport::spin(100);   // the swatches' renders end
+    at(0).plateColor = 0xCC1565C0;
+    column.rebuild();
+    testsupport::spin(10);
+    auto* opacity = column.findChild<QLabel*>("liveTextPlateOpacity");
+    ASSERT_TRUE(opacity);
+    EXPECT_EQ(opacity->text(), "80%");
+    auto* slider = column.findChild<QSlider*>("liveTextPlateSlider");
+    ASSERT_TRUE(slider);
+    EXPECT_EQ(buildsAfter([&] {
+                  slider->setSliderDown(true);
+                  slider->setValue(100);
+                  slider->setValue(128);
+              }),
+              0)
+        << "dragging only repaints";
+    EXPECT_EQ(at(0).plateColor, 0x801565C0);
+    EXPECT_EQ(opacity->text(), "50%");
+    EXPECT_EQ(buildsAfter([&] { slider->setSliderDown(false); }), 1) << "one render at release";
+
+    auto in = b.inputForLiveText("t");
+    column.rebuild();
+    testsupport::spin(10);
+    column.findChild<QToolButton*>("liveTextLineMultiple")->click();
+    EXPECT_TRUE(at(0).multiline);
+    EXPECT_FALSE(b.hasInput("t")) << "the panel is built afresh for the new mode";
+
+    screen->state().onAir = true;
+    column.rebuild();
+    testsupport::spin(10);
+    for (QToolButton* button : column.findChildren<QToolButton*>()) {
+        if (button->objectName() != "liveTextSettingsClose" && !button->isHidden()) {
+            EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
+        }
+    }
+    b.setPlateOff("t");
+    EXPECT_TRUE(at(0).plateEnabled) << "nothing changes on air";
+}
+
+TEST_F(LiveTextBoxesTest, SideListWordsAndLocks)
+{
+    LiveText locked = boxText("locked", {"Anchor"});
+    locked.locked = true;
+    LiveTextBoxes& b = open({boxText("long", {"abcdefghijklmnopqrstuvw"}), locked, boxText("blank", {" "})});
+    const struct {
+        int place;
+        const char* label;
+    } rows[] = {{0, "abcdefghijklmnopqrstuv…"}, {1, "Anchor"}, {2, "Box 3"}};
+    for (const auto& r : rows)
+        EXPECT_EQ(LiveTextBoxes::sideListLabel(at(r.place), r.place), QString::fromUtf8(r.label));
+    LiveTextSideList list(&b);
+    EXPECT_EQ(list.width(), LiveTextBoxes::kSideListWidth);
+    EXPECT_EQ(list.findChildren<QWidget*>("liveTextSideEntryDelete").size(), 2);
+    EXPECT_EQ(list.findChildren<QWidget*>("liveTextSideEntryLock").size(), 1);
+}
+
+// Full-screen typing with its side list and the settings column, on a real (virtual) X
+// server; pictures in <build>/screenshots.
+TEST_F(LiveTextBoxesTest, FullScreenTypingOnAVirtualScreen)
+{
+    if (qgetenv("QT_QPA_PLATFORM") != "xcb")
+        GTEST_SKIP() << "needs the virtual X server";
+    LiveText lower = boxText("lower", {"Breaking: storm reaches the coast", "Live from the harbour"});
+    lower.plateEnabled = true;
+    lower.y = 0.72;
+    LiveText name = boxText("name", {"Anna Berg"});
+    name.locked = true;
+    name.y = 0.1;
+    name.boxW = 0.3;
+    LiveTextBoxes& b = open({lower, name});
+    b.selectLiveText(0);
+    b.toggleFullScreenTyping();
+    b.setTextListOpen(true);
+    LiveTextFullScreenView view(&b);
+    view.resize(1100, 720);
+    view.show();
+    testsupport::spin(300);
+    EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("live_text_full_screen")));
+
+    b.textSettingsId = QStringLiteral("lower");
+    LiveTextSettingsColumn column(&b);
+    column.resize(LiveTextBoxes::kSettingsWidth, 520);
+    column.move(0, 0);
+    column.show();
+    column.raise();
+    testsupport::spin(300);
+    EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("live_text_settings_column")));
+    column.hide();
+    view.hide();
+
+    QImage picture(64, 32, QImage::Format_RGB32);
+    picture.fill(QColor(0x1565C0));
+    const QString path = home.path("fill.png");
+    ASSERT_TRUE(picture.save(path));
+    at(0).fillImage = path;
+    LiveTextFillDialog dialog(&b, QStringLiteral("Fill"), {"lower"});
+    dialog.show();
+    for (const char* page : {"color", "gradient", "image"}) {
+        dialog.setPage(QString::fromLatin1(page));
+        testsupport::spin(300);
+        EXPECT_LE(dialog.width(), LiveTextFillDialog::kMaxWidth);
+        EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("live_text_fill_%1").arg(QLatin1String(page))));
+    }
+}
+
+TEST_F(LiveTextBoxesTest, FillEditsAndASetCommitOvertakenByAnotherStage)
+{
+    LiveText pictured = boxText("a");
+    pictured.fillMode = QStringLiteral("solid");
+    pictured.fillOpacity = 0.3;
+    pictured.fillImage = QStringLiteral("/p/fill.png");
+    LiveTextBoxes& b = open({pictured, boxText("b")});
+    int steps = 0;
+    b.checkpoint = [&] { ++steps; };
+
+    struct Row {
+        const char* what;
+        LiveTextFill::Edit edit;
+        const char* mode;
+        double opacity;
+        bool picture;
+    };
+    const Row rows[] = {
+        {"colour resets opacity", LiveTextFill::colourEdit(0xFF1565C0), "solid", 1, true},
+        {"no fill keeps the picture", LiveTextFill::noFillEdit(), "none", 0.3, true},
+        {"gradient resets opacity", LiveTextFill::gradientEdit(0xFFC62828, 0xFF6A1B9A), "gradient", 1, true},
+        {"removing the picture keeps the mode", LiveTextFill::removePictureEdit(), "gradient", 0.3, false},
+    };
+    for (const Row& r : rows) {
+        at(0).fillOpacity = 0.3;
+        run(LiveTextFill::restyleCells(b, {"a"}, r.edit));
+        EXPECT_EQ(at(0).fillMode, r.mode) << r.what;
+        EXPECT_EQ(at(0).fillOpacity, r.opacity) << r.what;
+        EXPECT_EQ(at(0).fillImage.has_value(), r.picture) << r.what;
+    }
+    EXPECT_EQ(at(0).fillAngle, 90);
+    EXPECT_EQ(steps, int(std::size(rows)));
+
+    // The stage moves on while the set is rendering: every field is written, no step.
+    *holdFonts = true;
+    auto commit = LiveTextFill::restyleCells(b, {"a", "b"}, LiveTextFill::colourEdit(0xFF2E7D32));
+    EXPECT_EQ(at(1).fillColor, 0xFF2E7D32) << "written before anything renders";
+    screen->state().desk.studioMode = true;
+    screen->state().editIdx = 1;
+    *holdFonts = false;
+    testsupport::spin(50);
+    EXPECT_EQ(steps, int(std::size(rows)));
+
+    struct Fit {
+        bool tile, contain;
+        const char* fit;
+    };
+    for (const Fit& f : {Fit{false, false, "cover"}, Fit{false, true, "fit"}, Fit{true, false, "tile"}, Fit{true, true, "tile"}}) {
+        LiveText t = boxText("x");
+        t.fillImageTile = f.tile;
+        t.fillImageContain = f.contain;
+        EXPECT_EQ(LiveTextFill::pictureFit(t), f.fit);
+    }
+    LiveText image = boxText("x");
+    image.fillMode = QStringLiteral("image");
+    EXPECT_EQ(LiveTextFill::dialogPage(image), "color");
+    LiveTextFill::pictureEdit("/p/copy.png")(image);
+    EXPECT_EQ(image.fillMode, "none");
+    EXPECT_EQ(image.fillImage, QStringLiteral("/p/copy.png"));
+}
+
+TEST_F(LiveTextBoxesTest, LinkedTextsFollowTheirGuestsInStudioModeOnly)
+{
+    LiveText name = boxText("name", {"old"});
+    name.linkWin = 2;
+    LiveText title = boxText("title", {"old"});
+    title.linkWin = 2;
+    title.linkField = QStringLiteral("designation");
+    LiveText lonely = boxText("lonely", {"kept?"});
+    lonely.linkWin = 0;
+    LiveTextBoxes& b = open({name, title, lonely});
+    LiveTextGuest guest{QStringLiteral(" Anna Berg "), QString()};
+    const LiveTextSource::GuestInBox guests = [&](const LiveScene&, int window) -> std::optional<LiveTextGuest> {
+        return window == 2 ? std::optional(guest) : std::nullopt;
+    };
+
+    EXPECT_TRUE(LiveTextSource::syncLinkedTexts(b, guests).isEmpty()) << "outside studio mode nothing follows";
+    EXPECT_EQ(at(0).items, QStringList{"old"});
+
+    screen->state().desk.studioMode = true;
+    EXPECT_EQ(LiveTextSource::syncLinkedTexts(b, guests), (QStringList{"name", "title", "lonely"}));
+    EXPECT_EQ(at(0).items, QStringList{"Anna Berg"});
+    EXPECT_EQ(at(1).items, QStringList{""}) << "no designation yet";
+    EXPECT_EQ(at(2).items, QStringList{""}) << "no guest in that box";
+    EXPECT_TRUE(LiveTextSource::syncLinkedTexts(b, guests).isEmpty()) << "equal words are left alone";
+    EXPECT_EQ(LiveTextSource::syncLinkedTexts(b, guests, QStringLiteral("name")), QStringList{"name"});
+
+    guest.name = QStringLiteral("Anna Berg-Lund");
+    guest.designation = LiveTextSource::designation(QStringLiteral("  Political analyst  "));
+    EXPECT_EQ(LiveTextSource::syncLinkedTexts(b, guests), (QStringList{"name", "title"}));
+    EXPECT_EQ(at(0).items, QStringList{"Anna Berg-Lund"});
+    EXPECT_EQ(at(1).items, QStringList{"Political analyst"});
+    testsupport::spin(30);
+    EXPECT_EQ(at(0).engineLines, QStringList{"Anna Berg-Lund"}) << "the program box rendered at once";
+
+    EXPECT_EQ(LiveTextSource::designation(QString(70, QLatin1Char('x'))).size(), LiveTextSource::kDesignationChars);
+    EXPECT_EQ(LiveTextSource::mode(at(0)), "box");
+    const LiveVariable values(QStringLiteral("v"), LiveVarType::singleLine, false, {"A", "", "C"});
+    EXPECT_EQ(LiveTextSource::lineMenu(values), (QStringList{"All lines", "Line 1 · A", "Line 2", "Line 3 · C"}));
+    EXPECT_EQ(LiveTextSource::lineMenu(LiveVariable(QStringLiteral("e"))), (QStringList{"All lines", "Line 1"}));
+    LiveText second = boxText("s");
+    second.varIndex = 1;
+    EXPECT_EQ(LiveTextSource::lineTitle(second), "Line 2");
+    EXPECT_EQ(second.linesFrom(values.values), QStringList{""}) << "line 2 is one empty line";
+}
