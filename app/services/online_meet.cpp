@@ -1,5 +1,7 @@
 #include "app/services/online_meet.h"
 
+#include "app/models/json_read.h"
+
 #include "app/services/secret_store.h"
 #include "app/services/speech_http.h"
 #include "app/utils/app_dirs.h"
