@@ -43,6 +43,7 @@
 #include "app/utils/app_logger.h"
 #include "app/utils/clipboard_url.h"
 #include "app/widgets/account_chrome.h"
+#include "app/widgets/browse_icons.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/pull_refresh.h"
@@ -338,6 +339,10 @@ void NewsReportsScreen::rebuildTitleBar()
             filter->setToolTip(QStringLiteral("Filter by reporter"));
             filter->setText(list_->reporterFilter ? QStringLiteral("Filter ●") : QStringLiteral("Filter"));
             filter->setPopupMode(QToolButton::InstantPopup);
+            filter->setStyleSheet(QStringLiteral("QToolButton{border:none;padding:4px 8px;%1}"
+                                                 "QToolButton::menu-indicator{image:none;}")
+                                      .arg(list_->reporterFilter ? QStringLiteral("color:%1;font-weight:600;").arg(c.primary.name())
+                                                                 : QString()));
             auto* menu = new QMenu(filter);
             menu->setObjectName(QStringLiteral("newsReportsFilterMenu"));
             connect(menu->addAction(QStringLiteral("All reporters")), &QAction::triggered, this,
@@ -472,10 +477,21 @@ QWidget* NewsReportsScreen::buildCard(const void* recordPtr)
     auto* v = new QVBoxLayout(card);
     auto* first = new QHBoxLayout;
     const bool selecting = agency() && list_->selectionMode;
-    auto* mark = new QPushButton(selecting ? (selected ? QStringLiteral("✔") : QStringLiteral("○")) : QStringLiteral("🎬"), card);
+    auto* mark = new QPushButton(card);
     mark->setObjectName(QStringLiteral("newsReportMark"));
     mark->setFlat(true);
     mark->setFixedSize(36, 36);
+    mark->setIconSize(QSize(20, 20));
+    if (!selecting) {
+        mark->setIcon(BrowseIcons::line(BrowseIcons::Line::play, 20, c.primary));
+        mark->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:18px;}").arg(c.primaryContainer.name()));
+    } else if (selected) {
+        mark->setIcon(BrowseIcons::check(20, c.onPrimary));
+        mark->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:18px;}").arg(c.primary.name()));
+    } else {
+        mark->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:2px solid %1;border-radius:13px;margin:5px;}")
+                                .arg(c.outline.name()));
+    }
     if (agency() && id) {
         const qint64 rid = *id;
         connect(mark, &QPushButton::clicked, this, [this, rid] { toggleSelect(rid); });
@@ -498,11 +514,13 @@ QWidget* NewsReportsScreen::buildCard(const void* recordPtr)
     if (const auto it = r.find("file_size"); it != r.end() && it->is_number())
         details << NewsReportList::fmtSize(it->get<double>());
     details.removeAll(QString());
-    auto* detail = new QLabel(details.join(QStringLiteral("  •  ")), card);
-    detail->setObjectName(QStringLiteral("newsReportDetails"));
-    detail->setStyleSheet(QStringLiteral("color:%1;").arg(c.onSurfaceVariant.name()));
     texts->addWidget(title);
-    texts->addWidget(detail);
+    if (!details.isEmpty()) {
+        auto* detail = new QLabel(details.join(QStringLiteral("  •  ")), card);
+        detail->setObjectName(QStringLiteral("newsReportDetails"));
+        detail->setStyleSheet(QStringLiteral("color:%1;").arg(c.onSurfaceVariant.name()));
+        texts->addWidget(detail);
+    }
     first->addLayout(texts, 1);
     const QColor badgeColour = status == QLatin1String("approved")   ? QColor(0x2E7D32)
                                : status == QLatin1String("rejected") ? QColor(0xE53935)

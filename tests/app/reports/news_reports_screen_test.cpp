@@ -667,7 +667,9 @@ TEST_F(NewsScreen, Pictures)
     uploads.push_back({{"id", 5}, {"user_id", 8}, {"uploader_name", "Mira"}, {"file_name", "rally.mp4"}, {"status", "approved"},
                        {"published_url", "https://news.example/rally"}, {"drive_file_id", "f5"}});
     open(uploads);
+    screen->setReporterFilter(8);
     save(screen.get(), "agency");
+    screen->setReporterFilter(std::nullopt);
 
     // A download under way: the ring on its card.
     backend.on("GET", kAgencyToken, FakeResponse::json({{"status", true}, {"access_token", "drive-tok"}}));
