@@ -211,6 +211,31 @@ TEST_F(NewsScreen, TabsCountWithAndWithoutAFilter)
     EXPECT_EQ(child<QLabel>(QStringLiteral("newsReportsNone"))->text(), QStringLiteral("No rejected reports"));
 }
 
+TEST_F(NewsScreen, EachLoadFlushesTheLogQueueFirstAndOnlyLoudLoadsComplain)
+{
+    open(agencyUploads());
+    ASSERT_TRUE(run(RawReportSyncService::queueNews(Json{{"id", 4}, {"file_name", "late.mp4"}})));
+    backend.on("POST", kNewsLogPath, FakeResponse::json({{"status", true}}));
+    backend.on("GET", kUploads, FakeResponse::json({{"status", false}}));
+    backend.clearRequests();
+    run(screen->silentReloadForTesting());
+    ASSERT_EQ(backend.requests().size(), 2u);
+    EXPECT_EQ(backend.requests()[0].path, kNewsLogPath) << "the queued log goes before the list is asked";
+    EXPECT_EQ(backend.requests()[1].path, kUploads);
+    EXPECT_EQ(run(RawReportSyncService::pendingCount()), 0);
+    EXPECT_EQ(noticeText(), QString()) << "a silent reload says nothing";
+    EXPECT_EQ(screen->list().uploads().size(), 3u);
+
+    run(screen->load(false));
+    EXPECT_EQ(noticeText(), QStringLiteral("Failed to load"));
+    EXPECT_TRUE(Notice::current(screen.get())->isError());
+    EXPECT_EQ(screen->list().uploads().size(), 3u) << "the previous list stays";
+    backend.on("GET", kUploads, FakeResponse::json({{"status", false}, {"message", "Session ended"}}));
+    run(screen->load(false));
+    EXPECT_EQ(noticeText(), QStringLiteral("Session ended"));
+    EXPECT_FALSE(screen->isLoading());
+}
+
 TEST_F(NewsScreen, OneUploaderHasNoFilterAndEmbeddedHasNoTitleBar)
 {
     open(Json::array({{{"id", 1}, {"user_id", 7}}, {{"id", 2}, {"user_id", 7}}}));
