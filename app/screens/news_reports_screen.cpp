@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -17,9 +18,11 @@
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
+#include <cerrno>
+#include <cstdio>
 #include <map>
 #include <stdexcept>
 
@@ -40,6 +43,7 @@
 #include "app/utils/app_logger.h"
 #include "app/utils/clipboard_url.h"
 #include "app/widgets/account_chrome.h"
+#include "app/widgets/browse_icons.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/pull_refresh.h"
@@ -73,6 +77,51 @@ QString newsReportName(const Json& record)
     const QString name = NewsReportList::text(record, "file_name");
     return name.isEmpty() ? QStringLiteral("News report") : name;
 }
+
+// A card's own presses, as a finger's: a hold of 500 ms is a long press, a shorter press
+// a tap. Presses on the card's buttons never reach it.
+class NewsCardPress : public QObject {
+public:
+    static constexpr int kHoldMs = 500;
+    NewsCardPress(QWidget* card, std::function<void()> onTap, std::function<void()> onHold)
+        : QObject(card), onTap_(std::move(onTap)), onHold_(std::move(onHold)), hold_(new QTimer(this))
+    {
+        hold_->setSingleShot(true);
+        hold_->setInterval(kHoldMs);
+        connect(hold_, &QTimer::timeout, this, [this] {
+            held_ = true;
+            if (onHold_)
+                onHold_();
+        });
+        card->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* mouse = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
+                          ? static_cast<QMouseEvent*>(event)
+                          : nullptr;
+        if (!mouse || mouse->button() != Qt::LeftButton)
+            return QObject::eventFilter(watched, event);
+        if (event->type() == QEvent::MouseButtonPress) {
+            held_ = false;
+            hold_->start();
+        } else if (hold_->isActive()) {
+            hold_->stop();
+            if (!held_ && onTap_)
+                onTap_();
+        }
+        event->accept();
+        return true;
+    }
+
+private:
+    std::function<void()> onTap_;
+    std::function<void()> onHold_;
+    QTimer* hold_;
+    bool held_ = false;
+};
 
 } // namespace
 
@@ -258,7 +307,10 @@ void NewsReportsScreen::rebuildTitleBar()
         button(QStringLiteral("Select all"), QStringLiteral("newsReportsSelectAll"), hasVisible,
                [this] { selectAllVisible(); });
         if (busy_) {
-            row->addWidget(new QLabel(QStringLiteral("…"), titleBar_));
+            auto* spin = new Spinner(18, 2, titleBar_);
+            spin->setObjectName(QStringLiteral("newsReportsDeleting"));
+            spin->setColour(c.primary);
+            row->addWidget(spin);
         } else {
             button(QStringLiteral("Delete"), QStringLiteral("newsReportsDeleteSelected"), !list_->selected.empty(), [this] {
                 AppErrorHooks::runGuarded(deleteIds(std::vector<qint64>(list_->selected.begin(), list_->selected.end())));
@@ -287,6 +339,10 @@ void NewsReportsScreen::rebuildTitleBar()
             filter->setToolTip(QStringLiteral("Filter by reporter"));
             filter->setText(list_->reporterFilter ? QStringLiteral("Filter ●") : QStringLiteral("Filter"));
             filter->setPopupMode(QToolButton::InstantPopup);
+            filter->setStyleSheet(QStringLiteral("QToolButton{border:none;padding:4px 8px;%1}"
+                                                 "QToolButton::menu-indicator{image:none;}")
+                                      .arg(list_->reporterFilter ? QStringLiteral("color:%1;font-weight:600;").arg(c.primary.name())
+                                                                 : QString()));
             auto* menu = new QMenu(filter);
             menu->setObjectName(QStringLiteral("newsReportsFilterMenu"));
             connect(menu->addAction(QStringLiteral("All reporters")), &QAction::triggered, this,
@@ -318,10 +374,10 @@ void NewsReportsScreen::refresh()
     v->setContentsMargins(16, 12, 16, 12);
     column_->addWidget(body_, 1);
     if (loading_) {
-        auto* spin = new QLabel(QStringLiteral("Loading…"), body_);
+        auto* spin = new Spinner(36, 3, body_);
         spin->setObjectName(QStringLiteral("newsReportsSpinner"));
-        spin->setAlignment(Qt::AlignCenter);
-        v->addWidget(spin, 1);
+        spin->setColour(c.primary);
+        v->addWidget(spin, 1, Qt::AlignCenter);
         return;
     }
     if (QWidget* notSent = buildNotSent())
@@ -421,10 +477,21 @@ QWidget* NewsReportsScreen::buildCard(const void* recordPtr)
     auto* v = new QVBoxLayout(card);
     auto* first = new QHBoxLayout;
     const bool selecting = agency() && list_->selectionMode;
-    auto* mark = new QPushButton(selecting ? (selected ? QStringLiteral("✔") : QStringLiteral("○")) : QStringLiteral("🎬"), card);
+    auto* mark = new QPushButton(card);
     mark->setObjectName(QStringLiteral("newsReportMark"));
     mark->setFlat(true);
     mark->setFixedSize(36, 36);
+    mark->setIconSize(QSize(20, 20));
+    if (!selecting) {
+        mark->setIcon(BrowseIcons::line(BrowseIcons::Line::play, 20, c.primary));
+        mark->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:18px;}").arg(c.primaryContainer.name()));
+    } else if (selected) {
+        mark->setIcon(BrowseIcons::check(20, c.onPrimary));
+        mark->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:18px;}").arg(c.primary.name()));
+    } else {
+        mark->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:2px solid %1;border-radius:13px;margin:5px;}")
+                                .arg(c.outline.name()));
+    }
     if (agency() && id) {
         const qint64 rid = *id;
         connect(mark, &QPushButton::clicked, this, [this, rid] { toggleSelect(rid); });
@@ -447,11 +514,13 @@ QWidget* NewsReportsScreen::buildCard(const void* recordPtr)
     if (const auto it = r.find("file_size"); it != r.end() && it->is_number())
         details << NewsReportList::fmtSize(it->get<double>());
     details.removeAll(QString());
-    auto* detail = new QLabel(details.join(QStringLiteral("  •  ")), card);
-    detail->setObjectName(QStringLiteral("newsReportDetails"));
-    detail->setStyleSheet(QStringLiteral("color:%1;").arg(c.onSurfaceVariant.name()));
     texts->addWidget(title);
-    texts->addWidget(detail);
+    if (!details.isEmpty()) {
+        auto* detail = new QLabel(details.join(QStringLiteral("  •  ")), card);
+        detail->setObjectName(QStringLiteral("newsReportDetails"));
+        detail->setStyleSheet(QStringLiteral("color:%1;").arg(c.onSurfaceVariant.name()));
+        texts->addWidget(detail);
+    }
     first->addLayout(texts, 1);
     const QColor badgeColour = status == QLatin1String("approved")   ? QColor(0x2E7D32)
                                : status == QLatin1String("rejected") ? QColor(0xE53935)
@@ -513,6 +582,21 @@ QWidget* NewsReportsScreen::buildCard(const void* recordPtr)
     }
     if (agency() && !list_->selectionMode)
         v->addWidget(buildActions(&r));
+    if (agency() && id) {
+        // A long press toggles the card's selection; once selecting, a tap does too.
+        const qint64 rid = *id;
+        QPointer<NewsReportsScreen> self(this);
+        new NewsCardPress(
+            card,
+            [self, rid] {
+                if (self && self->list_->selectionMode)
+                    self->toggleSelect(rid);
+            },
+            [self, rid] {
+                if (self)
+                    self->toggleSelect(rid);
+            });
+    }
     return card;
 }
 
@@ -559,7 +643,7 @@ QCoro::Task<void> NewsReportsScreen::deleteIds(std::vector<qint64> ids)
             token = NewsReportList::text(reply, "access_token");
             // Without a token no file could go, so nothing is deleted at all.
             if (token.isEmpty())
-                error = newsReplyMessage(reply, QStringLiteral("Google Drive is not connected"));
+                error = newsReplyMessage(reply, QStringLiteral("Google Drive not connected"));
         }
         if (!self)
             co_return;
@@ -591,7 +675,12 @@ QCoro::Task<void> NewsReportsScreen::deleteIds(std::vector<qint64> ids)
             if (!newsReplyOk(reply)) {
                 error = newsReplyMessage(reply, QStringLiteral("Delete failed"));
             } else if (all) {
-                // The records are gone; now their Drive files go too.
+                // The records are gone (also from this list, whatever happens to the
+                // files next); now their Drive files go too.
+                std::erase_if(list_->uploads(), [&](const Json& r) {
+                    const auto rid = NewsReportList::number(r, "id");
+                    return rid && std::find(send.begin(), send.end(), *rid) != send.end();
+                });
                 for (const auto& [id, file] : files) {
                     auto deleting = DriveDownloadService::deleteFile(token, file);
                     if (!co_await deleting)
@@ -599,10 +688,6 @@ QCoro::Task<void> NewsReportsScreen::deleteIds(std::vector<qint64> ids)
                 }
                 if (!self)
                     co_return;
-                std::erase_if(list_->uploads(), [&](const Json& r) {
-                    const auto rid = NewsReportList::number(r, "id");
-                    return rid && std::find(send.begin(), send.end(), *rid) != send.end();
-                });
             } else {
                 for (qint64 id : send)
                     if (Json* r = list_->find(id)) {
@@ -680,22 +765,31 @@ QString newsFreeTarget(const QString& folder, const QString& name)
     }
 }
 
-// Moves the downloaded temporary file to `target`: a rename when both are on one file
-// system, otherwise a copy to a hidden name beside the target that is renamed when
-// complete, so a failure leaves nothing under the final name. `replace` lets an existing
-// target be replaced in that last atomic step (the save dialog asked); without it an
-// existing file is never touched.
+// Moves the downloaded temporary file to `target` in one step: a rename when both lie on
+// one file system, otherwise a copy to a hidden name beside the target that is then
+// renamed, so a failure never leaves a part file under the final name. `replace` lets an
+// existing target be replaced in that last step (the save dialog asked about it);
+// without it an existing file is never touched (a hard link refuses an existing name).
 void newsPlaceDownload(const QString& temp, const QString& target, bool replace)
 {
     const auto moveInto = [replace](const QString& from, const QString& to) {
-        if (!replace)
-            return QFile::rename(from, to); // refuses an existing target
-        std::error_code ec;
-        std::filesystem::rename(from.toStdString(), to.toStdString(), ec);
-        return !ec;
+        const QByteArray f = QFile::encodeName(from);
+        const QByteArray t = QFile::encodeName(to);
+        if (replace)
+            return ::rename(f.constData(), t.constData()) == 0;
+        if (::link(f.constData(), t.constData()) == 0) {
+            ::unlink(f.constData());
+            return true;
+        }
+        if (errno == EEXIST || errno == EXDEV)
+            return false;
+        // A file system without hard links (a memory card's): a rename after a check.
+        return !QFileInfo::exists(to) && ::rename(f.constData(), t.constData()) == 0;
     };
     if (moveInto(temp, target))
         return;
+    if (!replace && QFileInfo::exists(target))
+        throw std::runtime_error("A file of that name already exists: " + target.toStdString());
     const QString part = QFileInfo(target).dir().filePath(QStringLiteral(".%1.part").arg(QFileInfo(target).fileName()));
     QFile::remove(part);
     if (!QFile::copy(temp, part) || !moveInto(part, target)) {
@@ -873,7 +967,7 @@ QCoro::Task<void> NewsReportsScreen::reviewDialog(qint64 id, QString action)
     QString address = NewsReportList::text(*r, "published_url");
     const QString comment = NewsReportList::text(*r, "review_comment");
     if (address.isEmpty())
-        address = clipboardUrl().value_or(QString());
+        address = ReportDialogs::seam().clipboardUrl().value_or(QString());
     const bool approving = action == QLatin1String("approve");
     ReportForm form;
     form.title = approving ? QStringLiteral("Approve report") : QStringLiteral("Edit published link");

@@ -2,7 +2,7 @@
 // The offline queue of report logs whose post to the backend failed
 // ("<files>/tarnwick_raw_pending_logs.json", in queue order): they are posted again
 // later. An entry's "_endpoint" tells where: "news" (report/upload_log) or "raw".
-// Entries that are not objects are skipped when the queue is read (and kept in the file).
+// Elements that are not objects are skipped and never cost the other entries.
 
 #include <nlohmann/json_fwd.hpp>
 #include <qcoro/qcorofwd.h>

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "app/models/video_file_item.h"
+#include "app/utils/clipboard_url.h"
 #include "app/widgets/unified_picker_sheet.h"
 
 #include "app/widgets/dialog_style.h"
@@ -82,6 +83,7 @@ ReportDialogs reportDefaultDialogs()
         return QFileDialog::getSaveFileName(parent, title, suggestion);
     };
     d.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    d.clipboardUrl = [] { return ::clipboardUrl(); };
     d.pickMedia = [](QWidget* parent) -> QCoro::Task<std::vector<VideoFileItem>> {
         auto picked = std::make_shared<std::vector<VideoFileItem>>();
         auto opening = UnifiedPickerSheet::open(parent, PickerMode::media, true,

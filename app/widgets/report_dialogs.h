@@ -1,7 +1,7 @@
 #pragma once
 // Every question the report screens put to the user - choices, small forms, folder and
-// save pickers - and the URL launcher, behind one seam that tests answer. The default
-// answers open real dialogs (modal, centred over the caller's window).
+// save pickers - the URL launcher and the clipboard, behind one seam that tests answer.
+// The default answers open real dialogs (modal, centred over the caller's window).
 
 #include <qcoro/qcorofwd.h>
 
@@ -56,6 +56,8 @@ struct ReportDialogs {
     std::function<QString(QWidget* parent, const QString& title, const QString& suggestion)> saveFile;
     // Hands an address to the system; false when it could not.
     std::function<bool(const QUrl& url)> openUrl;
+    // The clipboard's text when it is a web address (the default reads the system's).
+    std::function<std::optional<QString>()> clipboardUrl;
     // Photos and videos from the media picker (several allowed); empty when cancelled.
     std::function<QCoro::Task<std::vector<VideoFileItem>>(QWidget* parent)> pickMedia;
 

@@ -473,7 +473,7 @@ QCoro::Task<void> RawReviewScreen::publish()
 {
     QString link = RawReportList::text(report_, "published_url");
     if (link.isEmpty())
-        link = clipboardUrl().value_or(QString());
+        link = ReportDialogs::seam().clipboardUrl().value_or(QString());
     ReportForm form;
     form.title = QStringLiteral("Publish — add live link");
     form.text = QStringLiteral("Paste the published video link (e.g. YouTube). The reporter will get this link and the report "

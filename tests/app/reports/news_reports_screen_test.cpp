@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <QUrl>
 
@@ -210,6 +211,31 @@ TEST_F(NewsScreen, TabsCountWithAndWithoutAFilter)
     EXPECT_EQ(child<QLabel>(QStringLiteral("newsReportsNone"))->text(), QStringLiteral("No rejected reports"));
 }
 
+TEST_F(NewsScreen, EachLoadFlushesTheLogQueueFirstAndOnlyLoudLoadsComplain)
+{
+    open(agencyUploads());
+    ASSERT_TRUE(run(RawReportSyncService::queueNews(Json{{"id", 4}, {"file_name", "late.mp4"}})));
+    backend.on("POST", kNewsLogPath, FakeResponse::json({{"status", true}}));
+    backend.on("GET", kUploads, FakeResponse::json({{"status", false}}));
+    backend.clearRequests();
+    run(screen->silentReloadForTesting());
+    ASSERT_EQ(backend.requests().size(), 2u);
+    EXPECT_EQ(backend.requests()[0].path, kNewsLogPath) << "the queued log goes before the list is asked";
+    EXPECT_EQ(backend.requests()[1].path, kUploads);
+    EXPECT_EQ(run(RawReportSyncService::pendingCount()), 0);
+    EXPECT_EQ(noticeText(), QString()) << "a silent reload says nothing";
+    EXPECT_EQ(screen->list().uploads().size(), 3u);
+
+    run(screen->load(false));
+    EXPECT_EQ(noticeText(), QStringLiteral("Failed to load"));
+    EXPECT_TRUE(Notice::current(screen.get())->isError());
+    EXPECT_EQ(screen->list().uploads().size(), 3u) << "the previous list stays";
+    backend.on("GET", kUploads, FakeResponse::json({{"status", false}, {"message", "Session ended"}}));
+    run(screen->load(false));
+    EXPECT_EQ(noticeText(), QStringLiteral("Session ended"));
+    EXPECT_FALSE(screen->isLoading());
+}
+
 TEST_F(NewsScreen, OneUploaderHasNoFilterAndEmbeddedHasNoTitleBar)
 {
     open(Json::array({{{"id", 1}, {"user_id", 7}}, {{"id", 2}, {"user_id", 7}}}));
@@ -247,7 +273,10 @@ TEST_F(NewsScreen, DeleteEverywhereAsksTheBackendFirst)
 
 TEST_F(NewsScreen, RemoveFromDriveOnlySendsOnlyIdsWhoseFileIsGone)
 {
-    open(agencyUploads());
+    Json uploads = agencyUploads();
+    uploads[0]["drive_link"] = "https://drive.example/file/d/f1";
+    uploads[1]["drive_link"] = "https://drive.example/file/d/f2";
+    open(uploads);
     answer = 1; // "Remove from Drive only"
     backend.on("GET", kAgencyToken, FakeResponse::json({{"status", true}, {"access_token", "drive-tok"}}));
     backend.on("POST", kDelete, FakeResponse::json({{"status", true}}));
@@ -265,6 +294,17 @@ TEST_F(NewsScreen, RemoveFromDriveOnlySendsOnlyIdsWhoseFileIsGone)
     EXPECT_TRUE(first["drive_file_id"].is_null());
     EXPECT_FALSE(screen->list().selectionMode);
     EXPECT_EQ(child<QLabel>(QStringLiteral("newsReportFileRemoved"))->text(), QStringLiteral("File removed from Drive"));
+    // The removed file's card keeps review and delete, and offers nothing of the file.
+    const auto buttons = [this](qint64 id) {
+        QStringList names;
+        for (QPushButton* b : child(QStringLiteral("newsReportCard_%1").arg(id))->findChildren<QPushButton*>())
+            if (b->objectName().startsWith(QLatin1String("newsReport")) && b->objectName() != QLatin1String("newsReportMark"))
+                names << b->objectName();
+        return names;
+    };
+    EXPECT_EQ(buttons(1), QStringList({"newsReportApprove", "newsReportReject", "newsReportDelete"}));
+    EXPECT_EQ(buttons(2), QStringList({"newsReportApprove", "newsReportReject", "newsReportView", "newsReportDownload",
+                                       "newsReportOpenDrive", "newsReportDelete"}));
 
     // Without a token nothing is deleted and the token reply's message shows.
     backend.clearRequests();
@@ -272,6 +312,39 @@ TEST_F(NewsScreen, RemoveFromDriveOnlySendsOnlyIdsWhoseFileIsGone)
     deleteNow({2});
     EXPECT_TRUE(backend.requestsTo(kDelete).empty());
     EXPECT_EQ(noticeText(), QStringLiteral("Drive not linked"));
+}
+
+TEST_F(NewsScreen, ALongPressSelectsThenTapsToggleAndSelectAllTwiceLeavesNone)
+{
+    open(agencyUploads());
+    const auto title = [this] { return child<QLabel>(QStringLiteral("newsReportsTitle"))->text(); };
+    const auto press = [this](qint64 id, bool hold) {
+        QWidget* label = child(QStringLiteral("newsReportCard_%1").arg(id))->findChild<QLabel*>(QStringLiteral("newsReportTitle"));
+        QTest::mousePress(label, Qt::LeftButton);
+        if (hold) {
+            ASSERT_TRUE(waitUntil([this] { return screen->list().selectionMode; }));
+        }
+        QTest::mouseRelease(label, Qt::LeftButton);
+    };
+    press(2, false);
+    EXPECT_FALSE(screen->list().selectionMode) << "a tap outside selection mode selects nothing";
+    press(2, true);
+    EXPECT_EQ(title(), QStringLiteral("1 selected"));
+    EXPECT_FALSE(child(QStringLiteral("newsReportActions"))) << "no action rows while selecting";
+    press(1, false);
+    EXPECT_EQ(screen->list().selected, (std::set<qint64>{1, 2}));
+    EXPECT_EQ(title(), QStringLiteral("2 selected"));
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("newsReportsSelectAll")), Qt::LeftButton);
+    EXPECT_EQ(title(), QStringLiteral("0 selected"));
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("newsReportsSelectAll")), Qt::LeftButton);
+    EXPECT_EQ(title(), QStringLiteral("2 selected"));
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("newsReportsSelectAll")), Qt::LeftButton);
+    EXPECT_EQ(title(), QStringLiteral("0 selected"));
+    EXPECT_TRUE(screen->list().selectionMode);
+    EXPECT_FALSE(child<QPushButton>(QStringLiteral("newsReportsDeleteSelected"))->isEnabled());
+    screen->setStatusFilter(QStringLiteral("approved"));
+    EXPECT_FALSE(screen->list().selectionMode) << "a tab change leaves selection mode";
+    EXPECT_EQ(title(), QStringLiteral("News Reports"));
 }
 
 TEST_F(NewsScreen, OrphanWarningOnlyForHasFileFalseAndOlderRepliesAreDropped)
@@ -282,8 +355,9 @@ TEST_F(NewsScreen, OrphanWarningOnlyForHasFileFalseAndOlderRepliesAreDropped)
     FakeResponse slow = FakeResponse::json({{"status", true}, {"uploads", Json::array({{{"id", 10}}})}});
     slow.delayMs = 400;
     backend.on("GET", kUploads, slow);
+    const std::size_t before = backend.requestCount();
     auto older = screen->load(true);
-    ASSERT_TRUE(backend.waitForRequests(backend.requestCount() + 1));
+    ASSERT_TRUE(backend.waitForRequests(before + 1));
     backend.on("GET", kUploads, FakeResponse::json({{"status", true}, {"uploads", Json::array({{{"id", 20}}})}}));
     run(screen->load(true));
     run(std::move(older));
@@ -394,8 +468,9 @@ TEST_F(NewsScreen, OnlyWebAddressesAreOpened)
             n->hide();
         screen->open(QString::fromUtf8(address));
         EXPECT_EQ(opened.size(), openable ? 1u : 0u) << address;
-        if (!openable)
+        if (!openable) {
             EXPECT_EQ(noticeText(), QStringLiteral("Could not open the link")) << address;
+        }
     }
     ReportDialogs::seam().openUrl = [](const QUrl&) { return false; };
     screen->open(QStringLiteral("https://x.y"));
@@ -617,7 +692,9 @@ TEST_F(NewsScreen, Pictures)
     uploads.push_back({{"id", 5}, {"user_id", 8}, {"uploader_name", "Mira"}, {"file_name", "rally.mp4"}, {"status", "approved"},
                        {"published_url", "https://news.example/rally"}, {"drive_file_id", "f5"}});
     open(uploads);
+    screen->setReporterFilter(8);
     save(screen.get(), "agency");
+    screen->setReporterFilter(std::nullopt);
 
     // A download under way: the ring on its card.
     backend.on("GET", kAgencyToken, FakeResponse::json({{"status", true}, {"access_token", "drive-tok"}}));
