@@ -14,6 +14,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "live/audio/live_audio_backends.h"
@@ -161,6 +162,18 @@ TEST(LiveAudioDevices, WithoutAnyServerTheMonitorWaitsAndNoMicrophoneOpens)
     EXPECT_EQ(log.count("[LiveMon] audio device list unavailable — will keep trying"), 1);
     monitor.stop();
     EXPECT_EQ(log.count("[LiveMon] output stopped"), 1);
+
+    // Out of threads: the output says so once and runs nothing.
+    LiveMonitorOutput threadless;
+    threadless.threadStarter = [](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    EXPECT_FALSE(threadless.start([](float*, int32_t) {}));
+    EXPECT_FALSE(threadless.running());
+    EXPECT_FALSE(threadless.deviceOpen());
+    EXPECT_EQ(log.count("[LiveMon] output thread could not start: "), 1);
+    threadless.stop();
+    EXPECT_EQ(log.count("[LiveMon] output stopped"), 1) << "it never ran";
 
     LiveMicCapture mic;
     EXPECT_FALSE(mic.start(-1, [](const float*, int, int, int) {}));

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -603,6 +604,31 @@ float deskPeak(const std::vector<float>& samples)
 }
 
 } // namespace
+
+// A system out of threads: the desk says so once, starts nothing and can be started again
+// once threads can be had.
+TEST(LiveMixDeskThread, AThreadThatCannotStartLeavesNothingRunning)
+{
+    const auto noThread = [](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    LiveMixDesk desk;
+    desk.threadStarter = noThread;
+    std::atomic<int> blocks{0};
+    std::string log = deskLog([&] { EXPECT_FALSE(desk.start([&](const float*, int32_t) { ++blocks; })); });
+    EXPECT_FALSE(desk.running());
+    EXPECT_EQ(deskLines(log, "[LiveMix] desk thread could not start: "), 1) << log;
+    EXPECT_EQ(log.find("desk started"), std::string::npos);
+    desk.threadStarter = nullptr;
+    deskLog([&] { EXPECT_TRUE(desk.start([&](const float*, int32_t) { ++blocks; })); });
+    EXPECT_TRUE(desk.running());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (blocks.load() < 2 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(blocks.load(), 2);
+    desk.stop();
+
+}
 
 TEST(LiveMixDeskPort, EachEngineKeyMixesItsSourcesSoundAtItsGain)
 {
