@@ -338,8 +338,8 @@ TEST(LiveMixDeskMic, CorrectionHoldsAFastMicrophoneNearTwentyMilliseconds)
     });
     EXPECT_NE(log.find("[LiveMix] microphone timing correction on (holding 20 ms of buffer)"), std::string::npos);
     EXPECT_EQ(log.find("backlog"), std::string::npos) << log;
-    EXPECT_GE(lowest, 600);
-    EXPECT_LE(highest, 1400);
+    EXPECT_GE(lowest, 700);
+    EXPECT_LE(highest, 1350);
 }
 
 TEST(LiveMixDeskMic, ABacklogIsCutAtTheCheck)
