@@ -582,6 +582,19 @@ TEST(LiveAudioDevices, TheMonitorPlaysAClipWindowOnTheSpeaker)
     EXPECT_LT(HeardSound::peak(off.slice(1.0, off.seconds() - 1.0)), 0.003f);
     // The stream still carries it: only the monitor switch changed.
     EXPECT_GT(deviceLevel(engine.SourceLevels(), "win:1"), 0.05) << engine.SourceLevels();
+
+    // The server dies under the playing output and comes back on the same socket: the
+    // output says "gone" and "back" once each and plays the window again.
+    engine.SetWindowMonitor(1, true);
+    pulse.kill();
+    ASSERT_TRUE(log.waitFor("[LiveMon] output gone — waiting for a device")) << log.text();
+    ASSERT_TRUE(pulse.start());
+    ASSERT_TRUE(log.waitFor("[LiveMon] output back", 1, 20000)) << log.text();
+    const HeardSound back = recordSpeaker(folder, "back", 3.0);
+    ASSERT_GT(back.seconds(), 1.5);
+    EXPECT_NEAR(HeardSound::peak(back.slice(back.seconds() - 1.0, 1.0)), 0.125f, 0.015f);
+    EXPECT_EQ(log.count("[LiveMon] output gone"), 1);
+    EXPECT_EQ(log.count("[LiveMon] output back"), 1);
     engine.StopLive();
     EXPECT_FALSE(engine.monitorRunning());
     engine.SetSoundEngine("auto", 20, true, "safe");
