@@ -131,6 +131,8 @@ public:
     // Clocks: set before start (tests inject their own).
     MsClock msClock;
     NsClock nsClock;
+    // Makes the desk thread; tests put in one that fails as a system out of threads would.
+    std::function<std::thread(std::function<void()>)> threadStarter;
 
 private:
     struct WindowEntry {

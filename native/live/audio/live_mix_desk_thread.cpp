@@ -65,9 +65,11 @@ bool LiveMixDesk::start(BlockCallback streamCallback)
     stopRequested_.store(false);
     running_.store(true);
     try {
-        worker_ = std::thread([this] { deskThread(); });
+        std::function<void()> body = [this] { deskThread(); };
+        worker_ = threadStarter ? threadStarter(std::move(body)) : std::thread(std::move(body));
     } catch (const std::system_error& e) {
         running_.store(false);
+        streamCallback_ = nullptr;
         std::fprintf(stderr, "[LiveMix] desk thread could not start: %s\n", e.what());
         return false;
     }

@@ -78,7 +78,8 @@ bool LiveMonitorOutput::start(Callback callback)
     }
     running_.store(true);
     try {
-        thread_ = std::thread([this, ok] { outputThread(!ok); });
+        std::function<void()> body = [this, ok] { outputThread(!ok); };
+        thread_ = threadStarter ? threadStarter(std::move(body)) : std::thread(std::move(body));
     } catch (const std::system_error& e) {
         std::fprintf(stderr, "[LiveMon] output thread could not start: %s\n", e.what());
         running_.store(false);

@@ -33,6 +33,9 @@ public:
     bool deviceOpen() const;
     std::string lastError() const { return lastError_; }
 
+    // Makes the output thread; tests put in one that fails as a system out of threads would.
+    std::function<std::thread(std::function<void()>)> threadStarter;
+
 private:
     bool open();
     bool openOn(const std::string& api, int32_t bufferMs);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "live/audio/live_audio_backends.h"
@@ -161,6 +162,18 @@ TEST(LiveAudioDevices, WithoutAnyServerTheMonitorWaitsAndNoMicrophoneOpens)
     EXPECT_EQ(log.count("[LiveMon] audio device list unavailable — will keep trying"), 1);
     monitor.stop();
     EXPECT_EQ(log.count("[LiveMon] output stopped"), 1);
+
+    // Out of threads: the output says so once and runs nothing.
+    LiveMonitorOutput threadless;
+    threadless.threadStarter = [](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    EXPECT_FALSE(threadless.start([](float*, int32_t) {}));
+    EXPECT_FALSE(threadless.running());
+    EXPECT_FALSE(threadless.deviceOpen());
+    EXPECT_EQ(log.count("[LiveMon] output thread could not start: "), 1);
+    threadless.stop();
+    EXPECT_EQ(log.count("[LiveMon] output stopped"), 1) << "it never ran";
 
     LiveMicCapture mic;
     EXPECT_FALSE(mic.start(-1, [](const float*, int, int, int) {}));
@@ -448,5 +461,190 @@ TEST(LiveAudioDevices, TheEngineHearsItsRealMicrophonesOnAPrivatePulseServer)
     EXPECT_TRUE(deviceWaitUntil([&] { return deviceLevel(engine.SourceLevels(), "mic") == 0.0; }));
     EXPECT_TRUE(deviceWaitUntil([&] { return deviceLevel(engine.SourceLevels(), "micdead") == 0.0; }));
     engine.StopLive();
+    engine.SetSoundEngine("auto", 20, true, "safe");
+}
+
+namespace {
+
+// Sound read back from a device or a file as 48 kHz stereo floats.
+struct HeardSound {
+    std::vector<float> samples;
+
+    static HeardSound read(const std::string& path)
+    {
+        HeardSound heard;
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        if (!in)
+            return heard;
+        heard.samples.resize(static_cast<size_t>(in.tellg()) / sizeof(float));
+        in.seekg(0);
+        in.read(reinterpret_cast<char*>(heard.samples.data()), std::streamsize(heard.samples.size() * sizeof(float)));
+        return heard;
+    }
+    double seconds() const { return double(samples.size()) / 2 / 48000; }
+    std::vector<float> slice(double fromSeconds, double lengthSeconds) const
+    {
+        const size_t from = std::min(samples.size(), size_t(fromSeconds * 48000) * 2);
+        const size_t to = std::min(samples.size(), from + size_t(lengthSeconds * 48000) * 2);
+        return std::vector<float>(samples.begin() + long(from), samples.begin() + long(to));
+    }
+    static float peak(const std::vector<float>& v)
+    {
+        float p = 0.0f;
+        for (float x : v)
+            p = std::max(p, std::fabs(x));
+        return p;
+    }
+    // Sign changes of the left channel per second: twice the frequency of a pure tone.
+    static double crossingsPerSecond(const std::vector<float>& v)
+    {
+        int crossings = 0;
+        for (size_t i = 2; i < v.size(); i += 2)
+            crossings += (v[i - 2] < 0.0f) != (v[i] < 0.0f);
+        return v.size() < 4 ? 0.0 : crossings / (double(v.size()) / 2 / 48000);
+    }
+};
+
+// A clip of a test picture with a 1 kHz tone at a quarter of full scale.
+bool makeToneClip(const std::string& path)
+{
+    return testsupport::SpawnedProcess::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                             "testsrc2=size=64x36:rate=25", "-f", "lavfi", "-i",
+                                             "aevalsrc=0.25*sin(2*PI*1000*t)|0.25*sin(2*PI*1000*t):s=48000", "-t",
+                                             "30", "-c:v", "mpeg4", "-c:a", "pcm_s16le", path},
+                                            60000);
+}
+
+// Records what the private server's speaker plays, through its monitor source.
+HeardSound recordSpeaker(const std::string& folder, const std::string& name, double seconds)
+{
+    const std::string path = folder + "/" + name + ".f32";
+    if (!testsupport::SpawnedProcess::run({"ffmpeg", "-v", "error", "-y", "-f", "pulse", "-i", "tsink.monitor", "-t",
+                                           std::to_string(seconds), "-ac", "2", "-ar", "48000", "-f", "f32le", path},
+                                          int(seconds * 1000) + 20000))
+        return {};
+    return HeardSound::read(path);
+}
+
+int micIndexNamed(LiveEngineWin& engine, const std::string& name)
+{
+    for (const DeviceListEntry& entry : engine.sourceFactory()->listMicrophones())
+        if (entry.name == name)
+            return entry.id;
+    return -1;
+}
+
+} // namespace
+
+// The engine's monitor output plays the monitor mix on the speaker: a clip window with its
+// monitor switch on is heard there at its gain, 1 kHz, and goes quiet when the switch goes
+// off. What the speaker plays is recorded from the private server's sink.
+TEST(LiveAudioDevices, TheMonitorPlaysAClipWindowOnTheSpeaker)
+{
+    if (access("/usr/bin/pulseaudio", X_OK) != 0)
+        GTEST_SKIP() << "pulseaudio is not installed";
+    const std::string folder = deviceFolder("speaker");
+    noSoundServers(folder);
+    testsupport::PrivatePulseServer pulse(folder);
+    ASSERT_TRUE(pulse.ready()) << "the private PulseAudio server did not come up";
+    const std::string clip = folder + "/tone.mkv";
+    ASSERT_TRUE(makeToneClip(clip));
+
+    LiveEngineWin engine;
+    engine.SetSoundEngine("pulse", 20, true, "safe");
+    const int silentMic = micIndexNamed(engine, "MicOne");
+    ASSERT_GE(silentMic, 0);
+    engine.SetMicSource(silentMic);
+    DeviceLog log(folder + "/stderr.log");
+    ASSERT_TRUE(startDeviceEngine(engine)) << engine.previewError();
+    auto* port = dynamic_cast<LiveMixDeskPort*>(engine.desk());
+    ASSERT_NE(port, nullptr);
+    engine.SetScene(R"({"sceneId":"T","windows":[{"win":1,"type":"video","x":0,"y":0,"w":1,"h":1,"clips":[")" + clip +
+                    R"("],"audioOn":true,"monitorOn":true,"gain":0.5}]})");
+    ASSERT_TRUE(deviceWaitUntil([&] { return port->desk().windowView(1).sound; })) << log.text();
+    engine.SetMonitorAudio(true);
+    deviceDrain(engine.audioQueue());
+    ASSERT_TRUE(engine.monitorRunning());
+    EXPECT_NE(engine.SoundDiagnostics().find("output: PulseAudio, \"SpeakerA\""), std::string::npos)
+        << engine.SoundDiagnostics();
+    ASSERT_TRUE(deviceWaitUntil([&] { return deviceLevel(engine.SourceLevels(), "win:1") > 0.05; })) << engine.SourceLevels();
+
+    const HeardSound on = recordSpeaker(folder, "on", 3.0);
+    ASSERT_GT(on.seconds(), 2.5);
+    const std::vector<float> sounding = on.slice(on.seconds() - 1.0, 1.0);
+    EXPECT_NEAR(HeardSound::peak(sounding), 0.125f, 0.015f);
+    EXPECT_NEAR(HeardSound::crossingsPerSecond(sounding), 2000.0, 40.0);
+
+    // Switched off, the window leaves the speaker within the device's own buffering.
+    engine.SetWindowMonitor(1, false);
+    const HeardSound off = recordSpeaker(folder, "off", 3.0);
+    ASSERT_GT(off.seconds(), 2.5);
+    EXPECT_LT(HeardSound::peak(off.slice(1.0, off.seconds() - 1.0)), 0.003f);
+    // The stream still carries it: only the monitor switch changed.
+    EXPECT_GT(deviceLevel(engine.SourceLevels(), "win:1"), 0.05) << engine.SourceLevels();
+
+    // The server dies under the playing output and comes back on the same socket: the
+    // output says "gone" and "back" once each and plays the window again.
+    engine.SetWindowMonitor(1, true);
+    pulse.kill();
+    ASSERT_TRUE(log.waitFor("[LiveMon] output gone — waiting for a device")) << log.text();
+    ASSERT_TRUE(pulse.start());
+    ASSERT_TRUE(log.waitFor("[LiveMon] output back", 1, 20000)) << log.text();
+    const HeardSound back = recordSpeaker(folder, "back", 3.0);
+    ASSERT_GT(back.seconds(), 1.5);
+    EXPECT_NEAR(HeardSound::peak(back.slice(back.seconds() - 1.0, 1.0)), 0.125f, 0.015f);
+    EXPECT_EQ(log.count("[LiveMon] output gone"), 1);
+    EXPECT_EQ(log.count("[LiveMon] output back"), 1);
+    engine.StopLive();
+    EXPECT_FALSE(engine.monitorRunning());
+    engine.SetSoundEngine("auto", 20, true, "safe");
+}
+
+// The main microphone reaches the recording: a 440 Hz tone played into the private server
+// is heard through the microphone in the recorded file, until the microphone is muted.
+TEST(LiveAudioDevices, ARecordingCarriesTheMicrophoneUntilItIsMuted)
+{
+    if (access("/usr/bin/pulseaudio", X_OK) != 0)
+        GTEST_SKIP() << "pulseaudio is not installed";
+    const std::string folder = deviceFolder("micrecord");
+    noSoundServers(folder);
+    testsupport::PrivatePulseServer pulse(folder);
+    ASSERT_TRUE(pulse.ready()) << "the private PulseAudio server did not come up";
+    const std::string tone = folder + "/tone.wav";
+    ASSERT_TRUE(testsupport::SpawnedProcess::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                                  "aevalsrc=0.25*sin(2*PI*440*t)|0.25*sin(2*PI*440*t):s=48000:d=60",
+                                                  tone},
+                                                 20000));
+    ASSERT_TRUE(pulse.play(tone));
+
+    LiveEngineWin engine;
+    engine.SetSoundEngine("pulse", 20, true, "safe");
+    const int speakerMonitor = micIndexNamed(engine, "Monitor of SpeakerA");
+    ASSERT_GE(speakerMonitor, 0);
+    engine.SetMicSource(speakerMonitor);
+    DeviceLog log(folder + "/stderr.log");
+    ASSERT_TRUE(startDeviceEngine(engine)) << engine.previewError();
+    ASSERT_TRUE(deviceWaitUntil([&] { return deviceLevel(engine.SourceLevels(), "mic") > 0.01; }, 20000))
+        << engine.SourceLevels() << "\n" << log.text();
+
+    const std::string path = folder + "/show.part.mp4";
+    engine.GoLive(600, "", "", true, path);
+    ASSERT_TRUE(deviceWaitUntil([&] { return !engine.starting.load(); }, 30000));
+    engine.ArmRecording();
+    ASSERT_TRUE(deviceWaitUntil([&] { return engine.framesSent.load() >= 90; }, 30000)) << log.text();
+    engine.SetMicMuted(true);
+    const int64_t muted = engine.framesSent.load();
+    ASSERT_TRUE(deviceWaitUntil([&] { return engine.framesSent.load() >= muted + 60; }, 30000));
+    EXPECT_TRUE(engine.StopLive());
+
+    const std::string raw = folder + "/recorded.f32";
+    ASSERT_TRUE(testsupport::SpawnedProcess::run(
+        {"ffmpeg", "-v", "error", "-y", "-i", path, "-vn", "-f", "f32le", "-ac", "2", "-ar", "48000", raw}, 20000));
+    const HeardSound recorded = HeardSound::read(raw);
+    ASSERT_GT(recorded.seconds(), 4.0);
+    const std::vector<float> sounding = recorded.slice(1.0, 1.0);
+    EXPECT_NEAR(HeardSound::peak(sounding), 0.25f, 0.02f);
+    EXPECT_NEAR(HeardSound::crossingsPerSecond(sounding), 880.0, 20.0);
+    EXPECT_LT(HeardSound::peak(recorded.slice(recorded.seconds() - 0.6, 0.5)), 0.003f);
     engine.SetSoundEngine("auto", 20, true, "safe");
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -337,8 +338,8 @@ TEST(LiveMixDeskMic, CorrectionHoldsAFastMicrophoneNearTwentyMilliseconds)
     });
     EXPECT_NE(log.find("[LiveMix] microphone timing correction on (holding 20 ms of buffer)"), std::string::npos);
     EXPECT_EQ(log.find("backlog"), std::string::npos) << log;
-    EXPECT_GE(lowest, 600);
-    EXPECT_LE(highest, 1400);
+    EXPECT_GE(lowest, 700);
+    EXPECT_LE(highest, 1350);
 }
 
 TEST(LiveMixDeskMic, ABacklogIsCutAtTheCheck)
@@ -603,6 +604,78 @@ float deskPeak(const std::vector<float>& samples)
 }
 
 } // namespace
+
+// The desk thread on an injected clock stalled for a second: the oldest 26 blocks go out
+// silent, the next 25 are mixed back to back, and the clock line counts them.
+TEST(LiveMixDeskThread, AStalledClockGivesSilenceThenCatchesUp)
+{
+    constexpr int64_t kMs = 1'000'000;
+    LiveMixDesk desk;
+    std::atomic<int64_t> now{1000 * kMs};
+    desk.nsClock = [&] { return now.load(); };
+    std::mutex lock;
+    std::vector<float> firstSamples;
+    const auto blocks = [&] {
+        std::lock_guard guard(lock);
+        return firstSamples.size();
+    };
+    const auto waitForBlocks = [&](size_t n) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (blocks() < n && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return blocks() == n;
+    };
+    const std::string log = deskLog([&] {
+        desk.setPeers({std::make_shared<FakeDeskPeer>("g1", 0.5f)});
+        desk.setCallsBus(true, true, false, 1.0f);
+        ASSERT_TRUE(desk.start([&](const float* samples, int32_t) {
+            std::lock_guard guard(lock);
+            firstSamples.push_back(samples[0]);
+        }));
+        ASSERT_TRUE(waitForBlocks(1));
+        now += 1020 * kMs;
+        ASSERT_TRUE(waitForBlocks(52));
+        // On time again, one block at a time up to the next status lines.
+        for (size_t n = 53; n <= 101; ++n) {
+            now += 20 * kMs;
+            ASSERT_TRUE(waitForBlocks(n));
+        }
+        desk.stop();
+    });
+    ASSERT_EQ(blocks(), 101u);
+    std::lock_guard guard(lock);
+    EXPECT_EQ(firstSamples[0], 0.5f);
+    for (size_t i = 1; i <= 26; ++i)
+        EXPECT_EQ(firstSamples[i], 0.0f) << "block " << i;
+    for (size_t i = 27; i <= 51; ++i)
+        EXPECT_EQ(firstSamples[i], 0.5f) << "block " << i;
+    EXPECT_NE(log.find("[LiveMix] clock[drift=+20ms catchup=50 gap=26 worst=1000ms]"), std::string::npos) << log;
+}
+
+// A system out of threads: the desk says so once, starts nothing and can be started again
+// once threads can be had.
+TEST(LiveMixDeskThread, AThreadThatCannotStartLeavesNothingRunning)
+{
+    const auto noThread = [](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    LiveMixDesk desk;
+    desk.threadStarter = noThread;
+    std::atomic<int> blocks{0};
+    std::string log = deskLog([&] { EXPECT_FALSE(desk.start([&](const float*, int32_t) { ++blocks; })); });
+    EXPECT_FALSE(desk.running());
+    EXPECT_EQ(deskLines(log, "[LiveMix] desk thread could not start: "), 1) << log;
+    EXPECT_EQ(log.find("desk started"), std::string::npos);
+    desk.threadStarter = nullptr;
+    deskLog([&] { EXPECT_TRUE(desk.start([&](const float*, int32_t) { ++blocks; })); });
+    EXPECT_TRUE(desk.running());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (blocks.load() < 2 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(blocks.load(), 2);
+    desk.stop();
+
+}
 
 TEST(LiveMixDeskPort, EachEngineKeyMixesItsSourcesSoundAtItsGain)
 {
