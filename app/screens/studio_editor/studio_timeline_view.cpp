@@ -454,6 +454,7 @@ void StudioTimelineView::paintRuler(QPainter& p, const QRectF& area)
         rp.setRenderHints(p.renderHints());
         ruler.paint(rp, QRectF(QPointF(0, 0), area.size()));
         lastRuler_ = ruler;
+        ++rulerDraws_;
     }
     p.drawImage(area.topLeft(), rulerImage_);
 }
