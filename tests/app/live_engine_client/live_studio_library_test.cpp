@@ -299,6 +299,28 @@ TEST(LiveStudioLibrary, ListsLoadsAndSavesOnlyWhatItShould)
     EXPECT_EQ(studioRead(lib + QStringLiteral("/.workspace.json")), R"({"advanced":true})");
 }
 
+// No fallback folder: without a home nothing is listed, imported or written.
+TEST(LiveStudioLibrary, WithoutAHomeNothingIsListedOrWritten)
+{
+    StudioHome home;
+    StudioEngines e;
+    const QString src = home.path(QStringLiteral("models"));
+    writeStudioModelFixtures(src);
+    e.program.script("studioInspect", {Answer::of(std::string(kStudioQuadFacts))});
+    const QString gone = home.path(QStringLiteral("gone"));
+    qputenv("HOME", gone.toUtf8());
+    EXPECT_TRUE(LSS::libraryFolder().isEmpty());
+    EXPECT_TRUE(LSS::list().empty());
+    QStringList errors;
+    EXPECT_EQ(run(LSS::importModel(src + QStringLiteral("/model.glb"), QStringLiteral("Set"),
+                                   [&errors](const QString& m) { errors << m; })),
+              std::nullopt);
+    EXPECT_EQ(errors, QStringList{QStringLiteral("The studio could not be saved. Check the folder.")});
+    LSS::setPref(true);
+    EXPECT_EQ(LSS::prefs(), Json::object());
+    EXPECT_FALSE(QFileInfo::exists(gone));
+}
+
 TEST(LiveStudioLibrary, SetPrefWithoutAWritableLibraryChangesNothing)
 {
     StudioHome home;
