@@ -341,8 +341,12 @@ QCoro::Task<void> AdminTtsSamplesScreen::remove(TtsVoice voice)
         const SampleJson reply = co_await listing;
         if (!self)
             co_return;
+        // Without a list nothing is known to be gone: the mark stays.
+        const bool listed = sampleStatusTrue(reply) && reply.contains("samples") && reply["samples"].is_array();
+        if (!listed)
+            snack(QStringLiteral("Delete failed."), true);
         std::optional<qint64> id;
-        if (sampleStatusTrue(reply) && reply.contains("samples") && reply["samples"].is_array())
+        if (listed)
             for (const SampleJson& item : reply["samples"])
                 if (item.is_object() && sampleField(item, "provider").toStdString() == provider
                     && sampleField(item, "model").toStdString() == model
@@ -350,7 +354,7 @@ QCoro::Task<void> AdminTtsSamplesScreen::remove(TtsVoice voice)
                     id = qint64(sampleField(item, "id").toDouble());
                     break;
                 }
-        bool gone = true; // a sample the backend no longer lists is gone already
+        bool gone = listed; // a sample the backend no longer lists is gone already
         if (id) {
             auto deleting = AuthService::instance().deleteTtsSample(*id);
             const SampleJson answer = co_await deleting;

@@ -24,6 +24,9 @@ constexpr int kTimelineHeaderH = 34;
 constexpr int kTimelineChipsH = 46;
 constexpr int kTimelineWarningH = 34;
 constexpr int kTimelineRulerH = 20;
+// The ruler's second labels sit from 14 to about 24 below its top: the lane starts below
+// them so no label is cut off.
+constexpr int kTimelineRulerToLane = 6;
 constexpr int kTimelineLaneH = 32;
 constexpr int kTimelineLabelW = 90;
 const QColor kTimelineAmber(0xFF, 0xB3, 0x00);
@@ -126,7 +129,7 @@ double StudioTimelineView::xOfTime(double t) const
 
 QRectF StudioTimelineView::laneRect() const
 {
-    return QRectF(4, bodyTop() + kTimelineRulerH + 3, width() - 8, kTimelineLaneH);
+    return QRectF(4, bodyTop() + kTimelineRulerH + kTimelineRulerToLane, width() - 8, kTimelineLaneH);
 }
 
 QRectF StudioTimelineView::labelRect() const
@@ -451,6 +454,7 @@ void StudioTimelineView::paintRuler(QPainter& p, const QRectF& area)
         rp.setRenderHints(p.renderHints());
         ruler.paint(rp, QRectF(QPointF(0, 0), area.size()));
         lastRuler_ = ruler;
+        ++rulerDraws_;
     }
     p.drawImage(area.topLeft(), rulerImage_);
 }

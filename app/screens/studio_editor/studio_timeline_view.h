@@ -43,6 +43,9 @@ public:
     // be null); the timeline then paints no stand-in for them.
     void setLaneWidgets(QWidget* effectLane, QWidget* watermarkLane);
 
+    // How often the ruler was drawn into its picture; every other paint copies the picture.
+    int rulerDraws() const { return rulerDraws_; }
+
     static QString stillNotice(bool imageMode);
     static QString longFrameWarning(double keptSec);
 
@@ -87,4 +90,5 @@ private:
     void paintRuler(QPainter& p, const QRectF& area);
     QImage rulerImage_;
     std::optional<RulerPainter> lastRuler_;
+    int rulerDraws_ = 0;
 };

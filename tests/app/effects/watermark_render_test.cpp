@@ -20,7 +20,7 @@
 #include "app/widgets/reporter_watermark.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
-#include "support/test_paths.h"
+#include "support/golden_image.h"
 
 namespace {
 
@@ -47,26 +47,9 @@ WatermarkRenderParams textParams(int style, QString text = QStringLiteral("News 
     return p;
 }
 
-// Mean absolute channel difference against the stored picture (rewritten when
-// TARNWICK_UPDATE_GOLDEN is set); fonts may shift an edge pixel, not the picture.
 double differenceFromGolden(const QString& name, const QImage& actual)
 {
-    const QString path = QString::fromStdString((testsupport::sourceDir() / "tests/app/effects/golden").string())
-                         + QLatin1Char('/') + name + QStringLiteral(".png");
-    if (qEnvironmentVariableIsSet("TARNWICK_UPDATE_GOLDEN"))
-        actual.save(path);
-    const QImage want = QImage(path).convertToFormat(QImage::Format_ARGB32);
-    const QImage got = actual.convertToFormat(QImage::Format_ARGB32);
-    if (want.size() != got.size())
-        return 255;
-    double sum = 0;
-    for (int y = 0; y < got.height(); ++y)
-        for (int x = 0; x < got.width(); ++x) {
-            const QRgb a = got.pixel(x, y), b = want.pixel(x, y);
-            sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b))
-                   + std::abs(qAlpha(a) - qAlpha(b));
-        }
-    return sum / (4.0 * got.width() * got.height());
+    return testsupport::goldenImageDifference("tests/app/effects/golden", name, actual);
 }
 
 } // namespace

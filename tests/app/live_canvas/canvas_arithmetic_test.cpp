@@ -22,7 +22,7 @@
 #include "app/screens/live_studio/canvas/pc_aids_painter.h"
 #include "canvas_fixtures.h"
 #include "support/event_wait.h"
-#include "support/test_paths.h"
+#include "support/golden_image.h"
 
 using namespace canvasfixtures;
 
@@ -49,21 +49,7 @@ std::vector<QChar> lettersOf(const char* text)
 
 double aidsGoldenDifference(const QString& name, const QImage& actual)
 {
-    const QString path = QString::fromStdString((testsupport::sourceDir() / "tests/app/live_canvas/golden").string())
-                         + QLatin1Char('/') + name + QStringLiteral(".png");
-    if (qEnvironmentVariableIsSet("TARNWICK_UPDATE_GOLDEN"))
-        actual.save(path);
-    const QImage want = QImage(path).convertToFormat(QImage::Format_ARGB32);
-    const QImage got = actual.convertToFormat(QImage::Format_ARGB32);
-    if (want.size() != got.size())
-        return 255;
-    double sum = 0;
-    for (int y = 0; y < got.height(); ++y)
-        for (int x = 0; x < got.width(); ++x) {
-            const QRgb a = got.pixel(x, y), b = want.pixel(x, y);
-            sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
-        }
-    return sum / (3.0 * got.width() * got.height());
+    return testsupport::goldenImageDifference("tests/app/live_canvas/golden", name, actual);
 }
 
 } // namespace

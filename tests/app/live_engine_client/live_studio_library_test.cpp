@@ -299,6 +299,28 @@ TEST(LiveStudioLibrary, ListsLoadsAndSavesOnlyWhatItShould)
     EXPECT_EQ(studioRead(lib + QStringLiteral("/.workspace.json")), R"({"advanced":true})");
 }
 
+// No fallback folder: without a home nothing is listed, imported or written.
+TEST(LiveStudioLibrary, WithoutAHomeNothingIsListedOrWritten)
+{
+    StudioHome home;
+    StudioEngines e;
+    const QString src = home.path(QStringLiteral("models"));
+    writeStudioModelFixtures(src);
+    e.program.script("studioInspect", {Answer::of(std::string(kStudioQuadFacts))});
+    const QString gone = home.path(QStringLiteral("gone"));
+    qputenv("HOME", gone.toUtf8());
+    EXPECT_TRUE(LSS::libraryFolder().isEmpty());
+    EXPECT_TRUE(LSS::list().empty());
+    QStringList errors;
+    EXPECT_EQ(run(LSS::importModel(src + QStringLiteral("/model.glb"), QStringLiteral("Set"),
+                                   [&errors](const QString& m) { errors << m; })),
+              std::nullopt);
+    EXPECT_EQ(errors, QStringList{QStringLiteral("The studio could not be saved. Check the folder.")});
+    LSS::setPref(true);
+    EXPECT_EQ(LSS::prefs(), Json::object());
+    EXPECT_FALSE(QFileInfo::exists(gone));
+}
+
 TEST(LiveStudioLibrary, SetPrefWithoutAWritableLibraryChangesNothing)
 {
     StudioHome home;
@@ -473,6 +495,34 @@ TEST(LiveStudioLibrary, EnginePayloadJoinsTheDocumentAndTheWindowSettings)
     const Json edited = Json::parse(
         LSS::engineJson(Json{{"dir", "Set"}}, Json{{"schema", 2}, {"name", "x"}, {"vignette", 0.3}}).toStdString());
     EXPECT_EQ(edited.dump(), R"({"schema":2,"vignette":0.3,"model":")" + out["model"].get<std::string>() + R"("})");
+}
+
+// A studio's "model" reaches the engine only as a regular file inside its own folder.
+TEST(LiveStudioLibrary, AModelOutsideItsStudioFolderIsNeverSent)
+{
+    StudioHome home;
+    const QString folder = QDir(home.library()).filePath(QStringLiteral("Set"));
+    studioWrite(folder + QStringLiteral("/model.glb"), "glb");
+    studioWrite(folder + QStringLiteral("/parts/inner.glb"), "glb");
+    studioWrite(home.path(QStringLiteral("outside.glb")), "glb");
+    QDir().mkpath(folder + QStringLiteral("/views"));
+    fs::create_symlink(home.path(QStringLiteral("outside.glb")).toStdString(), (folder + QStringLiteral("/link.glb")).toStdString());
+    struct Case {
+        std::string model;
+        bool sent;
+    };
+    for (const Case& c : {Case{"model.glb", true}, Case{"parts/inner.glb", true}, Case{"../outside.glb", false},
+                          Case{home.path(QStringLiteral("outside.glb")).toStdString(), false},
+                          Case{(folder + QStringLiteral("/model.glb")).toStdString(), false},
+                          Case{"C:\\Studios\\model.glb", false}, Case{"link.glb", false}, Case{"views", false},
+                          Case{"missing.glb", false}}) {
+        Json doc{{"schema", 2}, {"model", c.model}};
+        LSS::save(folder, doc);
+        const Json out = Json::parse(LSS::engineJson(Json{{"dir", "Set"}}).toStdString());
+        ASSERT_TRUE(out.contains("model")) << c.model;
+        EXPECT_EQ(out["model"].get<std::string>().empty(), !c.sent) << c.model;
+        EXPECT_EQ(LSS::modelPath(folder, doc).isEmpty(), !c.sent) << c.model;
+    }
 }
 
 TEST(LiveStudioLibrary, StudioCallsReachTheirEngineWithTheirArguments)

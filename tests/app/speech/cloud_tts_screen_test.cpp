@@ -2,6 +2,9 @@
 // service and the fake backend on 127.0.0.1, with the request limiter on a test clock.
 
 #include "app/config/env.h"
+#include "app/models/step_data.h"
+#include "app/models/template_model.h"
+#include "app/screens/admin_panel/admin_panel_screen.h"
 #include "app/screens/admin_tts_samples_screen.h"
 #include "app/screens/cloud_tts/cloud_tts_limit_dialog.h"
 #include "app/screens/cloud_tts/cloud_tts_rules.h"
@@ -13,8 +16,13 @@
 #include "app/services/tts_sample_catalog.h"
 #include "app/services/video_controller.h"
 #include "app/utils/app_dirs.h"
+#include "app/widgets/audio_edit_panel/audio_edit_panel.h"
+#include "app/widgets/audio_edit_panel/audio_panel_seams.h"
 #include "app/widgets/audio_editor_sheet/progress_ring.h"
+#include "app/widgets/bottom_sheet.h"
+#include "app/widgets/navigator.h"
 #include "app/widgets/notice.h"
+#include "app/widgets/reported_task.h"
 #include "app/widgets/star_rating.h"
 
 #include "support/event_wait.h"
@@ -33,6 +41,8 @@
 #include <QTextOption>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 // Named apart from the synthesis tests that share a unity batch with these.
 namespace cloud_tts_page_test {
@@ -121,11 +131,12 @@ protected:
         return page->findChild<W*>(QString::fromLatin1(name));
     }
 
-    void signInPreferring(const std::string& language)
+    void signInPreferring(const std::string& language, const std::string& role = "user")
     {
         fake.server.on("POST", "/v19/index.php/auth/login",
                        FakeResponse::json({{"status", true}, {"token", "t0k"},
-                                           {"user", {{"id", 7}, {"name", "Asha"}, {"preferred_language", language}}}}));
+                                           {"user", {{"id", 7}, {"name", "Asha"}, {"preferred_language", language},
+                                                     {"role", role}, {"country", "India"}}}}));
         testsupport::run(AuthService::instance().login(QStringLiteral("a@example.com"), QStringLiteral("pw")));
     }
 
@@ -319,6 +330,20 @@ TEST_F(CloudTtsPage, TheLimitDialogSpeaksHindiAndTellsTheDayApartFromOtherRefusa
     EXPECT_EQ(limitDialog()->findChild<QLabel*>(QStringLiteral("cttsLimitBody"))->text(),
               QStringLiteral("Not enough of today's free limit left (1 of 8). Shorten the text and try again."));
     EXPECT_EQ(fake.server.requestsTo(fake.geminiPath(kFlash.toStdString())).size(), 0u);
+    limitDialog()->close();
+    ASSERT_TRUE(waitUntil([&] { return limitDialog() == nullptr; }));
+
+    // A model outside the free tier: its own words too, and nothing is sent.
+    const QString pro = QStringLiteral("gemini-2.5-pro-preview-tts");
+    testsupport::run(page->onModelChanged(TtsModel{pro, QStringLiteral("Gemini 2.5 Pro TTS"), CloudTtsCatalog::geminiVoices(), true}));
+    find<QPlainTextEdit>("cttsTextBox")->setPlainText(QStringLiteral("Breaking news"));
+    testsupport::run(page->generate());
+    EXPECT_EQ(page->stage(), CloudTtsScreen::Stage::ready);
+    ASSERT_NE(limitDialog(), nullptr);
+    EXPECT_EQ(limitDialog()->findChild<QLabel*>(QStringLiteral("cttsLimitTitle"))->text(), QStringLiteral("आज की सीमा पूरी हो गई"));
+    EXPECT_EQ(limitDialog()->findChild<QLabel*>(QStringLiteral("cttsLimitBody"))->text(),
+              QStringLiteral("This model is not on the free tier. Pick a Flash TTS model."));
+    EXPECT_EQ(fake.server.requestsTo(fake.geminiPath(pro.toStdString())).size(), 0u);
 }
 
 // ---- the ready stage and previews --------------------------------------------------
@@ -425,6 +450,44 @@ TEST_F(CloudTtsPage, ThreePartsShowTheirProgressAndTheNewestFileIsHandedBack)
     EXPECT_TRUE(page->isClosed());
     EXPECT_EQ(page->result(), second);
     EXPECT_TRUE(QFile::exists(second));
+}
+
+// The editor's voice-over panel opens the page as the application installs it, and the
+// file chosen with "Use this voice" becomes the step's voice-over track.
+TEST_F(CloudTtsPage, UseThisVoiceBecomesTheVoiceOverTrack)
+{
+    testsupport::run(SettingsService::setGroqApiKey(QStringLiteral("k")));
+    fake.server.on("POST", fake.kGroqPath, fake.groqWav(0.5));
+    const auto installed = AudioPanelSeams::current().openCloudTts;
+    AudioPanelSeams::current().openCloudTts = [](QWidget* context, CloudTtsProvider provider) {
+        return CloudTtsScreen::open(context, provider);
+    };
+    Json body = {{"width", 1280}, {"height", 720}, {"isvideo", "false"}, {"input", Json::array()}};
+    Json source = {{"id", 1}, {"name", "T"}, {"json", body}};
+    StepData step(source, TemplateModel::fromJson(source), QStringLiteral("1"));
+    QWidget window;
+    window.resize(900, 900);
+    auto* vo = new AudioEditPanel({QStringLiteral("vo"), &step, [] {}, {}, {}}, &window);
+    vo->resize(380, 700);
+    window.show();
+    runReported(vo->openTts(), nullptr, "test");
+    auto* chooser = window.findChild<BottomSheet*>(QStringLiteral("ttsSourceChooser"));
+    ASSERT_TRUE(waitUntil([&] { return (chooser = window.findChild<BottomSheet*>(QStringLiteral("ttsSourceChooser"))); }));
+    chooser->finish(1); // the WAV provider's row
+    CloudTtsScreen* shown = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        shown = window.findChild<CloudTtsScreen*>();
+        return shown && shown->stage() == CloudTtsScreen::Stage::ready && !shown->isLoading();
+    }));
+    shown->findChild<QPlainTextEdit*>(QStringLiteral("cttsTextBox"))->setPlainText(QStringLiteral("Breaking news"));
+    testsupport::run(shown->generate());
+    ASSERT_EQ(shown->stage(), CloudTtsScreen::Stage::done);
+    const QString made = *shown->generatedFile();
+    shown->findChild<QPushButton*>(QStringLiteral("cttsUse"))->click();
+    EXPECT_TRUE(waitUntil([&] { return step.voiceOverPath == made; })) << step.voiceOverPath.value_or(QString()).toStdString();
+    EXPECT_TRUE(QFile::exists(made));
+    delete vo;
+    AudioPanelSeams::current().openCloudTts = installed;
 }
 
 TEST_F(CloudTtsPage, AMinuteWaitIsShownAndADailyRefusalReturnsToReady)
@@ -581,9 +644,15 @@ TEST_F(AdminTtsSamples, ARefusedDeleteKeepsTheMarkAndAnUnlistedSampleClearsIt)
     ASSERT_EQ(deletes.size(), 1u);
     EXPECT_EQ(deletes.back().json().value("id", 0), 5);
 
+    // A list that cannot be read says nothing about troy: the mark stays.
+    const TtsVoice troy = CloudTtsCatalog::groqModels()[0].voices[5];
+    fake.server.on("GET", "/v19/index.php/admin/tts_samples", FakeResponse::json({{"status", false}}));
+    testsupport::run(admin->remove(troy));
+    EXPECT_TRUE(admin->uploaded().contains(admin->sampleKey(troy)));
+    EXPECT_EQ(lastNotice(), QStringLiteral("Delete failed."));
+
     // The backend no longer lists troy: the mark goes without a delete call.
     listed(Json::array({sample(5, "austin")}));
-    const TtsVoice troy = CloudTtsCatalog::groqModels()[0].voices[5];
     testsupport::run(admin->remove(troy));
     EXPECT_FALSE(admin->uploaded().contains(admin->sampleKey(troy)));
     EXPECT_EQ(fake.server.requestsTo("/v19/index.php/admin/tts_sample_delete").size(), 1u);
@@ -626,18 +695,22 @@ TEST_F(CloudTtsShots, KeySetupReadyLimitsGeneratingDoneAndTheAdminTab)
     ASSERT_NE(limitDialog(), nullptr);
     shot(page.get(), QStringLiteral("limit_hindi"));
     limitDialog()->close();
+    ASSERT_TRUE(waitUntil([&] { return limitDialog() == nullptr; }));
     AuthService::instance().resetForTesting();
     CloudRateLimiter::resetForTesting();
     testsupport::run(page->generate());
     ASSERT_NE(limitDialog(), nullptr);
+    EXPECT_EQ(limitDialog()->findChild<QLabel*>(QStringLiteral("cttsLimitTitle"))->text(), QStringLiteral("Daily limit reached"));
     shot(page.get(), QStringLiteral("limit_english"));
     limitDialog()->close();
+    ASSERT_TRUE(waitUntil([&] { return limitDialog() == nullptr; }));
 
+    // Held in the third of three parts (the ring counts the join as a fourth step: 50 %).
     testsupport::run(SettingsService::setGroqApiKey(QStringLiteral("k")));
     FakeResponse slow = fake.groqWav(0.5);
     slow.stallAfterBytes = 100;
     slow.stallMs = 3000;
-    fake.server.onSequence("POST", fake.kGroqPath, {fake.groqWav(0.5), slow, fake.groqWav(0.5)});
+    fake.server.onSequence("POST", fake.kGroqPath, {fake.groqWav(0.5), fake.groqWav(0.5), slow});
     open(CloudTtsProvider::groq);
     find<QPlainTextEdit>("cttsTextBox")->setPlainText(wordsOf(5000));
     bool finished = false;
@@ -647,15 +720,37 @@ TEST_F(CloudTtsShots, KeySetupReadyLimitsGeneratingDoneAndTheAdminTab)
         finished = true;
     };
     auto task = run();
-    ASSERT_TRUE(waitUntil([&] { return fake.server.requestsTo(fake.kGroqPath).size() == 2u; }));
+    ASSERT_TRUE(waitUntil([&] { return fake.server.requestsTo(fake.kGroqPath).size() == 3u; }));
+    ASSERT_TRUE(waitUntil([&] { return find<QLabel>("cttsPart")->text() == QStringLiteral("Part 2 of 3"); }));
     shot(page.get(), QStringLiteral("generating"));
-    ASSERT_TRUE(waitUntil([&] { return finished; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return finished; }, 15000)); // the held answer is cut: back to ready
+    ASSERT_TRUE(waitUntil([&] { return Notice::current(page.get()) == nullptr; }, 6000)); // its error notice ends
+
+    fake.server.clearRoutes();
+    fake.server.on("POST", fake.kGroqPath, fake.groqWav(0.5));
+    find<QPlainTextEdit>("cttsTextBox")->setPlainText(QStringLiteral("Breaking news from the city hall."));
+    testsupport::run(page->generate());
+    ASSERT_EQ(page->stage(), CloudTtsScreen::Stage::done);
     shot(page.get(), QStringLiteral("done"));
 
+    // The samples as the administrator panel's "Voice Samples" tab shows them.
+    page.reset();
     listed(Json::array({sample(1, "austin"), sample(2, "diana")}));
-    openAdmin();
-    testsupport::run(admin->switchProvider(CloudTtsProvider::groq));
-    shot(admin.get(), QStringLiteral("admin_samples"));
+    signInPreferring("English", "admin");
+    Navigator nav;
+    nav.resize(1280, 1000);
+    auto* panel = new AdminPanelScreen();
+    nav.push(panel);
+    nav.show();
+    const auto& tabs = panel->tabs();
+    const auto tab = std::find_if(tabs.begin(), tabs.end(), [](const auto& t) { return t.title == QStringLiteral("Voice Samples"); });
+    ASSERT_NE(tab, tabs.end());
+    panel->switchTab(int(tab - tabs.begin()));
+    AdminTtsSamplesScreen* samplesTab = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (samplesTab = panel->findChild<AdminTtsSamplesScreen*>()) && !samplesTab->isLoading(); }));
+    testsupport::run(samplesTab->switchProvider(CloudTtsProvider::groq));
+    EXPECT_TRUE(samplesTab->uploaded().contains(QStringLiteral("groq|canopylabs/orpheus-v1-english|diana|en")));
+    shot(&nav, QStringLiteral("admin_tab"));
 }
 
 } // namespace

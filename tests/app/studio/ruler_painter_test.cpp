@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/screens/studio_editor/ruler_painter.h"
+#include "support/golden_image.h"
 
 namespace {
 
@@ -82,6 +83,26 @@ TEST(ClipRuler, TicksLabelsAndThePlayedPart)
             for (int c = 120; c < kRulerW; ++c)
                 ASSERT_EQ(qRed(end.pixel(c, 16)), 0) << c;
         }
+    }
+}
+
+// The whole ruler against stored pictures: 28 rows so the labels that hang below the
+// ruler's 20 show whole (the screens let the lanes drawn later cover them).
+TEST(ClipRuler, PicturesMatchTheStoredOnes)
+{
+    struct Shot {
+        const char* name;
+        RulerPainter ruler;
+    };
+    for (const Shot& s : {Shot{"ruler_t2.25_d10", {2.25, 10, 100, 400}}, Shot{"ruler_length0", {0, 0, 100, 400}},
+                          Shot{"ruler_end7.3", {6, 7.3, 100, 400}}, Shot{"ruler_end7.5", {6, 7.5, 100, 400}}}) {
+        QImage img(kRulerW, 28, QImage::Format_RGB32);
+        img.fill(Qt::black);
+        QPainter p(&img);
+        s.ruler.paint(p, QRectF(0, 0, kRulerW, kRulerH));
+        p.end();
+        EXPECT_LT(testsupport::goldenImageDifference("tests/app/studio/golden", QString::fromLatin1(s.name), img), 0.5)
+            << s.name;
     }
 }
 

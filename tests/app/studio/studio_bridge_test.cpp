@@ -24,6 +24,7 @@
 #include "app/screens/studio_editor/studio_editor_screen.h"
 #include "app/screens/studio_editor/studio_preview_maps.h"
 #include "app/screens/studio_editor/studio_proxy_manager.h"
+#include "app/screens/studio_editor/studio_timeline_view.h"
 #include "app/screens/studio_editor/template_studio_screen.h"
 #include "app/services/settings_service.h"
 #include "app/services/live/live_frame_store.h"
@@ -183,6 +184,29 @@ TEST(StudioPreviewMaps, CanvasBoxAndDuration)
     m.scrubSec = 3.95;
     EXPECT_DOUBLE_EQ(m.engineScrub(false), 4);
     EXPECT_DOUBLE_EQ(m.engineScrub(true), 3.95);
+}
+
+// The timeline draws its ruler again only when one of the ruler's values (or its size)
+// changed; other paints copy the picture it keeps.
+TEST(StudioTimeline, TheRulerIsDrawnAgainOnlyWhenItChanges)
+{
+    StudioEditorController c(goldenModel(false));
+    StudioTimelineView view(c);
+    view.resize(800, 300);
+    const auto paint = [&view] {
+        QImage img(view.size(), QImage::Format_ARGB32_Premultiplied);
+        view.render(&img);
+        return view.rulerDraws();
+    };
+    EXPECT_EQ(paint(), 1);
+    EXPECT_EQ(paint(), 1);
+    c.model().scrubSec = 2.0;
+    EXPECT_EQ(paint(), 2);
+    EXPECT_EQ(paint(), 2);
+    c.model().pxPerSec = 120;
+    EXPECT_EQ(paint(), 3);
+    view.resize(900, 300); // the playhead moves to 0.4 of the new width
+    EXPECT_EQ(paint(), 4);
 }
 
 TEST_F(RecordingForge, RestartsDuringAStartMakeOneMorePass)
