@@ -144,7 +144,7 @@ RawReportUploadScreen::RawReportUploadScreen(const nlohmann::ordered_json* exist
     auto* bottom = new QWidget(this);
     auto* bottomRow = new QHBoxLayout(bottom);
     bottomRow->setContentsMargins(16, 8, 16, 12);
-    send_ = new QPushButton(run_->isEdit() ? QStringLiteral("☁ Save & send") : QStringLiteral("☁ Send to agency"), bottom);
+    send_ = new QPushButton(run_->isEdit() ? QStringLiteral("☁ Save && send") : QStringLiteral("☁ Send to agency"), bottom);
     send_->setObjectName(QStringLiteral("rawUploadSend"));
     send_->setMinimumHeight(44);
     send_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:10px;font-weight:600;}"

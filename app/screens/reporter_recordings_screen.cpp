@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
@@ -49,6 +51,50 @@ double recordingsNumber(const Json& probe, const char* key)
         return ok ? v : 0;
     }
     return 0;
+}
+
+// The card's 64 x 48 picture: the thumbnail cropped to fill (or a camera on a light
+// tint), then a veil with a check mark when selected, else a play mark.
+QPixmap recordingThumbPixmap(const QPixmap& thumbnail, bool selected, const ThemeColors& c, qreal ratio)
+{
+    const QSize box(64, 48);
+    QPixmap out(box * ratio);
+    out.setDevicePixelRatio(ratio);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(QPointF(0, 0), box), 6, 6);
+    p.setClipPath(clip);
+    if (!thumbnail.isNull()) {
+        const QSize fill = thumbnail.size().scaled(box, Qt::KeepAspectRatioByExpanding);
+        p.drawPixmap(QRect(QPoint((box.width() - fill.width()) / 2, (box.height() - fill.height()) / 2), fill), thumbnail);
+    } else {
+        QColor tint = c.primary;
+        tint.setAlphaF(0.16);
+        p.fillRect(QRectF(QPointF(0, 0), box), tint);
+        p.setPen(Qt::NoPen);
+        p.setBrush(c.primary);
+        p.drawRoundedRect(QRectF(20, 17, 24, 16), 3, 3);
+        p.drawRect(QRectF(27, 14, 10, 4));
+        p.setBrush(tint.lighter(180));
+        p.drawEllipse(QPointF(32, 25), 5, 5);
+    }
+    p.setPen(Qt::NoPen);
+    if (selected) {
+        QColor veil = c.primary;
+        veil.setAlphaF(0.6);
+        p.fillRect(QRectF(QPointF(0, 0), box), veil);
+        p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(23, 24), QPointF(29, 30), QPointF(41, 18)}));
+    } else if (!thumbnail.isNull()) {
+        p.setBrush(QColor(0, 0, 0, 110));
+        p.drawEllipse(QPointF(32, 24), 11, 11);
+        p.setBrush(Qt::white);
+        p.drawPolygon(QPolygonF({QPointF(28, 18), QPointF(38, 24), QPointF(28, 30)}));
+    }
+    return out;
 }
 
 } // namespace
@@ -453,14 +499,9 @@ QWidget* ReporterRecordingsScreen::buildCard(const QString& path)
     QPixmap picture;
     if (meta && meta->thumbnail)
         picture.loadFromData(*meta->thumbnail);
-    if (!picture.isNull()) {
-        thumb->setIcon(QIcon(picture.scaled(64, 48, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation).copy(0, 0, 64, 48)));
-        thumb->setIconSize(QSize(64, 48));
-        thumb->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:6px;}"));
-    } else {
-        thumb->setText(selected ? QStringLiteral("✔") : QStringLiteral("📷"));
-        thumb->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:6px;}").arg(c.primaryContainer.name()));
-    }
+    thumb->setIcon(QIcon(recordingThumbPixmap(picture, selected, c, devicePixelRatioF())));
+    thumb->setIconSize(QSize(64, 48));
+    thumb->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;padding:0;}"));
     connect(thumb, &QPushButton::clicked, this, [this, path] {
         if (selectionMode_)
             toggleSelect(path);
@@ -487,6 +528,8 @@ QWidget* ReporterRecordingsScreen::buildCard(const QString& path)
     } else {
         auto* more = new QToolButton(card);
         more->setText(QStringLiteral("⋮"));
+        more->setAutoRaise(true);
+        more->setStyleSheet(QStringLiteral("QToolButton{font-size:18px;padding:2px 8px;}QToolButton::menu-indicator{image:none;}"));
         more->setPopupMode(QToolButton::InstantPopup);
         auto* menu = new QMenu(more);
         connect(menu->addAction(QStringLiteral("Play")), &QAction::triggered, this, [this, path] { AppErrorHooks::runGuarded(play(path)); });

@@ -96,7 +96,10 @@ QImage rawReviewDecode(const QByteArray& bytes)
 RawReviewScreen::RawReviewScreen(Json report, QWidget* parent) : QWidget(parent), report_(std::move(report))
 {
     setObjectName(QStringLiteral("rawReviewScreen"));
-    status_ = RawReportList::statusOf(report_);
+    // Unlike the list, only a missing status counts as pending here: an empty one is
+    // treated as published and offers "Edit link".
+    const auto status = report_.find("status");
+    status_ = status == report_.end() || status->is_null() ? QStringLiteral("pending") : RawReportList::text(report_, "status");
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
