@@ -18,6 +18,8 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
+
 #include "app/config/app_theme.h"
 #include "app/screens/raw_report_upload/raw_report_send_run.h"
 #include "app/services/app_error_hooks.h"
@@ -287,6 +289,7 @@ QWidget* RawReportUploadScreen::buildOverlay()
     auto* card = new QFrame(overlay);
     card->setObjectName(QStringLiteral("rawUploadCard"));
     card->setStyleSheet(QStringLiteral("#rawUploadCard{background:%1;border-radius:14px;}").arg(c.surface.name()));
+    card->setMinimumWidth(std::min(360, width() - 32));
     card->setMaximumWidth(460);
     card->setMaximumHeight(int(height() * 0.7));
     auto* v = new QVBoxLayout(card);

@@ -122,7 +122,7 @@ RawReportsScreen::RawReportsScreen(QWidget* parent) : QWidget(parent), list_(std
     title->setStyleSheet(QStringLiteral("font-size:18px;font-weight:600;"));
     row->addWidget(title, 1);
     if (agency()) {
-        auto* folder = new QPushButton(QStringLiteral("📁"), bar);
+        auto* folder = new QPushButton(QStringLiteral("📁 Download folder"), bar);
         folder->setObjectName(QStringLiteral("rawReportsFolder"));
         folder->setToolTip(QStringLiteral("Download folder"));
         folder->setFlat(true);

@@ -1,5 +1,6 @@
 #include "app/screens/reporter_recordings_screen.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -399,6 +400,8 @@ void ReporterRecordingsScreen::refresh()
         b->setToolTip(tip);
         b->setObjectName(name);
         b->setAutoRaise(true);
+        if (text.size() <= 2) // a symbol, drawn large enough to hit
+            b->setStyleSheet(QStringLiteral("QToolButton{font-size:18px;padding:2px 6px;}"));
         connect(b, &QToolButton::clicked, this, onClick);
         bar->addWidget(b);
         return b;
@@ -485,7 +488,7 @@ QWidget* ReporterRecordingsScreen::buildCard(const QString& path)
     card->setObjectName(QStringLiteral("recordingCard"));
     QColor tint = c.primary;
     tint.setAlphaF(0.14);
-    card->setStyleSheet(selected ? QStringLiteral("#recordingCard{background:rgba(%1,%2,%3,36);border-radius:10px;}")
+    card->setStyleSheet(selected ? QStringLiteral("#recordingCard{background:rgba(%1,%2,%3,36);border:1px solid transparent;border-radius:10px;}")
                                        .arg(tint.red())
                                        .arg(tint.green())
                                        .arg(tint.blue())
@@ -520,10 +523,10 @@ QWidget* ReporterRecordingsScreen::buildCard(const QString& path)
     texts->addWidget(facts);
     h->addLayout(texts, 1);
     if (selectionMode_) {
-        auto* box = new QPushButton(selected ? QStringLiteral("☑") : QStringLiteral("☐"), card);
+        auto* box = new QCheckBox(card);
         box->setObjectName(QStringLiteral("recordingCheck"));
-        box->setFlat(true);
-        connect(box, &QPushButton::clicked, this, [this, path] { toggleSelect(path); });
+        box->setChecked(selected);
+        connect(box, &QCheckBox::clicked, this, [this, path] { toggleSelect(path); });
         h->addWidget(box);
     } else {
         auto* more = new QToolButton(card);

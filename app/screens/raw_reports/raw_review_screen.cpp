@@ -260,6 +260,11 @@ void RawReviewScreen::refresh()
         auto* again = new QPushButton(QStringLiteral("Redownload"), inner);
         again->setObjectName(QStringLiteral("rawReviewRedownload"));
         connect(again, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(openProject(true)); });
+        for (QPushButton* b : {openButton, again}) {
+            b->setMinimumHeight(36);
+            b->setStyleSheet(QStringLiteral("QPushButton{padding:6px 16px;}"));
+        }
+        openButton->setDefault(true);
         buttons->addWidget(openButton);
         buttons->addWidget(again);
         buttons->addStretch(1);
