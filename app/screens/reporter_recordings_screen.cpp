@@ -28,6 +28,7 @@
 #include "app/services/ffmpeg_service.h"
 #include "app/services/media_service.h"
 #include "app/utils/app_dirs.h"
+#include "app/widgets/glyph_icons.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/pull_refresh.h"
@@ -75,12 +76,7 @@ QPixmap recordingThumbPixmap(const QPixmap& thumbnail, bool selected, const Them
         QColor tint = c.primary;
         tint.setAlphaF(0.16);
         p.fillRect(QRectF(QPointF(0, 0), box), tint);
-        p.setPen(Qt::NoPen);
-        p.setBrush(c.primary);
-        p.drawRoundedRect(QRectF(20, 17, 24, 16), 3, 3);
-        p.drawRect(QRectF(27, 14, 10, 4));
-        p.setBrush(tint.lighter(180));
-        p.drawEllipse(QPointF(32, 25), 5, 5);
+        p.drawPixmap(QRect(20, 12, 24, 24), GlyphIcons::pixmap(GlyphIcons::Camera, 24, c.primary));
     }
     p.setPen(Qt::NoPen);
     if (selected) {

@@ -536,33 +536,47 @@ QCoro::Task<void> RawReviewScreen::review(QString action, QString newStatus, std
     notice(QStringLiteral("Updated"));
 }
 
+QCoro::Task<std::optional<QString>> RawReviewScreen::pickAgencyFolder(QWidget* context, bool first)
+{
+    ReportChoice ask;
+    ask.title = first ? QStringLiteral("Select your download folder") : QStringLiteral("Change download folder");
+    ask.text = QStringLiteral("Choose a folder where downloaded projects are saved. A fast local drive (SSD) is recommended "
+                              "for the quickest downloads.");
+    ask.buttons = {QStringLiteral("Cancel"), QStringLiteral("Choose folder")};
+    ask.filled = 1;
+    if (ReportDialogs::seam().choose(context, ask) != 1)
+        co_return std::nullopt;
+    const QString dir = ReportDialogs::seam().pickFolder(context, QStringLiteral("Select download folder"));
+    if (dir.isEmpty())
+        co_return std::nullopt;
+    auto storing = SettingsService::setAgencyDownloadFolder(dir);
+    co_await storing;
+    co_return dir;
+}
+
+QCoro::Task<std::optional<QString>> RawReviewScreen::ensureAgencyFolder(QWidget* context)
+{
+    QPointer<QWidget> self(context);
+    auto reading = SettingsService::getAgencyDownloadFolder();
+    const QString folder = co_await reading;
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        co_return folder;
+    if (!self)
+        co_return std::nullopt;
+    auto picking = pickAgencyFolder(context, true);
+    co_return co_await picking;
+}
+
 QCoro::Task<void> RawReviewScreen::openProject(bool force)
 {
     if (token_.isEmpty())
         co_return;
     QPointer<RawReviewScreen> self(this);
-    // The agency's download folder: the stored one while it exists, else asked for.
-    auto reading = SettingsService::getAgencyDownloadFolder();
-    QString folder = co_await reading;
-    if (!self)
+    auto ensuring = ensureAgencyFolder(this);
+    const std::optional<QString> chosen = co_await ensuring;
+    if (!chosen || !self)
         co_return;
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-        ReportChoice ask;
-        ask.title = QStringLiteral("Select your download folder");
-        ask.text = QStringLiteral("Choose a folder where downloaded projects are saved. A fast local drive (SSD) is "
-                                  "recommended for the quickest downloads.");
-        ask.buttons = {QStringLiteral("Cancel"), QStringLiteral("Choose folder")};
-        ask.filled = 1;
-        if (ReportDialogs::seam().choose(this, ask) != 1)
-            co_return;
-        folder = ReportDialogs::seam().pickFolder(this, QStringLiteral("Select download folder"));
-        if (folder.isEmpty() || !self)
-            co_return;
-        auto storing = SettingsService::setAgencyDownloadFolder(folder);
-        co_await storing;
-        if (!self)
-            co_return;
-    }
+    const QString folder = *chosen;
     auto cancelled = std::make_shared<bool>(false);
     auto* progress = new QDialog(this);
     progress->setObjectName(QStringLiteral("rawReviewProgress"));

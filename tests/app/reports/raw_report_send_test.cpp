@@ -114,6 +114,16 @@ protected:
         return names;
     }
 
+    // The upload of `name` stops early on the fake's thread until released.
+    void holdUploadOf(const std::string& name)
+    {
+        testsupport::FakeDrive::Fault hold;
+        hold.kind = testsupport::FakeDrive::Fault::Kind::PauseAt;
+        hold.fileName = name;
+        hold.bytes = 100;
+        drive.addFault(hold);
+    }
+
     testsupport::FakeDrive drive{kRawToken};
     std::vector<QString> asked;
     int chooseAnswer = -1;
@@ -249,11 +259,7 @@ TEST_F(RawSend, AFailedRunThenASecondPressSendsNothingTwice)
 TEST_F(RawSend, CancelDuringTheSecondFileKeepsADraftAndClosesTheScreen)
 {
     signIn("agency");
-    testsupport::FakeDrive::Fault hold;
-    hold.kind = testsupport::FakeDrive::Fault::Kind::PauseAt;
-    hold.fileName = "b.mp4";
-    hold.bytes = 100;
-    drive.addFault(hold);
+    holdUploadOf("b.mp4");
     RawReportUploadScreen screen;
     screen.resize(800, 700);
     screen.show();
@@ -291,11 +297,7 @@ TEST_F(RawSend, CancelDuringTheSecondFileKeepsADraftAndClosesTheScreen)
 TEST_F(RawSend, CancelInsideTheFirstUploadSavesNothingAndSaysSo)
 {
     signIn("agency");
-    testsupport::FakeDrive::Fault hold;
-    hold.kind = testsupport::FakeDrive::Fault::Kind::PauseAt;
-    hold.fileName = "a.mp4";
-    hold.bytes = 100;
-    drive.addFault(hold);
+    holdUploadOf("a.mp4");
     RawReportUploadScreen screen;
     screen.show();
     const QString a = file("a.mp4", 200000), b = file("b.mp4", 2000);

@@ -456,9 +456,11 @@ TEST_F(RawList, ReviewPicturesCarryTheBearerHeaderAndTheScriptShows)
 TEST_F(RawList, CancellingTheProjectDownloadOpensNoEditor)
 {
     signIn("agency");
+    // The stored folder is gone: it is asked for again as a first choice.
     const QString folder = AppDirs::files() + QStringLiteral("/agency_downloads");
     QDir().mkpath(folder);
-    run(SettingsService::setAgencyDownloadFolder(folder));
+    run(SettingsService::setAgencyDownloadFolder(AppDirs::files() + QStringLiteral("/gone")));
+    ReportDialogs::seam().pickFolder = [folder](QWidget*, const QString&) { return folder; };
     drive.addFile("doc1", "project.json", "", "{}");
     drive.addFile("m1", "a.mp4", "", "aaaa");
     drive.addFile("m3", "c.mp4", "", "cccc");
@@ -490,6 +492,8 @@ TEST_F(RawList, CancellingTheProjectDownloadOpensNoEditor)
 
     auto opening = page->openProject(false);
     ASSERT_TRUE(waitUntil([&held] { return held.load(); }, 15000));
+    EXPECT_EQ(asked.back(), QStringLiteral("Select your download folder"));
+    EXPECT_EQ(run(SettingsService::getAgencyDownloadFolder()), folder);
     auto* progress = page->findChild<QDialog*>(QStringLiteral("rawReviewProgress"));
     ASSERT_TRUE(progress);
     EXPECT_EQ(progress->findChild<QLabel*>(QStringLiteral("rawReviewProgressLine"))->text(), QStringLiteral("Downloading b (3 of 4)"));
