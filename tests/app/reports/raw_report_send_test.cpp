@@ -125,6 +125,7 @@ protected:
     }
 
     testsupport::FakeDrive drive{kRawToken};
+    SecretLogWatch tokenWatch{kRawToken};
     std::vector<QString> asked;
     int chooseAnswer = -1;
 };

@@ -137,6 +137,7 @@ protected:
     }
 
     testsupport::FakeDrive drive{"drive-tok-list"};
+    SecretLogWatch tokenWatch{"drive-tok-list"};
     std::unique_ptr<RawReportsScreen> screen;
     std::vector<QString> asked;
     std::vector<QString> opened;
