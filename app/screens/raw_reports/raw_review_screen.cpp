@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
@@ -214,7 +215,12 @@ void RawReviewScreen::refresh()
     }
     const ThemeColors& c = AppTheme::current().colors;
     body_ = new QWidget(this);
-    auto* v = new QVBoxLayout(body_);
+    // The content and, while a review call runs, a veil over it share one cell.
+    auto* stack = new QGridLayout(body_);
+    stack->setContentsMargins(0, 0, 0, 0);
+    auto* content = new QWidget(body_);
+    stack->addWidget(content, 0, 0);
+    auto* v = new QVBoxLayout(content);
     v->setContentsMargins(16, 12, 16, 12);
     column_->addWidget(body_, 1);
     if (loading_) {
@@ -342,6 +348,17 @@ void RawReviewScreen::refresh()
         barWidget->setObjectName(QStringLiteral("rawReviewActions"));
         barWidget->setLayout(actions);
         v->addWidget(barWidget);
+    }
+    if (busy_) {
+        auto* veil = new QWidget(body_);
+        veil->setObjectName(QStringLiteral("rawReviewBusy"));
+        veil->setAttribute(Qt::WA_StyledBackground);
+        veil->setStyleSheet(QStringLiteral("#rawReviewBusy{background:rgba(0,0,0,90);}"));
+        auto* centre = new QVBoxLayout(veil);
+        auto* spin = new Spinner(32, 3, veil);
+        spin->setColour(c.primary);
+        centre->addWidget(spin, 0, Qt::AlignCenter);
+        stack->addWidget(veil, 0, 0);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QTimeZone>
 #include <QTimer>
 #include <QUrl>
 
@@ -59,6 +60,10 @@ TEST(RawReportListing, QueueLinesKindsAndLabels)
     };
     for (const auto& [report, shown] : lines)
         EXPECT_EQ(RawReportList::queueLine(report, now), QString::fromUtf8(shown)) << report.dump();
+    // A zone in the text is honoured: 09:45 at +02:00 is 07:45 UTC.
+    EXPECT_EQ(RawReportList::queueLine(J{{"eta_hours", 6}, {"approved_at", "2024-03-05T09:45:00+02:00"}},
+                                       QDateTime(QDate(2024, 3, 5), QTime(12, 0), QTimeZone::utc())),
+              QStringLiteral("approx 6h • ~1h 45m left"));
 
     const std::vector<std::pair<J, const char*>> kinds = {
         {{{"files", J::array({{{"name", "project.json"}}})}}, "project"},
@@ -388,9 +393,21 @@ TEST_F(RawList, ReviewHoursAndTheListsRecord)
     EXPECT_EQ(backend.requestsTo(kRawReview).back().json()["published_url"], "https://video.example/v/1");
     EXPECT_EQ(page->status(), QStringLiteral("published"));
 
-    backend.on("POST", kRawReview, FakeResponse::json({{"status", false}, {"message", "Locked"}}));
+    // While the call runs a veil covers the screen; the refusal keeps the status.
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    backend.onHandler("POST", kRawReview, [answered](const testsupport::RecordedRequest&) {
+        answered.wait_for(std::chrono::seconds(30));
+        return FakeResponse::json({{"status", false}, {"message", "Locked"}});
+    });
     formAnswer = QStringList{QStringLiteral("blurry")};
-    run(page->reject());
+    auto rejecting = page->reject();
+    ASSERT_TRUE(waitUntil([page] { return page->findChild<QWidget*>(QStringLiteral("rawReviewBusy")) != nullptr; }));
+    EXPECT_TRUE(page->isBusy());
+    answer.set_value();
+    run(std::move(rejecting));
+    EXPECT_FALSE(page->isBusy());
+    EXPECT_TRUE(waitUntil([page] { return page->findChild<QWidget*>(QStringLiteral("rawReviewBusy")) == nullptr; }));
     EXPECT_EQ(page->status(), QStringLiteral("published"));
     EXPECT_EQ(Notice::current(page)->text(), QStringLiteral("Locked"));
     nav.remove(page);
