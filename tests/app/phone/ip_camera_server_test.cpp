@@ -16,6 +16,7 @@
 #include "support/fake_teleprompter.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
+#include "support/virtual_poll_clock.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -26,6 +27,8 @@
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <QUrl>
+#include <QUrlQuery>
 
 using Json = nlohmann::ordered_json;
 using testsupport::run;
@@ -61,6 +64,7 @@ public:
     }
     QCoro::Task<Json> publicIce() override
     {
+        ++iceAsked;
         Json copy = ice;   // co_return moves from what it names
         co_return copy;
     }
@@ -72,6 +76,7 @@ public:
     bool acceptOffers = true;
     bool channelUp = true;
     Json ice = Json::array();
+    int iceAsked = 0;
 };
 
 QByteArray ipcPng(int size)
@@ -107,7 +112,6 @@ protected:
     {
         server = std::make_unique<IpCameraServer>();
         server->lan = &lan;
-        server->clock = [this] { return nowMs; };
         server->meetMade = [](OnlineMeet& meet) { meet.delays = {5, 15, 30}; };
         return *server;
     }
@@ -151,7 +155,7 @@ protected:
     testsupport::FakeTeleprompter prompter{embedding};
     testsupport::FakeMailbox mailbox;
     RecordingLan lan;
-    qint64 nowMs = 1'000'000;
+    testsupport::VirtualPollClock clock;
     std::unique_ptr<IpCameraServer> server;
 };
 
@@ -297,6 +301,11 @@ TEST_F(IpCameraServerTest, EngineSignallingCandidatesAndForeignMailboxes)
     for (const Batch& b : {Batch{20, {20}}, Batch{70, {64, 6}}}) {
         for (int i = 0; i < b.candidates; ++i)
             server->push("ph1", "candidate", {{"candidate", "c" + std::to_string(i)}, {"sdpMid", "0"}, {"sdpMLineIndex", 0}});
+        // Gathered for 150 ms, then sent.
+        clock.advance(149);
+        EXPECT_EQ(server->candidatesWaiting("ph1"), b.candidates);
+        clock.advance(1);
+        EXPECT_EQ(server->candidatesWaiting("ph1"), 0);
         const Json last = waitSent("ip1", "ph1", "candidate", seen + b.sends.size());
         ASSERT_FALSE(last.is_null()) << b.candidates;
         const auto sent = mailbox.sentTo(code("ip1"), "ph1", "candidate");
@@ -358,12 +367,11 @@ TEST_F(IpCameraServerTest, PreviewsSweepAndPinChange)
     offer("ip2", "ph2", pin("ip2"));
     ASSERT_NE(server->phoneIn("ip2"), nullptr);
     server->setPhoneState("ph2", "connected");
-    nowMs += 59'000;
-    run(server->_sweepGone());
+    // The 10 s sweep finds the silent phone gone between 60 and 70 s.
+    clock.advance(60'000);
     EXPECT_NE(server->phoneIn("ip1"), nullptr);
-    nowMs += 2'000;
-    run(server->_sweepGone());
-    EXPECT_EQ(server->phoneIn("ip1"), nullptr);
+    clock.advance(10'000);
+    EXPECT_TRUE(waitUntil([&] { return server->phoneIn("ip1") == nullptr; }, 5000));
     EXPECT_EQ(waitSent("ip1", "ph1", "refused")["data"], Json({{"why", "timeout"}}));
     EXPECT_NE(server->phoneIn("ip2"), nullptr);
 
@@ -466,10 +474,25 @@ TEST_F(IpCameraServerTest, StopThenStartReusesTheMailboxes)
             iceOpened = iceOpened || c.at("ice").dump() == lan.ice.dump();
     EXPECT_TRUE(iceOpened) << s1 << " " << lan.ice.dump();
 
+    // Every 4 hours the ICE list is fetched again and the mailboxes reopen with it.
+    const int asked = lan.iceAsked;
+    lan.ice = Json::parse(R"([{"urls":"stun:stun2.example.net:3478"}])");
+    clock.advance(IpCameraServer::kIceMs - 1);
+    EXPECT_EQ(lan.iceAsked, asked);
+    clock.advance(1);
+    EXPECT_EQ(lan.iceAsked, asked + 1);
+    EXPECT_TRUE(waitUntil([&] {
+        for (const Json& c : mailbox.calls())
+            if (c.value("a", std::string()) == "pc_open" && c.value("s", std::string()) == s1 && c.contains("ice")
+                && c.at("ice").dump() == lan.ice.dump())
+                return true;
+        return false;
+    }, 10000)) << "the mailbox reopened with the new list";
+
     // A new link drops the phone and kills the old link; the mailbox code stays.
     offer("ip1", "ph2", pin("ip1"));
     EXPECT_EQ(lan.matching("offer ph2"),
-              QStringList({R"(offer ph2 ip1 Camera 1 [[{"urls":"stun:stun.example.net:3478"}]] v=0 ph2)"}));
+              QStringList({R"(offer ph2 ip1 Camera 1 [[{"urls":"stun:stun2.example.net:3478"}]] v=0 ph2)"}));
     run(server->newCameraCode("ip1"));
     EXPECT_EQ(waitSent("ip1", "ph2", "gone")["data"], Json()) << "gone carries no data";
     EXPECT_NE(server->cameraLink(*server->cameraFor("ip1")), link);
@@ -482,10 +505,26 @@ TEST_F(IpCameraServerTest, StopThenStartReusesTheMailboxes)
     EXPECT_EQ(run(server->addCamera()), nullptr);
 }
 
+// Every line this process logs while a test runs.
+QStringList& ipcLogged()
+{
+    static QStringList lines;
+    return lines;
+}
+
+void ipcCollectLog(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    ipcLogged() << text;
+}
+
 TEST_F(IpCameraServerTest, AFailedWriteIsKeptForTheScreen)
 {
+    ipcLogged().clear();
+    const QtMessageHandler before = qInstallMessageHandler(ipcCollectLog);
+    lan.ice = Json::parse(R"([{"urls":"turn:turn.example.net:3478","username":"cam-user","credential":"turnsecret42"}])");
     make();
     startAndWaitOpen();
+    offer("ip1", "ph1", pin("ip1"));
     EXPECT_FALSE(server->writeError().has_value());
     AtomicJsonFile::setRetryDelayScaleForTesting(0);
     AtomicJsonFile::setRenameFunctionForTesting([](const char*, const char*) { return ENOSPC; });
@@ -499,4 +538,17 @@ TEST_F(IpCameraServerTest, AFailedWriteIsKeptForTheScreen)
     EXPECT_EQ(server->cameraFor("ip1")->name, "Studio door") << "kept in memory";
     run(server->updateCamera("ip1", std::nullopt, 1080));
     EXPECT_FALSE(server->writeError().has_value());
+    run(server->stop());
+    qInstallMessageHandler(before);
+
+    // Nothing logged carries a PIN, a link key or an ICE credential.
+    ASSERT_FALSE(ipcLogged().isEmpty()) << "the failed write is logged";
+    const QString all = ipcLogged().join(QLatin1Char('\n'));
+    EXPECT_FALSE(all.contains(QStringLiteral("turnsecret42")));
+    for (const auto& cam : server->cameras()) {
+        EXPECT_FALSE(all.contains(cam->pin)) << cam->slot.toStdString();
+        const QString key = QUrlQuery(QUrl(server->cameraLink(*cam)).query()).queryItemValue(QStringLiteral("k"));
+        ASSERT_FALSE(key.isEmpty());
+        EXPECT_FALSE(all.contains(key)) << cam->slot.toStdString();
+    }
 }
