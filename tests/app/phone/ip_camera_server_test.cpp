@@ -319,6 +319,7 @@ TEST_F(IpCameraServerTest, EngineSignallingCandidatesAndForeignMailboxes)
 
     // The phone's own signalling counts only through the mailbox it came in by.
     mailbox.phoneSays(code("ip2"), "ph1", "candidate", {{"candidate", "foreign"}});
+    mailbox.phoneSays(code("ip2"), "ph1", "answer", {{"sdp", "v=0 foreign"}});
     mailbox.phoneSays(code("ip2"), "ph1", "bye");
     // A marker after them: once it is answered, the mailbox of ip2 has handled both.
     mailbox.phoneSays(code("ip2"), "marker", "auth", {{"pin", "x"}});
@@ -327,6 +328,9 @@ TEST_F(IpCameraServerTest, EngineSignallingCandidatesAndForeignMailboxes)
     ASSERT_TRUE(waitUntil([&] { return !lan.matching("candidate ph1 mine").isEmpty(); }, 10000));
     EXPECT_EQ(lan.matching("candidate ph1 mine"), QStringList({"candidate ph1 mine 0 1"}));
     EXPECT_TRUE(lan.matching("candidate ph1 foreign").isEmpty());
+    mailbox.phoneSays(code("ip1"), "ph1", "answer", {{"sdp", "v=0 mine"}});
+    ASSERT_TRUE(waitUntil([&] { return !lan.matching("answer ph1").isEmpty(); }, 10000));
+    EXPECT_EQ(lan.matching("answer ph1"), QStringList({"answer ph1 v=0 mine"}));
     EXPECT_NE(server->phoneIn("ip1"), nullptr) << "a bye through another camera's mailbox is ignored";
     mailbox.phoneSays(code("ip1"), "ph1", "bye");
     EXPECT_TRUE(waitUntil([&] { return server->phoneIn("ip1") == nullptr; }, 10000));

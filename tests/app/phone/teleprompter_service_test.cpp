@@ -241,6 +241,7 @@ TEST_F(TeleprompterServiceTest, WordsCountdownAndDispatch)
     EXPECT_EQ(TeleprompterPcService::wordCount("    "), 0);
     EXPECT_EQ(TeleprompterPcService::countdownText("words", 3), "Ready");
     EXPECT_EQ(TeleprompterPcService::countdownText("words", 1), "Go");
+    EXPECT_EQ(TeleprompterPcService::countdownText("words", 2), "Set");
     EXPECT_EQ(TeleprompterPcService::countdownText("words", 5), "5");
     EXPECT_EQ(TeleprompterPcService::countdownText("dots", 0), QStringLiteral("●"));
     EXPECT_EQ(TeleprompterPcService::countdownText("dots", 12).count(QStringLiteral("●")), 10);
