@@ -633,19 +633,25 @@ TEST_F(AdminUsersExport, FallbackFreeNamesFailuresAndClosing)
     EXPECT_TRUE(ActionNotice::current(page)->text().startsWith(QStringLiteral("Saved: users_all_")));
 
     // An unwritable folder: the friendly sentence and no file.
+    // (A folder without write permission stops every user but root; a "folder" that is a
+    // plain file stops root too.)
     QTemporaryDir locked;
     QFile::setPermissions(locked.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    const bool root = QFileInfo(locked.path()).isWritable();
-    UsersExport::setSaveDialogForTesting(
-        [&](QWidget*, const QString&, const QString&) { return std::optional(locked.filePath(QStringLiteral("x.xlsx"))); });
+    QString folder = locked.path();
+    if (QFileInfo(folder).isWritable()) {
+        folder = locked.filePath(QStringLiteral("not-a-folder"));
+        QFile plain(folder);
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    }
+    const QString target = folder + QStringLiteral("/x.xlsx");
+    UsersExport::setSaveDialogForTesting([&](QWidget*, const QString&, const QString&) { return std::optional(target); });
     ActionNotice::current(page)->close();
     testsupport::run(page->exportUsersExcel());
-    if (!root) {
-        EXPECT_FALSE(QFile::exists(locked.filePath(QStringLiteral("x.xlsx"))));
-        ASSERT_TRUE(Notice::current(page));
-        EXPECT_TRUE(Notice::current(page)->isError());
-        EXPECT_FALSE(Notice::current(page)->text().contains(locked.path())) << "no path in the sentence";
-    }
+    EXPECT_FALSE(QFile::exists(target));
+    ASSERT_TRUE(Notice::current(page));
+    EXPECT_TRUE(Notice::current(page)->isError());
+    EXPECT_FALSE(Notice::current(page)->text().contains(locked.path())) << "no path in the sentence";
+    EXPECT_FALSE(ActionNotice::current(page)) << "no Saved: notice";
     QFile::setPermissions(locked.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     // A refusal: "Export failed: <message>".
