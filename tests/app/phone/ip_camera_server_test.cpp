@@ -79,6 +79,18 @@ public:
     int iceAsked = 0;
 };
 
+// A real picture in `format`, `side` pixels square.
+QByteArray ipcPicture(const char* format, int side)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
 QByteArray ipcPng(int size)
 {
     QImage image(4, 4, QImage::Format_RGBA8888);
@@ -353,7 +365,12 @@ TEST_F(IpCameraServerTest, PreviewsSweepAndPinChange)
     const std::vector<Thumb> thumbs = {{"1024 bytes", ipcPng(1024), false},
                                        {"not a picture", QByteArray(3000, 'x'), false},
                                        {"2 MiB", ipcPng(2 << 20), false},
+                                       {"a BMP", ipcPicture("BMP", 20), false},
+                                       {"a PNG of 64 MB decoded", ipcPicture("PNG", 4000), false},
                                        {"1025 bytes", ipcPng(1025), true}};
+    // The two real pictures are refused for their kind and decoded size, not their length.
+    for (size_t i = 3; i < 5; ++i)
+        ASSERT_TRUE(thumbs[i].bytes.size() > 1024 && thumbs[i].bytes.toBase64().size() < (1 << 20)) << thumbs[i].what;
     for (const Thumb& t : thumbs) {
         const int rev = server->rev();
         const Json message{{"t", "thumb"}, {"d", t.bytes.toBase64().toStdString()}};
