@@ -55,6 +55,20 @@ struct DeskHooks {
     std::function<bool()> hasSelection;
     Step deselectAll;
 
+    // ---- Monitors ----
+    // What the canvas builds the stage surface from; `buildingStage` tells its item
+    // builders they draw the stage (editing handles) rather than another surface.
+    struct StageBuild {
+        int width = 0;
+        int height = 0;
+        bool buildingStage = true;
+    };
+    // The stage surface of the Preview monitor; none keeps the plain picture.
+    std::function<QWidget*(const StageBuild& build, QWidget* parent)> previewSurface;
+    // The work area's undo history follows the stage scene (its index, −1 for none);
+    // asked on every build of the stage.
+    std::function<void(int stageIndex)> stageUndoScope;
+
     // ---- File menu ----
     // The edited scene's undo state: whether a draft exists and its stack depths.
     std::function<bool()> hasDraft;

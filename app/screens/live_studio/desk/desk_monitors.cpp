@@ -6,10 +6,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include <qcoro/qcorotask.h>
 
 #include "app/config/zq_colors.h"
+#include "app/screens/live_studio/desk/desk_aspect_box.h"
+#include "app/screens/live_studio/desk/desk_hooks.h"
 #include "app/screens/live_studio/desk/desk_kit.h"
+#include "app/screens/live_studio/desk/desk_side_scroll.h"
+#include "app/screens/live_studio/desk/desk_slot.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
@@ -101,7 +107,7 @@ void DeskMonitors::refresh(bool force)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     if (!s.desk.studioMode) {
-        row->addWidget(buildProgram(body_), 1);
+        row->addWidget(shaped(buildProgram(body_)), 1);
     } else if (s.desk.monLayout == QLatin1String("stage")) {
         QWidget* rail = desk_.slot(QStringLiteral("pcPresetTools"), tr("Tools"));
         rail->setFixedWidth(56);
@@ -110,9 +116,7 @@ void DeskMonitors::refresh(bool force)
         auto* column = new QVBoxLayout;
         column->setSpacing(4);
         column->addWidget(buildPreviewLabel(body_));
-        QWidget* work = desk_.slot(QStringLiteral("pcWorkArea"), tr("Work area"));
-        column->addWidget(work, 1);
-        work->show();
+        column->addWidget(buildStage(body_), 1);
         QWidget* shots = desk_.slot(QStringLiteral("pcStudioShotBar"), tr("Shot bar"));
         shots->setFixedHeight(32);
         column->addWidget(shots);
@@ -129,7 +133,7 @@ void DeskMonitors::refresh(bool force)
         auto* spacer = new QWidget(programColumn);
         spacer->setFixedHeight(kAidsRowHeight);
         program->addWidget(spacer);
-        program->addWidget(buildProgram(programColumn), 1);
+        program->addWidget(shaped(buildProgram(programColumn)), 1);
         row->addWidget(programColumn, 1);
         auto* takeButton = new ZqButton(tr("TAKE"), body_);
         takeButton->setObjectName(QStringLiteral("deskTake"));
@@ -144,7 +148,7 @@ void DeskMonitors::refresh(bool force)
         preview->setSpacing(4);
         preview->addWidget(buildPreviewLabel(previewColumn));
         const bool pvTexture = LivePreviewSession::instance().textureId().has_value();
-        preview->addWidget(buildPicture(livePreview(s, s.stageIdx(), pvTexture), previewColumn), 1);
+        preview->addWidget(shaped(previewStage(livePreview(s, s.stageIdx(), pvTexture), previewColumn)), 1);
         row->addWidget(previewColumn, 1);
     }
     layout_->addWidget(body_, 1);
@@ -155,6 +159,61 @@ void DeskMonitors::refresh(bool force)
         scrub->show();
     }
     body_->show();
+}
+
+double DeskMonitors::pictureAspect() const
+{
+    const LiveStudioState& s = desk_.state();
+    return s.portrait() ? 0.5625 : 16.0 / 9.0;
+}
+
+QWidget* DeskMonitors::shaped(QWidget* picture)
+{
+    QWidget* parent = picture->parentWidget();
+    return new DeskAspectBox(picture, pictureAspect(), parent);
+}
+
+QWidget* DeskMonitors::buildStage(QWidget* parent)
+{
+    const LiveStudioState& s = desk_.state();
+    DeskHooks& h = desk_.hooks();
+    // The work area draws the Preview scene; an empty list has none to draw.
+    const int index = s.scenes().scenes.empty() ? -1 : s.stageIdx();
+    if (h.stageUndoScope)
+        h.stageUndoScope(index);
+    QWidget* work = desk_.slot(QStringLiteral("pcWorkArea"), tr("Work area"));
+    work->setProperty("stageIndex", index);
+    work->setProperty("stageAspect", pictureAspect());
+    auto* box = new DeskAspectBox(work, pictureAspect(), parent);
+    box->setObjectName(QStringLiteral("deskStage"));
+    // The aids painter lies over the stage and lets every pointer event through to it.
+    QWidget* aids = desk_.slot(QStringLiteral("pcPreviewAids"), tr("Canvas aids"));
+    aids->setAttribute(Qt::WA_TransparentForMouseEvents);
+    aids->setAttribute(Qt::WA_NoSystemBackground);
+    box->setOverlay(aids);
+    // Its placeholder would hide the stage: only a filled painter shows.
+    aids->setVisible(!qobject_cast<DeskSlot*>(aids));
+    return box;
+}
+
+QWidget* DeskMonitors::previewStage(Picture picture, QWidget* parent)
+{
+    DeskHooks& h = desk_.hooks();
+    if (h.previewSurface && picture != Picture::card) {
+        const double aspect = pictureAspect();
+        const int w = desk_.state().outW();
+        DeskHooks::StageBuild build{w, static_cast<int>(std::lround(w / aspect)), true};
+        if (QWidget* surface = h.previewSurface(build, parent))
+            return surface;
+    }
+    return buildPicture(picture, parent);
+}
+
+bool DeskMonitors::stageOff(const QString& layerKey) const
+{
+    const LiveStudioState& s = desk_.state();
+    const LiveScene* stage = s.desk.studioMode ? s.stageScene() : nullptr;
+    return stage && stage->presetOff.contains(layerKey);
 }
 
 QWidget* DeskMonitors::buildProgram(QWidget* parent)
@@ -246,19 +305,24 @@ QWidget* DeskMonitors::buildPreviewLabel(QWidget* parent)
         row->addWidget(lock);
     }
     row->addStretch(1);
-    auto* aids = new QWidget(label);
-    aids->setFixedHeight(kAidsRowHeight);
+    // A narrow monitor scrolls its toggles sideways rather than squeezing their labels.
+    auto* strip = new DeskSideScroll(kAidsRowHeight, label);
+    strip->setObjectName(QStringLiteral("deskAidsStrip"));
+    auto* aids = new QWidget(strip);
+    aids->setObjectName(QStringLiteral("deskAidsRow"));
     auto* aidsRow = new QHBoxLayout(aids);
     aidsRow->setContentsMargins(0, 0, 0, 0);
     aidsRow->setSpacing(4);
-    rows->addWidget(aids);
+    strip->setWidget(aids);
+    rows->addWidget(strip);
     auto toggle = [&](const QString& name, const QString& text, bool on, std::function<void()> flip) {
         QAbstractButton* chip = DeskKit::zqChip(text, [this, flip] {
             flip();
             desk_.saveStudioPrefs();
             desk_.requestBuild();
-        }, on, label);
+        }, on, aids);
         chip->setObjectName(name);
+        chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         aidsRow->addWidget(chip);
     };
     toggle(QStringLiteral("deskAidGrid"), tr("Grid"), s.desk.showGrid, [this] { desk_.state().desk.showGrid = !desk_.state().desk.showGrid; });

@@ -35,8 +35,18 @@ public:
     void take();
     bool takeEnabled() const;
     QString shapeKey() const { return key_; }
+    // In studio mode, whether the stage scene switches the preset graphic `layerKey` off.
+    bool stageOff(const QString& layerKey) const;
 
 private:
+    // Width ÷ height of the output picture: 9:16 upright, else 16:9.
+    double pictureAspect() const;
+    // The picture in a box of the output's shape.
+    QWidget* shaped(QWidget* picture);
+    QWidget* buildStage(QWidget* parent);
+    // The Preview monitor's surface: the canvas's stage surface when it builds one, else
+    // the plain picture.
+    QWidget* previewStage(Picture picture, QWidget* parent);
     QWidget* buildProgram(QWidget* parent);
     QWidget* buildCard(QWidget* parent);
     QWidget* buildPicture(Picture picture, QWidget* parent);
