@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -70,7 +71,8 @@ QString DeskMonitors::currentKey() const
 {
     const LiveStudioState& s = desk_.state();
     const bool pvTexture = LivePreviewSession::instance().textureId().has_value();
-    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9|%10")
+        .arg(desk_.screen().switchHeld())
         .arg(s.desk.studioMode)
         .arg(s.desk.monLayout)
         .arg(s.previewOn)
@@ -90,6 +92,7 @@ QString DeskMonitors::currentKey() const
 
 void DeskMonitors::refresh(bool force)
 {
+    desk_.queuePreviewSync();
     const QString key = currentKey();
     if (body_ && key == key_ && !force)
         return;
@@ -340,7 +343,7 @@ QWidget* DeskMonitors::buildPreviewLabel(QWidget* parent)
 bool DeskMonitors::takeEnabled() const
 {
     const LiveStudioState& s = desk_.state();
-    return s.desk.studioMode && s.stageScene() && !s.isProgramScene(s.stageIdx());
+    return s.desk.studioMode && s.stageScene() && !s.isProgramScene(s.stageIdx()) && !desk_.screen().switchHeld();
 }
 
 void DeskMonitors::take()
@@ -353,6 +356,9 @@ void DeskMonitors::take()
     s.pendingTransition = s.desk.take;
     s.scenes().active = next;
     s.editIdx = s.desk.takeSwap && former >= 0 ? former : next;
+    desk_.screen().holdSwitch();
+    // TAKE comes back once the hold is over.
+    QTimer::singleShot(LiveStreamScreen::kSwitchHoldMs + 50, this, [this] { desk_.requestBuild(); });
     desk_.screen().saveScenes();
     dmp::fireMonitorTask(desk_.screen().pushActiveScene(true));
     desk_.requestBuild();
