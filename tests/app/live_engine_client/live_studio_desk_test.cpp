@@ -710,6 +710,7 @@ TEST(LiveDeskMonitors, EachMonitorShowsThePictureOfItsScene)
         bool pvTexture;
         bool transition;
         P picture;
+        bool adTrial = false;
     };
     const std::vector<Row> rows = {
         {"nothing runs", false, false, 0, true, false, P::card},
@@ -718,6 +719,8 @@ TEST(LiveDeskMonitors, EachMonitorShowsThePictureOfItsScene)
         {"another scene", true, false, 1, true, false, P::previewEngine},
         {"another scene, no preview texture", true, false, 1, false, false, P::darkBox},
         {"on air without the preview flag", false, true, 1, true, false, P::previewEngine},
+        {"program scene with a trial advertisement", true, false, 0, true, false, P::previewEngine, true},
+        {"nothing runs, trial asked", false, false, 0, true, false, P::card, true},
     };
     LiveStudioState s;
     s.book.landscape = LiveScenes({LiveScene(QStringLiteral("a"), QStringLiteral("A")), LiveScene(QStringLiteral("b"), QStringLiteral("B"))}, 0);
@@ -725,7 +728,7 @@ TEST(LiveDeskMonitors, EachMonitorShowsThePictureOfItsScene)
         SCOPED_TRACE(row.name);
         s.previewOn = row.previewOn;
         s.onAir = row.onAir;
-        EXPECT_EQ(DeskMonitors::livePreview(s, row.scene, row.pvTexture, row.transition), row.picture);
+        EXPECT_EQ(DeskMonitors::livePreview(s, row.scene, row.pvTexture, row.transition, row.adTrial), row.picture);
     }
 }
 
@@ -1066,6 +1069,17 @@ TEST_F(LiveDesk, TheStageThumbnailIsWrittenThreeSecondsAfterTheLastEditAndNeverO
     EXPECT_EQ(QDir(folder).entryList({QStringLiteral("scene_*.jpg")}, QDir::Files),
               QStringList({QFileInfo(taken).fileName(), QFileInfo(second).fileName()}))
         << "the second picture and the taken name, nothing new";
+
+    // Nor one answered after the studio closed.
+    state().editIdx = 1;
+    previewFake.script("grabPreview", {DeskAnswer::held()});
+    screen->hooks().thumbSchedule();
+    clock.advance(3000);
+    ASSERT_TRUE(waitUntil([&] { return previewFake.heldCount() == 1; }));
+    screen.reset();
+    previewFake.release("grabPreview", engine::EncodableValue(rawPicture(64, 36, 0xFF)));
+    testsupport::spin(30);
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("scene_*.jpg")}, QDir::Files).size(), 2);
 }
 
 TEST_F(LiveDesk, TheDeskOnAVirtualScreen)

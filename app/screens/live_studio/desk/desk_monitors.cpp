@@ -49,10 +49,13 @@ QLabel* monitorCaption(const QString& text, std::uint32_t colour, QWidget* paren
 namespace dmp = desk_monitors_parts;
 
 DeskMonitors::Picture DeskMonitors::livePreview(const LiveStudioState& state, int sceneIndex, bool previewEngineTexture,
-                                                bool inTransition)
+                                                bool inTransition, bool adTrial)
 {
     if (!state.previewOn && !state.onAir)
         return Picture::card;
+    // A trial advertisement plays on the preview engine, whichever scene Preview shows.
+    if (adTrial)
+        return previewEngineTexture ? Picture::previewEngine : Picture::darkBox;
     if (state.isProgramScene(sceneIndex))
         return inTransition ? Picture::previewEngine : Picture::program;
     return previewEngineTexture ? Picture::previewEngine : Picture::darkBox;
@@ -79,7 +82,8 @@ QString DeskMonitors::currentKey() const
         .arg(s.onAir)
         .arg(s.previewTexture)
         .arg(s.busy || s.restarting || s.starting)
-        .arg(static_cast<int>(livePreview(s, s.stageIdx(), pvTexture)))
+        .arg(static_cast<int>(livePreview(s, s.stageIdx(), pvTexture, false,
+                                          desk_.hooks().adTrying && desk_.hooks().adTrying())))
         .arg(s.editLocked())
         .arg(QStringLiteral("%1/%2/%3/%4/%5/%6")
                  .arg(s.desk.showGrid)
@@ -151,7 +155,12 @@ void DeskMonitors::refresh(bool force)
         preview->setSpacing(4);
         preview->addWidget(buildPreviewLabel(previewColumn));
         const bool pvTexture = LivePreviewSession::instance().textureId().has_value();
-        preview->addWidget(shaped(previewStage(livePreview(s, s.stageIdx(), pvTexture), previewColumn)), 1);
+        const bool adTrial = desk_.hooks().adTrying && desk_.hooks().adTrying();
+        auto* stage = new DeskAspectBox(previewStage(livePreview(s, s.stageIdx(), pvTexture, false, adTrial), previewColumn),
+                                        pictureAspect(), previewColumn);
+        stage->setObjectName(QStringLiteral("deskStage"));
+        overlayAids(stage);
+        preview->addWidget(stage, 1);
         row->addWidget(previewColumn, 1);
     }
     layout_->addWidget(body_, 1);
@@ -189,14 +198,19 @@ QWidget* DeskMonitors::buildStage(QWidget* parent)
     work->setProperty("stageAspect", pictureAspect());
     auto* box = new DeskAspectBox(work, pictureAspect(), parent);
     box->setObjectName(QStringLiteral("deskStage"));
+    overlayAids(box);
+    return box;
+}
+
+void DeskMonitors::overlayAids(DeskAspectBox* stage)
+{
     // The aids painter lies over the stage and lets every pointer event through to it.
     QWidget* aids = desk_.slot(QStringLiteral("pcPreviewAids"), tr("Canvas aids"));
     aids->setAttribute(Qt::WA_TransparentForMouseEvents);
     aids->setAttribute(Qt::WA_NoSystemBackground);
-    box->setOverlay(aids);
+    stage->setOverlay(aids);
     // Its placeholder would hide the stage: only a filled painter shows.
     aids->setVisible(!qobject_cast<DeskSlot*>(aids));
-    return box;
 }
 
 QWidget* DeskMonitors::previewStage(Picture picture, QWidget* parent)
@@ -296,13 +310,11 @@ QWidget* DeskMonitors::buildPreviewLabel(QWidget* parent)
     row->setSpacing(4);
     rows->addLayout(row);
     row->addWidget(dmp::monitorCaption(tr("PREVIEW"), desk_.colors().green, label));
-    if (s.isProgramScene(s.stageIdx())) {
-        auto* tag = new ZqTag(tr("● IN PROGRAM"), ZqTone::redSoft, label);
-        tag->setObjectName(QStringLiteral("deskProgramTag"));
-        row->addWidget(tag);
-    }
+    if (s.isProgramScene(s.stageIdx()))
+        row->addWidget(buildProgramTag(label));
     if (s.editLocked()) {
         auto* lock = new ZqTag(tr("On air · locked"), ZqTone::amber, label);
+        lock->setIcon(ZqIcon::Glyph::lock);
         lock->setObjectName(QStringLiteral("deskLockChip"));
         lock->setToolTip(tr("Pick another scene in Preview to edit it."));
         row->addWidget(lock);
@@ -338,6 +350,21 @@ QWidget* DeskMonitors::buildPreviewLabel(QWidget* parent)
     });
     aidsRow->addStretch(1);
     return label;
+}
+
+QWidget* DeskMonitors::buildProgramTag(QWidget* parent)
+{
+    auto* tag = new ZqTag(tr("● IN PROGRAM"), ZqTone::redSoft, parent);
+    tag->setObjectName(QStringLiteral("deskProgramTag"));
+    // The dot blinks; the text keeps its place.
+    auto* blink = new QTimer(tag);
+    blink->setInterval(kBlinkMs);
+    connect(blink, &QTimer::timeout, tag, [tag] {
+        const bool lit = tag->text().startsWith(QChar(0x25CF));
+        tag->setText(lit ? tr("○ IN PROGRAM") : tr("● IN PROGRAM"));
+    });
+    blink->start();
+    return tag;
 }
 
 bool DeskMonitors::takeEnabled() const
