@@ -135,7 +135,7 @@ void LiveStudioDesk::queuePreviewSync()
 {
     afterFrame([this] {
         ldp::runDeskStep(hooks().syncLinkedTexts);
-        preview_->request();
+        preview_->afterBuild();
     });
 }
 

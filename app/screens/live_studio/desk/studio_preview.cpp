@@ -112,6 +112,19 @@ void StudioPreview::request()
     });
 }
 
+void StudioPreview::afterBuild()
+{
+    LiveStudioState& s = desk_.state();
+    if (s.desk.studioWorkspaceOpen)
+        return;
+    followStudioMode();
+    const LiveScene* stage = s.stageScene();
+    if (!running_ || !stage)
+        return;
+    if (s.desk.pvSyncKey.isEmpty() || stage->id != syncedSceneId_)
+        request();
+}
+
 // ---- The engine ----
 
 void StudioPreview::followStudioMode()
@@ -232,6 +245,7 @@ void StudioPreview::syncNow()
         s.desk.pvPlaying.clear();
     }
     const LiveScene scene = *stage;
+    syncedSceneId_ = scene.id;
     const QString text = sceneText(scene, s.portrait());
     if (text != s.desk.pvSyncKey || s.desk.previewSentScene.isEmpty()) {
         s.desk.pvSyncKey = text;

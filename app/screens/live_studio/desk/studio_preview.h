@@ -35,6 +35,10 @@ public:
 
     // Asks for one sync in this event-loop turn.
     void request();
+    // After a desk build: the engine follows studio mode, and a sync runs only when one
+    // is owed (a new Preview scene, an emptied `pvSyncKey`); an edit in progress is sent
+    // when it is committed, not by the rebuilds it causes.
+    void afterBuild();
     void syncNow();
     int syncs() const { return syncs_; }
     bool running() const { return running_; }
@@ -68,4 +72,5 @@ private:
     int syncs_ = 0;
     std::optional<bool> idleSent_;
     QString preparedSceneId_;
+    QString syncedSceneId_;
 };
