@@ -796,6 +796,17 @@ TEST_F(LiveDesk, TakeSendsThePreviewSceneToProgramWithTheDesksTransition)
         settle(desk);
         EXPECT_FALSE(desk.findChild<QAbstractButton*>(QStringLiteral("deskTake"))->isEnabled());
     }
+    // The stage layout hands the work area the Preview scene and the picture's shape.
+    state().desk.monLayout = QStringLiteral("stage");
+    state().editIdx = 2;
+    settle(desk);
+    auto* work = desk.findChild<QWidget*>(DeskSlot::objectNameFor(QStringLiteral("pcWorkArea")));
+    ASSERT_NE(work, nullptr);
+    EXPECT_EQ(work->property("stageIndex").toInt(), 2);
+    EXPECT_DOUBLE_EQ(work->property("stageAspect").toDouble(), 16.0 / 9.0);
+    EXPECT_TRUE(desk.stageMode());
+    state().desk.monLayout = QStringLiteral("side");
+    state().editIdx = state().scenes().active;
     // On air with the program scene on Preview, the Preview monitor says it is locked.
     state().onAir = true;
     settle(desk);

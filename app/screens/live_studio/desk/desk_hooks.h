@@ -69,10 +69,6 @@ struct DeskHooks {
     };
     // The stage surface of the Preview monitor; none keeps the plain picture.
     std::function<QWidget*(const StageBuild& build, QWidget* parent)> previewSurface;
-    // The work area's undo history follows the stage scene (its index, −1 for none);
-    // asked on every build of the stage.
-    std::function<void(int stageIndex)> stageUndoScope;
-
     // ---- Studio preview ----
     // Whether a channel-graphics message may reach the preview engine (the per-scene
     // preset gate of the Preview scene); without it everything passes.

@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/config/zq_colors.h"
+#include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/desk/desk_aspect_box.h"
 #include "app/screens/live_studio/desk/desk_hooks.h"
 #include "app/screens/live_studio/desk/desk_kit.h"
@@ -97,6 +98,10 @@ QString DeskMonitors::currentKey() const
 void DeskMonitors::refresh(bool force)
 {
     desk_.queuePreviewSync();
+    const LiveStudioState& st = desk_.state();
+    // The work area's undo history follows the stage scene, asked on every build.
+    if (st.desk.studioMode && st.desk.monLayout == QLatin1String("stage"))
+        desk_.screen().pcLayout().undoScope();
     const QString key = currentKey();
     if (body_ && key == key_ && !force)
         return;
@@ -188,11 +193,8 @@ QWidget* DeskMonitors::shaped(QWidget* picture)
 QWidget* DeskMonitors::buildStage(QWidget* parent)
 {
     const LiveStudioState& s = desk_.state();
-    DeskHooks& h = desk_.hooks();
     // The work area draws the Preview scene; an empty list has none to draw.
     const int index = s.scenes().scenes.empty() ? -1 : s.stageIdx();
-    if (h.stageUndoScope)
-        h.stageUndoScope(index);
     QWidget* work = desk_.slot(QStringLiteral("pcWorkArea"), tr("Work area"));
     work->setProperty("stageIndex", index);
     work->setProperty("stageAspect", pictureAspect());
