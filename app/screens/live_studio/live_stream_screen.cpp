@@ -332,6 +332,17 @@ QCoro::Task<void> LiveStreamScreen::switchLiveProject(QString id)
 
 // ---- Scenes ----
 
+bool LiveStreamScreen::switchHeld() const
+{
+    return LivePollClock::now() < switchHeldUntil_;
+}
+
+void LiveStreamScreen::holdSwitch()
+{
+    if (state_->previewOn)
+        switchHeldUntil_ = LivePollClock::now() + kSwitchHoldMs;
+}
+
 QCoro::Task<void> LiveStreamScreen::selectScene(int index)
 {
     auto alive = alive_;
@@ -349,8 +360,7 @@ QCoro::Task<void> LiveStreamScreen::selectScene(int index)
     saveScenes();
     if (!changed)
         co_return;
-    if (state_->previewOn)
-        switchHeldUntil_ = LivePollClock::now() + kSwitchHoldMs;
+    holdSwitch();
     auto pushing = pushActiveScene(true);
     co_await pushing;
 }
@@ -423,13 +433,18 @@ QCoro::Task<void> LiveStreamScreen::pushActiveScene(bool withTransition)
     const std::optional<QString> asked = std::exchange(state_->pendingTransition, std::nullopt);
     if (const LiveScene* program = state_->activeScene()) {
         plan.sceneId = program->id;
-        if (asked)
-            plan.coverType = withTransition && *asked == QLatin1String("fade") ? std::optional<QString>(*asked) : std::nullopt;
-        else if (withTransition)
+        if (asked) {
+            // TAKE's transition: a cut, a fade of the desk's length, or the new scene's own cover.
+            if (withTransition && *asked == QLatin1String("fade")) {
+                plan.coverType = *asked;
+            } else if (withTransition && *asked == QLatin1String("cover")) {
+                plan.coverType = program->coverType;
+            }
+        } else if (withTransition)
             plan.coverType = program->coverType;
         plan.coverColor = program->coverColor;
         plan.coverPath = program->coverPath;
-        plan.coverDurMs = program->coverDurMs;
+        plan.coverDurMs = asked && *asked == QLatin1String("fade") ? state_->desk.fadeMs : program->coverDurMs;
         plan.coverSound = program->coverSound;
         plan.framePath = program->framePath;
         plan.frameRect = program->frameRect;

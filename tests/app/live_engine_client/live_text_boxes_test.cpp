@@ -463,6 +463,8 @@ TEST_F(LiveTextBoxesTest, LinkedTextsFollowTheirGuestsInStudioModeOnly)
         return window == 2 ? std::optional(guest) : std::nullopt;
     };
 
+    // The desk's first build turns studio mode on; this case starts outside it.
+    screen->state().desk.studioMode = false;
     EXPECT_TRUE(LiveTextSource::syncLinkedTexts(b, guests).isEmpty()) << "outside studio mode nothing follows";
     EXPECT_EQ(at(0).items, QStringList{"old"});
 
