@@ -27,6 +27,8 @@ struct DeskHooks {
     Step clearTextInputs;
     // The sources view of the portrait layout is open.
     std::function<bool()> sourcesOpen;
+    // Every build of the monitors; the texts linked to guests sync once after it.
+    Step monitorsBuilt;
 
     // ---- Head bar ----
     std::function<int()> browserWindowsInScene;

@@ -1,5 +1,7 @@
 #include "app/screens/live_studio/desk/desk_monitors.h"
 
+#include "app/screens/live_studio/desk/desk_hooks.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -84,6 +86,9 @@ QString DeskMonitors::currentKey() const
 
 void DeskMonitors::refresh(bool force)
 {
+    // Parts that follow the monitors (texts linked to guests) run once after this turn.
+    if (desk_.hooks().monitorsBuilt)
+        desk_.hooks().monitorsBuilt();
     const QString key = currentKey();
     if (body_ && key == key_ && !force)
         return;

@@ -6,6 +6,7 @@
 #include "app/models/template_input.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/texts/live_text_link_sync.h"
 #include "app/screens/live_studio/texts/live_text_renderer.h"
 #include "app/screens/live_studio/texts/live_variable_feed.h"
 #include "app/utils/app_dirs.h"
@@ -44,6 +45,7 @@ LiveTextBoxes::LiveTextBoxes(LiveStreamScreen* screen, LiveTextRenderer* rendere
     , feed_(feed)
 {
     setObjectName(QStringLiteral("liveTextBoxes"));
+    links_ = new LiveTextLinkSync(this);
     pickColor = [](QWidget* context, QColor initial) { return showColorPickerDialog(context, initial); };
     connect(renderer, &LiveTextRenderer::panelDropped, this, [this](const QString& id) { dropInput(id); });
     connect(renderer, &LiveTextRenderer::cachesPruned, this, [this](const QSet<QString>& ids) {
