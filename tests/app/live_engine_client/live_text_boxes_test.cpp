@@ -34,6 +34,7 @@
 #include "app/screens/live_studio/texts/live_variable_feed.h"
 #include "app/services/font_service.h"
 #include "app/widgets/desk/zq_button.h"
+#include "app/widgets/desk/zq_section.h"
 #include "app/widgets/desk/zq_slider_row.h"
 #include "app/widgets/text_edit_panel.h"
 #include "app/services/live/live_project_service.h"
@@ -768,17 +769,26 @@ TEST_F(LiveTextBoxesTest, DeskTextPanelOnAVirtualScreen)
     screen->state().editIdx = 0;
     panel.rebuild();
     shot("live_desk_text_box_tab_studio");
+    for (ZqSection* section : panel.findChildren<ZqSection*>())
+        if (section->title() == QLatin1String("Source") && section->isFolded())
+            section->tapHeader();
+    shot("live_desk_text_box_tab_studio_source");
     LiveDeskTextPanel::boxTab() = false;
     panel.rebuild();
     shot("live_desk_text_type_tab_studio");
 
+    screen->state().book.variables.byName(QStringLiteral("storm_line"))->values
+        = {QStringLiteral("Storm reaches the coast"), QString(), QStringLiteral("Harbour closed")};
     LiveTextSourceSection source(&b, b.links(), QStringLiteral("lower"), false);
-    source.resize(300, 160);
+    source.resize(320, 150);
     source.move(400, 40);
     source.show();
+    testsupport::spin(50);
+    if (auto* section = source.findChild<ZqSection*>(); section && section->isFolded())
+        section->tapHeader();
     testsupport::spin(100);
     ASSERT_TRUE(source.lineMenu());
-    source.lineMenu()->popup(source.mapToGlobal(QPoint(0, 120)));
+    source.lineMenu()->popup(source.mapToGlobal(QPoint(0, source.height())));
     shot("live_text_source_line_menu");
     source.lineMenu()->hide();
     LiveDeskTextPanel::boxTab() = false;

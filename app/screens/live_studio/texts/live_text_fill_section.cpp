@@ -114,6 +114,7 @@ void LiveTextFillSection::build()
     outer->setContentsMargins(0, 0, 0, 0);
     auto* section = new ZqSection(tr("Background"), this);
     outer->addWidget(section);
+    outer->addStretch(1);
     const LiveText* t = boxes_ ? boxes_->stageText(id_) : nullptr;
     if (!t)
         return;

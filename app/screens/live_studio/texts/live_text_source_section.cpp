@@ -109,6 +109,7 @@ void LiveTextSourceSection::build()
     outer->setContentsMargins(0, 0, 0, 0);
     auto* section = new ZqSection(tr("Source"), this);
     outer->addWidget(section);
+    outer->addStretch(1);
     if (!t)
         return;
     const LiveScene* scene = liveSourceSceneOf(boxes_, id_);
