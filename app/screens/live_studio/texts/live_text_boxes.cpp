@@ -538,13 +538,23 @@ void LiveTextBoxes::layoutCheckpoint()
 
 void LiveTextBoxes::toggleFullScreenTyping()
 {
+    if (toggleTyping && screen_) {
+        toggleTyping();
+        fullScreenTyping = screen_->state().textPortrait;
+        refresh();
+        return;
+    }
     fullScreenTyping = !fullScreenTyping;
     // Full-screen typing opens on fresh models, so the panel shows what the box holds now.
-    if (fullScreenTyping) {
-        inputs_.clear();
-        modelSize_.clear();
-    }
+    if (fullScreenTyping)
+        clearInputs();
     refresh();
+}
+
+void LiveTextBoxes::clearInputs()
+{
+    inputs_.clear();
+    modelSize_.clear();
 }
 
 void LiveTextBoxes::setTextListOpen(bool open)

@@ -91,6 +91,10 @@ public:
     LiveText* textSettingsFor() const;
 
     // ---- View state ----
+    // The desk's own switch of full-screen typing; without it the boxes keep the flag.
+    std::function<void()> toggleTyping;
+    // Forgets every editor model, so the panels show what the boxes hold now.
+    void clearInputs();
     bool fullScreenTyping = false;
     bool textListOpen = false;
     std::optional<QString> textSettingsId;

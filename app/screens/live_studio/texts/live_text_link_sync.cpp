@@ -44,7 +44,9 @@ void LiveTextLinkSync::onCallsChanged()
 
 QStringList LiveTextLinkSync::syncNow(const std::optional<QString>& forceId)
 {
-    if (!boxes_)
+    // Without a call service nobody can say who is in a box: the words stay as they are
+    // rather than being emptied.
+    if (!boxes_ || !guestInBox)
         return {};
     ++runs_;
     return LiveTextSource::syncLinkedTexts(*boxes_, guestInBox, forceId);

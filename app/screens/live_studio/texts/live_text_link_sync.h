@@ -18,7 +18,7 @@ public:
     explicit LiveTextLinkSync(LiveTextBoxes* boxes);
     ~LiveTextLinkSync() override;
 
-    // Who is in a box; none leaves every linked box empty.
+    // Who is in a box (the call service's answer); while it is unset nothing syncs.
     LiveTextSource::GuestInBox guestInBox;
 
     // Asks for one sync on the next turn; several asks before it runs give one.
