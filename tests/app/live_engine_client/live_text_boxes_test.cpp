@@ -16,6 +16,7 @@
 
 #include "app/models/live/live_text.h"
 #include "app/models/template_input.h"
+#include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/studio_hooks.h"
@@ -791,6 +792,18 @@ TEST_F(LiveTextBoxesTest, DeskTextPanelOnAVirtualScreen)
     source.lineMenu()->popup(source.mapToGlobal(QPoint(0, source.height())));
     shot("live_text_source_line_menu");
     source.lineMenu()->hide();
+    source.hide();
+    panel.hide();
+
+    // The same panel in its place on the desk, outside studio mode.
     LiveDeskTextPanel::boxTab() = false;
     screen->state().desk.studioMode = false;
+    screen->resize(1280, 800);
+    screen->show();
+    screen->desk()->zqOpenTool(StudioInspector::text);
+    b.selectLiveText(0);
+    testsupport::spin(200);
+    EXPECT_TRUE(screen->findChild<LiveDeskTextPanel*>()) << "the desk's text slot holds the panel";
+    shot("live_desk_text_in_desk");
+    screen->hide();
 }

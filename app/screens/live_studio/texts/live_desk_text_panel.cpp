@@ -311,7 +311,16 @@ void LiveDeskTextPanel::rebuildBody()
         body_->addWidget(scroll, 1);
         return;
     }
-    body_->addWidget(buildTypeTab(*t), 1);
+    // A short side panel scrolls the type tab rather than cutting its tool rows.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("liveDeskTextTypeScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QWidget* card = buildTypeTab(*t);
+    card->setMinimumHeight(kTypeTabMinHeight);
+    scroll->setWidget(card);
+    body_->addWidget(scroll, 1);
 }
 
 QWidget* LiveDeskTextPanel::buildEmpty(const QString& message, bool withAdds)

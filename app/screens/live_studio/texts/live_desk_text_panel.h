@@ -31,6 +31,7 @@ public:
     static constexpr int kStripHeight = 28;
     static constexpr int kChipLabelWidth = 78;
     static constexpr double kNudgeStep = 0.005;
+    static constexpr int kTypeTabMinHeight = 440;
 
     LiveDeskTextPanel(LiveTextBoxes* boxes, LiveTextLinkSync* links, QWidget* parent = nullptr);
     ~LiveDeskTextPanel() override;
