@@ -21,6 +21,7 @@
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/screens/live_studio/texts/live_desk_text_panel.h"
+#include "app/screens/live_studio/texts/live_guest_designation_row.h"
 #include "app/screens/live_studio/texts/live_text_boxes.h"
 #include "app/screens/live_studio/texts/live_text_fill_section.h"
 #include "app/screens/live_studio/texts/live_text_link_sync.h"
@@ -806,4 +807,34 @@ TEST_F(LiveTextBoxesTest, DeskTextPanelOnAVirtualScreen)
     EXPECT_TRUE(screen->findChild<LiveDeskTextPanel*>()) << "the desk's text slot holds the panel";
     shot("live_desk_text_in_desk");
     screen->hide();
+}
+
+TEST(LiveGuestDesignation, TheRowStoresTrimmedWordsAndADismissedPromptNothing)
+{
+    std::vector<std::pair<QString, QString>> stored;
+    LiveGuestDesignationRow row(QStringLiteral("slot_7"), QString(),
+                                [&](const QString& slot, const QString& words) { stored.emplace_back(slot, words); });
+    EXPECT_EQ(row.shownText(), "Add designation");
+    std::optional<QString> typed;
+    row.prompt = [&](QWidget*, QString) -> QCoro::Task<std::optional<QString>> { co_return typed; };
+    const struct {
+        std::optional<QString> typed;
+        const char* shown;
+        int stores;
+    } rows[] = {
+        {QStringLiteral("  Political analyst  "), "Political analyst", 1},
+        {std::nullopt, "Political analyst", 1},
+        {QString(70, QLatin1Char('x')), "", 2},
+        {QStringLiteral("   "), "Add designation", 3},
+    };
+    for (const auto& r : rows) {
+        typed = r.typed;
+        run(row.edit());
+        EXPECT_EQ(int(stored.size()), r.stores);
+        if (*r.shown)
+            EXPECT_EQ(row.shownText(), QString::fromUtf8(r.shown));
+    }
+    EXPECT_EQ(stored[0], std::make_pair(QStringLiteral("slot_7"), QStringLiteral("Political analyst")));
+    EXPECT_EQ(stored[1].second.size(), LiveTextSource::kDesignationChars);
+    EXPECT_EQ(stored[2].second, QString()) << "an empty entry clears it";
 }

@@ -172,12 +172,14 @@ QCoro::Task<void> LiveDeskTextPanel::pickTextPlateColor(LiveTextBoxes& boxes, QW
 {
     QPointer<LiveTextBoxes> guard(&boxes);
     const LiveText* t = boxes.stageText(id);
-    if (!t || !boxes.pickColor)
+    const std::optional<LiveTextRef> ref = boxes.renderer() ? boxes.renderer()->refOf(id) : std::nullopt;
+    if (!t || !ref || !boxes.pickColor)
         co_return;
     auto picking = boxes.pickColor(context, QColor::fromRgba(quint32(t->plateColor)));
     const std::optional<QColor> chosen = co_await picking;
-    LiveText* again = guard && guard->screen() && chosen ? guard->stageText(id) : nullptr;
-    if (!again || !guard->renderer())
+    // Found again where it was: the same project, orientation and scene.
+    LiveText* again = guard && guard->screen() && guard->renderer() && chosen ? guard->renderer()->find(*ref) : nullptr;
+    if (!again)
         co_return;
     again->plateEnabled = true;
     again->plateColor = std::int64_t(chosen->rgba());

@@ -5,6 +5,7 @@
 #include "app/screens/live_studio/texts/live_text_boxes.h"
 #include "app/screens/live_studio/texts/live_text_fill.h"
 #include "app/screens/live_studio/texts/live_text_fill_dialog.h"
+#include "app/screens/live_studio/texts/live_text_renderer.h"
 #include "app/utils/tolerant_clamp.h"
 #include "app/widgets/desk/zq_button.h"
 #include "app/widgets/desk/zq_section.h"
@@ -249,11 +250,13 @@ QCoro::Task<void> LiveTextFillSection::pickFillColor(LiveTextBoxes& boxes, QWidg
 {
     QPointer<LiveTextBoxes> guard(&boxes);
     const LiveText* t = boxes.stageText(id);
-    if (!t || !boxes.pickColor)
+    const std::optional<LiveTextRef> ref = boxes.renderer() ? boxes.renderer()->refOf(id) : std::nullopt;
+    if (!t || !ref || !boxes.pickColor)
         co_return;
     auto picking = boxes.pickColor(context, QColor::fromRgba(quint32(second ? t->fillColor2 : t->fillColor)));
     const std::optional<QColor> chosen = co_await picking;
-    LiveText* again = guard && guard->screen() && chosen ? guard->stageText(id) : nullptr;
+    // Found again where it was: the same project, orientation and scene.
+    LiveText* again = guard && guard->screen() && guard->renderer() && chosen ? guard->renderer()->find(*ref) : nullptr;
     if (!again)
         co_return;
     (second ? again->fillColor2 : again->fillColor) = std::int64_t(chosen->rgba());

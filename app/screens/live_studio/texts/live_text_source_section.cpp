@@ -265,16 +265,17 @@ void LiveTextSourceSection::sourceApplied()
 QCoro::Task<void> LiveTextSourceSection::pickDraftTextVar(LiveTextBoxes& boxes, QWidget* context, QString id)
 {
     QPointer<LiveTextBoxes> guard(&boxes);
-    if (!boxes.screen() || !boxes.pickVariable)
+    const std::optional<LiveTextRef> ref = boxes.renderer() ? boxes.renderer()->refOf(id) : std::nullopt;
+    if (!boxes.screen() || !ref || !boxes.pickVariable)
         co_return;
     boxes.screen()->state().book.variables.ensureSamples();
     if (boxes.feed())
         boxes.feed()->syncElectionVariables();
     auto picking = boxes.pickVariable(context, boxes.boundVariableName(id));
     const std::optional<QString> chosen = co_await picking;
-    if (!guard || !guard->screen() || !chosen)
+    if (!guard || !guard->screen() || !guard->renderer() || !chosen)
         co_return;
-    LiveText* t = guard->stageText(id);
+    LiveText* t = guard->renderer()->find(*ref);
     if (!t)
         co_return;
     const LiveVariable* variable = chosen->isEmpty() ? nullptr : guard->screen()->state().book.variables.byName(*chosen);
