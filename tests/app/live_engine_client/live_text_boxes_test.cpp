@@ -838,3 +838,36 @@ TEST(LiveGuestDesignation, TheRowStoresTrimmedWordsAndADismissedPromptNothing)
     EXPECT_EQ(stored[1].second.size(), LiveTextSource::kDesignationChars);
     EXPECT_EQ(stored[2].second, QString()) << "an empty entry clears it";
 }
+
+TEST_F(LiveTextBoxesTest, APictureReadyAfterItsDialogClosedStillReachesTheBoxesLeft)
+{
+    LiveText image = boxText("img");
+    image.fillMode = QStringLiteral("image");
+    LiveTextBoxes& b = open({image, boxText("gone")});
+    b.feed()->pickMedia = [](bool) -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("/p/photo.jpg"); };
+    auto hold = std::make_shared<bool>(true);
+    std::optional<QString> prepared = QStringLiteral("/p/photo_copy.png");
+    b.feed()->optimizePicture = [hold, &prepared](QString) -> QCoro::Task<std::optional<QString>> {
+        while (*hold)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+        co_return prepared;
+    };
+    auto dialog = std::make_unique<LiveTextFillDialog>(&b, QStringLiteral("Fill"), QStringList{"img", "gone"});
+    dialog->setPage(QStringLiteral("image"));
+    dialog->findChild<ZqButton*>("liveTextFillPick")->click();
+    ASSERT_TRUE(waitUntil([&] { return dialog->busy(); }, 2000)) << "busy while the picture is prepared";
+    EXPECT_FALSE(dialog->findChild<ZqButton*>("liveTextFillPick")->isEnabled());
+    dialog.reset();                                   // closed meanwhile
+    stage().texts.erase(stage().texts.begin() + 1);   // and one box deleted
+    *hold = false;
+    ASSERT_TRUE(waitUntil([&] { return at(0).fillImage.has_value(); }, 2000));
+    EXPECT_EQ(at(0).fillImage, QStringLiteral("/p/photo_copy.png"));
+    EXPECT_EQ(at(0).fillMode, "none") << "a picture box shows its picture under mode none";
+
+    // A picture that cannot be used changes nothing and says so.
+    prepared.reset();
+    *hold = false;
+    EXPECT_FALSE(run(LiveTextFill::pickPicture(b, {"img"}, {})));
+    EXPECT_EQ(at(0).fillImage, QStringLiteral("/p/photo_copy.png"));
+    EXPECT_EQ(screen->lastToast(), "This picture cannot be used. Please pick another one.");
+}
