@@ -79,6 +79,12 @@ void installTextViews(LiveStreamScreen& screen, DeskHooks& desk, LiveTextBoxes* 
             return new LiveTextSettingsColumn(boxes, parent);
         return previousSlot ? previousSlot(slot, parent) : nullptr;
     };
+    auto previousActions = desk.panelActions;
+    desk.panelActions = [previousActions, boxes](const QString& slot, QWidget* parent) -> QWidget* {
+        if (boxes && slot == QLatin1String("mText"))
+            return LiveTextFullScreenView::titleBarActions(boxes, parent);
+        return previousActions ? previousActions(slot, parent) : nullptr;
+    };
     if (!desk.clearTextInputs)
         desk.clearTextInputs = [boxes] {
             if (boxes)

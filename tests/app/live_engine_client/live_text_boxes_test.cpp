@@ -614,6 +614,19 @@ TEST_F(LiveTextBoxesTest, DeskTextPanelStripTabsPlateAndFrozenControls)
     screen->state().onAir = false;
     screen->state().desk.studioMode = false;
     LiveDeskTextPanel::boxTab() = false;
+
+    // On the desk: the text inspector holds the panel, and its title bar the typing switch.
+    screen->desk()->zqOpenTool(StudioInspector::text);
+    testsupport::spin(30);
+    EXPECT_TRUE(screen->desk()->findChild<LiveDeskTextPanel*>());
+    auto* typing = screen->desk()->findChild<ZqButton*>("liveTextFullScreenButton");
+    ASSERT_TRUE(typing);
+    typing->click();
+    EXPECT_TRUE(screen->state().textPortrait);
+    EXPECT_TRUE(b.fullScreenTyping);
+    testsupport::spin(30);
+    EXPECT_EQ(screen->desk()->layout(), LiveStudioDesk::Layout::textFull);
+    EXPECT_TRUE(screen->desk()->findChild<LiveTextFullScreenView*>()) << "the typing view in its slot";
 }
 
 TEST_F(LiveTextBoxesTest, SourceSectionLinesBoxesAndTheCoalescedSync)

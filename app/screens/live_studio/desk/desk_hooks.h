@@ -17,6 +17,9 @@ struct DeskHooks {
     // The widget of the named desk slot ("mLogo", "mixer", "monitors"…), built by the part
     // that owns it; none keeps the slot's placeholder.
     std::function<QWidget*(const QString& slot, QWidget* parent)> fillSlot;
+    // Buttons of the properties card's title bar for the panel in the named slot; none
+    // adds nothing.
+    std::function<QWidget*(const QString& slot, QWidget* parent)> panelActions;
 
     // ---- Build ----
     // Runs first in every build of the desk.
