@@ -69,10 +69,17 @@ std::optional<std::vector<std::optional<double>>> frameRectArg(const std::option
 void installTextViews(LiveStreamScreen& screen, DeskHooks& desk, LiveTextBoxes* texts)
 {
     QPointer<LiveTextBoxes> boxes = texts;
+    QPointer<LiveStreamScreen> guard(&screen);
     auto previousSlot = desk.fillSlot;
-    desk.fillSlot = [previousSlot, boxes](const QString& slot, QWidget* parent) -> QWidget* {
-        if (boxes && slot == QLatin1String("mText"))
-            return new LiveDeskTextPanel(boxes, boxes->links(), parent);
+    desk.fillSlot = [previousSlot, boxes, guard](const QString& slot, QWidget* parent) -> QWidget* {
+        if (boxes && slot == QLatin1String("mText")) {
+            auto* panel = new LiveDeskTextPanel(boxes, boxes->links(), parent);
+            panel->addShape = [guard] {
+                if (guard && guard->hooks().desk.addShape)
+                    guard->hooks().desk.addShape();
+            };
+            return panel;
+        }
         if (boxes && slot == QLatin1String("textFullScreenView"))
             return new LiveTextFullScreenView(boxes, parent);
         if (boxes && slot == QLatin1String("textSettingsPanel"))
@@ -92,7 +99,6 @@ void installTextViews(LiveStreamScreen& screen, DeskHooks& desk, LiveTextBoxes* 
         };
     if (!desk.textSettingsOpen)
         desk.textSettingsOpen = [boxes] { return boxes && boxes->textSettingsFor() != nullptr; };
-    QPointer<LiveStreamScreen> guard(&screen);
     texts->toggleTyping = [guard] {
         if (guard && guard->desk())
             guard->desk()->toggleTextPortrait();
