@@ -57,6 +57,15 @@ using DeskAnswer = testsupport::FakeLiveChannel::Answer;
 
 namespace {
 
+// The widget in the named desk slot: a placeholder or the panel of the part that fills it.
+QWidget* deskSlotWidget(const QWidget& desk, const char* slot)
+{
+    for (QWidget* w : desk.findChildren<QWidget*>())
+        if (w->property("deskSlot").toString() == QLatin1String(slot))
+            return w;
+    return nullptr;
+}
+
 QString deskBook()
 {
     SceneBook book;
@@ -443,9 +452,11 @@ TEST_F(LiveDesk, TheRouterOpensEachKindsPanelOnThePropertiesTab)
         EXPECT_EQ(InspectorRouter::slotFor(row.kind), QString::fromLatin1(row.slot));
         EXPECT_EQ(desk.inspectorTitle(), QString::fromLatin1(row.title));
         EXPECT_EQ(desk.pcItemPanel(), row.item);
-        auto* shown = desk.sidePanel()->findChild<DeskSlot*>(DeskSlot::objectNameFor(QString::fromLatin1(row.slot)));
+        // A placeholder, or the panel of the part that fills the slot (the texts').
+        QWidget* shown = deskSlotWidget(*desk.sidePanel(), row.slot);
         ASSERT_NE(shown, nullptr);
-        EXPECT_EQ(shown->title(), QString::fromLatin1(row.title));
+        if (auto* placeholder = dynamic_cast<DeskSlot*>(shown))
+            EXPECT_EQ(placeholder->title(), QString::fromLatin1(row.title));
         auto* title = desk.sidePanel()->findChild<QLabel*>(QStringLiteral("deskPanelTitle"));
         ASSERT_NE(title, nullptr);
         EXPECT_EQ(title->text(), QString::fromLatin1(row.title));
@@ -669,7 +680,7 @@ TEST_F(LiveDesk, TheTextViewsAndTheFullScreenPictureTakeThePlaceOfTheLayout)
     state().inspector = StudioInspector::text;
     settle(desk);
     EXPECT_EQ(desk.layout(), LiveStudioDesk::Layout::textFull);
-    EXPECT_TRUE(desk.findChild<DeskSlot*>(DeskSlot::objectNameFor(QStringLiteral("textFullScreenView")))->isVisible());
+    EXPECT_TRUE(deskSlotWidget(desk, "textFullScreenView") && deskSlotWidget(desk, "textFullScreenView")->isVisible());
     desk.toggleTextPortrait();
     EXPECT_EQ(inputsCleared, 2) << "only turning it on empties the inputs";
 
@@ -677,10 +688,10 @@ TEST_F(LiveDesk, TheTextViewsAndTheFullScreenPictureTakeThePlaceOfTheLayout)
     state().fullScreen = true;
     settle(desk);
     EXPECT_EQ(desk.layout(), LiveStudioDesk::Layout::fullscreenPreview);
-    EXPECT_EQ(desk.findChild<DeskSlot*>(DeskSlot::objectNameFor(QStringLiteral("textSettingsPanel"))), nullptr);
+    EXPECT_TRUE(!deskSlotWidget(desk, "textSettingsPanel") || !deskSlotWidget(desk, "textSettingsPanel")->isVisible());
     settingsOpen = true;
     settle(desk);
-    auto* column = desk.findChild<DeskSlot*>(DeskSlot::objectNameFor(QStringLiteral("textSettingsPanel")));
+    QWidget* column = deskSlotWidget(desk, "textSettingsPanel");
     ASSERT_NE(column, nullptr);
     EXPECT_TRUE(column->isVisible());
     EXPECT_EQ(column->width(), 240);

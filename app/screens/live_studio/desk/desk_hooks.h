@@ -21,6 +21,9 @@ struct DeskHooks {
     // The widget of the named desk slot ("mLogo", "mixer", "monitors"…), built by the part
     // that owns it; none keeps the slot's placeholder.
     std::function<QWidget*(const QString& slot, QWidget* parent)> fillSlot;
+    // Buttons of the properties card's title bar for the panel in the named slot; none
+    // adds nothing.
+    std::function<QWidget*(const QString& slot, QWidget* parent)> panelActions;
 
     // ---- Build ----
     // Runs first in every build of the desk.
@@ -31,6 +34,8 @@ struct DeskHooks {
     Step clearTextInputs;
     // The sources view of the portrait layout is open.
     std::function<bool()> sourcesOpen;
+    // Every build of the monitors; the texts linked to guests sync once after it.
+    Step monitorsBuilt;
 
     // ---- Head bar ----
     std::function<int()> browserWindowsInScene;

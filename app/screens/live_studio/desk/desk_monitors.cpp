@@ -1,5 +1,7 @@
 #include "app/screens/live_studio/desk/desk_monitors.h"
 
+#include "app/screens/live_studio/desk/desk_hooks.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -102,6 +104,9 @@ void DeskMonitors::refresh(bool force)
     // The work area's undo history follows the stage scene, asked on every build.
     if (st.desk.studioMode && st.desk.monLayout == QLatin1String("stage"))
         desk_.screen().pcLayout().undoScope();
+    // Parts that follow the monitors (texts linked to guests) run once after this turn.
+    if (desk_.hooks().monitorsBuilt)
+        desk_.hooks().monitorsBuilt();
     const QString key = currentKey();
     if (body_ && key == key_ && !force)
         return;
