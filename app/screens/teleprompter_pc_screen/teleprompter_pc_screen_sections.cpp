@@ -290,6 +290,7 @@ QWidget* TeleprompterPcScreen::_rundownBar()
     auto* add = new QPushButton(QStringLiteral("+"));
     add->setObjectName(QStringLiteral("tpNewScript"));
     add->setToolTip(QStringLiteral("New script"));
+    add->setFixedWidth(32);
     connect(add, &QPushButton::clicked, this, [this] { tpRun(_addScript()); });
     row->addWidget(add);
     auto* more = new QToolButton;
@@ -387,14 +388,17 @@ QWidget* TeleprompterPcScreen::_readingSection()
 
     auto* styles = new QWidget;
     styles->setObjectName(QStringLiteral("tpCountdownStyle"));
-    auto* styleRow = new QHBoxLayout(styles);
-    styleRow->setContentsMargins(0, 0, 0, 0);
-    styleRow->addWidget(new QLabel(QStringLiteral("Countdown style")));
+    auto* styleRows = new QVBoxLayout(styles);
+    styleRows->setContentsMargins(0, 0, 0, 0);
+    styleRows->addWidget(new QLabel(QStringLiteral("Countdown style")));
+    auto* styleRow = new QHBoxLayout;
+    styleRows->addLayout(styleRow);
     auto* group = new QButtonGroup(styles);
     const std::pair<const char*, const char*> choices[] = {
         {"3 2 1", "numbers"}, {"Ready Set Go", "words"}, {"\u25CF\u25CF\u25CF", "dots"}};
     for (const auto& [text, value] : choices) {
         auto* button = new QPushButton(QString::fromUtf8(text));
+        button->setMinimumWidth(44);
         button->setCheckable(true);
         button->setObjectName(QStringLiteral("tpStyle_") + QString::fromLatin1(value));
         group->addButton(button);
@@ -491,6 +495,7 @@ QWidget* TeleprompterPcScreen::_lookSection()
         auto* group = new QButtonGroup(box);
         for (const auto& [text, value] : choices) {
             auto* button = new QPushButton(text);
+            button->setMinimumWidth(44);
             button->setCheckable(true);
             button->setObjectName(QStringLiteral("tpChoice_") + value);
             group->addButton(button);
