@@ -507,16 +507,7 @@ QCoro::Task<void> TeleprompterPcScreen::_goScript(int index)
     _saveTimer.stop();
     _pendingText.reset();
     _storeEditorIntoCurrent();
-    if (_open)
-        tpDetach(TeleprompterPcService::pause());
-    _rundownAt = index;
-    const TpScriptItem item = _rundown.at(index);
-    _setEditorText(item.text);
-    _playing = false;
-    _refresh();
-    tpDetach(TeleprompterPcService::setRundown(_rundown, _seenIds));
-    tpDetach(TeleprompterPcService::setRundownIndex(index));
-    tpDetach(SettingsService::setTeleprompterScript(item.text));
+    const TpScriptItem item = _putUp(index, true);
     _syncLive();
     if (item.text.trimmed().isEmpty() && _open)
         _message(QLatin1Char('"') + item.title + QStringLiteral("\" has no words yet."));
@@ -524,10 +515,8 @@ QCoro::Task<void> TeleprompterPcScreen::_goScript(int index)
     co_await _pushScript(false);
 }
 
-QCoro::Task<void> TeleprompterPcScreen::_goScriptForce(int index)
+TpScriptItem TeleprompterPcScreen::_putUp(int index, bool saveRundown)
 {
-    if (_disposed || index < 0 || index >= _rundown.size())
-        co_return;
     if (_open)
         tpDetach(TeleprompterPcService::pause());
     _rundownAt = index;
@@ -535,8 +524,18 @@ QCoro::Task<void> TeleprompterPcScreen::_goScriptForce(int index)
     _setEditorText(item.text);
     _playing = false;
     _refresh();
+    if (saveRundown)
+        tpDetach(TeleprompterPcService::setRundown(_rundown, _seenIds));
     tpDetach(TeleprompterPcService::setRundownIndex(index));
     tpDetach(SettingsService::setTeleprompterScript(item.text));
+    return item;
+}
+
+QCoro::Task<void> TeleprompterPcScreen::_goScriptForce(int index)
+{
+    if (_disposed || index < 0 || index >= _rundown.size())
+        co_return;
+    _putUp(index, false);
     co_await _pushScript(false);
 }
 

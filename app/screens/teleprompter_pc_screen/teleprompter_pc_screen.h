@@ -164,6 +164,8 @@ private:
     void _applyLayout();
     void _saveNow(const QString& text);
     void _storeEditorIntoCurrent();
+    // Puts script `index` into the editor, paused, and stores where the rundown stands.
+    TpScriptItem _putUp(int index, bool saveRundown);
     void _setEditorText(const QString& text);
     void _releasePictures();
     bool _alive() const { return !_disposed; }
