@@ -10,6 +10,7 @@
 #include "support/event_wait.h"
 #include "support/fake_teleprompter.h"
 #include "support/isolated_home.h"
+#include "support/root_shot.h"
 #include "support/run_task.h"
 
 #include <frame_forge/frame_forge.h>
@@ -387,4 +388,38 @@ TEST_F(TeleprompterScreenTest, LayoutSplitsAtNineHundredPixels)
         EXPECT_TRUE(testsupport::saveShot(&s, QStringLiteral("teleprompter_screen_%1").arg(width)));
         screen.reset();
     }
+}
+
+// On a real X server with the real plug-in: an output opened through the channel, then
+// the screen re-attaches to it and its raster shows in the output window.
+TEST(TeleprompterOutputXvfb, ReattachedScreenPutsItsRasterOnTheOutput)
+{
+    testsupport::IsolatedHome home;
+    engine_qt::Embedding embedding;
+    TeleprompterPluginRegisterWithRegistrar(embedding.pluginRegistry()->registrarForPlugin("TeleprompterPlugin"));
+    TeleprompterPcService::live() = TpLive();
+    run(TeleprompterPcService::setRundown(
+        {{"a", "Top story", "## Top story\nGood evening, the river rose again [smile]\nStay with us [PAUSE]"}}));
+    ASSERT_TRUE(run(TeleprompterPcService::openOutput(QString(), true)).has_value());
+
+    auto screen = std::make_unique<TeleprompterPcScreen>(nullptr, TeleprompterPcScreen::defaultHooks());
+    screen->resize(900, 860);
+    screen->show();
+    ASSERT_TRUE(waitUntil([&] { return screen->_pics.has_value(); }));
+    EXPECT_TRUE(screen->_open);
+    EXPECT_TRUE(testsupport::saveShot(screen.get(), QStringLiteral("teleprompter_screen_attached")));
+    ASSERT_TRUE(testsupport::saveRootShot(QStringLiteral("teleprompter_output")));
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        const QImage root(QString::fromStdString((testsupport::buildDir() / "screenshots").string())
+                          + QStringLiteral("/teleprompter_output_root.png"));
+        int amber = 0;
+        for (int y = 0; y < root.height(); y += 2)
+            for (int x = 0; x < root.width(); x += 2) {
+                const QColor c = root.pixelColor(x, y);
+                amber += std::abs(c.red() - 0xFF) < 30 && std::abs(c.green() - 0xC9) < 30 && std::abs(c.blue() - 0x4D) < 40;
+            }
+        EXPECT_GT(amber, 20) << "the title's colour shows on the output";
+    }
+    screen.reset();
+    run(TeleprompterPcService::closeOutput());
 }
