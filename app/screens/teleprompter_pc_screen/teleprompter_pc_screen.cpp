@@ -164,13 +164,23 @@ TeleprompterPcScreen::~TeleprompterPcScreen()
     if (_open) {
         _syncLive();
         TeleprompterPcService::live().pageOpen = false;
-        // Headless control takes the actions over with the output control.
-        TeleprompterPcService::onHotkey(nullptr);
+        _goHeadless();
     } else {
-        TeleprompterPcService::live().open = false;
-        TeleprompterPcService::onHotkey(nullptr);
-        TeleprompterRemoteServer::instance().stop();
+        _shutDownOutside();
     }
+}
+
+void TeleprompterPcScreen::_goHeadless()
+{
+    // Until headless control exists nobody hears the output's actions without the page.
+    TeleprompterPcService::onHotkey(nullptr);
+}
+
+void TeleprompterPcScreen::_shutDownOutside()
+{
+    TeleprompterPcService::live().open = false;
+    TeleprompterPcService::onHotkey(nullptr);
+    TeleprompterRemoteServer::instance().stop();
 }
 
 // ---- reading figures -------------------------------------------------------------------

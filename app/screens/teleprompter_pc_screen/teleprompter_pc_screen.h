@@ -140,6 +140,9 @@ public:
     void _startMirrorTicker() {}
     void _onHotkey(const QString&) {}
     QCoro::Task<void> _armHotkeys();
+    // What stays outside the page when it closes with the output open, and when closed.
+    void _goHeadless();
+    void _shutDownOutside();
     QCoro::Task<void> _closeOutput();
 
     bool twoColumns() const { return _twoColumns; }

@@ -423,3 +423,65 @@ TEST(TeleprompterOutputXvfb, ReattachedScreenPutsItsRasterOnTheOutput)
     screen.reset();
     run(TeleprompterPcService::closeOutput());
 }
+
+TEST_F(TeleprompterScreenTest, TheLeaveQuestionClosesOrKeepsTheOutput)
+{
+    using Choice = TeleprompterPcScreen::LeaveChoice;
+    Choice answer = Choice::stay;
+    int closedTop = 0;
+    hooks.askLeave = [&](QWidget*) -> QCoro::Task<Choice> { co_return answer; };
+    hooks.closeTop = [&] { ++closedTop; };
+    TeleprompterPcScreen& s = openAttached(QStringLiteral("Good evening"));
+    struct Case {
+        Choice choice;
+        int closeOutputs;
+        int closedTops;
+    };
+    for (const Case& c : {Case{Choice::stay, 0, 0}, Case{Choice::dismissed, 0, 0}, Case{Choice::keepRunning, 0, 1},
+                          Case{Choice::closeIt, 1, 2}}) {
+        answer = c.choice;
+        run(s.onLeaveHeld());
+        EXPECT_EQ(fake.count("closeOutput"), c.closeOutputs) << int(c.choice);
+        EXPECT_EQ(closedTop, c.closedTops) << int(c.choice);
+    }
+    EXPECT_FALSE(s._open);
+    EXPECT_FALSE(TeleprompterPcService::live().open);
+}
+
+TEST_F(TeleprompterScreenTest, APushRefreshesThePhonePreviewWhileTheRemoteRuns)
+{
+    TeleprompterRemoteServer& server = TeleprompterRemoteServer::instance();
+    server.bindHost = QStringLiteral("127.0.0.1");
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    server.firstPort = server.lastPort = probe.serverPort();
+    probe.close();
+    TeleprompterPcScreen& s = openAttached(QStringLiteral("Good evening"));
+    EXPECT_EQ(TeleprompterPcService::live().previewRev, 0) << "no preview while the remote is off";
+    s._setRemote(true);
+    ASSERT_TRUE(server.running());
+    EXPECT_EQ(TeleprompterPcService::live().previewRev, 1);
+    const QImage preview = QImage::fromData(*TeleprompterPcService::live().previewPng, "png");
+    EXPECT_EQ(preview.size(), TpScriptRaster::previewSize(s._pics->width, s._pics->height));
+    EXPECT_EQ(preview.width(), 420);
+    run(s._pushScript(true));
+    EXPECT_EQ(TeleprompterPcService::live().previewRev, 2);
+    server.firstPort = TeleprompterRemoteServer::kFirstPort;
+    server.lastPort = TeleprompterRemoteServer::kLastPort;
+}
+
+TEST_F(TeleprompterScreenTest, AScriptTooLongForOneReadIsRefusedBeforeItsRasterIsMade)
+{
+    TeleprompterPcScreen& s = openAttached(QStringLiteral("Good evening"));
+    QString text;
+    for (int i = 0; i < 1400; ++i)
+        text += QStringLiteral("## Part %1\nline\n").arg(i);
+    s._script->setPlainText(text);
+    run(s._pushScript(true));
+    EXPECT_EQ(s._lastMessage, QStringLiteral("This script is too long for one read. Make the text smaller, or split it "
+                                             "with + New script."));
+    EXPECT_GT(qint64(s._scrollLength) * s._pics->width * 4, TpScriptRaster::kMaxBytes);
+    EXPECT_EQ(s._sections.size(), 1400) << "the marks already describe the new text";
+    settle();
+    EXPECT_EQ(fake.count("setScript"), 1) << "the output keeps the previous script";
+}
