@@ -35,13 +35,6 @@ constexpr qint64 kTpMaxTextFile = 16 * 1024 * 1024;
 
 const char* const kTpTooLong = "This script is too long for one read. Make the text smaller, or split it with + New script.";
 
-// Runs a task to its end without anybody waiting for it (tasks start at once and free
-// themselves when they end).
-void tpDetach(QCoro::Task<void>&& task)
-{
-    QCoro::Task<void> running = std::move(task);
-}
-
 // The text of a UTF-8 file, byte order mark dropped; none when it cannot be read, is not
 // valid UTF-8 or is larger than any script.
 std::optional<QString> tpReadTextFile(const QString& path)
@@ -115,6 +108,12 @@ QCoro::Task<std::optional<QString>> tpPickFont(QWidget* context, QString family)
 
 } // namespace
 
+void TeleprompterPcScreen::_detach(QCoro::Task<void>&& task)
+{
+    // Tasks start at once and free themselves when they end.
+    QCoro::Task<void> running = std::move(task);
+}
+
 TeleprompterPcScreen::Hooks TeleprompterPcScreen::defaultHooks()
 {
     Hooks h;
@@ -139,14 +138,14 @@ TeleprompterPcScreen::TeleprompterPcScreen(QWidget* parent, Hooks hooks)
             return;
         const QString text = *std::exchange(_pendingText, std::nullopt);
         _saveNow(text);
-        tpDetach(_pushScript(true));
+        _detach(_pushScript(true));
     });
     TeleprompterPcService::onHotkey([this](const QString& action) { _onHotkey(action); });
     connect(&TeleprompterRemoteServer::instance(), &TeleprompterRemoteServer::changed, this, [this] { _refresh(); });
     connect(TeleprompterPcService::notifier(), &TeleprompterPcService::rundownChanged, this,
-            [this] { tpDetach(_onRundownAdded()); });
+            [this] { _detach(_onRundownAdded()); });
     _build();
-    tpDetach(_load());
+    _detach(_load());
 }
 
 TeleprompterPcScreen::~TeleprompterPcScreen()
@@ -396,12 +395,12 @@ QCoro::Task<void> TeleprompterPcScreen::_pushScript(bool keep)
     if (previous)
         previous->release();
     previousPicture.reset();
-    tpDetach(TeleprompterPcService::pushLineStep(_fontSize * _lineHeight));
-    tpDetach(TeleprompterPcService::pushPauses(laid.pauses));
+    _detach(TeleprompterPcService::pushLineStep(_fontSize * _lineHeight));
+    _detach(TeleprompterPcService::pushPauses(laid.pauses));
     _syncLive();
     _makeRemotePreview();
     if (keep && _playing)
-        tpDetach(TeleprompterPcService::setSpeed(_pixelsPerSecond()));
+        _detach(TeleprompterPcService::setSpeed(_pixelsPerSecond()));
     _refresh();
 }
 
@@ -468,10 +467,10 @@ void TeleprompterPcScreen::_onScriptChanged(const QString& text)
 
 void TeleprompterPcScreen::_saveNow(const QString& text)
 {
-    tpDetach(SettingsService::setTeleprompterScript(text));
+    _detach(SettingsService::setTeleprompterScript(text));
     if (_rundownAt >= 0 && _rundownAt < _rundown.size()) {
         _rundown[_rundownAt].text = text;
-        tpDetach(TeleprompterPcService::setRundown(_rundown, _seenIds));
+        _detach(TeleprompterPcService::setRundown(_rundown, _seenIds));
     }
 }
 
@@ -528,16 +527,16 @@ QCoro::Task<void> TeleprompterPcScreen::_goScript(int index)
 TpScriptItem TeleprompterPcScreen::_putUp(int index, bool saveRundown)
 {
     if (_open)
-        tpDetach(TeleprompterPcService::pause());
+        _detach(TeleprompterPcService::pause());
     _rundownAt = index;
     const TpScriptItem item = _rundown.at(index);
     _setEditorText(item.text);
     _playing = false;
     _refresh();
     if (saveRundown)
-        tpDetach(TeleprompterPcService::setRundown(_rundown, _seenIds));
-    tpDetach(TeleprompterPcService::setRundownIndex(index));
-    tpDetach(SettingsService::setTeleprompterScript(item.text));
+        _detach(TeleprompterPcService::setRundown(_rundown, _seenIds));
+    _detach(TeleprompterPcService::setRundownIndex(index));
+    _detach(SettingsService::setTeleprompterScript(item.text));
     return item;
 }
 
@@ -557,7 +556,7 @@ QCoro::Task<void> TeleprompterPcScreen::_addScript()
     _rundown.append(item);
     _seenIds.insert(item.id);
     _refresh();
-    tpDetach(TeleprompterPcService::setRundown(_rundown, _seenIds));
+    _detach(TeleprompterPcService::setRundown(_rundown, _seenIds));
     co_await _goScript(int(_rundown.size()) - 1);
 }
 
@@ -590,7 +589,7 @@ QCoro::Task<void> TeleprompterPcScreen::_deleteScript()
     _pendingText.reset();
     _rundown.removeAt(at);
     _refresh();
-    tpDetach(TeleprompterPcService::setRundown(_rundown, _seenIds));
+    _detach(TeleprompterPcService::setRundown(_rundown, _seenIds));
     co_await _goScriptForce(std::clamp(at, 0, int(_rundown.size()) - 1));
 }
 

@@ -109,6 +109,8 @@ public:
     void _syncLive();
     void _pushLook();
     void _message(const QString& text);
+    // Runs a task to its end without anybody waiting for it.
+    static void _detach(QCoro::Task<void>&& task);
 
     void _onScriptChanged(const QString& text);
     QCoro::Task<void> _openTextFile();

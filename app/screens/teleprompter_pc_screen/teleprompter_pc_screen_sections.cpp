@@ -32,11 +32,6 @@ namespace {
 constexpr int kTpTwoColumnsFrom = 900;
 constexpr quint32 kTpCueColour = 0x66FFFFFF;
 
-void tpRun(QCoro::Task<void>&& task)
-{
-    QCoro::Task<void> running = std::move(task);
-}
-
 QLabel* tpSmallGrey(const QString& text)
 {
     auto* label = new QLabel(text);
@@ -110,7 +105,7 @@ void TeleprompterPcScreen::_build()
     titleRow->addStretch();
     auto* closeOutput = new QPushButton;
     closeOutput->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
-    connect(closeOutput, &QPushButton::clicked, this, [this] { tpRun(_closeOutput()); });
+    connect(closeOutput, &QPushButton::clicked, this, [this] { _detach(_closeOutput()); });
     _titleClose = closeOutput;
     titleRow->addWidget(closeOutput);
     root->addWidget(titleBar);
@@ -240,7 +235,7 @@ QWidget* TeleprompterPcScreen::_scriptCard()
     open->setObjectName(QStringLiteral("tpOpenFile"));
     open->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
     open->setFlat(true);
-    connect(open, &QPushButton::clicked, this, [this] { tpRun(_openTextFile()); });
+    connect(open, &QPushButton::clicked, this, [this] { _detach(_openTextFile()); });
     header->addWidget(open);
     layout->addLayout(header);
     layout->addWidget(_rundownBar());
@@ -271,13 +266,13 @@ QWidget* TeleprompterPcScreen::_rundownBar()
     _prevButton = new QPushButton;
     _prevButton->setToolTip(QStringLiteral("Previous script"));
     _prevButton->setIcon(style()->standardIcon(QStyle::SP_MediaSkipBackward));
-    connect(_prevButton, &QPushButton::clicked, this, [this] { tpRun(_goScript(_rundownAt - 1)); });
+    connect(_prevButton, &QPushButton::clicked, this, [this] { _detach(_goScript(_rundownAt - 1)); });
     row->addWidget(_prevButton);
     _rundownList = new QComboBox;
     _rundownList->setObjectName(QStringLiteral("tpRundownList"));
     _rundownList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     _rundownList->setMinimumContentsLength(8);
-    connect(_rundownList, &QComboBox::activated, this, [this](int i) { tpRun(_goScript(i)); });
+    connect(_rundownList, &QComboBox::activated, this, [this](int i) { _detach(_goScript(i)); });
     row->addWidget(_rundownList, 1);
     _rundownPos = tpSmallGrey(QString());
     _rundownPos->setWordWrap(false);
@@ -285,20 +280,20 @@ QWidget* TeleprompterPcScreen::_rundownBar()
     _nextButton = new QPushButton;
     _nextButton->setToolTip(QStringLiteral("Next script"));
     _nextButton->setIcon(style()->standardIcon(QStyle::SP_MediaSkipForward));
-    connect(_nextButton, &QPushButton::clicked, this, [this] { tpRun(_goScript(_rundownAt + 1)); });
+    connect(_nextButton, &QPushButton::clicked, this, [this] { _detach(_goScript(_rundownAt + 1)); });
     row->addWidget(_nextButton);
     auto* add = new QPushButton(QStringLiteral("+"));
     add->setObjectName(QStringLiteral("tpNewScript"));
     add->setToolTip(QStringLiteral("New script"));
     add->setFixedWidth(32);
-    connect(add, &QPushButton::clicked, this, [this] { tpRun(_addScript()); });
+    connect(add, &QPushButton::clicked, this, [this] { _detach(_addScript()); });
     row->addWidget(add);
     auto* more = new QToolButton;
     more->setText(QStringLiteral("More"));
     more->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(more);
-    menu->addAction(QStringLiteral("Rename"), this, [this] { tpRun(_renameScript()); });
-    menu->addAction(QStringLiteral("Remove"), this, [this] { tpRun(_deleteScript()); });
+    menu->addAction(QStringLiteral("Rename"), this, [this] { _detach(_renameScript()); });
+    menu->addAction(QStringLiteral("Remove"), this, [this] { _detach(_deleteScript()); });
     more->setMenu(menu);
     row->addWidget(more);
     return _rundownStrip;
@@ -419,9 +414,9 @@ QWidget* TeleprompterPcScreen::_readingSection()
 
 void TeleprompterPcScreen::_endSpeed()
 {
-    tpRun(TeleprompterPcService::setWpm(_wpm));
+    _detach(TeleprompterPcService::setWpm(_wpm));
     if (_playing)
-        tpRun(TeleprompterPcService::setSpeed(_pixelsPerSecond()));
+        _detach(TeleprompterPcService::setSpeed(_pixelsPerSecond()));
     _syncLive();
     _pushInfo();
     _refresh();
@@ -429,7 +424,7 @@ void TeleprompterPcScreen::_endSpeed()
 
 void TeleprompterPcScreen::_endCountdown()
 {
-    tpRun(TeleprompterPcService::setCountdown(_countdown));
+    _detach(TeleprompterPcService::setCountdown(_countdown));
     _syncLive();
     _refresh();
 }
@@ -437,7 +432,7 @@ void TeleprompterPcScreen::_endCountdown()
 void TeleprompterPcScreen::_chooseCountdownStyle(const QString& style)
 {
     _countdownStyle = style;
-    tpRun(TeleprompterPcService::setCountdownStyle(style));
+    _detach(TeleprompterPcService::setCountdownStyle(style));
     _syncLive();
     _refresh();
 }
@@ -445,9 +440,9 @@ void TeleprompterPcScreen::_chooseCountdownStyle(const QString& style)
 void TeleprompterPcScreen::_setLoop(bool on)
 {
     _loop = on;
-    tpRun(TeleprompterPcService::setLoopSetting(on));
+    _detach(TeleprompterPcService::setLoopSetting(on));
     if (_open)
-        tpRun(TeleprompterPcService::pushLoop(on));
+        _detach(TeleprompterPcService::pushLoop(on));
     _refresh();
 }
 
@@ -462,7 +457,7 @@ QWidget* TeleprompterPcScreen::_lookSection()
     font->setObjectName(QStringLiteral("tpFont"));
     font->setFlat(true);
     font->setStyleSheet(QStringLiteral("text-align: left;"));
-    connect(font, &QPushButton::clicked, this, [this] { tpRun(_pickFont()); });
+    connect(font, &QPushButton::clicked, this, [this] { _detach(_pickFont()); });
     _refreshers.push_back([this, font] {
         font->setText(QStringLiteral("Font:  ") + (_fontFamily.isEmpty() ? QStringLiteral("Default") : _fontFamily)
                       + QStringLiteral("   \u203A"));
@@ -473,13 +468,13 @@ QWidget* TeleprompterPcScreen::_lookSection()
     colours->addWidget(new QLabel(QStringLiteral("Text colour")));
     auto* textSwatch = new TpSwatch([this] { return _textColor; });
     textSwatch->setObjectName(QStringLiteral("tpTextColour"));
-    connect(textSwatch, &QToolButton::clicked, this, [this] { tpRun(_pickColour(true)); });
+    connect(textSwatch, &QToolButton::clicked, this, [this] { _detach(_pickColour(true)); });
     colours->addWidget(textSwatch);
     colours->addStretch();
     colours->addWidget(new QLabel(QStringLiteral("Background")));
     auto* bgSwatch = new TpSwatch([this] { return _bgColor; });
     bgSwatch->setObjectName(QStringLiteral("tpBgColour"));
-    connect(bgSwatch, &QToolButton::clicked, this, [this] { tpRun(_pickColour(false)); });
+    connect(bgSwatch, &QToolButton::clicked, this, [this] { _detach(_pickColour(false)); });
     colours->addWidget(bgSwatch);
     _refreshers.push_back([textSwatch, bgSwatch] {
         textSwatch->update();
@@ -517,20 +512,20 @@ QWidget* TeleprompterPcScreen::_lookSection()
     _slider(rows, QStringLiteral("Font size"), [this] { return tpWhole(_fontSize); }, 24, 200, 0,
             [this] { return _fontSize; }, [this](double v) { _fontSize = v; },
             [this] {
-                tpRun(TeleprompterPcService::setFontSize(_fontSize));
+                _detach(TeleprompterPcService::setFontSize(_fontSize));
                 _endLayoutSlider();
             });
     _slider(rows, QStringLiteral("Line spacing"), [this] { return QString::number(_lineHeight, 'f', 1); }, 1, 3, 20,
             [this] { return _lineHeight; }, [this](double v) { _lineHeight = v; },
             [this] {
-                tpRun(TeleprompterPcService::setLineHeight(_lineHeight));
+                _detach(TeleprompterPcService::setLineHeight(_lineHeight));
                 _endLayoutSlider();
             });
     _slider(rows, QStringLiteral("Text width"),
             [this] { return tpWhole(_textWidth * 100) + QLatin1Char('%'); }, 0.4, 1, 12,
             [this] { return _textWidth; }, [this](double v) { _textWidth = v; },
             [this] {
-                tpRun(TeleprompterPcService::setTextWidth(_textWidth));
+                _detach(TeleprompterPcService::setTextWidth(_textWidth));
                 _endLayoutSlider();
             },
             QStringLiteral("Narrower lines are easier to read down the lens."));
@@ -552,36 +547,36 @@ QWidget* TeleprompterPcScreen::_lookSection()
 void TeleprompterPcScreen::_endLayoutSlider()
 {
     _refresh();
-    tpRun(_pushScript(true));
+    _detach(_pushScript(true));
 }
 
 void TeleprompterPcScreen::_chooseAlign(const QString& align)
 {
     _align = align;
     _refresh();
-    tpRun(TeleprompterPcService::setAlign(align));
-    tpRun(_pushScript(true));
+    _detach(TeleprompterPcService::setAlign(align));
+    _detach(_pushScript(true));
 }
 
 void TeleprompterPcScreen::_chooseDirection(const QString& direction)
 {
     _direction = direction;
     _refresh();
-    tpRun(TeleprompterPcService::setDirection(direction));
-    tpRun(_pushScript(true));
+    _detach(TeleprompterPcService::setDirection(direction));
+    _detach(_pushScript(true));
 }
 
 void TeleprompterPcScreen::_setCueLine(bool on)
 {
     _cueLine = on;
     _refresh();
-    tpRun(TeleprompterPcService::setCueLine(on));
+    _detach(TeleprompterPcService::setCueLine(on));
     _pushLook();
 }
 
 void TeleprompterPcScreen::_endCuePos()
 {
-    tpRun(TeleprompterPcService::setCuePosition(_cuePos));
+    _detach(TeleprompterPcService::setCuePosition(_cuePos));
     _pushLook();
 }
 
@@ -594,7 +589,7 @@ QCoro::Task<void> TeleprompterPcScreen::_pickFont()
         co_return;
     _fontFamily = *family;
     _refresh();
-    tpRun(TeleprompterPcService::setFontFamily(*family));
+    _detach(TeleprompterPcService::setFontFamily(*family));
     co_await _pushScript(true);
 }
 
@@ -608,10 +603,10 @@ QCoro::Task<void> TeleprompterPcScreen::_pickColour(bool text)
     const quint32 argb = colour->rgba();
     if (text) {
         _textColor = argb;
-        tpRun(TeleprompterPcService::setTextColor(argb));
+        _detach(TeleprompterPcService::setTextColor(argb));
     } else {
         _bgColor = argb;
-        tpRun(TeleprompterPcService::setBgColor(argb));
+        _detach(TeleprompterPcService::setBgColor(argb));
         _pushLook();
     }
     _refresh();
@@ -640,7 +635,7 @@ QWidget* TeleprompterPcScreen::_mirrorSection()
 void TeleprompterPcScreen::_setMirror(bool horizontal, bool on)
 {
     (horizontal ? _mirrorH : _mirrorV) = on;
-    tpRun(horizontal ? TeleprompterPcService::setMirrorH(on) : TeleprompterPcService::setMirrorV(on));
+    _detach(horizontal ? TeleprompterPcService::setMirrorH(on) : TeleprompterPcService::setMirrorV(on));
     _pushLook();
     _refresh();
 }
@@ -649,11 +644,11 @@ void TeleprompterPcScreen::_pushLook()
 {
     if (!_open)
         return;
-    tpRun(TeleprompterPcService::pushMirror(_mirrorH, _mirrorV));
-    tpRun(TeleprompterPcService::pushBackground(_bgColor));
-    tpRun(TeleprompterPcService::pushCueLine(kTpCueColour, _cueLine ? _cuePos : 0));
-    tpRun(TeleprompterPcService::pushLoop(_loop));
-    tpRun(TeleprompterPcService::pushLineStep(_fontSize * _lineHeight));
+    _detach(TeleprompterPcService::pushMirror(_mirrorH, _mirrorV));
+    _detach(TeleprompterPcService::pushBackground(_bgColor));
+    _detach(TeleprompterPcService::pushCueLine(kTpCueColour, _cueLine ? _cuePos : 0));
+    _detach(TeleprompterPcService::pushLoop(_loop));
+    _detach(TeleprompterPcService::pushLineStep(_fontSize * _lineHeight));
 }
 
 // ---- "Phone remote" --------------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -464,6 +465,11 @@ TEST_F(TeleprompterScreenTest, APushRefreshesThePhonePreviewWhileTheRemoteRuns)
     const QImage preview = QImage::fromData(*TeleprompterPcService::live().previewPng, "png");
     EXPECT_EQ(preview.size(), TpScriptRaster::previewSize(s._pics->width, s._pics->height));
     EXPECT_EQ(preview.width(), 420);
+    s.show();
+    QWidget* section = s.findChild<QCheckBox*>(QStringLiteral("tpRemote"))->parentWidget();
+    for (QScrollArea* area : s.findChildren<QScrollArea*>())
+        area->ensureWidgetVisible(section);
+    EXPECT_TRUE(testsupport::saveShot(&s, QStringLiteral("teleprompter_phone_remote")));
     run(s._pushScript(true));
     EXPECT_EQ(TeleprompterPcService::live().previewRev, 2);
     server.firstPort = TeleprompterRemoteServer::kFirstPort;
