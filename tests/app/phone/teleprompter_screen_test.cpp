@@ -101,6 +101,7 @@ protected:
         TeleprompterPcScreen& s = open();
         EXPECT_TRUE(waitUntil([&] { return fake.count("setScript") == 1; }));
         EXPECT_TRUE(waitUntil([&] { return s._pics.has_value(); }));
+        settle();
         return s;
     }
     void rundownOf(int n)
@@ -490,4 +491,28 @@ TEST_F(TeleprompterScreenTest, AScriptTooLongForOneReadIsRefusedBeforeItsRasterI
     EXPECT_EQ(s._sections.size(), 1400) << "the marks already describe the new text";
     settle();
     EXPECT_EQ(fake.count("setScript"), 1) << "the output keeps the previous script";
+}
+
+TEST_F(TeleprompterScreenTest, PickersChangeTheLookOnlyWithAChoice)
+{
+    std::optional<QString> family;
+    std::optional<QColor> colour;
+    hooks.pickFont = [&](QWidget*, QString) -> QCoro::Task<std::optional<QString>> { co_return family; };
+    hooks.pickColour = [&](QWidget*, QColor) -> QCoro::Task<std::optional<QColor>> { co_return colour; };
+    TeleprompterPcScreen& s = openAttached(QStringLiteral("Good evening"));
+    fake.calls.clear();
+    run(s._pickFont());
+    run(s._pickColour(false));
+    settle();
+    EXPECT_EQ(fake.calls.size(), 1u) << "closed without a choice: nothing sent";
+
+    family = QStringLiteral("Noto Serif");
+    run(s._pickFont());
+    EXPECT_EQ(fake.count("setScript"), 1);
+    EXPECT_TRUE(waitUntil([] { return run(TeleprompterPcService::getFontFamily()) == "Noto Serif"; }));
+    colour = QColor(20, 40, 60);
+    run(s._pickColour(false));
+    EXPECT_EQ(fake.count("setScript"), 2) << "the raster carries the background";
+    EXPECT_EQ(tpsNumber(fake.last("setBackground"), "color"), double(0xFF14283C));
+    EXPECT_TRUE(waitUntil([] { return run(TeleprompterPcService::getBgColor()) == 0xFF14283Cu; }));
 }
