@@ -235,3 +235,28 @@ TEST(TeleprompterScriptRaster, GoldenArabicLaidRightToLeft)
                 ltrLeft = std::min(ltrLeft, x);
     EXPECT_LT(ltrLeft, 12);
 }
+
+TEST(TeleprompterScriptRaster, TilesPaintTheRasterBackInPlace)
+{
+    // A red band in the second tile of a 1536 × 5000 raster, painted back at tile scale.
+    QPicture picture;
+    {
+        QPainter p(&picture);
+        p.fillRect(QRect(0, 0, 1536, 5000), Qt::black);
+        p.fillRect(QRect(0, 4920, 1536, 60), Qt::red);
+    }
+    const std::optional<TpScriptPics> pics = TpScriptPics::make(picture, 1536, 5000);
+    ASSERT_TRUE(pics);
+    ASSERT_EQ(pics->tiles.size(), 2);
+    EXPECT_EQ(pics->tiles.at(1).size(), QSize(640, 36));
+    QImage view(640, 2084, QImage::Format_RGB32);
+    view.fill(Qt::white);
+    {
+        QPainter p(&view);
+        p.scale(pics->scale, pics->scale);
+        pics->paint(p, 4950, 5000); // only rows of the second tile are asked for
+    }
+    EXPECT_EQ(view.pixelColor(320, int(4950 * pics->scale)), QColor(Qt::red));
+    EXPECT_EQ(view.pixelColor(320, int(4917 * pics->scale) + 1), QColor(Qt::black));
+    EXPECT_EQ(view.pixelColor(320, 100), QColor(Qt::white)) << "tiles outside the band are skipped";
+}
