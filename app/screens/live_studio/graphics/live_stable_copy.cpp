@@ -77,8 +77,17 @@ QCoro::Task<QString> LiveStableCopy::copyInto(QString source, QString target)
 {
     if (lscp::sameFile(source, target))
         co_return target;
-    const bool copied = co_await QtConcurrent::run([source, target] { return lscp::copyViaTemporary(source, target); });
-    co_return copied && QFileInfo(target).isFile() ? target : source;
+    // The worker gets its own copies; the future is held by name across the wait (a
+    // temporary lambda inside the awaited expression is not safe with this compiler).
+    const std::string from = source.toStdString();
+    const std::string to = target.toStdString();
+    QFuture<bool> copying = QtConcurrent::run([from, to] {
+        return lscp::copyViaTemporary(QString::fromStdString(from), QString::fromStdString(to));
+    });
+    const bool copied = co_await copying;
+    if (copied && QFileInfo(target).isFile())
+        co_return target;
+    co_return source;
 }
 
 QCoro::Task<QString> LiveStableCopy::stableLogo(QString source)
