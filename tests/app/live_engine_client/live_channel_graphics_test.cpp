@@ -23,6 +23,8 @@
 #include "app/services/settings_service.h"
 #include "app/utils/app_dirs.h"
 #include "app/widgets/desk/zq_color_row.h"
+#include "app/widgets/desk/zq_panel_body.h"
+#include "app/widgets/desk/zq_section.h"
 #include "engine_qt/embedding.h"
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
@@ -730,11 +732,10 @@ TEST_F(LiveChannelGraphicsTest, TheBackgroundPanelOnAVirtualScreen)
     const QString pic = writePng(home.path("pics/bg.png"), {320, 180});
     LiveChannelGraphics& g = open(twoScenes());
     g.pickImage = [pic](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return pic; };
-    QWidget host;
-    host.setStyleSheet(QStringLiteral("background:#1e1f22;"));
+    ZqPanelBody host;
     host.resize(320, 330);
-    auto* panel = new LiveBackgroundPanel(&g, &host);
-    panel->setGeometry(8, 8, 304, 314);
+    auto* panel = new LiveBackgroundPanel(&g);
+    host.addChild(panel);
     host.show();
     QColor offered;
     panel->pickColor = [&offered](QWidget*, QColor initial) -> QCoro::Task<std::optional<QColor>> {
@@ -753,4 +754,10 @@ TEST_F(LiveChannelGraphicsTest, TheBackgroundPanelOnAVirtualScreen)
     EXPECT_EQ(scene(0).bgColor, 0xFF4A148C);
     testsupport::spin(30);
     EXPECT_TRUE(testsupport::saveShot(&host, QStringLiteral("live_background_panel")));
+    // The sections fold as an accordion: open the colours.
+    for (ZqSection* section : panel->findChildren<ZqSection*>())
+        if (section->title() == QStringLiteral("Colour") && section->isFolded())
+            section->tapHeader();
+    EXPECT_TRUE(testsupport::saveShot(&host, QStringLiteral("live_background_panel_colours")));
+    ZqSection::resetForTesting();
 }
