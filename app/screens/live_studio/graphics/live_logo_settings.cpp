@@ -1,51 +1,33 @@
 #include "app/screens/live_studio/graphics/live_logo_settings.h"
 
+#include "app/screens/live_studio/graphics/live_setting_read.h"
+
 #include <QFileInfo>
 
+#include <array>
+
 #include <cmath>
+
+namespace llp = livesetting;
 
 namespace {
 namespace live_logo_parts {
 
-double number(const Json& o, const char* key, double def)
+// The seven values of an overlay under the given keys, the base's where one is missing.
+LiveOverlayItem overlayValues(const Json& o, const std::array<const char*, 7>& keys, LiveOverlayItem base)
 {
-    const auto it = o.find(key);
-    return it != o.end() && it->is_number() ? it->get<double>() : def;
-}
-
-bool boolean(const Json& o, const char* key, bool def)
-{
-    const auto it = o.find(key);
-    return it != o.end() && it->is_boolean() ? it->get<bool>() : def;
-}
-
-std::optional<QString> text(const Json& o, const char* key)
-{
-    const auto it = o.find(key);
-    if (it == o.end() || !it->is_string())
-        return std::nullopt;
-    return QString::fromStdString(it->get<std::string>());
-}
-
-// An ARGB colour: an integer, or a real without a fraction; anything else is not one.
-std::optional<std::int64_t> colour(const Json& o, const char* key)
-{
-    const auto it = o.find(key);
-    if (it == o.end() || !it->is_number())
-        return std::nullopt;
-    if (it->is_number_float()) {
-        const double v = it->get<double>();
-        if (std::floor(v) != v)
-            return std::nullopt;
-        return std::int64_t(v);
-    }
-    return it->get<std::int64_t>();
+    base.cx = llp::number(o, keys[0], base.cx);
+    base.cy = llp::number(o, keys[1], base.cy);
+    base.scale = llp::number(o, keys[2], base.scale);
+    base.aspect = llp::number(o, keys[3], base.aspect);
+    base.zoom = llp::number(o, keys[4], base.zoom);
+    base.panx = llp::number(o, keys[5], base.panx);
+    base.pany = llp::number(o, keys[6], base.pany);
+    return base;
 }
 
 } // namespace live_logo_parts
 } // namespace
-
-namespace llp = live_logo_parts;
 
 std::optional<LiveOverlayItem> LiveOverlayItem::fromJson(const Json& map)
 {
@@ -54,15 +36,9 @@ std::optional<LiveOverlayItem> LiveOverlayItem::fromJson(const Json& map)
     const std::optional<QString> path = llp::text(map, "path");
     if (!path)
         return std::nullopt;
-    LiveOverlayItem item;
+    LiveOverlayItem item =
+        live_logo_parts::overlayValues(map, {"cx", "cy", "scale", "aspect", "zoom", "panx", "pany"}, LiveOverlayItem());
     item.path = *path;
-    item.cx = llp::number(map, "cx", item.cx);
-    item.cy = llp::number(map, "cy", item.cy);
-    item.scale = llp::number(map, "scale", item.scale);
-    item.aspect = llp::number(map, "aspect", item.aspect);
-    item.zoom = llp::number(map, "zoom", item.zoom);
-    item.panx = llp::number(map, "panx", item.panx);
-    item.pany = llp::number(map, "pany", item.pany);
     return item;
 }
 
@@ -90,16 +66,10 @@ LiveLogoState LiveLogoState::readFrom(const Json& o, const std::function<bool(co
     LiveLogoState s = *this;
     if (!o.is_object())
         return s;
-    s.overlayVisible = llp::boolean(o, "ovisible", true);
+    s.overlayVisible = llp::flag(o, "ovisible", true);
     // The older form: plain paths, every item with the same top-level values.
-    LiveOverlayItem shared;
-    shared.cx = llp::number(o, "ocx", shared.cx);
-    shared.cy = llp::number(o, "ocy", shared.cy);
-    shared.scale = llp::number(o, "oscale", shared.scale);
-    shared.aspect = llp::number(o, "oaspect", shared.aspect);
-    shared.zoom = llp::number(o, "ozoom", shared.zoom);
-    shared.panx = llp::number(o, "opanx", shared.panx);
-    shared.pany = llp::number(o, "opany", shared.pany);
+    const LiveOverlayItem shared = live_logo_parts::overlayValues(
+        o, {"ocx", "ocy", "oscale", "oaspect", "ozoom", "opanx", "opany"}, LiveOverlayItem());
 
     s.overlays.clear();
     const auto list = o.find("overlays");
@@ -135,16 +105,16 @@ LiveLogoState LiveLogoState::readFrom(const Json& o, const std::function<bool(co
     const std::optional<QString> path = llp::text(o, "path");
     if (path && present(*path)) {
         s.logoPath = *path;
-        s.logoIsVideo = llp::boolean(o, "isVideo", false);
-        s.logoChroma = llp::boolean(o, "chroma", false);
-        s.logoKeyColor = llp::colour(o, "color").value_or(0xFF00FF00);
+        s.logoIsVideo = llp::flag(o, "isVideo", false);
+        s.logoChroma = llp::flag(o, "chroma", false);
+        s.logoKeyColor = llp::integer(o, "color").value_or(0xFF00FF00);
         s.logoKeyThreshold = llp::number(o, "threshold", 0.3);
         s.logoKeySoftness = llp::number(o, "softness", 0.05);
         s.logoKeySpill = llp::number(o, "spill", 0.5);
         s.logoKeyClipBlack = llp::number(o, "clipBlack", 0);
         s.logoKeyClipWhite = llp::number(o, "clipWhite", 1);
         s.logoPos = {llp::number(o, "cx", 0.85), llp::number(o, "cy", 0.12), llp::number(o, "scale", 0.22)};
-        s.logoVisible = llp::boolean(o, "visible", true);
+        s.logoVisible = llp::flag(o, "visible", true);
         s.logoGlobalPos = s.logoPos;
         const auto studio = o.find("studio");
         if (studio != o.end() && studio->is_object()) {
@@ -155,8 +125,7 @@ LiveLogoState LiveLogoState::readFrom(const Json& o, const std::function<bool(co
             }
         }
     }
-    const auto per = o.find("perScene");
-    s.logoPerScene = per != o.end() && per->is_boolean() && per->get<bool>();
+    s.logoPerScene = llp::exactlyTrue(o, "perScene");
     return s;
 }
 

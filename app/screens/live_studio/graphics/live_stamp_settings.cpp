@@ -1,5 +1,6 @@
 #include "app/screens/live_studio/graphics/live_stamp_settings.h"
 
+#include "app/screens/live_studio/graphics/live_setting_read.h"
 #include "app/utils/tolerant_clamp.h"
 
 #include <QFont>
@@ -12,36 +13,6 @@ using engine::EncodableValue;
 
 namespace {
 namespace live_stamp_parts {
-
-const Json* at(const Json& o, const char* key)
-{
-    const auto it = o.find(key);
-    return it == o.end() || it->is_null() ? nullptr : &*it;
-}
-
-void take(const Json& o, const char* key, bool& out)
-{
-    if (const Json* v = at(o, key); v && v->is_boolean())
-        out = v->get<bool>();
-}
-
-void take(const Json& o, const char* key, QString& out)
-{
-    if (const Json* v = at(o, key); v && v->is_string())
-        out = QString::fromStdString(v->get<std::string>());
-}
-
-void take(const Json& o, const char* key, double& out)
-{
-    if (const Json* v = at(o, key); v && v->is_number())
-        out = v->get<double>();
-}
-
-void take(const Json& o, const char* key, std::int64_t& out)
-{
-    if (const Json* v = at(o, key); v && v->is_number())
-        out = v->is_number_float() ? std::int64_t(std::llround(v->get<double>())) : v->get<std::int64_t>();
-}
 
 QString sampleOf(const QList<std::pair<QString, QString>>& list, const QString& pattern)
 {
@@ -58,31 +29,25 @@ namespace lsp = live_stamp_parts;
 
 LiveStampSettings LiveStampSettings::fromJson(const Json& object)
 {
+    namespace rd = livesetting;
     LiveStampSettings s;
-    if (!object.is_object())
-        return s;
-    lsp::take(object, "on", s.on);
-    lsp::take(object, "visible", s.visible);
-    lsp::take(object, "type", s.type);
-    lsp::take(object, "customText", s.customText);
-    lsp::take(object, "dateFormat", s.dateFormat);
-    lsp::take(object, "timeFormat", s.timeFormat);
-    lsp::take(object, "live", s.live);
-    std::int64_t epoch = 0;
-    if (const Json* v = lsp::at(object, "customEpochMs"); v && v->is_number()) {
-        lsp::take(object, "customEpochMs", epoch);
-        s.customEpochMs = epoch;
-    }
-    lsp::take(object, "rect", s.rect);
-    lsp::take(object, "color", s.color);
-    lsp::take(object, "font", s.font);
-    lsp::take(object, "size", s.size);
-    lsp::take(object, "bold", s.bold);
-    lsp::take(object, "posX", s.posX);
-    lsp::take(object, "posY", s.posY);
-    const Json* per = lsp::at(object, "perScene");
-    s.perScene = per && per->is_boolean() && per->get<bool>();
-    lsp::take(object, "altSec", s.altSec);
+    s.on = rd::flag(object, "on", s.on);
+    s.visible = rd::flag(object, "visible", s.visible);
+    s.type = rd::text(object, "type").value_or(s.type);
+    s.customText = rd::text(object, "customText").value_or(s.customText);
+    s.dateFormat = rd::text(object, "dateFormat").value_or(s.dateFormat);
+    s.timeFormat = rd::text(object, "timeFormat").value_or(s.timeFormat);
+    s.live = rd::flag(object, "live", s.live);
+    s.customEpochMs = rd::integer(object, "customEpochMs");
+    s.rect = rd::integer(object, "rect").value_or(s.rect);
+    s.color = rd::integer(object, "color").value_or(s.color);
+    s.font = rd::text(object, "font").value_or(s.font);
+    s.size = rd::number(object, "size", s.size);
+    s.bold = rd::flag(object, "bold", s.bold);
+    s.posX = rd::number(object, "posX", s.posX);
+    s.posY = rd::number(object, "posY", s.posY);
+    s.perScene = rd::exactlyTrue(object, "perScene");
+    s.altSec = rd::number(object, "altSec", s.altSec);
     return s;
 }
 

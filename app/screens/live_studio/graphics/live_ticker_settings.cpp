@@ -1,5 +1,6 @@
 #include "app/screens/live_studio/graphics/live_ticker_settings.h"
 
+#include "app/screens/live_studio/graphics/live_setting_read.h"
 #include "app/services/text_renderer.h"
 
 #include <QFileInfo>
@@ -11,39 +12,6 @@ using engine::EncodableValue;
 
 namespace {
 namespace live_ticker_parts {
-
-double number(const Json& map, const char* key, double def)
-{
-    const auto it = map.find(key);
-    return it != map.end() && it->is_number() ? it->get<double>() : def;
-}
-
-std::int64_t integer(const Json& map, const char* key, std::int64_t def)
-{
-    const auto it = map.find(key);
-    if (it == map.end() || !it->is_number())
-        return def;
-    return it->is_number_float() ? std::int64_t(std::llround(it->get<double>())) : it->get<std::int64_t>();
-}
-
-bool boolean(const Json& map, const char* key, bool def)
-{
-    const auto it = map.find(key);
-    return it != map.end() && it->is_boolean() ? it->get<bool>() : def;
-}
-
-std::optional<QString> text(const Json& map, const char* key)
-{
-    const auto it = map.find(key);
-    if (it == map.end() || !it->is_string())
-        return std::nullopt;
-    return QString::fromStdString(it->get<std::string>());
-}
-
-QString textOr(const Json& map, const char* key, const QString& def)
-{
-    return text(map, key).value_or(def);
-}
 
 bool existingFile(const std::optional<QString>& path)
 {
@@ -57,29 +25,28 @@ namespace ltp = live_ticker_parts;
 
 LiveTickerFields LiveTickerFields::fromMap(const Json& map, double* posY)
 {
-    const Json& m = map.is_object() ? map : Json::object();
+    namespace rd = livesetting;
     LiveTickerFields f;
-    f.text = ltp::text(m, "text");
-    f.fontSize = ltp::number(m, "fontSize", kDefaultFontSize);
-    f.font = ltp::textOr(m, "font", f.font);
-    f.color = ltp::integer(m, "color", kDefaultColor);
-    f.bg = ltp::integer(m, "bg", kDefaultBg);
-    f.height = ltp::number(m, "height", kDefaultHeight);
-    const auto per = m.find("perScene");
-    f.perScene = per != m.end() && per->is_boolean() && per->get<bool>();
-    f.speed = ltp::number(m, "speed", kDefaultSpeed);
-    f.gapL = ltp::number(m, "gapL", 0);
-    f.gapR = ltp::number(m, "gapR", 0);
-    f.bold = ltp::boolean(m, "bold", true);
-    f.italic = ltp::boolean(m, "italic", false);
-    f.dir = ltp::textOr(m, "dir", f.dir);
-    f.img = ltp::text(m, "img");
+    f.text = rd::text(map, "text");
+    f.fontSize = rd::number(map, "fontSize", kDefaultFontSize);
+    f.font = rd::text(map, "font").value_or(f.font);
+    f.color = rd::integer(map, "color").value_or(kDefaultColor);
+    f.bg = rd::integer(map, "bg").value_or(kDefaultBg);
+    f.height = rd::number(map, "height", kDefaultHeight);
+    f.perScene = rd::exactlyTrue(map, "perScene");
+    f.speed = rd::number(map, "speed", kDefaultSpeed);
+    f.gapL = rd::number(map, "gapL", 0);
+    f.gapR = rd::number(map, "gapR", 0);
+    f.bold = rd::flag(map, "bold", true);
+    f.italic = rd::flag(map, "italic", false);
+    f.dir = rd::text(map, "dir").value_or(f.dir);
+    f.img = rd::text(map, "img");
     if (!ltp::existingFile(f.img))
         f.img.reset();
-    f.imgPos = ltp::textOr(m, "imgPos", f.imgPos);
-    f.visible = ltp::boolean(m, "visible", true);
+    f.imgPos = rd::text(map, "imgPos").value_or(f.imgPos);
+    f.visible = rd::flag(map, "visible", true);
     if (posY)
-        *posY = tickerPosY(m);
+        *posY = tickerPosY(map);
     return f;
 }
 
@@ -126,13 +93,12 @@ bool tickerMovesRight(const QString& dir, const QString& text)
 
 double tickerHeight(const Json& map)
 {
-    return map.is_object() ? ltp::number(map, "height", LiveTickerFields::kDefaultHeight)
-                           : LiveTickerFields::kDefaultHeight;
+    return livesetting::number(map, "height", LiveTickerFields::kDefaultHeight);
 }
 
 double tickerPosY(const Json& map)
 {
-    return map.is_object() ? ltp::number(map, "posY", 0) : 0;
+    return livesetting::number(map, "posY", 0);
 }
 
 double tickerMaxPosY(int outH, double barH)
@@ -148,12 +114,12 @@ int roundAway(double value)
 
 QString tickerTrimmedText(const Json& map)
 {
-    return map.is_object() ? ltp::text(map, "text").value_or(QString()).trimmed() : QString();
+    return livesetting::text(map, "text").value_or(QString()).trimmed();
 }
 
 QString tickerFirstFamily(const Json& map)
 {
-    const QString font = map.is_object() ? ltp::textOr(map, "font", QStringLiteral("Poppins")) : QStringLiteral("Poppins");
+    const QString font = livesetting::text(map, "font").value_or(QStringLiteral("Poppins"));
     return font.section(QLatin1Char(','), 0, 0).trimmed();
 }
 
