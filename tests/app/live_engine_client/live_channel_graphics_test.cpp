@@ -13,6 +13,8 @@
 #include "app/models/live/elements/channel_graphic_names.h"
 #include "app/screens/live_studio/graphics/live_background_panel.h"
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
+#include "app/screens/live_studio/desk/live_studio_desk.h"
+#include "app/screens/live_studio/desk/studio_preview.h"
 #include "app/screens/live_studio/graphics/live_stable_copy.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
@@ -97,6 +99,7 @@ protected:
         run(LivePreviewSession::instance().stop());
         LiveStreamService::forgetLayers();
         fake.script("startPreview", {Answer::of(int64_t(7))});
+        previewFake.script("startPreview", {Answer::of(int64_t(9))});
     }
     void TearDown() override
     {
@@ -144,10 +147,15 @@ protected:
         run(graphics->loadStamp());
         run(graphics->loadSavedLogo());
     }
-    void startPreviewEngine()
+    // Studio mode with the second scene on Preview: the desk's studio preview starts the
+    // preview engine and mirrors the layer messages to it through the gate.
+    void enterStudio()
     {
-        previewFake.script("startPreview", {Answer::of(int64_t(9))});
-        ASSERT_EQ(run(LivePreviewSession::instance().start(20, 720, 1280)), 9);
+        if (!st().desk.studioMode)
+            screen->desk()->toggleStudio();
+        st().editIdx = 1;
+        ASSERT_TRUE(waitUntil([&] { return screen->desk()->preview()->running(); }));
+        testsupport::spin(30);
         previewFake.clear();
     }
 
@@ -627,9 +635,7 @@ TEST_F(LiveChannelGraphicsTest, ThePreviewMonitorFollowsTheStageScene)
     book.landscape.scenes[1].layerPos["logo"] = Json{{"cx", 0.3}};
     book.landscape.scenes[0].hiddenLayers = {QStringLiteral("scroll")};
     LiveChannelGraphics& g = open(book);
-    st().desk.studioMode = true;
-    st().editIdx = 1;
-    startPreviewEngine();
+    enterStudio();
     ASSERT_TRUE(g.pvSep());
     const LiveLogoPos pv = g.pvLogo();
     EXPECT_EQ(pv.cx, 0.3);
@@ -699,18 +705,17 @@ TEST_F(LiveChannelGraphicsTest, TheBackgroundGoesOutForTheProgramSceneOnly)
     EXPECT_EQ(fake.count("setBackground"), 1) << "a preview start always sends";
 
     // Editing an off-air stage scene in studio mode reaches only the preview engine.
-    st().desk.studioMode = true;
-    st().editIdx = 1;
-    startPreviewEngine();
+    enterStudio();
     fake.clear();
     g.setSceneBackground(std::int64_t(0xFF1B5E20), std::nullopt);
-    testsupport::spin(20);
+    EXPECT_TRUE(waitUntil([&] { return previewFake.count("setBackground") > 0; }));
     EXPECT_EQ(scene(1).bgColor, 0xFF1B5E20);
     EXPECT_EQ(fake.count("setBackground"), 0);
     EXPECT_EQ(whole(last(previewFake, "setBackground"), "color"), 0xFF1B5E20);
 
     // The program scene edited: its key changed, so it goes on air.
-    st().desk.studioMode = false;
+    screen->desk()->toggleStudio();
+    ASSERT_FALSE(st().desk.studioMode);
     st().editIdx = 0;
     scene(0).framePath.reset();
     g.setSceneBackground(std::int64_t(0xFF202124), std::nullopt);

@@ -165,11 +165,11 @@ LiveChannelGraphics* LiveChannelGraphics::attach(LiveStreamScreen* screen)
     lcg::detach(g->loadSavedLogo(), "loadSavedLogo");
     lcg::detach(g->loadScroll(), "loadScroll");
     lcg::detach(g->loadStamp(), "loadStamp");
-    // Every new layer message reaches a running preview engine through the gate.
-    LiveStreamService::layerTap = [self](const QString& method, const EncodableMap& arguments) {
-        if (self && self->previewEngineOn() && self->state().studioPc())
-            self->sendToPreview(method, self->gate(method, arguments));
+    // The studio preview replays and mirrors the layer messages through the gate.
+    h.desk.previewRewrite = [self](const QString& method, const EncodableMap& arguments) {
+        return self ? self->gate(method, arguments) : arguments;
     };
+    h.desk.presetRefresh = guarded(&LiveChannelGraphics::pcPvPresetRefresh);
     return g;
 }
 
@@ -592,9 +592,9 @@ void LiveChannelGraphics::pushStickers()
 
 void LiveChannelGraphics::applyLogoForScene()
 {
-    if (!previewOn() || logoActiveSent == true)
+    // The shell clears the flag on every start and stop of the engine preview.
+    if (!previewOn() || state().logoActiveSent)
         return;
-    logoActiveSent = true;
     state().logoActiveSent = true;
     lcg::detach(LiveStreamService::setLogoActive(), "setLogoActive");
 }
@@ -725,23 +725,6 @@ void LiveChannelGraphics::pvSaveLayers()
     saveScroll();
 }
 
-void LiveChannelGraphics::pcReplayStudioLayers()
-{
-    if (!state().studioPc() || !previewEngineOn())
-        return;
-    static const QStringList order{QStringLiteral("setLogoActive"),    QStringLiteral("updateLogo"),
-                                   QStringLiteral("setOverlay"),       QStringLiteral("updateOverlay"),
-                                   QStringLiteral("setScroll"),        QStringLiteral("updateScroll"),
-                                   QStringLiteral("setStamp"),         QStringLiteral("setLogoVisible"),
-                                   QStringLiteral("setOverlayVisible"), QStringLiteral("setScrollVisible"),
-                                   QStringLiteral("setStampVisible")};
-    const auto entries = LiveStreamService::studioLayerEntries();
-    for (const QString& method : order)
-        for (const auto& [key, message] : entries)
-            if (message.first == method)
-                sendToPreview(message.first, gate(message.first, message.second));
-}
-
 // ---- Scene background ----
 
 QString LiveChannelGraphics::backgroundKey(const LiveScene& scene)
@@ -783,26 +766,9 @@ void LiveChannelGraphics::setSceneBackground(std::optional<std::int64_t> color, 
         edited.bgImagePath = *path;
     screen_->saveScenes();
     // Only the program scene goes on air; an off-air stage scene reaches the Preview
-    // monitor through the studio preview.
+    // monitor through the studio preview, which the save of the book asks for.
     applySceneBackground();
-    syncPreviewBackground();
     refresh();
-}
-
-void LiveChannelGraphics::syncPreviewBackground()
-{
-    LiveStudioState& s = state();
-    const LiveScene* stage = s.stageScene();
-    if (!s.studioPc() || !stage || !previewEngineOn())
-        return;
-    const QString key = backgroundKey(*stage);
-    if (key == s.desk.previewSentBackground)
-        return;
-    s.desk.previewSentBackground = key;
-    const bool framed = key == QLatin1String("custom-none");
-    lcg::detach(LivePreviewSession::instance().setSceneBackground(framed ? 0 : stage->bgColor,
-                                                                  framed ? std::nullopt : stage->bgImagePath),
-                "preview setBackground");
 }
 
 QCoro::Task<void> LiveChannelGraphics::pickBackgroundImage(QWidget* context)

@@ -3,8 +3,8 @@
 // logo with its overlay library, the active scene's stickers and the scene background.
 // It keeps their global settings (settings "live_stamp", "live_scroll", "live_scroll2",
 // "live_logo"), resolves each graphic's applied position for the program scene, sends
-// the program engine its messages, and mirrors them to the preview engine through the
-// preview-monitor gate. The studio shell reaches it through its hooks; the panels call
+// the program engine its messages, and gives the studio preview the preview-monitor
+// gate its mirrored messages pass. The studio shell reaches it through its hooks; the panels call
 // its members.
 //
 // Applies that wait for a font carry a serial per graphic (the clock, each ticker):
@@ -91,7 +91,6 @@ public:
 
     // ---- Logo, overlays, stickers ----
     LiveLogoState logo;
-    std::optional<bool> logoActiveSent;
     int stickerReplay = 0;
 
     QCoro::Task<void> loadSavedLogo();
@@ -120,17 +119,12 @@ public:
     void pvSetLogo(double cx, double cy, double scale);
     void pvSetScroll(int index, double posY);
     void pvSaveLayers();
-    // Sends the remembered layer messages to a preview engine that just started in studio
-    // mode; later layer messages follow through the gate as they are remembered.
-    void pcReplayStudioLayers();
 
     // ---- Scene background ----
     QString lastBackground;
     void applySceneBackground(bool force = false);
     void setSceneBackground(std::optional<std::int64_t> color, std::optional<QString> path, bool clearPath = false);
     QCoro::Task<void> pickBackgroundImage(QWidget* context);
-    // The stage scene's background to the preview engine when it changed (studio mode).
-    void syncPreviewBackground();
     static QString backgroundKey(const LiveScene& scene);
 
     // ---- Positions per scene ----
