@@ -3,6 +3,7 @@
 #include "app/models/live/elements/channel_graphic_names.h"
 #include "app/models/live/live_ids.h"
 #include "app/models/live/live_scene.h"
+#include "app/screens/live_studio/graphics/live_background_panel.h"
 #include "app/screens/live_studio/graphics/live_stable_copy.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
@@ -161,15 +162,20 @@ LiveChannelGraphics* LiveChannelGraphics::attach(LiveStreamScreen* screen)
     h.pushStickers = guarded(&LiveChannelGraphics::pushStickers);
     h.applySceneLayerHides = guarded(&LiveChannelGraphics::applySceneLayerHides);
     h.replayLayers = guarded(&LiveChannelGraphics::replayLayers);
-    // The screen's start ran its load hooks before these were filled: load now.
-    lcg::detach(g->loadSavedLogo(), "loadSavedLogo");
-    lcg::detach(g->loadScroll(), "loadScroll");
-    lcg::detach(g->loadStamp(), "loadStamp");
-    // The studio preview replays and mirrors the layer messages through the gate.
-    h.desk.previewRewrite = [self](const QString& method, const EncodableMap& arguments) {
-        return self ? self->gate(method, arguments) : arguments;
+    // The background inspector's panel; other slots go to whoever asked before.
+    auto previousSlot = h.desk.fillSlot;
+    h.desk.fillSlot = [self, previousSlot](const QString& slot, QWidget* parent) -> QWidget* {
+        if (self && slot == QLatin1String("mBackground"))
+            return new LiveBackgroundPanel(self, parent);
+        return previousSlot ? previousSlot(slot, parent) : nullptr;
     };
-    h.desk.presetRefresh = guarded(&LiveChannelGraphics::pcPvPresetRefresh);
+    // The studio preview replays and mirrors the layer messages through the gate.
+    if (!h.desk.previewRewrite)
+        h.desk.previewRewrite = [self](const QString& method, const EncodableMap& arguments) {
+            return self ? self->gate(method, arguments) : arguments;
+        };
+    if (!h.desk.presetRefresh)
+        h.desk.presetRefresh = guarded(&LiveChannelGraphics::pcPvPresetRefresh);
     return g;
 }
 

@@ -44,7 +44,8 @@ public:
     static constexpr int kNudgeMs = 30;
 
     // Creates the graphics as a child of the screen (the existing one when there is
-    // one), fills the shell's hooks and starts the loads of the three settings.
+    // one) and fills the shell's hooks; the screen attaches it before its start steps,
+    // which load the three settings through those hooks.
     static LiveChannelGraphics* attach(LiveStreamScreen* screen);
     static LiveChannelGraphics* of(const LiveStreamScreen* screen);
     ~LiveChannelGraphics() override;
