@@ -581,6 +581,29 @@ TEST_F(LiveChannelGraphicsTest, StickersGoWithTheirPicturesAndTheSceneKey)
     EXPECT_EQ(scene(0).stickers.size(), 3u) << "the scene keeps it";
 }
 
+TEST_F(LiveChannelGraphicsTest, ANewProgramSceneMovesTheGraphicsToItsOwnPlaces)
+{
+    SceneBook book = twoScenes();
+    book.landscape.scenes[1].layerPos["logo"] = Json{{"cx", 0.2}, {"cy", 0.3}, {"scale", 0.1}};
+    book.landscape.scenes[1].layerPos["stamp"] = Json{{"x", 0.5}};
+    book.landscape.scenes[1].layerPos["scroll"] = Json{{"posY", 5000.0}};
+    LiveChannelGraphics& g = open(book);
+    g.applyLayerPositions(false);
+    testsupport::spin(20);
+    EXPECT_EQ(fake.count("updateLogo"), 0) << "the same program scene: nothing to move";
+    st().scenes().active = 1;
+    g.applyLayerPositions(false);
+    testsupport::spin(20);
+    const EncodableMap logo = last(fake, "updateLogo");
+    EXPECT_EQ(real(logo, "cx"), 0.2);
+    EXPECT_EQ(real(logo, "scale"), 0.1);
+    const EncodableMap style = mapOf(at(last(fake, "setStamp"), "style"));
+    EXPECT_EQ(real(style, "posX"), 0.5);
+    EXPECT_EQ(real(style, "posY"), 1.0) << "the missing coordinate is the global one";
+    EXPECT_EQ(whole(last(fake, "updateScroll"), "posY"), 672) << "clamped to the highest position";
+    EXPECT_EQ(g.logo.logoGlobalPos.cx, 0.85) << "the global place stays";
+}
+
 // ---- Preview-monitor gate ----
 
 TEST(LivePvGate, MessagesReachThePreviewAsItsSceneSays)
@@ -673,6 +696,21 @@ TEST_F(LiveChannelGraphicsTest, ThePreviewMonitorFollowsTheStageScene)
     testsupport::spin(20);
     EXPECT_EQ(real(last(fake, "updateLogo"), "cx"), 0.6);
     EXPECT_EQ(g.logo.logoGlobalPos.cx, 0.6);
+
+    // A preset refresh sends every visibility before any position.
+    previewFake.clear();
+    run(LiveStreamService::setStampVisible(true));
+    run(LiveStreamService::setStamp(EncodableMap{{EncodableValue("posX"), 0.0}}));
+    previewFake.clear();
+    g.pcPvPresetRefresh();
+    testsupport::spin(20);
+    std::vector<std::string> order = previewFake.methods();
+    const auto firstPosition = std::find_if(order.begin(), order.end(), [](const std::string& m) {
+        return m == "updateLogo" || m == "setStamp" || m == "updateScroll";
+    });
+    ASSERT_NE(firstPosition, order.end());
+    EXPECT_TRUE(std::none_of(firstPosition, order.end(), [](const std::string& m) { return m.find("Visible") != std::string::npos; }));
+    EXPECT_GT(std::count(order.begin(), firstPosition, std::string("setStampVisible")), 0);
 
     // The overlay never shows on Preview.
     previewFake.clear();
