@@ -672,7 +672,10 @@ void GoLiveSheet::rebuild()
 {
     parkFields();
     if (frame_) {
+        // Out of the sheet at once, so nothing finds the old step's widgets; deleted once
+        // the click that rebuilt it has returned.
         frame_->hide();
+        frame_->setParent(nullptr);
         frame_->deleteLater();
     }
     urlErrorLabel_ = nullptr;

@@ -98,8 +98,11 @@ public:
 
     void rebuild();
 
-protected:
+    // Escape: the quiet button.
     void reject() override;
+    void toStep(GoLiveStep next);
+
+protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -113,7 +116,6 @@ private:
     void primaryConnect();
     void primaryFbRoute();
     void primaryFbConnect();
-    void toStep(GoLiveStep next);
     bool enabledWhileIdle() const;
     bool enabledDestination() const;
     bool enabledStreamKey() const;

@@ -79,8 +79,11 @@ OutputSettingsPanel::OutputSettingsPanel(LiveOutput& output, QWidget* parent) : 
 
 void OutputSettingsPanel::rebuild()
 {
-    if (body_)
+    if (body_) {
+        body_->hide();
+        body_->setParent(nullptr);
         body_->deleteLater();
+    }
     body_ = new ZqPanelBody(this);
     body_->addChild(outputSection());
     body_->addChild(videoSection());
