@@ -23,11 +23,13 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -695,8 +697,8 @@ void GoLiveSheet::rebuild()
     frame_->setActions({quiet_, primary_});
     layout()->addWidget(frame_);
     refreshButtons();
-    setFixedWidth(520);
-    adjustSize();
+    content_ = content;
+    fitHeight();
     if (QWidget* first = focusFirst_) {
         QPointer<QWidget> target(first);
         QTimer::singleShot(0, this, [target] {
@@ -704,6 +706,23 @@ void GoLiveSheet::rebuild()
                 target->setFocus();
         });
     }
+}
+
+void GoLiveSheet::fitHeight()
+{
+    // The frame's body scrolls and gives way first, so the sheet asks for the height the
+    // whole step needs, within the screen.
+    const QScreen* shownOn = screen();
+    const int room = shownOn ? shownOn->availableGeometry().height() * 9 / 10 : 900;
+    QLayout* column = content_ ? content_->layout() : nullptr;
+    int contentHeight = 0;
+    if (column) {
+        column->activate();
+        contentHeight = (column->hasHeightForWidth() ? column->totalHeightForWidth(kWidth - kBodyInset)
+                                                     : column->totalSizeHint().height()) +
+                        kChromeHeight;
+    }
+    setFixedSize(kWidth, std::min(std::max(frame_->heightForWidth(kWidth), contentHeight), room));
 }
 
 void GoLiveSheet::refreshButtons()
@@ -715,7 +734,10 @@ void GoLiveSheet::refreshButtons()
     if (auto* label = qobject_cast<QLabel*>(urlErrorLabel_)) {
         const std::optional<QString> error = urlError();
         label->setText(error.value_or(QString()));
-        label->setVisible(error.has_value());
+        if (label->isHidden() == error.has_value()) {
+            label->setVisible(error.has_value());
+            fitHeight();
+        }
     }
 }
 
@@ -879,10 +901,11 @@ void GoLiveSheet::bodyDestination(QVBoxLayout* column)
     }
     column->addWidget(PcMultistream::modeToggle(false, setMode, frame_));
     column->addWidget(tile(frame_, QStringLiteral("youtube"), platform, QStringLiteral("YouTube"), youtubeTileNote(),
-                           [this] { choose(QStringLiteral("youtube")); }, true, busy, QStringLiteral("youtube")));
+                           [this] { choose(QStringLiteral("youtube")); }, true, busy, QStringLiteral("youtube"), -1,
+                           0xFFFF0000u));
     column->addWidget(tile(frame_, QStringLiteral("facebook"), platform, QStringLiteral("Facebook"),
                            facebookTileNote(), [this] { choose(QStringLiteral("facebook")); }, true, false,
-                           QStringLiteral("facebook")));
+                           QStringLiteral("facebook"), -1, 0xFF1877F2u));
     column->addWidget(tile(frame_, QStringLiteral("custom"), platform, QStringLiteral("Custom server"),
                            customTileNote(), [this] { choose(QStringLiteral("custom")); }, true, false,
                            QStringLiteral("custom")));

@@ -13,6 +13,7 @@
 #include <qcoro/qcorofwd.h>
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,11 @@ class QWidget;
 class GoLiveSheet : public QDialog {
     Q_OBJECT
 public:
+    static constexpr int kWidth = 520;
+    // What the frame adds around its body: side padding, and title and button rows.
+    static constexpr int kBodyInset = 40;
+    static constexpr int kChromeHeight = 170;
+
     GoLiveSheet(LiveOutput& output, QWidget* parent);
     ~GoLiveSheet() override;
 
@@ -154,11 +160,13 @@ private:
     void addLine(QVBoxLayout* column, const QString& text, const char* name = nullptr);
     void parkFields();
     void refreshButtons();
+    void fitHeight();
     void fieldEdited();
 
     LiveOutput& output_;
     QWidget* fields_[10] = {};
     LiveDialog* frame_ = nullptr;
+    QPointer<QWidget> content_;
     LiveDialogButton* quiet_ = nullptr;
     LiveDialogButton* primary_ = nullptr;
     QWidget* urlErrorLabel_ = nullptr;
