@@ -27,6 +27,7 @@
 #include "app/services/live/live_project_service.h"
 #include "app/services/settings_service.h"
 #include "app/utils/atomic_json_file.h"
+#include "app/widgets/desk/zq_section.h"
 #include "app/widgets/desk/zq_tile.h"
 #include "app/widgets/live_dialog_button.h"
 #include "engine_qt/embedding.h"
@@ -722,15 +723,27 @@ TEST_F(LiveOutputShots, SheetStepsAndOutputPanel)
     panel->rebuild();
     window.show();
     testsupport::spin(100);
-    EXPECT_TRUE(testsupport::saveShot(&window, QStringLiteral("output_panel")));
+    // The sections open as an accordion: one picture per open section.
+    auto shootSection = [&](const char* title, const QString& name) {
+        for (ZqSection* section : window.findChildren<ZqSection*>())
+            if (section->title() == QString::fromLatin1(title) && section->isFolded() && section->isVisible())
+                section->tapHeader();
+        testsupport::spin(80);
+        EXPECT_TRUE(testsupport::saveShot(&window, name)) << title;
+    };
+    shootSection("Video", QStringLiteral("output_panel_video"));
+    shootSection("Destination", QStringLiteral("output_panel_destination"));
+    shootSection("PC", QStringLiteral("output_panel_pc"));
     screen->state().onAir = true;
     panel->rebuild();
-    EXPECT_TRUE(testsupport::saveShot(&window, QStringLiteral("output_panel_locked")));
+    shootSection("Destination", QStringLiteral("output_panel_locked_destination"));
+    shootSection("Video", QStringLiteral("output_panel_locked_video"));
     screen->state().onAir = false;
     output->setRecordMode(true);
     panel->rebuild();
-    EXPECT_TRUE(testsupport::saveShot(&window, QStringLiteral("output_panel_record")));
+    shootSection("Output", QStringLiteral("output_panel_record"));
     output->setRecordMode(false);
+    targets().keyText = QStringLiteral("demo-key-1234");
     panel->rebuild();
     panel->openStreamKeySheet();
     testsupport::spin(300);
