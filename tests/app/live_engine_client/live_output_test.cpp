@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
@@ -761,3 +762,4 @@ TEST_F(LiveOutputShots, SheetStepsAndOutputPanel)
 }
 
 } // namespace
+
