@@ -1,8 +1,10 @@
 #include "app/screens/live_studio/output/go_live_sheet.h"
 
 #include "app/config/zq_colors.h"
+#include "app/screens/live_studio/desk/desk_kit.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/output/live_output.h"
+#include "app/screens/live_studio/output/output_reply.h"
 #include "app/screens/live_studio/output/pc_multistream.h"
 #include "app/screens/live_studio/output/platform_mark.h"
 #include "app/screens/live_studio/output/stream_targets.h"
@@ -37,29 +39,6 @@
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-QString sheetCss(std::uint32_t argb)
-{
-    const QColor c = QColor::fromRgba(argb);
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
-}
-
-QString sheetJsonText(const Json& map, const char* key)
-{
-    if (!map.is_object() || !map.contains(key))
-        return {};
-    const Json& v = map[key];
-    if (v.is_string())
-        return QString::fromStdString(v.get<std::string>());
-    if (v.is_number_integer())
-        return QString::number(v.get<long long>());
-    return {};
-}
-
-bool sheetReplyOk(const Json& reply)
-{
-    return reply.is_object() && reply.contains("status") && reply["status"].is_boolean() && reply["status"].get<bool>();
-}
 
 QIcon markIcon(const QString& platform)
 {
@@ -137,7 +116,7 @@ GoLiveSheet::GoLiveSheet(LiveOutput& output, QWidget* parent) : QDialog(parent),
     setObjectName(QStringLiteral("goLiveSheet"));
     setModal(true);
     setWindowTitle(QStringLiteral("Go live"));
-    setStyleSheet(QStringLiteral("#goLiveSheet { background: %1; }").arg(sheetCss(ZqColors::of(parent).bg)));
+    setStyleSheet(QStringLiteral("#goLiveSheet { background: %1; }").arg(DeskKit::css(ZqColors::of(parent).bg)));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     const StreamTargets& t = output.targets();
@@ -282,10 +261,10 @@ QCoro::Task<void> GoLiveSheet::fillKeyIfEmpty()
         const Json reply = co_await asking;
         if (!self || !isVisible())
             co_return;
-        if (sheetReplyOk(reply)) {
-            const QString key = sheetJsonText(reply, "stream_key");
+        if (OutputReply::isTrue(reply, "status")) {
+            const QString key = OutputReply::text(reply, "stream_key");
             // An address the engine must not open (another scheme) is left out.
-            const QString ingest = StreamUrlRule::keepIfAccepted(sheetJsonText(reply, "ingest_url"));
+            const QString ingest = StreamUrlRule::keepIfAccepted(OutputReply::text(reply, "ingest_url"));
             if (!key.isEmpty() && text(Field::ytKey).isEmpty()) {
                 setText(Field::ytKey, key);
                 if (!ingest.isEmpty())
@@ -314,11 +293,11 @@ QCoro::Task<void> GoLiveSheet::loadFbTargets()
         const Json reply = co_await asking;
         if (!self || !isVisible())
             co_return;
-        if (sheetReplyOk(reply) && reply.contains("targets") && reply["targets"].is_array()) {
+        if (OutputReply::isTrue(reply, "status") && reply.contains("targets") && reply["targets"].is_array()) {
             std::vector<FbPage> found;
             for (const Json& item : reply["targets"])
-                if (item.is_object() && sheetJsonText(item, "type") == QLatin1String("page"))
-                    found.push_back({QStringLiteral("page"), sheetJsonText(item, "id"), sheetJsonText(item, "name")});
+                if (item.is_object() && OutputReply::text(item, "type") == QLatin1String("page"))
+                    found.push_back({QStringLiteral("page"), OutputReply::text(item, "id"), OutputReply::text(item, "name")});
             pages = found;
             const bool stored = std::any_of(pages.begin(), pages.end(), [this](const FbPage& p) { return p.id == pageId; });
             if (!stored) {
@@ -779,7 +758,7 @@ void GoLiveSheet::addLine(QVBoxLayout* column, const QString& line, const char* 
     if (name)
         label->setObjectName(QString::fromLatin1(name));
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(sheetCss(ZqColors::of(this).textMuted)));
+    label->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(DeskKit::css(ZqColors::of(this).textMuted)));
     column->addWidget(label);
 }
 
@@ -798,11 +777,11 @@ void GoLiveSheet::addStepLabel(QVBoxLayout* column, int n, int of)
     QString bars;
     for (int i = 1; i <= of; ++i)
         bars += QStringLiteral("<span style=\"color:%1\">%2</span> ")
-                    .arg(i <= n ? sheetCss(c.accent) : sheetCss(c.border),
+                    .arg(i <= n ? DeskKit::css(c.accent) : DeskKit::css(c.border),
                          i == n ? QStringLiteral("\u2501\u2501\u2501") : QStringLiteral("\u2501"));
     auto* label = new QLabel(QStringLiteral("Step %1 of %2&nbsp;&nbsp;%3").arg(n).arg(of).arg(bars));
     label->setObjectName(QStringLiteral("stepLabel"));
-    label->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 600; color: %1;").arg(sheetCss(c.textMuted)));
+    label->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 600; color: %1;").arg(DeskKit::css(c.textMuted)));
     column->addWidget(label);
 }
 
@@ -812,12 +791,12 @@ void GoLiveSheet::addAccountFooter(QVBoxLayout* column, bool footerBusy, const Q
     const ZqColors& c = ZqColors::of(this);
     auto* box = new QFrame;
     box->setObjectName(QStringLiteral("accountFooter"));
-    box->setStyleSheet(QStringLiteral("#accountFooter { border: 1px solid %1; border-radius: 8px; }").arg(sheetCss(c.border)));
+    box->setStyleSheet(QStringLiteral("#accountFooter { border: 1px solid %1; border-radius: 8px; }").arg(DeskKit::css(c.border)));
     auto* line = new QHBoxLayout(box);
     line->setContentsMargins(10, 8, 10, 8);
     auto* texts = new QLabel(QStringLiteral("<span style=\"font-size:11px\">Signed in as</span><br><b>%1</b>")
                                  .arg((account.isEmpty() ? fallback : account).toHtmlEscaped()));
-    texts->setStyleSheet(QStringLiteral("color: %1;").arg(sheetCss(c.text)));
+    texts->setStyleSheet(QStringLiteral("color: %1;").arg(DeskKit::css(c.text)));
     line->addWidget(texts, 1);
     if (footerBusy) {
         line->addWidget(new QLabel(QStringLiteral("\u2026")));
@@ -837,7 +816,7 @@ void GoLiveSheet::addUrlAndKey(QVBoxLayout* column, Field url, Field key, const 
     const ZqColors& c = ZqColors::of(this);
     auto label = [&](const QString& words) {
         auto* l = new QLabel(words);
-        l->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 600; color: %1;").arg(sheetCss(c.text)));
+        l->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 600; color: %1;").arg(DeskKit::css(c.text)));
         return l;
     };
     column->addWidget(label(QStringLiteral("Server URL")));
@@ -847,7 +826,7 @@ void GoLiveSheet::addUrlAndKey(QVBoxLayout* column, Field url, Field key, const 
     urlField->show();
     auto* error = new QLabel;
     error->setObjectName(QStringLiteral("urlError"));
-    error->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(sheetCss(c.redText)));
+    error->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(DeskKit::css(c.redText)));
     error->hide();
     column->addWidget(error);
     urlErrorLabel_ = error;

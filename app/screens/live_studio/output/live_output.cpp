@@ -3,6 +3,7 @@
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/output/go_live_sheet.h"
+#include "app/screens/live_studio/output/output_reply.h"
 #include "app/screens/live_studio/output/output_settings_panel.h"
 #include "app/screens/live_studio/output/pc_multistream.h"
 #include "app/screens/live_studio/output/stream_targets.h"
@@ -24,11 +25,6 @@
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-QCoro::Task<void> dropTask(QCoro::Task<void> task)
-{
-    co_await task;
-}
 
 } // namespace
 
@@ -315,15 +311,13 @@ QCoro::Task<void> LiveOutput::deleteLastLive(QWidget* at)
     }
     if (!self || !self->screen_)
         co_return;
-    if (reply.is_object() && reply.value("status", Json(false)).is_boolean() && reply["status"].get<bool>()) {
+    if (OutputReply::isTrue(reply, "status")) {
         self->targets_->ytBroadcastId.reset();
         emit self->changed();
         self->screen_->toast(QStringLiteral("Live deleted from your channel."));
         co_return;
     }
-    const QString message = reply.is_object() && reply.contains("message") && reply["message"].is_string()
-                                ? QString::fromStdString(reply["message"].get<std::string>())
-                                : QString();
+    const QString message = OutputReply::text(reply, "message");
     self->screen_->toast(message.isEmpty() ? QStringLiteral("Could not delete the live. Please try again.") : message);
 }
 

@@ -1,6 +1,7 @@
 #include "app/screens/live_studio/output/output_settings_panel.h"
 
 #include "app/config/zq_colors.h"
+#include "app/screens/live_studio/desk/desk_kit.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/output/live_output.h"
@@ -26,11 +27,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString panelCss(std::uint32_t argb)
-{
-    return QColor::fromRgba(argb).name(QColor::HexRgb);
-}
 
 ZqSegmented* segmented(const char* name, const ZqChoiceItems& items, const QVariant& value,
                        std::function<void(const QVariant&)> chosen, QWidget* parent)
@@ -111,7 +107,7 @@ QWidget* OutputSettingsPanel::labeled(const QString& label, QWidget* control) co
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     auto* title = new QLabel(label, box);
-    title->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(panelCss(ZqColors::of(this).textMuted)));
+    title->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(DeskKit::css(ZqColors::of(this).textMuted)));
     column->addWidget(title);
     control->setParent(box);
     column->addWidget(control);

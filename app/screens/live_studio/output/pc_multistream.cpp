@@ -1,6 +1,7 @@
 #include "app/screens/live_studio/output/pc_multistream.h"
 
 #include "app/config/zq_colors.h"
+#include "app/screens/live_studio/desk/desk_kit.h"
 #include "app/screens/live_studio/output/platform_mark.h"
 #include "app/screens/live_studio/output/stream_targets.h"
 #include "app/utils/app_dirs.h"
@@ -26,10 +27,11 @@
 
 namespace {
 
-QString cssColor(std::uint32_t argb, int alphaPercent = 100)
+// The colour at a share of its opacity, for a style sheet.
+QString msCss(std::uint32_t argb, int alphaPercent = 100)
 {
-    const QColor c = QColor::fromRgba(argb);
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alphaPercent / 100.0);
+    const std::uint32_t alpha = ((argb >> 24) & 0xFF) * std::uint32_t(alphaPercent) / 100;
+    return DeskKit::css((argb & 0xFFFFFF) | (alpha << 24));
 }
 
 // A row that toggles on a tap outside its check box and button.
@@ -213,9 +215,9 @@ QWidget* PcMultistream::row(const QString& platform, bool chosen, bool busy, con
         parent);
     frame->setObjectName(QStringLiteral("msRow_") + platform);
     frame->setStyleSheet(QStringLiteral("#msRow_%1 { background: %2; border: %3px solid %4; border-radius: 10px; }")
-                             .arg(platform, chosen ? cssColor(c.accent, 6) : QStringLiteral("transparent"),
+                             .arg(platform, chosen ? msCss(c.accent, 6) : QStringLiteral("transparent"),
                                   chosen ? QStringLiteral("1.4") : QStringLiteral("1"),
-                                  cssColor(chosen ? c.accent : c.border)));
+                                  msCss(chosen ? c.accent : c.border)));
     auto* line = new QHBoxLayout(frame);
     line->setContentsMargins(10, 8, 10, 8);
     line->setSpacing(10);
@@ -232,14 +234,14 @@ QWidget* PcMultistream::row(const QString& platform, bool chosen, bool busy, con
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* name = new QLabel(StreamTargets::platformName(platform), frame);
-    name->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600; color: %1;").arg(cssColor(c.text)));
+    name->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600; color: %1;").arg(msCss(c.text)));
     texts->addWidget(name);
     auto* status = new QLabel(QStringLiteral("<span style=\"color:%1; font-size:9px\">\u25cf</span>&nbsp;%2")
                                   .arg(isReady ? QStringLiteral("#2E7D32") : QStringLiteral("#F9A825"),
                                        detail(platform).toHtmlEscaped()),
                               frame);
     status->setObjectName(QStringLiteral("msStatus"));
-    status->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(cssColor(c.textMuted)));
+    status->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(msCss(c.textMuted)));
     texts->addWidget(status);
     line->addLayout(texts, 1);
     auto* edit = new ZqButton(isReady ? QStringLiteral("Edit") : QStringLiteral("Set up"), frame);
@@ -267,7 +269,7 @@ QWidget* PcMultistream::destBody(bool busy, const std::optional<QString>& note, 
     auto* line = new QLabel(summary(chosen), body);
     line->setObjectName(QStringLiteral("msSummary"));
     line->setWordWrap(true);
-    line->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(cssColor(ZqColors::of(parent).textMuted)));
+    line->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(msCss(ZqColors::of(parent).textMuted)));
     column->addWidget(line);
     if (note)
         column->addWidget(new ZqNotice(*note, false, body));

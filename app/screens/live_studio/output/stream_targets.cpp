@@ -4,6 +4,7 @@
 #include "app/models/json_read.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/output/output_reply.h"
 #include "app/screens/live_studio/output/stream_url_rule.h"
 #include "app/services/auth_service.h"
 #include "app/services/settings_service.h"
@@ -13,33 +14,10 @@
 
 #include <QTimer>
 
-namespace {
-
 using Json = nlohmann::ordered_json;
-
-QString textOf(const Json& map, const char* key)
-{
-    if (!map.is_object() || !map.contains(key))
-        return {};
-    const Json& v = map[key];
-    if (v.is_string())
-        return QString::fromStdString(v.get<std::string>());
-    if (v.is_number_integer())
-        return QString::number(v.get<long long>());
-    return {};
-}
-
-bool isTrue(const Json& map, const char* key)
-{
-    return map.is_object() && map.contains(key) && map[key].is_boolean() && map[key].get<bool>();
-}
-
-bool isFalse(const Json& map, const char* key)
-{
-    return map.is_object() && map.contains(key) && map[key].is_boolean() && !map[key].get<bool>();
-}
-
-} // namespace
+using OutputReply::isFalse;
+using OutputReply::isTrue;
+using OutputReply::text;
 
 StreamTargets::StreamTargets(LiveStreamScreen* screen) : QObject(screen), screen_(screen)
 {
@@ -186,17 +164,8 @@ QCoro::Task<YtRouteAnswer> StreamTargets::youtubeRoute()
         co_return YtRouteAnswer{YtRoute::handBack, std::nullopt};
     if (!isTrue(reply, "status"))
         co_return unreachable;
-    const bool available = isTrue(reply, "available");
-    const bool connected = isTrue(reply, "connected");
-    const bool titles = !isFalse(reply, "titles_available");
-    ytAvailable = available;
-    ytConnected = connected;
-    ytTitlesAvailable = titles;
-    ytLimitHit = isTrue(reply, "limit_hit");
-    ytChannelTitle = reply.contains("channel_title") && reply["channel_title"].is_string()
-                         ? std::optional<QString>(textOf(reply, "channel_title"))
-                         : std::nullopt;
-    emit changed();
+    takeYoutubeStatus(reply);
+    const bool available = ytAvailable, connected = ytConnected, titles = ytTitlesAvailable;
     if (!available)
         co_return hasKey ? YtRouteAnswer{YtRoute::plain, std::nullopt}
                          : YtRouteAnswer{YtRoute::handBack,
@@ -250,7 +219,7 @@ QCoro::Task<bool> StreamTargets::disconnectPlatform(QString platform)
         co_return false;
     // An answered call is not a disconnect: only a reply that says so forgets the link.
     if (!isTrue(reply, "status")) {
-        const QString refusal = textOf(reply, "message");
+        const QString refusal = text(reply, "message");
         toast(refusal.isEmpty() ? kDisconnectFailure : refusal);
         co_return false;
     }
@@ -343,7 +312,7 @@ QCoro::Task<void> StreamTargets::loadFacebookStatus()
     const bool available = isTrue(reply, "available");
     fbAvailable = available;
     fbConnected = available && isTrue(reply, "connected");
-    fbUserName = textOf(reply, "user_name");
+    fbUserName = text(reply, "user_name");
     emit changed();
     if (!available || fbConnected || platformKeys.value(QStringLiteral("facebook")).isEmpty())
         co_return;
@@ -351,6 +320,18 @@ QCoro::Task<void> StreamTargets::loadFacebookStatus()
     const bool wasConnected = co_await reading;
     if (self && wasConnected)
         self->forgetFacebookLink();
+}
+
+void StreamTargets::takeYoutubeStatus(const nlohmann::ordered_json& reply)
+{
+    ytAvailable = isTrue(reply, "available");
+    ytConnected = isTrue(reply, "connected");
+    ytTitlesAvailable = !isFalse(reply, "titles_available");
+    ytLimitHit = isTrue(reply, "limit_hit");
+    ytChannelTitle = reply.contains("channel_title") && reply["channel_title"].is_string()
+                         ? std::optional<QString>(text(reply, "channel_title"))
+                         : std::nullopt;
+    emit changed();
 }
 
 QCoro::Task<void> StreamTargets::loadYoutubeStatus()
@@ -365,14 +346,7 @@ QCoro::Task<void> StreamTargets::loadYoutubeStatus()
     }
     if (!self || !self->shown() || !isTrue(reply, "status"))
         co_return;
-    ytAvailable = isTrue(reply, "available");
-    ytConnected = isTrue(reply, "connected");
-    ytTitlesAvailable = !isFalse(reply, "titles_available");
-    ytLimitHit = isTrue(reply, "limit_hit");
-    ytChannelTitle = reply.contains("channel_title") && reply["channel_title"].is_string()
-                         ? std::optional<QString>(textOf(reply, "channel_title"))
-                         : std::nullopt;
-    emit changed();
+    takeYoutubeStatus(reply);
     if (!ytAvailable || ytConnected || platformKeys.value(QStringLiteral("youtube")).isEmpty())
         co_return;
     auto reading = SettingsService::getLiveWasConnected(QStringLiteral("youtube"));
@@ -417,22 +391,22 @@ QCoro::Task<void> StreamTargets::loadStored()
     if (storedData.is_object())
         for (const auto& [id, member] : storedData.items()) {
             const QString platformId = QString::fromStdString(id);
-            platformUrls.set(platformId, textOf(member, "url"));
-            platformKeys.set(platformId, textOf(member, "key"));
+            platformUrls.set(platformId, text(member, "url"));
+            platformKeys.set(platformId, text(member, "key"));
         }
     urlText = storedUrl.isEmpty() && platformUrls.value(livePlatform).isEmpty() ? defaultIngestUrl(livePlatform)
                                                                                : storedUrl;
     keyText = storedKey;
-    ytTitle = textOf(yt, "title");
-    ytDescription = textOf(yt, "description");
-    const QString privacy = textOf(yt, "privacy");
+    ytTitle = text(yt, "title");
+    ytDescription = text(yt, "description");
+    const QString privacy = text(yt, "privacy");
     ytPrivacy = privacy.isEmpty() ? QStringLiteral("public") : privacy;
-    const QString thumb = textOf(yt, "thumb");
+    const QString thumb = text(yt, "thumb");
     ytThumb = thumb.isEmpty() ? std::nullopt : std::optional<QString>(thumb);
-    fbTitle = textOf(fb, "title");
-    fbDescription = textOf(fb, "description");
-    fbTargetId = textOf(target, "id");
-    fbTargetName = textOf(target, "name");
+    fbTitle = text(fb, "title");
+    fbDescription = text(fb, "description");
+    fbTargetId = text(target, "id");
+    fbTargetName = text(target, "name");
     ytOwnKey = storedYtRoute == QLatin1String("key");
     fbOwnKey = storedFbRoute.isEmpty() ? !fbConnected : storedFbRoute == QLatin1String("key");
     emit changed();

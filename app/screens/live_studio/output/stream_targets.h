@@ -9,6 +9,7 @@
 
 #include "app/screens/live_studio/output/platform_texts.h"
 
+#include <nlohmann/json_fwd.hpp>
 #include <qcoro/qcorofwd.h>
 
 #include <QObject>
@@ -117,6 +118,7 @@ private:
     bool shown() const;
     bool onAir() const;
     void toast(const QString& text);
+    void takeYoutubeStatus(const nlohmann::ordered_json& reply);
 
     QPointer<LiveStreamScreen> screen_;
     QTimer* saveTimer_ = nullptr;
