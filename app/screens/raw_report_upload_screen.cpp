@@ -18,6 +18,8 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
+
 #include "app/config/app_theme.h"
 #include "app/screens/raw_report_upload/raw_report_send_run.h"
 #include "app/services/app_error_hooks.h"
@@ -144,7 +146,7 @@ RawReportUploadScreen::RawReportUploadScreen(const nlohmann::ordered_json* exist
     auto* bottom = new QWidget(this);
     auto* bottomRow = new QHBoxLayout(bottom);
     bottomRow->setContentsMargins(16, 8, 16, 12);
-    send_ = new QPushButton(run_->isEdit() ? QStringLiteral("☁ Save & send") : QStringLiteral("☁ Send to agency"), bottom);
+    send_ = new QPushButton(run_->isEdit() ? QStringLiteral("☁ Save && send") : QStringLiteral("☁ Send to agency"), bottom);
     send_->setObjectName(QStringLiteral("rawUploadSend"));
     send_->setMinimumHeight(44);
     send_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:10px;font-weight:600;}"
@@ -287,6 +289,7 @@ QWidget* RawReportUploadScreen::buildOverlay()
     auto* card = new QFrame(overlay);
     card->setObjectName(QStringLiteral("rawUploadCard"));
     card->setStyleSheet(QStringLiteral("#rawUploadCard{background:%1;border-radius:14px;}").arg(c.surface.name()));
+    card->setMinimumWidth(std::min(360, width() - 32));
     card->setMaximumWidth(460);
     card->setMaximumHeight(int(height() * 0.7));
     auto* v = new QVBoxLayout(card);

@@ -74,25 +74,6 @@ QColor rawListColour(const QString& status)
     return QColor(0xEF6C00);
 }
 
-// The folder dialog, then the system picker; the chosen folder is stored.
-QCoro::Task<std::optional<QString>> rawListPickAgencyFolder(QWidget* context, bool first)
-{
-    ReportChoice ask;
-    ask.title = first ? QStringLiteral("Select your download folder") : QStringLiteral("Change download folder");
-    ask.text = QStringLiteral("Choose a folder where downloaded projects are saved. A fast local drive (SSD) is recommended "
-                              "for the quickest downloads.");
-    ask.buttons = {QStringLiteral("Cancel"), QStringLiteral("Choose folder")};
-    ask.filled = 1;
-    if (ReportDialogs::seam().choose(context, ask) != 1)
-        co_return std::nullopt;
-    const QString dir = ReportDialogs::seam().pickFolder(context, QStringLiteral("Select download folder"));
-    if (dir.isEmpty())
-        co_return std::nullopt;
-    auto storing = SettingsService::setAgencyDownloadFolder(dir);
-    co_await storing;
-    co_return dir;
-}
-
 } // namespace
 
 void RawReportsScreen::setManualTicksForTesting(bool manual) { rawListManualTicks = manual; }
@@ -122,7 +103,7 @@ RawReportsScreen::RawReportsScreen(QWidget* parent) : QWidget(parent), list_(std
     title->setStyleSheet(QStringLiteral("font-size:18px;font-weight:600;"));
     row->addWidget(title, 1);
     if (agency()) {
-        auto* folder = new QPushButton(QStringLiteral("📁"), bar);
+        auto* folder = new QPushButton(QStringLiteral("📁 Download folder"), bar);
         folder->setObjectName(QStringLiteral("rawReportsFolder"));
         folder->setToolTip(QStringLiteral("Download folder"));
         folder->setFlat(true);
@@ -644,7 +625,7 @@ QCoro::Task<void> RawReportsScreen::folderSettings()
     ask.filled = 1;
     if (ReportDialogs::seam().choose(this, ask) != 1)
         co_return;
-    auto picking = rawListPickAgencyFolder(this, folder.isEmpty());
+    auto picking = RawReviewScreen::pickAgencyFolder(this, folder.isEmpty());
     const std::optional<QString> chosen = co_await picking;
     if (chosen && self)
         notice(QStringLiteral("Download folder set."));

@@ -1,11 +1,14 @@
 #include "app/screens/reporter_recordings_screen.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
@@ -25,6 +28,7 @@
 #include "app/services/ffmpeg_service.h"
 #include "app/services/media_service.h"
 #include "app/utils/app_dirs.h"
+#include "app/widgets/glyph_icons.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/pull_refresh.h"
@@ -49,6 +53,45 @@ double recordingsNumber(const Json& probe, const char* key)
         return ok ? v : 0;
     }
     return 0;
+}
+
+// The card's 64 x 48 picture: the thumbnail cropped to fill (or a camera on a light
+// tint), then a veil with a check mark when selected, else a play mark.
+QPixmap recordingThumbPixmap(const QPixmap& thumbnail, bool selected, const ThemeColors& c, qreal ratio)
+{
+    const QSize box(64, 48);
+    QPixmap out(box * ratio);
+    out.setDevicePixelRatio(ratio);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(QPointF(0, 0), box), 6, 6);
+    p.setClipPath(clip);
+    if (!thumbnail.isNull()) {
+        const QSize fill = thumbnail.size().scaled(box, Qt::KeepAspectRatioByExpanding);
+        p.drawPixmap(QRect(QPoint((box.width() - fill.width()) / 2, (box.height() - fill.height()) / 2), fill), thumbnail);
+    } else {
+        QColor tint = c.primary;
+        tint.setAlphaF(0.16);
+        p.fillRect(QRectF(QPointF(0, 0), box), tint);
+        p.drawPixmap(QRect(20, 12, 24, 24), GlyphIcons::pixmap(GlyphIcons::Camera, 24, c.primary));
+    }
+    p.setPen(Qt::NoPen);
+    if (selected) {
+        QColor veil = c.primary;
+        veil.setAlphaF(0.6);
+        p.fillRect(QRectF(QPointF(0, 0), box), veil);
+        p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(23, 24), QPointF(29, 30), QPointF(41, 18)}));
+    } else if (!thumbnail.isNull()) {
+        p.setBrush(QColor(0, 0, 0, 110));
+        p.drawEllipse(QPointF(32, 24), 11, 11);
+        p.setBrush(Qt::white);
+        p.drawPolygon(QPolygonF({QPointF(28, 18), QPointF(38, 24), QPointF(28, 30)}));
+    }
+    return out;
 }
 
 } // namespace
@@ -353,6 +396,8 @@ void ReporterRecordingsScreen::refresh()
         b->setToolTip(tip);
         b->setObjectName(name);
         b->setAutoRaise(true);
+        if (text.size() <= 2) // a symbol, drawn large enough to hit
+            b->setStyleSheet(QStringLiteral("QToolButton{font-size:18px;padding:2px 6px;}"));
         connect(b, &QToolButton::clicked, this, onClick);
         bar->addWidget(b);
         return b;
@@ -439,7 +484,7 @@ QWidget* ReporterRecordingsScreen::buildCard(const QString& path)
     card->setObjectName(QStringLiteral("recordingCard"));
     QColor tint = c.primary;
     tint.setAlphaF(0.14);
-    card->setStyleSheet(selected ? QStringLiteral("#recordingCard{background:rgba(%1,%2,%3,36);border-radius:10px;}")
+    card->setStyleSheet(selected ? QStringLiteral("#recordingCard{background:rgba(%1,%2,%3,36);border:1px solid transparent;border-radius:10px;}")
                                        .arg(tint.red())
                                        .arg(tint.green())
                                        .arg(tint.blue())
@@ -453,14 +498,9 @@ QWidget* ReporterRecordingsScreen::buildCard(const QString& path)
     QPixmap picture;
     if (meta && meta->thumbnail)
         picture.loadFromData(*meta->thumbnail);
-    if (!picture.isNull()) {
-        thumb->setIcon(QIcon(picture.scaled(64, 48, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation).copy(0, 0, 64, 48)));
-        thumb->setIconSize(QSize(64, 48));
-        thumb->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:6px;}"));
-    } else {
-        thumb->setText(selected ? QStringLiteral("✔") : QStringLiteral("📷"));
-        thumb->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:6px;}").arg(c.primaryContainer.name()));
-    }
+    thumb->setIcon(QIcon(recordingThumbPixmap(picture, selected, c, devicePixelRatioF())));
+    thumb->setIconSize(QSize(64, 48));
+    thumb->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;padding:0;}"));
     connect(thumb, &QPushButton::clicked, this, [this, path] {
         if (selectionMode_)
             toggleSelect(path);
@@ -479,14 +519,16 @@ QWidget* ReporterRecordingsScreen::buildCard(const QString& path)
     texts->addWidget(facts);
     h->addLayout(texts, 1);
     if (selectionMode_) {
-        auto* box = new QPushButton(selected ? QStringLiteral("☑") : QStringLiteral("☐"), card);
+        auto* box = new QCheckBox(card);
         box->setObjectName(QStringLiteral("recordingCheck"));
-        box->setFlat(true);
-        connect(box, &QPushButton::clicked, this, [this, path] { toggleSelect(path); });
+        box->setChecked(selected);
+        connect(box, &QCheckBox::clicked, this, [this, path] { toggleSelect(path); });
         h->addWidget(box);
     } else {
         auto* more = new QToolButton(card);
         more->setText(QStringLiteral("⋮"));
+        more->setAutoRaise(true);
+        more->setStyleSheet(QStringLiteral("QToolButton{font-size:18px;padding:2px 8px;}QToolButton::menu-indicator{image:none;}"));
         more->setPopupMode(QToolButton::InstantPopup);
         auto* menu = new QMenu(more);
         connect(menu->addAction(QStringLiteral("Play")), &QAction::triggered, this, [this, path] { AppErrorHooks::runGuarded(play(path)); });

@@ -17,6 +17,7 @@
 
 #include "app/config/app_theme.h"
 #include "app/models/project_model.h"
+#include "app/screens/reporter_recordings_screen.h"
 #include "app/utils/app_dirs.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/asset_cache_service.h"
@@ -209,7 +210,7 @@ QCoro::Task<void> StorageManagePage::scan()
         {QStringLiteral("Reports and logs"), QStringLiteral("🗎"), sumBytes(reports), Action::clear, reports},
     };
     std::vector<Row> content = {
-        {QStringLiteral("Recordings"), QStringLiteral("●"), sumBytes(inRootAll({"live_recordings", "reporter_recordings"}))},
+        {QStringLiteral("Recordings"), QStringLiteral("●"), sumBytes({inRoot(QStringLiteral("live_recordings")), ReporterRecordingsScreen::recordingsDir()})},
         {QStringLiteral("Saved reels"), QStringLiteral("▤"), dirBytes(inRoot(QStringLiteral("image_reels")))},
     };
     std::vector<Row> appData = {

@@ -330,7 +330,8 @@ int main(int argc, char** argv)
     engine::MethodChannel programChannel(embedding.messenger(), tarnwick::kLiveStreamChannel);
     engine::MethodChannel previewChannel(embedding.messenger(), tarnwick::kLiveStreamPreviewChannel);
     for (const ScriptCall& call : calls)
-        QTimer::singleShot(call.atMs, &app, [&, call] {
+        // Precise: a coarse timer may fire a later call of the script first.
+        QTimer::singleShot(call.atMs, Qt::PreciseTimer, &app, [&, call] {
             const std::string label =
                 std::to_string(call.atMs) + " " + (call.preview ? "preview" : "program") + " " + call.method;
             const bool program = !call.preview;

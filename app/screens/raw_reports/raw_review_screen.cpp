@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
@@ -96,7 +97,10 @@ QImage rawReviewDecode(const QByteArray& bytes)
 RawReviewScreen::RawReviewScreen(Json report, QWidget* parent) : QWidget(parent), report_(std::move(report))
 {
     setObjectName(QStringLiteral("rawReviewScreen"));
-    status_ = RawReportList::statusOf(report_);
+    // Unlike the list, only a missing status counts as pending here: an empty one is
+    // treated as published and offers "Edit link".
+    const auto status = report_.find("status");
+    status_ = status == report_.end() || status->is_null() ? QStringLiteral("pending") : RawReportList::text(report_, "status");
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
@@ -211,7 +215,12 @@ void RawReviewScreen::refresh()
     }
     const ThemeColors& c = AppTheme::current().colors;
     body_ = new QWidget(this);
-    auto* v = new QVBoxLayout(body_);
+    // The content and, while a review call runs, a veil over it share one cell.
+    auto* stack = new QGridLayout(body_);
+    stack->setContentsMargins(0, 0, 0, 0);
+    auto* content = new QWidget(body_);
+    stack->addWidget(content, 0, 0);
+    auto* v = new QVBoxLayout(content);
     v->setContentsMargins(16, 12, 16, 12);
     column_->addWidget(body_, 1);
     if (loading_) {
@@ -257,6 +266,11 @@ void RawReviewScreen::refresh()
         auto* again = new QPushButton(QStringLiteral("Redownload"), inner);
         again->setObjectName(QStringLiteral("rawReviewRedownload"));
         connect(again, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(openProject(true)); });
+        for (QPushButton* b : {openButton, again}) {
+            b->setMinimumHeight(36);
+            b->setStyleSheet(QStringLiteral("QPushButton{padding:6px 16px;}"));
+        }
+        openButton->setDefault(true);
         buttons->addWidget(openButton);
         buttons->addWidget(again);
         buttons->addStretch(1);
@@ -334,6 +348,17 @@ void RawReviewScreen::refresh()
         barWidget->setObjectName(QStringLiteral("rawReviewActions"));
         barWidget->setLayout(actions);
         v->addWidget(barWidget);
+    }
+    if (busy_) {
+        auto* veil = new QWidget(body_);
+        veil->setObjectName(QStringLiteral("rawReviewBusy"));
+        veil->setAttribute(Qt::WA_StyledBackground);
+        veil->setStyleSheet(QStringLiteral("#rawReviewBusy{background:rgba(0,0,0,90);}"));
+        auto* centre = new QVBoxLayout(veil);
+        auto* spin = new Spinner(32, 3, veil);
+        spin->setColour(c.primary);
+        centre->addWidget(spin, 0, Qt::AlignCenter);
+        stack->addWidget(veil, 0, 0);
     }
 }
 
@@ -528,33 +553,47 @@ QCoro::Task<void> RawReviewScreen::review(QString action, QString newStatus, std
     notice(QStringLiteral("Updated"));
 }
 
+QCoro::Task<std::optional<QString>> RawReviewScreen::pickAgencyFolder(QWidget* context, bool first)
+{
+    ReportChoice ask;
+    ask.title = first ? QStringLiteral("Select your download folder") : QStringLiteral("Change download folder");
+    ask.text = QStringLiteral("Choose a folder where downloaded projects are saved. A fast local drive (SSD) is recommended "
+                              "for the quickest downloads.");
+    ask.buttons = {QStringLiteral("Cancel"), QStringLiteral("Choose folder")};
+    ask.filled = 1;
+    if (ReportDialogs::seam().choose(context, ask) != 1)
+        co_return std::nullopt;
+    const QString dir = ReportDialogs::seam().pickFolder(context, QStringLiteral("Select download folder"));
+    if (dir.isEmpty())
+        co_return std::nullopt;
+    auto storing = SettingsService::setAgencyDownloadFolder(dir);
+    co_await storing;
+    co_return dir;
+}
+
+QCoro::Task<std::optional<QString>> RawReviewScreen::ensureAgencyFolder(QWidget* context)
+{
+    QPointer<QWidget> self(context);
+    auto reading = SettingsService::getAgencyDownloadFolder();
+    const QString folder = co_await reading;
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        co_return folder;
+    if (!self)
+        co_return std::nullopt;
+    auto picking = pickAgencyFolder(context, true);
+    co_return co_await picking;
+}
+
 QCoro::Task<void> RawReviewScreen::openProject(bool force)
 {
     if (token_.isEmpty())
         co_return;
     QPointer<RawReviewScreen> self(this);
-    // The agency's download folder: the stored one while it exists, else asked for.
-    auto reading = SettingsService::getAgencyDownloadFolder();
-    QString folder = co_await reading;
-    if (!self)
+    auto ensuring = ensureAgencyFolder(this);
+    const std::optional<QString> chosen = co_await ensuring;
+    if (!chosen || !self)
         co_return;
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-        ReportChoice ask;
-        ask.title = QStringLiteral("Select your download folder");
-        ask.text = QStringLiteral("Choose a folder where downloaded projects are saved. A fast local drive (SSD) is "
-                                  "recommended for the quickest downloads.");
-        ask.buttons = {QStringLiteral("Cancel"), QStringLiteral("Choose folder")};
-        ask.filled = 1;
-        if (ReportDialogs::seam().choose(this, ask) != 1)
-            co_return;
-        folder = ReportDialogs::seam().pickFolder(this, QStringLiteral("Select download folder"));
-        if (folder.isEmpty() || !self)
-            co_return;
-        auto storing = SettingsService::setAgencyDownloadFolder(folder);
-        co_await storing;
-        if (!self)
-            co_return;
-    }
+    const QString folder = *chosen;
     auto cancelled = std::make_shared<bool>(false);
     auto* progress = new QDialog(this);
     progress->setObjectName(QStringLiteral("rawReviewProgress"));

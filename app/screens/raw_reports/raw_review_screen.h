@@ -45,6 +45,11 @@ public:
     QDialog* buildPictureDialog(const QString& name, const QString& fileId);
     // "0" when empty or not a number; a negative number counts as 0.
     static int hoursFrom(const QString& text);
+    // The agency's download folder for report projects: a dialog, then the system
+    // picker; a choice is stored. None when cancelled.
+    static QCoro::Task<std::optional<QString>> pickAgencyFolder(QWidget* context, bool first);
+    // The stored folder while it exists, else asked for as a first choice.
+    static QCoro::Task<std::optional<QString>> ensureAgencyFolder(QWidget* context);
 
 private:
     QCoro::Task<void> initToken();

@@ -52,6 +52,12 @@ void LiveEngineWin::SetNextCover(const std::string& type, uint32_t argb, const s
     ArmCover(kind, argb, durationMs, path, chroma, sound);
 }
 
+LiveChromaKey LiveEngineWin::nextCoverKey() const
+{
+    std::lock_guard lock(coverLock);
+    return nextCoverChroma_;
+}
+
 void LiveEngineWin::SetFadeToBlack(bool on, int32_t ms)
 {
     fadeDurationMs.store(ms > 0 ? ms : 600);

@@ -174,6 +174,21 @@ std::string LiveEngineWin::FrameStatus() const
     return frameStatusText(frameClipPositionMs.load(), frameClipDurationMs.load(), frameClipPaused.load());
 }
 
+LiveEngineWin::ScrollSettings LiveEngineWin::scrollSettings(int32_t idx) const
+{
+    ScrollSettings s;
+    if (!layerBarIndex(idx))
+        return s;
+    const ScrollBar& bar = scrolls_[size_t(idx)];
+    s.barHeight = bar.barHeight.load();
+    s.fromBottom = bar.fromBottom.load();
+    s.speed = bar.speed.load();
+    s.leftToRight = bar.leftToRight.load();
+    s.gapLeft = bar.gapLeft.load();
+    s.gapRight = bar.gapRight.load();
+    return s;
+}
+
 void LiveEngineWin::SetScroll(const std::string& text, const LiveScrollStyle& style, uint32_t bandArgb,
                               int32_t barHeight, int32_t fromBottom, double speed, bool leftToRight, int32_t gapLeft,
                               int32_t gapRight, int32_t idx)

@@ -156,6 +156,11 @@ std::string LiveEngineWin::StudioStatus(int32_t win)
     return studio ? studio->statusJson() : std::string();
 }
 
+std::string LiveEngineWin::Ping()
+{
+    return "live-engine-win 1.1 (windows-native, scenes)";
+}
+
 void LiveEngineWin::RetryOutput(const std::string& id)
 {
     multistream_.retryOutput(id);

@@ -350,6 +350,8 @@ public:
     // Exact type names: "color", "colour", "wipe", "image" and "video" (with a path), "fade".
     void SetNextCover(const std::string& type, uint32_t argb, const std::string& path, int32_t durationMs,
                       const LiveChromaKey& chroma, bool sound);
+    // The chroma key the next cover was last given.
+    LiveChromaKey nextCoverKey() const;
     void SetFadeToBlack(bool on, int32_t ms);
     void SetIdle(bool on) { idle.store(on); }
     void SetLayoutOnly(bool on) { layoutOnly.store(on); }
@@ -575,6 +577,16 @@ public:
     std::string stampLastText;
     uint32_t blackTexture = 0;         // compose, made at start
     double scrollOffset(int32_t idx) const { return idx == 0 || idx == 1 ? scrolls_[size_t(idx)].offset : 0.0; }
+    // What the scroll bar of that index was last given (defaults for another index).
+    struct ScrollSettings {
+        int32_t barHeight = 60;
+        int32_t fromBottom = 0;
+        double speed = 120.0;
+        bool leftToRight = false;
+        int32_t gapLeft = 0;
+        int32_t gapRight = 0;
+    };
+    ScrollSettings scrollSettings(int32_t idx) const;
     std::shared_ptr<LiveClipSource> logoClip() const { return logoClip_; }
 
     // --- stickers and text items (compose thread, except the setters)
@@ -624,6 +636,8 @@ public:
     bool StartEncoding(int32_t videoKbps, const std::string& url, const std::string& key, bool record,
                        const std::string& recordPath);
     void ArmRecording();
+    // The encoder of the last start (read once `starting` is false again).
+    const LiveVideoEncoder& videoEncoder() const { return videoEncoder_; }
     // Runs StopLive on the stop thread; "stopping", "recordingOk" and "stopPhase" tell.
     void StopLiveAsync();
     // The status text (one JSON object) at the engine's clock, or at `nowNs`.
@@ -713,6 +727,8 @@ public:
     bool OpenProjector(const std::string& monitor, bool fullScreen);
     void CloseProjector();
     bool ProjectorOpen() const;
+    // The engine's banner, the same in every state (the application checks it answers).
+    static std::string Ping();
     engine::WindowService* projectorWindows = nullptr;
     engine::TaskRunner* projectorUi = nullptr;
 

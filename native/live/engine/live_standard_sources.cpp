@@ -41,11 +41,19 @@ public:
     void setPaused(bool paused) override { source_.paused = paused; }
     void seek(double fraction) override { source_.seek(fraction); }
     void setLoop(bool loop) override { source_.setLoop(loop); }
+    // What the window status, the playlist jump and the frame clip's status read.
+    void selectClip(int32_t index) override { source_.selectClip(index); }
+    int64_t positionMs() const override { return source_.positionMs(); }
+    int64_t durationMs() const override { return source_.durationMs(); }
+    int32_t clipIndex() const override { return source_.clipInfo(); }
+    int32_t clipCount() const override { return source_.clipCount(); }
+    bool paused() const override { return source_.paused.load(); }
     // The desk's pulls move the clip's clock.
     void pullAudio(float* samples, int32_t frames) override { source_.pullAudio(samples, frames); }
 
 private:
-    LiveMediaSourceWin source_;
+    // The source's readers take its state lock, so they are not const.
+    mutable LiveMediaSourceWin source_;
 };
 
 class StandardLiveNetwork final : public LiveNetworkSource {

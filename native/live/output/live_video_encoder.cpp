@@ -53,6 +53,7 @@ bool LiveVideoEncoder::open(int width, int height, int fps, int kbps)
     width_ = width;
     height_ = height;
     fps_ = fps > 0 ? fps : 30;
+    kbps_ = kbps;
     if (width < 2 || height < 2)
         return false;
     for (const auto& candidate : kVideoCandidates) {

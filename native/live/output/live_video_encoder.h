@@ -34,6 +34,8 @@ public:
     AVCodecContext* codecContext() const { return codec_; }
     int width() const { return width_; }
     int height() const { return height_; }
+    // The bit rate the last open asked for; kept after close.
+    int kbps() const { return kbps_; }
 
 private:
     int drain(const LivePacketSink& sink);
@@ -42,6 +44,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     int fps_ = 30;
+    int kbps_ = 0;
     AVCodecContext* codec_ = nullptr;
     AVFrame* frame_ = nullptr;
     AVFrame* source_ = nullptr; // wraps the caller's RGBA picture for the scaler

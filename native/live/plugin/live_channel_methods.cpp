@@ -312,10 +312,7 @@ const LiveMethodEntry kLiveLayerMethods[] = {
 
 // --- stage and status
 const LiveMethodEntry kLiveStageMethods[] = {
-    {"ping",
-     [](LiveEngineWin&, const EncodableMap*, MethodResult& r) {
-         r.success(EncodableValue("live-engine-win 1.1 (windows-native, scenes)"));
-     }},
+    {"ping", [](LiveEngineWin&, const EncodableMap*, MethodResult& r) { r.success(EncodableValue(LiveEngineWin::Ping())); }},
     {"status", [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) { r.success(EncodableValue(e.Status())); }},
     {"isLive", [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) { r.success(EncodableValue(e.live.load())); }},
     {"stopLive", [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) { r.success(EncodableValue(e.StopLive())); }},

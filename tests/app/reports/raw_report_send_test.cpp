@@ -16,6 +16,7 @@
 #include "app/screens/raw_report_upload_screen.h"
 #include "app/services/drive_upload_service.h"
 #include "app/services/settings_service.h"
+#include "app/widgets/notice.h"
 #include "app/widgets/report_dialogs.h"
 #include "reports_test_fixture.h"
 #include "support/fake_drive.h"
@@ -113,7 +114,18 @@ protected:
         return names;
     }
 
+    // The upload of `name` stops early on the fake's thread until released.
+    void holdUploadOf(const std::string& name)
+    {
+        testsupport::FakeDrive::Fault hold;
+        hold.kind = testsupport::FakeDrive::Fault::Kind::PauseAt;
+        hold.fileName = name;
+        hold.bytes = 100;
+        drive.addFault(hold);
+    }
+
     testsupport::FakeDrive drive{kRawToken};
+    SecretLogWatch tokenWatch{kRawToken};
     std::vector<QString> asked;
     int chooseAnswer = -1;
 };
@@ -248,11 +260,7 @@ TEST_F(RawSend, AFailedRunThenASecondPressSendsNothingTwice)
 TEST_F(RawSend, CancelDuringTheSecondFileKeepsADraftAndClosesTheScreen)
 {
     signIn("agency");
-    testsupport::FakeDrive::Fault hold;
-    hold.kind = testsupport::FakeDrive::Fault::Kind::PauseAt;
-    hold.fileName = "b.mp4";
-    hold.bytes = 100;
-    drive.addFault(hold);
+    holdUploadOf("b.mp4");
     RawReportUploadScreen screen;
     screen.resize(800, 700);
     screen.show();
@@ -279,9 +287,54 @@ TEST_F(RawSend, CancelDuringTheSecondFileKeepsADraftAndClosesTheScreen)
     run(std::move(sending));
     drive.release();
     EXPECT_EQ(screen.closedWith(), std::optional<bool>(true));
+    ASSERT_TRUE(Notice::current(&screen));
+    EXPECT_EQ(Notice::current(&screen)->text(), QStringLiteral("Upload cancelled — saved as a draft you can finish later."));
+    EXPECT_FALSE(Notice::current(&screen)->isError());
     EXPECT_EQ(logs().back()["files"].size(), 1u);
     EXPECT_FALSE(logs().back().contains("finalize"));
     EXPECT_EQ(uploadedNames(), std::vector<std::string>{"a.mp4"});
+}
+
+TEST_F(RawSend, CancelInsideTheFirstUploadSavesNothingAndSaysSo)
+{
+    signIn("agency");
+    holdUploadOf("a.mp4");
+    RawReportUploadScreen screen;
+    screen.show();
+    const QString a = file("a.mp4", 200000), b = file("b.mp4", 2000);
+    ReportDialogs::seam().pickMedia = [&](QWidget*) -> QCoro::Task<std::vector<VideoFileItem>> {
+        co_return std::vector<VideoFileItem>{rawVisual(a), rawVisual(b)};
+    };
+    run(screen.addVisuals());
+    auto sending = screen.send();
+    ASSERT_TRUE(waitUntil([this] { return drive.waitPaused(1); }, 15000));
+    chooseAnswer = 1;
+    screen.confirmCancel();
+    run(std::move(sending));
+    drive.release();
+    EXPECT_EQ(screen.closedWith(), std::optional<bool>(true));
+    EXPECT_EQ(Notice::current(&screen)->text(), QStringLiteral("Upload cancelled."));
+    EXPECT_TRUE(drive.uploads().empty());
+    EXPECT_EQ(logs().back()["files"], Json::array()) << "the draft still tells the backend where the folder is";
+    EXPECT_FALSE(logs().back().contains("finalize"));
+}
+
+TEST_F(RawSend, NoTokenShowsTheConnectPromptAndCreatesNothing)
+{
+    for (const auto& [type, title] : {std::pair<std::string, const char*>{"reporter", "Uploads not ready"},
+                                      std::pair<std::string, const char*>{"agency", "Google Drive not connected"}}) {
+        signIn(type);
+        backend.on("GET", type == "reporter" ? kRawReporterToken : kRawAgencyToken, FakeResponse::json({{"status", false}}));
+        RawReportUploadScreen screen;
+        screen.scriptField()->setPlainText(QStringLiteral("Script"));
+        run(screen.send());
+        EXPECT_EQ(asked.back(), QString::fromUtf8(title)) << type;
+        EXPECT_FALSE(screen.closedWith()) << "the screen stays open";
+        EXPECT_TRUE(screen.titleField()->isEnabled());
+    }
+    EXPECT_TRUE(backend.requestsTo(kRawCreate).empty());
+    EXPECT_TRUE(drive.folders().empty());
+    EXPECT_TRUE(backend.requestsTo(kRawLogPath).empty());
 }
 
 TEST_F(RawSend, EditFormCountsAndAFailedScriptLoad)

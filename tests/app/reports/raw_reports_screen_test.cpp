@@ -9,8 +9,15 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
+#include <QTimeZone>
+#include <QTimer>
 #include <QUrl>
+
+#include <atomic>
+#include <chrono>
+#include <future>
 
 #include <nlohmann/json.hpp>
 
@@ -53,6 +60,10 @@ TEST(RawReportListing, QueueLinesKindsAndLabels)
     };
     for (const auto& [report, shown] : lines)
         EXPECT_EQ(RawReportList::queueLine(report, now), QString::fromUtf8(shown)) << report.dump();
+    // A zone in the text is honoured: 09:45 at +02:00 is 07:45 UTC.
+    EXPECT_EQ(RawReportList::queueLine(J{{"eta_hours", 6}, {"approved_at", "2024-03-05T09:45:00+02:00"}},
+                                       QDateTime(QDate(2024, 3, 5), QTime(12, 0), QTimeZone::utc())),
+              QStringLiteral("approx 6h • ~1h 45m left"));
 
     const std::vector<std::pair<J, const char*>> kinds = {
         {{{"files", J::array({{{"name", "project.json"}}})}}, "project"},
@@ -131,6 +142,7 @@ protected:
     }
 
     testsupport::FakeDrive drive{"drive-tok-list"};
+    SecretLogWatch tokenWatch{"drive-tok-list"};
     std::unique_ptr<RawReportsScreen> screen;
     std::vector<QString> asked;
     std::vector<QString> opened;
@@ -176,6 +188,28 @@ TEST_F(RawList, ChipsPerRoleAndAFlushWithNothingLeftLoadsTwice)
     screen->setFilter(QStringLiteral("approved"));
     EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("rawReportQueue")));
     EXPECT_TRUE(screen->findChild<QPushButton*>(QStringLiteral("rawReportReview")));
+}
+
+TEST_F(RawList, OddTicksRedrawTheTimeLeftEvenTicksReloadSilently)
+{
+    QDateTime now(QDate(2024, 3, 5), QTime(12, 0));
+    RawReportsScreen::setClockForTesting([&now] { return now; });
+    open(rawReports(), "reporter");
+    ASSERT_TRUE(waitUntil([this] { return backend.requestsTo(kRawList).size() >= 2 && !screen->isLoading(); }));
+    spin(100);
+    const size_t loads = backend.requestsTo(kRawList).size();
+    screen->setFilter(QStringLiteral("approved"));
+    const auto queueLine = [this] { return screen->findChild<QLabel*>(QStringLiteral("rawReportQueue"))->text(); };
+    EXPECT_TRUE(queueLine().endsWith(QStringLiteral("~3h 45m left")));
+    now = now.addSecs(30 * 60);
+    screen->tick();
+    EXPECT_TRUE(queueLine().endsWith(QStringLiteral("~3h 15m left"))) << queueLine().toStdString();
+    EXPECT_EQ(backend.requestsTo(kRawList).size(), loads) << "an odd tick only redraws";
+    screen->tick();
+    ASSERT_TRUE(waitUntil([&] { return backend.requestsTo(kRawList).size() == loads + 1; }));
+    spin(50);
+    EXPECT_FALSE(screen->isLoading()) << "a silent load shows no spinner";
+    EXPECT_TRUE(queueLine().endsWith(QStringLiteral("~3h 15m left")));
 }
 
 TEST_F(RawList, AReportersDraftOpensTheSenderInEditMode)
@@ -273,7 +307,7 @@ TEST_F(RawList, ReviewScreenByRoleAndStatus)
         std::optional<const char*> status;
         std::vector<const char*> buttons;
     };
-    for (const Case& c : {Case{"", {"rawReviewApprove", "rawReviewReject"}}, Case{std::nullopt, {"rawReviewApprove", "rawReviewReject"}},
+    for (const Case& c : {Case{"", {"rawReviewEditLink"}}, Case{std::nullopt, {"rawReviewApprove", "rawReviewReject"}},
                           Case{"pending", {"rawReviewApprove", "rawReviewReject"}}, Case{"rejected", {"rawReviewApprove"}},
                           Case{"approved", {"rawReviewPublish", "rawReviewReject"}}, Case{"published", {"rawReviewEditLink"}}}) {
         Json r = report;
@@ -309,6 +343,31 @@ TEST_F(RawList, ReviewHoursAndTheListsRecord)
     ASSERT_TRUE(waitUntil([page] { return !page->isLoading(); }));
     EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("rawReviewHeading"))->text(), QStringLiteral("Review raw report"));
     const size_t loads = backend.requestsTo(kRawList).size();
+    // The real dialog: its 6 h chip answers 6 at once.
+    {
+        const ReportDialogs answers = ReportDialogs::seam();
+        ReportDialogs::reset();
+        const auto realForm = ReportDialogs::seam().form;
+        ReportDialogs::seam() = answers;
+        ReportDialogs::seam().form = realForm;
+    }
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, [&presser] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            for (auto* chip : dialog->findChildren<QPushButton*>(QStringLiteral("reportChip")))
+                if (chip->text() == QLatin1String("6h")) {
+                    presser.stop();
+                    chip->click();
+                }
+    });
+    presser.start(20);
+    run(page->approve());
+    ASSERT_FALSE(backend.requestsTo(kRawReview).empty());
+    EXPECT_EQ(backend.requestsTo(kRawReview).back().json()["eta_hours"], 6);
+    ReportDialogs::seam().form = [this](QWidget*, const ReportForm& f) {
+        forms.push_back(f);
+        return formAnswer;
+    };
     const std::vector<std::pair<QString, int>> hours = {{QString(), 0}, {QStringLiteral("-3"), 0}, {QStringLiteral("x"), 0}, {QStringLiteral("6"), 6}};
     for (const auto& [typed, sent] : hours) {
         formAnswer = QStringList{typed};
@@ -334,9 +393,21 @@ TEST_F(RawList, ReviewHoursAndTheListsRecord)
     EXPECT_EQ(backend.requestsTo(kRawReview).back().json()["published_url"], "https://video.example/v/1");
     EXPECT_EQ(page->status(), QStringLiteral("published"));
 
-    backend.on("POST", kRawReview, FakeResponse::json({{"status", false}, {"message", "Locked"}}));
+    // While the call runs a veil covers the screen; the refusal keeps the status.
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    backend.onHandler("POST", kRawReview, [answered](const testsupport::RecordedRequest&) {
+        answered.wait_for(std::chrono::seconds(30));
+        return FakeResponse::json({{"status", false}, {"message", "Locked"}});
+    });
     formAnswer = QStringList{QStringLiteral("blurry")};
-    run(page->reject());
+    auto rejecting = page->reject();
+    ASSERT_TRUE(waitUntil([page] { return page->findChild<QWidget*>(QStringLiteral("rawReviewBusy")) != nullptr; }));
+    EXPECT_TRUE(page->isBusy());
+    answer.set_value();
+    run(std::move(rejecting));
+    EXPECT_FALSE(page->isBusy());
+    EXPECT_TRUE(waitUntil([page] { return page->findChild<QWidget*>(QStringLiteral("rawReviewBusy")) == nullptr; }));
     EXPECT_EQ(page->status(), QStringLiteral("published"));
     EXPECT_EQ(Notice::current(page)->text(), QStringLiteral("Locked"));
     nav.remove(page);
@@ -371,10 +442,90 @@ TEST_F(RawList, ReviewPicturesCarryTheBearerHeaderAndTheScriptShows)
     EXPECT_TRUE(dialog->grab().save(dir + "/raw_review_picture.png"));
     dialog.reset();
 
+    // A HEIC, which the toolkit's readers may not take, decodes through the private temporary file.
+    const QString pngPath = AppDirs::files() + "/green.png", heicPath = AppDirs::files() + "/green.heic";
+    QImage green(64, 48, QImage::Format_RGB32);
+    green.fill(QColor(0, 160, 0));
+    ASSERT_TRUE(green.save(pngPath));
+    QProcess encoder;
+    encoder.start(QStringLiteral("heif-enc"), {QStringLiteral("-o"), heicPath, pngPath});
+    ASSERT_TRUE(encoder.waitForFinished(60000) && encoder.exitCode() == 0);
+    drive.addFile("h1", "b.HEIC", "", readFile(heicPath).toStdString());
+    dialog.reset(page.buildPictureDialog(QStringLiteral("b.HEIC"), QStringLiteral("h1")));
+    dialog->show();
+    image = dialog->findChild<QLabel*>(QStringLiteral("rawReviewPictureImage"));
+    ASSERT_TRUE(waitUntil([&] { return !image->pixmap().isNull(); }));
+    EXPECT_EQ(drive.server().requestsTo("/drive/v3/files/h1").back().header("authorization"), "Bearer drive-tok-list");
+    const QImage shown = image->pixmap().toImage();
+    EXPECT_NEAR(double(shown.width()) / shown.height(), 64.0 / 48.0, 0.05);
+    const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+    EXPECT_GT(middle.green(), 120);
+    EXPECT_LT(middle.red(), 60);
+    EXPECT_TRUE(QDir(AppDirs::cacheSubDirSync(QStringLiteral("tmp"))).entryList(QDir::Files).isEmpty())
+        << "the temporary copy is gone once decoded";
+    dialog.reset();
+
     drive.setAuthStatus(401);
     dialog.reset(page.buildPictureDialog(QStringLiteral("a.png"), QStringLiteral("p1")));
     image = dialog->findChild<QLabel*>(QStringLiteral("rawReviewPictureImage"));
     ASSERT_TRUE(waitUntil([&] { return image->text() == QLatin1String("Could not load image"); }));
+}
+
+TEST_F(RawList, CancellingTheProjectDownloadOpensNoEditor)
+{
+    signIn("agency");
+    // The stored folder is gone: it is asked for again as a first choice.
+    const QString folder = AppDirs::files() + QStringLiteral("/agency_downloads");
+    QDir().mkpath(folder);
+    run(SettingsService::setAgencyDownloadFolder(AppDirs::files() + QStringLiteral("/gone")));
+    ReportDialogs::seam().pickFolder = [folder](QWidget*, const QString&) { return folder; };
+    drive.addFile("doc1", "project.json", "", "{}");
+    drive.addFile("m1", "a.mp4", "", "aaaa");
+    drive.addFile("m3", "c.mp4", "", "cccc");
+    // b.mp4 is held on the server until Cancel was pressed; c.mp4 is never asked for.
+    std::promise<void> pressed;
+    std::shared_future<void> wasPressed = pressed.get_future().share();
+    std::atomic<bool> held{false};
+    drive.server().onHandler("GET", "/drive/v3/files/m2", [&held, wasPressed](const testsupport::RecordedRequest&) {
+        held = true;
+        wasPressed.wait_for(std::chrono::seconds(30));
+        return FakeResponse::bytes("bbbb");
+    });
+    Json report = {{"id", 31}, {"title", "Flood project"}, {"status", "pending"},
+                   {"files", Json::array({{{"name", "project.json"}, {"id", "doc1"}, {"size", 2}},
+                                          {{"name", "a.mp4"}, {"id", "m1"}, {"size", 4}},
+                                          {{"name", "b.mp4"}, {"id", "m2"}, {"size", 4}},
+                                          {{"name", "c.mp4"}, {"id", "m3"}, {"size", 4}}})}};
+    Navigator nav;
+    nav.resize(800, 600);
+    auto* page = new RawReviewScreen(report);
+    nav.push(page);
+    nav.show();
+    ASSERT_TRUE(waitUntil([page] { return !page->isLoading(); }));
+    ASSERT_TRUE(page->findChild<QPushButton*>(QStringLiteral("rawReviewOpenProject")));
+    const QString dir = QString::fromStdString((testsupport::buildDir() / "screenshots").string());
+    QDir().mkpath(dir);
+    testsupport::spin(150);
+    EXPECT_TRUE(nav.grab().save(dir + "/raw_review_project.png"));
+
+    auto opening = page->openProject(false);
+    ASSERT_TRUE(waitUntil([&held] { return held.load(); }, 15000));
+    EXPECT_EQ(asked.back(), QStringLiteral("Select your download folder"));
+    EXPECT_EQ(run(SettingsService::getAgencyDownloadFolder()), folder);
+    auto* progress = page->findChild<QDialog*>(QStringLiteral("rawReviewProgress"));
+    ASSERT_TRUE(progress);
+    EXPECT_EQ(progress->findChild<QLabel*>(QStringLiteral("rawReviewProgressLine"))->text(), QStringLiteral("Downloading b (3 of 4)"));
+    testsupport::spin(150);
+    EXPECT_TRUE(progress->grab().save(dir + "/raw_review_progress.png"));
+    progress->findChild<QPushButton*>(QStringLiteral("rawReviewProgressCancel"))->click();
+    pressed.set_value();
+    run(std::move(opening));
+    EXPECT_EQ(Notice::current(page)->text(), QStringLiteral("Cancelled."));
+    EXPECT_FALSE(Notice::current(page)->isError());
+    EXPECT_EQ(nav.currentPage(), page) << "no editor opened";
+    EXPECT_TRUE(drive.server().requestsTo("/drive/v3/files/m3").empty());
+    ASSERT_TRUE(waitUntil([page] { return !page->findChild<QDialog*>(QStringLiteral("rawReviewProgress")); }));
+    nav.remove(page);
 }
 
 TEST_F(RawList, Pictures)

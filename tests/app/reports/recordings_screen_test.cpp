@@ -11,6 +11,8 @@
 #include "app/screens/reporter_recordings_screen.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/report_dialogs.h"
+#include "engine_qt/embedding.h"
+#include "frame_forge/frame_forge.h"
 #include "reports_test_fixture.h"
 #include "support/ffmpeg_tool.h"
 #include "support/test_paths.h"
@@ -46,6 +48,8 @@ protected:
     void SetUp() override
     {
         ReportsFixture::SetUp();
+        // The frame extractor makes the cards' thumbnails.
+        FrameForgePluginRegisterWithRegistrar(embedding.pluginRegistry()->registrarForPlugin("FrameForgePlugin"));
         dir = ReporterRecordingsScreen::recordingsDir();
         QDir().mkpath(dir);
         ReportDialogs::seam().choose = [](QWidget*, const ReportChoice&) { return 1; };
@@ -61,6 +65,7 @@ protected:
         Notice* n = Notice::current(w);
         return n ? n->text() : QString();
     }
+    engine_qt::Embedding embedding;
     QString dir;
     std::optional<QStringList> formAnswer;
 };
@@ -83,6 +88,7 @@ TEST_F(Recordings, ListsProbesRenamesAndDeletes)
     ASSERT_TRUE(waitUntil([&] { return screen.metaOf(dir + "/CLIP.MP4") && screen.metaOf(dir + "/rec_20240305_090712.mp4"); }, 60000));
     EXPECT_TRUE(screen.metaOf(dir + "/CLIP.MP4")->portrait) << "the stream-copied rotation turns it upright";
     EXPECT_EQ(screen.metaOf(dir + "/rec_20240305_090712.mp4")->durationMs, 3000);
+    EXPECT_TRUE(screen.metaOf(dir + "/CLIP.MP4")->thumbnail) << "a frame of the clip";
     const QString shots = QString::fromStdString((testsupport::buildDir() / "screenshots").string());
     testsupport::spin(150);
     EXPECT_TRUE(screen.grab().save(shots + "/recordings.png"));

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/window_service.h"
 #include "engine_qt/embedding.h"
 #include "frame_forge/frame_forge.h"
 #include "live/capture/live_deck_link_devices.h"
@@ -13,18 +14,25 @@
 #include "live/plugin/live_channel_args.h"
 #include "live/plugin/live_stream_plugin.h"
 #include "live_fakes.h"
+#include "live_output_fixture.h"
 #include "support/channel_client.h"
 #include "support/event_wait.h"
 #include "support/ffmpeg_tool.h"
 #include "support/test_paths.h"
 
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
 
 using namespace tarnwicklive;
 using engine::EncodableList;
@@ -124,18 +132,24 @@ TEST(LiveChannelArgs, TextStyleKeepsDefaultsForWrongKinds)
     EXPECT_FLOAT_EQ(s.lineHeight, 1.2f);
 }
 
+// The wire's default key: pure green, threshold 0.3, softness 0.05, spill 0.5, clips 0 and 1.
+void expectWireDefaultKey(const LiveChromaKey& k)
+{
+    EXPECT_FLOAT_EQ(k.red, 0.0f);
+    EXPECT_FLOAT_EQ(k.green, 1.0f);
+    EXPECT_FLOAT_EQ(k.blue, 0.0f);
+    EXPECT_FLOAT_EQ(k.threshold, 0.3f);
+    EXPECT_FLOAT_EQ(k.softness, 0.05f);
+    EXPECT_FLOAT_EQ(k.spill, 0.5f);
+    EXPECT_FLOAT_EQ(k.clipBlack, 0.0f);
+    EXPECT_FLOAT_EQ(k.clipWhite, 1.0f);
+}
+
 TEST(LiveChannelArgs, ChromaKeyIsGreenByDefaultAndTakesTheColoursBytes)
 {
     const LiveChromaKey none = parseChromaKey({});
     EXPECT_FALSE(none.enabled);
-    EXPECT_FLOAT_EQ(none.red, 0.0f);
-    EXPECT_FLOAT_EQ(none.green, 1.0f);
-    EXPECT_FLOAT_EQ(none.blue, 0.0f);
-    EXPECT_FLOAT_EQ(none.threshold, 0.3f);
-    EXPECT_FLOAT_EQ(none.softness, 0.05f);
-    EXPECT_FLOAT_EQ(none.spill, 0.5f);
-    EXPECT_FLOAT_EQ(none.clipBlack, 0.0f);
-    EXPECT_FLOAT_EQ(none.clipWhite, 1.0f);
+    expectWireDefaultKey(none);
 
     const LiveChromaKey k = parseChromaKey(encodableMap(
         {{"color", int32_t(0x00FF3300)}, {"threshold", int32_t(1)}, {"spill", "lots"}, {"clipWhite", 0.8}}));
@@ -288,39 +302,201 @@ TEST_F(LiveChannels, FlagsAndAnswersOfSceneAndLayerMethods)
     EXPECT_TRUE(program.call("stopLiveAsync").value.isNull());
 }
 
-TEST_F(LiveChannels, EveryTableMethodAnswersWithoutArgumentsAndWithWrongKinds)
+// What a live method answers when the call carries nothing it can use.
+struct LiveAnswer {
+    enum Kind { Exactly, Text, Bool, Int64, NullOrText, Error } kind = Exactly;
+    EncodableValue value; // Exactly
+    std::string prefix;   // Text: how the text begins; Error: "<code>: <message>"
+};
+
+LiveAnswer answerIs(EncodableValue v)
 {
-    const char* names[] = {"setScene", "prepareScene", "sceneTxn", "setIdle", "setNextCover", "setLayoutOnly",
-                           "setFrame", "setFrameRect", "setFrameGap", "setFrameVisible", "setFramePaused",
-                           "seekFrame", "setWindowPaused", "setWindowLoop", "seekWindow", "setWindowClip",
-                           "updateWindowRotation", "updateWindowCrop", "updateWindowTransform", "updateWindowBg",
-                           "setWindowReflection", "setWindowPin", "setWindowBoxRotation", "setWindowFitBlur",
-                           "setWindowAudioEnabled", "setWindowMonitor", "updateLogo", "setLogoActive",
-                           "setLogoVisible", "setOverlay", "updateOverlay", "setOverlayVisible", "setBackground",
-                           "setScroll", "updateScroll", "setScrollVisible", "setStamp", "setStampVisible",
-                           "updateText", "reloadTextItems", "setStickers", "previewAd", "updateSceneAudio",
-                           "updateCamera", "switchCamera", "setCameraEnabled", "setBrightness", "setCameraDevice",
-                           "setSoundEngine", "setMicMuted", "setMicSource", "setMonitorAudio", "setMicMonitor",
-                           "setSourceGain", "setExtraMic", "setAudioBitrate", "setMixerOpen", "vcSetCallsBus",
-                           "vcSetPeerMuted", "vcSetPeerListen", "vcSetTalkback", "vcSetMicToGuests",
-                           "updateOrientation", "keepScreenOn"};
-    // Every key any of them reads, each with a value of a kind none accepts.
+    return {LiveAnswer::Exactly, std::move(v), {}};
+}
+
+LiveAnswer answerKind(LiveAnswer::Kind kind, std::string prefix = {})
+{
+    return {kind, {}, std::move(prefix)};
+}
+
+::testing::AssertionResult answered(const testsupport::ChannelReply& reply, const LiveAnswer& want)
+{
+    auto fail = [&](const char* why) {
+        return ::testing::AssertionFailure() << why << " (ok " << reply.ok << ", code " << reply.code << ")";
+    };
+    if (reply.notImplemented)
+        return fail("not implemented");
+    if (want.kind == LiveAnswer::Error)
+        return reply.code + ": " + reply.message == want.prefix ? ::testing::AssertionSuccess()
+                                                                 : fail(reply.message.c_str());
+    if (!reply.ok)
+        return fail("an error");
+    const EncodableValue& v = reply.value;
+    const auto* text = v.getIf<std::string>();
+    switch (want.kind) {
+    case LiveAnswer::Exactly:
+        return v == want.value ? ::testing::AssertionSuccess() : fail("another value");
+    case LiveAnswer::Text:
+        return text && text->rfind(want.prefix, 0) == 0 ? ::testing::AssertionSuccess() : fail("no such text");
+    case LiveAnswer::Bool: return v.is<bool>() ? ::testing::AssertionSuccess() : fail("no bool");
+    case LiveAnswer::Int64: return v.is<int64_t>() ? ::testing::AssertionSuccess() : fail("no 64-bit int");
+    case LiveAnswer::NullOrText:
+        return v.isNull() || text ? ::testing::AssertionSuccess() : fail("neither null nor text");
+    case LiveAnswer::Error: break;
+    }
+    return fail("unknown kind");
+}
+
+// Every live name, called without arguments, with a list as arguments and with every key it
+// reads of a kind none accepts, on both channels of an idle engine whose graphics do not
+// start: each answers its default, the program serves all of them (no "unknown method"
+// line) and the preview exactly its own subset.
+TEST_F(LiveChannels, EveryNameAnswersItsDefaultWithoutArgumentsWithAListAndWithWrongKinds)
+{
+    const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    const std::string wayland = std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "";
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    for (LiveStreamPlugin* plugin : {plugins.program, plugins.preview}) {
+        LiveEngineWin& e = plugin->engine();
+        e.setSourceFactory(std::make_shared<livetest::FakeSourceFactory>());
+        e.graphicsInit = [](tarnwick::GlContext&, const tarnwick::GlContext*) { return false; };
+        e.networkStatusWait = std::chrono::milliseconds(20);
+    }
+
+    using K = LiveAnswer::Kind;
+    const LiveAnswer null = answerIs({});
+    const LiveAnswer empty = answerIs("");
+    const LiveAnswer no = answerIs(false);
+    EncodableMap idleRepack;
+    idleRepack[EncodableValue("running")] = EncodableValue(false);
+    idleRepack[EncodableValue("progress")] = EncodableValue(0.0);
+    idleRepack[EncodableValue("error")] = EncodableValue("");
+    const struct {
+        const char* name;
+        LiveAnswer answer;
+    } table[] = {
+        // scene and program picture
+        {"setScene", null}, {"prepareScene", null}, {"sceneTxn", null}, {"setIdle", null},
+        {"setNextCover", null}, {"setLayoutOnly", null}, {"setFadeToBlack", no},
+        {"requestFrameSlots", answerKind(K::Int64)}, {"frameSlots", null}, {"pickColor", answerIs(int64_t(0))},
+        {"grabPreview", null},
+        // frame layer
+        {"setFrame", null}, {"setFrameRect", null}, {"setFrameGap", null}, {"setFrameVisible", null},
+        {"setFramePaused", null}, {"seekFrame", null}, {"frameStatus", answerIs("0,0,0")},
+        // windows
+        {"setWindowPaused", null}, {"setWindowLoop", null}, {"seekWindow", null}, {"setWindowClip", null},
+        {"windowStatus", null}, {"updateWindowRotation", null}, {"updateWindowCrop", null},
+        {"updateWindowTransform", null}, {"updateWindowBg", null}, {"setWindowReflection", null},
+        {"setWindowPin", null}, {"setWindowBoxRotation", null}, {"setWindowFitBlur", null},
+        {"setWindowAudioEnabled", null}, {"setWindowMonitor", null},
+        // graphic layers
+        {"updateLogo", null}, {"setLogoActive", null}, {"setLogoVisible", null}, {"setOverlay", null},
+        {"updateOverlay", null}, {"setOverlayVisible", null}, {"setBackground", null}, {"setScroll", null},
+        {"updateScroll", null}, {"setScrollVisible", null}, {"setStamp", null}, {"setStampVisible", null},
+        {"updateText", null}, {"reloadTextItems", null}, {"setStickers", null}, {"previewAd", null},
+        {"updateSceneAudio", null},
+        // preview, output and status
+        {"ping", answerIs("live-engine-win 1.1 (windows-native, scenes)")}, {"status", answerKind(K::Text, "{\"srcAR\":")},
+        {"isLive", no}, {"startPreview", answerKind(K::Error, "LIVE_UNAVAILABLE: graphics could not start on this PC")}, {"stopLive", no},
+        {"stopLiveAsync", null}, {"armRecording", null}, {"goLive", answerIs(true)},
+        {"goLiveMulti", answerKind(K::Error, "INVALID: no destinations")}, {"retryOutput", null},
+        // cameras
+        {"updateCamera", null}, {"switchCamera", null}, {"setCameraEnabled", null}, {"setBrightness", null},
+        {"restartCamera", answerKind(K::Bool)}, {"setCameraDevice", null}, {"currentCamera", answerIs(int32_t(0))},
+        {"availableCameras", answerIs("0|Front cam\n1|Back cam")}, {"availableCamerasAsync", null},
+        {"availableCamerasResult", answerKind(K::NullOrText)}, {"checkConcurrentCameras", no},
+        {"updateOrientation", null}, {"keepScreenOn", null},
+        // microphones and the audio desk
+        {"setSoundEngine", null}, {"soundDiagnostics", answerKind(K::Text)}, {"setMicMuted", null},
+        {"setMicSource", null}, {"availableMics", answerIs("-1|Automatic\n0|Desk mic\n1|Line in|2")},
+        {"availableMicsAsync", null}, {"availableMicsResult", answerKind(K::NullOrText)},
+        {"currentMic", answerKind(K::Text)}, {"setMonitorAudio", null}, {"setMicMonitor", null},
+        {"setSourceGain", null}, {"setExtraMic", null}, {"sourceLevels", answerKind(K::Text)},
+        {"setAudioBitrate", null}, {"retryMic", answerKind(K::Bool)}, {"setMixerOpen", null},
+        // pages, network streams and studios
+        {"browserAvailable", answerKind(K::Bool)}, {"setBrowserInteractive", null}, {"reloadBrowser", null},
+        {"browserInteracting", answerIs(int32_t(-1))}, {"browserTitles", empty}, {"browserMedia", empty},
+        {"browserSeek", null}, {"browserPlay", null}, {"browserVolume", null}, {"setBrowserPaused", null},
+        {"setBrowserMuted", null}, {"networkStatus", empty}, {"reconnectNetwork", null}, {"studioShot", null},
+        {"studioSequence", null}, {"studioView", null}, {"studioMotion", null}, {"studioPick", empty},
+        {"studioStatus", empty}, {"studioInspect", answerKind(K::Text)},
+        // projector and screen lists
+        {"openProjector", no}, {"closeProjector", null}, {"projectorOpen", no},
+        {"screenMonitors", answerKind(K::Text, "[")}, {"screenWindows", answerKind(K::Text, "[")},
+        // capture cards (the no-device layer)
+        {"deckLinkAvailable", no}, {"deckLinkDriverIssue", empty}, {"deckLinkDevices", answerIs("[]")},
+        {"deckLinkPreview", null}, {"deckLinkPreviewStop", null}, {"deckLinkPreviewFrame", null},
+        {"deckLinkPreviewStatus",
+         answerIs(R"({"open":false,"signal":false,"w":0,"h":0,"fps":0.000,"mode":"","format":"","error":""})")},
+        {"deckLinkOutputDevices", answerIs("[]")}, {"deckLinkOutputStart", null}, {"deckLinkOutputStop", null},
+        {"deckLinkOutputStatus", answerKind(K::Text, R"({"running":false,"device":"",)")},
+        // guests
+        {"vcInit", null}, {"vcRelease", null}, {"vcAddGuest", answerKind(K::Int64)}, {"vcAddTunnel", null},
+        {"vcSetPeerIce", null}, {"vcRemoveGuest", null}, {"vcHandleOfferAsync", null}, {"vcTakeAnswer", null},
+        {"vcHandleOffer", null}, {"vcHandleAnswer", null}, {"vcAddCandidate", null}, {"vcSendCtrl", no},
+        {"vcSetCallsBus", null}, {"vcSetPeerMuted", null}, {"vcSetPeerListen", null}, {"vcSetMuted", null},
+        {"vcSetTalkback", null}, {"vcSetHostCam", null}, {"vcSetMicToGuests", null},
+        {"vcAudioAlive", answerKind(K::Bool)}, {"vcTakeEvents", answerKind(K::Text, "[")},
+        // the recording repack
+        {"remuxRecording", answerKind(K::Error, "INVALID: src/dst missing")}, {"remuxStatus", answerIs(EncodableValue(idleRepack))},
+        {"remuxProgress", answerIs(0.0)},
+    };
+    const std::set<std::string> previewNames = {
+        "ping", "status", "startPreview", "stopLive", "stopLiveAsync", "setScene", "setStickers", "setFrame",
+        "setFrameVisible", "setFrameGap", "setFrameRect", "setLayoutOnly", "setBackground", "setWindowMonitor",
+        "setWindowPaused", "setWindowLoop", "seekWindow", "setWindowClip", "windowStatus", "pickColor",
+        "setFramePaused", "seekFrame", "frameStatus", "requestFrameSlots", "frameSlots", "grabPreview", "updateText",
+        "reloadTextItems", "updateWindowRotation", "updateWindowCrop", "updateWindowTransform", "updateWindowBg",
+        "setWindowFitBlur", "setWindowBoxRotation", "setWindowPin", "setWindowReflection", "updateLogo",
+        "setLogoActive", "setLogoVisible", "setOverlay", "updateOverlay", "setOverlayVisible", "setScroll",
+        "updateScroll", "setScrollVisible", "setStamp", "setStampVisible", "previewAd", "setIdle", "studioShot",
+        "studioSequence", "studioView", "studioStatus", "studioInspect", "studioMotion", "studioPick"};
+    std::set<std::string> names;
+    for (const auto& row : table)
+        names.insert(row.name);
+    ASSERT_EQ(names.size(), std::size(table)) << "a name twice";
+    ASSERT_EQ(names.size(), 149u);
+    ASSERT_EQ(previewNames.size(), 56u);
+    for (const std::string& name : previewNames)
+        EXPECT_TRUE(names.count(name)) << name;
+
     EncodableMap wrong;
-    for (const char* key : {"scene", "open", "idle", "type", "color", "path", "durMs", "key", "sound", "on", "x",
-                            "y", "w", "h", "l", "t", "r", "b", "visible", "paused", "fraction", "win", "loop",
-                            "index", "degrees", "left", "top", "right", "bottom", "scale", "offX", "offY", "alpha",
-                            "srcFit", "stretchX", "stretchY", "fit", "always", "json", "pin", "cx", "cy", "active",
-                            "idx", "text", "style", "bgColor", "barH", "posY", "speed", "ltr", "gapL", "gapR",
-                            "lines", "sigs", "stayMs", "anim", "animMs", "inTimeMs", "id", "gain", "chroma", "offsetX",
-                            "offsetY", "front", "value", "engine", "monitorBufferMs", "keepInStep", "guestCushion",
-                            "tag", "slot", "device", "stream", "monitor", "bps", "present", "muted"})
+    for (const char* key :
+         {"scene", "open", "idle", "type", "color", "path", "durMs", "key", "sound", "on", "ms", "gen", "x", "y", "w",
+          "h", "l", "t", "r", "b", "chroma", "threshold", "softness", "spill", "clipBlack", "clipWhite", "visible",
+          "paused", "fraction", "win", "loop", "index", "degrees", "left", "top", "right", "bottom", "scale", "offX",
+          "offY", "alpha", "srcFit", "stretchX", "stretchY", "fit", "always", "json", "pin", "cx", "cy", "active",
+          "idx", "text", "style", "bgColor", "barH", "posY", "speed", "ltr", "gapL", "gapR", "lines", "sigs",
+          "stayMs", "anim", "animMs", "inTimeMs", "id", "gain", "width", "height", "fps", "logoPath", "logoIsVideo",
+          "logoChroma", "chromaColor", "frontCamera", "videoBitrateKbps", "url", "record", "recordPath", "outputs",
+          "offsetX", "offsetY", "front", "value", "engine", "monitorBufferMs", "keepInStep", "guestCushion", "tag",
+          "slot", "device", "stream", "monitor", "bps", "sec", "v", "shot", "seq", "pose", "from", "play",
+          "fullscreen", "dlDevice", "dlVideoConn", "dlMode", "dlChannels", "dl10Bit", "mode", "keyer", "forceSdr",
+          "ice", "guest", "invite", "port", "sdp", "candidate", "sdpMid", "sdpMLineIndex", "present", "muted", "src",
+          "dst"})
         wrong[EncodableValue(key)] = EncodableValue(std::vector<uint8_t>{1, 2});
-    for (const char* name : names)
-        for (const EncodableValue& args : {EncodableValue(), EncodableValue(EncodableList{int32_t(1)}),
-                                           EncodableValue(wrong)}) {
-            const auto reply = program.call(name, args);
-            EXPECT_TRUE(reply.ok && reply.value.isNull()) << name;
+
+    ::testing::internal::CaptureStderr();
+    for (const EncodableValue& args :
+         {EncodableValue(), EncodableValue(EncodableList{int32_t(1)}), EncodableValue(wrong)})
+        for (const auto& row : table) {
+            EXPECT_TRUE(answered(program.call(row.name, args), row.answer)) << "program " << row.name;
+            const auto onPreview = preview.call(row.name, args);
+            if (previewNames.count(row.name))
+                EXPECT_TRUE(answered(onPreview, row.answer)) << "preview " << row.name;
+            else
+                EXPECT_TRUE(onPreview.notImplemented) << "preview " << row.name;
         }
+    // Without a display the projector does not open whatever the toolkit's platform.
+    EXPECT_EQ(program.call("openProjector", encodableMap({{"monitor", "screen-0"}, {"fullscreen", true}})).value,
+              EncodableValue(false));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find("[live-win] unknown method"), std::string::npos) << log;
+    if (!display.empty())
+        ::setenv("DISPLAY", display.c_str(), 1);
+    if (!wayland.empty())
+        ::setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
 }
 
 TEST_F(LiveChannels, StartPreviewKeepsItsTextureWhileRunningAndGrabPreviewSendsSizeAndPixels)
@@ -350,6 +526,129 @@ TEST_F(LiveChannels, StartPreviewKeepsItsTextureWhileRunningAndGrabPreviewSendsS
     const auto refused = preview.call("startPreview");
     EXPECT_EQ(refused.code, "LIVE_UNAVAILABLE");
     EXPECT_EQ(refused.message, "graphics could not start on this PC");
+}
+
+// Runs `read` on the engine's compose thread and waits for it to have run.
+bool readOnCompose(LiveEngineWin& e, std::function<void()> read)
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    auto task = std::make_shared<std::function<void()>>(std::move(read));
+    e.PostToRenderThread([done, task] {
+        (*task)();
+        done->store(true);
+    });
+    return testsupport::waitUntil([&] { return done->load(); });
+}
+
+// The readers as the engine receives their values: number kinds, the "always" flag given or
+// not, and the cover's chroma key with and without a key map.
+TEST_F(LiveChannels, ArgumentsReachTheEngineAsTheirReadersTakeThem)
+{
+    LiveEngineWin& e = plugins.program->engine();
+    program.call("setScroll", encodableMap({{"idx", int32_t(1)}, {"speed", int32_t(90)}, {"barH", 59.7},
+                                            {"ltr", int32_t(1)}, {"posY", int64_t(0x100000007)}, {"gapL", -4.9}}));
+    LiveEngineWin::ScrollSettings bar = e.scrollSettings(1);
+    EXPECT_DOUBLE_EQ(bar.speed, 90.0);
+    EXPECT_EQ(bar.barHeight, 59);
+    EXPECT_FALSE(bar.leftToRight) << "an int is no bool";
+    EXPECT_EQ(bar.fromBottom, 7) << "the low 32 bits of a 64-bit int";
+    EXPECT_EQ(bar.gapLeft, 0) << "-4 is no gap";
+    program.call("updateScroll", encodableMap({{"idx", int32_t(1)}, {"speed", "fast"}}));
+    EXPECT_DOUBLE_EQ(e.scrollSettings(1).speed, 120.0) << "a text speed gives the default";
+    EXPECT_EQ(e.scrollSettings(0).barHeight, 60) << "the other bar is untouched";
+
+    program.call("setNextCover", encodableMap({{"durMs", int32_t(900)}}));
+    EXPECT_FALSE(e.nextCoverKey().enabled);
+    program.call("setNextCover", encodableMap({{"key", EncodableValue(EncodableMap{})}}));
+    const LiveChromaKey green = e.nextCoverKey();
+    EXPECT_TRUE(green.enabled);
+    expectWireDefaultKey(green);
+    program.call("setNextCover", encodableMap({{"key", "green"}}));
+    EXPECT_FALSE(e.nextCoverKey().enabled) << "a key that is no map";
+
+    // The window's background flag: set, kept while "always" is absent or no bool, cleared.
+    e.setSourceFactory(std::make_shared<livetest::FakeSourceFactory>());
+    e.startWaitPolls = 3000;
+    ASSERT_TRUE(program.call("startPreview", encodableMap({{"width", int32_t(320)}, {"height", int32_t(180)}})).ok);
+    program.call("setScene", encodableMap({{"scene", R"({"sceneId":"A","windows":[{"win":4,"type":"image"}]})"}}));
+    auto bgAlways = [&](std::optional<bool>& out) {
+        out.reset();
+        return readOnCompose(e, [&] {
+            if (!e.sceneWindows.empty())
+                out = e.sceneWindows.front().spec.bgAlways;
+        });
+    };
+    std::optional<bool> always;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bgAlways(always) && always.has_value(); }));
+    EXPECT_FALSE(*always);
+    const struct {
+        EncodableMap args;
+        bool expected;
+    } steps[] = {
+        {encodableMap({{"win", int32_t(4)}, {"always", true}}), true},
+        {encodableMap({{"win", int32_t(4)}, {"scale", 2.0}}), true},
+        {encodableMap({{"win", int32_t(4)}, {"always", int32_t(0)}}), true},
+        {encodableMap({{"win", int32_t(4)}, {"always", false}}), false},
+    };
+    for (const auto& step : steps) {
+        program.call("updateWindowBg", step.args);
+        ASSERT_TRUE(bgAlways(always) && always.has_value());
+        EXPECT_EQ(*always, step.expected);
+    }
+    program.call("stopLive");
+}
+
+// Going live through the channel: the defaults reach the start thread (4000 kbps), a
+// multistream takes only whole destinations, and no stream key or ICE credential reaches
+// the log.
+TEST_F(LiveChannels, GoingLiveTakesItsDefaultsAndOnlyWholeDestinations)
+{
+    testsupport::TempDir dir;
+    const int port = liveoutputtest::freeLoopbackPort();
+    liveoutputtest::LoopbackRtmpServer server(port, (dir / "b.flv").string(), "streamsecret77");
+    ASSERT_TRUE(server.started());
+    LiveEngineWin& e = plugins.program->engine();
+    auto factory = std::make_shared<livetest::FakeSourceFactory>();
+    factory->deskSounds = true;
+    e.setSourceFactory(factory);
+    e.startWaitPolls = 3000;
+    auto status = [&] {
+        return QJsonDocument::fromJson(QByteArray::fromStdString(program.call("status").value.get<std::string>()))
+            .object();
+    };
+
+    ::testing::internal::CaptureStderr();
+    const std::string ice = R"([{"urls":"turn:127.0.0.1:3478","username":"u","credential":"icesecret55"}])";
+    program.call("vcInit", encodableMap({{"ice", ice}}));
+    program.call("vcAddTunnel", encodableMap({{"guest", "g1"}, {"port", int32_t(1)}, {"ice", ice}}));
+    program.call("vcSetPeerIce", encodableMap({{"guest", "g1"}, {"ice", ice}}));
+    program.call("vcRelease");
+
+    ASSERT_TRUE(program.call("startPreview", encodableMap({{"width", int32_t(320)}, {"height", int32_t(180)}})).ok);
+    EXPECT_EQ(program.call("goLive").value, EncodableValue(true));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !e.starting.load(); }));
+    EXPECT_EQ(e.videoEncoder().kbps(), 4000);
+    EXPECT_EQ(status()["startError"].toString().toStdString().rfind("stream connect failed", 0), 0u)
+        << "no address: the start fails, the preview runs on";
+    EXPECT_TRUE(e.previewRunning.load());
+
+    const EncodableList outputs{EncodableValue(encodableMap({{"id", "a"}, {"url", ""}})),
+                                EncodableValue(encodableMap({{"id", "b"}, {"url", server.url()}})), int32_t(5)};
+    EXPECT_EQ(program.call("goLiveMulti", encodableMap({{"videoBitrateKbps", int32_t(700)}, {"outputs", outputs}})).value,
+              EncodableValue(true));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !e.starting.load(); }));
+    const QJsonObject live = status();
+    EXPECT_TRUE(live["running"].toBool()) << live["startError"].toString().toStdString();
+    const QJsonArray sent = live["outputs"].toArray();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].toObject()["id"].toString(), "b");
+    EXPECT_EQ(sent[0].toObject()["state"].toString(), "live");
+    EXPECT_EQ(e.videoEncoder().kbps(), 700);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return e.framesSent.load() >= 10; }));
+    program.call("stopLive");
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find("streamsecret77"), std::string::npos) << log;
+    EXPECT_EQ(log.find("icesecret55"), std::string::npos) << log;
 }
 
 TEST_F(LiveChannels, AGuestAddedTwiceKeepsItsTextureAndGetsANewOneAfterRemoval)
@@ -399,77 +698,11 @@ TEST(LiveChannelArgs, JsonQuoteAndCardTextsEscapeControlsAndMendBrokenUtf8)
     EXPECT_TRUE(parseDeckLinkOutConfig({}).forceSdr);
 }
 
-// The names the other table does not hold, each with its answer without arguments; a list
-// as arguments and keys of the wrong kind answer the same.
-TEST_F(LiveChannels, SourceCardProjectorAndRepackMethodsAnswerTheirDefaultsWithoutArguments)
-{
-    // No display: the projector does not open whatever the toolkit's platform.
-    const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
-    const std::string wayland = std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "";
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
-    plugins.program->engine().networkStatusWait = std::chrono::milliseconds(20);
-
-    const EncodableValue null;
-    const EncodableValue empty("");
-    const EncodableValue no(false);
-    const EncodableValue noCards("[]");
-    const struct {
-        const char* name;
-        const EncodableValue* answer;
-    } cases[] = {
-        {"setBrowserInteractive", &null}, {"reloadBrowser", &null},    {"browserSeek", &null},
-        {"browserPlay", &null},           {"browserVolume", &null},    {"setBrowserPaused", &null},
-        {"setBrowserMuted", &null},       {"reconnectNetwork", &null}, {"studioShot", &null},
-        {"studioSequence", &null},        {"studioView", &null},       {"studioMotion", &null},
-        {"retryOutput", &null},           {"closeProjector", &null},   {"deckLinkPreview", &null},
-        {"deckLinkPreviewStop", &null},   {"deckLinkPreviewFrame", &null}, {"deckLinkOutputStart", &null},
-        {"deckLinkOutputStop", &null},    {"networkStatus", &empty},   {"studioPick", &empty},
-        {"studioStatus", &empty},         {"openProjector", &no},      {"projectorOpen", &no},
-        {"deckLinkDevices", &noCards},    {"deckLinkOutputDevices", &noCards},
-    };
-    EncodableMap wrong;
-    for (const char* key : {"win", "on", "sec", "v", "shot", "ms", "seq", "pose", "id", "from", "play", "x", "y",
-                            "monitor", "fullscreen", "dlDevice", "dlMode", "device", "mode", "keyer", "forceSdr",
-                            "src", "dst"})
-        wrong[EncodableValue(key)] = EncodableValue(std::vector<uint8_t>{1, 2});
-    for (const EncodableValue& args :
-         {EncodableValue(), EncodableValue(EncodableList{int32_t(1)}), EncodableValue(wrong)}) {
-        for (const auto& c : cases) {
-            const auto reply = program.call(c.name, args);
-            EXPECT_TRUE(reply.ok) << c.name << " " << reply.code;
-            EXPECT_EQ(reply.value, *c.answer) << c.name;
-        }
-        EXPECT_EQ(program.call("deckLinkPreviewStatus", args).value,
-                  EncodableValue(R"({"open":false,"signal":false,"w":0,"h":0,"fps":0.000,"mode":"","format":"",)"
-                                 R"("error":""})"));
-        const auto out = program.call("deckLinkOutputStatus", args);
-        ASSERT_TRUE(out.value.is<std::string>());
-        EXPECT_EQ(out.value.get<std::string>().rfind(R"({"running":false,)", 0), 0u) << out.value.get<std::string>();
-        const auto remux = program.call("remuxRecording", args);
-        EXPECT_EQ(remux.code, "INVALID");
-        EXPECT_EQ(remux.message, "src/dst missing");
-        EXPECT_EQ(program.call("remuxProgress", args).value, EncodableValue(0.0));
-        const auto status = program.call("remuxStatus", args);
-        EXPECT_EQ(status.field("running"), EncodableValue(false));
-        EXPECT_EQ(status.field("progress"), EncodableValue(0.0));
-        EXPECT_EQ(status.field("error"), EncodableValue(""));
-    }
-    for (const char* name : {"remuxRecording", "remuxStatus", "remuxProgress", "openProjector", "deckLinkDevices",
-                             "networkStatus", "retryOutput"})
-        EXPECT_TRUE(preview.call(name).notImplemented) << name;
-    for (const char* name : {"studioSequence", "studioView", "studioMotion", "studioPick", "studioStatus"})
-        EXPECT_FALSE(preview.call(name).notImplemented) << name;
-    if (!display.empty())
-        ::setenv("DISPLAY", display.c_str(), 1);
-    if (!wayland.empty())
-        ::setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
-}
-
 TEST_F(LiveChannels, PageNetworkAndStudioControlsReachOnlyTheirWindowsSource)
 {
     LiveEngineWin& e = plugins.program->engine();
     auto factory = std::make_shared<livetest::FakeSourceFactory>();
+    factory->pageTitle = "News\nat ten|live\r"; // a page cannot add a line of its own
     e.setSourceFactory(factory);
     e.startWaitPolls = 3000;
     ASSERT_TRUE(program.call("startPreview", encodableMap({{"width", int32_t(320)}, {"height", int32_t(180)}})).ok);
@@ -513,7 +746,7 @@ TEST_F(LiveChannels, PageNetworkAndStudioControlsReachOnlyTheirWindowsSource)
     EXPECT_FALSE(one->paused.load());
     EXPECT_FALSE(two->interactive.load());
     ASSERT_TRUE(testsupport::waitUntil([&] { return program.call("browserInteracting").value == EncodableValue(1); }));
-    EXPECT_EQ(program.call("browserTitles").value, EncodableValue("1|page\ttitle\n2|page\ttitle"));
+    EXPECT_EQ(program.call("browserTitles").value, EncodableValue("1|News at ten|live \n2|News at ten|live "));
 
     EXPECT_EQ(program.call("networkStatus", encodableMap({{"win", int32_t(3)}})).value,
               EncodableValue("live|0|1280x720 h264"));
@@ -531,6 +764,55 @@ TEST_F(LiveChannels, PageNetworkAndStudioControlsReachOnlyTheirWindowsSource)
     const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(e.NetworkStatus(3), "");
     EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(200));
+}
+
+// A real clip playlist in a window: "windowStatus" carries the playing clip's position,
+// length and place in the list, and the window controls reach the clip.
+TEST_F(LiveChannels, WindowStatusOfARealPlaylistFollowsItsControls)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::string clips;
+    for (const char* name : {"one.mp4", "two.mp4"}) {
+        const QString path = dir.filePath(name);
+        ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=10:duration=4", "-c:v",
+                                         "libx264", "-preset", "ultrafast", path}));
+        clips += (clips.empty() ? "\"" : ",\"") + path.toStdString() + "\"";
+    }
+    LiveEngineWin& e = plugins.program->engine();
+    auto factory = std::make_shared<livetest::FakeSourceFactory>();
+    factory->realClips = true;
+    factory->realDesk = true; // its pulls move the clip's clock
+    e.setSourceFactory(factory);
+    e.startWaitPolls = 3000;
+    ASSERT_TRUE(program.call("startPreview", encodableMap({{"width", int32_t(320)}, {"height", int32_t(180)}})).ok);
+    program.call("setScene", encodableMap({{"scene", R"({"sceneId":"A","windows":[{"win":5,"type":"video",)"
+                                                     R"("clips":[)" + clips + R"(]}]})"}}));
+    // position, duration, paused, loop, clip index, clip count, ended
+    auto fields = [&] {
+        std::vector<std::string> out;
+        const auto reply = program.call("windowStatus", encodableMap({{"win", int32_t(5)}}));
+        if (const auto* text = reply.value.getIf<std::string>())
+            for (const QString& f : QString::fromStdString(*text).split(','))
+                out.push_back(f.toStdString());
+        return out;
+    };
+    std::vector<std::string> seen;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        seen = fields();
+        return seen.size() == 7 && std::stoll(seen[0]) > 0;
+    })) << (seen.empty() ? "no status" : seen[0]);
+    EXPECT_NEAR(std::stoll(seen[1]), 4000, 150) << "the clip's length";
+    EXPECT_EQ(seen[4], "0");
+    EXPECT_EQ(seen[5], "2");
+
+    program.call("setWindowClip", encodableMap({{"win", int32_t(5)}, {"index", int32_t(1)}}));
+    program.call("setWindowPaused", encodableMap({{"win", int32_t(5)}, {"paused", true}}));
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        seen = fields();
+        return seen.size() == 7 && seen[4] == "1" && seen[2] == "true";
+    })) << (seen.size() == 7 ? seen[4] + " " + seen[2] : "no status");
+    program.call("stopLive");
 }
 
 // A fragmented recording made by ffmpeg at test time, repacked through the channel.
@@ -635,9 +917,16 @@ TEST_F(LiveChannels, ScreenProjectorOpensOnTheListedScreenWithTheProgramPicture)
     ASSERT_NE(at, std::string::npos) << list;
     const std::string screen = list.substr(at + 6, list.find('"', at + 6) - (at + 6));
     EXPECT_NE(list.find("\"w\":1920,\"h\":1080"), std::string::npos) << list;
+    bool known = false;
+    for (const auto& s : plugins.program->engine().projectorWindows->screens())
+        known = known || s.id == screen;
+    EXPECT_TRUE(known) << screen << " is no screen of the window service";
 
     ASSERT_TRUE(program.call("startPreview", encodableMap({{"width", int32_t(320)}, {"height", int32_t(180)}})).ok);
     program.call("setBackground", encodableMap({{"color", int64_t(0xFF2050C0)}}));
+    // A green clip window in the upper right quarter of the program picture.
+    program.call("setScene", encodableMap({{"scene", R"({"sceneId":"A","windows":[{"win":1,"type":"video",)"
+                                                     R"("path":"a.mp4","x":0.55,"y":0.1,"w":0.4,"h":0.4}]})"}}));
     EXPECT_EQ(program.call("projectorOpen").value, EncodableValue(false));
     EXPECT_EQ(program.call("openProjector", encodableMap({{"monitor", screen}, {"fullscreen", true}})).value,
               EncodableValue(true));
@@ -646,20 +935,24 @@ TEST_F(LiveChannels, ScreenProjectorOpensOnTheListedScreenWithTheProgramPicture)
     EXPECT_TRUE(testsupport::waitUntil([] { return channelProjectorWindows().size() == 1; }))
         << channelProjectorWindows().size() << " projector windows";
 
-    // The windowed projector sits centred: the middle of the screen is the program picture.
+    // The windowed projector sits centred (960 x 580 with the 16:9 picture between 20 px
+    // bars): the middle of the screen is the background, the window's place is green.
     const auto shots = testsupport::buildDir() / "test-output" / "projector";
     std::filesystem::create_directories(shots);
     const QString shot = QString::fromStdString((shots / "program_channel.png").string());
-    auto middle = [&] {
+    auto near = [](const QColor& c, int r, int g, int b) {
+        return std::abs(c.red() - r) < 12 && std::abs(c.green() - g) < 12 && std::abs(c.blue() - b) < 12;
+    };
+    QColor middle, window;
+    EXPECT_TRUE(testsupport::waitUntil([&] {
         QProcess::execute("/usr/bin/import", {"-window", "root", shot});
         const QImage image(shot);
-        return image.isNull() ? QColor() : image.pixelColor(960, 540);
-    };
-    QColor seen;
-    EXPECT_TRUE(testsupport::waitUntil([&] {
-        seen = middle();
-        return std::abs(seen.red() - 0x20) < 12 && std::abs(seen.green() - 0x50) < 12 && std::abs(seen.blue() - 0xC0) < 12;
-    })) << seen.name().toStdString();
+        if (image.isNull())
+            return false;
+        middle = image.pixelColor(960, 540);
+        window = image.pixelColor(480 + 720, 270 + 162);
+        return near(middle, 0x20, 0x50, 0xC0) && near(window, 0x00, 0xFF, 0x00);
+    })) << middle.name().toStdString() << " " << window.name().toStdString();
 
     program.call("closeProjector");
     EXPECT_EQ(program.call("projectorOpen").value, EncodableValue(false));
@@ -697,44 +990,6 @@ TEST_F(LiveChannels, CardPreviewReconfiguresTheSameDeviceAndLetsAnotherGo)
     program.call("deckLinkPreviewStop");
     EXPECT_EQ(program.call("deckLinkPreviewStatus").value,
               EncodableValue(R"({"open":false,"signal":false,"w":0,"h":0,"fps":0.000,"mode":"","format":"","error":""})"));
-}
-
-// The device, audio-desk and guest names that answer a kind rather than one value (what the
-// machine has decides the text), without arguments, with a list and with wrong kinds.
-TEST_F(LiveChannels, DeviceDeskAndGuestMethodsAnswerTheirKindsWithoutArguments)
-{
-    plugins.program->engine().setSourceFactory(std::make_shared<livetest::FakeSourceFactory>());
-    enum Kind { Null, Text, EmptyText, Bool, NullOrText };
-    const struct {
-        const char* name;
-        Kind kind;
-    } cases[] = {
-        {"armRecording", Null},          {"availableCameras", Text},       {"availableCamerasAsync", Null},
-        {"availableCamerasResult", NullOrText}, {"availableMicsAsync", Null}, {"availableMicsResult", NullOrText},
-        {"browserMedia", EmptyText},     {"currentMic", Text},             {"deckLinkDriverIssue", EmptyText},
-        {"restartCamera", Bool},         {"retryMic", Bool},               {"soundDiagnostics", Text},
-        {"sourceLevels", Text},          {"vcAddCandidate", Null},         {"vcAddTunnel", Null},
-        {"vcAudioAlive", Bool},          {"vcHandleAnswer", Null},         {"vcHandleOffer", Null},
-        {"vcHandleOfferAsync", Null},    {"vcInit", Null},                 {"vcSetHostCam", Null},
-        {"vcSetMuted", Null},            {"vcSetPeerIce", Null},           {"vcTakeAnswer", Null},
-    };
-    EncodableMap wrong;
-    for (const char* key : {"guest", "sdp", "candidate", "sdpMid", "sdpMLineIndex", "ice", "port", "on", "muted"})
-        wrong[EncodableValue(key)] = EncodableValue(std::vector<uint8_t>{1, 2});
-    for (const EncodableValue& args :
-         {EncodableValue(), EncodableValue(EncodableList{int32_t(1)}), EncodableValue(wrong)})
-        for (const auto& c : cases) {
-            const auto reply = program.call(c.name, args);
-            ASSERT_TRUE(reply.ok) << c.name << " " << reply.code;
-            const EncodableValue& v = reply.value;
-            switch (c.kind) {
-            case Null: EXPECT_TRUE(v.isNull()) << c.name; break;
-            case Text: EXPECT_TRUE(v.is<std::string>()) << c.name; break;
-            case EmptyText: EXPECT_EQ(v, EncodableValue("")) << c.name; break;
-            case Bool: EXPECT_TRUE(v.is<bool>()) << c.name; break;
-            case NullOrText: EXPECT_TRUE(v.isNull() || v.is<std::string>()) << c.name; break;
-            }
-        }
 }
 
 } // namespace

@@ -296,6 +296,7 @@ std::shared_ptr<tarnwicklive::LivePageSource> FakeSourceFactory::makePageSource(
     std::lock_guard lock(mutex);
     auto page = std::make_shared<FakePageSource>();
     page->silent = pagesSilent;
+    page->titleText = pageTitle;
     pages.push_back(page);
     return page;
 }

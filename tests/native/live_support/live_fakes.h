@@ -73,7 +73,8 @@ public:
     void setPaused(bool on) override { paused = on; }
     void setInteractive(bool open) override { interactive = open; }
     bool interactiveOpen() const override { return interactive.load(); }
-    std::string title() const override { return "page\ttitle"; }
+    std::string title() const override { return titleText; }
+    std::string titleText = "page\ttitle"; // set before the page is handed out
     std::atomic<bool> interactive{false};
     std::atomic<bool> started{false};
     std::atomic<bool> paused{false};
@@ -314,6 +315,7 @@ public:
     bool clipsEndAtOnce = false;
     bool clipsRefuseOpen = false;
     bool pagesSilent = false;
+    std::string pageTitle = "page\ttitle";
     // Delivery order: the projector writes "projector WxH" lines here; tests add theirs.
     std::shared_ptr<DeskLog> deliveries = std::make_shared<DeskLog>();
     std::shared_ptr<DeskLog> cameraRequests = std::make_shared<DeskLog>();
