@@ -3,6 +3,8 @@
 // box and the fresh blank scene, selection and the hand tool, undo and redo as step
 // tables, the drawing order's one checkpoint, the studio preview sync and the aid
 // toggles kept in the studio preferences.
+#include <QAction>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,8 @@
 #include "app/models/live/studio_selection.h"
 #include "app/screens/live_studio/canvas/canvas_scene_ops.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/desk/desk_file_menu.h"
+#include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/studio_hooks.h"
@@ -155,6 +159,9 @@ TEST_F(CanvasEditing, TheEditedSceneByItsThreeRulesAndTheLockToast)
         const LiveScene* d = pc().draft();
         EXPECT_EQ(d ? d->id.toStdString() : std::string(), r.draft) << r.name;
         EXPECT_EQ(st().selection().pvSep, r.pvSep) << r.name;
+        // Layout mode (the desk's add pills) follows the edited scene at the scope step.
+        pc().undoScope();
+        EXPECT_EQ(st().editBoxes, d != nullptr) << r.name;
     }
     // An empty list has no edited scene.
     st().orientation = StudioOrientation::portrait;
@@ -283,18 +290,43 @@ TEST_F(CanvasEditing, HistoryLimitsThumbnailsSelectionsAndKeysWithoutAScene)
     EXPECT_FALSE(st().selWindow.has_value());
     EXPECT_FALSE(st().canvas.tableSel.has_value());
 
-    // Without an edited scene the keys do nothing and the stacks stay.
+    // The desk's keys and its File menu reach the same history.
+    const auto key = [&](int k, Qt::KeyboardModifiers mods) {
+        QKeyEvent event(QEvent::KeyPress, k, mods);
+        return screen->hooks().desk.layoutKey(&event);
+    };
+    DeskFileMenu* menu = screen->desk()->fileMenu();
+    menu->refresh();
+    EXPECT_FALSE(menu->undo()->isEnabled()) << "the undone box left nothing to undo";
+    EXPECT_TRUE(menu->redo()->isEnabled());
+    EXPECT_TRUE(key(Qt::Key_Y, Qt::ControlModifier));
+    EXPECT_EQ(pc().draft()->windows.size(), 4u) << "Ctrl+Y brings the added box back";
+    EXPECT_TRUE(key(Qt::Key_Z, Qt::ControlModifier));
+    EXPECT_EQ(pc().draft()->windows.size(), 3u);
+    EXPECT_TRUE(key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier));
+    EXPECT_EQ(pc().draft()->windows.size(), 4u) << "Ctrl+Shift+Z redoes too";
+    menu->refresh();
+    ASSERT_TRUE(menu->undo()->isEnabled());
+    menu->undo()->trigger();
+    EXPECT_EQ(pc().draft()->windows.size(), 3u);
+    EXPECT_FALSE(key(Qt::Key_Z, Qt::NoModifier));
+
+    // Without an edited scene the keys do nothing, the stacks stay and the entries are off.
     pc().draft()->padB = 0.2;
     const auto undo = st().canvas.undoStack;
     const auto redo = st().canvas.redoStack;
     st().onAir = true;
     st().scenes().active = 1;
-    pc().layoutUndo();
-    pc().layoutRedo();
+    EXPECT_TRUE(key(Qt::Key_Z, Qt::ControlModifier));
+    EXPECT_TRUE(key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier));
+    EXPECT_TRUE(key(Qt::Key_Y, Qt::ControlModifier));
     EXPECT_EQ(st().canvas.undoStack, undo);
     EXPECT_EQ(st().canvas.redoStack, redo);
     EXPECT_EQ(scene(1).padB, 0.2);
     EXPECT_FALSE(pc().canUndo());
+    menu->refresh();
+    EXPECT_FALSE(menu->undo()->isEnabled());
+    EXPECT_FALSE(menu->redo()->isEnabled());
 }
 
 TEST_F(CanvasEditing, APreviewSwitchStartsANewHistoryAndDropsTheEmptyPendingBox)
@@ -502,6 +534,30 @@ TEST_F(CanvasEditing, SelectionHandToolAndSnapGuides)
     const auto [x, y] = pc().snapCenter(0.1 + 0.001, 0.5, 0, 0, 1000, 1000);
     EXPECT_DOUBLE_EQ(x, 0.1);
     EXPECT_EQ(st().canvas.guideXs, std::vector<double>{0.1});
+    // A drag step by step (4 px each) past the centre line: the point jumps onto it within
+    // 8 px of the accumulated pointer, stays there, and follows the pointer again past it.
+    constexpr double px = 1.0 / 1024;
+    struct Step {
+        double x;
+        bool onLine;
+    };
+    const Step drag[] = {{0.5 - 12 * px, false}, {0.5 - 8 * px, false}, {0.5, true},   {0.5, true},
+                         {0.5, true},            {0.5 + 8 * px, false}, {0.5 + 12 * px, false}};
+    double at = 0.5 - 16 * px;
+    for (const Step& step : drag) {
+        const CanvasSnapAnchor pointer = pc().snapAnchorStep(at, 0.3, 4 * px, 0);
+        const auto [sx, sy] = pc().snapCenter(pointer.x, pointer.y, 0, 0, 1024, 1024);
+        at = sx;   // what the canvas shows; the anchor, not this, carries the drag on
+        EXPECT_DOUBLE_EQ(sx, step.x);
+        EXPECT_DOUBLE_EQ(sy, 0.3);
+        EXPECT_EQ(st().canvas.guideXs, step.onLine ? std::vector<double>{0.5} : std::vector<double>{});
+    }
+    ASSERT_TRUE(st().canvas.snapAnchor.has_value());
+    pc().endSnap();
+    EXPECT_FALSE(st().canvas.snapAnchor.has_value());
+    EXPECT_TRUE(st().canvas.guideXs.empty());
+    pc().snapCenter(0.1 + 0.001, 0.5, 0, 0, 1000, 1000);
+
     st().canvas.snapAnchor = CanvasSnapAnchor{0.1, 0.5};
     st().selText = 0;
     st().inspector = StudioInspector::text;
@@ -646,7 +702,7 @@ TEST_F(CanvasEditing, ABookLoadLeavesLayoutModeAndForgetsTheHistory)
     st().desk.pendingBox = 2;
     st().selWindow = 1;
     run(screen->switchLiveProject(project.id));
-    EXPECT_FALSE(st().canvas.editBoxes);
+    EXPECT_FALSE(st().editBoxes);
     EXPECT_FALSE(st().selWindow.has_value());
     EXPECT_TRUE(st().canvas.undoStack.empty());
     EXPECT_FALSE(st().canvas.undoScope.has_value());

@@ -4,6 +4,7 @@
 #include "app/screens/live_studio/canvas/canvas_scene_ops.h"
 #include "app/screens/live_studio/canvas/canvas_snap.h"
 #include "app/screens/live_studio/canvas/pc_preview_sync.h"
+#include "app/screens/live_studio/desk/desk_hooks.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/studio_hooks.h"
@@ -11,6 +12,7 @@
 #include "app/utils/app_logger.h"
 #include "app/utils/json_reader.h"
 
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
 
@@ -58,6 +60,13 @@ bool prefFlag(const Json& map, const char* key, bool fallback)
     return found != map.end() && found->is_boolean() ? found->get<bool>() : fallback;
 }
 
+template<typename Hook, typename Fill>
+void fillHook(Hook& hook, Fill fill)
+{
+    if (!hook)
+        hook = std::move(fill);
+}
+
 } // namespace live_pc_layout_parts
 } // namespace
 
@@ -82,8 +91,44 @@ PcLayout::PcLayout(LiveStreamScreen& screen)
             asked();
         requestPreviewSync();
     };
+    attachDesk(hooks.desk);
     auto loading = loadAidPrefs();
     Q_UNUSED(loading);
+}
+
+void PcLayout::attachDesk(DeskHooks& desk)
+{
+    // The File menu's entries and the keys reach the history here; a hook the screen's
+    // owner filled already stays, and a key another part of the desk takes first is left to it.
+    lpl::fillHook(desk.hasDraft, [this] { return draft() != nullptr; });
+    lpl::fillHook(desk.undoDepth, [this] { return static_cast<int>(edit().undoStack.size()); });
+    lpl::fillHook(desk.redoDepth, [this] { return static_cast<int>(edit().redoStack.size()); });
+    lpl::fillHook(desk.undo, [this] { layoutUndo(); });
+    lpl::fillHook(desk.redo, [this] { layoutRedo(); });
+    lpl::fillHook(desk.hasSelection, [this] { return hasSelection(); });
+    lpl::fillHook(desk.deselectAll, [this] { deselectAll(); });
+    std::function<bool(QKeyEvent*)> before = desk.layoutKey;
+    desk.layoutKey = [this, before](QKeyEvent* event) { return (before && before(event)) || historyKey(event); };
+}
+
+bool PcLayout::historyKey(QKeyEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || event->isAutoRepeat() || !state().desk.studioMode)
+        return false;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool ctrl = mods & Qt::ControlModifier;
+    if (!ctrl || (mods & (Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    const bool shift = mods & Qt::ShiftModifier;
+    if (event->key() == Qt::Key_Z && !shift) {
+        layoutUndo();
+        return true;
+    }
+    if ((event->key() == Qt::Key_Z && shift) || (event->key() == Qt::Key_Y && !shift)) {
+        layoutRedo();
+        return true;
+    }
+    return false;
 }
 
 PcLayout::~PcLayout() = default;
@@ -190,7 +235,7 @@ void PcLayout::exitLayoutMode()
     if (c.frameTlTimer)
         c.frameTlTimer->stop();
     c.frameTlTimer = nullptr;
-    c.editBoxes = false;
+    state().editBoxes = false;
     state().selWindow.reset();
     state().selText.reset();
     state().desk.pvSyncKey.clear();
@@ -378,7 +423,7 @@ void PcLayout::undoScope()
 {
     CanvasEditState& c = edit();
     LiveScene* scene = draft();
-    c.editBoxes = scene != nullptr;
+    state().editBoxes = scene != nullptr;
     if (!scene)
         return;
     const CanvasUndoScope key{state().portrait(), scene->id};
@@ -397,7 +442,8 @@ void PcLayout::undoScope()
         afterNextFrame(&PcLayout::dropPendingBox);
     c.undoStack.clear();
     c.redoStack.clear();
-    c.undoSnap = canvasSceneJson(*scene);
+    // As at a checkpoint, a number that is not finite never reaches a snapshot.
+    c.undoSnap = canvasCheckpointJson(*scene);
     requestPreviewSync();
     if (!previous)
         return;
@@ -522,6 +568,16 @@ void PcLayout::setGuides(std::vector<double> xs, std::vector<double> ys)
     c.guideXs = std::move(xs);
     c.guideYs = std::move(ys);
     rebuild();
+}
+
+CanvasSnapAnchor PcLayout::snapAnchorStep(double fromX, double fromY, double dx, double dy)
+{
+    CanvasEditState& c = edit();
+    if (!c.snapAnchor)
+        c.snapAnchor = CanvasSnapAnchor{fromX, fromY};
+    c.snapAnchor->x += dx;
+    c.snapAnchor->y += dy;
+    return *c.snapAnchor;
 }
 
 std::pair<double, double> PcLayout::snapBox(const LiveScene& scene, int index, double x, double y, double w, double h,

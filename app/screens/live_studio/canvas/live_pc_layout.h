@@ -23,7 +23,10 @@
 
 class LiveScene;
 class LiveStreamScreen;
+class QKeyEvent;
+struct DeskHooks;
 struct CanvasEditState;
+struct CanvasSnapAnchor;
 struct LiveStudioState;
 
 // Which edited scene a waiting step started on.
@@ -87,6 +90,11 @@ public:
     bool canRedo();
 
     // ---- Snapping: each sets the guides and answers the snapped position ----
+    // One step of a snapping drag: the pointer's movement since the last step is added to
+    // the unsnapped position (snapAnchor, taken from `fromX`, `fromY` at the first step)
+    // and that sum is what the caller snaps, so an item caught by a line leaves it once
+    // the pointer is farther than the pull. endSnap() forgets it.
+    CanvasSnapAnchor snapAnchorStep(double fromX, double fromY, double dx, double dy);
     std::pair<double, double> snapBox(const LiveScene& scene, int index, double x, double y, double w, double h,
                                       double usableWpx, double usableHpx);
     std::pair<double, double> snapText(const LiveScene& scene, const QString& textId, double x, double y, double boxW,
@@ -108,7 +116,11 @@ public:
 
     void rebuild();
 
+    // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo (in studio mode); true when taken.
+    bool historyKey(QKeyEvent* event);
+
 private:
+    void attachDesk(DeskHooks& desk);
     void setGuides(std::vector<double> xs, std::vector<double> ys);
     void saveAidPrefs();
     void afterNextFrame(void (PcLayout::*step)());
