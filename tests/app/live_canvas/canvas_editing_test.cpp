@@ -19,6 +19,7 @@
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/desk/desk_file_menu.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
+#include "app/screens/live_studio/graphics/live_graphics_state.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/studio_hooks.h"
@@ -683,8 +684,13 @@ TEST_F(CanvasEditing, AidTogglesAreKeptInTheStudioPreferences)
         const auto text = run(SettingsService::readRaw(QStringLiteral("live_studio_prefs")));
         return text && text->contains(QStringLiteral("\"pvCue\":false"));
     }));
-    const QString text = *run(SettingsService::readRaw(QStringLiteral("live_studio_prefs")));
-    EXPECT_EQ(text, QStringLiteral("{\"studio\":true,\"grid\":true,\"safe\":true,\"snap\":false,\"pvCue\":false}"));
+    // One map with the desk's other preferences, written by the desk.
+    const Json stored = Json::parse(run(SettingsService::readRaw(QStringLiteral("live_studio_prefs")))->toStdString());
+    EXPECT_EQ(stored.value("grid", false), true);
+    EXPECT_EQ(stored.value("safe", false), true);
+    EXPECT_EQ(stored.value("snap", true), false);
+    EXPECT_EQ(stored.value("pvCue", true), false);
+    EXPECT_TRUE(stored.contains("monLayout"));
     screen.reset();
     run(LivePreviewSession::instance().stop());
     open();
@@ -710,4 +716,47 @@ TEST_F(CanvasEditing, ABookLoadLeavesLayoutModeAndForgetsTheHistory)
     EXPECT_EQ(st().desk.pendingBox, -1);
     // The stored book (the one that was loaded) still has its box 2.
     EXPECT_EQ(scene(1).customRects->size(), 3u);
+}
+
+TEST_F(CanvasEditing, TheSwitchedOnChannelGraphicsAreTheScenesGlobalLayers)
+{
+    open();
+    studio(1);
+    st().outputQuality = 1080;
+    EXPECT_TRUE(pc().layers().layerGlobals(*pc().draft()).empty()) << "nothing is switched on";
+
+    LiveGraphicsState& g = st().graphics;
+    g.logoVisible = true;   // no logo file yet
+    g.stampOn = true;
+    g.tickers[0].visible = true;
+    g.adsEnabled = true;    // no items yet
+    struct Row {
+        const char* key;
+        bool ready, on;
+    };
+    const Row rows[] = {{"logo", false, false}, {"clock", true, true},     {"scroll0", true, true},
+                        {"scroll1", true, false}, {"overlay", false, false}, {"ads", false, true},
+                        {"other", true, false}};
+    for (const Row& r : rows) {
+        EXPECT_EQ(livePresetReady(st(), QString::fromLatin1(r.key)), r.ready) << r.key;
+        EXPECT_EQ(livePresetMasterOn(st(), QString::fromLatin1(r.key)), r.on) << r.key;
+    }
+    std::vector<GlobalLayer> layers = pc().layers().layerGlobals(*pc().draft());
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(layers[0].key, QStringLiteral("clock"));
+    // The clock's box: 36 output px is 36 canvas px at 1080; 1.75 of it high, centred.
+    EXPECT_DOUBLE_EQ(layers[0].rect.h, 63);
+    EXPECT_GT(layers[0].rect.w, 24);
+    EXPECT_DOUBLE_EQ(layers[0].rect.x + layers[0].rect.w / 2, 960);
+    EXPECT_EQ(layers[1].key, QStringLiteral("scroll"));
+    EXPECT_EQ(layers[1].rect, (ElementRect{0, 1032, 1920, 48}));
+
+    st().logoPath = QStringLiteral("/logos/channel.png");
+    g.adsItems = 2;
+    layers = pc().layers().layerGlobals(*pc().draft());
+    QStringList keys;
+    for (const GlobalLayer& layer : layers)
+        keys << layer.key;
+    EXPECT_EQ(keys.join(QLatin1Char(',')), QStringLiteral("logo,clock,scroll,ads"));
+    EXPECT_EQ(layers[0].rect, (ElementRect{864, 444, 192, 192}));
 }

@@ -5,12 +5,12 @@
 #include "app/screens/live_studio/canvas/canvas_snap.h"
 #include "app/screens/live_studio/canvas/pc_preview_sync.h"
 #include "app/screens/live_studio/desk/desk_hooks.h"
+#include "app/screens/live_studio/desk/inspector_router.h"
+#include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/studio_hooks.h"
-#include "app/services/settings_service.h"
 #include "app/utils/app_logger.h"
-#include "app/utils/json_reader.h"
 
 #include <QKeyEvent>
 #include <QPointer>
@@ -25,40 +25,6 @@ namespace {
 namespace live_pc_layout_parts {
 
 const QString kPcLayoutLog = QStringLiteral("LiveCanvas");
-const QString kStudioPrefsKey = QStringLiteral("live_studio_prefs");
-
-bool itemPanel(StudioInspector inspector)
-{
-    switch (inspector) {
-    case StudioInspector::logo:
-    case StudioInspector::overlay:
-    case StudioInspector::sticker:
-    case StudioInspector::stamp:
-    case StudioInspector::scroll:
-    case StudioInspector::source:
-    case StudioInspector::camera:
-    case StudioInspector::chroma:
-    case StudioInspector::text:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The stored preferences map (a JSON text), or an empty map when absent or unreadable.
-Json prefsMap(const std::optional<QString>& text)
-{
-    if (!text)
-        return Json::object();
-    std::optional<Json> map = readJson(text->toStdString(), kJsonMessageCap);
-    return map && map->is_object() ? std::move(*map) : Json::object();
-}
-
-bool prefFlag(const Json& map, const char* key, bool fallback)
-{
-    const auto found = map.find(key);
-    return found != map.end() && found->is_boolean() ? found->get<bool>() : fallback;
-}
 
 template<typename Hook, typename Fill>
 void fillHook(Hook& hook, Fill fill)
@@ -92,8 +58,6 @@ PcLayout::PcLayout(LiveStreamScreen& screen)
         requestPreviewSync();
     };
     attachDesk(hooks.desk);
-    auto loading = loadAidPrefs();
-    Q_UNUSED(loading);
 }
 
 void PcLayout::attachDesk(DeskHooks& desk)
@@ -376,7 +340,7 @@ void PcLayout::deselectAll()
         s.selText.reset();
         s.selSticker.reset();
         c.bgTarget = false;
-        if (lpl::itemPanel(s.inspector))
+        if (InspectorRouter::itemPanel(s.inspector))
             s.inspector = StudioInspector::scene;
         rebuild();
     }
@@ -385,7 +349,7 @@ void PcLayout::deselectAll()
 bool PcLayout::hasSelection() const
 {
     const LiveStudioState& s = state();
-    return s.selWindow || s.selText || s.selSticker || lpl::itemPanel(s.inspector);
+    return s.selWindow || s.selText || s.selSticker || InspectorRouter::itemPanel(s.inspector);
 }
 
 bool PcLayout::handOn() const
@@ -638,54 +602,10 @@ void PcLayout::setPvCue(bool on)
 
 void PcLayout::saveAidPrefs()
 {
-    aidsTouched_ = true;
-    const bool grid = state().desk.showGrid;
-    const bool safe = state().desk.showSafe;
-    const bool snap = state().desk.snapOn;
-    const bool cue = state().desk.pvCue;
-    // The other preferences of the map belong to the desk: only these keys change.
-    auto saving = [](bool grid, bool safe, bool snap, bool cue) -> QCoro::Task<void> {
-        try {
-            auto writing = SettingsService::mutate([grid, safe, snap, cue](Json& settings) {
-                const std::string key = lpl::kStudioPrefsKey.toStdString();
-                const auto stored = settings.find(key);
-                Json map = lpl::prefsMap(stored != settings.end() && stored->is_string()
-                                             ? std::optional<QString>(QString::fromStdString(stored->get<std::string>()))
-                                             : std::nullopt);
-                map["grid"] = grid;
-                map["safe"] = safe;
-                map["snap"] = snap;
-                map["pvCue"] = cue;
-                settings[key] = map.dump();
-                return true;
-            });
-            co_await writing;
-        } catch (const std::exception& e) {
-            AppLogger::warn(lpl::kPcLayoutLog, QStringLiteral("studio preferences not saved: ") + QString::fromUtf8(e.what()));
-        }
-    }(grid, safe, snap, cue);
-    Q_UNUSED(saving);
-}
-
-QCoro::Task<void> PcLayout::loadAidPrefs()
-{
-    QPointer<PcLayout> self(this);
-    std::optional<QString> text;
-    try {
-        auto reading = SettingsService::readRaw(lpl::kStudioPrefsKey);
-        text = co_await reading;
-    } catch (const std::exception& e) {
-        AppLogger::warn(lpl::kPcLayoutLog, QStringLiteral("studio preferences unreadable: ") + QString::fromUtf8(e.what()));
-    }
-    if (!self || aidsTouched_)
-        co_return;
-    const Json map = lpl::prefsMap(text);
-    DeskState& desk = state().desk;
-    desk.showGrid = lpl::prefFlag(map, "grid", false);
-    desk.showSafe = lpl::prefFlag(map, "safe", false);
-    desk.snapOn = lpl::prefFlag(map, "snap", true);
-    desk.pvCue = lpl::prefFlag(map, "pvCue", true);
-    rebuild();
+    // The desk keeps the whole preference map (and restores it on opening): it writes
+    // these toggles with the rest.
+    if (LiveStudioDesk* desk = screen_.desk())
+        desk->saveStudioPrefs();
 }
 
 // ---- The studio preview sync ----

@@ -12,8 +12,6 @@
 #include "app/screens/live_studio/canvas/live_pc_arrange.h"
 #include "app/screens/live_studio/canvas/live_pc_layers.h"
 
-#include <qcoro/qcorofwd.h>
-
 #include <QObject>
 #include <QString>
 
@@ -107,7 +105,6 @@ public:
     void setSnapOn(bool on);
     // "Videos cued (first frame)" / "Videos playing": the Preview scene goes out again.
     void setPvCue(bool on);
-    QCoro::Task<void> loadAidPrefs();
 
     // Runs the studio preview sync after the current event, once however often asked.
     void requestPreviewSync();
@@ -129,6 +126,4 @@ private:
     PcArrange arrange_;
     PcLayers layers_;
     bool syncQueued_ = false;
-    // A toggle flipped before the stored preferences arrived is not undone by them.
-    bool aidsTouched_ = false;
 };
