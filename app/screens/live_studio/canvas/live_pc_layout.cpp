@@ -71,6 +71,8 @@ void PcLayout::attachDesk(DeskHooks& desk)
     lpl::fillHook(desk.redo, [this] { layoutRedo(); });
     lpl::fillHook(desk.hasSelection, [this] { return hasSelection(); });
     lpl::fillHook(desk.deselectAll, [this] { deselectAll(); });
+    lpl::fillHook(desk.zoomTo, [this](double zoom) { zoomTo(zoom); });
+    lpl::fillHook(desk.zoomFit, [this] { zoomFit(); });
     std::function<bool(QKeyEvent*)> before = desk.layoutKey;
     desk.layoutKey = [this, before](QKeyEvent* event) { return (before && before(event)) || historyKey(event); };
 }
@@ -606,6 +608,62 @@ void PcLayout::saveAidPrefs()
     // these toggles with the rest.
     if (LiveStudioDesk* desk = screen_.desk())
         desk->saveStudioPrefs();
+}
+
+// ---- The work area's view ----
+
+CanvasView PcLayout::view() const
+{
+    const CanvasEditState& c = edit();
+    CanvasView v;
+    v.zoom = c.zoom;
+    v.pan = QPointF(c.panX, c.panY);
+    v.areaW = c.areaW;
+    v.areaH = c.areaH;
+    v.fitW = c.fitW;
+    v.fitH = c.fitH;
+    return v;
+}
+
+void PcLayout::setView(const CanvasView& v)
+{
+    CanvasEditState& c = edit();
+    c.zoom = v.zoom;
+    c.panX = v.pan.x();
+    c.panY = v.pan.y();
+    c.areaW = v.areaW;
+    c.areaH = v.areaH;
+    c.fitW = v.fitW;
+    c.fitH = v.fitH;
+}
+
+void PcLayout::layoutArea(double maxW, double maxH, double aspect)
+{
+    // Written on every layout; no rebuild, the layout is part of one.
+    CanvasView v = view();
+    canvasLayoutArea(v, maxW, maxH, aspect);
+    setView(v);
+}
+
+void PcLayout::zoomTo(double zoom, std::optional<QPointF> focus)
+{
+    setView(canvasZoomTo(view(), zoom, focus));
+    rebuild();
+}
+
+void PcLayout::panBy(QPointF delta)
+{
+    setView(canvasPanBy(view(), delta));
+    rebuild();
+}
+
+void PcLayout::zoomFit()
+{
+    CanvasEditState& c = edit();
+    c.zoom = 1.0;
+    c.panX = 0;
+    c.panY = 0;
+    rebuild();
 }
 
 // ---- The studio preview sync ----

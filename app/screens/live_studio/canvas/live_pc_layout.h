@@ -10,9 +10,11 @@
 // takes an edit ticket and finds the scene again with stillSameDraft().
 
 #include "app/screens/live_studio/canvas/live_pc_arrange.h"
+#include "app/screens/live_studio/canvas/canvas_view.h"
 #include "app/screens/live_studio/canvas/live_pc_layers.h"
 
 #include <QObject>
+#include <QPointF>
 #include <QString>
 
 #include <cstdint>
@@ -106,6 +108,14 @@ public:
     // "Videos cued (first frame)" / "Videos playing": the Preview scene goes out again.
     void setPvCue(bool on);
 
+    // ---- The work area's view: zoom 0.25 .. 8 about a point, pan keeping 60 px in view ----
+    CanvasView view() const;
+    // A layout of the work area at maxW × maxH for the aspect ratio (kept for the zooms).
+    void layoutArea(double maxW, double maxH, double aspect);
+    void zoomTo(double zoom, std::optional<QPointF> focus = std::nullopt);
+    void panBy(QPointF delta);
+    void zoomFit();
+
     // Runs the studio preview sync after the current event, once however often asked.
     void requestPreviewSync();
     // The sync now (the hook's, else the least one).
@@ -118,6 +128,7 @@ public:
 
 private:
     void attachDesk(DeskHooks& desk);
+    void setView(const CanvasView& view);
     void setGuides(std::vector<double> xs, std::vector<double> ys);
     void saveAidPrefs();
     void afterNextFrame(void (PcLayout::*step)());
