@@ -4,11 +4,15 @@
 // tables, the drawing order's one checkpoint, the studio preview sync and the aid
 // toggles kept in the studio preferences.
 #include <QAction>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QKeyEvent>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +21,8 @@
 #include "app/models/live/studio_selection.h"
 #include "app/screens/live_studio/canvas/canvas_scene_ops.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/canvas/pc_overlay.h"
+#include "app/screens/live_studio/canvas/pc_work_area.h"
 #include "app/screens/live_studio/desk/desk_file_menu.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/graphics/live_graphics_state.h"
@@ -33,6 +39,7 @@
 #include "support/fake_live_engine.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
+#include "support/test_paths.h"
 #include "support/virtual_poll_clock.h"
 
 using engine::EncodableMap;
@@ -759,4 +766,105 @@ TEST_F(CanvasEditing, TheSwitchedOnChannelGraphicsAreTheScenesGlobalLayers)
         keys << layer.key;
     EXPECT_EQ(keys.join(QLatin1Char(',')), QStringLiteral("logo,clock,scroll,ads"));
     EXPECT_EQ(layers[0].rect, (ElementRect{864, 444, 192, 192}));
+}
+
+namespace {
+
+void areaMouse(QWidget& w, QEvent::Type type, QPointF at, Qt::MouseButton button = Qt::LeftButton)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent event(type, at, w.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &event);
+}
+
+void areaWheel(QWidget& w, QPointF at, int angleY, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QWheelEvent event(at, w.mapToGlobal(at), QPoint(), QPoint(0, angleY), Qt::NoButton, mods, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&w, &event);
+}
+
+void saveShot(QWidget& w, const char* name)
+{
+    const std::filesystem::path dir = testsupport::buildDir() / "test-output" / "live_canvas";
+    std::filesystem::create_directories(dir);
+    w.grab().save(QString::fromStdString((dir / name).string()));
+}
+
+} // namespace
+
+TEST_F(CanvasEditing, TheWorkAreaZoomsPansCatchesClicksAndShowsItsTags)
+{
+    open();
+    studio(1);
+    PcWorkArea area(pc());
+    area.resize(800, 450);
+    area.setStage(1, 16.0 / 9.0);
+    area.show();
+    settle();
+    PcOverlay& overlay = *area.overlay();
+
+    // A wheel notch up over the canvas's corner keeps that corner under the pointer.
+    const QPointF corner = area.canvasRect().topLeft() + QPointF(2, 2);
+    areaWheel(overlay, corner, 120);
+    EXPECT_GT(st().canvas.zoom, 1.2);
+    EXPECT_NEAR((area.canvasRect().topLeft() + QPointF(2, 2) * st().canvas.zoom).x(), corner.x(), 1e-6);
+    EXPECT_NEAR((area.canvasRect().topLeft() + QPointF(2, 2) * st().canvas.zoom).y(), corner.y(), 1e-6);
+    // Ctrl + wheel with a box selected is the box's: the work area keeps its zoom.
+    const double zoom = st().canvas.zoom;
+    st().selWindow = 0;
+    areaWheel(overlay, QPointF(400, 225), 120, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(st().canvas.zoom, zoom);
+
+    // The middle button pans even with a box selected; its release takes a checkpoint.
+    const double panX = st().canvas.panX;
+    areaMouse(overlay, QEvent::MouseButtonPress, QPointF(400, 225), Qt::MiddleButton);
+    EXPECT_TRUE(st().canvas.middlePanning);
+    areaMouse(area, QEvent::MouseMove, QPointF(430, 225), Qt::MiddleButton);
+    areaMouse(area, QEvent::MouseButtonRelease, QPointF(430, 225), Qt::MiddleButton);
+    EXPECT_DOUBLE_EQ(st().canvas.panX, panX + 30);
+    EXPECT_FALSE(st().canvas.middlePanning);
+
+    // A click on empty work area clears the selection; a change made meanwhile becomes
+    // one undo step after the release.
+    (*pc().draft()->customRects)[0].x = 0.21;
+    areaMouse(overlay, QEvent::MouseButtonPress, QPointF(5, 5));
+    areaMouse(overlay, QEvent::MouseButtonRelease, QPointF(5, 5));
+    EXPECT_FALSE(st().selWindow.has_value());
+    settle();
+    EXPECT_EQ(st().canvas.undoStack.size(), 1u);
+
+    // Ctrl held over an empty selection pans by dragging.
+    st().canvas.ctrlHeld = true;
+    area.build();
+    const double panY = st().canvas.panY;
+    areaMouse(overlay, QEvent::MouseButtonPress, QPointF(300, 200));
+    areaMouse(overlay, QEvent::MouseMove, QPointF(300, 190));
+    EXPECT_TRUE(st().canvas.handDragging);
+    areaMouse(overlay, QEvent::MouseMove, QPointF(300, 180));
+    areaMouse(overlay, QEvent::MouseButtonRelease, QPointF(300, 180));
+    EXPECT_DOUBLE_EQ(st().canvas.panY, panY - 20);
+    EXPECT_FALSE(st().canvas.handDragging);
+    st().canvas.ctrlHeld = false;
+
+    // Screenshots: at 100 % with the Preview scene; at 300 % on the locked program scene
+    // with the hand tool on.
+    pc().zoomFit();
+    area.build();
+    settle();
+    saveShot(area, "work_area_100.png");
+    st().onAir = true;
+    st().editIdx = 0;
+    area.setStage(0, 16.0 / 9.0);
+    pc().zoomTo(3.0);
+    st().canvas.handTool = true;
+    area.build();
+    settle();
+    saveShot(area, "work_area_300.png");
+    const auto keys = [&] {
+        QStringList out;
+        for (const PcOverlayItem& item : overlay.items())
+            out << item.key;
+        return out.join(QLatin1Char(','));
+    };
+    EXPECT_EQ(keys(), QStringLiteral("canvas_border,lock_chip,program_tag,hand_catcher,hand_pill"));
 }

@@ -46,6 +46,7 @@ public:
 
     LiveStudioState& state();
     const LiveStudioState& state() const;
+    LiveStreamScreen& screen() { return screen_; }
     CanvasEditState& edit();
     const CanvasEditState& edit() const;
     PcArrange& arrange() { return arrange_; }

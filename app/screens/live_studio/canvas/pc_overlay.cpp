@@ -155,6 +155,11 @@ void PcOverlay::wheelEvent(QWheelEvent* event)
             return;
         }
     }
+    if (onUnhandledWheel) {
+        onUnhandledWheel(event);
+        event->accept();
+        return;
+    }
     event->ignore();
 }
 

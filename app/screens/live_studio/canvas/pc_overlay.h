@@ -9,6 +9,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -18,6 +19,9 @@ public:
     static constexpr double kDragSlop = 3.0;
 
     explicit PcOverlay(QWidget* parent = nullptr);
+
+    // A wheel event no item took goes here (the work area's pan and zoom), handled once.
+    std::function<void(QWheelEvent*)> onUnhandledWheel;
 
     void setItems(std::vector<PcOverlayItem> items);
     const std::vector<PcOverlayItem>& items() const { return items_; }
