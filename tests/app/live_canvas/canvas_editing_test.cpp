@@ -4,9 +4,6 @@
 // tables, the drawing order's one checkpoint, the studio preview sync and the aid
 // toggles kept in the studio preferences.
 #include <QAction>
-#include <QCoreApplication>
-#include <QMouseEvent>
-#include <QWheelEvent>
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -770,19 +767,6 @@ TEST_F(CanvasEditing, TheSwitchedOnChannelGraphicsAreTheScenesGlobalLayers)
 
 namespace {
 
-void areaMouse(QWidget& w, QEvent::Type type, QPointF at, Qt::MouseButton button = Qt::LeftButton)
-{
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-    QMouseEvent event(type, at, w.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
-    QCoreApplication::sendEvent(&w, &event);
-}
-
-void areaWheel(QWidget& w, QPointF at, int angleY, Qt::KeyboardModifiers mods = Qt::NoModifier)
-{
-    QWheelEvent event(at, w.mapToGlobal(at), QPoint(), QPoint(0, angleY), Qt::NoButton, mods, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(&w, &event);
-}
-
 void saveShot(QWidget& w, const char* name)
 {
     const std::filesystem::path dir = testsupport::buildDir() / "test-output" / "live_canvas";
@@ -805,30 +789,30 @@ TEST_F(CanvasEditing, TheWorkAreaZoomsPansCatchesClicksAndShowsItsTags)
 
     // A wheel notch up over the canvas's corner keeps that corner under the pointer.
     const QPointF corner = area.canvasRect().topLeft() + QPointF(2, 2);
-    areaWheel(overlay, corner, 120);
+    sendWheel(overlay, corner, 120);
     EXPECT_GT(st().canvas.zoom, 1.2);
     EXPECT_NEAR((area.canvasRect().topLeft() + QPointF(2, 2) * st().canvas.zoom).x(), corner.x(), 1e-6);
     EXPECT_NEAR((area.canvasRect().topLeft() + QPointF(2, 2) * st().canvas.zoom).y(), corner.y(), 1e-6);
     // Ctrl + wheel with a box selected is the box's: the work area keeps its zoom.
     const double zoom = st().canvas.zoom;
     st().selWindow = 0;
-    areaWheel(overlay, QPointF(400, 225), 120, Qt::ControlModifier);
+    sendWheel(overlay, QPointF(400, 225), 120, Qt::ControlModifier);
     EXPECT_DOUBLE_EQ(st().canvas.zoom, zoom);
 
     // The middle button pans even with a box selected; its release takes a checkpoint.
     const double panX = st().canvas.panX;
-    areaMouse(overlay, QEvent::MouseButtonPress, QPointF(400, 225), Qt::MiddleButton);
+    sendMouse(overlay, QEvent::MouseButtonPress, QPointF(400, 225), Qt::MiddleButton);
     EXPECT_TRUE(st().canvas.middlePanning);
-    areaMouse(area, QEvent::MouseMove, QPointF(430, 225), Qt::MiddleButton);
-    areaMouse(area, QEvent::MouseButtonRelease, QPointF(430, 225), Qt::MiddleButton);
+    sendMouse(area, QEvent::MouseMove, QPointF(430, 225), Qt::MiddleButton);
+    sendMouse(area, QEvent::MouseButtonRelease, QPointF(430, 225), Qt::MiddleButton);
     EXPECT_DOUBLE_EQ(st().canvas.panX, panX + 30);
     EXPECT_FALSE(st().canvas.middlePanning);
 
     // A click on empty work area clears the selection; a change made meanwhile becomes
     // one undo step after the release.
     (*pc().draft()->customRects)[0].x = 0.21;
-    areaMouse(overlay, QEvent::MouseButtonPress, QPointF(5, 5));
-    areaMouse(overlay, QEvent::MouseButtonRelease, QPointF(5, 5));
+    sendMouse(overlay, QEvent::MouseButtonPress, QPointF(5, 5));
+    sendMouse(overlay, QEvent::MouseButtonRelease, QPointF(5, 5));
     EXPECT_FALSE(st().selWindow.has_value());
     settle();
     EXPECT_EQ(st().canvas.undoStack.size(), 1u);
@@ -837,11 +821,11 @@ TEST_F(CanvasEditing, TheWorkAreaZoomsPansCatchesClicksAndShowsItsTags)
     st().canvas.ctrlHeld = true;
     area.build();
     const double panY = st().canvas.panY;
-    areaMouse(overlay, QEvent::MouseButtonPress, QPointF(300, 200));
-    areaMouse(overlay, QEvent::MouseMove, QPointF(300, 190));
+    sendMouse(overlay, QEvent::MouseButtonPress, QPointF(300, 200));
+    sendMouse(overlay, QEvent::MouseMove, QPointF(300, 190));
     EXPECT_TRUE(st().canvas.handDragging);
-    areaMouse(overlay, QEvent::MouseMove, QPointF(300, 180));
-    areaMouse(overlay, QEvent::MouseButtonRelease, QPointF(300, 180));
+    sendMouse(overlay, QEvent::MouseMove, QPointF(300, 180));
+    sendMouse(overlay, QEvent::MouseButtonRelease, QPointF(300, 180));
     EXPECT_DOUBLE_EQ(st().canvas.panY, panY - 20);
     EXPECT_FALSE(st().canvas.handDragging);
     st().canvas.ctrlHeld = false;

@@ -1,10 +1,6 @@
 // The canvas overlay as the pointer meets it: topmost first, pass-through items never
 // hit, a click apart from a drag, one wheel handler per event, and a drag that survives
 // the list being rebuilt under it.
-#include <QCoreApplication>
-#include <QMouseEvent>
-#include <QWheelEvent>
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,24 +8,9 @@
 #include <vector>
 
 #include "app/screens/live_studio/canvas/pc_overlay.h"
+#include "canvas_fixtures.h"
 
-namespace {
-
-void canvasMouse(QWidget& w, QEvent::Type type, QPointF at, Qt::MouseButton button = Qt::LeftButton)
-{
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-    QMouseEvent event(type, at, w.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
-    QCoreApplication::sendEvent(&w, &event);
-}
-
-bool canvasWheel(QWidget& w, QPointF at, int angleY)
-{
-    QWheelEvent event(at, w.mapToGlobal(at), QPoint(), QPoint(0, angleY), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(&w, &event);
-    return event.isAccepted();
-}
-
-} // namespace
+using namespace canvasfixtures;
 
 TEST(CanvasOverlay, TopmostFirstClicksDragsAndTheWheel)
 {
@@ -73,20 +54,20 @@ TEST(CanvasOverlay, TopmostFirstClicksDragsAndTheWheel)
     }
 
     // A press and release in place is a click; a move past the slop makes it a drag.
-    canvasMouse(overlay, QEvent::MouseButtonPress, QPointF(50, 50));
-    canvasMouse(overlay, QEvent::MouseMove, QPointF(51, 51));
-    canvasMouse(overlay, QEvent::MouseButtonRelease, QPointF(51, 51));
-    canvasMouse(overlay, QEvent::MouseButtonPress, QPointF(120, 50));
-    canvasMouse(overlay, QEvent::MouseMove, QPointF(130, 50));
-    canvasMouse(overlay, QEvent::MouseButtonRelease, QPointF(130, 50));
+    sendMouse(overlay, QEvent::MouseButtonPress, QPointF(50, 50));
+    sendMouse(overlay, QEvent::MouseMove, QPointF(51, 51));
+    sendMouse(overlay, QEvent::MouseButtonRelease, QPointF(51, 51));
+    sendMouse(overlay, QEvent::MouseButtonPress, QPointF(120, 50));
+    sendMouse(overlay, QEvent::MouseMove, QPointF(130, 50));
+    sendMouse(overlay, QEvent::MouseButtonRelease, QPointF(130, 50));
     EXPECT_EQ(log, (std::vector<std::string>{"lower.press", "lower.click", "upper.press", "upper.start", "upper.end"}));
 
     // The upper item passes the wheel on; the lower one takes it, once.
     log.clear();
-    EXPECT_TRUE(canvasWheel(overlay, QPointF(120, 50), 120));
+    EXPECT_TRUE(sendWheel(overlay, QPointF(120, 50), 120));
     EXPECT_EQ(log, (std::vector<std::string>{"upper.wheel", "lower.wheel"}));
     log.clear();
-    EXPECT_FALSE(canvasWheel(overlay, QPointF(280, 50), 120)) << "nothing there: the work area gets it";
+    EXPECT_FALSE(sendWheel(overlay, QPointF(280, 50), 120)) << "nothing there: the work area gets it";
     EXPECT_TRUE(log.empty());
 }
 
@@ -115,12 +96,12 @@ TEST(CanvasOverlay, ARebuildDuringADragKeepsTheDrag)
         overlay.setItems({box, other});
     };
     build();
-    canvasMouse(overlay, QEvent::MouseButtonPress, QPointF(30, 30));
+    sendMouse(overlay, QEvent::MouseButtonPress, QPointF(30, 30));
     for (int x = 40; x <= 240; x += 20)
-        canvasMouse(overlay, QEvent::MouseMove, QPointF(x, 30));
+        sendMouse(overlay, QEvent::MouseMove, QPointF(x, 30));
     // The pointer now lies over the other box: the drag still belongs to the first.
     EXPECT_EQ(overlay.draggedKey(), QStringLiteral("boxdrag_0"));
-    canvasMouse(overlay, QEvent::MouseButtonRelease, QPointF(240, 30));
+    sendMouse(overlay, QEvent::MouseButtonRelease, QPointF(240, 30));
     EXPECT_EQ(boxAt, QPointF(230, 20));
     EXPECT_GT(builds, 10);
     EXPECT_EQ(ends, 1);

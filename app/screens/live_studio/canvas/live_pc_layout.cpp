@@ -670,13 +670,7 @@ void PcLayout::zoomFit()
 
 void PcLayout::requestPreviewSync()
 {
-    if (syncQueued_)
-        return;
-    syncQueued_ = true;
-    QTimer::singleShot(0, this, [this] {
-        syncQueued_ = false;
-        syncPreviewNow();
-    });
+    syncTurn_.request(this, [this] { syncPreviewNow(); });
 }
 
 void PcLayout::syncPreviewNow()

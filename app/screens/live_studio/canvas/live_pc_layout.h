@@ -12,6 +12,7 @@
 #include "app/screens/live_studio/canvas/live_pc_arrange.h"
 #include "app/screens/live_studio/canvas/canvas_view.h"
 #include "app/screens/live_studio/canvas/live_pc_layers.h"
+#include "app/utils/turn_once.h"
 
 #include <QObject>
 #include <QPointF>
@@ -137,5 +138,5 @@ private:
     LiveStreamScreen& screen_;
     PcArrange arrange_;
     PcLayers layers_;
-    bool syncQueued_ = false;
+    TurnOnce syncTurn_;
 };

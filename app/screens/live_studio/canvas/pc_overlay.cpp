@@ -2,7 +2,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 #include <QLineF>
 #include <QWheelEvent>
 
@@ -20,13 +19,7 @@ PcOverlay::PcOverlay(QWidget* parent)
 void PcOverlay::setItems(std::vector<PcOverlayItem> items)
 {
     items_ = std::move(items);
-    if (repaintQueued_)
-        return;
-    repaintQueued_ = true;
-    QTimer::singleShot(0, this, [this] {
-        repaintQueued_ = false;
-        update();
-    });
+    repaintTurn_.request(this, [this] { update(); });
 }
 
 const PcOverlayItem* PcOverlay::itemAt(QPointF at) const

@@ -6,6 +6,7 @@
 // key in the list of the moment, so a rebuild during the drag keeps it.
 
 #include "app/screens/live_studio/canvas/pc_overlay_item.h"
+#include "app/utils/turn_once.h"
 
 #include <QWidget>
 
@@ -51,5 +52,5 @@ private:
     };
     std::vector<PcOverlayItem> items_;
     std::optional<Press> press_;
-    bool repaintQueued_ = false;
+    TurnOnce repaintTurn_;
 };

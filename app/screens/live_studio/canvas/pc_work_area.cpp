@@ -116,13 +116,7 @@ void PcWorkArea::placeSurface()
 
 void PcWorkArea::requestBuild()
 {
-    if (buildQueued_)
-        return;
-    buildQueued_ = true;
-    QTimer::singleShot(0, this, [this] {
-        buildQueued_ = false;
-        build();
-    });
+    buildTurn_.request(this, [this] { build(); });
 }
 
 void PcWorkArea::build()

@@ -6,6 +6,7 @@
 // and every release ends in an undo checkpoint after the current event.
 
 #include "app/screens/live_studio/canvas/pc_checker_painter.h"
+#include "app/utils/turn_once.h"
 
 #include <QPointF>
 #include <QPointer>
@@ -51,5 +52,5 @@ private:
     bool handAtBuild_ = false;
     double zoomAtBuild_ = 1.0;
     QPointF lastMiddle_;
-    bool buildQueued_ = false;
+    TurnOnce buildTurn_;
 };
