@@ -3,7 +3,10 @@
 // box and the fresh blank scene, selection and the hand tool, undo and redo as step
 // tables, the drawing order's one checkpoint, the studio preview sync and the aid
 // toggles kept in the studio preferences.
+#include <QAbstractButton>
 #include <QAction>
+#include <QHBoxLayout>
+#include <QMenu>
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -15,10 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "app/config/zq_colors.h"
 #include "app/models/live/studio_selection.h"
 #include "app/screens/live_studio/canvas/canvas_scene_ops.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_overlay.h"
+#include "app/screens/live_studio/canvas/pc_view_tools.h"
 #include "app/screens/live_studio/canvas/pc_work_area.h"
 #include "app/screens/live_studio/desk/desk_file_menu.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
@@ -851,4 +856,55 @@ TEST_F(CanvasEditing, TheWorkAreaZoomsPansCatchesClicksAndShowsItsTags)
         return out.join(QLatin1Char(','));
     };
     EXPECT_EQ(keys(), QStringLiteral("canvas_border,lock_chip,program_tag,hand_catcher,hand_pill"));
+}
+
+TEST_F(CanvasEditing, TheViewToolsZoomFitLockAndFollowTheHandTool)
+{
+    open();
+    studio(1);
+    QWidget host;
+    // On the desk's panel colour, away from where the pointer rests.
+    host.setStyleSheet(QStringLiteral("background:%1;").arg(QColor::fromRgba(ZqColors::of(&host).panel).name()));
+    host.move(400, 400);
+    auto* row = new QHBoxLayout(&host);
+    row->setContentsMargins(8, 6, 8, 6);
+    auto* tools = new PcViewTools(pc(), &host);
+    row->addWidget(tools);
+    host.show();
+
+    EXPECT_EQ(tools->tool(QStringLiteral("select"))->toolTip(), QStringLiteral("Select (V) — Ctrl + wheel resizes the selected item"));
+    EXPECT_EQ(tools->tool(QStringLiteral("hand"))->toolTip(), QStringLiteral("Hand: drag to move, wheel to zoom (H) — or hold Ctrl"));
+    EXPECT_EQ(tools->tool(QStringLiteral("zoom"))->text(), QStringLiteral("100%"));
+    for (int i = 0; i < 10; ++i) {
+        tools->tool(QStringLiteral("in"))->click();
+        tools->refresh();
+    }
+    EXPECT_EQ(tools->tool(QStringLiteral("zoom"))->text(), QStringLiteral("800%"));
+
+    QStringList entries;
+    for (QAction* action : tools->zoomMenu()->actions()) {
+        if (!action->isSeparator())
+            entries << action->text();
+    }
+    EXPECT_EQ(entries.join(QLatin1Char(',')), QStringLiteral("Fit (Ctrl + 0),50%,75%,150%,200%,300%,400%"));
+    tools->zoomMenu()->actions().at(6)->trigger();   // 300 %
+    EXPECT_DOUBLE_EQ(st().canvas.zoom, 3.0);
+    pc().panBy(QPointF(40, 0));
+    tools->zoomMenu()->actions().at(0)->trigger();   // Fit
+    tools->refresh();
+    EXPECT_EQ(tools->tool(QStringLiteral("zoom"))->text(), QStringLiteral("100%"));
+    EXPECT_DOUBLE_EQ(st().canvas.panX, 0);
+
+    tools->tool(QStringLiteral("lock"))->click();
+    tools->refresh();
+    EXPECT_TRUE(st().canvas.lockScrollClock);
+    EXPECT_EQ(tools->tool(QStringLiteral("lock"))->toolTip(), QStringLiteral("Scroll and clock are locked · click to unlock"));
+    tools->tool(QStringLiteral("hand"))->click();
+    EXPECT_TRUE(st().canvas.handTool);
+    pc().zoomTo(1.5);
+    tools->refresh();
+    settle();
+    saveShot(host, "view_tools.png");
+    tools->tool(QStringLiteral("select"))->click();
+    EXPECT_FALSE(st().canvas.handTool);
 }
