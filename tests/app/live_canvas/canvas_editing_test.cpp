@@ -908,3 +908,54 @@ TEST_F(CanvasEditing, TheViewToolsZoomFitLockAndFollowTheHandTool)
     tools->tool(QStringLiteral("select"))->click();
     EXPECT_FALSE(st().canvas.handTool);
 }
+
+TEST_F(CanvasEditing, TheFramesKeyColourIsPickedOnTheCanvasForTheSceneItStartedOn)
+{
+    open();
+    studio(2);   // the framed scene
+    std::optional<PcFrameKey> stored = PcFrameKey{false, 0xFF00FF00};
+    pc().frameKey = [&](const LiveScene& s) { return s.hasFrame() ? stored : std::nullopt; };
+    pc().setFrameKey = [&](LiveScene& s, const PcFrameKey& key) {
+        stored = key;
+        s.frameStudio = Json{{"chroma", key.on}, {"key", key.colour}};
+    };
+    struct Row {
+        const char* name;
+        int64_t answer;        // what the preview engine reads at the point (0: no colour)
+        bool wasOn;
+        bool switchAfter;
+        std::uint32_t colourAfter;
+        std::size_t steps;
+    };
+    const Row rows[] = {
+        {"a colour becomes the opaque key, one step", 0x40123456, false, true, 0xFF123456, 1},
+        {"no colour puts the switch back", 0, true, true, 0xFF00FF00, 0},
+        {"no colour, the switch was off", 0, false, false, 0xFF00FF00, 0},
+    };
+    for (const Row& r : rows) {
+        stored = PcFrameKey{r.wasOn, 0xFF00FF00};
+        pc().draft()->frameStudio.reset();
+        st().canvas.undoScope.reset();
+        pc().undoScope();
+        st().canvas.keyPickMode = true;
+        st().canvas.keyPickWasOn = r.wasOn;
+        previewFake.script("pickColor", {Answer::of(r.answer)});
+        run(pc().framePickAt(0.5, 0.5));
+        EXPECT_FALSE(st().canvas.keyPickMode) << r.name;
+        EXPECT_EQ(stored->on, r.switchAfter) << r.name;
+        EXPECT_EQ(stored->colour, r.colourAfter) << r.name;
+        EXPECT_EQ(st().canvas.undoStack.size(), r.steps) << r.name;
+    }
+    // The Preview moved on while the engine answered: the answer goes nowhere.
+    stored = PcFrameKey{false, 0xFF00FF00};
+    st().canvas.keyPickMode = true;
+    previewFake.script("pickColor", {Answer::of(int64_t(0x00ABCDEF))});
+    auto picking = pc().framePickAt(0.2, 0.2);
+    studio(1);
+    run(std::move(picking));
+    EXPECT_FALSE(st().canvas.keyPickMode);
+    EXPECT_EQ(stored->colour, 0xFF00FF00u);
+    EXPECT_FALSE(stored->on);
+    const auto args = previewFake.lastArgs("pickColor").getIf<EncodableMap>();
+    ASSERT_NE(args, nullptr);
+}

@@ -10,6 +10,7 @@
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/studio_hooks.h"
+#include "app/services/live/live_preview_session.h"
 #include "app/utils/app_logger.h"
 
 #include <QKeyEvent>
@@ -663,6 +664,39 @@ void PcLayout::zoomFit()
     c.zoom = 1.0;
     c.panX = 0;
     c.panY = 0;
+    rebuild();
+}
+
+// ---- The frame's key colour ----
+
+QCoro::Task<void> PcLayout::framePickAt(double x, double y)
+{
+    QPointer<PcLayout> self(this);
+    const PcEditTicket ticket = editTicket();
+    auto asking = LivePreviewSession::instance().pickColor(x, y);
+    const std::optional<std::uint32_t> colour = co_await asking;
+    if (!self)
+        co_return;
+    CanvasEditState& c = edit();
+    c.keyPickMode = false;
+    rebuild();
+    // Another scene (or the same one replaced) meanwhile: the answer is for a picture gone.
+    LiveScene* scene = stillSameDraft(ticket);
+    if (!scene || !frameKey || !setFrameKey)
+        co_return;
+    std::optional<PcFrameKey> key = frameKey(*scene);
+    if (!key)
+        co_return;
+    if (colour) {
+        key->colour = (*colour & 0x00FFFFFFu) | 0xFF000000u;
+        key->on = true;
+        setFrameKey(*scene, *key);
+        rebuild();
+        layoutCheckpoint();
+        co_return;
+    }
+    key->on = c.keyPickWasOn;
+    setFrameKey(*scene, *key);
     rebuild();
 }
 

@@ -14,11 +14,14 @@
 #include "app/screens/live_studio/canvas/live_pc_layers.h"
 #include "app/utils/turn_once.h"
 
+#include <qcoro/qcorofwd.h>
+
 #include <QObject>
 #include <QPointF>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -29,6 +32,12 @@ struct DeskHooks;
 struct CanvasEditState;
 struct CanvasSnapAnchor;
 struct LiveStudioState;
+
+// The frame's chroma key as the frame panel keeps it: switched on, and its colour (ARGB).
+struct PcFrameKey {
+    bool on = false;
+    std::uint32_t colour = 0;
+};
 
 // Which edited scene a waiting step started on.
 struct PcEditTicket {
@@ -117,6 +126,16 @@ public:
     void zoomTo(double zoom, std::optional<QPointF> focus = std::nullopt);
     void panBy(QPointF delta);
     void zoomFit();
+
+    // ---- The frame's key colour picked on the canvas ----
+    // The frame data of a scene (none without a frame) and its store; the frame panel
+    // fills them.
+    std::function<std::optional<PcFrameKey>(const LiveScene&)> frameKey;
+    std::function<void(LiveScene&, const PcFrameKey&)> setFrameKey;
+    // Asks the preview engine for the colour at (x, y), canvas fractions; ends the pick.
+    // A colour becomes the frame's key (opaque, switched on) as one undo step; no colour
+    // puts the switch back as it was. Applied only to the scene the pick started on.
+    QCoro::Task<void> framePickAt(double x, double y);
 
     // Runs the studio preview sync after the current event, once however often asked.
     void requestPreviewSync();

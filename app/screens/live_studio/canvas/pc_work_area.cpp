@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <qcoro/qcorotask.h>
+
 #include <algorithm>
 
 namespace {
@@ -157,6 +159,19 @@ void PcWorkArea::build()
             p.drawRect(r.adjusted(width / 2, width / 2, -width / 2, -width / 2));
         };
         items.push_back(std::move(border));
+    }
+    // 6. Picking the frame's key colour: a press on the canvas asks the preview's picture.
+    if (s.desk.studioMode && c.keyPickMode && canvas.width() > 0 && canvas.height() > 0) {
+        PcOverlayItem pick;
+        pick.key = QStringLiteral("key_pick");
+        pick.rect = canvas;
+        pick.cursor = Qt::CrossCursor;
+        pick.onPress = [this, canvas](QPointF at, Qt::KeyboardModifiers) {
+            auto picking = layout_.framePickAt((at.x() - canvas.left()) / canvas.width(),
+                                               (at.y() - canvas.top()) / canvas.height());
+            Q_UNUSED(picking);
+        };
+        items.push_back(std::move(pick));
     }
     // 7. Editing locked on air.
     if (stage && s.editLocked()) {
