@@ -6,7 +6,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QHBoxLayout>
+#include <QDropEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -958,4 +960,40 @@ TEST_F(CanvasEditing, TheFramesKeyColourIsPickedOnTheCanvasForTheSceneItStartedO
     EXPECT_FALSE(stored->on);
     const auto args = previewFake.lastArgs("pickColor").getIf<EncodableMap>();
     ASSERT_NE(args, nullptr);
+}
+
+TEST_F(CanvasEditing, DropsOnTheCanvasReachTheirOwnersAndAForeignDragIsRefused)
+{
+    open();
+    studio(1);
+    PcWorkArea area(pc());
+    area.resize(800, 450);
+    area.setStage(1, 16.0 / 9.0);
+    area.show();
+    QStringList got;
+    pc().addGraphic = [&](const QString& kind) { got << QStringLiteral("graphic ") + kind; };
+    pc().dropTool = [&](const QString& tool, QPointF at) {
+        got << QStringLiteral("tool %1 %2,%3").arg(tool).arg(at.x()).arg(at.y());
+    };
+    // A drag from another program has no source widget: refused, and no highlight.
+    QMimeData mime;
+    mime.setText(QStringLiteral("gfx:logo"));
+    const QPointF inside = area.canvasRect().center();
+    QDragEnterEvent enter(inside.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(area.overlay(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    QDropEvent drop(inside, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(area.overlay(), &drop);
+    EXPECT_TRUE(got.isEmpty());
+
+    EXPECT_TRUE(area.acceptsDrop(QStringLiteral("gfx:logo"), true));
+    area.dropText(QStringLiteral("gfx:logo"), inside);
+    const QPointF at = area.canvasRect().topLeft() + QPointF(100, 50);
+    area.dropText(QStringLiteral("src:camera"), at);
+    EXPECT_EQ(got.join(QLatin1Char('|')), QStringLiteral("graphic logo|tool camera 117,68"));
+    // On air with the program scene on the Preview: nothing drops.
+    st().onAir = true;
+    st().editIdx = 0;
+    area.setStage(0, 16.0 / 9.0);
+    EXPECT_FALSE(area.acceptsDrop(QStringLiteral("src:camera"), true));
 }

@@ -200,3 +200,17 @@ TEST(CanvasView, TheLayersOfASurfaceInEachSituation)
     stage.stage = false;
     EXPECT_FALSE(canvasSurfaceLayers(stage).chromaPick);
 }
+
+TEST(CanvasView, OnlyGraphicsAndToolsOfThisProgramDropWhileTheSceneIsEditable)
+{
+    struct Row {
+        const char* text;
+        bool ours, locked, taken;
+    };
+    const Row rows[] = {{"gfx:logo", true, false, true},    {"src:camera", true, false, true},
+                        {"gfx:logo", false, false, false},  {"src:camera", true, true, false},
+                        {"/home/me/clip.mp4", true, false, false}, {"gfx:", true, false, false},
+                        {"file:///etc/passwd", false, false, false}};
+    for (const Row& r : rows)
+        EXPECT_EQ(canvasDropAccepted(QString::fromLatin1(r.text), r.ours, r.locked), r.taken) << r.text << r.ours << r.locked;
+}

@@ -119,6 +119,13 @@ CanvasPictureZoom canvasAnchoredZoom(const CanvasPictureZoom& now, double step, 
     return out;
 }
 
+bool canvasDropAccepted(const QString& text, bool fromThisProgram, bool editLocked)
+{
+    if (!fromThisProgram || editLocked)
+        return false;
+    return (text.startsWith(QLatin1String("gfx:")) || text.startsWith(QLatin1String("src:"))) && text.size() > 4;
+}
+
 bool canvasCleanPreview(const PreviewSurfaceSituation& s)
 {
     if (s.hideControls)

@@ -6,6 +6,7 @@
 
 #include <QPointF>
 #include <QSizeF>
+#include <QString>
 
 #include <optional>
 
@@ -65,6 +66,12 @@ struct CanvasPictureZoom {
     double offY = 0;
 };
 CanvasPictureZoom canvasAnchoredZoom(const CanvasPictureZoom& now, double step, double fx, double fy);
+
+// ---- Drops on the canvas ----
+// A graphic ("gfx:<kind>") or a source tool ("src:<tool>") dragged from a widget of this
+// program, while the edited scene is not locked; anything else is refused, so another
+// program cannot drop paths or tool words onto a scene.
+bool canvasDropAccepted(const QString& text, bool fromThisProgram, bool editLocked);
 
 // ---- The surface's layers ----
 struct PreviewSurfaceSituation {

@@ -127,6 +127,11 @@ public:
     void panBy(QPointF delta);
     void zoomFit();
 
+    // ---- Drops on the canvas: their owners fill these ----
+    std::function<void(const QString& kind)> addGraphic;
+    // A source tool dropped at `at` (canvas pixels).
+    std::function<void(const QString& tool, QPointF at)> dropTool;
+
     // ---- The frame's key colour picked on the canvas ----
     // The frame data of a scene (none without a frame) and its store; the frame panel
     // fills them.

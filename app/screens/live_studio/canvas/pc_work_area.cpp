@@ -8,7 +8,9 @@
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/utils/tolerant_clamp.h"
 
+#include <QDropEvent>
 #include <QFontMetricsF>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -81,6 +83,7 @@ PcWorkArea::PcWorkArea(PcLayout& layout, QWidget* parent)
     setMouseTracking(true);
     overlay_ = new PcOverlay(this);
     overlay_->installEventFilter(this);
+    overlay_->setAcceptDrops(true);
     overlay_->onUnhandledWheel = [this](QWheelEvent* event) { wheelEvent(event); };
     connect(&layout_.screen(), &LiveStreamScreen::studioChanged, this, [this] { requestBuild(); });
 }
@@ -160,6 +163,25 @@ void PcWorkArea::build()
         };
         items.push_back(std::move(border));
     }
+    // 3. A graphic or source tool hovering the canvas.
+    if (stage && dropHover_) {
+        PcOverlayItem hover;
+        hover.key = QStringLiteral("drop_hover");
+        hover.rect = canvas;
+        hover.passThrough = true;
+        const QColor accent = pwa::argb(colors.accent);
+        hover.paint = [accent](QPainter& p, const QRectF& r) {
+            QColor tint = accent;
+            tint.setAlphaF(0.10);
+            p.fillRect(r, tint);
+        };
+        items.push_back(std::move(hover));
+        PcOverlayItem label = pwa::pill(QStringLiteral("drop_label"), QPointF(), tr("Add to this scene"),
+                                        pwa::argb(colors.accent), Qt::white, false, false);
+        label.rect.moveCenter(canvas.center());
+        label.passThrough = true;
+        items.push_back(std::move(label));
+    }
     // 6. Picking the frame's key colour: a press on the canvas asks the preview's picture.
     if (s.desk.studioMode && c.keyPickMode && canvas.width() > 0 && canvas.height() > 0) {
         PcOverlayItem pick;
@@ -238,9 +260,70 @@ void PcWorkArea::paintEvent(QPaintEvent*)
         painter.fillRect(canvasRect(), QColor(0x0B, 0x0D, 0x12));
 }
 
+bool PcWorkArea::acceptsDrop(const QString& text, bool fromThisProgram) const
+{
+    return stageIdx_ >= 0 && canvasDropAccepted(text, fromThisProgram, layout_.state().editLocked());
+}
+
+void PcWorkArea::dropText(const QString& text, QPointF at)
+{
+    const QString what = text.mid(4);
+    if (text.startsWith(QLatin1String("gfx:"))) {
+        if (layout_.addGraphic)
+            layout_.addGraphic(what);
+        return;
+    }
+    // The tool's picture is held by its corner: the drop point is where its middle sits.
+    if (layout_.dropTool)
+        layout_.dropTool(what, at - canvasRect().topLeft() + QPointF(17, 18));
+}
+
+bool PcWorkArea::dragEvent(QEvent* event)
+{
+    const auto setHover = [this](bool on) {
+        if (dropHover_ == on)
+            return;
+        dropHover_ = on;
+        build();
+    };
+    if (event->type() == QEvent::DragLeave) {
+        setHover(false);
+        return true;
+    }
+    auto* drag = static_cast<QDropEvent*>(event);
+    const QString text = drag->mimeData() ? drag->mimeData()->text() : QString();
+    // source() is a widget of this program only; a drag from elsewhere has none.
+    const bool taken = canvasRect().contains(drag->position()) && acceptsDrop(text, drag->source() != nullptr);
+    if (event->type() == QEvent::Drop) {
+        setHover(false);
+        if (!taken) {
+            drag->ignore();
+            return true;
+        }
+        drag->acceptProposedAction();
+        dropText(text, drag->position());
+        return true;
+    }
+    setHover(taken);
+    if (taken)
+        drag->acceptProposedAction();
+    else
+        drag->ignore();
+    return true;
+}
+
 bool PcWorkArea::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == overlay_) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::DragLeave:
+        case QEvent::Drop:
+            return dragEvent(event);
+        default:
+            break;
+        }
         if (event->type() == QEvent::MouseButtonPress)
             layout_.edit().tlFocus = false;
         else if (event->type() == QEvent::MouseButtonRelease)

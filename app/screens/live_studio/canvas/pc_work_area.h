@@ -27,6 +27,10 @@ public:
     PcOverlay* overlay() const { return overlay_; }
     // Builds the overlay's items from the state now (also after every change of the studio).
     void build();
+    // A text payload over the canvas: whether it is taken, and the drop itself at `at`
+    // (work-area pixels).
+    bool acceptsDrop(const QString& text, bool fromThisProgram) const;
+    void dropText(const QString& text, QPointF at);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -41,6 +45,7 @@ private:
     void requestBuild();
     void checkpointAfterRelease();
     void placeSurface();
+    bool dragEvent(QEvent* event);
 
     PcLayout& layout_;
     PcOverlay* overlay_ = nullptr;
@@ -52,5 +57,6 @@ private:
     bool handAtBuild_ = false;
     double zoomAtBuild_ = 1.0;
     QPointF lastMiddle_;
+    bool dropHover_ = false;
     TurnOnce buildTurn_;
 };
