@@ -997,3 +997,60 @@ TEST_F(CanvasEditing, DropsOnTheCanvasReachTheirOwnersAndAForeignDragIsRefused)
     area.setStage(0, 16.0 / 9.0);
     EXPECT_FALSE(area.acceptsDrop(QStringLiteral("src:camera"), true));
 }
+
+TEST_F(CanvasEditing, TheWheelOnThePreviewZoomsTheSelectedPictureAboutThePointer)
+{
+    struct Row {
+        const char* name;
+        bool studio;
+        const char* layout;   // monLayout
+        int edit;
+        bool ctrl;
+        double dy;
+        bool pinned;
+        bool zooms;
+        int pushed;           // updateWindowTransform calls to the program engine
+    };
+    const Row rows[] = {
+        {"outside studio mode, the scene on air", false, "side", 1, false, -120, false, true, 1},
+        {"studio, side layout, plain wheel, program scene", true, "side", 0, false, -120, false, true, 1},
+        {"studio, side layout, Ctrl + wheel is the work area's", true, "side", 0, true, -120, false, false, 0},
+        {"studio, stage layout, Ctrl + wheel, Preview scene", true, "stage", 1, true, -120, false, true, 0},
+        {"studio, stage layout, plain wheel is the work area's", true, "stage", 1, false, -120, false, false, 0},
+        {"a horizontal wheel changes nothing", false, "side", 1, false, 0, false, false, 0},
+        {"a locked box in studio mode", true, "side", 1, false, -120, true, false, 0},
+    };
+    for (const Row& r : rows) {
+        open();
+        st().desk.studioMode = r.studio;
+        st().desk.monLayout = QString::fromLatin1(r.layout);
+        st().previewOn = true;
+        // Outside studio mode the wheel goes to the program scene: make it the custom one.
+        st().scenes().active = r.studio ? 0 : 1;
+        st().editIdx = r.edit;
+        if (!scene(r.edit).customRects)
+            pc().materialize(scene(r.edit));
+        scene(r.edit).windows[0] = LiveSource(LiveSourceType::image, QStringLiteral("/pictures/desk.png"));
+        (*scene(r.edit).customRects)[0].pinned = r.pinned;
+        st().selWindow = 0;
+        fake.clear();
+        const SceneRect box = scene(r.edit).effectiveRects(false)[0];
+        // A point a quarter into the box from its centre.
+        const double w = 1280, h = 720;
+        const QPointF at((box.x + box.w * 0.75) * w, (box.y + box.h * 0.5) * h);
+        EXPECT_EQ(pc().previewScroll(at, r.dy, r.ctrl, w, h), r.zooms) << r.name;
+        const LiveSource& src = *scene(r.edit).windows[0];
+        if (r.zooms) {
+            EXPECT_DOUBLE_EQ(src.scale, 1.08) << r.name;
+            // The picture point under the pointer stays: (f − off) / scale is unchanged.
+            EXPECT_NEAR((0.25 - src.offX) / src.scale, 0.25, 1e-12) << r.name;
+            EXPECT_TRUE(waitUntil([&] { return stored().landscape.scenes[r.edit].windows[0]->scale == 1.08; })) << r.name;
+        } else {
+            EXPECT_DOUBLE_EQ(src.scale, 1.0) << r.name;
+        }
+        settle();
+        EXPECT_EQ(fake.count("updateWindowTransform"), r.pushed) << r.name;
+        screen.reset();
+        run(LivePreviewSession::instance().stop());
+    }
+}

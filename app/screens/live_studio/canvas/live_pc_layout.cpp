@@ -11,6 +11,7 @@
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/services/live/live_preview_session.h"
+#include "app/services/live/live_stream_service.h"
 #include "app/utils/app_logger.h"
 
 #include <QKeyEvent>
@@ -665,6 +666,68 @@ void PcLayout::zoomFit()
     c.panX = 0;
     c.panY = 0;
     rebuild();
+}
+
+// ---- The wheel on the preview ----
+
+void PcLayout::touchedPreview()
+{
+    LiveStudioState& s = state();
+    if (!s.desk.studioMode && s.editIdx != s.scenes().active)
+        s.editIdx = s.scenes().active;
+}
+
+void PcLayout::pushSourceTransform(int window, const LiveSource& source)
+{
+    // A scene only on the Preview reaches its engine through the studio preview sync.
+    if (!state().stageLive())
+        return;
+    auto sending = LiveStreamService::updateWindowTransform(window, source.scale, source.offX, source.offY, source.alpha,
+                                                            source.srcFit, source.stretchX, source.stretchY);
+    Q_UNUSED(sending);
+}
+
+bool PcLayout::previewScroll(QPointF at, double dy, bool ctrl, double w, double h)
+{
+    LiveStudioState& s = state();
+    if (s.desk.studioMode) {
+        const bool stageLayout = s.desk.monLayout == QLatin1String("stage") && !s.desk.programEnlarged;
+        if (stageLayout ? !ctrl : ctrl)
+            return false;
+    }
+    touchedPreview();
+    const std::optional<double> step = canvasPictureStep(dy);
+    if (!step || !s.previewOn || w <= 0 || h <= 0 || !s.selWindow)
+        return false;
+    const int box = *s.selWindow;
+    LiveScene* scene = s.editScene() ? &s.scenes().scenes[static_cast<std::size_t>(s.edit())] : nullptr;
+    if (!scene || box < 0 || box >= static_cast<int>(scene->windows.size()) || !scene->windows[static_cast<std::size_t>(box)])
+        return false;
+    if (s.desk.studioMode && scene->customRects && box < static_cast<int>(scene->customRects->size())
+        && (*scene->customRects)[static_cast<std::size_t>(box)].pinned)
+        return false;
+    const std::vector<SceneRect> rects = scene->effectiveRects(s.portrait());
+    if (box >= static_cast<int>(rects.size()))
+        return false;
+    const SceneRect& r = rects[static_cast<std::size_t>(box)];
+    const double bw = r.w * w;
+    const double bh = r.h * h;
+    if (bw <= 0 || bh <= 0)
+        return false;
+    LiveSource& source = *scene->windows[static_cast<std::size_t>(box)];
+    const CanvasPictureZoom zoomed = canvasAnchoredZoom({source.scale, source.offX, source.offY}, *step,
+                                                        (at.x() - r.x * w) / bw - 0.5, (at.y() - r.y * h) / bh - 0.5);
+    source.scale = zoomed.scale;
+    source.offX = zoomed.offX;
+    source.offY = zoomed.offY;
+    rebuild();
+    pushSourceTransform(box, source);
+    try {
+        screen_.saveScenes();
+    } catch (const std::exception& e) {
+        AppLogger::warn(lpl::kPcLayoutLog, QStringLiteral("scene book not encoded: ") + QString::fromUtf8(e.what()));
+    }
+    return true;
 }
 
 // ---- The frame's key colour ----

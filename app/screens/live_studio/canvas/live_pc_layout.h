@@ -26,6 +26,7 @@
 #include <utility>
 
 class LiveScene;
+class LiveSource;
 class LiveStreamScreen;
 class QKeyEvent;
 struct DeskHooks;
@@ -126,6 +127,17 @@ public:
     void zoomTo(double zoom, std::optional<QPointF> focus = std::nullopt);
     void panBy(QPointF delta);
     void zoomFit();
+
+    // ---- The wheel on the preview and a source's framing ----
+    // A wheel turn over a surface of w × h at `at`: zooms the selected box's picture
+    // about the pointer (scale 0.2 .. 5, saved, sent when the stage is live). In studio
+    // mode only the plain wheel in the side layout and Ctrl + wheel in the stage layout
+    // do. True when it zoomed.
+    bool previewScroll(QPointF at, double dy, bool ctrl, double w, double h);
+    // Sends a box's framing to the program engine when the stage shows the program scene.
+    void pushSourceTransform(int window, const LiveSource& source);
+    // Outside studio mode, edits on the preview go to the scene on air.
+    void touchedPreview();
 
     // ---- Drops on the canvas: their owners fill these ----
     std::function<void(const QString& kind)> addGraphic;
