@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QDropEvent>
 #include <QMenu>
+#include <QPushButton>
 #include <QMimeData>
 #include <QKeyEvent>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@
 #include "app/screens/live_studio/canvas/canvas_scene_ops.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_overlay.h"
+#include "app/screens/live_studio/canvas/pc_preview_surface.h"
 #include "app/screens/live_studio/canvas/pc_view_tools.h"
 #include "app/screens/live_studio/canvas/pc_work_area.h"
 #include "app/screens/live_studio/desk/desk_file_menu.h"
@@ -38,7 +41,9 @@
 #include "app/services/live/live_stream_service.h"
 #include "app/services/settings_service.h"
 #include "canvas_fixtures.h"
+#include "engine/texture_registrar.h"
 #include "engine_qt/embedding.h"
+#include "engine_qt/texture_view.h"
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
 #include "support/isolated_home.h"
@@ -1053,4 +1058,84 @@ TEST_F(CanvasEditing, TheWheelOnThePreviewZoomsTheSelectedPictureAboutThePointer
         screen.reset();
         run(LivePreviewSession::instance().stop());
     }
+}
+
+namespace {
+
+// A picture source like the engines: colour bars the texture view copies when marked.
+struct CanvasBars {
+    std::mutex mutex;
+    std::vector<uint8_t> pixels;
+    engine::PixelBuffer buffer;
+    std::size_t w = 320, h = 180;
+    engine::TextureVariant texture{engine::PixelBufferTexture([this](std::size_t, std::size_t) -> const engine::PixelBuffer* {
+        mutex.lock();
+        buffer.buffer = pixels.data();
+        buffer.width = w;
+        buffer.height = h;
+        buffer.releaseCallback = [this] { mutex.unlock(); };
+        return &buffer;
+    })};
+    CanvasBars()
+    {
+        const QRgb bars[] = {0xFFC0C0C0, 0xFFC0C000, 0xFF00C0C0, 0xFF00C000, 0xFFC000C0, 0xFFC00000, 0xFF0000C0};
+        pixels.resize(w * h * 4);
+        for (std::size_t y = 0; y < h; ++y)
+            for (std::size_t x = 0; x < w; ++x) {
+                const QRgb c = bars[x * 7 / w];
+                uint8_t* p = &pixels[(y * w + x) * 4];
+                p[0] = qRed(c);
+                p[1] = qGreen(c);
+                p[2] = qBlue(c);
+                p[3] = 255;
+            }
+    }
+};
+
+} // namespace
+
+TEST_F(CanvasEditing, ThePreviewSurfaceShowsTheStartCardOrThePictureWithItsOnAirMarks)
+{
+    open();
+    PcPreviewSurface surface(pc(), &embedding, false);
+    surface.resize(640, 360);
+    surface.show();
+    st().previewOn = false;
+    st().previewTexture = -1;
+    surface.build();
+    settle();
+    EXPECT_EQ(surface.shownTexture(), -1);
+    EXPECT_TRUE(surface.startButton()->isVisible());
+    EXPECT_TRUE(surface.startButton()->isEnabled());
+    saveShot(surface, "start_card.png");
+
+    CanvasBars bars;
+    const int64_t id = embedding.textureRegistrar()->registerTexture(&bars.texture);
+    ASSERT_GE(id, 0);
+    st().previewTexture = id;
+    st().previewOn = true;
+    st().onAir = true;
+    st().canvas.statusText = QStringLiteral("Streaming · 1080p30 · 6 Mbps");
+    surface.build();
+    ASSERT_TRUE(embedding.textureRegistrar()->markTextureFrameAvailable(id));
+    ASSERT_TRUE(waitUntil([&] { return surface.picture()->framesShown() > 0; }));
+    settle();
+    QStringList keys;
+    for (const PcOverlayItem& item : surface.overlay()->items())
+        keys << item.key;
+    EXPECT_EQ(keys.join(QLatin1Char(',')), QStringLiteral("surface_tap,live_badge,status_line,surface_border"));
+    const QImage shot = surface.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(1, 180), QColor(0xE2, 0x3B, 0x3B)) << "the red on-air border";
+    saveShot(surface, "preview_on_air.png");
+    // Recording only: no LIVE badge; "Ready" is never shown.
+    st().recordMode = true;
+    st().canvas.statusText = QStringLiteral("Ready");
+    surface.build();
+    keys.clear();
+    for (const PcOverlayItem& item : surface.overlay()->items())
+        keys << item.key;
+    EXPECT_EQ(keys.join(QLatin1Char(',')), QStringLiteral("surface_tap,surface_border"));
+    bool removed = false;
+    embedding.textureRegistrar()->unregisterTexture(id, [&] { removed = true; });
+    EXPECT_TRUE(waitUntil([&] { return removed; }));
 }

@@ -1,5 +1,6 @@
 #include "app/screens/live_studio/desk/desk_side_panel.h"
 
+#include <QAbstractButton>
 #include <QVBoxLayout>
 
 #include "app/config/zq_colors.h"
