@@ -27,6 +27,7 @@
 #include "app/screens/live_studio/canvas/canvas_scene_ops.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_overlay.h"
+#include "app/screens/live_studio/canvas/pc_preview_buttons.h"
 #include "app/screens/live_studio/canvas/pc_preview_surface.h"
 #include "app/screens/live_studio/canvas/pc_view_tools.h"
 #include "app/screens/live_studio/canvas/pc_work_area.h"
@@ -1138,4 +1139,45 @@ TEST_F(CanvasEditing, ThePreviewSurfaceShowsTheStartCardOrThePictureWithItsOnAir
     bool removed = false;
     embedding.textureRegistrar()->unregisterTexture(id, [&] { removed = true; });
     EXPECT_TRUE(waitUntil([&] { return removed; }));
+}
+
+TEST_F(CanvasEditing, ThePreviewButtonsToggleTheirStateAndTheShapeWaitsOffAir)
+{
+    open();
+    QWidget host;
+    host.setStyleSheet(QStringLiteral("background:%1;").arg(QColor::fromRgba(ZqColors::of(&host).panel).name()));
+    host.move(400, 400);
+    auto* row = new QHBoxLayout(&host);
+    int backs = 0;
+    auto* eye = new PcPreviewButton(pc(), PcPreviewButton::Kind::eye, {}, &host);
+    auto* full = new PcPreviewButton(pc(), PcPreviewButton::Kind::fullScreen, {}, &host);
+    auto* shape = new PcPreviewButton(pc(), PcPreviewButton::Kind::shape, {}, &host);
+    auto* back = new PcPreviewButton(pc(), PcPreviewButton::Kind::circle, [&] { ++backs; }, &host);
+    for (QWidget* w : {static_cast<QWidget*>(eye), static_cast<QWidget*>(full), static_cast<QWidget*>(shape), static_cast<QWidget*>(back)})
+        row->addWidget(w);
+    host.show();
+
+    EXPECT_EQ(eye->toolTip(), QStringLiteral("Hide controls"));
+    eye->click();
+    EXPECT_TRUE(st().canvas.hideControls);
+    EXPECT_EQ(eye->toolTip(), QStringLiteral("Show controls"));
+    EXPECT_EQ(full->toolTip(), QStringLiteral("Full screen preview"));
+    full->click();
+    EXPECT_TRUE(st().fullScreen);
+    EXPECT_EQ(full->toolTip(), QStringLiteral("Exit full screen"));
+    back->click();
+    EXPECT_EQ(backs, 1);
+    saveShot(host, "preview_buttons.png");
+
+    EXPECT_EQ(shape->text(), QStringLiteral("16:9"));
+    EXPECT_EQ(shape->toolTip(), QStringLiteral("Tap for 9:16"));
+    st().onAir = true;
+    shape->refresh();
+    EXPECT_FALSE(shape->isEnabled());
+    st().onAir = false;
+    shape->refresh();
+    shape->click();
+    EXPECT_TRUE(waitUntil([&] { return st().portrait(); }));
+    shape->refresh();
+    EXPECT_EQ(shape->text(), QStringLiteral("9:16"));
 }
