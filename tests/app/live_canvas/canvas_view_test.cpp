@@ -41,6 +41,15 @@ TEST(CanvasView, PictureSizesInTheirSpace)
     EXPECT_DOUBLE_EQ(canvasUnderPreviewH(true, 2), 83);
     EXPECT_DOUBLE_EQ(canvasUnderPreviewH(false, 0), 0);
 
+    // Full screen: a text's settings column takes 240 px, the meter its 15.
+    const CanvasFullscreenFit plain = canvasFullscreenFit(1920, 1080, kWide, 0, false);
+    EXPECT_EQ(plain.sideW, 0);
+    EXPECT_EQ(plain.picture, QSizeF(1920, 1080));
+    const CanvasFullscreenFit panel = canvasFullscreenFit(1920, 1080, kWide, 15, true);
+    EXPECT_EQ(panel.sideW, 240);
+    EXPECT_DOUBLE_EQ(panel.picture.width(), 1680);
+    EXPECT_DOUBLE_EQ(panel.picture.height(), 945);
+
     // A 14 px margin each side; the tighter side decides.
     const CanvasView wide = laidOut(1000, 600);
     EXPECT_DOUBLE_EQ(wide.fitW, 972);

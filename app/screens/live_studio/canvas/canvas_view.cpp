@@ -21,6 +21,15 @@ double canvasUnderPreviewH(bool onAir, int playerBars)
     return (onAir ? 15.0 : 0.0) + 34.0 * std::max(0, playerBars);
 }
 
+CanvasFullscreenFit canvasFullscreenFit(double availW, double availH, double aspect, double underH, bool textPanel)
+{
+    CanvasFullscreenFit out;
+    out.sideW = textPanel ? 240 : 0;
+    const double h = canvasFitHeight(availW - out.sideW, availH - underH, aspect);
+    out.picture = QSizeF(canvasFitWidth(h, aspect), h);
+    return out;
+}
+
 void canvasLayoutArea(CanvasView& view, double maxW, double maxH, double aspect)
 {
     const double availW = std::max(1.0, maxW - 2 * kCanvasAreaMargin);

@@ -22,6 +22,15 @@ double canvasFitHeight(double w, double H, double aspect);
 // Taken under the picture: the health meter on air (15) and a 34 px bar per playing box.
 double canvasUnderPreviewH(bool onAir, int playerBars);
 
+// The full screen preview in availW × availH: a 240 px text settings column when
+// `textPanel` (layout mode with a text's settings open), the picture fitted into the rest
+// above the `underH` the meter and player bars take.
+struct CanvasFullscreenFit {
+    double sideW = 0;
+    QSizeF picture;
+};
+CanvasFullscreenFit canvasFullscreenFit(double availW, double availH, double aspect, double underH, bool textPanel);
+
 // ---- The work area ----
 struct CanvasView {
     double zoom = 1.0;
