@@ -103,6 +103,15 @@ protected:
         return *screen;
     }
     LiveStudioState& st() { return screen->state(); }
+    // The work area of the desk's stage layout, 800 × 450, on stage scene `stage`.
+    std::unique_ptr<PcWorkArea> shownWorkArea(int stage)
+    {
+        auto area = std::make_unique<PcWorkArea>(pc());
+        area->resize(800, 450);
+        area->setStage(stage, 16.0 / 9.0);
+        area->show();
+        return area;
+    }
     PcLayout& pc() { return screen->pcLayout(); }
     LiveScene& scene(int index) { return st().scenes().scenes[static_cast<std::size_t>(index)]; }
 
@@ -780,6 +789,14 @@ TEST_F(CanvasEditing, TheSwitchedOnChannelGraphicsAreTheScenesGlobalLayers)
 
 namespace {
 
+QString overlayKeys(const PcOverlay& overlay)
+{
+    QStringList out;
+    for (const PcOverlayItem& item : overlay.items())
+        out << item.key;
+    return out.join(QLatin1Char(','));
+}
+
 void saveShot(QWidget& w, const char* name)
 {
     const std::filesystem::path dir = testsupport::buildDir() / "test-output" / "live_canvas";
@@ -793,10 +810,8 @@ TEST_F(CanvasEditing, TheWorkAreaZoomsPansCatchesClicksAndShowsItsTags)
 {
     open();
     studio(1);
-    PcWorkArea area(pc());
-    area.resize(800, 450);
-    area.setStage(1, 16.0 / 9.0);
-    area.show();
+    const auto shown = shownWorkArea(1);
+    PcWorkArea& area = *shown;
     settle();
     PcOverlay& overlay = *area.overlay();
 
@@ -857,13 +872,7 @@ TEST_F(CanvasEditing, TheWorkAreaZoomsPansCatchesClicksAndShowsItsTags)
     area.build();
     settle();
     saveShot(area, "work_area_300.png");
-    const auto keys = [&] {
-        QStringList out;
-        for (const PcOverlayItem& item : overlay.items())
-            out << item.key;
-        return out.join(QLatin1Char(','));
-    };
-    EXPECT_EQ(keys(), QStringLiteral("canvas_border,lock_chip,program_tag,hand_catcher,hand_pill"));
+    EXPECT_EQ(overlayKeys(overlay), QStringLiteral("canvas_border,lock_chip,program_tag,hand_catcher,hand_pill"));
 }
 
 TEST_F(CanvasEditing, TheViewToolsZoomFitLockAndFollowTheHandTool)
@@ -972,10 +981,8 @@ TEST_F(CanvasEditing, DropsOnTheCanvasReachTheirOwnersAndAForeignDragIsRefused)
 {
     open();
     studio(1);
-    PcWorkArea area(pc());
-    area.resize(800, 450);
-    area.setStage(1, 16.0 / 9.0);
-    area.show();
+    const auto shown = shownWorkArea(1);
+    PcWorkArea& area = *shown;
     QStringList got;
     pc().addGraphic = [&](const QString& kind) { got << QStringLiteral("graphic ") + kind; };
     pc().dropTool = [&](const QString& tool, QPointF at) {
@@ -1121,10 +1128,7 @@ TEST_F(CanvasEditing, ThePreviewSurfaceShowsTheStartCardOrThePictureWithItsOnAir
     ASSERT_TRUE(embedding.textureRegistrar()->markTextureFrameAvailable(id));
     ASSERT_TRUE(waitUntil([&] { return surface.picture()->framesShown() > 0; }));
     settle();
-    QStringList keys;
-    for (const PcOverlayItem& item : surface.overlay()->items())
-        keys << item.key;
-    EXPECT_EQ(keys.join(QLatin1Char(',')), QStringLiteral("surface_tap,live_badge,status_line,surface_border"));
+    EXPECT_EQ(overlayKeys(*surface.overlay()), QStringLiteral("surface_tap,live_badge,status_line,surface_border"));
     const QImage shot = surface.grab().toImage();
     EXPECT_EQ(shot.pixelColor(1, 180), QColor(0xE2, 0x3B, 0x3B)) << "the red on-air border";
     saveShot(surface, "preview_on_air.png");
@@ -1132,10 +1136,7 @@ TEST_F(CanvasEditing, ThePreviewSurfaceShowsTheStartCardOrThePictureWithItsOnAir
     st().recordMode = true;
     st().canvas.statusText = QStringLiteral("Ready");
     surface.build();
-    keys.clear();
-    for (const PcOverlayItem& item : surface.overlay()->items())
-        keys << item.key;
-    EXPECT_EQ(keys.join(QLatin1Char(',')), QStringLiteral("surface_tap,surface_border"));
+    EXPECT_EQ(overlayKeys(*surface.overlay()), QStringLiteral("surface_tap,surface_border"));
     bool removed = false;
     embedding.textureRegistrar()->unregisterTexture(id, [&] { removed = true; });
     EXPECT_TRUE(waitUntil([&] { return removed; }));
