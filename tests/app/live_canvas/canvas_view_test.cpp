@@ -223,3 +223,48 @@ TEST(CanvasView, OnlyGraphicsAndToolsOfThisProgramDropWhileTheSceneIsEditable)
     for (const Row& r : rows)
         EXPECT_EQ(canvasDropAccepted(QString::fromLatin1(r.text), r.ours, r.locked), r.taken) << r.text << r.ours << r.locked;
 }
+
+TEST(CanvasView, BoxButtonsPinchAndTheBoxWheel)
+{
+    struct Row {
+        const char* name;
+        QRectF box;
+        double W, H;
+        bool video;
+        QRectF edit;
+        std::optional<QRectF> play;
+    };
+    const Row rows[] = {
+        {"centred, a video box", QRectF(0.25, 0.25, 0.5, 0.5), 640, 360, true, QRectF(306, 166, 28, 28), QRectF(342, 165, 30, 30)},
+        {"an image box has no play button", QRectF(0.25, 0.25, 0.5, 0.5), 640, 360, false, QRectF(306, 166, 28, 28), std::nullopt},
+        {"the edit button at the right edge stays inside", QRectF(0.99, 0, 0.01, 0.2), 1280, 720, true, QRectF(1252, 58, 28, 28), std::nullopt},
+        {"the play button at the right edge stays inside", QRectF(0.93, 0, 0.07, 0.2), 1280, 720, true, QRectF(1221.2, 58, 28, 28), QRectF(1250, 57, 30, 30)},
+        {"69 px wide: no play button", QRectF(0, 0, 69.0 / 640, 0.5), 640, 360, true, QRectF(20.5, 76, 28, 28), std::nullopt},
+        {"70 × 50 px: a play button", QRectF(0, 0, 70.0 / 640, 50.0 / 360), 640, 360, true, QRectF(21, 11, 28, 28), QRectF(57, 10, 30, 30)},
+        {"a preview smaller than the button", QRectF(0, 0, 1, 1), 20, 20, true, QRectF(0, 0, 28, 28), std::nullopt},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(canvasEditButtonRect(r.box, r.W, r.H), r.edit) << r.name;
+        EXPECT_EQ(canvasPlayButtonRect(r.box, r.W, r.H, r.video), r.play) << r.name;
+    }
+
+    // Pinch factor 10 from zoom 1 → 5; factor 1 only moves; a whole box width moves 1.0.
+    EXPECT_DOUBLE_EQ(canvasPinch({1, 0, 0}, 1.0, 10, QPointF(), 200, 100).scale, 5.0);
+    const CanvasPictureZoom moved = canvasPinch({1.3, 0.2, 0}, 1.0, 1, QPointF(200, -50), 200, 100);
+    EXPECT_DOUBLE_EQ(moved.scale, 1.3);
+    EXPECT_DOUBLE_EQ(moved.offX, 1.2);
+    EXPECT_DOUBLE_EQ(moved.offY, -0.5);
+    EXPECT_DOUBLE_EQ(canvasPinch({1, 1.4, 0}, 1.0, 1, QPointF(200, 0), 200, 100).offX, 1.5);
+    EXPECT_DOUBLE_EQ(canvasPinch({1, 0, 0}, 1.0, 3, QPointF(5, 5), 0, 100).scale, 1.0) << "a box of no size ignores it";
+
+    // Ten wheel steps down from 1 → 1 / 1.06^10 ≈ 0.558; never below 0.2; dy 0 nothing.
+    double zoom = 1;
+    for (int i = 0; i < 10; ++i)
+        zoom = *canvasBoxWheelZoom(zoom, 120);
+    EXPECT_NEAR(zoom, 0.558, 5e-4);
+    for (int i = 0; i < 100; ++i)
+        zoom = *canvasBoxWheelZoom(zoom, 120);
+    EXPECT_DOUBLE_EQ(zoom, 0.2);
+    EXPECT_FALSE(canvasBoxWheelZoom(1, 0));
+    EXPECT_DOUBLE_EQ(*canvasBoxWheelZoom(4.9, -120), 5.0);
+}

@@ -128,6 +128,42 @@ CanvasPictureZoom canvasAnchoredZoom(const CanvasPictureZoom& now, double step, 
     return out;
 }
 
+QRectF canvasEditButtonRect(const QRectF& box, double W, double H)
+{
+    const double left = (box.x() + box.width() / 2) * W - 14;
+    const double top = (box.y() + box.height() / 2) * H - 14;
+    return QRectF(tolerantClamp(left, 0.0, W - 28), tolerantClamp(top, 0.0, H - 28), 28, 28);
+}
+
+std::optional<QRectF> canvasPlayButtonRect(const QRectF& box, double W, double H, bool video)
+{
+    if (!video || box.width() * W < 70 || box.height() * H < 50)
+        return std::nullopt;
+    const double left = (box.x() + box.width() / 2) * W + 22;
+    const double top = (box.y() + box.height() / 2) * H - 15;
+    return QRectF(tolerantClamp(left, 0.0, W - 30), tolerantClamp(top, 0.0, H - 30), 30, 30);
+}
+
+CanvasPictureZoom canvasPinch(const CanvasPictureZoom& now, double startZoom, double factor, QPointF focalDelta,
+                              double boxW, double boxH)
+{
+    CanvasPictureZoom out = now;
+    if (boxW <= 0 || boxH <= 0)
+        return out;
+    if (factor != 1)
+        out.scale = std::clamp(startZoom * factor, 0.2, 5.0);
+    out.offX = std::clamp(now.offX + focalDelta.x() / boxW, -1.5, 1.5);
+    out.offY = std::clamp(now.offY + focalDelta.y() / boxH, -1.5, 1.5);
+    return out;
+}
+
+std::optional<double> canvasBoxWheelZoom(double zoom, double dy)
+{
+    if (dy == 0)
+        return std::nullopt;
+    return std::clamp(dy < 0 ? zoom * 1.06 : zoom / 1.06, 0.2, 5.0);
+}
+
 bool canvasDropAccepted(const QString& text, bool fromThisProgram, bool editLocked)
 {
     if (!fromThisProgram || editLocked)

@@ -5,6 +5,7 @@
 // which layers a preview surface carries in a situation. Pure; the widgets ask it.
 
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 
@@ -75,6 +76,19 @@ struct CanvasPictureZoom {
     double offY = 0;
 };
 CanvasPictureZoom canvasAnchoredZoom(const CanvasPictureZoom& now, double step, double fx, double fy);
+
+// ---- A box's buttons and gestures (outside studio mode, on the selected box) ----
+// `box` in canvas fractions, the preview W × H px. The edit button: 28 px round on the
+// box centre, kept inside the preview (at 0 when the preview is smaller than it).
+QRectF canvasEditButtonRect(const QRectF& box, double W, double H);
+// The play button 8 px right of it (30 px), only for a video box of at least 70 × 50 px.
+std::optional<QRectF> canvasPlayButtonRect(const QRectF& box, double W, double H, bool video);
+// A pinch: the zoom from the one at its start times the factor (when not 1), held to
+// 0.2 .. 5; the focal point's movement shifts the offsets by box fractions, ± 1.5.
+CanvasPictureZoom canvasPinch(const CanvasPictureZoom& now, double startZoom, double factor, QPointF focalDelta,
+                              double boxW, double boxH);
+// The box's own wheel: 1.06 up, 1 / 1.06 down, held to 0.2 .. 5; none without a vertical movement.
+std::optional<double> canvasBoxWheelZoom(double zoom, double dy);
 
 // ---- Drops on the canvas ----
 // A graphic ("gfx:<kind>") or a source tool ("src:<tool>") dragged from a widget of this
