@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/config/zq_colors.h"
@@ -30,6 +31,7 @@
 #include "app/screens/live_studio/canvas/pc_preview_buttons.h"
 #include "app/screens/live_studio/canvas/pc_preview_surface.h"
 #include "app/screens/live_studio/canvas/pc_view_tools.h"
+#include "app/screens/live_studio/canvas/pc_window_boxes.h"
 #include "app/screens/live_studio/canvas/pc_work_area.h"
 #include "app/screens/live_studio/desk/desk_file_menu.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
@@ -1181,4 +1183,76 @@ TEST_F(CanvasEditing, ThePreviewButtonsToggleTheirStateAndTheShapeWaitsOffAir)
     EXPECT_TRUE(waitUntil([&] { return st().portrait(); }));
     shape->refresh();
     EXPECT_EQ(shape->text(), QStringLiteral("9:16"));
+}
+
+TEST_F(CanvasEditing, WindowBoxesTheirEditAndPlayButtonsAndTheBoxWheel)
+{
+    open();
+    studio(1);
+    settle();   // the Preview has this scene already
+    PcBoxLayerFlags flags;
+    flags.deskStage = true;
+    PcOverlay overlay;
+    overlay.resize(640, 360);
+    overlay.setItems(PcWindowBoxes::build(pc(), 640, 360, flags));
+    // Boxes in draw order, then edit buttons for boxes with a source, then the play
+    // button of the video box (the preview engine runs, the scene is not the program).
+    EXPECT_EQ(overlayKeys(overlay), QStringLiteral("box0,box1,box2,edit0,edit1,play1"));
+
+    const auto itemCentre = [&](const QString& key) {
+        for (const PcOverlayItem& item : overlay.items())
+            if (item.key == key)
+                return item.rect.center();
+        return QPointF(-1, -1);
+    };
+    const int sent = previewFake.count("setScene");
+    const QPointF play = itemCentre(QStringLiteral("play1"));
+    sendMouse(overlay, QEvent::MouseButtonPress, play);
+    sendMouse(overlay, QEvent::MouseButtonRelease, play);
+    EXPECT_TRUE(st().desk.pvPlaying.contains(1));
+    settle();
+    EXPECT_TRUE(waitUntil([&] { return previewFake.count("setScene") > sent; }));
+    EXPECT_NE(canvasSceneArg(previewFake.lastArgs("setScene")).find("\"cuePlay\":true"), std::string::npos);
+
+    const QPointF edit = itemCentre(QStringLiteral("edit0"));
+    sendMouse(overlay, QEvent::MouseButtonPress, edit);
+    sendMouse(overlay, QEvent::MouseButtonRelease, edit);
+    EXPECT_EQ(st().selWindow, 0);
+    EXPECT_EQ(st().inspector, StudioInspector::source);
+    overlay.setItems(PcWindowBoxes::build(pc(), 640, 360, flags));
+    EXPECT_EQ(overlayKeys(overlay), QStringLiteral("box0,box1,box2,edit1,play1")) << "the selected box has no edit button";
+
+    // The empty box's label by its size.
+    for (const auto& [w, h, parts] : {std::tuple{71.0, 55.0, 2}, std::tuple{70.0, 55.0, 1}, std::tuple{24.0, 100.0, 0}})
+        EXPECT_EQ(PcWindowBoxes::emptyLabelParts(w, h), parts) << w << " × " << h;
+
+    // Outside studio mode the selected box takes the wheel itself: 1 / 1.06 a step down,
+    // sent to the program engine (the scene on air) and saved.
+    st().desk.studioMode = false;
+    st().scenes().active = 1;
+    fake.clear();
+    PcBoxLayerFlags plain;
+    overlay.setItems(PcWindowBoxes::build(pc(), 640, 360, plain));
+    EXPECT_TRUE(sendWheel(overlay, itemCentre(QStringLiteral("box0")), -120));
+    EXPECT_NEAR(scene(1).windows[0]->scale, 1 / 1.06, 1e-12);
+    EXPECT_TRUE(waitUntil([&] { return fake.count("updateWindowTransform") == 1; }));
+    EXPECT_FALSE(sendWheel(overlay, itemCentre(QStringLiteral("box0")), 0)) << "no vertical movement, no zoom";
+
+    // To look at: the preview's boxes over a grey picture (an empty one with its label),
+    // then the desk's stage look with box 2 hovered in layout mode.
+    QWidget host;
+    host.setStyleSheet(QStringLiteral("background:#3a4150;"));
+    host.resize(640, 360);
+    PcOverlay shown(&host);
+    shown.resize(640, 360);
+    shown.setItems(PcWindowBoxes::build(pc(), 640, 360, plain));
+    host.show();
+    settle();
+    saveShot(host, "window_boxes.png");
+    st().desk.studioMode = true;
+    st().editBoxes = true;
+    st().canvas.hoverKey = QStringLiteral("box2");
+    shown.setItems(PcWindowBoxes::build(pc(), 640, 360, flags));
+    settle();
+    saveShot(host, "window_boxes_stage.png");
 }

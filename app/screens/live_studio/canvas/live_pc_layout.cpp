@@ -687,6 +687,29 @@ void PcLayout::pushSourceTransform(int window, const LiveSource& source)
     Q_UNUSED(sending);
 }
 
+bool PcLayout::boxWheel(int window, double dy, double boxW, double boxH)
+{
+    LiveStudioState& s = state();
+    const LiveScene* stage = s.stageScene();
+    if (!stage || boxW <= 0 || boxH <= 0 || window < 0 || window >= static_cast<int>(stage->windows.size())
+        || !stage->windows[static_cast<std::size_t>(window)])
+        return false;
+    LiveSource& source = *s.scenes().scenes[static_cast<std::size_t>(s.stageIdx())].windows[static_cast<std::size_t>(window)];
+    const std::optional<double> zoom = canvasBoxWheelZoom(source.scale, dy);
+    if (!zoom)
+        return false;
+    source.scale = *zoom;
+    rebuild();
+    pushSourceTransform(window, source);
+    try {
+        screen_.saveScenes();
+    } catch (const std::exception& e) {
+        AppLogger::warn(lpl::kPcLayoutLog, QStringLiteral("scene book not encoded: ") + QString::fromUtf8(e.what()));
+    }
+    // Taken: the surface's own anchored zoom never sees this turn.
+    return true;
+}
+
 bool PcLayout::previewScroll(QPointF at, double dy, bool ctrl, double w, double h)
 {
     LiveStudioState& s = state();

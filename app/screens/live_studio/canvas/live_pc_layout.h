@@ -138,6 +138,10 @@ public:
     void pushSourceTransform(int window, const LiveSource& source);
     // Outside studio mode, edits on the preview go to the scene on air.
     void touchedPreview();
+    // The selected box's own wheel (outside studio mode): 1.06 a step, saved and sent.
+    bool boxWheel(int window, double dy, double boxW, double boxH);
+    // The source picker for an empty box (the sources' owner fills it).
+    std::function<void(int window)> pickSourceForWindow;
 
     // ---- Drops on the canvas: their owners fill these ----
     std::function<void(const QString& kind)> addGraphic;
