@@ -1256,3 +1256,46 @@ TEST_F(CanvasEditing, WindowBoxesTheirEditAndPlayButtonsAndTheBoxWheel)
     settle();
     saveShot(host, "window_boxes_stage.png");
 }
+
+TEST_F(CanvasEditing, BoxesUnderAPointTheAltWalkThePressTargetAndTheTextLock)
+{
+    open();
+    studio(1);
+    const LiveScene& s = *pc().draft();
+    // Boxes 0 (large) and 1 overlap at the canvas point (0.56, 0.4) of 1000 × 1000; box 1
+    // lies above (drawn later); box 2 is elsewhere. Edges count as inside.
+    const std::vector<int> under = PcWindowBoxes::boxesAt(s, false, QPointF(560, 400), 1000, 1000);
+    EXPECT_EQ(under, (std::vector<int>{1, 0}));
+    const SceneRect b2 = s.effectiveRects(false)[2];
+    EXPECT_EQ(PcWindowBoxes::boxesAt(s, false, QPointF((b2.x + b2.w) * 1000, (b2.y + b2.h) * 1000), 1000, 1000),
+              std::vector<int>{2});
+    EXPECT_TRUE(PcWindowBoxes::boxesAt(presetScene(), false, QPointF(10, 10), 1000, 1000).empty());
+
+    // Alt walks down the stack and wraps: A, B, C, A.
+    const std::vector<int> stack{4, 7, 2};
+    std::optional<int> selected;
+    std::vector<int> walk;
+    for (int i = 0; i < 4; ++i) {
+        selected = PcWindowBoxes::clickChoice(stack, 4, i == 0 ? std::optional<int>(4) : selected, true);
+        walk.push_back(*selected);
+    }
+    EXPECT_EQ(walk, (std::vector<int>{7, 2, 4, 7}));
+    EXPECT_EQ(PcWindowBoxes::clickChoice(stack, 4, std::nullopt, true), 7) << "none selected: the one below the top";
+    EXPECT_EQ(PcWindowBoxes::clickChoice(stack, 2, 7, false), 4) << "without Alt the topmost";
+    EXPECT_EQ(PcWindowBoxes::clickChoice({}, 5, 7, true), 5);
+    EXPECT_EQ(PcWindowBoxes::pressTarget(stack, 4, 2), 2) << "the selected box under the point is dragged";
+    EXPECT_EQ(PcWindowBoxes::pressTarget(stack, 4, 9), 4);
+
+    // The lock badge: locked → free → pinned, each one undo step.
+    pc().draft()->texts[0].locked = true;
+    pc().layoutCheckpoint();
+    const std::size_t steps = st().canvas.undoStack.size();
+    pc().toggleTextLock(0);
+    EXPECT_FALSE(pc().draft()->texts[0].locked);
+    EXPECT_FALSE(pc().draft()->texts[0].pinned);
+    pc().toggleTextLock(0);
+    EXPECT_TRUE(pc().draft()->texts[0].pinned);
+    EXPECT_EQ(st().canvas.undoStack.size(), steps + 2);
+    pc().toggleTextLock(9);
+    EXPECT_EQ(st().canvas.undoStack.size(), steps + 2);
+}

@@ -318,6 +318,22 @@ void PcLayout::dropFreshIfEmpty()
     requestPreviewSync();
 }
 
+void PcLayout::toggleTextLock(int index)
+{
+    LiveScene* scene = draft();
+    if (!scene || index < 0 || index >= static_cast<int>(scene->texts.size()))
+        return;
+    LiveText& text = scene->texts[static_cast<std::size_t>(index)];
+    if (text.locked) {
+        text.locked = false;
+        text.pinned = false;
+    } else {
+        text.pinned = !text.pinned;
+    }
+    rebuild();
+    layoutCheckpoint();
+}
+
 // ---- Selection and hand tool ----
 
 void PcLayout::selectOnly(std::optional<int> sticker)

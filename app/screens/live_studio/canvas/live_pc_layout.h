@@ -83,6 +83,9 @@ public:
     void dropPendingBox();
     void dropFreshIfEmpty();
 
+    // A text's canvas lock: a locked text is freed, else its pin flips; one undo step.
+    void toggleTextLock(int index);
+
     // ---- Selection and hand tool ----
     void selectOnly(std::optional<int> sticker = std::nullopt);
     void deselectAll();

@@ -45,6 +45,44 @@ PcOverlayItem roundButton(const QString& key, const QRectF& rect, QColor disc, Q
 
 namespace pwb = pc_window_boxes_parts;
 
+std::vector<int> PcWindowBoxes::boxesAt(const LiveScene& scene, bool portrait, QPointF at, double W, double H)
+{
+    std::vector<int> out;
+    if (!scene.customRects)
+        return out;
+    const std::vector<SceneRect> rects = scene.effectiveRects(portrait);
+    const std::vector<int> order = scene.drawOrder(portrait);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        if (*it < 0 || *it >= static_cast<int>(rects.size()))
+            continue;
+        const SceneRect& r = rects[static_cast<std::size_t>(*it)];
+        const double left = r.x * W, top = r.y * H, right = (r.x + r.w) * W, bottom = (r.y + r.h) * H;
+        if (at.x() >= left && at.x() <= right && at.y() >= top && at.y() <= bottom)
+            out.push_back(*it);
+    }
+    return out;
+}
+
+int PcWindowBoxes::clickChoice(const std::vector<int>& under, int clicked, std::optional<int> selected, bool alt)
+{
+    if (under.empty())
+        return clicked;
+    if (alt && under.size() >= 2) {
+        const auto at = selected ? std::find(under.begin(), under.end(), *selected) : under.end();
+        if (at == under.end())
+            return under[1];
+        return under[(static_cast<std::size_t>(at - under.begin()) + 1) % under.size()];
+    }
+    return under.front();
+}
+
+int PcWindowBoxes::pressTarget(const std::vector<int>& under, int pressed, std::optional<int> selected)
+{
+    if (selected && std::find(under.begin(), under.end(), *selected) != under.end())
+        return *selected;
+    return pressed;
+}
+
 int PcWindowBoxes::emptyLabelParts(double boxW, double boxH)
 {
     const double w = boxW - 9;

@@ -6,8 +6,10 @@
 
 #include "app/screens/live_studio/canvas/pc_overlay_item.h"
 
+#include <optional>
 #include <vector>
 
+class LiveScene;
 class PcLayout;
 
 struct PcBoxLayerFlags {
@@ -25,6 +27,14 @@ public:
     static std::vector<PcOverlayItem> build(PcLayout& layout, double W, double H, const PcBoxLayerFlags& flags);
     // Selects the source in box `index` of the stage scene and shows its panel.
     static void selectSourceWindow(PcLayout& layout, int index);
+    // The boxes under a canvas point (px of a W × H canvas), topmost first, edges
+    // inclusive; none for a scene on its preset layout.
+    static std::vector<int> boxesAt(const LiveScene& scene, bool portrait, QPointF at, double W, double H);
+    // The box a click chooses among `under` (topmost first): the topmost, or with Alt the
+    // one below the selected, wrapping round (the second when the selected is not there).
+    static int clickChoice(const std::vector<int>& under, int clicked, std::optional<int> selected, bool alt);
+    // The box a drag starting on `pressed` moves: the selected one when it lies under the point.
+    static int pressTarget(const std::vector<int>& under, int pressed, std::optional<int> selected);
     // The "Add source" label of an empty box: 2 icon and text, 1 icon alone, 0 nothing.
     static int emptyLabelParts(double boxW, double boxH);
 };
