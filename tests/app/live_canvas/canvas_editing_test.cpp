@@ -1196,8 +1196,9 @@ TEST_F(CanvasEditing, WindowBoxesTheirEditAndPlayButtonsAndTheBoxWheel)
     overlay.resize(640, 360);
     overlay.setItems(PcWindowBoxes::build(pc(), 640, 360, flags));
     // Boxes in draw order, then edit buttons for boxes with a source, then the play
-    // button of the video box (the preview engine runs, the scene is not the program).
-    EXPECT_EQ(overlayKeys(overlay), QStringLiteral("box0,box1,box2,edit0,edit1,play1"));
+    // button of the video box (the preview engine runs, the scene is not the program);
+    // in layout mode the empty box has its add button.
+    EXPECT_EQ(overlayKeys(overlay), QStringLiteral("box0,box1,box2,add2,edit0,edit1,play1"));
 
     const auto itemCentre = [&](const QString& key) {
         for (const PcOverlayItem& item : overlay.items())
@@ -1220,11 +1221,24 @@ TEST_F(CanvasEditing, WindowBoxesTheirEditAndPlayButtonsAndTheBoxWheel)
     EXPECT_EQ(st().selWindow, 0);
     EXPECT_EQ(st().inspector, StudioInspector::source);
     overlay.setItems(PcWindowBoxes::build(pc(), 640, 360, flags));
-    EXPECT_EQ(overlayKeys(overlay), QStringLiteral("box0,box1,box2,edit1,play1")) << "the selected box has no edit button";
+    EXPECT_EQ(overlayKeys(overlay), QStringLiteral("box0,box1,box2,add2,edit1,play1")) << "the selected box has no edit button";
 
     // The empty box's label by its size.
-    for (const auto& [w, h, parts] : {std::tuple{71.0, 55.0, 2}, std::tuple{70.0, 55.0, 1}, std::tuple{24.0, 100.0, 0}})
+    for (const auto& [w, h, parts] : {std::tuple{71.0, 55.0, 2}, std::tuple{70.0, 50.0, 1}, std::tuple{24.0, 100.0, 0}}) {
         EXPECT_EQ(PcWindowBoxes::emptyLabelParts(w, h), parts) << w << " × " << h;
+        EXPECT_EQ(PcWindowBoxes::emptyAddButton(pc(), 2, QRectF(0, 0, w, h)).has_value(), parts > 0) << w << " × " << h;
+    }
+    // The stage's add button asks for a source for its box and clears the selection.
+    std::vector<int> asked;
+    pc().pickSourceForWindow = [&](int window) { asked.push_back(window); };
+    st().editBoxes = true;
+    overlay.setItems(PcWindowBoxes::build(pc(), 640, 360, flags));
+    const QPointF add = itemCentre(QStringLiteral("add2"));
+    sendMouse(overlay, QEvent::MouseButtonPress, add);
+    sendMouse(overlay, QEvent::MouseButtonRelease, add);
+    EXPECT_EQ(asked, std::vector<int>{2});
+    EXPECT_FALSE(st().selWindow.has_value());
+    st().selWindow = 0;
 
     // Outside studio mode the selected box takes the wheel itself: 1 / 1.06 a step down,
     // sent to the program engine (the scene on air) and saved.

@@ -9,6 +9,7 @@
 #include "app/services/live/live_preview_session.h"
 #include "app/widgets/desk/zq_icon.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -44,6 +45,49 @@ PcOverlayItem roundButton(const QString& key, const QRectF& rect, QColor disc, Q
 } // namespace
 
 namespace pwb = pc_window_boxes_parts;
+
+std::optional<PcOverlayItem> PcWindowBoxes::emptyAddButton(PcLayout& layout, int index, const QRectF& box)
+{
+    const int parts = emptyLabelParts(box.width(), box.height());
+    if (parts == 0)
+        return std::nullopt;
+    QFont font;
+    font.setPixelSize(11);
+    const QString text = QObject::tr("Add source");
+    const QSizeF content = parts == 2 ? QSizeF(std::max(24.0, QFontMetricsF(font).horizontalAdvance(text)), 24 + 3 + 14)
+                                      : QSizeF(24, 24);
+    // The padded pill, shrunk to the box when the box is the smaller.
+    const QSizeF size(std::min(content.width() + 20, box.width() - 9), std::min(content.height() + 12, box.height() - 9));
+    PcOverlayItem add;
+    add.key = QStringLiteral("add%1").arg(index);
+    add.rect = QRectF(QPointF(), size);
+    add.rect.moveCenter(box.center());
+    add.cursor = Qt::PointingHandCursor;
+    const bool hovered = layout.edit().hoverKey == add.key;
+    add.paint = [parts, hovered, text, font](QPainter& p, const QRectF& r) {
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(r, 6, 6);
+        p.fillPath(path, QColor(0, 0, 0, hovered ? 140 : 97));
+        if (parts == 1) {
+            ZqIcon(ZqIcon::Glyph::add).paint(p, r, std::min(24.0, std::min(r.width(), r.height())), Qt::white);
+            return;
+        }
+        const QRectF icon(r.center().x() - 12, r.top() + 6, 24, 24);
+        ZqIcon(ZqIcon::Glyph::add).paint(p, icon, 24, Qt::white);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(r.left(), icon.bottom() + 3, r.width(), 14), Qt::AlignHCenter | Qt::AlignTop, text);
+    };
+    add.onClick = [&layout, index](QPointF, Qt::KeyboardModifiers) {
+        layout.touchedPreview();
+        layout.selectOnly();
+        layout.rebuild();
+        if (layout.pickSourceForWindow)
+            layout.pickSourceForWindow(index);
+    };
+    return add;
+}
 
 std::vector<int> PcWindowBoxes::boxesAt(const LiveScene& scene, bool portrait, QPointF at, double W, double H)
 {
@@ -195,6 +239,10 @@ std::vector<PcOverlayItem> PcWindowBoxes::build(PcLayout& layout, double W, doub
                 };
             }
             items.push_back(std::move(box));
+            if (empty && f.deskStage && s.editBoxes) {
+                if (std::optional<PcOverlayItem> add = emptyAddButton(layout, i, boxRect(i)))
+                    items.push_back(std::move(*add));
+            }
         }
     }
     if (!f.editButtons)

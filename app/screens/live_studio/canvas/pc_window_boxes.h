@@ -35,6 +35,8 @@ public:
     static int clickChoice(const std::vector<int>& under, int clicked, std::optional<int> selected, bool alt);
     // The box a drag starting on `pressed` moves: the selected one when it lies under the point.
     static int pressTarget(const std::vector<int>& under, int pressed, std::optional<int> selected);
+    // The add-source button in an empty box on the desk's stage (none in a box too small).
+    static std::optional<PcOverlayItem> emptyAddButton(PcLayout& layout, int index, const QRectF& box);
     // The "Add source" label of an empty box: 2 icon and text, 1 icon alone, 0 nothing.
     static int emptyLabelParts(double boxW, double boxH);
 };
