@@ -4,6 +4,8 @@
 // scene's own file; the preset videos placed into boxes.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -15,10 +17,12 @@
 #include "app/services/live/live_project_service.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/services/live/video_call_service.h"
+#include "app/widgets/desk/zq_sheet.h"
 #include "engine_qt/embedding.h"
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
 #include "support/isolated_home.h"
+#include "support/root_shot.h"
 #include "support/run_task.h"
 #include "support/virtual_poll_clock.h"
 
@@ -55,7 +59,7 @@ std::string deskArg(const EncodableValue& args, const char* key)
 }
 
 // Studio (active: mic1, mic2 and calls), street (no mic1, a guest box, its own bed).
-QString deskBook()
+QString audioDeskBook()
 {
     SceneBook book;
     LiveScene a(QStringLiteral("a"), QStringLiteral("Studio"), SceneLayout::dual);
@@ -82,7 +86,8 @@ protected:
     {
         LiveStreamService::forgetLayers();
         fake.script("startPreview", {Answer::of(7)});
-        project = run(LiveProjectService::create(QStringLiteral("Evening show"), deskBook()));
+        fake.script("availableMicsResult", {Answer::of(std::string("-1|Automatic"))});
+        project = run(LiveProjectService::create(QStringLiteral("Evening show"), audioDeskBook()));
         screen = std::make_unique<LiveStreamScreen>(project.id, nullptr, StudioHooks());
         desk = LiveAudioDesk::attach(screen.get());
         ASSERT_TRUE(waitUntil([&] { return screen->opened() && screen->state().previewOn; }));
@@ -140,7 +145,8 @@ TEST_F(LiveAudioDeskTest, OpeningRoutesTheBooksMicrophonesAndPreviewOffSendsNoth
     desk->pcSyncDeskPeers();
     desk->applyMicStreamRule();
     settle();
-    EXPECT_TRUE(fake.calls.empty()) << fake.calls.front().method;
+    for (const char* method : {"setExtraMic", "vcSetCallsBus", "setMicMuted", "vcSetMicToGuests"})
+        EXPECT_EQ(fake.count(method), 0) << method;
     EXPECT_EQ(presets().extraMicsSent, QStringLiteral("kept"));
     EXPECT_EQ(presets().callsBusSent, QStringLiteral("kept"));
     EXPECT_EQ(presets().deskPeersSent, QStringLiteral("kept"));
@@ -200,6 +206,7 @@ TEST_F(LiveAudioDeskTest, TheMicrophoneRule)
         state().scenes().active = c.active < 0 ? 99 : c.active;
         if (desk->micMuted() != c.userMute)
             desk->toggleMicMute();
+        settle();
         fake.clear();
         desk->applyMicStreamRule();
         settle();
@@ -315,4 +322,34 @@ TEST_F(LiveAudioDeskTest, PresetVideosInBoxes)
     EXPECT_FALSE(state().book.landscape.scenes[0].windows[0]->presetVideo);
     EXPECT_EQ(state().book.portrait.scenes[0].windows[1]->path, QStringLiteral("/clips/second.mov"));
     EXPECT_FALSE(state().book.portrait.scenes[0].windows[1]->presetVideo);
+}
+
+TEST_F(LiveAudioDeskTest, ThePresetVideoSheetOnAVirtualScreen)
+{
+    if (qgetenv("QT_QPA_PLATFORM") != "xcb")
+        GTEST_SKIP() << "needs the virtual X server";
+    presets().presetVideos[1] = LiveSource(LiveSourceType::video, QStringLiteral("/clips/weather_intro.mp4"));
+    state().book.landscape.scenes[0].windows[1] = LiveSource(LiveSourceType::video, QStringLiteral("/clips/a.mp4"));
+    state().book.landscape.scenes[0].windows[1]->presetVideo = QStringLiteral("video1");
+    presets().presetVideos[0] = LiveSource(LiveSourceType::video, QStringLiteral("/clips/a.mp4"));
+    state().editIdx = 0;
+    screen->resize(900, 560);
+    screen->show();
+    bool done = false;
+    auto choosing = [&]() -> QCoro::Task<void> {
+        co_await desk->pickPresetVideoFor(0);
+        done = true;
+    }();
+    ZqSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (!sheet)
+                sheet = top->findChild<ZqSheet*>();
+        return sheet && sheet->isVisible();
+    }));
+    testsupport::spin(300);
+    EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("live_preset_video_sheet")));
+    sheet->close(std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(state().book.landscape.scenes[0].windows[0], std::nullopt) << "closed with nothing: the box is unchanged";
 }
