@@ -1,33 +1,9 @@
 #pragma once
-// The audio desk's horizontal gain slider (0..2). A value the owner passes while the
-// user drags is ignored; the next one after the release is shown.
+// The audio desk's horizontal gain slider.
 
-#include "app/widgets/desk/gain_follow.h"
+#include "app/widgets/desk/gain_control.h"
 
-#include <QWidget>
-
-class QSlider;
-
-class GainSlider : public QWidget {
-    Q_OBJECT
+class GainSlider : public GainControl {
 public:
-    static constexpr int kSteps = 1000;   // slider steps per unit of gain
-
-    explicit GainSlider(double value = 1.0, QWidget* parent = nullptr);
-
-    // The owner's current gain, on each rebuild.
-    void setValue(double value);
-    double shown() const { return follow_.shown; }
-    bool dragging() const { return follow_.dragging; }
-    QSlider* slider() const { return slider_; }
-
-signals:
-    void dragged(double gain);
-    void released(double gain);
-
-private:
-    void showGain(double value);
-
-    GainFollow follow_;
-    QSlider* slider_;
+    explicit GainSlider(double value = 1.0, QWidget* parent = nullptr) : GainControl(Qt::Horizontal, value, parent) {}
 };

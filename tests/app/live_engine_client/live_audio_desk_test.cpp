@@ -89,7 +89,8 @@ protected:
         fake.script("availableMicsResult", {Answer::of(std::string("-1|Automatic"))});
         project = run(LiveProjectService::create(QStringLiteral("Evening show"), audioDeskBook()));
         screen = std::make_unique<LiveStreamScreen>(project.id, nullptr, StudioHooks());
-        desk = LiveAudioDesk::attach(screen.get());
+        desk = LiveAudioDesk::of(screen.get());
+        ASSERT_TRUE(desk) << "the studio brings its audio desk";
         ASSERT_TRUE(waitUntil([&] { return screen->opened() && screen->state().previewOn; }));
         settle();
         fake.clear();
@@ -224,6 +225,15 @@ TEST_F(LiveAudioDeskTest, TheMicrophoneRule)
 
 TEST_F(LiveAudioDeskTest, ASendTheEngineDidNotAnswerIsSentAgainOnTheNextPush)
 {
+    // The bridge's senders tell whether the engine answered.
+    fake.script("setExtraMic", {Answer::error("CHANNEL_GONE"), Answer::of({})});
+    EXPECT_FALSE(run(LiveStreamService::setExtraMic(0, 4, true, false, 1)));
+    EXPECT_TRUE(run(LiveStreamService::setExtraMic(0, 4, true, false, 1)));
+    fake.script("vcSetCallsBus", {Answer::notImplemented(), Answer::of({})});
+    EXPECT_FALSE(run(LiveStreamService::vcSetCallsBus(true, true, true, 1)));
+    EXPECT_TRUE(run(LiveStreamService::vcSetCallsBus(true, true, true, 1)));
+    fake.clear();
+
     fake.script("setExtraMic", {Answer::error("CHANNEL_GONE"), Answer::of({})});
     fake.script("vcSetCallsBus", {Answer::error("CHANNEL_GONE"), Answer::of({})});
     presets().extraMics[0]->gain = 0.7;

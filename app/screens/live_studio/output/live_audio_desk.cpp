@@ -174,10 +174,14 @@ QCoro::Task<void> LiveAudioDesk::loadMics()
         co_return;
     if (mics.empty())
         mics.push_back({-1, QStringLiteral("Automatic")});
-    mics_ = std::move(mics);
-    if (std::none_of(mics_.begin(), mics_.end(), [&](const LiveDevice& d) { return d.id == micId_; }))
-        micId_ = -1;
-    emit screen_->studioChanged();
+    const int chosen =
+        std::any_of(mics.begin(), mics.end(), [&](const LiveDevice& d) { return d.id == micId_; }) ? micId_ : -1;
+    // The desk is drawn again only when the list or the choice changed.
+    if (mics != mics_ || chosen != micId_) {
+        mics_ = std::move(mics);
+        micId_ = chosen;
+        emit screen_->studioChanged();
+    }
     auto naming = refreshMicName();
     co_await naming;
 }

@@ -1,4 +1,4 @@
-#include "app/widgets/desk/m_gain.h"
+#include "app/widgets/desk/gain_control.h"
 
 #include <QBoxLayout>
 #include <QSignalBlocker>
@@ -6,12 +6,12 @@
 
 #include <cmath>
 
-MGain::MGain(double value, QWidget* parent)
+GainControl::GainControl(Qt::Orientation orientation, double value, QWidget* parent)
     : QWidget(parent)
     , follow_(value)
-    , slider_(new QSlider(Qt::Vertical, this))
+    , slider_(new QSlider(orientation, this))
 {
-    auto* box = new QBoxLayout(QBoxLayout::TopToBottom, this);
+    auto* box = new QBoxLayout(orientation == Qt::Horizontal ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, this);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(slider_);
     slider_->setRange(0, 2 * kSteps);
@@ -26,14 +26,14 @@ MGain::MGain(double value, QWidget* parent)
     });
 }
 
-void MGain::setValue(double value)
+void GainControl::setValue(double value)
 {
     follow_.update(value);
     if (!follow_.dragging)
         showGain(follow_.shown);
 }
 
-void MGain::showGain(double value)
+void GainControl::showGain(double value)
 {
     const QSignalBlocker quiet(slider_);
     slider_->setValue(int(std::lround(value * kSteps)));
