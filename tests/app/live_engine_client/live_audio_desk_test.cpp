@@ -19,6 +19,7 @@
 #include "app/services/live/video_call_service.h"
 #include "app/widgets/desk/zq_sheet.h"
 #include "engine_qt/embedding.h"
+#include "support/channel_args.h"
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
 #include "support/isolated_home.h"
@@ -28,35 +29,11 @@
 
 #include <qcoro/qcorotask.h>
 
-using engine::EncodableMap;
-using engine::EncodableValue;
 using testsupport::run;
 using testsupport::waitUntil;
 using Answer = testsupport::FakeLiveChannel::Answer;
 
 namespace {
-
-std::string deskArg(const EncodableValue& args, const char* key)
-{
-    const auto* map = args.getIf<EncodableMap>();
-    if (!map)
-        return "<no map>";
-    const auto it = map->find(EncodableValue(key));
-    if (it == map->end())
-        return "<absent>";
-    const EncodableValue& v = it->second;
-    if (const auto* text = v.getIf<std::string>())
-        return *text;
-    if (const auto* flag = v.getIf<bool>())
-        return *flag ? "true" : "false";
-    if (const auto* n = v.getIf<int32_t>())
-        return std::to_string(*n);
-    if (const auto* n = v.getIf<int64_t>())
-        return std::to_string(*n);
-    if (const auto* d = v.getIf<double>())
-        return QString::number(*d, 'g', 6).toStdString();
-    return "<other>";
-}
 
 // Studio (active: mic1, mic2 and calls), street (no mic1, a guest box, its own bed).
 QString audioDeskBook()
@@ -113,7 +90,7 @@ protected:
         std::vector<std::string> out;
         for (const auto& c : fake.calls)
             if (c.method == method)
-                out.push_back(deskArg(c.args, key));
+                out.push_back(testsupport::argText(c.args, key));
         return out;
     }
     LiveStudioState& state() { return screen->state(); }
