@@ -205,6 +205,8 @@ void LiveDataDeskScreen::_rebuildTabs()
             badge->setObjectName(QStringLiteral("partyCount"));
             bl->addWidget(badge);
         }
+        // A button does not size itself by a layout inside it.
+        b->setMinimumWidth(bl->sizeHint().width());
         const int position = chip.position;
         connect(b, &QPushButton::clicked, this, [this, position] { setTab(position); });
         lay->addWidget(b);

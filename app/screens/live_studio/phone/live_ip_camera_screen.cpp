@@ -260,7 +260,7 @@ QWidget* LiveIpCameraScreen::_topBar()
     QWidget* chip = _chip(statusChip());
     chip->setObjectName(QStringLiteral("statusChip"));
     chip->setStyleSheet(chip->styleSheet().replace(QStringLiteral("#stateChip"), QStringLiteral("#statusChip")));
-    lay->addWidget(chip);
+    lay->addWidget(chip, 0, Qt::AlignVCenter);
     lay->addStretch(1);
     const bool running = _server->running();
     QPushButton* toggle = PhoneKit::button(running ? QStringLiteral("■  Stop") : QStringLiteral("▶  Start"), !running,
