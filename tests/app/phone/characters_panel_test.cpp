@@ -4,6 +4,7 @@
 // setting at once.
 
 #include "app/screens/live_studio/phone/characters_panel.h"
+#include "app/screens/live_studio/phone/live_server_room_screen.h"
 #include "app/services/settings_service.h"
 #include "app/utils/late_dispose.h"
 
@@ -210,7 +211,11 @@ TEST_F(CharactersPanelTest, UploadsFollowTheFolderSettingAtOnce)
     ASSERT_TRUE(waitUntil([&] { return panel->uploadPath() == first; }));
     ASSERT_TRUE(server.uploadFolder);
     panel.reset();   // the hook outlives the panel and holds nothing of it
-    run(SettingsService::setCharactersPath(second));
+    // "Change folder" in the server room.
+    LiveServerRoomScreen room(&server);
+    room.pickFolder = [second](QString) -> QCoro::Task<std::optional<QString>> { co_return second; };
+    run(room._changeFolder());
+    EXPECT_EQ(room.folder(), second);
     const int port = server.port();
     const auto reply = phonetest::send(
         "127.0.0.1", port, phonetest::request("POST", "/api/upload", port, {{"x-pin", "123456"}, {"x-name", "goal.mp4"}}, "clip"));

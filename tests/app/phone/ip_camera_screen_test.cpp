@@ -16,9 +16,15 @@
 #include "support/virtual_poll_clock.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -214,4 +220,39 @@ TEST_F(IpCameraScreenTest, ClosingStopsPreviewsAndPcSound)
     ASSERT_TRUE(waitUntil([&] { return lan.ctrl.contains(R"(ph1 {"t":"thumbs","ms":0})"); }));
     EXPECT_TRUE(waitUntil([&] { return !call.lanListenPage(); }));
     EXPECT_NE(server.phoneIn("ip1"), nullptr) << "the camera stays live in the studio";
+}
+
+TEST_F(IpCameraScreenTest, AFailedListWriteIsShownAndPreviewsStandInUntilThePicture)
+{
+    // A file where the camera folder belongs: the list cannot be written.
+    const QString folder = QFileInfo(server.cameraFile()).absolutePath();
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    startAndWaitOpen();
+    LiveIpCameraScreen& page = open();
+    ASSERT_TRUE(server.writeError());
+    EXPECT_TRUE(shown<QLabel>(&page, "writeError"));
+
+    phoneOn("ip1", "ph1");
+    QImage noise(48, 48, QImage::Format_RGB32);
+    QRandomGenerator seeded(7);   // noise, so that the picture is above the smallest preview
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, seeded.generate() | 0xFF000000u);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    noise.save(&buffer, "PNG");
+    ASSERT_GT(png.size(), 1024);
+    run(server.onPhoneMessage("ph1", QString::fromStdString(nlohmann::json{{"t", "thumb"}, {"d", png.toBase64().toStdString()}}.dump())));
+    ASSERT_TRUE(waitUntil([&] { return shown<QLabel>(&page, "previewOnly") != nullptr; }));
+    EXPECT_EQ(shown<QLabel>(&page, "phoneBadge")->text(), "Camera 1 · Connecting");
+    testsupport::saveShot(&page, "ip_camera_preview_only");
+    call.reportLanSlot({"ip1", 0, 640, 360, false});
+    ASSERT_TRUE(waitUntil([&] { return shown<QLabel>(&page, "previewOnly") == nullptr; }));
+    EXPECT_EQ(shown<QLabel>(&page, "phoneBadge")->text(), "Camera 1 · Live · 640×360");
+    EXPECT_TRUE(shown(&page, "phonePicture"));
+    EXPECT_EQ(shown(&page, "speaker")->toolTip(), "Speaker off");
 }

@@ -202,7 +202,7 @@ void LiveIpCameraScreen::_rebuild()
     lay->setSpacing(0);
     lay->addWidget(_topBar());
     if (const std::optional<QString> failed = _server->writeError()) {
-        QLabel* line = PhoneKit::text(QStringLiteral("The camera list could not be saved: ") + *failed, kRed, 12);
+        QLabel* line = PhoneKit::text(*failed, kRed, 12);
         line->setObjectName(QStringLiteral("writeError"));
         line->setWordWrap(true);
         line->setContentsMargins(16, 6, 16, 6);
