@@ -232,9 +232,7 @@ QWidget* CharactersPanel::_list()
         _fillList();
     });
     lay->addWidget(find);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QScrollArea* scroll = PhoneKit::scroll();
     _listRowsBox = new QWidget;
     _listRowsBox->setObjectName(QStringLiteral("listRows"));
     new QVBoxLayout(_listRowsBox);
@@ -315,9 +313,7 @@ QWidget* CharactersPanel::_values(LiveVariable& variable)
         head->addWidget(del);
     }
     lay->addLayout(head);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QScrollArea* scroll = PhoneKit::scroll();
     auto* rowsBox = new QWidget;
     auto* rows = new QVBoxLayout(rowsBox);
     rows->setContentsMargins(0, 4, 0, 4);
@@ -507,7 +503,8 @@ QCoro::Task<void> CharactersPanel::_pick(int position)
         co_return;
     QPointer<CharactersPanel> self = this;
     const QString name = v->name;
-    const std::optional<QString> path = co_await _hooks.pickValue(v->type);
+    auto awaited = _hooks.pickValue(v->type);
+    const std::optional<QString> path = co_await awaited;
     if (!self || !path || !_openName || *_openName != name || position >= int(_rows.size()))
         co_return;
     _rows[size_t(position)].text = *path;
@@ -526,8 +523,9 @@ QCoro::Task<void> CharactersPanel::_delete()
                                             (count == 1 ? QStringLiteral(" box") : QStringLiteral(" boxes")) +
                                             QStringLiteral(". They will keep the words they are showing now.")
                                       : QStringLiteral("This field and its values will be removed.");
-    const bool yes = co_await LiveDialog::confirm(this, QStringLiteral("Delete ") + name + QStringLiteral("?"), message,
+    auto awaited = LiveDialog::confirm(this, QStringLiteral("Delete ") + name + QStringLiteral("?"), message,
                                                   QStringLiteral("Delete"));
+    const bool yes = co_await awaited;
     if (!self || !yes)
         co_return;
     auto& items = _variables.items;

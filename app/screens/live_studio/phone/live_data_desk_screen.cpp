@@ -241,9 +241,10 @@ QCoro::Task<bool> LiveDataDeskScreen::_canLeave()
         co_return true;
     LiveDialog::ConfirmOptions options;
     options.cancelLabel = QStringLiteral("Stay");
-    co_return co_await LiveDialog::confirm(this, QStringLiteral("Leave without saving?"),
+    auto awaited = LiveDialog::confirm(this, QStringLiteral("Leave without saving?"),
                                            QStringLiteral("The election board has changes that have not been saved yet."),
                                            QStringLiteral("Leave"), options);
+    co_return co_await awaited;
 }
 
 QCoro::Task<void> LiveDataDeskScreen::_leave()
@@ -262,7 +263,8 @@ QCoro::Task<void> LiveDataDeskScreen::_openServerRoom()
     Navigator* nav = Navigator::of(this);
     if (!nav)
         co_return;
-    co_await nav->pushForResult(makeServerRoom());
+    auto awaited = nav->pushForResult(makeServerRoom());
+    co_await awaited;
     if (self) {
         _rebuildHeader();
         _rebuildTabs();

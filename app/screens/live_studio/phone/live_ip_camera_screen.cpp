@@ -2,6 +2,7 @@
 
 #include "app/config/live_palette.h"
 #include "app/screens/live_studio/phone/phone_kit.h"
+#include "app/services/cloudflare_turn_key.h"
 #include "app/services/ip_camera_server.h"
 #include "app/services/online_meet.h"
 #include "app/services/video_call_service.h"
@@ -24,7 +25,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
@@ -53,7 +53,7 @@ LiveIpCameraScreen::LiveIpCameraScreen(IpCameraServer* server, VideoCallService*
     , _server(server ? server : &IpCameraServer::instance())
     , _call(call ? call : &VideoCallService::instance())
 {
-    publicModeActive = [] { return false; };
+    publicModeActive = [] { return CloudflareTurnKey::instance().active(); };
     PhoneKit::stylePage(this);
     _page = new QVBoxLayout(this);
     _page->setContentsMargins(0, 0, 0, 0);
@@ -208,9 +208,7 @@ void LiveIpCameraScreen::_rebuild()
         line->setContentsMargins(16, 6, 16, 6);
         lay->addWidget(line);
     }
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QScrollArea* scroll = PhoneKit::scroll();
     auto* content = new QWidget;
     if (_wide) {
         auto* row = new QHBoxLayout(content);
@@ -577,24 +575,13 @@ QCoro::Task<void> LiveIpCameraScreen::_changeCamPin()
         co_return;
     QPointer<LiveIpCameraScreen> self = this;
     const QString slot = camera->slot;
-    LiveDialog::PromptOptions options;
-    options.hint = QString();
-    options.maxLength = 6;
-    options.keyboardType = Qt::ImhDigitsOnly;
-    options.inputFilter = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")));
-    options.textAlign = Qt::AlignCenter;
-    options.note = QStringLiteral("6 digits. Changing it signs this camera's phone out; it must type the new PIN.");
-    options.secondaryLabel = QStringLiteral("Random");
-    const std::optional<QString> answer =
-        co_await LiveDialog::prompt(this, QStringLiteral("PIN for ") + camera->name, camera->pin, options);
-    if (!self || !answer)
-        co_return;
-    const QString pin = answer->trimmed();
-    if (!pin.isEmpty() && pin.size() != 6) {
-        Notice::show(this, QStringLiteral("The PIN must be 6 digits. It was not changed."));
-        co_return;
+    auto asking = PhoneKit::askPin(this, QStringLiteral("PIN for ") + camera->name, camera->pin,
+                                   QStringLiteral("6 digits. Changing it signs this camera's phone out; it must type the new PIN."));
+    const std::optional<QString> pin = co_await asking;
+    if (self && pin) {
+        auto awaited = _server->setCameraPin(slot, *pin);
+        co_await awaited;
     }
-    co_await _server->setCameraPin(slot, pin);
 }
 
 QCoro::Task<void> LiveIpCameraScreen::_newCamCode()
@@ -604,11 +591,14 @@ QCoro::Task<void> LiveIpCameraScreen::_newCamCode()
         co_return;
     QPointer<LiveIpCameraScreen> self = this;
     const QString slot = camera->slot;
-    const bool yes = co_await LiveDialog::confirm(this, QStringLiteral("New link for ") + camera->name + QStringLiteral("?"),
+    auto awaited = LiveDialog::confirm(this, QStringLiteral("New link for ") + camera->name + QStringLiteral("?"),
                                                   QStringLiteral("The old link and QR stop working. The phone must scan the new code."),
                                                   QStringLiteral("New link"));
-    if (self && yes)
-        co_await _server->newCameraCode(slot);
+    const bool yes = co_await awaited;
+    if (self && yes) {
+        auto awaited = _server->newCameraCode(slot);
+        co_await awaited;
+    }
 }
 
 QCoro::Task<void> LiveIpCameraScreen::_removeCam()
@@ -618,12 +608,14 @@ QCoro::Task<void> LiveIpCameraScreen::_removeCam()
         co_return;
     QPointer<LiveIpCameraScreen> self = this;
     const QString slot = camera->slot;
-    const bool yes = co_await LiveDialog::confirm(this, QStringLiteral("Remove ") + camera->name + QStringLiteral("?"),
+    auto awaited = LiveDialog::confirm(this, QStringLiteral("Remove ") + camera->name + QStringLiteral("?"),
                                                   QStringLiteral("Its link stops working. Scene boxes that show this camera will be empty."),
                                                   QStringLiteral("Remove"));
+    const bool yes = co_await awaited;
     if (!self || !yes)
         co_return;
-    co_await _server->removeCamera(slot);
+    auto removing = _server->removeCamera(slot);
+    co_await removing;
     if (self) {
         _selId.reset();
         _rebuild();

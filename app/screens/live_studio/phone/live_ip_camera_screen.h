@@ -39,7 +39,7 @@ public:
     explicit LiveIpCameraScreen(IpCameraServer* server = nullptr, VideoCallService* call = nullptr, QWidget* parent = nullptr);
     ~LiveIpCameraScreen() override;
 
-    // Whether public mode is on with a key (the key store's answer); off by default.
+    // Whether public mode is on with a key (the key store's answer).
     std::function<bool()> publicModeActive;
 
     StateText cameraState(const IpCamSlot& camera) const;

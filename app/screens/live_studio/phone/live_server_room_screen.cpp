@@ -3,12 +3,14 @@
 #include "app/config/live_palette.h"
 #include "app/screens/live_studio/phone/phone_kit.h"
 #include "app/services/characters_server.h"
+#include "app/services/ip_camera_server.h"
 #include "app/services/lan_tunnel.h"
 #include "app/services/settings_service.h"
 #include "app/widgets/live_dialog.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/reported_task.h"
+#include "app/widgets/server_public_mode_card.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -21,7 +23,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
@@ -73,6 +74,13 @@ LiveServerRoomScreen::LiveServerRoomScreen(CharactersServer* server, QWidget* pa
 {
     pickFolder = [this](QString title) { return roomSystemPicker(this, title); };
     openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    makePublicModeCard = [this] {
+        auto* card = new ServerPublicModeCard;
+        QPointer<CharactersServer> server = _server;
+        card->servers.charactersListening = [server] { return server && server->state() == ServerState::running; };
+        card->servers.refreshCameraIce = [] { return IpCameraServer::instance().refreshIce(); };
+        return card;
+    };
     PhoneKit::stylePage(this);
     _page = new QVBoxLayout(this);
     _page->setContentsMargins(0, 0, 0, 0);
@@ -179,9 +187,7 @@ QWidget* LiveServerRoomScreen::_navigation()
 
 QWidget* LiveServerRoomScreen::_settingsTab()
 {
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QScrollArea* scroll = PhoneKit::scroll();
     auto* column = new QWidget;
     auto* lay = new QVBoxLayout(column);
     lay->setContentsMargins(16, 16, 16, 16);
@@ -392,9 +398,7 @@ QWidget* LiveServerRoomScreen::_filesTab()
         lay->addStretch(1);
         return tab;
     }
-    _treeScroll = new QScrollArea;
-    _treeScroll->setWidgetResizable(true);
-    _treeScroll->setFrameShape(QFrame::NoFrame);
+    _treeScroll = PhoneKit::scroll();
     auto* rowsBox = new QWidget;
     rowsBox->setObjectName(QStringLiteral("treeRows"));
     auto* rows = new QVBoxLayout(rowsBox);
@@ -555,31 +559,23 @@ void LiveServerRoomScreen::_copy(const QString& text, const QString& note)
 QCoro::Task<void> LiveServerRoomScreen::_changePin()
 {
     QPointer<LiveServerRoomScreen> self = this;
-    LiveDialog::PromptOptions options;
-    options.hint = QString();
-    options.maxLength = 6;
-    options.keyboardType = Qt::ImhDigitsOnly;
-    options.inputFilter = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")));
-    options.textAlign = Qt::AlignCenter;
-    options.note = QStringLiteral("6 digits. It stays until you change it. Changing it signs out every device; each must type the new PIN.");
-    options.secondaryLabel = QStringLiteral("Random");
-    const std::optional<QString> answer = co_await LiveDialog::prompt(this, QStringLiteral("PIN"), _server->pin(), options);
-    if (!self || !answer)
-        co_return;
-    const QString pin = answer->trimmed();
-    if (!pin.isEmpty() && pin.size() != 6) {
-        Notice::show(this, QStringLiteral("The PIN must be 6 digits. It was not changed."));
-        co_return;
+    auto awaited = PhoneKit::askPin(
+        this, QStringLiteral("PIN"), _server->pin(),
+        QStringLiteral("6 digits. It stays until you change it. Changing it signs out every device; each must type the new PIN."));
+    const std::optional<QString> pin = co_await awaited;
+    if (self && pin) {
+        auto awaited = _server->setPin(*pin);
+        co_await awaited;
     }
-    co_await _server->setPin(pin);
 }
 
 QCoro::Task<void> LiveServerRoomScreen::_newOnlineCode()
 {
     QPointer<LiveServerRoomScreen> self = this;
-    const bool yes = co_await LiveDialog::confirm(this, QStringLiteral("New code"),
+    auto awaited = LiveDialog::confirm(this, QStringLiteral("New code"),
                                                   QStringLiteral("The old code will stop working. Devices using it must scan the new code."),
                                                   QStringLiteral("New code"));
+    const bool yes = co_await awaited;
     if (self && yes)
         co_await _server->newOnlineCode();
 }
@@ -587,10 +583,11 @@ QCoro::Task<void> LiveServerRoomScreen::_newOnlineCode()
 QCoro::Task<void> LiveServerRoomScreen::_confirmDelete(QString what, QString path, ServerRoomTree::Level level)
 {
     QPointer<LiveServerRoomScreen> self = this;
-    const bool yes = co_await LiveDialog::confirm(
+    auto awaited = LiveDialog::confirm(
         this, QStringLiteral("Delete?"),
         QStringLiteral("This removes ") + what + QStringLiteral(". A box that is playing one of these files will have nothing to play."),
         QStringLiteral("Delete"));
+    const bool yes = co_await awaited;
     if (!self || !yes)
         co_return;
     if (const std::optional<QString> failure = ServerRoomTree::remove(_folder, path, level))
@@ -603,10 +600,12 @@ QCoro::Task<void> LiveServerRoomScreen::_confirmDelete(QString what, QString pat
 QCoro::Task<void> LiveServerRoomScreen::_changeFolder()
 {
     QPointer<LiveServerRoomScreen> self = this;
-    const std::optional<QString> chosen = co_await pickFolder(QStringLiteral("Folder for files sent from the page"));
+    auto awaited = pickFolder(QStringLiteral("Folder for files sent from the page"));
+    const std::optional<QString> chosen = co_await awaited;
     if (!self || !chosen || chosen->isEmpty())
         co_return;
-    co_await SettingsService::setCharactersPath(*chosen);
+    auto saving = SettingsService::setCharactersPath(*chosen);
+    co_await saving;
     if (self)
         co_await _reload();
 }
@@ -614,7 +613,8 @@ QCoro::Task<void> LiveServerRoomScreen::_changeFolder()
 QCoro::Task<void> LiveServerRoomScreen::_defaultFolder()
 {
     QPointer<LiveServerRoomScreen> self = this;
-    co_await SettingsService::setCharactersPath(SettingsService::defaultCharactersPath());
+    auto awaited = SettingsService::setCharactersPath(SettingsService::defaultCharactersPath());
+    co_await awaited;
     if (self)
         co_await _reload();
 }

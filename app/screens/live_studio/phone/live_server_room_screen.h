@@ -29,8 +29,8 @@ public:
     explicit LiveServerRoomScreen(CharactersServer* server = nullptr, QWidget* parent = nullptr);
     ~LiveServerRoomScreen() override;
 
-    // Seams: the system folder picker, the file explorer, the public mode card (none:
-    // no card) and the clipboard-free test of what a copy would put there.
+    // Seams: the system folder picker, the file explorer and the public mode card (none:
+    // no card).
     std::function<QCoro::Task<std::optional<QString>>(QString title)> pickFolder;
     std::function<bool(const QUrl&)> openUrl;
     std::function<QWidget*()> makePublicModeCard;

@@ -2,14 +2,21 @@
 
 #include "app/config/live_palette.h"
 #include "app/utils/late_dispose.h"
+#include "app/widgets/live_dialog.h"
+#include "app/widgets/notice.h"
 #include "app/widgets/qr_painter.h"
+
+#include <qcoro/qcorotask.h>
 
 #include <QColor>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 QString PhoneKit::css(quint32 argb)
@@ -137,6 +144,37 @@ QWidget* PhoneKit::codeBox(CodeShow show, const QString& link, int side, int pad
     }
     }
     return box;
+}
+
+QScrollArea* PhoneKit::scroll()
+{
+    auto* area = new QScrollArea;
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    return area;
+}
+
+QCoro::Task<std::optional<QString>> PhoneKit::askPin(QWidget* at, QString title, QString current, QString note)
+{
+    QPointer<QWidget> page = at;
+    LiveDialog::PromptOptions options;
+    options.hint = QString();
+    options.maxLength = 6;
+    options.keyboardType = Qt::ImhDigitsOnly;
+    options.inputFilter = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")));
+    options.textAlign = Qt::AlignCenter;
+    options.note = note;
+    options.secondaryLabel = QStringLiteral("Random");
+    auto awaited = LiveDialog::prompt(at, title, current, options);
+    const std::optional<QString> answer = co_await awaited;
+    if (!page || !answer)
+        co_return std::nullopt;
+    const QString pin = answer->trimmed();
+    if (!pin.isEmpty() && pin.size() != 6) {
+        Notice::show(page, QStringLiteral("The PIN must be 6 digits. It was not changed."));
+        co_return std::nullopt;
+    }
+    co_return pin;
 }
 
 void PhoneKit::clear(QLayout* layout)

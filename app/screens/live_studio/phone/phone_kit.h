@@ -3,15 +3,19 @@
 // Back, titled cards, buttons, coloured texts and dots, and the white square that holds
 // a link's QR code. Colours come from the live palette of the asking page.
 
+#include <qcoro/qcorofwd.h>
+
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QBoxLayout;
 class QFrame;
 class QLabel;
 class QLayout;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
@@ -36,6 +40,14 @@ public:
     // A `side` square: the QR code of `link` on white with `padding`, a busy mark, or a
     // large faint QR symbol.
     static QWidget* codeBox(CodeShow show, const QString& link, int side, int padding);
+
+    // A frameless scroll area whose content follows its width.
+    static QScrollArea* scroll();
+
+    // The six-digit PIN question with "Random" (which answers the empty text: a new
+    // random PIN). The accepted answer, trimmed; nothing when cancelled or when it was
+    // not six digits (then the page shows why and nothing changes).
+    static QCoro::Task<std::optional<QString>> askPin(QWidget* at, QString title, QString current, QString note);
 
     // Takes every item out of `layout` and disposes its widgets after this frame.
     static void clear(QLayout* layout);
