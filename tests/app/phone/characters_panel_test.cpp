@@ -167,11 +167,13 @@ TEST_F(CharactersPanelTest, MediaLabelsFootersAndTheDeleteQuestion)
             labels << l->text();
     EXPECT_EQ(labels, QStringList({"goal.final", "No file"}));
     EXPECT_EQ(shown<QLabel>(panel.get(), "footer")->text(), "Used by 1 box");
+    testsupport::saveShot(panel.get(), "characters_panel_900");
 
     auto asking = panel->_delete();
     LiveDialog* ask = waitDialog(panel.get());
     ASSERT_TRUE(ask);
     EXPECT_EQ(ask->titleText(), "Delete clip?");
+    testsupport::saveShot(panel.get(), "characters_delete_dialog");
     auto* message = qobject_cast<QLabel*>(ask->bodyView());
     ASSERT_TRUE(message);
     EXPECT_TRUE(message->text().contains("This field is used by 1 box. They will keep the words they are showing now."));

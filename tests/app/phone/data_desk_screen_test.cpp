@@ -78,6 +78,7 @@ TEST_F(DataDeskTest, LeavingAsksOnlyWithUnsavedElectionChanges)
         LiveDialog* ask = waitDialog(desk);
         ASSERT_TRUE(ask);
         EXPECT_EQ(ask->titleText(), "Leave without saving?");
+        testsupport::saveShot(&nav, "data_desk_leave_dialog");
         ASSERT_TRUE(pressAction(ask, QString::fromLatin1(s.press)));
         ASSERT_TRUE(waitUntil([&] { return shownDialog(&nav) == nullptr; }, 5000));
         if (s.closed) {

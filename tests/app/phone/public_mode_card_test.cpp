@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <stdexcept>
 #include <QLineEdit>
 
 using namespace phonescreens;
@@ -56,8 +57,16 @@ public:
         co_await CloudflareTurnKey::removeKey(alsoFromAccount);
     }
 
+    QCoro::Task<void> setPublicMode(bool on) override
+    {
+        if (refuseSwitch)
+            throw std::runtime_error("settings store is read-only");
+        co_await CloudflareTurnKey::setPublicMode(on);
+    }
+
     QStringList calls;
     std::optional<QString> testAnswer;
+    bool refuseSwitch = false;
 };
 
 class PublicModeCardTest : public testing::Test {
@@ -203,4 +212,11 @@ TEST_F(PublicModeCardTest, RemoveWithAndWithoutTheAccountCopy)
     EXPECT_FALSE(store.publicMode());
     EXPECT_EQ(tunnelRefreshes, 0);
     EXPECT_EQ(cameraRefreshes, 3);
+
+    // A switch that fails is told, and the card is usable again.
+    store.refuseSwitch = true;
+    run(card->_toggle(true));
+    EXPECT_EQ(noticeText(card.get()), "Public mode could not be changed: settings store is read-only");
+    EXPECT_FALSE(card->busy());
+    EXPECT_TRUE(shown(card.get(), "publicModeSwitch")->isEnabled());
 }

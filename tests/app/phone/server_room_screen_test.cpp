@@ -149,6 +149,7 @@ TEST_F(ServerRoomTest, DeletesStayInsideAndReportFailures)
     LiveDialog* ask = waitDialog(screen.get());
     ASSERT_TRUE(ask);
     EXPECT_EQ(ask->titleText(), "Delete?");
+    testsupport::saveShot(screen.get(), "server_room_delete_dialog");
     ASSERT_TRUE(pressAction(ask, "Delete"));
     run(std::move(deleting));
     EXPECT_FALSE(QFileInfo::exists(root + "/2025-03"));
