@@ -105,14 +105,8 @@ IpCameraServer::IpCameraServer(QObject* parent)
     : QObject(parent)
     , lan(&IpCameraLan::standard())
     , _ice(std::make_unique<Json>(Json::array()))
-    , _sweepTimer(new QTimer(this))
-    , _iceTimer(new QTimer(this))
     , _alive(std::make_shared<bool>(true))
 {
-    _sweepTimer->setInterval(kSweepMs);
-    _iceTimer->setInterval(kIceMs);
-    connect(_sweepTimer, &QTimer::timeout, this, [this] { runLogged(_sweepGone(), "IpCameraServer"); });
-    connect(_iceTimer, &QTimer::timeout, this, [this] { runLogged(refreshIce(), "IpCameraServer"); });
 }
 
 IpCameraServer::~IpCameraServer()
@@ -128,7 +122,7 @@ void IpCameraServer::_bump()
 
 qint64 IpCameraServer::_now() const
 {
-    return clock ? clock() : QDateTime::currentMSecsSinceEpoch();
+    return LivePollClock::now();
 }
 
 QString IpCameraServer::_randomPin()
@@ -285,8 +279,8 @@ QCoro::Task<bool> IpCameraServer::start()
         c->meet->setIce(*_ice);
         c->meet->start();
     }
-    _sweepTimer->start();
-    _iceTimer->start();
+    _sweepTimer = LivePollClock::every(kSweepMs, [this] { runLogged(_sweepGone(), "IpCameraServer"); });
+    _iceTimer = LivePollClock::every(kIceMs, [this] { runLogged(refreshIce(), "IpCameraServer"); });
     _bump();
     co_return true;
 }
@@ -296,9 +290,7 @@ QCoro::Task<void> IpCameraServer::_stopCameras()
     if (!_running)
         co_return;
     _running = false;
-    _iceTimer->stop();
-    for (auto& [peer, timer] : _candTimers)
-        delete timer;
+    _iceTimer.reset();
     _candTimers.clear();
     _candBatch.clear();
     _online.clear();
@@ -329,7 +321,7 @@ QCoro::Task<void> IpCameraServer::stop()
         co_return;
     _phones.clear();
     _thumbs.clear();
-    _sweepTimer->stop();
+    _sweepTimer.reset();
     lan->removeLanSlots();
     _bump();
 }
@@ -473,22 +465,33 @@ void IpCameraServer::push(const QString& peer, const QString& type, const Json& 
             batch = std::make_unique<Json>(Json::array());
         batch->push_back(data);
         if (!_candTimers.count(peer)) {
-            auto* timer = new QTimer(this);
-            timer->setSingleShot(true);
-            connect(timer, &QTimer::timeout, this, [this, peer] { _flushCandidates(peer); });
-            _candTimers[peer] = timer;
-            timer->start(candidateMs);
+            // A periodic tick used once: later ticks of the same handle are no-ops until
+            // it is dropped, so they never flush the next batch early.
+            auto fired = std::make_shared<bool>(false);
+            _candTimers[peer] = LivePollClock::every(candidateMs, [this, peer, fired] {
+                if (std::exchange(*fired, true))
+                    return;
+                _flushCandidates(peer);
+            });
         }
         return;
     }
     camera->meet->send(peer, type, data);
 }
 
+int IpCameraServer::candidatesWaiting(const QString& peer) const
+{
+    const auto it = _candBatch.find(peer);
+    return it == _candBatch.end() || !it->second ? 0 : int(it->second->size());
+}
+
 void IpCameraServer::_flushCandidates(const QString& peer)
 {
     if (auto it = _candTimers.find(peer); it != _candTimers.end()) {
-        it->second->deleteLater();
+        // Dropped after its tick returns: a timer must not be deleted inside its own signal.
+        std::shared_ptr<LivePollClock::Ticker> done(std::move(it->second));
         _candTimers.erase(it);
+        QTimer::singleShot(0, this, [done] {});
     }
     auto node = _candBatch.extract(peer);
     const auto online = _online.find(peer);
@@ -662,10 +665,7 @@ QCoro::Task<void> IpCameraServer::dropPhone(QString peer, std::optional<QString>
                 camera->meet->send(peer, QStringLiteral("gone"), Json());
         }
     }
-    if (auto it = _candTimers.find(peer); it != _candTimers.end()) {
-        delete it->second;
-        _candTimers.erase(it);
-    }
+    _candTimers.erase(peer);
     _candBatch.erase(peer);
     const bool known = std::erase_if(_phones, [&](const IpCamPhone& p) { return p.peer == peer; }) > 0;
     auto gone = lan->lanPhoneGone(peer);

@@ -5,6 +5,7 @@
 // camera's LAN slot. The phones' data channel brings preview pictures and teleprompter
 // requests. One per process; screens rebuild on `rev`.
 
+#include "app/services/live/live_poll_clock.h"
 #include "app/services/pin_guard.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -24,7 +25,6 @@
 
 class IpCameraLan;
 class OnlineMeet;
-class QTimer;
 struct TpScriptItem;
 
 // One camera.
@@ -107,16 +107,18 @@ public:
     std::optional<QString> writeError() const { return _writeError; }
     QString cameraFile() const;
 
-    // Test seams: the video call and key store, the clock of `since` and `lastSeen`,
-    // the candidate gathering time, and the mailboxes' poll pauses.
+    // Test seams: the video call and key store, the candidate gathering time, and the
+    // mailboxes' poll pauses. Times (`since`, `lastSeen`) and the sweep, ICE and batch
+    // timers run on the installed `LivePollClock`.
     IpCameraLan* lan;
-    std::function<qint64()> clock;
     int candidateMs = kCandidateMs;
     std::function<void(OnlineMeet&)> meetMade;
 
     // Steps the timers run; public for the screens' and tests' sake.
     QCoro::Task<void> _sweepGone();
     void _flushCandidates(const QString& peer);
+    // How many of the engine's candidates wait for `peer`'s next batch.
+    int candidatesWaiting(const QString& peer) const;
     Json _tpStateFrom(const QVariantMap& status, const QList<TpScriptItem>& rundown, int pcAt,
                       std::optional<int> wanted) const;
 
@@ -148,9 +150,9 @@ private:
     int _thumbMs = 0;
     std::unique_ptr<Json> _ice;
     std::map<QString, std::unique_ptr<Json>> _candBatch;
-    std::map<QString, QTimer*> _candTimers;
-    QTimer* _sweepTimer;
-    QTimer* _iceTimer;
+    std::map<QString, std::unique_ptr<LivePollClock::Ticker>> _candTimers;
+    std::unique_ptr<LivePollClock::Ticker> _sweepTimer;
+    std::unique_ptr<LivePollClock::Ticker> _iceTimer;
     std::optional<QString> _writeError;
     std::shared_ptr<bool> _alive;
 };

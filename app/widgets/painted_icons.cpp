@@ -391,4 +391,21 @@ QPixmap stop(int size, const QColor& colour)
     });
 }
 
+QPixmap calendar(int size, const QColor& colour)
+{
+    return painted(size, [&](QPainter& p, qreal s) {
+        p.setPen(QPen(colour, s * 0.08, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(s * 0.12, s * 0.2, s * 0.76, s * 0.7), s * 0.08, s * 0.08);
+        p.drawLine(QPointF(s * 0.12, s * 0.38), QPointF(s * 0.88, s * 0.38));
+        for (qreal x : {0.32, 0.68})
+            p.drawLine(QPointF(s * x, s * 0.08), QPointF(s * x, s * 0.26));
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        for (qreal y : {0.52, 0.7})
+            for (qreal x : {0.3, 0.5, 0.7})
+                p.drawRect(QRectF(s * (x - 0.055), s * (y - 0.055), s * 0.11, s * 0.11));
+    });
+}
+
 } // namespace PaintedIcons

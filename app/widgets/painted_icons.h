@@ -36,5 +36,7 @@ QPixmap picture(int size, const QColor& colour);
 QPixmap compress(int size, const QColor& colour);
 // A rounded square in a ring (stop what runs).
 QPixmap stop(int size, const QColor& colour);
+// A calendar page with its two rings and a grid of days (a date or a range of dates).
+QPixmap calendar(int size, const QColor& colour);
 
 } // namespace PaintedIcons

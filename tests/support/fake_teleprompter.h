@@ -65,16 +65,28 @@ public:
         });
     }
 
-    // The native side's call back to the application; `args` null sends no map.
-    void sendHotkey(const engine::EncodableValue& args, std::shared_ptr<bool> answered = {})
+    // The native side's call back to the application; `args` null sends no map. The
+    // application's reply lands in `reply` (an error or "not implemented" leaves it empty
+    // but still ends the call).
+    struct HotkeyReply {
+        bool answered = false;
+        std::optional<engine::EncodableValue> value;
+    };
+    void sendHotkey(const engine::EncodableValue& args, std::shared_ptr<HotkeyReply> reply = {})
     {
+        auto done = [reply](std::optional<engine::EncodableValue> value) {
+            if (reply) {
+                reply->answered = true;
+                reply->value = std::move(value);
+            }
+        };
         channel_.invokeMethod("hotkey", args,
                               std::make_unique<engine::MethodResultFunctions>(
-                                  [answered](const engine::EncodableValue&) {
-                                      if (answered)
-                                          *answered = true;
+                                  [done](const engine::EncodableValue& v) { done(v); },
+                                  [done](const std::string&, const std::string&, const engine::EncodableValue&) {
+                                      done(std::nullopt);
                                   },
-                                  nullptr, nullptr));
+                                  [done] { done(std::nullopt); }));
     }
 
     int count(const std::string& method) const

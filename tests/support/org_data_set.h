@@ -72,6 +72,8 @@ public:
                                     const std::string& edition) const;
     // How long the last "admin/users" or "admin/users_export" took to select its users.
     long long lastSelectMicros() const;
+    // The bytes of the workbook "admin/users_export" last sent.
+    std::string lastExportBytes() const;
     // A stored password of a user (the data set keeps them as the backend would).
     std::string passwordOf(long long id) const;
 
@@ -100,6 +102,7 @@ private:
     std::map<std::string, std::string> tokenEditions_;
     std::map<long long, std::string> passwords_;
     long long lastSelectMicros_ = 0;
+    std::string lastExport_;
 };
 
 } // namespace testsupport

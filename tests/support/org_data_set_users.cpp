@@ -195,6 +195,12 @@ void OrgDataSet::addUsers(const std::vector<Json>& users)
     }
 }
 
+std::string OrgDataSet::lastExportBytes() const
+{
+    std::lock_guard lock(mutex_);
+    return lastExport_;
+}
+
 long long OrgDataSet::lastSelectMicros() const
 {
     std::lock_guard lock(mutex_);
@@ -315,6 +321,10 @@ void OrgDataSet::installUsers()
         const std::string bytes = usersWorkbook(all);
         if (bytes.empty())
             return usersRefuse("Could not build the workbook", 500);
+        {
+            std::lock_guard lock(mutex_);
+            lastExport_ = bytes;
+        }
         FakeResponse out = FakeResponse::bytes(bytes, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
         out.headers["Content-Disposition"] = "attachment; filename=\"users.xlsx\"";
         return out;

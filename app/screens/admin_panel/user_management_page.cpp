@@ -34,6 +34,7 @@
 #include "app/services/endpoint_forms.h"
 #include "app/widgets/flow_layout.h"
 #include "app/widgets/glyph_icons.h"
+#include "app/widgets/painted_icons.h"
 #include "app/widgets/pull_refresh.h"
 
 namespace {
@@ -74,10 +75,20 @@ void usersClearLayout(QLayout* layout)
     }
 }
 
+// A calendar emoji's silhouette is a plain square, so calendars are painted.
+const QString kUsersCalendarGlyph = QStringLiteral("📅");
+
+QPixmap usersGlyphPixmap(const QString& glyph, int size, const QColor& colour)
+{
+    if (glyph == kUsersCalendarGlyph)
+        return PaintedIcons::calendar(size, colour);
+    return GlyphIcons::pixmapOf(glyph, size, colour);
+}
+
 QToolButton* usersIconButton(QWidget* parent, const QString& glyph, const QString& tip, QColor colour)
 {
     auto* b = new QToolButton(parent);
-    b->setIcon(QIcon(GlyphIcons::pixmapOf(glyph, 20, colour)));
+    b->setIcon(QIcon(usersGlyphPixmap(glyph, 20, colour)));
     b->setToolTip(tip);
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
@@ -432,7 +443,7 @@ QWidget* UserManagementPage::makeChip(const QString& title, const QString& glyph
     row->setContentsMargins(12, 4, 10, 4);
     row->setSpacing(6);
     auto* icon = new QLabel(chip);
-    icon->setPixmap(GlyphIcons::pixmapOf(glyph, 16, colour));
+    icon->setPixmap(usersGlyphPixmap(glyph, 16, colour));
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(icon);
     auto* texts = new QVBoxLayout();
@@ -599,8 +610,8 @@ void UserManagementPage::rebuildFilterBar()
     }
     add(kTitleFollowUp, QStringLiteral("☎"));
     add(kTitleOutcome, QStringLiteral("✔"));
-    add(kTitleJoined, QStringLiteral("📅"));
-    rangeButton_ = usersIconButton(wrap, QStringLiteral("📆"), QStringLiteral("Custom join-date range"),
+    add(kTitleJoined, kUsersCalendarGlyph);
+    rangeButton_ = usersIconButton(wrap, kUsersCalendarGlyph, QStringLiteral("Custom join-date range"),
                                    filters_.joined == QStringLiteral("range") ? kUsersPrimary : kUsersMuted);
     rangeButton_->setObjectName(QStringLiteral("usersRangeButton"));
     rangeButton_->setAutoRaise(false);

@@ -4,8 +4,14 @@
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/texts/live_desk_text_panel.h"
+#include "app/screens/live_studio/texts/live_text_boxes.h"
+#include "app/screens/live_studio/texts/live_text_full_screen_view.h"
+#include "app/screens/live_studio/texts/live_text_link_sync.h"
+#include "app/screens/live_studio/texts/live_text_settings_column.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
@@ -57,6 +63,55 @@ std::optional<std::vector<std::optional<double>>> frameRectArg(const std::option
     return out;
 }
 
+// The desk's text views fill their slots (other slots go to whoever asked before), the
+// desk's typing switch and its text steps are the boxes', and the texts linked to guests
+// follow every build of the monitors.
+void installTextViews(LiveStreamScreen& screen, DeskHooks& desk, LiveTextBoxes* texts)
+{
+    QPointer<LiveTextBoxes> boxes = texts;
+    QPointer<LiveStreamScreen> guard(&screen);
+    auto previousSlot = desk.fillSlot;
+    desk.fillSlot = [previousSlot, boxes, guard](const QString& slot, QWidget* parent) -> QWidget* {
+        if (boxes && slot == QLatin1String("mText")) {
+            auto* panel = new LiveDeskTextPanel(boxes, boxes->links(), parent);
+            panel->addShape = [guard] {
+                if (guard && guard->hooks().desk.addShape)
+                    guard->hooks().desk.addShape();
+            };
+            return panel;
+        }
+        if (boxes && slot == QLatin1String("textFullScreenView"))
+            return new LiveTextFullScreenView(boxes, parent);
+        if (boxes && slot == QLatin1String("textSettingsPanel"))
+            return new LiveTextSettingsColumn(boxes, parent);
+        return previousSlot ? previousSlot(slot, parent) : nullptr;
+    };
+    auto previousActions = desk.panelActions;
+    desk.panelActions = [previousActions, boxes](const QString& slot, QWidget* parent) -> QWidget* {
+        if (boxes && slot == QLatin1String("mText"))
+            return LiveTextFullScreenView::titleBarActions(boxes, parent);
+        return previousActions ? previousActions(slot, parent) : nullptr;
+    };
+    if (!desk.clearTextInputs)
+        desk.clearTextInputs = [boxes] {
+            if (boxes)
+                boxes->clearInputs();
+        };
+    if (!desk.textSettingsOpen)
+        desk.textSettingsOpen = [boxes] { return boxes && boxes->textSettingsFor() != nullptr; };
+    texts->toggleTyping = [guard] {
+        if (guard && guard->desk())
+            guard->desk()->toggleTextPortrait();
+    };
+    auto previousMonitors = desk.monitorsBuilt;
+    desk.monitorsBuilt = [previousMonitors, boxes] {
+        if (previousMonitors)
+            previousMonitors();
+        if (boxes && boxes->links())
+            boxes->links()->afterMonitors();
+    };
+}
+
 } // namespace live_stream_screen_parts
 } // namespace
 
@@ -90,6 +145,10 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     initState();
     // ---- Canvas editing ----
     pcLayout_ = std::make_unique<PcLayout>(*this);
+    // ---- Texts: attached before the project loads, so its first push builds them;
+    // a caller that brings its own text steps or election board keeps them ----
+    if (!hooks_->maybeRenderTexts && !hooks_->bookOwners.election.load)
+        lss::installTextViews(*this, hooks_->desk, LiveTextBoxes::attach(this));
     auto opening = open(std::move(projectId));
     Q_UNUSED(opening);
 
@@ -332,6 +391,17 @@ QCoro::Task<void> LiveStreamScreen::switchLiveProject(QString id)
 
 // ---- Scenes ----
 
+bool LiveStreamScreen::switchHeld() const
+{
+    return LivePollClock::now() < switchHeldUntil_;
+}
+
+void LiveStreamScreen::holdSwitch()
+{
+    if (state_->previewOn)
+        switchHeldUntil_ = LivePollClock::now() + kSwitchHoldMs;
+}
+
 QCoro::Task<void> LiveStreamScreen::selectScene(int index)
 {
     auto alive = alive_;
@@ -349,8 +419,7 @@ QCoro::Task<void> LiveStreamScreen::selectScene(int index)
     saveScenes();
     if (!changed)
         co_return;
-    if (state_->previewOn)
-        switchHeldUntil_ = LivePollClock::now() + kSwitchHoldMs;
+    holdSwitch();
     auto pushing = pushActiveScene(true);
     co_await pushing;
 }
@@ -423,13 +492,18 @@ QCoro::Task<void> LiveStreamScreen::pushActiveScene(bool withTransition)
     const std::optional<QString> asked = std::exchange(state_->pendingTransition, std::nullopt);
     if (const LiveScene* program = state_->activeScene()) {
         plan.sceneId = program->id;
-        if (asked)
-            plan.coverType = withTransition && *asked == QLatin1String("fade") ? std::optional<QString>(*asked) : std::nullopt;
-        else if (withTransition)
+        if (asked) {
+            // TAKE's transition: a cut, a fade of the desk's length, or the new scene's own cover.
+            if (withTransition && *asked == QLatin1String("fade")) {
+                plan.coverType = *asked;
+            } else if (withTransition && *asked == QLatin1String("cover")) {
+                plan.coverType = program->coverType;
+            }
+        } else if (withTransition)
             plan.coverType = program->coverType;
         plan.coverColor = program->coverColor;
         plan.coverPath = program->coverPath;
-        plan.coverDurMs = program->coverDurMs;
+        plan.coverDurMs = asked && *asked == QLatin1String("fade") ? state_->desk.fadeMs : program->coverDurMs;
         plan.coverSound = program->coverSound;
         plan.framePath = program->framePath;
         plan.frameRect = program->frameRect;

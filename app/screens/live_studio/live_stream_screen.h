@@ -59,6 +59,10 @@ public:
 
     // ---- Scenes ----
     QCoro::Task<void> selectScene(int index);
+    // A program switch is held for a moment after the last one while the engine runs.
+    bool switchHeld() const;
+    // Starts that hold (only while the engine preview runs).
+    void holdSwitch();
     QCoro::Task<void> setOrientation(StudioOrientation orientation);
     // The engine map of the program scene, with the preset audio entries; empty when
     // there is no program scene.

@@ -1,5 +1,9 @@
 #include "app/widgets/desk/zq_segmented.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -64,10 +68,31 @@ void ZqSegmented::setValue(const QVariant& value)
 
 QRect ZqSegmented::segmentRect(int index) const
 {
+    // Equal segments while every label fits its share; otherwise each label gets its
+    // own width first and what is left is shared, so no label is cut that could be read.
     const int n = std::max<int>(1, items_.size());
-    const double w = double(width() - 2 * kSegmentInset) / n;
-    const int x0 = kSegmentInset + int(index * w);
-    const int x1 = kSegmentInset + int((index + 1) * w);
+    const double inner = double(width() - 2 * kSegmentInset);
+    const QFontMetrics fm(zqSegmentFont());
+    std::vector<double> need(std::size_t(items_.size()));
+    double needed = 0;
+    bool fits = true;
+    for (int i = 0; i < items_.size(); ++i) {
+        need[std::size_t(i)] = fm.horizontalAdvance(items_[i].label) + 12.0;
+        needed += need[std::size_t(i)];
+        fits = fits && need[std::size_t(i)] <= inner / n;
+    }
+    const auto edge = [&](int k) -> double {
+        if (fits || items_.isEmpty())
+            return k * inner / n;
+        double x = 0;
+        for (int i = 0; i < k; ++i)
+            x += need[std::size_t(i)];
+        if (needed >= inner)
+            return x * inner / needed;
+        return x + k * (inner - needed) / n;
+    };
+    const int x0 = kSegmentInset + int(edge(index));
+    const int x1 = kSegmentInset + int(edge(index + 1));
     return {x0, kSegmentInset, x1 - x0, kSegmentHeight};
 }
 
@@ -94,9 +119,13 @@ void ZqSegmented::paintEvent(QPaintEvent*)
     p.setBrush(ZqText::color(c.bg));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
     if (shownAt_ >= 0 && !items_.isEmpty()) {
-        const QRect first = segmentRect(0);
-        const double w = double(width() - 2 * kSegmentInset) / items_.size();
-        const QRectF sel(kSegmentInset + shownAt_ * w, first.top(), w, first.height());
+        // Between two segments while it slides.
+        const int from = std::clamp(int(std::floor(shownAt_)), 0, int(items_.size()) - 1);
+        const int to = std::min(from + 1, int(items_.size()) - 1);
+        const double t = shownAt_ - from;
+        const QRect a = segmentRect(from);
+        const QRect b = segmentRect(to);
+        const QRectF sel(a.x() + (b.x() - a.x()) * t, a.top(), a.width() + (b.width() - a.width()) * t, a.height());
         p.setBrush(ZqText::color(c.panel));
         p.drawRoundedRect(sel.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
     }

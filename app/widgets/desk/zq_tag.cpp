@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr int kZqTagIconGap = 3;
+
 QFont zqTagFont()
 {
     QFont f = ZqText::font(8.5, 800);
@@ -34,6 +36,13 @@ void ZqTag::setText(const QString& text)
 void ZqTag::setTone(ZqTone tone)
 {
     tone_ = tone;
+    update();
+}
+
+void ZqTag::setIcon(const ZqIcon& icon)
+{
+    icon_ = icon;
+    updateGeometry();
     update();
 }
 
@@ -66,7 +75,8 @@ QColor ZqTag::textColor() const
 QSize ZqTag::sizeHint() const
 {
     const QFontMetrics fm(zqTagFont());
-    return {fm.horizontalAdvance(text_) + 10 + 1, fm.height() + 2};
+    const int icon = icon_.isNull() ? 0 : fm.height() + kZqTagIconGap;
+    return {fm.horizontalAdvance(text_) + icon + 10 + 1, fm.height() + 2};
 }
 
 void ZqTag::paintEvent(QPaintEvent*)
@@ -78,5 +88,11 @@ void ZqTag::paintEvent(QPaintEvent*)
     p.drawRoundedRect(QRectF(rect()), 3, 3);
     p.setFont(zqTagFont());
     p.setPen(textColor());
-    p.drawText(rect().adjusted(5, 1, -5, -1), Qt::AlignCenter | Qt::TextSingleLine, text_);
+    QRect textBox = rect().adjusted(5, 1, -5, -1);
+    if (!icon_.isNull()) {
+        const int side = QFontMetrics(zqTagFont()).height();
+        icon_.paint(p, QRectF(textBox.left(), textBox.top(), side, textBox.height()), side - 2, textColor());
+        textBox.setLeft(textBox.left() + side + kZqTagIconGap);
+    }
+    p.drawText(textBox, Qt::AlignCenter | Qt::TextSingleLine, text_);
 }

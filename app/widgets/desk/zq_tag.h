@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "app/widgets/desk/zq_icon.h"
 #include "app/widgets/desk/zq_tone.h"
 
 // A small status label ("ON AIR", "LIVE", "COPY"): 8.5 px heavy text shown as given, on a
@@ -13,6 +14,9 @@ public:
 
     void setText(const QString& text);
     void setTone(ZqTone tone);
+    // A glyph before the text, in the text's colour.
+    void setIcon(const ZqIcon& icon);
+    ZqIcon icon() const { return icon_; }
     QString text() const { return text_; }
     ZqTone tone() const { return tone_; }
     QColor fillColor() const;
@@ -27,4 +31,5 @@ protected:
 private:
     QString text_;
     ZqTone tone_;
+    ZqIcon icon_;
 };

@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <QXmlStreamReader>
 
@@ -412,6 +413,17 @@ TEST_F(AdminUsersList, PagesTotalsCountsScopesAndStaleReplies)
     waitLoaded();
     EXPECT_EQ(page->page(), 2);
     EXPECT_EQ(lastQuery("admin/users"), "page=2&reseller_filter=ALL");
+    // F5 reloads the page shown.
+    backend.clearRequests();
+    nav->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(nav.get()));
+    // Through the window, as the window system delivers keys (that is where shortcuts
+    // match), with the focus anywhere in the tab.
+    page->searchField()->setFocus();
+    QTest::keyClick(nav->windowHandle(), Qt::Key_F5);
+    ASSERT_TRUE(waitUntil([this] { return !backend.requestsTo(usersApi("admin/users")).empty(); }));
+    waitLoaded();
+    EXPECT_EQ(lastQuery("admin/users"), "page=2&reseller_filter=ALL");
 
     // A slow reply of the old filter never fills the list under the new chips.
     org->setFault("admin/users", fault(Fault::Kind::delay, 700, Json(), 1));
@@ -593,6 +605,8 @@ TEST_F(AdminUsersExport, SavesTheBackendsWorkbookWithEveryMatchingUser)
     const QByteArray bytes = saved.readAll();
     const auto sent = backend.requestsTo(usersApi("admin/users_export"));
     ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(bytes, QByteArray::fromStdString(org->lastExportBytes())) << "the backend's workbook, byte for byte";
+    EXPECT_EQ(page->page(), 2) << "the list stays on its page";
     const auto rows = readWorkbook(bytes);
     ASSERT_EQ(rows.size(), 121u) << "a header and all 120 users over every page";
     EXPECT_EQ(rows[0][1], QStringLiteral("name"));
@@ -619,19 +633,25 @@ TEST_F(AdminUsersExport, FallbackFreeNamesFailuresAndClosing)
     EXPECT_TRUE(ActionNotice::current(page)->text().startsWith(QStringLiteral("Saved: users_all_")));
 
     // An unwritable folder: the friendly sentence and no file.
+    // (A folder without write permission stops every user but root; a "folder" that is a
+    // plain file stops root too.)
     QTemporaryDir locked;
     QFile::setPermissions(locked.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    const bool root = QFileInfo(locked.path()).isWritable();
-    UsersExport::setSaveDialogForTesting(
-        [&](QWidget*, const QString&, const QString&) { return std::optional(locked.filePath(QStringLiteral("x.xlsx"))); });
+    QString folder = locked.path();
+    if (QFileInfo(folder).isWritable()) {
+        folder = locked.filePath(QStringLiteral("not-a-folder"));
+        QFile plain(folder);
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    }
+    const QString target = folder + QStringLiteral("/x.xlsx");
+    UsersExport::setSaveDialogForTesting([&](QWidget*, const QString&, const QString&) { return std::optional(target); });
     ActionNotice::current(page)->close();
     testsupport::run(page->exportUsersExcel());
-    if (!root) {
-        EXPECT_FALSE(QFile::exists(locked.filePath(QStringLiteral("x.xlsx"))));
-        ASSERT_TRUE(Notice::current(page));
-        EXPECT_TRUE(Notice::current(page)->isError());
-        EXPECT_FALSE(Notice::current(page)->text().contains(locked.path())) << "no path in the sentence";
-    }
+    EXPECT_FALSE(QFile::exists(target));
+    ASSERT_TRUE(Notice::current(page));
+    EXPECT_TRUE(Notice::current(page)->isError());
+    EXPECT_FALSE(Notice::current(page)->text().contains(locked.path())) << "no path in the sentence";
+    EXPECT_FALSE(ActionNotice::current(page)) << "no Saved: notice";
     QFile::setPermissions(locked.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     // A refusal: "Export failed: <message>".

@@ -452,22 +452,42 @@ TEST(LiveRawFrames, BrokenHeadersGiveNoPicture)
     EXPECT_EQ(frame->image().pixelColor(1, 1), QColor(0x40, 0x40, 0x40, 0x40));
 }
 
-TEST(LiveRawFrames, AFullHdFrameBecomesASmallJpegThatDecodes)
+TEST(LiveRawFrames, AFrameBecomesAJpegOfItsLongestSideThatDecodes)
 {
-    QByteArray frame = rawFrame(1920, 1080, qsizetype(1920) * 1080 * 4, '\0');
-    // Opaque red, so the thumbnail shows what came in.
-    for (qsizetype i = 8; i < frame.size(); i += 4) {
-        frame[i] = char(0xFF);
-        frame[i + 3] = char(0xFF);
+    struct Row {
+        int w, h;
+        int maxSide, quality;
+        QSize expected;
+    };
+    const std::vector<Row> rows = {
+        {1920, 1080, 720, 92, {720, 405}},   // the defaults
+        {1920, 1080, 480, 85, {480, 270}},
+        {1920, 1080, 200, 80, {200, 113}},
+        {1080, 1920, 480, 85, {270, 480}},   // upright: the height is the longer side
+        {320, 180, 480, 85, {320, 180}},     // never enlarged
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.w) + "x" + std::to_string(row.h) + " at " + std::to_string(row.maxSide));
+        QByteArray frame = rawFrame(row.w, row.h, qsizetype(row.w) * row.h * 4, '\0');
+        // Opaque red, so the thumbnail shows what came in.
+        for (qsizetype i = 8; i < frame.size(); i += 4) {
+            frame[i] = char(0xFF);
+            frame[i + 3] = char(0xFF);
+        }
+        const std::optional<QByteArray> jpeg = rgbaFrameToJpeg(frame, row.maxSide, row.quality);
+        ASSERT_TRUE(jpeg);
+        const QImage decoded = QImage::fromData(*jpeg, "JPEG");
+        ASSERT_FALSE(decoded.isNull());
+        EXPECT_EQ(decoded.size(), row.expected);
+        const QColor centre = decoded.pixelColor(decoded.width() / 2, decoded.height() / 2);
+        EXPECT_GT(centre.red(), 240);
+        EXPECT_LT(centre.green(), 20);
     }
-    const std::optional<QByteArray> jpeg = rgbaFrameToJpeg(frame, 720, 92);
-    ASSERT_TRUE(jpeg);
-    const QImage decoded = QImage::fromData(*jpeg, "JPEG");
-    ASSERT_FALSE(decoded.isNull());
-    EXPECT_EQ(decoded.size(), QSize(720, 405));
-    const QColor centre = decoded.pixelColor(360, 202);
-    EXPECT_GT(centre.red(), 240);
-    EXPECT_LT(centre.green(), 20);
+    // A lower quality gives fewer bytes of the same picture.
+    QByteArray noisy = rawFrame(640, 360, qsizetype(640) * 360 * 4, '\0');
+    for (qsizetype i = 8; i < noisy.size(); ++i)
+        noisy[i] = char((i * 7919) % 251);
+    EXPECT_LT(rgbaFrameToJpeg(noisy, 480, 80)->size(), rgbaFrameToJpeg(noisy, 480, 85)->size());
 }
 
 // ---- Guest calls ----

@@ -5,6 +5,10 @@
 // virtual X server) the desk as a user sees it in landscape and portrait.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -25,15 +29,21 @@
 #include "app/screens/live_studio/desk/dock_row_plan.h"
 #include "app/screens/live_studio/desk/inspector_router.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
+#include "app/screens/live_studio/desk/scene_thumbs.h"
+#include "app/screens/live_studio/desk/studio_preview.h"
 #include "app/screens/live_studio/desk/studio_prefs.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/studio_hooks.h"
+#include "app/services/live/live_preview_session.h"
 #include "app/services/live/live_project_service.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/services/settings_service.h"
+#include "app/utils/app_dirs.h"
 #include "app/utils/app_logger.h"
+#include "engine/texture_registrar.h"
 #include "engine_qt/embedding.h"
+#include "support/channel_client.h"
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
 #include "support/isolated_home.h"
@@ -47,6 +57,15 @@ using DeskAnswer = testsupport::FakeLiveChannel::Answer;
 
 namespace {
 
+// The widget in the named desk slot: a placeholder or the panel of the part that fills it.
+QWidget* deskSlotWidget(const QWidget& desk, const char* slot)
+{
+    for (QWidget* w : desk.findChildren<QWidget*>())
+        if (w->property("deskSlot").toString() == QLatin1String(slot))
+            return w;
+    return nullptr;
+}
+
 QString deskBook()
 {
     SceneBook book;
@@ -59,6 +78,57 @@ QString deskBook()
     book.portrait = LiveScenes({LiveScene(QStringLiteral("p"), QStringLiteral("Upright"))}, 0);
     return book.encode();
 }
+
+// The text of the named argument of a fake engine call.
+std::string deskTextArg(const engine::EncodableValue& args, const char* key)
+{
+    const auto* map = args.getIf<engine::EncodableMap>();
+    if (!map)
+        return {};
+    const auto it = map->find(engine::EncodableValue(key));
+    if (it == map->end())
+        return {};
+    const std::string* text = it->second.getIf<std::string>();
+    return text ? *text : std::string("null");
+}
+
+// A raw engine picture: sizes as 32-bit little-endian integers, then RGBA rows.
+std::vector<uint8_t> rawPicture(int w, int h, uint8_t red)
+{
+    std::vector<uint8_t> bytes(8 + std::size_t(w) * h * 4, 0xFF);
+    for (int i = 0; i < 4; ++i) {
+        bytes[i] = uint8_t((w >> (8 * i)) & 0xFF);
+        bytes[4 + i] = uint8_t((h >> (8 * i)) & 0xFF);
+    }
+    for (std::size_t i = 8; i < bytes.size(); i += 4) {
+        bytes[i] = red;
+        bytes[i + 1] = 0;
+        bytes[i + 2] = 0;
+    }
+    return bytes;
+}
+
+// A monitor picture the test registers as an engine texture: a plain field with a
+// lighter band across its lower third, so its shape shows on the screenshot.
+struct DeskShotPicture {
+    DeskShotPicture(std::uint32_t field, std::uint32_t band)
+    {
+        for (std::size_t y = 0; y < kH; ++y)
+            for (std::size_t x = 0; x < kW; ++x) {
+                const std::uint32_t c = (y > kH * 2 / 3 && y < kH * 5 / 6 && x > kW / 10) ? band : field;
+                std::uint8_t* p = &pixels[(y * kW + x) * 4];
+                p[0] = std::uint8_t(c >> 16);
+                p[1] = std::uint8_t(c >> 8);
+                p[2] = std::uint8_t(c);
+                p[3] = 0xFF;
+            }
+    }
+    static constexpr std::size_t kW = 320;
+    static constexpr std::size_t kH = 180;
+    std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(kW * kH * 4);
+    engine::PixelBuffer buffer{pixels.data(), kW, kH, nullptr};
+    engine::TextureVariant texture{engine::PixelBufferTexture([this](size_t, size_t) { return &buffer; })};
+};
 
 class LiveDesk : public ::testing::Test {
 protected:
@@ -382,9 +452,11 @@ TEST_F(LiveDesk, TheRouterOpensEachKindsPanelOnThePropertiesTab)
         EXPECT_EQ(InspectorRouter::slotFor(row.kind), QString::fromLatin1(row.slot));
         EXPECT_EQ(desk.inspectorTitle(), QString::fromLatin1(row.title));
         EXPECT_EQ(desk.pcItemPanel(), row.item);
-        auto* shown = desk.sidePanel()->findChild<DeskSlot*>(DeskSlot::objectNameFor(QString::fromLatin1(row.slot)));
+        // A placeholder, or the panel of the part that fills the slot (the texts').
+        QWidget* shown = deskSlotWidget(*desk.sidePanel(), row.slot);
         ASSERT_NE(shown, nullptr);
-        EXPECT_EQ(shown->title(), QString::fromLatin1(row.title));
+        if (auto* placeholder = dynamic_cast<DeskSlot*>(shown))
+            EXPECT_EQ(placeholder->title(), QString::fromLatin1(row.title));
         auto* title = desk.sidePanel()->findChild<QLabel*>(QStringLiteral("deskPanelTitle"));
         ASSERT_NE(title, nullptr);
         EXPECT_EQ(title->text(), QString::fromLatin1(row.title));
@@ -608,7 +680,7 @@ TEST_F(LiveDesk, TheTextViewsAndTheFullScreenPictureTakeThePlaceOfTheLayout)
     state().inspector = StudioInspector::text;
     settle(desk);
     EXPECT_EQ(desk.layout(), LiveStudioDesk::Layout::textFull);
-    EXPECT_TRUE(desk.findChild<DeskSlot*>(DeskSlot::objectNameFor(QStringLiteral("textFullScreenView")))->isVisible());
+    EXPECT_TRUE(deskSlotWidget(desk, "textFullScreenView") && deskSlotWidget(desk, "textFullScreenView")->isVisible());
     desk.toggleTextPortrait();
     EXPECT_EQ(inputsCleared, 2) << "only turning it on empties the inputs";
 
@@ -616,10 +688,10 @@ TEST_F(LiveDesk, TheTextViewsAndTheFullScreenPictureTakeThePlaceOfTheLayout)
     state().fullScreen = true;
     settle(desk);
     EXPECT_EQ(desk.layout(), LiveStudioDesk::Layout::fullscreenPreview);
-    EXPECT_EQ(desk.findChild<DeskSlot*>(DeskSlot::objectNameFor(QStringLiteral("textSettingsPanel"))), nullptr);
+    EXPECT_TRUE(!deskSlotWidget(desk, "textSettingsPanel") || !deskSlotWidget(desk, "textSettingsPanel")->isVisible());
     settingsOpen = true;
     settle(desk);
-    auto* column = desk.findChild<DeskSlot*>(DeskSlot::objectNameFor(QStringLiteral("textSettingsPanel")));
+    QWidget* column = deskSlotWidget(desk, "textSettingsPanel");
     ASSERT_NE(column, nullptr);
     EXPECT_TRUE(column->isVisible());
     EXPECT_EQ(column->width(), 240);
@@ -649,6 +721,7 @@ TEST(LiveDeskMonitors, EachMonitorShowsThePictureOfItsScene)
         bool pvTexture;
         bool transition;
         P picture;
+        bool adTrial = false;
     };
     const std::vector<Row> rows = {
         {"nothing runs", false, false, 0, true, false, P::card},
@@ -657,6 +730,8 @@ TEST(LiveDeskMonitors, EachMonitorShowsThePictureOfItsScene)
         {"another scene", true, false, 1, true, false, P::previewEngine},
         {"another scene, no preview texture", true, false, 1, false, false, P::darkBox},
         {"on air without the preview flag", false, true, 1, true, false, P::previewEngine},
+        {"program scene with a trial advertisement", true, false, 0, true, false, P::previewEngine, true},
+        {"nothing runs, trial asked", false, false, 0, true, false, P::card, true},
     };
     LiveStudioState s;
     s.book.landscape = LiveScenes({LiveScene(QStringLiteral("a"), QStringLiteral("A")), LiveScene(QStringLiteral("b"), QStringLiteral("B"))}, 0);
@@ -664,7 +739,7 @@ TEST(LiveDeskMonitors, EachMonitorShowsThePictureOfItsScene)
         SCOPED_TRACE(row.name);
         s.previewOn = row.previewOn;
         s.onAir = row.onAir;
-        EXPECT_EQ(DeskMonitors::livePreview(s, row.scene, row.pvTexture, row.transition), row.picture);
+        EXPECT_EQ(DeskMonitors::livePreview(s, row.scene, row.pvTexture, row.transition, row.adTrial), row.picture);
     }
 }
 
@@ -673,18 +748,25 @@ TEST_F(LiveDesk, TakeSendsThePreviewSceneToProgramWithTheDesksTransition)
     LiveStudioDesk& desk = open();
     screen->resize(1280, 800);
     screen->show();
+    ASSERT_TRUE(waitUntil([&] { return state().previewOn; }));
+    // The Preview scene's own cover is a red wipe of 900 ms.
+    state().scenes().scenes[1].coverType = QStringLiteral("color");
+    state().scenes().scenes[1].coverDurMs = 900;
+    state().desk.fadeMs = 750;
     struct Row {
         const char* take;
         bool swap;
         const char* cover;
+        int durMs;   // of the cover sent, when one is
         int preview;
     };
     const std::vector<Row> rows = {
-        {"cut", false, "null", 1}, {"cut", true, "null", 0},   {"fade", false, "fade", 1},
-        {"fade", true, "fade", 0}, {"cover", false, "null", 1}, {"cover", true, "null", 0},
+        {"cut", false, "null", 0, 1},      {"cut", true, "null", 0, 0},      {"fade", false, "fade", 750, 1},
+        {"fade", true, "fade", 750, 0},    {"cover", false, "color", 900, 1}, {"cover", true, "color", 900, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.take) + (row.swap ? " swapped" : ""));
+        clock.nowMs += LiveStreamScreen::kSwitchHoldMs;   // past the hold of the last switch
         state().scenes().active = 0;
         run(screen->pushActiveScene());   // the program engine shows scene "a"
         state().editIdx = 1;
@@ -708,17 +790,34 @@ TEST_F(LiveDesk, TakeSendsThePreviewSceneToProgramWithTheDesksTransition)
         ASSERT_NE(type, args->end());
         const std::string* text = type->second.getIf<std::string>();
         EXPECT_EQ(text ? *text : std::string("null"), row.cover);
+        if (row.durMs > 0)
+            EXPECT_EQ(args->at(engine::EncodableValue("durMs")), engine::EncodableValue(row.durMs));
         const engine::EncodableValue sceneArgs = fake.lastArgs("setScene");
         const auto* sceneMap = sceneArgs.getIf<engine::EncodableMap>();
         ASSERT_NE(sceneMap, nullptr);
         const std::string* sent = sceneMap->at(engine::EncodableValue("scene")).getIf<std::string>();
         ASSERT_NE(sent, nullptr);
         EXPECT_NE(sent->find("\"b\""), std::string::npos) << "the Preview scene went on program";
+        // A second switch waits out the hold.
+        state().editIdx = 2;
+        settle(desk);
+        EXPECT_FALSE(desk.monitors()->takeEnabled()) << "held for a second after the switch";
         // Preview showing the program scene holds TAKE back.
         state().editIdx = 1;
         settle(desk);
         EXPECT_FALSE(desk.findChild<QAbstractButton*>(QStringLiteral("deskTake"))->isEnabled());
     }
+    // The stage layout hands the work area the Preview scene and the picture's shape.
+    state().desk.monLayout = QStringLiteral("stage");
+    state().editIdx = 2;
+    settle(desk);
+    auto* work = desk.findChild<QWidget*>(DeskSlot::objectNameFor(QStringLiteral("pcWorkArea")));
+    ASSERT_NE(work, nullptr);
+    EXPECT_EQ(work->property("stageIndex").toInt(), 2);
+    EXPECT_DOUBLE_EQ(work->property("stageAspect").toDouble(), 16.0 / 9.0);
+    EXPECT_TRUE(desk.stageMode());
+    state().desk.monLayout = QStringLiteral("side");
+    state().editIdx = state().scenes().active;
     // On air with the program scene on Preview, the Preview monitor says it is locked.
     state().onAir = true;
     settle(desk);
@@ -731,6 +830,278 @@ TEST_F(LiveDesk, TakeSendsThePreviewSceneToProgramWithTheDesksTransition)
     EXPECT_EQ(desk.findChild<QWidget*>(QStringLiteral("deskLockChip")), nullptr);
     state().onAir = false;
     screen->hide();
+}
+
+TEST_F(LiveDesk, ThePreviewEngineIsSentOnlyWhatChangedOnThePreviewScene)
+{
+    int refreshes = 0;
+    StudioHooks hooks;
+    hooks.desk.presetRefresh = [&] { ++refreshes; };
+    previewFake.script("startPreview", {DeskAnswer::of(9)});
+    LiveStudioDesk& desk = open(std::move(hooks));
+    StudioPreview& preview = *desk.preview();
+    ASSERT_TRUE(waitUntil([&] { return state().previewOn && preview.running(); }));
+    // One sync, and its calls arrived: the frame clock's state closes every sync.
+    auto sync = [&] {
+        const int before = previewFake.count("setFramePaused");
+        preview.syncNow();
+        return waitUntil([&] { return previewFake.count("setFramePaused") > before; });
+    };
+    state().editIdx = 1;   // Street on Preview, Studio on program
+    previewFake.clear();
+    ASSERT_TRUE(sync());
+    EXPECT_EQ(previewFake.count("setScene"), 1);
+    EXPECT_TRUE(waitUntil([&] { return fake.count("prepareScene") == 1; })) << "the program engine loads the Preview scene";
+    EXPECT_NE(deskTextArg(fake.lastArgs("prepareScene"), "scene").find("street.png"), std::string::npos);
+
+    // An unchanged Preview sends nothing, a rebuild included.
+    previewFake.clear();
+    fake.clear();
+    ASSERT_TRUE(sync());
+    settle(desk);
+    ASSERT_TRUE(sync());
+    EXPECT_EQ(int(previewFake.calls.size()), previewFake.count("setFramePaused")) << "only the frame clock's state";
+    EXPECT_EQ(fake.count("prepareScene"), 0);
+
+    // An edit sends the scene once, however many asks come in one turn.
+    const int refreshed = refreshes;
+    state().scenes().scenes[1].windows[0] = LiveSource(LiveSourceType::image, QStringLiteral("/pics/other.png"));
+    for (int i = 0; i < 4; ++i)
+        preview.request();
+    screen->saveScenes();
+    EXPECT_EQ(previewFake.count("setScene"), 0) << "nothing inside the asking step";
+    EXPECT_TRUE(waitUntil([&] { return previewFake.count("setScene") == 1; }));
+    ASSERT_TRUE(sync());
+    EXPECT_EQ(previewFake.count("setScene"), 1);
+    EXPECT_EQ(refreshes, refreshed + 1) << "the preset graphics follow a new Preview scene";
+    EXPECT_EQ(fake.count("prepareScene"), 0) << "the same Preview scene is not prepared again";
+
+    // Cue marks: every window cued while pvCue is on, the playing ones marked too.
+    struct CueRow {
+        bool cue;
+        bool playing;
+        bool cued;
+        bool cuePlay;
+    };
+    for (const CueRow& row : std::vector<CueRow>{{true, false, true, false}, {true, true, true, true}, {false, true, false, false}}) {
+        SCOPED_TRACE(std::to_string(row.cue) + std::to_string(row.playing));
+        state().desk.pvCue = row.cue;
+        state().desk.pvPlaying.clear();
+        if (row.playing) {
+            const Json map = Json::parse(state().scenes().scenes[1].toNativePayload(false).dump());
+            state().desk.pvPlaying.insert(map["windows"][0]["win"].get<int>());
+        }
+        state().desk.pvSyncKey.clear();   // as the cue toggle and the play buttons do
+        previewFake.clear();
+        ASSERT_TRUE(sync());
+        ASSERT_EQ(previewFake.count("setScene"), 1);
+        const Json sent = Json::parse(deskTextArg(previewFake.lastArgs("setScene"), "scene"));
+        const Json& window = sent["windows"][0];
+        EXPECT_EQ(window.value("cue", false), row.cued);
+        EXPECT_EQ(window.value("cuePlay", false), row.cuePlay);
+    }
+    // Another scene on Preview forgets the playing videos.
+    state().desk.pvPlaying = {0, 1};
+    state().editIdx = 2;
+    ASSERT_TRUE(sync());
+    EXPECT_TRUE(state().desk.pvPlaying.isEmpty());
+
+    // The background: the scene's own, none under an overlay frame.
+    struct BackRow {
+        std::int64_t colour;
+        std::optional<QString> frame;
+        std::int64_t sentColour;
+        const char* sentPath;
+    };
+    for (const BackRow& row : std::vector<BackRow>{{0xFF112233, std::nullopt, 0xFF112233, "null"},
+                                                   {0xFF112233, QStringLiteral("/frames/band.png"), 0, "null"}}) {
+        SCOPED_TRACE(row.sentColour);
+        state().scenes().scenes[2].bgColor = row.colour;
+        state().scenes().scenes[2].framePath = row.frame;
+        previewFake.clear();
+        ASSERT_TRUE(sync());
+        ASSERT_EQ(previewFake.count("setBackground"), 1);
+        const engine::EncodableValue backArgs = previewFake.lastArgs("setBackground");
+        EXPECT_EQ(backArgs.getIf<engine::EncodableMap>()->at(engine::EncodableValue("color")).longValue(), row.sentColour);
+        EXPECT_EQ(deskTextArg(previewFake.lastArgs("setBackground"), "path"), row.sentPath);
+        ASSERT_TRUE(sync());
+        EXPECT_EQ(previewFake.count("setBackground"), 1) << "sent again only when it changed";
+    }
+    // An emptied remembered text forces its part again.
+    previewFake.clear();
+    state().desk.previewSentBackground.clear();
+    ASSERT_TRUE(sync());
+    EXPECT_EQ(previewFake.count("setBackground"), 1);
+
+    // Idle while Preview shows the program scene, working again on another one.
+    previewFake.clear();
+    state().editIdx = 0;
+    ASSERT_TRUE(sync());
+    ASSERT_EQ(previewFake.count("setIdle"), 1);
+    EXPECT_EQ(previewFake.lastArgs("setIdle"), engine::EncodableValue(testsupport::encodableMap({{"idle", true}})));
+    state().editIdx = 1;
+    ASSERT_TRUE(sync());
+    EXPECT_EQ(previewFake.lastArgs("setIdle"), engine::EncodableValue(testsupport::encodableMap({{"idle", false}})));
+    EXPECT_EQ(previewFake.count("setIdle"), 2);
+
+    // While the 3D studio workspace holds the preview engine the desk sends nothing.
+    state().desk.studioWorkspaceOpen = true;
+    state().desk.pvSyncKey.clear();
+    previewFake.clear();
+    preview.syncNow();
+    state().desk.studioWorkspaceOpen = false;
+    ASSERT_TRUE(sync());
+    EXPECT_EQ(previewFake.count("setFramePaused"), 1) << "the closed workspace's sync alone";
+    EXPECT_EQ(previewFake.count("setScene"), 1);
+}
+
+TEST_F(LiveDesk, ThePreviewEngineStartsWithTheLogoAndReplaysTheGraphicsInOrder)
+{
+    std::vector<std::string> gated;
+    StudioHooks hooks;
+    hooks.desk.previewGate = [&](const QString& method, const engine::EncodableMap&) {
+        gated.push_back(method.toStdString());
+        return method != QLatin1String("setStampVisible");   // the Preview scene hides the clock
+    };
+    previewFake.script("startPreview", {DeskAnswer::of(9)});
+    LiveStudioDesk& desk = open(std::move(hooks));
+    ASSERT_TRUE(waitUntil([&] { return state().previewOn && desk.preview()->running(); }));
+    desk.toggleStudio();
+    ASSERT_TRUE(waitUntil([&] { return !LivePreviewSession::instance().textureId(); }));
+
+    // Ten remembered layer messages, the logo configuration among them, in a muddled order.
+    LiveStreamService::forgetLayers();
+    run(LiveStreamService::setStampVisible(true));
+    run(LiveStreamService::setScrollVisible(true, 0));
+    run(LiveStreamService::setOverlayVisible(true));
+    run(LiveStreamService::setLogoVisible(true));
+    run(LiveStreamService::setStamp(testsupport::encodableMap({{"fmt", "HH:mm"}})));
+    run(LiveStreamService::updateScroll(0, 40, 600, 1.5, 0, 0));
+    run(LiveStreamService::updateOverlay(0.5, 0.5, 1, 1, 0, 0));
+    run(LiveStreamService::setOverlay(QStringLiteral("/pics/overlay.png")));
+    run(LiveStreamService::updateLogo(0.9, 0.1, 0.2));
+    LiveStreamService::StartOptions options;
+    options.logoPath = QStringLiteral("/pics/logo.png");
+    run(LiveStreamService::startPreview(options));
+    ASSERT_EQ(LiveStreamService::studioLayers().size(), 10u);
+    gated.clear();
+    previewFake.clear();
+    desk.toggleStudio();
+    ASSERT_TRUE(waitUntil([&] { return desk.preview()->running(); }));
+    ASSERT_TRUE(waitUntil([&] { return previewFake.count("setScrollVisible") == 1; })) << "the last of the replay";
+    const engine::EncodableValue startArgs = previewFake.lastArgs("startPreview");
+    const auto* start = startArgs.getIf<engine::EncodableMap>();
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(deskTextArg(previewFake.lastArgs("startPreview"), "logoPath"), "/pics/logo.png") << "the logo goes with the start";
+    EXPECT_EQ(start->at(engine::EncodableValue("fps")), engine::EncodableValue(state().desk.quality));
+    EXPECT_EQ(start->at(engine::EncodableValue("width")), engine::EncodableValue(state().outW()));
+    EXPECT_EQ(start->at(engine::EncodableValue("height")), engine::EncodableValue(state().outH()));
+    std::vector<std::string> replayed;
+    for (const auto& call : previewFake.calls)
+        if (call.method.rfind("set", 0) == 0 || call.method.rfind("update", 0) == 0)
+            if (call.method != "setScene" && call.method != "setIdle" && call.method.find("Frame") == std::string::npos
+                && call.method != "setBackground" && call.method != "setStickers")
+                replayed.push_back(call.method);
+    const std::vector<std::string> order = {"updateLogo", "setOverlay", "updateOverlay", "updateScroll", "setStamp",
+                                            "setLogoVisible", "setOverlayVisible", "setScrollVisible"};
+    EXPECT_EQ(replayed, order);
+    EXPECT_EQ(gated.size(), 9u) << "each message but the logo configuration asks the gate";
+
+    // Later layer messages reach the preview engine through the same gate.
+    previewFake.clear();
+    run(LiveStreamService::updateLogo(0.8, 0.2, 0.3));
+    run(LiveStreamService::setStampVisible(false));
+    run(LiveStreamService::setLogoVisible(false));
+    EXPECT_TRUE(waitUntil([&] { return previewFake.count("setLogoVisible") == 1; }));
+    EXPECT_EQ(previewFake.count("updateLogo"), 1);
+    EXPECT_EQ(previewFake.count("setStampVisible"), 0) << "held back by the gate";
+    // Studio mode off stops the engine: the tap goes first and nothing follows.
+    desk.toggleStudio();
+    EXPECT_FALSE(LiveStreamService::layerTap);
+    EXPECT_TRUE(waitUntil([&] { return !LivePreviewSession::instance().textureId(); }));
+    previewFake.clear();
+    run(LiveStreamService::updateLogo(0.7, 0.3, 0.3));
+    // A call the stopped session still sends marks that everything before it arrived.
+    run(LivePreviewSession::instance().setIdle(true));
+    ASSERT_TRUE(waitUntil([&] { return previewFake.count("setIdle") == 1; }));
+    EXPECT_EQ(previewFake.count("updateLogo"), 0);
+}
+
+TEST_F(LiveDesk, TheStageThumbnailIsWrittenThreeSecondsAfterTheLastEditAndNeverOnAir)
+{
+    previewFake.script("startPreview", {DeskAnswer::of(9)});
+    previewFake.script("grabPreview", {DeskAnswer::of(rawPicture(640, 360, 0xFF))});
+    LiveStudioDesk& desk = open();
+    SceneThumbs& thumbs = *desk.thumbs();
+    ASSERT_TRUE(waitUntil([&] { return state().previewOn && desk.preview()->running(); }));
+    state().desk.studioMode = true;
+    state().editIdx = 1;
+    // An imported book's picture outside the thumbnail folder is never deleted.
+    const QString foreign = home.path("imported.jpg");
+    ASSERT_TRUE(QImage(4, 4, QImage::Format_RGB32).save(foreign, "JPEG"));
+    state().scenes().scenes[1].thumbPath = foreign;
+
+    screen->hooks().thumbSchedule();
+    clock.advance(2000);
+    screen->hooks().thumbSchedule();   // a second edit starts the wait again
+    clock.advance(2500);
+    EXPECT_EQ(thumbs.written(), 0) << "3 s after the last edit, not the first";
+    clock.advance(600);
+    ASSERT_TRUE(waitUntil([&] { return thumbs.written() == 1; }));
+    const QString first = state().scenes().scenes[1].thumbPath.value_or(QString());
+    const QString folder = AppDirs::filesSubDirSync(QString::fromLatin1(SceneThumbs::kFolder));
+    EXPECT_EQ(QFileInfo(first).absolutePath(), QDir(folder).absolutePath());
+    EXPECT_TRUE(QFileInfo(first).fileName().startsWith(QStringLiteral("scene_")));
+    const QImage picture(first, "JPEG");
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(640, 360));
+    EXPECT_GT(picture.pixelColor(320, 180).red(), 200);
+    EXPECT_TRUE(QFileInfo::exists(foreign));
+    EXPECT_TRUE(waitUntil([&] { return state().bookText.contains(QFileInfo(first).fileName()); })) << "saved";
+
+    // The next one replaces our own picture, past a name already taken.
+    const QString taken = SceneThumbs::freeName(folder, clock.nowMs + 3000);
+    ASSERT_TRUE(QFile(taken).open(QIODevice::WriteOnly));
+    screen->hooks().thumbSchedule();
+    clock.advance(3000);
+    ASSERT_TRUE(waitUntil([&] { return thumbs.written() == 2; }));
+    const QString second = *state().scenes().scenes[1].thumbPath;
+    EXPECT_NE(second, taken);
+    EXPECT_FALSE(QFileInfo::exists(first)) << "our own old picture goes";
+    EXPECT_TRUE(QFileInfo::exists(taken));
+
+    // On air nothing is scheduled.
+    state().onAir = true;
+    screen->hooks().thumbSchedule();
+    EXPECT_FALSE(thumbs.waiting());
+    clock.advance(4000);
+    testsupport::spin(20);
+    EXPECT_EQ(thumbs.written(), 2);
+    state().onAir = false;
+
+    // A picture answered after its scene was deleted writes nothing.
+    previewFake.script("grabPreview", {DeskAnswer::held()});
+    screen->hooks().thumbSchedule();
+    clock.advance(3000);
+    ASSERT_TRUE(waitUntil([&] { return previewFake.heldCount() == 1; }));
+    state().scenes().scenes.erase(state().scenes().scenes.begin() + 1);
+    previewFake.release("grabPreview", engine::EncodableValue(rawPicture(64, 36, 0xFF)));
+    testsupport::spin(30);
+    EXPECT_EQ(thumbs.written(), 2);
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("scene_*.jpg")}, QDir::Files),
+              QStringList({QFileInfo(taken).fileName(), QFileInfo(second).fileName()}))
+        << "the second picture and the taken name, nothing new";
+
+    // Nor one answered after the studio closed.
+    state().editIdx = 1;
+    previewFake.script("grabPreview", {DeskAnswer::held()});
+    screen->hooks().thumbSchedule();
+    clock.advance(3000);
+    ASSERT_TRUE(waitUntil([&] { return previewFake.heldCount() == 1; }));
+    screen.reset();
+    previewFake.release("grabPreview", engine::EncodableValue(rawPicture(64, 36, 0xFF)));
+    testsupport::spin(30);
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("scene_*.jpg")}, QDir::Files).size(), 2);
 }
 
 TEST_F(LiveDesk, TheDeskOnAVirtualScreen)
@@ -746,8 +1117,21 @@ TEST_F(LiveDesk, TheDeskOnAVirtualScreen)
     hooks.desk.addText = [] {};
     hooks.desk.addShape = [] {};
     hooks.desk.openSceneCode = [] {};
+    // The program and preview engines draw into textures the test registers.
+    DeskShotPicture program(0x1F3A5F, 0xE8EEF5);
+    DeskShotPicture pvPicture(0x2E5E3A, 0xF2B233);
+    engine::TextureRegistrar* registrar = embedding.textureRegistrar();
+    const std::int64_t programId = registrar->registerTexture(&program.texture);
+    const std::int64_t previewId = registrar->registerTexture(&pvPicture.texture);
+    ASSERT_GE(programId, 0);
+    ASSERT_GE(previewId, 0);
+    fake.script("startPreview", {DeskAnswer::of(programId)});
+    previewFake.script("startPreview", {DeskAnswer::of(previewId)});
     LiveStudioDesk& desk = open(std::move(hooks));
+    ASSERT_TRUE(waitUntil([&] { return state().previewOn && desk.preview()->running(); }));
     auto shot = [&](int w, int h, const char* name) {
+        registrar->markTextureFrameAvailable(programId);
+        registrar->markTextureFrameAvailable(previewId);
         screen->setGeometry(0, 0, w, h);
         screen->show();
         settle(desk);
@@ -761,6 +1145,14 @@ TEST_F(LiveDesk, TheDeskOnAVirtualScreen)
     state().desk.dockTab = QStringLiteral("controls");
     shot(900, 700, "live_desk_900");
     state().desk.dockTab.clear();
+    // Outside studio mode one monitor with the program picture.
+    state().desk.studioMode = false;
+    shot(1280, 800, "live_desk_picture");
+    state().desk.studioMode = true;
+    // Studio mode, side by side: another scene on Preview, drawn by the preview engine.
+    state().editIdx = 1;
+    shot(1280, 800, "live_desk_side_preview");
+    state().editIdx = state().scenes().active;
     shot(600, 1000, "live_desk_portrait");
     EXPECT_EQ(desk.layout(), LiveStudioDesk::Layout::portrait);
     state().onAir = true;
@@ -787,4 +1179,6 @@ TEST_F(LiveDesk, TheDeskOnAVirtualScreen)
     EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("live_desk_file_menu")));
     desk.fileMenu()->hide();
     screen->hide();
+    registrar->unregisterTexture(programId);
+    registrar->unregisterTexture(previewId);
 }

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QFile>
 #include <QSlider>
 #include <QToolButton>
@@ -15,10 +16,16 @@
 
 #include "app/models/live/live_text.h"
 #include "app/models/template_input.h"
+#include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/texts/live_desk_text_panel.h"
+#include "app/screens/live_studio/texts/live_guest_designation_row.h"
 #include "app/screens/live_studio/texts/live_text_boxes.h"
+#include "app/screens/live_studio/texts/live_text_fill_section.h"
+#include "app/screens/live_studio/texts/live_text_link_sync.h"
+#include "app/screens/live_studio/texts/live_text_source_section.h"
 #include "app/screens/live_studio/texts/live_text_fill.h"
 #include "app/screens/live_studio/texts/live_text_fill_dialog.h"
 #include "app/screens/live_studio/texts/live_text_full_screen_view.h"
@@ -28,6 +35,10 @@
 #include "app/screens/live_studio/texts/live_text_source.h"
 #include "app/screens/live_studio/texts/live_variable_feed.h"
 #include "app/services/font_service.h"
+#include "app/widgets/desk/zq_button.h"
+#include "app/widgets/desk/zq_section.h"
+#include "app/widgets/desk/zq_slider_row.h"
+#include "app/widgets/text_edit_panel.h"
 #include "app/services/live/live_project_service.h"
 #include "app/utils/app_dirs.h"
 #include "engine_qt/embedding.h"
@@ -73,6 +84,9 @@ protected:
         };
         EXPECT_TRUE(waitUntil([&] { return screen->opened(); }));
         waitUntil([&] { return !renderer->busyBatch(); });
+        // The desk turns studio mode on at its first build; the tests start outside it.
+        waitUntil([&] { return screen->state().desk.studioMode; }, 2000);
+        screen->state().desk.studioMode = false;
         return *boxes;
     }
     LiveScene& stage() { return screen->state().scenes().scenes[std::size_t(screen->state().stageIdx())]; }
@@ -463,6 +477,8 @@ TEST_F(LiveTextBoxesTest, LinkedTextsFollowTheirGuestsInStudioModeOnly)
         return window == 2 ? std::optional(guest) : std::nullopt;
     };
 
+    // The desk's first build turns studio mode on; this case starts outside it.
+    screen->state().desk.studioMode = false;
     EXPECT_TRUE(LiveTextSource::syncLinkedTexts(b, guests).isEmpty()) << "outside studio mode nothing follows";
     EXPECT_EQ(at(0).items, QStringList{"old"});
 
@@ -491,4 +507,382 @@ TEST_F(LiveTextBoxesTest, LinkedTextsFollowTheirGuestsInStudioModeOnly)
     second.varIndex = 1;
     EXPECT_EQ(LiveTextSource::lineTitle(second), "Line 2");
     EXPECT_EQ(second.linesFrom(values.values), QStringList{""}) << "line 2 is one empty line";
+}
+
+// ---- The desk's text inspector ----
+
+namespace {
+
+QWidget* deskChild(const QWidget& panel, const char* name)
+{
+    testsupport::spin(5);   // the panel rebuilds on the turn after a change
+    return panel.findChild<QWidget*>(QString::fromLatin1(name));
+}
+
+} // namespace
+
+TEST_F(LiveTextBoxesTest, DeskTextPanelStripTabsPlateAndFrozenControls)
+{
+    LiveText blank = boxText("blank", {" "});
+    LiveTextBoxes& b = open({boxText("one", {"Anna\nBerg"}), boxText("clear"), blank});
+    at(1).plateColor = 0x00112233;
+    LiveDeskTextPanel::boxTab() = false;
+    EXPECT_EQ(LiveDeskTextPanel::chipLabel(at(0), 0), "Anna Berg");
+    EXPECT_EQ(LiveDeskTextPanel::chipLabel(at(2), 2), "Box 3");
+
+    LiveDeskTextPanel panel(&b, b.links());
+    EXPECT_TRUE(deskChild(panel, "liveDeskTextEmpty")) << "no box picked yet";
+    EXPECT_EQ(panel.findChildren<QToolButton*>("liveDeskTextChip").size(), 3);
+    b.selectLiveText(0);
+    EXPECT_TRUE(deskChild(panel, "liveDeskTextTypeTab"));
+    ASSERT_TRUE(panel.typePanel());
+    EXPECT_EQ(panel.typePanel()->objectName(), "livetext_land_one_0");
+
+    // The box tab is one flag for every box.
+    static_cast<QToolButton*>(deskChild(panel, "liveDeskTextPlateButton"))->click();
+    EXPECT_TRUE(deskChild(panel, "liveDeskTextBackRow"));
+    b.selectLiveText(1);
+    EXPECT_TRUE(deskChild(panel, "liveDeskTextBoxBody")) << "another box keeps the box tab";
+
+    // Plate: an invisible plate turns opaque, a half-seen one keeps its alpha.
+    LiveDeskTextPanel::setPlate(b, "clear", 0xFFC62828);
+    EXPECT_TRUE(at(1).plateEnabled);
+    EXPECT_EQ(at(1).plateColor, 0xFFC62828);
+    at(1).plateColor = 0x80112233;
+    LiveDeskTextPanel::setPlate(b, "clear", 0xFF1565C0);
+    EXPECT_EQ(at(1).plateColor, 0x801565C0);
+    LiveDeskTextPanel::setPlate(b, "clear", std::nullopt);
+    EXPECT_FALSE(at(1).plateEnabled);
+    EXPECT_EQ(at(1).plateColor, 0x801565C0) << "off keeps the colour";
+    LiveDeskTextPanel::setPlate(b, "clear", 0xFF1565C0);
+    testsupport::spin(60);
+
+    // "Solid": every step repaints, the text renders once at the end of the drag.
+    auto* solid = static_cast<ZqSliderRow*>(deskChild(panel, "liveDeskTextPlateSolid"));
+    ASSERT_TRUE(solid);
+    EXPECT_EQ(buildsAfter([&] {
+                  solid->slider()->setSliderDown(true);
+                  solid->slider()->setValue(solid->slider()->maximum() / 4);
+                  solid->slider()->setValue(solid->slider()->maximum());
+              }),
+              0);
+    EXPECT_EQ(std::uint32_t(at(1).plateColor), 0xFF1565C0u);
+    EXPECT_EQ(buildsAfter([&] { solid->slider()->setSliderDown(false); }), 1);
+
+    // Nudges move the box and clamp it; on the program scene they move it on air too.
+    at(1).x = 0.977;
+    static_cast<ZqButton*>(deskChild(panel, "liveDeskTextNudgeRight"))->click();
+    EXPECT_DOUBLE_EQ(at(1).x, 0.98);
+    static_cast<ZqButton*>(deskChild(panel, "liveDeskTextNudgeUp"))->click();
+    EXPECT_NEAR(at(1).y, 0.395, 1e-9);
+
+    struct Row {
+        const char* what;
+        bool studio;
+        bool onAir;
+        bool editable;     // swatches, slider, lines, nudges
+        bool switchable;   // plate switch, delete
+    };
+    const Row rows[] = {
+        {"off air", false, false, true, true},
+        {"on air outside studio mode", false, true, false, false},
+        {"on air in studio mode", true, true, true, false},
+    };
+    for (const Row& r : rows) {
+        screen->state().desk.studioMode = r.studio;
+        screen->state().onAir = r.onAir;
+        screen->state().editIdx = 0;   // in studio mode the stage is the program scene
+        b.selectLiveText(1);
+        panel.rebuild();
+        EXPECT_EQ(deskChild(panel, "liveDeskTextStrip") != nullptr, !r.studio) << r.what;
+        EXPECT_EQ(deskChild(panel, "liveDeskTextLines")->isEnabled(), r.editable) << r.what;
+        EXPECT_EQ(deskChild(panel, "liveDeskTextNudgeDown")->isEnabled(), r.editable) << r.what;
+        EXPECT_EQ(deskChild(panel, "liveDeskTextPlateSolid")->isEnabled(), r.editable) << r.what;
+        EXPECT_EQ(deskChild(panel, "liveDeskTextPlateSwitch")->isEnabled(), r.switchable) << r.what;
+        EXPECT_EQ(deskChild(panel, "liveDeskTextDelete")->isEnabled(), r.switchable) << r.what;
+        EXPECT_EQ(deskChild(panel, "liveTextFillSection") != nullptr, r.studio) << r.what;
+        EXPECT_EQ(deskChild(panel, "liveTextSourceSection") != nullptr, r.studio) << r.what;
+        EXPECT_EQ(deskChild(panel, "liveDeskTextDataVariable") != nullptr, !r.studio) << r.what;
+    }
+    fake.clear();
+    const double x = at(1).x;
+    static_cast<ZqButton*>(deskChild(panel, "liveDeskTextNudgeLeft"))->click();
+    EXPECT_DOUBLE_EQ(at(1).x, x - LiveDeskTextPanel::kNudgeStep) << "studio mode on air: on-air corrections";
+    EXPECT_TRUE(waitUntil([&] { return fake.count("updateText") == 1; }, 2000)) << "the program scene moves on air";
+
+    // In studio mode a plate that is off shows no plate section.
+    LiveDeskTextPanel::setPlate(b, "clear", std::nullopt);
+    EXPECT_FALSE(deskChild(panel, "liveDeskTextPlate"));
+    screen->state().onAir = false;
+    screen->state().desk.studioMode = false;
+    LiveDeskTextPanel::boxTab() = false;
+
+    // On the desk: the text inspector holds the panel, and its title bar the typing switch.
+    screen->desk()->zqOpenTool(StudioInspector::text);
+    testsupport::spin(30);
+    EXPECT_TRUE(screen->desk()->findChild<LiveDeskTextPanel*>());
+    auto* typing = screen->desk()->findChild<ZqButton*>("liveTextFullScreenButton");
+    ASSERT_TRUE(typing);
+    typing->click();
+    EXPECT_TRUE(screen->state().textPortrait);
+    EXPECT_TRUE(b.fullScreenTyping);
+    testsupport::spin(30);
+    EXPECT_EQ(screen->desk()->layout(), LiveStudioDesk::Layout::textFull);
+    EXPECT_TRUE(screen->desk()->findChild<LiveTextFullScreenView*>()) << "the typing view in its slot";
+}
+
+TEST_F(LiveTextBoxesTest, SourceSectionLinesBoxesAndTheCoalescedSync)
+{
+    LiveText bound = boxText("bound", {"A"});
+    bound.variable = QStringLiteral("storm_line");
+    LiveTextBoxes& b = open({bound, boxText("free", {"typed"})},
+                            {LiveVariable(QStringLiteral("storm_line"), LiveVarType::singleLine, false, {"A", "", "C"})});
+    screen->state().desk.studioMode = true;
+    screen->state().editIdx = 0;
+    stage().windows = {LiveSource(LiveSourceType::camera), std::nullopt, LiveSource(LiveSourceType::guest, QStringLiteral("g1"))};
+    LiveTextGuest guest{QStringLiteral("Anna Berg"), QString()};
+    b.links()->guestInBox = [&](const LiveScene&, int window) -> std::optional<LiveTextGuest> {
+        return window == 2 ? std::optional(guest) : std::nullopt;
+    };
+    const struct {
+        int window;
+        const char* label;
+    } names[] = {{0, "Box 1 · Camera"}, {1, "Box 2 · Empty"}, {2, "Box 3 · Anna Berg"}, {7, "Box 8 · Empty"}};
+    for (const auto& n : names)
+        EXPECT_EQ(LiveTextSourceSection::boxName(stage(), n.window, b.links()), QString::fromUtf8(n.label));
+
+    {
+        LiveTextSourceSection section(&b, b.links(), QStringLiteral("bound"), false);
+        ASSERT_TRUE(section.lineMenu());
+        QStringList entries;
+        for (QAction* a : section.lineMenu()->actions())
+            entries << a->text();
+        EXPECT_EQ(entries, (QStringList{"All lines", "Line 1 · A", "Line 2", "Line 3 · C"}));
+        EXPECT_TRUE(section.lineMenu()->actions().at(0)->isChecked());
+        section.chooseLine(1);
+        EXPECT_EQ(at(0).varIndex, 1);
+        EXPECT_EQ(at(0).items, QStringList{""}) << "line 2 alone: one empty line";
+    }
+    {
+        LiveTextSourceSection section(&b, b.links(), QStringLiteral("free"), false);
+        section.chooseMode(QStringLiteral("box"));
+        EXPECT_EQ(at(1).linkWin, 2) << "the first guest box";
+        EXPECT_EQ(at(1).items, QStringList{"Anna Berg"}) << "the guest's name at once";
+        section.chooseField(QStringLiteral("designation"));
+        EXPECT_EQ(at(1).items, QStringList{""}) << "no designation yet";
+        section.chooseMode(QStringLiteral("none"));
+        EXPECT_FALSE(at(1).linkWin);
+        EXPECT_EQ(LiveTextSource::mode(at(1)), "none");
+    }
+    {
+        LiveTextSourceSection frozen(&b, b.links(), QStringLiteral("free"), true);
+        frozen.chooseMode(QStringLiteral("box"));
+        EXPECT_FALSE(at(1).linkWin) << "inert while frozen";
+    }
+    stage().windows = {LiveSource(LiveSourceType::camera)};
+    {
+        LiveTextSourceSection section(&b, b.links(), QStringLiteral("free"), false);
+        section.chooseMode(QStringLiteral("box"));
+        EXPECT_EQ(at(1).linkWin, 0) << "no guest box: the first window";
+        EXPECT_EQ(at(1).items, QStringList{""});
+    }
+
+    // The call service says its guests changed: one sync; after the monitors: one per turn.
+    stage().windows = {std::nullopt, std::nullopt, LiveSource(LiveSourceType::guest, QStringLiteral("g1"))};
+    at(1).linkWin = 2;
+    at(1).linkField = QStringLiteral("name");
+    QObject calls;
+    b.links()->watchCalls(&calls, SIGNAL(objectNameChanged(QString)));
+    b.links()->watchCalls(&calls, SIGNAL(objectNameChanged(QString)));
+    const int before = b.links()->runs();
+    guest.name = QStringLiteral("Anna Berg-Lund");
+    calls.setObjectName(QStringLiteral("renamed"));
+    EXPECT_EQ(b.links()->runs(), before + 1) << "connected once";
+    EXPECT_EQ(at(1).items, QStringList{"Anna Berg-Lund"});
+    for (int i = 0; i < 3; ++i)
+        b.links()->afterMonitors();
+    testsupport::spin(5);
+    EXPECT_EQ(b.links()->runs(), before + 2) << "three builds of the monitors, one sync";
+    screen->state().desk.studioMode = false;
+    guest.name = QStringLiteral("Someone else");
+    calls.setObjectName(QStringLiteral("again"));
+    EXPECT_EQ(at(1).items, QStringList{"Anna Berg-Lund"}) << "outside studio mode nothing follows";
+}
+
+TEST_F(LiveTextBoxesTest, FillSectionSlidersPresetsAndPicks)
+{
+    LiveText wild = boxText("w");
+    wild.fillMode = QStringLiteral("gradient");
+    wild.fillOpacity = 1.7;
+    wild.fillAngle = 400;
+    wild.fillColor = 0xFF112233;
+    LiveTextBoxes& b = open({wild});
+    int steps = 0;
+    b.checkpoint = [&] { ++steps; };
+    std::optional<QColor> picked = QColor::fromRgba(0x80ABCDEF);
+    b.pickColor = [&](QWidget*, QColor) -> QCoro::Task<std::optional<QColor>> { co_return picked; };
+    {
+        LiveTextFillSection section(&b, QStringLiteral("w"), false);
+        auto* opacity = section.findChild<ZqSliderRow*>("liveTextFillOpacity");
+        auto* angle = section.findChild<ZqSliderRow*>("liveTextFillAngle");
+        ASSERT_TRUE(opacity && angle);
+        EXPECT_DOUBLE_EQ(opacity->shownValue(), 1.0) << "a stored value beyond the range sits at the end";
+        EXPECT_DOUBLE_EQ(angle->shownValue(), 360.0);
+        EXPECT_EQ(at(0).fillOpacity, 1.7) << "until the slider moves";
+        EXPECT_EQ(section.findChild<QWidget*>("liveTextFillPresets")->findChildren<QToolButton*>().size(), 8);
+        section.findChild<QWidget*>("liveTextFillPresets")->findChildren<QToolButton*>().at(1)->click();
+        testsupport::spin(30);
+        EXPECT_EQ(std::uint32_t(at(0).fillColor), 0xFF1E40AFu);
+        EXPECT_EQ(std::uint32_t(at(0).fillColor2), 0xFF0EA5E9u);
+        EXPECT_EQ(at(0).fillOpacity, 1.7) << "a preset leaves opacity alone";
+        EXPECT_EQ(steps, 1);
+    }
+    run(LiveTextFillSection::pickFillColor(b, nullptr, QStringLiteral("w"), true));
+    EXPECT_EQ(std::uint32_t(at(0).fillColor2), 0x80ABCDEFu);
+    EXPECT_EQ(at(0).fillAngle, 400) << "the section's pick leaves the angle alone";
+    picked.reset();
+    run(LiveTextFillSection::pickFillColor(b, nullptr, QStringLiteral("w"), false));
+    EXPECT_EQ(std::uint32_t(at(0).fillColor), 0xFF1E40AFu) << "a dismissed picker changes nothing";
+    EXPECT_EQ(LiveTextFillSection::shownColor(0xFF102030, at(0)), 0xFF102030u) << "opacity above 1 counts as 1";
+    at(0).fillOpacity = 0.5;
+    EXPECT_EQ(LiveTextFillSection::shownColor(0xFF102030, at(0)), 0x80102030u);
+
+    // Locked: every control inert but the picture button.
+    at(0).fillMode = QStringLiteral("image");
+    LiveTextFillSection locked(&b, QStringLiteral("w"), true);
+    EXPECT_TRUE(locked.findChild<QWidget*>("liveTextFillPicture")->isEnabled());
+    EXPECT_FALSE(locked.findChild<QWidget*>("liveTextFillMode")->isEnabled());
+    EXPECT_FALSE(locked.findChild<QWidget*>("liveTextFillOpacity")->isEnabled());
+}
+
+// The desk's text inspector as the user sees it, on a real (virtual) X server.
+TEST_F(LiveTextBoxesTest, DeskTextPanelOnAVirtualScreen)
+{
+    if (qgetenv("QT_QPA_PLATFORM") != "xcb")
+        GTEST_SKIP() << "needs the virtual X server";
+    LiveText lower = boxText("lower", {"Breaking: storm reaches the coast"});
+    lower.plateEnabled = true;
+    lower.fillMode = QStringLiteral("gradient");
+    lower.fillColor = 0xFFD32F2F;
+    lower.fillColor2 = 0xFF7B0000;
+    lower.variable = QStringLiteral("storm_line");
+    LiveTextBoxes& b = open({lower, boxText("name", {"Anna Berg"}), boxText("blank", {""})},
+                            {LiveVariable(QStringLiteral("storm_line"), LiveVarType::singleLine, false,
+                                          {"Storm reaches the coast", "", "Harbour closed"})});
+    b.selectLiveText(0);
+    LiveDeskTextPanel::boxTab() = false;
+    LiveDeskTextPanel panel(&b, b.links());
+    panel.resize(360, 760);
+    panel.show();
+    const auto shot = [&](const char* name) {
+        testsupport::spin(300);
+        EXPECT_TRUE(testsupport::saveRootShot(QString::fromLatin1(name)));
+    };
+    shot("live_desk_text_type_tab");
+    LiveDeskTextPanel::boxTab() = true;
+    panel.rebuild();
+    shot("live_desk_text_box_tab");
+    screen->state().desk.studioMode = true;
+    screen->state().editIdx = 0;
+    panel.rebuild();
+    shot("live_desk_text_box_tab_studio");
+    for (ZqSection* section : panel.findChildren<ZqSection*>())
+        if (section->title() == QLatin1String("Source") && section->isFolded())
+            section->tapHeader();
+    shot("live_desk_text_box_tab_studio_source");
+    LiveDeskTextPanel::boxTab() = false;
+    panel.rebuild();
+    shot("live_desk_text_type_tab_studio");
+
+    screen->state().book.variables.byName(QStringLiteral("storm_line"))->values
+        = {QStringLiteral("Storm reaches the coast"), QString(), QStringLiteral("Harbour closed")};
+    LiveTextSourceSection source(&b, b.links(), QStringLiteral("lower"), false);
+    source.resize(320, 150);
+    source.move(400, 40);
+    source.show();
+    testsupport::spin(50);
+    if (auto* section = source.findChild<ZqSection*>(); section && section->isFolded())
+        section->tapHeader();
+    testsupport::spin(100);
+    ASSERT_TRUE(source.lineMenu());
+    source.lineMenu()->popup(source.mapToGlobal(QPoint(0, source.height())));
+    shot("live_text_source_line_menu");
+    source.lineMenu()->hide();
+    source.hide();
+    panel.hide();
+
+    // The same panel in its place on the desk, outside studio mode.
+    LiveDeskTextPanel::boxTab() = false;
+    screen->state().desk.studioMode = false;
+    screen->resize(1280, 800);
+    screen->show();
+    screen->desk()->zqOpenTool(StudioInspector::text);
+    b.selectLiveText(0);
+    testsupport::spin(200);
+    EXPECT_TRUE(screen->findChild<LiveDeskTextPanel*>()) << "the desk's text slot holds the panel";
+    shot("live_desk_text_in_desk");
+    screen->hide();
+}
+
+TEST(LiveGuestDesignation, TheRowStoresTrimmedWordsAndADismissedPromptNothing)
+{
+    std::vector<std::pair<QString, QString>> stored;
+    LiveGuestDesignationRow row(QStringLiteral("slot_7"), QString(),
+                                [&](const QString& slot, const QString& words) { stored.emplace_back(slot, words); });
+    EXPECT_EQ(row.shownText(), "Add designation");
+    std::optional<QString> typed;
+    row.prompt = [&](QWidget*, QString) -> QCoro::Task<std::optional<QString>> { co_return typed; };
+    const struct {
+        std::optional<QString> typed;
+        const char* shown;
+        int stores;
+    } rows[] = {
+        {QStringLiteral("  Political analyst  "), "Political analyst", 1},
+        {std::nullopt, "Political analyst", 1},
+        {QString(70, QLatin1Char('x')), "", 2},
+        {QStringLiteral("   "), "Add designation", 3},
+    };
+    for (const auto& r : rows) {
+        typed = r.typed;
+        run(row.edit());
+        EXPECT_EQ(int(stored.size()), r.stores);
+        if (*r.shown)
+            EXPECT_EQ(row.shownText(), QString::fromUtf8(r.shown));
+    }
+    EXPECT_EQ(stored[0], std::make_pair(QStringLiteral("slot_7"), QStringLiteral("Political analyst")));
+    EXPECT_EQ(stored[1].second.size(), LiveTextSource::kDesignationChars);
+    EXPECT_EQ(stored[2].second, QString()) << "an empty entry clears it";
+}
+
+TEST_F(LiveTextBoxesTest, APictureReadyAfterItsDialogClosedStillReachesTheBoxesLeft)
+{
+    LiveText image = boxText("img");
+    image.fillMode = QStringLiteral("image");
+    LiveTextBoxes& b = open({image, boxText("gone")});
+    b.feed()->pickMedia = [](bool) -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("/p/photo.jpg"); };
+    auto hold = std::make_shared<bool>(true);
+    std::optional<QString> prepared = QStringLiteral("/p/photo_copy.png");
+    b.feed()->optimizePicture = [hold, &prepared](QString) -> QCoro::Task<std::optional<QString>> {
+        while (*hold)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+        co_return prepared;
+    };
+    auto dialog = std::make_unique<LiveTextFillDialog>(&b, QStringLiteral("Fill"), QStringList{"img", "gone"});
+    dialog->setPage(QStringLiteral("image"));
+    dialog->findChild<ZqButton*>("liveTextFillPick")->click();
+    ASSERT_TRUE(waitUntil([&] { return dialog->busy(); }, 2000)) << "busy while the picture is prepared";
+    EXPECT_FALSE(dialog->findChild<ZqButton*>("liveTextFillPick")->isEnabled());
+    dialog.reset();                                   // closed meanwhile
+    stage().texts.erase(stage().texts.begin() + 1);   // and one box deleted
+    *hold = false;
+    ASSERT_TRUE(waitUntil([&] { return at(0).fillImage.has_value(); }, 2000));
+    EXPECT_EQ(at(0).fillImage, QStringLiteral("/p/photo_copy.png"));
+    EXPECT_EQ(at(0).fillMode, "none") << "a picture box shows its picture under mode none";
+
+    // A picture that cannot be used changes nothing and says so.
+    prepared.reset();
+    *hold = false;
+    EXPECT_FALSE(run(LiveTextFill::pickPicture(b, {"img"}, {})));
+    EXPECT_EQ(at(0).fillImage, QStringLiteral("/p/photo_copy.png"));
+    EXPECT_EQ(screen->lastToast(), "This picture cannot be used. Please pick another one.");
 }

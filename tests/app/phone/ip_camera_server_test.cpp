@@ -16,6 +16,7 @@
 #include "support/fake_teleprompter.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
+#include "support/virtual_poll_clock.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -26,6 +27,8 @@
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <QUrl>
+#include <QUrlQuery>
 
 using Json = nlohmann::ordered_json;
 using testsupport::run;
@@ -61,6 +64,7 @@ public:
     }
     QCoro::Task<Json> publicIce() override
     {
+        ++iceAsked;
         Json copy = ice;   // co_return moves from what it names
         co_return copy;
     }
@@ -72,7 +76,20 @@ public:
     bool acceptOffers = true;
     bool channelUp = true;
     Json ice = Json::array();
+    int iceAsked = 0;
 };
+
+// A real picture in `format`, `side` pixels square.
+QByteArray ipcPicture(const char* format, int side)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
 
 QByteArray ipcPng(int size)
 {
@@ -107,7 +124,6 @@ protected:
     {
         server = std::make_unique<IpCameraServer>();
         server->lan = &lan;
-        server->clock = [this] { return nowMs; };
         server->meetMade = [](OnlineMeet& meet) { meet.delays = {5, 15, 30}; };
         return *server;
     }
@@ -151,7 +167,7 @@ protected:
     testsupport::FakeTeleprompter prompter{embedding};
     testsupport::FakeMailbox mailbox;
     RecordingLan lan;
-    qint64 nowMs = 1'000'000;
+    testsupport::VirtualPollClock clock;
     std::unique_ptr<IpCameraServer> server;
 };
 
@@ -297,6 +313,11 @@ TEST_F(IpCameraServerTest, EngineSignallingCandidatesAndForeignMailboxes)
     for (const Batch& b : {Batch{20, {20}}, Batch{70, {64, 6}}}) {
         for (int i = 0; i < b.candidates; ++i)
             server->push("ph1", "candidate", {{"candidate", "c" + std::to_string(i)}, {"sdpMid", "0"}, {"sdpMLineIndex", 0}});
+        // Gathered for 150 ms, then sent.
+        clock.advance(149);
+        EXPECT_EQ(server->candidatesWaiting("ph1"), b.candidates);
+        clock.advance(1);
+        EXPECT_EQ(server->candidatesWaiting("ph1"), 0);
         const Json last = waitSent("ip1", "ph1", "candidate", seen + b.sends.size());
         ASSERT_FALSE(last.is_null()) << b.candidates;
         const auto sent = mailbox.sentTo(code("ip1"), "ph1", "candidate");
@@ -310,6 +331,7 @@ TEST_F(IpCameraServerTest, EngineSignallingCandidatesAndForeignMailboxes)
 
     // The phone's own signalling counts only through the mailbox it came in by.
     mailbox.phoneSays(code("ip2"), "ph1", "candidate", {{"candidate", "foreign"}});
+    mailbox.phoneSays(code("ip2"), "ph1", "answer", {{"sdp", "v=0 foreign"}});
     mailbox.phoneSays(code("ip2"), "ph1", "bye");
     // A marker after them: once it is answered, the mailbox of ip2 has handled both.
     mailbox.phoneSays(code("ip2"), "marker", "auth", {{"pin", "x"}});
@@ -318,6 +340,9 @@ TEST_F(IpCameraServerTest, EngineSignallingCandidatesAndForeignMailboxes)
     ASSERT_TRUE(waitUntil([&] { return !lan.matching("candidate ph1 mine").isEmpty(); }, 10000));
     EXPECT_EQ(lan.matching("candidate ph1 mine"), QStringList({"candidate ph1 mine 0 1"}));
     EXPECT_TRUE(lan.matching("candidate ph1 foreign").isEmpty());
+    mailbox.phoneSays(code("ip1"), "ph1", "answer", {{"sdp", "v=0 mine"}});
+    ASSERT_TRUE(waitUntil([&] { return !lan.matching("answer ph1").isEmpty(); }, 10000));
+    EXPECT_EQ(lan.matching("answer ph1"), QStringList({"answer ph1 v=0 mine"}));
     EXPECT_NE(server->phoneIn("ip1"), nullptr) << "a bye through another camera's mailbox is ignored";
     mailbox.phoneSays(code("ip1"), "ph1", "bye");
     EXPECT_TRUE(waitUntil([&] { return server->phoneIn("ip1") == nullptr; }, 10000));
@@ -340,7 +365,12 @@ TEST_F(IpCameraServerTest, PreviewsSweepAndPinChange)
     const std::vector<Thumb> thumbs = {{"1024 bytes", ipcPng(1024), false},
                                        {"not a picture", QByteArray(3000, 'x'), false},
                                        {"2 MiB", ipcPng(2 << 20), false},
+                                       {"a BMP", ipcPicture("BMP", 20), false},
+                                       {"a PNG of 64 MB decoded", ipcPicture("PNG", 4000), false},
                                        {"1025 bytes", ipcPng(1025), true}};
+    // The two real pictures are refused for their kind and decoded size, not their length.
+    for (size_t i = 3; i < 5; ++i)
+        ASSERT_TRUE(thumbs[i].bytes.size() > 1024 && thumbs[i].bytes.toBase64().size() < (1 << 20)) << thumbs[i].what;
     for (const Thumb& t : thumbs) {
         const int rev = server->rev();
         const Json message{{"t", "thumb"}, {"d", t.bytes.toBase64().toStdString()}};
@@ -358,12 +388,11 @@ TEST_F(IpCameraServerTest, PreviewsSweepAndPinChange)
     offer("ip2", "ph2", pin("ip2"));
     ASSERT_NE(server->phoneIn("ip2"), nullptr);
     server->setPhoneState("ph2", "connected");
-    nowMs += 59'000;
-    run(server->_sweepGone());
+    // The 10 s sweep finds the silent phone gone between 60 and 70 s.
+    clock.advance(60'000);
     EXPECT_NE(server->phoneIn("ip1"), nullptr);
-    nowMs += 2'000;
-    run(server->_sweepGone());
-    EXPECT_EQ(server->phoneIn("ip1"), nullptr);
+    clock.advance(10'000);
+    EXPECT_TRUE(waitUntil([&] { return server->phoneIn("ip1") == nullptr; }, 5000));
     EXPECT_EQ(waitSent("ip1", "ph1", "refused")["data"], Json({{"why", "timeout"}}));
     EXPECT_NE(server->phoneIn("ip2"), nullptr);
 
@@ -466,10 +495,25 @@ TEST_F(IpCameraServerTest, StopThenStartReusesTheMailboxes)
             iceOpened = iceOpened || c.at("ice").dump() == lan.ice.dump();
     EXPECT_TRUE(iceOpened) << s1 << " " << lan.ice.dump();
 
+    // Every 4 hours the ICE list is fetched again and the mailboxes reopen with it.
+    const int asked = lan.iceAsked;
+    lan.ice = Json::parse(R"([{"urls":"stun:stun2.example.net:3478"}])");
+    clock.advance(IpCameraServer::kIceMs - 1);
+    EXPECT_EQ(lan.iceAsked, asked);
+    clock.advance(1);
+    EXPECT_EQ(lan.iceAsked, asked + 1);
+    EXPECT_TRUE(waitUntil([&] {
+        for (const Json& c : mailbox.calls())
+            if (c.value("a", std::string()) == "pc_open" && c.value("s", std::string()) == s1 && c.contains("ice")
+                && c.at("ice").dump() == lan.ice.dump())
+                return true;
+        return false;
+    }, 10000)) << "the mailbox reopened with the new list";
+
     // A new link drops the phone and kills the old link; the mailbox code stays.
     offer("ip1", "ph2", pin("ip1"));
     EXPECT_EQ(lan.matching("offer ph2"),
-              QStringList({R"(offer ph2 ip1 Camera 1 [[{"urls":"stun:stun.example.net:3478"}]] v=0 ph2)"}));
+              QStringList({R"(offer ph2 ip1 Camera 1 [[{"urls":"stun:stun2.example.net:3478"}]] v=0 ph2)"}));
     run(server->newCameraCode("ip1"));
     EXPECT_EQ(waitSent("ip1", "ph2", "gone")["data"], Json()) << "gone carries no data";
     EXPECT_NE(server->cameraLink(*server->cameraFor("ip1")), link);
@@ -482,10 +526,26 @@ TEST_F(IpCameraServerTest, StopThenStartReusesTheMailboxes)
     EXPECT_EQ(run(server->addCamera()), nullptr);
 }
 
+// Every line this process logs while a test runs.
+QStringList& ipcLogged()
+{
+    static QStringList lines;
+    return lines;
+}
+
+void ipcCollectLog(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    ipcLogged() << text;
+}
+
 TEST_F(IpCameraServerTest, AFailedWriteIsKeptForTheScreen)
 {
+    ipcLogged().clear();
+    const QtMessageHandler before = qInstallMessageHandler(ipcCollectLog);
+    lan.ice = Json::parse(R"([{"urls":"turn:turn.example.net:3478","username":"cam-user","credential":"turnsecret42"}])");
     make();
     startAndWaitOpen();
+    offer("ip1", "ph1", pin("ip1"));
     EXPECT_FALSE(server->writeError().has_value());
     AtomicJsonFile::setRetryDelayScaleForTesting(0);
     AtomicJsonFile::setRenameFunctionForTesting([](const char*, const char*) { return ENOSPC; });
@@ -499,4 +559,17 @@ TEST_F(IpCameraServerTest, AFailedWriteIsKeptForTheScreen)
     EXPECT_EQ(server->cameraFor("ip1")->name, "Studio door") << "kept in memory";
     run(server->updateCamera("ip1", std::nullopt, 1080));
     EXPECT_FALSE(server->writeError().has_value());
+    run(server->stop());
+    qInstallMessageHandler(before);
+
+    // Nothing logged carries a PIN, a link key or an ICE credential.
+    ASSERT_FALSE(ipcLogged().isEmpty()) << "the failed write is logged";
+    const QString all = ipcLogged().join(QLatin1Char('\n'));
+    EXPECT_FALSE(all.contains(QStringLiteral("turnsecret42")));
+    for (const auto& cam : server->cameras()) {
+        EXPECT_FALSE(all.contains(cam->pin)) << cam->slot.toStdString();
+        const QString key = QUrlQuery(QUrl(server->cameraLink(*cam)).query()).queryItemValue(QStringLiteral("k"));
+        ASSERT_FALSE(key.isEmpty());
+        EXPECT_FALSE(all.contains(key)) << cam->slot.toStdString();
+    }
 }

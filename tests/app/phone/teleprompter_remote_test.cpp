@@ -19,6 +19,9 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QPainter>
+
+#include <cstdlib>
 #include <QTcpServer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -345,6 +348,29 @@ TEST_F(TeleprompterRemoteTest, PageGateRemoteAndBlockedTexts)
     live.textHeight = 1000;
     live.rasterHeight = 2080;
     live.sections = {{"<b>x</b>", 420.0}, {"Weather", 900.0}};
+    // The script picture the screen renders for phones: white lines on black.
+    live.imgW = 1536;
+    QImage script(420, 570, QImage::Format_RGB32);
+    script.fill(Qt::black);
+    {
+        QPainter p(&script);
+        p.setPen(Qt::white);
+        QFont font = p.font();
+        font.setPixelSize(22);
+        p.setFont(font);
+        const char* lines[] = {"Good evening.", "Tonight: the river", "rises again and", "the bridge stays", "closed until Friday."};
+        int y = 160;
+        for (const char* line : lines) {
+            p.drawText(QRect(0, y, 420, 30), Qt::AlignHCenter, QString::fromUtf8(line));
+            y += 34;
+        }
+    }
+    QByteArray scriptPng;
+    QBuffer scriptBuffer(&scriptPng);
+    scriptBuffer.open(QIODevice::WriteOnly);
+    script.save(&scriptBuffer, "PNG");
+    live.previewPng = scriptPng;
+    live.previewRev = 1;
     fake.status(true, false, 140);
 
     QWebEngineProfile profile;
@@ -370,6 +396,32 @@ TEST_F(TeleprompterRemoteTest, PageGateRemoteAndBlockedTexts)
         const QString script = QStringLiteral("(e => !!e && !e.classList.contains('hidden'))(document.getElementById('%1'))");
         return js(script.arg(id)).toBool();
     };
+    // Whether the view's picture shows `colour` in the right quarter of the box of the
+    // element's text: the offscreen view paints a moment after the page changed, and a
+    // longer text reaches further right than the one it replaced.
+    auto painted = [&](const char* id, QColor colour) {
+        const QVariantList box = js(QStringLiteral("(r => [r.left, r.top, r.width, r.height])((() => {"
+                                                   " const g = document.createRange();"
+                                                   " g.selectNodeContents(document.getElementById('%1'));"
+                                                   " return g.getBoundingClientRect(); })())")
+                                        .arg(id))
+                                     .toList();
+        if (box.size() != 4 || box[2].toDouble() < 4)
+            return false;
+        const QImage picture = view.grab().toImage();
+        const QRect right = QRectF(box[0].toDouble() + box[2].toDouble() * 0.75, box[1].toDouble(),
+                                   box[2].toDouble() * 0.25, box[3].toDouble())
+                                .toRect()
+                                .intersected(picture.rect());
+        for (int y = right.top(); y <= right.bottom(); ++y)
+            for (int x = right.left(); x <= right.right(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                if (std::abs(c.red() - colour.red()) < 24 && std::abs(c.green() - colour.green()) < 24
+                    && std::abs(c.blue() - colour.blue()) < 24)
+                    return true;
+            }
+        return false;
+    };
     auto typePin = [&](const QString& p) {
         js(QStringLiteral("document.getElementById('pinInput').value='%1'; document.getElementById('openBtn').click();")
                .arg(p));
@@ -390,8 +442,9 @@ TEST_F(TeleprompterRemoteTest, PageGateRemoteAndBlockedTexts)
     EXPECT_TRUE(js("document.getElementById('prevBtn').disabled").toBool());
     js("document.getElementById('nextBtn').click();");
     EXPECT_TRUE(testsupport::waitUntil([&] { return actions.contains("next_script"); }, 5000));
-    // The offscreen view paints a moment after the page changed.
-    testsupport::spin(500);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return js("document.getElementById('preview').naturalWidth").toInt() == 420; }))
+        << js("document.getElementById('preview').src").toString().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return painted("startStop", QColor(0x2f, 0x6f, 0xdb)); }));
     ASSERT_TRUE(visible("remote"));
     QDir().mkpath(QDir::currentPath() + "/screenshots");
     view.grab().save(QDir::currentPath() + "/screenshots/teleprompter_remote_390.png");
@@ -412,6 +465,6 @@ TEST_F(TeleprompterRemoteTest, PageGateRemoteAndBlockedTexts)
     typePin("0003");
     EXPECT_TRUE(testsupport::waitUntil(
         [&] { return text("gateMsg") == "Too many wrong PINs. Try again in 5 minutes."; }));
-    testsupport::spin(500);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return painted("gateMsg", QColor(0xff, 0x8a, 0x80)); }));
     view.grab().save(QDir::currentPath() + "/screenshots/teleprompter_remote_blocked_390.png");
 }

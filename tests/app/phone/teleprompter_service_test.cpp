@@ -108,6 +108,17 @@ TEST_F(TeleprompterServiceTest, ArgumentMapsAsSent)
     run(TeleprompterPcService::pushCueLine(0x66FFFFFFu, 0.4));
     run(TeleprompterPcService::pushMirror(true, false));
     run(TeleprompterPcService::setOverlay("Ready"));
+    run(TeleprompterPcService::setSpeed(25));
+    run(TeleprompterPcService::seekBy(-96));
+    run(TeleprompterPcService::pushLoop(true));
+    run(TeleprompterPcService::pushLineStep(72));
+    run(TeleprompterPcService::setInfo("130 wpm"));
+    for (auto call : {TeleprompterPcService::pause, TeleprompterPcService::goToTop, TeleprompterPcService::closeOutput,
+                      TeleprompterPcService::closeOperator})
+        run(call());
+    run(TeleprompterPcService::openOperator());
+    run(TeleprompterPcService::listMonitors());
+    run(TeleprompterPcService::status());
 
     const std::vector<uint8_t> rgba(8, 0x7f);
     struct Case {
@@ -128,9 +139,19 @@ TEST_F(TeleprompterServiceTest, ArgumentMapsAsSent)
         {"setCueLine", fake.last("setCueLine"), tpsMap({{"position", 0.4}, {"color", int64_t(0x66FFFFFFu)}})},
         {"setMirror", fake.last("setMirror"), tpsMap({{"horizontal", true}, {"vertical", false}})},
         {"setOverlay", fake.last("setOverlay"), tpsMap({{"text", "Ready"}})},
+        {"setSpeed", fake.last("setSpeed"), tpsMap({{"pixelsPerSecond", 25.0}})},
+        {"seekBy", fake.last("seekBy"), tpsMap({{"dy", -96.0}})},
+        {"setLoop", fake.last("setLoop"), tpsMap({{"loop", true}})},
+        {"setLineStep", fake.last("setLineStep"), tpsMap({{"px", 72.0}})},
+        {"setInfo", fake.last("setInfo"), tpsMap({{"text", "130 wpm"}})},
     };
     for (const Case& c : cases)
         EXPECT_TRUE(c.sent == c.expected) << c.method;
+    // The calls without arguments send none.
+    for (const char* method : {"pause", "goToTop", "closeOutput", "closeOperator", "openOperator", "listMonitors", "status"}) {
+        EXPECT_EQ(fake.count(method), 1) << method;
+        EXPECT_TRUE(fake.last(method).isNull()) << method;
+    }
 }
 
 TEST_F(TeleprompterServiceTest, SupportedUnlessTheNativeSideIsMissing)
@@ -238,6 +259,7 @@ TEST_F(TeleprompterServiceTest, WordsCountdownAndDispatch)
     EXPECT_EQ(TeleprompterPcService::wordCount("    "), 0);
     EXPECT_EQ(TeleprompterPcService::countdownText("words", 3), "Ready");
     EXPECT_EQ(TeleprompterPcService::countdownText("words", 1), "Go");
+    EXPECT_EQ(TeleprompterPcService::countdownText("words", 2), "Set");
     EXPECT_EQ(TeleprompterPcService::countdownText("words", 5), "5");
     EXPECT_EQ(TeleprompterPcService::countdownText("dots", 0), QStringLiteral("●"));
     EXPECT_EQ(TeleprompterPcService::countdownText("dots", 12).count(QStringLiteral("●")), 10);
@@ -307,9 +329,10 @@ TEST_F(TeleprompterServiceTest, NativeHotkeyCallReachesTheHandler)
         TeleprompterPcService::onHotkey(c.withHandler ? TeleprompterPcService::HotkeyHandler(
                                                             [&](const QString& a) { handled << a; })
                                                       : TeleprompterPcService::HotkeyHandler());
-        auto answered = std::make_shared<bool>(false);
-        fake.sendHotkey(c.args, answered);
-        EXPECT_TRUE(testsupport::waitUntil([&] { return *answered; }, 5000)) << c.what;
+        auto reply = std::make_shared<testsupport::FakeTeleprompter::HotkeyReply>();
+        fake.sendHotkey(c.args, reply);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return reply->answered; }, 5000)) << c.what;
+        EXPECT_TRUE(reply->value && reply->value->isNull()) << c.what << ": the receiver always replies null";
         EXPECT_EQ(handled, c.expected) << c.what;
     }
 }

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <thread>
 
+#include "live/text/font_map_lease.h"
 #include "live/text/font_resolution.h"
 #include "live/text/text_bitmap.h"
 #include "live/text/text_font.h"
@@ -245,4 +246,20 @@ TEST(LiveTextFont, ThreadsLayOutWhileOthersAddFontFiles)
         EXPECT_EQ(chosen[i], files[i].string());
         EXPECT_GT(widths[i], 50.0);
     }
+}
+
+// Pango font maps, their fonts and shapers are not safe to share: the compose thread and
+// the caller's thread must each lay out in a map of their own.
+TEST(LiveTextFont, EachThreadLaysOutInItsOwnFontMap)
+{
+    PangoFontMap* mine = FontMapLease().map();
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(FontMapLease().map(), mine);
+    std::thread([mine] {
+        PangoFontMap* other = FontMapLease().map();
+        EXPECT_NE(other, nullptr);
+        EXPECT_NE(other, mine);
+        EXPECT_EQ(FontMapLease().map(), other);
+    }).join();
+    EXPECT_EQ(FontMapLease().map(), mine);
 }

@@ -5,6 +5,10 @@
 // those parts fill their hooks.
 
 #include <functional>
+#include <optional>
+#include <utility>
+
+#include "engine/encodable_value.h"
 
 class QKeyEvent;
 class QString;
@@ -17,6 +21,9 @@ struct DeskHooks {
     // The widget of the named desk slot ("mLogo", "mixer", "monitors"…), built by the part
     // that owns it; none keeps the slot's placeholder.
     std::function<QWidget*(const QString& slot, QWidget* parent)> fillSlot;
+    // Buttons of the properties card's title bar for the panel in the named slot; none
+    // adds nothing.
+    std::function<QWidget*(const QString& slot, QWidget* parent)> panelActions;
 
     // ---- Build ----
     // Runs first in every build of the desk.
@@ -27,6 +34,8 @@ struct DeskHooks {
     Step clearTextInputs;
     // The sources view of the portrait layout is open.
     std::function<bool()> sourcesOpen;
+    // Every build of the monitors; the texts linked to guests sync once after it.
+    Step monitorsBuilt;
 
     // ---- Head bar ----
     std::function<int()> browserWindowsInScene;
@@ -54,6 +63,36 @@ struct DeskHooks {
     // selection and the open item panel.
     std::function<bool()> hasSelection;
     Step deselectAll;
+
+    // ---- Monitors ----
+    // What the canvas builds the stage surface from; `buildingStage` tells its item
+    // builders they draw the stage (editing handles) rather than another surface.
+    struct StageBuild {
+        int width = 0;
+        int height = 0;
+        bool buildingStage = true;
+    };
+    // The stage surface of the Preview monitor; none keeps the plain picture.
+    std::function<QWidget*(const StageBuild& build, QWidget* parent)> previewSurface;
+    // ---- Studio preview ----
+    // Whether a channel-graphics message may reach the preview engine (the per-scene
+    // preset gate of the Preview scene); without it everything passes.
+    std::function<bool(const QString& method, const engine::EncodableMap& arguments)> previewGate;
+    // After a new Preview scene went out: the preset graphics follow it.
+    Step presetRefresh;
+    // A pending advertisement trial (index, duration in ms), handed over once.
+    std::function<std::optional<std::pair<int, int>>()> takeAdTrial;
+    // An advertisement trial runs on Preview: the engine keeps working.
+    std::function<bool()> adTrying;
+    // The frame timeline is shown / owns the Preview (it keeps the engine working) /
+    // its poll runs.
+    std::function<bool()> timelineOn;
+    std::function<bool()> timelineOwn;
+    std::function<bool()> timelinePolling;
+    // Texts linked to a guest's name; run before each sync and when the calls change.
+    Step syncLinkedTexts;
+    // Registers `changed` with the guest calls; answers the step that removes it.
+    std::function<Step(Step changed)> watchCalls;
 
     // ---- File menu ----
     // The edited scene's undo state: whether a draft exists and its stack depths.

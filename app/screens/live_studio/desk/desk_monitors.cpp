@@ -1,15 +1,25 @@
 #include "app/screens/live_studio/desk/desk_monitors.h"
 
+#include "app/screens/live_studio/desk/desk_hooks.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 #include <qcoro/qcorotask.h>
 
 #include "app/config/zq_colors.h"
+#include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/desk/desk_aspect_box.h"
+#include "app/screens/live_studio/desk/desk_hooks.h"
 #include "app/screens/live_studio/desk/desk_kit.h"
+#include "app/screens/live_studio/desk/desk_side_scroll.h"
+#include "app/screens/live_studio/desk/desk_slot.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
@@ -42,10 +52,13 @@ QLabel* monitorCaption(const QString& text, std::uint32_t colour, QWidget* paren
 namespace dmp = desk_monitors_parts;
 
 DeskMonitors::Picture DeskMonitors::livePreview(const LiveStudioState& state, int sceneIndex, bool previewEngineTexture,
-                                                bool inTransition)
+                                                bool inTransition, bool adTrial)
 {
     if (!state.previewOn && !state.onAir)
         return Picture::card;
+    // A trial advertisement plays on the preview engine, whichever scene Preview shows.
+    if (adTrial)
+        return previewEngineTexture ? Picture::previewEngine : Picture::darkBox;
     if (state.isProgramScene(sceneIndex))
         return inTransition ? Picture::previewEngine : Picture::program;
     return previewEngineTexture ? Picture::previewEngine : Picture::darkBox;
@@ -64,14 +77,16 @@ QString DeskMonitors::currentKey() const
 {
     const LiveStudioState& s = desk_.state();
     const bool pvTexture = LivePreviewSession::instance().textureId().has_value();
-    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9|%10")
+        .arg(desk_.screen().switchHeld())
         .arg(s.desk.studioMode)
         .arg(s.desk.monLayout)
         .arg(s.previewOn)
         .arg(s.onAir)
         .arg(s.previewTexture)
         .arg(s.busy || s.restarting || s.starting)
-        .arg(static_cast<int>(livePreview(s, s.stageIdx(), pvTexture)))
+        .arg(static_cast<int>(livePreview(s, s.stageIdx(), pvTexture, false,
+                                          desk_.hooks().adTrying && desk_.hooks().adTrying())))
         .arg(s.editLocked())
         .arg(QStringLiteral("%1/%2/%3/%4/%5/%6")
                  .arg(s.desk.showGrid)
@@ -84,6 +99,14 @@ QString DeskMonitors::currentKey() const
 
 void DeskMonitors::refresh(bool force)
 {
+    desk_.queuePreviewSync();
+    const LiveStudioState& st = desk_.state();
+    // The work area's undo history follows the stage scene, asked on every build.
+    if (st.desk.studioMode && st.desk.monLayout == QLatin1String("stage"))
+        desk_.screen().pcLayout().undoScope();
+    // Parts that follow the monitors (texts linked to guests) run once after this turn.
+    if (desk_.hooks().monitorsBuilt)
+        desk_.hooks().monitorsBuilt();
     const QString key = currentKey();
     if (body_ && key == key_ && !force)
         return;
@@ -101,7 +124,7 @@ void DeskMonitors::refresh(bool force)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     if (!s.desk.studioMode) {
-        row->addWidget(buildProgram(body_), 1);
+        row->addWidget(shaped(buildProgram(body_)), 1);
     } else if (s.desk.monLayout == QLatin1String("stage")) {
         QWidget* rail = desk_.slot(QStringLiteral("pcPresetTools"), tr("Tools"));
         rail->setFixedWidth(56);
@@ -110,9 +133,7 @@ void DeskMonitors::refresh(bool force)
         auto* column = new QVBoxLayout;
         column->setSpacing(4);
         column->addWidget(buildPreviewLabel(body_));
-        QWidget* work = desk_.slot(QStringLiteral("pcWorkArea"), tr("Work area"));
-        column->addWidget(work, 1);
-        work->show();
+        column->addWidget(buildStage(body_), 1);
         QWidget* shots = desk_.slot(QStringLiteral("pcStudioShotBar"), tr("Shot bar"));
         shots->setFixedHeight(32);
         column->addWidget(shots);
@@ -129,7 +150,7 @@ void DeskMonitors::refresh(bool force)
         auto* spacer = new QWidget(programColumn);
         spacer->setFixedHeight(kAidsRowHeight);
         program->addWidget(spacer);
-        program->addWidget(buildProgram(programColumn), 1);
+        program->addWidget(shaped(buildProgram(programColumn)), 1);
         row->addWidget(programColumn, 1);
         auto* takeButton = new ZqButton(tr("TAKE"), body_);
         takeButton->setObjectName(QStringLiteral("deskTake"));
@@ -144,7 +165,12 @@ void DeskMonitors::refresh(bool force)
         preview->setSpacing(4);
         preview->addWidget(buildPreviewLabel(previewColumn));
         const bool pvTexture = LivePreviewSession::instance().textureId().has_value();
-        preview->addWidget(buildPicture(livePreview(s, s.stageIdx(), pvTexture), previewColumn), 1);
+        const bool adTrial = desk_.hooks().adTrying && desk_.hooks().adTrying();
+        auto* stage = new DeskAspectBox(previewStage(livePreview(s, s.stageIdx(), pvTexture, false, adTrial), previewColumn),
+                                        pictureAspect(), previewColumn);
+        stage->setObjectName(QStringLiteral("deskStage"));
+        overlayAids(stage);
+        preview->addWidget(stage, 1);
         row->addWidget(previewColumn, 1);
     }
     layout_->addWidget(body_, 1);
@@ -155,6 +181,63 @@ void DeskMonitors::refresh(bool force)
         scrub->show();
     }
     body_->show();
+}
+
+double DeskMonitors::pictureAspect() const
+{
+    const LiveStudioState& s = desk_.state();
+    return s.portrait() ? 0.5625 : 16.0 / 9.0;
+}
+
+QWidget* DeskMonitors::shaped(QWidget* picture)
+{
+    QWidget* parent = picture->parentWidget();
+    return new DeskAspectBox(picture, pictureAspect(), parent);
+}
+
+QWidget* DeskMonitors::buildStage(QWidget* parent)
+{
+    const LiveStudioState& s = desk_.state();
+    // The work area draws the Preview scene; an empty list has none to draw.
+    const int index = s.scenes().scenes.empty() ? -1 : s.stageIdx();
+    QWidget* work = desk_.slot(QStringLiteral("pcWorkArea"), tr("Work area"));
+    work->setProperty("stageIndex", index);
+    work->setProperty("stageAspect", pictureAspect());
+    auto* box = new DeskAspectBox(work, pictureAspect(), parent);
+    box->setObjectName(QStringLiteral("deskStage"));
+    overlayAids(box);
+    return box;
+}
+
+void DeskMonitors::overlayAids(DeskAspectBox* stage)
+{
+    // The aids painter lies over the stage and lets every pointer event through to it.
+    QWidget* aids = desk_.slot(QStringLiteral("pcPreviewAids"), tr("Canvas aids"));
+    aids->setAttribute(Qt::WA_TransparentForMouseEvents);
+    aids->setAttribute(Qt::WA_NoSystemBackground);
+    stage->setOverlay(aids);
+    // Its placeholder would hide the stage: only a filled painter shows.
+    aids->setVisible(!qobject_cast<DeskSlot*>(aids));
+}
+
+QWidget* DeskMonitors::previewStage(Picture picture, QWidget* parent)
+{
+    DeskHooks& h = desk_.hooks();
+    if (h.previewSurface && picture != Picture::card) {
+        const double aspect = pictureAspect();
+        const int w = desk_.state().outW();
+        DeskHooks::StageBuild build{w, static_cast<int>(std::lround(w / aspect)), true};
+        if (QWidget* surface = h.previewSurface(build, parent))
+            return surface;
+    }
+    return buildPicture(picture, parent);
+}
+
+bool DeskMonitors::stageOff(const QString& layerKey) const
+{
+    const LiveStudioState& s = desk_.state();
+    const LiveScene* stage = s.desk.studioMode ? s.stageScene() : nullptr;
+    return stage && stage->presetOff.contains(layerKey);
 }
 
 QWidget* DeskMonitors::buildProgram(QWidget* parent)
@@ -234,31 +317,34 @@ QWidget* DeskMonitors::buildPreviewLabel(QWidget* parent)
     row->setSpacing(4);
     rows->addLayout(row);
     row->addWidget(dmp::monitorCaption(tr("PREVIEW"), desk_.colors().green, label));
-    if (s.isProgramScene(s.stageIdx())) {
-        auto* tag = new ZqTag(tr("● IN PROGRAM"), ZqTone::redSoft, label);
-        tag->setObjectName(QStringLiteral("deskProgramTag"));
-        row->addWidget(tag);
-    }
+    if (s.isProgramScene(s.stageIdx()))
+        row->addWidget(buildProgramTag(label));
     if (s.editLocked()) {
         auto* lock = new ZqTag(tr("On air · locked"), ZqTone::amber, label);
+        lock->setIcon(ZqIcon::Glyph::lock);
         lock->setObjectName(QStringLiteral("deskLockChip"));
         lock->setToolTip(tr("Pick another scene in Preview to edit it."));
         row->addWidget(lock);
     }
     row->addStretch(1);
-    auto* aids = new QWidget(label);
-    aids->setFixedHeight(kAidsRowHeight);
+    // A narrow monitor scrolls its toggles sideways rather than squeezing their labels.
+    auto* strip = new DeskSideScroll(kAidsRowHeight, label);
+    strip->setObjectName(QStringLiteral("deskAidsStrip"));
+    auto* aids = new QWidget(strip);
+    aids->setObjectName(QStringLiteral("deskAidsRow"));
     auto* aidsRow = new QHBoxLayout(aids);
     aidsRow->setContentsMargins(0, 0, 0, 0);
     aidsRow->setSpacing(4);
-    rows->addWidget(aids);
+    strip->setWidget(aids);
+    rows->addWidget(strip);
     auto toggle = [&](const QString& name, const QString& text, bool on, std::function<void()> flip) {
         QAbstractButton* chip = DeskKit::zqChip(text, [this, flip] {
             flip();
             desk_.saveStudioPrefs();
             desk_.requestBuild();
-        }, on, label);
+        }, on, aids);
         chip->setObjectName(name);
+        chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         aidsRow->addWidget(chip);
     };
     toggle(QStringLiteral("deskAidGrid"), tr("Grid"), s.desk.showGrid, [this] { desk_.state().desk.showGrid = !desk_.state().desk.showGrid; });
@@ -273,10 +359,25 @@ QWidget* DeskMonitors::buildPreviewLabel(QWidget* parent)
     return label;
 }
 
+QWidget* DeskMonitors::buildProgramTag(QWidget* parent)
+{
+    auto* tag = new ZqTag(tr("● IN PROGRAM"), ZqTone::redSoft, parent);
+    tag->setObjectName(QStringLiteral("deskProgramTag"));
+    // The dot blinks; the text keeps its place.
+    auto* blink = new QTimer(tag);
+    blink->setInterval(kBlinkMs);
+    connect(blink, &QTimer::timeout, tag, [tag] {
+        const bool lit = tag->text().startsWith(QChar(0x25CF));
+        tag->setText(lit ? tr("○ IN PROGRAM") : tr("● IN PROGRAM"));
+    });
+    blink->start();
+    return tag;
+}
+
 bool DeskMonitors::takeEnabled() const
 {
     const LiveStudioState& s = desk_.state();
-    return s.desk.studioMode && s.stageScene() && !s.isProgramScene(s.stageIdx());
+    return s.desk.studioMode && s.stageScene() && !s.isProgramScene(s.stageIdx()) && !desk_.screen().switchHeld();
 }
 
 void DeskMonitors::take()
@@ -289,6 +390,9 @@ void DeskMonitors::take()
     s.pendingTransition = s.desk.take;
     s.scenes().active = next;
     s.editIdx = s.desk.takeSwap && former >= 0 ? former : next;
+    desk_.screen().holdSwitch();
+    // TAKE comes back once the hold is over.
+    QTimer::singleShot(LiveStreamScreen::kSwitchHoldMs + 50, this, [this] { desk_.requestBuild(); });
     desk_.screen().saveScenes();
     dmp::fireMonitorTask(desk_.screen().pushActiveScene(true));
     desk_.requestBuild();

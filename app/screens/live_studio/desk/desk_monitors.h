@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 
+class DeskAspectBox;
 class LiveStudioDesk;
 class QBoxLayout;
 struct LiveStudioState;
@@ -17,6 +18,7 @@ class DeskMonitors : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kAidsRowHeight = 28;
+    static constexpr int kBlinkMs = 600;
 
     // What a monitor of a scene shows.
     enum class Picture { card, program, previewEngine, darkBox };
@@ -24,8 +26,9 @@ public:
     // Neither the engine preview nor the output runs: a card; the program scene: the
     // program picture (the preview engine's during a scene transition); another scene:
     // the preview engine's picture, or a dark box while it has none.
+    // A trial advertisement shows the preview engine's picture whatever the scene.
     static Picture livePreview(const LiveStudioState& state, int sceneIndex, bool previewEngineTexture,
-                               bool inTransition = false);
+                               bool inTransition = false, bool adTrial = false);
 
     explicit DeskMonitors(LiveStudioDesk& desk, QWidget* parent = nullptr);
 
@@ -35,12 +38,26 @@ public:
     void take();
     bool takeEnabled() const;
     QString shapeKey() const { return key_; }
+    // In studio mode, whether the stage scene switches the preset graphic `layerKey` off.
+    bool stageOff(const QString& layerKey) const;
 
 private:
+    // Width ÷ height of the output picture: 9:16 upright, else 16:9.
+    double pictureAspect() const;
+    // The picture in a box of the output's shape.
+    QWidget* shaped(QWidget* picture);
+    QWidget* buildStage(QWidget* parent);
+    // The canvas aids over a stage surface.
+    void overlayAids(DeskAspectBox* stage);
+    // The Preview monitor's surface: the canvas's stage surface when it builds one, else
+    // the plain picture.
+    QWidget* previewStage(Picture picture, QWidget* parent);
     QWidget* buildProgram(QWidget* parent);
     QWidget* buildCard(QWidget* parent);
     QWidget* buildPicture(Picture picture, QWidget* parent);
     QWidget* buildPreviewLabel(QWidget* parent);
+    // "IN PROGRAM" with its blinking dot.
+    QWidget* buildProgramTag(QWidget* parent);
     QString currentKey() const;
 
     LiveStudioDesk& desk_;

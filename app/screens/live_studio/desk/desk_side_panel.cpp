@@ -1,5 +1,7 @@
 #include "app/screens/live_studio/desk/desk_side_panel.h"
 
+#include "app/screens/live_studio/desk/desk_hooks.h"
+
 #include <QVBoxLayout>
 
 #include "app/config/zq_colors.h"
@@ -83,6 +85,10 @@ QWidget* DeskSidePanel::buildProps(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     QList<QWidget*> actions;
+    if (!desk_.pcShowLayoutProps() && desk_.hooks().panelActions) {
+        if (QWidget* own = desk_.hooks().panelActions(desk_.propsCardSlot(), card))
+            actions << own;
+    }
     if (desk_.state().inspector != StudioInspector::scene) {
         QWidget* back = DeskKit::chip(tr("Back"), false, [this] { desk_.inspectorBack(); }, card);
         back->setObjectName(QStringLiteral("deskInspectorBack"));

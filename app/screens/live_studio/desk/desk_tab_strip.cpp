@@ -1,26 +1,19 @@
 #include "app/screens/live_studio/desk/desk_tab_strip.h"
 
 #include <QHBoxLayout>
-#include <QScrollBar>
 #include <QToolButton>
-#include <QWheelEvent>
 
 #include "app/screens/live_studio/desk/desk_kit.h"
 
 DeskTabStrip::DeskTabStrip(const QStringList& ids, const QStringList& labels, const QString& current, int height,
                            std::uint32_t accent, std::uint32_t text, QWidget* parent)
-    : QScrollArea(parent)
+    : DeskSideScroll(height, parent)
     , ids_(ids)
     , current_(current)
     , accent_(accent)
     , text_(text)
 {
     setObjectName(QStringLiteral("deskTabStrip"));
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFixedHeight(height);
     auto* row = new QWidget(this);
     row->setObjectName(QStringLiteral("deskTabRow"));
     auto* layout = new QHBoxLayout(row);
@@ -69,13 +62,4 @@ void DeskTabStrip::restyle()
                 .arg(DeskKit::css(on ? accent_ : text_), on ? QStringLiteral("700") : QStringLiteral("500"),
                      on ? DeskKit::css(accent_) : QStringLiteral("transparent")));
     }
-}
-
-void DeskTabStrip::wheelEvent(QWheelEvent* event)
-{
-    // A vertical wheel scrolls the strip sideways: it has nothing to scroll upwards.
-    const QPoint delta = event->angleDelta();
-    const int step = delta.x() != 0 ? delta.x() : delta.y();
-    horizontalScrollBar()->setValue(horizontalScrollBar()->value() - step / 2);
-    event->accept();
 }

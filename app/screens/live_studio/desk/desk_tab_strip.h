@@ -3,7 +3,8 @@
 // label, the current one in the accent colour with an underline. A tap reports the
 // tab's id; the owner sets the current one.
 
-#include <QScrollArea>
+#include "app/screens/live_studio/desk/desk_side_scroll.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,7 +14,7 @@
 class QAbstractButton;
 class QHBoxLayout;
 
-class DeskTabStrip : public QScrollArea {
+class DeskTabStrip : public DeskSideScroll {
     Q_OBJECT
 public:
     DeskTabStrip(const QStringList& ids, const QStringList& labels, const QString& current, int height,
@@ -24,9 +25,6 @@ public:
     QStringList ids() const { return ids_; }
     QAbstractButton* tab(const QString& id) const;
     void setOnTap(std::function<void(const QString&)> onTap) { onTap_ = std::move(onTap); }
-
-protected:
-    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void restyle();

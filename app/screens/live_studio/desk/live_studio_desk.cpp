@@ -22,6 +22,8 @@
 #include "app/screens/live_studio/desk/desk_slot.h"
 #include "app/screens/live_studio/desk/desk_tab_strip.h"
 #include "app/screens/live_studio/desk/inspector_router.h"
+#include "app/screens/live_studio/desk/scene_thumbs.h"
+#include "app/screens/live_studio/desk/studio_preview.h"
 #include "app/screens/live_studio/desk/studio_prefs.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
@@ -101,6 +103,9 @@ LiveStudioDesk::LiveStudioDesk(LiveStreamScreen& screen, QWidget* parent)
     monitors_ = new DeskMonitors(*this, parking_);
     fileMenu_ = new DeskFileMenu(*this, this);
     keys_ = new DeskKeys(*this);
+    preview_ = new StudioPreview(*this);
+    thumbs_ = new SceneThumbs(*this);
+    installPreviewHooks();
     connect(&screen_, &LiveStreamScreen::studioChanged, this, &LiveStudioDesk::requestBuild);
     ldp::fireDeskTask(loadStudioPrefs());
     requestBuild();
@@ -109,6 +114,29 @@ LiveStudioDesk::LiveStudioDesk(LiveStreamScreen& screen, QWidget* parent)
 LiveStudioDesk::~LiveStudioDesk()
 {
     *alive_ = false;
+    if (stopWatchingCalls_)
+        stopWatchingCalls_();
+}
+
+void LiveStudioDesk::installPreviewHooks()
+{
+    StudioHooks& h = screen_.hooks();
+    // A sync the canvas asks for is this desk's, unless a test put its own in place.
+    if (!h.syncStudioPreview)
+        h.syncStudioPreview = [this] { preview_->syncNow(); };
+    if (!h.thumbSchedule)
+        h.thumbSchedule = [this] { thumbs_->schedule(); };
+    // One listener for the desk's life: the calls change the texts linked to a guest.
+    if (h.desk.watchCalls)
+        stopWatchingCalls_ = h.desk.watchCalls([this] { ldp::runDeskStep(hooks().syncLinkedTexts); });
+}
+
+void LiveStudioDesk::queuePreviewSync()
+{
+    afterFrame([this] {
+        ldp::runDeskStep(hooks().syncLinkedTexts);
+        preview_->afterBuild();
+    });
 }
 
 LiveStudioState& LiveStudioDesk::state()
@@ -733,6 +761,8 @@ void LiveStudioDesk::toggleStudio()
     s.desk.studioMode = !s.desk.studioMode;
     saveStudioPrefs();
     ldp::runDeskStep(hooks().studioModeChanged);
+    // Off stops the preview engine; on starts it while the engine preview runs.
+    preview_->followStudioMode();
     requestBuild();
 }
 

@@ -30,6 +30,8 @@ class DeskFileMenu;
 class DeskKeys;
 class DeskMonitors;
 class DeskSidePanel;
+class SceneThumbs;
+class StudioPreview;
 class LiveStreamScreen;
 class QVBoxLayout;
 enum class StudioInspector;
@@ -104,6 +106,10 @@ public:
     DeskFileMenu* fileMenu() const { return fileMenu_; }
     DeskKeys* keys() const { return keys_; }
     DeskMonitors* monitors() const { return monitors_; }
+    StudioPreview* preview() const { return preview_; }
+    SceneThumbs* thumbs() const { return thumbs_; }
+    // After this frame: the linked texts, then one studio preview sync.
+    void queuePreviewSync();
 
     // ---- Controls ----
     // Starts or stops the output with `record` as the start-mode preset.
@@ -141,6 +147,7 @@ private:
     QWidget* buildBottom(QWidget* parent);
     QString selectionKey() const;
     void applyStoredPrefs();
+    void installPreviewHooks();
 
     LiveStreamScreen& screen_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -155,6 +162,9 @@ private:
     DeskFileMenu* fileMenu_ = nullptr;
     DeskKeys* keys_ = nullptr;
     DeskMonitors* monitors_ = nullptr;
+    StudioPreview* preview_ = nullptr;
+    SceneThumbs* thumbs_ = nullptr;
+    std::function<void()> stopWatchingCalls_;
     bool buildPending_ = false;
     bool framePending_ = false;
     std::vector<std::function<void()>> frameSteps_;

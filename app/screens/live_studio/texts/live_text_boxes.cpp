@@ -6,6 +6,7 @@
 #include "app/models/template_input.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/texts/live_text_link_sync.h"
 #include "app/screens/live_studio/texts/live_text_renderer.h"
 #include "app/screens/live_studio/texts/live_variable_feed.h"
 #include "app/utils/app_dirs.h"
@@ -44,6 +45,7 @@ LiveTextBoxes::LiveTextBoxes(LiveStreamScreen* screen, LiveTextRenderer* rendere
     , feed_(feed)
 {
     setObjectName(QStringLiteral("liveTextBoxes"));
+    links_ = new LiveTextLinkSync(this);
     pickColor = [](QWidget* context, QColor initial) { return showColorPickerDialog(context, initial); };
     connect(renderer, &LiveTextRenderer::panelDropped, this, [this](const QString& id) { dropInput(id); });
     connect(renderer, &LiveTextRenderer::cachesPruned, this, [this](const QSet<QString>& ids) {
@@ -536,13 +538,23 @@ void LiveTextBoxes::layoutCheckpoint()
 
 void LiveTextBoxes::toggleFullScreenTyping()
 {
+    if (toggleTyping && screen_) {
+        toggleTyping();
+        fullScreenTyping = screen_->state().textPortrait;
+        refresh();
+        return;
+    }
     fullScreenTyping = !fullScreenTyping;
     // Full-screen typing opens on fresh models, so the panel shows what the box holds now.
-    if (fullScreenTyping) {
-        inputs_.clear();
-        modelSize_.clear();
-    }
+    if (fullScreenTyping)
+        clearInputs();
     refresh();
+}
+
+void LiveTextBoxes::clearInputs()
+{
+    inputs_.clear();
+    modelSize_.clear();
 }
 
 void LiveTextBoxes::setTextListOpen(bool open)

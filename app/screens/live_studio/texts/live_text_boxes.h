@@ -19,6 +19,7 @@
 #include <optional>
 
 class LiveStreamScreen;
+class LiveTextLinkSync;
 class LiveTextRenderer;
 class LiveVariableFeed;
 class TemplateInput;
@@ -41,6 +42,8 @@ public:
     LiveStreamScreen* screen() const;
     LiveTextRenderer* renderer() const;
     LiveVariableFeed* feed() const;
+    // The sync of the boxes linked to guests (a child of this object).
+    LiveTextLinkSync* links() const { return links_; }
 
     // ---- Seams ----
     // The variable picker: the chosen name, "" for none, nothing when dismissed.
@@ -52,6 +55,8 @@ public:
     // program scene pushed.
     std::function<void()> checkpoint;
     void layoutCheckpoint();
+    // A draft of the stage scene is being edited on the desk's layout.
+    std::function<bool()> hasDraft;
 
     // ---- Boxes of the stage scene ----
     QCoro::Task<void> addLiveText();
@@ -65,6 +70,8 @@ public:
     // ---- The panel bridge ----
     std::shared_ptr<TemplateInput> inputForLiveText(const QString& id);
     bool hasInput(const QString& id) const { return inputs_.count(id) > 0; }
+    // Forgets the box's editor model, so the next panel builds it afresh.
+    void dropInput(const QString& id);
     QString panelKey(const QString& id) const;
     void onLiveTextPanelChanged(const QString& id);
     void onLiveTextDraftChanged(const QString& id, const QString& text, std::optional<int> item);
@@ -84,6 +91,10 @@ public:
     LiveText* textSettingsFor() const;
 
     // ---- View state ----
+    // The desk's own switch of full-screen typing; without it the boxes keep the flag.
+    std::function<void()> toggleTyping;
+    // Forgets every editor model, so the panels show what the boxes hold now.
+    void clearInputs();
     bool fullScreenTyping = false;
     bool textListOpen = false;
     std::optional<QString> textSettingsId;
@@ -105,12 +116,12 @@ private:
     LiveTextBoxes(LiveStreamScreen* screen, LiveTextRenderer* renderer, LiveVariableFeed* feed);
     bool shown() const;
     void refresh();
-    void dropInput(const QString& id);
     void renderNow(const QString& id);
 
     QPointer<LiveStreamScreen> screen_;
     QPointer<LiveTextRenderer> renderer_;
     QPointer<LiveVariableFeed> feed_;
+    LiveTextLinkSync* links_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::map<QString, std::shared_ptr<TemplateInput>> inputs_;
     // The font size (px) last put into a box's editor model, by its build or a fit.

@@ -1,0 +1,48 @@
+#include "app/screens/live_studio/desk/desk_aspect_box.h"
+
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <cmath>
+
+DeskAspectBox::DeskAspectBox(QWidget* content, double aspect, QWidget* parent)
+    : QWidget(parent)
+    , content_(content)
+    , aspect_(aspect > 0 && std::isfinite(aspect) ? aspect : 16.0 / 9.0)
+{
+    setObjectName(QStringLiteral("deskAspectBox"));
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    setMinimumSize(32, 18);
+    content_->setParent(this);
+    content_->show();
+}
+
+QRect DeskAspectBox::fitted(const QSize& size, double aspect)
+{
+    int w = size.width();
+    int h = static_cast<int>(std::lround(w / aspect));
+    if (h > size.height()) {
+        h = size.height();
+        w = static_cast<int>(std::lround(h * aspect));
+    }
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    return {(size.width() - w) / 2, 0, w, h};
+}
+
+void DeskAspectBox::setOverlay(QWidget* overlay)
+{
+    overlay_ = overlay;
+    overlay_->setParent(this);
+    overlay_->setGeometry(content_->geometry());
+    overlay_->raise();
+}
+
+void DeskAspectBox::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const QRect place = fitted(event->size(), aspect_);
+    content_->setGeometry(place);
+    if (overlay_)
+        overlay_->setGeometry(place);
+}

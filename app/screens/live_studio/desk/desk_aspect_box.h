@@ -1,0 +1,27 @@
+#pragma once
+// Holds one monitor picture at the output's shape: the largest rectangle of `aspect`
+// (width ÷ height) that fits, centred sideways and against the top, so a wide window
+// shows a 16:9 picture rather than a stretched one.
+
+#include <QWidget>
+
+class DeskAspectBox : public QWidget {
+    Q_OBJECT
+public:
+    DeskAspectBox(QWidget* content, double aspect, QWidget* parent = nullptr);
+
+    QWidget* content() const { return content_; }
+    // A widget laid over the content at its place (drawn above it).
+    void setOverlay(QWidget* overlay);
+    double aspect() const { return aspect_; }
+    // Where the content goes inside a box of `size`.
+    static QRect fitted(const QSize& size, double aspect);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* content_;
+    QWidget* overlay_ = nullptr;
+    double aspect_;
+};

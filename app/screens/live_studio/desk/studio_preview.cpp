@@ -1,0 +1,326 @@
+#include "app/screens/live_studio/desk/studio_preview.h"
+
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
+#include <array>
+
+#include "app/models/live/live_scene.h"
+#include "app/screens/live_studio/desk/desk_hooks.h"
+#include "app/screens/live_studio/desk/live_studio_desk.h"
+#include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/studio_hooks.h"
+#include "app/services/live/live_preview_session.h"
+#include "app/services/live/live_stream_service.h"
+
+namespace {
+namespace studio_preview_parts {
+
+constexpr std::array<const char*, 11> kReplayOrder = {
+    "setLogoActive", "updateLogo",     "setOverlay",        "updateOverlay",    "setScroll",      "updateScroll",
+    "setStamp",      "setLogoVisible", "setOverlayVisible", "setScrollVisible", "setStampVisible",
+};
+
+void firePreviewTask(QCoro::Task<void>&& task)
+{
+    auto started = std::move(task);
+    Q_UNUSED(started);
+}
+
+int replayRank(const QString& method)
+{
+    for (std::size_t i = 0; i < kReplayOrder.size(); ++i)
+        if (method == QLatin1String(kReplayOrder[i]))
+            return static_cast<int>(i);
+    return static_cast<int>(kReplayOrder.size());
+}
+
+bool passesPreviewGate(const DeskHooks& hooks, const QString& method, const engine::EncodableMap& arguments)
+{
+    return !hooks.previewGate || hooks.previewGate(method, arguments);
+}
+
+bool hookSays(const std::function<bool()>& hook)
+{
+    return hook && hook();
+}
+
+// The background the preview engine is sent: an overlay frame hides the scene's own.
+std::pair<std::int64_t, std::optional<QString>> previewBackground(const LiveScene& scene)
+{
+    if (scene.framePath && !scene.framePath->isEmpty())
+        return {0, std::nullopt};
+    return {scene.bgColor, scene.bgImagePath};
+}
+
+QString stickersText(const LiveScene& scene)
+{
+    Json list = Json::array();
+    for (const StickerItem& sticker : scene.stickers)
+        list.push_back(sticker.toJson());
+    return QString::fromStdString(list.dump());
+}
+
+} // namespace studio_preview_parts
+} // namespace
+
+namespace svp = studio_preview_parts;
+
+StudioPreview::StudioPreview(LiveStudioDesk& desk)
+    : QObject(&desk)
+    , desk_(desk)
+{
+}
+
+StudioPreview::~StudioPreview()
+{
+    *alive_ = false;
+}
+
+std::vector<StudioPreview::LayerMessage> StudioPreview::replayOrder(const std::vector<LayerMessage>& remembered)
+{
+    std::vector<LayerMessage> messages;
+    for (const LayerMessage& m : remembered)
+        if (m.first != QLatin1String("logoCfg"))
+            messages.push_back(m);
+    // Stable: two tickers keep the order they were remembered in.
+    std::stable_sort(messages.begin(), messages.end(), [](const LayerMessage& a, const LayerMessage& b) {
+        return svp::replayRank(a.first) < svp::replayRank(b.first);
+    });
+    return messages;
+}
+
+engine::EncodableMap StudioPreview::logoConfig(const std::vector<LayerMessage>& remembered)
+{
+    for (const LayerMessage& m : remembered)
+        if (m.first == QLatin1String("logoCfg"))
+            return m.second;
+    return {};
+}
+
+void StudioPreview::request()
+{
+    if (pending_)
+        return;
+    pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        pending_ = false;
+        syncNow();
+    });
+}
+
+void StudioPreview::afterBuild()
+{
+    LiveStudioState& s = desk_.state();
+    if (s.desk.studioWorkspaceOpen)
+        return;
+    followStudioMode();
+    const LiveScene* stage = s.stageScene();
+    if (!running_ || !stage)
+        return;
+    if (s.desk.pvSyncKey.isEmpty() || stage->id != syncedSceneId_)
+        request();
+}
+
+// ---- The engine ----
+
+void StudioPreview::followStudioMode()
+{
+    const LiveStudioState& s = desk_.state();
+    const bool wanted = s.desk.studioMode && s.previewOn;
+    if (wanted && !running_ && !starting_)
+        svp::firePreviewTask(startEngine());
+    else if (!wanted && (running_ || starting_))
+        svp::firePreviewTask(stopEngine());
+}
+
+QCoro::Task<void> StudioPreview::startEngine()
+{
+    auto alive = alive_;
+    starting_ = true;
+    const LiveStudioState& s = desk_.state();
+    const std::vector<LayerMessage> remembered = LiveStreamService::studioLayers();
+    auto starting = LivePreviewSession::instance().start(s.desk.quality, s.outH(), s.outW(), logoConfig(remembered));
+    const std::optional<std::int64_t> texture = co_await starting;
+    if (!*alive)
+        co_return;
+    starting_ = false;
+    // Studio mode or the engine preview may have ended while the engine started.
+    if (!texture || !desk_.state().desk.studioMode || !desk_.state().previewOn) {
+        if (texture) {
+            auto stopping = LivePreviewSession::instance().stop();
+            co_await stopping;
+        }
+        co_return;
+    }
+    running_ = true;
+    idleSent_.reset();
+    DeskState& d = desk_.state().desk;
+    // A new engine has been sent nothing yet.
+    d.pvSyncKey.clear();
+    d.previewSentScene.clear();
+    d.previewSentStickers.clear();
+    d.previewSentBackground.clear();
+    d.previewSentFrame.clear();
+    d.previewSentFrameRect.clear();
+    const DeskHooks& hooks = desk_.hooks();
+    for (const LayerMessage& m : replayOrder(LiveStreamService::studioLayers()))
+        if (svp::passesPreviewGate(hooks, m.first, m.second))
+            svp::firePreviewTask(LivePreviewSession::instance().layer(m.first, m.second));
+    installTap();
+    desk_.requestBuild();
+    request();
+}
+
+void StudioPreview::installTap()
+{
+    auto alive = alive_;
+    LiveStreamService::layerTap = [this, alive](const QString& method, const engine::EncodableMap& arguments) {
+        if (!*alive || !running_ || method == QLatin1String("logoCfg"))
+            return;
+        if (svp::passesPreviewGate(desk_.hooks(), method, arguments))
+            svp::firePreviewTask(LivePreviewSession::instance().layer(method, arguments));
+    };
+}
+
+QCoro::Task<void> StudioPreview::stopEngine()
+{
+    // The tap goes first: no layer message may chase an engine that is stopping.
+    LiveStreamService::layerTap = nullptr;
+    running_ = false;
+    starting_ = false;
+    idleSent_.reset();
+    auto stopping = LivePreviewSession::instance().stop();
+    co_await stopping;
+}
+
+// ---- The sync ----
+
+QString StudioPreview::sceneText(const LiveScene& scene, bool portrait) const
+{
+    const LiveStudioState& s = desk_.state();
+    const StudioHooks& hooks = desk_.screen().hooks();
+    Json map = scene.toNativePayload(portrait, hooks.adsPayload ? hooks.adsPayload() : std::nullopt);
+    const bool timeline = svp::hookSays(hooks.desk.timelineOn);
+    if (s.desk.pvCue || timeline) {
+        Json& windows = map["windows"];
+        if (windows.is_array()) {
+            for (Json& window : windows) {
+                window["cue"] = true;
+                if (timeline)
+                    window["cueKeep"] = true;
+                const auto win = window.find("win");
+                if (win != window.end() && win->is_number_integer() && s.desk.pvPlaying.contains(win->get<int>()))
+                    window["cuePlay"] = true;
+            }
+        }
+    }
+    return QString::fromStdString(map.dump());
+}
+
+void StudioPreview::syncNow()
+{
+    LiveStudioState& s = desk_.state();
+    const StudioHooks& hooks = desk_.screen().hooks();
+    // The 3D studio workspace shares the preview engine while it is open.
+    if (s.desk.studioWorkspaceOpen)
+        return;
+    followStudioMode();
+    if (!s.desk.studioMode || !s.previewOn)
+        return;
+    // The session drops calls while its engine is stopped: nothing counts as sent then.
+    if (!running_ || !LivePreviewSession::instance().textureId())
+        return;
+    ++syncs_;
+    if (hooks.normalizeGuestSources)
+        hooks.normalizeGuestSources();
+    const LiveScene* stage = s.stageScene();
+    if (!stage)
+        return;
+    if (stage->id != s.canvas.pvSceneId) {
+        s.canvas.pvSceneId = stage->id;
+        s.desk.pvPlaying.clear();
+    }
+    const LiveScene scene = *stage;
+    syncedSceneId_ = scene.id;
+    const QString text = sceneText(scene, s.portrait());
+    if (text != s.desk.pvSyncKey || s.desk.previewSentScene.isEmpty()) {
+        s.desk.pvSyncKey = text;
+        s.desk.previewSentScene = text;
+        svp::firePreviewTask(LivePreviewSession::instance().setScene(text));
+        if (hooks.desk.presetRefresh)
+            hooks.desk.presetRefresh();
+    }
+    sendChangedParts(scene);
+    if (hooks.desk.takeAdTrial) {
+        if (const auto trial = hooks.desk.takeAdTrial())
+            svp::firePreviewTask(LivePreviewSession::instance().previewAd(trial->first, trial->second));
+    }
+    sendIdle(s);
+    svp::firePreviewTask(LivePreviewSession::instance().setFramePaused(s.desk.tlPaused));
+    if (svp::hookSays(hooks.desk.timelineOn) && !svp::hookSays(hooks.desk.timelinePolling) && hooks.desk.timelineStart)
+        hooks.desk.timelineStart();
+    prepareOnProgram(scene);
+}
+
+void StudioPreview::sendChangedParts(const LiveScene& scene)
+{
+    DeskState& d = desk_.state().desk;
+    LivePreviewSession& session = LivePreviewSession::instance();
+    const QString stickers = svp::stickersText(scene);
+    const QString stickersKey = scene.id + QLatin1Char('|') + stickers;
+    if (stickersKey != d.previewSentStickers) {
+        d.previewSentStickers = stickersKey;
+        svp::firePreviewTask(session.setStickers(scene.id, stickers));
+    }
+    const auto [colour, picture] = svp::previewBackground(scene);
+    const QString background = QStringLiteral("%1|%2").arg(colour).arg(picture ? *picture : QStringLiteral("-"));
+    if (background != d.previewSentBackground) {
+        d.previewSentBackground = background;
+        svp::firePreviewTask(session.setSceneBackground(colour, picture));
+    }
+    const QString frame = scene.framePath ? *scene.framePath : QStringLiteral("-");
+    if (frame != d.previewSentFrame) {
+        d.previewSentFrame = frame;
+        svp::firePreviewTask(session.setFrame(scene.framePath));
+    }
+    const QString rect = scene.frameRect ? QString::fromStdString(Json(*scene.frameRect).dump()) : QStringLiteral("none");
+    if (rect != d.previewSentFrameRect) {
+        d.previewSentFrameRect = rect;
+        std::optional<std::vector<std::optional<double>>> numbers;
+        if (scene.frameRect)
+            numbers.emplace(scene.frameRect->begin(), scene.frameRect->end());
+        svp::firePreviewTask(session.setFrameRect(std::move(numbers)));
+    }
+}
+
+void StudioPreview::sendIdle(const LiveStudioState& s)
+{
+    const DeskHooks& hooks = desk_.hooks();
+    // The program engine draws the program scene: the preview engine has nothing of its
+    // own to show, unless a trial advertisement or the timeline works on it.
+    const bool idle = s.isProgramScene(s.stageIdx()) && !svp::hookSays(hooks.adTrying) && !svp::hookSays(hooks.timelineOwn);
+    if (idleSent_ == idle)
+        return;
+    idleSent_ = idle;
+    svp::firePreviewTask(LivePreviewSession::instance().setIdle(idle));
+}
+
+void StudioPreview::prepareOnProgram(const LiveScene& scene)
+{
+    const LiveStudioState& s = desk_.state();
+    if (s.isProgramScene(s.stageIdx())) {
+        // Taken to program: a later return to Preview is a new scene to prepare.
+        preparedSceneId_.clear();
+        return;
+    }
+    if (!s.previewOn || scene.id == preparedSceneId_)
+        return;
+    preparedSceneId_ = scene.id;
+    const StudioHooks& hooks = desk_.screen().hooks();
+    const QString payload = scene.encodeNative(hooks.adsPayload ? hooks.adsPayload() : std::nullopt, s.portrait());
+    svp::firePreviewTask(LiveStreamService::prepareScene(payload));
+}
