@@ -42,7 +42,7 @@ QString electionCellKey(const QString& partyId, const QString& field)
 
 QString electionRgb(quint32 argb)
 {
-    return QColor::fromRgba(argb).name(QColor::HexRgb);
+    return QColor::fromRgba(argb).name(QColor::HexArgb);
 }
 
 std::int64_t electionDigits(const QString& text)
