@@ -1,6 +1,9 @@
 #include "app/screens/live_studio/live_stream_screen.h"
 
+#include "app/screens/live_studio/graphics/live_channel_graphics.h"
+
 #include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/output/live_audio_desk.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
@@ -142,6 +145,11 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     picture_->setStyleSheet(QStringLiteral("background:#111;color:#ddd;border-radius:6px;"));
     layout->addWidget(picture_, 1);
     refresh();
+    // ---- Channel graphics: before the start steps, whose loads they fill; a caller that
+    // brings its own graphics steps keeps them ----
+    if (!hooks_->applySceneBackground && !hooks_->loadSavedLogo && !hooks_->desk.previewGate
+        && !hooks_->desk.presetRefresh)
+        LiveChannelGraphics::attach(this);
     initState();
     // ---- Canvas editing ----
     pcLayout_ = std::make_unique<PcLayout>(*this);
@@ -149,6 +157,9 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     // a caller that brings its own text steps or election board keeps them ----
     if (!hooks_->maybeRenderTexts && !hooks_->bookOwners.election.load)
         lss::installTextViews(*this, hooks_->desk, LiveTextBoxes::attach(this));
+    // ---- The audio desk: the book's presets and the routing, unless the caller brings its own ----
+    if (!hooks_->applyExtraMics && !hooks_->bookOwners.presetAudio.load)
+        LiveAudioDesk::attach(this);
     auto opening = open(std::move(projectId));
     Q_UNUSED(opening);
 

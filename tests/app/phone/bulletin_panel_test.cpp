@@ -3,7 +3,7 @@
 // Pictures: <build>/screenshots/data_desk_bulletins_{1200,700}.png.
 
 #include "app/screens/live_studio/data/live_bulletin_panel.h"
-#include "app/screens/live_studio/data/live_data_desk_screen.h"
+#include "app/screens/live_studio/phone/live_data_desk_screen.h"
 #include "app/screens/live_studio/data/live_election_panel.h"
 #include "app/services/teleprompter_pc_service.h"
 #include "app/widgets/desk/zq_overlay.h"
@@ -43,14 +43,23 @@ protected:
     {
         host.bulletins.items.emplace_back(QStringLiteral("Evening"), QStringLiteral("bl_1"));
         host.bulletins.openId = QStringLiteral("bl_1");
+        LiveDataDeskScreen::bulletinPanelMaker() = [this] {
+            return new BulletinPanel(host.bulletins, host.onChanged(), host.onPick());
+        };
+        LiveDataDeskScreen::electionPanelMaker() = [this](ElectionBoard& board, std::function<void(bool)> setUnsaved) {
+            return new ElectionPanel(board, host.onSaved(), host.onPick(), std::move(setUnsaved));
+        };
         window.resize(1200, 640);
-        desk = new LiveDataDeskScreen({host.bulletins, host.board, host.onChanged(), host.onSaved(), host.onPick()}, &window);
+        desk = new LiveDataDeskScreen(host.variables, host.board, DataDeskHooks{}, LiveDataDeskScreen::kBulletinsTab, nullptr, &window);
         desk->setGeometry(window.rect());
         window.show();
         settle();
-        desk->tab(1)->click();
-        settle();
-        panel = desk->bulletinPanel();
+        panel = desk->findChild<BulletinPanel*>();
+    }
+    void TearDown() override
+    {
+        LiveDataDeskScreen::bulletinPanelMaker() = nullptr;
+        LiveDataDeskScreen::electionPanelMaker() = nullptr;
     }
     static void settle()
     {
@@ -80,10 +89,10 @@ protected:
 
 TEST_F(DataDeskTest, TabsAndTheBulletinPageSendsItsStories)
 {
-    EXPECT_EQ(desk->tab(0)->text(), "Characters");
-    EXPECT_EQ(desk->tab(1)->text(), "Bulletins");
-    EXPECT_EQ(desk->tab(2)->text(), "Election");
-    EXPECT_EQ(desk->page(), 1);
+    ASSERT_TRUE(panel);
+    for (const char* chip : {"charactersChip", "bulletinsChip", "electionChip"})
+        EXPECT_TRUE(desk->findChild<QPushButton*>(QLatin1String(chip))) << chip;
+    EXPECT_EQ(desk->tab(), LiveDataDeskScreen::kBulletinsTab);
 
     stories() = {deskStory({"Flood"}, "Water rose.", "Riverside"), deskStory({}, ""), deskStory({}, "Roads closed.")};
     panel->_clearDraft();
@@ -157,13 +166,14 @@ TEST_F(DataDeskTest, SlugsDraftAndTheRunOrder)
 
 TEST_F(DataDeskTest, LeavingAsksOnlyWhileTheElectionBoardHasUnsavedChanges)
 {
-    EXPECT_TRUE(run(desk->mayLeave()));
-    desk->tab(2)->click();
-    ElectionPanel* election = desk->electionPanel();
+    EXPECT_TRUE(run(desk->_canLeave()));
+    desk->findChild<QPushButton*>("electionChip")->click();
+    ElectionPanel* election = desk->findChild<ElectionPanel*>();
+    ASSERT_TRUE(election);
     election->_addParty();
     settle();
-    EXPECT_TRUE(desk->unsaved());
-    auto leaving = desk->mayLeave();
+    EXPECT_TRUE(desk->electionUnsaved());
+    auto leaving = desk->_canLeave();
     spin(30);
     ASSERT_TRUE(dialog());
     EXPECT_EQ(dialog()->titleText(), "Leave without saving?");
@@ -177,6 +187,6 @@ TEST_F(DataDeskTest, LeavingAsksOnlyWhileTheElectionBoardHasUnsavedChanges)
     EXPECT_EQ(dialog()->titleText(), "Before you save");
     dialog()->close(QVariant(true));
     run(std::move(saving));
-    EXPECT_FALSE(desk->unsaved());
-    EXPECT_TRUE(run(desk->mayLeave()));
+    EXPECT_FALSE(desk->electionUnsaved());
+    EXPECT_TRUE(run(desk->_canLeave()));
 }

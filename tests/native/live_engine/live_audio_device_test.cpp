@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -235,8 +236,10 @@ TEST(LiveAudioDevices, MicrophonesOnAPrivatePulseServer)
     EXPECT_EQ(mics[0].name, "Automatic");
     int monitorIndex = -1, headsetIndex = -1;
     bool one = false, two = false;
+    std::set<int> ids;
     for (size_t i = 1; i < mics.size(); ++i) {
-        EXPECT_EQ(mics[i].id, int(i) - 1);
+        EXPECT_GT(mics[i].id, 0);
+        EXPECT_TRUE(ids.insert(mics[i].id).second) << "ids are unique: " << formatDeviceList(mics);
         one = one || mics[i].name == "MicOne";
         two = two || mics[i].name == "MicTwo";
         if (mics[i].name == "Monitor of SpeakerA")
@@ -315,6 +318,51 @@ TEST(LiveAudioDevices, MicrophonesOnAPrivatePulseServer)
     extra->stop();
     mic.stop();
     EXPECT_FALSE(mic.running());
+    setAudioBackend("auto");
+}
+
+// The ids the desk stores for its microphones name the device, not its place in the
+// enumeration: a source that goes moves the others' places but not their ids.
+TEST(LiveAudioDevices, MicrophoneIdsStayWhenAnotherSourceGoes)
+{
+    if (access("/usr/bin/pulseaudio", X_OK) != 0)
+        GTEST_SKIP() << "pulseaudio is not installed";
+    const std::string folder = deviceFolder("stableids");
+    noSoundServers(folder);
+    testsupport::PrivatePulseServer pulse(folder);
+    ASSERT_TRUE(pulse.ready()) << "the private PulseAudio server did not come up";
+    setAudioBackend("pulse");
+    auto idOf = [](const std::vector<DeviceListEntry>& list, const std::string& name) {
+        for (const DeviceListEntry& e : list)
+            if (e.name == name)
+                return e.id;
+        return -3;
+    };
+    auto placeOf = [](const std::vector<DeviceListEntry>& list, const std::string& name) {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].name == name)
+                return int(i);
+        return -1;
+    };
+    const std::vector<DeviceListEntry> before = listMicrophones();
+    const int two = idOf(before, "MicTwo");
+    ASSERT_GT(idOf(before, "MicOne"), 0) << formatDeviceList(before);
+    ASSERT_GT(two, 0) << formatDeviceList(before);
+
+    // With -n the modules load in their order from 0: the sink, then "MicOne".
+    ASSERT_TRUE(testsupport::SpawnedProcess::run({"pactl", "unload-module", "1"}));
+    std::vector<DeviceListEntry> after;
+    ASSERT_TRUE(deviceWaitUntil([&] {
+        after = listMicrophones();
+        return idOf(after, "MicOne") == -3;
+    })) << formatDeviceList(after);
+    EXPECT_LT(placeOf(after, "MicTwo"), placeOf(before, "MicTwo")) << "its place moved";
+    EXPECT_EQ(idOf(after, "MicTwo"), two) << "its id did not";
+
+    LiveMicCapture mic;
+    ASSERT_TRUE(mic.start(two, [](const float*, int, int, int) {})) << mic.error;
+    EXPECT_NE(micStatusText().find("\"MicTwo\""), std::string::npos) << micStatusText();
+    mic.stop();
     setAudioBackend("auto");
 }
 
