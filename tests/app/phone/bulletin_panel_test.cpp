@@ -37,7 +37,7 @@ NewsStory deskStory(QStringList slugs, QString script, QString location = QStrin
     return NewsStory(std::move(f));
 }
 
-class DataDeskTest : public testing::Test {
+class DataDeskPagesTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -87,7 +87,7 @@ protected:
 
 } // namespace
 
-TEST_F(DataDeskTest, TabsAndTheBulletinPageSendsItsStories)
+TEST_F(DataDeskPagesTest, TabsAndTheBulletinPageSendsItsStories)
 {
     ASSERT_TRUE(panel);
     for (const char* chip : {"charactersChip", "bulletinsChip", "electionChip"})
@@ -116,7 +116,7 @@ TEST_F(DataDeskTest, TabsAndTheBulletinPageSendsItsStories)
     ASSERT_TRUE(testsupport::saveShot(&window, QStringLiteral("data_desk_bulletins_700")));
 }
 
-TEST_F(DataDeskTest, SlugsDraftAndTheRunOrder)
+TEST_F(DataDeskPagesTest, SlugsDraftAndTheRunOrder)
 {
     // "Add" with spaces keeps them in the box and adds nothing.
     panel->slugBox()->setPlainText("   ");
@@ -164,7 +164,7 @@ TEST_F(DataDeskTest, SlugsDraftAndTheRunOrder)
     EXPECT_EQ(panel->summaryOf("bytes"), "");
 }
 
-TEST_F(DataDeskTest, LeavingAsksOnlyWhileTheElectionBoardHasUnsavedChanges)
+TEST_F(DataDeskPagesTest, LeavingAsksOnlyWhileTheElectionBoardHasUnsavedChanges)
 {
     EXPECT_TRUE(run(desk->_canLeave()));
     desk->findChild<QPushButton*>("electionChip")->click();
