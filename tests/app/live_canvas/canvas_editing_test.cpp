@@ -751,9 +751,15 @@ TEST_F(CanvasEditing, TheSwitchedOnChannelGraphicsAreTheScenesGlobalLayers)
     open();
     studio(1);
     st().outputQuality = 1080;
-    EXPECT_TRUE(pc().layers().layerGlobals(*pc().draft()).empty()) << "nothing is switched on";
+    // A fresh studio's channel graphics: only the clock is on, as the program shows it.
+    ASSERT_TRUE(waitUntil([&] { return pc().layers().layerGlobals(*pc().draft()).size() == 1; }));
+    const std::vector<GlobalLayer> fresh = pc().layers().layerGlobals(*pc().draft());
+    EXPECT_EQ(fresh[0].key, QStringLiteral("clock"));
 
+    // From here on a state of known values, as the graphics' panels would set it.
     LiveGraphicsState& g = st().graphics;
+    g = LiveGraphicsState{};
+    EXPECT_TRUE(pc().layers().layerGlobals(*pc().draft()).empty()) << "nothing is switched on";
     g.logoVisible = true;   // no logo file yet
     g.stampOn = true;
     g.tickers[0].visible = true;

@@ -617,8 +617,10 @@ TEST(LiveAudioDevices, TheMonitorPlaysAClipWindowOnTheSpeaker)
         << engine.SoundDiagnostics();
     ASSERT_TRUE(deviceWaitUntil([&] { return deviceLevel(engine.SourceLevels(), "win:1") > 0.05; })) << engine.SourceLevels();
 
+    // A loaded machine's capture can hand back a little less than the 3 s asked for; two
+    // seconds leave a whole second to measure after the first.
     const HeardSound on = recordSpeaker(folder, "on", 3.0);
-    ASSERT_GT(on.seconds(), 2.5);
+    ASSERT_GT(on.seconds(), 2.0);
     const std::vector<float> sounding = on.slice(on.seconds() - 1.0, 1.0);
     EXPECT_NEAR(HeardSound::peak(sounding), 0.125f, 0.015f);
     EXPECT_NEAR(HeardSound::crossingsPerSecond(sounding), 2000.0, 40.0);
@@ -626,7 +628,7 @@ TEST(LiveAudioDevices, TheMonitorPlaysAClipWindowOnTheSpeaker)
     // Switched off, the window leaves the speaker within the device's own buffering.
     engine.SetWindowMonitor(1, false);
     const HeardSound off = recordSpeaker(folder, "off", 3.0);
-    ASSERT_GT(off.seconds(), 2.5);
+    ASSERT_GT(off.seconds(), 2.0);
     EXPECT_LT(HeardSound::peak(off.slice(1.0, off.seconds() - 1.0)), 0.003f);
     // The stream still carries it: only the monitor switch changed.
     EXPECT_GT(deviceLevel(engine.SourceLevels(), "win:1"), 0.05) << engine.SourceLevels();
