@@ -3,9 +3,13 @@
 // preview-monitor gate and the scene background, and the background panel on screen.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QTimeZone>
+
+#include <ctime>
 
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
@@ -15,7 +19,12 @@
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/desk/studio_preview.h"
+#include "app/screens/live_studio/graphics/live_position_card.h"
 #include "app/screens/live_studio/graphics/live_stable_copy.h"
+#include "app/screens/live_studio/graphics/live_stamp_moment.h"
+#include "app/screens/live_studio/graphics/live_stamp_panel.h"
+#include "app/widgets/desk/zq_switch_row.h"
+#include "app/widgets/desk/zq_tile.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/studio_hooks.h"
@@ -802,5 +811,214 @@ TEST_F(LiveChannelGraphicsTest, TheBackgroundPanelOnAVirtualScreen)
         if (section->title() == QStringLiteral("Colour") && section->isFolded())
             section->tapHeader();
     EXPECT_TRUE(testsupport::saveShot(&host, QStringLiteral("live_background_panel_colours")));
+    ZqSection::resetForTesting();
+}
+
+// ---- Clock panel ----
+
+namespace {
+
+// Local time in a zone with daylight saving for one test, the zone before put back.
+class BerlinTime {
+public:
+    BerlinTime()
+        : before_(qgetenv("TZ"))
+        , had_(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+    }
+    ~BerlinTime()
+    {
+        if (had_)
+            qputenv("TZ", before_);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    QByteArray before_;
+    bool had_;
+};
+
+std::int64_t utcMs(int y, int mo, int d, int h, int mi)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi), QTimeZone::utc()).toMSecsSinceEpoch();
+}
+
+// A colour picker that answers once `answer` is set; its state lives in its own frame,
+// so it outlives the panel that asked.
+QCoro::Task<std::optional<QColor>> colourWhen(std::shared_ptr<bool> answer)
+{
+    while (!*answer)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+    co_return QColor(0xFF43A047);
+}
+
+} // namespace
+
+TEST_F(LiveChannelGraphicsTest, TheClockSwitchFollowsTheMasterRule)
+{
+    SceneBook book = twoScenes();
+    book.landscape.scenes[1].hiddenLayers = {QStringLiteral("time")};
+    LiveChannelGraphics& g = open(book);
+    LiveStampPanel panel(&g);
+    struct Row {
+        const char* what;
+        bool on, visible;
+        int program;
+        bool switchShows;       // what the header switch shows before
+        bool onAfter, visibleAfter;
+        bool styleSent;
+        std::optional<bool> shown;
+    };
+    const Row rows[] = {
+        {"off while shown: a null style", true, true, 0, true, false, false, false, std::nullopt},
+        {"on from off: the style, shown", false, false, 0, false, true, true, true, true},
+        {"on from off on a scene hiding the time", false, false, 1, false, true, true, true, false},
+        {"stored on but not visible: shows off, keeps on", true, false, 0, false, true, true, true, true},
+    };
+    for (const Row& r : rows) {
+        g.stamp.on = r.on;
+        g.stamp.visible = r.visible;
+        st().scenes().active = r.program;
+        panel.rebuild();
+        auto* header = panel.findChild<ZqSwitchRow*>(QStringLiteral("liveStampShow"));
+        ASSERT_TRUE(header) << r.what;
+        EXPECT_EQ(header->value(), r.switchShows) << r.what;
+        fake.clear();
+        emit header->toggled(!r.switchShows);
+        testsupport::spin(20);
+        EXPECT_EQ(g.stamp.on, r.onAfter) << r.what;
+        EXPECT_EQ(g.stamp.visible, r.visibleAfter) << r.what;
+        ASSERT_EQ(fake.count("setStamp"), 1) << r.what;
+        EXPECT_EQ(!at(last(fake, "setStamp"), "style").isNull(), r.styleSent) << r.what;
+        EXPECT_EQ(fake.count("setStampVisible"), r.shown ? 1 : 0) << r.what;
+        if (r.shown)
+            EXPECT_EQ(at(last(fake, "setStampVisible"), "visible"), EncodableValue(*r.shown)) << r.what;
+        const Json stored = storedJson(run(SettingsService::getLiveStamp()));
+        EXPECT_EQ(stored.value("on", !r.onAfter), r.onAfter) << r.what << ": saved";
+    }
+}
+
+TEST_F(LiveChannelGraphicsTest, TheClocksOwnPositionPerSceneFromThePanel)
+{
+    LiveChannelGraphics& g = open(twoScenes());
+    g.stamp.posX = 0.25;
+    g.stamp.posY = 0.75;
+    enterStudio();
+    // The program scene on Preview while on air: locked, only the toast.
+    st().editIdx = 0;
+    st().onAir = true;
+    LivePositionCard card(&g, QStringLiteral("stamp"), true);
+    card.choose(true);
+    EXPECT_EQ(screen->lastToast(), "This scene is on air. Pick another scene in Preview to edit it.");
+    EXPECT_FALSE(scene(0).layerPos.contains("stamp"));
+    EXPECT_FALSE(scene(1).layerPos.contains("stamp"));
+    st().onAir = false;
+    ASSERT_TRUE(st().desk.studioMode);
+    st().editIdx = 1;
+    card.choose(true);
+    EXPECT_EQ(scene(1).layerPos.value("stamp", Json()), (Json{{"x", 0.25}, {"y", 0.75}})) << "a copy of the global position";
+    EXPECT_TRUE(card.ownPosition());
+    card.choose(false);
+    EXPECT_FALSE(scene(1).layerPos.contains("stamp")) << "Global drops the entry";
+    EXPECT_FALSE(card.ownPosition());
+}
+
+TEST_F(LiveChannelGraphicsTest, TheClocksSetMomentFromThePanel)
+{
+    BerlinTime berlin;
+    LiveChannelGraphics& g = open(twoScenes());
+    LiveStampPanel panel(&g);
+    // "Set time" without a moment starts at now and sends it.
+    g.stamp.customEpochMs.reset();
+    fake.clear();
+    panel.setLiveTime(false);
+    testsupport::spin(20);
+    EXPECT_EQ(g.stamp.customEpochMs, clock.nowMs);
+    EXPECT_FALSE(g.stamp.live);
+    EXPECT_EQ(whole(mapOf(at(last(fake, "setStamp"), "style")), "baseEpochMs"), clock.nowMs);
+
+    struct Row {
+        const char* what;
+        QDate date;
+        QTime time;
+        std::int64_t expected;
+        QString label;
+    };
+    const Row rows[] = {
+        {"an ordinary afternoon", QDate(2026, 3, 3), QTime(14, 5), utcMs(2026, 3, 3, 13, 5), "03/03/2026  02:05 PM"},
+        {"the spring gap: one gap later", QDate(2026, 3, 29), QTime(2, 30), utcMs(2026, 3, 29, 1, 30),
+         "29/03/2026  03:30 AM"},
+        {"the repeated hour: the first", QDate(2026, 10, 25), QTime(2, 30), utcMs(2026, 10, 25, 0, 30),
+         "25/10/2026  02:30 AM"},
+        {"midnight on the 12-hour clock", QDate(2026, 1, 1), QTime(0, 7), utcMs(2025, 12, 31, 23, 7),
+         "01/01/2026  12:07 AM"},
+        {"noon", QDate(2026, 1, 1), QTime(12, 0), utcMs(2026, 1, 1, 11, 0), "01/01/2026  12:00 PM"},
+    };
+    for (const Row& r : rows) {
+        QDate first, last;
+        panel.pickDate = [&](QWidget*, QDate, QDate f, QDate l) -> QCoro::Task<std::optional<QDate>> {
+            first = f;
+            last = l;
+            co_return r.date;
+        };
+        panel.pickTime = [&](QWidget*, QTime) -> QCoro::Task<std::optional<QTime>> { co_return r.time; };
+        g.stamp.live = true;
+        run(panel.pickStampDateTime());
+        EXPECT_EQ(g.stamp.customEpochMs, r.expected) << r.what;
+        EXPECT_FALSE(g.stamp.live) << r.what;
+        EXPECT_EQ(LiveStampMoment::label(g.stamp.customEpochMs), r.label) << r.what;
+        EXPECT_EQ(first.year() + 10, last.year()) << r.what;
+        EXPECT_EQ(first, QDate(first.year(), 1, 1)) << r.what;
+    }
+    EXPECT_EQ(LiveStampMoment::label(std::nullopt), "Pick a date and time");
+
+    // A dismissed time picker changes nothing; nor does an answer after the panel closed.
+    const std::optional<std::int64_t> before = g.stamp.customEpochMs;
+    panel.pickDate = [](QWidget*, QDate d, QDate, QDate) -> QCoro::Task<std::optional<QDate>> { co_return d; };
+    panel.pickTime = [](QWidget*, QTime) -> QCoro::Task<std::optional<QTime>> { co_return std::nullopt; };
+    run(panel.pickStampDateTime());
+    EXPECT_EQ(g.stamp.customEpochMs, before);
+    auto* late = new LiveStampPanel(&g);
+    std::shared_ptr<bool> answer = std::make_shared<bool>(false);
+    late->pickColor = [answer](QWidget*, QColor) { return colourWhen(answer); };
+    const std::int64_t colour = g.stamp.color;
+    auto picking = late->pickStampColor(false);
+    delete late;
+    *answer = true;
+    run(std::move(picking));
+    EXPECT_EQ(g.stamp.color, colour) << "the panel closed before the colour came back";
+}
+
+TEST_F(LiveChannelGraphicsTest, TheClockPanelOnAVirtualScreen)
+{
+    LiveChannelGraphics& g = open(twoScenes());
+    g.stamp.type = QStringLiteral("all");
+    g.stamp.customText = QStringLiteral("LIVE");
+    g.stamp.live = false;
+    g.stamp.customEpochMs = QDateTime(QDate(2026, 3, 3), QTime(14, 5)).toMSecsSinceEpoch();
+    g.stamp.dateFormat = QStringLiteral("yyyy.MM.dd");   // not in the list: the first sample
+    ZqPanelBody host;
+    host.resize(320, 560);
+    auto* panel = new LiveStampPanel(&g);
+    host.addChild(panel);
+    host.show();
+    auto* dateTile = panel->findChild<ZqTile*>(QStringLiteral("liveStampDateFormat"));
+    ASSERT_TRUE(dateTile);
+    EXPECT_EQ(dateTile->title(), "18/06/2026");
+    auto* moment = panel->findChild<ZqTile*>(QStringLiteral("liveStampMoment"));
+    ASSERT_TRUE(moment);
+    EXPECT_EQ(moment->title(), "03/03/2026  02:05 PM");
+    // The sections fold as an accordion: one picture per open section.
+    for (const char* title : {"Shows", "Clock", "Style"}) {
+        for (ZqSection* section : panel->findChildren<ZqSection*>())
+            if (section->title() == QLatin1String(title) && section->isFolded())
+                section->tapHeader();
+        testsupport::spin(30);
+        EXPECT_TRUE(testsupport::saveShot(&host, QStringLiteral("live_stamp_panel_%1").arg(QString::fromLatin1(title).toLower())));
+    }
     ZqSection::resetForTesting();
 }

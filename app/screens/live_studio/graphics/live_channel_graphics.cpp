@@ -5,6 +5,7 @@
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/graphics/live_background_panel.h"
 #include "app/screens/live_studio/graphics/live_stable_copy.h"
+#include "app/screens/live_studio/graphics/live_stamp_panel.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/studio_hooks.h"
@@ -162,11 +163,13 @@ LiveChannelGraphics* LiveChannelGraphics::attach(LiveStreamScreen* screen)
     h.pushStickers = guarded(&LiveChannelGraphics::pushStickers);
     h.applySceneLayerHides = guarded(&LiveChannelGraphics::applySceneLayerHides);
     h.replayLayers = guarded(&LiveChannelGraphics::replayLayers);
-    // The background inspector's panel; other slots go to whoever asked before.
+    // The graphics inspectors' panels; other slots go to whoever asked before.
     auto previousSlot = h.desk.fillSlot;
     h.desk.fillSlot = [self, previousSlot](const QString& slot, QWidget* parent) -> QWidget* {
         if (self && slot == QLatin1String("mBackground"))
             return new LiveBackgroundPanel(self, parent);
+        if (self && slot == QLatin1String("mStamp"))
+            return new LiveStampPanel(self, parent);
         return previousSlot ? previousSlot(slot, parent) : nullptr;
     };
     // The studio preview replays and mirrors the layer messages through the gate.
