@@ -20,9 +20,12 @@
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/desk/studio_preview.h"
 #include "app/screens/live_studio/graphics/live_position_card.h"
+#include "app/screens/live_studio/graphics/live_scroll_panel.h"
 #include "app/screens/live_studio/graphics/live_stable_copy.h"
 #include "app/screens/live_studio/graphics/live_stamp_moment.h"
 #include "app/screens/live_studio/graphics/live_stamp_panel.h"
+#include "app/widgets/desk/zq_range_row.h"
+#include "app/widgets/desk/zq_slider_row.h"
 #include "app/widgets/desk/zq_switch_row.h"
 #include "app/widgets/desk/zq_tile.h"
 #include "app/screens/live_studio/live_stream_screen.h"
@@ -1019,6 +1022,137 @@ TEST_F(LiveChannelGraphicsTest, TheClockPanelOnAVirtualScreen)
                 section->tapHeader();
         testsupport::spin(30);
         EXPECT_TRUE(testsupport::saveShot(&host, QStringLiteral("live_stamp_panel_%1").arg(QString::fromLatin1(title).toLower())));
+    }
+    ZqSection::resetForTesting();
+}
+
+// ---- Ticker panel ----
+
+TEST_F(LiveChannelGraphicsTest, TickerTypingSavesAtOnceAndAppliesAfterThePause)
+{
+    LiveChannelGraphics& g = open(twoScenes());
+    LiveScrollPanel panel(&g);
+    for (const char* typed : {"B", "Br", "Bre"}) {
+        panel.typeText(QString::fromLatin1(typed));
+        EXPECT_EQ(storedJson(run(SettingsService::getLiveScroll())).value("text", ""), typed) << "saved at once";
+        clock.advance(100);
+        testsupport::spin(5);
+    }
+    EXPECT_EQ(fake.count("setScroll"), 0);
+    clock.advance(149);
+    testsupport::spin(10);
+    EXPECT_EQ(fake.count("setScroll"), 0) << "249 ms after the last character";
+    clock.advance(1);
+    testsupport::spin(20);
+    ASSERT_EQ(fake.count("setScroll"), 1) << "250 ms after the last character";
+    EXPECT_EQ(text(last(fake, "setScroll"), "text"), "Bre");
+
+    // Switching tickers saves the edited one first.
+    panel.typeText(QStringLiteral("Breaking"));
+    g.switchScrollTab(1);
+    EXPECT_EQ(g.scrollIdx, 1);
+    EXPECT_EQ(storedJson(run(SettingsService::getLiveScroll())).value("text", ""), "Breaking");
+    g.switchScrollTab(0);
+    EXPECT_EQ(g.scrollFields.text, QStringLiteral("Breaking"));
+}
+
+TEST_F(LiveChannelGraphicsTest, TickerSizeDragsSendGeometryAndAppliesAtPauses)
+{
+    LiveChannelGraphics& g = open(twoScenes());
+    g.scrollFields.text = QStringLiteral("News");
+    LiveScrollPanel panel(&g);
+    auto* size = panel.findChild<ZqSliderRow*>(QStringLiteral("liveScrollSlider:Text size"));
+    ASSERT_TRUE(size);
+    fake.clear();
+    for (double v : {30.0, 32.0, 34.0}) {
+        emit size->changed(v);
+        clock.advance(40);
+        testsupport::spin(5);
+    }
+    EXPECT_EQ(fake.count("updateScroll"), 3);
+    EXPECT_TRUE(at(last(fake, "updateScroll"), "fontSize").isNull()) << "geometry carries no size";
+    EXPECT_EQ(fake.count("setScroll"), 0);
+    clock.advance(79);   // 119 ms after the last change
+    testsupport::spin(10);
+    EXPECT_EQ(fake.count("setScroll"), 0);
+    clock.advance(1);
+    testsupport::spin(20);
+    EXPECT_EQ(fake.count("setScroll"), 1) << "one full apply while the slider is held";
+    emit size->changeEnd(34);
+    testsupport::spin(20);
+    EXPECT_EQ(fake.count("setScroll"), 2) << "and one at release";
+    EXPECT_FALSE(g.scrollApplyPending());
+    EXPECT_EQ(storedJson(run(SettingsService::getLiveScroll())).value("fontSize", 0.0), 34.0);
+
+    // Raising the height lowers a position above the new highest one in the same update.
+    g.scrollPosY = g.scrollMaxPosY();   // 720 - 48
+    auto* height = panel.findChild<ZqSliderRow*>(QStringLiteral("liveScrollSlider:Height"));
+    ASSERT_TRUE(height);
+    clock.advance(100);
+    fake.clear();
+    emit height->changed(100);
+    testsupport::spin(10);
+    EXPECT_EQ(g.scrollPosY, 620);
+    ASSERT_EQ(fake.count("updateScroll"), 1);
+    EXPECT_EQ(whole(last(fake, "updateScroll"), "posY"), 620);
+    EXPECT_EQ(whole(last(fake, "updateScroll"), "barH"), 100);
+}
+
+TEST_F(LiveChannelGraphicsTest, TickerBarEdgesStayInsideTheirLimits)
+{
+    LiveChannelGraphics& g = open(twoScenes());
+    st().outputQuality = 1080;
+    ASSERT_EQ(st().outW(), 1920);
+    EXPECT_EQ(LiveScrollPanel::maxInset(1920), 920);
+    EXPECT_EQ(LiveScrollPanel::maxInset(0), 0) << "a width not above 0 counts as 1";
+    LiveScrollPanel panel(&g);
+    auto* edges = panel.findChild<ZqRangeRow*>(QStringLiteral("liveScrollEdges"));
+    ASSERT_TRUE(edges);
+    struct Row {
+        const char* what;
+        bool endHandle;
+        double to;
+        double gapL, gapR;
+    };
+    const Row rows[] = {
+        {"the start far right: at most 920", false, 1500, 920, 0},
+        {"the end pulled below the start: stops at it", true, 100, 920, 920},
+        {"the start back to the left edge", false, -50, 0, 920},
+        {"the end to the right edge", true, 4000, 0, 0},
+    };
+    for (const Row& r : rows) {
+        edges->moveHandle(r.endHandle, r.to);
+        EXPECT_LE(edges->start(), edges->end()) << r.what;
+        EXPECT_EQ(g.scrollFields.gapL, r.gapL) << r.what;
+        EXPECT_EQ(g.scrollFields.gapR, r.gapR) << r.what;
+    }
+    emit edges->changeEnd(edges->start(), edges->end());
+    EXPECT_EQ(storedJson(run(SettingsService::getLiveScroll())).value("gapR", -1.0), 0.0);
+}
+
+TEST_F(LiveChannelGraphicsTest, TheTickerPanelOnAVirtualScreen)
+{
+    const QString pic = writePng(home.path("pics/flag.png"), {60, 30});
+    LiveChannelGraphics& g = open(twoScenes());
+    g.scrollFields.text = QStringLiteral("Breaking: the bridge reopens at noon");
+    g.scrollFields.img = pic;
+    g.scrollFields.gapL = 120;
+    g.scrollFields.gapR = 200;
+    ZqPanelBody host;
+    host.resize(320, 620);
+    auto* panel = new LiveScrollPanel(&g);
+    host.addChild(panel);
+    host.show();
+    testsupport::spin(30);
+    EXPECT_TRUE(testsupport::saveShot(&host, QStringLiteral("live_scroll_panel")));
+    for (const char* title : {"Style", "Image", "Size & position"}) {
+        for (ZqSection* section : panel->findChildren<ZqSection*>())
+            if (section->title() == QLatin1String(title) && section->isFolded())
+                section->tapHeader();
+        testsupport::spin(30);
+        QString name = QString::fromLatin1(title).toLower();
+        name.replace(QStringLiteral(" & "), QStringLiteral("_"));
+        EXPECT_TRUE(testsupport::saveShot(&host, QStringLiteral("live_scroll_panel_") + name));
     }
     ZqSection::resetForTesting();
 }

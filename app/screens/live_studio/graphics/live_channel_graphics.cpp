@@ -4,6 +4,7 @@
 #include "app/models/live/live_ids.h"
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/graphics/live_background_panel.h"
+#include "app/screens/live_studio/graphics/live_scroll_panel.h"
 #include "app/screens/live_studio/graphics/live_stable_copy.h"
 #include "app/screens/live_studio/graphics/live_stamp_panel.h"
 #include "app/screens/live_studio/live_stream_screen.h"
@@ -170,6 +171,8 @@ LiveChannelGraphics* LiveChannelGraphics::attach(LiveStreamScreen* screen)
             return new LiveBackgroundPanel(self, parent);
         if (self && slot == QLatin1String("mStamp"))
             return new LiveStampPanel(self, parent);
+        if (self && slot == QLatin1String("mScroll"))
+            return new LiveScrollPanel(self, parent);
         return previousSlot ? previousSlot(slot, parent) : nullptr;
     };
     // The studio preview replays and mirrors the layer messages through the gate.
@@ -339,6 +342,28 @@ void LiveChannelGraphics::nudgeScrollLive(bool force)
                                                 scrollFields.speed, roundAway(scrollFields.gapL),
                                                 roundAway(scrollFields.gapR)),
                 "updateScroll");
+}
+
+void LiveChannelGraphics::scheduleScrollApply(int delayMs)
+{
+    scrollApplyTimer_ = LivePollClock::every(delayMs, [this] {
+        // One shot: the handle goes once its tick has returned.
+        std::shared_ptr<LivePollClock::Ticker> done(scrollApplyTimer_.release());
+        QTimer::singleShot(0, this, [done] {});
+        applyScroll();
+    });
+}
+
+void LiveChannelGraphics::switchScrollTab(int index)
+{
+    if (index == scrollIdx || (index != 0 && index != 1))
+        return;
+    saveScroll();
+    scrollIdx = index;
+    state().desk.scrollTab = index;
+    scrollFieldsFromMap(scrolls[std::size_t(index)]);
+    applyLayerPositions(true);
+    refresh();
 }
 
 // ---- Clock ----
