@@ -20,6 +20,7 @@
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/desk/studio_preview.h"
 #include "app/screens/live_studio/graphics/live_position_card.h"
+#include "app/screens/live_studio/graphics/live_scroll_frames.h"
 #include "app/screens/live_studio/graphics/live_scroll_panel.h"
 #include "app/screens/live_studio/graphics/live_stable_copy.h"
 #include "app/screens/live_studio/graphics/live_stamp_moment.h"
@@ -1155,4 +1156,90 @@ TEST_F(LiveChannelGraphicsTest, TheTickerPanelOnAVirtualScreen)
         EXPECT_TRUE(testsupport::saveShot(&host, QStringLiteral("live_scroll_panel_") + name));
     }
     ZqSection::resetForTesting();
+}
+
+// ---- Ticker frames on the preview ----
+
+TEST_F(LiveChannelGraphicsTest, TickerFramesLieWhereTheBarsAre)
+{
+    LiveChannelGraphics& g = open(twoScenes());
+    ASSERT_EQ(st().outW(), 1280);
+    LiveScrollFrames frames(g);
+    g.scrollFields = LiveTickerFields::fromMap(Json{{"text", "News"}, {"gapL", 128}, {"gapR", 64}});
+    g.scrollPosY = 72;
+    struct Row {
+        const char* what;
+        double w, h;
+        QRectF rect;
+    };
+    const Row rows[] = {
+        {"half size", 640, 360, QRectF(64, 300, 544, 24)},
+        {"an area too small: at least 8 × 6 from the left", 4, 3, QRectF(0, 0, 8, 6)},
+    };
+    for (const Row& r : rows) {
+        const auto list = frames.frames(r.w, r.h);
+        ASSERT_EQ(list.size(), 1u) << r.what;
+        EXPECT_EQ(list[0].rect, r.rect) << r.what;
+    }
+    EXPECT_TRUE(frames.frames(0, 360).empty());
+    struct Hidden {
+        const char* what;
+        Json map;
+    };
+    const Hidden hidden[] = {
+        {"a blank ticker", Json{{"text", "   "}}},
+        {"a hidden ticker", Json{{"text", "News"}, {"visible", false}}},
+    };
+    for (const Hidden& r : hidden) {
+        g.scrollFields = LiveTickerFields::fromMap(r.map);
+        EXPECT_TRUE(frames.frames(640, 360).empty()) << r.what;
+    }
+    // In studio mode a ticker switched off on the stage scene has no frame.
+    g.scrollFields = LiveTickerFields::fromMap(Json{{"text", "News"}});
+    enterStudio();
+    st().editIdx = 0;
+    EXPECT_EQ(frames.frames(640, 360).size(), 1u);
+    scene(st().stageIdx()).presetOff = {QStringLiteral("scroll0")};
+    EXPECT_TRUE(frames.frames(640, 360).empty());
+}
+
+TEST_F(LiveChannelGraphicsTest, DraggingATickerFrameSnapsAndSendsGeometryOnly)
+{
+    LiveChannelGraphics& g = open(twoScenes());
+    LiveScrollFrames frames(g);
+    g.scrollFields = LiveTickerFields::fromMap(Json{{"text", "Edited"}});
+    g.scrolls[1] = Json{{"text", "Other"}};
+    // Starting to drag the other ticker's frame saves the edited one and switches.
+    frames.beginDrag(1);
+    EXPECT_EQ(storedJson(run(SettingsService::getLiveScroll())).value("text", ""), "Edited");
+    EXPECT_EQ(g.scrollIdx, 1);
+    EXPECT_EQ(st().inspector, StudioInspector::scroll);
+    frames.beginDrag(0);
+    g.scrolls[1] = Json::object();   // the other ticker gives no guides now
+    g.scrollPosY = 0;
+    if (st().desk.studioMode)
+        st().editIdx = st().scenes().active;
+    const double h = 360;
+    const double bar = 48.0 / 720;
+    const double start = 1 - bar;
+    // The bar's middle 3 preview pixels below the picture's middle.
+    const double target = 0.5 - bar / 2 + 3 / h;
+    testsupport::spin(20);
+    fake.clear();
+    clock.advance(100);
+    frames.drag((target - start) * h, h);
+    ASSERT_TRUE(frames.guideY());
+    EXPECT_EQ(*frames.guideY(), 0.5) << "one guide, at the middle";
+    EXPECT_NEAR(g.scrollPosY, 720 - 48 - (0.5 - bar / 2) * 720, 1e-6);
+    EXPECT_NEAR(*frames.dragOffset(), target, 1e-9) << "the offset follows the pointer unsnapped";
+    // Away from every guide: no guide.
+    clock.advance(100);
+    frames.drag(-40, h);
+    EXPECT_FALSE(frames.guideY());
+    frames.endDrag();
+    EXPECT_FALSE(frames.dragOffset());
+    testsupport::spin(20);
+    EXPECT_EQ(fake.count("updateScroll"), 3) << "two steps and the forced one at the end";
+    EXPECT_EQ(fake.count("setScroll"), 0) << "a drag sends no full message";
+    EXPECT_NEAR(storedJson(run(SettingsService::getLiveScroll())).value("posY", -1.0), g.scrollPosY, 1e-9);
 }
