@@ -20,6 +20,7 @@
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/desk/studio_preview.h"
 #include "app/screens/live_studio/graphics/live_position_card.h"
+#include "app/screens/live_studio/graphics/live_scroll_frame_layer.h"
 #include "app/screens/live_studio/graphics/live_scroll_frames.h"
 #include "app/screens/live_studio/graphics/live_scroll_panel.h"
 #include "app/screens/live_studio/graphics/live_stable_copy.h"
@@ -1242,4 +1243,27 @@ TEST_F(LiveChannelGraphicsTest, DraggingATickerFrameSnapsAndSendsGeometryOnly)
     EXPECT_EQ(fake.count("updateScroll"), 3) << "two steps and the forced one at the end";
     EXPECT_EQ(fake.count("setScroll"), 0) << "a drag sends no full message";
     EXPECT_NEAR(storedJson(run(SettingsService::getLiveScroll())).value("posY", -1.0), g.scrollPosY, 1e-9);
+}
+
+TEST_F(LiveChannelGraphicsTest, TheTickerFramesOnAVirtualScreen)
+{
+    LiveChannelGraphics& g = open(twoScenes());
+    g.scrollFields = LiveTickerFields::fromMap(Json{{"text", "Edited"}, {"gapL", 128}, {"gapR", 128}});
+    g.scrolls[1] = Json{{"text", "Other"}, {"posY", 200}};
+    QWidget picture;
+    picture.resize(640, 360);
+    picture.setStyleSheet(QStringLiteral("background:#2b3a4a;"));
+    auto* layer = new LiveScrollFrameLayer(&g, &picture);
+    layer->resize(picture.size());
+    picture.show();
+    st().inspector = StudioInspector::scroll;
+    layer->setHoverKey(QStringLiteral("scroll1"));
+    // A drag that brings the bar's middle near the picture's middle shows the guide.
+    const double bar = 48.0 / 720;
+    layer->frames().drag((0.5 - bar / 2 + 2 / 360.0 - (1 - bar - g.scrollPosY / 720)) * 360, 360);
+    ASSERT_TRUE(layer->frames().guideY());
+    layer->update();
+    testsupport::spin(30);
+    EXPECT_TRUE(testsupport::saveShot(&picture, QStringLiteral("live_scroll_frames")));
+    layer->frames().endDrag();
 }
