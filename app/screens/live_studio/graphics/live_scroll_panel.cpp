@@ -2,6 +2,7 @@
 
 #include "app/models/live/elements/channel_graphic_names.h"
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
+#include "app/screens/live_studio/graphics/live_panel_parts.h"
 #include "app/screens/live_studio/graphics/live_position_card.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
@@ -122,18 +123,7 @@ bool LiveScrollPanel::slotHasText(int index) const
 
 void LiveScrollPanel::rebuild()
 {
-    // The old body may hold the control whose signal runs this: it leaves the panel now
-    // and goes once the event loop is back.
-    if (body_) {
-        body_->hide();
-        body_->setParent(nullptr);
-        body_->deleteLater();
-    }
-    body_ = new QWidget(this);
-    auto* col = new QVBoxLayout(body_);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(6);
-    column_->addWidget(body_);
+    QVBoxLayout* col = LivePanelParts::swapBody(body_, this, column_);
     if (!graphics_ || !graphics_->screen())
         return;
     shownBlank_ = !slotHasText(graphics_->scrollIdx);
@@ -239,16 +229,14 @@ void LiveScrollPanel::addStyle(QVBoxLayout* col)
     });
     section->addChild(chips);
     for (const bool bar : {false, true}) {
-        auto* row = new ZqColorRow(bar ? barSwatches() : textSwatches(), section);
-        row->setObjectName(bar ? QStringLiteral("liveScrollBarColour") : QStringLiteral("liveScrollTextColour"));
-        row->setLabel(bar ? tr("Bar colour") : tr("Text colour"));
-        row->setCustomSwatch(true);
-        row->setValue(quint32(bar ? f.bg : f.color));
-        connect(row, &ZqColorRow::picked, this, [this, bar](quint32 argb) {
-            (bar ? graphics_->scrollFields.bg : graphics_->scrollFields.color) = std::int64_t(argb);
-            changed();
-        });
-        connect(row, &ZqColorRow::customRequested, this, [this, bar] { lspp::detachTask(pickScrollColor(bar)); });
+        auto* row = LivePanelParts::colorRow(
+            section, bar ? QStringLiteral("liveScrollBarColour") : QStringLiteral("liveScrollTextColour"),
+            bar ? tr("Bar colour") : tr("Text colour"), bar ? barSwatches() : textSwatches(), bar ? f.bg : f.color,
+            [this, bar](quint32 argb) {
+                (bar ? graphics_->scrollFields.bg : graphics_->scrollFields.color) = std::int64_t(argb);
+                changed();
+            },
+            [this, bar] { lspp::detachTask(pickScrollColor(bar)); });
         section->addChild(row);
     }
     col->addWidget(section);

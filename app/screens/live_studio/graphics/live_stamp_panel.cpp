@@ -1,6 +1,7 @@
 #include "app/screens/live_studio/graphics/live_stamp_panel.h"
 
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
+#include "app/screens/live_studio/graphics/live_panel_parts.h"
 #include "app/screens/live_studio/graphics/live_position_card.h"
 #include "app/screens/live_studio/graphics/live_stamp_moment.h"
 #include "app/screens/live_studio/live_stream_screen.h"
@@ -150,18 +151,7 @@ QString LiveStampPanel::sampleOf(const Patterns& list, const QString& current)
 
 void LiveStampPanel::rebuild()
 {
-    // The old body may hold the control whose signal runs this: it leaves the panel now
-    // and goes once the event loop is back.
-    if (body_) {
-        body_->hide();
-        body_->setParent(nullptr);
-        body_->deleteLater();
-    }
-    body_ = new QWidget(this);
-    auto* col = new QVBoxLayout(body_);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(6);
-    column_->addWidget(body_);
+    QVBoxLayout* col = LivePanelParts::swapBody(body_, this, column_);
     if (!graphics_ || !graphics_->screen())
         return;
     addHeader(col);
@@ -288,19 +278,17 @@ void LiveStampPanel::addStyle(QVBoxLayout* col)
     });
     section->addChild(bold);
     for (const bool box : {false, true}) {
-        auto* row = new ZqColorRow(box ? boxSwatches() : textSwatches(), section);
-        row->setObjectName(box ? QStringLiteral("liveStampBoxColour") : QStringLiteral("liveStampTextColour"));
-        row->setLabel(box ? tr("Box colour") : tr("Text colour"));
-        row->setCustomSwatch(true);
-        row->setValue(quint32(box ? s.rect : s.color));
-        connect(row, &ZqColorRow::picked, this, [this, box](quint32 argb) {
-            (box ? graphics_->stamp.rect : graphics_->stamp.color) = std::int64_t(argb);
-            stampChanged();
-        });
-        connect(row, &ZqColorRow::customRequested, this, [this, box] {
-            auto picking = pickStampColor(box);
-            Q_UNUSED(picking);
-        });
+        auto* row = LivePanelParts::colorRow(
+            section, box ? QStringLiteral("liveStampBoxColour") : QStringLiteral("liveStampTextColour"),
+            box ? tr("Box colour") : tr("Text colour"), box ? boxSwatches() : textSwatches(), box ? s.rect : s.color,
+            [this, box](quint32 argb) {
+                (box ? graphics_->stamp.rect : graphics_->stamp.color) = std::int64_t(argb);
+                stampChanged();
+            },
+            [this, box] {
+                auto picking = pickStampColor(box);
+                Q_UNUSED(picking);
+            });
         section->addChild(row);
     }
     section->addChild(slider(section, tr("Text size"), s.size, 12, 96, [this](double v) { graphics_->stamp.size = v; }));
