@@ -7,7 +7,9 @@
 #include "app/widgets/color_picker_dialog.h"
 #include "app/widgets/font_picker_sheet.h"
 
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
 
 #include <QComboBox>
 #include <QDateTime>
@@ -100,6 +102,16 @@ QCoro::Task<TeleprompterPcScreen::LeaveChoice> tpAskLeave(QWidget* context)
     co_return Choice::dismissed;
 }
 
+QCoro::Task<bool> tpAskClose(QWidget* context)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Close the teleprompter?"),
+                    QStringLiteral("The script is being read right now."), QMessageBox::NoButton, context);
+    box.addButton(QStringLiteral("Keep reading"), QMessageBox::RejectRole);
+    QPushButton* close = box.addButton(QStringLiteral("Close"), QMessageBox::DestructiveRole);
+    box.exec();
+    co_return box.clickedButton() == close;
+}
+
 QCoro::Task<std::optional<QString>> tpPickFont(QWidget* context, QString family)
 {
     const std::optional<FontPickResult> picked = co_await showFontPickerSheet(context, family);
@@ -124,6 +136,14 @@ TeleprompterPcScreen::Hooks TeleprompterPcScreen::defaultHooks()
     h.pickColour = [](QWidget* context, QColor current) { return showColorPickerDialog(context, current); };
     h.askLeave = tpAskLeave;
     h.fontReady = [](QString family) { return FontService::ensureFontReadyForExport(family); };
+    h.confirmClose = tpAskClose;
+    h.nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    h.wait = [](int ms) -> QCoro::Task<void> {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(ms);
+        co_await qCoro(&timer, &QTimer::timeout);
+    };
     return h;
 }
 
@@ -140,6 +160,8 @@ TeleprompterPcScreen::TeleprompterPcScreen(QWidget* parent, Hooks hooks)
         _saveNow(text);
         _detach(_pushScript(true));
     });
+    _resizeTimer.setSingleShot(true);
+    connect(&_resizeTimer, &QTimer::timeout, this, [this] { _adoptSize(); });
     TeleprompterPcService::onHotkey([this](const QString& action) { _onHotkey(action); });
     connect(&TeleprompterRemoteServer::instance(), &TeleprompterRemoteServer::changed, this, [this] { _refresh(); });
     connect(TeleprompterPcService::notifier(), &TeleprompterPcService::rundownChanged, this,
@@ -315,18 +337,6 @@ QCoro::Task<void> TeleprompterPcScreen::_load()
 QCoro::Task<void> TeleprompterPcScreen::_armHotkeys()
 {
     co_return;
-}
-
-QCoro::Task<void> TeleprompterPcScreen::_closeOutput()
-{
-    QPointer<TeleprompterPcScreen> self(this);
-    co_await TeleprompterPcService::closeOutput();
-    if (!self || _disposed)
-        co_return;
-    _open = false;
-    _playing = false;
-    _syncLive();
-    _refresh();
 }
 
 QCoro::Task<void> TeleprompterPcScreen::onLeaveHeld()

@@ -14,9 +14,12 @@
 #include <QList>
 #include <QPointer>
 #include <QSet>
+#include <QSize>
 #include <QTimer>
 #include <QVariantMap>
 #include <QWidget>
+
+#include <algorithm>
 
 #include <functional>
 #include <memory>
@@ -33,6 +36,7 @@ class QScrollArea;
 class QSlider;
 class QVBoxLayout;
 class QrPainter;
+class TpMirrorView;
 
 class TeleprompterPcScreen : public QWidget {
     Q_OBJECT
@@ -50,6 +54,11 @@ public:
         std::function<void()> closeTop;
         // Waits until a font family can be used by the text engine.
         std::function<QCoro::Task<void>(QString family)> fontReady;
+        // "Close the teleprompter?" while reading; true to close.
+        std::function<QCoro::Task<bool>(QWidget*)> confirmClose;
+        // The wall clock in milliseconds and a wait, for the poll, the monitor and the countdown.
+        std::function<qint64()> nowMs;
+        std::function<QCoro::Task<void>(int ms)> wait;
     };
     static Hooks defaultHooks();
 
@@ -136,10 +145,46 @@ public:
     void _endCuePos();
     void _setMirror(bool horizontal, bool on);
 
-    // Filled in by the output and reading control; empty until then.
-    void _pushInfo() {}
-    void _startStatusPoll() {}
-    void _startMirrorTicker() {}
+    // ---- output and reading control ------------------------------------------------------
+    int _countdownLeft = 0;
+    bool _countdownCancelled = false;
+    bool _operatorOpen = false;
+    double _readProgress = 0;
+    qint64 _knownAt = 0;
+    double _viewY = 0;
+    QTimer _pollTimer;
+    QTimer _tickTimer;
+    QTimer _resizeTimer;
+    QSize _resizeTo;
+    qint64 _infoSecond = -1;
+    bool _statusPending = false;
+
+    QCoro::Task<void> _openOn(QString monitorId, bool windowed = false);
+    QCoro::Task<void> _confirmClose();
+    QCoro::Task<void> _togglePlay();
+    QCoro::Task<void> _stopRead();
+    QCoro::Task<void> _goTop();
+    void _jumpTo(double y);
+    void _scrubBy(double d);
+    void _jumpLines(int n);
+    void _nudgeSpeed(double direction);
+    QCoro::Task<void> _setOperator(bool open);
+    // The scroll position where the read ends.
+    double _endY() const { return std::max(0.0, _scrollLength - _outH * 0.5); }
+    std::optional<int> _secondsLeft() const;
+    std::optional<QString> _elapsedOfTotal() const;
+    // "m:ss".
+    static QString _clock(int seconds);
+    void _pushInfo();
+    void _startStatusPoll();
+    void _startMirrorTicker();
+    void _pollTick();
+    QCoro::Task<void> _poll();
+    void _adoptSize();
+    void _mirrorTick();
+    void _setViewY(double y);
+    void _showViewY();
+    qint64 _now() const;
     void _onHotkey(const QString&) {}
     QCoro::Task<void> _armHotkeys();
     // What stays outside the page when it closes with the output open, and when closed.
@@ -165,6 +210,8 @@ private:
     QWidget* _lookSection();
     QWidget* _mirrorSection();
     QWidget* _remoteSection();
+    void _buildOpenSection(QWidget* slot);
+    void _buildTransportBar(QWidget* slot);
     void _refresh();
     void _applyLayout();
     void _saveNow(const QString& text);
@@ -201,4 +248,8 @@ private:
                      double max, int divisions, std::function<double()> value, std::function<void(double)> onDrag,
                      std::function<void()> onEnd, const QString& help = {});
     QrPainter* _qr = nullptr;
+    TpMirrorView* _mirror = nullptr;
+    QLabel* _timeLeft = nullptr;
+    QLabel* _timeElapsed = nullptr;
+    QLabel* _timeEnd = nullptr;
 };

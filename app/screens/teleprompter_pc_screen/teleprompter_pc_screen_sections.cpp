@@ -105,7 +105,7 @@ void TeleprompterPcScreen::_build()
     titleRow->addStretch();
     auto* closeOutput = new QPushButton;
     closeOutput->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
-    connect(closeOutput, &QPushButton::clicked, this, [this] { _detach(_closeOutput()); });
+    connect(closeOutput, &QPushButton::clicked, this, [this] { _detach(_confirmClose()); });
     _titleClose = closeOutput;
     titleRow->addWidget(closeOutput);
     root->addWidget(titleBar);
@@ -306,12 +306,15 @@ QWidget* TeleprompterPcScreen::_controlsColumn()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
     // Slots the output control fills: the transport bar, "Open teleprompter" and hotkeys.
-    for (const char* slot : {"tpTransportSlot", "tpOpenSlot"}) {
+    auto slot = [layout](const char* name) {
         auto* w = new QWidget;
-        w->setObjectName(QString::fromLatin1(slot));
+        w->setObjectName(QString::fromLatin1(name));
         w->hide();
         layout->addWidget(w);
-    }
+        return w;
+    };
+    _buildTransportBar(slot("tpTransportSlot"));
+    _buildOpenSection(slot("tpOpenSlot"));
     layout->addWidget(_readingSection());
     layout->addWidget(_lookSection());
     layout->addWidget(_mirrorSection());
