@@ -528,7 +528,7 @@ void TeleprompterPcScreen::_buildTransportBar(QWidget* slot)
 
     auto* counting = new QLabel;
     counting->setObjectName(QStringLiteral("tpCountingDown"));
-    counting->setStyleSheet(QStringLiteral("color: #8fb4ff; font-size: 20px; font-weight: bold;"));
+    counting->setStyleSheet(QStringLiteral("color: #1a3f94; font-size: 20px; font-weight: bold;"));
     layout->addWidget(counting);
 
     auto* steps = new QHBoxLayout;

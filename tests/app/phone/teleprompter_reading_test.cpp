@@ -11,7 +11,10 @@
 #include "support/event_wait.h"
 #include "support/fake_teleprompter.h"
 #include "support/isolated_home.h"
+#include "support/root_shot.h"
 #include "support/run_task.h"
+
+#include <frame_forge/frame_forge.h>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorosignal.h>
@@ -375,4 +378,43 @@ TEST_F(TeleprompterReadingTest, CloseAsksOnlyWhileReading)
     run(s._confirmClose());
     EXPECT_FALSE(s._open);
     EXPECT_FALSE(TeleprompterPcService::live().open);
+}
+
+TEST(TeleprompterOutputXvfb, ReadingWithTheCountdownAndTheOperatorWindow)
+{
+    testsupport::IsolatedHome home;
+    engine_qt::Embedding embedding;
+    TeleprompterPluginRegisterWithRegistrar(embedding.pluginRegistry()->registrarForPlugin("TeleprompterPlugin"));
+    TeleprompterPcService::live() = TpLive();
+    run(TeleprompterPcService::setRundown({{"a", "Top story",
+                                            "## Top story\nGood evening, the river rose again tonight.\n"
+                                            "## Weather\nRain until the morning [PAUSE]\nStay with us."}}));
+    QTimer second;
+    second.setSingleShot(true);
+    TeleprompterPcScreen::Hooks hooks = TeleprompterPcScreen::defaultHooks();
+    hooks.wait = [&second](int) -> QCoro::Task<void> { co_await qCoro(&second, &QTimer::timeout); };
+    auto screen = std::make_unique<TeleprompterPcScreen>(nullptr, hooks);
+    screen->resize(1000, 1000);
+    screen->show();
+    ASSERT_TRUE(waitUntil([&] { return !screen->_loading; }));
+    run(screen->_openOn(QString(), true));
+    ASSERT_TRUE(screen->_open);
+    ASSERT_TRUE(waitUntil([&] { return screen->_pics.has_value(); }));
+
+    TeleprompterPcScreen::_detach(screen->_togglePlay());
+    ASSERT_TRUE(waitUntil([&] { return screen->_countdownLeft == 3; }));
+    EXPECT_TRUE(testsupport::saveShot(screen.get(), QStringLiteral("teleprompter_transport_counting")));
+    EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("teleprompter_output_countdown")));
+    run(screen->_stopRead());
+    second.start(0);
+    screen->_jumpTo(screen->_endY() / 3);
+    EXPECT_TRUE(waitUntil([&] { return screen->_knownY > 0; }));
+    EXPECT_TRUE(testsupport::saveShot(screen.get(), QStringLiteral("teleprompter_transport_monitor")));
+
+    run(screen->_setOperator(true));
+    EXPECT_TRUE(screen->_operatorOpen);
+    EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("teleprompter_operator")));
+    run(screen->_closeOutput());
+    EXPECT_FALSE(run(TeleprompterPcService::status()).value(QStringLiteral("open")).toBool());
+    screen.reset();
 }
