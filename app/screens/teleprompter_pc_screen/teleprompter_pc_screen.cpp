@@ -2,6 +2,7 @@
 
 #include "app/screens/teleprompter_pc_screen/tp_script_markup.h"
 #include "app/services/font_service.h"
+#include "app/services/live/live_hotkeys_on.h"
 #include "app/services/settings_service.h"
 #include "app/services/teleprompter_remote_server.h"
 #include "app/widgets/color_picker_dialog.h"
@@ -13,6 +14,7 @@
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -163,6 +165,8 @@ TeleprompterPcScreen::TeleprompterPcScreen(QWidget* parent, Hooks hooks)
     _resizeTimer.setSingleShot(true);
     connect(&_resizeTimer, &QTimer::timeout, this, [this] { _adoptSize(); });
     TeleprompterPcService::onHotkey([this](const QString& action) { _onHotkey(action); });
+    TeleprompterPcService::leaveHeadless();
+    connect(&LiveHotkeysOn::instance(), &LiveHotkeysOn::changed, this, [this] { _detach(_armHotkeys()); });
     connect(&TeleprompterRemoteServer::instance(), &TeleprompterRemoteServer::changed, this, [this] { _refresh(); });
     connect(TeleprompterPcService::notifier(), &TeleprompterPcService::rundownChanged, this,
             [this] { _detach(_onRundownAdded()); });
@@ -193,15 +197,17 @@ TeleprompterPcScreen::~TeleprompterPcScreen()
 
 void TeleprompterPcScreen::_goHeadless()
 {
-    // Until headless control exists nobody hears the output's actions without the page.
-    TeleprompterPcService::onHotkey(nullptr);
+    // No editor any more: the whole table is armed while the switch is on.
+    if (LiveHotkeysOn::value())
+        _detach([](TeleprompterPcService::Hotkeys table) -> QCoro::Task<void> {
+            co_await TeleprompterPcService::armHotkeys(table);
+        }(_hotkeys));
+    TeleprompterPcService::goHeadless();
 }
 
 void TeleprompterPcScreen::_shutDownOutside()
 {
-    TeleprompterPcService::live().open = false;
-    TeleprompterPcService::onHotkey(nullptr);
-    TeleprompterRemoteServer::instance().stop();
+    TeleprompterPcService::shutDownOutside();
 }
 
 // ---- reading figures -------------------------------------------------------------------
@@ -281,6 +287,7 @@ QCoro::Task<void> TeleprompterPcScreen::_load()
     const QString align = co_await TeleprompterPcService::getAlign();
     const QString direction = co_await TeleprompterPcService::getDirection();
     const QString hotkeys = co_await TeleprompterPcService::getHotkeysText();
+    const TeleprompterPcService::Hotkeys table = co_await TeleprompterPcService::getHotkeys();
     const QList<QVariantMap> monitors = co_await TeleprompterPcService::listMonitors();
     if (!self || _disposed)
         co_return;
@@ -305,6 +312,7 @@ QCoro::Task<void> TeleprompterPcScreen::_load()
     _align = align;
     _direction = direction;
     _hotkeysText = hotkeys;
+    _hotkeys = table;
     _monitors = monitors;
     _setEditorText(rundown.at(index).text);
     _loading = false;
@@ -336,7 +344,94 @@ QCoro::Task<void> TeleprompterPcScreen::_load()
 
 QCoro::Task<void> TeleprompterPcScreen::_armHotkeys()
 {
-    co_return;
+    QPointer<TeleprompterPcScreen> self(this);
+    // Bare keys never steal typing from the script editor.
+    const bool arm = LiveHotkeysOn::value() && !(_script && _script->hasFocus());
+    const QStringList failed = co_await TeleprompterPcService::armHotkeys(arm ? _hotkeys : TeleprompterPcService::Hotkeys());
+    if (!self || _disposed)
+        co_return;
+    _failedHotkeys = arm ? failed : QStringList();
+    _refresh();
+    if (_failedHotkeys.isEmpty())
+        co_return;
+    QStringList labels;
+    for (const QString& action : std::as_const(_failedHotkeys))
+        labels.append(TeleprompterPcService::hotkeyLabel(action));
+    _message(QStringLiteral("Already used by another app: ") + labels.join(QStringLiteral(", "))
+             + QStringLiteral(". Please pick another key."));
+}
+
+bool TeleprompterPcScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == _script && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        _detach(_armHotkeys());
+    return QWidget::eventFilter(watched, event);
+}
+
+QString TeleprompterPcScreen::comboKey(const QString& text)
+{
+    QString normal = text;
+    normal.replace(QStringLiteral(" + "), QStringLiteral("+"));
+    const std::optional<QVariantMap> combo = TeleprompterPcService::parseCombo(normal.trimmed());
+    if (!combo)
+        return {};
+    QStringList parts;
+    for (const char* flag : {"ctrl", "alt", "shift"})
+        if (combo->value(QString::fromLatin1(flag)).toBool())
+            parts.append(QString::fromLatin1(flag).toUpper());
+    parts.append(combo->value(QStringLiteral("key")).toString().toUpper());
+    return parts.join(QLatin1Char('+'));
+}
+
+void TeleprompterPcScreen::_onHotkey(const QString& action)
+{
+    if (_disposed || !_open)
+        return;
+    auto is = [&](const char* name) { return action == QLatin1String(name); };
+    if (is("start_stop")) {
+        if (_countdownLeft == 0)
+            _detach(_togglePlay());
+    } else if (is("stop")) {
+        _detach(_stopRead());
+    } else if (is("speed_up") || is("speed_down")) {
+        _nudgeSpeed(is("speed_up") ? 10 : -10);
+    } else if (is("go_top")) {
+        _detach(_goTop());
+    } else if (is("line_back") || is("line_fwd")) {
+        _jumpLines(is("line_back") ? -1 : 1);
+    } else if (is("prev_script") || is("next_script")) {
+        _detach(_goScript(_rundownAt + (is("next_script") ? 1 : -1)));
+    } else if (is("font_up") || is("font_down")) {
+        _changeLook(is("font_up") ? 4 : -4, 0, 0);
+    } else if (is("space_up") || is("space_down")) {
+        _changeLook(0, is("space_up") ? 0.1 : -0.1, 0);
+    } else if (is("width_up") || is("width_down")) {
+        _changeLook(0, 0, is("width_up") ? 0.05 : -0.05);
+    } else if (is("cue")) {
+        _setCueLine(!_cueLine);
+    } else if (is("mirror_h") || is("mirror_v")) {
+        const bool horizontal = is("mirror_h");
+        _setMirror(horizontal, !(horizontal ? _mirrorH : _mirrorV));
+    } else if (is("close")) {
+        _detach(_confirmClose());
+    } else if (is("hide_operator")) {
+        _detach(_setOperator(false));
+    }
+}
+
+void TeleprompterPcScreen::_changeLook(double font, double space, double width)
+{
+    _fontSize = std::clamp(_fontSize + font, 24.0, 200.0);
+    _lineHeight = std::clamp(std::round((_lineHeight + space) * 10), 10.0, 30.0) / 10;
+    _textWidth = std::clamp(std::round((_textWidth + width) * 100), 40.0, 100.0) / 100;
+    if (font != 0)
+        _detach(TeleprompterPcService::setFontSize(_fontSize));
+    if (space != 0)
+        _detach(TeleprompterPcService::setLineHeight(_lineHeight));
+    if (width != 0)
+        _detach(TeleprompterPcService::setTextWidth(_textWidth));
+    _refresh();
+    _detach(_pushScript(true));
 }
 
 QCoro::Task<void> TeleprompterPcScreen::onLeaveHeld()

@@ -185,7 +185,13 @@ public:
     void _setViewY(double y);
     void _showViewY();
     qint64 _now() const;
-    void _onHotkey(const QString&) {}
+    // ---- hotkeys ---------------------------------------------------------------------------
+    TeleprompterPcService::Hotkeys _hotkeys;
+    QStringList _failedHotkeys;
+    // The normal form of a combo, for telling whether two combos are the same hotkey.
+    static QString comboKey(const QString& text);
+    void _onHotkey(const QString& action);
+    void _changeLook(double font, double space, double width);
     QCoro::Task<void> _armHotkeys();
     // What stays outside the page when it closes with the output open, and when closed.
     void _goHeadless();
@@ -200,6 +206,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void _build();

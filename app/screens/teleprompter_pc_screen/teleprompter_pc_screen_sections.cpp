@@ -241,6 +241,7 @@ QWidget* TeleprompterPcScreen::_scriptCard()
     layout->addWidget(_rundownBar());
 
     _script = new QPlainTextEdit;
+    _script->installEventFilter(this);
     _script->setObjectName(QStringLiteral("tpEditor"));
     QFont font = _script->font();
     font.setPixelSize(15);
