@@ -192,8 +192,11 @@ QCoro::Task<void> TeleprompterPcService::_headlessMaster()
 {
     if (!live().open)
         co_return;
-    const Hotkeys table = LiveHotkeysOn::value() ? co_await getHotkeys() : Hotkeys();
-    co_await armHotkeys(table);
+    Hotkeys table;
+    if (LiveHotkeysOn::value())
+        table = co_await getHotkeys();
+    auto call = armHotkeys(table);
+    co_await call;
 }
 
 QCoro::Task<void> TeleprompterPcService::headless(QString action)

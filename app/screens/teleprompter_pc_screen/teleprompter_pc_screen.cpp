@@ -346,8 +346,11 @@ QCoro::Task<void> TeleprompterPcScreen::_armHotkeys()
 {
     QPointer<TeleprompterPcScreen> self(this);
     // Bare keys never steal typing from the script editor.
-    const bool arm = LiveHotkeysOn::value() && !(_script && _script->hasFocus());
-    const QStringList failed = co_await TeleprompterPcService::armHotkeys(arm ? _hotkeys : TeleprompterPcService::Hotkeys());
+    const bool arm = LiveHotkeysOn::value() && !_editorFocus;
+    // Named first: a temporary inside the awaited call would end before the call does.
+    const TeleprompterPcService::Hotkeys table = arm ? _hotkeys : TeleprompterPcService::Hotkeys();
+    auto call = TeleprompterPcService::armHotkeys(table);
+    const QStringList failed = co_await call;
     if (!self || _disposed)
         co_return;
     _failedHotkeys = arm ? failed : QStringList();
@@ -363,8 +366,10 @@ QCoro::Task<void> TeleprompterPcScreen::_armHotkeys()
 
 bool TeleprompterPcScreen::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == _script && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+    if (watched == _script && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        _editorFocus = event->type() == QEvent::FocusIn;
         _detach(_armHotkeys());
+    }
     return QWidget::eventFilter(watched, event);
 }
 

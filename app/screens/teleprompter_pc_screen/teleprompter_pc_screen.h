@@ -188,6 +188,7 @@ public:
     // ---- hotkeys ---------------------------------------------------------------------------
     TeleprompterPcService::Hotkeys _hotkeys;
     QStringList _failedHotkeys;
+    bool _editorFocus = false;
     // The normal form of a combo, for telling whether two combos are the same hotkey.
     static QString comboKey(const QString& text);
     void _onHotkey(const QString& action);
