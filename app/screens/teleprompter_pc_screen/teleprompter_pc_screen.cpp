@@ -1,5 +1,6 @@
 #include "app/screens/teleprompter_pc_screen/teleprompter_pc_screen.h"
 
+#include "app/screens/teleprompter_pc_screen/tp_hotkey_capture_dialog.h"
 #include "app/screens/teleprompter_pc_screen/tp_script_markup.h"
 #include "app/services/font_service.h"
 #include "app/services/live/live_hotkeys_on.h"
@@ -139,6 +140,19 @@ TeleprompterPcScreen::Hooks TeleprompterPcScreen::defaultHooks()
     h.askLeave = tpAskLeave;
     h.fontReady = [](QString family) { return FontService::ensureFontReadyForExport(family); };
     h.confirmClose = tpAskClose;
+    h.captureHotkey = [](QWidget* context, QString label) -> QCoro::Task<std::optional<QString>> {
+        TpHotkeyCaptureDialog dialog(label, context);
+        const bool used = dialog.exec() == QDialog::Accepted;
+        co_return used ? std::optional<QString>(dialog.combo()) : std::nullopt;
+    };
+    h.moveHotkey = [](QWidget* context, QString text) -> QCoro::Task<bool> {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Key already in use"), text, QMessageBox::NoButton,
+                        context);
+        box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        QPushButton* move = box.addButton(QStringLiteral("Move it here"), QMessageBox::AcceptRole);
+        box.exec();
+        co_return box.clickedButton() == move;
+    };
     h.nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
     h.wait = [](int ms) -> QCoro::Task<void> {
         QTimer timer;
@@ -421,6 +435,74 @@ void TeleprompterPcScreen::_onHotkey(const QString& action)
         _detach(_confirmClose());
     } else if (is("hide_operator")) {
         _detach(_setOperator(false));
+    }
+}
+
+QCoro::Task<void> TeleprompterPcScreen::_recordHotkey(QString action, QString label)
+{
+    QPointer<TeleprompterPcScreen> self(this);
+    const std::optional<QString> combo = co_await _hooks.captureHotkey(this, label);
+    if (!self || _disposed || !combo || combo->isEmpty())
+        co_return;
+    const QString key = comboKey(*combo);
+    QStringList holders;
+    QStringList holderLabels;
+    for (auto it = _hotkeys.cbegin(); it != _hotkeys.cend(); ++it)
+        if (it.key() != action && comboKey(it.value()) == key) {
+            holders << it.key();
+            holderLabels << QLatin1Char('"') + TeleprompterPcService::hotkeyLabel(it.key()) + QLatin1Char('"');
+        }
+    if (!holders.isEmpty()) {
+        const QString text = *combo + QStringLiteral(" is set for ") + holderLabels.join(QStringLiteral(", "))
+                             + QStringLiteral(". Use it for \"") + label + QStringLiteral("\" instead?");
+        const bool move = co_await _hooks.moveHotkey(this, text);
+        if (!move || !self || _disposed)
+            co_return;
+    }
+    TeleprompterPcService::Hotkeys table = _hotkeys;
+    for (const QString& other : std::as_const(holders))
+        table.remove(other);
+    table.insert(action, *combo);
+    co_await TeleprompterPcService::setHotkeys(table);
+    if (!self || _disposed)
+        co_return;
+    _hotkeys = table;
+    _failedHotkeys.clear();
+    _refresh();
+    co_await _armHotkeys();
+}
+
+void TeleprompterPcScreen::_clearHotkey(const QString& action)
+{
+    _hotkeys.remove(action);
+    _detach(TeleprompterPcService::setHotkeys(_hotkeys));
+    _refresh();
+    _detach(_armHotkeys());
+}
+
+QCoro::Task<void> TeleprompterPcScreen::_useClicker()
+{
+    QPointer<TeleprompterPcScreen> self(this);
+    // Most presenter clickers send Page Down and Page Up.
+    TeleprompterPcService::Hotkeys table = _hotkeys;
+    const QString down = comboKey(QStringLiteral("PAGE DOWN"));
+    const QString up = comboKey(QStringLiteral("PAGE UP"));
+    for (auto it = table.begin(); it != table.end();) {
+        const QString key = comboKey(it.value());
+        it = key == down || key == up ? table.erase(it) : std::next(it);
+    }
+    table.insert(QStringLiteral("start_stop"), QStringLiteral("PAGE DOWN"));
+    table.insert(QStringLiteral("line_back"), QStringLiteral("PAGE UP"));
+    co_await TeleprompterPcService::setHotkeys(table);
+    if (!self || _disposed)
+        co_return;
+    _hotkeys = table;
+    _refresh();
+    if (LiveHotkeysOn::value()) {
+        _message(QStringLiteral("Page Down starts and pauses, Page Up goes back a line."));
+        co_await _armHotkeys();
+    } else {
+        _message(QStringLiteral("Clicker keys are set. Turn Hotkeys on to use them."));
     }
 }
 

@@ -59,6 +59,10 @@ public:
         // The wall clock in milliseconds and a wait, for the poll, the monitor and the countdown.
         std::function<qint64()> nowMs;
         std::function<QCoro::Task<void>(int ms)> wait;
+        // The capture dialog titled with an action's label; none when cancelled.
+        std::function<QCoro::Task<std::optional<QString>>(QWidget*, QString label)> captureHotkey;
+        // "Key already in use" with its sentence; true to move the key.
+        std::function<QCoro::Task<bool>(QWidget*, QString text)> moveHotkey;
     };
     static Hooks defaultHooks();
 
@@ -193,6 +197,9 @@ public:
     static QString comboKey(const QString& text);
     void _onHotkey(const QString& action);
     void _changeLook(double font, double space, double width);
+    QCoro::Task<void> _recordHotkey(QString action, QString label);
+    QCoro::Task<void> _useClicker();
+    void _clearHotkey(const QString& action);
     QCoro::Task<void> _armHotkeys();
     // What stays outside the page when it closes with the output open, and when closed.
     void _goHeadless();
@@ -220,6 +227,7 @@ private:
     QWidget* _remoteSection();
     void _buildOpenSection(QWidget* slot);
     void _buildTransportBar(QWidget* slot);
+    void _buildHotkeySection(QWidget* slot);
     void _refresh();
     void _applyLayout();
     void _saveNow(const QString& text);

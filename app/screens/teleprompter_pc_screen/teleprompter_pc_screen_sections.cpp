@@ -3,6 +3,8 @@
 
 #include "app/screens/teleprompter_pc_screen/teleprompter_pc_screen.h"
 
+#include "app/services/live/live_hotkeys_on.h"
+
 #include "app/services/teleprompter_remote_server.h"
 #include "app/widgets/qr_painter.h"
 
@@ -319,10 +321,7 @@ QWidget* TeleprompterPcScreen::_controlsColumn()
     layout->addWidget(_readingSection());
     layout->addWidget(_lookSection());
     layout->addWidget(_mirrorSection());
-    auto* hotkeys = new QWidget;
-    hotkeys->setObjectName(QStringLiteral("tpHotkeySlot"));
-    hotkeys->hide();
-    layout->addWidget(hotkeys);
+    _buildHotkeySection(slot("tpHotkeySlot"));
     layout->addWidget(_remoteSection());
     layout->addStretch();
     return column;
@@ -726,4 +725,61 @@ void TeleprompterPcScreen::_setRemote(bool on)
     }
     if (_alive())
         _refresh();
+}
+
+// ---- hotkeys ---------------------------------------------------------------------------
+
+void TeleprompterPcScreen::_buildHotkeySection(QWidget* slot)
+{
+    auto* outer = new QVBoxLayout(slot);
+    outer->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* rows = nullptr;
+    outer->addWidget(tpSection(QStringLiteral("Hotkeys"), &rows));
+    auto* on = new QCheckBox(QStringLiteral("Hotkeys on"));
+    on->setObjectName(QStringLiteral("tpHotkeysOn"));
+    connect(on, &QCheckBox::toggled, this, [](bool checked) { LiveHotkeysOn::set(checked); });
+    rows->addWidget(on);
+    _refreshers.push_back([on] {
+        const QSignalBlocker block(on);
+        on->setChecked(LiveHotkeysOn::value());
+    });
+    for (const TeleprompterPcService::HotkeyAction& a : TeleprompterPcService::hotkeyActions()) {
+        const QString action = QString::fromLatin1(a.action);
+        const QString label = QString::fromLatin1(a.label);
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("tpHotkey_") + action);
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(new QLabel(label), 1);
+        auto* failed = new QLabel;
+        failed->setObjectName(QStringLiteral("tpHotkeyFailed"));
+        failed->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
+        failed->setToolTip(QStringLiteral("Used by another app"));
+        h->addWidget(failed);
+        auto* combo = new QPushButton;
+        combo->setObjectName(QStringLiteral("tpHotkeyCombo"));
+        connect(combo, &QPushButton::clicked, this, [this, action, label] { _detach(_recordHotkey(action, label)); });
+        h->addWidget(combo);
+        auto* clear = new QToolButton;
+        clear->setIcon(style()->standardIcon(QStyle::SP_DialogResetButton));
+        clear->setToolTip(QStringLiteral("Clear"));
+        connect(clear, &QToolButton::clicked, this, [this, action] { _clearHotkey(action); });
+        h->addWidget(clear);
+        rows->addWidget(row);
+        _refreshers.push_back([this, action, failed, combo, clear] {
+            const bool isFailed = _failedHotkeys.contains(action);
+            const QString text = _hotkeys.value(action);
+            failed->setVisible(isFailed);
+            combo->setText(text.isEmpty() ? QStringLiteral("Set") : text);
+            combo->setStyleSheet(isFailed ? QStringLiteral("color: #ef5350; border: 1px solid #ef5350; padding: 3px 8px;")
+                                          : QString());
+            combo->setEnabled(LiveHotkeysOn::value());
+            clear->setEnabled(!text.isEmpty());
+        });
+    }
+    auto* clicker = new QPushButton(QStringLiteral("Use a presenter clicker"));
+    clicker->setObjectName(QStringLiteral("tpUseClicker"));
+    connect(clicker, &QPushButton::clicked, this, [this] { _detach(_useClicker()); });
+    rows->addWidget(clicker);
+    slot->show();
 }

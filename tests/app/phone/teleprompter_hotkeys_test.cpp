@@ -3,6 +3,7 @@
 // action table, and the actions that reach the output after the screen has closed.
 
 #include "app/screens/teleprompter_pc_screen/teleprompter_pc_screen.h"
+#include "app/screens/teleprompter_pc_screen/tp_hotkey_capture_dialog.h"
 #include "app/services/live/live_hotkeys_on.h"
 #include "app/services/teleprompter_pc_service.h"
 #include "app/services/teleprompter_remote_server.h"
@@ -18,7 +19,10 @@
 
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 using engine::EncodableList;
 using engine::EncodableMap;
@@ -297,4 +301,96 @@ TEST_F(TeleprompterHotkeysTest, ReopeningTheScreenTakesTheActionsBack)
     settle();
     settle();
     EXPECT_EQ(fake.count("armHotkeys"), arms + 1) << "headless no longer follows the switch";
+}
+
+TEST(TeleprompterHotkeyCapture, ModifiersAloneChangeNothingAndALaterKeyReplaces)
+{
+    TpHotkeyCaptureDialog dialog(QStringLiteral("Start / Pause"));
+    auto press = [&](int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
+        QKeyEvent event(QEvent::KeyPress, key, mods, text);
+        QCoreApplication::sendEvent(&dialog, &event);
+    };
+    auto* use = dialog.findChildren<QPushButton*>().last();
+    for (int modifier : {Qt::Key_Control, Qt::Key_Alt, Qt::Key_Shift, Qt::Key_Meta, Qt::Key_Super_L})
+        press(modifier);
+    EXPECT_EQ(dialog.combo(), QString());
+    EXPECT_FALSE(use->isEnabled());
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers mods;
+        QString text;
+        QString combo;
+    } cases[] = {
+        {Qt::Key_Equal, Qt::ControlModifier, "=", "Ctrl+Plus"},
+        {Qt::Key_Plus, Qt::KeypadModifier, "+", "Plus"},
+        {Qt::Key_F5, Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier, "", "Ctrl+Alt+F5"},
+        {Qt::Key_A, Qt::ShiftModifier, "A", "Shift+A"},
+        {Qt::Key_Space, Qt::NoModifier, " ", "Space"},
+        {Qt::Key_PageDown, Qt::NoModifier, "", "PAGE DOWN"},
+        {Qt::Key_Comma, Qt::AltModifier, ",", "Alt+Comma"},
+    };
+    auto* warning = dialog.findChild<QLabel*>(QStringLiteral("tpCaptureWarning"));
+    for (const Case& c : cases) {
+        press(c.key, c.mods, c.text);
+        EXPECT_EQ(dialog.combo(), c.combo);
+        EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("tpCaptureShown"))->text(), c.combo);
+        EXPECT_EQ(warning->isVisibleTo(&dialog), !c.combo.contains('+')) << c.combo.toStdString();
+    }
+    EXPECT_TRUE(use->isEnabled());
+    press(Qt::Key_Escape);
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(TeleprompterHotkeysTest, RecordingAsksToMoveAKeyAndTheClickerTakesPageDown)
+{
+    run(TeleprompterPcService::setHotkeys({{"stop", "Ctrl + Alt + F5"}, {"go_top", "PAGE DOWN"}}));
+    QStringList asked;
+    bool move = false;
+    std::optional<QString> captured = QStringLiteral("Ctrl+Alt+f5");
+    TeleprompterPcScreen::Hooks hooks = TeleprompterPcScreen::defaultHooks();
+    hooks.captureHotkey = [&](QWidget*, QString) -> QCoro::Task<std::optional<QString>> {
+        // A copy: the compiler moves from a named capture in co_return.
+        co_return std::optional<QString>(captured);
+    };
+    hooks.moveHotkey = [&](QWidget*, QString text) -> QCoro::Task<bool> {
+        asked << text;
+        co_return move;
+    };
+    screen = std::make_unique<TeleprompterPcScreen>(nullptr, hooks);
+    screen->resize(1000, 900);
+    ASSERT_TRUE(waitUntil([&] { return !screen->_loading && screen->_hotkeys.size() == 2; }));
+    TeleprompterPcScreen& s = *screen;
+
+    run(s._recordHotkey(QStringLiteral("start_stop"), QStringLiteral("Start / Pause")));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first(),
+              QStringLiteral("Ctrl+Alt+f5 is set for \"Stop (back to top)\". Use it for \"Start / Pause\" instead?"));
+    EXPECT_FALSE(s._hotkeys.contains("start_stop")) << "Cancel keeps the table";
+    move = true;
+    run(s._recordHotkey(QStringLiteral("start_stop"), QStringLiteral("Start / Pause")));
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(s._hotkeys, (TeleprompterPcService::Hotkeys{{"start_stop", "Ctrl+Alt+f5"}, {"go_top", "PAGE DOWN"}}));
+
+    run(s._useClicker());
+    EXPECT_EQ(s._hotkeys, (TeleprompterPcService::Hotkeys{{"start_stop", "PAGE DOWN"}, {"line_back", "PAGE UP"}}));
+    EXPECT_EQ(run(TeleprompterPcService::getHotkeys()), s._hotkeys);
+    EXPECT_EQ(s._lastMessage, QStringLiteral("Clicker keys are set. Turn Hotkeys on to use them."));
+
+    // A failed row in the section: its icon, and its combo in the error colour.
+    fake.replies["armHotkeys"] = EncodableValue(EncodableList{EncodableValue("line_back")});
+    LiveHotkeysOn::set(true);
+    ASSERT_TRUE(waitUntil([&] { return s._failedHotkeys == QStringList{"line_back"}; }));
+    QWidget* row = s.findChild<QWidget*>(QStringLiteral("tpHotkey_line_back"));
+    EXPECT_TRUE(row->findChild<QLabel*>(QStringLiteral("tpHotkeyFailed"))->isVisibleTo(row));
+    EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("tpHotkeyFailed"))->toolTip(), QStringLiteral("Used by another app"));
+    EXPECT_EQ(row->findChild<QPushButton*>(QStringLiteral("tpHotkeyCombo"))->text(), QStringLiteral("PAGE UP"));
+    EXPECT_FALSE(s.findChild<QWidget*>(QStringLiteral("tpHotkey_stop"))
+                     ->findChild<QLabel*>(QStringLiteral("tpHotkeyFailed"))
+                     ->isVisibleTo(&s));
+    EXPECT_TRUE(testsupport::saveShot(s.controlsSlot("tpHotkeySlot"), QStringLiteral("teleprompter_hotkeys_failed")));
+    TpHotkeyCaptureDialog dialog(QStringLiteral("Start / Pause"));
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_F5, Qt::ControlModifier | Qt::AltModifier);
+    QCoreApplication::sendEvent(&dialog, &key);
+    EXPECT_TRUE(testsupport::saveShot(&dialog, QStringLiteral("teleprompter_hotkey_capture")));
 }
