@@ -4,6 +4,7 @@
 #include "app/models/live/live_ids.h"
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/graphics/live_background_panel.h"
+#include "app/screens/live_studio/graphics/live_graphics_state.h"
 #include "app/screens/live_studio/graphics/live_stable_copy.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
@@ -11,6 +12,7 @@
 #include "app/services/live/live_preview_session.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/services/settings_service.h"
+#include "app/utils/json_reader.h"
 #include "app/utils/tolerant_clamp.h"
 
 #include <qcoro/qcorotask.h>
@@ -196,7 +198,43 @@ bool LiveChannelGraphics::previewEngineOn() const
 
 void LiveChannelGraphics::refresh()
 {
-    afterFrame([this] { emit changed(); });
+    afterFrame([this] {
+        publishState();
+        emit changed();
+    });
+}
+
+void LiveChannelGraphics::publishState()
+{
+    if (!screen_)
+        return;
+    LiveGraphicsState& g = state().graphics;
+    g.logoVisible = logo.logoVisible;
+    g.logoGlobalCx = logo.logoGlobalPos.cx;
+    g.logoGlobalCy = logo.logoGlobalPos.cy;
+    g.logoGlobalScale = logo.logoGlobalPos.scale;
+    g.stampOn = stamp.on;
+    g.stampVisible = stamp.visible;
+    g.stampGlobalX = stamp.posX;
+    g.stampGlobalY = stamp.posY;
+    g.stampSize = stamp.size;
+    g.stampFont = stamp.firstFamily();
+    g.stampLines = stamp.sampleLines();
+    for (int i = 0; i < 2; ++i) {
+        // The edited ticker's working copy is newer than its stored map.
+        const Json map = i == scrollIdx ? currentScrollMap() : scrolls[std::size_t(i)];
+        double posY = 0;
+        const LiveTickerFields fields = LiveTickerFields::fromMap(map, &posY);
+        LiveTickerSettings& t = g.tickers[i];
+        // A ticker without words is taken off the program, so it is not on the canvas either.
+        t.visible = fields.visible && !tickerTrimmedText(map).isEmpty();
+        t.barH = fields.height;
+        t.gapL = fields.gapL;
+        t.gapR = fields.gapR;
+        t.posY = posY;
+    }
+    g.overlaySet = logo.overlayPath.has_value();
+    g.overlayVisible = logo.overlayVisible;
 }
 
 void LiveChannelGraphics::afterFrame(std::function<void()> step)
@@ -255,6 +293,7 @@ void LiveChannelGraphics::saveScroll()
         scrollGlobalPosY = scrollPosY;
     scrolls[std::size_t(scrollIdx)] = currentScrollMap();
     saveScrollSlot(scrollIdx);
+    publishState();
 }
 
 void LiveChannelGraphics::saveScrollSlot(int index)
@@ -347,7 +386,7 @@ QCoro::Task<void> LiveChannelGraphics::loadStamp()
     const std::optional<QString> text = co_await reading;
     if (!*alive || !screen_ || !text || text->isEmpty())
         co_return;
-    const Json parsed = Json::parse(text->toStdString(), nullptr, false);
+    const Json parsed = readJson(text->toStdString(), kJsonMessageCap).value_or(Json());
     if (!parsed.is_object()) {
         qWarning().noquote() << "[LiveChannelGraphics] live_stamp is not a JSON object; the clock keeps its settings";
         co_return;
@@ -369,6 +408,7 @@ void LiveChannelGraphics::saveStamp()
         stamp.posY = stampAppliedY;
     }
     lcg::detach(SettingsService::setLiveStamp(QString::fromStdString(stamp.toJson().dump())), "saveStamp");
+    publishState();
 }
 
 void LiveChannelGraphics::applyStamp()
@@ -442,7 +482,7 @@ QCoro::Task<void> LiveChannelGraphics::loadSavedLogo()
     const std::optional<QString> text = co_await reading;
     if (!*alive || !screen_ || !text || text->isEmpty())
         co_return;
-    const Json parsed = Json::parse(text->toStdString(), nullptr, false);
+    const Json parsed = readJson(text->toStdString(), kJsonMessageCap).value_or(Json());
     if (!parsed.is_object()) {
         logoValueKept_ = true;
         qWarning().noquote() << "[LiveChannelGraphics] live_logo is not a JSON object; it is kept as it is";
@@ -484,6 +524,7 @@ QCoro::Task<void> LiveChannelGraphics::saveLogo(bool filesChanged)
         storeLayerPos(key, Json{{"cx", logo.logoPos.cx}, {"cy", logo.logoPos.cy}, {"scale", logo.logoPos.scale}});
     else
         logo.logoGlobalPos = logo.logoPos;
+    publishState();
     const std::optional<Json> value = logo.toJson();
     if (value) {
         logoValueKept_ = false;
