@@ -727,6 +727,69 @@ void TeleprompterPcScreen::_setRemote(bool on)
         _refresh();
 }
 
+// ---- open teleprompter -----------------------------------------------------------------
+
+void TeleprompterPcScreen::_buildOpenSection(QWidget* slot)
+{
+    auto* layout = new QVBoxLayout(slot);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* rows = nullptr;
+    layout->addWidget(tpSection(QStringLiteral("Open teleprompter"), &rows));
+    auto* list = new QWidget;
+    auto* listLayout = new QVBoxLayout(list);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    rows->addWidget(list);
+    // The monitors arrive with the page's load; the rows are made again then.
+    _refreshers.push_back([this, listLayout, shown = std::make_shared<int>(-1)] {
+        if (*shown == _monitors.size())
+            return;
+        *shown = int(_monitors.size());
+        while (QLayoutItem* item = listLayout->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        if (_monitors.size() > 1) {
+            for (const QVariantMap& m : std::as_const(_monitors)) {
+                const QString id = m.value(QStringLiteral("id")).toString();
+                auto* row = new QWidget;
+                auto* h = new QHBoxLayout(row);
+                h->setContentsMargins(0, 0, 0, 0);
+                auto* icon = new QLabel;
+                icon->setPixmap(style()
+                                    ->standardIcon(m.value(QStringLiteral("primary")).toBool() ? QStyle::SP_ComputerIcon
+                                                                                              : QStyle::SP_DesktopIcon)
+                                    .pixmap(20, 20));
+                h->addWidget(icon);
+                const QString name = m.value(QStringLiteral("name")).toString();
+                auto* label = new QLabel(
+                    (name.isEmpty() ? QStringLiteral("Screen") : name.toHtmlEscaped()) + QStringLiteral("<br><small style='color:#8a8f98'>")
+                    + QString::number(m.value(QStringLiteral("width")).toInt()) + QStringLiteral(" \u00D7 ")
+                    + QString::number(m.value(QStringLiteral("height")).toInt()) + QStringLiteral("</small>"));
+                h->addWidget(label, 1);
+                auto* window = new QPushButton(QStringLiteral("Window"));
+                window->setFlat(true);
+                connect(window, &QPushButton::clicked, this, [this, id] { _detach(_openOn(id, true)); });
+                h->addWidget(window);
+                auto* full = new QPushButton(QStringLiteral("Full screen"));
+                full->setDefault(true);
+                connect(full, &QPushButton::clicked, this, [this, id] { _detach(_openOn(id)); });
+                h->addWidget(full);
+                listLayout->addWidget(row);
+            }
+            return;
+        }
+        auto* open = new QPushButton(style()->standardIcon(QStyle::SP_TitleBarMaxButton), QStringLiteral("Open teleprompter"));
+        open->setObjectName(QStringLiteral("tpOpenOutput"));
+        const QString id = _monitors.isEmpty() ? QString() : _monitors.first().value(QStringLiteral("id")).toString();
+        connect(open, &QPushButton::clicked, this, [this, id] { _detach(_openOn(id, true)); });
+        listLayout->addWidget(open);
+        auto* help = new QLabel(QStringLiteral("Opens a panel you can drag and resize."));
+        help->setStyleSheet(QStringLiteral("color: #8a8f98; font-size: 11px;"));
+        listLayout->addWidget(help);
+    });
+    slot->show();
+}
+
 // ---- hotkeys ---------------------------------------------------------------------------
 
 void TeleprompterPcScreen::_buildHotkeySection(QWidget* slot)
