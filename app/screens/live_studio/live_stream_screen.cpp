@@ -4,6 +4,7 @@
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/scenes/scene_panels.h"
 #include "app/screens/live_studio/texts/live_desk_text_panel.h"
 #include "app/screens/live_studio/texts/live_text_boxes.h"
 #include "app/screens/live_studio/texts/live_text_full_screen_view.h"
@@ -149,6 +150,8 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     // a caller that brings its own text steps or election board keeps them ----
     if (!hooks_->maybeRenderTexts && !hooks_->bookOwners.election.load)
         lss::installTextViews(*this, hooks_->desk, LiveTextBoxes::attach(this));
+    // ---- The scene panels fill their desk slots ----
+    ScenePanels::install(*this);
     auto opening = open(std::move(projectId));
     Q_UNUSED(opening);
 

@@ -100,6 +100,8 @@ struct LiveStudioState {
     std::optional<int> selSticker;
     StudioInspector inspector = StudioInspector::scene;
     bool portraitScenesTab = false;
+    // The scene whose sources view is open (from its tile's "Sources" button), or none.
+    std::optional<QString> sourcesSceneId;
 
     bool previewOn = false;        // the program engine's preview runs
     bool onAir = false;            // streaming or recording runs
