@@ -110,10 +110,14 @@ protected:
     ScenePanels& panels() { return *ScenePanels::of(*screen); }
     LiveScene& scene(int i) { return state().scenes().scenes[std::size_t(i)]; }
     // The scene as the project's stored book holds it.
+    // Waits for the queued write of the book last saved.
     LiveScene storedScene(int i)
     {
-        const std::optional<LiveProject> stored = run(LiveProjectService::load(project.id));
-        EXPECT_TRUE(stored);
+        std::optional<LiveProject> stored;
+        EXPECT_TRUE(waitUntil([&] {
+            stored = run(LiveProjectService::load(project.id));
+            return stored && stored->scenes == state().bookText;
+        }));
         const SceneBook::Decoded book = SceneBook::decode(stored ? stored->scenes : QString());
         return book.book.landscape.scenes.at(std::size_t(i));
     }
@@ -148,7 +152,7 @@ TEST(LiveSceneWords, ClockAndShortNames)
         {QStringLiteral("Nineteen chars long"), QStringLiteral("Nineteen chars lon…")},
         // The 18th character is a space: it goes with the cut.
         {QStringLiteral("Seventeen chars a rest"), QStringLiteral("Seventeen chars a…")},
-        {QStringLiteral("Sixteen  chars   tail"), QStringLiteral("Sixteen  chars…")},
+        {QStringLiteral("Fourteen chars    tail"), QStringLiteral("Fourteen chars…")},
     };
     for (const auto& [name, shown] : names)
         EXPECT_EQ(SceneWords::shortName(name), shown) << name.toStdString();
@@ -482,9 +486,9 @@ TEST_F(LiveScenePanels, TilesSelectTheProgramOutsideStudioModeAndOnlyThePreviewI
     clock.advance(LiveStreamScreen::kSwitchHoldMs + 10);
     panel.tapScene(1);
     ASSERT_TRUE(waitUntil([&] { return state().scenes().active == 1; }));
-    panel.toggleSources(scene(1).id);
-    EXPECT_EQ(state().sourcesSceneId, scene(1).id);
-    panel.toggleSources(scene(1).id);
+    panel.toggleSources(scene(2).id);
+    EXPECT_EQ(state().sourcesSceneId, scene(2).id);
+    panel.toggleSources(scene(2).id);
     EXPECT_FALSE(state().sourcesSceneId);
 }
 

@@ -34,5 +34,7 @@ double SceneWords::imageAspectNow(const QString& path)
 QCoro::Task<double> SceneWords::imageAspect(QString path)
 {
     // Reading the header touches the disk; it runs off the UI thread.
-    co_return co_await QtConcurrent::run([path] { return imageAspectNow(path); });
+    QFuture<double> reading = QtConcurrent::run([path] { return imageAspectNow(path); });
+    const double aspect = co_await reading;
+    co_return aspect;
 }

@@ -75,8 +75,11 @@ void ScenesPanel::refresh()
 void ScenesPanel::rebuild()
 {
     while (QLayoutItem* item = grid_->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
+        }
         delete item;
     }
     const LiveStudioState& s = screen_.state();
