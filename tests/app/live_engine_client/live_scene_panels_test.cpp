@@ -620,7 +620,6 @@ TEST_F(LiveScenePanels, ThePanelsOnAVirtualScreen)
         auto* guests = new GuestsPanel(*screen, &gallery);
         column->addWidget(guests);
         column->addStretch(1);
-        gallery.setStyleSheet(QStringLiteral("background: #1b1f26;"));
         shoot(&gallery, 460, 900, "live_desk_sheets");
     }
 }

@@ -108,8 +108,10 @@ void SourcesView::rebuild()
                                            : (s.desk.sourcesView == QLatin1String("tabs") ? QStringLiteral("tabs")
                                                                                           : QStringLiteral("sections"));
     QWidget* body = hooks.sourcesBody ? hooks.sourcesBody(view, content_) : nullptr;
-    if (!body)
+    if (!body) {
         body = SceneInspector::boxList(screen_, content_);
+        body->setContentsMargins(8, 0, 8, 0);
+    }
     column->addWidget(body, 1);
     column_->addWidget(content_);
 }
