@@ -143,6 +143,10 @@ struct LiveStudioState {
     LiveScenes& scenes() { return book.scenes(portrait()); }
     const LiveScenes& scenes() const { return book.scenes(portrait()); }
 
+    // The scene of the current orientation with that id, and its index; none / -1.
+    LiveScene* sceneById(const QString& id);
+    int sceneIndex(const QString& id) const;
+
     StudioSelection selection() const;
     const LiveScene* activeScene() const;
     const LiveScene* editScene() const;

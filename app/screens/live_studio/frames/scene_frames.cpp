@@ -101,10 +101,7 @@ SceneFrames::SceneFrames(LiveStreamScreen& screen) : screen_(screen), guard_(&sc
 
 LiveScene* SceneFrames::scene(const QString& id)
 {
-    for (LiveScene& s : screen_.state().scenes().scenes)
-        if (s.id == id)
-            return &s;
-    return nullptr;
+    return screen_.state().sceneById(id);
 }
 
 void SceneFrames::addFrameScene(const Frame& frame, const QString& sceneId)
@@ -269,10 +266,8 @@ QCoro::Task<void> SceneFrames::applyChosen(QString sceneId, Json result, bool fr
     if (fromMaker && state.studioPc()) {
         if (hooks.lockTemplateParts)
             hooks.lockTemplateParts(sceneId);
-        const auto& list = state.scenes().scenes;
-        for (int i = 0; i < int(list.size()); ++i)
-            if (list[std::size_t(i)].id == sceneId)
-                state.editIdx = i;
+        if (const int index = state.sceneIndex(sceneId); index >= 0)
+            state.editIdx = index;
     }
     const QString thumbPath = sfp::textAt(result, "thumbPath");
     const QString thumbUrl = sfp::textAt(result, "thumbUrl");

@@ -326,21 +326,21 @@ QWidget* DeskSheets::guestCard(LiveStreamScreen& screen, const QString& inviteId
                                    c, false, card));
     row->addLayout(words, 1);
     QPointer<LiveStreamScreen> guard(&screen);
-    auto call = DeskKit::iconBtn(ZqIcon::Glyph::camera, tr("Open the video call"),
-                                 hooks.openVideoCall ? DeskKit::Action([guard, inviteId] {
-                                     if (guard && guard->hooks().scenes.openVideoCall)
-                                         guard->hooks().scenes.openVideoCall(inviteId);
-                                 })
-                                                     : DeskKit::Action(),
-                                 card, 26, 14);
-    auto link = DeskKit::iconBtn(ZqIcon::Glyph::copy, tr("Copy the guest's box link"),
-                                 hooks.copyGuestBoxLink ? DeskKit::Action([guard, inviteId] {
-                                     if (guard && guard->hooks().scenes.copyGuestBoxLink)
-                                         guard->hooks().scenes.copyGuestBoxLink(inviteId);
-                                 })
-                                                        : DeskKit::Action(),
-                                 card, 26, 14);
-    auto photoBtn = DeskKit::iconBtn(ZqIcon::Glyph::image, tr("Guest photo"), [guard, inviteId] {
+    // A card action that asks its guest hook, disabled while nobody fills the hook.
+    auto guestAction = [&](ZqIcon::Glyph glyph, const QString& tip,
+                           std::function<void(const QString&)> ScenePanelHooks::*hook) {
+        const bool filled = static_cast<bool>(hooks.*hook);
+        return DeskKit::iconBtn(glyph, tip,
+                                filled ? DeskKit::Action([guard, inviteId, hook] {
+                                    if (guard && guard->hooks().scenes.*hook)
+                                        (guard->hooks().scenes.*hook)(inviteId);
+                                })
+                                       : DeskKit::Action(),
+                                card, 26, 14);
+    };
+    QToolButton* call = guestAction(ZqIcon::Glyph::camera, tr("Open the video call"), &ScenePanelHooks::openVideoCall);
+    QToolButton* link = guestAction(ZqIcon::Glyph::copy, tr("Copy the guest's box link"), &ScenePanelHooks::copyGuestBoxLink);
+    QToolButton* photoBtn = DeskKit::iconBtn(ZqIcon::Glyph::image, tr("Guest photo"), [guard, inviteId] {
         if (guard) {
             auto showing = guestPhotoSheet(*guard, inviteId);
             Q_UNUSED(showing);

@@ -11,12 +11,10 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-GuestsPanel::GuestsPanel(LiveStreamScreen& screen, QWidget* parent) : QWidget(parent), screen_(screen)
+GuestsPanel::GuestsPanel(LiveStreamScreen& screen, QWidget* parent) : KeyedPanel(screen, parent)
 {
     setObjectName(QStringLiteral("guestsPanel"));
-    column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(8, 8, 8, 8);
-    connect(&screen, &LiveStreamScreen::studioChanged, this, &GuestsPanel::refresh);
+    setContentsMargins(8, 8, 8, 8);
     refresh();
 }
 
@@ -26,42 +24,36 @@ Json GuestsPanel::dragData(const QString& inviteId, const QString& label)
                 {"label", jsonread::ss(label)}, {"icon", "person"}};
 }
 
-void GuestsPanel::refresh()
+QString GuestsPanel::key() const
+{
+    const ScenePanelHooks& hooks = screen_.hooks().scenes;
+    QStringList parts;
+    if (hooks.guests)
+        for (const auto& g : hooks.guests())
+            parts << g.inviteId << g.name << g.label << g.photoPath.value_or(QString()) << QString::number(g.connected);
+    return parts.join(QLatin1Char('\x1f'));
+}
+
+void GuestsPanel::build(QWidget* content, QVBoxLayout* column)
 {
     const ScenePanelHooks& hooks = screen_.hooks().scenes;
     const auto guests = hooks.guests ? hooks.guests() : std::vector<ScenePanelHooks::Guest>();
-    QStringList parts;
-    for (const auto& g : guests)
-        parts << g.inviteId << g.name << g.label << g.photoPath.value_or(QString()) << QString::number(g.connected);
-    const QString k = parts.join(QLatin1Char('\x1f'));
-    if (content_ && k == key_)
-        return;
-    key_ = k;
-    if (content_) {
-        content_->hide();
-        content_->deleteLater();
-    }
-    content_ = new QWidget(this);
-    auto* column = new QVBoxLayout(content_);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
     if (guests.empty())
-        column->addWidget(DeskKit::sectionLabel(tr("No guests invited yet"), content_));
+        column->addWidget(DeskKit::sectionLabel(tr("No guests invited yet"), content));
     for (const auto& g : guests) {
-        QWidget* card = DeskSheets::guestCard(screen_, g.inviteId, content_);
+        QWidget* card = DeskSheets::guestCard(screen_, g.inviteId, content);
         card->setProperty("inviteId", g.inviteId);
         card->setProperty("dragLabel", g.name.isEmpty() ? g.label : g.name);
         card->installEventFilter(this);
         column->addWidget(card);
         if (hooks.guestDesignationRow)
-            if (QWidget* row = hooks.guestDesignationRow(g.inviteId, content_))
+            if (QWidget* row = hooks.guestDesignationRow(g.inviteId, content))
                 column->addWidget(row);
         if (hooks.guestAudioRow)
-            if (QWidget* row = hooks.guestAudioRow(g.inviteId, content_))
+            if (QWidget* row = hooks.guestAudioRow(g.inviteId, content))
                 column->addWidget(row);
     }
     column->addStretch(1);
-    column_->addWidget(content_);
 }
 
 bool GuestsPanel::eventFilter(QObject* watched, QEvent* event)

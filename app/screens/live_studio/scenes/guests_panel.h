@@ -4,34 +4,28 @@
 // guest's invite id as its path.
 
 #include "app/models/json_read.h"
+#include "app/screens/live_studio/scenes/keyed_panel.h"
 
-#include <QPointer>
+#include <QPoint>
 #include <QString>
-#include <QWidget>
 
-class LiveStreamScreen;
-class QVBoxLayout;
-
-class GuestsPanel : public QWidget {
+class GuestsPanel : public KeyedPanel {
     Q_OBJECT
 public:
     static constexpr const char* kDragMime = "application/x-live-desk-item";
 
     GuestsPanel(LiveStreamScreen& screen, QWidget* parent = nullptr);
 
-    void refresh();
     // The drag data of a guest's card.
     static Json dragData(const QString& inviteId, const QString& label);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    QString key() const override;
+    void build(QWidget* content, QVBoxLayout* column) override;
 
 private:
     void startDrag(QWidget* card);
 
-    LiveStreamScreen& screen_;
-    QVBoxLayout* column_ = nullptr;
-    QWidget* content_ = nullptr;
     QPoint pressAt_;
-    QString key_;
 };

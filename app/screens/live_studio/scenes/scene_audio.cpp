@@ -23,14 +23,6 @@ void fireAudioTask(QCoro::Task<void>&& task)
     Q_UNUSED(started);
 }
 
-LiveScene* sceneWithId(LiveStudioState& state, const QString& id)
-{
-    for (LiveScene& s : state.scenes().scenes)
-        if (s.id == id)
-            return &s;
-    return nullptr;
-}
-
 // The sheet's two choices; the picked path comes back through `done`.
 QCoro::Task<void> showPickAudio(QPointer<QWidget> context, QPointer<LiveStreamScreen> screen,
                                 std::function<void(QString)> done)
@@ -127,7 +119,7 @@ void SceneAudio::addOwnAudio(const QString& sceneId, QWidget* context)
 
 void SceneAudio::addOwnAudioPath(const QString& sceneId, const QString& path)
 {
-    LiveScene* scene = sap::sceneWithId(screen_.state(), sceneId);
+    LiveScene* scene = screen_.state().sceneById(sceneId);
     const QString trimmed = path.trimmed();
     if (!scene || trimmed.isEmpty())
         return;
@@ -141,7 +133,7 @@ void SceneAudio::addOwnAudioPath(const QString& sceneId, const QString& path)
 
 void SceneAudio::removeSceneAudio(const QString& sceneId, const QString& audioId)
 {
-    LiveScene* scene = sap::sceneWithId(screen_.state(), sceneId);
+    LiveScene* scene = screen_.state().sceneById(sceneId);
     if (!scene)
         return;
     const auto before = scene->audios.size();

@@ -60,12 +60,10 @@ QString sourceLine(const LiveSource& source)
 
 namespace sip = scene_inspector_parts;
 
-SceneInspector::SceneInspector(LiveStreamScreen& screen, QWidget* parent) : QWidget(parent), screen_(screen)
+SceneInspector::SceneInspector(LiveStreamScreen& screen, QWidget* parent) : KeyedPanel(screen, parent)
 {
     setObjectName(QStringLiteral("sceneInspector"));
-    column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(8, 8, 8, 8);
-    connect(&screen, &LiveStreamScreen::studioChanged, this, &SceneInspector::refresh);
+    setContentsMargins(8, 8, 8, 8);
     refresh();
 }
 
@@ -94,24 +92,9 @@ QString SceneInspector::key() const
            + QString::fromStdString(scene->toJson().dump());
 }
 
-void SceneInspector::refresh()
+void SceneInspector::build(QWidget* content, QVBoxLayout* column)
 {
-    const QString k = key();
-    if (k == key_)
-        return;
-    key_ = k;
-    rebuild();
-}
-
-void SceneInspector::rebuild()
-{
-    if (content_) {
-        content_->hide();
-        content_->deleteLater();
-    }
-    content_ = new QWidget(this);
-    auto* column = new QVBoxLayout(content_);
-    column->setContentsMargins(0, 0, 0, 0);
+    content_ = content;
     column->setSpacing(10);
     const LiveStudioState& s = screen_.state();
     const LiveScene* scene = s.stageScene();
@@ -126,7 +109,6 @@ void SceneInspector::rebuild()
         column->addWidget(boxList(screen_, content_));
     }
     column->addStretch(1);
-    column_->addWidget(content_);
 }
 
 QWidget* SceneInspector::layoutSection(const LiveScene& scene)

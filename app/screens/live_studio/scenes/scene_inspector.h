@@ -4,19 +4,17 @@
 // mode the scene's graphics list), its audio, its texts (when it has any) and one tile
 // per box, with its source and the on-air mark.
 
+#include "app/screens/live_studio/scenes/keyed_panel.h"
+
 #include <QString>
-#include <QWidget>
 
 class LiveScene;
 class LiveStreamScreen;
-class QVBoxLayout;
 
-class SceneInspector : public QWidget {
+class SceneInspector : public KeyedPanel {
     Q_OBJECT
 public:
     SceneInspector(LiveStreamScreen& screen, QWidget* parent = nullptr);
-
-    void refresh();
 
     QWidget* layoutSection(const LiveScene& scene);
     QWidget* graphicsSection(const LiveScene& scene, bool master);
@@ -32,12 +30,10 @@ public:
     // The row titles of the graphics switches, by key.
     static QString graphicTitle(const QString& key);
 
-private:
-    QString key() const;
-    void rebuild();
+protected:
+    QString key() const override;
+    void build(QWidget* content, QVBoxLayout* column) override;
 
-    LiveStreamScreen& screen_;
-    QVBoxLayout* column_ = nullptr;
+private:
     QWidget* content_ = nullptr;
-    QString key_;
 };

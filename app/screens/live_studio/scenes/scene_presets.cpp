@@ -50,10 +50,7 @@ void ScenePresets::setMaster(const QString& key, bool on)
 void ScenePresets::setScene(const QString& sceneId, const QString& key, bool on)
 {
     LiveScenes& list = screen_.state().scenes();
-    LiveScene* target = nullptr;
-    for (LiveScene& s : list.scenes)
-        if (s.id == sceneId)
-            target = &s;
+    LiveScene* target = screen_.state().sceneById(sceneId);
     if (!target)
         return;
     setSwitch(*target, key, on);

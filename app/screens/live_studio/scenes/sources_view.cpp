@@ -16,13 +16,9 @@
 
 #include <qcoro/qcorotask.h>
 
-SourcesView::SourcesView(LiveStreamScreen& screen, QWidget* parent) : QWidget(parent), screen_(screen)
+SourcesView::SourcesView(LiveStreamScreen& screen, QWidget* parent) : KeyedPanel(screen, parent)
 {
     setObjectName(QStringLiteral("sourcesView"));
-    column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(0, 0, 0, 0);
-    column_->setSpacing(0);
-    connect(&screen, &LiveStreamScreen::studioChanged, this, &SourcesView::refresh);
     refresh();
 }
 
@@ -53,46 +49,33 @@ QString SourcesView::key() const
         .join(QLatin1Char('\x1f'));
 }
 
-void SourcesView::refresh()
+void SourcesView::beforeRefresh()
 {
     LiveStudioState& s = screen_.state();
     if (const LiveScene* scene = s.editScene())
         s.sourcesSceneId = scene->id;
-    const QString k = key();
-    if (k == key_)
-        return;
-    key_ = k;
-    rebuild();
 }
 
-void SourcesView::rebuild()
+void SourcesView::build(QWidget* content, QVBoxLayout* column)
 {
-    if (content_) {
-        content_->hide();
-        content_->deleteLater();
-    }
-    content_ = new QWidget(this);
-    auto* column = new QVBoxLayout(content_);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
     const LiveStudioState& s = screen_.state();
     const LiveScene* scene = s.editScene();
     auto* head = new QHBoxLayout;
-    auto* title = new QLabel(tr("Sources"), content_);
+    auto* title = new QLabel(tr("Sources"), content);
     title->setObjectName(QStringLiteral("sourcesTitle"));
     title->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 13px; color: %1;").arg(DeskKit::css(ZqColors::of(this).text)));
     head->addWidget(title);
     if (scene) {
-        auto* name = DeskKit::sectionLabel(scene->name, content_);
+        auto* name = DeskKit::sectionLabel(scene->name, content);
         name->setObjectName(QStringLiteral("sourcesSceneName"));
         head->addWidget(name);
     }
     if (s.sceneOnAir(s.edit()))
-        head->addWidget(new ZqTag(tr("ON AIR"), ZqTone::red, content_));
+        head->addWidget(new ZqTag(tr("ON AIR"), ZqTone::red, content));
     head->addStretch(1);
     const QString label = addLabel(s.desk.studioMode, s.desk.dockTab);
     if (!label.isEmpty()) {
-        auto* addButton = new ZqButton(label, content_);
+        auto* addButton = new ZqButton(label, content);
         addButton->setObjectName(QStringLiteral("sourcesAdd"));
         addButton->setIcon(ZqIcon::Glyph::add);
         addButton->setSmall(true);
@@ -101,19 +84,18 @@ void SourcesView::rebuild()
     }
     const ScenePanelHooks& hooks = screen_.hooks().scenes;
     if (!s.desk.studioMode && hooks.srcViewToggle)
-        if (QWidget* toggle = hooks.srcViewToggle(content_))
+        if (QWidget* toggle = hooks.srcViewToggle(content))
             head->addWidget(toggle);
-    column->addWidget(DeskKit::bar(head, content_));
+    column->addWidget(DeskKit::bar(head, content));
     const QString view = s.desk.studioMode ? QStringLiteral("obs")
                                            : (s.desk.sourcesView == QLatin1String("tabs") ? QStringLiteral("tabs")
                                                                                           : QStringLiteral("sections"));
-    QWidget* body = hooks.sourcesBody ? hooks.sourcesBody(view, content_) : nullptr;
+    QWidget* body = hooks.sourcesBody ? hooks.sourcesBody(view, content) : nullptr;
     if (!body) {
-        body = SceneInspector::boxList(screen_, content_);
+        body = SceneInspector::boxList(screen_, content);
         body->setContentsMargins(8, 0, 8, 0);
     }
     column->addWidget(body, 1);
-    column_->addWidget(content_);
 }
 
 void SourcesView::add()

@@ -5,29 +5,21 @@
 // opens the layout maker, beside the view toggle), then the body for the mode and view.
 // Every build makes the edited scene the one whose sources are shown.
 
-#include <QPointer>
+#include "app/screens/live_studio/scenes/keyed_panel.h"
+
 #include <QString>
-#include <QWidget>
 
-class LiveStreamScreen;
-class QVBoxLayout;
-
-class SourcesView : public QWidget {
+class SourcesView : public KeyedPanel {
     Q_OBJECT
 public:
     SourcesView(LiveStreamScreen& screen, QWidget* parent = nullptr);
 
-    void refresh();
     // The add button's label for the mode and dock tab; empty when it is hidden.
     static QString addLabel(bool studioMode, const QString& dockTab);
     void add();
 
-private:
-    QString key() const;
-    void rebuild();
-
-    LiveStreamScreen& screen_;
-    QVBoxLayout* column_ = nullptr;
-    QWidget* content_ = nullptr;
-    QString key_;
+protected:
+    QString key() const override;
+    void build(QWidget* content, QVBoxLayout* column) override;
+    void beforeRefresh() override;
 };
