@@ -46,6 +46,14 @@ VideoController::VideoController(const QString& path, QObject* parent)
     wireSignals();
 }
 
+void VideoController::keepSoundClockWithoutDevice()
+{
+    if (audio_ || !player_)
+        return;
+    audio_ = new QAudioOutput(this);
+    player_->setAudioOutput(audio_);
+}
+
 VideoController::~VideoController()
 {
     release();

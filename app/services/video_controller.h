@@ -48,6 +48,10 @@ public:
     void setLooping(bool looping);
     // 0 (silent) .. 1 (full); kept when there is no device.
     void setVolume(double volume);
+    // For a file with only sound: without a sound device the player has no audio output,
+    // and such a file then stops with a stream error before it loads. An output without a
+    // device still drives the player's clock, so it plays (silently) to its end.
+    void keepSoundClockWithoutDevice();
     double volume() const { return volume_; }
 
     bool isReady() const { return ready_; }

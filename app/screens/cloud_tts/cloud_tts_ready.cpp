@@ -413,6 +413,7 @@ QCoro::Task<void> CloudTtsScreen::playFile(QString path, bool mark)
     disposePlayer();
     player_ = videoControllerForPath(path);
     VideoController* player = player_.get();
+    player->keepSoundClockWithoutDevice();
     connect(player, &VideoController::stateChanged, this, [this, player] {
         if (!alive() || player_.get() != player)
             return;

@@ -1,5 +1,7 @@
 #include "app/screens/live_studio/live_stream_screen.h"
 
+#include "app/screens/live_studio/graphics/live_channel_graphics.h"
+
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/studio_hooks.h"
@@ -143,6 +145,11 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     picture_->setStyleSheet(QStringLiteral("background:#111;color:#ddd;border-radius:6px;"));
     layout->addWidget(picture_, 1);
     refresh();
+    // ---- Channel graphics: before the start steps, whose loads they fill; a caller that
+    // brings its own graphics steps keeps them ----
+    if (!hooks_->applySceneBackground && !hooks_->loadSavedLogo && !hooks_->desk.previewGate
+        && !hooks_->desk.presetRefresh)
+        LiveChannelGraphics::attach(this);
     initState();
     // ---- Canvas editing ----
     pcLayout_ = std::make_unique<PcLayout>(*this);

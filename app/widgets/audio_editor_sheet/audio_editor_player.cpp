@@ -1,8 +1,6 @@
 #include "app/widgets/audio_editor_sheet/audio_editor_player.h"
 
 #include <QAudioDevice>
-#include <QAudioOutput>
-#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QString>
 
@@ -21,13 +19,7 @@ public:
     explicit VideoControllerAudioPlayer(const QString& path)
         : controller_(videoControllerForPath(path))
     {
-        // With no sound device the controller attaches no audio output, and a file with
-        // only sound then stops with a stream error. An output without a device still
-        // drives the player's clock, so the playhead moves (silently).
-        if (QMediaDevices::audioOutputs().isEmpty() && controller_->mediaPlayer()) {
-            silentOutput_ = std::make_unique<QAudioOutput>();
-            controller_->mediaPlayer()->setAudioOutput(silentOutput_.get());
-        }
+        controller_->keepSoundClockWithoutDevice();
     }
     ~VideoControllerAudioPlayer() override { controller_->release(); }
 
@@ -52,7 +44,6 @@ public:
     bool isBuffering() const override { return controller_->isBuffering(); }
 
 private:
-    std::unique_ptr<QAudioOutput> silentOutput_; // outlives the controller's player
     std::unique_ptr<VideoController> controller_;
 };
 

@@ -435,8 +435,12 @@ TEST_F(CloudTtsPage, ThreePartsShowTheirProgressAndTheNewestFileIsHandedBack)
     const QString first = *page->generatedFile();
     ASSERT_TRUE(QFile::exists(first));
 
+    // The 1.5 s file may play out between two polls: the playing state is caught as the
+    // screen shows it.
+    bool shownPlaying = false;
+    QObject::connect(page.get(), &CloudTtsScreen::rebuilt, [&] { shownPlaying = shownPlaying || page->generatedPlaying(); });
     find<QPushButton>("cttsPlayPreview")->click();
-    ASSERT_TRUE(waitUntil([&] { return page->generatedPlaying(); }));
+    ASSERT_TRUE(waitUntil([&] { return shownPlaying; }));
     find<QPushButton>("cttsRedo")->click();
     EXPECT_EQ(page->stage(), CloudTtsScreen::Stage::ready);
     EXPECT_FALSE(QFile::exists(first)); // the attempt turned down is not kept

@@ -1,6 +1,7 @@
 #include "app/screens/live_studio/canvas/canvas_graphics.h"
 
 #include "app/models/live/elements/canvas_space.h"
+#include "app/models/live/elements/channel_graphic_names.h"
 #include "app/models/live/live_scene.h"
 #include "app/utils/tolerant_clamp.h"
 
@@ -33,13 +34,17 @@ namespace cgp = canvas_graphics_parts;
 
 const std::vector<CanvasGraphicNames>& canvasGraphicNames()
 {
+    // The scene's names come from the one table of channel-graphic names; the element id
+    // and the layer key are the canvas's own.
+    const auto entry = [](ChannelGraphic graphic, const char* canvasKey) {
+        const ChannelGraphicNames& names = channelGraphicNames(graphic);
+        const QString key = QString::fromLatin1(canvasKey);
+        return CanvasGraphicNames{key, names.presetKey, names.layerPosKey, names.hiddenLayer, key};
+    };
     static const std::vector<CanvasGraphicNames> table{
-        {QStringLiteral("logo"), QStringLiteral("logo"), QStringLiteral("logo"), QStringLiteral("logo"), QStringLiteral("logo")},
-        {QStringLiteral("clock"), QStringLiteral("clock"), QStringLiteral("stamp"), QStringLiteral("time"), QStringLiteral("clock")},
-        {QStringLiteral("scroll"), QStringLiteral("scroll0"), QStringLiteral("scroll"), QStringLiteral("scroll"), QStringLiteral("scroll")},
-        {QStringLiteral("scroll2"), QStringLiteral("scroll1"), QStringLiteral("scroll2"), QStringLiteral("scroll2"), QStringLiteral("scroll2")},
-        {QStringLiteral("ads"), QStringLiteral("ads"), QString(), QString(), QStringLiteral("ads")},
-        {QStringLiteral("overlay"), QStringLiteral("overlay"), QString(), QString(), QStringLiteral("overlay")},
+        entry(ChannelGraphic::logo, "logo"),       entry(ChannelGraphic::clock, "clock"),
+        entry(ChannelGraphic::scroll1, "scroll"),  entry(ChannelGraphic::scroll2, "scroll2"),
+        entry(ChannelGraphic::ads, "ads"),         entry(ChannelGraphic::overlay, "overlay"),
     };
     return table;
 }

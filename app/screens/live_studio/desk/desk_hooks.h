@@ -80,6 +80,9 @@ struct DeskHooks {
     // Whether a channel-graphics message may reach the preview engine (the per-scene
     // preset gate of the Preview scene); without it everything passes.
     std::function<bool(const QString& method, const engine::EncodableMap& arguments)> previewGate;
+    // The message as the preview engine must receive it (positions and switches of the
+    // Preview scene); without it a message goes as it is.
+    std::function<engine::EncodableMap(const QString& method, const engine::EncodableMap& arguments)> previewRewrite;
     // After a new Preview scene went out: the preset graphics follow it.
     Step presetRefresh;
     // A pending advertisement trial (index, duration in ms), handed over once.

@@ -43,6 +43,11 @@ bool passesPreviewGate(const DeskHooks& hooks, const QString& method, const engi
     return !hooks.previewGate || hooks.previewGate(method, arguments);
 }
 
+engine::EncodableMap forPreview(const DeskHooks& hooks, const QString& method, const engine::EncodableMap& arguments)
+{
+    return hooks.previewRewrite ? hooks.previewRewrite(method, arguments) : arguments;
+}
+
 bool hookSays(const std::function<bool()>& hook)
 {
     return hook && hook();
@@ -169,7 +174,8 @@ QCoro::Task<void> StudioPreview::startEngine()
     const DeskHooks& hooks = desk_.hooks();
     for (const LayerMessage& m : replayOrder(LiveStreamService::studioLayers()))
         if (svp::passesPreviewGate(hooks, m.first, m.second))
-            svp::firePreviewTask(LivePreviewSession::instance().layer(m.first, m.second));
+            svp::firePreviewTask(
+                LivePreviewSession::instance().layer(m.first, svp::forPreview(hooks, m.first, m.second)));
     installTap();
     desk_.requestBuild();
     request();
@@ -182,7 +188,8 @@ void StudioPreview::installTap()
         if (!*alive || !running_ || method == QLatin1String("logoCfg"))
             return;
         if (svp::passesPreviewGate(desk_.hooks(), method, arguments))
-            svp::firePreviewTask(LivePreviewSession::instance().layer(method, arguments));
+            svp::firePreviewTask(
+                LivePreviewSession::instance().layer(method, svp::forPreview(desk_.hooks(), method, arguments)));
     };
 }
 

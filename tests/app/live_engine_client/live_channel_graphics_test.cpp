@@ -1,0 +1,806 @@
+// The channel graphics against the fake live engines: the tickers' and the clock's
+// messages, the logo value and its copies, the overlay migration and the stickers, the
+// preview-monitor gate and the scene background, and the background panel on screen.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
+
+#include "app/models/live/elements/channel_graphic_names.h"
+#include "app/screens/live_studio/graphics/live_background_panel.h"
+#include "app/screens/live_studio/graphics/live_channel_graphics.h"
+#include "app/screens/live_studio/desk/live_studio_desk.h"
+#include "app/screens/live_studio/desk/studio_preview.h"
+#include "app/screens/live_studio/graphics/live_stable_copy.h"
+#include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/studio_hooks.h"
+#include "app/services/live/live_preview_session.h"
+#include "app/services/live/live_project_service.h"
+#include "app/services/live/live_stream_service.h"
+#include "app/services/settings_service.h"
+#include "app/utils/app_dirs.h"
+#include "app/widgets/desk/zq_color_row.h"
+#include "app/widgets/desk/zq_panel_body.h"
+#include "app/widgets/desk/zq_section.h"
+#include "engine_qt/embedding.h"
+#include "support/event_wait.h"
+#include "support/fake_live_engine.h"
+#include "support/isolated_home.h"
+#include "support/root_shot.h"
+#include "support/run_task.h"
+#include "support/virtual_poll_clock.h"
+
+using engine::EncodableList;
+using engine::EncodableMap;
+using engine::EncodableValue;
+using testsupport::run;
+using testsupport::waitUntil;
+using Answer = testsupport::FakeLiveChannel::Answer;
+
+namespace {
+
+const EncodableMap& mapOf(const EncodableValue& v)
+{
+    static const EncodableMap empty;
+    const auto* m = v.getIf<EncodableMap>();
+    return m ? *m : empty;
+}
+
+const EncodableValue& at(const EncodableMap& m, const char* key)
+{
+    static const EncodableValue none;
+    const EncodableValue* v = engine::findValue(m, key);
+    return v ? *v : none;
+}
+
+double real(const EncodableMap& m, const char* key)
+{
+    const EncodableValue& v = at(m, key);
+    EXPECT_TRUE(v.is<double>()) << key << " is " << engine::describe(v);
+    return v.is<double>() ? v.get<double>() : -1;
+}
+
+std::int64_t whole(const EncodableMap& m, const char* key)
+{
+    const EncodableValue& v = at(m, key);
+    EXPECT_TRUE(v.is<int32_t>() || v.is<int64_t>()) << key << " is " << engine::describe(v);
+    return v.is<int32_t>() || v.is<int64_t>() ? v.longValue() : -1;
+}
+
+QString text(const EncodableMap& m, const char* key)
+{
+    const EncodableValue& v = at(m, key);
+    return v.is<std::string>() ? QString::fromStdString(v.get<std::string>()) : QString();
+}
+
+Json storedJson(const std::optional<QString>& value)
+{
+    return value ? Json::parse(value->toStdString(), nullptr, false) : Json();
+}
+
+QString writePng(const QString& path, QSize size = {8, 4})
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    EXPECT_TRUE(image.save(path));
+    return path;
+}
+
+class LiveChannelGraphicsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        run(LivePreviewSession::instance().stop());
+        LiveStreamService::forgetLayers();
+        fake.script("startPreview", {Answer::of(int64_t(7))});
+        previewFake.script("startPreview", {Answer::of(int64_t(9))});
+    }
+    void TearDown() override
+    {
+        screen.reset();
+        LiveStreamService::layerTap = nullptr;
+        run(LivePreviewSession::instance().stop());
+    }
+
+    SceneBook twoScenes()
+    {
+        SceneBook book;
+        book.landscape = LiveScenes({LiveScene(QStringLiteral("a"), QStringLiteral("Studio")),
+                                     LiveScene(QStringLiteral("b"), QStringLiteral("Street"))},
+                                    0);
+        return book;
+    }
+
+    LiveChannelGraphics& open(SceneBook book)
+    {
+        project = run(LiveProjectService::create(QStringLiteral("Graphics"), book.encode()));
+        screen = std::make_unique<LiveStreamScreen>(project.id, nullptr, StudioHooks());
+        graphics = LiveChannelGraphics::attach(screen.get());
+        graphics->ensureFont = [this](QString) -> QCoro::Task<void> {
+            const std::shared_ptr<bool> hold = holdFonts;
+            while (*hold)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+        };
+        graphics->fontSource = [](const QString&) { return LiveFontSource{QStringLiteral("file:/fonts/Face.ttf"), false}; };
+        EXPECT_TRUE(waitUntil([&] { return screen->opened() && screen->state().previewOn; }));
+        testsupport::spin(40);
+        fake.clear();
+        previewFake.clear();
+        return *graphics;
+    }
+    LiveStudioState& st() { return screen->state(); }
+    LiveScene& scene(int i) { return st().scenes().scenes[std::size_t(i)]; }
+    EncodableMap last(testsupport::FakeLiveChannel& channel, const char* method)
+    {
+        return mapOf(channel.lastArgs(method));
+    }
+    // Runs the loaders again over the settings as stored now.
+    void reload()
+    {
+        run(graphics->loadScroll());
+        run(graphics->loadStamp());
+        run(graphics->loadSavedLogo());
+    }
+    // Studio mode with the second scene on Preview: the desk's studio preview starts the
+    // preview engine and mirrors the layer messages to it through the gate.
+    void enterStudio()
+    {
+        if (!st().desk.studioMode)
+            screen->desk()->toggleStudio();
+        st().editIdx = 1;
+        ASSERT_TRUE(waitUntil([&] { return screen->desk()->preview()->running(); }));
+        testsupport::spin(30);
+        previewFake.clear();
+    }
+
+    testsupport::IsolatedHome home;
+    testsupport::VirtualPollClock clock;
+    engine_qt::Embedding embedding;
+    testsupport::FakeLiveEngine fake{embedding};
+    testsupport::FakeLivePreviewEngine previewFake{embedding};
+    LiveProject project;
+    std::unique_ptr<LiveStreamScreen> screen;
+    LiveChannelGraphics* graphics = nullptr;
+    std::shared_ptr<bool> holdFonts = std::make_shared<bool>(false);
+};
+
+} // namespace
+
+// ---- Names ----
+
+TEST(ChannelGraphicNames, EachGraphicHasItsNamePerMap)
+{
+    const ChannelGraphicNames& clock = channelGraphicNames(ChannelGraphic::clock);
+    EXPECT_EQ(clock.presetKey, "clock");
+    EXPECT_EQ(clock.hiddenLayer, "time");
+    EXPECT_EQ(clock.layerPosKey, "stamp");
+    EXPECT_EQ(tickerGraphicNames(0).rememberedKey("setScroll"), "setScroll#0");
+    EXPECT_EQ(tickerGraphicNames(1).presetKey, "scroll1");
+    EXPECT_EQ(tickerGraphicNames(1).hiddenLayer, "scroll2");
+    EXPECT_EQ(channelGraphicNames(ChannelGraphic::logo).rememberedKey("updateLogo"), "updateLogo");
+    EXPECT_EQ(channelGraphicByPresetKey("scroll0"), &tickerGraphicNames(0));
+    EXPECT_EQ(channelGraphicByPresetKey("nope"), nullptr);
+}
+
+// ---- Scroll tickers ----
+
+TEST_F(LiveChannelGraphicsTest, TickersReachTheEngineAsTheirMapsSay)
+{
+    LiveChannelGraphics& g = open(twoScenes());
+    struct Row {
+        const char* what;
+        Json map;
+        double posY;
+        int barH;
+        double stripHeight;
+        int sentPosY;
+    };
+    const Row rows[] = {
+        {"a text only", Json{{"text", "Breaking"}}, 0, 48, 48.0, 0},
+        {"a half position rounds away from zero", Json{{"text", "Breaking"}}, 12.5, 48, 48.0, 13},
+        {"a half height", Json{{"text", "Breaking"}, {"height", 47.5}}, 0, 48, 47.5, 0},
+        {"a height held as text counts as absent", Json{{"text", "Breaking"}, {"height", "tall"}}, 2.4, 48, 48.0, 2},
+    };
+    for (const Row& r : rows) {
+        fake.clear();
+        run(g.applyScrollMap(1, r.map, r.posY));
+        ASSERT_EQ(fake.count("setScroll"), 1) << r.what;
+        const EncodableMap a = last(fake, "setScroll");
+        const EncodableMap style = mapOf(at(a, "style"));
+        EXPECT_EQ(whole(a, "idx"), 1) << r.what;
+        EXPECT_EQ(text(a, "text"), "Breaking") << r.what;
+        EXPECT_EQ(real(style, "fontSize"), 22.0) << r.what;
+        EXPECT_EQ(whole(style, "color"), 0xFFFFFFFF) << r.what;
+        EXPECT_EQ(real(style, "stripHeight"), r.stripHeight) << r.what;
+        EXPECT_EQ(at(style, "italic"), EncodableValue(false));
+        EXPECT_EQ(at(style, "fakeBold"), EncodableValue(true)) << "bold on, a regular face";
+        EXPECT_EQ(text(style, "fontPath"), "file:/fonts/Face.ttf");
+        EXPECT_EQ(text(style, "imagePath"), "");
+        EXPECT_EQ(text(style, "imagePosition"), "start");
+        EXPECT_EQ(whole(a, "bgColor"), 0xFFF50000) << r.what;
+        EXPECT_EQ(whole(a, "barH"), r.barH) << r.what;
+        EXPECT_EQ(whole(a, "posY"), r.sentPosY) << r.what;
+        EXPECT_EQ(real(a, "speed"), 100.0) << r.what;
+        EXPECT_EQ(whole(a, "gapL"), 0);
+        EXPECT_EQ(whole(a, "gapR"), 0);
+    }
+
+    fake.clear();
+    run(g.applyScrollMap(0, Json{{"text", "  \n "}, {"height", 60}}, 30));
+    const EncodableMap removal = last(fake, "setScroll");
+    EXPECT_TRUE(at(removal, "text").isNull());
+    EXPECT_TRUE(mapOf(at(removal, "style")).empty());
+    for (const char* key : {"bgColor", "barH", "posY", "gapL", "gapR"})
+        EXPECT_EQ(whole(removal, key), 0) << key;
+    EXPECT_EQ(real(removal, "speed"), 0.0);
+    EXPECT_EQ(at(removal, "ltr"), EncodableValue(false));
+}
+
+TEST_F(LiveChannelGraphicsTest, AClearDuringAFontWaitLeavesTheTickerRemoved)
+{
+    LiveChannelGraphics& g = open(twoScenes());
+    *holdFonts = true;
+    auto waiting = g.applyScrollMap(0, Json{{"text", "Old words"}}, 0);
+    run(g.applyScrollMap(0, Json{{"text", ""}}, 0));
+    *holdFonts = false;
+    run(std::move(waiting));
+    ASSERT_EQ(fake.count("setScroll"), 1);
+    EXPECT_TRUE(at(last(fake, "setScroll"), "text").isNull()) << "the older apply sent nothing";
+}
+
+TEST(LiveTickerRules, DirectionSaysWhetherTheTextMovesRight)
+{
+    struct Row {
+        const char* dir;
+        const char* text;
+        bool right;
+    };
+    const Row rows[] = {
+        {"auto", "Latin words", false},  {"auto", "news \u05D0", true},   {"auto", "\u0627\u0644\u0623\u062E", true},
+        {"ltr", "\u05D0\u05D1", true},   {"rtl", "Latin words", false}, {"rtl", "\u05D0", false},
+        {"sideways", "Latin", false},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(LiveChannelGraphics::rtlFor(r.dir, QString::fromUtf8(r.text)), r.right) << r.dir << " " << r.text;
+}
+
+TEST(LiveTickerRules, StoredValuesReadAsTheirKindsAllow)
+{
+    const struct {
+        Json perScene;
+        bool on;
+    } rows[] = {{Json("true"), false}, {Json(1), false}, {Json(true), true}, {Json(), false}};
+    for (const auto& r : rows)
+        EXPECT_EQ(LiveTickerFields::fromMap(Json{{"perScene", r.perScene}}).perScene, r.on) << r.perScene.dump();
+    EXPECT_EQ(tickerMaxPosY(720, 48), 672);
+    EXPECT_EQ(tickerMaxPosY(720, 720), 1);
+    EXPECT_EQ(tickerMaxPosY(720, 719.5), 1);
+    EXPECT_TRUE(decodeTickerText(QStringLiteral("[1,2]")).empty());
+    EXPECT_TRUE(decodeTickerText(QStringLiteral("{bad")).empty());
+    const LiveTickerFields typed = LiveTickerFields::fromMap(Json{{"fontSize", "big"}, {"bold", false}, {"img", "/no/such.png"}});
+    EXPECT_EQ(typed.fontSize, 22);
+    EXPECT_FALSE(typed.bold);
+    EXPECT_FALSE(typed.img) << "a picture that is gone is dropped";
+}
+
+TEST_F(LiveChannelGraphicsTest, SavingWithTheScenesOwnPositionKeepsTheGlobalOne)
+{
+    SceneBook book = twoScenes();
+    book.landscape.scenes[0].layerPos["scroll"] = Json{{"posY", 200.0}};
+    run(SettingsService::setLiveScroll(QStringLiteral(R"({"text":"Hello","posY":40})")));
+    LiveChannelGraphics& g = open(book);
+    EXPECT_EQ(g.scrollGlobalPosY, 40);
+    EXPECT_EQ(g.scrollPosY, 200) << "applied from the program scene";
+    g.scrollPosY = 300;
+    g.saveScroll();
+    testsupport::spin(20);
+    EXPECT_EQ(scene(0).layerPos["scroll"]["posY"], 300.0);
+    const Json stored = storedJson(run(SettingsService::getLiveScroll()));
+    EXPECT_EQ(stored["posY"], 40.0);
+    EXPECT_EQ(stored["text"], "Hello");
+    EXPECT_FALSE(stored.contains("perScene"));
+
+    // A scene taller than the output: the highest position is 1.
+    g.scrollFields.height = 720;
+    EXPECT_EQ(g.scrollMaxPosY(), 1);
+}
+
+// ---- Clock ----
+
+TEST_F(LiveChannelGraphicsTest, TheClockGoesOutAsItsSwitchesSay)
+{
+    SceneBook book = twoScenes();
+    book.landscape.scenes[1].hiddenLayers = {QStringLiteral("time")};
+    LiveChannelGraphics& g = open(book);
+    struct Row {
+        const char* what;
+        bool on;
+        bool visible;
+        int program;
+        bool styleSent;
+        std::optional<bool> shown;
+    };
+    const Row rows[] = {
+        {"a fresh studio", true, true, 0, true, true},
+        {"off: a null style and nothing else", false, true, 0, false, std::nullopt},
+        {"hidden by its switch", true, false, 0, true, false},
+        {"a scene hiding the time", true, true, 1, true, false},
+    };
+    for (const Row& r : rows) {
+        g.stamp.on = r.on;
+        g.stamp.visible = r.visible;
+        st().scenes().active = r.program;
+        fake.clear();
+        g.applyStamp();
+        testsupport::spin(20);
+        ASSERT_EQ(fake.count("setStamp"), 1) << r.what;
+        const EncodableValue style = at(last(fake, "setStamp"), "style");
+        EXPECT_EQ(!style.isNull(), r.styleSent) << r.what;
+        EXPECT_EQ(fake.count("setStampVisible"), r.shown ? 1 : 0) << r.what;
+        if (r.shown)
+            EXPECT_EQ(at(last(fake, "setStampVisible"), "visible"), EncodableValue(*r.shown)) << r.what;
+        if (r.styleSent && r.program == 0 && r.visible) {
+            const EncodableMap& s = mapOf(style);
+            EXPECT_EQ(real(s, "fontSize"), 28.0);
+            EXPECT_EQ(whole(s, "textColor"), 0xFFFFFFFF);
+            EXPECT_EQ(whole(s, "rectColor"), 0x80000000);
+            EXPECT_EQ(text(s, "type"), "time");
+            EXPECT_EQ(text(s, "timeFormat"), "hh:mm a");
+            EXPECT_EQ(text(s, "dateFormat"), "dd/MM/yyyy");
+            EXPECT_EQ(at(s, "fakeBold"), EncodableValue(true));
+            EXPECT_EQ(real(s, "posX"), 0.0);
+            EXPECT_EQ(real(s, "posY"), 1.0);
+            EXPECT_EQ(whole(s, "baseEpochMs"), 0);
+            EXPECT_EQ(real(s, "alternateSec"), 3.0);
+        }
+    }
+    // Only the newest of two overlapping applies sends.
+    g.stamp.on = true;
+    st().scenes().active = 0;
+    *holdFonts = true;
+    fake.clear();
+    g.applyStamp();
+    g.stamp.on = false;
+    g.applyStamp();
+    *holdFonts = false;
+    testsupport::spin(30);
+    ASSERT_EQ(fake.count("setStamp"), 1) << "the stale apply stays silent after the off send";
+    EXPECT_TRUE(at(last(fake, "setStamp"), "style").isNull());
+}
+
+TEST_F(LiveChannelGraphicsTest, AWrongTypedClockValueLoadsEveryOtherKey)
+{
+    run(SettingsService::setLiveStamp(QStringLiteral(
+        R"({"on":true,"type":"date","size":"big","color":255,"posX":0.25,"posY":"low","perScene":"true","customEpochMs":1700000000000,"live":false})")));
+    LiveChannelGraphics& g = open(twoScenes());
+    EXPECT_EQ(g.stamp.size, 28) << "the wrong kind counts as absent";
+    EXPECT_EQ(g.stamp.type, "date");
+    EXPECT_EQ(g.stamp.color, 255);
+    EXPECT_EQ(g.stamp.posX, 0.25);
+    EXPECT_EQ(g.stamp.posY, 1.0);
+    EXPECT_FALSE(g.stamp.perScene);
+    EXPECT_EQ(g.stampAppliedX, 0.25);
+    EXPECT_EQ(g.stamp.customEpochMs, 1700000000000);
+
+    // Text that is no JSON object leaves the clock as it is.
+    run(SettingsService::setLiveStamp(QStringLiteral("[1]")));
+    run(g.loadStamp());
+    EXPECT_EQ(g.stamp.type, "date");
+
+    // The saved object: keys in order, the global position, perScene only when on.
+    g.saveStamp();
+    testsupport::spin(20);
+    const Json saved = storedJson(run(SettingsService::getLiveStamp()));
+    std::vector<std::string> keys;
+    for (auto it = saved.begin(); it != saved.end(); ++it)
+        keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"on", "visible", "type", "customText", "dateFormat", "timeFormat", "live",
+                                              "customEpochMs", "rect", "color", "font", "size", "bold", "posX", "posY",
+                                              "altSec"}));
+}
+
+TEST(LiveStampRules, TheClockBoxFollowsItsLines)
+{
+    const auto oneEmPerChar = [](const QString& line, const QString&, double px, bool) { return line.size() * px; };
+    LiveStampSettings s;
+    s.type = QStringLiteral("custom");
+    // No words: nothing measured, 0.8 of the font size, at least 24.
+    EXPECT_EQ(s.boxOn(1280, 720, 720, oneEmPerChar), QSizeF(24, 49));
+    s.size = 60;
+    EXPECT_EQ(s.boxOn(1280, 720, 720, oneEmPerChar).width(), 48);
+    s.type = QStringLiteral("both");
+    s.timeFormat = QStringLiteral("no such pattern");   // measures "04:30 PM"
+    s.size = 10;
+    EXPECT_EQ(s.boxOn(1280, 720, 720, oneEmPerChar), QSizeF(10 * 10 + 8, 18));
+    // A canvas too small for the bounds: 24 wide and 18 high.
+    EXPECT_EQ(s.boxOn(10, 10, 720, oneEmPerChar), QSizeF(24, 18));
+}
+
+// ---- Logo, overlays, stickers ----
+
+TEST_F(LiveChannelGraphicsTest, BothLogoFormsComeBackInTheObjectForm)
+{
+    const QString one = writePng(home.path("pics/one.png"));
+    const QString two = writePng(home.path("pics/two.png"), {10, 5});
+    const QString logoFile = writePng(home.path("pics/logo.png"));
+    const Json older{{"path", logoFile.toStdString()},
+                     {"cx", 0.5},
+                     {"overlays", Json::array({one.toStdString(), two.toStdString(), "/gone.png", 7})},
+                     {"overlayPath", two.toStdString()},
+                     {"ocx", 0.3},
+                     {"ozoom", 2.0}};
+    run(SettingsService::setLiveLogo(QString::fromStdString(older.dump())));
+    LiveChannelGraphics& g = open(twoScenes());
+    ASSERT_EQ(g.logo.overlays.size(), 2u) << "a missing file and a number are skipped";
+    EXPECT_EQ(g.logo.overlays[1].cx, 0.3);
+    EXPECT_EQ(g.logo.overlayZoom, 2.0);
+    EXPECT_TRUE(waitUntil([&] { return g.logo.overlayAspect == 0.5; })) << "measured from the picture's header";
+    EXPECT_EQ(g.logo.logoGlobalPos.cx, 0.5);
+    EXPECT_EQ(g.logo.logoGlobalPos.cy, 0.12);
+
+    run(g.saveLogo());
+    const Json saved = storedJson(run(SettingsService::getLiveLogo()));
+    EXPECT_FALSE(saved.contains("ocx"));
+    EXPECT_FALSE(saved.contains("perScene"));
+    ASSERT_TRUE(saved["overlays"].is_array());
+    EXPECT_EQ(saved["overlays"][0]["cx"], 0.3);
+    EXPECT_EQ(saved["overlays"][1]["aspect"], 0.5);
+    EXPECT_EQ(saved["overlayPath"], two.toStdString());
+
+    // The object form reads back to the same value.
+    run(g.loadSavedLogo());
+    run(g.saveLogo());
+    EXPECT_EQ(storedJson(run(SettingsService::getLiveLogo())), saved);
+}
+
+TEST_F(LiveChannelGraphicsTest, TheLogoValueIsRemovedOnlyWhenNothingIsLeft)
+{
+    const QString one = writePng(home.path("pics/one.png"));
+    // A bad colour: the overlays stay and the next save writes them.
+    run(SettingsService::setLiveLogo(QString::fromStdString(
+        Json{{"path", one.toStdString()}, {"color", "green"}, {"overlays", Json::array({Json{{"path", one.toStdString()}}})}}
+            .dump())));
+    LiveChannelGraphics& g = open(twoScenes());
+    EXPECT_EQ(g.logo.logoKeyColor, 0xFF00FF00);
+    ASSERT_EQ(g.logo.overlays.size(), 1u);
+    run(g.saveLogo());
+    EXPECT_EQ(storedJson(run(SettingsService::getLiveLogo()))["overlays"].size(), 1u);
+
+    // Neither a logo nor an overlay: the value goes.
+    g.logo.logoPath.reset();
+    g.logo.overlays.clear();
+    run(g.saveLogo(true));
+    EXPECT_FALSE(run(SettingsService::getLiveLogo()));
+
+    // A value that is no JSON object stays until the user changes the files.
+    run(SettingsService::setLiveLogo(QStringLiteral("not json")));
+    run(g.loadSavedLogo());
+    run(g.saveLogo());
+    EXPECT_EQ(run(SettingsService::getLiveLogo()), QStringLiteral("not json"));
+    run(g.saveLogo(true));
+    EXPECT_FALSE(run(SettingsService::getLiveLogo()));
+}
+
+TEST_F(LiveChannelGraphicsTest, StableCopiesStayInsideTheFilesFolder)
+{
+    const QString files = AppDirs::files();
+    struct Row {
+        QString source;
+        QString name;
+    };
+    const Row rows[] = {
+        {home.path("pics/logo"), QStringLiteral("live_logo")},
+        {home.path("pics/a.b/logo"), QStringLiteral("live_logo")},
+        {home.path("pics/Pic.P-N_G"), QStringLiteral("live_logo.png")},
+    };
+    for (const Row& r : rows) {
+        writePng(r.source + ".tmp.png");
+        QFile::remove(r.source);
+        QFile::copy(r.source + ".tmp.png", r.source);
+        const QString copy = run(LiveStableCopy::stableLogo(r.source));
+        EXPECT_EQ(copy, QDir(files).filePath(r.name)) << r.source.toStdString();
+        EXPECT_TRUE(QFileInfo(copy).isFile());
+        // The copy picked again is the copy itself, left whole.
+        EXPECT_EQ(run(LiveStableCopy::stableLogo(copy)), copy);
+        EXPECT_GT(QFileInfo(copy).size(), 0);
+    }
+    const QString overlay = run(LiveStableCopy::stableOverlay(writePng(home.path("pics/o.PNG"))));
+    EXPECT_TRUE(overlay.startsWith(QDir(files).filePath("live_overlays/ovl_")));
+    EXPECT_TRUE(overlay.endsWith(".png"));
+    const QString background = run(LiveStableCopy::stableBackground(writePng(home.path("pics/b.png"))));
+    EXPECT_TRUE(background.startsWith(QDir(files).filePath("live_bg/bg_")));
+    // A failed copy keeps the picked path.
+    EXPECT_EQ(run(LiveStableCopy::stableBackground(home.path("pics/missing.png"))), home.path("pics/missing.png"));
+    EXPECT_TRUE(QDir(QDir(files).filePath("live_bg")).entryList({".*part"}, QDir::Hidden | QDir::Files).isEmpty());
+}
+
+TEST_F(LiveChannelGraphicsTest, TheOverlayFoldsIntoStickersOnce)
+{
+    const QString ovl = writePng(home.path("pics/ovl.png"));
+    SceneBook book = twoScenes();
+    book.portrait = LiveScenes({LiveScene(QStringLiteral("p"), QStringLiteral("Tall"))}, 0);
+    book.landscape.scenes[1].presetOff = {QStringLiteral("overlay")};
+    run(SettingsService::setLiveLogo(QString::fromStdString(
+        Json{{"overlays", Json::array({Json{{"path", ovl.toStdString()}, {"cx", 1.4}, {"scale", 0.01}}})},
+             {"overlayPath", ovl.toStdString()}}
+            .dump())));
+    LiveChannelGraphics& g = open(book);
+    const auto count = [&](const LiveScenes& l, std::size_t i) { return l.scenes[i].stickers.size(); };
+    EXPECT_EQ(count(st().book.landscape, 0), 1u);
+    EXPECT_EQ(count(st().book.landscape, 1), 0u) << "the scene that hid the overlay";
+    ASSERT_EQ(count(st().book.portrait, 0), 1u);
+    const StickerItem& s = st().book.portrait.scenes[0].stickers[0];
+    EXPECT_EQ(s.type, "image");
+    EXPECT_EQ(s.imagePath, ovl);
+    EXPECT_TRUE(s.id.startsWith("ovl"));
+    EXPECT_EQ(s.posX, 1.0);
+    EXPECT_EQ(s.scale, 0.02);
+    for (const LiveScenes* l : {&st().book.landscape, &st().book.portrait})
+        for (const LiveScene& sc : l->scenes)
+            EXPECT_EQ(sc.presetOff.count("overlay"), 1);
+
+    const SceneBook before = st().book;
+    g.pcFoldOverlayIntoStickers();
+    EXPECT_TRUE(st().book.landscape.scenes == before.landscape.scenes);
+    EXPECT_TRUE(st().book.portrait.scenes == before.portrait.scenes);
+}
+
+TEST_F(LiveChannelGraphicsTest, StickersGoWithTheirPicturesAndTheSceneKey)
+{
+    const QString pic = writePng(home.path("pics/s.png"));
+    SceneBook book = twoScenes();
+    StickerItem looping;
+    looping.type = QStringLiteral("image");
+    looping.imagePath = pic;
+    looping.displayMode = QStringLiteral("loop");
+    looping.inDelay = 2.5;
+    looping.stayTime = 1.0005;
+    StickerItem gone = looping;
+    gone.imagePath = home.path("pics/gone.png");
+    StickerItem once = looping;
+    once.displayMode = QStringLiteral("once");
+    book.landscape.scenes[0].stickers = {looping, gone, once};
+    LiveChannelGraphics& g = open(book);
+    g.pushStickers();
+    testsupport::spin(20);
+    const EncodableMap a = last(fake, "setStickers");
+    EXPECT_EQ(text(a, "scene"), project.id + "|false|a|0");
+    const Json list = Json::parse(text(a, "json").toStdString());
+    ASSERT_EQ(list.size(), 2u) << "the sticker whose file is gone is left out";
+    EXPECT_EQ(list[0]["delayMs"], 0);
+    EXPECT_EQ(list[0]["loop"], true);
+    EXPECT_EQ(list[0]["stayMs"], 1001);
+    EXPECT_EQ(list[1]["delayMs"], 2500);
+    EXPECT_EQ(list[1]["once"], true);
+    EXPECT_EQ(scene(0).stickers.size(), 3u) << "the scene keeps it";
+}
+
+TEST_F(LiveChannelGraphicsTest, ANewProgramSceneMovesTheGraphicsToItsOwnPlaces)
+{
+    SceneBook book = twoScenes();
+    book.landscape.scenes[1].layerPos["logo"] = Json{{"cx", 0.2}, {"cy", 0.3}, {"scale", 0.1}};
+    book.landscape.scenes[1].layerPos["stamp"] = Json{{"x", 0.5}};
+    book.landscape.scenes[1].layerPos["scroll"] = Json{{"posY", 5000.0}};
+    LiveChannelGraphics& g = open(book);
+    g.applyLayerPositions(false);
+    testsupport::spin(20);
+    EXPECT_EQ(fake.count("updateLogo"), 0) << "the same program scene: nothing to move";
+    st().scenes().active = 1;
+    g.applyLayerPositions(false);
+    testsupport::spin(20);
+    const EncodableMap logo = last(fake, "updateLogo");
+    EXPECT_EQ(real(logo, "cx"), 0.2);
+    EXPECT_EQ(real(logo, "scale"), 0.1);
+    const EncodableMap style = mapOf(at(last(fake, "setStamp"), "style"));
+    EXPECT_EQ(real(style, "posX"), 0.5);
+    EXPECT_EQ(real(style, "posY"), 1.0) << "the missing coordinate is the global one";
+    EXPECT_EQ(whole(last(fake, "updateScroll"), "posY"), 672) << "clamped to the highest position";
+    EXPECT_EQ(g.logo.logoGlobalPos.cx, 0.85) << "the global place stays";
+}
+
+// ---- Preview-monitor gate ----
+
+TEST(LivePvGate, MessagesReachThePreviewAsItsSceneSays)
+{
+    const EncodableMap logo{{EncodableValue("cx"), EncodableValue(0.9)}, {EncodableValue("cy"), EncodableValue(0.1)},
+                            {EncodableValue("scale"), EncodableValue(0.2)}};
+    const EncodableMap stamp{{EncodableValue("style"), EncodableValue(EncodableMap{{EncodableValue("posX"), 0.0},
+                                                                                   {EncodableValue("size"), 28.0}})}};
+    const EncodableMap scroll{{EncodableValue("idx"), EncodableValue(int32_t(1))}, {EncodableValue("posY"), 10}};
+    const auto visible = [](int idx) {
+        return EncodableMap{{EncodableValue("idx"), EncodableValue(int32_t(idx))}, {EncodableValue("visible"), true}};
+    };
+    PvGateScene same;
+    same.stagePresetOff = QStringList();
+    PvGateScene apart = same;
+    apart.separate = true;
+    apart.logoCx = 0.3;
+    apart.logoCy = 0.12;
+    apart.logoScale = 0.22;
+    apart.stampX = 0.7;
+    apart.stampY = 0.2;
+    apart.scrollPosY[1] = 99.5;
+    PvGateScene offScroll1 = same;
+    offScroll1.stagePresetOff = QStringList{"scroll1"};
+    PvGateScene noStage;
+
+    EXPECT_EQ(EncodableValue(pcPvGate("updateLogo", logo, same)), EncodableValue(logo));
+    EXPECT_EQ(EncodableValue(pcPvGate("setStamp", stamp, same)), EncodableValue(stamp));
+    EXPECT_EQ(EncodableValue(pcPvGate("updateScroll", scroll, same)), EncodableValue(scroll));
+
+    const EncodableMap movedLogo = pcPvGate("updateLogo", logo, apart);
+    EXPECT_EQ(real(movedLogo, "cx"), 0.3);
+    EXPECT_EQ(real(movedLogo, "scale"), 0.22);
+    const EncodableMap movedStamp = mapOf(at(pcPvGate("setStamp", stamp, apart), "style"));
+    EXPECT_EQ(real(movedStamp, "posX"), 0.7);
+    EXPECT_EQ(real(movedStamp, "size"), 28.0) << "the rest of the style stays";
+    EXPECT_EQ(whole(pcPvGate("updateScroll", scroll, apart), "posY"), 100);
+    const EncodableMap noStyle{{EncodableValue("style"), EncodableValue()}};
+    EXPECT_EQ(EncodableValue(pcPvGate("setStamp", noStyle, apart)), EncodableValue(noStyle));
+
+    EXPECT_EQ(at(pcPvGate("setScrollVisible", visible(1), offScroll1), "visible"), EncodableValue(false));
+    EXPECT_EQ(at(pcPvGate("setScrollVisible", visible(0), offScroll1), "visible"), EncodableValue(true));
+    for (const PvGateScene* s : {&same, &apart, &noStage})
+        EXPECT_EQ(at(pcPvGate("setOverlayVisible", visible(0), *s), "visible"), EncodableValue(false));
+    EXPECT_EQ(at(pcPvGate("setLogoVisible", visible(0), noStage), "visible"), EncodableValue(true));
+    EXPECT_EQ(EncodableValue(pcPvGate("setScene", logo, apart)), EncodableValue(logo)) << "other methods pass";
+}
+
+TEST_F(LiveChannelGraphicsTest, ThePreviewMonitorFollowsTheStageScene)
+{
+    SceneBook book = twoScenes();
+    book.landscape.scenes[1].layerPos["logo"] = Json{{"cx", 0.3}};
+    book.landscape.scenes[0].hiddenLayers = {QStringLiteral("scroll")};
+    LiveChannelGraphics& g = open(book);
+    enterStudio();
+    ASSERT_TRUE(g.pvSep());
+    const LiveLogoPos pv = g.pvLogo();
+    EXPECT_EQ(pv.cx, 0.3);
+    EXPECT_EQ(pv.cy, g.logo.logoGlobalPos.cy);
+    EXPECT_EQ(pv.scale, g.logo.logoGlobalPos.scale);
+
+    // Mirrored through the gate as remembered.
+    run(LiveStreamService::updateLogo(0.8, 0.1, 0.2));
+    g.applySceneLayerHides();
+    testsupport::spin(20);
+    EXPECT_EQ(real(last(previewFake, "updateLogo"), "cx"), 0.3);
+    // As specified, the Preview follows the program scene's hidden layers.
+    bool firstTickerSeen = false;
+    for (const auto& call : previewFake.calls) {
+        if (call.method != "setScrollVisible" || whole(mapOf(call.args), "idx") != 0)
+            continue;
+        firstTickerSeen = true;
+        EXPECT_EQ(at(mapOf(call.args), "visible"), EncodableValue(false));
+    }
+    EXPECT_TRUE(firstTickerSeen);
+
+    // Dragging on Preview with the stage scene's own place moves neither program nor global.
+    const LiveLogoPos global = g.logo.logoGlobalPos;
+    fake.clear();
+    previewFake.clear();
+    g.pvSetLogo(0.4, 0.5, 0.3);
+    testsupport::spin(20);
+    EXPECT_EQ(fake.count("updateLogo"), 0);
+    EXPECT_TRUE(g.logo.logoGlobalPos == global);
+    EXPECT_EQ(scene(1).layerPos["logo"]["cx"], 0.4);
+    EXPECT_EQ(real(last(previewFake, "updateLogo"), "cx"), 0.4) << "the direct send always runs";
+    // Without own places both monitors move and the global place changes.
+    scene(1).layerPos = Json::object();
+    g.pvSetLogo(0.6, 0.5, 0.3);
+    testsupport::spin(20);
+    EXPECT_EQ(real(last(fake, "updateLogo"), "cx"), 0.6);
+    EXPECT_EQ(g.logo.logoGlobalPos.cx, 0.6);
+
+    // A preset refresh sends every visibility before any position.
+    previewFake.clear();
+    run(LiveStreamService::setStampVisible(true));
+    run(LiveStreamService::setStamp(EncodableMap{{EncodableValue("posX"), 0.0}}));
+    previewFake.clear();
+    g.pcPvPresetRefresh();
+    testsupport::spin(20);
+    std::vector<std::string> order = previewFake.methods();
+    const auto firstPosition = std::find_if(order.begin(), order.end(), [](const std::string& m) {
+        return m == "updateLogo" || m == "setStamp" || m == "updateScroll";
+    });
+    ASSERT_NE(firstPosition, order.end());
+    EXPECT_TRUE(std::none_of(firstPosition, order.end(), [](const std::string& m) { return m.find("Visible") != std::string::npos; }));
+    EXPECT_GT(std::count(order.begin(), firstPosition, std::string("setStampVisible")), 0);
+
+    // The overlay never shows on Preview.
+    previewFake.clear();
+    run(LiveStreamService::setOverlayVisible(true));
+    testsupport::spin(20);
+    EXPECT_EQ(at(last(previewFake, "setOverlayVisible"), "visible"), EncodableValue(false));
+}
+
+// ---- Scene background ----
+
+TEST_F(LiveChannelGraphicsTest, TheBackgroundGoesOutForTheProgramSceneOnly)
+{
+    SceneBook book = twoScenes();
+    book.landscape.scenes[0].bgColor = 0xFF0D47A1;
+    book.landscape.scenes[0].framePath = QStringLiteral("/frames/f.png");
+    book.landscape.scenes[0].bgImagePath = QStringLiteral("/pics/x.png");
+    LiveChannelGraphics& g = open(book);
+    g.applySceneBackground(true);
+    testsupport::spin(20);
+    EncodableMap a = last(fake, "setBackground");
+    EXPECT_EQ(whole(a, "color"), 0) << "a scene with an overlay frame";
+    EXPECT_TRUE(at(a, "path").isNull());
+
+    fake.clear();
+    g.applySceneBackground();
+    testsupport::spin(20);
+    EXPECT_EQ(fake.count("setBackground"), 0) << "an unchanged key is not sent again";
+    g.applySceneBackground(true);
+    testsupport::spin(20);
+    EXPECT_EQ(fake.count("setBackground"), 1) << "a preview start always sends";
+
+    // Editing an off-air stage scene in studio mode reaches only the preview engine.
+    enterStudio();
+    fake.clear();
+    g.setSceneBackground(std::int64_t(0xFF1B5E20), std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return previewFake.count("setBackground") > 0; }));
+    EXPECT_EQ(scene(1).bgColor, 0xFF1B5E20);
+    EXPECT_EQ(fake.count("setBackground"), 0);
+    EXPECT_EQ(whole(last(previewFake, "setBackground"), "color"), 0xFF1B5E20);
+
+    // The program scene edited: its key changed, so it goes on air.
+    screen->desk()->toggleStudio();
+    ASSERT_FALSE(st().desk.studioMode);
+    st().editIdx = 0;
+    scene(0).framePath.reset();
+    g.setSceneBackground(std::int64_t(0xFF202124), std::nullopt);
+    testsupport::spin(20);
+    a = last(fake, "setBackground");
+    EXPECT_EQ(whole(a, "color"), 0xFF202124);
+    EXPECT_EQ(text(a, "path"), "/pics/x.png");
+    // "No colour" keeps the image; "Remove" keeps the colour.
+    g.setSceneBackground(std::int64_t(0), std::nullopt);
+    EXPECT_EQ(scene(0).bgImagePath, QStringLiteral("/pics/x.png"));
+    g.setSceneBackground(std::int64_t(0xFF202124), std::nullopt);
+    g.setSceneBackground(std::nullopt, std::nullopt, true);
+    EXPECT_EQ(scene(0).bgColor, 0xFF202124);
+    EXPECT_FALSE(scene(0).bgImagePath);
+}
+
+TEST_F(LiveChannelGraphicsTest, TheBackgroundPanelOnAVirtualScreen)
+{
+    const QString pic = writePng(home.path("pics/bg.png"), {320, 180});
+    LiveChannelGraphics& g = open(twoScenes());
+    g.pickImage = [pic](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return pic; };
+    ZqPanelBody host;
+    host.resize(320, 330);
+    auto* panel = new LiveBackgroundPanel(&g);
+    host.addChild(panel);
+    host.show();
+    QColor offered;
+    panel->pickColor = [&offered](QWidget*, QColor initial) -> QCoro::Task<std::optional<QColor>> {
+        offered = initial;
+        co_return QColor(0xFF4A148C);
+    };
+    EXPECT_TRUE(testsupport::saveShot(&host, QStringLiteral("live_background_panel_empty")));
+    run(g.pickBackgroundImage(&host));
+    ASSERT_TRUE(scene(0).bgImagePath);
+    EXPECT_TRUE(scene(0).bgImagePath->startsWith(AppDirs::files())) << "a stable copy";
+    auto* swatches = panel->findChild<ZqColorRow*>(QStringLiteral("liveBackgroundSwatches"));
+    ASSERT_TRUE(swatches);
+    emit swatches->customRequested();
+    testsupport::spin(30);
+    EXPECT_EQ(offered, QColor(Qt::black)) << "no colour yet: the picker starts at black";
+    EXPECT_EQ(scene(0).bgColor, 0xFF4A148C);
+    testsupport::spin(30);
+    EXPECT_TRUE(testsupport::saveShot(&host, QStringLiteral("live_background_panel")));
+    // The sections fold as an accordion: open the colours.
+    for (ZqSection* section : panel->findChildren<ZqSection*>())
+        if (section->title() == QStringLiteral("Colour") && section->isFolded())
+            section->tapHeader();
+    EXPECT_TRUE(testsupport::saveShot(&host, QStringLiteral("live_background_panel_colours")));
+    ZqSection::resetForTesting();
+}
