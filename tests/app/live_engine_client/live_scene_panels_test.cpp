@@ -442,6 +442,24 @@ TEST_F(LiveScenePanels, SwitchingAGraphicOnForOneSceneWhileItsMasterIsOffKeepsTh
     }
 }
 
+TEST_F(LiveScenePanels, WithoutHooksTheMastersAreTheChannelGraphicsSwitches)
+{
+    open();
+    ASSERT_TRUE(waitUntil([&] { return state().previewOn; }));
+    ScenePresets presets(*screen);
+    EXPECT_TRUE(presets.masterOn(QStringLiteral("clock")));
+    EXPECT_FALSE(presets.masterOn(QStringLiteral("logo"))) << "no logo file is set";
+    EXPECT_FALSE(presets.ready(QStringLiteral("logo")));
+    fake.clear();
+    presets.setMaster(QStringLiteral("clock"), false);
+    EXPECT_FALSE(presets.masterOn(QStringLiteral("clock")));
+    ASSERT_TRUE(waitUntil([&] { return fake.count("setStampVisible") > 0; }));
+    // Switching the clock on for one scene turns the master back on.
+    presets.setScene(scene(1).id, QStringLiteral("clock"), true);
+    EXPECT_TRUE(presets.masterOn(QStringLiteral("clock")));
+    EXPECT_FALSE(ScenePresets::sceneOn(scene(0), QStringLiteral("clock")));
+}
+
 TEST_F(LiveScenePanels, TheBlankFrameStoreGetsTheRectanglesOfTheFirstFrameWithTheScenesId)
 {
     StudioHooks hooks;

@@ -5,6 +5,7 @@
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/scenes/guests_panel.h"
 #include "app/screens/live_studio/scenes/scene_audio.h"
+#include "app/screens/live_studio/scenes/scene_graphics_link.h"
 #include "app/screens/live_studio/scenes/scene_inspector.h"
 #include "app/screens/live_studio/scenes/scene_presets.h"
 #include "app/screens/live_studio/scenes/scenes_panel.h"
@@ -39,6 +40,7 @@ ScenePanels* ScenePanels::install(LiveStreamScreen& screen)
     auto* panels = new ScenePanels(screen);
     QPointer<ScenePanels> guard(panels);
     StudioHooks& hooks = screen.hooks();
+    SceneGraphicsLink::install(screen);
     auto previousSlot = hooks.desk.fillSlot;
     hooks.desk.fillSlot = [previousSlot, guard](const QString& slot, QWidget* parent) -> QWidget* {
         if (QWidget* w = guard ? guard->fill(slot, parent) : nullptr)
