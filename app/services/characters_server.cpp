@@ -248,6 +248,8 @@ void charSetOrDelete(CharactersIo& io, const Json& body, bool set, httplib::Resp
             if (!set) {
                 if (server->onDeleteValue)
                     server->onDeleteValue(name, index);
+                // Open panels follow what a phone changed.
+                server->_notify();
                 return;
             }
             if (server->variables) {
@@ -261,6 +263,7 @@ void charSetOrDelete(CharactersIo& io, const Json& body, bool set, httplib::Resp
             }
             if (server->onSetValue)
                 server->onSetValue(name, index, value);
+            server->_notify();
         })) {
         charNoBody(res, 503);
         return;

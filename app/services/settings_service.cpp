@@ -865,6 +865,12 @@ QCoro::Task<void> SettingsService::setGuestFitBox(bool on) { return putFlag(QStr
 // ---- phone-facing servers -------------------------------------------------------------------------
 
 QCoro::Task<std::optional<QString>> SettingsService::getCharactersPath() { return nonEmpty(QStringLiteral("characters_save_path")); }
+QCoro::Task<QString> SettingsService::getCloudflareDashboardUrl()
+{
+    auto reading = nonEmpty(QStringLiteral("cloudflare_dashboard_url"));
+    const std::optional<QString> stored = co_await reading;
+    co_return stored.value_or(QStringLiteral("https://dash.cloudflare.com"));
+}
 QCoro::Task<void> SettingsService::setCharactersPath(const QString& path) { return put(QStringLiteral("characters_save_path"), path); }
 QString SettingsService::defaultCharactersPath()
 {

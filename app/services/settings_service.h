@@ -222,6 +222,8 @@ public:
 
     // ---- phone-facing servers ------------------------------------------------------------
     static QCoro::Task<std::optional<QString>> getCharactersPath();
+    // The Cloudflare dashboard the public mode set-up opens; "https://dash.cloudflare.com" unless set.
+    static QCoro::Task<QString> getCloudflareDashboardUrl();
     static QCoro::Task<void> setCharactersPath(const QString& path);
     static QString defaultCharactersPath();
     static QString charactersFolderName();

@@ -275,6 +275,11 @@ QCoro::Task<bool> TeleprompterPcService::setScript(int width, int height, QByteA
 {
     std::vector<uint8_t> bytes(rgba.begin(), rgba.end());
     rgba.clear();
+    co_return co_await setScript(width, height, std::move(bytes), keep);
+}
+
+QCoro::Task<bool> TeleprompterPcService::setScript(int width, int height, std::vector<uint8_t> bytes, bool keep)
+{
     EncodableMap args = tpArgs({{"width", int32_t(width)}, {"height", int32_t(height)}});
     args[EncodableValue("rgba")] = EncodableValue(std::move(bytes));
     if (keep)

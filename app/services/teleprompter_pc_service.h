@@ -18,7 +18,9 @@
 
 #include <functional>
 #include <optional>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 // One script of the rundown.
 struct TpScriptItem {
@@ -83,6 +85,8 @@ public:
     static QCoro::Task<void> closeOperator();
     static QCoro::Task<void> closeOutput();
     static QCoro::Task<bool> setScript(int width, int height, QByteArray rgba, bool keep);
+    // The same; the bytes move into the call, so a tall raster is not held twice.
+    static QCoro::Task<bool> setScript(int width, int height, std::vector<uint8_t> rgba, bool keep);
     static QCoro::Task<void> play(double pixelsPerSecond);
     static QCoro::Task<void> pause();
     static QCoro::Task<void> goToTop();

@@ -3,6 +3,7 @@
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
 
 #include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/output/live_audio_desk.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
@@ -157,6 +158,9 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     // a caller that brings its own text steps or election board keeps them ----
     if (!hooks_->maybeRenderTexts && !hooks_->bookOwners.election.load)
         lss::installTextViews(*this, hooks_->desk, LiveTextBoxes::attach(this));
+    // ---- The audio desk: the book's presets and the routing, unless the caller brings its own ----
+    if (!hooks_->applyExtraMics && !hooks_->bookOwners.presetAudio.load)
+        LiveAudioDesk::attach(this);
     // ---- The scene panels fill their desk slots ----
     ScenePanels::install(*this);
     auto opening = open(std::move(projectId));

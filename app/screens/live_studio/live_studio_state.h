@@ -6,6 +6,7 @@
 #include "app/models/live/scene_book.h"
 #include "app/models/live/studio_selection.h"
 #include "app/screens/live_studio/canvas/canvas_edit_state.h"
+#include "app/screens/live_studio/graphics/live_graphics_state.h"
 
 #include <QSet>
 #include <QString>
@@ -121,6 +122,8 @@ struct LiveStudioState {
     int audioBitrate = 128000;
     // The logo the engine start carries.
     std::optional<QString> logoPath;
+    // The channel graphics' switches and global places.
+    LiveGraphicsState graphics;
     bool logoIsVideo = false;
     bool logoChroma = false;
     bool logoActiveSent = false;

@@ -198,7 +198,8 @@ public:
     static QCoro::Task<void> retryMic();
     static QCoro::Task<void> setMicMuted(bool on);
     static QCoro::Task<void> setMicMonitor(bool on);
-    static QCoro::Task<void> setExtraMic(int slot, int device, bool stream, bool monitor, double gain);
+    // True when the engine answered, so the desk can send again a routing that was lost.
+    static QCoro::Task<bool> setExtraMic(int slot, int device, bool stream, bool monitor, double gain);
     static QCoro::Task<void> setSourceGain(QString tag, double gain);
     static QCoro::Task<void> setMonitorAudio(bool on);
     // The stored words are sent as they are; the engine takes a word it does not know as "auto".
@@ -260,7 +261,8 @@ public:
     static QCoro::Task<void> vcSetMicToGuests(bool on);
     static QCoro::Task<void> vcSetTalkback(bool on);
     static QCoro::Task<void> vcSetHostCam(bool on);
-    static QCoro::Task<void> vcSetCallsBus(bool present, bool stream, bool monitor, double gain);
+    // True when the engine answered (see setExtraMic).
+    static QCoro::Task<bool> vcSetCallsBus(bool present, bool stream, bool monitor, double gain);
     // False only when the engine says a guest's sound stopped; a failed call counts as
     // alive (a dead engine shows in the studio's status poll instead).
     static QCoro::Task<bool> vcAudioAlive();

@@ -197,12 +197,13 @@ QCoro::Task<void> LiveStreamService::setMicMonitor(bool on)
     co_await sending;
 }
 
-QCoro::Task<void> LiveStreamService::setExtraMic(int slot, int device, bool stream, bool monitor, double gain)
+QCoro::Task<bool> LiveStreamService::setExtraMic(int slot, int device, bool stream, bool monitor, double gain)
 {
-    auto sending = sendDeviceCall(
+    auto sending = Call::call(
         QStringLiteral("setExtraMic"),
         Call::args({{"slot", slot}, {"device", device}, {"stream", stream}, {"monitor", monitor}, {"gain", gain}}));
-    co_await sending;
+    const Call::Outcome outcome = co_await sending;
+    co_return outcome.ok();
 }
 
 QCoro::Task<void> LiveStreamService::setSourceGain(QString tag, double gain)

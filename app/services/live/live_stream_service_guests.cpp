@@ -178,11 +178,12 @@ QCoro::Task<void> LiveStreamService::vcSetHostCam(bool on)
     co_await sending;
 }
 
-QCoro::Task<void> LiveStreamService::vcSetCallsBus(bool present, bool stream, bool monitor, double gain)
+QCoro::Task<bool> LiveStreamService::vcSetCallsBus(bool present, bool stream, bool monitor, double gain)
 {
-    auto sending = sendGuestCall(QStringLiteral("vcSetCallsBus"),
-                                 Call::args({{"present", present}, {"stream", stream}, {"monitor", monitor}, {"gain", gain}}));
-    co_await sending;
+    auto sending = Call::call(QStringLiteral("vcSetCallsBus"),
+                              Call::args({{"present", present}, {"stream", stream}, {"monitor", monitor}, {"gain", gain}}));
+    const Call::Outcome outcome = co_await sending;
+    co_return outcome.ok();
 }
 
 QCoro::Task<bool> LiveStreamService::vcAudioAlive()

@@ -1,5 +1,8 @@
 #include "live/audio/live_audio_backends.h"
 
+#include <cstdint>
+#include <map>
+
 #include <RtAudio.h>
 
 #include <mutex>
@@ -98,21 +101,49 @@ std::vector<unsigned int> captureDeviceIds(RtAudio& audio)
     return ids;
 }
 
+int stableMicId(const std::string& api, const std::string& name, int ordinal)
+{
+    // FNV-1a over the three parts, each ended by a zero byte.
+    std::uint32_t hash = 2166136261u;
+    auto mix = [&](const std::string& part) {
+        for (unsigned char c : part)
+            hash = (hash ^ c) * 16777619u;
+        hash = (hash ^ 0u) * 16777619u;
+    };
+    mix(api);
+    mix(name);
+    mix(std::to_string(ordinal));
+    const int id = int(hash & 0x7fffffffu);
+    return id == 0 ? 1 : id;
+}
+
+std::vector<CaptureDevice> captureDevices(RtAudio& audio)
+{
+    std::vector<CaptureDevice> devices;
+    const std::string api = RtAudio::getApiName(audio.getCurrentApi());
+    const std::vector<unsigned int> ids = captureDeviceIds(audio);
+    std::lock_guard probe(tarnwick::rtAudioProbeLock());
+    try {
+        std::map<std::string, int> seen;
+        for (unsigned int id : ids) {
+            std::string name = audio.getDeviceInfo(id).name;
+            const int ordinal = seen[name]++;
+            devices.push_back({id, stableMicId(api, name, ordinal), std::move(name)});
+        }
+    } catch (const std::exception&) {
+        devices.clear();
+    }
+    return devices;
+}
+
 std::vector<DeviceListEntry> listMicrophones()
 {
     std::vector<DeviceListEntry> list{{-1, "Automatic"}};
     std::unique_ptr<RtAudio> audio = openAudioContext();
     if (!audio)
         return list;
-    try {
-        int position = 0;
-        const std::vector<unsigned int> ids = captureDeviceIds(*audio);
-        std::lock_guard probe(tarnwick::rtAudioProbeLock());
-        for (unsigned int id : ids)
-            list.push_back({position++, audio->getDeviceInfo(id).name});
-    } catch (const std::exception&) {
-        list.resize(1);
-    }
+    for (CaptureDevice& device : captureDevices(*audio))
+        list.push_back({device.stableId, std::move(device.name)});
     return list;
 }
 

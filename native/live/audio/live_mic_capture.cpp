@@ -119,12 +119,14 @@ bool LiveMicCapture::openDevice()
     unsigned int deviceId = 0;
     try {
         if (deviceIndex_ >= 0) {
-            const std::vector<unsigned int> ids = captureDeviceIds(*audio_);
-            if (size_t(deviceIndex_) >= ids.size()) {
+            const std::vector<CaptureDevice> devices = captureDevices(*audio_);
+            const auto chosen = std::find_if(devices.begin(), devices.end(),
+                                             [&](const CaptureDevice& d) { return d.stableId == deviceIndex_; });
+            if (chosen == devices.end()) {
                 error = "the chosen microphone is not connected";
                 return false;
             }
-            deviceId = ids[size_t(deviceIndex_)];
+            deviceId = chosen->rtId;
         }
         std::lock_guard probe(tarnwick::rtAudioProbeLock());
         if (deviceIndex_ < 0)

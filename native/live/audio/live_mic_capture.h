@@ -26,8 +26,8 @@ public:
     LiveMicCapture(const LiveMicCapture&) = delete;
     LiveMicCapture& operator=(const LiveMicCapture&) = delete;
 
-    // -1: the system's default microphone; else a position in listMicrophones (without
-    // "Automatic"). True at once when already running.
+    // -1: the system's default microphone; else a stable id of listMicrophones. True at
+    // once when already running.
     bool start(int deviceIndex, SampleCallback callback);
     void stop();
     bool running() const { return running_.load(); }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
 
@@ -49,6 +50,10 @@ std::vector<QChar> lettersOf(const char* text)
 
 double aidsGoldenDifference(const QString& name, const QImage& actual)
 {
+    // The picture as drawn, beside the other screenshots, to look at.
+    const std::filesystem::path shots = testsupport::buildDir() / "test-output" / "live_canvas";
+    std::filesystem::create_directories(shots);
+    actual.save(QString::fromStdString((shots / (name.toStdString() + ".png")).string()));
     return testsupport::goldenImageDifference("tests/app/live_canvas/golden", name, actual);
 }
 
@@ -192,6 +197,13 @@ TEST(CanvasOrder, ScenesRenumberBoxesAndPermuteFreeTexts)
     LiveScene preset = presetScene();
     EXPECT_TRUE(canvasOrderScene(preset, {1}, {}, QStringLiteral("bottom"), false).boxesChanged);
     EXPECT_TRUE(preset.boxesEditable);
+    // The preset's top box to the top: the order stays, yet its new rectangles are a
+    // change to commit (no z written).
+    LiveScene topPreset = presetScene();
+    const int topBox = topPreset.drawOrder(false).back();
+    EXPECT_TRUE(canvasOrderScene(topPreset, {topBox}, {}, QStringLiteral("top"), false).boxesChanged);
+    ASSERT_TRUE(topPreset.customRects.has_value());
+    EXPECT_FALSE(topPreset.customRects->at(0).z.has_value());
 
     // Free texts move around a table cell, which keeps its slot; the selection follows.
     LiveScene texts = blankScene(QStringLiteral("texts"));

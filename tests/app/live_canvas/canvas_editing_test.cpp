@@ -3,18 +3,39 @@
 // box and the fresh blank scene, selection and the hand tool, undo and redo as step
 // tables, the drawing order's one checkpoint, the studio preview sync and the aid
 // toggles kept in the studio preferences.
+#include <QAbstractButton>
+#include <QAction>
+#include <QHBoxLayout>
+#include <QDropEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QMimeData>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "app/config/zq_colors.h"
 #include "app/models/live/studio_selection.h"
 #include "app/screens/live_studio/canvas/canvas_scene_ops.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/canvas/pc_overlay.h"
+#include "app/screens/live_studio/canvas/pc_preview_buttons.h"
+#include "app/screens/live_studio/canvas/pc_preview_surface.h"
+#include "app/screens/live_studio/canvas/pc_view_tools.h"
+#include "app/screens/live_studio/canvas/pc_window_boxes.h"
+#include "app/screens/live_studio/canvas/pc_work_area.h"
+#include "app/screens/live_studio/desk/desk_file_menu.h"
+#include "app/screens/live_studio/desk/live_studio_desk.h"
+#include "app/screens/live_studio/graphics/live_graphics_state.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/studio_hooks.h"
@@ -23,11 +44,14 @@
 #include "app/services/live/live_stream_service.h"
 #include "app/services/settings_service.h"
 #include "canvas_fixtures.h"
+#include "engine/texture_registrar.h"
 #include "engine_qt/embedding.h"
+#include "engine_qt/texture_view.h"
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
+#include "support/test_paths.h"
 #include "support/virtual_poll_clock.h"
 
 using engine::EncodableMap;
@@ -81,6 +105,15 @@ protected:
         return *screen;
     }
     LiveStudioState& st() { return screen->state(); }
+    // The work area of the desk's stage layout, 800 × 450, on stage scene `stage`.
+    std::unique_ptr<PcWorkArea> shownWorkArea(int stage)
+    {
+        auto area = std::make_unique<PcWorkArea>(pc());
+        area->resize(800, 450);
+        area->setStage(stage, 16.0 / 9.0);
+        area->show();
+        return area;
+    }
     PcLayout& pc() { return screen->pcLayout(); }
     LiveScene& scene(int index) { return st().scenes().scenes[static_cast<std::size_t>(index)]; }
 
@@ -155,6 +188,9 @@ TEST_F(CanvasEditing, TheEditedSceneByItsThreeRulesAndTheLockToast)
         const LiveScene* d = pc().draft();
         EXPECT_EQ(d ? d->id.toStdString() : std::string(), r.draft) << r.name;
         EXPECT_EQ(st().selection().pvSep, r.pvSep) << r.name;
+        // Layout mode (the desk's add pills) follows the edited scene at the scope step.
+        pc().undoScope();
+        EXPECT_EQ(st().editBoxes, d != nullptr) << r.name;
     }
     // An empty list has no edited scene.
     st().orientation = StudioOrientation::portrait;
@@ -283,18 +319,43 @@ TEST_F(CanvasEditing, HistoryLimitsThumbnailsSelectionsAndKeysWithoutAScene)
     EXPECT_FALSE(st().selWindow.has_value());
     EXPECT_FALSE(st().canvas.tableSel.has_value());
 
-    // Without an edited scene the keys do nothing and the stacks stay.
+    // The desk's keys and its File menu reach the same history.
+    const auto key = [&](int k, Qt::KeyboardModifiers mods) {
+        QKeyEvent event(QEvent::KeyPress, k, mods);
+        return screen->hooks().desk.layoutKey(&event);
+    };
+    DeskFileMenu* menu = screen->desk()->fileMenu();
+    menu->refresh();
+    EXPECT_FALSE(menu->undo()->isEnabled()) << "the undone box left nothing to undo";
+    EXPECT_TRUE(menu->redo()->isEnabled());
+    EXPECT_TRUE(key(Qt::Key_Y, Qt::ControlModifier));
+    EXPECT_EQ(pc().draft()->windows.size(), 4u) << "Ctrl+Y brings the added box back";
+    EXPECT_TRUE(key(Qt::Key_Z, Qt::ControlModifier));
+    EXPECT_EQ(pc().draft()->windows.size(), 3u);
+    EXPECT_TRUE(key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier));
+    EXPECT_EQ(pc().draft()->windows.size(), 4u) << "Ctrl+Shift+Z redoes too";
+    menu->refresh();
+    ASSERT_TRUE(menu->undo()->isEnabled());
+    menu->undo()->trigger();
+    EXPECT_EQ(pc().draft()->windows.size(), 3u);
+    EXPECT_FALSE(key(Qt::Key_Z, Qt::NoModifier));
+
+    // Without an edited scene the keys do nothing, the stacks stay and the entries are off.
     pc().draft()->padB = 0.2;
     const auto undo = st().canvas.undoStack;
     const auto redo = st().canvas.redoStack;
     st().onAir = true;
     st().scenes().active = 1;
-    pc().layoutUndo();
-    pc().layoutRedo();
+    EXPECT_TRUE(key(Qt::Key_Z, Qt::ControlModifier));
+    EXPECT_TRUE(key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier));
+    EXPECT_TRUE(key(Qt::Key_Y, Qt::ControlModifier));
     EXPECT_EQ(st().canvas.undoStack, undo);
     EXPECT_EQ(st().canvas.redoStack, redo);
     EXPECT_EQ(scene(1).padB, 0.2);
     EXPECT_FALSE(pc().canUndo());
+    menu->refresh();
+    EXPECT_FALSE(menu->undo()->isEnabled());
+    EXPECT_FALSE(menu->redo()->isEnabled());
 }
 
 TEST_F(CanvasEditing, APreviewSwitchStartsANewHistoryAndDropsTheEmptyPendingBox)
@@ -502,6 +563,30 @@ TEST_F(CanvasEditing, SelectionHandToolAndSnapGuides)
     const auto [x, y] = pc().snapCenter(0.1 + 0.001, 0.5, 0, 0, 1000, 1000);
     EXPECT_DOUBLE_EQ(x, 0.1);
     EXPECT_EQ(st().canvas.guideXs, std::vector<double>{0.1});
+    // A drag step by step (4 px each) past the centre line: the point jumps onto it within
+    // 8 px of the accumulated pointer, stays there, and follows the pointer again past it.
+    constexpr double px = 1.0 / 1024;
+    struct Step {
+        double x;
+        bool onLine;
+    };
+    const Step drag[] = {{0.5 - 12 * px, false}, {0.5 - 8 * px, false}, {0.5, true},   {0.5, true},
+                         {0.5, true},            {0.5 + 8 * px, false}, {0.5 + 12 * px, false}};
+    double at = 0.5 - 16 * px;
+    for (const Step& step : drag) {
+        const CanvasSnapAnchor pointer = pc().snapAnchorStep(at, 0.3, 4 * px, 0);
+        const auto [sx, sy] = pc().snapCenter(pointer.x, pointer.y, 0, 0, 1024, 1024);
+        at = sx;   // what the canvas shows; the anchor, not this, carries the drag on
+        EXPECT_DOUBLE_EQ(sx, step.x);
+        EXPECT_DOUBLE_EQ(sy, 0.3);
+        EXPECT_EQ(st().canvas.guideXs, step.onLine ? std::vector<double>{0.5} : std::vector<double>{});
+    }
+    ASSERT_TRUE(st().canvas.snapAnchor.has_value());
+    pc().endSnap();
+    EXPECT_FALSE(st().canvas.snapAnchor.has_value());
+    EXPECT_TRUE(st().canvas.guideXs.empty());
+    pc().snapCenter(0.1 + 0.001, 0.5, 0, 0, 1000, 1000);
+
     st().canvas.snapAnchor = CanvasSnapAnchor{0.1, 0.5};
     st().selText = 0;
     st().inspector = StudioInspector::text;
@@ -627,8 +712,13 @@ TEST_F(CanvasEditing, AidTogglesAreKeptInTheStudioPreferences)
         const auto text = run(SettingsService::readRaw(QStringLiteral("live_studio_prefs")));
         return text && text->contains(QStringLiteral("\"pvCue\":false"));
     }));
-    const QString text = *run(SettingsService::readRaw(QStringLiteral("live_studio_prefs")));
-    EXPECT_EQ(text, QStringLiteral("{\"studio\":true,\"grid\":true,\"safe\":true,\"snap\":false,\"pvCue\":false}"));
+    // One map with the desk's other preferences, written by the desk.
+    const Json stored = Json::parse(run(SettingsService::readRaw(QStringLiteral("live_studio_prefs")))->toStdString());
+    EXPECT_EQ(stored.value("grid", false), true);
+    EXPECT_EQ(stored.value("safe", false), true);
+    EXPECT_EQ(stored.value("snap", true), false);
+    EXPECT_EQ(stored.value("pvCue", true), false);
+    EXPECT_TRUE(stored.contains("monLayout"));
     screen.reset();
     run(LivePreviewSession::instance().stop());
     open();
@@ -646,7 +736,7 @@ TEST_F(CanvasEditing, ABookLoadLeavesLayoutModeAndForgetsTheHistory)
     st().desk.pendingBox = 2;
     st().selWindow = 1;
     run(screen->switchLiveProject(project.id));
-    EXPECT_FALSE(st().canvas.editBoxes);
+    EXPECT_FALSE(st().editBoxes);
     EXPECT_FALSE(st().selWindow.has_value());
     EXPECT_TRUE(st().canvas.undoStack.empty());
     EXPECT_FALSE(st().canvas.undoScope.has_value());
@@ -654,4 +744,578 @@ TEST_F(CanvasEditing, ABookLoadLeavesLayoutModeAndForgetsTheHistory)
     EXPECT_EQ(st().desk.pendingBox, -1);
     // The stored book (the one that was loaded) still has its box 2.
     EXPECT_EQ(scene(1).customRects->size(), 3u);
+}
+
+TEST_F(CanvasEditing, TheSwitchedOnChannelGraphicsAreTheScenesGlobalLayers)
+{
+    open();
+    studio(1);
+    st().outputQuality = 1080;
+    // A fresh studio's channel graphics: only the clock is on, as the program shows it.
+    ASSERT_TRUE(waitUntil([&] { return pc().layers().layerGlobals(*pc().draft()).size() == 1; }));
+    const std::vector<GlobalLayer> fresh = pc().layers().layerGlobals(*pc().draft());
+    EXPECT_EQ(fresh[0].key, QStringLiteral("clock"));
+
+    // From here on a state of known values, as the graphics' panels would set it.
+    LiveGraphicsState& g = st().graphics;
+    g = LiveGraphicsState{};
+    EXPECT_TRUE(pc().layers().layerGlobals(*pc().draft()).empty()) << "nothing is switched on";
+    g.logoVisible = true;   // no logo file yet
+    g.stampOn = true;
+    g.tickers[0].visible = true;
+    g.adsEnabled = true;    // no items yet
+    struct Row {
+        const char* key;
+        bool ready, on;
+    };
+    const Row rows[] = {{"logo", false, false}, {"clock", true, true},     {"scroll0", true, true},
+                        {"scroll1", true, false}, {"overlay", false, false}, {"ads", false, true},
+                        {"other", true, false}};
+    for (const Row& r : rows) {
+        EXPECT_EQ(livePresetReady(st(), QString::fromLatin1(r.key)), r.ready) << r.key;
+        EXPECT_EQ(livePresetMasterOn(st(), QString::fromLatin1(r.key)), r.on) << r.key;
+    }
+    std::vector<GlobalLayer> layers = pc().layers().layerGlobals(*pc().draft());
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(layers[0].key, QStringLiteral("clock"));
+    // The clock's box: 36 output px is 36 canvas px at 1080; 1.75 of it high, centred.
+    EXPECT_DOUBLE_EQ(layers[0].rect.h, 63);
+    EXPECT_GT(layers[0].rect.w, 24);
+    EXPECT_DOUBLE_EQ(layers[0].rect.x + layers[0].rect.w / 2, 960);
+    EXPECT_EQ(layers[1].key, QStringLiteral("scroll"));
+    EXPECT_EQ(layers[1].rect, (ElementRect{0, 1032, 1920, 48}));
+
+    st().logoPath = QStringLiteral("/logos/channel.png");
+    g.adsItems = 2;
+    layers = pc().layers().layerGlobals(*pc().draft());
+    QStringList keys;
+    for (const GlobalLayer& layer : layers)
+        keys << layer.key;
+    EXPECT_EQ(keys.join(QLatin1Char(',')), QStringLiteral("logo,clock,scroll,ads"));
+    EXPECT_EQ(layers[0].rect, (ElementRect{864, 444, 192, 192}));
+}
+
+namespace {
+
+QString overlayKeys(const PcOverlay& overlay)
+{
+    QStringList out;
+    for (const PcOverlayItem& item : overlay.items())
+        out << item.key;
+    return out.join(QLatin1Char(','));
+}
+
+void saveShot(QWidget& w, const char* name)
+{
+    const std::filesystem::path dir = testsupport::buildDir() / "test-output" / "live_canvas";
+    std::filesystem::create_directories(dir);
+    w.grab().save(QString::fromStdString((dir / name).string()));
+}
+
+} // namespace
+
+TEST_F(CanvasEditing, TheWorkAreaZoomsPansCatchesClicksAndShowsItsTags)
+{
+    open();
+    studio(1);
+    const auto shown = shownWorkArea(1);
+    PcWorkArea& area = *shown;
+    settle();
+    PcOverlay& overlay = *area.overlay();
+
+    // A wheel notch up over the canvas's corner keeps that corner under the pointer.
+    const QPointF corner = area.canvasRect().topLeft() + QPointF(2, 2);
+    sendWheel(overlay, corner, 120);
+    EXPECT_GT(st().canvas.zoom, 1.2);
+    EXPECT_NEAR((area.canvasRect().topLeft() + QPointF(2, 2) * st().canvas.zoom).x(), corner.x(), 1e-6);
+    EXPECT_NEAR((area.canvasRect().topLeft() + QPointF(2, 2) * st().canvas.zoom).y(), corner.y(), 1e-6);
+    // Ctrl + wheel with a box selected is the box's: the work area keeps its zoom.
+    const double zoom = st().canvas.zoom;
+    st().selWindow = 0;
+    sendWheel(overlay, QPointF(400, 225), 120, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(st().canvas.zoom, zoom);
+
+    // The middle button pans even with a box selected; its release takes a checkpoint.
+    const double panX = st().canvas.panX;
+    sendMouse(overlay, QEvent::MouseButtonPress, QPointF(400, 225), Qt::MiddleButton);
+    EXPECT_TRUE(st().canvas.middlePanning);
+    sendMouse(area, QEvent::MouseMove, QPointF(430, 225), Qt::MiddleButton);
+    sendMouse(area, QEvent::MouseButtonRelease, QPointF(430, 225), Qt::MiddleButton);
+    EXPECT_DOUBLE_EQ(st().canvas.panX, panX + 30);
+    EXPECT_FALSE(st().canvas.middlePanning);
+
+    // A click on empty work area clears the selection; a change made meanwhile becomes
+    // one undo step after the release.
+    (*pc().draft()->customRects)[0].x = 0.21;
+    sendMouse(overlay, QEvent::MouseButtonPress, QPointF(5, 5));
+    sendMouse(overlay, QEvent::MouseButtonRelease, QPointF(5, 5));
+    EXPECT_FALSE(st().selWindow.has_value());
+    settle();
+    EXPECT_EQ(st().canvas.undoStack.size(), 1u);
+
+    // Ctrl held over an empty selection pans by dragging.
+    st().canvas.ctrlHeld = true;
+    area.build();
+    const double panY = st().canvas.panY;
+    sendMouse(overlay, QEvent::MouseButtonPress, QPointF(300, 200));
+    sendMouse(overlay, QEvent::MouseMove, QPointF(300, 190));
+    EXPECT_TRUE(st().canvas.handDragging);
+    sendMouse(overlay, QEvent::MouseMove, QPointF(300, 180));
+    sendMouse(overlay, QEvent::MouseButtonRelease, QPointF(300, 180));
+    EXPECT_DOUBLE_EQ(st().canvas.panY, panY - 20);
+    EXPECT_FALSE(st().canvas.handDragging);
+    st().canvas.ctrlHeld = false;
+
+    // Screenshots: at 100 % with the Preview scene; at 300 % on the locked program scene
+    // with the hand tool on.
+    pc().zoomFit();
+    area.build();
+    settle();
+    saveShot(area, "work_area_100.png");
+    st().onAir = true;
+    st().editIdx = 0;
+    area.setStage(0, 16.0 / 9.0);
+    pc().zoomTo(3.0);
+    st().canvas.handTool = true;
+    area.build();
+    settle();
+    saveShot(area, "work_area_300.png");
+    EXPECT_EQ(overlayKeys(overlay), QStringLiteral("canvas_border,lock_chip,program_tag,hand_catcher,hand_pill"));
+}
+
+TEST_F(CanvasEditing, TheViewToolsZoomFitLockAndFollowTheHandTool)
+{
+    open();
+    studio(1);
+    QWidget host;
+    // On the desk's panel colour, away from where the pointer rests.
+    host.setStyleSheet(QStringLiteral("background:%1;").arg(QColor::fromRgba(ZqColors::of(&host).panel).name()));
+    host.move(400, 400);
+    auto* row = new QHBoxLayout(&host);
+    row->setContentsMargins(8, 6, 8, 6);
+    auto* tools = new PcViewTools(pc(), &host);
+    row->addWidget(tools);
+    host.show();
+
+    EXPECT_EQ(tools->tool(QStringLiteral("select"))->toolTip(), QStringLiteral("Select (V) — Ctrl + wheel resizes the selected item"));
+    EXPECT_EQ(tools->tool(QStringLiteral("hand"))->toolTip(), QStringLiteral("Hand: drag to move, wheel to zoom (H) — or hold Ctrl"));
+    EXPECT_EQ(tools->tool(QStringLiteral("zoom"))->text(), QStringLiteral("100%"));
+    for (int i = 0; i < 10; ++i) {
+        tools->tool(QStringLiteral("in"))->click();
+        tools->refresh();
+    }
+    EXPECT_EQ(tools->tool(QStringLiteral("zoom"))->text(), QStringLiteral("800%"));
+
+    QStringList entries;
+    for (QAction* action : tools->zoomMenu()->actions()) {
+        if (!action->isSeparator())
+            entries << action->text();
+    }
+    EXPECT_EQ(entries.join(QLatin1Char(',')), QStringLiteral("Fit (Ctrl + 0),50%,75%,150%,200%,300%,400%"));
+    tools->zoomMenu()->actions().at(6)->trigger();   // 300 %
+    EXPECT_DOUBLE_EQ(st().canvas.zoom, 3.0);
+    pc().panBy(QPointF(40, 0));
+    tools->zoomMenu()->actions().at(0)->trigger();   // Fit
+    tools->refresh();
+    EXPECT_EQ(tools->tool(QStringLiteral("zoom"))->text(), QStringLiteral("100%"));
+    EXPECT_DOUBLE_EQ(st().canvas.panX, 0);
+
+    tools->tool(QStringLiteral("lock"))->click();
+    tools->refresh();
+    EXPECT_TRUE(st().canvas.lockScrollClock);
+    EXPECT_EQ(tools->tool(QStringLiteral("lock"))->toolTip(), QStringLiteral("Scroll and clock are locked · click to unlock"));
+    tools->tool(QStringLiteral("hand"))->click();
+    EXPECT_TRUE(st().canvas.handTool);
+    pc().zoomTo(1.5);
+    tools->refresh();
+    settle();
+    saveShot(host, "view_tools.png");
+    tools->tool(QStringLiteral("select"))->click();
+    EXPECT_FALSE(st().canvas.handTool);
+}
+
+TEST_F(CanvasEditing, TheFramesKeyColourIsPickedOnTheCanvasForTheSceneItStartedOn)
+{
+    open();
+    studio(2);   // the framed scene
+    std::optional<PcFrameKey> stored = PcFrameKey{false, 0xFF00FF00};
+    pc().frameKey = [&](const LiveScene& s) { return s.hasFrame() ? stored : std::nullopt; };
+    pc().setFrameKey = [&](LiveScene& s, const PcFrameKey& key) {
+        stored = key;
+        s.frameStudio = Json{{"chroma", key.on}, {"key", key.colour}};
+    };
+    struct Row {
+        const char* name;
+        int64_t answer;        // what the preview engine reads at the point (0: no colour)
+        bool wasOn;
+        bool switchAfter;
+        std::uint32_t colourAfter;
+        std::size_t steps;
+    };
+    const Row rows[] = {
+        {"a colour becomes the opaque key, one step", 0x40123456, false, true, 0xFF123456, 1},
+        {"no colour puts the switch back", 0, true, true, 0xFF00FF00, 0},
+        {"no colour, the switch was off", 0, false, false, 0xFF00FF00, 0},
+    };
+    for (const Row& r : rows) {
+        stored = PcFrameKey{r.wasOn, 0xFF00FF00};
+        pc().draft()->frameStudio.reset();
+        st().canvas.undoScope.reset();
+        pc().undoScope();
+        st().canvas.keyPickMode = true;
+        st().canvas.keyPickWasOn = r.wasOn;
+        previewFake.script("pickColor", {Answer::of(r.answer)});
+        run(pc().framePickAt(0.5, 0.5));
+        EXPECT_FALSE(st().canvas.keyPickMode) << r.name;
+        EXPECT_EQ(stored->on, r.switchAfter) << r.name;
+        EXPECT_EQ(stored->colour, r.colourAfter) << r.name;
+        EXPECT_EQ(st().canvas.undoStack.size(), r.steps) << r.name;
+    }
+    // The Preview moved on while the engine answered: the answer goes nowhere.
+    stored = PcFrameKey{false, 0xFF00FF00};
+    st().canvas.keyPickMode = true;
+    previewFake.script("pickColor", {Answer::of(int64_t(0x00ABCDEF))});
+    auto picking = pc().framePickAt(0.2, 0.2);
+    studio(1);
+    run(std::move(picking));
+    EXPECT_FALSE(st().canvas.keyPickMode);
+    EXPECT_EQ(stored->colour, 0xFF00FF00u);
+    EXPECT_FALSE(stored->on);
+    const auto args = previewFake.lastArgs("pickColor").getIf<EncodableMap>();
+    ASSERT_NE(args, nullptr);
+}
+
+TEST_F(CanvasEditing, DropsOnTheCanvasReachTheirOwnersAndAForeignDragIsRefused)
+{
+    open();
+    studio(1);
+    const auto shown = shownWorkArea(1);
+    PcWorkArea& area = *shown;
+    QStringList got;
+    pc().addGraphic = [&](const QString& kind) { got << QStringLiteral("graphic ") + kind; };
+    pc().dropTool = [&](const QString& tool, QPointF at) {
+        got << QStringLiteral("tool %1 %2,%3").arg(tool).arg(at.x()).arg(at.y());
+    };
+    // A drag from another program has no source widget: refused, and no highlight.
+    QMimeData mime;
+    mime.setText(QStringLiteral("gfx:logo"));
+    const QPointF inside = area.canvasRect().center();
+    QDragEnterEvent enter(inside.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(area.overlay(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    QDropEvent drop(inside, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(area.overlay(), &drop);
+    EXPECT_TRUE(got.isEmpty());
+
+    EXPECT_TRUE(area.acceptsDrop(QStringLiteral("gfx:logo"), true));
+    area.dropText(QStringLiteral("gfx:logo"), inside);
+    const QPointF at = area.canvasRect().topLeft() + QPointF(100, 50);
+    area.dropText(QStringLiteral("src:camera"), at);
+    EXPECT_EQ(got.join(QLatin1Char('|')), QStringLiteral("graphic logo|tool camera 117,68"));
+    // On air with the program scene on the Preview: nothing drops.
+    st().onAir = true;
+    st().editIdx = 0;
+    area.setStage(0, 16.0 / 9.0);
+    EXPECT_FALSE(area.acceptsDrop(QStringLiteral("src:camera"), true));
+}
+
+TEST_F(CanvasEditing, TheWheelOnThePreviewZoomsTheSelectedPictureAboutThePointer)
+{
+    struct Row {
+        const char* name;
+        bool studio;
+        const char* layout;   // monLayout
+        int edit;
+        bool ctrl;
+        double dy;
+        bool pinned;
+        bool zooms;
+        int pushed;           // updateWindowTransform calls to the program engine
+    };
+    const Row rows[] = {
+        {"outside studio mode, the scene on air", false, "side", 1, false, -120, false, true, 1},
+        {"studio, side layout, plain wheel, program scene", true, "side", 0, false, -120, false, true, 1},
+        {"studio, side layout, Ctrl + wheel is the work area's", true, "side", 0, true, -120, false, false, 0},
+        {"studio, stage layout, Ctrl + wheel, Preview scene", true, "stage", 1, true, -120, false, true, 0},
+        {"studio, stage layout, plain wheel is the work area's", true, "stage", 1, false, -120, false, false, 0},
+        {"a horizontal wheel changes nothing", false, "side", 1, false, 0, false, false, 0},
+        {"a locked box in studio mode", true, "side", 1, false, -120, true, false, 0},
+    };
+    for (const Row& r : rows) {
+        open();
+        st().desk.studioMode = r.studio;
+        st().desk.monLayout = QString::fromLatin1(r.layout);
+        st().previewOn = true;
+        // Outside studio mode the wheel goes to the program scene: make it the custom one.
+        st().scenes().active = r.studio ? 0 : 1;
+        st().editIdx = r.edit;
+        if (!scene(r.edit).customRects)
+            pc().materialize(scene(r.edit));
+        scene(r.edit).windows[0] = LiveSource(LiveSourceType::image, QStringLiteral("/pictures/desk.png"));
+        (*scene(r.edit).customRects)[0].pinned = r.pinned;
+        st().selWindow = 0;
+        fake.clear();
+        const SceneRect box = scene(r.edit).effectiveRects(false)[0];
+        // A point a quarter into the box from its centre.
+        const double w = 1280, h = 720;
+        const QPointF at((box.x + box.w * 0.75) * w, (box.y + box.h * 0.5) * h);
+        EXPECT_EQ(pc().previewScroll(at, r.dy, r.ctrl, w, h), r.zooms) << r.name;
+        const LiveSource& src = *scene(r.edit).windows[0];
+        if (r.zooms) {
+            EXPECT_DOUBLE_EQ(src.scale, 1.08) << r.name;
+            // The picture point under the pointer stays: (f − off) / scale is unchanged.
+            EXPECT_NEAR((0.25 - src.offX) / src.scale, 0.25, 1e-12) << r.name;
+            EXPECT_TRUE(waitUntil([&] { return stored().landscape.scenes[r.edit].windows[0]->scale == 1.08; })) << r.name;
+        } else {
+            EXPECT_DOUBLE_EQ(src.scale, 1.0) << r.name;
+        }
+        settle();
+        EXPECT_EQ(fake.count("updateWindowTransform"), r.pushed) << r.name;
+        screen.reset();
+        run(LivePreviewSession::instance().stop());
+    }
+}
+
+namespace {
+
+// A picture source like the engines: colour bars the texture view copies when marked.
+struct CanvasBars {
+    std::mutex mutex;
+    std::vector<uint8_t> pixels;
+    engine::PixelBuffer buffer;
+    std::size_t w = 320, h = 180;
+    engine::TextureVariant texture{engine::PixelBufferTexture([this](std::size_t, std::size_t) -> const engine::PixelBuffer* {
+        mutex.lock();
+        buffer.buffer = pixels.data();
+        buffer.width = w;
+        buffer.height = h;
+        buffer.releaseCallback = [this] { mutex.unlock(); };
+        return &buffer;
+    })};
+    CanvasBars()
+    {
+        const QRgb bars[] = {0xFFC0C0C0, 0xFFC0C000, 0xFF00C0C0, 0xFF00C000, 0xFFC000C0, 0xFFC00000, 0xFF0000C0};
+        pixels.resize(w * h * 4);
+        for (std::size_t y = 0; y < h; ++y)
+            for (std::size_t x = 0; x < w; ++x) {
+                const QRgb c = bars[x * 7 / w];
+                uint8_t* p = &pixels[(y * w + x) * 4];
+                p[0] = qRed(c);
+                p[1] = qGreen(c);
+                p[2] = qBlue(c);
+                p[3] = 255;
+            }
+    }
+};
+
+} // namespace
+
+TEST_F(CanvasEditing, ThePreviewSurfaceShowsTheStartCardOrThePictureWithItsOnAirMarks)
+{
+    open();
+    PcPreviewSurface surface(pc(), &embedding, false);
+    surface.resize(640, 360);
+    surface.show();
+    st().previewOn = false;
+    st().previewTexture = -1;
+    surface.build();
+    settle();
+    EXPECT_EQ(surface.shownTexture(), -1);
+    EXPECT_TRUE(surface.startButton()->isVisible());
+    EXPECT_TRUE(surface.startButton()->isEnabled());
+    saveShot(surface, "start_card.png");
+
+    CanvasBars bars;
+    const int64_t id = embedding.textureRegistrar()->registerTexture(&bars.texture);
+    ASSERT_GE(id, 0);
+    st().previewTexture = id;
+    st().previewOn = true;
+    st().onAir = true;
+    st().canvas.statusText = QStringLiteral("Streaming · 1080p30 · 6 Mbps");
+    surface.build();
+    ASSERT_TRUE(embedding.textureRegistrar()->markTextureFrameAvailable(id));
+    ASSERT_TRUE(waitUntil([&] { return surface.picture()->framesShown() > 0; }));
+    settle();
+    EXPECT_EQ(overlayKeys(*surface.overlay()), QStringLiteral("surface_tap,live_badge,status_line,surface_border"));
+    const QImage shot = surface.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(1, 180), QColor(0xE2, 0x3B, 0x3B)) << "the red on-air border";
+    saveShot(surface, "preview_on_air.png");
+    // Recording only: no LIVE badge; "Ready" is never shown.
+    st().recordMode = true;
+    st().canvas.statusText = QStringLiteral("Ready");
+    surface.build();
+    EXPECT_EQ(overlayKeys(*surface.overlay()), QStringLiteral("surface_tap,surface_border"));
+    bool removed = false;
+    embedding.textureRegistrar()->unregisterTexture(id, [&] { removed = true; });
+    EXPECT_TRUE(waitUntil([&] { return removed; }));
+}
+
+TEST_F(CanvasEditing, ThePreviewButtonsToggleTheirStateAndTheShapeWaitsOffAir)
+{
+    open();
+    QWidget host;
+    host.setStyleSheet(QStringLiteral("background:%1;").arg(QColor::fromRgba(ZqColors::of(&host).panel).name()));
+    host.move(400, 400);
+    auto* row = new QHBoxLayout(&host);
+    int backs = 0;
+    auto* eye = new PcPreviewButton(pc(), PcPreviewButton::Kind::eye, {}, &host);
+    auto* full = new PcPreviewButton(pc(), PcPreviewButton::Kind::fullScreen, {}, &host);
+    auto* shape = new PcPreviewButton(pc(), PcPreviewButton::Kind::shape, {}, &host);
+    auto* back = new PcPreviewButton(pc(), PcPreviewButton::Kind::circle, [&] { ++backs; }, &host);
+    for (QWidget* w : {static_cast<QWidget*>(eye), static_cast<QWidget*>(full), static_cast<QWidget*>(shape), static_cast<QWidget*>(back)})
+        row->addWidget(w);
+    host.show();
+
+    EXPECT_EQ(eye->toolTip(), QStringLiteral("Hide controls"));
+    eye->click();
+    EXPECT_TRUE(st().canvas.hideControls);
+    EXPECT_EQ(eye->toolTip(), QStringLiteral("Show controls"));
+    EXPECT_EQ(full->toolTip(), QStringLiteral("Full screen preview"));
+    full->click();
+    EXPECT_TRUE(st().fullScreen);
+    EXPECT_EQ(full->toolTip(), QStringLiteral("Exit full screen"));
+    back->click();
+    EXPECT_EQ(backs, 1);
+    saveShot(host, "preview_buttons.png");
+
+    EXPECT_EQ(shape->text(), QStringLiteral("16:9"));
+    EXPECT_EQ(shape->toolTip(), QStringLiteral("Tap for 9:16"));
+    st().onAir = true;
+    shape->refresh();
+    EXPECT_FALSE(shape->isEnabled());
+    st().onAir = false;
+    shape->refresh();
+    shape->click();
+    EXPECT_TRUE(waitUntil([&] { return st().portrait(); }));
+    shape->refresh();
+    EXPECT_EQ(shape->text(), QStringLiteral("9:16"));
+}
+
+TEST_F(CanvasEditing, WindowBoxesTheirEditAndPlayButtonsAndTheBoxWheel)
+{
+    open();
+    studio(1);
+    settle();   // the Preview has this scene already
+    PcBoxLayerFlags flags;
+    flags.deskStage = true;
+    PcOverlay overlay;
+    overlay.resize(640, 360);
+    overlay.setItems(PcWindowBoxes::build(pc(), 640, 360, flags));
+    // Boxes in draw order, then edit buttons for boxes with a source, then the play
+    // button of the video box (the preview engine runs, the scene is not the program);
+    // in layout mode the empty box has its add button.
+    EXPECT_EQ(overlayKeys(overlay), QStringLiteral("box0,box1,box2,add2,edit0,edit1,play1"));
+
+    const auto itemCentre = [&](const QString& key) {
+        for (const PcOverlayItem& item : overlay.items())
+            if (item.key == key)
+                return item.rect.center();
+        return QPointF(-1, -1);
+    };
+    const int sent = previewFake.count("setScene");
+    const QPointF play = itemCentre(QStringLiteral("play1"));
+    sendMouse(overlay, QEvent::MouseButtonPress, play);
+    sendMouse(overlay, QEvent::MouseButtonRelease, play);
+    EXPECT_TRUE(st().desk.pvPlaying.contains(1));
+    settle();
+    EXPECT_TRUE(waitUntil([&] { return previewFake.count("setScene") > sent; }));
+    EXPECT_NE(canvasSceneArg(previewFake.lastArgs("setScene")).find("\"cuePlay\":true"), std::string::npos);
+
+    const QPointF edit = itemCentre(QStringLiteral("edit0"));
+    sendMouse(overlay, QEvent::MouseButtonPress, edit);
+    sendMouse(overlay, QEvent::MouseButtonRelease, edit);
+    EXPECT_EQ(st().selWindow, 0);
+    EXPECT_EQ(st().inspector, StudioInspector::source);
+    overlay.setItems(PcWindowBoxes::build(pc(), 640, 360, flags));
+    EXPECT_EQ(overlayKeys(overlay), QStringLiteral("box0,box1,box2,add2,edit1,play1")) << "the selected box has no edit button";
+
+    // The empty box's label by its size.
+    for (const auto& [w, h, parts] : {std::tuple{71.0, 55.0, 2}, std::tuple{70.0, 50.0, 1}, std::tuple{24.0, 100.0, 0}}) {
+        EXPECT_EQ(PcWindowBoxes::emptyLabelParts(w, h), parts) << w << " × " << h;
+        EXPECT_EQ(PcWindowBoxes::emptyAddButton(pc(), 2, QRectF(0, 0, w, h)).has_value(), parts > 0) << w << " × " << h;
+    }
+    // The stage's add button asks for a source for its box and clears the selection.
+    std::vector<int> asked;
+    pc().pickSourceForWindow = [&](int window) { asked.push_back(window); };
+    st().editBoxes = true;
+    overlay.setItems(PcWindowBoxes::build(pc(), 640, 360, flags));
+    const QPointF add = itemCentre(QStringLiteral("add2"));
+    sendMouse(overlay, QEvent::MouseButtonPress, add);
+    sendMouse(overlay, QEvent::MouseButtonRelease, add);
+    EXPECT_EQ(asked, std::vector<int>{2});
+    EXPECT_FALSE(st().selWindow.has_value());
+    st().selWindow = 0;
+
+    // Outside studio mode the selected box takes the wheel itself: 1 / 1.06 a step down,
+    // sent to the program engine (the scene on air) and saved.
+    st().desk.studioMode = false;
+    st().scenes().active = 1;
+    fake.clear();
+    PcBoxLayerFlags plain;
+    overlay.setItems(PcWindowBoxes::build(pc(), 640, 360, plain));
+    EXPECT_TRUE(sendWheel(overlay, itemCentre(QStringLiteral("box0")), -120));
+    EXPECT_NEAR(scene(1).windows[0]->scale, 1 / 1.06, 1e-12);
+    EXPECT_TRUE(waitUntil([&] { return fake.count("updateWindowTransform") == 1; }));
+    EXPECT_FALSE(sendWheel(overlay, itemCentre(QStringLiteral("box0")), 0)) << "no vertical movement, no zoom";
+
+    // To look at: the preview's boxes over a grey picture (an empty one with its label),
+    // then the desk's stage look with box 2 hovered in layout mode.
+    QWidget host;
+    host.setStyleSheet(QStringLiteral("background:#3a4150;"));
+    host.resize(640, 360);
+    PcOverlay shown(&host);
+    shown.resize(640, 360);
+    shown.setItems(PcWindowBoxes::build(pc(), 640, 360, plain));
+    host.show();
+    settle();
+    saveShot(host, "window_boxes.png");
+    st().desk.studioMode = true;
+    st().editBoxes = true;
+    st().canvas.hoverKey = QStringLiteral("box2");
+    shown.setItems(PcWindowBoxes::build(pc(), 640, 360, flags));
+    settle();
+    saveShot(host, "window_boxes_stage.png");
+}
+
+TEST_F(CanvasEditing, BoxesUnderAPointTheAltWalkThePressTargetAndTheTextLock)
+{
+    open();
+    studio(1);
+    const LiveScene& s = *pc().draft();
+    // Boxes 0 (large) and 1 overlap at the canvas point (0.56, 0.4) of 1000 × 1000; box 1
+    // lies above (drawn later); box 2 is elsewhere. Edges count as inside.
+    const std::vector<int> under = PcWindowBoxes::boxesAt(s, false, QPointF(560, 400), 1000, 1000);
+    EXPECT_EQ(under, (std::vector<int>{1, 0}));
+    const SceneRect b2 = s.effectiveRects(false)[2];
+    EXPECT_EQ(PcWindowBoxes::boxesAt(s, false, QPointF((b2.x + b2.w) * 1000, (b2.y + b2.h) * 1000), 1000, 1000),
+              std::vector<int>{2});
+    EXPECT_TRUE(PcWindowBoxes::boxesAt(presetScene(), false, QPointF(10, 10), 1000, 1000).empty());
+
+    // Alt walks down the stack and wraps: A, B, C, A.
+    const std::vector<int> stack{4, 7, 2};
+    std::optional<int> selected;
+    std::vector<int> walk;
+    for (int i = 0; i < 4; ++i) {
+        selected = PcWindowBoxes::clickChoice(stack, 4, i == 0 ? std::optional<int>(4) : selected, true);
+        walk.push_back(*selected);
+    }
+    EXPECT_EQ(walk, (std::vector<int>{7, 2, 4, 7}));
+    EXPECT_EQ(PcWindowBoxes::clickChoice(stack, 4, std::nullopt, true), 7) << "none selected: the one below the top";
+    EXPECT_EQ(PcWindowBoxes::clickChoice(stack, 2, 7, false), 4) << "without Alt the topmost";
+    EXPECT_EQ(PcWindowBoxes::clickChoice({}, 5, 7, true), 5);
+    EXPECT_EQ(PcWindowBoxes::pressTarget(stack, 4, 2), 2) << "the selected box under the point is dragged";
+    EXPECT_EQ(PcWindowBoxes::pressTarget(stack, 4, 9), 4);
+
+    // The lock badge: locked → free → pinned, each one undo step.
+    pc().draft()->texts[0].locked = true;
+    pc().layoutCheckpoint();
+    const std::size_t steps = st().canvas.undoStack.size();
+    pc().toggleTextLock(0);
+    EXPECT_FALSE(pc().draft()->texts[0].locked);
+    EXPECT_FALSE(pc().draft()->texts[0].pinned);
+    pc().toggleTextLock(0);
+    EXPECT_TRUE(pc().draft()->texts[0].pinned);
+    EXPECT_EQ(st().canvas.undoStack.size(), steps + 2);
+    pc().toggleTextLock(9);
+    EXPECT_EQ(st().canvas.undoStack.size(), steps + 2);
 }

@@ -5,6 +5,11 @@
 #include "app/models/live/live_scene.h"
 #include "app/models/live/scene_book.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QWidget>
+
 #include <ostream>
 
 // Readable QString values in failure messages.
@@ -82,6 +87,22 @@ inline LiveScene blankScene(const QString& id)
     s.customRects = std::vector<SceneRect>{};
     s.windows.clear();
     return s;
+}
+
+// A mouse event sent straight to `w` (no window system in between).
+inline void sendMouse(QWidget& w, QEvent::Type type, QPointF at, Qt::MouseButton button = Qt::LeftButton)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent event(type, at, w.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &event);
+}
+
+// A wheel turn of `angleY` (120 a notch up); answers whether something took it.
+inline bool sendWheel(QWidget& w, QPointF at, int angleY, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QWheelEvent event(at, w.mapToGlobal(at), QPoint(), QPoint(0, angleY), Qt::NoButton, mods, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&w, &event);
+    return event.isAccepted();
 }
 
 inline SceneBook canvasBook()

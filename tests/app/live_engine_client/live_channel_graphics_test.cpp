@@ -13,6 +13,7 @@
 #include "app/models/live/elements/channel_graphic_names.h"
 #include "app/screens/live_studio/graphics/live_background_panel.h"
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
+#include "app/screens/live_studio/graphics/live_graphics_state.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/desk/studio_preview.h"
 #include "app/screens/live_studio/graphics/live_stable_copy.h"
@@ -372,6 +373,33 @@ TEST_F(LiveChannelGraphicsTest, TheClockGoesOutAsItsSwitchesSay)
     testsupport::spin(30);
     ASSERT_EQ(fake.count("setStamp"), 1) << "the stale apply stays silent after the off send";
     EXPECT_TRUE(at(last(fake, "setStamp"), "style").isNull());
+}
+
+// The canvas lists the channel graphics from the studio state: what the loaders read and
+// the panels change reaches it.
+TEST_F(LiveChannelGraphicsTest, TheStudioStateCarriesTheGraphicsForTheCanvas)
+{
+    run(SettingsService::setLiveScroll(QStringLiteral(R"({"text":"Hello","posY":40,"height":60,"gapL":12})")));
+    run(SettingsService::setLiveScroll2(QStringLiteral(R"({"text":"Two","visible":false})")));
+    run(SettingsService::setLiveStamp(QStringLiteral(R"({"on":true,"visible":true,"posX":0.25,"posY":0.75,"size":40})")));
+    LiveChannelGraphics& g = open(twoScenes());
+    reload();
+    ASSERT_TRUE(waitUntil([&] { return st().graphics.stampSize == 40; }));
+    const LiveGraphicsState& gs = st().graphics;
+    EXPECT_TRUE(livePresetMasterOn(st(), QStringLiteral("clock")));
+    EXPECT_EQ(gs.stampGlobalX, 0.25);
+    EXPECT_EQ(gs.stampGlobalY, 0.75);
+    EXPECT_TRUE(gs.tickers[0].visible);
+    EXPECT_EQ(gs.tickers[0].barH, 60);
+    EXPECT_EQ(gs.tickers[0].gapL, 12);
+    EXPECT_EQ(gs.tickers[0].posY, 40);
+    EXPECT_FALSE(livePresetMasterOn(st(), QStringLiteral("scroll1")));
+    EXPECT_FALSE(livePresetReady(st(), QStringLiteral("logo"))) << "no logo file";
+
+    g.stamp.on = false;
+    g.saveStamp();
+    EXPECT_FALSE(st().graphics.stampOn);
+    EXPECT_FALSE(livePresetMasterOn(st(), QStringLiteral("clock")));
 }
 
 TEST_F(LiveChannelGraphicsTest, AWrongTypedClockValueLoadsEveryOtherKey)

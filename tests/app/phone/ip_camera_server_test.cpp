@@ -11,6 +11,7 @@
 #include "app/services/teleprompter_pc_service.h"
 #include "app/utils/atomic_json_file.h"
 
+#include "recording_lan.h"
 #include "support/event_wait.h"
 #include "support/fake_mailbox.h"
 #include "support/fake_teleprompter.h"
@@ -34,50 +35,9 @@ using Json = nlohmann::ordered_json;
 using testsupport::run;
 using testsupport::waitUntil;
 
+using phonetest::RecordingLan;
+
 namespace {
-
-class RecordingLan : public IpCameraLan {
-public:
-    void lanSlot(const QString& slot, const QString& name) override { log << "slot " + slot + " " + name; }
-    void setLanSlotName(const QString& slot, const QString& name) override { log << "name " + slot + " " + name; }
-    void removeLanSlot(const QString& slot) override { log << "remove " + slot; }
-    void removeLanSlots() override { log << "remove all"; }
-    QCoro::Task<bool> lanPhoneOffer(QString ice, QString name, QString peer, QString sdp, QString slot) override
-    {
-        log << "offer " + peer + " " + slot + " " + name + " [" + ice + "] " + sdp;
-        co_return acceptOffers;
-    }
-    QCoro::Task<void> lanPhoneGone(QString peer) override
-    {
-        log << "gone " + peer;
-        co_return;
-    }
-    void lanCandidate(const QString& peer, const QString& candidate, const std::optional<QString>& mid, int index) override
-    {
-        log << QStringLiteral("candidate %1 %2 %3 %4").arg(peer, candidate, mid.value_or("null")).arg(index);
-    }
-    void lanAnswer(const QString& peer, const QString& sdp) override { log << "answer " + peer + " " + sdp; }
-    QCoro::Task<bool> sendCtrl(QString peer, QString json) override
-    {
-        ctrl << peer + " " + json;
-        co_return channelUp;
-    }
-    QCoro::Task<Json> publicIce() override
-    {
-        ++iceAsked;
-        Json copy = ice;   // co_return moves from what it names
-        co_return copy;
-    }
-
-    QStringList matching(const QString& prefix) const { return log.filter(QRegularExpression("^" + prefix)); }
-
-    QStringList log;
-    QStringList ctrl;
-    bool acceptOffers = true;
-    bool channelUp = true;
-    Json ice = Json::array();
-    int iceAsked = 0;
-};
 
 // A real picture in `format`, `side` pixels square.
 QByteArray ipcPicture(const char* format, int side)

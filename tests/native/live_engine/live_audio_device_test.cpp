@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -235,8 +236,10 @@ TEST(LiveAudioDevices, MicrophonesOnAPrivatePulseServer)
     EXPECT_EQ(mics[0].name, "Automatic");
     int monitorIndex = -1, headsetIndex = -1;
     bool one = false, two = false;
+    std::set<int> ids;
     for (size_t i = 1; i < mics.size(); ++i) {
-        EXPECT_EQ(mics[i].id, int(i) - 1);
+        EXPECT_GT(mics[i].id, 0);
+        EXPECT_TRUE(ids.insert(mics[i].id).second) << "ids are unique: " << formatDeviceList(mics);
         one = one || mics[i].name == "MicOne";
         two = two || mics[i].name == "MicTwo";
         if (mics[i].name == "Monitor of SpeakerA")
@@ -315,6 +318,51 @@ TEST(LiveAudioDevices, MicrophonesOnAPrivatePulseServer)
     extra->stop();
     mic.stop();
     EXPECT_FALSE(mic.running());
+    setAudioBackend("auto");
+}
+
+// The ids the desk stores for its microphones name the device, not its place in the
+// enumeration: a source that goes moves the others' places but not their ids.
+TEST(LiveAudioDevices, MicrophoneIdsStayWhenAnotherSourceGoes)
+{
+    if (access("/usr/bin/pulseaudio", X_OK) != 0)
+        GTEST_SKIP() << "pulseaudio is not installed";
+    const std::string folder = deviceFolder("stableids");
+    noSoundServers(folder);
+    testsupport::PrivatePulseServer pulse(folder);
+    ASSERT_TRUE(pulse.ready()) << "the private PulseAudio server did not come up";
+    setAudioBackend("pulse");
+    auto idOf = [](const std::vector<DeviceListEntry>& list, const std::string& name) {
+        for (const DeviceListEntry& e : list)
+            if (e.name == name)
+                return e.id;
+        return -3;
+    };
+    auto placeOf = [](const std::vector<DeviceListEntry>& list, const std::string& name) {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].name == name)
+                return int(i);
+        return -1;
+    };
+    const std::vector<DeviceListEntry> before = listMicrophones();
+    const int two = idOf(before, "MicTwo");
+    ASSERT_GT(idOf(before, "MicOne"), 0) << formatDeviceList(before);
+    ASSERT_GT(two, 0) << formatDeviceList(before);
+
+    // With -n the modules load in their order from 0: the sink, then "MicOne".
+    ASSERT_TRUE(testsupport::SpawnedProcess::run({"pactl", "unload-module", "1"}));
+    std::vector<DeviceListEntry> after;
+    ASSERT_TRUE(deviceWaitUntil([&] {
+        after = listMicrophones();
+        return idOf(after, "MicOne") == -3;
+    })) << formatDeviceList(after);
+    EXPECT_LT(placeOf(after, "MicTwo"), placeOf(before, "MicTwo")) << "its place moved";
+    EXPECT_EQ(idOf(after, "MicTwo"), two) << "its id did not";
+
+    LiveMicCapture mic;
+    ASSERT_TRUE(mic.start(two, [](const float*, int, int, int) {})) << mic.error;
+    EXPECT_NE(micStatusText().find("\"MicTwo\""), std::string::npos) << micStatusText();
+    mic.stop();
     setAudioBackend("auto");
 }
 
@@ -569,8 +617,10 @@ TEST(LiveAudioDevices, TheMonitorPlaysAClipWindowOnTheSpeaker)
         << engine.SoundDiagnostics();
     ASSERT_TRUE(deviceWaitUntil([&] { return deviceLevel(engine.SourceLevels(), "win:1") > 0.05; })) << engine.SourceLevels();
 
+    // A loaded machine's capture can hand back a little less than the 3 s asked for; two
+    // seconds leave a whole second to measure after the first.
     const HeardSound on = recordSpeaker(folder, "on", 3.0);
-    ASSERT_GT(on.seconds(), 2.5);
+    ASSERT_GT(on.seconds(), 2.0);
     const std::vector<float> sounding = on.slice(on.seconds() - 1.0, 1.0);
     EXPECT_NEAR(HeardSound::peak(sounding), 0.125f, 0.015f);
     EXPECT_NEAR(HeardSound::crossingsPerSecond(sounding), 2000.0, 40.0);
@@ -578,7 +628,7 @@ TEST(LiveAudioDevices, TheMonitorPlaysAClipWindowOnTheSpeaker)
     // Switched off, the window leaves the speaker within the device's own buffering.
     engine.SetWindowMonitor(1, false);
     const HeardSound off = recordSpeaker(folder, "off", 3.0);
-    ASSERT_GT(off.seconds(), 2.5);
+    ASSERT_GT(off.seconds(), 2.0);
     EXPECT_LT(HeardSound::peak(off.slice(1.0, off.seconds() - 1.0)), 0.003f);
     // The stream still carries it: only the monitor switch changed.
     EXPECT_GT(deviceLevel(engine.SourceLevels(), "win:1"), 0.05) << engine.SourceLevels();

@@ -2,9 +2,10 @@
 // The canvas-edit state of the studio desk: layout mode, the selections beyond the
 // shell's box, text and sticker, the pending new box's neighbours, the fresh blank
 // scene, the hand tool and the work area's view, the undo history, snapping and the
-// aids. One per studio screen, kept in its LiveStudioState; the selection of boxes,
-// texts and stickers, the pending box, the preview sync key and the aid toggles stay
-// where the shell keeps them (LiveStudioState, DeskState).
+// aids. One per studio screen, kept in its LiveStudioState; layout mode, the selection
+// of boxes, texts and stickers, the pending box, the preview sync key and the aid
+// toggles stay where the shell keeps them (LiveStudioState, DeskState), so the desk and
+// the canvas read one flag each.
 
 #include <QPointer>
 #include <QString>
@@ -30,9 +31,9 @@ struct CanvasSnapAnchor {
 
 struct CanvasEditState {
     // ---- Layout mode and panels ----
-    bool editBoxes = false;      // the edited scene's boxes can be edited
+    // Layout mode itself (editBoxes) and the full screen picture are the desk's
+    // (LiveStudioState): its top bar reads and clears them.
     bool bgTarget = false;       // edits of the selected box go to its background picture
-    bool fullScreen = false;
     bool hideControls = false;
     bool pickingChroma = false;
     QString statusText;

@@ -72,8 +72,10 @@ PcOrderOutcome canvasOrderScene(LiveScene& scene, const std::vector<int>& boxes,
 {
     PcOrderOutcome outcome;
     if (!boxes.empty()) {
+        // Free rectangles taken from the preset are a change of their own: the scene is
+        // committed even when the order then stays.
         if (!scene.customRects)
-            canvasMaterialize(scene, portrait);
+            outcome.boxesChanged = canvasMaterialize(scene, portrait);
         if (scene.customRects) {
             const std::vector<int> before = scene.drawOrder(portrait);
             const std::vector<int> after = canvasOrderMoved<int>(

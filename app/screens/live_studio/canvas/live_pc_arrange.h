@@ -35,8 +35,9 @@ private:
 
 // The order move on a scene for boxes with the given indices and free texts with the
 // given ids (ids that name nothing are skipped). Boxes of a scene on its preset layout
-// are given their own rectangles first (unless it has a frame). Answers whether the
-// boxes or the texts changed; a selected text index follows its text.
+// are given their own rectangles first (unless it has a frame), which counts as a change
+// of the boxes. Answers whether the boxes or the texts changed; a selected text index
+// follows its text.
 struct PcOrderOutcome {
     bool boxesChanged = false;
     bool textsChanged = false;

@@ -1,12 +1,10 @@
 #pragma once
-// The channel graphics switched on for the edited scene as layers with canvas frames,
-// for the layers list and scene markup. The live graphics layers answer `graphics`;
-// until they do, no graphic is shown.
+// The channel graphics switched on for a scene as layers with canvas frames, for the
+// layers list and scene markup, read from the studio's graphics state.
 
 #include "app/models/live/elements/global_layer.h"
 #include "app/screens/live_studio/canvas/canvas_graphics.h"
 
-#include <functional>
 #include <vector>
 
 class LiveScene;
@@ -16,9 +14,9 @@ class PcLayers {
 public:
     explicit PcLayers(PcLayout& layout);
 
-    std::function<CanvasGraphics()> graphics;
-
     std::vector<GlobalLayer> layerGlobals(const LiveScene& scene) const;
+    // What the graphics state tells the canvas, for the studio's orientation and output.
+    CanvasGraphics graphics() const;
 
 private:
     PcLayout& layout_;

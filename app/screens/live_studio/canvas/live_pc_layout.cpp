@@ -4,13 +4,17 @@
 #include "app/screens/live_studio/canvas/canvas_scene_ops.h"
 #include "app/screens/live_studio/canvas/canvas_snap.h"
 #include "app/screens/live_studio/canvas/pc_preview_sync.h"
+#include "app/screens/live_studio/desk/desk_hooks.h"
+#include "app/screens/live_studio/desk/inspector_router.h"
+#include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/studio_hooks.h"
-#include "app/services/settings_service.h"
+#include "app/services/live/live_preview_session.h"
+#include "app/services/live/live_stream_service.h"
 #include "app/utils/app_logger.h"
-#include "app/utils/json_reader.h"
 
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
 
@@ -23,39 +27,12 @@ namespace {
 namespace live_pc_layout_parts {
 
 const QString kPcLayoutLog = QStringLiteral("LiveCanvas");
-const QString kStudioPrefsKey = QStringLiteral("live_studio_prefs");
 
-bool itemPanel(StudioInspector inspector)
+template<typename Hook, typename Fill>
+void fillHook(Hook& hook, Fill fill)
 {
-    switch (inspector) {
-    case StudioInspector::logo:
-    case StudioInspector::overlay:
-    case StudioInspector::sticker:
-    case StudioInspector::stamp:
-    case StudioInspector::scroll:
-    case StudioInspector::source:
-    case StudioInspector::camera:
-    case StudioInspector::chroma:
-    case StudioInspector::text:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The stored preferences map (a JSON text), or an empty map when absent or unreadable.
-Json prefsMap(const std::optional<QString>& text)
-{
-    if (!text)
-        return Json::object();
-    std::optional<Json> map = readJson(text->toStdString(), kJsonMessageCap);
-    return map && map->is_object() ? std::move(*map) : Json::object();
-}
-
-bool prefFlag(const Json& map, const char* key, bool fallback)
-{
-    const auto found = map.find(key);
-    return found != map.end() && found->is_boolean() ? found->get<bool>() : fallback;
+    if (!hook)
+        hook = std::move(fill);
 }
 
 } // namespace live_pc_layout_parts
@@ -82,8 +59,44 @@ PcLayout::PcLayout(LiveStreamScreen& screen)
             asked();
         requestPreviewSync();
     };
-    auto loading = loadAidPrefs();
-    Q_UNUSED(loading);
+    attachDesk(hooks.desk);
+}
+
+void PcLayout::attachDesk(DeskHooks& desk)
+{
+    // The File menu's entries and the keys reach the history here; a hook the screen's
+    // owner filled already stays, and a key another part of the desk takes first is left to it.
+    lpl::fillHook(desk.hasDraft, [this] { return draft() != nullptr; });
+    lpl::fillHook(desk.undoDepth, [this] { return static_cast<int>(edit().undoStack.size()); });
+    lpl::fillHook(desk.redoDepth, [this] { return static_cast<int>(edit().redoStack.size()); });
+    lpl::fillHook(desk.undo, [this] { layoutUndo(); });
+    lpl::fillHook(desk.redo, [this] { layoutRedo(); });
+    lpl::fillHook(desk.hasSelection, [this] { return hasSelection(); });
+    lpl::fillHook(desk.deselectAll, [this] { deselectAll(); });
+    lpl::fillHook(desk.zoomTo, [this](double zoom) { zoomTo(zoom); });
+    lpl::fillHook(desk.zoomFit, [this] { zoomFit(); });
+    std::function<bool(QKeyEvent*)> before = desk.layoutKey;
+    desk.layoutKey = [this, before](QKeyEvent* event) { return (before && before(event)) || historyKey(event); };
+}
+
+bool PcLayout::historyKey(QKeyEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || event->isAutoRepeat() || !state().desk.studioMode)
+        return false;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool ctrl = mods & Qt::ControlModifier;
+    if (!ctrl || (mods & (Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    const bool shift = mods & Qt::ShiftModifier;
+    if (event->key() == Qt::Key_Z && !shift) {
+        layoutUndo();
+        return true;
+    }
+    if ((event->key() == Qt::Key_Z && shift) || (event->key() == Qt::Key_Y && !shift)) {
+        layoutRedo();
+        return true;
+    }
+    return false;
 }
 
 PcLayout::~PcLayout() = default;
@@ -190,7 +203,7 @@ void PcLayout::exitLayoutMode()
     if (c.frameTlTimer)
         c.frameTlTimer->stop();
     c.frameTlTimer = nullptr;
-    c.editBoxes = false;
+    state().editBoxes = false;
     state().selWindow.reset();
     state().selText.reset();
     state().desk.pvSyncKey.clear();
@@ -305,6 +318,22 @@ void PcLayout::dropFreshIfEmpty()
     requestPreviewSync();
 }
 
+void PcLayout::toggleTextLock(int index)
+{
+    LiveScene* scene = draft();
+    if (!scene || index < 0 || index >= static_cast<int>(scene->texts.size()))
+        return;
+    LiveText& text = scene->texts[static_cast<std::size_t>(index)];
+    if (text.locked) {
+        text.locked = false;
+        text.pinned = false;
+    } else {
+        text.pinned = !text.pinned;
+    }
+    rebuild();
+    layoutCheckpoint();
+}
+
 // ---- Selection and hand tool ----
 
 void PcLayout::selectOnly(std::optional<int> sticker)
@@ -331,7 +360,7 @@ void PcLayout::deselectAll()
         s.selText.reset();
         s.selSticker.reset();
         c.bgTarget = false;
-        if (lpl::itemPanel(s.inspector))
+        if (InspectorRouter::itemPanel(s.inspector))
             s.inspector = StudioInspector::scene;
         rebuild();
     }
@@ -340,7 +369,7 @@ void PcLayout::deselectAll()
 bool PcLayout::hasSelection() const
 {
     const LiveStudioState& s = state();
-    return s.selWindow || s.selText || s.selSticker || lpl::itemPanel(s.inspector);
+    return s.selWindow || s.selText || s.selSticker || InspectorRouter::itemPanel(s.inspector);
 }
 
 bool PcLayout::handOn() const
@@ -378,7 +407,7 @@ void PcLayout::undoScope()
 {
     CanvasEditState& c = edit();
     LiveScene* scene = draft();
-    c.editBoxes = scene != nullptr;
+    state().editBoxes = scene != nullptr;
     if (!scene)
         return;
     const CanvasUndoScope key{state().portrait(), scene->id};
@@ -397,7 +426,8 @@ void PcLayout::undoScope()
         afterNextFrame(&PcLayout::dropPendingBox);
     c.undoStack.clear();
     c.redoStack.clear();
-    c.undoSnap = canvasSceneJson(*scene);
+    // As at a checkpoint, a number that is not finite never reaches a snapshot.
+    c.undoSnap = canvasCheckpointJson(*scene);
     requestPreviewSync();
     if (!previous)
         return;
@@ -524,6 +554,16 @@ void PcLayout::setGuides(std::vector<double> xs, std::vector<double> ys)
     rebuild();
 }
 
+CanvasSnapAnchor PcLayout::snapAnchorStep(double fromX, double fromY, double dx, double dy)
+{
+    CanvasEditState& c = edit();
+    if (!c.snapAnchor)
+        c.snapAnchor = CanvasSnapAnchor{fromX, fromY};
+    c.snapAnchor->x += dx;
+    c.snapAnchor->y += dy;
+    return *c.snapAnchor;
+}
+
 std::pair<double, double> PcLayout::snapBox(const LiveScene& scene, int index, double x, double y, double w, double h,
                                             double usableWpx, double usableHpx)
 {
@@ -582,53 +622,183 @@ void PcLayout::setPvCue(bool on)
 
 void PcLayout::saveAidPrefs()
 {
-    aidsTouched_ = true;
-    const bool grid = state().desk.showGrid;
-    const bool safe = state().desk.showSafe;
-    const bool snap = state().desk.snapOn;
-    const bool cue = state().desk.pvCue;
-    // The other preferences of the map belong to the desk: only these keys change.
-    auto saving = [](bool grid, bool safe, bool snap, bool cue) -> QCoro::Task<void> {
-        try {
-            auto writing = SettingsService::mutate([grid, safe, snap, cue](Json& settings) {
-                const std::string key = lpl::kStudioPrefsKey.toStdString();
-                const auto stored = settings.find(key);
-                Json map = lpl::prefsMap(stored != settings.end() && stored->is_string()
-                                             ? std::optional<QString>(QString::fromStdString(stored->get<std::string>()))
-                                             : std::nullopt);
-                map["grid"] = grid;
-                map["safe"] = safe;
-                map["snap"] = snap;
-                map["pvCue"] = cue;
-                settings[key] = map.dump();
-                return true;
-            });
-            co_await writing;
-        } catch (const std::exception& e) {
-            AppLogger::warn(lpl::kPcLayoutLog, QStringLiteral("studio preferences not saved: ") + QString::fromUtf8(e.what()));
-        }
-    }(grid, safe, snap, cue);
-    Q_UNUSED(saving);
+    // The desk keeps the whole preference map (and restores it on opening): it writes
+    // these toggles with the rest.
+    if (LiveStudioDesk* desk = screen_.desk())
+        desk->saveStudioPrefs();
 }
 
-QCoro::Task<void> PcLayout::loadAidPrefs()
+// ---- The work area's view ----
+
+CanvasView PcLayout::view() const
+{
+    const CanvasEditState& c = edit();
+    CanvasView v;
+    v.zoom = c.zoom;
+    v.pan = QPointF(c.panX, c.panY);
+    v.areaW = c.areaW;
+    v.areaH = c.areaH;
+    v.fitW = c.fitW;
+    v.fitH = c.fitH;
+    return v;
+}
+
+void PcLayout::setView(const CanvasView& v)
+{
+    CanvasEditState& c = edit();
+    c.zoom = v.zoom;
+    c.panX = v.pan.x();
+    c.panY = v.pan.y();
+    c.areaW = v.areaW;
+    c.areaH = v.areaH;
+    c.fitW = v.fitW;
+    c.fitH = v.fitH;
+}
+
+void PcLayout::layoutArea(double maxW, double maxH, double aspect)
+{
+    // Written on every layout; no rebuild, the layout is part of one.
+    CanvasView v = view();
+    canvasLayoutArea(v, maxW, maxH, aspect);
+    setView(v);
+}
+
+void PcLayout::zoomTo(double zoom, std::optional<QPointF> focus)
+{
+    setView(canvasZoomTo(view(), zoom, focus));
+    rebuild();
+}
+
+void PcLayout::panBy(QPointF delta)
+{
+    setView(canvasPanBy(view(), delta));
+    rebuild();
+}
+
+void PcLayout::zoomFit()
+{
+    CanvasEditState& c = edit();
+    c.zoom = 1.0;
+    c.panX = 0;
+    c.panY = 0;
+    rebuild();
+}
+
+// ---- The wheel on the preview ----
+
+void PcLayout::touchedPreview()
+{
+    LiveStudioState& s = state();
+    if (!s.desk.studioMode && s.editIdx != s.scenes().active)
+        s.editIdx = s.scenes().active;
+}
+
+void PcLayout::pushSourceTransform(int window, const LiveSource& source)
+{
+    // A scene only on the Preview reaches its engine through the studio preview sync.
+    if (!state().stageLive())
+        return;
+    auto sending = LiveStreamService::updateWindowTransform(window, source.scale, source.offX, source.offY, source.alpha,
+                                                            source.srcFit, source.stretchX, source.stretchY);
+    Q_UNUSED(sending);
+}
+
+bool PcLayout::boxWheel(int window, double dy, double boxW, double boxH)
+{
+    LiveStudioState& s = state();
+    const LiveScene* stage = s.stageScene();
+    if (!stage || boxW <= 0 || boxH <= 0 || window < 0 || window >= static_cast<int>(stage->windows.size())
+        || !stage->windows[static_cast<std::size_t>(window)])
+        return false;
+    LiveSource& source = *s.scenes().scenes[static_cast<std::size_t>(s.stageIdx())].windows[static_cast<std::size_t>(window)];
+    const std::optional<double> zoom = canvasBoxWheelZoom(source.scale, dy);
+    if (!zoom)
+        return false;
+    source.scale = *zoom;
+    rebuild();
+    pushSourceTransform(window, source);
+    try {
+        screen_.saveScenes();
+    } catch (const std::exception& e) {
+        AppLogger::warn(lpl::kPcLayoutLog, QStringLiteral("scene book not encoded: ") + QString::fromUtf8(e.what()));
+    }
+    // Taken: the surface's own anchored zoom never sees this turn.
+    return true;
+}
+
+bool PcLayout::previewScroll(QPointF at, double dy, bool ctrl, double w, double h)
+{
+    LiveStudioState& s = state();
+    if (s.desk.studioMode) {
+        const bool stageLayout = s.desk.monLayout == QLatin1String("stage") && !s.desk.programEnlarged;
+        if (stageLayout ? !ctrl : ctrl)
+            return false;
+    }
+    touchedPreview();
+    const std::optional<double> step = canvasPictureStep(dy);
+    if (!step || !s.previewOn || w <= 0 || h <= 0 || !s.selWindow)
+        return false;
+    const int box = *s.selWindow;
+    LiveScene* scene = s.editScene() ? &s.scenes().scenes[static_cast<std::size_t>(s.edit())] : nullptr;
+    if (!scene || box < 0 || box >= static_cast<int>(scene->windows.size()) || !scene->windows[static_cast<std::size_t>(box)])
+        return false;
+    if (s.desk.studioMode && scene->customRects && box < static_cast<int>(scene->customRects->size())
+        && (*scene->customRects)[static_cast<std::size_t>(box)].pinned)
+        return false;
+    const std::vector<SceneRect> rects = scene->effectiveRects(s.portrait());
+    if (box >= static_cast<int>(rects.size()))
+        return false;
+    const SceneRect& r = rects[static_cast<std::size_t>(box)];
+    const double bw = r.w * w;
+    const double bh = r.h * h;
+    if (bw <= 0 || bh <= 0)
+        return false;
+    LiveSource& source = *scene->windows[static_cast<std::size_t>(box)];
+    const CanvasPictureZoom zoomed = canvasAnchoredZoom({source.scale, source.offX, source.offY}, *step,
+                                                        (at.x() - r.x * w) / bw - 0.5, (at.y() - r.y * h) / bh - 0.5);
+    source.scale = zoomed.scale;
+    source.offX = zoomed.offX;
+    source.offY = zoomed.offY;
+    rebuild();
+    pushSourceTransform(box, source);
+    try {
+        screen_.saveScenes();
+    } catch (const std::exception& e) {
+        AppLogger::warn(lpl::kPcLayoutLog, QStringLiteral("scene book not encoded: ") + QString::fromUtf8(e.what()));
+    }
+    return true;
+}
+
+// ---- The frame's key colour ----
+
+QCoro::Task<void> PcLayout::framePickAt(double x, double y)
 {
     QPointer<PcLayout> self(this);
-    std::optional<QString> text;
-    try {
-        auto reading = SettingsService::readRaw(lpl::kStudioPrefsKey);
-        text = co_await reading;
-    } catch (const std::exception& e) {
-        AppLogger::warn(lpl::kPcLayoutLog, QStringLiteral("studio preferences unreadable: ") + QString::fromUtf8(e.what()));
-    }
-    if (!self || aidsTouched_)
+    const PcEditTicket ticket = editTicket();
+    auto asking = LivePreviewSession::instance().pickColor(x, y);
+    const std::optional<std::uint32_t> colour = co_await asking;
+    if (!self)
         co_return;
-    const Json map = lpl::prefsMap(text);
-    DeskState& desk = state().desk;
-    desk.showGrid = lpl::prefFlag(map, "grid", false);
-    desk.showSafe = lpl::prefFlag(map, "safe", false);
-    desk.snapOn = lpl::prefFlag(map, "snap", true);
-    desk.pvCue = lpl::prefFlag(map, "pvCue", true);
+    CanvasEditState& c = edit();
+    c.keyPickMode = false;
+    rebuild();
+    // Another scene (or the same one replaced) meanwhile: the answer is for a picture gone.
+    LiveScene* scene = stillSameDraft(ticket);
+    if (!scene || !frameKey || !setFrameKey)
+        co_return;
+    std::optional<PcFrameKey> key = frameKey(*scene);
+    if (!key)
+        co_return;
+    if (colour) {
+        key->colour = (*colour & 0x00FFFFFFu) | 0xFF000000u;
+        key->on = true;
+        setFrameKey(*scene, *key);
+        rebuild();
+        layoutCheckpoint();
+        co_return;
+    }
+    key->on = c.keyPickWasOn;
+    setFrameKey(*scene, *key);
     rebuild();
 }
 
@@ -636,13 +806,7 @@ QCoro::Task<void> PcLayout::loadAidPrefs()
 
 void PcLayout::requestPreviewSync()
 {
-    if (syncQueued_)
-        return;
-    syncQueued_ = true;
-    QTimer::singleShot(0, this, [this] {
-        syncQueued_ = false;
-        syncPreviewNow();
-    });
+    syncTurn_.request(this, [this] { syncPreviewNow(); });
 }
 
 void PcLayout::syncPreviewNow()

@@ -10,21 +10,35 @@
 // takes an edit ticket and finds the scene again with stillSameDraft().
 
 #include "app/screens/live_studio/canvas/live_pc_arrange.h"
+#include "app/screens/live_studio/canvas/canvas_view.h"
 #include "app/screens/live_studio/canvas/live_pc_layers.h"
+#include "app/utils/turn_once.h"
 
 #include <qcoro/qcorofwd.h>
 
 #include <QObject>
+#include <QPointF>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 
 class LiveScene;
+class LiveSource;
 class LiveStreamScreen;
+class QKeyEvent;
+struct DeskHooks;
 struct CanvasEditState;
+struct CanvasSnapAnchor;
 struct LiveStudioState;
+
+// The frame's chroma key as the frame panel keeps it: switched on, and its colour (ARGB).
+struct PcFrameKey {
+    bool on = false;
+    std::uint32_t colour = 0;
+};
 
 // Which edited scene a waiting step started on.
 struct PcEditTicket {
@@ -43,6 +57,7 @@ public:
 
     LiveStudioState& state();
     const LiveStudioState& state() const;
+    LiveStreamScreen& screen() { return screen_; }
     CanvasEditState& edit();
     const CanvasEditState& edit() const;
     PcArrange& arrange() { return arrange_; }
@@ -68,6 +83,9 @@ public:
     void dropPendingBox();
     void dropFreshIfEmpty();
 
+    // A text's canvas lock: a locked text is freed, else its pin flips; one undo step.
+    void toggleTextLock(int index);
+
     // ---- Selection and hand tool ----
     void selectOnly(std::optional<int> sticker = std::nullopt);
     void deselectAll();
@@ -87,6 +105,11 @@ public:
     bool canRedo();
 
     // ---- Snapping: each sets the guides and answers the snapped position ----
+    // One step of a snapping drag: the pointer's movement since the last step is added to
+    // the unsnapped position (snapAnchor, taken from `fromX`, `fromY` at the first step)
+    // and that sum is what the caller snaps, so an item caught by a line leaves it once
+    // the pointer is farther than the pull. endSnap() forgets it.
+    CanvasSnapAnchor snapAnchorStep(double fromX, double fromY, double dx, double dy);
     std::pair<double, double> snapBox(const LiveScene& scene, int index, double x, double y, double w, double h,
                                       double usableWpx, double usableHpx);
     std::pair<double, double> snapText(const LiveScene& scene, const QString& textId, double x, double y, double boxW,
@@ -99,7 +122,44 @@ public:
     void setSnapOn(bool on);
     // "Videos cued (first frame)" / "Videos playing": the Preview scene goes out again.
     void setPvCue(bool on);
-    QCoro::Task<void> loadAidPrefs();
+
+    // ---- The work area's view: zoom 0.25 .. 8 about a point, pan keeping 60 px in view ----
+    CanvasView view() const;
+    // A layout of the work area at maxW × maxH for the aspect ratio (kept for the zooms).
+    void layoutArea(double maxW, double maxH, double aspect);
+    void zoomTo(double zoom, std::optional<QPointF> focus = std::nullopt);
+    void panBy(QPointF delta);
+    void zoomFit();
+
+    // ---- The wheel on the preview and a source's framing ----
+    // A wheel turn over a surface of w × h at `at`: zooms the selected box's picture
+    // about the pointer (scale 0.2 .. 5, saved, sent when the stage is live). In studio
+    // mode only the plain wheel in the side layout and Ctrl + wheel in the stage layout
+    // do. True when it zoomed.
+    bool previewScroll(QPointF at, double dy, bool ctrl, double w, double h);
+    // Sends a box's framing to the program engine when the stage shows the program scene.
+    void pushSourceTransform(int window, const LiveSource& source);
+    // Outside studio mode, edits on the preview go to the scene on air.
+    void touchedPreview();
+    // The selected box's own wheel (outside studio mode): 1.06 a step, saved and sent.
+    bool boxWheel(int window, double dy, double boxW, double boxH);
+    // The source picker for an empty box (the sources' owner fills it).
+    std::function<void(int window)> pickSourceForWindow;
+
+    // ---- Drops on the canvas: their owners fill these ----
+    std::function<void(const QString& kind)> addGraphic;
+    // A source tool dropped at `at` (canvas pixels).
+    std::function<void(const QString& tool, QPointF at)> dropTool;
+
+    // ---- The frame's key colour picked on the canvas ----
+    // The frame data of a scene (none without a frame) and its store; the frame panel
+    // fills them.
+    std::function<std::optional<PcFrameKey>(const LiveScene&)> frameKey;
+    std::function<void(LiveScene&, const PcFrameKey&)> setFrameKey;
+    // Asks the preview engine for the colour at (x, y), canvas fractions; ends the pick.
+    // A colour becomes the frame's key (opaque, switched on) as one undo step; no colour
+    // puts the switch back as it was. Applied only to the scene the pick started on.
+    QCoro::Task<void> framePickAt(double x, double y);
 
     // Runs the studio preview sync after the current event, once however often asked.
     void requestPreviewSync();
@@ -108,7 +168,12 @@ public:
 
     void rebuild();
 
+    // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo (in studio mode); true when taken.
+    bool historyKey(QKeyEvent* event);
+
 private:
+    void attachDesk(DeskHooks& desk);
+    void setView(const CanvasView& view);
     void setGuides(std::vector<double> xs, std::vector<double> ys);
     void saveAidPrefs();
     void afterNextFrame(void (PcLayout::*step)());
@@ -116,7 +181,5 @@ private:
     LiveStreamScreen& screen_;
     PcArrange arrange_;
     PcLayers layers_;
-    bool syncQueued_ = false;
-    // A toggle flipped before the stored preferences arrived is not undone by them.
-    bool aidsTouched_ = false;
+    TurnOnce syncTurn_;
 };

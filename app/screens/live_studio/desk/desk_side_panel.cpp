@@ -2,6 +2,7 @@
 
 #include "app/screens/live_studio/desk/desk_hooks.h"
 
+#include <QAbstractButton>
 #include <QVBoxLayout>
 
 #include "app/config/zq_colors.h"

@@ -4,6 +4,7 @@
 #include "app/models/live/live_ids.h"
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/graphics/live_background_panel.h"
+#include "app/screens/live_studio/graphics/live_graphics_state.h"
 #include "app/screens/live_studio/graphics/live_stable_copy.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
@@ -196,7 +197,43 @@ bool LiveChannelGraphics::previewEngineOn() const
 
 void LiveChannelGraphics::refresh()
 {
-    afterFrame([this] { emit changed(); });
+    afterFrame([this] {
+        publishState();
+        emit changed();
+    });
+}
+
+void LiveChannelGraphics::publishState()
+{
+    if (!screen_)
+        return;
+    LiveGraphicsState& g = state().graphics;
+    g.logoVisible = logo.logoVisible;
+    g.logoGlobalCx = logo.logoGlobalPos.cx;
+    g.logoGlobalCy = logo.logoGlobalPos.cy;
+    g.logoGlobalScale = logo.logoGlobalPos.scale;
+    g.stampOn = stamp.on;
+    g.stampVisible = stamp.visible;
+    g.stampGlobalX = stamp.posX;
+    g.stampGlobalY = stamp.posY;
+    g.stampSize = stamp.size;
+    g.stampFont = stamp.firstFamily();
+    g.stampLines = stamp.sampleLines();
+    for (int i = 0; i < 2; ++i) {
+        // The edited ticker's working copy is newer than its stored map.
+        const Json map = i == scrollIdx ? currentScrollMap() : scrolls[std::size_t(i)];
+        double posY = 0;
+        const LiveTickerFields fields = LiveTickerFields::fromMap(map, &posY);
+        LiveTickerSettings& t = g.tickers[i];
+        // A ticker without words is taken off the program, so it is not on the canvas either.
+        t.visible = fields.visible && !tickerTrimmedText(map).isEmpty();
+        t.barH = fields.height;
+        t.gapL = fields.gapL;
+        t.gapR = fields.gapR;
+        t.posY = posY;
+    }
+    g.overlaySet = logo.overlayPath.has_value();
+    g.overlayVisible = logo.overlayVisible;
 }
 
 void LiveChannelGraphics::afterFrame(std::function<void()> step)
@@ -255,6 +292,7 @@ void LiveChannelGraphics::saveScroll()
         scrollGlobalPosY = scrollPosY;
     scrolls[std::size_t(scrollIdx)] = currentScrollMap();
     saveScrollSlot(scrollIdx);
+    publishState();
 }
 
 void LiveChannelGraphics::saveScrollSlot(int index)
@@ -369,6 +407,7 @@ void LiveChannelGraphics::saveStamp()
         stamp.posY = stampAppliedY;
     }
     lcg::detach(SettingsService::setLiveStamp(QString::fromStdString(stamp.toJson().dump())), "saveStamp");
+    publishState();
 }
 
 void LiveChannelGraphics::applyStamp()
@@ -484,6 +523,7 @@ QCoro::Task<void> LiveChannelGraphics::saveLogo(bool filesChanged)
         storeLayerPos(key, Json{{"cx", logo.logoPos.cx}, {"cy", logo.logoPos.cy}, {"scale", logo.logoPos.scale}});
     else
         logo.logoGlobalPos = logo.logoPos;
+    publishState();
     const std::optional<Json> value = logo.toJson();
     if (value) {
         logoValueKept_ = false;

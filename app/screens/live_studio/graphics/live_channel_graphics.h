@@ -57,6 +57,10 @@ public:
     // The image picker of the background: the chosen path, nothing when dismissed.
     std::function<QCoro::Task<std::optional<QString>>(QWidget* context)> pickImage;
 
+    // Copies the graphics' switches and global places into the studio state, where the
+    // canvas lists them beside a scene's own elements; after every load and save.
+    void publishState();
+
     // ---- Scroll tickers ----
     int scrollIdx = 0;
     std::array<Json, 2> scrolls{Json::object(), Json::object()};

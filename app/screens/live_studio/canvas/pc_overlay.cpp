@@ -1,0 +1,169 @@
+#include "app/screens/live_studio/canvas/pc_overlay.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QLineF>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+PcOverlay::PcOverlay(QWidget* parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+    // A press here commits a focused field first, so Delete and the arrows reach the desk.
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+void PcOverlay::setItems(std::vector<PcOverlayItem> items)
+{
+    items_ = std::move(items);
+    repaintTurn_.request(this, [this] { update(); });
+}
+
+const PcOverlayItem* PcOverlay::itemAt(QPointF at) const
+{
+    for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
+        if (it->hittable() && it->rect.contains(at))
+            return &*it;
+    }
+    return nullptr;
+}
+
+const PcOverlayItem* PcOverlay::byKey(const QString& key) const
+{
+    const auto found = std::find_if(items_.begin(), items_.end(), [&](const PcOverlayItem& i) { return i.key == key; });
+    return found == items_.end() ? nullptr : &*found;
+}
+
+std::optional<QString> PcOverlay::draggedKey() const
+{
+    if (press_ && press_->dragging)
+        return press_->key;
+    return std::nullopt;
+}
+
+void PcOverlay::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    for (const PcOverlayItem& item : items_) {
+        if (!item.paint)
+            continue;
+        painter.save();
+        item.paint(painter, item.rect);
+        painter.restore();
+    }
+}
+
+void PcOverlay::mousePressEvent(QMouseEvent* event)
+{
+    const QPointF at = event->position();
+    const PcOverlayItem* item = event->button() == Qt::LeftButton ? itemAt(at) : nullptr;
+    if (!item) {
+        press_.reset();
+        event->ignore();
+        return;
+    }
+    press_ = Press{item->key, at, at, false};
+    // A copy: the handler may rebuild the list under it.
+    if (const PcOverlayItem::Point handler = item->onPress)
+        handler(at, event->modifiers());
+    event->accept();
+}
+
+void PcOverlay::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPointF at = event->position();
+    if (!press_) {
+        showCursorFor(at);
+        event->ignore();
+        return;
+    }
+    const PcOverlayItem* item = byKey(press_->key);
+    if (!press_->dragging) {
+        if (QLineF(press_->start, at).length() < kDragSlop)
+            return;
+        press_->dragging = true;
+        if (item && item->onDragStart) {
+            const PcOverlayItem::Point handler = item->onDragStart;
+            handler(press_->start, event->modifiers());
+            item = byKey(press_->key);
+        }
+    }
+    const QPointF delta = at - press_->last;
+    press_->last = at;
+    if (item && item->onDragMove) {
+        const auto handler = item->onDragMove;
+        handler(delta, at, event->modifiers());
+    }
+    event->accept();
+}
+
+void PcOverlay::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!press_ || event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    const Press press = *std::exchange(press_, std::nullopt);
+    const QPointF at = event->position();
+    if (const PcOverlayItem* item = byKey(press.key)) {
+        const PcOverlayItem::Point handler = press.dragging ? item->onDragEnd : item->onClick;
+        if (handler)
+            handler(at, event->modifiers());
+    }
+    event->accept();
+}
+
+void PcOverlay::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QPointF at = event->position();
+    const PcOverlayItem* item = event->button() == Qt::LeftButton ? itemAt(at) : nullptr;
+    if (!item || !item->onDoubleClick) {
+        // Without its own double click, the second press is a press like the first.
+        mousePressEvent(event);
+        return;
+    }
+    const PcOverlayItem::Point handler = item->onDoubleClick;
+    handler(at, event->modifiers());
+    event->accept();
+}
+
+void PcOverlay::wheelEvent(QWheelEvent* event)
+{
+    const QPointF at = event->position();
+    const QPoint pixels = event->pixelDelta();
+    const QPoint angle = event->angleDelta();
+    // Up is negative, as the canvas arithmetic counts it.
+    const double dx = pixels.isNull() ? -angle.x() : -pixels.x();
+    const double dy = pixels.isNull() ? -angle.y() : -pixels.y();
+    for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
+        if (!it->hittable() || !it->rect.contains(at) || !it->onWheel)
+            continue;
+        const auto handler = it->onWheel;
+        if (handler(at, dx, dy, event->modifiers())) {
+            // One handler per event: the work area below never sees it.
+            event->accept();
+            return;
+        }
+    }
+    if (onUnhandledWheel) {
+        onUnhandledWheel(event);
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+void PcOverlay::leaveEvent(QEvent* event)
+{
+    unsetCursor();
+    QWidget::leaveEvent(event);
+}
+
+void PcOverlay::showCursorFor(QPointF at)
+{
+    const PcOverlayItem* item = itemAt(at);
+    setCursor(item ? item->cursor : Qt::ArrowCursor);
+}

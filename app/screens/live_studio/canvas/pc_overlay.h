@@ -1,0 +1,56 @@
+#pragma once
+// The painted layer over the stage picture: an ordered list of plain items (bottom
+// first) drawn in one pass and hit-tested topmost first. Setting new items repaints once
+// per event-loop turn however often the state is rebuilt. A drag belongs to the overlay:
+// it is remembered by the pressed item's key and each move goes to the item holding that
+// key in the list of the moment, so a rebuild during the drag keeps it.
+
+#include "app/screens/live_studio/canvas/pc_overlay_item.h"
+#include "app/utils/turn_once.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class PcOverlay : public QWidget {
+public:
+    // A press that moves this far (screen pixels) is a drag, not a click.
+    static constexpr double kDragSlop = 3.0;
+
+    explicit PcOverlay(QWidget* parent = nullptr);
+
+    // A wheel event no item took goes here (the work area's pan and zoom), handled once.
+    std::function<void(QWheelEvent*)> onUnhandledWheel;
+
+    void setItems(std::vector<PcOverlayItem> items);
+    const std::vector<PcOverlayItem>& items() const { return items_; }
+    // The topmost item that takes the pointer at `at`, or none.
+    const PcOverlayItem* itemAt(QPointF at) const;
+    // The key of the item the running drag belongs to.
+    std::optional<QString> draggedKey() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    const PcOverlayItem* byKey(const QString& key) const;
+    void showCursorFor(QPointF at);
+
+    struct Press {
+        QString key;
+        QPointF start;
+        QPointF last;
+        bool dragging = false;
+    };
+    std::vector<PcOverlayItem> items_;
+    std::optional<Press> press_;
+    TurnOnce repaintTurn_;
+};

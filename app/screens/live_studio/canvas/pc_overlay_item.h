@@ -1,0 +1,40 @@
+#pragma once
+// One item of the canvas overlay: a rectangle with its look, cursor and tooltip, the
+// gestures it answers and the identity key a drag is remembered by ("boxdrag_3",
+// "boxrot_1", ...). Items are plain values rebuilt from the state on every build; none
+// is a widget, so a rebuild in the middle of a drag replaces them without losing it.
+
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+#include <Qt>
+
+#include <functional>
+
+class QPainter;
+
+struct PcOverlayItem {
+    using Point = std::function<void(QPointF at, Qt::KeyboardModifiers mods)>;
+
+    QString key;             // identity across builds
+    QRectF rect;             // overlay pixels
+    std::function<void(QPainter&, const QRectF&)> paint;
+    Qt::CursorShape cursor = Qt::ArrowCursor;
+    QString tooltip;
+    // The pointer goes on to what lies below: the item is drawn but never hit.
+    bool passThrough = false;
+
+    Point onPress;
+    Point onClick;           // a press and release without a drag
+    Point onDoubleClick;
+    Point onDragStart;
+    // The pointer's movement since the last move and its position now.
+    std::function<void(QPointF delta, QPointF at, Qt::KeyboardModifiers mods)> onDragMove;
+    Point onDragEnd;
+    // The wheel's deltas (dx, dy with dy = −angleDelta.y); true when taken.
+    std::function<bool(QPointF at, double dx, double dy, Qt::KeyboardModifiers mods)> onWheel;
+
+    bool hittable() const { return !passThrough; }
+    bool dragsAtAll() const { return static_cast<bool>(onDragStart) || static_cast<bool>(onDragMove); }
+};

@@ -1,0 +1,246 @@
+#include "app/screens/live_studio/canvas/pc_preview_surface.h"
+
+#include "app/config/zq_colors.h"
+#include "app/screens/live_studio/canvas/canvas_view.h"
+#include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/canvas/pc_aids_layer.h"
+#include "app/screens/live_studio/canvas/pc_overlay.h"
+#include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/live_studio_state.h"
+#include "app/services/live/live_preview_session.h"
+#include "app/widgets/desk/zq_icon.h"
+#include "engine_qt/texture_view.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <qcoro/qcorotask.h>
+
+namespace {
+namespace pc_preview_surface_parts {
+
+constexpr QRgb kLiveRed = 0xFFE23B3B;
+
+bool statusIsNews(const QString& status)
+{
+    const QString s = status.trimmed();
+    return !s.isEmpty() && s != QLatin1String("Ready") && s != QLatin1String("Camera ready");
+}
+
+} // namespace pc_preview_surface_parts
+} // namespace
+
+namespace pps = pc_preview_surface_parts;
+
+PcPreviewSurface::PcPreviewSurface(PcLayout& layout, engine_qt::Embedding* embedding, bool stage, QWidget* parent)
+    : QWidget(parent)
+    , layout_(layout)
+    , stage_(stage)
+{
+    setObjectName(stage ? QStringLiteral("pcStageSurface") : QStringLiteral("pcPreviewSurface"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#%1{background:#000;}").arg(objectName()));
+    picture_ = new engine_qt::TextureView(this, embedding);
+
+    card_ = new QWidget(this);
+    card_->setObjectName(QStringLiteral("pcStartCard"));
+    auto* column = new QVBoxLayout(card_);
+    column->setAlignment(Qt::AlignCenter);
+    column->setSpacing(10);
+    spinner_ = new QProgressBar(card_);
+    spinner_->setRange(0, 0);   // busy
+    spinner_->setTextVisible(false);
+    spinner_->setFixedSize(120, 6);
+    column->addWidget(spinner_, 0, Qt::AlignHCenter);
+    const ZqColors& colors = ZqColors::of(parent);
+    QPixmap camera(40, 40);
+    camera.fill(Qt::transparent);
+    {
+        QPainter p(&camera);
+        p.setRenderHint(QPainter::Antialiasing);
+        ZqIcon(ZqIcon::Glyph::camera).paint(p, QRectF(0, 0, 40, 40), 36, QColor(255, 255, 255, 150));
+    }
+    cameraIcon_ = new QLabel(card_);
+    cameraIcon_->setPixmap(camera);
+    column->addWidget(cameraIcon_, 0, Qt::AlignHCenter);
+    start_ = new QPushButton(QStringLiteral("▶  ") + tr("Start preview"), card_);
+    start_->setObjectName(QStringLiteral("pcStartPreview"));
+    start_->setCursor(Qt::PointingHandCursor);
+    start_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:8px;padding:8px 16px;"
+                                         "font-weight:600;} QPushButton:disabled{background:#555;color:#aaa;}")
+                              .arg(QColor::fromRgba(colors.accent).name(), QColor::fromRgba(colors.onAccent).name()));
+    connect(start_, &QPushButton::clicked, this, [this] {
+        auto starting = layout_.screen().addCamera();
+        Q_UNUSED(starting);
+    });
+    column->addWidget(start_, 0, Qt::AlignHCenter);
+    caption_ = new QLabel(tr("Camera and mic are off"), card_);
+    caption_->setStyleSheet(QStringLiteral("color:rgba(255,255,255,0.7);font-size:12px;"));
+    column->addWidget(caption_, 0, Qt::AlignHCenter);
+
+    aids_ = stage ? new PcAidsLayer(this) : nullptr;
+    overlay_ = new PcOverlay(this);
+    overlay_->onUnhandledWheel = [this](QWheelEvent* event) {
+        const LiveStudioState& s = layout_.state();
+        // Outside the stage, a studio surface is only looked at.
+        if (s.desk.studioMode && !stage_)
+            return;
+        const double dy = event->pixelDelta().isNull() ? -event->angleDelta().y() : -event->pixelDelta().y();
+        layout_.previewScroll(event->position(), dy, event->modifiers() & Qt::ControlModifier, width(), height());
+    };
+    connect(&layout_.screen(), &LiveStreamScreen::studioChanged, this, [this] { build(); });
+    build();
+}
+
+qint64 PcPreviewSurface::shownTexture() const
+{
+    const LiveStudioState& s = layout_.state();
+    if (stage_) {
+        const LiveScene* scene = s.stageScene();
+        if (scene && scene == s.activeScene())
+            return s.previewTexture;
+        const std::optional<qint64> preview = LivePreviewSession::instance().textureId();
+        return preview ? *preview : -1;
+    }
+    return s.previewTexture;
+}
+
+void PcPreviewSurface::build()
+{
+    const LiveStudioState& s = layout_.state();
+    const CanvasEditState& c = s.canvas;
+    PreviewSurfaceSituation sit;
+    sit.stage = stage_;
+    sit.studioMode = s.desk.studioMode;
+    sit.onAir = s.onAir;
+    sit.recordMode = s.recordMode;
+    sit.fullScreen = s.fullScreen;
+    sit.hideControls = c.hideControls;
+    sit.editBoxes = s.editBoxes;
+    sit.previewOn = s.previewOn;
+    sit.pickingChroma = c.pickingChroma;
+    sit.textPanel = s.inspector == StudioInspector::text;
+    sit.stickerPanel = s.inspector == StudioInspector::sticker;
+    sit.statusIsNews = pps::statusIsNews(c.statusText);
+    sit.lockScrollClock = c.lockScrollClock;
+    const PreviewSurfaceLayers layers = canvasSurfaceLayers(sit);
+
+    const qint64 texture = shownTexture();
+    picture_->setVisible(texture >= 0);
+    if (texture >= 0 && picture_->textureId() != texture)
+        picture_->setTextureId(texture);
+    card_->setVisible(texture < 0);
+    const bool waiting = s.busy || s.restarting;
+    spinner_->setVisible(waiting);
+    start_->setVisible(!waiting);
+    caption_->setVisible(!waiting);
+    cameraIcon_->setVisible(!waiting);
+    start_->setEnabled(!s.onAir);
+    if (aids_)
+        aids_->setPainter(PcAidsPainter(s.desk.showGrid, s.desk.showSafe, c.guideXs, c.guideYs));
+
+    std::vector<PcOverlayItem> items;
+    const QRectF frame(rect());
+    // A tap on empty surface: the stage clears everything, elsewhere a selected text.
+    PcOverlayItem tap;
+    tap.key = QStringLiteral("surface_tap");
+    tap.rect = frame;
+    tap.onClick = [this](QPointF, Qt::KeyboardModifiers) {
+        if (stage_) {
+            layout_.deselectAll();
+        } else if (layout_.state().selText) {
+            layout_.state().selText.reset();
+            layout_.rebuild();
+        }
+    };
+    items.push_back(std::move(tap));
+    if (layers.liveBadge) {
+        PcOverlayItem live;
+        live.key = QStringLiteral("live_badge");
+        live.rect = QRectF(8, 8, 40, 20);
+        live.passThrough = true;
+        live.paint = [](QPainter& p, const QRectF& r) {
+            p.setRenderHint(QPainter::Antialiasing);
+            QPainterPath path;
+            path.addRoundedRect(r, 4, 4);
+            p.fillPath(path, QColor::fromRgba(pps::kLiveRed));
+            QFont font;
+            font.setPixelSize(11);
+            font.setBold(true);
+            p.setFont(font);
+            p.setPen(Qt::white);
+            p.drawText(r, Qt::AlignCenter, QStringLiteral("LIVE"));
+        };
+        items.push_back(std::move(live));
+    }
+    if (layers.status) {
+        PcOverlayItem status;
+        status.key = QStringLiteral("status_line");
+        status.rect = QRectF(8, frame.height() - 6 - 16, frame.width() - 16, 16);
+        status.passThrough = true;
+        const QString text = c.statusText;
+        status.paint = [text](QPainter& p, const QRectF& r) {
+            QFont font;
+            font.setPixelSize(11);
+            p.setFont(font);
+            p.setPen(QColor(255, 255, 255, 178));
+            p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, text);
+        };
+        items.push_back(std::move(status));
+    }
+    if (layers.border != PreviewBorder::none) {
+        PcOverlayItem border;
+        border.key = QStringLiteral("surface_border");
+        border.rect = frame;
+        border.passThrough = true;
+        const bool live = layers.border == PreviewBorder::live;
+        border.paint = [live](QPainter& p, const QRectF& r) {
+            const double width = live ? 3 : 2;
+            QPen pen(live ? QColor::fromRgba(pps::kLiveRed) : QColor(Qt::white), width);
+            pen.setJoinStyle(Qt::MiterJoin);
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(r.adjusted(width / 2, width / 2, -width / 2, -width / 2));
+        };
+        items.push_back(std::move(border));
+    }
+    if (layers.chromaPick) {
+        PcOverlayItem pick;
+        pick.key = QStringLiteral("chroma_pick");
+        pick.rect = frame;
+        pick.cursor = Qt::CrossCursor;
+        pick.paint = [](QPainter& p, const QRectF& r) {
+            p.fillRect(r, QColor(0, 0, 0, 38));
+            QFont font;
+            font.setPixelSize(12);
+            p.setFont(font);
+            const QString text = tr("Tap the colour to remove");
+            const double w = QFontMetricsF(font).horizontalAdvance(text) + 24;
+            const QRectF pill(r.center().x() - w / 2, r.top() + 10, w, 26);
+            p.setRenderHint(QPainter::Antialiasing);
+            QPainterPath path;
+            path.addRoundedRect(pill, 13, 13);
+            p.fillPath(path, Qt::black);
+            p.setPen(Qt::white);
+            p.drawText(pill, Qt::AlignCenter, text);
+        };
+        items.push_back(std::move(pick));
+    }
+    overlay_->setItems(std::move(items));
+}
+
+void PcPreviewSurface::resizeEvent(QResizeEvent*)
+{
+    picture_->setGeometry(rect());
+    card_->setGeometry(rect());
+    if (aids_)
+        aids_->setGeometry(rect());
+    overlay_->setGeometry(rect());
+    build();
+}

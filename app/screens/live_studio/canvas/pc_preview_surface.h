@@ -1,0 +1,50 @@
+#pragma once
+// One preview surface of the studio: the engine's picture at the bottom (or, without
+// one, the start card or a spinner), the canvas aids on the stage, and the painted
+// overlay with the border, the LIVE badge, the status line and the chroma-pick layer,
+// each shown by the surface's situation. The wheel zooms the selected picture.
+
+#include <QPointer>
+#include <QWidget>
+
+class PcAidsLayer;
+class PcLayout;
+class PcOverlay;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace engine_qt {
+class Embedding;
+class TextureView;
+} // namespace engine_qt
+
+class PcPreviewSurface : public QWidget {
+public:
+    // `stage`: the desk's stage surface (studio mode); otherwise a program preview.
+    PcPreviewSurface(PcLayout& layout, engine_qt::Embedding* embedding, bool stage, QWidget* parent = nullptr);
+
+    void build();
+    PcOverlay* overlay() const { return overlay_; }
+    QPushButton* startButton() const { return start_; }
+    engine_qt::TextureView* picture() const { return picture_; }
+    // The texture shown now, or −1 for the card.
+    qint64 shownTexture() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void placeCard();
+
+    PcLayout& layout_;
+    bool stage_ = false;
+    engine_qt::TextureView* picture_ = nullptr;
+    QWidget* card_ = nullptr;
+    QPushButton* start_ = nullptr;
+    QLabel* caption_ = nullptr;
+    QLabel* cameraIcon_ = nullptr;
+    QProgressBar* spinner_ = nullptr;
+    PcAidsLayer* aids_ = nullptr;
+    PcOverlay* overlay_ = nullptr;
+};

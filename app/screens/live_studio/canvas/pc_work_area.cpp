@@ -1,0 +1,399 @@
+#include "app/screens/live_studio/canvas/pc_work_area.h"
+
+#include "app/config/zq_colors.h"
+#include "app/screens/live_studio/canvas/canvas_view.h"
+#include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/canvas/pc_overlay.h"
+#include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/live_studio_state.h"
+#include "app/utils/tolerant_clamp.h"
+
+#include <QDropEvent>
+#include <QFontMetricsF>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
+
+namespace {
+namespace pc_work_area_parts {
+
+constexpr double kPillH = 24;
+constexpr double kPillPad = 10;
+
+QFont pillFont(bool bold)
+{
+    QFont font;
+    font.setPixelSize(11);
+    font.setBold(bold);
+    return font;
+}
+
+// A rounded pill of text (with room for a dot on the left when `dot` is set).
+PcOverlayItem pill(const QString& key, QPointF at, const QString& text, QColor fill, QColor ink, bool dot, bool anchorRight)
+{
+    const QFont font = pillFont(true);
+    const double textW = QFontMetricsF(font).horizontalAdvance(text);
+    const double w = textW + 2 * kPillPad + (dot ? 12 : 0);
+    PcOverlayItem item;
+    item.key = key;
+    item.rect = QRectF(anchorRight ? at.x() - w : at.x(), at.y(), w, kPillH);
+    item.paint = [text, fill, ink, dot, font](QPainter& p, const QRectF& r) {
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(r, kPillH / 2, kPillH / 2);
+        p.fillPath(path, fill);
+        double x = r.left() + kPillPad;
+        if (dot) {
+            p.setBrush(QColor(0xFF, 0x5A, 0x5A));
+            p.setPen(Qt::NoPen);
+            p.drawEllipse(QPointF(x + 3, r.center().y()), 3.5, 3.5);
+            x += 12;
+        }
+        p.setPen(ink);
+        p.setFont(font);
+        p.drawText(QRectF(x, r.top(), r.right() - x - kPillPad, r.height()), Qt::AlignVCenter | Qt::AlignLeft, text);
+    };
+    return item;
+}
+
+QColor argb(std::uint32_t value)
+{
+    return QColor::fromRgba(value);
+}
+
+} // namespace pc_work_area_parts
+} // namespace
+
+namespace pwa = pc_work_area_parts;
+
+PcWorkArea::PcWorkArea(PcLayout& layout, QWidget* parent)
+    : QWidget(parent)
+    , layout_(layout)
+    , checker_(PcCheckerPainter::forPanel(pwa::argb(ZqColors::of(parent).panel)))
+{
+    setObjectName(QStringLiteral("pcWorkArea"));
+    setFocusPolicy(Qt::ClickFocus);
+    setMouseTracking(true);
+    overlay_ = new PcOverlay(this);
+    overlay_->installEventFilter(this);
+    overlay_->setAcceptDrops(true);
+    overlay_->onUnhandledWheel = [this](QWheelEvent* event) { wheelEvent(event); };
+    connect(&layout_.screen(), &LiveStreamScreen::studioChanged, this, [this] { requestBuild(); });
+}
+
+void PcWorkArea::setStage(int stageIdx, double aspect)
+{
+    stageIdx_ = stageIdx;
+    aspect_ = aspect > 0 ? aspect : 16.0 / 9.0;
+    layout_.layoutArea(width(), height(), aspect_);
+    build();
+}
+
+void PcWorkArea::setSurface(QWidget* surface)
+{
+    surface_ = surface;
+    if (surface_) {
+        surface_->setParent(this);
+        surface_->stackUnder(overlay_);
+        surface_->show();
+    }
+    placeSurface();
+}
+
+QRectF PcWorkArea::canvasRect() const
+{
+    const CanvasView view = layout_.view();
+    return QRectF(canvasTopLeft(view), canvasOnScreen(view));
+}
+
+void PcWorkArea::placeSurface()
+{
+    if (surface_)
+        surface_->setGeometry(canvasRect().toAlignedRect());
+}
+
+void PcWorkArea::requestBuild()
+{
+    buildTurn_.request(this, [this] { build(); });
+}
+
+void PcWorkArea::build()
+{
+    LiveStudioState& s = layout_.state();
+    const CanvasEditState& c = s.canvas;
+    const ZqColors& colors = ZqColors::of(this);
+    const bool hand = layout_.handOn();
+    handAtBuild_ = hand;
+    zoomAtBuild_ = c.zoom;
+    const CanvasView view = layout_.view();
+    const QRectF canvas = canvasRect();
+    const bool stage = stageIdx_ >= 0;
+    const bool program = stage && s.isProgramScene(stageIdx_);
+    std::vector<PcOverlayItem> items;
+
+    // 1. A click on empty work area clears the selection.
+    if (!hand) {
+        PcOverlayItem catcher;
+        catcher.key = QStringLiteral("area_catcher");
+        catcher.rect = QRectF(rect());
+        catcher.onClick = [this](QPointF, Qt::KeyboardModifiers) { layout_.deselectAll(); };
+        items.push_back(std::move(catcher));
+    }
+    // 2. The canvas border, over whatever the stage surface draws.
+    if (stage) {
+        PcOverlayItem border;
+        border.key = QStringLiteral("canvas_border");
+        border.rect = canvas;
+        border.passThrough = true;
+        const QColor ink = pwa::argb(program ? colors.red : colors.green);
+        const double width = program ? 3 : 2;
+        border.paint = [ink, width](QPainter& p, const QRectF& r) {
+            QPen pen(ink, width);
+            pen.setJoinStyle(Qt::MiterJoin);
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(r.adjusted(width / 2, width / 2, -width / 2, -width / 2));
+        };
+        items.push_back(std::move(border));
+    }
+    // 3. A graphic or source tool hovering the canvas.
+    if (stage && dropHover_) {
+        PcOverlayItem hover;
+        hover.key = QStringLiteral("drop_hover");
+        hover.rect = canvas;
+        hover.passThrough = true;
+        const QColor accent = pwa::argb(colors.accent);
+        hover.paint = [accent](QPainter& p, const QRectF& r) {
+            QColor tint = accent;
+            tint.setAlphaF(0.10);
+            p.fillRect(r, tint);
+        };
+        items.push_back(std::move(hover));
+        PcOverlayItem label = pwa::pill(QStringLiteral("drop_label"), QPointF(), tr("Add to this scene"),
+                                        pwa::argb(colors.accent), Qt::white, false, false);
+        label.rect.moveCenter(canvas.center());
+        label.passThrough = true;
+        items.push_back(std::move(label));
+    }
+    // 6. Picking the frame's key colour: a press on the canvas asks the preview's picture.
+    if (s.desk.studioMode && c.keyPickMode && canvas.width() > 0 && canvas.height() > 0) {
+        PcOverlayItem pick;
+        pick.key = QStringLiteral("key_pick");
+        pick.rect = canvas;
+        pick.cursor = Qt::CrossCursor;
+        pick.onPress = [this, canvas](QPointF at, Qt::KeyboardModifiers) {
+            auto picking = layout_.framePickAt((at.x() - canvas.left()) / canvas.width(),
+                                               (at.y() - canvas.top()) / canvas.height());
+            Q_UNUSED(picking);
+        };
+        items.push_back(std::move(pick));
+    }
+    // 7. Editing locked on air.
+    if (stage && s.editLocked()) {
+        PcOverlayItem chip = pwa::pill(QStringLiteral("lock_chip"), QPointF(view.areaW - 6, 6), tr("On air · locked"),
+                                       pwa::argb(colors.red), Qt::white, false, true);
+        chip.tooltip = tr("Pick another scene in Preview to edit it.");
+        items.push_back(std::move(chip));
+    }
+    // 8. The program tag, never in the pointer's way.
+    if (program) {
+        const double x = tolerantClamp(canvas.left(), 4.0, view.areaW);
+        const double y = canvas.top() >= 26 ? canvas.top() - 24 : 4;
+        PcOverlayItem tag = pwa::pill(QStringLiteral("program_tag"), QPointF(x, y), tr("IN PROGRAM"),
+                                      QColor(0, 0, 0, 0xB0), Qt::white, true, false);
+        tag.passThrough = true;
+        items.push_back(std::move(tag));
+    }
+    // 9, 10. The hand tool: drag to pan, click (or its pill) to leave it.
+    if (hand) {
+        PcOverlayItem catcher;
+        catcher.key = QStringLiteral("hand_catcher");
+        catcher.rect = QRectF(rect());
+        catcher.cursor = c.handDragging ? Qt::SizeAllCursor : Qt::PointingHandCursor;
+        catcher.onDragStart = [this](QPointF, Qt::KeyboardModifiers) {
+            layout_.edit().handDragging = true;
+            layout_.rebuild();
+        };
+        catcher.onDragMove = [this](QPointF delta, QPointF, Qt::KeyboardModifiers) { layout_.panBy(delta); };
+        catcher.onDragEnd = [this](QPointF, Qt::KeyboardModifiers) {
+            layout_.edit().handDragging = false;
+            layout_.rebuild();
+        };
+        catcher.onClick = [this](QPointF, Qt::KeyboardModifiers) { layout_.handOff(); };
+        items.push_back(std::move(catcher));
+        PcOverlayItem pillItem = pwa::pill(QStringLiteral("hand_pill"), QPointF(10, 10), tr("Hand tool on · click to exit"),
+                                           pwa::argb(colors.accent), pwa::argb(colors.onAccent), false, false);
+        // A zoomed-in program canvas puts its tag in that corner too: the pill goes under it.
+        const auto tag = std::find_if(items.begin(), items.end(),
+                                      [](const PcOverlayItem& i) { return i.key == QLatin1String("program_tag"); });
+        if (tag != items.end() && tag->rect.intersects(pillItem.rect))
+            pillItem.rect.moveTop(tag->rect.bottom() + 6);
+        pillItem.cursor = Qt::PointingHandCursor;
+        pillItem.onClick = [this](QPointF, Qt::KeyboardModifiers) { layout_.handOff(); };
+        items.push_back(std::move(pillItem));
+    }
+    overlay_->setItems(std::move(items));
+    placeSurface();
+    update();
+}
+
+void PcWorkArea::resizeEvent(QResizeEvent*)
+{
+    overlay_->setGeometry(rect());
+    layout_.layoutArea(width(), height(), aspect_);
+    build();
+}
+
+void PcWorkArea::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setClipRect(rect());
+    checker_.paint(painter, QRectF(rect()));
+    if (stageIdx_ >= 0)
+        painter.fillRect(canvasRect(), QColor(0x0B, 0x0D, 0x12));
+}
+
+bool PcWorkArea::acceptsDrop(const QString& text, bool fromThisProgram) const
+{
+    return stageIdx_ >= 0 && canvasDropAccepted(text, fromThisProgram, layout_.state().editLocked());
+}
+
+void PcWorkArea::dropText(const QString& text, QPointF at)
+{
+    const QString what = text.mid(4);
+    if (text.startsWith(QLatin1String("gfx:"))) {
+        if (layout_.addGraphic)
+            layout_.addGraphic(what);
+        return;
+    }
+    // The tool's picture is held by its corner: the drop point is where its middle sits.
+    if (layout_.dropTool)
+        layout_.dropTool(what, at - canvasRect().topLeft() + QPointF(17, 18));
+}
+
+bool PcWorkArea::dragEvent(QEvent* event)
+{
+    const auto setHover = [this](bool on) {
+        if (dropHover_ == on)
+            return;
+        dropHover_ = on;
+        build();
+    };
+    if (event->type() == QEvent::DragLeave) {
+        setHover(false);
+        return true;
+    }
+    auto* drag = static_cast<QDropEvent*>(event);
+    const QString text = drag->mimeData() ? drag->mimeData()->text() : QString();
+    // source() is a widget of this program only; a drag from elsewhere has none.
+    const bool taken = canvasRect().contains(drag->position()) && acceptsDrop(text, drag->source() != nullptr);
+    if (event->type() == QEvent::Drop) {
+        setHover(false);
+        if (!taken) {
+            drag->ignore();
+            return true;
+        }
+        drag->acceptProposedAction();
+        dropText(text, drag->position());
+        return true;
+    }
+    setHover(taken);
+    if (taken)
+        drag->acceptProposedAction();
+    else
+        drag->ignore();
+    return true;
+}
+
+bool PcWorkArea::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == overlay_) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::DragLeave:
+        case QEvent::Drop:
+            return dragEvent(event);
+        default:
+            break;
+        }
+        if (event->type() == QEvent::MouseButtonPress)
+            layout_.edit().tlFocus = false;
+        else if (event->type() == QEvent::MouseButtonRelease)
+            checkpointAfterRelease();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PcWorkArea::mousePressEvent(QMouseEvent* event)
+{
+    layout_.edit().tlFocus = false;
+    if (event->button() == Qt::MiddleButton) {
+        layout_.edit().middlePanning = true;
+        lastMiddle_ = event->position();
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+void PcWorkArea::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!layout_.edit().middlePanning) {
+        event->ignore();
+        return;
+    }
+    const QPointF at = event->position();
+    layout_.panBy(at - lastMiddle_);
+    lastMiddle_ = at;
+    event->accept();
+}
+
+void PcWorkArea::mouseReleaseEvent(QMouseEvent* event)
+{
+    layout_.edit().middlePanning = false;
+    checkpointAfterRelease();
+    event->accept();
+}
+
+void PcWorkArea::checkpointAfterRelease()
+{
+    // After the current event, so the release's own handlers have changed the scene first.
+    if (!layout_.state().desk.studioMode)
+        return;
+    QTimer::singleShot(0, this, [this] { layout_.layoutCheckpoint(); });
+}
+
+void PcWorkArea::wheelEvent(QWheelEvent* event)
+{
+    const LiveStudioState& s = layout_.state();
+    const QPoint pixels = event->pixelDelta();
+    const QPoint angle = event->angleDelta();
+    const double dx = pixels.isNull() ? -angle.x() : -pixels.x();
+    const double dy = pixels.isNull() ? -angle.y() : -pixels.y();
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const bool picture = s.selWindow || s.inspector == StudioInspector::logo || s.inspector == StudioInspector::overlay;
+    const CanvasWheel wheel = canvasWorkAreaWheel(mods & Qt::ShiftModifier, mods & Qt::AltModifier,
+                                                  mods & Qt::ControlModifier, dx, dy, handAtBuild_, picture);
+    switch (wheel.kind) {
+    case CanvasWheel::Kind::pan:
+        layout_.panBy(wheel.pan);
+        break;
+    case CanvasWheel::Kind::zoom:
+        layout_.zoomTo(zoomAtBuild_ * wheel.factor, event->position());
+        // Several events in one turn each build on the last one's zoom.
+        zoomAtBuild_ = layout_.edit().zoom;
+        break;
+    case CanvasWheel::Kind::toSurface:
+    case CanvasWheel::Kind::none:
+        break;
+    }
+    event->accept();
+}

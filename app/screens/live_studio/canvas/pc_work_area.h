@@ -1,0 +1,62 @@
+#pragma once
+// The work area of the studio's stage layout: a checkerboard in which the canvas (the
+// stage surface at the desk's zoom) is zoomed and panned. Its overlay carries the click
+// catcher that clears the selection, the lock chip, the program tag and, while the hand
+// tool acts, the hand catcher and pill; the wheel pans or zooms, the middle button pans,
+// and every release ends in an undo checkpoint after the current event.
+
+#include "app/screens/live_studio/canvas/pc_checker_painter.h"
+#include "app/utils/turn_once.h"
+
+#include <QPointF>
+#include <QPointer>
+#include <QWidget>
+
+class PcLayout;
+class PcOverlay;
+
+class PcWorkArea : public QWidget {
+public:
+    explicit PcWorkArea(PcLayout& layout, QWidget* parent = nullptr);
+
+    // The stage scene's index (−1 for none) and the canvas's aspect ratio.
+    void setStage(int stageIdx, double aspect);
+    // The stage surface, laid over the canvas rectangle (the work area does not own its look).
+    void setSurface(QWidget* surface);
+    QRectF canvasRect() const;
+    PcOverlay* overlay() const { return overlay_; }
+    // Builds the overlay's items from the state now (also after every change of the studio).
+    void build();
+    // A text payload over the canvas: whether it is taken, and the drop itself at `at`
+    // (work-area pixels).
+    bool acceptsDrop(const QString& text, bool fromThisProgram) const;
+    void dropText(const QString& text, QPointF at);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void requestBuild();
+    void checkpointAfterRelease();
+    void placeSurface();
+    bool dragEvent(QEvent* event);
+
+    PcLayout& layout_;
+    PcOverlay* overlay_ = nullptr;
+    QPointer<QWidget> surface_;
+    PcCheckerPainter checker_;
+    int stageIdx_ = -1;
+    double aspect_ = 16.0 / 9.0;
+    // What the last build saw: the hand state and the zoom the wheel multiplies.
+    bool handAtBuild_ = false;
+    double zoomAtBuild_ = 1.0;
+    QPointF lastMiddle_;
+    bool dropHover_ = false;
+    TurnOnce buildTurn_;
+};

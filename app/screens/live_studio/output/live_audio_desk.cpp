@@ -1,0 +1,494 @@
+#include "app/screens/live_studio/output/live_audio_desk.h"
+
+#include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/studio_hooks.h"
+#include "app/services/live/live_stream_service.h"
+#include "app/services/live/video_call_service.h"
+#include "app/utils/tolerant_clamp.h"
+#include "app/widgets/desk/zq_sheet.h"
+#include "app/widgets/desk/zq_tile.h"
+#include "app/widgets/unified_picker_sheet.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QMimeDatabase>
+#include <QStringList>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// Starts an engine call nobody waits for; the bridge swallows its failures.
+void audioDeskFire(QCoro::Task<void>&& task)
+{
+    auto started = std::move(task);
+    Q_UNUSED(started);
+}
+
+// Waits for one routing send; when the engine did not answer and the signature still
+// names what was sent, forgets it so the next push sends the routing again.
+QCoro::Task<void> audioDeskForgetUnanswered(QCoro::Task<bool> sending, QPointer<LiveAudioDesk> desk,
+                                            QString LivePresetSet::*sent, QString signature)
+{
+    const bool answered = co_await sending;
+    if (answered || !desk)
+        co_return;
+    QString& field = desk->presets().*sent;
+    if (field == signature)
+        field.clear();
+}
+
+QString audioDeskFlag(bool on)
+{
+    return on ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString audioDeskSlotKey(const char* stem, int n)
+{
+    return QLatin1String(stem) + QString::number(n);
+}
+
+LiveScene* audioDeskSceneById(LiveStudioState& state, const QString& sceneId)
+{
+    for (LiveScene& scene : state.scenes().scenes)
+        if (scene.id == sceneId)
+            return &scene;
+    return nullptr;
+}
+
+} // namespace
+
+LiveAudioDesk::LiveAudioDesk(LiveStreamScreen* screen)
+    : QObject(screen)
+    , screen_(screen)
+{
+    setObjectName(QStringLiteral("liveAudioDesk"));
+}
+
+LiveAudioDesk::~LiveAudioDesk()
+{
+    *alive_ = false;
+}
+
+LiveAudioDesk* LiveAudioDesk::attach(LiveStreamScreen* screen)
+{
+    if (!screen)
+        return nullptr;
+    if (LiveAudioDesk* existing = of(screen))
+        return existing;
+    auto* desk = new LiveAudioDesk(screen);
+    desk->install();
+    return desk;
+}
+
+LiveAudioDesk* LiveAudioDesk::of(const LiveStreamScreen* screen)
+{
+    return screen ? screen->findChild<LiveAudioDesk*>(QStringLiteral("liveAudioDesk"), Qt::FindDirectChildrenOnly)
+                  : nullptr;
+}
+
+void LiveAudioDesk::install()
+{
+    StudioHooks& h = screen_->hooks();
+    QPointer<LiveAudioDesk> self(this);
+    h.bookOwners.presetAudio.load = [self](const Json& value) {
+        if (self)
+            self->loadPresetAudio(value);
+    };
+    h.bookOwners.presetAudio.save = [self]() -> Json { return self ? self->presets_.pcPresetAudioJson() : Json(); };
+    h.bookOwners.presetVideo.load = [self](const Json& value) {
+        if (self)
+            self->presets_.pcPresetVideoLoad(value);
+    };
+    h.bookOwners.presetVideo.save = [self]() -> Json { return self ? self->presets_.pcPresetVideoJson() : Json(); };
+    // The migrations run after both loaders, so they test the slots of the same book.
+    h.bookOwners.migrate = [self](const Json& presetAudio, LiveScenes& landscape, LiveScenes& portrait) {
+        if (!self)
+            return;
+        self->presets_.pcMigrateAudioRule(presetAudio, landscape, portrait);
+        LivePresetSet::pcMigrateCallsAudio(presetAudio, landscape, portrait);
+    };
+    h.loadMics = [self] {
+        if (self)
+            audioDeskFire(self->loadMics());
+    };
+    h.applyExtraMics = [self] {
+        if (self)
+            self->pcApplyExtraMics();
+    };
+    h.applyCallsAudio = [self] {
+        if (self)
+            self->pcApplyCallsAudio();
+    };
+    h.syncDeskPeers = [self] {
+        if (self)
+            self->pcSyncDeskPeers();
+    };
+    h.applyMicStreamRule = [self] {
+        if (self)
+            self->applyMicStreamRule();
+    };
+    h.applyMicSource = [self] {
+        if (!self)
+            return;
+        // The engine (re)started or an output begins: its routing is sent in full.
+        self->presets_.extraMicsSent.clear();
+        self->presets_.callsBusSent.clear();
+        self->presets_.deskPeersSent.clear();
+        self->applyMicSource();
+    };
+    h.presetAudioEngine = [self]() -> Json {
+        if (!self || !self->screen_)
+            return Json::array();
+        const LiveScene* active = self->screen_->state().activeScene();
+        return active ? self->presets_.pcPresetAudioEngine(*active) : Json::array();
+    };
+    // A book read before the desk came keeps its presets as they were stored.
+    if (!screen_->state().projectId.isEmpty()) {
+        loadPresetAudio(screen_->state().book.presetAudio);
+        presets_.pcPresetVideoLoad(screen_->state().book.presetVideo);
+    }
+}
+
+void LiveAudioDesk::loadPresetAudio(const Json& value)
+{
+    presets_.pcPresetAudioLoad(value);
+    if (!screen_)
+        return;
+    screen_->state().mic1Gain = presets_.mic1Gain;
+    if (screen_->state().previewOn)
+        audioDeskFire(LiveStreamService::setSourceGain(QStringLiteral("mic"), presets_.mic1Gain));
+}
+
+// ---- The main microphone ----
+
+QCoro::Task<void> LiveAudioDesk::loadMics()
+{
+    auto alive = alive_;
+    auto listing = LiveStreamService::availableMics();
+    std::vector<LiveDevice> mics = co_await listing;
+    if (!*alive || !screen_)
+        co_return;
+    if (mics.empty())
+        mics.push_back({-1, QStringLiteral("Automatic")});
+    const int chosen =
+        std::any_of(mics.begin(), mics.end(), [&](const LiveDevice& d) { return d.id == micId_; }) ? micId_ : -1;
+    // The desk is drawn again only when the list or the choice changed.
+    if (mics != mics_ || chosen != micId_) {
+        mics_ = std::move(mics);
+        micId_ = chosen;
+        emit screen_->studioChanged();
+    }
+    auto naming = refreshMicName();
+    co_await naming;
+}
+
+QCoro::Task<void> LiveAudioDesk::refreshMicName()
+{
+    auto alive = alive_;
+    auto asking = LiveStreamService::currentMic();
+    const QString name = co_await asking;
+    if (!*alive || !screen_ || name == micName_)
+        co_return;
+    micName_ = name;
+    emit screen_->studioChanged();
+}
+
+void LiveAudioDesk::applyMicSource()
+{
+    audioDeskFire(LiveStreamService::setMicSource(micId_));
+    audioDeskFire(loadMics());
+}
+
+bool LiveAudioDesk::activeHasMic1() const
+{
+    const LiveScene* active = screen_ ? screen_->state().activeScene() : nullptr;
+    return !active || LivePresetSet::sceneHasAudio(*active, QStringLiteral("mic1"));
+}
+
+bool LiveAudioDesk::micStreamMuted() const
+{
+    return micMuted_ || !activeHasMic1();
+}
+
+void LiveAudioDesk::applyMicStreamRule()
+{
+    if (!screen_ || !screen_->state().previewOn)
+        return;
+    // A scene without the main microphone keeps it out of the program sound, yet the
+    // guests still hear the host; only the user's mute silences it for them too.
+    audioDeskFire(LiveStreamService::setMicMuted(micStreamMuted()));
+    audioDeskFire(LiveStreamService::vcSetMicToGuests(!micMuted_));
+}
+
+void LiveAudioDesk::toggleMicMute()
+{
+    micMuted_ = !micMuted_;
+    applyMicStreamRule();
+    if (screen_)
+        emit screen_->studioChanged();
+}
+
+// ---- Preset keys and the routing ----
+
+bool LiveAudioDesk::audioKeyMuted(const QString& key) const
+{
+    return key == QLatin1String("mic1") ? micMuted_ : presets_.isMuted(key);
+}
+
+bool LiveAudioDesk::pcMicOn(const LiveScene* scene, int slot) const
+{
+    if (!scene || slot < 0 || slot >= LivePresetSet::kSlots || !presets_.extraMics[slot])
+        return false;
+    const QString key = audioDeskSlotKey("mic", slot + 2);
+    return LivePresetSet::sceneHasAudio(*scene, key) && !presets_.isMuted(key);
+}
+
+QString LiveAudioDesk::gainText(double gain)
+{
+    return QString::number(gain, 'f', 3);
+}
+
+QString LiveAudioDesk::extraMicSignature(int device, bool on, bool monitor, double gain)
+{
+    return QString::number(device) + QLatin1Char('/') + audioDeskFlag(on) + QLatin1Char('/') + audioDeskFlag(monitor) +
+           QLatin1Char('/') + gainText(gain);
+}
+
+QString LiveAudioDesk::callsBusSignature(bool present, bool stream, bool monitor, double gain)
+{
+    return audioDeskFlag(present) + QLatin1Char('/') + audioDeskFlag(stream) + QLatin1Char('/') +
+           audioDeskFlag(monitor) + QLatin1Char('/') + gainText(gain);
+}
+
+void LiveAudioDesk::pcApplyExtraMics()
+{
+    if (!screen_ || !screen_->state().previewOn)
+        return;
+    struct Routing {
+        int device;
+        bool on, monitor;
+        double gain;
+    };
+    const LiveScene* active = screen_->state().activeScene();
+    std::array<Routing, LivePresetSet::kSlots> routes{};
+    QStringList parts;
+    for (int i = 0; i < LivePresetSet::kSlots; ++i) {
+        const auto& mic = presets_.extraMics[i];
+        routes[i] = {mic ? mic->device : -2, pcMicOn(active, i), mic && mic->monitor, mic ? mic->gain : 1.0};
+        parts << extraMicSignature(routes[i].device, routes[i].on, routes[i].monitor, routes[i].gain);
+    }
+    const QString signature = parts.join(QLatin1Char(';'));
+    if (signature == presets_.extraMicsSent)
+        return;
+    presets_.extraMicsSent = signature;
+    for (int i = 0; i < LivePresetSet::kSlots; ++i) {
+        const Routing& r = routes[i];
+        audioDeskFire(audioDeskForgetUnanswered(LiveStreamService::setExtraMic(i, r.device, r.on, r.monitor, r.gain),
+                                                this, &LivePresetSet::extraMicsSent, signature));
+    }
+}
+
+void LiveAudioDesk::pcApplyCallsAudio()
+{
+    if (!screen_ || !screen_->state().previewOn)
+        return;
+    const LiveScene* active = screen_->state().activeScene();
+    const bool present = active && LivePresetSet::sceneHasAudio(*active, QStringLiteral("calls"));
+    const bool stream = !audioKeyMuted(QStringLiteral("calls"));
+    const bool monitor = presets_.callsAudio.monitor;
+    const double gain = presets_.callsAudio.gain;
+    const QString signature = callsBusSignature(present, stream, monitor, gain);
+    if (signature == presets_.callsBusSent)
+        return;
+    presets_.callsBusSent = signature;
+    audioDeskFire(audioDeskForgetUnanswered(LiveStreamService::vcSetCallsBus(present, stream, monitor, gain), this,
+                                            &LivePresetSet::callsBusSent, signature));
+}
+
+void LiveAudioDesk::pcSyncDeskPeers()
+{
+    if (!screen_ || !screen_->state().previewOn)
+        return;
+    QStringList parts;
+    for (const VideoCallService::Peer& peer : VideoCallService::allPeers())
+        parts << peer.slot + QLatin1Char('=') + peer.peerId;
+    const QString signature = parts.join(QLatin1Char(','));
+    if (signature == presets_.deskPeersSent)
+        return;
+    presets_.deskPeersSent = signature;
+    // A guest that rejoined has a new peer id and gets its desk settings back.
+    VideoCallService::reapplyDeskAudio();
+}
+
+void LiveAudioDesk::toggleOwnAudioMute(const QString& sceneId, const QString& audioId)
+{
+    if (!screen_)
+        return;
+    LiveStudioState& state = screen_->state();
+    LiveScene* scene = audioDeskSceneById(state, sceneId);
+    if (!scene)
+        return;
+    auto entry = std::find_if(scene->audios.begin(), scene->audios.end(),
+                              [&](const LiveSceneAudio& a) { return a.id == audioId; });
+    if (entry == scene->audios.end())
+        return;
+    entry->muted = !entry->muted;
+    const LiveSceneAudio now = *entry;
+    const bool onAir = state.activeScene() == scene;
+    emit screen_->studioChanged();
+    screen_->saveScenes();
+    if (state.previewOn && onAir)
+        audioDeskFire(LiveStreamService::updateSceneAudio(now.id, now.muted ? 0.0 : tolerantClamp(now.volume, 0.0, 1.0),
+                                                          now.loop));
+}
+
+QString LiveAudioDesk::presetDetail(const QString& key) const
+{
+    return presets_.presetDetail(key, micName_, VideoCallService::connectedGuests());
+}
+
+// ---- Preset videos ----
+
+std::vector<LiveAudioDesk::PresetVideoRow> LiveAudioDesk::presetVideoRows(int box) const
+{
+    std::vector<PresetVideoRow> rows;
+    const LiveScene* scene = screen_ ? screen_->state().editScene() : nullptr;
+    for (int slot = 0; slot < LivePresetSet::kSlots; ++slot) {
+        const QString key = LivePresetSet::presetVideoKey(slot);
+        bool inScene = false;
+        if (scene)
+            for (int i = 0; i < int(scene->windows.size()); ++i)
+                inScene = inScene || (i != box && scene->windows[i] && scene->windows[i]->presetVideo == key);
+        PresetVideoRow row;
+        row.title = QStringLiteral("Video ") + QString::number(slot + 1);
+        row.inScene = inScene;
+        row.subtitle = inScene ? QStringLiteral("Already in this scene")
+                       : !presets_.presetVideos[slot] ? QStringLiteral("Pick a file")
+                                                      : presets_.pcPresetVideoName(slot);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+QCoro::Task<void> LiveAudioDesk::pickPresetVideoFor(int box)
+{
+    auto alive = alive_;
+    if (!screen_ || !screen_->state().editScene())
+        co_return;
+    const QString sceneId = screen_->state().editScene()->id;
+    const std::uint64_t epoch = screen_->state().loadEpoch;
+    std::vector<PresetVideoRow> rows = presetVideoRows(box);
+    std::optional<int> chosen;
+    if (chooseSlot) {
+        auto choosing = chooseSlot(rows);
+        chosen = co_await choosing;
+    } else {
+        QPointer<LiveStreamScreen> at(screen_);
+        auto showing = showZqSheet(screen_, QStringLiteral("Preset video"), [rows](ZqSheet* sheet) {
+            auto* body = new QWidget;
+            auto* column = new QVBoxLayout(body);
+            column->setContentsMargins(0, 0, 0, 0);
+            for (int slot = 0; slot < int(rows.size()); ++slot) {
+                auto* tile = new ZqTile(rows[slot].title, body);
+                tile->setSubtitle(rows[slot].subtitle);
+                tile->setIcon(rows[slot].inScene ? ZqIcon::Glyph::check : ZqIcon::Glyph::add);
+                tile->setTappable(!rows[slot].inScene);
+                QObject::connect(tile, &ZqTile::clicked, sheet, [sheet, slot] { sheet->close(QVariant(slot)); });
+                column->addWidget(tile);
+            }
+            return body;
+        });
+        const std::optional<QVariant> answer = co_await showing;
+        if (answer && answer->canConvert<int>())
+            chosen = answer->toInt();
+    }
+    if (!*alive || !screen_ || !chosen || *chosen < 0 || *chosen >= LivePresetSet::kSlots)
+        co_return;
+    if (rows[*chosen].inScene)
+        co_return;
+    if (!presets_.presetVideos[*chosen]) {
+        auto picking = pcPickPresetVideo(*chosen);
+        const bool stored = co_await picking;
+        if (!stored || !*alive || !screen_)
+            co_return;
+    }
+    if (screen_->state().loadEpoch != epoch || !presets_.presetVideos[*chosen])
+        co_return;
+    const LiveSource& preset = *presets_.presetVideos[*chosen];
+    LiveSource source(LiveSourceType::video, preset.path, preset.clips);
+    source.loop = preset.loop;
+    source.presetVideo = LivePresetSet::presetVideoKey(*chosen);
+    placeIntoBox(sceneId, box, std::move(source));
+}
+
+QCoro::Task<bool> LiveAudioDesk::pcPickPresetVideo(int slot)
+{
+    auto alive = alive_;
+    if (!screen_ || slot < 0 || slot >= LivePresetSet::kSlots)
+        co_return false;
+    std::optional<PickedMedia> picked;
+    if (pickMedia) {
+        auto picking = pickMedia();
+        picked = co_await picking;
+    } else {
+        const QStringList files = UnifiedPickerSheet::pick(screen_, PickerMode::media, false);
+        if (!files.isEmpty())
+            picked = PickedMedia{files.front(),
+                                 QMimeDatabase().mimeTypeForFile(files.front()).name().startsWith(QLatin1String("image/"))};
+    }
+    if (!picked || picked->path.isEmpty() || !*alive || !screen_)
+        co_return false;
+    if (picked->picture) {
+        screen_->toast(QStringLiteral("Please pick a video."));
+        co_return false;
+    }
+    const auto& previous = presets_.presetVideos[slot];
+    LiveSource video(LiveSourceType::video, picked->path);
+    video.loop = previous ? previous->loop : true;
+    presets_.presetVideos[slot] = std::move(video);
+    pcPresetVideoSync(slot);
+    co_return true;
+}
+
+void LiveAudioDesk::pcPresetVideoSync(int slot)
+{
+    if (!screen_ || slot < 0 || slot >= LivePresetSet::kSlots)
+        return;
+    const QString key = LivePresetSet::presetVideoKey(slot);
+    const auto& preset = presets_.presetVideos[slot];
+    LiveStudioState& state = screen_->state();
+    for (LiveScenes* list : {&state.book.landscape, &state.book.portrait}) {
+        for (LiveScene& scene : list->scenes) {
+            for (auto& box : scene.windows) {
+                if (!box || box->presetVideo != key)
+                    continue;
+                if (!preset) {
+                    // The box keeps its last file but no longer follows the slot.
+                    box->presetVideo.reset();
+                    continue;
+                }
+                box->path = preset->path;
+                box->clips = preset->clips;
+                box->loop = preset->loop;
+            }
+        }
+    }
+    emit screen_->studioChanged();
+    screen_->saveScenes();
+    audioDeskFire(screen_->pushActiveScene());
+}
+
+void LiveAudioDesk::placeIntoBox(const QString& sceneId, int box, LiveSource source)
+{
+    LiveScene* scene = audioDeskSceneById(screen_->state(), sceneId);
+    if (!scene || box < 0 || box >= int(scene->windows.size()))
+        return;
+    scene->windows[box] = std::move(source);
+    emit screen_->studioChanged();
+    screen_->saveScenes();
+    audioDeskFire(screen_->pushActiveScene());
+}

@@ -1,0 +1,111 @@
+#pragma once
+// The studio's audio desk as the program engine hears it: the shared preset set of the
+// scene book (preset audio, extra microphones, the calls bus, preset videos), the main
+// microphone and its rule, and the routing of the extra microphones, the calls bus and
+// the guests' desk settings. The routing is sent only when it changed, by comparing a
+// text signature of what was sent last; a send the engine did not answer forgets its
+// signature, so the next push or status poll sends it again.
+//
+// One per studio screen (`attach`); it fills the screen's book owners and push steps.
+
+#include "app/models/live/live_preset_set.h"
+#include "app/services/live/live_device.h"
+
+#include <qcoro/qcorofwd.h>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class LiveStreamScreen;
+struct LiveScene;
+
+class LiveAudioDesk : public QObject {
+    Q_OBJECT
+public:
+    // A file the media picker gave; `picture` when it is a still image.
+    struct PickedMedia {
+        QString path;
+        bool picture = false;
+    };
+    using MediaPicker = std::function<QCoro::Task<std::optional<PickedMedia>>()>;
+    // One row of the "Preset video" sheet.
+    struct PresetVideoRow {
+        QString title;
+        QString subtitle;
+        bool inScene = false;   // shown with a check and not tappable
+    };
+    using SlotChooser = std::function<QCoro::Task<std::optional<int>>(std::vector<PresetVideoRow> rows)>;
+
+    // The desk of the screen, made and wired on first use.
+    static LiveAudioDesk* attach(LiveStreamScreen* screen);
+    static LiveAudioDesk* of(const LiveStreamScreen* screen);
+    ~LiveAudioDesk() override;
+
+    LivePresetSet& presets() { return presets_; }
+    const LivePresetSet& presets() const { return presets_; }
+
+    // ---- The main microphone ----
+    const std::vector<LiveDevice>& mics() const { return mics_; }
+    int micId() const { return micId_; }
+    void setMicId(int id) { micId_ = id; }
+    const QString& micName() const { return micName_; }
+    bool micMuted() const { return micMuted_; }
+    QCoro::Task<void> loadMics();
+    QCoro::Task<void> refreshMicName();
+    void applyMicSource();
+    bool activeHasMic1() const;
+    bool micStreamMuted() const;
+    void applyMicStreamRule();
+    // The user's mute of the main microphone, then its rule.
+    void toggleMicMute();
+
+    // ---- Preset keys and the routing ----
+    bool audioKeyMuted(const QString& key) const;
+    bool pcMicOn(const LiveScene* scene, int slot) const;
+    void pcApplyExtraMics();
+    void pcApplyCallsAudio();
+    void pcSyncDeskPeers();
+    // Flips the mute of the scene's own audio file `audioId`; on air it is sent at once.
+    void toggleOwnAudioMute(const QString& sceneId, const QString& audioId);
+    QString presetDetail(const QString& key) const;
+
+    // The signatures, each value written through one formatter (gains to three decimals).
+    static QString gainText(double gain);
+    static QString extraMicSignature(int device, bool on, bool monitor, double gain);
+    static QString callsBusSignature(bool present, bool stream, bool monitor, double gain);
+
+    // ---- Preset videos ----
+    // Lets the user choose a preset video for box `box` of the edited scene.
+    QCoro::Task<void> pickPresetVideoFor(int box);
+    // Asks for a video file for slot 0..2; true when one was stored.
+    QCoro::Task<bool> pcPickPresetVideo(int slot);
+    // Every box that follows the slot takes its new file and loop (or lets go of it when
+    // the slot is empty); then the book is saved and the program scene pushed.
+    void pcPresetVideoSync(int slot);
+    // The sheet's rows for box `box` of the edited scene.
+    std::vector<PresetVideoRow> presetVideoRows(int box) const;
+
+    // Seams: the media picker and the sheet (the desk's own by default).
+    MediaPicker pickMedia;
+    SlotChooser chooseSlot;
+
+private:
+    explicit LiveAudioDesk(LiveStreamScreen* screen);
+    void install();
+    void loadPresetAudio(const Json& value);
+    void placeIntoBox(const QString& sceneId, int box, LiveSource source);
+
+    QPointer<LiveStreamScreen> screen_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    LivePresetSet presets_;
+    std::vector<LiveDevice> mics_{{-1, QStringLiteral("Automatic")}};
+    int micId_ = -1;
+    QString micName_;
+    bool micMuted_ = false;
+};

@@ -1,0 +1,9 @@
+#pragma once
+// The audio desk's horizontal gain slider.
+
+#include "app/widgets/desk/gain_control.h"
+
+class GainSlider : public GainControl {
+public:
+    explicit GainSlider(double value = 1.0, QWidget* parent = nullptr) : GainControl(Qt::Horizontal, value, parent) {}
+};

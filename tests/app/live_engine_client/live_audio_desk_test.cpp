@@ -1,0 +1,342 @@
+// The audio desk against the fake live engines: what reaches the program engine of the
+// extra microphones, the calls bus, the microphone rule and the guests' desk settings,
+// only on change and again after a send the engine did not answer; the mute of a
+// scene's own file; the preset videos placed into boxes.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/output/live_audio_desk.h"
+#include "app/screens/live_studio/studio_hooks.h"
+#include "app/services/live/live_project_service.h"
+#include "app/services/live/live_stream_service.h"
+#include "app/services/live/video_call_service.h"
+#include "app/widgets/desk/zq_sheet.h"
+#include "engine_qt/embedding.h"
+#include "support/channel_args.h"
+#include "support/event_wait.h"
+#include "support/fake_live_engine.h"
+#include "support/isolated_home.h"
+#include "support/root_shot.h"
+#include "support/run_task.h"
+#include "support/virtual_poll_clock.h"
+
+#include <qcoro/qcorotask.h>
+
+using testsupport::run;
+using testsupport::waitUntil;
+using Answer = testsupport::FakeLiveChannel::Answer;
+
+namespace {
+
+// Studio (active: mic1, mic2 and calls), street (no mic1, a guest box, its own bed).
+QString audioDeskBook()
+{
+    SceneBook book;
+    LiveScene a(QStringLiteral("a"), QStringLiteral("Studio"), SceneLayout::dual);
+    a.audios = {LiveSceneAudio::presetRef(QStringLiteral("mic1")), LiveSceneAudio::presetRef(QStringLiteral("mic2")),
+                LiveSceneAudio::presetRef(QStringLiteral("calls"))};
+    LiveScene b(QStringLiteral("b"), QStringLiteral("Street"), SceneLayout::dual);
+    LiveSceneAudio bed;
+    bed.id = QStringLiteral("bed");
+    bed.path = QStringLiteral("/music/bed.mp3");
+    bed.volume = 0.6;
+    b.audios = {bed};
+    b.windows[1] = LiveSource(LiveSourceType::guest);
+    book.landscape = LiveScenes({a, b}, 0);
+    LiveScene p(QStringLiteral("p"), QStringLiteral("Upright"), SceneLayout::dual);
+    book.portrait = LiveScenes({p}, 0);
+    book.presetAudio = Json{{"rule", 2}, {"callsRule", 1},
+                            {"mics", Json::array({Json{{"device", 4}, {"label", "Desk"}}, nullptr, nullptr})}};
+    return book.encode();
+}
+
+class LiveAudioDeskTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        LiveStreamService::forgetLayers();
+        fake.script("startPreview", {Answer::of(7)});
+        fake.script("availableMicsResult", {Answer::of(std::string("-1|Automatic"))});
+        project = run(LiveProjectService::create(QStringLiteral("Evening show"), audioDeskBook()));
+        screen = std::make_unique<LiveStreamScreen>(project.id, nullptr, StudioHooks());
+        desk = LiveAudioDesk::of(screen.get());
+        ASSERT_TRUE(desk) << "the studio brings its audio desk";
+        ASSERT_TRUE(waitUntil([&] { return screen->opened() && screen->state().previewOn; }));
+        settle();
+        fake.clear();
+    }
+    void TearDown() override
+    {
+        screen.reset();
+        VideoCallService::install({});
+    }
+
+    // The channel keeps its order: once a ping is answered, every send started before
+    // it has reached the fake. The ping itself is taken off the log.
+    void settle()
+    {
+        run(LiveStreamService::ping());
+        std::erase_if(fake.calls, [](const auto& c) { return c.method == "ping"; });
+    }
+    std::vector<std::string> sent(const char* method, const char* key) const
+    {
+        std::vector<std::string> out;
+        for (const auto& c : fake.calls)
+            if (c.method == method)
+                out.push_back(testsupport::argText(c.args, key));
+        return out;
+    }
+    LiveStudioState& state() { return screen->state(); }
+    LivePresetSet& presets() { return desk->presets(); }
+
+    testsupport::IsolatedHome home;
+    testsupport::VirtualPollClock clock;
+    engine_qt::Embedding embedding;
+    testsupport::FakeLiveEngine fake{embedding};
+    testsupport::FakeLivePreviewEngine previewFake{embedding};
+    LiveProject project;
+    std::unique_ptr<LiveStreamScreen> screen;
+    LiveAudioDesk* desk = nullptr;
+};
+
+} // namespace
+
+TEST_F(LiveAudioDeskTest, OpeningRoutesTheBooksMicrophonesAndPreviewOffSendsNothing)
+{
+    // The book's microphone reached the desk through the book owners.
+    ASSERT_TRUE(presets().extraMics[0]);
+    EXPECT_EQ(presets().extraMicsSent, QStringLiteral("4/true/false/1.000;-2/false/false/1.000;-2/false/false/1.000"));
+    EXPECT_EQ(presets().callsBusSent, QStringLiteral("true/true/true/1.000"));
+
+    state().previewOn = false;
+    presets().extraMicsSent = presets().callsBusSent = presets().deskPeersSent = QStringLiteral("kept");
+    presets().extraMics[0]->gain = 0.5;
+    desk->pcApplyExtraMics();
+    desk->pcApplyCallsAudio();
+    desk->pcSyncDeskPeers();
+    desk->applyMicStreamRule();
+    settle();
+    for (const char* method : {"setExtraMic", "vcSetCallsBus", "setMicMuted", "vcSetMicToGuests"})
+        EXPECT_EQ(fake.count(method), 0) << method;
+    EXPECT_EQ(presets().extraMicsSent, QStringLiteral("kept"));
+    EXPECT_EQ(presets().callsBusSent, QStringLiteral("kept"));
+    EXPECT_EQ(presets().deskPeersSent, QStringLiteral("kept"));
+}
+
+TEST_F(LiveAudioDeskTest, ThePushSendsTheRoutingOnlyWhenItChanged)
+{
+    presets().extraMicsSent.clear();
+    presets().callsBusSent.clear();
+    run(screen->pushActiveScene());
+    run(screen->pushActiveScene());
+    settle();
+    EXPECT_EQ(sent("setExtraMic", "slot"), (std::vector<std::string>{"0", "1", "2"}));
+    EXPECT_EQ(sent("setExtraMic", "device"), (std::vector<std::string>{"4", "-2", "-2"}));
+    EXPECT_EQ(sent("setExtraMic", "stream"), (std::vector<std::string>{"true", "false", "false"}));
+    EXPECT_EQ(sent("setExtraMic", "monitor"), (std::vector<std::string>{"false", "false", "false"}));
+    EXPECT_EQ(sent("setExtraMic", "gain"), (std::vector<std::string>{"1", "1", "1"}));
+    EXPECT_EQ(fake.count("vcSetCallsBus"), 1);
+
+    struct Step {
+        double gain;
+        int sends;
+    } steps[] = {{1.0004, 0}, {1.001, 3}, {1.001, 0}};
+    for (const Step& s : steps) {
+        fake.clear();
+        presets().extraMics[0]->gain = s.gain;
+        desk->pcApplyExtraMics();
+        settle();
+        EXPECT_EQ(fake.count("setExtraMic"), s.sends) << s.gain;
+    }
+
+    // A muted calls bus stays present in the scene but leaves the stream.
+    fake.clear();
+    presets().setMuted(QStringLiteral("calls"), true);
+    desk->pcApplyCallsAudio();
+    settle();
+    EXPECT_EQ(sent("vcSetCallsBus", "present"), std::vector<std::string>{"true"});
+    EXPECT_EQ(sent("vcSetCallsBus", "stream"), std::vector<std::string>{"false"});
+}
+
+TEST_F(LiveAudioDeskTest, TheMicrophoneRule)
+{
+    struct Case {
+        const char* name;
+        int active;   // -1: no active scene
+        bool userMute;
+        const char *micMuted, *toGuests;
+    } cases[] = {
+        {"scene with mic1", 0, false, "false", "true"},
+        {"scene without mic1", 1, false, "true", "true"},
+        {"scene without mic1, user mute", 1, true, "true", "false"},
+        {"scene with mic1, user mute", 0, true, "true", "false"},
+        {"no active scene", -1, false, "false", "true"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state().scenes().active = c.active < 0 ? 99 : c.active;
+        if (desk->micMuted() != c.userMute)
+            desk->toggleMicMute();
+        settle();
+        fake.clear();
+        desk->applyMicStreamRule();
+        settle();
+        EXPECT_EQ(sent("setMicMuted", "on"), std::vector<std::string>{c.micMuted});
+        EXPECT_EQ(sent("vcSetMicToGuests", "on"), std::vector<std::string>{c.toGuests});
+        EXPECT_EQ(desk->audioKeyMuted(QStringLiteral("mic1")), c.userMute);
+    }
+    // Without an active scene the extra microphones and the calls bus are not present.
+    EXPECT_FALSE(desk->pcMicOn(state().activeScene(), 0));
+    fake.clear();
+    desk->pcApplyCallsAudio();
+    settle();
+    EXPECT_EQ(sent("vcSetCallsBus", "present"), std::vector<std::string>{"false"});
+}
+
+TEST_F(LiveAudioDeskTest, ASendTheEngineDidNotAnswerIsSentAgainOnTheNextPush)
+{
+    // The bridge's senders tell whether the engine answered.
+    fake.script("setExtraMic", {Answer::error("CHANNEL_GONE"), Answer::of({})});
+    EXPECT_FALSE(run(LiveStreamService::setExtraMic(0, 4, true, false, 1)));
+    EXPECT_TRUE(run(LiveStreamService::setExtraMic(0, 4, true, false, 1)));
+    fake.script("vcSetCallsBus", {Answer::notImplemented(), Answer::of({})});
+    EXPECT_FALSE(run(LiveStreamService::vcSetCallsBus(true, true, true, 1)));
+    EXPECT_TRUE(run(LiveStreamService::vcSetCallsBus(true, true, true, 1)));
+    fake.clear();
+
+    fake.script("setExtraMic", {Answer::error("CHANNEL_GONE"), Answer::of({})});
+    fake.script("vcSetCallsBus", {Answer::error("CHANNEL_GONE"), Answer::of({})});
+    presets().extraMics[0]->gain = 0.7;
+    presets().callsAudio.gain = 0.5;
+    run(screen->pushActiveScene());
+    ASSERT_TRUE(waitUntil([&] { return presets().extraMicsSent.isEmpty() && presets().callsBusSent.isEmpty(); }));
+    EXPECT_EQ(fake.count("setExtraMic"), 3);
+
+    run(screen->pushActiveScene());
+    settle();
+    EXPECT_EQ(sent("setExtraMic", "gain"), (std::vector<std::string>{"0.7", "1", "1", "0.7", "1", "1"}))
+        << "the same three again, in the same order";
+    EXPECT_EQ(sent("vcSetCallsBus", "gain"), (std::vector<std::string>{"0.5", "0.5"}));
+    EXPECT_FALSE(presets().extraMicsSent.isEmpty());
+
+    fake.clear();
+    run(screen->pushActiveScene());
+    settle();
+    EXPECT_EQ(fake.count("setExtraMic"), 0) << "answered sends are not repeated";
+    EXPECT_EQ(fake.count("vcSetCallsBus"), 0);
+}
+
+TEST_F(LiveAudioDeskTest, ARejoiningGuestGetsItsDeskAudioAgain)
+{
+    std::vector<VideoCallService::Peer> peers{{QStringLiteral("g1"), QStringLiteral("peer-a")}};
+    int reapplied = 0;
+    VideoCallService::install({[&] { return int(peers.size()); }, [&] { return peers; }, [&] { ++reapplied; }});
+    EXPECT_EQ(desk->presetDetail(QStringLiteral("calls")), QStringLiteral("1 guest"));
+    desk->pcSyncDeskPeers();
+    desk->pcSyncDeskPeers();
+    EXPECT_EQ(reapplied, 1);
+    peers[0].peerId = QStringLiteral("peer-b");
+    desk->pcSyncDeskPeers();
+    EXPECT_EQ(reapplied, 2);
+    EXPECT_EQ(presets().deskPeersSent, QStringLiteral("g1=peer-b"));
+}
+
+TEST_F(LiveAudioDeskTest, MutingASceneOwnFile)
+{
+    // Off air: saved, nothing sent.
+    desk->toggleOwnAudioMute(QStringLiteral("b"), QStringLiteral("bed"));
+    settle();
+    EXPECT_EQ(fake.count("updateSceneAudio"), 0);
+    EXPECT_TRUE(state().bookText.contains(QLatin1String("\"muted\":true"))) << state().bookText.toStdString();
+
+    // On air: sent at once with gain 0, then with its volume again.
+    state().scenes().active = 1;
+    desk->toggleOwnAudioMute(QStringLiteral("b"), QStringLiteral("bed"));
+    desk->toggleOwnAudioMute(QStringLiteral("b"), QStringLiteral("bed"));
+    settle();
+    EXPECT_EQ(sent("updateSceneAudio", "gain"), (std::vector<std::string>{"0.6", "0"}));
+    EXPECT_EQ(sent("updateSceneAudio", "id"), (std::vector<std::string>{"bed", "bed"}));
+}
+
+TEST_F(LiveAudioDeskTest, PresetVideosInBoxes)
+{
+    std::optional<LiveAudioDesk::PickedMedia> next{{QStringLiteral("/pics/photo.jpg"), true}};
+    desk->pickMedia = [&]() -> QCoro::Task<std::optional<LiveAudioDesk::PickedMedia>> { co_return next; };
+    EXPECT_FALSE(run(desk->pcPickPresetVideo(0)));
+    EXPECT_EQ(screen->lastToast(), QStringLiteral("Please pick a video."));
+    EXPECT_FALSE(presets().presetVideos[0]);
+
+    // An empty slot chosen for a box asks for its file first, then fills the box.
+    next = {QStringLiteral("/clips/opener.mp4"), false};
+    std::vector<LiveAudioDesk::PresetVideoRow> offered;
+    desk->chooseSlot = [&](std::vector<LiveAudioDesk::PresetVideoRow> rows) -> QCoro::Task<std::optional<int>> {
+        offered = rows;
+        co_return 0;
+    };
+    state().editIdx = 0;
+    run(desk->pickPresetVideoFor(0));
+    const LiveScene& studio = state().book.landscape.scenes[0];
+    ASSERT_TRUE(studio.windows[0]);
+    EXPECT_EQ(studio.windows[0]->presetVideo, QStringLiteral("video1"));
+    EXPECT_EQ(studio.windows[0]->path, QStringLiteral("/clips/opener.mp4"));
+    EXPECT_EQ(offered[0].subtitle, QStringLiteral("Pick a file"));
+
+    // The other box of that scene cannot take it again; a box of another orientation can.
+    const auto rows = desk->presetVideoRows(1);
+    EXPECT_TRUE(rows[0].inScene);
+    EXPECT_EQ(rows[0].subtitle, QStringLiteral("Already in this scene"));
+    EXPECT_EQ(rows[1].title, QStringLiteral("Video 2"));
+    state().book.portrait.scenes[0].windows[1] = studio.windows[0];
+
+    // Replacing the file changes every linked box in both orientations.
+    next = {QStringLiteral("/clips/second.mov"), false};
+    EXPECT_TRUE(run(desk->pcPickPresetVideo(0)));
+    EXPECT_EQ(state().book.landscape.scenes[0].windows[0]->path, QStringLiteral("/clips/second.mov"));
+    EXPECT_EQ(state().book.portrait.scenes[0].windows[1]->path, QStringLiteral("/clips/second.mov"));
+    EXPECT_EQ(state().book.portrait.scenes[0].windows[1]->clips, QStringList{"/clips/second.mov"});
+    EXPECT_EQ(desk->presets().pcPresetVideoName(0), QStringLiteral("second"));
+
+    // Removing it leaves the boxes on their last file, unlinked.
+    presets().presetVideos[0].reset();
+    desk->pcPresetVideoSync(0);
+    EXPECT_FALSE(state().book.landscape.scenes[0].windows[0]->presetVideo);
+    EXPECT_EQ(state().book.portrait.scenes[0].windows[1]->path, QStringLiteral("/clips/second.mov"));
+    EXPECT_FALSE(state().book.portrait.scenes[0].windows[1]->presetVideo);
+}
+
+TEST_F(LiveAudioDeskTest, ThePresetVideoSheetOnAVirtualScreen)
+{
+    if (qgetenv("QT_QPA_PLATFORM") != "xcb")
+        GTEST_SKIP() << "needs the virtual X server";
+    presets().presetVideos[1] = LiveSource(LiveSourceType::video, QStringLiteral("/clips/weather_intro.mp4"));
+    state().book.landscape.scenes[0].windows[1] = LiveSource(LiveSourceType::video, QStringLiteral("/clips/a.mp4"));
+    state().book.landscape.scenes[0].windows[1]->presetVideo = QStringLiteral("video1");
+    presets().presetVideos[0] = LiveSource(LiveSourceType::video, QStringLiteral("/clips/a.mp4"));
+    state().editIdx = 0;
+    screen->resize(900, 560);
+    screen->show();
+    bool done = false;
+    auto choosing = [&]() -> QCoro::Task<void> {
+        co_await desk->pickPresetVideoFor(0);
+        done = true;
+    }();
+    ZqSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (!sheet)
+                sheet = top->findChild<ZqSheet*>();
+        return sheet && sheet->isVisible();
+    }));
+    testsupport::spin(300);
+    EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("live_preset_video_sheet")));
+    sheet->close(std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(state().book.landscape.scenes[0].windows[0], std::nullopt) << "closed with nothing: the box is unchanged";
+}

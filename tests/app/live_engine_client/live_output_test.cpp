@@ -1,0 +1,765 @@
+// Where the show goes, against the fake live engines and the fake backend on 127.0.0.1:
+// the stream targets and platform links, the multistream choice and its file, the
+// output settings (stored quality, bitrate words, output size changes) and the go-live
+// sheet driven through its steps.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+
+
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
+
+#include "app/config/env.h"
+#include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/output/go_live_sheet.h"
+#include "app/screens/live_studio/output/live_output.h"
+#include "app/screens/live_studio/output/output_settings_panel.h"
+#include "app/screens/live_studio/output/pc_multistream.h"
+#include "app/screens/live_studio/output/stream_targets.h"
+#include "app/screens/live_studio/studio_hooks.h"
+#include "app/services/api_service.h"
+#include "app/services/auth_service.h"
+#include "app/services/live/live_project_service.h"
+#include "app/services/settings_service.h"
+#include "app/utils/atomic_json_file.h"
+#include "app/widgets/desk/zq_section.h"
+#include "app/widgets/desk/zq_tile.h"
+#include "app/widgets/live_dialog_button.h"
+#include "engine_qt/embedding.h"
+#include "support/event_wait.h"
+#include "support/fake_backend.h"
+#include "support/fake_live_engine.h"
+#include "support/isolated_home.h"
+#include "support/run_task.h"
+#include "support/virtual_poll_clock.h"
+
+using testsupport::FakeResponse;
+using testsupport::run;
+using testsupport::waitUntil;
+using Json = nlohmann::ordered_json;
+using Field = GoLiveSheet::Field;
+
+namespace {
+
+constexpr const char* kApi = "/v19/index.php/";
+
+std::string api(const char* path)
+{
+    return std::string(kApi) + path;
+}
+
+class LiveOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(backend.start());
+        Env::setOverrides(QString::fromStdString(backend.baseUrl()), QStringLiteral("s"));
+        ApiService::instance().resetForTesting();
+        ApiService::instance().setLogSinkForTesting([this](const QString& line) { console << line; });
+        AuthService::instance().resetForTesting();
+        using Answer = testsupport::FakeLiveChannel::Answer;
+        fake.script("startPreview", {Answer::of(int64_t(7)), Answer::of(int64_t(7)), Answer::of(int64_t(7)),
+                                     Answer::of(int64_t(7))});
+    }
+    void TearDown() override
+    {
+        if (sheet)
+            sheet->done(QDialog::Rejected);
+        if (going)
+            waitUntil([&] { return answer->has_value(); }, 3000);
+        screen.reset();
+        AuthService::instance().resetForTesting();
+        ApiService::instance().resetForTesting();
+        Env::clearOverrides();
+    }
+
+    LiveOutput& open()
+    {
+        SceneBook book;
+        book.landscape = LiveScenes({LiveScene(QStringLiteral("a"), QStringLiteral("Studio"))}, 0);
+        book.portrait = LiveScenes({LiveScene(QStringLiteral("p"), QStringLiteral("Upright"))}, 0);
+        project = run(LiveProjectService::create(QStringLiteral("Evening"), book.encode()));
+        screen = std::make_unique<LiveStreamScreen>(project.id, nullptr, StudioHooks{});
+        EXPECT_TRUE(waitUntil([&] { return screen->opened(); }));
+        output = LiveOutput::attach(screen.get());
+        output->targets().confirm = [this](QWidget*, QString title, QString) -> QCoro::Task<bool> {
+            asked << title;
+            co_return true;
+        };
+        output->sheetShown = [this](QWidget* shown) { sheet = qobject_cast<GoLiveSheet*>(shown); };
+        // The start loads (stored targets, both statuses) end before a test acts.
+        waitUntil([&] { return backend.requestsTo(api("youtube/status")).size() >= 1; }, 3000);
+        testsupport::spin(50);
+        return *output;
+    }
+    StreamTargets& targets() { return output->targets(); }
+
+    // Opens the go-live sheet; its answer arrives in `answer`.
+    GoLiveSheet& openSheet()
+    {
+        sheet = nullptr;
+        answer = std::make_shared<std::optional<bool>>();
+        going.emplace([](LiveOutput* o, std::shared_ptr<std::optional<bool>> out) -> QCoro::Task<void> {
+            auto asking = o->confirmLiveDestination();
+            *out = co_await asking;
+        }(output, answer));
+        EXPECT_TRUE(waitUntil([&] { return sheet != nullptr; }));
+        return *sheet;
+    }
+    bool answered(bool expected)
+    {
+        return waitUntil([&] { return answer->has_value(); }, 5000) && **answer == expected;
+    }
+    bool settled(GoLiveSheet& s) { return waitUntil([&] { return !s.busy && !s.keyFetching && !s.pagesLoading; }, 5000); }
+    void flushSettings() { run(AtomicJsonFile::flush(SettingsService::settingsFile())); }
+    QString settingsText()
+    {
+        flushSettings();
+        QFile f(SettingsService::settingsFile());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    template <typename W>
+    W* child(QWidget* in, const char* name)
+    {
+        return in->findChild<W*>(QString::fromLatin1(name));
+    }
+    void status(const Json& youtube) { backend.on("GET", api("youtube/status"), FakeResponse::json(youtube)); }
+
+    testsupport::IsolatedHome home;
+    testsupport::VirtualPollClock clock;
+    engine_qt::Embedding embedding;
+    testsupport::FakeLiveEngine fake{embedding};
+    testsupport::FakeLivePreviewEngine previewFake{embedding};
+    testsupport::FakeBackend backend;
+    QStringList console;
+    QStringList asked;
+    LiveProject project;
+    std::unique_ptr<LiveStreamScreen> screen;
+    LiveOutput* output = nullptr;
+    QPointer<GoLiveSheet> sheet;
+    std::shared_ptr<std::optional<bool>> answer = std::make_shared<std::optional<bool>>();
+    std::optional<QCoro::Task<void>> going;
+};
+
+// ---- Stream targets and platform links ----
+
+TEST_F(LiveOutputTest, YoutubeRouteFollowsTheStatusTable)
+{
+    open();
+    const Json connected = {{"status", true}, {"available", true}, {"connected", true}};
+    struct Row {
+        const char* name;
+        Json reply;
+        bool hasKey;
+        YtRoute route;
+        const char* message; // "" for none, else the start of the message
+    } rows[] = {
+        {"sign-in off, key", {{"status", true}, {"available", false}}, true, YtRoute::plain, ""},
+        {"sign-in off, no key", {{"status", true}, {"available", false}}, false, YtRoute::handBack, "YouTube sign-in is not available"},
+        {"not connected, key", {{"status", true}, {"available", true}}, true, YtRoute::plain, ""},
+        {"not connected, no key", {{"status", true}, {"available", true}}, false, YtRoute::connect, "No YouTube channel"},
+        {"titles missing count as available", connected, false, YtRoute::titled, ""},
+        {"daily limit", {{"status", true}, {"available", true}, {"connected", true}, {"titles_available", false}, {"limit_hit", true}},
+         false, YtRoute::plain, "Your daily limit"},
+        {"limit and quota blocked", {{"status", true}, {"available", true}, {"connected", true}, {"titles_available", false},
+          {"limit_hit", true}, {"quota_blocked", true}}, true, YtRoute::handBack, "YouTube stream is not working right now"},
+        {"refused, key", {{"status", false}}, true, YtRoute::plain, ""},
+        {"refused, no key", {{"status", false}}, false, YtRoute::handBack, "Could not reach YouTube"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        status(row.reply);
+        targets().platformKeys = {};
+        if (row.hasKey)
+            targets().platformKeys.set(QStringLiteral("youtube"), QStringLiteral("k"));
+        const YtRouteAnswer got = run(targets().youtubeRoute());
+        EXPECT_EQ(got.route, row.route);
+        EXPECT_EQ(got.message.has_value(), *row.message != '\0');
+        if (got.message)
+            EXPECT_TRUE(got.message->startsWith(QString::fromUtf8(row.message))) << got.message->toStdString();
+    }
+    // A call that never reaches the backend: the stored key keeps YouTube usable.
+    backend.stop();
+    targets().platformKeys = {};
+    EXPECT_EQ(run(targets().youtubeRoute()).message, StreamTargets::kReachFailure);
+    targets().platformKeys.set(QStringLiteral("youtube"), QStringLiteral("k"));
+    EXPECT_EQ(run(targets().youtubeRoute()).route, YtRoute::plain);
+}
+
+TEST_F(LiveOutputTest, TargetsKeepEachPlatformsTypingAndNeverStoreAKeyInClear)
+{
+    open();
+    StreamTargets& t = targets();
+    t.onPlatformChanged(QStringLiteral("youtube"));   // already current: nothing
+    t.editUrl(QStringLiteral(" rtmp://yt.example/live2 "));
+    t.editKey(QStringLiteral("yt-secret-4711"));
+    EXPECT_TRUE(t.saveScheduled());
+    t.onPlatformChanged(QStringLiteral("custom"));
+    EXPECT_EQ(t.urlText, QString());                // a custom server has no default
+    t.editKey(QStringLiteral("custom-secret-0815"));
+    t.onPlatformChanged(QStringLiteral("facebook"));
+    EXPECT_EQ(t.urlText, t.defaultIngestUrl(QStringLiteral("facebook")));
+    EXPECT_TRUE(t.urlText.startsWith(QStringLiteral("rtmps://")) && t.urlText.endsWith(QStringLiteral(":443/rtmp/")));
+    t.onPlatformChanged(QStringLiteral("youtube"));
+    EXPECT_EQ(t.urlText, QStringLiteral("rtmp://yt.example/live2"));
+    EXPECT_EQ(t.keyText, QStringLiteral("yt-secret-4711"));
+    EXPECT_FALSE(t.saveScheduled());
+
+    const Json data = run(SettingsService::getLivePlatformData());
+    EXPECT_EQ(data["custom"], Json({{"url", ""}, {"key", "custom-secret-0815"}}));
+    EXPECT_EQ(data["youtube"]["key"], "yt-secret-4711");
+    EXPECT_EQ(run(SettingsService::getLiveKey()), QStringLiteral("yt-secret-4711"));
+    const QString file = settingsText();
+    ASSERT_FALSE(file.isEmpty());
+    for (const char* secret : {"yt-secret-4711", "custom-secret-0815", "yt.example"}) {
+        EXPECT_FALSE(file.contains(QString::fromLatin1(secret))) << secret;
+        EXPECT_FALSE(console.join(QLatin1Char('\n')).contains(QString::fromLatin1(secret))) << secret;
+    }
+
+    // While the output runs no target changes.
+    screen->state().onAir = true;
+    t.applyStreamTarget(QStringLiteral("rtmp://other.example/app"), QStringLiteral("other"));
+    t.onPlatformChanged(QStringLiteral("custom"));
+    EXPECT_EQ(t.livePlatform, QStringLiteral("youtube"));
+    EXPECT_EQ(t.keyText, QStringLiteral("yt-secret-4711"));
+    screen->state().onAir = false;
+    // An address of another scheme from the channel is not taken.
+    t.onPlatformChanged(QStringLiteral("custom"));
+    t.applyStreamTarget(QStringLiteral("file:/tmp/x.flv"), QStringLiteral("fetched"));
+    EXPECT_EQ(t.livePlatform, QStringLiteral("youtube"));
+    EXPECT_EQ(t.urlText, QStringLiteral("rtmp://yt.example/live2"));
+    EXPECT_EQ(t.keyText, QStringLiteral("fetched"));
+}
+
+TEST_F(LiveOutputTest, OnlyADisconnectTheBackendConfirmsForgetsTheLink)
+{
+    open();
+    StreamTargets& t = targets();
+    struct Row {
+        const char* name;
+        FakeResponse reply;
+        bool ok;
+        const char* toast;
+    } rows[] = {
+        {"refused", FakeResponse::json({{"status", false}}), false, "Couldn\u2019t disconnect. Please check your internet and try again."},
+        {"refused with a reason", FakeResponse::json({{"status", false}, {"message", "Try later"}}, 500), false, "Try later"},
+        {"done", FakeResponse::json({{"status", true}}), true, "YouTube disconnected. Your data has been deleted."},
+    };
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        t.ytConnected = true;
+        t.ytTitle = QStringLiteral("Night news");
+        t.platformKeys.set(QStringLiteral("youtube"), QStringLiteral("k1"));
+        backend.on("POST", api("youtube/disconnect"), row.reply);
+        EXPECT_EQ(run(t.disconnectPlatform(QStringLiteral("youtube"))), row.ok);
+        EXPECT_EQ(screen->lastToast(), QString::fromUtf8(row.toast));
+        EXPECT_EQ(t.ytConnected, !row.ok);
+        EXPECT_EQ(t.platformKeys.value(QStringLiteral("youtube")).isEmpty(), row.ok);
+        EXPECT_EQ(t.ytTitle.isEmpty(), row.ok);
+    }
+    EXPECT_EQ(asked.value(0), QStringLiteral("Disconnect YouTube?"));
+    EXPECT_FALSE(run(SettingsService::getLiveWasConnected(QStringLiteral("youtube"))));
+
+    // Facebook keeps a key the user typed; one that came with the account goes.
+    for (bool ownKey : {true, false}) {
+        t.fbOwnKey = ownKey;
+        t.fbConnected = true;
+        t.fbTargetId = QStringLiteral("p1");
+        t.platformKeys.set(QStringLiteral("facebook"), QStringLiteral("fbk"));
+        t.forgetFacebookLink();
+        EXPECT_EQ(t.platformKeys.contains(QStringLiteral("facebook")), ownKey);
+        EXPECT_TRUE(t.fbTargetId.isEmpty());
+    }
+}
+
+TEST_F(LiveOutputTest, FacebookStatusForgetsARemovedLinkOnlyWhenItWasConnected)
+{
+    open();
+    StreamTargets& t = targets();
+    backend.on("GET", api("facebook/status"),
+               FakeResponse::json({{"status", true}, {"available", true}, {"connected", false}, {"user_name", "Ann"}}));
+    for (bool wasConnected : {false, true}) {
+        t.fbOwnKey = false;
+        t.fbTitle = QStringLiteral("T");
+        t.platformKeys.set(QStringLiteral("facebook"), QStringLiteral("fbk"));
+        run(SettingsService::setLiveWasConnected(QStringLiteral("facebook"), wasConnected));
+        run(t.loadFacebookStatus());
+        EXPECT_TRUE(t.fbAvailable);
+        EXPECT_EQ(t.fbUserName, wasConnected ? QString() : QStringLiteral("Ann"));
+        EXPECT_EQ(t.platformKeys.contains(QStringLiteral("facebook")), !wasConnected);
+        EXPECT_EQ(t.fbTitle.isEmpty(), wasConnected);
+    }
+}
+
+// ---- Multistream ----
+
+TEST_F(LiveOutputTest, MultistreamFileLoadsOnceAndSavesInPlatformOrder)
+{
+    open();
+    PcMultistream& ms = output->multistream();
+    const QString path = PcMultistream::file();
+    EXPECT_FALSE(QFile::exists(path));
+    run(ms.loadNow());
+    EXPECT_TRUE(ms.msLoaded);
+    EXPECT_FALSE(ms.msMulti);
+    EXPECT_EQ(ms.summary(ms.msTargets), QStringLiteral("Pick at least two."));
+
+    struct Row {
+        const char* name;
+        const char* text;
+        bool multi;
+        QStringList chosen;
+    } rows[] = {
+        {"foreign id dropped", R"({"multi":true,"targets":["facebook","youtube","x"]})", true,
+         {QStringLiteral("facebook"), QStringLiteral("youtube")}},
+        {"targets not a list", R"({"multi":true,"targets":"youtube"})", true, {}},
+        {"malformed", R"({"multi":tru)", false, {}},
+        {"not an object", R"([1,2])", false, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral(".bak"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(row.text);
+        f.close();
+        PcMultistream fresh(targets(), [] { return 2500; }, nullptr);
+        run(fresh.loadNow());
+        EXPECT_EQ(fresh.msMulti, row.multi);
+        EXPECT_EQ(fresh.msTargets, row.chosen);
+        run(fresh.loadNow());   // once per screen: a second call reads nothing
+    }
+
+    ms.msTargets = {QStringLiteral("facebook"), QStringLiteral("youtube")};
+    ms.msMulti = true;
+    ASSERT_TRUE(run(ms.save()));
+    EXPECT_EQ(AtomicJsonFile::readSync(path), Json::parse(R"({"multi":true,"targets":["youtube","facebook"]})"));
+    // Two saves started together: the last one wins.
+    ms.accept({QStringLiteral("custom"), QStringLiteral("youtube")});
+    ms.single();
+    run(AtomicJsonFile::flush(path));
+    EXPECT_EQ(AtomicJsonFile::readSync(path), Json::parse(R"({"multi":false,"targets":["youtube","custom"]})"));
+    EXPECT_FALSE(ms.multiOn());
+}
+
+TEST_F(LiveOutputTest, MultistreamReadinessAndUploadEstimate)
+{
+    open();
+    PcMultistream& ms = output->multistream();
+    StreamTargets& t = targets();
+    const QStringList two = {QStringLiteral("youtube"), QStringLiteral("custom")};
+    t.ytOwnKey = true;   // own key chosen but none typed, no channel
+    EXPECT_EQ(ms.detail(QStringLiteral("youtube")), QStringLiteral("Not set up"));
+    EXPECT_FALSE(ms.allReady(two));
+    EXPECT_EQ(ms.summary(two), QStringLiteral("Set up YouTube and Custom server first."));
+    t.platformKeys.set(QStringLiteral("youtube"), QStringLiteral("k"));
+    t.platformUrls.set(QStringLiteral("custom"), QStringLiteral("rtmp://h/app"));
+    t.platformKeys.set(QStringLiteral("custom"), QStringLiteral("c"));
+    EXPECT_TRUE(ms.allReady(two));
+    EXPECT_FALSE(ms.allReady({QStringLiteral("youtube")}));
+    EXPECT_EQ(ms.summary(two), QStringLiteral("Upload needed: about 6 Mbps"));
+    screen->state().outputQuality = 1080;
+    t.fbOwnKey = true;
+    t.platformKeys.set(QStringLiteral("facebook"), QStringLiteral("f"));
+    EXPECT_EQ(ms.uploadEstimateMbps(3), 13);
+    // Facebook through the account needs a Page.
+    t.fbOwnKey = false;
+    t.fbAvailable = true;
+    t.fbConnected = true;
+    EXPECT_FALSE(ms.ready(QStringLiteral("facebook")));
+    t.fbTargetId = QStringLiteral("p1");
+    t.fbTargetName = QStringLiteral("Harbour TV");
+    EXPECT_EQ(ms.detail(QStringLiteral("facebook")), QStringLiteral("Ready \u00b7 Harbour TV"));
+}
+
+// ---- Output settings ----
+
+TEST_F(LiveOutputTest, StoredQualityIsHeldInRangeAndBitratesReadAsWords)
+{
+    open();
+    for (auto [key, value] : {std::pair{"live_auto_quality", "0"}, {"live_fps", "25"}, {"live_video_bitrate", "500"},
+                              {"live_audio_bitrate", "32000"}})
+        run(SettingsService::write(QString::fromLatin1(key), QString::fromLatin1(value)));
+    run(output->openCameraQuality(nullptr));
+    EXPECT_FALSE(output->autoQuality);
+    EXPECT_EQ(output->liveFps, 30);
+    EXPECT_EQ(output->videoBitrate, 800);
+    EXPECT_EQ(output->audioBitrate, 160000);
+    EXPECT_EQ(fake.lastArgs("setAudioBitrate"), engine::EncodableValue(engine::EncodableMap{{"bps", int32_t(160000)}}));
+    run(SettingsService::write(QStringLiteral("live_video_bitrate"), QStringLiteral("20000")));
+    run(output->loadQualitySettings());
+    EXPECT_EQ(output->videoBitrate, 12000);
+
+    for (auto [kbps, words] : {std::pair{800, "800 kbps"}, {999, "999 kbps"}, {1000, "1 Mbps"}, {1250, "1.3 Mbps"},
+                               {1800, "1.8 Mbps"}, {2500, "2.5 Mbps"}, {3000, "3 Mbps"}, {12000, "12 Mbps"}})
+        EXPECT_EQ(LiveOutput::bitrateLabel(kbps), QString::fromLatin1(words)) << kbps;
+}
+
+TEST_F(LiveOutputTest, OutputSizeChangesDropTextBuildsAndRestartThePreviewOffAirOnly)
+{
+    open();
+    int forgets = 0, drops = 0;
+    output->forgetTextBuilds = [&] { ++forgets; };
+    output->dropTextInputs = [&] { ++drops; };
+    if (!screen->state().previewOn)
+        run(screen->addCamera());
+    ASSERT_TRUE(screen->state().previewOn);
+    const auto starts = [&] { return fake.count("startPreview"); };
+    const int before = starts();
+    output->setOutput([](LiveStudioState& s) { s.outputQuality = 1080; });
+    EXPECT_EQ(forgets, 2);
+    EXPECT_EQ(drops, 1);
+    EXPECT_TRUE(waitUntil([&] { return starts() == before + 1 && screen->state().previewOn; }));
+    EXPECT_EQ(screen->state().outW(), 1920);
+
+    run(screen->setOrientation(StudioOrientation::portrait));   // the shell's shape change comes here too
+    EXPECT_EQ(drops, 2);
+    EXPECT_EQ(screen->state().outH(), 1920);
+
+    screen->state().onAir = true;
+    output->setOutput([](LiveStudioState& s) { s.outputQuality = 720; });
+    EXPECT_EQ(screen->state().outputQuality, 1080);
+    EXPECT_EQ(forgets, 4);
+    screen->state().onAir = false;
+}
+
+// ---- The go-live sheet ----
+
+TEST_F(LiveOutputTest, SheetHandsAnUnreachableYoutubeToTheCustomServer)
+{
+    open();
+    GoLiveSheet& s = openSheet();
+    EXPECT_EQ(s.stepTitle(), QStringLiteral("Where do you want to go live?"));
+    EXPECT_EQ(s.quietLabel(), QStringLiteral("Cancel"));
+    s.choose(QStringLiteral("youtube"));
+    s.pressPrimary();
+    ASSERT_TRUE(settled(s));
+    EXPECT_EQ(s.step, GoLiveStep::destination);
+    EXPECT_EQ(s.platform, QStringLiteral("custom"));
+    EXPECT_EQ(s.note, StreamTargets::kReachFailure);
+    auto* custom = child<ZqTile>(&s, "tile_custom");
+    ASSERT_NE(custom, nullptr);
+    EXPECT_TRUE(custom->isSelected());
+
+    // A "file:" address never gets past the custom step.
+    s.pressPrimary();
+    EXPECT_EQ(s.step, GoLiveStep::customKey);
+    s.setText(Field::customUrl, QStringLiteral("file:/home/me/show.flv"));
+    s.setText(Field::customKey, QStringLiteral("k"));
+    EXPECT_FALSE(s.primaryEnabled());
+    EXPECT_EQ(s.urlError(), QStringLiteral("Use an rtmp:// or rtmps:// address."));
+    auto* error = child<QLabel>(&s, "urlError");
+    EXPECT_FALSE(error->isHidden());
+    EXPECT_EQ(error->text(), QStringLiteral("Use an rtmp:// or rtmps:// address."));
+    for (const char* url : {"rtmp//host/app", "rtmp:///app", "http://host/app"}) {
+        s.setText(Field::customUrl, QString::fromLatin1(url));
+        EXPECT_FALSE(s.primaryEnabled()) << url;
+    }
+    s.setText(Field::customUrl, QStringLiteral("RTMP://127.0.0.1:1935/app"));
+    EXPECT_TRUE(s.primaryEnabled());
+    EXPECT_EQ(s.primaryLabel(), QStringLiteral("Go live"));
+    s.pressPrimary();
+    ASSERT_TRUE(answered(true));
+    EXPECT_EQ(targets().livePlatform, QStringLiteral("custom"));
+    EXPECT_EQ(targets().urlText, QStringLiteral("RTMP://127.0.0.1:1935/app"));
+}
+
+TEST_F(LiveOutputTest, SheetShowsTheDailyLimitAndFetchesAKeyOnlyIntoAnEmptyField)
+{
+    status({{"status", true}, {"available", true}, {"connected", true}, {"titles_available", false}, {"limit_hit", true},
+            {"channel_title", " Harbour TV "}});
+    backend.on("GET", api("youtube/stream"),
+               FakeResponse::json({{"status", true}, {"ingest_url", "file:/tmp/evil"}, {"stream_key", "fetched-key"}}));
+    open();
+    GoLiveSheet& s = openSheet();
+    s.pressPrimary();
+    ASSERT_TRUE(settled(s));
+    ASSERT_EQ(s.step, GoLiveStep::ytRoute);
+    EXPECT_TRUE(s.note && s.note->startsWith(QStringLiteral("Your daily limit")));
+    EXPECT_EQ(s.ytRoute, QStringLiteral("key"));
+    auto* details = child<ZqTile>(&s, "tile_details");
+    ASSERT_NE(details, nullptr);
+    EXPECT_FALSE(details->isTappable());
+    EXPECT_NE(child<QWidget>(&s, "accountFooter"), nullptr);
+
+    // A key already typed stays.
+    s.setText(Field::ytKey, QStringLiteral("typed-key"));
+    s.pressPrimary();
+    EXPECT_EQ(s.step, GoLiveStep::streamKey);
+    testsupport::spin(100);
+    EXPECT_EQ(s.text(Field::ytKey), QStringLiteral("typed-key"));
+    EXPECT_TRUE(backend.requestsTo(api("youtube/stream")).empty());
+    // An empty field takes the channel's key, but not an address the engine must not open.
+    s.pressQuiet();
+    s.setText(Field::ytKey, QString());
+    s.pressPrimary();
+    ASSERT_TRUE(settled(s));
+    EXPECT_EQ(s.text(Field::ytKey), QStringLiteral("fetched-key"));
+    EXPECT_EQ(s.text(Field::ytUrl), targets().defaultIngestUrl(QStringLiteral("youtube")));
+    EXPECT_TRUE(s.primaryEnabled());
+}
+
+TEST_F(LiveOutputTest, MultistreamDoneCommitsAndCancelKeepsOnlyWhatWasCommitted)
+{
+    open();
+    PcMultistream& ms = output->multistream();
+    GoLiveSheet& s = openSheet();
+    s.multi = true;
+    s.rebuild();
+    EXPECT_EQ(child<QLabel>(&s, "msSummary")->text(), QStringLiteral("Pick at least two."));
+    s.chosen = {QStringLiteral("custom"), QStringLiteral("facebook")};
+    s.rebuild();
+    EXPECT_FALSE(s.primaryEnabled());   // ticked but not ready
+    EXPECT_EQ(s.primaryLabel(), QStringLiteral("Go live on 2"));
+    child<QAbstractButton>(child<QWidget>(&s, "msRow_custom"), "msEdit")->click();
+    ASSERT_EQ(s.step, GoLiveStep::customKey);
+    s.setText(Field::customUrl, QStringLiteral("rtmp://127.0.0.1/app"));
+    s.setText(Field::customKey, QStringLiteral("ck"));
+    EXPECT_EQ(s.primaryLabel(), QStringLiteral("Done"));
+    s.pressPrimary();
+    EXPECT_EQ(s.step, GoLiveStep::destination);
+    EXPECT_EQ(targets().platformKeys.value(QStringLiteral("custom")), QStringLiteral("ck"));
+    s.pressQuiet();
+    ASSERT_TRUE(answered(false));
+    EXPECT_EQ(targets().platformUrls.value(QStringLiteral("custom")), QStringLiteral("rtmp://127.0.0.1/app"));
+    EXPECT_FALSE(ms.msMulti);
+    EXPECT_TRUE(ms.msTargets.isEmpty());
+    EXPECT_FALSE(QFile::exists(PcMultistream::file()));
+
+    // Accepting two ready platforms arms the multistream.
+    targets().platformKeys.set(QStringLiteral("facebook"), QStringLiteral("fk"));
+    GoLiveSheet& again = openSheet();
+    again.multi = true;
+    again.chosen = {QStringLiteral("facebook"), QStringLiteral("custom")};
+    again.rebuild();
+    EXPECT_TRUE(again.primaryEnabled());
+    again.pressPrimary();
+    ASSERT_TRUE(answered(true));
+    EXPECT_TRUE(ms.multiOn());
+}
+
+TEST_F(LiveOutputTest, FacebookPageStep)
+{
+    backend.on("GET", api("facebook/status"),
+               FakeResponse::json({{"status", true}, {"available", true}, {"connected", true}, {"user_name", "Ann"}}));
+    open();
+    StreamTargets& t = targets();
+    ASSERT_TRUE(t.fbConnected);
+    t.fbOwnKey = false;
+    t.fbTargetId = QStringLiteral("gone");
+    t.fbTargetName = QStringLiteral("Old Page");
+    t.fbTitle = QStringLiteral("Night news");
+    const Json pages = {{"status", true},
+                        {"targets", Json::array({{{"type", "user"}, {"id", "u1"}, {"name", "Ann"}},
+                                                 {{"type", "page"}, {"id", "p2"}, {"name", "Harbour TV"}},
+                                                 {{"type", "page"}, {"id", 3}, {"name", "Street TV"}}})}};
+    struct Row {
+        const char* name;
+        FakeResponse reply;
+        const char* pageId;
+        bool nextOn;
+        const char* line;   // the text shown when the list is empty
+    } rows[] = {
+        {"stored Page missing: the first Page", FakeResponse::json(pages), "p2", true, nullptr},
+        {"no Page", FakeResponse::json({{"status", true}, {"targets", Json::array()}}), "", false,
+         "You need a Facebook Page to go live. Create one on Facebook, then come back and try again."},
+        {"failed load keeps the stored Page", FakeResponse::json({{"status", false}}, 500), "gone", true,
+         "Going live on Old Page."},
+    };
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        backend.on("GET", api("facebook/targets"), row.reply);
+        GoLiveSheet& s = openSheet();
+        EXPECT_EQ(s.fbRoute, QStringLiteral("connect"));
+        s.choose(QStringLiteral("facebook"));
+        s.pressPrimary();
+        ASSERT_EQ(s.step, GoLiveStep::fbRoute);
+        s.pressPrimary();
+        ASSERT_EQ(s.step, GoLiveStep::fbTarget);
+        ASSERT_TRUE(settled(s));
+        EXPECT_EQ(s.pageId, QString::fromLatin1(row.pageId));
+        EXPECT_EQ(s.primaryEnabled(), row.nextOn);
+        if (row.line)
+            EXPECT_EQ(child<QLabel>(&s, "pagesNote")->text(), QString::fromLatin1(row.line));
+        else
+            EXPECT_EQ(s.pages.size(), 2u);
+        s.done(QDialog::Rejected);
+        ASSERT_TRUE(answered(false));
+    }
+
+    // Disconnecting from the Page step goes back to signing in with nothing kept.
+    backend.on("GET", api("facebook/targets"), FakeResponse::json(pages));
+    backend.on("POST", api("facebook/disconnect"), FakeResponse::json({{"status", true}}));
+    GoLiveSheet& s = openSheet();
+    s.choose(QStringLiteral("facebook"));
+    s.pressPrimary();
+    s.pressPrimary();
+    ASSERT_TRUE(settled(s));
+    run(s.disconnectFacebook());
+    EXPECT_EQ(s.step, GoLiveStep::fbConnect);
+    EXPECT_TRUE(s.pageId.isEmpty() && s.pages.empty());
+    EXPECT_TRUE(s.text(Field::fbTitle).isEmpty() && s.text(Field::fbDescription).isEmpty());
+    EXPECT_FALSE(s.primaryEnabled());
+    EXPECT_FALSE(t.fbConnected);
+}
+
+TEST_F(LiveOutputTest, SingleFacebookGoLiveStoresNoYoutubeDetails)
+{
+    open();
+    GoLiveSheet& s = openSheet();
+    s.setText(Field::ytTitle, QStringLiteral("Typed for YouTube"));
+    s.choose(QStringLiteral("facebook"));
+    s.pressPrimary();
+    ASSERT_EQ(s.step, GoLiveStep::fbRoute);
+    EXPECT_EQ(s.fbRoute, QStringLiteral("key"));   // sign-in not offered
+    s.pressPrimary();
+    ASSERT_EQ(s.step, GoLiveStep::fbKey);
+    s.setText(Field::fbKey, QStringLiteral("fb-secret"));
+    EXPECT_TRUE(s.primaryEnabled());   // the default rtmps address stands
+    // Escape steps back rather than closing.
+    s.reject();
+    EXPECT_EQ(s.step, GoLiveStep::fbRoute);
+    s.pressPrimary();
+    s.pressPrimary();
+    ASSERT_TRUE(answered(true));
+    EXPECT_EQ(targets().livePlatform, QStringLiteral("facebook"));
+    EXPECT_EQ(targets().keyText, QStringLiteral("fb-secret"));
+    EXPECT_TRUE(targets().ytTitle.isEmpty());
+    EXPECT_EQ(run(SettingsService::getLiveFbRoute()), QStringLiteral("key"));
+}
+
+} // namespace
+
+namespace {
+
+// Every step of the sheet and the output panel as a user sees them.
+class LiveOutputShots : public LiveOutputTest {
+protected:
+    void shoot(GoLiveSheet& s, const char* name)
+    {
+        testsupport::spin(60);
+        EXPECT_TRUE(testsupport::saveShot(&s, QStringLiteral("go_live_") + QString::fromLatin1(name))) << name;
+    }
+};
+
+TEST_F(LiveOutputShots, SheetStepsAndOutputPanel)
+{
+    if (qgetenv("QT_QPA_PLATFORM") != "xcb")
+        GTEST_SKIP() << "needs the virtual X server";
+    status({{"status", true}, {"available", true}, {"connected", true}, {"titles_available", false}, {"limit_hit", true},
+            {"channel_title", "Harbour TV"}});
+    backend.on("GET", api("facebook/status"),
+               FakeResponse::json({{"status", true}, {"available", true}, {"connected", true}, {"user_name", "Ann Berg"}}));
+    backend.on("GET", api("facebook/targets"),
+               FakeResponse::json({{"status", true},
+                                   {"targets", Json::array({{{"type", "page"}, {"id", "p1"}, {"name", "Harbour TV"}},
+                                                            {{"type", "page"}, {"id", "p2"}, {"name", "Street TV"}}})}}));
+    open();
+    targets().fbOwnKey = false;
+    targets().platformKeys.set(QStringLiteral("youtube"), QStringLiteral("k"));
+    GoLiveSheet& s = openSheet();
+    shoot(s, "destination");
+    s.pressPrimary();
+    ASSERT_TRUE(settled(s));
+    shoot(s, "yt_route_limit");
+    s.pressPrimary();
+    shoot(s, "stream_key");
+    s.back(GoLiveStep::ytRoute);
+    s.toStep(GoLiveStep::connect);
+    shoot(s, "connect");
+    s.setText(Field::ytTitle, QStringLiteral("Evening news from the harbour"));
+    s.toStep(GoLiveStep::title);
+    shoot(s, "title");
+    s.pressPrimary();
+    s.setText(Field::ytDescription, QStringLiteral("Storm reaches the coast.\nLive reports."));
+    shoot(s, "description");
+    s.pressPrimary();
+    shoot(s, "privacy");
+    s.pressPrimary();
+    shoot(s, "thumbnail");
+    s.back(GoLiveStep::destination);
+    s.choose(QStringLiteral("facebook"));
+    s.pressPrimary();
+    shoot(s, "fb_route");
+    s.pressPrimary();
+    ASSERT_TRUE(settled(s));
+    shoot(s, "fb_target");
+    s.pressPrimary();
+    shoot(s, "fb_title");
+    s.pressPrimary();
+    shoot(s, "fb_desc");
+    s.fbRoute = QStringLiteral("key");
+    s.toStep(GoLiveStep::fbKey);
+    shoot(s, "fb_key");
+    s.back(GoLiveStep::destination);
+    s.choose(QStringLiteral("custom"));
+    s.pressPrimary();
+    s.setText(Field::customUrl, QStringLiteral("file:/home/me/show.flv"));
+    s.setText(Field::customKey, QStringLiteral("secret"));
+    shoot(s, "custom_rtmp_error");
+    s.back(GoLiveStep::destination);
+    s.note = StreamTargets::kReachFailure;
+    s.rebuild();
+    shoot(s, "destination_note");
+    s.multi = true;
+    s.chosen = {QStringLiteral("youtube"), QStringLiteral("custom")};
+    s.rebuild();
+    shoot(s, "destination_multistream");
+    s.done(QDialog::Rejected);
+    ASSERT_TRUE(answered(false));
+
+    QWidget window;
+    window.resize(380, 900);
+    auto* panel = new OutputSettingsPanel(*output, &window);
+    panel->resize(380, 900);
+    targets().ytBroadcastId = QStringLiteral("b1");
+    targets().onPlatformChanged(QStringLiteral("facebook"));
+    panel->rebuild();
+    window.show();
+    testsupport::spin(100);
+    // The sections open as an accordion: one picture per open section.
+    auto shootSection = [&](const char* title, const QString& name) {
+        for (ZqSection* section : window.findChildren<ZqSection*>())
+            if (section->title() == QString::fromLatin1(title) && section->isFolded() && section->isVisible())
+                section->tapHeader();
+        testsupport::spin(80);
+        EXPECT_TRUE(testsupport::saveShot(&window, name)) << title;
+    };
+    shootSection("Video", QStringLiteral("output_panel_video"));
+    shootSection("Destination", QStringLiteral("output_panel_destination"));
+    shootSection("PC", QStringLiteral("output_panel_pc"));
+    screen->state().onAir = true;
+    panel->rebuild();
+    shootSection("Destination", QStringLiteral("output_panel_locked_destination"));
+    shootSection("Video", QStringLiteral("output_panel_locked_video"));
+    screen->state().onAir = false;
+    output->setRecordMode(true);
+    panel->rebuild();
+    shootSection("Output", QStringLiteral("output_panel_record"));
+    output->setRecordMode(false);
+    targets().keyText = QStringLiteral("demo-key-1234");
+    panel->rebuild();
+    panel->openStreamKeySheet();
+    testsupport::spin(300);
+    EXPECT_TRUE(testsupport::saveShot(&window, QStringLiteral("output_key_sheet_hidden")));
+    auto* eye = window.findChild<QAbstractButton*>(QStringLiteral("sheetEye"));
+    ASSERT_NE(eye, nullptr);
+    auto* key = window.findChild<QLineEdit*>(QStringLiteral("sheetKey"));
+    EXPECT_EQ(key->echoMode(), QLineEdit::Password);
+    eye->click();
+    EXPECT_EQ(key->echoMode(), QLineEdit::Normal);
+    testsupport::spin(100);
+    EXPECT_TRUE(testsupport::saveShot(&window, QStringLiteral("output_key_sheet_shown")));
+    window.findChild<QAbstractButton*>(QStringLiteral("sheetDone"))->click();
+    testsupport::spin(100);
+}
+
+} // namespace
+
