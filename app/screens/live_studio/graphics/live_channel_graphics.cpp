@@ -12,6 +12,7 @@
 #include "app/services/live/live_preview_session.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/services/settings_service.h"
+#include "app/utils/json_reader.h"
 #include "app/utils/tolerant_clamp.h"
 
 #include <qcoro/qcorotask.h>
@@ -385,7 +386,7 @@ QCoro::Task<void> LiveChannelGraphics::loadStamp()
     const std::optional<QString> text = co_await reading;
     if (!*alive || !screen_ || !text || text->isEmpty())
         co_return;
-    const Json parsed = Json::parse(text->toStdString(), nullptr, false);
+    const Json parsed = readJson(text->toStdString(), kJsonMessageCap).value_or(Json());
     if (!parsed.is_object()) {
         qWarning().noquote() << "[LiveChannelGraphics] live_stamp is not a JSON object; the clock keeps its settings";
         co_return;
@@ -481,7 +482,7 @@ QCoro::Task<void> LiveChannelGraphics::loadSavedLogo()
     const std::optional<QString> text = co_await reading;
     if (!*alive || !screen_ || !text || text->isEmpty())
         co_return;
-    const Json parsed = Json::parse(text->toStdString(), nullptr, false);
+    const Json parsed = readJson(text->toStdString(), kJsonMessageCap).value_or(Json());
     if (!parsed.is_object()) {
         logoValueKept_ = true;
         qWarning().noquote() << "[LiveChannelGraphics] live_logo is not a JSON object; it is kept as it is";
