@@ -5,6 +5,7 @@
 #include "app/services/channel_call.h"
 #include "app/services/live/live_hotkeys_on.h"
 #include "app/services/teleprompter_remote_server.h"
+#include "app/utils/json_reader.h"
 #include "app/utils/logged_task.h"
 
 #include <nlohmann/json.hpp>
@@ -109,7 +110,7 @@ QCoro::Task<TeleprompterPcService::Hotkeys> TeleprompterPcService::getHotkeys()
 {
     const QString text = co_await getHotkeysText();
     Hotkeys table;
-    const nlohmann::json json = nlohmann::json::parse(text.toStdString(), nullptr, false);
+    const nlohmann::ordered_json json = readJson(text.toStdString(), kJsonMessageCap).value_or(nlohmann::ordered_json());
     if (!json.is_object())
         co_return table;
     for (const HotkeyAction& a : hotkeyActions()) {
