@@ -136,12 +136,34 @@ void ReportsTab::enter()
     AppErrorHooks::runGuarded(load(1));
 }
 
+// The calls of each kind; they only start a request, so the caller awaits a named task.
 QCoro::Task<ReportsTab::Json> ReportsTab::fetchPage(int page)
 {
     AuthService& auth = AuthService::instance();
     if (kind_.crash)
-        co_return co_await auth.getCrashReports(page);
-    co_return co_await auth.getDebugReports(page, search_.isEmpty() ? std::nullopt : std::optional(search_));
+        return auth.getCrashReports(page);
+    std::optional<QString> search;
+    if (!search_.isEmpty())
+        search = search_;
+    return auth.getDebugReports(page, search);
+}
+
+QCoro::Task<ReportsTab::Json> ReportsTab::viewCall(qint64 id)
+{
+    AuthService& auth = AuthService::instance();
+    return kind_.crash ? auth.viewCrashReport(id) : auth.viewDebugReport(id);
+}
+
+QCoro::Task<ReportsTab::Json> ReportsTab::deleteCall(const std::vector<qint64>& ids)
+{
+    AuthService& auth = AuthService::instance();
+    return kind_.crash ? auth.deleteCrashReports(ids) : auth.deleteDebugReports(ids);
+}
+
+QCoro::Task<ReportsTab::Json> ReportsTab::cleanCall()
+{
+    AuthService& auth = AuthService::instance();
+    return kind_.crash ? auth.deleteOldCrashReports() : auth.deleteOldDebugReports();
 }
 
 QCoro::Task<void> ReportsTab::load(int page)
@@ -153,7 +175,8 @@ QCoro::Task<void> ReportsTab::load(int page)
     Json reply;
     QString failure;
     try {
-        reply = co_await fetchPage(page);
+        auto fetching = fetchPage(page);
+        reply = co_await fetching;
         if (!AdminReply::ok(reply))
             failure = AdminReply::message(reply, QStringLiteral("Failed"));
     } catch (...) {
@@ -185,7 +208,8 @@ QCoro::Task<void> ReportsTab::search()
     search_ = searchBar_->field()->text().trimmed();
     selected_.clear();
     selectMode_ = false;
-    co_await load(1);
+    auto reloading = load(1);
+    co_await reloading;
 }
 
 std::vector<ReportsTab::Json> ReportsTab::shown() const
@@ -331,9 +355,13 @@ void ReportsTab::snack(const QString& text, bool error)
 QCoro::Task<bool> ReportsTab::confirm(QString title, QString text, QString label, bool destructive)
 {
     if (reportsConfirmSeam())
-        co_return co_await reportsConfirmSeam()(this, title, text, label, destructive);
+    {
+        auto asking = reportsConfirmSeam()(this, title, text, label, destructive);
+        co_return co_await asking;
+    }
     const QString cancel = QStringLiteral("Cancel");
-    co_return co_await ConfirmDialog::ask(this, title, text, cancel, label, destructive);
+    auto asking = ConfirmDialog::ask(this, title, text, cancel, label, destructive);
+    co_return co_await asking;
 }
 
 QCoro::Task<void> ReportsTab::viewReport(Json report)
@@ -342,7 +370,8 @@ QCoro::Task<void> ReportsTab::viewReport(Json report)
     const qint64 id = kind_.idOf(report);
     Json reply;
     try {
-        reply = co_await (kind_.crash ? AuthService::instance().viewCrashReport(id) : AuthService::instance().viewDebugReport(id));
+        auto viewing = viewCall(id);
+        reply = co_await viewing;
     } catch (...) {
         co_return;
     }
@@ -373,7 +402,8 @@ QCoro::Task<void> ReportsTab::downloadAttachment(qint64 id, QString filename)
     // The name comes from whoever sent the report: only its last component is offered.
     const QString name = ReportRules::safeAttachmentName(filename);
     snack(QStringLiteral("Downloading %1...").arg(name));
-    const BytesResult result = co_await AuthService::instance().downloadCrashAttachment(id);
+    auto fetching = AuthService::instance().downloadCrashAttachment(id);
+    const BytesResult result = co_await fetching;
     if (!self)
         co_return;
     if (!result.bytes) {
@@ -398,18 +428,20 @@ QCoro::Task<void> ReportsTab::deleteOne(qint64 id)
     QPointer<ReportsTab> self = this;
     const QString title = QStringLiteral("Delete Report?");
     const QString text = QStringLiteral("This %1 report will be permanently deleted.").arg(kind_.noun);
-    const bool yes = co_await confirm(title, text, kind_.deleteLabel, true);
+    auto asking = confirm(title, text, kind_.deleteLabel, true);
+    const bool yes = co_await asking;
     if (!self || !yes)
         co_return;
     try {
-        AuthService& auth = AuthService::instance();
         const std::vector<qint64> ids{id};
-        const Json reply = co_await (kind_.crash ? auth.deleteCrashReports(ids) : auth.deleteDebugReports(ids));
+        auto deleting = deleteCall(ids);
+        const Json reply = co_await deleting;
         if (!self)
             co_return;
         if (!AdminReply::ok(reply))
             snack(AdminReply::message(reply, QStringLiteral("Failed")), true);
-        co_await load(page_);
+        auto reloading = load(page_);
+        co_await reloading;
     } catch (...) {
         if (self)
             snack(AdminReply::failureText(std::current_exception()), true);
@@ -422,15 +454,16 @@ QCoro::Task<void> ReportsTab::deleteSelected()
     if (selected_.empty() || busy_)
         co_return;
     const QString text = QStringLiteral("Delete %1 selected report(s)?").arg(selected_.size());
-    const bool yes = co_await confirm(kind_.deleteManyTitle, text, kind_.deleteLabel, true);
+    auto asking = confirm(kind_.deleteManyTitle, text, kind_.deleteLabel, true);
+    const bool yes = co_await asking;
     if (!self || !yes)
         co_return;
     busy_ = true;
     render();
     try {
-        AuthService& auth = AuthService::instance();
         const std::vector<qint64> ids = selected_;
-        const Json reply = co_await (kind_.crash ? auth.deleteCrashReports(ids) : auth.deleteDebugReports(ids));
+        auto deleting = deleteCall(ids);
+        const Json reply = co_await deleting;
         if (!self)
             co_return;
         // A refused delete keeps the selection, so it can be tried again as it was.
@@ -440,7 +473,8 @@ QCoro::Task<void> ReportsTab::deleteSelected()
         } else {
             snack(AdminReply::message(reply, QStringLiteral("Failed")), true);
         }
-        co_await load(page_);
+        auto reloading = load(page_);
+        co_await reloading;
     } catch (...) {
         if (self)
             snack(AdminReply::failureText(std::current_exception()), true);
@@ -460,21 +494,23 @@ QCoro::Task<void> ReportsTab::cleanOld()
     const QString text =
         QStringLiteral("All %1 reports created more than 7 days ago will be permanently deleted. This cannot be undone.")
             .arg(kind_.noun);
-    const bool yes = co_await confirm(title, text, kind_.cleanLabel, false);
+    auto asking = confirm(title, text, kind_.cleanLabel, false);
+    const bool yes = co_await asking;
     if (!self || !yes)
         co_return;
     busy_ = true;
     render();
     try {
-        AuthService& auth = AuthService::instance();
-        const Json reply = co_await (kind_.crash ? auth.deleteOldCrashReports() : auth.deleteOldDebugReports());
+        auto cleaning = cleanCall();
+        const Json reply = co_await cleaning;
         if (!self)
             co_return;
         const bool ok = AdminReply::ok(reply);
         snack(AdminReply::message(reply, ok ? QStringLiteral("Done") : QStringLiteral("Failed")), !ok);
         selected_.clear();
         selectMode_ = false;
-        co_await load(1);
+        auto reloading = load(1);
+        co_await reloading;
     } catch (...) {
         if (self)
             snack(AdminReply::failureText(std::current_exception()), true);

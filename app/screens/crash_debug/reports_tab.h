@@ -77,6 +77,9 @@ private:
     void snack(const QString& text, bool error = false);
     QCoro::Task<bool> confirm(QString title, QString text, QString label, bool destructive);
     QCoro::Task<Json> fetchPage(int page);
+    QCoro::Task<Json> viewCall(qint64 id);
+    QCoro::Task<Json> deleteCall(const std::vector<qint64>& ids);
+    QCoro::Task<Json> cleanCall();
 
     const ReportKind& kind_;
     bool entered_ = false;
