@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "fake_backend.h"
+#include "support/fake_backend.h"
 
 namespace demobackend {
 
@@ -179,6 +179,9 @@ void DemoProblemReports::install(FakeBackend& backend)
         const auto field = [&](const char* name) {
             if (body.is_object() && body.contains(name) && body[name].is_string())
                 return body[name].get<std::string>();
+            for (const auto& part : r.parts)
+                if (part.name == name && part.filename.empty())
+                    return part.content;
             return r.param(name);
         };
         const long long id = s.nextCrash++;
