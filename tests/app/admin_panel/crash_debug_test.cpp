@@ -293,4 +293,38 @@ TEST_F(ReportsTabFixture, TheDetailShowsMarkupAsTextAndTheAttachmentIsSavedAsSen
     EXPECT_TRUE(Notice::current(dialog)->text().startsWith(QStringLiteral("Could not save: ")));
 }
 
+// ---- pictures, on Xvfb in <build>/screenshots/crash_debug_*.png ----
+
+class CrashDebugShots : public ReportsTabFixture {};
+
+TEST_F(CrashDebugShots, BothTabsSelectModeAndACrashDetail)
+{
+    serveCrashPages(2);
+    backend.on("GET", reportsApi("diagnostic/debug_reports"),
+               FakeResponse::json({{"status", true}, {"reports", {debugReport(7, "Ravi Kumar"), debugReport(8, "Meera Iyer")}},
+                                   {"page", 1}, {"total_pages", 1}}));
+    backend.on("GET", reportsApi("admin/crash_report_view/11"),
+               FakeResponse::json({{"status", true},
+                                   {"report", {{"id", 11}, {"user_name", "user11"}, {"user_email", "user11@example.com"},
+                                               {"platform", "linux"}, {"app_version", "3.2.0"}, {"created_at", "2026-12-01 10:00"},
+                                               {"report", "<b>boom</b> <img src=x>\nThread 1 crashed\n  at Export::run()"},
+                                               {"kind", "native_dump"}, {"filename", "../../.ssh/authorized_keys"},
+                                               {"attachment_path", "crash/11.bin"}, {"error_msg", "SIGSEGV in render thread"}}}}));
+    ReportsTab* crash = openCrash();
+    screen->resize(1000, 640);
+    EXPECT_TRUE(testsupport::saveShot(screen.get(), QStringLiteral("crash_debug_crash_tab")));
+    crash->startSelecting(11);
+    crash->toggle(13);
+    EXPECT_TRUE(testsupport::saveShot(screen.get(), QStringLiteral("crash_debug_select_mode")));
+    crash->cancelSelecting();
+    testsupport::run(crash->viewReport(crash->shown().front()));
+    ASSERT_NE(crash->detailDialog(), nullptr);
+    EXPECT_TRUE(testsupport::saveShot(crash->detailDialog(), QStringLiteral("crash_debug_detail")));
+    crash->detailDialog()->close();
+    screen->tabs()->setCurrentIndex(1);
+    ReportsTab* debug = screen->debugTab();
+    ASSERT_TRUE(waitUntil([debug] { return !debug->loading(); }));
+    EXPECT_TRUE(testsupport::saveShot(screen.get(), QStringLiteral("crash_debug_debug_tab")));
+}
+
 } // namespace
