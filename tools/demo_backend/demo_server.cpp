@@ -13,6 +13,7 @@
 #include <set>
 
 #include "demo_catalogue.h"
+#include "demo_problem_reports.h"
 #include "support/fake_backend.h"
 #include "support/fake_drive.h"
 #include "support/org_data_set.h"
@@ -122,6 +123,7 @@ struct DemoServer::State {
     std::string error;
     DemoAccounts accounts;
     DemoCatalogue catalogue;
+    DemoProblemReports problemReports;
     std::string driveToken;
     std::unique_ptr<FakeDrive> drive;
     FakeBackend backend;
@@ -370,6 +372,7 @@ int DemoServer::start(const std::string& dataFolder, int port)
     s.installDrive();
     s.installReports();
     s.catalogue.install(s.backend, s.folder);
+    s.problemReports.install(s.backend);
     s.org = std::make_unique<testsupport::OrgDataSet>(s.backend, 300, 22, [&s](const RecordedRequest& r) {
         return demoUser(s.roleOf(r).value_or("")).value("role", std::string());
     });

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/screens/admin_crash_debug_screen.h"
 #include "app/screens/admin_gfx_v3_report_screen.h"
 #include "app/screens/admin_tts_samples_screen.h"
 #include "app/screens/admin_panel/admin_dashboard.h"
@@ -289,6 +290,8 @@ QWidget* AdminPanelScreen::makeForeignBody(int origIndex, const QString& title)
         return new AdminGfxV3ReportScreen();
     if (origIndex == 26)
         return new AdminTtsSamplesScreen();
+    if (origIndex == 7)
+        return new AdminCrashDebugScreen();
     return new PageSlotScreen(title, QStringLiteral("adminTabSlot%1").arg(origIndex), adminSlotPurpose(origIndex), false);
 }
 

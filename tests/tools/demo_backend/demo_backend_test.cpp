@@ -298,3 +298,41 @@ TEST_F(DemoBackendTest, AnUploadCutHalfWayAndSentAgainIsStoredOnceInsideTheDataF
 }
 
 } // namespace
+
+namespace {
+
+// A crash the application sends, file and all, is what the administrator lists, opens
+// and downloads; the seeds fill two pages and the clean-up keeps the last week.
+TEST_F(DemoBackendTest, ASentCrashReportIsListedWithItsAttachmentAndTheCleanUpKeepsTheWeek)
+{
+    const std::string admin = signIn("admin");
+    ASSERT_FALSE(admin.empty());
+    httplib::MultipartFormDataItems form = {{"platform", "linux", "", ""},
+                                            {"error_msg", "SIGABRT", "", ""},
+                                            {"kind", "app_crash", "", ""},
+                                            {"file", std::string("dump\0bytes", 10), "crash.dmp", "application/octet-stream"}};
+    auto sent = client().Post(kApi + "crash_report", bearer(signIn("reporter")), form);
+    ASSERT_EQ(statusOf(sent), 200);
+    const long long id = Json::parse(sent->body)["id"].get<long long>();
+
+    auto first = client().Get(kApi + "admin/crash_reports?page=1", bearer(admin));
+    ASSERT_EQ(statusOf(first), 200);
+    const Json page = Json::parse(first->body);
+    EXPECT_EQ(page["pages"], 2);
+    EXPECT_EQ(page["reports"][0]["id"], id);
+    EXPECT_EQ(page["reports"][0]["error_msg"], "SIGABRT");
+    auto view = client().Get(kApi + "admin/crash_report_view/" + std::to_string(id), bearer(admin));
+    EXPECT_EQ(Json::parse(view->body)["report"]["filename"], "crash.dmp");
+    auto file = client().Get(kApi + "admin/crash_report_attachment/" + std::to_string(id), bearer(admin));
+    ASSERT_EQ(statusOf(file), 200);
+    EXPECT_EQ(file->body, std::string("dump\0bytes", 10));
+
+    auto cleaned = client().Post(kApi + "admin/crash_reports_delete_old", bearer(admin), Json{{"days", 7}}.dump(),
+                                 "application/json");
+    EXPECT_EQ(Json::parse(cleaned->body)["status"], true);
+    const Json after = Json::parse(client().Get(kApi + "admin/crash_reports?page=1", bearer(admin))->body);
+    EXPECT_EQ(after["pages"], 1);
+    EXPECT_EQ(after["reports"].size(), 13u);
+}
+
+} // namespace
