@@ -1,0 +1,88 @@
+#pragma once
+// Live template packages (.mbvt): one file holding a frame template saved from
+// the live studio. The layout, all integers little-endian:
+//   "MBVT", u16 version (1), u16 reserved (0), u32 H, H bytes of header JSON
+//   (plain), T thumbnail bytes, 16-byte IV, M manifest bytes (enciphered),
+//   16-byte IV, V video bytes (enciphered).
+// The sections are AES-256-CTR under the SHA-256 of a pass phrase every
+// installation shares (Env::mbvtPassPhrase), so templates move between
+// computers: obfuscation, not protection. Counter mode carries no MAC, so every
+// field of a package read here is hostile: lengths are bounded against the file
+// before anything is allocated or written, and manifest paths other than the
+// video are kept only when they name an existing file outside the application's
+// own folders.
+
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorofwd.h>
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include "app/services/live/mbvt_item.h"
+#include "app/services/live/mbvt_template.h"
+
+class MbvtStore {
+public:
+  static constexpr quint32 kMaxHeaderBytes = 1u << 20;
+  static constexpr qint64 kMaxManifestBytes = qint64(64) << 20;
+  static constexpr qint64 kMaxThumbBytes = 20971520; // exclusive
+  static constexpr qint64 kBlockBytes = qint64(1) << 20;
+  static constexpr int kHeadBytes = 12;
+
+  // SHA-256 of the configured pass phrase.
+  static QByteArray key();
+  static bool isMagic(const QByteArray &bytes);
+  // The counter-mode transform of a whole array (enciphers and deciphers
+  // alike).
+  static QByteArray ctr(const QByteArray &key, const QByteArray &iv,
+                        QByteArray bytes);
+  // "<files>/mbvt_cache".
+  static QString cacheFolder();
+  // The first 16 hex digits of SHA-1 of "<absolute clean path>|<size>|<mtime
+  // ms>".
+  static QString cacheKey(const QString &path, qint64 size, qint64 mtimeMs);
+
+  // Writes a package to `path` from the header's six fields (name to videoExt),
+  // the thumbnail, the manifest text and exactly the bytes the video had when
+  // packing began. The package takes its name only when whole; the old one
+  // stays otherwise. False with an empty `error` when the video is missing;
+  // false with a reason after any other failure (nothing is left behind).
+  static bool pack(const QString &path, const nlohmann::ordered_json &header,
+                   const QByteArray &thumb, const QByteArray &manifestText,
+                   const QString &videoPath, const QByteArray &key,
+                   QString *error = nullptr);
+
+  // The list entry from the plain head and header (and the thumbnail on
+  // request). Any version is listed; nothing for a foreign or damaged head.
+  static std::optional<MbvtItem> readHeaderSync(const QString &path,
+                                                bool withThumb = false);
+  static QCoro::Task<std::optional<MbvtItem>>
+  readHeader(QString path, bool withThumb = false);
+
+  struct Unpacked {
+    QString videoPath;
+    nlohmann::ordered_json manifest;
+    QString name;
+    int clearedPaths = 0;
+  };
+  // Deciphers the manifest and, unless "<cacheFolder>/<cacheKey>.<ext>" already
+  // holds the whole video, the video into it (through a temporary name).
+  // Nothing, with a reason, for a package of a later version, lengths the file
+  // cannot hold, a cut video or any read or write failure; then no cache file
+  // is left.
+  static std::optional<Unpacked>
+  unpack(const QString &path, const QString &cacheFolder,
+         const QString &cacheKey, const QByteArray &key,
+         const QStringList &ownFolders, QString *error = nullptr);
+
+  // The opened package, unpacked on a worker; nothing (logged) when it cannot
+  // be used.
+  static QCoro::Task<std::optional<MbvtTemplate>> open(QString path);
+
+  // Letters and digits of the text, lower case, at most 5; "mp4" when none
+  // remain.
+  static QString cleanExt(const QString &text);
+};
