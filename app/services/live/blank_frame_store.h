@@ -14,18 +14,18 @@
 
 class BlankFrameStore {
 public:
-  static QString file();
+    static QString file();
 
-  static QCoro::Task<QList<BlankFrame>> loadAll();
-  static QCoro::Task<QList<BlankFrame>> load(bool portrait);
-  // Replaces the first frame with the same id in its place, else appends.
-  static QCoro::Task<bool> put(BlankFrame frame);
-  // Removes every frame with the id.
-  static QCoro::Task<bool> remove(QString id);
-  // The first "Blank <n>" not taken by a frame of that orientation (case kept).
-  static QCoro::Task<QString> nextName(bool portrait);
+    static QCoro::Task<QList<BlankFrame>> loadAll();
+    static QCoro::Task<QList<BlankFrame>> load(bool portrait);
+    // Replaces the first frame with the same id in its place, else appends.
+    static QCoro::Task<bool> put(BlankFrame frame);
+    // Removes every frame with the id.
+    static QCoro::Task<bool> remove(QString id);
+    // The first "Blank <n>" not taken by a frame of that orientation (case kept).
+    static QCoro::Task<QString> nextName(bool portrait);
 
-  // The frames of a document; elements that cannot be read are skipped and
-  // logged.
-  static QList<BlankFrame> parse(const nlohmann::ordered_json &document);
+    // The frames of a document; elements that cannot be read are skipped and
+    // logged.
+    static QList<BlankFrame> parse(const nlohmann::ordered_json& document);
 };

@@ -26,63 +26,75 @@
 
 class MbvtStore {
 public:
-  static constexpr quint32 kMaxHeaderBytes = 1u << 20;
-  static constexpr qint64 kMaxManifestBytes = qint64(64) << 20;
-  static constexpr qint64 kMaxThumbBytes = 20971520; // exclusive
-  static constexpr qint64 kBlockBytes = qint64(1) << 20;
-  static constexpr int kHeadBytes = 12;
+    static constexpr quint32 kMaxHeaderBytes = 1u << 20;
+    static constexpr qint64 kMaxManifestBytes = qint64(64) << 20;
+    static constexpr qint64 kMaxThumbBytes = 20971520; // exclusive
+    static constexpr qint64 kBlockBytes = qint64(1) << 20;
+    static constexpr int kHeadBytes = 12;
 
-  // SHA-256 of the configured pass phrase.
-  static QByteArray key();
-  static bool isMagic(const QByteArray &bytes);
-  // The counter-mode transform of a whole array (enciphers and deciphers
-  // alike).
-  static QByteArray ctr(const QByteArray &key, const QByteArray &iv,
-                        QByteArray bytes);
-  // "<files>/mbvt_cache".
-  static QString cacheFolder();
-  // The first 16 hex digits of SHA-1 of "<absolute clean path>|<size>|<mtime
-  // ms>".
-  static QString cacheKey(const QString &path, qint64 size, qint64 mtimeMs);
+    // SHA-256 of the configured pass phrase.
+    static QByteArray key();
+    static bool isMagic(const QByteArray& bytes);
+    // The counter-mode transform of a whole array (enciphers and deciphers
+    // alike).
+    static QByteArray ctr(const QByteArray& key, const QByteArray& iv, QByteArray bytes);
+    // "<files>/mbvt_cache".
+    static QString cacheFolder();
+    // The first 16 hex digits of SHA-1 of "<absolute clean path>|<size>|<mtime
+    // ms>".
+    static QString cacheKey(const QString& path, qint64 size, qint64 mtimeMs);
 
-  // Writes a package to `path` from the header's six fields (name to videoExt),
-  // the thumbnail, the manifest text and exactly the bytes the video had when
-  // packing began. The package takes its name only when whole; the old one
-  // stays otherwise. False with an empty `error` when the video is missing;
-  // false with a reason after any other failure (nothing is left behind).
-  static bool pack(const QString &path, const nlohmann::ordered_json &header,
-                   const QByteArray &thumb, const QByteArray &manifestText,
-                   const QString &videoPath, const QByteArray &key,
-                   QString *error = nullptr);
+    // Writes a package to `path` from the header's six fields (name to videoExt),
+    // the thumbnail, the manifest text and exactly the bytes the video had when
+    // packing began. The package takes its name only when whole; the old one
+    // stays otherwise. False with an empty `error` when the video is missing;
+    // false with a reason after any other failure (nothing is left behind).
+    static bool pack(const QString& path, const nlohmann::ordered_json& header, const QByteArray& thumb,
+                     const QByteArray& manifestText, const QString& videoPath, const QByteArray& key,
+                     QString* error = nullptr);
 
-  // The list entry from the plain head and header (and the thumbnail on
-  // request). Any version is listed; nothing for a foreign or damaged head.
-  static std::optional<MbvtItem> readHeaderSync(const QString &path,
-                                                bool withThumb = false);
-  static QCoro::Task<std::optional<MbvtItem>>
-  readHeader(QString path, bool withThumb = false);
+    // The list entry from the plain head and header (and the thumbnail on
+    // request). Any version is listed; nothing for a foreign or damaged head.
+    static std::optional<MbvtItem> readHeaderSync(const QString& path, bool withThumb = false);
+    static QCoro::Task<std::optional<MbvtItem>> readHeader(QString path, bool withThumb = false);
 
-  struct Unpacked {
-    QString videoPath;
-    nlohmann::ordered_json manifest;
-    QString name;
-    int clearedPaths = 0;
-  };
-  // Deciphers the manifest and, unless "<cacheFolder>/<cacheKey>.<ext>" already
-  // holds the whole video, the video into it (through a temporary name).
-  // Nothing, with a reason, for a package of a later version, lengths the file
-  // cannot hold, a cut video or any read or write failure; then no cache file
-  // is left.
-  static std::optional<Unpacked>
-  unpack(const QString &path, const QString &cacheFolder,
-         const QString &cacheKey, const QByteArray &key,
-         const QStringList &ownFolders, QString *error = nullptr);
+    struct Unpacked {
+        QString videoPath;
+        nlohmann::ordered_json manifest;
+        QString name;
+        int clearedPaths = 0;
+    };
+    // Deciphers the manifest and, unless "<cacheFolder>/<cacheKey>.<ext>" already
+    // holds the whole video, the video into it (through a temporary name).
+    // Nothing, with a reason, for a package of a later version, lengths the file
+    // cannot hold, a cut video or any read or write failure; then no cache file
+    // is left.
+    static std::optional<Unpacked> unpack(const QString& path, const QString& cacheFolder, const QString& cacheKey,
+                                          const QByteArray& key, const QStringList& ownFolders,
+                                          QString* error = nullptr);
 
-  // The opened package, unpacked on a worker; nothing (logged) when it cannot
-  // be used.
-  static QCoro::Task<std::optional<MbvtTemplate>> open(QString path);
+    // The opened package, unpacked on a worker; nothing (logged) when it cannot
+    // be used.
+    static QCoro::Task<std::optional<MbvtTemplate>> open(QString path);
 
-  // Letters and digits of the text, lower case, at most 5; "mp4" when none
-  // remain.
-  static QString cleanExt(const QString &text);
+    // Store folder helpers.
+    // Forbidden file-name characters and control characters as blanks, trimmed, white
+    // space runs as one blank; "Templates" when nothing is left.
+    static QString safeName(const QString& name);
+    // "<folder>/<safe name>.mbvt", or with " (2)", " (3)" … the first that is free.
+    static QString newPath(const QString& folder, const QString& name);
+    // Whether the folder lies in a cloud-synchronised folder: under a sync client's
+    // variable (OneDrive, OneDriveConsumer, OneDriveCommercial) when set, or below a
+    // folder named OneDrive, Google Drive, Dropbox or iCloud Drive (followed by the end,
+    // a blank or a hyphen). Case-insensitive, on the absolute path.
+    static bool isCloudSynced(const QString& folder);
+    // "SSD", "HDD" or "" for the disk holding `path`, from sysfs without any process;
+    // answers are kept per device number.
+    static QString driveType(const QString& path);
+    // How many answers driveType has worked out rather than taken from its cache.
+    static int driveTypeLookups();
+
+    // Letters and digits of the text, lower case, at most 5; "mp4" when none
+    // remain.
+    static QString cleanExt(const QString& text);
 };

@@ -7,12 +7,12 @@
 #include <QString>
 
 struct MbvtTemplate {
-  QString videoPath;
-  nlohmann::ordered_json manifest = nlohmann::ordered_json::object();
-  QString name;
+    QString videoPath;
+    nlohmann::ordered_json manifest = nlohmann::ordered_json::object();
+    QString name;
 
-  // The settings the studio's frame scene takes: path, srcPath, studio (with
-  // fgPath set to the video), rects, texts (only when the manifest has them),
-  // editableBoxes.
-  nlohmann::ordered_json frameResult() const;
+    // The settings the studio's frame scene takes: path, srcPath, studio (with
+    // fgPath set to the video), rects, texts (only when the manifest has them),
+    // editableBoxes.
+    nlohmann::ordered_json frameResult() const;
 };
