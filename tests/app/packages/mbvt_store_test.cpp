@@ -259,3 +259,32 @@ TEST_F(MbvtStoreTest, DriveTypeFromSysfsThenFromItsCache)
 }
 
 } // namespace mbvttest
+
+namespace mbvttest {
+
+TEST_F(MbvtStoreTest, ToolPacksPeeksOpensAndRefusesBadInput)
+{
+    const QString tool = QString::fromStdString(testsupport::builtProgram(MBVT_TOOL));
+    const auto runTool = [&](const QStringList& args, QString* out) {
+        QProcess p;
+        p.start(tool, args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        *out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        return p.exitCode();
+    };
+    ASSERT_TRUE(writeFile(dir + "/m.json", R"({"canvasW":1080,"canvasH":1920,"durationSec":2,"rects":[]})"));
+    ASSERT_TRUE(writeFile(dir + "/v.mov", QByteArray(5000, 'q')));
+    const QString package = dir + "/Tall.mbvt";
+    QString out;
+    EXPECT_EQ(runTool({"pack", dir + "/m.json", dir + "/v.mov", package}, &out), 0) << out.toStdString();
+    EXPECT_EQ(runTool({"peek", package}, &out), 0);
+    EXPECT_TRUE(out.contains(R"("name":"Tall")")) << out.toStdString();
+    EXPECT_EQ(runTool({"open", package}, &out), 0);
+    EXPECT_TRUE(out.contains(".mov")) << out.toStdString();
+    EXPECT_EQ(runTool({"open", dir + "/m.json"}, &out), 1);
+    EXPECT_TRUE(out.contains("not a readable template package"));
+    EXPECT_EQ(runTool({"pack", dir + "/m.json", dir + "/gone.mp4", dir + "/x.mbvt"}, &out), 1);
+    EXPECT_EQ(runTool({"peek"}, &out), 2);
+}
+
+} // namespace mbvttest
