@@ -77,6 +77,35 @@ public:
     // be used.
     static QCoro::Task<std::optional<MbvtTemplate>> open(QString path);
 
+    // The store: "<files>/mbvt_store.json" with the chosen folder and the index (the
+    // most recent first). Every read-modify-write is one step of the file's write
+    // chain, and a damaged file is kept aside before anything saves over it.
+    static QString storeFile();
+    // The chosen folder, else defaultFolder().
+    static QCoro::Task<QString> folder();
+    // "<home>/<safe edition name>/My Templates".
+    static QString defaultFolder();
+    static QCoro::Task<bool> setFolder(QString folder);
+    static bool folderChosen();
+    // Packs on a worker and remembers the package first in the index; nothing (with a
+    // "[mbvt] save failed: " line on standard error) after any failure.
+    static QCoro::Task<std::optional<MbvtItem>> save(QString name, QString target, nlohmann::ordered_json manifest,
+                                                     int canvasW, int canvasH, double durationSec,
+                                                     std::optional<QString> sceneId, QString thumbPath,
+                                                     QString videoPath);
+    // The first index entry saved from the scene whose file still exists.
+    static std::optional<MbvtItem> forScene(const QString& sceneId);
+    // Copies an outside package into the store folder (through a temporary name) and
+    // remembers it; a package already indexed is given as it is.
+    static QCoro::Task<std::optional<MbvtItem>> import(QString path);
+    // The index plus packages found directly in the folder, existing ones, newest first.
+    // Found packages are merged into the index as read inside the step that writes it.
+    static QCoro::Task<QList<MbvtItem>> list();
+    // Puts the item first in the index, dropping entries with its path.
+    static QCoro::Task<bool> remember(MbvtItem item);
+    // The index entries of a store document; unreadable elements are skipped and logged.
+    static QList<MbvtItem> indexItems(const nlohmann::ordered_json& store);
+
     // Store folder helpers.
     // Forbidden file-name characters and control characters as blanks, trimmed, white
     // space runs as one blank; "Templates" when nothing is left.

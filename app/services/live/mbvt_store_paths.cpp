@@ -43,8 +43,8 @@ std::optional<dev_t> mbvtMountDevice(const QString& path)
 QString mbvtRotational(dev_t device)
 {
     const QString base = QStringLiteral("/sys/dev/block/%1:%2").arg(major(device)).arg(minor(device));
-    for (const QString& candidate : {base + QStringLiteral("/queue/rotational"),
-                                     base + QStringLiteral("/../queue/rotational")}) {
+    for (const QString& candidate :
+         {base + QStringLiteral("/queue/rotational"), base + QStringLiteral("/../queue/rotational")}) {
         QFile file(candidate);
         if (!file.open(QIODevice::ReadOnly))
             continue;
@@ -100,7 +100,8 @@ bool MbvtStore::isCloudSynced(const QString& folder)
         if (!value.isEmpty() && mbvtUnder(path, QDir::cleanPath(value).toLower()))
             return true;
     }
-    static const QRegularExpression cloudFolder(QStringLiteral("/(onedrive|google drive|dropbox|icloud ?drive)([ /-]|$)"));
+    static const QRegularExpression cloudFolder(
+        QStringLiteral("/(onedrive|google drive|dropbox|icloud ?drive)([ /-]|$)"));
     return cloudFolder.match(path).hasMatch();
 }
 

@@ -15,6 +15,7 @@
 
 #include "app/services/live/mbvt_store.h"
 #include "app/utils/app_dirs.h"
+#include "app/utils/atomic_json_file.h"
 #include "support/demo_project.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
@@ -285,6 +286,91 @@ TEST_F(MbvtStoreTest, ToolPacksPeeksOpensAndRefusesBadInput)
     EXPECT_TRUE(out.contains("not a readable template package"));
     EXPECT_EQ(runTool({"pack", dir + "/m.json", dir + "/gone.mp4", dir + "/x.mbvt"}, &out), 1);
     EXPECT_EQ(runTool({"peek"}, &out), 2);
+}
+
+} // namespace mbvttest
+
+namespace mbvttest {
+
+class MbvtIndexTest : public MbvtStoreTest {
+protected:
+    QString store = dir + "/store";
+    QString video = dir + "/v.dir/video";
+    void SetUp() override
+    {
+        MbvtStoreTest::SetUp();
+        QDir().mkpath(dir + "/v.dir");
+        ASSERT_TRUE(writeFile(video, QByteArray(2000, 'z')));
+        ASSERT_TRUE(run(MbvtStore::setFolder(store)));
+        QDir().mkpath(store);
+    }
+    std::optional<MbvtItem> saveAs(const QString& name, const QString& target)
+    {
+        return run(MbvtStore::save(name, target, Json{{"rects", Json::array()}}, 1920, 1080, 2.0, QString("sc1"),
+                                   QString(), video));
+    }
+    static QStringList names(const QList<MbvtItem>& items)
+    {
+        QStringList out;
+        for (const auto& item : items)
+            out << item.name;
+        return out;
+    }
+};
+
+TEST_F(MbvtIndexTest, SaveRemembersAndTakesTheExtensionFromTheFileName)
+{
+    EXPECT_TRUE(MbvtStore::folderChosen());
+    EXPECT_EQ(run(MbvtStore::folder()), store);
+    const auto saved = saveAs("One", MbvtStore::newPath(store, "One"));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(MbvtStore::forScene("sc1")->path, saved->path);
+    const auto opened = run(MbvtStore::open(saved->path));
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(opened->videoPath.endsWith(".mp4")) << "the folder's dot is not an extension";
+}
+
+TEST_F(MbvtIndexTest, ListFindsPackagesSkipsTheRestAndKeepsGoneEntries)
+{
+    const auto gone = saveAs("Gone", store + "/Gone.mbvt");
+    ASSERT_TRUE(gone);
+    ASSERT_TRUE(QFile::remove(gone->path));
+    ASSERT_TRUE(MbvtStore::pack(store + "/X.MBVT", Json{{"name", "Upper"}, {"createdMs", 10}}, {}, "{}", video,
+                                MbvtStore::key()));
+    ASSERT_TRUE(writeFile(store + "/bad.mbvt", "not a package"));
+    QDir().mkpath(store + "/sub");
+    ASSERT_TRUE(MbvtStore::pack(store + "/sub/Deep.mbvt", Json{{"name", "Deep"}}, {}, "{}", video, MbvtStore::key()));
+    EXPECT_EQ(names(run(MbvtStore::list())), QStringList{"Upper"});
+    const auto index = MbvtStore::indexItems(AtomicJsonFile::readSync(MbvtStore::storeFile()));
+    EXPECT_EQ(names(index), (QStringList{"Gone", "Upper"}));
+}
+
+TEST_F(MbvtIndexTest, SaveAndListAtOnceKeepBoth)
+{
+    ASSERT_TRUE(MbvtStore::pack(store + "/Found.mbvt", Json{{"name", "Found"}, {"createdMs", 1}}, {}, "{}", video,
+                                MbvtStore::key()));
+    auto listing = MbvtStore::list();
+    auto saving = MbvtStore::save("Saved", store + "/Saved.mbvt", Json::object(), 1, 1, 1.0, std::nullopt, QString(),
+                                  video);
+    EXPECT_TRUE(run(std::move(saving)));
+    run(std::move(listing));
+    const auto index = MbvtStore::indexItems(AtomicJsonFile::readSync(MbvtStore::storeFile()));
+    EXPECT_EQ(index.size(), 2);
+    EXPECT_EQ(run(MbvtStore::list()).size(), 2);
+}
+
+TEST_F(MbvtIndexTest, ImportCopiesIntoTheFolderUnderAFreeName)
+{
+    ASSERT_TRUE(saveAs("Mine", store + "/Show.mbvt"));
+    const QString outside = dir + "/Show.MBVT";
+    ASSERT_TRUE(MbvtStore::pack(outside, Json{{"name", "Theirs"}}, {}, "{}", video, MbvtStore::key()));
+    const auto imported = run(MbvtStore::import(outside));
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(imported->path, store + "/Show (2).mbvt");
+    EXPECT_EQ(readFile(imported->path), readFile(outside));
+    EXPECT_EQ(run(MbvtStore::import(imported->path))->path, imported->path) << "an indexed package is given as is";
+    EXPECT_FALSE(run(MbvtStore::import(dir + "/v.dir/video")));
+    EXPECT_EQ(QDir(store).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary copy stays";
 }
 
 } // namespace mbvttest
