@@ -20,6 +20,9 @@
 // The pass phrase of live scene and project packages (62 printable ASCII characters).
 // Packages move between installations only when both use the same text; it obscures
 // the package body and protects nothing.
+#ifndef TARNWICK_MBVT_PHRASE
+#define TARNWICK_MBVT_PHRASE "hdao.r0::Bzkarkta-Otux-Cxtitspg::Jd5%Wn8r^Bg3uYc6*Fx2kTs9=Ma4v"
+#endif
 #ifndef TARNWICK_LIVE_PACKAGE_PHRASE
 #define TARNWICK_LIVE_PACKAGE_PHRASE "tarnwick-live-package-obfuscation-phrase-v1:93c1e07b5a4d28f6e1"
 #endif
@@ -81,6 +84,11 @@ QString Env::projectScrambleSeed()
 QString Env::livePackagePassPhrase()
 {
     return fromEnv("TARNWICK_LIVE_PACKAGE_PHRASE", TARNWICK_LIVE_PACKAGE_PHRASE);
+}
+
+QString Env::mbvtPassPhrase()
+{
+    return fromEnv("TARNWICK_MBVT_PHRASE", TARNWICK_MBVT_PHRASE);
 }
 
 bool Env::isAbsoluteUrl(const QString& text)

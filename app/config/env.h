@@ -25,6 +25,10 @@ public:
     // build that exchanges them, so it hides the body from a casual look and nothing
     // more. Build configuration, overridden by TARNWICK_LIVE_PACKAGE_PHRASE.
     static QString livePackagePassPhrase();
+    // The same for live template packages (.mbvt): every installation shares it so a
+    // template saved on one computer opens on another; obfuscation, not protection.
+    // Overridden by TARNWICK_MBVT_PHRASE.
+    static QString mbvtPassPhrase();
     static bool isAbsoluteUrl(const QString& text);
     // Nothing for an empty path; an absolute URL unchanged; else base + "/" + path.
     static std::optional<QString> fileUrl(const QString& serverPath);
