@@ -29,6 +29,7 @@
 #include "app/screens/admin_panel/joined_range_dialog.h"
 #include "app/screens/admin_panel/user_edit_dialog.h"
 #include "app/screens/admin_panel/user_card.h"
+#include "app/screens/admin_panel/user_contact_links.h"
 #include "app/screens/admin_panel/user_list_rules.h"
 #include "app/screens/admin_panel/users_export.h"
 #include "app/services/admin_reply.h"
@@ -39,6 +40,7 @@
 #include "app/widgets/glyph_icons.h"
 #include "app/widgets/painted_icons.h"
 #include "app/widgets/pull_refresh.h"
+#include "platform/url_launcher.h"
 #include "app/widgets/followup_sheet.h"
 #include "app/widgets/notice.h"
 
@@ -731,6 +733,7 @@ QWidget* UserManagementPage::userRow(const Json& record)
     UserCard::Hooks hooks;
     hooks.followup = [this](const Json& r) { AppErrorHooks::runGuarded(openFollowupSheet(r)); };
     hooks.copy = [this](const QString& text) { copyText(text); };
+    hooks.whatsapp = [this](const Json& r) { openWhatsapp(AdminReply::text(r, "phone")); };
     hooks.action = [this](const QString& value, const Json& r) {
         if (value == QLatin1String("edit"))
             showAddEditDialog(r);
@@ -738,6 +741,18 @@ QWidget* UserManagementPage::userRow(const Json& record)
     const auto own = AuthService::instance().user();
     const Json ownUser = own ? *own : Json::object();
     return new UserCard(record, ownUser, AdminUserRecord::role(ownUser), std::move(hooks), listColumn_);
+}
+
+void UserManagementPage::openWhatsapp(const QString& phone)
+{
+    const QString digits = UserContactLinks::whatsappDigits(phone);
+    if (digits.isEmpty())
+        return;
+    QPointer<UserManagementPage> self = this;
+    platform::UrlLauncher::open(UserContactLinks::chatUrl(digits).toString(QUrl::FullyEncoded), [self](bool opened) {
+        if (!opened && self)
+            Notice::showError(self, QStringLiteral("Could not open WhatsApp"), 4000);
+    });
 }
 
 void UserManagementPage::copyText(const QString& text)

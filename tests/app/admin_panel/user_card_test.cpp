@@ -23,6 +23,7 @@
 #include "app/widgets/followup_sheet.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/notice.h"
+#include "platform/url_launcher.h"
 #include "support/backend_services.h"
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
@@ -220,6 +221,22 @@ TEST_F(UserCardsOnThePage, CardsCopyAndASavedFollowupReloadsTheSamePageAndScroll
     EXPECT_EQ(QGuiApplication::clipboard()->text(), id);
     ASSERT_TRUE(Notice::current(page));
     EXPECT_EQ(Notice::current(page)->text(), QStringLiteral("Copied: ") + id);
+
+    // The chat button opens the national number's chat; a refusal of the desktop says so.
+    QStringList launched;
+    bool handled = true;
+    platform::UrlLauncher::setSeamForTesting([&](const QString& url) {
+        launched << url;
+        return handled;
+    });
+    page->openWhatsapp(QStringLiteral("98765 43210"));
+    page->openWhatsapp(QStringLiteral("n/a"));
+    EXPECT_EQ(launched, QStringList{QStringLiteral("https://wa.me/919876543210")});
+    handled = false;
+    page->openWhatsapp(QStringLiteral("+44 20 7946 0958"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return Notice::current(page) && Notice::current(page)->text() == QStringLiteral("Could not open WhatsApp"); }));
+    EXPECT_EQ(launched.last(), QStringLiteral("https://wa.me/442079460958"));
+    platform::UrlLauncher::setSeamForTesting({});
 
     // An id not above 0 opens nothing.
     testsupport::run(page->openFollowupSheet({{"id", "0"}, {"name", "Ghost"}}));
