@@ -4,7 +4,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <QCalendarWidget>
-#include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -32,18 +31,8 @@ DatePickDialog::DatePickDialog(QWidget* parent, QDate initial, QDate first, QDat
     calendar_->setMinimumSize(340, 260);
     connect(calendar_, &QCalendarWidget::activated, this, &QDialog::accept);
     column->addWidget(calendar_);
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    DialogStyle::makeText(cancel);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    QPushButton* ok = DialogStyle::addCancelAndMain(this, column, QStringLiteral("OK"));
     ok->setObjectName(QStringLiteral("datePickOk"));
-    DialogStyle::makeFilled(ok);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    column->addLayout(buttons);
 }
 
 void DatePickDialog::setSeamForTesting(Seam seam)

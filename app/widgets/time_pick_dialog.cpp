@@ -3,7 +3,6 @@
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
-#include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimeEdit>
@@ -31,18 +30,8 @@ TimePickDialog::TimePickDialog(QWidget* parent, QTime initial) : QDialog(parent)
     big.setPointSize(big.pointSize() + 6);
     edit_->setFont(big);
     column->addWidget(edit_);
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    DialogStyle::makeText(cancel);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    QPushButton* ok = DialogStyle::addCancelAndMain(this, column, QStringLiteral("OK"));
     ok->setObjectName(QStringLiteral("timePickOk"));
-    DialogStyle::makeFilled(ok);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    column->addLayout(buttons);
     setMinimumWidth(260);
 }
 
