@@ -7,6 +7,7 @@
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/scenes/scene_panels.h"
 #include "app/screens/live_studio/texts/live_desk_text_panel.h"
 #include "app/screens/live_studio/texts/live_text_boxes.h"
 #include "app/screens/live_studio/texts/live_text_full_screen_view.h"
@@ -160,6 +161,8 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     // ---- The audio desk: the book's presets and the routing, unless the caller brings its own ----
     if (!hooks_->applyExtraMics && !hooks_->bookOwners.presetAudio.load)
         LiveAudioDesk::attach(this);
+    // ---- The scene panels fill their desk slots ----
+    ScenePanels::install(*this);
     auto opening = open(std::move(projectId));
     Q_UNUSED(opening);
 
