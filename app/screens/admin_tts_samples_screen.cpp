@@ -1,7 +1,5 @@
 #include "app/screens/admin_tts_samples_screen.h"
 
-#include <nlohmann/json.hpp>
-
 #include "app/screens/cloud_tts/cloud_tts_rules.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
