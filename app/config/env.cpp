@@ -141,4 +141,5 @@ QString Env::geminiApiBase()
 QString Env::groqKeysPage() { return fromEnv("TARNWICK_GROQ_KEYS_PAGE", "https://console.groq.com/keys"); }
 QString Env::geminiKeysPage() { return fromEnv("TARNWICK_GEMINI_KEYS_PAGE", "https://aistudio.google.com/apikey"); }
 QString Env::groqLimitsPage() { return fromEnv("TARNWICK_GROQ_LIMITS_PAGE", "https://console.groq.com/settings/limits"); }
+QString Env::whatsappChatBase() { return fromEnv("TARNWICK_WHATSAPP_CHAT_BASE", "https://wa.me/"); }
 QString Env::geminiLimitsPage() { return fromEnv("TARNWICK_GEMINI_LIMITS_PAGE", "https://aistudio.google.com/usage"); }

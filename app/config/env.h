@@ -51,4 +51,7 @@ public:
     static QString geminiKeysPage();
     static QString groqLimitsPage();
     static QString geminiLimitsPage();
+    // The click-to-chat address a phone number's digits are appended to; the published
+    // one by default, overridden by TARNWICK_WHATSAPP_CHAT_BASE.
+    static QString whatsappChatBase();
 };

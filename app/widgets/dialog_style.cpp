@@ -1,6 +1,8 @@
 #include "app/widgets/dialog_style.h"
 
+#include <QDialog>
 #include <QFont>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
@@ -85,6 +87,22 @@ void makeTitle(QLabel* label, int pixelSize)
     f.setPixelSize(pixelSize);
     f.setWeight(QFont::DemiBold);
     label->setFont(f);
+}
+
+QPushButton* addCancelAndMain(QDialog* dialog, QBoxLayout* column, const QString& mainText)
+{
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    makeText(cancel);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    auto* main = new QPushButton(mainText, dialog);
+    makeFilled(main);
+    QObject::connect(main, &QPushButton::clicked, dialog, &QDialog::accept);
+    buttons->addWidget(cancel);
+    buttons->addWidget(main);
+    column->addLayout(buttons);
+    return main;
 }
 
 } // namespace DialogStyle

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QString>
 
+class QBoxLayout;
+class QDialog;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -23,5 +25,8 @@ void makeFilled(QPushButton* button);
 void makeText(QPushButton* button);
 // The semibold heading of a dialog or notice card.
 void makeTitle(QLabel* label, int pixelSize = 20);
+// Adds the right-aligned "Cancel" (rejects) and main (accepts) buttons under `column`;
+// returns the main button.
+QPushButton* addCancelAndMain(QDialog* dialog, QBoxLayout* column, const QString& mainText);
 
 } // namespace DialogStyle

@@ -30,6 +30,7 @@ const std::map<std::string, std::set<std::string>> kOrgGates = {
     {"admin/users_export", {"admin", "sub_admin", "reseller"}},
     {"admin/user_create", {"admin", "sub_admin", "reseller"}},
     {"admin/user_update", {"admin", "sub_admin", "reseller"}},
+    {"admin/followup_add", {"admin", "sub_admin", "reseller", "sales_manager"}},
 };
 
 FakeResponse orgOk(Json body = Json::object())

@@ -393,6 +393,29 @@ void OrgDataSet::installUsers()
         }
         return usersRefuse("User not found", 404);
     });
+    route("POST", "admin/followup_add", [this](const RecordedRequest& r) {
+        const Json body = r.json();
+        if (!body.is_object() || !body.contains("user_id") || !body["user_id"].is_number_integer())
+            return usersRefuse("user_id missing", 400);
+        const std::string note = usersText(body, "note"), outcome = usersText(body, "outcome");
+        if (note.empty() && outcome.empty())
+            return usersRefuse("Add a note or an outcome");
+        const long long id = body["user_id"].get<long long>();
+        std::lock_guard lock(mutex_);
+        for (Json& u : users_) {
+            if (u.value("id", 0LL) != id)
+                continue;
+            u["last_followup_note"] = note;
+            u["last_followup_outcome"] = outcome;
+            u["last_followup_at"] = "2026-12-18T10:00:00.000Z";
+            if (body.contains("next_followup_at"))
+                u["next_followup_at"] = usersText(body, "next_followup_at");
+            else
+                u.erase("next_followup_at");
+            return usersOk({{"message", "Follow-up saved"}});
+        }
+        return usersRefuse("User not found", 404);
+    });
 }
 
 } // namespace testsupport

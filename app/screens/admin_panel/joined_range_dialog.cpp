@@ -4,7 +4,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <QCalendarWidget>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -43,17 +42,7 @@ JoinedRangeDialog::JoinedRangeDialog(QWidget* parent, QDate first, QDate last, R
     calendar_->setMinimumSize(340, 260);
     connect(calendar_, &QCalendarWidget::clicked, this, &JoinedRangeDialog::clickDay);
     column->addWidget(calendar_);
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    DialogStyle::makeText(cancel);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    apply_ = new QPushButton(QStringLiteral("Apply"), this);
-    DialogStyle::makeFilled(apply_);
-    connect(apply_, &QPushButton::clicked, this, &QDialog::accept);
-    buttons->addWidget(cancel);
-    buttons->addWidget(apply_);
-    column->addLayout(buttons);
+    apply_ = DialogStyle::addCancelAndMain(this, column, QStringLiteral("Apply"));
     showRange();
 }
 

@@ -4,6 +4,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QEasingCurve>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -26,6 +28,8 @@
 #include "app/screens/admin_panel/admin_user_record.h"
 #include "app/screens/admin_panel/joined_range_dialog.h"
 #include "app/screens/admin_panel/user_edit_dialog.h"
+#include "app/screens/admin_panel/user_card.h"
+#include "app/screens/admin_panel/user_contact_links.h"
 #include "app/screens/admin_panel/user_list_rules.h"
 #include "app/screens/admin_panel/users_export.h"
 #include "app/services/admin_reply.h"
@@ -36,6 +40,9 @@
 #include "app/widgets/glyph_icons.h"
 #include "app/widgets/painted_icons.h"
 #include "app/widgets/pull_refresh.h"
+#include "platform/url_launcher.h"
+#include "app/widgets/followup_sheet.h"
+#include "app/widgets/notice.h"
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -723,25 +730,56 @@ void UserManagementPage::rebuildCountStrip()
 
 QWidget* UserManagementPage::userRow(const Json& record)
 {
-    auto* row = new QFrame(listColumn_);
-    row->setObjectName(QStringLiteral("userRow"));
-    row->setStyleSheet(QStringLiteral("#userRow { background: white; border: 1px solid #e0e0e0; border-radius: 8px; }"
-                                      " #userRow QLabel { border: none; }"));
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(12, 8, 12, 8);
-    auto* name = new QLabel(AdminReply::text(record, "name"), row);
-    name->setTextFormat(Qt::PlainText);
-    name->setStyleSheet(QStringLiteral("font-weight: 600;"));
-    auto* email = new QLabel(AdminReply::text(record, "email"), row);
-    email->setTextFormat(Qt::PlainText);
-    email->setStyleSheet(QStringLiteral("color: #616161;"));
-    auto* role = new QLabel(AdminUserRecord::roleLabel(AdminUserRecord::role(record)), row);
-    role->setTextFormat(Qt::PlainText);
-    role->setStyleSheet(QStringLiteral("color: #1565c0;"));
-    line->addWidget(name, 2);
-    line->addWidget(email, 3);
-    line->addWidget(role, 1);
-    return row;
+    UserCard::Hooks hooks;
+    hooks.followup = [this](const Json& r) { AppErrorHooks::runGuarded(openFollowupSheet(r)); };
+    hooks.copy = [this](const QString& text) { copyText(text); };
+    hooks.whatsapp = [this](const Json& r) { openWhatsapp(AdminReply::text(r, "phone")); };
+    hooks.action = [this](const QString& value, const Json& r) {
+        if (value == QLatin1String("edit"))
+            showAddEditDialog(r);
+    };
+    const auto own = AuthService::instance().user();
+    const Json ownUser = own ? *own : Json::object();
+    return new UserCard(record, ownUser, AdminUserRecord::role(ownUser), std::move(hooks), listColumn_);
+}
+
+void UserManagementPage::openWhatsapp(const QString& phone)
+{
+    const QString digits = UserContactLinks::whatsappDigits(phone);
+    if (digits.isEmpty())
+        return;
+    QPointer<UserManagementPage> self = this;
+    platform::UrlLauncher::open(UserContactLinks::chatUrl(digits).toString(QUrl::FullyEncoded), [self](bool opened) {
+        if (!opened && self)
+            Notice::showError(self, QStringLiteral("Could not open WhatsApp"), 4000);
+    });
+}
+
+void UserManagementPage::copyText(const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    Notice::show(this, QStringLiteral("Copied: %1").arg(text), 2000);
+}
+
+QCoro::Task<void> UserManagementPage::openFollowupSheet(const Json& record)
+{
+    const qint64 id = AdminUserRecord::userId(record);
+    if (id <= 0) {
+        Notice::showError(this, QStringLiteral("Invalid user ID"), 4000);
+        co_return;
+    }
+    QPointer<UserManagementPage> self = this;
+    FollowupSheet::Inputs inputs;
+    inputs.userId = id;
+    inputs.name = AdminReply::text(record, "name");
+    inputs.lastNote = AdminReply::text(record, "last_followup_note");
+    inputs.lastOutcome = AdminReply::text(record, "last_followup_outcome");
+    if (record.contains("next_followup_at"))
+        inputs.nextFollowupAt = AdminReply::text(record, "next_followup_at");
+    auto showing = FollowupSheet::open(this, inputs);
+    const bool saved = co_await showing;
+    if (saved && self)
+        AppErrorHooks::runGuarded(self->loadUsers(self->page_, true));
 }
 
 void UserManagementPage::rebuildList()

@@ -64,6 +64,12 @@ public:
     void showAddEditDialog();
     void showAddEditDialog(const Json& user);
     void resetAllFilters();
+    // The card's follow-up chip: the sheet, then the same page at the same scroll once saved.
+    QCoro::Task<void> openFollowupSheet(const Json& record);
+    // Copies to the clipboard and says so for 2 s ("Copied: <text>").
+    void copyText(const QString& text);
+    // The chat for a phone number through the desktop's handler; says so when none opens it.
+    void openWhatsapp(const QString& phone);
     // What a chip's menu entry does: store the value (none removes it) and load page 1.
     void chooseFilter(const QString& title, const std::optional<QString>& value);
     void chooseResellerCount(const QString& key);

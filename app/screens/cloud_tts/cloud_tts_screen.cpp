@@ -19,6 +19,7 @@
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
+#include <QPlainTextEdit>
 #include <QDesktopServices>
 #include <QFile>
 #include <QHBoxLayout>
