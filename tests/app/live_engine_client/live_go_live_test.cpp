@@ -138,7 +138,7 @@ protected:
         Env::setOverrides(QString::fromStdString(backend.baseUrl()), QStringLiteral("s"));
         ApiService::instance().resetForTesting();
         AuthService::instance().resetForTesting();
-        StorageGuard::setFreeSpaceFunctionForTesting([this](const QString&) { return freeBytes; });
+        StorageGuard::setFreeSpaceFunctionForTesting([this](const QString&) { return freeMb; });
         fake.script("goLive", {Answer::of(true)});
         fake.script("status", {Answer::of(kRunning)});
     }
@@ -153,8 +153,7 @@ protected:
 
     LiveGoLive& open()
     {
-        LiveScene::Windows windows{LiveSource(LiveSourceType::video, QStringLiteral("/clips/a.mp4")), std::nullopt,
-                                   LiveSource(LiveSourceType::video, QStringLiteral("/clips/b.mp4"))};
+        LiveScene::Windows windows{LiveSource(LiveSourceType::video, QStringLiteral("/clips/a.mp4"))};
         SceneBook book;
         book.landscape = LiveScenes({LiveScene(QStringLiteral("a"), QStringLiteral("Studio"), SceneLayout::full, windows)}, 0);
         book.portrait = LiveScenes({LiveScene(QStringLiteral("p"), QStringLiteral("Upright"))}, 0);
@@ -173,6 +172,14 @@ protected:
         goLive->lowStorageDialog = [this](QWidget*, int minutes) -> QCoro::Task<bool> {
             lowMinutes = minutes;
             co_return false;
+        };
+        goLive->confirmDestination = [this]() -> QCoro::Task<bool> {
+            ++destinationAsked;
+            co_return true;
+        };
+        goLive->noStorageDialog = [this](QWidget*) -> QCoro::Task<void> {
+            errors << QStringLiteral("Not enough storage");
+            co_return;
         };
         goLive->errorDialog = [this](QWidget*, QString title, QString, QString details) -> QCoro::Task<void> {
             errors << title + QStringLiteral(" | ") + details;
@@ -221,7 +228,6 @@ protected:
         t.onPlatformChanged(QStringLiteral("custom"));
         t.urlText = url;
         t.keyText = key;
-        output->sheetShown = [](QWidget* sheet) { QMetaObject::invokeMethod(sheet, "accept", Qt::QueuedConnection); };
     }
 
     testsupport::IsolatedHome home;
@@ -230,12 +236,13 @@ protected:
     testsupport::FakeLiveEngine fake{embedding};
     testsupport::FakeLivePreviewEngine previewFake{embedding};
     testsupport::FakeBackend backend;
-    qint64 freeBytes = qint64(64) * 1024 * 1024 * 1024;
+    qint64 freeMb = 64 * 1024;
     LiveProject project;
     std::unique_ptr<LiveStreamScreen> screen;
     LiveOutput* output = nullptr;
     LiveGoLive* goLive = nullptr;
     QList<bool> tipsShown;
+    int destinationAsked = 0;
     std::pair<bool, bool> tipsAnswer{true, false};
     std::optional<int> lowMinutes;
     QStringList errors;
@@ -251,9 +258,10 @@ TEST_F(LiveGoLiveTest, ARecordingStartRewindsPausesStartsArmsAndResumesInOrder)
     ASSERT_TRUE(screen->state().onAir);
     EXPECT_TRUE(screen->state().recordMode);   // the desk's preset switched the stored mode
     const std::set<std::string> flow{"setWindowPaused", "seekWindow", "goLive", "armRecording"};
-    EXPECT_EQ(engineOrder(flow), (std::vector<std::string>{"setWindowPaused", "seekWindow", "setWindowPaused",
-                                                           "seekWindow", "goLive", "armRecording", "setWindowPaused",
-                                                           "setWindowPaused"}));
+    EXPECT_EQ(engineOrder(flow),
+              (std::vector<std::string>{"setWindowPaused", "seekWindow", "goLive", "armRecording", "setWindowPaused"}));
+    EXPECT_EQ(testsupport::argText(fake.lastArgs("setWindowPaused"), "paused"), "false");
+    EXPECT_EQ(destinationAsked, 0);   // a recording has no destination
     const engine::EncodableValue args = fake.lastArgs("goLive");
     const QString part = QString::fromStdString(testsupport::argText(args, "recordPath"));
     EXPECT_EQ(testsupport::argText(args, "record"), "true");
@@ -278,7 +286,7 @@ TEST_F(LiveGoLiveTest, AFailedRecordingStartResumesTheWindowsAndTellsWithoutTheK
     EXPECT_FALSE(screen->state().onAir);
     EXPECT_EQ(fake.count("armRecording"), 0);
     EXPECT_EQ(engineOrder({"goLive", "setWindowPaused"}).back(), "setWindowPaused");
-    EXPECT_EQ(fake.count("setWindowPaused"), 4);
+    EXPECT_EQ(fake.count("setWindowPaused"), 2);
     EXPECT_EQ(goLive->run().statusText, QStringLiteral("Could not start recording"));
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Could not start recording | open failed \u2022\u2022\u2022")));
@@ -299,12 +307,12 @@ TEST_F(LiveGoLiveTest, TipsAndStorageQuestionsGateTheStart)
     EXPECT_EQ(fake.count("goLive"), 0);
     // Low storage answered "Cancel".
     tipsAnswer = {true, false};
-    freeBytes = qint64(400) * 1024 * 1024;
+    freeMb = 400;
     press(true);
     ASSERT_TRUE(lowMinutes.has_value());
     EXPECT_EQ(fake.count("goLive"), 0);
     // Confirmed with the box ticked: "0" stored and the next start skips the tips.
-    freeBytes = qint64(64) * 1024 * 1024 * 1024;
+    freeMb = 64 * 1024;
     tipsAnswer = {true, true};
     press(true);
     ASSERT_TRUE(screen->state().onAir);
@@ -365,7 +373,6 @@ TEST_F(LiveGoLiveTest, YoutubeRefusalsAndAFacebookLiveEndedAtTheStop)
     tipsAnswer = {true, true};
     StreamTargets& t = output->targets();
     t.onPlatformChanged(QStringLiteral("youtube"));
-    output->sheetShown = [](QWidget* sheet) { QMetaObject::invokeMethod(sheet, "accept", Qt::QueuedConnection); };
     auto prepareYoutube = [&] {
         t.ytConnected = true;
         t.ytOwnKey = false;

@@ -55,6 +55,13 @@ LiveGoLive::LiveGoLive(LiveStreamScreen* screen) : QObject(screen), screen_(scre
         auto showing = LiveDialog::info(at, title, message, 0xFF232323u);
         co_await showing;
     };
+    confirmDestination = [this]() -> QCoro::Task<bool> {
+        LiveOutput* output = LiveOutput::of(screen_);
+        if (!output)
+            co_return false;
+        auto confirming = output->confirmLiveDestination();
+        co_return co_await confirming;
+    };
     micBar = [this](bool show) {
         if (show)
             StartDialogs::showMicBar(screen_, [this] {
@@ -258,10 +265,7 @@ QCoro::Task<void> LiveGoLive::toggleLiveFlow()
     }
     const bool recording = state().recordMode;
     if (!recording) {
-        LiveOutput* output = LiveOutput::of(screen_);
-        if (!output)
-            co_return;
-        auto confirming = output->confirmLiveDestination();
+        auto confirming = confirmDestination();
         if (!co_await confirming || !self || !self->screen_)
             co_return;
     }

@@ -73,6 +73,8 @@ public:
     std::function<QCoro::Task<std::optional<bool>>(QWidget* at)> askStartModeDialog;
     // Confirmed, and whether "Don't show again" was ticked.
     std::function<QCoro::Task<std::pair<bool, bool>>(QWidget* at, bool recording)> startTipsDialog;
+    // The destination sheet; true when the choice was stored.
+    std::function<QCoro::Task<bool>()> confirmDestination;
     std::function<QCoro::Task<bool>(QWidget* at, int minutes)> lowStorageDialog;
     std::function<QCoro::Task<void>(QWidget* at)> noStorageDialog;
     std::function<QCoro::Task<void>(QWidget* at, QString title, QString message, QString details)> errorDialog;
