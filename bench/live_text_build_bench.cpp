@@ -7,7 +7,7 @@
 #include <QGuiApplication>
 
 #include "app/models/live/election_board.h"
-#include "app/models/live/election_values.h"
+#include "app/models/live/election_field.h"
 #include "app/models/live/live_text.h"
 #include "app/models/live/live_variable.h"
 #include "app/services/font_service.h"
@@ -47,17 +47,10 @@ ElectionBoard benchBoard()
 {
     ElectionBoard board;
     for (int s = 0; s < 36; ++s) {
-        ElectionState state;
-        state.id = QStringLiteral("es_S%1").arg(s);
-        state.name = QStringLiteral("State %1").arg(s);
-        state.seats = 40 + s;
+        ElectionState state(QStringLiteral("State %1").arg(s), QStringLiteral("es_S%1").arg(s), 40 + s);
         for (int p = 0; p < 12; ++p) {
-            ElectionParty party;
-            party.id = QStringLiteral("p%1").arg(p);
-            party.name = QStringLiteral("Party %1").arg(p);
-            party.won = (s * 7 + p * 3) % 11;
-            party.lead = (s + p) % 5;
-            party.change = p % 3 - 1;
+            ElectionParty party(QStringLiteral("#1565C0"), QStringLiteral("p%1").arg(p), QStringLiteral("Party %1").arg(p), QString(),
+                                std::nullopt, (s * 7 + p * 3) % 11, (s + p) % 5, p % 3 - 1);
             state.parties.push_back(party);
         }
         board.states.push_back(state);

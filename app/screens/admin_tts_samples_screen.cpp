@@ -11,6 +11,7 @@
 #include "app/widgets/notice.h"
 #include "app/widgets/spinner.h"
 
+#include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
 #include <QComboBox>

@@ -178,7 +178,7 @@ void charElectionGet(CharactersIo& io, httplib::Response& res)
     auto board = std::make_shared<Json>();
     QPointer<CharactersServer> server = io.server;
     if (!io.hop->runSync([server, board] {
-            *board = (server && server->election ? server->election() : ElectionBoard::fresh()).toJson();
+            *board = (server && server->election ? server->election() : ElectionBoard()).toJson();
         })) {
         charNoBody(res, 503);
         return;
@@ -204,10 +204,10 @@ void charElectionPost(CharactersIo& io, const Json& body, httplib::Response& res
     if (!io.hop->runSync([server, state, accepted] {
             if (!server)
                 return;
-            const ElectionBoard board = server->election ? server->election() : ElectionBoard::fresh();
+            const ElectionBoard board = server->election ? server->election() : ElectionBoard();
             const QStringList recent = server->recentFiles();
             for (const ElectionParty& p : state->parties) {
-                if (p.logo.isEmpty() || recent.contains(p.logo))
+                if (!p.logo || p.logo->isEmpty() || recent.contains(*p.logo))
                     continue;
                 bool same = false;
                 for (const ElectionState& s : board.states)
@@ -892,7 +892,7 @@ bool CharactersServer::_servable(const QString& path) const
         const ElectionBoard board = election();
         for (const ElectionState& s : board.states)
             for (const ElectionParty& party : s.parties)
-                if (party.logo == p)
+                if (party.logo && *party.logo == p)
                     return true;
     }
     return false;

@@ -3,6 +3,7 @@
 #include "app/services/channel_call.h"
 #include "app/services/settings_service.h"
 #include "app/models/json_read.h"
+#include "app/utils/app_logger.h"
 #include "app/utils/json_reader.h"
 #include "app/utils/logged_task.h"
 
@@ -170,6 +171,20 @@ std::optional<QString> tpStoredText(const TpJson& settings, const QString& key)
     if (it == settings.end() || !it->is_string())
         return std::nullopt;
     return QString::fromStdString(it->get<std::string>());
+}
+
+// A stored rundown that is not a list would be lost by the save that follows: its
+// text is kept beside it under a dated key.
+void tpKeepDamagedRundown(TpJson& settings, const std::optional<QString>& stored)
+{
+    if (!stored || stored->trimmed().isEmpty())
+        return;
+    const std::optional<TpJson> doc = readJson(stored->toUtf8(), kJsonMessageCap);
+    if (doc && doc->is_array())
+        return;
+    const QString key = QStringLiteral("tp_pc_rundown_damaged_%1").arg(QDateTime::currentMSecsSinceEpoch());
+    settings[key.toStdString()] = stored->toStdString();
+    AppLogger::warn(QStringLiteral("Teleprompter"), QStringLiteral("saved rundown unreadable; kept as ") + key);
 }
 
 QString tpRundownText(const QList<TpScriptItem>& items)
@@ -474,7 +489,8 @@ QCoro::Task<int> TeleprompterPcService::addToRundown(QList<std::pair<QString, QS
     // Read, appended and written in one turn of the settings chain, so a rundown the
     // screen writes meanwhile cannot lose these scripts.
     auto write = SettingsService::mutate([scripts, added, stamp](SettingsService::Json& settings) {
-        QList<TpScriptItem> list = tpParseRundown(tpStoredText(settings, kTpRundownKey));
+        const std::optional<QString> stored = tpStoredText(settings, kTpRundownKey);
+        QList<TpScriptItem> list = tpParseRundown(stored);
         for (const auto& [title, text] : scripts) {
             if (text.trimmed().isEmpty())
                 continue;
@@ -488,6 +504,7 @@ QCoro::Task<int> TeleprompterPcService::addToRundown(QList<std::pair<QString, QS
         }
         if (*added == 0)
             return false;
+        tpKeepDamagedRundown(settings, stored);
         settings[kTpRundownKey.toStdString()] = tpRundownText(list).toStdString();
         return true;
     });

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QSize>
@@ -112,6 +113,36 @@ public:
     using HotkeyHandler = std::function<void(const QString& action)>;
     static void onHotkey(HotkeyHandler handler);
     static const HotkeyHandler& hotkeyHandler();
+
+    // ---- hotkeys ---------------------------------------------------------------------
+    // The actions that can have a hotkey, in the order of the table, with their labels.
+    struct HotkeyAction {
+        const char* action;
+        const char* label;
+    };
+    static const QList<HotkeyAction>& hotkeyActions();
+    static QString hotkeyLabel(const QString& action);
+    // Action → combo text ("Ctrl+Alt+F5").
+    using Hotkeys = QMap<QString, QString>;
+    // {"ctrl", "alt", "shift": bool, "key": upper-case key name}; none when it does not parse.
+    static std::optional<QVariantMap> parseCombo(const QString& text);
+    static QCoro::Task<Hotkeys> getHotkeys();
+    static QCoro::Task<void> setHotkeys(Hotkeys table);
+    // Replaces every armed hotkey with `table`; the actions that could not be registered.
+    static QCoro::Task<QStringList> armHotkeys(Hotkeys table);
+
+    // ---- headless control ------------------------------------------------------------
+    // With the screen closed and the output open: hotkeys, native buttons and phones act
+    // on the output through `headless`, which reads only `live`.
+    static void goHeadless();
+    static void leaveHeadless();
+    static QCoro::Task<void> _headlessMaster();
+    static QCoro::Task<void> headless(QString action);
+    static bool headlessCountdownRunning();
+    // Ends everything outside the screen: actions dropped, hotkeys released, remote stopped.
+    static void shutDownOutside();
+    // The countdown's one-second wait; tests put in their own.
+    static std::function<QCoro::Task<void>(int ms)>& headlessWait();
 
     // ---- rundown ---------------------------------------------------------------------
     static QCoro::Task<QList<TpScriptItem>> getRundown();

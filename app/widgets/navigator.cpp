@@ -219,6 +219,12 @@ std::vector<QWidget*> Navigator::pages() const
     return out;
 }
 
+void Navigator::setRouteName(QWidget* page, const QString& name)
+{
+    if (page)
+        page->setProperty(kRouteProperty, name);
+}
+
 QString Navigator::routeNameOf(const QWidget* page)
 {
     return page ? page->property(kRouteProperty).toString() : QString();

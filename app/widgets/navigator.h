@@ -65,6 +65,8 @@ public:
     int depth() const { return int(pages_.size()); }
     // The route name a page was opened under ("" for an unnamed page).
     static QString routeNameOf(const QWidget* page);
+    // Names a page pushed by hand (to wait for its result) as the route it stands for.
+    static void setRouteName(QWidget* page, const QString& name);
 
     // The navigator that holds `page`, or null.
     static Navigator* of(const QWidget* page);

@@ -97,7 +97,7 @@ int main(int argc, char** argv)
     vars.items.push_back(LiveVariable("photo", LiveVarType::image, false, {}));
     vars.items.push_back(LiveVariable("clip", LiveVarType::video, false, {}));
     vars.items.push_back(LiveVariable("report", LiveVarType::audioVideo, false, {}));
-    ElectionBoard board = ElectionBoard::fresh();
+    ElectionBoard board = ElectionBoard::decode(nullptr);
 
     CharactersServer& server = CharactersServer::instance();
     server.bindHost = args.value("address");
@@ -121,7 +121,7 @@ int main(int argc, char** argv)
                 return;
             }
         board.states.push_back(state);
-        if (board.openId.isEmpty())
+        if (!board.openId)
             board.openId = state.id;
     });
     const QString folder = QDir(args.value("folder")).absolutePath();

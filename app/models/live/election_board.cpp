@@ -1,83 +1,80 @@
 #include "app/models/live/election_board.h"
 
-namespace {
-QString electionId(const Json& map, const char* what)
-{
-    const Json* id = jsonread::find(map, "id");
-    if (id && !id->is_string())
-        throw JsonReadError(std::string(what) + ".id", std::string("text expected, found ") + jsonread::kindName(*id));
-    return id ? QString::fromStdString(id->get<std::string>()) : QString();
-}
-} // namespace
+#include "app/models/live/election_demo.h"
+#include "app/utils/app_logger.h"
 
-ElectionParty ElectionParty::fromJson(const Json& map)
+ElectionBoard::ElectionBoard(std::vector<ElectionState> states_)
+    : states(std::move(states_))
+    , rev_(std::make_unique<ElectionRevision>())
 {
-    jsonread::requireMap(map, "party");
-    ElectionParty p;
-    p.id = electionId(map, "party");
-    p.name = jsonread::string(map, "name");
-    p.shortName = jsonread::string(map, "short");
-    p.logo = jsonread::string(map, "logo");
-    p.color = jsonread::string(map, "color", p.color);
-    p.won = jsonread::int32(map, "won", 0);
-    p.lead = jsonread::int32(map, "lead", 0);
-    p.change = jsonread::int32(map, "change", 0);
-    return p;
+    ElectionDemo::ensureIn(states);
 }
 
-Json ElectionParty::toJson() const
+ElectionBoard::ElectionBoard(const ElectionBoard& other)
+    : states(other.states)
+    , openId(other.openId)
+    , rev_(std::make_unique<ElectionRevision>())
 {
-    return Json{{"id", id.toStdString()},     {"name", name.toStdString()}, {"short", shortName.toStdString()},
-                {"logo", logo.toStdString()}, {"color", color.toStdString()}, {"won", won},
-                {"lead", lead},               {"change", change}};
 }
 
-ElectionState ElectionState::fromJson(const Json& map)
+ElectionBoard::ElectionBoard(ElectionBoard&& other) noexcept
+    : states(std::move(other.states))
+    , openId(std::move(other.openId))
+    , rev_(std::make_unique<ElectionRevision>())
 {
-    jsonread::requireMap(map, "state");
-    ElectionState s;
-    s.id = electionId(map, "state");
-    s.name = jsonread::string(map, "name");
-    s.seats = jsonread::int32(map, "seats", 0);
-    s.autoSort = jsonread::flag(map, "autoSort", true);
-    if (const Json* parties = jsonread::optList(map, "parties"))
-        for (const Json& p : *parties)
-            s.parties.push_back(ElectionParty::fromJson(p));
-    return s;
 }
 
-Json ElectionState::toJson() const
+ElectionBoard& ElectionBoard::operator=(const ElectionBoard& other)
 {
-    Json parties = Json::array();
-    for (const ElectionParty& p : this->parties)
-        parties.push_back(p.toJson());
-    return Json{{"id", id.toStdString()}, {"name", name.toStdString()}, {"seats", seats},
-                {"autoSort", autoSort},   {"parties", parties}};
+    if (this != &other) {
+        states = other.states;
+        openId = other.openId;
+    }
+    return *this;
 }
 
-ElectionBoard ElectionBoard::fresh()
+ElectionBoard& ElectionBoard::operator=(ElectionBoard&& other) noexcept
 {
-    ElectionBoard b;
-    ElectionState demo;
-    demo.id = QStringLiteral("es_demo");
-    demo.name = QStringLiteral("Demo");
-    demo.seats = 100;
-    ElectionParty a;
-    a.id = QStringLiteral("ep_demo_a");
-    a.name = QStringLiteral("Party A");
-    a.shortName = QStringLiteral("PA");
-    a.won = 30;
-    a.lead = 10;
-    ElectionParty c;
-    c.id = QStringLiteral("ep_demo_b");
-    c.name = QStringLiteral("Party B");
-    c.shortName = QStringLiteral("PB");
-    c.won = 25;
-    c.lead = 5;
-    demo.parties = {a, c};
-    b.states.push_back(demo);
-    b.openId = demo.id;
-    return b;
+    states = std::move(other.states);
+    openId = std::move(other.openId);
+    return *this;
+}
+
+ElectionBoard::~ElectionBoard() = default;
+
+ElectionBoard ElectionBoard::decode(const Json& value)
+{
+    std::vector<ElectionState> read;
+    std::optional<QString> open;
+    if (value.is_object()) {
+        const Json* list = jsonread::find(value, "states");
+        if (list && !list->is_array())
+            AppLogger::warn(QStringLiteral("Election"), QStringLiteral("board states are not a list; the demo board is used"));
+        else if (list) {
+            for (std::size_t i = 0; i < list->size(); ++i) {
+                if (!(*list)[i].is_object())
+                    continue;
+                try {
+                    read.push_back(ElectionState::fromJson((*list)[i]));
+                } catch (const JsonReadError& e) {
+                    AppLogger::warn(QStringLiteral("Election"),
+                                    QStringLiteral("state %1 skipped: %2").arg(i).arg(QString::fromUtf8(e.what())));
+                }
+            }
+        }
+        // Earlier builds wrote the open id as "openId".
+        const Json* openValue = jsonread::find(value, "open");
+        if (!openValue)
+            openValue = jsonread::find(value, "openId");
+        if (openValue && openValue->is_string())
+            open = jsonread::qs(openValue->get<std::string>());
+    }
+    ElectionBoard board(std::move(read));
+    if (open && board.byId(*open))
+        board.openId = open;
+    else if (!board.states.empty())
+        board.openId = board.states.front().id;
+    return board;
 }
 
 Json ElectionBoard::toJson() const
@@ -85,12 +82,29 @@ Json ElectionBoard::toJson() const
     Json list = Json::array();
     for (const ElectionState& s : states)
         list.push_back(s.toJson());
-    return Json{{"states", list}, {"openId", openId.toStdString()}};
+    Json m = Json::object();
+    if (openId)
+        m["open"] = openId->toStdString();
+    m["states"] = std::move(list);
+    return m;
+}
+
+const ElectionState* ElectionBoard::open() const
+{
+    return openId ? byId(*openId) : nullptr;
 }
 
 const ElectionState* ElectionBoard::byId(const QString& id) const
 {
     for (const ElectionState& s : states)
+        if (s.id == id)
+            return &s;
+    return nullptr;
+}
+
+ElectionState* ElectionBoard::byId(const QString& id)
+{
+    for (ElectionState& s : states)
         if (s.id == id)
             return &s;
     return nullptr;

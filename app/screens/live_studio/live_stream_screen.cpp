@@ -8,6 +8,7 @@
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/scenes/scene_panels.h"
 #include "app/screens/live_studio/texts/live_desk_text_panel.h"
 #include "app/screens/live_studio/texts/live_text_boxes.h"
 #include "app/screens/live_studio/texts/live_text_full_screen_view.h"
@@ -164,6 +165,8 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     // ---- Going live and recording, unless the caller brings its own start ----
     if (!hooks_->desk.toggleLive)
         LiveGoLive::attach(this);
+    // ---- The scene panels fill their desk slots ----
+    ScenePanels::install(*this);
     auto opening = open(std::move(projectId));
     Q_UNUSED(opening);
 

@@ -75,3 +75,18 @@ bool LiveStudioState::presetGateFor(const QString& key) const
     const LiveScene* program = activeScene();
     return !program || !program->presetOff.contains(key);
 }
+
+LiveScene* LiveStudioState::sceneById(const QString& id)
+{
+    const int index = sceneIndex(id);
+    return index < 0 ? nullptr : &scenes().scenes[std::size_t(index)];
+}
+
+int LiveStudioState::sceneIndex(const QString& id) const
+{
+    const auto& list = scenes().scenes;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].id == id)
+            return int(i);
+    return -1;
+}

@@ -102,6 +102,8 @@ struct LiveStudioState {
     std::optional<int> selSticker;
     StudioInspector inspector = StudioInspector::scene;
     bool portraitScenesTab = false;
+    // The scene whose sources view is open (from its tile's "Sources" button), or none.
+    std::optional<QString> sourcesSceneId;
 
     bool previewOn = false;        // the program engine's preview runs
     bool onAir = false;            // streaming or recording runs
@@ -147,6 +149,10 @@ struct LiveStudioState {
     bool portrait() const { return orientation == StudioOrientation::portrait; }
     LiveScenes& scenes() { return book.scenes(portrait()); }
     const LiveScenes& scenes() const { return book.scenes(portrait()); }
+
+    // The scene of the current orientation with that id, and its index; none / -1.
+    LiveScene* sceneById(const QString& id);
+    int sceneIndex(const QString& id) const;
 
     StudioSelection selection() const;
     const LiveScene* activeScene() const;

@@ -7,6 +7,7 @@
 #include "app/models/json_read.h"
 #include "app/models/live/scene_book.h"
 #include "app/screens/live_studio/desk/desk_hooks.h"
+#include "app/screens/live_studio/scenes/scene_panel_hooks.h"
 
 #include <functional>
 
@@ -107,4 +108,7 @@ struct StudioHooks {
 
     // ---- The desk frame ----
     DeskHooks desk;
+
+    // ---- The scene panels ----
+    ScenePanelHooks scenes;
 };

@@ -1,16 +1,21 @@
 #include "app/screens/teleprompter_pc_screen/teleprompter_pc_screen.h"
 
+#include "app/screens/teleprompter_pc_screen/tp_hotkey_capture_dialog.h"
 #include "app/screens/teleprompter_pc_screen/tp_script_markup.h"
 #include "app/services/font_service.h"
+#include "app/services/live/live_hotkeys_on.h"
 #include "app/services/settings_service.h"
 #include "app/services/teleprompter_remote_server.h"
 #include "app/widgets/color_picker_dialog.h"
 #include "app/widgets/font_picker_sheet.h"
 
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -100,6 +105,16 @@ QCoro::Task<TeleprompterPcScreen::LeaveChoice> tpAskLeave(QWidget* context)
     co_return Choice::dismissed;
 }
 
+QCoro::Task<bool> tpAskClose(QWidget* context)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Close the teleprompter?"),
+                    QStringLiteral("The script is being read right now."), QMessageBox::NoButton, context);
+    box.addButton(QStringLiteral("Keep reading"), QMessageBox::RejectRole);
+    QPushButton* close = box.addButton(QStringLiteral("Close"), QMessageBox::DestructiveRole);
+    box.exec();
+    co_return box.clickedButton() == close;
+}
+
 QCoro::Task<std::optional<QString>> tpPickFont(QWidget* context, QString family)
 {
     const std::optional<FontPickResult> picked = co_await showFontPickerSheet(context, family);
@@ -124,6 +139,27 @@ TeleprompterPcScreen::Hooks TeleprompterPcScreen::defaultHooks()
     h.pickColour = [](QWidget* context, QColor current) { return showColorPickerDialog(context, current); };
     h.askLeave = tpAskLeave;
     h.fontReady = [](QString family) { return FontService::ensureFontReadyForExport(family); };
+    h.confirmClose = tpAskClose;
+    h.captureHotkey = [](QWidget* context, QString label) -> QCoro::Task<std::optional<QString>> {
+        TpHotkeyCaptureDialog dialog(label, context);
+        const bool used = dialog.exec() == QDialog::Accepted;
+        co_return used ? std::optional<QString>(dialog.combo()) : std::nullopt;
+    };
+    h.moveHotkey = [](QWidget* context, QString text) -> QCoro::Task<bool> {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Key already in use"), text, QMessageBox::NoButton,
+                        context);
+        box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        QPushButton* move = box.addButton(QStringLiteral("Move it here"), QMessageBox::AcceptRole);
+        box.exec();
+        co_return box.clickedButton() == move;
+    };
+    h.nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    h.wait = [](int ms) -> QCoro::Task<void> {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(ms);
+        co_await qCoro(&timer, &QTimer::timeout);
+    };
     return h;
 }
 
@@ -140,7 +176,11 @@ TeleprompterPcScreen::TeleprompterPcScreen(QWidget* parent, Hooks hooks)
         _saveNow(text);
         _detach(_pushScript(true));
     });
+    _resizeTimer.setSingleShot(true);
+    connect(&_resizeTimer, &QTimer::timeout, this, [this] { _adoptSize(); });
     TeleprompterPcService::onHotkey([this](const QString& action) { _onHotkey(action); });
+    TeleprompterPcService::leaveHeadless();
+    connect(&LiveHotkeysOn::instance(), &LiveHotkeysOn::changed, this, [this] { _detach(_armHotkeys()); });
     connect(&TeleprompterRemoteServer::instance(), &TeleprompterRemoteServer::changed, this, [this] { _refresh(); });
     connect(TeleprompterPcService::notifier(), &TeleprompterPcService::rundownChanged, this,
             [this] { _detach(_onRundownAdded()); });
@@ -171,15 +211,17 @@ TeleprompterPcScreen::~TeleprompterPcScreen()
 
 void TeleprompterPcScreen::_goHeadless()
 {
-    // Until headless control exists nobody hears the output's actions without the page.
-    TeleprompterPcService::onHotkey(nullptr);
+    // No editor any more: the whole table is armed while the switch is on.
+    if (LiveHotkeysOn::value())
+        _detach([](TeleprompterPcService::Hotkeys table) -> QCoro::Task<void> {
+            co_await TeleprompterPcService::armHotkeys(table);
+        }(_hotkeys));
+    TeleprompterPcService::goHeadless();
 }
 
 void TeleprompterPcScreen::_shutDownOutside()
 {
-    TeleprompterPcService::live().open = false;
-    TeleprompterPcService::onHotkey(nullptr);
-    TeleprompterRemoteServer::instance().stop();
+    TeleprompterPcService::shutDownOutside();
 }
 
 // ---- reading figures -------------------------------------------------------------------
@@ -259,6 +301,7 @@ QCoro::Task<void> TeleprompterPcScreen::_load()
     const QString align = co_await TeleprompterPcService::getAlign();
     const QString direction = co_await TeleprompterPcService::getDirection();
     const QString hotkeys = co_await TeleprompterPcService::getHotkeysText();
+    const TeleprompterPcService::Hotkeys table = co_await TeleprompterPcService::getHotkeys();
     const QList<QVariantMap> monitors = co_await TeleprompterPcService::listMonitors();
     if (!self || _disposed)
         co_return;
@@ -283,6 +326,7 @@ QCoro::Task<void> TeleprompterPcScreen::_load()
     _align = align;
     _direction = direction;
     _hotkeysText = hotkeys;
+    _hotkeys = table;
     _monitors = monitors;
     _setEditorText(rundown.at(index).text);
     _loading = false;
@@ -314,19 +358,167 @@ QCoro::Task<void> TeleprompterPcScreen::_load()
 
 QCoro::Task<void> TeleprompterPcScreen::_armHotkeys()
 {
-    co_return;
-}
-
-QCoro::Task<void> TeleprompterPcScreen::_closeOutput()
-{
     QPointer<TeleprompterPcScreen> self(this);
-    co_await TeleprompterPcService::closeOutput();
+    // Bare keys never steal typing from the script editor.
+    const bool arm = LiveHotkeysOn::value() && !_editorFocus;
+    // Named first: a temporary inside the awaited call would end before the call does.
+    const TeleprompterPcService::Hotkeys table = arm ? _hotkeys : TeleprompterPcService::Hotkeys();
+    auto call = TeleprompterPcService::armHotkeys(table);
+    const QStringList failed = co_await call;
     if (!self || _disposed)
         co_return;
-    _open = false;
-    _playing = false;
-    _syncLive();
+    _failedHotkeys = arm ? failed : QStringList();
     _refresh();
+    if (_failedHotkeys.isEmpty())
+        co_return;
+    QStringList labels;
+    for (const QString& action : std::as_const(_failedHotkeys))
+        labels.append(TeleprompterPcService::hotkeyLabel(action));
+    _message(QStringLiteral("Already used by another app: ") + labels.join(QStringLiteral(", "))
+             + QStringLiteral(". Please pick another key."));
+}
+
+bool TeleprompterPcScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == _script && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        _editorFocus = event->type() == QEvent::FocusIn;
+        _detach(_armHotkeys());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QString TeleprompterPcScreen::comboKey(const QString& text)
+{
+    QString normal = text;
+    normal.replace(QStringLiteral(" + "), QStringLiteral("+"));
+    const std::optional<QVariantMap> combo = TeleprompterPcService::parseCombo(normal.trimmed());
+    if (!combo)
+        return {};
+    QStringList parts;
+    for (const char* flag : {"ctrl", "alt", "shift"})
+        if (combo->value(QString::fromLatin1(flag)).toBool())
+            parts.append(QString::fromLatin1(flag).toUpper());
+    parts.append(combo->value(QStringLiteral("key")).toString().toUpper());
+    return parts.join(QLatin1Char('+'));
+}
+
+void TeleprompterPcScreen::_onHotkey(const QString& action)
+{
+    if (_disposed || !_open)
+        return;
+    auto is = [&](const char* name) { return action == QLatin1String(name); };
+    if (is("start_stop")) {
+        if (_countdownLeft == 0)
+            _detach(_togglePlay());
+    } else if (is("stop")) {
+        _detach(_stopRead());
+    } else if (is("speed_up") || is("speed_down")) {
+        _nudgeSpeed(is("speed_up") ? 10 : -10);
+    } else if (is("go_top")) {
+        _detach(_goTop());
+    } else if (is("line_back") || is("line_fwd")) {
+        _jumpLines(is("line_back") ? -1 : 1);
+    } else if (is("prev_script") || is("next_script")) {
+        _detach(_goScript(_rundownAt + (is("next_script") ? 1 : -1)));
+    } else if (is("font_up") || is("font_down")) {
+        _changeLook(is("font_up") ? 4 : -4, 0, 0);
+    } else if (is("space_up") || is("space_down")) {
+        _changeLook(0, is("space_up") ? 0.1 : -0.1, 0);
+    } else if (is("width_up") || is("width_down")) {
+        _changeLook(0, 0, is("width_up") ? 0.05 : -0.05);
+    } else if (is("cue")) {
+        _setCueLine(!_cueLine);
+    } else if (is("mirror_h") || is("mirror_v")) {
+        const bool horizontal = is("mirror_h");
+        _setMirror(horizontal, !(horizontal ? _mirrorH : _mirrorV));
+    } else if (is("close")) {
+        _detach(_confirmClose());
+    } else if (is("hide_operator")) {
+        _detach(_setOperator(false));
+    }
+}
+
+QCoro::Task<void> TeleprompterPcScreen::_recordHotkey(QString action, QString label)
+{
+    QPointer<TeleprompterPcScreen> self(this);
+    const std::optional<QString> combo = co_await _hooks.captureHotkey(this, label);
+    if (!self || _disposed || !combo || combo->isEmpty())
+        co_return;
+    const QString key = comboKey(*combo);
+    QStringList holders;
+    QStringList holderLabels;
+    for (auto it = _hotkeys.cbegin(); it != _hotkeys.cend(); ++it)
+        if (it.key() != action && comboKey(it.value()) == key) {
+            holders << it.key();
+            holderLabels << QLatin1Char('"') + TeleprompterPcService::hotkeyLabel(it.key()) + QLatin1Char('"');
+        }
+    if (!holders.isEmpty()) {
+        const QString text = *combo + QStringLiteral(" is set for ") + holderLabels.join(QStringLiteral(", "))
+                             + QStringLiteral(". Use it for \"") + label + QStringLiteral("\" instead?");
+        const bool move = co_await _hooks.moveHotkey(this, text);
+        if (!move || !self || _disposed)
+            co_return;
+    }
+    TeleprompterPcService::Hotkeys table = _hotkeys;
+    for (const QString& other : std::as_const(holders))
+        table.remove(other);
+    table.insert(action, *combo);
+    co_await TeleprompterPcService::setHotkeys(table);
+    if (!self || _disposed)
+        co_return;
+    _hotkeys = table;
+    _failedHotkeys.clear();
+    _refresh();
+    co_await _armHotkeys();
+}
+
+void TeleprompterPcScreen::_clearHotkey(const QString& action)
+{
+    _hotkeys.remove(action);
+    _detach(TeleprompterPcService::setHotkeys(_hotkeys));
+    _refresh();
+    _detach(_armHotkeys());
+}
+
+QCoro::Task<void> TeleprompterPcScreen::_useClicker()
+{
+    QPointer<TeleprompterPcScreen> self(this);
+    // Most presenter clickers send Page Down and Page Up.
+    TeleprompterPcService::Hotkeys table = _hotkeys;
+    const QString down = comboKey(QStringLiteral("PAGE DOWN"));
+    const QString up = comboKey(QStringLiteral("PAGE UP"));
+    for (auto it = table.begin(); it != table.end();) {
+        const QString key = comboKey(it.value());
+        it = key == down || key == up ? table.erase(it) : std::next(it);
+    }
+    table.insert(QStringLiteral("start_stop"), QStringLiteral("PAGE DOWN"));
+    table.insert(QStringLiteral("line_back"), QStringLiteral("PAGE UP"));
+    co_await TeleprompterPcService::setHotkeys(table);
+    if (!self || _disposed)
+        co_return;
+    _hotkeys = table;
+    _refresh();
+    if (LiveHotkeysOn::value()) {
+        _message(QStringLiteral("Page Down starts and pauses, Page Up goes back a line."));
+        co_await _armHotkeys();
+    } else {
+        _message(QStringLiteral("Clicker keys are set. Turn Hotkeys on to use them."));
+    }
+}
+
+void TeleprompterPcScreen::_changeLook(double font, double space, double width)
+{
+    _fontSize = std::clamp(_fontSize + font, 24.0, 200.0);
+    _lineHeight = std::clamp(std::round((_lineHeight + space) * 10), 10.0, 30.0) / 10;
+    _textWidth = std::clamp(std::round((_textWidth + width) * 100), 40.0, 100.0) / 100;
+    if (font != 0)
+        _detach(TeleprompterPcService::setFontSize(_fontSize));
+    if (space != 0)
+        _detach(TeleprompterPcService::setLineHeight(_lineHeight));
+    if (width != 0)
+        _detach(TeleprompterPcService::setTextWidth(_textWidth));
+    _refresh();
+    _detach(_pushScript(true));
 }
 
 QCoro::Task<void> TeleprompterPcScreen::onLeaveHeld()

@@ -14,9 +14,12 @@
 #include <QList>
 #include <QPointer>
 #include <QSet>
+#include <QSize>
 #include <QTimer>
 #include <QVariantMap>
 #include <QWidget>
+
+#include <algorithm>
 
 #include <functional>
 #include <memory>
@@ -33,6 +36,7 @@ class QScrollArea;
 class QSlider;
 class QVBoxLayout;
 class QrPainter;
+class TpMirrorView;
 
 class TeleprompterPcScreen : public QWidget {
     Q_OBJECT
@@ -50,6 +54,15 @@ public:
         std::function<void()> closeTop;
         // Waits until a font family can be used by the text engine.
         std::function<QCoro::Task<void>(QString family)> fontReady;
+        // "Close the teleprompter?" while reading; true to close.
+        std::function<QCoro::Task<bool>(QWidget*)> confirmClose;
+        // The wall clock in milliseconds and a wait, for the poll, the monitor and the countdown.
+        std::function<qint64()> nowMs;
+        std::function<QCoro::Task<void>(int ms)> wait;
+        // The capture dialog titled with an action's label; none when cancelled.
+        std::function<QCoro::Task<std::optional<QString>>(QWidget*, QString label)> captureHotkey;
+        // "Key already in use" with its sentence; true to move the key.
+        std::function<QCoro::Task<bool>(QWidget*, QString text)> moveHotkey;
     };
     static Hooks defaultHooks();
 
@@ -136,11 +149,57 @@ public:
     void _endCuePos();
     void _setMirror(bool horizontal, bool on);
 
-    // Filled in by the output and reading control; empty until then.
-    void _pushInfo() {}
-    void _startStatusPoll() {}
-    void _startMirrorTicker() {}
-    void _onHotkey(const QString&) {}
+    // ---- output and reading control ------------------------------------------------------
+    int _countdownLeft = 0;
+    bool _countdownCancelled = false;
+    bool _operatorOpen = false;
+    double _readProgress = 0;
+    qint64 _knownAt = 0;
+    double _viewY = 0;
+    QTimer _pollTimer;
+    QTimer _tickTimer;
+    QTimer _resizeTimer;
+    QSize _resizeTo;
+    qint64 _infoSecond = -1;
+    bool _statusPending = false;
+
+    QCoro::Task<void> _openOn(QString monitorId, bool windowed = false);
+    QCoro::Task<void> _confirmClose();
+    QCoro::Task<void> _togglePlay();
+    QCoro::Task<void> _stopRead();
+    QCoro::Task<void> _goTop();
+    void _jumpTo(double y);
+    void _scrubBy(double d);
+    void _jumpLines(int n);
+    void _nudgeSpeed(double direction);
+    QCoro::Task<void> _setOperator(bool open);
+    // The scroll position where the read ends.
+    double _endY() const { return std::max(0.0, _scrollLength - _outH * 0.5); }
+    std::optional<int> _secondsLeft() const;
+    std::optional<QString> _elapsedOfTotal() const;
+    // "m:ss".
+    static QString _clock(int seconds);
+    void _pushInfo();
+    void _startStatusPoll();
+    void _startMirrorTicker();
+    void _pollTick();
+    QCoro::Task<void> _poll();
+    void _adoptSize();
+    void _mirrorTick();
+    void _setViewY(double y);
+    void _showViewY();
+    qint64 _now() const;
+    // ---- hotkeys ---------------------------------------------------------------------------
+    TeleprompterPcService::Hotkeys _hotkeys;
+    QStringList _failedHotkeys;
+    bool _editorFocus = false;
+    // The normal form of a combo, for telling whether two combos are the same hotkey.
+    static QString comboKey(const QString& text);
+    void _onHotkey(const QString& action);
+    void _changeLook(double font, double space, double width);
+    QCoro::Task<void> _recordHotkey(QString action, QString label);
+    QCoro::Task<void> _useClicker();
+    void _clearHotkey(const QString& action);
     QCoro::Task<void> _armHotkeys();
     // What stays outside the page when it closes with the output open, and when closed.
     void _goHeadless();
@@ -155,6 +214,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void _build();
@@ -165,6 +225,9 @@ private:
     QWidget* _lookSection();
     QWidget* _mirrorSection();
     QWidget* _remoteSection();
+    void _buildOpenSection(QWidget* slot);
+    void _buildTransportBar(QWidget* slot);
+    void _buildHotkeySection(QWidget* slot);
     void _refresh();
     void _applyLayout();
     void _saveNow(const QString& text);
@@ -201,4 +264,8 @@ private:
                      double max, int divisions, std::function<double()> value, std::function<void(double)> onDrag,
                      std::function<void()> onEnd, const QString& help = {});
     QrPainter* _qr = nullptr;
+    TpMirrorView* _mirror = nullptr;
+    QLabel* _timeLeft = nullptr;
+    QLabel* _timeElapsed = nullptr;
+    QLabel* _timeEnd = nullptr;
 };

@@ -3,6 +3,8 @@
 
 #include "app/screens/teleprompter_pc_screen/teleprompter_pc_screen.h"
 
+#include "app/services/live/live_hotkeys_on.h"
+
 #include "app/services/teleprompter_remote_server.h"
 #include "app/widgets/qr_painter.h"
 
@@ -105,7 +107,7 @@ void TeleprompterPcScreen::_build()
     titleRow->addStretch();
     auto* closeOutput = new QPushButton;
     closeOutput->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
-    connect(closeOutput, &QPushButton::clicked, this, [this] { _detach(_closeOutput()); });
+    connect(closeOutput, &QPushButton::clicked, this, [this] { _detach(_confirmClose()); });
     _titleClose = closeOutput;
     titleRow->addWidget(closeOutput);
     root->addWidget(titleBar);
@@ -241,6 +243,7 @@ QWidget* TeleprompterPcScreen::_scriptCard()
     layout->addWidget(_rundownBar());
 
     _script = new QPlainTextEdit;
+    _script->installEventFilter(this);
     _script->setObjectName(QStringLiteral("tpEditor"));
     QFont font = _script->font();
     font.setPixelSize(15);
@@ -306,19 +309,19 @@ QWidget* TeleprompterPcScreen::_controlsColumn()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
     // Slots the output control fills: the transport bar, "Open teleprompter" and hotkeys.
-    for (const char* slot : {"tpTransportSlot", "tpOpenSlot"}) {
+    auto slot = [layout](const char* name) {
         auto* w = new QWidget;
-        w->setObjectName(QString::fromLatin1(slot));
+        w->setObjectName(QString::fromLatin1(name));
         w->hide();
         layout->addWidget(w);
-    }
+        return w;
+    };
+    _buildTransportBar(slot("tpTransportSlot"));
+    _buildOpenSection(slot("tpOpenSlot"));
     layout->addWidget(_readingSection());
     layout->addWidget(_lookSection());
     layout->addWidget(_mirrorSection());
-    auto* hotkeys = new QWidget;
-    hotkeys->setObjectName(QStringLiteral("tpHotkeySlot"));
-    hotkeys->hide();
-    layout->addWidget(hotkeys);
+    _buildHotkeySection(slot("tpHotkeySlot"));
     layout->addWidget(_remoteSection());
     layout->addStretch();
     return column;
@@ -722,4 +725,124 @@ void TeleprompterPcScreen::_setRemote(bool on)
     }
     if (_alive())
         _refresh();
+}
+
+// ---- open teleprompter -----------------------------------------------------------------
+
+void TeleprompterPcScreen::_buildOpenSection(QWidget* slot)
+{
+    auto* layout = new QVBoxLayout(slot);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* rows = nullptr;
+    layout->addWidget(tpSection(QStringLiteral("Open teleprompter"), &rows));
+    auto* list = new QWidget;
+    auto* listLayout = new QVBoxLayout(list);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    rows->addWidget(list);
+    // The monitors arrive with the page's load; the rows are made again then.
+    _refreshers.push_back([this, listLayout, shown = std::make_shared<int>(-1)] {
+        if (*shown == _monitors.size())
+            return;
+        *shown = int(_monitors.size());
+        while (QLayoutItem* item = listLayout->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        if (_monitors.size() > 1) {
+            for (const QVariantMap& m : std::as_const(_monitors)) {
+                const QString id = m.value(QStringLiteral("id")).toString();
+                auto* row = new QWidget;
+                auto* h = new QHBoxLayout(row);
+                h->setContentsMargins(0, 0, 0, 0);
+                auto* icon = new QLabel;
+                icon->setPixmap(style()
+                                    ->standardIcon(m.value(QStringLiteral("primary")).toBool() ? QStyle::SP_ComputerIcon
+                                                                                              : QStyle::SP_DesktopIcon)
+                                    .pixmap(20, 20));
+                h->addWidget(icon);
+                const QString name = m.value(QStringLiteral("name")).toString();
+                auto* label = new QLabel(
+                    (name.isEmpty() ? QStringLiteral("Screen") : name.toHtmlEscaped()) + QStringLiteral("<br><small style='color:#8a8f98'>")
+                    + QString::number(m.value(QStringLiteral("width")).toInt()) + QStringLiteral(" \u00D7 ")
+                    + QString::number(m.value(QStringLiteral("height")).toInt()) + QStringLiteral("</small>"));
+                h->addWidget(label, 1);
+                auto* window = new QPushButton(QStringLiteral("Window"));
+                window->setFlat(true);
+                connect(window, &QPushButton::clicked, this, [this, id] { _detach(_openOn(id, true)); });
+                h->addWidget(window);
+                auto* full = new QPushButton(QStringLiteral("Full screen"));
+                full->setDefault(true);
+                connect(full, &QPushButton::clicked, this, [this, id] { _detach(_openOn(id)); });
+                h->addWidget(full);
+                listLayout->addWidget(row);
+            }
+            return;
+        }
+        auto* open = new QPushButton(style()->standardIcon(QStyle::SP_TitleBarMaxButton), QStringLiteral("Open teleprompter"));
+        open->setObjectName(QStringLiteral("tpOpenOutput"));
+        const QString id = _monitors.isEmpty() ? QString() : _monitors.first().value(QStringLiteral("id")).toString();
+        connect(open, &QPushButton::clicked, this, [this, id] { _detach(_openOn(id, true)); });
+        listLayout->addWidget(open);
+        auto* help = new QLabel(QStringLiteral("Opens a panel you can drag and resize."));
+        help->setStyleSheet(QStringLiteral("color: #8a8f98; font-size: 11px;"));
+        listLayout->addWidget(help);
+    });
+    slot->show();
+}
+
+// ---- hotkeys ---------------------------------------------------------------------------
+
+void TeleprompterPcScreen::_buildHotkeySection(QWidget* slot)
+{
+    auto* outer = new QVBoxLayout(slot);
+    outer->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* rows = nullptr;
+    outer->addWidget(tpSection(QStringLiteral("Hotkeys"), &rows));
+    auto* on = new QCheckBox(QStringLiteral("Hotkeys on"));
+    on->setObjectName(QStringLiteral("tpHotkeysOn"));
+    connect(on, &QCheckBox::toggled, this, [](bool checked) { LiveHotkeysOn::set(checked); });
+    rows->addWidget(on);
+    _refreshers.push_back([on] {
+        const QSignalBlocker block(on);
+        on->setChecked(LiveHotkeysOn::value());
+    });
+    for (const TeleprompterPcService::HotkeyAction& a : TeleprompterPcService::hotkeyActions()) {
+        const QString action = QString::fromLatin1(a.action);
+        const QString label = QString::fromLatin1(a.label);
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("tpHotkey_") + action);
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(new QLabel(label), 1);
+        auto* failed = new QLabel;
+        failed->setObjectName(QStringLiteral("tpHotkeyFailed"));
+        failed->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
+        failed->setToolTip(QStringLiteral("Used by another app"));
+        h->addWidget(failed);
+        auto* combo = new QPushButton;
+        combo->setObjectName(QStringLiteral("tpHotkeyCombo"));
+        connect(combo, &QPushButton::clicked, this, [this, action, label] { _detach(_recordHotkey(action, label)); });
+        h->addWidget(combo);
+        auto* clear = new QToolButton;
+        clear->setIcon(style()->standardIcon(QStyle::SP_DialogResetButton));
+        clear->setToolTip(QStringLiteral("Clear"));
+        connect(clear, &QToolButton::clicked, this, [this, action] { _clearHotkey(action); });
+        h->addWidget(clear);
+        rows->addWidget(row);
+        _refreshers.push_back([this, action, failed, combo, clear] {
+            const bool isFailed = _failedHotkeys.contains(action);
+            const QString text = _hotkeys.value(action);
+            failed->setVisible(isFailed);
+            combo->setText(text.isEmpty() ? QStringLiteral("Set") : text);
+            combo->setStyleSheet(isFailed ? QStringLiteral("color: #ef5350; border: 1px solid #ef5350; padding: 3px 8px;")
+                                          : QString());
+            combo->setEnabled(LiveHotkeysOn::value());
+            clear->setEnabled(!text.isEmpty());
+        });
+    }
+    auto* clicker = new QPushButton(QStringLiteral("Use a presenter clicker"));
+    clicker->setObjectName(QStringLiteral("tpUseClicker"));
+    connect(clicker, &QPushButton::clicked, this, [this] { _detach(_useClicker()); });
+    rows->addWidget(clicker);
+    slot->show();
 }

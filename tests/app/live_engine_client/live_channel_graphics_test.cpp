@@ -3,9 +3,13 @@
 // preview-monitor gate and the scene background, and the background panel on screen.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QTimeZone>
+
+#include <ctime>
 
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
@@ -16,7 +20,17 @@
 #include "app/screens/live_studio/graphics/live_graphics_state.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/desk/studio_preview.h"
+#include "app/screens/live_studio/graphics/live_position_card.h"
+#include "app/screens/live_studio/graphics/live_scroll_frame_layer.h"
+#include "app/screens/live_studio/graphics/live_scroll_frames.h"
+#include "app/screens/live_studio/graphics/live_scroll_panel.h"
 #include "app/screens/live_studio/graphics/live_stable_copy.h"
+#include "app/screens/live_studio/graphics/live_stamp_moment.h"
+#include "app/screens/live_studio/graphics/live_stamp_panel.h"
+#include "app/widgets/desk/zq_range_row.h"
+#include "app/widgets/desk/zq_slider_row.h"
+#include "app/widgets/desk/zq_switch_row.h"
+#include "app/widgets/desk/zq_tile.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/studio_hooks.h"
@@ -831,4 +845,453 @@ TEST_F(LiveChannelGraphicsTest, TheBackgroundPanelOnAVirtualScreen)
             section->tapHeader();
     EXPECT_TRUE(testsupport::saveShot(&host, QStringLiteral("live_background_panel_colours")));
     ZqSection::resetForTesting();
+}
+
+// ---- Clock panel ----
+
+namespace {
+
+// Local time in a zone with daylight saving for one test, the zone before put back.
+class BerlinTime {
+public:
+    BerlinTime()
+        : before_(qgetenv("TZ"))
+        , had_(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+    }
+    ~BerlinTime()
+    {
+        if (had_)
+            qputenv("TZ", before_);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    QByteArray before_;
+    bool had_;
+};
+
+std::int64_t utcMs(int y, int mo, int d, int h, int mi)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi), QTimeZone::utc()).toMSecsSinceEpoch();
+}
+
+// A colour picker that answers once `answer` is set; its state lives in its own frame,
+// so it outlives the panel that asked.
+QCoro::Task<std::optional<QColor>> colourWhen(std::shared_ptr<bool> answer)
+{
+    while (!*answer)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+    co_return QColor(0xFF43A047);
+}
+
+} // namespace
+
+TEST_F(LiveChannelGraphicsTest, TheClockSwitchFollowsTheMasterRule)
+{
+    SceneBook book = twoScenes();
+    book.landscape.scenes[1].hiddenLayers = {QStringLiteral("time")};
+    LiveChannelGraphics& g = open(book);
+    LiveStampPanel panel(&g);
+    struct Row {
+        const char* what;
+        bool on, visible;
+        int program;
+        bool switchShows;       // what the header switch shows before
+        bool onAfter, visibleAfter;
+        bool styleSent;
+        std::optional<bool> shown;
+    };
+    const Row rows[] = {
+        {"off while shown: a null style", true, true, 0, true, false, false, false, std::nullopt},
+        {"on from off: the style, shown", false, false, 0, false, true, true, true, true},
+        {"on from off on a scene hiding the time", false, false, 1, false, true, true, true, false},
+        {"stored on but not visible: shows off, keeps on", true, false, 0, false, true, true, true, true},
+    };
+    for (const Row& r : rows) {
+        g.stamp.on = r.on;
+        g.stamp.visible = r.visible;
+        st().scenes().active = r.program;
+        panel.rebuild();
+        auto* header = panel.findChild<ZqSwitchRow*>(QStringLiteral("liveStampShow"));
+        ASSERT_TRUE(header) << r.what;
+        EXPECT_EQ(header->value(), r.switchShows) << r.what;
+        fake.clear();
+        emit header->toggled(!r.switchShows);
+        testsupport::spin(20);
+        EXPECT_EQ(g.stamp.on, r.onAfter) << r.what;
+        EXPECT_EQ(g.stamp.visible, r.visibleAfter) << r.what;
+        ASSERT_EQ(fake.count("setStamp"), 1) << r.what;
+        EXPECT_EQ(!at(last(fake, "setStamp"), "style").isNull(), r.styleSent) << r.what;
+        EXPECT_EQ(fake.count("setStampVisible"), r.shown ? 1 : 0) << r.what;
+        if (r.shown)
+            EXPECT_EQ(at(last(fake, "setStampVisible"), "visible"), EncodableValue(*r.shown)) << r.what;
+        const Json stored = storedJson(run(SettingsService::getLiveStamp()));
+        EXPECT_EQ(stored.value("on", !r.onAfter), r.onAfter) << r.what << ": saved";
+    }
+}
+
+TEST_F(LiveChannelGraphicsTest, TheClocksOwnPositionPerSceneFromThePanel)
+{
+    LiveChannelGraphics& g = open(twoScenes());
+    g.stamp.posX = 0.25;
+    g.stamp.posY = 0.75;
+    enterStudio();
+    // The program scene on Preview while on air: locked, only the toast.
+    st().editIdx = 0;
+    st().onAir = true;
+    LivePositionCard card(&g, QStringLiteral("stamp"), true);
+    card.choose(true);
+    EXPECT_EQ(screen->lastToast(), "This scene is on air. Pick another scene in Preview to edit it.");
+    EXPECT_FALSE(scene(0).layerPos.contains("stamp"));
+    EXPECT_FALSE(scene(1).layerPos.contains("stamp"));
+    st().onAir = false;
+    ASSERT_TRUE(st().desk.studioMode);
+    st().editIdx = 1;
+    card.choose(true);
+    EXPECT_EQ(scene(1).layerPos.value("stamp", Json()), (Json{{"x", 0.25}, {"y", 0.75}})) << "a copy of the global position";
+    EXPECT_TRUE(card.ownPosition());
+    card.choose(false);
+    EXPECT_FALSE(scene(1).layerPos.contains("stamp")) << "Global drops the entry";
+    EXPECT_FALSE(card.ownPosition());
+}
+
+TEST_F(LiveChannelGraphicsTest, TheClocksSetMomentFromThePanel)
+{
+    BerlinTime berlin;
+    LiveChannelGraphics& g = open(twoScenes());
+    LiveStampPanel panel(&g);
+    // "Set time" without a moment starts at now and sends it.
+    g.stamp.customEpochMs.reset();
+    fake.clear();
+    panel.setLiveTime(false);
+    testsupport::spin(20);
+    EXPECT_EQ(g.stamp.customEpochMs, clock.nowMs);
+    EXPECT_FALSE(g.stamp.live);
+    EXPECT_EQ(whole(mapOf(at(last(fake, "setStamp"), "style")), "baseEpochMs"), clock.nowMs);
+
+    struct Row {
+        const char* what;
+        QDate date;
+        QTime time;
+        std::int64_t expected;
+        QString label;
+    };
+    const Row rows[] = {
+        {"an ordinary afternoon", QDate(2026, 3, 3), QTime(14, 5), utcMs(2026, 3, 3, 13, 5), "03/03/2026  02:05 PM"},
+        {"the spring gap: one gap later", QDate(2026, 3, 29), QTime(2, 30), utcMs(2026, 3, 29, 1, 30),
+         "29/03/2026  03:30 AM"},
+        {"the repeated hour: the first", QDate(2026, 10, 25), QTime(2, 30), utcMs(2026, 10, 25, 0, 30),
+         "25/10/2026  02:30 AM"},
+        {"midnight on the 12-hour clock", QDate(2026, 1, 1), QTime(0, 7), utcMs(2025, 12, 31, 23, 7),
+         "01/01/2026  12:07 AM"},
+        {"noon", QDate(2026, 1, 1), QTime(12, 0), utcMs(2026, 1, 1, 11, 0), "01/01/2026  12:00 PM"},
+    };
+    for (const Row& r : rows) {
+        QDate first, last;
+        panel.pickDate = [&](QWidget*, QDate, QDate f, QDate l) -> QCoro::Task<std::optional<QDate>> {
+            first = f;
+            last = l;
+            co_return r.date;
+        };
+        panel.pickTime = [&](QWidget*, QTime) -> QCoro::Task<std::optional<QTime>> { co_return r.time; };
+        g.stamp.live = true;
+        run(panel.pickStampDateTime());
+        EXPECT_EQ(g.stamp.customEpochMs, r.expected) << r.what;
+        EXPECT_FALSE(g.stamp.live) << r.what;
+        EXPECT_EQ(LiveStampMoment::label(g.stamp.customEpochMs), r.label) << r.what;
+        EXPECT_EQ(first.year() + 10, last.year()) << r.what;
+        EXPECT_EQ(first, QDate(first.year(), 1, 1)) << r.what;
+    }
+    EXPECT_EQ(LiveStampMoment::label(std::nullopt), "Pick a date and time");
+
+    // A dismissed time picker changes nothing; nor does an answer after the panel closed.
+    const std::optional<std::int64_t> before = g.stamp.customEpochMs;
+    panel.pickDate = [](QWidget*, QDate d, QDate, QDate) -> QCoro::Task<std::optional<QDate>> { co_return d; };
+    panel.pickTime = [](QWidget*, QTime) -> QCoro::Task<std::optional<QTime>> { co_return std::nullopt; };
+    run(panel.pickStampDateTime());
+    EXPECT_EQ(g.stamp.customEpochMs, before);
+    auto* late = new LiveStampPanel(&g);
+    std::shared_ptr<bool> answer = std::make_shared<bool>(false);
+    late->pickColor = [answer](QWidget*, QColor) { return colourWhen(answer); };
+    const std::int64_t colour = g.stamp.color;
+    auto picking = late->pickStampColor(false);
+    delete late;
+    *answer = true;
+    run(std::move(picking));
+    EXPECT_EQ(g.stamp.color, colour) << "the panel closed before the colour came back";
+}
+
+TEST_F(LiveChannelGraphicsTest, TheClockPanelOnAVirtualScreen)
+{
+    LiveChannelGraphics& g = open(twoScenes());
+    g.stamp.type = QStringLiteral("all");
+    g.stamp.customText = QStringLiteral("LIVE");
+    g.stamp.live = false;
+    g.stamp.customEpochMs = QDateTime(QDate(2026, 3, 3), QTime(14, 5)).toMSecsSinceEpoch();
+    g.stamp.dateFormat = QStringLiteral("yyyy.MM.dd");   // not in the list: the first sample
+    ZqPanelBody host;
+    host.resize(320, 560);
+    auto* panel = new LiveStampPanel(&g);
+    host.addChild(panel);
+    host.show();
+    auto* dateTile = panel->findChild<ZqTile*>(QStringLiteral("liveStampDateFormat"));
+    ASSERT_TRUE(dateTile);
+    EXPECT_EQ(dateTile->title(), "18/06/2026");
+    auto* moment = panel->findChild<ZqTile*>(QStringLiteral("liveStampMoment"));
+    ASSERT_TRUE(moment);
+    EXPECT_EQ(moment->title(), "03/03/2026  02:05 PM");
+    // The sections fold as an accordion: one picture per open section.
+    for (const char* title : {"Shows", "Clock", "Style"}) {
+        for (ZqSection* section : panel->findChildren<ZqSection*>())
+            if (section->title() == QLatin1String(title) && section->isFolded())
+                section->tapHeader();
+        testsupport::spin(30);
+        EXPECT_TRUE(testsupport::saveShot(&host, QStringLiteral("live_stamp_panel_%1").arg(QString::fromLatin1(title).toLower())));
+    }
+    ZqSection::resetForTesting();
+}
+
+// ---- Ticker panel ----
+
+TEST_F(LiveChannelGraphicsTest, TickerTypingSavesAtOnceAndAppliesAfterThePause)
+{
+    LiveChannelGraphics& g = open(twoScenes());
+    LiveScrollPanel panel(&g);
+    for (const char* typed : {"B", "Br", "Bre"}) {
+        panel.typeText(QString::fromLatin1(typed));
+        EXPECT_EQ(storedJson(run(SettingsService::getLiveScroll())).value("text", ""), typed) << "saved at once";
+        clock.advance(100);
+        testsupport::spin(5);
+    }
+    EXPECT_EQ(fake.count("setScroll"), 0);
+    clock.advance(149);
+    testsupport::spin(10);
+    EXPECT_EQ(fake.count("setScroll"), 0) << "249 ms after the last character";
+    clock.advance(1);
+    testsupport::spin(20);
+    ASSERT_EQ(fake.count("setScroll"), 1) << "250 ms after the last character";
+    EXPECT_EQ(text(last(fake, "setScroll"), "text"), "Bre");
+
+    // Switching tickers saves the edited one first.
+    panel.typeText(QStringLiteral("Breaking"));
+    g.switchScrollTab(1);
+    EXPECT_EQ(g.scrollIdx, 1);
+    EXPECT_EQ(storedJson(run(SettingsService::getLiveScroll())).value("text", ""), "Breaking");
+    g.switchScrollTab(0);
+    EXPECT_EQ(g.scrollFields.text, QStringLiteral("Breaking"));
+}
+
+TEST_F(LiveChannelGraphicsTest, TickerSizeDragsSendGeometryAndAppliesAtPauses)
+{
+    LiveChannelGraphics& g = open(twoScenes());
+    g.scrollFields.text = QStringLiteral("News");
+    LiveScrollPanel panel(&g);
+    auto* size = panel.findChild<ZqSliderRow*>(QStringLiteral("liveScrollSlider:Text size"));
+    ASSERT_TRUE(size);
+    fake.clear();
+    for (double v : {30.0, 32.0, 34.0}) {
+        emit size->changed(v);
+        clock.advance(40);
+        testsupport::spin(5);
+    }
+    EXPECT_EQ(fake.count("updateScroll"), 3);
+    EXPECT_TRUE(at(last(fake, "updateScroll"), "fontSize").isNull()) << "geometry carries no size";
+    EXPECT_EQ(fake.count("setScroll"), 0);
+    clock.advance(79);   // 119 ms after the last change
+    testsupport::spin(10);
+    EXPECT_EQ(fake.count("setScroll"), 0);
+    clock.advance(1);
+    testsupport::spin(20);
+    EXPECT_EQ(fake.count("setScroll"), 1) << "one full apply while the slider is held";
+    emit size->changeEnd(34);
+    testsupport::spin(20);
+    EXPECT_EQ(fake.count("setScroll"), 2) << "and one at release";
+    EXPECT_FALSE(g.scrollApplyPending());
+    EXPECT_EQ(storedJson(run(SettingsService::getLiveScroll())).value("fontSize", 0.0), 34.0);
+
+    // Raising the height lowers a position above the new highest one in the same update.
+    g.scrollPosY = g.scrollMaxPosY();   // 720 - 48
+    auto* height = panel.findChild<ZqSliderRow*>(QStringLiteral("liveScrollSlider:Height"));
+    ASSERT_TRUE(height);
+    clock.advance(100);
+    fake.clear();
+    emit height->changed(100);
+    testsupport::spin(10);
+    EXPECT_EQ(g.scrollPosY, 620);
+    ASSERT_EQ(fake.count("updateScroll"), 1);
+    EXPECT_EQ(whole(last(fake, "updateScroll"), "posY"), 620);
+    EXPECT_EQ(whole(last(fake, "updateScroll"), "barH"), 100);
+}
+
+TEST_F(LiveChannelGraphicsTest, TickerBarEdgesStayInsideTheirLimits)
+{
+    LiveChannelGraphics& g = open(twoScenes());
+    st().outputQuality = 1080;
+    ASSERT_EQ(st().outW(), 1920);
+    EXPECT_EQ(LiveScrollPanel::maxInset(1920), 920);
+    EXPECT_EQ(LiveScrollPanel::maxInset(0), 0) << "a width not above 0 counts as 1";
+    LiveScrollPanel panel(&g);
+    auto* edges = panel.findChild<ZqRangeRow*>(QStringLiteral("liveScrollEdges"));
+    ASSERT_TRUE(edges);
+    struct Row {
+        const char* what;
+        bool endHandle;
+        double to;
+        double gapL, gapR;
+    };
+    const Row rows[] = {
+        {"the start far right: at most 920", false, 1500, 920, 0},
+        {"the end pulled below the start: stops at it", true, 100, 920, 920},
+        {"the start back to the left edge", false, -50, 0, 920},
+        {"the end to the right edge", true, 4000, 0, 0},
+    };
+    for (const Row& r : rows) {
+        edges->moveHandle(r.endHandle, r.to);
+        EXPECT_LE(edges->start(), edges->end()) << r.what;
+        EXPECT_EQ(g.scrollFields.gapL, r.gapL) << r.what;
+        EXPECT_EQ(g.scrollFields.gapR, r.gapR) << r.what;
+    }
+    emit edges->changeEnd(edges->start(), edges->end());
+    EXPECT_EQ(storedJson(run(SettingsService::getLiveScroll())).value("gapR", -1.0), 0.0);
+}
+
+TEST_F(LiveChannelGraphicsTest, TheTickerPanelOnAVirtualScreen)
+{
+    const QString pic = writePng(home.path("pics/flag.png"), {60, 30});
+    LiveChannelGraphics& g = open(twoScenes());
+    g.scrollFields.text = QStringLiteral("Breaking: the bridge reopens at noon");
+    g.scrollFields.img = pic;
+    g.scrollFields.gapL = 120;
+    g.scrollFields.gapR = 200;
+    ZqPanelBody host;
+    host.resize(320, 620);
+    auto* panel = new LiveScrollPanel(&g);
+    host.addChild(panel);
+    host.show();
+    testsupport::spin(30);
+    EXPECT_TRUE(testsupport::saveShot(&host, QStringLiteral("live_scroll_panel")));
+    for (const char* title : {"Style", "Image", "Size & position"}) {
+        for (ZqSection* section : panel->findChildren<ZqSection*>())
+            if (section->title() == QLatin1String(title) && section->isFolded())
+                section->tapHeader();
+        testsupport::spin(30);
+        QString name = QString::fromLatin1(title).toLower();
+        name.replace(QStringLiteral(" & "), QStringLiteral("_"));
+        EXPECT_TRUE(testsupport::saveShot(&host, QStringLiteral("live_scroll_panel_") + name));
+    }
+    ZqSection::resetForTesting();
+}
+
+// ---- Ticker frames on the preview ----
+
+TEST_F(LiveChannelGraphicsTest, TickerFramesLieWhereTheBarsAre)
+{
+    LiveChannelGraphics& g = open(twoScenes());
+    ASSERT_EQ(st().outW(), 1280);
+    LiveScrollFrames frames(g);
+    g.scrollFields = LiveTickerFields::fromMap(Json{{"text", "News"}, {"gapL", 128}, {"gapR", 64}});
+    g.scrollPosY = 72;
+    struct Row {
+        const char* what;
+        double w, h;
+        QRectF rect;
+    };
+    const Row rows[] = {
+        {"half size", 640, 360, QRectF(64, 300, 544, 24)},
+        {"an area too small: at least 8 × 6 from the left", 4, 3, QRectF(0, 0, 8, 6)},
+    };
+    for (const Row& r : rows) {
+        const auto list = frames.frames(r.w, r.h);
+        ASSERT_EQ(list.size(), 1u) << r.what;
+        EXPECT_EQ(list[0].rect, r.rect) << r.what;
+    }
+    EXPECT_TRUE(frames.frames(0, 360).empty());
+    struct Hidden {
+        const char* what;
+        Json map;
+    };
+    const Hidden hidden[] = {
+        {"a blank ticker", Json{{"text", "   "}}},
+        {"a hidden ticker", Json{{"text", "News"}, {"visible", false}}},
+    };
+    for (const Hidden& r : hidden) {
+        g.scrollFields = LiveTickerFields::fromMap(r.map);
+        EXPECT_TRUE(frames.frames(640, 360).empty()) << r.what;
+    }
+    // In studio mode a ticker switched off on the stage scene has no frame.
+    g.scrollFields = LiveTickerFields::fromMap(Json{{"text", "News"}});
+    enterStudio();
+    st().editIdx = 0;
+    EXPECT_EQ(frames.frames(640, 360).size(), 1u);
+    scene(st().stageIdx()).presetOff = {QStringLiteral("scroll0")};
+    EXPECT_TRUE(frames.frames(640, 360).empty());
+}
+
+TEST_F(LiveChannelGraphicsTest, DraggingATickerFrameSnapsAndSendsGeometryOnly)
+{
+    LiveChannelGraphics& g = open(twoScenes());
+    LiveScrollFrames frames(g);
+    g.scrollFields = LiveTickerFields::fromMap(Json{{"text", "Edited"}});
+    g.scrolls[1] = Json{{"text", "Other"}};
+    // Starting to drag the other ticker's frame saves the edited one and switches.
+    frames.beginDrag(1);
+    EXPECT_EQ(storedJson(run(SettingsService::getLiveScroll())).value("text", ""), "Edited");
+    EXPECT_EQ(g.scrollIdx, 1);
+    EXPECT_EQ(st().inspector, StudioInspector::scroll);
+    frames.beginDrag(0);
+    g.scrolls[1] = Json::object();   // the other ticker gives no guides now
+    g.scrollPosY = 0;
+    if (st().desk.studioMode)
+        st().editIdx = st().scenes().active;
+    const double h = 360;
+    const double bar = 48.0 / 720;
+    const double start = 1 - bar;
+    // The bar's middle 3 preview pixels below the picture's middle.
+    const double target = 0.5 - bar / 2 + 3 / h;
+    testsupport::spin(20);
+    fake.clear();
+    clock.advance(100);
+    frames.drag((target - start) * h, h);
+    ASSERT_TRUE(frames.guideY());
+    EXPECT_EQ(*frames.guideY(), 0.5) << "one guide, at the middle";
+    EXPECT_NEAR(g.scrollPosY, 720 - 48 - (0.5 - bar / 2) * 720, 1e-6);
+    EXPECT_NEAR(*frames.dragOffset(), target, 1e-9) << "the offset follows the pointer unsnapped";
+    // Away from every guide: no guide.
+    clock.advance(100);
+    frames.drag(-40, h);
+    EXPECT_FALSE(frames.guideY());
+    frames.endDrag();
+    EXPECT_FALSE(frames.dragOffset());
+    testsupport::spin(20);
+    EXPECT_EQ(fake.count("updateScroll"), 3) << "two steps and the forced one at the end";
+    EXPECT_EQ(fake.count("setScroll"), 0) << "a drag sends no full message";
+    EXPECT_NEAR(storedJson(run(SettingsService::getLiveScroll())).value("posY", -1.0), g.scrollPosY, 1e-9);
+}
+
+TEST_F(LiveChannelGraphicsTest, TheTickerFramesOnAVirtualScreen)
+{
+    LiveChannelGraphics& g = open(twoScenes());
+    g.scrollFields = LiveTickerFields::fromMap(Json{{"text", "Edited"}, {"gapL", 128}, {"gapR", 128}});
+    g.scrolls[1] = Json{{"text", "Other"}, {"posY", 200}};
+    QWidget picture;
+    picture.resize(640, 360);
+    picture.setStyleSheet(QStringLiteral("background:#2b3a4a;"));
+    auto* layer = new LiveScrollFrameLayer(&g, &picture);
+    layer->resize(picture.size());
+    picture.show();
+    st().inspector = StudioInspector::scroll;
+    layer->setHoverKey(QStringLiteral("scroll1"));
+    // A drag that brings the bar's middle near the picture's middle shows the guide.
+    const double bar = 48.0 / 720;
+    layer->frames().drag((0.5 - bar / 2 + 2 / 360.0 - (1 - bar - g.scrollPosY / 720)) * 360, 360);
+    ASSERT_TRUE(layer->frames().guideY());
+    layer->update();
+    testsupport::spin(30);
+    EXPECT_TRUE(testsupport::saveShot(&picture, QStringLiteral("live_scroll_frames")));
+    layer->frames().endDrag();
 }

@@ -490,7 +490,9 @@ TEST_F(LiveDesk, TheRouterOpensEachKindsPanelOnThePropertiesTab)
     EXPECT_EQ(desk.inspectorTitle(), QStringLiteral("Source"));
     desk.setSideTab(QStringLiteral("guests"));
     settle(desk);
-    EXPECT_NE(desk.sidePanel()->findChild<DeskSlot*>(DeskSlot::objectNameFor(QStringLiteral("zqGuestsPanel"))), nullptr);
+    QWidget* guests = deskSlotWidget(*desk.sidePanel(), "zqGuestsPanel");
+    ASSERT_NE(guests, nullptr);
+    EXPECT_TRUE(guests->isVisibleTo(desk.sidePanel()));
     state().selWindow.reset();
     settle(desk);
     EXPECT_EQ(state().desk.sideTab, QStringLiteral("props"));

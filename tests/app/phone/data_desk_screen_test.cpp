@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         vars.items = {LiveVariable("headline", LiveVarType::singleLine, false, {"Hello"})};
-        board = ElectionBoard::fresh();
+        board = ElectionBoard::decode(nullptr);
         onLoopback(server);
         run(server.setPin(QStringLiteral("654321")));
         nav.resize(900, 600);
@@ -115,12 +115,11 @@ TEST_F(DataDeskTest, HeaderByWidthAndRemoteLineByServerState)
     EXPECT_EQ(remoteText(desk), "Remote off");
 
     // The election chip counts the open state's parties; no open state, no badge.
-    board.openId.clear();
+    board.openId.reset();
     desk->boardChanged();
     EXPECT_FALSE(shown<QLabel>(desk, "partyCount"));
-    ElectionState state;
-    state.id = "s1";
-    state.parties.resize(3);
+    ElectionState state(QStringLiteral("S1"), QStringLiteral("s1"));
+    state.parties.assign(3, ElectionParty(QStringLiteral("#9E9E9E")));
     board.states.push_back(state);
     board.openId = "s1";
     desk->boardChanged();

@@ -3,7 +3,7 @@
 // pictures from outside the characters folder refused, election states turned into
 // "el_" variables, and an unchanged board pushing nothing.
 
-#include "app/models/live/election_values.h"
+#include "app/models/live/election_field.h"
 #include "app/models/live/live_text.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
@@ -203,13 +203,14 @@ TEST_F(LiveVariableFeedTest, AnElectionStateFeedsItsVariablesAndTheOpenOnes)
           {{"id", "p2"}, {"name", "Beta"}, {"short", "B"}, {"won", 20}, {"change", 3}},
           {{"id", "p3"}, {"name", "Gamma"}}}}};
     ASSERT_EQ(post("/api/election", {{"state", state}}), 200);
-    EXPECT_EQ(feed->board().openId, "es_UP");
+    // Every board holds the demo state, open from the start: the phone's state joins it.
+    EXPECT_EQ(feed->board().openId, "es_demo");
     int forState = 0;
     int forOpen = 0;
     for (const LiveVariable& v : screen->state().book.variables.items) {
         if (v.name.startsWith("el_up_"))
             ++forState;
-        else if (v.name.startsWith("el_"))
+        else if (v.name.startsWith("el_") && !v.name.startsWith("el_demo_"))
             ++forOpen;
         if (v.name.startsWith("el_"))
             EXPECT_TRUE(v.system) << v.name.toStdString();
@@ -217,7 +218,7 @@ TEST_F(LiveVariableFeedTest, AnElectionStateFeedsItsVariablesAndTheOpenOnes)
     EXPECT_EQ(forState, 8 + 6 * 7);
     EXPECT_EQ(forOpen, 8 + 6 * 7);
     const std::pair<const char*, QStringList> values[] = {
-        {"el_up_state_name", {"Uttar"}}, {"el_state_name", {"Uttar"}}, {"el_up_majority", {"41"}},
+        {"el_up_state_name", {"Uttar"}}, {"el_state_name", {"State Name"}}, {"el_up_majority", {"41"}},
         {"el_up_p1_short", {"B"}},       {"el_up_p1_change", {"+3"}},   {"el_up_p2_total", {"12"}},
         {"el_up_p2_logo", {}},           {"el_up_p3_change", {"0"}},       {"el_up_p4_name", {}},
         {"el_up_awaited", {"48"}},
@@ -241,5 +242,5 @@ TEST_F(LiveVariableFeedTest, AnElectionStateFeedsItsVariablesAndTheOpenOnes)
     ElectionState logos = ElectionState::fromJson(Json::parse(more.dump()));
     logos.parties[0].logo = QStringLiteral("/etc/passwd");
     feed->applyRemoteElectionState(logos);
-    EXPECT_EQ(feed->board().byId("es_UP")->parties[0].logo, QString());
+    EXPECT_FALSE(feed->board().byId("es_UP")->parties[0].logo.has_value());
 }

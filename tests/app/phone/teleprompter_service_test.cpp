@@ -174,6 +174,24 @@ TEST_F(TeleprompterServiceTest, RundownReadAddAndRace)
     ASSERT_EQ(read.size(), 1);
     EXPECT_EQ(read[0], (TpScriptItem{"7", "", ""}));
 
+    // A stored rundown that is not a list is kept aside before the append replaces it;
+    // a list with odd elements is not damage.
+    for (const char* stored : {R"({"id":"x"})", "[{\"id\":\"a\",\"text\":\"cut"}) {
+        run(SettingsService::write("tp_pc_rundown", QString::fromUtf8(stored)));
+        EXPECT_EQ(run(TeleprompterPcService::addToRundown({{"", "New"}})), 1);
+        QStringList kept;
+        const SettingsService::Json all = run(SettingsService::readAll());
+        for (auto it = all.begin(); it != all.end(); ++it)
+            if (QString::fromStdString(it.key()).startsWith("tp_pc_rundown_damaged_") && it->is_string()
+                && it->get<std::string>() == stored)
+                kept << QString::fromStdString(it.key());
+        EXPECT_EQ(kept.size(), 1) << stored;
+        EXPECT_EQ(run(TeleprompterPcService::getRundown()).size(), 1) << stored;
+    }
+    run(SettingsService::write("tp_pc_rundown", QStringLiteral(R"([5, {"id":"k","text":"Kept"}])")));
+    EXPECT_EQ(run(TeleprompterPcService::addToRundown({{"", "New"}})), 1);
+    EXPECT_EQ(run(TeleprompterPcService::getRundown()).size(), 2);
+
     // Blank texts are skipped; untitled scripts are numbered by their place.
     run(SettingsService::write("tp_pc_rundown", std::nullopt));
     const int rev = TeleprompterPcService::rundownRev();

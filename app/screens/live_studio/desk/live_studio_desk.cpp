@@ -246,6 +246,7 @@ void LiveStudioDesk::buildNow()
     if (layout_ == Layout::landscape)
         monitors_->refresh(rebuilt);
     fileMenu_->refresh();
+    ldp::runDeskStep(hooks().built);
 }
 
 QString LiveStudioDesk::selectionKey() const

@@ -1,6 +1,5 @@
 #include "app/screens/live_studio/desk/studio_preview.h"
 
-#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -108,13 +107,7 @@ engine::EncodableMap StudioPreview::logoConfig(const std::vector<LayerMessage>& 
 
 void StudioPreview::request()
 {
-    if (pending_)
-        return;
-    pending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        pending_ = false;
-        syncNow();
-    });
+    syncTurn_.request(this, [this] { syncNow(); });
 }
 
 void StudioPreview::afterBuild()

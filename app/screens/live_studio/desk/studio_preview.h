@@ -9,6 +9,8 @@
 // A sync runs at most once per event-loop turn; an unchanged Preview sends nothing, so
 // a plain rebuild costs no engine call.
 
+#include "app/utils/turn_once.h"
+
 #include <qcoro/qcorofwd.h>
 
 #include <QObject>
@@ -66,7 +68,7 @@ private:
 
     LiveStudioDesk& desk_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    bool pending_ = false;
+    TurnOnce syncTurn_;
     bool starting_ = false;
     bool running_ = false;
     int syncs_ = 0;

@@ -5,13 +5,16 @@
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/graphics/live_background_panel.h"
 #include "app/screens/live_studio/graphics/live_graphics_state.h"
+#include "app/screens/live_studio/graphics/live_scroll_panel.h"
 #include "app/screens/live_studio/graphics/live_stable_copy.h"
+#include "app/screens/live_studio/graphics/live_stamp_panel.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/services/live/live_preview_session.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/services/settings_service.h"
+#include "app/utils/json_reader.h"
 #include "app/utils/tolerant_clamp.h"
 
 #include <qcoro/qcorotask.h>
@@ -163,11 +166,15 @@ LiveChannelGraphics* LiveChannelGraphics::attach(LiveStreamScreen* screen)
     h.pushStickers = guarded(&LiveChannelGraphics::pushStickers);
     h.applySceneLayerHides = guarded(&LiveChannelGraphics::applySceneLayerHides);
     h.replayLayers = guarded(&LiveChannelGraphics::replayLayers);
-    // The background inspector's panel; other slots go to whoever asked before.
+    // The graphics inspectors' panels; other slots go to whoever asked before.
     auto previousSlot = h.desk.fillSlot;
     h.desk.fillSlot = [self, previousSlot](const QString& slot, QWidget* parent) -> QWidget* {
         if (self && slot == QLatin1String("mBackground"))
             return new LiveBackgroundPanel(self, parent);
+        if (self && slot == QLatin1String("mStamp"))
+            return new LiveStampPanel(self, parent);
+        if (self && slot == QLatin1String("mScroll"))
+            return new LiveScrollPanel(self, parent);
         return previousSlot ? previousSlot(slot, parent) : nullptr;
     };
     // The studio preview replays and mirrors the layer messages through the gate.
@@ -376,6 +383,28 @@ void LiveChannelGraphics::nudgeScrollLive(bool force)
                 "updateScroll");
 }
 
+void LiveChannelGraphics::scheduleScrollApply(int delayMs)
+{
+    scrollApplyTimer_ = LivePollClock::every(delayMs, [this] {
+        // One shot: the handle goes once its tick has returned.
+        std::shared_ptr<LivePollClock::Ticker> done(scrollApplyTimer_.release());
+        QTimer::singleShot(0, this, [done] {});
+        applyScroll();
+    });
+}
+
+void LiveChannelGraphics::switchScrollTab(int index)
+{
+    if (index == scrollIdx || (index != 0 && index != 1))
+        return;
+    saveScroll();
+    scrollIdx = index;
+    state().desk.scrollTab = index;
+    scrollFieldsFromMap(scrolls[std::size_t(index)]);
+    applyLayerPositions(true);
+    refresh();
+}
+
 // ---- Clock ----
 
 QCoro::Task<void> LiveChannelGraphics::loadStamp()
@@ -385,7 +414,7 @@ QCoro::Task<void> LiveChannelGraphics::loadStamp()
     const std::optional<QString> text = co_await reading;
     if (!*alive || !screen_ || !text || text->isEmpty())
         co_return;
-    const Json parsed = Json::parse(text->toStdString(), nullptr, false);
+    const Json parsed = readJson(text->toStdString(), kJsonMessageCap).value_or(Json());
     if (!parsed.is_object()) {
         qWarning().noquote() << "[LiveChannelGraphics] live_stamp is not a JSON object; the clock keeps its settings";
         co_return;
@@ -481,7 +510,7 @@ QCoro::Task<void> LiveChannelGraphics::loadSavedLogo()
     const std::optional<QString> text = co_await reading;
     if (!*alive || !screen_ || !text || text->isEmpty())
         co_return;
-    const Json parsed = Json::parse(text->toStdString(), nullptr, false);
+    const Json parsed = readJson(text->toStdString(), kJsonMessageCap).value_or(Json());
     if (!parsed.is_object()) {
         logoValueKept_ = true;
         qWarning().noquote() << "[LiveChannelGraphics] live_logo is not a JSON object; it is kept as it is";

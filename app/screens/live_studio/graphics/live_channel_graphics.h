@@ -17,6 +17,7 @@
 #include "app/screens/live_studio/graphics/live_stamp_settings.h"
 #include "app/screens/live_studio/graphics/live_ticker_settings.h"
 #include "app/services/font_service.h"
+#include "app/services/live/live_poll_clock.h"
 
 #include <qcoro/qcorofwd.h>
 
@@ -42,6 +43,8 @@ class LiveChannelGraphics : public QObject {
     Q_OBJECT
 public:
     static constexpr int kNudgeMs = 30;
+    static constexpr int kScrollTypingMs = 250;
+    static constexpr int kScrollResizeMs = 120;
 
     // Creates the graphics as a child of the screen (the existing one when there is
     // one) and fills the shell's hooks; the screen attaches it before its start steps,
@@ -81,6 +84,13 @@ public:
     double otherScrollPosY() const;
     double pvScrollPosY(int index) const;
     void nudgeScrollLive(bool force = false);
+    // The one pending delayed apply of the edited ticker, on the poll clock; a new one
+    // replaces it and the screen's end cancels it.
+    void scheduleScrollApply(int delayMs = kScrollTypingMs);
+    void cancelScrollApply() { scrollApplyTimer_.reset(); }
+    bool scrollApplyPending() const { return bool(scrollApplyTimer_); }
+    // Saves the edited ticker and makes `index` the edited one; the same index does nothing.
+    void switchScrollTab(int index);
 
     // ---- Clock ----
     LiveStampSettings stamp;
@@ -164,6 +174,7 @@ private:
     std::array<int, 2> tickerSerial_{0, 0};
     int stampSerial_ = 0;
     std::int64_t lastNudgeMs_ = -1;
+    std::unique_ptr<LivePollClock::Ticker> scrollApplyTimer_;
     QString layerPositionsKey_;
     // The stored logo value could not be read: it stays until the user changes the files.
     bool logoValueKept_ = false;

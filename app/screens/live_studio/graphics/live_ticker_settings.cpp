@@ -2,6 +2,7 @@
 
 #include "app/screens/live_studio/graphics/live_setting_read.h"
 #include "app/services/text_renderer.h"
+#include "app/utils/json_reader.h"
 
 #include <QFileInfo>
 
@@ -78,7 +79,7 @@ Json decodeTickerText(const std::optional<QString>& text)
 {
     if (!text || text->isEmpty())
         return Json::object();
-    Json parsed = Json::parse(text->toStdString(), nullptr, false);
+    Json parsed = readJson(text->toStdString(), kJsonMessageCap).value_or(Json());
     return parsed.is_object() ? parsed : Json::object();
 }
 

@@ -12,6 +12,7 @@
 #include "app/services/auth_service.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/services/settings_service.h"
+#include "app/utils/json_reader.h"
 #include "app/widgets/live_dialog.h"
 #include "app/widgets/unified_picker_sheet.h"
 #include "app/models/video_file_item.h"
@@ -342,8 +343,9 @@ QCoro::Task<void> LiveOutput::loadHotkeysFlag()
     const std::optional<QString> stored = co_await reading;
     if (!self)
         co_return;
-    const Json config = stored ? Json::parse(stored->toStdString(), nullptr, false) : Json();
-    hotkeysOn_ = config.is_object() && config.value("on", Json(false)).is_boolean() && config["on"].get<bool>();
+    const Json config = stored ? readJson(stored->toStdString(), kJsonMessageCap).value_or(Json()) : Json();
+    const Json on = config.is_object() ? config.value("on", Json(false)) : Json(false);
+    hotkeysOn_ = on.is_boolean() && on.get<bool>();
     emit changed();
 }
 
@@ -354,7 +356,7 @@ QCoro::Task<void> LiveOutput::setHotkeysOn(bool on)
     emit changed();
     auto reading = SettingsService::getLiveHotkeys();
     const std::optional<QString> stored = co_await reading;
-    Json config = stored ? Json::parse(stored->toStdString(), nullptr, false) : Json::object();
+    Json config = stored ? readJson(stored->toStdString(), kJsonMessageCap).value_or(Json::object()) : Json::object();
     if (!config.is_object())
         config = Json::object();
     config["on"] = on;

@@ -10,6 +10,7 @@
 #include "app/widgets/navigator.h"
 #include "app/widgets/reported_task.h"
 
+#include <vector>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -27,6 +28,12 @@ constexpr quint32 kDeskRemoteGreen = 0xFF35C759;
 constexpr quint32 kDeskUnsavedRed = 0xFFE53935;
 
 } // namespace
+
+LiveDataDeskScreen::BulletinPanelMaker& LiveDataDeskScreen::bulletinPanelMaker()
+{
+    static BulletinPanelMaker maker;
+    return maker;
+}
 
 LiveDataDeskScreen::ElectionPanelMaker& LiveDataDeskScreen::electionPanelMaker()
 {
@@ -59,11 +66,12 @@ LiveDataDeskScreen::LiveDataDeskScreen(LiveVariables& variables, ElectionBoard& 
     line->setStyleSheet(QStringLiteral("color:%1;").arg(PhoneKit::css(LivePalette::of(this).divider)));
     page->addWidget(line);
     // Every panel is built at once and kept alive: the characters panel starts the
-    // server whatever tab is shown. Position 1 (bulletins) has no chip and stays empty.
+    // server whatever tab is shown.
     _stack = new QStackedWidget;
     _characters = new CharactersPanel(_variables, _hooks, _server);
     _stack->addWidget(_characters);
-    _stack->addWidget(new QWidget);
+    QWidget* bulletinPanel = bulletinPanelMaker() ? bulletinPanelMaker()() : nullptr;
+    _stack->addWidget(bulletinPanel ? bulletinPanel : new QWidget);
     QWidget* electionPanel = nullptr;
     if (electionPanelMaker()) {
         QPointer<LiveDataDeskScreen> self = this;
@@ -173,7 +181,7 @@ void LiveDataDeskScreen::_rebuildTabs()
     }
     auto* lay = new QHBoxLayout(_tabs);
     lay->setContentsMargins(10, 4, 10, 0);
-    const ElectionState* open = _election.byId(_election.openId);
+    const ElectionState* open = _election.open();
     const int parties = open ? int(open->parties.size()) : 0;
     struct Chip {
         int position;
@@ -181,11 +189,16 @@ void LiveDataDeskScreen::_rebuildTabs()
         bool dot;
         int count;
     };
-    for (const Chip& chip : {Chip{kCharactersTab, QStringLiteral("⧉  Characters"), false, 0},
-                             Chip{kElectionTab, QStringLiteral("☑  Election"), _unsaved, parties}}) {
+    std::vector<Chip> chips = {Chip{kCharactersTab, QStringLiteral("⧉  Characters"), false, 0}};
+    if (bulletinPanelMaker())
+        chips.push_back(Chip{kBulletinsTab, QStringLiteral("▤  Bulletins"), false, 0});
+    chips.push_back(Chip{kElectionTab, QStringLiteral("☑  Election"), _unsaved, parties});
+    for (const Chip& chip : chips) {
         const bool on = _tab == chip.position;
         auto* b = new QPushButton;
-        b->setObjectName(chip.position == kElectionTab ? QStringLiteral("electionChip") : QStringLiteral("charactersChip"));
+        b->setObjectName(chip.position == kElectionTab    ? QStringLiteral("electionChip")
+                         : chip.position == kBulletinsTab ? QStringLiteral("bulletinsChip")
+                                                          : QStringLiteral("charactersChip"));
         b->setCursor(Qt::PointingHandCursor);
         b->setStyleSheet(QStringLiteral("QPushButton{border:none;border-bottom:%1 solid %2;background:%3;padding:0 12px;"
                                         "border-top-left-radius:6px;border-top-right-radius:6px;}")

@@ -25,7 +25,12 @@ class LiveDataDeskScreen : public QWidget {
 public:
     static constexpr int kWideHeaderFrom = 560;
     static constexpr int kCharactersTab = 0;
+    static constexpr int kBulletinsTab = 1;
     static constexpr int kElectionTab = 2;
+
+    // Builds the bulletin page; none: the desk shows no Bulletins tab.
+    using BulletinPanelMaker = std::function<QWidget*()>;
+    static BulletinPanelMaker& bulletinPanelMaker();
 
     // Builds the election panel for the board; it reports through `setUnsaved` whether
     // its working copy differs from the saved board. None: the tab shows a placeholder.

@@ -9,6 +9,7 @@
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/texts/live_text_boxes.h"
 #include "app/screens/live_studio/texts/live_text_fill_section.h"
+#include "app/screens/live_studio/texts/live_text_link_sync.h"
 #include "app/screens/live_studio/texts/live_text_renderer.h"
 #include "app/screens/live_studio/texts/live_text_source_section.h"
 #include "app/services/live/live_stream_service.h"

@@ -2,7 +2,6 @@
 
 #include "app/screens/live_studio/texts/live_text_boxes.h"
 
-#include <QTimer>
 
 LiveTextLinkSync::LiveTextLinkSync(LiveTextBoxes* boxes)
     : QObject(boxes)
@@ -18,13 +17,7 @@ LiveTextLinkSync::~LiveTextLinkSync()
 
 void LiveTextLinkSync::afterMonitors()
 {
-    if (pending_)
-        return;
-    pending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        pending_ = false;
-        syncNow();
-    });
+    syncTurn_.request(this, [this] { syncNow(); });
 }
 
 void LiveTextLinkSync::watchCalls(QObject* service, const char* changedSignal)

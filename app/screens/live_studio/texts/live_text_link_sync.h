@@ -5,6 +5,7 @@
 // once and let go when this object goes.
 
 #include "app/screens/live_studio/texts/live_text_source.h"
+#include "app/utils/turn_once.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -29,7 +30,7 @@ public:
     // Syncs now; `forceId` takes its guest's words even when they look equal.
     QStringList syncNow(const std::optional<QString>& forceId = std::nullopt);
 
-    bool pending() const { return pending_; }
+    bool pending() const { return syncTurn_.queued(); }
     int runs() const { return runs_; }
 
 private slots:
@@ -39,6 +40,6 @@ private:
     QPointer<LiveTextBoxes> boxes_;
     QPointer<QObject> watched_;
     QMetaObject::Connection watch_;
-    bool pending_ = false;
+    TurnOnce syncTurn_;
     int runs_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "app/screens/live_studio/texts/live_variable_feed.h"
 
-#include "app/models/live/election_values.h"
+#include "app/models/live/election_demo.h"
+#include "app/models/live/election_field.h"
 #include "app/models/live/live_scene.h"
 #include "app/models/live/live_text.h"
 #include "app/screens/live_studio/live_stream_screen.h"
@@ -30,20 +31,6 @@ bool liveFeedMediaType(LiveVarType type)
     return type == LiveVarType::image || type == LiveVarType::video || type == LiveVarType::audioVideo;
 }
 
-// The board as the book stores it; an absent member is the demo board.
-ElectionBoard liveFeedBoardFrom(const Json& value)
-{
-    if (value.is_null())
-        return ElectionBoard::fresh();
-    jsonread::requireMap(value, "election");
-    ElectionBoard board;
-    if (const Json* states = jsonread::optList(value, "states"))
-        for (const Json& s : *states)
-            board.states.push_back(ElectionState::fromJson(s));
-    board.openId = jsonread::string(value, "openId");
-    return board;
-}
-
 } // namespace
 
 LiveVariableFeed::LiveVariableFeed(LiveStreamScreen* screen, LiveTextRenderer* renderer)
@@ -65,7 +52,9 @@ LiveVariableFeed* LiveVariableFeed::attach(LiveStreamScreen* screen)
     QPointer<LiveVariableFeed> self(feed);
     SceneBookMember& election = screen->hooks().bookOwners.election;
     election.load = [self](const Json& value) {
-        ElectionBoard board = liveFeedBoardFrom(value);
+        // Every load makes sure of the demo logo, which the demo parties point at.
+        ElectionDemo::ensureLogoFileSync();
+        ElectionBoard board = ElectionBoard::decode(value);
         if (self) {
             self->board_ = std::move(board);
             self->bumpBoardRevision();
@@ -73,13 +62,8 @@ LiveVariableFeed* LiveVariableFeed::attach(LiveStreamScreen* screen)
     };
     election.save = [self]() -> Json { return self ? self->board_.toJson() : Json(); };
     // A book read before the feed came keeps its board as it was stored.
-    if (!screen->state().projectId.isEmpty()) {
-        try {
-            feed->board_ = liveFeedBoardFrom(screen->state().book.election);
-        } catch (const JsonReadError& e) {
-            AppLogger::warn(QStringLiteral("LiveText"), QStringLiteral("election board unreadable: ") + QString::fromUtf8(e.what()));
-        }
-    }
+    if (!screen->state().projectId.isEmpty())
+        feed->board_ = ElectionBoard::decode(screen->state().book.election);
     return feed;
 }
 
@@ -313,15 +297,15 @@ void LiveVariableFeed::deleteVariableValueRemotely(const QString& name, int inde
 void LiveVariableFeed::applyRemoteElectionState(ElectionState state)
 {
     for (ElectionParty& p : state.parties)
-        if (!remoteMediaAllowed(p.logo, charactersFolder_))
-            p.logo.clear();
+        if (p.logo && !remoteMediaAllowed(*p.logo, charactersFolder_))
+            p.logo.reset();
     auto same = std::find_if(board_.states.begin(), board_.states.end(),
                              [&state](const ElectionState& s) { return s.id == state.id; });
     if (same != board_.states.end())
         *same = state;
     else
         board_.states.push_back(state);
-    if (board_.openId.isEmpty())
+    if (!board_.openId || board_.openId->isEmpty())
         board_.openId = state.id;
     onElectionSaved();
     bumpBoardRevision();
@@ -332,7 +316,7 @@ void LiveVariableFeed::applyRemoteElectionState(ElectionState state)
 
 void LiveVariableFeed::bumpBoardRevision()
 {
-    ++boardRev_;
+    board_.bumpRev();
     emit boardChanged();
 }
 

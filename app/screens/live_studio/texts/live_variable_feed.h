@@ -61,7 +61,7 @@ public:
 
     // ---- The election board ----
     ElectionBoard& board() { return board_; }
-    int boardRevision() const { return boardRev_; }
+    int boardRevision() const { return board_.revision(); }
     void bumpBoardRevision();
     void onElectionSaved();
     void syncElectionVariables();
@@ -82,8 +82,7 @@ private:
     QPointer<LiveStreamScreen> screen_;
     QPointer<LiveTextRenderer> renderer_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    ElectionBoard board_ = ElectionBoard::fresh();
-    int boardRev_ = 0;
+    ElectionBoard board_;
     QString charactersFolder_;
     // While the board is synced, saves and the program push wait for its end.
     bool deferred_ = false;

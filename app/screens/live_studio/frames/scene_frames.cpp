@@ -1,0 +1,382 @@
+#include "app/screens/live_studio/frames/scene_frames.h"
+
+#include "app/screens/live_studio/desk/live_studio_desk.h"
+#include "app/screens/live_studio/frames/custom_frame_page.h"
+#include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/scenes/scene_panel_hooks.h"
+#include "app/screens/live_studio/studio_hooks.h"
+#include "app/services/cache_download_support.h"
+#include "app/services/live/live_text_build.h"
+#include "app/utils/app_dirs.h"
+#include "app/utils/app_logger.h"
+#include "app/widgets/navigator.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <QUrl>
+#include <QVariant>
+
+#include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorotask.h>
+
+namespace {
+namespace scene_frames_parts {
+
+LazyNetworkManager g_thumbNetwork;
+
+// One rectangle of a result: what a map says over the defaults; a map whose numbers do
+// not read keeps the defaults rather than losing the whole layout.
+SceneRect rectFrom(const Json& value)
+{
+    if (!value.is_object())
+        return {};
+    try {
+        return SceneRect::fromJson(value);
+    } catch (const JsonReadError&) {
+        return {};
+    }
+}
+
+std::vector<SceneRect> rectsFrom(const Json& rects)
+{
+    std::vector<SceneRect> out;
+    if (rects.is_array())
+        for (const Json& r : rects)
+            out.push_back(rectFrom(r));
+    return out;
+}
+
+std::optional<QString> nonEmpty(const QString& text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+QString textAt(const Json& map, const char* key)
+{
+    const Json* v = jsonread::find(map, key);
+    return v && v->is_string() ? jsonread::qs(v->get<std::string>()) : QString();
+}
+
+bool isTrue(const Json& map, const char* key)
+{
+    const Json* v = jsonread::find(map, key);
+    return v && v->is_boolean() && v->get<bool>();
+}
+
+Json listAt(const Json& map, const char* key)
+{
+    const Json* v = jsonread::find(map, key);
+    return v && v->is_array() ? *v : Json::array();
+}
+
+void dropThumb(LiveScene& scene)
+{
+    if (!scene.thumbPath)
+        return;
+    const QString folder = AppDirs::filesSubDirSync(QString::fromLatin1(SceneFrames::kThumbFolder));
+    if (SceneFrames::ownedThumb(*scene.thumbPath, folder))
+        QFile::remove(*scene.thumbPath);
+    scene.thumbPath.reset();
+}
+
+std::vector<LiveText> lockedTexts(const ScenePanelHooks& hooks, const Json& texts)
+{
+    return hooks.lockedTexts ? hooks.lockedTexts(texts) : LiveTextBuild::lockedTextsFrom(texts);
+}
+
+} // namespace scene_frames_parts
+} // namespace
+
+namespace sfp = scene_frames_parts;
+
+SceneFrames::SceneFrames(LiveStreamScreen& screen) : screen_(screen), guard_(&screen) {}
+
+LiveScene* SceneFrames::scene(const QString& id)
+{
+    return screen_.state().sceneById(id);
+}
+
+void SceneFrames::addFrameScene(const Frame& frame, const QString& sceneId)
+{
+    LiveStudioState& state = screen_.state();
+    const LiveScene* program = state.activeScene();
+    LiveScene* target = scene(sceneId.isEmpty() && program ? program->id : sceneId);
+    if (!target)
+        return;
+    const ScenePanelHooks& hooks = screen_.hooks().scenes;
+    target->framePath = sfp::nonEmpty(frame.path);
+    sfp::dropThumb(*target);
+    target->frameSrcPath = sfp::nonEmpty(frame.srcPath);
+    target->frameStudio = frame.studio;
+    target->customRects = sfp::rectsFrom(frame.rects);
+    target->boxesEditable = frame.editableBoxes;
+    const std::size_t boxes = target->customRects->empty() ? std::size_t(layoutWindowCount(target->layout))
+                                                            : target->customRects->size();
+    target->windows.assign(boxes, std::nullopt);
+    std::erase_if(target->texts, [](const LiveText& t) { return t.locked; });
+    std::vector<LiveText> added = sfp::lockedTexts(hooks, frame.texts);
+    target->texts.insert(target->texts.begin(), added.begin(), added.end());
+    state.selText.reset();
+    const bool onProgram = program && program->id == target->id;
+    screen_.saveScenes();
+    if (onProgram) {
+        auto pushing = screen_.pushActiveScene();
+        Q_UNUSED(pushing);
+    }
+    for (const LiveText& t : added) {
+        if (hooks.renderText)
+            hooks.renderText(t.id);
+        else if (screen_.hooks().textPanelStale)
+            screen_.hooks().textPanelStale(t.id);
+    }
+}
+
+void SceneFrames::addBlankFrameScene(const QString& blankId, const Json& rects, const QString& sceneId)
+{
+    LiveStudioState& state = screen_.state();
+    const LiveScene* stage = state.stageScene();
+    LiveScene* target = scene(sceneId.isEmpty() && stage ? stage->id : sceneId);
+    if (!target)
+        return;
+    std::vector<SceneRect> boxes = sfp::rectsFrom(rects);
+    if (boxes.empty())
+        boxes.push_back(SceneRect{0.2, 0.2, 0.6, 0.6});
+    target->blankFrameId = blankId;
+    target->framePath.reset();
+    target->frameSrcPath.reset();
+    target->frameStudio.reset();
+    target->customRects = boxes;
+    target->boxesEditable = true;
+    target->windows.resize(boxes.size());
+    const LiveScene* program = state.activeScene();
+    const bool onProgram = program && program->id == target->id;
+    screen_.saveScenes();
+    if (onProgram) {
+        auto pushing = screen_.pushActiveScene();
+        Q_UNUSED(pushing);
+    }
+}
+
+QString SceneFrames::canvasSize(bool portrait)
+{
+    return portrait ? QStringLiteral("720x1280") : QStringLiteral("1280x720");
+}
+
+std::optional<Json> SceneFrames::resultMap(const QVariant& result)
+{
+    QByteArray text;
+    if (result.typeId() == QMetaType::QString)
+        text = result.toString().toUtf8();
+    else if (result.typeId() == QMetaType::QVariantMap)
+        text = QJsonDocument::fromVariant(result).toJson(QJsonDocument::Compact);
+    else
+        return std::nullopt;
+    try {
+        Json map = jsonread::parseDocument(text.toStdString());
+        if (map.is_object())
+            return map;
+    } catch (const std::exception& e) {
+        AppLogger::warn(QStringLiteral("live"), QStringLiteral("The custom frame page closed with a map that does not read: %1")
+                                                    .arg(QString::fromUtf8(e.what())));
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<Json>> SceneFrames::showChooser(bool popup, bool fresh)
+{
+    const ScenePanelHooks& hooks = screen_.hooks().scenes;
+    if (popup && hooks.layoutMakerPopup) {
+        auto shown = hooks.layoutMakerPopup(fresh);
+        co_return co_await std::move(shown);
+    }
+    Navigator* nav = Navigator::of(&screen_);
+    if (!nav)
+        co_return std::nullopt;
+    auto* page = new CustomFramePage(canvasSize(screen_.state().portrait()));
+    Navigator::setRouteName(page, QString::fromLatin1(kRoute));
+    auto opened = nav->pushForResult(page);
+    const QVariant result = co_await std::move(opened);
+    co_return resultMap(result);
+}
+
+QCoro::Task<void> SceneFrames::addCustomFrame()
+{
+    auto guard = guard_;
+    LiveStudioState& state = screen_.state();
+    if (state.studioPc()) {
+        const ScenePanelHooks& hooks = screen_.hooks().scenes;
+        if (hooks.enterLayoutMode)
+            hooks.enterLayoutMode();
+        co_return;
+    }
+    const std::uint64_t epoch = state.loadEpoch;
+    std::optional<Json> result = co_await showChooser(false, false);
+    if (!guard || !result || screen_.state().loadEpoch != epoch)
+        co_return;
+    if (screen_.desk())
+        screen_.desk()->applyOrientationLock();
+    co_await applyCustomFrameResult(std::move(*result));
+}
+
+QCoro::Task<void> SceneFrames::applyCustomFrameResult(Json result)
+{
+    const LiveScene* stage = screen_.state().stageScene();
+    if (!stage)
+        co_return;
+    co_await applyChosen(stage->id, std::move(result), false);
+}
+
+QCoro::Task<void> SceneFrames::applyChosen(QString sceneId, Json result, bool fromMaker)
+{
+    auto guard = guard_;
+    LiveStudioState& state = screen_.state();
+    const ScenePanelHooks& hooks = screen_.hooks().scenes;
+    if (fromMaker && state.studioPc() && sfp::isTrue(result, "blankCanvas")) {
+        if (hooks.startBlankScene)
+            hooks.startBlankScene();
+        co_return;
+    }
+    const QString blankId = sfp::textAt(result, "blankId");
+    if (!blankId.isEmpty()) {
+        addBlankFrameScene(blankId, sfp::listAt(result, "rects"), sceneId);
+        co_return;
+    }
+    const Json* path = jsonread::find(result, "path");
+    const Json* studio = jsonread::find(result, "studio");
+    if (!path || !path->is_string() || !studio || !studio->is_object())
+        co_return;
+    Frame frame;
+    frame.path = jsonread::qs(path->get<std::string>());
+    frame.studio = *studio;
+    frame.rects = sfp::listAt(result, "rects");
+    frame.texts = sfp::listAt(result, "texts");
+    frame.srcPath = sfp::textAt(result, "srcPath");
+    frame.editableBoxes = sfp::isTrue(result, "editableBoxes");
+    if (fromMaker && frame.path.isEmpty() && frame.rects.empty() && frame.texts.empty())
+        co_return;
+    addFrameScene(frame, sceneId);
+    if (fromMaker && state.studioPc()) {
+        if (hooks.lockTemplateParts)
+            hooks.lockTemplateParts(sceneId);
+        if (const int index = state.sceneIndex(sceneId); index >= 0)
+            state.editIdx = index;
+    }
+    const QString thumbPath = sfp::textAt(result, "thumbPath");
+    const QString thumbUrl = sfp::textAt(result, "thumbUrl");
+    if (!thumbPath.isEmpty() && QFileInfo(thumbPath).isFile()) {
+        if (LiveScene* s = scene(sceneId))
+            takeThumbPath(*s, thumbPath);
+    } else if (!thumbUrl.isEmpty()) {
+        co_await applySceneThumbFromUrl(sceneId, thumbUrl);
+        if (!guard)
+            co_return;
+    }
+    if (fromMaker)
+        screen_.saveScenes();
+}
+
+void SceneFrames::takeThumbPath(LiveScene& scene, const QString& path)
+{
+    scene.thumbPath = path;
+    screen_.saveScenes();
+}
+
+QCoro::Task<void> SceneFrames::openLayoutMaker(QString sceneId, bool popup, std::function<void()> onChosen)
+{
+    auto guard = guard_;
+    LiveStudioState& state = screen_.state();
+    const ScenePanelHooks& hooks = screen_.hooks().scenes;
+    if (state.studioPc() && !popup) {
+        const auto& step = state.editLocked() ? hooks.enterLayoutMode : hooks.changeLayout;
+        if (step)
+            step();
+        co_return;
+    }
+    const std::uint64_t epoch = state.loadEpoch;
+    std::optional<Json> result = co_await showChooser(popup, static_cast<bool>(onChosen));
+    if (!guard)
+        co_return;
+    if (screen_.desk())
+        screen_.desk()->applyOrientationLock();
+    if (!result || screen_.state().loadEpoch != epoch)
+        co_return;
+    if (onChosen)
+        onChosen();
+    co_await applyChosen(std::move(sceneId), std::move(*result), true);
+}
+
+QCoro::Task<bool> SceneFrames::applySceneThumbFromUrl(QString sceneId, QString url)
+{
+    auto guard = guard_;
+    const QUrl address(url);
+    const QString scheme = address.scheme().toLower();
+    if (!address.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        co_return false;
+    const QString folder = AppDirs::filesSubDirSync(QString::fromLatin1(kThumbFolder));
+    if (folder.isEmpty())
+        co_return false;
+    const QString path = folder + QStringLiteral("/thumb_%1.jpg").arg(QDateTime::currentMSecsSinceEpoch());
+    QNetworkReply* reply = sfp::g_thumbNetwork.manager()->get(QNetworkRequest(address));
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
+    if (!reply->isFinished())
+        co_await qCoro(reply).waitForFinished();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || (status != 0 && (status < 200 || status > 299)))
+        co_return false;
+    const QByteArray body = reply->readAll();
+    // The picture is written under a temporary name and renamed into place only whole.
+    QSaveFile out(path);
+    if (body.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(body) != body.size() || !out.commit())
+        co_return false;
+    if (!guard) {
+        QFile::remove(path);
+        co_return false;
+    }
+    LiveScene* target = scene(sceneId);
+    if (!target) {
+        QFile::remove(path);
+        co_return false;
+    }
+    if (target->thumbPath && *target->thumbPath != path && ownedThumb(*target->thumbPath, folder))
+        QFile::remove(*target->thumbPath);
+    takeThumbPath(*target, path);
+    co_return true;
+}
+
+void SceneFrames::syncBlankFrame(const LiveScene& scene, bool portrait, const ScenePanelHooks& hooks)
+{
+    if (!scene.blankFrameId || !hooks.loadBlankFrames || !hooks.putBlankFrame)
+        return;
+    const std::string id = jsonread::ss(*scene.blankFrameId);
+    for (Json frame : hooks.loadBlankFrames()) {
+        const Json* fid = jsonread::find(frame, "id");
+        if (!fid || !fid->is_string() || fid->get<std::string>() != id)
+            continue;
+        Json rects = Json::array();
+        for (const SceneRect& r : scene.baseRects(portrait))
+            rects.push_back(r.toJson());
+        frame["rects"] = rects;
+        hooks.putBlankFrame(frame);
+        return;
+    }
+}
+
+bool SceneFrames::ownedThumb(const QString& path, const QString& folder)
+{
+    if (path.isEmpty() || folder.isEmpty())
+        return false;
+    const QFileInfo file(path);
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    const QString canonicalFile = file.canonicalFilePath();
+    if (canonicalFolder.isEmpty() || canonicalFile.isEmpty() || !QFileInfo(canonicalFile).isFile())
+        return false;
+    return QFileInfo(canonicalFile).absolutePath() == canonicalFolder;
+}

@@ -1,0 +1,35 @@
+#include "app/screens/live_studio/graphics/live_panel_parts.h"
+
+#include "app/widgets/desk/zq_color_row.h"
+
+#include <QVBoxLayout>
+#include <QWidget>
+
+QVBoxLayout* LivePanelParts::swapBody(QWidget*& body, QWidget* owner, QVBoxLayout* column)
+{
+    if (body) {
+        body->hide();
+        body->setParent(nullptr);
+        body->deleteLater();
+    }
+    body = new QWidget(owner);
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(6);
+    column->addWidget(body);
+    return col;
+}
+
+ZqColorRow* LivePanelParts::colorRow(QWidget* parent, const QString& objectName, const QString& label,
+                                     const QList<quint32>& swatches, std::int64_t value,
+                                     std::function<void(quint32)> pick, std::function<void()> custom)
+{
+    auto* row = new ZqColorRow(swatches, parent);
+    row->setObjectName(objectName);
+    row->setLabel(label);
+    row->setCustomSwatch(true);
+    row->setValue(quint32(value));
+    QObject::connect(row, &ZqColorRow::picked, row, std::move(pick));
+    QObject::connect(row, &ZqColorRow::customRequested, row, std::move(custom));
+    return row;
+}

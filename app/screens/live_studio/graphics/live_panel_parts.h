@@ -1,0 +1,27 @@
+#pragma once
+// Pieces the channel graphics' panels share: the body swap of a rebuild and the colour
+// row of swatches with its custom swatch.
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+class QVBoxLayout;
+class QWidget;
+class ZqColorRow;
+
+namespace LivePanelParts {
+
+// Puts a fresh body into `column` in place of `body`. The old body may hold the control
+// whose signal runs the rebuild: it leaves the panel now and goes once the event loop
+// is back. Returns the new body's column.
+QVBoxLayout* swapBody(QWidget*& body, QWidget* owner, QVBoxLayout* column);
+
+// The kit's colour row with a label, `value` marked, `pick` for a swatch and `custom`
+// for the custom swatch.
+ZqColorRow* colorRow(QWidget* parent, const QString& objectName, const QString& label, const QList<quint32>& swatches,
+                     std::int64_t value, std::function<void(quint32)> pick, std::function<void()> custom);
+
+} // namespace LivePanelParts

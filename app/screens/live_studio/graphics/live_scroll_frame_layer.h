@@ -1,0 +1,42 @@
+#pragma once
+// The ticker frames drawn over the desk's preview picture: the selected frame with an
+// accent border, a hovered one with a fainter border, each with its name tag, and the
+// snap guide of a drag. A click selects a frame; a vertical drag moves its bar. The
+// layer is transparent and takes the mouse only over a frame.
+
+#include "app/screens/live_studio/graphics/live_scroll_frames.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class LiveChannelGraphics;
+
+class LiveScrollFrameLayer : public QWidget {
+    Q_OBJECT
+public:
+    LiveScrollFrameLayer(LiveChannelGraphics* graphics, QWidget* parent = nullptr);
+
+    LiveScrollFrames& frames() { return frames_; }
+    // The preset key of the frame under the mouse ("scroll0", "scroll1"), none elsewhere.
+    std::optional<QString> hoverKey() const { return hoverKey_; }
+    void setHoverKey(std::optional<QString> key);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    std::optional<int> frameAt(const QPointF& at) const;
+
+    QPointer<LiveChannelGraphics> graphics_;
+    LiveScrollFrames frames_;
+    std::optional<QString> hoverKey_;
+    std::optional<int> pressed_;
+    double lastY_ = 0;
+    bool dragging_ = false;
+};

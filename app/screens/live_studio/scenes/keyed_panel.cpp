@@ -1,0 +1,34 @@
+#include "app/screens/live_studio/scenes/keyed_panel.h"
+
+#include "app/screens/live_studio/live_stream_screen.h"
+
+#include <QVBoxLayout>
+
+KeyedPanel::KeyedPanel(LiveStreamScreen& screen, QWidget* parent) : QWidget(parent), screen_(screen)
+{
+    outer_ = new QVBoxLayout(this);
+    outer_->setContentsMargins(0, 0, 0, 0);
+    outer_->setSpacing(0);
+    connect(&screen, &LiveStreamScreen::studioChanged, this, &KeyedPanel::refresh);
+}
+
+void KeyedPanel::refresh()
+{
+    beforeRefresh();
+    const QString k = key();
+    if (built_ && k == key_)
+        return;
+    built_ = true;
+    key_ = k;
+    if (content_) {
+        content_->hide();
+        content_->setParent(nullptr);
+        content_->deleteLater();
+    }
+    content_ = new QWidget(this);
+    auto* column = new QVBoxLayout(content_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    build(content_, column);
+    outer_->addWidget(content_);
+}

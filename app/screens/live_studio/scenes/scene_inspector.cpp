@@ -1,0 +1,305 @@
+#include "app/screens/live_studio/scenes/scene_inspector.h"
+
+#include "app/config/zq_colors.h"
+#include "app/screens/live_studio/desk/desk_kit.h"
+#include "app/screens/live_studio/frames/scene_frames.h"
+#include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/scenes/scene_audio.h"
+#include "app/screens/live_studio/scenes/scene_panels.h"
+#include "app/screens/live_studio/scenes/scene_presets.h"
+#include "app/screens/live_studio/studio_hooks.h"
+#include "app/widgets/desk/zq_button.h"
+#include "app/widgets/desk/zq_switch_row.h"
+#include "app/widgets/desk/zq_tag.h"
+#include "app/widgets/desk/zq_tile.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+namespace {
+namespace scene_inspector_parts {
+
+QWidget* section(const QString& caption, QWidget* parent, QVBoxLayout** rows)
+{
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 4);
+    column->setSpacing(4);
+    column->addWidget(DeskKit::sectionLabel(caption, box));
+    *rows = column;
+    return box;
+}
+
+QString presetTitle(const QString& key)
+{
+    if (key == QLatin1String("calls"))
+        return QObject::tr("Guest calls");
+    if (key.startsWith(QLatin1String("mic")))
+        return QObject::tr("Microphone %1").arg(key.mid(3));
+    if (key.startsWith(QLatin1String("audio")))
+        return QObject::tr("Audio %1").arg(key.mid(5));
+    return key;
+}
+
+QString sourceLine(const LiveSource& source)
+{
+    const QString kind = QString::fromLatin1(liveSourceTypeName(source.type));
+    return source.path ? kind + QStringLiteral(" · ") + QFileInfo(*source.path).fileName() : kind;
+}
+
+} // namespace scene_inspector_parts
+} // namespace
+
+namespace sip = scene_inspector_parts;
+
+SceneInspector::SceneInspector(LiveStreamScreen& screen, QWidget* parent) : KeyedPanel(screen, parent)
+{
+    setObjectName(QStringLiteral("sceneInspector"));
+    setContentsMargins(8, 8, 8, 8);
+    refresh();
+}
+
+QString SceneInspector::graphicTitle(const QString& key)
+{
+    if (key == QLatin1String("logo"))
+        return tr("Logo");
+    if (key == QLatin1String("scroll0"))
+        return tr("Ticker 1");
+    if (key == QLatin1String("scroll1"))
+        return tr("Ticker 2");
+    if (key == QLatin1String("clock"))
+        return tr("Clock");
+    if (key == QLatin1String("ads"))
+        return tr("Advertisements");
+    return key;
+}
+
+QString SceneInspector::key() const
+{
+    const LiveStudioState& s = screen_.state();
+    const LiveScene* scene = s.stageScene();
+    if (!scene)
+        return QStringLiteral("none");
+    return QString::number(s.desk.studioMode) + QString::number(s.sceneOnAir(s.stageIdx())) + QString::number(s.portrait())
+           + QString::fromStdString(scene->toJson().dump());
+}
+
+void SceneInspector::build(QWidget* content, QVBoxLayout* column)
+{
+    content_ = content;
+    column->setSpacing(10);
+    const LiveStudioState& s = screen_.state();
+    const LiveScene* scene = s.stageScene();
+    if (!scene) {
+        column->addWidget(DeskKit::sectionLabel(tr("No scene"), content_));
+    } else {
+        column->addWidget(layoutSection(*scene));
+        column->addWidget(graphicsSection(*scene, !s.desk.studioMode));
+        column->addWidget(audioSection(*scene));
+        if (QWidget* texts = textSection(*scene))
+            column->addWidget(texts);
+        column->addWidget(boxList(screen_, content_));
+    }
+    column->addStretch(1);
+}
+
+QWidget* SceneInspector::layoutSection(const LiveScene& scene)
+{
+    QVBoxLayout* rows = nullptr;
+    QWidget* box = sip::section(tr("Layout"), content_, &rows);
+    auto* change = new ZqButton(tr("Change layout"), box);
+    change->setObjectName(QStringLiteral("msChangeLayout"));
+    change->setIcon(ZqIcon::Glyph::layers);
+    QPointer<LiveStreamScreen> screen(&screen_);
+    const QString id = scene.id;
+    connect(change, &QAbstractButton::clicked, this, [screen, id] {
+        if (ScenePanels* panels = screen ? ScenePanels::of(*screen) : nullptr)
+            panels->openLayoutMaker(id);
+    });
+    rows->addWidget(change);
+    return box;
+}
+
+QWidget* SceneInspector::graphicsSection(const LiveScene& scene, bool master)
+{
+    QVBoxLayout* rows = nullptr;
+    QWidget* box = sip::section(tr("Graphics"), content_, &rows);
+    if (!master) {
+        const auto& list = screen_.hooks().scenes.sceneGraphicsList;
+        QWidget* body = list ? list(scene.id, box) : nullptr;
+        rows->addWidget(body ? body : DeskKit::sectionLabel(tr("The scene's graphics will be listed here."), box));
+        return box;
+    }
+    ScenePanels* panels = ScenePanels::of(screen_);
+    ScenePresets presets(screen_);
+    for (const char* k : {"logo", "scroll0", "scroll1", "clock", "ads"}) {
+        const QString key = QString::fromLatin1(k);
+        auto* row = new ZqSwitchRow(graphicTitle(key), ScenePresets::sceneOn(scene, key) && presets.masterOn(key), box);
+        row->setObjectName(QStringLiteral("msGraphic.") + key);
+        row->setEnabled(presets.ready(key));
+        const QString id = scene.id;
+        QPointer<LiveStreamScreen> screen(&screen_);
+        connect(row, &ZqSwitchRow::toggled, this, [screen, id, key, panels](bool on) {
+            if (screen && panels)
+                panels->presets().setScene(id, key, on);
+        });
+        rows->addWidget(row);
+    }
+    return box;
+}
+
+QWidget* SceneInspector::audioSection(const LiveScene& scene)
+{
+    QVBoxLayout* rows = nullptr;
+    QWidget* box = sip::section(tr("Audio"), content_, &rows);
+    ScenePanels* panels = ScenePanels::of(screen_);
+    const QString id = scene.id;
+    for (const LiveSceneAudio& audio : scene.audios) {
+        auto* tile = new ZqTile(audio.preset ? sip::presetTitle(*audio.preset) : audio.name, box);
+        tile->setObjectName(QStringLiteral("msAudio.") + audio.id);
+        tile->setIcon(audio.preset && audio.preset->startsWith(QLatin1String("mic")) ? ZqIcon::Glyph::mic : ZqIcon::Glyph::play);
+        if (!audio.preset)
+            tile->setSubtitle(QFileInfo(audio.path).fileName());
+        const QString audioId = audio.id;
+        auto* remove = DeskKit::iconBtn(ZqIcon::Glyph::trash, tr("Remove from the scene"), [panels, id, audioId] {
+            if (panels)
+                panels->audio().removeSceneAudio(id, audioId);
+        }, tile, 24, 14);
+        tile->setTrailing(remove);
+        if (audio.preset) {
+            const QString preset = *audio.preset;
+            connect(tile, &ZqTile::clicked, this, [panels, preset] {
+                if (panels)
+                    panels->audio().openPresetAudio(preset);
+            });
+        }
+        rows->addWidget(tile);
+    }
+    auto* add = new ZqButton(tr("Add audio"), box);
+    add->setObjectName(QStringLiteral("msAddOwnAudio"));
+    add->setIcon(ZqIcon::Glyph::add);
+    add->setSmall(true);
+    connect(add, &QAbstractButton::clicked, this, [this, panels, id] {
+        if (panels)
+            panels->audio().addOwnAudio(id, this);
+    });
+    rows->addWidget(add, 0, Qt::AlignLeft);
+    return box;
+}
+
+QWidget* SceneInspector::textSection(const LiveScene& scene)
+{
+    if (scene.texts.empty())
+        return nullptr;
+    QVBoxLayout* rows = nullptr;
+    QWidget* box = sip::section(tr("Texts"), content_, &rows);
+    const ScenePanelHooks& hooks = screen_.hooks().scenes;
+    const QString id = scene.id;
+    QPointer<LiveStreamScreen> screen(&screen_);
+    for (const LiveText& text : scene.texts) {
+        if (text.tableId)
+            continue;
+        const QString textId = text.id;
+        for (int line = 0; line < int(text.items.size()); ++line) {
+            auto* field = new QLineEdit(text.items[line], box);
+            field->setObjectName(QStringLiteral("msTextLine.%1.%2").arg(textId).arg(line));
+            connect(field, &QLineEdit::editingFinished, this, [screen, id, textId, line, field] {
+                if (screen && screen->hooks().scenes.commitSrcTextLine)
+                    screen->hooks().scenes.commitSrcTextLine(id, textId, line, field->text());
+            });
+            connect(field, &QLineEdit::selectionChanged, this, [screen, id, textId] {
+                if (screen && screen->hooks().scenes.selectSrcText)
+                    screen->hooks().scenes.selectSrcText(id, textId);
+            });
+            field->setReadOnly(!hooks.commitSrcTextLine);
+            rows->addWidget(field);
+        }
+        if (hooks.addSrcTextLine) {
+            auto* addLine = new ZqButton(tr("Add line"), box);
+            addLine->setSmall(true);
+            connect(addLine, &QAbstractButton::clicked, this, [screen, id, textId] {
+                if (screen && screen->hooks().scenes.addSrcTextLine)
+                    screen->hooks().scenes.addSrcTextLine(id, textId);
+            });
+            rows->addWidget(addLine, 0, Qt::AlignLeft);
+        }
+    }
+    return box;
+}
+
+QWidget* SceneInspector::boxList(LiveStreamScreen& screen, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* rows = new QVBoxLayout(box);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(4);
+    rows->addWidget(DeskKit::sectionLabel(tr("Boxes"), box));
+    const LiveStudioState& s = screen.state();
+    const LiveScene* scene = s.stageScene();
+    if (scene) {
+        const bool onAir = s.sceneOnAir(s.stageIdx());
+        for (int i = 0; i < int(scene->windows.size()); ++i)
+            rows->addWidget(srcBoxTile(screen, s.stageIdx(), i, onAir, box));
+    }
+    rows->addStretch(1);
+    return box;
+}
+
+QWidget* SceneInspector::srcBoxTile(LiveStreamScreen& screen, int sceneIndex, int box, bool onAir, QWidget* parent)
+{
+    const auto& list = screen.state().scenes().scenes;
+    if (sceneIndex < 0 || sceneIndex >= int(list.size()))
+        return new QWidget(parent);
+    const LiveScene& scene = list[std::size_t(sceneIndex)];
+    const std::optional<LiveSource>& source = box < int(scene.windows.size()) ? scene.windows[std::size_t(box)] : std::nullopt;
+    auto* tile = new ZqTile(tr("Box %1").arg(box + 1), parent);
+    tile->setObjectName(QStringLiteral("msSrcBox.%1").arg(box));
+    tile->setIcon(source ? DeskKit::thumbIcon(&*source) : ZqIcon::Glyph::add);
+    tile->setSubtitle(source ? sip::sourceLine(*source) : tr("Empty: add a source"));
+    if (onAir && source)
+        tile->setTrailing(new ZqTag(tr("ON AIR"), ZqTone::red, tile));
+    QPointer<LiveStreamScreen> guard(&screen);
+    const QString id = scene.id;
+    const bool filled = source.has_value();
+    QObject::connect(tile, &ZqTile::clicked, tile, [guard, id, box, filled] {
+        if (!guard)
+            return;
+        if (filled)
+            changeSource(*guard, id, box);
+        else
+            addSource(*guard, id, box);
+    });
+    return tile;
+}
+
+void SceneInspector::addSource(LiveStreamScreen& screen, const QString& sceneId, int box)
+{
+    const auto& pick = screen.hooks().scenes.pickBoxSource;
+    if (!pick)
+        return;
+    QPointer<LiveStreamScreen> guard(&screen);
+    pick(sceneId, box, false, [guard, sceneId, box] {
+        if (guard && guard->hooks().scenes.takeBoxLook)
+            guard->hooks().scenes.takeBoxLook(sceneId, box);
+    });
+}
+
+void SceneInspector::changeSource(LiveStreamScreen& screen, const QString& sceneId, int box)
+{
+    const auto& pick = screen.hooks().scenes.pickBoxSource;
+    if (!pick)
+        return;
+    QPointer<LiveStreamScreen> guard(&screen);
+    pick(sceneId, box, true, [guard, sceneId, box] {
+        if (guard && guard->hooks().scenes.takeBoxLook)
+            guard->hooks().scenes.takeBoxLook(sceneId, box);
+    });
+}

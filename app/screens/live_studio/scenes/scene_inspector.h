@@ -1,0 +1,39 @@
+#pragma once
+// The scene kind of the properties panel: for the stage scene, its layout (the layout
+// maker), its graphics (outside studio mode one switch per channel graphic; in studio
+// mode the scene's graphics list), its audio, its texts (when it has any) and one tile
+// per box, with its source and the on-air mark.
+
+#include "app/screens/live_studio/scenes/keyed_panel.h"
+
+#include <QString>
+
+class LiveScene;
+class LiveStreamScreen;
+
+class SceneInspector : public KeyedPanel {
+    Q_OBJECT
+public:
+    SceneInspector(LiveStreamScreen& screen, QWidget* parent = nullptr);
+
+    QWidget* layoutSection(const LiveScene& scene);
+    QWidget* graphicsSection(const LiveScene& scene, bool master);
+    QWidget* audioSection(const LiveScene& scene);
+    // None for a scene without texts.
+    QWidget* textSection(const LiveScene& scene);
+    // The tiles of every box of the stage scene.
+    static QWidget* boxList(LiveStreamScreen& screen, QWidget* parent);
+    static QWidget* srcBoxTile(LiveStreamScreen& screen, int sceneIndex, int box, bool onAir, QWidget* parent);
+    static void addSource(LiveStreamScreen& screen, const QString& sceneId, int box);
+    static void changeSource(LiveStreamScreen& screen, const QString& sceneId, int box);
+
+    // The row titles of the graphics switches, by key.
+    static QString graphicTitle(const QString& key);
+
+protected:
+    QString key() const override;
+    void build(QWidget* content, QVBoxLayout* column) override;
+
+private:
+    QWidget* content_ = nullptr;
+};

@@ -1,0 +1,20 @@
+#pragma once
+// Short texts and measures of the scene panels: a scene name cut for a tile, a running
+// time as the clock row shows it, and the height-to-width ratio of a picture.
+
+#include <qcoro/qcorofwd.h>
+
+#include <QString>
+
+class SceneWords {
+public:
+    static constexpr int kShortNameChars = 18;
+
+    // A name longer than 18 characters: its first 18, trailing white space cut, then "…".
+    static QString shortName(const QString& name);
+    // Whole seconds as "m:ss", the minutes neither padded nor limited.
+    static QString clock(int seconds);
+    // Height ÷ width of the picture; 1.0 when it cannot be read or is under a pixel wide.
+    static double imageAspectNow(const QString& path);
+    static QCoro::Task<double> imageAspect(QString path);
+};

@@ -1,0 +1,114 @@
+#include "app/screens/live_studio/scenes/sources_view.h"
+
+#include "app/screens/live_studio/desk/desk_kit.h"
+#include "app/screens/live_studio/scenes/scene_panels.h"
+#include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/scenes/scene_inspector.h"
+#include "app/screens/live_studio/studio_hooks.h"
+#include "app/config/zq_colors.h"
+#include "app/widgets/desk/zq_button.h"
+#include "app/widgets/desk/zq_tag.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+SourcesView::SourcesView(LiveStreamScreen& screen, QWidget* parent) : KeyedPanel(screen, parent)
+{
+    setObjectName(QStringLiteral("sourcesView"));
+    refresh();
+}
+
+QString SourcesView::addLabel(bool studioMode, const QString& dockTab)
+{
+    if (!studioMode)
+        return tr("Add sources");
+    if (dockTab == QLatin1String("graphics") || dockTab == QLatin1String("frame"))
+        return {};
+    if (dockTab == QLatin1String("media"))
+        return tr("Add media");
+    if (dockTab == QLatin1String("text"))
+        return tr("Add text");
+    if (dockTab == QLatin1String("audio"))
+        return tr("Add audio");
+    if (dockTab == QLatin1String("stickers"))
+        return tr("Add sticker");
+    return tr("Add a source");
+}
+
+QString SourcesView::key() const
+{
+    const LiveStudioState& s = screen_.state();
+    const LiveScene* scene = s.editScene();
+    return QStringList{QString::number(s.desk.studioMode), s.desk.dockTab, s.desk.sourcesView,
+                       scene ? scene->id : QString(), scene ? scene->name : QString(),
+                       QString::number(s.sceneOnAir(s.edit())), QString::number(scene ? int(scene->windows.size()) : 0)}
+        .join(QLatin1Char('\x1f'));
+}
+
+void SourcesView::beforeRefresh()
+{
+    LiveStudioState& s = screen_.state();
+    if (const LiveScene* scene = s.editScene())
+        s.sourcesSceneId = scene->id;
+}
+
+void SourcesView::build(QWidget* content, QVBoxLayout* column)
+{
+    const LiveStudioState& s = screen_.state();
+    const LiveScene* scene = s.editScene();
+    auto* head = new QHBoxLayout;
+    auto* title = new QLabel(tr("Sources"), content);
+    title->setObjectName(QStringLiteral("sourcesTitle"));
+    title->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 13px; color: %1;").arg(DeskKit::css(ZqColors::of(this).text)));
+    head->addWidget(title);
+    if (scene) {
+        auto* name = DeskKit::sectionLabel(scene->name, content);
+        name->setObjectName(QStringLiteral("sourcesSceneName"));
+        head->addWidget(name);
+    }
+    if (s.sceneOnAir(s.edit()))
+        head->addWidget(new ZqTag(tr("ON AIR"), ZqTone::red, content));
+    head->addStretch(1);
+    const QString label = addLabel(s.desk.studioMode, s.desk.dockTab);
+    if (!label.isEmpty()) {
+        auto* addButton = new ZqButton(label, content);
+        addButton->setObjectName(QStringLiteral("sourcesAdd"));
+        addButton->setIcon(ZqIcon::Glyph::add);
+        addButton->setSmall(true);
+        connect(addButton, &QAbstractButton::clicked, this, &SourcesView::add);
+        head->addWidget(addButton);
+    }
+    const ScenePanelHooks& hooks = screen_.hooks().scenes;
+    if (!s.desk.studioMode && hooks.srcViewToggle)
+        if (QWidget* toggle = hooks.srcViewToggle(content))
+            head->addWidget(toggle);
+    column->addWidget(DeskKit::bar(head, content));
+    const QString view = s.desk.studioMode ? QStringLiteral("obs")
+                                           : (s.desk.sourcesView == QLatin1String("tabs") ? QStringLiteral("tabs")
+                                                                                          : QStringLiteral("sections"));
+    QWidget* body = hooks.sourcesBody ? hooks.sourcesBody(view, content) : nullptr;
+    if (!body) {
+        body = SceneInspector::boxList(screen_, content);
+        body->setContentsMargins(8, 0, 8, 0);
+    }
+    column->addWidget(body, 1);
+}
+
+void SourcesView::add()
+{
+    LiveStudioState& s = screen_.state();
+    if (s.desk.studioMode) {
+        if (const auto& hook = screen_.hooks().scenes.addForTab)
+            hook(s.desk.dockTab);
+        return;
+    }
+    const LiveScene* scene = s.editScene();
+    if (!scene)
+        return;
+    if (ScenePanels* panels = ScenePanels::of(screen_))
+        panels->openLayoutMaker(scene->id);
+}

@@ -1,0 +1,192 @@
+// The data desk with its three pages on a fake studio host: the Bulletins tab (run
+// order, the story form, the teleprompter hand-off) and the desk's leave question.
+// Pictures: <build>/screenshots/data_desk_bulletins_{1200,700}.png.
+
+#include "app/screens/live_studio/data/live_bulletin_panel.h"
+#include "app/screens/live_studio/phone/live_data_desk_screen.h"
+#include "app/screens/live_studio/data/live_election_panel.h"
+#include "app/services/teleprompter_pc_service.h"
+#include "app/widgets/desk/zq_overlay.h"
+#include "app/widgets/live_dialog.h"
+#include "app/widgets/notice.h"
+
+#include "support/event_wait.h"
+#include "support/fake_studio_host.h"
+#include "support/isolated_home.h"
+#include "support/run_task.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using testsupport::run;
+using testsupport::spin;
+
+namespace {
+
+NewsStory deskStory(QStringList slugs, QString script, QString location = QString())
+{
+    NewsStory::Fields f;
+    f.slugs = std::move(slugs);
+    f.script = std::move(script);
+    f.location = std::move(location);
+    return NewsStory(std::move(f));
+}
+
+class DataDeskPagesTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        host.bulletins.items.emplace_back(QStringLiteral("Evening"), QStringLiteral("bl_1"));
+        host.bulletins.openId = QStringLiteral("bl_1");
+        LiveDataDeskScreen::bulletinPanelMaker() = [this] {
+            return new BulletinPanel(host.bulletins, host.onChanged(), host.onPick());
+        };
+        LiveDataDeskScreen::electionPanelMaker() = [this](ElectionBoard& board, std::function<void(bool)> setUnsaved) {
+            return new ElectionPanel(board, host.onSaved(), host.onPick(), std::move(setUnsaved));
+        };
+        window.resize(1200, 640);
+        desk = new LiveDataDeskScreen(host.variables, host.board, DataDeskHooks{}, LiveDataDeskScreen::kBulletinsTab, nullptr, &window);
+        desk->setGeometry(window.rect());
+        window.show();
+        settle();
+        panel = desk->findChild<BulletinPanel*>();
+    }
+    void TearDown() override
+    {
+        LiveDataDeskScreen::bulletinPanelMaker() = nullptr;
+        LiveDataDeskScreen::electionPanelMaker() = nullptr;
+    }
+    static void settle()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    LiveDialog* dialog()
+    {
+        ZqOverlay* overlay = ZqOverlay::topOf(&window);
+        return overlay ? qobject_cast<LiveDialog*>(overlay->card()) : nullptr;
+    }
+    QString notice()
+    {
+        Notice* n = Notice::current(&window);
+        return n ? n->text() : QString();
+    }
+    std::vector<NewsStory>& stories() { return host.bulletins.items[0].stories; }
+
+    testsupport::IsolatedHome home;
+    testsupport::FakeStudioHost host;
+    QWidget window;
+    LiveDataDeskScreen* desk = nullptr;
+    BulletinPanel* panel = nullptr;
+};
+
+} // namespace
+
+TEST_F(DataDeskPagesTest, TabsAndTheBulletinPageSendsItsStories)
+{
+    ASSERT_TRUE(panel);
+    for (const char* chip : {"charactersChip", "bulletinsChip", "electionChip"})
+        EXPECT_TRUE(desk->findChild<QPushButton*>(QLatin1String(chip))) << chip;
+    EXPECT_EQ(desk->tab(), LiveDataDeskScreen::kBulletinsTab);
+
+    stories() = {deskStory({"Flood"}, "Water rose.", "Riverside"), deskStory({}, ""), deskStory({}, "Roads closed.")};
+    panel->_clearDraft();
+    settle();
+    ASSERT_TRUE(testsupport::saveShot(&window, QStringLiteral("data_desk_bulletins_1200")));
+    panel->findChild<QPushButton*>("toPrompter")->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !notice().isEmpty(); }, 5000));
+    EXPECT_EQ(notice(), "2 stories sent to the teleprompter.");
+    const QList<TpScriptItem> rundown = run(TeleprompterPcService::getRundown());
+    ASSERT_EQ(rundown.size(), 2);
+    EXPECT_EQ(rundown[0].title, "Flood");
+    EXPECT_EQ(rundown[1].title, "Story 3");
+    run(panel->_toPrompter({stories()[2]}));
+    EXPECT_EQ(run(TeleprompterPcService::getRundown()).last().title, "Story 1");
+
+    // Below 820 px only the form shows.
+    window.resize(700, 640);
+    desk->setGeometry(window.rect());
+    settle();
+    EXPECT_FALSE(panel->runOrderShown());
+    ASSERT_TRUE(testsupport::saveShot(&window, QStringLiteral("data_desk_bulletins_700")));
+}
+
+TEST_F(DataDeskPagesTest, SlugsDraftAndTheRunOrder)
+{
+    // "Add" with spaces keeps them in the box and adds nothing.
+    panel->slugBox()->setPlainText("   ");
+    panel->findChild<QPushButton*>("addSlug")->click();
+    settle();
+    EXPECT_TRUE(panel->draft().slugs.isEmpty());
+    EXPECT_EQ(panel->slugBox()->toPlainText(), "   ");
+
+    // A slug differing only in spacing is not added; one differing in case is.
+    for (const char* slug : {"Flood warning", " Flood \n warning", "flood warning"}) {
+        panel->slugBox()->setPlainText(QString::fromUtf8(slug));
+        panel->_addSlug();
+    }
+    EXPECT_EQ(panel->draft().slugs, QStringList({"Flood warning", "flood warning"}));
+
+    // Adding a draft appends it; an empty draft asks for something first.
+    panel->locationBox()->setText("Riverside");
+    panel->_addOrUpdate();
+    ASSERT_EQ(stories().size(), 1u);
+    EXPECT_EQ(stories()[0].location, "Riverside");
+    EXPECT_EQ(host.changed, 1);
+    panel->_addOrUpdate();
+    EXPECT_EQ(stories().size(), 1u);
+    EXPECT_EQ(notice(), "Write something first.");
+
+    // Editing works on a copy; deleting the edited story clears the form.
+    panel->_editStory(stories()[0].id);
+    EXPECT_EQ(panel->editingId(), stories()[0].id);
+    EXPECT_EQ(panel->locationBox()->text(), "Riverside");
+    auto deleting = panel->_deleteStory(stories()[0].id);
+    spin(30);
+    ASSERT_TRUE(dialog());
+    dialog()->close(QVariant(true));
+    run(std::move(deleting));
+    EXPECT_TRUE(stories().empty());
+    EXPECT_FALSE(panel->editingId());
+    EXPECT_EQ(panel->locationBox()->text(), "");
+
+    // The visuals badge counts the filled slots.
+    host.pickAnswers = {QStringLiteral("/v/one.mp4"), QStringLiteral("/v/two.mp4")};
+    NewsStory::Fields f;
+    f.visuals = {QStringLiteral("/v/one.mp4"), std::nullopt, QStringLiteral("/v/two.mp4")};
+    panel->_loadDraft(NewsStory(f));
+    EXPECT_EQ(panel->summaryOf("visuals"), "2 of 3");
+    EXPECT_EQ(panel->summaryOf("bytes"), "");
+}
+
+TEST_F(DataDeskPagesTest, LeavingAsksOnlyWhileTheElectionBoardHasUnsavedChanges)
+{
+    EXPECT_TRUE(run(desk->_canLeave()));
+    desk->findChild<QPushButton*>("electionChip")->click();
+    ElectionPanel* election = desk->findChild<ElectionPanel*>();
+    ASSERT_TRUE(election);
+    election->_addParty();
+    settle();
+    EXPECT_TRUE(desk->electionUnsaved());
+    auto leaving = desk->_canLeave();
+    spin(30);
+    ASSERT_TRUE(dialog());
+    EXPECT_EQ(dialog()->titleText(), "Leave without saving?");
+    dialog()->close(QVariant(false));   // "Stay"
+    EXPECT_FALSE(run(std::move(leaving)));
+
+    // A blank new row is noted in the check; saving it leaves nothing to ask about.
+    auto saving = election->_save();
+    spin(30);
+    ASSERT_TRUE(dialog());
+    EXPECT_EQ(dialog()->titleText(), "Before you save");
+    dialog()->close(QVariant(true));
+    run(std::move(saving));
+    EXPECT_FALSE(desk->electionUnsaved());
+    EXPECT_TRUE(run(desk->_canLeave()));
+}
