@@ -17,12 +17,14 @@
 #include "app/services/live/live_stream_service.h"
 #include "app/services/settings_service.h"
 #include "app/services/storage_guard.h"
+#include "app/widgets/live_dialog.h"
 #include "app/widgets/live_error_dialog.h"
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
 #include <QDateTime>
+#include <QDebug>
 #include <QTimer>
 
 namespace {

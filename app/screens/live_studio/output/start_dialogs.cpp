@@ -6,6 +6,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <QCheckBox>
+#include <QFrame>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
