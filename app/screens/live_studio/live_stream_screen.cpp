@@ -4,6 +4,7 @@
 
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/output/live_audio_desk.h"
+#include "app/screens/live_studio/output/live_go_live.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
@@ -161,6 +162,9 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     // ---- The audio desk: the book's presets and the routing, unless the caller brings its own ----
     if (!hooks_->applyExtraMics && !hooks_->bookOwners.presetAudio.load)
         LiveAudioDesk::attach(this);
+    // ---- Going live and recording, unless the caller brings its own start ----
+    if (!hooks_->desk.toggleLive)
+        LiveGoLive::attach(this);
     // ---- The scene panels fill their desk slots ----
     ScenePanels::install(*this);
     auto opening = open(std::move(projectId));

@@ -7,6 +7,7 @@
 #include "app/models/live/studio_selection.h"
 #include "app/screens/live_studio/canvas/canvas_edit_state.h"
 #include "app/screens/live_studio/graphics/live_graphics_state.h"
+#include "app/screens/live_studio/output/live_run_state.h"
 
 #include <QSet>
 #include <QString>
@@ -141,6 +142,9 @@ struct LiveStudioState {
     bool fullScreen = false;                // the full screen program picture
     bool textPortrait = false;              // the full screen typing view
     std::optional<bool> startModePreset;    // the output mode a start runs with (true: record)
+
+    // ---- The output's run: start, status poll, stop ----
+    LiveRunState run;
 
     bool portrait() const { return orientation == StudioOrientation::portrait; }
     LiveScenes& scenes() { return book.scenes(portrait()); }

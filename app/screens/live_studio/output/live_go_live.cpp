@@ -1,0 +1,904 @@
+#include "app/screens/live_studio/output/live_go_live.h"
+
+#include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/output/live_audio_desk.h"
+#include "app/screens/live_studio/output/live_output.h"
+#include "app/screens/live_studio/output/live_run_state.h"
+#include "app/screens/live_studio/output/output_reply.h"
+#include "app/screens/live_studio/output/pc_multistream.h"
+#include "app/screens/live_studio/output/start_dialogs.h"
+#include "app/screens/live_studio/output/stream_targets.h"
+#include "app/screens/live_studio/output/stream_url_rule.h"
+#include "app/screens/live_studio/studio_hooks.h"
+#include "app/services/app_permissions.h"
+#include "app/services/auth_service.h"
+#include "app/services/live/live_recording_files.h"
+#include "app/services/live/live_stream_service.h"
+#include "app/services/settings_service.h"
+#include "app/services/storage_guard.h"
+#include "app/widgets/live_dialog.h"
+#include "app/widgets/live_error_dialog.h"
+
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
+
+#include <QDateTime>
+#include <QDebug>
+#include <QTimer>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Runs a task to its end without waiting for it.
+void fireGoLiveTask(QCoro::Task<void>&& task)
+{
+    auto started = std::move(task);
+    Q_UNUSED(started);
+}
+
+const QString kKeyMask = QStringLiteral("\u2022\u2022\u2022");
+
+} // namespace
+
+LiveGoLive::LiveGoLive(LiveStreamScreen* screen) : QObject(screen), screen_(screen)
+{
+    setObjectName(QStringLiteral("liveGoLive"));
+    askStartModeDialog = [](QWidget* at) { return StartDialogs::askStartMode(at); };
+    startTipsDialog = [](QWidget* at, bool recording) { return StartDialogs::confirmTips(at, recording); };
+    lowStorageDialog = [](QWidget* at, int minutes) { return StartDialogs::lowStorage(at, minutes); };
+    noStorageDialog = [](QWidget* at) { return StartDialogs::noStorage(at); };
+    errorDialog = [](QWidget* at, QString title, QString message, QString details) -> QCoro::Task<void> {
+        auto showing = LiveErrorDialog::show(at, title, message, details);
+        co_await showing;
+    };
+    infoDialog = [](QWidget* at, QString title, QString message) -> QCoro::Task<void> {
+        auto showing = LiveDialog::info(at, title, message, 0xFF232323u);
+        co_await showing;
+    };
+    confirmDestination = [this]() -> QCoro::Task<bool> {
+        LiveOutput* output = LiveOutput::of(screen_);
+        if (!output)
+            co_return false;
+        auto confirming = output->confirmLiveDestination();
+        co_return co_await confirming;
+    };
+    micBar = [this](bool show) {
+        if (show)
+            StartDialogs::showMicBar(screen_, [this] {
+                auto& r = run();
+                fireGoLiveTask(LiveStreamService::retryMic());
+                r.micBarShown = false;
+                r.micDeadCount = 0;
+                r.micRetryAt = LivePollClock::now();
+            }, [this] {
+                run().micBarShown = false;
+                run().micBarDismissed = true;
+            });
+        else
+            StartDialogs::hideMicBar(screen_);
+    };
+}
+
+LiveGoLive::~LiveGoLive() = default;
+
+LiveGoLive* LiveGoLive::attach(LiveStreamScreen* screen)
+{
+    if (LiveGoLive* existing = of(screen))
+        return existing;
+    auto* goLive = new LiveGoLive(screen);
+    goLive->installSteps();
+    return goLive;
+}
+
+LiveGoLive* LiveGoLive::of(const LiveStreamScreen* screen)
+{
+    return screen ? screen->findChild<LiveGoLive*>(QStringLiteral("liveGoLive"), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void LiveGoLive::installSteps()
+{
+    StudioHooks& hooks = screen_->hooks();
+    QPointer<LiveGoLive> self(this);
+    hooks.desk.toggleLive = [self](const StudioHooks::Step& finished) {
+        if (!self) {
+            if (finished)
+                finished();
+            return;
+        }
+        fireGoLiveTask([](QPointer<LiveGoLive> s, StudioHooks::Step done) -> QCoro::Task<void> {
+            auto toggling = s->toggleLive();
+            co_await toggling;
+            if (done)
+                done();
+        }(self, finished));
+    };
+    hooks.desk.livePhase = [self]() -> QString {
+        if (!self || !self->busy())
+            return {};
+        return self->pillLabel();
+    };
+    hooks.runningRecordingPath = [self]() -> QString {
+        return self ? self->run().recordingPath.value_or(QString()) : QString();
+    };
+    auto earlierEnd = hooks.endLive;
+    hooks.endLive = [self, earlierEnd] {
+        if (self) {
+            self->stopStatusPolling();
+            self->storageWatch_.reset();
+            self->fbEndLiveIfAny();
+        }
+        if (earlierEnd)
+            earlierEnd();
+    };
+}
+
+LiveStudioState& LiveGoLive::state() const
+{
+    return screen_->state();
+}
+
+LiveRunState& LiveGoLive::run() const
+{
+    return screen_->state().run;
+}
+
+bool LiveGoLive::busy() const
+{
+    return screen_ && (state().busy || run().toggling);
+}
+
+void LiveGoLive::log(const QString& line)
+{
+    const QString clean = withoutKeys(line, currentKeys());
+    if (logSink)
+        logSink(clean);
+    qInfo().noquote() << "live:" << clean;
+}
+
+void LiveGoLive::toast(const QString& text)
+{
+    if (screen_)
+        screen_->toast(withoutKeys(text, currentKeys()));
+}
+
+void LiveGoLive::setPillPhase(const std::optional<QString>& phase)
+{
+    if (!screen_ || run().pillPhase == phase)
+        return;
+    run().pillPhase = phase;
+    emit changed();
+    emit screen_->studioChanged();
+}
+
+// ---- Words and rules ----
+
+int LiveGoLive::videoBitrateFor(bool autoQuality, int chosenKbps, int outputHeight)
+{
+    if (autoQuality || chosenKbps == 0)
+        return outputHeight == 720 ? 2500 : 3500;
+    return chosenKbps;
+}
+
+int LiveGoLive::storageRateKbps() const
+{
+    const LiveOutput* output = LiveOutput::of(screen_);
+    const int video = output ? output->effectiveVideoBitrate() : videoBitrateFor(true, 0, state().outputQuality);
+    return video + state().audioBitrate / 1000;
+}
+
+QString LiveGoLive::withoutKeys(QString text, const QStringList& keys)
+{
+    for (const QString& key : keys)
+        if (!key.trimmed().isEmpty())
+            text.replace(key.trimmed(), kKeyMask);
+    return text;
+}
+
+QStringList LiveGoLive::currentKeys() const
+{
+    QStringList keys;
+    const LiveOutput* output = screen_ ? LiveOutput::of(screen_) : nullptr;
+    if (!output)
+        return keys;
+    const StreamTargets& t = output->targets();
+    keys << t.keyText;
+    for (const QString& platform : StreamTargets::kPlatforms)
+        keys << t.platformKeys.value(platform);
+    return keys;
+}
+
+QString LiveGoLive::pillLabel() const
+{
+    if (!screen_)
+        return {};
+    const bool live = state().onAir;
+    if (!busy())
+        return live ? QStringLiteral("stop") : QStringLiteral("rec / live");
+    QString label = run().pillPhase.value_or(live ? QStringLiteral("stopping") : QStringLiteral("starting"));
+    if (run().saveFraction)
+        label += QStringLiteral(" %1%").arg(qRound(std::clamp(*run().saveFraction, 0.0, 1.0) * 100));
+    return label;
+}
+
+// ---- The start and stop action ----
+
+QCoro::Task<void> LiveGoLive::toggleLive()
+{
+    if (!screen_ || busy())
+        co_return;
+    QPointer<LiveGoLive> self(this);
+    const bool wasLive = state().onAir;
+    run().toggling = true;
+    setPillPhase(wasLive ? (state().recordMode ? QStringLiteral("saving") : QStringLiteral("stopping"))
+                         : QStringLiteral("starting"));
+    std::exception_ptr failure;
+    try {
+        auto flowing = toggleLiveFlow();
+        co_await flowing;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && self->screen_) {
+        self->run().toggling = false;
+        self->run().pillPhase.reset();
+        emit self->changed();
+        emit self->screen_->studioChanged();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> LiveGoLive::toggleLiveFlow()
+{
+    QPointer<LiveGoLive> self(this);
+    if (state().onAir) {
+        auto stopping = runStopFlow();
+        co_await stopping;
+        co_return;
+    }
+    auto asking = askStartMode();
+    if (!co_await asking || !self || !self->screen_)
+        co_return;
+    if (!state().previewOn) {
+        toast(QStringLiteral("Add the camera first."));
+        co_return;
+    }
+    const bool recording = state().recordMode;
+    if (!recording) {
+        auto confirming = confirmDestination();
+        if (!co_await confirming || !self || !self->screen_)
+            co_return;
+    }
+    auto tips = confirmStartTips(recording);
+    if (!co_await tips || !self || !self->screen_)
+        co_return;
+    if (recording) {
+        auto starting = startRecording();
+        co_await starting;
+    } else {
+        auto starting = startStream();
+        co_await starting;
+    }
+}
+
+QCoro::Task<bool> LiveGoLive::askStartMode()
+{
+    QPointer<LiveGoLive> self(this);
+    std::optional<bool> record = state().startModePreset;
+    state().startModePreset.reset();
+    if (!record) {
+        auto asking = askStartModeDialog(screen_);
+        record = co_await asking;
+        if (!record || !self || !self->screen_)
+            co_return false;
+    }
+    if (*record != state().recordMode) {
+        if (LiveOutput* output = LiveOutput::of(screen_))
+            output->setRecordMode(*record);
+        else
+            state().recordMode = *record;
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> LiveGoLive::confirmStartTips(bool recording)
+{
+    QPointer<LiveGoLive> self(this);
+    auto reading = SettingsService::getLiveShowStartTips();
+    const bool show = co_await reading;
+    if (!self || !self->screen_)
+        co_return false;
+    if (!show)
+        co_return true;
+    auto asking = startTipsDialog(screen_, recording);
+    const auto [confirmed, dontShow] = co_await asking;
+    if (confirmed && dontShow) {
+        auto writing = SettingsService::setLiveShowStartTips();
+        co_await writing;
+    }
+    co_return confirmed && self && self->screen_;
+}
+
+QCoro::Task<bool> LiveGoLive::storageOkToRecord()
+{
+    QPointer<LiveGoLive> self(this);
+    auto checking = StorageGuard::beforeRecording(storageRateKbps(), 0);
+    const StorageCheck check = co_await checking;
+    if (!self || !self->screen_)
+        co_return false;
+    switch (check.verdict) {
+    case StorageVerdict::ok:
+        co_return true;
+    case StorageVerdict::low: {
+        auto asking = lowStorageDialog(screen_, check.minutes);
+        const bool anyway = co_await asking;
+        co_return anyway && self && self->screen_;
+    }
+    case StorageVerdict::none: {
+        auto telling = noStorageDialog(screen_);
+        co_await telling;
+        co_return false;
+    }
+    }
+    co_return false;
+}
+
+QList<int> LiveGoLive::videoWindows() const
+{
+    QList<int> windows;
+    const LiveScene* scene = state().activeScene();
+    if (!scene)
+        return windows;
+    for (int i = 0; i < int(scene->windows.size()); ++i)
+        if (scene->windows[size_t(i)] && scene->windows[size_t(i)]->type == LiveSourceType::video)
+            windows << i;
+    return windows;
+}
+
+QCoro::Task<void> LiveGoLive::startRecording()
+{
+    QPointer<LiveGoLive> self(this);
+    setPillPhase(QStringLiteral("checking storage"));
+    auto checking = storageOkToRecord();
+    if (!co_await checking || !self || !self->screen_)
+        co_return;
+    setPillPhase(QStringLiteral("starting"));
+    auto permitting = AppPermissions::microphone();
+    const bool micAllowed = co_await permitting;
+    if (!self || !self->screen_)
+        co_return;
+    if (!micAllowed)
+        toast(QStringLiteral("Microphone is off \u2014 recording without sound."));
+
+    QString finalPath;
+    try {
+        finalPath = LiveRecordingFiles::recordDir() + QStringLiteral("/live_%1.mp4").arg(QDateTime::currentMSecsSinceEpoch());
+    } catch (const std::exception& e) {
+        log(QStringLiteral("record folder: %1").arg(QString::fromUtf8(e.what())));
+    }
+    const QList<int> windows = videoWindows();
+    for (int win : windows) {
+        auto pausing = LiveStreamService::setWindowPaused(win, true);
+        co_await pausing;
+        auto rewinding = LiveStreamService::seekWindow(win, 0);
+        co_await rewinding;
+    }
+    if (!self || !self->screen_)
+        co_return;
+    state().busy = true;
+    run().startInFlight = true;
+    run().endHandled = false;
+    setPillPhase(QStringLiteral("starting"));
+    run().statusText = QStringLiteral("Preparing\u2026");
+    emit changed();
+
+    bool started = false;
+    if (!finalPath.isEmpty()) {
+        auto going = LiveStreamService::goLive({}, {}, storageRateKbps() - state().audioBitrate / 1000, true,
+                                               LiveRecordingFiles::partPathFor(finalPath));
+        started = co_await going;
+    }
+    if (started) {
+        auto arming = LivePollClock::wait(kArmDelayMs);
+        co_await arming;
+        if (self && self->screen_) {
+            auto armed = LiveStreamService::armRecording();
+            co_await armed;
+        }
+    }
+    if (!self || !self->screen_) {
+        if (started) {
+            auto stopping = LiveStreamService::stopLive();
+            co_await stopping;
+        }
+        co_return;
+    }
+    run().startInFlight = false;
+    for (int win : windows) {
+        auto resuming = LiveStreamService::setWindowPaused(win, false);
+        co_await resuming;
+    }
+    if (!self || !self->screen_)
+        co_return;
+    state().busy = false;
+    state().onAir = started;
+    run().uptimeSec = 0;
+    run().recordingPath = started ? std::optional<QString>(finalPath) : std::nullopt;
+    run().statusText = started ? QStringLiteral("Recording") : QStringLiteral("Could not start recording");
+    emit changed();
+    emit screen_->studioChanged();
+    if (started) {
+        run().stallCount = 0;
+        auto after = afterSuccessfulStart(true);
+        co_await after;
+        co_return;
+    }
+    const QString details = withoutKeys(LiveStreamService::lastStartError.value_or(QString()), currentKeys());
+    log(QStringLiteral("recording start failed: %1").arg(details));
+    auto telling = errorDialog(screen_, QStringLiteral("Could not start recording"),
+                               QStringLiteral("The recording could not be started. Check that the camera and storage "
+                                              "are available, then try again."),
+                               details);
+    co_await telling;
+}
+
+QCoro::Task<void> LiveGoLive::startStream()
+{
+    QPointer<LiveGoLive> self(this);
+    LiveOutput* output = LiveOutput::of(screen_);
+    if (!output)
+        co_return;
+    StreamTargets& t = output->targets();
+    QString url = t.urlText.trimmed();
+    QString key = t.keyText.trimmed();
+    auto permitting = AppPermissions::microphone();
+    const bool micAllowed = co_await permitting;
+    if (!self || !self->screen_)
+        co_return;
+    if (!micAllowed)
+        toast(QStringLiteral("Microphone is off \u2014 going live without sound."));
+    if (output->multistream().multiOn() && goLiveMulti) {
+        auto multi = goLiveMulti();
+        const bool started = co_await multi;
+        if (self && self->screen_ && started) {
+            auto after = afterSuccessfulStart(false);
+            co_await after;
+        }
+        co_return;
+    }
+    const bool youtube = t.livePlatform == QLatin1String("youtube");
+    const bool facebook = t.livePlatform == QLatin1String("facebook");
+    auto settingUp = [&] {
+        state().busy = true;
+        setPillPhase(QStringLiteral("setting up"));
+        run().statusText = QStringLiteral("Setting up your live\u2026");
+        emit changed();
+    };
+    auto abort = [&] {
+        state().busy = false;
+        run().statusText.clear();
+        emit changed();
+    };
+
+    if (youtube && !t.ytOwnKey && t.ytConnected && t.ytTitlesAvailable && !t.ytTitle.trimmed().isEmpty()) {
+        settingUp();
+        Json reply = Json{{"status", false}};
+        try {
+            auto calling = AuthService::instance().youtubeGoLive(t.ytDescription.trimmed(), t.ytPrivacy,
+                                                                t.ytThumb.value_or(QString()), t.ytTitle.trimmed());
+            reply = co_await calling;
+        } catch (const std::exception&) {
+            reply = Json{{"status", false}};
+        }
+        if (!self || !self->screen_)
+            co_return;
+        if (OutputReply::isTrue(reply, "status")) {
+            if (const QString u = OutputReply::text(reply, "ingest_url"); !u.isEmpty())
+                url = u;
+            if (const QString k = OutputReply::text(reply, "stream_key"); !k.isEmpty())
+                key = k;
+            t.urlText = url;
+            t.keyText = key;
+            if (const QString id = OutputReply::text(reply, "broadcast_id"); !id.isEmpty())
+                t.ytBroadcastId = id;
+        } else if (!OutputReply::isTrue(reply, "blocked") && !OutputReply::isTrue(reply, "limit_hit")) {
+            abort();
+            const QString message = OutputReply::text(reply, "message");
+            toast(message.isEmpty() ? QStringLiteral("Could not set up the YouTube live. Please try again.") : message);
+            fireGoLiveTask(t.loadYoutubeStatus());
+            if (openOutputSettings)
+                openOutputSettings();
+            co_return;
+        } else {
+            t.ytTitlesAvailable = false;
+            const QString message = OutputReply::text(reply, "message");
+            toast(message.isEmpty() ? QStringLiteral("YouTube stream is not working right now. Please use your own "
+                                                     "YouTube server URL and stream key to go live.")
+                                    : message);
+        }
+    }
+    if (youtube && t.ytConnected && (url.isEmpty() || key.isEmpty())) {
+        run().statusText = QStringLiteral("Getting your stream key\u2026");
+        emit changed();
+        try {
+            auto calling = AuthService::instance().youtubeStream();
+            const Json reply = co_await calling;
+            const QString u = OutputReply::text(reply, "ingest_url");
+            const QString k = OutputReply::text(reply, "stream_key");
+            if (self && self->screen_ && OutputReply::isTrue(reply, "status") && !u.isEmpty() && !k.isEmpty()) {
+                t.urlText = u;
+                t.keyText = k;
+                t.persistStreamTargets();
+                url = u;
+                key = k;
+            }
+        } catch (const std::exception&) {
+        }
+        if (!self || !self->screen_)
+            co_return;
+    }
+    if (facebook && t.fbConnected && !t.fbOwnKey) {
+        settingUp();
+        Json reply = Json{{"status", false}};
+        try {
+            auto calling = AuthService::instance().facebookGoLive(t.fbDescription.trimmed(), t.fbTargetId,
+                                                                 t.fbTitle.trimmed());
+            reply = co_await calling;
+        } catch (const std::exception&) {
+            reply = Json{{"status", false}};
+        }
+        if (!self || !self->screen_)
+            co_return;
+        if (!OutputReply::isTrue(reply, "status")) {
+            abort();
+            const QString message = OutputReply::text(reply, "message");
+            auto telling = infoDialog(screen_, QStringLiteral("Could not go live"),
+                                      message.isEmpty() ? QStringLiteral("Could not start the Facebook live. Please "
+                                                                         "check your internet and try again.")
+                                                        : message);
+            co_await telling;
+            co_return;
+        }
+        if (const QString u = OutputReply::text(reply, "ingest_url"); !u.isEmpty())
+            url = u;
+        if (const QString k = OutputReply::text(reply, "stream_key"); !k.isEmpty())
+            key = k;
+        run().fbLiveVideoId = OutputReply::text(reply, "live_video_id");
+        run().fbLiveTargetId = t.fbTargetId;
+    }
+    // An address of another scheme would have the engine write a local file or fail on air.
+    if (!StreamUrlRule::accepts(url))
+        url.clear();
+    if (url.isEmpty() || key.isEmpty()) {
+        abort();
+        toast(t.ytConnected ? QStringLiteral("Could not get your stream key. Please try again.")
+                            : QStringLiteral("Enter the server URL and stream key in Output settings."));
+        if (openOutputSettings)
+            openOutputSettings();
+        co_return;
+    }
+    t.persistStreamTargets();
+    state().busy = true;
+    run().startInFlight = true;
+    run().endHandled = false;
+    setPillPhase(QStringLiteral("connecting"));
+    run().statusText = QStringLiteral("Connecting\u2026");
+    emit changed();
+    auto going = LiveStreamService::goLive(url, key, output->effectiveVideoBitrate());
+    const bool started = co_await going;
+    if (!self || !self->screen_) {
+        if (started) {
+            auto stopping = LiveStreamService::stopLive();
+            co_await stopping;
+        }
+        co_return;
+    }
+    run().startInFlight = false;
+    state().busy = false;
+    state().onAir = started;
+    run().uptimeSec = 0;
+    run().statusText = started ? QStringLiteral("Live") : QStringLiteral("Could not go live");
+    emit changed();
+    emit screen_->studioChanged();
+    if (started) {
+        auto after = afterSuccessfulStart(false);
+        co_await after;
+        co_return;
+    }
+    const QString error = LiveStreamService::lastStartError.value_or(QString());
+    log(QStringLiteral("stream start failed: %1").arg(error));
+    toast(QStringLiteral("Could not go live (%1)").arg(error));
+}
+
+QCoro::Task<void> LiveGoLive::afterSuccessfulStart(bool recording)
+{
+    QPointer<LiveGoLive> self(this);
+    startStatusPolling();
+    if (recording) {
+        auto alive = QPointer<LiveGoLive>(this);
+        storageWatch_.reset(StorageGuard::watch(
+            storageRateKbps(), 0, [alive] { return alive ? alive->run().uptimeSec : 0; },
+            [alive] {
+                if (alive)
+                    alive->requestRecordingStop(
+                        QStringLiteral("The storage is almost full, so the recording was stopped. The recording "
+                                       "so far has been saved."),
+                        QStringLiteral("storage watch: too little free space"));
+            },
+            [alive](int minutes) {
+                if (alive)
+                    alive->toast(QStringLiteral("Storage is low: about %1 minutes of recording left.").arg(minutes));
+            },
+            10000));
+    }
+    const LiveAudioDesk* audio = LiveAudioDesk::of(screen_);
+    auto monitor = LiveStreamService::setMonitorAudio(run().monitorOn);
+    co_await monitor;
+    if (!self || !self->screen_)
+        co_return;
+    if (audio) {
+        auto muting = LiveStreamService::setMicMuted(audio->micStreamMuted());
+        co_await muting;
+    }
+    if (!self || !self->screen_)
+        co_return;
+    if (screen_->hooks().applyMicSource)
+        screen_->hooks().applyMicSource();
+    state().lastScenePayload = screen_->activeNativePayload();
+    auto pushing = screen_->pushActiveScene();
+    co_await pushing;
+}
+
+// ---- The status poll ----
+
+void LiveGoLive::startStatusPolling()
+{
+    stopStatusPolling();
+    run().noStatusCount = 0;
+    run().notRunningCount = 0;
+    QPointer<LiveGoLive> self(this);
+    ticker_ = LivePollClock::every(kPollMs, [self] {
+        if (self)
+            self->pollTick();
+    });
+}
+
+void LiveGoLive::stopStatusPolling()
+{
+    ticker_.reset();
+    tickInFlight_.reset();
+}
+
+void LiveGoLive::pollTick()
+{
+    if (!screen_)
+        return;
+    if (tickInFlight_) {
+        // The engine did not answer within a period: that counts as answerless and the
+        // late answer is dropped; no second call joins the one still waiting, so a hung
+        // engine is caught after the same ten periods.
+        tickAnswerStale_ = true;
+        react(LiveStatusPoll::step(run(), std::nullopt, state().recordMode, state().onAir, LivePollClock::now()));
+        return;
+    }
+    const std::uint64_t tick = ++tickSeq_;
+    tickInFlight_ = tick;
+    tickAnswerStale_ = false;
+    fireGoLiveTask(pollOnce(tick));
+}
+
+QCoro::Task<void> LiveGoLive::pollOnce(std::uint64_t tick)
+{
+    QPointer<LiveGoLive> self(this);
+    auto asking = LiveStreamService::status();
+    const std::optional<nlohmann::json> status = co_await asking;
+    if (!self || !self->screen_ || self->tickInFlight_ != tick)
+        co_return;
+    tickInFlight_.reset();
+    if (tickAnswerStale_ || !ticker_)
+        co_return;
+    react(LiveStatusPoll::step(run(), status, state().recordMode, state().onAir, LivePollClock::now()));
+    if (!status || !self || !self->screen_)
+        co_return;
+    if (LiveAudioDesk* audio = LiveAudioDesk::of(screen_)) {
+        auto refreshing = audio->refreshMicName();
+        fireGoLiveTask(std::move(refreshing));
+        audio->pcSyncDeskPeers();
+    }
+    if (multistreamPoll)
+        multistreamPoll(*status);
+}
+
+void LiveGoLive::react(const LiveStatusPoll::Reaction& reaction)
+{
+    using Outcome = LiveStatusPoll::Outcome;
+    if (reaction.micBar != LiveStatusPoll::MicBar::unchanged && micBar)
+        micBar(reaction.micBar == LiveStatusPoll::MicBar::show);
+    switch (reaction.outcome) {
+    case Outcome::waiting:
+    case Outcome::notRunning:
+        return;
+    case Outcome::running:
+        emit changed();
+        return;
+    case Outcome::diskRefused:
+    case Outcome::stalled:
+        requestRecordingStop(reaction.message, reaction.log);
+        return;
+    case Outcome::ended:
+        if (run().endHandled)
+            return;
+        run().endHandled = true;
+        stopStatusPolling();
+        if (state().recordMode && run().recordingPath) {
+            run().stopReason = reaction.message;
+            run().stopLog = reaction.details;
+            fireGoLiveTask(runStopFlow());
+            return;
+        }
+        fireGoLiveTask(endedByItself(reaction.details));
+        return;
+    }
+}
+
+QCoro::Task<void> LiveGoLive::endedByItself(QString details)
+{
+    QPointer<LiveGoLive> self(this);
+    const bool recording = state().recordMode;
+    auto stopping = LiveStreamService::stopLive();
+    co_await stopping;
+    if (!self || !self->screen_)
+        co_return;
+    fbEndLiveIfAny();
+    state().onAir = false;
+    run().recordingPath.reset();
+    run().statusText = QStringLiteral("Ended");
+    emit changed();
+    emit screen_->studioChanged();
+    const QString text = withoutKeys(QStringLiteral("session ended by itself: endKind=\"\"%1")
+                                         .arg(details.isEmpty() ? QString() : QStringLiteral(", ") + details),
+                                     currentKeys());
+    log(text);
+    auto telling = recording
+                       ? errorDialog(screen_, QStringLiteral("Recording stopped"),
+                                     QStringLiteral("The recording stopped because something went wrong. Please try again."),
+                                     text)
+                       : errorDialog(screen_, QStringLiteral("Connection lost"),
+                                     QStringLiteral("Your internet connection dropped, so the live stream stopped. "
+                                                    "Check your network and start again."),
+                                     text);
+    co_await telling;
+}
+
+void LiveGoLive::fbEndLiveIfAny()
+{
+    if (!screen_ || !run().fbLiveVideoId || run().fbLiveVideoId->isEmpty())
+        return;
+    const QString id = *run().fbLiveVideoId;
+    const QString target = run().fbLiveTargetId;
+    run().fbLiveVideoId.reset();
+    fireGoLiveTask([](QString liveId, QString targetId) -> QCoro::Task<void> {
+        try {
+            auto ending = AuthService::instance().facebookEndLive(liveId, targetId);
+            co_await ending;
+        } catch (...) {
+        }
+    }(id, target));
+}
+
+void LiveGoLive::toggleMonitor()
+{
+    run().monitorOn = !run().monitorOn;
+    emit changed();
+    fireGoLiveTask(LiveStreamService::setMonitorAudio(run().monitorOn));
+    if (!run().monitorOn)
+        toast(QStringLiteral("Monitor off \u2014 call guests are silent on this phone (their audio still goes to the "
+                             "stream)."));
+    else
+        toast(QStringLiteral("Monitor on \u2014 you hear the local mix."));
+}
+
+// ---- Stopping ----
+
+void LiveGoLive::requestRecordingStop(const QString& message, const QString& logText)
+{
+    if (!screen_ || !state().onAir || !state().recordMode || run().stopRequested)
+        return;
+    run().stopRequested = true;
+    run().stopReason = message;
+    run().stopLog = logText;
+    log(QStringLiteral("recording stop: %1").arg(logText));
+    fireGoLiveTask([](QPointer<LiveGoLive> self) -> QCoro::Task<void> {
+        // A start or stop under way finishes first; the stop then runs as a toggle.
+        for (int tries = 0; self && self->busy(); ++tries) {
+            if (tries >= 40) {
+                self->log(QStringLiteral("recording stop gave up: the studio stayed busy"));
+                self->run().stopRequested = false;
+                co_return;
+            }
+            auto pause = LivePollClock::wait(250);
+            co_await pause;
+        }
+        if (!self)
+            co_return;
+        auto toggling = self->toggleLive();
+        co_await toggling;
+        if (self)
+            self->run().stopRequested = false;
+    }(QPointer<LiveGoLive>(this)));
+}
+
+QCoro::Task<void> LiveGoLive::runStopFlow()
+{
+    QPointer<LiveGoLive> self(this);
+    stopStatusPolling();
+    storageWatch_.reset();
+    const bool recording = state().recordMode;
+    const std::optional<QString> finalPath = run().recordingPath;
+    state().busy = true;
+    setPillPhase(recording ? QStringLiteral("saving") : QStringLiteral("stopping"));
+    run().statusText = recording ? QStringLiteral("Saving\u2026") : QStringLiteral("Stopping\u2026");
+    emit changed();
+    auto stopping = LiveStreamService::stopLive();
+    co_await stopping;
+    if (!self || !self->screen_)
+        co_return;
+    fbEndLiveIfAny();
+    state().onAir = false;
+    run().recordingPath.reset();
+    emit screen_->studioChanged();
+    if (recording && finalPath) {
+        auto saving = saveRecording(*finalPath);
+        co_await saving;
+        if (!self || !self->screen_)
+            co_return;
+    }
+    state().busy = false;
+    run().saveFraction.reset();
+    run().statusText = QStringLiteral("Ready");
+    emit changed();
+    emit screen_->studioChanged();
+    if (run().stopReason) {
+        const QString reason = *run().stopReason;
+        const QString details = withoutKeys(run().stopLog, currentKeys());
+        run().stopReason.reset();
+        run().stopLog.clear();
+        auto telling = errorDialog(screen_, QStringLiteral("Recording stopped"), reason, details);
+        co_await telling;
+    }
+}
+
+QCoro::Task<void> LiveGoLive::saveRecording(QString finalPath)
+{
+    QPointer<LiveGoLive> self(this);
+    auto progress = [self](double fraction) {
+        if (!self || !self->screen_)
+            return;
+        self->run().saveFraction = fraction;
+        emit self->changed();
+    };
+    run().saveFraction = 0.0;
+    auto finishing = LiveRecordingFiles::finalize(finalPath, [progress](double f) { progress(f * 0.5); });
+    const bool finished = co_await finishing;
+    if (!self || !self->screen_)
+        co_return;
+    if (!finished) {
+        log(QStringLiteral("recording finish failed, part kept: %1").arg(finalPath));
+        toast(QStringLiteral("The recording could not be finished. It stays in the recordings list."));
+        co_return;
+    }
+    std::optional<QString> saved;
+    try {
+        auto moving = LiveRecordingFiles::saveToUserPlace(finalPath, [progress](double f) { progress(0.5 + f * 0.5); });
+        saved = co_await moving;
+    } catch (const std::exception& e) {
+        log(QStringLiteral("recording save failed: %1").arg(QString::fromUtf8(e.what())));
+    }
+    if (!self || !self->screen_)
+        co_return;
+    if (LiveOutput* output = LiveOutput::of(screen_))
+        output->recordingPath = finalPath;
+    toast(saved ? QStringLiteral("Recording saved") : QStringLiteral("Recording kept in the app. Save it from the recordings list."));
+}

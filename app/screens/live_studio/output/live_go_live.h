@@ -1,0 +1,119 @@
+#pragma once
+// Going live and recording from the studio: the one start-and-stop action with its
+// questions (start mode, destination, tips, storage), the recording and stream starts,
+// the one-second engine status poll while the output runs, the stop with the save of a
+// recording, and the go-live pill's words. One per studio screen (`attach`); it fills
+// the desk's "Go Live"/"Record" slot, the pill phase and the screen's closing step.
+
+#include "app/screens/live_studio/output/live_status_poll.h"
+
+#include <nlohmann/json_fwd.hpp>
+#include <qcoro/qcorofwd.h>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "app/services/live/live_poll_clock.h"
+
+class LiveStreamScreen;
+class QWidget;
+struct LiveRunState;
+struct LiveStudioState;
+
+class LiveGoLive : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kArmDelayMs = 1200;
+    static constexpr int kPollMs = 1000;
+
+    static LiveGoLive* attach(LiveStreamScreen* screen);
+    static LiveGoLive* of(const LiveStreamScreen* screen);
+    ~LiveGoLive() override;
+
+    LiveRunState& run() const;
+    // Starts the output when it is off, stops it when it is on; a second call while one
+    // runs is ignored.
+    QCoro::Task<void> toggleLive();
+    bool busy() const;
+    // The pill's label: "rec / live", "stop", the phase word, with the save percentage.
+    QString pillLabel() const;
+    // The bitrate every start, check and watch uses: 2500 or 3500 kbps unless one is chosen.
+    static int videoBitrateFor(bool autoQuality, int chosenKbps, int outputHeight);
+    // The storage rate in whole kbps: the video bitrate plus the audio bitrate.
+    int storageRateKbps() const;
+    // `text` with every stream key it holds replaced by "•••".
+    static QString withoutKeys(QString text, const QStringList& keys);
+    QStringList currentKeys() const;
+
+    // ---- The status poll ----
+    void startStatusPolling();
+    void stopStatusPolling();
+    bool polling() const { return ticker_ != nullptr; }
+    // One tick of the poll (the timer's, or a test's).
+    void pollTick();
+    void toggleMonitor();
+    // Facebook live made by the start, ended without waiting.
+    void fbEndLiveIfAny();
+
+    // ---- Stopping ----
+    // Stops a running recording after the current step, keeping `message` (and the log
+    // text) for after the save.
+    void requestRecordingStop(const QString& message, const QString& log);
+    QCoro::Task<void> runStopFlow();
+
+    // ---- Seams (the studio's dialogs by default; tests answer them) ----
+    // Record (true) or stream (false); nothing when cancelled.
+    std::function<QCoro::Task<std::optional<bool>>(QWidget* at)> askStartModeDialog;
+    // Confirmed, and whether "Don't show again" was ticked.
+    std::function<QCoro::Task<std::pair<bool, bool>>(QWidget* at, bool recording)> startTipsDialog;
+    // The destination sheet; true when the choice was stored.
+    std::function<QCoro::Task<bool>()> confirmDestination;
+    std::function<QCoro::Task<bool>(QWidget* at, int minutes)> lowStorageDialog;
+    std::function<QCoro::Task<void>(QWidget* at)> noStorageDialog;
+    std::function<QCoro::Task<void>(QWidget* at, QString title, QString message, QString details)> errorDialog;
+    std::function<QCoro::Task<void>(QWidget* at, QString title, QString message)> infoDialog;
+    std::function<void(bool show)> micBar;
+    std::function<void()> openOutputSettings;
+    // The multistream start and its per-output poll (their own part fills them).
+    std::function<QCoro::Task<bool>()> goLiveMulti;
+    std::function<void(const nlohmann::json& status)> multistreamPoll;
+    // Every line this flow logs.
+    std::function<void(const QString& line)> logSink;
+
+signals:
+    void changed();
+
+private:
+    explicit LiveGoLive(LiveStreamScreen* screen);
+    void installSteps();
+    LiveStudioState& state() const;
+    QCoro::Task<void> toggleLiveFlow();
+    QCoro::Task<bool> askStartMode();
+    QCoro::Task<bool> confirmStartTips(bool recording);
+    QCoro::Task<bool> storageOkToRecord();
+    QCoro::Task<void> startRecording();
+    QCoro::Task<void> startStream();
+    QCoro::Task<void> afterSuccessfulStart(bool recording);
+    QCoro::Task<void> pollOnce(std::uint64_t tick);
+    void react(const LiveStatusPoll::Reaction& reaction);
+    QCoro::Task<void> endedByItself(QString details);
+    QCoro::Task<void> saveRecording(QString finalPath);
+    void setPillPhase(const std::optional<QString>& phase);
+    void log(const QString& line);
+    void toast(const QString& text);
+    QList<int> videoWindows() const;
+
+    QPointer<LiveStreamScreen> screen_;
+    std::unique_ptr<LivePollClock::Ticker> ticker_;
+    std::unique_ptr<QObject> storageWatch_;
+    std::uint64_t tickSeq_ = 0;
+    std::optional<std::uint64_t> tickInFlight_;
+    bool tickAnswerStale_ = false;
+};

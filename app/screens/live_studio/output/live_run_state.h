@@ -1,0 +1,44 @@
+#pragma once
+// The output's run: the start and stop of going live or recording, the status poll's
+// counters and the microphone watch. Plain data kept in the studio state.
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+struct LiveRunState {
+    bool toggling = false;                 // a start or stop flow runs
+    std::optional<QString> pillPhase;      // the pill's word while busy
+    bool startInFlight = false;            // the engine start call is pending
+    QString statusText = QStringLiteral("Ready");
+    std::optional<QString> recordingPath;  // the final path of the running recording
+    int uptimeSec = 0;
+
+    // ---- Status poll ----
+    int noStatusCount = 0;
+    int notRunningCount = 0;
+    int stallCount = 0;
+    int fps = 0;
+    QString encoderName;
+    std::uint64_t statusTick = 0;
+    // The output's end was handled (stop or dialog); cleared by the next start.
+    bool endHandled = false;
+
+    // ---- Microphone watch ----
+    int micDeadCount = 0;
+    bool micBarShown = false;
+    bool micBarDismissed = false;
+    std::optional<std::int64_t> micRetryAt;
+    bool monitorOn = true;
+
+    // ---- Facebook live created by the start ----
+    std::optional<QString> fbLiveVideoId;
+    QString fbLiveTargetId;
+
+    // ---- Stop ----
+    bool stopRequested = false;
+    std::optional<QString> stopReason;
+    QString stopLog;
+    std::optional<double> saveFraction;
+};

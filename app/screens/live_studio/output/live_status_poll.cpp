@@ -1,0 +1,126 @@
+#include "app/screens/live_studio/output/live_status_poll.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+std::int64_t statusNumber(const nlohmann::json& s, const char* key)
+{
+    const auto it = s.find(key);
+    if (it == s.end() || !it->is_number())
+        return 0;
+    return it->is_number_float() ? std::int64_t(it->get<double>()) : it->get<std::int64_t>();
+}
+
+bool statusFlag(const nlohmann::json& s, const char* key)
+{
+    const auto it = s.find(key);
+    return it != s.end() && it->is_boolean() && it->get<bool>();
+}
+
+QString statusText(const nlohmann::json& s, const char* key)
+{
+    const auto it = s.find(key);
+    return it != s.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+} // namespace
+
+LiveStatusPoll::Reaction LiveStatusPoll::step(LiveRunState& run, const std::optional<nlohmann::json>& answer,
+                                              bool recording, bool live, std::int64_t nowMs)
+{
+    Reaction reaction;
+    const bool answered = answer && answer->is_object();
+    if (!answered) {
+        ++run.noStatusCount;
+        if (run.noStatusCount < kAnswerlessGrace)
+            return reaction;
+    } else {
+        run.noStatusCount = 0;
+    }
+    const nlohmann::json status = answered ? *answer : nlohmann::json::object();
+    reaction.micBar = micReport(run, statusFlag(status, "micDead"), nowMs);
+
+    const std::int64_t uptime = statusNumber(status, "uptimeSec");
+    const std::int64_t fps = statusNumber(status, "fps");
+    const QString lastError = statusText(status, "lastError");
+    if (recording && live && statusFlag(status, "diskError")) {
+        reaction.outcome = Outcome::diskRefused;
+        reaction.message = kDiskMessage;
+        reaction.log = QStringLiteral("disk write refused: %1 (uptime %2s, windows)").arg(lastError).arg(uptime);
+        return reaction;
+    }
+    if (recording && live && answered) {
+        if (uptime < kStallFromSec || fps > 0) {
+            run.stallCount = 0;
+        } else if (++run.stallCount >= kStallPolls) {
+            run.stallCount = 0;
+            reaction.outcome = Outcome::stalled;
+            reaction.message = kStallMessage;
+            reaction.log = QStringLiteral("encoder produced 0 frames for 8 polls (uptime %1s, fps 0, lastError: %2)")
+                               .arg(uptime)
+                               .arg(lastError);
+            return reaction;
+        }
+    }
+    if (statusFlag(status, "running")) {
+        run.notRunningCount = 0;
+        run.uptimeSec = int(uptime);
+        run.fps = int(fps);
+        run.encoderName = statusText(status, "encoder").trimmed();
+        run.statusText = statusLine(recording, run.uptimeSec, statusNumber(status, "framesSent"));
+        ++run.statusTick;
+        reaction.outcome = Outcome::running;
+        return reaction;
+    }
+    if (++run.notRunningCount < kNotRunningLimit) {
+        reaction.outcome = Outcome::notRunning;
+        return reaction;
+    }
+    reaction.outcome = Outcome::ended;
+    reaction.message = kEndedMessage;
+    reaction.details = QStringLiteral("lastError: %1, uptime %2s").arg(lastError).arg(uptime);
+    return reaction;
+}
+
+LiveStatusPoll::MicBar LiveStatusPoll::micReport(LiveRunState& run, bool dead, std::int64_t nowMs)
+{
+    if (!dead) {
+        run.micDeadCount = 0;
+        run.micRetryAt.reset();
+        run.micBarDismissed = false;
+        if (!run.micBarShown)
+            return MicBar::unchanged;
+        run.micBarShown = false;
+        return MicBar::hide;
+    }
+    ++run.micDeadCount;
+    if (run.micBarShown || run.micBarDismissed)
+        return MicBar::unchanged;
+    if (run.micRetryAt && nowMs - *run.micRetryAt < kMicRetryHoldMs)
+        return MicBar::unchanged;
+    if (run.micDeadCount < kMicDeadReports)
+        return MicBar::unchanged;
+    run.micBarShown = true;
+    return MicBar::show;
+}
+
+QString LiveStatusPoll::statusLine(bool recording, int uptimeSec, std::int64_t framesSent)
+{
+    if (recording)
+        return QStringLiteral("Recording \u00b7 %1s").arg(uptimeSec);
+    return QStringLiteral("Live \u00b7 %1s \u00b7 %2 frames").arg(uptimeSec).arg(framesSent);
+}
+
+bool LiveStatusPoll::statusIsNews(const QString& statusText)
+{
+    return statusText != QLatin1String("Ready") && statusText != QLatin1String("Camera ready");
+}
+
+QString LiveStatusPoll::healthLine(int fps, const QString& encoder)
+{
+    QString line = QStringLiteral("%1 fps").arg(fps);
+    if (!encoder.isEmpty())
+        line += QStringLiteral("   \u00b7   ") + encoder;
+    return line;
+}

@@ -1,0 +1,489 @@
+// Going live and recording against the fake live engine and the fake backend on
+// 127.0.0.1: the start flows and their call order, the URL and key rules, the status
+// poll's detectors as a table and on a running output, and the stop.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QRegularExpression>
+
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
+
+#include "app/config/env.h"
+#include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/output/live_go_live.h"
+#include "app/screens/live_studio/output/live_output.h"
+#include "app/screens/live_studio/output/live_status_poll.h"
+#include "app/screens/live_studio/output/stream_targets.h"
+#include "app/screens/live_studio/studio_hooks.h"
+#include "app/services/api_service.h"
+#include "app/services/auth_service.h"
+#include "app/services/live/live_project_service.h"
+#include "app/services/live/live_stream_service.h"
+#include "app/services/settings_service.h"
+#include "app/services/storage_guard.h"
+#include "app/utils/atomic_json_file.h"
+#include "engine_qt/embedding.h"
+#include "support/channel_args.h"
+#include "support/event_wait.h"
+#include "support/fake_backend.h"
+#include "support/fake_live_engine.h"
+#include "support/isolated_home.h"
+#include "support/run_task.h"
+#include "support/virtual_poll_clock.h"
+
+using testsupport::FakeResponse;
+using testsupport::run;
+using testsupport::waitUntil;
+using Json = nlohmann::ordered_json;
+using Answer = testsupport::FakeLiveChannel::Answer;
+using Outcome = LiveStatusPoll::Outcome;
+
+namespace {
+
+std::string goLiveApi(const char* path) { return std::string("/v19/index.php/") + path; }
+
+const char* kRunning = R"({"running":true,"uptimeSec":75,"framesSent":2250,"fps":30,"encoder":"x264"})";
+const char* kStopped = R"({"running":false,"lastError":"peer closed"})";
+
+// ---- The poll's detectors, fed sequences of answers ----
+
+struct PollRow {
+    const char* name;
+    bool recording;
+    std::vector<std::optional<Json>> answers;
+    Outcome last;
+};
+
+TEST(LiveStatusPollTable, SequencesEndAnOutputOnlyAfterTheirCount)
+{
+    const Json running = Json::parse(kRunning);
+    const Json stopped = Json::parse(kStopped);
+    const Json stall = {{"running", true}, {"uptimeSec", 9}, {"fps", 0}};
+    const Json early = {{"running", true}, {"uptimeSec", 5}, {"fps", 0}};
+    auto times = [](int n, const std::optional<Json>& a) { return std::vector<std::optional<Json>>(size_t(n), a); };
+    auto then = [](std::vector<std::optional<Json>> a, const std::vector<std::optional<Json>>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const PollRow rows[] = {
+        {"7 answerless then running", false, then(times(7, std::nullopt), {running}), Outcome::running},
+        {"9 answerless: not yet", false, times(9, std::nullopt), Outcome::notRunning},
+        {"10 answerless: ended", false, times(10, std::nullopt), Outcome::ended},
+        {"2 not running then running", false, then(times(2, stopped), {running}), Outcome::running},
+        {"3 not running: ended", false, times(3, stopped), Outcome::ended},
+        {"stall before 6 s never stops", true, times(20, early), Outcome::running},
+        {"7 stalled polls: going on", true, times(7, stall), Outcome::running},
+        {"8 stalled polls: stopped", true, times(8, stall), Outcome::stalled},
+        {"a stream at fps 0 never stalls", false, times(20, stall), Outcome::running},
+        {"disk refused", true, {Json{{"running", true}, {"diskError", true}, {"lastError", "ENOSPC"}}}, Outcome::diskRefused},
+        {"disk flag on a stream: nothing", false, {Json{{"running", true}, {"diskError", true}}}, Outcome::running},
+    };
+    for (const PollRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        LiveRunState run;
+        LiveStatusPoll::Reaction last;
+        for (const auto& answer : row.answers)
+            last = LiveStatusPoll::step(run, answer, row.recording, true, 0);
+        EXPECT_EQ(last.outcome, row.last);
+    }
+    LiveRunState run;
+    const auto disk = LiveStatusPoll::step(run, Json{{"diskError", true}, {"lastError", "ENOSPC"}, {"uptimeSec", 12}}, true, true, 0);
+    EXPECT_EQ(disk.log, QStringLiteral("disk write refused: ENOSPC (uptime 12s, windows)"));
+    EXPECT_EQ(disk.message, LiveStatusPoll::kDiskMessage);
+}
+
+TEST(LiveStatusPollTable, StatusLinesAndTheMicrophoneBar)
+{
+    EXPECT_EQ(LiveStatusPoll::statusLine(true, 75, 2250), QStringLiteral("Recording \u00b7 75s"));
+    EXPECT_EQ(LiveStatusPoll::statusLine(false, 75, 2250), QStringLiteral("Live \u00b7 75s \u00b7 2250 frames"));
+    EXPECT_EQ(LiveStatusPoll::healthLine(30, QStringLiteral("x264")), QStringLiteral("30 fps   \u00b7   x264"));
+    EXPECT_EQ(LiveStatusPoll::healthLine(25, {}), QStringLiteral("25 fps"));
+    EXPECT_FALSE(LiveStatusPoll::statusIsNews(QStringLiteral("Ready")));
+    EXPECT_FALSE(LiveStatusPoll::statusIsNews(QStringLiteral("Camera ready")));
+    EXPECT_TRUE(LiveStatusPoll::statusIsNews(QStringLiteral("Ended")));
+
+    using Bar = LiveStatusPoll::MicBar;
+    LiveRunState run;
+    EXPECT_EQ(LiveStatusPoll::micReport(run, true, 0), Bar::unchanged);
+    EXPECT_EQ(LiveStatusPoll::micReport(run, true, 0), Bar::unchanged);
+    EXPECT_EQ(LiveStatusPoll::micReport(run, true, 0), Bar::show);   // the third report
+    // "Retry": three more dead reports, but not within 8 s of it.
+    run.micBarShown = false;
+    run.micDeadCount = 0;
+    run.micRetryAt = 1000;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(LiveStatusPoll::micReport(run, true, 1000 + i * 1000), Bar::unchanged);
+    EXPECT_EQ(LiveStatusPoll::micReport(run, true, 9000), Bar::show);
+    // "Dismiss": away until the microphone worked again and died three times.
+    run.micBarShown = false;
+    run.micBarDismissed = true;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(LiveStatusPoll::micReport(run, true, 20000), Bar::unchanged);
+    EXPECT_EQ(LiveStatusPoll::micReport(run, false, 20000), Bar::unchanged);
+    LiveStatusPoll::micReport(run, true, 21000);
+    LiveStatusPoll::micReport(run, true, 21000);
+    EXPECT_EQ(LiveStatusPoll::micReport(run, true, 21000), Bar::show);
+    EXPECT_EQ(LiveStatusPoll::micReport(run, false, 22000), Bar::hide);
+}
+
+// ---- The flows on the fakes ----
+
+class LiveGoLiveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(backend.start());
+        Env::setOverrides(QString::fromStdString(backend.baseUrl()), QStringLiteral("s"));
+        ApiService::instance().resetForTesting();
+        AuthService::instance().resetForTesting();
+        StorageGuard::setFreeSpaceFunctionForTesting([this](const QString&) { return freeMb; });
+        fake.script("goLive", {Answer::of(true)});
+        fake.script("status", {Answer::of(kRunning)});
+    }
+    void TearDown() override
+    {
+        screen.reset();
+        StorageGuard::setFreeSpaceFunctionForTesting({});
+        AuthService::instance().resetForTesting();
+        ApiService::instance().resetForTesting();
+        Env::clearOverrides();
+    }
+
+    LiveGoLive& open()
+    {
+        LiveScene::Windows windows{LiveSource(LiveSourceType::video, QStringLiteral("/clips/a.mp4"))};
+        SceneBook book;
+        book.landscape = LiveScenes({LiveScene(QStringLiteral("a"), QStringLiteral("Studio"), SceneLayout::full, windows)}, 0);
+        book.portrait = LiveScenes({LiveScene(QStringLiteral("p"), QStringLiteral("Upright"))}, 0);
+        project = run(LiveProjectService::create(QStringLiteral("Evening"), book.encode()));
+        screen = std::make_unique<LiveStreamScreen>(project.id, nullptr, StudioHooks{});
+        EXPECT_TRUE(waitUntil([&] { return screen->opened(); }));
+        output = LiveOutput::attach(screen.get());
+        waitUntil([&] { return backend.requestsTo(goLiveApi("youtube/status")).size() >= 1; }, 3000);
+        testsupport::spin(50);
+        goLive = LiveGoLive::of(screen.get());
+        EXPECT_NE(goLive, nullptr);
+        goLive->startTipsDialog = [this](QWidget*, bool recording) -> QCoro::Task<std::pair<bool, bool>> {
+            tipsShown << recording;
+            co_return tipsAnswer;
+        };
+        goLive->lowStorageDialog = [this](QWidget*, int minutes) -> QCoro::Task<bool> {
+            lowMinutes = minutes;
+            co_return false;
+        };
+        goLive->confirmDestination = [this]() -> QCoro::Task<bool> {
+            ++destinationAsked;
+            co_return true;
+        };
+        goLive->noStorageDialog = [this](QWidget*) -> QCoro::Task<void> {
+            errors << QStringLiteral("Not enough storage");
+            co_return;
+        };
+        goLive->errorDialog = [this](QWidget*, QString title, QString, QString details) -> QCoro::Task<void> {
+            errors << title + QStringLiteral(" | ") + details;
+            co_return;
+        };
+        goLive->infoDialog = [this](QWidget*, QString title, QString message) -> QCoro::Task<void> {
+            errors << title + QStringLiteral(" | ") + message;
+            co_return;
+        };
+        goLive->logSink = [this](const QString& line) { logged << line; };
+        screen->state().previewOn = true;
+        return *goLive;
+    }
+    void press(bool record)
+    {
+        screen->state().startModePreset = record;
+        run(goLive->toggleLive());
+    }
+    std::vector<std::string> engineOrder(const std::set<std::string>& names) const
+    {
+        std::vector<std::string> out;
+        for (const auto& c : fake.calls)
+            if (names.count(c.method))
+                out.push_back(c.method);
+        return out;
+    }
+    QString settingsText()
+    {
+        run(AtomicJsonFile::flush(SettingsService::settingsFile()));
+        QFile f(SettingsService::settingsFile());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    // Runs poll periods until the engine has been asked `n` more times and answered.
+    void polls(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            const int before = fake.count("status");
+            clock.advance(LiveGoLive::kPollMs);
+            waitUntil([&] { return fake.count("status") > before; }, 2000);
+            testsupport::spin(5);
+        }
+    }
+    void useCustom(const QString& url, const QString& key)
+    {
+        StreamTargets& t = output->targets();
+        t.onPlatformChanged(QStringLiteral("custom"));
+        t.urlText = url;
+        t.keyText = key;
+    }
+
+    testsupport::IsolatedHome home;
+    testsupport::VirtualPollClock clock;
+    engine_qt::Embedding embedding;
+    testsupport::FakeLiveEngine fake{embedding};
+    testsupport::FakeLivePreviewEngine previewFake{embedding};
+    testsupport::FakeBackend backend;
+    qint64 freeMb = 64 * 1024;
+    LiveProject project;
+    std::unique_ptr<LiveStreamScreen> screen;
+    LiveOutput* output = nullptr;
+    LiveGoLive* goLive = nullptr;
+    QList<bool> tipsShown;
+    int destinationAsked = 0;
+    std::pair<bool, bool> tipsAnswer{true, false};
+    std::optional<int> lowMinutes;
+    QStringList errors;
+    QStringList logged;
+};
+
+TEST_F(LiveGoLiveTest, ARecordingStartRewindsPausesStartsArmsAndResumesInOrder)
+{
+    open();
+    screen->state().recordMode = false;
+    fake.clear();
+    press(true);
+    ASSERT_TRUE(screen->state().onAir);
+    EXPECT_TRUE(screen->state().recordMode);   // the desk's preset switched the stored mode
+    const std::set<std::string> flow{"setWindowPaused", "seekWindow", "goLive", "armRecording"};
+    EXPECT_EQ(engineOrder(flow),
+              (std::vector<std::string>{"setWindowPaused", "seekWindow", "goLive", "armRecording", "setWindowPaused"}));
+    EXPECT_EQ(testsupport::argText(fake.lastArgs("setWindowPaused"), "paused"), "false");
+    EXPECT_EQ(destinationAsked, 0);   // a recording has no destination
+    const engine::EncodableValue args = fake.lastArgs("goLive");
+    const QString part = QString::fromStdString(testsupport::argText(args, "recordPath"));
+    EXPECT_EQ(testsupport::argText(args, "record"), "true");
+    EXPECT_EQ(testsupport::argText(args, "videoBitrateKbps"), "2500");
+    const QRegularExpression name(QStringLiteral("/live_recordings/live_(\\d+)\\.part\\.mp4$"));
+    EXPECT_TRUE(name.match(part).hasMatch()) << part.toStdString();
+    const QString final = goLive->run().recordingPath.value_or(QString());
+    EXPECT_EQ(final + QString(), QString(part).replace(QStringLiteral(".part.mp4"), QStringLiteral(".mp4")));
+    EXPECT_TRUE(goLive->polling());
+    EXPECT_EQ(goLive->run().statusText, QStringLiteral("Recording"));
+    polls(1);
+    EXPECT_EQ(goLive->run().statusText, QStringLiteral("Recording \u00b7 75s"));
+}
+
+TEST_F(LiveGoLiveTest, AFailedRecordingStartResumesTheWindowsAndTellsWithoutTheKey)
+{
+    open();
+    output->targets().keyText = QStringLiteral("sk-SECRET-9");
+    fake.script("status", {Answer::of(R"({"running":false,"starting":false,"startError":"open failed sk-SECRET-9"})")});
+    fake.clear();
+    press(true);
+    EXPECT_FALSE(screen->state().onAir);
+    EXPECT_EQ(fake.count("armRecording"), 0);
+    EXPECT_EQ(engineOrder({"goLive", "setWindowPaused"}).back(), "setWindowPaused");
+    EXPECT_EQ(fake.count("setWindowPaused"), 2);
+    EXPECT_EQ(goLive->run().statusText, QStringLiteral("Could not start recording"));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Could not start recording | open failed \u2022\u2022\u2022")));
+    for (const QString& line : logged)
+        EXPECT_FALSE(line.contains(QStringLiteral("sk-SECRET-9"))) << line.toStdString();
+    EXPECT_FALSE(goLive->busy());
+    EXPECT_EQ(goLive->pillLabel(), QStringLiteral("rec / live"));
+}
+
+TEST_F(LiveGoLiveTest, TipsAndStorageQuestionsGateTheStart)
+{
+    open();
+    // Cancelled with the box ticked: nothing stored, nothing started.
+    tipsAnswer = {false, true};
+    press(true);
+    EXPECT_EQ(tipsShown.size(), 1);
+    EXPECT_FALSE(settingsText().contains(QStringLiteral("live_start_tips")));
+    EXPECT_EQ(fake.count("goLive"), 0);
+    // Low storage answered "Cancel".
+    tipsAnswer = {true, false};
+    freeMb = 400;
+    press(true);
+    ASSERT_TRUE(lowMinutes.has_value());
+    EXPECT_EQ(fake.count("goLive"), 0);
+    // Confirmed with the box ticked: "0" stored and the next start skips the tips.
+    freeMb = 64 * 1024;
+    tipsAnswer = {true, true};
+    press(true);
+    ASSERT_TRUE(screen->state().onAir);
+    EXPECT_TRUE(settingsText().contains(QStringLiteral("\"live_start_tips\": \"0\"")) ||
+                settingsText().contains(QStringLiteral("\"live_start_tips\":\"0\"")));
+    run(goLive->toggleLive());   // stops
+    EXPECT_FALSE(screen->state().onAir);
+    press(true);
+    EXPECT_EQ(tipsShown.size(), 3);
+    // No camera picture: nothing starts.
+    run(goLive->toggleLive());
+    screen->state().previewOn = false;
+    fake.clear();
+    press(true);
+    EXPECT_EQ(screen->lastToast(), QStringLiteral("Add the camera first."));
+    EXPECT_EQ(fake.count("goLive"), 0);
+}
+
+TEST_F(LiveGoLiveTest, OnlyRtmpAddressesReachTheEngine)
+{
+    open();
+    tipsAnswer = {true, true};
+    struct Row {
+        const char* url;
+        bool sent;
+    } rows[] = {{"rtmp//h/app", false}, {"file:///x", false}, {"http://h/app", false}, {"RTMPS://h/app", true},
+                {"rtmp://127.0.0.1:1935/app", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.url);
+        fake.clear();
+        useCustom(QString::fromLatin1(row.url), QStringLiteral("key-1"));
+        press(false);
+        EXPECT_EQ(fake.count("goLive") > 0, row.sent);
+        if (!row.sent)
+            EXPECT_EQ(screen->lastToast(), QStringLiteral("Enter the server URL and stream key in Output settings."));
+        if (screen->state().onAir)
+            run(goLive->toggleLive());
+    }
+}
+
+TEST_F(LiveGoLiveTest, BitrateRuleTable)
+{
+    struct Row {
+        bool autoQuality;
+        int chosen;
+        int height;
+        int kbps;
+    } rows[] = {{true, 0, 720, 2500}, {true, 6000, 1080, 3500}, {false, 0, 1080, 3500}, {false, 6000, 1080, 6000},
+                {false, 0, 720, 2500}, {true, 6000, 720, 2500}};
+    for (const Row& r : rows)
+        EXPECT_EQ(LiveGoLive::videoBitrateFor(r.autoQuality, r.chosen, r.height), r.kbps)
+            << r.autoQuality << " " << r.chosen << " " << r.height;
+}
+
+TEST_F(LiveGoLiveTest, YoutubeRefusalsAndAFacebookLiveEndedAtTheStop)
+{
+    open();
+    tipsAnswer = {true, true};
+    StreamTargets& t = output->targets();
+    t.onPlatformChanged(QStringLiteral("youtube"));
+    auto prepareYoutube = [&] {
+        t.ytConnected = true;
+        t.ytOwnKey = false;
+        t.ytTitlesAvailable = true;
+        t.ytTitle = QStringLiteral("Evening news");
+        t.urlText.clear();
+        t.keyText.clear();
+    };
+    backend.on("GET", goLiveApi("youtube/stream"),
+               FakeResponse::json({{"status", true}, {"ingest_url", "rtmp://yt.example/live2"}, {"stream_key", "acc-key"}}));
+    // A plain refusal: toast with the backend's words, nothing started.
+    prepareYoutube();
+    backend.on("POST", goLiveApi("youtube/go_live"), FakeResponse::json({{"status", false}, {"message", "No channel."}}));
+    press(false);
+    EXPECT_EQ(screen->lastToast(), QStringLiteral("No channel."));
+    EXPECT_EQ(fake.count("goLive"), 0);
+    // limit_hit: titles become unavailable and the account key is fetched and used.
+    prepareYoutube();
+    backend.on("POST", goLiveApi("youtube/go_live"), FakeResponse::json({{"status", false}, {"limit_hit", true}}));
+    press(false);
+    ASSERT_TRUE(screen->state().onAir);
+    EXPECT_FALSE(t.ytTitlesAvailable);
+    EXPECT_EQ(testsupport::argText(fake.lastArgs("goLive"), "key"), "acc-key");
+    run(goLive->toggleLive());
+
+    // Facebook: the live video id is ended at the stop, with its target.
+    t.onPlatformChanged(QStringLiteral("facebook"));
+    t.fbConnected = true;
+    t.fbOwnKey = false;
+    t.fbTargetId = QStringLiteral("page-7");
+    backend.on("POST", goLiveApi("facebook/go_live"),
+               FakeResponse::json({{"status", true}, {"ingest_url", "rtmps://fb.example:443/rtmp/"},
+                                   {"stream_key", "fb-key"}, {"live_video_id", "lv-42"}}));
+    backend.on("POST", goLiveApi("facebook/end_live"), FakeResponse::json({{"status", true}}));
+    // The secure relay of an rtmps address is the engine's business here; the fake starts.
+    fake.script("goLive", {Answer::of(true)});
+    press(false);
+    if (screen->state().onAir) {
+        EXPECT_EQ(goLive->run().fbLiveVideoId.value_or(QString()), QStringLiteral("lv-42"));
+        run(goLive->toggleLive());
+        ASSERT_TRUE(waitUntil([&] { return !backend.requestsTo(goLiveApi("facebook/end_live")).empty(); }, 3000));
+        const auto end = backend.requestsTo(goLiveApi("facebook/end_live")).front();
+        EXPECT_NE(end.body.find("lv-42"), std::string::npos);
+        EXPECT_NE(end.body.find("page-7"), std::string::npos);
+    } else {
+        ADD_FAILURE() << "the Facebook start did not go live: " << screen->lastToast().toStdString();
+    }
+}
+
+TEST_F(LiveGoLiveTest, AnOutputThatEndsByItselfIsStoppedOnceWithOneDialog)
+{
+    open();
+    tipsAnswer = {true, true};
+    useCustom(QStringLiteral("rtmp://127.0.0.1/app"), QStringLiteral("k-77"));
+    press(false);
+    ASSERT_TRUE(screen->state().onAir);
+    polls(1);
+    EXPECT_EQ(goLive->run().statusText, QStringLiteral("Live \u00b7 75s \u00b7 2250 frames"));
+    fake.script("status", {Answer::of(kStopped)});
+    fake.clear();
+    polls(6);
+    EXPECT_TRUE(waitUntil([&] { return !errors.isEmpty(); }, 2000));
+    EXPECT_EQ(fake.count("stopLiveAsync"), 1);
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Connection lost | session ended by itself: endKind=\"\", lastError: peer closed")));
+    EXPECT_EQ(goLive->run().statusText, QStringLiteral("Ended"));
+    EXPECT_FALSE(goLive->polling());
+}
+
+TEST_F(LiveGoLiveTest, AHungEngineIsCaughtAndItsLateAnswerDropped)
+{
+    open();
+    tipsAnswer = {true, true};
+    useCustom(QStringLiteral("rtmp://127.0.0.1/app"), QStringLiteral("k-77"));
+    press(false);
+    ASSERT_TRUE(screen->state().onAir);
+    fake.script("status", {Answer::held()});
+    fake.clear();
+    for (int i = 0; i < 8; ++i) {
+        clock.advance(LiveGoLive::kPollMs);
+        testsupport::spin(5);
+    }
+    EXPECT_TRUE(screen->state().onAir);
+    clock.advance(LiveGoLive::kPollMs);
+    EXPECT_TRUE(waitUntil([&] { return fake.count("stopLiveAsync") == 1; }, 2000));
+    // The late answers (the poll's and the stop's) change nothing more.
+    fake.script("status", {Answer::of(R"({"running":false})")});
+    while (fake.release("status", engine::EncodableValue(std::string(kRunning)))) {
+    }
+    EXPECT_TRUE(waitUntil([&] { return !errors.isEmpty(); }, 3000));
+    testsupport::spin(50);
+    EXPECT_FALSE(screen->state().onAir);
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(fake.count("stopLiveAsync"), 1);
+}
+
+TEST_F(LiveGoLiveTest, ClosingDuringAHeldStartStopsTheEngineWhenTheStartReturns)
+{
+    open();
+    tipsAnswer = {true, true};
+    useCustom(QStringLiteral("rtmp://127.0.0.1/app"), QStringLiteral("k-77"));
+    fake.script("goLive", {Answer::held()});
+    screen->state().startModePreset = false;
+    auto going = goLive->toggleLive();
+    ASSERT_TRUE(waitUntil([&] { return fake.heldCount() == 1; }, 3000));
+    fake.clear();
+    screen.reset();
+    EXPECT_TRUE(waitUntil([&] { return fake.count("stopLiveAsync") >= 1; }, 3000));   // at the close
+    const int atClose = fake.count("stopLiveAsync");
+    fake.release("goLive", engine::EncodableValue(true));
+    EXPECT_TRUE(waitUntil([&] { return fake.count("stopLiveAsync") > atClose; }, 3000));   // and after the start
+}
+
+} // namespace
