@@ -5,6 +5,7 @@
 #include "app/utils/logged_task.h"
 #include "app/widgets/live_dialog.h"
 #include "app/widgets/live_dialog_button.h"
+#include "app/widgets/desk/zq_pick_button.h"
 #include "app/widgets/notice.h"
 
 #include <QFileInfo>
@@ -444,24 +445,18 @@ QWidget* BulletinPanel::bulletinBar()
     h->setContentsMargins(12, 10, 12, 10);
     h->addWidget(new QLabel(tr("Bulletin"), bar));
     const Bulletin* open = bulletins_.open();
-    auto* picker = new QToolButton(bar);
+    std::vector<ZqPickButton::Entry> entries;
+    for (const Bulletin& b : bulletins_.items)
+        entries.push_back({QStringLiteral("%1    %2").arg(b.name).arg(b.stories.size()), b.id});
+    QPointer<BulletinPanel> self(this);
+    auto* picker = new ZqPickButton(pal, open ? open->name : tr("None"), open != nullptr, entries, tr("No bulletins yet"),
+                                    [self](const QString& id) {
+                                        if (self)
+                                            self->_openBulletin(id);
+                                    },
+                                    bar);
     picker->setObjectName(QStringLiteral("bulletinPicker"));
     picker->setToolTip(tr("Pick a bulletin"));
-    picker->setPopupMode(QToolButton::InstantPopup);
-    picker->setText((open ? open->name : tr("None")) + QStringLiteral("  \u25BE"));
-    picker->setMinimumWidth(160);
-    picker->setStyleSheet(QStringLiteral("QToolButton{color:%1;border:1px solid %2;border-radius:8px;padding:6px 10px;}"
-                                         "QToolButton::menu-indicator{image:none;}")
-                              .arg(bulletinRgb(open ? pal.text : pal.textMuted), bulletinRgb(pal.lineStrong)));
-    auto* menu = new QMenu(picker);
-    if (bulletins_.items.empty())
-        menu->addAction(tr("No bulletins yet"))->setEnabled(false);
-    for (const Bulletin& b : bulletins_.items) {
-        QAction* a = menu->addAction(QStringLiteral("%1    %2").arg(b.name).arg(b.stories.size()));
-        const QString id = b.id;
-        connect(a, &QAction::triggered, this, [this, id] { _openBulletin(id); });
-    }
-    picker->setMenu(menu);
     h->addWidget(picker);
     QPushButton* add = bulletinButton(QStringLiteral("+ ") + tr("New"), true, bar);
     connect(add, &QPushButton::clicked, this, [this] { runLogged(_newBulletin(), "Bulletins"); });

@@ -6,6 +6,7 @@
 #include "app/widgets/live_dialog.h"
 #include "app/widgets/live_dialog_button.h"
 #include "app/utils/logged_task.h"
+#include "app/widgets/desk/zq_pick_button.h"
 #include "app/widgets/notice.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QResizeEvent>
@@ -639,24 +641,18 @@ void ElectionPanel::buildStateBar()
     ElectionState* s = _open();
     if (!compact_)
         first->addWidget(new QLabel(tr("State"), stateBar_));
-    auto* picker = new QToolButton(stateBar_);
+    std::vector<ZqPickButton::Entry> entries;
+    for (const ElectionState& st : _work.states)
+        entries.push_back({QStringLiteral("%1    %2").arg(st.name).arg(st.parties.size()), st.id});
+    QPointer<ElectionPanel> self(this);
+    auto* picker = new ZqPickButton(pal, s ? s->name : tr("None"), s != nullptr, entries, tr("No states yet"),
+                                    [self](const QString& id) {
+                                        if (self)
+                                            self->_switchState(id);
+                                    },
+                                    stateBar_);
     picker->setObjectName(QStringLiteral("statePicker"));
     picker->setToolTip(tr("Pick a state"));
-    picker->setPopupMode(QToolButton::InstantPopup);
-    picker->setText((s ? s->name : tr("None")) + QStringLiteral("  \u25BE"));
-    picker->setMinimumWidth(160);
-    picker->setStyleSheet(QStringLiteral("QToolButton{color:%1;border:1px solid %2;border-radius:8px;padding:6px 10px;}"
-                                         "QToolButton::menu-indicator{image:none;}")
-                              .arg(electionRgb(s ? pal.text : pal.textMuted), electionRgb(pal.lineStrong)));
-    auto* menu = new QMenu(picker);
-    if (_work.states.empty())
-        menu->addAction(tr("No states yet"))->setEnabled(false);
-    for (const ElectionState& st : _work.states) {
-        QAction* a = menu->addAction(QStringLiteral("%1    %2").arg(st.name).arg(st.parties.size()));
-        const QString id = st.id;
-        connect(a, &QAction::triggered, this, [this, id] { _switchState(id); });
-    }
-    picker->setMenu(menu);
     picker->setSizePolicy(compact_ ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Fixed);
     first->addWidget(picker, compact_ ? 1 : 0);
     QPushButton* add = electionButton(tr("New"), true, false, QStringLiteral("+"), stateBar_);
