@@ -273,7 +273,8 @@ TEST_F(LiveGoLiveTest, ARecordingStartRewindsPausesStartsArmsAndResumesInOrder)
     EXPECT_TRUE(goLive->polling());
     EXPECT_EQ(goLive->run().statusText, QStringLiteral("Recording"));
     polls(1);
-    EXPECT_EQ(goLive->run().statusText, QStringLiteral("Recording \u00b7 75s"));
+    EXPECT_TRUE(waitUntil([&] { return goLive->run().statusText == QStringLiteral("Recording \u00b7 75s"); }, 2000))
+        << goLive->run().statusText.toStdString();
 }
 
 TEST_F(LiveGoLiveTest, AFailedRecordingStartResumesTheWindowsAndTellsWithoutTheKey)
@@ -430,7 +431,9 @@ TEST_F(LiveGoLiveTest, AnOutputThatEndsByItselfIsStoppedOnceWithOneDialog)
     press(false);
     ASSERT_TRUE(screen->state().onAir);
     polls(1);
-    EXPECT_EQ(goLive->run().statusText, QStringLiteral("Live \u00b7 75s \u00b7 2250 frames"));
+    // The answer reaches the pill a turn or more after the call went out.
+    EXPECT_TRUE(waitUntil([&] { return goLive->run().statusText == QStringLiteral("Live \u00b7 75s \u00b7 2250 frames"); }, 2000))
+        << goLive->run().statusText.toStdString();
     fake.script("status", {Answer::of(kStopped)});
     fake.clear();
     polls(6);
