@@ -3,6 +3,7 @@
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
 
 #include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/pc_package.h"
 #include "app/screens/live_studio/output/live_audio_desk.h"
 #include "app/screens/live_studio/output/live_go_live.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
@@ -167,6 +168,8 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
         LiveGoLive::attach(this);
     // ---- The scene panels fill their desk slots ----
     ScenePanels::install(*this);
+    // ---- Scene and project packages: the desk's File menu entries ----
+    PcPackage::attach(this);
     auto opening = open(std::move(projectId));
     Q_UNUSED(opening);
 

@@ -30,6 +30,8 @@ struct StudioHooks {
     Step loadSavedLogo;
     Step loadTickers;
     Step loadStamp;
+    // Loads the advertisements again (after a project package wrote their setting).
+    Step loadAds;
     Step loadQualitySettings;
     Step loadMics;
     Step loadFacebookStatus;

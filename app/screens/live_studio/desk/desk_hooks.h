@@ -107,6 +107,11 @@ struct DeskHooks {
     Step undo;
     Step redo;
     Step saveAsTemplate;
+    // Scene and project packages.
+    Step exportScene;
+    Step importScene;
+    Step exportProject;
+    Step importProject;
 
     // ---- Bottom dock ----
     Step timelineStart;
