@@ -4,6 +4,7 @@
 
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/pc_package.h"
+#include "app/screens/live_studio/studio_hotkeys.h"
 #include "app/screens/live_studio/output/live_audio_desk.h"
 #include "app/screens/live_studio/output/live_go_live.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
@@ -170,6 +171,8 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     ScenePanels::install(*this);
     // ---- Scene and project packages: the desk's File menu entries ----
     PcPackage::attach(this);
+    // ---- The studio's hotkeys ----
+    StudioHotkeys::attach(this);
     auto opening = open(std::move(projectId));
     Q_UNUSED(opening);
 
@@ -283,6 +286,8 @@ void LiveStreamScreen::closeStudio()
         return;
     closed_ = true;
     *alive_ = false;
+    if (StudioHotkeys* keys = StudioHotkeys::of(this))
+        keys->close();
     if (state_->onAir || state_->starting || state_->previewOn)
         lss::fire([]() -> QCoro::Task<void> {
             auto stopping = LiveStreamService::stopLive();

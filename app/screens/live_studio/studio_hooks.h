@@ -90,6 +90,12 @@ struct StudioHooks {
     // changes the orientation itself while nothing is on air.
     std::function<void(StudioOrientation)> setOutput;
 
+    // ---- Hotkeys ----
+    // Mutes or unmutes the main microphone; without it the audio desk does.
+    Step toggleMainMic;
+    // Switches the engine camera on or off (the state's cameraOn follows).
+    Step toggleCamera;
+
     // ---- Closing ----
     Step endLive;
     Step persistStreamTargets;
