@@ -1,6 +1,7 @@
 #include "app/screens/live_studio/live_stream_screen.h"
 
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
+#include "app/screens/live_studio/graphics/live_scene_graphics.h"
 
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/output/live_audio_desk.h"
@@ -167,6 +168,7 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
         LiveGoLive::attach(this);
     // ---- The scene panels fill their desk slots ----
     ScenePanels::install(*this);
+    LiveSceneGraphics::install(*this);
     auto opening = open(std::move(projectId));
     Q_UNUSED(opening);
 
