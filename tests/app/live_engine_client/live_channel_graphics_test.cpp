@@ -1335,7 +1335,9 @@ struct PickerScript {
     {
         return [this](QWidget*, PickerMode mode, bool multiple) -> QCoro::Task<std::vector<VideoFileItem>> {
             asked.emplace_back(mode, multiple);
-            co_return items;
+            // A copy: g++ 12 moves a member named in co_return.
+            std::vector<VideoFileItem> answer = items;
+            co_return answer;
         };
     }
 };
@@ -1369,8 +1371,8 @@ TEST_F(LiveChannelGraphicsTest, OverlayPicksGetTheirOwnCopiesAndTheLastBecomesAc
     ASSERT_TRUE(g.logo.overlayPath);
     EXPECT_EQ(*g.logo.overlayPath, g.logo.overlays[2].path) << "none was active: the third becomes active";
     EXPECT_EQ(g.logo.overlayAspect, 0.5) << "measured from the picture";
+    ASSERT_TRUE(waitUntil([&] { return fake.count("updateOverlay") == 1; }));
     EXPECT_EQ(text(last(fake, "setOverlay"), "path"), *g.logo.overlayPath);
-    EXPECT_EQ(fake.count("updateOverlay"), 1);
 
     // With an active overlay a pick only adds.
     const QString active = *g.logo.overlayPath;
@@ -1379,6 +1381,7 @@ TEST_F(LiveChannelGraphicsTest, OverlayPicksGetTheirOwnCopiesAndTheLastBecomesAc
     run(actions.pickOverlay(nullptr));
     EXPECT_EQ(g.logo.overlays.size(), 4u);
     EXPECT_EQ(g.logo.overlayPath, active);
+    testsupport::spin(30);
     EXPECT_EQ(fake.count("setOverlay"), 0);
 
     // A dismissed picker changes nothing.
@@ -1404,18 +1407,20 @@ TEST_F(LiveChannelGraphicsTest, RemovingOnlyTheActiveOverlayClearsTheEngines)
     g.logo.overlays[1].zoom = 2.5;
     run(actions.selectOverlay(two));
     EXPECT_EQ(g.logo.overlayZoom, 2.5) << "the item's values become the working ones";
+    ASSERT_TRUE(waitUntil([&] { return fake.count("updateOverlay") == 1; }));
     fake.clear();
 
     actions.removeOverlayAt(one);
     EXPECT_EQ(g.logo.overlays.size(), 1u);
     EXPECT_EQ(g.logo.overlayPath, two);
+    testsupport::spin(30);
     EXPECT_EQ(fake.count("setOverlay"), 0) << "another overlay went: nothing to the engine";
     EXPECT_TRUE(QFileInfo(one).isFile()) << "the file stays";
 
     actions.removeOverlayAt(two);
     EXPECT_TRUE(g.logo.overlays.empty());
     EXPECT_FALSE(g.logo.overlayPath);
-    ASSERT_EQ(fake.count("setOverlay"), 1);
+    ASSERT_TRUE(waitUntil([&] { return fake.count("setOverlay") == 1; }));
     EXPECT_TRUE(at(last(fake, "setOverlay"), "path").isNull()) << "the engine's overlay is cleared";
 }
 
@@ -1436,7 +1441,7 @@ TEST_F(LiveChannelGraphicsTest, TheOverlayZoomReadsAndSendsWithinItsRange)
     fake.clear();
     emit slider->changed(3.0);
     EXPECT_EQ(g.logo.overlayZoom, 3.0);
-    ASSERT_EQ(fake.count("updateOverlay"), 1) << "each move goes out";
+    ASSERT_TRUE(waitUntil([&] { return fake.count("updateOverlay") == 1; })) << "each move goes out";
     EXPECT_EQ(real(last(fake, "updateOverlay"), "zoom"), 3.0);
     EXPECT_TRUE(storedJson(run(SettingsService::getLiveLogo())).value("overlays", Json::array())[0].value("zoom", 0.0) == 1.0)
         << "not saved while sliding";
@@ -1459,7 +1464,8 @@ TEST_F(LiveChannelGraphicsTest, ALogoClipOpensTheStudioEditorAndACancelKeepsTheO
     std::optional<StudioData> answer;
     actions.editStudio = [&](QWidget*, StudioEditorOpener::Request request) -> QCoro::Task<std::optional<StudioData>> {
         opened.push_back(request);
-        co_return answer;
+        std::optional<StudioData> reply = answer;
+        co_return reply;
     };
 
     run(actions.pickLogo(nullptr));
@@ -1486,8 +1492,11 @@ TEST_F(LiveChannelGraphicsTest, ALogoClipOpensTheStudioEditorAndACancelKeepsTheO
     answer->fgPath = writePng(home.path("clips/keyed.png"));
     answer->chroma.similarity = 0.42;
     run(actions.pickLogo(nullptr));
+    ASSERT_EQ(picker.asked.size(), 2u);
+    ASSERT_EQ(opened.size(), 2u);
     ASSERT_TRUE(g.logo.logoPath);
     EXPECT_NE(*g.logo.logoPath, answer->fgPath) << "the copy, not the editor's file";
+    EXPECT_NE(*g.logo.logoPath, before) << g.logo.logoPath->toStdString();
     EXPECT_TRUE(QFileInfo(*g.logo.logoPath).isFile());
     EXPECT_TRUE(g.logo.logoIsVideo);
     EXPECT_TRUE(g.logo.logoChroma);
@@ -1555,10 +1564,12 @@ TEST_F(LiveChannelGraphicsTest, TheLogoPanelFollowsTheLogoAndTheShow)
     ASSERT_TRUE(shown);
     emit shown->toggled(false);
     EXPECT_FALSE(g.logo.logoVisible);
-    ASSERT_EQ(fake.count("setLogoVisible"), 1);
+    ASSERT_TRUE(waitUntil([&] { return fake.count("setLogoVisible") == 1; }));
     EXPECT_EQ(at(last(fake, "setLogoVisible"), "visible"), EncodableValue(false));
 
-    // Position per scene keeps the applied place as the global one.
+    // Outside studio mode, position per scene keeps the applied place as the global one.
+    if (st().desk.studioMode)
+        screen->desk()->toggleStudio();
     g.logo.logoPos = {0.3, 0.4, 0.25};
     panel.rebuild();
     auto* perScene = panel.findChild<ZqSwitchRow*>(QStringLiteral("liveLogoPerScene"));
@@ -1599,7 +1610,7 @@ TEST_F(LiveChannelGraphicsTest, TheStickerPanelEditsTheProgramScenesList)
     fake.clear();
     inspector.panel()->findChild<ZqButton*>(QStringLiteral("liveStickerPreview"))->click();
     EXPECT_EQ(g.stickerReplay, 1);
-    ASSERT_EQ(fake.count("setStickers"), 1) << "the animations play again";
+    ASSERT_TRUE(waitUntil([&] { return fake.count("setStickers") == 1; })) << "the animations play again";
 
     fake.clear();
     inspector.panel()->removeAt(0);
@@ -1613,13 +1624,19 @@ TEST_F(LiveChannelGraphicsTest, TheStickerPanelEditsTheProgramScenesList)
     ASSERT_TRUE(inspector.panel());
     const QString kept = writePng(home.path("pics/kept.png"));
     std::optional<QString> pickAnswer = kept;
-    inspector.panel()->pickImage = [&](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return pickAnswer; };
+    inspector.panel()->pickImage = [&](QWidget*) -> QCoro::Task<std::optional<QString>> {
+        std::optional<QString> reply = pickAnswer;
+        co_return reply;
+    };
     run(inspector.panel()->addImage());
     ASSERT_EQ(scene(0).stickers.size(), 2u);
     EXPECT_EQ(scene(0).stickers[1].imagePath, kept);
     testsupport::spin(20);
     pickAnswer.reset();
-    inspector.panel()->pickImage = [&](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return pickAnswer; };
+    inspector.panel()->pickImage = [&](QWidget*) -> QCoro::Task<std::optional<QString>> {
+        std::optional<QString> reply = pickAnswer;
+        co_return reply;
+    };
     run(inspector.panel()->addImage());
     EXPECT_EQ(scene(0).stickers.size(), 2u);
 

@@ -171,6 +171,14 @@ LiveChannelGraphics* LiveChannelGraphics::attach(LiveStreamScreen* screen)
     h.pushStickers = guarded(&LiveChannelGraphics::pushStickers);
     h.applySceneLayerHides = guarded(&LiveChannelGraphics::applySceneLayerHides);
     h.replayLayers = guarded(&LiveChannelGraphics::replayLayers);
+    // The panels show a position card in studio mode and a switch outside it.
+    auto previousModeStep = h.desk.studioModeChanged;
+    h.desk.studioModeChanged = [self, previousModeStep] {
+        if (previousModeStep)
+            previousModeStep();
+        if (self)
+            self->refresh();
+    };
     // The graphics inspectors' panels; other slots go to whoever asked before.
     auto previousSlot = h.desk.fillSlot;
     h.desk.fillSlot = [self, previousSlot](const QString& slot, QWidget* parent) -> QWidget* {
