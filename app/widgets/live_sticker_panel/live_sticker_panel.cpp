@@ -6,6 +6,7 @@
 #include "app/models/video_file_item.h"
 #include "app/services/picked_media_store.h"
 #include "app/utils/logged_task.h"
+#include "app/widgets/clear_layout_later.h"
 #include "app/widgets/desk/zq_button.h"
 #include "app/widgets/desk/zq_empty.h"
 #include "app/widgets/desk/zq_section.h"
@@ -164,11 +165,7 @@ QWidget* LiveStickerPanel::row(int index, const StickerItem& sticker, QWidget* p
 
 void LiveStickerPanel::rebuild()
 {
-    if (body_) {
-        body_->hide();
-        body_->setParent(nullptr);
-        body_->deleteLater();
-    }
+    clearLayoutLater(column_);
     body_ = new QWidget(this);
     auto* col = new QVBoxLayout(body_);
     col->setContentsMargins(0, 0, 0, 0);

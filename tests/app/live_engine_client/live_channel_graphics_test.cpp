@@ -1327,6 +1327,15 @@ VideoFileItem pickedFile(const QString& path, bool image, std::int64_t durationM
     return item;
 }
 
+// Closes the studio while the picker is open, then answers: what the picker gives back
+// after the screen went must change nothing.
+QCoro::Task<std::vector<VideoFileItem>> closeThenAnswer(std::unique_ptr<LiveStreamScreen>* screen,
+                                                       std::vector<VideoFileItem> items)
+{
+    screen->reset();
+    co_return items;
+}
+
 // The media picker answering `items` once, and what it was asked.
 struct PickerScript {
     std::vector<VideoFileItem> items;
@@ -1391,6 +1400,13 @@ TEST_F(LiveChannelGraphicsTest, OverlayPicksGetTheirOwnCopiesAndTheLastBecomesAc
     const Json saved = storedJson(run(SettingsService::getLiveLogo()));
     ASSERT_TRUE(saved["overlays"].is_array());
     EXPECT_EQ(saved["overlays"].size(), 4u);
+
+    // An answer that comes after the studio closed changes nothing.
+    std::vector<VideoFileItem> late{pickedFile(writePng(home.path("pics/late.png")), true)};
+    actions.pickMedia = [this, late](QWidget*, PickerMode, bool) { return closeThenAnswer(&screen, late); };
+    run(actions.pickOverlay(nullptr));
+    EXPECT_FALSE(screen);
+    EXPECT_EQ(storedJson(run(SettingsService::getLiveLogo()))["overlays"].size(), 4u);
 }
 
 TEST_F(LiveChannelGraphicsTest, RemovingOnlyTheActiveOverlayClearsTheEngines)
@@ -1612,12 +1628,18 @@ TEST_F(LiveChannelGraphicsTest, TheStickerPanelEditsTheProgramScenesList)
     EXPECT_EQ(g.stickerReplay, 1);
     ASSERT_TRUE(waitUntil([&] { return fake.count("setStickers") == 1; })) << "the animations play again";
 
+    // Stickers are a live control: the program scene is edited also in studio mode on air.
+    if (!st().desk.studioMode)
+        screen->desk()->toggleStudio();
+    st().editIdx = 0;
+    st().onAir = true;
     fake.clear();
     inspector.panel()->removeAt(0);
     ASSERT_EQ(scene(0).stickers.size(), 1u) << "the program scene's own list";
     EXPECT_EQ(scene(0).stickers[0].id, "s2");
     EXPECT_EQ(st().selSticker, 0) << "the same sticker stays selected";
     EXPECT_TRUE(waitUntil([&] { return fake.count("setStickers") == 1; }));
+    st().onAir = false;
 
     // A picked picture joins the list; a dismissed pick adds nothing.
     testsupport::spin(20);
@@ -1827,6 +1849,11 @@ TEST_F(LiveChannelGraphicsTest, TheGraphicsPanelsOnAVirtualScreen)
         EXPECT_TRUE(testsupport::saveShot(&host, QString::fromLatin1(name)));
     };
     shoot(new LiveLogoPanel(&g), "live_logo_panel");
+    g.logo.logoIsVideo = false;
+    shoot(new LiveLogoPanel(&g), "live_logo_panel_image");
+    const std::optional<QString> logoFile = std::exchange(g.logo.logoPath, std::nullopt);
+    shoot(new LiveLogoPanel(&g), "live_logo_panel_empty");
+    g.logo.logoPath = logoFile;
     shoot(new LiveOverlayPanel(&g), "live_overlay_panel");
     st().selSticker = 1;
     shoot(new LiveStickerInspector(&g), "live_sticker_panel", {320, 640});

@@ -99,15 +99,9 @@ StudioData LiveLogoActions::clipComposite(const VideoFileItem& clip)
     data.fgPath = clip.path;
     data.fgIsImage = false;
     data.fgDurationSec = double(clip.durationMs) / 1000.0;
+    // The standard key: on, green 0xFF00FF00, similarity 0.3, softness 0.05, spill 0.5,
+    // clip black 0 and white 1, no matte preview.
     data.chroma = StudioChroma{};
-    data.chroma.enabled = true;
-    data.chroma.color = 0xFF00FF00u;
-    data.chroma.similarity = 0.3;
-    data.chroma.softness = 0.05;
-    data.chroma.spill = 0.5;
-    data.chroma.clipBlack = 0;
-    data.chroma.clipWhite = 1;
-    data.chroma.chromaMattePreview = false;
     return data;
 }
 
