@@ -1507,7 +1507,10 @@ TEST_F(LiveChannelGraphicsTest, ALogoClipOpensTheStudioEditorAndACancelKeepsTheO
     answer = r.data;
     answer->fgPath = writePng(home.path("clips/keyed.png"));
     answer->chroma.similarity = 0.42;
+    fake.clear();
     run(actions.pickLogo(nullptr));
+    EXPECT_TRUE(waitUntil([&] { return fake.count("startPreview") == 1; }))
+        << "the engine preview starts again: the logo file travels in its start message";
     ASSERT_EQ(picker.asked.size(), 2u);
     ASSERT_EQ(opened.size(), 2u);
     ASSERT_TRUE(g.logo.logoPath);
@@ -1529,12 +1532,16 @@ TEST_F(LiveChannelGraphicsTest, ALogoClipOpensTheStudioEditorAndACancelKeepsTheO
     EXPECT_EQ(opened[2].data.chroma.similarity, 0.42);
     EXPECT_EQ(g.logo.logoStudio->toJson(), keyed);
 
-    // While live nothing can change the logo.
+    // While live nothing can change the logo, and the engine preview is never restarted.
+    ASSERT_TRUE(waitUntil([&] { return st().previewOn && !st().restarting; }));
+    fake.clear();
     st().onAir = true;
     run(actions.pickLogo(nullptr));
     run(actions.openGreenShade(nullptr));
     EXPECT_EQ(picker.asked.size(), 2u);
     EXPECT_EQ(opened.size(), 3u);
+    testsupport::spin(30);
+    EXPECT_EQ(fake.count("startPreview"), 0);
     st().onAir = false;
 
     // A picture goes in as it is, the key off; a dismissed picker changes nothing.
