@@ -1,6 +1,7 @@
 #include "app/screens/live_studio/live_stream_screen.h"
 
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
+#include "app/screens/live_studio/graphics/live_scene_graphics.h"
 
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/pc_package.h"
@@ -169,6 +170,7 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
         LiveGoLive::attach(this);
     // ---- The scene panels fill their desk slots ----
     ScenePanels::install(*this);
+    LiveSceneGraphics::install(*this);
     // ---- Scene and project packages: the desk's File menu entries ----
     PcPackage::attach(this);
     // ---- The studio's hotkeys ----
