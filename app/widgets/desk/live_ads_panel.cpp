@@ -28,7 +28,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -82,6 +81,56 @@ protected:
 private:
     QPixmap picture_;
     bool dimmed_;
+};
+
+// One choice of the type question: its name and a line under it, wrapped.
+class AdTypeChoice : public QAbstractButton {
+public:
+    AdTypeChoice(const QString& title, const QString& line, QWidget* parent)
+        : QAbstractButton(parent)
+    {
+        setCursor(Qt::PointingHandCursor);
+        const ZqColors& c = ZqColors::of(parent);
+        auto* col = new QVBoxLayout(this);
+        col->setContentsMargins(12, 10, 12, 10);
+        col->setSpacing(2);
+        for (const auto& [text, style] : {std::pair{title, ZqText::label(c).sized(13)}, std::pair{line, ZqText::sub(c)}}) {
+            auto* label = new QLabel(text, this);
+            label->setTextFormat(Qt::PlainText);
+            label->setWordWrap(true);
+            label->setFont(style.font);
+            QPalette pal = label->palette();
+            pal.setColor(QPalette::WindowText, style.color);
+            label->setPalette(pal);
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+            col->addWidget(label);
+        }
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    }
+    QSize sizeHint() const override { return layout()->sizeHint(); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override { return layout()->totalHeightForWidth(w); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const ZqColors& c = ZqColors::of(this);
+        p.setPen(QPen(ZqText::color(underMouse() ? c.red : c.border), 1));
+        p.setBrush(ZqText::color(c.panelHi));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    }
+    void enterEvent(QEnterEvent* event) override
+    {
+        QAbstractButton::enterEvent(event);
+        update();
+    }
+    void leaveEvent(QEvent* event) override
+    {
+        QAbstractButton::leaveEvent(event);
+        update();
+    }
 };
 
 QLabel* adsLabel(const QString& text, const ZqTextStyle& style, QWidget* parent)
@@ -498,7 +547,6 @@ QCoro::Task<std::optional<QString>> LiveAdsPanel::_typeChoice()
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(8);
-    const ZqColors& c = ZqColors::of(this);
     const struct {
         const char* value;
         QString title;
@@ -508,17 +556,10 @@ QCoro::Task<std::optional<QString>> LiveAdsPanel::_typeChoice()
         {"banner", tr("Bottom Banner"), tr("A strip along the bottom only.")},
     };
     for (const auto& choice : choices) {
-        auto* button = new QPushButton(content);
+        auto* button = new lap::AdTypeChoice(choice.title, choice.line, content);
         button->setObjectName(QStringLiteral("type_") + QLatin1String(choice.value));
-        button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:1px solid %2;border-radius:10px;"
-                                             "text-align:left;padding:10px 12px;color:%3;font-size:13px;}")
-                                  .arg(ZqText::color(c.panelHi).name(QColor::HexArgb),
-                                       ZqText::color(c.border).name(QColor::HexArgb),
-                                       ZqText::color(c.text).name(QColor::HexArgb)));
-        button->setText(choice.title + QLatin1Char('\n') + choice.line);
         const QString value = QLatin1String(choice.value);
-        connect(button, &QPushButton::clicked, dialog, [dialog, value] { dialog->close(value); });
+        connect(button, &QAbstractButton::clicked, dialog, [dialog, value] { dialog->close(value); });
         col->addWidget(button);
     }
     dialog->setContent(content);
@@ -703,6 +744,8 @@ void LiveAdsPanel::_toggleHiddenHere(const QString& id)
 
 void LiveAdsPanel::_preview(const QString& id)
 {
+    if (locked_)
+        return;
     const std::vector<const LBandItem*> shown = _engineList();
     const auto at = std::find_if(shown.begin(), shown.end(), [&](const LBandItem* ad) { return ad->id == id; });
     if (at == shown.end())
@@ -745,7 +788,8 @@ QCoro::Task<void> LiveAdsPanel::_openSettings()
     dialog->setObjectName(QStringLiteral("adsSettingsDialog"));
     auto* holder = new QWidget;
     holder->setObjectName(QStringLiteral("adsSettingsBody"));
-    holder->setFixedWidth(lap::kSettingsWidth);
+    // The column is as wide as the dialog gives, at most its own width on a narrow window.
+    holder->setMinimumWidth(std::min(lap::kSettingsWidth, std::max(0, window()->width() - 96)));
     new QVBoxLayout(holder);
     holder->layout()->setContentsMargins(0, 0, 0, 0);
     settings_ = dialog;
@@ -753,8 +797,13 @@ QCoro::Task<void> LiveAdsPanel::_openSettings()
     refillSettings();
     dialog->setContent(holder);
     dialog->setActions({LiveDialog::primaryAction(tr("Done"), [dialog] { dialog->close(QVariant()); })});
+    QPointer<LiveAdsPanel> self(this);
     auto showing = LiveDialog::run(this, dialog);
     co_await showing;
+    if (!self)
+        co_return;
+    settings_.clear();
+    settingsHolder_.clear();
 }
 
 void LiveAdsPanel::refillSettings()
