@@ -40,6 +40,7 @@ namespace live_ads_panel_parts {
 constexpr int kThumbW = 64;
 constexpr int kThumbH = 36;
 constexpr int kSettingsWidth = 360;
+constexpr int kNarrowChoiceW = 260;
 // The prompt's field keeps its editing state a moment after the dialog closed.
 constexpr int kFieldReleaseMs = 400;
 
@@ -106,6 +107,9 @@ public:
             col->addWidget(label);
         }
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        // Tall enough for the line wrapped on a narrow dialog, so the question never
+        // scrolls its own choices.
+        setMinimumHeight(layout()->totalHeightForWidth(kNarrowChoiceW));
     }
     QSize sizeHint() const override { return layout()->sizeHint(); }
     bool hasHeightForWidth() const override { return true; }
