@@ -346,11 +346,13 @@ TEST_F(AdsPanelTest, SettingsDialogEditsTheSharedTimesAndTheScenesSwitch)
     // A stored gap of 120 s: the slider stands at its end, the label keeps the value.
     EXPECT_EQ(gap->shownValue(), 60);
     EXPECT_EQ(gap->slider()->value(), gap->slider()->maximum());
+    EXPECT_EQ(gap->valueText(), "120s");
     ASSERT_TRUE(testsupport::saveShot(&window, QStringLiteral("ads_panel_settings")));
     // Dragging stores at once and tells the host once, when it ends.
     emit gap->changed(12.4);
     emit gap->changed(14.6);
     EXPECT_EQ(host.ads.gapSec, 15);
+    EXPECT_EQ(gap->valueText(), "15s");
     EXPECT_EQ(host.changed, 0);
     emit gap->changeEnd(14.6);
     settle();

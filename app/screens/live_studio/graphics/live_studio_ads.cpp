@@ -9,38 +9,14 @@
 #include "app/services/live/live_ads_store.h"
 #include "app/services/live/live_preview_session.h"
 #include "app/services/live/live_stream_service.h"
+#include "app/utils/logged_task.h"
 
 #include <qcoro/qcorotask.h>
 
-#include <QDebug>
 #include <QTimer>
 
 #include <algorithm>
 
-namespace {
-namespace live_studio_ads_parts {
-
-QCoro::Task<void> adsDetachedStep(QCoro::Task<void> step, const char* what)
-{
-    try {
-        co_await std::move(step);
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "[LiveStudioAds]" << what << "failed:" << e.what();
-    } catch (...) {
-        qWarning().noquote() << "[LiveStudioAds]" << what << "failed";
-    }
-}
-
-void adsDetach(QCoro::Task<void> step, const char* what)
-{
-    auto started = adsDetachedStep(std::move(step), what);
-    Q_UNUSED(started);
-}
-
-} // namespace live_studio_ads_parts
-} // namespace
-
-namespace lsa = live_studio_ads_parts;
 
 LiveStudioAds::LiveStudioAds(LiveStreamScreen* screen)
     : QObject(screen)
@@ -85,7 +61,7 @@ LiveStudioAds* LiveStudioAds::attach(LiveStreamScreen* screen)
     };
     h.desk.adTrying = [self] { return self && self->pcAdTrying(); };
     ads->publishState();
-    lsa::adsDetach(ads->load(), "load");
+    runLogged(ads->load(), "LiveStudioAds.load");
     return ads;
 }
 
@@ -129,7 +105,7 @@ void LiveStudioAds::pushIfPreviewing()
 {
     if (!screen_ || !state().previewOn)
         return;
-    lsa::adsDetach(screen_->pushActiveScene(), "pushActiveScene");
+    runLogged(screen_->pushActiveScene(), "LiveStudioAds.pushActiveScene");
 }
 
 // ---- Panel callbacks ----
@@ -138,7 +114,7 @@ void LiveStudioAds::onAdsChanged()
 {
     if (!screen_)
         return;
-    lsa::adsDetach(LiveAdsStore::save(config), "save");
+    runLogged(LiveAdsStore::save(config), "LiveStudioAds.save");
     publishState();
     state().lastScenePayload.clear();
     pushIfPreviewing();
@@ -176,8 +152,8 @@ void LiveStudioAds::onTrial(int index, int durMs)
         return;
     }
     state().lastScenePayload.clear();
-    lsa::adsDetach(screen_->pushActiveScene(), "pushActiveScene");
-    lsa::adsDetach(LiveStreamService::previewAd(index, durMs), "previewAd");
+    runLogged(screen_->pushActiveScene(), "LiveStudioAds.pushActiveScene");
+    runLogged(LiveStreamService::previewAd(index, durMs), "LiveStudioAds.previewAd");
 }
 
 // ---- The trial on the stage ----
