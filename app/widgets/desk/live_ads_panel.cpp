@@ -221,7 +221,7 @@ void LiveAdsPanel::resizeEvent(QResizeEvent* event)
     }
 }
 
-void LiveAdsPanel::rebuild()
+void LiveAdsPanel::rebuild(bool cardsOnly)
 {
     if (body_) {
         // The old body may hold the control whose signal runs this rebuild.
@@ -252,7 +252,7 @@ void LiveAdsPanel::rebuild()
     col->addStretch(1);
     column_->addWidget(body_);
     body_->show();
-    if (settings_)
+    if (settings_ && !cardsOnly)
         refillSettings();
 }
 
@@ -779,7 +779,7 @@ void LiveAdsPanel::tick()
         std::shared_ptr<LivePollClock::Ticker> done(countdown_.release());
         QTimer::singleShot(0, this, [done] {});
     }
-    rebuild();
+    rebuild(true);
 }
 
 // ---- Settings ----

@@ -87,6 +87,8 @@ public:
     QCoro::Task<void> _openSettings();
     void setMaster(bool on);
     void setAdEnabled(const QString& id, bool on);
+    // Draws the settings again after a change made elsewhere (the graphics list's switch).
+    void refresh() { rebuild(); }
 
     // The name of a picked file: after the last "/" or "\", without its last extension
     // unless the name starts with that dot.
@@ -96,7 +98,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void rebuild();
+    // The settings dialog is drawn again too unless `cardsOnly` (the countdown's ticks,
+    // which must not take a slider from under a drag).
+    void rebuild(bool cardsOnly = false);
     QWidget* header();
     QWidget* notice();
     QWidget* adCard(int place);

@@ -236,6 +236,12 @@ TEST_F(LiveStudioAdsTest, TheDeskSlotLocksThePanelOnAirAndFollowsTheEditedScene)
     ASSERT_TRUE(slot->panel());
     EXPECT_EQ(slot->panelKey().section(QLatin1Char('|'), 0, 0), "ads_a_false");
     EXPECT_TRUE(slot->panel()->chip(0, QStringLiteral("preview"))->isEnabled());
+    // The graphics list's master switch reaches the open panel.
+    ScenePresets(*screen).setMaster(QStringLiteral("ads"), false);
+    testsupport::spin(10);
+    EXPECT_FALSE(slot->panel()->chip(0, QStringLiteral("preview"))->isEnabled());
+    ScenePresets(*screen).setMaster(QStringLiteral("ads"), true);
+    testsupport::spin(10);
     // On air the panel is made again, locked: the trial chip has no action.
     st().onAir = true;
     slot->follow();

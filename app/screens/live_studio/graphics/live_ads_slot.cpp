@@ -19,7 +19,7 @@ LiveAdsSlot::LiveAdsSlot(LiveStudioAds* ads, LiveStreamScreen* screen, QWidget* 
     if (screen)
         connect(screen, &LiveStreamScreen::studioChanged, this, &LiveAdsSlot::follow);
     if (ads)
-        connect(ads, &LiveStudioAds::changed, this, &LiveAdsSlot::follow);
+        connect(ads, &LiveStudioAds::changed, this, &LiveAdsSlot::adsChanged);
     follow();
 }
 
@@ -75,6 +75,14 @@ void LiveAdsSlot::follow()
     };
     panel_ = new LiveAdsPanel(ads_->config, std::move(scene), s.portrait(), s.onAir, std::move(host), this);
     layout()->addWidget(panel_);
+}
+
+void LiveAdsSlot::adsChanged()
+{
+    const QPointer<LiveAdsPanel> before = panel_;
+    follow();
+    if (panel_ && panel_ == before)
+        panel_->refresh();
 }
 
 void LiveAdsSlot::showEvent(QShowEvent* event)

@@ -22,6 +22,8 @@ public:
     QString panelKey() const { return key_; }
     // Makes a fresh panel when the key changed.
     void follow();
+    // The ads changed outside the panel: a fresh panel, or the same one drawn again.
+    void adsChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
