@@ -4,6 +4,7 @@
 #include "app/models/live/live_ids.h"
 #include "app/models/live/live_scene.h"
 #include "app/models/video_file_item.h"
+#include "app/utils/path_display_name.h"
 #include "app/widgets/desk/zq_button.h"
 #include "app/widgets/desk/zq_empty.h"
 #include "app/widgets/desk/zq_icon.h"
@@ -536,14 +537,6 @@ void LiveAdsPanel::setAdEnabled(const QString& id, bool on)
     }
 }
 
-QString LiveAdsPanel::nameOf(const QString& path)
-{
-    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    const QString file = path.mid(cut + 1);
-    const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? file.left(dot) : file;
-}
-
 QCoro::Task<std::optional<QString>> LiveAdsPanel::_typeChoice()
 {
     auto* dialog = new LiveDialog(tr("Choose ad type"));
@@ -607,7 +600,7 @@ QCoro::Task<void> LiveAdsPanel::_add()
         LBandItem ad;
         ad.id = QStringLiteral("ad_%1_%2").arg(LiveIds::nextMicros()).arg(config_.items.size());
         ad.filePath = path;
-        ad.name = nameOf(path);
+        ad.name = pathDisplayName(path);
         ad.repeatTimeSec = config_.gapSec;
         ad.stayTimeSec = config_.staySec;
         ad.type = type;

@@ -90,10 +90,6 @@ public:
     // Draws the settings again after a change made elsewhere (the graphics list's switch).
     void refresh() { rebuild(); }
 
-    // The name of a picked file: after the last "/" or "\", without its last extension
-    // unless the name starts with that dot.
-    static QString nameOf(const QString& path);
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
