@@ -2,6 +2,7 @@
 
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
 #include "app/screens/live_studio/graphics/live_scene_graphics.h"
+#include "app/screens/live_studio/graphics/live_studio_ads.h"
 
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/pc_package.h"
@@ -155,6 +156,9 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     if (!hooks_->applySceneBackground && !hooks_->loadSavedLogo && !hooks_->desk.previewGate
         && !hooks_->desk.presetRefresh)
         LiveChannelGraphics::attach(this);
+    // ---- Advertisements, unless the caller brings its own ads layer ----
+    if (!hooks_->adsPayload)
+        LiveStudioAds::attach(this);
     initState();
     // ---- Canvas editing ----
     pcLayout_ = std::make_unique<PcLayout>(*this);
@@ -482,7 +486,7 @@ QString LiveStreamScreen::activeNativePayload()
     const LiveScene* program = state_->activeScene();
     if (!program)
         return {};
-    Json map = program->toNativePayload(state_->portrait(), hooks_->adsPayload ? hooks_->adsPayload() : std::nullopt);
+    Json map = program->toNativePayload(state_->portrait(), hooks_->adsPayload ? hooks_->adsPayload(*program) : std::nullopt);
     if (hooks_->presetAudioEngine) {
         const Json extra = hooks_->presetAudioEngine();
         if (extra.is_array() && !extra.empty()) {

@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class LiveScene;
 enum class StudioOrientation;
 
 struct StudioHooks {
@@ -60,8 +61,8 @@ struct StudioHooks {
     Step normalizeGuestSources;
     // The preset audio entries that follow the scene's own in the engine map's "audios".
     std::function<Json()> presetAudioEngine;
-    // The advertisement layer of the engine map, when the show has one.
-    std::function<std::optional<Json>()> adsPayload;
+    // The advertisement layer of a scene's engine map, when the show has one.
+    std::function<std::optional<Json>(const LiveScene& scene)> adsPayload;
     Step pushGuestBoxSizes;
     std::function<void(bool force)> applySceneBackground;
     Step applySceneCamera;
