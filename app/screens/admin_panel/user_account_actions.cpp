@@ -19,6 +19,7 @@
 #include "app/services/admin_reply.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
+#include "app/services/network_error_handler.h"
 #include "app/widgets/confirm_dialog.h"
 #include "app/widgets/dialog_run.h"
 #include "app/widgets/dialog_style.h"
@@ -308,10 +309,12 @@ QCoro::Task<void> UserAccountActions::openUserDevices(Json record)
     try {
         auto asking = AuthService::instance().getUserLogins(id);
         const Json reply = co_await asking;
-        if (const auto it = reply.find("logins"); it != reply.end() && it->is_array())
+        if (!AdminReply::ok(reply))
+            error = AdminReply::message(reply, NetworkErrorHandler::genericSentence());
+        else if (const auto it = reply.find("logins"); it != reply.end() && it->is_array())
             logins = *it;
         else if (reply.contains("logins") && !reply["logins"].is_null())
-            throw std::runtime_error("malformed sign-in list");
+            error = NetworkErrorHandler::genericSentence();
         active = AdminReply::intByTruncation(reply.value("active_count", Json(0))) > 0;
     } catch (...) {
         error = AdminReply::failureText(std::current_exception());

@@ -50,6 +50,7 @@
 #include "platform/url_launcher.h"
 #include "app/widgets/followup_sheet.h"
 #include "app/widgets/notice.h"
+#include "app/widgets/once_signal.h"
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -829,22 +830,21 @@ QCoro::Task<void> UserManagementPage::placeCall(Json record, QString phone)
     if (phone.isEmpty())
         co_return;
     QPointer<UserManagementPage> self = this;
-    auto opened = std::make_shared<bool>(false);
     // The launcher answers once, from the event loop: its answer ends the wait.
-    auto* relay = new QObject;
-    platform::UrlLauncher::open(UserContactLinks::telUrl(phone).toString(QUrl::FullyEncoded), [opened, relay](bool ok) {
-        *opened = ok;
-        relay->deleteLater();
-    });
-    co_await qCoro(relay, &QObject::destroyed);
+    auto answer = std::make_shared<OnceSignal>();
+    platform::UrlLauncher::open(UserContactLinks::telUrl(phone).toString(QUrl::FullyEncoded),
+                                [answer](bool ok) { answer->fire(ok ? 1 : 0); });
+    const int opened = co_await qCoro(answer.get(), &OnceSignal::firedWith);
     if (!self)
         co_return;
-    if (!*opened) {
+    if (!opened) {
         Notice::showError(this, QStringLiteral("No dialer app available"), 4000);
         co_return;
     }
     QTimer pause;
     pause.setSingleShot(true);
+    // A coarse timer may end up to 5 % early; the dialer gets its full 600 ms.
+    pause.setTimerType(Qt::PreciseTimer);
     pause.start(600);
     co_await pause;
     if (!self)
