@@ -62,7 +62,7 @@ PasswordResetDialog::PasswordResetDialog(QWidget* parent, const Texts& texts) : 
     field_->setObjectName(QStringLiteral("passwordResetField"));
     field_->setMinimumWidth(220);
     fieldRow->addWidget(field_, 1);
-    generate_ = resetDialogIconButton(this, QStringLiteral("🎲"), QStringLiteral("Generate random"), "passwordResetGenerate");
+    generate_ = resetDialogIconButton(this, QStringLiteral("⚄"), QStringLiteral("Generate random"), "passwordResetGenerate");
     eye_ = resetDialogIconButton(this, QStringLiteral("👁"), QStringLiteral("Show"), "passwordResetEye");
     fieldRow->addWidget(generate_);
     fieldRow->addWidget(eye_);
@@ -79,7 +79,7 @@ PasswordResetDialog::PasswordResetDialog(QWidget* parent, const Texts& texts) : 
     auto* infoRow = new QHBoxLayout(info);
     infoRow->setContentsMargins(10, 8, 10, 8);
     auto* infoIcon = new QLabel(info);
-    infoIcon->setPixmap(GlyphIcons::pixmapOf(QStringLiteral("ℹ"), 16, QColor(0x15, 0x65, 0xc0)));
+    infoIcon->setPixmap(GlyphIcons::pixmapOf(QStringLiteral("ⓘ"), 16, QColor(0x15, 0x65, 0xc0)));
     infoRow->addWidget(infoIcon, 0, Qt::AlignTop);
     auto* infoText = new QLabel(texts.infoNote, info);
     infoText->setWordWrap(true);

@@ -371,7 +371,7 @@ QCoro::Task<void> UserAccountActions::openUserDevices(Json record)
     }
     column->addWidget(content);
     QPushButton* logout = accountsButton(dialog, QStringLiteral("Log out all devices"), "devicesLogout", kAccountsLogout);
-    logout->setIcon(QIcon(GlyphIcons::pixmapOf(QStringLiteral("⏏"), 14, DialogStyle::error(dialog))));
+    logout->setIcon(QIcon(GlyphIcons::pixmapOf(QStringLiteral("↪"), 14, DialogStyle::error(dialog))));
     accountsDanger(logout, dialog);
     QPushButton* close = accountsButton(dialog, QStringLiteral("Close"), "devicesClose", kAccountsCancel);
     accountsButtonRow(column, {logout, close});

@@ -16,16 +16,27 @@
 #include "app/widgets/brand_icons.h"
 #include "app/widgets/dialog_style.h"
 #include "app/widgets/glyph_icons.h"
+#include "app/widgets/painted_icons.h"
 
 namespace {
 const QColor kInfoMuted(0x75, 0x75, 0x75);
 const QColor kInfoGreen(0x2e, 0x7d, 0x32);
 const QColor kInfoWhatsapp(0x25, 0xd3, 0x66);
 
+// A calendar emoji's silhouette is a plain square, so the calendar is painted.
+QPixmap infoPixmap(const QString& glyph, int size, const QColor& colour)
+{
+    if (glyph == QStringLiteral("📅"))
+        return PaintedIcons::calendar(size, colour);
+    if (glyph == QStringLiteral("↗"))
+        return GlyphIcons::pixmap(GlyphIcons::Forward, size, colour);
+    return GlyphIcons::pixmapOf(glyph, size, colour);
+}
+
 QLabel* infoGlyph(QWidget* parent, const QString& glyph, const QColor& colour, int size = 18)
 {
     auto* icon = new QLabel(parent);
-    icon->setPixmap(GlyphIcons::pixmapOf(glyph, size, colour));
+    icon->setPixmap(infoPixmap(glyph, size, colour));
     icon->setFixedSize(size + 4, size + 4);
     icon->setAlignment(Qt::AlignCenter);
     return icon;
@@ -53,8 +64,13 @@ UserInfoSheet::UserInfoSheet(QWidget* context, const Json& record, Hooks hooks)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The card's surface shows through the scrolling column.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
     column_ = new QWidget(scroll);
     column_->setObjectName(QStringLiteral("userInfoColumn"));
+    column_->setAttribute(Qt::WA_TranslucentBackground);
+    column_->setStyleSheet(QStringLiteral("#userInfoColumn { background: transparent; }"));
     auto* column = new QVBoxLayout(column_);
     column->setContentsMargins(20, 4, 20, 20);
     column->setSpacing(6);
@@ -218,7 +234,7 @@ QWidget* UserInfoSheet::infoRow(const QString& glyph, const QString& label, cons
         const QColor colour = action == QLatin1String("Call")       ? kInfoGreen
                               : action == QLatin1String("WhatsApp") ? kInfoWhatsapp
                                                                     : kInfoMuted;
-        b->setIcon(QIcon(GlyphIcons::pixmapOf(infoActionGlyph(action), 18, colour)));
+        b->setIcon(QIcon(infoPixmap(infoActionGlyph(action), 18, colour)));
         b->setCursor(Qt::PointingHandCursor);
         connect(b, &QToolButton::clicked, row, run);
         line->addWidget(b);

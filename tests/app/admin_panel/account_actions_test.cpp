@@ -12,6 +12,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QUrlQuery>
 
@@ -19,6 +21,7 @@
 #include "app/screens/admin_panel/call_log_dialog.h"
 #include "app/screens/admin_panel/password_actions.h"
 #include "app/screens/admin_panel/user_account_actions.h"
+#include "app/screens/admin_panel/user_card.h"
 #include "app/screens/admin_panel/user_card_rules.h"
 #include "app/screens/admin_panel/user_info_sheet.h"
 #include "app/screens/admin_panel/user_management_page.h"
@@ -839,6 +842,10 @@ TEST_F(ContactActionsTest, ShotsOnXvfbSheetsAndDialogs)
     full->show();
     testsupport::spin(200);
     EXPECT_TRUE(testsupport::saveShot(host.get(), QStringLiteral("admin_info_sheet_full")));
+    if (auto* scroll = full->findChild<QScrollArea*>())
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    testsupport::spin(100);
+    EXPECT_TRUE(testsupport::saveShot(host.get(), QStringLiteral("admin_info_sheet_full_end")));
     full->finish(-1);
     auto* bare = new UserInfoSheet(host.get(), Json{{"name", "Meera"}, {"role", "user"}, {"status", 0}}, {});
     bare->show();
@@ -882,5 +889,47 @@ TEST_F(ContactActionsTest, ShotsOnXvfbSheetsAndDialogs)
     AppErrorHooks::runGuarded(actions->openUserDevices(user));
     if (QWidget* w = shootWindow("devicesDialog", QStringLiteral("admin_devices_dialog")))
         static_cast<QDialog*>(w)->reject();
+}
+} // namespace
+
+namespace {
+// The page's cards hand their buttons and menu entries to the actions above.
+TEST_F(ContactActionsTest, CardButtonsAndMenuEntriesReachTheirActions)
+{
+    testsupport::run(page->loadUsers(1));
+    const auto rows = page->rows();
+    ASSERT_FALSE(rows.empty());
+    UserCard* card = nullptr;
+    for (QWidget* w : rows)
+        if (auto* c = qobject_cast<UserCard*>(w); c && c->record().value("id", 0LL) % 10 != 0 && c->record().value("role", "") == "user")
+            card = c;
+    ASSERT_TRUE(card);
+    secrets << QString::fromStdString(org->passwordOf(card->record().value("id", 0LL)));
+
+    card->findChild<QToolButton*>(QStringLiteral("userCardInfo"))->click();
+    UserInfoSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = host->findChild<UserInfoSheet*>()) != nullptr; }));
+    EXPECT_TRUE(sheet->rowLabels().contains(QStringLiteral("Email")));
+    sheet->finish(-1);
+
+    card->choose(QStringLiteral("view_password"));
+    auto* shown = shownWindow<PasswordShowDialog>("passwordShowDialog");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->password(), QString::fromStdString(org->passwordOf(card->record().value("id", 0LL))));
+    shown->accept();
+    card->choose(QStringLiteral("reset_password"));
+    auto* reset = shownWindow<PasswordResetDialog>("passwordResetDialog");
+    ASSERT_TRUE(reset);
+    reset->reject();
+    card->choose(QStringLiteral("devices"));
+    QDialog* devices = shownWindow("devicesDialog");
+    ASSERT_TRUE(devices);
+    devices->reject();
+    card->findChild<QPushButton*>(QStringLiteral("userCardCall"))->click();
+    ASSERT_TRUE(waitUntil([&] { return !launched.isEmpty(); }));
+    EXPECT_TRUE(launched.front().startsWith(QStringLiteral("tel:")));
+    QDialog* log = shownWindow("callLogDialog");
+    ASSERT_TRUE(log);
+    log->reject();
 }
 } // namespace
