@@ -95,7 +95,36 @@ void PasswordActions::sendPasswordWhatsApp(QWidget* screen, const Json& record, 
     });
 }
 
-QCoro::Task<void> PasswordActions::viewUserPassword(QWidget* screen, Json record)
+namespace {
+// What differs between the user and the agency members of view and reset.
+struct PasswordWording {
+    QString viewTitle;
+    QString noneSaved;
+    QString nameFallback;
+    QString fieldNote;
+    QString infoNote;
+    bool userResult = false; // the lead line, the note and WhatsApp of the user dialogs
+};
+
+PasswordWording passwordUserWording()
+{
+    return {QStringLiteral("User Password"),
+            QStringLiteral("No viewable password for this user. Use \"Reset Password\" to assign one."),
+            QStringLiteral("this user"),
+            QStringLiteral("Min 6 characters. This password is permanent — you can view it again later."),
+            QStringLiteral("User's current password stops working immediately. This new one is permanent — share it with them (you can "
+                           "view it again anytime)."),
+            true};
+}
+
+PasswordWording passwordAgencyWording()
+{
+    return {QStringLiteral("Agency Password"), QStringLiteral("No saved password for this agency. Use \"Reset Password\" to set one."),
+            QStringLiteral("this agency"), QStringLiteral("Min 6 characters. You can view this password again later."),
+            QStringLiteral("The old password stops working at once. Share the new one with the agency."), false};
+}
+
+QCoro::Task<void> passwordView(QWidget* screen, Json record, PasswordWording wording)
 {
     const qint64 id = AdminUserRecord::userId(record);
     if (id <= 0)
@@ -117,111 +146,31 @@ QCoro::Task<void> PasswordActions::viewUserPassword(QWidget* screen, Json record
         co_return;
     }
     if (!AdminReply::flag(reply, "available")) {
-        auto telling = passwordNoneSaved(host, AdminReply::message(reply, QStringLiteral("No viewable password for this user. Use "
-                                                                                          "\"Reset Password\" to assign one.")));
+        auto telling = passwordNoneSaved(host, AdminReply::message(reply, wording.noneSaved));
         co_await telling;
         co_return;
     }
     PasswordShowDialog::Content content;
-    content.title = QStringLiteral("User Password");
+    content.title = wording.viewTitle;
     content.glyph = QStringLiteral("🔑");
     content.glyphColour = kPasswordKeyColour;
     content.name = passwordFirstText(reply, record, "name");
     content.email = passwordFirstText(reply, record, "email");
     content.password = AdminReply::text(reply, "password");
-    auto showing = passwordShow(host, content, record);
+    auto showing = passwordShow(host, content, wording.userResult ? std::optional<Json>(record) : std::nullopt);
     co_await showing;
 }
 
-QCoro::Task<void> PasswordActions::resetUserPassword(QWidget* screen, Json record)
+QCoro::Task<void> passwordReset(QWidget* screen, Json record, PasswordWording wording)
 {
     const qint64 id = AdminUserRecord::userId(record);
+    if (id <= 0)
+        co_return;
     QString name = AdminReply::text(record, "name");
     if (name.isEmpty())
-        name = QStringLiteral("this user");
+        name = wording.nameFallback;
     QPointer<QWidget> host = screen;
-    auto asking = PasswordResetDialog::ask(screen, {name, QStringLiteral("Min 6 characters. This password is permanent — you can view it again later."),
-                                                    QStringLiteral("User's current password stops working immediately. This new one is "
-                                                                   "permanent — share it with them (you can view it again anytime).")});
-    const std::optional<QString> typed = co_await asking;
-    if (!typed || !host || id <= 0)
-        co_return;
-    Json reply;
-    try {
-        auto sending = AuthService::instance().resetUserPassword(id, *typed);
-        reply = co_await sending;
-    } catch (...) {
-        if (host)
-            passwordFailed(host, AdminReply::failureText(std::current_exception()));
-        co_return;
-    }
-    if (!host)
-        co_return;
-    if (!AdminReply::ok(reply)) {
-        passwordFailed(host, AdminReply::message(reply, QStringLiteral("Failed to reset password")));
-        co_return;
-    }
-    const QString inForce = AdminReply::text(reply, "new_password");
-    PasswordShowDialog::Content content;
-    content.title = QStringLiteral("Password Reset");
-    content.glyph = QStringLiteral("✔");
-    content.glyphColour = kPasswordDoneColour;
-    content.leadLine = QStringLiteral("Share this with %1:").arg(name);
-    content.password = inForce.isEmpty() ? *typed : inForce;
-    content.note = QStringLiteral("This password is permanent. You can view or re-send it anytime from \"View Password\".");
-    auto showing = passwordShow(host, content, record);
-    co_await showing;
-}
-
-QCoro::Task<void> PasswordActions::viewAgencyPassword(QWidget* screen, Json agency)
-{
-    const qint64 id = AdminUserRecord::userId(agency);
-    if (id <= 0)
-        co_return;
-    QPointer<QWidget> host = screen;
-    Json reply;
-    try {
-        auto asking = AuthService::instance().viewUserPassword(id);
-        reply = co_await asking;
-    } catch (...) {
-        if (host)
-            passwordFailed(host, AdminReply::failureText(std::current_exception()));
-        co_return;
-    }
-    if (!host)
-        co_return;
-    if (!AdminReply::ok(reply)) {
-        passwordFailed(host, AdminReply::message(reply, QStringLiteral("Failed to fetch password")));
-        co_return;
-    }
-    if (!AdminReply::flag(reply, "available")) {
-        auto telling = passwordNoneSaved(host, AdminReply::message(reply, QStringLiteral("No saved password for this agency. Use "
-                                                                                          "\"Reset Password\" to set one.")));
-        co_await telling;
-        co_return;
-    }
-    PasswordShowDialog::Content content;
-    content.title = QStringLiteral("Agency Password");
-    content.glyph = QStringLiteral("🔑");
-    content.glyphColour = kPasswordKeyColour;
-    content.name = passwordFirstText(reply, agency, "name");
-    content.email = passwordFirstText(reply, agency, "email");
-    content.password = AdminReply::text(reply, "password");
-    auto showing = passwordShow(host, content, std::nullopt);
-    co_await showing;
-}
-
-QCoro::Task<void> PasswordActions::resetAgencyPassword(QWidget* screen, Json agency)
-{
-    const qint64 id = AdminUserRecord::userId(agency);
-    if (id <= 0)
-        co_return;
-    QString name = AdminReply::text(agency, "name");
-    if (name.isEmpty())
-        name = QStringLiteral("this agency");
-    QPointer<QWidget> host = screen;
-    auto asking = PasswordResetDialog::ask(screen, {name, QStringLiteral("Min 6 characters. You can view this password again later."),
-                                                    QStringLiteral("The old password stops working at once. Share the new one with the agency.")});
+    auto asking = PasswordResetDialog::ask(screen, {name, wording.fieldNote, wording.infoNote});
     const std::optional<QString> typed = co_await asking;
     if (!typed || !host)
         co_return;
@@ -245,64 +194,63 @@ QCoro::Task<void> PasswordActions::resetAgencyPassword(QWidget* screen, Json age
     content.title = QStringLiteral("Password Reset");
     content.glyph = QStringLiteral("✔");
     content.glyphColour = kPasswordDoneColour;
-    content.name = AdminReply::text(agency, "name");
-    content.email = AdminReply::text(agency, "email");
     content.password = inForce.isEmpty() ? *typed : inForce;
-    auto showing = passwordShow(host, content, std::nullopt);
+    if (wording.userResult) {
+        content.leadLine = QStringLiteral("Share this with %1:").arg(name);
+        content.note = QStringLiteral("This password is permanent. You can view or re-send it anytime from \"View Password\".");
+    } else {
+        content.name = AdminReply::text(record, "name");
+        content.email = AdminReply::text(record, "email");
+    }
+    auto showing = passwordShow(host, content, wording.userResult ? std::optional<Json>(record) : std::nullopt);
     co_await showing;
 }
+} // namespace
 
-QCoro::Task<void> PasswordActions::resetSubAgencyPassword(QWidget* screen, Json subAgency)
+QCoro::Task<void> PasswordActions::viewUserPassword(QWidget* screen, Json record)
 {
-    if (!subAgency.is_object())
-        co_return;
+    return passwordView(screen, std::move(record), passwordUserWording());
+}
+
+QCoro::Task<void> PasswordActions::resetUserPassword(QWidget* screen, Json record)
+{
+    return passwordReset(screen, std::move(record), passwordUserWording());
+}
+
+QCoro::Task<void> PasswordActions::viewAgencyPassword(QWidget* screen, Json agency)
+{
+    return passwordView(screen, std::move(agency), passwordAgencyWording());
+}
+
+QCoro::Task<void> PasswordActions::resetAgencyPassword(QWidget* screen, Json agency)
+{
+    return passwordReset(screen, std::move(agency), passwordAgencyWording());
+}
+
+namespace {
+// The agency screens' plain resets: the dialog, the checks counted as typed, the call,
+// and its reply as a plain or an error message.
+using PlainSend = std::function<QCoro::Task<Json>(const PlainPasswordDialog::Answer&)>;
+
+QCoro::Task<void> plainPasswordReset(QWidget* screen, QString login, bool askOwnPassword, PlainSend send, std::function<void()> onSuccess)
+{
     QPointer<QWidget> host = screen;
-    auto asking = PlainPasswordDialog::ask(screen, AdminReply::text(subAgency, "login_id"), true);
+    auto asking = PlainPasswordDialog::ask(screen, login, askOwnPassword);
     const auto answer = co_await asking;
     if (!answer || !host)
         co_return;
-    // Counted as typed: blanks are characters of a password here.
+    // Blanks are characters of a password here.
     if (answer->newPassword.size() < PasswordResetDialog::kMinLength) {
         passwordFailed(host, QStringLiteral("Password must be at least 6 characters"));
         co_return;
     }
-    if (answer->ownPassword.isEmpty()) {
+    if (askOwnPassword && answer->ownPassword.isEmpty()) {
         passwordFailed(host, QStringLiteral("Enter your account password to continue"));
         co_return;
     }
     Json reply;
     try {
-        auto sending = AuthService::instance().resetSubAgencyPassword(answer->ownPassword, answer->newPassword,
-                                                                      AdminReply::intByText(subAgency, "id"));
-        reply = co_await sending;
-    } catch (...) {
-        if (host)
-            passwordFailed(host, AdminReply::failureText(std::current_exception()));
-        co_return;
-    }
-    if (!host)
-        co_return;
-    const QString said = AdminReply::message(reply, QStringLiteral("Done"));
-    if (AdminReply::ok(reply))
-        Notice::show(host, said, 4000);
-    else
-        passwordFailed(host, said);
-}
-
-QCoro::Task<void> PasswordActions::resetReporterPassword(QWidget* screen, Json reporter, std::function<void()> reload)
-{
-    QPointer<QWidget> host = screen;
-    auto asking = PlainPasswordDialog::ask(screen, AdminReply::text(reporter, "login_id"), false);
-    const auto answer = co_await asking;
-    if (!answer || !host)
-        co_return;
-    if (answer->newPassword.size() < PasswordResetDialog::kMinLength) {
-        passwordFailed(host, QStringLiteral("Password must be at least 6 characters"));
-        co_return;
-    }
-    Json reply;
-    try {
-        auto sending = AuthService::instance().resetReporterPassword(answer->newPassword, AdminReply::intByText(reporter, "id"));
+        auto sending = send(*answer);
         reply = co_await sending;
     } catch (...) {
         if (host)
@@ -317,6 +265,26 @@ QCoro::Task<void> PasswordActions::resetReporterPassword(QWidget* screen, Json r
         co_return;
     }
     Notice::show(host, said, 4000);
-    if (reload)
-        reload();
+    if (onSuccess)
+        onSuccess();
+}
+} // namespace
+
+QCoro::Task<void> PasswordActions::resetSubAgencyPassword(QWidget* screen, Json subAgency)
+{
+    const qint64 id = AdminReply::intByText(subAgency, "id");
+    // A wrong own password is answered 401, which here does not end the session.
+    return plainPasswordReset(screen, AdminReply::text(subAgency, "login_id"), true,
+                              [id](const PlainPasswordDialog::Answer& a) {
+                                  return AuthService::instance().resetSubAgencyPassword(a.ownPassword, a.newPassword, id);
+                              },
+                              {});
+}
+
+QCoro::Task<void> PasswordActions::resetReporterPassword(QWidget* screen, Json reporter, std::function<void()> reload)
+{
+    const qint64 id = AdminReply::intByText(reporter, "id");
+    return plainPasswordReset(screen, AdminReply::text(reporter, "login_id"), false,
+                              [id](const PlainPasswordDialog::Answer& a) { return AuthService::instance().resetReporterPassword(a.newPassword, id); },
+                              std::move(reload));
 }

@@ -104,18 +104,27 @@ bool UserAccountActions::run(const QString& value, const Json& record)
     return true;
 }
 
-void UserAccountActions::tell(const Json& reply, const QString& fallback)
+QCoro::Task<void> UserAccountActions::tellOutcome(QCoro::Task<Json> sending, QString fallback, std::function<void()> onSuccess)
 {
+    QPointer<QWidget> host = screen_;
+    Json reply;
+    try {
+        reply = co_await sending;
+    } catch (...) {
+        if (host)
+            Notice::showError(host, AdminReply::failureText(std::current_exception()), 4000);
+        co_return;
+    }
+    if (!host)
+        co_return;
     const QString said = AdminReply::message(reply, fallback);
-    if (AdminReply::ok(reply))
-        Notice::showSuccess(screen_, said, 4000);
-    else
-        Notice::showError(screen_, said, 4000);
-}
-
-void UserAccountActions::tellFailure()
-{
-    Notice::showError(screen_, AdminReply::failureText(std::current_exception()), 4000);
+    if (!AdminReply::ok(reply)) {
+        Notice::showError(host, said, 4000);
+        co_return;
+    }
+    Notice::showSuccess(host, said, 4000);
+    if (onSuccess)
+        onSuccess();
 }
 
 QCoro::Task<void> UserAccountActions::deleteUser(Json record)
@@ -130,18 +139,8 @@ QCoro::Task<void> UserAccountActions::deleteUser(Json record)
     const bool yes = co_await asking;
     if (!yes || !host)
         co_return;
-    try {
-        auto sending = AuthService::instance().deleteUser(id);
-        const Json reply = co_await sending;
-        if (!host)
-            co_return;
-        tell(reply, QStringLiteral("Deleted"));
-        if (AdminReply::ok(reply) && hooks_.refreshAll)
-            hooks_.refreshAll();
-    } catch (...) {
-        if (host)
-            tellFailure();
-    }
+    auto telling = tellOutcome(AuthService::instance().deleteUser(id), QStringLiteral("Deleted"), hooks_.refreshAll);
+    co_await telling;
 }
 
 QCoro::Task<void> UserAccountActions::toggleStatus(Json record)
@@ -151,18 +150,8 @@ QCoro::Task<void> UserAccountActions::toggleStatus(Json record)
         co_return;
     QPointer<QWidget> host = screen_;
     const bool activate = AdminReply::intByText(record, "status") != 1;
-    try {
-        auto sending = AuthService::instance().setUserStatus(id, activate);
-        const Json reply = co_await sending;
-        if (!host)
-            co_return;
-        tell(reply, activate ? QStringLiteral("Activated") : QStringLiteral("Deactivated"));
-        if (AdminReply::ok(reply) && hooks_.refreshAll)
-            hooks_.refreshAll();
-    } catch (...) {
-        if (host)
-            tellFailure();
-    }
+    auto telling = tellOutcome(AuthService::instance().setUserStatus(id, activate), activate ? QStringLiteral("Activated") : QStringLiteral("Deactivated"), hooks_.refreshAll);
+    co_await telling;
 }
 
 std::optional<qint64> UserAccountActions::parseLimit(const QString& text)
@@ -231,18 +220,8 @@ QCoro::Task<void> UserAccountActions::setUserYoutubeUnits(Json record)
         Notice::showError(screen_, QStringLiteral("Enter a number"), 4000);
         co_return;
     }
-    try {
-        auto sending = AuthService::instance().setUserYoutubeUnits(id, *newLimit, choice == kAccountsSaveAndClear);
-        const Json reply = co_await sending;
-        if (!host)
-            co_return;
-        tell(reply, QStringLiteral("Daily limit updated"));
-        if (AdminReply::ok(reply) && hooks_.refreshAll)
-            hooks_.refreshAll();
-    } catch (...) {
-        if (host)
-            tellFailure();
-    }
+    auto telling = tellOutcome(AuthService::instance().setUserYoutubeUnits(id, *newLimit, choice == kAccountsSaveAndClear), QStringLiteral("Daily limit updated"), hooks_.refreshAll);
+    co_await telling;
 }
 
 void UserAccountActions::openUserTemplates(const Json& record)
@@ -394,15 +373,8 @@ QCoro::Task<void> UserAccountActions::logoutAllDevices(qint64 userId, QString na
     const bool yes = co_await asking;
     if (!yes || !host)
         co_return;
-    try {
-        auto sending = AuthService::instance().logoutAllDevices(userId);
-        const Json reply = co_await sending;
-        if (host)
-            tell(reply, QStringLiteral("Done"));
-    } catch (...) {
-        if (host)
-            tellFailure();
-    }
+    auto telling = tellOutcome(AuthService::instance().logoutAllDevices(userId), QStringLiteral("Done"), {});
+    co_await telling;
 }
 
 QCoro::Task<void> UserAccountActions::setSecurityCode(Json record)
@@ -455,16 +427,6 @@ QCoro::Task<void> UserAccountActions::setSecurityCode(Json record)
     if (!host || (choice != kAccountsSave && choice != kAccountsRemove))
         co_return;
     const QString code = choice == kAccountsRemove ? QString() : typed;
-    try {
-        auto sending = AuthService::instance().setOpCode(code, id);
-        const Json reply = co_await sending;
-        if (!host)
-            co_return;
-        tell(reply, QStringLiteral("Done"));
-        if (AdminReply::ok(reply) && hooks_.reloadPage)
-            hooks_.reloadPage();
-    } catch (...) {
-        if (host)
-            tellFailure();
-    }
+    auto telling = tellOutcome(AuthService::instance().setOpCode(code, id), QStringLiteral("Done"), hooks_.reloadPage);
+    co_await telling;
 }

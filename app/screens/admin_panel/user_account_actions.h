@@ -46,8 +46,9 @@ public:
     static QWidget* deviceRow(const Json& login, bool current, QWidget* parent);
 
 private:
-    void tell(const Json& reply, const QString& fallback);
-    void tellFailure();
+    // Awaits the call and tells its outcome: the reply's message (or `fallback`) in green
+    // with `onSuccess` run, or in red; a failure's friendly sentence in red.
+    QCoro::Task<void> tellOutcome(QCoro::Task<Json> sending, QString fallback, std::function<void()> onSuccess);
 
     QWidget* screen_;
     Hooks hooks_;
