@@ -124,27 +124,38 @@ PasswordWording passwordAgencyWording()
             QStringLiteral("The old password stops working at once. Share the new one with the agency."), false};
 }
 
+// Awaits the call; a failure or a refusal is told in red (the reply's message, else
+// `refusal`) and gives none, as does a screen closed meanwhile.
+QCoro::Task<std::optional<Json>> passwordCall(QPointer<QWidget> host, QCoro::Task<Json> sending, QString refusal)
+{
+    Json reply;
+    try {
+        reply = co_await sending;
+    } catch (...) {
+        if (host)
+            passwordFailed(host, AdminReply::failureText(std::current_exception()));
+        co_return std::nullopt;
+    }
+    if (!host)
+        co_return std::nullopt;
+    if (!AdminReply::ok(reply)) {
+        passwordFailed(host, AdminReply::message(reply, refusal));
+        co_return std::nullopt;
+    }
+    co_return reply;
+}
+
 QCoro::Task<void> passwordView(QWidget* screen, Json record, PasswordWording wording)
 {
     const qint64 id = AdminUserRecord::userId(record);
     if (id <= 0)
         co_return;
     QPointer<QWidget> host = screen;
-    Json reply;
-    try {
-        auto asking = AuthService::instance().viewUserPassword(id);
-        reply = co_await asking;
-    } catch (...) {
-        if (host)
-            passwordFailed(host, AdminReply::failureText(std::current_exception()));
+    auto asking = passwordCall(host, AuthService::instance().viewUserPassword(id), QStringLiteral("Failed to fetch password"));
+    const std::optional<Json> answered = co_await asking;
+    if (!answered)
         co_return;
-    }
-    if (!host)
-        co_return;
-    if (!AdminReply::ok(reply)) {
-        passwordFailed(host, AdminReply::message(reply, QStringLiteral("Failed to fetch password")));
-        co_return;
-    }
+    const Json& reply = *answered;
     if (!AdminReply::flag(reply, "available")) {
         auto telling = passwordNoneSaved(host, AdminReply::message(reply, wording.noneSaved));
         co_await telling;
@@ -174,21 +185,11 @@ QCoro::Task<void> passwordReset(QWidget* screen, Json record, PasswordWording wo
     const std::optional<QString> typed = co_await asking;
     if (!typed || !host)
         co_return;
-    Json reply;
-    try {
-        auto sending = AuthService::instance().resetUserPassword(id, *typed);
-        reply = co_await sending;
-    } catch (...) {
-        if (host)
-            passwordFailed(host, AdminReply::failureText(std::current_exception()));
+    auto sending = passwordCall(host, AuthService::instance().resetUserPassword(id, *typed), QStringLiteral("Failed to reset password"));
+    const std::optional<Json> answered = co_await sending;
+    if (!answered)
         co_return;
-    }
-    if (!host)
-        co_return;
-    if (!AdminReply::ok(reply)) {
-        passwordFailed(host, AdminReply::message(reply, QStringLiteral("Failed to reset password")));
-        co_return;
-    }
+    const Json& reply = *answered;
     const QString inForce = AdminReply::text(reply, "new_password");
     PasswordShowDialog::Content content;
     content.title = QStringLiteral("Password Reset");
