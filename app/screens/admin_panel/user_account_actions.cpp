@@ -350,7 +350,7 @@ QCoro::Task<void> UserAccountActions::openUserDevices(Json record)
     }
     column->addWidget(content);
     QPushButton* logout = accountsButton(dialog, QStringLiteral("Log out all devices"), "devicesLogout", kAccountsLogout);
-    logout->setIcon(QIcon(GlyphIcons::pixmapOf(QStringLiteral("↪"), 14, DialogStyle::error(dialog))));
+    logout->setIcon(QIcon(GlyphIcons::pixmap(GlyphIcons::Forward, 14, DialogStyle::error(dialog))));
     accountsDanger(logout, dialog);
     QPushButton* close = accountsButton(dialog, QStringLiteral("Close"), "devicesClose", kAccountsCancel);
     accountsButtonRow(column, {logout, close});
