@@ -10,6 +10,8 @@
 #include "app/services/settings_service.h"
 #include "app/utils/json_reader.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>

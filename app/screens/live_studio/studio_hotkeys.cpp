@@ -10,6 +10,8 @@
 #include "app/services/live/live_stream_service.h"
 #include "app/services/settings_service.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <QKeyEvent>
 #include <QLoggingCategory>
 
