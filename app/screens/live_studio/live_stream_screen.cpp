@@ -33,6 +33,8 @@
 #include "app/services/live/live_stream_service.h"
 #include "app/services/settings_service.h"
 #include "app/utils/app_logger.h"
+#include "app/widgets/live_dialog.h"
+#include "app/widgets/navigator.h"
 #include "app/widgets/notice.h"
 
 namespace {
@@ -182,6 +184,9 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     auto opening = open(std::move(projectId));
     Q_UNUSED(opening);
 
+    // ---- Leaving: every back, pop or remove of the page asks first ----
+    Navigator::addLeaveGuard(this, {[this] { return mayLeave(); }, {}});
+
     // ---- The desk frame: it takes the place of the summary and the picture line ----
     desk_ = new LiveStudioDesk(*this, this);
     layout->addWidget(desk_, 1);
@@ -309,6 +314,40 @@ void LiveStreamScreen::closeStudio()
     lss::run(hooks_->persistStreamTargets);
     lss::run(hooks_->disposeSourceTexts);
     lss::run(hooks_->cancelTextRenderTimers);
+}
+
+// ---- Leaving ----
+
+bool LiveStreamScreen::mayLeave()
+{
+    if (leaveConfirmed_)
+        return true;
+    if (!askingLeave_)
+        lss::fire(confirmExit());
+    return false;
+}
+
+QCoro::Task<void> LiveStreamScreen::confirmExit()
+{
+    askingLeave_ = true;
+    auto alive = alive_;
+    const bool onAir = state_->onAir || state_->starting;
+    LiveDialog::ConfirmOptions options;
+    options.cancelLabel = tr("Stay");
+    auto asking = LiveDialog::confirm(this, tr("Leave the studio?"),
+                                      onAir ? tr("The show is on air: leaving stops the stream and the recording.")
+                                            : tr("Your scenes are saved with the project."),
+                                      tr("Leave"), options);
+    const bool leave = co_await asking;
+    if (!*alive)
+        co_return;
+    askingLeave_ = false;
+    if (!leave)
+        co_return;
+    leaveConfirmed_ = true;
+    closeStudio();
+    if (Navigator* nav = Navigator::of(this))
+        nav->remove(this);
 }
 
 // ---- The scene book ----

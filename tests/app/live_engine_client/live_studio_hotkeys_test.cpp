@@ -4,6 +4,7 @@
 // taken for the whole desktop.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
@@ -20,6 +21,10 @@
 #include "app/services/live/live_project_service.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/services/settings_service.h"
+#include "app/widgets/desk/zq_overlay.h"
+#include "app/widgets/live_dialog.h"
+#include "app/widgets/live_dialog_button.h"
+#include "app/widgets/navigator.h"
 #include "engine_qt/embedding.h"
 #include "platform/global_hotkeys.h"
 #include "support/event_wait.h"
@@ -233,4 +238,62 @@ TEST_F(StudioKeys, OnX_TheMicrophoneKeyWorksFromAnywhereWhileTheSwitchIsOn)
     ASSERT_TRUE(waitUntil([&] { return keys().desktopKeyTaken(); }));
     screen.reset();
     EXPECT_TRUE(comboFree()) << "given back when the studio closed";
+}
+
+namespace {
+
+LiveDialog* shownQuestion(QWidget* window)
+{
+    ZqOverlay* overlay = ZqOverlay::topOf(window);
+    return overlay ? qobject_cast<LiveDialog*>(overlay->card()) : nullptr;
+}
+
+LiveDialogButton* questionButton(LiveDialog* d, const QString& text)
+{
+    for (QWidget* w : d->actions())
+        if (auto* b = qobject_cast<LiveDialogButton*>(w); b && b->text() == text)
+            return b;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(StudioKeys, BackAsksFirstStayKeepsTheStudioAndLeaveWhileLiveStopsTheOutput)
+{
+    run(SettingsService::setLiveHotkeys(QString()));
+    project = run(LiveProjectService::create(QStringLiteral("Evening show"), hotkeyBook()));
+    Navigator nav;
+    nav.resize(1280, 800);
+    nav.push(new QWidget);
+    auto* studio = new LiveStreamScreen(project.id, nullptr);
+    nav.push(studio);
+    nav.show();
+    ASSERT_TRUE(waitUntil([&] { return studio->opened() && studio->desk()->builds() > 0; }));
+    int innerHeld = 0;
+    Navigator::addLeaveGuard(studio, {[] { return true; }, [&] { ++innerHeld; }});
+
+    // Back: the question, and the studio stays until it is answered.
+    EXPECT_FALSE(nav.pop());
+    LiveDialog* question = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (question = shownQuestion(studio->window())) != nullptr; }));
+    EXPECT_EQ(question->titleText(), QStringLiteral("Leave the studio?"));
+    EXPECT_EQ(innerHeld, 1) << "a guard inside the page hears the leave was held";
+    const std::size_t callsBefore = fake.calls.size();
+    QTest::mouseClick(questionButton(question, QStringLiteral("Stay")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return shownQuestion(studio->window()) == nullptr; }));
+    EXPECT_EQ(nav.currentPage(), studio);
+    EXPECT_EQ(fake.calls.size(), callsBefore) << "the engines are left as they were";
+
+    // The Controls' Exit asks the same; on air, leaving stops the output.
+    studio->state().onAir = true;
+    // (Asked again until the answered question has finished; a leave while one is open asks nothing new.)
+    ASSERT_TRUE(waitUntil([&] {
+        studio->desk()->exitStudio();
+        return (question = shownQuestion(studio->window())) != nullptr;
+    }));
+    EXPECT_TRUE(qobject_cast<QLabel*>(question->bodyView())->text().contains(QStringLiteral("stops the stream")));
+    testsupport::saveShot(&nav, QStringLiteral("live_studio_exit_question"));
+    QTest::mouseClick(questionButton(question, QStringLiteral("Leave")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return nav.depth() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return fake.count("stopLiveAsync") >= 1; }));
 }
