@@ -5,6 +5,7 @@
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/output/live_audio_desk.h"
 #include "app/screens/live_studio/output/live_go_live.h"
+#include "app/screens/live_studio/output/live_recording_recovery.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
@@ -165,6 +166,8 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     // ---- Going live and recording, unless the caller brings its own start ----
     if (!hooks_->desk.toggleLive)
         LiveGoLive::attach(this);
+    // ---- Recordings left in the app, offered at the opening ----
+    LiveRecordingRecovery::attach(this);
     // ---- The scene panels fill their desk slots ----
     ScenePanels::install(*this);
     auto opening = open(std::move(projectId));
@@ -747,6 +750,7 @@ void LiveStreamScreen::toast(const QString& text)
     if (closed_)
         return;
     lastToast_ = text;
+    emit toasted(text);
     if (isVisible())
         Notice::show(this, text, kToastMs);
 }
