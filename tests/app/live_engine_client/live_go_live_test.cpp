@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -14,7 +17,10 @@
 #include "app/config/env.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/output/go_live_pill.h"
 #include "app/screens/live_studio/output/live_go_live.h"
+#include "app/screens/live_studio/output/recording_dialogs.h"
+#include "app/screens/live_studio/output/start_dialogs.h"
 #include "app/screens/live_studio/output/live_recording_recovery.h"
 #include "app/screens/live_studio/output/live_save_progress.h"
 #include "app/screens/live_studio/output/save_progress_dialog.h"
@@ -26,6 +32,7 @@
 #include "app/services/auth_service.h"
 #include "app/services/live/live_project_service.h"
 #include "app/services/live/live_recording_files.h"
+#include "app/widgets/desk/zq_overlay.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/services/settings_service.h"
 #include "app/services/storage_guard.h"
@@ -837,6 +844,168 @@ TEST_F(LiveRecordingSaveTest, RecordingsLeftInTheAppAreRepairedOfferedAndSaved)
     for (const char* gone : {"live_1.part.mp4", "live_2.part.mp4", "live_2.mp4", "live_3.mp4"})
         EXPECT_FALSE(QFileInfo::exists(recordDirFile(QString::fromLatin1(gone)))) << gone;
     StorageGuard::setFreeSpaceFunctionForTesting({});
+}
+
+// ---- The pill ----
+
+TEST_F(LiveGoLiveTest, ThePillStartsOnlyWhenNotBusy)
+{
+    open();
+    int asked = 0;
+    goLive->askStartModeDialog = [&](QWidget*) -> QCoro::Task<std::optional<bool>> {
+        ++asked;
+        co_return std::nullopt;
+    };
+    ASSERT_TRUE(waitUntil([&] { return !goLive->busy(); }, 3000));
+    GoLivePill pill(goLive);
+    pill.resize(pill.sizeHint());
+    EXPECT_EQ(pill.label(), QStringLiteral("rec / live"));
+    QTest::mouseClick(&pill, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return asked == 1; }, 2000));
+    // Busy: drawn dimmed, the press does nothing.
+    goLive->run().toggling = true;
+    goLive->run().pillPhase = QStringLiteral("connecting");
+    auto* progress = new LiveSaveProgress(goLive);
+    goLive->run().saveProgress = progress;
+    progress->set(LiveSaveProgress::kSaving, 0.623);
+    EXPECT_EQ(pill.label(), QStringLiteral("connecting 62%"));
+    QTest::mouseClick(&pill, Qt::LeftButton);
+    testsupport::spin(20);
+    EXPECT_EQ(asked, 1);
+    delete progress;
+    goLive->run().toggling = false;
+    goLive->run().pillPhase.reset();
+    screen->state().onAir = true;
+    EXPECT_EQ(pill.label(), QStringLiteral("stop"));
+    screen->state().onAir = false;
+}
+
+// The pill in each phase and the questions and answers of starting and saving, on a
+// real X server; pictures in <build>/screenshots.
+class LiveGoLiveShots : public LiveRecordingSaveTest {
+protected:
+    void shot(QWidget* w, const char* name)
+    {
+        testsupport::spin(120);
+        EXPECT_TRUE(testsupport::saveShot(w, QStringLiteral("go_live_flow_") + QString::fromLatin1(name))) << name;
+    }
+    void closeTop()
+    {
+        if (ZqOverlay* top = ZqOverlay::topOf(screen->window()))
+            top->finish(std::nullopt);
+        testsupport::spin(60);
+    }
+};
+
+TEST_F(LiveGoLiveShots, PillPhasesAndDialogs)
+{
+    if (qgetenv("QT_QPA_PLATFORM") != "xcb")
+        GTEST_SKIP() << "needs the virtual X server";
+    open();
+    screen->resize(1100, 700);
+    screen->show();
+    testsupport::spin(200);
+
+    // The pill, one row per phase.
+    QWidget strip;
+    strip.setStyleSheet(QStringLiteral("background:#1B1B1B;"));
+    auto* row = new QHBoxLayout(&strip);
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(18);
+    QList<GoLivePill*> pills;
+    for (int i = 0; i < 5; ++i) {
+        pills << new GoLivePill(goLive, &strip);
+        row->addWidget(pills.back());
+    }
+    strip.resize(900, 80);
+    strip.show();
+    auto freeze = [&](int index) {
+        QPixmap shotOf = pills[index]->grab();
+        auto* still = new QLabel(&strip);
+        still->setPixmap(shotOf);
+        row->replaceWidget(pills[index], still);
+        pills[index]->hide();
+    };
+    testsupport::spin(80);
+    freeze(0); // idle
+    screen->state().onAir = true;
+    emit goLive->changed();
+    testsupport::spin(40);
+    freeze(1); // live
+    screen->state().onAir = false;
+    goLive->run().toggling = true;
+    goLive->run().pillPhase = QStringLiteral("checking storage");
+    emit goLive->changed();
+    testsupport::spin(40);
+    freeze(2);
+    goLive->run().pillPhase = QStringLiteral("connecting");
+    emit goLive->changed();
+    testsupport::spin(40);
+    freeze(3);
+    screen->state().onAir = true;
+    goLive->run().pillPhase = QStringLiteral("saving");
+    auto* progress = new LiveSaveProgress(goLive);
+    goLive->run().saveProgress = progress;
+    progress->set(LiveSaveProgress::kSaving, 0.62);
+    testsupport::spin(40);
+    shot(&strip, "pill_phases");
+    goLive->run().toggling = false;
+    goLive->run().pillPhase.reset();
+    goLive->run().saveProgress.clear();
+    screen->state().onAir = false;
+    strip.hide();
+
+    auto fire = [](QCoro::Task<void>&& t) {
+        auto started = std::move(t);
+        Q_UNUSED(started);
+    };
+    fire([](QWidget* at) -> QCoro::Task<void> {
+        auto asking = StartDialogs::askStartMode(at);
+        co_await asking;
+    }(screen.get()));
+    shot(screen.get(), "start_mode");
+    closeTop();
+    fire([](QWidget* at) -> QCoro::Task<void> {
+        auto asking = StartDialogs::confirmTips(at, true);
+        co_await asking;
+    }(screen.get()));
+    shot(screen.get(), "tips");
+    closeTop();
+    fire([](QWidget* at) -> QCoro::Task<void> {
+        auto asking = StartDialogs::lowStorage(at, 12);
+        co_await asking;
+    }(screen.get()));
+    shot(screen.get(), "low_storage");
+    closeTop();
+    StartDialogs::showMicBar(screen.get(), {}, {});
+    shot(screen.get(), "mic_bar");
+    StartDialogs::hideMicBar(screen.get());
+
+    progress->set(QStringLiteral("Stopping the picture\u2026"), 0.375);
+    QPointer<SaveProgressDialog> saving = SaveProgressDialog::open(screen.get(), progress);
+    ASSERT_TRUE(saving);
+    EXPECT_EQ(saving->percentText(), QStringLiteral("38%"));
+    // Neither Escape nor a click beside it closes the save dialog.
+    QTest::keyClick(ZqOverlay::topOf(screen->window()), Qt::Key_Escape);
+    QTest::mouseClick(ZqOverlay::topOf(screen->window()), Qt::LeftButton, {}, QPoint(5, 5));
+    testsupport::spin(40);
+    EXPECT_TRUE(saving);
+    shot(screen.get(), "save_dialog");
+    progress->set(LiveSaveProgress::kFinishing, std::nullopt);
+    shot(screen.get(), "save_dialog_open_ended");
+    SaveProgressDialog::closeShown(saving);
+    testsupport::spin(60);
+    EXPECT_FALSE(ZqOverlay::topOf(screen->window()));
+
+    fire(RecordingDialogs::saved(screen.get(), home.path("live_1.mp4"), {}));
+    shot(screen.get(), "recording_saved");
+    closeTop();
+    fire([](QWidget* at) -> QCoro::Task<void> {
+        auto asking = RecordingDialogs::offerUnsaved(at, 2);
+        co_await asking;
+    }(screen.get()));
+    shot(screen.get(), "recovery");
+    closeTop();
 }
 
 } // namespace

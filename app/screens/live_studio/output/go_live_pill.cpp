@@ -57,7 +57,7 @@ bool GoLivePill::busy() const
 QSize GoLivePill::sizeHint() const
 {
     const QFontMetrics fm(goLivePillFont());
-    return {std::max(120, fm.horizontalAdvance(label()) + kPillIcon + 44), kPillHeight};
+    return {std::max(120, fm.horizontalAdvance(label()) + kPillIcon + 60), kPillHeight};
 }
 
 void GoLivePill::follow()
@@ -67,6 +67,7 @@ void GoLivePill::follow()
     else if (!busy())
         spin_->stop();
     setCursor(busy() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    setMinimumWidth(sizeHint().width());
     updateGeometry();
     update();
 }

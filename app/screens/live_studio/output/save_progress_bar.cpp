@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kSaveBarHeight = 6;
 constexpr int kSaveBarSteps = 60;
-const QColor kSaveBarTrack = QColor(255, 255, 255, 40);
+const QColor kSaveBarTrack = QColor(0, 0, 0, 28);
 const QColor kSaveBarFill = QColor(0xE2, 0x3B, 0x3B);
 
 } // namespace

@@ -8,6 +8,21 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/config/zq_colors.h"
+#include "app/widgets/desk/zq_text.h"
+
+namespace {
+
+void paintSaveText(QLabel* label, const ZqTextStyle& style)
+{
+    label->setFont(style.font);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, style.color);
+    label->setPalette(pal);
+}
+
+} // namespace
+
 SaveProgressDialog::SaveProgressDialog(LiveSaveProgress* progress, QWidget* parent)
     : LiveDialog(QStringLiteral("Saving recording"), parent), progress_(progress)
 {
@@ -21,11 +36,12 @@ SaveProgressDialog::SaveProgressDialog(LiveSaveProgress* progress, QWidget* pare
     message_->setObjectName(QStringLiteral("saveProgressMessage"));
     message_->setTextFormat(Qt::PlainText);
     message_->setWordWrap(true);
-    message_->setStyleSheet(QStringLiteral("color:#E8E8E8;font-size:13px;"));
+    const ZqColors& c = ZqColors::of(this);
+    paintSaveText(message_, ZqText::body(c).sized(13).colored(ZqText::color(c.text)));
     bar_ = new SaveProgressBar(content);
     percent_ = new QLabel(content);
     percent_->setObjectName(QStringLiteral("saveProgressPercent"));
-    percent_->setStyleSheet(QStringLiteral("color:#B8B8B8;font-size:12px;"));
+    paintSaveText(percent_, ZqText::value(c).sized(12).colored(ZqText::color(c.textMuted)));
     column->addWidget(message_);
     column->addWidget(bar_);
     column->addWidget(percent_);
