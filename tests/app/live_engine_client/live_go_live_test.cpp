@@ -45,6 +45,7 @@
 #include "support/ffmpeg_tool.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
+#include "support/spawned_process.h"
 #include "support/test_files.h"
 #include "support/virtual_poll_clock.h"
 
@@ -844,6 +845,47 @@ TEST_F(LiveRecordingSaveTest, RecordingsLeftInTheAppAreRepairedOfferedAndSaved)
     for (const char* gone : {"live_1.part.mp4", "live_2.part.mp4", "live_2.mp4", "live_3.mp4"})
         EXPECT_FALSE(QFileInfo::exists(recordDirFile(QString::fromLatin1(gone)))) << gone;
     StorageGuard::setFreeSpaceFunctionForTesting({});
+}
+
+// A recorder killed mid-recording (SIGKILL, as a crash): a child process writes a
+// fragmented recording into the record folder as the engine does and is killed by its
+// pid; the next opening of the studio offers the file and "Save now" saves one that
+// plays through.
+TEST_F(LiveRecordingSaveTest, ARecordingCutByAKilledRecorderIsOfferedAtTheNextOpeningAndPlays)
+{
+    const QString part = LiveRecordingFiles::recordDir() + "/live_1700000000000.part.mp4";
+    testsupport::SpawnedProcess recorder;
+    ASSERT_TRUE(recorder.start({"ffmpeg", "-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i",
+                                "testsrc=size=320x180:rate=25", "-f", "lavfi", "-i", "sine=frequency=440", "-c:v",
+                                "libx264", "-preset", "ultrafast", "-g", "25", "-c:a", "aac", "-movflags",
+                                "frag_keyframe+empty_moov+default_base_moof", part.toStdString()}));
+    // Killed once a few seconds of fragments are on disk.
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(part).size() > 120 * 1024; }, 20000)) << QFileInfo(part).size();
+    recorder.kill();
+    const QString saves = home.path("Saved recordings");
+    run(SettingsService::setExportPath(saves));
+
+    LiveScene::Windows windows;
+    SceneBook book;
+    book.landscape = LiveScenes({LiveScene(QStringLiteral("a"), QStringLiteral("Studio"), SceneLayout::full, windows)}, 0);
+    book.portrait = LiveScenes({LiveScene(QStringLiteral("p"), QStringLiteral("Upright"))}, 0);
+    project = run(LiveProjectService::create(QStringLiteral("Morning"), book.encode()));
+    screen = std::make_unique<LiveStreamScreen>(project.id, nullptr, StudioHooks{});
+    QObject::connect(screen.get(), &LiveStreamScreen::toasted, [this](const QString& t) { toasts << t; });
+    QList<int> offered;
+    LiveRecordingRecovery::of(screen.get())->offerDialog = [&](QWidget*, int count) -> QCoro::Task<bool> {
+        offered << count;
+        co_return true;
+    };
+    ASSERT_TRUE(waitUntil([&] { return toasts.contains(QStringLiteral("Recording saved to your files.")); }, 20000))
+        << toasts.join(" / ").toStdString();
+    EXPECT_EQ(offered, QList<int>{1});
+    const QString saved = saves + "/live_1700000000000.mp4";
+    ASSERT_TRUE(QFileInfo(saved).isFile());
+    EXPECT_TRUE(testsupport::SpawnedProcess::run(
+        {"ffmpeg", "-v", "error", "-i", saved.toStdString(), "-f", "null", "-"}, 30000));
+    EXPECT_GT(testsupport::ffprobe({"-show_entries", "format=duration", "-of", "csv=p=0", saved}).toDouble(), 1.0);
+    EXPECT_TRUE(run(LiveRecordingFiles::unsaved()).isEmpty());
 }
 
 // ---- The pill ----
