@@ -742,6 +742,32 @@ TEST_F(LiveRecordingSaveTest, AStalledRecordingIsSavedThenToldWhyWithItsLog)
     EXPECT_FALSE(goLive->run().stopReason);
 }
 
+// A stop asked while the studio stays busy is retried every 500 ms and given up, with a
+// log line, after 40 tries: the busy step is itself a start or stop under way.
+TEST_F(LiveRecordingSaveTest, AStopRequestWaitsForTheBusyStepAndGivesUpAfterFortyTries)
+{
+    open();
+    tipsAnswer = {true, true};
+    press(true);
+    ASSERT_TRUE(screen->state().onAir);
+    screen->state().busy = true;
+    clock.waits.clear();
+    goLive->requestRecordingStop(LiveGoLive::kStorageFullMessage, QStringLiteral("storage guard: test"));
+    EXPECT_TRUE(waitUntil([&] { return !goLive->run().stopRequested; }, 3000));
+    EXPECT_EQ(std::count(clock.waits.begin(), clock.waits.end(), LiveGoLive::kStopRetryMs), LiveGoLive::kStopTries - 1);
+    EXPECT_TRUE(logged.contains(QStringLiteral("recording stop gave up after 40 tries: the studio stayed busy")))
+        << logged.join(" / ").toStdString();
+    EXPECT_TRUE(screen->state().onAir);
+    // Once the studio is free a request stops and saves, and the reason follows the save.
+    screen->state().busy = false;
+    scriptStop(true);
+    run(SettingsService::setExportPath(home.path("saves")));
+    goLive->requestRecordingStop(LiveGoLive::kStorageFullMessage, QStringLiteral("storage guard: test"));
+    ASSERT_TRUE(waitUntil([&] { return errors.size() >= 2; }, 5000)) << errors.join(" / ").toStdString();
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Recording saved | ")));
+    EXPECT_EQ(errors[1], QStringLiteral("Recording stopped | storage guard: test"));
+}
+
 TEST_F(LiveRecordingSaveTest, OnlyStudioModeBringsThePreviewBackAfterTheStop)
 {
     open();
