@@ -18,6 +18,9 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
 #include <set>
 #include <stdexcept>
 
@@ -161,6 +164,25 @@ std::pair<QString, int> renameOntoFreeName(const QString& from, const QString& f
     }
     return {QString(), EEXIST};
 }
+
+// Progress of a copy on a worker, handed over on the application's thread.
+struct CopyProgressQueue {
+    std::mutex lock;
+    std::vector<double> pending;
+    LiveRecordingFiles::Progress onProgress;
+
+    void drain()
+    {
+        std::vector<double> due;
+        {
+            std::lock_guard guard(lock);
+            due.swap(pending);
+        }
+        for (double fraction : due)
+            if (onProgress)
+                onProgress(fraction);
+    }
+};
 
 // Leftovers of a repack cut short: ours ("<final>.repack") and the engine's own
 // temporary beside it ("<final>.repack.tmp"). Neither ends in ".mp4", so no list of
@@ -512,11 +534,18 @@ QCoro::Task<std::optional<QString>> LiveRecordingFiles::copyIntoFolder(QString s
 QCoro::Task<void> LiveRecordingFiles::copyChunked(QString source, QString destination, Progress onProgress)
 {
     // The copy runs on a worker: a write to a slow drive blocks for long stretches. Each
-    // chunk's progress is posted back to this thread, ahead of the copy's end.
+    // chunk's progress is queued and handed over on this thread, in order; what is still
+    // queued when the copy ends is handed over before this returns.
+    auto queue = std::make_shared<CopyProgressQueue>();
+    queue->onProgress = std::move(onProgress);
     QPointer<QObject> back(QCoreApplication::instance());
-    auto report = [back, onProgress](double fraction) {
-        if (onProgress && back)
-            QMetaObject::invokeMethod(back, [onProgress, fraction] { onProgress(fraction); }, Qt::QueuedConnection);
+    auto report = [queue, back](double fraction) {
+        {
+            std::lock_guard lock(queue->lock);
+            queue->pending.push_back(fraction);
+        }
+        if (back)
+            QMetaObject::invokeMethod(back, [queue] { queue->drain(); }, Qt::QueuedConnection);
     };
     auto copying = QtConcurrent::run([source, destination, report]() -> QString {
         QFile in(source);
@@ -559,6 +588,8 @@ QCoro::Task<void> LiveRecordingFiles::copyChunked(QString source, QString destin
         return failure;
     });
     const QString failure = co_await copying;
+    queue->drain();
+    queue->onProgress = {};
     if (!failure.isEmpty())
         throw std::runtime_error(failure.toStdString());
 }
