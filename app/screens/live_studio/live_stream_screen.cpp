@@ -9,6 +9,7 @@
 #include "app/screens/live_studio/studio_hotkeys.h"
 #include "app/screens/live_studio/output/live_audio_desk.h"
 #include "app/screens/live_studio/output/live_go_live.h"
+#include "app/screens/live_studio/output/live_recording_recovery.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
@@ -174,6 +175,8 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     // ---- Going live and recording, unless the caller brings its own start ----
     if (!hooks_->desk.toggleLive)
         LiveGoLive::attach(this);
+    // ---- Recordings left in the app, offered at the opening ----
+    LiveRecordingRecovery::attach(this);
     // ---- The scene panels fill their desk slots ----
     ScenePanels::install(*this);
     LiveSceneGraphics::install(*this);
@@ -800,6 +803,7 @@ void LiveStreamScreen::toast(const QString& text)
     if (closed_)
         return;
     lastToast_ = text;
+    emit toasted(text);
     if (isVisible())
         Notice::show(this, text, kToastMs);
 }

@@ -89,6 +89,8 @@ public:
     LiveStudioDesk* desk() const { return desk_; }
 
 signals:
+    // Every toast, also while the screen is hidden.
+    void toasted(const QString& text);
     void studioChanged();
 
 private:
