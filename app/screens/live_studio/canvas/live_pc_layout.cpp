@@ -3,7 +3,10 @@
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/canvas_scene_ops.h"
 #include "app/screens/live_studio/canvas/canvas_snap.h"
+#include "app/screens/live_studio/canvas/pc_preview_surface.h"
 #include "app/screens/live_studio/canvas/pc_preview_sync.h"
+#include "app/screens/live_studio/canvas/pc_text_handles.h"
+#include "app/screens/live_studio/canvas/pc_work_area.h"
 #include "app/screens/live_studio/desk/desk_hooks.h"
 #include "app/screens/live_studio/desk/inspector_router.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
@@ -44,6 +47,7 @@ PcLayout::PcLayout(LiveStreamScreen& screen)
     : screen_(screen)
     , arrange_(*this)
     , layers_(*this)
+    , textHandles_(new PcTextHandles(*this))
 {
     StudioHooks& hooks = screen_.hooks();
     // A loaded book leaves layout mode after whatever the desk does on a load.
@@ -75,6 +79,22 @@ void PcLayout::attachDesk(DeskHooks& desk)
     lpl::fillHook(desk.deselectAll, [this] { deselectAll(); });
     lpl::fillHook(desk.zoomTo, [this](double zoom) { zoomTo(zoom); });
     lpl::fillHook(desk.zoomFit, [this] { zoomFit(); });
+    // The stage surface and the work area are the canvas's: the desk only places them.
+    lpl::fillHook(desk.previewSurface, [this](const DeskHooks::StageBuild&, QWidget* parent) -> QWidget* {
+        return new PcPreviewSurface(*this, nullptr, true, parent);
+    });
+    lpl::fillHook(desk.programSurface, [this](QWidget* parent) -> QWidget* {
+        return new PcPreviewSurface(*this, nullptr, false, parent);
+    });
+    auto previousSlot = desk.fillSlot;
+    desk.fillSlot = [this, previousSlot](const QString& slot, QWidget* parent) -> QWidget* {
+        if (slot != QLatin1String("pcWorkArea"))
+            return previousSlot ? previousSlot(slot, parent) : nullptr;
+        auto* area = new PcWorkArea(*this, parent);
+        area->setSurface(new PcPreviewSurface(*this, nullptr, true, area));
+        area->followStageProperties();
+        return area;
+    };
     std::function<bool(QKeyEvent*)> before = desk.layoutKey;
     desk.layoutKey = [this, before](QKeyEvent* event) { return (before && before(event)) || historyKey(event); };
 }
@@ -332,6 +352,99 @@ void PcLayout::toggleTextLock(int index)
     }
     rebuild();
     layoutCheckpoint();
+}
+
+// ---- Boxes and the program's sources ----
+
+void PcLayout::layoutSelectBox(int index)
+{
+    LiveStudioState& s = state();
+    CanvasEditState& c = edit();
+    const LiveScene* scene = draft();
+    const LiveSource* source = scene && index >= 0 && index < static_cast<int>(scene->windows.size())
+                                       && scene->windows[static_cast<std::size_t>(index)]
+                                   ? &*scene->windows[static_cast<std::size_t>(index)]
+                                   : nullptr;
+    const bool reselect = s.selWindow == index && !s.selText;
+    s.selWindow = index;
+    s.selText.reset();
+    s.desk.frameSelected = false;
+    c.tableSel.reset();
+    if (!reselect)
+        c.boxPropsTab = QStringLiteral("source");
+    if (source)
+        s.inspector = source->type == LiveSourceType::camera ? StudioInspector::camera : StudioInspector::source;
+    s.desk.sideTab = QStringLiteral("props");
+    rebuild();
+}
+
+std::optional<int> PcLayout::newSourceBox()
+{
+    LiveScene* scene = draft();
+    if (!scene) {
+        enterLayoutMode();
+        return std::nullopt;
+    }
+    dropPendingBox();
+    // The pending box may have been the last one: find the scene again.
+    scene = draft();
+    if (!scene)
+        return std::nullopt;
+    if (!scene->customRects && (!scene->framePath || scene->framePath->isEmpty()))
+        materialize(*scene);
+    const int index = scene->addBox();
+    state().desk.pendingBoxScene = scene->id;
+    state().desk.pendingBox = index;
+    layoutSelectBox(index);
+    layoutChanged();
+    return index;
+}
+
+void PcLayout::toggleSourceMute(int window, int sceneIndex)
+{
+    if (sourceMuteHook) {
+        sourceMuteHook(window, sceneIndex);
+        return;
+    }
+    auto& list = state().scenes().scenes;
+    if (sceneIndex < 0 || sceneIndex >= static_cast<int>(list.size()))
+        return;
+    auto& windows = list[static_cast<std::size_t>(sceneIndex)].windows;
+    if (window < 0 || window >= static_cast<int>(windows.size()) || !windows[static_cast<std::size_t>(window)])
+        return;
+    windows[static_cast<std::size_t>(window)]->audioOn = !windows[static_cast<std::size_t>(window)]->audioOn;
+    editCommit(list[static_cast<std::size_t>(sceneIndex)]);
+    rebuild();
+}
+
+void PcLayout::toggleSourceLoop(int window, int sceneIndex)
+{
+    if (sourceLoopHook) {
+        sourceLoopHook(window, sceneIndex);
+        return;
+    }
+    auto& list = state().scenes().scenes;
+    if (sceneIndex < 0 || sceneIndex >= static_cast<int>(list.size()))
+        return;
+    auto& windows = list[static_cast<std::size_t>(sceneIndex)].windows;
+    if (window < 0 || window >= static_cast<int>(windows.size()) || !windows[static_cast<std::size_t>(window)])
+        return;
+    windows[static_cast<std::size_t>(window)]->loop = !windows[static_cast<std::size_t>(window)]->loop;
+    editCommit(list[static_cast<std::size_t>(sceneIndex)]);
+    rebuild();
+}
+
+void PcLayout::toggleBrowserInteract(int window)
+{
+    if (browserInteractHook) {
+        browserInteractHook(window);
+        return;
+    }
+    if (interactiveBrowser == window)
+        interactiveBrowser.reset();
+    else
+        interactiveBrowser = window;
+    rebuild();
 }
 
 // ---- Selection and hand tool ----

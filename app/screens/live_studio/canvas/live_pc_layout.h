@@ -28,6 +28,7 @@
 class LiveScene;
 class LiveSource;
 class LiveStreamScreen;
+class PcTextHandles;
 class QKeyEvent;
 struct DeskHooks;
 struct CanvasEditState;
@@ -146,6 +147,27 @@ public:
     // The source picker for an empty box (the sources' owner fills it).
     std::function<void(int window)> pickSourceForWindow;
 
+    // ---- Texts, boxes and the program's sources ----
+    PcTextHandles& textHandles() { return *textHandles_; }
+    // Selects box `index` of the edited scene and shows its properties (the Source
+    // segment unless it was already the selected box).
+    void layoutSelectBox(int index);
+    // A new empty box on the edited scene, selected and pending; none without an edited scene.
+    std::optional<int> newSourceBox();
+    // The words a box's source is listed by; the sources' owner may give its own.
+    std::function<QString(const LiveSource&)> sourceLabel;
+    // The program scene's video sound and loop, and the web page that takes the mouse.
+    // Without their owners' hooks the flag flips in the scene, which is saved and pushed.
+    void toggleSourceMute(int window, int sceneIndex);
+    void toggleSourceLoop(int window, int sceneIndex);
+    void toggleBrowserInteract(int window);
+    std::function<void(int window, int sceneIndex)> sourceMuteHook;
+    std::function<void(int window, int sceneIndex)> sourceLoopHook;
+    std::function<void(int window)> browserInteractHook;
+    std::optional<int> interactiveBrowser;
+    // The multi-selection's toggle of an element id ("box:N"); true when it toggled.
+    std::function<bool(const QString& elementId)> multiToggle;
+
     // ---- Drops on the canvas: their owners fill these ----
     std::function<void(const QString& kind)> addGraphic;
     // A source tool dropped at `at` (canvas pixels).
@@ -182,4 +204,5 @@ private:
     PcArrange arrange_;
     PcLayers layers_;
     TurnOnce syncTurn_;
+    PcTextHandles* textHandles_ = nullptr;   // a child
 };

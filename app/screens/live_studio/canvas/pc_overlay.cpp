@@ -3,9 +3,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QLineF>
+#include <QTimer>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <utility>
 
 PcOverlay::PcOverlay(QWidget* parent)
     : QWidget(parent)
@@ -14,6 +17,11 @@ PcOverlay::PcOverlay(QWidget* parent)
     setMouseTracking(true);
     // A press here commits a focused field first, so Delete and the arrows reach the desk.
     setFocusPolicy(Qt::ClickFocus);
+    // Our own timer: the platform's tooltip delay differs between desktops.
+    tooltipTimer_ = new QTimer(this);
+    tooltipTimer_->setSingleShot(true);
+    tooltipTimer_->setInterval(kTooltipMs);
+    connect(tooltipTimer_, &QTimer::timeout, this, [this] { showTooltip(); });
 }
 
 void PcOverlay::setItems(std::vector<PcOverlayItem> items)
@@ -59,6 +67,17 @@ void PcOverlay::paintEvent(QPaintEvent*)
 void PcOverlay::mousePressEvent(QMouseEvent* event)
 {
     const QPointF at = event->position();
+    tooltipTimer_->stop();
+    QToolTip::hideText();
+    if (event->button() == Qt::RightButton) {
+        const PcOverlayItem* under = itemAt(at);
+        if (under && under->onSecondaryClick) {
+            const PcOverlayItem::Point handler = under->onSecondaryClick;
+            handler(at, event->modifiers());
+            event->accept();
+            return;
+        }
+    }
     const PcOverlayItem* item = event->button() == Qt::LeftButton ? itemAt(at) : nullptr;
     if (!item) {
         press_.reset();
@@ -77,6 +96,7 @@ void PcOverlay::mouseMoveEvent(QMouseEvent* event)
     const QPointF at = event->position();
     if (!press_) {
         showCursorFor(at);
+        hoverAt(at);
         event->ignore();
         return;
     }
@@ -148,8 +168,7 @@ void PcOverlay::wheelEvent(QWheelEvent* event)
             return;
         }
     }
-    if (onUnhandledWheel) {
-        onUnhandledWheel(event);
+    if (onUnhandledWheel && onUnhandledWheel(event)) {
         event->accept();
         return;
     }
@@ -159,6 +178,7 @@ void PcOverlay::wheelEvent(QWheelEvent* event)
 void PcOverlay::leaveEvent(QEvent* event)
 {
     unsetCursor();
+    hoverAt(std::nullopt);
     QWidget::leaveEvent(event);
 }
 
@@ -166,4 +186,38 @@ void PcOverlay::showCursorFor(QPointF at)
 {
     const PcOverlayItem* item = itemAt(at);
     setCursor(item ? item->cursor : Qt::ArrowCursor);
+}
+
+void PcOverlay::hoverAt(std::optional<QPointF> at)
+{
+    const PcOverlayItem* item = at ? itemAt(*at) : nullptr;
+    const QString key = item ? item->key : QString();
+    if (at)
+        hoverPoint_ = *at;
+    if (key == hovered_)
+        return;
+    const QString left = std::exchange(hovered_, key);
+    tooltipTimer_->stop();
+    QToolTip::hideText();
+    // Copies: a handler may rebuild the list.
+    if (const PcOverlayItem* old = left.isEmpty() ? nullptr : byKey(left); old && old->onHover) {
+        const auto handler = old->onHover;
+        handler(false);
+    }
+    if (const PcOverlayItem* now = key.isEmpty() ? nullptr : byKey(key)) {
+        if (!now->tooltip.isEmpty())
+            tooltipTimer_->start();
+        if (now->onHover) {
+            const auto handler = now->onHover;
+            handler(true);
+        }
+    }
+}
+
+void PcOverlay::showTooltip()
+{
+    const PcOverlayItem* item = hovered_.isEmpty() ? nullptr : byKey(hovered_);
+    if (!item || item->tooltip.isEmpty())
+        return;
+    QToolTip::showText(mapToGlobal(hoverPoint_.toPoint()), item->tooltip, this, item->rect.toAlignedRect());
 }

@@ -136,6 +136,18 @@ int PcWindowBoxes::emptyLabelParts(double boxW, double boxH)
     return w >= 62 && h >= 46 ? 2 : 1;
 }
 
+void PcWindowBoxes::boxClick(PcLayout& layout, int clicked, QPointF at, double W, double H, Qt::KeyboardModifiers mods)
+{
+    const bool multiKey = (mods & Qt::ShiftModifier) && !(mods & Qt::ControlModifier);
+    if (multiKey && layout.multiToggle && layout.multiToggle(QStringLiteral("box:%1").arg(clicked)))
+        return;
+    const LiveScene* scene = layout.draft();
+    if (!scene)
+        return;
+    const std::vector<int> under = boxesAt(*scene, layout.state().portrait(), at, W, H);
+    layout.layoutSelectBox(clickChoice(under, clicked, layout.state().selWindow, mods & Qt::AltModifier));
+}
+
 void PcWindowBoxes::selectSourceWindow(PcLayout& layout, int index)
 {
     layout.touchedPreview();
@@ -223,6 +235,22 @@ std::vector<PcOverlayItem> PcWindowBoxes::build(PcLayout& layout, double W, doub
                 p.drawText(QRectF(r.left(), icon.bottom() + 3, r.width(), 14), Qt::AlignHCenter | Qt::AlignTop,
                            QObject::tr("Add source"));
             };
+            if (f.deskStage && !handlesOnly) {
+                const QString key = box.key;
+                PcLayout* pc = &layout;
+                box.cursor = empty ? Qt::ArrowCursor : Qt::SizeAllCursor;
+                box.onHover = [pc, key](bool entered) {
+                    QString& hover = pc->edit().hoverKey;
+                    if (entered)
+                        hover = key;
+                    else if (hover == key)
+                        hover.clear();
+                    else
+                        return;
+                    pc->rebuild();
+                };
+                box.onClick = [pc, i, W, H](QPointF at, Qt::KeyboardModifiers mods) { boxClick(*pc, i, at, W, H, mods); };
+            }
             if (empty && !f.deskStage) {
                 box.cursor = Qt::PointingHandCursor;
                 box.onClick = [&layout, i](QPointF, Qt::KeyboardModifiers) {

@@ -14,6 +14,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
+#include <QVariant>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -84,7 +86,12 @@ PcWorkArea::PcWorkArea(PcLayout& layout, QWidget* parent)
     overlay_ = new PcOverlay(this);
     overlay_->installEventFilter(this);
     overlay_->setAcceptDrops(true);
-    overlay_->onUnhandledWheel = [this](QWheelEvent* event) { wheelEvent(event); };
+    overlay_->onUnhandledWheel = [this](QWheelEvent* event) {
+        wheelEvent(event);
+        return true;
+    };
+    // Drags over the canvas reach the stage surface first, which passes them up here.
+    setAcceptDrops(true);
     connect(&layout_.screen(), &LiveStreamScreen::studioChanged, this, [this] { requestBuild(); });
 }
 
@@ -94,6 +101,49 @@ void PcWorkArea::setStage(int stageIdx, double aspect)
     aspect_ = aspect > 0 ? aspect : 16.0 / 9.0;
     layout_.layoutArea(width(), height(), aspect_);
     build();
+}
+
+void PcWorkArea::followStageProperties()
+{
+    followProperties_ = true;
+    const QVariant index = property("stageIndex");
+    if (index.isValid())
+        setStage(index.toInt(), property("stageAspect").toDouble());
+}
+
+bool PcWorkArea::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+        return dragEvent(event);
+    case QEvent::DynamicPropertyChange:
+        if (followProperties_) {
+            const QVariant index = property("stageIndex");
+            const QVariant aspect = property("stageAspect");
+            if (index.isValid() && (index.toInt() != stageIdx_ || (aspect.isValid() && aspect.toDouble() != aspect_)))
+                setStage(index.toInt(), aspect.isValid() ? aspect.toDouble() : aspect_);
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void PcWorkArea::maskOverlay(const std::vector<QRectF>& over)
+{
+    const QRect all = rect();
+    if (!surface_ || stageIdx_ < 0 || layout_.handOn() || layout_.edit().keyPickMode || dropHover_) {
+        overlay_->clearMask();
+        return;
+    }
+    QRegion region = QRegion(all).subtracted(QRegion(canvasRect().toAlignedRect()));
+    for (const QRectF& r : over)
+        region += r.toAlignedRect();
+    overlay_->setMask(region);
 }
 
 void PcWorkArea::setSurface(QWidget* surface)
@@ -150,10 +200,11 @@ void PcWorkArea::build()
     if (stage) {
         PcOverlayItem border;
         border.key = QStringLiteral("canvas_border");
-        border.rect = canvas;
-        border.passThrough = true;
         const QColor ink = pwa::argb(program ? colors.red : colors.green);
         const double width = program ? 3 : 2;
+        // Just outside the canvas: the stage surface owns the pixels inside it.
+        border.rect = canvas.adjusted(-width, -width, width, width);
+        border.passThrough = true;
         border.paint = [ink, width](QPainter& p, const QRectF& r) {
             QPen pen(ink, width);
             pen.setJoinStyle(Qt::MiterJoin);
@@ -239,7 +290,13 @@ void PcWorkArea::build()
         pillItem.onClick = [this](QPointF, Qt::KeyboardModifiers) { layout_.handOff(); };
         items.push_back(std::move(pillItem));
     }
+    std::vector<QRectF> chips;
+    for (const PcOverlayItem& item : items) {
+        if (item.key == QLatin1String("lock_chip") || item.key == QLatin1String("program_tag"))
+            chips.push_back(item.rect);
+    }
     overlay_->setItems(std::move(items));
+    maskOverlay(chips);
     placeSurface();
     update();
 }

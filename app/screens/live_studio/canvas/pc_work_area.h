@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <vector>
+
 class PcLayout;
 class PcOverlay;
 
@@ -23,6 +25,9 @@ public:
     void setStage(int stageIdx, double aspect);
     // The stage surface, laid over the canvas rectangle (the work area does not own its look).
     void setSurface(QWidget* surface);
+    // Takes the stage from the "stageIndex" and "stageAspect" properties whenever the
+    // desk sets them (the desk places this widget in its slot and knows the stage).
+    void followStageProperties();
     QRectF canvasRect() const;
     PcOverlay* overlay() const { return overlay_; }
     // Builds the overlay's items from the state now (also after every change of the studio).
@@ -40,11 +45,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void requestBuild();
     void checkpointAfterRelease();
     void placeSurface();
+    // The overlay takes the pointer only outside the canvas (and on its own chips) while
+    // the stage surface below answers inside it; the hand tool, a key pick and a drop
+    // hovering cover everything.
+    void maskOverlay(const std::vector<QRectF>& over);
     bool dragEvent(QEvent* event);
 
     PcLayout& layout_;
@@ -58,5 +68,6 @@ private:
     double zoomAtBuild_ = 1.0;
     QPointF lastMiddle_;
     bool dropHover_ = false;
+    bool followProperties_ = false;
     TurnOnce buildTurn_;
 };
