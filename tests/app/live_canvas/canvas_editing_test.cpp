@@ -27,7 +27,10 @@
 #include "app/models/live/studio_selection.h"
 #include "app/screens/live_studio/canvas/canvas_scene_ops.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/canvas/pc_box_menu.h"
 #include "app/screens/live_studio/canvas/pc_overlay.h"
+#include "app/screens/live_studio/canvas/pc_source_controls.h"
+#include "app/screens/live_studio/canvas/pc_text_handles.h"
 #include "app/screens/live_studio/canvas/pc_preview_buttons.h"
 #include "app/screens/live_studio/canvas/pc_preview_surface.h"
 #include "app/screens/live_studio/canvas/pc_view_tools.h"
@@ -1318,4 +1321,224 @@ TEST_F(CanvasEditing, BoxesUnderAPointTheAltWalkThePressTargetAndTheTextLock)
     EXPECT_EQ(st().canvas.undoStack.size(), steps + 2);
     pc().toggleTextLock(9);
     EXPECT_EQ(st().canvas.undoStack.size(), steps + 2);
+}
+
+namespace {
+
+QString itemKeys(const std::vector<PcOverlayItem>& items)
+{
+    QStringList out;
+    for (const PcOverlayItem& item : items)
+        out << item.key;
+    return out.join(QLatin1Char(','));
+}
+
+const PcOverlayItem* itemByKey(const std::vector<PcOverlayItem>& items, const QString& key)
+{
+    for (const PcOverlayItem& item : items) {
+        if (item.key == key)
+            return &item;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(CanvasEditing, TextControlsByModeAndTheLockBadgesThreeStates)
+{
+    open();
+    st().scenes().active = 1;
+    st().editIdx = 1;
+    st().previewOn = true;
+    PcTextHandles& th = pc().textHandles();
+    struct Row {
+        const char* name;
+        bool studioMode, layoutMode, readOnly;
+        std::optional<int> sel;
+        const char* keys;
+    };
+    const Row rows[] = {
+        {"layout mode off: an edit button each", false, false, true, std::nullopt, "text_t1_edit,text_t2_edit"},
+        {"layout mode, t1 selected", false, true, false, 0,
+         "text_t1,text_t1_tag,text_t1_settings,text_t1_delete,text_t1_resize,text_t2,text_t2_tag,text_t2_settings,"
+         "text_t2_edit"},
+        {"studio stage, t1 selected", true, true, false, 0,
+         "text_t1,text_t1_lock,text_t1_tag,text_t1_edge1,text_t1_edge2,text_t1_edge3,text_t1_edge4,text_t1_edge5,"
+         "text_t1_edge6,text_t1_edge7,text_t1_edge8,text_t2,text_t2_tag"},
+    };
+    for (const Row& r : rows) {
+        st().desk.studioMode = r.studioMode;
+        st().editBoxes = r.layoutMode;
+        st().selText = r.sel;
+        EXPECT_EQ(itemKeys(th.build(r.readOnly, 640, 360)), QString::fromLatin1(r.keys)) << r.name;
+    }
+    // A locked text: no edge handles, the badge says locked; one tap frees it whole, the next pins it.
+    studio(1);
+    st().selText = 0;
+    scene(1).texts[0].locked = true;
+    std::vector<PcOverlayItem> items = th.build(false, 640, 360);
+    EXPECT_EQ(itemByKey(items, QStringLiteral("text_t1_edge1")), nullptr);
+    ASSERT_NE(itemByKey(items, QStringLiteral("text_t1_lock")), nullptr);
+    EXPECT_EQ(itemByKey(items, QStringLiteral("text_t1_lock"))->tooltip, QStringLiteral("Unlock"));
+    itemByKey(items, QStringLiteral("text_t1_lock"))->onClick(QPointF(), Qt::NoModifier);
+    EXPECT_FALSE(scene(1).texts[0].locked);
+    EXPECT_FALSE(scene(1).texts[0].pinned);
+    items = th.build(false, 640, 360);
+    EXPECT_NE(itemByKey(items, QStringLiteral("text_t1_edge1")), nullptr) << "free again";
+    itemByKey(items, QStringLiteral("text_t1_lock"))->onClick(QPointF(), Qt::NoModifier);
+    EXPECT_TRUE(scene(1).texts[0].pinned);
+    EXPECT_EQ(th.build(false, 640, 360).size(), items.size() - 8) << "pinned: the edge handles go";
+}
+
+TEST_F(CanvasEditing, ATextMoveReachesTheProgramEngineOnlyWhileTheStageIsLive)
+{
+    open();
+    for (LiveScene* sc : {&scene(0), &scene(1)})
+        sc->texts = {canvasText(QStringLiteral("a"), 0.1, 0.1), canvasText(QStringLiteral("b"), 0.5, 0.5)};
+    for (LiveScene* sc : {&scene(0), &scene(1)})
+        for (LiveText& t : sc->texts)
+            t.engineLines = {QStringLiteral("line")};
+    struct Row {
+        const char* name;
+        int edit;
+        bool sent;
+    };
+    // Studio mode, snapping off: the Preview scene is the program scene or another one.
+    const Row rows[] = {{"the program scene on the stage", 0, true}, {"another scene on the stage", 1, false}};
+    for (const Row& r : rows) {
+        studio(r.edit);
+        st().desk.snapOn = false;
+        fake.clear();
+        pc().textHandles().onTextMove(QStringLiteral("b"), QPointF(64, 36), 640, 360);
+        pc().textHandles().onTextMove(QStringLiteral("b"), QPointF(2000, 0), 640, 360);
+        EXPECT_NEAR(scene(r.edit).texts[1].x, 0.98, 1e-9) << r.name << ": the corner stops at 98 %";
+        EXPECT_NEAR(scene(r.edit).texts[1].y, 0.6, 1e-9) << r.name;
+        settle();
+        EXPECT_EQ(fake.count("updateText"), r.sent ? 2 : 0) << r.name << ": one call per step, unthrottled";
+        if (!r.sent)
+            continue;
+        // The engine's index counts the drawn texts: "b" is the second.
+        const EncodableValue args = fake.lastArgs("updateText");
+        const auto* map = args.getIf<EncodableMap>();
+        ASSERT_NE(map, nullptr);
+        const EncodableValue& idx = map->at(EncodableValue("idx"));
+        EXPECT_EQ(idx.getIf<int64_t>() ? *idx.getIf<int64_t>() : int64_t(idx.getIf<int32_t>() ? *idx.getIf<int32_t>() : -1), 1);
+    }
+}
+
+TEST_F(CanvasEditing, AppliesOfOneTextRunOneAfterAnother)
+{
+    open();
+    studio(0);
+    scene(0).texts = {canvasText(QStringLiteral("a"), 0.1, 0.1)};
+    PcTextHandles& th = pc().textHandles();
+    // Three asks while the first runs: the first, then one more with the text as it is then.
+    th.applyText(QStringLiteral("a"));
+    th.applyText(QStringLiteral("a"));
+    th.applyText(QStringLiteral("a"));
+    EXPECT_TRUE(waitUntil([&] { return th.appliesDone(QStringLiteral("a")) == 2; }));
+    settle();
+    EXPECT_EQ(th.appliesDone(QStringLiteral("a")), 2);
+    // An unknown text applies nothing and never blocks the next ask.
+    th.applyText(QStringLiteral("gone"));
+    EXPECT_EQ(th.appliesDone(QStringLiteral("gone")), 0);
+}
+
+TEST_F(CanvasEditing, SourceControlsOnlyOnLargeEnoughVideoAndPageBoxesOfTheProgram)
+{
+    open();
+    LiveScene& program = scene(1);
+    program.padL = program.padR = program.padT = program.padB = 0;
+    // Box 0: a 55 × 33 px video, box 1: 56 × 34 px video, box 2: a web page, box 3: an image; 4 rects, 5 windows.
+    program.customRects = std::vector<SceneRect>{canvasRect(0, 0, 55.0 / 640, 33.0 / 360), canvasRect(0.2, 0, 56.0 / 640, 34.0 / 360),
+                                                 canvasRect(0.5, 0.5, 0.3, 0.3), canvasRect(0, 0.5, 0.3, 0.3)};
+    program.windows = {LiveSource(LiveSourceType::video, QStringLiteral("/a.mp4")),
+                       LiveSource(LiveSourceType::video, QStringLiteral("/b.mp4")),
+                       LiveSource(LiveSourceType::browser, QStringLiteral("https://example.org")),
+                       LiveSource(LiveSourceType::image, QStringLiteral("/c.png")),
+                       LiveSource(LiveSourceType::video, QStringLiteral("/d.mp4"))};
+    st().scenes().active = 1;
+    // The desk edits another scene in Preview: the program's buttons still show.
+    studio(2);
+    std::vector<PcOverlayItem> items = PcSourceControls::build(pc(), 640, 360);
+    EXPECT_EQ(itemKeys(items), QStringLiteral("srcctl1_loop,srcctl1_sound,srcctl2_interact"));
+    const PcOverlayItem* loop = itemByKey(items, QStringLiteral("srcctl1_loop"));
+    ASSERT_NE(loop, nullptr);
+    EXPECT_EQ(loop->rect, QRectF(0.2 * 640 + 56 - 6 - 22, 6, 22, 22)) << "top-right corner, 6 px in";
+    EXPECT_EQ(itemByKey(items, QStringLiteral("srcctl1_sound"))->rect.right(), loop->rect.left() - 4);
+    const bool soundBefore = program.windows[1]->audioOn;
+    itemByKey(items, QStringLiteral("srcctl1_sound"))->onClick(QPointF(), Qt::NoModifier);
+    EXPECT_NE(program.windows[1]->audioOn, soundBefore);
+    loop->onClick(QPointF(), Qt::NoModifier);
+    EXPECT_FALSE(program.windows[1]->loop) << "a video starts looping; the tap stops it";
+    itemByKey(items, QStringLiteral("srcctl2_interact"))->onClick(QPointF(), Qt::NoModifier);
+    EXPECT_EQ(pc().interactiveBrowser, 2);
+    // An active index past the list: nothing.
+    st().scenes().active = 9;
+    EXPECT_TRUE(PcSourceControls::build(pc(), 640, 360).empty());
+}
+
+TEST_F(CanvasEditing, TheBoxMenuListsEveryBoxUnderThePointerAndDropsALateChoice)
+{
+    open();
+    studio(1);
+    LiveScene& sc = scene(1);
+    // An empty box alone under the point: no "Box settings".
+    const auto texts = [](const std::vector<PcBoxMenuEntry>& list) {
+        QStringList out;
+        for (const PcBoxMenuEntry& e : list)
+            out << e.title + (e.detail.isEmpty() ? QString() : QStringLiteral("|") + e.detail) + (e.selected ? QStringLiteral("*") : QString());
+        return out.join(QLatin1Char(','));
+    };
+    EXPECT_EQ(texts(PcBoxMenu::entries(sc, {2}, std::nullopt, {})), QStringLiteral("Select,Source 3|Empty"));
+    EXPECT_EQ(texts(PcBoxMenu::entries(sc, {1, 0}, 0, {})),
+              QStringLiteral("Box settings,Select,Source 2|street.mp4,Source 1|desk.png*"));
+    EXPECT_TRUE(PcBoxMenu::entries(sc, {}, std::nullopt, {}).empty());
+
+    // The menu at the overlap of boxes 0 and 1 (inside the pads) picks box 0; the pick applies.
+    QWidget host;
+    host.resize(640, 360);
+    const QPointF overlap((0.05 + 0.55 * 0.9) * 640, (0.1 + 0.2 * 0.9) * 360);
+    QMenu* menu = PcBoxMenu::open(pc(), &host, overlap, host.mapToGlobal(overlap.toPoint()), 640, 360);
+    ASSERT_NE(menu, nullptr);
+    auto* pick = menu->findChild<QAction*>(QStringLiteral("pcBoxPick0"));
+    ASSERT_NE(pick, nullptr);
+    pick->trigger();
+    EXPECT_EQ(st().selWindow, 0);
+    // "Box settings" shows the Box segment of the properties.
+    menu = PcBoxMenu::open(pc(), &host, overlap, host.mapToGlobal(overlap.toPoint()), 640, 360);
+    ASSERT_NE(menu, nullptr);
+    menu->findChild<QAction*>(QStringLiteral("pcBoxSettings"))->trigger();
+    EXPECT_EQ(st().selWindow, 1);
+    EXPECT_EQ(st().canvas.boxPropsTab, QStringLiteral("place"));
+    // A choice after the stage moved to another scene changes nothing.
+    menu = PcBoxMenu::open(pc(), &host, overlap, host.mapToGlobal(overlap.toPoint()), 640, 360);
+    ASSERT_NE(menu, nullptr);
+    pick = menu->findChild<QAction*>(QStringLiteral("pcBoxPick0"));
+    studio(2);
+    st().selWindow.reset();
+    pick->trigger();
+    EXPECT_FALSE(st().selWindow.has_value());
+    menu->close();
+}
+
+TEST_F(CanvasEditing, ANewSourceBoxIsPendingSelectedAndCopiesAPresetFirst)
+{
+    open();
+    studio(0);   // the preset scene: its two layout boxes become its own first
+    const std::optional<int> added = pc().newSourceBox();
+    ASSERT_TRUE(added.has_value());
+    EXPECT_EQ(*added, 2);
+    ASSERT_TRUE(scene(0).customRects.has_value());
+    EXPECT_EQ(scene(0).customRects->size(), 3u);
+    EXPECT_NEAR((*scene(0).customRects)[2].x, 0.33 + 0.08, 1e-9);
+    EXPECT_EQ(st().desk.pendingBox, 2);
+    EXPECT_EQ(st().selWindow, 2);
+    // Reselecting keeps the segment; another box switches to Source.
+    st().canvas.boxPropsTab = QStringLiteral("place");
+    pc().layoutSelectBox(2);
+    EXPECT_EQ(st().canvas.boxPropsTab, QStringLiteral("place"));
+    pc().layoutSelectBox(0);
+    EXPECT_EQ(st().canvas.boxPropsTab, QStringLiteral("source"));
+    EXPECT_EQ(st().inspector, StudioInspector::camera);
 }
