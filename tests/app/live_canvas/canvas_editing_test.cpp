@@ -12,6 +12,13 @@
 #include <QMimeData>
 #include <QKeyEvent>
 #include <QTimer>
+#include <cmath>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QProcess>
+#include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -1541,4 +1548,236 @@ TEST_F(CanvasEditing, ANewSourceBoxIsPendingSelectedAndCopiesAPresetFirst)
     pc().layoutSelectBox(0);
     EXPECT_EQ(st().canvas.boxPropsTab, QStringLiteral("source"));
     EXPECT_EQ(st().inspector, StudioInspector::camera);
+}
+
+// ---- Real pointer input on an X server (the xcb platform, xdotool for the wheel and
+// the middle button): the work area with its stage surface as the desk places them ----
+
+namespace {
+
+class CanvasOnXvfb : public CanvasEditing {
+protected:
+    void SetUp() override
+    {
+        CanvasEditing::SetUp();
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs a real X server";
+    }
+    // The work area at 800 × 450 on the stage scene, a picture under its surface.
+    // The stage is the program scene (off air, so editable): its picture is the program's.
+    PcWorkArea& showStage(int stage)
+    {
+        st().scenes().active = stage;
+        studio(stage);
+        st().previewOn = true;
+        st().editBoxes = true;
+        bars = std::make_unique<CanvasBars>();
+        texture = embedding.textureRegistrar()->registerTexture(&bars->texture);
+        st().previewTexture = texture;
+        area = std::make_unique<PcWorkArea>(pc());
+        area->resize(800, 450);
+        surface = new PcPreviewSurface(pc(), &embedding, true, area.get());
+        area->setSurface(surface);
+        area->setStage(stage, 16.0 / 9.0);
+        area->move(60, 60);
+        area->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(area.get()));
+        embedding.textureRegistrar()->markTextureFrameAvailable(texture);
+        settle();
+        return *area;
+    }
+    void TearDown() override
+    {
+        area.reset();
+        if (texture >= 0) {
+            bool removed = false;
+            embedding.textureRegistrar()->unregisterTexture(texture, [&] { removed = true; });
+            waitUntil([&] { return removed; });
+        }
+        CanvasEditing::TearDown();
+    }
+    QWindow* window() { return area->windowHandle(); }
+    // A point of the canvas (fractions) in the work area's pixels.
+    QPoint onCanvas(double fx, double fy)
+    {
+        const QRectF c = area->canvasRect();
+        return QPointF(c.left() + fx * c.width(), c.top() + fy * c.height()).toPoint();
+    }
+    // Real X input through xdotool at a point of the work area.
+    void xdotool(const QStringList& args)
+    {
+        QProcess p;
+        p.start(QStringLiteral("xdotool"), args);
+        ASSERT_TRUE(p.waitForFinished(10000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+    QStringList moveTo(QPoint local)
+    {
+        const QPoint g = area->mapToGlobal(local);
+        return {QStringLiteral("mousemove"), QString::number(g.x()), QString::number(g.y())};
+    }
+    void shot(const char* name) { saveShot(*area, name); }
+
+    std::unique_ptr<CanvasBars> bars;
+    int64_t texture = -1;
+    std::unique_ptr<PcWorkArea> area;
+    PcPreviewSurface* surface = nullptr;
+};
+
+} // namespace
+
+TEST_F(CanvasOnXvfb, DraggingATextSnapsWithGuidesAndSurvivesARebuild)
+{
+    open();
+    // t2 on the custom scene: a free text the drag carries to the canvas's middle.
+    scene(1).texts[1] = canvasText(QStringLiteral("t2"), 0.1, 0.1, 0.2, 0.1);
+    PcWorkArea& a = showStage(1);
+    st().desk.snapOn = true;
+    const QPoint start = onCanvas(0.2, 0.15);
+    QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, start);
+    // Steps towards the centre line: the text's middle meets the canvas's middle at x = 0.5.
+    const QPoint target = onCanvas(0.5 + 0.003, 0.5);
+    for (int i = 1; i <= 10; ++i) {
+        const QPoint at = start + (target - start) * i / 10;
+        QTest::mouseMove(window(), at);
+        if (i == 5) {
+            // A rebuild in the middle of the drag: the drag goes on by its key.
+            pc().rebuild();
+            settle();
+        }
+    }
+    ASSERT_TRUE(waitUntil([&] { return !st().canvas.guideXs.empty(); })) << "a guide while the centre is caught";
+    EXPECT_EQ(st().selText, 1) << "dragging selects the text";
+    EXPECT_NEAR(scene(1).texts[1].x + scene(1).texts[1].boxW / 2, 0.5, 1e-9) << "snapped to the centre";
+    settle();
+    shot("text_drag_snapping.png");
+    QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, target);
+    ASSERT_TRUE(waitUntil([&] { return st().canvas.guideXs.empty() && st().canvas.guideYs.empty(); }))
+        << "no guide after the release";
+    EXPECT_TRUE(waitUntil([&] {
+        const SceneBook book = stored();
+        return book.landscape.scenes.size() > 1 && std::abs(book.landscape.scenes[1].texts[1].x - scene(1).texts[1].x) < 1e-9;
+    })) << "saved at the drag's end";
+    Q_UNUSED(a);
+}
+
+TEST_F(CanvasOnXvfb, CtrlHeldPansAndTheMiddleButtonPans)
+{
+    open();
+    showStage(1);
+    // Ctrl held with nothing selected: the hand catcher covers the canvas and a drag pans.
+    st().selText.reset();
+    st().selWindow.reset();
+    st().canvas.ctrlHeld = true;
+    area->build();
+    settle();
+    const double panX = st().canvas.panX;
+    const QPoint from = onCanvas(0.5, 0.5);
+    QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, from);
+    for (int i = 1; i <= 4; ++i)
+        QTest::mouseMove(window(), from + QPoint(10 * i, 0));
+    QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, from + QPoint(40, 0));
+    EXPECT_TRUE(waitUntil([&] { return std::abs(st().canvas.panX - (panX + 40)) < 0.5; })) << st().canvas.panX;
+    st().canvas.ctrlHeld = false;
+    area->build();
+    settle();
+
+    // The middle button over the stage surface reaches the work area below it.
+    const double panY = st().canvas.panY;
+    const QPoint at = onCanvas(0.4, 0.4);
+    xdotool(moveTo(at) << QStringLiteral("mousedown") << QStringLiteral("2"));
+    ASSERT_TRUE(waitUntil([&] { return st().canvas.middlePanning; }));
+    xdotool(moveTo(at + QPoint(0, 10)));
+    xdotool(moveTo(at + QPoint(0, 30)));
+    xdotool(QStringList{QStringLiteral("mouseup"), QStringLiteral("2")});
+    EXPECT_TRUE(waitUntil([&] { return !st().canvas.middlePanning; }));
+    EXPECT_NEAR(st().canvas.panY, panY + 30, 0.5);
+}
+
+TEST_F(CanvasOnXvfb, AWheelNotchOnACanvasCornerKeepsItUnderThePointer)
+{
+    open();
+    showStage(1);
+    st().selWindow.reset();
+    const QPointF corner = area->canvasRect().topLeft() + QPointF(1, 1);
+    const double zoom = st().canvas.zoom;
+    // Button 4: one notch up, a zoom in about the pointer.
+    xdotool(moveTo(corner.toPoint()) << QStringLiteral("click") << QStringLiteral("4"));
+    ASSERT_TRUE(waitUntil([&] { return st().canvas.zoom > zoom; }));
+    settle();
+    EXPECT_NEAR(area->canvasRect().left(), corner.x() - 1 * st().canvas.zoom / zoom, 1.0);
+    EXPECT_NEAR(area->canvasRect().top(), corner.y() - 1 * st().canvas.zoom / zoom, 1.0);
+    // One notch, one step: neither the stage surface nor a second handler adds another.
+    EXPECT_NEAR(st().canvas.zoom, zoom * std::exp(120 * 0.0018), 1e-9);
+}
+
+TEST_F(CanvasOnXvfb, ScreenshotsOfBoxesTextsTheMenuAndTheChromaPick)
+{
+    open();
+    showStage(1);
+    // Hovered (box 1 under the pointer), selected (box 0), empty (box 2) with its add button.
+    st().selWindow = 0;
+    area->build();
+    settle();
+    xdotool(moveTo(onCanvas(0.05 + 0.85 * 0.9, 0.1 + 0.2 * 0.9)));
+    EXPECT_TRUE(waitUntil([&] { return st().canvas.hoverKey == QStringLiteral("box1"); }));
+    settle();
+    shot("stage_boxes_hover_selected_empty.png");
+    // The text handles in studio mode: t2 selected with its lock badge and edge handles.
+    st().selWindow.reset();
+    st().selText = 1;
+    pc().rebuild();
+    settle();
+    shot("text_handles_studio.png");
+    // The box menu at the overlap of boxes 0 and 1, opened by a real right click.
+    xdotool(moveTo(onCanvas(0.05 + 0.55 * 0.9, 0.1 + 0.2 * 0.9)) << QStringLiteral("click") << QStringLiteral("3"));
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return menu != nullptr;
+    }));
+    settle();
+    const QPoint menuAt = area->mapFromGlobal(menu->geometry().topLeft());
+    QImage both(area->size().expandedTo(QSize(menuAt.x() + menu->width(), menuAt.y() + menu->height())), QImage::Format_RGB32);
+    both.fill(Qt::black);
+    {
+        QPainter p(&both);
+        p.drawPixmap(0, 0, area->grab());
+        p.drawPixmap(menuAt, menu->grab());
+    }
+    both.save(QString::fromStdString((testsupport::buildDir() / "test-output" / "live_canvas" / "box_menu.png").string()));
+    menu->close();
+    // The frame's key colour pick over the stage.
+    st().canvas.pickingChroma = true;
+    st().canvas.keyPickMode = true;
+    pc().rebuild();
+    settle();
+    shot("chroma_pick.png");
+    st().canvas.pickingChroma = false;
+    st().canvas.keyPickMode = false;
+}
+
+TEST_F(CanvasOnXvfb, TextHandlesOnTheClassicPreview)
+{
+    open();
+    st().desk.studioMode = false;
+    st().scenes().active = 1;
+    st().editIdx = 1;
+    st().previewOn = true;
+    st().editBoxes = true;
+    st().selText = 1;
+    bars = std::make_unique<CanvasBars>();
+    texture = embedding.textureRegistrar()->registerTexture(&bars->texture);
+    st().previewTexture = texture;
+    PcPreviewSurface classic(pc(), &embedding, false);
+    classic.resize(640, 360);
+    classic.move(60, 60);
+    classic.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&classic));
+    embedding.textureRegistrar()->markTextureFrameAvailable(texture);
+    ASSERT_TRUE(waitUntil([&] { return classic.picture()->framesShown() > 0; }));
+    classic.build();
+    settle();
+    EXPECT_NE(overlayKeys(*classic.overlay()).indexOf(QStringLiteral("text_t2_resize")), -1);
+    saveShot(classic, "text_handles_classic.png");
 }

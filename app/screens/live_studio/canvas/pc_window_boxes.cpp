@@ -202,7 +202,9 @@ std::vector<PcOverlayItem> PcWindowBoxes::build(PcLayout& layout, double W, doub
                 fill = QColor(0, 0, 0, f.onAir ? 56 : 89);
             QPen border(Qt::NoPen);
             if (f.deskStage) {
-                if (!handlesOnly && c.hoverKey == QStringLiteral("box%1").arg(i))
+                if (!handlesOnly && s.selWindow == i)
+                    border = QPen(accent, 2);
+                else if (!handlesOnly && c.hoverKey == QStringLiteral("box%1").arg(i))
                     border = QPen(QColor::fromRgba(colors.amber), 1.5);
                 else if (!handlesOnly && (empty || s.editBoxes))
                     border = QPen(QColor(255, 255, 255, 61), 1);
