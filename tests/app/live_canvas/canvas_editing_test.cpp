@@ -12,6 +12,8 @@
 #include <QMimeData>
 #include <QKeyEvent>
 #include <QTimer>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <cmath>
 #include <QApplication>
 #include <QGuiApplication>
@@ -1780,4 +1782,57 @@ TEST_F(CanvasOnXvfb, TextHandlesOnTheClassicPreview)
     settle();
     EXPECT_NE(overlayKeys(*classic.overlay()).indexOf(QStringLiteral("text_t2_resize")), -1);
     saveShot(classic, "text_handles_classic.png");
+}
+
+TEST_F(CanvasEditing, APinchOnTheSelectedBoxZoomsFromItsStartAndADoubleTapResets)
+{
+    open();
+    st().desk.studioMode = false;
+    st().scenes().active = 1;
+    st().editIdx = 1;
+    st().selWindow = 0;
+    PcOverlay overlay;
+    overlay.resize(640, 360);
+    overlay.setItems(PcWindowBoxes::build(pc(), 640, 360, PcBoxLayerFlags{}));
+    const PcOverlayItem* box = nullptr;
+    for (const PcOverlayItem& item : overlay.items())
+        if (item.key == QLatin1String("box0"))
+            box = &item;
+    ASSERT_NE(box, nullptr);
+    const QPointF at = box->rect.center();
+    const auto gesture = [&](Qt::NativeGestureType type, double value, QPointF pos) {
+        QNativeGestureEvent e(type, QPointingDevice::primaryPointingDevice(), 2, pos, pos, overlay.mapToGlobal(pos), value,
+                              QPointF());
+        QCoreApplication::sendEvent(&overlay, &e);
+    };
+    fake.clear();
+    const int savesBefore = static_cast<int>(stored().landscape.scenes[1].windows[0]->scale * 1000);
+    // A touchpad's zoom: relative steps multiply; 1.5 × 1.5 … far past 5 is held at 5.
+    gesture(Qt::BeginNativeGesture, 0, at);
+    for (int i = 0; i < 8; ++i)
+        gesture(Qt::ZoomNativeGesture, 0.5, at + QPointF(i, 0));
+    EXPECT_DOUBLE_EQ(scene(1).windows[0]->scale, 5.0);
+    EXPECT_GT(scene(1).windows[0]->offX, 0) << "the focal point's movement shifts the picture";
+    settle();
+    EXPECT_EQ(fake.count("updateWindowTransform"), 8) << "each step is sent";
+    EXPECT_EQ(static_cast<int>(stored().landscape.scenes[1].windows[0]->scale * 1000), savesBefore) << "no save during it";
+    gesture(Qt::EndNativeGesture, 0, at);
+    EXPECT_TRUE(waitUntil([&] { return stored().landscape.scenes[1].windows[0]->scale == 5.0; })) << "saved at its end";
+    // A pinch factor of exactly 1 moves without a zoom; the tests' direct calls see the same.
+    overlay.pinchBegin(at);
+    overlay.pinchUpdate(1.0, at + QPointF(-20, 0));
+    EXPECT_DOUBLE_EQ(scene(1).windows[0]->scale, 5.0);
+    overlay.pinchEnd();
+    // A double tap puts the picture back.
+    overlay.setItems(PcWindowBoxes::build(pc(), 640, 360, PcBoxLayerFlags{}));
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, overlay.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&overlay, &dbl);
+    EXPECT_DOUBLE_EQ(scene(1).windows[0]->scale, 1.0);
+    EXPECT_DOUBLE_EQ(scene(1).windows[0]->offX, 0.0);
+    // In studio mode the box takes no pinch.
+    studio(1);
+    overlay.setItems(PcWindowBoxes::build(pc(), 640, 360, PcBoxLayerFlags{}));
+    overlay.pinchBegin(at);
+    overlay.pinchUpdate(3.0, at);
+    EXPECT_DOUBLE_EQ(scene(1).windows[0]->scale, 1.0);
 }

@@ -816,6 +816,82 @@ void PcLayout::pushSourceTransform(int window, const LiveSource& source)
     Q_UNUSED(sending);
 }
 
+namespace {
+namespace live_pc_layout_pinch {
+
+// The stage scene's source in box `window`, writable; none for an empty box.
+LiveSource* stageSource(LiveStudioState& s, int window)
+{
+    const int stage = s.stageIdx();
+    auto& list = s.scenes().scenes;
+    if (stage < 0 || stage >= static_cast<int>(list.size()))
+        return nullptr;
+    auto& windows = list[static_cast<std::size_t>(stage)].windows;
+    if (window < 0 || window >= static_cast<int>(windows.size()) || !windows[static_cast<std::size_t>(window)])
+        return nullptr;
+    return &*windows[static_cast<std::size_t>(window)];
+}
+
+} // namespace live_pc_layout_pinch
+} // namespace
+
+void PcLayout::windowScaleStart(int window)
+{
+    touchedPreview();
+    const LiveSource* source = live_pc_layout_pinch::stageSource(state(), window);
+    scaleStartZoom_ = !source ? 1.0 : (edit().bgTarget ? source->bgScale : source->scale);
+}
+
+void PcLayout::windowScale(int window, double factor, QPointF focalDelta, double boxW, double boxH)
+{
+    LiveSource* source = live_pc_layout_pinch::stageSource(state(), window);
+    if (!source)
+        return;
+    if (edit().bgTarget) {
+        const CanvasPictureZoom z = canvasPinch({source->bgScale, source->bgOffX, source->bgOffY}, scaleStartZoom_, factor,
+                                                focalDelta, boxW, boxH);
+        source->bgScale = z.scale;
+        source->bgOffX = z.offX;
+        source->bgOffY = z.offY;
+        rebuild();
+        if (state().stageLive()) {
+            auto sending = LiveStreamService::updateWindowBg(window, source->bgOffX, source->bgOffY, source->bgScale);
+            Q_UNUSED(sending);
+        }
+        return;
+    }
+    const CanvasPictureZoom z = canvasPinch({source->scale, source->offX, source->offY}, scaleStartZoom_, factor, focalDelta,
+                                            boxW, boxH);
+    source->scale = z.scale;
+    source->offX = z.offX;
+    source->offY = z.offY;
+    rebuild();
+    pushSourceTransform(window, *source);
+}
+
+void PcLayout::windowScaleEnd()
+{
+    try {
+        screen_.saveScenes();
+    } catch (const std::exception& e) {
+        AppLogger::warn(lpl::kPcLayoutLog, QStringLiteral("scene book not encoded: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void PcLayout::resetSource(int window)
+{
+    touchedPreview();
+    LiveSource* source = live_pc_layout_pinch::stageSource(state(), window);
+    if (!source)
+        return;
+    source->scale = 1;
+    source->offX = 0;
+    source->offY = 0;
+    rebuild();
+    pushSourceTransform(window, *source);
+    windowScaleEnd();
+}
+
 bool PcLayout::boxWheel(int window, double dy, double boxW, double boxH)
 {
     LiveStudioState& s = state();

@@ -144,6 +144,14 @@ public:
     void touchedPreview();
     // The selected box's own wheel (outside studio mode): 1.06 a step, saved and sent.
     bool boxWheel(int window, double dy, double boxW, double boxH);
+    // A pinch on the selected box (outside studio mode): the zoom from the one at its
+    // start times the factor, the focal point's movement shifts the picture; sent while
+    // the stage is live, saved once at its end.
+    void windowScaleStart(int window);
+    void windowScale(int window, double factor, QPointF focalDelta, double boxW, double boxH);
+    void windowScaleEnd();
+    // A double tap: the box's picture back to its own size and place.
+    void resetSource(int window);
     // The source picker for an empty box (the sources' owner fills it).
     std::function<void(int window)> pickSourceForWindow;
 
@@ -205,4 +213,5 @@ private:
     PcLayers layers_;
     TurnOnce syncTurn_;
     PcTextHandles* textHandles_ = nullptr;   // a child
+    double scaleStartZoom_ = 1.0;
 };

@@ -1,6 +1,9 @@
 #include "app/screens/live_studio/canvas/pc_overlay.h"
 
+#include <QGestureEvent>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPinchGesture>
 #include <QPainter>
 #include <QLineF>
 #include <QTimer>
@@ -22,6 +25,79 @@ PcOverlay::PcOverlay(QWidget* parent)
     tooltipTimer_->setSingleShot(true);
     tooltipTimer_->setInterval(kTooltipMs);
     connect(tooltipTimer_, &QTimer::timeout, this, [this] { showTooltip(); });
+    grabGesture(Qt::PinchGesture);
+}
+
+bool PcOverlay::event(QEvent* event)
+{
+    if (event->type() == QEvent::NativeGesture) {
+        // A touchpad's zoom arrives as begin, steps of a relative change, end.
+        auto* g = static_cast<QNativeGestureEvent*>(event);
+        switch (g->gestureType()) {
+        case Qt::BeginNativeGesture:
+            pinchBegin(g->position());
+            return true;
+        case Qt::ZoomNativeGesture:
+            if (!pinch_)
+                pinchBegin(g->position());
+            pinchUpdate(pinch_ ? pinch_->factor * (1 + g->value()) : 1, g->position());
+            return true;
+        case Qt::EndNativeGesture:
+            pinchEnd();
+            return true;
+        default:
+            break;
+        }
+    } else if (event->type() == QEvent::Gesture) {
+        auto* g = static_cast<QGestureEvent*>(event);
+        if (auto* pinch = static_cast<QPinchGesture*>(g->gesture(Qt::PinchGesture))) {
+            const QPointF focal = mapFromGlobal(pinch->centerPoint());
+            if (pinch->state() == Qt::GestureStarted)
+                pinchBegin(focal);
+            else if (pinch->state() == Qt::GestureUpdated)
+                pinchUpdate(pinch->totalScaleFactor(), focal);
+            else
+                pinchEnd();
+            g->accept(pinch);
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void PcOverlay::pinchBegin(QPointF at)
+{
+    const PcOverlayItem* item = itemAt(at);
+    pinch_.reset();
+    if (!item || !item->onPinch)
+        return;
+    pinch_ = Pinch{item->key, 1, at};
+    if (const auto handler = item->onPinchStart)
+        handler();
+}
+
+void PcOverlay::pinchUpdate(double factor, QPointF focal)
+{
+    if (!pinch_)
+        return;
+    const QPointF delta = focal - pinch_->focal;
+    pinch_->focal = focal;
+    pinch_->factor = factor;
+    if (const PcOverlayItem* item = byKey(pinch_->key); item && item->onPinch) {
+        const auto handler = item->onPinch;
+        handler(factor, delta);
+    }
+}
+
+void PcOverlay::pinchEnd()
+{
+    if (!pinch_)
+        return;
+    const QString key = std::exchange(pinch_, std::nullopt)->key;
+    if (const PcOverlayItem* item = byKey(key); item && item->onPinchEnd) {
+        const auto handler = item->onPinchEnd;
+        handler();
+    }
 }
 
 void PcOverlay::setItems(std::vector<PcOverlayItem> items)

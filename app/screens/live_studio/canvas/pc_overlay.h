@@ -38,7 +38,13 @@ public:
     // The key of the item under the pointer as the overlay last saw it.
     const QString& hoveredKey() const { return hovered_; }
 
+    // The pinch handlers, as the gesture events call them (tests call these with values).
+    void pinchBegin(QPointF at);
+    void pinchUpdate(double factor, QPointF focal);
+    void pinchEnd();
+
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -63,6 +69,12 @@ private:
     std::optional<Press> press_;
     TurnOnce repaintTurn_;
     QString hovered_;
+    struct Pinch {
+        QString key;
+        double factor = 1;
+        QPointF focal;
+    };
+    std::optional<Pinch> pinch_;
     QPointF hoverPoint_;
     QTimer* tooltipTimer_ = nullptr;
 };

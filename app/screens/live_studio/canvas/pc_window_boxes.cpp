@@ -267,6 +267,12 @@ std::vector<PcOverlayItem> PcWindowBoxes::build(PcLayout& layout, double W, doub
                 box.onWheel = [&layout, i, bw, bh](QPointF, double, double dy, Qt::KeyboardModifiers) {
                     return layout.boxWheel(i, dy, bw, bh);
                 };
+                box.onPinchStart = [&layout, i] { layout.windowScaleStart(i); };
+                box.onPinch = [&layout, i, bw, bh](double factor, QPointF focal) {
+                    layout.windowScale(i, factor, focal, bw, bh);
+                };
+                box.onPinchEnd = [&layout] { layout.windowScaleEnd(); };
+                box.onDoubleClick = [&layout, i](QPointF, Qt::KeyboardModifiers) { layout.resetSource(i); };
             }
             items.push_back(std::move(box));
             if (empty && f.deskStage && s.editBoxes) {
