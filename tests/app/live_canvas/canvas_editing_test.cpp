@@ -37,7 +37,11 @@
 #include "app/screens/live_studio/canvas/canvas_scene_ops.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_box_menu.h"
+#include "app/screens/live_studio/canvas/pc_fullscreen_view.h"
 #include "app/screens/live_studio/canvas/pc_overlay.h"
+#include "app/screens/live_studio/canvas/pc_preview_stage.h"
+#include "app/screens/live_studio/texts/live_text_boxes.h"
+#include "app/screens/live_studio/texts/live_text_settings_column.h"
 #include "app/screens/live_studio/canvas/pc_source_controls.h"
 #include "app/screens/live_studio/canvas/pc_text_handles.h"
 #include "app/screens/live_studio/canvas/pc_preview_buttons.h"
@@ -1835,4 +1839,76 @@ TEST_F(CanvasEditing, APinchOnTheSelectedBoxZoomsFromItsStartAndADoubleTapResets
     overlay.pinchBegin(at);
     overlay.pinchUpdate(3.0, at);
     EXPECT_DOUBLE_EQ(scene(1).windows[0]->scale, 1.0);
+}
+
+TEST_F(CanvasEditing, TheFullScreenStageFitsThePictureAboveTheMeterAndPlayerBars)
+{
+    open();
+    st().desk.studioMode = false;
+    st().scenes().active = 1;
+    st().editIdx = 1;
+    st().previewOn = true;
+    CanvasBars bars;
+    const int64_t id = embedding.textureRegistrar()->registerTexture(&bars.texture);
+    st().previewTexture = id;
+    std::vector<int> playing;
+    pc().playerBarWins = [&] { return playing; };
+    // A row as the desk lays it out: the view, then the text settings column.
+    st().selText = 1;
+    LiveTextBoxes::of(screen.get())->textSettingsId = QStringLiteral("t2");
+    QWidget host;
+    host.setObjectName(QStringLiteral("fullscreenHost"));
+    host.setStyleSheet(QStringLiteral("#fullscreenHost{background:#000;}"));
+    host.resize(1000 + 240, 600);
+    auto* row = new QHBoxLayout(&host);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* view = new PcFullscreenView(pc(), &embedding, &host);
+    row->addWidget(view, 1);
+    auto* column = new LiveTextSettingsColumn(LiveTextBoxes::of(screen.get()), &host);
+    column->setFixedWidth(240);
+    row->addWidget(column);
+    host.show();
+    ASSERT_TRUE(embedding.textureRegistrar()->markTextureFrameAvailable(id));
+    settle();
+    struct Row {
+        const char* name;
+        bool onAir;
+        std::vector<int> playing;
+        int pictureH;
+    };
+    // 1000 × 600 available: the 16:9 width limit (562.5, drawn 563) or the height left.
+    const Row rows[] = {
+        {"off air: nothing under it", false, {}, 563},
+        {"on air: the 15 px meter", true, {}, 563},
+        {"on air, two playing boxes", true, {2, 1}, 600 - 15 - 68},
+    };
+    for (const Row& r : rows) {
+        st().onAir = r.onAir;
+        playing = r.playing;
+        pc().rebuild();
+        settle();
+        PcPreviewStage* stage = view->stage();
+        EXPECT_EQ(stage->surface()->height(), r.pictureH) << r.name;
+        EXPECT_EQ(stage->height(), r.pictureH + static_cast<int>(canvasUnderPreviewH(r.onAir, int(r.playing.size())))) << r.name;
+        EXPECT_LE(stage->geometry().bottom(), view->height()) << r.name << ": nothing cut off";
+        EXPECT_EQ(stage->findChild<QWidget*>(QStringLiteral("pcHealthMeter")) != nullptr, r.onAir) << r.name;
+        EXPECT_EQ(stage->playerBarWins(), (std::vector<int>{r.playing.empty() ? std::vector<int>{} : std::vector<int>{1, 2}})) << r.name;
+    }
+    st().canvas.statusText = QStringLiteral("Streaming · 720p30 · 4.5 Mbps");
+    pc().rebuild();
+    settle();
+    saveShot(host, "fullscreen_text_panel.png");
+    // The on-air stage of the ordinary preview: border, LIVE, meter, status.
+    playing.clear();
+    PcPreviewStage onAir(pc(), &embedding, false);
+    onAir.resize(640, 360 + 15);
+    onAir.setPictureSize(640, 360);
+    onAir.show();
+    pc().rebuild();
+    settle();
+    saveShot(onAir, "preview_stage_on_air.png");
+    bool removed = false;
+    embedding.textureRegistrar()->unregisterTexture(id, [&] { removed = true; });
+    EXPECT_TRUE(waitUntil([&] { return removed; }));
 }

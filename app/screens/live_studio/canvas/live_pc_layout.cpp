@@ -3,6 +3,7 @@
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/canvas_scene_ops.h"
 #include "app/screens/live_studio/canvas/canvas_snap.h"
+#include "app/screens/live_studio/canvas/pc_fullscreen_view.h"
 #include "app/screens/live_studio/canvas/pc_preview_surface.h"
 #include "app/screens/live_studio/canvas/pc_preview_sync.h"
 #include "app/screens/live_studio/canvas/pc_text_handles.h"
@@ -88,6 +89,8 @@ void PcLayout::attachDesk(DeskHooks& desk)
     });
     auto previousSlot = desk.fillSlot;
     desk.fillSlot = [this, previousSlot](const QString& slot, QWidget* parent) -> QWidget* {
+        if (slot == QLatin1String("fullscreenProgram"))
+            return new PcFullscreenView(*this, nullptr, parent);
         if (slot != QLatin1String("pcWorkArea"))
             return previousSlot ? previousSlot(slot, parent) : nullptr;
         auto* area = new PcWorkArea(*this, parent);

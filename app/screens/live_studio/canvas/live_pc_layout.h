@@ -24,10 +24,12 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class LiveScene;
 class LiveSource;
 class LiveStreamScreen;
+class QWidget;
 class PcTextHandles;
 class QKeyEvent;
 struct DeskHooks;
@@ -173,6 +175,12 @@ public:
     std::function<void(int window, int sceneIndex)> sourceLoopHook;
     std::function<void(int window)> browserInteractHook;
     std::optional<int> interactiveBrowser;
+    // Under the preview: the output's health meter (on air) and the player bars of the
+    // program's playing boxes; their owners fill these, the stage draws stand-ins without.
+    std::function<QWidget*(QWidget* parent)> healthMeter;
+    std::function<double()> healthLevel;
+    std::function<std::vector<int>()> playerBarWins;
+    std::function<QWidget*(int window, QWidget* parent)> playerBar;
     // The multi-selection's toggle of an element id ("box:N"); true when it toggled.
     std::function<bool(const QString& elementId)> multiToggle;
 
