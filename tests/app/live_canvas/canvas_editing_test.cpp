@@ -51,6 +51,7 @@
 #include "app/screens/live_studio/canvas/pc_work_area.h"
 #include "app/screens/live_studio/desk/desk_file_menu.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
+#include "app/screens/live_studio/graphics/live_channel_graphics.h"
 #include "app/screens/live_studio/graphics/live_graphics_state.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
@@ -1911,4 +1912,46 @@ TEST_F(CanvasEditing, TheFullScreenStageFitsThePictureAboveTheMeterAndPlayerBars
     bool removed = false;
     embedding.textureRegistrar()->unregisterTexture(id, [&] { removed = true; });
     EXPECT_TRUE(waitUntil([&] { return removed; }));
+}
+
+TEST_F(CanvasEditing, TheWheelWithoutASelectedPictureSizesTheLogoOrZoomsTheOverlay)
+{
+    open();
+    st().desk.studioMode = false;
+    st().previewOn = true;
+    st().selWindow.reset();
+    LiveChannelGraphics* graphics = LiveChannelGraphics::of(screen.get());
+    ASSERT_NE(graphics, nullptr);
+    LiveLogoState& logo = graphics->logo;
+    logo.logoPath = QStringLiteral("/logos/channel.png");
+    logo.logoVisible = true;
+    logo.logoPos.scale = 0.2;
+    fake.clear();
+    struct Row {
+        const char* name;
+        StudioInspector panel;
+        double dy;
+        bool taken;
+        double scale;
+    };
+    const Row rows[] = {
+        {"logo panel, a notch up", StudioInspector::logo, -120, true, 0.2 * 1.08},
+        {"logo panel, no vertical movement", StudioInspector::logo, 0, false, 0.2 * 1.08},
+        {"another panel", StudioInspector::scene, -120, false, 0.2 * 1.08},
+    };
+    for (const Row& r : rows) {
+        st().inspector = r.panel;
+        EXPECT_EQ(pc().previewScroll(QPointF(100, 100), r.dy, false, 640, 360), r.taken) << r.name;
+        EXPECT_NEAR(logo.logoPos.scale, r.scale, 1e-12) << r.name;
+    }
+    settle();
+    EXPECT_EQ(fake.count("updateLogo"), 1);
+    // The overlay panel zooms the overlay's picture and sends it.
+    logo.overlayPath = QStringLiteral("/overlays/banner.png");
+    logo.overlayVisible = true;
+    st().inspector = StudioInspector::overlay;
+    EXPECT_TRUE(pc().previewScroll(QPointF(100, 300), -120, false, 640, 360));
+    EXPECT_DOUBLE_EQ(logo.overlayZoom, 1.08);
+    settle();
+    EXPECT_EQ(fake.count("updateOverlay"), 1);
 }

@@ -144,6 +144,27 @@ std::optional<QRectF> canvasPlayButtonRect(const QRectF& box, double W, double H
     return QRectF(tolerantClamp(left, 0.0, W - 30), tolerantClamp(top, 0.0, H - 30), 30, 30);
 }
 
+CanvasOverlayView canvasOverlayWheel(const CanvasOverlayView& now, double step, double px, double py, double w, double h)
+{
+    CanvasOverlayView out = now;
+    const double dx = now.scale * w;
+    const double dy = now.aspect * now.scale * w;
+    const double fx = dx > 0 ? (px - now.cx * w) / dx : 0;
+    const double fy = dy > 0 ? (py - now.cy * h) / dy : 0;
+    const double zoom = std::clamp(now.zoom * step, 1.0, 4.0);
+    const double k = now.zoom > 0 ? zoom / now.zoom : 1;
+    const double limit = (zoom - 1) / 2;
+    out.panX = std::clamp(fx - (fx - now.panX) * k, -limit, limit);
+    out.panY = std::clamp(fy - (fy - now.panY) * k, -limit, limit);
+    out.zoom = zoom;
+    return out;
+}
+
+double canvasLogoWheel(double scale, double step)
+{
+    return std::clamp(scale * step, 0.05, 0.5);
+}
+
 CanvasPictureZoom canvasPinch(const CanvasPictureZoom& now, double startZoom, double factor, QPointF focalDelta,
                               double boxW, double boxH)
 {

@@ -77,6 +77,16 @@ struct CanvasPictureZoom {
 };
 CanvasPictureZoom canvasAnchoredZoom(const CanvasPictureZoom& now, double step, double fx, double fy);
 
+// The overlay picture zoomed by `step` about the pointer at (px, py) of a w × h preview:
+// zoom 1 .. 4, each pan held to ± (zoom − 1) / 2.
+struct CanvasOverlayView {
+    double cx = 0, cy = 0, scale = 0, aspect = 1;   // the overlay's place, as it is drawn
+    double zoom = 1, panX = 0, panY = 0;            // the picture inside it
+};
+CanvasOverlayView canvasOverlayWheel(const CanvasOverlayView& now, double step, double px, double py, double w, double h);
+// The logo's width (a fraction of the canvas) after a wheel step: 0.05 .. 0.5.
+double canvasLogoWheel(double scale, double step);
+
 // ---- A box's buttons and gestures (outside studio mode, on the selected box) ----
 // `box` in canvas fractions, the preview W × H px. The edit button: 28 px round on the
 // box centre, kept inside the preview (at 0 when the preview is smaller than it).

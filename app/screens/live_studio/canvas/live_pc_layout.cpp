@@ -9,6 +9,7 @@
 #include "app/screens/live_studio/canvas/pc_text_handles.h"
 #include "app/screens/live_studio/canvas/pc_work_area.h"
 #include "app/screens/live_studio/desk/desk_hooks.h"
+#include "app/screens/live_studio/graphics/live_channel_graphics.h"
 #include "app/screens/live_studio/desk/inspector_router.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/live_stream_screen.h"
@@ -895,6 +896,41 @@ void PcLayout::resetSource(int window)
     windowScaleEnd();
 }
 
+bool PcLayout::graphicScroll(QPointF at, double step, double w, double h)
+{
+    LiveChannelGraphics* graphics = LiveChannelGraphics::of(&screen_);
+    if (!graphics)
+        return false;
+    LiveLogoState& logo = graphics->logo;
+    const StudioInspector panel = state().inspector;
+    if (panel == StudioInspector::logo && logo.logoPath && logo.logoVisible) {
+        logo.logoPos.scale = canvasLogoWheel(logo.logoPos.scale, step);
+        rebuild();
+        auto sending = LiveStreamService::updateLogo(logo.logoPos.cx, logo.logoPos.cy, logo.logoPos.scale);
+        Q_UNUSED(sending);
+        auto saving = graphics->saveLogo();
+        Q_UNUSED(saving);
+        return true;
+    }
+    if (panel == StudioInspector::overlay && logo.overlayPath && logo.overlayVisible) {
+        const CanvasOverlayView v = canvasOverlayWheel({logo.overlayCx, logo.overlayCy, logo.overlayScale, logo.overlayAspect,
+                                                        logo.overlayZoom, logo.overlayPanX, logo.overlayPanY},
+                                                       step, at.x(), at.y(), w, h);
+        logo.overlayZoom = v.zoom;
+        logo.overlayPanX = v.panX;
+        logo.overlayPanY = v.panY;
+        graphics->syncActiveOverlay();
+        rebuild();
+        auto sending = LiveStreamService::updateOverlay(logo.overlayCx, logo.overlayCy, logo.overlayScale, logo.overlayZoom,
+                                                        logo.overlayPanX, logo.overlayPanY);
+        Q_UNUSED(sending);
+        auto saving = graphics->saveLogo();
+        Q_UNUSED(saving);
+        return true;
+    }
+    return false;
+}
+
 bool PcLayout::boxWheel(int window, double dy, double boxW, double boxH)
 {
     LiveStudioState& s = state();
@@ -928,12 +964,12 @@ bool PcLayout::previewScroll(QPointF at, double dy, bool ctrl, double w, double 
     }
     touchedPreview();
     const std::optional<double> step = canvasPictureStep(dy);
-    if (!step || !s.previewOn || w <= 0 || h <= 0 || !s.selWindow)
+    if (!step || !s.previewOn || w <= 0 || h <= 0)
         return false;
-    const int box = *s.selWindow;
     LiveScene* scene = s.editScene() ? &s.scenes().scenes[static_cast<std::size_t>(s.edit())] : nullptr;
+    const int box = s.selWindow.value_or(-1);
     if (!scene || box < 0 || box >= static_cast<int>(scene->windows.size()) || !scene->windows[static_cast<std::size_t>(box)])
-        return false;
+        return graphicScroll(at, *step, w, h);
     if (s.desk.studioMode && scene->customRects && box < static_cast<int>(scene->customRects->size())
         && (*scene->customRects)[static_cast<std::size_t>(box)].pinned)
         return false;

@@ -138,7 +138,8 @@ public:
     // A wheel turn over a surface of w × h at `at`: zooms the selected box's picture
     // about the pointer (scale 0.2 .. 5, saved, sent when the stage is live). In studio
     // mode only the plain wheel in the side layout and Ctrl + wheel in the stage layout
-    // do. True when it zoomed.
+    // do. Without a selected picture it sizes the logo or zooms the overlay's picture
+    // while their panel is open. True when it zoomed.
     bool previewScroll(QPointF at, double dy, bool ctrl, double w, double h);
     // Sends a box's framing to the program engine when the stage shows the program scene.
     void pushSourceTransform(int window, const LiveSource& source);
@@ -211,6 +212,9 @@ public:
 
 private:
     void attachDesk(DeskHooks& desk);
+    // The wheel with no box picture selected: the logo's size or the overlay's picture
+    // zoom, while their panel is open; true when it acted.
+    bool graphicScroll(QPointF at, double step, double w, double h);
     void setView(const CanvasView& view);
     void setGuides(std::vector<double> xs, std::vector<double> ys);
     void saveAidPrefs();
