@@ -12,6 +12,8 @@
 #include <QMimeData>
 #include <QKeyEvent>
 #include <QTimer>
+#include <QFile>
+#include <QSet>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
 #include <cmath>
@@ -60,6 +62,7 @@
 #include "app/services/live/live_project_service.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/services/settings_service.h"
+#include "app/utils/json_reader.h"
 #include "canvas_fixtures.h"
 #include "engine/texture_registrar.h"
 #include "engine_qt/embedding.h"
@@ -1954,4 +1957,45 @@ TEST_F(CanvasEditing, TheWheelWithoutASelectedPictureSizesTheLogoOrZoomsTheOverl
     EXPECT_DOUBLE_EQ(logo.overlayZoom, 1.08);
     settle();
     EXPECT_EQ(fake.count("updateOverlay"), 1);
+}
+
+TEST_F(CanvasEditing, TheLiveCanvasToolOpensTheBookAndPrintsEveryEngineCall)
+{
+    const std::filesystem::path tool = testsupport::buildDir() / "bin" / "live_canvas";
+    ASSERT_TRUE(std::filesystem::exists(tool)) << tool;
+    const std::filesystem::path book = home.path("canvas_book.json").toStdString();
+    {
+        QFile out(QString::fromStdString(book.string()));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(canvasBook().encode().toUtf8());
+    }
+    QProcess run;
+    run.start(QString::fromStdString(tool.string()),
+              {QString::fromStdString(book.string()), QStringLiteral("--classic"), QStringLiteral("--program"),
+               QStringLiteral("1"), QStringLiteral("--src-ar"), QStringLiteral("{\"0\":1.5}"), QStringLiteral("--quit-after"),
+               QStringLiteral("4000")});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(run.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    // The project's file first, there and holding the book.
+    const std::optional<Json> first = readJson(lines.front().toUtf8(), kJsonMessageCap);
+    ASSERT_TRUE(first && first->contains("project")) << lines.front().toStdString();
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(first->at("project").get<std::string>())));
+    // Then one JSON line per call, both engines started with their test pattern.
+    QSet<QString> seen;
+    for (const QString& line : lines.mid(1)) {
+        const std::optional<Json> call = readJson(line.toUtf8(), kJsonMessageCap);
+        ASSERT_TRUE(call && call->contains("engine") && call->contains("method")) << line.toStdString();
+        seen.insert(QString::fromStdString(call->at("engine").get<std::string>() + "." + call->at("method").get<std::string>()));
+    }
+    EXPECT_TRUE(seen.contains(QStringLiteral("program.startPreview"))) << QStringList(seen.values()).join(',').toStdString();
+    EXPECT_TRUE(seen.contains(QStringLiteral("program.setScene")));
+    EXPECT_TRUE(seen.contains(QStringLiteral("preview.startPreview")));
+    // A bad option is refused with the usage.
+    QProcess bad;
+    bad.start(QString::fromStdString(tool.string()), {QString::fromStdString(book.string()), QStringLiteral("--src-ar"),
+                                                      QStringLiteral("[1]")});
+    ASSERT_TRUE(bad.waitForFinished(20000));
+    EXPECT_EQ(bad.exitCode(), 2);
 }
