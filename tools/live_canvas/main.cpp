@@ -3,8 +3,9 @@
 // or by xdotool) without the native engines.
 //
 //   live_canvas <scene-book file> [--portrait] [--classic] [--edit N] [--program N]
-//               [--on-air] [--src-ar JSON] [--quit-after MS]
+//               [--on-air] [--src-ar JSON] [--quit-after MS] [--shot PNG]
 //
+// --shot saves a picture of the window 2.5 s after the start; --quit-after ends the run.
 // Prints {"project": "<file>"} first, then one line per engine call:
 // {"engine": "program"|"preview", "method": ..., "args": ...}. Each stand-in answers
 // "startPreview" with a test-pattern texture it registers, "status" with the given
@@ -46,6 +47,7 @@ struct Options {
     bool onAir = false;
     std::string srcAr = "{}";
     int quitAfterMs = -1;
+    QString shot;
 };
 
 std::optional<int> intArg(const char* text)
@@ -77,6 +79,8 @@ std::optional<Options> parse(int argc, char** argv)
                 o.program = v;
             else
                 o.quitAfterMs = *v;
+        } else if (a == "--shot" && more) {
+            o.shot = QString::fromLocal8Bit(argv[++i]);
         } else if (a == "--src-ar" && more) {
             o.srcAr = argv[++i];
             // Only a JSON object is passed on as the engine's answer.
@@ -203,7 +207,7 @@ int main(int argc, char** argv)
     const std::optional<Options> parsed = parse(argc, argv);
     if (!parsed) {
         std::fputs("usage: live_canvas <scene-book file> [--portrait] [--classic] [--edit N] [--program N] [--on-air]\n"
-                   "                   [--src-ar JSON] [--quit-after MS]\n",
+                   "                   [--src-ar JSON] [--quit-after MS] [--shot PNG]\n",
                    stderr);
         return 2;
     }
@@ -240,12 +244,28 @@ int main(int argc, char** argv)
         ready->stop();
         auto previewing = LivePreviewSession::instance().start(30, 720, 1280);
         Q_UNUSED(previewing);
-        auto starting = screen.addCamera();
-        Q_UNUSED(starting);
+        // The screen starts the program's picture itself when it opens; a start of our
+        // own only when it did not (the same call stops a running picture).
+        QTimer::singleShot(1500, &screen, [&] {
+            const LiveStudioState& s = screen.state();
+            if (s.previewOn || s.busy || s.starting)
+                return;
+            auto starting = screen.addCamera();
+            Q_UNUSED(starting);
+        });
         // The desk's first build turns studio mode on: the options come after it.
         QTimer::singleShot(0, &screen, [&] { applyOptions(screen, o); });
     });
     ready->start();
+    // A picture of the window once the start has settled.
+    if (!o.shot.isEmpty()) {
+        QTimer::singleShot(2500, &screen, [&] {
+            if (!screen.grab().save(o.shot))
+                std::fprintf(stderr, "live_canvas: cannot write %s\n", qPrintable(o.shot));
+            const LiveStudioState& s = screen.state();
+            std::fprintf(stderr, "previewOn %d texture %lld\n", int(s.previewOn), static_cast<long long>(s.previewTexture));
+        });
+    }
     if (o.quitAfterMs >= 0)
         QTimer::singleShot(o.quitAfterMs, &app, &QApplication::quit);
     return app.exec();

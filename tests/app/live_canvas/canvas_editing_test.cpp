@@ -1963,7 +1963,10 @@ TEST_F(CanvasEditing, TheLiveCanvasToolOpensTheBookAndPrintsEveryEngineCall)
 {
     const std::filesystem::path tool = testsupport::buildDir() / "bin" / "live_canvas";
     ASSERT_TRUE(std::filesystem::exists(tool)) << tool;
-    const std::filesystem::path book = home.path("canvas_book.json").toStdString();
+    // Left beside the screenshots: a book to open the tool on by hand.
+    const std::filesystem::path dir = testsupport::buildDir() / "test-output" / "live_canvas";
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path book = dir / "canvas_book.json";
     {
         QFile out(QString::fromStdString(book.string()));
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
