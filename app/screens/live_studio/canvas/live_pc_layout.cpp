@@ -404,37 +404,46 @@ std::optional<int> PcLayout::newSourceBox()
     return index;
 }
 
-void PcLayout::toggleSourceMute(int window, int sceneIndex)
+void PcLayout::toggleSourceFlag(int window, int sceneIndex, bool LiveSource::*flag)
 {
-    if (sourceMuteHook) {
-        sourceMuteHook(window, sceneIndex);
-        return;
-    }
     auto& list = state().scenes().scenes;
     if (sceneIndex < 0 || sceneIndex >= static_cast<int>(list.size()))
         return;
     auto& windows = list[static_cast<std::size_t>(sceneIndex)].windows;
     if (window < 0 || window >= static_cast<int>(windows.size()) || !windows[static_cast<std::size_t>(window)])
         return;
-    windows[static_cast<std::size_t>(window)]->audioOn = !windows[static_cast<std::size_t>(window)]->audioOn;
+    LiveSource& source = *windows[static_cast<std::size_t>(window)];
+    source.*flag = !(source.*flag);
     editCommit(list[static_cast<std::size_t>(sceneIndex)]);
     rebuild();
 }
 
+void PcLayout::toggleSourceMute(int window, int sceneIndex)
+{
+    if (sourceMuteHook)
+        sourceMuteHook(window, sceneIndex);
+    else
+        toggleSourceFlag(window, sceneIndex, &LiveSource::audioOn);
+}
+
 void PcLayout::toggleSourceLoop(int window, int sceneIndex)
 {
-    if (sourceLoopHook) {
+    if (sourceLoopHook)
         sourceLoopHook(window, sceneIndex);
+    else
+        toggleSourceFlag(window, sceneIndex, &LiveSource::loop);
+}
+
+void PcLayout::setHover(const QString& key, bool entered)
+{
+    QString& hover = edit().hoverKey;
+    // An item clears only its own key: a stale leave never wipes the next item's.
+    if (entered)
+        hover = key;
+    else if (hover == key)
+        hover.clear();
+    else
         return;
-    }
-    auto& list = state().scenes().scenes;
-    if (sceneIndex < 0 || sceneIndex >= static_cast<int>(list.size()))
-        return;
-    auto& windows = list[static_cast<std::size_t>(sceneIndex)].windows;
-    if (window < 0 || window >= static_cast<int>(windows.size()) || !windows[static_cast<std::size_t>(window)])
-        return;
-    windows[static_cast<std::size_t>(window)]->loop = !windows[static_cast<std::size_t>(window)]->loop;
-    editCommit(list[static_cast<std::size_t>(sceneIndex)]);
     rebuild();
 }
 

@@ -176,6 +176,8 @@ public:
     std::function<void(int window, int sceneIndex)> sourceLoopHook;
     std::function<void(int window)> browserInteractHook;
     std::optional<int> interactiveBrowser;
+    // The pointer came onto (or left) the item of `key`; `hoverKey` follows, redrawn.
+    void setHover(const QString& key, bool entered);
     // Under the preview: the output's health meter (on air) and the player bars of the
     // program's playing boxes; their owners fill these, the stage draws stand-ins without.
     std::function<QWidget*(QWidget* parent)> healthMeter;
@@ -215,6 +217,7 @@ private:
     // The wheel with no box picture selected: the logo's size or the overlay's picture
     // zoom, while their panel is open; true when it acted.
     bool graphicScroll(QPointF at, double step, double w, double h);
+    void toggleSourceFlag(int window, int sceneIndex, bool LiveSource::*flag);
     void setView(const CanvasView& view);
     void setGuides(std::vector<double> xs, std::vector<double> ys);
     void saveAidPrefs();

@@ -234,16 +234,7 @@ PcOverlayItem PcTextHandles::itemFrame(const QString& id, bool selected, const Q
         p.drawRect(r.adjusted(half, half, -half, -half));
     };
     PcLayout* layout = &layout_;
-    frame.onHover = [layout, id](bool entered) {
-        QString& key = layout->edit().hoverKey;
-        if (entered)
-            key = id;
-        else if (key == id)
-            key.clear();
-        else
-            return;
-        layout->rebuild();
-    };
+    frame.onHover = [layout, id](bool entered) { layout->setHover(id, entered); };
     return frame;
 }
 

@@ -241,16 +241,7 @@ std::vector<PcOverlayItem> PcWindowBoxes::build(PcLayout& layout, double W, doub
                 const QString key = box.key;
                 PcLayout* pc = &layout;
                 box.cursor = empty ? Qt::ArrowCursor : Qt::SizeAllCursor;
-                box.onHover = [pc, key](bool entered) {
-                    QString& hover = pc->edit().hoverKey;
-                    if (entered)
-                        hover = key;
-                    else if (hover == key)
-                        hover.clear();
-                    else
-                        return;
-                    pc->rebuild();
-                };
+                box.onHover = [pc, key](bool entered) { pc->setHover(key, entered); };
                 box.onClick = [pc, i, W, H](QPointF at, Qt::KeyboardModifiers mods) { boxClick(*pc, i, at, W, H, mods); };
             }
             if (empty && !f.deskStage) {

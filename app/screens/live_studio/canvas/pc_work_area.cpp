@@ -65,6 +65,11 @@ PcOverlayItem pill(const QString& key, QPointF at, const QString& text, QColor f
     return item;
 }
 
+bool isDrag(QEvent::Type type)
+{
+    return type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::DragLeave || type == QEvent::Drop;
+}
+
 QColor argb(std::uint32_t value)
 {
     return QColor::fromRgba(value);
@@ -113,12 +118,9 @@ void PcWorkArea::followStageProperties()
 
 bool PcWorkArea::event(QEvent* event)
 {
-    switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::DragLeave:
-    case QEvent::Drop:
+    if (pwa::isDrag(event->type()))
         return dragEvent(event);
+    switch (event->type()) {
     case QEvent::DynamicPropertyChange:
         if (followProperties_) {
             const QVariant index = property("stageIndex");
@@ -372,15 +374,8 @@ bool PcWorkArea::dragEvent(QEvent* event)
 bool PcWorkArea::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == overlay_) {
-        switch (event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::DragLeave:
-        case QEvent::Drop:
+        if (pwa::isDrag(event->type()))
             return dragEvent(event);
-        default:
-            break;
-        }
         if (event->type() == QEvent::MouseButtonPress)
             layout_.edit().tlFocus = false;
         else if (event->type() == QEvent::MouseButtonRelease)
