@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/screens/live_studio/canvas/canvas_view.h"
 
@@ -295,4 +296,27 @@ TEST(CanvasView, LogoAndOverlayWheelSteps)
     CanvasOverlayView none = at;
     none.scale = 0;
     EXPECT_DOUBLE_EQ(canvasOverlayWheel(none, 1.08, 900, 100, w, h).panX, 0.0);
+}
+
+TEST(CanvasView, SmallWheelDeltasMakeAStepOnlyAsAWholeNotch)
+{
+    struct Row {
+        const char* name;
+        std::vector<double> deltas;
+        std::vector<double> notches;
+    };
+    const Row rows[] = {
+        {"a mouse notch", {-120}, {-120}},
+        {"a touchpad's quarters", {-30, -30, -30, -30}, {0, 0, 0, -120}},
+        {"two notches in one event leave one for the next", {240, 1}, {120, 120}},
+        {"a turn back starts afresh", {-100, 50, 70}, {0, 0, 120}},
+        {"no vertical movement", {0, 0}, {0, 0}},
+    };
+    for (const Row& r : rows) {
+        CanvasNotches n;
+        std::vector<double> got;
+        for (double d : r.deltas)
+            got.push_back(canvasTakeNotch(n, d));
+        EXPECT_EQ(got, r.notches) << r.name;
+    }
 }

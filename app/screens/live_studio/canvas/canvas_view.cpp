@@ -110,6 +110,20 @@ CanvasWheel canvasWorkAreaWheel(bool shift, bool alt, bool ctrl, double dx, doub
     return {CanvasWheel::Kind::zoom, QPointF(), std::clamp(std::exp(-dy * 0.0018), 0.5, 2.0)};
 }
 
+double canvasTakeNotch(CanvasNotches& notches, double dy)
+{
+    if (dy == 0)
+        return 0;
+    if ((dy > 0) != (notches.pending > 0))
+        notches.pending = 0;
+    notches.pending += dy;
+    if (std::abs(notches.pending) < 120)
+        return 0;
+    const double notch = notches.pending > 0 ? 120 : -120;
+    notches.pending -= notch;
+    return notch;
+}
+
 std::optional<double> canvasPictureStep(double dy)
 {
     // A horizontal wheel (and Alt's, transposed) is no zoom: it used to shrink the picture.

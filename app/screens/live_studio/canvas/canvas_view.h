@@ -66,6 +66,13 @@ struct CanvasWheel {
 // build; `pictureSelected`: a box, or the logo or overlay panel, is selected.
 CanvasWheel canvasWorkAreaWheel(bool shift, bool alt, bool ctrl, double dx, double dy, bool handAtBuild,
                                 bool pictureSelected);
+// A wheel's movement gathered into whole notches: a touchpad's small deltas make one step
+// only once they add up to 120 (a turn the other way starts afresh).
+struct CanvasNotches {
+    double pending = 0;
+};
+// The notch (−120 or +120) this delta completes, or 0.
+double canvasTakeNotch(CanvasNotches& notches, double dy);
 // The step of a picture zoom: 1.08 up, 1 / 1.08 down, none without a vertical movement.
 std::optional<double> canvasPictureStep(double dy);
 // A picture of scale s and offset (offX, offY) zoomed by `step` about the point (fx, fy)

@@ -905,6 +905,17 @@ void PcLayout::resetSource(int window)
     windowScaleEnd();
 }
 
+bool PcLayout::graphicScrolls() const
+{
+    const LiveChannelGraphics* graphics = LiveChannelGraphics::of(&screen_);
+    if (!graphics)
+        return false;
+    const LiveLogoState& logo = graphics->logo;
+    const StudioInspector panel = state().inspector;
+    return (panel == StudioInspector::logo && logo.logoPath && logo.logoVisible)
+           || (panel == StudioInspector::overlay && logo.overlayPath && logo.overlayVisible);
+}
+
 bool PcLayout::graphicScroll(QPointF at, double step, double w, double h)
 {
     LiveChannelGraphics* graphics = LiveChannelGraphics::of(&screen_);
@@ -948,9 +959,11 @@ bool PcLayout::boxWheel(int window, double dy, double boxW, double boxH)
         || !stage->windows[static_cast<std::size_t>(window)])
         return false;
     LiveSource& source = *s.scenes().scenes[static_cast<std::size_t>(s.stageIdx())].windows[static_cast<std::size_t>(window)];
-    const std::optional<double> zoom = canvasBoxWheelZoom(source.scale, dy);
-    if (!zoom)
+    if (dy == 0)
         return false;
+    const std::optional<double> zoom = canvasBoxWheelZoom(source.scale, canvasTakeNotch(notches_, dy));
+    if (!zoom)
+        return true;   // a part of a notch: taken, the rest to come
     source.scale = *zoom;
     rebuild();
     pushSourceTransform(window, source);
@@ -972,12 +985,19 @@ bool PcLayout::previewScroll(QPointF at, double dy, bool ctrl, double w, double 
             return false;
     }
     touchedPreview();
-    const std::optional<double> step = canvasPictureStep(dy);
-    if (!step || !s.previewOn || w <= 0 || h <= 0)
+    if (!canvasPictureStep(dy) || !s.previewOn || w <= 0 || h <= 0)
         return false;
     LiveScene* scene = s.editScene() ? &s.scenes().scenes[static_cast<std::size_t>(s.edit())] : nullptr;
     const int box = s.selWindow.value_or(-1);
-    if (!scene || box < 0 || box >= static_cast<int>(scene->windows.size()) || !scene->windows[static_cast<std::size_t>(box)])
+    const bool picture = scene && box >= 0 && box < static_cast<int>(scene->windows.size())
+                         && scene->windows[static_cast<std::size_t>(box)];
+    if (!picture && !graphicScrolls())
+        return false;
+    // Taken from here on: a part of a notch waits for the rest.
+    const std::optional<double> step = canvasPictureStep(canvasTakeNotch(notches_, dy));
+    if (!step)
+        return true;
+    if (!picture)
         return graphicScroll(at, *step, w, h);
     if (s.desk.studioMode && scene->customRects && box < static_cast<int>(scene->customRects->size())
         && (*scene->customRects)[static_cast<std::size_t>(box)].pinned)

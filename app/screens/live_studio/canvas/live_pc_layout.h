@@ -217,6 +217,8 @@ private:
     // The wheel with no box picture selected: the logo's size or the overlay's picture
     // zoom, while their panel is open; true when it acted.
     bool graphicScroll(QPointF at, double step, double w, double h);
+    // Whether the wheel would size the logo or zoom the overlay now.
+    bool graphicScrolls() const;
     void toggleSourceFlag(int window, int sceneIndex, bool LiveSource::*flag);
     void setView(const CanvasView& view);
     void setGuides(std::vector<double> xs, std::vector<double> ys);
@@ -229,4 +231,6 @@ private:
     TurnOnce syncTurn_;
     PcTextHandles* textHandles_ = nullptr;   // a child
     double scaleStartZoom_ = 1.0;
+    // One-step wheel handlers share one gathering: one handler takes each event.
+    CanvasNotches notches_;
 };
