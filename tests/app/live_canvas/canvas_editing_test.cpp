@@ -1032,6 +1032,15 @@ TEST_F(CanvasEditing, DropsOnTheCanvasReachTheirOwnersAndAForeignDragIsRefused)
     const QPointF at = area.canvasRect().topLeft() + QPointF(100, 50);
     area.dropText(QStringLiteral("src:camera"), at);
     EXPECT_EQ(got.join(QLatin1Char('|')), QStringLiteral("graphic logo|tool camera 117,68"));
+    // With drops on boxes taken, a drop over box 1 goes to that box; inside the pads, off
+    // every box, it stays the canvas's.
+    pc().dropOnBox = [&](int box, const QString& payload) { got << QStringLiteral("box %1 %2").arg(box).arg(payload); };
+    const QRectF c = area.canvasRect();
+    const QPointF onBox1 = c.topLeft() + QPointF((0.05 + 0.8 * 0.9) * c.width(), (0.1 + 0.2 * 0.9) * c.height());
+    EXPECT_EQ(area.dropBoxAt(onBox1), 1);
+    EXPECT_EQ(area.dropBoxAt(c.topLeft() + QPointF(2, 2)), std::nullopt);
+    pc().dropOnBox = nullptr;
+    EXPECT_EQ(area.dropBoxAt(onBox1), std::nullopt) << "without an owner, no box takes drops";
     // On air with the program scene on the Preview: nothing drops.
     st().onAir = true;
     st().editIdx = 0;

@@ -380,6 +380,8 @@ void PcLayout::layoutSelectBox(int index)
         s.inspector = source->type == LiveSourceType::camera ? StudioInspector::camera : StudioInspector::source;
     s.desk.sideTab = QStringLiteral("props");
     rebuild();
+    if (source && source->type == LiveSourceType::camera && !reselect && loadCameras)
+        loadCameras();
 }
 
 std::optional<int> PcLayout::newSourceBox()

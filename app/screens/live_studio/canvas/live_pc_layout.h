@@ -167,6 +167,8 @@ public:
     std::optional<int> newSourceBox();
     // The words a box's source is listed by; the sources' owner may give its own.
     std::function<QString(const LiveSource&)> sourceLabel;
+    // Refreshes the camera list (a camera box newly selected); the cameras' owner fills it.
+    std::function<void()> loadCameras;
     // The program scene's video sound and loop, and the web page that takes the mouse.
     // Without their owners' hooks the flag flips in the scene, which is saved and pushed.
     void toggleSourceMute(int window, int sceneIndex);
@@ -191,6 +193,9 @@ public:
     std::function<void(const QString& kind)> addGraphic;
     // A source tool dropped at `at` (canvas pixels).
     std::function<void(const QString& tool, QPointF at)> dropTool;
+    // A graphic or source tool dropped on box `index` of the edited scene; while it is
+    // set, a drag over a box shows "Drop here" on that box.
+    std::function<void(int index, const QString& payload)> dropOnBox;
 
     // ---- The frame's key colour picked on the canvas ----
     // The frame data of a scene (none without a frame) and its store; the frame panel

@@ -3,7 +3,9 @@
 #include "app/config/zq_colors.h"
 #include "app/screens/live_studio/canvas/canvas_view.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/pc_overlay.h"
+#include "app/screens/live_studio/canvas/pc_window_boxes.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/utils/tolerant_clamp.h"
@@ -217,7 +219,7 @@ void PcWorkArea::build()
         items.push_back(std::move(border));
     }
     // 3. A graphic or source tool hovering the canvas.
-    if (stage && dropHover_) {
+    if (stage && dropHover_ && !dropBox_) {
         PcOverlayItem hover;
         hover.key = QStringLiteral("drop_hover");
         hover.rect = canvas;
@@ -234,6 +236,35 @@ void PcWorkArea::build()
         label.rect.moveCenter(canvas.center());
         label.passThrough = true;
         items.push_back(std::move(label));
+    }
+    // 4. A drag over a box: the box takes it ("Drop here").
+    if (stage && dropHover_ && dropBox_) {
+        const LiveScene* scene = layout_.draft();
+        const std::vector<SceneRect> rects = scene ? scene->effectiveRects(s.portrait()) : std::vector<SceneRect>();
+        if (*dropBox_ < static_cast<int>(rects.size())) {
+            const SceneRect& r = rects[static_cast<std::size_t>(*dropBox_)];
+            PcOverlayItem box;
+            box.key = QStringLiteral("drop_box");
+            box.rect = QRectF(canvas.left() + r.x * canvas.width(), canvas.top() + r.y * canvas.height(), r.w * canvas.width(),
+                              r.h * canvas.height())
+                           .adjusted(2, 2, -2, -2);
+            box.passThrough = true;
+            const QColor accent = pwa::argb(colors.accent);
+            box.paint = [accent](QPainter& p, const QRectF& rr) {
+                QColor tint = accent;
+                tint.setAlphaF(0.18);
+                p.fillRect(rr, tint);
+                p.setPen(QPen(accent, 2));
+                p.setBrush(Qt::NoBrush);
+                p.drawRect(rr.adjusted(1, 1, -1, -1));
+            };
+            items.push_back(std::move(box));
+            PcOverlayItem tag = pwa::pill(QStringLiteral("drop_box_tag"), QPointF(), tr("Drop here"), accent,
+                                          pwa::argb(colors.onAccent), false, false);
+            tag.rect.moveCenter(items.back().rect.center());
+            tag.passThrough = true;
+            items.push_back(std::move(tag));
+        }
     }
     // 6. Picking the frame's key colour: a press on the canvas asks the preview's picture.
     if (s.desk.studioMode && c.keyPickMode && canvas.width() > 0 && canvas.height() > 0) {
@@ -337,12 +368,24 @@ void PcWorkArea::dropText(const QString& text, QPointF at)
         layout_.dropTool(what, at - canvasRect().topLeft() + QPointF(17, 18));
 }
 
+std::optional<int> PcWorkArea::dropBoxAt(QPointF at) const
+{
+    const LiveScene* scene = layout_.draft();
+    const QRectF canvas = canvasRect();
+    if (!layout_.dropOnBox || !scene || canvas.width() <= 0 || canvas.height() <= 0)
+        return std::nullopt;
+    const std::vector<int> under = PcWindowBoxes::boxesAt(*scene, layout_.state().portrait(), at - canvas.topLeft(),
+                                                          canvas.width(), canvas.height());
+    return under.empty() ? std::nullopt : std::optional<int>(under.front());
+}
+
 bool PcWorkArea::dragEvent(QEvent* event)
 {
-    const auto setHover = [this](bool on) {
-        if (dropHover_ == on)
+    const auto setHover = [this](bool on, std::optional<int> box = std::nullopt) {
+        if (dropHover_ == on && dropBox_ == box)
             return;
         dropHover_ = on;
+        dropBox_ = box;
         build();
     };
     if (event->type() == QEvent::DragLeave) {
@@ -360,10 +403,13 @@ bool PcWorkArea::dragEvent(QEvent* event)
             return true;
         }
         drag->acceptProposedAction();
-        dropText(text, drag->position());
+        if (const std::optional<int> box = dropBoxAt(drag->position()))
+            layout_.dropOnBox(*box, text);
+        else
+            dropText(text, drag->position());
         return true;
     }
-    setHover(taken);
+    setHover(taken, taken ? dropBoxAt(drag->position()) : std::nullopt);
     if (taken)
         drag->acceptProposedAction();
     else

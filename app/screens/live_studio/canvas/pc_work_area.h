@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 class PcLayout;
@@ -36,6 +37,9 @@ public:
     // (work-area pixels).
     bool acceptsDrop(const QString& text, bool fromThisProgram) const;
     void dropText(const QString& text, QPointF at);
+    // The box a drop at `at` (work-area pixels) goes to when its owner takes drops on
+    // boxes: the topmost box there, or none.
+    std::optional<int> dropBoxAt(QPointF at) const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -68,6 +72,7 @@ private:
     double zoomAtBuild_ = 1.0;
     QPointF lastMiddle_;
     bool dropHover_ = false;
+    std::optional<int> dropBox_;   // the box a hovering drag would drop on
     bool followProperties_ = false;
     TurnOnce buildTurn_;
 };
