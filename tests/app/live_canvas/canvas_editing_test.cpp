@@ -1774,6 +1774,21 @@ TEST_F(CanvasOnXvfb, ScreenshotsOfBoxesTextsTheMenuAndTheChromaPick)
     shot("chroma_pick.png");
     st().canvas.pickingChroma = false;
     st().canvas.keyPickMode = false;
+    // The work area with its stage at 100 %, then on air (locked) at 300 % with the hand tool.
+    st().selText.reset();
+    pc().zoomFit();
+    area->build();
+    settle();
+    shot("work_area_stage_100.png");
+    st().onAir = true;
+    pc().zoomTo(3.0);
+    st().canvas.handTool = true;
+    pc().rebuild();
+    settle();
+    EXPECT_TRUE(st().editLocked());
+    shot("work_area_stage_300_on_air.png");
+    st().canvas.handTool = false;
+    st().onAir = false;
 }
 
 TEST_F(CanvasOnXvfb, TextHandlesOnTheClassicPreview)
