@@ -2026,3 +2026,42 @@ TEST_F(CanvasEditing, TheLiveCanvasToolOpensTheBookAndPrintsEveryEngineCall)
     ASSERT_TRUE(bad.waitForFinished(20000));
     EXPECT_EQ(bad.exitCode(), 2);
 }
+
+TEST_F(CanvasEditing, AStageBoxClickWalksTheStackWithAltAndOffersShiftToTheMultiSelection)
+{
+    open();
+    studio(1);
+    st().editBoxes = true;
+    st().selWindow.reset();
+    PcBoxLayerFlags flags;
+    flags.deskStage = true;
+    const std::vector<PcOverlayItem> items = PcWindowBoxes::build(pc(), 640, 360, flags);
+    const PcOverlayItem* box1 = itemByKey(items, QStringLiteral("box1"));
+    ASSERT_NE(box1, nullptr);
+    // The overlap of boxes 0 and 1 (box 1 is drawn above box 0: smaller).
+    const QPointF overlap((0.05 + 0.55 * 0.9) * 640, (0.1 + 0.2 * 0.9) * 360);
+    const auto click = [&](Qt::KeyboardModifiers mods) {
+        box1->onClick(overlap, mods);
+        return st().selWindow.value_or(-1);
+    };
+    EXPECT_EQ(click(Qt::NoModifier), 1) << "the topmost";
+    EXPECT_EQ(click(Qt::AltModifier), 0) << "Alt: the one below";
+    EXPECT_EQ(click(Qt::AltModifier), 1) << "and round again";
+    // Shift goes to the multi-selection first; when it takes the box nothing else changes.
+    QStringList offered;
+    pc().multiToggle = [&](const QString& id) {
+        offered << id;
+        return true;
+    };
+    EXPECT_EQ(click(Qt::ShiftModifier), 1);
+    EXPECT_EQ(offered, QStringList{QStringLiteral("box:1")});
+    pc().multiToggle = [](const QString&) { return false; };
+    EXPECT_EQ(click(Qt::ShiftModifier | Qt::AltModifier), 0) << "not toggled: a click as it is";
+    // The hover key follows the pointer and is cleared only by its own box.
+    box1->onHover(true);
+    EXPECT_EQ(st().canvas.hoverKey, QStringLiteral("box1"));
+    itemByKey(items, QStringLiteral("box0"))->onHover(false);
+    EXPECT_EQ(st().canvas.hoverKey, QStringLiteral("box1")) << "a stale leave keeps another's key";
+    box1->onHover(false);
+    EXPECT_TRUE(st().canvas.hoverKey.isEmpty());
+}
