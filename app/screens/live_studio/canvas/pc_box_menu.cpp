@@ -92,8 +92,11 @@ QMenu* PcBoxMenu::open(PcLayout& layout, QWidget* parent, QPointF at, QPoint glo
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("pcBoxMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setStyleSheet(QStringLiteral("QMenu::item{padding:7px 18px 7px 8px;} QMenu::item:disabled{font-size:11px;"
-                                       "font-weight:bold;padding:5px 8px;}"));
+    // Room left of the text for the tick or square, which sits 8 px in from the edge.
+    menu->setStyleSheet(QStringLiteral("QMenu{padding:4px 0;} QMenu::item{padding:7px 18px 7px 32px;}"
+                                       "QMenu::item:disabled{font-size:11px;font-weight:bold;padding:5px 8px 5px 32px;}"
+                                       "QMenu::icon{padding-left:10px;} QMenu::separator{height:1px;margin:2px 8px;"
+                                       "background:palette(mid);}"));
     const PcEditTicket ticket = layout.editTicket();
     PcLayout* pc = &layout;
     // A choice made after the stage moved to another scene (or the scene was replaced) is dropped.
