@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QKeyEvent>
 #include <QTimer>
+#include <QToolTip>
 #include <QFile>
 #include <QSet>
 #include <QNativeGestureEvent>
@@ -1748,6 +1749,14 @@ TEST_F(CanvasOnXvfb, ScreenshotsOfBoxesTextsTheMenuAndTheChromaPick)
     pc().rebuild();
     settle();
     shot("text_handles_studio.png");
+    // The lock badge's tooltip, after the pointer rests on it.
+    const PcOverlayItem* badge = nullptr;
+    for (const PcOverlayItem& item : surface->overlay()->items())
+        if (item.key == QLatin1String("text_t2_lock"))
+            badge = &item;
+    ASSERT_NE(badge, nullptr);
+    xdotool(moveTo(surface->mapTo(area.get(), badge->rect.center().toPoint())));
+    EXPECT_TRUE(waitUntil([&] { return QToolTip::isVisible() && QToolTip::text() == QStringLiteral("Lock"); }));
     // The box menu at the overlap of boxes 0 and 1, opened by a real right click.
     xdotool(moveTo(onCanvas(0.05 + 0.55 * 0.9, 0.1 + 0.2 * 0.9)) << QStringLiteral("click") << QStringLiteral("3"));
     QMenu* menu = nullptr;
