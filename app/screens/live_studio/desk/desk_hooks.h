@@ -76,6 +76,8 @@ struct DeskHooks {
     };
     // The stage surface of the Preview monitor; none keeps the plain picture.
     std::function<QWidget*(const StageBuild& build, QWidget* parent)> previewSurface;
+    // The program picture's surface (with its handles); none keeps the plain picture.
+    std::function<QWidget*(QWidget* parent)> programSurface;
     // ---- Studio preview ----
     // Whether a channel-graphics message may reach the preview engine (the per-scene
     // preset gate of the Preview scene); without it everything passes.
