@@ -2,6 +2,7 @@
 
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
 #include "app/screens/live_studio/data/live_data_desk_opener.h"
+#include "app/screens/live_studio/teleprompter/studio_teleprompter.h"
 
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/output/live_audio_desk.h"
@@ -165,6 +166,7 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     // brings its own bulletins or election board ----
     if (!callerOwnsData)
         LiveDataDeskOpener::attach(this);
+    StudioTeleprompter::attach(this);
     // ---- The audio desk: the book's presets and the routing, unless the caller brings its own ----
     if (!hooks_->applyExtraMics && !hooks_->bookOwners.presetAudio.load)
         LiveAudioDesk::attach(this);

@@ -1,7 +1,9 @@
 // The studio opening its data desk and server room: the bulletins read from the stored
 // book and written back through the desk's Bulletins page, the election page editing the
 // studio's own board and feeding the "el_" variables, the characters server wired before
-// each page opens, and the studio back on top once the page closes.
+// each page opens, and the studio back on top once the page closes. The studio's floating
+// teleprompter over the same studio: shown only with its switch on and a script, following
+// the studio on air, closed by its own button.
 
 #include "app/models/live/bulletins.h"
 #include "app/models/live/scene_book.h"
@@ -9,11 +11,14 @@
 #include "app/screens/live_studio/data/live_bulletin_panel.h"
 #include "app/screens/live_studio/data/live_data_desk_opener.h"
 #include "app/screens/live_studio/data/live_election_panel.h"
+#include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/phone/live_data_desk_screen.h"
 #include "app/screens/live_studio/phone/live_server_room_screen.h"
 #include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/teleprompter/studio_teleprompter.h"
+#include "app/widgets/teleprompter_overlay.h"
 #include "app/screens/live_studio/texts/live_text_boxes.h"
 #include "app/screens/live_studio/texts/live_variable_feed.h"
 #include "app/services/characters_server.h"
@@ -25,6 +30,7 @@
 #include "phone_screens_support.h"
 #include "support/fake_live_engine.h"
 #include "support/isolated_home.h"
+#include "support/event_wait.h"
 #include "support/run_task.h"
 #include "support/virtual_poll_clock.h"
 
@@ -34,6 +40,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QToolButton>
 
 using namespace phonescreens;
 using testsupport::run;
@@ -171,4 +178,28 @@ TEST_F(StudioDataDeskTest, TheServerRoomOpensFromTheStudioAndFromTheDesk)
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<LiveServerRoomScreen*>(nav.currentPage()) != nullptr; }));
     nav.remove(nav.currentPage());
     EXPECT_TRUE(waitUntil([&] { return nav.currentPage() == desk; }));
+}
+
+TEST_F(StudioDataDeskTest, TheFloatingTeleprompterNeedsItsSwitchAndAScriptAndFollowsTheAir)
+{
+    StudioTeleprompter* tp = StudioTeleprompter::of(screen);
+    ASSERT_TRUE(tp);
+    run(SettingsService::setTeleprompterScript(QStringLiteral("   ")));
+    tp->setOn(true);
+    testsupport::spin(50);
+    EXPECT_FALSE(tp->overlay()) << "a blank script shows no panel";
+    run(SettingsService::setTeleprompterScript(QStringLiteral("Good evening.\nHere is the news.")));
+    tp->refresh();
+    ASSERT_TRUE(waitUntil([&] { return tp->overlay() && tp->overlay()->isVisible(); }));
+    EXPECT_EQ(tp->overlay()->parentWidget(), static_cast<QWidget*>(screen->desk()));
+    EXPECT_FALSE(tp->overlay()->playing());
+
+    screen->state().onAir = true;   // Auto is on by default: reading starts from the top
+    EXPECT_TRUE(waitUntil([&] { return tp->overlay()->playing(); }));
+    ASSERT_TRUE(testsupport::saveShot(screen, QStringLiteral("teleprompter_overlay_over_studio")));
+    screen->state().onAir = false;
+
+    tp->overlay()->findChild<QToolButton*>("close")->click();
+    EXPECT_FALSE(tp->on());
+    EXPECT_TRUE(waitUntil([&] { return !tp->overlay(); }));
 }
