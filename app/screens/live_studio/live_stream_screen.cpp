@@ -157,13 +157,14 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     initState();
     // ---- Canvas editing ----
     pcLayout_ = std::make_unique<PcLayout>(*this);
-    const bool callerOwnsData = hooks_->bookOwners.bulletins.load || hooks_->bookOwners.election.load;
+    const bool callerOwnsData = hooks_->bookOwners.bulletins.load || hooks_->bookOwners.election.load
+                                || hooks_->maybeRenderTexts;
     // ---- Texts: attached before the project loads, so its first push builds them;
     // a caller that brings its own text steps or election board keeps them ----
     if (!hooks_->maybeRenderTexts && !hooks_->bookOwners.election.load)
         lss::installTextViews(*this, hooks_->desk, LiveTextBoxes::attach(this));
     // ---- The data desk and the server room, with the bulletins' owner, unless the caller
-    // brings its own bulletins or election board ----
+    // brings its own bulletins, election board or text steps ----
     if (!callerOwnsData)
         LiveDataDeskOpener::attach(this);
     StudioTeleprompter::attach(this);

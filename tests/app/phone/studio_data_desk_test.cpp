@@ -109,8 +109,10 @@ protected:
 
 TEST_F(StudioDataDeskTest, TheDeskEditsTheStudiosBulletinsAndBoardAndClosesBackToTheStudio)
 {
+    screen->state().sourcesSceneId = QStringLiteral("a");   // the sources view is open
     LiveDataDeskScreen* desk = openFromTexts();
     ASSERT_TRUE(desk);
+    EXPECT_FALSE(screen->state().sourcesSceneId);
     EXPECT_EQ(desk->tab(), LiveDataDeskScreen::kCharactersTab);
     EXPECT_FALSE(LiveVariableFeed::of(screen)->charactersFolder().isEmpty());   // the server was wired first
     for (const char* chip : {"charactersChip", "bulletinsChip", "electionChip"})

@@ -146,6 +146,12 @@ QCoro::Task<void> LiveDataDeskOpener::openDataDesk(int tab)
     Navigator* nav = self && screen_ ? Navigator::of(screen_) : nullptr;
     if (!nav || desk_)
         co_return;
+    // The desk takes the whole window: the studio's sources view does not stay open under it.
+    if (screen_->state().sourcesSceneId) {
+        screen_->state().sourcesSceneId.reset();
+        if (LiveStudioDesk* studioDesk = screen_->desk())
+            studioDesk->requestBuild();
+    }
     LiveDataDeskScreen* desk = makeDesk(tab);
     desk_ = desk;
     auto shown = nav->pushForResult(desk);
