@@ -5,6 +5,7 @@
 // Picture: <build>/screenshots/teleprompter_overlay_studio.png.
 
 #include "app/services/settings_service.h"
+#include "app/widgets/desk/zq_sheet.h"
 #include "app/widgets/teleprompter_overlay.h"
 
 #include "support/event_wait.h"
@@ -13,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -35,7 +39,11 @@ protected:
     void SetUp() override
     {
         studio.resize(1000, 640);
-        studio.setStyleSheet(QStringLiteral("background:#3a4a5a"));
+        // A palette, not a style sheet: the desk's styles do not cascade into sheets.
+        QPalette desk = studio.palette();
+        desk.setColor(QPalette::Window, QColor(0x3a, 0x4a, 0x5a));
+        studio.setPalette(desk);
+        studio.setAutoFillBackground(true);
         auto* v = new QVBoxLayout(&studio);
         auto* stub = new QLabel(QStringLiteral("STUDIO DESK"), &studio);
         stub->setAlignment(Qt::AlignCenter);
@@ -186,4 +194,37 @@ TEST_F(TeleprompterOverlayTest, BoxGesturesStayInsideAndTheSwitchesSave)
     EXPECT_TRUE(overlay->alignLeft());
     overlay->_scrollTick();
     ASSERT_TRUE(testsupport::saveShot(&studio, QStringLiteral("teleprompter_overlay_studio")));
+}
+
+TEST_F(TeleprompterOverlayTest, TheHeaderDragsTheBoxAndTheDisplaySheetSetsTheBackground)
+{
+    open(tpLongScript(), false);
+    const QPoint before = overlay->geometry().topLeft();
+    auto* header = overlay->findChild<QWidget*>("header");
+    ASSERT_TRUE(header);
+    auto send = [header](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(at), header->mapToGlobal(QPointF(at)), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(header, &e);
+    };
+    send(QEvent::MouseButtonPress, QPoint(20, 10), Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(120, 50), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPoint(120, 50), Qt::NoButton);
+    EXPECT_EQ(overlay->geometry().topLeft(), before + QPoint(100, 40));
+    const std::array<double, 4> saved = run(SettingsService::getTeleprompterBox());
+    EXPECT_NEAR(saved[0] * studio.width(), before.x() + 100, 1);
+    EXPECT_NEAR(saved[1] * studio.height(), before.y() + 40, 1);   // the automatic top became a fraction
+
+    auto tuning = overlay->_openTuner();
+    QSlider* slider = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (slider = studio.window()->findChild<QSlider*>("dimSlider")) != nullptr; }));
+    EXPECT_EQ(slider->value(), 80);
+    slider->setValue(45);
+    EXPECT_DOUBLE_EQ(overlay->dim(), 0.45);
+    emit slider->sliderReleased();
+    EXPECT_TRUE(waitUntil([&] { return run(SettingsService::getTeleprompterOpacity()) == 0.45; }));
+    ASSERT_TRUE(testsupport::saveShot(&studio, QStringLiteral("teleprompter_overlay_display")));
+    auto* sheet = studio.window()->findChild<ZqSheet*>();
+    ASSERT_TRUE(sheet);
+    sheet->close(std::nullopt);
+    run(std::move(tuning));
 }
