@@ -97,6 +97,7 @@ public:
 
     int status = 200;
     QByteArray reply;
+    bool silent = false;
     QList<Asked> asked;
     QSslCertificate authority;
     QSslServer server;
@@ -122,6 +123,8 @@ private:
             }
             if (buffer->size() < end + 4 + length)
                 return;
+            if (silent)
+                return;   // holds the request without an answer
             asked.append({head.left(head.indexOf('\r')), authorization, buffer->mid(end + 4, length)});
             socket->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\nContent-Length: "
                           + QByteArray::number(reply.size()) + "\r\nConnection: close\r\n\r\n" + reply);
@@ -221,6 +224,12 @@ TEST_F(TurnKeyStoreTest, EverySentenceOfTheTestAndWhatTheRequestCarries)
     const qsizetype before = service.asked.size();
     EXPECT_EQ(run(store.test(kTurnId, kTurnToken)), "Could not reach Cloudflare. Check the internet and try again.");
     EXPECT_EQ(service.asked.size(), before);
+
+    // A service that takes the request and never answers.
+    run(SettingsService::write(QString::fromLatin1(CloudflareTurnKey::kServiceBaseKey), service.base()));
+    service.silent = true;
+    EXPECT_EQ(run(store.test(kTurnId, kTurnToken)), "Cloudflare did not answer in time. Check the internet and try again.");
+    service.silent = false;
 
     // A service whose certificate comes from an authority nobody trusts is never sent
     // the token.
