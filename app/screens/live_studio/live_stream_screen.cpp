@@ -3,6 +3,8 @@
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
 #include "app/screens/live_studio/graphics/live_scene_graphics.h"
 #include "app/screens/live_studio/graphics/live_studio_ads.h"
+#include "app/screens/live_studio/data/live_data_desk_opener.h"
+#include "app/screens/live_studio/teleprompter/studio_teleprompter.h"
 
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/pc_package.h"
@@ -165,10 +167,17 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     initState();
     // ---- Canvas editing ----
     pcLayout_ = std::make_unique<PcLayout>(*this);
+    const bool callerOwnsData = hooks_->bookOwners.bulletins.load || hooks_->bookOwners.election.load
+                                || hooks_->maybeRenderTexts;
     // ---- Texts: attached before the project loads, so its first push builds them;
     // a caller that brings its own text steps or election board keeps them ----
     if (!hooks_->maybeRenderTexts && !hooks_->bookOwners.election.load)
         lss::installTextViews(*this, hooks_->desk, LiveTextBoxes::attach(this));
+    // ---- The data desk and the server room, with the bulletins' owner, unless the caller
+    // brings its own bulletins, election board or text steps ----
+    if (!callerOwnsData)
+        LiveDataDeskOpener::attach(this);
+    StudioTeleprompter::attach(this);
     // ---- The audio desk: the book's presets and the routing, unless the caller brings its own ----
     if (!hooks_->applyExtraMics && !hooks_->bookOwners.presetAudio.load)
         LiveAudioDesk::attach(this);
