@@ -58,9 +58,9 @@ inline bool loopbackListening(int port)
     return false;
 }
 
-namespace loopbackdetail {
-// Blocks the calling thread (no event loop) until `done` or the time is up.
-inline bool pollFor(const std::function<bool()>& done, int timeoutMs)
+// Blocks the calling thread (no event loop runs) until `done` or the time is up; the
+// last answer.
+inline bool blockUntil(const std::function<bool()>& done, int timeoutMs)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < end) {
@@ -70,7 +70,6 @@ inline bool pollFor(const std::function<bool()>& done, int timeoutMs)
     }
     return done();
 }
-} // namespace loopbackdetail
 
 // `ffmpeg -listen 1` receiving one FLV stream and copying it into a file; stopped by pid.
 // With a certificate it is an rtmps:// server: FFmpeg cannot listen for rtmps, so socat
@@ -89,14 +88,14 @@ public:
         process_.setStandardErrorFile(QString::fromStdString(outFile + ".log"));
         process_.setStandardOutputFile(QProcess::nullDevice());
         process_.start("ffmpeg", args);
-        started_ = process_.waitForStarted(10000) && loopbackdetail::pollFor([rtmpPort] { return loopbackListening(rtmpPort); }, 10000);
+        started_ = process_.waitForStarted(10000) && blockUntil([rtmpPort] { return loopbackListening(rtmpPort); }, 10000);
         if (tls_ && started_) {
             tlsFront_.setStandardErrorFile(QString::fromStdString(outFile + ".tls.log"));
             tlsFront_.start("socat", {QString("OPENSSL-LISTEN:%1,bind=127.0.0.1,reuseaddr,cert=%2,key=%3,verify=0")
                                           .arg(port)
                                           .arg(QString::fromStdString(certFile), QString::fromStdString(keyFile)),
                                       QString("TCP:127.0.0.1:%1").arg(rtmpPort)});
-            started_ = tlsFront_.waitForStarted(10000) && loopbackdetail::pollFor([port] { return loopbackListening(port); }, 10000);
+            started_ = tlsFront_.waitForStarted(10000) && blockUntil([port] { return loopbackListening(port); }, 10000);
         }
     }
     ~LoopbackRtmpServer() { kill(); }

@@ -41,6 +41,15 @@ QCoro::Task<std::optional<QString>> LiveStreamService::waitForLiveStart()
         auto pause = LivePollClock::wait(kLiveStartPollMs);
         co_await pause;
     }
+    // The start may still be pending in the engine: withdrawn, so nothing goes on air
+    // after the caller was told it failed. A start that went live meanwhile counts.
+    auto withdrawing = Call::yesNo(QStringLiteral("cancelGoLive"));
+    if (!co_await withdrawing) {
+        auto asking = status();
+        const std::optional<nlohmann::json> s = co_await asking;
+        if (s && Call::jsonFlag(*s, "running"))
+            co_return std::nullopt;
+    }
     co_return QStringLiteral("The server did not answer. Check the connection and try again.");
 }
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QTcpServer>
 #include <QTimer>
 
 #include <nlohmann/json.hpp>
@@ -48,6 +49,7 @@
 #include "support/run_task.h"
 #include "support/spawned_process.h"
 #include "support/test_paths.h"
+#include "support/virtual_poll_clock.h"
 
 using testsupport::run;
 using testsupport::waitUntil;
@@ -366,8 +368,14 @@ TEST_F(LiveOutputJourney, ARecordingKilledWithSigkillLeavesAPartFileThatPlays)
         report = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')) : QStringList();
         return report.size() >= 3 ? report[2].toLongLong() : 0;
     };
+    // A studio that failed ends by itself (a zombie until it is reaped).
+    const auto studioGone = [&] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(studio.pid()));
+        return !stat.open(QIODevice::ReadOnly) || QString::fromLatin1(stat.readAll()).section(QLatin1Char(')'), 1).trimmed().startsWith(QLatin1Char('Z'));
+    };
     // Three seconds of pictures at 24 fps written, then killed without a word.
-    ASSERT_TRUE(waitUntil([&] { return readReport() >= 72; }, 90000)) << "the studio never recorded";
+    ASSERT_TRUE(waitUntil([&] { return readReport() >= 72 || studioGone(); }, 90000) && !studioGone())
+        << "the studio never recorded; its log: " << (reports / "studio.log").string();
     studio.kill();
     const QString part = report[0];
     const QString childHome = report[1];
@@ -383,4 +391,42 @@ TEST_F(LiveOutputJourney, ARecordingKilledWithSigkillLeavesAPartFileThatPlays)
     // The killed studio left its home behind.
     if (childHome.startsWith(QDir::tempPath() + QStringLiteral("/tarnwick-test-")))
         QDir(childHome).removeRecursively();
+}
+
+// The start's wait under a clock that jumps (its 40 s deadline passes at once): the app
+// gives up on a start while the engine is still connecting. What the app says and what
+// the engine does must agree. (The engine's preview alone: a studio's own waits would
+// jump too.)
+TEST_F(LiveOutputJourney, AStartTheAppGaveUpOnNeverGoesOnAirBehindItsBack)
+{
+    tarnwicklive::LiveEngineWin& engine = plugins.program->engine();
+    tarnwicklive::LivePreviewConfig config;
+    config.width = 320;
+    config.height = 180;
+    ASSERT_TRUE(engine.StartPreview(config)) << engine.previewError();
+    const auto settled = [&] { return waitUntil([&] { return !engine.starting.load(); }, 30000); };
+    const auto giveUpAtOnce = [](QString url) {
+        testsupport::VirtualPollClock clock;
+        return run(LiveStreamService::goLive(url, QStringLiteral("k"), 800));
+    };
+    // A server that takes the connection and never answers: the start is withdrawn at
+    // once instead of connecting on for the network timeout.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    EXPECT_FALSE(giveUpAtOnce(QStringLiteral("rtmp://127.0.0.1:%1/app").arg(silent.serverPort())));
+    EXPECT_EQ(LiveStreamService::lastStartError,
+              QStringLiteral("The server did not answer. Check the connection and try again."));
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(engine.live.load());
+    EXPECT_TRUE(engine.previewRunning.load());
+
+    // A server that answers: the start is either withdrawn in time or already live, and
+    // the answer says which.
+    const int port = testsupport::freeLoopbackPort();
+    testsupport::LoopbackRtmpServer listener(port, home.path("raced.flv").toStdString(), "k");
+    ASSERT_TRUE(listener.started());
+    const bool started = giveUpAtOnce(QStringLiteral("rtmp://127.0.0.1:%1/app").arg(port));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(engine.live.load(), started);
+    EXPECT_TRUE(engine.previewRunning.load());
 }

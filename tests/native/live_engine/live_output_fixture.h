@@ -39,13 +39,7 @@ namespace liveoutputtest {
 
 inline bool waitUntil(const std::function<bool()>& done, int timeoutMs)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return done();
+    return testsupport::blockUntil(done, timeoutMs);
 }
 
 using testsupport::freeLoopbackPort;
