@@ -49,6 +49,17 @@ struct GoLiveRig {
         return engine.StartPreview(config);
     }
     bool started() { return waitUntil([this] { return !engine.starting.load(); }, 30000); }
+    // A preview, then an armed recording into `path` that has written `frames` pictures.
+    bool recordingArmed(const std::string& path, int64_t frames)
+    {
+        if (!start())
+            return false;
+        engine.GoLive(600, "", "", true, path);
+        if (!started())
+            return false;
+        engine.ArmRecording();
+        return sent(frames);
+    }
     bool sent(int64_t frames)
     {
         return waitUntil([&] { return engine.framesSent.load() >= frames; }, 30000);
@@ -328,11 +339,7 @@ TEST(LiveGoLive, StopPhasesShowWhileTheStopThreadRuns)
 {
     testsupport::TempDir dir;
     GoLiveRig rig(300);
-    ASSERT_TRUE(rig.start());
-    rig.engine.GoLive(600, "", "", true, (dir / "r.mp4").string());
-    ASSERT_TRUE(rig.started());
-    rig.engine.ArmRecording();
-    ASSERT_TRUE(rig.sent(30));
+    ASSERT_TRUE(rig.recordingArmed((dir / "r.mp4").string(), 30));
     rig.engine.StopLiveAsync();
     rig.engine.StopLiveAsync(); // ignored while the first runs
     std::vector<int> phases;
@@ -362,11 +369,7 @@ TEST(LiveGoLive, ABlockingStopWhileTheStopThreadRunsWaitsForIt)
     // A plug-in going away calls the blocking stop; an asynchronous one may still run.
     testsupport::TempDir dir;
     GoLiveRig rig(300);
-    ASSERT_TRUE(rig.start());
-    rig.engine.GoLive(600, "", "", true, (dir / "r.mp4").string());
-    ASSERT_TRUE(rig.started());
-    rig.engine.ArmRecording();
-    ASSERT_TRUE(rig.sent(30));
+    ASSERT_TRUE(rig.recordingArmed((dir / "r.mp4").string(), 30));
     rig.engine.StopLiveAsync();
     ASSERT_TRUE(rig.engine.stopping.load());
     auto blocking = std::async(std::launch::async, [&] { return rig.engine.StopLive(); });
