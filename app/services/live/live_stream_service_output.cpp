@@ -21,6 +21,10 @@ constexpr int kLiveStartDeadlineMs = 40000;
 
 QString liveStartFailedSentence() { return QStringLiteral("Live streaming could not start."); }
 QString secureRelayFailedCode() { return QStringLiteral("secure_connection_failed"); }
+QString certificateRefusedSentence()
+{
+    return QStringLiteral("The server's security certificate could not be verified.");
+}
 
 } // namespace
 
@@ -84,7 +88,8 @@ QCoro::Task<bool> LiveStreamService::goLive(QString url, QString streamKey, int 
         lastStartError.reset();
         co_return true;
     }
-    lastStartError = *failure;
+    // Through the relay the engine only sees the connection close; the relay knows why.
+    lastStartError = sendUrl != url && RtmpsRelayService::certificateRefused() ? certificateRefusedSentence() : *failure;
     RtmpsRelayService::stop();
     co_return false;
 }

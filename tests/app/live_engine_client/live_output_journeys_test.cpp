@@ -251,6 +251,7 @@ TEST_F(LiveOutputJourney, FacebookWithAnOwnKeyStreamsOverRtmpsOnlyToACertificate
     EXPECT_FALSE(start(false));
     EXPECT_EQ(plugins.program->engine().framesSent.load(), 0);
     EXPECT_FALSE(QFile::exists(home.path("refused.flv")) && QFileInfo(home.path("refused.flv")).size() > 0);
+    EXPECT_EQ(LiveStreamService::lastStartError, QStringLiteral("The server's security certificate could not be verified."));
     sheetPort = port;
 
     QFile ca(QString::fromStdString(certificates.caFile));
