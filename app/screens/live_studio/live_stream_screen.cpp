@@ -703,6 +703,8 @@ QCoro::Task<bool> LiveStreamScreen::addCamera()
     LiveStreamService::StartOptions options;
     options.width = state_->outW();
     options.height = state_->outH();
+    if (hooks_->previewFps)
+        options.fps = hooks_->previewFps();
     options.frontCamera = state_->frontCamera;
     options.logoPath = state_->logoPath;
     options.logoIsVideo = state_->logoIsVideo;

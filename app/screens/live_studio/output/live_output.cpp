@@ -129,6 +129,7 @@ void LiveOutput::installSteps()
         if (self)
             Q_UNUSED(self->loadQualitySettings());
     };
+    hooks.previewFps = [self] { return self ? self->effectiveFps() : 30; };
     hooks.loadFacebookStatus = [self] {
         if (self)
             Q_UNUSED(self->targets().loadFacebookStatus());
@@ -261,6 +262,7 @@ QCoro::Task<void> LiveOutput::openCameraQuality(QWidget* at)
     }
     if (!self)
         co_return;
+    const int fpsBefore = effectiveFps();
     auto loading = loadQualitySettings();
     co_await loading;
     auto reading = SettingsService::getLiveAudioBitrate();
@@ -269,6 +271,12 @@ QCoro::Task<void> LiveOutput::openCameraQuality(QWidget* at)
         self->audioBitrate = bps;
         self->screen_->state().audioBitrate = bps;
         emit self->changed();
+        // The engine takes its frame rate only when its preview starts.
+        const LiveStudioState& state = self->screen_->state();
+        if (self->effectiveFps() != fpsBefore && state.previewOn && !state.onAir) {
+            auto restarting = self->screen_->restartPreview();
+            Q_UNUSED(restarting);
+        }
     }
     // The engine takes the bitrate even when the studio has closed meanwhile.
     auto sending = LiveStreamService::setAudioBitrate(bps);
