@@ -152,13 +152,17 @@ AdminOrderedListScreen::AdminOrderedListScreen(const OrderedListKind& kind, QWid
     column->addWidget(state_, 1);
     grid->addWidget(page, 0, 0);
 
-    auto* add = new QPushButton(QStringLiteral("＋  ") + kind.addLabel, this);
+    // The floating add button, kept clear of the page's edges.
+    auto* fab = new QWidget(this);
+    auto* fabRow = new QHBoxLayout(fab);
+    fabRow->setContentsMargins(0, 0, 24, 20);
+    auto* add = new QPushButton(QStringLiteral("＋  ") + kind.addLabel, fab);
     add->setObjectName(QStringLiteral("addButton"));
+    add->setMinimumHeight(44);
     add->setStyleSheet(QStringLiteral("QPushButton{background:palette(highlight);color:palette(highlighted-text);border-radius:22px;"
-                                      "padding:12px 20px;font-weight:700;}"));
-    grid->addWidget(add, 0, 0, Qt::AlignRight | Qt::AlignBottom);
-    grid->setAlignment(add, Qt::AlignRight | Qt::AlignBottom);
-    add->setContentsMargins(0, 0, 16, 16);
+                                      "padding:0 22px;font-weight:700;}"));
+    fabRow->addWidget(add);
+    grid->addWidget(fab, 0, 0, Qt::AlignRight | Qt::AlignBottom);
 
     connect(add, &QPushButton::clicked, this, [this] { openEditor(); });
     connect(scope_, &EditionScope::changed, this, [this] { AppErrorHooks::runGuarded(loadItems()); });

@@ -255,7 +255,7 @@ TEST_F(ExportLogs, ThePagerNamesThePageOfTheLastLoadThatSucceeded)
 {
     backend.onHandler("GET", contentApi("diagnostic/export_logs"), [](const RecordedRequest& r) {
         if (r.param("page") == "3")
-            return FakeResponse::json({{"status", false}, {"message", "Database busy"}});
+            return FakeResponse::json({{"status", false}, {"message", "Database <b>busy</b>"}});
         return FakeResponse::json({{"status", true}, {"logs", {exportLog(1, "success")}}, {"total_pages", 4}});
     });
     AdminExportLogsScreen* screen = openLogs();
@@ -265,7 +265,8 @@ TEST_F(ExportLogs, ThePagerNamesThePageOfTheLastLoadThatSucceeded)
     EXPECT_EQ(screen->page(), 2);
     EXPECT_EQ(screen->pager()->pageText(), QStringLiteral("Page 2 / 4"));
     EXPECT_EQ(screen->logs().size(), 1u);
-    EXPECT_EQ(snack(), QStringLiteral("Database busy"));
+    EXPECT_EQ(snack(), QStringLiteral("Database <b>busy</b>"));
+    EXPECT_EQ(Notice::current(widget.get())->textFormat(), Qt::PlainText);
 }
 
 TEST_F(ExportLogs, ASelectionSpansPagesARefusedDeleteKeepsItAndARefusedCleanUpSaysFailed)
