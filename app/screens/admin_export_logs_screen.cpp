@@ -195,8 +195,7 @@ QCoro::Task<void> AdminExportLogsScreen::load(int page)
 QCoro::Task<void> AdminExportLogsScreen::search()
 {
     search_ = searchBar_->field()->text().trimmed();
-    selected_.clear();
-    selectMode_ = false;
+    selection_.clear();
     auto reloading = load(1);
     co_await reloading;
 }
@@ -208,8 +207,7 @@ QCoro::Task<void> AdminExportLogsScreen::setFilter(QString filter)
         co_return;
     }
     filter_ = filter;
-    selected_.clear();
-    selectMode_ = false;
+    selection_.clear();
     auto reloading = load(1);
     co_await reloading;
 }
@@ -219,9 +217,8 @@ void AdminExportLogsScreen::render()
     for (QPushButton* c : chips_)
         c->setChecked(c->objectName() == QStringLiteral("filterChip_") + filter_);
     searchBar_->setBusy(cleaning_);
-    selectBar_->setVisible(selectMode_);
-    const bool all = !logs_.empty() && selected_.size() == logs_.size();
-    selectBar_->setState(int(selected_.size()), all, deleting_);
+    selectBar_->setVisible(selection_.active());
+    selectBar_->setState(selection_.count(), selection_.covers(loadedIds()), deleting_);
     pager_->setVisible(pages_ > 1);
     pager_->setPages(page_, pages_);
     if (loading_ && !loaded_)
@@ -234,6 +231,14 @@ void AdminExportLogsScreen::render()
         fillList();
         state_->showContent();
     }
+}
+
+std::vector<qint64> AdminExportLogsScreen::loadedIds() const
+{
+    std::vector<qint64> ids;
+    for (const Json& log : logs_)
+        ids.push_back(AdminReply::intByText(log, "id"));
+    return ids;
 }
 
 void AdminExportLogsScreen::fillList()
@@ -264,13 +269,13 @@ void AdminExportLogsScreen::fillList()
         const QString project = AdminReply::text(log, "project_name");
         const QString created = AdminReply::text(log, "created_at");
         look.meta = project.isEmpty() ? created : QStringLiteral("📁 %1    %2").arg(project, created);
-        look.selectMode = selectMode_;
-        look.selected = std::find(selected_.begin(), selected_.end(), id) != selected_.end();
+        look.selectMode = selection_.active();
+        look.selected = selection_.contains(id);
         look.deletable = false;
         auto* card = new ReportCard(look, content);
         card->setProperty("logId", id);
         connect(card, &ReportCard::tapped, this, [this, id] {
-            if (selectMode_)
+            if (selection_.active())
                 toggle(id);
             else
                 viewLog(int(id));
@@ -303,42 +308,25 @@ void AdminExportLogsScreen::viewLog(int id)
 
 void AdminExportLogsScreen::toggle(qint64 id)
 {
-    const auto it = std::find(selected_.begin(), selected_.end(), id);
-    if (it != selected_.end())
-        selected_.erase(it);
-    else
-        selected_.push_back(id);
-    if (selected_.empty())
-        selectMode_ = false;
+    selection_.toggle(id);
     render();
 }
 
 void AdminExportLogsScreen::startSelecting(qint64 id)
 {
-    selectMode_ = true;
-    if (std::find(selected_.begin(), selected_.end(), id) == selected_.end())
-        selected_.push_back(id);
+    selection_.start(id);
     render();
 }
 
 void AdminExportLogsScreen::selectAllOrNone()
 {
-    if (!logs_.empty() && selected_.size() == logs_.size()) {
-        selected_.clear();
-    } else {
-        for (const Json& log : logs_) {
-            const qint64 id = AdminReply::intByText(log, "id");
-            if (std::find(selected_.begin(), selected_.end(), id) == selected_.end())
-                selected_.push_back(id);
-        }
-    }
+    selection_.allOrNone(loadedIds());
     render();
 }
 
 void AdminExportLogsScreen::cancelSelecting()
 {
-    selectMode_ = false;
-    selected_.clear();
+    selection_.clear();
     render();
 }
 
@@ -353,10 +341,10 @@ void AdminExportLogsScreen::snack(const QString& text, bool error)
 QCoro::Task<void> AdminExportLogsScreen::deleteSelected()
 {
     QPointer<AdminExportLogsScreen> self = this;
-    if (selected_.empty() || deleting_)
+    if (selection_.count() == 0 || deleting_)
         co_return;
     auto asking = AdminConfirm::ask(this, QStringLiteral("Delete Logs?"),
-                                    QStringLiteral("Delete %1 selected log(s)?").arg(selected_.size()),
+                                    QStringLiteral("Delete %1 selected log(s)?").arg(selection_.count()),
                                     QStringLiteral("Delete"), true);
     const bool yes = co_await asking;
     if (!self || !yes)
@@ -365,7 +353,7 @@ QCoro::Task<void> AdminExportLogsScreen::deleteSelected()
     render();
     try {
         Json ids = Json::array();
-        for (qint64 id : selected_)
+        for (qint64 id : selection_.ids())
             ids.push_back(id);
         auto deleting = ApiService::instance().post(QStringLiteral("diagnostic/export_logs_delete"), Json{{"ids", ids}});
         const Json reply = co_await deleting;
@@ -373,8 +361,7 @@ QCoro::Task<void> AdminExportLogsScreen::deleteSelected()
             co_return;
         // A refused delete keeps the selection, so it can be tried again as it was.
         if (AdminReply::ok(reply)) {
-            selected_.clear();
-            selectMode_ = false;
+            selection_.clear();
             auto reloading = load(page_);
             co_await reloading;
         } else {
@@ -413,8 +400,7 @@ QCoro::Task<void> AdminExportLogsScreen::cleanOlderThan7Days()
         const bool ok = AdminReply::ok(reply);
         snack(AdminReply::message(reply, ok ? QStringLiteral("Done") : QStringLiteral("Failed")), !ok);
         if (ok) {
-            selected_.clear();
-            selectMode_ = false;
+            selection_.clear();
             auto reloading = load(1);
             co_await reloading;
         }

@@ -2,6 +2,8 @@
 
 #include "app/utils/latest_only.h"
 
+#include "app/utils/id_selection.h"
+
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorofwd.h>
 
@@ -47,8 +49,8 @@ public:
     void cancelSelecting();
 
     const std::vector<Json>& logs() const { return logs_; }
-    const std::vector<qint64>& selected() const { return selected_; }
-    bool selectMode() const { return selectMode_; }
+    const std::vector<qint64>& selected() const { return selection_.ids(); }
+    bool selectMode() const { return selection_.active(); }
     bool loading() const { return loading_; }
     int page() const { return page_; }
     QString filter() const { return filter_; }
@@ -61,13 +63,13 @@ public:
 
 private:
     void render();
+    std::vector<qint64> loadedIds() const;
     void fillList();
     void snack(const QString& text, bool error);
 
     LatestOnly latest_;
     bool loading_ = false;
     bool loaded_ = false;
-    bool selectMode_ = false;
     bool deleting_ = false;
     bool cleaning_ = false;
     int page_ = 1;
@@ -75,7 +77,7 @@ private:
     QString search_;
     QString filter_ = QStringLiteral("all");
     std::vector<Json> logs_;
-    std::vector<qint64> selected_;
+    IdSelection selection_;
 
     SearchAndCleanBar* searchBar_ = nullptr;
     std::vector<QPushButton*> chips_;

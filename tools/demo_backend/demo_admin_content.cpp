@@ -41,7 +41,7 @@ std::string contentDay(int ageDays)
     return "2026-12-" + std::string(day < 10 ? "0" : "") + std::to_string(day) + " 09:" + std::to_string(10 + ageDays % 40);
 }
 
-std::string bodyText(const Json& body, const char* key)
+std::string contentBodyText(const Json& body, const char* key)
 {
     if (!body.is_object() || !body.contains(key) || body[key].is_null())
         return {};
@@ -49,7 +49,7 @@ std::string bodyText(const Json& body, const char* key)
 }
 
 // A form field of a multipart request (text parts only).
-std::string formField(const RecordedRequest& r, const char* name)
+std::string contentFormField(const RecordedRequest& r, const char* name)
 {
     for (const auto& part : r.parts)
         if (part.name == name && part.filename.empty())
@@ -57,7 +57,7 @@ std::string formField(const RecordedRequest& r, const char* name)
     return {};
 }
 
-long long idOf(const Json& value)
+long long contentIdOf(const Json& value)
 {
     if (value.is_number_integer())
         return value.get<long long>();
@@ -70,7 +70,7 @@ long long idOf(const Json& value)
     return 0;
 }
 
-std::string lowered(std::string text)
+std::string contentLowered(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return text;
@@ -82,7 +82,7 @@ struct StoredLog {
 };
 
 // A user's edition, as the application says it: its build's key, else MASTER.
-std::string editionOf(const RecordedRequest& r)
+std::string contentEditionOf(const RecordedRequest& r)
 {
     const std::string sent = r.header("X-Reseller-Id");
     return sent.empty() ? "MASTER" : sent;
@@ -188,13 +188,13 @@ void DemoAdminContent::State::seed()
 Json DemoAdminContent::State::logPage(int page, const std::string& search, const std::string& filter) const
 {
     std::vector<Json> matching;
-    const std::string needle = lowered(search);
+    const std::string needle = contentLowered(search);
     for (auto it = logs.rbegin(); it != logs.rend(); ++it) {
         const Json& f = it->second.fields;
         const std::string result = f.value("result", "");
         if ((filter == "success" && result != "success") || (filter == "failed" && result != "error"))
             continue;
-        const std::string hay = lowered(f.value("user_name", "") + " " + f.value("user_phone", "") + " " + f.value("project_name", ""));
+        const std::string hay = contentLowered(f.value("user_name", "") + " " + f.value("user_phone", "") + " " + f.value("project_name", ""));
         if (!needle.empty() && hay.find(needle) == std::string::npos)
             continue;
         Json row = f;
@@ -213,7 +213,7 @@ Json* DemoAdminContent::State::findRow(std::map<std::string, std::vector<Json>>&
 {
     for (auto& [key, rows] : lists)
         for (Json& row : rows)
-            if (idOf(row["id"]) == id) {
+            if (contentIdOf(row["id"]) == id) {
                 if (edition)
                     *edition = key;
                 return &row;
@@ -224,7 +224,7 @@ Json* DemoAdminContent::State::findRow(std::map<std::string, std::vector<Json>>&
 FakeResponse DemoAdminContent::State::reorder(std::map<std::string, std::vector<Json>>& lists, const RecordedRequest& r)
 {
     const Json body = r.json();
-    const std::string edition = bodyText(body, "reseller_key");
+    const std::string edition = contentBodyText(body, "reseller_key");
     if (!body.contains("ordered_ids") || !body["ordered_ids"].is_array())
         return contentRefusal("No order given.");
     std::vector<Json>& rows = lists[edition];
@@ -232,7 +232,7 @@ FakeResponse DemoAdminContent::State::reorder(std::map<std::string, std::vector<
         return contentRefusal("The order does not name every row of " + edition + ".");
     std::vector<Json> ordered;
     for (const Json& id : body["ordered_ids"]) {
-        const auto it = std::find_if(rows.begin(), rows.end(), [&](const Json& row) { return idOf(row["id"]) == idOf(id); });
+        const auto it = std::find_if(rows.begin(), rows.end(), [&](const Json& row) { return contentIdOf(row["id"]) == contentIdOf(id); });
         if (it == rows.end())
             return contentRefusal("Row " + id.dump() + " is not in " + edition + ".");
         ordered.push_back(*it);
@@ -244,9 +244,9 @@ FakeResponse DemoAdminContent::State::reorder(std::map<std::string, std::vector<
 FakeResponse DemoAdminContent::State::removeRow(std::map<std::string, std::vector<Json>>& lists, const RecordedRequest& r,
                                                 const char* noun)
 {
-    const long long id = idOf(r.json().value("id", Json()));
+    const long long id = contentIdOf(r.json().value("id", Json()));
     for (auto& [key, rows] : lists) {
-        const auto it = std::find_if(rows.begin(), rows.end(), [&](const Json& row) { return idOf(row["id"]) == id; });
+        const auto it = std::find_if(rows.begin(), rows.end(), [&](const Json& row) { return contentIdOf(row["id"]) == id; });
         if (it != rows.end()) {
             rows.erase(it);
             return contentOk({{"message", std::string(noun) + " deleted"}});
@@ -281,9 +281,9 @@ void DemoAdminContent::install(FakeBackend& backend, CallerOf callerOf)
         const long long id = s.nextLog++;
         StoredLog log;
         log.fields = {{"id", id}, {"user_name", caller ? caller->name : "Guest"}, {"user_phone", ""},
-                      {"result", bodyText(diag, "result").empty() ? "unknown" : bodyText(diag, "result")},
-                      {"export_method", bodyText(diag, "exportMethod")}, {"project_name", bodyText(diag, "projectName")},
-                      {"created_at", contentDay(0)}, {"log_data", bodyText(body, "log_text")}};
+                      {"result", contentBodyText(diag, "result").empty() ? "unknown" : contentBodyText(diag, "result")},
+                      {"export_method", contentBodyText(diag, "exportMethod")}, {"project_name", contentBodyText(diag, "projectName")},
+                      {"created_at", contentDay(0)}, {"log_data", contentBodyText(body, "log_text")}};
         if (diag.contains("exportTimeSec") && diag["exportTimeSec"].is_number())
             log.fields["duration_sec"] = diag["exportTimeSec"];
         s.logs[id] = std::move(log);
@@ -298,7 +298,7 @@ void DemoAdminContent::install(FakeBackend& backend, CallerOf callerOf)
     });
     route("GET", "diagnostic/export_log_view/*", [&s](const RecordedRequest& r) {
         std::lock_guard lock(s.mutex);
-        const auto it = s.logs.find(idOf(Json(r.path.substr(r.path.rfind('/') + 1))));
+        const auto it = s.logs.find(contentIdOf(Json(r.path.substr(r.path.rfind('/') + 1))));
         if (it == s.logs.end())
             return FakeResponse::json({{"status", false}, {"message", "No such log."}}, 404);
         return contentOk({{"log", it->second.fields}});
@@ -310,7 +310,7 @@ void DemoAdminContent::install(FakeBackend& backend, CallerOf callerOf)
             return contentRefusal("No ids given.");
         int removed = 0;
         for (const Json& id : body["ids"])
-            removed += int(s.logs.erase(idOf(id)));
+            removed += int(s.logs.erase(contentIdOf(id)));
         return contentOk({{"message", std::to_string(removed) + " log(s) deleted"}});
     });
     route("POST", "diagnostic/export_logs_delete_old", [&s](const RecordedRequest&) {
@@ -337,21 +337,21 @@ void DemoAdminContent::install(FakeBackend& backend, CallerOf callerOf)
     route("POST", "pages/update", [&s](const RecordedRequest& r) {
         std::lock_guard lock(s.mutex);
         const Json body = r.json();
-        const std::string edition = bodyText(body, "reseller_key");
-        const std::string slug = bodyText(body, "slug");
-        if (edition.empty() || slug.empty() || bodyText(body, "content").empty())
+        const std::string edition = contentBodyText(body, "reseller_key");
+        const std::string slug = contentBodyText(body, "slug");
+        if (edition.empty() || slug.empty() || contentBodyText(body, "content").empty())
             return contentRefusal("Edition, page and text are needed.");
-        s.pages[edition][slug] = {{"slug", slug}, {"title", bodyText(body, "title")}, {"content", bodyText(body, "content")},
+        s.pages[edition][slug] = {{"slug", slug}, {"title", contentBodyText(body, "title")}, {"content", contentBodyText(body, "content")},
                                   {"updated_at", contentDay(0)}};
         return contentOk({{"message", "Saved"}});
     });
     route("GET", "pages/get", [&s](const RecordedRequest& r) {
         std::lock_guard lock(s.mutex);
         const std::string slug = r.param("slug");
-        for (const std::string& edition : {editionOf(r), std::string("MASTER")}) {
+        for (const std::string& edition : {contentEditionOf(r), std::string("MASTER")}) {
             const auto& set = s.pages[edition];
             const auto it = set.find(slug);
-            if (it != set.end() && !bodyText(it->second, "content").empty())
+            if (it != set.end() && !contentBodyText(it->second, "content").empty())
                 return contentOk({{"page", it->second}});
         }
         return FakeResponse::json({{"status", false}, {"message", "No page named " + slug + "."}}, 404);
@@ -365,25 +365,25 @@ void DemoAdminContent::install(FakeBackend& backend, CallerOf callerOf)
     route("GET", "tutorial_videos/list_user", [&s](const RecordedRequest& r) {
         std::lock_guard lock(s.mutex);
         const std::optional<Caller> caller = s.callerOf(r);
-        const std::string edition = caller && !caller->editionKey.empty() ? caller->editionKey : editionOf(r);
+        const std::string edition = caller && !caller->editionKey.empty() ? caller->editionKey : contentEditionOf(r);
         return contentOk({{"videos", s.videos[edition]}});
     });
     route("POST", "tutorial_videos/create", [&s](const RecordedRequest& r) {
         std::lock_guard lock(s.mutex);
         const Json body = r.json();
         const long long id = s.nextVideo++;
-        s.videos[bodyText(body, "reseller_key")].push_back(
-            {{"id", id}, {"title", bodyText(body, "title")}, {"youtube_url", bodyText(body, "youtube_url")}, {"thumbnail_url", ""}});
+        s.videos[contentBodyText(body, "reseller_key")].push_back(
+            {{"id", id}, {"title", contentBodyText(body, "title")}, {"youtube_url", contentBodyText(body, "youtube_url")}, {"thumbnail_url", ""}});
         return contentOk({{"id", id}});
     });
     route("POST", "tutorial_videos/update", [&s](const RecordedRequest& r) {
         std::lock_guard lock(s.mutex);
         const Json body = r.json();
-        Json* row = s.findRow(s.videos, idOf(body.value("id", Json())));
+        Json* row = s.findRow(s.videos, contentIdOf(body.value("id", Json())));
         if (!row)
             return contentRefusal("No such video.");
-        (*row)["title"] = bodyText(body, "title");
-        (*row)["youtube_url"] = bodyText(body, "youtube_url");
+        (*row)["title"] = contentBodyText(body, "title");
+        (*row)["youtube_url"] = contentBodyText(body, "youtube_url");
         return contentOk();
     });
     route("POST", "tutorial_videos/delete", [&s](const RecordedRequest& r) {
@@ -411,23 +411,23 @@ void DemoAdminContent::install(FakeBackend& backend, CallerOf callerOf)
             }
         if (iconPath.empty())
             return contentRefusal("An icon is needed.");
-        s.apps[formField(r, "reseller_key")].push_back({{"id", id}, {"name", formField(r, "name")},
-                                                        {"play_store_url", formField(r, "play_store_url")},
+        s.apps[contentFormField(r, "reseller_key")].push_back({{"id", id}, {"name", contentFormField(r, "name")},
+                                                        {"play_store_url", contentFormField(r, "play_store_url")},
                                                         {"icon_path", iconPath}, {"status", 1}});
         return contentOk({{"id", id}});
     });
     route("POST", "reseller_apps/update", [&s](const RecordedRequest& r) {
         std::lock_guard lock(s.mutex);
-        Json* row = s.findRow(s.apps, idOf(Json(formField(r, "id"))));
+        Json* row = s.findRow(s.apps, contentIdOf(Json(contentFormField(r, "id"))));
         if (!row)
             return contentRefusal("No such app.");
-        (*row)["name"] = formField(r, "name");
-        (*row)["play_store_url"] = formField(r, "play_store_url");
+        (*row)["name"] = contentFormField(r, "name");
+        (*row)["play_store_url"] = contentFormField(r, "play_store_url");
         // Kept as the text it came as, the way the real backend hands it back.
-        (*row)["status"] = formField(r, "status");
+        (*row)["status"] = contentFormField(r, "status");
         for (const auto& part : r.parts)
             if (part.name == "icon" && !part.filename.empty()) {
-                const std::string path = "media/app_icons/" + formField(r, "id") + "_" +
+                const std::string path = "media/app_icons/" + contentFormField(r, "id") + "_" +
                                          part.filename.substr(part.filename.find_last_of("/\\") + 1);
                 s.icons[path] = part.content;
                 (*row)["icon_path"] = path;
@@ -457,11 +457,11 @@ void DemoAdminContent::install(FakeBackend& backend, CallerOf callerOf)
         if (!caller)
             return FakeResponse::json({{"status", false}, {"message", "Unauthenticated."}}, 401);
         s.requests.erase(std::remove_if(s.requests.begin(), s.requests.end(),
-                                        [&](const Json& q) { return idOf(q["id"]) == caller->id; }),
+                                        [&](const Json& q) { return contentIdOf(q["id"]) == caller->id; }),
                          s.requests.end());
         s.requests.push_back({{"id", caller->id}, {"name", caller->name}, {"email", caller->email}, {"eligible", false},
                               {"days_elapsed", 0}, {"days_remaining", 7}, {"deletion_requested_at", contentDay(0)},
-                              {"deletion_reason", bodyText(r.json(), "reason")}, {"reseller_key", caller->editionKey}});
+                              {"deletion_reason", contentBodyText(r.json(), "reason")}, {"reseller_key", caller->editionKey}});
         return contentOk({{"message", "Your account will be deleted after 7 days."}});
     });
     route("GET", "admin/deletion_requests", [&s](const RecordedRequest&) {
@@ -471,8 +471,8 @@ void DemoAdminContent::install(FakeBackend& backend, CallerOf callerOf)
     const auto settle = [&s](bool finalizing) {
         return [&s, finalizing](const RecordedRequest& r) {
             std::lock_guard lock(s.mutex);
-            const long long id = idOf(r.json().value("user_id", Json()));
-            const auto it = std::find_if(s.requests.begin(), s.requests.end(), [&](const Json& q) { return idOf(q["id"]) == id; });
+            const long long id = contentIdOf(r.json().value("user_id", Json()));
+            const auto it = std::find_if(s.requests.begin(), s.requests.end(), [&](const Json& q) { return contentIdOf(q["id"]) == id; });
             if (it == s.requests.end())
                 return contentRefusal("No deletion request for this user.");
             if (finalizing && !(it->contains("eligible") && (*it)["eligible"] == true))

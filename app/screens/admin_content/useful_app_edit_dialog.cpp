@@ -41,11 +41,7 @@ void UsefulAppEditDialog::setIconPickerForTesting(IconPicker picker)
 
 UsefulAppEditDialog::UsefulAppEditDialog(QString editionKey, QString editionLabel,
                                          std::optional<nlohmann::ordered_json> existing, QWidget* snackHost, QWidget* parent)
-    : QDialog(parent)
-    , key_(std::move(editionKey))
-    , label_(std::move(editionLabel))
-    , existing_(std::move(existing))
-    , snackHost_(snackHost)
+    : ContentEditDialog(std::move(editionKey), std::move(editionLabel), std::move(existing), snackHost, parent)
 {
     setObjectName(QStringLiteral("usefulAppEditDialog"));
     setWindowTitle(existing_ ? QStringLiteral("Edit App") : QStringLiteral("Add Useful App"));
@@ -100,16 +96,7 @@ UsefulAppEditDialog::UsefulAppEditDialog(QString editionKey, QString editionLabe
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch();
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
-    save_ = new QPushButton(existing_ ? QStringLiteral("Save") : QStringLiteral("Add"), this);
-    save_->setDefault(true);
-    buttons->addWidget(cancel_);
-    buttons->addWidget(save_);
-    outer->addLayout(buttons);
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(save_, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(save()); });
+    addButtons(outer);
 }
 
 QCoro::Task<void> UsefulAppEditDialog::pickIcon()
@@ -142,16 +129,8 @@ QCoro::Task<void> UsefulAppEditDialog::pickIcon()
     pick_->setText(QStringLiteral("🖼  ") + icon_->filename);
 }
 
-void UsefulAppEditDialog::setSaving(bool saving)
-{
-    cancel_->setEnabled(!saving);
-    save_->setEnabled(!saving);
-    save_->setText(saving ? QStringLiteral("⏳") : existing_ ? QStringLiteral("Save") : QStringLiteral("Add"));
-}
-
 QCoro::Task<void> UsefulAppEditDialog::save()
 {
-    QPointer<UsefulAppEditDialog> self = this;
     const QString name = name_->text().trimmed();
     const QString link = link_->text().trimmed();
     QString refusal;
@@ -165,36 +144,20 @@ QCoro::Task<void> UsefulAppEditDialog::save()
         Notice::show(this, refusal);
         co_return;
     }
-    setSaving(true);
-    try {
-        ApiService::FormFields fields{{QStringLiteral("name"), name}, {QStringLiteral("play_store_url"), link}};
-        ApiService::FileParts files;
-        if (icon_)
-            files.emplace_back(QStringLiteral("icon"), *icon_);
-        QString path;
-        if (existing_) {
-            path = QStringLiteral("reseller_apps/update");
-            fields.emplace_back(QStringLiteral("id"), AdminReply::text(*existing_, "id"));
-            fields.emplace_back(QStringLiteral("status"), hidden_->isChecked() ? QStringLiteral("0") : QStringLiteral("1"));
-        } else {
-            path = QStringLiteral("reseller_apps/create");
-            fields.emplace_back(QStringLiteral("reseller_key"), key_);
-        }
-        auto sending = ApiService::instance().multipart(path, std::move(files), std::move(fields));
-        const nlohmann::ordered_json reply = co_await sending;
-        if (!self)
-            co_return;
-        if (AdminReply::ok(reply)) {
-            if (snackHost_)
-                Notice::show(snackHost_, existing_ ? QStringLiteral("App updated") : QStringLiteral("App added to ") + label_, 2000);
-            accept();
-            co_return;
-        }
-        Notice::show(this, AdminReply::message(reply, QStringLiteral("Failed to save")));
-    } catch (...) {
-        if (self)
-            Notice::show(self, AdminReply::failureText(std::current_exception()));
+    ApiService::FormFields fields{{QStringLiteral("name"), name}, {QStringLiteral("play_store_url"), link}};
+    ApiService::FileParts files;
+    if (icon_)
+        files.emplace_back(QStringLiteral("icon"), *icon_);
+    QString path;
+    if (existing_) {
+        path = QStringLiteral("reseller_apps/update");
+        fields.emplace_back(QStringLiteral("id"), AdminReply::text(*existing_, "id"));
+        fields.emplace_back(QStringLiteral("status"), hidden_->isChecked() ? QStringLiteral("0") : QStringLiteral("1"));
+    } else {
+        path = QStringLiteral("reseller_apps/create");
+        fields.emplace_back(QStringLiteral("reseller_key"), key_);
     }
-    if (self)
-        setSaving(false);
+    auto sending = ApiService::instance().multipart(path, std::move(files), std::move(fields));
+    auto finishing = finishSave(std::move(sending), existing_ ? QStringLiteral("App updated") : QStringLiteral("App added to ") + label_);
+    co_await finishing;
 }

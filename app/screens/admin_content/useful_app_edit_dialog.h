@@ -1,15 +1,9 @@
 #pragma once
 
+#include "app/screens/admin_content/content_edit_dialog.h"
 #include "app/services/multipart_file_data.h"
 
-#include <nlohmann/json.hpp>
-#include <qcoro/qcorofwd.h>
-
-#include <QDialog>
-#include <QPointer>
-
 #include <functional>
-#include <optional>
 
 class CachedImage;
 class QCheckBox;
@@ -19,7 +13,7 @@ class QPushButton;
 
 // Adds a useful app (name, store link, icon) to an edition's list or edits one, hiding
 // it from users when asked. The icon's bytes go as picked, unexamined.
-class UsefulAppEditDialog : public QDialog {
+class UsefulAppEditDialog : public ContentEditDialog {
     Q_OBJECT
 public:
     // The open-file dialog; the chosen path or empty.
@@ -30,7 +24,7 @@ public:
                         QWidget* snackHost, QWidget* parent = nullptr);
 
     QCoro::Task<void> pickIcon();
-    QCoro::Task<void> save();
+    QCoro::Task<void> save() override;
     QLineEdit* nameField() const { return name_; }
     QLineEdit* linkField() const { return link_; }
     QCheckBox* hiddenSwitch() const { return hidden_; }
@@ -38,18 +32,10 @@ public:
     const std::optional<MultipartFileData>& pickedIcon() const { return icon_; }
 
 private:
-    void setSaving(bool saving);
-
-    QString key_;
-    QString label_;
-    std::optional<nlohmann::ordered_json> existing_;
-    QPointer<QWidget> snackHost_;
     std::optional<MultipartFileData> icon_;
     QLineEdit* name_ = nullptr;
     QLineEdit* link_ = nullptr;
     QLabel* preview_ = nullptr;
     QPushButton* pick_ = nullptr;
     QCheckBox* hidden_ = nullptr;
-    QPushButton* cancel_ = nullptr;
-    QPushButton* save_ = nullptr;
 };

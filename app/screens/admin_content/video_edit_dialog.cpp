@@ -16,11 +16,7 @@
 
 VideoEditDialog::VideoEditDialog(QString editionKey, QString editionLabel, std::optional<nlohmann::ordered_json> existing,
                                  QWidget* snackHost, QWidget* parent)
-    : QDialog(parent)
-    , key_(std::move(editionKey))
-    , label_(std::move(editionLabel))
-    , existing_(std::move(existing))
-    , snackHost_(snackHost)
+    : ContentEditDialog(std::move(editionKey), std::move(editionLabel), std::move(existing), snackHost, parent)
 {
     setObjectName(QStringLiteral("videoEditDialog"));
     setWindowTitle(existing_ ? QStringLiteral("Edit Tutorial Video") : QStringLiteral("Add Tutorial Video"));
@@ -41,62 +37,29 @@ VideoEditDialog::VideoEditDialog(QString editionKey, QString editionLabel, std::
     auto* hint = new QLabel(QStringLiteral("A watch, youtu.be or shorts link, or the 11-character video id."), this);
     hint->setStyleSheet(QStringLiteral("font-size:11px;color:#757575;"));
     column->addWidget(hint);
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch();
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
-    save_ = new QPushButton(existing_ ? QStringLiteral("Save") : QStringLiteral("Add"), this);
-    save_->setDefault(true);
-    buttons->addWidget(cancel_);
-    buttons->addWidget(save_);
-    column->addLayout(buttons);
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(save_, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(save()); });
-}
-
-void VideoEditDialog::setSaving(bool saving)
-{
-    cancel_->setEnabled(!saving);
-    save_->setEnabled(!saving);
-    save_->setText(saving ? QStringLiteral("⏳") : existing_ ? QStringLiteral("Save") : QStringLiteral("Add"));
+    addButtons(column);
 }
 
 QCoro::Task<void> VideoEditDialog::save()
 {
-    QPointer<VideoEditDialog> self = this;
     const QString title = title_->text().trimmed();
     const QString link = link_->text().trimmed();
     if (title.isEmpty() || link.isEmpty()) {
         Notice::show(this, title.isEmpty() ? QStringLiteral("Title cannot be empty") : QStringLiteral("YouTube URL cannot be empty"));
         co_return;
     }
-    setSaving(true);
-    try {
-        nlohmann::ordered_json body;
-        QString path;
-        if (existing_) {
-            path = QStringLiteral("tutorial_videos/update");
-            body["id"] = existing_->contains("id") ? (*existing_)["id"] : nlohmann::ordered_json();
-        } else {
-            path = QStringLiteral("tutorial_videos/create");
-            body["reseller_key"] = key_.toStdString();
-        }
-        body["title"] = title.toStdString();
-        body["youtube_url"] = link.toStdString();
-        auto sending = ApiService::instance().post(path, body);
-        const nlohmann::ordered_json reply = co_await sending;
-        if (!self)
-            co_return;
-        if (AdminReply::ok(reply)) {
-            if (snackHost_)
-                Notice::show(snackHost_, existing_ ? QStringLiteral("Video updated") : QStringLiteral("Video added to ") + label_, 2000);
-            accept();
-            co_return;
-        }
-        Notice::show(this, AdminReply::message(reply, QStringLiteral("Failed to save")));
-    } catch (...) {
-        if (self)
-            Notice::show(self, AdminReply::failureText(std::current_exception()));
+    nlohmann::ordered_json body;
+    QString path;
+    if (existing_) {
+        path = QStringLiteral("tutorial_videos/update");
+        body["id"] = existing_->contains("id") ? (*existing_)["id"] : nlohmann::ordered_json();
+    } else {
+        path = QStringLiteral("tutorial_videos/create");
+        body["reseller_key"] = key_.toStdString();
     }
-    if (self)
-        setSaving(false);
+    body["title"] = title.toStdString();
+    body["youtube_url"] = link.toStdString();
+    auto sending = ApiService::instance().post(path, body);
+    auto finishing = finishSave(std::move(sending), existing_ ? QStringLiteral("Video updated") : QStringLiteral("Video added to ") + label_);
+    co_await finishing;
 }
