@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -82,6 +83,11 @@ AdminDeletionRequestsScreen::AdminDeletionRequestsScreen(QWidget* parent)
     connect(refresh_, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(load()); });
     connect(finalizeAll_, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(finalizeAll()); });
     connect(state_, &ListState::retryClicked, this, [this] { AppErrorHooks::runGuarded(load()); });
+    // F5 stands in for pulling the list down.
+    connect(new QShortcut(QKeySequence::Refresh, this), &QShortcut::activated, this, [this] {
+        if (!busy_)
+            AppErrorHooks::runGuarded(load());
+    });
     render();
     AppErrorHooks::runGuarded(load());
 }

@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -137,6 +138,9 @@ AdminExportLogsScreen::AdminExportLogsScreen(QWidget* parent)
     connect(selectBar_, &SelectModeBar::deleteClicked, this, [this] { AppErrorHooks::runGuarded(deleteSelected()); });
     connect(selectBar_, &SelectModeBar::cancelClicked, this, &AdminExportLogsScreen::cancelSelecting);
     connect(state_, &ListState::retryClicked, this, [this] { AppErrorHooks::runGuarded(load(page_)); });
+    // F5 stands in for pulling the list down.
+    connect(new QShortcut(QKeySequence::Refresh, this), &QShortcut::activated, this,
+            [this] { AppErrorHooks::runGuarded(load(page_)); });
     render();
     AppErrorHooks::runGuarded(load(1));
 }
