@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -184,6 +185,28 @@ protected:
     std::vector<QString> confirmations;
     bool answer = true;
 };
+
+TEST_F(ContentFixture, TheEditionChooserAlwaysNamesTheEditionInForce)
+{
+    EditionScope before(QStringLiteral("Editing pages for"), QStringLiteral("Test"));
+    ASSERT_EQ(before.chooser()->count(), 1);
+    EXPECT_EQ(before.chooser()->currentText(), QStringLiteral("Master (MASTER)"));
+    EXPECT_EQ(before.resellerLabel(QStringLiteral("MASTER")), QStringLiteral("MASTER"));
+    // A list without MASTER still shows the edition the screen writes to, not the first entry.
+    backend.on("GET", contentApi("admin/resellers"),
+               FakeResponse::json({{"status", true}, {"resellers", {{{"reseller_key", "DEMO"}, {"name", "Demo"}}}}}));
+    EditionScope scope(QStringLiteral("Editing pages for"), QStringLiteral("Test"));
+    testsupport::run(scope.loadResellers());
+    EXPECT_EQ(scope.chooser()->count(), 2);
+    EXPECT_EQ(scope.chooser()->currentText(), QStringLiteral("MASTER"));
+    EXPECT_EQ(scope.current(), QStringLiteral("MASTER"));
+    QSignalSpy changed(&scope, &EditionScope::changed);
+    scope.choose(QStringLiteral("MASTER"));
+    EXPECT_EQ(changed.count(), 0);
+    scope.choose(QStringLiteral("DEMO"));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(scope.chooser()->currentText(), QStringLiteral("Demo (DEMO)"));
+}
 
 // ---- export logs ----
 
