@@ -1,8 +1,12 @@
 #include "app/screens/live_studio/live_stream_screen.h"
 
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
+#include "app/screens/live_studio/graphics/live_scene_graphics.h"
+#include "app/screens/live_studio/graphics/live_studio_ads.h"
 
 #include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/pc_package.h"
+#include "app/screens/live_studio/studio_hotkeys.h"
 #include "app/screens/live_studio/output/live_audio_desk.h"
 #include "app/screens/live_studio/output/live_go_live.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
@@ -152,6 +156,9 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     if (!hooks_->applySceneBackground && !hooks_->loadSavedLogo && !hooks_->desk.previewGate
         && !hooks_->desk.presetRefresh)
         LiveChannelGraphics::attach(this);
+    // ---- Advertisements, unless the caller brings its own ads layer ----
+    if (!hooks_->adsPayload)
+        LiveStudioAds::attach(this);
     initState();
     // ---- Canvas editing ----
     pcLayout_ = std::make_unique<PcLayout>(*this);
@@ -167,6 +174,11 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
         LiveGoLive::attach(this);
     // ---- The scene panels fill their desk slots ----
     ScenePanels::install(*this);
+    LiveSceneGraphics::install(*this);
+    // ---- Scene and project packages: the desk's File menu entries ----
+    PcPackage::attach(this);
+    // ---- The studio's hotkeys ----
+    StudioHotkeys::attach(this);
     auto opening = open(std::move(projectId));
     Q_UNUSED(opening);
 
@@ -280,6 +292,8 @@ void LiveStreamScreen::closeStudio()
         return;
     closed_ = true;
     *alive_ = false;
+    if (StudioHotkeys* keys = StudioHotkeys::of(this))
+        keys->close();
     if (state_->onAir || state_->starting || state_->previewOn)
         lss::fire([]() -> QCoro::Task<void> {
             auto stopping = LiveStreamService::stopLive();
@@ -472,7 +486,7 @@ QString LiveStreamScreen::activeNativePayload()
     const LiveScene* program = state_->activeScene();
     if (!program)
         return {};
-    Json map = program->toNativePayload(state_->portrait(), hooks_->adsPayload ? hooks_->adsPayload() : std::nullopt);
+    Json map = program->toNativePayload(state_->portrait(), hooks_->adsPayload ? hooks_->adsPayload(*program) : std::nullopt);
     if (hooks_->presetAudioEngine) {
         const Json extra = hooks_->presetAudioEngine();
         if (extra.is_array() && !extra.empty()) {

@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>

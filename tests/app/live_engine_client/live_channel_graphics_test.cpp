@@ -7,6 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QSet>
+#include <QToolButton>
 #include <QTimeZone>
 
 #include <ctime>
@@ -18,6 +22,13 @@
 #include "app/screens/live_studio/graphics/live_background_panel.h"
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
 #include "app/screens/live_studio/graphics/live_graphics_state.h"
+#include "app/screens/live_studio/graphics/live_logo_actions.h"
+#include "app/screens/live_studio/graphics/live_logo_panel.h"
+#include "app/screens/live_studio/graphics/live_overlay_panel.h"
+#include "app/screens/live_studio/graphics/live_scene_graphics.h"
+#include "app/screens/live_studio/graphics/live_scene_graphics_view.h"
+#include "app/screens/live_studio/graphics/live_sticker_inspector.h"
+#include "app/screens/live_studio/desk/desk_aspect_box.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/desk/studio_preview.h"
 #include "app/screens/live_studio/graphics/live_position_card.h"
@@ -27,7 +38,13 @@
 #include "app/screens/live_studio/graphics/live_stable_copy.h"
 #include "app/screens/live_studio/graphics/live_stamp_moment.h"
 #include "app/screens/live_studio/graphics/live_stamp_panel.h"
+#include "app/widgets/desk/zq_button.h"
+#include "app/widgets/desk/zq_empty.h"
 #include "app/widgets/desk/zq_range_row.h"
+#include "app/widgets/desk/zq_switch.h"
+#include "app/widgets/desk/zq_tag.h"
+#include "app/widgets/live_sticker_panel/live_sticker_panel.h"
+#include "app/widgets/unified_picker_sheet.h"
 #include "app/widgets/desk/zq_slider_row.h"
 #include "app/widgets/desk/zq_switch_row.h"
 #include "app/widgets/desk/zq_tile.h"
@@ -1294,4 +1311,607 @@ TEST_F(LiveChannelGraphicsTest, TheTickerFramesOnAVirtualScreen)
     testsupport::spin(30);
     EXPECT_TRUE(testsupport::saveShot(&picture, QStringLiteral("live_scroll_frames")));
     layer->frames().endDrag();
+}
+
+// ---- Logo, overlay and sticker panels ----
+
+namespace {
+
+VideoFileItem pickedFile(const QString& path, bool image, std::int64_t durationMs = 0)
+{
+    VideoFileItem item;
+    item.path = path;
+    item.name = QFileInfo(path).fileName();
+    item.isImage = image;
+    item.durationMs = durationMs;
+    return item;
+}
+
+// Closes the studio while the picker is open, then answers: what the picker gives back
+// after the screen went must change nothing.
+QCoro::Task<std::vector<VideoFileItem>> closeThenAnswer(std::unique_ptr<LiveStreamScreen>* screen,
+                                                       std::vector<VideoFileItem> items)
+{
+    screen->reset();
+    co_return items;
+}
+
+// The media picker answering `items` once, and what it was asked.
+struct PickerScript {
+    std::vector<VideoFileItem> items;
+    std::vector<std::pair<PickerMode, bool>> asked;
+    LiveLogoActions::PickMedia seam()
+    {
+        return [this](QWidget*, PickerMode mode, bool multiple) -> QCoro::Task<std::vector<VideoFileItem>> {
+            asked.emplace_back(mode, multiple);
+            // A copy: g++ 12 moves a member named in co_return.
+            std::vector<VideoFileItem> answer = items;
+            co_return answer;
+        };
+    }
+};
+
+} // namespace
+
+TEST_F(LiveChannelGraphicsTest, OverlayPicksGetTheirOwnCopiesAndTheLastBecomesActive)
+{
+    LiveChannelGraphics& g = open(twoScenes());
+    LiveLogoActions& actions = *LiveLogoActions::of(&g);
+    PickerScript picker;
+    for (const char* name : {"a", "b", "c"})
+        picker.items.push_back(pickedFile(writePng(home.path(std::string("pics/") + name + ".png"), {8, 4}), true));
+    picker.items.push_back(pickedFile(QString(), true));   // a picked item without a path
+    actions.pickMedia = picker.seam();
+
+    run(actions.pickOverlay(nullptr));
+    ASSERT_EQ(picker.asked.size(), 1u);
+    EXPECT_EQ(picker.asked[0].first, PickerMode::imageOnly);
+    EXPECT_TRUE(picker.asked[0].second) << "several at once";
+    ASSERT_EQ(g.logo.overlays.size(), 3u) << "the item without a path is ignored";
+    QSet<QString> names;
+    for (const LiveOverlayItem& item : g.logo.overlays) {
+        EXPECT_TRUE(QFileInfo(item.path).fileName().startsWith("ovl_")) << item.path.toStdString();
+        EXPECT_TRUE(QFileInfo(item.path).isFile());
+        EXPECT_EQ(item.cx, 0.15);
+        EXPECT_EQ(item.scale, 0.2);
+        names.insert(item.path);
+    }
+    EXPECT_EQ(names.size(), 3) << "distinct names for files picked in the same moment";
+    ASSERT_TRUE(g.logo.overlayPath);
+    EXPECT_EQ(*g.logo.overlayPath, g.logo.overlays[2].path) << "none was active: the third becomes active";
+    EXPECT_EQ(g.logo.overlayAspect, 0.5) << "measured from the picture";
+    ASSERT_TRUE(waitUntil([&] { return fake.count("updateOverlay") == 1; }));
+    EXPECT_EQ(text(last(fake, "setOverlay"), "path"), *g.logo.overlayPath);
+
+    // With an active overlay a pick only adds.
+    const QString active = *g.logo.overlayPath;
+    picker.items = {pickedFile(writePng(home.path("pics/d.png")), true)};
+    fake.clear();
+    run(actions.pickOverlay(nullptr));
+    EXPECT_EQ(g.logo.overlays.size(), 4u);
+    EXPECT_EQ(g.logo.overlayPath, active);
+    testsupport::spin(30);
+    EXPECT_EQ(fake.count("setOverlay"), 0);
+
+    // A dismissed picker changes nothing.
+    picker.items.clear();
+    run(actions.pickOverlay(nullptr));
+    EXPECT_EQ(g.logo.overlays.size(), 4u);
+    const Json saved = storedJson(run(SettingsService::getLiveLogo()));
+    ASSERT_TRUE(saved["overlays"].is_array());
+    EXPECT_EQ(saved["overlays"].size(), 4u);
+
+    // An answer that comes after the studio closed changes nothing.
+    std::vector<VideoFileItem> late{pickedFile(writePng(home.path("pics/late.png")), true)};
+    actions.pickMedia = [this, late](QWidget*, PickerMode, bool) { return closeThenAnswer(&screen, late); };
+    run(actions.pickOverlay(nullptr));
+    EXPECT_FALSE(screen);
+    EXPECT_EQ(storedJson(run(SettingsService::getLiveLogo()))["overlays"].size(), 4u);
+}
+
+TEST_F(LiveChannelGraphicsTest, RemovingOnlyTheActiveOverlayClearsTheEngines)
+{
+    LiveChannelGraphics& g = open(twoScenes());
+    LiveLogoActions& actions = *LiveLogoActions::of(&g);
+    for (const char* name : {"one", "two"}) {
+        LiveOverlayItem item;
+        item.path = writePng(home.path(std::string("pics/") + name + ".png"));
+        g.logo.overlays.push_back(item);
+    }
+    const QString one = g.logo.overlays[0].path;
+    const QString two = g.logo.overlays[1].path;
+    g.logo.overlays[1].zoom = 2.5;
+    run(actions.selectOverlay(two));
+    EXPECT_EQ(g.logo.overlayZoom, 2.5) << "the item's values become the working ones";
+    ASSERT_TRUE(waitUntil([&] { return fake.count("updateOverlay") == 1; }));
+    fake.clear();
+
+    actions.removeOverlayAt(one);
+    EXPECT_EQ(g.logo.overlays.size(), 1u);
+    EXPECT_EQ(g.logo.overlayPath, two);
+    testsupport::spin(30);
+    EXPECT_EQ(fake.count("setOverlay"), 0) << "another overlay went: nothing to the engine";
+    EXPECT_TRUE(QFileInfo(one).isFile()) << "the file stays";
+
+    actions.removeOverlayAt(two);
+    EXPECT_TRUE(g.logo.overlays.empty());
+    EXPECT_FALSE(g.logo.overlayPath);
+    ASSERT_TRUE(waitUntil([&] { return fake.count("setOverlay") == 1; }));
+    EXPECT_TRUE(at(last(fake, "setOverlay"), "path").isNull()) << "the engine's overlay is cleared";
+}
+
+TEST_F(LiveChannelGraphicsTest, TheOverlayZoomReadsAndSendsWithinItsRange)
+{
+    EXPECT_EQ(LiveOverlayPanel::zoomText(1.0), "1.0x");
+    EXPECT_EQ(LiveOverlayPanel::zoomText(4.0), "4.0x");
+    EXPECT_EQ(LiveOverlayPanel::zoomText(9.0), "4.0x");
+    LiveChannelGraphics& g = open(twoScenes());
+    LiveOverlayItem item;
+    item.path = writePng(home.path("pics/zoom.png"));
+    g.logo.overlays.push_back(item);
+    LiveOverlayPanel panel(&g);
+    run(LiveLogoActions::of(&g)->selectOverlay(item.path));
+    testsupport::spin(20);
+    auto* slider = panel.findChild<ZqSliderRow*>(QStringLiteral("liveOverlayZoom"));
+    ASSERT_TRUE(slider);
+    fake.clear();
+    emit slider->changed(3.0);
+    EXPECT_EQ(g.logo.overlayZoom, 3.0);
+    ASSERT_TRUE(waitUntil([&] { return fake.count("updateOverlay") == 1; })) << "each move goes out";
+    EXPECT_EQ(real(last(fake, "updateOverlay"), "zoom"), 3.0);
+    EXPECT_TRUE(storedJson(run(SettingsService::getLiveLogo())).value("overlays", Json::array())[0].value("zoom", 0.0) == 1.0)
+        << "not saved while sliding";
+    emit slider->changeEnd(3.0);
+    EXPECT_TRUE(waitUntil([&] {
+        return storedJson(run(SettingsService::getLiveLogo())).value("overlays", Json::array())[0].value("zoom", 0.0) == 3.0;
+    })) << "saved when the slide ends";
+}
+
+TEST_F(LiveChannelGraphicsTest, ALogoClipOpensTheStudioEditorAndACancelKeepsTheOldLogo)
+{
+    LiveChannelGraphics& g = open(twoScenes());
+    LiveLogoActions& actions = *LiveLogoActions::of(&g);
+    const QString before = writePng(home.path("pics/old_logo.png"));
+    g.logo.logoPath = before;
+    PickerScript picker;
+    picker.items = {pickedFile(home.path("clips/spin.mp4"), false, 2500)};
+    actions.pickMedia = picker.seam();
+    std::vector<StudioEditorOpener::Request> opened;
+    std::optional<StudioData> answer;
+    actions.editStudio = [&](QWidget*, StudioEditorOpener::Request request) -> QCoro::Task<std::optional<StudioData>> {
+        opened.push_back(request);
+        std::optional<StudioData> reply = answer;
+        co_return reply;
+    };
+
+    run(actions.pickLogo(nullptr));
+    ASSERT_EQ(picker.asked.size(), 1u);
+    EXPECT_EQ(picker.asked[0], (std::pair<PickerMode, bool>{PickerMode::media, false}));
+    ASSERT_EQ(opened.size(), 1u);
+    const StudioEditorOpener::Request& r = opened[0];
+    EXPECT_EQ(r.canvasWidth, 500);
+    EXPECT_EQ(r.canvasHeight, 500);
+    EXPECT_TRUE(r.logoMode) << "the logo editor hides the split tools";
+    EXPECT_EQ(r.data.fgPath, home.path("clips/spin.mp4"));
+    EXPECT_FALSE(r.data.fgIsImage);
+    EXPECT_EQ(r.data.fgDurationSec, 2.5);
+    EXPECT_TRUE(r.data.chroma.enabled) << "green removal already on";
+    EXPECT_EQ(r.data.chroma.color, 0xFF00FF00u);
+    EXPECT_EQ(r.data.chroma.similarity, 0.3);
+    EXPECT_EQ(r.data.chroma.softness, 0.05);
+    EXPECT_EQ(r.data.chroma.spill, 0.5);
+    EXPECT_EQ(g.logo.logoPath, before) << "a cancelled editor keeps the old logo";
+    EXPECT_FALSE(g.logo.logoIsVideo);
+
+    // A saved composite becomes the animated logo, from its stable copy.
+    answer = r.data;
+    answer->fgPath = writePng(home.path("clips/keyed.png"));
+    answer->chroma.similarity = 0.42;
+    fake.clear();
+    run(actions.pickLogo(nullptr));
+    EXPECT_TRUE(waitUntil([&] { return fake.count("startPreview") == 1; }))
+        << "the engine preview starts again: the logo file travels in its start message";
+    ASSERT_EQ(picker.asked.size(), 2u);
+    ASSERT_EQ(opened.size(), 2u);
+    ASSERT_TRUE(g.logo.logoPath);
+    EXPECT_NE(*g.logo.logoPath, answer->fgPath) << "the copy, not the editor's file";
+    EXPECT_NE(*g.logo.logoPath, before) << g.logo.logoPath->toStdString();
+    EXPECT_TRUE(QFileInfo(*g.logo.logoPath).isFile());
+    EXPECT_TRUE(g.logo.logoIsVideo);
+    EXPECT_TRUE(g.logo.logoChroma);
+    EXPECT_EQ(g.logo.logoKeyThreshold, 0.42);
+    ASSERT_TRUE(g.logo.logoStudio);
+    EXPECT_EQ(g.logo.logoStudio->fgPath, *g.logo.logoPath);
+    EXPECT_EQ(st().logoPath, g.logo.logoPath) << "the engine start carries the new logo";
+
+    // "Green shade" edits a copy: a cancel there leaves the composite as it was.
+    const Json keyed = g.logo.logoStudio->toJson();
+    answer.reset();
+    run(actions.openGreenShade(nullptr));
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[2].data.chroma.similarity, 0.42);
+    EXPECT_EQ(g.logo.logoStudio->toJson(), keyed);
+
+    // While live nothing can change the logo, and the engine preview is never restarted.
+    ASSERT_TRUE(waitUntil([&] { return st().previewOn && !st().restarting; }));
+    fake.clear();
+    st().onAir = true;
+    run(actions.pickLogo(nullptr));
+    run(actions.openGreenShade(nullptr));
+    EXPECT_EQ(picker.asked.size(), 2u);
+    EXPECT_EQ(opened.size(), 3u);
+    testsupport::spin(30);
+    EXPECT_EQ(fake.count("startPreview"), 0);
+    st().onAir = false;
+
+    // A picture goes in as it is, the key off; a dismissed picker changes nothing.
+    picker.items = {pickedFile(writePng(home.path("pics/still.png")), true)};
+    run(actions.pickLogo(nullptr));
+    EXPECT_FALSE(g.logo.logoIsVideo);
+    EXPECT_FALSE(g.logo.logoStudio);
+    EXPECT_FALSE(g.logo.logoChroma);
+    const std::optional<QString> still = g.logo.logoPath;
+    picker.items.clear();
+    run(actions.pickLogo(nullptr));
+    EXPECT_EQ(g.logo.logoPath, still);
+    EXPECT_EQ(storedJson(run(SettingsService::getLiveLogo())).value("path", std::string()), still->toStdString());
+}
+
+TEST_F(LiveChannelGraphicsTest, TheLogoPanelFollowsTheLogoAndTheShow)
+{
+    LiveChannelGraphics& g = open(twoScenes());
+    LiveLogoPanel panel(&g);
+    ASSERT_TRUE(panel.findChild<ZqEmpty*>(QStringLiteral("liveLogoEmpty")));
+    auto* choose = panel.findChild<ZqButton*>(QStringLiteral("liveLogoChoose"));
+    ASSERT_TRUE(choose);
+    EXPECT_TRUE(choose->isEnabled());
+    st().onAir = true;
+    emit screen->studioChanged();
+    choose = panel.findChild<ZqButton*>(QStringLiteral("liveLogoChoose"));
+    ASSERT_TRUE(choose);
+    EXPECT_FALSE(choose->isEnabled()) << "no logo change while live";
+    st().onAir = false;
+
+    g.logo.logoPath = writePng(home.path("pics/logo.png"));
+    g.logo.logoIsVideo = true;
+    g.logo.logoChroma = true;
+    g.logo.logoStudio = StudioData{};
+    panel.rebuild();
+    EXPECT_EQ(panel.findChild<QLabel*>(QStringLiteral("liveLogoKind"))->text(), "Animated logo");
+    EXPECT_EQ(panel.findChild<ZqTag*>(QStringLiteral("liveLogoState"))->text(), "ON");
+    EXPECT_TRUE(panel.findChild<ZqTag*>(QStringLiteral("liveLogoGreen")));
+    ASSERT_TRUE(panel.findChild<ZqButton*>(QStringLiteral("liveLogoGreenShade")));
+
+    fake.clear();
+    auto* shown = panel.findChild<ZqSwitch*>(QStringLiteral("liveLogoVisible"));
+    ASSERT_TRUE(shown);
+    emit shown->toggled(false);
+    EXPECT_FALSE(g.logo.logoVisible);
+    ASSERT_TRUE(waitUntil([&] { return fake.count("setLogoVisible") == 1; }));
+    EXPECT_EQ(at(last(fake, "setLogoVisible"), "visible"), EncodableValue(false));
+
+    // Outside studio mode, position per scene keeps the applied place as the global one.
+    if (st().desk.studioMode)
+        screen->desk()->toggleStudio();
+    g.logo.logoPos = {0.3, 0.4, 0.25};
+    panel.rebuild();
+    auto* perScene = panel.findChild<ZqSwitchRow*>(QStringLiteral("liveLogoPerScene"));
+    ASSERT_TRUE(perScene);
+    emit perScene->toggled(true);
+    EXPECT_TRUE(g.logo.logoPerScene);
+    EXPECT_EQ(g.logo.logoGlobalPos, (LiveLogoPos{0.3, 0.4, 0.25}));
+    EXPECT_TRUE(waitUntil([&] { return storedJson(run(SettingsService::getLiveLogo())).value("perScene", false); }));
+
+    // In studio mode the position card takes the switch's place.
+    enterStudio();
+    testsupport::spin(20);
+    EXPECT_FALSE(panel.findChild<ZqSwitchRow*>(QStringLiteral("liveLogoPerScene")));
+    EXPECT_TRUE(panel.findChild<LivePositionCard*>());
+}
+
+TEST_F(LiveChannelGraphicsTest, TheStickerPanelEditsTheProgramScenesList)
+{
+    SceneBook book = twoScenes();
+    StickerItem words;
+    words.id = QStringLiteral("s1");
+    words.text = QStringLiteral("   ");
+    StickerItem picture;
+    picture.id = QStringLiteral("s2");
+    picture.type = QStringLiteral("image");
+    picture.imagePath = writePng(home.path("pics/badge.png"));
+    book.landscape.scenes[0].stickers = {words, picture};
+    LiveChannelGraphics& g = open(book);
+    EXPECT_EQ(LiveStickerPanel::nameOf(words, 0), "Sticker 1");
+    EXPECT_EQ(LiveStickerPanel::nameOf(picture, 1), "badge");
+
+    LiveStickerInspector inspector(&g);
+    ASSERT_TRUE(inspector.panel());
+    LiveStickerPanel& panel = *inspector.panel();
+    panel.select(1);
+    EXPECT_EQ(st().selSticker, 1);
+    ASSERT_TRUE(inspector.panel());
+    fake.clear();
+    inspector.panel()->findChild<ZqButton*>(QStringLiteral("liveStickerPreview"))->click();
+    EXPECT_EQ(g.stickerReplay, 1);
+    ASSERT_TRUE(waitUntil([&] { return fake.count("setStickers") == 1; })) << "the animations play again";
+
+    // Stickers are a live control: the program scene is edited also in studio mode on air.
+    if (!st().desk.studioMode)
+        screen->desk()->toggleStudio();
+    st().editIdx = 0;
+    st().onAir = true;
+    fake.clear();
+    inspector.panel()->removeAt(0);
+    ASSERT_EQ(scene(0).stickers.size(), 1u) << "the program scene's own list";
+    EXPECT_EQ(scene(0).stickers[0].id, "s2");
+    EXPECT_EQ(st().selSticker, 0) << "the same sticker stays selected";
+    EXPECT_TRUE(waitUntil([&] { return fake.count("setStickers") == 1; }));
+    st().onAir = false;
+
+    // A picked picture joins the list; a dismissed pick adds nothing.
+    testsupport::spin(20);
+    ASSERT_TRUE(inspector.panel());
+    const QString kept = writePng(home.path("pics/kept.png"));
+    std::optional<QString> pickAnswer = kept;
+    inspector.panel()->pickImage = [&](QWidget*) -> QCoro::Task<std::optional<QString>> {
+        std::optional<QString> reply = pickAnswer;
+        co_return reply;
+    };
+    run(inspector.panel()->addImage());
+    ASSERT_EQ(scene(0).stickers.size(), 2u);
+    EXPECT_EQ(scene(0).stickers[1].imagePath, kept);
+    testsupport::spin(20);
+    pickAnswer.reset();
+    inspector.panel()->pickImage = [&](QWidget*) -> QCoro::Task<std::optional<QString>> {
+        std::optional<QString> reply = pickAnswer;
+        co_return reply;
+    };
+    run(inspector.panel()->addImage());
+    EXPECT_EQ(scene(0).stickers.size(), 2u);
+
+    // Without a program scene: the empty view.
+    st().book.landscape.scenes.clear();
+    inspector.rebuild();
+    EXPECT_FALSE(inspector.panel());
+    EXPECT_TRUE(inspector.findChild<ZqEmpty*>(QStringLiteral("liveStickerNoScene")));
+}
+
+// ---- The scene's graphics list and switches ----
+
+TEST(LiveSceneGraphicsNames, EachKeyHasItsNameAndPlace)
+{
+    const std::pair<const char*, const char*> names[] = {{"logo", "Logo"},       {"clock", "Clock"},
+                                                         {"scroll0", "Scroll 1"}, {"scroll1", "Scroll 2"},
+                                                         {"ads", "Advertisement"}, {"overlay", "Overlay"},
+                                                         {"other", "other"}};
+    for (const auto& [key, name] : names)
+        EXPECT_EQ(LiveSceneGraphics::graphicName(QString::fromLatin1(key)), name);
+    EXPECT_EQ(LiveSceneGraphics::ownPositionKey("clock"), "stamp");
+    EXPECT_EQ(LiveSceneGraphics::ownPositionKey("scroll1"), "scroll2");
+    EXPECT_EQ(LiveSceneGraphics::ownPositionKey("ads"), "");
+    EXPECT_FALSE(LiveSceneGraphics::listKeys().contains("overlay"));
+    EXPECT_FALSE(LiveSceneGraphics::switchKeys().contains("overlay"));
+}
+
+TEST_F(LiveChannelGraphicsTest, SwitchingAGraphicOnDropsTheScenesPositionAndKeepsOtherScenes)
+{
+    SceneBook book = twoScenes();
+    book.landscape.scenes[1].layerPos = Json{{"stamp", {{"x", 0.1}, {"y", 0.2}}}};
+    book.landscape.scenes[1].presetOff = {QStringLiteral("clock")};
+    LiveChannelGraphics& g = open(book);
+    g.stamp.on = false;   // the clock's master is off
+    enterStudio();
+    LiveSceneGraphicsView list(*screen, LiveSceneGraphicsView::Kind::sceneList, QStringLiteral("b"));
+    LiveSceneGraphics graphics(*screen);
+    EXPECT_FALSE(graphics.graphicIn(scene(1), "clock"));
+
+    graphics.addGraphic(QStringLiteral("clock"));
+    EXPECT_FALSE(scene(1).layerPos.contains("stamp")) << "the scene's own position is dropped";
+    EXPECT_TRUE(g.stamp.on) << "the master goes on";
+    EXPECT_TRUE(graphics.graphicIn(scene(1), "clock"));
+    EXPECT_FALSE(graphics.graphicIn(scene(0), "clock")) << "only on this scene";
+    EXPECT_EQ(st().inspector, StudioInspector::stamp) << "its panel opens";
+    testsupport::spin(20);
+    list.rebuild();
+    auto* tile = list.findChild<ZqTile*>(QStringLiteral("graphicTile.clock"));
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(tile->title(), "Clock");
+    EXPECT_EQ(tile->subtitle(), "") << "no Scene position after switching on";
+    EXPECT_FALSE(list.findChild<ZqTile*>(QStringLiteral("graphicTile.overlay")));
+
+    // A logo without a file: on for the scene, its panel opens, the switch stays off.
+    graphics.addGraphic(QStringLiteral("logo"));
+    EXPECT_FALSE(scene(1).presetOff.contains("logo"));
+    EXPECT_EQ(st().inspector, StudioInspector::logo);
+    LiveSceneGraphicsView switches(*screen, LiveSceneGraphicsView::Kind::switches, std::nullopt);
+    auto* logoRow = switches.findChild<QWidget*>(QStringLiteral("gfx:logo"));
+    ASSERT_TRUE(logoRow);
+    EXPECT_FALSE(logoRow->findChild<ZqSwitch*>()->value());
+    EXPECT_FALSE(switches.findChild<QWidget*>(QStringLiteral("gfx:overlay")));
+
+    // Off from the dock's switch, for the edited scene.
+    auto* clockSwitch = switches.findChild<QWidget*>(QStringLiteral("gfx:clock"))->findChild<ZqSwitch*>();
+    ASSERT_TRUE(clockSwitch->value());
+    emit clockSwitch->toggled(false);
+    EXPECT_TRUE(scene(1).presetOff.contains("clock"));
+}
+
+TEST_F(LiveChannelGraphicsTest, TheGraphicsListShowsScenePositionsAndLocksOnAir)
+{
+    SceneBook book = twoScenes();
+    book.landscape.scenes[0].layerPos = Json{{"scroll", {{"posY", 40}}}};
+    LiveChannelGraphics& g = open(book);
+    g.scrolls[0] = Json{{"text", "Breaking"}};
+    enterStudio();
+    st().editIdx = 0;   // Preview shows the program scene
+    LiveSceneGraphicsView list(*screen, LiveSceneGraphicsView::Kind::sceneList, QStringLiteral("a"));
+    auto* ticker = list.findChild<ZqTile*>(QStringLiteral("graphicTile.scroll0"));
+    ASSERT_TRUE(ticker);
+    EXPECT_EQ(ticker->title(), "Scroll 1");
+    auto* remove = ticker->findChild<QToolButton*>(QStringLiteral("graphicRemove"));
+    ASSERT_TRUE(remove);
+    EXPECT_EQ(remove->toolTip(), "Remove from this scene");
+    EXPECT_TRUE(remove->isEnabled());
+    EXPECT_EQ(ticker->subtitle(), "Scene position");
+    auto* clockTile = list.findChild<ZqTile*>(QStringLiteral("graphicTile.clock"));
+    ASSERT_TRUE(clockTile) << "the clock is on by default";
+    EXPECT_EQ(clockTile->subtitle(), "");
+
+    struct Row {
+        const char* what;
+        bool onAir;
+        int edit;
+        bool enabled;
+    };
+    const Row rows[] = {{"on air, Preview equals Program", true, 0, false},
+                        {"on air, another scene on Preview", true, 1, true},
+                        {"off air", false, 0, true}};
+    for (const Row& r : rows) {
+        st().onAir = r.onAir;
+        st().editIdx = r.edit;
+        LiveSceneGraphicsView shown(*screen, LiveSceneGraphicsView::Kind::sceneList, QStringLiteral("a"));
+        for (QToolButton* button : shown.findChildren<QToolButton*>(QStringLiteral("graphicRemove")))
+            EXPECT_EQ(button->isEnabled(), r.enabled) << r.what;
+    }
+    st().onAir = false;
+    st().editIdx = 0;
+    LiveSceneGraphics(*screen).removeGraphic(QStringLiteral("a"), QStringLiteral("scroll0"));
+    EXPECT_TRUE(scene(0).presetOff.contains("scroll0"));
+    LiveSceneGraphicsView after(*screen, LiveSceneGraphicsView::Kind::sceneList, QStringLiteral("a"));
+    EXPECT_FALSE(after.findChild<ZqTile*>(QStringLiteral("graphicTile.scroll0")));
+}
+
+TEST_F(LiveChannelGraphicsTest, TheDocksStickerListNamesAndRemoves)
+{
+    SceneBook book = twoScenes();
+    StickerItem blank;
+    blank.id = QStringLiteral("t1");
+    blank.text = QStringLiteral("   ");
+    StickerItem named;
+    named.id = QStringLiteral("t2");
+    named.text = QStringLiteral("  Hello ");
+    book.landscape.scenes[1].stickers = {blank, named};
+    open(book);
+    enterStudio();
+    LiveSceneGraphicsView stickers(*screen, LiveSceneGraphicsView::Kind::stickers, std::nullopt);
+    auto* first = stickers.findChild<QWidget*>(QStringLiteral("sticker:0"));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->findChild<QLabel*>(QStringLiteral("dockRowName"))->text(), "Sticker 1");
+    EXPECT_EQ(stickers.findChild<QWidget*>(QStringLiteral("sticker:1"))->findChild<QLabel*>(QStringLiteral("dockRowName"))->text(),
+              "Hello");
+    // Not the edited scene (Preview on the program scene while on air): only the ask.
+    st().onAir = true;
+    st().editIdx = 0;
+    LiveSceneGraphics(*screen).removeSticker(QStringLiteral("b"), 0, false);
+    EXPECT_EQ(scene(1).stickers.size(), 2u);
+    EXPECT_EQ(screen->lastToast(), "This scene is on air. Pick another scene in Preview to edit it.");
+    st().onAir = false;
+    st().editIdx = 1;
+    st().selSticker = 1;
+    LiveSceneGraphics(*screen).removeSticker(QStringLiteral("b"), 0, true);
+    ASSERT_EQ(scene(1).stickers.size(), 1u);
+    EXPECT_EQ(scene(1).stickers[0].id, "t2");
+    EXPECT_FALSE(st().selSticker);
+    // A tap selects only that sticker and opens its panel.
+    LiveSceneGraphics(*screen).openSticker(0);
+    EXPECT_EQ(st().selSticker, 0);
+    EXPECT_EQ(st().inspector, StudioInspector::sticker);
+}
+
+TEST_F(LiveChannelGraphicsTest, TheGraphicsPanelsOnAVirtualScreen)
+{
+    SceneBook book = twoScenes();
+    StickerItem blank;
+    blank.id = QStringLiteral("t1");
+    StickerItem picture;
+    picture.id = QStringLiteral("t2");
+    picture.type = QStringLiteral("image");
+    picture.imagePath = writePng(home.path("pics/Weather badge.png"), {40, 40});
+    book.landscape.scenes[0].stickers = {blank, picture};
+    book.landscape.scenes[1].stickers = {blank, picture};
+    book.landscape.scenes[1].layerPos = Json{{"logo", {{"cx", 0.8}, {"cy", 0.1}, {"scale", 0.2}}}};
+    LiveChannelGraphics& g = open(book);
+    QImage art(120, 80, QImage::Format_ARGB32);
+    art.fill(QColor(0x1e, 0x88, 0xe5));
+    QPainter(&art).fillRect(20, 20, 80, 40, QColor(0xff, 0xeb, 0x3b));
+    for (const char* name : {"ovl1", "ovl2", "ovl3"}) {
+        LiveOverlayItem item;
+        item.path = home.path(std::string("pics/") + name + ".png");
+        QDir().mkpath(QFileInfo(item.path).absolutePath());
+        ASSERT_TRUE(art.save(item.path));
+        g.logo.overlays.push_back(item);
+    }
+    run(LiveLogoActions::of(&g)->selectOverlay(g.logo.overlays[1].path));
+    g.logo.logoPath = home.path("pics/ovl2.png");
+    g.logo.logoIsVideo = true;
+    g.logo.logoChroma = true;
+    g.scrolls[0] = Json{{"text", "Breaking"}};
+    g.scrollFields = LiveTickerFields::fromMap(g.scrolls[0]);
+    const auto shoot = [&](QWidget* panel, const char* name, QSize size = {320, 480}) {
+        ZqPanelBody host;
+        host.resize(size);
+        host.addChild(panel);
+        host.show();
+        testsupport::spin(40);
+        EXPECT_TRUE(testsupport::saveShot(&host, QString::fromLatin1(name)));
+    };
+    shoot(new LiveLogoPanel(&g), "live_logo_panel");
+    g.logo.logoIsVideo = false;
+    shoot(new LiveLogoPanel(&g), "live_logo_panel_image");
+    const std::optional<QString> logoFile = std::exchange(g.logo.logoPath, std::nullopt);
+    shoot(new LiveLogoPanel(&g), "live_logo_panel_empty");
+    g.logo.logoPath = logoFile;
+    shoot(new LiveOverlayPanel(&g), "live_overlay_panel");
+    st().selSticker = 1;
+    shoot(new LiveStickerInspector(&g), "live_sticker_panel", {320, 640});
+    enterStudio();
+    st().inspector = StudioInspector::logo;
+    shoot(new LiveSceneGraphicsView(*screen, LiveSceneGraphicsView::Kind::sceneList, QStringLiteral("b")),
+          "live_scene_graphics_list", {300, 260});
+    shoot(new LiveSceneGraphicsView(*screen, LiveSceneGraphicsView::Kind::switches, std::nullopt), "live_dock_graphics",
+          {260, 220});
+    shoot(new LiveSceneGraphicsView(*screen, LiveSceneGraphicsView::Kind::stickers, std::nullopt), "live_dock_stickers",
+          {260, 140});
+    shoot(new LiveSceneGraphicsView(*screen, LiveSceneGraphicsView::Kind::presets, std::nullopt), "live_presets_tab",
+          {300, 340});
+    ZqSection::resetForTesting();
+}
+
+TEST_F(LiveChannelGraphicsTest, TheTickerFramesLieOverTheDesksStage)
+{
+    LiveChannelGraphics& g = open(twoScenes());
+    g.scrollFields = LiveTickerFields::fromMap(Json{{"text", "Edited"}, {"gapL", 200}});
+    screen->resize(1280, 800);
+    screen->show();
+    enterStudio();
+    st().inspector = StudioInspector::scroll;
+    emit g.changed();
+    screen->desk()->buildNow();
+    LiveScrollFrameLayer* layer = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        auto* stage = screen->findChild<DeskAspectBox*>(QStringLiteral("deskStage"));
+        layer = stage ? stage->findChild<LiveScrollFrameLayer*>() : nullptr;
+        return layer && layer->isVisible() && layer->width() > 100;
+    }));
+    const auto frames = layer->frames().frames(layer->width(), layer->height());
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_TRUE(layer->mask().contains(frames[0].rect.center().toPoint())) << "the pointer is taken over the frame";
+    EXPECT_FALSE(layer->mask().contains(QPoint(layer->width() / 2, 4))) << "and nowhere else";
+
+    // A drag near the picture's middle shows the guide.
+    const double bar = 48.0 / 720;
+    layer->frames().beginDrag(0);
+    layer->frames().drag((0.5 - bar / 2 + 2 / 360.0 - (1 - bar - g.scrollPosY / 720)) * layer->height(), layer->height());
+    ASSERT_TRUE(layer->frames().guideY());
+    layer->refreshMask();
+    layer->update();
+    testsupport::spin(40);
+    EXPECT_TRUE(testsupport::saveShot(screen->findChild<DeskAspectBox*>(QStringLiteral("deskStage")),
+                                      QStringLiteral("live_stage_scroll_frames")));
+    layer->frames().endDrag();
+
+    // The lock of tickers and clock takes the frames away.
+    st().canvas.lockScrollClock = true;
+    emit screen->studioChanged();
+    EXPECT_FALSE(layer->isVisible());
 }

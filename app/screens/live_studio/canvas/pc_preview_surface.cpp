@@ -5,6 +5,8 @@
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_aids_layer.h"
 #include "app/screens/live_studio/canvas/pc_overlay.h"
+#include "app/screens/live_studio/graphics/live_channel_graphics.h"
+#include "app/screens/live_studio/graphics/live_scroll_frame_layer.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/services/live/live_preview_session.h"
@@ -94,8 +96,16 @@ PcPreviewSurface::PcPreviewSurface(PcLayout& layout, engine_qt::Embedding* embed
         const double dy = event->pixelDelta().isNull() ? -event->angleDelta().y() : -event->pixelDelta().y();
         layout_.previewScroll(event->position(), dy, event->modifiers() & Qt::ControlModifier, width(), height());
     };
+    // The ticker frames lie over the overlay; they take the pointer only over a frame.
+    if (LiveChannelGraphics* graphics = stage ? LiveChannelGraphics::of(&layout_.screen()) : nullptr)
+        new LiveScrollFrameLayer(graphics, this);
     connect(&layout_.screen(), &LiveStreamScreen::studioChanged, this, [this] { build(); });
     build();
+}
+
+LiveScrollFrameLayer* PcPreviewSurface::scrollFrames() const
+{
+    return findChild<LiveScrollFrameLayer*>(QStringLiteral("liveScrollFrameLayer"), Qt::FindDirectChildrenOnly);
 }
 
 qint64 PcPreviewSurface::shownTexture() const
@@ -130,6 +140,8 @@ void PcPreviewSurface::build()
     sit.statusIsNews = pps::statusIsNews(c.statusText);
     sit.lockScrollClock = c.lockScrollClock;
     const PreviewSurfaceLayers layers = canvasSurfaceLayers(sit);
+    if (LiveScrollFrameLayer* frames = scrollFrames())
+        frames->setActive(layers.scrollFrames);
 
     const qint64 texture = shownTexture();
     picture_->setVisible(texture >= 0);
@@ -242,5 +254,7 @@ void PcPreviewSurface::resizeEvent(QResizeEvent*)
     if (aids_)
         aids_->setGeometry(rect());
     overlay_->setGeometry(rect());
+    if (LiveScrollFrameLayer* frames = scrollFrames())
+        frames->setGeometry(rect());
     build();
 }

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class LiveScrollFrameLayer;
 class PcAidsLayer;
 class PcLayout;
 class PcOverlay;
@@ -28,6 +29,8 @@ public:
     PcOverlay* overlay() const { return overlay_; }
     QPushButton* startButton() const { return start_; }
     engine_qt::TextureView* picture() const { return picture_; }
+    // The ticker frames of the stage surface (none elsewhere).
+    LiveScrollFrameLayer* scrollFrames() const;
     // The texture shown now, or −1 for the card.
     qint64 shownTexture() const;
 

@@ -30,12 +30,12 @@ QRect DeskAspectBox::fitted(const QSize& size, double aspect)
     return {(size.width() - w) / 2, 0, w, h};
 }
 
-void DeskAspectBox::setOverlay(QWidget* overlay)
+void DeskAspectBox::addOverlay(QWidget* overlay)
 {
-    overlay_ = overlay;
-    overlay_->setParent(this);
-    overlay_->setGeometry(content_->geometry());
-    overlay_->raise();
+    overlays_.append(overlay);
+    overlay->setParent(this);
+    overlay->setGeometry(content_->geometry());
+    overlay->raise();
 }
 
 void DeskAspectBox::resizeEvent(QResizeEvent* event)
@@ -43,6 +43,7 @@ void DeskAspectBox::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     const QRect place = fitted(event->size(), aspect_);
     content_->setGeometry(place);
-    if (overlay_)
-        overlay_->setGeometry(place);
+    for (const QPointer<QWidget>& overlay : std::as_const(overlays_))
+        if (overlay && overlay->parent() == this)
+            overlay->setGeometry(place);
 }

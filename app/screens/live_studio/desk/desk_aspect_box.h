@@ -3,6 +3,8 @@
 // (width ÷ height) that fits, centred sideways and against the top, so a wide window
 // shows a 16:9 picture rather than a stretched one.
 
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class DeskAspectBox : public QWidget {
@@ -11,8 +13,9 @@ public:
     DeskAspectBox(QWidget* content, double aspect, QWidget* parent = nullptr);
 
     QWidget* content() const { return content_; }
-    // A widget laid over the content at its place (drawn above it).
-    void setOverlay(QWidget* overlay);
+    // A widget laid over the content at its place (drawn above it and above the
+    // overlays added before it).
+    void addOverlay(QWidget* overlay);
     double aspect() const { return aspect_; }
     // Where the content goes inside a box of `size`.
     static QRect fitted(const QSize& size, double aspect);
@@ -22,6 +25,6 @@ protected:
 
 private:
     QWidget* content_;
-    QWidget* overlay_ = nullptr;
+    QList<QPointer<QWidget>> overlays_;
     double aspect_;
 };

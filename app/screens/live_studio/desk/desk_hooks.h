@@ -99,6 +99,9 @@ struct DeskHooks {
     // Registers `changed` with the guest calls; answers the step that removes it.
     std::function<Step(Step changed)> watchCalls;
 
+    // The studio's own hotkeys, offered every key-down the desk's keys did not take.
+    std::function<bool(QKeyEvent*)> studioKey;
+
     // ---- File menu ----
     // The edited scene's undo state: whether a draft exists and its stack depths.
     std::function<bool()> hasDraft;
@@ -107,6 +110,11 @@ struct DeskHooks {
     Step undo;
     Step redo;
     Step saveAsTemplate;
+    // Scene and project packages.
+    Step exportScene;
+    Step importScene;
+    Step exportProject;
+    Step importProject;
 
     // ---- Bottom dock ----
     Step timelineStart;

@@ -170,6 +170,12 @@ void DeskMonitors::refresh(bool force)
                                         pictureAspect(), previewColumn);
         stage->setObjectName(QStringLiteral("deskStage"));
         overlayAids(stage);
+        // The ticker frames over a plain stage picture; a canvas stage surface brings its own.
+        if (!desk_.hooks().previewSurface) {
+            QWidget* frames = desk_.slot(QStringLiteral("pcScrollFrames"), tr("Ticker frames"));
+            if (!qobject_cast<DeskSlot*>(frames))
+                stage->addOverlay(frames);
+        }
         preview->addWidget(stage, 1);
         row->addWidget(previewColumn, 1);
     }
@@ -215,7 +221,7 @@ void DeskMonitors::overlayAids(DeskAspectBox* stage)
     QWidget* aids = desk_.slot(QStringLiteral("pcPreviewAids"), tr("Canvas aids"));
     aids->setAttribute(Qt::WA_TransparentForMouseEvents);
     aids->setAttribute(Qt::WA_NoSystemBackground);
-    stage->setOverlay(aids);
+    stage->addOverlay(aids);
     // Its placeholder would hide the stage: only a filled painter shows.
     aids->setVisible(!qobject_cast<DeskSlot*>(aids));
 }

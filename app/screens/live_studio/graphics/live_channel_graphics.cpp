@@ -5,9 +5,14 @@
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/graphics/live_background_panel.h"
 #include "app/screens/live_studio/graphics/live_graphics_state.h"
+#include "app/screens/live_studio/graphics/live_logo_panel.h"
+#include "app/screens/live_studio/graphics/live_overlay_panel.h"
+#include "app/screens/live_studio/graphics/live_scene_graphics_view.h"
+#include "app/screens/live_studio/graphics/live_scroll_frame_layer.h"
 #include "app/screens/live_studio/graphics/live_scroll_panel.h"
 #include "app/screens/live_studio/graphics/live_stable_copy.h"
 #include "app/screens/live_studio/graphics/live_stamp_panel.h"
+#include "app/screens/live_studio/graphics/live_sticker_inspector.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/studio_hooks.h"
@@ -166,6 +171,14 @@ LiveChannelGraphics* LiveChannelGraphics::attach(LiveStreamScreen* screen)
     h.pushStickers = guarded(&LiveChannelGraphics::pushStickers);
     h.applySceneLayerHides = guarded(&LiveChannelGraphics::applySceneLayerHides);
     h.replayLayers = guarded(&LiveChannelGraphics::replayLayers);
+    // The panels show a position card in studio mode and a switch outside it.
+    auto previousModeStep = h.desk.studioModeChanged;
+    h.desk.studioModeChanged = [self, previousModeStep] {
+        if (previousModeStep)
+            previousModeStep();
+        if (self)
+            self->refresh();
+    };
     // The graphics inspectors' panels; other slots go to whoever asked before.
     auto previousSlot = h.desk.fillSlot;
     h.desk.fillSlot = [self, previousSlot](const QString& slot, QWidget* parent) -> QWidget* {
@@ -175,6 +188,20 @@ LiveChannelGraphics* LiveChannelGraphics::attach(LiveStreamScreen* screen)
             return new LiveStampPanel(self, parent);
         if (self && slot == QLatin1String("mScroll"))
             return new LiveScrollPanel(self, parent);
+        if (self && slot == QLatin1String("mLogo"))
+            return new LiveLogoPanel(self, parent);
+        if (self && slot == QLatin1String("mOverlay"))
+            return new LiveOverlayPanel(self, parent);
+        if (self && slot == QLatin1String("mSticker"))
+            return new LiveStickerInspector(self, parent);
+        if (self && slot == QLatin1String("presetsTab") && self->screen())
+            return new LiveSceneGraphicsView(*self->screen(), LiveSceneGraphicsView::Kind::presets, std::nullopt, parent);
+        if (self && slot == QLatin1String("pcScrollFrames")) {
+            auto* frames = new LiveScrollFrameLayer(self, parent);
+            frames->followStudio();
+            return frames;
+        }
+        // "mAds" belongs to the advertisements' desk.
         return previousSlot ? previousSlot(slot, parent) : nullptr;
     };
     // The studio preview replays and mirrors the layer messages through the gate.
@@ -663,6 +690,15 @@ void LiveChannelGraphics::pushStickers()
     const LiveScene* program = state().activeScene();
     lcg::detach(LiveStreamService::setStickers(stickerSceneKey(), program ? stickerList(*program) : EncodableList{}),
                 "setStickers");
+}
+
+void LiveChannelGraphics::onStickersChanged()
+{
+    if (!screen_)
+        return;
+    screen_->saveScenes();
+    pushStickers();
+    refresh();
 }
 
 void LiveChannelGraphics::applyLogoForScene()

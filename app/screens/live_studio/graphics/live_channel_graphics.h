@@ -119,6 +119,8 @@ public:
     static double overlayAspectOf(const QString& path);
     void pcFoldOverlayIntoStickers();
     void pushStickers();
+    // A scene's stickers changed: the book is saved, the engine gets them, views rebuild.
+    void onStickersChanged();
     // The "setStickers" list of a scene: stickers whose picture is there, in order.
     static engine::EncodableList stickerList(const LiveScene& scene);
     QString stickerSceneKey() const;

@@ -2,6 +2,8 @@
 
 #include "app/widgets/desk/zq_color_row.h"
 
+#include <QImageReader>
+#include <QPixmap>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -32,4 +34,18 @@ ZqColorRow* LivePanelParts::colorRow(QWidget* parent, const QString& objectName,
     QObject::connect(row, &ZqColorRow::picked, row, std::move(pick));
     QObject::connect(row, &ZqColorRow::customRequested, row, std::move(custom));
     return row;
+}
+
+QPixmap LivePanelParts::coverPixmap(const QString& path, const QSize& size)
+{
+    QImageReader reader(path);
+    const QSize full = reader.size();
+    if (full.isValid() && !full.isEmpty())
+        reader.setScaledSize(full.scaled(size, Qt::KeepAspectRatioByExpanding));
+    const QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    const QImage scaled = image.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return QPixmap::fromImage(scaled.copy((scaled.width() - size.width()) / 2, (scaled.height() - size.height()) / 2,
+                                          size.width(), size.height()));
 }

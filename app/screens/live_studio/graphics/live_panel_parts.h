@@ -1,6 +1,6 @@
 #pragma once
 // Pieces the channel graphics' panels share: the body swap of a rebuild and the colour
-// row of swatches with its custom swatch.
+// row of swatches with its custom swatch, and the cropped picture of a thumbnail.
 
 #include <QList>
 #include <QString>
@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 
+class QPixmap;
+class QSize;
 class QVBoxLayout;
 class QWidget;
 class ZqColorRow;
@@ -23,5 +25,9 @@ QVBoxLayout* swapBody(QWidget*& body, QWidget* owner, QVBoxLayout* column);
 // for the custom swatch.
 ZqColorRow* colorRow(QWidget* parent, const QString& objectName, const QString& label, const QList<quint32>& swatches,
                      std::int64_t value, std::function<void(quint32)> pick, std::function<void()> custom);
+
+// The picture at `path` scaled to cover `size` and cropped to it (read at that size
+// only); a null pixmap when it cannot be read.
+QPixmap coverPixmap(const QString& path, const QSize& size);
 
 } // namespace LivePanelParts

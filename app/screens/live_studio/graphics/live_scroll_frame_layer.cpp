@@ -9,6 +9,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include <cmath>
 
@@ -20,7 +21,50 @@ LiveScrollFrameLayer::LiveScrollFrameLayer(LiveChannelGraphics* graphics, QWidge
     setObjectName(QStringLiteral("liveScrollFrameLayer"));
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
-    connect(graphics, &LiveChannelGraphics::changed, this, qOverload<>(&QWidget::update));
+    connect(graphics, &LiveChannelGraphics::changed, this, [this] {
+        refreshMask();
+        update();
+    });
+}
+
+void LiveScrollFrameLayer::setActive(bool active)
+{
+    active_ = active;
+    refreshMask();
+}
+
+void LiveScrollFrameLayer::followStudio()
+{
+    LiveStreamScreen* screen = graphics_ ? graphics_->screen() : nullptr;
+    if (!screen)
+        return;
+    const auto follow = [this, screen] {
+        const LiveStudioState& s = screen->state();
+        setActive(s.previewOn && s.studioPc() && !s.canvas.hideControls && !s.canvas.lockScrollClock);
+    };
+    connect(screen, &LiveStreamScreen::studioChanged, this, follow);
+    follow();
+}
+
+void LiveScrollFrameLayer::refreshMask()
+{
+    QRegion region;
+    if (graphics_ && graphics_->screen())
+        for (const LiveScrollFrames::Frame& f : frames_.frames(width(), height()))
+            region += f.rect.toAlignedRect();
+    if (const std::optional<double> guide = frames_.guideY())
+        region += QRect(0, int(std::round(*guide * height())) - 1, width(), 3);
+    region &= rect();
+    // An empty mask would be no mask at all: the layer would take every press.
+    const bool shown = active_ && !region.isEmpty();
+    if (shown)
+        setMask(region);
+    setVisible(shown || dragging_);
+}
+
+void LiveScrollFrameLayer::resizeEvent(QResizeEvent*)
+{
+    refreshMask();
 }
 
 void LiveScrollFrameLayer::setHoverKey(std::optional<QString> key)
@@ -96,6 +140,7 @@ void LiveScrollFrameLayer::mouseMoveEvent(QMouseEvent* event)
         }
         frames_.drag(y - lastY_, height());
         lastY_ = y;
+        refreshMask();
         update();
         return;
     }
@@ -114,6 +159,7 @@ void LiveScrollFrameLayer::mouseReleaseEvent(QMouseEvent*)
         frames_.select(*pressed_);
     pressed_.reset();
     dragging_ = false;
+    refreshMask();
     update();
 }
 

@@ -1,0 +1,100 @@
+#include "app/screens/live_studio/graphics/live_sticker_inspector.h"
+
+#include "app/models/live/live_scene.h"
+#include "app/screens/live_studio/graphics/live_channel_graphics.h"
+#include "app/screens/live_studio/graphics/live_panel_parts.h"
+#include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/live_studio_state.h"
+#include "app/widgets/desk/zq_empty.h"
+#include "app/widgets/live_sticker_panel/live_sticker_panel.h"
+
+#include <QVBoxLayout>
+
+LiveStickerInspector::LiveStickerInspector(LiveChannelGraphics* graphics, QWidget* parent)
+    : QWidget(parent)
+    , graphics_(graphics)
+{
+    setObjectName(QStringLiteral("liveStickerInspector"));
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    if (graphics_) {
+        connect(graphics_, &LiveChannelGraphics::changed, this, &LiveStickerInspector::rebuildIfChanged);
+        if (LiveStreamScreen* screen = graphics_->screen())
+            connect(screen, &LiveStreamScreen::studioChanged, this, &LiveStickerInspector::rebuildIfChanged);
+    }
+    rebuild();
+}
+
+QString LiveStickerInspector::viewKey() const
+{
+    if (!graphics_ || !graphics_->screen())
+        return {};
+    const LiveStudioState& s = graphics_->screen()->state();
+    const LiveScene* program = s.activeScene();
+    if (!program)
+        return QStringLiteral("none");
+    QString key = s.projectId + QLatin1Char('|') + QString::number(s.portrait()) + QLatin1Char('|') + program->id
+                  + QLatin1Char('|') + QString::number(s.selSticker.value_or(-1));
+    for (const StickerItem& sticker : program->stickers)
+        key += QLatin1Char('|') + sticker.id;
+    return key;
+}
+
+void LiveStickerInspector::rebuildIfChanged()
+{
+    if (viewKey() != shownKey_)
+        rebuild();
+}
+
+void LiveStickerInspector::rebuild()
+{
+    QVBoxLayout* col = LivePanelParts::swapBody(body_, this, column_);
+    panel_ = nullptr;
+    shownKey_ = viewKey();
+    if (!graphics_ || !graphics_->screen())
+        return;
+    LiveStreamScreen* screen = graphics_->screen();
+    const LiveStudioState& s = screen->state();
+    const LiveScene* program = s.activeScene();
+    if (!program) {
+        auto* empty = new ZqEmpty(ZqIcon::Glyph::layers, tr("Add a scene first"), body_);
+        empty->setObjectName(QStringLiteral("liveStickerNoScene"));
+        col->addWidget(empty);
+        col->addStretch(1);
+        return;
+    }
+    QPointer<LiveStreamScreen> guard(screen);
+    QPointer<LiveChannelGraphics> graphics(graphics_);
+    const QString sceneId = program->id;
+    const bool portrait = s.portrait();
+    LiveStickerPanel::Inputs in;
+    // Found anew on every use: the panel never keeps a pointer into the book.
+    in.stickers = [guard, sceneId, portrait]() -> std::vector<StickerItem>* {
+        if (!guard || guard->state().portrait() != portrait)
+            return nullptr;
+        LiveScene* scene = guard->state().sceneById(sceneId);
+        return scene ? &scene->stickers : nullptr;
+    };
+    in.canvasW = s.outW();
+    in.canvasH = s.outH();
+    in.selected = s.selSticker;
+    in.onChanged = [graphics] {
+        if (graphics)
+            graphics->onStickersChanged();
+    };
+    in.onSelect = [guard, graphics](std::optional<int> index) {
+        if (!guard)
+            return;
+        guard->state().selSticker = index;
+        if (graphics)
+            emit graphics->changed();
+    };
+    in.onPreview = [graphics] {
+        if (!graphics)
+            return;
+        ++graphics->stickerReplay;
+        graphics->pushStickers();
+    };
+    panel_ = new LiveStickerPanel(std::move(in), body_);
+    col->addWidget(panel_, 1);
+}
