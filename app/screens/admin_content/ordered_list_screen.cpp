@@ -18,6 +18,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QDialog>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -172,6 +173,11 @@ AdminOrderedListScreen::AdminOrderedListScreen(const OrderedListKind& kind, QWid
 }
 
 AdminOrderedListScreen::~AdminOrderedListScreen() = default;
+
+QDialog* AdminOrderedListScreen::editDialog() const
+{
+    return dialog_;
+}
 
 QString AdminOrderedListScreen::infoText() const
 {

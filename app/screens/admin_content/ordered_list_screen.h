@@ -70,7 +70,7 @@ public:
     EditionScope* scope() const { return scope_; }
     ListState* listState() const { return state_; }
     ReorderList* reorderList() const { return rows_; }
-    QDialog* editDialog() const { return dialog_; }
+    QDialog* editDialog() const;
     bool savingOrder() const { return saver_.running(); }
     QString infoText() const;
 
