@@ -1,5 +1,6 @@
 #include "app/widgets/live_sticker_panel/live_sticker_panel.h"
 
+#include "app/config/app_theme.h"
 #include "app/models/sticker_item.h"
 #include "app/models/video_file_item.h"
 #include "app/services/picked_media_store.h"
@@ -21,6 +22,8 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
+#include <QPalette>
 #include <QVBoxLayout>
 
 #include <set>
@@ -413,6 +416,15 @@ StickerSettingsArea* LiveStickerPanel::settings(int index, QWidget* parent)
     };
     auto* area = new StickerSettingsArea(std::move(hooks), openSection_, parent);
     area->setObjectName(QStringLiteral("liveStickerSettings"));
+    // A card in the rows' own colours, so its texts read on the dark desk as well.
+    const ThemeColors& c = AppTheme::current().colors;
+    area->setAttribute(Qt::WA_StyledBackground);
+    area->setStyleSheet(QStringLiteral("QWidget#liveStickerSettings { background: %1; border-radius: 10px; }").arg(c.surface.name()));
+    area->layout()->setContentsMargins(8, 6, 8, 8);
+    QPalette pal = area->palette();
+    pal.setColor(QPalette::WindowText, c.onSurface);
+    pal.setColor(QPalette::Text, c.onSurface);
+    area->setPalette(pal);
     return area;
 }
 

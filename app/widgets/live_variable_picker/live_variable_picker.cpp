@@ -12,11 +12,15 @@
 #include <qcoro/qcorotimer.h>
 
 #include <QGridLayout>
+#include <QAction>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPen>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -71,6 +75,20 @@ QString typeGlyph(LiveVarType type)
     return QStringLiteral("—");
 }
 
+// A magnifier: a ring and its handle.
+QIcon searchIcon(std::uint32_t argb)
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor::fromRgba(argb), 3.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawEllipse(QRectF(6, 6, 15, 15));
+    p.drawLine(QPointF(19, 19), QPointF(26, 26));
+    p.end();
+    return QIcon(pm);
+}
+
 QLabel* quietLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -106,7 +124,7 @@ LiveVariablePicker::LiveVariablePicker(ElectionBoard election, bool mediaBox, Li
     search_->setObjectName(QStringLiteral("pickerSearch"));
     search_->setPlaceholderText(tr("Search"));
     search_->setClearButtonEnabled(true);
-    auto* lens = new QAction(QStringLiteral("🔍"), search_);
+    auto* lens = new QAction(lvpp::searchIcon(LivePalette::of(this).textMuted), tr("Search"), search_);
     search_->addAction(lens, QLineEdit::LeadingPosition);
     connect(search_, &QLineEdit::textChanged, this, [this] { rebuildBody(); });
     column->addWidget(search_);
@@ -271,7 +289,7 @@ void LiveVariablePicker::refreshChrome()
                      .arg(lvpp::hex(pal.textSoft), lvpp::hex(pal.line)));
     }
     stateRow_->setVisible(tab_ == electionTab);
-    stateButton_->setText(stateButtonText() + QStringLiteral("  ▾"));
+    stateButton_->setText(stateButtonText());
 }
 
 QWidget* LiveVariablePicker::band(const QString& title, const std::optional<QString>& subtitle, QWidget* parent)
@@ -323,7 +341,7 @@ QWidget* LiveVariablePicker::groupList(const std::vector<VariablePickerGroup>& g
             auto* texts = new QVBoxLayout;
             texts->setSpacing(0);
             texts->addWidget(lvpp::quietLabel(e.label, row));
-            const QString preview = VariablePickerGroups::shortValue(e.value);
+            const QString preview = VariablePickerGroups::preview(e);
             if (!preview.isEmpty()) {
                 auto* v = lvpp::quietLabel(preview, row);
                 v->setObjectName(QStringLiteral("entryValue"));

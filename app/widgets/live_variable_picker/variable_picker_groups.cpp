@@ -175,6 +175,14 @@ QString VariablePickerGroups::shortValue(const QString& value)
     return tail.size() > kPreviewChars ? tail.left(kPreviewChars - 2) + QStringLiteral("…") : tail;
 }
 
+QString VariablePickerGroups::preview(const VariablePickerEntry& e)
+{
+    if (e.type == LiveVarType::image || e.type == LiveVarType::video || e.type == LiveVarType::audioVideo)
+        return shortValue(e.value);
+    const QString whole = e.value.trimmed();
+    return whole.size() > kPreviewChars ? whole.left(kPreviewChars - 2) + QStringLiteral("…") : whole;
+}
+
 QString VariablePickerGroups::nothingText(const QString& search)
 {
     const QString typed = search.trimmed();

@@ -58,6 +58,9 @@ public:
     static QString pretty(const QString& name);
     // The part after the last "/" or "\", trimmed; cut to 42 characters and "…" past 44.
     static QString shortValue(const QString& value);
+    // A row's preview line: a picture's or clip's file name, other values whole ("90/403"
+    // is a count, not a path), both cut as shortValue cuts.
+    static QString preview(const VariablePickerEntry& entry);
     // "No match for "<text>"." for a search, else "Nothing here this box can show.".
     static QString nothingText(const QString& search);
 };

@@ -122,6 +122,8 @@ QWidget* StickerRowCard::build(const StickerItem& s, int index, int count, bool 
     auto* texts = new QVBoxLayout;
     auto* titleLabel = new QLabel(title(s), card);
     titleLabel->setObjectName(QStringLiteral("stickerCardTitle"));
+    titleLabel->setTextFormat(Qt::PlainText);
+    titleLabel->setWordWrap(true); // a narrow panel wraps the title rather than cut it
     texts->addWidget(titleLabel);
     auto* sub = new QLabel(subtitle(s), card);
     sub->setObjectName(QStringLiteral("stickerCardSubtitle"));

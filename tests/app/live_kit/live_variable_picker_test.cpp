@@ -211,6 +211,14 @@ TEST(VariablePickerGroupsTest, DeskGroupsPreviewsAndNames)
         for (const auto& e : g.entries)
             EXPECT_FALSE(e.name.startsWith(QStringLiteral("el_")));
     EXPECT_EQ(VariablePickerGroups::shortValue(QStringLiteral("C:\\clips\\intro.mp4")), "intro.mp4");
+    EXPECT_EQ(VariablePickerGroups::preview(groups[0].entries[0]), "Polls close");
+    // A count like "90/403" is no path: text rows keep it whole.
+    EXPECT_EQ(VariablePickerGroups::preview({QStringLiteral("el_declared_of_seats"), QString(), LiveVarType::singleLine,
+                                             QStringLiteral("90/403")}),
+              "90/403");
+    EXPECT_EQ(VariablePickerGroups::preview({QStringLiteral("video_1"), QString(), LiveVarType::video,
+                                             QStringLiteral("C:\\clips\\intro.mp4")}),
+              "intro.mp4");
     EXPECT_EQ(VariablePickerGroups::shortValue(QString(50, QLatin1Char('x'))), QString(42, QLatin1Char('x')) + QStringLiteral("…"));
     EXPECT_EQ(VariablePickerGroups::pretty(QStringLiteral("breaking_title")), "Breaking title");
     EXPECT_EQ(VariablePickerGroups::pretty(QStringLiteral("video_1")), "Video 1");
