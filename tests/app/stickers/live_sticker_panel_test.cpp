@@ -21,6 +21,7 @@
 #include "app/widgets/sticker_edit_panel/sticker_settings_area.h"
 #include "app/widgets/sticker_edit_panel/sticker_timing.h"
 #include "app/widgets/tap_area.h"
+#include "sticker_test_step.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
@@ -30,15 +31,6 @@ using testsupport::waitUntil;
 
 namespace {
 
-StickerItem liveText(const QString& id, const QString& text)
-{
-    StickerItem s;
-    s.id = id;
-    s.text = text;
-    s.pngPath = QStringLiteral("/p/") + id + QStringLiteral(".png");
-    return s;
-}
-
 class LiveStickers : public ::testing::Test {
 protected:
     void SetUp() override
@@ -46,7 +38,7 @@ protected:
         LiveStickerClipboard::clearForTesting();
         StickerClipboard::clearForTesting();
         for (const char* id : {"a", "b", "c"})
-            stickers.push_back(liveText(QString::fromLatin1(id), QStringLiteral("Text ") + QString::fromLatin1(id)));
+            stickers.push_back(stickerTestText(QString::fromLatin1(id), QStringLiteral("Text ") + QString::fromLatin1(id)));
     }
     void TearDown() override
     {
@@ -184,7 +176,7 @@ TEST_F(LiveStickers, MovesAndDeletesKeepTheSelectionOnTheSameSticker)
 TEST_F(LiveStickers, AddsTextsAndPicturesAndEditsInPlace)
 {
     LiveStickerPanel& p = open();
-    std::optional<StickerItem> built = liveText(QStringLiteral("a"), QStringLiteral("New words"));
+    std::optional<StickerItem> built = stickerTestText(QStringLiteral("a"), QStringLiteral("New words"));
     std::optional<StickerItem> askedWith;
     p.openTextBuilder = [&](QWidget*, std::optional<StickerItem> editing) -> QCoro::Task<std::optional<StickerItem>> {
         askedWith = editing;
@@ -235,7 +227,7 @@ TEST_F(LiveStickers, AddsTextsAndPicturesAndEditsInPlace)
 
 TEST_F(LiveStickers, RowTextsAndButtons)
 {
-    StickerItem s = liveText(QStringLiteral("t"), QString(30, QLatin1Char('a')));
+    StickerItem s = stickerTestText(QStringLiteral("t"), QString(30, QLatin1Char('a')));
     EXPECT_EQ(StickerRowCard::title(s), QString(30, QLatin1Char('a')));
     s.text += QLatin1Char('b');
     EXPECT_EQ(StickerRowCard::title(s), QString(30, QLatin1Char('a')) + "...");

@@ -19,24 +19,12 @@
 #include "app/widgets/sticker_edit_panel/animation_picker_sheet.h"
 #include "app/widgets/tap_area.h"
 #include "support/event_wait.h"
+#include "sticker_test_step.h"
 #include "support/isolated_home.h"
 
 namespace {
 
 bool liveShot(QWidget* w, const QString& name) { return testsupport::saveShot(w, QStringLiteral("live_stickers_") + name); }
-
-QString liveShotPicture(const testsupport::IsolatedHome& home, const char* name, QColor colour)
-{
-    QImage img(160, 90, QImage::Format_ARGB32);
-    img.fill(colour);
-    QPainter p(&img);
-    p.setPen(Qt::white);
-    p.drawText(img.rect(), Qt::AlignCenter, QString::fromLatin1(name));
-    p.end();
-    const QString path = home.path(std::string(name) + ".png");
-    img.save(path);
-    return path;
-}
 
 TEST(StickerShots, LivePanelBuilderAndPicker)
 {
@@ -62,7 +50,7 @@ TEST(StickerShots, LivePanelBuilderAndPicker)
     StickerItem logo;
     logo.id = QStringLiteral("1");
     logo.type = QStringLiteral("image");
-    logo.imagePath = liveShotPicture(home, "logo", QColor(30, 90, 200));
+    logo.imagePath = stickerTestPicture(home, "logo", QColor(30, 90, 200));
     StickerItem text;
     text.id = QStringLiteral("2");
     text.text = QStringLiteral("Counting day: results from every state tonight");
