@@ -95,7 +95,8 @@ void maskValue(Json& value)
         for (auto it = value.begin(); it != value.end(); ++it) {
             if (&it.value() == name)
                 continue;
-            if (ApiService::isSecretKey(it.key()) || (secretRow && it.key() == "value")) {
+            if (ApiService::isSecretKey(it.key()) || ApiService::isPersonalKey(it.key())
+                || (secretRow && it.key() == "value")) {
                 if (!it.value().is_null())
                     it.value() = kMask;
             } else {
@@ -189,6 +190,20 @@ QString ApiService::appVersion()
     return plus >= 0 ? version.left(plus) : version;
 }
 
+bool ApiService::isPersonalKey(std::string_view name)
+{
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    // The user list's search text is a name, an e-mail or a phone number as typed.
+    if (lower == "ip" || lower == "search" || lower.rfind("ip_", 0) == 0
+        || (lower.size() > 3 && lower.compare(lower.size() - 3, 3, "_ip") == 0))
+        return true;
+    for (const char* part : {"email", "e_mail", "phone", "mobile"})
+        if (lower.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
 bool ApiService::isSecretKey(std::string_view name)
 {
     std::string lower(name);
@@ -226,7 +241,8 @@ QString ApiService::maskUrlForLog(const QString& url)
     for (QString& item : items) {
         const int eq = item.indexOf(QLatin1Char('='));
         const QString name = eq < 0 ? item : item.left(eq);
-        if (isSecretKey(QUrl::fromPercentEncoding(name.toUtf8()).toStdString()))
+        const std::string decoded = QUrl::fromPercentEncoding(name.toUtf8()).toStdString();
+        if (isSecretKey(decoded) || isPersonalKey(decoded))
             item = name + QLatin1Char('=') + QueryString::componentEncode(QString::fromLatin1(kMask));
     }
     return url.left(mark + 1) + items.join(QLatin1Char('&')) + (hash < 0 ? QString() : url.mid(hash));

@@ -78,9 +78,13 @@ public:
 
     // ---- console log helpers ----
     static bool isSecretKey(std::string_view name);
-    // The body with every secret-like value masked (JSON); other text unchanged.
+    // A name whose value says who or where a person is (e-mail, phone, IP address, the
+    // search text): masked in the log like a secret, so a debug log of the user list
+    // does not carry a directory of customers.
+    static bool isPersonalKey(std::string_view name);
+    // The body with every secret-like or personal value masked (JSON); other text unchanged.
     static QString maskForLog(const QString& body);
-    // The query values of secret-like names masked.
+    // The query values of secret-like and personal names masked.
     static QString maskUrlForLog(const QString& url);
     // At most kLogCut characters, then "..." when cut.
     static QString cutForLog(const QString& text);

@@ -9,6 +9,7 @@
 
 #include "app/utils/app_dirs.h"
 #include "app/utils/atomic_json_file.h"
+#include "app/utils/path_display_name.h"
 
 namespace {
 
@@ -95,10 +96,7 @@ bool QuickAudioService::isContentUri(const QString& path) { return path.startsWi
 
 QString QuickAudioService::nameOf(const QString& path)
 {
-    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    const QString segment = path.mid(cut + 1);
-    const qsizetype dot = segment.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? segment.left(dot) : segment;
+    return pathDisplayName(path);
 }
 
 QCoro::Task<std::vector<QuickAudioEntry>> QuickAudioService::getAll()

@@ -299,6 +299,7 @@ QCoro::Task<std::optional<QVariant>> LiveDialog::run(QWidget* at, LiveDialog* di
     };
     auto* overlay = new ZqOverlay(at, dialog, placement, QColor::fromRgba(0x8A000000));
     dialog->overlay_ = overlay;
+    overlay->setDismissable(dialog->dismissable_);
     auto task = ZqOverlay::run(overlay);
     std::optional<QVariant> result = co_await task;
     if (!opener)

@@ -40,6 +40,8 @@ public:
     // Kept for callers; the studio's look does not use it.
     void setDarkSurface(quint32 argb) { darkSurface_ = argb; }
     void setActions(const QList<QWidget*>& actions);
+    // Off: neither Escape nor a click on the dim closes the shown dialog; only close().
+    void setDismissable(bool on) { dismissable_ = on; }
     void setCompact(bool compact);
 
     bool isCompact() const { return compact_; }
@@ -133,4 +135,5 @@ private:
     std::optional<quint32> darkSurface_;
     bool compact_ = false;
     ZqOverlay* overlay_ = nullptr;
+    bool dismissable_ = true;
 };

@@ -145,9 +145,66 @@ void Navigator::replace(QWidget* old, QWidget* page, Transition transition)
     showTop(wasTop ? transition : Transition::none, wasTop ? old : nullptr);
 }
 
+namespace {
+
+struct PageGuards {
+    int nextId = 1;
+    std::map<const QWidget*, std::vector<std::pair<int, Navigator::LeaveGuard>>> byPage;
+};
+
+PageGuards& pageGuards()
+{
+    static PageGuards guards;
+    return guards;
+}
+
+} // namespace
+
+int Navigator::addLeaveGuard(QWidget* page, LeaveGuard guard)
+{
+    if (!page)
+        return 0;
+    PageGuards& all = pageGuards();
+    auto& list = all.byPage[page];
+    if (list.empty())
+        QObject::connect(page, &QObject::destroyed, [page] { pageGuards().byPage.erase(page); });
+    const int id = all.nextId++;
+    list.emplace_back(id, std::move(guard));
+    return id;
+}
+
+void Navigator::removeLeaveGuard(QWidget* page, int id)
+{
+    auto found = pageGuards().byPage.find(page);
+    if (found == pageGuards().byPage.end())
+        return;
+    std::erase_if(found->second, [id](const auto& entry) { return entry.first == id; });
+}
+
+bool Navigator::guardsLetGo(QWidget* page)
+{
+    const auto found = pageGuards().byPage.find(page);
+    if (found == pageGuards().byPage.end())
+        return true;
+    // A guard may add or remove guards while it runs: ask a copy.
+    const std::vector<std::pair<int, LeaveGuard>> guards = found->second;
+    bool held = false;
+    for (const auto& [id, guard] : guards)
+        if (guard.mayLeave && !guard.mayLeave())
+            held = true;
+    if (!held)
+        return true;
+    for (const auto& [id, guard] : guards)
+        if (guard.held)
+            guard.held();
+    return false;
+}
+
 bool Navigator::pop()
 {
     if (pages_.size() <= 1)
+        return false;
+    if (!guardsLetGo(pages_.back()))
         return false;
     discard(pages_.back());
     showTop(Transition::none, nullptr);
@@ -193,6 +250,8 @@ bool Navigator::pushNamedAndRemoveAll(const QString& name)
 void Navigator::remove(QWidget* page)
 {
     if (!page || pages_.size() <= 1)
+        return;
+    if (!guardsLetGo(page))
         return;
     const bool wasTop = page == currentPage();
     discard(page);

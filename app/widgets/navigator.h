@@ -42,7 +42,18 @@ public:
     // Puts `page` in place of `old` (the top page when `old` is null); back does not
     // return to the old page.
     void replace(QWidget* old, QWidget* page, Transition transition = Transition::none);
-    // Removes the top page; nothing when it is the only one.
+    // What a page says when a back, pop or remove would take it off the stack: `mayLeave`
+    // answers false to hold the leave (the page then asks the user in its own way), and
+    // when one guard held, `held` of every guard of the page hears it.
+    struct LeaveGuard {
+        std::function<bool()> mayLeave;
+        std::function<void()> held;
+    };
+    // Guards belong to the page, not to a navigator, and go with it.
+    static int addLeaveGuard(QWidget* page, LeaveGuard guard);
+    static void removeLeaveGuard(QWidget* page, int id);
+
+    // Removes the top page unless its guards hold it; nothing when it is the only one.
     bool pop();
     // Removes pages from the top until `keep` answers true for the top page.
     void popUntil(const std::function<bool(QWidget*)>& keep);
@@ -51,7 +62,7 @@ public:
     // Opens the named route with every other page removed; false for an unknown name
     // (the stack is then left unchanged).
     bool pushNamedAndRemoveAll(const QString& name);
-    // Removes one page wherever it stands.
+    // Removes one page wherever it stands, unless its guards hold it.
     void remove(QWidget* page);
 
     // Pushes `page` and completes when it leaves the stack, with the result it was
@@ -83,6 +94,8 @@ signals:
     void pageLeft(QWidget* page, QVariant result);
 
 private:
+    // Asks the page's guards; false when one held the leave.
+    static bool guardsLetGo(QWidget* page);
     void addPage(QWidget* page);
     void discard(QWidget* page);
     void showTop(Transition transition, QWidget* previousTop);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -143,6 +144,12 @@ public:
         return names;
     }
     void clear() { calls.clear(); }
+    // Runs before a method's scripted answer, with its arguments: what the real engine
+    // would do to files (the repack writing its output).
+    void onCall(const std::string& method, std::function<void(const engine::EncodableValue& args)> effect)
+    {
+        effects_[method] = std::move(effect);
+    }
 
     std::vector<Call> calls;
     std::vector<std::string> faults;
@@ -171,6 +178,8 @@ private:
         }
         if (answerUnserved(name, *r))
             return;
+        if (auto effect = effects_.find(name); effect != effects_.end() && effect->second)
+            effect->second(call.args());
         auto& queue = scripts[name];
         Answer answer = queue.empty() ? Answer{} : queue.front();
         if (queue.size() > 1)
@@ -185,6 +194,7 @@ private:
     }
 
     engine::MethodChannel channel_;
+    std::map<std::string, std::function<void(const engine::EncodableValue&)>> effects_;
     std::vector<std::pair<std::string, std::unique_ptr<engine::MethodResult>>> held_;
     std::vector<std::unique_ptr<engine::MethodResult>> never_;
 };

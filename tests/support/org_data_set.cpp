@@ -31,6 +31,17 @@ const std::map<std::string, std::set<std::string>> kOrgGates = {
     {"admin/user_create", {"admin", "sub_admin", "reseller"}},
     {"admin/user_update", {"admin", "sub_admin", "reseller"}},
     {"admin/followup_add", {"admin", "sub_admin", "reseller", "sales_manager"}},
+    // The card menu's account actions, as the menu offers them to each role.
+    {"admin/user/*", {"admin", "reseller"}},
+    {"admin/user_status", {"admin", "sub_admin", "reseller"}},
+    {"admin/user_youtube_units", {"admin", "reseller"}},
+    {"admin/user_logins", {"admin"}},
+    {"admin/logout_all_devices", {"admin"}},
+    {"admin/set_op_code", {"admin"}},
+    {"admin/user_view_password", {"admin", "reseller", "sales_manager"}},
+    {"admin/user_reset_password", {"admin", "reseller", "sales_manager"}},
+    {"agency/sub_agency_reset_password", {"agency"}},
+    {"agency/reporter_reset_password", {"agency"}},
 };
 
 FakeResponse orgOk(Json body = Json::object())
@@ -127,11 +138,12 @@ OrgDataSet::OrgDataSet(FakeBackend& backend, int userCount, unsigned seed, RoleO
     install();
 }
 
-std::string OrgDataSet::tokenFor(const std::string& role, const std::string& edition)
+std::string OrgDataSet::tokenFor(const std::string& role, const std::string& edition, long long userId)
 {
     std::lock_guard lock(mutex_);
     const std::string token = "org-" + role + "-" + std::to_string(tokens_.size() + 1);
     tokens_[token] = role;
+    tokenUsers_[token] = userId;
     tokenEditions_[token] = !edition.empty()                                 ? edition
                             : role == "reseller" || role == "sales_manager" ? "NORTHSTAR"
                                                                              : "MASTER";
@@ -257,6 +269,14 @@ std::string OrgDataSet::roleOfRequest(const RecordedRequest& r) const
     return it == tokens_.end() ? std::string() : it->second;
 }
 
+long long OrgDataSet::userIdOfRequest(const RecordedRequest& r) const
+{
+    const std::string auth = r.header("Authorization");
+    std::lock_guard lock(mutex_);
+    const auto it = auth.rfind("Bearer ", 0) == 0 ? tokenUsers_.find(auth.substr(7)) : tokenUsers_.end();
+    return it == tokenUsers_.end() ? 0 : it->second;
+}
+
 std::string OrgDataSet::editionOf(const RecordedRequest& r) const
 {
     const std::string auth = r.header("Authorization");
@@ -326,6 +346,7 @@ void OrgDataSet::install()
         return orgOk({{"message", "Today's count cleared"}});
     });
     installUsers();
+    installAccounts();
 }
 
 } // namespace testsupport

@@ -38,7 +38,8 @@ public:
 
     // A token whose requests count as signed in with `role`. Resellers and sales
     // managers work for an edition: "NORTHSTAR" unless `edition` names another.
-    std::string tokenFor(const std::string& role, const std::string& edition = "");
+    // `userId` is whose account the token signs in (0: none of the set's).
+    std::string tokenFor(const std::string& role, const std::string& edition = "", long long userId = 0);
 
     struct Fault {
         // refuse: HTTP 200 with status false; answer: `reply` in place of the data;
@@ -77,12 +78,31 @@ public:
     // A stored password of a user (the data set keeps them as the backend would).
     std::string passwordOf(long long id) const;
 
+    // ---- account actions ----
+    // The sign-ins "admin/user_logins" answers for an account, and how many are active.
+    void setLogins(long long id, Json logins, int activeCount);
+    std::string opCodeOf(long long id) const;
+    int logoutsOf(long long id) const;
+    // The agency screens' resets: the account password a distributor confirms with, and
+    // the password a sub-agency or reporter id was last given.
+    static constexpr const char* kAgencyPassword = "agency-own-pass";
+    std::string agencyResetOf(long long id) const;
+
 private:
     void install();
     void route(const std::string& method, const std::string& call,
                std::function<FakeResponse(const RecordedRequest&)> answer);
     FakeResponse usageReply() const;
     void installUsers();
+    void installAccounts();
+    Json* accountFor(long long id);
+    struct Caller {
+        std::string role, edition;
+        long long userId = 0;
+    };
+    Caller callerOf(const RecordedRequest& r) const;
+    static std::optional<FakeResponse> accountRefusal(const Caller& caller, const Json& u, bool passwords);
+    long long userIdOfRequest(const RecordedRequest& r) const;
     std::string editionOf(const RecordedRequest& r) const;
     std::string roleOfRequest(const RecordedRequest& r) const;
 
@@ -101,6 +121,12 @@ private:
     std::map<std::string, std::string> tokens_;
     std::map<std::string, std::string> tokenEditions_;
     std::map<long long, std::string> passwords_;
+    std::map<std::string, long long> tokenUsers_;
+    std::map<long long, std::pair<Json, int>> logins_;
+    std::map<long long, std::string> opCodes_;
+    std::map<long long, int> logouts_;
+    std::map<long long, std::string> agencyResets_;
+    std::string agencyPassword_ = kAgencyPassword;
     long long lastSelectMicros_ = 0;
     std::string lastExport_;
 };

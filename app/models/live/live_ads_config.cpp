@@ -114,26 +114,35 @@ LiveAdsConfig::Band LiveAdsConfig::bandFor(int outputWidth, int outputHeight)
     return b;
 }
 
+std::vector<const LBandItem*> LiveAdsConfig::engineItems(const QStringList& hiddenIds, bool adsOff) const
+{
+    std::vector<const LBandItem*> out;
+    if (!enabled || adsOff)
+        return out;
+    for (const LBandItem& item : items) {
+        if (item.enabled && !hiddenIds.contains(item.id))
+            out.push_back(&item);
+    }
+    return out;
+}
+
 Json LiveAdsConfig::toEngine(int outputHeight, int outputWidth, const QStringList& hiddenIds, bool adsOff) const
 {
     const Band band = bandFor(outputWidth, outputHeight);
     const bool portrait = outputWidth < outputHeight;
     Json list = Json::array();
-    if (enabled && !adsOff) {
-        for (const LBandItem& item : items) {
-            if (!item.enabled || hiddenIds.contains(item.id))
-                continue;
-            const bool banner = portrait || item.type == QLatin1String("banner");
-            Json e = Json::object();
-            e["id"] = ss(item.id);
-            e["path"] = ss(item.filePath);
-            e["leftW"] = banner ? 0 : band.leftWidth;
-            e["gapSec"] = advanced ? item.repeatTimeSec : gapSec;
-            e["staySec"] = advanced ? item.stayTimeSec : staySec;
-            e["stretch"] = banner ? item.stretchWidth : true;
-            e["overlay"] = banner && overlayIds.contains(item.id);
-            list.push_back(std::move(e));
-        }
+    for (const LBandItem* shown : engineItems(hiddenIds, adsOff)) {
+        const LBandItem& item = *shown;
+        const bool banner = portrait || item.type == QLatin1String("banner");
+        Json e = Json::object();
+        e["id"] = ss(item.id);
+        e["path"] = ss(item.filePath);
+        e["leftW"] = banner ? 0 : band.leftWidth;
+        e["gapSec"] = advanced ? item.repeatTimeSec : gapSec;
+        e["staySec"] = advanced ? item.stayTimeSec : staySec;
+        e["stretch"] = banner ? item.stretchWidth : true;
+        e["overlay"] = banner && overlayIds.contains(item.id);
+        list.push_back(std::move(e));
     }
     Json m = Json::object();
     m["items"] = std::move(list);

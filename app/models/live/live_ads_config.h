@@ -38,6 +38,10 @@ struct LiveAdsConfig {
         int leftWidth = 0;   // the L-band's left column; 0 on portrait output
     };
     static Band bandFor(int outputWidth, int outputHeight);
+    // The items the engine gets for a scene, in order: none while the ads or the scene's
+    // ads are off, else the switched-on items the scene does not hide. The engine counts
+    // its ads by their place in this list.
+    std::vector<const LBandItem*> engineItems(const QStringList& hiddenIds, bool adsOff) const;
     // The advertisement layer map of a scene with these hidden items.
     Json toEngine(int outputHeight, int outputWidth, const QStringList& hiddenIds, bool adsOff) const;
 

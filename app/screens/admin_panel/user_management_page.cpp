@@ -1,7 +1,9 @@
 #include "app/screens/admin_panel/user_management_page.h"
 
 #include <nlohmann/json.hpp>
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
 
 #include <QAction>
 #include <QClipboard>
@@ -26,7 +28,11 @@
 #include "app/data/world_languages.h"
 #include "app/screens/admin_panel/admin_panel_screen.h"
 #include "app/screens/admin_panel/admin_user_record.h"
+#include "app/screens/admin_panel/call_log_dialog.h"
 #include "app/screens/admin_panel/joined_range_dialog.h"
+#include "app/screens/admin_panel/password_actions.h"
+#include "app/screens/admin_panel/user_account_actions.h"
+#include "app/screens/admin_panel/user_info_sheet.h"
 #include "app/screens/admin_panel/user_edit_dialog.h"
 #include "app/screens/admin_panel/user_card.h"
 #include "app/screens/admin_panel/user_contact_links.h"
@@ -39,10 +45,12 @@
 #include "app/widgets/flow_layout.h"
 #include "app/widgets/glyph_icons.h"
 #include "app/widgets/painted_icons.h"
+#include "app/widgets/navigator.h"
 #include "app/widgets/pull_refresh.h"
 #include "platform/url_launcher.h"
 #include "app/widgets/followup_sheet.h"
 #include "app/widgets/notice.h"
+#include "app/widgets/once_signal.h"
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -229,6 +237,21 @@ UserManagementPage::UserManagementPage(AdminPanelScreen* panel, QWidget* parent)
     admin_ = roles.isAdmin();
     subAdmin_ = roles.isSubAdmin();
     salesManager_ = panel ? panel->isSalesManagerRole() : roles.isSalesManager();
+    UserAccountActions::Hooks accountHooks;
+    accountHooks.refreshAll = [this] {
+        if (panel_)
+            AppErrorHooks::runGuarded(panel_->refreshAll());
+        else
+            AppErrorHooks::runGuarded(loadUsers(page_));
+    };
+    accountHooks.reloadPage = [this] { AppErrorHooks::runGuarded(loadUsers(page_)); };
+    accountHooks.openPage = [this](QWidget* page) {
+        if (Navigator* nav = Navigator::of(panel_ ? static_cast<QWidget*>(panel_.data()) : this))
+            nav->push(page);
+        else
+            delete page;
+    };
+    accountActions_ = std::make_unique<UserAccountActions>(this, std::move(accountHooks));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 0);
@@ -732,12 +755,11 @@ QWidget* UserManagementPage::userRow(const Json& record)
 {
     UserCard::Hooks hooks;
     hooks.followup = [this](const Json& r) { AppErrorHooks::runGuarded(openFollowupSheet(r)); };
-    hooks.copy = [this](const QString& text) { copyText(text); };
+    hooks.copy = [this](const QString& text) { copyEmail(text); };
     hooks.whatsapp = [this](const Json& r) { openWhatsapp(AdminReply::text(r, "phone")); };
-    hooks.action = [this](const QString& value, const Json& r) {
-        if (value == QLatin1String("edit"))
-            showAddEditDialog(r);
-    };
+    hooks.call = [this](const Json& r) { AppErrorHooks::runGuarded(placeCall(r, AdminReply::text(r, "phone"))); };
+    hooks.info = [this](const Json& r) { AppErrorHooks::runGuarded(showUserInfoSheet(r)); };
+    hooks.action = [this](const QString& value, const Json& r) { runCardAction(value, r); };
     const auto own = AuthService::instance().user();
     const Json ownUser = own ? *own : Json::object();
     return new UserCard(record, ownUser, AdminUserRecord::role(ownUser), std::move(hooks), listColumn_);
@@ -755,10 +777,108 @@ void UserManagementPage::openWhatsapp(const QString& phone)
     });
 }
 
-void UserManagementPage::copyText(const QString& text)
+void UserManagementPage::runCardAction(const QString& value, const Json& record)
 {
+    if (value == QLatin1String("edit"))
+        showAddEditDialog(record);
+    else if (value == QLatin1String("view_password"))
+        AppErrorHooks::runGuarded(PasswordActions::viewUserPassword(this, record));
+    else if (value == QLatin1String("reset_password"))
+        AppErrorHooks::runGuarded(PasswordActions::resetUserPassword(this, record));
+    else
+        accountActions_->run(value, record);
+}
+
+void UserManagementPage::copyEmail(const QString& text)
+{
+    if (text.isEmpty())
+        return;
     QGuiApplication::clipboard()->setText(text);
     Notice::show(this, QStringLiteral("Copied: %1").arg(text), 2000);
+}
+
+void UserManagementPage::copyText(const QString& text, const QString& label)
+{
+    if (text.isEmpty())
+        return;
+    QGuiApplication::clipboard()->setText(text);
+    Notice::show(this, QStringLiteral("%1 copied").arg(label), 2000);
+}
+
+void UserManagementPage::launchExternalUrl(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return;
+    const std::optional<QUrl> url = UserContactLinks::externalUrl(text);
+    QPointer<UserManagementPage> self = this;
+    const auto refused = [self, text] {
+        if (self)
+            Notice::showError(self, QStringLiteral("Could not open: %1").arg(text), 4000);
+    };
+    if (!url) {
+        refused();
+        return;
+    }
+    platform::UrlLauncher::open(url->toString(QUrl::FullyEncoded), [refused](bool opened) {
+        if (!opened)
+            refused();
+    });
+}
+
+QCoro::Task<void> UserManagementPage::placeCall(Json record, QString phone)
+{
+    if (phone.isEmpty())
+        co_return;
+    QPointer<UserManagementPage> self = this;
+    // The launcher answers once, from the event loop: its answer ends the wait.
+    auto answer = std::make_shared<OnceSignal>();
+    platform::UrlLauncher::open(UserContactLinks::telUrl(phone).toString(QUrl::FullyEncoded),
+                                [answer](bool ok) { answer->fire(ok ? 1 : 0); });
+    const int opened = co_await qCoro(answer.get(), &OnceSignal::firedWith);
+    if (!self)
+        co_return;
+    if (!opened) {
+        Notice::showError(this, QStringLiteral("No dialer app available"), 4000);
+        co_return;
+    }
+    QTimer pause;
+    pause.setSingleShot(true);
+    // A coarse timer may end up to 5 % early; the dialer gets its full 600 ms.
+    pause.setTimerType(Qt::PreciseTimer);
+    pause.start(600);
+    co_await pause;
+    if (!self)
+        co_return;
+    auto asking = CallLogDialog::ask(this, AdminReply::text(record, "name").trimmed(), AdminReply::text(record, "email").trimmed(), phone);
+    const bool log = co_await asking;
+    if (log && self) {
+        auto following = openFollowupSheet(record);
+        co_await following;
+    }
+}
+
+QCoro::Task<void> UserManagementPage::showUserInfoSheet(Json record)
+{
+    UserInfoSheet::Hooks hooks;
+    QPointer<UserManagementPage> self = this;
+    hooks.copy = [self](const QString& text, const QString& label) {
+        if (self)
+            self->copyText(text, label);
+    };
+    hooks.launch = [self](const QString& text) {
+        if (self)
+            self->launchExternalUrl(text);
+    };
+    hooks.call = [self](const Json& r, const QString& phone) {
+        if (self)
+            AppErrorHooks::runGuarded(self->placeCall(r, phone));
+    };
+    hooks.whatsapp = [self](const QString& phone) {
+        if (self)
+            self->openWhatsapp(phone);
+    };
+    auto showing = UserInfoSheet::open(this, std::move(record), std::move(hooks));
+    co_await showing;
 }
 
 QCoro::Task<void> UserManagementPage::openFollowupSheet(const Json& record)

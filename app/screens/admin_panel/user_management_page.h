@@ -8,12 +8,14 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "app/screens/admin_panel/user_filters.h"
 
 class AdminPanelScreen;
+class UserAccountActions;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -66,10 +68,20 @@ public:
     void resetAllFilters();
     // The card's follow-up chip: the sheet, then the same page at the same scroll once saved.
     QCoro::Task<void> openFollowupSheet(const Json& record);
-    // Copies to the clipboard and says so for 2 s ("Copied: <text>").
-    void copyText(const QString& text);
+    // Copies to the clipboard and says so for 2 s: "Copied: <text>", or "<label> copied".
+    void copyEmail(const QString& text);
+    void copyText(const QString& text, const QString& label);
     // The chat for a phone number through the desktop's handler; says so when none opens it.
     void openWhatsapp(const QString& phone);
+    // Dials through the desktop's handler, then offers to log the call as a follow-up.
+    QCoro::Task<void> placeCall(Json record, QString phone);
+    // A profile link, a mail or a dial link through the desktop's handler; anything but
+    // http(s) with a host, mailto: and tel: is not opened.
+    void launchExternalUrl(const QString& text);
+    QCoro::Task<void> showUserInfoSheet(Json record);
+    // What a card's menu entry does.
+    void runCardAction(const QString& value, const Json& record);
+    UserAccountActions& accountActions() { return *accountActions_; }
     // What a chip's menu entry does: store the value (none removes it) and load page 1.
     void chooseFilter(const QString& title, const std::optional<QString>& value);
     void chooseResellerCount(const QString& key);
@@ -145,6 +157,7 @@ private:
     QString resellerName(const QString& key) const;
 
     QPointer<AdminPanelScreen> panel_;
+    std::unique_ptr<UserAccountActions> accountActions_;
     bool admin_ = false, subAdmin_ = false, salesManager_ = false;
     UserFilters filters_;
     std::vector<Json> users_;

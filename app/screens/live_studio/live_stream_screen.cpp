@@ -2,10 +2,14 @@
 
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
 #include "app/screens/live_studio/graphics/live_scene_graphics.h"
+#include "app/screens/live_studio/graphics/live_studio_ads.h"
 
 #include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/pc_package.h"
+#include "app/screens/live_studio/studio_hotkeys.h"
 #include "app/screens/live_studio/output/live_audio_desk.h"
 #include "app/screens/live_studio/output/live_go_live.h"
+#include "app/screens/live_studio/output/live_recording_recovery.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
@@ -30,6 +34,8 @@
 #include "app/services/live/live_stream_service.h"
 #include "app/services/settings_service.h"
 #include "app/utils/app_logger.h"
+#include "app/widgets/live_dialog.h"
+#include "app/widgets/navigator.h"
 #include "app/widgets/notice.h"
 
 namespace {
@@ -153,6 +159,9 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     if (!hooks_->applySceneBackground && !hooks_->loadSavedLogo && !hooks_->desk.previewGate
         && !hooks_->desk.presetRefresh)
         LiveChannelGraphics::attach(this);
+    // ---- Advertisements, unless the caller brings its own ads layer ----
+    if (!hooks_->adsPayload)
+        LiveStudioAds::attach(this);
     initState();
     // ---- Canvas editing ----
     pcLayout_ = std::make_unique<PcLayout>(*this);
@@ -166,11 +175,20 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     // ---- Going live and recording, unless the caller brings its own start ----
     if (!hooks_->desk.toggleLive)
         LiveGoLive::attach(this);
+    // ---- Recordings left in the app, offered at the opening ----
+    LiveRecordingRecovery::attach(this);
     // ---- The scene panels fill their desk slots ----
     ScenePanels::install(*this);
     LiveSceneGraphics::install(*this);
+    // ---- Scene and project packages: the desk's File menu entries ----
+    PcPackage::attach(this);
+    // ---- The studio's hotkeys ----
+    StudioHotkeys::attach(this);
     auto opening = open(std::move(projectId));
     Q_UNUSED(opening);
+
+    // ---- Leaving: every back, pop or remove of the page asks first ----
+    Navigator::addLeaveGuard(this, {[this] { return mayLeave(); }, {}});
 
     // ---- The desk frame: it takes the place of the summary and the picture line ----
     desk_ = new LiveStudioDesk(*this, this);
@@ -282,6 +300,8 @@ void LiveStreamScreen::closeStudio()
         return;
     closed_ = true;
     *alive_ = false;
+    if (StudioHotkeys* keys = StudioHotkeys::of(this))
+        keys->close();
     if (state_->onAir || state_->starting || state_->previewOn)
         lss::fire([]() -> QCoro::Task<void> {
             auto stopping = LiveStreamService::stopLive();
@@ -297,6 +317,40 @@ void LiveStreamScreen::closeStudio()
     lss::run(hooks_->persistStreamTargets);
     lss::run(hooks_->disposeSourceTexts);
     lss::run(hooks_->cancelTextRenderTimers);
+}
+
+// ---- Leaving ----
+
+bool LiveStreamScreen::mayLeave()
+{
+    if (leaveConfirmed_)
+        return true;
+    if (!askingLeave_)
+        lss::fire(confirmExit());
+    return false;
+}
+
+QCoro::Task<void> LiveStreamScreen::confirmExit()
+{
+    askingLeave_ = true;
+    auto alive = alive_;
+    const bool onAir = state_->onAir || state_->starting;
+    LiveDialog::ConfirmOptions options;
+    options.cancelLabel = tr("Stay");
+    auto asking = LiveDialog::confirm(this, tr("Leave the studio?"),
+                                      onAir ? tr("The show is on air: leaving stops the stream and the recording.")
+                                            : tr("Your scenes are saved with the project."),
+                                      tr("Leave"), options);
+    const bool leave = co_await asking;
+    if (!*alive)
+        co_return;
+    askingLeave_ = false;
+    if (!leave)
+        co_return;
+    leaveConfirmed_ = true;
+    closeStudio();
+    if (Navigator* nav = Navigator::of(this))
+        nav->remove(this);
 }
 
 // ---- The scene book ----
@@ -474,7 +528,7 @@ QString LiveStreamScreen::activeNativePayload()
     const LiveScene* program = state_->activeScene();
     if (!program)
         return {};
-    Json map = program->toNativePayload(state_->portrait(), hooks_->adsPayload ? hooks_->adsPayload() : std::nullopt);
+    Json map = program->toNativePayload(state_->portrait(), hooks_->adsPayload ? hooks_->adsPayload(*program) : std::nullopt);
     if (hooks_->presetAudioEngine) {
         const Json extra = hooks_->presetAudioEngine();
         if (extra.is_array() && !extra.empty()) {
@@ -749,6 +803,7 @@ void LiveStreamScreen::toast(const QString& text)
     if (closed_)
         return;
     lastToast_ = text;
+    emit toasted(text);
     if (isVisible())
         Notice::show(this, text, kToastMs);
 }

@@ -77,6 +77,10 @@ public:
 
     void toast(const QString& text);
 
+    // ---- Leaving ----
+    // The exit question; confirmed, the studio closes (stopping the output) and leaves.
+    QCoro::Task<void> confirmExit();
+
     // ---- Canvas editing ----
     // The edited scene, layout mode, undo and redo, snapping and drawing order.
     PcLayout& pcLayout() { return *pcLayout_; }
@@ -85,6 +89,8 @@ public:
     LiveStudioDesk* desk() const { return desk_; }
 
 signals:
+    // Every toast, also while the screen is hidden.
+    void toasted(const QString& text);
     void studioChanged();
 
 private:
@@ -97,6 +103,8 @@ private:
     void applyLayerHidesWhenChanged();
     void pollTick();
     void closeStudio();
+    // The page's leave guard: holds every leave until the question was answered.
+    bool mayLeave();
     void refresh();
 
     // Held apart so the screen's includers need not compile the scene book.
@@ -108,6 +116,8 @@ private:
     bool storeFailing_ = false;
     bool autoStarting_ = false;
     bool stopping_ = false;
+    bool leaveConfirmed_ = false;
+    bool askingLeave_ = false;
     std::int64_t switchHeldUntil_ = 0;
     std::unique_ptr<LivePollClock::Ticker> pollTicker_;
     QString lastToast_;

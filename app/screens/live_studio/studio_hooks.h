@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class LiveScene;
 enum class StudioOrientation;
 
 struct StudioHooks {
@@ -30,6 +31,8 @@ struct StudioHooks {
     Step loadSavedLogo;
     Step loadTickers;
     Step loadStamp;
+    // Loads the advertisements again (after a project package wrote their setting).
+    Step loadAds;
     Step loadQualitySettings;
     Step loadMics;
     Step loadFacebookStatus;
@@ -58,8 +61,8 @@ struct StudioHooks {
     Step normalizeGuestSources;
     // The preset audio entries that follow the scene's own in the engine map's "audios".
     std::function<Json()> presetAudioEngine;
-    // The advertisement layer of the engine map, when the show has one.
-    std::function<std::optional<Json>()> adsPayload;
+    // The advertisement layer of a scene's engine map, when the show has one.
+    std::function<std::optional<Json>(const LiveScene& scene)> adsPayload;
     Step pushGuestBoxSizes;
     std::function<void(bool force)> applySceneBackground;
     Step applySceneCamera;
@@ -87,6 +90,12 @@ struct StudioHooks {
     // Applies a new orientation through the output settings; without it the shell
     // changes the orientation itself while nothing is on air.
     std::function<void(StudioOrientation)> setOutput;
+
+    // ---- Hotkeys ----
+    // Mutes or unmutes the main microphone; without it the audio desk does.
+    Step toggleMainMic;
+    // Switches the engine camera on or off (the state's cameraOn follows).
+    Step toggleCamera;
 
     // ---- Closing ----
     Step endLive;

@@ -76,6 +76,22 @@ QCoro::Task<bool> BlankFrameStore::put(BlankFrame frame)
     co_return co_await std::move(task);
 }
 
+QCoro::Task<bool> BlankFrameStore::putRects(QString id, std::vector<std::array<double, 4>> rects)
+{
+    QDir().mkpath(AppDirs::files());
+    std::function<bool(Json&)> change = [id, rects](Json& document) {
+        QList<BlankFrame> frames = parse(document);
+        auto it = std::find_if(frames.begin(), frames.end(), [&](const BlankFrame& f) { return f.id == id; });
+        if (it == frames.end())
+            return false;
+        it->rects = rects;
+        document = blankFrameList(frames);
+        return true;
+    };
+    auto task = AtomicJsonFile::update(file(), std::move(change), AtomicJsonFile::Shape::Array);
+    co_return co_await std::move(task);
+}
+
 QCoro::Task<bool> BlankFrameStore::remove(QString id)
 {
     QDir().mkpath(AppDirs::files());

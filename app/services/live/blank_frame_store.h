@@ -20,6 +20,11 @@ public:
     static QCoro::Task<QList<BlankFrame>> load(bool portrait);
     // Replaces the first frame with the same id in its place, else appends.
     static QCoro::Task<bool> put(BlankFrame frame);
+    // The studio's sync of a scene made from a blank frame: the first frame with the id
+    // takes these rectangles, in the same step that reads the file, so an edit queued
+    // before it (a rename) is kept. An id that is not stored writes nothing; false only
+    // when a due write failed.
+    static QCoro::Task<bool> putRects(QString id, std::vector<std::array<double, 4>> rects);
     // Removes every frame with the id.
     static QCoro::Task<bool> remove(QString id);
     // The first "Blank <n>" not taken by a frame of that orientation (case kept).

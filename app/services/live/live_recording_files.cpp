@@ -3,11 +3,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <nlohmann/json.hpp>
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
-#include <qcoro/qcorotimer.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,10 +18,14 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
 #include <set>
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include "app/services/live/live_stream_service.h"
 #include "app/services/settings_service.h"
@@ -145,6 +152,47 @@ QString recordingSaveFolderFree(const QString& folder, const QString& name)
     return candidate;
 }
 
+// Renames `from` into `folder` under the first free form of `name`; a name taken between
+// the look and the rename moves on to the next. The target, or the errno of the failure.
+std::pair<QString, int> renameOntoFreeName(const QString& from, const QString& folder, const QString& name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString target = recordingSaveFolderFree(folder, name);
+        const int code = renameRecording(from, target);
+        if (code != EEXIST)
+            return {target, code};
+    }
+    return {QString(), EEXIST};
+}
+
+// Progress of a copy on a worker, handed over on the application's thread.
+struct CopyProgressQueue {
+    std::mutex lock;
+    std::vector<double> pending;
+    LiveRecordingFiles::Progress onProgress;
+
+    void drain()
+    {
+        std::vector<double> due;
+        {
+            std::lock_guard guard(lock);
+            due.swap(pending);
+        }
+        for (double fraction : due)
+            if (onProgress)
+                onProgress(fraction);
+    }
+};
+
+// Leftovers of a repack cut short: ours ("<final>.repack") and the engine's own
+// temporary beside it ("<final>.repack.tmp"). Neither ends in ".mp4", so no list of
+// recordings ever shows them.
+bool isRepackLeftover(const QString& name)
+{
+    const QString lower = name.toLower();
+    return lower.endsWith(QStringLiteral(".mp4.repack")) || lower.endsWith(QStringLiteral(".mp4.repack.tmp"));
+}
+
 } // namespace
 
 QString LiveRecordingFiles::recordDir()
@@ -246,6 +294,10 @@ QCoro::Task<qint64> LiveRecordingFiles::sweep(QString inProgress)
         const QString part = inProgress.isEmpty() ? QString() : partPathFor(inProgress);
         const QDateTime now = QDateTime::currentDateTime();
         for (const QString& dir : recordDirs()) {
+            for (const QFileInfo& f : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks))
+                if (isRepackLeftover(f.fileName()) && (inProgress.isEmpty() || !f.filePath().startsWith(inProgress)))
+                    if (const qint64 length = f.size(); QFile::remove(f.filePath()))
+                        freed += length;
             for (const QFileInfo& f : recordingFilesIn(dir)) {
                 const QString path = f.filePath();
                 if ((!inProgress.isEmpty() && (path == inProgress || path == part)) || savedPaths.count(path))
@@ -368,24 +420,48 @@ QCoro::Task<bool> LiveRecordingFiles::finalize(QString finalPath, Progress onPro
     if (!QFileInfo(part).isFile())
         co_return QFileInfo(finalPath).isFile();
     if (QFileInfo(finalPath).isFile()) {
+        // Only ever renamed there once whole, so the final file is the recording.
         QFile::remove(part);
         co_return true;
     }
-    auto repacking = LiveStreamService::remuxRecording(part, finalPath, std::move(onProgress));
-    const QString error = co_await repacking;
-    const QFileInfo made(finalPath);
-    if (error.isEmpty() && made.isFile() && made.size() > kMinFinishedBytes) {
-        QFile::remove(part);
-        co_return true;
+    // The repack goes to a name no scan lists and takes the final name only once its size
+    // is checked: a crash mid-repack leaves the whole part file and a leftover to remove,
+    // never a torn final file that the next start would condemn with the part.
+    const QString repacked = repackPathFor(finalPath);
+    QFile::remove(repacked);
+    auto repacking = LiveStreamService::remuxRecording(part, repacked, std::move(onProgress));
+    QString error = co_await repacking;
+    const QFileInfo made(repacked);
+    if (error.isEmpty() && !(made.isFile() && made.size() > kMinFinishedBytes))
+        error = QStringLiteral("the repacked file is too small");
+    if (error.isEmpty()) {
+        if (const int code = renameRecording(repacked, finalPath); code == 0) {
+            QFile::remove(part);
+            co_return true;
+        } else {
+            error = QStringLiteral("rename: ") + recordingErrno(code);
+        }
     }
     AppLogger::warn(kRecordingsTag, QStringLiteral("recording repack failed: %1 — keeping the fragmented file").arg(error));
-    if (made.exists() || made.isSymLink())
+    QFile::remove(repacked);
+    if (QFileInfo(finalPath).isSymLink())
         QFile::remove(finalPath);
     if (const int code = renameRecording(part, finalPath); code != 0) {
         AppLogger::warn(kRecordingsTag, QStringLiteral("recording rename failed: ") + recordingErrno(code));
         co_return false;
     }
     co_return true;
+}
+
+QString LiveRecordingFiles::repackPathFor(const QString& finalPath)
+{
+    return finalPath + QStringLiteral(".repack");
+}
+
+QString LiveRecordingFiles::copyPathFor(const QString& destination)
+{
+    const QFileInfo info(destination);
+    return info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".copying");
 }
 
 QCoro::Task<std::optional<QString>> LiveRecordingFiles::saveToUserPlace(QString file, Progress onProgress)
@@ -408,71 +484,114 @@ QCoro::Task<std::optional<QString>> LiveRecordingFiles::saveToUserPlace(QString 
         if (folder.isEmpty() || !QDir().mkpath(folder))
             throw std::runtime_error(("cannot create the save folder " + folder).toStdString());
         // A file of that name in the user's folder is theirs: the recording takes a free name.
-        const QString destination = recordingSaveFolderFree(folder, recordingFileName(file));
-        if (renameRecording(file, destination) == 0) {
+        const QString name = recordingFileName(file);
+        auto [destination, code] = renameOntoFreeName(file, folder, name);
+        if (code == 0) {
             if (onProgress)
                 onProgress(1.0);
-        } else {
-            try {
-                auto copying = copyChunked(file, destination, onProgress);
-                co_await copying;
-            } catch (const std::exception&) {
+        } else if (code == EXDEV) {
+            auto copying = copyIntoFolder(file, folder, name, onProgress);
+            const std::optional<QString> copied = co_await copying;
+            if (!copied)
                 co_return std::nullopt;
-            }
+            destination = *copied;
             QFile::remove(file);
+        } else {
+            throw std::runtime_error(("cannot move the recording: " + recordingErrno(code)).toStdString());
         }
         auto marking = markSaved(destination, length);
         co_await marking;
-        co_return QStringLiteral("files");
+        co_return destination;
     } catch (const std::exception& e) {
         AppLogger::warn(kRecordingsTag, QStringLiteral("recording save failed: ") + QString::fromUtf8(e.what()));
     }
     co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<QString>> LiveRecordingFiles::copyIntoFolder(QString source, QString folder, QString name,
+                                                                       Progress onProgress)
+{
+    // Written under a hidden name first: a crash or a full drive mid-copy never leaves a
+    // cut recording under a name the user would open.
+    const QString hidden = copyPathFor(folder + QLatin1Char('/') + name);
+    QFile::remove(hidden);
+    try {
+        auto copying = copyChunked(source, hidden, std::move(onProgress));
+        co_await copying;
+    } catch (const std::exception& e) {
+        AppLogger::warn(kRecordingsTag, QStringLiteral("recording copy failed: ") + QString::fromUtf8(e.what()));
+        co_return std::nullopt;
+    }
+    const auto [destination, code] = renameOntoFreeName(hidden, folder, name);
+    if (code != 0) {
+        AppLogger::warn(kRecordingsTag, QStringLiteral("recording copy rename failed: ") + recordingErrno(code));
+        QFile::remove(hidden);
+        co_return std::nullopt;
+    }
+    co_return destination;
+}
+
 QCoro::Task<void> LiveRecordingFiles::copyChunked(QString source, QString destination, Progress onProgress)
 {
-    QFile in(source);
-    QFile out(destination);
-    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw std::runtime_error(("cannot read " + source + ": " + in.errorString()).toStdString());
-    const qint64 total = in.size();
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
-        throw std::runtime_error(("cannot create " + destination + ": " + out.errorString()).toStdString());
-    QString failure;
-    qint64 copied = 0;
-    {
-        QByteArray chunk(int(std::min<qint64>(kChunkBytes, std::max<qint64>(total, 1))), Qt::Uninitialized);
-        while (copied < total) {
-            const qint64 got = in.read(chunk.data(), std::min<qint64>(chunk.size(), total - copied));
-            if (got < 0) {
-                failure = in.errorString();
-                break;
-            }
-            if (got == 0)
-                break;
-            if (out.write(chunk.constData(), got) != got) {
-                failure = out.errorString();
-                break;
-            }
-            copied += got;
-            if (onProgress)
-                onProgress(total < 1 ? 1.0 : double(copied) / double(total));
-            // One pass of the event loop per chunk keeps the window drawing its progress.
-            auto nextPass = QCoro::sleepFor(std::chrono::milliseconds(0));
-            co_await nextPass;
+    // The copy runs on a worker: a write to a slow drive blocks for long stretches. Each
+    // chunk's progress is queued and handed over on this thread, in order; what is still
+    // queued when the copy ends is handed over before this returns.
+    auto queue = std::make_shared<CopyProgressQueue>();
+    queue->onProgress = std::move(onProgress);
+    QPointer<QObject> back(QCoreApplication::instance());
+    auto report = [queue, back](double fraction) {
+        {
+            std::lock_guard lock(queue->lock);
+            queue->pending.push_back(fraction);
         }
-    }
-    if (failure.isEmpty() && !out.flush())
-        failure = out.errorString();
-    in.close();
-    out.close();
-    if (failure.isEmpty() && copied < total)
-        failure = QStringLiteral("copy cut short");
-    if (!failure.isEmpty()) {
-        QFile::remove(destination); // only ever a file this copy created
+        if (back)
+            QMetaObject::invokeMethod(back, [queue] { queue->drain(); }, Qt::QueuedConnection);
+    };
+    auto copying = QtConcurrent::run([source, destination, report]() -> QString {
+        QFile in(source);
+        QFile out(destination);
+        if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            return QStringLiteral("cannot read ") + source + QStringLiteral(": ") + in.errorString();
+        const qint64 total = in.size();
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+            return QStringLiteral("cannot create ") + destination + QStringLiteral(": ") + out.errorString();
+        QString failure;
+        qint64 copied = 0;
+        {
+            QByteArray chunk(int(std::min<qint64>(kChunkBytes, std::max<qint64>(total, 1))), Qt::Uninitialized);
+            while (copied < total) {
+                const qint64 got = in.read(chunk.data(), std::min<qint64>(chunk.size(), total - copied));
+                if (got < 0) {
+                    failure = in.errorString();
+                    break;
+                }
+                if (got == 0)
+                    break;
+                if (out.write(chunk.constData(), got) != got) {
+                    failure = out.errorString();
+                    break;
+                }
+                copied += got;
+                report(total < 1 ? 1.0 : double(copied) / double(total));
+            }
+        }
+        if (failure.isEmpty() && !out.flush())
+            failure = out.errorString();
+        if (failure.isEmpty() && ::fsync(out.handle()) != 0)
+            failure = recordingErrno(errno);
+        in.close();
+        out.close();
+        if (failure.isEmpty() && copied < total)
+            failure = QStringLiteral("copy cut short");
+        if (!failure.isEmpty())
+            QFile::remove(destination); // only ever a file this copy created
+        return failure;
+    });
+    const QString failure = co_await copying;
+    queue->drain();
+    queue->onProgress = {};
+    if (!failure.isEmpty())
         throw std::runtime_error(failure.toStdString());
-    }
 }
 
 void LiveRecordingFiles::setRenameFunctionForTesting(RenameFunction fn)

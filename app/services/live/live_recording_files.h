@@ -49,22 +49,33 @@ public:
     // recording in progress and its part file left out.
     static QCoro::Task<QStringList> unsaved(QString inProgress = {});
     static QCoro::Task<qint64> folderBytes();
-    // Deletes failed starts (small part files over an hour old) and leftovers of
-    // recordings whose saved copy exists; answers the bytes freed.
+    // Deletes failed starts (small part files over an hour old), the leftovers of cut
+    // repacks and leftovers of recordings whose saved copy exists; answers the bytes freed.
     static QCoro::Task<qint64> sweep(QString inProgress = {});
     // Moves recordings of the older folder into the record folder, never over a file.
     static QCoro::Task<void> migrateLegacy();
     static QCoro::Task<void> markSaved(QString path, std::optional<qint64> sizeBytes = std::nullopt);
     static QCoro::Task<void> forget(QString path);
     // Turns the part file of `finalPath` into the finished recording by the engine's
-    // repack; when that fails the part file becomes the finished file as it is. True when
+    // repack, written to `repackPathFor` and renamed to `finalPath` once its size is
+    // right; when that fails the part file becomes the finished file as it is. True when
     // a finished recording is at `finalPath`.
     static QCoro::Task<bool> finalize(QString finalPath, Progress onProgress = {});
-    // Moves (or copies) a recording into the user's save folder under a free name and
-    // records it in the index: "files", or nothing when it stays where it was.
+    static QString repackPathFor(const QString& finalPath);
+    // The hidden name a copy into the save folder is written under ("." + name + ".copying").
+    static QString copyPathFor(const QString& destination);
+    // Moves a recording into the user's save folder under a free name, never replacing a
+    // file there; on another file system it is copied under the hidden name, then renamed.
+    // Records it in the index and answers the saved path, or nothing when it stays where
+    // it was.
     static QCoro::Task<std::optional<QString>> saveToUserPlace(QString file, Progress onProgress);
+    // The copy branch of `saveToUserPlace`: the saved path, or nothing (only the hidden
+    // file it wrote is removed).
+    static QCoro::Task<std::optional<QString>> copyIntoFolder(QString source, QString folder, QString name,
+                                                              Progress onProgress);
     // Copies `source` to the new file `destination` in chunks of 4 MiB, one progress call
-    // per chunk and never more than one chunk in memory. An existing destination is
+    // per chunk and never more than one chunk in memory, on a worker thread (the progress
+    // calls arrive on the application's thread). An existing destination is
     // never overwritten. Raises std::runtime_error when the copy fails, removing what it
     // wrote.
     static QCoro::Task<void> copyChunked(QString source, QString destination, Progress onProgress);

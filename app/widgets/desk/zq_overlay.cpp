@@ -93,14 +93,15 @@ void ZqOverlay::paintEvent(QPaintEvent*)
 
 void ZqOverlay::mousePressEvent(QMouseEvent* event)
 {
-    if (!card_->geometry().contains(event->position().toPoint()))
+    if (dismissable_ && !card_->geometry().contains(event->position().toPoint()))
         finish(std::nullopt);
 }
 
 void ZqOverlay::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        finish(std::nullopt);
+        if (dismissable_)
+            finish(std::nullopt);
         return;
     }
     QWidget::keyPressEvent(event);

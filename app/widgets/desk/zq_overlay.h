@@ -27,6 +27,8 @@ public:
     bool isFinished() const { return finished_; }
     // Closes with `result` (nothing: no result); only the first call counts.
     void finish(std::optional<QVariant> result);
+    // Off: neither Escape nor a click on the dim closes the layer (work that must finish).
+    void setDismissable(bool on) { dismissable_ = on; }
     // Lays the card out again (after its content changed size).
     void place();
     // Called once per shown frame of the backdrop, under the card (shadows).
@@ -52,4 +54,5 @@ private:
     QColor backdrop_;
     std::function<void(QPainter&)> under_;
     bool finished_ = false;
+    bool dismissable_ = true;
 };

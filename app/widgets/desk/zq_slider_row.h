@@ -21,6 +21,7 @@ public:
     void setRange(double min, double max);
     void setDivisions(int divisions);
     void setValueText(const QString& text);
+    QString valueText() const { return valueText_; }
     void setIcon(const ZqIcon& icon);
 
     double value() const { return value_; }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 
+#include "live/text/font_map_lease.h"
 #include "plugins/teleprompter/teleprompter_window.h"
 
 namespace tarnwicktp {
@@ -50,11 +51,29 @@ void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r)
     cairo_close_path(cr);
 }
 
+// Frames are painted on the window's tick thread while the app may add font files to
+// fontconfig's current configuration on its own thread, which fontconfig does not guard.
+// So a frame lays its labels out over the engine's private configuration: the frame holds
+// one lease of this thread's font map, and its Pango context rides on the cairo context.
+const cairo_user_data_key_t kFrameContextKey{};
+
+PangoContext* frameContext(cairo_t* cr)
+{
+    return static_cast<PangoContext*>(cairo_get_user_data(cr, &kFrameContextKey));
+}
+
+void attachFrameContext(cairo_t* cr, PangoFontMap* map)
+{
+    PangoContext* context = pango_font_map_create_context(map);
+    pango_cairo_update_context(cr, context);
+    cairo_set_user_data(cr, &kFrameContextKey, context, g_object_unref);
+}
+
 // One line of text in a font; measured or drawn.
 class TextLine {
 public:
     TextLine(cairo_t* cr, const std::string& text, const char* family, PangoWeight weight, int32_t pixels)
-        : layout_(pango_cairo_create_layout(cr))
+        : layout_(frameContext(cr) ? pango_layout_new(frameContext(cr)) : pango_cairo_create_layout(cr))
     {
         PangoFontDescription* font = pango_font_description_new();
         pango_font_description_set_family(font, family);
@@ -352,6 +371,9 @@ void paintTeleprompterFrame(const WindowFrameState& st, std::vector<uint8_t>& bg
     cairo_surface_t* surface = cairo_image_surface_create_for_data(bgra.data(), CAIRO_FORMAT_ARGB32,
                                                                    st.width, st.height, st.width * 4);
     cairo_t* cr = cairo_create(surface);
+    const tarnwicklive::FontMapLease fonts;
+    if (fonts.map())
+        attachFrameContext(cr, fonts.map());
     setArgbOpaque(cr, st.background);
     cairo_paint(cr);
 

@@ -21,6 +21,7 @@
 #include "app/screens/live_studio/canvas/live_pc_arrange.h"
 #include "app/screens/live_studio/canvas/pc_aids_layer.h"
 #include "app/screens/live_studio/canvas/pc_aids_painter.h"
+#include "app/screens/live_studio/canvas/pc_text_handles.h"
 #include "canvas_fixtures.h"
 #include "support/event_wait.h"
 #include "support/golden_image.h"
@@ -443,4 +444,75 @@ TEST(CanvasAids, TheLayerRepaintsOnlyForADifferentPictureAndLetsThePointerThroug
     EXPECT_EQ(layer.paints, before);
     layer.setPainter(PcAidsPainter(true, false, {0.25}, {0.5}));
     EXPECT_TRUE(testsupport::waitUntil([&] { return layer.paints > before; }));
+}
+
+TEST(CanvasTextBox, DrawnBoxCoversWholeOutputPixelsWithinItsLimits)
+{
+    struct Row {
+        const char* name;
+        double boxW, boxH, W, H;
+        QRectF drawn;
+    };
+    // A 1280 × 720 output on a 640 × 360 preview: one output pixel is half a preview pixel.
+    const Row rows[] = {
+        {"1 x 1 output px is the 24 x 16 least", 1.0 / 1280, 1.0 / 720, 640, 360, QRectF(64, 36, 24, 16)},
+        {"a half output pixel rounds up to one", 0.4 / 1280, 0.4 / 720, 640, 360, QRectF(64, 36, 24, 16)},
+        {"whole output pixels", 0.3, 0.1, 640, 360, QRectF(64, 36, 192, 36)},
+        {"twice the preview at most", 5, 5, 640, 360, QRectF(64, 36, 1280, 720)},
+        // A preview smaller than the least box: the least wins, the box sticks out.
+        {"tiny preview", 0.5, 0.5, 10, 6, QRectF(1, 0.6, 24, 16)},
+    };
+    for (const Row& r : rows) {
+        LiveText t = canvasText(QStringLiteral("t"), 0.1, 0.1, r.boxW, r.boxH);
+        EXPECT_EQ(PcTextHandles::drawnBox(t, r.W, r.H, 1280, 720), r.drawn) << r.name;
+    }
+    // Round buttons stay inside the preview; on one smaller than themselves they sit at 0.
+    EXPECT_EQ(PcTextHandles::roundButtonAt(QPointF(0, 0), 640, 360), QRectF(0, 0, 26, 26));
+    EXPECT_EQ(PcTextHandles::roundButtonAt(QPointF(640, 360), 640, 360), QRectF(614, 334, 26, 26));
+    EXPECT_EQ(PcTextHandles::roundButtonAt(QPointF(10, 10), 20, 20), QRectF(0, 0, 26, 26));
+}
+
+TEST(CanvasTextBox, EdgeAndCornerResizeKeepTheirLimits)
+{
+    using Box = PcTextHandles::Box;
+    struct Row {
+        const char* name;
+        Box from;
+        double dl, dt, dr, db;
+        Box to;
+    };
+    // 1000 × 1000 preview px: 1 px is 0.001 of the canvas.
+    const Row edges[] = {
+        {"left edge past the right stops 0.05 short", {0.2, 0.2, 0.3, 0.2, false}, 900, 0, 0, 0, {0.45, 0.2, 0.05, 0.2, false}},
+        {"right edge past the left pushes it to the canvas edge", {0.2, 0.2, 0.3, 0.2, false}, 0, 0, -900, 0,
+         {0, 0.2, 0.05, 0.2, false}},
+        {"top edge past the bottom stops 0.03 short", {0.2, 0.2, 0.3, 0.2, false}, 0, 900, 0, 0, {0.2, 0.37, 0.3, 0.03, true}},
+        {"bottom past the top pushes it up", {0.2, 0.2, 0.3, 0.2, false}, 0, 0, 0, -900, {0.2, 0, 0.3, 0.03, true}},
+        {"no edge leaves the canvas", {0.2, 0.2, 0.3, 0.2, false}, -500, -500, 900, 900, {0, 0, 1, 1, true}},
+        {"a side step keeps autoSize", {0.2, 0.2, 0.3, 0.2, false}, 0, 0, 100, 0, {0.2, 0.2, 0.4, 0.2, false}},
+    };
+    for (const Row& r : edges) {
+        const Box b = PcTextHandles::edgeResize(r.from, r.dl, r.dt, r.dr, r.db, 1000, 1000);
+        EXPECT_NEAR(b.x, r.to.x, 1e-9) << r.name;
+        EXPECT_NEAR(b.y, r.to.y, 1e-9) << r.name;
+        EXPECT_NEAR(b.w, r.to.w, 1e-9) << r.name;
+        EXPECT_NEAR(b.h, r.to.h, 1e-9) << r.name;
+        EXPECT_EQ(b.autoSize, r.to.autoSize) << r.name;
+    }
+    const Row corners[] = {
+        {"shrinks to 0.05 x 0.03", {0.2, 0.2, 0.3, 0.2, false}, -900, -900, 0, 0, {0.2, 0.2, 0.05, 0.03, true}},
+        {"grows to 2 x 2", {0.2, 0.2, 0.3, 0.2, false}, 5000, 5000, 0, 0, {0.2, 0.2, 2, 2, true}},
+        {"no vertical movement leaves height and autoSize", {0.2, 0.2, 0.3, 0.2, false}, 100, 0, 0, 0,
+         {0.2, 0.2, 0.4, 0.2, false}},
+    };
+    for (const Row& r : corners) {
+        const Box b = PcTextHandles::cornerResize(r.from, r.dl, r.dt, 1000, 1000);
+        EXPECT_NEAR(b.w, r.to.w, 1e-9) << r.name;
+        EXPECT_NEAR(b.h, r.to.h, 1e-9) << r.name;
+        EXPECT_EQ(b.autoSize, r.to.autoSize) << r.name;
+    }
+    // Without a preview size nothing moves.
+    const Box same = PcTextHandles::edgeResize({0.2, 0.2, 0.3, 0.2, false}, 10, 10, 10, 10, 0, 1000);
+    EXPECT_EQ(same.x, 0.2);
+    EXPECT_EQ(same.w, 0.3);
 }

@@ -12,6 +12,18 @@
 #include <QMimeData>
 #include <QKeyEvent>
 #include <QTimer>
+#include <QToolTip>
+#include <QFile>
+#include <QSet>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
+#include <cmath>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QProcess>
+#include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -27,7 +39,14 @@
 #include "app/models/live/studio_selection.h"
 #include "app/screens/live_studio/canvas/canvas_scene_ops.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/canvas/pc_box_menu.h"
+#include "app/screens/live_studio/canvas/pc_fullscreen_view.h"
 #include "app/screens/live_studio/canvas/pc_overlay.h"
+#include "app/screens/live_studio/canvas/pc_preview_stage.h"
+#include "app/screens/live_studio/texts/live_text_boxes.h"
+#include "app/screens/live_studio/texts/live_text_settings_column.h"
+#include "app/screens/live_studio/canvas/pc_source_controls.h"
+#include "app/screens/live_studio/canvas/pc_text_handles.h"
 #include "app/screens/live_studio/canvas/pc_preview_buttons.h"
 #include "app/screens/live_studio/canvas/pc_preview_surface.h"
 #include "app/screens/live_studio/canvas/pc_view_tools.h"
@@ -35,6 +54,7 @@
 #include "app/screens/live_studio/canvas/pc_work_area.h"
 #include "app/screens/live_studio/desk/desk_file_menu.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
+#include "app/screens/live_studio/graphics/live_channel_graphics.h"
 #include "app/screens/live_studio/graphics/live_graphics_state.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
@@ -43,6 +63,7 @@
 #include "app/services/live/live_project_service.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/services/settings_service.h"
+#include "app/utils/json_reader.h"
 #include "canvas_fixtures.h"
 #include "engine/texture_registrar.h"
 #include "engine_qt/embedding.h"
@@ -1012,6 +1033,15 @@ TEST_F(CanvasEditing, DropsOnTheCanvasReachTheirOwnersAndAForeignDragIsRefused)
     const QPointF at = area.canvasRect().topLeft() + QPointF(100, 50);
     area.dropText(QStringLiteral("src:camera"), at);
     EXPECT_EQ(got.join(QLatin1Char('|')), QStringLiteral("graphic logo|tool camera 117,68"));
+    // With drops on boxes taken, a drop over box 1 goes to that box; inside the pads, off
+    // every box, it stays the canvas's.
+    pc().dropOnBox = [&](int box, const QString& payload) { got << QStringLiteral("box %1 %2").arg(box).arg(payload); };
+    const QRectF c = area.canvasRect();
+    const QPointF onBox1 = c.topLeft() + QPointF((0.05 + 0.8 * 0.9) * c.width(), (0.1 + 0.2 * 0.9) * c.height());
+    EXPECT_EQ(area.dropBoxAt(onBox1), 1);
+    EXPECT_EQ(area.dropBoxAt(c.topLeft() + QPointF(2, 2)), std::nullopt);
+    pc().dropOnBox = nullptr;
+    EXPECT_EQ(area.dropBoxAt(onBox1), std::nullopt) << "without an owner, no box takes drops";
     // On air with the program scene on the Preview: nothing drops.
     st().onAir = true;
     st().editIdx = 0;
@@ -1318,4 +1348,729 @@ TEST_F(CanvasEditing, BoxesUnderAPointTheAltWalkThePressTargetAndTheTextLock)
     EXPECT_EQ(st().canvas.undoStack.size(), steps + 2);
     pc().toggleTextLock(9);
     EXPECT_EQ(st().canvas.undoStack.size(), steps + 2);
+}
+
+namespace {
+
+QString itemKeys(const std::vector<PcOverlayItem>& items)
+{
+    QStringList out;
+    for (const PcOverlayItem& item : items)
+        out << item.key;
+    return out.join(QLatin1Char(','));
+}
+
+const PcOverlayItem* itemByKey(const std::vector<PcOverlayItem>& items, const QString& key)
+{
+    for (const PcOverlayItem& item : items) {
+        if (item.key == key)
+            return &item;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(CanvasEditing, TextControlsByModeAndTheLockBadgesThreeStates)
+{
+    open();
+    st().scenes().active = 1;
+    st().editIdx = 1;
+    st().previewOn = true;
+    PcTextHandles& th = pc().textHandles();
+    struct Row {
+        const char* name;
+        bool studioMode, layoutMode, readOnly;
+        std::optional<int> sel;
+        const char* keys;
+    };
+    const Row rows[] = {
+        {"layout mode off: an edit button each", false, false, true, std::nullopt, "text_t1_edit,text_t2_edit"},
+        {"layout mode, t1 selected", false, true, false, 0,
+         "text_t1,text_t1_tag,text_t1_settings,text_t1_delete,text_t1_resize,text_t2,text_t2_tag,text_t2_settings,"
+         "text_t2_edit"},
+        {"studio stage, t1 selected", true, true, false, 0,
+         "text_t1,text_t1_lock,text_t1_tag,text_t1_edge1,text_t1_edge2,text_t1_edge3,text_t1_edge4,text_t1_edge5,"
+         "text_t1_edge6,text_t1_edge7,text_t1_edge8,text_t2,text_t2_tag"},
+    };
+    for (const Row& r : rows) {
+        st().desk.studioMode = r.studioMode;
+        st().editBoxes = r.layoutMode;
+        st().selText = r.sel;
+        EXPECT_EQ(itemKeys(th.build(r.readOnly, 640, 360)), QString::fromLatin1(r.keys)) << r.name;
+    }
+    // A locked text: no edge handles, the badge says locked; one tap frees it whole, the next pins it.
+    studio(1);
+    st().selText = 0;
+    scene(1).texts[0].locked = true;
+    std::vector<PcOverlayItem> items = th.build(false, 640, 360);
+    EXPECT_EQ(itemByKey(items, QStringLiteral("text_t1_edge1")), nullptr);
+    ASSERT_NE(itemByKey(items, QStringLiteral("text_t1_lock")), nullptr);
+    EXPECT_EQ(itemByKey(items, QStringLiteral("text_t1_lock"))->tooltip, QStringLiteral("Unlock"));
+    itemByKey(items, QStringLiteral("text_t1_lock"))->onClick(QPointF(), Qt::NoModifier);
+    EXPECT_FALSE(scene(1).texts[0].locked);
+    EXPECT_FALSE(scene(1).texts[0].pinned);
+    items = th.build(false, 640, 360);
+    EXPECT_NE(itemByKey(items, QStringLiteral("text_t1_edge1")), nullptr) << "free again";
+    itemByKey(items, QStringLiteral("text_t1_lock"))->onClick(QPointF(), Qt::NoModifier);
+    EXPECT_TRUE(scene(1).texts[0].pinned);
+    EXPECT_EQ(th.build(false, 640, 360).size(), items.size() - 8) << "pinned: the edge handles go";
+}
+
+TEST_F(CanvasEditing, ATextMoveReachesTheProgramEngineOnlyWhileTheStageIsLive)
+{
+    open();
+    for (LiveScene* sc : {&scene(0), &scene(1)})
+        sc->texts = {canvasText(QStringLiteral("a"), 0.1, 0.1), canvasText(QStringLiteral("b"), 0.5, 0.5)};
+    for (LiveScene* sc : {&scene(0), &scene(1)})
+        for (LiveText& t : sc->texts)
+            t.engineLines = {QStringLiteral("line")};
+    struct Row {
+        const char* name;
+        int edit;
+        bool sent;
+    };
+    // Studio mode, snapping off: the Preview scene is the program scene or another one.
+    const Row rows[] = {{"the program scene on the stage", 0, true}, {"another scene on the stage", 1, false}};
+    for (const Row& r : rows) {
+        studio(r.edit);
+        st().desk.snapOn = false;
+        fake.clear();
+        pc().textHandles().onTextMove(QStringLiteral("b"), QPointF(64, 36), 640, 360);
+        pc().textHandles().onTextMove(QStringLiteral("b"), QPointF(2000, 0), 640, 360);
+        EXPECT_NEAR(scene(r.edit).texts[1].x, 0.98, 1e-9) << r.name << ": the corner stops at 98 %";
+        EXPECT_NEAR(scene(r.edit).texts[1].y, 0.6, 1e-9) << r.name;
+        settle();
+        EXPECT_EQ(fake.count("updateText"), r.sent ? 2 : 0) << r.name << ": one call per step, unthrottled";
+        if (!r.sent)
+            continue;
+        // The engine's index counts the drawn texts: "b" is the second.
+        const EncodableValue args = fake.lastArgs("updateText");
+        const auto* map = args.getIf<EncodableMap>();
+        ASSERT_NE(map, nullptr);
+        const EncodableValue& idx = map->at(EncodableValue("idx"));
+        EXPECT_EQ(idx.getIf<int64_t>() ? *idx.getIf<int64_t>() : int64_t(idx.getIf<int32_t>() ? *idx.getIf<int32_t>() : -1), 1);
+    }
+}
+
+TEST_F(CanvasEditing, AppliesOfOneTextRunOneAfterAnother)
+{
+    open();
+    studio(0);
+    scene(0).texts = {canvasText(QStringLiteral("a"), 0.1, 0.1)};
+    PcTextHandles& th = pc().textHandles();
+    // Three asks while the first runs: the first, then one more with the text as it is then.
+    th.applyText(QStringLiteral("a"));
+    th.applyText(QStringLiteral("a"));
+    th.applyText(QStringLiteral("a"));
+    EXPECT_TRUE(waitUntil([&] { return th.appliesDone(QStringLiteral("a")) == 2; }));
+    settle();
+    EXPECT_EQ(th.appliesDone(QStringLiteral("a")), 2);
+    // An unknown text applies nothing and never blocks the next ask.
+    th.applyText(QStringLiteral("gone"));
+    EXPECT_EQ(th.appliesDone(QStringLiteral("gone")), 0);
+}
+
+TEST_F(CanvasEditing, SourceControlsOnlyOnLargeEnoughVideoAndPageBoxesOfTheProgram)
+{
+    open();
+    LiveScene& program = scene(1);
+    program.padL = program.padR = program.padT = program.padB = 0;
+    // Box 0: a 55 × 33 px video, box 1: 56 × 34 px video, box 2: a web page, box 3: an image; 4 rects, 5 windows.
+    program.customRects = std::vector<SceneRect>{canvasRect(0, 0, 55.0 / 640, 33.0 / 360), canvasRect(0.2, 0, 56.0 / 640, 34.0 / 360),
+                                                 canvasRect(0.5, 0.5, 0.3, 0.3), canvasRect(0, 0.5, 0.3, 0.3)};
+    program.windows = {LiveSource(LiveSourceType::video, QStringLiteral("/a.mp4")),
+                       LiveSource(LiveSourceType::video, QStringLiteral("/b.mp4")),
+                       LiveSource(LiveSourceType::browser, QStringLiteral("https://example.org")),
+                       LiveSource(LiveSourceType::image, QStringLiteral("/c.png")),
+                       LiveSource(LiveSourceType::video, QStringLiteral("/d.mp4"))};
+    st().scenes().active = 1;
+    // The desk edits another scene in Preview: the program's buttons still show.
+    studio(2);
+    std::vector<PcOverlayItem> items = PcSourceControls::build(pc(), 640, 360);
+    EXPECT_EQ(itemKeys(items), QStringLiteral("srcctl1_loop,srcctl1_sound,srcctl2_interact"));
+    const PcOverlayItem* loop = itemByKey(items, QStringLiteral("srcctl1_loop"));
+    ASSERT_NE(loop, nullptr);
+    EXPECT_EQ(loop->rect, QRectF(0.2 * 640 + 56 - 6 - 22, 6, 22, 22)) << "top-right corner, 6 px in";
+    EXPECT_EQ(itemByKey(items, QStringLiteral("srcctl1_sound"))->rect.right(), loop->rect.left() - 4);
+    const bool soundBefore = program.windows[1]->audioOn;
+    itemByKey(items, QStringLiteral("srcctl1_sound"))->onClick(QPointF(), Qt::NoModifier);
+    EXPECT_NE(program.windows[1]->audioOn, soundBefore);
+    loop->onClick(QPointF(), Qt::NoModifier);
+    EXPECT_FALSE(program.windows[1]->loop) << "a video starts looping; the tap stops it";
+    itemByKey(items, QStringLiteral("srcctl2_interact"))->onClick(QPointF(), Qt::NoModifier);
+    EXPECT_EQ(pc().interactiveBrowser, 2);
+    // An active index past the list: nothing.
+    st().scenes().active = 9;
+    EXPECT_TRUE(PcSourceControls::build(pc(), 640, 360).empty());
+}
+
+TEST_F(CanvasEditing, TheBoxMenuListsEveryBoxUnderThePointerAndDropsALateChoice)
+{
+    open();
+    studio(1);
+    LiveScene& sc = scene(1);
+    // An empty box alone under the point: no "Box settings".
+    const auto texts = [](const std::vector<PcBoxMenuEntry>& list) {
+        QStringList out;
+        for (const PcBoxMenuEntry& e : list)
+            out << e.title + (e.detail.isEmpty() ? QString() : QStringLiteral("|") + e.detail) + (e.selected ? QStringLiteral("*") : QString());
+        return out.join(QLatin1Char(','));
+    };
+    EXPECT_EQ(texts(PcBoxMenu::entries(sc, {2}, std::nullopt, {})), QStringLiteral("Select,Source 3|Empty"));
+    EXPECT_EQ(texts(PcBoxMenu::entries(sc, {1, 0}, 0, {})),
+              QStringLiteral("Box settings,Select,Source 2|street.mp4,Source 1|desk.png*"));
+    EXPECT_TRUE(PcBoxMenu::entries(sc, {}, std::nullopt, {}).empty());
+
+    // The menu at the overlap of boxes 0 and 1 (inside the pads) picks box 0; the pick applies.
+    QWidget host;
+    host.resize(640, 360);
+    const QPointF overlap((0.05 + 0.55 * 0.9) * 640, (0.1 + 0.2 * 0.9) * 360);
+    QMenu* menu = PcBoxMenu::open(pc(), &host, overlap, host.mapToGlobal(overlap.toPoint()), 640, 360);
+    ASSERT_NE(menu, nullptr);
+    auto* pick = menu->findChild<QAction*>(QStringLiteral("pcBoxPick0"));
+    ASSERT_NE(pick, nullptr);
+    pick->trigger();
+    EXPECT_EQ(st().selWindow, 0);
+    // "Box settings" shows the Box segment of the properties.
+    menu = PcBoxMenu::open(pc(), &host, overlap, host.mapToGlobal(overlap.toPoint()), 640, 360);
+    ASSERT_NE(menu, nullptr);
+    menu->findChild<QAction*>(QStringLiteral("pcBoxSettings"))->trigger();
+    EXPECT_EQ(st().selWindow, 1);
+    EXPECT_EQ(st().canvas.boxPropsTab, QStringLiteral("place"));
+    // A choice after the stage moved to another scene changes nothing.
+    menu = PcBoxMenu::open(pc(), &host, overlap, host.mapToGlobal(overlap.toPoint()), 640, 360);
+    ASSERT_NE(menu, nullptr);
+    pick = menu->findChild<QAction*>(QStringLiteral("pcBoxPick0"));
+    studio(2);
+    st().selWindow.reset();
+    pick->trigger();
+    EXPECT_FALSE(st().selWindow.has_value());
+    menu->close();
+}
+
+TEST_F(CanvasEditing, ANewSourceBoxIsPendingSelectedAndCopiesAPresetFirst)
+{
+    open();
+    studio(0);   // the preset scene: its two layout boxes become its own first
+    const std::optional<int> added = pc().newSourceBox();
+    ASSERT_TRUE(added.has_value());
+    EXPECT_EQ(*added, 2);
+    ASSERT_TRUE(scene(0).customRects.has_value());
+    EXPECT_EQ(scene(0).customRects->size(), 3u);
+    EXPECT_NEAR((*scene(0).customRects)[2].x, 0.33 + 0.08, 1e-9);
+    EXPECT_EQ(st().desk.pendingBox, 2);
+    EXPECT_EQ(st().selWindow, 2);
+    // Reselecting keeps the segment; another box switches to Source.
+    st().canvas.boxPropsTab = QStringLiteral("place");
+    pc().layoutSelectBox(2);
+    EXPECT_EQ(st().canvas.boxPropsTab, QStringLiteral("place"));
+    pc().layoutSelectBox(0);
+    EXPECT_EQ(st().canvas.boxPropsTab, QStringLiteral("source"));
+    EXPECT_EQ(st().inspector, StudioInspector::camera);
+}
+
+// ---- Real pointer input on an X server (the xcb platform, xdotool for the wheel and
+// the middle button): the work area with its stage surface as the desk places them ----
+
+namespace {
+
+class CanvasOnXvfb : public CanvasEditing {
+protected:
+    void SetUp() override
+    {
+        CanvasEditing::SetUp();
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs a real X server";
+    }
+    // The work area at 800 × 450 on the stage scene, a picture under its surface.
+    // The stage is the program scene (off air, so editable): its picture is the program's.
+    PcWorkArea& showStage(int stage)
+    {
+        st().scenes().active = stage;
+        studio(stage);
+        st().previewOn = true;
+        st().editBoxes = true;
+        bars = std::make_unique<CanvasBars>();
+        texture = embedding.textureRegistrar()->registerTexture(&bars->texture);
+        st().previewTexture = texture;
+        area = std::make_unique<PcWorkArea>(pc());
+        area->resize(800, 450);
+        surface = new PcPreviewSurface(pc(), &embedding, true, area.get());
+        area->setSurface(surface);
+        area->setStage(stage, 16.0 / 9.0);
+        area->move(60, 60);
+        area->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(area.get()));
+        embedding.textureRegistrar()->markTextureFrameAvailable(texture);
+        settle();
+        return *area;
+    }
+    void TearDown() override
+    {
+        area.reset();
+        if (texture >= 0) {
+            bool removed = false;
+            embedding.textureRegistrar()->unregisterTexture(texture, [&] { removed = true; });
+            waitUntil([&] { return removed; });
+        }
+        CanvasEditing::TearDown();
+    }
+    QWindow* window() { return area->windowHandle(); }
+    // A point of the canvas (fractions) in the work area's pixels.
+    QPoint onCanvas(double fx, double fy)
+    {
+        const QRectF c = area->canvasRect();
+        return QPointF(c.left() + fx * c.width(), c.top() + fy * c.height()).toPoint();
+    }
+    // Real X input through xdotool at a point of the work area.
+    void xdotool(const QStringList& args)
+    {
+        QProcess p;
+        p.start(QStringLiteral("xdotool"), args);
+        ASSERT_TRUE(p.waitForFinished(10000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+    QStringList moveTo(QPoint local)
+    {
+        const QPoint g = area->mapToGlobal(local);
+        return {QStringLiteral("mousemove"), QString::number(g.x()), QString::number(g.y())};
+    }
+    void shot(const char* name) { saveShot(*area, name); }
+
+    std::unique_ptr<CanvasBars> bars;
+    int64_t texture = -1;
+    std::unique_ptr<PcWorkArea> area;
+    PcPreviewSurface* surface = nullptr;
+};
+
+} // namespace
+
+TEST_F(CanvasOnXvfb, DraggingATextSnapsWithGuidesAndSurvivesARebuild)
+{
+    open();
+    // t2 on the custom scene: a free text the drag carries to the canvas's middle.
+    scene(1).texts[1] = canvasText(QStringLiteral("t2"), 0.1, 0.1, 0.2, 0.1);
+    PcWorkArea& a = showStage(1);
+    st().desk.snapOn = true;
+    const QPoint start = onCanvas(0.2, 0.15);
+    QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, start);
+    // Steps towards the centre line: the text's middle meets the canvas's middle at x = 0.5.
+    const QPoint target = onCanvas(0.5 + 0.003, 0.5);
+    for (int i = 1; i <= 10; ++i) {
+        const QPoint at = start + (target - start) * i / 10;
+        QTest::mouseMove(window(), at);
+        if (i == 5) {
+            // A rebuild in the middle of the drag: the drag goes on by its key.
+            pc().rebuild();
+            settle();
+        }
+    }
+    ASSERT_TRUE(waitUntil([&] { return !st().canvas.guideXs.empty(); })) << "a guide while the centre is caught";
+    EXPECT_EQ(st().selText, 1) << "dragging selects the text";
+    EXPECT_NEAR(scene(1).texts[1].x + scene(1).texts[1].boxW / 2, 0.5, 1e-9) << "snapped to the centre";
+    settle();
+    shot("text_drag_snapping.png");
+    QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, target);
+    ASSERT_TRUE(waitUntil([&] { return st().canvas.guideXs.empty() && st().canvas.guideYs.empty(); }))
+        << "no guide after the release";
+    EXPECT_TRUE(waitUntil([&] {
+        const SceneBook book = stored();
+        return book.landscape.scenes.size() > 1 && std::abs(book.landscape.scenes[1].texts[1].x - scene(1).texts[1].x) < 1e-9;
+    })) << "saved at the drag's end";
+    Q_UNUSED(a);
+}
+
+TEST_F(CanvasOnXvfb, CtrlHeldPansAndTheMiddleButtonPans)
+{
+    open();
+    showStage(1);
+    // Ctrl held with nothing selected: the hand catcher covers the canvas and a drag pans.
+    st().selText.reset();
+    st().selWindow.reset();
+    st().canvas.ctrlHeld = true;
+    area->build();
+    settle();
+    const double panX = st().canvas.panX;
+    const QPoint from = onCanvas(0.5, 0.5);
+    QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, from);
+    for (int i = 1; i <= 4; ++i)
+        QTest::mouseMove(window(), from + QPoint(10 * i, 0));
+    QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, from + QPoint(40, 0));
+    EXPECT_TRUE(waitUntil([&] { return std::abs(st().canvas.panX - (panX + 40)) < 0.5; })) << st().canvas.panX;
+    st().canvas.ctrlHeld = false;
+    area->build();
+    settle();
+
+    // The middle button over the stage surface reaches the work area below it.
+    const double panY = st().canvas.panY;
+    const QPoint at = onCanvas(0.4, 0.4);
+    xdotool(moveTo(at) << QStringLiteral("mousedown") << QStringLiteral("2"));
+    ASSERT_TRUE(waitUntil([&] { return st().canvas.middlePanning; }));
+    xdotool(moveTo(at + QPoint(0, 10)));
+    xdotool(moveTo(at + QPoint(0, 30)));
+    xdotool(QStringList{QStringLiteral("mouseup"), QStringLiteral("2")});
+    EXPECT_TRUE(waitUntil([&] { return !st().canvas.middlePanning; }));
+    EXPECT_NEAR(st().canvas.panY, panY + 30, 0.5);
+}
+
+TEST_F(CanvasOnXvfb, AWheelNotchOnACanvasCornerKeepsItUnderThePointer)
+{
+    open();
+    showStage(1);
+    st().selWindow.reset();
+    const QPointF corner = area->canvasRect().topLeft() + QPointF(1, 1);
+    const double zoom = st().canvas.zoom;
+    // Button 4: one notch up, a zoom in about the pointer.
+    xdotool(moveTo(corner.toPoint()) << QStringLiteral("click") << QStringLiteral("4"));
+    ASSERT_TRUE(waitUntil([&] { return st().canvas.zoom > zoom; }));
+    settle();
+    EXPECT_NEAR(area->canvasRect().left(), corner.x() - 1 * st().canvas.zoom / zoom, 1.0);
+    EXPECT_NEAR(area->canvasRect().top(), corner.y() - 1 * st().canvas.zoom / zoom, 1.0);
+    // One notch, one step: neither the stage surface nor a second handler adds another.
+    EXPECT_NEAR(st().canvas.zoom, zoom * std::exp(120 * 0.0018), 1e-9);
+}
+
+TEST_F(CanvasOnXvfb, ScreenshotsOfBoxesTextsTheMenuAndTheChromaPick)
+{
+    open();
+    showStage(1);
+    // Hovered (box 1 under the pointer), selected (box 0), empty (box 2) with its add button.
+    st().selWindow = 0;
+    area->build();
+    settle();
+    xdotool(moveTo(onCanvas(0.05 + 0.85 * 0.9, 0.1 + 0.2 * 0.9)));
+    EXPECT_TRUE(waitUntil([&] { return st().canvas.hoverKey == QStringLiteral("box1"); }));
+    settle();
+    shot("stage_boxes_hover_selected_empty.png");
+    // The text handles in studio mode: t2 selected with its lock badge and edge handles.
+    st().selWindow.reset();
+    st().selText = 1;
+    pc().rebuild();
+    settle();
+    shot("text_handles_studio.png");
+    // The lock badge's tooltip, after the pointer rests on it.
+    const PcOverlayItem* badge = nullptr;
+    for (const PcOverlayItem& item : surface->overlay()->items())
+        if (item.key == QLatin1String("text_t2_lock"))
+            badge = &item;
+    ASSERT_NE(badge, nullptr);
+    xdotool(moveTo(surface->mapTo(area.get(), badge->rect.center().toPoint())));
+    EXPECT_TRUE(waitUntil([&] { return QToolTip::isVisible() && QToolTip::text() == QStringLiteral("Lock"); }));
+    // The box menu at the overlap of boxes 0 and 1, opened by a real right click.
+    xdotool(moveTo(onCanvas(0.05 + 0.55 * 0.9, 0.1 + 0.2 * 0.9)) << QStringLiteral("click") << QStringLiteral("3"));
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return menu != nullptr;
+    }));
+    settle();
+    const QPoint menuAt = area->mapFromGlobal(menu->geometry().topLeft());
+    QImage both(area->size().expandedTo(QSize(menuAt.x() + menu->width(), menuAt.y() + menu->height())), QImage::Format_RGB32);
+    both.fill(Qt::black);
+    {
+        QPainter p(&both);
+        p.drawPixmap(0, 0, area->grab());
+        p.drawPixmap(menuAt, menu->grab());
+    }
+    both.save(QString::fromStdString((testsupport::buildDir() / "test-output" / "live_canvas" / "box_menu.png").string()));
+    menu->close();
+    // The frame's key colour pick over the stage.
+    st().canvas.pickingChroma = true;
+    st().canvas.keyPickMode = true;
+    pc().rebuild();
+    settle();
+    shot("chroma_pick.png");
+    st().canvas.pickingChroma = false;
+    st().canvas.keyPickMode = false;
+    // The work area with its stage at 100 %, then on air (locked) at 300 % with the hand tool.
+    st().selText.reset();
+    pc().zoomFit();
+    area->build();
+    settle();
+    shot("work_area_stage_100.png");
+    st().onAir = true;
+    pc().zoomTo(3.0);
+    st().canvas.handTool = true;
+    pc().rebuild();
+    settle();
+    EXPECT_TRUE(st().editLocked());
+    shot("work_area_stage_300_on_air.png");
+    st().canvas.handTool = false;
+    st().onAir = false;
+}
+
+TEST_F(CanvasOnXvfb, TextHandlesOnTheClassicPreview)
+{
+    open();
+    st().desk.studioMode = false;
+    st().scenes().active = 1;
+    st().editIdx = 1;
+    st().previewOn = true;
+    st().editBoxes = true;
+    st().selText = 1;
+    bars = std::make_unique<CanvasBars>();
+    texture = embedding.textureRegistrar()->registerTexture(&bars->texture);
+    st().previewTexture = texture;
+    PcPreviewSurface classic(pc(), &embedding, false);
+    classic.resize(640, 360);
+    classic.move(60, 60);
+    classic.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&classic));
+    embedding.textureRegistrar()->markTextureFrameAvailable(texture);
+    ASSERT_TRUE(waitUntil([&] { return classic.picture()->framesShown() > 0; }));
+    classic.build();
+    settle();
+    EXPECT_NE(overlayKeys(*classic.overlay()).indexOf(QStringLiteral("text_t2_resize")), -1);
+    saveShot(classic, "text_handles_classic.png");
+}
+
+TEST_F(CanvasEditing, APinchOnTheSelectedBoxZoomsFromItsStartAndADoubleTapResets)
+{
+    open();
+    st().desk.studioMode = false;
+    st().scenes().active = 1;
+    st().editIdx = 1;
+    st().selWindow = 0;
+    PcOverlay overlay;
+    overlay.resize(640, 360);
+    overlay.setItems(PcWindowBoxes::build(pc(), 640, 360, PcBoxLayerFlags{}));
+    const PcOverlayItem* box = nullptr;
+    for (const PcOverlayItem& item : overlay.items())
+        if (item.key == QLatin1String("box0"))
+            box = &item;
+    ASSERT_NE(box, nullptr);
+    const QPointF at = box->rect.center();
+    const auto gesture = [&](Qt::NativeGestureType type, double value, QPointF pos) {
+        QNativeGestureEvent e(type, QPointingDevice::primaryPointingDevice(), 2, pos, pos, overlay.mapToGlobal(pos), value,
+                              QPointF());
+        QCoreApplication::sendEvent(&overlay, &e);
+    };
+    fake.clear();
+    const int savesBefore = static_cast<int>(stored().landscape.scenes[1].windows[0]->scale * 1000);
+    // A touchpad's zoom: relative steps multiply; 1.5 × 1.5 … far past 5 is held at 5.
+    gesture(Qt::BeginNativeGesture, 0, at);
+    for (int i = 0; i < 8; ++i)
+        gesture(Qt::ZoomNativeGesture, 0.5, at + QPointF(i, 0));
+    EXPECT_DOUBLE_EQ(scene(1).windows[0]->scale, 5.0);
+    EXPECT_GT(scene(1).windows[0]->offX, 0) << "the focal point's movement shifts the picture";
+    settle();
+    EXPECT_EQ(fake.count("updateWindowTransform"), 8) << "each step is sent";
+    EXPECT_EQ(static_cast<int>(stored().landscape.scenes[1].windows[0]->scale * 1000), savesBefore) << "no save during it";
+    gesture(Qt::EndNativeGesture, 0, at);
+    EXPECT_TRUE(waitUntil([&] { return stored().landscape.scenes[1].windows[0]->scale == 5.0; })) << "saved at its end";
+    // A pinch factor of exactly 1 moves without a zoom; the tests' direct calls see the same.
+    overlay.pinchBegin(at);
+    overlay.pinchUpdate(1.0, at + QPointF(-20, 0));
+    EXPECT_DOUBLE_EQ(scene(1).windows[0]->scale, 5.0);
+    overlay.pinchEnd();
+    // A double tap puts the picture back.
+    overlay.setItems(PcWindowBoxes::build(pc(), 640, 360, PcBoxLayerFlags{}));
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, overlay.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&overlay, &dbl);
+    EXPECT_DOUBLE_EQ(scene(1).windows[0]->scale, 1.0);
+    EXPECT_DOUBLE_EQ(scene(1).windows[0]->offX, 0.0);
+    // In studio mode the box takes no pinch.
+    studio(1);
+    overlay.setItems(PcWindowBoxes::build(pc(), 640, 360, PcBoxLayerFlags{}));
+    overlay.pinchBegin(at);
+    overlay.pinchUpdate(3.0, at);
+    EXPECT_DOUBLE_EQ(scene(1).windows[0]->scale, 1.0);
+}
+
+TEST_F(CanvasEditing, TheFullScreenStageFitsThePictureAboveTheMeterAndPlayerBars)
+{
+    open();
+    st().desk.studioMode = false;
+    st().scenes().active = 1;
+    st().editIdx = 1;
+    st().previewOn = true;
+    CanvasBars bars;
+    const int64_t id = embedding.textureRegistrar()->registerTexture(&bars.texture);
+    st().previewTexture = id;
+    std::vector<int> playing;
+    pc().playerBarWins = [&] { return playing; };
+    // A row as the desk lays it out: the view, then the text settings column.
+    st().selText = 1;
+    LiveTextBoxes::of(screen.get())->textSettingsId = QStringLiteral("t2");
+    QWidget host;
+    host.setObjectName(QStringLiteral("fullscreenHost"));
+    host.setStyleSheet(QStringLiteral("#fullscreenHost{background:#000;}"));
+    host.resize(1000 + 240, 600);
+    auto* row = new QHBoxLayout(&host);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* view = new PcFullscreenView(pc(), &embedding, &host);
+    row->addWidget(view, 1);
+    auto* column = new LiveTextSettingsColumn(LiveTextBoxes::of(screen.get()), &host);
+    column->setFixedWidth(240);
+    row->addWidget(column);
+    host.show();
+    ASSERT_TRUE(embedding.textureRegistrar()->markTextureFrameAvailable(id));
+    settle();
+    struct Row {
+        const char* name;
+        bool onAir;
+        std::vector<int> playing;
+        int pictureH;
+    };
+    // 1000 × 600 available: the 16:9 width limit (562.5, drawn 563) or the height left.
+    const Row rows[] = {
+        {"off air: nothing under it", false, {}, 563},
+        {"on air: the 15 px meter", true, {}, 563},
+        {"on air, two playing boxes", true, {2, 1}, 600 - 15 - 68},
+    };
+    for (const Row& r : rows) {
+        st().onAir = r.onAir;
+        playing = r.playing;
+        pc().rebuild();
+        settle();
+        PcPreviewStage* stage = view->stage();
+        EXPECT_EQ(stage->surface()->height(), r.pictureH) << r.name;
+        EXPECT_EQ(stage->height(), r.pictureH + static_cast<int>(canvasUnderPreviewH(r.onAir, int(r.playing.size())))) << r.name;
+        EXPECT_LE(stage->geometry().bottom(), view->height()) << r.name << ": nothing cut off";
+        EXPECT_EQ(stage->findChild<QWidget*>(QStringLiteral("pcHealthMeter")) != nullptr, r.onAir) << r.name;
+        EXPECT_EQ(stage->playerBarWins(), (std::vector<int>{r.playing.empty() ? std::vector<int>{} : std::vector<int>{1, 2}})) << r.name;
+    }
+    st().canvas.statusText = QStringLiteral("Streaming · 720p30 · 4.5 Mbps");
+    pc().rebuild();
+    settle();
+    saveShot(host, "fullscreen_text_panel.png");
+    // The on-air stage of the ordinary preview: border, LIVE, meter, status.
+    playing.clear();
+    PcPreviewStage onAir(pc(), &embedding, false);
+    onAir.resize(640, 360 + 15);
+    onAir.setPictureSize(640, 360);
+    onAir.show();
+    pc().rebuild();
+    settle();
+    saveShot(onAir, "preview_stage_on_air.png");
+    bool removed = false;
+    embedding.textureRegistrar()->unregisterTexture(id, [&] { removed = true; });
+    EXPECT_TRUE(waitUntil([&] { return removed; }));
+}
+
+TEST_F(CanvasEditing, TheWheelWithoutASelectedPictureSizesTheLogoOrZoomsTheOverlay)
+{
+    open();
+    st().desk.studioMode = false;
+    st().previewOn = true;
+    st().selWindow.reset();
+    LiveChannelGraphics* graphics = LiveChannelGraphics::of(screen.get());
+    ASSERT_NE(graphics, nullptr);
+    LiveLogoState& logo = graphics->logo;
+    logo.logoPath = QStringLiteral("/logos/channel.png");
+    logo.logoVisible = true;
+    logo.logoPos.scale = 0.2;
+    fake.clear();
+    struct Row {
+        const char* name;
+        StudioInspector panel;
+        double dy;
+        bool taken;
+        double scale;
+    };
+    const Row rows[] = {
+        {"logo panel, a notch up", StudioInspector::logo, -120, true, 0.2 * 1.08},
+        {"logo panel, no vertical movement", StudioInspector::logo, 0, false, 0.2 * 1.08},
+        {"another panel", StudioInspector::scene, -120, false, 0.2 * 1.08},
+    };
+    for (const Row& r : rows) {
+        st().inspector = r.panel;
+        EXPECT_EQ(pc().previewScroll(QPointF(100, 100), r.dy, false, 640, 360), r.taken) << r.name;
+        EXPECT_NEAR(logo.logoPos.scale, r.scale, 1e-12) << r.name;
+    }
+    settle();
+    EXPECT_EQ(fake.count("updateLogo"), 1);
+    // The overlay panel zooms the overlay's picture and sends it.
+    logo.overlayPath = QStringLiteral("/overlays/banner.png");
+    logo.overlayVisible = true;
+    st().inspector = StudioInspector::overlay;
+    EXPECT_TRUE(pc().previewScroll(QPointF(100, 300), -120, false, 640, 360));
+    EXPECT_DOUBLE_EQ(logo.overlayZoom, 1.08);
+    settle();
+    EXPECT_EQ(fake.count("updateOverlay"), 1);
+}
+
+TEST_F(CanvasEditing, TheLiveCanvasToolOpensTheBookAndPrintsEveryEngineCall)
+{
+    const std::filesystem::path tool = testsupport::buildDir() / "bin" / "live_canvas";
+    ASSERT_TRUE(std::filesystem::exists(tool)) << tool;
+    // Left beside the screenshots: a book to open the tool on by hand.
+    const std::filesystem::path dir = testsupport::buildDir() / "test-output" / "live_canvas";
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path book = dir / "canvas_book.json";
+    {
+        QFile out(QString::fromStdString(book.string()));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(canvasBook().encode().toUtf8());
+    }
+    QProcess run;
+    run.start(QString::fromStdString(tool.string()),
+              {QString::fromStdString(book.string()), QStringLiteral("--classic"), QStringLiteral("--program"),
+               QStringLiteral("1"), QStringLiteral("--src-ar"), QStringLiteral("{\"0\":1.5}"), QStringLiteral("--quit-after"),
+               QStringLiteral("4000")});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(run.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    // The project's file first, there and holding the book.
+    const std::optional<Json> first = readJson(lines.front().toUtf8(), kJsonMessageCap);
+    ASSERT_TRUE(first && first->contains("project")) << lines.front().toStdString();
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(first->at("project").get<std::string>())));
+    // Then one JSON line per call, both engines started with their test pattern.
+    QSet<QString> seen;
+    for (const QString& line : lines.mid(1)) {
+        const std::optional<Json> call = readJson(line.toUtf8(), kJsonMessageCap);
+        ASSERT_TRUE(call && call->contains("engine") && call->contains("method")) << line.toStdString();
+        seen.insert(QString::fromStdString(call->at("engine").get<std::string>() + "." + call->at("method").get<std::string>()));
+    }
+    EXPECT_TRUE(seen.contains(QStringLiteral("program.startPreview"))) << QStringList(seen.values()).join(',').toStdString();
+    EXPECT_TRUE(seen.contains(QStringLiteral("program.setScene")));
+    EXPECT_TRUE(seen.contains(QStringLiteral("preview.startPreview")));
+    // A bad option is refused with the usage.
+    QProcess bad;
+    bad.start(QString::fromStdString(tool.string()), {QString::fromStdString(book.string()), QStringLiteral("--src-ar"),
+                                                      QStringLiteral("[1]")});
+    ASSERT_TRUE(bad.waitForFinished(20000));
+    EXPECT_EQ(bad.exitCode(), 2);
+}
+
+TEST_F(CanvasEditing, AStageBoxClickWalksTheStackWithAltAndOffersShiftToTheMultiSelection)
+{
+    open();
+    studio(1);
+    st().editBoxes = true;
+    st().selWindow.reset();
+    PcBoxLayerFlags flags;
+    flags.deskStage = true;
+    const std::vector<PcOverlayItem> items = PcWindowBoxes::build(pc(), 640, 360, flags);
+    const PcOverlayItem* box1 = itemByKey(items, QStringLiteral("box1"));
+    ASSERT_NE(box1, nullptr);
+    // The overlap of boxes 0 and 1 (box 1 is drawn above box 0: smaller).
+    const QPointF overlap((0.05 + 0.55 * 0.9) * 640, (0.1 + 0.2 * 0.9) * 360);
+    const auto click = [&](Qt::KeyboardModifiers mods) {
+        box1->onClick(overlap, mods);
+        return st().selWindow.value_or(-1);
+    };
+    EXPECT_EQ(click(Qt::NoModifier), 1) << "the topmost";
+    EXPECT_EQ(click(Qt::AltModifier), 0) << "Alt: the one below";
+    EXPECT_EQ(click(Qt::AltModifier), 1) << "and round again";
+    // Shift goes to the multi-selection first; when it takes the box nothing else changes.
+    QStringList offered;
+    pc().multiToggle = [&](const QString& id) {
+        offered << id;
+        return true;
+    };
+    EXPECT_EQ(click(Qt::ShiftModifier), 1);
+    EXPECT_EQ(offered, QStringList{QStringLiteral("box:1")});
+    pc().multiToggle = [](const QString&) { return false; };
+    EXPECT_EQ(click(Qt::ShiftModifier | Qt::AltModifier), 0) << "not toggled: a click as it is";
+    // The hover key follows the pointer and is cleared only by its own box.
+    box1->onHover(true);
+    EXPECT_EQ(st().canvas.hoverKey, QStringLiteral("box1"));
+    itemByKey(items, QStringLiteral("box0"))->onHover(false);
+    EXPECT_EQ(st().canvas.hoverKey, QStringLiteral("box1")) << "a stale leave keeps another's key";
+    box1->onHover(false);
+    EXPECT_TRUE(st().canvas.hoverKey.isEmpty());
 }

@@ -3,9 +3,12 @@
 // the layers a surface carries in each situation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/screens/live_studio/canvas/canvas_view.h"
 
@@ -267,4 +270,53 @@ TEST(CanvasView, BoxButtonsPinchAndTheBoxWheel)
     EXPECT_DOUBLE_EQ(zoom, 0.2);
     EXPECT_FALSE(canvasBoxWheelZoom(1, 0));
     EXPECT_DOUBLE_EQ(*canvasBoxWheelZoom(4.9, -120), 5.0);
+}
+
+TEST(CanvasView, LogoAndOverlayWheelSteps)
+{
+    // The logo: 0.05 .. 0.5 of the canvas width.
+    EXPECT_DOUBLE_EQ(canvasLogoWheel(0.2, 1.08), 0.2 * 1.08);
+    EXPECT_DOUBLE_EQ(canvasLogoWheel(0.49, 1.08), 0.5);
+    EXPECT_DOUBLE_EQ(canvasLogoWheel(0.05, 1 / 1.08), 0.05);
+    // The overlay's picture: the point under the pointer stays while no limit bites.
+    const CanvasOverlayView at{0.5, 0.5, 0.4, 0.5, 1.0, 0, 0};
+    const double w = 1000, h = 500;
+    // 100 px right of the overlay's centre: fx = 100 / 400 = 0.25.
+    const CanvasOverlayView in = canvasOverlayWheel(at, 1.08, 600, 250, w, h);
+    EXPECT_DOUBLE_EQ(in.zoom, 1.08);
+    EXPECT_NEAR(in.panX, std::clamp(0.25 - 0.25 * 1.08, -0.04, 0.04), 1e-12);
+    EXPECT_DOUBLE_EQ(in.panY, 0);
+    // Zoom held to 1 .. 4; at 1 the pan is held to 0.
+    EXPECT_DOUBLE_EQ(canvasOverlayWheel(at, 1 / 1.08, 600, 250, w, h).zoom, 1.0);
+    EXPECT_DOUBLE_EQ(canvasOverlayWheel(at, 1 / 1.08, 600, 250, w, h).panX, 0.0);
+    CanvasOverlayView big = at;
+    big.zoom = 3.9;
+    EXPECT_DOUBLE_EQ(canvasOverlayWheel(big, 1.08, 600, 250, w, h).zoom, 4.0);
+    // An overlay of no size: the pointer counts as its centre.
+    CanvasOverlayView none = at;
+    none.scale = 0;
+    EXPECT_DOUBLE_EQ(canvasOverlayWheel(none, 1.08, 900, 100, w, h).panX, 0.0);
+}
+
+TEST(CanvasView, SmallWheelDeltasMakeAStepOnlyAsAWholeNotch)
+{
+    struct Row {
+        const char* name;
+        std::vector<double> deltas;
+        std::vector<double> notches;
+    };
+    const Row rows[] = {
+        {"a mouse notch", {-120}, {-120}},
+        {"a touchpad's quarters", {-30, -30, -30, -30}, {0, 0, 0, -120}},
+        {"two notches in one event leave one for the next", {240, 1}, {120, 120}},
+        {"a turn back starts afresh", {-100, 50, 70}, {0, 0, 120}},
+        {"no vertical movement", {0, 0}, {0, 0}},
+    };
+    for (const Row& r : rows) {
+        CanvasNotches n;
+        std::vector<double> got;
+        for (double d : r.deltas)
+            got.push_back(canvasTakeNotch(n, d));
+        EXPECT_EQ(got, r.notches) << r.name;
+    }
 }

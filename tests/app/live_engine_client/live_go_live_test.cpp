@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QRegularExpression>
+#include <QTest>
+#include <QTemporaryDir>
+#include <QtEndian>
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
@@ -12,7 +17,13 @@
 #include "app/config/env.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/output/go_live_pill.h"
 #include "app/screens/live_studio/output/live_go_live.h"
+#include "app/screens/live_studio/output/recording_dialogs.h"
+#include "app/screens/live_studio/output/start_dialogs.h"
+#include "app/screens/live_studio/output/live_recording_recovery.h"
+#include "app/screens/live_studio/output/live_save_progress.h"
+#include "app/screens/live_studio/output/save_progress_dialog.h"
 #include "app/screens/live_studio/output/live_output.h"
 #include "app/screens/live_studio/output/live_status_poll.h"
 #include "app/screens/live_studio/output/stream_targets.h"
@@ -20,6 +31,8 @@
 #include "app/services/api_service.h"
 #include "app/services/auth_service.h"
 #include "app/services/live/live_project_service.h"
+#include "app/services/live/live_recording_files.h"
+#include "app/widgets/desk/zq_overlay.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/services/settings_service.h"
 #include "app/services/storage_guard.h"
@@ -29,8 +42,11 @@
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
 #include "support/fake_live_engine.h"
+#include "support/ffmpeg_tool.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
+#include "support/spawned_process.h"
+#include "support/test_files.h"
 #include "support/virtual_poll_clock.h"
 
 using testsupport::FakeResponse;
@@ -190,11 +206,21 @@ protected:
             co_return;
         };
         goLive->logSink = [this](const QString& line) { logged << line; };
+        goLive->savedDialog = [this](QWidget*, QString path) -> QCoro::Task<void> {
+            savedShown << path;
+            errors << QStringLiteral("Recording saved | ") + path;
+            co_return;
+        };
+        QObject::connect(screen.get(), &LiveStreamScreen::toasted, [this](const QString& t) { toasts << t; });
         screen->state().previewOn = true;
         return *goLive;
     }
-    void press(bool record)
+    // The camera picture runs unless told otherwise (a stop turns it off).
+    void press(bool record, bool camera = true)
     {
+        // In studio mode a stop brings the preview back first; a press meanwhile is ignored.
+        waitUntil([&] { return !goLive->busy(); }, 3000);
+        screen->state().previewOn = camera;
         screen->state().startModePreset = record;
         run(goLive->toggleLive());
     }
@@ -247,6 +273,8 @@ protected:
     std::optional<int> lowMinutes;
     QStringList errors;
     QStringList logged;
+    QStringList savedShown;
+    QStringList toasts;
 };
 
 TEST_F(LiveGoLiveTest, ARecordingStartRewindsPausesStartsArmsAndResumesInOrder)
@@ -325,9 +353,8 @@ TEST_F(LiveGoLiveTest, TipsAndStorageQuestionsGateTheStart)
     EXPECT_EQ(tipsShown.size(), 3);
     // No camera picture: nothing starts.
     run(goLive->toggleLive());
-    screen->state().previewOn = false;
     fake.clear();
-    press(true);
+    press(true, false);
     EXPECT_EQ(screen->lastToast(), QStringLiteral("Add the camera first."));
     EXPECT_EQ(fake.count("goLive"), 0);
 }
@@ -487,6 +514,566 @@ TEST_F(LiveGoLiveTest, ClosingDuringAHeldStartStopsTheEngineWhenTheStartReturns)
     const int atClose = fake.count("stopLiveAsync");
     fake.release("goLive", engine::EncodableValue(true));
     EXPECT_TRUE(waitUntil([&] { return fake.count("stopLiveAsync") > atClose; }, 3000));   // and after the start
+}
+
+// ---- Stopping and saving a recording ----
+
+TEST(LiveSaveProgressTable, StopPhasesRepackAndMoveMapOntoOneBar)
+{
+    struct Row {
+        int phase;
+        const char* message;
+        std::optional<double> fraction;
+    } rows[] = {{1, "Stopping the sound\u2026", 0.125}, {2, "Releasing the camera\u2026", 0.25},
+                {3, "Stopping the picture\u2026", 0.375}, {4, "Finishing the file\u2026", 0.5}};
+    LiveSaveProgress progress;
+    EXPECT_EQ(progress.value().message, LiveSaveProgress::kFinishing);
+    EXPECT_FALSE(progress.value().fraction);
+    for (const Row& r : rows) {
+        progress.stopPhase(r.phase);
+        EXPECT_EQ(progress.value(), (LiveSaveProgress::Value{QString::fromUtf8(r.message), r.fraction})) << r.phase;
+    }
+    for (int other : {0, 5, -1}) {
+        progress.stopPhase(other);
+        EXPECT_EQ(progress.value().fraction, 0.5) << other;
+    }
+    progress.repack(0.5);
+    EXPECT_EQ(progress.value(), (LiveSaveProgress::Value{LiveSaveProgress::kFinishing, 0.625}));
+    progress.move(0.5);
+    EXPECT_EQ(progress.value(), (LiveSaveProgress::Value{LiveSaveProgress::kSaving, 0.875}));
+    EXPECT_EQ(LiveSaveProgress::percentText(0.875), QStringLiteral("88%"));
+    EXPECT_EQ(LiveSaveProgress::percentText(1.7), QStringLiteral("100%"));
+}
+
+// A whole-MiB room test against 1024 MB free on another file system; on the recording's
+// own file system the move is always tried.
+TEST(LiveSaveRoom, WholeMegabytesAgainstTheFreeSpace)
+{
+    testsupport::IsolatedHome home;
+    QTemporaryDir shm(QStringLiteral("/dev/shm/room_XXXXXX"));
+    ASSERT_TRUE(shm.isValid());
+    StorageGuard::setFreeSpaceFunctionForTesting([](const QString&) { return qint64(1024); });
+    const qint64 mib = 1024 * 1024;
+    const QString source = home.path("rec.mp4");
+    EXPECT_TRUE(run(StorageGuard::roomToSave(shm.path(), 873 * mib + mib - 1, source)));
+    EXPECT_FALSE(run(StorageGuard::roomToSave(shm.path(), 874 * mib, source)));
+    EXPECT_TRUE(run(StorageGuard::roomToSave(home.path("saves"), 5000 * mib, source)));
+    StorageGuard::setFreeSpaceFunctionForTesting({});
+}
+
+class LiveRecordingSaveTest : public LiveGoLiveTest {
+protected:
+    void SetUp() override
+    {
+        LiveGoLiveTest::SetUp();
+        fixture = home.path("fixture.part.mp4");
+        // A fragmented recording, as the engine writes it: the index first, fragments after.
+        ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x180:rate=25", "-f", "lavfi", "-i",
+                                         "sine=frequency=440", "-t", "4", "-c:v", "libx264", "-preset", "ultrafast",
+                                         "-c:a", "aac", "-movflags", "frag_keyframe+empty_moov+default_base_moof",
+                                         fixture}));
+        fake.onCall("goLive", [this](const engine::EncodableValue& args) {
+            const QString part = QString::fromStdString(testsupport::argText(args, "recordPath"));
+            if (!part.isEmpty())
+                QFile::copy(fixture, part);
+        });
+        fake.onCall("remuxRecording", [this](const engine::EncodableValue& args) {
+            const QString src = QString::fromStdString(testsupport::argText(args, "src"));
+            const QString dst = QString::fromStdString(testsupport::argText(args, "dst"));
+            if (remuxBytes > 0) {
+                QFile f(dst);
+                if (f.open(QIODevice::WriteOnly))
+                    f.resize(remuxBytes);
+                return;
+            }
+            testsupport::ffmpeg({"-i", src, "-c", "copy", "-f", "mp4", dst});
+        });
+        fake.script("remuxStatus", {Answer::of(engine::EncodableValue(testsupport::encodableMap(
+                                       {{"running", false}, {"progress", 1.0}})))});
+    }
+    // The engine's stop: four phases, then finished (well or not).
+    void scriptStop(bool recordingOk)
+    {
+        std::vector<Answer> answers;
+        for (int phase = 1; phase <= 4; ++phase)
+            answers.push_back(Answer::of(Json{{"stopping", true}, {"stopPhase", phase}}.dump()));
+        answers.push_back(Answer::of(Json{{"stopping", false}, {"recordingOk", recordingOk}}.dump()));
+        fake.script("status", answers);
+    }
+    void followProgress()
+    {
+        QObject::connect(goLive, &LiveGoLive::changed, [this] {
+            if (const LiveSaveProgress* p = goLive->saveProgress()) {
+                const auto* dialog = screen->window()->findChild<SaveProgressDialog*>();
+                const QString seen = p->value().message + QLatin1Char(' ') +
+                                     (p->value().fraction ? LiveSaveProgress::percentText(*p->value().fraction)
+                                                          : QStringLiteral("-")) +
+                                     (dialog && dialog->isVisibleTo(screen->window()) ? QString() : QStringLiteral(" (no dialog)"));
+                if (steps.isEmpty() || steps.back() != seen)
+                    steps << seen;
+                pills << goLive->pillLabel();
+            }
+        });
+    }
+    QString recordDirFile(const QString& name) const { return LiveRecordingFiles::recordDir() + "/" + name; }
+
+    QString fixture;
+    qint64 remuxBytes = 0;
+    QStringList steps;
+    QStringList pills;
+};
+
+TEST_F(LiveRecordingSaveTest, AStopShowsItsStepsAndSavesAPlayableFileBesideTheUsersOwn)
+{
+    QTemporaryDir shm(QStringLiteral("/dev/shm/saves_XXXXXX"));
+    ASSERT_TRUE(shm.isValid());
+    open();
+    tipsAnswer = {true, true};
+    struct Row {
+        const char* label;
+        QString folder;
+    } rows[] = {{"same file system", home.path("Saved recordings")}, {"a tmpfs: the copy", shm.path() + "/Live"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.label);
+        steps.clear();
+        pills.clear();
+        savedShown.clear();
+        run(SettingsService::setExportPath(r.folder));
+        fake.script("status", {Answer::of(kRunning)});
+        press(true);
+        ASSERT_TRUE(screen->state().onAir);
+        const QString final = goLive->run().recordingPath.value_or(QString());
+        ASSERT_TRUE(QFileInfo::exists(LiveRecordingFiles::partPathFor(final)));
+        // The user's own file of the recording's name stays theirs.
+        QDir().mkpath(r.folder);
+        const QString name = QFileInfo(final).fileName();
+        ASSERT_TRUE(testsupport::writeFile(r.folder + "/" + name, "mine"));
+        followProgress();
+        scriptStop(true);
+        run(goLive->toggleLive());
+
+        const QStringList expected{"Stopping the sound\u2026 13%", "Releasing the camera\u2026 25%",
+                                   "Stopping the picture\u2026 38%", "Finishing the file\u2026 50%",
+                                   "Saving to your files\u2026 75%", "Saving to your files\u2026 100%", "Saved 100%"};
+        QStringList seen = steps;
+        seen.removeIf([](const QString& s) { return s.startsWith(QStringLiteral("Finishing the recording")); });
+        EXPECT_EQ(seen, expected) << steps.join(" | ").toStdString();
+        EXPECT_TRUE(pills.contains(QStringLiteral("saving 25%"))) << pills.join(" | ").toStdString();
+        const QString saved = r.folder + "/" + QFileInfo(final).completeBaseName() + " (2).mp4";
+        EXPECT_EQ(savedShown, QStringList{saved});
+        EXPECT_EQ(testsupport::readFile(r.folder + "/" + name), QByteArray("mine"));
+        EXPECT_EQ(testsupport::ffprobe({"-select_streams", "v:0", "-show_entries", "stream=codec_name", "-of",
+                                        "csv=p=0", saved}),
+                  QStringLiteral("h264"));
+        EXPECT_TRUE(QDir(r.folder).entryList(QDir::Hidden | QDir::Files).filter(".copying").isEmpty());
+        EXPECT_TRUE(run(LiveRecordingFiles::unsaved()).isEmpty());
+        const Json index = run(LiveRecordingFiles::saved());
+        ASSERT_FALSE(index.empty());
+        EXPECT_EQ(index[0]["path"], saved.toStdString());
+        EXPECT_EQ(goLive->run().statusText, QStringLiteral("Ready"));
+        EXPECT_EQ(goLive->saveProgress(), nullptr);
+        EXPECT_TRUE(waitUntil([&] { return goLive->pillLabel() == QStringLiteral("rec / live"); }, 3000));
+        EXPECT_TRUE(waitUntil([&] { return screen->window()->findChild<SaveProgressDialog*>() == nullptr; }, 2000));
+        QObject::disconnect(goLive, &LiveGoLive::changed, nullptr, nullptr);
+    }
+}
+
+TEST_F(LiveRecordingSaveTest, ABadFinishOrNoRoomKeepsTheRecordingInTheApp)
+{
+    QTemporaryDir shm(QStringLiteral("/dev/shm/saves_XXXXXX"));
+    ASSERT_TRUE(shm.isValid());
+    open();
+    tipsAnswer = {true, true};
+    run(SettingsService::setExportPath(shm.path()));
+    // The engine reports a bad finish: the part file stays for the next opening.
+    press(true);
+    ASSERT_TRUE(screen->state().onAir);
+    const QString first = goLive->run().recordingPath.value_or(QString());
+    scriptStop(false);
+    run(goLive->toggleLive());
+    EXPECT_EQ(toasts.back(), QStringLiteral("Recording couldn't be saved. Please try again."));
+    EXPECT_TRUE(QFileInfo::exists(LiveRecordingFiles::partPathFor(first)));
+    EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_EQ(fake.count("remuxRecording"), 0);
+    EXPECT_TRUE(savedShown.isEmpty());
+
+    // 874 MiB against 1024 MB free on the save folder's drive: nothing is moved.
+    fake.script("status", {Answer::of(kRunning)});
+    press(true);
+    ASSERT_TRUE(screen->state().onAir);
+    const QString second = goLive->run().recordingPath.value_or(QString());
+    remuxBytes = 874ll * 1024 * 1024;
+    freeMb = 1024;
+    scriptStop(true);
+    run(goLive->toggleLive());
+    EXPECT_EQ(toasts.back(), QStringLiteral("Not enough space in your save folder. The recording is kept in the app and "
+                                            "will be offered again \u2014 free up space, or change the save folder in "
+                                            "settings."));
+    EXPECT_EQ(QFileInfo(second).size(), remuxBytes);
+    EXPECT_TRUE(QDir(shm.path()).isEmpty(QDir::Files | QDir::Hidden));
+    EXPECT_TRUE(savedShown.isEmpty());
+    QFile::remove(second);
+}
+
+TEST_F(LiveRecordingSaveTest, AStalledRecordingIsSavedThenToldWhyWithItsLog)
+{
+    open();
+    tipsAnswer = {true, true};
+    run(SettingsService::setExportPath(home.path("saves")));
+    press(true);
+    ASSERT_TRUE(screen->state().onAir);
+    // Eight answers of a stalled encoder, then the engine's stop.
+    scriptStop(true);
+    std::vector<Answer> answers(8, Answer::of(R"({"running":true,"uptimeSec":9,"fps":0})"));
+    answers.insert(answers.end(), fake.scripts["status"].begin(), fake.scripts["status"].end());
+    fake.script("status", answers);
+    for (int i = 1; i <= 8; ++i) {
+        clock.advance(LiveGoLive::kPollMs);
+        ASSERT_TRUE(waitUntil([&] { return goLive->run().stallCount == i || !goLive->polling(); }, 2000)) << i;
+        if (i < 8)
+            EXPECT_TRUE(screen->state().onAir);
+    }
+    ASSERT_TRUE(waitUntil([&] { return errors.size() >= 2; }, 5000)) << errors.join(" / ").toStdString();
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Recording saved | ") + home.path("saves"))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[1].startsWith(QStringLiteral("Recording stopped | "))) << errors[1].toStdString();
+    EXPECT_GT(errors[1].size(), QStringLiteral("Recording stopped | ").size());
+    EXPECT_FALSE(screen->state().onAir);
+    EXPECT_FALSE(goLive->run().stopReason);
+}
+
+// A stop asked while the studio stays busy is retried every 500 ms and given up, with a
+// log line, after 40 tries: the busy step is itself a start or stop under way.
+TEST_F(LiveRecordingSaveTest, AStopRequestWaitsForTheBusyStepAndGivesUpAfterFortyTries)
+{
+    open();
+    tipsAnswer = {true, true};
+    press(true);
+    ASSERT_TRUE(screen->state().onAir);
+    screen->state().busy = true;
+    clock.waits.clear();
+    goLive->requestRecordingStop(LiveGoLive::kStorageFullMessage, QStringLiteral("storage guard: test"));
+    EXPECT_TRUE(waitUntil([&] { return !goLive->run().stopRequested; }, 3000));
+    EXPECT_EQ(std::count(clock.waits.begin(), clock.waits.end(), LiveGoLive::kStopRetryMs), LiveGoLive::kStopTries - 1);
+    EXPECT_TRUE(logged.contains(QStringLiteral("recording stop gave up after 40 tries: the studio stayed busy")))
+        << logged.join(" / ").toStdString();
+    EXPECT_TRUE(screen->state().onAir);
+    // Once the studio is free a request stops and saves, and the reason follows the save.
+    screen->state().busy = false;
+    scriptStop(true);
+    run(SettingsService::setExportPath(home.path("saves")));
+    goLive->requestRecordingStop(LiveGoLive::kStorageFullMessage, QStringLiteral("storage guard: test"));
+    ASSERT_TRUE(waitUntil([&] { return errors.size() >= 2; }, 5000)) << errors.join(" / ").toStdString();
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Recording saved | ")));
+    EXPECT_EQ(errors[1], QStringLiteral("Recording stopped | storage guard: test"));
+}
+
+TEST_F(LiveRecordingSaveTest, OnlyStudioModeBringsThePreviewBackAfterTheStop)
+{
+    open();
+    tipsAnswer = {true, true};
+    run(SettingsService::setExportPath(home.path("saves")));
+    for (bool studio : {false, true}) {
+        SCOPED_TRACE(studio ? "studio mode" : "not in studio mode");
+        screen->state().desk.studioMode = studio;
+        screen->state().previewOn = true;
+        useCustom(QStringLiteral("rtmp://127.0.0.1/app"), QStringLiteral("k-1"));
+        fake.script("status", {Answer::of(kRunning)});
+        press(false);
+        ASSERT_TRUE(screen->state().onAir);
+        fake.clear();
+        clock.waits.clear();
+        scriptStop(true);
+        run(goLive->toggleLive());
+        EXPECT_FALSE(screen->state().onAir);
+        if (studio) {
+            EXPECT_TRUE(waitUntil([&] { return fake.count("startPreview") == 1; }, 3000));
+            EXPECT_NE(std::find(clock.waits.begin(), clock.waits.end(), LiveStreamScreen::kAutoStartMs),
+                      clock.waits.end());
+        } else {
+            testsupport::spin(50);
+            EXPECT_EQ(fake.count("startPreview"), 0);
+            EXPECT_FALSE(screen->state().previewOn);
+        }
+        EXPECT_EQ(goLive->run().statusText, QStringLiteral("Ready"));
+    }
+}
+
+// ---- Recordings left in the app ----
+
+TEST(LiveRecoveryTexts, DamagedAndSummaryToasts)
+{
+    using R = LiveRecordingRecovery;
+    EXPECT_EQ(R::damagedToast(1), QStringLiteral("A damaged recording that could not be played was removed."));
+    EXPECT_EQ(R::damagedToast(2), QStringLiteral("2 damaged recordings that could not be played were removed."));
+    const QString space = QStringLiteral("Not enough space in your save folder \u2014 free up space, or change the "
+                                         "save folder in settings.");
+    struct Row {
+        int saved, total;
+        QString note;
+        QString toast;
+    } rows[] = {{1, 1, {}, QStringLiteral("Recording saved to your files.")},
+                {3, 3, {}, QStringLiteral("3 recordings saved to your files.")},
+                {2, 3, space, QStringLiteral("2 of 3 recordings saved. ") + space},
+                {0, 2, {}, QStringLiteral("0 of 2 recordings saved. The rest will be offered again.")}};
+    for (const Row& r : rows)
+        EXPECT_EQ(R::summaryToast(r.saved, r.total, r.note), r.toast);
+}
+
+TEST_F(LiveRecordingSaveTest, RecordingsLeftInTheAppAreRepairedOfferedAndSaved)
+{
+    open();
+    auto* recovery = LiveRecordingRecovery::of(screen.get());
+    ASSERT_NE(recovery, nullptr);
+    QList<int> offered;
+    recovery->offerDialog = [&](QWidget*, int count) -> QCoro::Task<bool> {
+        offered << count;
+        co_return true;
+    };
+    auto boxFile = [](qint64 size) {
+        QByteArray bytes(int(size), '\0');
+        qToBigEndian<quint32>(quint32(size), bytes.data());
+        bytes.replace(4, 4, "moov");
+        return bytes;
+    };
+    // Cut at 55 %: the fragments before the cut still play once repacked.
+    QByteArray cut = testsupport::readFile(fixture);
+    cut.truncate(cut.size() * 55 / 100);
+    ASSERT_GT(cut.size(), 16385);
+    ASSERT_TRUE(testsupport::writeFile(recordDirFile("live_1.part.mp4"), QByteArray(16384, 'e')));
+    ASSERT_TRUE(testsupport::writeFile(recordDirFile("live_2.part.mp4"), QByteArray(16385, 'g')));
+    ASSERT_TRUE(testsupport::writeFile(recordDirFile("live_3.mp4"), boxFile(4096)));
+    ASSERT_TRUE(testsupport::writeFile(recordDirFile("live_4.mp4"), boxFile(4097)));
+    ASSERT_TRUE(testsupport::writeFile(recordDirFile("live_5.part.mp4"), cut));
+    ASSERT_TRUE(QFile::copy(fixture, home.path("whole.mp4")));
+    ASSERT_TRUE(testsupport::ffmpeg({"-i", home.path("whole.mp4"), "-c", "copy", recordDirFile("live_6.mp4")}));
+    QTemporaryDir shm(QStringLiteral("/dev/shm/offer_XXXXXX"));
+    ASSERT_TRUE(shm.isValid());
+    run(SettingsService::setExportPath(shm.path()));
+    // The second recording finds no room.
+    int rooms = 0;
+    StorageGuard::setFreeSpaceFunctionForTesting([&](const QString&) { return ++rooms == 2 ? qint64(150) : qint64(64 * 1024); });
+    fake.clear();
+    run(recovery->offerUnsavedRecordings());
+
+    // Both part files over the empty size went to the repack; the 16385-byte one is no
+    // MP4 and goes with the damaged.
+    EXPECT_EQ(fake.count("remuxRecording"), 2);
+    EXPECT_EQ(toasts.value(0), QStringLiteral("3 damaged recordings that could not be played were removed."));
+    EXPECT_EQ(offered, QList<int>{3});
+    EXPECT_EQ(toasts.value(1), QStringLiteral("2 of 3 recordings saved. Not enough space in your save folder \u2014 "
+                                              "free up space, or change the save folder in settings."));
+    EXPECT_EQ(QDir(shm.path()).entryList(QDir::Files), (QStringList{"live_4.mp4", "live_6.mp4"}));
+    // The one without room stays and is offered again at the next opening.
+    EXPECT_EQ(run(LiveRecordingFiles::unsaved()), QStringList{recordDirFile("live_5.mp4")});
+    EXPECT_EQ(testsupport::ffprobe({"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
+                                    recordDirFile("live_5.mp4")}).toDouble() > 1.0, true);
+    for (const char* gone : {"live_1.part.mp4", "live_2.part.mp4", "live_2.mp4", "live_3.mp4"})
+        EXPECT_FALSE(QFileInfo::exists(recordDirFile(QString::fromLatin1(gone)))) << gone;
+    StorageGuard::setFreeSpaceFunctionForTesting({});
+}
+
+// A recorder killed mid-recording (SIGKILL, as a crash): a child process writes a
+// fragmented recording into the record folder as the engine does and is killed by its
+// pid; the next opening of the studio offers the file and "Save now" saves one that
+// plays through.
+TEST_F(LiveRecordingSaveTest, ARecordingCutByAKilledRecorderIsOfferedAtTheNextOpeningAndPlays)
+{
+    const QString part = LiveRecordingFiles::recordDir() + "/live_1700000000000.part.mp4";
+    testsupport::SpawnedProcess recorder;
+    ASSERT_TRUE(recorder.start({"ffmpeg", "-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i",
+                                "testsrc=size=320x180:rate=25", "-f", "lavfi", "-i", "sine=frequency=440", "-c:v",
+                                "libx264", "-preset", "ultrafast", "-g", "25", "-c:a", "aac", "-movflags",
+                                "frag_keyframe+empty_moov+default_base_moof", part.toStdString()}));
+    // Killed once a few seconds of fragments are on disk.
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(part).size() > 120 * 1024; }, 20000)) << QFileInfo(part).size();
+    recorder.kill();
+    const QString saves = home.path("Saved recordings");
+    run(SettingsService::setExportPath(saves));
+
+    LiveScene::Windows windows;
+    SceneBook book;
+    book.landscape = LiveScenes({LiveScene(QStringLiteral("a"), QStringLiteral("Studio"), SceneLayout::full, windows)}, 0);
+    book.portrait = LiveScenes({LiveScene(QStringLiteral("p"), QStringLiteral("Upright"))}, 0);
+    project = run(LiveProjectService::create(QStringLiteral("Morning"), book.encode()));
+    screen = std::make_unique<LiveStreamScreen>(project.id, nullptr, StudioHooks{});
+    QObject::connect(screen.get(), &LiveStreamScreen::toasted, [this](const QString& t) { toasts << t; });
+    QList<int> offered;
+    LiveRecordingRecovery::of(screen.get())->offerDialog = [&](QWidget*, int count) -> QCoro::Task<bool> {
+        offered << count;
+        co_return true;
+    };
+    ASSERT_TRUE(waitUntil([&] { return toasts.contains(QStringLiteral("Recording saved to your files.")); }, 20000))
+        << toasts.join(" / ").toStdString();
+    EXPECT_EQ(offered, QList<int>{1});
+    const QString saved = saves + "/live_1700000000000.mp4";
+    ASSERT_TRUE(QFileInfo(saved).isFile());
+    EXPECT_TRUE(testsupport::SpawnedProcess::run(
+        {"ffmpeg", "-v", "error", "-i", saved.toStdString(), "-f", "null", "-"}, 30000));
+    EXPECT_GT(testsupport::ffprobe({"-show_entries", "format=duration", "-of", "csv=p=0", saved}).toDouble(), 1.0);
+    EXPECT_TRUE(run(LiveRecordingFiles::unsaved()).isEmpty());
+}
+
+// ---- The pill ----
+
+TEST_F(LiveGoLiveTest, ThePillStartsOnlyWhenNotBusy)
+{
+    open();
+    int asked = 0;
+    goLive->askStartModeDialog = [&](QWidget*) -> QCoro::Task<std::optional<bool>> {
+        ++asked;
+        co_return std::nullopt;
+    };
+    ASSERT_TRUE(waitUntil([&] { return !goLive->busy(); }, 3000));
+    GoLivePill pill(goLive);
+    pill.resize(pill.sizeHint());
+    EXPECT_EQ(pill.label(), QStringLiteral("rec / live"));
+    QTest::mouseClick(&pill, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return asked == 1; }, 2000));
+    // Busy: drawn dimmed, the press does nothing.
+    goLive->run().toggling = true;
+    goLive->run().pillPhase = QStringLiteral("connecting");
+    auto* progress = new LiveSaveProgress(goLive);
+    goLive->run().saveProgress = progress;
+    progress->set(LiveSaveProgress::kSaving, 0.623);
+    EXPECT_EQ(pill.label(), QStringLiteral("connecting 62%"));
+    QTest::mouseClick(&pill, Qt::LeftButton);
+    testsupport::spin(20);
+    EXPECT_EQ(asked, 1);
+    delete progress;
+    goLive->run().toggling = false;
+    goLive->run().pillPhase.reset();
+    screen->state().onAir = true;
+    EXPECT_EQ(pill.label(), QStringLiteral("stop"));
+    screen->state().onAir = false;
+}
+
+// The pill in each phase and the questions and answers of starting and saving, on a
+// real X server; pictures in <build>/screenshots.
+class LiveGoLiveShots : public LiveRecordingSaveTest {
+protected:
+    void shot(QWidget* w, const char* name)
+    {
+        testsupport::spin(120);
+        EXPECT_TRUE(testsupport::saveShot(w, QStringLiteral("go_live_flow_") + QString::fromLatin1(name))) << name;
+    }
+    void closeTop()
+    {
+        if (ZqOverlay* top = ZqOverlay::topOf(screen->window()))
+            top->finish(std::nullopt);
+        testsupport::spin(60);
+    }
+};
+
+TEST_F(LiveGoLiveShots, PillPhasesAndDialogs)
+{
+    if (qgetenv("QT_QPA_PLATFORM") != "xcb")
+        GTEST_SKIP() << "needs the virtual X server";
+    open();
+    screen->resize(1100, 700);
+    screen->show();
+    testsupport::spin(200);
+
+    // The pill, one row per phase.
+    QWidget strip;
+    strip.setStyleSheet(QStringLiteral("background:#1B1B1B;"));
+    auto* row = new QHBoxLayout(&strip);
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(18);
+    QList<GoLivePill*> pills;
+    for (int i = 0; i < 5; ++i) {
+        pills << new GoLivePill(goLive, &strip);
+        row->addWidget(pills.back());
+    }
+    strip.resize(900, 80);
+    strip.show();
+    auto freeze = [&](int index) {
+        QPixmap shotOf = pills[index]->grab();
+        auto* still = new QLabel(&strip);
+        still->setPixmap(shotOf);
+        row->replaceWidget(pills[index], still);
+        pills[index]->hide();
+    };
+    testsupport::spin(80);
+    freeze(0); // idle
+    screen->state().onAir = true;
+    emit goLive->changed();
+    testsupport::spin(40);
+    freeze(1); // live
+    screen->state().onAir = false;
+    goLive->run().toggling = true;
+    goLive->run().pillPhase = QStringLiteral("checking storage");
+    emit goLive->changed();
+    testsupport::spin(40);
+    freeze(2);
+    goLive->run().pillPhase = QStringLiteral("connecting");
+    emit goLive->changed();
+    testsupport::spin(40);
+    freeze(3);
+    screen->state().onAir = true;
+    goLive->run().pillPhase = QStringLiteral("saving");
+    auto* progress = new LiveSaveProgress(goLive);
+    goLive->run().saveProgress = progress;
+    progress->set(LiveSaveProgress::kSaving, 0.62);
+    testsupport::spin(40);
+    shot(&strip, "pill_phases");
+    goLive->run().toggling = false;
+    goLive->run().pillPhase.reset();
+    goLive->run().saveProgress.clear();
+    screen->state().onAir = false;
+    strip.hide();
+
+    auto fire = [](QCoro::Task<void>&& t) {
+        auto started = std::move(t);
+        Q_UNUSED(started);
+    };
+    fire([](QWidget* at) -> QCoro::Task<void> {
+        auto asking = StartDialogs::askStartMode(at);
+        co_await asking;
+    }(screen.get()));
+    shot(screen.get(), "start_mode");
+    closeTop();
+    fire([](QWidget* at) -> QCoro::Task<void> {
+        auto asking = StartDialogs::confirmTips(at, true);
+        co_await asking;
+    }(screen.get()));
+    shot(screen.get(), "tips");
+    closeTop();
+    fire([](QWidget* at) -> QCoro::Task<void> {
+        auto asking = StartDialogs::lowStorage(at, 12);
+        co_await asking;
+    }(screen.get()));
+    shot(screen.get(), "low_storage");
+    closeTop();
+    StartDialogs::showMicBar(screen.get(), {}, {});
+    shot(screen.get(), "mic_bar");
+    StartDialogs::hideMicBar(screen.get());
+
+    progress->set(QStringLiteral("Stopping the picture\u2026"), 0.375);
+    QPointer<SaveProgressDialog> saving = SaveProgressDialog::open(screen.get(), progress);
+    ASSERT_TRUE(saving);
+    EXPECT_EQ(saving->percentText(), QStringLiteral("38%"));
+    // Neither Escape nor a click beside it closes the save dialog.
+    QTest::keyClick(ZqOverlay::topOf(screen->window()), Qt::Key_Escape);
+    QTest::mouseClick(ZqOverlay::topOf(screen->window()), Qt::LeftButton, {}, QPoint(5, 5));
+    testsupport::spin(40);
+    EXPECT_TRUE(saving);
+    shot(screen.get(), "save_dialog");
+    progress->set(LiveSaveProgress::kFinishing, std::nullopt);
+    shot(screen.get(), "save_dialog_open_ended");
+    SaveProgressDialog::closeShown(saving);
+    testsupport::spin(60);
+    EXPECT_FALSE(ZqOverlay::topOf(screen->window()));
+
+    fire(RecordingDialogs::saved(screen.get(), home.path("live_1.mp4"), {}));
+    shot(screen.get(), "recording_saved");
+    closeTop();
+    fire([](QWidget* at) -> QCoro::Task<void> {
+        auto asking = RecordingDialogs::offerUnsaved(at, 2);
+        co_await asking;
+    }(screen.get()));
+    shot(screen.get(), "recovery");
+    closeTop();
 }
 
 } // namespace

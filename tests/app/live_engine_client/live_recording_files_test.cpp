@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -19,8 +21,10 @@
 #include "app/services/live/live_poll_clock.h"
 #include "app/services/live/live_recording_files.h"
 #include "app/services/settings_service.h"
+#include "app/services/storage_guard.h"
 #include "app/utils/app_dirs.h"
 #include "app/utils/app_logger.h"
+#include "app/utils/looks_playable_mp4.h"
 #include "engine_qt/embedding.h"
 #include "support/channel_client.h"
 #include "support/fake_live_engine.h"
@@ -303,7 +307,7 @@ TEST_F(RecordingRepack, FinalizeRepacksOrKeepsTheFragmentedFile)
         QFile::remove(final);
         writeRecordingBytes(part, 6000, 'f');
         repackBytes = r.repackBytes;
-        target = final;
+        target = RecFiles::repackPathFor(final);
         EncodableValue status = encodableMap({{"running", false}, {"progress", 1.0}});
         if (r.error)
             status = encodableMap({{"running", false}, {"error", *r.error}});
@@ -311,8 +315,9 @@ TEST_F(RecordingRepack, FinalizeRepacksOrKeepsTheFragmentedFile)
         std::vector<double> progress;
         EXPECT_TRUE(run(RecFiles::finalize(final, [&](double p) { progress.push_back(p); })));
         EXPECT_EQ(fake.lastArgs("remuxRecording"),
-                  EncodableValue(encodableMap({{"src", part.toStdString()}, {"dst", final.toStdString()}})));
+                  EncodableValue(encodableMap({{"src", part.toStdString()}, {"dst", (final + ".repack").toStdString()}})));
         EXPECT_FALSE(QFile::exists(part));
+        EXPECT_FALSE(QFile::exists(final + ".repack"));
         const QByteArray made = testsupport::readFile(final);
         ASSERT_FALSE(made.isEmpty());
         EXPECT_EQ(made.at(0), r.finalFill);
@@ -332,43 +337,63 @@ TEST_F(RecordingRepack, FinalizeRepacksOrKeepsTheFragmentedFile)
     EXPECT_TRUE(lastRecordingLogLine().startsWith("live: recording rename failed: ")) << lastRecordingLogLine().toStdString();
 }
 
+// A repack cut short (the process died) leaves the whole part file and a leftover under a
+// name no list shows; the final name only ever holds a whole file.
+TEST_F(RecordingRepack, ACutRepackLeavesThePartAndTheNextSweepRemovesItsLeftovers)
+{
+    const QString dir = RecFiles::recordDir();
+    const QString final = dir + "/live_4.mp4", part = dir + "/live_4.part.mp4";
+    writeRecordingBytes(part, 6000, 'f');
+    writeRecordingBytes(final + ".repack", 3000, 'p');
+    writeRecordingBytes(final + ".repack.tmp", 2000, 'p');
+    EXPECT_EQ(run(RecFiles::unsaved()), QStringList{part});
+    EXPECT_EQ(run(RecFiles::sweep()), 5000);
+    EXPECT_FALSE(QFile::exists(final + ".repack"));
+    EXPECT_FALSE(QFile::exists(final + ".repack.tmp"));
+    EXPECT_TRUE(QFile::exists(part));
+    EXPECT_FALSE(QFile::exists(final));
+}
+
 TEST_F(RecordingRepack, SaveToUserPlaceMovesOrCopiesUnderAFreeName)
 {
     const QString dir = RecFiles::recordDir();
-    const QString saves = home.path("user/Videos/Live"); // missing: made on demand
-    run(SettingsService::setExportPath(saves));
+    const QString sameDrive = home.path("user/Videos/Live"); // missing: made on demand
+    // A real second file system: the rename answers EXDEV and the copy runs.
+    QTemporaryDir shm(QStringLiteral("/dev/shm/rec_saves_XXXXXX"));
+    ASSERT_TRUE(shm.isValid());
+    ASSERT_FALSE(StorageGuard::sameFileSystem(dir, shm.path()));
 
     struct Row {
         const char* label;
-        bool renameWorks;
+        QString folder;
         qint64 size;
         std::vector<double> progress;
     };
     const qint64 chunk = RecFiles::kChunkBytes;
     const Row rows[] = {
-        {"rename", true, 3000, {1.0}},
-        {"copy", false, 2 * chunk + chunk / 2, {0.4, 0.8, 1.0}},
-        {"empty copy", false, 0, {}},
+        {"rename on the same drive", sameDrive, 3000, {1.0}},
+        {"copy to a tmpfs", shm.path() + "/Live", 2 * chunk + chunk / 2, {0.4, 0.8, 1.0}},
+        {"empty copy", shm.path() + "/Empty", 0, {}},
     };
     int n = 0;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.label);
+        run(SettingsService::setExportPath(r.folder));
         const QString name = QStringLiteral("live_%1.mp4").arg(++n);
         const QString recording = dir + "/" + name;
         writeRecordingBytes(recording, r.size, 'x');
         // The user's own file of that name stays as it is.
-        writeRecordingBytes(saves + "/" + name, 4, 'u');
-        RecFiles::setRenameFunctionForTesting(r.renameWorks ? RecFiles::RenameFunction{} : [](const QString&, const QString&) {
-            return EXDEV;
-        });
+        writeRecordingBytes(r.folder + "/" + name, 4, 'u');
         std::vector<double> progress;
-        EXPECT_EQ(run(RecFiles::saveToUserPlace(recording, [&](double p) { progress.push_back(p); })), "files");
+        const QString dest = r.folder + QStringLiteral("/live_%1 (2).mp4").arg(n);
+        EXPECT_EQ(run(RecFiles::saveToUserPlace(recording, [&](double p) { progress.push_back(p); })), dest);
         EXPECT_EQ(progress, r.progress);
-        const QString dest = saves + QStringLiteral("/live_%1 (2).mp4").arg(n);
         EXPECT_TRUE(QFileInfo(dest).isFile());
         EXPECT_EQ(QFileInfo(dest).size(), r.size);
-        EXPECT_EQ(testsupport::readFile(saves + "/" + name), QByteArray(4, 'u'));
+        EXPECT_EQ(testsupport::readFile(r.folder + "/" + name), QByteArray(4, 'u'));
         EXPECT_FALSE(QFile::exists(recording));
+        EXPECT_FALSE(QFile::exists(RecFiles::copyPathFor(r.folder + "/" + name)));
+        EXPECT_EQ(QDir(r.folder).entryList(QDir::Files | QDir::Hidden).size(), 2);
         const Json entries = savedRecordingIndex();
         ASSERT_FALSE(entries.empty());
         EXPECT_EQ(entries[0]["path"], dest.toStdString());
@@ -376,13 +401,27 @@ TEST_F(RecordingRepack, SaveToUserPlaceMovesOrCopiesUnderAFreeName)
         EXPECT_EQ(entries[0]["size"], r.size);
     }
 
+    // A name taken between the look and the rename moves on to the next free one.
+    run(SettingsService::setExportPath(sameDrive));
+    writeRecordingBytes(dir + "/live_8.mp4", 100, 'x');
+    int renames = 0;
+    RecFiles::setRenameFunctionForTesting([&](const QString& from, const QString& to) {
+        if (++renames == 1) {
+            writeRecordingBytes(to, 1, 'z'); // someone else's file arrives first
+            return EEXIST;
+        }
+        return QFile::rename(from, to) ? 0 : EIO;
+    });
+    EXPECT_EQ(run(RecFiles::saveToUserPlace(dir + "/live_8.mp4", {})), sameDrive + "/live_8 (2).mp4");
+    RecFiles::setRenameFunctionForTesting({});
+    EXPECT_EQ(testsupport::readFile(sameDrive + "/live_8.mp4"), QByteArray(1, 'z'));
+
     // A part file is finished first; the repack result is what gets saved.
     writeRecordingBytes(dir + "/live_9.part.mp4", 6000, 'f');
     repackBytes = 5000;
-    target = dir + "/live_9.mp4";
-    RecFiles::setRenameFunctionForTesting({});
-    EXPECT_EQ(run(RecFiles::saveToUserPlace(dir + "/live_9.part.mp4", {})), "files");
-    EXPECT_EQ(QFileInfo(saves + "/live_9.mp4").size(), 5000);
+    target = RecFiles::repackPathFor(dir + "/live_9.mp4");
+    EXPECT_EQ(run(RecFiles::saveToUserPlace(dir + "/live_9.part.mp4", {})), sameDrive + "/live_9.mp4");
+    EXPECT_EQ(QFileInfo(sameDrive + "/live_9.mp4").size(), 5000);
     EXPECT_FALSE(QFile::exists(dir + "/live_9.part.mp4"));
 }
 
@@ -401,11 +440,81 @@ TEST_F(LiveRecordings, ACopyThatCannotBeMadeLeavesTheRecording)
         EXPECT_TRUE(savedRecordingIndex().empty());
         QFile::setPermissions(saves, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
+    // The copied file cannot take a name (every rename refused): only the hidden copy goes.
+    EXPECT_EQ(run(RecFiles::saveToUserPlace(recording, {})), std::nullopt);
+    EXPECT_TRUE(QFile::exists(recording));
+    EXPECT_TRUE(QDir(saves).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    // Another failure of the rename is no reason to copy.
+    RecFiles::setRenameFunctionForTesting([](const QString&, const QString&) { return EACCES; });
+    EXPECT_EQ(run(RecFiles::saveToUserPlace(recording, {})), std::nullopt);
+    EXPECT_TRUE(QDir(saves).entryList(QDir::Files | QDir::Hidden).isEmpty());
 
     // The copy never writes over an existing file.
     writeRecordingBytes(saves + "/taken.mp4", 3, 't');
     EXPECT_THROW(run(RecFiles::copyChunked(recording, saves + "/taken.mp4", {})), std::runtime_error);
     EXPECT_EQ(testsupport::readFile(saves + "/taken.mp4"), QByteArray(3, 't'));
+}
+
+// ---- The quick MP4 test, on crafted box files ----
+
+QByteArray mp4Box(const char* type, quint32 size)
+{
+    QByteArray box(4, '\0');
+    qToBigEndian<quint32>(size, box.data());
+    box += QByteArray(type, 4);
+    if (size > 8)
+        box += QByteArray(int(size - 8), '\0');
+    return box;
+}
+
+TEST(LooksPlayableMp4, TopLevelBoxWalk)
+{
+    testsupport::IsolatedHome home;
+    const QString dir = home.path("boxes");
+    QDir().mkpath(dir);
+    QByteArray large(16, '\0');
+    qToBigEndian<quint32>(1, large.data());
+    large.replace(4, 4, "mdat");
+    qToBigEndian<quint64>(quint64(1) << 40, large.data() + 8);
+    QByteArray small63, small64;
+    for (int i = 0; i < 63; ++i)
+        small63 += mp4Box("free", 8);
+    small64 = small63 + mp4Box("free", 8);
+    struct Row {
+        const char* label;
+        QByteArray bytes;
+        bool playable;
+    } rows[] = {
+        {"15 bytes holding moov", mp4Box("moov", 8) + QByteArray(7, '\0'), false},
+        {"16 bytes, moov first", mp4Box("moov", 16), true},
+        {"ftyp then moov", mp4Box("ftyp", 24) + mp4Box("moov", 40), true},
+        {"size 0 ends the walk", mp4Box("ftyp", 0) + mp4Box("moov", 16), false},
+        {"size below 8", mp4Box("ftyp", 5) + QByteArray(3, '\0') + mp4Box("moov", 16), false},
+        {"64-bit size past the end", large + mp4Box("moov", 16), false},
+        {"no moov", mp4Box("ftyp", 24) + mp4Box("mdat", 100), false},
+        {"63 small boxes then moov", small63 + mp4Box("moov", 16), true},
+        {"64 small boxes then moov", small64 + mp4Box("moov", 16), false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.label);
+        const QString path = dir + "/box.mp4";
+        ASSERT_TRUE(testsupport::writeFile(path, r.bytes));
+        EXPECT_EQ(looksPlayableMp4(path), r.playable);
+    }
+    EXPECT_FALSE(looksPlayableMp4(dir + "/missing.mp4"));
+
+    // "moov" after a 6 GiB "mdat" (sparse: no blocks written) with a 64-bit size.
+    const QString big = dir + "/big.mp4";
+    QFile f(big);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const quint64 mdat = 6ull << 30;
+    QByteArray head = mp4Box("ftyp", 24) + large;
+    qToBigEndian<quint64>(mdat, head.data() + 24 + 8);
+    f.write(head);
+    ASSERT_TRUE(f.seek(qint64(24 + mdat)));
+    f.write(mp4Box("moov", 16));
+    f.close();
+    EXPECT_TRUE(looksPlayableMp4(big));
 }
 
 } // namespace

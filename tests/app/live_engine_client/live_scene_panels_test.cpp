@@ -38,15 +38,18 @@
 #include "app/screens/live_studio/scenes/scenes_panel.h"
 #include "app/screens/live_studio/scenes/sources_view.h"
 #include "app/screens/live_studio/studio_hooks.h"
+#include "app/services/live/blank_frame_store.h"
 #include "app/services/live/live_project_service.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/utils/app_dirs.h"
+#include "app/utils/atomic_json_file.h"
 #include "app/widgets/navigator.h"
 #include "engine_qt/embedding.h"
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
 #include "support/fake_live_engine.h"
 #include "support/isolated_home.h"
+#include "support/test_files.h"
 #include "support/root_shot.h"
 #include "support/run_task.h"
 #include "support/virtual_poll_clock.h"
@@ -462,28 +465,38 @@ TEST_F(LiveScenePanels, WithoutHooksTheMastersAreTheChannelGraphicsSwitches)
 
 TEST_F(LiveScenePanels, TheBlankFrameStoreGetsTheRectanglesOfTheFirstFrameWithTheScenesId)
 {
-    StudioHooks hooks;
-    auto puts = std::make_shared<std::vector<Json>>();
-    hooks.scenes.loadBlankFrames = [] {
-        return std::vector<Json>{parsed(R"({"id":"other","rects":[]})"), parsed(R"({"id":"bf","name":"first","rects":[]})"),
-                                 parsed(R"({"id":"bf","name":"second","rects":[]})")};
+    open();
+    const auto frameOf = [](const char* id, const char* name) {
+        BlankFrame f;
+        f.id = QString::fromLatin1(id);
+        f.name = QString::fromLatin1(name);
+        return f;
     };
-    hooks.scenes.putBlankFrame = [puts](const Json& f) { puts->push_back(f); };
-    open(std::move(hooks));
-    // Every save brings the program scene's blank frame in step.
+    ASSERT_TRUE(testsupport::writeFile(BlankFrameStore::file(),
+                                       R"([{"id":"other","name":"O","portrait":false,"rects":[]},)"
+                                       R"({"id":"bf","name":"first","portrait":false,"rects":[]},)"
+                                       R"({"id":"bf","name":"second","portrait":false,"rects":[]}])"));
+    // Every save brings the program scene's blank frame in step, after an edit queued before it.
     scene(0).blankFrameId = QStringLiteral("bf");
     scene(0).customRects = std::vector<SceneRect>{SceneRect{0.1, 0.2, 0.3, 0.4}};
-    puts->clear();
+    auto renaming = BlankFrameStore::put(frameOf("other", "O renamed"));
     screen->saveScenes();
-    ASSERT_EQ(puts->size(), 1u);
-    EXPECT_EQ((*puts)[0]["name"], "first");
-    ASSERT_EQ((*puts)[0]["rects"].size(), 1u);
-    EXPECT_DOUBLE_EQ((*puts)[0]["rects"][0]["w"].get<double>(), 0.3);
+    ASSERT_TRUE(run(std::move(renaming)));
+    run(AtomicJsonFile::flush(BlankFrameStore::file()));
+    QList<BlankFrame> frames = run(BlankFrameStore::loadAll());
+    ASSERT_EQ(frames.size(), 3);
+    EXPECT_EQ(frames[0].name, "O renamed");
+    EXPECT_EQ(frames[1].name, "first");
+    ASSERT_EQ(frames[1].rects.size(), 1u);
+    EXPECT_EQ(frames[1].rects[0], (std::array<double, 4>{0.1, 0.2, 0.3, 0.4}));
+    EXPECT_TRUE(frames[2].rects.empty()) << "only the first frame with the id";
+    // A scene without a blank frame, or with one the store does not hold, writes nothing.
+    const QByteArray before = testsupport::readFile(BlankFrameStore::file());
     for (const std::optional<QString>& id : {std::optional<QString>(), std::optional<QString>(QStringLiteral("unknown"))}) {
         scene(0).blankFrameId = id;
-        puts->clear();
         screen->saveScenes();
-        EXPECT_TRUE(puts->empty());
+        run(AtomicJsonFile::flush(BlankFrameStore::file()));
+        EXPECT_EQ(testsupport::readFile(BlankFrameStore::file()), before);
     }
 }
 

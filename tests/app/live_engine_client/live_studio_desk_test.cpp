@@ -813,7 +813,12 @@ TEST_F(LiveDesk, TakeSendsThePreviewSceneToProgramWithTheDesksTransition)
     state().desk.monLayout = QStringLiteral("stage");
     state().editIdx = 2;
     settle(desk);
-    auto* work = desk.findChild<QWidget*>(DeskSlot::objectNameFor(QStringLiteral("pcWorkArea")));
+    // The slot's widget, whoever filled it (the canvas fills it with its work area).
+    QWidget* work = nullptr;
+    for (QWidget* w : desk.findChildren<QWidget*>()) {
+        if (w->property("deskSlot").toString() == QLatin1String("pcWorkArea"))
+            work = w;
+    }
     ASSERT_NE(work, nullptr);
     EXPECT_EQ(work->property("stageIndex").toInt(), 2);
     EXPECT_DOUBLE_EQ(work->property("stageAspect").toDouble(), 16.0 / 9.0);

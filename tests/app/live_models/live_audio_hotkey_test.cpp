@@ -1,10 +1,13 @@
 // Scene audio entries and scene hotkeys.
 
 #include "app/models/live/live_hotkey.h"
+#include "app/models/live/live_hotkeys_config.h"
 #include "app/models/live/live_scene_audio.h"
 
 #include <QKeyEvent>
 #include <QSet>
+
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -170,4 +173,62 @@ TEST(LiveHotkeyLabels, LabelsAndJson)
     QSet<LiveHotkey> set{h, LiveHotkey(Qt::Key_F5, true, false, true), LiveHotkey(Qt::Key_F5, true)};
     EXPECT_EQ(set.size(), 2);
     EXPECT_NE(h, LiveHotkey(Qt::Key_F5, true));
+}
+
+TEST(LiveHotkeysConfigText, DecodeReadsOnlyWhatIsAHotkeyAndOnlyTrueSwitchesOn)
+{
+    struct Case {
+        const char* text;
+        bool on;
+        std::vector<LiveHotkeyAction> actions;
+    };
+    const Case cases[] = {
+        {"", false, {}},
+        {"   ", false, {}},
+        {"{", false, {}},
+        {"[1,2]", false, {}},
+        {R"({"on":"true","keys":{"micToggle":{"k":77}}})", false, {LiveHotkeyAction::micToggle}},
+        {R"({"on":1})", false, {}},
+        {R"({"on":true,"keys":{"zoomIn":{"k":70},"nextScene":{"k":16777264}}})", true, {LiveHotkeyAction::nextScene}},
+        {R"({"on":true,"keys":{"prevScene":{"k":"F4"},"cameraToggle":{"k":67,"s":true}}})", true,
+         {LiveHotkeyAction::cameraToggle}},
+        {R"({"on":true,"keys":[{"k":1}]})", true, {}},
+        {R"({"on":true,"keys":{"cameraToggle":{"k":67},"micToggle":{"k":77,"c":true},"prevScene":{"k":16777265},)"
+         R"("nextScene":{"k":16777264}}})",
+         true,
+         {LiveHotkeyAction::nextScene, LiveHotkeyAction::prevScene, LiveHotkeyAction::micToggle,
+          LiveHotkeyAction::cameraToggle}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const LiveHotkeysConfig config = LiveHotkeysConfig::decode(QString::fromUtf8(c.text));
+        EXPECT_EQ(config.enabled, c.on);
+        std::vector<LiveHotkeyAction> got;
+        for (const auto& [action, key] : config.keys)
+            got.push_back(action);
+        EXPECT_EQ(got, c.actions);
+    }
+    const LiveHotkeysConfig shifted = LiveHotkeysConfig::decode(QStringLiteral(R"({"keys":{"cameraToggle":{"k":67,"s":true}}})"));
+    EXPECT_EQ(shifted.keys.at(LiveHotkeyAction::cameraToggle), LiveHotkey(Qt::Key_C, false, false, true));
+}
+
+TEST(LiveHotkeysConfigText, EncodeWritesTheActionsInTheirOrderAndReadsBack)
+{
+    LiveHotkeysConfig config;
+    EXPECT_EQ(config.encode(), QStringLiteral(R"({"on":false,"keys":{}})"));
+    config.enabled = true;
+    config.keys.emplace(LiveHotkeyAction::cameraToggle, LiveHotkey(Qt::Key_C));
+    config.keys.emplace(LiveHotkeyAction::micToggle, LiveHotkey(Qt::Key_M, true));
+    config.keys.emplace(LiveHotkeyAction::nextScene, LiveHotkey(Qt::Key_F3));
+    EXPECT_EQ(config.encode(),
+              QStringLiteral(R"({"on":true,"keys":{"nextScene":{"k":16777266},"micToggle":{"k":77,"c":true},)"
+                             R"("cameraToggle":{"k":67}}})"));
+    EXPECT_EQ(LiveHotkeysConfig::decode(config.encode()), config);
+
+    const QKeyEvent ctrlM = keyDown(Qt::Key_M, Qt::ControlModifier);
+    const QKeyEvent plainM = keyDown(Qt::Key_M, Qt::NoModifier);
+    EXPECT_EQ(config.actionFor(ctrlM), LiveHotkeyAction::micToggle);
+    EXPECT_EQ(config.actionFor(plainM), std::nullopt);
+    EXPECT_EQ(liveHotkeyAction::label(LiveHotkeyAction::micToggle), QStringLiteral("Mic on / off"));
+    EXPECT_EQ(liveHotkeyAction::fromName("prevScene"), LiveHotkeyAction::prevScene);
 }

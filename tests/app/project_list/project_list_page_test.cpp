@@ -22,6 +22,8 @@
 #include "app/services/upload_log_service.h"
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/name_prompt_dialog.h"
+#include "app/widgets/desk/zq_overlay.h"
+#include "app/widgets/live_dialog.h"
 #include "app/widgets/tap_area.h"
 #include "support/shown_text.h"
 
@@ -105,7 +107,15 @@ TEST_F(ProjectListPageTest, ListsEditorThenLiveAndFiltersWithChips)
     QTest::mouseClick(page->card(live.id), Qt::LeftButton, {}, QPoint(300, 30));
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<LiveStreamScreen*>(nav->currentPage()) != nullptr; }));
     EXPECT_EQ(qobject_cast<LiveStreamScreen*>(nav->currentPage())->projectId(), live.id);
+    // Back asks first; leaving closes the studio.
+    auto* studio = qobject_cast<LiveStreamScreen*>(nav->currentPage());
     nav->pop();
+    LiveDialog* question = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        ZqOverlay* overlay = ZqOverlay::topOf(studio->window());
+        return overlay && (question = qobject_cast<LiveDialog*>(overlay->card())) != nullptr;
+    }));
+    QTest::mouseClick(question->actions().back(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return loads == 1; }));
     EXPECT_EQ(page->filter(), QStringLiteral("all"));
 }

@@ -387,7 +387,35 @@ TEST_F(ApiServiceTest, GetLogLinesAreCutAt300CharactersAndSecretsMasked)
     EXPECT_TRUE(logLines[4].contains(QStringLiteral("page=2")));
     for (const QString& line : logLines)
         EXPECT_FALSE(line.contains(QStringLiteral("SECRET-"))) << line.toStdString();
-    EXPECT_TRUE(logLines[5].contains(QStringLiteral("+15550100")));
+    EXPECT_FALSE(logLines[5].contains(QStringLiteral("+15550100"))) << "a reseller's mobile is personal";
+    EXPECT_TRUE(logLines[5].contains(QStringLiteral("reseller_mobile")));
+}
+
+// The user list and the sign-in list carry customers' e-mails, phones and addresses:
+// the log keeps the shape of the reply and the ids, never those values, nor the search
+// text of the request.
+TEST_F(ApiServiceTest, UserListLogsMaskEmailsPhonesAddressesAndTheSearch)
+{
+    const Json users{{"status", true},
+                     {"users", {{{"id", 1001}, {"name", "Asha Rao"}, {"email", "asha@org.example"}, {"phone", "+91 98450 12345"},
+                                 {"whatsapp_phone", "9845012345"}, {"contact_email", "desk@org.example"}}}}};
+    const Json logins{{"status", true}, {"logins", {{{"platform", "linux"}, {"ip", "203.0.113.7"}, {"last_ip", "198.51.100.2"}}}}};
+    backend.on("GET", "/v19/index.php/admin/users", FakeResponse::json(users));
+    backend.on("GET", "/v19/index.php/admin/user_logins", FakeResponse::json(logins));
+    run(api().get(QStringLiteral("admin/users?search=asha%40org.example&page=1")));
+    run(api().get(QStringLiteral("admin/user_logins?user_id=1001")));
+    ASSERT_EQ(logLines.size(), 4);
+    for (const QString& line : logLines)
+        for (const char* hidden : {"asha@org.example", "asha%40org.example", "98450", "9845012345", "desk@org", "203.0.113.7",
+                                   "198.51.100.2"})
+            EXPECT_FALSE(line.contains(QLatin1String(hidden))) << hidden << " in " << line.toStdString();
+    EXPECT_TRUE(logLines[0].contains(QStringLiteral("page=1")));
+    EXPECT_TRUE(logLines[1].contains(QStringLiteral("Asha Rao")) && logLines[1].contains(QStringLiteral("1001")));
+    EXPECT_TRUE(logLines[3].contains(QStringLiteral("linux")));
+    for (const char* key : {"ip", "last_ip", "phone_number", "EMAIL", "reseller_mobile", "search"})
+        EXPECT_TRUE(ApiService::isPersonalKey(key)) << key;
+    for (const char* key : {"description", "zip", "shipping", "name", "id", "status"})
+        EXPECT_FALSE(ApiService::isPersonalKey(key)) << key;
 }
 
 // The administrator's settings come as rows of a name and a value: a row whose name

@@ -52,6 +52,8 @@ struct CanvasEditState {
     std::optional<int> cropBox;
     std::optional<int> dropBox;
     QString hoverKey;
+    // The selected box's properties segment: "source" or "place" (Box).
+    QString boxPropsTab = QStringLiteral("source");
     // The scene the preview engine was last synced with.
     QString pvSceneId;
 

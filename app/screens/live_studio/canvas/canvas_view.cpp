@@ -110,6 +110,20 @@ CanvasWheel canvasWorkAreaWheel(bool shift, bool alt, bool ctrl, double dx, doub
     return {CanvasWheel::Kind::zoom, QPointF(), std::clamp(std::exp(-dy * 0.0018), 0.5, 2.0)};
 }
 
+double canvasTakeNotch(CanvasNotches& notches, double dy)
+{
+    if (dy == 0)
+        return 0;
+    if ((dy > 0) != (notches.pending > 0))
+        notches.pending = 0;
+    notches.pending += dy;
+    if (std::abs(notches.pending) < 120)
+        return 0;
+    const double notch = notches.pending > 0 ? 120 : -120;
+    notches.pending -= notch;
+    return notch;
+}
+
 std::optional<double> canvasPictureStep(double dy)
 {
     // A horizontal wheel (and Alt's, transposed) is no zoom: it used to shrink the picture.
@@ -142,6 +156,27 @@ std::optional<QRectF> canvasPlayButtonRect(const QRectF& box, double W, double H
     const double left = (box.x() + box.width() / 2) * W + 22;
     const double top = (box.y() + box.height() / 2) * H - 15;
     return QRectF(tolerantClamp(left, 0.0, W - 30), tolerantClamp(top, 0.0, H - 30), 30, 30);
+}
+
+CanvasOverlayView canvasOverlayWheel(const CanvasOverlayView& now, double step, double px, double py, double w, double h)
+{
+    CanvasOverlayView out = now;
+    const double dx = now.scale * w;
+    const double dy = now.aspect * now.scale * w;
+    const double fx = dx > 0 ? (px - now.cx * w) / dx : 0;
+    const double fy = dy > 0 ? (py - now.cy * h) / dy : 0;
+    const double zoom = std::clamp(now.zoom * step, 1.0, 4.0);
+    const double k = now.zoom > 0 ? zoom / now.zoom : 1;
+    const double limit = (zoom - 1) / 2;
+    out.panX = std::clamp(fx - (fx - now.panX) * k, -limit, limit);
+    out.panY = std::clamp(fy - (fy - now.panY) * k, -limit, limit);
+    out.zoom = zoom;
+    return out;
+}
+
+double canvasLogoWheel(double scale, double step)
+{
+    return std::clamp(scale * step, 0.05, 0.5);
 }
 
 CanvasPictureZoom canvasPinch(const CanvasPictureZoom& now, double startZoom, double factor, QPointF focalDelta,

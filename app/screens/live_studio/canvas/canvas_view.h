@@ -66,6 +66,13 @@ struct CanvasWheel {
 // build; `pictureSelected`: a box, or the logo or overlay panel, is selected.
 CanvasWheel canvasWorkAreaWheel(bool shift, bool alt, bool ctrl, double dx, double dy, bool handAtBuild,
                                 bool pictureSelected);
+// A wheel's movement gathered into whole notches: a touchpad's small deltas make one step
+// only once they add up to 120 (a turn the other way starts afresh).
+struct CanvasNotches {
+    double pending = 0;
+};
+// The notch (−120 or +120) this delta completes, or 0.
+double canvasTakeNotch(CanvasNotches& notches, double dy);
 // The step of a picture zoom: 1.08 up, 1 / 1.08 down, none without a vertical movement.
 std::optional<double> canvasPictureStep(double dy);
 // A picture of scale s and offset (offX, offY) zoomed by `step` about the point (fx, fy)
@@ -76,6 +83,16 @@ struct CanvasPictureZoom {
     double offY = 0;
 };
 CanvasPictureZoom canvasAnchoredZoom(const CanvasPictureZoom& now, double step, double fx, double fy);
+
+// The overlay picture zoomed by `step` about the pointer at (px, py) of a w × h preview:
+// zoom 1 .. 4, each pan held to ± (zoom − 1) / 2.
+struct CanvasOverlayView {
+    double cx = 0, cy = 0, scale = 0, aspect = 1;   // the overlay's place, as it is drawn
+    double zoom = 1, panX = 0, panY = 0;            // the picture inside it
+};
+CanvasOverlayView canvasOverlayWheel(const CanvasOverlayView& now, double step, double px, double py, double w, double h);
+// The logo's width (a fraction of the canvas) after a wheel step: 0.05 .. 0.5.
+double canvasLogoWheel(double scale, double step);
 
 // ---- A box's buttons and gestures (outside studio mode, on the selected box) ----
 // `box` in canvas fractions, the preview W × H px. The edit button: 28 px round on the

@@ -3,8 +3,13 @@
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/canvas_scene_ops.h"
 #include "app/screens/live_studio/canvas/canvas_snap.h"
+#include "app/screens/live_studio/canvas/pc_fullscreen_view.h"
+#include "app/screens/live_studio/canvas/pc_preview_surface.h"
 #include "app/screens/live_studio/canvas/pc_preview_sync.h"
+#include "app/screens/live_studio/canvas/pc_text_handles.h"
+#include "app/screens/live_studio/canvas/pc_work_area.h"
 #include "app/screens/live_studio/desk/desk_hooks.h"
+#include "app/screens/live_studio/graphics/live_channel_graphics.h"
 #include "app/screens/live_studio/desk/inspector_router.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/live_stream_screen.h"
@@ -44,6 +49,7 @@ PcLayout::PcLayout(LiveStreamScreen& screen)
     : screen_(screen)
     , arrange_(*this)
     , layers_(*this)
+    , textHandles_(new PcTextHandles(*this))
 {
     StudioHooks& hooks = screen_.hooks();
     // A loaded book leaves layout mode after whatever the desk does on a load.
@@ -75,6 +81,24 @@ void PcLayout::attachDesk(DeskHooks& desk)
     lpl::fillHook(desk.deselectAll, [this] { deselectAll(); });
     lpl::fillHook(desk.zoomTo, [this](double zoom) { zoomTo(zoom); });
     lpl::fillHook(desk.zoomFit, [this] { zoomFit(); });
+    // The stage surface and the work area are the canvas's: the desk only places them.
+    lpl::fillHook(desk.previewSurface, [this](const DeskHooks::StageBuild&, QWidget* parent) -> QWidget* {
+        return new PcPreviewSurface(*this, nullptr, true, parent);
+    });
+    lpl::fillHook(desk.programSurface, [this](QWidget* parent) -> QWidget* {
+        return new PcPreviewSurface(*this, nullptr, false, parent);
+    });
+    auto previousSlot = desk.fillSlot;
+    desk.fillSlot = [this, previousSlot](const QString& slot, QWidget* parent) -> QWidget* {
+        if (slot == QLatin1String("fullscreenProgram"))
+            return new PcFullscreenView(*this, nullptr, parent);
+        if (slot != QLatin1String("pcWorkArea"))
+            return previousSlot ? previousSlot(slot, parent) : nullptr;
+        auto* area = new PcWorkArea(*this, parent);
+        area->setSurface(new PcPreviewSurface(*this, nullptr, true, area));
+        area->followStageProperties();
+        return area;
+    };
     std::function<bool(QKeyEvent*)> before = desk.layoutKey;
     desk.layoutKey = [this, before](QKeyEvent* event) { return (before && before(event)) || historyKey(event); };
 }
@@ -332,6 +356,110 @@ void PcLayout::toggleTextLock(int index)
     }
     rebuild();
     layoutCheckpoint();
+}
+
+// ---- Boxes and the program's sources ----
+
+void PcLayout::layoutSelectBox(int index)
+{
+    LiveStudioState& s = state();
+    CanvasEditState& c = edit();
+    const LiveScene* scene = draft();
+    const LiveSource* source = scene && index >= 0 && index < static_cast<int>(scene->windows.size())
+                                       && scene->windows[static_cast<std::size_t>(index)]
+                                   ? &*scene->windows[static_cast<std::size_t>(index)]
+                                   : nullptr;
+    const bool reselect = s.selWindow == index && !s.selText;
+    s.selWindow = index;
+    s.selText.reset();
+    s.desk.frameSelected = false;
+    c.tableSel.reset();
+    if (!reselect)
+        c.boxPropsTab = QStringLiteral("source");
+    if (source)
+        s.inspector = source->type == LiveSourceType::camera ? StudioInspector::camera : StudioInspector::source;
+    s.desk.sideTab = QStringLiteral("props");
+    rebuild();
+    if (source && source->type == LiveSourceType::camera && !reselect && loadCameras)
+        loadCameras();
+}
+
+std::optional<int> PcLayout::newSourceBox()
+{
+    LiveScene* scene = draft();
+    if (!scene) {
+        enterLayoutMode();
+        return std::nullopt;
+    }
+    dropPendingBox();
+    // The pending box may have been the last one: find the scene again.
+    scene = draft();
+    if (!scene)
+        return std::nullopt;
+    if (!scene->customRects && (!scene->framePath || scene->framePath->isEmpty()))
+        materialize(*scene);
+    const int index = scene->addBox();
+    state().desk.pendingBoxScene = scene->id;
+    state().desk.pendingBox = index;
+    layoutSelectBox(index);
+    layoutChanged();
+    return index;
+}
+
+void PcLayout::toggleSourceFlag(int window, int sceneIndex, bool LiveSource::*flag)
+{
+    auto& list = state().scenes().scenes;
+    if (sceneIndex < 0 || sceneIndex >= static_cast<int>(list.size()))
+        return;
+    auto& windows = list[static_cast<std::size_t>(sceneIndex)].windows;
+    if (window < 0 || window >= static_cast<int>(windows.size()) || !windows[static_cast<std::size_t>(window)])
+        return;
+    LiveSource& source = *windows[static_cast<std::size_t>(window)];
+    source.*flag = !(source.*flag);
+    editCommit(list[static_cast<std::size_t>(sceneIndex)]);
+    rebuild();
+}
+
+void PcLayout::toggleSourceMute(int window, int sceneIndex)
+{
+    if (sourceMuteHook)
+        sourceMuteHook(window, sceneIndex);
+    else
+        toggleSourceFlag(window, sceneIndex, &LiveSource::audioOn);
+}
+
+void PcLayout::toggleSourceLoop(int window, int sceneIndex)
+{
+    if (sourceLoopHook)
+        sourceLoopHook(window, sceneIndex);
+    else
+        toggleSourceFlag(window, sceneIndex, &LiveSource::loop);
+}
+
+void PcLayout::setHover(const QString& key, bool entered)
+{
+    QString& hover = edit().hoverKey;
+    // An item clears only its own key: a stale leave never wipes the next item's.
+    if (entered)
+        hover = key;
+    else if (hover == key)
+        hover.clear();
+    else
+        return;
+    rebuild();
+}
+
+void PcLayout::toggleBrowserInteract(int window)
+{
+    if (browserInteractHook) {
+        browserInteractHook(window);
+        return;
+    }
+    if (interactiveBrowser == window)
+        interactiveBrowser.reset();
+    else
+        interactiveBrowser = window;
+    rebuild();
 }
 
 // ---- Selection and hand tool ----
@@ -703,6 +831,128 @@ void PcLayout::pushSourceTransform(int window, const LiveSource& source)
     Q_UNUSED(sending);
 }
 
+namespace {
+namespace live_pc_layout_pinch {
+
+// The stage scene's source in box `window`, writable; none for an empty box.
+LiveSource* stageSource(LiveStudioState& s, int window)
+{
+    const int stage = s.stageIdx();
+    auto& list = s.scenes().scenes;
+    if (stage < 0 || stage >= static_cast<int>(list.size()))
+        return nullptr;
+    auto& windows = list[static_cast<std::size_t>(stage)].windows;
+    if (window < 0 || window >= static_cast<int>(windows.size()) || !windows[static_cast<std::size_t>(window)])
+        return nullptr;
+    return &*windows[static_cast<std::size_t>(window)];
+}
+
+} // namespace live_pc_layout_pinch
+} // namespace
+
+void PcLayout::windowScaleStart(int window)
+{
+    touchedPreview();
+    const LiveSource* source = live_pc_layout_pinch::stageSource(state(), window);
+    scaleStartZoom_ = !source ? 1.0 : (edit().bgTarget ? source->bgScale : source->scale);
+}
+
+void PcLayout::windowScale(int window, double factor, QPointF focalDelta, double boxW, double boxH)
+{
+    LiveSource* source = live_pc_layout_pinch::stageSource(state(), window);
+    if (!source)
+        return;
+    if (edit().bgTarget) {
+        const CanvasPictureZoom z = canvasPinch({source->bgScale, source->bgOffX, source->bgOffY}, scaleStartZoom_, factor,
+                                                focalDelta, boxW, boxH);
+        source->bgScale = z.scale;
+        source->bgOffX = z.offX;
+        source->bgOffY = z.offY;
+        rebuild();
+        if (state().stageLive()) {
+            auto sending = LiveStreamService::updateWindowBg(window, source->bgOffX, source->bgOffY, source->bgScale);
+            Q_UNUSED(sending);
+        }
+        return;
+    }
+    const CanvasPictureZoom z = canvasPinch({source->scale, source->offX, source->offY}, scaleStartZoom_, factor, focalDelta,
+                                            boxW, boxH);
+    source->scale = z.scale;
+    source->offX = z.offX;
+    source->offY = z.offY;
+    rebuild();
+    pushSourceTransform(window, *source);
+}
+
+void PcLayout::windowScaleEnd()
+{
+    try {
+        screen_.saveScenes();
+    } catch (const std::exception& e) {
+        AppLogger::warn(lpl::kPcLayoutLog, QStringLiteral("scene book not encoded: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void PcLayout::resetSource(int window)
+{
+    touchedPreview();
+    LiveSource* source = live_pc_layout_pinch::stageSource(state(), window);
+    if (!source)
+        return;
+    source->scale = 1;
+    source->offX = 0;
+    source->offY = 0;
+    rebuild();
+    pushSourceTransform(window, *source);
+    windowScaleEnd();
+}
+
+bool PcLayout::graphicScrolls() const
+{
+    const LiveChannelGraphics* graphics = LiveChannelGraphics::of(&screen_);
+    if (!graphics)
+        return false;
+    const LiveLogoState& logo = graphics->logo;
+    const StudioInspector panel = state().inspector;
+    return (panel == StudioInspector::logo && logo.logoPath && logo.logoVisible)
+           || (panel == StudioInspector::overlay && logo.overlayPath && logo.overlayVisible);
+}
+
+bool PcLayout::graphicScroll(QPointF at, double step, double w, double h)
+{
+    LiveChannelGraphics* graphics = LiveChannelGraphics::of(&screen_);
+    if (!graphics)
+        return false;
+    LiveLogoState& logo = graphics->logo;
+    const StudioInspector panel = state().inspector;
+    if (panel == StudioInspector::logo && logo.logoPath && logo.logoVisible) {
+        logo.logoPos.scale = canvasLogoWheel(logo.logoPos.scale, step);
+        rebuild();
+        auto sending = LiveStreamService::updateLogo(logo.logoPos.cx, logo.logoPos.cy, logo.logoPos.scale);
+        Q_UNUSED(sending);
+        auto saving = graphics->saveLogo();
+        Q_UNUSED(saving);
+        return true;
+    }
+    if (panel == StudioInspector::overlay && logo.overlayPath && logo.overlayVisible) {
+        const CanvasOverlayView v = canvasOverlayWheel({logo.overlayCx, logo.overlayCy, logo.overlayScale, logo.overlayAspect,
+                                                        logo.overlayZoom, logo.overlayPanX, logo.overlayPanY},
+                                                       step, at.x(), at.y(), w, h);
+        logo.overlayZoom = v.zoom;
+        logo.overlayPanX = v.panX;
+        logo.overlayPanY = v.panY;
+        graphics->syncActiveOverlay();
+        rebuild();
+        auto sending = LiveStreamService::updateOverlay(logo.overlayCx, logo.overlayCy, logo.overlayScale, logo.overlayZoom,
+                                                        logo.overlayPanX, logo.overlayPanY);
+        Q_UNUSED(sending);
+        auto saving = graphics->saveLogo();
+        Q_UNUSED(saving);
+        return true;
+    }
+    return false;
+}
+
 bool PcLayout::boxWheel(int window, double dy, double boxW, double boxH)
 {
     LiveStudioState& s = state();
@@ -711,9 +961,11 @@ bool PcLayout::boxWheel(int window, double dy, double boxW, double boxH)
         || !stage->windows[static_cast<std::size_t>(window)])
         return false;
     LiveSource& source = *s.scenes().scenes[static_cast<std::size_t>(s.stageIdx())].windows[static_cast<std::size_t>(window)];
-    const std::optional<double> zoom = canvasBoxWheelZoom(source.scale, dy);
-    if (!zoom)
+    if (dy == 0)
         return false;
+    const std::optional<double> zoom = canvasBoxWheelZoom(source.scale, canvasTakeNotch(notches_, dy));
+    if (!zoom)
+        return true;   // a part of a notch: taken, the rest to come
     source.scale = *zoom;
     rebuild();
     pushSourceTransform(window, source);
@@ -735,13 +987,20 @@ bool PcLayout::previewScroll(QPointF at, double dy, bool ctrl, double w, double 
             return false;
     }
     touchedPreview();
-    const std::optional<double> step = canvasPictureStep(dy);
-    if (!step || !s.previewOn || w <= 0 || h <= 0 || !s.selWindow)
+    if (!canvasPictureStep(dy) || !s.previewOn || w <= 0 || h <= 0)
         return false;
-    const int box = *s.selWindow;
     LiveScene* scene = s.editScene() ? &s.scenes().scenes[static_cast<std::size_t>(s.edit())] : nullptr;
-    if (!scene || box < 0 || box >= static_cast<int>(scene->windows.size()) || !scene->windows[static_cast<std::size_t>(box)])
+    const int box = s.selWindow.value_or(-1);
+    const bool picture = scene && box >= 0 && box < static_cast<int>(scene->windows.size())
+                         && scene->windows[static_cast<std::size_t>(box)];
+    if (!picture && !graphicScrolls())
         return false;
+    // Taken from here on: a part of a notch waits for the rest.
+    const std::optional<double> step = canvasPictureStep(canvasTakeNotch(notches_, dy));
+    if (!step)
+        return true;
+    if (!picture)
+        return graphicScroll(at, *step, w, h);
     if (s.desk.studioMode && scene->customRects && box < static_cast<int>(scene->customRects->size())
         && (*scene->customRects)[static_cast<std::size_t>(box)].pinned)
         return false;

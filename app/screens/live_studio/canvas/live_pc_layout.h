@@ -24,10 +24,13 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class LiveScene;
 class LiveSource;
 class LiveStreamScreen;
+class QWidget;
+class PcTextHandles;
 class QKeyEvent;
 struct DeskHooks;
 struct CanvasEditState;
@@ -135,7 +138,8 @@ public:
     // A wheel turn over a surface of w × h at `at`: zooms the selected box's picture
     // about the pointer (scale 0.2 .. 5, saved, sent when the stage is live). In studio
     // mode only the plain wheel in the side layout and Ctrl + wheel in the stage layout
-    // do. True when it zoomed.
+    // do. Without a selected picture it sizes the logo or zooms the overlay's picture
+    // while their panel is open. True when it zoomed.
     bool previewScroll(QPointF at, double dy, bool ctrl, double w, double h);
     // Sends a box's framing to the program engine when the stage shows the program scene.
     void pushSourceTransform(int window, const LiveSource& source);
@@ -143,13 +147,55 @@ public:
     void touchedPreview();
     // The selected box's own wheel (outside studio mode): 1.06 a step, saved and sent.
     bool boxWheel(int window, double dy, double boxW, double boxH);
+    // A pinch on the selected box (outside studio mode): the zoom from the one at its
+    // start times the factor, the focal point's movement shifts the picture; sent while
+    // the stage is live, saved once at its end.
+    void windowScaleStart(int window);
+    void windowScale(int window, double factor, QPointF focalDelta, double boxW, double boxH);
+    void windowScaleEnd();
+    // A double tap: the box's picture back to its own size and place.
+    void resetSource(int window);
     // The source picker for an empty box (the sources' owner fills it).
     std::function<void(int window)> pickSourceForWindow;
+
+    // ---- Texts, boxes and the program's sources ----
+    PcTextHandles& textHandles() { return *textHandles_; }
+    // Selects box `index` of the edited scene and shows its properties (the Source
+    // segment unless it was already the selected box).
+    void layoutSelectBox(int index);
+    // A new empty box on the edited scene, selected and pending; none without an edited scene.
+    std::optional<int> newSourceBox();
+    // The words a box's source is listed by; the sources' owner may give its own.
+    std::function<QString(const LiveSource&)> sourceLabel;
+    // Refreshes the camera list (a camera box newly selected); the cameras' owner fills it.
+    std::function<void()> loadCameras;
+    // The program scene's video sound and loop, and the web page that takes the mouse.
+    // Without their owners' hooks the flag flips in the scene, which is saved and pushed.
+    void toggleSourceMute(int window, int sceneIndex);
+    void toggleSourceLoop(int window, int sceneIndex);
+    void toggleBrowserInteract(int window);
+    std::function<void(int window, int sceneIndex)> sourceMuteHook;
+    std::function<void(int window, int sceneIndex)> sourceLoopHook;
+    std::function<void(int window)> browserInteractHook;
+    std::optional<int> interactiveBrowser;
+    // The pointer came onto (or left) the item of `key`; `hoverKey` follows, redrawn.
+    void setHover(const QString& key, bool entered);
+    // Under the preview: the output's health meter (on air) and the player bars of the
+    // program's playing boxes; their owners fill these, the stage draws stand-ins without.
+    std::function<QWidget*(QWidget* parent)> healthMeter;
+    std::function<double()> healthLevel;
+    std::function<std::vector<int>()> playerBarWins;
+    std::function<QWidget*(int window, QWidget* parent)> playerBar;
+    // The multi-selection's toggle of an element id ("box:N"); true when it toggled.
+    std::function<bool(const QString& elementId)> multiToggle;
 
     // ---- Drops on the canvas: their owners fill these ----
     std::function<void(const QString& kind)> addGraphic;
     // A source tool dropped at `at` (canvas pixels).
     std::function<void(const QString& tool, QPointF at)> dropTool;
+    // A graphic or source tool dropped on box `index` of the edited scene; while it is
+    // set, a drag over a box shows "Drop here" on that box.
+    std::function<void(int index, const QString& payload)> dropOnBox;
 
     // ---- The frame's key colour picked on the canvas ----
     // The frame data of a scene (none without a frame) and its store; the frame panel
@@ -173,6 +219,12 @@ public:
 
 private:
     void attachDesk(DeskHooks& desk);
+    // The wheel with no box picture selected: the logo's size or the overlay's picture
+    // zoom, while their panel is open; true when it acted.
+    bool graphicScroll(QPointF at, double step, double w, double h);
+    // Whether the wheel would size the logo or zoom the overlay now.
+    bool graphicScrolls() const;
+    void toggleSourceFlag(int window, int sceneIndex, bool LiveSource::*flag);
     void setView(const CanvasView& view);
     void setGuides(std::vector<double> xs, std::vector<double> ys);
     void saveAidPrefs();
@@ -182,4 +234,8 @@ private:
     PcArrange arrange_;
     PcLayers layers_;
     TurnOnce syncTurn_;
+    PcTextHandles* textHandles_ = nullptr;   // a child
+    double scaleStartZoom_ = 1.0;
+    // One-step wheel handlers share one gathering: one handler takes each event.
+    CanvasNotches notches_;
 };

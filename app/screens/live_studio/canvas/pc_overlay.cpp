@@ -1,11 +1,17 @@
 #include "app/screens/live_studio/canvas/pc_overlay.h"
 
+#include <QGestureEvent>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPinchGesture>
 #include <QPainter>
 #include <QLineF>
+#include <QTimer>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <utility>
 
 PcOverlay::PcOverlay(QWidget* parent)
     : QWidget(parent)
@@ -14,6 +20,84 @@ PcOverlay::PcOverlay(QWidget* parent)
     setMouseTracking(true);
     // A press here commits a focused field first, so Delete and the arrows reach the desk.
     setFocusPolicy(Qt::ClickFocus);
+    // Our own timer: the platform's tooltip delay differs between desktops.
+    tooltipTimer_ = new QTimer(this);
+    tooltipTimer_->setSingleShot(true);
+    tooltipTimer_->setInterval(kTooltipMs);
+    connect(tooltipTimer_, &QTimer::timeout, this, [this] { showTooltip(); });
+    grabGesture(Qt::PinchGesture);
+}
+
+bool PcOverlay::event(QEvent* event)
+{
+    if (event->type() == QEvent::NativeGesture) {
+        // A touchpad's zoom arrives as begin, steps of a relative change, end.
+        auto* g = static_cast<QNativeGestureEvent*>(event);
+        switch (g->gestureType()) {
+        case Qt::BeginNativeGesture:
+            pinchBegin(g->position());
+            return true;
+        case Qt::ZoomNativeGesture:
+            if (!pinch_)
+                pinchBegin(g->position());
+            pinchUpdate(pinch_ ? pinch_->factor * (1 + g->value()) : 1, g->position());
+            return true;
+        case Qt::EndNativeGesture:
+            pinchEnd();
+            return true;
+        default:
+            break;
+        }
+    } else if (event->type() == QEvent::Gesture) {
+        auto* g = static_cast<QGestureEvent*>(event);
+        if (auto* pinch = static_cast<QPinchGesture*>(g->gesture(Qt::PinchGesture))) {
+            const QPointF focal = mapFromGlobal(pinch->centerPoint());
+            if (pinch->state() == Qt::GestureStarted)
+                pinchBegin(focal);
+            else if (pinch->state() == Qt::GestureUpdated)
+                pinchUpdate(pinch->totalScaleFactor(), focal);
+            else
+                pinchEnd();
+            g->accept(pinch);
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void PcOverlay::pinchBegin(QPointF at)
+{
+    const PcOverlayItem* item = itemAt(at);
+    pinch_.reset();
+    if (!item || !item->onPinch)
+        return;
+    pinch_ = Pinch{item->key, 1, at};
+    if (const auto handler = item->onPinchStart)
+        handler();
+}
+
+void PcOverlay::pinchUpdate(double factor, QPointF focal)
+{
+    if (!pinch_)
+        return;
+    const QPointF delta = focal - pinch_->focal;
+    pinch_->focal = focal;
+    pinch_->factor = factor;
+    if (const PcOverlayItem* item = byKey(pinch_->key); item && item->onPinch) {
+        const auto handler = item->onPinch;
+        handler(factor, delta);
+    }
+}
+
+void PcOverlay::pinchEnd()
+{
+    if (!pinch_)
+        return;
+    const QString key = std::exchange(pinch_, std::nullopt)->key;
+    if (const PcOverlayItem* item = byKey(key); item && item->onPinchEnd) {
+        const auto handler = item->onPinchEnd;
+        handler();
+    }
 }
 
 void PcOverlay::setItems(std::vector<PcOverlayItem> items)
@@ -59,6 +143,17 @@ void PcOverlay::paintEvent(QPaintEvent*)
 void PcOverlay::mousePressEvent(QMouseEvent* event)
 {
     const QPointF at = event->position();
+    tooltipTimer_->stop();
+    QToolTip::hideText();
+    if (event->button() == Qt::RightButton) {
+        const PcOverlayItem* under = itemAt(at);
+        if (under && under->onSecondaryClick) {
+            const PcOverlayItem::Point handler = under->onSecondaryClick;
+            handler(at, event->modifiers());
+            event->accept();
+            return;
+        }
+    }
     const PcOverlayItem* item = event->button() == Qt::LeftButton ? itemAt(at) : nullptr;
     if (!item) {
         press_.reset();
@@ -77,6 +172,7 @@ void PcOverlay::mouseMoveEvent(QMouseEvent* event)
     const QPointF at = event->position();
     if (!press_) {
         showCursorFor(at);
+        hoverAt(at);
         event->ignore();
         return;
     }
@@ -148,8 +244,7 @@ void PcOverlay::wheelEvent(QWheelEvent* event)
             return;
         }
     }
-    if (onUnhandledWheel) {
-        onUnhandledWheel(event);
+    if (onUnhandledWheel && onUnhandledWheel(event)) {
         event->accept();
         return;
     }
@@ -159,6 +254,7 @@ void PcOverlay::wheelEvent(QWheelEvent* event)
 void PcOverlay::leaveEvent(QEvent* event)
 {
     unsetCursor();
+    hoverAt(std::nullopt);
     QWidget::leaveEvent(event);
 }
 
@@ -166,4 +262,38 @@ void PcOverlay::showCursorFor(QPointF at)
 {
     const PcOverlayItem* item = itemAt(at);
     setCursor(item ? item->cursor : Qt::ArrowCursor);
+}
+
+void PcOverlay::hoverAt(std::optional<QPointF> at)
+{
+    const PcOverlayItem* item = at ? itemAt(*at) : nullptr;
+    const QString key = item ? item->key : QString();
+    if (at)
+        hoverPoint_ = *at;
+    if (key == hovered_)
+        return;
+    const QString left = std::exchange(hovered_, key);
+    tooltipTimer_->stop();
+    QToolTip::hideText();
+    // Copies: a handler may rebuild the list.
+    if (const PcOverlayItem* old = left.isEmpty() ? nullptr : byKey(left); old && old->onHover) {
+        const auto handler = old->onHover;
+        handler(false);
+    }
+    if (const PcOverlayItem* now = key.isEmpty() ? nullptr : byKey(key)) {
+        if (!now->tooltip.isEmpty())
+            tooltipTimer_->start();
+        if (now->onHover) {
+            const auto handler = now->onHover;
+            handler(true);
+        }
+    }
+}
+
+void PcOverlay::showTooltip()
+{
+    const PcOverlayItem* item = hovered_.isEmpty() ? nullptr : byKey(hovered_);
+    if (!item || item->tooltip.isEmpty())
+        return;
+    QToolTip::showText(mapToGlobal(hoverPoint_.toPoint()), item->tooltip, this, item->rect.toAlignedRect());
 }

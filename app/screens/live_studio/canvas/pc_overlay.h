@@ -10,6 +10,8 @@
 
 #include <QWidget>
 
+class QTimer;
+
 #include <functional>
 #include <optional>
 #include <vector>
@@ -18,11 +20,14 @@ class PcOverlay : public QWidget {
 public:
     // A press that moves this far (screen pixels) is a drag, not a click.
     static constexpr double kDragSlop = 3.0;
+    // An item's tooltip shows after the pointer rested on it this long.
+    static constexpr int kTooltipMs = 400;
 
     explicit PcOverlay(QWidget* parent = nullptr);
 
-    // A wheel event no item took goes here (the work area's pan and zoom), handled once.
-    std::function<void(QWheelEvent*)> onUnhandledWheel;
+    // A wheel event no item took goes here (the work area's pan and zoom), handled once;
+    // false lets it go on to the widget below.
+    std::function<bool(QWheelEvent*)> onUnhandledWheel;
 
     void setItems(std::vector<PcOverlayItem> items);
     const std::vector<PcOverlayItem>& items() const { return items_; }
@@ -30,8 +35,16 @@ public:
     const PcOverlayItem* itemAt(QPointF at) const;
     // The key of the item the running drag belongs to.
     std::optional<QString> draggedKey() const;
+    // The key of the item under the pointer as the overlay last saw it.
+    const QString& hoveredKey() const { return hovered_; }
+
+    // The pinch handlers, as the gesture events call them (tests call these with values).
+    void pinchBegin(QPointF at);
+    void pinchUpdate(double factor, QPointF focal);
+    void pinchEnd();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -43,6 +56,8 @@ protected:
 private:
     const PcOverlayItem* byKey(const QString& key) const;
     void showCursorFor(QPointF at);
+    void hoverAt(std::optional<QPointF> at);
+    void showTooltip();
 
     struct Press {
         QString key;
@@ -53,4 +68,13 @@ private:
     std::vector<PcOverlayItem> items_;
     std::optional<Press> press_;
     TurnOnce repaintTurn_;
+    QString hovered_;
+    struct Pinch {
+        QString key;
+        double factor = 1;
+        QPointF focal;
+    };
+    std::optional<Pinch> pinch_;
+    QPointF hoverPoint_;
+    QTimer* tooltipTimer_ = nullptr;
 };

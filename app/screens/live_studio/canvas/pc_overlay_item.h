@@ -32,6 +32,16 @@ struct PcOverlayItem {
     // The pointer's movement since the last move and its position now.
     std::function<void(QPointF delta, QPointF at, Qt::KeyboardModifiers mods)> onDragMove;
     Point onDragEnd;
+    // A right-button click (the box menu).
+    Point onSecondaryClick;
+    // The pointer came onto the item (true) or left it (false); the overlay tells the
+    // item it leaves before the one it enters.
+    std::function<void(bool entered)> onHover;
+    // A pinch on the item (a touchpad's zoom gesture or a touch pinch): the scale factor
+    // since its start and the focal point's movement since the last update.
+    std::function<void()> onPinchStart;
+    std::function<void(double factor, QPointF focalDelta)> onPinch;
+    std::function<void()> onPinchEnd;
     // The wheel's deltas (dx, dy with dy = −angleDelta.y); true when taken.
     std::function<bool(QPointF at, double dx, double dy, Qt::KeyboardModifiers mods)> onWheel;
 

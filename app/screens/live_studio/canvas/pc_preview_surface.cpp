@@ -4,9 +4,13 @@
 #include "app/screens/live_studio/canvas/canvas_view.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_aids_layer.h"
+#include "app/screens/live_studio/canvas/pc_box_menu.h"
 #include "app/screens/live_studio/canvas/pc_overlay.h"
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
 #include "app/screens/live_studio/graphics/live_scroll_frame_layer.h"
+#include "app/screens/live_studio/canvas/pc_source_controls.h"
+#include "app/screens/live_studio/canvas/pc_text_handles.h"
+#include "app/screens/live_studio/canvas/pc_window_boxes.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/services/live/live_preview_session.h"
@@ -23,6 +27,8 @@
 #include <QWheelEvent>
 
 #include <qcoro/qcorotask.h>
+
+#include <iterator>
 
 namespace {
 namespace pc_preview_surface_parts {
@@ -92,9 +98,12 @@ PcPreviewSurface::PcPreviewSurface(PcLayout& layout, engine_qt::Embedding* embed
         const LiveStudioState& s = layout_.state();
         // Outside the stage, a studio surface is only looked at.
         if (s.desk.studioMode && !stage_)
-            return;
+            return true;
         const double dy = event->pixelDelta().isNull() ? -event->angleDelta().y() : -event->pixelDelta().y();
-        layout_.previewScroll(event->position(), dy, event->modifiers() & Qt::ControlModifier, width(), height());
+        const bool taken = layout_.previewScroll(event->position(), dy, event->modifiers() & Qt::ControlModifier, width(),
+                                                 height());
+        // The stage inside the work area leaves what it does not take to the area's pan and zoom.
+        return taken || !stage_;
     };
     // The ticker frames lie over the overlay; they take the pointer only over a frame.
     if (LiveChannelGraphics* graphics = stage ? LiveChannelGraphics::of(&layout_.screen()) : nullptr)
@@ -172,6 +181,7 @@ void PcPreviewSurface::build()
         }
     };
     items.push_back(std::move(tap));
+    appendHandles(items, layers);
     if (layers.liveBadge) {
         PcOverlayItem live;
         live.key = QStringLiteral("live_badge");
@@ -245,6 +255,52 @@ void PcPreviewSurface::build()
         items.push_back(std::move(pick));
     }
     overlay_->setItems(std::move(items));
+}
+
+void PcPreviewSurface::appendHandles(std::vector<PcOverlayItem>& items, const PreviewSurfaceLayers& layers)
+{
+    const double W = width();
+    const double H = height();
+    const auto append = [&items](std::vector<PcOverlayItem> more) {
+        std::move(more.begin(), more.end(), std::back_inserter(items));
+    };
+    if (layers.boxes) {
+        PcBoxLayerFlags flags;
+        flags.editButtons = layers.boxEditButtons;
+        flags.deskStage = stage_ && layout_.state().desk.studioMode;
+        std::vector<PcOverlayItem> boxes = PcWindowBoxes::build(layout_, W, H, flags);
+        if (flags.deskStage) {
+            const QPointer<PcOverlay> menuParent(overlay_);
+            PcLayout* pc = &layout_;
+            for (PcOverlayItem& box : boxes) {
+                if (!box.onClick || !box.key.startsWith(QLatin1String("box")))
+                    continue;
+                box.onSecondaryClick = [menuParent, pc, W, H](QPointF at, Qt::KeyboardModifiers) {
+                    if (menuParent)
+                        PcBoxMenu::open(*pc, menuParent, at, menuParent->mapToGlobal(at.toPoint()), W, H);
+                };
+            }
+        }
+        append(std::move(boxes));
+    }
+    if (layers.sourceControls)
+        append(PcSourceControls::build(layout_, W, H));
+    if (layers.textHandles)
+        append(layout_.textHandles().build(layers.textReadOnly, W, H));
+    if (layers.boxesOverTexts) {
+        // The boxes' edit buttons stay reachable over the open text panel.
+        PcBoxLayerFlags flags;
+        flags.boxes = false;
+        append(PcWindowBoxes::build(layout_, W, H, flags));
+    }
+    if (layers.onAirChrome) {
+        PcBoxLayerFlags flags;
+        flags.emptyOnly = true;
+        flags.onAir = true;
+        flags.editButtons = false;
+        append(PcWindowBoxes::build(layout_, W, H, flags));
+        append(layout_.textHandles().build(true, W, H, true));
+    }
 }
 
 void PcPreviewSurface::resizeEvent(QResizeEvent*)

@@ -4,10 +4,15 @@
 // overlay with the border, the LIVE badge, the status line and the chroma-pick layer,
 // each shown by the surface's situation. The wheel zooms the selected picture.
 
+#include "app/screens/live_studio/canvas/canvas_view.h"
+#include "app/screens/live_studio/canvas/pc_overlay_item.h"
+
 #include <QPointer>
 #include <QWidget>
 
 class LiveScrollFrameLayer;
+#include <vector>
+
 class PcAidsLayer;
 class PcLayout;
 class PcOverlay;
@@ -39,6 +44,8 @@ protected:
 
 private:
     void placeCard();
+    // Boxes, the program's source controls and the text controls, by the surface's layers.
+    void appendHandles(std::vector<PcOverlayItem>& items, const PreviewSurfaceLayers& layers);
 
     PcLayout& layout_;
     bool stage_ = false;

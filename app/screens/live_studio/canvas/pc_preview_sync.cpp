@@ -23,7 +23,7 @@ void pcSyncStudioPreviewLeast(LiveStudioState& state, const StudioHooks& hooks)
         state.canvas.pvSceneId = scene->id;
         desk.pvPlaying.clear();
     }
-    Json map = scene->toNativePayload(state.portrait(), hooks.adsPayload ? hooks.adsPayload() : std::nullopt);
+    Json map = scene->toNativePayload(state.portrait(), hooks.adsPayload ? hooks.adsPayload(*scene) : std::nullopt);
     if (desk.pvCue) {
         Json& windows = map["windows"];
         if (windows.is_array()) {

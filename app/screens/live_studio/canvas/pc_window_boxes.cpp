@@ -136,6 +136,18 @@ int PcWindowBoxes::emptyLabelParts(double boxW, double boxH)
     return w >= 62 && h >= 46 ? 2 : 1;
 }
 
+void PcWindowBoxes::boxClick(PcLayout& layout, int clicked, QPointF at, double W, double H, Qt::KeyboardModifiers mods)
+{
+    const bool multiKey = (mods & Qt::ShiftModifier) && !(mods & Qt::ControlModifier);
+    if (multiKey && layout.multiToggle && layout.multiToggle(QStringLiteral("box:%1").arg(clicked)))
+        return;
+    const LiveScene* scene = layout.draft();
+    if (!scene)
+        return;
+    const std::vector<int> under = boxesAt(*scene, layout.state().portrait(), at, W, H);
+    layout.layoutSelectBox(clickChoice(under, clicked, layout.state().selWindow, mods & Qt::AltModifier));
+}
+
 void PcWindowBoxes::selectSourceWindow(PcLayout& layout, int index)
 {
     layout.touchedPreview();
@@ -190,7 +202,9 @@ std::vector<PcOverlayItem> PcWindowBoxes::build(PcLayout& layout, double W, doub
                 fill = QColor(0, 0, 0, f.onAir ? 56 : 89);
             QPen border(Qt::NoPen);
             if (f.deskStage) {
-                if (!handlesOnly && c.hoverKey == QStringLiteral("box%1").arg(i))
+                if (!handlesOnly && s.selWindow == i)
+                    border = QPen(accent, 2);
+                else if (!handlesOnly && c.hoverKey == QStringLiteral("box%1").arg(i))
                     border = QPen(QColor::fromRgba(colors.amber), 1.5);
                 else if (!handlesOnly && (empty || s.editBoxes))
                     border = QPen(QColor(255, 255, 255, 61), 1);
@@ -223,6 +237,13 @@ std::vector<PcOverlayItem> PcWindowBoxes::build(PcLayout& layout, double W, doub
                 p.drawText(QRectF(r.left(), icon.bottom() + 3, r.width(), 14), Qt::AlignHCenter | Qt::AlignTop,
                            QObject::tr("Add source"));
             };
+            if (f.deskStage && !handlesOnly) {
+                const QString key = box.key;
+                PcLayout* pc = &layout;
+                box.cursor = empty ? Qt::ArrowCursor : Qt::SizeAllCursor;
+                box.onHover = [pc, key](bool entered) { pc->setHover(key, entered); };
+                box.onClick = [pc, i, W, H](QPointF at, Qt::KeyboardModifiers mods) { boxClick(*pc, i, at, W, H, mods); };
+            }
             if (empty && !f.deskStage) {
                 box.cursor = Qt::PointingHandCursor;
                 box.onClick = [&layout, i](QPointF, Qt::KeyboardModifiers) {
@@ -237,6 +258,12 @@ std::vector<PcOverlayItem> PcWindowBoxes::build(PcLayout& layout, double W, doub
                 box.onWheel = [&layout, i, bw, bh](QPointF, double, double dy, Qt::KeyboardModifiers) {
                     return layout.boxWheel(i, dy, bw, bh);
                 };
+                box.onPinchStart = [&layout, i] { layout.windowScaleStart(i); };
+                box.onPinch = [&layout, i, bw, bh](double factor, QPointF focal) {
+                    layout.windowScale(i, factor, focal, bw, bh);
+                };
+                box.onPinchEnd = [&layout] { layout.windowScaleEnd(); };
+                box.onDoubleClick = [&layout, i](QPointF, Qt::KeyboardModifiers) { layout.resetSource(i); };
             }
             items.push_back(std::move(box));
             if (empty && f.deskStage && s.editBoxes) {

@@ -6,6 +6,8 @@
 
 #include "app/screens/live_studio/canvas/pc_overlay_item.h"
 
+#include <Qt>
+
 #include <optional>
 #include <vector>
 
@@ -35,6 +37,10 @@ public:
     static int clickChoice(const std::vector<int>& under, int clicked, std::optional<int> selected, bool alt);
     // The box a drag starting on `pressed` moves: the selected one when it lies under the point.
     static int pressTarget(const std::vector<int>& under, int pressed, std::optional<int> selected);
+    // A click on box `clicked` of the stage at `at` (px of a W × H stage): Shift offers the
+    // box to the multi-selection first; otherwise the topmost box there, or with Alt the
+    // next one down, is selected.
+    static void boxClick(PcLayout& layout, int clicked, QPointF at, double W, double H, Qt::KeyboardModifiers mods);
     // The add-source button in an empty box on the desk's stage (none in a box too small).
     static std::optional<PcOverlayItem> emptyAddButton(PcLayout& layout, int index, const QRectF& box);
     // The "Add source" label of an empty box: 2 icon and text, 1 icon alone, 0 nothing.

@@ -3,7 +3,9 @@
 #include "app/config/zq_colors.h"
 #include "app/screens/live_studio/canvas/canvas_view.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/pc_overlay.h"
+#include "app/screens/live_studio/canvas/pc_window_boxes.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/utils/tolerant_clamp.h"
@@ -14,6 +16,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
+#include <QVariant>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -63,6 +67,11 @@ PcOverlayItem pill(const QString& key, QPointF at, const QString& text, QColor f
     return item;
 }
 
+bool isDrag(QEvent::Type type)
+{
+    return type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::DragLeave || type == QEvent::Drop;
+}
+
 QColor argb(std::uint32_t value)
 {
     return QColor::fromRgba(value);
@@ -84,7 +93,12 @@ PcWorkArea::PcWorkArea(PcLayout& layout, QWidget* parent)
     overlay_ = new PcOverlay(this);
     overlay_->installEventFilter(this);
     overlay_->setAcceptDrops(true);
-    overlay_->onUnhandledWheel = [this](QWheelEvent* event) { wheelEvent(event); };
+    overlay_->onUnhandledWheel = [this](QWheelEvent* event) {
+        wheelEvent(event);
+        return true;
+    };
+    // Drags over the canvas reach the stage surface first, which passes them up here.
+    setAcceptDrops(true);
     connect(&layout_.screen(), &LiveStreamScreen::studioChanged, this, [this] { requestBuild(); });
 }
 
@@ -94,6 +108,46 @@ void PcWorkArea::setStage(int stageIdx, double aspect)
     aspect_ = aspect > 0 ? aspect : 16.0 / 9.0;
     layout_.layoutArea(width(), height(), aspect_);
     build();
+}
+
+void PcWorkArea::followStageProperties()
+{
+    followProperties_ = true;
+    const QVariant index = property("stageIndex");
+    if (index.isValid())
+        setStage(index.toInt(), property("stageAspect").toDouble());
+}
+
+bool PcWorkArea::event(QEvent* event)
+{
+    if (pwa::isDrag(event->type()))
+        return dragEvent(event);
+    switch (event->type()) {
+    case QEvent::DynamicPropertyChange:
+        if (followProperties_) {
+            const QVariant index = property("stageIndex");
+            const QVariant aspect = property("stageAspect");
+            if (index.isValid() && (index.toInt() != stageIdx_ || (aspect.isValid() && aspect.toDouble() != aspect_)))
+                setStage(index.toInt(), aspect.isValid() ? aspect.toDouble() : aspect_);
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void PcWorkArea::maskOverlay(const std::vector<QRectF>& over)
+{
+    const QRect all = rect();
+    if (!surface_ || stageIdx_ < 0 || layout_.handOn() || layout_.edit().keyPickMode || dropHover_) {
+        overlay_->clearMask();
+        return;
+    }
+    QRegion region = QRegion(all).subtracted(QRegion(canvasRect().toAlignedRect()));
+    for (const QRectF& r : over)
+        region += r.toAlignedRect();
+    overlay_->setMask(region);
 }
 
 void PcWorkArea::setSurface(QWidget* surface)
@@ -150,10 +204,11 @@ void PcWorkArea::build()
     if (stage) {
         PcOverlayItem border;
         border.key = QStringLiteral("canvas_border");
-        border.rect = canvas;
-        border.passThrough = true;
         const QColor ink = pwa::argb(program ? colors.red : colors.green);
         const double width = program ? 3 : 2;
+        // Just outside the canvas: the stage surface owns the pixels inside it.
+        border.rect = canvas.adjusted(-width, -width, width, width);
+        border.passThrough = true;
         border.paint = [ink, width](QPainter& p, const QRectF& r) {
             QPen pen(ink, width);
             pen.setJoinStyle(Qt::MiterJoin);
@@ -164,7 +219,7 @@ void PcWorkArea::build()
         items.push_back(std::move(border));
     }
     // 3. A graphic or source tool hovering the canvas.
-    if (stage && dropHover_) {
+    if (stage && dropHover_ && !dropBox_) {
         PcOverlayItem hover;
         hover.key = QStringLiteral("drop_hover");
         hover.rect = canvas;
@@ -181,6 +236,35 @@ void PcWorkArea::build()
         label.rect.moveCenter(canvas.center());
         label.passThrough = true;
         items.push_back(std::move(label));
+    }
+    // 4. A drag over a box: the box takes it ("Drop here").
+    if (stage && dropHover_ && dropBox_) {
+        const LiveScene* scene = layout_.draft();
+        const std::vector<SceneRect> rects = scene ? scene->effectiveRects(s.portrait()) : std::vector<SceneRect>();
+        if (*dropBox_ < static_cast<int>(rects.size())) {
+            const SceneRect& r = rects[static_cast<std::size_t>(*dropBox_)];
+            PcOverlayItem box;
+            box.key = QStringLiteral("drop_box");
+            box.rect = QRectF(canvas.left() + r.x * canvas.width(), canvas.top() + r.y * canvas.height(), r.w * canvas.width(),
+                              r.h * canvas.height())
+                           .adjusted(2, 2, -2, -2);
+            box.passThrough = true;
+            const QColor accent = pwa::argb(colors.accent);
+            box.paint = [accent](QPainter& p, const QRectF& rr) {
+                QColor tint = accent;
+                tint.setAlphaF(0.18);
+                p.fillRect(rr, tint);
+                p.setPen(QPen(accent, 2));
+                p.setBrush(Qt::NoBrush);
+                p.drawRect(rr.adjusted(1, 1, -1, -1));
+            };
+            items.push_back(std::move(box));
+            PcOverlayItem tag = pwa::pill(QStringLiteral("drop_box_tag"), QPointF(), tr("Drop here"), accent,
+                                          pwa::argb(colors.onAccent), false, false);
+            tag.rect.moveCenter(items.back().rect.center());
+            tag.passThrough = true;
+            items.push_back(std::move(tag));
+        }
     }
     // 6. Picking the frame's key colour: a press on the canvas asks the preview's picture.
     if (s.desk.studioMode && c.keyPickMode && canvas.width() > 0 && canvas.height() > 0) {
@@ -239,7 +323,13 @@ void PcWorkArea::build()
         pillItem.onClick = [this](QPointF, Qt::KeyboardModifiers) { layout_.handOff(); };
         items.push_back(std::move(pillItem));
     }
+    std::vector<QRectF> chips;
+    for (const PcOverlayItem& item : items) {
+        if (item.key == QLatin1String("lock_chip") || item.key == QLatin1String("program_tag"))
+            chips.push_back(item.rect);
+    }
     overlay_->setItems(std::move(items));
+    maskOverlay(chips);
     placeSurface();
     update();
 }
@@ -278,12 +368,24 @@ void PcWorkArea::dropText(const QString& text, QPointF at)
         layout_.dropTool(what, at - canvasRect().topLeft() + QPointF(17, 18));
 }
 
+std::optional<int> PcWorkArea::dropBoxAt(QPointF at) const
+{
+    const LiveScene* scene = layout_.draft();
+    const QRectF canvas = canvasRect();
+    if (!layout_.dropOnBox || !scene || canvas.width() <= 0 || canvas.height() <= 0)
+        return std::nullopt;
+    const std::vector<int> under = PcWindowBoxes::boxesAt(*scene, layout_.state().portrait(), at - canvas.topLeft(),
+                                                          canvas.width(), canvas.height());
+    return under.empty() ? std::nullopt : std::optional<int>(under.front());
+}
+
 bool PcWorkArea::dragEvent(QEvent* event)
 {
-    const auto setHover = [this](bool on) {
-        if (dropHover_ == on)
+    const auto setHover = [this](bool on, std::optional<int> box = std::nullopt) {
+        if (dropHover_ == on && dropBox_ == box)
             return;
         dropHover_ = on;
+        dropBox_ = box;
         build();
     };
     if (event->type() == QEvent::DragLeave) {
@@ -301,10 +403,13 @@ bool PcWorkArea::dragEvent(QEvent* event)
             return true;
         }
         drag->acceptProposedAction();
-        dropText(text, drag->position());
+        if (const std::optional<int> box = dropBoxAt(drag->position()))
+            layout_.dropOnBox(*box, text);
+        else
+            dropText(text, drag->position());
         return true;
     }
-    setHover(taken);
+    setHover(taken, taken ? dropBoxAt(drag->position()) : std::nullopt);
     if (taken)
         drag->acceptProposedAction();
     else
@@ -315,15 +420,8 @@ bool PcWorkArea::dragEvent(QEvent* event)
 bool PcWorkArea::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == overlay_) {
-        switch (event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::DragLeave:
-        case QEvent::Drop:
+        if (pwa::isDrag(event->type()))
             return dragEvent(event);
-        default:
-            break;
-        }
         if (event->type() == QEvent::MouseButtonPress)
             layout_.edit().tlFocus = false;
         else if (event->type() == QEvent::MouseButtonRelease)

@@ -12,6 +12,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+#include <vector>
+
 class PcLayout;
 class PcOverlay;
 
@@ -23,6 +26,9 @@ public:
     void setStage(int stageIdx, double aspect);
     // The stage surface, laid over the canvas rectangle (the work area does not own its look).
     void setSurface(QWidget* surface);
+    // Takes the stage from the "stageIndex" and "stageAspect" properties whenever the
+    // desk sets them (the desk places this widget in its slot and knows the stage).
+    void followStageProperties();
     QRectF canvasRect() const;
     PcOverlay* overlay() const { return overlay_; }
     // Builds the overlay's items from the state now (also after every change of the studio).
@@ -31,6 +37,9 @@ public:
     // (work-area pixels).
     bool acceptsDrop(const QString& text, bool fromThisProgram) const;
     void dropText(const QString& text, QPointF at);
+    // The box a drop at `at` (work-area pixels) goes to when its owner takes drops on
+    // boxes: the topmost box there, or none.
+    std::optional<int> dropBoxAt(QPointF at) const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -40,11 +49,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void requestBuild();
     void checkpointAfterRelease();
     void placeSurface();
+    // The overlay takes the pointer only outside the canvas (and on its own chips) while
+    // the stage surface below answers inside it; the hand tool, a key pick and a drop
+    // hovering cover everything.
+    void maskOverlay(const std::vector<QRectF>& over);
     bool dragEvent(QEvent* event);
 
     PcLayout& layout_;
@@ -58,5 +72,7 @@ private:
     double zoomAtBuild_ = 1.0;
     QPointF lastMiddle_;
     bool dropHover_ = false;
+    std::optional<int> dropBox_;   // the box a hovering drag would drop on
+    bool followProperties_ = false;
     TurnOnce buildTurn_;
 };

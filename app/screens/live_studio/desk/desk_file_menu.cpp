@@ -16,6 +16,17 @@ DeskFileMenu::DeskFileMenu(LiveStudioDesk& desk, QWidget* parent)
             desk_.hooks().saveAsTemplate();
     });
     addSeparator();
+    auto packageEntry = [this](const QString& label, DeskHooks::Step DeskHooks::*hook) {
+        return addAction(label, this, [this, hook] {
+            if (desk_.hooks().*hook)
+                (desk_.hooks().*hook)();
+        });
+    };
+    exportScene_ = packageEntry(tr("Export scene"), &DeskHooks::exportScene);
+    importScene_ = packageEntry(tr("Import scene"), &DeskHooks::importScene);
+    exportProject_ = packageEntry(tr("Export project"), &DeskHooks::exportProject);
+    importProject_ = packageEntry(tr("Import project"), &DeskHooks::importProject);
+    addSeparator();
     // The shortcut text only: the desk's key handler is the one path of the keys.
     undo_ = addAction(tr("Undo") + QStringLiteral("\tCtrl+Z"), this, [this] {
         if (desk_.hooks().undo)
@@ -34,6 +45,11 @@ void DeskFileMenu::refresh()
     const DeskHooks& h = desk_.hooks();
     const bool draft = h.hasDraft && h.hasDraft();
     saveAsTemplate_->setEnabled(desk_.state().editScene() != nullptr && static_cast<bool>(h.saveAsTemplate));
+    const LiveStudioState& s = desk_.state();
+    exportScene_->setEnabled((s.editScene() || s.activeScene()) && static_cast<bool>(h.exportScene));
+    importScene_->setEnabled(static_cast<bool>(h.importScene));
+    exportProject_->setEnabled(static_cast<bool>(h.exportProject));
+    importProject_->setEnabled(static_cast<bool>(h.importProject));
     undo_->setEnabled(draft && h.undoDepth && h.undoDepth() > 0 && static_cast<bool>(h.undo));
     redo_->setEnabled(draft && h.redoDepth && h.redoDepth() > 0 && static_cast<bool>(h.redo));
 }

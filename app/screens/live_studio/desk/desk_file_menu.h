@@ -1,6 +1,6 @@
 #pragma once
 // The desk's "File" menu: "New scene", "Save as template" (with an edited scene), a
-// divider, "Undo" (Ctrl+Z) and "Redo" (Ctrl+Y), enabled only while the edited scene has
+// divider, the scene and project package entries, a divider, "Undo" (Ctrl+Z) and "Redo" (Ctrl+Y), enabled only while the edited scene has
 // a draft and its stack is not empty. The keys themselves come through the desk's key
 // handler; the menu only shows them, so a key never undoes twice.
 
@@ -19,6 +19,10 @@ public:
 
     QAction* newScene() const { return newScene_; }
     QAction* saveAsTemplate() const { return saveAsTemplate_; }
+    QAction* exportScene() const { return exportScene_; }
+    QAction* importScene() const { return importScene_; }
+    QAction* exportProject() const { return exportProject_; }
+    QAction* importProject() const { return importProject_; }
     QAction* undo() const { return undo_; }
     QAction* redo() const { return redo_; }
 
@@ -26,6 +30,10 @@ private:
     LiveStudioDesk& desk_;
     QAction* newScene_ = nullptr;
     QAction* saveAsTemplate_ = nullptr;
+    QAction* exportScene_ = nullptr;
+    QAction* importScene_ = nullptr;
+    QAction* exportProject_ = nullptr;
+    QAction* importProject_ = nullptr;
     QAction* undo_ = nullptr;
     QAction* redo_ = nullptr;
 };

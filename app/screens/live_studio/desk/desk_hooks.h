@@ -76,6 +76,8 @@ struct DeskHooks {
     };
     // The stage surface of the Preview monitor; none keeps the plain picture.
     std::function<QWidget*(const StageBuild& build, QWidget* parent)> previewSurface;
+    // The program picture's surface (with its handles); none keeps the plain picture.
+    std::function<QWidget*(QWidget* parent)> programSurface;
     // ---- Studio preview ----
     // Whether a channel-graphics message may reach the preview engine (the per-scene
     // preset gate of the Preview scene); without it everything passes.
@@ -99,6 +101,9 @@ struct DeskHooks {
     // Registers `changed` with the guest calls; answers the step that removes it.
     std::function<Step(Step changed)> watchCalls;
 
+    // The studio's own hotkeys, offered every key-down the desk's keys did not take.
+    std::function<bool(QKeyEvent*)> studioKey;
+
     // ---- File menu ----
     // The edited scene's undo state: whether a draft exists and its stack depths.
     std::function<bool()> hasDraft;
@@ -107,6 +112,11 @@ struct DeskHooks {
     Step undo;
     Step redo;
     Step saveAsTemplate;
+    // Scene and project packages.
+    Step exportScene;
+    Step importScene;
+    Step exportProject;
+    Step importProject;
 
     // ---- Bottom dock ----
     Step timelineStart;

@@ -87,7 +87,7 @@ bool DeskKeys::onHotkey(QKeyEvent* event)
         desk_.deselectAll();
         return true;
     }
-    return false;
+    return h.studioKey && h.studioKey(event);
 }
 
 bool DeskKeys::viewKey(QKeyEvent* event)

@@ -5,7 +5,7 @@
 // the active window and no text field has the focus, it offers the key to the layout
 // keys, then to the view keys (in the stage layout: Ctrl+0 fits, Ctrl+= and Ctrl+- zoom
 // by 1.25, V and H pick the pointer or the hand tool; never with Alt or Meta), then a
-// plain Escape clears the selection while there is one.
+// plain Escape clears the selection while there is one, then the studio's hotkeys.
 
 #include <QObject>
 

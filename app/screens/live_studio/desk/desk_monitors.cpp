@@ -249,6 +249,10 @@ bool DeskMonitors::stageOff(const QString& layerKey) const
 QWidget* DeskMonitors::buildProgram(QWidget* parent)
 {
     const LiveStudioState& s = desk_.state();
+    if (s.previewTexture >= 0 && desk_.hooks().programSurface) {
+        if (QWidget* surface = desk_.hooks().programSurface(parent))
+            return surface;
+    }
     if (s.previewTexture >= 0)
         return buildPicture(Picture::program, parent);
     return buildCard(parent);

@@ -203,7 +203,7 @@ QString StudioPreview::sceneText(const LiveScene& scene, bool portrait) const
 {
     const LiveStudioState& s = desk_.state();
     const StudioHooks& hooks = desk_.screen().hooks();
-    Json map = scene.toNativePayload(portrait, hooks.adsPayload ? hooks.adsPayload() : std::nullopt);
+    Json map = scene.toNativePayload(portrait, hooks.adsPayload ? hooks.adsPayload(scene) : std::nullopt);
     const bool timeline = svp::hookSays(hooks.desk.timelineOn);
     if (s.desk.pvCue || timeline) {
         Json& windows = map["windows"];
@@ -321,6 +321,6 @@ void StudioPreview::prepareOnProgram(const LiveScene& scene)
         return;
     preparedSceneId_ = scene.id;
     const StudioHooks& hooks = desk_.screen().hooks();
-    const QString payload = scene.encodeNative(hooks.adsPayload ? hooks.adsPayload() : std::nullopt, s.portrait());
+    const QString payload = scene.encodeNative(hooks.adsPayload ? hooks.adsPayload(scene) : std::nullopt, s.portrait());
     svp::firePreviewTask(LiveStreamService::prepareScene(payload));
 }

@@ -7,6 +7,7 @@
 #include "app/screens/live_studio/scenes/scene_panel_hooks.h"
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/services/cache_download_support.h"
+#include "app/services/live/blank_frame_store.h"
 #include "app/services/live/live_text_build.h"
 #include "app/utils/app_dirs.h"
 #include "app/utils/app_logger.h"
@@ -90,6 +91,18 @@ void dropThumb(LiveScene& scene)
 std::vector<LiveText> lockedTexts(const ScenePanelHooks& hooks, const Json& texts)
 {
     return hooks.lockedTexts ? hooks.lockedTexts(texts) : LiveTextBuild::lockedTextsFrom(texts);
+}
+
+// The store's put; a failure is logged, the scene keeps its boxes either way.
+QCoro::Task<void> storeBlankRects(QString id, std::vector<std::array<double, 4>> rects)
+{
+    try {
+        auto putting = BlankFrameStore::putRects(id, std::move(rects));
+        if (!co_await std::move(putting))
+            AppLogger::warn(QStringLiteral("SceneFrames"), QStringLiteral("blank frame %1 not stored").arg(id));
+    } catch (const std::exception& e) {
+        AppLogger::warn(QStringLiteral("SceneFrames"), QStringLiteral("blank frame %1 not stored: %2").arg(id, QString::fromUtf8(e.what())));
+    }
 }
 
 } // namespace scene_frames_parts
@@ -351,22 +364,16 @@ QCoro::Task<bool> SceneFrames::applySceneThumbFromUrl(QString sceneId, QString u
     co_return true;
 }
 
-void SceneFrames::syncBlankFrame(const LiveScene& scene, bool portrait, const ScenePanelHooks& hooks)
+void SceneFrames::syncBlankFrame(const LiveScene& scene, bool portrait)
 {
-    if (!scene.blankFrameId || !hooks.loadBlankFrames || !hooks.putBlankFrame)
+    if (!scene.blankFrameId || scene.blankFrameId->isEmpty())
         return;
-    const std::string id = jsonread::ss(*scene.blankFrameId);
-    for (Json frame : hooks.loadBlankFrames()) {
-        const Json* fid = jsonread::find(frame, "id");
-        if (!fid || !fid->is_string() || fid->get<std::string>() != id)
-            continue;
-        Json rects = Json::array();
-        for (const SceneRect& r : scene.baseRects(portrait))
-            rects.push_back(r.toJson());
-        frame["rects"] = rects;
-        hooks.putBlankFrame(frame);
-        return;
-    }
+    std::vector<std::array<double, 4>> rects;
+    for (const SceneRect& r : scene.baseRects(portrait))
+        rects.push_back({r.x, r.y, r.w, r.h});
+    // Not waited for: the store's write chain orders it with the frames list's own edits.
+    auto storing = sfp::storeBlankRects(*scene.blankFrameId, std::move(rects));
+    Q_UNUSED(storing);
 }
 
 bool SceneFrames::ownedThumb(const QString& path, const QString& folder)

@@ -56,7 +56,7 @@ public:
     QCoro::Task<bool> applySceneThumbFromUrl(QString sceneId, QString url);
 
     // Gives the stored blank frame of the scene the scene's rectangles.
-    static void syncBlankFrame(const LiveScene& scene, bool portrait, const ScenePanelHooks& hooks);
+    static void syncBlankFrame(const LiveScene& scene, bool portrait);
     // A file directly inside `folder`, both resolved to their canonical paths.
     static bool ownedThumb(const QString& path, const QString& folder);
     // The canvas size record of the page: "720x1280" in portrait, "1280x720" else.

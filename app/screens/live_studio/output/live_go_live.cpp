@@ -5,8 +5,11 @@
 #include "app/screens/live_studio/output/live_audio_desk.h"
 #include "app/screens/live_studio/output/live_output.h"
 #include "app/screens/live_studio/output/live_run_state.h"
+#include "app/screens/live_studio/output/live_save_progress.h"
 #include "app/screens/live_studio/output/output_reply.h"
 #include "app/screens/live_studio/output/pc_multistream.h"
+#include "app/screens/live_studio/output/recording_dialogs.h"
+#include "app/screens/live_studio/output/save_progress_dialog.h"
 #include "app/screens/live_studio/output/start_dialogs.h"
 #include "app/screens/live_studio/output/stream_targets.h"
 #include "app/screens/live_studio/output/stream_url_rule.h"
@@ -19,13 +22,18 @@
 #include "app/services/storage_guard.h"
 #include "app/widgets/live_dialog.h"
 #include "app/widgets/live_error_dialog.h"
+#include "app/widgets/video_popup.h"
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
 #include <QDateTime>
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
 #include <QTimer>
+
+#include <tuple>
 
 namespace {
 
@@ -63,6 +71,12 @@ LiveGoLive::LiveGoLive(LiveStreamScreen* screen) : QObject(screen), screen_(scre
             co_return false;
         auto confirming = output->confirmLiveDestination();
         co_return co_await confirming;
+    };
+    savedDialog = [](QWidget* at, QString path) -> QCoro::Task<void> {
+        auto showing = RecordingDialogs::saved(at, path, [](QWidget* where, QString file) {
+            fireGoLiveTask(showVideoPopup(where, QStringLiteral("Recording"), file));
+        });
+        co_await showing;
     };
     micBar = [this](bool show) {
         if (show)
@@ -126,7 +140,7 @@ void LiveGoLive::installSteps()
     hooks.endLive = [self, earlierEnd] {
         if (self) {
             self->stopStatusPolling();
-            self->storageWatch_.reset();
+            self->stopStorageWatch();
             self->fbEndLiveIfAny();
         }
         if (earlierEnd)
@@ -217,8 +231,8 @@ QString LiveGoLive::pillLabel() const
     if (!busy())
         return live ? QStringLiteral("stop") : QStringLiteral("rec / live");
     QString label = run().pillPhase.value_or(live ? QStringLiteral("stopping") : QStringLiteral("starting"));
-    if (run().saveFraction)
-        label += QStringLiteral(" %1%").arg(qRound(std::clamp(*run().saveFraction, 0.0, 1.0) * 100));
+    if (const LiveSaveProgress* progress = saveProgress(); progress && progress->value().fraction)
+        label += QLatin1Char(' ') + LiveSaveProgress::percentText(*progress->value().fraction);
     return label;
 }
 
@@ -616,23 +630,8 @@ QCoro::Task<void> LiveGoLive::afterSuccessfulStart(bool recording)
 {
     QPointer<LiveGoLive> self(this);
     startStatusPolling();
-    if (recording) {
-        auto alive = QPointer<LiveGoLive>(this);
-        storageWatch_.reset(StorageGuard::watch(
-            storageRateKbps(), 0, [alive] { return alive ? alive->run().uptimeSec : 0; },
-            [alive] {
-                if (alive)
-                    alive->requestRecordingStop(
-                        QStringLiteral("The storage is almost full, so the recording was stopped. The recording "
-                                       "so far has been saved."),
-                        QStringLiteral("storage watch: too little free space"));
-            },
-            [alive](int minutes) {
-                if (alive)
-                    alive->toast(QStringLiteral("Storage is low: about %1 minutes of recording left.").arg(minutes));
-            },
-            10000));
-    }
+    if (recording)
+        startStorageWatch();
     const LiveAudioDesk* audio = LiveAudioDesk::of(screen_);
     auto monitor = LiveStreamService::setMonitorAudio(run().monitorOn);
     co_await monitor;
@@ -802,103 +801,254 @@ void LiveGoLive::toggleMonitor()
 
 // ---- Stopping ----
 
+LiveSaveProgress* LiveGoLive::saveProgress() const
+{
+    return screen_ ? run().saveProgress.data() : nullptr;
+}
+
+void LiveGoLive::startStorageWatch()
+{
+    stopStorageWatch();
+    QPointer<LiveGoLive> alive(this);
+    storageWatch_.reset(StorageGuard::watch(
+        storageRateKbps(), 0, [alive] { return alive && alive->screen_ ? alive->run().uptimeSec : 0; },
+        [alive] {
+            if (alive)
+                alive->requestRecordingStop(kStorageFullMessage,
+                                            QStringLiteral("storage guard: free space fell below the stop limit (1 "
+                                                           "min at the current bitrate)"));
+        },
+        [alive](int minutes) {
+            if (alive)
+                alive->toast(QStringLiteral("Storage almost full \u2014 recording will stop in about %1 minute%2.")
+                                 .arg(minutes)
+                                 .arg(minutes == 1 ? QString() : QStringLiteral("s")));
+        },
+        kStorageWatchMs));
+}
+
+void LiveGoLive::stopStorageWatch()
+{
+    storageWatch_.reset();
+}
+
 void LiveGoLive::requestRecordingStop(const QString& message, const QString& logText)
 {
-    if (!screen_ || !state().onAir || !state().recordMode || run().stopRequested)
+    if (!screen_ || run().stopRequested || !state().onAir || !state().recordMode)
         return;
     run().stopRequested = true;
     run().stopReason = message;
     run().stopLog = logText;
     log(QStringLiteral("recording stop: %1").arg(logText));
     fireGoLiveTask([](QPointer<LiveGoLive> self) -> QCoro::Task<void> {
-        // A start or stop under way finishes first; the stop then runs as a toggle.
-        for (int tries = 0; self && self->busy(); ++tries) {
-            if (tries >= 40) {
-                self->log(QStringLiteral("recording stop gave up: the studio stayed busy"));
-                self->run().stopRequested = false;
-                co_return;
+        // A start or stop under way finishes first; the stop then runs as a toggle. While
+        // the studio stays busy that long a stop is already under way, so giving up loses
+        // nothing.
+        for (int tries = 0; tries < kStopTries; ++tries) {
+            if (!self || !self->screen_ || !self->state().onAir)
+                break;
+            if (!self->busy()) {
+                try {
+                    auto toggling = self->toggleLive();
+                    co_await toggling;
+                } catch (const std::exception& e) {
+                    if (self)
+                        self->log(QStringLiteral("recording stop failed: %1").arg(QString::fromUtf8(e.what())));
+                }
+                break;
             }
-            auto pause = LivePollClock::wait(250);
+            if (tries + 1 == kStopTries) {
+                self->log(QStringLiteral("recording stop gave up after %1 tries: the studio stayed busy").arg(kStopTries));
+                break;
+            }
+            auto pause = LivePollClock::wait(kStopRetryMs);
             co_await pause;
         }
-        if (!self)
-            co_return;
-        auto toggling = self->toggleLive();
-        co_await toggling;
-        if (self)
+        if (self && self->screen_)
             self->run().stopRequested = false;
     }(QPointer<LiveGoLive>(this)));
 }
 
 QCoro::Task<void> LiveGoLive::runStopFlow()
 {
+    if (!screen_ || run().stopFlowRunning)
+        co_return;
+    QPointer<LiveGoLive> self(this);
+    auto rebuild = [self] {
+        if (self && self->screen_) {
+            emit self->changed();
+            emit self->screen_->studioChanged();
+        }
+    };
+    run().stopFlowRunning = true;
+    run().toggling = true;
+    state().busy = true;
+    run().pillPhase = state().recordMode ? QStringLiteral("saving") : QStringLiteral("stopping");
+    rebuild();
+    std::exception_ptr failure;
+    try {
+        auto stopping = stopLiveWindowsFlow();
+        co_await stopping;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !self->screen_) {
+        if (failure)
+            std::rethrow_exception(failure);
+        co_return;
+    }
+    run().stopFlowRunning = false;
+    run().toggling = false;
+    state().busy = false;
+    run().pillPhase.reset();
+    delete run().saveProgress.data();
+    rebuild();
+    // In studio mode the program preview comes back a moment later, unless something
+    // started meanwhile (the screen's own start checks that again after its wait).
+    if (state().studioPc())
+        fireGoLiveTask(screen_->pcAutoStartProgram());
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> LiveGoLive::stopLiveWindowsFlow()
+{
     QPointer<LiveGoLive> self(this);
     stopStatusPolling();
-    storageWatch_.reset();
-    const bool recording = state().recordMode;
-    const std::optional<QString> finalPath = run().recordingPath;
-    state().busy = true;
-    setPillPhase(recording ? QStringLiteral("saving") : QStringLiteral("stopping"));
-    run().statusText = recording ? QStringLiteral("Saving\u2026") : QStringLiteral("Stopping\u2026");
+    stopStorageWatch();
+    const std::optional<QString> finalPath = state().recordMode ? run().recordingPath : std::nullopt;
+    const bool recording = finalPath.has_value();
+    state().onAir = false;
+    run().statusText = state().recordMode ? QStringLiteral("Saving\u2026") : QStringLiteral("Stopping\u2026");
     emit changed();
-    auto stopping = LiveStreamService::stopLive();
-    co_await stopping;
+    emit screen_->studioChanged();
+
+    QPointer<LiveSaveProgress> progress(new LiveSaveProgress(this));
+    QPointer<SaveProgressDialog> dialog;
+    if (recording) {
+        run().saveProgress = progress;
+        connect(progress, &LiveSaveProgress::changed, this, &LiveGoLive::changed);
+        dialog = SaveProgressDialog::open(screen_, progress);
+    }
+    auto stopping = LiveStreamService::stopLive([progress](int phase) {
+        if (progress)
+            progress->stopPhase(phase);
+    });
+    const bool finishedWell = co_await stopping;
+    fbEndLiveIfAny();
     if (!self || !self->screen_)
         co_return;
-    fbEndLiveIfAny();
-    state().onAir = false;
-    run().recordingPath.reset();
+    // The engine stops its preview with the output.
+    state().previewOn = false;
+    state().previewTexture = -1;
     emit screen_->studioChanged();
-    if (recording && finalPath) {
-        auto saving = saveRecording(*finalPath);
-        co_await saving;
-        if (!self || !self->screen_)
-            co_return;
+
+    std::optional<QString> saved;
+    QString failureText;
+    if (recording) {
+        if (finishedWell) {
+            auto saving = saveRecording(*finalPath, progress);
+            std::tie(saved, failureText) = co_await saving;
+            if (!self || !self->screen_)
+                co_return;
+        } else {
+            // The engine did not finish the file: the part file stays for the next
+            // opening's recovery, a final file beside it is not the recording.
+            log(QStringLiteral("the engine reported a bad finish of %1; the part file is kept").arg(*finalPath));
+            if (QFileInfo(*finalPath).isFile())
+                QFile::remove(*finalPath);
+        }
     }
-    state().busy = false;
-    run().saveFraction.reset();
+    SaveProgressDialog::closeShown(dialog);
+    if (progress && run().saveProgress == progress)
+        run().saveProgress.clear();
+    delete progress.data();
+    run().recordingPath.reset();
     run().statusText = QStringLiteral("Ready");
     emit changed();
     emit screen_->studioChanged();
-    if (run().stopReason) {
-        const QString reason = *run().stopReason;
-        const QString details = withoutKeys(run().stopLog, currentKeys());
+    if (!recording)
+        co_return;
+    if (!saved) {
         run().stopReason.reset();
         run().stopLog.clear();
-        auto telling = errorDialog(screen_, QStringLiteral("Recording stopped"), reason, details);
-        co_await telling;
+        toast(failureText.isEmpty() ? QStringLiteral("Recording couldn't be saved. Please try again.") : failureText);
+        co_return;
     }
+    if (LiveOutput* output = LiveOutput::of(screen_))
+        output->recordingPath = *saved;
+    auto telling = savedDialog(screen_, *saved);
+    co_await telling;
+    if (!self || !self->screen_)
+        co_return;
+    auto reason = showRecordStopReason();
+    co_await reason;
 }
 
-QCoro::Task<void> LiveGoLive::saveRecording(QString finalPath)
+QCoro::Task<QString> LiveGoLive::saveFolder()
+{
+    auto asking = SettingsService::getExportPath();
+    const std::optional<QString> chosen = co_await asking;
+    co_return chosen && !chosen->isEmpty() ? *chosen : SettingsService::defaultExportPath();
+}
+
+QCoro::Task<std::pair<std::optional<QString>, QString>> LiveGoLive::saveRecording(QString finalPath,
+                                                                                   LiveSaveProgress* progressIn)
 {
     QPointer<LiveGoLive> self(this);
-    auto progress = [self](double fraction) {
-        if (!self || !self->screen_)
-            return;
-        self->run().saveFraction = fraction;
-        emit self->changed();
-    };
-    run().saveFraction = 0.0;
-    auto finishing = LiveRecordingFiles::finalize(finalPath, [progress](double f) { progress(f * 0.5); });
+    QPointer<LiveSaveProgress> progress(progressIn);
+    if (progress)
+        progress->set(LiveSaveProgress::kFinishing, 0.5);
+    auto finishing = LiveRecordingFiles::finalize(finalPath, [progress](double f) {
+        if (progress)
+            progress->repack(f);
+    });
     const bool finished = co_await finishing;
     if (!self || !self->screen_)
-        co_return;
-    if (!finished) {
+        co_return {std::nullopt, QString()};
+    if (!finished || !QFileInfo(finalPath).isFile()) {
         log(QStringLiteral("recording finish failed, part kept: %1").arg(finalPath));
-        toast(QStringLiteral("The recording could not be finished. It stays in the recordings list."));
-        co_return;
+        if (QFileInfo(finalPath).isFile() && QFileInfo::exists(LiveRecordingFiles::partPathFor(finalPath)))
+            QFile::remove(finalPath);
+        co_return {std::nullopt, QString()};
     }
-    std::optional<QString> saved;
-    try {
-        auto moving = LiveRecordingFiles::saveToUserPlace(finalPath, [progress](double f) { progress(0.5 + f * 0.5); });
-        saved = co_await moving;
-    } catch (const std::exception& e) {
-        log(QStringLiteral("recording save failed: %1").arg(QString::fromUtf8(e.what())));
-    }
+    if (progress)
+        progress->set(LiveSaveProgress::kSaving, 0.75);
+    auto choosing = saveFolder();
+    const QString folder = co_await choosing;
+    auto checking = StorageGuard::roomToSave(folder, QFileInfo(finalPath).size(), finalPath);
+    const bool room = co_await checking;
     if (!self || !self->screen_)
+        co_return {std::nullopt, QString()};
+    std::optional<QString> saved;
+    QString failureText;
+    if (room) {
+        auto moving = LiveRecordingFiles::saveToUserPlace(finalPath, [progress](double f) {
+            if (progress)
+                progress->move(f);
+        });
+        saved = co_await moving;
+        if (!saved)
+            failureText = QStringLiteral("The recording couldn't be saved to your files. It is kept in the app and "
+                                         "will be offered again.");
+    } else {
+        log(QStringLiteral("no room in the save folder %1 for %2").arg(folder, finalPath));
+        failureText = QStringLiteral("Not enough space in your save folder. The recording is kept in the app and will "
+                                     "be offered again \u2014 free up space, or change the save folder in settings.");
+    }
+    if (progress)
+        progress->set(LiveSaveProgress::kSaved, 1.0);
+    co_return {saved, failureText};
+}
+
+QCoro::Task<void> LiveGoLive::showRecordStopReason()
+{
+    const std::optional<QString> reason = run().stopReason;
+    const QString details = withoutKeys(run().stopLog, currentKeys());
+    run().stopReason.reset();
+    run().stopLog.clear();
+    if (!reason || !screen_)
         co_return;
-    if (LiveOutput* output = LiveOutput::of(screen_))
-        output->recordingPath = finalPath;
-    toast(saved ? QStringLiteral("Recording saved") : QStringLiteral("Recording kept in the app. Save it from the recordings list."));
+    auto telling = errorDialog(screen_, QStringLiteral("Recording stopped"), *reason, details);
+    co_await telling;
 }

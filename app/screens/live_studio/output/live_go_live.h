@@ -22,6 +22,7 @@
 
 #include "app/services/live/live_poll_clock.h"
 
+class LiveSaveProgress;
 class LiveStreamScreen;
 class QWidget;
 struct LiveRunState;
@@ -32,6 +33,11 @@ class LiveGoLive : public QObject {
 public:
     static constexpr int kArmDelayMs = 1200;
     static constexpr int kPollMs = 1000;
+    static constexpr int kStorageWatchMs = 10000;
+    static constexpr int kStopRetryMs = 500;
+    static constexpr int kStopTries = 40;
+    static inline const QString kStorageFullMessage =
+        QStringLiteral("Your storage is full. The recording so far has been saved.");
 
     static LiveGoLive* attach(LiveStreamScreen* screen);
     static LiveGoLive* of(const LiveStreamScreen* screen);
@@ -67,6 +73,13 @@ public:
     // text) for after the save.
     void requestRecordingStop(const QString& message, const QString& log);
     QCoro::Task<void> runStopFlow();
+    void startStorageWatch();
+    void stopStorageWatch();
+    bool storageWatching() const { return storageWatch_ != nullptr; }
+    // The save in progress (the pill and the save dialog follow it), or null.
+    LiveSaveProgress* saveProgress() const;
+    // The setting's save folder, else the user's Downloads folder.
+    static QCoro::Task<QString> saveFolder();
 
     // ---- Seams (the studio's dialogs by default; tests answer them) ----
     // Record (true) or stream (false); nothing when cancelled.
@@ -80,6 +93,8 @@ public:
     std::function<QCoro::Task<void>(QWidget* at, QString title, QString message, QString details)> errorDialog;
     std::function<QCoro::Task<void>(QWidget* at, QString title, QString message)> infoDialog;
     std::function<void(bool show)> micBar;
+    // "Recording saved" for the saved file; completes once it is closed.
+    std::function<QCoro::Task<void>(QWidget* at, QString path)> savedDialog;
     std::function<void()> openOutputSettings;
     // The multistream start and its per-output poll (their own part fills them).
     std::function<QCoro::Task<bool>()> goLiveMulti;
@@ -104,7 +119,10 @@ private:
     QCoro::Task<void> pollOnce(std::uint64_t tick);
     void react(const LiveStatusPoll::Reaction& reaction);
     QCoro::Task<void> endedByItself(QString details);
-    QCoro::Task<void> saveRecording(QString finalPath);
+    QCoro::Task<void> stopLiveWindowsFlow();
+    // The failure text when nothing was saved; the saved path otherwise.
+    QCoro::Task<std::pair<std::optional<QString>, QString>> saveRecording(QString finalPath, LiveSaveProgress* progress);
+    QCoro::Task<void> showRecordStopReason();
     void setPillPhase(const std::optional<QString>& phase);
     void log(const QString& line);
     void toast(const QString& text);

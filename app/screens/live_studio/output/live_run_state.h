@@ -2,10 +2,13 @@
 // The output's run: the start and stop of going live or recording, the status poll's
 // counters and the microphone watch. Plain data kept in the studio state.
 
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
 #include <optional>
+
+class LiveSaveProgress;
 
 struct LiveRunState {
     bool toggling = false;                 // a start or stop flow runs
@@ -37,8 +40,11 @@ struct LiveRunState {
     QString fbLiveTargetId;
 
     // ---- Stop ----
+    bool stopFlowRunning = false;
     bool stopRequested = false;
+    // Told after the save of a recording that stopped by itself, the log text as details.
     std::optional<QString> stopReason;
     QString stopLog;
-    std::optional<double> saveFraction;
+    // The save of the stopped recording, while it runs.
+    QPointer<LiveSaveProgress> saveProgress;
 };

@@ -1,5 +1,7 @@
 #include "app/screens/live_studio/output/start_dialogs.h"
 
+#include "app/config/zq_colors.h"
+#include "app/widgets/desk/zq_text.h"
 #include "app/widgets/live_dialog.h"
 #include "app/widgets/live_dialog_button.h"
 
@@ -22,7 +24,7 @@ QPushButton* startModeTile(const QString& label, quint32 color, std::function<vo
     auto* tile = new QPushButton(label + QStringLiteral("   \u203a"), parent);
     tile->setObjectName(QStringLiteral("startMode_") + label);
     const QColor c = QColor::fromRgba(color);
-    tile->setStyleSheet(QStringLiteral("QPushButton{background:rgba(%1,%2,%3,46);color:white;border:1px solid %4;"
+    tile->setStyleSheet(QStringLiteral("QPushButton{background:rgba(%1,%2,%3,46);color:%4;border:1px solid %4;"
                                        "border-radius:12px;padding:14px;font-weight:600;text-align:left;}")
                             .arg(c.red())
                             .arg(c.green())
@@ -36,7 +38,11 @@ QLabel* tipLine(const QString& text, QWidget* parent)
 {
     auto* line = new QLabel(QStringLiteral("\u2022  ") + text, parent);
     line->setWordWrap(true);
-    line->setStyleSheet(QStringLiteral("color:#E8E8E8;"));
+    const ZqColors& c = ZqColors::of(parent);
+    line->setFont(ZqText::body(c).font);
+    QPalette pal = line->palette();
+    pal.setColor(QPalette::WindowText, ZqText::color(c.text));
+    line->setPalette(pal);
     return line;
 }
 
@@ -79,7 +85,12 @@ QCoro::Task<std::pair<bool, bool>> confirmTips(QWidget* at, bool recording)
         tipLine(QStringLiteral("Keep the phone charged \u2014 long sessions use a lot of battery."), content));
     auto* again = new QCheckBox(QStringLiteral("Don't show again"), content);
     again->setObjectName(QStringLiteral("tipsDontShow"));
-    again->setStyleSheet(QStringLiteral("color:#E8E8E8;"));
+    {
+        const ZqColors& c = ZqColors::of(content);
+        QPalette pal = again->palette();
+        pal.setColor(QPalette::WindowText, ZqText::color(c.textMuted));
+        again->setPalette(pal);
+    }
     column->addWidget(again);
     dialog->setContent(content);
     dialog->setActions({LiveDialog::quietAction(QStringLiteral("Cancel"), [dialog] { dialog->close(false); }),

@@ -1,6 +1,9 @@
 #include "app/screens/live_studio/scenes/scene_graphics_link.h"
 
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
+#include "app/screens/live_studio/graphics/live_graphics_state.h"
+#include "app/screens/live_studio/graphics/live_studio_ads.h"
+#include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/services/live/live_stream_service.h"
@@ -40,6 +43,8 @@ namespace sglp = scene_graphics_link_parts;
 
 bool SceneGraphicsLink::masterOn(const LiveStreamScreen& screen, const QString& key)
 {
+    if (key == QLatin1String("ads"))
+        return livePresetMasterOn(screen.state(), key);
     const LiveChannelGraphics* g = LiveChannelGraphics::of(&screen);
     if (!g)
         return false;
@@ -61,11 +66,18 @@ bool SceneGraphicsLink::ready(const LiveStreamScreen& screen, const QString& key
         return g && g->logo.logoPath.has_value();
     if (key == QLatin1String("overlay"))
         return g && g->logo.overlayPath.has_value();
-    return key != QLatin1String("ads");
+    if (key == QLatin1String("ads"))
+        return livePresetReady(screen.state(), key);
+    return true;
 }
 
 void SceneGraphicsLink::setMaster(LiveStreamScreen& screen, const QString& key, bool on)
 {
+    if (key == QLatin1String("ads")) {
+        if (LiveStudioAds* ads = LiveStudioAds::of(&screen))
+            ads->setMaster(on);
+        return;
+    }
     LiveChannelGraphics* g = LiveChannelGraphics::of(&screen);
     if (!g)
         return;

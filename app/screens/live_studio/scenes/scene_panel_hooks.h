@@ -1,9 +1,9 @@
 #pragma once
 // What the scene panels (the Scenes dock, the Sources header, the scene inspector, the
 // desk sheets and the frame and layout steps) ask of the studio's other parts: the
-// channel graphics, the audio desk, box sources, guests, the canvas's layout mode and
-// the blank frame store. An empty hook is skipped or answers its plain default, so the
-// panels run on their own until those parts fill them.
+// channel graphics, the audio desk, box sources, guests and the canvas's layout mode.
+// An empty hook is skipped or answers its plain default, so the panels run on their
+// own until those parts fill them.
 
 #include "app/models/json_read.h"
 #include "app/models/live/live_text.h"
@@ -36,11 +36,6 @@ struct ScenePanelHooks {
     std::function<std::vector<LiveText>(const Json& texts)> lockedTexts;
     // Renders one text box now.
     std::function<void(const QString& textId)> renderText;
-
-    // ---- Blank frames ----
-    // Every stored blank frame (maps with "id" and "rects"), and the put of one.
-    std::function<std::vector<Json>()> loadBlankFrames;
-    std::function<void(const Json& frame)> putBlankFrame;
 
     // ---- Layout mode of the canvas ----
     Step changeLayout;

@@ -60,7 +60,7 @@ ScenePanels* ScenePanels::install(LiveStreamScreen& screen)
                 return;
             const LiveStudioState& s = guard->screen_.state();
             if (const LiveScene* program = s.activeScene())
-                SceneFrames::syncBlankFrame(*program, s.portrait(), guard->screen_.hooks().scenes);
+                SceneFrames::syncBlankFrame(*program, s.portrait());
         };
     return panels;
 }

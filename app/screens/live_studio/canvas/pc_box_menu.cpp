@@ -1,0 +1,148 @@
+#include "app/screens/live_studio/canvas/pc_box_menu.h"
+
+#include "app/config/zq_colors.h"
+#include "app/models/live/live_scene.h"
+#include "app/screens/live_studio/canvas/canvas_edit_state.h"
+#include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/canvas/pc_glyphs.h"
+#include "app/screens/live_studio/canvas/pc_window_boxes.h"
+#include "app/screens/live_studio/live_studio_state.h"
+#include "app/widgets/desk/zq_icon.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+
+namespace {
+namespace pc_box_menu_parts {
+
+QIcon entryIcon(bool selected)
+{
+    QPixmap pm(30, 30);
+    pm.setDevicePixelRatio(2);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ZqColors& colors = ZqColors::of();
+    const QRectF box(0, 0, 15, 15);
+    if (selected) {
+        ZqIcon(ZqIcon::Glyph::check).paint(p, box, 15, QColor::fromRgba(colors.accent));
+    } else {
+        p.setPen(QPen(QColor::fromRgba(colors.textMuted), 1.3));
+        p.drawRoundedRect(box.adjusted(2.5, 2.5, -2.5, -2.5), 2, 2);
+    }
+    return QIcon(pm);
+}
+
+} // namespace pc_box_menu_parts
+} // namespace
+
+namespace pbm = pc_box_menu_parts;
+
+QString PcBoxMenu::sourceLabel(const LiveSource& source)
+{
+    if (source.path && !source.path->isEmpty())
+        return QFileInfo(*source.path).fileName();
+    QString kind = QString::fromLatin1(liveSourceTypeName(source.type));
+    if (!kind.isEmpty())
+        kind[0] = kind[0].toUpper();
+    return kind;
+}
+
+std::vector<PcBoxMenuEntry> PcBoxMenu::entries(const LiveScene& scene, const std::vector<int>& under,
+                                               std::optional<int> selected,
+                                               const std::function<QString(const LiveSource&)>& label)
+{
+    std::vector<PcBoxMenuEntry> out;
+    if (under.empty())
+        return out;
+    const auto sourceOf = [&](int i) -> const LiveSource* {
+        if (i < 0 || i >= static_cast<int>(scene.windows.size()) || !scene.windows[static_cast<std::size_t>(i)])
+            return nullptr;
+        return &*scene.windows[static_cast<std::size_t>(i)];
+    };
+    if (sourceOf(under.front()))
+        out.push_back({PcBoxMenuEntry::Kind::settings, under.front(), QObject::tr("Box settings"), {}, false, false});
+    out.push_back({PcBoxMenuEntry::Kind::header, -1, QObject::tr("Select"), {}, false, false});
+    for (int i : under) {
+        PcBoxMenuEntry e;
+        e.box = i;
+        e.title = QObject::tr("Source %1").arg(i + 1);
+        const LiveSource* source = sourceOf(i);
+        e.detail = source ? (label ? label(*source) : sourceLabel(*source)) : QObject::tr("Empty");
+        e.selected = selected == i;
+        e.pinned = scene.customRects && i < static_cast<int>(scene.customRects->size())
+                   && (*scene.customRects)[static_cast<std::size_t>(i)].pinned;
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+QMenu* PcBoxMenu::open(PcLayout& layout, QWidget* parent, QPointF at, QPoint global, double W, double H)
+{
+    const LiveScene* scene = layout.draft();
+    if (!scene)
+        return nullptr;
+    const std::vector<int> under = PcWindowBoxes::boxesAt(*scene, layout.state().portrait(), at, W, H);
+    const std::vector<PcBoxMenuEntry> list = entries(*scene, under, layout.state().selWindow, layout.sourceLabel);
+    if (list.empty())
+        return nullptr;
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("pcBoxMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // Room left of the text for the tick or square, which sits 8 px in from the edge.
+    menu->setStyleSheet(QStringLiteral("QMenu{padding:4px 0;} QMenu::item{padding:7px 18px 7px 32px;}"
+                                       "QMenu::item:disabled{font-size:11px;font-weight:bold;padding:5px 8px 5px 32px;}"
+                                       "QMenu::icon{padding-left:10px;} QMenu::separator{height:1px;margin:2px 8px;"
+                                       "background:palette(mid);}"));
+    const PcEditTicket ticket = layout.editTicket();
+    PcLayout* pc = &layout;
+    // A choice made after the stage moved to another scene (or the scene was replaced) is dropped.
+    const auto apply = [pc, ticket](std::function<void()> step) {
+        return [pc, ticket, step] {
+            if (pc->stillSameDraft(ticket))
+                step();
+        };
+    };
+    for (const PcBoxMenuEntry& e : list) {
+        switch (e.kind) {
+        case PcBoxMenuEntry::Kind::settings: {
+            QAction* a = menu->addAction(e.title);
+            a->setObjectName(QStringLiteral("pcBoxSettings"));
+            QPixmap pm(30, 30);
+            pm.setDevicePixelRatio(2);
+            pm.fill(Qt::transparent);
+            {
+                QPainter p(&pm);
+                PcGlyphs::sliders(p, QRectF(0, 0, 15, 15), 14, QColor::fromRgba(ZqColors::of().text));
+            }
+            a->setIcon(QIcon(pm));
+            const int box = e.box;
+            QObject::connect(a, &QAction::triggered, menu, apply([pc, box] {
+                pc->layoutSelectBox(box);
+                pc->edit().boxPropsTab = QStringLiteral("place");
+                pc->state().desk.sideTab = QStringLiteral("props");
+                pc->rebuild();
+            }));
+            menu->addSeparator();
+            break;
+        }
+        case PcBoxMenuEntry::Kind::header:
+            menu->addAction(e.title)->setEnabled(false);
+            break;
+        case PcBoxMenuEntry::Kind::box: {
+            // The label sits in the muted column at the right of the entry.
+            const QString title = e.pinned ? e.title + QStringLiteral("  ") + QObject::tr("(locked)") : e.title;
+            QAction* a = menu->addAction(pbm::entryIcon(e.selected), title + QLatin1Char('\t') + e.detail);
+            a->setObjectName(QStringLiteral("pcBoxPick%1").arg(e.box));
+            const int box = e.box;
+            QObject::connect(a, &QAction::triggered, menu, apply([pc, box] { pc->layoutSelectBox(box); }));
+            break;
+        }
+        }
+    }
+    menu->popup(global);
+    return menu;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Small line drawings the canvas's buttons carry that the desk's icon set lacks: the
+// open lock, the sliders of a settings button, the two-way arrow of a resize button, the
+// speaker with or without sound, the loop arrow and the tapping hand. Each is drawn
+// centred in `box`, `size` px square, in `ink`.
+
+#include <QColor>
+#include <QRectF>
+
+class QPainter;
+
+class PcGlyphs {
+public:
+    static void lock(QPainter& p, const QRectF& box, double size, const QColor& ink, bool closed);
+    static void sliders(QPainter& p, const QRectF& box, double size, const QColor& ink);
+    static void expand(QPainter& p, const QRectF& box, double size, const QColor& ink);
+    static void speaker(QPainter& p, const QRectF& box, double size, const QColor& ink, bool sound);
+    static void loop(QPainter& p, const QRectF& box, double size, const QColor& ink);
+    static void hand(QPainter& p, const QRectF& box, double size, const QColor& ink);
+};

@@ -1,0 +1,58 @@
+#pragma once
+// The studio's hotkeys while the studio is open: the stored configuration (read when the
+// studio opens, written whenever the master switch or a key changes), the keys of the
+// four desk actions and of the scenes in the desk's key handler, and the microphone key
+// also taken for the whole desktop while the switch is on, so the host can mute from
+// any window.
+
+#include "app/models/live/live_hotkeys_config.h"
+
+#include <qcoro/qcorofwd.h>
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class DesktopKeyGrab;
+class LiveStreamScreen;
+class QKeyEvent;
+
+class StudioHotkeys : public QObject {
+    Q_OBJECT
+public:
+    static StudioHotkeys* attach(LiveStreamScreen* screen);
+    static StudioHotkeys* of(const LiveStreamScreen* screen);
+
+    // Reads "live_hotkeys" and sets the shared master switch from it.
+    QCoro::Task<void> load();
+    const LiveHotkeysConfig& config() const { return config_; }
+    // A new configuration from the hotkeys page: stored, and the desktop key follows.
+    void setConfig(const LiveHotkeysConfig& config);
+    void setOn(bool on);
+
+    // For the desk's key handler, after the desk's own keys: whether the key was taken.
+    bool onKey(const QKeyEvent& event);
+    void runAction(LiveHotkeyAction action);
+
+    // Whether the microphone key is taken for the whole desktop now.
+    bool desktopKeyTaken() const;
+    // Gives every key back (the studio is closing).
+    void close();
+
+private:
+    explicit StudioHotkeys(LiveStreamScreen* screen);
+    void followSwitch(bool on);
+    void store();
+    void regrab();
+    void stepScene(int delta);
+    void toggleMic();
+    void toggleCamera();
+
+    QPointer<LiveStreamScreen> screen_;
+    LiveHotkeysConfig config_;
+    DesktopKeyGrab* desktop_ = nullptr;
+    bool loaded_ = false;
+    bool closed_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};

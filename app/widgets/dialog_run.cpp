@@ -1,0 +1,27 @@
+#include "app/widgets/dialog_run.h"
+
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
+
+#include <QDialog>
+
+#include <memory>
+
+#include "app/widgets/once_signal.h"
+
+QCoro::Task<int> runDialog(QDialog* dialog)
+{
+    // The wait ends on the dialog's end or on its deletion (its screen closed under it),
+    // whichever comes first; the relay is ours, so it outlives both.
+    auto relay = std::make_unique<OnceSignal>();
+    OnceSignal* end = relay.get();
+    QObject::connect(dialog, &QDialog::finished, end, [end](int r) { end->fire(r); });
+    QObject::connect(dialog, &QObject::destroyed, end, [end] { end->fire(-1); });
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->adjustSize();
+    if (QWidget* over = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr)
+        dialog->move(over->geometry().center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+    dialog->open();
+    const int result = co_await qCoro(end, &OnceSignal::firedWith);
+    co_return result;
+}
