@@ -311,6 +311,8 @@ void LiveStreamScreen::closeStudio()
     *alive_ = false;
     if (StudioHotkeys* keys = StudioHotkeys::of(this))
         keys->close();
+    if (LiveDataDeskOpener* phones = LiveDataDeskOpener::of(this))
+        phones->releaseServer();
     if (state_->onAir || state_->starting || state_->previewOn)
         lss::fire([]() -> QCoro::Task<void> {
             auto stopping = LiveStreamService::stopLive();

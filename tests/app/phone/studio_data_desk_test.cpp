@@ -24,6 +24,8 @@
 #include "app/services/characters_server.h"
 #include "app/services/live/live_project_service.h"
 #include "app/services/settings_service.h"
+#include "app/widgets/desk/zq_overlay.h"
+#include "app/widgets/live_dialog.h"
 #include "app/widgets/navigator.h"
 #include "engine_qt/embedding.h"
 
@@ -40,6 +42,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
 
 using namespace phonescreens;
@@ -180,6 +183,35 @@ TEST_F(StudioDataDeskTest, TheServerRoomOpensFromTheStudioAndFromTheDesk)
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<LiveServerRoomScreen*>(nav.currentPage()) != nullptr; }));
     nav.remove(nav.currentPage());
     EXPECT_TRUE(waitUntil([&] { return nav.currentPage() == desk; }));
+}
+
+TEST_F(StudioDataDeskTest, LeavingTheStudioClearsAllSixServerHooksAndStopsTheServer)
+{
+    auto opening = opener->openServerRoom();
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<LiveServerRoomScreen*>(nav.currentPage()) != nullptr; }));
+    nav.remove(nav.currentPage());
+    run(std::move(opening));
+    run(server.start());
+    ASSERT_EQ(server.state(), ServerState::running);
+    // A hook of a part that outlives the studio is cleared as well.
+    QObject panel;
+    server.uploadFolder.set(&panel, []() -> QCoro::Task<QString> { co_return QString(); });
+    auto hooksSet = [&] {
+        return std::vector<bool>{bool(server.variables), bool(server.onSetValue), bool(server.onDeleteValue),
+                                 bool(server.election), bool(server.onElectionState), bool(server.uploadFolder)};
+    };
+    EXPECT_EQ(hooksSet(), std::vector<bool>(6, true));
+
+    auto leaving = screen->confirmExit();
+    LiveDialog* question = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        ZqOverlay* overlay = ZqOverlay::topOf(screen->window());
+        return overlay && (question = qobject_cast<LiveDialog*>(overlay->card())) != nullptr;
+    }));
+    QTest::mouseClick(question->actions().back(), Qt::LeftButton);
+    run(std::move(leaving));
+    EXPECT_EQ(hooksSet(), std::vector<bool>(6, false)) << "cleared at the close, while the studio still exists";
+    EXPECT_TRUE(waitUntil([&] { return server.state() == ServerState::off; }));
 }
 
 TEST_F(StudioDataDeskTest, TheFloatingTeleprompterNeedsItsSwitchAndAScriptAndFollowsTheAir)
