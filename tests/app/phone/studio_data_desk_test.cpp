@@ -17,6 +17,8 @@
 #include "app/screens/live_studio/phone/live_data_desk_screen.h"
 #include "app/screens/live_studio/phone/live_server_room_screen.h"
 #include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/teleprompter/pc_teleprompter_panel.h"
+#include "app/screens/teleprompter_pc_screen/teleprompter_pc_screen.h"
 #include "app/screens/live_studio/teleprompter/studio_teleprompter.h"
 #include "app/widgets/teleprompter_overlay.h"
 #include "app/screens/live_studio/texts/live_text_boxes.h"
@@ -38,7 +40,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -236,4 +241,47 @@ TEST_F(StudioDataDeskTest, TheFloatingTeleprompterNeedsItsSwitchAndAScriptAndFol
     tp->overlay()->findChild<QToolButton*>("close")->click();
     EXPECT_FALSE(tp->on());
     EXPECT_TRUE(waitUntil([&] { return !tp->overlay(); }));
+}
+
+TEST_F(StudioDataDeskTest, TheTeleprompterPanelMovesAndResizesInsideTheDeskAndClosingDeletesItsPage)
+{
+    QWidget* desk = screen->desk();
+    shown<QAbstractButton>(desk, "deskTeleprompter")->click();
+    PcTeleprompterPanel* panel = PcTeleprompterPanel::of(screen);
+    ASSERT_TRUE(panel && panel->isVisible());
+    ASSERT_TRUE(panel->page());
+    EXPECT_EQ(PcTeleprompterPanel::open(screen), panel) << "one panel, raised again";
+    QPointer<QWidget> page(panel->page());
+
+    auto drag = [](QWidget* handle, QPoint by) {
+        const QPoint from(handle->width() / 2, handle->height() / 2);
+        QTest::mousePress(handle, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(from + by), handle->mapToGlobal(QPointF(from + by)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &move);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, from + by);
+    };
+    QWidget* bar = panel->findChild<QWidget*>(QStringLiteral("pcTeleprompterBar"));
+    QWidget* corner = panel->findChild<QWidget*>(QStringLiteral("pcTeleprompterCorner"));
+    ASSERT_TRUE(bar && corner);
+    const QRect before = panel->geometry();
+    drag(bar, QPoint(-200, 40));
+    EXPECT_EQ(panel->geometry(), before.translated(-200, 40));
+    drag(corner, QPoint(-60, -50));
+    EXPECT_EQ(panel->size(), before.size() - QSize(60, 50));
+    ASSERT_TRUE(testsupport::saveShot(&nav, QStringLiteral("teleprompter_panel_moved_resized")));
+    // Past the desk's edges it stops at them, and never shrinks below its least size.
+    drag(bar, QPoint(-5000, -5000));
+    EXPECT_EQ(panel->pos(), QPoint(0, 0));
+    drag(corner, QPoint(-5000, -5000));
+    EXPECT_EQ(panel->size(), QSize(PcTeleprompterPanel::kMinWidth, PcTeleprompterPanel::kMinHeight));
+    drag(corner, QPoint(5000, 5000));
+    EXPECT_EQ(panel->geometry(), desk->rect());
+
+    shown<QPushButton>(panel, "pcTeleprompterClose")->click();
+    EXPECT_FALSE(panel->isVisible());
+    // The panel and its page go at the next turn of the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(page.isNull());
+    EXPECT_FALSE(PcTeleprompterPanel::of(screen));
 }
