@@ -200,8 +200,13 @@ void LiveShapePanel::rebuildSoon()
 
 void LiveShapePanel::rebuild()
 {
-    if (sections_)
+    if (sections_) {
+        // Out of the panel at once, so nothing finds the old controls; deleted later, as
+        // the control that reported may still be on the stack.
+        sections_->hide();
+        sections_->setParent(nullptr);
         sections_->deleteLater();
+    }
     sections_ = new QWidget(this);
     sections_->setObjectName(QStringLiteral("shapeSections"));
     auto* column = new QVBoxLayout(sections_);
