@@ -119,6 +119,7 @@ TEST_P(ShapeShots, GalleryTabs)
     auto* tabs = card->findChild<ZqSegmented*>(QStringLiteral("galleryTabs"));
     for (const auto& [tab, label] : {std::pair{0, "shapes"}, std::pair{1, "icons"}, std::pair{2, "vector"}}) {
         emit tabs->tapped(tab);
+        testsupport::spin(250);   // the selection slides over first
         ASSERT_TRUE(testsupport::saveShot(&window, name(QStringLiteral("gallery_") + QLatin1String(label))));
     }
     ZqOverlay::topOf(&window)->finish(std::nullopt);
