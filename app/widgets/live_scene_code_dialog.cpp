@@ -61,15 +61,6 @@ QString sceneGuideFreeName(const QString& chosen)
     }
 }
 
-void sceneLabelStyle(QLabel* label, const ZqTextStyle& style)
-{
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(style.font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, style.color);
-    label->setPalette(pal);
-}
-
 ZqButton* sceneToolButton(const QString& label, ZqIcon icon, const QString& name, QWidget* parent)
 {
     auto* b = new ZqButton(label, parent);
@@ -115,7 +106,7 @@ QCoro::Task<void> showSceneCodeDialog(QWidget* context, QString code, QString gu
 
     auto* titleRow = new QHBoxLayout;
     auto* title = new QLabel(QObject::tr("Scene code"), card);
-    sceneLabelStyle(title, ZqText::title(c).sized(15));
+    ZqText::title(c).sized(15).applyTo(title);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
@@ -158,7 +149,7 @@ QCoro::Task<void> showSceneCodeDialog(QWidget* context, QString code, QString gu
 
     auto* status = new QLabel(card);
     status->setObjectName(QStringLiteral("sceneCodeStatus"));
-    sceneLabelStyle(status, ZqText::body(c).sized(12).colored(ZqText::color(c.accent)));
+    ZqText::body(c).sized(12).colored(ZqText::color(c.accent)).applyTo(status);
     status->setWordWrap(true);
     status->hide();
     column->addWidget(status);

@@ -53,15 +53,6 @@ ElementStroke presetStroke(std::int64_t c, double width, std::vector<double> das
     return s;
 }
 
-void galleryLabelStyle(QLabel* label, const ZqTextStyle& style)
-{
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(style.font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, style.color);
-    label->setPalette(pal);
-}
-
 // A card with the preset's picture and name; a click picks it.
 class GalleryTile : public QWidget {
 public:
@@ -80,7 +71,7 @@ public:
         thumb->setFixedHeight(52);
         column->addWidget(thumb);
         auto* name = new QLabel(this);
-        galleryLabelStyle(name, ZqText::label(c).sized(11.5));
+        ZqText::label(c).sized(11.5).applyTo(name);
         name->setText(QFontMetrics(name->font()).elidedText(preset.name, Qt::ElideRight, 94 - 12));
         name->setAlignment(Qt::AlignHCenter);
         column->addWidget(name);
@@ -139,7 +130,7 @@ QWidget* galleryVectorTab(const std::function<void(const ShapePreset&)>& pick)
     column->addWidget(field);
     auto* error = new QLabel(page);
     error->setObjectName(QStringLiteral("galleryVectorError"));
-    galleryLabelStyle(error, ZqText::body(c).colored(ZqText::color(c.redText)));
+    ZqText::body(c).colored(ZqText::color(c.redText)).applyTo(error);
     error->setWordWrap(true);
     error->setMaximumHeight(2 * QFontMetrics(error->font()).lineSpacing() + 4);
     error->hide();
@@ -237,7 +228,7 @@ QCoro::Task<std::optional<ShapePreset>> showShapeGallery(QWidget* context)
     column->setContentsMargins(16, 16, 16, 12);
     column->setSpacing(10);
     auto* title = new QLabel(QObject::tr("Add a shape"), card);
-    galleryLabelStyle(title, ZqText::title(c).sized(15));
+    ZqText::title(c).sized(15).applyTo(title);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
