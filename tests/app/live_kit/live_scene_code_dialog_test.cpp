@@ -4,6 +4,7 @@
 #include "app/widgets/desk/zq_overlay.h"
 #include "app/widgets/live_scene_code_dialog.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>

@@ -12,6 +12,7 @@
 #include "app/widgets/live_shape_panel.h"
 #include "platform/desktop_color_scheme.h"
 
+#include <QAbstractButton>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QTest>
