@@ -32,6 +32,7 @@
 #include "app/widgets/confirm_dialog.h"
 #include "app/widgets/dialog_run.h"
 #include "app/widgets/gfx_batch_download_dialog.h"
+#include "app/widgets/gfx_video_dialog.h"
 #include "app/widgets/list_state.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/notice.h"
@@ -372,6 +373,20 @@ QWidget* UserTemplatesScreen::templateCard(int index)
     chips->addStretch(1);
     text->addLayout(chips);
     row->addLayout(text, 1);
+
+    if (const std::optional<QString> video = Rules::gfxVideoUrl(record)) {
+        auto* play = new QToolButton(card);
+        play->setObjectName(QStringLiteral("viewVideoButton"));
+        play->setText(QStringLiteral("\u25b6"));
+        play->setToolTip(QStringLiteral("View video"));
+        const QString title = templateName(record);
+        connect(play, &QToolButton::clicked, this, [this, url = *video, title] {
+            auto* dialog = new GfxVideoDialog(url, title, this);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->open();
+        });
+        row->addWidget(play);
+    }
 
     auto* more = new QToolButton(card);
     more->setObjectName(QStringLiteral("templateMenuButton"));

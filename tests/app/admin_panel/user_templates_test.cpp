@@ -7,7 +7,10 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QFile>
+#include <QMediaPlayer>
 #include <QMenu>
+#include <QProcess>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -20,6 +23,7 @@
 #include "app/services/auth_service.h"
 #include "app/services/gfx_file_cache_service.h"
 #include "app/widgets/gfx_batch_download_dialog.h"
+#include "app/widgets/gfx_video_dialog.h"
 #include "app/widgets/list_state.h"
 #include "app/widgets/notice.h"
 #include "support/backend_services.h"
@@ -147,6 +151,7 @@ protected:
             if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
                 d->reject();
         screen.reset();
+        host.reset();
         QApplication::processEvents();
         GfxFileCacheService::resetForTesting();
         AuthService::instance().resetForTesting();
@@ -182,6 +187,7 @@ protected:
     testsupport::IsolatedHome home;
     FakeBackend backend;
     std::unique_ptr<UserTemplatesScreen> screen;
+    std::unique_ptr<QWidget> host;
 };
 
 TEST_F(UserTemplatesTest, CardsShowTheFileStateAndAPagerOnlyForSeveralPages)
@@ -371,4 +377,104 @@ TEST_F(UserTemplatesTest, ARefusedDeleteShowsWhyAndReloadsNothing)
     ASSERT_TRUE(answerConfirm(QStringLiteral("Delete")));
     ASSERT_TRUE(waitUntil([&] { return screen->listState()->state() == ListState::State::empty; }));
     EXPECT_TRUE(noticeIs(QStringLiteral("Deleted"), false));
+}
+
+// ---- on a real X server: the player and the pictures ----
+
+namespace {
+std::string makeH264Clip(const testsupport::IsolatedHome& home)
+{
+    const QString path = home.path("clip.mp4");
+    const int rc = QProcess::execute(QStringLiteral("ffmpeg"),
+                                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                                      QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc2=s=320x180:r=25:d=1"),
+                                      QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                                      QStringLiteral("yuv420p"), QStringLiteral("-movflags"), QStringLiteral("+faststart"), path});
+    QFile f(path);
+    if (rc != 0 || !f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll().toStdString();
+}
+} // namespace
+
+TEST_F(UserTemplatesTest, GfxVideoPlaysLoopsAndReportsAMissingFileShotsOnXvfb)
+{
+    const std::string clip = makeH264Clip(home);
+    ASSERT_FALSE(clip.empty());
+    backend.on("GET", "/v/clip.mp4", FakeResponse::bytes(clip, "video/mp4"));
+    FakeResponse noRange = FakeResponse::bytes(clip, "video/mp4");
+    noRange.unannounced = true; // chunked: no length, so no byte ranges either
+    backend.on("GET", "/v/plain.mp4", noRange);
+    backend.on("GET", "/v/missing.mp4", FakeResponse::text("gone", 404));
+    host = std::make_unique<QWidget>();
+    host->resize(900, 640);
+    host->show();
+
+    for (const char* path : {"/v/clip.mp4", "/v/plain.mp4"}) {
+        auto* dialog = new GfxVideoDialog(QString::fromStdString(fileUrl(path)), QStringLiteral("Breaking band"), host.get());
+        dialog->open();
+        ASSERT_TRUE(waitUntil([&] { return dialog->face() == GfxVideoDialog::Face::playing && dialog->player() &&
+                                           dialog->player()->position() > 400; }, 10000))
+            << path;
+        if (std::string(path) == "/v/clip.mp4")
+            EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("user_templates_video_playing")));
+        // Past the end it starts over, whether or not the server can seek.
+        ASSERT_TRUE(waitUntil([&] { return dialog->passCount() >= 1 && dialog->player() && dialog->player()->position() > 0 &&
+                                           dialog->player()->position() < 300; }, 10000))
+            << path;
+        EXPECT_EQ(dialog->face(), GfxVideoDialog::Face::playing) << path;
+        dialog->reject();
+        EXPECT_EQ(dialog->player(), nullptr);
+        delete dialog;
+    }
+
+    auto* missing = new GfxVideoDialog(QString::fromStdString(fileUrl("/v/missing.mp4")), QStringLiteral("Gone"), host.get());
+    missing->open();
+    ASSERT_TRUE(waitUntil([&] { return missing->face() == GfxVideoDialog::Face::failed; }, 10000));
+    EXPECT_EQ(missing->findChild<QLabel*>(QStringLiteral("gfxVideoError"))->text(), QStringLiteral("Could not play this file"));
+    delete missing;
+
+    // Closed before it is ready: the player goes with it and nothing plays.
+    auto* early = new GfxVideoDialog(QString::fromStdString(fileUrl("/v/clip.mp4")), QStringLiteral("Early"), host.get());
+    early->open();
+    early->reject();
+    EXPECT_EQ(early->player(), nullptr);
+    delete early;
+
+    // Only web addresses reach the player.
+    auto* local = new GfxVideoDialog(QStringLiteral("file:///etc/hostname"), QStringLiteral("Local"), host.get());
+    local->open();
+    EXPECT_EQ(local->face(), GfxVideoDialog::Face::failed);
+    delete local;
+}
+
+TEST_F(UserTemplatesTest, ScreenAndDownloadShotsOnXvfb)
+{
+    Json list = Json::array({tplRecord(11, "", {{"name", "Morning headline band"}, {"image_exists", 1}, {"gfx_mp4", "v/clip.mp4"}}),
+                             tplRecord(12, "slow/12.mp4", {{"name", "Election ticker"}, {"gfx_key_type", "chroma"}}),
+                             tplRecord(13, "slow/13.mp4", {{"name", "Weather strip"}, {"gfx_exists", false}}),
+                             tplRecord(14, "", {{"name", "Plain lower third"}, {"image_path", ""}})});
+    for (int i : {12, 13}) {
+        FakeResponse slow = FakeResponse::bytes(std::string(8000, 'x'));
+        slow.chunkBytes = 1000;
+        slow.chunkPauseMs = i == 12 ? 40 : 400;
+        backend.on("GET", "/slow/" + std::to_string(i) + ".mp4", slow);
+    }
+    serve(list, 2, 3);
+    open();
+    screen->resize(1000, 640);
+    ASSERT_TRUE(waitUntil([&] { return screen->templateCount() == 4; }));
+    for (QCheckBox* tick : screen->findChildren<QCheckBox*>(QStringLiteral("templateTick")))
+        if (tick->parentWidget()->objectName() != QLatin1String("templateCard_14"))
+            tick->setChecked(true);
+    testsupport::spin(200);
+    EXPECT_TRUE(testsupport::saveShot(screen.get(), QStringLiteral("user_templates_selection")));
+    auto run = screen->downloadSelectedGfx();
+    GfxBatchDownloadDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        dialog = screen->findChild<GfxBatchDownloadDialog*>();
+        return dialog && dialog->countText() == QLatin1String("1 of 2");
+    }, 10000));
+    EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("user_templates_download_midway")));
+    ASSERT_TRUE(waitUntil([&] { return !screen->downloading(); }, 15000));
 }
