@@ -21,11 +21,13 @@
 #include <vector>
 
 #include "app/config/env.h"
+#include "app/screens/template_share_dialog.h"
 #include "app/screens/user_template_rules.h"
 #include "app/services/admin_reply.h"
 #include "app/services/auth_service.h"
 #include "app/services/gfx_file_cache_service.h"
 #include "app/services/network_error_handler.h"
+#include "app/services/user_roles.h"
 #include "app/utils/app_logger.h"
 #include "app/utils/latest_only.h"
 #include "app/widgets/cached_image.h"
@@ -149,6 +151,7 @@ UserTemplatesScreen::UserTemplatesScreen(qint64 userId, const QString& name, QWi
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildBar());
+    column->addWidget(buildShareBar());
     state_ = new ListState(QStringLiteral("dashboard"), QStringLiteral("No personal templates yet"),
                            QStringLiteral("Tap + to add or import from old app"), this);
     state_->setObjectName(QStringLiteral("userTemplatesList"));
@@ -181,6 +184,7 @@ void UserTemplatesScreen::showEvent(QShowEvent* event)
     if (std::exchange(started_, true))
         return;
     loadTemplates(1);
+    refreshShareCount();
 }
 
 QWidget* UserTemplatesScreen::buildBar()
@@ -209,6 +213,15 @@ QWidget* UserTemplatesScreen::buildBar()
     redownload->setToolTip(QStringLiteral("Redownload all assets"));
     connect(redownload, &QToolButton::clicked, this, [this] { redownloadAll(); });
     row->addWidget(redownload);
+
+    if (UserRoles(AuthService::instance().user()).isAdmin()) {
+        auto* moveButton = new QToolButton(bar);
+        moveButton->setObjectName(QStringLiteral("moveTemplatesButton"));
+        moveButton->setText(QStringLiteral("Move"));
+        moveButton->setToolTip(QStringLiteral("Move templates to another user"));
+        connect(moveButton, &QToolButton::clicked, this, [this] { showMoveDialog(); });
+        row->addWidget(moveButton);
+    }
 
     pager_ = new QWidget(bar);
     pager_->setObjectName(QStringLiteral("userTemplatesPager"));
@@ -253,6 +266,98 @@ QWidget* UserTemplatesScreen::buildSelectionBar()
     row->addWidget(selectedText_, 1);
     row->addWidget(selectAll_);
     return selectionBar_;
+}
+
+QWidget* UserTemplatesScreen::buildShareBar()
+{
+    auto* bar = new QPushButton(this);
+    bar->setObjectName(QStringLiteral("userTemplatesShareBar"));
+    bar->setFlat(true);
+    bar->setCursor(Qt::PointingHandCursor);
+    bar->setStyleSheet(QStringLiteral("#userTemplatesShareBar { background: #f5f7fb; border: none; border-bottom: 1px solid #e0e0e0; "
+                                      "text-align: left; }"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 8, 16, 8);
+    auto* icon = new QLabel(QStringLiteral("+\U0001F464"), bar);
+    icon->setStyleSheet(QStringLiteral("color: #1565c0; font-size: 16px;"));
+    row->addWidget(icon);
+    auto* text = new QVBoxLayout;
+    auto* title = new QLabel(QStringLiteral("Give access to another user"), bar);
+    title->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    text->addWidget(title);
+    shareText_ = new QLabel(bar);
+    shareText_->setObjectName(QStringLiteral("shareBarText"));
+    shareText_->setStyleSheet(QStringLiteral("color: #757575; font-size: 11px;"));
+    text->addWidget(shareText_);
+    row->addLayout(text, 1);
+    row->addWidget(new QLabel(QStringLiteral("\u203a"), bar));
+    bar->setMinimumHeight(52);
+    connect(bar, &QPushButton::clicked, this, [this] { showShareDialog(); });
+    setShareCount(0);
+    return bar;
+}
+
+QString UserTemplatesScreen::shareBarText() const
+{
+    return shareText_->text();
+}
+
+void UserTemplatesScreen::setShareCount(int count)
+{
+    shareCount_ = count;
+    shareText_->setText(count == 0 ? QStringLiteral("Let another user see these templates in My Frames")
+                                   : QStringLiteral("%1 %2 access").arg(count).arg(count == 1 ? QStringLiteral("user has")
+                                                                                              : QStringLiteral("users have")));
+}
+
+QCoro::Task<void> UserTemplatesScreen::refreshShareCount()
+{
+    QPointer<UserTemplatesScreen> self(this);
+    auto reading = TemplateShareDialog::fetchShares(userId_);
+    const Json shares = co_await reading;
+    if (self)
+        setShareCount(int(shares.size()));
+}
+
+QCoro::Task<void> UserTemplatesScreen::showShareDialog()
+{
+    // One dialog at a time: taps while its list is on the way count for nothing.
+    if (std::exchange(fetchingShares_, true))
+        co_return;
+    QPointer<UserTemplatesScreen> self(this);
+    auto reading = TemplateShareDialog::fetchShares(userId_);
+    const Json shares = co_await reading;
+    if (!self)
+        co_return;
+    auto* dialog = new TemplateShareDialog(TemplateShareDialog::Mode::share, userId_, name_, this);
+    dialog->setShares(shares);
+    QPointer<TemplateShareDialog> guard(dialog);
+    auto running = runDialog(dialog);
+    co_await running;
+    if (!self)
+        co_return;
+    fetchingShares_ = false;
+    if (guard) {
+        setShareCount(guard->shareCount());
+        guard->deleteLater();
+    }
+}
+
+QCoro::Task<void> UserTemplatesScreen::showMoveDialog()
+{
+    if (records_->list.empty()) {
+        Notice::showError(this, QStringLiteral("No templates to move"));
+        co_return;
+    }
+    QPointer<UserTemplatesScreen> self(this);
+    auto* dialog = new TemplateShareDialog(TemplateShareDialog::Mode::move, userId_, name_, this);
+    QPointer<TemplateShareDialog> guard(dialog);
+    auto running = runDialog(dialog);
+    const int result = co_await running;
+    if (guard)
+        guard->deleteLater();
+    if (self && result == QDialog::Accepted)
+        loadTemplates(1);
 }
 
 QCoro::Task<void> UserTemplatesScreen::loadTemplates(int page)

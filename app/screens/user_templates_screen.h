@@ -36,6 +36,10 @@ public:
     void selectAllOrClear();
     QCoro::Task<void> downloadSelectedGfx();
     QCoro::Task<void> redownloadAll();
+    QCoro::Task<void> showShareDialog();
+    QCoro::Task<void> showMoveDialog();
+    int shareCount() const { return shareCount_; }
+    QString shareBarText() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -44,6 +48,9 @@ private:
     struct Records;
     QWidget* buildBar();
     QWidget* buildSelectionBar();
+    QWidget* buildShareBar();
+    void setShareCount(int count);
+    QCoro::Task<void> refreshShareCount();
     QWidget* templateCard(int index);
     void rebuild();
     void refreshSelectionBar();
@@ -60,6 +67,9 @@ private:
     bool started_ = false;
     bool loadedOnce_ = false;
     bool downloading_ = false;
+    bool fetchingShares_ = false;
+    int shareCount_ = 0;
+    QLabel* shareText_ = nullptr;
     QSet<qint64> selection_;
     ListState* state_ = nullptr;
     QWidget* cards_ = nullptr;

@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 #include "app/config/env.h"
+#include "app/screens/template_share_dialog.h"
 #include "app/screens/user_template_rules.h"
 #include "app/screens/user_templates_screen.h"
 #include "app/services/api_service.h"
@@ -377,6 +378,120 @@ TEST_F(UserTemplatesTest, ARefusedDeleteShowsWhyAndReloadsNothing)
     ASSERT_TRUE(answerConfirm(QStringLiteral("Delete")));
     ASSERT_TRUE(waitUntil([&] { return screen->listState()->state() == ListState::State::empty; }));
     EXPECT_TRUE(noticeIs(QStringLiteral("Deleted"), false));
+}
+
+// ---- sharing and moving ----
+
+namespace {
+Json shareRow(long long id, const std::string& name)
+{
+    return {{"target_user_id", id}, {"name", name}, {"login_id", name + "@desk"}};
+}
+
+template <typename T>
+T* shownDialog(const char* name)
+{
+    T* found = nullptr;
+    waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* t = qobject_cast<T*>(w); t && t->isVisible() && w->objectName() == QLatin1String(name))
+                found = t;
+        return found != nullptr;
+    });
+    return found;
+}
+} // namespace
+
+TEST_F(UserTemplatesTest, TheShareBarCountsAndTheDialogGivesAccess)
+{
+    serve(Json::array({tplRecord(1, "")}));
+    backend.on("GET", tplApi("admin/template_shares"), FakeResponse::json({{"status", true}, {"shares", {shareRow(21, "Ravi")}}}));
+    ASSERT_TRUE(opened(1));
+    ASSERT_TRUE(waitUntil([&] { return screen->shareBarText() == QLatin1String("1 user has access"); }));
+
+    // Taps while the list is on its way open one dialog.
+    FakeResponse late = FakeResponse::json({{"status", true}, {"shares", {shareRow(21, "Ravi")}}});
+    late.delayMs = 300;
+    backend.on("GET", tplApi("admin/template_shares"), late);
+    backend.clearRequests();
+    auto* bar = screen->findChild<QPushButton*>(QStringLiteral("userTemplatesShareBar"));
+    bar->click();
+    bar->click();
+    bar->click();
+    auto* dialog = shownDialog<TemplateShareDialog>("templateShareDialog");
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(backend.requestsTo(tplApi("admin/template_shares")).size(), 1u);
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("shareHeading"))->text(), QStringLiteral("Users with access (1)"));
+
+    for (const char* bad : {"", "ab", "0", " -3 "}) {
+        dialog->idField()->setText(QLatin1String(bad));
+        testsupport::run(dialog->lookup());
+        EXPECT_EQ(dialog->message(), QStringLiteral("Enter a valid user ID")) << bad;
+    }
+    EXPECT_TRUE(backend.requestsTo(tplApi("admin/template_share_lookup")).empty());
+
+    // The owner's own id goes to the backend, which answers for it.
+    backend.on("GET", tplApi("admin/template_share_lookup"), FakeResponse::json({{"status", false}, {"message", "That is the owner"}}));
+    dialog->idField()->setText(QStringLiteral(" 7 "));
+    testsupport::run(dialog->lookup());
+    EXPECT_EQ(dialog->message(), QStringLiteral("That is the owner"));
+    EXPECT_EQ(backend.requestsTo(tplApi("admin/template_share_lookup")).back().param("target_user_id"), "7");
+
+    backend.on("GET", tplApi("admin/template_share_lookup"),
+               FakeResponse::json({{"status", true}, {"user", {{"id", "33"}, {"name", "Meera"}, {"login_id", "meera"}}}}));
+    dialog->idField()->setText(QStringLiteral("33"));
+    testsupport::run(dialog->lookup());
+    ASSERT_TRUE(dialog->hasFoundUser());
+    backend.on("POST", tplApi("admin/template_share_add"), FakeResponse::json({{"status", true}}));
+    backend.on("GET", tplApi("admin/template_shares"),
+               FakeResponse::json({{"status", true}, {"shares", {shareRow(21, "Ravi"), shareRow(33, "Meera")}}}));
+    testsupport::run(dialog->grant());
+    EXPECT_EQ(Json::parse(backend.requestsTo(tplApi("admin/template_share_add")).back().body),
+              Json({{"user_id", 7}, {"target_user_id", 33}}));
+    EXPECT_FALSE(dialog->hasFoundUser());
+    EXPECT_TRUE(dialog->idField()->text().isEmpty());
+    EXPECT_EQ(dialog->shareCount(), 2);
+    EXPECT_TRUE(noticeIs(QStringLiteral("Access given"), false));
+    EXPECT_TRUE(testsupport::saveShot(dialog, QStringLiteral("user_templates_share_dialog")));
+    dialog->findChild<QPushButton*>(QStringLiteral("shareClose"))->click();
+    ASSERT_TRUE(waitUntil([&] { return screen->shareBarText() == QLatin1String("2 users have access"); }));
+}
+
+TEST_F(UserTemplatesTest, AMoveChecksTheOwnerLocallyConfirmsAndReloadsPageOne)
+{
+    serve(Json::array({tplRecord(1, "")}), 2, 2);
+    ASSERT_TRUE(opened(1));
+    auto* moveButton = screen->findChild<QToolButton*>(QStringLiteral("moveTemplatesButton"));
+    ASSERT_TRUE(moveButton) << "an administrator sees the move";
+    moveButton->click();
+    auto* dialog = shownDialog<TemplateShareDialog>("templateMoveDialog");
+    ASSERT_TRUE(dialog);
+    dialog->idField()->setText(QStringLiteral("7"));
+    testsupport::run(dialog->lookup());
+    EXPECT_EQ(dialog->message(), QStringLiteral("This user already owns these templates"));
+    EXPECT_TRUE(backend.requestsTo(tplApi("admin/template_share_lookup")).empty());
+
+    backend.on("GET", tplApi("admin/template_share_lookup"),
+               FakeResponse::json({{"status", true}, {"user", {{"id", 40}, {"name", "Kiran"}, {"login_id", "kiran"}, {"user_type", ""}}}}));
+    dialog->idField()->setText(QStringLiteral("40"));
+    testsupport::run(dialog->lookup());
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("shareFoundText"))->text(), QStringLiteral("Kiran\nkiran\nMASTER \u00b7 User"));
+    EXPECT_TRUE(testsupport::saveShot(dialog, QStringLiteral("user_templates_move_dialog")));
+
+    // A refusal stays in the dialog.
+    backend.on("POST", tplApi("admin/template_move"), FakeResponse::json({{"status", false}}));
+    auto refused = dialog->move();
+    ASSERT_TRUE(answerConfirm(QStringLiteral("Move")));
+    ASSERT_TRUE(waitUntil([&] { return dialog->message() == QLatin1String("Could not move the templates") && !dialog->busy(); }));
+
+    backend.on("POST", tplApi("admin/template_move"), FakeResponse::json({{"status", true}, {"message", "3 moved"}}));
+    backend.clearRequests();
+    auto moving = dialog->move();
+    ASSERT_TRUE(answerConfirm(QStringLiteral("Move")));
+    ASSERT_TRUE(waitUntil([&] { return loads() == 1; }));
+    EXPECT_EQ(Json::parse(backend.requestsTo(tplApi("admin/template_move")).back().body), Json({{"user_id", 7}, {"target_user_id", 40}}));
+    EXPECT_EQ(backend.requestsTo(tplApi("admin/user_templates")).back().param("page"), "1");
+    EXPECT_TRUE(noticeIs(QStringLiteral("3 moved"), false));
 }
 
 // ---- on a real X server: the player and the pictures ----
