@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 #include "app/services/admin_reply.h"
 #include "app/services/auth_service.h"
 #include "app/widgets/confirm_dialog.h"
@@ -272,6 +274,27 @@ QCoro::Task<void> TemplateShareDialog::lookup()
     setBusy(false);
 }
 
+QCoro::Task<std::optional<Json>> TemplateShareDialog::send(QCoro::Task<Json> call, QString refused, QString thrown)
+{
+    QPointer<TemplateShareDialog> self(this);
+    setBusy(true);
+    setMessage(QString());
+    QString failure;
+    try {
+        const Json reply = co_await call;
+        if (AdminReply::ok(reply))
+            co_return reply;
+        failure = AdminReply::message(reply, refused);
+    } catch (...) {
+        failure = thrown;
+    }
+    if (self) {
+        setMessage(failure);
+        setBusy(false);
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<void> TemplateShareDialog::grant()
 {
     const qint64 target = hasFoundUser() ? shareUserId(found_->user.value("id", Json())) : 0;
@@ -279,32 +302,21 @@ QCoro::Task<void> TemplateShareDialog::grant()
         co_return;
     QPointer<TemplateShareDialog> self(this);
     QPointer<QWidget> host = parentWidget();
-    setBusy(true);
-    setMessage(QString());
-    QString failure;
-    try {
-        auto call = AuthService::instance().addTemplateShare(target, ownerId_);
-        const Json reply = co_await call;
-        if (AdminReply::ok(reply)) {
-            auto reading = fetchShares(ownerId_);
-            const Json shares = co_await reading;
-            if (host)
-                Notice::showSuccess(host, AdminReply::message(reply, QStringLiteral("Access given")));
-            if (!self)
-                co_return;
-            setShares(shares);
-            field_->clear();
-            found_->user = Json();
-            showFound();
-        } else {
-            failure = AdminReply::message(reply, QStringLiteral("Could not give access"));
-        }
-    } catch (...) {
-        failure = QStringLiteral("Could not give access. Please try again.");
-    }
+    auto sending = send(AuthService::instance().addTemplateShare(target, ownerId_), QStringLiteral("Could not give access"),
+                        QStringLiteral("Could not give access. Please try again."));
+    const std::optional<Json> reply = co_await sending;
+    if (!reply)
+        co_return;
+    auto reading = fetchShares(ownerId_);
+    const Json shares = co_await reading;
+    if (host)
+        Notice::showSuccess(host, AdminReply::message(*reply, QStringLiteral("Access given")));
     if (!self)
         co_return;
-    setMessage(failure);
+    setShares(shares);
+    field_->clear();
+    found_->user = Json();
+    showFound();
     setBusy(false);
 }
 
@@ -314,29 +326,18 @@ QCoro::Task<void> TemplateShareDialog::revoke(qint64 targetId)
         co_return;
     QPointer<TemplateShareDialog> self(this);
     QPointer<QWidget> host = parentWidget();
-    setBusy(true);
-    setMessage(QString());
-    QString failure;
-    try {
-        auto call = AuthService::instance().removeTemplateShare(targetId, ownerId_);
-        const Json reply = co_await call;
-        if (AdminReply::ok(reply)) {
-            auto reading = fetchShares(ownerId_);
-            const Json shares = co_await reading;
-            if (host)
-                Notice::showSuccess(host, QStringLiteral("Access removed"));
-            if (!self)
-                co_return;
-            setShares(shares);
-        } else {
-            failure = AdminReply::message(reply, QStringLiteral("Could not remove access"));
-        }
-    } catch (...) {
-        failure = QStringLiteral("Could not remove access. Please try again.");
-    }
+    auto sending = send(AuthService::instance().removeTemplateShare(targetId, ownerId_), QStringLiteral("Could not remove access"),
+                        QStringLiteral("Could not remove access. Please try again."));
+    const std::optional<Json> reply = co_await sending;
+    if (!reply)
+        co_return;
+    auto reading = fetchShares(ownerId_);
+    const Json shares = co_await reading;
+    if (host)
+        Notice::showSuccess(host, QStringLiteral("Access removed"));
     if (!self)
         co_return;
-    setMessage(failure);
+    setShares(shares);
     setBusy(false);
 }
 
@@ -355,26 +356,14 @@ QCoro::Task<void> TemplateShareDialog::move()
     const bool yes = co_await asking;
     if (!yes || !self)
         co_return;
-    setBusy(true);
-    setMessage(QString());
-    QString failure;
-    try {
-        auto call = AuthService::instance().moveUserTemplates(target, ownerId_);
-        const Json reply = co_await call;
-        if (AdminReply::ok(reply)) {
-            if (host)
-                Notice::showSuccess(host, AdminReply::message(reply, QStringLiteral("Templates moved")));
-            // A dialog closed meanwhile had its say: no reload then.
-            if (self && self->isVisible())
-                self->accept();
-            co_return;
-        }
-        failure = AdminReply::message(reply, QStringLiteral("Could not move the templates"));
-    } catch (...) {
-        failure = QStringLiteral("Could not move the templates. Please try again.");
-    }
-    if (!self)
+    auto sending = send(AuthService::instance().moveUserTemplates(target, ownerId_), QStringLiteral("Could not move the templates"),
+                        QStringLiteral("Could not move the templates. Please try again."));
+    const std::optional<Json> reply = co_await sending;
+    if (!reply)
         co_return;
-    setMessage(failure);
-    setBusy(false);
+    if (host)
+        Notice::showSuccess(host, AdminReply::message(*reply, QStringLiteral("Templates moved")));
+    // A dialog closed meanwhile had its say: no reload then. Busy stays: the dialog goes.
+    if (self && self->isVisible())
+        self->accept();
 }

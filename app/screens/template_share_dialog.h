@@ -6,6 +6,7 @@
 #include <QDialog>
 
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -42,6 +43,9 @@ public:
 
 private:
     struct Found;
+    // Sends one change with the dialog busy: the reply when it succeeded; else the
+    // dialog says why, is no longer busy, and nothing comes back.
+    QCoro::Task<std::optional<nlohmann::ordered_json>> send(QCoro::Task<nlohmann::ordered_json> call, QString refused, QString thrown);
     void setBusy(bool busy);
     void setMessage(const QString& text);
     void showFound();

@@ -628,6 +628,25 @@ QCoro::Task<void> UserTemplatesScreen::deleteTemplate(int index)
     reloadCurrent();
 }
 
+QCoro::Task<std::optional<Json>> UserTemplatesScreen::underBusyDialog(QCoro::Task<Json> call, QString text)
+{
+    QPointer<UserTemplatesScreen> self(this);
+    QPointer<QDialog> busy = busyDialog(this, text);
+    std::optional<Json> reply;
+    QString failure;
+    try {
+        reply = co_await call;
+    } catch (...) {
+        failure = AdminReply::failureText(std::current_exception());
+    }
+    // The spinner goes before any message.
+    if (busy)
+        busy->deleteLater();
+    if (self && !reply)
+        Notice::showError(this, failure);
+    co_return reply;
+}
+
 QCoro::Task<void> UserTemplatesScreen::redownloadTemplate(int index)
 {
     if (index < 0 || index >= int(records_->list.size()))
@@ -636,22 +655,11 @@ QCoro::Task<void> UserTemplatesScreen::redownloadTemplate(int index)
     if (id <= 0)
         co_return;
     QPointer<UserTemplatesScreen> self(this);
-    QPointer<QDialog> busy = busyDialog(this, QString());
-    Json reply;
-    try {
-        auto call = AuthService::instance().redownloadTemplateAssets(id);
-        reply = co_await call;
-    } catch (...) {
-        if (busy)
-            busy->deleteLater();
-        if (self)
-            Notice::showError(this, AdminReply::failureText(std::current_exception()));
+    auto calling = underBusyDialog(AuthService::instance().redownloadTemplateAssets(id), QString());
+    const std::optional<Json> answer = co_await calling;
+    if (!self || !answer)
         co_return;
-    }
-    if (busy)
-        busy->deleteLater();
-    if (!self)
-        co_return;
+    const Json& reply = *answer;
     // Only a reply that says it worked, with no error on the way, is a success.
     const bool worked = AdminReply::ok(reply) && !AdminReply::flag(reply, "had_error");
     const QString text = AdminReply::message(reply, QStringLiteral("Done"));
@@ -677,22 +685,12 @@ QCoro::Task<void> UserTemplatesScreen::redownloadAll()
     const bool yes = co_await asking;
     if (!yes || !self)
         co_return;
-    QPointer<QDialog> busy = busyDialog(this, QStringLiteral("Redownloading assets...\nThis may take a few minutes."));
-    Json reply;
-    try {
-        auto call = AuthService::instance().redownloadUserAssets(userId_);
-        reply = co_await call;
-    } catch (...) {
-        if (busy)
-            busy->deleteLater();
-        if (self)
-            Notice::showError(this, AdminReply::failureText(std::current_exception()));
+    auto calling = underBusyDialog(AuthService::instance().redownloadUserAssets(userId_),
+                                   QStringLiteral("Redownloading assets...\nThis may take a few minutes."));
+    const std::optional<Json> answer = co_await calling;
+    if (!self || !answer)
         co_return;
-    }
-    if (busy)
-        busy->deleteLater();
-    if (!self)
-        co_return;
+    const Json& reply = *answer;
     if (!AdminReply::ok(reply)) {
         Notice::showError(this, AdminReply::message(reply, QStringLiteral("Could not redownload")));
         co_return;

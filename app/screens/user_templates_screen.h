@@ -1,11 +1,13 @@
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
 #include <qcoro/qcorofwd.h>
 
 #include <QSet>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class ListState;
 class QLabel;
@@ -58,6 +60,9 @@ private:
     void reloadCurrent();
     QCoro::Task<void> deleteTemplate(int index);
     QCoro::Task<void> redownloadTemplate(int index);
+    // A long backend call under a modal spinner; nothing after a thrown failure, which
+    // shows as a failure snack once the spinner is gone.
+    QCoro::Task<std::optional<nlohmann::ordered_json>> underBusyDialog(QCoro::Task<nlohmann::ordered_json> call, QString text);
 
     qint64 userId_;
     QString name_;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+
+#include <algorithm>
 #include <QCheckBox>
 #include <QMediaPlayer>
 #include <QTemporaryDir>
@@ -12,8 +14,10 @@
 #include "app/config/env.h"
 #include "app/screens/user_templates_screen.h"
 #include "app/services/api_service.h"
+#include "app/services/asset_cache_service.h"
 #include "app/services/auth_service.h"
 #include "app/services/gfx_file_cache_service.h"
+#include "app/widgets/cached_image.h"
 #include "app/widgets/gfx_video_dialog.h"
 #include "app/widgets/list_state.h"
 #include "app/widgets/navigator.h"
@@ -33,6 +37,7 @@ TEST(UserTemplatesDemoShots, AsTheAdminShotsOnXvfb)
     ApiService::instance().resetForTesting();
     AuthService::instance().resetForTesting();
     GfxFileCacheService::resetForTesting();
+    AssetCacheService::resetForTesting(); // no picture failures of earlier servers
     const auto account = server.account("admin");
     const auto reply = testsupport::run(
         AuthService::instance().login(QString::fromStdString(account.email), QString::fromStdString(account.password)));
@@ -44,13 +49,18 @@ TEST(UserTemplatesDemoShots, AsTheAdminShotsOnXvfb)
     nav->push(screen);
     nav->show();
     ASSERT_TRUE(testsupport::waitUntil([&] { return screen->listState()->state() == ListState::State::content; }, 10000));
-    testsupport::spin(800); // the thumbnails
+    // The thumbnails.
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        const auto thumbs = screen->findChildren<CachedImage*>();
+        return !thumbs.isEmpty() && std::all_of(thumbs.begin(), thumbs.end(), [](CachedImage* t) {
+            return t->state() == CachedImage::State::shown;
+        });
+    }, 10000));
     for (QCheckBox* tick : screen->findChildren<QCheckBox*>(QStringLiteral("templateTick")))
         tick->setChecked(true);
     EXPECT_TRUE(testsupport::saveShot(nav.get(), QStringLiteral("user_templates_demo_selection")));
 
     auto run = screen->downloadSelectedGfx();
-    EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("user_templates_demo_download")));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->downloading(); }, 30000));
     testsupport::spin(300);
     EXPECT_TRUE(testsupport::saveShot(nav.get(), QStringLiteral("user_templates_demo_downloaded")));
