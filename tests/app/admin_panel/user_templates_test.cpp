@@ -531,8 +531,9 @@ TEST_F(UserTemplatesTest, GfxVideoPlaysLoopsAndReportsAMissingFileShotsOnXvfb)
         ASSERT_TRUE(waitUntil([&] { return dialog->face() == GfxVideoDialog::Face::playing && dialog->player() &&
                                            dialog->player()->position() > 400; }, 10000))
             << path;
-        if (std::string(path) == "/v/clip.mp4")
+        if (std::string(path) == "/v/clip.mp4") {
             EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("user_templates_video_playing")));
+        }
         // Past the end it starts over, whether or not the server can seek.
         ASSERT_TRUE(waitUntil([&] { return dialog->passCount() >= 1 && dialog->player() && dialog->player()->position() > 0 &&
                                            dialog->player()->position() < 300; }, 10000))
