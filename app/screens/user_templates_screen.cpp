@@ -21,6 +21,9 @@
 #include <vector>
 
 #include "app/config/env.h"
+#include "app/screens/admin_gfx_chroma_screen.h"
+#include "app/screens/template_editor_screen/template_editor_screen.h"
+#include "app/screens/template_editor_screen/template_editor_state.h"
 #include "app/screens/template_share_dialog.h"
 #include "app/screens/user_template_rules.h"
 #include "app/services/admin_reply.h"
@@ -207,6 +210,11 @@ QWidget* UserTemplatesScreen::buildBar()
     title->setTextFormat(Qt::PlainText);
     title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
     row->addWidget(title, 1);
+    auto* add = new QPushButton(QStringLiteral("+ Add Template"), bar);
+    add->setObjectName(QStringLiteral("addTemplateButton"));
+    add->setStyleSheet(QStringLiteral("QPushButton { background: #1565c0; color: white; padding: 5px 12px; border-radius: 4px; }"));
+    connect(add, &QPushButton::clicked, this, [this] { openEditor(-1); });
+    row->addWidget(add);
     auto* redownload = new QToolButton(bar);
     redownload->setObjectName(QStringLiteral("redownloadAllButton"));
     redownload->setText(QStringLiteral("Redownload all"));
@@ -498,9 +506,17 @@ QWidget* UserTemplatesScreen::templateCard(int index)
     more->setText(QStringLiteral("\u22ee"));
     more->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(more);
+    QAction* edit = menu->addAction(QStringLiteral("Edit"));
+    edit->setData(QStringLiteral("edit"));
+    connect(edit, &QAction::triggered, this, [this, index] { openEditor(index); });
     QAction* redownload = menu->addAction(QStringLiteral("Redownload assets"));
     redownload->setData(QStringLiteral("redownload"));
     connect(redownload, &QAction::triggered, this, [this, index] { redownloadTemplate(index); });
+    if (!AdminReply::text(record, "gfx_path").isEmpty()) {
+        QAction* rekey = menu->addAction(QStringLiteral("GFX Chroma re-key"));
+        rekey->setData(QStringLiteral("rekey_gfx"));
+        connect(rekey, &QAction::triggered, this, [this, index] { rekeyGfx(index); });
+    }
     QAction* remove = menu->addAction(QStringLiteral("Delete"));
     remove->setData(QStringLiteral("delete"));
     connect(remove, &QAction::triggered, this, [this, index] { deleteTemplate(index); });
@@ -595,6 +611,48 @@ QCoro::Task<void> UserTemplatesScreen::downloadSelectedGfx()
         Notice::showError(this, QStringLiteral("%1 of %2 downloaded, %3 failed").arg(total - batch->failures).arg(total).arg(batch->failures));
     else
         Notice::showSuccess(this, QStringLiteral("%1 ready on this computer").arg(total));
+}
+
+QCoro::Task<void> UserTemplatesScreen::reloadAfter(QWidget* page)
+{
+    Navigator* nav = Navigator::of(this);
+    if (!nav) {
+        delete page;
+        co_return;
+    }
+    QPointer<UserTemplatesScreen> self(this);
+    auto opened = nav->pushForResult(page);
+    const QVariant result = co_await opened;
+    if (self && result.isValid() && result.toBool())
+        reloadCurrent();
+}
+
+QCoro::Task<void> UserTemplatesScreen::openEditor(int index)
+{
+    // The editor saves through the personal-template calls of this user.
+    TemplateEditorArgs args;
+    args.userId = userId_;
+    if (index >= 0 && index < int(records_->list.size()))
+        args.existingTemplate = std::make_shared<const Json>(records_->list[size_t(index)]);
+    auto opening = reloadAfter(new TemplateEditorScreen(args));
+    co_await opening;
+}
+
+QCoro::Task<void> UserTemplatesScreen::rekeyGfx(int index)
+{
+    if (index < 0 || index >= int(records_->list.size()))
+        co_return;
+    const Json& record = records_->list[size_t(index)];
+    AdminGfxChromaScreen::Args args;
+    args.templateId = Rules::templateId(record);
+    args.gfxPath = AdminReply::text(record, "gfx_path");
+    args.templateName = templateName(record);
+    if (args.templateId <= 0 || args.gfxPath.isEmpty()) {
+        Notice::showError(this, QStringLiteral("This template has no GFX"));
+        co_return;
+    }
+    auto opening = reloadAfter(new AdminGfxChromaScreen(args));
+    co_await opening;
 }
 
 QCoro::Task<void> UserTemplatesScreen::deleteTemplate(int index)

@@ -59,6 +59,11 @@ private:
     void syncTicks();
     void reloadCurrent();
     QCoro::Task<void> deleteTemplate(int index);
+    // Edit (index of a record) or add (-1) in the editor's personal mode for this user.
+    QCoro::Task<void> openEditor(int index);
+    QCoro::Task<void> rekeyGfx(int index);
+    // Pushes `page` and reloads the current page when it closes with true.
+    QCoro::Task<void> reloadAfter(QWidget* page);
     QCoro::Task<void> redownloadTemplate(int index);
     // A long backend call under a modal spinner; nothing after a thrown failure, which
     // shows as a failure snack once the spinner is gone.

@@ -26,6 +26,8 @@
 #include "app/widgets/gfx_batch_download_dialog.h"
 #include "app/widgets/gfx_video_dialog.h"
 #include "app/widgets/list_state.h"
+#include "app/widgets/navigator.h"
+#include "app/screens/template_editor_screen/template_editor_screen.h"
 #include "app/widgets/notice.h"
 #include "support/backend_services.h"
 #include "support/event_wait.h"
@@ -378,6 +380,32 @@ TEST_F(UserTemplatesTest, ARefusedDeleteShowsWhyAndReloadsNothing)
     ASSERT_TRUE(answerConfirm(QStringLiteral("Delete")));
     ASSERT_TRUE(waitUntil([&] { return screen->listState()->state() == ListState::State::empty; }));
     EXPECT_TRUE(noticeIs(QStringLiteral("Deleted"), false));
+}
+
+TEST_F(UserTemplatesTest, AddAndEditOpenTheEditorAndOnlyASaveReloads)
+{
+    serve(Json::array({tplRecord(3, "")}));
+    Navigator nav;
+    nav.resize(1000, 700);
+    auto* page = new UserTemplatesScreen(7, QStringLiteral("Asha"));
+    nav.push(page);
+    nav.show();
+    ASSERT_TRUE(waitUntil([&] { return page->templateCount() == 1; }));
+    for (const bool saved : {false, true}) {
+        const size_t before = loads();
+        if (saved)
+            chooseFromMenu(page->findChild<QWidget*>(QStringLiteral("templateCard_3")), QStringLiteral("edit"));
+        else
+            page->findChild<QPushButton*>(QStringLiteral("addTemplateButton"))->click();
+        TemplateEditorScreen* editor = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (editor = qobject_cast<TemplateEditorScreen*>(nav.currentPage())) != nullptr; }));
+        nav.popWithResult(editor, saved);
+        ASSERT_TRUE(waitUntil([&] { return nav.currentPage() == page; }));
+        if (saved)
+            EXPECT_TRUE(waitUntil([&] { return loads() == before + 1; }));
+        else
+            EXPECT_EQ(loads(), before);
+    }
 }
 
 // ---- sharing and moving ----
