@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/screens/admin_agencies/admin_agencies_screen.h"
 #include "app/screens/admin_content/ordered_list_screen.h"
 #include "app/screens/admin_crash_debug_screen.h"
 #include "app/screens/admin_deletion_requests_screen.h"
@@ -295,6 +296,7 @@ QWidget* AdminPanelScreen::makeForeignBody(int origIndex, const QString& title)
     if (origIndex == 26)
         return new AdminTtsSamplesScreen();
     switch (origIndex) {
+    case 19: return new AdminAgenciesScreen();
     case 4: return new AdminExportLogsScreen();
     case 5: return new AdminPagesScreen();
     case 7: return new AdminCrashDebugScreen();
