@@ -249,8 +249,12 @@ void AdminAgenciesScreen::redraw()
     }
     while (cards_->count() > 1) {
         QLayoutItem* item = cards_->takeAt(0);
-        if (item->widget())
-            item->widget()->deleteLater();
+        // Out of the tree at once, so no lookup finds a card of the previous drawing.
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->setParent(nullptr);
+            old->deleteLater();
+        }
         delete item;
     }
     if (agencies_.empty()) {
@@ -266,7 +270,7 @@ void AdminAgenciesScreen::redraw()
 QWidget* AdminAgenciesScreen::cardOf(qint64 id) const
 {
     for (QWidget* w : findChildren<QWidget*>(QStringLiteral("agencyCard")))
-        if (w->property("agencyId").toLongLong() == id && !w->property("deleting").toBool())
+        if (w->property("agencyId").toLongLong() == id)
             return w;
     return nullptr;
 }
@@ -361,7 +365,7 @@ void AdminAgenciesScreen::toggleExpanded(qint64 id)
 QCoro::Task<void> AdminAgenciesScreen::openActions(Json agency)
 {
     const QString name = AdminReply::text(agency, "name").isEmpty() ? QStringLiteral("Agency") : AdminReply::text(agency, "name");
-    auto* sheet = new BottomSheet(this, {0.62, 0.4, 0.9});
+    auto* sheet = new BottomSheet(this, {0.78, 0.4, 0.95});
     sheet->setObjectName(QStringLiteral("agencyActions"));
     auto* header = new QHBoxLayout();
     header->addWidget(agencyLine(QStringLiteral("🏢"), sheet->card(), QStringLiteral("font-size: 20px; color: %1;").arg(kAgencyPrimary.name())));
@@ -387,22 +391,25 @@ QCoro::Task<void> AdminAgenciesScreen::openActions(Json agency)
         {QStringLiteral("🔗"), QStringLiteral("Set Refer ID"),
          hasReferer ? QStringLiteral("Referred to: ") + AdminReply::text(*referer, "name") : QStringLiteral("Link this agency to a user")},
     };
-    QPointer<BottomSheet> guard = sheet;
     QString chosen;
     for (const Entry& e : entries) {
-        auto* b = new QToolButton(sheet->card());
+        auto* b = new AgencyCardFrame(
+            [sheet, &chosen, title = e.title] {
+                chosen = title;
+                sheet->finish(1);
+            },
+            sheet->card());
         b->setObjectName(QStringLiteral("agencyAction"));
         b->setProperty("entry", e.title);
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        b->setText(QStringLiteral("%1   %2\n        %3").arg(e.icon, e.title, e.subtitle));
-        b->setStyleSheet(QStringLiteral("QToolButton { text-align: left; border: none; padding: 6px 4px; font-size: 13px; }"
-                                        "QToolButton:hover { background: #f1f4f8; border-radius: 8px; }"));
-        b->setCursor(Qt::PointingHandCursor);
-        connect(b, &QToolButton::clicked, sheet, [sheet, &chosen, title = e.title] {
-            chosen = title;
-            sheet->finish(1);
-        });
+        b->setStyleSheet(QStringLiteral("#agencyAction { border-radius: 8px; } #agencyAction:hover { background: #eef2f7; }"));
+        auto* row = new QHBoxLayout(b);
+        row->setContentsMargins(6, 4, 6, 4);
+        row->addWidget(agencyLine(e.icon, b, QStringLiteral("font-size: 18px;")));
+        auto* texts = new QVBoxLayout();
+        texts->setSpacing(0);
+        texts->addWidget(agencyLine(e.title, b, QStringLiteral("font-weight: 600; font-size: 13px;")));
+        texts->addWidget(agencyLine(e.subtitle, b, QStringLiteral("color: #757575; font-size: 11px;")));
+        row->addLayout(texts, 1);
         sheet->body()->addWidget(b);
     }
     sheet->body()->addStretch(1);

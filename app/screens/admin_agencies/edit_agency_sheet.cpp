@@ -26,6 +26,8 @@ EditAgencySheet::EditAgencySheet(QWidget* context, Json agency, AgencySheetParts
     auto* scroll = new QScrollArea(card());
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The form sits on the card's own surface.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* form = new QWidget(scroll);
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 8, 8);

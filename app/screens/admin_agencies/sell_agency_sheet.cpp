@@ -63,6 +63,8 @@ SellAgencySheet::SellAgencySheet(QWidget* context, AgencySheetParts::Snack snack
     auto* scroll = new QScrollArea(faces_);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The form sits on the card's own surface.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* form = new QWidget(scroll);
     buildForm(form);
     scroll->setWidget(form);

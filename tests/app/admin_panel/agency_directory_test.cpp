@@ -119,7 +119,7 @@ TEST(AgencyGrouping, RowsKeepTheBackendOrderAtBothLevels)
         {"one distributor opened, by its text id", {}, {12},
          "Late Distributor[2 open]\n  Early Sub\n  Second Sub\nOrphan[0]\nNumeric Flag[0]\nOne Child[1]\nNo Id[0]\n"},
         {"a search opens every distributor", QStringLiteral("a"), {},
-         "Late Distributor[2 open]\n  Early Sub\n  Second Sub\nOrphan[0]\nNumeric Flag[0]\nOne Child[1 open]\n  Only Child\nNo Id[0]\n"},
+         "Late Distributor[2 open]\n  Early Sub\n  Second Sub\nOrphan[0 open]\nNumeric Flag[0 open]\nOne Child[1 open]\n  Only Child\nNo Id[0 open]\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(rowsText(AdminAgenciesScreen::groupedRows(craftedAgencies(), c.query, c.expanded)), c.rows) << c.what;
@@ -244,15 +244,32 @@ TEST_F(AgencyDirectoryTest, SearchRunsOnEnterOnlyAndOpensEveryDistributor)
 {
     openScreen();
     backend.clearRequests();
-    QTest::keyClicks(screen->searchField(), QStringLiteral("  east "));
+    QTest::keyClicks(screen->searchField(), QStringLiteral("  o "));
     QApplication::processEvents();
     EXPECT_EQ(sent("admin/agencies"), 0u) << "typing alone sends nothing";
     QTest::keyClick(screen->searchField(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return sent("admin/agencies") == 1 && !screen->isLoading(); }));
-    EXPECT_EQ(backend.requestsTo(directoryApi("admin/agencies"))[0].param("search"), "east");
-    EXPECT_EQ(screen->query(), "east");
-    EXPECT_EQ(cardNames(), QStringList({"Eastgate Network", "  Harbour Desk"}));
+    EXPECT_EQ(backend.requestsTo(directoryApi("admin/agencies"))[0].param("search"), "o");
+    EXPECT_EQ(screen->query(), "o");
+    EXPECT_EQ(cardNames(), QStringList({"Northline Media", "  Riverside Reporters", "  Hill Town Bureau", "Eastgate Network",
+                                        "  Harbour Desk", "Lakeview Local", "Metro Pulse"}));
     EXPECT_TRUE(expanderOf(5002).endsWith("Hide agencies"));
+    // Tapping it still toggles the remembered state, seen once the query is empty.
+    screen->toggleExpanded(5002);
+    EXPECT_TRUE(expanderOf(5002).endsWith("Hide agencies"));
+
+    // A sub-agency found without its distributor is a top-level card without the chip.
+    screen->searchField()->setText(QStringLiteral("harbour"));
+    QTest::keyClick(screen->searchField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return sent("admin/agencies") == 2 && !screen->isLoading(); }));
+    EXPECT_EQ(cardNames(), QStringList({"Harbour Desk"}));
+    EXPECT_EQ(chipOf(5004, "chipSubAgency"), QString());
+
+    screen->searchField()->clear();
+    QTest::keyClick(screen->searchField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return sent("admin/agencies") == 3 && !screen->isLoading(); }));
+    EXPECT_TRUE(screen->cardOf(5004)) << "the distributor toggled during the search is open";
+    EXPECT_FALSE(screen->cardOf(5003));
 }
 
 TEST_F(AgencyDirectoryTest, AnOlderSlowerLoadNeverReplacesTheNewest)
@@ -486,7 +503,7 @@ TEST_F(AgencyDirectoryTest, ReferSearchUsesOnlyTheNewestReply)
     ASSERT_TRUE(waitUntil([&] {
         int n = 0;
         for (const QString& line : logLines)
-            n += line.contains(QLatin1String("stale@x")) ? 1 : 0;
+            n += line.contains(QLatin1String("Stale")) ? 1 : 0;
         return n > 0;
     }));
     QApplication::processEvents();
