@@ -47,6 +47,8 @@ const std::map<std::string, std::set<std::string>> kOrgGates = {
     {"admin/set_agency_refer", {"admin"}},
     {"admin/agency_frame_limit", {"admin"}},
     {"admin/search_users", {"admin"}},
+    {"admin/reseller/*", {"admin"}},
+    {"admin/reseller_status", {"admin"}},
     {"agency/reporter_reset_password", {"agency"}},
 };
 

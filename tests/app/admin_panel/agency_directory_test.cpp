@@ -9,7 +9,9 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFontDatabase>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -18,6 +20,7 @@
 #include "app/screens/admin_agencies/edit_agency_sheet.h"
 #include "app/screens/admin_agencies/sell_agency_sheet.h"
 #include "app/screens/admin_agencies/set_refer_sheet.h"
+#include "app/screens/admin_resellers/admin_resellers_screen.h"
 #include "app/services/api_service.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
@@ -600,6 +603,110 @@ TEST_F(AgencyDirectoryTest, ShotsOnXvfbDirectoryAndSheets)
     testsupport::spin(200);
     EXPECT_TRUE(testsupport::saveShot(host.get(), QStringLiteral("agency_refer_sheet")));
     refer->finish(-1);
+}
+
+} // namespace
+
+// ---- the edition records list ----
+
+namespace {
+
+class ResellerListTest : public AgencyDirectoryTest {
+protected:
+    AdminResellersScreen* openList(const Json& records)
+    {
+        org->setFault("admin/resellers", {OrgDataSet::Fault::Kind::answer, 0, {{"status", true}, {"resellers", records}}});
+        list = new AdminResellersScreen(host.get());
+        list->resize(host->size());
+        list->show();
+        EXPECT_TRUE(waitUntil([&] { return !list->isLoading(); }));
+        return list;
+    }
+    QString lineOf(qint64 id, const char* name) const
+    {
+        QWidget* card = list->cardOf(id);
+        auto* label = card ? card->findChild<QLabel*>(QLatin1String(name)) : nullptr;
+        return label ? label->property("fullText").toString().isEmpty() ? label->text() : label->property("fullText").toString()
+                     : QString();
+    }
+    AdminResellersScreen* list = nullptr;
+};
+
+Json craftedEditions()
+{
+    return Json::parse(R"([
+      {"id": 1, "name": "Tarnwick", "reseller_key": "master", "package_id": "com.tarnwick.app", "app_id": "RSLR-MASTER-00AA11"},
+      {"id": 2, "name": "Northstar", "app_display_name": "Northstar News", "reseller_key": "NORTHSTAR", "status": 0},
+      {"id": 3, "name": "Brisquel", "app_display_name": "Brisquel", "reseller_key": "BRISQUELNEWS", "package_id": ""},
+      {"id": "x", "name": "Broken id", "reseller_key": "BROKEN"}
+    ])");
+}
+
+TEST_F(ResellerListTest, CardsAndMenusFollowTheRecord)
+{
+    openList(craftedEditions());
+    EXPECT_EQ(lineOf(1, "chipMaster"), "MASTER") << "any letter case";
+    EXPECT_EQ(lineOf(1, "chipStatus"), "Active") << "no status";
+    EXPECT_EQ(lineOf(2, "chipStatus"), "Disabled");
+    EXPECT_EQ(lineOf(2, "resellerDisplayName"), "Northstar News");
+    EXPECT_EQ(lineOf(3, "resellerDisplayName"), QString()) << "equal to the name";
+    EXPECT_EQ(lineOf(3, "resellerPackage"), "—");
+    EXPECT_EQ(lineOf(1, "resellerAppId"), "RSLR-MASTER-00AA11");
+    EXPECT_EQ(lineOf(2, "resellerAppId"), QString());
+    QWidget* key = list->cardOf(1)->findChild<QLabel*>(QStringLiteral("resellerKey"));
+    EXPECT_EQ(key->font().family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    const Json records = craftedEditions();
+    EXPECT_EQ(AdminResellersScreen::menuEntries(records[0]), QStringList({"Edit"}));
+    EXPECT_EQ(AdminResellersScreen::menuEntries(records[1]), QStringList({"Edit", "Activate", "Delete"}));
+    EXPECT_EQ(AdminResellersScreen::menuEntries(records[2]), QStringList({"Edit", "Deactivate", "Delete"}));
+    EXPECT_EQ(AdminResellersScreen::menuEntries(records[3]), QStringList({"Edit"}));
+}
+
+TEST_F(ResellerListTest, SearchOnEnterAsksTheFirstPage)
+{
+    openList(craftedEditions());
+    backend.clearRequests();
+    QTest::keyClicks(list->searchField(), QStringLiteral(" north "));
+    QApplication::processEvents();
+    EXPECT_EQ(sent("admin/resellers"), 0u);
+    QTest::keyClick(list->searchField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return sent("admin/resellers") == 1 && !list->isLoading(); }));
+    const auto r = backend.requestsTo(directoryApi("admin/resellers"))[0];
+    EXPECT_EQ(r.param("search"), "north");
+    EXPECT_EQ(r.param("page"), "1");
+}
+
+TEST_F(ResellerListTest, StatusAndDeleteSendTheIdAsAnIntegerAndReload)
+{
+    openList(craftedEditions());
+    const Json records = craftedEditions();
+    backend.clearRequests();
+    testsupport::run(list->toggleStatus(records[1]));
+    EXPECT_EQ(backend.requestsTo(directoryApi("admin/reseller_status"))[0].json(), Json({{"id", 2}, {"status", true}}));
+    EXPECT_TRUE(noticeIs("Activated", false));
+    ASSERT_TRUE(waitUntil([&] { return sent("admin/resellers") == 1 && !list->isLoading(); }));
+
+    org->setFault("admin/reseller/*", {OrgDataSet::Fault::Kind::refuse, 0, {{"status", false}, {"message", "Has users"}}, 1});
+    AppErrorHooks::runGuarded(list->confirmDelete(records[2]));
+    auto* ask = shownTop<QDialog>("deleteResellerDialog");
+    ASSERT_TRUE(ask);
+    EXPECT_TRUE(static_cast<QMessageBox*>(ask)->informativeText().startsWith("This will delete \"Brisquel\". Users belonging"));
+    ask->findChild<QPushButton*>(QStringLiteral("deleteConfirm"))->click();
+    ASSERT_TRUE(waitUntil([&] { return noticeIs("Has users", true); }));
+    EXPECT_TRUE(list->cardOf(3)) << "a refused delete keeps the card";
+    EXPECT_EQ(backend.requestsTo(directoryApi("admin/reseller/3")).size(), 1u);
+
+    // A record whose id is not above 0 opens nothing.
+    backend.clearRequests();
+    testsupport::run(list->openEditSheet(records[3]));
+    EXPECT_TRUE(backend.requests().empty());
+}
+
+TEST_F(ResellerListTest, ShotsOnXvfbResellerCards)
+{
+    openList(craftedEditions());
+    testsupport::spin(200);
+    EXPECT_TRUE(testsupport::saveShot(host.get(), QStringLiteral("reseller_cards")));
 }
 
 } // namespace
