@@ -286,6 +286,7 @@ TEST_F(AgencyDirectoryTest, AnOlderSlowerLoadNeverReplacesTheNewest)
     screen = new AdminAgenciesScreen(host.get());
     screen->resize(host->size());
     screen->show();
+    ASSERT_TRUE(waitUntil([&] { return sent("admin/agencies") == 1; })) << "the slow answer goes to the first load";
     screen->searchField()->setText(QStringLiteral("metro"));
     QTest::keyClick(screen->searchField(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return agencyReplies() == 1; }));
@@ -499,6 +500,8 @@ TEST_F(AgencyDirectoryTest, ReferSearchUsesOnlyTheNewestReply)
     QApplication::processEvents();
     EXPECT_EQ(sent("admin/search_users"), 0u) << "one character after trimming";
     sheet->searchField()->setText(two);
+    // The slow answer goes to the two-letter request: it reached the backend first.
+    ASSERT_TRUE(waitUntil([&] { return sent("admin/search_users") == 1; }));
     sheet->searchField()->setText(three);
     ASSERT_TRUE(waitUntil([&] { return !sheet->isSearching(); }));
     ASSERT_FALSE(sheet->results().empty());
