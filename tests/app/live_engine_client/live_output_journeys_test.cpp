@@ -134,6 +134,8 @@ protected:
             errors << title + QStringLiteral(" | ") + message;
             co_return;
         };
+        // "Recording saved" answered with Done, as a user would.
+        goLive->savedDialog = [](QWidget*, QString) -> QCoro::Task<void> { co_return; };
         output->sheetShown = [this](QWidget* shown) {
             // Answered once its own loop runs, as a user's clicks would be.
             QPointer<GoLiveSheet> sheet = qobject_cast<GoLiveSheet*>(shown);
