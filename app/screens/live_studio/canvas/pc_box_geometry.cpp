@@ -6,10 +6,10 @@
 namespace {
 namespace pc_box_geometry_parts {
 
-// clamp that keeps `v` when the range is empty instead of answering a bound.
-double clampOrKeep(double v, double lo, double hi)
+// A clamp of `next` that keeps `now` when the range is empty instead of answering a bound.
+double clampOrKeep(double now, double next, double lo, double hi)
 {
-    return lo > hi ? v : std::clamp(v, lo, hi);
+    return lo > hi ? now : std::clamp(next, lo, hi);
 }
 
 } // namespace pc_box_geometry_parts
@@ -33,21 +33,31 @@ SceneRect PcBoxGeometry::classicMove(SceneRect r, double x, double y)
 
 SceneRect PcBoxGeometry::classicGrip(SceneRect r, double dw, double dh)
 {
-    r.w = pbg::clampOrKeep(r.w + dw, kMinSide, 1 - r.x);
-    r.h = pbg::clampOrKeep(r.h + dh, kMinSide, 1 - r.y);
+    r.w = pbg::clampOrKeep(r.w, r.w + dw, kMinSide, 1 - r.x);
+    r.h = pbg::clampOrKeep(r.h, r.h + dh, kMinSide, 1 - r.y);
     return r;
 }
 
 SceneRect PcBoxGeometry::edgeResize(SceneRect r, double dl, double dt, double dr, double db)
 {
-    double left = r.x + dl;
-    double top = r.y + dt;
-    double right = r.x + r.w + dr;
-    double bottom = r.y + r.h + db;
-    left = std::clamp(left, -3.0, std::max(-3.0, std::min(right - kMinSide, 1 - kOnCanvas)));
-    top = std::clamp(top, -3.0, std::max(-3.0, std::min(bottom - kMinSide, 1 - kOnCanvas)));
-    right = std::clamp(right, std::min(kMaxSide, std::max(left + kMinSide, kOnCanvas)), kMaxSide);
-    bottom = std::clamp(bottom, std::min(kMaxSide, std::max(top + kMinSide, kOnCanvas)), kMaxSide);
+    // Each axis clamps its moved edge against the edge that stays, so a far drag stops
+    // the box at its smallest size instead of pushing the other edge along.
+    const auto axis = [](double near, double far, double dNear, double dFar) {
+        near += dNear;
+        far += dFar;
+        const auto clampNear = [&] { near = std::clamp(near, -3.0, std::max(-3.0, std::min(far - kMinSide, 1 - kOnCanvas))); };
+        const auto clampFar = [&] { far = std::clamp(far, std::min(kMaxSide, std::max(near + kMinSide, kOnCanvas)), kMaxSide); };
+        if (dNear == 0) {
+            clampFar();
+            clampNear();
+        } else {
+            clampNear();
+            clampFar();
+        }
+        return std::pair(near, far);
+    };
+    const auto [left, right] = axis(r.x, r.x + r.w, dl, dr);
+    const auto [top, bottom] = axis(r.y, r.y + r.h, dt, db);
     r.x = left;
     r.y = top;
     r.w = right - left;
