@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <numbers>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -39,6 +40,7 @@
 #include "app/models/live/studio_selection.h"
 #include "app/screens/live_studio/canvas/canvas_scene_ops.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/canvas/pc_box_handles.h"
 #include "app/screens/live_studio/canvas/pc_box_menu.h"
 #include "app/screens/live_studio/canvas/pc_fullscreen_view.h"
 #include "app/screens/live_studio/canvas/pc_overlay.h"
@@ -1568,6 +1570,237 @@ TEST_F(CanvasEditing, ANewSourceBoxIsPendingSelectedAndCopiesAPresetFirst)
     pc().layoutSelectBox(0);
     EXPECT_EQ(st().canvas.boxPropsTab, QStringLiteral("source"));
     EXPECT_EQ(st().inspector, StudioInspector::camera);
+}
+
+// ---- Box handles on the desk's stage surface ----
+
+namespace {
+
+// The stage surface of studio mode, 640 × 360, its overlay items found by key.
+struct BoxStage {
+    explicit BoxStage(PcLayout& pc) : surface(pc, nullptr, true)
+    {
+        surface.resize(640, 360);
+        surface.build();
+    }
+    const PcOverlayItem* item(const QString& key)
+    {
+        surface.build();
+        for (const PcOverlayItem& i : surface.overlay()->items())
+            if (i.key == key)
+                return &i;
+        return nullptr;
+    }
+    // A drag of the overlay's mouse from `from` by `by` in `steps` moves, then a release.
+    void drag(QPointF from, QPointF by, Qt::KeyboardModifiers mods = Qt::NoModifier, int steps = 4)
+    {
+        PcOverlay& o = *surface.overlay();
+        const auto send = [&](QEvent::Type type, QPointF at) {
+            QMouseEvent e(type, at, o.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, mods);
+            QCoreApplication::sendEvent(&o, &e);
+        };
+        send(QEvent::MouseButtonPress, from);
+        for (int i = 1; i <= steps; ++i)
+            send(QEvent::MouseMove, from + by * i / steps);
+        send(QEvent::MouseButtonRelease, from + by);
+    }
+    PcPreviewSurface surface;
+};
+
+} // namespace
+
+TEST_F(CanvasEditing, BoxesMoveAndResizeByTheirHandlesAndCommit)
+{
+    open();
+    studio(1);
+    st().editBoxes = true;
+    settle();
+    BoxStage stage(pc());
+    // The custom scene's usable area is 0.9 × 0.9 of the canvas: 576 × 324 px.
+    const auto rect = [&](int i) { return (*scene(1).customRects)[static_cast<std::size_t>(i)]; };
+    const auto centreOf = [&](int i) {
+        const SceneRect r = scene(1).effectiveRects(false)[static_cast<std::size_t>(i)];
+        return QPointF((r.x + r.w / 2) * 640, (r.y + r.h / 2) * 360);
+    };
+
+    stage.drag(centreOf(1), QPointF(3000, 0));
+    EXPECT_NEAR(rect(1).x, 0.97, 1e-12) << "studio stops at 0.97";
+    EXPECT_EQ(st().selWindow, 1) << "the drag selects the box";
+    EXPECT_TRUE(waitUntil([&] { return std::abs(storedBoxX(1, 1) - 0.97) < 1e-9; })) << "committed at the end";
+    stage.drag(centreOf(1), QPointF(-6000, 0));
+    EXPECT_NEAR(rect(1).x, 0.03 - 0.4, 1e-12) << "and at 0.03 − w";
+    EXPECT_FALSE(st().canvas.moveBox.has_value());
+
+    // The selected box moves where another box lies over it.
+    (*scene(1).customRects)[1] = canvasRect(0.5, 0.1, 0.4, 0.4);
+    pc().layoutSelectBox(0);
+    const SceneRect before1 = rect(1);
+    const QPointF overlap(0.55 * 640, 0.3 * 360);
+    ASSERT_EQ(PcWindowBoxes::boxesAt(scene(1), false, overlap, 640, 360).front(), 1) << "box 1 lies on top there";
+    stage.drag(overlap, QPointF(-57.6, 0));
+    EXPECT_NEAR(rect(0).x, -0.1, 1e-9) << "box 0 moved by 57.6 px = 0.1 of the area";
+    EXPECT_EQ(rect(1), before1);
+
+    // Edge handles: the right edge far left stops at 0.05; the first step of a filled
+    // video turns it to stretch, sent to the program engine only while editing the program.
+    pc().layoutSelectBox(1);
+    ASSERT_EQ(scene(1).windows[1]->srcFit, 0);
+    const auto handleAt = [&](QPointF want) -> QPointF {
+        stage.surface.build();
+        for (const PcOverlayItem& i : stage.surface.overlay()->items())
+            if (i.key.startsWith(QLatin1String("boxedge_1")) && QLineF(i.rect.center(), want).length() < 1)
+                return i.rect.center();
+        ADD_FAILURE() << "no handle at " << want.x() << "," << want.y();
+        return want;
+    };
+    const auto boxPx = [&] {
+        const SceneRect r = scene(1).effectiveRects(false)[1];
+        return QRectF(r.x * 640, r.y * 360, r.w * 640, r.h * 360);
+    };
+    fake.clear();
+    stage.drag(handleAt(QPointF(boxPx().right(), boxPx().center().y())), QPointF(-1000, 0));
+    EXPECT_NEAR(rect(1).w, 0.05, 1e-12);
+    EXPECT_NEAR(rect(1).x, 0.5, 1e-12) << "the left edge stays";
+    EXPECT_EQ(scene(1).windows[1]->srcFit, 2);
+    settle();
+    EXPECT_EQ(fake.count("updateWindowTransform"), 0) << "the Preview scene is not the program";
+
+    // Corner: the aspect kept, Shift frees it; the upper left corner keeps the lower right.
+    (*scene(1).customRects)[1] = canvasRect(0.2, 0.2, 0.4, 0.4 * 576 / 324 * 9 / 16);
+    const auto pxSize = [&] { return QSizeF(rect(1).w * 576, rect(1).h * 324); };
+    stage.drag(handleAt(boxPx().bottomRight()), QPointF(50, 10));
+    EXPECT_NEAR(pxSize().width(), 0.4 * 576 + 50, 1e-6);
+    EXPECT_NEAR(pxSize().width() / pxSize().height(), 16.0 / 9.0, 1e-9);
+    const QSizeF was = pxSize();
+    stage.drag(handleAt(boxPx().bottomRight()), QPointF(10, 50));
+    EXPECT_NEAR(pxSize().height(), was.height() + 50, 1e-6);
+    EXPECT_NEAR(pxSize().width() / pxSize().height(), 16.0 / 9.0, 1e-9);
+    const QSizeF shifted = pxSize();
+    stage.drag(handleAt(boxPx().bottomRight()), QPointF(40, -20), Qt::ShiftModifier);
+    EXPECT_NEAR(pxSize().width(), shifted.width() + 40, 1e-6) << "Shift: free";
+    EXPECT_NEAR(pxSize().height(), shifted.height() - 20, 1e-6);
+    const double right = rect(1).x + rect(1).w, bottom = rect(1).y + rect(1).h;
+    stage.drag(handleAt(boxPx().topLeft()), QPointF(-30, -4));
+    EXPECT_NEAR(rect(1).x + rect(1).w, right, 1e-12);
+    EXPECT_NEAR(rect(1).y + rect(1).h, bottom, 1e-12);
+    EXPECT_GE(st().canvas.undoStack.size(), 1u) << "resizes take checkpoints";
+
+    // On the program scene the stretch switch goes to the program engine at once.
+    scene(1).windows[1]->srcFit = 0;
+    st().scenes().active = 1;
+    fake.clear();
+    stage.drag(handleAt(QPointF(boxPx().right(), boxPx().center().y())), QPointF(-5, 0), Qt::NoModifier, 1);
+    EXPECT_TRUE(waitUntil([&] { return fake.count("updateWindowTransform") == 1; }));
+}
+
+TEST_F(CanvasEditing, TheRotationHandleSnapsSendsOnlyChangesAndBoxesAddAndDelete)
+{
+    open();
+    studio(1);
+    st().editBoxes = true;
+    settle();
+    BoxStage stage(pc());
+    pc().layoutSelectBox(1);
+    ASSERT_NE(stage.item(QStringLiteral("boxrot_1")), nullptr);
+    // A copy: a step rebuilds the surface's items.
+    const auto rot = [&] { return *stage.item(QStringLiteral("boxrot_1")); };
+    const PcOverlayItem first = rot();
+    const PcOverlayItem* handle = &first;
+    ASSERT_NE(stage.item(QStringLiteral("picrot_1")), nullptr);
+    EXPECT_NE(stage.item(QStringLiteral("boxtag_0")), nullptr) << "other boxes carry their tag";
+    EXPECT_EQ(stage.item(QStringLiteral("boxtag_1")), nullptr);
+    const SceneRect r = scene(1).effectiveRects(false)[1];
+    const QPointF c((r.x + r.w / 2) * 640, (r.y + r.h / 2) * 360);
+    const QPointF start = handle->rect.center();
+    const double a0 = std::atan2(start.y() - c.y(), start.x() - c.x());
+    const double radius = QLineF(c, start).length();
+    const auto turnedBy = [&](double deg) {
+        const double a = a0 + deg * std::numbers::pi / 180;
+        return c + QPointF(std::cos(a), std::sin(a)) * radius;
+    };
+    previewFake.clear();
+    handle->onDragStart(start, Qt::NoModifier);
+    rot().onDragMove({}, turnedBy(43), Qt::NoModifier);
+    EXPECT_DOUBLE_EQ(scene(1).windows[1]->boxRotDeg, 45) << "43 snaps to 45";
+    rot().onDragMove({}, turnedBy(44), Qt::NoModifier);
+    rot().onDragMove({}, turnedBy(-22.5), Qt::ShiftModifier);
+    EXPECT_NEAR(scene(1).windows[1]->boxRotDeg, -45, 1e-9) << "Shift snaps −22.5 to −45";
+    settle();
+    EXPECT_EQ(previewFake.count("setWindowBoxRotation"), 2) << "an unchanged angle sends nothing";
+    EXPECT_EQ(fake.count("setWindowBoxRotation"), 0) << "not the program scene";
+    const std::size_t undo = st().canvas.undoStack.size();
+    rot().onDragEnd(turnedBy(-22.5), Qt::NoModifier);
+    EXPECT_EQ(st().canvas.undoStack.size(), undo + 1) << "one drag, one undo step";
+
+    // The quarter turn swaps the box in output pixels about its centre; flips send nothing.
+    (*scene(1).customRects)[1] = canvasRect(0.25, 0.25, 0.5, 0.5);
+    fake.clear();
+    PcBoxHandles::boxTurn90(pc(), 1, 90);
+    EXPECT_NEAR((*scene(1).customRects)[1].w, 0.28125, 1e-12);
+    EXPECT_NEAR((*scene(1).customRects)[1].h, 0.5 * 1920 / 1080, 1e-12);
+    EXPECT_DOUBLE_EQ(scene(1).windows[1]->rotationDeg, 90);
+    PcBoxHandles::boxFlip(pc(), 1, true);
+    EXPECT_TRUE(scene(1).windows[1]->camFlipH);
+    settle();
+    EXPECT_EQ(fake.count("updateWindowRotation"), 0) << "the program hears a Preview scene's angle only with the scene";
+
+    // Add, delete, and the last box refused with its notice.
+    PcBoxHandles::addBox(pc());
+    ASSERT_EQ(scene(1).customRects->size(), 4u);
+    st().selWindow = 3;
+    PcBoxHandles::deleteBox(pc(), 3);
+    EXPECT_EQ(scene(1).customRects->size(), 3u);
+    EXPECT_FALSE(st().selWindow.has_value()) << "the selection of the deleted box is dropped";
+    PcBoxHandles::deleteBox(pc(), 2);
+    PcBoxHandles::deleteBox(pc(), 1);
+    PcBoxHandles::deleteBox(pc(), 0);
+    EXPECT_EQ(scene(1).customRects->size(), 1u);
+    EXPECT_EQ(screen->lastToast(), QStringLiteral("A scene needs at least one box. Add another one first, then remove this."));
+    EXPECT_TRUE(waitUntil([&] {
+        const SceneBook book = stored();
+        return book.landscape.scenes.size() > 1 && book.landscape.scenes[1].customRects->size() == 1;
+    })) << "every add and delete is saved";
+}
+
+TEST_F(CanvasEditing, ClassicHandlesMoveFlushGripAndClose)
+{
+    open();
+    st().desk.studioMode = false;
+    st().scenes().active = 1;
+    st().editIdx = 1;
+    st().editBoxes = true;
+    PcBoxHandles::Lists lists = PcBoxHandles::build(pc(), 640, 360);
+    EXPECT_TRUE(lists.front.empty());
+    ASSERT_EQ(lists.middle.size(), 6u) << "a grip and a close button per box";
+    // The body moves flush to the usable area's edge; the grip stops at the far edge.
+    for (PcOverlayItem& i : lists.back)
+        if (i.key == QLatin1String("boxdrag_2")) {
+            i.onDragStart({}, Qt::NoModifier);
+            i.onDragMove(QPointF(2000, 2000), {}, Qt::NoModifier);
+            i.onDragEnd({}, Qt::NoModifier);
+        }
+    EXPECT_NEAR((*scene(1).customRects)[2].x, 0.8, 1e-12);
+    EXPECT_NEAR((*scene(1).customRects)[2].y, 0.8, 1e-12);
+    lists = PcBoxHandles::build(pc(), 640, 360);
+    for (PcOverlayItem& i : lists.middle)
+        if (i.key == QLatin1String("boxgrip_0"))
+            i.onDragMove(QPointF(2000, -2000), {}, Qt::NoModifier);
+    EXPECT_NEAR((*scene(1).customRects)[0].w, 1.0, 1e-12);
+    EXPECT_NEAR((*scene(1).customRects)[0].h, 0.05, 1e-12);
+    // On air the close button does nothing.
+    st().onAir = true;
+    lists = PcBoxHandles::build(pc(), 640, 360);
+    for (PcOverlayItem& i : lists.middle)
+        if (i.key == QLatin1String("boxdel_2"))
+            i.onClick({}, Qt::NoModifier);
+    EXPECT_EQ(scene(1).customRects->size(), 3u);
+    st().onAir = false;
+    lists = PcBoxHandles::build(pc(), 640, 360);
+    for (PcOverlayItem& i : lists.middle)
+        if (i.key == QLatin1String("boxdel_2"))
+            i.onClick({}, Qt::NoModifier);
+    EXPECT_EQ(scene(1).customRects->size(), 2u);
 }
 
 // ---- Real pointer input on an X server (the xcb platform, xdotool for the wheel and

@@ -15,12 +15,12 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 namespace {
@@ -244,8 +244,6 @@ bool PcBoxHandles::cornerStep(PcLayout& layout, int index, int sx, int sy, QPoin
 {
     LiveScene* scene = layout.draft();
     if (!scene || !pbh::validBox(*scene, index) || !pbh::holdsSource(*scene, index))
-        return false;
-    if (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier)
         return false;
     const QRectF area = usableArea(*scene, W, H);
     const SceneRect r = (*scene->customRects)[static_cast<std::size_t>(index)];
@@ -491,6 +489,7 @@ PcBoxHandles::Lists PcBoxHandles::build(PcLayout& layout, double W, double H)
             out.front.push_back(rotateHandle(layout, i, box, W, H, true));
             out.front.push_back(rotateHandle(layout, i, box, W, H, false));
         }
+        const auto shift = std::make_shared<bool>(false);
         std::vector<PcOverlayItem> edges = PcTextHandles::edgeHandles(
             QStringLiteral("boxedge_%1").arg(i), box,
             [pc, i, W, H](double dl, double dt, double dr, double db) { resizeStep(*pc, i, dl, dt, dr, db, W, H); },
@@ -498,7 +497,15 @@ PcBoxHandles::Lists PcBoxHandles::build(PcLayout& layout, double W, double H)
                 commitBoxShape(*pc);
                 pc->layoutCheckpoint();
             },
-            [pc, i, W, H](int sx, int sy, QPointF d) { return cornerStep(*pc, i, sx, sy, d, W, H); });
+            [pc, i, W, H, shift](int sx, int sy, QPointF d) { return !*shift && cornerStep(*pc, i, sx, sy, d, W, H); });
+        // The corner piece does not see the keys: each step notes Shift before it runs.
+        for (PcOverlayItem& e : edges) {
+            auto inner = std::move(e.onDragMove);
+            e.onDragMove = [inner, shift](QPointF d, QPointF at, Qt::KeyboardModifiers mods) {
+                *shift = mods & Qt::ShiftModifier;
+                inner(d, at, mods);
+            };
+        }
         std::move(edges.begin(), edges.end(), std::back_inserter(out.front));
     }
     return out;
