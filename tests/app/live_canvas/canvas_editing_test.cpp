@@ -40,6 +40,7 @@
 #include "app/models/live/studio_selection.h"
 #include "app/screens/live_studio/canvas/canvas_scene_ops.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/canvas/pc_box_fit.h"
 #include "app/screens/live_studio/canvas/pc_box_handles.h"
 #include "app/screens/live_studio/canvas/pc_box_menu.h"
 #include "app/screens/live_studio/canvas/pc_fullscreen_view.h"
@@ -1801,6 +1802,145 @@ TEST_F(CanvasEditing, ClassicHandlesMoveFlushGripAndClose)
         if (i.key == QLatin1String("boxdel_2"))
             i.onClick({}, Qt::NoModifier);
     EXPECT_EQ(scene(1).customRects->size(), 2u);
+}
+
+// ---- Boxes fitted to their media: real clips and pictures made here, the real ffprobe ----
+
+namespace {
+
+// A clip of w × h made with ffmpeg; with `rotate` stream-copied again with that display rotation.
+QString fitClip(const QString& dir, int w, int h, int rotate = 0)
+{
+    const QString path = QStringLiteral("%1/clip_%2x%3.mp4").arg(dir).arg(w).arg(h);
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                                       QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                       QStringLiteral("color=c=blue:s=%1x%2:d=0.2").arg(w).arg(h), QStringLiteral("-pix_fmt"),
+                                       QStringLiteral("yuv420p"), path});
+    EXPECT_TRUE(p.waitForFinished(30000) && p.exitCode() == 0) << p.readAllStandardError().toStdString();
+    if (rotate == 0)
+        return path;
+    const QString turned = QStringLiteral("%1/clip_%2x%3_r%4.mp4").arg(dir).arg(w).arg(h).arg(rotate);
+    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                                       QStringLiteral("-i"), path, QStringLiteral("-c"), QStringLiteral("copy"),
+                                       QStringLiteral("-metadata:s:v:0"), QStringLiteral("rotate=%1").arg(rotate), turned});
+    EXPECT_TRUE(p.waitForFinished(30000) && p.exitCode() == 0) << p.readAllStandardError().toStdString();
+    return turned;
+}
+
+QString fitPicture(const QString& dir, int w, int h)
+{
+    const QString path = QStringLiteral("%1/pic_%2x%3.png").arg(dir).arg(w).arg(h);
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    EXPECT_TRUE(image.save(path));
+    return path;
+}
+
+} // namespace
+
+TEST_F(CanvasEditing, ABoxFitsItsMediaOnlyWhileTheSameSceneHoldsTheSameSource)
+{
+    open();
+    studio(1);
+    st().outputQuality = 1080;   // the figures below are of a 1920 × 1080 output
+    const QString dir = home.path("");
+    const auto fitWith = [&](LiveSource source) {
+        (*scene(1).customRects)[2] = canvasRect(0.3, 0.3, 0.34, 0.34);
+        scene(1).windows[2] = std::move(source);
+        run(pc().boxFit().fitBoxToSource(2));
+        const SceneRect r = (*scene(1).customRects)[2];
+        return std::pair(r.w, r.h);
+    };
+    struct Case {
+        const char* what;
+        LiveSource source;
+        double w, h;
+    };
+    const Case cases[] = {
+        {"1280 × 720 clip", LiveSource(LiveSourceType::video, fitClip(dir, 1280, 720)), 0.4, 0.4},
+        {"400 × 300 picture", LiveSource(LiveSourceType::image, fitPicture(dir, 400, 300)), 400.0 / 1920, 300.0 / 1080},
+        {"40 × 30 picture", LiveSource(LiveSourceType::image, fitPicture(dir, 40, 30)), 0.05, 0.05},
+        {"rotate 90: tall", LiveSource(LiveSourceType::video, fitClip(dir, 320, 180, 90)), 0, 0},
+        {"camera: 16:9", LiveSource(LiveSourceType::camera), 0.4, 0.4},
+        {"a missing picture: 16:9", LiveSource(LiveSourceType::image, dir + QStringLiteral("/gone.png")), 0.4, 0.4},
+    };
+    for (const Case& c : cases) {
+        const auto [w, h] = fitWith(c.source);
+        if (std::string(c.what).rfind("rotate", 0) == 0) {
+            EXPECT_GT(h, w) << c.what;
+            continue;
+        }
+        EXPECT_NEAR(w, c.w, 1e-3) << c.what;
+        EXPECT_NEAR(h, c.h, 1e-3) << c.what;
+    }
+    const auto [w270, h270] = fitWith(LiveSource(LiveSourceType::video, fitClip(dir, 320, 180, 270)));
+    EXPECT_GT(h270, w270) << "rotate 270: tall";
+    EXPECT_NEAR((*scene(1).customRects)[2].x, (1 - w270) / 2, 1e-12) << "centred";
+
+    // Ten 16:9 clips and two 9:16 clips: the playlist's shape is 1.78.
+    LiveSource playlist(LiveSourceType::video);
+    QStringList clips;
+    for (int i = 0; i < 10; ++i)
+        clips << fitClip(dir, 1280, 720);
+    clips << fitClip(dir, 180, 320) << fitClip(dir, 180, 320);
+    playlist.addClips(clips);
+    const auto [pw, ph] = fitWith(playlist);
+    EXPECT_NEAR(pw, 0.4, 1e-9);
+    EXPECT_NEAR(ph, 0.3995, 1e-4);
+
+    // A Preview switch while the probe runs: no scene changes.
+    (*scene(1).customRects)[2] = canvasRect(0.3, 0.3, 0.34, 0.34);
+    scene(1).windows[2] = LiveSource(LiveSourceType::video, fitClip(dir, 640, 480));
+    const int done = pc().boxFit().fitsDone();
+    auto fitting = pc().boxFit().fitBoxToSource(2);
+    st().editIdx = 0;
+    pc().undoScope();
+    ASSERT_TRUE(waitUntil([&] { return pc().boxFit().fitsDone() == done + 1; }));
+    EXPECT_EQ((*scene(1).customRects)[2], canvasRect(0.3, 0.3, 0.34, 0.34));
+    EXPECT_EQ(scene(0).customRects, presetScene().customRects);
+    // The same scene with another source put in meanwhile: nothing either.
+    studio(1);
+    auto again = pc().boxFit().fitBoxToSource(2);
+    scene(1).windows[2] = LiveSource(LiveSourceType::camera);
+    ASSERT_TRUE(waitUntil([&] { return pc().boxFit().fitsDone() == done + 2; }));
+    EXPECT_EQ((*scene(1).customRects)[2], canvasRect(0.3, 0.3, 0.34, 0.34));
+
+    // Names a tool could read as options, URLs and relative paths are never probed.
+    for (const QString& path : {QStringLiteral("-x.mp4"), QStringLiteral("http://example.invalid/a.mp4"),
+                                QStringLiteral("file:/tmp/a.mp4"), QStringLiteral("clips/a.mp4"), home.path("")}) {
+        EXPECT_FALSE(PcBoxFit::measurablePath(path)) << path.toStdString();
+        auto probe = PcBoxFit::videoSize(path);
+        EXPECT_TRUE(probe.isReady()) << "answered before any process could start: " << path.toStdString();
+    }
+}
+
+TEST(BoxCarry, ANewSourceTakesTheLookOfTheOneItReplaces)
+{
+    LiveSource camera(LiveSourceType::camera);
+    camera.cropL = 0.1;
+    camera.scale = 1.4;
+    camera.offX = 0.2;
+    camera.srcFit = 1;
+    camera.setChromaFull(true, 0xFF00FF00);
+    camera.refl = LiveReflection();
+    LiveSource video(LiveSourceType::video, QStringLiteral("/clips/a.mp4"));
+    PcBoxFit::carrySourceSettings(&camera, video);
+    EXPECT_EQ(video.cropL, 0.1);
+    EXPECT_EQ(video.scale, 1.4);
+    EXPECT_EQ(video.offX, 0.2);
+    EXPECT_EQ(video.srcFit, 1);
+    EXPECT_TRUE(video.chromaOn()) << "a single clip keys";
+    EXPECT_TRUE(video.refl.has_value());
+    LiveSource picture(LiveSourceType::image, QStringLiteral("/pictures/b.png"));
+    PcBoxFit::carrySourceSettings(&video, picture);
+    EXPECT_EQ(picture.cropL, 0.1);
+    EXPECT_FALSE(picture.chromaOn()) << "a picture takes no key";
+    EXPECT_FALSE(picture.refl.has_value()) << "nor a reflection";
+    LiveSource playlist(LiveSourceType::video);
+    playlist.addClips({QStringLiteral("/a.mp4"), QStringLiteral("/b.mp4")});
+    EXPECT_FALSE(PcBoxFit::canChroma(playlist));
+    EXPECT_TRUE(PcBoxFit::canChroma(LiveSource(LiveSourceType::decklink)));
 }
 
 // ---- Real pointer input on an X server (the xcb platform, xdotool for the wheel and

@@ -1,4 +1,5 @@
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/canvas/pc_box_fit.h"
 #include "app/screens/live_studio/canvas/pc_box_handles.h"
 
 #include "app/models/live/live_scene.h"
@@ -51,6 +52,7 @@ PcLayout::PcLayout(LiveStreamScreen& screen)
     , arrange_(*this)
     , layers_(*this)
     , textHandles_(new PcTextHandles(*this))
+    , boxFit_(std::make_unique<PcBoxFit>(*this))
 {
     StudioHooks& hooks = screen_.hooks();
     // A loaded book leaves layout mode after whatever the desk does on a load.
