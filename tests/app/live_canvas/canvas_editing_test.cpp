@@ -2054,6 +2054,89 @@ TEST_F(CanvasOnXvfb, DraggingATextSnapsWithGuidesAndSurvivesARebuild)
     Q_UNUSED(a);
 }
 
+TEST_F(CanvasOnXvfb, ABoxMovesAcrossAGuideResizesByItsCornerTurnsByItsHandleAndEachStepUndoes)
+{
+    open();
+    showStage(1);
+    st().desk.snapOn = true;
+    const auto rect = [&] { return (*scene(1).customRects)[1]; };
+    // A point of the surface (its pixels) in the work area's pixels.
+    const auto onSurface = [&](QPointF px) { return (area->canvasRect().topLeft() + px).toPoint(); };
+    const auto boxPx = [&] {
+        const SceneRect r = scene(1).effectiveRects(false)[1];
+        const QSizeF s = area->canvasRect().size();
+        return QRectF(r.x * s.width(), r.y * s.height(), r.w * s.width(), r.h * s.height());
+    };
+    const auto dragPath = [&](const std::vector<QPointF>& path) {
+        QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, onSurface(path.front()));
+        for (std::size_t i = 1; i < path.size(); ++i)
+            QTest::mouseMove(window(), onSurface(path[i]));
+    };
+    const auto release = [&](QPointF at) { QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, onSurface(at)); };
+    const auto line = [](QPointF from, QPointF to, int steps) {
+        std::vector<QPointF> out;
+        for (int i = 0; i <= steps; ++i)
+            out.push_back(from + (to - from) * i / steps);
+        return out;
+    };
+
+    // Move: the box's centre carried onto the canvas's middle line is caught there.
+    const SceneRect start = rect();
+    const QPointF from = boxPx().center();
+    const double canvasW = area->canvasRect().width();
+    const QPointF to(canvasW / 2 + 2, from.y() + 30);
+    dragPath(line(from, to, 12));
+    ASSERT_TRUE(waitUntil([&] { return !st().canvas.guideXs.empty(); })) << "a guide while the centre is caught";
+    EXPECT_NEAR(scene(1).effectiveRects(false)[1].x + scene(1).effectiveRects(false)[1].w / 2, 0.5, 1e-9);
+    EXPECT_EQ(st().selWindow, 1);
+    settle();
+    shot("box_move_guide.png");
+    release(to);
+    const std::size_t afterMove = st().canvas.undoStack.size();
+    ASSERT_TRUE(waitUntil([&] { return st().canvas.undoStack.size() >= 1 && st().canvas.guideXs.empty(); }))
+        << st().canvas.undoStack.size() << " " << st().canvas.guideXs.size() << " " << st().canvas.moveBox.has_value();
+    const SceneRect moved = rect();
+
+    // Corner: the lower right corner with the box's 16:9 pixel shape kept.
+    const QSizeF areaPx(area->canvasRect().width() * 0.9, area->canvasRect().height() * 0.9);
+    const double aspect = rect().w * areaPx.width() / (rect().h * areaPx.height());
+    const QPointF corner = boxPx().bottomRight();
+    dragPath(line(corner, corner + QPointF(60, 12), 6));
+    release(corner + QPointF(60, 12));
+    EXPECT_NEAR(rect().w * areaPx.width(), moved.w * areaPx.width() + 60, 1.5);
+    EXPECT_NEAR(rect().w * areaPx.width() / (rect().h * areaPx.height()), aspect, 1e-9);
+    settle();
+    const SceneRect resized = rect();
+
+    // Rotation: the box handle carried 45° round the box centre.
+    const QRectF box = boxPx();
+    const QPointF handle(box.right() + 4 + 10, box.bottom() + 4 + 10);
+    const QPointF c = box.center();
+    const double a0 = std::atan2(handle.y() - c.y(), handle.x() - c.x());
+    const double radius = QLineF(c, handle).length();
+    std::vector<QPointF> arc;
+    for (int i = 0; i <= 9; ++i) {
+        const double a = a0 + (44.0 * i / 9) * std::numbers::pi / 180;
+        arc.push_back(c + QPointF(std::cos(a), std::sin(a)) * radius);
+    }
+    dragPath(arc);
+    ASSERT_TRUE(waitUntil([&] { return scene(1).windows[1]->boxRotDeg == 45; })) << "turned and snapped to 45";
+    settle();
+    shot("box_rotated_45.png");
+    release(arc.back());
+    settle();
+
+    // Each step undoes on its own.
+    pc().layoutUndo();
+    EXPECT_DOUBLE_EQ(scene(1).windows[1]->boxRotDeg, 0);
+    EXPECT_EQ(rect(), resized);
+    pc().layoutUndo();
+    EXPECT_EQ(rect(), moved);
+    pc().layoutUndo();
+    EXPECT_EQ(rect(), start);
+    Q_UNUSED(afterMove);
+}
+
 TEST_F(CanvasOnXvfb, CtrlHeldPansAndTheMiddleButtonPans)
 {
     open();

@@ -157,6 +157,10 @@ void PcWorkArea::setSurface(QWidget* surface)
         surface_->setParent(this);
         surface_->stackUnder(overlay_);
         surface_->show();
+        // A drag on the canvas ends on the surface's own overlay: its release takes the
+        // checkpoint too.
+        for (QWidget* child : surface_->findChildren<QWidget*>())
+            child->installEventFilter(this);
     }
     placeSurface();
 }
@@ -426,6 +430,9 @@ bool PcWorkArea::eventFilter(QObject* watched, QEvent* event)
             layout_.edit().tlFocus = false;
         else if (event->type() == QEvent::MouseButtonRelease)
             checkpointAfterRelease();
+    } else if (event->type() == QEvent::MouseButtonRelease && surface_ && watched->isWidgetType()
+               && surface_->isAncestorOf(static_cast<QWidget*>(watched))) {
+        checkpointAfterRelease();
     }
     return QWidget::eventFilter(watched, event);
 }
