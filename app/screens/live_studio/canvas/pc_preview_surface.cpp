@@ -294,8 +294,10 @@ void PcPreviewSurface::appendHandles(std::vector<PcOverlayItem>& items, const Pr
         append(PcSourceControls::build(layout_, W, H));
     if (layers.textHandles)
         append(layout_.textHandles().build(layers.textReadOnly, W, H));
-    // The selected box's tools lie above every other canvas item.
-    append(std::move(handles.front));
+    // The selected box's tools lie above every other canvas item; in the work area its
+    // front layer carries them, unclipped by the canvas.
+    if (!property("frontInWorkArea").toBool())
+        append(std::move(handles.front));
     if (layers.boxesOverTexts) {
         // The boxes' edit buttons stay reachable over the open text panel.
         PcBoxLayerFlags flags;
