@@ -43,6 +43,7 @@
 #include "app/screens/live_studio/canvas/pc_box_fit.h"
 #include "app/screens/live_studio/canvas/pc_box_handles.h"
 #include "app/screens/live_studio/canvas/pc_box_menu.h"
+#include "app/screens/live_studio/canvas/pc_front_layer.h"
 #include "app/screens/live_studio/canvas/pc_fullscreen_view.h"
 #include "app/screens/live_studio/canvas/pc_overlay.h"
 #include "app/screens/live_studio/canvas/pc_preview_stage.h"
@@ -1804,6 +1805,56 @@ TEST_F(CanvasEditing, ClassicHandlesMoveFlushGripAndClose)
     EXPECT_EQ(scene(1).customRects->size(), 2u);
 }
 
+TEST_F(CanvasEditing, FrameHandlesMoveResizeLockAndStayOffATemplatesFrame)
+{
+    open();
+    studio(2);
+    st().editBoxes = true;
+    st().previewOn = true;
+    st().desk.frameSelected = true;
+    st().selWindow.reset();
+    scene(2).frameRect.reset();
+    const auto handles = [&] { return PcFrontLayer::frameHandles(pc(), 800, 450); };
+    const auto find = [](const std::vector<PcOverlayItem>& items, const QString& key) {
+        for (const PcOverlayItem& i : items)
+            if (i.key == key)
+                return i;
+        ADD_FAILURE() << key.toStdString();
+        return PcOverlayItem();
+    };
+    std::vector<PcOverlayItem> items = handles();
+    ASSERT_EQ(items.size(), 10u) << "move area, lock badge and eight edge handles";
+    EXPECT_EQ(items.front().rect, QRectF(0, 0, 800, 450)) << "no rectangle: the whole canvas";
+    find(items, QStringLiteral("frame_move")).onDragMove(QPointF(-8000, 0), {}, Qt::NoModifier);
+    ASSERT_TRUE(scene(2).frameRect.has_value()) << "the first move writes it";
+    EXPECT_NEAR((*scene(2).frameRect)[0], 0.03 - 1, 1e-12);
+    find(handles(), QStringLiteral("frame_move")).onDragMove(QPointF(8000, 0), {}, Qt::NoModifier);
+    EXPECT_NEAR((*scene(2).frameRect)[0], 0.97, 1e-12);
+    // The left edge past the right stops 5 % short of it.
+    scene(2).frameRect = std::vector<double>{0.1, 0.1, 0.8, 0.8};
+    for (const PcOverlayItem& e : handles())
+        if (e.key.startsWith(QLatin1String("frame_edge")) && std::abs(e.rect.center().x() - 80) < 1
+            && std::abs(e.rect.center().y() - 225) < 1)
+            e.onDragMove(QPointF(2000, 0), {}, Qt::NoModifier);
+    EXPECT_NEAR((*scene(2).frameRect)[0], 0.85, 1e-12);
+    EXPECT_NEAR((*scene(2).frameRect)[2], 0.05, 1e-12);
+    // Locked: border and badge only; the badge unlocks, one undo step.
+    scene(2).frameLocked = true;
+    items = handles();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_FALSE(items.front().onDragMove) << "a locked frame takes no drag";
+    const std::size_t undo = st().canvas.undoStack.size();
+    find(items, QStringLiteral("frame_lock")).onClick({}, Qt::NoModifier);
+    EXPECT_FALSE(scene(2).frameLocked);
+    EXPECT_EQ(st().canvas.undoStack.size(), undo + 1);
+    // A template's frame, or a selected box: no handles.
+    scene(2).frameSrcPath = QStringLiteral("/templates/news/frame.png");
+    EXPECT_TRUE(handles().empty());
+    scene(2).frameSrcPath.reset();
+    st().selWindow = 0;
+    EXPECT_TRUE(handles().empty());
+}
+
 // ---- Boxes fitted to their media: real clips and pictures made here, the real ffprobe ----
 
 namespace {
@@ -2135,6 +2186,45 @@ TEST_F(CanvasOnXvfb, ABoxMovesAcrossAGuideResizesByItsCornerTurnsByItsHandleAndE
     pc().layoutUndo();
     EXPECT_EQ(rect(), start);
     Q_UNUSED(afterMove);
+}
+
+TEST_F(CanvasOnXvfb, TheFrameDragsByItsAreaAndTheBoxToolsShowBeyondTheCanvasAt300)
+{
+    open();
+    showStage(2);
+    st().desk.frameSelected = true;
+    st().selWindow.reset();
+    pc().rebuild();
+    settle();
+    const auto at = [&](double fx, double fy) { return onCanvas(fx, fy); };
+    QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, at(0.5, 0.5));
+    for (int i = 1; i <= 8; ++i)
+        QTest::mouseMove(window(), at(0.5 + 0.1 * i / 8, 0.5));
+    QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, at(0.6, 0.5));
+    EXPECT_TRUE(waitUntil([&] { return std::abs((*scene(2).frameRect)[0] - 0.2) < 0.01; })) << "moved by a tenth";
+    ASSERT_TRUE(waitUntil([&] { return !st().canvas.undoStack.empty(); }));
+    settle();
+    shot("frame_handles.png");
+    pc().layoutUndo();
+    EXPECT_NEAR((*scene(2).frameRect)[0], 0.1, 1e-12) << "undone";
+
+    // At 300 % the selected box's handles at the canvas's edge lie in the front layer,
+    // drawn whole over the checkerboard outside the canvas.
+    studio(1);
+    showStage(1);
+    (*scene(1).customRects)[1] = canvasRect(0.6, 0.5, 0.4, 0.5);
+    pc().layoutSelectBox(1);
+    pc().zoomTo(3.0, QPointF(onCanvas(0.95, 1.0)));
+    pc().panBy(QPointF(-250, -150));
+    settle();
+    area->build();
+    settle();
+    bool outside = false;
+    for (const PcOverlayItem& item : area->overlay()->items())
+        if (item.key.startsWith(QLatin1String("boxedge_1")) && !area->canvasRect().contains(item.rect))
+            outside = true;
+    EXPECT_TRUE(outside) << "the lower edge's handles reach beyond the canvas, drawn whole";
+    shot("box_tools_300.png");
 }
 
 TEST_F(CanvasOnXvfb, CtrlHeldPansAndTheMiddleButtonPans)
