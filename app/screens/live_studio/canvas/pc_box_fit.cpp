@@ -187,17 +187,8 @@ void PcBoxFit::afterSourceSet(int index)
 
 bool PcBoxFit::canChroma(const LiveSource& s)
 {
-    switch (s.type) {
-    case LiveSourceType::video:
-        return s.clips.size() < 2;
-    case LiveSourceType::camera:
-    case LiveSourceType::ipcam:
-    case LiveSourceType::network:
-    case LiveSourceType::decklink:
-        return true;
-    default:
-        return false;
-    }
+    // The keyable kinds are the reflecting ones, but a playlist of two or more clips is not keyed.
+    return s.type == LiveSourceType::video ? s.clips.size() < 2 : canReflect(s);
 }
 
 bool PcBoxFit::canReflect(const LiveSource& s)
