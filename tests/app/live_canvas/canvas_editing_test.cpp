@@ -44,6 +44,7 @@
 #include "app/screens/live_studio/canvas/pc_box_handles.h"
 #include "app/screens/live_studio/canvas/pc_box_menu.h"
 #include "app/screens/live_studio/canvas/pc_front_layer.h"
+#include "app/screens/live_studio/canvas/pc_reflections.h"
 #include "app/screens/live_studio/canvas/pc_fullscreen_view.h"
 #include "app/screens/live_studio/canvas/pc_overlay.h"
 #include "app/screens/live_studio/canvas/pc_preview_stage.h"
@@ -1853,6 +1854,73 @@ TEST_F(CanvasEditing, FrameHandlesMoveResizeLockAndStayOffATemplatesFrame)
     scene(2).frameSrcPath.reset();
     st().selWindow = 0;
     EXPECT_TRUE(handles().empty());
+}
+
+TEST_F(CanvasEditing, AReflectionIsPlacedOnItsTargetKeptOnTheCanvasAndRemoved)
+{
+    open();
+    studio(1);
+    settle();
+    // Box 0 (a picture) reflects onto box 1; the effective rectangles decide.
+    LiveScene& sc = scene(1);
+    sc.customRects = std::vector<SceneRect>{canvasRect(0, 0, 0.2, 0.2), canvasRect(0.5, 0.5, 0.2, 0.2),
+                                            canvasRect(0.1, 0.6, 0.3, 0.2)};
+    sc.padL = sc.padR = sc.padT = sc.padB = 0;
+    sc.windows = {LiveSource(LiveSourceType::video, QStringLiteral("/clips/a.mp4")),
+                  LiveSource(LiveSourceType::image, QStringLiteral("/pictures/b.png")),
+                  LiveSource(LiveSourceType::image, QStringLiteral("/pictures/c.png"))};
+    struct Case {
+        const char* what;
+        int target;
+        double dx, dy;
+    };
+    for (const Case c : {Case{"right, no overlap: centred, top on its top", 1, 0.5, 0.3},
+                         Case{"overlapping horizontally: only dy", 2, 0, 0.4},
+                         Case{"the frame: straight below", -1, 0, 0}}) {
+        LiveReflection r;
+        r.target = c.target;
+        PcReflections::place(sc, false, 0, r);
+        EXPECT_NEAR(r.dx, c.dx, 1e-12) << c.what;
+        EXPECT_NEAR(r.dy, c.dy, 1e-12) << c.what;
+    }
+    // A box at the bottom with the frame as target: the reflection's top stops at 0.97.
+    LiveReflection low;
+    low.target = -1;
+    low.dy = 0;
+    PcReflections::keepOnCanvas(canvasRect(0.3, 0.8, 0.2, 0.2), low);
+    EXPECT_NEAR(0.8 + 0.2 + low.dy, 0.97, 1e-12);
+
+    // The pick: a new target places it and sends it; the same target keeps a dragged one.
+    previewFake.clear();
+    PcReflections::applyPick(pc(), 0, 1);
+    ASSERT_TRUE(sc.windows[0]->refl.has_value());
+    EXPECT_NEAR(sc.windows[0]->refl->dx, 0.5, 1e-12);
+    EXPECT_EQ(st().desk.selectedRefl, 0) << "the pick ends with the reflection selected";
+    sc.windows[0]->refl->dx = 0.1;
+    PcReflections::applyPick(pc(), 0, 1);
+    EXPECT_NEAR(sc.windows[0]->refl->dx, 0.1, 1e-12) << "same target: kept where it was dragged";
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return previewFake.count("setWindowReflection") == 2; }));
+    const auto json = [&] {
+        const EncodableValue args = previewFake.lastArgs("setWindowReflection");
+        const auto* map = args.getIf<EncodableMap>();
+        const auto found = map ? map->find(EncodableValue("json")) : EncodableMap::const_iterator();
+        const auto* text = map && found != map->end() ? found->second.getIf<std::string>() : nullptr;
+        return text ? *text : std::string("?");
+    };
+    EXPECT_NE(json().find("\"target\":1"), std::string::npos) << json();
+    EXPECT_EQ(fake.count("setWindowReflection"), 0) << "not the program scene";
+    PcReflections::applyPick(pc(), 0, PcReflections::kRemove);
+    EXPECT_FALSE(sc.windows[0]->refl.has_value());
+    EXPECT_EQ(st().desk.selectedRefl, -1);
+    ASSERT_TRUE(waitUntil([&] { return previewFake.count("setWindowReflection") == 3; }));
+    EXPECT_EQ(json(), "") << "no reflection travels as empty text";
+
+    // Nothing to reflect onto: the notice, no menu.
+    sc.windows = {LiveSource(LiveSourceType::video, QStringLiteral("/clips/a.mp4")), std::nullopt, std::nullopt};
+    EXPECT_FALSE(PcReflections::hasTarget(sc, 0));
+    PcReflections::pick(pc(), 0, QPoint(10, 10), nullptr);
+    EXPECT_EQ(screen->lastToast(), QStringLiteral("Add a frame or another video or picture first."));
 }
 
 // ---- Boxes fitted to their media: real clips and pictures made here, the real ffprobe ----
