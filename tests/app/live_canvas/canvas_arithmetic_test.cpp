@@ -21,6 +21,7 @@
 #include "app/screens/live_studio/canvas/live_pc_arrange.h"
 #include "app/screens/live_studio/canvas/pc_aids_layer.h"
 #include "app/screens/live_studio/canvas/pc_aids_painter.h"
+#include "app/screens/live_studio/canvas/pc_box_geometry.h"
 #include "app/screens/live_studio/canvas/pc_text_handles.h"
 #include "canvas_fixtures.h"
 #include "support/event_wait.h"
@@ -515,4 +516,121 @@ TEST(CanvasTextBox, EdgeAndCornerResizeKeepTheirLimits)
     const Box same = PcTextHandles::edgeResize({0.2, 0.2, 0.3, 0.2, false}, 10, 10, 10, 10, 0, 1000);
     EXPECT_EQ(same.x, 0.2);
     EXPECT_EQ(same.w, 0.3);
+}
+
+// ---- Box handles: moves, resizes, the aspect-kept corner, angles and fitting ----
+
+namespace {
+
+SceneRect boxAt(double x, double y, double w, double h)
+{
+    return canvasRect(x, y, w, h);
+}
+
+} // namespace
+
+TEST(BoxGeometry, MovesAndResizesStopAtTheirLimits)
+{
+    struct Case {
+        const char* what;
+        SceneRect got;
+        double x, y, w, h;
+    };
+    const SceneRect r = boxAt(0.2, 0.2, 0.4, 0.3);
+    const Case cases[] = {
+        {"studio far right stops at 0.97", PcBoxGeometry::studioMove(r, 5, 0.2), 0.97, 0.2, 0.4, 0.3},
+        {"studio far left stops at 0.03 - w", PcBoxGeometry::studioMove(r, -5, -5), 0.03 - 0.4, 0.03 - 0.3, 0.4, 0.3},
+        {"classic stops flush", PcBoxGeometry::classicMove(r, 5, -5), 0.6, 0, 0.4, 0.3},
+        {"classic on a box wider than the area keeps x", PcBoxGeometry::classicMove(boxAt(0.1, 0.2, 1.5, 0.3), 0.4, 0.5),
+         0.1, 0.5, 1.5, 0.3},
+        {"classic past 0.95 keeps its grip width", PcBoxGeometry::classicGrip(boxAt(0.97, 0.2, 0.2, 0.3), 0.1, 0.1), 0.97,
+         0.2, 0.2, 0.4},
+        {"grip stops at the far edge", PcBoxGeometry::classicGrip(r, 1, -1), 0.2, 0.2, 0.8, 0.05},
+        {"edge narrower than 0.05 stops", PcBoxGeometry::edgeResize(r, 0, 0, -1, 0), 0.2, 0.2, 0.05, 0.3},
+        {"left edge never past 0.97", PcBoxGeometry::edgeResize(boxAt(0.9, 0.2, 0.5, 0.3), 0.5, 0, 0, 0), 0.97, 0.2,
+         0.43, 0.3},
+        {"right edge never below 0.03", PcBoxGeometry::edgeResize(boxAt(-0.5, 0.2, 0.52, 0.3), 0, 0, -0.2, 0), -0.5, 0.2,
+         0.53, 0.3},
+        {"the one setter: x -1 on w 0.5", PcBoxGeometry::limited(r, -1.0, std::nullopt, 0.5, std::nullopt), -0.47, 0.2,
+         0.5, 0.3},
+        {"the one setter: sides 0.05 .. 4", PcBoxGeometry::limited(r, std::nullopt, std::nullopt, 9.0, 0.0), 0.2, 0.2, 4,
+         0.05},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(c.got.x, c.x, 1e-9) << c.what;
+        EXPECT_NEAR(c.got.y, c.y, 1e-9) << c.what;
+        EXPECT_NEAR(c.got.w, c.w, 1e-9) << c.what;
+        EXPECT_NEAR(c.got.h, c.h, 1e-9) << c.what;
+    }
+}
+
+TEST(BoxGeometry, TheCornerKeepsTheAspectAndConsumesABadStep)
+{
+    // A 16:9 box of 320 × 180 px on an 800 × 450 usable area.
+    const SceneRect r = boxAt(0.2, 0.2, 0.4, 0.4);
+    const double Wu = 800, Hu = 450;
+    const auto px = [&](const SceneRect& s) { return std::pair(s.w * Wu, s.h * Hu); };
+    const std::optional<SceneRect> wider = PcBoxGeometry::aspectCorner(r, 1, 1, 50, 10, Wu, Hu);
+    ASSERT_TRUE(wider);
+    EXPECT_NEAR(px(*wider).first, 370, 1e-9) << "the width grows by the 50 px";
+    EXPECT_NEAR(px(*wider).first / px(*wider).second, 16.0 / 9.0, 1e-12);
+    const std::optional<SceneRect> taller = PcBoxGeometry::aspectCorner(r, 1, 1, 10, 50, Wu, Hu);
+    ASSERT_TRUE(taller);
+    EXPECT_NEAR(px(*taller).second, 230, 1e-9) << "the height grows by the 50 px, the width follows";
+    EXPECT_NEAR(px(*taller).first / px(*taller).second, 16.0 / 9.0, 1e-12);
+    const std::optional<SceneRect> upperLeft = PcBoxGeometry::aspectCorner(r, -1, -1, -40, -5, Wu, Hu);
+    ASSERT_TRUE(upperLeft);
+    EXPECT_NEAR(upperLeft->x + upperLeft->w, 0.6, 1e-12) << "the lower right corner stays";
+    EXPECT_NEAR(upperLeft->y + upperLeft->h, 0.6, 1e-12);
+    EXPECT_FALSE(PcBoxGeometry::aspectCorner(r, 1, 1, -400, 0, Wu, Hu)) << "below 0.05: consumed";
+    EXPECT_FALSE(PcBoxGeometry::aspectCorner(boxAt(0.2, 0.2, 3.9, 3.9), 1, 1, 400, 0, Wu, Hu)) << "above 4: consumed";
+    EXPECT_FALSE(PcBoxGeometry::aspectCorner(boxAt(-0.35, 0.2, 0.4, 0.4), 1, 1, -30, 0, Wu, Hu))
+        << "the right edge would leave the 3 %: consumed, the aspect is not bent";
+    EXPECT_FALSE(PcBoxGeometry::aspectCorner(r, 1, 1, 5, 5, 0, Hu)) << "no area";
+}
+
+TEST(BoxGeometry, AnglesNormaliseSnapAndTheQuarterTurnSwapsTheShape)
+{
+    struct Norm {
+        double in, out;
+    };
+    for (const Norm n : {Norm{170 + 90, -100}, Norm{-170 - 90, 100}, Norm{540, 180}, Norm{-180, 180}, Norm{360, 0},
+                         Norm{-190, 170}, Norm{190, -170}})
+        EXPECT_DOUBLE_EQ(PcBoxGeometry::normaliseAngle(n.in), n.out) << n.in;
+    struct Snap {
+        double to;
+        bool shift;
+        double out;
+    };
+    for (const Snap s : {Snap{43, false, 45}, Snap{39.9, false, 39.9}, Snap{40, false, 40}, Snap{30, true, 45},
+                         Snap{22.5, true, 45}, Snap{-22.5, true, -45}, Snap{-178, false, 180}, Snap{-170, false, -170}})
+        EXPECT_NEAR(PcBoxGeometry::handleAngle(0, 0, s.to, s.shift), s.out, 1e-9) << s.to << (s.shift ? " shift" : "");
+    EXPECT_NEAR(PcBoxGeometry::handleAngle(100, 30, 60, false), 130, 1e-9) << "from the start value by the pointer's turn";
+
+    const SceneRect turned = PcBoxGeometry::quarterTurn(boxAt(0.25, 0.25, 0.5, 0.5), 1920, 1080);
+    EXPECT_NEAR(turned.w, 0.28125, 1e-12);
+    EXPECT_NEAR(turned.h, 0.5 * 1920 / 1080, 1e-12);
+    EXPECT_NEAR(turned.x + turned.w / 2, 0.5, 1e-12) << "same centre";
+    EXPECT_NEAR(turned.y + turned.h / 2, 0.5, 1e-12);
+    EXPECT_DOUBLE_EQ(PcBoxGeometry::quarterTurn(boxAt(0, 0, 0.9, 0.3), 1920, 1080).h, 1.0) << "clamped to 1";
+}
+
+TEST(BoxGeometry, AFittedBoxTakesTheMediaShapeCentred)
+{
+    struct Case {
+        double w, h;
+        int outW, outH;
+        double bw, bh;
+    };
+    const SceneRect r = boxAt(0.3, 0.3, 0.34, 0.34);
+    for (const Case c : {Case{1280, 720, 1920, 1080, 0.4, 0.4}, Case{400, 300, 1920, 1080, 400.0 / 1920, 300.0 / 1080},
+                         Case{1920, 1080, 1080, 1920, 0.4, 0.1265625},
+                         Case{1920, 1920 / 1.78, 1920, 1080, 0.4, 0.3995},
+                         Case{40, 30, 1920, 1080, 0.05, 0.05}, Case{0, 0, 1920, 1080, 0.4, 0.4}}) {
+        const SceneRect fit = PcBoxGeometry::fitToMedia(r, c.w, c.h, c.outW, c.outH);
+        EXPECT_NEAR(fit.w, c.bw, 1e-3) << c.w << "x" << c.h;
+        EXPECT_NEAR(fit.h, c.bh, 1e-3) << c.w << "x" << c.h;
+        EXPECT_NEAR(fit.x, (1 - fit.w) / 2, 1e-12);
+        EXPECT_NEAR(fit.y, (1 - fit.h) / 2, 1e-12);
+    }
 }

@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <numbers>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -39,7 +40,11 @@
 #include "app/models/live/studio_selection.h"
 #include "app/screens/live_studio/canvas/canvas_scene_ops.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/canvas/pc_box_fit.h"
+#include "app/screens/live_studio/canvas/pc_box_handles.h"
 #include "app/screens/live_studio/canvas/pc_box_menu.h"
+#include "app/screens/live_studio/canvas/pc_front_layer.h"
+#include "app/screens/live_studio/canvas/pc_reflections.h"
 #include "app/screens/live_studio/canvas/pc_fullscreen_view.h"
 #include "app/screens/live_studio/canvas/pc_overlay.h"
 #include "app/screens/live_studio/canvas/pc_preview_stage.h"
@@ -1570,6 +1575,493 @@ TEST_F(CanvasEditing, ANewSourceBoxIsPendingSelectedAndCopiesAPresetFirst)
     EXPECT_EQ(st().inspector, StudioInspector::camera);
 }
 
+// ---- Box handles on the desk's stage surface ----
+
+namespace {
+
+// The stage surface of studio mode, 640 × 360, its overlay items found by key.
+struct BoxStage {
+    explicit BoxStage(PcLayout& pc) : surface(pc, nullptr, true)
+    {
+        surface.resize(640, 360);
+        surface.build();
+    }
+    const PcOverlayItem* item(const QString& key)
+    {
+        surface.build();
+        for (const PcOverlayItem& i : surface.overlay()->items())
+            if (i.key == key)
+                return &i;
+        return nullptr;
+    }
+    // A drag of the overlay's mouse from `from` by `by` in `steps` moves, then a release.
+    void drag(QPointF from, QPointF by, Qt::KeyboardModifiers mods = Qt::NoModifier, int steps = 4)
+    {
+        PcOverlay& o = *surface.overlay();
+        const auto send = [&](QEvent::Type type, QPointF at) {
+            QMouseEvent e(type, at, o.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, mods);
+            QCoreApplication::sendEvent(&o, &e);
+        };
+        send(QEvent::MouseButtonPress, from);
+        for (int i = 1; i <= steps; ++i)
+            send(QEvent::MouseMove, from + by * i / steps);
+        send(QEvent::MouseButtonRelease, from + by);
+    }
+    PcPreviewSurface surface;
+};
+
+} // namespace
+
+TEST_F(CanvasEditing, BoxesMoveAndResizeByTheirHandlesAndCommit)
+{
+    open();
+    studio(1);
+    st().editBoxes = true;
+    settle();
+    BoxStage stage(pc());
+    // The custom scene's usable area is 0.9 × 0.9 of the canvas: 576 × 324 px.
+    const auto rect = [&](int i) { return (*scene(1).customRects)[static_cast<std::size_t>(i)]; };
+    const auto centreOf = [&](int i) {
+        const SceneRect r = scene(1).effectiveRects(false)[static_cast<std::size_t>(i)];
+        return QPointF((r.x + r.w / 2) * 640, (r.y + r.h / 2) * 360);
+    };
+
+    stage.drag(centreOf(1), QPointF(3000, 0));
+    EXPECT_NEAR(rect(1).x, 0.97, 1e-12) << "studio stops at 0.97";
+    EXPECT_EQ(st().selWindow, 1) << "the drag selects the box";
+    EXPECT_TRUE(waitUntil([&] { return std::abs(storedBoxX(1, 1) - 0.97) < 1e-9; })) << "committed at the end";
+    stage.drag(centreOf(1), QPointF(-6000, 0));
+    EXPECT_NEAR(rect(1).x, 0.03 - 0.4, 1e-12) << "and at 0.03 − w";
+    EXPECT_FALSE(st().canvas.moveBox.has_value());
+
+    // The selected box moves where another box lies over it.
+    (*scene(1).customRects)[1] = canvasRect(0.5, 0.1, 0.4, 0.4);
+    pc().layoutSelectBox(0);
+    const SceneRect before1 = rect(1);
+    const QPointF overlap(0.55 * 640, 0.3 * 360);
+    ASSERT_EQ(PcWindowBoxes::boxesAt(scene(1), false, overlap, 640, 360).front(), 1) << "box 1 lies on top there";
+    stage.drag(overlap, QPointF(-57.6, 0));
+    EXPECT_NEAR(rect(0).x, -0.1, 1e-9) << "box 0 moved by 57.6 px = 0.1 of the area";
+    EXPECT_EQ(rect(1), before1);
+
+    // Edge handles: the right edge far left stops at 0.05; the first step of a filled
+    // video turns it to stretch, sent to the program engine only while editing the program.
+    pc().layoutSelectBox(1);
+    ASSERT_EQ(scene(1).windows[1]->srcFit, 0);
+    const auto handleAt = [&](QPointF want) -> QPointF {
+        stage.surface.build();
+        for (const PcOverlayItem& i : stage.surface.overlay()->items())
+            if (i.key.startsWith(QLatin1String("boxedge_1")) && QLineF(i.rect.center(), want).length() < 1)
+                return i.rect.center();
+        ADD_FAILURE() << "no handle at " << want.x() << "," << want.y();
+        return want;
+    };
+    const auto boxPx = [&] {
+        const SceneRect r = scene(1).effectiveRects(false)[1];
+        return QRectF(r.x * 640, r.y * 360, r.w * 640, r.h * 360);
+    };
+    fake.clear();
+    stage.drag(handleAt(QPointF(boxPx().right(), boxPx().center().y())), QPointF(-1000, 0));
+    EXPECT_NEAR(rect(1).w, 0.05, 1e-12);
+    EXPECT_NEAR(rect(1).x, 0.5, 1e-12) << "the left edge stays";
+    EXPECT_EQ(scene(1).windows[1]->srcFit, 2);
+    settle();
+    EXPECT_EQ(fake.count("updateWindowTransform"), 0) << "the Preview scene is not the program";
+
+    // Corner: the aspect kept, Shift frees it; the upper left corner keeps the lower right.
+    (*scene(1).customRects)[1] = canvasRect(0.2, 0.2, 0.4, 0.4 * 576 / 324 * 9 / 16);
+    const auto pxSize = [&] { return QSizeF(rect(1).w * 576, rect(1).h * 324); };
+    stage.drag(handleAt(boxPx().bottomRight()), QPointF(50, 10));
+    EXPECT_NEAR(pxSize().width(), 0.4 * 576 + 50, 1e-6);
+    EXPECT_NEAR(pxSize().width() / pxSize().height(), 16.0 / 9.0, 1e-9);
+    const QSizeF was = pxSize();
+    stage.drag(handleAt(boxPx().bottomRight()), QPointF(10, 50));
+    EXPECT_NEAR(pxSize().height(), was.height() + 50, 1e-6);
+    EXPECT_NEAR(pxSize().width() / pxSize().height(), 16.0 / 9.0, 1e-9);
+    const QSizeF shifted = pxSize();
+    stage.drag(handleAt(boxPx().bottomRight()), QPointF(40, -20), Qt::ShiftModifier);
+    EXPECT_NEAR(pxSize().width(), shifted.width() + 40, 1e-6) << "Shift: free";
+    EXPECT_NEAR(pxSize().height(), shifted.height() - 20, 1e-6);
+    const double right = rect(1).x + rect(1).w, bottom = rect(1).y + rect(1).h;
+    stage.drag(handleAt(boxPx().topLeft()), QPointF(-30, -4));
+    EXPECT_NEAR(rect(1).x + rect(1).w, right, 1e-12);
+    EXPECT_NEAR(rect(1).y + rect(1).h, bottom, 1e-12);
+    EXPECT_GE(st().canvas.undoStack.size(), 1u) << "resizes take checkpoints";
+
+    // On the program scene the stretch switch goes to the program engine at once.
+    scene(1).windows[1]->srcFit = 0;
+    st().scenes().active = 1;
+    fake.clear();
+    stage.drag(handleAt(QPointF(boxPx().right(), boxPx().center().y())), QPointF(-5, 0), Qt::NoModifier, 1);
+    EXPECT_TRUE(waitUntil([&] { return fake.count("updateWindowTransform") == 1; }));
+}
+
+TEST_F(CanvasEditing, TheRotationHandleSnapsSendsOnlyChangesAndBoxesAddAndDelete)
+{
+    open();
+    studio(1);
+    st().editBoxes = true;
+    settle();
+    BoxStage stage(pc());
+    pc().layoutSelectBox(1);
+    ASSERT_NE(stage.item(QStringLiteral("boxrot_1")), nullptr);
+    // A copy: a step rebuilds the surface's items.
+    const auto rot = [&] { return *stage.item(QStringLiteral("boxrot_1")); };
+    const PcOverlayItem first = rot();
+    const PcOverlayItem* handle = &first;
+    ASSERT_NE(stage.item(QStringLiteral("picrot_1")), nullptr);
+    EXPECT_NE(stage.item(QStringLiteral("boxtag_0")), nullptr) << "other boxes carry their tag";
+    EXPECT_EQ(stage.item(QStringLiteral("boxtag_1")), nullptr);
+    const SceneRect r = scene(1).effectiveRects(false)[1];
+    const QPointF c((r.x + r.w / 2) * 640, (r.y + r.h / 2) * 360);
+    const QPointF start = handle->rect.center();
+    const double a0 = std::atan2(start.y() - c.y(), start.x() - c.x());
+    const double radius = QLineF(c, start).length();
+    const auto turnedBy = [&](double deg) {
+        const double a = a0 + deg * std::numbers::pi / 180;
+        return c + QPointF(std::cos(a), std::sin(a)) * radius;
+    };
+    previewFake.clear();
+    handle->onDragStart(start, Qt::NoModifier);
+    rot().onDragMove({}, turnedBy(43), Qt::NoModifier);
+    EXPECT_DOUBLE_EQ(scene(1).windows[1]->boxRotDeg, 45) << "43 snaps to 45";
+    rot().onDragMove({}, turnedBy(44), Qt::NoModifier);
+    rot().onDragMove({}, turnedBy(-22.5), Qt::ShiftModifier);
+    EXPECT_NEAR(scene(1).windows[1]->boxRotDeg, -45, 1e-9) << "Shift snaps −22.5 to −45";
+    settle();
+    EXPECT_EQ(previewFake.count("setWindowBoxRotation"), 2) << "an unchanged angle sends nothing";
+    EXPECT_EQ(fake.count("setWindowBoxRotation"), 0) << "not the program scene";
+    const std::size_t undo = st().canvas.undoStack.size();
+    rot().onDragEnd(turnedBy(-22.5), Qt::NoModifier);
+    EXPECT_EQ(st().canvas.undoStack.size(), undo + 1) << "one drag, one undo step";
+
+    // The quarter turn swaps the box in output pixels about its centre; flips send nothing.
+    (*scene(1).customRects)[1] = canvasRect(0.25, 0.25, 0.5, 0.5);
+    fake.clear();
+    PcBoxHandles::boxTurn90(pc(), 1, 90);
+    EXPECT_NEAR((*scene(1).customRects)[1].w, 0.28125, 1e-12);
+    EXPECT_NEAR((*scene(1).customRects)[1].h, 0.5 * 1920 / 1080, 1e-12);
+    EXPECT_DOUBLE_EQ(scene(1).windows[1]->rotationDeg, 90);
+    PcBoxHandles::boxFlip(pc(), 1, true);
+    EXPECT_TRUE(scene(1).windows[1]->camFlipH);
+    settle();
+    EXPECT_EQ(fake.count("updateWindowRotation"), 0) << "the program hears a Preview scene's angle only with the scene";
+
+    // Add, delete, and the last box refused with its notice.
+    PcBoxHandles::addBox(pc());
+    ASSERT_EQ(scene(1).customRects->size(), 4u);
+    st().selWindow = 3;
+    PcBoxHandles::deleteBox(pc(), 3);
+    EXPECT_EQ(scene(1).customRects->size(), 3u);
+    EXPECT_FALSE(st().selWindow.has_value()) << "the selection of the deleted box is dropped";
+    PcBoxHandles::deleteBox(pc(), 2);
+    PcBoxHandles::deleteBox(pc(), 1);
+    PcBoxHandles::deleteBox(pc(), 0);
+    EXPECT_EQ(scene(1).customRects->size(), 1u);
+    EXPECT_EQ(screen->lastToast(), QStringLiteral("A scene needs at least one box. Add another one first, then remove this."));
+    EXPECT_TRUE(waitUntil([&] {
+        const SceneBook book = stored();
+        return book.landscape.scenes.size() > 1 && book.landscape.scenes[1].customRects->size() == 1;
+    })) << "every add and delete is saved";
+}
+
+TEST_F(CanvasEditing, ClassicHandlesMoveFlushGripAndClose)
+{
+    open();
+    st().desk.studioMode = false;
+    st().scenes().active = 1;
+    st().editIdx = 1;
+    st().editBoxes = true;
+    PcBoxHandles::Lists lists = PcBoxHandles::build(pc(), 640, 360);
+    EXPECT_TRUE(lists.front.empty());
+    ASSERT_EQ(lists.middle.size(), 6u) << "a grip and a close button per box";
+    // The body moves flush to the usable area's edge; the grip stops at the far edge.
+    for (PcOverlayItem& i : lists.back)
+        if (i.key == QLatin1String("boxdrag_2")) {
+            i.onDragStart({}, Qt::NoModifier);
+            i.onDragMove(QPointF(2000, 2000), {}, Qt::NoModifier);
+            i.onDragEnd({}, Qt::NoModifier);
+        }
+    EXPECT_NEAR((*scene(1).customRects)[2].x, 0.8, 1e-12);
+    EXPECT_NEAR((*scene(1).customRects)[2].y, 0.8, 1e-12);
+    lists = PcBoxHandles::build(pc(), 640, 360);
+    for (PcOverlayItem& i : lists.middle)
+        if (i.key == QLatin1String("boxgrip_0"))
+            i.onDragMove(QPointF(2000, -2000), {}, Qt::NoModifier);
+    EXPECT_NEAR((*scene(1).customRects)[0].w, 1.0, 1e-12);
+    EXPECT_NEAR((*scene(1).customRects)[0].h, 0.05, 1e-12);
+    // On air the close button does nothing.
+    st().onAir = true;
+    lists = PcBoxHandles::build(pc(), 640, 360);
+    for (PcOverlayItem& i : lists.middle)
+        if (i.key == QLatin1String("boxdel_2"))
+            i.onClick({}, Qt::NoModifier);
+    EXPECT_EQ(scene(1).customRects->size(), 3u);
+    st().onAir = false;
+    lists = PcBoxHandles::build(pc(), 640, 360);
+    for (PcOverlayItem& i : lists.middle)
+        if (i.key == QLatin1String("boxdel_2"))
+            i.onClick({}, Qt::NoModifier);
+    EXPECT_EQ(scene(1).customRects->size(), 2u);
+}
+
+TEST_F(CanvasEditing, FrameHandlesMoveResizeLockAndStayOffATemplatesFrame)
+{
+    open();
+    studio(2);
+    st().editBoxes = true;
+    st().previewOn = true;
+    st().desk.frameSelected = true;
+    st().selWindow.reset();
+    scene(2).frameRect.reset();
+    const auto handles = [&] { return PcFrontLayer::frameHandles(pc(), 800, 450); };
+    const auto find = [](const std::vector<PcOverlayItem>& items, const QString& key) {
+        for (const PcOverlayItem& i : items)
+            if (i.key == key)
+                return i;
+        ADD_FAILURE() << key.toStdString();
+        return PcOverlayItem();
+    };
+    std::vector<PcOverlayItem> items = handles();
+    ASSERT_EQ(items.size(), 10u) << "move area, lock badge and eight edge handles";
+    EXPECT_EQ(items.front().rect, QRectF(0, 0, 800, 450)) << "no rectangle: the whole canvas";
+    find(items, QStringLiteral("frame_move")).onDragMove(QPointF(-8000, 0), {}, Qt::NoModifier);
+    ASSERT_TRUE(scene(2).frameRect.has_value()) << "the first move writes it";
+    EXPECT_NEAR((*scene(2).frameRect)[0], 0.03 - 1, 1e-12);
+    find(handles(), QStringLiteral("frame_move")).onDragMove(QPointF(8000, 0), {}, Qt::NoModifier);
+    EXPECT_NEAR((*scene(2).frameRect)[0], 0.97, 1e-12);
+    // The left edge past the right stops 5 % short of it.
+    scene(2).frameRect = std::vector<double>{0.1, 0.1, 0.8, 0.8};
+    for (const PcOverlayItem& e : handles())
+        if (e.key.startsWith(QLatin1String("frame_edge")) && std::abs(e.rect.center().x() - 80) < 1
+            && std::abs(e.rect.center().y() - 225) < 1)
+            e.onDragMove(QPointF(2000, 0), {}, Qt::NoModifier);
+    EXPECT_NEAR((*scene(2).frameRect)[0], 0.85, 1e-12);
+    EXPECT_NEAR((*scene(2).frameRect)[2], 0.05, 1e-12);
+    // Locked: border and badge only; the badge unlocks, one undo step.
+    scene(2).frameLocked = true;
+    items = handles();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_FALSE(items.front().onDragMove) << "a locked frame takes no drag";
+    const std::size_t undo = st().canvas.undoStack.size();
+    find(items, QStringLiteral("frame_lock")).onClick({}, Qt::NoModifier);
+    EXPECT_FALSE(scene(2).frameLocked);
+    EXPECT_EQ(st().canvas.undoStack.size(), undo + 1);
+    // A template's frame, or a selected box: no handles.
+    scene(2).frameSrcPath = QStringLiteral("/templates/news/frame.png");
+    EXPECT_TRUE(handles().empty());
+    scene(2).frameSrcPath.reset();
+    st().selWindow = 0;
+    EXPECT_TRUE(handles().empty());
+}
+
+TEST_F(CanvasEditing, AReflectionIsPlacedOnItsTargetKeptOnTheCanvasAndRemoved)
+{
+    open();
+    studio(1);
+    settle();
+    // Box 0 (a picture) reflects onto box 1; the effective rectangles decide.
+    LiveScene& sc = scene(1);
+    sc.customRects = std::vector<SceneRect>{canvasRect(0, 0, 0.2, 0.2), canvasRect(0.5, 0.5, 0.2, 0.2),
+                                            canvasRect(0.1, 0.6, 0.3, 0.2)};
+    sc.padL = sc.padR = sc.padT = sc.padB = 0;
+    sc.windows = {LiveSource(LiveSourceType::video, QStringLiteral("/clips/a.mp4")),
+                  LiveSource(LiveSourceType::image, QStringLiteral("/pictures/b.png")),
+                  LiveSource(LiveSourceType::image, QStringLiteral("/pictures/c.png"))};
+    struct Case {
+        const char* what;
+        int target;
+        double dx, dy;
+    };
+    for (const Case c : {Case{"right, no overlap: centred, top on its top", 1, 0.5, 0.3},
+                         Case{"overlapping horizontally: only dy", 2, 0, 0.4},
+                         Case{"the frame: straight below", -1, 0, 0}}) {
+        LiveReflection r;
+        r.target = c.target;
+        PcReflections::place(sc, false, 0, r);
+        EXPECT_NEAR(r.dx, c.dx, 1e-12) << c.what;
+        EXPECT_NEAR(r.dy, c.dy, 1e-12) << c.what;
+    }
+    // A box at the bottom with the frame as target: the reflection's top stops at 0.97.
+    LiveReflection low;
+    low.target = -1;
+    low.dy = 0;
+    PcReflections::keepOnCanvas(canvasRect(0.3, 0.8, 0.2, 0.2), low);
+    EXPECT_NEAR(0.8 + 0.2 + low.dy, 0.97, 1e-12);
+
+    // The pick: a new target places it and sends it; the same target keeps a dragged one.
+    previewFake.clear();
+    PcReflections::applyPick(pc(), 0, 1);
+    ASSERT_TRUE(sc.windows[0]->refl.has_value());
+    EXPECT_NEAR(sc.windows[0]->refl->dx, 0.5, 1e-12);
+    EXPECT_EQ(st().desk.selectedRefl, 0) << "the pick ends with the reflection selected";
+    sc.windows[0]->refl->dx = 0.1;
+    PcReflections::applyPick(pc(), 0, 1);
+    EXPECT_NEAR(sc.windows[0]->refl->dx, 0.1, 1e-12) << "same target: kept where it was dragged";
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return previewFake.count("setWindowReflection") == 2; }));
+    const auto json = [&] {
+        const EncodableValue args = previewFake.lastArgs("setWindowReflection");
+        const auto* map = args.getIf<EncodableMap>();
+        const auto found = map ? map->find(EncodableValue("json")) : EncodableMap::const_iterator();
+        const auto* text = map && found != map->end() ? found->second.getIf<std::string>() : nullptr;
+        return text ? *text : std::string("?");
+    };
+    EXPECT_NE(json().find("\"target\":1"), std::string::npos) << json();
+    EXPECT_EQ(fake.count("setWindowReflection"), 0) << "not the program scene";
+    PcReflections::applyPick(pc(), 0, PcReflections::kRemove);
+    EXPECT_FALSE(sc.windows[0]->refl.has_value());
+    EXPECT_EQ(st().desk.selectedRefl, -1);
+    ASSERT_TRUE(waitUntil([&] { return previewFake.count("setWindowReflection") == 3; }));
+    EXPECT_EQ(json(), "") << "no reflection travels as empty text";
+
+    // Nothing to reflect onto: the notice, no menu.
+    sc.windows = {LiveSource(LiveSourceType::video, QStringLiteral("/clips/a.mp4")), std::nullopt, std::nullopt};
+    EXPECT_FALSE(PcReflections::hasTarget(sc, 0));
+    PcReflections::pick(pc(), 0, QPoint(10, 10), nullptr);
+    EXPECT_EQ(screen->lastToast(), QStringLiteral("Add a frame or another video or picture first."));
+}
+
+// ---- Boxes fitted to their media: real clips and pictures made here, the real ffprobe ----
+
+namespace {
+
+// A clip of w × h made with ffmpeg; with `rotate` stream-copied again with that display rotation.
+QString fitClip(const QString& dir, int w, int h, int rotate = 0)
+{
+    const QString path = QStringLiteral("%1/clip_%2x%3.mp4").arg(dir).arg(w).arg(h);
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                                       QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                       QStringLiteral("color=c=blue:s=%1x%2:d=0.2").arg(w).arg(h), QStringLiteral("-pix_fmt"),
+                                       QStringLiteral("yuv420p"), path});
+    EXPECT_TRUE(p.waitForFinished(30000) && p.exitCode() == 0) << p.readAllStandardError().toStdString();
+    if (rotate == 0)
+        return path;
+    const QString turned = QStringLiteral("%1/clip_%2x%3_r%4.mp4").arg(dir).arg(w).arg(h).arg(rotate);
+    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                                       QStringLiteral("-i"), path, QStringLiteral("-c"), QStringLiteral("copy"),
+                                       QStringLiteral("-metadata:s:v:0"), QStringLiteral("rotate=%1").arg(rotate), turned});
+    EXPECT_TRUE(p.waitForFinished(30000) && p.exitCode() == 0) << p.readAllStandardError().toStdString();
+    return turned;
+}
+
+QString fitPicture(const QString& dir, int w, int h)
+{
+    const QString path = QStringLiteral("%1/pic_%2x%3.png").arg(dir).arg(w).arg(h);
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    EXPECT_TRUE(image.save(path));
+    return path;
+}
+
+} // namespace
+
+TEST_F(CanvasEditing, ABoxFitsItsMediaOnlyWhileTheSameSceneHoldsTheSameSource)
+{
+    open();
+    studio(1);
+    st().outputQuality = 1080;   // the figures below are of a 1920 × 1080 output
+    const QString dir = home.path("");
+    const auto fitWith = [&](LiveSource source) {
+        (*scene(1).customRects)[2] = canvasRect(0.3, 0.3, 0.34, 0.34);
+        scene(1).windows[2] = std::move(source);
+        run(pc().boxFit().fitBoxToSource(2));
+        const SceneRect r = (*scene(1).customRects)[2];
+        return std::pair(r.w, r.h);
+    };
+    struct Case {
+        const char* what;
+        LiveSource source;
+        double w, h;
+    };
+    const Case cases[] = {
+        {"1280 × 720 clip", LiveSource(LiveSourceType::video, fitClip(dir, 1280, 720)), 0.4, 0.4},
+        {"400 × 300 picture", LiveSource(LiveSourceType::image, fitPicture(dir, 400, 300)), 400.0 / 1920, 300.0 / 1080},
+        {"40 × 30 picture", LiveSource(LiveSourceType::image, fitPicture(dir, 40, 30)), 0.05, 0.05},
+        {"rotate 90: tall", LiveSource(LiveSourceType::video, fitClip(dir, 320, 180, 90)), 0, 0},
+        {"camera: 16:9", LiveSource(LiveSourceType::camera), 0.4, 0.4},
+        {"a missing picture: 16:9", LiveSource(LiveSourceType::image, dir + QStringLiteral("/gone.png")), 0.4, 0.4},
+    };
+    for (const Case& c : cases) {
+        const auto [w, h] = fitWith(c.source);
+        if (std::string(c.what).rfind("rotate", 0) == 0) {
+            EXPECT_GT(h, w) << c.what;
+            continue;
+        }
+        EXPECT_NEAR(w, c.w, 1e-3) << c.what;
+        EXPECT_NEAR(h, c.h, 1e-3) << c.what;
+    }
+    const auto [w270, h270] = fitWith(LiveSource(LiveSourceType::video, fitClip(dir, 320, 180, 270)));
+    EXPECT_GT(h270, w270) << "rotate 270: tall";
+    EXPECT_NEAR((*scene(1).customRects)[2].x, (1 - w270) / 2, 1e-12) << "centred";
+
+    // Ten 16:9 clips and two 9:16 clips: the playlist's shape is 1.78.
+    LiveSource playlist(LiveSourceType::video);
+    QStringList clips;
+    for (int i = 0; i < 10; ++i)
+        clips << fitClip(dir, 1280, 720);
+    clips << fitClip(dir, 180, 320) << fitClip(dir, 180, 320);
+    playlist.addClips(clips);
+    const auto [pw, ph] = fitWith(playlist);
+    EXPECT_NEAR(pw, 0.4, 1e-9);
+    EXPECT_NEAR(ph, 0.3995, 1e-4);
+
+    // A Preview switch while the probe runs: no scene changes.
+    (*scene(1).customRects)[2] = canvasRect(0.3, 0.3, 0.34, 0.34);
+    scene(1).windows[2] = LiveSource(LiveSourceType::video, fitClip(dir, 640, 480));
+    const int done = pc().boxFit().fitsDone();
+    auto fitting = pc().boxFit().fitBoxToSource(2);
+    st().editIdx = 0;
+    pc().undoScope();
+    ASSERT_TRUE(waitUntil([&] { return pc().boxFit().fitsDone() == done + 1; }));
+    EXPECT_EQ((*scene(1).customRects)[2], canvasRect(0.3, 0.3, 0.34, 0.34));
+    EXPECT_EQ(scene(0).customRects, presetScene().customRects);
+    // The same scene with another source put in meanwhile: nothing either.
+    studio(1);
+    auto again = pc().boxFit().fitBoxToSource(2);
+    scene(1).windows[2] = LiveSource(LiveSourceType::camera);
+    ASSERT_TRUE(waitUntil([&] { return pc().boxFit().fitsDone() == done + 2; }));
+    EXPECT_EQ((*scene(1).customRects)[2], canvasRect(0.3, 0.3, 0.34, 0.34));
+
+    // Names a tool could read as options, URLs and relative paths are never probed.
+    for (const QString& path : {QStringLiteral("-x.mp4"), QStringLiteral("http://example.invalid/a.mp4"),
+                                QStringLiteral("file:/tmp/a.mp4"), QStringLiteral("clips/a.mp4"), home.path("")}) {
+        EXPECT_FALSE(PcBoxFit::measurablePath(path)) << path.toStdString();
+        auto probe = PcBoxFit::videoSize(path);
+        EXPECT_TRUE(probe.isReady()) << "answered before any process could start: " << path.toStdString();
+    }
+}
+
+TEST(BoxCarry, ANewSourceTakesTheLookOfTheOneItReplaces)
+{
+    LiveSource camera(LiveSourceType::camera);
+    camera.cropL = 0.1;
+    camera.scale = 1.4;
+    camera.offX = 0.2;
+    camera.srcFit = 1;
+    camera.setChromaFull(true, 0xFF00FF00);
+    camera.refl = LiveReflection();
+    LiveSource video(LiveSourceType::video, QStringLiteral("/clips/a.mp4"));
+    PcBoxFit::carrySourceSettings(&camera, video);
+    EXPECT_EQ(video.cropL, 0.1);
+    EXPECT_EQ(video.scale, 1.4);
+    EXPECT_EQ(video.offX, 0.2);
+    EXPECT_EQ(video.srcFit, 1);
+    EXPECT_TRUE(video.chromaOn()) << "a single clip keys";
+    EXPECT_TRUE(video.refl.has_value());
+    LiveSource picture(LiveSourceType::image, QStringLiteral("/pictures/b.png"));
+    PcBoxFit::carrySourceSettings(&video, picture);
+    EXPECT_EQ(picture.cropL, 0.1);
+    EXPECT_FALSE(picture.chromaOn()) << "a picture takes no key";
+    EXPECT_FALSE(picture.refl.has_value()) << "nor a reflection";
+    LiveSource playlist(LiveSourceType::video);
+    playlist.addClips({QStringLiteral("/a.mp4"), QStringLiteral("/b.mp4")});
+    EXPECT_FALSE(PcBoxFit::canChroma(playlist));
+    EXPECT_TRUE(PcBoxFit::canChroma(LiveSource(LiveSourceType::decklink)));
+}
+
 // ---- Real pointer input on an X server (the xcb platform, xdotool for the wheel and
 // the middle button): the work area with its stage surface as the desk places them ----
 
@@ -1679,6 +2171,128 @@ TEST_F(CanvasOnXvfb, DraggingATextSnapsWithGuidesAndSurvivesARebuild)
         return book.landscape.scenes.size() > 1 && std::abs(book.landscape.scenes[1].texts[1].x - scene(1).texts[1].x) < 1e-9;
     })) << "saved at the drag's end";
     Q_UNUSED(a);
+}
+
+TEST_F(CanvasOnXvfb, ABoxMovesAcrossAGuideResizesByItsCornerTurnsByItsHandleAndEachStepUndoes)
+{
+    open();
+    showStage(1);
+    st().desk.snapOn = true;
+    const auto rect = [&] { return (*scene(1).customRects)[1]; };
+    // A point of the surface (its pixels) in the work area's pixels.
+    const auto onSurface = [&](QPointF px) { return (area->canvasRect().topLeft() + px).toPoint(); };
+    const auto boxPx = [&] {
+        const SceneRect r = scene(1).effectiveRects(false)[1];
+        const QSizeF s = area->canvasRect().size();
+        return QRectF(r.x * s.width(), r.y * s.height(), r.w * s.width(), r.h * s.height());
+    };
+    const auto dragPath = [&](const std::vector<QPointF>& path) {
+        QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, onSurface(path.front()));
+        for (std::size_t i = 1; i < path.size(); ++i)
+            QTest::mouseMove(window(), onSurface(path[i]));
+    };
+    const auto release = [&](QPointF at) { QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, onSurface(at)); };
+    const auto line = [](QPointF from, QPointF to, int steps) {
+        std::vector<QPointF> out;
+        for (int i = 0; i <= steps; ++i)
+            out.push_back(from + (to - from) * i / steps);
+        return out;
+    };
+
+    // Move: the box's centre carried onto the canvas's middle line is caught there.
+    const SceneRect start = rect();
+    const QPointF from = boxPx().center();
+    const double canvasW = area->canvasRect().width();
+    const QPointF to(canvasW / 2 + 2, from.y() + 30);
+    dragPath(line(from, to, 12));
+    ASSERT_TRUE(waitUntil([&] { return !st().canvas.guideXs.empty(); })) << "a guide while the centre is caught";
+    EXPECT_NEAR(scene(1).effectiveRects(false)[1].x + scene(1).effectiveRects(false)[1].w / 2, 0.5, 1e-9);
+    EXPECT_EQ(st().selWindow, 1);
+    settle();
+    shot("box_move_guide.png");
+    release(to);
+    const std::size_t afterMove = st().canvas.undoStack.size();
+    ASSERT_TRUE(waitUntil([&] { return st().canvas.undoStack.size() >= 1 && st().canvas.guideXs.empty(); }))
+        << st().canvas.undoStack.size() << " " << st().canvas.guideXs.size() << " " << st().canvas.moveBox.has_value();
+    const SceneRect moved = rect();
+
+    // Corner: the lower right corner with the box's 16:9 pixel shape kept.
+    const QSizeF areaPx(area->canvasRect().width() * 0.9, area->canvasRect().height() * 0.9);
+    const double aspect = rect().w * areaPx.width() / (rect().h * areaPx.height());
+    const QPointF corner = boxPx().bottomRight();
+    dragPath(line(corner, corner + QPointF(60, 12), 6));
+    release(corner + QPointF(60, 12));
+    EXPECT_NEAR(rect().w * areaPx.width(), moved.w * areaPx.width() + 60, 1.5);
+    EXPECT_NEAR(rect().w * areaPx.width() / (rect().h * areaPx.height()), aspect, 1e-9);
+    settle();
+    const SceneRect resized = rect();
+
+    // Rotation: the box handle carried 45° round the box centre.
+    const QRectF box = boxPx();
+    const QPointF handle(box.right() + 4 + 10, box.bottom() + 4 + 10);
+    const QPointF c = box.center();
+    const double a0 = std::atan2(handle.y() - c.y(), handle.x() - c.x());
+    const double radius = QLineF(c, handle).length();
+    std::vector<QPointF> arc;
+    for (int i = 0; i <= 9; ++i) {
+        const double a = a0 + (44.0 * i / 9) * std::numbers::pi / 180;
+        arc.push_back(c + QPointF(std::cos(a), std::sin(a)) * radius);
+    }
+    dragPath(arc);
+    ASSERT_TRUE(waitUntil([&] { return scene(1).windows[1]->boxRotDeg == 45; })) << "turned and snapped to 45";
+    settle();
+    shot("box_rotated_45.png");
+    release(arc.back());
+    settle();
+
+    // Each step undoes on its own.
+    pc().layoutUndo();
+    EXPECT_DOUBLE_EQ(scene(1).windows[1]->boxRotDeg, 0);
+    EXPECT_EQ(rect(), resized);
+    pc().layoutUndo();
+    EXPECT_EQ(rect(), moved);
+    pc().layoutUndo();
+    EXPECT_EQ(rect(), start);
+    Q_UNUSED(afterMove);
+}
+
+TEST_F(CanvasOnXvfb, TheFrameDragsByItsAreaAndTheBoxToolsShowBeyondTheCanvasAt300)
+{
+    open();
+    showStage(2);
+    st().desk.frameSelected = true;
+    st().selWindow.reset();
+    pc().rebuild();
+    settle();
+    const auto at = [&](double fx, double fy) { return onCanvas(fx, fy); };
+    QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, at(0.5, 0.5));
+    for (int i = 1; i <= 8; ++i)
+        QTest::mouseMove(window(), at(0.5 + 0.1 * i / 8, 0.5));
+    QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, at(0.6, 0.5));
+    EXPECT_TRUE(waitUntil([&] { return std::abs((*scene(2).frameRect)[0] - 0.2) < 0.01; })) << "moved by a tenth";
+    ASSERT_TRUE(waitUntil([&] { return !st().canvas.undoStack.empty(); }));
+    settle();
+    shot("frame_handles.png");
+    pc().layoutUndo();
+    EXPECT_NEAR((*scene(2).frameRect)[0], 0.1, 1e-12) << "undone";
+
+    // At 300 % the selected box's handles at the canvas's edge lie in the front layer,
+    // drawn whole over the checkerboard outside the canvas.
+    studio(1);
+    showStage(1);
+    (*scene(1).customRects)[1] = canvasRect(0.6, 0.5, 0.4, 0.5);
+    pc().layoutSelectBox(1);
+    pc().zoomTo(3.0, QPointF(onCanvas(0.95, 1.0)));
+    pc().panBy(QPointF(-250, -150));
+    settle();
+    area->build();
+    settle();
+    bool outside = false;
+    for (const PcOverlayItem& item : area->overlay()->items())
+        if (item.key.startsWith(QLatin1String("boxedge_1")) && !area->canvasRect().contains(item.rect))
+            outside = true;
+    EXPECT_TRUE(outside) << "the lower edge's handles reach beyond the canvas, drawn whole";
+    shot("box_tools_300.png");
 }
 
 TEST_F(CanvasOnXvfb, CtrlHeldPansAndTheMiddleButtonPans)

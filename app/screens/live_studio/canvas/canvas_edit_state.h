@@ -51,6 +51,12 @@ struct CanvasEditState {
     std::optional<int> pinEditBox;
     std::optional<int> cropBox;
     std::optional<int> dropBox;
+    // The box a running studio body drag moves, whichever box's body took the press.
+    std::optional<int> moveBox;
+    // A rotation handle's drag: the pointer's angle about the box centre and the angle
+    // the box had when it started.
+    double rotStartAngle = 0;
+    double rotStartValue = 0;
     QString hoverKey;
     // The selected box's properties segment: "source" or "place" (Box).
     QString boxPropsTab = QStringLiteral("source");

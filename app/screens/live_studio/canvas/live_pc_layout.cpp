@@ -1,4 +1,6 @@
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/canvas/pc_box_fit.h"
+#include "app/screens/live_studio/canvas/pc_box_handles.h"
 
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/canvas_scene_ops.h"
@@ -50,6 +52,7 @@ PcLayout::PcLayout(LiveStreamScreen& screen)
     , arrange_(*this)
     , layers_(*this)
     , textHandles_(new PcTextHandles(*this))
+    , boxFit_(std::make_unique<PcBoxFit>(*this))
 {
     StudioHooks& hooks = screen_.hooks();
     // A loaded book leaves layout mode after whatever the desk does on a load.
@@ -81,6 +84,7 @@ void PcLayout::attachDesk(DeskHooks& desk)
     lpl::fillHook(desk.deselectAll, [this] { deselectAll(); });
     lpl::fillHook(desk.zoomTo, [this](double zoom) { zoomTo(zoom); });
     lpl::fillHook(desk.zoomFit, [this] { zoomFit(); });
+    lpl::fillHook(desk.addBox, [this] { PcBoxHandles::addBox(*this); });
     // The stage surface and the work area are the canvas's: the desk only places them.
     lpl::fillHook(desk.previewSurface, [this](const DeskHooks::StageBuild&, QWidget* parent) -> QWidget* {
         return new PcPreviewSurface(*this, nullptr, true, parent);

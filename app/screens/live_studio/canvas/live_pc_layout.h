@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -31,6 +32,7 @@ class LiveSource;
 class LiveStreamScreen;
 class QWidget;
 class PcTextHandles;
+class PcBoxFit;
 class QKeyEvent;
 struct DeskHooks;
 struct CanvasEditState;
@@ -160,6 +162,8 @@ public:
 
     // ---- Texts, boxes and the program's sources ----
     PcTextHandles& textHandles() { return *textHandles_; }
+    // Boxes fitted to the media put into them, with the shapes measured so far.
+    PcBoxFit& boxFit() { return *boxFit_; }
     // Selects box `index` of the edited scene and shows its properties (the Source
     // segment unless it was already the selected box).
     void layoutSelectBox(int index);
@@ -235,6 +239,7 @@ private:
     PcLayers layers_;
     TurnOnce syncTurn_;
     PcTextHandles* textHandles_ = nullptr;   // a child
+    std::unique_ptr<PcBoxFit> boxFit_;
     double scaleStartZoom_ = 1.0;
     // One-step wheel handlers share one gathering: one handler takes each event.
     CanvasNotches notches_;

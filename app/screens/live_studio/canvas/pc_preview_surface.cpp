@@ -3,6 +3,7 @@
 #include "app/config/zq_colors.h"
 #include "app/screens/live_studio/canvas/canvas_view.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/canvas/pc_box_handles.h"
 #include "app/screens/live_studio/canvas/pc_aids_layer.h"
 #include "app/screens/live_studio/canvas/pc_box_menu.h"
 #include "app/screens/live_studio/canvas/pc_overlay.h"
@@ -264,6 +265,7 @@ void PcPreviewSurface::appendHandles(std::vector<PcOverlayItem>& items, const Pr
     const auto append = [&items](std::vector<PcOverlayItem> more) {
         std::move(more.begin(), more.end(), std::back_inserter(items));
     };
+    PcBoxHandles::Lists handles;
     if (layers.boxes) {
         PcBoxLayerFlags flags;
         flags.editButtons = layers.boxEditButtons;
@@ -275,6 +277,7 @@ void PcPreviewSurface::appendHandles(std::vector<PcOverlayItem>& items, const Pr
             for (PcOverlayItem& box : boxes) {
                 if (!box.onClick || !box.key.startsWith(QLatin1String("box")))
                     continue;
+                PcBoxHandles::makeMoveHandle(layout_, box, box.key.mid(3).toInt(), W, H);
                 box.onSecondaryClick = [menuParent, pc, W, H](QPointF at, Qt::KeyboardModifiers) {
                     if (menuParent)
                         PcBoxMenu::open(*pc, menuParent, at, menuParent->mapToGlobal(at.toPoint()), W, H);
@@ -282,11 +285,19 @@ void PcPreviewSurface::appendHandles(std::vector<PcOverlayItem>& items, const Pr
             }
         }
         append(std::move(boxes));
+        if (flags.deskStage || layout_.state().editBoxes)
+            handles = PcBoxHandles::build(layout_, W, H);
+        append(std::move(handles.back));
+        append(std::move(handles.middle));
     }
     if (layers.sourceControls)
         append(PcSourceControls::build(layout_, W, H));
     if (layers.textHandles)
         append(layout_.textHandles().build(layers.textReadOnly, W, H));
+    // The selected box's tools lie above every other canvas item; in the work area its
+    // front layer carries them, unclipped by the canvas.
+    if (!property("frontInWorkArea").toBool())
+        append(std::move(handles.front));
     if (layers.boxesOverTexts) {
         // The boxes' edit buttons stay reachable over the open text panel.
         PcBoxLayerFlags flags;

@@ -202,8 +202,9 @@ std::vector<PcOverlayItem> PcWindowBoxes::build(PcLayout& layout, double W, doub
                 fill = QColor(0, 0, 0, f.onAir ? 56 : 89);
             QPen border(Qt::NoPen);
             if (f.deskStage) {
+                // The selected box's outline is the handles' (turned with the box).
                 if (!handlesOnly && s.selWindow == i)
-                    border = QPen(accent, 2);
+                    border = QPen(Qt::NoPen);
                 else if (!handlesOnly && c.hoverKey == QStringLiteral("box%1").arg(i))
                     border = QPen(QColor::fromRgba(colors.amber), 1.5);
                 else if (!handlesOnly && (empty || s.editBoxes))

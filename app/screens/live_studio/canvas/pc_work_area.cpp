@@ -3,6 +3,7 @@
 #include "app/config/zq_colors.h"
 #include "app/screens/live_studio/canvas/canvas_view.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/canvas/pc_front_layer.h"
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/pc_overlay.h"
 #include "app/screens/live_studio/canvas/pc_window_boxes.h"
@@ -156,7 +157,12 @@ void PcWorkArea::setSurface(QWidget* surface)
     if (surface_) {
         surface_->setParent(this);
         surface_->stackUnder(overlay_);
+        surface_->setProperty("frontInWorkArea", true);
         surface_->show();
+        // A drag on the canvas ends on the surface's own overlay: its release takes the
+        // checkpoint too.
+        for (QWidget* child : surface_->findChildren<QWidget*>())
+            child->installEventFilter(this);
     }
     placeSurface();
 }
@@ -295,6 +301,15 @@ void PcWorkArea::build()
         tag.passThrough = true;
         items.push_back(std::move(tag));
     }
+    // The selected box's tools and the frame's handles, unclipped by the canvas.
+    std::vector<QRectF> chips;
+    if (!hand && stage && canvas.width() > 0) {
+        for (PcOverlayItem& item : PcFrontLayer::build(layout_, canvas.topLeft(), canvas.width(), canvas.height())) {
+            if (item.hittable())
+                chips.push_back(item.rect);
+            items.push_back(std::move(item));
+        }
+    }
     // 9, 10. The hand tool: drag to pan, click (or its pill) to leave it.
     if (hand) {
         PcOverlayItem catcher;
@@ -323,7 +338,6 @@ void PcWorkArea::build()
         pillItem.onClick = [this](QPointF, Qt::KeyboardModifiers) { layout_.handOff(); };
         items.push_back(std::move(pillItem));
     }
-    std::vector<QRectF> chips;
     for (const PcOverlayItem& item : items) {
         if (item.key == QLatin1String("lock_chip") || item.key == QLatin1String("program_tag"))
             chips.push_back(item.rect);
@@ -426,6 +440,9 @@ bool PcWorkArea::eventFilter(QObject* watched, QEvent* event)
             layout_.edit().tlFocus = false;
         else if (event->type() == QEvent::MouseButtonRelease)
             checkpointAfterRelease();
+    } else if (event->type() == QEvent::MouseButtonRelease && surface_ && watched->isWidgetType()
+               && surface_->isAncestorOf(static_cast<QWidget*>(watched))) {
+        checkpointAfterRelease();
     }
     return QWidget::eventFilter(watched, event);
 }

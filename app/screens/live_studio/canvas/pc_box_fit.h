@@ -1,0 +1,57 @@
+#pragma once
+// A box fitted to the media put into it: the media's size (a clip's from ffprobe with its
+// display rotation, a picture's from its header, measured as the engine draws it), the
+// aspect ratios kept per path, a playlist's most common shape, and the settings a new
+// source takes over from the one it replaces.
+
+#include <qcoro/qcorofwd.h>
+
+#include <QSize>
+#include <QString>
+
+#include <map>
+#include <optional>
+
+class LiveSource;
+class PcLayout;
+
+class PcBoxFit {
+public:
+    // Pictures above this many bytes are not measured.
+    static constexpr qint64 kPictureLimit = 128LL * 1024 * 1024;
+
+    // Only an absolute path of an existing regular file is measured: a URL, a protocol
+    // prefix or a name starting with "-" (paths come from imported scene books) is not
+    // handed to a tool.
+    static bool measurablePath(const QString& path);
+    // A clip's display size (rotation applied) from ffprobe; none when unknown.
+    static QCoro::Task<std::optional<QSize>> videoSize(QString path);
+    // A picture's size from its header, off the UI thread; none when unknown.
+    static QCoro::Task<std::optional<QSize>> pictureSize(QString path);
+    // The header read itself (what pictureSize runs on a worker).
+    static std::optional<QSize> readPictureSize(const QString& path);
+
+    explicit PcBoxFit(PcLayout& layout);
+
+    // Width ÷ height of a file, kept for the desk's life once known.
+    QCoro::Task<std::optional<double>> pathShape(QString path, bool video);
+    // The most common shape (two decimals) of a playlist's first 12 clips.
+    QCoro::Task<std::optional<double>> playlistShape(QStringList clips);
+    // Fits box `index` of the edited scene to its source; applied only when the same
+    // scene is still edited and the box still holds a source of the same type and path.
+    QCoro::Task<void> fitBoxToSource(int index);
+    // After a source was put into a box: the pending new box takes the media's shape.
+    void afterSourceSet(int index);
+
+    static void carrySourceSettings(const LiveSource* old, LiveSource& next);
+    static bool canChroma(const LiveSource& source);
+    static bool canReflect(const LiveSource& source);
+
+    // Fits that started (for tests that wait on them).
+    int fitsDone() const { return fitsDone_; }
+
+private:
+    PcLayout& layout_;
+    std::map<QString, double> shapeCache_;
+    int fitsDone_ = 0;
+};
