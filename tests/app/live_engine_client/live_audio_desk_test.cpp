@@ -17,6 +17,7 @@
 #include "app/services/live/live_project_service.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/services/live/video_call_service.h"
+#include "app/services/settings_service.h"
 #include "app/widgets/desk/zq_sheet.h"
 #include "engine_qt/embedding.h"
 #include "support/channel_args.h"
@@ -339,4 +340,150 @@ TEST_F(LiveAudioDeskTest, ThePresetVideoSheetOnAVirtualScreen)
     sheet->close(std::nullopt);
     EXPECT_TRUE(waitUntil([&] { return done; }));
     EXPECT_EQ(state().book.landscape.scenes[0].windows[0], std::nullopt) << "closed with nothing: the box is unchanged";
+}
+
+// ---- The microphone and box sound switches ----
+
+namespace {
+
+// The program scene gets a video, a second video, a web page, a guest and a capture card.
+void audioDeskMixedBoxes(LiveScene& scene)
+{
+    scene.windows.resize(5);
+    scene.windows[0] = LiveSource(LiveSourceType::video, QStringLiteral("/clips/a.mp4"));
+    scene.windows[1] = LiveSource(LiveSourceType::video, QStringLiteral("/clips/b.mp4"));
+    scene.windows[2] = LiveSource(LiveSourceType::browser, QStringLiteral("https://example.org"));
+    scene.windows[3] = LiveSource(LiveSourceType::guest);
+    scene.windows[4] = LiveSource(LiveSourceType::decklink);
+    scene.windows[0]->audioOn = true;
+    scene.windows[1]->audioOn = false;
+    scene.windows[2]->audioOn = true;
+    scene.windows[3]->audioOn = true;
+    scene.windows[4]->audioOn = true;
+}
+
+} // namespace
+
+TEST_F(LiveAudioDeskTest, MutingTheMicrophoneOnAProgramSceneWithoutMic1)
+{
+    state().book.landscape.active = 1;   // "Street" has no mic1
+    desk->toggleMicMute();
+    settle();
+    EXPECT_EQ(sent("setMicMuted", "on"), std::vector<std::string>{"true"}) << "the engine's microphone stays muted";
+    EXPECT_EQ(sent("vcSetMicToGuests", "on"), std::vector<std::string>{"false"}) << "the guests stop hearing the host";
+    fake.clear();
+    desk->toggleMicMute();
+    settle();
+    EXPECT_EQ(sent("setMicMuted", "on"), std::vector<std::string>{"true"}) << "still no mic1 in the scene";
+    EXPECT_EQ(sent("vcSetMicToGuests", "on"), std::vector<std::string>{"true"});
+}
+
+TEST_F(LiveAudioDeskTest, BoxSoundSwitchesSendWhatTheProgramSceneHears)
+{
+    LiveScene& program = state().book.landscape.scenes[0];
+    audioDeskMixedBoxes(program);
+    audioDeskMixedBoxes(state().book.landscape.scenes[1]);
+
+    // A video turned on silences the other video; every audible box is resent in order.
+    desk->toggleSourceMute(1, 0);
+    settle();
+    EXPECT_TRUE(program.windows[1]->audioOn);
+    EXPECT_FALSE(program.windows[0]->audioOn);
+    EXPECT_EQ(sent("setWindowAudioEnabled", "win"), (std::vector<std::string>{"0", "1", "2", "3", "4"}));
+    EXPECT_EQ(sent("setWindowAudioEnabled", "on"), (std::vector<std::string>{"false", "true", "true", "true", "true"}));
+    EXPECT_EQ(sent("setMicMuted", "on").size(), 1u) << "then the microphone rule";
+
+    // A web page turned on silences the videos and leaves pages, guests and cards alone.
+    program.windows[2]->audioOn = false;
+    fake.clear();
+    desk->toggleSourceMute(2, 0);
+    settle();
+    EXPECT_TRUE(program.windows[2]->audioOn);
+    EXPECT_FALSE(program.windows[1]->audioOn);
+    EXPECT_TRUE(program.windows[3]->audioOn);
+    EXPECT_TRUE(program.windows[4]->audioOn);
+
+    // Another scene changes and is saved, yet sends nothing.
+    state().book.landscape.scenes[1].windows[0]->audioOn = false;
+    fake.clear();
+    desk->toggleSourceMute(0, 1);
+    settle();
+    EXPECT_TRUE(state().book.landscape.scenes[1].windows[0]->audioOn);
+    EXPECT_TRUE(sent("setWindowAudioEnabled", "win").empty());
+
+    // The monitor switch sends only the box switched, without the microphone rule.
+    fake.clear();
+    desk->toggleSourceMonitor(3, 0);
+    settle();
+    EXPECT_FALSE(program.windows[3]->monitorOn);
+    EXPECT_EQ(sent("setWindowMonitor", "win"), std::vector<std::string>{"3"});
+    EXPECT_EQ(sent("setWindowMonitor", "on"), std::vector<std::string>{"false"});
+    EXPECT_TRUE(sent("setMicMuted", "on").empty());
+}
+
+TEST_F(LiveAudioDeskTest, GuardedSwitchesChangeAndSendNothing)
+{
+    LiveScene& program = state().book.landscape.scenes[0];
+    audioDeskMixedBoxes(program);
+    program.windows.push_back(std::nullopt);   // a box without a source
+    const std::string before = state().book.encode().toStdString();
+    const int scenes = int(state().scenes().scenes.size());
+    const int boxes = int(program.windows.size());
+    const std::vector<std::pair<int, int>> cases{{0, -1}, {0, scenes}, {boxes, 0}, {boxes - 1, 0}, {-1, 0}};
+    for (const auto& [box, scene] : cases) {
+        desk->toggleSourceMute(box, scene);
+        desk->toggleSourceMonitor(box, scene);
+    }
+    settle();
+    EXPECT_EQ(state().book.encode().toStdString(), before);
+    EXPECT_TRUE(sent("setWindowAudioEnabled", "win").empty());
+    EXPECT_TRUE(sent("setWindowMonitor", "win").empty());
+    EXPECT_TRUE(sent("setMicMuted", "on").empty());
+}
+
+TEST_F(LiveAudioDeskTest, TheEchoWarningAnswers)
+{
+    for (const bool turnOff : {true, false}) {
+        SCOPED_TRACE(turnOff ? "Turn off" : "I use headphones");
+        int asked = 0;
+        desk->askEcho = [&asked, turnOff]() -> QCoro::Task<bool> {
+            ++asked;
+            co_return turnOff;
+        };
+        fake.clear();
+        if (desk->micMonitor())
+            desk->toggleMicMonitor();   // back to off: no warning
+        fake.clear();
+        asked = 0;
+        desk->toggleMicMonitor();
+        settle();
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(desk->micMonitor(), !turnOff);
+        EXPECT_EQ(sent("setMicMonitor", "on"),
+                  turnOff ? (std::vector<std::string>{"true", "false"}) : std::vector<std::string>{"true"});
+    }
+}
+
+TEST_F(LiveAudioDeskTest, ChoosingTheMicrophoneDevice)
+{
+    fake.script("currentMic", {Answer::of(std::string("USB desk mic"))});
+    desk->setMicSource(3);
+    settle();
+    EXPECT_EQ(desk->micId(), 3);
+    EXPECT_EQ(sent("setMicSource", "id"), std::vector<std::string>{"3"});
+    EXPECT_TRUE(waitUntil([&] { return desk->micName() == QStringLiteral("USB desk mic"); }));
+}
+
+TEST_F(LiveAudioDeskTest, TheMicrophoneTipShowsOnceHoweverItCloses)
+{
+    int shown = 0;
+    desk->showMicTip = [&shown]() -> QCoro::Task<void> {
+        ++shown;
+        co_return;
+    };
+    run(desk->maybeShowMicTip());
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(run(SettingsService::getLiveMicTipSeen()));
+    run(desk->maybeShowMicTip());
+    EXPECT_EQ(shown, 1) << "a second opening shows no tip";
 }

@@ -1,10 +1,12 @@
 #include "app/screens/live_studio/output/live_audio_desk.h"
 
+#include "app/screens/live_studio/audio/mic_dialogs.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/services/live/video_call_service.h"
+#include "app/services/settings_service.h"
 #include "app/utils/tolerant_clamp.h"
 #include "app/widgets/desk/zq_sheet.h"
 #include "app/widgets/desk/zq_tile.h"
@@ -131,6 +133,14 @@ void LiveAudioDesk::install()
         if (self)
             self->applyMicStreamRule();
     };
+    h.applyMicMonitor = [self] {
+        if (self)
+            audioDeskFire(LiveStreamService::setMicMonitor(self->micMonitor_));
+    };
+    h.maybeShowMicTip = [self] {
+        if (self)
+            audioDeskFire(self->maybeShowMicTip());
+    };
     h.applyMicSource = [self] {
         if (!self)
             return;
@@ -230,6 +240,121 @@ void LiveAudioDesk::toggleMicMute()
     applyMicStreamRule();
     if (screen_)
         emit screen_->studioChanged();
+}
+
+void LiveAudioDesk::toggleMicMonitor()
+{
+    micMonitor_ = !micMonitor_;
+    if (screen_)
+        emit screen_->studioChanged();
+    audioDeskFire(LiveStreamService::setMicMonitor(micMonitor_));
+    if (micMonitor_)
+        audioDeskFire(warnEcho());
+}
+
+QCoro::Task<void> LiveAudioDesk::warnEcho()
+{
+    auto alive = alive_;
+    bool turnOff = false;
+    if (askEcho) {
+        auto asking = askEcho();
+        turnOff = co_await asking;
+    } else if (screen_) {
+        auto asking = MicDialogs::echoWarning(screen_);
+        turnOff = co_await asking;
+    }
+    // The answer counts only while the studio is still open.
+    if (!turnOff || !*alive || !screen_ || !micMonitor_)
+        co_return;
+    micMonitor_ = false;
+    emit screen_->studioChanged();
+    audioDeskFire(LiveStreamService::setMicMonitor(false));
+}
+
+LiveScene* LiveAudioDesk::switchTarget(int box, int scene) const
+{
+    if (!screen_)
+        return nullptr;
+    LiveScenes& list = screen_->state().scenes();
+    if (scene < 0 || scene >= int(list.scenes.size()))
+        return nullptr;
+    LiveScene& target = list.scenes[std::size_t(scene)];
+    if (box < 0 || box >= int(target.windows.size()) || !target.windows[std::size_t(box)])
+        return nullptr;
+    return &target;
+}
+
+void LiveAudioDesk::toggleSourceMute(int box, int scene)
+{
+    LiveScene* target = switchTarget(box, scene);
+    if (!target)
+        return;
+    const bool program = screen_->state().isProgramScene(scene);
+    target->setWindowAudio(box, !target->windows[std::size_t(box)]->audioOn);
+    emit screen_->studioChanged();
+    screen_->saveScenes();
+    if (!program)
+        return;
+    // A box turned on may have silenced other videos: every audible box is resent in order.
+    for (int i = 0; i < int(target->windows.size()); ++i) {
+        const auto& source = target->windows[std::size_t(i)];
+        if (!source)
+            continue;
+        switch (source->type) {
+        case LiveSourceType::video:
+        case LiveSourceType::guest:
+        case LiveSourceType::browser:
+        case LiveSourceType::decklink:
+        case LiveSourceType::ipcam:
+            audioDeskFire(LiveStreamService::setWindowAudioEnabled(i, source->audioOn));
+            break;
+        default:
+            break;
+        }
+    }
+    applyMicStreamRule();
+}
+
+void LiveAudioDesk::toggleSourceMonitor(int box, int scene)
+{
+    LiveScene* target = switchTarget(box, scene);
+    if (!target)
+        return;
+    LiveSource& source = *target->windows[std::size_t(box)];
+    source.monitorOn = !source.monitorOn;
+    const bool on = source.monitorOn;
+    emit screen_->studioChanged();
+    screen_->saveScenes();
+    if (screen_->state().isProgramScene(scene))
+        audioDeskFire(LiveStreamService::setWindowMonitor(box, on));
+}
+
+void LiveAudioDesk::setMicSource(int id)
+{
+    micId_ = id;
+    if (screen_)
+        emit screen_->studioChanged();
+    audioDeskFire(LiveStreamService::setMicSource(id));
+    audioDeskFire(refreshMicName());
+}
+
+QCoro::Task<void> LiveAudioDesk::maybeShowMicTip()
+{
+    auto alive = alive_;
+    auto reading = SettingsService::getLiveMicTipSeen();
+    const bool seen = co_await reading;
+    if (seen || !*alive || !screen_)
+        co_return;
+    if (showMicTip) {
+        auto showing = showMicTip();
+        co_await showing;
+    } else {
+        auto showing = MicDialogs::micTip(screen_);
+        co_await showing;
+    }
+    // Written however the tip closed, even when the studio has gone meanwhile.
+    auto writing = SettingsService::setLiveMicTipSeen();
+    co_await writing;
 }
 
 // ---- Preset keys and the routing ----

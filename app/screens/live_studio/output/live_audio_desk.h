@@ -64,6 +64,18 @@ public:
     void applyMicStreamRule();
     // The user's mute of the main microphone, then its rule.
     void toggleMicMute();
+    bool micMonitor() const { return micMonitor_; }
+    // Hearing the main microphone on the monitor; turning it on warns of echo without
+    // waiting for the answer.
+    void toggleMicMonitor();
+    // A box's sound on air / on the monitor (box `box` of scene `scene` of the current
+    // orientation); out-of-range indices and empty boxes change and send nothing.
+    void toggleSourceMute(int box, int scene);
+    void toggleSourceMonitor(int box, int scene);
+    // Chooses the main microphone's device for the studio's lifetime.
+    void setMicSource(int id);
+    // The one-time tip on choosing a microphone; the flag is written however it closes.
+    QCoro::Task<void> maybeShowMicTip();
 
     // ---- Preset keys and the routing ----
     bool audioKeyMuted(const QString& key) const;
@@ -94,12 +106,18 @@ public:
     // Seams: the media picker and the sheet (the desk's own by default).
     MediaPicker pickMedia;
     SlotChooser chooseSlot;
+    // The echo warning: true to turn the monitor off (the desk's own dialog by default).
+    std::function<QCoro::Task<bool>()> askEcho;
+    // The microphone tip; completes when it has closed (the desk's own dialog by default).
+    std::function<QCoro::Task<void>()> showMicTip;
 
 private:
     explicit LiveAudioDesk(LiveStreamScreen* screen);
     void install();
     void loadPresetAudio(const Json& value);
     void placeIntoBox(const QString& sceneId, int box, LiveSource source);
+    QCoro::Task<void> warnEcho();
+    LiveScene* switchTarget(int box, int scene) const;
 
     QPointer<LiveStreamScreen> screen_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -108,4 +126,5 @@ private:
     int micId_ = -1;
     QString micName_;
     bool micMuted_ = false;
+    bool micMonitor_ = false;
 };
