@@ -12,7 +12,17 @@
 
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/audio/audio_mixer_dock.h"
 #include "app/screens/live_studio/output/live_audio_desk.h"
+#include "app/config/zq_colors.h"
+#include "app/widgets/desk/gain_control.h"
+#include "support/test_paths.h"
+
+#include <QDir>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/services/live/live_project_service.h"
 #include "app/services/live/live_stream_service.h"
@@ -486,4 +496,143 @@ TEST_F(LiveAudioDeskTest, TheMicrophoneTipShowsOnceHoweverItCloses)
     EXPECT_TRUE(run(SettingsService::getLiveMicTipSeen()));
     run(desk->maybeShowMicTip());
     EXPECT_EQ(shown, 1) << "a second opening shows no tip";
+}
+
+// ---- The audio mixer dock ----
+
+namespace {
+
+// Two connected guests, one muted on air.
+std::vector<VideoCallService::Guest> audioDeskGuests()
+{
+    VideoCallService::Guest anna;
+    anna.slot = QStringLiteral("g1");
+    anna.name = QStringLiteral("Anna Field");
+    anna.state = QStringLiteral("live");
+    VideoCallService::Guest ben;
+    ben.slot = QStringLiteral("g2");
+    ben.label = QStringLiteral("Guest 2");
+    ben.airMuted = true;
+    ben.volume = 0.5;
+    return {anna, ben};
+}
+
+QStringList mixerStrips(const QWidget& dock)
+{
+    QStringList keys;
+    for (const QWidget* w : dock.findChildren<QWidget*>())
+        if (w->objectName().startsWith(QLatin1String("mixerStrip.")) && !w->isHidden() && w->parentWidget() &&
+            w->parentWidget()->isVisibleTo(&dock))
+            keys << w->objectName().mid(11);
+    return keys;
+}
+
+} // namespace
+
+TEST(AudioMixerReadout, GainReadouts)
+{
+    struct Case {
+        double gain;
+        bool onAir;
+        const char* text;
+    } cases[] = {{1.0, true, "0.0 dB"},   {1.0005, true, "0.0 dB"}, {0.5, true, "-6.0 dB"},
+                 {2.0, true, "6.0 dB"},   {0.0001, true, "-inf dB"}, {0.9988, true, "-0.0 dB"},
+                 {1.0, false, "Muted"},   {std::nan(""), true, "-inf dB"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(AudioMixerDock::readout(c.gain, c.onAir).toStdString(), c.text) << c.gain;
+}
+
+TEST_F(LiveAudioDeskTest, TheMixerListsTheProgramScenesSound)
+{
+    LiveScene& program = state().book.landscape.scenes[0];
+    program.audios.push_back(LiveSceneAudio::presetRef(QStringLiteral("mic1")));   // twice: one strip
+    audioDeskMixedBoxes(program);
+    AudioMixerDock dock(*screen);
+    EXPECT_EQ(mixerStrips(dock), (QStringList{"mic", "mic2:0", "calls", "win:0", "win:1", "win:2", "win:4"}))
+        << "each preset key once, then the boxes with sound (a guest box has none of its own)";
+    EXPECT_EQ(AudioMixerDock::winMeterTag(program, 4), QStringLiteral("card:4"));
+    EXPECT_EQ(AudioMixerDock::winMeterTag(program, 0), QStringLiteral("win:0"));
+    EXPECT_FALSE(dock.findChild<QWidget*>(QStringLiteral("mixerExpand"))) << "no guest: the call strip does not fold";
+    EXPECT_FALSE(dock.findChild<QWidget*>(QStringLiteral("mixerGuestRows")));
+
+    // The window strip's gain reaches the engine under "win:<i>"; the release saves.
+    auto* strip = dock.findChild<QWidget*>(QStringLiteral("mixerStrip.win:1"));
+    ASSERT_TRUE(strip);
+    auto* gain = strip->findChild<GainControl*>(QStringLiteral("mixerGain"));
+    ASSERT_TRUE(gain);
+    gain->slider()->setSliderDown(true);
+    gain->slider()->setValue(1500);
+    gain->slider()->setSliderDown(false);
+    settle();
+    EXPECT_EQ(sent("setSourceGain", "tag"), std::vector<std::string>{"win:1"});
+    EXPECT_DOUBLE_EQ(program.windows[1]->gain, 1.5);
+
+    // The call strip unfolds into one row per connected guest.
+    const auto guests = audioDeskGuests();
+    VideoCallService::Backend backend;
+    backend.connectedGuests = [&] { return int(guests.size()); };
+    backend.guests = [&] { return guests; };
+    VideoCallService::install(backend);
+    VideoCallService::notify();
+    auto* expand = dock.findChild<QToolButton*>(QStringLiteral("mixerExpand"));
+    ASSERT_TRUE(expand);
+    expand->click();
+    EXPECT_TRUE(waitUntil([&] { return dock.findChild<QWidget*>(QStringLiteral("mixerGuest.g2")) != nullptr; }));
+    auto* muted = dock.findChild<QWidget*>(QStringLiteral("mixerGuest.g2"));
+    QStringList tips;
+    for (auto* b : muted->findChildren<QToolButton*>())
+        tips << b->toolTip();
+    EXPECT_TRUE(tips.contains(QStringLiteral("Muted: click to put on air")));
+
+    // No program scene: nothing listed.
+    state().book.landscape.active = -1;
+    emit screen->studioChanged();
+    EXPECT_TRUE(waitUntil([&] { return mixerStrips(dock).isEmpty(); }));
+}
+
+TEST_F(LiveAudioDeskTest, TheMixerOnAVirtualScreen)
+{
+    if (qgetenv("QT_QPA_PLATFORM") != "xcb")
+        GTEST_SKIP() << "needs the virtual X server";
+    LiveScene& program = state().book.landscape.scenes[0];
+    presets().extraMics[1] = LiveExtraMic{6, QStringLiteral("Studio boom"), 0.8, true};
+    LiveSceneAudio voice;
+    voice.id = QStringLiteral("vo");
+    voice.path = QStringLiteral("/audio/intro.final.mp3");
+    voice.name = QStringLiteral("intro.final");
+    voice.volume = 0.7;
+    presets().presetAudioSlots[1] = voice;
+    LiveSceneAudio bed;
+    bed.id = QStringLiteral("bed");
+    bed.path = QStringLiteral("/music/bed.mp3");
+    bed.name = QStringLiteral("Morning bed");
+    bed.volume = 0.4;
+    bed.muted = true;
+    program.audios = {LiveSceneAudio::presetRef(QStringLiteral("mic1")), LiveSceneAudio::presetRef(QStringLiteral("mic3")),
+                      LiveSceneAudio::presetRef(QStringLiteral("audio2")), bed,
+                      LiveSceneAudio::presetRef(QStringLiteral("calls"))};
+    program.windows.resize(3);
+    program.windows[0] = LiveSource(LiveSourceType::decklink);
+    program.windows[1] = LiveSource(LiveSourceType::video, QStringLiteral("/clips/weather.mp4"));
+    program.windows[2] = LiveSource(LiveSourceType::browser, QStringLiteral("https://example.org/live"));
+    const auto guests = audioDeskGuests();
+    VideoCallService::Backend backend;
+    backend.connectedGuests = [&] { return int(guests.size()); };
+    backend.guests = [&] { return guests; };
+    VideoCallService::install(backend);
+    state().desk.callsExpanded = true;
+    QWidget window;
+    window.setObjectName(QStringLiteral("mixerWindow"));
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, QColor::fromRgba(ZqColors::dark().panel));
+    window.setPalette(palette);
+    auto* column = new QVBoxLayout(&window);
+    column->addWidget(new AudioMixerDock(*screen, &window));
+    window.resize(360, 980);
+    window.show();
+    testsupport::spin(300);
+    const QString dir = QString::fromStdString((testsupport::buildDir() / "screenshots").string());
+    QDir().mkpath(dir);
+    EXPECT_TRUE(window.grab().save(dir + QStringLiteral("/live_audio_mixer.png")));
 }

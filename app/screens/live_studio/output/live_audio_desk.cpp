@@ -1,5 +1,6 @@
 #include "app/screens/live_studio/output/live_audio_desk.h"
 
+#include "app/screens/live_studio/audio/audio_mixer_dock.h"
 #include "app/screens/live_studio/audio/mic_dialogs.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
@@ -149,6 +150,13 @@ void LiveAudioDesk::install()
         self->presets_.callsBusSent.clear();
         self->presets_.deskPeersSent.clear();
         self->applyMicSource();
+    };
+    // The desk's sound panels; other slots go to whoever asked before.
+    auto previousSlot = h.desk.fillSlot;
+    h.desk.fillSlot = [self, previousSlot](const QString& slot, QWidget* parent) -> QWidget* {
+        if (self && self->screen_ && slot == QLatin1String("pcMixer"))
+            return new AudioMixerDock(*self->screen_, parent);
+        return previousSlot ? previousSlot(slot, parent) : nullptr;
     };
     h.presetAudioEngine = [self]() -> Json {
         if (!self || !self->screen_)
@@ -469,6 +477,148 @@ void LiveAudioDesk::toggleOwnAudioMute(const QString& sceneId, const QString& au
     if (state.previewOn && onAir)
         audioDeskFire(LiveStreamService::updateSceneAudio(now.id, now.muted ? 0.0 : tolerantClamp(now.volume, 0.0, 1.0),
                                                           now.loop));
+}
+
+void LiveAudioDesk::toggleAudioKeyMute(const QString& key)
+{
+    if (key == QLatin1String("mic1")) {
+        toggleMicMute();
+        return;
+    }
+    if (!screen_)
+        return;
+    presets_.setMuted(key, !presets_.isMuted(key));
+    emit screen_->studioChanged();
+    screen_->saveScenes();
+    if (key == QLatin1String("calls")) {
+        pcApplyCallsAudio();
+        return;
+    }
+    for (int slot = 0; slot < LivePresetSet::kSlots; ++slot) {
+        if (key == audioDeskSlotKey("mic", slot + 2)) {
+            pcApplyExtraMics();
+            return;
+        }
+        if (key == audioDeskSlotKey("audio", slot + 1) && presets_.presetAudioSlots[slot]) {
+            const LiveSceneAudio& audio = *presets_.presetAudioSlots[slot];
+            audioDeskFire(LiveStreamService::updateSceneAudio(audio.id, presets_.presetGain(slot), audio.loop));
+            return;
+        }
+    }
+}
+
+void LiveAudioDesk::toggleFileMonitor(const QString& sceneId, const QString& audioId)
+{
+    if (!screen_)
+        return;
+    LiveSceneAudio* audio = nullptr;
+    if (sceneId.isEmpty() && audioId.startsWith(QLatin1String("file:"))) {
+        bool ok = false;
+        const int slot = audioId.mid(5).toInt(&ok);
+        if (ok && slot >= 0 && slot < LivePresetSet::kSlots && presets_.presetAudioSlots[slot])
+            audio = &*presets_.presetAudioSlots[slot];
+    } else if (LiveScene* scene = audioDeskSceneById(screen_->state(), sceneId)) {
+        for (LiveSceneAudio& entry : scene->audios)
+            if (entry.id == audioId)
+                audio = &entry;
+    }
+    if (!audio)
+        return;
+    audio->monitor = !audio->monitor;
+    emit screen_->studioChanged();
+    screen_->saveScenes();
+    // The engine takes the file's monitor with the scene's audio list.
+    if (screen_->state().previewOn)
+        audioDeskFire(screen_->pushActiveScene());
+}
+
+void LiveAudioDesk::setMic1Gain(double gain)
+{
+    if (!screen_)
+        return;
+    presets_.mic1Gain = gain;
+    screen_->state().mic1Gain = gain;
+    emit screen_->studioChanged();
+    if (screen_->state().previewOn)
+        audioDeskFire(LiveStreamService::setSourceGain(QStringLiteral("mic"), gain));
+}
+
+void LiveAudioDesk::setExtraMicGain(int slot, double gain)
+{
+    if (!screen_ || slot < 0 || slot >= LivePresetSet::kSlots || !presets_.extraMics[slot])
+        return;
+    presets_.extraMics[slot]->gain = tolerantClamp(gain, 0.0, 2.0);
+    emit screen_->studioChanged();
+    pcApplyExtraMics();
+}
+
+void LiveAudioDesk::setExtraMicMonitor(int slot, bool on)
+{
+    if (!screen_ || slot < 0 || slot >= LivePresetSet::kSlots || !presets_.extraMics[slot])
+        return;
+    presets_.extraMics[slot]->monitor = on;
+    emit screen_->studioChanged();
+    screen_->saveScenes();
+    pcApplyExtraMics();
+}
+
+void LiveAudioDesk::setCallsGain(double gain)
+{
+    if (!screen_)
+        return;
+    presets_.callsAudio.gain = tolerantClamp(gain, 0.0, 2.0);
+    emit screen_->studioChanged();
+    pcApplyCallsAudio();
+}
+
+void LiveAudioDesk::setCallsMonitor(bool on)
+{
+    if (!screen_)
+        return;
+    presets_.callsAudio.monitor = on;
+    emit screen_->studioChanged();
+    screen_->saveScenes();
+    pcApplyCallsAudio();
+}
+
+void LiveAudioDesk::setPresetVolume(int slot, double volume)
+{
+    if (!screen_ || slot < 0 || slot >= LivePresetSet::kSlots || !presets_.presetAudioSlots[slot])
+        return;
+    LiveSceneAudio& audio = *presets_.presetAudioSlots[slot];
+    audio.volume = tolerantClamp(volume, 0.0, 1.0);
+    emit screen_->studioChanged();
+    audioDeskFire(LiveStreamService::updateSceneAudio(audio.id, presets_.presetGain(slot), audio.loop));
+}
+
+void LiveAudioDesk::setOwnVolume(const QString& sceneId, const QString& audioId, double volume)
+{
+    if (!screen_)
+        return;
+    LiveStudioState& state = screen_->state();
+    LiveScene* scene = audioDeskSceneById(state, sceneId);
+    if (!scene)
+        return;
+    for (LiveSceneAudio& audio : scene->audios) {
+        if (audio.id != audioId)
+            continue;
+        audio.volume = tolerantClamp(volume, 0.0, 1.0);
+        emit screen_->studioChanged();
+        if (state.previewOn && state.activeScene() == scene)
+            audioDeskFire(LiveStreamService::updateSceneAudio(audio.id, audio.muted ? 0.0 : audio.volume, audio.loop));
+        return;
+    }
+}
+
+QString LiveAudioDesk::presetTitle(const QString& key)
+{
+    if (key == QLatin1String("audio1"))
+        return QStringLiteral("Voice over");
+    if (key == QLatin1String("audio2"))
+        return QStringLiteral("Background music");
+    if (key == QLatin1String("audio3"))
+        return QStringLiteral("Audio 3");
+    return key;
 }
 
 QString LiveAudioDesk::presetDetail(const QString& key) const

@@ -86,6 +86,24 @@ public:
     // Flips the mute of the scene's own audio file `audioId`; on air it is sent at once.
     void toggleOwnAudioMute(const QString& sceneId, const QString& audioId);
     QString presetDetail(const QString& key) const;
+    // Switches one audio key on or off air ("mic1" is the main microphone's mute).
+    void toggleAudioKeyMute(const QString& key);
+    // Hearing a scene's own file (`sceneId`, `audioId`) or preset slot 0..2 (`sceneId`
+    // empty, `audioId` "file:<slot>") on the monitor.
+    void toggleFileMonitor(const QString& sceneId, const QString& audioId);
+    // The main microphone's gain, sent at once while the preview runs.
+    void setMic1Gain(double gain);
+    // Gains and monitors of the preset set; each rebuilds and routes, the owner saves.
+    void setExtraMicGain(int slot, double gain);
+    void setExtraMicMonitor(int slot, bool on);
+    void setCallsGain(double gain);
+    void setCallsMonitor(bool on);
+    // A preset slot's volume reaches the engine whether or not the preview runs.
+    void setPresetVolume(int slot, double volume);
+    // A scene's own file: sent only while the preview runs and the scene is the program.
+    void setOwnVolume(const QString& sceneId, const QString& audioId, double volume);
+    // "Voice over", "Background music", "Audio 3" for "audio1".."audio3"; other keys as they are.
+    static QString presetTitle(const QString& key);
 
     // The signatures, each value written through one formatter (gains to three decimals).
     static QString gainText(double gain);
