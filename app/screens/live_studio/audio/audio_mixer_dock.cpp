@@ -452,9 +452,9 @@ QWidget* AudioMixerDock::strip(const Channel& ch, QWidget* parent)
     auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("mixerStrip.") + ch.key);
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
-                           .arg(box->objectName().replace(QLatin1Char('.'), QLatin1Char('_')).replace(QLatin1Char(':'), QLatin1Char('_')),
-                                DeskKit::css(c.panelHi), DeskKit::css(c.border)));
+    box->setProperty("mixerStrip", true);
+    box->setStyleSheet(QStringLiteral("*[mixerStrip=\"true\"] { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                           .arg(DeskKit::css(c.panelHi), DeskKit::css(c.border)));
     box->setObjectName(QStringLiteral("mixerStrip.") + ch.key);
     auto* col = new QVBoxLayout(box);
     col->setContentsMargins(8, 6, 8, 6);

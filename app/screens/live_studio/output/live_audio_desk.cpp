@@ -1,6 +1,7 @@
 #include "app/screens/live_studio/output/live_audio_desk.h"
 
 #include "app/screens/live_studio/audio/audio_mixer_dock.h"
+#include "app/screens/live_studio/audio/audio_source_panel.h"
 #include "app/screens/live_studio/audio/mic_dialogs.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
@@ -156,6 +157,8 @@ void LiveAudioDesk::install()
     h.desk.fillSlot = [self, previousSlot](const QString& slot, QWidget* parent) -> QWidget* {
         if (self && self->screen_ && slot == QLatin1String("pcMixer"))
             return new AudioMixerDock(*self->screen_, parent);
+        if (self && self->screen_ && slot == QLatin1String("pcAudioSourcePanel"))
+            return new AudioSourcePanel(*self->screen_, parent);
         return previousSlot ? previousSlot(slot, parent) : nullptr;
     };
     h.presetAudioEngine = [self]() -> Json {
@@ -608,6 +611,69 @@ void LiveAudioDesk::setOwnVolume(const QString& sceneId, const QString& audioId,
             audioDeskFire(LiveStreamService::updateSceneAudio(audio.id, audio.muted ? 0.0 : audio.volume, audio.loop));
         return;
     }
+}
+
+void LiveAudioDesk::setPresetLoop(int slot)
+{
+    if (!screen_ || slot < 0 || slot >= LivePresetSet::kSlots || !presets_.presetAudioSlots[slot])
+        return;
+    LiveSceneAudio& audio = *presets_.presetAudioSlots[slot];
+    audio.loop = !audio.loop;
+    emit screen_->studioChanged();
+    audioDeskFire(LiveStreamService::updateSceneAudio(audio.id, presets_.presetGain(slot), audio.loop));
+    screen_->saveScenes();
+}
+
+void LiveAudioDesk::setOwnLoop(const QString& sceneId, const QString& audioId)
+{
+    if (!screen_)
+        return;
+    LiveScene* scene = audioDeskSceneById(screen_->state(), sceneId);
+    if (!scene)
+        return;
+    for (LiveSceneAudio& audio : scene->audios) {
+        if (audio.id != audioId)
+            continue;
+        audio.loop = !audio.loop;
+        emit screen_->studioChanged();
+        if (screen_->state().previewOn)
+            audioDeskFire(LiveStreamService::updateSceneAudio(audio.id, audio.muted ? 0.0 : audio.volume, audio.loop));
+        screen_->saveScenes();
+        return;
+    }
+}
+
+QCoro::Task<void> LiveAudioDesk::pcLoadMicList()
+{
+    auto alive = alive_;
+    auto listing = LiveStreamService::availableMics();
+    std::vector<LiveDevice> all = co_await listing;
+    if (!*alive || !screen_)
+        co_return;
+    std::vector<LiveDevice> real;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(real), [](const LiveDevice& d) { return d.id >= 0; });
+    deskMics_ = std::move(real);
+    emit screen_->studioChanged();
+}
+
+void LiveAudioDesk::pcSetMicDevice(int slot, const std::optional<LiveDevice>& mic)
+{
+    if (!screen_ || slot < 0 || slot >= LivePresetSet::kSlots)
+        return;
+    auto& current = presets_.extraMics[slot];
+    if (!mic) {
+        current.reset();
+    } else {
+        LiveExtraMic next;
+        next.device = mic->id;
+        next.label = mic->label.isEmpty() ? QStringLiteral("Microphone") : mic->label;
+        next.gain = current ? current->gain : 1.0;
+        next.monitor = current ? current->monitor : false;
+        current = next;
+    }
+    emit screen_->studioChanged();
+    screen_->saveScenes();
+    pcApplyExtraMics();
 }
 
 QString LiveAudioDesk::presetTitle(const QString& key)

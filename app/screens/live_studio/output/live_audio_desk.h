@@ -102,6 +102,16 @@ public:
     void setPresetVolume(int slot, double volume);
     // A scene's own file: sent only while the preview runs and the scene is the program.
     void setOwnVolume(const QString& sceneId, const QString& audioId, double volume);
+    // Flip the loop of a preset slot (always sent) or a scene's own file (sent while the
+    // preview runs); both save.
+    void setPresetLoop(int slot);
+    void setOwnLoop(const QString& sceneId, const QString& audioId);
+    // The extra microphones' device list: the engine's devices with an id of 0 or more;
+    // none until first loaded.
+    const std::optional<std::vector<LiveDevice>>& deskMics() const { return deskMics_; }
+    QCoro::Task<void> pcLoadMicList();
+    // Fills slot 0..2 with `mic` (a filled slot keeps its gain and monitor) or empties it.
+    void pcSetMicDevice(int slot, const std::optional<LiveDevice>& mic);
     // "Voice over", "Background music", "Audio 3" for "audio1".."audio3"; other keys as they are.
     static QString presetTitle(const QString& key);
 
@@ -145,4 +155,5 @@ private:
     QString micName_;
     bool micMuted_ = false;
     bool micMonitor_ = false;
+    std::optional<std::vector<LiveDevice>> deskMics_;
 };
