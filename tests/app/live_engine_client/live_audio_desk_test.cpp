@@ -13,6 +13,10 @@
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/audio/audio_mixer_dock.h"
+#include "app/screens/live_studio/audio/audio_source_panel.h"
+#include "app/widgets/desk/zq_section.h"
+#include "app/widgets/desk/zq_switch_row.h"
+#include <QMenu>
 #include "app/screens/live_studio/output/live_audio_desk.h"
 #include "app/config/zq_colors.h"
 #include "app/widgets/desk/gain_control.h"
@@ -635,4 +639,109 @@ TEST_F(LiveAudioDeskTest, TheMixerOnAVirtualScreen)
     const QString dir = QString::fromStdString((testsupport::buildDir() / "screenshots").string());
     QDir().mkpath(dir);
     EXPECT_TRUE(window.grab().save(dir + QStringLiteral("/live_audio_mixer.png")));
+}
+
+// ---- The audio source panel ----
+
+TEST_F(LiveAudioDeskTest, TheSourcePanelResolvesTheOpenKey)
+{
+    LiveScene& program = state().book.landscape.scenes[0];
+    program.windows.resize(2);
+    program.windows[0] = LiveSource(LiveSourceType::video, QStringLiteral("/clips/a.mp4"));
+    program.windows[1].reset();
+    presets().extraMics[1] = LiveExtraMic{5, QStringLiteral("Boom"), 0.7, false};
+    LiveSceneAudio voice;
+    voice.id = QStringLiteral("vo");
+    voice.path = QStringLiteral("/audio/vo.mp3");
+    voice.name = QStringLiteral("vo");
+    presets().presetAudioSlots[0] = voice;
+    AudioSourcePanel panel(*screen);
+    struct Case {
+        const char* key;
+        const char* kind;
+        int number;
+    } cases[] = {{"mic", "mic", -1},     {"mic2:1", "mic2", 1}, {"mic2:2", "", -1}, {"file:0", "file", 0},
+                 {"file:3", "", -1},     {"win:0", "win", 0},   {"win:x", "", -1},  {"win:1", "", -1},
+                 {"win:5", "", -1},      {"own:nope", "", -1},  {"junk", "", -1},   {"mic2:-1", "", -1}};
+    for (const Case& c : cases) {
+        state().desk.audioKey = QString::fromLatin1(c.key);
+        const AudioSourcePanel::Resolved r = panel.resolve();
+        EXPECT_EQ(r.kind.toStdString(), c.kind) << c.key;
+        EXPECT_EQ(r.number, c.number) << c.key;
+    }
+
+    // "Mic 3" toggles the muted key "mic3".
+    state().desk.audioKey = QStringLiteral("mic2:1");
+    panel.rebuild();
+    auto* section = panel.findChild<ZqSection*>();
+    ASSERT_TRUE(section);
+    EXPECT_EQ(section->title(), QStringLiteral("Mic 3"));
+    auto* onAir = panel.findChild<ZqSwitchRow*>(QStringLiteral("audioOnAir"));
+    ASSERT_TRUE(onAir);
+    emit onAir->toggled(false);
+    EXPECT_TRUE(presets().isMuted(QStringLiteral("mic3")));
+
+    // An audio in both the stage and the program scene: the stage's is edited.
+    LiveSceneAudio bed;
+    bed.id = QStringLiteral("bed");
+    bed.path = QStringLiteral("/music/bed.mp3");
+    bed.name = QStringLiteral("Bed");
+    state().book.landscape.scenes[0].audios.push_back(bed);
+    state().book.landscape.scenes[1].audios = {bed};
+    state().editIdx = 1;
+    state().desk.audioKey = QStringLiteral("own:bed");
+    const AudioSourcePanel::Resolved own = panel.resolve();
+    ASSERT_EQ(own.kind, QStringLiteral("own"));
+    EXPECT_EQ(own.sceneId, state().stageScene()->id);
+}
+
+TEST_F(LiveAudioDeskTest, SourcePanelVolumesAndDevices)
+{
+    // A muted preset slot sends gain 0 yet stores the new volume.
+    LiveSceneAudio voice;
+    voice.id = QStringLiteral("vo");
+    voice.path = QStringLiteral("/audio/vo.mp3");
+    presets().presetAudioSlots[1] = voice;
+    presets().setMuted(QStringLiteral("audio2"), true);
+    state().previewOn = false;   // a preset slot is told whether or not the preview runs
+    desk->setPresetVolume(1, 0.4);
+    settle();
+    EXPECT_DOUBLE_EQ(presets().presetAudioSlots[1]->volume, 0.4);
+    EXPECT_EQ(sent("updateSceneAudio", "gain"), std::vector<std::string>{"0"});
+
+    // An own file's volume with the preview stopped sends nothing.
+    fake.clear();
+    desk->setOwnVolume(QStringLiteral("b"), QStringLiteral("bed"), 0.3);
+    settle();
+    EXPECT_TRUE(sent("updateSceneAudio", "gain").empty());
+    state().previewOn = true;
+
+    // "Remove" then a device: gain 1.0 and monitor off; another device keeps them.
+    presets().extraMics[0]->gain = 1.6;
+    presets().extraMics[0]->monitor = true;
+    desk->pcSetMicDevice(0, LiveDevice{8, QStringLiteral("Desk two")});
+    EXPECT_DOUBLE_EQ(presets().extraMics[0]->gain, 1.6);
+    EXPECT_TRUE(presets().extraMics[0]->monitor);
+    desk->pcSetMicDevice(0, std::nullopt);
+    EXPECT_FALSE(presets().extraMics[0]);
+    desk->pcSetMicDevice(0, LiveDevice{8, QString()});
+    EXPECT_DOUBLE_EQ(presets().extraMics[0]->gain, 1.0);
+    EXPECT_FALSE(presets().extraMics[0]->monitor);
+    EXPECT_EQ(presets().extraMics[0]->label, QStringLiteral("Microphone"));
+
+    // The input sheet marks "Automatic" when no entry has the chosen id.
+    const std::vector<LiveDevice> mics{{-1, QStringLiteral("Automatic")}, {2, QStringLiteral("USB")}};
+    EXPECT_TRUE(AudioSourcePanel::micMarked(mics, 7, -1));
+    EXPECT_FALSE(AudioSourcePanel::micMarked(mics, 7, 2));
+    EXPECT_TRUE(AudioSourcePanel::micMarked(mics, 2, 2));
+    EXPECT_FALSE(AudioSourcePanel::micMarked(mics, 2, -1));
+
+    // The device menu: "Remove" carries -9; an empty list says so.
+    std::unique_ptr<QMenu> menu(AudioSourcePanel::deviceMenu(*desk, 0, nullptr));
+    QStringList entries;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            entries << a->text();
+    EXPECT_EQ(entries, (QStringList{"No microphones found", "Remove"}));
+    EXPECT_EQ(menu->actions().last()->data().toInt(), AudioSourcePanel::kRemoveDevice);
 }
