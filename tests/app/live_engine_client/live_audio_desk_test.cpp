@@ -14,6 +14,7 @@
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/audio/audio_mixer_dock.h"
 #include "app/screens/live_studio/audio/audio_source_panel.h"
+#include "app/screens/live_studio/audio/desk_audio_tab.h"
 #include "app/widgets/desk/zq_section.h"
 #include "app/widgets/desk/zq_switch_row.h"
 #include <QMenu>
@@ -639,6 +640,19 @@ TEST_F(LiveAudioDeskTest, TheMixerOnAVirtualScreen)
     const QString dir = QString::fromStdString((testsupport::buildDir() / "screenshots").string());
     QDir().mkpath(dir);
     EXPECT_TRUE(window.grab().save(dir + QStringLiteral("/live_audio_mixer.png")));
+
+    // The Audio side tab and two source panels beside it.
+    QWidget side;
+    side.setAutoFillBackground(true);
+    side.setPalette(palette);
+    auto* row = new QHBoxLayout(&side);
+    row->addWidget(new DeskAudioTab(*screen, &side));
+    state().desk.audioKey = QStringLiteral("mic2:1");
+    row->addWidget(new AudioSourcePanel(*screen, &side));
+    side.resize(760, 980);
+    side.show();
+    testsupport::spin(300);
+    EXPECT_TRUE(side.grab().save(dir + QStringLiteral("/live_audio_tab.png")));
 }
 
 // ---- The audio source panel ----
@@ -744,4 +758,37 @@ TEST_F(LiveAudioDeskTest, SourcePanelVolumesAndDevices)
             entries << a->text();
     EXPECT_EQ(entries, (QStringList{"No microphones found", "Remove"}));
     EXPECT_EQ(menu->actions().last()->data().toInt(), AudioSourcePanel::kRemoveDevice);
+}
+
+// ---- The Audio side tab ----
+
+TEST_F(LiveAudioDeskTest, TheAudioTab)
+{
+    const auto guests = audioDeskGuests();
+    VideoCallService::Backend backend;
+    backend.connectedGuests = [&] { return int(guests.size()); };
+    backend.guests = [&] { return guests; };
+    VideoCallService::install(backend);
+    EXPECT_EQ(DeskAudioTab::guestNote(true, QStringLiteral("live")), QStringLiteral("Muted"));
+    EXPECT_EQ(DeskAudioTab::guestNote(false, QStringLiteral("live")), QStringLiteral("On air"));
+    EXPECT_EQ(DeskAudioTab::guestNote(false, QStringLiteral("waiting")), QStringLiteral("Connected \u2014 not in a scene"));
+
+    // No program scene: no scene cards, yet the guests, the monitor and the quality.
+    state().book.landscape.active = -1;
+    DeskAudioTab tab(*screen);
+    EXPECT_TRUE(tab.findChild<QWidget*>(QStringLiteral("audioNoVideo")));
+    EXPECT_TRUE(tab.findChild<QWidget*>(QStringLiteral("mmix-g1")));
+    EXPECT_TRUE(tab.findChild<QWidget*>(QStringLiteral("mmix-g2")));
+    EXPECT_TRUE(tab.findChild<QWidget*>(QStringLiteral("audioHearOnSpeaker")));
+    EXPECT_TRUE(tab.findChild<QWidget*>(QStringLiteral("audioQuality")));
+    auto* onAir = tab.findChild<QWidget*>(QStringLiteral("mmix-g1"));
+    EXPECT_TRUE(onAir->property("streaming").toBool()) << "an unmuted guest on air has the red border";
+    EXPECT_FALSE(tab.findChild<QWidget*>(QStringLiteral("mmix-g2"))->property("streaming").toBool());
+
+    // The quality choice is stored and sent.
+    tab.chooseQuality(192000);
+    settle();
+    EXPECT_EQ(state().audioBitrate, 192000);
+    EXPECT_EQ(sent("setAudioBitrate", "bps"), std::vector<std::string>{"192000"});
+    EXPECT_EQ(run(SettingsService::getLiveAudioBitrate()), 192000);
 }

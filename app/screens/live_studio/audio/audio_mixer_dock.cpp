@@ -155,7 +155,7 @@ void AudioMixerDock::refresh()
         rebuild();
         return;
     }
-    for (const Channel& channel : channels()) {
+    for (const Channel& channel : channels(screen_)) {
         auto found = sliders_.find(channel.key);
         if (found != sliders_.end() && found->second)
             found->second->setValue(channel.gain);
@@ -169,7 +169,7 @@ QString AudioMixerDock::makeUp() const
         return {};
     const LiveStudioState& s = screen_->state();
     parts << QString::number(s.run.monitorOn) << s.desk.audioKey.value_or(QString()) << QString::number(s.desk.callsExpanded);
-    for (const Channel& c : channels())
+    for (const Channel& c : channels(screen_))
         parts << c.key + QLatin1Char('|') + c.label + QLatin1Char('|') + c.tag + QString::number(c.onAir) +
                      QString::number(c.monitor) + QString::number(c.glyph) + QString::number(c.crossed);
     for (const VideoCallService::Guest& g : VideoCallService::guests())
@@ -177,16 +177,16 @@ QString AudioMixerDock::makeUp() const
     return parts.join(QLatin1Char('\x1f'));
 }
 
-std::vector<AudioMixerDock::Channel> AudioMixerDock::channels() const
+std::vector<AudioMixerDock::Channel> AudioMixerDock::channels(LiveStreamScreen* screen_)
 {
     std::vector<Channel> out;
-    if (!screen_ || !audio())
+    if (!screen_ || !LiveAudioDesk::of(screen_))
         return out;
     LiveStudioState& state = screen_->state();
     const LiveScene* program = state.activeScene();
     if (!program)
         return out;
-    sceneChannels(*program, out);
+    sceneChannels(screen_, *program, out);
     const int programIndex = state.scenes().active;
     QPointer<LiveStreamScreen> screen(screen_);
     for (int i = 0; i < int(program->windows.size()); ++i) {
@@ -230,9 +230,9 @@ std::vector<AudioMixerDock::Channel> AudioMixerDock::channels() const
     return out;
 }
 
-void AudioMixerDock::sceneChannels(const LiveScene& scene, std::vector<Channel>& out) const
+void AudioMixerDock::sceneChannels(LiveStreamScreen* screen_, const LiveScene& scene, std::vector<Channel>& out)
 {
-    LiveAudioDesk* a = audio();
+    LiveAudioDesk* a = LiveAudioDesk::of(screen_);
     const LivePresetSet& presets = a->presets();
     QPointer<LiveStreamScreen> screen(screen_);
     auto deskOf = [screen] { return LiveAudioDesk::of(screen); };
@@ -275,7 +275,7 @@ void AudioMixerDock::sceneChannels(const LiveScene& scene, std::vector<Channel>&
         if (!seen.insert(key).second)
             continue;
         if (key == QLatin1String("calls")) {
-            out.push_back(callsChannel());
+            out.push_back(callsChannel(screen_));
             continue;
         }
         if (key == QLatin1String("mic1")) {
@@ -373,9 +373,9 @@ void AudioMixerDock::sceneChannels(const LiveScene& scene, std::vector<Channel>&
     }
 }
 
-AudioMixerDock::Channel AudioMixerDock::callsChannel() const
+AudioMixerDock::Channel AudioMixerDock::callsChannel(LiveStreamScreen* screen_)
 {
-    LiveAudioDesk* a = audio();
+    LiveAudioDesk* a = LiveAudioDesk::of(screen_);
     const int n = int(VideoCallService::guests().size());
     const bool muted = a->audioKeyMuted(QStringLiteral("calls"));
     QPointer<LiveStreamScreen> screen(screen_);
@@ -596,7 +596,7 @@ void AudioMixerDock::rebuild()
     col->setSpacing(6);
     if (screen_) {
         col->addWidget(head(body_));
-        for (const Channel& ch : channels())
+        for (const Channel& ch : channels(screen_))
             col->addWidget(strip(ch, body_));
     }
     col->addStretch(1);

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 class GainControl;
 class LiveAudioDesk;
@@ -52,12 +53,15 @@ public:
         bool expanded = false;
     };
 
+    // The audible items of the program scene in strip order (none without a program
+    // scene): the scene's audio list, each preset key once, then its boxes with sound.
+    static std::vector<Channel> channels(LiveStreamScreen* screen_);
+
 private:
+    static void sceneChannels(LiveStreamScreen* screen_, const LiveScene& scene, std::vector<Channel>& out);
+    static Channel callsChannel(LiveStreamScreen* screen_);
     void rebuild();
     QString makeUp() const;
-    std::vector<Channel> channels() const;
-    void sceneChannels(const LiveScene& scene, std::vector<Channel>& out) const;
-    Channel callsChannel() const;
     QWidget* strip(const Channel& channel, QWidget* parent);
     QWidget* guestRows(QWidget* parent);
     QWidget* head(QWidget* parent);

@@ -2,6 +2,7 @@
 
 #include "app/screens/live_studio/audio/audio_mixer_dock.h"
 #include "app/screens/live_studio/audio/audio_source_panel.h"
+#include "app/screens/live_studio/audio/desk_audio_tab.h"
 #include "app/screens/live_studio/audio/mic_dialogs.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
@@ -159,6 +160,8 @@ void LiveAudioDesk::install()
             return new AudioMixerDock(*self->screen_, parent);
         if (self && self->screen_ && slot == QLatin1String("pcAudioSourcePanel"))
             return new AudioSourcePanel(*self->screen_, parent);
+        if (self && self->screen_ && slot == QLatin1String("mAudio"))
+            return new DeskAudioTab(*self->screen_, parent);
         return previousSlot ? previousSlot(slot, parent) : nullptr;
     };
     h.presetAudioEngine = [self]() -> Json {
