@@ -630,7 +630,7 @@ TEST_F(LiveAudioDeskTest, TheMixerOnAVirtualScreen)
     window.setObjectName(QStringLiteral("mixerWindow"));
     window.setAutoFillBackground(true);
     QPalette palette = window.palette();
-    palette.setColor(QPalette::Window, QColor::fromRgba(ZqColors::dark().panel));
+    palette.setColor(QPalette::Window, QColor::fromRgba(ZqColors::of().panel));
     window.setPalette(palette);
     auto* column = new QVBoxLayout(&window);
     column->addWidget(new AudioMixerDock(*screen, &window));
