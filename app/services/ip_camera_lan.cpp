@@ -1,4 +1,5 @@
 #include "app/services/ip_camera_lan.h"
+#include "app/services/cloudflare_turn_key.h"
 
 #include "app/services/live/live_stream_service.h"
 
@@ -22,7 +23,15 @@ public:
         auto send = LiveStreamService::vcSendCtrl(peer, json);
         co_return co_await send;
     }
-    QCoro::Task<Json> publicIce() override { co_return Json::array(); }
+    QCoro::Task<Json> publicIce() override
+    {
+        auto minting = CloudflareTurnKey::instance().publicIce();
+        const std::vector<CloudflareTurnKey::Json> servers = co_await minting;
+        Json list = Json::array();
+        for (const CloudflareTurnKey::Json& server : servers)
+            list.push_back(server);
+        co_return list;
+    }
 };
 
 } // namespace

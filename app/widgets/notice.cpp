@@ -13,6 +13,8 @@ Notice::Notice(QWidget* window)
     setObjectName(QLatin1String(kObjectName));
     setAttribute(Qt::WA_DeleteOnClose);
     setWordWrap(true);
+    // Messages often carry the backend's or a user's words: markup in them stays text.
+    setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setStyleSheet(QStringLiteral("QLabel#tarnwickNotice { background: #323232; color: white; border-radius: 6px;"
                                  " padding: 10px 16px; font-size: 13px; }"));

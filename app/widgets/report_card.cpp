@@ -75,7 +75,7 @@ ReportCard::ReportCard(const Look& look, QWidget* parent)
     middle->addWidget(meta);
     row->addLayout(middle, 1);
 
-    if (!look.selectMode) {
+    if (!look.selectMode && look.deletable) {
         delete_ = new QToolButton(this);
         delete_->setText(QStringLiteral("🗑"));
         delete_->setToolTip(QStringLiteral("Delete"));

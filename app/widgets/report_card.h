@@ -23,6 +23,7 @@ public:
         QColor badgeColour;
         bool selected = false;
         bool selectMode = false;
+        bool deletable = true; // a delete button outside select mode
     };
     explicit ReportCard(const Look& look, QWidget* parent = nullptr);
     QToolButton* deleteButton() const { return delete_; }

@@ -257,7 +257,12 @@ QCoro::Task<void> ServerPublicModeCard::_remove()
     if (!self || !answer || !answer->toBool())
         co_return;
     auto removing = _store->removeKey(fromAccount);
-    co_await removing;
+    const std::optional<QString> failed = co_await removing;
+    if (failed) {
+        if (self)
+            _note(*failed);
+        co_return;
+    }
     auto applying = _applyToServer();
     co_await applying;
     if (self)

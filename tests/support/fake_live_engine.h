@@ -29,7 +29,7 @@ namespace testsupport {
 inline const std::set<std::string>& liveEngineMethods()
 {
     static const std::set<std::string> names{
-        "armRecording", "availableCameras", "availableCamerasAsync", "availableCamerasResult", "availableMics",
+        "armRecording", "cancelGoLive", "availableCameras", "availableCamerasAsync", "availableCamerasResult", "availableMics",
         "availableMicsAsync", "availableMicsResult", "browserAvailable", "browserInteracting", "browserMedia",
         "browserPlay", "browserSeek", "browserTitles", "browserVolume", "checkConcurrentCameras", "closeProjector",
         "currentCamera", "currentMic", "deckLinkAvailable", "deckLinkDevices", "deckLinkDriverIssue",

@@ -50,7 +50,7 @@ bool sameText(const std::string& a, const std::string& b)
 
 const std::vector<std::string>& DemoAccounts::roles()
 {
-    static const std::vector<std::string> all = {"user", "reporter", "agency", "admin", "sales_manager"};
+    static const std::vector<std::string> all = {"user", "reporter", "agency", "admin", "sales_manager", "reseller"};
     return all;
 }
 

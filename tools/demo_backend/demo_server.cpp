@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 
+#include "demo_admin_content.h"
 #include "demo_catalogue.h"
 #include "demo_problem_reports.h"
 #include "support/fake_backend.h"
@@ -35,23 +36,6 @@ const std::set<std::string> kPublicCalls = {
     "auth/login", "auth/register", "auth/forgot_password", "auth/reset_password", "app_version", "reseller/public_info",
     "content_version", "categories", "free_templates", "templates", "home_data", "templates_by_category",
     "category_check", "templates_by_subcategory", "search", "pages/get"};
-
-// The hosted pages by slug (title, text), shown before and after signing in.
-struct DemoPage {
-    const char* slug;
-    const char* title;
-    const char* content;
-};
-const DemoPage kDemoPages[] = {
-    {"terms", "Terms & Conditions",
-     "1. This is a demo\nThese terms come from the stand-in backend of the demo. Nothing you make here is sent to a real "
-     "newsroom.\n\n2. Your content\nThe videos you make stay on this computer and in the demo's temporary folder.\n\n"
-     "3. Accounts\nSign in with one of the printed demo accounts; no other account exists."},
-    {"privacy_policy", "Privacy Policy",
-     "1. What is kept\nThe demo backend keeps what you upload in its temporary folder until it stops.\n\n"
-     "2. What is shared\nNothing leaves this computer: the backend listens on 127.0.0.1 only.\n\n"
-     "3. Questions\nThis text is a stand-in for the organisation's own policy."},
-};
 
 FakeResponse demoRefusal(int status, const std::string& message)
 {
@@ -93,7 +77,8 @@ Json demoUser(const std::string& role)
                                {"reporter", 2, "Demo Reporter", "user", "reporter"},
                                {"agency", 3, "Demo Agency", "user", "agency"},
                                {"admin", 4, "Demo Admin", "admin", "user"},
-                               {"sales_manager", 5, "Demo Sales Manager", "sales_manager", "user"}};
+                               {"sales_manager", 5, "Demo Sales Manager", "sales_manager", "user"},
+                               {"reseller", 6, "Demo Reseller", "reseller", "user"}};
     for (const Row& r : rows)
         if (role == r.role) {
             Json user{{"id", r.id},
@@ -108,6 +93,9 @@ Json demoUser(const std::string& role)
                         {"can_make_news", true},
                         {"can_save_gallery", true},
                         {"preferred_language", "en"}};
+            // The reseller works on its own edition's content only.
+            if (role == "reseller")
+                user["reseller_key"] = "DEMO";
             // The agency fixes the station logo of its own users.
             if (std::string(r.userType) == "agency" || std::string(r.userType) == "reporter")
                 user["agency_logo_path"] = "media/logos/station_logo.png";
@@ -124,6 +112,7 @@ struct DemoServer::State {
     DemoAccounts accounts;
     DemoCatalogue catalogue;
     DemoProblemReports problemReports;
+    DemoAdminContent adminContent;
     std::string driveToken;
     std::unique_ptr<FakeDrive> drive;
     FakeBackend backend;
@@ -194,7 +183,6 @@ void DemoServer::State::installSession()
     backend.onHandler("GET", kServerApi + "auth/me",
                       [this](const RecordedRequest& r) { return demoOk({{"user", demoUser(roleOf(r).value_or(""))}}); });
     backend.on("GET", kServerApi + "auth/device_check", demoOk({{"active", true}}));
-    backend.on("POST", kServerApi + "diagnostic/export_log", demoOk());
     backend.on("POST", kServerApi + "auth/locale_update", demoOk());
     backend.on("GET", kServerApi + "app_version", demoOk({{"has_update", false}}));
     const Json edition = {{"name", "Demo newsroom"},
@@ -205,13 +193,6 @@ void DemoServer::State::installSession()
     backend.on("GET", kServerApi + "reseller/public_info", demoOk({{"reseller", edition}}));
     backend.on("GET", kServerApi + "reseller/config", demoOk({{"reseller", edition}}));
     backend.on("GET", kServerApi + "referral/my_referers", demoOk({{"referers", Json::array()}, {"count", 0}}));
-    backend.onHandler("GET", kServerApi + "pages/get", [](const RecordedRequest& r) {
-        const std::string slug = r.param("slug");
-        for (const DemoPage& page : kDemoPages)
-            if (slug == page.slug)
-                return demoOk({{"page", {{"slug", page.slug}, {"title", page.title}, {"content", page.content}}}});
-        return demoRefusal(404, "No page named " + slug + ".");
-    });
     // Anything else: a plain refusal, and a line in the log so a missing call shows.
     for (const char* method : {"GET", "POST", "PUT", "DELETE", "PATCH"})
         backend.onHandler(method, "/*", [this](const RecordedRequest& r) {
@@ -373,6 +354,13 @@ int DemoServer::start(const std::string& dataFolder, int port)
     s.installReports();
     s.catalogue.install(s.backend, s.folder);
     s.problemReports.install(s.backend);
+    s.adminContent.install(s.backend, [&s](const RecordedRequest& r) -> std::optional<DemoAdminContent::Caller> {
+        const Json user = demoUser(s.roleOf(r).value_or(""));
+        if (!user.contains("id"))
+            return std::nullopt;
+        return DemoAdminContent::Caller{user["id"].get<long long>(), user.value("name", ""), user.value("email", ""),
+                                        user.value("reseller_key", "")};
+    });
     s.org = std::make_unique<testsupport::OrgDataSet>(s.backend, 300, 22, [&s](const RecordedRequest& r) {
         return demoUser(s.roleOf(r).value_or("")).value("role", std::string());
     });

@@ -14,7 +14,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/screens/admin_content/ordered_list_screen.h"
 #include "app/screens/admin_crash_debug_screen.h"
+#include "app/screens/admin_deletion_requests_screen.h"
+#include "app/screens/admin_export_logs_screen.h"
+#include "app/screens/admin_pages_screen.h"
 #include "app/screens/admin_gfx_v3_report_screen.h"
 #include "app/screens/admin_tts_samples_screen.h"
 #include "app/screens/admin_panel/admin_dashboard.h"
@@ -290,8 +294,15 @@ QWidget* AdminPanelScreen::makeForeignBody(int origIndex, const QString& title)
         return new AdminGfxV3ReportScreen();
     if (origIndex == 26)
         return new AdminTtsSamplesScreen();
-    if (origIndex == 7)
-        return new AdminCrashDebugScreen();
+    switch (origIndex) {
+    case 4: return new AdminExportLogsScreen();
+    case 5: return new AdminPagesScreen();
+    case 7: return new AdminCrashDebugScreen();
+    case 13: return new AdminDeletionRequestsScreen();
+    case 14: return new AdminTutorialVideosScreen();
+    case 18: return new AdminUsefulAppsScreen();
+    default: break;
+    }
     return new PageSlotScreen(title, QStringLiteral("adminTabSlot%1").arg(origIndex), adminSlotPurpose(origIndex), false);
 }
 

@@ -206,8 +206,7 @@ QCoro::Task<void> ReportsTab::load(int page)
 QCoro::Task<void> ReportsTab::search()
 {
     search_ = searchBar_->field()->text().trimmed();
-    selected_.clear();
-    selectMode_ = false;
+    selection_.clear();
     auto reloading = load(1);
     co_await reloading;
 }
@@ -236,17 +235,19 @@ QWidget* ReportsTab::listContent() const
     return list_->widget();
 }
 
-bool ReportsTab::allSelected() const
+std::vector<qint64> ReportsTab::shownIds() const
 {
-    const std::vector<Json> list = shown();
-    return !list.empty() && selected_.size() == list.size();
+    std::vector<qint64> ids;
+    for (const Json& report : shown())
+        ids.push_back(kind_.idOf(report));
+    return ids;
 }
 
 void ReportsTab::render()
 {
     searchBar_->setBusy(busy_);
-    selectBar_->setVisible(selectMode_);
-    selectBar_->setState(int(selected_.size()), allSelected(), busy_);
+    selectBar_->setVisible(selection_.active());
+    selectBar_->setState(selection_.count(), selection_.covers(shownIds()), busy_);
     pager_->setVisible(pages_ > 1);
     pager_->setPages(page_, pages_);
     failedText_->setText(failure_);
@@ -279,13 +280,13 @@ void ReportsTab::fillList()
         look.meta = kind_.meta(report);
         look.badge = kind_.badge(report);
         look.badgeColour = kind_.badgeColour();
-        look.selectMode = selectMode_;
-        look.selected = std::find(selected_.begin(), selected_.end(), id) != selected_.end();
+        look.selectMode = selection_.active();
+        look.selected = selection_.contains(id);
         auto* card = new ReportCard(look, content);
         card->setProperty("reportId", id);
         // Cards are rebuilt by what they trigger, so their own signal returns first.
         connect(card, &ReportCard::tapped, this, [this, id, report] {
-            if (selectMode_)
+            if (selection_.active())
                 QMetaObject::invokeMethod(this, [this, id] { toggle(id); }, Qt::QueuedConnection);
             else
                 AppErrorHooks::runGuarded(viewReport(report));
@@ -304,42 +305,25 @@ void ReportsTab::fillList()
 
 void ReportsTab::toggle(qint64 id)
 {
-    const auto it = std::find(selected_.begin(), selected_.end(), id);
-    if (it != selected_.end())
-        selected_.erase(it);
-    else
-        selected_.push_back(id);
-    if (selected_.empty())
-        selectMode_ = false;
+    selection_.toggle(id);
     render();
 }
 
 void ReportsTab::startSelecting(qint64 id)
 {
-    selectMode_ = true;
-    if (std::find(selected_.begin(), selected_.end(), id) == selected_.end())
-        selected_.push_back(id);
+    selection_.start(id);
     render();
 }
 
 void ReportsTab::selectAllOrNone()
 {
-    if (allSelected()) {
-        selected_.clear();
-    } else {
-        for (const Json& report : shown()) {
-            const qint64 id = kind_.idOf(report);
-            if (std::find(selected_.begin(), selected_.end(), id) == selected_.end())
-                selected_.push_back(id);
-        }
-    }
+    selection_.allOrNone(shownIds());
     render();
 }
 
 void ReportsTab::cancelSelecting()
 {
-    selectMode_ = false;
-    selected_.clear();
+    selection_.clear();
     render();
 }
 
@@ -451,9 +435,9 @@ QCoro::Task<void> ReportsTab::deleteOne(qint64 id)
 QCoro::Task<void> ReportsTab::deleteSelected()
 {
     QPointer<ReportsTab> self = this;
-    if (selected_.empty() || busy_)
+    if (selection_.count() == 0 || busy_)
         co_return;
-    const QString text = QStringLiteral("Delete %1 selected report(s)?").arg(selected_.size());
+    const QString text = QStringLiteral("Delete %1 selected report(s)?").arg(selection_.count());
     auto asking = confirm(kind_.deleteManyTitle, text, kind_.deleteLabel, true);
     const bool yes = co_await asking;
     if (!self || !yes)
@@ -461,15 +445,14 @@ QCoro::Task<void> ReportsTab::deleteSelected()
     busy_ = true;
     render();
     try {
-        const std::vector<qint64> ids = selected_;
+        const std::vector<qint64> ids = selection_.ids();
         auto deleting = deleteCall(ids);
         const Json reply = co_await deleting;
         if (!self)
             co_return;
         // A refused delete keeps the selection, so it can be tried again as it was.
         if (AdminReply::ok(reply)) {
-            selected_.clear();
-            selectMode_ = false;
+            selection_.clear();
         } else {
             snack(AdminReply::message(reply, QStringLiteral("Failed")), true);
         }
@@ -507,8 +490,7 @@ QCoro::Task<void> ReportsTab::cleanOld()
             co_return;
         const bool ok = AdminReply::ok(reply);
         snack(AdminReply::message(reply, ok ? QStringLiteral("Done") : QStringLiteral("Failed")), !ok);
-        selected_.clear();
-        selectMode_ = false;
+        selection_.clear();
         auto reloading = load(1);
         co_await reloading;
     } catch (...) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/screens/crash_debug/report_kind.h"
+#include "app/utils/id_selection.h"
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorofwd.h>
@@ -58,8 +59,8 @@ public:
     bool busy() const { return busy_; }
     int page() const { return page_; }
     int pages() const { return pages_; }
-    bool selectMode() const { return selectMode_; }
-    const std::vector<qint64>& selected() const { return selected_; }
+    bool selectMode() const { return selection_.active(); }
+    const std::vector<qint64>& selected() const { return selection_.ids(); }
     // The failure shown in place of the list, when nothing was ever loaded.
     QString failureText() const { return failure_; }
     bool showsEmpty() const;
@@ -72,8 +73,8 @@ public:
 
 private:
     void render();
+    std::vector<qint64> shownIds() const;
     void fillList();
-    bool allSelected() const;
     void snack(const QString& text, bool error = false);
     QCoro::Task<bool> confirm(QString title, QString text, QString label, bool destructive);
     QCoro::Task<Json> fetchPage(int page);
@@ -86,14 +87,13 @@ private:
     bool loading_ = false;
     bool loaded_ = false;
     bool busy_ = false;
-    bool selectMode_ = false;
     int page_ = 1;
     int pages_ = 1;
     int generation_ = 0;
     QString search_;
     QString failure_;
     std::vector<Json> reports_;
-    std::vector<qint64> selected_;
+    IdSelection selection_;
 
     SearchAndCleanBar* searchBar_ = nullptr;
     SelectModeBar* selectBar_ = nullptr;

@@ -3,6 +3,9 @@
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
 #include "app/screens/live_studio/graphics/live_scene_graphics.h"
 #include "app/screens/live_studio/graphics/live_studio_ads.h"
+#include "app/screens/live_studio/data/live_data_desk_opener.h"
+#include "app/screens/live_studio/teleprompter/pc_teleprompter_panel.h"
+#include "app/screens/live_studio/teleprompter/studio_teleprompter.h"
 
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/pc_package.h"
@@ -165,10 +168,18 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     initState();
     // ---- Canvas editing ----
     pcLayout_ = std::make_unique<PcLayout>(*this);
+    const bool callerOwnsData = hooks_->bookOwners.bulletins.load || hooks_->bookOwners.election.load
+                                || hooks_->maybeRenderTexts;
     // ---- Texts: attached before the project loads, so its first push builds them;
     // a caller that brings its own text steps or election board keeps them ----
     if (!hooks_->maybeRenderTexts && !hooks_->bookOwners.election.load)
         lss::installTextViews(*this, hooks_->desk, LiveTextBoxes::attach(this));
+    // ---- The data desk and the server room, with the bulletins' owner, unless the caller
+    // brings its own bulletins, election board or text steps ----
+    if (!callerOwnsData)
+        LiveDataDeskOpener::attach(this);
+    // The floating script's "Edit" opens the desk's teleprompter panel, where the script lives.
+    StudioTeleprompter::attach(this)->editScript = [this] { PcTeleprompterPanel::open(this); };
     // ---- The audio desk: the book's presets and the routing, unless the caller brings its own ----
     if (!hooks_->applyExtraMics && !hooks_->bookOwners.presetAudio.load)
         LiveAudioDesk::attach(this);
@@ -304,6 +315,8 @@ void LiveStreamScreen::closeStudio()
     *alive_ = false;
     if (StudioHotkeys* keys = StudioHotkeys::of(this))
         keys->close();
+    if (LiveDataDeskOpener* phones = LiveDataDeskOpener::of(this))
+        phones->releaseServer();
     if (state_->onAir || state_->starting || state_->previewOn)
         lss::fire([]() -> QCoro::Task<void> {
             auto stopping = LiveStreamService::stopLive();
@@ -696,6 +709,8 @@ QCoro::Task<bool> LiveStreamScreen::addCamera()
     LiveStreamService::StartOptions options;
     options.width = state_->outW();
     options.height = state_->outH();
+    if (hooks_->previewFps)
+        options.fps = hooks_->previewFps();
     options.frontCamera = state_->frontCamera;
     options.logoPath = state_->logoPath;
     options.logoIsVideo = state_->logoIsVideo;

@@ -80,6 +80,8 @@ struct StudioHooks {
     // ---- The engine preview ----
     // Whether the project's scenes use the camera (the camera switch sent after a start).
     std::function<bool()> projectUsesCamera;
+    // The frame rate the preview (and so every output) starts at; 30 without it.
+    std::function<int()> previewFps;
     Step deckLinkAutoStart;
     Step applyMonitorOutput;
     Step applyMicMonitor;

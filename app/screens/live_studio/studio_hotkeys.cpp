@@ -9,6 +9,8 @@
 #include "app/services/live/live_hotkeys_on.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/services/settings_service.h"
+#include "app/screens/page_slot_screen.h"
+#include "app/widgets/navigator.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -18,6 +20,12 @@
 namespace {
 
 Q_LOGGING_CATEGORY(lcStudioKeys, "tarnwick.live.hotkeys")
+
+StudioHotkeys::PageFactory& hotkeysPageFactory()
+{
+    static StudioHotkeys::PageFactory factory;
+    return factory;
+}
 
 void fireHotkeyTask(QCoro::Task<void>&& task)
 {
@@ -35,6 +43,37 @@ StudioHotkeys::StudioHotkeys(LiveStreamScreen* screen)
     setObjectName(QStringLiteral("studioHotkeys"));
     connect(desktop_, &DesktopKeyGrab::pressed, this, [this] { runAction(LiveHotkeyAction::micToggle); });
     connect(&LiveHotkeysOn::instance(), &LiveHotkeysOn::changed, this, &StudioHotkeys::followSwitch);
+}
+
+void StudioHotkeys::setPageFactory(PageFactory factory)
+{
+    hotkeysPageFactory() = std::move(factory);
+}
+
+QCoro::Task<void> StudioHotkeys::openPage()
+{
+    Navigator* nav = screen_ ? Navigator::of(screen_) : nullptr;
+    if (!nav || closed_)
+        co_return;
+    std::vector<LiveScene*> scenes;
+    for (LiveScene& scene : screen_->state().scenes().scenes)
+        scenes.push_back(&scene);
+    QPointer<StudioHotkeys> self(this);
+    auto changed = [self] {
+        if (!self || !self->screen_)
+            return;
+        self->setConfig(self->config_);
+        self->screen_->saveScenes();
+    };
+    QWidget* page = hotkeysPageFactory()
+                        ? hotkeysPageFactory()(config_, std::move(scenes), changed)
+                        : new PageSlotScreen(tr("Hotkeys"), QStringLiteral("liveHotkeysScreen"),
+                                             tr("Keys for the next and previous scene, the microphone, the camera "
+                                                "and each scene."));
+    auto showing = nav->pushForResult(page);
+    co_await showing;
+    if (self && self->screen_ && self->screen_->desk())
+        self->screen_->desk()->requestBuild();
 }
 
 StudioHotkeys* StudioHotkeys::of(const LiveStreamScreen* screen)

@@ -12,15 +12,24 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class DesktopKeyGrab;
+class LiveScene;
 class LiveStreamScreen;
 class QKeyEvent;
 
 class StudioHotkeys : public QObject {
     Q_OBJECT
 public:
+    // The hotkeys page: it edits the configuration and the scenes' keys in place and calls
+    // `changed` after every change. Until one is registered a placeholder page opens.
+    using PageFactory =
+        std::function<QWidget*(LiveHotkeysConfig& config, std::vector<LiveScene*> scenes, std::function<void()> changed)>;
+    static void setPageFactory(PageFactory factory);
+
     static StudioHotkeys* attach(LiveStreamScreen* screen);
     static StudioHotkeys* of(const LiveStreamScreen* screen);
 
@@ -34,6 +43,10 @@ public:
     // For the desk's key handler, after the desk's own keys: whether the key was taken.
     bool onKey(const QKeyEvent& event);
     void runAction(LiveHotkeyAction action);
+
+    // Pushes the hotkeys page over the studio; its changes are stored with the scene book,
+    // and the studio is built again when it closes.
+    QCoro::Task<void> openPage();
 
     // Whether the microphone key is taken for the whole desktop now.
     bool desktopKeyTaken() const;

@@ -121,6 +121,20 @@ void StickerBuilderState::setShadowOffsetX(double v) { shadowOffsetX = std::roun
 void StickerBuilderState::setShadowOffsetY(double v) { shadowOffsetY = std::round(v); }
 void StickerBuilderState::setThreeDDepth(double v) { threeDDepth = std::round(v); }
 
+StickerItem StickerBuilderState::withDefaultTiming(StickerItem s)
+{
+    const StickerItem fresh;
+    s.displayMode = fresh.displayMode;
+    s.inDelay = fresh.inDelay;
+    s.stayTime = fresh.stayTime;
+    s.repeatTime = fresh.repeatTime;
+    s.inAnimation = fresh.inAnimation;
+    s.outAnimation = fresh.outAnimation;
+    s.inAnimDuration = fresh.inAnimDuration;
+    s.outAnimDuration = fresh.outAnimDuration;
+    return s;
+}
+
 StickerItem StickerBuilderState::toSticker(const QString& id, const QString& trimmedText, const std::optional<QString>& pngPath,
                                            const std::optional<StickerItem>& editing) const
 {

@@ -72,6 +72,8 @@ struct StickerBuilderState {
     // The finished sticker: this state with `id`, the trimmed `text` and `pngPath`. An
     // edited sticker keeps its place, size, display mode, timing and animations (a new
     // one gets the defaults).
+    // `sticker` with the display mode, timing and animations a new sticker starts with.
+    static StickerItem withDefaultTiming(StickerItem sticker);
     StickerItem toSticker(const QString& id, const QString& trimmedText, const std::optional<QString>& pngPath,
                           const std::optional<StickerItem>& editing) const;
 };

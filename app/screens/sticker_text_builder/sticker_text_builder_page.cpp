@@ -1,6 +1,9 @@
 #include "app/screens/sticker_text_builder/sticker_text_builder_page.h"
 
 #include <QDateTime>
+
+#include <algorithm>
+#include <chrono>
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
@@ -28,6 +31,7 @@
 #include "app/widgets/color_picker_dialog.h"
 #include "app/widgets/font_picker_sheet.h"
 #include "app/widgets/notice.h"
+#include "app/widgets/live_sticker_panel/live_sticker_panel.h"
 #include "app/widgets/sticker_edit_panel/sticker_edit_panel.h"
 
 namespace {
@@ -60,6 +64,9 @@ const bool kBuilderInstalled = [] {
     StickerPanelSeams::installTextBuilder([](QWidget* context, std::optional<StickerItem> editing) {
         return StickerTextBuilderPage::open(context, std::move(editing));
     });
+    LiveStickerPanel::installTextBuilder([](QWidget* context, std::optional<StickerItem> editing) {
+        return StickerTextBuilderPage::open(context, std::move(editing), StickerTextBuilderPage::Road::live);
+    });
     return true;
 }();
 
@@ -73,8 +80,8 @@ StickerBuilderSeams& StickerBuilderSeams::current()
 
 void StickerBuilderSeams::reset() { current() = realBuilderSeams(); }
 
-StickerTextBuilderPage::StickerTextBuilderPage(std::optional<StickerItem> editing, QWidget* parent)
-    : QWidget(parent), editing_(std::move(editing)), state_(StickerBuilderState::from(editing_))
+StickerTextBuilderPage::StickerTextBuilderPage(std::optional<StickerItem> editing, QWidget* parent, Road road)
+    : QWidget(parent), editing_(std::move(editing)), road_(road), state_(StickerBuilderState::from(editing_))
 {
     (void)kBuilderInstalled;
     setObjectName(QStringLiteral("stickerTextBuilder"));
@@ -275,10 +282,35 @@ void StickerTextBuilderPage::pickColor(std::uint32_t current, std::function<void
     runReported(run(this, alive, current, std::move(apply)), this, "[Sticker]");
 }
 
+double StickerTextBuilderPage::captureRatio(int canvasWidth, double drawnWidth)
+{
+    return std::clamp(double(std::max(1, canvasWidth)) / drawnWidth, kMinCaptureRatio, kMaxCaptureRatio);
+}
+
+QImage StickerTextBuilderPage::capturedImage() const
+{
+    if (road_ == Road::step)
+        return StickerTextPainter::render(state_);
+    const QRectF drawn = canvas_ ? canvas_->canvasRect() : QRectF();
+    if (!canvas_ || !canvas_->isVisible() || drawn.width() <= 0)
+        return {};
+    return StickerTextPainter::renderAsDrawn(state_, drawn.size(), captureRatio(state_.stickerCanvasW, drawn.width()));
+}
+
 QCoro::Task<std::optional<QString>> StickerTextBuilderPage::captureCanvasPng(QString id)
 {
-    const QImage image = StickerTextPainter::render(state_);
+    std::shared_ptr<bool> alive = alive_;
+    if (road_ == Road::live) {
+        // The focus frame and caret leave the canvas before it is drawn.
+        auto settling = QCoro::sleepFor(std::chrono::milliseconds(kLiveCaptureWaitMs));
+        co_await settling;
+        if (!*alive)
+            co_return std::nullopt;
+    }
+    const QImage image = capturedImage();
     try {
+        if (image.isNull())
+            throw std::runtime_error("the canvas is not on screen");
         auto making = AppDirs::filesSubDir(QStringLiteral("sticker_png"));
         const QString folder = co_await std::move(making);
         const QString path = QStringLiteral("%1/sticker_%2_%3.png").arg(folder, id).arg(QDateTime::currentMSecsSinceEpoch());
@@ -325,7 +357,10 @@ QCoro::Task<void> StickerTextBuilderPage::onDone()
         Notice::show(this, QStringLiteral("The sticker picture could not be saved. Please try again."), 4000);
         co_return;
     }
-    finish(state_.toSticker(id, trimmed, png, editing_));
+    StickerItem made = state_.toSticker(id, trimmed, png, editing_);
+    if (road_ == Road::live && editing_)
+        made = StickerBuilderState::withDefaultTiming(made);
+    finish(std::move(made));
 }
 
 void StickerTextBuilderPage::closeWithoutResult() { finish(std::nullopt); }
@@ -341,9 +376,10 @@ void StickerTextBuilderPage::finish(std::optional<StickerItem> sticker)
         nav->popWithResult(this, QVariant());
 }
 
-QCoro::Task<std::optional<StickerItem>> StickerTextBuilderPage::open(QWidget* context, std::optional<StickerItem> editing)
+QCoro::Task<std::optional<StickerItem>> StickerTextBuilderPage::open(QWidget* context, std::optional<StickerItem> editing,
+                                                                     Road road)
 {
-    auto* page = new StickerTextBuilderPage(std::move(editing));
+    auto* page = new StickerTextBuilderPage(std::move(editing), nullptr, road);
     QPointer<StickerTextBuilderPage> watched(page);
     auto result = std::make_shared<std::optional<StickerItem>>();
     QObject::connect(page, &StickerTextBuilderPage::closed, page, [page, result] { *result = page->result(); });

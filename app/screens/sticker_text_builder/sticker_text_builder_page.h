@@ -36,14 +36,30 @@ class StickerTextBuilderPage : public QWidget {
     Q_OBJECT
 public:
     enum Tab { fontTab = 0, colorTab = 1, effectsTab = 2, canvasTab = 3 };
+    // Where the sticker goes. A step's sticker is drawn at its canvas size and keeps its
+    // place, size, timing and animations. A live scene's airs what the canvas shows: the
+    // drawing as on screen at canvas width / drawn width (0.5..4.0) pixels per drawn
+    // pixel, so the PNG follows the window; an edited one keeps its id, place and size
+    // and comes back with the default timing and no animations.
+    enum class Road { step, live };
     static constexpr int kFocusDelayMs = 400;
+    static constexpr int kLiveCaptureWaitMs = 60;
+    static constexpr double kMinCaptureRatio = 0.5;
+    static constexpr double kMaxCaptureRatio = 4.0;
 
-    explicit StickerTextBuilderPage(std::optional<StickerItem> editing, QWidget* parent = nullptr);
+    explicit StickerTextBuilderPage(std::optional<StickerItem> editing, QWidget* parent = nullptr, Road road = Road::step);
     ~StickerTextBuilderPage() override;
 
     // Opens the page over `context` (in its navigator, else as a window of its own) and
     // completes with the finished sticker, or nothing.
-    static QCoro::Task<std::optional<StickerItem>> open(QWidget* context, std::optional<StickerItem> editing);
+    static QCoro::Task<std::optional<StickerItem>> open(QWidget* context, std::optional<StickerItem> editing,
+                                                        Road road = Road::step);
+    Road road() const { return road_; }
+    // The live capture's pixels per drawn pixel for a canvas drawn `drawnWidth` wide.
+    static double captureRatio(int canvasWidth, double drawnWidth);
+    // The picture "Done" writes: the live road's as-drawn capture (null when the canvas
+    // is not on screen), else the canvas at its own size.
+    QImage capturedImage() const;
 
     StickerBuilderState& state() { return state_; }
     int activeTab() const { return activeTab_; }
@@ -78,6 +94,7 @@ private:
     void finish(std::optional<StickerItem> sticker);
 
     std::optional<StickerItem> editing_;
+    Road road_ = Road::step;
     StickerBuilderState state_;
     int activeTab_ = fontTab;
     StickerBuilderCanvas* canvas_ = nullptr;

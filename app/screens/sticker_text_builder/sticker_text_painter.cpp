@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QGlyphRun>
 #include <QLinearGradient>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
@@ -106,15 +107,19 @@ BuilderLayout builderLayOut(const StickerBuilderState& st, QSizeF size, double s
 
 // The text and its effects on a layer of their own, so a gradient can replace their
 // colour without touching the background.
-QImage builderTextLayer(const StickerBuilderState& st, const BuilderLayout& lay, QSize size, double scale)
+// `dpr` device pixels per drawn pixel: a capture at a higher ratio stays sharp.
+QImage builderTextLayer(const StickerBuilderState& st, const BuilderLayout& lay, QSize size, double scale, double dpr)
 {
-    QImage layer(size, QImage::Format_ARGB32_Premultiplied);
+    const QSize device(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr)));
+    QImage layer(device, QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(dpr);
     layer.fill(Qt::transparent);
     QPainter p(&layer);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     if (st.shadowEnabled) {
-        QImage shadow(size, QImage::Format_ARGB32_Premultiplied);
+        QImage shadow(device, QImage::Format_ARGB32_Premultiplied);
+        shadow.setDevicePixelRatio(dpr);
         shadow.fill(Qt::transparent);
         {
             QPainter sp(&shadow);
@@ -124,7 +129,7 @@ QImage builderTextLayer(const StickerBuilderState& st, const BuilderLayout& lay,
             sp.translate(st.shadowOffsetX * scale, st.shadowOffsetY * scale);
             sp.drawPath(lay.glyphs);
         }
-        StickerTextPainter::boxBlur(shadow, int(std::lround(st.shadowBlur * scale)));
+        StickerTextPainter::boxBlur(shadow, int(std::lround(st.shadowBlur * scale * dpr)));
         p.drawImage(0, 0, shadow);
     }
     if (st.is3D) {
@@ -242,7 +247,8 @@ StickerTextPainter::Drawn StickerTextPainter::paint(QPainter& p, const StickerBu
     }
     if (!st.text.isEmpty()) {
         const QSize pixels(int(std::ceil(size.width())), int(std::ceil(size.height())));
-        p.drawImage(QPointF(0, 0), builderTextLayer(st, lay, pixels, scale));
+        const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+        p.drawImage(QPointF(0, 0), builderTextLayer(st, lay, pixels, scale, dpr));
     }
     return {lay.field, lay.caretTop, lay.caretHeight, lay.rtl};
 }
@@ -253,6 +259,18 @@ QImage StickerTextPainter::render(const StickerBuilderState& st)
     image.fill(Qt::transparent);
     QPainter p(&image);
     paint(p, st, QSizeF(image.size()), 1.0);
+    p.end();
+    return image;
+}
+
+QImage StickerTextPainter::renderAsDrawn(const StickerBuilderState& st, QSizeF drawn, double ratio)
+{
+    const QSize pixels(std::max(1, int(std::lround(drawn.width() * ratio))), std::max(1, int(std::lround(drawn.height() * ratio))));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    paint(p, st, drawn, drawn.width() / std::max(1, st.stickerCanvasW));
     p.end();
     return image;
 }

@@ -25,6 +25,9 @@ public:
     static Drawn paint(QPainter& painter, const StickerBuilderState& state, QSizeF size, double scale);
     // The canvas at its own size (stickerCanvasW x stickerCanvasH), premultiplied ARGB.
     static QImage render(const StickerBuilderState& state);
+    // The canvas as drawn `drawn` wide and high (its display scale, the on-screen font
+    // limits), at `ratio` image pixels per drawn pixel.
+    static QImage renderAsDrawn(const StickerBuilderState& state, QSizeF drawn, double ratio);
     // Start and end of the canvas gradient: "horizontal" left to right, "diagonal" top
     // left to bottom right, anything else top to bottom.
     static std::pair<QPointF, QPointF> gradientPoints(const QString& direction, QSizeF size);

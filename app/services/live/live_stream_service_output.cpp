@@ -21,6 +21,10 @@ constexpr int kLiveStartDeadlineMs = 40000;
 
 QString liveStartFailedSentence() { return QStringLiteral("Live streaming could not start."); }
 QString secureRelayFailedCode() { return QStringLiteral("secure_connection_failed"); }
+QString certificateRefusedSentence()
+{
+    return QStringLiteral("The server's security certificate could not be verified.");
+}
 
 } // namespace
 
@@ -40,6 +44,15 @@ QCoro::Task<std::optional<QString>> LiveStreamService::waitForLiveStart()
         }
         auto pause = LivePollClock::wait(kLiveStartPollMs);
         co_await pause;
+    }
+    // The start may still be pending in the engine: withdrawn, so nothing goes on air
+    // after the caller was told it failed. A start that went live meanwhile counts.
+    auto withdrawing = Call::yesNo(QStringLiteral("cancelGoLive"));
+    if (!co_await withdrawing) {
+        auto asking = status();
+        const std::optional<nlohmann::json> s = co_await asking;
+        if (s && Call::jsonFlag(*s, "running"))
+            co_return std::nullopt;
     }
     co_return QStringLiteral("The server did not answer. Check the connection and try again.");
 }
@@ -75,7 +88,8 @@ QCoro::Task<bool> LiveStreamService::goLive(QString url, QString streamKey, int 
         lastStartError.reset();
         co_return true;
     }
-    lastStartError = *failure;
+    // Through the relay the engine only sees the connection close; the relay knows why.
+    lastStartError = sendUrl != url && RtmpsRelayService::certificateRefused() ? certificateRefusedSentence() : *failure;
     RtmpsRelayService::stop();
     co_return false;
 }

@@ -6,6 +6,7 @@
 #include <QPromise>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QSslError>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -16,6 +17,7 @@
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
 
+#include <atomic>
 #include <chrono>
 
 #include <map>
@@ -77,9 +79,12 @@ QList<QSslCertificate>& relayExtraCas()
 // certificate was verified; when either side ends, the other is flushed and closed.
 class RelayPipe : public QObject {
 public:
-    RelayPipe(QTcpSocket* local, const RelayTarget& target, const QSslConfiguration& tls, QObject* parent)
+    RelayPipe(QTcpSocket* local, const RelayTarget& target, const QSslConfiguration& tls,
+              std::atomic<bool>* certificateRefused, QObject* parent)
         : QObject(parent), local_(local), remote_(new QSslSocket(this))
     {
+        connect(remote_, &QSslSocket::sslErrors, this,
+                [certificateRefused](const QList<QSslError>&) { certificateRefused->store(true); });
         local_->setParent(this);
         local_->setReadBufferSize(kRelayBacklogBytes);
         remote_->setReadBufferSize(kRelayBacklogBytes);
@@ -150,11 +155,14 @@ public:
         tls_.setProtocol(QSsl::TlsV1_2OrLater);
         connect(&server_, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* local = server_.nextPendingConnection())
-                new RelayPipe(local, target_, tls_, this);
+                new RelayPipe(local, target_, tls_, &certificateRefused, this);
         });
     }
 
     bool listen() { return server_.listen(QHostAddress::LocalHost, 0); }
+
+    // A connection was closed because the server's certificate was not trusted.
+    std::atomic<bool> certificateRefused{false};
 
     QString localUrl() const
     {
@@ -197,6 +205,8 @@ public:
     }
     RelayHost(const RelayHost&) = delete;
     RelayHost& operator=(const RelayHost&) = delete;
+
+    bool certificateRefused() const { return relay_->certificateRefused.load(); }
 
     const int serial;
     QFuture<QString> ready;
@@ -288,6 +298,11 @@ QCoro::Task<std::optional<QString>> RtmpsRelayService::startFor(QString id, QStr
     if (!local && current)
         keyedRelays().erase(it);
     co_return current ? local : std::nullopt;
+}
+
+bool RtmpsRelayService::certificateRefused()
+{
+    return singleRelay() && singleRelay()->certificateRefused();
 }
 
 void RtmpsRelayService::stop()

@@ -22,6 +22,9 @@ public:
     // The same for one destination; an earlier relay under the id is stopped first.
     static QCoro::Task<std::optional<QString>> startFor(QString id, QString url);
     // Stops the single relay and every keyed one, closing all their connections.
+    // A connection of the single relay was closed because the server's certificate was
+    // not trusted.
+    static bool certificateRefused();
     static void stop();
     static void stopKeyed();
 

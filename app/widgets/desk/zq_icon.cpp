@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 
 #include <cmath>
 
@@ -128,10 +129,89 @@ void zqDrawGlyph(QPainter& p, ZqIcon::Glyph g, const QColor& color)
         p.drawRoundedRect(QRectF(3.5, 4.5, 17, 15), 2, 2);
         p.drawPolyline(QPolygonF({{3.5, 13}, {8.5, 13}, {10, 15.5}, {14, 15.5}, {15.5, 13}, {20.5, 13}}));
         return;
+    case G::dragHandle:
+        filled();
+        for (const double x : {9.0, 15.0})
+            for (const double y : {6.0, 12.0, 18.0})
+                p.drawEllipse(QPointF(x, y), 1.7, 1.7);
+        return;
+    case G::sort:
+        p.drawLine(QPointF(8, 4), QPointF(8, 19));
+        p.drawPolyline(QPolygonF({{4.5, 7.5}, {8, 4}, {11.5, 7.5}}));
+        p.drawLine(QPointF(16, 5), QPointF(16, 20));
+        p.drawPolyline(QPolygonF({{12.5, 16.5}, {16, 20}, {19.5, 16.5}}));
+        return;
+    case G::listNumbered:
+        for (const double y : {6.0, 12.0, 18.0})
+            p.drawLine(QPointF(10, y), QPointF(20, y));
+        filled();
+        for (const double y : {6.0, 12.0, 18.0})
+            p.drawRect(QRectF(3.5, y - 1.5, 3, 3));
+        return;
+    case G::undo:
+        p.drawPolyline(QPolygonF({{8, 4.5}, {4, 8.5}, {8, 12.5}}));
+        {
+            QPainterPath back;
+            back.moveTo(4, 8.5);
+            back.lineTo(14, 8.5);
+            back.cubicTo(22, 8.5, 22, 19.5, 14, 19.5);
+            back.lineTo(8, 19.5);
+            p.drawPath(back);
+        }
+        return;
+    case G::addImage:
+        p.drawPolyline(QPolygonF({{14, 4.5}, {3.5, 4.5}, {3.5, 19.5}, {18.5, 19.5}, {18.5, 11}}));
+        p.drawPolyline(QPolygonF({{5.5, 17}, {9.5, 12}, {12.5, 15}, {14, 13.5}, {16.5, 16.5}}));
+        p.drawLine(QPointF(19, 2.5), QPointF(19, 8.5));
+        p.drawLine(QPointF(16, 5.5), QPointF(22, 5.5));
+        return;
+    case G::brokenImage:
+        p.drawPolyline(QPolygonF({{3.5, 11}, {3.5, 4.5}, {20.5, 4.5}, {20.5, 10}}));
+        p.drawPolyline(QPolygonF({{3.5, 14}, {3.5, 19.5}, {20.5, 19.5}, {20.5, 13}}));
+        p.drawPolyline(QPolygonF({{3.5, 12.5}, {8, 9}, {12, 14}, {16, 10}, {20.5, 12}}));
+        return;
+    case G::arrowUp:
+        p.drawLine(QPointF(12, 5), QPointF(12, 19));
+        p.drawPolyline(QPolygonF({{6, 11}, {12, 5}, {18, 11}}));
+        return;
+    case G::arrowDown:
+        p.drawLine(QPointF(12, 5), QPointF(12, 19));
+        p.drawPolyline(QPolygonF({{6, 13}, {12, 19}, {18, 13}}));
+        return;
+    case G::send:
+        p.drawPolygon(QPolygonF({{3.5, 4}, {21, 12}, {3.5, 20}, {6.5, 12}}));
+        p.drawLine(QPointF(6.5, 12), QPointF(13, 12));
+        return;
+    case G::place:
+        {
+            QPainterPath pin;
+            pin.moveTo(12, 21);
+            pin.cubicTo(4, 13, 5, 3.5, 12, 3.5);
+            pin.cubicTo(19, 3.5, 20, 13, 12, 21);
+            p.drawPath(pin);
+        }
+        p.drawEllipse(QPointF(12, 10), 2.5, 2.5);
+        return;
+    case G::person:
+        p.drawEllipse(QPointF(12, 8), 4, 4);
+        p.drawArc(QRectF(4.5, 14, 15, 12), 0, 180 * 16);
+        return;
     }
 }
 
 } // namespace
+
+QIcon ZqIcon::toIcon(int size, const QColor& color) const
+{
+    constexpr qreal kSharp = 2.0;
+    QPixmap picture(qRound(size * kSharp), qRound(size * kSharp));
+    picture.setDevicePixelRatio(kSharp);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    paint(p, QRectF(0, 0, size, size), size, color);
+    p.end();
+    return QIcon(picture);
+}
 
 void ZqIcon::paint(QPainter& p, const QRectF& box, qreal size, const QColor& color) const
 {

@@ -41,6 +41,17 @@ public:
         palette,
         folder,
         inbox,
+        dragHandle,
+        sort,
+        listNumbered,
+        undo,
+        addImage,
+        brokenImage,
+        arrowUp,
+        arrowDown,
+        send,
+        place,
+        person,
     };
 
     ZqIcon() = default;
@@ -52,6 +63,9 @@ public:
 
     // Draws the icon centred in `box`, `size` logical pixels square, in `color`.
     void paint(QPainter& p, const QRectF& box, qreal size, const QColor& color) const;
+    // The icon as a QIcon for widgets that take one (buttons, labels), drawn sharp on
+    // screens up to twice the logical size.
+    QIcon toIcon(int size, const QColor& color) const;
 
 private:
     Glyph glyph_ = Glyph::none;

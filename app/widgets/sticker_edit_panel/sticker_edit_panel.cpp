@@ -20,14 +20,12 @@
 #include "app/services/picked_media_store.h"
 #include "app/widgets/sticker_edit_panel/animation_picker_sheet.h"
 #include "app/widgets/sticker_edit_panel/sticker_clipboard.h"
+#include "app/widgets/sticker_edit_panel/sticker_row_card.h"
 #include "app/widgets/sticker_edit_panel/sticker_settings_area.h"
 #include "app/widgets/tap_area.h"
 #include "app/widgets/unified_picker_sheet.h"
 
 namespace {
-
-constexpr int kStickerThumbSide = 48;
-constexpr int kStickerTitleChars = 30;
 
 QToolButton* stickerToolButton(const QString& objectName, const QString& glyph, const QString& tip, QWidget* parent)
 {
@@ -37,42 +35,6 @@ QToolButton* stickerToolButton(const QString& objectName, const QString& glyph, 
     b->setToolTip(tip);
     b->setAutoRaise(true);
     return b;
-}
-
-// The card's 48 x 48 picture: the image cropped to fill, the text's first letter on a
-// tint of its colour, or a generic picture mark for an image whose file is gone.
-QPixmap stickerThumbnail(const StickerItem& s)
-{
-    QPixmap pm(kStickerThumbSide, kStickerThumbSide);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRect r(0, 0, kStickerThumbSide, kStickerThumbSide);
-    if (s.type == QLatin1String("image")) {
-        const QImage picture = s.imagePath && QFileInfo(*s.imagePath).isFile() ? QImage(*s.imagePath) : QImage();
-        if (!picture.isNull()) {
-            const QImage filled = picture.scaled(r.size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-            p.drawImage(r, filled, QRect((filled.width() - r.width()) / 2, (filled.height() - r.height()) / 2, r.width(), r.height()));
-        } else {
-            p.fillRect(r, AppTheme::current().colors.surfaceContainerHigh);
-            p.setPen(AppTheme::current().colors.onSurfaceVariant);
-            QFont f = p.font();
-            f.setPixelSize(24);
-            p.setFont(f);
-            p.drawText(r, Qt::AlignCenter, QStringLiteral("🖼"));
-        }
-        return pm;
-    }
-    QColor tint = QColor::fromRgba(s.textColor);
-    tint.setAlphaF(0.18f);
-    p.fillRect(r, tint);
-    QFont f(s.fontFamily);
-    f.setBold(true);
-    f.setPointSize(24);
-    p.setFont(f);
-    p.setPen(QColor::fromRgba(s.textColor));
-    p.drawText(r, Qt::AlignCenter, s.text.isEmpty() ? QStringLiteral("T") : s.text.left(1));
-    return pm;
 }
 
 } // namespace
@@ -269,80 +231,39 @@ QWidget* StickerEditPanel::emptyState()
 
 QWidget* StickerEditPanel::card(int index)
 {
-    const StickerItem& s = stickers()[size_t(index)];
     const bool isSelected = selected() == index;
-    const ThemeColors& c = AppTheme::current().colors;
     QPointer<StickerEditPanel> self(this);
-    auto toggle = [self, index, isSelected] {
+    StickerRowCard::Actions actions;
+    actions.move = [self, index](int step) {
+        if (self)
+            self->moveSticker(index, step);
+    };
+    actions.preview = [self, index] {
+        if (self && self->inputs_.onPreviewAnimation)
+            self->inputs_.onPreviewAnimation(index);
+    };
+    actions.edit = [self, index] {
+        if (!self || index >= int(self->stickers().size()))
+            return;
+        if (self->stickers()[size_t(index)].type == QLatin1String("image"))
+            self->replaceImage(index);
+        else
+            self->editText(index);
+    };
+    actions.copy = [self, index] {
+        if (self && index < int(self->stickers().size()))
+            self->copyStickers({self->stickers()[size_t(index)]});
+    };
+    actions.toggle = [self, index, isSelected] {
         if (self && self->inputs_.onSelect)
             self->inputs_.onSelect(isSelected ? std::nullopt : std::optional<int>(index));
     };
-    // A click anywhere on the card that no button took toggles the selection.
-    auto* card = new QFrame;
-    card->setObjectName(QStringLiteral("stickerCard_%1").arg(index));
-    card->setProperty("selected", isSelected);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 10px; border: %3; }")
-                            .arg(card->objectName(), c.surfaceContainer.name(),
-                                 isSelected ? QStringLiteral("2px solid ") + c.primary.name() : QStringLiteral("1px solid transparent")));
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(6, 6, 6, 6);
-    auto* thumb = new QLabel(card);
-    thumb->setPixmap(stickerThumbnail(s));
-    thumb->setFixedSize(kStickerThumbSide, kStickerThumbSide);
-    row->addWidget(thumb);
-    auto* texts = new QVBoxLayout;
-    auto* title = new QLabel(cardTitle(s), card);
-    title->setObjectName(QStringLiteral("stickerCardTitle"));
-    texts->addWidget(title);
-    auto* subtitle = new QLabel(cardSubtitle(s), card);
-    subtitle->setObjectName(QStringLiteral("stickerCardSubtitle"));
-    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(c.onSurfaceVariant.name()));
-    texts->addWidget(subtitle);
-    row->addLayout(texts, 1);
-
-    const int last = int(stickers().size()) - 1;
-    auto* up = stickerToolButton(QStringLiteral("stickerUp"), QStringLiteral("▲"), QStringLiteral("Move up"), card);
-    up->setEnabled(index > 0);
-    connect(up, &QToolButton::clicked, this, [this, index] { moveSticker(index, -1); });
-    row->addWidget(up);
-    auto* down = stickerToolButton(QStringLiteral("stickerDown"), QStringLiteral("▼"), QStringLiteral("Move down"), card);
-    down->setEnabled(index < last);
-    connect(down, &QToolButton::clicked, this, [this, index] { moveSticker(index, 1); });
-    row->addWidget(down);
-    if (s.inAnimation != QLatin1String("none") || s.outAnimation != QLatin1String("none")) {
-        auto* play = stickerToolButton(QStringLiteral("stickerPreview"), QStringLiteral("▶"), QStringLiteral("Preview animation"), card);
-        connect(play, &QToolButton::clicked, this, [this, index] {
-            if (inputs_.onPreviewAnimation)
-                inputs_.onPreviewAnimation(index);
-        });
-        row->addWidget(play);
-    }
-    const bool image = s.type == QLatin1String("image");
-    auto* edit = stickerToolButton(QStringLiteral("stickerEdit"), image ? QStringLiteral("🖼") : QStringLiteral("✎"),
-                                   image ? QStringLiteral("Replace image") : QStringLiteral("Edit text"), card);
-    connect(edit, &QToolButton::clicked, this, [this, index, image] {
-        if (image)
-            replaceImage(index);
-        else
-            editText(index);
-    });
-    row->addWidget(edit);
-    auto* copy = stickerToolButton(QStringLiteral("stickerCopy"), QStringLiteral("⧉"), QStringLiteral("Copy sticker"), card);
-    connect(copy, &QToolButton::clicked, this, [this, index] {
-        if (index < int(stickers().size()))
-            copyStickers({stickers()[size_t(index)]});
-    });
-    row->addWidget(copy);
-    auto* settings = stickerToolButton(QStringLiteral("stickerSettings"), QStringLiteral("⚙"), QStringLiteral("Settings"), card);
-    if (isSelected)
-        settings->setStyleSheet(QStringLiteral("color: %1;").arg(c.primary.name()));
-    connect(settings, &QToolButton::clicked, this, toggle);
-    row->addWidget(settings);
-    auto* remove = stickerToolButton(QStringLiteral("stickerDelete"), QStringLiteral("🗑"), QStringLiteral("Delete"), card);
-    remove->setStyleSheet(QStringLiteral("color: %1;").arg(c.error.name()));
-    connect(remove, &QToolButton::clicked, this, [this, index] { deleteSticker(index); });
-    row->addWidget(remove);
-    return new TapArea(card, toggle, content_);
+    actions.remove = [self, index] {
+        if (self)
+            self->deleteSticker(index);
+    };
+    actions.copyTip = QStringLiteral("Copy sticker");
+    return StickerRowCard::build(stickers()[size_t(index)], index, int(stickers().size()), isSelected, std::move(actions), content_);
 }
 
 void StickerEditPanel::changed()
@@ -368,40 +289,9 @@ StickerItem StickerEditPanel::newImageSticker(const QString& id, const QString& 
     return s;
 }
 
-QString StickerEditPanel::cardTitle(const StickerItem& s)
-{
-    if (s.type == QLatin1String("image")) {
-        if (!s.imagePath || s.imagePath->isEmpty())
-            return QStringLiteral("Image");
-        const qsizetype cut = std::max(s.imagePath->lastIndexOf(QLatin1Char('/')), s.imagePath->lastIndexOf(QLatin1Char('\\')));
-        return s.imagePath->mid(cut + 1);
-    }
-    return s.text.size() > kStickerTitleChars ? s.text.left(kStickerTitleChars) + QStringLiteral("...") : s.text;
-}
+QString StickerEditPanel::cardTitle(const StickerItem& s) { return StickerRowCard::title(s); }
 
-QString StickerEditPanel::cardSubtitle(const StickerItem& s)
-{
-    QString out;
-    if (s.type == QLatin1String("image")) {
-        out = QStringLiteral("Image sticker");
-    } else {
-        QStringList effects;
-        if (s.outlineEnabled)
-            effects << QStringLiteral("Outline");
-        if (s.shadowEnabled)
-            effects << QStringLiteral("Shadow");
-        if (s.gradientEnabled)
-            effects << QStringLiteral("Gradient");
-        if (s.is3D)
-            effects << QStringLiteral("3D");
-        out = effects.isEmpty() ? QStringLiteral("Plain text") : effects.join(QStringLiteral(" + "));
-    }
-    if (s.displayMode == QLatin1String("once"))
-        out += QStringLiteral(" · One-time");
-    else if (s.displayMode == QLatin1String("loop"))
-        out += QStringLiteral(" · Loop");
-    return out;
-}
+QString StickerEditPanel::cardSubtitle(const StickerItem& s) { return StickerRowCard::subtitle(s); }
 
 QString StickerEditPanel::toastText(int count, const QString& verb)
 {

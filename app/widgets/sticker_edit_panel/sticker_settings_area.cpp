@@ -172,7 +172,7 @@ QWidget* StickerSettingsArea::displaySection()
     }
     column->addLayout(modes);
     if (s) {
-        for (const StickerTimingSlider& spec : StickerTiming::displaySliders(*s, hooks_.stepSec()))
+        for (const StickerTimingSlider& spec : StickerTiming::displaySliders(*s, hooks_.stepSec(), hooks_.rules))
             addTimingRow(box, column, spec);
         if (!timingRows_.empty()) {
             caption_ = new QLabel(box);
@@ -225,7 +225,7 @@ void StickerSettingsArea::addTimingRow(QWidget* parent, QVBoxLayout* column, con
         if (!s || index >= timingRows_.size())
             return;
         const StickerTimingSlider& spec = timingRows_[index].spec;
-        StickerTiming::apply(*s, spec.field, StickerTiming::stopValue(spec, stop), hooks_.stepSec());
+        StickerTiming::apply(*s, spec.field, StickerTiming::stopValue(spec, stop), hooks_.stepSec(), hooks_.rules);
         updateValues();
         hooks_.changed();
     });
@@ -242,7 +242,7 @@ void StickerSettingsArea::refreshTimingRows()
     const StickerItem* s = hooks_.sticker();
     if (!s)
         return;
-    const auto display = StickerTiming::displaySliders(*s, hooks_.stepSec());
+    const auto display = StickerTiming::displaySliders(*s, hooks_.stepSec(), hooks_.rules);
     for (TimingRow& row : timingRows_) {
         for (const StickerTimingSlider& fresh : display)
             if (fresh.field == row.spec.field)
@@ -253,10 +253,13 @@ void StickerSettingsArea::refreshTimingRows()
             continue;
         const QSignalBlocker quiet(row.slider);
         row.slider->setRange(0, row.spec.divisions);
-        row.slider->setValue(StickerTiming::stopFor(row.spec, v));
+        // A range of one value (the cycle after the longest stay) has nothing to move.
+        const bool fixed = row.spec.max <= row.spec.min;
+        row.slider->setValue(fixed ? row.spec.divisions : StickerTiming::stopFor(row.spec, v));
+        row.slider->setEnabled(!fixed);
     }
     if (caption_)
-        caption_->setText(StickerTiming::caption(*s, hooks_.stepSec()));
+        caption_->setText(StickerTiming::caption(*s, hooks_.stepSec(), hooks_.rules));
 }
 
 void StickerSettingsArea::updateValues()

@@ -29,6 +29,7 @@ public:
         std::function<void()> structureChanged; // the panel rebuilds (mode, section, animation)
         std::function<void()> close;            // the close button: nothing selected
         std::function<void(bool in)> pickAnimation;
+        StickerTiming::Rules rules = StickerTiming::Rules::step;
     };
     // `openSection` is the panel's: "pos", "display", "anim" or empty.
     StickerSettingsArea(Hooks hooks, QString& openSection, QWidget* parent = nullptr);

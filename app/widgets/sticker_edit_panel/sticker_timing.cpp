@@ -15,13 +15,25 @@ namespace StickerTiming {
 
 int divisionsFor(double min, double max) { return std::clamp(int(std::lround((max - min) / 0.5)), 1, 120); }
 
-std::vector<StickerTimingSlider> displaySliders(const StickerItem& s, double D)
+std::vector<StickerTimingSlider> displaySliders(const StickerItem& s, double D, Rules rules)
 {
     using F = StickerTimingSlider::Field;
     std::vector<StickerTimingSlider> out;
     auto add = [&out](const char* label, F field, double min, double max) {
         out.push_back({QString::fromLatin1(label), field, min, max, divisionsFor(min, max)});
     };
+    if (rules == Rules::live) {
+        D = kLiveSec;
+        if (s.displayMode == QLatin1String("loop")) {
+            add("Stay", F::stayTime, 0.5, D - 0.5);
+            add("Cycle", F::repeatTime, std::max(s.stayTime + 0.5, 1.0), std::max(D, s.stayTime + 0.5));
+        } else {
+            add("Delay", F::inDelay, 0, D);
+            if (s.displayMode == QLatin1String("once"))
+                add("Stay", F::stayTime, 0.5, D);
+        }
+        return out;
+    }
     if (s.displayMode == QLatin1String("once")) {
         add("Delay", F::inDelay, 0, std::max(D - 0.5, 0.0));
         add("Stay", F::stayTime, 0.5, std::max(D - s.inDelay, 0.5));
@@ -63,12 +75,14 @@ double fieldValue(const StickerItem& s, StickerTimingSlider::Field field)
     return 0;
 }
 
-void apply(StickerItem& s, StickerTimingSlider::Field field, double v, double D)
+void apply(StickerItem& s, StickerTimingSlider::Field field, double v, double D, Rules rules)
 {
+    if (rules == Rules::live)
+        D = kLiveSec;
     switch (field) {
     case StickerTimingSlider::Field::inDelay:
         s.inDelay = v;
-        if (s.stayTime > D - s.inDelay)
+        if (rules == Rules::step && s.stayTime > D - s.inDelay)
             s.stayTime = std::max(D - s.inDelay, 0.5);
         break;
     case StickerTimingSlider::Field::stayTime:
@@ -88,11 +102,12 @@ void apply(StickerItem& s, StickerTimingSlider::Field field, double v, double D)
     }
 }
 
-QString caption(const StickerItem& s, double D)
+QString caption(const StickerItem& s, double D, Rules rules)
 {
-    if (s.displayMode == QLatin1String("once"))
-        return stickerSecondsText(s.inDelay) + QStringLiteral(" → ") + stickerSecondsText(s.inDelay + s.stayTime)
-               + QStringLiteral(" / ") + stickerSecondsText(D);
+    if (s.displayMode == QLatin1String("once")) {
+        const QString span = stickerSecondsText(s.inDelay) + QStringLiteral(" → ") + stickerSecondsText(s.inDelay + s.stayTime);
+        return rules == Rules::live ? span : span + QStringLiteral(" / ") + stickerSecondsText(D);
+    }
     if (s.displayMode == QLatin1String("loop"))
         return stickerSecondsText(s.stayTime) + QStringLiteral(" on, ") + stickerSecondsText(s.repeatTime - s.stayTime)
                + QStringLiteral(" off, ") + stickerSecondsText(s.repeatTime) + QStringLiteral(" cycle");

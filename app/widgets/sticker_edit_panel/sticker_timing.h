@@ -22,9 +22,14 @@ struct StickerTimingSlider {
 
 namespace StickerTiming {
 
+// A step's stickers live within the step's length; a live scene's run on a fixed minute
+// ("Always" keeps a delay, and a delay never shortens the stay).
+enum class Rules { step, live };
+constexpr double kLiveSec = 60.0;
+
 // The timing sliders of the sticker's display mode on a step of `stepSec` seconds:
-// "once" Delay and Stay, "loop" Stay and Cycle, none for "default".
-std::vector<StickerTimingSlider> displaySliders(const StickerItem& sticker, double stepSec);
+// "once" Delay and Stay, "loop" Stay and Cycle, none for "default" ("Delay" live).
+std::vector<StickerTimingSlider> displaySliders(const StickerItem& sticker, double stepSec, Rules rules = Rules::step);
 // The stops of a slider: round(range / 0.5) limited to 1..120.
 int divisionsFor(double min, double max);
 // The value of stop `index` of a slider (no further rounding).
@@ -35,9 +40,10 @@ double fieldValue(const StickerItem& sticker, StickerTimingSlider::Field field);
 // Stores a slider's value and what it couples: a later "once" delay shortens the stay
 // to what is left of the step; a "loop" stay that leaves less than 0.4 s off stretches
 // the cycle to stay + 0.5 s.
-void apply(StickerItem& sticker, StickerTimingSlider::Field field, double value, double stepSec);
-// "2.0s → 5.0s / 10.0s" for "once", "3.0s on, 2.0s off, 5.0s cycle" for "loop".
-QString caption(const StickerItem& sticker, double stepSec);
+void apply(StickerItem& sticker, StickerTimingSlider::Field field, double value, double stepSec, Rules rules = Rules::step);
+// "2.0s → 5.0s / 10.0s" for "once" ("2.0s → 5.0s" live), "3.0s on, 2.0s off, 5.0s cycle"
+// for "loop".
+QString caption(const StickerItem& sticker, double stepSec, Rules rules = Rules::step);
 
 // Section summaries: "20%", "One-time" / "Loop" / "Always", "None" / "In" / "Out" / "In + Out".
 QString sizeSummary(const StickerItem& sticker);

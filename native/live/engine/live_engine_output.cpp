@@ -45,7 +45,10 @@ void LiveEngineWin::GoLive(int32_t videoKbps, const std::string& url, const std:
     {
         std::lock_guard lock(outputLock);
         startError.clear();
+        startCancelled_ = false;
     }
+    // A withdrawn earlier start left the connect abort on.
+    muxer_.setAbort(false);
     try {
         // The copies hold the stream key: they live in the thread's closure only.
         startThread = startOutputThread([this, videoKbps, url, key, record, recordPath] {
@@ -154,12 +157,28 @@ bool LiveEngineWin::StartEncoding(int32_t videoKbps, const std::string& url, con
             fpsValue = 0;
         }
         audioOn.store(audioOpened);
-        live.store(true);
-        return true;
+        {
+            // Checked in the step that sets `live`: a cancel either comes first and wins,
+            // or finds the output live and is refused.
+            std::lock_guard lock(outputLock);
+            if (!startCancelled_) {
+                live.store(true);
+                return true;
+            }
+            errorText = "the start was withdrawn";
+        }
+        audioOn.store(false);
+        recording.store(false);
+        armed.store(false);
+        muxer_.close();
+        closeOutputs();
+        return false;
     }
 
     std::string text;
-    if (record)
+    if (cancelledStart())
+        text = "the start was withdrawn";
+    else if (record)
         text = "recording could not start: " + muxer_.lastError();
     else if (multistreamOn.load())
         text = "stream connect failed: " + multistream_.firstFailure();
@@ -192,6 +211,24 @@ bool LiveEngineWin::writeAudioPacket(AVPacket* packet, bool noteDiskError)
     return ok;
 }
 
+bool LiveEngineWin::CancelGoLive()
+{
+    {
+        std::lock_guard lock(outputLock);
+        if (!starting.load() || live.load())
+            return false;
+        startCancelled_ = true;
+    }
+    muxer_.setAbort(true);
+    return true;
+}
+
+bool LiveEngineWin::cancelledStart() const
+{
+    std::lock_guard lock(outputLock);
+    return startCancelled_;
+}
+
 void LiveEngineWin::ArmRecording()
 {
     if (!recording.load() || armed.load())
@@ -207,6 +244,8 @@ void LiveEngineWin::StopLiveAsync()
         return;
     joinStopThread();
     auto body = [this] {
+        const bool outerStop = runningAsyncStop_;
+        runningAsyncStop_ = true;
         bool result = false;
         try {
             result = StopLive();
@@ -215,6 +254,7 @@ void LiveEngineWin::StopLiveAsync()
         } catch (...) {
             std::fprintf(stderr, "[live-win] stop failed\n");
         }
+        runningAsyncStop_ = outerStop;
         recordingOk.store(result);
         stopping.store(false);
     };

@@ -192,8 +192,15 @@ void LiveEngineWin::startDeskLocked()
     desk_->start();
 }
 
+thread_local bool LiveEngineWin::runningAsyncStop_ = false;
+
 bool LiveEngineWin::StopLive()
 {
+    // A stop of the caller's own (a plug-in going away, the blocking channel call) while
+    // the stop thread runs one would join the same threads from two threads at once: the
+    // running stop ends first.
+    if (!runningAsyncStop_)
+        joinStopThread();
     if (startThread.joinable() && startThread.get_id() != std::this_thread::get_id()) {
         // A start waiting for a server that accepts and never answers must not hold up the
         // stop until the network timeout.

@@ -636,6 +636,11 @@ public:
     bool StartEncoding(int32_t videoKbps, const std::string& url, const std::string& key, bool record,
                        const std::string& recordPath);
     void ArmRecording();
+    // Withdraws a start the caller stopped waiting for, without stopping the preview: a
+    // connect in progress returns at once and the start ends without going live. False
+    // when no start is pending (the output is already live, or nothing was started), so
+    // a caller can tell a start that won the race from one it withdrew. Never waits.
+    bool CancelGoLive();
     // The encoder of the last start (read once `starting` is false again).
     const LiveVideoEncoder& videoEncoder() const { return videoEncoder_; }
     // Runs StopLive on the stop thread; "stopping", "recordingOk" and "stopPhase" tell.
@@ -831,6 +836,9 @@ private:
 
     mutable std::mutex outputLock;
     std::string errorText; // outputLock
+    // Set by CancelGoLive while a start is pending; the start thread reads it, under
+    // outputLock, in the same step that would set `live`.
+    bool startCancelled_ = false; // outputLock
 
     std::mutex cameraLock;
     std::mutex audioDeviceLock;
@@ -933,8 +941,11 @@ private:
     void startDeskLocked();
     // Stops the destinations and closes both encoders (the muxer is the caller's).
     void closeOutputs();
+    bool cancelledStart() const;
     void stopAudioDevicesLocked();
     void joinStopThread();
+    // True on the thread that runs an asynchronous stop, while it runs it.
+    static thread_local bool runningAsyncStop_;
     LiveVideoEncoder videoEncoder_;
     LiveAudioEncoder audioEncoder_;
     LiveMuxer muxer_;

@@ -344,6 +344,8 @@ const LiveMethodEntry kLiveOutputMethods[] = {
          e.ArmRecording();
          r.success();
      }},
+    {"cancelGoLive",
+     [](LiveEngineWin& e, const EncodableMap*, MethodResult& r) { r.success(EncodableValue(e.CancelGoLive())); }},
     {"goLive",
      [](LiveEngineWin& e, const EncodableMap* args, MethodResult& r) {
          const EncodableMap& a = liveArgsOrEmpty(args);

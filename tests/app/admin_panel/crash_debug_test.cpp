@@ -293,6 +293,73 @@ TEST_F(ReportsTabFixture, TheDetailShowsMarkupAsTextAndTheAttachmentIsSavedAsSen
     EXPECT_TRUE(Notice::current(dialog)->text().startsWith(QStringLiteral("Could not save: ")));
 }
 
+// ---- one table over what tells the two kinds apart ----
+
+struct ReportKindCase {
+    const char* name;
+    bool crash;
+    const char* listCall;
+    const char* deleteCall;
+    const char* cleanCall;
+    const char* badge;        // on the first card (the crash kind marks only unread ones)
+    int badges;               // of the two cards
+    const char* deleteLabel;
+    const char* cleanLabel;
+    bool searchSent;          // the backend searches, not the loaded page
+};
+
+class ReportKinds : public ReportsTabFixture, public ::testing::WithParamInterface<ReportKindCase> {};
+
+TEST_P(ReportKinds, SearchIdsBadgesAndConfirmationsFollowTheKind)
+{
+    const ReportKindCase& k = GetParam();
+    for (const bool crash : {true, false}) {
+        const std::string list = crash ? "admin/crash_reports" : "diagnostic/debug_reports";
+        const std::string pagesKey = crash ? "pages" : "total_pages";
+        backend.onHandler("GET", reportsApi(list), [crash, pagesKey](const testsupport::RecordedRequest&) {
+            Json a = crash ? crashReport(7, "a&b +c") : debugReport(7, "a&b +c");
+            Json b = crash ? crashReport(8, "Meera", true) : debugReport(8, "Meera");
+            return FakeResponse::json({{"status", true}, {"reports", {a, b}}, {"page", "1"}, {pagesKey, 1}});
+        });
+    }
+    backend.on("POST", reportsApi(k.deleteCall), FakeResponse::json({{"status", true}}));
+    backend.on("POST", reportsApi(k.cleanCall), FakeResponse::json({{"status", true}, {"message", "Cleaned"}}));
+    ReportsTab* tab = k.crash ? openCrash() : openDebug();
+    ASSERT_EQ(tab->shown().size(), 2u);
+    const auto badges = tab->listContent()->findChildren<QLabel*>(QStringLiteral("reportBadge"));
+    ASSERT_EQ(int(badges.size()), k.badges);
+    EXPECT_EQ(badges.front()->text(), QString::fromUtf8(k.badge));
+
+    tab->searchBar()->field()->setText(QStringLiteral(" a&b +c "));
+    testsupport::run(tab->search());
+    const auto lists = backend.requestsTo(reportsApi(k.listCall));
+    if (k.searchSent) {
+        EXPECT_EQ(lists.back().param("search"), "a&b +c");
+        EXPECT_EQ(tab->shown().size(), 2u); // what the backend found is shown as it came
+    } else {
+        for (const auto& r : lists)
+            EXPECT_EQ(r.target.find("search"), std::string::npos);
+        ASSERT_EQ(tab->shown().size(), 1u);
+        EXPECT_EQ(tab->shown().front()["id"], 7);
+    }
+
+    testsupport::run(tab->deleteOne(7));
+    EXPECT_EQ(confirmations.back(), QStringLiteral("Delete Report? / ") + QString::fromUtf8(k.deleteLabel));
+    EXPECT_EQ(backend.requestsTo(reportsApi(k.deleteCall)).back().json()["ids"], Json::array({7}));
+    testsupport::run(tab->cleanOld());
+    EXPECT_EQ(confirmations.back(), QStringLiteral("Clean reports older than 7 days? / ") + QString::fromUtf8(k.cleanLabel));
+    EXPECT_EQ(backend.requestsTo(reportsApi(k.cleanCall)).size(), 1u);
+    EXPECT_EQ(snack(), QStringLiteral("Cleaned"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CrashAndDebug, ReportKinds,
+    ::testing::Values(ReportKindCase{"crash", true, "admin/crash_reports", "admin/crash_reports_delete",
+                                     "admin/crash_reports_delete_old", "NEW", 1, "Delete", "Clean Up", false},
+                      ReportKindCase{"debug", false, "diagnostic/debug_reports", "diagnostic/debug_reports_delete",
+                                     "diagnostic/debug_reports_delete_old", "DEBUG", 2, "OK", "OK", true}),
+    [](const ::testing::TestParamInfo<ReportKindCase>& info) { return std::string(info.param.name); });
+
 // ---- pictures, on Xvfb in <build>/screenshots/crash_debug_*.png ----
 
 class CrashDebugShots : public ReportsTabFixture {};

@@ -1626,12 +1626,14 @@ TEST_F(LiveChannelGraphicsTest, TheStickerPanelEditsTheProgramScenesList)
 
     LiveStickerInspector inspector(&g);
     ASSERT_TRUE(inspector.panel());
-    LiveStickerPanel& panel = *inspector.panel();
-    panel.select(1);
+    LiveStickerPanel* panel = inspector.panel();
+    panel->findChild<QWidget*>(QStringLiteral("liveStickerRow.1"))->findChild<QToolButton*>(QStringLiteral("stickerSettings"))->click();
     EXPECT_EQ(st().selSticker, 1);
-    ASSERT_TRUE(inspector.panel());
+    EXPECT_EQ(inspector.panel(), panel) << "a new selection keeps the panel and its open section";
     fake.clear();
-    inspector.panel()->findChild<ZqButton*>(QStringLiteral("liveStickerPreview"))->click();
+    scene(0).stickers[1].inAnimation = QStringLiteral("fadeIn");
+    panel->rebuild();
+    panel->findChild<QWidget*>(QStringLiteral("liveStickerRow.1"))->findChild<QToolButton*>(QStringLiteral("stickerPreview"))->click();
     EXPECT_EQ(g.stickerReplay, 1);
     ASSERT_TRUE(waitUntil([&] { return fake.count("setStickers") == 1; })) << "the animations play again";
 
@@ -1668,6 +1670,7 @@ TEST_F(LiveChannelGraphicsTest, TheStickerPanelEditsTheProgramScenesList)
     };
     run(inspector.panel()->addImage());
     EXPECT_EQ(scene(0).stickers.size(), 2u);
+    EXPECT_EQ(st().selSticker, 0) << "a new picture is not selected";
 
     // Without a program scene: the empty view.
     st().book.landscape.scenes.clear();

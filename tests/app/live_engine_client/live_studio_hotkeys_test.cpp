@@ -297,3 +297,40 @@ TEST_F(StudioKeys, BackAsksFirstStayKeepsTheStudioAndLeaveWhileLiveStopsTheOutpu
     ASSERT_TRUE(waitUntil([&] { return nav.depth() == 1; }));
     EXPECT_TRUE(waitUntil([&] { return fake.count("stopLiveAsync") >= 1; }));
 }
+
+TEST_F(StudioKeys, TheHotkeysPageEditsInPlaceAndItsChangesAreStoredWithTheBook)
+{
+    open(deskKeys(false));
+    Navigator nav;
+    nav.push(new QWidget);
+    LiveStreamScreen* studio = screen.release();
+    nav.push(studio);
+    screen.reset();
+    QWidget* page = nullptr;
+    StudioHotkeys::setPageFactory([&](LiveHotkeysConfig& config, std::vector<LiveScene*> scenes, std::function<void()> changed) {
+        config.enabled = true;
+        config.keys.erase(LiveHotkeyAction::prevScene);
+        scenes.at(0)->hotkey = LiveHotkey(Qt::Key_1, false, true);
+        changed();
+        return page = new QWidget;
+    });
+    StudioHotkeys* keys = StudioHotkeys::of(studio);
+    auto opening = keys->openPage();
+    EXPECT_EQ(nav.currentPage(), page);
+    EXPECT_TRUE(LiveHotkeysOn::value());
+    LiveHotkeysConfig expected = deskKeys(true);
+    expected.keys.erase(LiveHotkeyAction::prevScene);
+    EXPECT_TRUE(waitUntil([&] { return stored() == expected; }));
+    EXPECT_TRUE(waitUntil([&] {
+        const std::optional<LiveProject> p = run(LiveProjectService::load(project.id));
+        return p && SceneBook::decode(p->scenes).book.landscape.scenes[0].hotkey == LiveHotkey(Qt::Key_1, false, true);
+    }));
+    const int builds = studio->desk()->builds();
+    nav.pop();
+    run(std::move(opening));
+    EXPECT_TRUE(waitUntil([&] { return studio->desk()->builds() > builds; })) << "built again when the page closed";
+    StudioHotkeys::setPageFactory({});
+    // Switching the shared switch off (as the output panel's "Hotkeys on" does) is stored.
+    LiveHotkeysOn::set(false);
+    EXPECT_TRUE(waitUntil([&] { return !stored().enabled; }));
+}

@@ -495,8 +495,9 @@ TEST_F(LiveTextBoxesTest, LinkedTextsFollowTheirGuestsInStudioModeOnly)
     EXPECT_EQ(LiveTextSource::syncLinkedTexts(b, guests), (QStringList{"name", "title"}));
     EXPECT_EQ(at(0).items, QStringList{"Anna Berg-Lund"});
     EXPECT_EQ(at(1).items, QStringList{"Political analyst"});
-    testsupport::spin(30);
-    EXPECT_EQ(at(0).engineLines, QStringList{"Anna Berg-Lund"}) << "the program box rendered at once";
+    // Rendered without the usual 140 ms delay: waited for as a state, within less than it.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return at(0).engineLines == QStringList{"Anna Berg-Lund"}; }, 120))
+        << "the program box rendered at once";
 
     EXPECT_EQ(LiveTextSource::designation(QString(70, QLatin1Char('x'))).size(), LiveTextSource::kDesignationChars);
     EXPECT_EQ(LiveTextSource::mode(at(0)), "box");

@@ -3,6 +3,7 @@
 // changed elsewhere. Pictures: <build>/screenshots/election_panel_*.png.
 
 #include "app/screens/live_studio/data/election_check.h"
+#include "app/screens/live_studio/data/election_row_handle.h"
 #include "app/screens/live_studio/data/live_election_panel.h"
 #include "app/widgets/live_dialog.h"
 #include "app/widgets/desk/zq_overlay.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -166,6 +168,73 @@ TEST_F(ElectionPanelTest, RaisedRowsWaitForTheFocusToLeaveAndManualKeepsTheShown
     panel->_setAutoSort(false);
     EXPECT_EQ(panel->_open()->parties[0].id, third);
     EXPECT_FALSE(panel->_open()->autoSort);
+}
+
+TEST_F(ElectionPanelTest, ManualOrderDragsByTheHandleOnlyAndALogoClearsWithoutThePicker)
+{
+    EXPECT_FALSE(panel->findChild<QLabel*>("dragHandle"));   // sorted: nothing to drag
+    panel->_setAutoSort(false);
+    settle();
+    const std::vector<QString> before = [&] {
+        std::vector<QString> ids;
+        for (const ElectionParty& p : panel->_open()->parties)
+            ids.push_back(p.id);
+        return ids;
+    }();
+    ASSERT_GE(before.size(), 3u);
+    auto rowOf = [&](const QString& id) { return panel->findChild<QWidget*>(QStringLiteral("row_") + id); };
+    auto handleOf = [&](const QString& id) { return rowOf(id)->findChild<QLabel*>("dragHandle"); };
+    ASSERT_TRUE(handleOf(before[0]));
+    EXPECT_EQ(handleOf(before[0])->parentWidget()->width(), 66);
+
+    // Pressing a cell and moving drags nothing; the grip of the first row, moved below the
+    // last row, puts it last.
+    auto send = [](QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    QLabel* grip = handleOf(before[0]);
+    QWidget* list = rowOf(before[0])->parentWidget();
+    const int below = rowOf(before.back())->geometry().bottom() + 4;
+    send(grip, QEvent::MouseButtonPress, grip->rect().center(), Qt::LeftButton);
+    for (int y : {20, list->height() / 2, below}) {
+        const QPoint at = grip->mapFrom(list, QPoint(grip->mapTo(list, grip->rect().center()).x(), y));
+        send(grip, QEvent::MouseMove, at, Qt::LeftButton);
+    }
+    auto* handle = qobject_cast<ElectionRowHandle*>(grip);
+    ASSERT_TRUE(handle && handle->lifted());
+    EXPECT_TRUE(handle->lifted()->isVisible());
+    spin(220);   // the lift's shadow reaches its depth
+    ASSERT_TRUE(testsupport::saveShot(&window, QStringLiteral("election_panel_drag")));
+    const QPoint end = grip->mapFrom(list, QPoint(grip->mapTo(list, grip->rect().center()).x(), below));
+    send(grip, QEvent::MouseButtonRelease, end, Qt::NoButton);
+    settle();
+    const std::vector<ElectionParty>& after = panel->_open()->parties;
+    EXPECT_EQ(after.back().id, before[0]);
+    EXPECT_EQ(after.front().id, before[1]);
+    EXPECT_TRUE(panel->dirty());
+    EXPECT_EQ(rowOf(before[0])->findChild<QLabel*>("rank")->text(), QString::number(after.size()));
+
+    // The drop index counts the row's old place: a drop on itself changes nothing.
+    panel->_reorder(1, 1);
+    panel->_reorder(1, 2);
+    EXPECT_EQ(panel->_open()->parties[1].id, before[2]);
+    panel->_reorder(99, 0);   // outside the list: nothing
+    EXPECT_EQ(panel->_open()->parties.size(), after.size());
+
+    // The demo parties carry the sample logo: its small button clears it, no picker asked.
+    ElectionParty& first = panel->_open()->parties.front();
+    ASSERT_TRUE(first.logo);
+    QWidget* logoCell = rowOf(first.id)->findChild<QPushButton*>("logo");
+    auto* clear = logoCell->findChild<QAbstractButton*>("clearLogo");
+    ASSERT_TRUE(clear);
+    EXPECT_TRUE(logoCell->rect().contains(clear->geometry()));
+    const QString id = first.id;
+    clear->click();
+    settle();
+    EXPECT_FALSE(panel->_open()->parties.front().logo);
+    EXPECT_TRUE(host.picks.isEmpty());
+    EXPECT_FALSE(rowOf(id)->findChild<QAbstractButton*>("clearLogo"));
 }
 
 TEST_F(ElectionPanelTest, CheckDialogShowsProblemsAndSaveAnyway)

@@ -51,10 +51,11 @@ public:
         setState(publicMode(), keyId(), apiToken(), false);
         co_return std::nullopt;
     }
-    QCoro::Task<void> removeKey(bool alsoFromAccount) override
+    QCoro::Task<std::optional<QString>> removeKey(bool alsoFromAccount) override
     {
         calls << QStringLiteral("removeKey %1").arg(alsoFromAccount);
-        co_await CloudflareTurnKey::removeKey(alsoFromAccount);
+        setState(publicMode(), QString(), QString(), alsoFromAccount ? false : savedInAccount());
+        co_return std::nullopt;
     }
 
     QCoro::Task<void> setPublicMode(bool on) override

@@ -3,6 +3,7 @@
 // the drawn box limits, and which engine sticker a live move names.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QMouseEvent>
 

@@ -32,15 +32,6 @@
 
 namespace {
 
-StickerItem textSticker(const QString& id, const QString& text)
-{
-    StickerItem s;
-    s.id = id;
-    s.text = text;
-    s.pngPath = QStringLiteral("/p/") + id + QStringLiteral(".png");
-    return s;
-}
-
 class StickerPanel : public ::testing::Test {
 protected:
     void SetUp() override
@@ -50,7 +41,7 @@ protected:
         StickerPanelSeams::reset();
         OverlayPanelSeams::current().notice = [this](QWidget*, QString text, int) { toasts << text; };
         for (const char* id : {"a", "b", "c"})
-            step.stickers.push_back(textSticker(QString::fromLatin1(id), QStringLiteral("Text ") + QString::fromLatin1(id)));
+            step.stickers.push_back(stickerTestText(QString::fromLatin1(id), QStringLiteral("Text ") + QString::fromLatin1(id)));
     }
     void TearDown() override
     {
@@ -157,7 +148,7 @@ TEST_F(StickerPanel, MovingAndDeletingKeepTheSelectionOnTheSameSticker)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        step.stickers = {textSticker("a", "A"), textSticker("b", "B"), textSticker("c", "C")};
+        step.stickers = {stickerTestText("a", "A"), stickerTestText("b", "B"), stickerTestText("c", "C")};
         selected = c.selectedBefore;
         p.sync();
         c.act();
@@ -180,7 +171,7 @@ TEST_F(StickerPanel, AddsKeptPicturesAndBuiltTextsWithFreshIds)
         co_return std::vector<VideoFileItem>{item};
     };
     StickerPanelSeams::current().openTextBuilder = [](QWidget*, std::optional<StickerItem>) -> QCoro::Task<std::optional<StickerItem>> {
-        co_return textSticker(QStringLiteral("a"), QStringLiteral("Same id as the first")); // collides
+        co_return stickerTestText(QStringLiteral("a"), QStringLiteral("Same id as the first")); // collides
     };
     StickerEditPanel& p = open();
     testsupport::run(p.addImage());
@@ -199,7 +190,7 @@ TEST_F(StickerPanel, AddsKeptPicturesAndBuiltTextsWithFreshIds)
 
 TEST_F(StickerPanel, CardTexts)
 {
-    StickerItem s = textSticker("x", QString(30, QLatin1Char('a')));
+    StickerItem s = stickerTestText("x", QString(30, QLatin1Char('a')));
     EXPECT_EQ(StickerEditPanel::cardTitle(s), QString(30, QLatin1Char('a')));
     s.text = QString(31, QLatin1Char('a'));
     EXPECT_EQ(StickerEditPanel::cardTitle(s), QString(30, QLatin1Char('a')) + QStringLiteral("..."));

@@ -21,22 +21,9 @@ namespace {
 
 bool stickerShot(QWidget* w, const QString& name) { return testsupport::saveShot(w, QStringLiteral("stickers_") + name); }
 
-QString stickerPicture(const testsupport::IsolatedHome& home, const char* name, QColor colour)
-{
-    QImage img(200, 120, QImage::Format_ARGB32);
-    img.fill(colour);
-    QPainter p(&img);
-    p.setPen(Qt::white);
-    p.drawText(img.rect(), Qt::AlignCenter, QString::fromLatin1(name));
-    p.end();
-    const QString path = home.path(std::string(name) + ".png");
-    img.save(path);
-    return path;
-}
-
 std::vector<StickerItem> threeStickers(const testsupport::IsolatedHome& home)
 {
-    StickerItem image = StickerEditPanel::newImageSticker(QStringLiteral("1"), stickerPicture(home, "logo", QColor(30, 90, 200)));
+    StickerItem image = StickerEditPanel::newImageSticker(QStringLiteral("1"), stickerTestPicture(home, "logo", QColor(30, 90, 200)));
     image.posX = 0.2;
     image.posY = 0.25;
     StickerItem text;
@@ -46,7 +33,7 @@ std::vector<StickerItem> threeStickers(const testsupport::IsolatedHome& home)
     text.outlineEnabled = text.is3D = true;
     text.displayMode = QStringLiteral("loop");
     text.inAnimation = QStringLiteral("fade");
-    text.pngPath = stickerPicture(home, "text", QColor(200, 40, 40));
+    text.pngPath = stickerTestPicture(home, "text", QColor(200, 40, 40));
     text.posX = 0.6;
     text.posY = 0.7;
     text.scale = 0.35;

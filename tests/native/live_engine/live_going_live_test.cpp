@@ -9,6 +9,7 @@
 #include <QJsonObject>
 
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -48,6 +49,17 @@ struct GoLiveRig {
         return engine.StartPreview(config);
     }
     bool started() { return waitUntil([this] { return !engine.starting.load(); }, 30000); }
+    // A preview, then an armed recording into `path` that has written `frames` pictures.
+    bool recordingArmed(const std::string& path, int64_t frames)
+    {
+        if (!start())
+            return false;
+        engine.GoLive(600, "", "", true, path);
+        if (!started())
+            return false;
+        engine.ArmRecording();
+        return sent(frames);
+    }
     bool sent(int64_t frames)
     {
         return waitUntil([&] { return engine.framesSent.load() >= frames; }, 30000);
@@ -238,6 +250,39 @@ TEST(LiveGoLive, AServerThatNeverAnswersDoesNotHoldUpTheStop)
     EXPECT_NE(rig.status()["startError"].toString().toStdString().find("stream connect failed: "), std::string::npos);
 }
 
+TEST(LiveGoLive, AWithdrawnStartNeverGoesLiveAndThePreviewRunsOn)
+{
+    testsupport::TempDir dir;
+    SilentListener silent;
+    GoLiveRig rig;
+    ASSERT_TRUE(rig.start());
+    EXPECT_FALSE(rig.engine.CancelGoLive());   // nothing pending
+    rig.engine.GoLive(600, "rtmp://127.0.0.1:" + std::to_string(silent.port()) + "/app", "k", false, "");
+    ASSERT_TRUE(rig.engine.starting.load());
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_TRUE(rig.engine.CancelGoLive());
+    ASSERT_TRUE(rig.started());
+    // The connect gave up at once, far below the 15 s network timeout.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+    EXPECT_FALSE(rig.engine.live.load());
+    EXPECT_TRUE(rig.engine.previewRunning.load());
+    EXPECT_EQ(rig.status()["startError"].toString(), QStringLiteral("the start was withdrawn"));
+
+    // The next start connects as usual, and a live output cannot be withdrawn.
+    const std::string received = (dir / "got.flv").string();
+    const int port = freeLoopbackPort();
+    LoopbackRtmpServer server(port, received, "k");
+    ASSERT_TRUE(server.started());
+    rig.engine.GoLive(600, "rtmp://127.0.0.1:" + std::to_string(port) + "/app", "k", false, "");
+    ASSERT_TRUE(rig.started());
+    ASSERT_TRUE(rig.engine.live.load()) << rig.engine.Status();
+    EXPECT_FALSE(rig.engine.CancelGoLive());
+    ASSERT_TRUE(rig.sent(30));
+    rig.engine.StopLive();
+    ASSERT_TRUE(server.finish());
+    EXPECT_GT(packetsOf(received, "v:0"), 20);
+}
+
 TEST(LiveGoLive, AMultistreamWithOneClosedDestinationGoesLiveOnTheOther)
 {
     testsupport::TempDir dir;
@@ -294,11 +339,7 @@ TEST(LiveGoLive, StopPhasesShowWhileTheStopThreadRuns)
 {
     testsupport::TempDir dir;
     GoLiveRig rig(300);
-    ASSERT_TRUE(rig.start());
-    rig.engine.GoLive(600, "", "", true, (dir / "r.mp4").string());
-    ASSERT_TRUE(rig.started());
-    rig.engine.ArmRecording();
-    ASSERT_TRUE(rig.sent(30));
+    ASSERT_TRUE(rig.recordingArmed((dir / "r.mp4").string(), 30));
     rig.engine.StopLiveAsync();
     rig.engine.StopLiveAsync(); // ignored while the first runs
     std::vector<int> phases;
@@ -321,6 +362,23 @@ TEST(LiveGoLive, StopPhasesShowWhileTheStopThreadRuns)
     EXPECT_TRUE(after["recordingOk"].toBool());
     // The next preview waits for the stop thread first.
     ASSERT_TRUE(rig.start());
+}
+
+TEST(LiveGoLive, ABlockingStopWhileTheStopThreadRunsWaitsForIt)
+{
+    // A plug-in going away calls the blocking stop; an asynchronous one may still run.
+    testsupport::TempDir dir;
+    GoLiveRig rig(300);
+    ASSERT_TRUE(rig.recordingArmed((dir / "r.mp4").string(), 30));
+    rig.engine.StopLiveAsync();
+    ASSERT_TRUE(rig.engine.stopping.load());
+    auto blocking = std::async(std::launch::async, [&] { return rig.engine.StopLive(); });
+    ASSERT_EQ(blocking.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_FALSE(blocking.get());   // the recording was the asynchronous stop's
+    EXPECT_TRUE(rig.engine.recordingOk.load());
+    EXPECT_FALSE(rig.engine.stopping.load());
+    EXPECT_FALSE(rig.engine.previewRunning.load());
+    EXPECT_EQ(probeEntries((dir / "r.mp4").string(), {"-show_entries", "stream=codec_name"}), "h264\naac");
 }
 
 TEST(LiveGoLive, ThreadsThatCannotStartLeaveNoFlagBehind)

@@ -7,6 +7,7 @@
 #include "live/output/live_video_encoder.h"
 
 #include "support/ffmpeg_tool.h"
+#include "support/loopback_rtmp.h"
 #include "support/test_paths.h"
 
 #include <QProcess>
@@ -36,109 +37,16 @@ extern "C" {
 
 namespace liveoutputtest {
 
-// A port nobody listens on right now (bound and released again).
-inline int freeLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
-// Whether something listens on 127.0.0.1:port, read from /proc so the listener's one
-// accept is not spent on a probe.
-inline bool loopbackListening(int port)
-{
-    std::ifstream tcp("/proc/net/tcp");
-    std::string line;
-    char wanted[32];
-    std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
-    while (std::getline(tcp, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state;
-        fields >> slot >> local >> remote >> state;
-        if (local == wanted && state == "0A")
-            return true;
-    }
-    return false;
-}
-
 inline bool waitUntil(const std::function<bool()>& done, int timeoutMs)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return done();
+    return testsupport::blockUntil(done, timeoutMs);
 }
 
-// `ffmpeg -listen 1` receiving one FLV stream and copying it into a file; stopped by pid.
-// With a certificate it is an rtmps:// server: FFmpeg cannot listen for rtmps, so socat
-// ends the TLS on the public port and hands the stream to the listener behind it.
-class LoopbackRtmpServer {
-public:
-    // The listener's own messages go to outFile + ".log": they are not this process's.
-    LoopbackRtmpServer(int port, const std::string& outFile, const std::string& streamKey = "key",
-                       const std::string& certFile = {}, const std::string& keyFile = {})
-        : port_(port), key_(streamKey), tls_(!certFile.empty())
-    {
-        const int rtmpPort = tls_ ? freeLoopbackPort() : port;
-        QStringList args{"-hide_banner", "-loglevel", "error", "-y", "-listen", "1", "-f", "flv", "-i",
-                         QString("rtmp://127.0.0.1:%1/app/%2").arg(rtmpPort).arg(QString::fromStdString(streamKey)),
-                         "-c", "copy", "-f", "flv", QString::fromStdString(outFile)};
-        process_.setStandardErrorFile(QString::fromStdString(outFile + ".log"));
-        process_.setStandardOutputFile(QProcess::nullDevice());
-        process_.start("ffmpeg", args);
-        started_ = process_.waitForStarted(10000) && waitUntil([rtmpPort] { return loopbackListening(rtmpPort); }, 10000);
-        if (tls_ && started_) {
-            tlsFront_.setStandardErrorFile(QString::fromStdString(outFile + ".tls.log"));
-            tlsFront_.start("socat", {QString("OPENSSL-LISTEN:%1,bind=127.0.0.1,reuseaddr,cert=%2,key=%3,verify=0")
-                                          .arg(port)
-                                          .arg(QString::fromStdString(certFile), QString::fromStdString(keyFile)),
-                                      QString("TCP:127.0.0.1:%1").arg(rtmpPort)});
-            started_ = tlsFront_.waitForStarted(10000) && waitUntil([port] { return loopbackListening(port); }, 10000);
-        }
-    }
-    ~LoopbackRtmpServer() { kill(); }
-    bool started() const { return started_; }
-    int port() const { return port_; }
-    std::string url() const
-    {
-        return std::string(tls_ ? "rtmps" : "rtmp") + "://127.0.0.1:" + std::to_string(port_) + "/app/" + key_;
-    }
-    pid_t pid() const { return static_cast<pid_t>(process_.processId()); }
-    void pause() { ::kill(pid(), SIGSTOP); }
-    void resume() { ::kill(pid(), SIGCONT); }
-    // Waits for ffmpeg to end by itself (the stream ended); true when it did.
-    bool finish(int timeoutMs = 15000) { return process_.waitForFinished(timeoutMs); }
-    void kill()
-    {
-        for (QProcess* p : {&tlsFront_, &process_}) {
-            if (p->state() == QProcess::NotRunning)
-                continue;
-            const auto id = static_cast<pid_t>(p->processId());
-            ::kill(id, SIGCONT);
-            ::kill(id, SIGKILL);
-            p->waitForFinished(5000);
-        }
-    }
-
-private:
-    int port_;
-    std::string key_;
-    bool tls_;
-    QProcess process_;
-    QProcess tlsFront_;
-    bool started_ = false;
-};
+using testsupport::freeLoopbackPort;
+using testsupport::LoopbackRtmpServer;
+using testsupport::loopbackListening;
+using testsupport::runTool;
+using testsupport::TestCertificates;
 
 // Accepts TCP connections (the kernel completes them) and never says a word.
 class SilentListener {
@@ -161,41 +69,6 @@ public:
 private:
     int fd_ = -1;
     int port_ = 0;
-};
-
-inline bool runTool(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAll().constData());
-        return false;
-    }
-    return true;
-}
-
-// A certificate authority and a server certificate for 127.0.0.1 signed by it.
-struct TestCertificates {
-    std::string caFile, certFile, keyFile;
-    bool ok = false;
-    explicit TestCertificates(const std::filesystem::path& dir)
-    {
-        const QString d = QString::fromStdString(dir.string());
-        caFile = (dir / "ca.pem").string();
-        certFile = (dir / "cert.pem").string();
-        keyFile = (dir / "key.pem").string();
-        {
-            std::ofstream ext(dir / "ext.cnf");
-            ext << "subjectAltName=IP:127.0.0.1\n";
-        }
-        ok = runTool("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                                 "-keyout", d + "/ca.key", "-out", d + "/ca.pem", "-days", "2", "-subj", "/CN=Live Test CA"}) &&
-             runTool("openssl", {"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-                                 d + "/key.pem", "-out", d + "/server.csr", "-subj", "/CN=127.0.0.1"}) &&
-             runTool("openssl", {"x509", "-req", "-in", d + "/server.csr", "-CA", d + "/ca.pem", "-CAkey", d + "/ca.key",
-                                 "-CAcreateserial", "-out", d + "/cert.pem", "-days", "2", "-extfile", d + "/ext.cnf"});
-    }
 };
 
 // Everything written to stderr (by this process, FFmpeg included) while it lives.

@@ -94,7 +94,8 @@ TEST_F(DemoBackendTest, EachRoleSignsInWithItsPrintedPasswordAndNoOtherPasswordD
                               {"reporter", "user", "reporter"},
                               {"agency", "user", "agency"},
                               {"admin", "admin", "user"},
-                              {"sales_manager", "sales_manager", "user"}};
+                              {"sales_manager", "sales_manager", "user"},
+                              {"reseller", "reseller", "user"}};
     ASSERT_EQ(server.accounts().size(), std::size(table));
     std::set<std::string> tokens;
     for (const Expected& e : table) {
@@ -333,6 +334,97 @@ TEST_F(DemoBackendTest, ASentCrashReportIsListedWithItsAttachmentAndTheCleanUpKe
     const Json after = Json::parse(client().Get(kApi + "admin/crash_reports?page=1", bearer(admin))->body);
     EXPECT_EQ(after["pages"], 1);
     EXPECT_EQ(after["reports"].size(), 13u);
+}
+
+// The admin content screens and the users' side read one store: what the admin saves
+// is what a user is served.
+TEST_F(DemoBackendTest, APageSavedForMasterIsWhatUsersAreServed)
+{
+    const std::string admin = signIn("admin");
+    const std::string text = "About the demo newsroom.\nSaved by the admin.";
+    auto saved = client().Post(kApi + "pages/update", bearer(admin),
+                               Json{{"reseller_key", "MASTER"}, {"slug", "about_us"}, {"title", "About Us"}, {"content", text}}.dump(),
+                               "application/json");
+    ASSERT_EQ(statusOf(saved), 200);
+    EXPECT_EQ(Json::parse(saved->body)["status"], true);
+    const Json listed = Json::parse(client().Get(kApi + "pages/list?reseller_key=MASTER", bearer(admin))->body);
+    bool found = false;
+    for (const Json& page : listed["pages"])
+        found = found || (page["slug"] == "about_us" && page["content"] == text);
+    EXPECT_TRUE(found) << listed.dump();
+    auto served = client().Get(kApi + "pages/get?slug=about_us", bearer(signIn("user")));
+    ASSERT_EQ(statusOf(served), 200);
+    EXPECT_EQ(Json::parse(served->body)["page"]["content"], text);
+}
+
+TEST_F(DemoBackendTest, AReorderChangesTheUsersTutorialListAndAPartialOrderIsRefused)
+{
+    const std::string admin = signIn("admin");
+    const std::string user = signIn("user");
+    const auto ids = [&] {
+        std::vector<long long> out;
+        const Json listed = Json::parse(client().Get(kApi + "tutorial_videos/list_user", bearer(user))->body);
+        for (const Json& v : listed["videos"])
+            out.push_back(v["id"].get<long long>());
+        return out;
+    };
+    const std::vector<long long> before = ids();
+    ASSERT_EQ(before.size(), 3u);
+    const Json order = {before[1], before[0], before[2]};
+    auto reordered = client().Post(kApi + "tutorial_videos/reorder", bearer(admin),
+                                   Json{{"reseller_key", "MASTER"}, {"ordered_ids", order}}.dump(), "application/json");
+    EXPECT_EQ(Json::parse(reordered->body)["status"], true);
+    EXPECT_EQ(ids(), (std::vector<long long>{before[1], before[0], before[2]}));
+    auto partial = client().Post(kApi + "tutorial_videos/reorder", bearer(admin),
+                                 Json{{"reseller_key", "MASTER"}, {"ordered_ids", {before[0]}}}.dump(), "application/json");
+    EXPECT_EQ(Json::parse(partial->body)["status"], false);
+    EXPECT_EQ(ids(), (std::vector<long long>{before[1], before[0], before[2]}));
+}
+
+TEST_F(DemoBackendTest, ADeletionRequestOfTheUserIsListedAndRestoreClearsIt)
+{
+    const std::string admin = signIn("admin");
+    auto asked = client().Post(kApi + "account/request_delete", bearer(signIn("user")), Json{{"reason", "Testing"}}.dump(),
+                               "application/json");
+    EXPECT_EQ(Json::parse(asked->body)["status"], true);
+    const auto userRequest = [&] {
+        const Json all = Json::parse(client().Get(kApi + "admin/deletion_requests", bearer(admin))->body);
+        for (const Json& q : all["requests"])
+            if (q["email"] == server.account("user").email)
+                return q;
+        return Json();
+    };
+    const Json listed = userRequest();
+    ASSERT_TRUE(listed.is_object());
+    EXPECT_EQ(listed["deletion_reason"], "Testing");
+    EXPECT_EQ(listed["eligible"], false);
+    auto finalized = client().Post(kApi + "admin/deletion_requests/finalize", bearer(admin), Json{{"user_id", listed["id"]}}.dump(),
+                                   "application/json");
+    EXPECT_EQ(Json::parse(finalized->body)["status"], false); // still cooling off
+    auto restored = client().Post(kApi + "admin/deletion_requests/restore", bearer(admin), Json{{"user_id", listed["id"]}}.dump(),
+                                  "application/json");
+    EXPECT_EQ(Json::parse(restored->body)["status"], true);
+    EXPECT_TRUE(userRequest().is_null());
+}
+
+TEST_F(DemoBackendTest, AnExportRunTheApplicationReportsIsListedUnderItsFilter)
+{
+    const std::string admin = signIn("admin");
+    const Json summary = {{"log_text", "Export error — Demo — 2.5s"},
+                          {"diagnostics", {{"result", "error"}, {"projectName", "Late & live +1"}, {"exportMethod", "linux"},
+                                           {"exportTimeSec", 2.5}}}};
+    auto sent = client().Post(kApi + "diagnostic/export_log", bearer(signIn("reporter")), summary.dump(), "application/json");
+    const long long id = Json::parse(sent->body)["id"].get<long long>();
+    const Json failed = Json::parse(
+        client().Get(kApi + "diagnostic/export_logs?page=1&search=Late%20%26%20live%20%2B1&result_filter=failed", bearer(admin))->body);
+    ASSERT_EQ(failed["logs"].size(), 1u) << failed.dump();
+    EXPECT_EQ(failed["logs"][0]["id"], id);
+    EXPECT_EQ(failed["logs"][0]["duration_sec"], 2.5);
+    const Json success = Json::parse(
+        client().Get(kApi + "diagnostic/export_logs?page=1&search=Late&result_filter=success", bearer(admin))->body);
+    EXPECT_TRUE(success["logs"].empty());
+    const Json view = Json::parse(client().Get(kApi + "diagnostic/export_log_view/" + std::to_string(id), bearer(admin))->body);
+    EXPECT_EQ(view["log"]["log_data"], "Export error — Demo — 2.5s");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "app/utils/logged_task.h"
 #include "app/widgets/live_dialog.h"
 #include "app/widgets/live_dialog_button.h"
+#include "app/widgets/desk/zq_icon.h"
 #include "app/widgets/desk/zq_pick_button.h"
 #include "app/widgets/notice.h"
 
@@ -32,11 +33,17 @@ QString bulletinRgb(quint32 argb)
     return QColor::fromRgba(argb).name(QColor::HexArgb);
 }
 
-QPushButton* bulletinButton(const QString& label, bool filled, QWidget* parent)
+QPushButton* bulletinButton(const QString& label, bool filled, QWidget* parent, ZqIcon::Glyph glyph = ZqIcon::Glyph::none,
+                            bool iconOnly = false)
 {
     const LivePalette& pal = LivePalette::of(parent);
-    auto* b = new QPushButton(label, parent);
+    auto* b = new QPushButton(iconOnly ? QString() : label, parent);
     b->setToolTip(label);
+    b->setAccessibleName(label);
+    if (glyph != ZqIcon::Glyph::none) {
+        b->setIcon(ZqIcon(glyph).toIcon(16, QColor::fromRgba(filled ? pal.onAccent : pal.text)));
+        b->setIconSize(QSize(16, 16));
+    }
     b->setCursor(Qt::PointingHandCursor);
     b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     b->setStyleSheet(filled ? QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:8px;padding:6px 12px;font-weight:600}")
@@ -458,15 +465,15 @@ QWidget* BulletinPanel::bulletinBar()
     picker->setObjectName(QStringLiteral("bulletinPicker"));
     picker->setToolTip(tr("Pick a bulletin"));
     h->addWidget(picker);
-    QPushButton* add = bulletinButton(QStringLiteral("+ ") + tr("New"), true, bar);
+    QPushButton* add = bulletinButton(tr("New"), true, bar, ZqIcon::Glyph::add);
     connect(add, &QPushButton::clicked, this, [this] { runLogged(_newBulletin(), "Bulletins"); });
     h->addWidget(add);
     if (open) {
-        QPushButton* rename = bulletinButton(tr("Rename"), false, bar);
+        QPushButton* rename = bulletinButton(tr("Rename"), false, bar, ZqIcon::Glyph::edit);
         connect(rename, &QPushButton::clicked, this, [this] { runLogged(_renameBulletin(), "Bulletins"); });
-        QPushButton* del = bulletinButton(tr("Delete"), false, bar);
+        QPushButton* del = bulletinButton(tr("Delete"), false, bar, ZqIcon::Glyph::trash);
         connect(del, &QPushButton::clicked, this, [this] { runLogged(_deleteBulletin(), "Bulletins"); });
-        QPushButton* send = bulletinButton(tr("To teleprompter"), false, bar);
+        QPushButton* send = bulletinButton(tr("To teleprompter"), false, bar, ZqIcon::Glyph::send);
         send->setObjectName(QStringLiteral("toPrompter"));
         connect(send, &QPushButton::clicked, this, [this] {
             if (const Bulletin* b = bulletins_.open())
@@ -500,7 +507,8 @@ QWidget* BulletinPanel::group(const QString& key, const QString& title, const st
     head->setFlat(true);
     head->setCursor(Qt::PointingHandCursor);
     const QString summary = summaryOf(key);
-    head->setText((open ? QStringLiteral("\u25BE  ") : QStringLiteral("\u25B8  ")) + title
+    head->setIcon(ZqIcon(open ? ZqIcon::Glyph::chevronDown : ZqIcon::Glyph::chevronRight).toIcon(16, QColor::fromRgba(pal.text)));
+    head->setText(title
                   + (summary.isEmpty() ? QString() : QStringLiteral("   [") + summary + QLatin1Char(']')));
     head->setStyleSheet(QStringLiteral("QPushButton{text-align:left;font-weight:700;color:%1;border:none;padding:4px}").arg(bulletinRgb(pal.text)));
     connect(head, &QPushButton::clicked, this, [this, key] {
@@ -545,13 +553,13 @@ QWidget* BulletinPanel::slugSection()
         auto* text = new QLabel(QStringLiteral("%1. %2").arg(i + 1).arg(NewsStory::flatten(draft_.slugs[i])), w);
         text->setWordWrap(true);
         line->addWidget(text, 1);
-        QPushButton* edit = bulletinButton(QStringLiteral("\u270E"), false, w);
+        QPushButton* edit = bulletinButton(tr("Rewrite"), false, w, ZqIcon::Glyph::edit, true);
         connect(edit, &QPushButton::clicked, this, [this, i] {
             rewriteIndex_ = i;
             slugBox_->setPlainText(draft_.slugs[i]);
             rebuild();
         });
-        QPushButton* del = bulletinButton(QStringLiteral("\u2715"), false, w);
+        QPushButton* del = bulletinButton(tr("Remove"), false, w, ZqIcon::Glyph::close, true);
         connect(del, &QPushButton::clicked, this, [this, i] {
             if (i >= draft_.slugs.size())
                 return;
@@ -584,7 +592,7 @@ QWidget* BulletinPanel::filePick(LiveVarType type, const std::optional<QString>&
     });
     h->addWidget(pick);
     if (current) {
-        QPushButton* clear = bulletinButton(QStringLiteral("\u2715"), false, w);
+        QPushButton* clear = bulletinButton(tr("Clear"), false, w, ZqIcon::Glyph::close, true);
         connect(clear, &QPushButton::clicked, this, [this, set] {
             set(std::nullopt);
             rebuild();
@@ -626,7 +634,7 @@ QWidget* BulletinPanel::galleryField()
     for (int i = 0; i < draft_.gallery.size(); ++i) {
         auto* row = new QHBoxLayout;
         row->addWidget(new QLabel(QStringLiteral("%1. %2").arg(i + 1).arg(QFileInfo(draft_.gallery[i]).fileName()), w), 1);
-        QPushButton* del = bulletinButton(QStringLiteral("\u2715"), false, w);
+        QPushButton* del = bulletinButton(tr("Remove"), false, w, ZqIcon::Glyph::close, true);
         connect(del, &QPushButton::clicked, this, [this, i] {
             if (i < draft_.gallery.size())
                 draft_.gallery.removeAt(i);
@@ -681,7 +689,7 @@ QWidget* BulletinPanel::storyForm()
     if (!bulletins_.open()) {
         v->addStretch(1);
         v->addWidget(bulletinHint(tr("No bulletin yet"), form));
-        QPushButton* add = bulletinButton(QStringLiteral("+ ") + tr("New bulletin"), true, form);
+        QPushButton* add = bulletinButton(tr("New bulletin"), true, form, ZqIcon::Glyph::add);
         connect(add, &QPushButton::clicked, this, [this] { runLogged(_newBulletin(), "Bulletins"); });
         v->addWidget(add, 0, Qt::AlignCenter);
         v->addStretch(1);
@@ -756,24 +764,25 @@ QWidget* BulletinPanel::runOrder()
             t->setStyleSheet(QStringLiteral("color:%1").arg(bulletinRgb(pal.textMuted)));
         top->addWidget(t, 1);
         const QString id = s.id;
-        auto icon = [&](const QString& glyph, const QString& tip, std::function<void()> act, bool enabled) {
+        auto icon = [&](ZqIcon::Glyph glyph, const QString& tip, std::function<void()> act, bool enabled) {
             auto* b = new QToolButton(row);
-            b->setText(glyph);
+            b->setIcon(ZqIcon(glyph).toIcon(16, QColor::fromRgba(pal.text)));
+            b->setAutoRaise(true);
             b->setToolTip(tip);
             b->setEnabled(enabled);
             connect(b, &QToolButton::clicked, this, std::move(act));
             top->addWidget(b);
         };
-        icon(QStringLiteral("\u2191"), tr("Up"), [this, i] { _move(i, i - 1); }, i > 0);
-        icon(QStringLiteral("\u2193"), tr("Down"), [this, i] { _move(i, i + 1); }, i < count - 1);
-        icon(QStringLiteral("\u270E"), tr("Edit"), [this, id] { _editStory(id); }, true);
-        icon(QStringLiteral("\u25B6"), tr("Send to the teleprompter"), [this, id] {
+        icon(ZqIcon::Glyph::arrowUp, tr("Up"), [this, i] { _move(i, i - 1); }, i > 0);
+        icon(ZqIcon::Glyph::arrowDown, tr("Down"), [this, i] { _move(i, i + 1); }, i < count - 1);
+        icon(ZqIcon::Glyph::edit, tr("Edit"), [this, id] { _editStory(id); }, true);
+        icon(ZqIcon::Glyph::send, tr("Send to the teleprompter"), [this, id] {
             if (const Bulletin* b = bulletins_.open())
                 for (const NewsStory& st : b->stories)
                     if (st.id == id)
                         runLogged(_toPrompter({st}), "Bulletins");
         }, true);
-        icon(QStringLiteral("\u2715"), tr("Delete"), [this, id] { runLogged(_deleteStory(id), "Bulletins"); }, true);
+        icon(ZqIcon::Glyph::trash, tr("Delete"), [this, id] { runLogged(_deleteStory(id), "Bulletins"); }, true);
         rv->addLayout(top);
         QStringList where;
         if (!s.location.trimmed().isEmpty())

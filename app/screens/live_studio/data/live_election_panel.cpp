@@ -3,9 +3,11 @@
 #include "app/config/live_palette.h"
 #include "app/models/live/election_demo.h"
 #include "app/screens/live_studio/data/election_check.h"
+#include "app/screens/live_studio/data/election_row_handle.h"
 #include "app/widgets/live_dialog.h"
 #include "app/widgets/live_dialog_button.h"
 #include "app/utils/logged_task.h"
+#include "app/widgets/desk/zq_icon.h"
 #include "app/widgets/desk/zq_pick_button.h"
 #include "app/widgets/notice.h"
 
@@ -29,6 +31,8 @@
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -70,10 +74,12 @@ QLabel* electionStat(const QString& label, const QString& value, std::optional<q
     return l;
 }
 
-QPushButton* electionButton(const QString& label, bool filled, bool iconOnly, const QString& glyph, QWidget* parent)
+QPushButton* electionButton(const QString& label, bool filled, bool iconOnly, ZqIcon::Glyph glyph, QWidget* parent)
 {
     const LivePalette& pal = LivePalette::of(parent);
-    auto* b = new QPushButton(iconOnly ? glyph : glyph + QLatin1Char(' ') + label, parent);
+    auto* b = new QPushButton(iconOnly ? QString() : label, parent);
+    b->setIcon(ZqIcon(glyph).toIcon(16, QColor::fromRgba(filled ? pal.onAccent : pal.text)));
+    b->setIconSize(QSize(16, 16));
     b->setToolTip(label);
     b->setAccessibleName(label);
     b->setCursor(Qt::PointingHandCursor);
@@ -82,6 +88,24 @@ QPushButton* electionButton(const QString& label, bool filled, bool iconOnly, co
                             : QStringLiteral("QPushButton{background:transparent;color:%1;border:1px solid %2;border-radius:8px;padding:6px 12px}")
                                   .arg(electionRgb(pal.text), electionRgb(pal.lineStrong)));
     return b;
+}
+
+// One line of the check dialog: the kit's mark in its colour, then the text.
+QWidget* electionCheckLine(ZqIcon::Glyph mark, quint32 colour, const QString& text, QWidget* parent)
+{
+    auto* line = new QWidget(parent);
+    auto* h = new QHBoxLayout(line);
+    h->setContentsMargins(0, 2, 0, 2);
+    auto* icon = new QLabel(line);
+    icon->setPixmap(ZqIcon(mark).toIcon(16, QColor::fromRgba(colour)).pixmap(16, 16));
+    icon->setAlignment(Qt::AlignTop);
+    h->addWidget(icon);
+    auto* words = new QLabel(text, line);
+    words->setWordWrap(true);
+    words->setTextFormat(Qt::PlainText);
+    words->setStyleSheet(QStringLiteral("color:%1").arg(electionRgb(LivePalette::of(parent).text)));
+    h->addWidget(words, 1);
+    return line;
 }
 
 } // namespace
@@ -405,6 +429,31 @@ QCoro::Task<void> ElectionPanel::pickLogo(QString partyId)
             }
 }
 
+void ElectionPanel::_clearLogo(const QString& partyId)
+{
+    if (ElectionState* s = _open())
+        for (ElectionParty& p : s->parties)
+            if (p.id == partyId && p.logo) {
+                p.logo.reset();
+                _markDirty();
+                rebuild();
+                return;
+            }
+}
+
+void ElectionPanel::_reorder(int from, int dropIndex)
+{
+    ElectionState* s = _open();
+    if (!s || s->autoSort || from < 0 || from >= int(s->parties.size()))
+        return;
+    ElectionParty moved = std::move(s->parties[std::size_t(from)]);
+    s->parties.erase(s->parties.begin() + from);
+    const int at = std::clamp(dropIndex > from ? dropIndex - 1 : dropIndex, 0, int(s->parties.size()));
+    s->parties.insert(s->parties.begin() + at, std::move(moved));
+    _markDirty();
+    rebuild();
+}
+
 QCoro::Task<void> ElectionPanel::pickColour(QString partyId)
 {
     auto alive = alive_;
@@ -480,18 +529,10 @@ QCoro::Task<bool> ElectionPanel::_showCheck(const ElectionCheck& check)
     auto* list = new QVBoxLayout(lines);
     list->setContentsMargins(0, 0, 0, 0);
     const LivePalette& pal = LivePalette::of(this);
-    auto line = [&](const QString& mark, quint32 colour, const QString& text) {
-        auto* l = new QLabel(lines);
-        l->setWordWrap(true);
-        l->setTextFormat(Qt::RichText);
-        l->setText(QStringLiteral("<span style='color:%1'>%2</span>&nbsp; <span style='color:%3'>%4</span>")
-                       .arg(electionRgb(colour), mark, electionRgb(pal.text), text.toHtmlEscaped()));
-        list->addWidget(l);
-    };
     for (const QString& p : check.shownProblems())
-        line(QStringLiteral("\u2716"), kElectionRed, p);
+        list->addWidget(electionCheckLine(ZqIcon::Glyph::errorOutline, kElectionRed, p, lines));
     for (const QString& n : check.shownNotes())
-        line(QStringLiteral("\u24D8"), pal.accent, n);
+        list->addWidget(electionCheckLine(ZqIcon::Glyph::infoOutline, pal.accent, n, lines));
     dialog->setContent(lines);
     QPointer<LiveDialog> d(dialog);
     dialog->setActions({LiveDialog::quietAction(tr("Go back"), [d] { if (d) d->close(QVariant(false)); }),
@@ -611,7 +652,10 @@ void ElectionPanel::rebuild()
         remoteBar_->setStyleSheet(QStringLiteral("QFrame#remoteBar{background:%1;} QLabel{color:#3E2700;}").arg(electionRgb(kElectionAmber)));
         auto* row = new QHBoxLayout(remoteBar_);
         row->setContentsMargins(12, 8, 12, 8);
-        row->addWidget(new QLabel(QStringLiteral("\u26A0  ") + tr("The remote desk saved a newer board."), remoteBar_), 1);
+        auto* mark = new QLabel(remoteBar_);
+        mark->setPixmap(ZqIcon(ZqIcon::Glyph::warning).toIcon(18, QColor(0x3E, 0x27, 0x00)).pixmap(18, 18));
+        row->addWidget(mark);
+        row->addWidget(new QLabel(tr("The remote desk saved a newer board."), remoteBar_), 1);
         auto* load = new QPushButton(tr("Load it"), remoteBar_);
         load->setObjectName(QStringLiteral("loadRemote"));
         connect(load, &QPushButton::clicked, this, [this] { _takeRemoteBoard(); });
@@ -655,7 +699,7 @@ void ElectionPanel::buildStateBar()
     picker->setToolTip(tr("Pick a state"));
     picker->setSizePolicy(compact_ ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Fixed);
     first->addWidget(picker, compact_ ? 1 : 0);
-    QPushButton* add = electionButton(tr("New"), true, false, QStringLiteral("+"), stateBar_);
+    QPushButton* add = electionButton(tr("New"), true, false, ZqIcon::Glyph::add, stateBar_);
     add->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(add, &QPushButton::clicked, this, [this] { runLogged(_newState(), "Election"); });
     first->addWidget(add);
@@ -667,9 +711,9 @@ void ElectionPanel::buildStateBar()
                                  .arg(electionRgb(pal.accent), electionRgb(pal.onAccent)));
         first->addWidget(badge);
     } else if (s) {
-        QPushButton* rename = electionButton(tr("Rename"), false, compact_, QStringLiteral("\u270E"), stateBar_);
+        QPushButton* rename = electionButton(tr("Rename"), false, compact_, ZqIcon::Glyph::edit, stateBar_);
         connect(rename, &QPushButton::clicked, this, [this] { runLogged(_renameState(), "Election"); });
-        QPushButton* del = electionButton(tr("Delete"), false, compact_, QStringLiteral("\u2716"), stateBar_);
+        QPushButton* del = electionButton(tr("Delete"), false, compact_, ZqIcon::Glyph::trash, stateBar_);
         connect(del, &QPushButton::clicked, this, [this] { runLogged(_deleteState(), "Election"); });
         first->addWidget(rename);
         first->addWidget(del);
@@ -717,32 +761,51 @@ QWidget* ElectionPanel::partyRow(ElectionParty& party, int shownIndex, std::int6
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(8, 4, 8, 4);
     h->setSpacing(6);
-    auto* rank = new QLabel(QString::number(shownIndex + 1), row);
+    const bool manual = !_open()->autoSort;
+    auto* rankCell = new QWidget(row);
+    rankCell->setFixedWidth(manual ? 66 : 38);
+    auto* rankLine = new QHBoxLayout(rankCell);
+    rankLine->setContentsMargins(0, 0, 0, 0);
+    rankLine->setSpacing(2);
+    if (manual)
+        rankLine->addWidget(new ElectionRowHandle(row, shownIndex, [this](int from, int to) { _reorder(from, to); }, rankCell));
+    auto* rank = new QLabel(QString::number(shownIndex + 1), rankCell);
     rank->setObjectName(QStringLiteral("rank"));
-    rank->setFixedWidth(_open()->autoSort ? 38 : 66);
     rank->setAlignment(Qt::AlignCenter);
     if (leader)
         rank->setStyleSheet(QStringLiteral("color:%1;font-weight:700").arg(electionRgb(pal.accent)));
-    h->addWidget(rank);
+    rankLine->addWidget(rank, 1);
+    h->addWidget(rankCell);
     h->addWidget(cellEditor(party.id, QStringLiteral("name"), party.name), 1);
     QLineEdit* shortCell = cellEditor(party.id, QStringLiteral("short"), party.shortName);
     shortCell->setFixedWidth(92);
     h->addWidget(shortCell);
     auto* logo = new QPushButton(row);
     logo->setFixedSize(58, 34);
+    logo->setObjectName(QStringLiteral("logo"));
     logo->setToolTip(tr("Logo"));
+    logo->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:1px solid %1;border-radius:6px}")
+                            .arg(electionRgb(pal.lineStrong)));
+    const QString id = party.id;
     if (party.logo) {
         const QPixmap pic(*party.logo);
-        if (pic.isNull())
-            logo->setText(QStringLiteral("\u2639"));
-        else {
-            logo->setIcon(QIcon(pic));
-            logo->setIconSize(QSize(28, 28));
-        }
+        logo->setIcon(pic.isNull() ? ZqIcon(ZqIcon::Glyph::brokenImage).toIcon(20, QColor::fromRgba(pal.textMuted)) : QIcon(pic));
+        logo->setIconSize(pic.isNull() ? QSize(20, 20) : QSize(28, 28));
+        // A logo goes with its own small button, without opening the picker.
+        auto* clear = new QToolButton(logo);
+        clear->setObjectName(QStringLiteral("clearLogo"));
+        clear->setToolTip(tr("Clear logo"));
+        clear->setIcon(ZqIcon(ZqIcon::Glyph::close).toIcon(10, QColor::fromRgba(pal.onAccent)));
+        clear->setIconSize(QSize(10, 10));
+        clear->setFixedSize(16, 16);
+        clear->setCursor(Qt::PointingHandCursor);
+        clear->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:none;border-radius:8px}").arg(electionRgb(pal.textSoft)));
+        clear->move(logo->width() - clear->width() - 1, 1);
+        connect(clear, &QToolButton::clicked, this, [this, id] { _clearLogo(id); });
     } else {
-        logo->setText(QStringLiteral("+\u25A3"));
+        logo->setIcon(ZqIcon(ZqIcon::Glyph::addImage).toIcon(20, QColor::fromRgba(pal.textSoft)));
+        logo->setIconSize(QSize(20, 20));
     }
-    const QString id = party.id;
     connect(logo, &QPushButton::clicked, this, [this, id] { runLogged(pickLogo(id), "Election"); });
     h->addWidget(logo);
     auto* colour = new QPushButton(row);
@@ -770,7 +833,8 @@ QWidget* ElectionPanel::partyRow(ElectionParty& party, int shownIndex, std::int6
     QLineEdit* change = cellEditor(party.id, QStringLiteral("change"), electionChangeText(party.change));
     change->setFixedWidth(68);
     h->addWidget(change);
-    auto* remove = new QPushButton(QStringLiteral("\u2715"), row);
+    auto* remove = new QPushButton(row);
+    remove->setIcon(ZqIcon(ZqIcon::Glyph::close).toIcon(16, QColor::fromRgba(pal.textSoft)));
     remove->setObjectName(QStringLiteral("remove"));
     remove->setFixedSize(44, 34);
     remove->setToolTip(tr("Remove"));
@@ -793,7 +857,7 @@ void ElectionPanel::buildGrid()
         auto* none = new QLabel(tr("No state yet"), main_);
         none->setAlignment(Qt::AlignCenter);
         v->addWidget(none);
-        QPushButton* add = electionButton(tr("Add state"), true, false, QStringLiteral("+"), main_);
+        QPushButton* add = electionButton(tr("Add state"), true, false, ZqIcon::Glyph::add, main_);
         connect(add, &QPushButton::clicked, this, [this] { runLogged(_newState(), "Election"); });
         v->addWidget(add, 0, Qt::AlignCenter);
         v->addStretch(1);
@@ -840,7 +904,7 @@ void ElectionPanel::buildGrid()
         none->setAlignment(Qt::AlignCenter);
         v->addSpacing(24);
         v->addWidget(none);
-        QPushButton* add = electionButton(tr("Add party"), true, false, QStringLiteral("+"), table);
+        QPushButton* add = electionButton(tr("Add party"), true, false, ZqIcon::Glyph::add, table);
         connect(add, &QPushButton::clicked, this, [this] { _addParty(); });
         v->addWidget(add, 0, Qt::AlignCenter);
     }
@@ -879,12 +943,12 @@ void ElectionPanel::buildFooter()
     h->setContentsMargins(12, 8, 12, 8);
     const ElectionState* s = _open();
     if (s) {
-        QPushButton* add = electionButton(tr("Add party"), true, compact_, QStringLiteral("+"), footer_);
+        QPushButton* add = electionButton(tr("Add party"), true, compact_, ZqIcon::Glyph::add, footer_);
         add->setObjectName(QStringLiteral("addParty"));
         connect(add, &QPushButton::clicked, this, [this] { _addParty(); });
         h->addWidget(add);
         const QString label = s->autoSort ? tr("Sorted by total") : tr("Manual order");
-        QPushButton* sort = electionButton(label, false, compact_, s->autoSort ? QStringLiteral("\u21C5") : QStringLiteral("\u2630"), footer_);
+        QPushButton* sort = electionButton(label, false, compact_, s->autoSort ? ZqIcon::Glyph::sort : ZqIcon::Glyph::listNumbered, footer_);
         sort->setObjectName(QStringLiteral("sortSwitch"));
         const bool on = s->autoSort;
         connect(sort, &QPushButton::clicked, this, [this, on] { _setAutoSort(!on); });
@@ -900,16 +964,16 @@ void ElectionPanel::buildFooter()
             h->addWidget(electionStat(tr("Awaited"), QString::number(s->awaited()), std::nullopt, footer_));
     }
     if (_dirty) {
-        QPushButton* discard = electionButton(tr("Discard"), false, compact_, QStringLiteral("\u21B6"), footer_);
+        QPushButton* discard = electionButton(tr("Discard"), false, compact_, ZqIcon::Glyph::undo, footer_);
         discard->setObjectName(QStringLiteral("discard"));
         connect(discard, &QPushButton::clicked, this, [this] { runLogged(_discard(), "Election"); });
         h->addWidget(discard);
-        QPushButton* save = electionButton(tr("Save"), true, false, QStringLiteral("\u2714"), footer_);
+        QPushButton* save = electionButton(tr("Save"), true, false, ZqIcon::Glyph::check, footer_);
         save->setObjectName(QStringLiteral("save"));
         connect(save, &QPushButton::clicked, this, [this] { runLogged(_save(), "Election"); });
         h->addWidget(save);
     } else {
-        QPushButton* saved = electionButton(tr("Saved"), false, false, QStringLiteral("\u2713"), footer_);
+        QPushButton* saved = electionButton(tr("Saved"), false, false, ZqIcon::Glyph::check, footer_);
         saved->setObjectName(QStringLiteral("save"));
         saved->setStyleSheet(saved->styleSheet() + QStringLiteral("QPushButton{color:%1}").arg(electionRgb(pal.textMuted)));
         h->addWidget(saved);

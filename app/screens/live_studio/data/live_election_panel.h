@@ -56,6 +56,10 @@ public:
     void _addParty();
     void _removeParty(const QString& partyId);
     void _setAutoSort(bool on);
+    // Manual order only: moves the row at `from` to the drop index, which counts the
+    // row's old place.
+    void _reorder(int from, int dropIndex);
+    void _clearLogo(const QString& partyId);
     QCoro::Task<void> _save();
     QCoro::Task<void> _discard();
     void _takeRemoteBoard();

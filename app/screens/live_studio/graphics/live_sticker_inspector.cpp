@@ -25,7 +25,7 @@ LiveStickerInspector::LiveStickerInspector(LiveChannelGraphics* graphics, QWidge
     rebuild();
 }
 
-QString LiveStickerInspector::viewKey() const
+QString LiveStickerInspector::viewKey(bool withSelection) const
 {
     if (!graphics_ || !graphics_->screen())
         return {};
@@ -34,16 +34,25 @@ QString LiveStickerInspector::viewKey() const
     if (!program)
         return QStringLiteral("none");
     QString key = s.projectId + QLatin1Char('|') + QString::number(s.portrait()) + QLatin1Char('|') + program->id
-                  + QLatin1Char('|') + QString::number(s.selSticker.value_or(-1));
-    for (const StickerItem& sticker : program->stickers)
-        key += QLatin1Char('|') + sticker.id;
+                  + QLatin1Char('|') + (withSelection ? QString::number(s.selSticker.value_or(-1)) : QString());
+    if (withSelection)
+        for (const StickerItem& sticker : program->stickers)
+            key += QLatin1Char('|') + sticker.id;
     return key;
 }
 
 void LiveStickerInspector::rebuildIfChanged()
 {
-    if (viewKey() != shownKey_)
-        rebuild();
+    if (viewKey() == shownKey_)
+        return;
+    // The same scene keeps its panel (which finds the list anew), so the open section
+    // stays across selections and edits.
+    if (panel_ && viewKey(false) == shownListKey_ && graphics_ && graphics_->screen()) {
+        panel_->setSelected(graphics_->screen()->state().selSticker);
+        shownKey_ = viewKey();
+        return;
+    }
+    rebuild();
 }
 
 void LiveStickerInspector::rebuild()
@@ -51,6 +60,7 @@ void LiveStickerInspector::rebuild()
     QVBoxLayout* col = LivePanelParts::swapBody(body_, this, column_);
     panel_ = nullptr;
     shownKey_ = viewKey();
+    shownListKey_ = viewKey(false);
     if (!graphics_ || !graphics_->screen())
         return;
     LiveStreamScreen* screen = graphics_->screen();
@@ -89,7 +99,7 @@ void LiveStickerInspector::rebuild()
         if (graphics)
             emit graphics->changed();
     };
-    in.onPreview = [graphics] {
+    in.onPreview = [graphics](int) {
         if (!graphics)
             return;
         ++graphics->stickerReplay;

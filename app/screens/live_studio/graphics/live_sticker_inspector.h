@@ -21,7 +21,8 @@ public:
     void rebuild();
 
 private:
-    QString viewKey() const;
+    // Without the selection: only what needs a new panel (project, orientation, scene).
+    QString viewKey(bool withSelection = true) const;
     void rebuildIfChanged();
 
     QPointer<LiveChannelGraphics> graphics_;
@@ -29,4 +30,5 @@ private:
     QWidget* body_ = nullptr;
     LiveStickerPanel* panel_ = nullptr;
     QString shownKey_;
+    QString shownListKey_;
 };

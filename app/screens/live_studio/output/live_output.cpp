@@ -11,6 +11,8 @@
 #include "app/screens/live_studio/texts/live_text_renderer.h"
 #include "app/services/auth_service.h"
 #include "app/services/live/live_stream_service.h"
+#include "app/screens/live_studio/studio_hotkeys.h"
+#include "app/services/live/live_hotkeys_on.h"
 #include "app/services/settings_service.h"
 #include "app/utils/json_reader.h"
 #include "app/widgets/live_dialog.h"
@@ -35,6 +37,7 @@ LiveOutput::LiveOutput(LiveStreamScreen* screen) : QObject(screen), screen_(scre
     targets_ = new StreamTargets(screen);
     multistream_ = new PcMultistream(*targets_, [this] { return effectiveVideoBitrate(); }, this);
     connect(targets_, &StreamTargets::changed, this, &LiveOutput::changed);
+    connect(&LiveHotkeysOn::instance(), &LiveHotkeysOn::changed, this, &LiveOutput::changed);
     audioBitrate = screen->state().audioBitrate;
     confirmDelete = [](QWidget* at, QString title, QString message) -> QCoro::Task<bool> {
         LiveDialog::ConfirmOptions options;
@@ -69,6 +72,12 @@ LiveOutput::LiveOutput(LiveStreamScreen* screen) : QObject(screen), screen_(scre
         if (screen_ && screen_->hooks().desk.clearTextInputs)
             screen_->hooks().desk.clearTextInputs();
     };
+    openHotkeys = [this] {
+        if (StudioHotkeys* keys = screen_ ? StudioHotkeys::of(screen_) : nullptr) {
+            auto opening = keys->openPage();
+            Q_UNUSED(opening);
+        }
+    };
 }
 
 LiveOutput::~LiveOutput() = default;
@@ -93,8 +102,6 @@ LiveOutput* LiveOutput::attach(LiveStreamScreen* screen)
             co_return;
         auto youtube = self->targets().loadYoutubeStatus();
         co_await youtube;
-        if (self)
-            co_await self->loadHotkeysFlag();
     }(output);
     Q_UNUSED(stored);
     return output;
@@ -122,6 +129,7 @@ void LiveOutput::installSteps()
         if (self)
             Q_UNUSED(self->loadQualitySettings());
     };
+    hooks.previewFps = [self] { return self ? self->effectiveFps() : 30; };
     hooks.loadFacebookStatus = [self] {
         if (self)
             Q_UNUSED(self->targets().loadFacebookStatus());
@@ -254,6 +262,7 @@ QCoro::Task<void> LiveOutput::openCameraQuality(QWidget* at)
     }
     if (!self)
         co_return;
+    const int fpsBefore = effectiveFps();
     auto loading = loadQualitySettings();
     co_await loading;
     auto reading = SettingsService::getLiveAudioBitrate();
@@ -262,6 +271,12 @@ QCoro::Task<void> LiveOutput::openCameraQuality(QWidget* at)
         self->audioBitrate = bps;
         self->screen_->state().audioBitrate = bps;
         emit self->changed();
+        // The engine takes its frame rate only when its preview starts.
+        const LiveStudioState& state = self->screen_->state();
+        if (self->effectiveFps() != fpsBefore && state.previewOn && !state.onAir) {
+            auto restarting = self->screen_->restartPreview();
+            Q_UNUSED(restarting);
+        }
     }
     // The engine takes the bitrate even when the studio has closed meanwhile.
     auto sending = LiveStreamService::setAudioBitrate(bps);
@@ -336,32 +351,16 @@ void LiveOutput::openDeckLinkOutput(QWidget* at)
         openDeckLink(at, screen_->state().outW(), screen_->state().outH(), effectiveFps());
 }
 
-QCoro::Task<void> LiveOutput::loadHotkeysFlag()
+bool LiveOutput::hotkeysShownOn() const
 {
-    QPointer<LiveOutput> self(this);
-    auto reading = SettingsService::getLiveHotkeys();
-    const std::optional<QString> stored = co_await reading;
-    if (!self)
-        co_return;
-    const Json config = stored ? readJson(stored->toStdString(), kJsonMessageCap).value_or(Json()) : Json();
-    const Json on = config.is_object() ? config.value("on", Json(false)) : Json(false);
-    hotkeysOn_ = on.is_boolean() && on.get<bool>();
-    emit changed();
+    return LiveHotkeysOn::value();
 }
 
 QCoro::Task<void> LiveOutput::setHotkeysOn(bool on)
 {
-    QPointer<LiveOutput> self(this);
-    hotkeysOn_ = on;
-    emit changed();
-    auto reading = SettingsService::getLiveHotkeys();
-    const std::optional<QString> stored = co_await reading;
-    Json config = stored ? readJson(stored->toStdString(), kJsonMessageCap).value_or(Json::object()) : Json::object();
-    if (!config.is_object())
-        config = Json::object();
-    config["on"] = on;
-    auto writing = SettingsService::setLiveHotkeys(QString::fromStdString(config.dump()));
-    co_await writing;
+    // The studio's hotkeys follow the shared switch and store it with the keys.
+    LiveHotkeysOn::set(on);
+    co_return;
 }
 
 // ---- Going live ----

@@ -72,7 +72,7 @@ public:
     QCoro::Task<void> deleteLastLive(QWidget* at);
     QCoro::Task<void> openRecordings(QWidget* at);
     void openDeckLinkOutput(QWidget* at);
-    bool hotkeysShownOn() const { return hotkeysOn_; }
+    bool hotkeysShownOn() const;
     QCoro::Task<void> setHotkeysOn(bool on);
     // Asks where the live goes; true when the choice was stored and the live may start.
     QCoro::Task<bool> confirmLiveDestination();
@@ -104,11 +104,9 @@ private:
     explicit LiveOutput(LiveStreamScreen* screen);
     void installSteps();
     void rebuildLater();
-    QCoro::Task<void> loadHotkeysFlag();
 
     QPointer<LiveStreamScreen> screen_;
     StreamTargets* targets_ = nullptr;
     PcMultistream* multistream_ = nullptr;
-    bool hotkeysOn_ = false;
     bool rebuildPending_ = false;
 };

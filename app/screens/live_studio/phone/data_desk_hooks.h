@@ -11,6 +11,9 @@
 #include <functional>
 #include <optional>
 
+class ElectionBoard;
+class QWidget;
+
 struct DataDeskHooks {
     // Saves the scene book.
     std::function<void()> onSave;
@@ -22,4 +25,9 @@ struct DataDeskHooks {
     std::function<QCoro::Task<std::optional<QString>>(LiveVarType)> pickValue;
     // Called after the election panel saved the board.
     std::function<void()> onElectionSaved;
+
+    // The desk's Bulletins and Election pages, built by whoever owns the bulletins and the
+    // board; without them the desk takes its default makers.
+    std::function<QWidget*()> bulletinPage;
+    std::function<QWidget*(ElectionBoard& board, std::function<void(bool)> setUnsaved)> electionPage;
 };

@@ -70,12 +70,15 @@ LiveDataDeskScreen::LiveDataDeskScreen(LiveVariables& variables, ElectionBoard& 
     _stack = new QStackedWidget;
     _characters = new CharactersPanel(_variables, _hooks, _server);
     _stack->addWidget(_characters);
-    QWidget* bulletinPanel = bulletinPanelMaker() ? bulletinPanelMaker()() : nullptr;
+    const BulletinPanelMaker& makeBulletins = _hooks.bulletinPage ? _hooks.bulletinPage : bulletinPanelMaker();
+    QWidget* bulletinPanel = makeBulletins ? makeBulletins() : nullptr;
+    _hasBulletins = bulletinPanel != nullptr;
     _stack->addWidget(bulletinPanel ? bulletinPanel : new QWidget);
     QWidget* electionPanel = nullptr;
-    if (electionPanelMaker()) {
+    const ElectionPanelMaker& makeElection = _hooks.electionPage ? _hooks.electionPage : electionPanelMaker();
+    if (makeElection) {
         QPointer<LiveDataDeskScreen> self = this;
-        electionPanel = electionPanelMaker()(_election, [self](bool unsaved) {
+        electionPanel = makeElection(_election, [self](bool unsaved) {
             if (self)
                 self->setElectionUnsaved(unsaved);
         });
@@ -190,7 +193,7 @@ void LiveDataDeskScreen::_rebuildTabs()
         int count;
     };
     std::vector<Chip> chips = {Chip{kCharactersTab, QStringLiteral("⧉  Characters"), false, 0}};
-    if (bulletinPanelMaker())
+    if (_hasBulletins)
         chips.push_back(Chip{kBulletinsTab, QStringLiteral("▤  Bulletins"), false, 0});
     chips.push_back(Chip{kElectionTab, QStringLiteral("☑  Election"), _unsaved, parties});
     for (const Chip& chip : chips) {

@@ -77,6 +77,7 @@ private:
     CharactersServer* _server;
     int _tab = kCharactersTab;
     bool _unsaved = false;
+    bool _hasBulletins = false;
     bool _wideHeader = true;
     QWidget* _header = nullptr;
     QHBoxLayout* _remote = nullptr;

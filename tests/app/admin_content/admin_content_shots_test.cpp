@@ -1,0 +1,184 @@
+// The admin content screens as `make demo` shows them, signed in as the admin and as
+// the reseller against the stand-in backend started in this process: pictures in
+// <build>/screenshots/admin_content_*.png.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/screens/admin_content/ordered_list_screen.h"
+#include "app/screens/admin_crash_debug_screen.h"
+#include "app/screens/admin_deletion_requests_screen.h"
+#include "app/screens/admin_export_logs_screen.h"
+#include "app/screens/admin_pages_screen.h"
+#include "app/screens/admin_panel/admin_panel_screen.h"
+#include "app/screens/crash_debug/report_detail_dialog.h"
+#include "app/screens/crash_debug/report_kind.h"
+#include "app/screens/crash_debug/reports_tab.h"
+#include "app/screens/page_edit_screen.h"
+#include "app/widgets/busy_layer.h"
+#include "app/widgets/navigator.h"
+#include "app/widgets/reorder_list.h"
+#include "demo_server.h"
+#include "support/backend_services.h"
+#include "support/event_wait.h"
+#include "support/run_task.h"
+
+#include <qcoro/qcorotask.h>
+
+namespace {
+using testsupport::saveShot;
+using testsupport::waitUntil;
+
+class AdminContentDemoShots : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(data.isValid());
+        ASSERT_GT(server.start(data.filePath(QStringLiteral("backend")).toStdString()), 0) << server.lastError();
+        Env::setOverrides(QString::fromStdString(server.baseUrl()), QStringLiteral("s"));
+        ApiService::instance().resetForTesting();
+        AuthService::instance().resetForTesting();
+    }
+    void TearDown() override
+    {
+        nav.reset();
+        QApplication::processEvents();
+        AuthService::instance().resetForTesting();
+        ApiService::instance().resetForTesting();
+        Env::clearOverrides();
+        server.stop();
+    }
+
+    void openAs(const std::string& role)
+    {
+        const auto account = server.account(role);
+        const auto reply = testsupport::run(AuthService::instance().login(QString::fromStdString(account.email),
+                                                                          QString::fromStdString(account.password)));
+        ASSERT_TRUE(reply.value("status", false)) << reply.dump();
+        nav = std::make_unique<Navigator>();
+        nav->resize(1360, 860);
+        panel = new AdminPanelScreen();
+        nav->push(panel);
+        nav->show();
+        // The demo's users have no country yet, so the panel first asks for the locale;
+        // the pictures are of the panel behind it.
+        ASSERT_TRUE(waitUntil([&] { return nav->pages().size() == 2; }));
+        nav->remove(nav->currentPage());
+        ASSERT_EQ(nav->currentPage(), panel);
+    }
+
+    template <typename Body>
+    Body* tab(int origIndex)
+    {
+        const auto& tabs = panel->tabs();
+        for (size_t i = 0; i < tabs.size(); ++i)
+            if (tabs[i].origIndex == origIndex)
+                panel->switchTab(int(i));
+        Body* body = nullptr;
+        EXPECT_TRUE(waitUntil([&] { return (body = qobject_cast<Body*>(panel->currentBody())) != nullptr; })) << origIndex;
+        return body;
+    }
+
+    bool shot(const QString& name) { return saveShot(nav.get(), QStringLiteral("admin_content_") + name); }
+
+    // Lifts the first row by its handle and holds it just under the second one.
+    static void holdFirstRowBelowSecond(ReorderList* list)
+    {
+        QWidget* handle = list->row(0)->findChild<QWidget*>(QStringLiteral("dragHandle"));
+        const QPoint below = list->mapToGlobal(list->row(1)->geometry().bottomLeft() + QPoint(40, 2));
+        QTest::mousePress(handle, Qt::LeftButton, {}, handle->rect().center());
+        QMouseEvent move(QEvent::MouseMove, handle->mapFromGlobal(below), below, Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(handle, &move);
+    }
+
+    QTemporaryDir data;
+    demobackend::DemoServer server;
+    std::unique_ptr<Navigator> nav;
+    AdminPanelScreen* panel = nullptr;
+};
+
+TEST_F(AdminContentDemoShots, AsTheAdmin)
+{
+    openAs("admin");
+    auto* reports = tab<AdminCrashDebugScreen>(7);
+    ASSERT_NE(reports, nullptr);
+    ReportsTab* crash = reports->crashTab();
+    ASSERT_TRUE(waitUntil([crash] { return !crash->loading() && !crash->shown().empty(); }));
+    EXPECT_TRUE(shot(QStringLiteral("crash_tab")));
+    const auto listed = crash->shown();
+    crash->startSelecting(ReportKind::crashReports().idOf(listed[0]));
+    crash->toggle(ReportKind::crashReports().idOf(listed[2]));
+    EXPECT_TRUE(shot(QStringLiteral("crash_select_mode")));
+    crash->cancelSelecting();
+    // The seeded report whose texts are markup is the second oldest, on the last page.
+    testsupport::run(crash->load(crash->pages()));
+    for (const auto& report : crash->shown())
+        if (report.value("user_name", "") == "<b>boom</b> <img src=x>")
+            testsupport::run(crash->viewReport(report));
+    ASSERT_NE(crash->detailDialog(), nullptr);
+    EXPECT_TRUE(saveShot(crash->detailDialog(), QStringLiteral("admin_content_crash_detail")));
+    crash->detailDialog()->close();
+    reports->tabs()->setCurrentIndex(1);
+    ASSERT_TRUE(waitUntil([reports] { return !reports->debugTab()->loading(); }));
+    EXPECT_TRUE(shot(QStringLiteral("debug_tab")));
+
+    auto* logs = tab<AdminExportLogsScreen>(4);
+    ASSERT_TRUE(waitUntil([logs] { return !logs->loading() && !logs->logs().empty(); }));
+    EXPECT_TRUE(shot(QStringLiteral("export_logs")));
+    testsupport::run(logs->setFilter(QStringLiteral("failed")));
+    EXPECT_TRUE(shot(QStringLiteral("export_logs_failed")));
+
+    auto* pages = tab<AdminPagesScreen>(5);
+    ASSERT_TRUE(waitUntil([pages] { return pages->loaded(); }));
+    EXPECT_TRUE(shot(QStringLiteral("pages")));
+    ASSERT_TRUE(pages->editPage(QStringLiteral("terms"), QStringLiteral("Terms & Conditions")));
+    ASSERT_TRUE(waitUntil([&] { return nav->currentPage() == pages->editor(); }));
+    EXPECT_TRUE(shot(QStringLiteral("page_editor")));
+    pages->editor()->findChild<QToolButton*>(QStringLiteral("pageBack"))->click();
+    ASSERT_TRUE(waitUntil([&] { return nav->currentPage() == panel; }));
+
+    auto* videos = tab<AdminTutorialVideosScreen>(14);
+    ASSERT_TRUE(waitUntil([videos] { return !videos->loading() && videos->reorderList()->count() == 3; }));
+    EXPECT_TRUE(shot(QStringLiteral("tutorial_videos")));
+    holdFirstRowBelowSecond(videos->reorderList());
+    EXPECT_TRUE(shot(QStringLiteral("tutorial_videos_dragging")));
+    QTest::mouseRelease(videos->reorderList()->row(0)->findChild<QWidget*>(QStringLiteral("dragHandle")), Qt::LeftButton);
+
+    auto* apps = tab<AdminUsefulAppsScreen>(18);
+    ASSERT_TRUE(waitUntil([apps] { return !apps->loading() && apps->reorderList()->count() == 3; }));
+    EXPECT_TRUE(shot(QStringLiteral("useful_apps")));
+    apps->openEditor(apps->items()[1]);
+    ASSERT_NE(apps->editDialog(), nullptr);
+    EXPECT_TRUE(saveShot(apps->editDialog(), QStringLiteral("admin_content_useful_app_edit")));
+    apps->editDialog()->close();
+
+    auto* requests = tab<AdminDeletionRequestsScreen>(13);
+    ASSERT_TRUE(waitUntil([requests] { return !requests->loading(); }));
+    EXPECT_TRUE(shot(QStringLiteral("deletion_requests")));
+    // The layer an action raises, held up for the picture.
+    requests->busyLayer()->setBusy(true);
+    EXPECT_TRUE(shot(QStringLiteral("deletion_requests_busy")));
+    requests->busyLayer()->setBusy(false);
+}
+
+TEST_F(AdminContentDemoShots, AsTheReseller)
+{
+    openAs("reseller");
+    auto* videos = tab<AdminTutorialVideosScreen>(14);
+    ASSERT_TRUE(waitUntil([videos] { return !videos->loading(); }));
+    EXPECT_FALSE(videos->scope()->isVisibleTo(videos));
+    EXPECT_TRUE(shot(QStringLiteral("reseller_tutorial_videos")));
+    auto* apps = tab<AdminUsefulAppsScreen>(18);
+    ASSERT_TRUE(waitUntil([apps] { return !apps->loading(); }));
+    EXPECT_TRUE(shot(QStringLiteral("reseller_useful_apps")));
+    auto* logs = tab<AdminExportLogsScreen>(4);
+    ASSERT_TRUE(waitUntil([logs] { return !logs->loading(); }));
+    EXPECT_TRUE(shot(QStringLiteral("reseller_export_logs")));
+}
+
+} // namespace

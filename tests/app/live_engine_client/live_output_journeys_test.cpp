@@ -1,0 +1,435 @@
+// Where the show goes, end to end with the real program engine: the studio opens, the
+// go-live sheet is answered as a user would, the go-live flow starts the output, and
+// what arrives is probed with ffprobe: loopback RTMP listeners (ffmpeg children on
+// 127.0.0.1, stopped by pid), an RTMPS listener whose certificate comes from a test
+// authority made at test time, two listeners at once, a recording, and a recording whose
+// studio process is killed with SIGKILL while it writes.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTimer>
+
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <memory>
+
+#include "app/config/env.h"
+#include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/output/go_live_sheet.h"
+#include "app/screens/live_studio/output/live_go_live.h"
+#include "app/screens/live_studio/output/live_output.h"
+#include "app/screens/live_studio/output/live_run_state.h"
+#include "app/screens/live_studio/output/pc_multistream.h"
+#include "app/screens/live_studio/output/stream_targets.h"
+#include "app/screens/live_studio/studio_hooks.h"
+#include "app/services/api_service.h"
+#include "app/services/auth_service.h"
+#include "app/services/live/live_project_service.h"
+#include "app/services/live/live_recording_files.h"
+#include "app/services/live/live_stream_service.h"
+#include "app/services/live/rtmps_relay_service.h"
+#include "app/services/settings_service.h"
+#include "engine_qt/embedding.h"
+#include "live_fakes.h"
+#include "native/live/plugin/live_stream_plugin.h"
+#include "support/event_wait.h"
+#include "support/fake_backend.h"
+#include "support/ffmpeg_tool.h"
+#include "support/isolated_home.h"
+#include "support/loopback_rtmp.h"
+#include "support/run_task.h"
+#include "support/spawned_process.h"
+#include "support/test_paths.h"
+#include "support/virtual_poll_clock.h"
+
+using testsupport::run;
+using testsupport::waitUntil;
+using Field = GoLiveSheet::Field;
+
+namespace {
+
+QString probeOf(const QString& file, const QStringList& select)
+{
+    return testsupport::ffprobe(select + QStringList{"-of", "csv=p=0", file});
+}
+
+// The codecs of a file's streams, then its picture as "1280x720@30" (the frame rate
+// rounded from the average).
+QStringList streamsOf(const QString& file)
+{
+    QStringList out = probeOf(file, {"-show_entries", "stream=codec_name"}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList v = probeOf(file, {"-select_streams", "v:0", "-show_entries", "stream=width,height,avg_frame_rate"})
+                              .split(QLatin1Char(','));
+    if (v.size() == 3) {
+        const QStringList rate = v[2].split(QLatin1Char('/'));
+        const double fps = rate.size() == 2 && rate[1].toDouble() > 0 ? rate[0].toDouble() / rate[1].toDouble() : 0;
+        out << QStringLiteral("%1x%2@%3").arg(v[0], v[1]).arg(qRound(fps));
+    }
+    return out;
+}
+
+const QStringList kStream720 = {QStringLiteral("h264"), QStringLiteral("aac"), QStringLiteral("1280x720@30")};
+
+int framesOf(const QString& file)
+{
+    return probeOf(file, {"-select_streams", "v:0", "-count_frames", "-show_entries", "stream=nb_read_frames"}).toInt();
+}
+
+constexpr const char* kChildDirVariable = "TARNWICK_JOURNEY_CHILD_DIR";
+
+class LiveOutputJourney : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(backend.start());
+        Env::setOverrides(QString::fromStdString(backend.baseUrl()), QStringLiteral("s"));
+        ApiService::instance().resetForTesting();
+        AuthService::instance().resetForTesting();
+        plugins = tarnwicklive::LiveStreamPlugin::registerChannels(
+            embedding.pluginRegistry()->registrarForPlugin("LiveStreamPlugin"));
+        ASSERT_TRUE(plugins.program);
+        // Synthetic cameras and a desk that sounds a tone: the machine has neither.
+        auto factory = std::make_shared<livetest::FakeSourceFactory>();
+        factory->deskSounds = true;
+        plugins.program->engine().setSourceFactory(factory);
+        LiveStreamService::forgetLayers();
+    }
+    void TearDown() override
+    {
+        RtmpsRelayService::setExtraCaCertificatesPem({});
+        screen.reset();
+        run(LiveStreamService::stopLive());
+        embedding.shutdown();
+        AuthService::instance().resetForTesting();
+        ApiService::instance().resetForTesting();
+        Env::clearOverrides();
+    }
+
+    void open()
+    {
+        SceneBook book;
+        book.landscape = LiveScenes({LiveScene(QStringLiteral("a"), QStringLiteral("Studio"))}, 0);
+        book.portrait = LiveScenes({LiveScene(QStringLiteral("p"), QStringLiteral("Upright"))}, 0);
+        project = run(LiveProjectService::create(QStringLiteral("Evening"), book.encode()));
+        screen = std::make_unique<LiveStreamScreen>(project.id, nullptr, StudioHooks{});
+        ASSERT_TRUE(waitUntil([&] { return screen->opened(); }, 60000));
+        output = LiveOutput::attach(screen.get());
+        goLive = LiveGoLive::of(screen.get());
+        ASSERT_NE(goLive, nullptr);
+        goLive->startTipsDialog = [](QWidget*, bool) -> QCoro::Task<std::pair<bool, bool>> { co_return {true, false}; };
+        goLive->errorDialog = [this](QWidget*, QString title, QString, QString details) -> QCoro::Task<void> {
+            errors << title + QStringLiteral(" | ") + details;
+            co_return;
+        };
+        goLive->infoDialog = [this](QWidget*, QString title, QString message) -> QCoro::Task<void> {
+            errors << title + QStringLiteral(" | ") + message;
+            co_return;
+        };
+        // "Recording saved" answered with Done, as a user would.
+        goLive->savedDialog = [](QWidget*, QString) -> QCoro::Task<void> { co_return; };
+        output->sheetShown = [this](QWidget* shown) {
+            // Answered once its own loop runs, as a user's clicks would be.
+            QPointer<GoLiveSheet> sheet = qobject_cast<GoLiveSheet*>(shown);
+            QTimer::singleShot(0, shown, [this, sheet] {
+                if (sheet && answerSheet)
+                    answerSheet(*sheet);
+            });
+        };
+        run(screen->restartPreview());
+        ASSERT_TRUE(screen->state().previewOn) << LiveStreamService::lastStartError.value_or(QString()).toStdString();
+    }
+
+    // Presses the desk's start, as a stream or a recording, and waits until the output
+    // runs or the start has given up.
+    bool start(bool record)
+    {
+        screen->state().startModePreset = record;
+        starting.emplace(goLive->toggleLive());
+        waitUntil([&] { return screen->state().onAir || !goLive->run().toggling; }, 60000);
+        return screen->state().onAir;
+    }
+    bool stop()
+    {
+        run(goLive->toggleLive());
+        return !screen->state().onAir;
+    }
+    // Frames the engine has sent (a recording counts only once armed).
+    bool sends(int64_t frames)
+    {
+        return waitUntil([&] { return plugins.program->engine().framesSent.load() >= frames; }, 60000);
+    }
+    // The output size and a manual frame rate, as the panel and the quality screen set
+    // them; each restarts the preview.
+    void useQuality(int lines, int fps)
+    {
+        const auto engineAt = [this](int h, int f) {
+            const tarnwicklive::LivePreviewConfig& c = plugins.program->engine().canvas;
+            return screen->state().previewOn && !screen->state().starting && c.height == h && c.fps == f;
+        };
+        output->setOutput([lines](LiveStudioState& state) { state.outputQuality = lines; });
+        ASSERT_TRUE(waitUntil([&] { return engineAt(lines, 30); }, 60000));
+        run(SettingsService::setLiveAutoQuality(false));
+        run(SettingsService::setLiveFps(fps));
+        run(output->openCameraQuality(screen.get()));
+        ASSERT_TRUE(waitUntil([&] { return engineAt(lines, fps); }, 60000));
+    }
+
+    testsupport::IsolatedHome home;
+    engine_qt::Embedding embedding;
+    tarnwicklive::LiveStreamPlugin::Registered plugins;
+    testsupport::FakeBackend backend;
+    LiveProject project;
+    std::unique_ptr<LiveStreamScreen> screen;
+    LiveOutput* output = nullptr;
+    LiveGoLive* goLive = nullptr;
+    std::function<void(GoLiveSheet&)> answerSheet;
+    QStringList toasts;
+    std::optional<QCoro::Task<void>> starting;
+    QStringList errors;
+};
+
+} // namespace
+
+
+TEST_F(LiveOutputJourney, ACustomServerReceivesTheStudiosStream)
+{
+    const int port = testsupport::freeLoopbackPort();
+    const QString got = home.path("got.flv");
+    testsupport::LoopbackRtmpServer listener(port, got.toStdString(), "journeyKey");
+    ASSERT_TRUE(listener.started());
+    open();
+    answerSheet = [port](GoLiveSheet& s) {
+        s.choose(QStringLiteral("custom"));
+        s.pressPrimary();
+        s.setText(Field::customUrl, QStringLiteral("rtmp://127.0.0.1:%1/app").arg(port));
+        s.setText(Field::customKey, QStringLiteral("journeyKey"));
+        s.pressPrimary();
+    };
+    ASSERT_TRUE(start(false)) << errors.join(QStringLiteral("\n")).toStdString();
+    ASSERT_TRUE(sends(90));
+    ASSERT_TRUE(stop());
+    ASSERT_TRUE(listener.finish());
+    EXPECT_EQ(streamsOf(got), kStream720);
+    EXPECT_GT(framesOf(got), 30);
+}
+
+TEST_F(LiveOutputJourney, FacebookWithAnOwnKeyStreamsOverRtmpsOnlyToACertificateItTrusts)
+{
+    testsupport::TempDir pki;
+    testsupport::TestCertificates certificates(pki.path());
+    ASSERT_TRUE(certificates.ok);
+    // Two listeners with the same certificate: the TLS front of the first ends with the
+    // refused handshake.
+    const int refusingPort = testsupport::freeLoopbackPort();
+    testsupport::LoopbackRtmpServer refusing(refusingPort, home.path("refused.flv").toStdString(), "fbKey",
+                                             certificates.certFile, certificates.keyFile);
+    const int port = testsupport::freeLoopbackPort();
+    const QString got = home.path("fb.flv");
+    testsupport::LoopbackRtmpServer listener(port, got.toStdString(), "fbKey", certificates.certFile,
+                                             certificates.keyFile);
+    ASSERT_TRUE(refusing.started());
+    ASSERT_TRUE(listener.started());
+    open();
+    int sheetPort = refusingPort;
+    answerSheet = [&sheetPort](GoLiveSheet& s) {
+        s.choose(QStringLiteral("facebook"));
+        s.pressPrimary();
+        s.fbRoute = QStringLiteral("key");
+        s.pressPrimary();
+        s.setText(Field::fbUrl, QStringLiteral("rtmps://127.0.0.1:%1/app").arg(sheetPort));
+        s.setText(Field::fbKey, QStringLiteral("fbKey"));
+        s.pressPrimary();
+    };
+    // Signed by an authority the system does not know: refused, nothing sent.
+    EXPECT_FALSE(start(false));
+    EXPECT_EQ(plugins.program->engine().framesSent.load(), 0);
+    EXPECT_FALSE(QFile::exists(home.path("refused.flv")) && QFileInfo(home.path("refused.flv")).size() > 0);
+    EXPECT_EQ(LiveStreamService::lastStartError, QStringLiteral("The server's security certificate could not be verified."));
+    sheetPort = port;
+
+    QFile ca(QString::fromStdString(certificates.caFile));
+    ASSERT_TRUE(ca.open(QIODevice::ReadOnly));
+    RtmpsRelayService::setExtraCaCertificatesPem(ca.readAll());
+    ASSERT_TRUE(start(false)) << errors.join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(output->targets().livePlatform, QStringLiteral("facebook"));
+    ASSERT_TRUE(sends(90));
+    ASSERT_TRUE(stop());
+    ASSERT_TRUE(listener.finish());
+    EXPECT_EQ(streamsOf(got), kStream720);
+}
+
+TEST_F(LiveOutputJourney, AMultistreamReachesBothListeners)
+{
+    const int firstPort = testsupport::freeLoopbackPort();
+    const QString firstGot = home.path("first.flv");
+    testsupport::LoopbackRtmpServer first(firstPort, firstGot.toStdString(), "fk");
+    ASSERT_TRUE(first.started());
+    const int secondPort = testsupport::freeLoopbackPort();
+    const QString secondGot = home.path("second.flv");
+    testsupport::LoopbackRtmpServer second(secondPort, secondGot.toStdString(), "ck");
+    ASSERT_TRUE(second.started());
+    open();
+    StreamTargets& t = output->targets();
+    t.fbOwnKey = true;
+    t.platformUrls.set(QStringLiteral("facebook"), QStringLiteral("rtmp://127.0.0.1:%1/app").arg(firstPort));
+    t.platformKeys.set(QStringLiteral("facebook"), QStringLiteral("fk"));
+    t.platformUrls.set(QStringLiteral("custom"), QStringLiteral("rtmp://127.0.0.1:%1/app").arg(secondPort));
+    t.platformKeys.set(QStringLiteral("custom"), QStringLiteral("ck"));
+    answerSheet = [](GoLiveSheet& s) {
+        s.multi = true;
+        s.chosen = {QStringLiteral("custom"), QStringLiteral("facebook")};
+        s.rebuild();
+        s.pressPrimary();
+    };
+    // The multistream start belongs to the go-live flow's own part; here it is the plain
+    // hand-over of the accepted platforms to the engine.
+    goLive->goLiveMulti = [this]() -> QCoro::Task<bool> {
+        std::vector<LiveOutputTarget> targets;
+        const StreamTargets& chosen = output->targets();
+        for (const QString& id : output->multistream().msTargets)
+            targets.push_back({id, chosen.platformUrls.value(id), chosen.platformKeys.value(id)});
+        auto going = LiveStreamService::goLiveMulti(targets, output->effectiveVideoBitrate());
+        const bool started = co_await going;
+        screen->state().onAir = started;
+        co_return started;
+    };
+    ASSERT_TRUE(start(false)) << errors.join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(output->multistream().msTargets.size(), 2);
+    ASSERT_TRUE(sends(90));
+    ASSERT_TRUE(stop());
+    ASSERT_TRUE(first.finish());
+    ASSERT_TRUE(second.finish());
+    for (const QString& got : {firstGot, secondGot}) {
+        SCOPED_TRACE(got.toStdString());
+        EXPECT_EQ(streamsOf(got), kStream720);
+        EXPECT_GT(framesOf(got), 30);
+    }
+}
+
+TEST_F(LiveOutputJourney, ARecordingAt1080pAndAManual24Fps)
+{
+    open();
+    run(SettingsService::setExportPath(home.path("saved")));
+    useQuality(1080, 24);
+    ASSERT_TRUE(start(true)) << errors.join(QStringLiteral("\n")).toStdString();
+    ASSERT_TRUE(sends(72));
+    ASSERT_TRUE(stop());
+    ASSERT_TRUE(waitUntil([&] { return !goLive->busy(); }, 60000));
+    QStringList saved;
+    for (QDirIterator it(home.path("saved"), {QStringLiteral("*.mp4")}, QDir::Files); it.hasNext();)
+        saved << it.next();
+    ASSERT_EQ(saved.size(), 1) << errors.join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(streamsOf(saved[0]), (QStringList{QStringLiteral("h264"), QStringLiteral("aac"), QStringLiteral("1920x1080@24")}));
+    EXPECT_GE(framesOf(saved[0]), 60);
+}
+
+// Not a journey of its own: the studio process that the kill journey starts and kills.
+// It records as the desk does and reports the part file and the frames written.
+TEST_F(LiveOutputJourney, RecordingStudioForTheKillJourney)
+{
+    const QString reportDir = qEnvironmentVariable(kChildDirVariable);
+    if (reportDir.isEmpty())
+        GTEST_SKIP() << "started only by the kill journey";
+    open();
+    useQuality(1080, 24);
+    ASSERT_TRUE(start(true));
+    const QString part = LiveRecordingFiles::partPathFor(goLive->run().recordingPath.value_or(QString()));
+    const QString ownHome = QString::fromStdString(home.dir().path().string());
+    QFile report(reportDir + QStringLiteral("/report.txt"));
+    for (;;) {
+        waitUntil([] { return false; }, 200);
+        if (!report.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            continue;
+        report.write(QStringLiteral("%1\n%2\n%3\n").arg(part, ownHome)
+                         .arg(plugins.program->engine().framesSent.load()).toUtf8());
+        report.close();
+    }
+}
+
+TEST_F(LiveOutputJourney, ARecordingKilledWithSigkillLeavesAPartFileThatPlays)
+{
+    testsupport::TempDir reports;
+    ::setenv(kChildDirVariable, reports.path().c_str(), 1);
+    testsupport::SpawnedProcess studio;
+    const bool spawned = studio.start({QCoreApplication::applicationFilePath().toStdString(),
+                                       "--gtest_filter=LiveOutputJourney.RecordingStudioForTheKillJourney"},
+                                      (reports / "studio.log").string());
+    ::unsetenv(kChildDirVariable);
+    ASSERT_TRUE(spawned);
+    QStringList report;
+    const auto readReport = [&] {
+        QFile f(QString::fromStdString((reports / "report.txt").string()));
+        report = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')) : QStringList();
+        return report.size() >= 3 ? report[2].toLongLong() : 0;
+    };
+    // A studio that failed ends by itself (a zombie until it is reaped).
+    const auto studioGone = [&] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(studio.pid()));
+        return !stat.open(QIODevice::ReadOnly) || QString::fromLatin1(stat.readAll()).section(QLatin1Char(')'), 1).trimmed().startsWith(QLatin1Char('Z'));
+    };
+    // Three seconds of pictures at 24 fps written, then killed without a word.
+    ASSERT_TRUE(waitUntil([&] { return readReport() >= 72 || studioGone(); }, 90000) && !studioGone())
+        << "the studio never recorded; its log: " << (reports / "studio.log").string();
+    studio.kill();
+    const QString part = report[0];
+    const QString childHome = report[1];
+    ASSERT_TRUE(part.endsWith(QStringLiteral(".part.mp4"))) << part.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(part));
+    QProcess decode;
+    decode.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", part, "-f", "null", "-"});
+    ASSERT_TRUE(decode.waitForFinished(60000));
+    EXPECT_EQ(decode.exitCode(), 0) << decode.readAllStandardError().toStdString();
+    EXPECT_GE(framesOf(part), 24);
+    EXPECT_EQ(streamsOf(part).value(0), QStringLiteral("h264"));
+    EXPECT_EQ(streamsOf(part).value(2), QStringLiteral("1920x1080@24"));
+    // The killed studio left its home behind.
+    if (childHome.startsWith(QDir::tempPath() + QStringLiteral("/tarnwick-test-")))
+        QDir(childHome).removeRecursively();
+}
+
+// The start's wait under a clock that jumps (its 40 s deadline passes at once): the app
+// gives up on a start while the engine is still connecting. What the app says and what
+// the engine does must agree. (The engine's preview alone: a studio's own waits would
+// jump too.)
+TEST_F(LiveOutputJourney, AStartTheAppGaveUpOnNeverGoesOnAirBehindItsBack)
+{
+    tarnwicklive::LiveEngineWin& engine = plugins.program->engine();
+    tarnwicklive::LivePreviewConfig config;
+    config.width = 320;
+    config.height = 180;
+    ASSERT_TRUE(engine.StartPreview(config)) << engine.previewError();
+    const auto settled = [&] { return waitUntil([&] { return !engine.starting.load(); }, 30000); };
+    const auto giveUpAtOnce = [](QString url) {
+        testsupport::VirtualPollClock clock;
+        return run(LiveStreamService::goLive(url, QStringLiteral("k"), 800));
+    };
+    // A server that takes the connection and never answers: the start is withdrawn at
+    // once instead of connecting on for the network timeout.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    EXPECT_FALSE(giveUpAtOnce(QStringLiteral("rtmp://127.0.0.1:%1/app").arg(silent.serverPort())));
+    EXPECT_EQ(LiveStreamService::lastStartError,
+              QStringLiteral("The server did not answer. Check the connection and try again."));
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(engine.live.load());
+    EXPECT_TRUE(engine.previewRunning.load());
+
+    // A server that answers: the start is either withdrawn in time or already live, and
+    // the answer says which.
+    const int port = testsupport::freeLoopbackPort();
+    testsupport::LoopbackRtmpServer listener(port, home.path("raced.flv").toStdString(), "k");
+    ASSERT_TRUE(listener.started());
+    const bool started = giveUpAtOnce(QStringLiteral("rtmp://127.0.0.1:%1/app").arg(port));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(engine.live.load(), started);
+    EXPECT_TRUE(engine.previewRunning.load());
+}
