@@ -478,7 +478,7 @@ QWidget* AudioMixerDock::strip(const Channel& ch, QWidget* parent)
     first->addWidget(label, 1);
     auto* value = new QLabel(readout(ch.gain, ch.onAir), box);
     value->setObjectName(QStringLiteral("mixerReadout"));
-    value->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-feature-settings: 'tnum';")
+    value->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;")
                              .arg(DeskKit::css(ch.onAir ? c.textMuted : c.red)));
     first->addWidget(value);
     col->addLayout(first);
