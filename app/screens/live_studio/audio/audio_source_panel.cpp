@@ -15,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QMenu>
+#include <cmath>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -58,6 +59,24 @@ void audioPanelFire(QCoro::Task<void>&& task)
 {
     auto started = std::move(task);
     Q_UNUSED(started);
+}
+
+// A gain or volume slider: each report goes to `report`, the release saves the book.
+GainSlider* audioPanelGain(double value, double maximum, std::function<void(double)> report,
+                           QPointer<LiveStreamScreen> screen, QWidget* parent)
+{
+    auto* gain = new GainSlider(value, parent);
+    gain->setObjectName(QStringLiteral("audioGain"));
+    if (maximum < 2.0) {
+        gain->slider()->setMaximum(int(std::lround(maximum * GainControl::kSteps)));
+        gain->setValue(value);
+    }
+    QObject::connect(gain, &GainControl::reported, gain, [report](double g) { report(g); });
+    QObject::connect(gain, &GainControl::finished, gain, [screen](double) {
+        if (screen)
+            screen->saveScenes();
+    });
+    return gain;
 }
 
 } // namespace
@@ -198,17 +217,10 @@ void AudioSourcePanel::buildMic(QVBoxLayout* col)
         if (LiveAudioDesk* d = LiveAudioDesk::of(screen))
             d->toggleMicMonitor();
     }, section));
-    auto* gain = new GainSlider(a->presets().mic1Gain, section);
-    gain->setObjectName(QStringLiteral("audioGain"));
-    connect(gain, &GainControl::reported, this, [screen](double g) {
+    section->addChild(audioPanelGain(a->presets().mic1Gain, 2.0, [screen](double g) {
         if (LiveAudioDesk* d = LiveAudioDesk::of(screen))
             d->setMic1Gain(g);
-    });
-    connect(gain, &GainControl::finished, this, [screen](double) {
-        if (screen)
-            screen->saveScenes();
-    });
-    section->addChild(gain);
+    }, screen, section));
     col->addWidget(section);
     auto* input = new ZqSection(tr("Input"), body_);
     auto* tile = new ZqTile(a->micName().isEmpty() ? tr("Default mic") : a->micName(), input);
@@ -274,17 +286,10 @@ void AudioSourcePanel::buildExtraMic(QVBoxLayout* col, int slot)
         if (LiveAudioDesk* d = LiveAudioDesk::of(screen))
             d->setExtraMicMonitor(slot, !(d->presets().extraMics[slot] && d->presets().extraMics[slot]->monitor));
     }, section));
-    auto* gain = new GainSlider(mic.gain, section);
-    gain->setObjectName(QStringLiteral("audioGain"));
-    connect(gain, &GainControl::reported, this, [screen, slot](double g) {
+    section->addChild(audioPanelGain(mic.gain, 2.0, [screen, slot](double g) {
         if (LiveAudioDesk* d = LiveAudioDesk::of(screen))
             d->setExtraMicGain(slot, g);
-    });
-    connect(gain, &GainControl::finished, this, [screen](double) {
-        if (screen)
-            screen->saveScenes();
-    });
-    section->addChild(gain);
+    }, screen, section));
     col->addWidget(section);
 
     auto* input = new ZqSection(tr("Input"), body_);
@@ -358,19 +363,10 @@ void AudioSourcePanel::buildPresetFile(QVBoxLayout* col, int slot)
         if (LiveAudioDesk* d = LiveAudioDesk::of(screen))
             d->toggleAudioKeyMute(key);
     }, section));
-    auto* volume = new GainSlider(file.volume, section);
-    volume->slider()->setMaximum(GainControl::kSteps);
-    volume->setValue(file.volume);
-    volume->setObjectName(QStringLiteral("audioGain"));
-    connect(volume, &GainControl::reported, this, [screen, slot](double g) {
+    section->addChild(audioPanelGain(file.volume, 1.0, [screen, slot](double g) {
         if (LiveAudioDesk* d = LiveAudioDesk::of(screen))
             d->setPresetVolume(slot, g);
-    });
-    connect(volume, &GainControl::finished, this, [screen](double) {
-        if (screen)
-            screen->saveScenes();
-    });
-    section->addChild(volume);
+    }, screen, section));
     section->addChild(audioPanelSwitch(tr("Loop"), file.loop, QStringLiteral("audioLoop"), [screen, slot] {
         if (LiveAudioDesk* d = LiveAudioDesk::of(screen))
             d->setPresetLoop(slot);
@@ -393,19 +389,10 @@ void AudioSourcePanel::buildOwn(QVBoxLayout* col, const Resolved& r)
         if (LiveAudioDesk* d = LiveAudioDesk::of(screen))
             d->toggleOwnAudioMute(sceneId, audioId);
     }, section));
-    auto* volume = new GainSlider(own->volume, section);
-    volume->slider()->setMaximum(GainControl::kSteps);
-    volume->setValue(own->volume);
-    volume->setObjectName(QStringLiteral("audioGain"));
-    connect(volume, &GainControl::reported, this, [screen, sceneId, audioId](double g) {
+    section->addChild(audioPanelGain(own->volume, 1.0, [screen, sceneId, audioId](double g) {
         if (LiveAudioDesk* d = LiveAudioDesk::of(screen))
             d->setOwnVolume(sceneId, audioId, g);
-    });
-    connect(volume, &GainControl::finished, this, [screen](double) {
-        if (screen)
-            screen->saveScenes();
-    });
-    section->addChild(volume);
+    }, screen, section));
     section->addChild(audioPanelSwitch(tr("Loop"), own->loop, QStringLiteral("audioLoop"), [screen, sceneId, audioId] {
         if (LiveAudioDesk* d = LiveAudioDesk::of(screen))
             d->setOwnLoop(sceneId, audioId);
