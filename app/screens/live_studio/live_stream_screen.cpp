@@ -301,8 +301,10 @@ QCoro::Task<void> LiveStreamScreen::afterFirstFrame()
     const QString running = hooks_->runningRecordingPath ? hooks_->runningRecordingPath() : QString();
     auto sweeping = LiveRecordingFiles::sweep(running);
     co_await sweeping;
-    if (*alive)
-        lss::run(hooks_->offerUnsavedRecordings);
+    if (!*alive)
+        co_return;
+    lss::run(hooks_->offerUnsavedRecordings);
+    lss::run(hooks_->maybeShowMicTip);
 }
 
 void LiveStreamScreen::closeStudio()

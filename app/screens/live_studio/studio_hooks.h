@@ -86,6 +86,8 @@ struct StudioHooks {
     Step applyMonitorOutput;
     Step applyMicMonitor;
     Step applyMicSource;
+    // Once after the studio's first frame: the microphone tip, unless it was seen.
+    Step maybeShowMicTip;
     // The channel graphics sent after a start: background with force, logo, overlay,
     // tickers, clock.
     Step replayLayers;

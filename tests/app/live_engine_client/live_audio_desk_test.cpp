@@ -12,11 +12,27 @@
 
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/audio/audio_mixer_dock.h"
+#include "app/screens/live_studio/audio/audio_source_panel.h"
+#include "app/screens/live_studio/audio/desk_audio_tab.h"
+#include "app/widgets/desk/zq_section.h"
+#include "app/widgets/desk/zq_switch_row.h"
+#include <QMenu>
 #include "app/screens/live_studio/output/live_audio_desk.h"
+#include "app/config/zq_colors.h"
+#include "app/widgets/desk/gain_control.h"
+#include "support/test_paths.h"
+
+#include <QDir>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/services/live/live_project_service.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/services/live/video_call_service.h"
+#include "app/services/settings_service.h"
 #include "app/widgets/desk/zq_sheet.h"
 #include "engine_qt/embedding.h"
 #include "support/channel_args.h"
@@ -339,4 +355,440 @@ TEST_F(LiveAudioDeskTest, ThePresetVideoSheetOnAVirtualScreen)
     sheet->close(std::nullopt);
     EXPECT_TRUE(waitUntil([&] { return done; }));
     EXPECT_EQ(state().book.landscape.scenes[0].windows[0], std::nullopt) << "closed with nothing: the box is unchanged";
+}
+
+// ---- The microphone and box sound switches ----
+
+namespace {
+
+// The program scene gets a video, a second video, a web page, a guest and a capture card.
+void audioDeskMixedBoxes(LiveScene& scene)
+{
+    scene.windows.resize(5);
+    scene.windows[0] = LiveSource(LiveSourceType::video, QStringLiteral("/clips/a.mp4"));
+    scene.windows[1] = LiveSource(LiveSourceType::video, QStringLiteral("/clips/b.mp4"));
+    scene.windows[2] = LiveSource(LiveSourceType::browser, QStringLiteral("https://example.org"));
+    scene.windows[3] = LiveSource(LiveSourceType::guest);
+    scene.windows[4] = LiveSource(LiveSourceType::decklink);
+    scene.windows[0]->audioOn = true;
+    scene.windows[1]->audioOn = false;
+    scene.windows[2]->audioOn = true;
+    scene.windows[3]->audioOn = true;
+    scene.windows[4]->audioOn = true;
+}
+
+} // namespace
+
+TEST_F(LiveAudioDeskTest, MutingTheMicrophoneOnAProgramSceneWithoutMic1)
+{
+    state().book.landscape.active = 1;   // "Street" has no mic1
+    desk->toggleMicMute();
+    settle();
+    EXPECT_EQ(sent("setMicMuted", "on"), std::vector<std::string>{"true"}) << "the engine's microphone stays muted";
+    EXPECT_EQ(sent("vcSetMicToGuests", "on"), std::vector<std::string>{"false"}) << "the guests stop hearing the host";
+    fake.clear();
+    desk->toggleMicMute();
+    settle();
+    EXPECT_EQ(sent("setMicMuted", "on"), std::vector<std::string>{"true"}) << "still no mic1 in the scene";
+    EXPECT_EQ(sent("vcSetMicToGuests", "on"), std::vector<std::string>{"true"});
+}
+
+TEST_F(LiveAudioDeskTest, BoxSoundSwitchesSendWhatTheProgramSceneHears)
+{
+    LiveScene& program = state().book.landscape.scenes[0];
+    audioDeskMixedBoxes(program);
+    audioDeskMixedBoxes(state().book.landscape.scenes[1]);
+
+    // A video turned on silences the other video; every audible box is resent in order.
+    desk->toggleSourceMute(1, 0);
+    settle();
+    EXPECT_TRUE(program.windows[1]->audioOn);
+    EXPECT_FALSE(program.windows[0]->audioOn);
+    EXPECT_EQ(sent("setWindowAudioEnabled", "win"), (std::vector<std::string>{"0", "1", "2", "3", "4"}));
+    EXPECT_EQ(sent("setWindowAudioEnabled", "on"), (std::vector<std::string>{"false", "true", "true", "true", "true"}));
+    EXPECT_EQ(sent("setMicMuted", "on").size(), 1u) << "then the microphone rule";
+
+    // A web page turned on silences the videos and leaves pages, guests and cards alone.
+    program.windows[2]->audioOn = false;
+    fake.clear();
+    desk->toggleSourceMute(2, 0);
+    settle();
+    EXPECT_TRUE(program.windows[2]->audioOn);
+    EXPECT_FALSE(program.windows[1]->audioOn);
+    EXPECT_TRUE(program.windows[3]->audioOn);
+    EXPECT_TRUE(program.windows[4]->audioOn);
+
+    // Another scene changes and is saved, yet sends nothing.
+    state().book.landscape.scenes[1].windows[0]->audioOn = false;
+    fake.clear();
+    desk->toggleSourceMute(0, 1);
+    settle();
+    EXPECT_TRUE(state().book.landscape.scenes[1].windows[0]->audioOn);
+    EXPECT_TRUE(sent("setWindowAudioEnabled", "win").empty());
+
+    // The monitor switch sends only the box switched, without the microphone rule.
+    fake.clear();
+    desk->toggleSourceMonitor(3, 0);
+    settle();
+    EXPECT_FALSE(program.windows[3]->monitorOn);
+    EXPECT_EQ(sent("setWindowMonitor", "win"), std::vector<std::string>{"3"});
+    EXPECT_EQ(sent("setWindowMonitor", "on"), std::vector<std::string>{"false"});
+    EXPECT_TRUE(sent("setMicMuted", "on").empty());
+}
+
+TEST_F(LiveAudioDeskTest, GuardedSwitchesChangeAndSendNothing)
+{
+    LiveScene& program = state().book.landscape.scenes[0];
+    audioDeskMixedBoxes(program);
+    program.windows.push_back(std::nullopt);   // a box without a source
+    const std::string before = state().book.encode().toStdString();
+    const int scenes = int(state().scenes().scenes.size());
+    const int boxes = int(program.windows.size());
+    const std::vector<std::pair<int, int>> cases{{0, -1}, {0, scenes}, {boxes, 0}, {boxes - 1, 0}, {-1, 0}};
+    for (const auto& [box, scene] : cases) {
+        desk->toggleSourceMute(box, scene);
+        desk->toggleSourceMonitor(box, scene);
+    }
+    settle();
+    EXPECT_EQ(state().book.encode().toStdString(), before);
+    EXPECT_TRUE(sent("setWindowAudioEnabled", "win").empty());
+    EXPECT_TRUE(sent("setWindowMonitor", "win").empty());
+    EXPECT_TRUE(sent("setMicMuted", "on").empty());
+}
+
+TEST_F(LiveAudioDeskTest, TheEchoWarningAnswers)
+{
+    for (const bool turnOff : {true, false}) {
+        SCOPED_TRACE(turnOff ? "Turn off" : "I use headphones");
+        int asked = 0;
+        desk->askEcho = [&asked, turnOff]() -> QCoro::Task<bool> {
+            ++asked;
+            co_return turnOff;
+        };
+        fake.clear();
+        if (desk->micMonitor())
+            desk->toggleMicMonitor();   // back to off: no warning
+        fake.clear();
+        asked = 0;
+        desk->toggleMicMonitor();
+        settle();
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(desk->micMonitor(), !turnOff);
+        EXPECT_EQ(sent("setMicMonitor", "on"),
+                  turnOff ? (std::vector<std::string>{"true", "false"}) : std::vector<std::string>{"true"});
+    }
+}
+
+TEST_F(LiveAudioDeskTest, ChoosingTheMicrophoneDevice)
+{
+    fake.script("currentMic", {Answer::of(std::string("USB desk mic"))});
+    desk->setMicSource(3);
+    settle();
+    EXPECT_EQ(desk->micId(), 3);
+    EXPECT_EQ(sent("setMicSource", "id"), std::vector<std::string>{"3"});
+    EXPECT_TRUE(waitUntil([&] { return desk->micName() == QStringLiteral("USB desk mic"); }));
+}
+
+TEST_F(LiveAudioDeskTest, TheMicrophoneTipShowsOnceHoweverItCloses)
+{
+    int shown = 0;
+    desk->showMicTip = [&shown]() -> QCoro::Task<void> {
+        ++shown;
+        co_return;
+    };
+    run(desk->maybeShowMicTip());
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(run(SettingsService::getLiveMicTipSeen()));
+    run(desk->maybeShowMicTip());
+    EXPECT_EQ(shown, 1) << "a second opening shows no tip";
+}
+
+// ---- The audio mixer dock ----
+
+namespace {
+
+// Two connected guests, one muted on air.
+std::vector<VideoCallService::Guest> audioDeskGuests()
+{
+    VideoCallService::Guest anna;
+    anna.slot = QStringLiteral("g1");
+    anna.name = QStringLiteral("Anna Field");
+    anna.state = QStringLiteral("live");
+    VideoCallService::Guest ben;
+    ben.slot = QStringLiteral("g2");
+    ben.label = QStringLiteral("Guest 2");
+    ben.airMuted = true;
+    ben.volume = 0.5;
+    return {anna, ben};
+}
+
+QStringList mixerStrips(const QWidget& dock)
+{
+    QStringList keys;
+    for (const QWidget* w : dock.findChildren<QWidget*>())
+        if (w->objectName().startsWith(QLatin1String("mixerStrip.")) && !w->isHidden() && w->parentWidget() &&
+            w->parentWidget()->isVisibleTo(&dock))
+            keys << w->objectName().mid(11);
+    return keys;
+}
+
+} // namespace
+
+TEST(AudioMixerReadout, GainReadouts)
+{
+    struct Case {
+        double gain;
+        bool onAir;
+        const char* text;
+    } cases[] = {{1.0, true, "0.0 dB"},   {1.0005, true, "0.0 dB"}, {0.5, true, "-6.0 dB"},
+                 {2.0, true, "6.0 dB"},   {0.0001, true, "-inf dB"}, {0.9988, true, "-0.0 dB"},
+                 {1.0, false, "Muted"},   {std::nan(""), true, "-inf dB"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(AudioMixerDock::readout(c.gain, c.onAir).toStdString(), c.text) << c.gain;
+}
+
+TEST_F(LiveAudioDeskTest, TheMixerListsTheProgramScenesSound)
+{
+    LiveScene& program = state().book.landscape.scenes[0];
+    program.audios.push_back(LiveSceneAudio::presetRef(QStringLiteral("mic1")));   // twice: one strip
+    audioDeskMixedBoxes(program);
+    AudioMixerDock dock(*screen);
+    EXPECT_EQ(mixerStrips(dock), (QStringList{"mic", "mic2:0", "calls", "win:0", "win:1", "win:2", "win:4"}))
+        << "each preset key once, then the boxes with sound (a guest box has none of its own)";
+    EXPECT_EQ(AudioMixerDock::winMeterTag(program, 4), QStringLiteral("card:4"));
+    EXPECT_EQ(AudioMixerDock::winMeterTag(program, 0), QStringLiteral("win:0"));
+    EXPECT_FALSE(dock.findChild<QWidget*>(QStringLiteral("mixerExpand"))) << "no guest: the call strip does not fold";
+    EXPECT_FALSE(dock.findChild<QWidget*>(QStringLiteral("mixerGuestRows")));
+
+    // The window strip's gain reaches the engine under "win:<i>"; the release saves.
+    auto* strip = dock.findChild<QWidget*>(QStringLiteral("mixerStrip.win:1"));
+    ASSERT_TRUE(strip);
+    auto* gain = strip->findChild<GainControl*>(QStringLiteral("mixerGain"));
+    ASSERT_TRUE(gain);
+    gain->slider()->setSliderDown(true);
+    gain->slider()->setValue(1500);
+    gain->slider()->setSliderDown(false);
+    settle();
+    EXPECT_EQ(sent("setSourceGain", "tag"), std::vector<std::string>{"win:1"});
+    EXPECT_DOUBLE_EQ(program.windows[1]->gain, 1.5);
+
+    // The call strip unfolds into one row per connected guest.
+    const auto guests = audioDeskGuests();
+    VideoCallService::Backend backend;
+    backend.connectedGuests = [&] { return int(guests.size()); };
+    backend.guests = [&] { return guests; };
+    VideoCallService::install(backend);
+    VideoCallService::notify();
+    auto* expand = dock.findChild<QToolButton*>(QStringLiteral("mixerExpand"));
+    ASSERT_TRUE(expand);
+    expand->click();
+    EXPECT_TRUE(waitUntil([&] { return dock.findChild<QWidget*>(QStringLiteral("mixerGuest.g2")) != nullptr; }));
+    auto* muted = dock.findChild<QWidget*>(QStringLiteral("mixerGuest.g2"));
+    QStringList tips;
+    for (auto* b : muted->findChildren<QToolButton*>())
+        tips << b->toolTip();
+    EXPECT_TRUE(tips.contains(QStringLiteral("Muted: click to put on air")));
+
+    // No program scene: nothing listed.
+    state().book.landscape.active = -1;
+    emit screen->studioChanged();
+    EXPECT_TRUE(waitUntil([&] { return mixerStrips(dock).isEmpty(); }));
+}
+
+TEST_F(LiveAudioDeskTest, TheMixerOnAVirtualScreen)
+{
+    if (qgetenv("QT_QPA_PLATFORM") != "xcb")
+        GTEST_SKIP() << "needs the virtual X server";
+    LiveScene& program = state().book.landscape.scenes[0];
+    presets().extraMics[1] = LiveExtraMic{6, QStringLiteral("Studio boom"), 0.8, true};
+    LiveSceneAudio voice;
+    voice.id = QStringLiteral("vo");
+    voice.path = QStringLiteral("/audio/intro.final.mp3");
+    voice.name = QStringLiteral("intro.final");
+    voice.volume = 0.7;
+    presets().presetAudioSlots[1] = voice;
+    LiveSceneAudio bed;
+    bed.id = QStringLiteral("bed");
+    bed.path = QStringLiteral("/music/bed.mp3");
+    bed.name = QStringLiteral("Morning bed");
+    bed.volume = 0.4;
+    bed.muted = true;
+    program.audios = {LiveSceneAudio::presetRef(QStringLiteral("mic1")), LiveSceneAudio::presetRef(QStringLiteral("mic3")),
+                      LiveSceneAudio::presetRef(QStringLiteral("audio2")), bed,
+                      LiveSceneAudio::presetRef(QStringLiteral("calls"))};
+    program.windows.resize(3);
+    program.windows[0] = LiveSource(LiveSourceType::decklink);
+    program.windows[1] = LiveSource(LiveSourceType::video, QStringLiteral("/clips/weather.mp4"));
+    program.windows[2] = LiveSource(LiveSourceType::browser, QStringLiteral("https://example.org/live"));
+    const auto guests = audioDeskGuests();
+    VideoCallService::Backend backend;
+    backend.connectedGuests = [&] { return int(guests.size()); };
+    backend.guests = [&] { return guests; };
+    VideoCallService::install(backend);
+    state().desk.callsExpanded = true;
+    QWidget window;
+    window.setObjectName(QStringLiteral("mixerWindow"));
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, QColor::fromRgba(ZqColors::of().panel));
+    window.setPalette(palette);
+    auto* column = new QVBoxLayout(&window);
+    column->addWidget(new AudioMixerDock(*screen, &window));
+    window.resize(360, 980);
+    window.show();
+    testsupport::spin(300);
+    const QString dir = QString::fromStdString((testsupport::buildDir() / "screenshots").string());
+    QDir().mkpath(dir);
+    EXPECT_TRUE(window.grab().save(dir + QStringLiteral("/live_audio_mixer.png")));
+
+    // The Audio side tab and two source panels beside it.
+    QWidget side;
+    side.setAutoFillBackground(true);
+    side.setPalette(palette);
+    auto* row = new QHBoxLayout(&side);
+    row->addWidget(new DeskAudioTab(*screen, &side));
+    state().desk.audioKey = QStringLiteral("mic2:1");
+    row->addWidget(new AudioSourcePanel(*screen, &side));
+    side.resize(760, 980);
+    side.show();
+    testsupport::spin(300);
+    EXPECT_TRUE(side.grab().save(dir + QStringLiteral("/live_audio_tab.png")));
+}
+
+// ---- The audio source panel ----
+
+TEST_F(LiveAudioDeskTest, TheSourcePanelResolvesTheOpenKey)
+{
+    LiveScene& program = state().book.landscape.scenes[0];
+    program.windows.resize(2);
+    program.windows[0] = LiveSource(LiveSourceType::video, QStringLiteral("/clips/a.mp4"));
+    program.windows[1].reset();
+    presets().extraMics[1] = LiveExtraMic{5, QStringLiteral("Boom"), 0.7, false};
+    LiveSceneAudio voice;
+    voice.id = QStringLiteral("vo");
+    voice.path = QStringLiteral("/audio/vo.mp3");
+    voice.name = QStringLiteral("vo");
+    presets().presetAudioSlots[0] = voice;
+    AudioSourcePanel panel(*screen);
+    struct Case {
+        const char* key;
+        const char* kind;
+        int number;
+    } cases[] = {{"mic", "mic", -1},     {"mic2:1", "mic2", 1}, {"mic2:2", "", -1}, {"file:0", "file", 0},
+                 {"file:3", "", -1},     {"win:0", "win", 0},   {"win:x", "", -1},  {"win:1", "", -1},
+                 {"win:5", "", -1},      {"own:nope", "", -1},  {"junk", "", -1},   {"mic2:-1", "", -1}};
+    for (const Case& c : cases) {
+        state().desk.audioKey = QString::fromLatin1(c.key);
+        const AudioSourcePanel::Resolved r = panel.resolve();
+        EXPECT_EQ(r.kind.toStdString(), c.kind) << c.key;
+        EXPECT_EQ(r.number, c.number) << c.key;
+    }
+
+    // "Mic 3" toggles the muted key "mic3".
+    state().desk.audioKey = QStringLiteral("mic2:1");
+    panel.rebuild();
+    auto* section = panel.findChild<ZqSection*>();
+    ASSERT_TRUE(section);
+    EXPECT_EQ(section->title(), QStringLiteral("Mic 3"));
+    auto* onAir = panel.findChild<ZqSwitchRow*>(QStringLiteral("audioOnAir"));
+    ASSERT_TRUE(onAir);
+    emit onAir->toggled(false);
+    EXPECT_TRUE(presets().isMuted(QStringLiteral("mic3")));
+
+    // An audio in both the stage and the program scene: the stage's is edited.
+    LiveSceneAudio bed;
+    bed.id = QStringLiteral("bed");
+    bed.path = QStringLiteral("/music/bed.mp3");
+    bed.name = QStringLiteral("Bed");
+    state().book.landscape.scenes[0].audios.push_back(bed);
+    state().book.landscape.scenes[1].audios = {bed};
+    state().editIdx = 1;
+    state().desk.audioKey = QStringLiteral("own:bed");
+    const AudioSourcePanel::Resolved own = panel.resolve();
+    ASSERT_EQ(own.kind, QStringLiteral("own"));
+    EXPECT_EQ(own.sceneId, state().stageScene()->id);
+}
+
+TEST_F(LiveAudioDeskTest, SourcePanelVolumesAndDevices)
+{
+    // A muted preset slot sends gain 0 yet stores the new volume.
+    LiveSceneAudio voice;
+    voice.id = QStringLiteral("vo");
+    voice.path = QStringLiteral("/audio/vo.mp3");
+    presets().presetAudioSlots[1] = voice;
+    presets().setMuted(QStringLiteral("audio2"), true);
+    state().previewOn = false;   // a preset slot is told whether or not the preview runs
+    desk->setPresetVolume(1, 0.4);
+    settle();
+    EXPECT_DOUBLE_EQ(presets().presetAudioSlots[1]->volume, 0.4);
+    EXPECT_EQ(sent("updateSceneAudio", "gain"), std::vector<std::string>{"0"});
+
+    // An own file's volume with the preview stopped sends nothing.
+    fake.clear();
+    desk->setOwnVolume(QStringLiteral("b"), QStringLiteral("bed"), 0.3);
+    settle();
+    EXPECT_TRUE(sent("updateSceneAudio", "gain").empty());
+    state().previewOn = true;
+
+    // "Remove" then a device: gain 1.0 and monitor off; another device keeps them.
+    presets().extraMics[0]->gain = 1.6;
+    presets().extraMics[0]->monitor = true;
+    desk->pcSetMicDevice(0, LiveDevice{8, QStringLiteral("Desk two")});
+    EXPECT_DOUBLE_EQ(presets().extraMics[0]->gain, 1.6);
+    EXPECT_TRUE(presets().extraMics[0]->monitor);
+    desk->pcSetMicDevice(0, std::nullopt);
+    EXPECT_FALSE(presets().extraMics[0]);
+    desk->pcSetMicDevice(0, LiveDevice{8, QString()});
+    EXPECT_DOUBLE_EQ(presets().extraMics[0]->gain, 1.0);
+    EXPECT_FALSE(presets().extraMics[0]->monitor);
+    EXPECT_EQ(presets().extraMics[0]->label, QStringLiteral("Microphone"));
+
+    // The input sheet marks "Automatic" when no entry has the chosen id.
+    const std::vector<LiveDevice> mics{{-1, QStringLiteral("Automatic")}, {2, QStringLiteral("USB")}};
+    EXPECT_TRUE(AudioSourcePanel::micMarked(mics, 7, -1));
+    EXPECT_FALSE(AudioSourcePanel::micMarked(mics, 7, 2));
+    EXPECT_TRUE(AudioSourcePanel::micMarked(mics, 2, 2));
+    EXPECT_FALSE(AudioSourcePanel::micMarked(mics, 2, -1));
+
+    // The device menu: "Remove" carries -9; an empty list says so.
+    std::unique_ptr<QMenu> menu(AudioSourcePanel::deviceMenu(*desk, 0, nullptr));
+    QStringList entries;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            entries << a->text();
+    EXPECT_EQ(entries, (QStringList{"No microphones found", "Remove"}));
+    EXPECT_EQ(menu->actions().last()->data().toInt(), AudioSourcePanel::kRemoveDevice);
+}
+
+// ---- The Audio side tab ----
+
+TEST_F(LiveAudioDeskTest, TheAudioTab)
+{
+    const auto guests = audioDeskGuests();
+    VideoCallService::Backend backend;
+    backend.connectedGuests = [&] { return int(guests.size()); };
+    backend.guests = [&] { return guests; };
+    VideoCallService::install(backend);
+    EXPECT_EQ(DeskAudioTab::guestNote(true, QStringLiteral("live")), QStringLiteral("Muted"));
+    EXPECT_EQ(DeskAudioTab::guestNote(false, QStringLiteral("live")), QStringLiteral("On air"));
+    EXPECT_EQ(DeskAudioTab::guestNote(false, QStringLiteral("waiting")), QStringLiteral("Connected \u2014 not in a scene"));
+
+    // No program scene: no scene cards, yet the guests, the monitor and the quality.
+    state().book.landscape.active = -1;
+    DeskAudioTab tab(*screen);
+    EXPECT_TRUE(tab.findChild<QWidget*>(QStringLiteral("audioNoVideo")));
+    EXPECT_TRUE(tab.findChild<QWidget*>(QStringLiteral("mmix-g1")));
+    EXPECT_TRUE(tab.findChild<QWidget*>(QStringLiteral("mmix-g2")));
+    EXPECT_TRUE(tab.findChild<QWidget*>(QStringLiteral("audioHearOnSpeaker")));
+    EXPECT_TRUE(tab.findChild<QWidget*>(QStringLiteral("audioQuality")));
+    auto* onAir = tab.findChild<QWidget*>(QStringLiteral("mmix-g1"));
+    EXPECT_TRUE(onAir->property("streaming").toBool()) << "an unmuted guest on air has the red border";
+    EXPECT_FALSE(tab.findChild<QWidget*>(QStringLiteral("mmix-g2"))->property("streaming").toBool());
+
+    // The quality choice is stored and sent.
+    tab.chooseQuality(192000);
+    settle();
+    EXPECT_EQ(state().audioBitrate, 192000);
+    EXPECT_EQ(sent("setAudioBitrate", "bps"), std::vector<std::string>{"192000"});
+    EXPECT_EQ(run(SettingsService::getLiveAudioBitrate()), 192000);
 }

@@ -156,6 +156,8 @@ protected:
         AuthService::instance().resetForTesting();
         StorageGuard::setFreeSpaceFunctionForTesting([this](const QString&) { return freeMb; });
         fake.script("goLive", {Answer::of(true)});
+        // The one-time microphone tip was seen: these cases count the dialogs over the studio.
+        testsupport::run(SettingsService::setLiveMicTipSeen());
         fake.script("status", {Answer::of(kRunning)});
     }
     void TearDown() override

@@ -68,6 +68,8 @@ protected:
         fake.clear();
         fake.script("startPreview", {testsupport::FakeLiveChannel::Answer::of(7)});
         LiveHotkeysOn::set(false);
+        // The one-time microphone tip was seen: these cases count the dialogs over the studio.
+        testsupport::run(SettingsService::setLiveMicTipSeen());
     }
     void TearDown() override
     {

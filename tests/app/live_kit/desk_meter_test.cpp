@@ -22,7 +22,15 @@
 #include "app/widgets/desk/pc_db_scale.h"
 #include "app/widgets/desk/pc_meter_painter.h"
 #include "app/widgets/desk/zq_meter_painter.h"
+#include "app/services/live/audio_levels.h"
+#include "app/widgets/desk/pc_meter.h"
+#include "app/widgets/desk/zq_meter.h"
 #include "support/event_wait.h"
+#include "support/virtual_poll_clock.h"
+
+#include <QStackedWidget>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -173,6 +181,122 @@ TEST(DeskMeters, GainControlsIgnoreTheOwnerDuringADrag)
     };
     drive(slider);
     drive(fader);
+}
+
+namespace {
+
+// What a gain control told its owner, in order: "r<gain>" for a report, "e<gain>" for the end.
+struct GainLog {
+    std::vector<std::string> events;
+    void watch(GainControl& control)
+    {
+        QObject::connect(&control, &GainControl::reported, [this](double g) { events.push_back("r" + text(g)); });
+        QObject::connect(&control, &GainControl::finished, [this](double g) { events.push_back("e" + text(g)); });
+    }
+    static std::string text(double g) { return QString::number(g, 'f', 2).toStdString(); }
+};
+
+// A drag of `ms` milliseconds, one step every 10 ms, released at the last step.
+void dragFor(GainControl& control, testsupport::VirtualPollClock& clock, int ms)
+{
+    control.slider()->setSliderDown(true);
+    for (int t = 10; t <= ms; t += 10) {
+        control.slider()->setValue(1000 + t);
+        clock.advance(10);
+    }
+    control.slider()->setSliderDown(false);
+}
+
+} // namespace
+
+TEST(DeskMeters, GainReportsAreThrottledDuringADragAndFinalOnRelease)
+{
+    testsupport::VirtualPollClock clock;
+    {
+        GainSlider slider(1.0);
+        GainLog log;
+        log.watch(slider);
+        dragFor(slider, clock, 20);
+        EXPECT_EQ(log.events, (std::vector<std::string>{"r1.02", "e1.02"})) << "a short drag: the final gain, then the end";
+    }
+    {
+        GainSlider slider(1.0);
+        GainLog log;
+        log.watch(slider);
+        dragFor(slider, clock, 200);
+        // Reports at 50, 100, 150 and 200 ms carry the latest gain; the release adds the final one.
+        ASSERT_EQ(log.events.size(), 6u);
+        EXPECT_EQ(log.events.front(), "r1.05");
+        EXPECT_EQ(log.events[3], "r1.20");
+        EXPECT_EQ(log.events[4], "r1.20");
+        EXPECT_EQ(log.events.back(), "e1.20");
+        clock.advance(500);
+        EXPECT_EQ(log.events.size(), 6u) << "nothing follows the release";
+    }
+    {
+        // A slider that goes away mid-drag sends nothing more.
+        GainLog log;
+        auto slider = std::make_unique<GainSlider>(1.0);
+        log.watch(*slider);
+        slider->slider()->setSliderDown(true);
+        slider->slider()->setValue(1500);
+        slider.reset();
+        clock.advance(200);
+        EXPECT_TRUE(log.events.empty());
+    }
+    {
+        MGain volume(1.5, 1.0);
+        EXPECT_EQ(volume.slider()->maximum(), volume.slider()->value()) << "the thumb stands at the end";
+        EXPECT_EQ(volume.readout(), QStringLiteral("150%"));
+    }
+}
+
+TEST(DeskMeters, MetersHoldTheLevelPollOnlyWhileShown)
+{
+    testsupport::VirtualPollClock clock;
+    AudioLevels& levels = AudioLevels::instance();
+    const int base = levels.references();
+    {
+        // Deleted directly while shown: no hide event, the destructor gives the hold back.
+        auto* meter = new PcMeter(QStringLiteral("mic"), true);
+        meter->show();
+        EXPECT_EQ(levels.references(), base + 1);
+        delete meter;
+        EXPECT_EQ(levels.references(), base);
+    }
+    {
+        // A shown parent deleted with two meters.
+        auto parent = std::make_unique<QWidget>();
+        auto* column = new QVBoxLayout(parent.get());
+        column->addWidget(new PcMeter(QStringLiteral("mic"), true));
+        column->addWidget(new ZqMeter({QStringLiteral("mic"), QStringLiteral("calls")}, true));
+        parent->show();
+        EXPECT_EQ(levels.references(), base + 2);
+        parent.reset();
+        EXPECT_EQ(levels.references(), base);
+    }
+    {
+        // A stacked page switched away hides its meter; switching back takes it again.
+        QStackedWidget pages;
+        auto* first = new QWidget;
+        auto* firstColumn = new QVBoxLayout(first);
+        firstColumn->addWidget(new ZqMeter({QStringLiteral("win:0")}, true));
+        pages.addWidget(first);
+        pages.addWidget(new QWidget);
+        pages.show();
+        EXPECT_EQ(levels.references(), base + 1);
+        pages.setCurrentIndex(1);
+        EXPECT_EQ(levels.references(), base);
+        pages.setCurrentIndex(0);
+        EXPECT_EQ(levels.references(), base + 1);
+    }
+    EXPECT_EQ(levels.references(), base);
+    EXPECT_EQ(levels.polling(), base > 0) << "the poll stops with the last hold";
+    // A meter that is not live reads nothing; a level that is not a number reads as silence.
+    EXPECT_EQ(PcMeter(QStringLiteral("mic"), false).fill(), 0.0);
+    EXPECT_EQ(LevelMeterHold::lenient(std::numeric_limits<double>::quiet_NaN()), 0.0);
+    EXPECT_EQ(LevelMeterHold::lenient(std::numeric_limits<double>::infinity()), 0.0);
+    EXPECT_EQ(ZqMeterPainter::blockCount(33), 5);
 }
 
 namespace {

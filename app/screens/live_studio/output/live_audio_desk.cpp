@@ -1,10 +1,15 @@
 #include "app/screens/live_studio/output/live_audio_desk.h"
 
+#include "app/screens/live_studio/audio/audio_mixer_dock.h"
+#include "app/screens/live_studio/audio/audio_source_panel.h"
+#include "app/screens/live_studio/audio/desk_audio_tab.h"
+#include "app/screens/live_studio/audio/mic_dialogs.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/services/live/video_call_service.h"
+#include "app/services/settings_service.h"
 #include "app/utils/tolerant_clamp.h"
 #include "app/widgets/desk/zq_sheet.h"
 #include "app/widgets/desk/zq_tile.h"
@@ -131,6 +136,14 @@ void LiveAudioDesk::install()
         if (self)
             self->applyMicStreamRule();
     };
+    h.applyMicMonitor = [self] {
+        if (self)
+            audioDeskFire(LiveStreamService::setMicMonitor(self->micMonitor_));
+    };
+    h.maybeShowMicTip = [self] {
+        if (self)
+            audioDeskFire(self->maybeShowMicTip());
+    };
     h.applyMicSource = [self] {
         if (!self)
             return;
@@ -139,6 +152,17 @@ void LiveAudioDesk::install()
         self->presets_.callsBusSent.clear();
         self->presets_.deskPeersSent.clear();
         self->applyMicSource();
+    };
+    // The desk's sound panels; other slots go to whoever asked before.
+    auto previousSlot = h.desk.fillSlot;
+    h.desk.fillSlot = [self, previousSlot](const QString& slot, QWidget* parent) -> QWidget* {
+        if (self && self->screen_ && slot == QLatin1String("pcMixer"))
+            return new AudioMixerDock(*self->screen_, parent);
+        if (self && self->screen_ && slot == QLatin1String("pcAudioSourcePanel"))
+            return new AudioSourcePanel(*self->screen_, parent);
+        if (self && self->screen_ && slot == QLatin1String("mAudio"))
+            return new DeskAudioTab(*self->screen_, parent);
+        return previousSlot ? previousSlot(slot, parent) : nullptr;
     };
     h.presetAudioEngine = [self]() -> Json {
         if (!self || !self->screen_)
@@ -230,6 +254,121 @@ void LiveAudioDesk::toggleMicMute()
     applyMicStreamRule();
     if (screen_)
         emit screen_->studioChanged();
+}
+
+void LiveAudioDesk::toggleMicMonitor()
+{
+    micMonitor_ = !micMonitor_;
+    if (screen_)
+        emit screen_->studioChanged();
+    audioDeskFire(LiveStreamService::setMicMonitor(micMonitor_));
+    if (micMonitor_)
+        audioDeskFire(warnEcho());
+}
+
+QCoro::Task<void> LiveAudioDesk::warnEcho()
+{
+    auto alive = alive_;
+    bool turnOff = false;
+    if (askEcho) {
+        auto asking = askEcho();
+        turnOff = co_await asking;
+    } else if (screen_) {
+        auto asking = MicDialogs::echoWarning(screen_);
+        turnOff = co_await asking;
+    }
+    // The answer counts only while the studio is still open.
+    if (!turnOff || !*alive || !screen_ || !micMonitor_)
+        co_return;
+    micMonitor_ = false;
+    emit screen_->studioChanged();
+    audioDeskFire(LiveStreamService::setMicMonitor(false));
+}
+
+LiveScene* LiveAudioDesk::switchTarget(int box, int scene) const
+{
+    if (!screen_)
+        return nullptr;
+    LiveScenes& list = screen_->state().scenes();
+    if (scene < 0 || scene >= int(list.scenes.size()))
+        return nullptr;
+    LiveScene& target = list.scenes[std::size_t(scene)];
+    if (box < 0 || box >= int(target.windows.size()) || !target.windows[std::size_t(box)])
+        return nullptr;
+    return &target;
+}
+
+void LiveAudioDesk::toggleSourceMute(int box, int scene)
+{
+    LiveScene* target = switchTarget(box, scene);
+    if (!target)
+        return;
+    const bool program = screen_->state().isProgramScene(scene);
+    target->setWindowAudio(box, !target->windows[std::size_t(box)]->audioOn);
+    emit screen_->studioChanged();
+    screen_->saveScenes();
+    if (!program)
+        return;
+    // A box turned on may have silenced other videos: every audible box is resent in order.
+    for (int i = 0; i < int(target->windows.size()); ++i) {
+        const auto& source = target->windows[std::size_t(i)];
+        if (!source)
+            continue;
+        switch (source->type) {
+        case LiveSourceType::video:
+        case LiveSourceType::guest:
+        case LiveSourceType::browser:
+        case LiveSourceType::decklink:
+        case LiveSourceType::ipcam:
+            audioDeskFire(LiveStreamService::setWindowAudioEnabled(i, source->audioOn));
+            break;
+        default:
+            break;
+        }
+    }
+    applyMicStreamRule();
+}
+
+void LiveAudioDesk::toggleSourceMonitor(int box, int scene)
+{
+    LiveScene* target = switchTarget(box, scene);
+    if (!target)
+        return;
+    LiveSource& source = *target->windows[std::size_t(box)];
+    source.monitorOn = !source.monitorOn;
+    const bool on = source.monitorOn;
+    emit screen_->studioChanged();
+    screen_->saveScenes();
+    if (screen_->state().isProgramScene(scene))
+        audioDeskFire(LiveStreamService::setWindowMonitor(box, on));
+}
+
+void LiveAudioDesk::setMicSource(int id)
+{
+    micId_ = id;
+    if (screen_)
+        emit screen_->studioChanged();
+    audioDeskFire(LiveStreamService::setMicSource(id));
+    audioDeskFire(refreshMicName());
+}
+
+QCoro::Task<void> LiveAudioDesk::maybeShowMicTip()
+{
+    auto alive = alive_;
+    auto reading = SettingsService::getLiveMicTipSeen();
+    const bool seen = co_await reading;
+    if (seen || !*alive || !screen_)
+        co_return;
+    if (showMicTip) {
+        auto showing = showMicTip();
+        co_await showing;
+    } else {
+        auto showing = MicDialogs::micTip(screen_);
+        co_await showing;
+    }
+    // Written however the tip closed, even when the studio has gone meanwhile.
+    auto writing = SettingsService::setLiveMicTipSeen();
+    co_await writing;
 }
 
 // ---- Preset keys and the routing ----
@@ -344,6 +483,211 @@ void LiveAudioDesk::toggleOwnAudioMute(const QString& sceneId, const QString& au
     if (state.previewOn && onAir)
         audioDeskFire(LiveStreamService::updateSceneAudio(now.id, now.muted ? 0.0 : tolerantClamp(now.volume, 0.0, 1.0),
                                                           now.loop));
+}
+
+void LiveAudioDesk::toggleAudioKeyMute(const QString& key)
+{
+    if (key == QLatin1String("mic1")) {
+        toggleMicMute();
+        return;
+    }
+    if (!screen_)
+        return;
+    presets_.setMuted(key, !presets_.isMuted(key));
+    emit screen_->studioChanged();
+    screen_->saveScenes();
+    if (key == QLatin1String("calls")) {
+        pcApplyCallsAudio();
+        return;
+    }
+    for (int slot = 0; slot < LivePresetSet::kSlots; ++slot) {
+        if (key == audioDeskSlotKey("mic", slot + 2)) {
+            pcApplyExtraMics();
+            return;
+        }
+        if (key == audioDeskSlotKey("audio", slot + 1) && presets_.presetAudioSlots[slot]) {
+            const LiveSceneAudio& audio = *presets_.presetAudioSlots[slot];
+            audioDeskFire(LiveStreamService::updateSceneAudio(audio.id, presets_.presetGain(slot), audio.loop));
+            return;
+        }
+    }
+}
+
+void LiveAudioDesk::toggleFileMonitor(const QString& sceneId, const QString& audioId)
+{
+    if (!screen_)
+        return;
+    LiveSceneAudio* audio = nullptr;
+    if (sceneId.isEmpty() && audioId.startsWith(QLatin1String("file:"))) {
+        bool ok = false;
+        const int slot = audioId.mid(5).toInt(&ok);
+        if (ok && slot >= 0 && slot < LivePresetSet::kSlots && presets_.presetAudioSlots[slot])
+            audio = &*presets_.presetAudioSlots[slot];
+    } else if (LiveScene* scene = audioDeskSceneById(screen_->state(), sceneId)) {
+        for (LiveSceneAudio& entry : scene->audios)
+            if (entry.id == audioId)
+                audio = &entry;
+    }
+    if (!audio)
+        return;
+    audio->monitor = !audio->monitor;
+    emit screen_->studioChanged();
+    screen_->saveScenes();
+    // The engine takes the file's monitor with the scene's audio list.
+    if (screen_->state().previewOn)
+        audioDeskFire(screen_->pushActiveScene());
+}
+
+void LiveAudioDesk::setMic1Gain(double gain)
+{
+    if (!screen_)
+        return;
+    presets_.mic1Gain = gain;
+    screen_->state().mic1Gain = gain;
+    emit screen_->studioChanged();
+    if (screen_->state().previewOn)
+        audioDeskFire(LiveStreamService::setSourceGain(QStringLiteral("mic"), gain));
+}
+
+void LiveAudioDesk::setExtraMicGain(int slot, double gain)
+{
+    if (!screen_ || slot < 0 || slot >= LivePresetSet::kSlots || !presets_.extraMics[slot])
+        return;
+    presets_.extraMics[slot]->gain = tolerantClamp(gain, 0.0, 2.0);
+    emit screen_->studioChanged();
+    pcApplyExtraMics();
+}
+
+void LiveAudioDesk::setExtraMicMonitor(int slot, bool on)
+{
+    if (!screen_ || slot < 0 || slot >= LivePresetSet::kSlots || !presets_.extraMics[slot])
+        return;
+    presets_.extraMics[slot]->monitor = on;
+    emit screen_->studioChanged();
+    screen_->saveScenes();
+    pcApplyExtraMics();
+}
+
+void LiveAudioDesk::setCallsGain(double gain)
+{
+    if (!screen_)
+        return;
+    presets_.callsAudio.gain = tolerantClamp(gain, 0.0, 2.0);
+    emit screen_->studioChanged();
+    pcApplyCallsAudio();
+}
+
+void LiveAudioDesk::setCallsMonitor(bool on)
+{
+    if (!screen_)
+        return;
+    presets_.callsAudio.monitor = on;
+    emit screen_->studioChanged();
+    screen_->saveScenes();
+    pcApplyCallsAudio();
+}
+
+void LiveAudioDesk::setPresetVolume(int slot, double volume)
+{
+    if (!screen_ || slot < 0 || slot >= LivePresetSet::kSlots || !presets_.presetAudioSlots[slot])
+        return;
+    LiveSceneAudio& audio = *presets_.presetAudioSlots[slot];
+    audio.volume = tolerantClamp(volume, 0.0, 1.0);
+    emit screen_->studioChanged();
+    audioDeskFire(LiveStreamService::updateSceneAudio(audio.id, presets_.presetGain(slot), audio.loop));
+}
+
+void LiveAudioDesk::setOwnVolume(const QString& sceneId, const QString& audioId, double volume)
+{
+    if (!screen_)
+        return;
+    LiveStudioState& state = screen_->state();
+    LiveScene* scene = audioDeskSceneById(state, sceneId);
+    if (!scene)
+        return;
+    for (LiveSceneAudio& audio : scene->audios) {
+        if (audio.id != audioId)
+            continue;
+        audio.volume = tolerantClamp(volume, 0.0, 1.0);
+        emit screen_->studioChanged();
+        if (state.previewOn && state.activeScene() == scene)
+            audioDeskFire(LiveStreamService::updateSceneAudio(audio.id, audio.muted ? 0.0 : audio.volume, audio.loop));
+        return;
+    }
+}
+
+void LiveAudioDesk::setPresetLoop(int slot)
+{
+    if (!screen_ || slot < 0 || slot >= LivePresetSet::kSlots || !presets_.presetAudioSlots[slot])
+        return;
+    LiveSceneAudio& audio = *presets_.presetAudioSlots[slot];
+    audio.loop = !audio.loop;
+    emit screen_->studioChanged();
+    audioDeskFire(LiveStreamService::updateSceneAudio(audio.id, presets_.presetGain(slot), audio.loop));
+    screen_->saveScenes();
+}
+
+void LiveAudioDesk::setOwnLoop(const QString& sceneId, const QString& audioId)
+{
+    if (!screen_)
+        return;
+    LiveScene* scene = audioDeskSceneById(screen_->state(), sceneId);
+    if (!scene)
+        return;
+    for (LiveSceneAudio& audio : scene->audios) {
+        if (audio.id != audioId)
+            continue;
+        audio.loop = !audio.loop;
+        emit screen_->studioChanged();
+        if (screen_->state().previewOn)
+            audioDeskFire(LiveStreamService::updateSceneAudio(audio.id, audio.muted ? 0.0 : audio.volume, audio.loop));
+        screen_->saveScenes();
+        return;
+    }
+}
+
+QCoro::Task<void> LiveAudioDesk::pcLoadMicList()
+{
+    auto alive = alive_;
+    auto listing = LiveStreamService::availableMics();
+    std::vector<LiveDevice> all = co_await listing;
+    if (!*alive || !screen_)
+        co_return;
+    std::vector<LiveDevice> real;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(real), [](const LiveDevice& d) { return d.id >= 0; });
+    deskMics_ = std::move(real);
+    emit screen_->studioChanged();
+}
+
+void LiveAudioDesk::pcSetMicDevice(int slot, const std::optional<LiveDevice>& mic)
+{
+    if (!screen_ || slot < 0 || slot >= LivePresetSet::kSlots)
+        return;
+    auto& current = presets_.extraMics[slot];
+    if (!mic) {
+        current.reset();
+    } else {
+        LiveExtraMic next;
+        next.device = mic->id;
+        next.label = mic->label.isEmpty() ? QStringLiteral("Microphone") : mic->label;
+        next.gain = current ? current->gain : 1.0;
+        next.monitor = current ? current->monitor : false;
+        current = next;
+    }
+    emit screen_->studioChanged();
+    screen_->saveScenes();
+    pcApplyExtraMics();
+}
+
+QString LiveAudioDesk::presetTitle(const QString& key)
+{
+    if (key == QLatin1String("audio1"))
+        return QStringLiteral("Voice over");
+    if (key == QLatin1String("audio2"))
+        return QStringLiteral("Background music");
+    if (key == QLatin1String("audio3"))
+        return QStringLiteral("Audio 3");
+    return key;
 }
 
 QString LiveAudioDesk::presetDetail(const QString& key) const

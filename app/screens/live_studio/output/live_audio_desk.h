@@ -64,6 +64,18 @@ public:
     void applyMicStreamRule();
     // The user's mute of the main microphone, then its rule.
     void toggleMicMute();
+    bool micMonitor() const { return micMonitor_; }
+    // Hearing the main microphone on the monitor; turning it on warns of echo without
+    // waiting for the answer.
+    void toggleMicMonitor();
+    // A box's sound on air / on the monitor (box `box` of scene `scene` of the current
+    // orientation); out-of-range indices and empty boxes change and send nothing.
+    void toggleSourceMute(int box, int scene);
+    void toggleSourceMonitor(int box, int scene);
+    // Chooses the main microphone's device for the studio's lifetime.
+    void setMicSource(int id);
+    // The one-time tip on choosing a microphone; the flag is written however it closes.
+    QCoro::Task<void> maybeShowMicTip();
 
     // ---- Preset keys and the routing ----
     bool audioKeyMuted(const QString& key) const;
@@ -74,6 +86,34 @@ public:
     // Flips the mute of the scene's own audio file `audioId`; on air it is sent at once.
     void toggleOwnAudioMute(const QString& sceneId, const QString& audioId);
     QString presetDetail(const QString& key) const;
+    // Switches one audio key on or off air ("mic1" is the main microphone's mute).
+    void toggleAudioKeyMute(const QString& key);
+    // Hearing a scene's own file (`sceneId`, `audioId`) or preset slot 0..2 (`sceneId`
+    // empty, `audioId` "file:<slot>") on the monitor.
+    void toggleFileMonitor(const QString& sceneId, const QString& audioId);
+    // The main microphone's gain, sent at once while the preview runs.
+    void setMic1Gain(double gain);
+    // Gains and monitors of the preset set; each rebuilds and routes, the owner saves.
+    void setExtraMicGain(int slot, double gain);
+    void setExtraMicMonitor(int slot, bool on);
+    void setCallsGain(double gain);
+    void setCallsMonitor(bool on);
+    // A preset slot's volume reaches the engine whether or not the preview runs.
+    void setPresetVolume(int slot, double volume);
+    // A scene's own file: sent only while the preview runs and the scene is the program.
+    void setOwnVolume(const QString& sceneId, const QString& audioId, double volume);
+    // Flip the loop of a preset slot (always sent) or a scene's own file (sent while the
+    // preview runs); both save.
+    void setPresetLoop(int slot);
+    void setOwnLoop(const QString& sceneId, const QString& audioId);
+    // The extra microphones' device list: the engine's devices with an id of 0 or more;
+    // none until first loaded.
+    const std::optional<std::vector<LiveDevice>>& deskMics() const { return deskMics_; }
+    QCoro::Task<void> pcLoadMicList();
+    // Fills slot 0..2 with `mic` (a filled slot keeps its gain and monitor) or empties it.
+    void pcSetMicDevice(int slot, const std::optional<LiveDevice>& mic);
+    // "Voice over", "Background music", "Audio 3" for "audio1".."audio3"; other keys as they are.
+    static QString presetTitle(const QString& key);
 
     // The signatures, each value written through one formatter (gains to three decimals).
     static QString gainText(double gain);
@@ -94,12 +134,18 @@ public:
     // Seams: the media picker and the sheet (the desk's own by default).
     MediaPicker pickMedia;
     SlotChooser chooseSlot;
+    // The echo warning: true to turn the monitor off (the desk's own dialog by default).
+    std::function<QCoro::Task<bool>()> askEcho;
+    // The microphone tip; completes when it has closed (the desk's own dialog by default).
+    std::function<QCoro::Task<void>()> showMicTip;
 
 private:
     explicit LiveAudioDesk(LiveStreamScreen* screen);
     void install();
     void loadPresetAudio(const Json& value);
     void placeIntoBox(const QString& sceneId, int box, LiveSource source);
+    QCoro::Task<void> warnEcho();
+    LiveScene* switchTarget(int box, int scene) const;
 
     QPointer<LiveStreamScreen> screen_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -108,4 +154,6 @@ private:
     int micId_ = -1;
     QString micName_;
     bool micMuted_ = false;
+    bool micMonitor_ = false;
+    std::optional<std::vector<LiveDevice>> deskMics_;
 };

@@ -1,0 +1,113 @@
+#include "app/screens/live_studio/audio/mic_dialogs.h"
+
+#include "app/widgets/live_dialog.h"
+#include "app/widgets/live_dialog_button.h"
+#include "app/widgets/desk/zq_icon.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr quint32 kTipGreen = 0xFF35C759;
+constexpr quint32 kTipOrange = 0xFFFF9F0A;
+constexpr quint32 kTipSurface = 0xFF2A2A2A;
+constexpr quint32 kEchoAmber = 0xFFE5B12E;
+
+QString micDialogCss(quint32 argb, int alphaPercent = 100)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg((argb >> 16) & 0xFF)
+        .arg((argb >> 8) & 0xFF)
+        .arg(argb & 0xFF)
+        .arg(alphaPercent / 100.0);
+}
+
+} // namespace
+
+QCoro::Task<bool> MicDialogs::echoWarning(QWidget* at)
+{
+    LiveDialog::ConfirmOptions options;
+    options.cancelLabel = QStringLiteral("I use headphones");
+    options.icon = ZqIcon(ZqIcon::Glyph::mic);
+    options.confirmColor = kEchoAmber;
+    auto asking = LiveDialog::confirm(at, QStringLiteral("Echo warning"),
+                                      QStringLiteral("Hearing your own mic on the speaker can echo back into it. "
+                                                     "Use headphones, or keep mic monitoring off."),
+                                      QStringLiteral("Turn off"), options);
+    co_return co_await asking;
+}
+
+QWidget* MicDialogs::micTipRow(bool recommended, const QString& glyph, const QString& detail, const QString& title,
+                               QWidget* parent)
+{
+    const quint32 color = recommended ? kTipGreen : kTipOrange;
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("micTipRow"));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 4, 0, 4);
+    line->setSpacing(10);
+    auto* badge = new QLabel(glyph, row);
+    badge->setFixedSize(32, 32);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setStyleSheet(QStringLiteral("background:%1; color:%2; border-radius:8px; font-size:15px;")
+                             .arg(micDialogCss(color, 14), micDialogCss(color)));
+    line->addWidget(badge, 0, Qt::AlignTop);
+    auto* words = new QVBoxLayout;
+    words->setSpacing(1);
+    auto* head = new QLabel(title, row);
+    head->setStyleSheet(QStringLiteral("font-size:13px; font-weight:600; color:white;"));
+    auto* body = new QLabel(detail, row);
+    body->setWordWrap(true);
+    body->setStyleSheet(QStringLiteral("font-size:11.5px; color:rgba(255,255,255,0.7);"));
+    words->addWidget(head);
+    words->addWidget(body);
+    line->addLayout(words, 1);
+    return row;
+}
+
+QCoro::Task<void> MicDialogs::micTip(QWidget* at)
+{
+    auto* dialog = new LiveDialog(QStringLiteral("Choosing a microphone"));
+    dialog->setIcon(ZqIcon(ZqIcon::Glyph::mic), kTipGreen);
+    dialog->setDarkSurface(kTipSurface);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("micTipContent"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMaximumWidth(400);
+    auto* inner = new QWidget;
+    auto* col = new QVBoxLayout(inner);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(4);
+    auto* lead = new QLabel(QStringLiteral("Use one of these for clear sound:"), inner);
+    lead->setStyleSheet(QStringLiteral("color:white; font-size:13px;"));
+    col->addWidget(lead);
+    col->addWidget(micTipRow(true, QStringLiteral("\u2B8C"), QStringLiteral("Goes into the charging port. Best sound."),
+                             QStringLiteral("Plug-in microphone"), inner));
+    col->addWidget(micTipRow(true, QString::fromUtf8("\xF0\x9F\x8E\xA7"), QStringLiteral("The one with a cable and a small mic."),
+                             QStringLiteral("Wired headset"), inner));
+    col->addWidget(micTipRow(true, QString::fromUtf8("\xF0\x9F\x93\xB1"),
+                             QStringLiteral("Works well. Keep the phone close to you."),
+                             QStringLiteral("The phone itself"), inner));
+    col->addSpacing(8);
+    col->addWidget(micTipRow(false, QStringLiteral("\u2298"),
+                             QStringLiteral("They can play sound, but they cannot record."),
+                             QStringLiteral("Not Bluetooth earbuds"), inner));
+    auto* foot = new QLabel(QStringLiteral("A plugged-in microphone is used on its own. You can also pick one in the "
+                                           "audio settings."),
+                            inner);
+    foot->setWordWrap(true);
+    foot->setStyleSheet(QStringLiteral("color:rgba(255,255,255,0.6); font-size:11.5px;"));
+    col->addWidget(foot);
+    scroll->setWidget(inner);
+    dialog->setContent(scroll);
+    dialog->setActions({LiveDialog::primaryAction(QStringLiteral("Got it"), [dialog] { dialog->close(QVariant()); },
+                                                  kTipGreen)});
+    auto showing = LiveDialog::run(at, dialog);
+    co_await showing;
+}
