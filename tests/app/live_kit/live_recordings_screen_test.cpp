@@ -310,4 +310,38 @@ TEST_F(LiveRecordingsScreenTest, PlayingAFileThatHasGoneSaysFileNotFoundAndDrops
     EXPECT_TRUE(screen->saved().empty());
 }
 
+// Both groups and a save running, as a user sees it on a real X server:
+// <build>/screenshots/live_recordings_saving_xvfb.png.
+TEST_F(LiveRecordingsScreenTest, ShotOfBothGroupsWithASaveRunning)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "runs on Xvfb (app_live_recordings_xvfb)";
+    platform::DesktopColorScheme::instance().overrideForTesting(platform::DesktopColorScheme::Scheme::unknown);
+    LiveAppearance::instance().resetForTesting();
+    testsupport::run(LiveAppearance::instance().setMode(ThemeMode::dark));
+    const QString saving = recordingsFile(QStringLiteral("live_1741205220003.part.mp4"), 8 * 1048576);
+    recordingsFile(QStringLiteral("live_1741205220002.mp4"), 1048576 * 3 / 2);
+    recordingsFile(QStringLiteral("interview_take_two_with_the_mayor_outside_city_hall_after_the_vote.mp4"), 20000);
+    const QString folder = home.path("Saved");
+    QDir().mkpath(folder);
+    const QString kept = folder + QStringLiteral("/live_1741205220000.mp4");
+    ASSERT_TRUE(testsupport::writeFile(kept, QByteArray(5000, 's')));
+    writeRecordingsIndex(Json::array({savedEntry(kept, "files", 1288490189), savedEntry(QStringLiteral("content://gallery/7"), "gallery")}));
+    QTimer gate;
+    gate.setSingleShot(true);
+    std::function<void(double)> report;
+    Screen::setSaveFunctionForTesting([&](QString, std::function<void(double)> onProgress) -> QCoro::Task<std::optional<QString>> {
+        report = onProgress;
+        co_await qCoro(&gate, &QTimer::timeout);
+        co_return std::nullopt;
+    });
+    open();
+    auto running = screen->_save({saving, 8 * 1048576});
+    report(0.42);
+    EXPECT_TRUE(testsupport::saveShot(&window, QStringLiteral("live_recordings_saving_xvfb")));
+    gate.start(0);
+    testsupport::run(std::move(running));
+    LiveAppearance::instance().resetForTesting();
+}
+
 } // namespace
