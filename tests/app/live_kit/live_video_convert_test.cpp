@@ -6,13 +6,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QPushButton>
 #include <QWidget>
 
 #include <string>
 #include <vector>
 
 #include "app/services/media_normalize_service.h"
+#include "app/widgets/live_convert_chip.h"
+#include "app/widgets/live_convert_dialog.h"
 #include "app/widgets/live_high_res_dialog.h"
 #include "app/widgets/live_video_convert.h"
 #include "support/event_wait.h"
@@ -213,6 +218,52 @@ TEST_F(LiveConvert, AFileMadeAtTheTargetDuringTheRunIsKept)
     QFile kept(target);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "the user's own file");
+}
+
+// The offer, the progress dialog and the chip as a user sees them on a real X server:
+// <build>/screenshots/live_convert_{offer,progress,chip}_xvfb.png.
+TEST_F(LiveConvert, ShotsOfOfferProgressAndChip)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "runs on Xvfb (app_live_convert_xvfb)";
+    LiveHighRes::setOfferFunctionForTesting({});
+    screen.resize(900, 600);
+    screen.show();
+    auto asking = LiveHighRes::offer(&screen, 2, true);
+    QDialog* offer = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        offer = screen.findChild<QDialog*>(QStringLiteral("liveHighResOffer"));
+        return offer && offer->isVisible();
+    }));
+    EXPECT_TRUE(testsupport::saveShot(offer, QStringLiteral("live_convert_offer_xvfb")));
+    offer->findChild<QPushButton*>(QStringLiteral("offerGo"))->click();
+    EXPECT_EQ(run(std::move(asking)), 1080);
+
+    const QString source = clip("long.mp4", 3840, 2160, 6);
+    LiveVideoConvert& c = LiveVideoConvert::instance();
+    auto job = c.enqueue(source, 720);
+    auto* chip = new LiveConvertChip(&screen);
+    chip->move(20, 20);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return c.progress() > 0.05; }, 120000));
+    chip->resize(chip->sizeHint());
+    EXPECT_TRUE(chip->isVisible());
+    EXPECT_TRUE(chip->labelText().startsWith(QStringLiteral("Converting ")));
+    EXPECT_TRUE(testsupport::saveShot(chip, QStringLiteral("live_convert_chip_xvfb")));
+    auto showing = LiveConvertDialog::show(&screen);
+    LiveConvertDialog* dialog = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        dialog = screen.findChild<LiveConvertDialog*>();
+        return dialog && dialog->isVisible();
+    }));
+    EXPECT_FALSE(chip->isVisible()) << "the chip hides while the dialog is open";
+    EXPECT_EQ(dialog->titleText(), QStringLiteral("Converting to 720p"));
+    EXPECT_TRUE(testsupport::saveShot(dialog, QStringLiteral("live_convert_progress_xvfb")));
+    dialog->minimize();
+    run(std::move(showing));
+    EXPECT_TRUE(chip->isVisible());
+    c.cancel();
+    EXPECT_FALSE(run(std::move(job)));
+    EXPECT_FALSE(chip->isVisible());
 }
 
 } // namespace
