@@ -39,8 +39,14 @@ LiveConvertChip::LiveConvertChip(QWidget* parent) : QAbstractButton(parent)
 
 QString LiveConvertChip::labelText() const
 {
-    return QStringLiteral("Converting ") + QString::number(std::lround(LiveVideoConvert::instance().progress() * 100)) +
-           QLatin1Char('%');
+    const double progress = preview_.value_or(LiveVideoConvert::instance().progress());
+    return QStringLiteral("Converting ") + QString::number(std::lround(progress * 100)) + QLatin1Char('%');
+}
+
+void LiveConvertChip::setPreview(double progress)
+{
+    preview_ = progress;
+    refresh();
 }
 
 QSize LiveConvertChip::sizeHint() const
@@ -51,7 +57,7 @@ QSize LiveConvertChip::sizeHint() const
 void LiveConvertChip::refresh()
 {
     const LiveVideoConvert& c = LiveVideoConvert::instance();
-    setVisible(c.running() && !c.dialogOpen());
+    setVisible(preview_ || (c.running() && !c.dialogOpen()));
     update();
 }
 
@@ -68,7 +74,7 @@ void LiveConvertChip::paintEvent(QPaintEvent*)
     p.setPen(QPen(edge, 1));
     p.setBrush(fill);
     p.drawRoundedRect(box, 13, 13);
-    const double progress = LiveVideoConvert::instance().progress();
+    const double progress = preview_.value_or(LiveVideoConvert::instance().progress());
     const QRectF ring(10, (height() - 12) / 2.0, 12, 12);
     p.setBrush(Qt::NoBrush);
     QColor track = primary;

@@ -4,12 +4,16 @@
 
 #include <QAbstractButton>
 
+#include <optional>
+
 class LiveConvertChip : public QAbstractButton {
     Q_OBJECT
 public:
     explicit LiveConvertChip(QWidget* parent = nullptr);
 
     QString labelText() const;
+    // Shows the chip at `progress` whatever the converter does (the kit gallery).
+    void setPreview(double progress);
     QSize sizeHint() const override;
 
 protected:
@@ -18,4 +22,5 @@ protected:
 private:
     void refresh();
     int angle_ = 0;
+    std::optional<double> preview_;
 };

@@ -125,6 +125,7 @@ QCoro::Task<std::optional<int>> LiveHighRes::offer(QWidget* at, int count, bool 
     dialog->setWindowTitle(offerTitle(count, any4K));
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setMaximumWidth(420);
+    dialog->setAutoFillBackground(true);
     auto* column = new QVBoxLayout(dialog);
     column->setContentsMargins(22, 20, 22, 16);
     column->setSpacing(12);
