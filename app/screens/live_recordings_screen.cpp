@@ -84,7 +84,11 @@ QPushButton* recordingsIconButton(ZqIcon::Glyph glyph, const QString& tip, const
     auto* b = new QPushButton;
     b->setObjectName(name);
     b->setToolTip(tip);
-    b->setIcon(recordingsGlyph(glyph, argb));
+    QIcon icon = recordingsGlyph(glyph, argb);
+    // Dimmed while a save runs, so a button that does nothing looks it.
+    const quint32 faint = (argb & 0x00FFFFFFu) | 0x59000000u;
+    icon.addPixmap(recordingsGlyph(glyph, faint).pixmap(QSize(18, 18), 2.0), QIcon::Disabled);
+    b->setIcon(icon);
     b->setIconSize(QSize(18, 18));
     b->setFixedSize(32, 32);
     b->setCursor(Qt::PointingHandCursor);
