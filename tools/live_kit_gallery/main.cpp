@@ -3,7 +3,10 @@
 //   live_kit_gallery            a window with one button per view and a look switch
 //   live_kit_gallery --shots D  each view drawn once into D/<view>_<look>.png, then exit
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,7 +20,17 @@
 #include <cstdio>
 #include <functional>
 
+#include <QTemporaryDir>
+
+#include <nlohmann/json.hpp>
+
+#include <stdlib.h>
+
 #include "app/config/live_palette.h"
+#include "app/screens/live_recordings_screen.h"
+#include "app/services/live/live_recording_files.h"
+#include "app/widgets/live_convert_chip.h"
+#include "app/widgets/live_high_res_dialog.h"
 #include "app/config/zq_colors.h"
 #include "app/widgets/desk/live_appearance_section.h"
 #include "app/widgets/desk/zq_action_grid.h"
@@ -236,6 +249,28 @@ void galleryShot(QWidget* w, const QString& dir, const QString& name)
 }
 
 // Opens a view over `host`; the returned task runs until the view is closed.
+// Made-up recordings in the gallery's own data folder (never the user's): two inside
+// the app, one of them recovered, and one saved.
+void galleryRecordings()
+{
+    const QString dir = LiveRecordingFiles::recordDir();
+    const auto write = [](const QString& path, qint64 size) {
+        QFile f(path);
+        if (!QFileInfo::exists(path) && f.open(QIODevice::WriteOnly))
+            f.write(QByteArray(size, 'r'));
+    };
+    write(dir + QStringLiteral("/live_1741205220003.part.mp4"), 3 * 1048576);
+    write(dir + QStringLiteral("/live_1741205220002.mp4"), 2 * 1048576);
+    const QString saved = QFileInfo(dir).path() + QStringLiteral("/live_1741205220000.mp4");
+    write(saved, 40000);
+    QFile index(LiveRecordingFiles::indexPath());
+    if (index.open(QIODevice::WriteOnly))
+        index.write(QByteArray::fromStdString(
+            nlohmann::json::array({{{"path", saved.toStdString()}, {"name", "live_1741205220000.mp4"}, {"where", "files"},
+                                    {"savedAt", "2025-03-05T20:07:00.000"}, {"size", 40000}}})
+                .dump()));
+}
+
 using GalleryOpen = std::function<void(QWidget* host)>;
 
 struct GalleryView {
@@ -351,6 +386,28 @@ QList<GalleryView> galleryViews()
                              });
                          Q_UNUSED(t);
                      }});
+    views.push_back({QStringLiteral("recordings"), 720, 560, [](QWidget* host) {
+                         galleryRecordings();
+                         auto* column = new QVBoxLayout(host);
+                         column->setContentsMargins(0, 0, 0, 0);
+                         column->addWidget(new LiveRecordingsScreen(std::nullopt, host));
+                     }});
+    views.push_back({QStringLiteral("convert_offer"), 420, 320, [](QWidget* host) {
+                         auto t = LiveHighRes::offer(host, 2, true);
+                         Q_UNUSED(t);
+                         // Drawn inside the host, so the picture holds it.
+                         if (auto* offer = host->findChild<QDialog*>(QStringLiteral("liveHighResOffer"))) {
+                             offer->setWindowFlags(Qt::Widget);
+                             offer->setGeometry(host->rect());
+                             offer->show();
+                         }
+                     }});
+    views.push_back({QStringLiteral("convert_chip"), 220, 60, [](QWidget* host) {
+                         auto* chip = new LiveConvertChip(host);
+                         chip->setPreview(0.42);
+                         chip->move(16, 16);
+                         chip->resize(chip->sizeHint());
+                     }});
     return views;
 }
 
@@ -358,6 +415,11 @@ QList<GalleryView> galleryViews()
 
 int main(int argc, char** argv)
 {
+    // The gallery keeps its data (the made-up recordings) in a folder of its own, so the
+    // recordings screen never lists or tidies the user's real ones.
+    QTemporaryDir galleryData;
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
+        ::setenv(name, QFile::encodeName(galleryData.path() + QLatin1Char('/') + QLatin1String(name)).constData(), 1);
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const qsizetype shotsAt = args.indexOf(QStringLiteral("--shots"));

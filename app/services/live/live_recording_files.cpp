@@ -193,6 +193,24 @@ bool isRepackLeftover(const QString& name)
     return lower.endsWith(QStringLiteral(".mp4.repack")) || lower.endsWith(QStringLiteral(".mp4.repack.tmp"));
 }
 
+// One of the recordings being written or saved (each named by its final path), or its
+// part file.
+bool isRecordingInProgress(const QStringList& inProgress, const QString& path)
+{
+    for (const QString& p : inProgress)
+        if (!p.isEmpty() && (path == p || path == LiveRecordingFiles::partPathFor(p)))
+            return true;
+    return false;
+}
+
+bool isRepackOfRecordingInProgress(const QStringList& inProgress, const QString& path)
+{
+    for (const QString& p : inProgress)
+        if (!p.isEmpty() && path.startsWith(p))
+            return true;
+    return false;
+}
+
 } // namespace
 
 QString LiveRecordingFiles::recordDir()
@@ -250,11 +268,16 @@ QCoro::Task<Json> LiveRecordingFiles::saved()
 
 QCoro::Task<QStringList> LiveRecordingFiles::unsaved(QString inProgress)
 {
-    const QString part = inProgress.isEmpty() ? QString() : partPathFor(inProgress);
+    auto listing = unsaved(QStringList{inProgress});
+    co_return co_await listing;
+}
+
+QCoro::Task<QStringList> LiveRecordingFiles::unsaved(QStringList inProgress)
+{
     QStringList files;
     for (const QString& dir : recordDirs())
         for (const QFileInfo& f : recordingFilesIn(dir))
-            if (inProgress.isEmpty() || (f.filePath() != inProgress && f.filePath() != part))
+            if (!isRecordingInProgress(inProgress, f.filePath()))
                 files << f.filePath();
     std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) { return a > b; });
     co_return files;
@@ -270,6 +293,12 @@ QCoro::Task<qint64> LiveRecordingFiles::folderBytes()
 }
 
 QCoro::Task<qint64> LiveRecordingFiles::sweep(QString inProgress)
+{
+    auto sweeping = sweep(QStringList{inProgress});
+    co_return co_await sweeping;
+}
+
+QCoro::Task<qint64> LiveRecordingFiles::sweep(QStringList inProgress)
 {
     qint64 freed = 0;
     try {
@@ -291,16 +320,15 @@ QCoro::Task<qint64> LiveRecordingFiles::sweep(QString inProgress)
                                                               ? size->get<qint64>()
                                                               : qint64(-1)});
         }
-        const QString part = inProgress.isEmpty() ? QString() : partPathFor(inProgress);
         const QDateTime now = QDateTime::currentDateTime();
         for (const QString& dir : recordDirs()) {
             for (const QFileInfo& f : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks))
-                if (isRepackLeftover(f.fileName()) && (inProgress.isEmpty() || !f.filePath().startsWith(inProgress)))
+                if (isRepackLeftover(f.fileName()) && !isRepackOfRecordingInProgress(inProgress, f.filePath()))
                     if (const qint64 length = f.size(); QFile::remove(f.filePath()))
                         freed += length;
             for (const QFileInfo& f : recordingFilesIn(dir)) {
                 const QString path = f.filePath();
-                if ((!inProgress.isEmpty() && (path == inProgress || path == part)) || savedPaths.count(path))
+                if (isRecordingInProgress(inProgress, path) || savedPaths.count(path))
                     continue;
                 const bool partFile = isPart(path);
                 QString key = f.fileName();

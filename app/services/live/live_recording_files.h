@@ -48,10 +48,14 @@ public:
     // The recordings in the record folders, by path descending (the newest first), the
     // recording in progress and its part file left out.
     static QCoro::Task<QStringList> unsaved(QString inProgress = {});
+    // The same with several recordings left out (each by its final path), such as the one
+    // being written and the one being saved.
+    static QCoro::Task<QStringList> unsaved(QStringList inProgress);
     static QCoro::Task<qint64> folderBytes();
     // Deletes failed starts (small part files over an hour old), the leftovers of cut
     // repacks and leftovers of recordings whose saved copy exists; answers the bytes freed.
     static QCoro::Task<qint64> sweep(QString inProgress = {});
+    static QCoro::Task<qint64> sweep(QStringList inProgress);
     // Moves recordings of the older folder into the record folder, never over a file.
     static QCoro::Task<void> migrateLegacy();
     static QCoro::Task<void> markSaved(QString path, std::optional<qint64> sizeBytes = std::nullopt);

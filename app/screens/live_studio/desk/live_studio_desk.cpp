@@ -33,6 +33,7 @@
 #include "app/utils/app_logger.h"
 #include "app/utils/tolerant_clamp.h"
 #include "app/widgets/desk/zq_tag.h"
+#include "app/widgets/live_convert_chip.h"
 #include "app/widgets/navigator.h"
 
 namespace {
@@ -391,6 +392,8 @@ QWidget* LiveStudioDesk::buildTopBar(QWidget* parent)
         state().fullScreen = true;
         requestBuild();
     }, bar));
+    // Takes no room unless a clip conversion runs with its dialog minimised.
+    row->addWidget(new LiveConvertChip(bar));
     row->addStretch(1);
     return bar;
 }

@@ -1,5 +1,6 @@
 #include "app/screens/live_studio/output/live_output.h"
 
+#include "app/screens/live_recordings_screen.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/output/go_live_sheet.h"
@@ -16,6 +17,7 @@
 #include "app/services/settings_service.h"
 #include "app/utils/json_reader.h"
 #include "app/widgets/live_dialog.h"
+#include "app/widgets/navigator.h"
 #include "app/widgets/unified_picker_sheet.h"
 #include "app/models/video_file_item.h"
 
@@ -71,6 +73,13 @@ LiveOutput::LiveOutput(LiveStreamScreen* screen) : QObject(screen), screen_(scre
     dropTextInputs = [this] {
         if (screen_ && screen_->hooks().desk.clearTextInputs)
             screen_->hooks().desk.clearTextInputs();
+    };
+    openRecordingsScreen = [](QWidget* at, std::optional<QString> writing) -> QCoro::Task<void> {
+        Navigator* nav = Navigator::of(Navigator::pageOf(at));
+        if (!nav)
+            co_return;
+        auto showing = nav->pushForResult(new LiveRecordingsScreen(std::move(writing)));
+        co_await showing;
     };
     openHotkeys = [this] {
         if (StudioHotkeys* keys = screen_ ? StudioHotkeys::of(screen_) : nullptr) {
