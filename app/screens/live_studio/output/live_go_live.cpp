@@ -4,6 +4,7 @@
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/output/live_audio_desk.h"
 #include "app/screens/live_studio/output/live_output.h"
+#include "app/screens/live_studio/output/multistream.h"
 #include "app/screens/live_studio/output/live_run_state.h"
 #include "app/screens/live_studio/output/live_save_progress.h"
 #include "app/screens/live_studio/output/output_reply.h"
@@ -103,6 +104,7 @@ LiveGoLive* LiveGoLive::attach(LiveStreamScreen* screen)
         return existing;
     auto* goLive = new LiveGoLive(screen);
     goLive->installSteps();
+    Multistream::attach(screen);
     return goLive;
 }
 
@@ -479,6 +481,10 @@ QCoro::Task<void> LiveGoLive::startStream()
         if (self && self->screen_ && started) {
             auto after = afterSuccessfulStart(false);
             co_await after;
+            if (self && self->screen_ && afterMultiStart) {
+                auto reporting = afterMultiStart();
+                co_await reporting;
+            }
         }
         co_return;
     }
