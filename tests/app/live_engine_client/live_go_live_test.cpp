@@ -1221,8 +1221,9 @@ TEST_F(LiveMultistreamTest, EachPlatformResolvesOrIsLeftOutWithoutAToast)
             EXPECT_EQ(got->key, row.target->second);
         }
         EXPECT_TRUE(toasts.isEmpty()) << toasts.join(QStringLiteral(" / ")).toStdString();
-        if (QString(row.name).startsWith(QStringLiteral("youtube set up")))
+        if (QString(row.name).startsWith(QStringLiteral("youtube set up"))) {
             EXPECT_EQ(t.ytBroadcastId.value_or(QString()), QStringLiteral("b-1"));
+        }
         if (QString(row.name).contains(QStringLiteral("account key"))) {
             EXPECT_FALSE(t.ytTitlesAvailable);
             EXPECT_EQ(t.platformKeys.value(QStringLiteral("youtube")), QStringLiteral("acc-key"));
@@ -1265,13 +1266,14 @@ TEST_F(LiveMultistreamTest, TheStartNamesWhatIsNotLiveAndRetriesOnlyFailedOutput
     retryAnswer = true;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        store(yt, QStringLiteral("rtmp://127.0.0.1:19360/live2"), QStringLiteral("yk"));
-        store(fb, QStringLiteral("rtmp://127.0.0.1:19361/rtmp/"), row.facebookResolves ? QStringLiteral("fk") : QString());
-        store(cu, QStringLiteral("rtmp://127.0.0.1:19362/app"), QStringLiteral("ck"));
+        store(yt, QStringLiteral("rtmp://127.0.0.1:19360/live2"), QStringLiteral("yk-secret"));
+        store(fb, QStringLiteral("rtmp://127.0.0.1:19361/rtmp/"), row.facebookResolves ? QStringLiteral("fk-secret") : QString());
+        store(cu, QStringLiteral("rtmp://127.0.0.1:19362/app"), QStringLiteral("ck-secret"));
         arm(row.chosen);
         outputs(row.status);
         fake.clear();
         notLive.clear();
+        notLiveMessages.clear();
         offeredRetry.clear();
         press(false);
         ASSERT_TRUE(screen->state().onAir) << screen->lastToast().toStdString();
@@ -1290,7 +1292,7 @@ TEST_F(LiveMultistreamTest, TheStartNamesWhatIsNotLiveAndRetriesOnlyFailedOutput
         EXPECT_EQ(retried(), row.retried);
         // Nothing the studio says holds an address or a key.
         for (const QString& text : toasts + notLive + notLiveMessages + logged)
-            for (const char* secret : {"yk", "fk", "ck", "127.0.0.1"})
+            for (const char* secret : {"yk-secret", "fk-secret", "ck-secret", "127.0.0.1"})
                 EXPECT_FALSE(text.contains(QLatin1String(secret))) << text.toStdString();
         run(goLive->toggleLive());
         ASSERT_FALSE(screen->state().onAir);

@@ -199,6 +199,10 @@ TEST_F(LiveOutputTest, TargetsKeepEachPlatformsTypingAndNeverStoreAKeyInClear)
     t.onPlatformChanged(QStringLiteral("youtube"));   // already current: nothing
     t.editUrl(QStringLiteral(" rtmp://yt.example/live2 "));
     t.editKey(QStringLiteral("yt-secret-4711"));
+    // Typed: written at once; set by the studio: written once the changes settle.
+    EXPECT_FALSE(t.saveScheduled());
+    EXPECT_EQ(run(SettingsService::getLiveKey()), QStringLiteral("yt-secret-4711"));
+    t.setKeyField(QStringLiteral("yt-secret-4711"));
     EXPECT_TRUE(t.saveScheduled());
     t.onPlatformChanged(QStringLiteral("custom"));
     EXPECT_EQ(t.urlText, QString());                // a custom server has no default
@@ -763,3 +767,100 @@ TEST_F(LiveOutputShots, SheetStepsAndOutputPanel)
 
 } // namespace
 
+
+TEST_F(LiveOutputTest, StoredTargetsLoadIntoThePlatformAndItsFields)
+{
+    open();
+    StreamTargets& t = targets();
+    const QStringList keys = {QStringLiteral("live_platform"), QStringLiteral("live_platform_data"),
+                              QStringLiteral("live_rtmp_url"), QStringLiteral("live_stream_key")};
+    struct Row {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> stored;
+        QString typedUrl;   // in the field before the load ends
+        QString platform;
+        QString url;        // empty: the platform's default ingest address
+        QString key;
+    };
+    const std::vector<Row> rows = {
+        {"old form, a YouTube address", {{"live_rtmp_url", "rtmp://127.0.0.1:1935/youtube"}, {"live_stream_key", "old-key-77"}},
+         {}, QStringLiteral("youtube"), QStringLiteral("rtmp://127.0.0.1:1935/youtube"), QStringLiteral("old-key-77")},
+        {"old form, nothing stored", {}, {}, QStringLiteral("youtube"), {}, {}},
+        {"old form, a Facebook CDN address", {{"live_rtmp_url", "rtmps://live.fbcdn.example:443/rtmp/"}}, {},
+         QStringLiteral("facebook"), QStringLiteral("rtmps://live.fbcdn.example:443/rtmp/"), {}},
+        {"old form, another server", {{"live_rtmp_url", "rtmp://127.0.0.1:1935/app"}}, {}, QStringLiteral("custom"),
+         QStringLiteral("rtmp://127.0.0.1:1935/app"), {}},
+        {"an unknown platform", {{"live_platform", "twitch"}}, {}, QStringLiteral("custom"), QStringLiteral(""), {}},
+        {"the map form, a non-object entry skipped",
+         {{"live_platform", "facebook"},
+          {"live_platform_data", R"({"facebook":{"key":"fb-k"},"custom":"x","youtube":{"url":"rtmp://127.0.0.1:1/y"}})"}},
+         {}, QStringLiteral("facebook"), {}, QStringLiteral("fb-k")},
+        {"typed text stays", {{"live_platform", "custom"}, {"live_platform_data", R"({"custom":{"url":"rtmp://127.0.0.1:2/c","key":"c-k"}})"}},
+         QStringLiteral("rtmp://typed"), QStringLiteral("custom"), QStringLiteral("rtmp://typed"), QStringLiteral("c-k")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        run(SettingsService::removeKeys(keys));
+        for (const auto& [key, value] : row.stored)
+            run(SettingsService::write(QString::fromLatin1(key), QString::fromUtf8(value)));
+        t.urlText = row.typedUrl;
+        t.keyText.clear();
+        run(t.loadStreamTargets());
+        EXPECT_EQ(t.livePlatform, row.platform);
+        const QString url = row.url.isNull() ? t.defaultIngestUrl(row.platform) : row.url;
+        EXPECT_EQ(t.urlText, url);
+        EXPECT_EQ(t.keyText, row.key);
+        if (QString(row.name) == QLatin1String("the map form, a non-object entry skipped")) {
+            const auto ids = t.platformUrls.ids();
+            EXPECT_EQ(std::count(ids.begin(), ids.end(), QStringLiteral("custom")), 0);
+        }
+    }
+
+    // The old form is written back in the new one, the key sealed, once the load settles.
+    run(SettingsService::removeKeys(keys));
+    run(SettingsService::write(QStringLiteral("live_rtmp_url"), QStringLiteral("rtmp://127.0.0.1:1935/youtube")));
+    run(SettingsService::write(QStringLiteral("live_stream_key"), QStringLiteral("old-key-77")));
+    t.urlText.clear();
+    t.keyText.clear();
+    run(t.loadStreamTargets());
+    EXPECT_TRUE(t.saveScheduled());
+    ASSERT_TRUE(waitUntil([&] { return !t.saveScheduled(); }, 5000));
+    EXPECT_EQ(run(SettingsService::getLivePlatform()), QStringLiteral("youtube"));
+    EXPECT_EQ(run(SettingsService::getLivePlatformData())["youtube"],
+              Json({{"url", "rtmp://127.0.0.1:1935/youtube"}, {"key", "old-key-77"}}));
+    EXPECT_FALSE(settingsText().contains(QStringLiteral("old-key-77")));
+
+    // An edited custom address survives a trip to Facebook (its default ingest) and back.
+    t.onPlatformChanged(QStringLiteral("custom"));
+    t.editUrl(QStringLiteral("  rtmp://127.0.0.1:1936/edited  "));
+    t.onPlatformChanged(QStringLiteral("facebook"));
+    EXPECT_EQ(t.urlText, t.defaultIngestUrl(QStringLiteral("facebook")));
+    t.onPlatformChanged(QStringLiteral("custom"));
+    EXPECT_EQ(t.urlText, QStringLiteral("rtmp://127.0.0.1:1936/edited"));
+}
+
+TEST_F(LiveOutputTest, StoredLiveDetailsDropAMissingThumbnailAndAnUnknownPrivacy)
+{
+    open();
+    StreamTargets& t = targets();
+    run(SettingsService::setLiveYtDetails(QStringLiteral("Evening"), QStringLiteral("News at six"),
+                                          QStringLiteral("friends"), QStringLiteral("/nowhere/thumb.png")));
+    run(SettingsService::write(QStringLiteral("live_yt_route"), QStringLiteral("key")));
+    t.ytPrivacy = QStringLiteral("unlisted");
+    run(t.loadYoutubeDetails());
+    EXPECT_EQ(t.ytTitle, QStringLiteral("Evening"));
+    EXPECT_EQ(t.ytDescription, QStringLiteral("News at six"));
+    EXPECT_EQ(t.ytPrivacy, QStringLiteral("unlisted"));
+    EXPECT_FALSE(t.ytThumb.has_value());
+    EXPECT_TRUE(t.ytOwnKey);
+
+    run(SettingsService::setLiveFbTarget(QStringLiteral("profile"), QStringLiteral("me-1"), QStringLiteral("Me")));
+    t.fbConnected = true;
+    run(t.loadFacebookDetails());
+    EXPECT_TRUE(t.fbTargetId.isEmpty());
+    EXPECT_FALSE(t.fbOwnKey);   // no stored route: the linked account when connected
+    run(SettingsService::setLiveFbTarget(QStringLiteral("page"), QStringLiteral("page-7"), QStringLiteral("Desk")));
+    run(t.loadFacebookDetails());
+    EXPECT_EQ(t.fbTargetId, QStringLiteral("page-7"));
+    EXPECT_EQ(t.fbTargetName, QStringLiteral("Desk"));
+}
