@@ -1407,5 +1407,7 @@ TEST_F(LiveMultistreamTest, ChipsAndTheNotLiveDialogOnAVirtualScreen)
     // Outputs gone: the row leaves the panel.
     ms->poll(Json::parse(R"({"running":true})"));
     testsupport::spin(50);
-    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("msChipRow")), nullptr);
+    QWidget* slot = screen->findChild<QWidget*>(QStringLiteral("pcMsLiveChips"));
+    ASSERT_NE(slot, nullptr);
+    EXPECT_FALSE(slot->isVisible());
 }
