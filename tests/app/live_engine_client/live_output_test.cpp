@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 
 
 #include <nlohmann/json.hpp>
@@ -19,6 +20,7 @@
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/output/go_live_sheet.h"
 #include "app/screens/live_studio/output/live_output.h"
+#include "app/screens/live_studio/output/output_settings_page.h"
 #include "app/screens/live_studio/output/output_settings_panel.h"
 #include "app/screens/live_studio/output/pc_multistream.h"
 #include "app/screens/live_studio/output/stream_targets.h"
@@ -863,4 +865,148 @@ TEST_F(LiveOutputTest, StoredLiveDetailsDropAMissingThumbnailAndAnUnknownPrivacy
     run(t.loadFacebookDetails());
     EXPECT_EQ(t.fbTargetId, QStringLiteral("page-7"));
     EXPECT_EQ(t.fbTargetName, QStringLiteral("Desk"));
+}
+
+// ---- The full-screen output settings page ----
+
+namespace {
+
+QStringList pageTexts(QWidget* page)
+{
+    QStringList out;
+    for (QLabel* label : page->findChildren<QLabel*>())
+        if (label->isVisibleTo(page) && !label->text().isEmpty())
+            out << label->text();
+    return out;
+}
+
+} // namespace
+
+TEST_F(LiveOutputTest, TheOutputSettingsPageRowsSubtitlesAndLiveLock)
+{
+    open();
+    StreamTargets& t = targets();
+    // The set-up button's five subtitles.
+    using P = OutputSettingsPage;
+    EXPECT_EQ(P::youtubeSetupSubtitle(true, QStringLiteral(" Evening "), false), QStringLiteral("Evening"));
+    EXPECT_EQ(P::youtubeSetupSubtitle(true, {}, true), QStringLiteral("Set title, description and thumbnail"));
+    EXPECT_EQ(P::youtubeSetupSubtitle(true, {}, false), QStringLiteral("Channel connected \u2014 your stream key is ready"));
+    EXPECT_EQ(P::youtubeSetupSubtitle(false, QStringLiteral("x"), true),
+              QStringLiteral("Connect your channel and set title, thumbnail"));
+    EXPECT_EQ(P::youtubeSetupSubtitle(false, {}, false), QStringLiteral("Connect your channel to get your stream key"));
+    // Camera & Quality.
+    output->autoQuality = true;
+    EXPECT_EQ(output->qualitySubtitle(), QStringLiteral("Automatic \u00b7 30 fps \u00b7 2.5 Mbps"));
+    screen->state().outputQuality = 1080;
+    EXPECT_EQ(output->qualitySubtitle(), QStringLiteral("Automatic \u00b7 30 fps \u00b7 3.5 Mbps"));
+    output->autoQuality = false;
+    output->liveFps = 24;
+    output->videoBitrate = 4000;
+    EXPECT_EQ(output->qualitySubtitle(), QStringLiteral("Manual \u00b7 24 fps \u00b7 4 Mbps"));
+    screen->state().outputQuality = 720;
+
+    // The YouTube set-up shows whatever platform is current; Facebook's hint by link.
+    t.ytAvailable = true;
+    t.onPlatformChanged(QStringLiteral("custom"));
+    OutputSettingsPage page(*output);
+    EXPECT_NE(page.findChild<QWidget*>(QStringLiteral("youtubeSetupButton")), nullptr);
+    EXPECT_EQ(page.findChild<QWidget*>(QStringLiteral("deleteLastLiveButton")), nullptr);
+    t.onPlatformChanged(QStringLiteral("facebook"));
+    t.fbConnected = false;
+    page.rebuild();
+    EXPECT_TRUE(pageTexts(&page).join('\n').contains(QStringLiteral("Or do it by hand: open ")));
+    t.fbConnected = true;
+    t.ytBroadcastId = QStringLiteral("b-1");
+    page.rebuild();
+    EXPECT_TRUE(pageTexts(&page).contains(
+        QStringLiteral("Going live starts the live on your Facebook automatically \u2014 no stream key needed.")));
+    EXPECT_NE(page.findChild<QWidget*>(QStringLiteral("deleteLastLiveButton")), nullptr);
+
+    // Record mode: three rows, the quality button and the note only.
+    screen->state().recordMode = true;
+    page.rebuild();
+    EXPECT_TRUE(pageTexts(&page).contains(QStringLiteral("The recording is saved to your gallery when you stop.")));
+    EXPECT_EQ(page.findChild<QWidget*>(QStringLiteral("platformDropdown")), nullptr);
+    EXPECT_EQ(page.findChild<QWidget*>(QStringLiteral("urlField")), nullptr);
+    screen->state().recordMode = false;
+
+    // Live: all but "Save & Back" off; the delete button gone; a chip tap changes nothing.
+    screen->state().onAir = true;
+    page.rebuild();
+    EXPECT_EQ(page.findChild<QWidget*>(QStringLiteral("deleteLastLiveButton")), nullptr);
+    for (const char* name : {"platformDropdown", "urlField", "keyField", "cameraQualityButton", "youtubeSetupButton"}) {
+        QWidget* w = page.findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(w, nullptr) << name;
+        EXPECT_FALSE(w->isEnabled()) << name;
+    }
+    EXPECT_TRUE(page.findChild<QWidget*>(QStringLiteral("saveAndBack"))->isEnabled());
+    auto* record = page.findChild<QAbstractButton*>(QStringLiteral("chip_Record"));
+    ASSERT_NE(record, nullptr);
+    record->click();
+    EXPECT_FALSE(screen->state().recordMode);
+    screen->state().onAir = false;
+
+    // A typed URL is stored at once; the stored audio bitrate out of range goes to the
+    // engine as 160000 once the quality page closes.
+    page.rebuild();
+    auto* url = page.findChild<QLineEdit*>(QStringLiteral("urlField"));
+    ASSERT_NE(url, nullptr);
+    url->setFocus();
+    url->selectAll();
+    QTest::keyClicks(url, QStringLiteral("rtmp://127.0.0.1:1937/typed"));
+    EXPECT_FALSE(t.saveScheduled());
+    EXPECT_EQ(run(SettingsService::getLiveUrl()), QStringLiteral("rtmp://127.0.0.1:1937/typed"));
+    run(SettingsService::write(QStringLiteral("live_audio_bitrate"), QStringLiteral("500000")));
+    int qualityShown = 0;
+    output->openQualityScreen = [&](QWidget*, int) -> QCoro::Task<void> {
+        ++qualityShown;
+        co_return;
+    };
+    fake.clear();
+    emit page.findChild<ZqTile*>(QStringLiteral("cameraQualityButton"))->clicked();
+    ASSERT_TRUE(waitUntil([&] { return fake.count("setAudioBitrate") == 1; }, 3000));
+    EXPECT_EQ(qualityShown, 1);
+    EXPECT_EQ(fake.lastArgs("setAudioBitrate"), engine::EncodableValue(engine::EncodableMap{{"bps", int32_t(160000)}}));
+}
+
+TEST_F(LiveOutputShots, TheOutputSettingsPagePerPlatformAndMode)
+{
+    if (qgetenv("QT_QPA_PLATFORM") != "xcb")
+        GTEST_SKIP() << "needs the virtual X server";
+    open();
+    StreamTargets& t = targets();
+    t.ytAvailable = true;
+    t.ytConnected = true;
+    t.ytTitle = QStringLiteral("Evening bulletin");
+    output->facebookCard = [](QWidget* parent, ConnectCardActions) -> QWidget* {
+        auto* card = new QLabel(QStringLiteral("Facebook account"), parent);
+        card->setObjectName(QStringLiteral("facebookCardStandIn"));
+        card->setStyleSheet(QStringLiteral("border: 1px solid #1877F2; border-radius: 10px; padding: 12px;"));
+        return card;
+    };
+    OutputSettingsPage page(*output);
+    page.resize(720, 860);
+    page.show();
+    auto shot = [&](const char* name) {
+        page.rebuild();
+        testsupport::spin(120);
+        EXPECT_TRUE(testsupport::saveShot(&page, QStringLiteral("output_page_") + QString::fromLatin1(name))) << name;
+    };
+    t.onPlatformChanged(QStringLiteral("youtube"));
+    t.setKeyField(QStringLiteral("yt-key"));
+    shot("youtube");
+    t.onPlatformChanged(QStringLiteral("facebook"));
+    t.fbConnected = false;
+    shot("facebook_not_connected");
+    t.fbConnected = true;
+    shot("facebook_connected");
+    t.onPlatformChanged(QStringLiteral("custom"));
+    t.setUrlField(QStringLiteral("rtmp://127.0.0.1:1935/app"));
+    shot("custom");
+    screen->state().recordMode = true;
+    shot("record");
+    screen->state().recordMode = false;
+    screen->state().onAir = true;
+    shot("live");
+    screen->state().onAir = false;
 }

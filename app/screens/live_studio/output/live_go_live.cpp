@@ -5,6 +5,7 @@
 #include "app/screens/live_studio/output/live_audio_desk.h"
 #include "app/screens/live_studio/output/live_output.h"
 #include "app/screens/live_studio/output/multistream.h"
+#include "app/screens/live_studio/output/output_settings_page.h"
 #include "app/screens/live_studio/output/live_run_state.h"
 #include "app/screens/live_studio/output/live_save_progress.h"
 #include "app/screens/live_studio/output/output_reply.h"
@@ -78,6 +79,10 @@ LiveGoLive::LiveGoLive(LiveStreamScreen* screen) : QObject(screen), screen_(scre
             fireGoLiveTask(showVideoPopup(where, QStringLiteral("Recording"), file));
         });
         co_await showing;
+    };
+    openOutputSettings = [this] {
+        if (LiveOutput* output = LiveOutput::of(screen_))
+            fireGoLiveTask(OutputSettingsPage::open(output));
     };
     micBar = [this](bool show) {
         if (show)
