@@ -12,6 +12,7 @@
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/services/auth_service.h"
 #include "app/services/live/live_stream_service.h"
+#include "app/widgets/click_frame.h"
 #include "app/widgets/flow_layout.h"
 #include "app/widgets/live_dialog.h"
 #include "app/widgets/live_dialog_button.h"
@@ -49,21 +50,6 @@ QCoro::Task<void> noMultistreamReport()
     co_return;
 }
 
-// A chip that answers a left click.
-class MsChipFrame : public QFrame {
-public:
-    MsChipFrame(std::function<void()> tap, QWidget* parent) : QFrame(parent), tap_(std::move(tap)) {}
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->pos()) && tap_)
-            tap_();
-    }
-
-private:
-    std::function<void()> tap_;
-};
 
 // The desk slot: holds the current chip row and builds it again at every change, hidden
 // while there is nothing to show.
@@ -463,7 +449,7 @@ QWidget* Multistream::liveChips(QWidget* parent)
 QWidget* Multistream::chip(const QString& platform, const QString& state, QWidget* parent)
 {
     QPointer<Multistream> self(this);
-    auto* frame = new msp::MsChipFrame(
+    auto* frame = new ClickFrame(
         [self, platform] {
             if (self)
                 self->chipClicked(platform);

@@ -37,7 +37,7 @@ OutputSettingsPage::OutputSettingsPage(LiveOutput& output, QWidget* parent) : QW
     line->setContentsMargins(8, 6, 16, 6);
     auto* back = new QToolButton(bar);
     back->setObjectName(QStringLiteral("saveAndBack"));
-    back->setText(QStringLiteral("\u2190  Save & Back"));
+    back->setText(QStringLiteral("\u2190  Save && Back"));
     back->setToolButtonStyle(Qt::ToolButtonTextOnly);
     back->setCursor(Qt::PointingHandCursor);
     connect(back, &QToolButton::clicked, this, [this] {
