@@ -78,12 +78,15 @@ class LoopbackRtmpServer {
 public:
     // The listener's own messages go to outFile + ".log": they are not this process's.
     LoopbackRtmpServer(int port, const std::string& outFile, const std::string& streamKey = "key",
-                       const std::string& certFile = {}, const std::string& keyFile = {})
-        : port_(port), key_(streamKey), tls_(!certFile.empty())
+                       const std::string& certFile = {}, const std::string& keyFile = {},
+                       const std::string& app = "app")
+        : port_(port), key_(streamKey), app_(app), tls_(!certFile.empty())
     {
         const int rtmpPort = tls_ ? freeLoopbackPort() : port;
         QStringList args{"-hide_banner", "-loglevel", "error", "-y", "-listen", "1", "-f", "flv", "-i",
-                         QString("rtmp://127.0.0.1:%1/app/%2").arg(rtmpPort).arg(QString::fromStdString(streamKey)),
+                         QString("rtmp://127.0.0.1:%1/%2/%3")
+                             .arg(rtmpPort)
+                             .arg(QString::fromStdString(app), QString::fromStdString(streamKey)),
                          "-c", "copy", "-f", "flv", QString::fromStdString(outFile)};
         process_.setStandardErrorFile(QString::fromStdString(outFile + ".log"));
         process_.setStandardOutputFile(QProcess::nullDevice());
@@ -103,7 +106,7 @@ public:
     int port() const { return port_; }
     std::string url() const
     {
-        return std::string(tls_ ? "rtmps" : "rtmp") + "://127.0.0.1:" + std::to_string(port_) + "/app/" + key_;
+        return std::string(tls_ ? "rtmps" : "rtmp") + "://127.0.0.1:" + std::to_string(port_) + "/" + app_ + "/" + key_;
     }
     pid_t pid() const { return static_cast<pid_t>(process_.processId()); }
     void pause() { ::kill(pid(), SIGSTOP); }
@@ -129,6 +132,7 @@ public:
 private:
     int port_;
     std::string key_;
+    std::string app_;
     bool tls_;
     QProcess process_;
     QProcess tlsFront_;

@@ -8,12 +8,14 @@
 #include "app/screens/live_studio/canvas/canvas_edit_state.h"
 #include "app/screens/live_studio/graphics/live_graphics_state.h"
 #include "app/screens/live_studio/output/live_run_state.h"
+#include "app/services/live/live_output_state.h"
 
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 
 enum class StudioOrientation { landscape, portrait };
@@ -82,6 +84,10 @@ struct DeskState {
     bool programEnlarged = false;
     int scrollTab = 0;                      // the ticker the ticker panel edits
     bool timelineKeys = false;              // the arrow keys go to the timeline (set by a press in it)
+
+    // ---- Multistream outputs ----
+    bool msHaveStates = false;                       // msStates holds the running multistream's outputs
+    std::map<QString, LiveOutputState> msStates;     // last known state per platform id
 };
 
 struct LiveStudioState {

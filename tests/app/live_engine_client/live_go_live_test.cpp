@@ -26,6 +26,8 @@
 #include "app/screens/live_studio/output/save_progress_dialog.h"
 #include "app/screens/live_studio/output/live_output.h"
 #include "app/screens/live_studio/output/live_status_poll.h"
+#include "app/screens/live_studio/output/multistream.h"
+#include "app/screens/live_studio/output/pc_multistream.h"
 #include "app/screens/live_studio/output/stream_targets.h"
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/services/api_service.h"
@@ -1079,3 +1081,335 @@ TEST_F(LiveGoLiveShots, PillPhasesAndDialogs)
 }
 
 } // namespace
+
+// ---- Multistream: resolving the platforms, the start, the outputs while live ----
+
+class LiveMultistreamTest : public LiveGoLiveTest {
+protected:
+    Multistream& openMulti()
+    {
+        open();
+        tipsAnswer = {true, true};
+        ms = Multistream::of(screen.get());
+        EXPECT_NE(ms, nullptr);
+        studioNotLiveDialog = ms->notLiveDialog;
+        ms->notLiveDialog = [this](QWidget*, QString title, QString message, bool retry) -> QCoro::Task<bool> {
+            notLive << title;
+            notLiveMessages << message;
+            offeredRetry << retry;
+            co_return retryAnswer;
+        };
+        StreamTargets& t = output->targets();
+        t.ytConnected = false;
+        t.ytOwnKey = true;
+        t.fbConnected = false;
+        t.fbOwnKey = true;
+        return *ms;
+    }
+    void store(const QString& platform, const QString& url, const QString& key)
+    {
+        StreamTargets& t = output->targets();
+        t.platformUrls.set(platform, url);
+        t.platformKeys.set(platform, key);
+        if (t.livePlatform == platform) {
+            t.urlText = url;
+            t.keyText = key;
+        }
+    }
+    void arm(const QStringList& platforms)
+    {
+        PcMultistream& choice = output->multistream();
+        choice.msTargets = platforms;
+        choice.msArmed = true;
+    }
+    void outputs(const char* statusJson) { fake.script("status", {Answer::of(statusJson)}); }
+    static QStringList outputIds(const engine::EncodableValue& args)
+    {
+        QStringList ids;
+        const auto* map = args.getIf<engine::EncodableMap>();
+        const auto it = map ? map->find(engine::EncodableValue("outputs")) : engine::EncodableMap::const_iterator{};
+        const auto* list = map && it != map->end() ? it->second.getIf<engine::EncodableList>() : nullptr;
+        if (list)
+            for (const auto& item : *list)
+                ids << QString::fromStdString(testsupport::argText(item, "id"));
+        return ids;
+    }
+    QStringList retried() const
+    {
+        QStringList ids;
+        for (const auto& c : fake.calls)
+            if (c.method == "retryOutput")
+                ids << QString::fromStdString(testsupport::argText(c.args, "id"));
+        return ids;
+    }
+
+    Multistream* ms = nullptr;
+    decltype(Multistream::notLiveDialog) studioNotLiveDialog;
+    QStringList notLive;
+    QStringList notLiveMessages;
+    QList<bool> offeredRetry;
+    bool retryAnswer = false;
+};
+
+TEST_F(LiveMultistreamTest, EachPlatformResolvesOrIsLeftOutWithoutAToast)
+{
+    openMulti();
+    StreamTargets& t = output->targets();
+    const QString ytUrl = QStringLiteral("rtmp://127.0.0.1:19350/live2");
+    backend.on("GET", goLiveApi("youtube/stream"),
+               FakeResponse::json({{"status", true}, {"ingest_url", "rtmp://127.0.0.1:19351/acct"}, {"stream_key", "acc-key"}}));
+    struct Row {
+        const char* name;
+        QString platform;
+        std::function<void()> setUp;
+        std::optional<std::pair<QString, QString>> target;   // url, key
+    };
+    auto titledYoutube = [&](FakeResponse reply) {
+        return [&, reply] {
+            t.ytConnected = true;
+            t.ytOwnKey = false;
+            t.ytTitlesAvailable = true;
+            t.ytTitle = QStringLiteral("  Evening news ");
+            store(QStringLiteral("youtube"), {}, {});
+            backend.on("POST", goLiveApi("youtube/go_live"), reply);
+        };
+    };
+    auto linkedFacebook = [&](FakeResponse reply) {
+        return [&, reply] {
+            t.fbConnected = true;
+            t.fbOwnKey = false;
+            t.fbTargetId = QStringLiteral("page-7");
+            backend.on("POST", goLiveApi("facebook/go_live"), reply);
+        };
+    };
+    const std::vector<Row> rows = {
+        {"youtube set up: the reply's address and key", QStringLiteral("youtube"),
+         titledYoutube(FakeResponse::json({{"status", true}, {"ingest_url", ytUrl.toStdString()}, {"stream_key", "bk"},
+                                           {"broadcast_id", "b-1"}})),
+         std::pair{ytUrl, QStringLiteral("bk")}},
+        {"youtube refused: dropped", QStringLiteral("youtube"),
+         titledYoutube(FakeResponse::json({{"status", false}, {"message", "No channel."}})), std::nullopt},
+        {"youtube blocked: the account key", QStringLiteral("youtube"),
+         titledYoutube(FakeResponse::json({{"status", false}, {"blocked", true}})),
+         std::pair{QStringLiteral("rtmp://127.0.0.1:19351/acct"), QStringLiteral("acc-key")}},
+        {"youtube limit hit: the account key", QStringLiteral("youtube"),
+         titledYoutube(FakeResponse::json({{"status", false}, {"limit_hit", true}})),
+         std::pair{QStringLiteral("rtmp://127.0.0.1:19351/acct"), QStringLiteral("acc-key")}},
+        {"facebook refused", QStringLiteral("facebook"), linkedFacebook(FakeResponse::json({{"status", false}})),
+         std::nullopt},
+        {"facebook thrown", QStringLiteral("facebook"), linkedFacebook(FakeResponse::json(Json::object(), 500)), std::nullopt},
+        {"facebook own key, empty address: the default ingest", QStringLiteral("facebook"),
+         [&] { store(QStringLiteral("facebook"), QStringLiteral("  "), QStringLiteral(" fk ")); },
+         std::pair{t.defaultIngestUrl(QStringLiteral("facebook")), QStringLiteral("fk")}},
+        {"custom with an empty address never resolves", QStringLiteral("custom"),
+         [&] { store(QStringLiteral("custom"), {}, QStringLiteral("ck")); }, std::nullopt},
+        {"custom file: address refused", QStringLiteral("custom"),
+         [&] { store(QStringLiteral("custom"), QStringLiteral("file:///tmp/out.flv"), QStringLiteral("ck")); },
+         std::nullopt},
+        {"custom trimmed", QStringLiteral("custom"),
+         [&] { store(QStringLiteral("custom"), QStringLiteral(" RTMP://127.0.0.1:1935/app "), QStringLiteral("ck ")); },
+         std::pair{QStringLiteral("RTMP://127.0.0.1:1935/app"), QStringLiteral("ck")}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        t.ytBroadcastId.reset();
+        row.setUp();
+        toasts.clear();
+        const std::optional<LiveOutputTarget> got = run(ms->resolve(row.platform));
+        ASSERT_EQ(got.has_value(), row.target.has_value());
+        if (got) {
+            EXPECT_EQ(got->id, row.platform);
+            EXPECT_EQ(got->url, row.target->first);
+            EXPECT_EQ(got->key, row.target->second);
+        }
+        EXPECT_TRUE(toasts.isEmpty()) << toasts.join(QStringLiteral(" / ")).toStdString();
+        if (QString(row.name).startsWith(QStringLiteral("youtube set up"))) {
+            EXPECT_EQ(t.ytBroadcastId.value_or(QString()), QStringLiteral("b-1"));
+        }
+        if (QString(row.name).contains(QStringLiteral("account key"))) {
+            EXPECT_FALSE(t.ytTitlesAvailable);
+            EXPECT_EQ(t.platformKeys.value(QStringLiteral("youtube")), QStringLiteral("acc-key"));
+        }
+        t.ytConnected = false;
+        t.ytOwnKey = true;
+        t.fbConnected = false;
+        t.fbOwnKey = true;
+    }
+}
+
+TEST_F(LiveMultistreamTest, TheStartNamesWhatIsNotLiveAndRetriesOnlyFailedOutputs)
+{
+    openMulti();
+    const QString yt = QStringLiteral("youtube"), fb = QStringLiteral("facebook"), cu = QStringLiteral("custom");
+    struct Row {
+        const char* name;
+        QStringList chosen;
+        bool facebookResolves;
+        const char* status;
+        QStringList sent;
+        QString title;      // empty: no dialog
+        bool retry;
+        QStringList retried;
+    };
+    const std::vector<Row> rows = {
+        {"only youtube resolvable", {yt, fb}, false,
+         R"({"running":true,"outputs":[{"id":"youtube","state":"live"}]})", {yt}, QStringLiteral("Not live on Facebook"),
+         false, {}},
+        {"youtube and custom failed", {cu, fb, yt}, true,
+         R"({"running":true,"outputs":[{"id":"youtube","state":"failed"},{"id":"facebook","state":"live"},{"id":"custom","state":"failed"}]})",
+         {yt, fb, cu}, QStringLiteral("Not live on YouTube and Custom server"), true, {yt, cu}},
+        {"a connecting output is named, not retried", {yt, fb}, true,
+         R"({"running":true,"outputs":[{"id":"youtube","state":"connecting"},{"id":"facebook","state":"live"}]})",
+         {yt, fb}, QStringLiteral("Not live on YouTube"), false, {}},
+        {"all live: no dialog", {yt, cu}, true,
+         R"({"running":true,"outputs":[{"id":"youtube","state":"live"},{"id":"custom","state":"live"}]})", {yt, cu}, {},
+         false, {}},
+    };
+    retryAnswer = true;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        store(yt, QStringLiteral("rtmp://127.0.0.1:19360/live2"), QStringLiteral("yk-secret"));
+        store(fb, QStringLiteral("rtmp://127.0.0.1:19361/rtmp/"), row.facebookResolves ? QStringLiteral("fk-secret") : QString());
+        store(cu, QStringLiteral("rtmp://127.0.0.1:19362/app"), QStringLiteral("ck-secret"));
+        arm(row.chosen);
+        outputs(row.status);
+        fake.clear();
+        notLive.clear();
+        notLiveMessages.clear();
+        offeredRetry.clear();
+        press(false);
+        ASSERT_TRUE(screen->state().onAir) << screen->lastToast().toStdString();
+        EXPECT_FALSE(output->multistream().msArmed);
+        EXPECT_EQ(fake.count("goLive"), 0);
+        EXPECT_EQ(outputIds(fake.lastArgs("goLiveMulti")), row.sent);
+        EXPECT_EQ(testsupport::argText(fake.lastArgs("goLiveMulti"), "videoBitrateKbps"), "2500");
+        if (row.title.isEmpty()) {
+            EXPECT_TRUE(notLive.isEmpty());
+        } else {
+            ASSERT_EQ(notLive, QStringList{row.title});
+            EXPECT_EQ(offeredRetry, QList<bool>{row.retry});
+            EXPECT_EQ(notLiveMessages.last(), QStringLiteral("You are live on the other platforms. Check the stream key for ") +
+                                                  row.title.mid(12) + QStringLiteral(", then try again."));
+        }
+        EXPECT_EQ(retried(), row.retried);
+        // Nothing the studio says holds an address or a key.
+        for (const QString& text : toasts + notLive + notLiveMessages + logged)
+            for (const char* secret : {"yk-secret", "fk-secret", "ck-secret", "127.0.0.1"})
+                EXPECT_FALSE(text.contains(QLatin1String(secret))) << text.toStdString();
+        run(goLive->toggleLive());
+        ASSERT_FALSE(screen->state().onAir);
+    }
+}
+
+TEST_F(LiveMultistreamTest, NothingResolvableStartsNothingAndArmingServesOneStart)
+{
+    openMulti();
+    StreamTargets& t = output->targets();
+    store(QStringLiteral("facebook"), QStringLiteral("rtmp://127.0.0.1:19361/rtmp/"), {});
+    store(QStringLiteral("custom"), QStringLiteral("file:///tmp/x.flv"), QStringLiteral("ck"));
+    arm({QStringLiteral("facebook"), QStringLiteral("custom")});
+    fake.clear();
+    press(false);
+    EXPECT_FALSE(screen->state().onAir);
+    EXPECT_EQ(fake.count("goLiveMulti"), 0);
+    EXPECT_EQ(fake.count("goLive"), 0);
+    EXPECT_TRUE(errors.contains(QStringLiteral(
+        "Could not go live | None of the platforms could start. Please check your internet and try again.")))
+        << errors.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_FALSE(goLive->busy());
+    // The sheet was not passed again: the single destination.
+    t.onPlatformChanged(QStringLiteral("custom"));
+    t.urlText = QStringLiteral("rtmp://127.0.0.1:19362/app");
+    t.keyText = QStringLiteral("ck");
+    outputs(kRunning);
+    press(false);
+    ASSERT_TRUE(screen->state().onAir) << screen->lastToast().toStdString();
+    EXPECT_EQ(fake.count("goLiveMulti"), 0);
+    EXPECT_EQ(fake.count("goLive"), 1);
+}
+
+TEST_F(LiveMultistreamTest, PollsToastChangesOnceAndChipsFollowTheirState)
+{
+    openMulti();
+    screen->state().onAir = true;
+    screen->state().recordMode = false;
+    auto pollWith = [&](const char* text) { ms->poll(Json::parse(text)); };
+    auto chipsOn = [&](QWidget* parent) {
+        QMap<QString, QString> chips;
+        for (QWidget* w : parent->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^msChip_"))))
+            chips.insert(w->objectName().mid(7), w->property("chipState").toString() + QStringLiteral(" | ") + w->toolTip());
+        return chips;
+    };
+    const char* live = R"({"running":true,"outputs":[{"id":"youtube","state":"live"},{"id":"custom","state":"failed"}]})";
+    const char* lost = R"({"running":true,"outputs":[{"id":"youtube","state":"reconnecting"},{"id":"custom","state":"failed"}]})";
+    for (const char* step : {live, lost, lost, live, live})
+        pollWith(step);
+    EXPECT_EQ(toasts, (QStringList{QStringLiteral("YouTube lost the connection. Reconnecting..."),
+                                   QStringLiteral("YouTube is live again.")}));
+    QWidget parent;
+    QWidget* row = ms->liveChips(&parent);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(chipsOn(row), (QMap<QString, QString>{{QStringLiteral("youtube"), QStringLiteral("live | Live")},
+                                                   {QStringLiteral("custom"),
+                                                    QStringLiteral("failed | Not live - click to try again")}}));
+    EXPECT_EQ(Multistream::dotColor(QStringLiteral("live")), 0xFF2E7D32u);
+    EXPECT_EQ(Multistream::dotColor(QStringLiteral("failed")), 0xFFE53935u);
+    EXPECT_EQ(Multistream::dotColor(QStringLiteral("connecting")), 0xFFF9A825u);
+    EXPECT_EQ(Multistream::hint(QStringLiteral("connecting")), QStringLiteral("Connecting"));
+    EXPECT_EQ(Multistream::hint(QStringLiteral("reconnecting")), QStringLiteral("Reconnecting - click to try now"));
+
+    // A live chip does nothing; a failed one retries and shows reconnecting at once.
+    fake.clear();
+    ms->chipClicked(QStringLiteral("youtube"));
+    ms->chipClicked(QStringLiteral("custom"));
+    EXPECT_TRUE(waitUntil([&] { return fake.count("retryOutput") == 1; }, 2000));
+    EXPECT_EQ(retried(), QStringList{QStringLiteral("custom")});
+    EXPECT_EQ(screen->state().desk.msStates.at(QStringLiteral("custom")).state, QStringLiteral("reconnecting"));
+    ms->chipClicked(QStringLiteral("custom"));   // reconnecting: tried again now
+    EXPECT_TRUE(waitUntil([&] { return fake.count("retryOutput") == 2; }, 2000));
+
+    // Outputs gone: no chips; a recording shows none either.
+    pollWith(R"({"running":true})");
+    EXPECT_FALSE(screen->state().desk.msHaveStates);
+    EXPECT_EQ(ms->liveChips(&parent), nullptr);
+    pollWith(live);
+    screen->state().recordMode = true;
+    EXPECT_EQ(ms->liveChips(&parent), nullptr);
+}
+
+TEST_F(LiveMultistreamTest, ChipsAndTheNotLiveDialogOnAVirtualScreen)
+{
+    if (qgetenv("QT_QPA_PLATFORM") != "xcb")
+        GTEST_SKIP() << "needs the virtual X server";
+    openMulti();
+    screen->resize(1280, 800);
+    screen->show();
+    testsupport::spin(200);
+    screen->state().onAir = true;
+    screen->state().recordMode = false;
+    ms->poll(Json::parse(R"({"running":true,"outputs":[{"id":"youtube","state":"live"},{"id":"facebook","state":"reconnecting"},{"id":"custom","state":"failed"}]})"));
+    testsupport::spin(150);
+    QWidget* chips = screen->findChild<QWidget*>(QStringLiteral("msChipRow"));
+    ASSERT_NE(chips, nullptr);
+    EXPECT_TRUE(chips->isVisible());
+    QWidget* controls = screen->findChild<QWidget*>(QStringLiteral("deskControls"));
+    ASSERT_NE(controls, nullptr);
+    EXPECT_TRUE(testsupport::saveShot(controls, QStringLiteral("multistream_chips")));
+    EXPECT_TRUE(testsupport::saveShot(screen.get(), QStringLiteral("multistream_desk")));
+    auto asking = studioNotLiveDialog(screen.get(), QStringLiteral("Not live on YouTube and Custom server"),
+                                      QStringLiteral("You are live on the other platforms. Check the stream key for "
+                                                     "YouTube and Custom server, then try again."),
+                                      true);
+    testsupport::spin(200);
+    EXPECT_TRUE(testsupport::saveShot(screen.get(), QStringLiteral("multistream_not_live")));
+    ZqOverlay* top = ZqOverlay::topOf(screen->window());
+    ASSERT_NE(top, nullptr);
+    top->finish(std::nullopt);
+    EXPECT_FALSE(run(std::move(asking)));
+    // Outputs gone: the row leaves the panel.
+    ms->poll(Json::parse(R"({"running":true})"));
+    testsupport::spin(50);
+    QWidget* slot = screen->findChild<QWidget*>(QStringLiteral("pcMsLiveChips"));
+    ASSERT_NE(slot, nullptr);
+    EXPECT_FALSE(slot->isVisible());
+}

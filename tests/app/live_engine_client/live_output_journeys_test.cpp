@@ -29,6 +29,7 @@
 #include "app/screens/live_studio/output/live_output.h"
 #include "app/screens/live_studio/output/live_recording_recovery.h"
 #include "app/screens/live_studio/output/live_run_state.h"
+#include "app/screens/live_studio/output/multistream.h"
 #include "app/screens/live_studio/output/pc_multistream.h"
 #include "app/screens/live_studio/output/stream_targets.h"
 #include "app/screens/live_studio/studio_hooks.h"
@@ -291,17 +292,8 @@ TEST_F(LiveOutputJourney, AMultistreamReachesBothListeners)
         s.rebuild();
         s.pressPrimary();
     };
-    // The multistream start belongs to the go-live flow's own part; here it is the plain
-    // hand-over of the accepted platforms to the engine.
-    goLive->goLiveMulti = [this]() -> QCoro::Task<bool> {
-        std::vector<LiveOutputTarget> targets;
-        const StreamTargets& chosen = output->targets();
-        for (const QString& id : output->multistream().msTargets)
-            targets.push_back({id, chosen.platformUrls.value(id), chosen.platformKeys.value(id)});
-        auto going = LiveStreamService::goLiveMulti(targets, output->effectiveVideoBitrate());
-        const bool started = co_await going;
-        screen->state().onAir = started;
-        co_return started;
+    Multistream::of(screen.get())->notLiveDialog = [](QWidget*, QString, QString, bool) -> QCoro::Task<bool> {
+        co_return false;
     };
     ASSERT_TRUE(start(false)) << errors.join(QStringLiteral("\n")).toStdString();
     EXPECT_EQ(output->multistream().msTargets.size(), 2);
@@ -313,6 +305,91 @@ TEST_F(LiveOutputJourney, AMultistreamReachesBothListeners)
         SCOPED_TRACE(got.toStdString());
         EXPECT_EQ(streamsOf(got), kStream720);
         EXPECT_GT(framesOf(got), 30);
+    }
+}
+
+TEST_F(LiveOutputJourney, AMultistreamShowsEachOutputAndFollowsADroppedListener)
+{
+    const int ytPort = testsupport::freeLoopbackPort();
+    const QString ytGot = home.path("youtube.flv");
+    testsupport::LoopbackRtmpServer youtube(ytPort, ytGot.toStdString(), "yk", {}, {}, "live2");
+    ASSERT_TRUE(youtube.started());
+    const int fbPort = testsupport::freeLoopbackPort();
+    const QString fbGot = home.path("facebook.flv");
+    auto facebook = std::make_unique<testsupport::LoopbackRtmpServer>(fbPort, fbGot.toStdString(), "fk", "", "", "rtmp");
+    ASSERT_TRUE(facebook->started());
+    const int closedPort = testsupport::freeLoopbackPort();
+    open();
+    QObject::connect(screen.get(), &LiveStreamScreen::toasted, [this](const QString& t) { toasts << t; });
+    StreamTargets& t = output->targets();
+    t.ytConnected = false;
+    t.ytOwnKey = true;
+    t.fbConnected = false;
+    t.fbOwnKey = true;
+    t.platformUrls.set(QStringLiteral("youtube"), QStringLiteral("rtmp://127.0.0.1:%1/live2").arg(ytPort));
+    t.platformKeys.set(QStringLiteral("youtube"), QStringLiteral("yk"));
+    t.platformUrls.set(QStringLiteral("facebook"), QStringLiteral("rtmp://127.0.0.1:%1/rtmp/").arg(fbPort));
+    t.platformKeys.set(QStringLiteral("facebook"), QStringLiteral("fk"));
+    t.platformUrls.set(QStringLiteral("custom"), QStringLiteral("rtmp://127.0.0.1:%1/app").arg(closedPort));
+    t.platformKeys.set(QStringLiteral("custom"), QStringLiteral("ck"));
+    t.urlText = t.platformUrls.value(t.livePlatform);
+    t.keyText = t.platformKeys.value(t.livePlatform);
+    answerSheet = [](GoLiveSheet& s) {
+        s.multi = true;
+        s.chosen = {QStringLiteral("custom"), QStringLiteral("facebook"), QStringLiteral("youtube")};
+        s.rebuild();
+        s.pressPrimary();
+    };
+    Multistream* ms = Multistream::of(screen.get());
+    ASSERT_NE(ms, nullptr);
+    QStringList notLive;
+    QList<bool> retry;
+    ms->notLiveDialog = [&](QWidget*, QString title, QString, bool offerRetry) -> QCoro::Task<bool> {
+        notLive << title;
+        retry << offerRetry;
+        co_return false;
+    };
+    ASSERT_TRUE(start(false)) << errors.join(QStringLiteral("\n")).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !notLive.isEmpty(); }, 60000));
+    EXPECT_EQ(notLive, QStringList{QStringLiteral("Not live on Custom server")});
+    EXPECT_EQ(retry, QList<bool>{true});
+    auto chipStates = [&] {
+        QWidget parent;
+        QStringList states;
+        if (QWidget* row = ms->liveChips(&parent))
+            for (const QString& id : {QStringLiteral("youtube"), QStringLiteral("facebook"), QStringLiteral("custom")})
+                if (QWidget* chip = row->findChild<QWidget*>(QStringLiteral("msChip_") + id))
+                    states << chip->property("chipState").toString();
+        return states;
+    };
+    EXPECT_EQ(chipStates(), (QStringList{QStringLiteral("live"), QStringLiteral("live"), QStringLiteral("failed")}));
+    EXPECT_EQ(Multistream::dotColor(QStringLiteral("failed")), Multistream::kFailedColor);
+    ASSERT_TRUE(sends(60));
+
+    // The Facebook listener goes away: its toast and an amber chip; back: live again.
+    facebook->kill();
+    ASSERT_TRUE(waitUntil([&] { return toasts.contains(QStringLiteral("Facebook lost the connection. Reconnecting...")); },
+                          60000))
+        << toasts.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_EQ(chipStates().value(1), QStringLiteral("reconnecting"));
+    EXPECT_EQ(Multistream::dotColor(QStringLiteral("reconnecting")), Multistream::kWaitingColor);
+    const QString fbAgain = home.path("facebook-again.flv");
+    facebook = std::make_unique<testsupport::LoopbackRtmpServer>(fbPort, fbAgain.toStdString(), "fk", "", "", "rtmp");
+    ASSERT_TRUE(facebook->started());
+    ASSERT_TRUE(waitUntil([&] { return toasts.contains(QStringLiteral("Facebook is live again.")); }, 90000))
+        << toasts.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_EQ(chipStates().value(1), QStringLiteral("live"));
+    const int64_t sent = plugins.program->engine().framesSent.load();
+    ASSERT_TRUE(sends(sent + 60));
+    for (const QString& text : toasts)
+        EXPECT_FALSE(text.contains(QStringLiteral("127.0.0.1")) || text.contains(QStringLiteral("fk"))) << text.toStdString();
+    ASSERT_TRUE(stop());
+    ASSERT_TRUE(youtube.finish());
+    ASSERT_TRUE(facebook->finish());
+    for (const QString& got : {ytGot, fbAgain}) {
+        SCOPED_TRACE(got.toStdString());
+        const QStringList streams = streamsOf(got);
+        EXPECT_EQ(streams.mid(0, 2), (QStringList{QStringLiteral("h264"), QStringLiteral("aac")}));
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 
 
 #include <nlohmann/json.hpp>
@@ -19,6 +20,7 @@
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/output/go_live_sheet.h"
 #include "app/screens/live_studio/output/live_output.h"
+#include "app/screens/live_studio/output/output_settings_page.h"
 #include "app/screens/live_studio/output/output_settings_panel.h"
 #include "app/screens/live_studio/output/pc_multistream.h"
 #include "app/screens/live_studio/output/stream_targets.h"
@@ -199,6 +201,10 @@ TEST_F(LiveOutputTest, TargetsKeepEachPlatformsTypingAndNeverStoreAKeyInClear)
     t.onPlatformChanged(QStringLiteral("youtube"));   // already current: nothing
     t.editUrl(QStringLiteral(" rtmp://yt.example/live2 "));
     t.editKey(QStringLiteral("yt-secret-4711"));
+    // Typed: written at once; set by the studio: written once the changes settle.
+    EXPECT_FALSE(t.saveScheduled());
+    EXPECT_EQ(run(SettingsService::getLiveKey()), QStringLiteral("yt-secret-4711"));
+    t.setKeyField(QStringLiteral("yt-secret-4711"));
     EXPECT_TRUE(t.saveScheduled());
     t.onPlatformChanged(QStringLiteral("custom"));
     EXPECT_EQ(t.urlText, QString());                // a custom server has no default
@@ -763,3 +769,244 @@ TEST_F(LiveOutputShots, SheetStepsAndOutputPanel)
 
 } // namespace
 
+
+TEST_F(LiveOutputTest, StoredTargetsLoadIntoThePlatformAndItsFields)
+{
+    open();
+    StreamTargets& t = targets();
+    const QStringList keys = {QStringLiteral("live_platform"), QStringLiteral("live_platform_data"),
+                              QStringLiteral("live_rtmp_url"), QStringLiteral("live_stream_key")};
+    struct Row {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> stored;
+        QString typedUrl;   // in the field before the load ends
+        QString platform;
+        QString url;        // empty: the platform's default ingest address
+        QString key;
+    };
+    const std::vector<Row> rows = {
+        {"old form, a YouTube address", {{"live_rtmp_url", "rtmp://127.0.0.1:1935/youtube"}, {"live_stream_key", "old-key-77"}},
+         {}, QStringLiteral("youtube"), QStringLiteral("rtmp://127.0.0.1:1935/youtube"), QStringLiteral("old-key-77")},
+        {"old form, nothing stored", {}, {}, QStringLiteral("youtube"), {}, {}},
+        {"old form, a Facebook CDN address", {{"live_rtmp_url", "rtmps://live.fbcdn.example:443/rtmp/"}}, {},
+         QStringLiteral("facebook"), QStringLiteral("rtmps://live.fbcdn.example:443/rtmp/"), {}},
+        {"old form, another server", {{"live_rtmp_url", "rtmp://127.0.0.1:1935/app"}}, {}, QStringLiteral("custom"),
+         QStringLiteral("rtmp://127.0.0.1:1935/app"), {}},
+        {"an unknown platform", {{"live_platform", "twitch"}}, {}, QStringLiteral("custom"), QStringLiteral(""), {}},
+        {"the map form, a non-object entry skipped",
+         {{"live_platform", "facebook"},
+          {"live_platform_data", R"({"facebook":{"key":"fb-k"},"custom":"x","youtube":{"url":"rtmp://127.0.0.1:1/y"}})"}},
+         {}, QStringLiteral("facebook"), {}, QStringLiteral("fb-k")},
+        {"typed text stays", {{"live_platform", "custom"}, {"live_platform_data", R"({"custom":{"url":"rtmp://127.0.0.1:2/c","key":"c-k"}})"}},
+         QStringLiteral("rtmp://typed"), QStringLiteral("custom"), QStringLiteral("rtmp://typed"), QStringLiteral("c-k")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        run(SettingsService::removeKeys(keys));
+        for (const auto& [key, value] : row.stored)
+            run(SettingsService::write(QString::fromLatin1(key), QString::fromUtf8(value)));
+        t.urlText = row.typedUrl;
+        t.keyText.clear();
+        run(t.loadStreamTargets());
+        EXPECT_EQ(t.livePlatform, row.platform);
+        const QString url = row.url.isNull() ? t.defaultIngestUrl(row.platform) : row.url;
+        EXPECT_EQ(t.urlText, url);
+        EXPECT_EQ(t.keyText, row.key);
+        if (QString(row.name) == QLatin1String("the map form, a non-object entry skipped")) {
+            const auto ids = t.platformUrls.ids();
+            EXPECT_EQ(std::count(ids.begin(), ids.end(), QStringLiteral("custom")), 0);
+        }
+    }
+
+    // The old form is written back in the new one, the key sealed, once the load settles.
+    run(SettingsService::removeKeys(keys));
+    run(SettingsService::write(QStringLiteral("live_rtmp_url"), QStringLiteral("rtmp://127.0.0.1:1935/youtube")));
+    run(SettingsService::write(QStringLiteral("live_stream_key"), QStringLiteral("old-key-77")));
+    t.urlText.clear();
+    t.keyText.clear();
+    run(t.loadStreamTargets());
+    EXPECT_TRUE(t.saveScheduled());
+    ASSERT_TRUE(waitUntil([&] { return !t.saveScheduled(); }, 5000));
+    EXPECT_EQ(run(SettingsService::getLivePlatform()), QStringLiteral("youtube"));
+    EXPECT_EQ(run(SettingsService::getLivePlatformData())["youtube"],
+              Json({{"url", "rtmp://127.0.0.1:1935/youtube"}, {"key", "old-key-77"}}));
+    EXPECT_FALSE(settingsText().contains(QStringLiteral("old-key-77")));
+
+    // An edited custom address survives a trip to Facebook (its default ingest) and back.
+    t.onPlatformChanged(QStringLiteral("custom"));
+    t.editUrl(QStringLiteral("  rtmp://127.0.0.1:1936/edited  "));
+    t.onPlatformChanged(QStringLiteral("facebook"));
+    EXPECT_EQ(t.urlText, t.defaultIngestUrl(QStringLiteral("facebook")));
+    t.onPlatformChanged(QStringLiteral("custom"));
+    EXPECT_EQ(t.urlText, QStringLiteral("rtmp://127.0.0.1:1936/edited"));
+}
+
+TEST_F(LiveOutputTest, StoredLiveDetailsDropAMissingThumbnailAndAnUnknownPrivacy)
+{
+    open();
+    StreamTargets& t = targets();
+    run(SettingsService::setLiveYtDetails(QStringLiteral("Evening"), QStringLiteral("News at six"),
+                                          QStringLiteral("friends"), QStringLiteral("/nowhere/thumb.png")));
+    run(SettingsService::write(QStringLiteral("live_yt_route"), QStringLiteral("key")));
+    t.ytPrivacy = QStringLiteral("unlisted");
+    run(t.loadYoutubeDetails());
+    EXPECT_EQ(t.ytTitle, QStringLiteral("Evening"));
+    EXPECT_EQ(t.ytDescription, QStringLiteral("News at six"));
+    EXPECT_EQ(t.ytPrivacy, QStringLiteral("unlisted"));
+    EXPECT_FALSE(t.ytThumb.has_value());
+    EXPECT_TRUE(t.ytOwnKey);
+
+    run(SettingsService::setLiveFbTarget(QStringLiteral("profile"), QStringLiteral("me-1"), QStringLiteral("Me")));
+    t.fbConnected = true;
+    run(t.loadFacebookDetails());
+    EXPECT_TRUE(t.fbTargetId.isEmpty());
+    EXPECT_FALSE(t.fbOwnKey);   // no stored route: the linked account when connected
+    run(SettingsService::setLiveFbTarget(QStringLiteral("page"), QStringLiteral("page-7"), QStringLiteral("Desk")));
+    run(t.loadFacebookDetails());
+    EXPECT_EQ(t.fbTargetId, QStringLiteral("page-7"));
+    EXPECT_EQ(t.fbTargetName, QStringLiteral("Desk"));
+}
+
+// ---- The full-screen output settings page ----
+
+namespace {
+
+QStringList pageTexts(QWidget* page)
+{
+    QStringList out;
+    for (QLabel* label : page->findChildren<QLabel*>())
+        if (label->isVisibleTo(page) && !label->text().isEmpty())
+            out << label->text();
+    return out;
+}
+
+} // namespace
+
+TEST_F(LiveOutputTest, TheOutputSettingsPageRowsSubtitlesAndLiveLock)
+{
+    open();
+    StreamTargets& t = targets();
+    // The set-up button's five subtitles.
+    using P = OutputSettingsPage;
+    EXPECT_EQ(P::youtubeSetupSubtitle(true, QStringLiteral(" Evening "), false), QStringLiteral("Evening"));
+    EXPECT_EQ(P::youtubeSetupSubtitle(true, {}, true), QStringLiteral("Set title, description and thumbnail"));
+    EXPECT_EQ(P::youtubeSetupSubtitle(true, {}, false), QStringLiteral("Channel connected \u2014 your stream key is ready"));
+    EXPECT_EQ(P::youtubeSetupSubtitle(false, QStringLiteral("x"), true),
+              QStringLiteral("Connect your channel and set title, thumbnail"));
+    EXPECT_EQ(P::youtubeSetupSubtitle(false, {}, false), QStringLiteral("Connect your channel to get your stream key"));
+    // Camera & Quality.
+    output->autoQuality = true;
+    EXPECT_EQ(output->qualitySubtitle(), QStringLiteral("Automatic \u00b7 30 fps \u00b7 2.5 Mbps"));
+    screen->state().outputQuality = 1080;
+    EXPECT_EQ(output->qualitySubtitle(), QStringLiteral("Automatic \u00b7 30 fps \u00b7 3.5 Mbps"));
+    output->autoQuality = false;
+    output->liveFps = 24;
+    output->videoBitrate = 4000;
+    EXPECT_EQ(output->qualitySubtitle(), QStringLiteral("Manual \u00b7 24 fps \u00b7 4 Mbps"));
+    screen->state().outputQuality = 720;
+
+    // The YouTube set-up shows whatever platform is current; Facebook's hint by link.
+    t.ytAvailable = true;
+    t.onPlatformChanged(QStringLiteral("custom"));
+    OutputSettingsPage page(*output);
+    EXPECT_NE(page.findChild<QWidget*>(QStringLiteral("youtubeSetupButton")), nullptr);
+    EXPECT_EQ(page.findChild<QWidget*>(QStringLiteral("deleteLastLiveButton")), nullptr);
+    t.onPlatformChanged(QStringLiteral("facebook"));
+    t.fbConnected = false;
+    page.rebuild();
+    EXPECT_TRUE(pageTexts(&page).join('\n').contains(QStringLiteral("Or do it by hand: open ")));
+    t.fbConnected = true;
+    t.ytBroadcastId = QStringLiteral("b-1");
+    page.rebuild();
+    EXPECT_TRUE(pageTexts(&page).contains(
+        QStringLiteral("Going live starts the live on your Facebook automatically \u2014 no stream key needed.")));
+    EXPECT_NE(page.findChild<QWidget*>(QStringLiteral("deleteLastLiveButton")), nullptr);
+
+    // Record mode: three rows, the quality button and the note only.
+    screen->state().recordMode = true;
+    page.rebuild();
+    EXPECT_TRUE(pageTexts(&page).contains(QStringLiteral("The recording is saved to your gallery when you stop.")));
+    EXPECT_EQ(page.findChild<QWidget*>(QStringLiteral("platformDropdown")), nullptr);
+    EXPECT_EQ(page.findChild<QWidget*>(QStringLiteral("urlField")), nullptr);
+    screen->state().recordMode = false;
+
+    // Live: all but "Save & Back" off; the delete button gone; a chip tap changes nothing.
+    screen->state().onAir = true;
+    page.rebuild();
+    EXPECT_EQ(page.findChild<QWidget*>(QStringLiteral("deleteLastLiveButton")), nullptr);
+    for (const char* name : {"platformDropdown", "urlField", "keyField", "cameraQualityButton", "youtubeSetupButton"}) {
+        QWidget* w = page.findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(w, nullptr) << name;
+        EXPECT_FALSE(w->isEnabled()) << name;
+    }
+    EXPECT_TRUE(page.findChild<QWidget*>(QStringLiteral("saveAndBack"))->isEnabled());
+    auto* record = page.findChild<QAbstractButton*>(QStringLiteral("chip_Record"));
+    ASSERT_NE(record, nullptr);
+    record->click();
+    EXPECT_FALSE(screen->state().recordMode);
+    screen->state().onAir = false;
+
+    // A typed URL is stored at once; the stored audio bitrate out of range goes to the
+    // engine as 160000 once the quality page closes.
+    page.rebuild();
+    auto* url = page.findChild<QLineEdit*>(QStringLiteral("urlField"));
+    ASSERT_NE(url, nullptr);
+    url->setFocus();
+    url->selectAll();
+    QTest::keyClicks(url, QStringLiteral("rtmp://127.0.0.1:1937/typed"));
+    EXPECT_FALSE(t.saveScheduled());
+    EXPECT_EQ(run(SettingsService::getLiveUrl()), QStringLiteral("rtmp://127.0.0.1:1937/typed"));
+    run(SettingsService::write(QStringLiteral("live_audio_bitrate"), QStringLiteral("500000")));
+    int qualityShown = 0;
+    output->openQualityScreen = [&](QWidget*, int) -> QCoro::Task<void> {
+        ++qualityShown;
+        co_return;
+    };
+    fake.clear();
+    emit page.findChild<ZqTile*>(QStringLiteral("cameraQualityButton"))->clicked();
+    ASSERT_TRUE(waitUntil([&] { return fake.count("setAudioBitrate") == 1; }, 3000));
+    EXPECT_EQ(qualityShown, 1);
+    EXPECT_EQ(fake.lastArgs("setAudioBitrate"), engine::EncodableValue(engine::EncodableMap{{"bps", int32_t(160000)}}));
+}
+
+TEST_F(LiveOutputShots, TheOutputSettingsPagePerPlatformAndMode)
+{
+    if (qgetenv("QT_QPA_PLATFORM") != "xcb")
+        GTEST_SKIP() << "needs the virtual X server";
+    open();
+    StreamTargets& t = targets();
+    t.ytAvailable = true;
+    t.ytConnected = true;
+    t.ytTitle = QStringLiteral("Evening bulletin");
+    output->facebookCard = [](QWidget* parent, ConnectCardActions) -> QWidget* {
+        auto* card = new QLabel(QStringLiteral("Facebook account"), parent);
+        card->setObjectName(QStringLiteral("facebookCardStandIn"));
+        card->setStyleSheet(QStringLiteral("border: 1px solid #1877F2; border-radius: 10px; padding: 12px;"));
+        return card;
+    };
+    OutputSettingsPage page(*output);
+    page.resize(720, 860);
+    page.show();
+    auto shot = [&](const char* name) {
+        page.rebuild();
+        testsupport::spin(120);
+        EXPECT_TRUE(testsupport::saveShot(&page, QStringLiteral("output_page_") + QString::fromLatin1(name))) << name;
+    };
+    t.onPlatformChanged(QStringLiteral("youtube"));
+    t.setKeyField(QStringLiteral("yt-key"));
+    shot("youtube");
+    t.onPlatformChanged(QStringLiteral("facebook"));
+    t.fbConnected = false;
+    shot("facebook_not_connected");
+    t.fbConnected = true;
+    shot("facebook_connected");
+    t.onPlatformChanged(QStringLiteral("custom"));
+    t.setUrlField(QStringLiteral("rtmp://127.0.0.1:1935/app"));
+    shot("custom");
+    screen->state().recordMode = true;
+    shot("record");
+    screen->state().recordMode = false;
+    screen->state().onAir = true;
+    shot("live");
+    screen->state().onAir = false;
+}

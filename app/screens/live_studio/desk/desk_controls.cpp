@@ -55,7 +55,7 @@ DeskControls::DeskControls(LiveStudioDesk& desk, QWidget* parent)
     connect(goLive_, &QAbstractButton::clicked, this, [this] { desk_.zqStart(false); });
     connect(record_, &QAbstractButton::clicked, this, [this] { desk_.zqStart(true); });
     QWidget* chips = desk_.slot(QStringLiteral("pcMsLiveChips"), tr("Multistream"));
-    chips->setFixedHeight(28);
+    chips->setMinimumHeight(28);
     layout->addWidget(chips);
     studio_ = dcp::controlButton(QStringLiteral("deskStudioMode"), body, layout);
     connect(studio_, &QAbstractButton::clicked, this, [this] { desk_.toggleStudio(); });

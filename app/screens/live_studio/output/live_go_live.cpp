@@ -4,6 +4,8 @@
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/output/live_audio_desk.h"
 #include "app/screens/live_studio/output/live_output.h"
+#include "app/screens/live_studio/output/multistream.h"
+#include "app/screens/live_studio/output/output_settings_page.h"
 #include "app/screens/live_studio/output/live_run_state.h"
 #include "app/screens/live_studio/output/live_save_progress.h"
 #include "app/screens/live_studio/output/output_reply.h"
@@ -78,6 +80,10 @@ LiveGoLive::LiveGoLive(LiveStreamScreen* screen) : QObject(screen), screen_(scre
         });
         co_await showing;
     };
+    openOutputSettings = [this] {
+        if (LiveOutput* output = LiveOutput::of(screen_))
+            fireGoLiveTask(OutputSettingsPage::open(output));
+    };
     micBar = [this](bool show) {
         if (show)
             StartDialogs::showMicBar(screen_, [this] {
@@ -103,6 +109,7 @@ LiveGoLive* LiveGoLive::attach(LiveStreamScreen* screen)
         return existing;
     auto* goLive = new LiveGoLive(screen);
     goLive->installSteps();
+    Multistream::attach(screen);
     return goLive;
 }
 
@@ -483,6 +490,10 @@ QCoro::Task<void> LiveGoLive::startStream()
         if (self && self->screen_ && started) {
             auto after = afterSuccessfulStart(false);
             co_await after;
+            if (self && self->screen_ && afterMultiStart) {
+                auto reporting = afterMultiStart();
+                co_await reporting;
+            }
         }
         co_return;
     }

@@ -98,6 +98,8 @@ public:
     std::function<void()> openOutputSettings;
     // The multistream start and its per-output poll (their own part fills them).
     std::function<QCoro::Task<bool>()> goLiveMulti;
+    // Runs after the common after-start steps of a multistream start.
+    std::function<QCoro::Task<void>()> afterMultiStart;
     std::function<void(const nlohmann::json& status)> multistreamPoll;
     // Every line this flow logs.
     std::function<void(const QString& line)> logSink;

@@ -198,6 +198,12 @@ QString LiveOutput::bitrateLabel(int kbps)
     return QStringLiteral("%1.%2 Mbps").arg(tenths / 10).arg(tenths % 10);
 }
 
+QString LiveOutput::qualitySubtitle() const
+{
+    return (autoQuality ? QStringLiteral("Automatic") : QStringLiteral("Manual")) +
+           QStringLiteral(" \u00b7 %1 fps \u00b7 ").arg(effectiveFps()) + bitrateLabel(effectiveVideoBitrate());
+}
+
 QString LiveOutput::ytSubtitle() const
 {
     const StreamTargets& t = *targets_;

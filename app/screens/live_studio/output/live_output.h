@@ -61,6 +61,8 @@ public:
     // "800 kbps", "3 Mbps", "2.5 Mbps": one decimal in tenths rounded half up.
     static QString bitrateLabel(int kbps);
     QString ytSubtitle() const;
+    // "Automatic · 30 fps · 2.5 Mbps": the mode, the frame rate and the bitrate label.
+    QString qualitySubtitle() const;
 
     // ---- Operations ----
     // Applies a change of output size or orientation; refused while the output runs.

@@ -149,9 +149,7 @@ QWidget* OutputSettingsPanel::videoSection()
                       output->setOutput([chosen](LiveStudioState& state) { state.outputQuality = chosen; });
                   },
                   nullptr))));
-    const QString subtitle = (output_.autoQuality ? QStringLiteral("Automatic") : QStringLiteral("Manual")) +
-                             QStringLiteral(" \u00b7 %1 fps \u00b7 ").arg(output_.effectiveFps()) +
-                             LiveOutput::bitrateLabel(output_.effectiveVideoBitrate());
+    const QString subtitle = output_.qualitySubtitle();
     QPointer<OutputSettingsPanel> self(this);
     section->addChild(locked(actionTile("cameraQualityTile", QStringLiteral("Camera & Quality"), subtitle,
                                         ZqIcon(ZqIcon::Glyph::settings),

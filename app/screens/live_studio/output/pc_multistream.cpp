@@ -7,6 +7,7 @@
 #include "app/utils/app_dirs.h"
 #include "app/utils/app_logger.h"
 #include "app/utils/atomic_json_file.h"
+#include "app/widgets/click_frame.h"
 #include "app/widgets/desk/zq_button.h"
 #include "app/widgets/desk/zq_notice.h"
 #include "app/widgets/desk/zq_segmented.h"
@@ -33,22 +34,6 @@ QString msCss(std::uint32_t argb, int alphaPercent = 100)
     const std::uint32_t alpha = ((argb >> 24) & 0xFF) * std::uint32_t(alphaPercent) / 100;
     return DeskKit::css((argb & 0xFFFFFF) | (alpha << 24));
 }
-
-// A row that toggles on a tap outside its check box and button.
-class MsRowFrame : public QFrame {
-public:
-    MsRowFrame(std::function<void()> tap, QWidget* parent) : QFrame(parent), tap_(std::move(tap)) {}
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->pos()) && tap_)
-            tap_();
-    }
-
-private:
-    std::function<void()> tap_;
-};
 
 } // namespace
 
@@ -207,7 +192,7 @@ QWidget* PcMultistream::row(const QString& platform, bool chosen, bool busy, con
 {
     const ZqColors& c = ZqColors::of(parent);
     const bool isReady = ready(platform);
-    auto* frame = new MsRowFrame(
+    auto* frame = new ClickFrame(
         [busy, platform, chosen, toggle = actions.toggle] {
             if (!busy && toggle)
                 toggle(platform, !chosen);

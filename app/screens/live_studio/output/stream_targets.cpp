@@ -12,6 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QFileInfo>
 #include <QTimer>
 
 using Json = nlohmann::ordered_json;
@@ -74,10 +75,22 @@ void StreamTargets::toast(const QString& text)
 void StreamTargets::editUrl(const QString& text)
 {
     urlText = text;
-    scheduleTargetSave();
+    persistStreamTargets();
 }
 
 void StreamTargets::editKey(const QString& text)
+{
+    keyText = text;
+    persistStreamTargets();
+}
+
+void StreamTargets::setUrlField(const QString& text)
+{
+    urlText = text;
+    scheduleTargetSave();
+}
+
+void StreamTargets::setKeyField(const QString& text)
 {
     keyText = text;
     scheduleTargetSave();
@@ -362,52 +375,116 @@ QCoro::Task<void> StreamTargets::loadStored()
     const std::optional<QString> storedYtHost = co_await ytHost;
     auto fbHost = SettingsService::readRaw(QStringLiteral("live_facebook_ingest_host"));
     const std::optional<QString> storedFbHost = co_await fbHost;
-    auto platform = SettingsService::getLivePlatform();
-    const QString storedPlatform = co_await platform;
-    auto data = SettingsService::getLivePlatformData();
-    const Json storedData = co_await data;
-    auto url = SettingsService::getLiveUrl();
-    const QString storedUrl = co_await url;
-    auto key = SettingsService::getLiveKey();
-    const QString storedKey = co_await key;
-    auto ytDetails = SettingsService::getLiveYtDetails();
-    const Json yt = co_await ytDetails;
-    auto fbDetails = SettingsService::getLiveFbDetails();
-    const Json fb = co_await fbDetails;
-    auto fbTarget = SettingsService::getLiveFbTarget();
-    const Json target = co_await fbTarget;
-    auto ytRoute = SettingsService::getLiveYtRoute();
-    const QString storedYtRoute = co_await ytRoute;
-    auto fbRoute = SettingsService::getLiveFbRoute();
-    const QString storedFbRoute = co_await fbRoute;
     if (!self || !self->shown())
         co_return;
     if (storedYtHost && !storedYtHost->trimmed().isEmpty())
         youtubeHost_ = storedYtHost->trimmed();
     if (storedFbHost && !storedFbHost->trimmed().isEmpty())
         facebookHost_ = storedFbHost->trimmed();
-    if (kPlatforms.contains(storedPlatform))
-        livePlatform = storedPlatform;
+    auto youtube = loadYoutubeDetails();
+    co_await youtube;
+    if (!self)
+        co_return;
+    auto facebook = loadFacebookDetails();
+    co_await facebook;
+    if (!self)
+        co_return;
+    auto targets = loadStreamTargets();
+    co_await targets;
+}
+
+QString StreamTargets::platformFromUrl(const QString& url)
+{
+    const QString lower = url.toLower();
+    if (lower.contains(QLatin1String("youtube")))
+        return QStringLiteral("youtube");
+    if (lower.contains(QLatin1String("facebook")) || lower.contains(QLatin1String(kFacebookCdnLabel)))
+        return QStringLiteral("facebook");
+    return lower.isEmpty() ? QStringLiteral("youtube") : QStringLiteral("custom");
+}
+
+QCoro::Task<void> StreamTargets::loadStreamTargets()
+{
+    QPointer<StreamTargets> self(this);
+    auto platform = SettingsService::getLivePlatform();
+    QString storedPlatform = co_await platform;
+    auto data = SettingsService::getLivePlatformData();
+    const Json storedData = co_await data;
+    auto url = SettingsService::getLiveUrl();
+    const QString storedUrl = co_await url;
+    auto key = SettingsService::getLiveKey();
+    const QString storedKey = co_await key;
+    if (!self || !self->shown())
+        co_return;
+    platformUrls = {};
+    platformKeys = {};
     if (storedData.is_object())
         for (const auto& [id, member] : storedData.items()) {
+            if (!member.is_object())
+                continue;
             const QString platformId = QString::fromStdString(id);
             platformUrls.set(platformId, text(member, "url"));
             platformKeys.set(platformId, text(member, "key"));
         }
-    urlText = storedUrl.isEmpty() && platformUrls.value(livePlatform).isEmpty() ? defaultIngestUrl(livePlatform)
-                                                                               : storedUrl;
-    keyText = storedKey;
+    // Settings of the old single-target form hold only an address and a key.
+    if (storedPlatform.isEmpty()) {
+        storedPlatform = platformFromUrl(storedUrl);
+        if (!storedUrl.isEmpty())
+            platformUrls.set(storedPlatform, storedUrl);
+        if (!storedKey.isEmpty())
+            platformKeys.set(storedPlatform, storedKey);
+    }
+    if (!kPlatforms.contains(storedPlatform))
+        storedPlatform = QStringLiteral("custom");
+    livePlatform = storedPlatform;
+    const QString shownUrl = platformUrls.value(livePlatform).isEmpty() ? defaultIngestUrl(livePlatform)
+                                                                        : platformUrls.value(livePlatform);
+    // What the user typed while the settings were read stays.
+    if (urlText.isEmpty() && !shownUrl.isEmpty())
+        setUrlField(shownUrl);
+    if (keyText.isEmpty() && !platformKeys.value(livePlatform).isEmpty())
+        setKeyField(platformKeys.value(livePlatform));
+    emit changed();
+}
+
+QCoro::Task<void> StreamTargets::loadYoutubeDetails()
+{
+    QPointer<StreamTargets> self(this);
+    auto route = SettingsService::getLiveYtRoute();
+    const QString storedRoute = co_await route;
+    if (!self || !self->shown())
+        co_return;
+    ytOwnKey = storedRoute == QLatin1String("key");
+    auto details = SettingsService::getLiveYtDetails();
+    const Json yt = co_await details;
+    if (!self || !self->shown() || !yt.is_object() || yt.empty())
+        co_return;
+    const QString thumb = text(yt, "thumb");
+    ytThumb = !thumb.isEmpty() && QFileInfo::exists(thumb) ? std::optional<QString>(thumb) : std::nullopt;
     ytTitle = text(yt, "title");
     ytDescription = text(yt, "description");
     const QString privacy = text(yt, "privacy");
-    ytPrivacy = privacy.isEmpty() ? QStringLiteral("public") : privacy;
-    const QString thumb = text(yt, "thumb");
-    ytThumb = thumb.isEmpty() ? std::nullopt : std::optional<QString>(thumb);
+    if (privacy == QLatin1String("public") || privacy == QLatin1String("unlisted") || privacy == QLatin1String("private"))
+        ytPrivacy = privacy;
+    emit changed();
+}
+
+QCoro::Task<void> StreamTargets::loadFacebookDetails()
+{
+    QPointer<StreamTargets> self(this);
+    auto details = SettingsService::getLiveFbDetails();
+    const Json fb = co_await details;
+    auto target = SettingsService::getLiveFbTarget();
+    const Json storedTarget = co_await target;
+    auto route = SettingsService::getLiveFbRoute();
+    const QString storedRoute = co_await route;
+    if (!self || !self->shown())
+        co_return;
+    fbOwnKey = storedRoute.isEmpty() ? !fbConnected : storedRoute == QLatin1String("key");
     fbTitle = text(fb, "title");
     fbDescription = text(fb, "description");
-    fbTargetId = text(target, "id");
-    fbTargetName = text(target, "name");
-    ytOwnKey = storedYtRoute == QLatin1String("key");
-    fbOwnKey = storedFbRoute.isEmpty() ? !fbConnected : storedFbRoute == QLatin1String("key");
+    const bool page = text(storedTarget, "type") == QLatin1String("page");
+    fbTargetId = page ? text(storedTarget, "id") : QString();
+    fbTargetName = page ? text(storedTarget, "name") : QString();
     emit changed();
 }

@@ -57,9 +57,12 @@ public:
     // The current platform's URL and key as the fields show them.
     QString urlText;
     QString keyText;
-    // A field edit: the text changes and the delayed save starts again.
+    // A typed edit of a field: written at once (the pending delayed save is dropped).
     void editUrl(const QString& text);
     void editKey(const QString& text);
+    // A text the studio puts into a field: written after the delay, once changes settle.
+    void setUrlField(const QString& text);
+    void setKeyField(const QString& text);
     void scheduleTargetSave();
     bool saveScheduled() const;
 
@@ -99,8 +102,15 @@ public:
     void persistFacebookDetails();
     QCoro::Task<void> loadFacebookStatus();
     QCoro::Task<void> loadYoutubeStatus();
-    // Reads the stored targets, details, routes and ingest hosts into the fields.
+    // Reads the stored ingest hosts, targets and details into the fields.
     QCoro::Task<void> loadStored();
+    QCoro::Task<void> loadStreamTargets();
+    QCoro::Task<void> loadYoutubeDetails();
+    QCoro::Task<void> loadFacebookDetails();
+    // The platform a stored address of the old single-target form belongs to. A plain
+    // substring test, used only for that one-time read.
+    static QString platformFromUrl(const QString& url);
+    static constexpr const char* kFacebookCdnLabel = "fbcdn";
 
     // ---- Seams ----
     // The disconnect question; true when confirmed. The studio dialog by default.
