@@ -22,6 +22,7 @@
 #include "app/services/settings_service.h"
 #include "app/utils/logged_task.h"
 #include "app/widgets/desk/zq_icon.h"
+#include "app/widgets/live_device_form.h"
 #include "app/widgets/live_dialog.h"
 #include "engine/encodable_json.h"
 #include "engine/encodable_value.h"
@@ -30,46 +31,10 @@ namespace {
 
 constexpr int kOutputPollMs = 500;
 constexpr int kOutputStartSettleMs = 600;
-constexpr int kOutputLabelColumn = 150;
-constexpr int kOutputListMaxHeight = 420;
 constexpr quint32 kOutputErrorOrange = 0xFFFF9800;
 
 using OJson = nlohmann::ordered_json;
-
-std::int64_t outputInt(const nlohmann::json& map, const char* key)
-{
-    if (!map.is_object())
-        return 0;
-    auto it = map.find(key);
-    if (it == map.end() || !it->is_number())
-        return 0;
-    return it->is_number_float() ? std::int64_t(it->get<double>()) : it->get<std::int64_t>();
-}
-
-QString outputText(const nlohmann::json& map, const char* key)
-{
-    if (!map.is_object())
-        return {};
-    auto it = map.find(key);
-    return it != map.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
-
-bool outputFlag(const nlohmann::json& map, const char* key)
-{
-    if (!map.is_object())
-        return false;
-    auto it = map.find(key);
-    return it != map.end() && it->is_boolean() && it->get<bool>();
-}
-
-template <typename J>
-std::int64_t outputWorkingInt(const J& map, const char* key)
-{
-    auto it = map.find(key);
-    if (it == map.end() || !it->is_number())
-        return 0;
-    return it->is_number_float() ? std::int64_t(it->template get<double>()) : it->template get<std::int64_t>();
-}
+using Form = LiveDeviceForm;
 
 // The saved setting over the dialog's defaults; keys the dialog does not know stay.
 OJson outputWorkingMap(const OJson& saved)
@@ -87,58 +52,6 @@ engine::EncodableMap outputStartMap(const OJson& map)
     const auto* asMap = value.getIf<engine::EncodableMap>();
     return asMap ? *asMap : engine::EncodableMap{};
 }
-
-// A row: the label right-aligned in the fixed column, then the control.
-QWidget* outputRow(const QString& label, QWidget* control, const LivePalette& pal)
-{
-    auto* row = new QWidget;
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(12);
-    auto* name = new QLabel(label);
-    name->setTextFormat(Qt::PlainText);
-    name->setFixedWidth(kOutputLabelColumn);
-    name->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    name->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(pal.textSoft).name(QColor::HexArgb)));
-    line->addWidget(name);
-    line->addWidget(control, 1);
-    return row;
-}
-
-// A check box indented to the control column whose whole row toggles it.
-class OutputCheckRow : public QWidget {
-public:
-    OutputCheckRow(QCheckBox* box)
-        : box_(box)
-    {
-        auto* line = new QHBoxLayout(this);
-        line->setContentsMargins(kOutputLabelColumn + 12, 0, 0, 0);
-        line->addWidget(box);
-        line->addStretch(1);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            box_->click();
-    }
-
-private:
-    QCheckBox* box_;
-};
-
-QComboBox* outputCombo()
-{
-    auto* box = new QComboBox;
-    box->setMaxVisibleItems(kOutputListMaxHeight / 28);
-    box->view()->setMaximumHeight(kOutputListMaxHeight);
-    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    return box;
-}
-
-QString outputColor(quint32 argb) { return QColor::fromRgba(argb).name(QColor::HexArgb); }
 
 } // namespace
 
@@ -167,7 +80,7 @@ LiveDeckLinkOutputDialog::LiveDeckLinkOutputDialog(int outputWidth, int outputHe
     message_->setWordWrap(true);
     message_->setAlignment(Qt::AlignCenter);
     message_->setMinimumHeight(120);
-    message_->setStyleSheet(QStringLiteral("color: %1;").arg(outputColor(pal.textSoft)));
+    message_->setStyleSheet(QStringLiteral("color: %1;").arg(Form::css(pal.textSoft)));
     pages_->addWidget(message_);
 
     auto* form = new QWidget;
@@ -175,18 +88,18 @@ LiveDeckLinkOutputDialog::LiveDeckLinkOutputDialog(int outputWidth, int outputHe
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     auto* heading = new QLabel(tr("Output"));
-    heading->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(outputColor(pal.text)));
+    heading->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(Form::css(pal.text)));
     column->addWidget(heading);
-    deviceBox_ = outputCombo();
-    modeBox_ = outputCombo();
-    keyerBox_ = outputCombo();
-    column->addWidget(outputRow(tr("Device"), deviceBox_, pal));
-    column->addWidget(outputRow(tr("Mode"), modeBox_, pal));
+    deviceBox_ = Form::dropDown();
+    modeBox_ = Form::dropDown();
+    keyerBox_ = Form::dropDown();
+    column->addWidget(Form::row(tr("Device"), deviceBox_, pal));
+    column->addWidget(Form::row(tr("Mode"), modeBox_, pal));
     autoStartBox_ = new QCheckBox(tr("Auto start on launch"));
     forceSdrBox_ = new QCheckBox(tr("Force SDR"));
-    column->addWidget(new OutputCheckRow(autoStartBox_));
-    column->addWidget(new OutputCheckRow(forceSdrBox_));
-    column->addWidget(outputRow(tr("Keyer"), keyerBox_, pal));
+    column->addWidget(Form::checkRow(autoStartBox_));
+    column->addWidget(Form::checkRow(forceSdrBox_));
+    column->addWidget(Form::row(tr("Keyer"), keyerBox_, pal));
     auto* last = new QHBoxLayout;
     statusLine_ = new QLabel;
     statusLine_->setTextFormat(Qt::PlainText);
@@ -204,8 +117,8 @@ LiveDeckLinkOutputDialog::LiveDeckLinkOutputDialog(int outputWidth, int outputHe
                 return;
             const QVariant v = box->itemData(index);
             const bool differs = std::string(key) == "device"
-                                     ? v.toString().toStdString() != working_.value("device", std::string())
-                                     : v.toLongLong() != outputWorkingInt(working_, key);
+                                     ? v.toString().toStdString() != Form::textOf(working_, "device").toStdString()
+                                     : v.toLongLong() != Form::intOf(working_, key);
             if (!differs)
                 return;
             if (std::string(key) == "device")
@@ -236,7 +149,7 @@ std::int64_t LiveDeckLinkOutputDialog::pickMode(const nlohmann::json& modes, std
             if (m.is_object())
                 list.push_back(&m);
     for (const auto* m : list)
-        if (m->contains("id") && outputInt(*m, "id") == current)
+        if (m->contains("id") && Form::intOf(*m, "id") == current)
             return current;
     auto atRate = [outputFps](const nlohmann::json& m) {
         const auto it = m.find("fps");
@@ -245,19 +158,19 @@ std::int64_t LiveDeckLinkOutputDialog::pickMode(const nlohmann::json& modes, std
     const std::int64_t target = std::min(outputWidth, outputHeight);
     const nlohmann::json* pick = nullptr;
     for (const auto* m : list)
-        if (outputInt(*m, "h") == target && atRate(*m) && !outputText(*m, "name").contains(QLatin1Char('i'))) {
+        if (Form::intOf(*m, "h") == target && atRate(*m) && !Form::textOf(*m, "name").contains(QLatin1Char('i'))) {
             pick = m;
             break;
         }
     if (!pick)
         for (const auto* m : list)
-            if (outputInt(*m, "h") == 1080 && atRate(*m)) {
+            if (Form::intOf(*m, "h") == 1080 && atRate(*m)) {
                 pick = m;
                 break;
             }
     if (!pick && !list.empty())
         pick = list.front();
-    return pick ? outputInt(*pick, "id") : 0;
+    return pick ? Form::intOf(*pick, "id") : 0;
 }
 
 QCoro::Task<void> LiveDeckLinkOutputDialog::load()
@@ -283,7 +196,7 @@ QCoro::Task<void> LiveDeckLinkOutputDialog::load()
     devices_ = std::move(devices);
     working_ = outputWorkingMap(saved);
     if (!devices_->empty() && !currentDevice()) {
-        working_["device"] = outputText(devices_->front(), "key").toStdString();
+        working_["device"] = Form::textOf(devices_->front(), "key").toStdString();
         working_["mode"] = 0;
     }
     fixMode();
@@ -379,9 +292,9 @@ const nlohmann::json* LiveDeckLinkOutputDialog::currentDevice() const
 {
     if (!devices_)
         return nullptr;
-    const std::string key = working_.value("device", std::string());
+    const std::string key = Form::textOf(working_, "device").toStdString();
     for (const auto& d : *devices_)
-        if (d.is_object() && outputText(d, "key").toStdString() == key && d.contains("key"))
+        if (d.is_object() && Form::textOf(d, "key").toStdString() == key && d.contains("key"))
             return &d;
     return nullptr;
 }
@@ -390,21 +303,21 @@ void LiveDeckLinkOutputDialog::fixMode()
 {
     const nlohmann::json* device = currentDevice();
     const nlohmann::json modes = device && device->contains("modes") ? device->at("modes") : nlohmann::json::array();
-    working_["mode"] = pickMode(modes, outputWorkingInt(working_, "mode"), outputWidth_, outputHeight_, outputFps_);
+    working_["mode"] = pickMode(modes, Form::intOf(working_, "mode"), outputWidth_, outputHeight_, outputFps_);
 }
 
-bool LiveDeckLinkOutputDialog::running() const { return outputFlag(status_, "running"); }
+bool LiveDeckLinkOutputDialog::running() const { return Form::flagOf(status_, "running"); }
 
 QString LiveDeckLinkOutputDialog::statusLine(const nlohmann::json& status)
 {
-    const QString error = outputText(status, "error");
+    const QString error = Form::textOf(status, "error");
     if (!error.isEmpty())
         return error;
-    if (!outputFlag(status, "running"))
+    if (!Form::flagOf(status, "running"))
         return {};
-    QString line = QStringLiteral("Playing ") + outputText(status, "mode");
-    const std::int64_t late = outputInt(status, "late");
-    const std::int64_t dropped = outputInt(status, "dropped");
+    QString line = QStringLiteral("Playing ") + Form::textOf(status, "mode");
+    const std::int64_t late = Form::intOf(status, "late");
+    const std::int64_t dropped = Form::intOf(status, "dropped");
     if (late > 0 || dropped > 0)
         line += QStringLiteral("  ·  late ") + QString::number(late) + QStringLiteral(", dropped ") + QString::number(dropped);
     return line;
@@ -415,19 +328,6 @@ QString LiveDeckLinkOutputDialog::statusText() const { return statusLine_->text(
 QString LiveDeckLinkOutputDialog::messageText() const
 {
     return pages_->currentWidget() == message_ ? message_->text() : QString();
-}
-
-void LiveDeckLinkOutputDialog::fillBox(QComboBox* box, const std::vector<std::pair<QString, QVariant>>& entries,
-                                       const QVariant& shown)
-{
-    box->clear();
-    int index = -1;
-    for (const auto& [label, value] : entries) {
-        if (value == shown)
-            index = box->count();
-        box->addItem(label, value);
-    }
-    box->setCurrentIndex(index);
 }
 
 void LiveDeckLinkOutputDialog::redraw()
@@ -441,40 +341,35 @@ void LiveDeckLinkOutputDialog::redraw()
         pages_->setCurrentIndex(1);
     } else {
         pages_->setCurrentIndex(2);
-        std::vector<std::pair<QString, QVariant>> devices;
+        Form::Entries devices;
         for (const auto& d : *devices_)
             if (d.is_object())
-                devices.emplace_back(outputText(d, "name"), outputText(d, "key"));
-        fillBox(deviceBox_, devices, QString::fromStdString(working_.value("device", std::string())));
+                devices.emplace_back(Form::textOf(d, "name"), Form::textOf(d, "key"));
+        Form::fill(deviceBox_, devices, Form::textOf(working_, "device"));
 
         const nlohmann::json* device = currentDevice();
-        std::vector<std::pair<QString, QVariant>> modes;
-        if (device && device->contains("modes") && device->at("modes").is_array())
-            for (const auto& m : device->at("modes"))
-                if (m.is_object())
-                    modes.emplace_back(outputText(m, "name"), QVariant::fromValue<qlonglong>(outputInt(m, "id")));
-        fillBox(modeBox_, modes, QVariant::fromValue<qlonglong>(outputWorkingInt(working_, "mode")));
+        Form::Entries modes;
+        if (device)
+            for (const auto* m : Form::mapsIn(*device, "modes"))
+                modes.emplace_back(Form::textOf(*m, "name"), Form::id(Form::intOf(*m, "id")));
+        Form::fill(modeBox_, modes, Form::id(Form::intOf(working_, "mode")));
 
-        std::vector<std::pair<QString, QVariant>> keyers{{tr("Disabled"), QVariant::fromValue<qlonglong>(0)}};
-        if (device && outputFlag(*device, "internalKey"))
-            keyers.emplace_back(tr("Internal"), QVariant::fromValue<qlonglong>(1));
-        if (device && outputFlag(*device, "externalKey"))
-            keyers.emplace_back(tr("External"), QVariant::fromValue<qlonglong>(2));
-        fillBox(keyerBox_, keyers, QVariant::fromValue<qlonglong>(outputWorkingInt(working_, "keyer")));
+        Form::Entries keyers{{tr("Disabled"), Form::id(0)}};
+        if (device && Form::flagOf(*device, "internalKey"))
+            keyers.emplace_back(tr("Internal"), Form::id(1));
+        if (device && Form::flagOf(*device, "externalKey"))
+            keyers.emplace_back(tr("External"), Form::id(2));
+        Form::fill(keyerBox_, keyers, Form::id(Form::intOf(working_, "keyer")));
         if (keyerBox_->currentIndex() < 0)
             keyerBox_->setCurrentIndex(0);
 
-        auto ticked = [this](const char* key) {
-            auto it = working_.find(key);
-            return it != working_.end() && it->is_boolean() && it->get<bool>();
-        };
-        autoStartBox_->setChecked(ticked("autoStart"));
-        forceSdrBox_->setChecked(ticked("forceSdr"));
+        autoStartBox_->setChecked(Form::flagOf(working_, "autoStart"));
+        forceSdrBox_->setChecked(Form::flagOf(working_, "forceSdr"));
 
-        const bool hasError = !outputText(status_, "error").isEmpty();
+        const bool hasError = !Form::textOf(status_, "error").isEmpty();
         statusLine_->setText(statusLine(status_));
         statusLine_->setStyleSheet(
-            QStringLiteral("color: %1;").arg(outputColor(hasError ? kOutputErrorOrange : pal.textFaint)));
+            QStringLiteral("color: %1;").arg(Form::css(hasError ? kOutputErrorOrange : pal.textFaint)));
         startButton_->setText(running() ? tr("Stop") : tr("Start"));
         startButton_->setEnabled(running() || device != nullptr);
     }
@@ -502,10 +397,10 @@ QCoro::Task<void> deckLinkOutputAutoStart()
 {
     auto reading = SettingsService::getDeckLinkOutput();
     const OJson saved = co_await reading;
-    if (!saved.is_object() || !outputFlag(nlohmann::json(saved), "autoStart"))
+    if (!saved.is_object() || !Form::flagOf(saved, "autoStart"))
         co_return;
-    const QString device = outputText(nlohmann::json(saved), "device");
-    if (device.isEmpty() || !saved.contains("mode") || outputInt(nlohmann::json(saved), "mode") == 0)
+    const QString device = Form::textOf(saved, "device");
+    if (device.isEmpty() || !saved.contains("mode") || Form::intOf(saved, "mode") == 0)
         co_return;
     auto sending = LiveStreamService::deckLinkOutputStart(outputStartMap(saved));
     co_await sending;

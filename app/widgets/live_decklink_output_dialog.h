@@ -70,7 +70,6 @@ private:
     void fixMode();
     const nlohmann::json* currentDevice() const;
     void redraw();
-    void fillBox(QComboBox* box, const std::vector<std::pair<QString, QVariant>>& entries, const QVariant& shown);
     bool running() const;
     // A change while playing: restarts run one after the other, each with the map as it
     // is then, so the engine gets the last map last.

@@ -16,6 +16,8 @@
 #include "app/services/settings_service.h"
 #include "app/utils/json_reader.h"
 #include "app/widgets/live_dialog.h"
+#include "app/widgets/live_decklink_output_dialog.h"
+#include "app/utils/logged_task.h"
 #include "app/widgets/unified_picker_sheet.h"
 #include "app/models/video_file_item.h"
 
@@ -46,13 +48,7 @@ LiveOutput::LiveOutput(LiveStreamScreen* screen) : QObject(screen), screen_(scre
         co_return co_await asking;
     };
     openDeckLink = [](QWidget* at, int width, int height, int fps) {
-        // No capture card is driven on this system: the dialog lists no device.
-        auto showing = LiveDialog::info(at, QStringLiteral("Decklink output"),
-                                        QStringLiteral("No capture card found for %1 \u00d7 %2 at %3 fps.")
-                                            .arg(width)
-                                            .arg(height)
-                                            .arg(fps));
-        Q_UNUSED(showing);
+        runLogged(showDeckLinkOutputDialog(at, width, height, fps), "LiveOutput");
     };
     pickImage = [](QWidget* at) -> QCoro::Task<std::optional<QString>> {
         std::optional<QString> picked;
@@ -130,6 +126,7 @@ void LiveOutput::installSteps()
             Q_UNUSED(self->loadQualitySettings());
     };
     hooks.previewFps = [self] { return self ? self->effectiveFps() : 30; };
+    hooks.deckLinkAutoStart = [] { runLogged(deckLinkOutputAutoStart(), "LiveOutput"); };
     hooks.loadFacebookStatus = [self] {
         if (self)
             Q_UNUSED(self->targets().loadFacebookStatus());
