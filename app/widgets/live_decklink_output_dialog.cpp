@@ -97,8 +97,8 @@ LiveDeckLinkOutputDialog::LiveDeckLinkOutputDialog(int outputWidth, int outputHe
     column->addWidget(Form::row(tr("Mode"), modeBox_, pal));
     autoStartBox_ = new QCheckBox(tr("Auto start on launch"));
     forceSdrBox_ = new QCheckBox(tr("Force SDR"));
-    column->addWidget(Form::checkRow(autoStartBox_));
-    column->addWidget(Form::checkRow(forceSdrBox_));
+    column->addWidget(Form::checkRow(autoStartBox_, pal));
+    column->addWidget(Form::checkRow(forceSdrBox_, pal));
     column->addWidget(Form::row(tr("Keyer"), keyerBox_, pal));
     auto* last = new QHBoxLayout;
     statusLine_ = new QLabel;

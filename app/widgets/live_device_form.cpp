@@ -15,16 +15,22 @@ namespace {
 // A check box indented to the control column whose whole row toggles it.
 class DeviceFormCheckRow : public QWidget {
 public:
-    DeviceFormCheckRow(QCheckBox* box, QWidget* after)
+    DeviceFormCheckRow(QCheckBox* box, const LivePalette& pal, QWidget* after)
         : box_(box)
     {
         auto* line = new QHBoxLayout(this);
         line->setContentsMargins(LiveDeviceForm::kLabelColumn + 12, 0, 0, 0);
         line->setSpacing(6);
-        line->addWidget(box);
+        auto* text = new QLabel(box->text());
+        text->setTextFormat(Qt::PlainText);
+        text->setWordWrap(true);
+        text->setStyleSheet(QStringLiteral("color: %1;").arg(LiveDeviceForm::css(pal.text)));
+        box->setAccessibleName(box->text());
+        box->setText(QString());
+        line->addWidget(box, 0, Qt::AlignTop);
+        line->addWidget(text, 1);
         if (after)
-            line->addWidget(after);
-        line->addStretch(1);
+            line->addWidget(after, 0, Qt::AlignTop);
     }
 
 protected:
@@ -71,7 +77,10 @@ QWidget* LiveDeviceForm::row(const QString& label, QWidget* control, const LiveP
     return row;
 }
 
-QWidget* LiveDeviceForm::checkRow(QCheckBox* box, QWidget* after) { return new DeviceFormCheckRow(box, after); }
+QWidget* LiveDeviceForm::checkRow(QCheckBox* box, const LivePalette& pal, QWidget* after)
+{
+    return new DeviceFormCheckRow(box, pal, after);
+}
 
 QComboBox* LiveDeviceForm::dropDown()
 {

@@ -56,7 +56,8 @@ public:
     static std::vector<const nlohmann::json*> mapsIn(const nlohmann::json& map, const char* key);
 
     static QWidget* row(const QString& label, QWidget* control, const LivePalette& pal);
-    static QWidget* checkRow(QCheckBox* box, QWidget* after = nullptr);
+    // The box's text wraps beside it (long option names stay inside narrow dialogs).
+    static QWidget* checkRow(QCheckBox* box, const LivePalette& pal, QWidget* after = nullptr);
     static QComboBox* dropDown();
     // Fills the drop-down; `shown` is selected only when it is among the entries.
     static void fill(QComboBox* box, const Entries& entries, const QVariant& shown);
