@@ -15,11 +15,11 @@ namespace {
 // A check box indented to the control column whose whole row toggles it.
 class DeviceFormCheckRow : public QWidget {
 public:
-    DeviceFormCheckRow(QCheckBox* box, const LivePalette& pal, QWidget* after)
+    DeviceFormCheckRow(QCheckBox* box, const LivePalette& pal, QWidget* after, int column)
         : box_(box)
     {
         auto* line = new QHBoxLayout(this);
-        line->setContentsMargins(LiveDeviceForm::kLabelColumn + 12, 0, 0, 0);
+        line->setContentsMargins(column + 12, 0, 0, 0);
         line->setSpacing(6);
         auto* text = new QLabel(box->text());
         text->setTextFormat(Qt::PlainText);
@@ -61,7 +61,7 @@ std::vector<const nlohmann::json*> LiveDeviceForm::mapsIn(const nlohmann::json& 
     return out;
 }
 
-QWidget* LiveDeviceForm::row(const QString& label, QWidget* control, const LivePalette& pal)
+QWidget* LiveDeviceForm::row(const QString& label, QWidget* control, const LivePalette& pal, int column)
 {
     auto* row = new QWidget;
     auto* line = new QHBoxLayout(row);
@@ -69,7 +69,8 @@ QWidget* LiveDeviceForm::row(const QString& label, QWidget* control, const LiveP
     line->setSpacing(12);
     auto* name = new QLabel(label);
     name->setTextFormat(Qt::PlainText);
-    name->setFixedWidth(kLabelColumn);
+    name->setFixedWidth(column);
+    name->setObjectName(QStringLiteral("deviceFormLabel"));
     name->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     name->setStyleSheet(QStringLiteral("color: %1;").arg(css(pal.textSoft)));
     line->addWidget(name);
@@ -77,9 +78,9 @@ QWidget* LiveDeviceForm::row(const QString& label, QWidget* control, const LiveP
     return row;
 }
 
-QWidget* LiveDeviceForm::checkRow(QCheckBox* box, const LivePalette& pal, QWidget* after)
+QWidget* LiveDeviceForm::checkRow(QCheckBox* box, const LivePalette& pal, QWidget* after, int column)
 {
-    return new DeviceFormCheckRow(box, pal, after);
+    return new DeviceFormCheckRow(box, pal, after, column);
 }
 
 QComboBox* LiveDeviceForm::dropDown()

@@ -55,9 +55,9 @@ public:
     // The map entries of the list under `key`; others are skipped.
     static std::vector<const nlohmann::json*> mapsIn(const nlohmann::json& map, const char* key);
 
-    static QWidget* row(const QString& label, QWidget* control, const LivePalette& pal);
+    static QWidget* row(const QString& label, QWidget* control, const LivePalette& pal, int column = kLabelColumn);
     // The box's text wraps beside it (long option names stay inside narrow dialogs).
-    static QWidget* checkRow(QCheckBox* box, const LivePalette& pal, QWidget* after = nullptr);
+    static QWidget* checkRow(QCheckBox* box, const LivePalette& pal, QWidget* after = nullptr, int column = kLabelColumn);
     static QComboBox* dropDown();
     // Fills the drop-down; `shown` is selected only when it is among the entries.
     static void fill(QComboBox* box, const Entries& entries, const QVariant& shown);
