@@ -40,6 +40,9 @@
 #include "app/widgets/desk/zq_text.h"
 #include "app/widgets/desk/zq_tile.h"
 #include "app/widgets/live_dialog.h"
+#include "app/widgets/live_scene_code_dialog.h"
+#include "app/widgets/live_shape_gallery.h"
+#include "app/widgets/live_shape_panel.h"
 #include "app/widgets/live_dialog_button.h"
 #include "app/widgets/live_error_dialog.h"
 
@@ -324,6 +327,28 @@ QList<GalleryView> galleryViews()
                          dialog->addAction(keep);
                          dialog->addAction(remove);
                          auto t = ZqDialog::run(host, dialog);
+                         Q_UNUSED(t);
+                     }});
+    views.push_back({QStringLiteral("shape_panel"), 340, 760, [](QWidget* host) {
+                         auto* column = new QVBoxLayout(host);
+                         column->setContentsMargins(10, 10, 10, 10);
+                         ShapeSpec spec;
+                         spec.style.fill = ElementFill{SolidFill{0xFF1565C0}};
+                         spec.style.radius = CornerRadii::all(24);
+                         spec.style.shadow = ElementShadow{0x99000000, 12, 6, 6};
+                         column->addWidget(new LiveShapePanel(spec, [](const ShapeSpec&) {}, true, 2.5));
+                         column->addStretch(1);
+                     }});
+    views.push_back({QStringLiteral("shape_gallery"), 760, 640, [](QWidget* host) {
+                         auto t = showShapeGallery(host);
+                         Q_UNUSED(t);
+                     }});
+    views.push_back({QStringLiteral("scene_code"), 1000, 680, [](QWidget* host) {
+                         auto t = showSceneCodeDialog(
+                             host, QStringLiteral("<tk-scene orientation=\"landscape\">\n  <tk-text x=\"96\" y=\"880\">Breaking news</tk-text>\n</tk-scene>"),
+                             QStringLiteral("# Scene design guide"), [](QString, bool) -> QCoro::Task<std::optional<QString>> {
+                                 co_return QStringLiteral("Added 1 text.");
+                             });
                          Q_UNUSED(t);
                      }});
     return views;

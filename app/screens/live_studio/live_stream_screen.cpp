@@ -4,6 +4,7 @@
 #include "app/screens/live_studio/graphics/live_scene_graphics.h"
 #include "app/screens/live_studio/graphics/live_studio_ads.h"
 #include "app/screens/live_studio/data/live_data_desk_opener.h"
+#include "app/screens/live_studio/teleprompter/pc_teleprompter_panel.h"
 #include "app/screens/live_studio/teleprompter/studio_teleprompter.h"
 
 #include "app/screens/live_studio/live_studio_state.h"
@@ -177,7 +178,8 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     // brings its own bulletins, election board or text steps ----
     if (!callerOwnsData)
         LiveDataDeskOpener::attach(this);
-    StudioTeleprompter::attach(this);
+    // The floating script's "Edit" opens the desk's teleprompter panel, where the script lives.
+    StudioTeleprompter::attach(this)->editScript = [this] { PcTeleprompterPanel::open(this); };
     // ---- The audio desk: the book's presets and the routing, unless the caller brings its own ----
     if (!hooks_->applyExtraMics && !hooks_->bookOwners.presetAudio.load)
         LiveAudioDesk::attach(this);
@@ -311,6 +313,8 @@ void LiveStreamScreen::closeStudio()
     *alive_ = false;
     if (StudioHotkeys* keys = StudioHotkeys::of(this))
         keys->close();
+    if (LiveDataDeskOpener* phones = LiveDataDeskOpener::of(this))
+        phones->releaseServer();
     if (state_->onAir || state_->starting || state_->previewOn)
         lss::fire([]() -> QCoro::Task<void> {
             auto stopping = LiveStreamService::stopLive();

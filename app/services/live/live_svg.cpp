@@ -17,6 +17,7 @@
 #include <string>
 #include <utility>
 
+#include "app/services/live/live_box_blur.h"
 #include "app/utils/tolerant_clamp.h"
 
 namespace {
@@ -1027,44 +1028,6 @@ QHash<QString, std::shared_ptr<const LiveSvg>>& svgCache()
     return cache;
 }
 
-// ---- blur of override paints ---------------------------------------------------------
-
-// One box pass of radius r along rows or columns of a premultiplied image (transparent
-// beyond its edges); running sums, so the cost does not depend on r.
-void svgBoxPass(QImage& img, int r, bool horizontal)
-{
-    const int w = img.width(), h = img.height();
-    const int lines = horizontal ? h : w;
-    const int len = horizontal ? w : h;
-    const int window = 2 * r + 1;
-    std::vector<QRgb> src(static_cast<size_t>(len));
-    for (int l = 0; l < lines; ++l) {
-        auto at = [&](int i) -> QRgb& {
-            return horizontal ? reinterpret_cast<QRgb*>(img.scanLine(l))[i]
-                              : reinterpret_cast<QRgb*>(img.scanLine(i))[l];
-        };
-        for (int i = 0; i < len; ++i)
-            src[size_t(i)] = at(i);
-        std::array<qint64, 4> sum{0, 0, 0, 0};
-        auto add = [&](int i, int sign) {
-            if (i < 0 || i >= len)
-                return;
-            const QRgb v = src[size_t(i)];
-            sum[0] += sign * qint64(qAlpha(v));
-            sum[1] += sign * qint64(qRed(v));
-            sum[2] += sign * qint64(qGreen(v));
-            sum[3] += sign * qint64(qBlue(v));
-        };
-        for (int i = -r; i <= r; ++i)
-            add(i, 1);
-        for (int i = 0; i < len; ++i) {
-            at(i) = qRgba(int(sum[1] / window), int(sum[2] / window), int(sum[3] / window), int(sum[0] / window));
-            add(i - r, -1);
-            add(i + r + 1, 1);
-        }
-    }
-}
-
 } // namespace
 
 LiveSvg::LiveSvg(Built, QRectF viewBox, std::vector<LiveSvgItem> items)
@@ -1117,7 +1080,7 @@ void LiveSvg::clearCache()
 }
 
 void LiveSvg::paintItems(QPainter& canvas, const QRectF& box, const std::optional<QRgb>& only,
-                         const std::optional<QRgb>& tint) const
+                         const std::optional<QRgb>& tint, bool antialias) const
 {
     const double w = viewBox_.width();
     const double h = viewBox_.height();
@@ -1127,7 +1090,7 @@ void LiveSvg::paintItems(QPainter& canvas, const QRectF& box, const std::optiona
     if (!(k > 0) || !(k <= 1e12))
         return;
     canvas.save();
-    canvas.setRenderHint(QPainter::Antialiasing, true);
+    canvas.setRenderHint(QPainter::Antialiasing, antialias);
     canvas.translate(box.left() + (box.width() - w * k) / 2 - viewBox_.left() * k,
                      box.top() + (box.height() - h * k) / 2 - viewBox_.top() * k);
     canvas.scale(k, k);
@@ -1152,23 +1115,20 @@ void LiveSvg::paintItems(QPainter& canvas, const QRectF& box, const std::optiona
 }
 
 void LiveSvg::draw(QPainter& canvas, const QRectF& box, const std::optional<LiveSvgPaint>& paintOverride,
-                   std::optional<QRgb> tint) const
+                   std::optional<QRgb> tint, bool antialias) const
 {
     if (!canvas.isActive() || !(viewBox_.width() > 0) || !(viewBox_.height() > 0))
         return;
     if (!paintOverride) {
-        paintItems(canvas, box, std::nullopt, tint);
+        paintItems(canvas, box, std::nullopt, tint, antialias);
         return;
     }
     const QTransform toDevice = canvas.combinedTransform();
     const double deviceScale = std::sqrt(std::abs(toDevice.determinant()));
     const double sigma = paintOverride->blurSigma * deviceScale;
-    // Three box passes of about the deviation each come close to the Gaussian.
-    const int radius = std::isfinite(sigma) && sigma > 0
-                           ? int(std::lround((std::sqrt(4 * std::min(sigma, 1e5) * std::min(sigma, 1e5) + 1) - 1) / 2))
-                           : 0;
+    const int radius = LiveBoxBlur::radiusFor(sigma);
     if (radius < 1) {
-        paintItems(canvas, box, paintOverride->color, std::nullopt);
+        paintItems(canvas, box, paintOverride->color, std::nullopt, antialias);
         return;
     }
     // The blurred copy is painted in device pixels into a layer no larger than the device.
@@ -1190,13 +1150,9 @@ void LiveSvg::draw(QPainter& canvas, const QRectF& box, const std::optional<Live
     {
         QPainter layerPainter(&layer);
         layerPainter.setTransform(toDevice * QTransform::fromTranslate(-area.left(), -area.top()));
-        paintItems(layerPainter, box, paintOverride->color, std::nullopt);
+        paintItems(layerPainter, box, paintOverride->color, std::nullopt, antialias);
     }
-    const int r = std::min(radius, std::max(area.width(), area.height()));
-    for (int pass = 0; pass < 3; ++pass) {
-        svgBoxPass(layer, r, true);
-        svgBoxPass(layer, r, false);
-    }
+    LiveBoxBlur::blur(layer, radius);
     canvas.save();
     canvas.resetTransform();
     canvas.drawImage(area.topLeft(), layer);

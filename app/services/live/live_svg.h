@@ -57,12 +57,12 @@ public:
     // anything else (also "none", "inherit", "url(...)") is none.
     static std::optional<QRgb> parseColor(QStringView text);
 
-    // Paints the drawing fitted into `box` (aspect kept, centred), anti-aliased, and
-    // leaves the canvas as it was. `paintOverride` paints every fill and stroke in its
+    // Paints the drawing fitted into `box` (aspect kept, centred), anti-aliased unless
+    // `antialias` is off, and leaves the canvas as it was. `paintOverride` paints every fill and stroke in its
     // colour and blur; otherwise `tint` paints them in its red, green and blue with alpha
     // (item alpha x tint alpha) / 255; otherwise each item keeps its colours.
     void draw(QPainter& canvas, const QRectF& box, const std::optional<LiveSvgPaint>& paintOverride = std::nullopt,
-              std::optional<QRgb> tint = std::nullopt) const;
+              std::optional<QRgb> tint = std::nullopt, bool antialias = true) const;
 
     // The area fitted into a box, in root units; empty when the drawing has no size.
     const QRectF& viewBox() const { return viewBox_; }
@@ -84,7 +84,7 @@ public:
 
 private:
     void paintItems(QPainter& canvas, const QRectF& box, const std::optional<QRgb>& only,
-                    const std::optional<QRgb>& tint) const;
+                    const std::optional<QRgb>& tint, bool antialias) const;
 
     QRectF viewBox_;
     std::vector<LiveSvgItem> items_;

@@ -1,5 +1,8 @@
 #include "app/widgets/desk/zq_text.h"
 
+#include <QLabel>
+#include <QPalette>
+
 #include "app/config/zq_colors.h"
 
 namespace {
@@ -22,6 +25,15 @@ ZqTextStyle ZqTextStyle::colored(QColor c) const
     ZqTextStyle s = *this;
     s.color = c;
     return s;
+}
+
+void ZqTextStyle::applyTo(QLabel* label) const
+{
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
 }
 
 QFont ZqText::font(qreal px, int weight)

@@ -4,6 +4,7 @@
 #include <QFont>
 
 struct ZqColors;
+class QLabel;
 
 // A text style of the desk kit: font (sizes in logical pixels), colour and, where it
 // matters, a line height as a multiple of the font size (0: the font's own).
@@ -15,6 +16,9 @@ struct ZqTextStyle {
     // The same style at another size in logical pixels.
     ZqTextStyle sized(qreal px) const;
     ZqTextStyle colored(QColor c) const;
+    // Gives `label` this font and colour and shows its text as plain text (caller text
+    // with a "<" is never taken for markup).
+    void applyTo(QLabel* label) const;
 };
 
 // The six text styles of the desk kit.

@@ -27,6 +27,7 @@
 #include "app/screens/live_studio/output/go_live_sheet.h"
 #include "app/screens/live_studio/output/live_go_live.h"
 #include "app/screens/live_studio/output/live_output.h"
+#include "app/screens/live_studio/output/live_recording_recovery.h"
 #include "app/screens/live_studio/output/live_run_state.h"
 #include "app/screens/live_studio/output/pc_multistream.h"
 #include "app/screens/live_studio/output/stream_targets.h"
@@ -134,6 +135,8 @@ protected:
             errors << title + QStringLiteral(" | ") + message;
             co_return;
         };
+        // "Recording saved" answered with Done, as a user would.
+        goLive->savedDialog = [](QWidget*, QString) -> QCoro::Task<void> { co_return; };
         output->sheetShown = [this](QWidget* shown) {
             // Answered once its own loop runs, as a user's clicks would be.
             QPointer<GoLiveSheet> sheet = qobject_cast<GoLiveSheet*>(shown);
@@ -328,6 +331,10 @@ TEST_F(LiveOutputJourney, ARecordingAt1080pAndAManual24Fps)
     ASSERT_EQ(saved.size(), 1) << errors.join(QStringLiteral("\n")).toStdString();
     EXPECT_EQ(streamsOf(saved[0]), (QStringList{QStringLiteral("h264"), QStringLiteral("aac"), QStringLiteral("1920x1080@24")}));
     EXPECT_GE(framesOf(saved[0]), 60);
+    // The saved recording has its index entry.
+    EXPECT_TRUE(run(LiveRecordingFiles::saved()).dump().find(QFileInfo(saved[0]).fileName().toStdString()) !=
+                std::string::npos)
+        << run(LiveRecordingFiles::saved()).dump();
 }
 
 // Not a journey of its own: the studio process that the kill journey starts and kills.
@@ -353,7 +360,7 @@ TEST_F(LiveOutputJourney, RecordingStudioForTheKillJourney)
     }
 }
 
-TEST_F(LiveOutputJourney, ARecordingKilledWithSigkillLeavesAPartFileThatPlays)
+TEST_F(LiveOutputJourney, ARecordingKilledWithSigkillIsOfferedAtTheNextOpeningAndSavedWhole)
 {
     testsupport::TempDir reports;
     ::setenv(kChildDirVariable, reports.path().c_str(), 1);
@@ -390,8 +397,36 @@ TEST_F(LiveOutputJourney, ARecordingKilledWithSigkillLeavesAPartFileThatPlays)
     EXPECT_EQ(streamsOf(part).value(0), QStringLiteral("h264"));
     EXPECT_EQ(streamsOf(part).value(2), QStringLiteral("1920x1080@24"));
     // The killed studio left its home behind.
+
+    // The next opening of the studio (the same user's files: the part is moved into this
+    // process's record folder) offers it, and "Save now" saves a file that plays.
+    const QString left = LiveRecordingFiles::recordDir() + QLatin1Char('/') + QFileInfo(part).fileName();
+    ASSERT_TRUE(QFile::copy(part, left));
     if (childHome.startsWith(QDir::tempPath() + QStringLiteral("/tarnwick-test-")))
         QDir(childHome).removeRecursively();
+    const QString saves = home.path("Saved recordings");
+    run(SettingsService::setExportPath(saves));
+    SceneBook book;
+    book.landscape = LiveScenes({LiveScene(QStringLiteral("a"), QStringLiteral("Studio"))}, 0);
+    project = run(LiveProjectService::create(QStringLiteral("Morning"), book.encode()));
+    screen = std::make_unique<LiveStreamScreen>(project.id, nullptr, StudioHooks{});
+    QStringList toasts;
+    QObject::connect(screen.get(), &LiveStreamScreen::toasted, [&toasts](const QString& t) { toasts << t; });
+    int offered = 0;
+    LiveRecordingRecovery::of(screen.get())->offerDialog = [&](QWidget*, int count) -> QCoro::Task<bool> {
+        offered += count;
+        co_return true;
+    };
+    ASSERT_TRUE(waitUntil([&] { return toasts.contains(QStringLiteral("Recording saved to your files.")); }, 60000))
+        << toasts.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_EQ(offered, 1);
+    const QString saved = saves + QLatin1Char('/') + LiveRecordingFiles::finalPathFor(QFileInfo(part).fileName());
+    ASSERT_TRUE(QFileInfo(saved).isFile()) << saved.toStdString();
+    QProcess check;
+    check.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", saved, "-f", "null", "-"});
+    ASSERT_TRUE(check.waitForFinished(60000));
+    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardError().toStdString();
+    EXPECT_EQ(streamsOf(saved).value(0), QStringLiteral("h264"));
 }
 
 // The start's wait under a clock that jumps (its 40 s deadline passes at once): the app

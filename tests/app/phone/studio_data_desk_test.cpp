@@ -17,6 +17,8 @@
 #include "app/screens/live_studio/phone/live_data_desk_screen.h"
 #include "app/screens/live_studio/phone/live_server_room_screen.h"
 #include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/teleprompter/pc_teleprompter_panel.h"
+#include "app/screens/teleprompter_pc_screen/teleprompter_pc_screen.h"
 #include "app/screens/live_studio/teleprompter/studio_teleprompter.h"
 #include "app/widgets/teleprompter_overlay.h"
 #include "app/screens/live_studio/texts/live_text_boxes.h"
@@ -24,6 +26,8 @@
 #include "app/services/characters_server.h"
 #include "app/services/live/live_project_service.h"
 #include "app/services/settings_service.h"
+#include "app/widgets/desk/zq_overlay.h"
+#include "app/widgets/live_dialog.h"
 #include "app/widgets/navigator.h"
 #include "engine_qt/embedding.h"
 
@@ -36,10 +40,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
 
 using namespace phonescreens;
@@ -182,6 +190,35 @@ TEST_F(StudioDataDeskTest, TheServerRoomOpensFromTheStudioAndFromTheDesk)
     EXPECT_TRUE(waitUntil([&] { return nav.currentPage() == desk; }));
 }
 
+TEST_F(StudioDataDeskTest, LeavingTheStudioClearsAllSixServerHooksAndStopsTheServer)
+{
+    auto opening = opener->openServerRoom();
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<LiveServerRoomScreen*>(nav.currentPage()) != nullptr; }));
+    nav.remove(nav.currentPage());
+    run(std::move(opening));
+    run(server.start());
+    ASSERT_EQ(server.state(), ServerState::running);
+    // A hook of a part that outlives the studio is cleared as well.
+    QObject panel;
+    server.uploadFolder.set(&panel, []() -> QCoro::Task<QString> { co_return QString(); });
+    auto hooksSet = [&] {
+        return std::vector<bool>{bool(server.variables), bool(server.onSetValue), bool(server.onDeleteValue),
+                                 bool(server.election), bool(server.onElectionState), bool(server.uploadFolder)};
+    };
+    EXPECT_EQ(hooksSet(), std::vector<bool>(6, true));
+
+    auto leaving = screen->confirmExit();
+    LiveDialog* question = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        ZqOverlay* overlay = ZqOverlay::topOf(screen->window());
+        return overlay && (question = qobject_cast<LiveDialog*>(overlay->card())) != nullptr;
+    }));
+    QTest::mouseClick(question->actions().back(), Qt::LeftButton);
+    run(std::move(leaving));
+    EXPECT_EQ(hooksSet(), std::vector<bool>(6, false)) << "cleared at the close, while the studio still exists";
+    EXPECT_TRUE(waitUntil([&] { return server.state() == ServerState::off; }));
+}
+
 TEST_F(StudioDataDeskTest, TheFloatingTeleprompterNeedsItsSwitchAndAScriptAndFollowsTheAir)
 {
     StudioTeleprompter* tp = StudioTeleprompter::of(screen);
@@ -204,4 +241,47 @@ TEST_F(StudioDataDeskTest, TheFloatingTeleprompterNeedsItsSwitchAndAScriptAndFol
     tp->overlay()->findChild<QToolButton*>("close")->click();
     EXPECT_FALSE(tp->on());
     EXPECT_TRUE(waitUntil([&] { return !tp->overlay(); }));
+}
+
+TEST_F(StudioDataDeskTest, TheTeleprompterPanelMovesAndResizesInsideTheDeskAndClosingDeletesItsPage)
+{
+    QWidget* desk = screen->desk();
+    shown<QAbstractButton>(desk, "deskTeleprompter")->click();
+    PcTeleprompterPanel* panel = PcTeleprompterPanel::of(screen);
+    ASSERT_TRUE(panel && panel->isVisible());
+    ASSERT_TRUE(panel->page());
+    EXPECT_EQ(PcTeleprompterPanel::open(screen), panel) << "one panel, raised again";
+    QPointer<QWidget> page(panel->page());
+
+    auto drag = [](QWidget* handle, QPoint by) {
+        const QPoint from(handle->width() / 2, handle->height() / 2);
+        QTest::mousePress(handle, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(from + by), handle->mapToGlobal(QPointF(from + by)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &move);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, from + by);
+    };
+    QWidget* bar = panel->findChild<QWidget*>(QStringLiteral("pcTeleprompterBar"));
+    QWidget* corner = panel->findChild<QWidget*>(QStringLiteral("pcTeleprompterCorner"));
+    ASSERT_TRUE(bar && corner);
+    const QRect before = panel->geometry();
+    drag(bar, QPoint(-200, 40));
+    EXPECT_EQ(panel->geometry(), before.translated(-200, 40));
+    drag(corner, QPoint(-60, -50));
+    EXPECT_EQ(panel->size(), before.size() - QSize(60, 50));
+    ASSERT_TRUE(testsupport::saveShot(&nav, QStringLiteral("teleprompter_panel_moved_resized")));
+    // Past the desk's edges it stops at them, and never shrinks below its least size.
+    drag(bar, QPoint(-5000, -5000));
+    EXPECT_EQ(panel->pos(), QPoint(0, 0));
+    drag(corner, QPoint(-5000, -5000));
+    EXPECT_EQ(panel->size(), QSize(PcTeleprompterPanel::kMinWidth, PcTeleprompterPanel::kMinHeight));
+    drag(corner, QPoint(5000, 5000));
+    EXPECT_EQ(panel->geometry(), desk->rect());
+
+    shown<QPushButton>(panel, "pcTeleprompterClose")->click();
+    EXPECT_FALSE(panel->isVisible());
+    // The panel and its page go at the next turn of the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(page.isNull());
+    EXPECT_FALSE(PcTeleprompterPanel::of(screen));
 }

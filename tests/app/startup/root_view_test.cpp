@@ -149,7 +149,8 @@ TEST_F(AppFixture, ForegroundRefreshReloadsAgenciesAndReportersOnly)
     run(auth().login(QStringLiteral("a@b.c"), QStringLiteral("pw")));
     backend.clearRequests();
     app->onResumed();
-    EXPECT_TRUE(backend.waitForRequests(1, 3000));
+    // The update check may reach the backend first: wait for the profile reload itself.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !backend.requestsTo(kMe).empty(); }, 3000));
     EXPECT_EQ(backend.requestsTo(kMe).size(), 1u);
 }
 

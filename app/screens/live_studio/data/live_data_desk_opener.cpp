@@ -181,6 +181,19 @@ QCoro::Task<void> LiveDataDeskOpener::openServerRoom()
         rebuildStudio();
 }
 
+void LiveDataDeskOpener::releaseServer()
+{
+    CharactersServer* s = server();
+    s->variables.clear();
+    s->onSetValue.clear();
+    s->onDeleteValue.clear();
+    s->election.clear();
+    s->onElectionState.clear();
+    s->uploadFolder.clear();
+    auto stopping = s->stop();
+    Q_UNUSED(stopping);
+}
+
 void LiveDataDeskOpener::rebuildStudio()
 {
     if (!screen_)

@@ -27,6 +27,10 @@ public:
     void setServer(CharactersServer* server);
     CharactersServer* server() const;
 
+    // The studio closes: the server's six hooks are cleared, so a phone's request after
+    // the close finds no studio, and the server stops without being waited for.
+    void releaseServer();
+
     QCoro::Task<void> openDataDesk(int tab = 0);
     QCoro::Task<void> openServerRoom();
 

@@ -1,5 +1,7 @@
 #include "app/screens/live_studio/desk/desk_controls.h"
 
+#include "app/screens/live_studio/teleprompter/pc_teleprompter_panel.h"
+
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -60,6 +62,9 @@ DeskControls::DeskControls(LiveStudioDesk& desk, QWidget* parent)
     settings_ = dcp::controlButton(QStringLiteral("deskOutputSettings"), body, layout);
     settings_->setText(tr("Output settings"));
     connect(settings_, &QAbstractButton::clicked, this, [this] { desk_.zqOpenTool(StudioInspector::settings); });
+    teleprompter_ = dcp::controlButton(QStringLiteral("deskTeleprompter"), body, layout);
+    teleprompter_->setText(tr("Teleprompter"));
+    connect(teleprompter_, &QAbstractButton::clicked, this, [this] { PcTeleprompterPanel::open(&desk_.screen()); });
     exit_ = dcp::controlButton(QStringLiteral("deskExit"), body, layout);
     exit_->setText(tr("Exit"));
     connect(exit_, &QAbstractButton::clicked, this, [this] { desk_.exitStudio(); });

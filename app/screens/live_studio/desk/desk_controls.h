@@ -2,7 +2,8 @@
 // The Controls dock of the desk: "Go Live" / "End live" and "Record" / "Stop recording"
 // (each disabled while the other mode is live or a start or stop runs, showing the
 // output's phase meanwhile), the multistream chips, "Studio mode" / "Exit studio mode",
-// "Output settings" and "Exit". Updated in place by refresh().
+// "Output settings", "Teleprompter" (the floating panel) and "Exit". Updated in place by
+// refresh().
 
 #include <QWidget>
 
@@ -27,5 +28,6 @@ private:
     QAbstractButton* record_ = nullptr;
     QAbstractButton* studio_ = nullptr;
     QAbstractButton* settings_ = nullptr;
+    QAbstractButton* teleprompter_ = nullptr;
     QAbstractButton* exit_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "app/screens/live_studio/desk/desk_hooks.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/teleprompter/studio_teleprompter.h"
 
 DeskFileMenu::DeskFileMenu(LiveStudioDesk& desk, QWidget* parent)
     : QMenu(parent)
@@ -27,6 +28,12 @@ DeskFileMenu::DeskFileMenu(LiveStudioDesk& desk, QWidget* parent)
     exportProject_ = packageEntry(tr("Export project"), &DeskHooks::exportProject);
     importProject_ = packageEntry(tr("Import project"), &DeskHooks::importProject);
     addSeparator();
+    scriptOver_ = addAction(tr("Script over the desk"), this, [this] {
+        if (StudioTeleprompter* tp = StudioTeleprompter::of(&desk_.screen()))
+            tp->toggle();
+    });
+    scriptOver_->setCheckable(true);
+    addSeparator();
     // The shortcut text only: the desk's key handler is the one path of the keys.
     undo_ = addAction(tr("Undo") + QStringLiteral("\tCtrl+Z"), this, [this] {
         if (desk_.hooks().undo)
@@ -50,6 +57,9 @@ void DeskFileMenu::refresh()
     importScene_->setEnabled(static_cast<bool>(h.importScene));
     exportProject_->setEnabled(static_cast<bool>(h.exportProject));
     importProject_->setEnabled(static_cast<bool>(h.importProject));
+    const StudioTeleprompter* tp = StudioTeleprompter::of(&desk_.screen());
+    scriptOver_->setEnabled(tp != nullptr);
+    scriptOver_->setChecked(tp && tp->on());
     undo_->setEnabled(draft && h.undoDepth && h.undoDepth() > 0 && static_cast<bool>(h.undo));
     redo_->setEnabled(draft && h.redoDepth && h.redoDepth() > 0 && static_cast<bool>(h.redo));
 }

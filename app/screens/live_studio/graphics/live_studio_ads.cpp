@@ -50,6 +50,12 @@ LiveStudioAds* LiveStudioAds::attach(LiveStreamScreen* screen)
             return std::nullopt;
         return self->enginePayload(scene);
     };
+    h.loadAds = [self] {
+        if (self) {
+            auto loading = self->load();
+            Q_UNUSED(loading);
+        }
+    };
     auto previousSlot = h.desk.fillSlot;
     h.desk.fillSlot = [self, previousSlot](const QString& slot, QWidget* parent) -> QWidget* {
         if (self && slot == QLatin1String("mAds"))

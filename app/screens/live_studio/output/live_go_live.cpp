@@ -135,7 +135,9 @@ void LiveGoLive::installSteps()
         return self->pillLabel();
     };
     hooks.runningRecordingPath = [self]() -> QString {
-        return self ? self->run().recordingPath.value_or(QString()) : QString();
+        if (!self)
+            return {};
+        return self->run().recordingPath.value_or(self->run().startingRecordingPath);
     };
     auto earlierEnd = hooks.endLive;
     hooks.endLive = [self, earlierEnd] {
@@ -410,6 +412,7 @@ QCoro::Task<void> LiveGoLive::startRecording()
     emit changed();
 
     bool started = false;
+    run().startingRecordingPath = finalPath;
     if (!finalPath.isEmpty()) {
         auto going = LiveStreamService::goLive({}, {}, storageRateKbps() - state().audioBitrate / 1000, true,
                                                LiveRecordingFiles::partPathFor(finalPath));
@@ -441,6 +444,7 @@ QCoro::Task<void> LiveGoLive::startRecording()
     state().onAir = started;
     run().uptimeSec = 0;
     run().recordingPath = started ? std::optional<QString>(finalPath) : std::nullopt;
+    run().startingRecordingPath.clear();
     run().statusText = started ? QStringLiteral("Recording") : QStringLiteral("Could not start recording");
     emit changed();
     emit screen_->studioChanged();

@@ -16,6 +16,9 @@ struct LiveRunState {
     bool startInFlight = false;            // the engine start call is pending
     QString statusText = QStringLiteral("Ready");
     std::optional<QString> recordingPath;  // the final path of the running recording
+    // The final path of a recording whose start has not finished yet: the folder sweeps
+    // and the offer of unsaved recordings leave its part file alone meanwhile.
+    QString startingRecordingPath;
     int uptimeSec = 0;
 
     // ---- Status poll ----

@@ -1,0 +1,30 @@
+#pragma once
+// A small picture of a shape: optionally on a dark rounded backdrop, fitted to an aspect
+// ratio (0: the whole area), drawn at a quarter of the design scale.
+
+#include "app/models/live/elements/shape_spec.h"
+
+#include <QWidget>
+
+class ShapeThumb : public QWidget {
+    Q_OBJECT
+public:
+    ShapeThumb(const ShapeSpec& spec, bool backdrop, double aspect, QWidget* parent = nullptr);
+
+    // Repaints only when the spec's JSON text, the backdrop or the aspect changes.
+    void setSpec(const ShapeSpec& spec);
+    void setBackdrop(bool backdrop);
+    void setAspect(double aspect);
+    const ShapeSpec& spec() const { return spec_; }
+    // Where the shape is drawn inside the widget.
+    QRectF drawingArea() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ShapeSpec spec_;
+    std::string specText_;
+    bool backdrop_;
+    double aspect_;
+};
