@@ -41,6 +41,14 @@ const std::map<std::string, std::set<std::string>> kOrgGates = {
     {"admin/user_view_password", {"admin", "reseller", "sales_manager"}},
     {"admin/user_reset_password", {"admin", "reseller", "sales_manager"}},
     {"agency/sub_agency_reset_password", {"agency"}},
+    {"admin/agencies", {"admin"}},
+    {"admin/agency_create", {"admin"}},
+    {"admin/agency_update", {"admin"}},
+    {"admin/set_agency_refer", {"admin"}},
+    {"admin/agency_frame_limit", {"admin"}},
+    {"admin/search_users", {"admin"}},
+    {"admin/reseller/*", {"admin"}},
+    {"admin/reseller_status", {"admin"}},
     {"agency/reporter_reset_password", {"agency"}},
 };
 
@@ -347,6 +355,7 @@ void OrgDataSet::install()
     });
     installUsers();
     installAccounts();
+    installAgencies();
 }
 
 } // namespace testsupport

@@ -87,6 +87,9 @@ public:
     // the password a sub-agency or reporter id was last given.
     static constexpr const char* kAgencyPassword = "agency-own-pass";
     std::string agencyResetOf(long long id) const;
+    // ---- agency directory ----
+    // The agency records as "admin/agencies" lists them, in list order.
+    std::vector<Json> agencies() const;
 
 private:
     void install();
@@ -95,6 +98,7 @@ private:
     FakeResponse usageReply() const;
     void installUsers();
     void installAccounts();
+    void installAgencies();
     Json* accountFor(long long id);
     struct Caller {
         std::string role, edition;
@@ -126,6 +130,7 @@ private:
     std::map<long long, std::string> opCodes_;
     std::map<long long, int> logouts_;
     std::map<long long, std::string> agencyResets_;
+    std::vector<Json> agencies_;
     std::string agencyPassword_ = kAgencyPassword;
     long long lastSelectMicros_ = 0;
     std::string lastExport_;

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "demo_admin_content.h"
+#include "demo_user_templates.h"
 #include "demo_catalogue.h"
 #include "demo_problem_reports.h"
 #include "support/fake_backend.h"
@@ -113,6 +114,7 @@ struct DemoServer::State {
     DemoCatalogue catalogue;
     DemoProblemReports problemReports;
     DemoAdminContent adminContent;
+    DemoUserTemplates userTemplates;
     std::string driveToken;
     std::unique_ptr<FakeDrive> drive;
     FakeBackend backend;
@@ -361,6 +363,9 @@ int DemoServer::start(const std::string& dataFolder, int port)
         return DemoAdminContent::Caller{user["id"].get<long long>(), user.value("name", ""), user.value("email", ""),
                                         user.value("reseller_key", "")};
     });
+    s.userTemplates.install(
+        s.backend, [&s](const RecordedRequest& r) { return demoUser(s.roleOf(r).value_or("")).value("role", std::string()); },
+        s.catalogue.mediaFiles(), s.catalogue.clipFiles());
     s.org = std::make_unique<testsupport::OrgDataSet>(s.backend, 300, 22, [&s](const RecordedRequest& r) {
         return demoUser(s.roleOf(r).value_or("")).value("role", std::string());
     });

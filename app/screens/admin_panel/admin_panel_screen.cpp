@@ -14,7 +14,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/screens/admin_agencies/admin_agencies_screen.h"
 #include "app/screens/admin_content/ordered_list_screen.h"
+#include "app/screens/admin_resellers/admin_resellers_screen.h"
 #include "app/screens/admin_crash_debug_screen.h"
 #include "app/screens/admin_deletion_requests_screen.h"
 #include "app/screens/admin_export_logs_screen.h"
@@ -295,6 +297,8 @@ QWidget* AdminPanelScreen::makeForeignBody(int origIndex, const QString& title)
     if (origIndex == 26)
         return new AdminTtsSamplesScreen();
     switch (origIndex) {
+    case 19: return new AdminAgenciesScreen();
+    case 9: return new AdminResellersScreen();
     case 4: return new AdminExportLogsScreen();
     case 5: return new AdminPagesScreen();
     case 7: return new AdminCrashDebugScreen();

@@ -117,29 +117,17 @@ QCoro::Task<void> PcPackage::exportScene()
 
 QCoro::Task<void> PcPackage::importScene()
 {
-    if (!screen_)
-        co_return;
-    const QString path = askOpen(tr("Import scene"), kSceneSuffix);
-    if (path.isEmpty())
-        co_return;
-    const std::optional<LivePackagePeek> peek = LivePackage::peek(path);
-    if (!peek || peek->kind != LivePackage::kSceneKind) {
-        say(tr("That file is not a scene this app can open."));
-        co_return;
-    }
     auto alive = alive_;
-    auto reading = LivePackage::read(path);
-    const std::optional<LivePackageData> package = co_await reading;
-    if (!*alive || !screen_)
+    auto opening = openPackage(tr("Import scene"), kSceneSuffix, LivePackage::kSceneKind, "scene",
+                               tr("That file is not a scene this app can open."), tr("The scene could not be imported."));
+    const std::optional<LivePackageData> package = co_await opening;
+    if (!*alive || !screen_ || !package)
         co_return;
-    const Json* sceneMap = package && package->data.is_object() ? jsonread::find(package->data, "scene") : nullptr;
     std::optional<LiveScene> scene;
-    if (sceneMap && sceneMap->is_object()) {
-        try {
-            scene = withFreshIds(LiveScene::fromJson(*sceneMap));
-        } catch (const JsonReadError& e) {
-            qCWarning(lcPackage) << "scene package" << QFileInfo(path).fileName() << "unreadable:" << e.what();
-        }
+    try {
+        scene = withFreshIds(LiveScene::fromJson(*jsonread::find(package->data, "scene")));
+    } catch (const JsonReadError& e) {
+        qCWarning(lcPackage) << "scene package" << package->name << "unreadable:" << e.what();
     }
     if (!scene) {
         say(tr("The scene could not be imported."));
@@ -151,6 +139,33 @@ QCoro::Task<void> PcPackage::importScene()
     screen_->saveScenes();
     screen_->onSceneChanged();
     say(tr("Scene imported."));
+}
+
+QCoro::Task<std::optional<LivePackageData>> PcPackage::openPackage(QString title, const char* suffix, int kind,
+                                                                  const char* member, QString notThisKind,
+                                                                  QString unreadable)
+{
+    if (!screen_)
+        co_return std::nullopt;
+    const QString path = askOpen(title, suffix);
+    if (path.isEmpty())
+        co_return std::nullopt;
+    const std::optional<LivePackagePeek> peek = LivePackage::peek(path);
+    if (!peek || peek->kind != kind) {
+        say(notThisKind);
+        co_return std::nullopt;
+    }
+    auto alive = alive_;
+    auto reading = LivePackage::read(path);
+    std::optional<LivePackageData> package = co_await reading;
+    if (!*alive || !screen_)
+        co_return std::nullopt;
+    const Json* body = package && package->data.is_object() ? jsonread::find(package->data, member) : nullptr;
+    if (!body || !body->is_object()) {
+        say(unreadable);
+        co_return std::nullopt;
+    }
+    co_return package;
 }
 
 LiveScene PcPackage::withFreshIds(const LiveScene& scene)
@@ -202,26 +217,14 @@ QCoro::Task<void> PcPackage::exportProject()
 
 QCoro::Task<void> PcPackage::importProject()
 {
-    if (!screen_)
-        co_return;
-    const QString path = askOpen(tr("Import project"), kProjectSuffix);
-    if (path.isEmpty())
-        co_return;
-    const std::optional<LivePackagePeek> peek = LivePackage::peek(path);
-    if (!peek || peek->kind != LivePackage::kProjectKind) {
-        say(tr("That file is not a project this app can open."));
-        co_return;
-    }
     auto alive = alive_;
-    auto reading = LivePackage::read(path);
-    const std::optional<LivePackageData> package = co_await reading;
-    if (!*alive || !screen_)
+    auto opening = openPackage(tr("Import project"), kProjectSuffix, LivePackage::kProjectKind, "book",
+                               tr("That file is not a project this app can open."),
+                               tr("The project could not be imported."));
+    const std::optional<LivePackageData> package = co_await opening;
+    if (!*alive || !screen_ || !package)
         co_return;
-    const Json* book = package && package->data.is_object() ? jsonread::find(package->data, "book") : nullptr;
-    if (!book || !book->is_object()) {
-        say(tr("The project could not be imported."));
-        co_return;
-    }
+    const Json* book = jsonread::find(package->data, "book");
     std::optional<LiveProject> project;
     try {
         auto creating = LiveProjectService::create(package->name, QString::fromStdString(book->dump()));

@@ -15,8 +15,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class LiveScene;
+struct LivePackageData;
 class LiveStreamScreen;
 
 class PcPackage : public QObject {
@@ -49,6 +51,10 @@ public:
 
 private:
     explicit PcPackage(LiveStreamScreen* screen);
+    // Asks for a package file of this kind and reads it; nothing (with the reason said)
+    // unless it holds the map `member`.
+    QCoro::Task<std::optional<LivePackageData>> openPackage(QString title, const char* suffix, int kind,
+                                                            const char* member, QString notThisKind, QString unreadable);
     QCoro::Task<void> writePackage(Json data, int kind, QString name, QString target, QString done);
     QCoro::Task<Json> readGlobals();
     QString askSave(const QString& title, const QString& name, const char* suffix);

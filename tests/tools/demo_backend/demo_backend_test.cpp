@@ -428,3 +428,29 @@ TEST_F(DemoBackendTest, AnExportRunTheApplicationReportsIsListedUnderItsFilter)
 }
 
 } // namespace
+
+TEST_F(DemoBackendTest, PersonalTemplatesAreTheAdministrationsAndAMoveHandsThemOver)
+{
+    const std::string admin = signIn("admin");
+    auto c = client();
+    auto page = c.Get(kApi + "admin/user_templates?user_id=8&page=1", bearer(admin));
+    ASSERT_EQ(statusOf(page), 200);
+    const Json first = Json::parse(page->body);
+    ASSERT_TRUE(first.value("status", false));
+    const Json list = first["templates"];
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list[0].value("image_exists", true), false) << "one thumbnail the backend lost";
+    // Pictures and clips named by the records are served.
+    for (const char* key : {"image_path", "gfx_path"})
+        EXPECT_EQ(statusOf(c.Get("/" + list[0].value(key, std::string()))), 200) << key;
+
+    auto moved = c.Post(kApi + "admin/template_move", bearer(admin), Json{{"user_id", 8}, {"target_user_id", 9}}.dump(), "application/json");
+    ASSERT_EQ(statusOf(moved), 200);
+    EXPECT_TRUE(Json::parse(moved->body).value("status", false));
+    EXPECT_TRUE(Json::parse(c.Get(kApi + "admin/user_templates?user_id=8&page=1", bearer(admin))->body)["templates"].empty());
+
+    const std::string plain = signIn("user");
+    ASSERT_FALSE(plain.empty());
+    const Json refused = Json::parse(c.Get(kApi + "admin/user_templates?user_id=9&page=1", bearer(plain))->body);
+    EXPECT_FALSE(refused.value("status", true));
+}

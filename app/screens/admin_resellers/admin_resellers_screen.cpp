@@ -1,0 +1,412 @@
+#include "app/screens/admin_resellers/admin_resellers_screen.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QDialog>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/services/admin_reply.h"
+#include "app/services/app_error_hooks.h"
+#include "app/services/auth_service.h"
+#include "app/widgets/dialog_run.h"
+#include "app/widgets/notice.h"
+#include "app/widgets/pull_refresh.h"
+#include "app/widgets/spinner.h"
+
+namespace {
+
+const QColor kResellerPrimary(0x15, 0x65, 0xc0);
+
+QLabel* resellerChip(const QString& text, const QColor& colour, QWidget* parent, const QString& name)
+{
+    auto* chip = new QLabel(text, parent);
+    chip->setObjectName(name);
+    chip->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2,%3,%4,0.10); border: 1px solid rgba(%2,%3,%4,0.40); "
+                                       "border-radius: 8px; padding: 1px 8px; font-size: 11px; font-weight: 700; }")
+                            .arg(colour.name())
+                            .arg(colour.red())
+                            .arg(colour.green())
+                            .arg(colour.blue()));
+    return chip;
+}
+
+// One fixed-width line behind its icon, cut with an ellipsis when too long.
+QWidget* resellerMonoLine(const QString& icon, const QString& text, const QString& name, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    auto* glyph = new QLabel(icon, row);
+    glyph->setFixedWidth(18);
+    auto* value = new QLabel(row);
+    value->setObjectName(name);
+    value->setTextFormat(Qt::PlainText);
+    value->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    value->setStyleSheet(QStringLiteral("color: #37474f;"));
+    value->setText(value->fontMetrics().elidedText(text, Qt::ElideRight, 520));
+    value->setProperty("fullText", text);
+    value->setToolTip(text);
+    line->addWidget(glyph);
+    line->addWidget(value, 1);
+    return row;
+}
+
+class ResellerCardFrame : public QFrame {
+public:
+    ResellerCardFrame(std::function<void()> onClick, QWidget* parent) : QFrame(parent), onClick_(std::move(onClick))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick_)
+            onClick_();
+        QFrame::mouseReleaseEvent(event);
+    }
+
+private:
+    std::function<void()> onClick_;
+};
+
+} // namespace
+
+bool AdminResellersScreen::isMaster(const Json& record)
+{
+    return AdminReply::text(record, "reseller_key").toUpper() == QLatin1String("MASTER");
+}
+
+bool AdminResellersScreen::isActive(const Json& record)
+{
+    const auto it = record.find("status");
+    return it == record.end() || it->is_null() || AdminReply::intByText(*it) == 1;
+}
+
+QStringList AdminResellersScreen::menuEntries(const Json& record)
+{
+    // A record whose id cannot be sent offers nothing that would need it.
+    if (isMaster(record) || AdminReply::intByText(record, "id") <= 0)
+        return {QStringLiteral("Edit")};
+    return {QStringLiteral("Edit"), isActive(record) ? QStringLiteral("Deactivate") : QStringLiteral("Activate"),
+            QStringLiteral("Delete")};
+}
+
+AdminResellersScreen::AdminResellersScreen(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("adminResellersScreen"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(10);
+    search_ = new QLineEdit(this);
+    search_->setObjectName(QStringLiteral("resellerSearch"));
+    search_->setPlaceholderText(QStringLiteral("🔍  Search by name, key, package…"));
+    search_->setClearButtonEnabled(true);
+    search_->setMinimumHeight(36);
+    connect(search_, &QLineEdit::returnPressed, this, [this] {
+        query_ = search_->text().trimmed();
+        AppErrorHooks::runGuarded(load());
+    });
+    column->addWidget(search_);
+
+    state_ = new QStackedWidget(this);
+    state_->addWidget(Spinner::centredPage(state_));
+    auto* empty = new QWidget(state_);
+    empty->setObjectName(QStringLiteral("resellersEmpty"));
+    auto* emptyColumn = new QVBoxLayout(empty);
+    emptyColumn->addStretch(1);
+    for (const auto& [text, style] : {std::pair{QStringLiteral("🏢"), QStringLiteral("font-size: 48px;")},
+                                      std::pair{QStringLiteral("No resellers yet"), QStringLiteral("font-size: 16px; font-weight: 700;")},
+                                      std::pair{QStringLiteral("Add your first white-label reseller to get started."),
+                                                QStringLiteral("color: #616161;")}}) {
+        auto* label = new QLabel(text, empty);
+        label->setAlignment(Qt::AlignCenter);
+        label->setStyleSheet(style);
+        emptyColumn->addWidget(label);
+    }
+    auto* emptyAdd = new QPushButton(QStringLiteral("＋ Add Reseller"), empty);
+    emptyAdd->setObjectName(QStringLiteral("resellersEmptyAdd"));
+    connect(emptyAdd, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(openAddSheet()); });
+    emptyColumn->addWidget(emptyAdd, 0, Qt::AlignCenter);
+    emptyColumn->addStretch(1);
+    state_->addWidget(empty);
+    auto* scroll = new QScrollArea(state_);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* inner = new QWidget(scroll);
+    cards_ = new QVBoxLayout(inner);
+    cards_->setContentsMargins(0, 0, 0, 72);
+    cards_->setSpacing(8);
+    cards_->addStretch(1);
+    scroll->setWidget(inner);
+    state_->addWidget(scroll);
+    column->addWidget(state_, 1);
+    PullRefresh::attach(scroll, this, [this] { AppErrorHooks::runGuarded(load()); });
+
+    auto* add = new QPushButton(QStringLiteral("＋ Add Reseller"), this);
+    add->setObjectName(QStringLiteral("addReseller"));
+    add->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 20px; padding: 10px 20px; "
+                                      "font-weight: 600; }")
+                           .arg(kResellerPrimary.name()));
+    connect(add, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(openAddSheet()); });
+    auto* fabRow = new QHBoxLayout();
+    fabRow->addStretch(1);
+    fabRow->addWidget(add);
+    column->addLayout(fabRow);
+    AppErrorHooks::runGuarded(load());
+}
+
+void AdminResellersScreen::snack(const QString& text, bool error)
+{
+    if (error)
+        Notice::showError(this, text, 4000);
+    else
+        Notice::show(this, text, 4000);
+}
+
+QCoro::Task<void> AdminResellersScreen::load()
+{
+    // Only the newest of overlapping loads decides the list and clears the spinner.
+    const int ticket = loads_.start();
+    loading_ = true;
+    redraw();
+    QPointer<AdminResellersScreen> self = this;
+    try {
+        auto asking = AuthService::instance().getResellers(query_);
+        const Json reply = co_await asking;
+        if (!self || !loads_.isLatest(ticket))
+            co_return;
+        if (AdminReply::ok(reply)) {
+            Json list = Json::array();
+            const auto it = reply.find("resellers");
+            if (it != reply.end() && it->is_array())
+                for (const Json& r : *it)
+                    if (r.is_object())
+                        list.push_back(r);
+            resellers_ = std::move(list);
+        } else {
+            snack(AdminReply::message(reply, QStringLiteral("Failed to load")), true);
+        }
+    } catch (...) {
+        const QString text = AdminReply::failureText(std::current_exception());
+        if (!self || !loads_.isLatest(ticket))
+            co_return;
+        snack(text, true);
+    }
+    loading_ = false;
+    redraw();
+}
+
+void AdminResellersScreen::redraw()
+{
+    if (loading_) {
+        state_->setCurrentIndex(0);
+        return;
+    }
+    while (cards_->count() > 1) {
+        QLayoutItem* item = cards_->takeAt(0);
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->setParent(nullptr);
+            old->deleteLater();
+        }
+        delete item;
+    }
+    int at = 0;
+    for (const Json& r : resellers_)
+        cards_->insertWidget(at++, resellerCard(r));
+    state_->setCurrentIndex(resellers_.empty() ? 1 : 2);
+}
+
+QWidget* AdminResellersScreen::cardOf(qint64 id) const
+{
+    for (QWidget* w : findChildren<QWidget*>(QStringLiteral("resellerCard")))
+        if (w->property("resellerId").toLongLong() == id)
+            return w;
+    return nullptr;
+}
+
+QWidget* AdminResellersScreen::resellerCard(const Json& record)
+{
+    auto* card = new ResellerCardFrame([this, record] { AppErrorHooks::runGuarded(openEditSheet(record)); }, nullptr);
+    card->setObjectName(QStringLiteral("resellerCard"));
+    card->setProperty("resellerId", AdminReply::intByText(record, "id"));
+    card->setStyleSheet(QStringLiteral("#resellerCard { background: white; border: 1px solid #dde3ea; border-radius: 12px; }"));
+    auto* lines = new QVBoxLayout(card);
+    lines->setContentsMargins(14, 10, 14, 10);
+    lines->setSpacing(4);
+    auto* top = new QHBoxLayout();
+    top->addWidget(isActive(record) ? resellerChip(QStringLiteral("Active"), QColor(0x2e, 0x7d, 0x32), card, QStringLiteral("chipStatus"))
+                                    : resellerChip(QStringLiteral("Disabled"), QColor(0xef, 0x6c, 0x00), card, QStringLiteral("chipStatus")));
+    if (isMaster(record))
+        top->addWidget(resellerChip(QStringLiteral("MASTER"), kResellerPrimary, card, QStringLiteral("chipMaster")));
+    top->addStretch(1);
+    auto* menu = new QToolButton(card);
+    menu->setObjectName(QStringLiteral("resellerMenu"));
+    menu->setText(QStringLiteral("⋮"));
+    menu->setAutoRaise(true);
+    connect(menu, &QToolButton::clicked, this, [this, record, menu] { openMenu(record, menu); });
+    top->addWidget(menu);
+    lines->addLayout(top);
+    const QString name = AdminReply::text(record, "name");
+    auto* title = new QLabel(name, card);
+    title->setObjectName(QStringLiteral("resellerName"));
+    title->setTextFormat(Qt::PlainText);
+    title->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 15px;"));
+    lines->addWidget(title);
+    const QString display = AdminReply::text(record, "app_display_name");
+    if (!display.isEmpty() && display != name) {
+        auto* sub = new QLabel(display, card);
+        sub->setObjectName(QStringLiteral("resellerDisplayName"));
+        sub->setTextFormat(Qt::PlainText);
+        sub->setStyleSheet(QStringLiteral("color: #757575; font-size: 12px;"));
+        lines->addWidget(sub);
+    }
+    lines->addWidget(resellerMonoLine(QStringLiteral("🔑"), AdminReply::text(record, "reseller_key"), QStringLiteral("resellerKey"), card));
+    const QString package = AdminReply::text(record, "package_id");
+    lines->addWidget(resellerMonoLine(QStringLiteral("🤖"), package.isEmpty() ? QStringLiteral("—") : package,
+                                      QStringLiteral("resellerPackage"), card));
+    const QString appId = AdminReply::text(record, "app_id");
+    if (!appId.isEmpty())
+        lines->addWidget(resellerMonoLine(QStringLiteral("🏷"), appId, QStringLiteral("resellerAppId"), card));
+    return card;
+}
+
+void AdminResellersScreen::openMenu(const Json& record, QWidget* anchor)
+{
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("resellerCardMenu"));
+    for (const QString& entry : menuEntries(record)) {
+        QAction* action = menu.addAction(entry);
+        action->setObjectName(entry);
+    }
+    QAction* chosen = menu.exec(anchor->mapToGlobal(QPoint(0, anchor->height())));
+    if (!chosen)
+        return;
+    if (chosen->text() == QLatin1String("Edit"))
+        AppErrorHooks::runGuarded(openEditSheet(record));
+    else if (chosen->text() == QLatin1String("Delete"))
+        AppErrorHooks::runGuarded(confirmDelete(record));
+    else
+        AppErrorHooks::runGuarded(toggleStatus(record));
+}
+
+QCoro::Task<void> AdminResellersScreen::openEditSheet(Json record)
+{
+    const qint64 id = AdminReply::intByText(record, "id");
+    if (id <= 0)
+        co_return;
+    QPointer<AdminResellersScreen> self = this;
+    try {
+        // The editor always works on a freshly loaded full record.
+        auto asking = AuthService::instance().getReseller(id);
+        const Json reply = co_await asking;
+        if (!self)
+            co_return;
+        const auto full = reply.find("reseller");
+        if (!AdminReply::ok(reply) || full == reply.end() || !full->is_object()) {
+            snack(AdminReply::message(reply, QStringLiteral("Failed to load reseller")), true);
+            co_return;
+        }
+        auto editing = openEditor(*full);
+        const bool saved = co_await editing;
+        if (self && saved)
+            co_await self->load();
+    } catch (...) {
+        const QString text = AdminReply::failureText(std::current_exception());
+        if (self)
+            snack(text, true);
+    }
+}
+
+QCoro::Task<void> AdminResellersScreen::openAddSheet()
+{
+    QPointer<AdminResellersScreen> self = this;
+    auto editing = openEditor(Json());
+    const bool saved = co_await editing;
+    if (self && saved)
+        co_await self->load();
+}
+
+QCoro::Task<bool> AdminResellersScreen::openEditor(Json record)
+{
+    Q_UNUSED(record);
+    snack(QStringLiteral("The reseller editor opens here once it is built."), false);
+    co_return false;
+}
+
+QCoro::Task<void> AdminResellersScreen::toggleStatus(Json record)
+{
+    const qint64 id = AdminReply::intByText(record, "id");
+    if (id <= 0)
+        co_return;
+    const bool wasActive = isActive(record);
+    QPointer<AdminResellersScreen> self = this;
+    try {
+        auto sending = AuthService::instance().setResellerStatus(id, !wasActive);
+        const Json reply = co_await sending;
+        if (!self)
+            co_return;
+        if (!AdminReply::ok(reply)) {
+            snack(AdminReply::message(reply, QStringLiteral("Failed")), true);
+            co_return;
+        }
+        snack(wasActive ? QStringLiteral("Deactivated") : QStringLiteral("Activated"), false);
+        co_await self->load();
+    } catch (...) {
+        const QString text = AdminReply::failureText(std::current_exception());
+        if (self)
+            snack(text, true);
+    }
+}
+
+QCoro::Task<void> AdminResellersScreen::confirmDelete(Json record)
+{
+    const qint64 id = AdminReply::intByText(record, "id");
+    if (id <= 0)
+        co_return;
+    QMessageBox ask(this);
+    ask.setObjectName(QStringLiteral("deleteResellerDialog"));
+    ask.setWindowTitle(QStringLiteral("Delete reseller?"));
+    ask.setText(QStringLiteral("Delete reseller?"));
+    ask.setInformativeText(QStringLiteral("This will delete \"%1\". Users belonging to this reseller must be reassigned or deleted first.")
+                               .arg(AdminReply::text(record, "name")));
+    ask.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole)->setObjectName(QStringLiteral("deleteCancel"));
+    QPushButton* yes = ask.addButton(QStringLiteral("Delete"), QMessageBox::AcceptRole);
+    yes->setObjectName(QStringLiteral("deleteConfirm"));
+    yes->setStyleSheet(QStringLiteral("QPushButton { background: #c62828; color: white; border-radius: 6px; padding: 4px 14px; }"));
+    QPointer<AdminResellersScreen> self = this;
+    auto asking = runDialog(&ask);
+    co_await asking;
+    if (!self || ask.clickedButton() != yes)
+        co_return;
+    try {
+        auto sending = AuthService::instance().deleteReseller(id);
+        const Json reply = co_await sending;
+        if (!self)
+            co_return;
+        if (!AdminReply::ok(reply)) {
+            snack(AdminReply::message(reply, QStringLiteral("Delete failed")), true);
+            co_return;
+        }
+        snack(QStringLiteral("Reseller deleted"), false);
+        co_await self->load();
+    } catch (...) {
+        const QString text = AdminReply::failureText(std::current_exception());
+        if (self)
+            snack(text, true);
+    }
+}

@@ -1,0 +1,84 @@
+// One user's personal templates as `make demo` shows them to the administrator,
+// against the stand-in backend started in this process: pictures in
+// <build>/screenshots/user_templates_demo_*.png.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <algorithm>
+#include <QCheckBox>
+#include <QMediaPlayer>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include "app/config/env.h"
+#include "app/screens/user_templates_screen.h"
+#include "app/services/api_service.h"
+#include "app/services/asset_cache_service.h"
+#include "app/services/auth_service.h"
+#include "app/services/gfx_file_cache_service.h"
+#include "app/widgets/cached_image.h"
+#include "app/widgets/gfx_video_dialog.h"
+#include "app/widgets/list_state.h"
+#include "app/widgets/navigator.h"
+#include "demo_server.h"
+#include "support/event_wait.h"
+#include "support/isolated_home.h"
+#include "support/root_shot.h"
+#include "support/run_task.h"
+
+TEST(UserTemplatesDemoShots, AsTheAdminShotsOnXvfb)
+{
+    testsupport::IsolatedHome home;
+    QTemporaryDir data;
+    demobackend::DemoServer server;
+    ASSERT_GT(server.start(data.filePath(QStringLiteral("backend")).toStdString()), 0) << server.lastError();
+    Env::setOverrides(QString::fromStdString(server.baseUrl()), QStringLiteral("s"));
+    ApiService::instance().resetForTesting();
+    AuthService::instance().resetForTesting();
+    GfxFileCacheService::resetForTesting();
+    AssetCacheService::resetForTesting(); // no picture failures of earlier servers
+    const auto account = server.account("admin");
+    const auto reply = testsupport::run(
+        AuthService::instance().login(QString::fromStdString(account.email), QString::fromStdString(account.password)));
+    ASSERT_TRUE(reply.value("status", false)) << reply.dump();
+
+    auto nav = std::make_unique<Navigator>();
+    nav->resize(1200, 760);
+    auto* screen = new UserTemplatesScreen(8, QStringLiteral("Demo user 8"));
+    nav->push(screen);
+    nav->show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->listState()->state() == ListState::State::content; }, 10000));
+    // The thumbnails.
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        const auto thumbs = screen->findChildren<CachedImage*>();
+        return !thumbs.isEmpty() && std::all_of(thumbs.begin(), thumbs.end(), [](CachedImage* t) {
+            return t->state() == CachedImage::State::shown;
+        });
+    }, 10000));
+    for (QCheckBox* tick : screen->findChildren<QCheckBox*>(QStringLiteral("templateTick")))
+        tick->setChecked(true);
+    EXPECT_TRUE(testsupport::saveShot(nav.get(), QStringLiteral("user_templates_demo_selection")));
+
+    auto run = screen->downloadSelectedGfx();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->downloading(); }, 30000));
+    testsupport::spin(300);
+    EXPECT_TRUE(testsupport::saveShot(nav.get(), QStringLiteral("user_templates_demo_downloaded")));
+
+    screen->findChild<QToolButton*>(QStringLiteral("viewVideoButton"))->click();
+    GfxVideoDialog* video = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        video = screen->findChild<GfxVideoDialog*>();
+        return video && video->face() == GfxVideoDialog::Face::playing && video->player() && video->player()->position() > 300;
+    }, 15000));
+    EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("user_templates_demo_video")));
+    video->reject();
+
+    nav.reset();
+    QApplication::processEvents();
+    GfxFileCacheService::resetForTesting();
+    AuthService::instance().resetForTesting();
+    ApiService::instance().resetForTesting();
+    Env::clearOverrides();
+    server.stop();
+}
