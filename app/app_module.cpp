@@ -17,6 +17,8 @@
 #include "app/config/app_theme.h"
 #include "app/models/live/elements/scene_code.h"
 #include "app/screens/cloud_tts/cloud_tts_screen.h"
+#include "app/screens/live_hotkeys_screen.h"
+#include "app/screens/live_studio/studio_hotkeys.h"
 #include "app/screens/tarnwick_app.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/frame_forge_service.h"
@@ -72,6 +74,10 @@ tarnwick_app_main(const engine_qt::AppLaunchContext* context)
     std::setlocale(LC_NUMERIC, "C");
     pingNativeLibrary(context ? context->embedding : nullptr);
     FrameForgeService::installHardwareDetector();
+    StudioHotkeys::setPageFactory([](LiveHotkeysConfig& config, std::vector<LiveScene*> scenes,
+                                     std::function<void()> changed) -> QWidget* {
+        return new LiveHotkeysScreen(config, std::move(scenes), std::move(changed));
+    });
     // Vector art in scene markup is kept only when the vector reader takes it.
     SceneCode::setVectorCheck([](const QString& svg) { return LiveSvg::parse(svg) != nullptr; });
     AudioPanelSeams::current().openCloudTts = [](QWidget* context, CloudTtsProvider provider) {

@@ -133,6 +133,13 @@ void LiveDialog::setIcon(const ZqIcon& icon, std::optional<quint32> color)
     row->insertSpacing(1, 10);
 }
 
+void LiveDialog::setTitle(const QString& title)
+{
+    title_ = title;
+    if (auto* label = titleRow_->findChild<QLabel*>(QStringLiteral("liveDialogTitle")))
+        label->setText(title);
+}
+
 void LiveDialog::setTrailing(QWidget* trailing)
 {
     if (trailing_ || !trailing)

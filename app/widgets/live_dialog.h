@@ -33,6 +33,8 @@ public:
     // A 32 px badge left of the title, the icon in `color` (default the kit's red).
     void setIcon(const ZqIcon& icon, std::optional<quint32> color = std::nullopt);
     void setTrailing(QWidget* trailing);
+    // A title that follows what the body edits (a device's name).
+    void setTitle(const QString& title);
     void setMessage(const QString& message);
     // Wins over a message.
     void setContent(QWidget* content);

@@ -48,7 +48,8 @@ bool LiveHotkey::isModifierKey(int key)
     // Qt has one key for both sides of a modifier and no Fn key; Super is its Meta on
     // some keyboards.
     static const int kModifiers[] = {Qt::Key_Control, Qt::Key_Alt,     Qt::Key_AltGr,    Qt::Key_Shift,  Qt::Key_Meta,
-                                     Qt::Key_Super_L, Qt::Key_Super_R, Qt::Key_CapsLock, Qt::Key_NumLock};
+                                     Qt::Key_Super_L, Qt::Key_Super_R, Qt::Key_Hyper_L,  Qt::Key_Hyper_R, Qt::Key_CapsLock,
+                                     Qt::Key_NumLock};
     for (int m : kModifiers)
         if (key == m)
             return true;

@@ -1,5 +1,6 @@
 #include "app/screens/live_studio/output/live_go_live.h"
 
+#include "app/models/live/live_quality.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/output/live_audio_desk.h"
@@ -200,7 +201,7 @@ void LiveGoLive::setPillPhase(const std::optional<QString>& phase)
 int LiveGoLive::videoBitrateFor(bool autoQuality, int chosenKbps, int outputHeight)
 {
     if (autoQuality || chosenKbps == 0)
-        return outputHeight == 720 ? 2500 : 3500;
+        return LiveQuality::recommendedKbps(outputHeight);
     return chosenKbps;
 }
 

@@ -1,6 +1,7 @@
 #include "app/screens/live_studio/output/live_output.h"
 
 #include "app/screens/live_recordings_screen.h"
+#include "app/screens/live_quality_settings_screen.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/output/go_live_sheet.h"
@@ -17,9 +18,12 @@
 #include "app/services/settings_service.h"
 #include "app/utils/json_reader.h"
 #include "app/widgets/live_dialog.h"
+#include "app/widgets/live_decklink_output_dialog.h"
+#include "app/utils/logged_task.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/unified_picker_sheet.h"
 #include "app/models/video_file_item.h"
+#include "app/models/live/live_quality.h"
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorosignal.h>
@@ -47,14 +51,15 @@ LiveOutput::LiveOutput(LiveStreamScreen* screen) : QObject(screen), screen_(scre
         auto asking = LiveDialog::confirm(at, title, message, QStringLiteral("Delete"), options);
         co_return co_await asking;
     };
+    openQualityScreen = [](QWidget* at, int quality) -> QCoro::Task<void> {
+        Navigator* nav = at ? Navigator::of(at) : nullptr;
+        if (!nav)
+            co_return;
+        auto showing = nav->pushForResult(new LiveQualitySettingsScreen(quality));
+        co_await showing;
+    };
     openDeckLink = [](QWidget* at, int width, int height, int fps) {
-        // No capture card is driven on this system: the dialog lists no device.
-        auto showing = LiveDialog::info(at, QStringLiteral("Decklink output"),
-                                        QStringLiteral("No capture card found for %1 \u00d7 %2 at %3 fps.")
-                                            .arg(width)
-                                            .arg(height)
-                                            .arg(fps));
-        Q_UNUSED(showing);
+        runLogged(showDeckLinkOutputDialog(at, width, height, fps), "LiveOutput");
     };
     pickImage = [](QWidget* at) -> QCoro::Task<std::optional<QString>> {
         std::optional<QString> picked;
@@ -139,6 +144,7 @@ void LiveOutput::installSteps()
             Q_UNUSED(self->loadQualitySettings());
     };
     hooks.previewFps = [self] { return self ? self->effectiveFps() : 30; };
+    hooks.deckLinkAutoStart = [] { runLogged(deckLinkOutputAutoStart(), "LiveOutput"); };
     hooks.loadFacebookStatus = [self] {
         if (self)
             Q_UNUSED(self->targets().loadFacebookStatus());
@@ -184,19 +190,11 @@ int LiveOutput::effectiveFps() const
 int LiveOutput::effectiveVideoBitrate() const
 {
     if (autoQuality || videoBitrate == 0)
-        return screen_ && screen_->state().outputQuality == 1080 ? 3500 : 2500;
+        return LiveQuality::recommendedKbps(screen_ ? screen_->state().outputQuality : 720);
     return videoBitrate;
 }
 
-QString LiveOutput::bitrateLabel(int kbps)
-{
-    if (kbps < 1000)
-        return QString::number(kbps) + QStringLiteral(" kbps");
-    if (kbps % 1000 == 0)
-        return QString::number(kbps / 1000) + QStringLiteral(" Mbps");
-    const int tenths = (kbps + 50) / 100;
-    return QStringLiteral("%1.%2 Mbps").arg(tenths / 10).arg(tenths % 10);
-}
+QString LiveOutput::bitrateLabel(int kbps) { return LiveQuality::bitrateLabel(kbps); }
 
 QString LiveOutput::qualitySubtitle() const
 {

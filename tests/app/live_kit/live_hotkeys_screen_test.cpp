@@ -1,0 +1,170 @@
+// The hotkeys page, its field and the capture dialog with key events sent to the
+// dialog: modifiers alone, Escape, Tab, auto-repeat, a key in use and Remove key.
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTextDocument>
+#include <QToolButton>
+
+#include "app/models/live/live_scene.h"
+#include "app/screens/live_hotkeys_screen.h"
+#include "app/widgets/desk/zq_overlay.h"
+#include "app/widgets/live_dialog.h"
+#include "app/widgets/live_hotkey_capture_dialog.h"
+#include "app/widgets/live_hotkey_field.h"
+#include "support/channel_client.h"
+#include "support/event_wait.h"
+#include "support/run_task.h"
+
+using testsupport::run;
+using testsupport::spinUntil;
+
+namespace {
+
+LiveDialog* shownDialog(QWidget& window)
+{
+    ZqOverlay* overlay = ZqOverlay::topOf(&window);
+    return overlay ? qobject_cast<LiveDialog*>(overlay->card()) : nullptr;
+}
+
+QWidget* captureTarget(QWidget& window)
+{
+    LiveDialog* d = shownDialog(window);
+    return d ? d->findChild<LiveHotkeyCaptureDialog*>() : nullptr;
+}
+
+void press(QWidget* target, int key, Qt::KeyboardModifiers mods = {}, bool repeat = false)
+{
+    QKeyEvent down(QEvent::KeyPress, key, mods, QString(), repeat);
+    QCoreApplication::sendEvent(target, &down);
+}
+
+class LiveHotkeys : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.resize(700, 700);
+        window.show();
+        news.hotkey = LiveHotkey(Qt::Key_1, true);
+    }
+    QWidget window;
+    LiveScene news{QStringLiteral("s1"), QStringLiteral("News desk")};
+    LiveScene weather{QStringLiteral("s2"), QStringLiteral("Weather")};
+};
+
+} // namespace
+
+TEST_F(LiveHotkeys, ConflictNamesActionsFirstThenOtherScenes)
+{
+    LiveHotkeysConfig config;
+    config.keys.insert_or_assign(LiveHotkeyAction::nextScene, LiveHotkey(Qt::Key_N, true));
+    config.keys.insert_or_assign(LiveHotkeyAction::micToggle, LiveHotkey(Qt::Key_1, true));
+    weather.hotkey = LiveHotkey(Qt::Key_W);
+    const std::vector<LiveScene*> scenes{&news, &weather};
+    EXPECT_EQ(liveHotkeyConflict(config, scenes, LiveHotkey(Qt::Key_N, true)), "\"Next scene\"");
+    EXPECT_EQ(liveHotkeyConflict(config, scenes, LiveHotkey(Qt::Key_N, true), nullptr, LiveHotkeyAction::nextScene),
+              std::nullopt);
+    EXPECT_EQ(liveHotkeyConflict(config, scenes, LiveHotkey(Qt::Key_W), &news), "scene \"Weather\"");
+    EXPECT_EQ(liveHotkeyConflict(config, scenes, LiveHotkey(Qt::Key_W), &weather), std::nullopt);
+    // Held by an action and a scene both: the action's.
+    EXPECT_EQ(liveHotkeyConflict(config, scenes, LiveHotkey(Qt::Key_1, true), &weather), "\"Mic on / off\"");
+    EXPECT_EQ(liveHotkeyConflict(config, scenes, LiveHotkey(Qt::Key_N)), std::nullopt);
+}
+
+TEST_F(LiveHotkeys, CaptureWaitsThroughModifiersAndTakesTabButNotRepeats)
+{
+    const struct {
+        const char* what;
+        std::function<void(QWidget*)> keys;
+        std::optional<QString> label;
+    } cases[] = {
+        {"shift then F2",
+         [](QWidget* t) {
+             press(t, Qt::Key_Shift, Qt::ShiftModifier);
+             press(t, Qt::Key_Control, Qt::ShiftModifier | Qt::ControlModifier);
+             press(t, Qt::Key_Hyper_L);
+             press(t, Qt::Key_CapsLock);
+             press(t, Qt::Key_F2, Qt::ShiftModifier);
+         },
+         QStringLiteral("Shift + F2")},
+        {"escape", [](QWidget* t) { press(t, Qt::Key_Escape); }, std::nullopt},
+        {"tab", [](QWidget* t) { press(t, Qt::Key_Tab); }, QStringLiteral("Tab")},
+        {"repeat ignored", [](QWidget* t) {
+             press(t, Qt::Key_F5, {}, true);
+             press(t, Qt::Key_F6);
+         }, QStringLiteral("F6")},
+        {"meta not recorded", [](QWidget* t) { press(t, Qt::Key_K, Qt::MetaModifier | Qt::AltModifier); },
+         QStringLiteral("Alt + K")},
+    };
+    for (const auto& c : cases) {
+        auto task = LiveHotkeyCaptureDialog::capture(&window);
+        QWidget* target = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (target = captureTarget(window)) != nullptr; }, 2000)) << c.what;
+        EXPECT_EQ(shownDialog(window)->titleText(), "Press a key");
+        c.keys(target);
+        ASSERT_TRUE(spinUntil([&] { return task.isReady(); }, 2000)) << c.what;
+        const std::optional<LiveHotkey> got = run(std::move(task));
+        EXPECT_EQ(got ? std::optional<QString>(got->label()) : std::nullopt, c.label) << c.what;
+    }
+    // A modifier alone leaves the dialog waiting.
+    auto task = LiveHotkeyCaptureDialog::capture(&window);
+    QWidget* target = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (target = captureTarget(window)) != nullptr; }, 2000));
+    press(target, Qt::Key_Shift, Qt::ShiftModifier);
+    testsupport::spin(20);
+    EXPECT_FALSE(task.isReady());
+    testsupport::saveShot(&window, QStringLiteral("live_hotkeys_capture"));
+    press(target, Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return task.isReady(); }, 2000));
+}
+
+TEST_F(LiveHotkeys, AKeyInUseIsRefusedAndRemoveKeyClears)
+{
+    LiveHotkeysConfig config;
+    config.enabled = true;
+    config.keys.insert_or_assign(LiveHotkeyAction::nextScene, LiveHotkey(Qt::Key_N, true));
+    int changes = 0;
+    auto* screen = new LiveHotkeysScreen(config, {&news, &weather}, [&] { ++changes; }, &window);
+    screen->resize(window.size());
+    screen->show();
+
+    LiveHotkeyField* prev = screen->actionField(LiveHotkeyAction::prevScene);
+    auto task = prev->capture();
+    QWidget* target = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (target = captureTarget(window)) != nullptr; }, 2000));
+    press(target, Qt::Key_N, Qt::ControlModifier);
+    LiveDialog* info = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        info = shownDialog(window);
+        return info && info->titleText() == "Key in use";
+    }, 2000));
+    auto* message = qobject_cast<QLabel*>(info->bodyView());
+    ASSERT_NE(message, nullptr);
+    QTextDocument shown;
+    shown.setHtml(message->text());
+    EXPECT_EQ(shown.toPlainText(), "Ctrl + N is already used by \"Next scene\".");
+    testsupport::saveShot(&window, QStringLiteral("live_hotkeys_key_in_use"));
+    info->close(std::nullopt);
+    ASSERT_TRUE(spinUntil([&] { return task.isReady(); }, 2000));
+    EXPECT_EQ(config.keys.count(LiveHotkeyAction::prevScene), 0u);
+    EXPECT_EQ(changes, 0);
+
+    // A scene given its own key again: no conflict and no change.
+    LiveHotkeyField* newsField = screen->sceneField(&news);
+    auto again = newsField->capture();
+    ASSERT_TRUE(spinUntil([&] { return (target = captureTarget(window)) != nullptr; }, 2000));
+    press(target, Qt::Key_1, Qt::ControlModifier);
+    ASSERT_TRUE(spinUntil([&] { return again.isReady(); }, 2000));
+    EXPECT_EQ(shownDialog(window), nullptr);
+    EXPECT_EQ(changes, 0);
+
+    screen->actionField(LiveHotkeyAction::nextScene)->removeButton()->click();
+    EXPECT_EQ(config.keys.count(LiveHotkeyAction::nextScene), 0u);
+    newsField->removeButton()->click();
+    EXPECT_FALSE(news.hotkey.has_value());
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(newsField->box()->text(), "Set key");
+}

@@ -1,0 +1,144 @@
+// The live sound screen over a settings file in a temporary data root and the fake
+// program engine: when Advanced starts open, what each change stores and sends, Reset
+// advanced, and the sound report's copy.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPushButton>
+
+#include <nlohmann/json.hpp>
+
+#include "app/screens/live_sound_settings_screen.h"
+#include "app/services/settings_service.h"
+#include "app/widgets/notice.h"
+#include "engine_qt/embedding.h"
+#include "support/channel_args.h"
+#include "support/channel_client.h"
+#include "support/event_wait.h"
+#include "support/fake_live_engine.h"
+#include "support/isolated_home.h"
+#include "support/run_task.h"
+
+using testsupport::argText;
+using testsupport::run;
+using testsupport::spinUntil;
+using Answer = testsupport::FakeLiveChannel::Answer;
+
+namespace {
+
+class LiveSoundScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.resize(760, 900);
+        window.show();
+    }
+    void store(const nlohmann::json& doc)
+    {
+        const QString path = SettingsService::settingsFile();
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray::fromStdString(doc.dump()));
+    }
+    LiveSoundSettingsScreen* opened()
+    {
+        auto* screen = new LiveSoundSettingsScreen(&window);
+        screen->resize(window.size());
+        screen->show();
+        EXPECT_TRUE(spinUntil([&] { return !screen->isLoading(); }, 3000));
+        return screen;
+    }
+    static QString checkedIn(QWidget* screen, const char* name)
+    {
+        auto* choice = screen->findChild<SegmentedChoice*>(QString::fromLatin1(name));
+        return choice ? choice->value() : QStringLiteral("<none>");
+    }
+
+    testsupport::IsolatedHome home;
+    engine_qt::Embedding embedding;
+    testsupport::FakeLiveEngine fake{embedding};
+    QWidget window;
+};
+
+} // namespace
+
+TEST_F(LiveSoundScreen, AdvancedStartsOpenOnlyForRescueValues)
+{
+    const struct {
+        nlohmann::json doc;
+        bool open;
+        const char* engineShown;
+    } cases[] = {
+        {nlohmann::json::object(), false, "auto"},
+        {{{"live_sound_engine", "winmm"}}, true, ""},
+        {{{"live_monitor_buffer_ms", "60"}}, true, "auto"},
+        {{{"live_monitor_buffer_ms", "25"}}, false, "auto"},
+        {{{"live_sound_engine", "alsa"}}, true, "alsa"},
+    };
+    for (const auto& c : cases) {
+        store(c.doc);
+        auto* s = opened();
+        EXPECT_EQ(s->advancedOpen(), c.open) << c.doc.dump();
+        EXPECT_EQ(checkedIn(s, "soundEngine"), c.engineShown) << c.doc.dump();
+        if (c.doc.dump() == R"({"live_sound_engine":"winmm"})")
+            testsupport::saveShot(&window, QStringLiteral("live_sound_advanced_open"));
+        delete s;
+    }
+}
+
+TEST_F(LiveSoundScreen, EachChangeIsStoredThenSentWithKeepInStep)
+{
+    store({{"live_sound_engine", "winmm"}});
+    auto* s = opened();
+    run(s->setMonitorMs(30));
+    EXPECT_EQ(run(SettingsService::getLiveMonitorBufferMs()), 30);
+    ASSERT_EQ(fake.count("setSoundEngine"), 1);
+    // The old word is sent as stored.
+    EXPECT_EQ(argText(fake.lastArgs("setSoundEngine"), "engine"), "winmm");
+    EXPECT_EQ(argText(fake.lastArgs("setSoundEngine"), "monitorBufferMs"), "30");
+    EXPECT_EQ(argText(fake.lastArgs("setSoundEngine"), "keepInStep"), "true");
+    run(s->setEngine(QStringLiteral("pulse")));
+    run(s->setGuestCushion(QStringLiteral("safe")));
+    EXPECT_EQ(run(SettingsService::getLiveSoundEngine()), "pulse");
+    EXPECT_EQ(argText(fake.lastArgs("setSoundEngine"), "engine"), "pulse");
+    EXPECT_EQ(argText(fake.lastArgs("setSoundEngine"), "guestCushion"), "safe");
+    EXPECT_EQ(argText(fake.lastArgs("setSoundEngine"), "keepInStep"), "true");
+    EXPECT_TRUE(s->cushionNote().startsWith("Rides out a poor connection."));
+}
+
+TEST_F(LiveSoundScreen, ResetAdvancedFromSteadySendsTheDefaults)
+{
+    store({{"live_sound_engine", "jack"}, {"live_monitor_buffer_ms", "60"}, {"live_guest_cushion", "safe"}, {"theme", "x"}});
+    auto* s = opened();
+    ASSERT_EQ(checkedIn(s, "guestCushion"), "safe");
+    run(s->resetAdvanced());
+    EXPECT_EQ(s->guestCushion(), "auto");
+    EXPECT_EQ(checkedIn(s, "guestCushion"), "auto");
+    EXPECT_EQ(checkedIn(s, "monitorBuffer"), "20");
+    EXPECT_EQ(argText(fake.lastArgs("setSoundEngine"), "engine"), "auto");
+    EXPECT_EQ(argText(fake.lastArgs("setSoundEngine"), "monitorBufferMs"), "20");
+    EXPECT_EQ(argText(fake.lastArgs("setSoundEngine"), "guestCushion"), "auto");
+    ASSERT_NE(Notice::current(s), nullptr);
+    EXPECT_EQ(Notice::current(s)->text(), "Advanced settings back to automatic");
+}
+
+TEST_F(LiveSoundScreen, AnEmptyReportLeavesTheClipboardAlone)
+{
+    auto* s = opened();
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    fake.script("soundDiagnostics", {Answer::of("")});
+    run(s->copyReport());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "kept");
+    ASSERT_NE(Notice::current(s), nullptr);
+    EXPECT_EQ(Notice::current(s)->text(), "Open Live once, then try again");
+    fake.script("soundDiagnostics", {Answer::of("mic: pulse 48000 Hz")});
+    run(s->copyReport());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "mic: pulse 48000 Hz");
+    EXPECT_EQ(Notice::current(s)->text(), "Sound report copied");
+}
