@@ -11,7 +11,7 @@ class ShapeThumb : public QWidget {
 public:
     ShapeThumb(const ShapeSpec& spec, bool backdrop, double aspect, QWidget* parent = nullptr);
 
-    // Repaints only when the spec's JSON text, the backdrop or the aspect changes.
+    // Repaints only when the shape's JSON text, the backdrop or the aspect changes.
     void setSpec(const ShapeSpec& spec);
     void setBackdrop(bool backdrop);
     void setAspect(double aspect);
