@@ -22,6 +22,7 @@
 #include "app/services/admin_reply.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
+#include "app/widgets/click_frame.h"
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/dialog_run.h"
 #include "app/widgets/flow_layout.h"
@@ -81,27 +82,6 @@ int frameLimitOf(const AdminAgenciesScreen::Json& agency)
         return kDefaultFrameLimit;
     return int(AdminReply::intByText(*it));
 }
-
-// A card reacts to a click anywhere but its expander.
-class AgencyCardFrame : public QFrame {
-public:
-    explicit AgencyCardFrame(std::function<void()> onClick, QWidget* parent)
-        : QFrame(parent), onClick_(std::move(onClick))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick_)
-            onClick_();
-        QFrame::mouseReleaseEvent(event);
-    }
-
-private:
-    std::function<void()> onClick_;
-};
 
 } // namespace
 
@@ -278,7 +258,8 @@ QWidget* AdminAgenciesScreen::cardOf(qint64 id) const
 QWidget* AdminAgenciesScreen::agencyCard(const Row& row)
 {
     const Json agency = row.agency;
-    auto* card = new AgencyCardFrame([this, agency] { AppErrorHooks::runGuarded(openActions(agency)); }, nullptr);
+    auto* card = new ClickFrame([this, agency] { AppErrorHooks::runGuarded(openActions(agency)); }, nullptr);
+    card->setCursor(Qt::PointingHandCursor);
     card->setObjectName(QStringLiteral("agencyCard"));
     card->setProperty("agencyId", agencyId(agency));
     card->setProperty("sub", row.sub);
@@ -393,12 +374,13 @@ QCoro::Task<void> AdminAgenciesScreen::openActions(Json agency)
     };
     QString chosen;
     for (const Entry& e : entries) {
-        auto* b = new AgencyCardFrame(
+        auto* b = new ClickFrame(
             [sheet, &chosen, title = e.title] {
                 chosen = title;
                 sheet->finish(1);
             },
             sheet->card());
+        b->setCursor(Qt::PointingHandCursor);
         b->setObjectName(QStringLiteral("agencyAction"));
         b->setProperty("entry", e.title);
         b->setStyleSheet(QStringLiteral("#agencyAction { border-radius: 8px; } #agencyAction:hover { background: #eef2f7; }"));

@@ -20,6 +20,7 @@
 #include "app/services/admin_reply.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
+#include "app/widgets/click_frame.h"
 #include "app/widgets/dialog_run.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/pull_refresh.h"
@@ -63,25 +64,6 @@ QWidget* resellerMonoLine(const QString& icon, const QString& text, const QStrin
     line->addWidget(value, 1);
     return row;
 }
-
-class ResellerCardFrame : public QFrame {
-public:
-    ResellerCardFrame(std::function<void()> onClick, QWidget* parent) : QFrame(parent), onClick_(std::move(onClick))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick_)
-            onClick_();
-        QFrame::mouseReleaseEvent(event);
-    }
-
-private:
-    std::function<void()> onClick_;
-};
 
 } // namespace
 
@@ -241,7 +223,8 @@ QWidget* AdminResellersScreen::cardOf(qint64 id) const
 
 QWidget* AdminResellersScreen::resellerCard(const Json& record)
 {
-    auto* card = new ResellerCardFrame([this, record] { AppErrorHooks::runGuarded(openEditSheet(record)); }, nullptr);
+    auto* card = new ClickFrame([this, record] { AppErrorHooks::runGuarded(openEditSheet(record)); }, nullptr);
+    card->setCursor(Qt::PointingHandCursor);
     card->setObjectName(QStringLiteral("resellerCard"));
     card->setProperty("resellerId", AdminReply::intByText(record, "id"));
     card->setStyleSheet(QStringLiteral("#resellerCard { background: white; border: 1px solid #dde3ea; border-radius: 12px; }"));
