@@ -553,18 +553,20 @@ TEST_F(UserTemplatesTest, GfxVideoPlaysLoopsAndReportsAMissingFileShotsOnXvfb)
     host->resize(900, 640);
     host->show();
 
+    // A busy machine plays the streamed clip slower than real time: the waits give it the
+    // house's usual 30 s.
     for (const char* path : {"/v/clip.mp4", "/v/plain.mp4"}) {
         auto* dialog = new GfxVideoDialog(QString::fromStdString(fileUrl(path)), QStringLiteral("Breaking band"), host.get());
         dialog->open();
         ASSERT_TRUE(waitUntil([&] { return dialog->face() == GfxVideoDialog::Face::playing && dialog->player() &&
-                                           dialog->player()->position() > 400; }, 10000))
+                                           dialog->player()->position() > 400; }, 30000))
             << path;
         if (std::string(path) == "/v/clip.mp4") {
             EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("user_templates_video_playing")));
         }
         // Past the end it starts over, whether or not the server can seek.
         ASSERT_TRUE(waitUntil([&] { return dialog->passCount() >= 1 && dialog->player() && dialog->player()->position() > 0 &&
-                                           dialog->player()->position() < 300; }, 10000))
+                                           dialog->player()->position() < 300; }, 30000))
             << path;
         EXPECT_EQ(dialog->face(), GfxVideoDialog::Face::playing) << path;
         dialog->reject();
@@ -574,7 +576,7 @@ TEST_F(UserTemplatesTest, GfxVideoPlaysLoopsAndReportsAMissingFileShotsOnXvfb)
 
     auto* missing = new GfxVideoDialog(QString::fromStdString(fileUrl("/v/missing.mp4")), QStringLiteral("Gone"), host.get());
     missing->open();
-    ASSERT_TRUE(waitUntil([&] { return missing->face() == GfxVideoDialog::Face::failed; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return missing->face() == GfxVideoDialog::Face::failed; }, 30000));
     EXPECT_EQ(missing->findChild<QLabel*>(QStringLiteral("gfxVideoError"))->text(), QStringLiteral("Could not play this file"));
     delete missing;
 
