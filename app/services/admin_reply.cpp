@@ -90,3 +90,14 @@ bool AdminReply::flag(const Json& record, const char* key)
 {
     return flag(adminReplyField(record, key));
 }
+
+AdminReply::Json AdminReply::objectsIn(const Json& reply, const char* key)
+{
+    Json list = Json::array();
+    const auto it = reply.is_object() ? reply.find(key) : reply.end();
+    if (it != reply.end() && it->is_array())
+        for (const Json& item : *it)
+            if (item.is_object())
+                list.push_back(item);
+    return list;
+}

@@ -30,4 +30,6 @@ public:
     static qint64 intByTruncation(const Json& value);
     static bool flag(const Json& value);
     static bool flag(const Json& record, const char* key);
+    // The maps of the list under `key`; none when it is missing or not a list.
+    static Json objectsIn(const Json& reply, const char* key);
 };

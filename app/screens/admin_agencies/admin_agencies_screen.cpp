@@ -191,13 +191,7 @@ QCoro::Task<void> AdminAgenciesScreen::load()
         if (!self || !loads_.isLatest(ticket))
             co_return;
         if (AdminReply::ok(reply)) {
-            const auto it = reply.find("agencies");
-            Json list = Json::array();
-            if (it != reply.end() && it->is_array())
-                for (const Json& a : *it)
-                    if (a.is_object())
-                        list.push_back(a);
-            agencies_ = std::move(list);
+            agencies_ = AdminReply::objectsIn(reply, "agencies");
         } else {
             snack(AdminReply::message(reply, QStringLiteral("Failed to load")), true);
         }

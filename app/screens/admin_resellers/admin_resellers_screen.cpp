@@ -172,13 +172,7 @@ QCoro::Task<void> AdminResellersScreen::load()
         if (!self || !loads_.isLatest(ticket))
             co_return;
         if (AdminReply::ok(reply)) {
-            Json list = Json::array();
-            const auto it = reply.find("resellers");
-            if (it != reply.end() && it->is_array())
-                for (const Json& r : *it)
-                    if (r.is_object())
-                        list.push_back(r);
-            resellers_ = std::move(list);
+            resellers_ = AdminReply::objectsIn(reply, "resellers");
         } else {
             snack(AdminReply::message(reply, QStringLiteral("Failed to load")), true);
         }
