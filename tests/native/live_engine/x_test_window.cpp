@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -64,6 +65,16 @@ int main(int argc, char** argv)
     XMapWindow(d, w);
     bool told = false;
     for (;;) {
+        // A window manager that is still starting can lose the first map request:
+        // until the window is shown, it is asked for again every half second.
+        if (!told && !XPending(d)) {
+            pollfd fd{ConnectionNumber(d), POLLIN, 0};
+            if (poll(&fd, 1, 500) == 0) {
+                XMapWindow(d, w);
+                XFlush(d);
+                continue;
+            }
+        }
         XEvent e;
         XNextEvent(d, &e);
         if (e.type == Expose && !told) {
