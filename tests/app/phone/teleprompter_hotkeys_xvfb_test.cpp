@@ -116,8 +116,11 @@ TEST(TeleprompterHotkeysXvfb, GrabsOfAnotherAppFocusAndTheSwitchOnTheRealKeyLaye
     // The switch off releases them all.
     LiveHotkeysOn::set(false);
     ASSERT_TRUE(waitUntil([&] { return xvfbFree(probe, kXvfbPageDown, 0); }, 5000));
+    // The other app's release reaches the server on its own connection: wait for it.
     otherApp.ungrabAll();
-    EXPECT_TRUE(xvfbFree(probe, kXvfbF5, platform::GlobalHotkeys::kControl | platform::GlobalHotkeys::kAlt));
+    EXPECT_TRUE(waitUntil([&] {
+        return xvfbFree(probe, kXvfbF5, platform::GlobalHotkeys::kControl | platform::GlobalHotkeys::kAlt);
+    }, 5000));
     screen.reset();
     TeleprompterPcService::shutDownOutside();
     LiveHotkeysOn::set(false);
