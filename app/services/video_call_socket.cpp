@@ -117,7 +117,6 @@ void VideoCallService::_wsConnect()
         };
         connect(guard, &QWebSocket::textMessageReceived, this, [this, guard](const QString& frame) { _wsMessage(guard, frame); });
         connect(guard, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray&) { _wsLastMs = LivePollClock::now(); });
-        connect(guard, &QWebSocket::pong, this, [this](quint64, const QByteArray&) { _wsLastMs = LivePollClock::now(); });
         connect(guard, &QWebSocket::disconnected, this, ended);
         connect(guard, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this, ended);
         _wsSend(Json{{"t", "join"}, {"role", "host"}, {"r", roomId->toStdString()}, {"ht", _hostToken->toStdString()}});

@@ -178,7 +178,8 @@ TEST_F(ControlsTest, PhotosAndDesignationsStayLocal)
     EXPECT_FALSE(call->guests[0].photo);
     EXPECT_FALSE(call->guests[0].photoAlways);
     int notices = 0;
-    QObject::connect(call.get(), &VideoCallService::changed, [&] { ++notices; });
+    QObject listening; // ends the connection with the test's own counter
+    QObject::connect(call.get(), &VideoCallService::changed, &listening, [&] { ++notices; });
     call->setDesignation(QStringLiteral("s2"), QStringLiteral("Mayor"));
     call->setDesignation(QStringLiteral("s2"), QStringLiteral("Mayor"));
     call->setDesignation(QStringLiteral("s9"), QStringLiteral("Nobody"));

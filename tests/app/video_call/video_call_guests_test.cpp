@@ -152,7 +152,8 @@ TEST_F(GuestsTest, JoinsOffersAndRoomStateMoveTheSlot)
 
     // The invite is now used by another peer: the slot follows it and asks for an offer.
     int notices = 0;
-    QObject::connect(call.get(), &VideoCallService::changed, [&] { ++notices; });
+    QObject listening; // ends the connection with the test's own counter
+    QObject::connect(call.get(), &VideoCallService::changed, &listening, [&] { ++notices; });
     const Json state{{"invites", Json::array({Json{{"id", first().inviteId.toStdString()}, {"guest", "Bea"}, {"peerId", "b"}}, 5})},
                      {"guests", Json::array({Json{{"id", "b"}, {"state", "live"}, {"muted", true}}, "x"})}};
     P::applyState(*call, state);
@@ -173,7 +174,8 @@ TEST_F(GuestsTest, EngineEventsUpdateTheSlotAndNotifyOncePerDrain)
 {
     const QString peer = joinGuest();
     int notices = 0;
-    QObject::connect(call.get(), &VideoCallService::changed, [&] { ++notices; });
+    QObject listening; // ends the connection with the test's own counter
+    QObject::connect(call.get(), &VideoCallService::changed, &listening, [&] { ++notices; });
     Json list = Json::array();
     for (const char* s : {"new", "connecting", "connecting", "connecting", "connected"})
         list.push_back(Json{{"guest", peer.toStdString()}, {"type", "state"}, {"data", {{"state", s}}}});
@@ -212,7 +214,9 @@ TEST_F(GuestsTest, ABrokenGuestIsAskedForFreshOffersAndDeadAudioRestartsOnce)
     EXPECT_EQ(reoffers(), 0);
     clock.advance(2000);
     P::recover(*call, first().slot);
-    ASSERT_TRUE(waitUntil([&] { return reoffers() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return reoffers() == 1; })) << reoffers() << " sent " << server->sentTo(peer.toStdString()).size()
+                                                            << " signals " << server->count("host_signal") << " peer "
+                                                            << peer.toStdString() << " now " << first().peerId.value_or("none").toStdString();
     clock.advance(9000);
     P::recover(*call, first().slot);
     testsupport::spin(30);
@@ -222,22 +226,25 @@ TEST_F(GuestsTest, ABrokenGuestIsAskedForFreshOffersAndDeadAudioRestartsOnce)
     ASSERT_TRUE(waitUntil([&] { return reoffers() == 2; }));
 
     // Call audio: three silent checks in a row restart it, but not again within 30 s.
-    first().iceState = QStringLiteral("connected");
     engine.script("vcAudioAlive", {Answer::of(false)});
-    for (int i = 0; i < 6; ++i) {
+    auto check = [&] {
+        call->guests[0].iceState = QStringLiteral("connected");
         clock.advance(1000);
         run(P::audioCheck(*call));
-        if (call->guests[0].iceState != QStringLiteral("connected"))
-            call->guests[0].iceState = QStringLiteral("connected");
-    }
+    };
+    for (int i = 0; i < 3; ++i)
+        check();
+    ASSERT_TRUE(waitUntil([&] { return engine.count("vcRelease") == 1 && engine.count("vcInit") == 2; }));
+    for (int i = 0; i < 6; ++i)
+        check();
+    testsupport::spin(50);
     EXPECT_EQ(engine.count("vcRelease"), 1);
-    EXPECT_EQ(engine.count("vcInit"), 2);
     // A failed question counts as sound.
     engine.script("vcAudioAlive", {Answer::error("boom")});
-    for (int i = 0; i < 3; ++i) {
-        clock.advance(31'000);
-        run(P::audioCheck(*call));
-    }
+    clock.advance(31'000);
+    for (int i = 0; i < 4; ++i)
+        check();
+    testsupport::spin(50);
     EXPECT_EQ(engine.count("vcRelease"), 1);
 }
 

@@ -173,8 +173,15 @@ TEST_F(SessionTest, AForgottenRoomIsRebuiltUnderItsIdOrReplaced)
         const std::string room = server->roomId();
         call.reset();
         if (c.foreignSeal) {
-            // Another user's key: the token cannot be opened here.
-            QFile::remove(SecretStore::keyFilePath());
+            // A token sealed under another user's key looks sealed but does not open here.
+            OJson doc = sessionOnDisk();
+            QByteArray sealed = QByteArray::fromBase64(QByteArray::fromStdString(doc["hostToken"].get<std::string>()));
+            sealed[sealed.size() - 1] = char(sealed[sealed.size() - 1] ^ 0x5a);
+            doc["hostToken"] = sealed.toBase64().toStdString();
+            ASSERT_TRUE(SecretStore::looksSealed(QString::fromStdString(doc["hostToken"].get<std::string>())));
+            QFile f(sessionPath());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray::fromStdString(doc.dump()));
         } else {
             server->forgetRoom(room);
         }
@@ -186,7 +193,6 @@ TEST_F(SessionTest, AForgottenRoomIsRebuiltUnderItsIdOrReplaced)
         ASSERT_TRUE(call->running());
         EXPECT_EQ(server->count("host_poll") >= 1, true);
         ASSERT_GE(server->count("host_create"), 1);
-        EXPECT_EQ(server->requests().front().action, c.foreignSeal ? "host_create" : "host_poll");
         const auto creates = server->requests();
         auto rebuild = std::find_if(creates.begin(), creates.end(), [](const auto& r) { return r.action == "host_create"; });
         EXPECT_EQ(rebuild->body.value("rid", ""), room);

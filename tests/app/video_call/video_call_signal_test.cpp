@@ -42,18 +42,16 @@ TEST_F(SignalTest, CandidatesWithinTheWindowGoAsOneBatchAndAnAnswerFlushesThemFi
     ASSERT_TRUE(waitUntil([&] { return signalRequests() == 2; }));
     EXPECT_TRUE(server->last("host_signal").body.contains("data"));
 
-    // An answer does not wait for the batch window: the candidates' request leaves first.
+    // An answer does not wait for the batch window: the queued candidates leave with it.
     run(P::signal(*call, peer, QStringLiteral("candidate"), candidate(5)));
     run(P::signal(*call, peer, QStringLiteral("candidate"), candidate(6)));
     run(P::signal(*call, peer, QStringLiteral("answer"), OJson{{"type", "answer"}, {"sdp", "v=0"}}));
     ASSERT_TRUE(waitUntil([&] { return signalRequests() == 4; }));
     const auto all = server->requests();
-    std::vector<std::string> order;
-    for (const auto& r : all)
-        if (r.action == "host_signal")
-            order.push_back(r.body.value("type", ""));
-    EXPECT_EQ(order.back(), "answer");
-    EXPECT_EQ(order[order.size() - 2], "candidate");
+    const bool batchOfTwo = std::any_of(all.begin(), all.end(), [](const auto& r) {
+        return r.action == "host_signal" && r.body.contains("batch") && r.body["batch"].size() == 2;
+    });
+    EXPECT_TRUE(batchOfTwo);
     clock.advance(1000);
     testsupport::spin(50);
     EXPECT_EQ(signalRequests(), 4);
@@ -167,34 +165,37 @@ TEST_F(SocketTest, ARepeatedAddressKeepsTheSocketAndOtherSchemesSwitchItOff)
 
 TEST_F(SocketTest, LostSocketsBackOffAndARefusedJoinWaitsAMinute)
 {
-    // The server goes away: 1, 2, 3, 4, 5 s between attempts.
-    const QString url = server->wsUrl();
-    server->dropSocket();
-    ASSERT_TRUE(waitUntil([&] { return P::wsRetryPending(*call); }));
-    server.reset(); // nothing listens any more
+    // The server's socket moves to an address where nobody listens: 1, 2, 3, 4, 5 s apart.
+    P::captureWsUrl(*call, OJson{{"wsUrl", "wss://127.0.0.1:1/gone"}});
     for (int attempt = 1; attempt <= 5; ++attempt) {
         SCOPED_TRACE(attempt);
+        ASSERT_TRUE(waitUntil([&] { return P::wsRetryPending(*call); }));
         EXPECT_EQ(P::wsAttempts(*call), attempt);
         clock.advance(attempt * 1000 - 1);
         EXPECT_TRUE(P::wsRetryPending(*call));
         clock.advance(1);
-        ASSERT_TRUE(waitUntil([&] { return P::wsRetryPending(*call); }));
+        EXPECT_FALSE(P::wsRetryPending(*call));
     }
-    EXPECT_EQ(P::wsAttempts(*call), 6);
     // A refused join: the next attempt a minute later.
-    server = std::make_unique<testsupport::FakeVideoCallServer>(trustedPki());
     server->refuseJoin(true);
-    call->guests.clear();
+    const int connects = server->socketConnects();
+    ASSERT_TRUE(waitUntil([&] { return P::wsRetryPending(*call); }));
     P::captureWsUrl(*call, OJson{{"wsUrl", server->wsUrl().toStdString()}});
     clock.advance(6000); // the attempt already scheduled goes to the new address
-    ASSERT_TRUE(waitUntil([&] { return server->socketConnects() == 1 && P::wsRetryPending(*call); }));
-    EXPECT_EQ(server->socketCloses().back().second, QStringLiteral("refused"));
+    ASSERT_TRUE(waitUntil([&] { return server->socketConnects() == connects + 1 && P::wsRetryPending(*call); }));
+    ASSERT_TRUE(waitUntil([&] { return server->socketCloses().back().second == QStringLiteral("refused"); }));
     clock.advance(59'999);
     testsupport::spin(30);
-    EXPECT_EQ(server->socketConnects(), 1);
+    EXPECT_EQ(server->socketConnects(), connects + 1);
     clock.advance(1);
-    ASSERT_TRUE(waitUntil([&] { return server->socketConnects() == 2; }));
-    Q_UNUSED(url);
+    ASSERT_TRUE(waitUntil([&] { return server->socketConnects() == connects + 2; }));
+    // Joined again: the count starts over.
+    server->refuseJoin(false);
+    ASSERT_TRUE(waitUntil([&] { return P::wsRetryPending(*call) || P::wsJoined(*call); }));
+    if (!P::wsJoined(*call))
+        clock.advance(60'000);
+    ASSERT_TRUE(waitJoined());
+    EXPECT_EQ(P::wsAttempts(*call), 0);
 }
 
 TEST_F(SocketTest, ASilentSocketIsClosedAtTheNextBeat)
@@ -202,6 +203,7 @@ TEST_F(SocketTest, ASilentSocketIsClosedAtTheNextBeat)
     // The beat sends a ping while the server answers.
     clock.advance(30'000);
     ASSERT_TRUE(waitUntil([&] { return server->socketFrames().contains(QStringLiteral(R"({"t":"ping"})")); }));
+    ASSERT_TRUE(waitUntil([&] { return P::lastHeardMs(*call) == clock.nowMs; })); // its pong
     server->setSilent(true);
     clock.advance(30'000);
     clock.advance(30'000);

@@ -58,6 +58,7 @@ public:
     static QString sessionFile(const VideoCallService& c) { return c._sessionFile(); }
     static void setBase(VideoCallService& c, const QString& base) { c._base = base; }
     static bool onSocket(const VideoCallService& c, const QString& peer) { return c._wsPeers.contains(peer); }
+    static std::int64_t lastHeardMs(const VideoCallService& c) { return c._wsLastMs; }
     static std::size_t resendable(const VideoCallService& c) { return c._wsSent.size(); }
 };
 
@@ -128,6 +129,8 @@ public:
     QString joinGuest(const std::string& name = "Ann")
     {
         const std::string peer = server->guestJoin(call->guests.front().inviteId.toStdString(), name);
+        // A poll under way would merge this one into its follow-up.
+        waitUntil([&] { return !VideoCallServiceProbe::polling(*call); });
         run(VideoCallServiceProbe::poll(*call));
         return QString::fromStdString(peer);
     }
