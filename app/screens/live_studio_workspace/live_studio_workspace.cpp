@@ -3,6 +3,7 @@
 #include "app/data/icon_font_glyphs.h"
 #include "app/screens/live_studio_workspace/studio_motion.h"
 #include "app/screens/live_studio_workspace/studio_pointer.h"
+#include "app/screens/live_studio_workspace/studio_rows.h"
 #include "app/screens/live_studio_workspace/studio_scene_push.h"
 #include "app/screens/live_studio_workspace/studio_text_box.h"
 #include "app/screens/live_studio_workspace/studio_viewport.h"
@@ -34,13 +35,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-QString wsText(const Json& obj, const char* key, const QString& fallback = {})
-{
-    if (!obj.is_object() || !obj.contains(key) || !obj[key].is_string())
-        return fallback;
-    return QString::fromStdString(obj[key].get<std::string>());
-}
-
 QWidget* wsDivider(const ZqColors& c, bool vertical)
 {
     auto* d = new QWidget;
@@ -69,20 +63,6 @@ QToolButton* wsIconButton(const QString& icon, const QString& tip, const QColor&
                                     "QToolButton:hover{background:rgba(128,128,128,50);}")
                          .arg(ink.name()));
     return b;
-}
-
-QIcon wsGlyphIcon(const QString& name, const QColor& ink)
-{
-    QPixmap pm(36, 36);
-    pm.setDevicePixelRatio(2);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    QFont f(iconFontFamily());
-    f.setPixelSize(18);
-    p.setFont(f);
-    p.setPen(ink);
-    p.drawText(QRectF(0, 0, 18, 18), Qt::AlignCenter, name);
-    return QIcon(pm);
 }
 
 // One item of the rail: icon over label, a bar on the left while its tab is open.
@@ -169,22 +149,22 @@ LiveStudioWorkspace::LiveStudioWorkspace(std::vector<StudioBoxChoice> choices, i
         inst_["slots"] = Json::object();
     advanced_ = LiveStudioService::prefs().value("advanced", false) == true;
 
-    const QString startShot = wsText(model_.asset, "startShot", QStringLiteral("wide"));
+    const QString startShot = StudioWorkspaceModel::text(model_.asset, "startShot", QStringLiteral("wide"));
     const Json shots = model_.asset.value("shots", Json::array());
     Json pose;
     if (shots.is_array()) {
         for (const Json& v : shots)
-            if (wsText(v, "id") == startShot) {
+            if (StudioWorkspaceModel::text(v, "id") == startShot) {
                 pose = v;
                 break;
             }
         if (pose.is_null() && !shots.empty())
             pose = shots[0];
         for (const Json& v : shots) {
-            const QString path = LiveStudioService::viewThumbPath(folder_, wsText(v, "id"));
+            const QString path = LiveStudioService::viewThumbPath(folder_, StudioWorkspaceModel::text(v, "id"));
             QFile f(path);
             if (!path.isEmpty() && f.open(QIODevice::ReadOnly))
-                viewThumbs_[wsText(v, "id")] = f.readAll();
+                viewThumbs_[StudioWorkspaceModel::text(v, "id")] = f.readAll();
         }
     }
     if (pose.is_null())
@@ -193,7 +173,7 @@ LiveStudioWorkspace::LiveStudioWorkspace(std::vector<StudioBoxChoice> choices, i
     model_.cur = model_.goal;
     model_.engineState = QStringLiteral("loading");
     if (model_.asset.contains("motions") && model_.asset["motions"].is_array() && !model_.asset["motions"].empty())
-        model_.motionId = wsText(model_.asset["motions"][0], "id");
+        model_.motionId = StudioWorkspaceModel::text(model_.asset["motions"][0], "id");
 
     model_.refresh = [this] { viewport_->repaintOverlay(); };
     model_.pushNow = [this] { pushNow(); };
@@ -287,7 +267,7 @@ QWidget* LiveStudioWorkspace::buildTopBar()
     cp.setColor(QPalette::WindowText, ZqText::color(colors_.amber));
     cube->setPalette(cp);
     h->addWidget(cube);
-    name_ = new StudioTextBox(colors_, wsText(model_.asset, "name"), [this](const QString& text) {
+    name_ = new StudioTextBox(colors_, StudioWorkspaceModel::text(model_.asset, "name"), [this](const QString& text) {
         const std::string trimmed = text.trimmed().toStdString();
         edit([this, trimmed] { model_.asset["name"] = trimmed; });
     });
@@ -457,8 +437,8 @@ QCoro::Task<void> LiveStudioWorkspace::pollStatus()
     auto s = co_await LiveStudioService::status();
     if (!self || closed_ || !s || !s->is_object())
         co_return;
-    const QString state = wsText(*s, "state");
-    const QString floor = wsText(*s, "floor");
+    const QString state = StudioWorkspaceModel::text(*s, "state");
+    const QString floor = StudioWorkspaceModel::text(*s, "floor");
     const double y = StudioMotion::num(*s, "floorY", model_.floorY);
     if (state == model_.engineState && floor == floorObject_ && std::abs(y - model_.floorY) <= 0.0001)
         co_return;
@@ -713,7 +693,7 @@ void LiveStudioWorkspace::rebuild()
     const auto items = rail_->findChildren<StudioRailItem*>();
     for (int i = 0; i < items.size(); ++i)
         items[i]->setOpen(i == int(tab_));
-    name_->setValue(wsText(model_.asset, "name"));
+    name_->setValue(StudioWorkspaceModel::text(model_.asset, "name"));
     viewport_->refresh();
     // The add bar changes with the tab and with the number of lights (a fifth is refused).
     const Json lights = model_.asset.value("lights", Json::array());
@@ -754,7 +734,7 @@ void LiveStudioWorkspace::refreshTopBar()
     redoButton_->setEnabled(history_.canRedo());
     saveButton_->setText(saving_ ? QStringLiteral("Saving") : QStringLiteral("Save"));
     saveButton_->setEnabled(!saving_);
-    saveButton_->setIcon(wsGlyphIcon(QStringLiteral("save"), ZqText::color(dirty_ ? colors_.amber : colors_.textMuted)));
+    saveButton_->setIcon(StudioRows::glyphIcon(QStringLiteral("save"), 18, ZqText::color(dirty_ ? colors_.amber : colors_.textMuted)));
     doneButton_->setEnabled(!saving_);
     mode_->setValue(advanced_);
 }

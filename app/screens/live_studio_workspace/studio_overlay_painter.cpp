@@ -13,13 +13,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-QString overlayText(const Json& obj, const char* key, const QString& fallback = {})
-{
-    if (!obj.is_object() || !obj.contains(key) || !obj[key].is_string())
-        return fallback;
-    return QString::fromStdString(obj[key].get<std::string>());
-}
-
 QColor overlayArgb(const Json& obj, const char* key, std::uint32_t fallback)
 {
     if (!obj.is_object() || !obj.contains(key) || !obj[key].is_number())
@@ -118,7 +111,7 @@ void StudioOverlayPainter::paintAnchors(QPainter& p, const StudioProj& proj) con
         const auto feet = proj.project(pos);
         if (!head || !feet)
             continue;
-        const bool selected = model_.sel == StudioWorkspaceModel::Sel::Slot && overlayText(*a, "id") == model_.selId;
+        const bool selected = model_.sel == StudioWorkspaceModel::Sel::Slot && StudioWorkspaceModel::text(*a, "id") == model_.selId;
         QPolygonF ring;
         for (int j = 0; j <= 32; ++j) {
             const double ang = j / 32.0 * 2 * std::numbers::pi;
@@ -131,7 +124,7 @@ void StudioOverlayPainter::paintAnchors(QPainter& p, const StudioProj& proj) con
         p.setPen(QPen(ringColour, selected ? 2 : 1.2));
         p.setBrush(Qt::NoBrush);
         p.drawPolyline(ring);
-        text(p, overlayText(*a, "name"), *head - QPointF(0, 16), selected ? accent : QColor(Qt::white));
+        text(p, StudioWorkspaceModel::text(*a, "name"), *head - QPointF(0, 16), selected ? accent : QColor(Qt::white));
         if (!selected)
             continue;
         p.fillRect(QRectF(head->x() - 5, head->y() - 5, 10, 10), accent);
@@ -148,13 +141,13 @@ void StudioOverlayPainter::paintScreens(QPainter& p, const StudioProj& proj) con
     if (!model_.asset.contains("slots") || !model_.asset["slots"].is_array())
         return;
     for (const Json& s : model_.asset["slots"]) {
-        if (overlayText(s, "type") != QLatin1String("screen") || !s.contains("mark"))
+        if (StudioWorkspaceModel::text(s, "type") != QLatin1String("screen") || !s.contains("mark"))
             continue;
         const auto at = proj.project(StudioCam::vec3(s["mark"]));
         if (!at)
             continue;
-        const bool selected = model_.sel == StudioWorkspaceModel::Sel::Slot && overlayText(s, "id") == model_.selId;
-        text(p, overlayText(s, "name", QStringLiteral("Screen")), *at,
+        const bool selected = model_.sel == StudioWorkspaceModel::Sel::Slot && StudioWorkspaceModel::text(s, "id") == model_.selId;
+        text(p, StudioWorkspaceModel::text(s, "name", QStringLiteral("Screen")), *at,
              selected ? ZqText::color(colors_.amber) : QColor(Qt::white));
     }
 }
@@ -171,9 +164,9 @@ void StudioOverlayPainter::paintLights(QPainter& p, const StudioProj& proj) cons
         if (!at)
             continue;
         const QColor colour = overlayArgb(l, "color", 0xFFFFFFFFu);
-        const bool selected = model_.sel == StudioWorkspaceModel::Sel::Light && overlayText(l, "id") == model_.selId;
+        const bool selected = model_.sel == StudioWorkspaceModel::Sel::Light && StudioWorkspaceModel::text(l, "id") == model_.selId;
         std::optional<StudioVec3> aim;
-        const QString aimAt = overlayText(l, "aim");
+        const QString aimAt = StudioWorkspaceModel::text(l, "aim");
         if (aimAt == QLatin1String("centre")) {
             aim = StudioVec3{s.centre.size() > 0 ? s.centre[0] : 0.0, model_.floorY + 1,
                              s.centre.size() > 2 ? s.centre[2] : 0.0};
@@ -195,7 +188,7 @@ void StudioOverlayPainter::paintLights(QPainter& p, const StudioProj& proj) cons
         p.setBrush(colour);
         p.setPen(selected ? QPen(accent, 2.5) : QPen(Qt::black, 1.5));
         p.drawEllipse(*at, r, r);
-        text(p, overlayText(l, "name"), *at - QPointF(0, 20), selected ? accent : QColor(Qt::white));
+        text(p, StudioWorkspaceModel::text(l, "name"), *at - QPointF(0, 20), selected ? accent : QColor(Qt::white));
     }
 }
 

@@ -27,13 +27,6 @@ using Json = nlohmann::ordered_json;
 using Sel = StudioWorkspaceModel::Sel;
 using Tab = LiveStudioWorkspace::Tab;
 
-QString ptText(const Json& obj, const char* key)
-{
-    if (!obj.is_object() || !obj.contains(key) || !obj[key].is_string())
-        return {};
-    return QString::fromStdString(obj[key].get<std::string>());
-}
-
 double ptDist(QPointF a, QPointF b)
 {
     return std::hypot(a.x() - b.x(), a.y() - b.y());
@@ -44,7 +37,7 @@ Json* ptById(Json& list, const QString& id)
     if (!list.is_array())
         return nullptr;
     for (Json& e : list)
-        if (ptText(e, "id") == id)
+        if (StudioWorkspaceModel::text(e, "id") == id)
             return &e;
     return nullptr;
 }
@@ -54,7 +47,7 @@ std::vector<QString> ptIds(const Json& list)
     std::vector<QString> ids;
     if (list.is_array())
         for (const Json& e : list)
-            ids.push_back(ptText(e, "id"));
+            ids.push_back(StudioWorkspaceModel::text(e, "id"));
     return ids;
 }
 
@@ -153,7 +146,7 @@ StudioPointer::Hit StudioPointer::hitHandle(QPointF q) const
     if (m.asset.contains("lights") && m.asset["lights"].is_array())
         for (const Json& l : m.asset["lights"])
             if (const auto at = proj.project(StudioCam::vec3(l.value("pos", Json()))); at && ptDist(*at, q) < 14)
-                return {QStringLiteral("light"), ptText(l, "id")};
+                return {QStringLiteral("light"), StudioWorkspaceModel::text(l, "id")};
     const auto anchors = m.anchors();
     for (auto it = anchors.rbegin(); it != anchors.rend(); ++it) {
         const Json& a = **it;
@@ -163,7 +156,7 @@ StudioPointer::Hit StudioPointer::hitHandle(QPointF q) const
         const auto foot = proj.project(p);
         if (!head || !foot)
             continue;
-        const QString id = ptText(a, "id");
+        const QString id = StudioWorkspaceModel::text(a, "id");
         if (m.sel == Sel::Slot && m.selId == id) {
             if (ptDist(*head, q) < 10)
                 return {QStringLiteral("height"), id};
@@ -371,7 +364,7 @@ void StudioPointer::applyPick(const PickAnswer& a)
     StudioWorkspaceModel& m = ws_.model();
     if (ws_.isClosed())
         return;
-    const QString object = a.answer ? ptText(*a.answer, "object") : QString();
+    const QString object = a.answer ? StudioWorkspaceModel::text(*a.answer, "object") : QString();
     const bool hasHit = a.answer && a.answer->contains("hit");
     if (a.forDrop) {
         if (!object.isEmpty() && hasHit && makeScreen)
@@ -476,7 +469,7 @@ void StudioPointer::addLight(std::optional<QPointF> point)
     const StudioVec3 f = floorAt(point);
     const auto anchors = m.anchors();
     const double h = anchors.empty() ? 1.75 : StudioWorkspaceModel::heightOf(*anchors.front());
-    const QString aim = anchors.empty() ? QStringLiteral("centre") : ptText(*anchors.front(), "id");
+    const QString aim = anchors.empty() ? QStringLiteral("centre") : StudioWorkspaceModel::text(*anchors.front(), "id");
     ws_.edit([&m, id, count, f, h, aim] {
         Json light = Json::object();
         light["id"] = id.toStdString();

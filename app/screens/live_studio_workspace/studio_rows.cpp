@@ -107,6 +107,20 @@ private:
 
 } // namespace
 
+QIcon StudioRows::glyphIcon(const QString& name, int size, const QColor& ink)
+{
+    QPixmap pm(size * 2, size * 2);
+    pm.setDevicePixelRatio(2);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    QFont f(iconFontFamily());
+    f.setPixelSize(size);
+    p.setFont(f);
+    p.setPen(ink);
+    p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, name);
+    return QIcon(pm);
+}
+
 QWidget* StudioRows::field(const ZqColors& c, const QString& label, QWidget* control)
 {
     auto* row = new QWidget;
@@ -251,18 +265,8 @@ QWidget* StudioRows::button(const ZqColors& c, const QString& label, const QStri
     b->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:transparent;border:1px solid %2;border-radius:4px;"
                                     "padding:4px 10px;font-size:12px;}")
                          .arg(ink.name(), ZqText::color(c.border).name()));
-    if (!icon.isEmpty()) {
-        QPixmap pm(16, 16);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        QFont f(iconFontFamily());
-        f.setPixelSize(16);
-        p.setFont(f);
-        p.setPen(ink);
-        p.drawText(pm.rect(), Qt::AlignCenter, icon);
-        p.end();
-        b->setIcon(QIcon(pm));
-    }
+    if (!icon.isEmpty())
+        b->setIcon(glyphIcon(icon, 16, ink));
     QObject::connect(b, &QPushButton::clicked, b, [onPress] {
         if (onPress)
             onPress();

@@ -5,6 +5,8 @@
 #include "app/config/zq_colors.h"
 #include "app/screens/live_studio_workspace/studio_num.h"
 
+#include <QColor>
+#include <QIcon>
 #include <QString>
 #include <QVariant>
 
@@ -36,6 +38,9 @@ public:
     static QWidget* section(const ZqColors& c, const QString& title, QWidget* trailing = nullptr);
     static QWidget* button(const ZqColors& c, const QString& label, const QString& icon, std::function<void()> onPress,
                            bool danger = false);
+
+    // An icon of the installed icon font by its ligature name, in one colour.
+    static QIcon glyphIcon(const QString& name, int size, const QColor& ink);
 
     // Slider positions are whole steps of a fixed resolution over the range.
     static constexpr int kSliderSteps = 1000;

@@ -12,10 +12,7 @@ namespace {
 
 QString textOf(const nlohmann::ordered_json& obj, const char* key)
 {
-    if (!obj.is_object())
-        return {};
-    const auto it = obj.find(key);
-    return it != obj.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+    return StudioWorkspaceModel::text(obj, key);
 }
 
 const nlohmann::ordered_json* findById(const nlohmann::ordered_json& list, const QString& id)
@@ -29,6 +26,14 @@ const nlohmann::ordered_json* findById(const nlohmann::ordered_json& list, const
 }
 
 } // namespace
+
+QString StudioWorkspaceModel::text(const Json& obj, const char* key, const QString& fallback)
+{
+    if (!obj.is_object())
+        return fallback;
+    const auto it = obj.find(key);
+    return it != obj.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : fallback;
+}
 
 double StudioWorkspaceModel::numberOr(const Json& obj, const char* key, double fallback)
 {

@@ -78,5 +78,7 @@ public:
     void zoom(double factor);
 
     static double heightOf(const Json& slot);
+    // The text under a key of a map, or the fallback when it is missing or not a text.
+    static QString text(const Json& obj, const char* key, const QString& fallback = {});
     static double numberOr(const Json& obj, const char* key, double fallback);
 };
