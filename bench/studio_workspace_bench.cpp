@@ -18,17 +18,17 @@ using Json = nlohmann::ordered_json;
 StudioWorkspaceModel benchStudio()
 {
     StudioWorkspaceModel m;
-    Json slots = Json::array();
+    Json places = Json::array();
     for (int i = 0; i < 4; ++i)
-        slots.push_back({{"id", "anchor_" + std::to_string(i + 1)}, {"type", "anchor"}, {"name", "Presenter"},
+        places.push_back({{"id", "anchor_" + std::to_string(i + 1)}, {"type", "anchor"}, {"name", "Presenter"},
                          {"pos", {-3.0 + 2 * i, 0.0, 0.5}}});
-    slots.push_back({{"id", "screen_1"}, {"type", "screen"}, {"name", "Wall"}, {"mark", {0, 2.5, -3}}});
-    slots.push_back({{"id", "screen_2"}, {"type", "screen"}, {"name", "Side"}, {"mark", {4, 2, -1}}});
+    places.push_back({{"id", "screen_1"}, {"type", "screen"}, {"name", "Wall"}, {"mark", {0, 2.5, -3}}});
+    places.push_back({{"id", "screen_2"}, {"type", "screen"}, {"name", "Side"}, {"mark", {4, 2, -1}}});
     Json lights = Json::array();
     for (int i = 0; i < 4; ++i)
         lights.push_back({{"id", "light_" + std::to_string(i + 1)}, {"name", "Light"}, {"pos", {-3.0 + 2 * i, 3.0, 2.0}},
                           {"aim", "anchor_" + std::to_string(i + 1)}});
-    m.asset = {{"bounds", {{"min", {-8, 0, -6}}, {"max", {8, 4, 6}}}}, {"slots", slots}, {"lights", lights},
+    m.asset = {{"bounds", {{"min", {-8, 0, -6}}, {"max", {8, 4, 6}}}}, {"slots", places}, {"lights", lights},
                {"motions", Json::array({{{"id", "motion_1"}, {"length", 10.0}, {"end", 1},
                                          {"cam", Json::array({{{"t", 0}, {"pos", {-6, 2, 9}}, {"target", {0, 1, 0}}},
                                                               {{"t", 5}, {"pos", {0, 1.6, 5}}, {"target", {0, 1.2, 0}}},
