@@ -53,6 +53,18 @@ TEST_F(StudioWorkspaceShell, OpensOnTheStartViewAndSendsEachBoundBoxOnceBeforeTh
     EXPECT_EQ(ws()->asset()["motions"][0]["cam"][0]["t"], 0) << "keys are sorted once at open";
     EXPECT_FALSE(ws()->isDirty());
 
+    // The camera goes to the engine only when it moved.
+    ws()->tickForTesting();
+    testsupport::spin(20);
+    const int views = previewFake.count("studioView");
+    ws()->tickForTesting();
+    ws()->tickForTesting();
+    testsupport::spin(20);
+    EXPECT_EQ(previewFake.count("studioView"), views);
+    ws()->model().zoom(0.8);
+    ws()->tickForTesting();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return previewFake.count("studioView") == views + 1; }));
+
     // The status poll takes the engine's state once; an unchanged status rebuilds nothing.
     clock.advance(500);
     ASSERT_TRUE(testsupport::waitUntil([&] { return ws()->model().engineState == "ready"; }));
