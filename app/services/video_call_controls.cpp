@@ -383,13 +383,8 @@ QCoro::Task<void> VideoCallService::setGuestCodec(QString codec)
     if (!self)
         co_return;
     emit changed();
-    for (const QString& slot : _connectedSlots()) {
-        // The slot may have lost its guest while the previous one was told.
-        auto telling = pushGuestCap(slot);
-        co_await telling;
-        if (!self)
-            co_return;
-    }
+    auto telling = _pushCapToConnected();
+    co_await telling;
 }
 
 QCoro::Task<void> VideoCallService::setMaxGuestRes(int maxRes)
@@ -402,6 +397,14 @@ QCoro::Task<void> VideoCallService::setMaxGuestRes(int maxRes)
         co_return;
     emit changed();
     _boxSent.clear();
+    auto telling = _pushCapToConnected();
+    co_await telling;
+}
+
+// One guest after another; a slot that lost its guest meanwhile is skipped.
+QCoro::Task<void> VideoCallService::_pushCapToConnected()
+{
+    QPointer<VideoCallService> self(this);
     for (const QString& slot : _connectedSlots()) {
         auto telling = pushGuestCap(slot);
         co_await telling;

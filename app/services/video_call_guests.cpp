@@ -2,6 +2,8 @@
 // links, the call audio watchdog, desk audio and the box sizes told to each guest.
 #include "app/services/video_call_service.h"
 
+#include "app/services/vc_json_text.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <cmath>
@@ -13,18 +15,6 @@
 namespace {
 
 constexpr int kVcMaxGuests = 4;
-
-QString vcEventText(const nlohmann::json& object, const char* key)
-{
-    if (!object.is_object())
-        return {};
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
-        return {};
-    if (it->is_string())
-        return QString::fromStdString(it->get<std::string>());
-    return QString::fromStdString(it->dump());
-}
 
 int vcEventInt(const nlohmann::json& object, const char* key)
 {
@@ -272,8 +262,8 @@ QCoro::Task<void> VideoCallService::_drainNative()
             co_return;
         if (!e.is_object())
             continue;
-        const QString peer = vcEventText(e, "guest");
-        const QString type = vcEventText(e, "type");
+        const QString peer = vcJsonText(e, "guest");
+        const QString type = vcJsonText(e, "type");
         const nlohmann::json data = e.contains("data") && e["data"].is_object() ? e["data"] : nlohmann::json::object();
         if (type == QLatin1String("candidate")) {
             if (peer.isEmpty())
@@ -301,7 +291,7 @@ QCoro::Task<void> VideoCallService::_drainNative()
             notify = true;
             const QString before = g->iceState;
             if (data.contains("state"))
-                g->iceState = vcEventText(data, "state");
+                g->iceState = vcJsonText(data, "state");
             if (g->iceState == QLatin1String("connected") && before != QLatin1String("connected"))
                 _logConnected(g->slot);
         } else if (type == QLatin1String("video")) {
@@ -317,7 +307,7 @@ QCoro::Task<void> VideoCallService::_drainNative()
             VcGuest* g = guestByPeer(peer);
             if (!g)
                 continue;
-            const QString text = data.contains("msg") ? vcEventText(data, "msg") : QStringLiteral("{}");
+            const QString text = data.contains("msg") ? vcJsonText(data, "msg") : QStringLiteral("{}");
             const std::optional<Json> msg = readJson(text.toUtf8(), kJsonMessageCap);
             if (!msg || !msg->is_object())
                 continue;

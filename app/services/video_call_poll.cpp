@@ -2,6 +2,8 @@
 // from a guest (polled or pushed).
 #include "app/services/video_call_service.h"
 
+#include "app/services/vc_json_text.h"
+
 #include <qcoro/qcorotask.h>
 
 #include "app/services/live/live_poll_clock.h"
@@ -11,18 +13,6 @@
 namespace {
 
 constexpr int kVcPollAgainMs = 200;
-
-QString vcPollText(const nlohmann::ordered_json& object, const char* key)
-{
-    if (!object.is_object())
-        return {};
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
-        return {};
-    if (it->is_string())
-        return QString::fromStdString(it->get<std::string>());
-    return QString::fromStdString(it->dump());
-}
 
 std::int64_t vcPollInt(const nlohmann::ordered_json& object, const char* key, std::int64_t fallback)
 {
@@ -71,7 +61,7 @@ QCoro::Task<void> VideoCallService::_pollHost()
             const std::int64_t seq = vcPollInt(m, "seq", 0);
             if (seq != 0 && seq <= _lastSeq)
                 continue;
-            const QString type = vcPollText(m, "type");
+            const QString type = vcJsonText(m, "type");
             if (type == QLatin1String("offer") || type == QLatin1String("answer") || type == QLatin1String("candidate"))
                 ++_recvPoll;
             try {
@@ -119,16 +109,16 @@ void VideoCallService::_applyRoomState(const Json& state)
     for (const Json& inv : invites.is_array() ? invites : Json::array()) {
         if (!inv.is_object())
             continue;
-        const QString id = vcPollText(inv, "id");
+        const QString id = vcJsonText(inv, "id");
         auto it = std::find_if(guests.begin(), guests.end(), [&](const VcGuest& g) { return !id.isEmpty() && g.inviteId == id; });
         if (it == guests.end())
             continue;
-        const QString name = vcPollText(inv, "guest");
+        const QString name = vcJsonText(inv, "guest");
         if (!name.isEmpty() && name != it->name) {
             it->name = name;
             any = true;
         }
-        const QString peer = vcPollText(inv, "peerId");
+        const QString peer = vcJsonText(inv, "peerId");
         if (peer.isEmpty() || (it->peerId && *it->peerId == peer))
             continue;
         // The invite is now used by another peer: point the slot at it and ask for a fresh offer.
@@ -144,10 +134,10 @@ void VideoCallService::_applyRoomState(const Json& state)
     for (const Json& entry : list.is_array() ? list : Json::array()) {
         if (!entry.is_object())
             continue;
-        VcGuest* g = guestByPeer(vcPollText(entry, "id"));
-        if (!g || vcPollText(entry, "id").isEmpty())
+        VcGuest* g = guestByPeer(vcJsonText(entry, "id"));
+        if (!g || vcJsonText(entry, "id").isEmpty())
             continue;
-        const QString reported = vcPollText(entry, "state");
+        const QString reported = vcJsonText(entry, "state");
         const QString newState = reported.isEmpty() ? g->state : reported;
         const bool muted = vcIsTrue(entry, "muted");
         const bool locked = vcIsTrue(entry, "hostMuted");
@@ -169,15 +159,15 @@ QCoro::Task<void> VideoCallService::_handleServerMessage(Json message)
     if (!message.is_object())
         co_return;
     QPointer<VideoCallService> self(this);
-    const QString type = vcPollText(message, "type");
-    const QString from = vcPollText(message, "from");
+    const QString type = vcJsonText(message, "type");
+    const QString from = vcJsonText(message, "from");
     const Json data = message.value("data", Json());
 
     if (type == QLatin1String("peer_join")) {
-        const QString peer = vcPollText(data, "peerId");
+        const QString peer = vcJsonText(data, "peerId");
         if (!data.is_object() || peer.isEmpty())
             co_return;
-        const QString invite = vcPollText(data, "invite");
+        const QString invite = vcJsonText(data, "invite");
         VcGuest* g = guestByPeer(peer);
         if (!g && !invite.isEmpty())
             for (VcGuest& c : guests)
@@ -210,9 +200,9 @@ QCoro::Task<void> VideoCallService::_handleServerMessage(Json message)
             g->dropPicture();
         }
         g->peerId = peer;
-        if (const QString name = vcPollText(data, "name"); !name.isEmpty())
+        if (const QString name = vcJsonText(data, "name"); !name.isEmpty())
             g->name = name;
-        const QString st = vcPollText(data, "state");
+        const QString st = vcJsonText(data, "state");
         g->state = st.isEmpty() ? QStringLiteral("waiting") : st;
         g->iceState = QStringLiteral("new");
         emit changed();
@@ -221,12 +211,12 @@ QCoro::Task<void> VideoCallService::_handleServerMessage(Json message)
     if (type == QLatin1String("offer")) {
         if (from.isEmpty() || !data.is_object())
             co_return;
-        auto attaching = _attachOffer(from, vcPollText(data, "sdp"));
+        auto attaching = _attachOffer(from, vcJsonText(data, "sdp"));
         co_await attaching;
         co_return;
     }
     if (type == QLatin1String("answer")) {
-        const QString sdp = vcPollText(data, "sdp");
+        const QString sdp = vcJsonText(data, "sdp");
         if (from.isEmpty() || !data.is_object() || sdp.isEmpty())
             co_return;
         auto handing = LiveStreamService::vcHandleAnswer(from, sdp);
@@ -238,8 +228,8 @@ QCoro::Task<void> VideoCallService::_handleServerMessage(Json message)
             co_return;
         std::optional<QString> mid;
         if (data.contains("sdpMid") && !data["sdpMid"].is_null())
-            mid = vcPollText(data, "sdpMid");
-        auto adding = LiveStreamService::vcAddCandidate(from, vcPollText(data, "candidate"), mid,
+            mid = vcJsonText(data, "sdpMid");
+        auto adding = LiveStreamService::vcAddCandidate(from, vcJsonText(data, "candidate"), mid,
                                                         int(vcPollInt(data, "sdpMLineIndex", 0)));
         co_await adding;
         co_return;

@@ -1,5 +1,7 @@
 #include "app/services/video_call_service.h"
 
+#include "app/services/vc_json_text.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -21,16 +23,6 @@
 #include "app/utils/shared_result.h"
 
 namespace {
-
-QString vcJsonText(const nlohmann::ordered_json& object, const char* key)
-{
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
-        return {};
-    if (it->is_string())
-        return QString::fromStdString(it->get<std::string>());
-    return QString::fromStdString(it->dump());
-}
 
 QString vcTrimSlashes(QString base)
 {

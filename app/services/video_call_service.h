@@ -203,6 +203,7 @@ private:
     QCoro::Task<void> _sendToggle(QString slot, QString name, bool value);
     QCoro::Task<void> _releaseGuestShape(QString slot);
     std::vector<QString> _connectedSlots() const;
+    QCoro::Task<void> _pushCapToConnected();
 
     // Guests and engine events.
     void _pollNativeTick();

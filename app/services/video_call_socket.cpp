@@ -3,6 +3,8 @@
 // without it; everything it cannot carry goes by HTTP.
 #include "app/services/video_call_service.h"
 
+#include "app/services/vc_json_text.h"
+
 #include <QSslConfiguration>
 #include <QUrl>
 #include <QWebSocket>
@@ -21,16 +23,6 @@ constexpr std::int64_t kVcSilenceMs = 75'000;
 constexpr int kVcResendKept = 200;
 // A frame larger than any message of the room is not read.
 constexpr std::size_t kVcFrameCap = std::size_t(256) << 10;
-
-QString vcSockText(const nlohmann::ordered_json& object, const char* key)
-{
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
-        return {};
-    if (it->is_string())
-        return QString::fromStdString(it->get<std::string>());
-    return QString::fromStdString(it->dump());
-}
 
 } // namespace
 
@@ -158,12 +150,12 @@ void VideoCallService::_wsMessage(QWebSocket* socket, const QString& frame)
             _wsJoined = false;
             _wsRefused = true;
             _wsBeat.stop();
-            _warn(QStringLiteral("push socket refused: %1").arg(vcSockText(m, "error")));
+            _warn(QStringLiteral("push socket refused: %1").arg(vcJsonText(m, "error")));
             // The socket's end schedules the next attempt, a minute away.
             _ws->close(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("refused"));
         }
     } else if (kind == "signal") {
-        const QString from = vcSockText(m, "from");
+        const QString from = vcJsonText(m, "from");
         if (!from.isEmpty() && !_wsPeers.contains(from)) {
             _wsPeers.insert(from);
             _syncOnSocket();
@@ -173,8 +165,8 @@ void VideoCallService::_wsMessage(QWebSocket* socket, const QString& frame)
         _wsChainAppend(Json{{"type", m.value("type", Json())}, {"from", m.value("from", Json())}, {"data", m.value("data", Json())}});
     } else if (kind == "signal-miss") {
         if (m.contains("to"))
-            _wsPeers.remove(vcSockText(m, "to"));
-        const QString id = vcSockText(m, "id");
+            _wsPeers.remove(vcJsonText(m, "to"));
+        const QString id = vcJsonText(m, "id");
         auto it = std::find_if(_wsSent.begin(), _wsSent.end(), [&](const auto& r) { return r.first == id; });
         if (it == _wsSent.end())
             return;

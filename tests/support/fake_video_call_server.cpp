@@ -60,6 +60,9 @@ FakeVideoCallServer::FakeVideoCallServer(const TestPki& pki)
     });
     port_ = http_->bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { http_->listen_after_bind(); });
+    // A stop before the accept loop runs would be missed and the join would hang.
+    while (!http_->is_running())
+        std::this_thread::yield();
 
     ws_ = new QWebSocketServer(QStringLiteral("fake video call"), QWebSocketServer::SecureMode, this);
     QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
