@@ -35,6 +35,8 @@ GuestConnectingBadge::GuestConnectingBadge(bool compact, QWidget* parent)
         update();
     });
     setAttribute(Qt::WA_TranslucentBackground);
+    // The plate hugs its ring and text; a tile centres it instead of stretching it.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 void GuestConnectingBadge::setProgress(int progress)
