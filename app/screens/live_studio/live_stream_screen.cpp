@@ -17,6 +17,9 @@
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/scenes/scene_panels.h"
+#include "app/screens/live_studio/sources/box_sources.h"
+#include "app/screens/live_studio/sources/pc_cameras.h"
+#include "app/screens/live_studio/sources/source_picker.h"
 #include "app/screens/live_studio/texts/live_desk_text_panel.h"
 #include "app/screens/live_studio/texts/live_text_boxes.h"
 #include "app/screens/live_studio/texts/live_text_full_screen_view.h"
@@ -193,6 +196,10 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     LiveSceneGraphics::install(*this);
     // ---- Scene and project packages: the desk's File menu entries ----
     PcPackage::attach(this);
+    // ---- Box sources, the computer's cameras, the source picker and the tool rail ----
+    BoxSources::attach(this);
+    PcCameras::attach(this);
+    SourcePicker::attach(this);
     // ---- The studio's hotkeys ----
     StudioHotkeys::attach(this);
     auto opening = open(std::move(projectId));
