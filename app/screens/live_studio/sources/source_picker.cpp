@@ -126,7 +126,9 @@ SourcePicker* SourcePicker::of(const LiveStreamScreen* screen)
 
 QWidget* SourcePicker::dialog() const
 {
-    return qobject_cast<QWidget*>(dialog_.data());
+    auto* shown = qobject_cast<QWidget*>(dialog_.data());
+    // A closed dialog waits for its deletion: it is no longer the picker's.
+    return shown && shown->isVisible() ? shown : nullptr;
 }
 
 QMenu* SourcePicker::shownMenu() const
@@ -439,7 +441,8 @@ std::vector<PickerSection> SourcePicker::sections(int box, bool videosFull, cons
 
 void SourcePicker::open(int box, bool videosFull, const QString& filter)
 {
-    if (dialog_)
+    // The dialog is modal: a second opening while it shows does nothing.
+    if (QWidget* shown = dialog(); shown && shown->isVisible())
         return;
     QPointer<SourcePicker> self(this);
     auto* dialog = new SourcePickerDialog(sections(box, videosFull, filter), screen_);

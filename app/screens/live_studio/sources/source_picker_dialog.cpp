@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -178,7 +179,10 @@ QWidget* SourcePickerDialog::buildSections(int width)
 void SourcePickerDialog::showCentred()
 {
     QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
-    const QSize area = window ? window->size() : QSize(1280, 800);
+    QSize area = window ? window->size() : QSize(1280, 800);
+    // A window taller than its screen still gives a dialog that fits on the screen.
+    if (const QScreen* screen = window ? window->screen() : nullptr)
+        area = area.boundedTo(screen->availableGeometry().size());
     const int w = std::min(kMaxW, int(area.width() * 0.9));
     const int h = int(area.height() * 0.85);
     // The body's width: the dialog's less its margins and the scrollbar.

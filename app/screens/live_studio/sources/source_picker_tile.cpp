@@ -37,11 +37,17 @@ void SourcePickerTile::paintEvent(QPaintEvent*)
     const bool hinted = !hint_.isEmpty();
     const qreal iconTop = hinted ? 5 : 9;
     icon_.paint(p, QRectF(0, iconTop, width(), 20), 18, QColor::fromRgba(c.text));
+    const QRectF labelBox(3, iconTop + 22, width() - 6, 14);
     QFont font = p.font();
-    font.setPixelSize(11);
+    // Long labels ("Advertisement") shrink to stay whole on their one line.
+    int px = 11;
+    font.setPixelSize(px);
+    while (px > 8 && QFontMetrics(font).horizontalAdvance(label_) > labelBox.width()) {
+        --px;
+        font.setPixelSize(px);
+    }
     p.setFont(font);
     p.setPen(QColor::fromRgba(c.text));
-    const QRectF labelBox(4, iconTop + 22, width() - 8, 14);
     p.drawText(labelBox, Qt::AlignHCenter | Qt::AlignVCenter,
                p.fontMetrics().elidedText(label_, Qt::ElideRight, int(labelBox.width())));
     if (hinted) {
