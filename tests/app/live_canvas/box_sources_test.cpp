@@ -36,6 +36,7 @@
 #include "app/screens/live_studio/sources/source_picker_dialog.h"
 #include "app/screens/live_studio/sources/source_picker_tile.h"
 #include "app/screens/live_studio/sources/tool_rail.h"
+#include "app/screens/live_studio/sources/video_boxes.h"
 #include "app/services/live/live_preview_session.h"
 #include "app/services/live/live_project_service.h"
 #include "app/services/live/live_stream_service.h"
@@ -154,6 +155,7 @@ protected:
     BoxSources& boxes() { return *BoxSources::of(screen.get()); }
     PcCameras& cameras() { return *PcCameras::of(screen.get()); }
     SourcePicker& picker() { return *SourcePicker::of(screen.get()); }
+    VideoBoxes& videos() { return *VideoBoxes::of(screen.get()); }
     LiveScene& scene(int index) { return st().scenes().scenes[static_cast<std::size_t>(index)]; }
     void studio(int edit, bool onAir = false)
     {
@@ -748,4 +750,132 @@ TEST_F(BoxSourcesTest, ThePickerAndTheRailOnAVirtualScreen)
     rail.build();
     settle();
     saveSourcesShot(rail, "tool_rail_locked.png");
+}
+
+TEST_F(BoxSourcesTest, PlaylistEditsLoopAndEndActionsByTheirRules)
+{
+    open();
+    ASSERT_TRUE(st().previewOn);
+    const auto playlist = [](QStringList clips) {
+        LiveSource s(LiveSourceType::video);
+        s.addClips(clips);
+        return s;
+    };
+    const auto box = [&]() -> LiveSource& { return *scene(0).windows[1]; };
+    scene(0).windows[1] = playlist({"/c/a.mp4", "/c/b.mp4"});
+    videos().removeClipFromWindow(1, 0);
+    EXPECT_EQ(box().clips, QStringList({"/c/b.mp4"}));
+    EXPECT_EQ(box().path, QStringLiteral("/c/b.mp4"));
+    videos().removeClipFromWindow(1, 0);
+    EXPECT_FALSE(scene(0).windows[1].has_value()) << "the only clip gone: the box is empty";
+
+    scene(0).windows[1] = playlist({"/c/a.mp4"});
+    videos().addClips(1, {"/c/a.mp4", "/c/b.mp4", "/c/b.mp4", "/c/c.mp4"});
+    EXPECT_EQ(box().clips, QStringList({"/c/a.mp4", "/c/b.mp4", "/c/c.mp4"})) << "each path once";
+    videos().moveClipInWindow(1, 0, 3);
+    EXPECT_EQ(box().clips, QStringList({"/c/a.mp4", "/c/b.mp4", "/c/c.mp4"})) << "to the clip count: nothing";
+    videos().moveClipInWindow(1, 0, 1);
+    EXPECT_EQ(box().clips, QStringList({"/c/b.mp4", "/c/a.mp4", "/c/c.mp4"}));
+    EXPECT_EQ(box().path, QStringLiteral("/c/b.mp4"));
+    // A keyed single clip warns when it becomes a playlist.
+    scene(0).windows[2] = LiveSource(LiveSourceType::video, QStringLiteral("/c/k.mp4"));
+    scene(0).windows[2]->setChromaFull(true);
+    videos().addClips(2, {"/c/l.mp4"});
+    EXPECT_EQ(screen->lastToast(), QStringLiteral("Green screen is off while the box has more than one video."));
+
+    // "Next scene" turns the loop off and tells the program engine; loop on clears it again.
+    fake.clear();
+    videos().setEndAction(1, std::nullopt);
+    EXPECT_TRUE(box().autoNextScene);
+    EXPECT_FALSE(box().loop);
+    settle();
+    EXPECT_EQ(srcCallValues(fake, "setWindowLoop", "loop"), std::vector<double>({0}));
+    videos().toggleSourceLoop(1);
+    EXPECT_TRUE(box().loop);
+    EXPECT_FALSE(box().autoNextScene) << "looping and the end action exclude each other";
+    videos().setEndAction(1, QString::fromLatin1(VideoBoxes::kNoEndAction));
+    EXPECT_FALSE(box().autoNextScene);
+    EXPECT_TRUE(box().loop) << "Do nothing keeps the loop";
+
+    // Another scene's box: saved, nothing sent.
+    st().desk.studioMode = true;
+    st().editIdx = 1;
+    scene(1).customRects = std::vector<SceneRect>{canvasRect(0, 0, 1, 1)};
+    scene(1).windows = {playlist({"/c/x.mp4", "/c/y.mp4"})};
+    ASSERT_TRUE(waitUntil([&] { return fake.count("setWindowLoop") == 3; })) << "the program's box told each time";
+    fake.clear();
+    videos().setEndAction(0, QStringLiteral("four"));
+    videos().toggleSourceLoop(0);
+    videos().playClipInWindow(0, 1);
+    settle();
+    EXPECT_EQ(fake.count("setWindowLoop") + fake.count("setWindowClip"), 0);
+    EXPECT_EQ(videos().videoClipIndex().at(0), 1);
+    EXPECT_TRUE(stored().landscape.scenes[1].windows[0]->loop);
+}
+
+TEST_F(BoxSourcesTest, TheStatusPollRunsOnAirOneCallAtATimeAndEndsSwitchOnce)
+{
+    SceneBook book = sourcesBook();
+    LiveScene& first = book.landscape.scenes[0];
+    LiveSource a(LiveSourceType::video);
+    a.addClips({"/c/a1.mp4", "/c/a2.mp4"});
+    a.setAutoNextScene(true);
+    first.windows[1] = a;
+    first.windows[2] = a;
+    open(book);
+    ASSERT_TRUE(st().previewOn);
+    EXPECT_EQ(videos().videoWindowsInScene(), std::vector<int>({1, 2}));
+    fake.clear();
+    run(videos().pollSourceStatus());
+    EXPECT_EQ(fake.count("windowStatus"), 0) << "no output: no status calls";
+
+    st().onAir = true;
+    // Four to six fields: no clip mark and no end; a duration of 0 is stored.
+    fake.script("windowStatus", {SrcAnswer::of(std::string("1500,0,false,false,1,2"))});
+    run(videos().pollSourceStatus());
+    EXPECT_EQ(fake.count("windowStatus"), 2);
+    EXPECT_EQ(videos().videoDurMs().at(1), 0);
+    EXPECT_EQ(videos().videoPosMs().at(2), 1500);
+    EXPECT_TRUE(videos().videoClipIndex().empty());
+    EXPECT_EQ(st().scenes().active, 0);
+    const std::uint64_t tick = videos().videoStatusTick();
+    run(videos().pollSourceStatus());
+    EXPECT_EQ(videos().videoStatusTick(), tick) << "nothing changed: no tick";
+
+    // A slow answer while the next tick fires: one call in flight.
+    fake.clear();
+    fake.script("windowStatus", {SrcAnswer::held()});
+    auto slow = videos().pollSourceStatus();
+    ASSERT_TRUE(waitUntil([&] { return fake.heldCount() == 1; }));
+    auto skipped = videos().pollSourceStatus();
+    EXPECT_TRUE(skipped.isReady());
+    EXPECT_EQ(fake.count("windowStatus"), 1);
+    fake.script("windowStatus", {SrcAnswer::of(std::string("100,9000,false,false,1,2,true"))});
+    fake.release("windowStatus", std::string("100,9000,false,false,1,2,true"));
+    ASSERT_TRUE(waitUntil([&] { return slow.isReady(); }));
+    // Both playlists ended: the program switches once (the guard holds the second).
+    EXPECT_EQ(st().scenes().active, 1);
+
+    // "Next scene" on the last scene wraps; an end reported while the switch settles
+    // switches after the hold.
+    scene(1).customRects = std::vector<SceneRect>{canvasRect(0, 0, 1, 1)};
+    scene(1).windows = {a};
+    // The studio's own 400 ms ticks run polls too: off air while the clock moves.
+    const auto later = [&](int ms) {
+        st().onAir = false;
+        clock.advance(ms);
+        settle();
+        st().onAir = true;
+    };
+    later(VideoBoxes::kEndActionGuardMs);
+    ASSERT_FALSE(screen->switchHeld());
+    screen->holdSwitch();
+    ASSERT_TRUE(screen->switchHeld());
+    fake.script("windowStatus", {SrcAnswer::of(std::string("100,9000,false,false,1,2,true"))});
+    run(videos().pollSourceStatus());
+    EXPECT_EQ(st().scenes().active, 1) << "held: not switched, not marked";
+    EXPECT_TRUE(videos().playlistEndHandled().empty());
+    later(LiveStreamScreen::kSwitchHoldMs);
+    run(videos().pollSourceStatus());
+    EXPECT_EQ(st().scenes().active, 0) << "the last scene's next is the first";
 }
