@@ -4,6 +4,7 @@
 // and the tool rail, with screenshots of the picker and the rail under Xvfb.
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScrollArea>
@@ -31,6 +32,8 @@
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/sources/box_sources.h"
 #include "app/screens/live_studio/sources/pc_cameras.h"
+#include "app/screens/live_studio/sources/playlist_panels.h"
+#include "app/services/live_media_library.h"
 #include "app/screens/live_studio/sources/rail_tool_tile.h"
 #include "app/screens/live_studio/sources/source_picker.h"
 #include "app/screens/live_studio/sources/source_picker_dialog.h"
@@ -878,4 +881,88 @@ TEST_F(BoxSourcesTest, TheStatusPollRunsOnAirOneCallAtATimeAndEndsSwitchOnce)
     later(LiveStreamScreen::kSwitchHoldMs);
     run(videos().pollSourceStatus());
     EXPECT_EQ(st().scenes().active, 0) << "the last scene's next is the first";
+}
+
+TEST_F(BoxSourcesTest, PlaylistPanelsNameClipsScenesAndDropsAndSwapAConvertedCopyIn)
+{
+    struct Name {
+        const char* path;
+        const char* name;
+    };
+    for (const Name& n : {Name{"/clips/Street walk.mp4", "Street walk"}, Name{"C:\\clips\\a.b.mov", "a.b"},
+                          Name{"/clips/.hidden", ".hidden"}, Name{"plain", "plain"}})
+        EXPECT_EQ(PlaylistPanels::clipName(QString::fromLatin1(n.path)), QString::fromLatin1(n.name)) << n.path;
+    LiveSource three(LiveSourceType::video);
+    three.addClips({"/c/1.mp4", "/c/2.mp4", "/c/3.mp4"});
+    LiveSource one(LiveSourceType::video, QStringLiteral("/c/1.mp4"));
+    LiveSource single = one;
+    single.single = true;
+    EXPECT_EQ(PlaylistPanels::playlistTitle(three), QStringLiteral("Playlist · 3"));
+    EXPECT_EQ(PlaylistPanels::playlistTitle(one), QStringLiteral("Playlist"));
+    EXPECT_EQ(PlaylistPanels::playlistTitle(single), QStringLiteral("Video"));
+    EXPECT_EQ(PlaylistPanels::playlistSummary(3, 0), QStringLiteral("3 videos · now: 1"));
+    EXPECT_EQ(PlaylistPanels::playlistSummary(1, 0), QStringLiteral("1 video · now: 1"));
+    EXPECT_EQ(PlaylistPanels::playlistSummary(0, 0), QStringLiteral("No videos"));
+    EXPECT_EQ(PlaylistPanels::dropTarget(1, 3), 2) << "row 2 dropped below row 3 goes last";
+    EXPECT_EQ(PlaylistPanels::dropTarget(2, 0), 0);
+    EXPECT_FALSE(PlaylistPanels::dropTarget(1, 1).has_value());
+    EXPECT_FALSE(PlaylistPanels::dropTarget(1, 2).has_value()) << "just below itself: where it was";
+
+    // Other scenes by name, a blank one counted among the others; a deleted end scene.
+    SceneBook book = sourcesBook();
+    book.landscape.scenes[1].name = QStringLiteral("   ");
+    book.landscape.scenes.push_back(LiveScene(QStringLiteral("night"), QStringLiteral("Night")));
+    book.landscape.scenes[0].windows[1] = three;
+    book.landscape.scenes[1].customRects = std::vector<SceneRect>{canvasRect(0, 0, 1, 1)};
+    book.landscape.scenes[1].windows = {one};
+    LiveSource bound = one;
+    bound.variable = QStringLiteral("Clips");
+    book.landscape.scenes[2].windows[0] = bound;
+    open(book);
+    PlaylistPanels panels(*screen);
+    LiveSource& box = *scene(0).windows[1];
+    EXPECT_EQ(panels.currentClip(1, box), 0);
+    videos().playClipInWindow(1, 7);
+    EXPECT_EQ(panels.currentClip(1, box), 2) << "held within the list";
+    box.setAutoNextScene(true);
+    box.endSceneId = QStringLiteral("gone");
+    std::vector<PlaylistPanels::EndOption> options = panels.endOptions(box);
+    std::vector<QString> labels;
+    for (const auto& o : options) {
+        labels.push_back(o.label);
+        EXPECT_FALSE(o.checked) << o.label.toStdString();
+    }
+    EXPECT_EQ(labels, (std::vector<QString>{"Do nothing", "Next scene", "Scene 1", "Night"}));
+    EXPECT_EQ(panels.endSubtitle(box), QStringLiteral("Next scene"));
+    box.endSceneId = QStringLiteral("night");
+    EXPECT_EQ(panels.endSubtitle(box), QStringLiteral("Night"));
+    EXPECT_TRUE(panels.endOptions(box).back().checked);
+
+    // A converted clip replaces the old one in both scenes with one push; the bound box keeps it.
+    const QString from = home.path("big.mp4");
+    const QString to = home.path("big_1080p.mp4");
+    for (const QString& file : {from, to}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    box.clips[1] = from;
+    scene(1).windows[0] = LiveSource(LiveSourceType::video, from);
+    scene(2).windows[0]->path = from;
+    scene(2).windows[0]->clips = {from};
+    run(LiveMediaLibrary::instance().load());
+    run(LiveMediaLibrary::instance().add(from, true));
+    ASSERT_TRUE(std::any_of(LiveMediaLibrary::instance().items().begin(), LiveMediaLibrary::instance().items().end(),
+                            [&](const LiveMediaItem& i) { return i.path == from; }));
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return fake.count("sceneTxn") % 2 == 0; }));
+    fake.clear();
+    run(panels.swapVideoPath(from, to));
+    EXPECT_EQ(box.clips[1], to);
+    EXPECT_EQ(scene(1).windows[0]->path, to);
+    EXPECT_EQ(scene(2).windows[0]->path, from) << "a variable's box keeps its value";
+    ASSERT_TRUE(waitUntil([&] { return fake.count("sceneTxn") == 2; }));
+    EXPECT_EQ(fake.count("setScene"), 1);
+    const auto& items = LiveMediaLibrary::instance().items();
+    EXPECT_TRUE(std::any_of(items.begin(), items.end(), [&](const LiveMediaItem& i) { return i.path == to; }));
+    EXPECT_FALSE(std::any_of(items.begin(), items.end(), [&](const LiveMediaItem& i) { return i.path == from; }));
 }
