@@ -45,20 +45,38 @@ std::vector<VcGuest> VideoCallService::connectedGuests() const
     return out;
 }
 
-VcGuest* VideoCallService::guestByInvite(const QString& id)
+const VcGuest* VideoCallService::findGuest(const QString& id) const
 {
     if (id.isEmpty())
         return nullptr;
-    auto match = [&](VcGuest& g) {
+    auto match = [&](const VcGuest& g) {
         return g.slot == id || (!g.inviteId.isEmpty() && g.inviteId == id) || (g.peerId && *g.peerId == id);
     };
-    for (VcGuest& g : guests)
-        if (match(g))
-            return &g;
-    for (VcGuest& g : lanSlots)
-        if (match(g))
-            return &g;
+    for (const std::vector<VcGuest>* list : {&guests, &lanSlots})
+        for (const VcGuest& g : *list)
+            if (match(g))
+                return &g;
     return nullptr;
+}
+
+VcGuest* VideoCallService::guestByInvite(const QString& id)
+{
+    return const_cast<VcGuest*>(findGuest(id));
+}
+
+void VideoCallService::reportGuests(std::vector<VcReportedGuest> reported)
+{
+    guests.clear();
+    lanSlots.clear();
+    for (VcReportedGuest& r : reported) {
+        VcGuest g(std::move(r.slot), std::move(r.label));
+        g.inviteId = std::move(r.invite);
+        if (!r.peer.isEmpty())
+            g.peerId = std::move(r.peer);
+        g.name = std::move(r.name);
+        (r.phone ? lanSlots : guests).push_back(std::move(g));
+    }
+    emit changed();
 }
 
 VcGuest* VideoCallService::guestByPeer(const std::optional<QString>& peerId)

@@ -39,6 +39,17 @@ struct VcLanSlot {
     bool listening = false;
 };
 
+// A slot as another part reports it (a phone camera's server, or a test of a screen that
+// shows guests without a running call).
+struct VcReportedGuest {
+    QString slot;
+    QString invite;
+    QString peer;
+    QString name;
+    QString label;
+    bool phone = false;
+};
+
 class VideoCallService : public QObject {
     Q_OBJECT
 public:
@@ -75,6 +86,10 @@ public:
     std::vector<VcGuest> allPeers() const;
     std::vector<VcGuest> connectedGuests() const;
     VcGuest* guestByInvite(const QString& id);
+    // The same lookup for readers: slot id, invite id or peer id, call guests first.
+    const VcGuest* findGuest(const QString& id) const;
+    // Replaces the call guests and phone-camera slots with what was reported.
+    void reportGuests(std::vector<VcReportedGuest> reported);
     VcGuest* guestByPeer(const std::optional<QString>& peerId);
     VcGuest* guestBySlot(const QString& slot);
     std::optional<VcGuest> addSlot();
