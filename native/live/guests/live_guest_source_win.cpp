@@ -144,8 +144,16 @@ bool LiveGuestSourceWin::takePicture(std::vector<uint8_t>& out, int32_t& width, 
 {
     std::lock_guard lock(pictureLock_);
     advancePictures(now());
-    if (lastSeen == sequence_)
+    if (lastSeen == sequence_ || !copyNewest(out, width, height))
         return false;
+    lastSeen = sequence_;
+    return true;
+}
+
+// With the picture lock held: the current picture while the program engine has not taken
+// it, else the one it took.
+bool LiveGuestSourceWin::copyNewest(std::vector<uint8_t>& out, int32_t& width, int32_t& height) const
+{
     const std::vector<uint8_t>& source = currentIsNew_ ? current_ : taken_;
     const int32_t w = currentIsNew_ ? currentWidth_ : takenWidth_;
     const int32_t h = currentIsNew_ ? currentHeight_ : takenHeight_;
@@ -154,7 +162,6 @@ bool LiveGuestSourceWin::takePicture(std::vector<uint8_t>& out, int32_t& width, 
     out.assign(source.begin(), source.end());
     width = w;
     height = h;
-    lastSeen = sequence_;
     return true;
 }
 
@@ -162,14 +169,8 @@ bool LiveGuestSourceWin::takePictureForTexture(std::vector<uint8_t>& out, int32_
 {
     std::lock_guard lock(pictureLock_);
     advancePictures(now());
-    const std::vector<uint8_t>& source = currentIsNew_ ? current_ : taken_;
-    const int32_t w = currentIsNew_ ? currentWidth_ : takenWidth_;
-    const int32_t h = currentIsNew_ ? currentHeight_ : takenHeight_;
-    if (source.empty() || w <= 0 || h <= 0)
+    if (!copyNewest(out, width, height))
         return false;
-    out.assign(source.begin(), source.end());
-    width = w;
-    height = h;
     newPicture.store(false);
     return true;
 }

@@ -84,6 +84,7 @@ private:
 
     int64_t now() const { return clock_(); }
     void advancePictures(int64_t nowMs);
+    bool copyNewest(std::vector<uint8_t>& out, int32_t& width, int32_t& height) const;
     void trimSpares();
     void appendResampled(const float* samples, int32_t frames, int32_t rate, int32_t channels);
     void pullThroughCushion(float* out, int32_t frames);

@@ -1,12 +1,12 @@
 #include "live/guests/live_webrtc_transport.h"
 
+#include "live/guests/gst/lib_webrtc_transport.h"
+
 namespace tarnwicklive {
 
-// No media engine is linked into this build yet: guests get the controller's "no call
-// transport" lines and empty answers.
 std::unique_ptr<ILiveWebrtcTransport> createLiveWebrtcTransport()
 {
-    return nullptr;
+    return std::make_unique<LibWebrtcTransport>();
 }
 
 } // namespace tarnwicklive

@@ -72,7 +72,8 @@ public:
 
 using LiveTransportFactory = std::function<std::unique_ptr<ILiveWebrtcTransport>()>;
 
-// A new transport in its initial state, or none when this build has no media engine.
+// A new transport over the media engine in its initial state (its start fails when the
+// engine's call elements are missing).
 std::unique_ptr<ILiveWebrtcTransport> createLiveWebrtcTransport();
 
 } // namespace tarnwicklive

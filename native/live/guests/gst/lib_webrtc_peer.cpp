@@ -540,8 +540,8 @@ std::vector<StatsRecord> LibWebrtcTransport::Peer::statsOf(const GstStructure* r
             if (ssrc && ssrc == videoSsrc_) {
                 r.texts["kind"] = "video";
                 r.numbers["framesDecoded"] = double(framesDecoded_.load());
-                r.numbers["frameWidth"] = width_;
-                r.numbers["frameHeight"] = height_;
+                r.numbers["frameWidth"] = width_.load();
+                r.numbers["frameHeight"] = height_.load();
             } else if (ssrc && ssrc == audioSsrc_) {
                 r.texts["kind"] = "audio";
             } else {

@@ -89,7 +89,7 @@ private:
     std::atomic<bool> videoLinked_{false};
     std::atomic<bool> audioLinked_{false};
     uint32_t videoSsrc_ = 0, audioSsrc_ = 0;
-    int32_t width_ = 0, height_ = 0;
+    std::atomic<int32_t> width_{0}, height_{0};
     std::atomic<uint64_t> framesDecoded_{0};
     std::vector<float> sound_;
 };
