@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/screens/admin_resellers/reseller_edit_sheet.h"
 #include "app/services/admin_reply.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
@@ -320,9 +321,13 @@ QCoro::Task<void> AdminResellersScreen::openAddSheet()
 
 QCoro::Task<bool> AdminResellersScreen::openEditor(Json record)
 {
-    Q_UNUSED(record);
-    snack(QStringLiteral("The reseller editor opens here once it is built."), false);
-    co_return false;
+    QPointer<AdminResellersScreen> self = this;
+    auto editing = ResellerEditSheet::open(this, std::move(record), [self](const QString& text, bool error) {
+        if (self)
+            self->snack(text, error);
+    });
+    const bool saved = co_await editing;
+    co_return saved;
 }
 
 QCoro::Task<void> AdminResellersScreen::toggleStatus(Json record)
