@@ -55,6 +55,12 @@ const std::map<std::string, std::set<std::string>> kOrgGates = {
     {"admin/reseller_integrations_update", {"admin"}},
     {"admin/mail_test", {"admin"}},
     {"agency/reporter_reset_password", {"agency"}},
+    {"agency/reporters", {"agency"}},
+    {"agency/reporter_create", {"agency"}},
+    {"agency/reporter_status", {"agency"}},
+    {"agency/reporter_logout", {"agency"}},
+    {"agency/reporter_permissions", {"agency"}},
+    {"referral/my_referers", {"user", "agency", "admin", "sub_admin", "reseller", "sales_manager", "designer"}},
 };
 
 FakeResponse orgOk(Json body = Json::object())
@@ -355,6 +361,7 @@ void OrgDataSet::install()
     installAccounts();
     installAgencies();
     installEditions();
+    installReporters();
 }
 
 } // namespace testsupport

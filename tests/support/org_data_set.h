@@ -98,6 +98,10 @@ public:
     Json integrationsOf(long long id) const;
     // The test mails sent: recipient and whose keys were used.
     std::vector<Json> mailTests() const;
+    // ---- the agency's reporters ----
+    // The signed-in agency's reporter records, in list order, and the ids signed out.
+    std::vector<Json> reporters() const;
+    std::vector<long long> reporterLogouts() const;
 
 private:
     void install();
@@ -108,6 +112,7 @@ private:
     void installAccounts();
     void installAgencies();
     void installEditions();
+    void installReporters();
     Json* accountFor(long long id);
     struct Caller {
         std::string role, edition;
@@ -143,6 +148,8 @@ private:
     std::vector<Json> editions_;
     std::map<long long, Json> integrations_;
     std::vector<Json> mailTests_;
+    std::vector<Json> reporters_;
+    std::vector<long long> reporterLogouts_;
     std::string agencyPassword_ = kAgencyPassword;
     long long lastSelectMicros_ = 0;
     std::string lastExport_;

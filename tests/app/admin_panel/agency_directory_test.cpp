@@ -48,21 +48,6 @@ std::string directoryApi(const std::string& call)
     return "/v19/index.php/" + call;
 }
 
-template <typename T>
-T* shownTop(const char* name, int ms = 5000)
-{
-    T* found = nullptr;
-    waitUntil(
-        [&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* t = qobject_cast<T*>(w); t && t->isVisible() && w->objectName() == QLatin1String(name))
-                    found = t;
-            return found != nullptr;
-        },
-        ms);
-    return found;
-}
-
 // The sheet of that type shown over `window`, once it shows.
 template <typename T>
 T* shownSheet(QWidget* window, int ms = 5000)

@@ -19,10 +19,27 @@
 #include "app/services/api_service.h"
 #include "app/services/auth_service.h"
 #include "support/backend_services.h"
+#include "support/event_wait.h"
 #include "support/fake_backend.h"
 #include "support/isolated_home.h"
 #include "support/org_data_set.h"
 #include "support/run_task.h"
+
+// The top-level window of that type and object name once it shows (a dialog).
+template <typename T>
+T* shownTop(const char* name, int ms = 5000)
+{
+    T* found = nullptr;
+    testsupport::waitUntil(
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* t = qobject_cast<T*>(w); t && t->isVisible() && w->objectName() == QLatin1String(name))
+                    found = t;
+            return found != nullptr;
+        },
+        ms);
+    return found;
+}
 
 class OrgScreenTest : public ::testing::Test {
 protected:
@@ -52,12 +69,13 @@ protected:
         AuthService::instance().resetForTesting();
         ApiService::instance().resetForTesting();
     }
-    void signIn(const std::string& role)
+    // `userId`: whose account of the data set the session is (0: none of them).
+    void signIn(const std::string& role, long long userId = 0)
     {
         AuthService::instance().resetForTesting();
-        const Json user = {{"id", 42}, {"name", "Signed In"}, {"role", role}};
+        const Json user = {{"id", userId > 0 ? userId : 42}, {"name", "Signed In"}, {"role", role}};
         backend.on("POST", api("auth/login"),
-                   testsupport::FakeResponse::json({{"status", true}, {"token", org->tokenFor(role)}, {"user", user}}));
+                   testsupport::FakeResponse::json({{"status", true}, {"token", org->tokenFor(role, "", userId)}, {"user", user}}));
         const Json reply = testsupport::run(AuthService::instance().login(QStringLiteral("me@example.com"), QStringLiteral("pw")));
         ASSERT_TRUE(reply.value("status", false));
         backend.clearRequests();
