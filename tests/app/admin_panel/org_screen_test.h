@@ -46,12 +46,14 @@ protected:
     using Json = nlohmann::ordered_json;
 
     static std::string api(const std::string& call) { return "/v19/index.php/" + call; }
+    // How many generated users the data set holds.
+    virtual int userCount() const { return 60; }
 
     void SetUp() override
     {
         ASSERT_TRUE(backend.start());
         testsupport::pointServicesAt(backend);
-        org = std::make_unique<testsupport::OrgDataSet>(backend, 60);
+        org = std::make_unique<testsupport::OrgDataSet>(backend, userCount());
         ApiService::instance().setLogSinkForTesting([this](const QString& line) { logLines << line; });
         signIn("admin");
         host = std::make_unique<QWidget>();
