@@ -7,6 +7,7 @@
 #include "app/screens/live_studio_workspace/studio_scene_push.h"
 #include "app/screens/live_studio_workspace/studio_text_box.h"
 #include "app/screens/live_studio_workspace/studio_viewport.h"
+#include "app/screens/live_studio_workspace/studio_views.h"
 #include "app/services/live/live_preview_session.h"
 #include "app/services/live/live_studio_service.h"
 #include "app/utils/json_reader.h"
@@ -199,7 +200,6 @@ LiveStudioWorkspace::LiveStudioWorkspace(std::vector<StudioBoxChoice> choices, i
     panelArea_->setWidgetResizable(true);
     panelArea_->setFrameShape(QFrame::NoFrame);
     viewsSlot_ = new QWidget;
-    viewsSlot_->setMinimumHeight(86);
     timelineSlot_ = new QWidget;
     timelineSlot_->setFixedHeight(150);
 
@@ -221,6 +221,9 @@ LiveStudioWorkspace::LiveStudioWorkspace(std::vector<StudioBoxChoice> choices, i
     column->addWidget(wsDivider(colors_, false));
     column->addWidget(timelineSlot_);
 
+    views_ = std::make_unique<StudioViews>(*this);
+    views_->install();
+    pointer_->saveView = [this] { views_->saveView(); };
     buildKeys();
     qApp->installEventFilter(this);
     ticker_ = LivePollClock::every(16, [this] { tick(); });
@@ -360,8 +363,7 @@ void LiveStudioWorkspace::buildKeys()
             const Json shots = model_.asset.value("shots", Json::array());
             if (!shots.is_array() || int(shots.size()) < n)
                 return;
-            model_.stopPlay();
-            model_.setGoal(StudioCam::fromPose(shots[n - 1]));
+            views_->goView(StudioWorkspaceModel::text(shots[n - 1], "id"));
         });
 }
 
@@ -545,7 +547,9 @@ void LiveStudioWorkspace::deleteSelected()
         });
         select(Sel::None);
     }
-    // Slots, views and motion keys are deleted by their panels, which own those rules.
+    if (model_.sel == Sel::View)
+        views_->deleteView(model_.selId);
+    // Slots and motion keys are deleted by their panels, which own those rules.
 }
 
 QCoro::Task<void> LiveStudioWorkspace::save()
@@ -674,10 +678,22 @@ QString LiveStudioWorkspace::newId(const QString& prefix, const std::vector<QStr
     }
 }
 
-void LiveStudioWorkspace::setPanel(Tab tab, PanelBuilder builder)
+void LiveStudioWorkspace::setPanel(Tab tab, PanelBuilder builder, PanelRows rows)
 {
     panels_[tab] = std::move(builder);
+    panelRows_[tab] = std::move(rows);
     rebuildPanel(true);
+}
+
+void LiveStudioWorkspace::addRefresher(std::function<void()> refresh)
+{
+    refreshers_.push_back(std::move(refresh));
+}
+
+void LiveStudioWorkspace::addRebuildHook(std::function<void()> hook)
+{
+    rebuildHooks_.push_back(std::move(hook));
+    rebuildHooks_.back()();
 }
 
 void LiveStudioWorkspace::setTab(Tab tab)
@@ -703,21 +719,31 @@ void LiveStudioWorkspace::rebuild()
         viewport_->setAddBar(pointer_->addBar(colors_));
     }
     rebuildPanel();
+    for (const auto& hook : rebuildHooks_)
+        hook();
 }
 
 void LiveStudioWorkspace::rebuildPanel(bool force)
 {
     // A panel is built anew only when what it lists changes, so a focused field keeps
     // its focus and its typed text across edits made elsewhere.
-    const QString shape = QStringLiteral("%1|%2|%3|%4")
+    const auto rowsOf = panelRows_.find(tab_);
+    const QString shape = QStringLiteral("%1|%2|%3|%4|%5")
                               .arg(int(tab_))
                               .arg(int(model_.sel))
                               .arg(model_.selId)
-                              .arg(advanced_);
-    if (!force && shape == panelShape_)
+                              .arg(advanced_)
+                              .arg(rowsOf != panelRows_.end() && rowsOf->second ? rowsOf->second() : QString());
+    if (!force && shape == panelShape_) {
+        // Refreshers may run a rebuild of their own (a control reporting at once).
+        const auto current = refreshers_;
+        for (const auto& refresh : current)
+            refresh();
         return;
+    }
     panelShape_ = shape;
     ++panelBuilds_;
+    refreshers_.clear();
     auto* content = new QWidget;
     auto* rows = new QVBoxLayout(content);
     rows->setContentsMargins(12, 8, 12, 12);

@@ -9,6 +9,8 @@
 #include <QPainter>
 
 #include "app/screens/live_studio_workspace/studio_viewport.h"
+#include "app/screens/live_studio_workspace/studio_views.h"
+#include "app/widgets/desk/zq_segmented.h"
 #include "support/root_shot.h"
 #include "studio_workspace_fixture.h"
 
@@ -79,6 +81,12 @@ TEST_F(StudioWorkspaceShots, TheWorkspaceInItsStatesShotsOnXvfb)
     ws()->select(Sel::Slot, "anchor_1");
     ws()->edit([this] { ws()->asset()["name"] = "News Set"; });
     EXPECT_TRUE(testsupport::saveShot(&nav, "studio_workspace_people"));
+
+    ws()->setTab(LiveStudioWorkspace::Tab::Camera);
+    ws()->views().goView("close");
+    EXPECT_TRUE(testsupport::saveShot(&nav, "studio_workspace_camera_simple"));
+    ws()->findChild<ZqSegmented*>()->tapped(true);
+    EXPECT_TRUE(testsupport::saveShot(&nav, "studio_workspace_camera_advanced"));
 
     ws()->model().engineState = "error";
     ws()->setTab(LiveStudioWorkspace::Tab::Lights);
