@@ -7,6 +7,7 @@
 #include "app/screens/live_studio_workspace/studio_scene_push.h"
 #include "app/screens/live_studio_workspace/studio_text_box.h"
 #include "app/screens/live_studio_workspace/studio_viewport.h"
+#include "app/screens/live_studio_workspace/studio_timeline.h"
 #include "app/screens/live_studio_workspace/studio_views.h"
 #include "app/services/live/live_preview_session.h"
 #include "app/services/live/live_studio_service.h"
@@ -223,6 +224,8 @@ LiveStudioWorkspace::LiveStudioWorkspace(std::vector<StudioBoxChoice> choices, i
 
     views_ = std::make_unique<StudioViews>(*this);
     views_->install();
+    timeline_ = std::make_unique<StudioTimeline>(*this);
+    timeline_->install();
     pointer_->saveView = [this] { views_->saveView(); };
     buildKeys();
     qApp->installEventFilter(this);
@@ -484,6 +487,10 @@ void LiveStudioWorkspace::select(StudioWorkspaceModel::Sel kind, const QString& 
 {
     model_.sel = kind;
     model_.selId = id;
+    if (kind != StudioWorkspaceModel::Sel::Key) {
+        model_.keyTrack.clear();
+        model_.keyIndex = -1;
+    }
     if (kind != StudioWorkspaceModel::Sel::Object)
         model_.objectHit.reset();
     rebuild();
@@ -549,6 +556,8 @@ void LiveStudioWorkspace::deleteSelected()
     }
     if (model_.sel == Sel::View)
         views_->deleteView(model_.selId);
+    if (model_.sel == Sel::Key)
+        timeline_->deleteKey();
     // Slots and motion keys are deleted by their panels, which own those rules.
 }
 
@@ -727,13 +736,15 @@ void LiveStudioWorkspace::rebuildPanel(bool force)
 {
     // A panel is built anew only when what it lists changes, so a focused field keeps
     // its focus and its typed text across edits made elsewhere.
+    using Sel = StudioWorkspaceModel::Sel;
     const auto rowsOf = panelRows_.find(tab_);
     const QString shape = QStringLiteral("%1|%2|%3|%4|%5")
                               .arg(int(tab_))
                               .arg(int(model_.sel))
                               .arg(model_.selId)
                               .arg(advanced_)
-                              .arg(rowsOf != panelRows_.end() && rowsOf->second ? rowsOf->second() : QString());
+                              .arg(model_.sel == Sel::Key ? model_.keyTrack + QString::number(model_.keyIndex) + keyRows()
+                                   : rowsOf != panelRows_.end() && rowsOf->second ? rowsOf->second() : QString());
     if (!force && shape == panelShape_) {
         // Refreshers may run a rebuild of their own (a control reporting at once).
         const auto current = refreshers_;
@@ -748,7 +759,10 @@ void LiveStudioWorkspace::rebuildPanel(bool force)
     auto* rows = new QVBoxLayout(content);
     rows->setContentsMargins(12, 8, 12, 12);
     rows->setSpacing(4);
-    if (auto it = panels_.find(tab_); it != panels_.end() && it->second)
+    // A selected motion key takes the panel whatever tab is open.
+    if (model_.sel == Sel::Key && keyPanel_)
+        keyPanel_(rows);
+    else if (auto it = panels_.find(tab_); it != panels_.end() && it->second)
         it->second(rows);
     rows->addStretch(1);
     panelArea_->setWidget(content);

@@ -29,6 +29,7 @@ class StudioPointer;
 class StudioTextBox;
 class StudioViewport;
 class StudioViews;
+class StudioTimeline;
 class ZqSegmented;
 
 class LiveStudioWorkspace : public QWidget {
@@ -69,6 +70,12 @@ public:
     using PanelBuilder = std::function<void(QVBoxLayout* rows)>;
     using PanelRows = std::function<QString()>;
     void setPanel(Tab tab, PanelBuilder builder, PanelRows rows = {});
+    // The panel of a selected motion key, shown whatever tab is open.
+    void setKeyPanel(PanelBuilder builder, PanelRows rows)
+    {
+        keyPanel_ = std::move(builder);
+        keyRows_ = std::move(rows);
+    }
     // Runs after every change while the current panel stands.
     void addRefresher(std::function<void()> refresh);
     // Runs after every change for the life of the workspace (the views strip, the timeline).
@@ -93,6 +100,9 @@ public:
     StudioTextBox* nameField() const { return name_; }
     StudioPointer& pointer() { return *pointer_; }
     StudioViews& views() { return *views_; }
+    StudioTimeline& timeline() { return *timeline_; }
+    // Refreshes the screen from the maps after a change that is no edit (selection, playhead).
+    void rebuildNow() { rebuild(); }
     bool isClosed() const { return closed_; }
 
     // Test seam: what answers "Save changes?" ("cancel", "leave", "save" or nothing).
@@ -143,12 +153,16 @@ private:
     int panelBuilds_ = 0;
     std::map<Tab, PanelBuilder> panels_;
     std::map<Tab, PanelRows> panelRows_;
+    PanelBuilder keyPanel_;
+    PanelRows keyRows_;
+    QString keyRows() const { return keyRows_ ? keyRows_() : QString(); }
     std::vector<std::function<void()>> refreshers_;
     std::vector<std::function<void()>> rebuildHooks_;
     QString panelShape_;
     SaveChangesPrompt prompt_;
     std::unique_ptr<StudioPointer> pointer_;
     std::unique_ptr<StudioViews> views_;
+    std::unique_ptr<StudioTimeline> timeline_;
     int addBarTab_ = -1;
 
     StudioTextBox* name_ = nullptr;

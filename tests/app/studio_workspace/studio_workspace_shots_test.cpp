@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include "app/screens/live_studio_workspace/studio_viewport.h"
+#include "app/screens/live_studio_workspace/studio_timeline.h"
 #include "app/screens/live_studio_workspace/studio_views.h"
 #include "app/widgets/desk/zq_segmented.h"
 #include "support/root_shot.h"
@@ -87,6 +88,18 @@ TEST_F(StudioWorkspaceShots, TheWorkspaceInItsStatesShotsOnXvfb)
     EXPECT_TRUE(testsupport::saveShot(&nav, "studio_workspace_camera_simple"));
     ws()->findChild<ZqSegmented*>()->tapped(true);
     EXPECT_TRUE(testsupport::saveShot(&nav, "studio_workspace_camera_advanced"));
+
+    // The timeline with three tracks, keys of each ease, and a selected camera key.
+    ws()->model().playhead = 2.0;
+    ws()->timeline().addKey("cam");
+    ws()->model().playhead = 1.0;
+    ws()->timeline().addKey("glow");
+    ws()->model().playhead = 3.0;
+    ws()->timeline().addKey("light_1");
+    ws()->edit([this] { ws()->asset()["motions"][0]["cam"][0]["ease"] = 1; });
+    ws()->model().playhead = 2.0;
+    ws()->timeline().addKey("cam");
+    EXPECT_TRUE(testsupport::saveShot(&nav, "studio_workspace_timeline_key"));
 
     ws()->model().engineState = "error";
     ws()->setTab(LiveStudioWorkspace::Tab::Lights);
