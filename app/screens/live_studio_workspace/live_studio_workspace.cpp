@@ -2,6 +2,7 @@
 
 #include "app/data/icon_font_glyphs.h"
 #include "app/screens/live_studio_workspace/studio_motion.h"
+#include "app/screens/live_studio_workspace/studio_people_panel.h"
 #include "app/screens/live_studio_workspace/studio_pointer.h"
 #include "app/screens/live_studio_workspace/studio_rows.h"
 #include "app/screens/live_studio_workspace/studio_scene_push.h"
@@ -226,6 +227,9 @@ LiveStudioWorkspace::LiveStudioWorkspace(std::vector<StudioBoxChoice> choices, i
     views_->install();
     timeline_ = std::make_unique<StudioTimeline>(*this);
     timeline_->install();
+    people_ = std::make_unique<StudioPeoplePanel>(*this);
+    people_->install();
+    pointer_->makeScreen = [this](const QString& object, const StudioVec3& at) { people_->makeScreen(object, at); };
     pointer_->saveView = [this] { views_->saveView(); };
     buildKeys();
     qApp->installEventFilter(this);
@@ -558,6 +562,8 @@ void LiveStudioWorkspace::deleteSelected()
         views_->deleteView(model_.selId);
     if (model_.sel == Sel::Key)
         timeline_->deleteKey();
+    if (model_.sel == Sel::Slot)
+        people_->deleteSlot(model_.selId);
     // Slots and motion keys are deleted by their panels, which own those rules.
 }
 

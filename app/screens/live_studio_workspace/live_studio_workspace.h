@@ -30,6 +30,7 @@ class StudioTextBox;
 class StudioViewport;
 class StudioViews;
 class StudioTimeline;
+class StudioPeoplePanel;
 class ZqSegmented;
 
 class LiveStudioWorkspace : public QWidget {
@@ -101,6 +102,8 @@ public:
     StudioPointer& pointer() { return *pointer_; }
     StudioViews& views() { return *views_; }
     StudioTimeline& timeline() { return *timeline_; }
+    StudioPeoplePanel& people() { return *people_; }
+    const std::vector<StudioBoxChoice>& boxChoices() const { return choices_; }
     // Refreshes the screen from the maps after a change that is no edit (selection, playhead).
     void rebuildNow() { rebuild(); }
     bool isClosed() const { return closed_; }
@@ -163,6 +166,7 @@ private:
     std::unique_ptr<StudioPointer> pointer_;
     std::unique_ptr<StudioViews> views_;
     std::unique_ptr<StudioTimeline> timeline_;
+    std::unique_ptr<StudioPeoplePanel> people_;
     int addBarTab_ = -1;
 
     StudioTextBox* name_ = nullptr;
