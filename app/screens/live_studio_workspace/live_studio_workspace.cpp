@@ -1,6 +1,7 @@
 #include "app/screens/live_studio_workspace/live_studio_workspace.h"
 
 #include "app/data/icon_font_glyphs.h"
+#include "app/screens/live_studio_workspace/studio_lights_panel.h"
 #include "app/screens/live_studio_workspace/studio_motion.h"
 #include "app/screens/live_studio_workspace/studio_people_panel.h"
 #include "app/screens/live_studio_workspace/studio_pointer.h"
@@ -229,6 +230,8 @@ LiveStudioWorkspace::LiveStudioWorkspace(std::vector<StudioBoxChoice> choices, i
     timeline_->install();
     people_ = std::make_unique<StudioPeoplePanel>(*this);
     people_->install();
+    lights_ = std::make_unique<StudioLightsPanel>(*this);
+    lights_->install();
     pointer_->makeScreen = [this](const QString& object, const StudioVec3& at) { people_->makeScreen(object, at); };
     pointer_->saveView = [this] { views_->saveView(); };
     buildKeys();

@@ -31,6 +31,7 @@ class StudioViewport;
 class StudioViews;
 class StudioTimeline;
 class StudioPeoplePanel;
+class StudioLightsPanel;
 class ZqSegmented;
 
 class LiveStudioWorkspace : public QWidget {
@@ -103,6 +104,7 @@ public:
     StudioViews& views() { return *views_; }
     StudioTimeline& timeline() { return *timeline_; }
     StudioPeoplePanel& people() { return *people_; }
+    StudioLightsPanel& lights() { return *lights_; }
     const std::vector<StudioBoxChoice>& boxChoices() const { return choices_; }
     // Refreshes the screen from the maps after a change that is no edit (selection, playhead).
     void rebuildNow() { rebuild(); }
@@ -167,6 +169,7 @@ private:
     std::unique_ptr<StudioViews> views_;
     std::unique_ptr<StudioTimeline> timeline_;
     std::unique_ptr<StudioPeoplePanel> people_;
+    std::unique_ptr<StudioLightsPanel> lights_;
     int addBarTab_ = -1;
 
     StudioTextBox* name_ = nullptr;

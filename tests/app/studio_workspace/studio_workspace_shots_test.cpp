@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include "app/screens/live_studio_workspace/studio_viewport.h"
+#include "app/screens/live_studio_workspace/studio_lights_panel.h"
 #include "app/screens/live_studio_workspace/studio_timeline.h"
 #include "app/screens/live_studio_workspace/studio_views.h"
 #include "app/widgets/desk/zq_segmented.h"
@@ -100,6 +101,10 @@ TEST_F(StudioWorkspaceShots, TheWorkspaceInItsStatesShotsOnXvfb)
     ws()->model().playhead = 2.0;
     ws()->timeline().addKey("cam");
     EXPECT_TRUE(testsupport::saveShot(&nav, "studio_workspace_timeline_key"));
+
+    ws()->setTab(LiveStudioWorkspace::Tab::Lights);
+    ws()->lights().applyPreset("studio");
+    EXPECT_TRUE(testsupport::saveShot(&nav, "studio_workspace_lights_circle"));
 
     ws()->model().engineState = "error";
     ws()->setTab(LiveStudioWorkspace::Tab::Lights);
