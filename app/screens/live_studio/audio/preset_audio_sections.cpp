@@ -4,6 +4,7 @@
 #include "app/screens/live_studio/audio/audio_source_panel.h"
 #include "app/screens/live_studio/audio/mixer_glyph.h"
 #include "app/screens/live_studio/desk/desk_kit.h"
+#include "app/screens/live_studio/graphics/live_panel_parts.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
@@ -213,9 +214,8 @@ QString PresetAudioSections::makeUp() const
 void PresetAudioSections::refresh()
 {
     // A dragged volume keeps its row; the next change after the release rebuilds.
-    for (QSlider* s : findChildren<QSlider*>())
-        if (s->isSliderDown())
-            return;
+    if (LivePanelParts::sliderDown(this))
+        return;
     if (makeUp() != shownMakeUp_)
         rebuild();
 }
@@ -223,15 +223,8 @@ void PresetAudioSections::refresh()
 void PresetAudioSections::rebuild()
 {
     shownMakeUp_ = makeUp();
-    if (body_) {
-        body_->hide();
-        body_->deleteLater();
-    }
-    body_ = new QWidget(this);
-    auto* col = new QVBoxLayout(body_);
-    col->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* col = LivePanelParts::swapBody(body_, this, column_);
     col->setSpacing(2);
-    column_->addWidget(body_);
     if (!audio())
         return;
     auto* sound = new ZqSection(tr("Audio"), body_);
