@@ -252,7 +252,8 @@ TEST_F(LiveHotkeys, OnX_RealKeysReachTheCaptureDialog)
     EXPECT_EQ(label(held.task), QStringLiteral("F6"));
     Opened next = open();
     ASSERT_TRUE(next.target);
-    spinUntil([&] { return next.tally->repeats >= 2; }, 3000);   // only where the server repeats keys
+    // Only where the server repeats keys; a repeat the toolkit did not flag counts too.
+    spinUntil([&] { return next.tally->repeats + next.tally->presses >= 2; }, 3000);
     EXPECT_FALSE(next.task.isReady()) << "a repeat of the held key was taken";
     ASSERT_TRUE(xdotool({"keyup", "F6"}));
     ASSERT_TRUE(xdotool({"key", "F7"}));
