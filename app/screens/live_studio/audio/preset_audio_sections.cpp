@@ -17,6 +17,8 @@
 #include "app/widgets/desk/zq_switch_row.h"
 #include "app/widgets/desk/zq_tile.h"
 
+#include "app/utils/logged_task.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <QFileInfo>
@@ -31,12 +33,6 @@ namespace {
 namespace preset_audio_sections_parts {
 
 using Glyph = MixerGlyph::Kind;
-
-void fire(QCoro::Task<void>&& task)
-{
-    auto started = std::move(task);
-    Q_UNUSED(started);
-}
 
 ZqIcon glyphIcon(Glyph kind, bool crossed, const QColor& color)
 {
@@ -136,7 +132,7 @@ void openMicMenu(QPointer<LiveStreamScreen> screen, int slot, QWidget* under)
     LiveAudioDesk* desk = LiveAudioDesk::of(screen);
     if (!desk)
         return;
-    fire(desk->pcLoadMicList());
+    runLogged(desk->pcLoadMicList(), "PresetAudio");
     QMenu* menu = AudioSourcePanel::deviceMenu(*desk, slot, under);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(under->mapToGlobal(QPoint(0, under->height())));
@@ -357,7 +353,8 @@ void PresetAudioSections::buildVideoRows(ZqSection* section, int slot)
     QPointer<LiveStreamScreen> screen(screen_);
     auto pick = [screen, slot] {
         if (LiveAudioDesk* d = LiveAudioDesk::of(screen))
-            pas::fire([](QCoro::Task<bool> picking) -> QCoro::Task<void> { co_await picking; }(d->pcPickPresetVideo(slot)));
+            runLogged([](QCoro::Task<bool> picking) -> QCoro::Task<void> { co_await picking; }(d->pcPickPresetVideo(slot)),
+                      "PresetAudio");
     };
     const auto& video = a.presets().presetVideos[slot];
     if (!video) {

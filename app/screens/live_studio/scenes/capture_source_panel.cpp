@@ -9,18 +9,14 @@
 #include "app/widgets/live_decklink_properties_dialog.h"
 #include "app/widgets/live_screen_capture_dialog.h"
 
+#include "app/utils/logged_task.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <QVBoxLayout>
 
 namespace {
 namespace capture_source_panel_parts {
-
-void fire(QCoro::Task<void>&& task)
-{
-    auto started = std::move(task);
-    Q_UNUSED(started);
-}
 
 QString text(const Json& map, const char* key)
 {
@@ -99,7 +95,7 @@ void CaptureSourcePanel::build(QWidget* content, QVBoxLayout* column)
     properties->setObjectName(QStringLiteral("captureSourceProperties"));
     properties->setIcon(ZqIcon::Glyph::settings);
     QPointer<LiveStreamScreen> screen(&screen_);
-    connect(properties, &QAbstractButton::clicked, this, [screen] { csp::fire(openProperties(screen)); });
+    connect(properties, &QAbstractButton::clicked, this, [screen] { runLogged(openProperties(screen), "CaptureSource"); });
     section->addChild(properties);
     column->addWidget(section);
     column->addStretch(1);
@@ -129,7 +125,7 @@ QCoro::Task<void> CaptureSourcePanel::openProperties(QPointer<LiveStreamScreen> 
         emit screen->studioChanged();
         const LiveScene* program = screen->state().activeScene();
         if (program && program->id == at.sceneId)
-            csp::fire(screen->pushActiveScene());
+            runLogged(screen->pushActiveScene(), "CaptureSource");
     };
     std::optional<Json> result;
     if (card) {
@@ -147,5 +143,5 @@ QCoro::Task<void> CaptureSourcePanel::openProperties(QPointer<LiveStreamScreen> 
     (card ? s->deckLink : s->screen) = result ? *result : before;
     emit screen->studioChanged();
     screen->saveScenes();
-    csp::fire(screen->pushActiveScene());
+    runLogged(screen->pushActiveScene(), "CaptureSource");
 }
