@@ -986,6 +986,24 @@ TEST_F(LiveAudioDeskTest, TheDeskSoundPicturesOnAVirtualScreen)
     }));
     shoot(audioTab, "live_audio_tab_notice");
 
+    // Each source panel the mixer opens, and the empty state.
+    LiveSceneAudio own;
+    own.id = QStringLiteral("bed");
+    own.path = bed;
+    own.name = QStringLiteral("Morning bed");
+    own.volume = 0.4;
+    program.audios.push_back(own);
+    program.windows[1] = LiveSource(LiveSourceType::video, QStringLiteral("/clips/weather.mp4"));
+    for (const char* key : {"mic", "mic2:1", "file:1", "own:bed", "win:1", "win:x"}) {
+        state().desk.audioKey = QString::fromLatin1(key);
+        QWidget host;
+        auto* hostColumn = new QVBoxLayout(&host);
+        hostColumn->addWidget(new AudioSourcePanel(*screen, &host));
+        host.resize(300, 420);
+        shoot(host, ("live_audio_source_" + QString::fromLatin1(key).replace(QLatin1Char(':'), QLatin1Char('_')))
+                        .toLatin1().constData());
+    }
+
     // The microphone tip and the echo warning over a studio-sized window.
     QWidget over;
     over.resize(900, 640);
