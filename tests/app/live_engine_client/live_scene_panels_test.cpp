@@ -28,6 +28,7 @@
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/scenes/capture_source_panel.h"
+#include "app/screens/live_studio/sources/source_picker.h"
 #include "app/screens/live_studio/scenes/desk_sheets.h"
 #include "app/widgets/desk/zq_overlay.h"
 #include "app/widgets/desk/zq_tile.h"
@@ -699,4 +700,32 @@ TEST_F(LiveScenePanels, ACaptureSourcesPropertiesEditItsSettingsAndCancelPutsThe
         EXPECT_EQ(target.windows[0]->deckLink.value("dlDevice", std::string()), "in0");
     }
     EXPECT_TRUE(state().bookText.contains(QLatin1String("\"dlBuffering\":false"))) << "the kept settings are saved";
+}
+
+TEST_F(LiveScenePanels, ANewScreenCaptureSourceTakesItsSettingsFromItsDialog)
+{
+    fake.script("screenMonitors", {PanelAnswer::of(std::string(R"([{"id":"DP-2","index":0,"name":"Wall","primary":true}])"))});
+    fake.script("screenWindows", {PanelAnswer::of(std::string(R"([{"title":"Rundown","cls":"editor","exe":"/usr/bin/editor"}])"))});
+    open();
+    nav->show();
+    SourcePicker* picker = SourcePicker::of(screen);
+    ASSERT_TRUE(picker && picker->asks.screenSource);
+    auto shownDialog = [&]() -> LiveDialog* {
+        ZqOverlay* overlay = ZqOverlay::topOf(screen->window());
+        return overlay ? qobject_cast<LiveDialog*>(overlay->card()) : nullptr;
+    };
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        auto task = picker->asks.screenSource(true);
+        ASSERT_TRUE(waitUntil([&] { return shownDialog() && shownDialog()->actions()[0]->isEnabled(); }));
+        qobject_cast<QAbstractButton*>(shownDialog()->actions()[ok ? 0 : 1])->click();
+        ASSERT_TRUE(waitUntil([&] { return task.isReady(); }));
+        const std::optional<LiveSource> source = run(std::move(task));
+        ASSERT_EQ(source.has_value(), ok) << "Cancel adds nothing";
+        if (source) {
+            EXPECT_EQ(source->type, LiveSourceType::screen);
+            EXPECT_TRUE(source->isWindowCapture());
+            EXPECT_EQ(source->screen.value("scWinClass", std::string()), "editor") << "the chosen window is kept";
+        }
+    }
 }
