@@ -3,7 +3,7 @@
 #include "app/config/zq_colors.h"
 #include "app/screens/live_studio/audio/mixer_glyph.h"
 #include "app/screens/live_studio/desk/desk_kit.h"
-#include "app/services/live/video_call_service.h"
+#include "app/services/live/call_desk_guests.h"
 #include "app/widgets/desk/gain_slider.h"
 
 #include <QHBoxLayout>
@@ -11,7 +11,7 @@
 
 namespace {
 
-QWidget* guestAudioRowFor(const VideoCallService::Guest& guest, const ZqColors& c, QWidget* parent)
+QWidget* guestAudioRowFor(const CallDeskGuests::Guest& guest, const ZqColors& c, QWidget* parent)
 {
     using Glyph = MixerGlyph::Kind;
     auto* row = new QWidget(parent);
@@ -22,13 +22,13 @@ QWidget* guestAudioRowFor(const VideoCallService::Guest& guest, const ZqColors& 
     QToolButton* listen =
         MixerGlyph::button(Glyph::headphones, guest.listen ? c.accent : c.textMuted, false,
                            guest.listen ? QObject::tr("Listen on") : QObject::tr("Listen off"), guest.listen, c,
-                           [guest] { VideoCallService::setListen(guest, !guest.listen); }, row, QSize(28, 26), 16);
+                           [guest] { CallDeskGuests::setListen(guest, !guest.listen); }, row, QSize(28, 26), 16);
     listen->setObjectName(QStringLiteral("guestListen"));
     line->addWidget(listen);
     QToolButton* air =
         MixerGlyph::button(Glyph::speaker, guest.airMuted ? c.red : c.text, guest.airMuted,
                            guest.airMuted ? QObject::tr("Muted: click to put on air") : QObject::tr("On air: click to mute"), false, c,
-                           [guest] { VideoCallService::setAirMuted(guest, !guest.airMuted); }, row, QSize(28, 26), 16);
+                           [guest] { CallDeskGuests::setAirMuted(guest, !guest.airMuted); }, row, QSize(28, 26), 16);
     air->setObjectName(QStringLiteral("guestOnAir"));
     line->addWidget(air);
     auto* volume = new GainSlider(guest.volume, row);
@@ -36,7 +36,7 @@ QWidget* guestAudioRowFor(const VideoCallService::Guest& guest, const ZqColors& 
     volume->setFixedHeight(26);
     volume->setStyleSheet(QStringLiteral("QSlider::sub-page:horizontal { background: %1; border-radius: 2px; }")
                               .arg(DeskKit::css(c.accent)));
-    QObject::connect(volume, &GainControl::reported, row, [guest](double g) { VideoCallService::setVolume(guest, g); });
+    QObject::connect(volume, &GainControl::reported, row, [guest](double g) { CallDeskGuests::setVolume(guest, g); });
     line->addWidget(volume, 1);
     return row;
 }
@@ -45,7 +45,7 @@ QWidget* guestAudioRowFor(const VideoCallService::Guest& guest, const ZqColors& 
 
 QWidget* GuestAudioRow::forSlot(const QString& slot, QWidget* parent)
 {
-    for (const VideoCallService::Guest& guest : VideoCallService::guests())
+    for (const CallDeskGuests::Guest& guest : CallDeskGuests::guests())
         if (guest.slot == slot)
             return guestAudioRowFor(guest, DeskKit::colors(parent), parent);
     return nullptr;

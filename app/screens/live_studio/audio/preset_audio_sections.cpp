@@ -10,7 +10,7 @@
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/output/live_audio_desk.h"
 #include "app/screens/live_studio/scenes/scene_audio.h"
-#include "app/services/live/video_call_service.h"
+#include "app/services/live/call_desk_guests.h"
 #include "app/widgets/desk/m_gain.h"
 #include "app/widgets/desk/zq_button.h"
 #include "app/widgets/desk/zq_section.h"
@@ -191,7 +191,7 @@ QString PresetAudioSections::makeUp() const
         return {};
     const LivePresetSet& p = a->presets();
     QStringList parts{QString::number(a->micMuted()), a->micName(), p.presetMuted.join(QLatin1Char(',')),
-                      QString::number(VideoCallService::connectedGuests()), LiveAudioDesk::gainText(p.callsAudio.gain)};
+                      QString::number(CallDeskGuests::connectedGuests()), LiveAudioDesk::gainText(p.callsAudio.gain)};
     for (const auto& m : p.extraMics)
         parts << (m ? m->label + QString::number(m->device) + QString::number(m->monitor) + LiveAudioDesk::gainText(m->gain)
                     : QStringLiteral("-"));
