@@ -27,7 +27,13 @@
 #include "app/screens/live_studio/frames/scene_frames.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/scenes/capture_source_panel.h"
+#include "app/screens/live_studio/sources/source_picker.h"
 #include "app/screens/live_studio/scenes/desk_sheets.h"
+#include "app/widgets/desk/zq_overlay.h"
+#include "app/widgets/desk/zq_tile.h"
+#include "app/widgets/live_dialog.h"
+#include <qcoro/qcorotask.h>
 #include "app/screens/live_studio/scenes/guests_panel.h"
 #include "app/screens/live_studio/scenes/scene_audio.h"
 #include "app/screens/live_studio/scenes/scene_inspector.h"
@@ -652,5 +658,74 @@ TEST_F(LiveScenePanels, ThePanelsOnAVirtualScreen)
         column->addWidget(guests);
         column->addStretch(1);
         shoot(&gallery, 460, 900, "live_desk_sheets");
+    }
+}
+
+TEST_F(LiveScenePanels, ACaptureSourcesPropertiesEditItsSettingsAndCancelPutsThemBack)
+{
+    fake.script("deckLinkDevices", {PanelAnswer::of(std::string(R"([{"key":"in0","name":"DeckLink Quad 1","detect":false,
+        "maxCh":2,"videoConns":[{"id":1,"name":"SDI"}],"curVideo":1,"audioConns":[{"id":10,"name":"Embedded"}],
+        "curAudio":10,"modes":[{"id":40,"name":"1080p25","w":1920,"h":1080,"fps":25}]}])"))});
+    fake.script("deckLinkPreviewStatus", {PanelAnswer::of(std::string(R"({"open":true,"signal":false})"))});
+    open();
+    const int edited = state().edit();
+    LiveScene& target = scene(edited);
+    LiveSource card(LiveSourceType::decklink);
+    card.deckLink = Json{{"dlDevice", "in0"}, {"dlDeviceName", "DeckLink Quad 1"}, {"dlBuffering", true}};
+    target.windows[0] = card;
+    state().selWindow = 0;
+    nav->show();
+    CaptureSourcePanel panel(*screen);
+    auto* name = panel.findChild<ZqTile*>(QStringLiteral("captureSourceName"));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->title(), QStringLiteral("DeckLink Quad 1"));
+    ASSERT_TRUE(panel.findChild<QAbstractButton*>(QStringLiteral("captureSourceProperties")));
+
+    auto shownDialog = [&]() -> LiveDialog* {
+        ZqOverlay* overlay = ZqOverlay::topOf(screen->window());
+        return overlay ? qobject_cast<LiveDialog*>(overlay->card()) : nullptr;
+    };
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        auto task = CaptureSourcePanel::openProperties(screen);
+        ASSERT_TRUE(waitUntil([&] { return shownDialog() && shownDialog()->actions().size() == 3; }));
+        // "Defaults" applies at once: the source has them while the dialog is open.
+        const QList<QWidget*> actions = shownDialog()->actions();   // Defaults, OK, Cancel
+        ASSERT_TRUE(waitUntil([&] { return actions[0]->isEnabled(); })) << "the card is listed";
+        qobject_cast<QAbstractButton*>(actions[0])->click();
+        ASSERT_TRUE(waitUntil([&] { return target.windows[0]->deckLink.value("dlBuffering", true) == false; }));
+        qobject_cast<QAbstractButton*>(actions[ok ? 1 : 2])->click();
+        ASSERT_TRUE(waitUntil([&] { return task.isReady(); }));
+        EXPECT_EQ(target.windows[0]->deckLink.value("dlBuffering", true), !ok) << "Cancel puts back what it had";
+        EXPECT_EQ(target.windows[0]->deckLink.value("dlDevice", std::string()), "in0");
+    }
+    EXPECT_TRUE(state().bookText.contains(QLatin1String("\"dlBuffering\":false"))) << "the kept settings are saved";
+}
+
+TEST_F(LiveScenePanels, ANewScreenCaptureSourceTakesItsSettingsFromItsDialog)
+{
+    fake.script("screenMonitors", {PanelAnswer::of(std::string(R"([{"id":"DP-2","index":0,"name":"Wall","primary":true}])"))});
+    fake.script("screenWindows", {PanelAnswer::of(std::string(R"([{"title":"Rundown","cls":"editor","exe":"/usr/bin/editor"}])"))});
+    open();
+    nav->show();
+    SourcePicker* picker = SourcePicker::of(screen);
+    ASSERT_TRUE(picker && picker->asks.screenSource);
+    auto shownDialog = [&]() -> LiveDialog* {
+        ZqOverlay* overlay = ZqOverlay::topOf(screen->window());
+        return overlay ? qobject_cast<LiveDialog*>(overlay->card()) : nullptr;
+    };
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        auto task = picker->asks.screenSource(true);
+        ASSERT_TRUE(waitUntil([&] { return shownDialog() && shownDialog()->actions()[0]->isEnabled(); }));
+        qobject_cast<QAbstractButton*>(shownDialog()->actions()[ok ? 0 : 1])->click();
+        ASSERT_TRUE(waitUntil([&] { return task.isReady(); }));
+        const std::optional<LiveSource> source = run(std::move(task));
+        ASSERT_EQ(source.has_value(), ok) << "Cancel adds nothing";
+        if (source) {
+            EXPECT_EQ(source->type, LiveSourceType::screen);
+            EXPECT_TRUE(source->isWindowCapture());
+            EXPECT_EQ(source->screen.value("scWinClass", std::string()), "editor") << "the chosen window is kept";
+        }
     }
 }
