@@ -196,6 +196,34 @@ TEST_F(VariablePicker, SearchTurnsTheGridIntoMatchingGroups)
     EXPECT_EQ(run(std::move(task)), std::nullopt);
 }
 
+TEST(VariablePickerGroupsTest, TheBindingsStateIsTheFirstWhosePrefixStartsIt)
+{
+    const auto board = [](std::initializer_list<const char*> ids) {
+        std::vector<ElectionState> states;
+        for (const char* id : ids) {
+            states.push_back(pickerState(QString::fromUtf8(id), QStringLiteral("es_x"), 1));
+            states.back().id = QString::fromUtf8(id);   // an empty id as a stored book may hold it
+        }
+        return ElectionBoard(std::move(states));
+    };
+    struct Case {
+        ElectionBoard board;
+        std::optional<QString> current;
+        std::optional<QString> state;
+    };
+    const std::vector<Case> cases = {
+        {board({"es_Goa", "es_Kerala"}), QStringLiteral("el_kerala_votes"), QStringLiteral("es_Kerala")},
+        {board({"es_Goa", "es_Kerala"}), QStringLiteral("reporter_name"), std::nullopt},
+        {board({"es_Goa", "es_Kerala"}), std::nullopt, std::nullopt},
+        {board({"es_Goa", "es_Kerala"}), QStringLiteral("el_seats"), std::nullopt},
+        {board({"", "es_Kerala"}), QStringLiteral("el_kerala_votes"), QString()},
+        {board({"es_Kerala", ""}), QStringLiteral("el_kerala_votes"), QStringLiteral("es_Kerala")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VariablePickerGroups::stateOfBinding(c.board, c.current), c.state)
+            << c.current.value_or(QStringLiteral("<none>")).toStdString();
+}
+
 TEST(VariablePickerGroupsTest, DeskGroupsPreviewsAndNames)
 {
     const auto groups = VariablePickerGroups::characterGroups(pickerVariables(), false);
