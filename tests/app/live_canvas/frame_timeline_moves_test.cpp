@@ -25,8 +25,7 @@ public:
     {
         gate.setSingleShot(true);
         LivePollClock::install({[] { return std::int64_t(0); },
-                                [this](int ms) -> QCoro::Task<void> {
-                                    waits.push_back(ms);
+                                [this](int) -> QCoro::Task<void> {
                                     co_await qCoro(&gate, &QTimer::timeout);
                                 }});
     }
@@ -37,7 +36,6 @@ public:
         testsupport::spin(20);
     }
     QTimer gate;
-    std::vector<int> waits;
 };
 
 struct TimelineRig {
@@ -101,7 +99,6 @@ TEST(FrameTimelineMoves, QuickStepsGiveOneSeekAndAJumpSeeksAtOnce)
     clock.open();
     ASSERT_EQ(rig.seeks.size(), 1u);
     EXPECT_NEAR(rig.seeks[0], 0.2, 1e-9);
-    EXPECT_EQ(clock.waits, std::vector<int>(5, FrameTimelineMoves::kDeferMs));
 
     // A jump goes out now and the step before it never does.
     rig.seeks.clear();

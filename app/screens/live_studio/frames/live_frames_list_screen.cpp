@@ -2,8 +2,6 @@
 
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
@@ -16,7 +14,7 @@
 #include "app/utils/app_logger.h"
 #include "app/widgets/desk/zq_empty.h"
 #include "app/widgets/desk/zq_text.h"
-#include "app/widgets/spinner.h"
+#include "app/widgets/load_states.h"
 
 namespace {
 
@@ -47,42 +45,14 @@ LiveFramesListScreen::LiveFramesListScreen(ProjectTypeConfig projectType, QWidge
     : QWidget(parent), projectType_(projectType)
 {
     setObjectName(QStringLiteral("liveFramesList"));
-    const ZqColors& c = ZqColors::of(this);
-    states_ = new QStackedLayout(this);
-    loadingPage_ = Spinner::centredPage(this);
-    loadingPage_->setObjectName(QStringLiteral("framesLoading"));
-    states_->addWidget(loadingPage_);
-    emptyPage_ = new ZqEmpty(ZqIcon::Glyph::layers, QStringLiteral("No frames yet"), this);
-    emptyPage_->setObjectName(QStringLiteral("framesEmpty"));
-    states_->addWidget(emptyPage_);
-    errorPage_ = new QLabel(this);
-    errorPage_->setObjectName(QStringLiteral("framesError"));
-    errorPage_->setAlignment(Qt::AlignCenter);
-    errorPage_->setWordWrap(true);
-    errorPage_->setText(QStringLiteral("Your frames could not be read. Close this page and open it again."));
-    ZqText::body(c).applyTo(errorPage_);
-    states_->addWidget(errorPage_);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    listPage_ = new QWidget(scroll);
-    listColumn_ = new QVBoxLayout(listPage_);
-    scroll->setWidget(listPage_);
-    states_->addWidget(scroll);
-    states_->setCurrentWidget(loadingPage_);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    faces_ = new LoadStates(new ZqEmpty(ZqIcon::Glyph::layers, QStringLiteral("No frames yet")),
+                            QStringLiteral("Your frames could not be read. Close this page and open it again."), this);
+    column->addWidget(faces_);
 }
 
-QString LiveFramesListScreen::shownState() const
-{
-    QWidget* shown = states_->currentWidget();
-    if (shown == loadingPage_)
-        return QStringLiteral("loading");
-    if (shown == emptyPage_)
-        return QStringLiteral("empty");
-    if (shown == errorPage_)
-        return QStringLiteral("error");
-    return QStringLiteral("list");
-}
+QString LiveFramesListScreen::shownState() const { return faces_->shown(); }
 
 void LiveFramesListScreen::showEvent(QShowEvent* event)
 {
@@ -127,28 +97,24 @@ QCoro::Task<void> LiveFramesListScreen::_reload()
 void LiveFramesListScreen::showListing()
 {
     if (loadFailed_) {
-        states_->setCurrentWidget(errorPage_);
+        faces_->showError();
         return;
     }
     if (frames_.empty() && blanks_.isEmpty()) {
-        states_->setCurrentWidget(emptyPage_);
+        faces_->showEmpty();
         return;
     }
-    while (QLayoutItem* item = listColumn_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    QVBoxLayout* rows = faces_->showList();
     const ZqColors& c = ZqColors::of(this);
     const auto row = [&](const QString& text) {
-        auto* label = new QLabel(listPage_);
+        auto* label = new QLabel;
         label->setText(text);
         ZqText::label(c).applyTo(label);
-        listColumn_->addWidget(label);
+        rows->addWidget(label);
     };
     for (const ProjectModel& frame : frames_)
         row(frame.name);
     for (const BlankFrame& blank : blanks_)
         row(blank.name);
-    listColumn_->addStretch(1);
-    states_->setCurrentIndex(states_->count() - 1);
+    rows->addStretch(1);
 }

@@ -16,9 +16,7 @@
 #include "app/models/project_type_config.h"
 #include "app/services/live/blank_frame.h"
 
-class QLabel;
-class QStackedLayout;
-class QVBoxLayout;
+class LoadStates;
 
 class LiveFramesListScreen : public QWidget {
     Q_OBJECT
@@ -56,10 +54,5 @@ private:
     bool started_ = false;
     std::vector<ProjectModel> frames_;
     QList<BlankFrame> blanks_;
-    QStackedLayout* states_ = nullptr;
-    QWidget* loadingPage_ = nullptr;
-    QWidget* emptyPage_ = nullptr;
-    QLabel* errorPage_ = nullptr;
-    QWidget* listPage_ = nullptr;
-    QVBoxLayout* listColumn_ = nullptr;
+    LoadStates* faces_ = nullptr;
 };

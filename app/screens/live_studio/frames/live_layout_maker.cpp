@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "app/config/zq_colors.h"
+#include "app/screens/live_studio/frames/frames_page_bar.h"
 #include "app/screens/live_studio/frames/layout_maker_grid.h"
 #include "app/screens/live_studio/frames/layout_maker_tile.h"
 #include "app/screens/live_studio/frames/live_templates_screen.h"
@@ -32,12 +33,7 @@ double layoutMakerNumber(const Json& map, const char* key, double missing)
 
 SceneRect layoutMakerPreviewRect(double x, double y, double w, double h)
 {
-    SceneRect r;
-    r.x = x;
-    r.y = y;
-    r.w = w;
-    r.h = h;
-    return r;
+    return SceneRect{x, y, w, h, QStringLiteral("video"), false, false, std::nullopt};
 }
 
 std::vector<LiveLayoutMakerScreen::Ready> layoutMakerShapes()
@@ -221,29 +217,9 @@ LiveLayoutMakerScreen::LiveLayoutMakerScreen(Options options, QWidget* parent)
 
 QWidget* LiveLayoutMakerScreen::topBar()
 {
-    const ZqColors& c = ZqColors::of(this);
-    auto* bar = new QWidget(this);
+    auto* bar = new FramesPageBar(QStringLiteral("Choose a layout"), QStringLiteral("layoutMakerClose"), this);
     bar->setObjectName(QStringLiteral("layoutMakerTopBar"));
-    bar->setAutoFillBackground(true);
-    QPalette pal = bar->palette();
-    pal.setColor(QPalette::Window, ZqText::color(c.panel));
-    bar->setPalette(pal);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 6, 16, 6);
-    row->setSpacing(8);
-    auto* close = new QToolButton(bar);
-    close->setObjectName(QStringLiteral("layoutMakerClose"));
-    close->setToolTip(QStringLiteral("Cancel"));
-    close->setAutoRaise(true);
-    close->setIcon(ZqIcon(ZqIcon::Glyph::close).toIcon(18, ZqText::color(c.text)));
-    close->setIconSize(QSize(18, 18));
-    close->setCursor(Qt::PointingHandCursor);
-    connect(close, &QToolButton::clicked, this, [this] { finish(std::nullopt); });
-    row->addWidget(close);
-    auto* title = new QLabel(bar);
-    title->setText(QStringLiteral("Choose a layout"));
-    ZqText::title(c).applyTo(title);
-    row->addWidget(title, 1);
+    connect(bar, &FramesPageBar::closeClicked, this, [this] { finish(std::nullopt); });
     return bar;
 }
 
@@ -263,6 +239,13 @@ QWidget* LiveLayoutMakerScreen::readyRow(const std::vector<Ready>& layouts)
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidgetResizable(false);
+    // A thin bar in the desk's colours: the platform's bar is a light slab on the dark page.
+    const ZqColors& c = ZqColors::of(this);
+    scroll->setStyleSheet(QStringLiteral("QScrollBar:horizontal { height: 6px; background: transparent; margin: 0; }"
+                                         "QScrollBar::handle:horizontal { background: %1; border-radius: 3px; min-width: 24px; }"
+                                         "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+                                         "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }")
+                              .arg(ZqText::color(c.border).name()));
     auto* strip = new QWidget(scroll);
     const int tileH = kReadyRowHeight - 12;   // room for the row's scroll bar
     int x = 0;

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/config/zq_colors.h"
+#include "app/screens/live_studio/frames/frames_page_bar.h"
 #include "app/screens/live_studio/frames/layout_maker_grid.h"
 #include "app/screens/live_studio/frames/layout_maker_tile.h"
 #include "app/screens/studio_editor/frame_media_picker.h"
@@ -29,24 +30,8 @@ LiveTemplatesScreen::LiveTemplatesScreen(ProjectTypeConfig projectType, QWidget*
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto* bar = new QWidget(this);
-    bar->setAutoFillBackground(true);
-    QPalette barPal = bar->palette();
-    barPal.setColor(QPalette::Window, ZqText::color(c.panel));
-    bar->setPalette(barPal);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 6, 16, 6);
-    auto* close = new QToolButton(bar);
-    close->setObjectName(QStringLiteral("templatesClose"));
-    close->setToolTip(QStringLiteral("Cancel"));
-    close->setAutoRaise(true);
-    close->setIcon(ZqIcon(ZqIcon::Glyph::close).toIcon(18, ZqText::color(c.text)));
-    connect(close, &QToolButton::clicked, this, &LiveTemplatesScreen::closeEmpty);
-    row->addWidget(close);
-    auto* title = new QLabel(bar);
-    title->setText(QStringLiteral("My saved templates"));
-    ZqText::title(c).applyTo(title);
-    row->addWidget(title, 1);
+    auto* bar = new FramesPageBar(QStringLiteral("My saved templates"), QStringLiteral("templatesClose"), this);
+    connect(bar, &FramesPageBar::closeClicked, this, &LiveTemplatesScreen::closeEmpty);
     outer->addWidget(bar);
 
     auto* scroll = new QScrollArea(this);

@@ -2,8 +2,6 @@
 
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
@@ -14,7 +12,7 @@
 #include "app/services/live/mbvt_store.h"
 #include "app/utils/app_logger.h"
 #include "app/widgets/desk/zq_text.h"
-#include "app/widgets/spinner.h"
+#include "app/widgets/load_states.h"
 
 namespace {
 
@@ -22,17 +20,6 @@ PcMbvtListDialog::Loader& mbvtListLoaderOverride()
 {
     static PcMbvtListDialog::Loader loader;
     return loader;
-}
-
-QLabel* mbvtListNote(const QString& text, const char* name, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setText(text);
-    ZqText::body(ZqColors::of(parent)).applyTo(label);
-    return label;
 }
 
 } // namespace
@@ -43,35 +30,18 @@ PcMbvtListDialog::PcMbvtListDialog(int canvasW, int canvasH, QWidget* parent)
     : QWidget(parent), canvasW_(canvasW), canvasH_(canvasH)
 {
     setObjectName(QStringLiteral("pcMbvtList"));
-    states_ = new QStackedLayout(this);
-    spinnerPage_ = Spinner::centredPage(this);
-    spinnerPage_->setObjectName(QStringLiteral("mbvtLoading"));
-    states_->addWidget(spinnerPage_);
-    emptyPage_ = mbvtListNote(QStringLiteral("No saved templates yet."), "mbvtEmpty", this);
-    states_->addWidget(emptyPage_);
-    errorPage_ = mbvtListNote(QStringLiteral("The saved templates could not be read."), "mbvtError", this);
-    states_->addWidget(errorPage_);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    listPage_ = new QWidget(scroll);
-    listColumn_ = new QVBoxLayout(listPage_);
-    scroll->setWidget(listPage_);
-    states_->addWidget(scroll);
-    states_->setCurrentWidget(spinnerPage_);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* empty = new QLabel;
+    empty->setObjectName(QStringLiteral("mbvtEmpty"));
+    empty->setAlignment(Qt::AlignCenter);
+    empty->setText(QStringLiteral("No saved templates yet."));
+    ZqText::body(ZqColors::of(this)).applyTo(empty);
+    faces_ = new LoadStates(empty, QStringLiteral("The saved templates could not be read."), this);
+    column->addWidget(faces_);
 }
 
-QString PcMbvtListDialog::shownState() const
-{
-    QWidget* shown = states_->currentWidget();
-    if (shown == spinnerPage_)
-        return QStringLiteral("loading");
-    if (shown == emptyPage_)
-        return QStringLiteral("empty");
-    if (shown == errorPage_)
-        return QStringLiteral("error");
-    return QStringLiteral("list");
-}
+QString PcMbvtListDialog::shownState() const { return faces_->shown(); }
 
 void PcMbvtListDialog::showEvent(QShowEvent* event)
 {
@@ -112,23 +82,19 @@ QCoro::Task<void> PcMbvtListDialog::_load()
 void PcMbvtListDialog::showItems()
 {
     if (loadFailed_) {
-        states_->setCurrentWidget(errorPage_);
+        faces_->showError();
         return;
     }
     if (!items_ || items_->isEmpty()) {
-        states_->setCurrentWidget(emptyPage_);
+        faces_->showEmpty();
         return;
     }
-    while (QLayoutItem* item = listColumn_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    QVBoxLayout* rows = faces_->showList();
     for (const MbvtItem& item : *items_) {
-        auto* label = new QLabel(listPage_);
+        auto* label = new QLabel;
         label->setText(item.name);
         ZqText::label(ZqColors::of(this)).applyTo(label);
-        listColumn_->addWidget(label);
+        rows->addWidget(label);
     }
-    listColumn_->addStretch(1);
-    states_->setCurrentIndex(states_->count() - 1);
+    rows->addStretch(1);
 }

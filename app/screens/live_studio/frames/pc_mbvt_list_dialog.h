@@ -14,9 +14,7 @@
 
 #include "app/services/live/mbvt_item.h"
 
-class QLabel;
-class QStackedLayout;
-class QVBoxLayout;
+class LoadStates;
 
 class PcMbvtListDialog : public QWidget {
     Q_OBJECT
@@ -48,10 +46,5 @@ private:
     std::optional<QList<MbvtItem>> items_;
     bool loadFailed_ = false;
     bool started_ = false;
-    QStackedLayout* states_ = nullptr;
-    QWidget* spinnerPage_ = nullptr;
-    QLabel* emptyPage_ = nullptr;
-    QLabel* errorPage_ = nullptr;
-    QWidget* listPage_ = nullptr;
-    QVBoxLayout* listColumn_ = nullptr;
+    LoadStates* faces_ = nullptr;
 };
