@@ -18,7 +18,18 @@ void ElidedLabel::setFullText(QString text)
     refit();
 }
 
-QSize ElidedLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+// The whole line's height in the label's own font, so descenders are never cut.
+QSize ElidedLabel::minimumSizeHint() const
+{
+    const QMargins m = contentsMargins();
+    return {0, fontMetrics().height() + m.top() + m.bottom()};
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    const QMargins m = contentsMargins();
+    return {fontMetrics().horizontalAdvance(full_) + m.left() + m.right(), minimumSizeHint().height()};
+}
 
 void ElidedLabel::resizeEvent(QResizeEvent* event)
 {
@@ -29,8 +40,10 @@ void ElidedLabel::resizeEvent(QResizeEvent* event)
 void ElidedLabel::changeEvent(QEvent* event)
 {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
         refit();
+        updateGeometry();
+    }
 }
 
 void ElidedLabel::refit()

@@ -13,6 +13,7 @@ public:
     const QString& fullText() const { return full_; }
 
     QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -383,7 +383,6 @@ QPushButton* LiveVariablePicker::entryRow(const VariablePickerEntry& e, QWidget*
                                       "QPushButton:hover { background: %3; }")
                            .arg(selected ? lvpp::tintOf(pal.accent, 0.08) : QStringLiteral("transparent"),
                                 lvpp::hex(pal.divider), lvpp::hex(pal.tint)));
-    row->setMinimumHeight(48);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(16, 8, 16, 8);
     line->setSpacing(12);
@@ -416,6 +415,9 @@ QPushButton* LiveVariablePicker::entryRow(const VariablePickerEntry& e, QWidget*
         check->setPixmap(ZqIcon(ZqIcon::Glyph::check).toIcon(18, QColor::fromRgba(pal.accent)).pixmap(18, 18));
         line->addWidget(check);
     }
+    // At least 48, and never less than its two lines need (a set minimum keeps the
+    // layout's own from applying).
+    row->setMinimumHeight(std::max(48, line->totalMinimumSize().height()));
     return row;
 }
 
