@@ -28,6 +28,8 @@
 
 #include "app/config/live_palette.h"
 #include "app/screens/live_recordings_screen.h"
+#include "app/screens/live_studio/frames/live_layout_maker.h"
+#include "app/models/project_type_config.h"
 #include "app/services/live/live_recording_files.h"
 #include "app/widgets/live_convert_chip.h"
 #include "app/widgets/live_high_res_dialog.h"
@@ -520,6 +522,24 @@ QList<GalleryView> galleryViews()
                          config.enabled = true;
                          config.keys.insert_or_assign(LiveHotkeyAction::nextScene, LiveHotkey(Qt::Key_N, true));
                          galleryColumn(host, new LiveHotkeysScreen(config, {&news, &weather}, [] {}));
+                     }});
+    views.push_back({QStringLiteral("layout_chooser"), 900, 640, [](QWidget* host) {
+                         LiveLayoutMakerScreen::Options options;
+                         options.canvasSize = *ProjectTypeConfig::lookup(1280, 720);
+                         options.currentRects = LiveLayoutMakerScreen::_readyShapes()[4].rectsAsScene();
+                         auto* column = new QVBoxLayout(host);
+                         column->setContentsMargins(0, 0, 0, 0);
+                         column->addWidget(new LiveLayoutMakerScreen(std::move(options), host));
+                     }});
+    views.push_back({QStringLiteral("layout_chooser_popup"), 1100, 760, [](QWidget* host) {
+                         LiveLayoutMakerScreen::Options options;
+                         options.isPortrait = true;
+                         options.canvasSize = *ProjectTypeConfig::lookup(720, 1280);
+                         options.returnPresets = true;
+                         options.blankAsResult = true;
+                         options.onImportScene = [] {};
+                         auto t = LiveLayoutMakerScreen::popup(host, std::move(options));
+                         Q_UNUSED(t);
                      }});
     return views;
 }

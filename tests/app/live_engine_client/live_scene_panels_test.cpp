@@ -24,6 +24,9 @@
 
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/frames/custom_frame_page.h"
+#include "app/screens/live_studio/frames/layout_maker_tile.h"
+#include "app/screens/live_studio/frames/live_layout_maker.h"
+#include "app/widgets/desk/zq_overlay.h"
 #include "app/screens/live_studio/frames/scene_frames.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
@@ -339,6 +342,46 @@ TEST_F(LiveScenePanels, CustomFrameResultsAreReadOntoTheStageSceneAndSaved)
     qobject_cast<CustomFramePage*>(nav->currentPage())->closeEmpty();
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_EQ(scene(0).toJson().dump(), before);
+}
+
+TEST_F(LiveScenePanels, TheLayoutMakerIsThePageOrThePopupOfTheScene)
+{
+    open();
+    nav->show();
+    state().desk.studioMode = false;
+    const std::string before = scene(1).toJson().dump();
+
+    // The page: the scene's own boxes as "Current", which keeps the scene as it is.
+    bool done = false;
+    auto page = [&]() -> QCoro::Task<void> {
+        co_await panels().frames().openLayoutMaker(scene(1).id);
+        done = true;
+    }();
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<LiveLayoutMakerScreen*>(nav->currentPage()) != nullptr; }));
+    auto* maker = qobject_cast<LiveLayoutMakerScreen*>(nav->currentPage());
+    EXPECT_EQ(maker->options().currentRects, scene(1).effectiveRects(false));
+    EXPECT_EQ(maker->options().canvasSize.width, 1280);
+    EXPECT_FALSE(maker->options().returnPresets);
+    QTest::mouseClick(maker->tile(QStringLiteral("Current")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(nav->currentPage(), screen);
+    EXPECT_EQ(scene(1).toJson().dump(), before);
+
+    // The popup answers a ready-made choice at once, and the scene takes its boxes.
+    done = false;
+    auto popup = [&]() -> QCoro::Task<void> {
+        co_await panels().frames().openLayoutMaker(scene(1).id, true);
+        done = true;
+    }();
+    ASSERT_TRUE(waitUntil([&] { return ZqOverlay::topOf(nav.get()) != nullptr; }));
+    auto* card = qobject_cast<LiveLayoutMakerScreen*>(ZqOverlay::topOf(nav.get())->card());
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->options().returnPresets);
+    EXPECT_TRUE(card->options().blankAsResult);
+    QTest::mouseClick(card->tile(QStringLiteral("Four up")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    ASSERT_TRUE(scene(1).customRects);
+    EXPECT_EQ(scene(1).customRects->size(), 4u);
 }
 
 TEST_F(LiveScenePanels, AFailedThumbnailFetchKeepsTheOldThumbnail)

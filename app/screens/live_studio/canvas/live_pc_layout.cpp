@@ -1,4 +1,5 @@
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/frames/frame_timeline_moves.h"
 #include "app/screens/live_studio/canvas/pc_box_fit.h"
 #include "app/screens/live_studio/canvas/pc_box_handles.h"
 
@@ -53,7 +54,9 @@ PcLayout::PcLayout(LiveStreamScreen& screen)
     , layers_(*this)
     , textHandles_(new PcTextHandles(*this))
     , boxFit_(std::make_unique<PcBoxFit>(*this))
+    , timeline_(std::make_unique<FrameTimelineMoves>())
 {
+    timeline_->draft = [this]() -> const LiveScene* { return draft(); };
     StudioHooks& hooks = screen_.hooks();
     // A loaded book leaves layout mode after whatever the desk does on a load.
     StudioHooks::Step before = hooks.exitLayoutMode;
@@ -104,8 +107,16 @@ void PcLayout::attachDesk(DeskHooks& desk)
         return area;
     };
     std::function<bool(QKeyEvent*)> before = desk.layoutKey;
-    desk.layoutKey = [this, before](QKeyEvent* event) { return (before && before(event)) || historyKey(event); };
+    desk.layoutKey = [this, before](QKeyEvent* event) {
+        if ((before && before(event)) || historyKey(event))
+            return true;
+        return state().desk.studioMode && timeline_->key(event, state().desk.timelineKeys, hasSelection());
+    };
 }
+
+void PcLayout::tlSeek(double outputSec, bool now) { timeline_->seek(outputSec, now); }
+void PcLayout::tlStep(int direction, bool seconds) { timeline_->step(direction, seconds); }
+void PcLayout::tlJump(int direction) { timeline_->jump(direction); }
 
 bool PcLayout::historyKey(QKeyEvent* event)
 {

@@ -33,6 +33,7 @@ class LiveStreamScreen;
 class QWidget;
 class PcTextHandles;
 class PcBoxFit;
+class FrameTimelineMoves;
 class QKeyEvent;
 struct DeskHooks;
 struct CanvasEditState;
@@ -216,6 +217,13 @@ public:
     // The sync now (the hook's, else the least one).
     void syncPreviewNow();
 
+    // ---- The frame timeline's keyboard moves ----
+    // Its kept parts, frame data and engine seek are filled by the timeline's owner.
+    FrameTimelineMoves& timeline() { return *timeline_; }
+    void tlSeek(double outputSec, bool now = true);
+    void tlStep(int direction, bool seconds);
+    void tlJump(int direction);
+
     void rebuild();
 
     // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo (in studio mode); true when taken.
@@ -240,6 +248,7 @@ private:
     TurnOnce syncTurn_;
     PcTextHandles* textHandles_ = nullptr;   // a child
     std::unique_ptr<PcBoxFit> boxFit_;
+    std::unique_ptr<FrameTimelineMoves> timeline_;
     double scaleStartZoom_ = 1.0;
     // One-step wheel handlers share one gathering: one handler takes each event.
     CanvasNotches notches_;
