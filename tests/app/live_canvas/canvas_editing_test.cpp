@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QDropEvent>
+#include <QLabel>
+#include <QImage>
 #include <QMenu>
 #include <QPushButton>
 #include <QMimeData>
@@ -43,6 +45,8 @@
 #include "app/screens/live_studio/canvas/pc_box_fit.h"
 #include "app/screens/live_studio/canvas/pc_box_handles.h"
 #include "app/screens/live_studio/canvas/pc_box_menu.h"
+#include "app/screens/live_studio/canvas/pc_drop.h"
+#include "app/screens/live_studio/canvas/pc_drops.h"
 #include "app/screens/live_studio/canvas/pc_front_layer.h"
 #include "app/screens/live_studio/canvas/pc_reflections.h"
 #include "app/screens/live_studio/canvas/pc_fullscreen_view.h"
@@ -69,6 +73,10 @@
 #include "app/services/live/live_stream_service.h"
 #include "app/services/settings_service.h"
 #include "app/utils/json_reader.h"
+#include "app/services/live/video_call_service.h"
+#include "app/widgets/desk/zq_overlay.h"
+#include "app/widgets/live_dialog.h"
+#include "app/widgets/live_dialog_button.h"
 #include "canvas_fixtures.h"
 #include "engine/texture_registrar.h"
 #include "engine_qt/embedding.h"
@@ -1019,8 +1027,8 @@ TEST_F(CanvasEditing, DropsOnTheCanvasReachTheirOwnersAndAForeignDragIsRefused)
     PcWorkArea& area = *shown;
     QStringList got;
     pc().addGraphic = [&](const QString& kind) { got << QStringLiteral("graphic ") + kind; };
-    pc().dropTool = [&](const QString& tool, QPointF at) {
-        got << QStringLiteral("tool %1 %2,%3").arg(tool).arg(at.x()).arg(at.y());
+    pc().runTool = [&](const QString& tool, std::optional<int> into) {
+        got << QStringLiteral("tool %1 %2").arg(tool).arg(into ? QString::number(*into) : QStringLiteral("new"));
     };
     // A drag from another program has no source widget: refused, and no highlight.
     QMimeData mime;
@@ -1035,23 +1043,273 @@ TEST_F(CanvasEditing, DropsOnTheCanvasReachTheirOwnersAndAForeignDragIsRefused)
 
     EXPECT_TRUE(area.acceptsDrop(QStringLiteral("gfx:logo"), true));
     area.dropText(QStringLiteral("gfx:logo"), inside);
+    // The tool's picture is held by its corner: (100, 50) + (17, 18) lies on box 0, which
+    // holds a picture, so the camera makes a new box.
     const QPointF at = area.canvasRect().topLeft() + QPointF(100, 50);
     area.dropText(QStringLiteral("src:camera"), at);
-    EXPECT_EQ(got.join(QLatin1Char('|')), QStringLiteral("graphic logo|tool camera 117,68"));
-    // With drops on boxes taken, a drop over box 1 goes to that box; inside the pads, off
-    // every box, it stays the canvas's.
-    pc().dropOnBox = [&](int box, const QString& payload) { got << QStringLiteral("box %1 %2").arg(box).arg(payload); };
-    const QRectF c = area.canvasRect();
-    const QPointF onBox1 = c.topLeft() + QPointF((0.05 + 0.8 * 0.9) * c.width(), (0.1 + 0.2 * 0.9) * c.height());
-    EXPECT_EQ(area.dropBoxAt(onBox1), 1);
-    EXPECT_EQ(area.dropBoxAt(c.topLeft() + QPointF(2, 2)), std::nullopt);
-    pc().dropOnBox = nullptr;
-    EXPECT_EQ(area.dropBoxAt(onBox1), std::nullopt) << "without an owner, no box takes drops";
+    EXPECT_EQ(got.join(QLatin1Char('|')), QStringLiteral("graphic logo|tool camera new"));
     // On air with the program scene on the Preview: nothing drops.
     st().onAir = true;
     st().editIdx = 0;
     area.setStage(0, 16.0 / 9.0);
     EXPECT_FALSE(area.acceptsDrop(QStringLiteral("src:camera"), true));
+}
+
+namespace {
+
+// The drag payload of a media tile or a guest card.
+std::unique_ptr<QMimeData> canvasDropMime(const char* kind, const QString& path, bool video = false)
+{
+    auto mime = std::make_unique<QMimeData>();
+    const PcDrop drop{QString::fromLatin1(kind), path, video};
+    mime->setData(QString::fromLatin1(PcDrop::kMime), drop.encoded());
+    return mime;
+}
+
+LiveDialog* canvasQuestion(QWidget* window)
+{
+    ZqOverlay* overlay = ZqOverlay::topOf(window);
+    return overlay ? qobject_cast<LiveDialog*>(overlay->card()) : nullptr;
+}
+
+LiveDialogButton* canvasQuestionButton(LiveDialog* d, const QString& text)
+{
+    for (QWidget* w : d->actions())
+        if (auto* b = qobject_cast<LiveDialogButton*>(w); b && b->text() == text)
+            return b;
+    return nullptr;
+}
+
+bool canvasQuestionSays(LiveDialog* d, const QString& text)
+{
+    for (const QLabel* label : d->findChildren<QLabel*>())
+        if (label->text().contains(text))
+            return true;
+    return false;
+}
+
+// The keys of the drop highlights the work area shows, in drawing order.
+QString canvasDropKeys(const PcWorkArea& area)
+{
+    QStringList keys;
+    for (const PcOverlayItem& item : area.overlay()->items())
+        if (item.key.startsWith(QLatin1String("drop_")))
+            keys << item.key;
+    return keys.join(QLatin1Char(','));
+}
+
+} // namespace
+
+TEST_F(CanvasEditing, MediaDropsGoToTheTopBoxUnderThePointerOrToANewBoxOnlyWhenConfirmed)
+{
+    open();
+    studio(1);
+    const auto shown = shownWorkArea(1);
+    PcWorkArea& area = *shown;
+    const QRectF c = area.canvasRect();
+    const auto onCanvas = [&](double fx, double fy) { return c.topLeft() + QPointF(fx * c.width(), fy * c.height()); };
+    const auto boxOnScreen = [&](int i) {
+        const SceneRect r = scene(1).effectiveRects(false)[static_cast<std::size_t>(i)];
+        return QRectF(c.left() + r.x * c.width(), c.top() + r.y * c.height(), r.w * c.width(), r.h * c.height());
+    };
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString file = home.path("drop.png");
+    ASSERT_TRUE(picture.save(file));
+    const auto media = canvasDropMime("file", file);
+
+    // Over boxes 0 and 1 only box 1, drawn on top, lights up and takes the picture.
+    const QPointF overlap = onCanvas(0.55, 0.3);
+    EXPECT_TRUE(area.dragAt(QEvent::DragEnter, media.get(), overlap, true));
+    EXPECT_EQ(st().canvas.dropBox, 1);
+    EXPECT_EQ(canvasDropKeys(area), QStringLiteral("drop_box,drop_box_tag"));
+    EXPECT_EQ(area.overlay()->items().back().rect.center(), boxOnScreen(1).center());
+    saveShot(area, "drop_on_box.png");
+    EXPECT_TRUE(area.dragAt(QEvent::Drop, media.get(), overlap, true));
+    EXPECT_FALSE(st().canvas.dropBox.has_value());
+    EXPECT_EQ(canvasDropKeys(area), QString());
+    ASSERT_TRUE(scene(1).windows[1].has_value());
+    EXPECT_EQ(scene(1).windows[1]->type, LiveSourceType::image);
+    EXPECT_EQ(scene(1).windows[1]->path, file);
+    EXPECT_EQ(scene(1).windows[0]->path, QStringLiteral("/pictures/desk.png"));
+    EXPECT_EQ(st().selWindow, 1);
+
+    // In the pads, beside every box, the whole canvas is tinted.
+    const QPointF beside = onCanvas(0.02, 0.05);
+    EXPECT_TRUE(area.dragAt(QEvent::DragMove, media.get(), beside, true));
+    EXPECT_EQ(st().canvas.dropBox, -1);
+    EXPECT_EQ(canvasDropKeys(area), QStringLiteral("drop_canvas,drop_canvas_tag"));
+    saveShot(area, "drop_on_canvas.png");
+    area.dragAt(QEvent::DragLeave, nullptr, QPointF(), false);
+    EXPECT_FALSE(st().canvas.dropBox.has_value());
+    // A drag another program started is refused outright.
+    EXPECT_FALSE(area.dragAt(QEvent::DragMove, media.get(), overlap, false));
+    EXPECT_EQ(canvasDropKeys(area), QString());
+    {
+        QDropEvent foreign(overlap, Qt::CopyAction, media.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&area, &foreign);
+        EXPECT_FALSE(foreign.isAccepted());
+    }
+
+    // Beside the boxes a question comes first; a missing file leaves no new box behind.
+    struct Row {
+        const char* name;
+        QString path;
+        const char* answer;
+        std::size_t boxes;
+        const char* toast;
+    };
+    const Row rows[] = {
+        {"cancelled", file, "Cancel", 3, ""},
+        {"file gone", home.path("gone.png"), "OK", 3, "This file is no longer on this PC."},
+        {"added", file, "OK", 4, ""},
+    };
+    for (const Row& r : rows) {
+        const auto mime = canvasDropMime("file", r.path);
+        const int fits = pc().boxFit().fitsDone();
+        QString toast;
+        const auto watch = QObject::connect(screen.get(), &LiveStreamScreen::toasted, [&](const QString& t) { toast = t; });
+        ASSERT_TRUE(area.dragAt(QEvent::Drop, mime.get(), beside, true)) << r.name;
+        LiveDialog* question = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (question = canvasQuestion(&area)) != nullptr; })) << r.name;
+        EXPECT_TRUE(canvasQuestionSays(question, QStringLiteral("This picture will be added to this scene as a new source.")));
+        if (r.boxes == 4)
+            saveShot(area, "drop_question.png");
+        QTest::mouseClick(canvasQuestionButton(question, QString::fromLatin1(r.answer)), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return canvasQuestion(&area) == nullptr; })) << r.name;
+        settle();
+        QObject::disconnect(watch);
+        EXPECT_EQ(scene(1).customRects->size(), r.boxes) << r.name;
+        EXPECT_EQ(toast, QString::fromLatin1(r.toast)) << r.name;
+        if (r.boxes == 4) {
+            ASSERT_TRUE(scene(1).windows[3].has_value());
+            EXPECT_EQ(scene(1).windows[3]->path, file);
+            EXPECT_EQ(st().selWindow, 3);
+            EXPECT_EQ(st().desk.pendingBox, -1) << "the new box is kept";
+            // The new box takes the picture's 4:3 shape.
+            ASSERT_TRUE(waitUntil([&] { return pc().boxFit().fitsDone() > fits; }));
+            const SceneRect fit = (*scene(1).customRects)[3];
+            EXPECT_NEAR(fit.w * st().outW() / (fit.h * st().outH()), 4.0 / 3.0, 1e-6);
+            EXPECT_EQ(scene(1).windows[3]->srcFit, 2);
+        }
+    }
+
+    // Another scene on the Preview while the question is open: the answer adds nothing.
+    const std::size_t framedBoxes = scene(2).windows.size();
+    ASSERT_TRUE(area.dragAt(QEvent::Drop, media.get(), beside, true));
+    LiveDialog* question = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (question = canvasQuestion(&area)) != nullptr; }));
+    studio(2);
+    QTest::mouseClick(canvasQuestionButton(question, QStringLiteral("OK")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return canvasQuestion(&area) == nullptr; }));
+    settle();
+    EXPECT_EQ(scene(1).customRects->size(), 4u);
+    EXPECT_EQ(scene(2).windows.size(), framedBoxes);
+}
+
+TEST_F(CanvasEditing, AGuestShowsInOneBoxAtATimeAndALockedSceneTakesDropsOnlyOnItsBoxes)
+{
+    open();
+    studio(1);
+    VideoCallService::Backend call;
+    call.guests = [] {
+        VideoCallService::Guest g;
+        g.slot = QStringLiteral("g1");
+        return std::vector<VideoCallService::Guest>{g};
+    };
+    VideoCallService::install(call);
+    const auto shown = shownWorkArea(1);
+    PcWorkArea& area = *shown;
+    const auto centreOf = [&](int i) {
+        const QRectF c = area.canvasRect();
+        const SceneRect r = scene(1).effectiveRects(false)[static_cast<std::size_t>(i)];
+        return c.topLeft() + QPointF((r.x + r.w / 2) * c.width(), (r.y + r.h / 2) * c.height());
+    };
+    const auto guest = canvasDropMime("guest", QStringLiteral("g1"));
+    ASSERT_TRUE(area.dragAt(QEvent::Drop, guest.get(), centreOf(2), true));
+    ASSERT_TRUE(scene(1).windows[2].has_value());
+    EXPECT_EQ(scene(1).windows[2]->type, LiveSourceType::guest);
+    EXPECT_TRUE(scene(1).windows[2]->audioOn);
+    ASSERT_TRUE(area.dragAt(QEvent::Drop, guest.get(), centreOf(0), true));
+    EXPECT_EQ(scene(1).windows[0]->type, LiveSourceType::guest);
+    EXPECT_FALSE(scene(1).windows[2].has_value()) << "the first box showing the guest is cleared";
+    // A guest who left the call changes nothing.
+    const auto gone = canvasDropMime("guest", QStringLiteral("g9"));
+    ASSERT_TRUE(area.dragAt(QEvent::Drop, gone.get(), centreOf(1), true));
+    EXPECT_EQ(scene(1).windows[1]->type, LiveSourceType::video);
+
+    // On air and locked: no canvas-wide highlight; a box takes the drop, replacing its
+    // source in the on-air scene; beside the boxes nothing is taken.
+    st().scenes().active = 1;
+    studio(1, true);
+    ASSERT_TRUE(st().editLocked());
+    area.build();
+    QImage picture(64, 36, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString file = home.path("onair.png");
+    ASSERT_TRUE(picture.save(file));
+    const auto media = canvasDropMime("file", file);
+    EXPECT_TRUE(area.dragAt(QEvent::DragMove, media.get(), centreOf(1), true));
+    EXPECT_FALSE(st().canvas.dropBox.has_value());
+    EXPECT_EQ(area.lockedDropBox(), 1);
+    EXPECT_EQ(canvasDropKeys(area), QStringLiteral("drop_own_box,drop_own_box_tag"));
+    saveShot(area, "drop_locked_box.png");
+    const QPointF beside = area.canvasRect().topLeft() + QPointF(3, 3);
+    EXPECT_FALSE(area.dragAt(QEvent::DragMove, media.get(), beside, true));
+    EXPECT_EQ(canvasDropKeys(area), QString());
+    EXPECT_TRUE(area.dragAt(QEvent::Drop, media.get(), centreOf(1), true));
+    EXPECT_EQ(scene(1).windows[1]->type, LiveSourceType::image);
+    EXPECT_EQ(scene(1).windows[1]->path, file);
+    EXPECT_FALSE(area.dragAt(QEvent::Drop, media.get(), beside, true));
+    VideoCallService::install({});
+}
+
+TEST_F(CanvasEditing, AToolFillsTheTopmostEmptyBoxUnderItAndOnlyToolsCountTheFarEdges)
+{
+    open();
+    studio(1);
+    const double W = 800, H = 450;
+    // The far edges are outside a box for media and inside for tools.
+    const SceneRect r2 = scene(1).effectiveRects(false)[2];
+    const QPointF right((r2.x + r2.w) * W, (r2.y + r2.h / 2) * H);
+    const QPointF bottom((r2.x + r2.w / 2) * W, (r2.y + r2.h) * H);
+    EXPECT_EQ(PcDrops::boxUnder(scene(1), false, right, W, H), std::nullopt);
+    EXPECT_EQ(PcDrops::boxUnder(scene(1), false, bottom, W, H), std::nullopt);
+    EXPECT_EQ(PcDrops::boxUnder(scene(1), false, QPointF(r2.x * W, r2.y * H), W, H), 2) << "the near edges are inside";
+
+    QString got;
+    pc().runTool = [&](const QString& kind, std::optional<int> into) {
+        got = kind + QLatin1Char(' ') + (into ? QString::number(*into) : QStringLiteral("new"));
+    };
+    const SceneRect r0 = scene(1).effectiveRects(false)[0];
+    const QPointF overlap(0.55 * W, 0.3 * H);   // box 1 on top of box 0
+    ASSERT_EQ(PcWindowBoxes::boxesAt(scene(1), false, overlap, W, H), (std::vector<int>{1, 0}));
+    struct Row {
+        const char* name;
+        int edit;
+        bool emptyBox0;
+        const char* kind;
+        QPointF at;
+        const char* want;
+    };
+    const Row rows[] = {
+        {"empty box under a full one", 1, true, "camera", overlap, "camera 0"},
+        {"full boxes only", 1, false, "camera", overlap, "camera new"},
+        {"far edge counts", 1, false, "web", right, "web 2"},
+        {"not a source tool", 1, false, "text", right, "text new"},
+        {"beside every box", 1, true, "camera", QPointF(r0.x * W / 2, r0.y * H / 2), "camera new"},
+        {"ready layout", 0, false, "camera", QPointF(W * 0.75, H / 2), "camera new"},
+    };
+    for (const Row& r : rows) {
+        studio(r.edit);
+        if (r.emptyBox0)
+            scene(1).windows[0].reset();
+        else
+            scene(1).windows[0] = LiveSource(LiveSourceType::image, QStringLiteral("/pictures/desk.png"));
+        got.clear();
+        PcDrops::dropTool(pc(), QString::fromLatin1(r.kind), r.at, W, H);
+        EXPECT_EQ(got, QString::fromLatin1(r.want)) << r.name;
+    }
 }
 
 TEST_F(CanvasEditing, TheWheelOnThePreviewZoomsTheSelectedPictureAboutThePointer)
@@ -1695,6 +1953,66 @@ TEST_F(CanvasEditing, BoxesMoveAndResizeByTheirHandlesAndCommit)
     fake.clear();
     stage.drag(handleAt(QPointF(boxPx().right(), boxPx().center().y())), QPointF(-5, 0), Qt::NoModifier, 1);
     EXPECT_TRUE(waitUntil([&] { return fake.count("updateWindowTransform") == 1; }));
+}
+
+TEST_F(CanvasEditing, WithPicturePanOnABoxDragMovesAndCtrlWheelZoomsItsPictureInstead)
+{
+    open();
+    studio(1);
+    st().editBoxes = true;
+    settle();
+    BoxStage stage(pc());
+    st().desk.snapOn = false;
+    const auto rect = [&](int i) { return (*scene(1).customRects)[static_cast<std::size_t>(i)]; };
+    const auto centreOf = [&](int i) {
+        const SceneRect r = scene(1).effectiveRects(false)[static_cast<std::size_t>(i)];
+        return QPointF((r.x + r.w / 2) * 640, (r.y + r.h / 2) * 360);
+    };
+    LiveSource& video = *scene(1).windows[1];
+    // Box 1 is 0.4 of the 576 px usable width: 28.8 px is an eighth of it.
+    struct Row {
+        const char* name;
+        std::optional<int> panBox;
+        std::optional<int> selected;
+        Qt::KeyboardModifiers mods;
+        bool pinned;
+        bool pans;
+        bool moves;
+    };
+    const Row rows[] = {
+        {"pan badge on", 1, std::nullopt, Qt::NoModifier, false, true, false},
+        {"Ctrl on the selected box", std::nullopt, 1, Qt::ControlModifier, false, true, false},
+        {"plain drag moves", std::nullopt, 1, Qt::NoModifier, false, false, true},
+        {"locked box: neither", 1, 1, Qt::ControlModifier, true, false, false},
+    };
+    for (const Row& r : rows) {
+        (*scene(1).customRects)[1] = canvasRect(0.5, 0.1, 0.4, 0.4);
+        (*scene(1).customRects)[1].pinned = r.pinned;
+        video.offX = 0;
+        st().canvas.picturePanBox = r.panBox;
+        st().selWindow = r.selected;
+        pc().layoutCheckpoint();
+        const std::size_t steps = st().canvas.undoStack.size();
+        previewFake.clear();
+        stage.drag(centreOf(1), QPointF(28.8, 0), r.mods);
+        EXPECT_NEAR(video.offX, r.pans ? 0.125 : 0, 1e-9) << r.name;
+        EXPECT_NEAR(rect(1).x, r.moves ? 0.55 : 0.5, 1e-9) << r.name;
+        if (r.pans) {
+            EXPECT_EQ(st().canvas.undoStack.size(), steps + 1) << r.name << ": the pan is one undo step";
+            EXPECT_TRUE(waitUntil([&] { return previewFake.count("updateWindowTransform") >= 1; })) << r.name;
+        }
+    }
+    // Ctrl + wheel over a box whose picture pan is on: one notch, ×1.06, one undo step.
+    (*scene(1).customRects)[1].pinned = false;
+    st().canvas.picturePanBox = 1;
+    stage.surface.build();
+    video.scale = 1;
+    const std::size_t steps = st().canvas.undoStack.size();
+    EXPECT_TRUE(sendWheel(*stage.surface.overlay(), centreOf(1), 120, Qt::ControlModifier));
+    EXPECT_NEAR(video.scale, 1.06, 1e-12);
+    EXPECT_EQ(st().canvas.undoStack.size(), steps + 1);
+    EXPECT_TRUE(sendWheel(*stage.surface.overlay(), centreOf(1), -120, Qt::ControlModifier));
+    EXPECT_NEAR(video.scale, 1.0, 1e-12);
 }
 
 TEST_F(CanvasEditing, TheRotationHandleSnapsSendsOnlyChangesAndBoxesAddAndDelete)
