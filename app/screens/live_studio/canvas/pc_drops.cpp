@@ -22,17 +22,9 @@ std::optional<int> PcDrops::boxUnder(const LiveScene& scene, bool portrait, QPoi
 {
     if (!(W > 0) || !(H > 0))
         return std::nullopt;
-    const std::vector<SceneRect> rects = scene.effectiveRects(portrait);
-    const std::vector<int> order = scene.drawOrder(portrait);
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        if (*it < 0 || *it >= static_cast<int>(rects.size()))
-            continue;
-        const SceneRect& r = rects[static_cast<std::size_t>(*it)];
-        // Half-open, so two boxes that touch never both claim the seam.
-        if (at.x() >= r.x * W && at.x() < (r.x + r.w) * W && at.y() >= r.y * H && at.y() < (r.y + r.h) * H)
-            return *it;
-    }
-    return std::nullopt;
+    // Half-open, so two boxes that touch never both claim the seam.
+    const std::vector<int> under = PcWindowBoxes::boxesUnder(scene, portrait, at, W, H, false);
+    return under.empty() ? std::nullopt : std::optional<int>(under.front());
 }
 
 QCoro::Task<void> PcDrops::dropOnCanvas(PcLayout& layout, PcDrop drop, QPointF at, double W, double H,

@@ -91,9 +91,15 @@ std::optional<PcOverlayItem> PcWindowBoxes::emptyAddButton(PcLayout& layout, int
 
 std::vector<int> PcWindowBoxes::boxesAt(const LiveScene& scene, bool portrait, QPointF at, double W, double H)
 {
-    std::vector<int> out;
     if (!scene.customRects)
-        return out;
+        return {};
+    return boxesUnder(scene, portrait, at, W, H, true);
+}
+
+std::vector<int> PcWindowBoxes::boxesUnder(const LiveScene& scene, bool portrait, QPointF at, double W, double H,
+                                           bool farEdgesInside)
+{
+    std::vector<int> out;
     const std::vector<SceneRect> rects = scene.effectiveRects(portrait);
     const std::vector<int> order = scene.drawOrder(portrait);
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
@@ -101,7 +107,9 @@ std::vector<int> PcWindowBoxes::boxesAt(const LiveScene& scene, bool portrait, Q
             continue;
         const SceneRect& r = rects[static_cast<std::size_t>(*it)];
         const double left = r.x * W, top = r.y * H, right = (r.x + r.w) * W, bottom = (r.y + r.h) * H;
-        if (at.x() >= left && at.x() <= right && at.y() >= top && at.y() <= bottom)
+        const bool inX = farEdgesInside ? at.x() <= right : at.x() < right;
+        const bool inY = farEdgesInside ? at.y() <= bottom : at.y() < bottom;
+        if (at.x() >= left && at.y() >= top && inX && inY)
             out.push_back(*it);
     }
     return out;
