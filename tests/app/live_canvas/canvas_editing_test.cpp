@@ -44,6 +44,7 @@
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_box_fit.h"
 #include "app/screens/live_studio/canvas/pc_box_handles.h"
+#include "app/screens/live_studio/canvas/pc_box_button_row.h"
 #include "app/screens/live_studio/canvas/pc_box_menu.h"
 #include "app/screens/live_studio/canvas/pc_drop.h"
 #include "app/screens/live_studio/canvas/pc_drops.h"
@@ -2013,6 +2014,138 @@ TEST_F(CanvasEditing, WithPicturePanOnABoxDragMovesAndCtrlWheelZoomsItsPictureIn
     EXPECT_EQ(st().canvas.undoStack.size(), steps + 1);
     EXPECT_TRUE(sendWheel(*stage.surface.overlay(), centreOf(1), -120, Qt::ControlModifier));
     EXPECT_NEAR(video.scale, 1.0, 1e-12);
+}
+
+TEST_F(CanvasEditing, TheButtonRowSitsInsideAboveOrBelowItsBoxAndStaysOnTheCanvas)
+{
+    struct Row {
+        const char* name;
+        int badges;
+        QRectF box;
+        double W;
+        double left, top;
+        bool below;
+    };
+    // Seven badges make a row 138 px wide.
+    const Row rows[] = {
+        {"inside", 7, QRectF(100, 100, 200, 100), 640, 102, 102, false},
+        {"above a narrow box", 7, QRectF(100, 100, 100, 60), 640, 100, 78, false},
+        {"below at the top edge", 7, QRectF(100, 10, 100, 60), 640, 100, 74, true},
+        {"kept off the right edge", 7, QRectF(600, 100, 30, 60), 640, 502, 78, false},
+        {"canvas narrower than the row", 7, QRectF(20, 100, 30, 60), 100, 0, 78, false},
+        {"a locked box's two badges", 2, QRectF(100, 100, 42, 60), 640, 102, 102, false},
+    };
+    for (const Row& r : rows) {
+        const PcBoxButtonRow::Place at = PcBoxButtonRow::place(r.badges, r.box, r.W, 360);
+        EXPECT_DOUBLE_EQ(at.left, r.left) << r.name;
+        EXPECT_DOUBLE_EQ(at.top, r.top) << r.name;
+        EXPECT_EQ(at.below, r.below) << r.name;
+    }
+}
+
+TEST_F(CanvasEditing, TheButtonRowLocksPansStepsLayersAndDeletesWithItsRefusals)
+{
+    open();
+    studio(1);
+    settle();
+    const QRectF box(200, 100, 300, 200);
+    const auto keys = [&](int i) {
+        QStringList k;
+        for (const PcOverlayItem& item : PcBoxButtonRow::build(pc(), i, box, 640, 360))
+            k << item.key.section(QLatin1Char('_'), -2, -2);
+        return k.join(QLatin1Char(','));
+    };
+    const auto badge = [&](int i, const QString& key) {
+        for (PcOverlayItem& item : PcBoxButtonRow::build(pc(), i, box, 640, 360))
+            if (item.key == key)
+                return item;
+        ADD_FAILURE() << "no badge " << key.toStdString();
+        return PcOverlayItem();
+    };
+    // Box 1 holds a clip and box 0 a picture it can reflect on.
+    EXPECT_EQ(keys(1), QStringLiteral("s,lock,pan,up,down,boxrefl,del"));
+    EXPECT_EQ(keys(2), QStringLiteral("s,lock,del")) << "an empty box";
+    // The reflection badge opens "Where to reflect?".
+    badge(1, QStringLiteral("boxrefl_1")).onClick(QPointF(), Qt::NoModifier);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible() && !m->actions().isEmpty()
+                                                   && m->actions().front()->text() == QStringLiteral("Where to reflect?"))
+                menu = m;
+        return menu != nullptr;
+    }));
+    menu->close();
+    // The pan badge names the box, then frees it.
+    badge(1, QStringLiteral("boxrow_pan_1")).onClick(QPointF(), Qt::NoModifier);
+    EXPECT_EQ(st().canvas.picturePanBox, 1);
+    badge(1, QStringLiteral("boxrow_pan_1")).onClick(QPointF(), Qt::NoModifier);
+    EXPECT_FALSE(st().canvas.picturePanBox.has_value());
+    // The lock: one undo step; a locked box keeps only its tag and lock.
+    const std::size_t steps = st().canvas.undoStack.size();
+    badge(1, QStringLiteral("boxrow_lock_1")).onClick(QPointF(), Qt::NoModifier);
+    EXPECT_TRUE((*scene(1).customRects)[1].pinned);
+    EXPECT_EQ(st().canvas.undoStack.size(), steps + 1);
+    EXPECT_EQ(keys(1), QStringLiteral("s,lock"));
+    st().selWindow = 1;
+    pc().deselectAll();
+    st().selWindow = 1;
+    PcBoxButtonRow::layoutDelete(pc());
+    EXPECT_EQ(screen->lastToast(), QStringLiteral("This source is locked. Unlock it first."));
+    EXPECT_EQ(scene(1).customRects->size(), 3u);
+    PcBoxButtonRow::toggleBoxLock(pc(), 1);
+
+    // Layers: the topmost box cannot go up (its badge is inert); a step swaps ranks; past
+    // the frame the box is drawn above it.
+    scene(1).windows[2] = LiveSource(LiveSourceType::image, QStringLiteral("/pictures/logo.png"));
+    EXPECT_FALSE(PcBoxButtonRow::canLayerStep(pc(), 2, true));
+    EXPECT_FALSE(badge(2, QStringLiteral("boxrow_up_2")).onClick);
+    PcBoxButtonRow::layerStep(pc(), 0, true);
+    EXPECT_EQ(PcBoxButtonRow::layerStack(scene(1), false), (std::vector<int>{1, 0, 2}));
+    scene(1).framePath = QStringLiteral("/frames/studio.png");
+    EXPECT_EQ(PcBoxButtonRow::layerStack(scene(1), false), (std::vector<int>{1, 0, 2, -1}));
+    PcBoxButtonRow::layerStep(pc(), 2, true);
+    EXPECT_TRUE(scene(1).windows[2]->aboveFrame);
+    EXPECT_EQ(PcBoxButtonRow::layerStack(scene(1), false), (std::vector<int>{1, 0, -1, 2}));
+    // A framed scene on its preset layout ignores the steps.
+    studio(2);
+    PcBoxButtonRow::layerStep(pc(), 0, true);
+    EXPECT_FALSE(scene(2).customRects.has_value());
+
+    // Delete: a reflection alone, a table cell, a locked text, then the box itself with the
+    // reflections renumbered.
+    studio(1);
+    scene(1).windows[0]->refl = LiveReflection{};
+    scene(1).windows[0]->refl->target = 2;
+    scene(1).windows[2]->refl = LiveReflection{};
+    scene(1).windows[2]->refl->target = 1;
+    pc().deselectAll();
+    st().desk.selectedRefl = 0;
+    PcBoxButtonRow::layoutDelete(pc());
+    EXPECT_FALSE(scene(1).windows[0]->refl.has_value());
+    EXPECT_EQ(scene(1).customRects->size(), 3u);
+    scene(1).windows[0]->refl = LiveReflection{};
+    scene(1).windows[0]->refl->target = 2;
+    scene(1).texts[0].tableId = QStringLiteral("tbl");
+    scene(1).texts[1].pinned = true;
+    struct Refusal {
+        int text;
+        const char* toast;
+    };
+    for (const Refusal& r : {Refusal{0, "This is a table cell. Select the table to change it."},
+                             Refusal{1, "This text is locked. Unlock it first."}}) {
+        pc().deselectAll();
+        st().selText = r.text;
+        PcBoxButtonRow::layoutDelete(pc());
+        EXPECT_EQ(screen->lastToast(), QString::fromLatin1(r.toast));
+        EXPECT_EQ(scene(1).texts.size(), 2u);
+    }
+    pc().deselectAll();
+    badge(1, QStringLiteral("boxrow_del_1")).onClick(QPointF(), Qt::NoModifier);
+    EXPECT_EQ(scene(1).customRects->size(), 2u);
+    EXPECT_FALSE(st().selWindow.has_value());
+    EXPECT_EQ(scene(1).windows[0]->refl->target, 1) << "box 2 became box 1";
+    EXPECT_EQ(scene(1).windows[1]->refl->target, -1) << "the removed target turns to the frame";
 }
 
 TEST_F(CanvasEditing, TheRotationHandleSnapsSendsOnlyChangesAndBoxesAddAndDelete)

@@ -1,4 +1,5 @@
 #include "app/screens/live_studio/canvas/pc_box_handles.h"
+#include "app/screens/live_studio/canvas/pc_box_button_row.h"
 #include "app/screens/live_studio/canvas/pc_picture_pan.h"
 
 #include "app/config/zq_colors.h"
@@ -496,6 +497,8 @@ PcBoxHandles::Lists PcBoxHandles::build(PcLayout& layout, double W, double H)
                 p.restore();
             };
             out.back.push_back(std::move(outline));
+            std::vector<PcOverlayItem> row = PcBoxButtonRow::build(layout, i, box, W, H);
+            std::move(row.begin(), row.end(), std::back_inserter(out.front));
         } else if (!selected) {
             PcOverlayItem tag;
             tag.key = QStringLiteral("boxtag_%1").arg(i);

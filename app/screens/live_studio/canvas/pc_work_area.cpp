@@ -318,8 +318,9 @@ void PcWorkArea::build()
     std::vector<QRectF> chips;
     if (!hand && stage && canvas.width() > 0) {
         for (PcOverlayItem& item : PcFrontLayer::build(layout_, canvas.topLeft(), canvas.width(), canvas.height())) {
-            if (item.hittable())
-                chips.push_back(item.rect);
+            // The mask also clips painting: a front item that only shows (the row's source
+            // tag) is drawn only where the mask lets it.
+            chips.push_back(item.rect);
             items.push_back(std::move(item));
         }
     }
