@@ -28,9 +28,11 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <numbers>
@@ -46,6 +48,7 @@
 #include "app/screens/live_studio/canvas/pc_box_handles.h"
 #include "app/screens/live_studio/canvas/pc_box_button_row.h"
 #include "app/screens/live_studio/canvas/pc_box_menu.h"
+#include "app/screens/live_studio/canvas/pc_source_shapes.h"
 #include "app/screens/live_studio/canvas/pc_drop.h"
 #include "app/screens/live_studio/canvas/pc_drops.h"
 #include "app/screens/live_studio/canvas/pc_front_layer.h"
@@ -2146,6 +2149,102 @@ TEST_F(CanvasEditing, TheButtonRowLocksPansStepsLayersAndDeletesWithItsRefusals)
     EXPECT_FALSE(st().selWindow.has_value());
     EXPECT_EQ(scene(1).windows[0]->refl->target, 1) << "box 2 became box 1";
     EXPECT_EQ(scene(1).windows[1]->refl->target, -1) << "the removed target turns to the frame";
+}
+
+TEST(CanvasSourceShapes, WhereThePictureIsDrawnInItsBox)
+{
+    struct Row {
+        const char* name;
+        int fit;
+        double scale, offX, stretchX, cropL;
+        double W, H;
+        std::optional<double> ar;
+        std::optional<QRectF> want;
+    };
+    const double wide = 16.0 / 9.0;
+    const Row rows[] = {
+        {"fill", 0, 1, 0, 1, 0, 200, 200, wide, QRectF(-77.7778, 0, 355.5556, 200)},
+        {"fit", 1, 1, 0, 1, 0, 200, 200, wide, QRectF(0, 43.75, 200, 112.5)},
+        {"fit at twice", 1, 2, 0, 1, 0, 200, 200, wide, QRectF(-100, -12.5, 400, 225)},
+        {"shifted a quarter", 1, 2, 0.25, 1, 0, 200, 200, wide, QRectF(-50, -12.5, 400, 225)},
+        {"stretch, a quarter cropped", 2, 1, 0, 1, 0.25, 200, 100, std::nullopt, QRectF(-66.6667, 0, 266.6667, 100)},
+        {"zoom held to 20", 2, 50, 0, 1, 0, 100, 100, std::nullopt, QRectF(-950, -950, 2000, 2000)},
+        {"stretch held to 0.05", 2, 1, 0, 0, 0, 100, 100, std::nullopt, QRectF(47.5, 0, 5, 100)},
+        {"no shape known", 0, 1, 0, 1, 0, 200, 200, std::nullopt, std::nullopt},
+        {"a box of one pixel", 2, 1, 0, 1, 0, 1, 100, std::nullopt, std::nullopt},
+    };
+    for (const Row& r : rows) {
+        LiveSource s(LiveSourceType::video, QStringLiteral("/clips/a.mp4"));
+        s.srcFit = r.fit;
+        s.scale = r.scale;
+        s.offX = r.offX;
+        s.stretchX = r.stretchX;
+        s.cropL = r.cropL;
+        const std::optional<QRectF> got = PcSourceShapes::drawnRect(s, r.W, r.H, r.ar);
+        ASSERT_EQ(got.has_value(), r.want.has_value()) << r.name;
+        if (!got)
+            continue;
+        EXPECT_NEAR(got->left(), r.want->left(), 1e-3) << r.name;
+        EXPECT_NEAR(got->top(), r.want->top(), 1e-3) << r.name;
+        EXPECT_NEAR(got->width(), r.want->width(), 1e-3) << r.name;
+        EXPECT_NEAR(got->height(), r.want->height(), 1e-3) << r.name;
+    }
+}
+
+TEST_F(CanvasEditing, ShapesArriveByThePollOnlyWhileFreeSizeHoldsAndItsHandlesStretchThePicture)
+{
+    open();
+    screen->resize(1280, 800);
+    screen->show();
+    PcSourceShapes& shapes = pc().sourceShapes();
+    // A mixed report keeps only positive shapes of whole-number windows; the rest is forgotten.
+    shapes.readSrcShapes(nlohmann::json{{"5", 2.0}});
+    shapes.readSrcShapes(nlohmann::json{{"0", 1.5}, {"x", 2}, {"1", "0.5"}, {"2", -1}, {"3", "wide"}});
+    EXPECT_EQ(shapes.shapes(), (std::map<int, double>{{0, 1.5}, {1, 0.5}}));
+    shapes.readSrcShapes(nlohmann::json::array({1, 2}));
+    EXPECT_EQ(shapes.shapes().size(), 2u) << "not a map: ignored";
+
+    // In studio mode free size starts no poll.
+    fake.script("status", {Answer::of(std::string(R"({"srcAR":{"0":2.0}})"))});
+    studio(1);
+    fake.clear();
+    shapes.setFreeSize(true);
+    EXPECT_FALSE(shapes.freeSizeOn());
+    clock.advance(1200);
+    settle();
+    EXPECT_EQ(fake.count("status"), 0);
+    // Outside it the poll asks at once and then every 400 ms.
+    st().desk.studioMode = false;
+    shapes.setFreeSize(true);
+    ASSERT_TRUE(waitUntil([&] { return shapes.shapes() == std::map<int, double>{{0, 2.0}}; }));
+    const int asked = fake.count("status");
+    clock.advance(PcSourceShapes::kPollMs);
+    EXPECT_TRUE(waitUntil([&] { return fake.count("status") > asked; }));
+    shapes.setFreeSize(false);
+
+    // The selected camera box of the program's preset scene carries the eight handles; the
+    // right one stretches the picture and moves it by half the step.
+    shapes.setFreeSize(true);
+    shapes.readSrcShapes(nlohmann::json::object());
+    st().selWindow = 0;
+    PcPreviewSurface surface(pc(), nullptr, true);
+    surface.resize(640, 360);
+    surface.show();
+    surface.build();
+    std::vector<PcOverlayItem> handles;
+    for (const PcOverlayItem& i : surface.overlay()->items())
+        if (i.key.startsWith(QLatin1String("freesize_0_")))
+            handles.push_back(i);
+    ASSERT_EQ(handles.size(), 8u);
+    saveShot(surface, "free_size_handles.png");
+    const SceneRect box = scene(0).effectiveRects(false)[0];
+    LiveSource& camera = *scene(0).windows[0];
+    const double boxW = box.w * 640;
+    handles[1].onDragMove(QPointF(boxW / 10, 0), QPointF(), Qt::NoModifier);
+    EXPECT_NEAR(camera.stretchX, 1.1, 1e-9);
+    EXPECT_NEAR(camera.offX, boxW / 10 / (2 * boxW), 1e-9);
+    EXPECT_DOUBLE_EQ(camera.stretchY, 1.0);
+    shapes.setFreeSize(false);
 }
 
 TEST_F(CanvasEditing, TheRotationHandleSnapsSendsOnlyChangesAndBoxesAddAndDelete)

@@ -1,6 +1,7 @@
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_box_fit.h"
 #include "app/screens/live_studio/canvas/pc_box_handles.h"
+#include "app/screens/live_studio/canvas/pc_source_shapes.h"
 
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/canvas_scene_ops.h"
@@ -54,6 +55,7 @@ PcLayout::PcLayout(LiveStreamScreen& screen)
     , layers_(*this)
     , textHandles_(new PcTextHandles(*this))
     , boxFit_(std::make_unique<PcBoxFit>(*this))
+    , sourceShapes_(std::make_unique<PcSourceShapes>(*this))
 {
     StudioHooks& hooks = screen_.hooks();
     // A loaded book leaves layout mode after whatever the desk does on a load.

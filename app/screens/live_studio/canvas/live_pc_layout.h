@@ -33,6 +33,7 @@ class LiveStreamScreen;
 class QWidget;
 class PcTextHandles;
 class PcBoxFit;
+class PcSourceShapes;
 class QKeyEvent;
 struct DeskHooks;
 struct CanvasEditState;
@@ -167,6 +168,8 @@ public:
     PcTextHandles& textHandles() { return *textHandles_; }
     // Boxes fitted to the media put into them, with the shapes measured so far.
     PcBoxFit& boxFit() { return *boxFit_; }
+    // Where pictures sit in their boxes, the engine's picture shapes and free size.
+    PcSourceShapes& sourceShapes() { return *sourceShapes_; }
     // Selects box `index` of the edited scene and shows its properties (the Source
     // segment unless it was already the selected box).
     void layoutSelectBox(int index);
@@ -249,6 +252,7 @@ private:
     TurnOnce syncTurn_;
     PcTextHandles* textHandles_ = nullptr;   // a child
     std::unique_ptr<PcBoxFit> boxFit_;
+    std::unique_ptr<PcSourceShapes> sourceShapes_;
     double scaleStartZoom_ = 1.0;
     // One-step wheel handlers share one gathering: one handler takes each event.
     CanvasNotches notches_;

@@ -1,4 +1,5 @@
 #include "app/screens/live_studio/canvas/pc_window_boxes.h"
+#include "app/screens/live_studio/canvas/pc_source_shapes.h"
 
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
@@ -275,6 +276,13 @@ std::vector<PcOverlayItem> PcWindowBoxes::build(PcLayout& layout, double W, doub
                 box.onDoubleClick = [&layout, i](QPointF, Qt::KeyboardModifiers) { layout.resetSource(i); };
             }
             items.push_back(std::move(box));
+            if (interactive && c.cropBox != i && layout.sourceShapes().freeSizeOn()) {
+                const QRectF whole = boxRect(i);
+                for (PcOverlayItem& handle : layout.sourceShapes().freeSizeHandles(i, whole.width(), whole.height())) {
+                    handle.rect.translate(whole.topLeft());
+                    items.push_back(std::move(handle));
+                }
+            }
             if (empty && f.deskStage && s.editBoxes) {
                 if (std::optional<PcOverlayItem> add = emptyAddButton(layout, i, boxRect(i)))
                     items.push_back(std::move(*add));
