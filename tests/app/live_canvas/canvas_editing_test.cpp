@@ -48,6 +48,7 @@
 #include "app/screens/live_studio/canvas/pc_box_handles.h"
 #include "app/screens/live_studio/canvas/pc_box_button_row.h"
 #include "app/screens/live_studio/canvas/pc_box_menu.h"
+#include "app/screens/live_studio/canvas/pc_fit_bar.h"
 #include "app/screens/live_studio/canvas/pc_source_shapes.h"
 #include "app/screens/live_studio/canvas/pc_drop.h"
 #include "app/screens/live_studio/canvas/pc_drops.h"
@@ -2245,6 +2246,70 @@ TEST_F(CanvasEditing, ShapesArriveByThePollOnlyWhileFreeSizeHoldsAndItsHandlesSt
     EXPECT_NEAR(camera.offX, boxW / 10 / (2 * boxW), 1e-9);
     EXPECT_DOUBLE_EQ(camera.stretchY, 1.0);
     shapes.setFreeSize(false);
+}
+
+TEST_F(CanvasEditing, TheFitBarSitsOnOrUnderItsBoxAndEveryModeStartsTheFramingAfresh)
+{
+    struct Place {
+        const char* name;
+        QRectF box;
+        bool rowBelow;
+        QPointF want;
+    };
+    const Place places[] = {
+        {"inside the lower edge", QRectF(100, 100, 200, 100), false, QPointF(127, 170)},
+        {"under a small box", QRectF(100, 100, 100, 50), false, QPointF(77, 156)},
+        {"under the row below it", QRectF(100, 100, 100, 50), true, QPointF(77, 176)},
+        {"kept on the canvas", QRectF(-50, 330, 100, 20), false, QPointF(0, 336)},
+    };
+    for (const Place& p : places)
+        EXPECT_EQ(PcFitBar::place(p.box, 640, 360, p.rowBelow).topLeft(), p.want) << p.name;
+
+    open();
+    studio(1);
+    settle();
+    struct Row {
+        const char* name;
+        int mode;
+        bool chroma;
+        bool cropped;
+        bool program;
+        bool blurAfter;
+        int programCrops;
+    };
+    const Row rows[] = {
+        {"fit switches the blur on", 1, false, false, false, true, 0},
+        {"not under a key", 1, true, false, false, false, 0},
+        {"fill leaves the blur", 0, false, true, false, false, 0},
+        {"a crop on the program scene is reset there", 2, false, true, true, false, 1},
+    };
+    for (const Row& r : rows) {
+        st().scenes().active = r.program ? 1 : 0;
+        LiveSource& v = *scene(1).windows[1];
+        v.fitBlur = false;
+        v.setChromaFull(r.chroma);
+        v.scale = 2;
+        v.offX = 0.3;
+        v.offY = -0.2;
+        v.alpha = 0.5;
+        v.stretchX = 1.4;
+        v.cropL = r.cropped ? 0.2 : 0;
+        st().canvas.cropBox = 1;
+        pc().layoutCheckpoint();
+        const std::size_t steps = st().canvas.undoStack.size();
+        fake.clear();
+        previewFake.clear();
+        PcFitBar::applyFit(pc(), 1, r.mode);
+        settle();
+        EXPECT_EQ(v.srcFit, r.mode) << r.name;
+        EXPECT_EQ(v.fitBlur, r.blurAfter) << r.name;
+        EXPECT_EQ(std::make_tuple(v.scale, v.offX, v.offY, v.cropL), std::make_tuple(1.0, 0.0, 0.0, 0.0)) << r.name;
+        EXPECT_EQ(std::make_tuple(v.alpha, v.stretchX), std::make_tuple(0.5, 1.4)) << r.name << ": kept";
+        EXPECT_FALSE(st().canvas.cropBox.has_value()) << r.name << ": crop mode ends";
+        EXPECT_EQ(fake.count("updateWindowCrop"), r.programCrops) << r.name;
+        EXPECT_GE(previewFake.count("updateWindowTransform"), 1) << r.name;
+        EXPECT_EQ(st().canvas.undoStack.size(), steps + 1) << r.name;
+    }
 }
 
 TEST_F(CanvasEditing, TheRotationHandleSnapsSendsOnlyChangesAndBoxesAddAndDelete)

@@ -1,5 +1,6 @@
 #include "app/screens/live_studio/canvas/pc_box_handles.h"
 #include "app/screens/live_studio/canvas/pc_box_button_row.h"
+#include "app/screens/live_studio/canvas/pc_fit_bar.h"
 #include "app/screens/live_studio/canvas/pc_picture_pan.h"
 
 #include "app/config/zq_colors.h"
@@ -497,8 +498,14 @@ PcBoxHandles::Lists PcBoxHandles::build(PcLayout& layout, double W, double H)
                 p.restore();
             };
             out.back.push_back(std::move(outline));
-            std::vector<PcOverlayItem> row = PcBoxButtonRow::build(layout, i, box, W, H);
+            bool rowBelow = false;
+            std::vector<PcOverlayItem> row = PcBoxButtonRow::build(layout, i, box, W, H, &rowBelow);
             std::move(row.begin(), row.end(), std::back_inserter(out.front));
+            if (!saved.pinned && pbh::holdsSource(*scene, i)) {
+                const LiveSource& source = *scene->windows[static_cast<std::size_t>(i)];
+                std::vector<PcOverlayItem> bar = PcFitBar::build(layout, i, source, PcFitBar::place(box, W, H, rowBelow));
+                std::move(bar.begin(), bar.end(), std::back_inserter(out.front));
+            }
         } else if (!selected) {
             PcOverlayItem tag;
             tag.key = QStringLiteral("boxtag_%1").arg(i);
