@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QDropEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QImage>
 #include <QMenu>
 #include <QPushButton>
@@ -48,6 +49,7 @@
 #include "app/screens/live_studio/canvas/pc_box_handles.h"
 #include "app/screens/live_studio/canvas/pc_box_button_row.h"
 #include "app/screens/live_studio/canvas/pc_box_menu.h"
+#include "app/screens/live_studio/canvas/pc_num.h"
 #include "app/screens/live_studio/canvas/pc_fit_bar.h"
 #include "app/screens/live_studio/canvas/pc_source_shapes.h"
 #include "app/screens/live_studio/canvas/pc_drop.h"
@@ -2310,6 +2312,115 @@ TEST_F(CanvasEditing, TheFitBarSitsOnOrUnderItsBoxAndEveryModeStartsTheFramingAf
         EXPECT_GE(previewFake.count("updateWindowTransform"), 1) << r.name;
         EXPECT_EQ(st().canvas.undoStack.size(), steps + 1) << r.name;
     }
+}
+
+TEST(CanvasNumberField, TypedSteppedAndWheeledValuesReachTheOwnerOnce)
+{
+    std::vector<double> got;
+    QWidget host;
+    host.resize(220, 60);
+    auto* other = new QLineEdit(&host);
+    other->setGeometry(120, 30, 90, 24);
+    auto* field = new PcNum(&host);
+    field->setGeometry(10, 10, 100, 24);
+    PcNum::Spec spec;
+    spec.value = 10;
+    spec.decimals = 1;
+    spec.label = QStringLiteral("W");
+    spec.onChange = [&](double v) { got.push_back(v); };
+    field->set(spec);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    QLineEdit& text = *field->edit();
+    EXPECT_EQ(text.text(), QStringLiteral("10.0"));
+    const auto type = [&](const QString& typed) {
+        text.setFocus();
+        text.selectAll();
+        QTest::keyClicks(&text, typed);
+    };
+    struct Row {
+        const char* name;
+        QString typed;
+        bool enter;   // else focus moves away
+        std::vector<double> reported;
+        QString shown;
+    };
+    const Row rows[] = {
+        {"a comma reads as a point", QStringLiteral("12,5"), true, {12.5}, QStringLiteral("12,5")},
+        {"letters are refused", QStringLiteral("abc"), false, {}, QStringLiteral("10.0")},
+        {"the same value reports nothing", QStringLiteral("10.0000000001"), true, {}, QStringLiteral("10.0")},
+        {"infinity is not a number here", QStringLiteral("inf"), true, {}, QStringLiteral("10.0")},
+        {"nor is nan", QStringLiteral("nan"), false, {}, QStringLiteral("10.0")},
+    };
+    for (const Row& r : rows) {
+        got.clear();
+        field->set(spec);
+        type(r.typed);
+        if (r.enter)
+            QTest::keyClick(&text, Qt::Key_Return);
+        else
+            other->setFocus();
+        EXPECT_EQ(got, r.reported) << r.name;
+        EXPECT_EQ(text.text(), r.shown) << r.name;
+        other->setFocus();
+    }
+
+    // Steps: 1, or 10 with Shift, from the typed text when it is a number (a comma is not
+    // read here), else from the value.
+    got.clear();
+    field->set(spec);
+    text.setFocus();
+    QTest::keyClick(&text, Qt::Key_Up, Qt::ShiftModifier);
+    QTest::mouseClick(field->arrow(false), Qt::LeftButton);
+    type(QStringLiteral("1,5"));
+    QTest::mouseClick(field->arrow(true), Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_EQ(got, (std::vector<double>{20, 19, 20}));
+    // A held Down repeats; the field's value stays the owner's until it sets a new one.
+    got.clear();
+    field->set(spec);
+    text.setFocus();
+    QKeyEvent held(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(&text, &held);
+    QCoreApplication::sendEvent(&text, &held);
+    EXPECT_EQ(got, (std::vector<double>{19, 18})) << "from the 20.0 the last step showed";
+    // The wheel steps and is taken; none without a vertical movement.
+    other->setFocus();
+    field->set(spec);
+    got.clear();
+    EXPECT_TRUE(sendWheel(*field, QPointF(40, 12), 120));
+    EXPECT_TRUE(sendWheel(*field, QPointF(40, 12), -120, Qt::ShiftModifier));
+    EXPECT_TRUE(sendWheel(*field, QPointF(40, 12), 0));
+    EXPECT_EQ(got, (std::vector<double>{11, 1}));
+
+    // An owner update while the operator types keeps the typed text; after, it shows.
+    type(QStringLiteral("77"));
+    spec.value = 40;
+    field->set(spec);
+    EXPECT_EQ(text.text(), QStringLiteral("77"));
+    got.clear();
+    other->setFocus();
+    EXPECT_EQ(got, (std::vector<double>{77})) << "leaving commits the typed value";
+    field->set(spec);
+    EXPECT_EQ(text.text(), QStringLiteral("40.0"));
+
+    // Disabled: nothing reported, and the wheel goes on to the panel.
+    spec.on = false;
+    field->set(spec);
+    got.clear();
+    QTest::mouseClick(field->arrow(true), Qt::LeftButton);
+    EXPECT_FALSE(sendWheel(*field, QPointF(40, 12), 120));
+    text.setFocus();
+    QTest::keyClick(&text, Qt::Key_Up);
+    QTest::keyClick(&text, Qt::Key_Return);
+    EXPECT_TRUE(got.empty());
+    EXPECT_EQ(text.text(), QStringLiteral("40.0"));
+    spec.on = true;
+    spec.value = 12.345;
+    other->setFocus();
+    field->set(spec);
+    EXPECT_EQ(text.text(), QStringLiteral("12.3"));
+    text.setFocus();
+    saveShot(host, "number_field_focused.png");
 }
 
 TEST_F(CanvasEditing, TheRotationHandleSnapsSendsOnlyChangesAndBoxesAddAndDelete)
