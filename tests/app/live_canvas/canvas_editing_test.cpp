@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -49,6 +50,7 @@
 #include "app/screens/live_studio/canvas/pc_box_handles.h"
 #include "app/screens/live_studio/canvas/pc_box_button_row.h"
 #include "app/screens/live_studio/canvas/pc_box_menu.h"
+#include "app/screens/live_studio/canvas/pc_corner_pin.h"
 #include "app/screens/live_studio/canvas/pc_num.h"
 #include "app/screens/live_studio/canvas/pc_fit_bar.h"
 #include "app/screens/live_studio/canvas/pc_source_shapes.h"
@@ -2069,7 +2071,7 @@ TEST_F(CanvasEditing, TheButtonRowLocksPansStepsLayersAndDeletesWithItsRefusals)
         return PcOverlayItem();
     };
     // Box 1 holds a clip and box 0 a picture it can reflect on.
-    EXPECT_EQ(keys(1), QStringLiteral("s,lock,pan,up,down,boxrefl,del"));
+    EXPECT_EQ(keys(1), QStringLiteral("s,lock,pan,boxpin,up,down,boxrefl,del"));
     EXPECT_EQ(keys(2), QStringLiteral("s,lock,del")) << "an empty box";
     // The reflection badge opens "Where to reflect?".
     badge(1, QStringLiteral("boxrefl_1")).onClick(QPointF(), Qt::NoModifier);
@@ -2421,6 +2423,102 @@ TEST(CanvasNumberField, TypedSteppedAndWheeledValuesReachTheOwnerOnce)
     EXPECT_EQ(text.text(), QStringLiteral("12.3"));
     text.setFocus();
     saveShot(host, "number_field_focused.png");
+}
+
+TEST(CanvasCornerPin, CornersAndGripStepsInTheBoxsOwnFrame)
+{
+    const QRectF box(100, 50, 200, 100);
+    LiveSource s(LiveSourceType::video, QStringLiteral("/clips/a.mp4"));
+    const std::array<QPointF, 4> plain = PcCornerPin::corners(s, box);
+    EXPECT_EQ(plain[0], box.topLeft());
+    EXPECT_EQ(plain[2], box.bottomRight());
+    struct Row {
+        const char* name;
+        double turn;
+        std::vector<int> moved;
+        QPointF step;
+        std::vector<double> want;
+    };
+    const Row rows[] = {
+        {"top left by half the width", 0, {0}, QPointF(100, 0), {0.5, 0, 0, 0, 0, 0, 0, 0}},
+        {"a quarter-turned box dragged down moves x", 90, {1}, QPointF(0, 20), {0, 0, 0.1, 0, 0, 0, 0, 0}},
+        {"the bottom edge moves two corners", 0, {2, 3}, QPointF(20, 10), {0, 0, 0, 0, 0.1, 0.1, 0.1, 0.1}},
+        {"held to 2", 0, {1}, QPointF(1000, 0), {0, 0, 2, 0, 0, 0, 0, 0}},
+        {"held to -1", 0, {3}, QPointF(0, -1000), {0, 0, 0, 0, 0, 0, 0, -1}},
+    };
+    for (const Row& r : rows) {
+        s.boxRotDeg = r.turn;
+        const std::vector<double> got = PcCornerPin::dragged(s, r.moved, r.step, box.width(), box.height());
+        ASSERT_EQ(got.size(), 8u) << r.name;
+        for (std::size_t k = 0; k < 8; ++k)
+            EXPECT_NEAR(got[k], r.want[k], 1e-12) << r.name << " [" << k << "]";
+    }
+    // The quarter turn carries the moved corner round the centre too.
+    s.boxRotDeg = 90;
+    s.pin = std::vector<double>{0.5, 0, 0, 0, 0, 0, 0, 0};
+    const QPointF c = box.center();
+    const QPointF moved = PcCornerPin::corners(s, box)[0];
+    EXPECT_NEAR(moved.x(), c.x() + 50, 1e-9);
+    EXPECT_NEAR(moved.y(), c.y() + 0, 1e-9);
+    // Eight zeros are no pin: not saved.
+    s.pin = std::vector<double>(8, 0.0);
+    EXPECT_FALSE(s.hasPin());
+    EXPECT_FALSE(s.toJson().contains("pin"));
+}
+
+TEST_F(CanvasEditing, PinEditingByItsBadgeShowsGripsThatReachOnlyThePreviewOffTheProgram)
+{
+    open();
+    studio(1);
+    settle();
+    pc().layoutSelectBox(1);
+    st().canvas.cropBox = 1;
+    st().canvas.picturePanBox = 1;
+    const auto lists = [&] { return PcBoxHandles::build(pc(), 640, 360).front; };
+    const auto find = [&](const QString& key) -> std::optional<PcOverlayItem> {
+        for (PcOverlayItem& i : lists())
+            if (i.key == key)
+                return i;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(find(QStringLiteral("boxpin_1")).has_value());
+    find(QStringLiteral("boxpin_1"))->onClick(QPointF(), Qt::NoModifier);
+    EXPECT_EQ(st().canvas.pinEditBox, 1);
+    EXPECT_FALSE(st().canvas.cropBox.has_value()) << "the badge ends crop mode";
+    EXPECT_FALSE(st().canvas.picturePanBox.has_value()) << "and that box's picture pan";
+    EXPECT_EQ(find(QStringLiteral("boxpin_1"))->tooltip, QStringLiteral("Done"));
+    const std::vector<PcOverlayItem> front = lists();
+    EXPECT_TRUE(std::none_of(front.begin(), front.end(),
+                             [](const PcOverlayItem& i) { return i.key.startsWith(QLatin1String("boxedge_1")); }))
+        << "grips in place of the resize handles";
+    std::optional<PcOverlayItem> corner = find(QStringLiteral("pincorner_1_0"));
+    ASSERT_TRUE(corner.has_value());
+    EXPECT_TRUE(find(QStringLiteral("pinedge_1_2")).has_value());
+    EXPECT_TRUE(find(QStringLiteral("boxrot_1")).has_value());
+
+    for (const bool program : {false, true}) {
+        st().scenes().active = program ? 1 : 0;
+        scene(1).windows[1]->pin.reset();
+        pc().layoutCheckpoint();
+        const std::size_t steps = st().canvas.undoStack.size();
+        fake.clear();
+        previewFake.clear();
+        corner = find(QStringLiteral("pincorner_1_0"));
+        corner->onDragMove(QPointF(10, 0), QPointF(), Qt::NoModifier);
+        corner->onDragEnd(QPointF(), Qt::NoModifier);
+        settle();
+        ASSERT_TRUE(scene(1).windows[1]->hasPin()) << program;
+        EXPECT_GE(previewFake.count("setWindowPin"), 1) << program;
+        EXPECT_EQ(fake.count("setWindowPin"), program ? 1 : 0) << program;
+        EXPECT_EQ(st().canvas.undoStack.size(), steps + 1) << program;
+    }
+    // As the operator sees it: a turned box with a pulled corner.
+    st().editBoxes = true;
+    scene(1).windows[1]->boxRotDeg = 20;
+    scene(1).windows[1]->pin = std::vector<double>{0.15, 0.1, 0, 0, -0.1, 0.2, 0, 0};
+    BoxStage stage(pc());
+    stage.surface.build();
+    saveShot(stage.surface, "pin_grips.png");
 }
 
 TEST_F(CanvasEditing, TheRotationHandleSnapsSendsOnlyChangesAndBoxesAddAndDelete)

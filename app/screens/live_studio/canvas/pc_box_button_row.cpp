@@ -3,6 +3,7 @@
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/canvas/pc_corner_pin.h"
 #include "app/screens/live_studio/canvas/pc_glyphs.h"
 #include "app/screens/live_studio/canvas/pc_reflections.h"
 #include "app/screens/live_studio/canvas/pc_text_handles.h"
@@ -135,6 +136,7 @@ std::vector<PcOverlayItem> PcBoxButtonRow::build(PcLayout& layout, int index, co
                 pan = pan == index ? std::nullopt : std::optional<int>(index);
                 pc->rebuild();
             }));
+        row.push_back(PcCornerPin::badge(layout, index, 0, 0, W, H));
         for (const bool up : {true, false}) {
             const bool can = canLayerStep(layout, index, up);
             const ZqIcon icon(up ? ZqIcon::Glyph::arrowUp : ZqIcon::Glyph::arrowDown);

@@ -1,5 +1,6 @@
 #include "app/screens/live_studio/canvas/pc_box_handles.h"
 #include "app/screens/live_studio/canvas/pc_box_button_row.h"
+#include "app/screens/live_studio/canvas/pc_corner_pin.h"
 #include "app/screens/live_studio/canvas/pc_fit_bar.h"
 #include "app/screens/live_studio/canvas/pc_picture_pan.h"
 
@@ -480,8 +481,9 @@ PcBoxHandles::Lists PcBoxHandles::build(PcLayout& layout, double W, double H)
             out.middle.push_back(std::move(close));
             continue;
         }
-        const bool tools = selected && !saved.pinned && c.cropBox != i && c.pinEditBox != i;
-        if (selected && c.cropBox != i && c.pinEditBox != i) {
+        const bool crop = c.cropBox == i;
+        const bool pinEdit = c.pinEditBox == i;
+        if (selected && !crop && !pinEdit) {
             const double turn = pbh::holdsSource(*scene, i) ? scene->windows[static_cast<std::size_t>(i)]->boxRotDeg : 0;
             PcOverlayItem outline;
             outline.key = QStringLiteral("boxoutline_%1").arg(i);
@@ -498,14 +500,6 @@ PcBoxHandles::Lists PcBoxHandles::build(PcLayout& layout, double W, double H)
                 p.restore();
             };
             out.back.push_back(std::move(outline));
-            bool rowBelow = false;
-            std::vector<PcOverlayItem> row = PcBoxButtonRow::build(layout, i, box, W, H, &rowBelow);
-            std::move(row.begin(), row.end(), std::back_inserter(out.front));
-            if (!saved.pinned && pbh::holdsSource(*scene, i)) {
-                const LiveSource& source = *scene->windows[static_cast<std::size_t>(i)];
-                std::vector<PcOverlayItem> bar = PcFitBar::build(layout, i, source, PcFitBar::place(box, W, H, rowBelow));
-                std::move(bar.begin(), bar.end(), std::back_inserter(out.front));
-            }
         } else if (!selected) {
             PcOverlayItem tag;
             tag.key = QStringLiteral("boxtag_%1").arg(i);
@@ -525,11 +519,27 @@ PcBoxHandles::Lists PcBoxHandles::build(PcLayout& layout, double W, double H)
             };
             out.back.push_back(std::move(tag));
         }
-        if (!tools)
+        if (selected) {
+            bool rowBelow = false;
+            std::vector<PcOverlayItem> row = PcBoxButtonRow::build(layout, i, box, W, H, &rowBelow);
+            std::move(row.begin(), row.end(), std::back_inserter(out.front));
+            if (!saved.pinned && !crop && pbh::holdsSource(*scene, i)) {
+                const LiveSource& source = *scene->windows[static_cast<std::size_t>(i)];
+                std::vector<PcOverlayItem> bar = PcFitBar::build(layout, i, source, PcFitBar::place(box, W, H, rowBelow));
+                std::move(bar.begin(), bar.end(), std::back_inserter(out.front));
+            }
+        }
+        if (!selected || saved.pinned || crop)
             continue;
         if (pbh::holdsSource(*scene, i)) {
             out.front.push_back(rotateHandle(layout, i, box, W, H, true));
             out.front.push_back(rotateHandle(layout, i, box, W, H, false));
+            // Pin editing puts the corner grips in place of the resize handles.
+            if (pinEdit) {
+                std::vector<PcOverlayItem> pin = PcCornerPin::ui(layout, i, *scene->windows[static_cast<std::size_t>(i)], box);
+                std::move(pin.begin(), pin.end(), std::back_inserter(out.front));
+                continue;
+            }
         }
         const auto shift = std::make_shared<bool>(false);
         std::vector<PcOverlayItem> edges = PcTextHandles::edgeHandles(
