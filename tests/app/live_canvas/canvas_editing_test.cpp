@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,6 +51,7 @@
 #include "app/screens/live_studio/canvas/pc_box_handles.h"
 #include "app/screens/live_studio/canvas/pc_box_button_row.h"
 #include "app/screens/live_studio/canvas/pc_box_menu.h"
+#include "app/screens/live_studio/canvas/pc_box_controls.h"
 #include "app/screens/live_studio/canvas/pc_corner_pin.h"
 #include "app/screens/live_studio/canvas/pc_num.h"
 #include "app/screens/live_studio/canvas/pc_fit_bar.h"
@@ -2519,6 +2521,46 @@ TEST_F(CanvasEditing, PinEditingByItsBadgeShowsGripsThatReachOnlyThePreviewOffTh
     BoxStage stage(pc());
     stage.surface.build();
     saveShot(stage.surface, "pin_grips.png");
+}
+
+TEST(CanvasPanelControls, RowsGiveNumbersTheRoomAndTheFitStripLightsItsMode)
+{
+    QWidget host;
+    host.resize(300, 200);
+    auto* column = new QVBoxLayout(&host);
+    auto* number = new PcNum;
+    QWidget* row = PcBoxControls::row(QStringLiteral("A label far too long to fit"), {number}, &host);
+    column->addWidget(row);
+    std::vector<int> picked;
+    struct Lit {
+        int stored;
+        int lit;
+    };
+    std::vector<QWidget*> strips;
+    for (const Lit& l : {Lit{0, 0}, Lit{1, 1}, Lit{2, 2}, Lit{3, 2}}) {
+        QWidget* strip = PcBoxControls::seg(l.stored, [&](int m) { picked.push_back(m); }, &host);
+        column->addWidget(strip);
+        strips.push_back(strip);
+        for (int mode = 0; mode < 3; ++mode) {
+            auto* part = strip->findChild<QPushButton*>(QStringLiteral("pcBxSeg%1").arg(mode));
+            ASSERT_NE(part, nullptr);
+            EXPECT_EQ(part->isChecked(), mode == l.lit) << "stored " << l.stored << ", segment " << mode;
+        }
+    }
+    QWidget* inert = PcBoxControls::link(QStringLiteral("Edit"), {}, &host);
+    QWidget* toggle = PcBoxControls::toggle(QStringLiteral("Corner pin"), true, [] {}, &host);
+    column->addWidget(PcBoxControls::head(QStringLiteral("Shape"), toggle, &host));
+    column->addWidget(inert);
+    host.show();
+    QTest::mouseClick(strips[3]->findChild<QPushButton*>(QStringLiteral("pcBxSeg1")), Qt::LeftButton);
+    EXPECT_EQ(picked, (std::vector<int>{1}));
+    EXPECT_FALSE(inert->isEnabled()) << "no handler: muted and inert";
+    const QLabel* name = row->findChild<QLabel*>();
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->width(), 78);
+    EXPECT_TRUE(name->text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(number->width(), row->width() - 78 - 4) << "the number takes the rest";
+    saveShot(host, "panel_controls.png");
 }
 
 TEST_F(CanvasEditing, TheRotationHandleSnapsSendsOnlyChangesAndBoxesAddAndDelete)
