@@ -20,7 +20,6 @@
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/services/live/live_preview_session.h"
 #include "app/services/live/live_stream_service.h"
-#include "app/services/live_media_library.h"
 #include "app/utils/app_logger.h"
 
 #include <QKeyEvent>
@@ -421,55 +420,6 @@ LiveScene* PcLayout::editScene()
     if (index < 0 || index >= static_cast<int>(list.size()))
         return nullptr;
     return &list[static_cast<std::size_t>(index)];
-}
-
-void PcLayout::setWindowSource(int index, std::optional<LiveSource> source)
-{
-    LiveStudioState& s = state();
-    LiveScene* scene = editScene();
-    if (!scene || index < 0 || index >= static_cast<int>(scene->windows.size()))
-        return;
-    std::optional<LiveSource>& slot = scene->windows[static_cast<std::size_t>(index)];
-    const bool studio = s.desk.studioMode;
-    const bool media = source && !source->variable
-                       && (source->type == LiveSourceType::video || source->type == LiveSourceType::image);
-    if (studio && source) {
-        PcBoxFit::carrySourceSettings(slot ? &*slot : nullptr, *source);
-        // The new box takes the media's own shape, so its picture is shown whole.
-        if (media && s.desk.pendingBoxScene == scene->id && s.desk.pendingBox == index)
-            source->srcFit = 2;
-    }
-    const std::optional<QString> file = media ? source->path : std::nullopt;
-    const bool video = source && source->type == LiveSourceType::video;
-    const bool camera = source && source->type == LiveSourceType::camera;
-    slot = std::move(source);
-    if (slot) {
-        if (screen_.hooks().scenes.takeBoxLook)
-            screen_.hooks().scenes.takeBoxLook(scene->id, index);
-        const bool reselect = s.selWindow == index && !s.selText;
-        s.selWindow = index;
-        s.selText.reset();
-        s.inspector = camera ? StudioInspector::camera : StudioInspector::source;
-        s.desk.sideTab = QStringLiteral("props");
-        if (camera && !reselect && loadCameras)
-            loadCameras();
-    } else if (s.selWindow == index) {
-        s.selWindow.reset();
-        s.inspector = StudioInspector::scene;
-    }
-    s.desk.pvSyncKey.clear();
-    rebuild();
-    // The look taken may have replaced the scene's record: find it again before saving.
-    if (LiveScene* now = editScene())
-        editCommit(*now);
-    if (camera && !s.cameraOn && screen_.hooks().toggleCamera)
-        screen_.hooks().toggleCamera();
-    if (file && !file->isEmpty()) {
-        auto adding = LiveMediaLibrary::instance().add(*file, video);
-        Q_UNUSED(adding);
-    }
-    if (studio)
-        boxFit_->afterSourceSet(index);
 }
 
 void PcLayout::toggleSourceFlag(int window, int sceneIndex, bool LiveSource::*flag)

@@ -178,11 +178,6 @@ public:
     // The scene the desk's panels act on (also the on-air scene while it is locked for
     // layout editing); none for an empty list.
     LiveScene* editScene();
-    // Puts `source` into box `index` of that scene (none empties the box): in studio mode
-    // the old source's display settings carry over and a picture or clip put into the
-    // pending new box stretches and fits the box to itself; the box is selected, the book
-    // saved and the program engine told.
-    void setWindowSource(int index, std::optional<LiveSource> source);
     // The words a box's source is listed by; the sources' owner may give its own.
     std::function<QString(const LiveSource&)> sourceLabel;
     // Refreshes the camera list (a camera box newly selected); the cameras' owner fills it.

@@ -6,6 +6,7 @@
 #include "app/screens/live_studio/canvas/pc_window_boxes.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/sources/box_sources.h"
 #include "app/services/live/video_call_service.h"
 #include "app/widgets/desk/zq_icon.h"
 #include "app/widgets/live_dialog.h"
@@ -68,7 +69,8 @@ QCoro::Task<void> PcDrops::dropOnCanvas(PcLayout& layout, PcDrop drop, QPointF a
 void PcDrops::dropOnBox(PcLayout& layout, int index, const PcDrop& drop)
 {
     LiveScene* scene = layout.editScene();
-    if (!scene || index < 0 || index >= static_cast<int>(scene->windows.size()))
+    BoxSources* sources = BoxSources::of(&layout.screen());
+    if (!scene || !sources || index < 0 || index >= static_cast<int>(scene->windows.size()))
         return;
     layout.touchedPreview();
     std::optional<LiveSource> next;
@@ -80,7 +82,7 @@ void PcDrops::dropOnBox(PcLayout& layout, int index, const PcDrop& drop)
         for (int j = 0; j < static_cast<int>(scene->windows.size()); ++j) {
             const std::optional<LiveSource>& other = scene->windows[static_cast<std::size_t>(j)];
             if (j != index && other && other->type == LiveSourceType::guest && other->path == drop.path) {
-                layout.setWindowSource(j, std::nullopt);
+                sources->setWindowSource(j, std::nullopt);
                 scene = layout.editScene();
                 if (!scene)
                     return;
@@ -99,7 +101,7 @@ void PcDrops::dropOnBox(PcLayout& layout, int index, const PcDrop& drop)
         }
         next.emplace(drop.video ? LiveSourceType::video : LiveSourceType::image, drop.path);
     }
-    layout.setWindowSource(index, std::move(next));
+    sources->setWindowSource(index, std::move(next));
 }
 
 bool PcDrops::fillsBox(const QString& kind)

@@ -502,7 +502,11 @@ bool PcWorkArea::dragAt(QEvent::Type type, const QMimeData* mime, QPointF at, bo
         if (const std::optional<PcDrop> drop = PcDrop::fromMime(mime))
             return mediaDragAt(type, *drop, at);
     }
-    const QString text = mime ? mime->text() : QString();
+    // The rail's tools travel under the desk's own type; other desk drags as text.
+    const QString toolMime = QStringLiteral("application/x-live-desk-tool");
+    const QString text = !mime                      ? QString()
+                         : mime->hasFormat(toolMime) ? QString::fromUtf8(mime->data(toolMime))
+                                                     : mime->text();
     const bool taken = canvasRect().contains(at) && acceptsDrop(text, fromThisProgram);
     if (type == QEvent::Drop) {
         setTextHover(false);
