@@ -2,6 +2,7 @@
 
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/canvas/pc_box_source.h"
 #include "app/screens/live_studio/canvas/pc_source_shapes.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/services/live/live_preview_session.h"
@@ -20,15 +21,6 @@
 
 namespace {
 namespace pc_corner_pin_parts {
-
-LiveSource* sourceIn(PcLayout& layout, int index)
-{
-    LiveScene* scene = layout.draft();
-    if (!scene || index < 0 || index >= static_cast<int>(scene->windows.size())
-        || !scene->windows[static_cast<std::size_t>(index)])
-        return nullptr;
-    return &*scene->windows[static_cast<std::size_t>(index)];
-}
 
 std::vector<double> pinOf(const LiveSource& s)
 {
@@ -121,7 +113,7 @@ std::vector<double> PcCornerPin::dragged(const LiveSource& source, const std::ve
 
 void PcCornerPin::drag(PcLayout& layout, int index, const std::vector<int>& moved, QPointF movement, double w, double h)
 {
-    LiveSource* src = pcp::sourceIn(layout, index);
+    LiveSource* src = pcDraftSource(layout, index);
     if (!src || w < 1 || h < 1)
         return;
     src->pin = dragged(*src, moved, movement, w, h);

@@ -3,6 +3,7 @@
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/canvas/pc_box_source.h"
 #include "app/screens/live_studio/canvas/pc_box_handles.h"
 #include "app/screens/live_studio/canvas/pc_glyphs.h"
 #include "app/screens/live_studio/canvas/pc_picture_pan.h"
@@ -24,15 +25,6 @@
 
 namespace {
 namespace pc_fit_bar_parts {
-
-LiveSource* sourceIn(PcLayout& layout, int index)
-{
-    LiveScene* scene = layout.draft();
-    if (!scene || index < 0 || index >= static_cast<int>(scene->windows.size())
-        || !scene->windows[static_cast<std::size_t>(index)])
-        return nullptr;
-    return &*scene->windows[static_cast<std::size_t>(index)];
-}
 
 // The three mode pictures: arrows out to the corners, a frame with a picture fitted in
 // it, and a crop frame.
@@ -172,7 +164,7 @@ std::vector<PcOverlayItem> PcFitBar::build(PcLayout& layout, int index, const Li
 
 void PcFitBar::applyFit(PcLayout& layout, int index, int mode)
 {
-    LiveSource* src = pfb::sourceIn(layout, index);
+    LiveSource* src = pcDraftSource(layout, index);
     if (!src)
         return;
     // The blur joins the mode's own undo step: one click, one step back.
@@ -199,7 +191,7 @@ void PcFitBar::applyFit(PcLayout& layout, int index, int mode)
 
 void PcFitBar::setFitBlur(PcLayout& layout, int index, bool on)
 {
-    LiveSource* src = pfb::sourceIn(layout, index);
+    LiveSource* src = pcDraftSource(layout, index);
     if (!src)
         return;
     pfb::sendFitBlur(layout, index, *src, on);

@@ -2,28 +2,13 @@
 
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/canvas/pc_box_source.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/services/live/live_preview_session.h"
 
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
-
-namespace {
-namespace pc_picture_pan_parts {
-
-LiveSource* sourceIn(LiveScene* scene, int index)
-{
-    if (!scene || index < 0 || index >= static_cast<int>(scene->windows.size())
-        || !scene->windows[static_cast<std::size_t>(index)])
-        return nullptr;
-    return &*scene->windows[static_cast<std::size_t>(index)];
-}
-
-} // namespace pc_picture_pan_parts
-} // namespace
-
-namespace ppp = pc_picture_pan_parts;
 
 bool PcPicturePan::panOn(PcLayout& layout, int index, bool ctrl)
 {
@@ -42,7 +27,7 @@ bool PcPicturePan::panOn(PcLayout& layout, int index, bool ctrl)
 
 void PcPicturePan::panPicture(PcLayout& layout, int index, double dx, double dy, double bw, double bh)
 {
-    LiveSource* src = ppp::sourceIn(layout.draft(), index);
+    LiveSource* src = pcDraftSource(layout, index);
     if (!src || bw < 1 || bh < 1)
         return;
     src->offX = std::clamp(src->offX + dx / bw, -1.5, 1.5);
@@ -53,7 +38,7 @@ void PcPicturePan::panPicture(PcLayout& layout, int index, double dx, double dy,
 
 void PcPicturePan::zoomPicture(PcLayout& layout, int index, double dy)
 {
-    LiveSource* src = ppp::sourceIn(layout.draft(), index);
+    LiveSource* src = pcDraftSource(layout, index);
     if (!src || dy == 0)
         return;
     src->scale = std::clamp(src->scale * (dy > 0 ? 1 / 1.06 : 1.06), 0.2, 5.0);

@@ -3,6 +3,7 @@
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/canvas/pc_box_source.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/services/live/live_stream_service.h"
@@ -34,21 +35,6 @@ double shapeValue(const nlohmann::json& v)
         return ok ? d : 0;
     }
     return 0;
-}
-
-// The source in box `window` of the scene the preview shows: the handles sit on that box,
-// so the stretch must act on it too (the desk's edit choice may name another scene).
-LiveSource* editedSource(PcLayout& layout, int window)
-{
-    LiveStudioState& s = layout.state();
-    auto& list = s.scenes().scenes;
-    const int stage = s.stageIdx();
-    if (stage < 0 || stage >= static_cast<int>(list.size()))
-        return nullptr;
-    auto& windows = list[static_cast<std::size_t>(stage)].windows;
-    if (window < 0 || window >= static_cast<int>(windows.size()) || !windows[static_cast<std::size_t>(window)])
-        return nullptr;
-    return &*windows[static_cast<std::size_t>(window)];
 }
 
 } // namespace pc_source_shapes_parts
@@ -188,7 +174,7 @@ void PcSourceShapes::readSrcShapes(const nlohmann::json& value)
 std::vector<PcOverlayItem> PcSourceShapes::freeSizeHandles(int window, double W, double H)
 {
     std::vector<PcOverlayItem> out;
-    const LiveSource* source = pss::editedSource(layout_, window);
+    const LiveSource* source = pcStageSource(layout_.state(), window);
     if (!source)
         return out;
     const QRectF r = drawnSourceRect(*source, window, W, H).value_or(QRectF(0, 0, W, H));
@@ -239,7 +225,7 @@ std::vector<PcOverlayItem> PcSourceShapes::freeSizeHandles(int window, double W,
 
 void PcSourceShapes::stretchSource(int window, QPointF delta, int sx, int sy, double W, double H)
 {
-    LiveSource* src = pss::editedSource(layout_, window);
+    LiveSource* src = pcStageSource(layout_.state(), window);
     if (!src)
         return;
     const QRectF drawn = drawnSourceRect(*src, window, W, H).value_or(QRectF(0, 0, W, H));
