@@ -85,7 +85,7 @@
 #include "app/services/live/live_stream_service.h"
 #include "app/services/settings_service.h"
 #include "app/utils/json_reader.h"
-#include "app/services/live/video_call_service.h"
+#include "app/services/video_call_service.h"
 #include "app/widgets/desk/zq_overlay.h"
 #include "app/widgets/live_dialog.h"
 #include "app/widgets/live_dialog_button.h"
@@ -1223,13 +1223,9 @@ TEST_F(CanvasEditing, AGuestShowsInOneBoxAtATimeAndALockedSceneTakesDropsOnlyOnI
 {
     open();
     studio(1);
-    VideoCallService::Backend call;
-    call.guests = [] {
-        VideoCallService::Guest g;
-        g.slot = QStringLiteral("g1");
-        return std::vector<VideoCallService::Guest>{g};
-    };
-    VideoCallService::install(call);
+    VcGuest inCall;
+    inCall.slot = QStringLiteral("g1");
+    VideoCallService::instance().guests = {inCall};
     const auto shown = shownWorkArea(1);
     PcWorkArea& area = *shown;
     const auto centreOf = [&](int i) {
@@ -1273,7 +1269,7 @@ TEST_F(CanvasEditing, AGuestShowsInOneBoxAtATimeAndALockedSceneTakesDropsOnlyOnI
     EXPECT_EQ(scene(1).windows[1]->type, LiveSourceType::image);
     EXPECT_EQ(scene(1).windows[1]->path, file);
     EXPECT_FALSE(area.dragAt(QEvent::Drop, media.get(), beside, true));
-    VideoCallService::install({});
+    VideoCallService::instance().guests.clear();
 }
 
 TEST_F(CanvasEditing, AToolFillsTheTopmostEmptyBoxUnderItAndOnlyToolsCountTheFarEdges)

@@ -7,7 +7,7 @@
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/sources/box_sources.h"
-#include "app/services/live/video_call_service.h"
+#include "app/services/video_call_service.h"
 #include "app/widgets/desk/zq_icon.h"
 #include "app/widgets/live_dialog.h"
 
@@ -75,18 +75,22 @@ void PcDrops::dropOnBox(PcLayout& layout, int index, const PcDrop& drop)
     layout.touchedPreview();
     std::optional<LiveSource> next;
     if (drop.guest()) {
-        const std::vector<VideoCallService::Guest> guests = VideoCallService::guests();
-        if (std::none_of(guests.begin(), guests.end(), [&](const VideoCallService::Guest& g) { return g.slot == drop.path; }))
+        VideoCallService& calls = VideoCallService::instance();
+        if (std::none_of(calls.guests.begin(), calls.guests.end(), [&](const VcGuest& g) { return g.slot == drop.path; }))
             return;
         // A guest is shown in one box at a time.
         for (int j = 0; j < static_cast<int>(scene->windows.size()); ++j) {
             const std::optional<LiveSource>& other = scene->windows[static_cast<std::size_t>(j)];
-            if (j != index && other && other->type == LiveSourceType::guest && other->path == drop.path) {
-                sources->setWindowSource(j, std::nullopt);
-                scene = layout.editScene();
-                if (!scene)
-                    return;
-            }
+            if (j == index || !other || other->type != LiveSourceType::guest)
+                continue;
+            const QString path = other->path.value_or(QString());
+            const VcGuest* shown = calls.guestByInvite(path);
+            if ((shown ? shown->slot : path) != drop.path)
+                continue;
+            sources->setWindowSource(j, std::nullopt);
+            scene = layout.editScene();
+            if (!scene)
+                return;
         }
         next.emplace(LiveSourceType::guest, drop.path);
         next->audioOn = true;
