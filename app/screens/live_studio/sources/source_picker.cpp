@@ -149,9 +149,10 @@ void SourcePicker::install()
     QPointer<LiveStreamScreen> screen(screen_);
     if (screen_->state().desk.pinnedTools.isEmpty())
         screen_->state().desk.pinnedTools = defaultPinned();
-    screen_->pcLayout().dropTool = [self](const QString& key, QPointF at) {
+    // A tool dropped on the canvas runs here, into the box the drop chose or a new one.
+    screen_->pcLayout().runTool = [self](const QString& key, std::optional<int> into) {
         if (self)
-            self->dropTool(key, at);
+            spk::firePickerTask(self->runTool(key, into));
     };
     DeskHooks& desk = screen_->hooks().desk;
     auto previousSlot = desk.fillSlot;
@@ -747,22 +748,6 @@ QCoro::Task<void> SourcePicker::runTool(QString key, std::optional<int> into)
     }
     auto adding = addSource(QStringLiteral("all"), into, key);
     co_await adding;
-}
-
-void SourcePicker::dropTool(const QString& key, QPointF at)
-{
-    PcLayout& layout = screen_->pcLayout();
-    const LiveScene* scene = layout.draft();
-    std::optional<int> into;
-    if (scene && isSourceKey(key)) {
-        const QSizeF canvas = canvasOnScreen(layout.view());
-        const std::vector<int> under =
-            PcWindowBoxes::boxesAt(*scene, screen_->state().portrait(), at, canvas.width(), canvas.height());
-        if (!under.empty() && under.front() < static_cast<int>(scene->windows.size())
-            && !scene->windows[static_cast<std::size_t>(under.front())])
-            into = under.front();
-    }
-    spk::firePickerTask(runTool(key, into));
 }
 
 // ---- The rail's frame tool ----
