@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QWidget>
+
+class QFrame;
+class QVBoxLayout;
+
+// A dialog that a tap outside it closes: a dimmed scrim over the whole window with a
+// card in its centre. A click on the scrim or Escape answers no (dismissed()); a
+// modal QDialog could not do this, since clicks on the window it blocks reach no one.
+// The overlay deletes itself once closed.
+class TapOutsideOverlay : public QWidget {
+    Q_OBJECT
+public:
+    explicit TapOutsideOverlay(QWidget* host);
+
+    // The card's column, to fill.
+    QVBoxLayout* cardColumn() const { return column_; }
+    QFrame* card() const { return card_; }
+    void setCardWidth(int width);
+    // Shows the overlay over the host's window, above its other children.
+    void present();
+    // Closes without an answer from the user (after a save, for instance).
+    void dismissQuietly();
+    // A click at `windowPos` (in window coordinates), as the user would make it.
+    void clickAt(const QPoint& windowPos);
+
+signals:
+    void dismissed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void fit();
+    void dismiss();
+
+    QFrame* card_ = nullptr;
+    QVBoxLayout* column_ = nullptr;
+    bool closing_ = false;
+};
