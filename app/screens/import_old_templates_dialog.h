@@ -22,6 +22,8 @@ class QVBoxLayout;
 class ImportOldTemplatesDialog : public QDialog {
     Q_OBJECT
 public:
+    // Escape and the window's close go through here; see the class comment.
+    void reject() override;
     using Json = nlohmann::ordered_json;
     enum class Variant { user, subcategory };
     enum class Step { enterId, preview, result };
@@ -63,7 +65,6 @@ public:
     std::vector<std::pair<QString, QString>> resultLines() const;
 
 protected:
-    void reject() override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -186,6 +186,7 @@ QWidget* CategoryManageScreen::statusBadge(bool active, QWidget* parent) const
                                                           "padding:1px 8px;font-size:10px;font-weight:700;"),
                                   parent);
     badge->setObjectName(QStringLiteral("statusBadge"));
+    badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return badge;
 }
 
@@ -195,6 +196,7 @@ QWidget* CategoryManageScreen::mineTag(QWidget* parent) const
                                                                         "font-size:10px;font-weight:700;"),
                                 parent);
     tag->setObjectName(QStringLiteral("mineTag"));
+    tag->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return tag;
 }
 

@@ -170,11 +170,12 @@ QWidget* CategoryManageScreen::inlineTemplateCard(const Json& templ, const Json&
         quick->setObjectName(QStringLiteral("quickEdit"));
         MaterialIcon::apply(quick, QStringLiteral("tune"), 16);
         quick->setFixedSize(32, 28);
+        quick->setStyleSheet(QStringLiteral("QToolButton{color:#1565c0;background:transparent;border:1px solid #90caf9;border-radius:6px;}"));
         connect(quick, &QToolButton::clicked, this, [this, t, sub] { wireTask(quickEditTemplate(t, sub)); });
         auto* remove = new QToolButton(card);
         remove->setObjectName(QStringLiteral("deleteTemplate"));
         MaterialIcon::apply(remove, QStringLiteral("delete"), 16);
-        remove->setStyleSheet(QStringLiteral("QToolButton{color:#c62828;border:1px solid #e57373;border-radius:6px;}"));
+        remove->setStyleSheet(QStringLiteral("QToolButton{color:#c62828;background:transparent;border:1px solid #e57373;border-radius:6px;}"));
         remove->setFixedSize(32, 28);
         connect(remove, &QToolButton::clicked, this, [this, t, sub] { wireTask(deleteTemplateInSub(t, sub)); });
         buttons->addWidget(quick);

@@ -49,6 +49,7 @@ inline QToolButton* catalogueIconButton(const QString& icon, const QString& tip,
     MaterialIcon::apply(button, icon, 20);
     button->setToolTip(tip);
     button->setAutoRaise(true);
+    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;width:0;}"));
     return button;
 }
 

@@ -16,6 +16,8 @@ class QPushButton;
 class TemplateQuickEditDialog : public QDialog {
     Q_OBJECT
 public:
+    // Escape and the window's close go through here; see the class comment.
+    void reject() override;
     using Json = nlohmann::ordered_json;
 
     TemplateQuickEditDialog(const Json& templ, QWidget* parent);
@@ -32,9 +34,6 @@ public:
 
 signals:
     void saveRequested();
-
-protected:
-    void reject() override;
 
 private:
     void showPublication();

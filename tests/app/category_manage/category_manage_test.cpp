@@ -118,8 +118,8 @@ protected:
     // The selected category 5 with one subcategory.
     CategoryManageScreen* openSubcategories(const Json& sub)
     {
-        serveCategories({category(5, "News")});
-        backend.on("GET", api("admin/subcategories"), FakeResponse::json({{"status", true}, {"subcategories", {sub}}}));
+        serveCategories(Json::array({category(5, "News")}));
+        backend.on("GET", api("admin/subcategories"), FakeResponse::json({{"status", true}, {"subcategories", Json::array({sub})}}));
         CategoryManageScreen* screen = openManager();
         screen->selectCategory(screen->state().categories.front());
         EXPECT_TRUE(waitUntil([screen] { return screen->state().subcategoriesLoaded && !screen->state().loadingSubcategories; }));
@@ -149,14 +149,14 @@ TEST_F(CategoryManage, ThePagerRaceEndsOnTheLastPageAskedAndTotalsReadAsText)
     });
     CategoryManageScreen* screen = openManager();
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("categoryCount"))->text(), QStringLiteral("1 of 12"));
-    EXPECT_FALSE(screen->findChild<QToolButton*>(QStringLiteral("pagerBack"))->isEnabled());
+    EXPECT_FALSE(screen->views()->widget(0)->findChild<QToolButton*>(QStringLiteral("pagerBack"))->isEnabled());
     auto late = screen->loadCategories(2);
     auto last = screen->loadCategories(3);
     testsupport::run(std::move(last));
     testsupport::run(std::move(late));
     EXPECT_EQ(screen->state().categoryPage, 3);
     EXPECT_EQ(AdminReply::text(screen->state().categories.front(), "name"), QStringLiteral("Page 3"));
-    EXPECT_FALSE(screen->findChild<QToolButton*>(QStringLiteral("pagerForward"))->isEnabled());
+    EXPECT_FALSE(screen->views()->widget(0)->findChild<QToolButton*>(QStringLiteral("pagerForward"))->isEnabled());
     EXPECT_FALSE(screen->state().loadingCategories);
 }
 
@@ -194,7 +194,7 @@ TEST_F(CategoryManage, AFailedFirstLoadOffersRetryAndARefusedDeleteNeverReadsDel
 TEST_F(CategoryManage, TheCategoryDialogChecksTheNameSendsOnlyWhatWasGivenAndClosesOnATapOutside)
 {
     signInAs("admin");
-    serveCategories({category(1, "Sport")}, {{"page", 1}, {"pages", 1}});
+    serveCategories(Json::array({category(1, "Sport")}), {{"page", 1}, {"pages", 1}});
     backend.onSequence("POST", api("admin/category_create"),
                        {FakeResponse::json({{"status", false}, {"message", "Name taken"}}),
                         FakeResponse::json({{"status", true}, {"message", "Created"}})});
@@ -235,17 +235,21 @@ TEST_F(CategoryManage, TheCategoryDialogChecksTheNameSendsOnlyWhatWasGivenAndClo
     const size_t updates = backend.requestsTo(api("admin/category_update")).size();
     guarded = screen->showCategoryDialog(screen->state().categories.front());
     EXPECT_EQ(guarded->saveButton()->text(), QStringLiteral("Update"));
+    bool dismissed = false;
+    QObject::connect(guarded, &TapOutsideOverlay::dismissed, [&] { dismissed = true; });
+    guarded->clickAt(guarded->card()->geometry().center());
+    EXPECT_FALSE(dismissed);
     guarded->clickAt(QPoint(2, 2));
-    QApplication::processEvents();
-    ASSERT_TRUE(waitUntil([&] { return !guarded; }));
+    EXPECT_TRUE(dismissed);
+    ASSERT_TRUE(waitUntil([&] { return !guarded || !guarded->isVisible(); }));
     EXPECT_EQ(backend.requestsTo(api("admin/category_update")).size(), updates);
 }
 
 TEST_F(CategoryManage, TheEditionRuleDecidesTagsLocksAndMenus)
 {
     signInAs("reseller", {{"reseller_key", "abc"}});
-    serveCategories({category(1, "Own", {{"reseller_key", "ABC"}}), category(2, "Main", {{"reseller_key", nullptr}}),
-                     category(3, "Old")});
+    serveCategories(Json::array({category(1, "Own", {{"reseller_key", "ABC"}}), category(2, "Main", {{"reseller_key", nullptr}}),
+                                 category(3, "Old")}));
     CategoryManageScreen* screen = openManager();
     const auto cards = screen->categoryListContent()->findChildren<QFrame*>(QStringLiteral("categoryCard"));
     ASSERT_EQ(cards.size(), 3);
