@@ -380,33 +380,41 @@ QCoro::Task<void> CategoryManageScreen::saveCategory(QPointer<CategoryEditDialog
     co_await reloading;
 }
 
-QCoro::Task<void> CategoryManageScreen::deleteCategory(Json category)
+QCoro::Task<bool> CategoryManageScreen::askAndDelete(QString title, QString text, std::function<QCoro::Task<Json>()> call)
 {
     QPointer<CategoryManageScreen> self = this;
-    auto asking = AdminConfirm::ask(this, QStringLiteral("Delete Category"),
-                                    QStringLiteral("Delete \"%1\"?\n\nThis will also delete all subcategories under it. "
-                                                   "Templates will be uncategorized.")
-                                        .arg(AdminReply::text(category, "name")),
-                                    QStringLiteral("Delete"), true);
+    auto asking = AdminConfirm::ask(this, title, text, QStringLiteral("Delete"), true);
     const bool yes = co_await asking;
     if (!self || !yes)
-        co_return;
-    const qint64 id = AdminReply::intByText(category, "id");
+        co_return false;
     Json reply;
     try {
-        auto deleting = AuthService::instance().deleteCategory(id);
+        auto deleting = call();
         reply = co_await deleting;
     } catch (...) {
         if (self)
             snack(AdminReply::failureText(std::current_exception()), false);
-        co_return;
+        co_return false;
     }
     if (!self)
-        co_return;
-    // A refusal reads as one: never a red "Deleted".
+        co_return false;
+    // A refusal reads as one: never a red "Deleted". Nothing reloads after it.
     const bool ok = AdminReply::ok(reply);
     snack(AdminReply::message(reply, ok ? QStringLiteral("Deleted") : QStringLiteral("Failed")), ok);
-    if (!ok)
+    co_return ok;
+}
+
+QCoro::Task<void> CategoryManageScreen::deleteCategory(Json category)
+{
+    QPointer<CategoryManageScreen> self = this;
+    const qint64 id = AdminReply::intByText(category, "id");
+    auto deleting = askAndDelete(QStringLiteral("Delete Category"),
+                                 QStringLiteral("Delete \"%1\"?\n\nThis will also delete all subcategories under it. "
+                                                "Templates will be uncategorized.")
+                                     .arg(AdminReply::text(category, "name")),
+                                 [id] { return AuthService::instance().deleteCategory(id); });
+    const bool deleted = co_await deleting;
+    if (!self || !deleted)
         co_return;
     if (state_.selectedCategory && AdminReply::intByText(*state_.selectedCategory, "id") == id)
         deselectCategory();

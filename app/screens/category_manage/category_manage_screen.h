@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -114,6 +115,9 @@ private:
     QCoro::Task<void> saveSubcategory(QPointer<CategoryEditDialog> dialog);
     QCoro::Task<void> saveQuickEdit(QPointer<TemplateQuickEditDialog> dialog, Json templ);
     QCoro::Task<void> reloadSubcategoriesAtPage();
+    // Asks, deletes through `call` and tells the outcome; true only for a delete the
+    // backend confirmed while the screen is still shown.
+    QCoro::Task<bool> askAndDelete(QString title, QString text, std::function<QCoro::Task<Json>()> call);
     QString selectedCategoryName() const;
     void snack(const QString& text, bool success);
     void plainSnack(const QString& text, int ms = 4000);

@@ -40,16 +40,18 @@ bool CategoryRules::showOnHome(const Json& record)
 }
 
 namespace {
-int categorySizeSide(const Json& value)
+using CategoryJson = CategoryRules::Json;
+
+int categorySizeSide(const CategoryJson& value)
 {
     bool parsed = false;
     const int n = AdminReply::text(value).toInt(&parsed, 10);
     return parsed ? n : 0;
 }
 
-const Json& categoryField(const Json& map, const char* key)
+const CategoryJson& categoryField(const CategoryJson& map, const char* key)
 {
-    static const Json kNone;
+    static const CategoryJson kNone;
     const auto it = map.find(key);
     return it == map.end() ? kNone : *it;
 }

@@ -325,26 +325,12 @@ QCoro::Task<void> CategoryManageScreen::saveSubcategory(QPointer<CategoryEditDia
 QCoro::Task<void> CategoryManageScreen::deleteSubcategory(Json subcategory)
 {
     QPointer<CategoryManageScreen> self = this;
-    auto asking = AdminConfirm::ask(this, QStringLiteral("Delete Subcategory"),
-                                    QStringLiteral("Delete \"%1\"? Templates will be uncategorized.").arg(AdminReply::text(subcategory, "name")),
-                                    QStringLiteral("Delete"), true);
-    const bool yes = co_await asking;
-    if (!self || !yes)
-        co_return;
-    Json reply;
-    try {
-        auto deleting = AuthService::instance().deleteSubcategory(AdminReply::intByText(subcategory, "id"));
-        reply = co_await deleting;
-    } catch (...) {
-        if (self)
-            snack(AdminReply::failureText(std::current_exception()), false);
-        co_return;
-    }
-    if (!self)
-        co_return;
-    const bool ok = AdminReply::ok(reply);
-    snack(AdminReply::message(reply, ok ? QStringLiteral("Deleted") : QStringLiteral("Failed")), ok);
-    if (!ok || !state_.selectedCategory)
+    const qint64 id = AdminReply::intByText(subcategory, "id");
+    auto deleting = askAndDelete(QStringLiteral("Delete Subcategory"),
+                                 QStringLiteral("Delete \"%1\"? Templates will be uncategorized.").arg(AdminReply::text(subcategory, "name")),
+                                 [id] { return AuthService::instance().deleteSubcategory(id); });
+    const bool deleted = co_await deleting;
+    if (!self || !deleted || !state_.selectedCategory)
         co_return;
     auto subs = reloadSubcategoriesAtPage();
     co_await subs;

@@ -244,26 +244,12 @@ QCoro::Task<void> CategoryManageScreen::setPublished(Json templ, Json subcategor
 QCoro::Task<void> CategoryManageScreen::deleteTemplateInSub(Json templ, Json subcategory)
 {
     QPointer<CategoryManageScreen> self = this;
-    auto asking = AdminConfirm::ask(this, QStringLiteral("Delete Template"),
-                                    QStringLiteral("Delete \"%1\"? This cannot be undone.").arg(AdminReply::text(templ, "name")),
-                                    QStringLiteral("Delete"), true);
-    const bool yes = co_await asking;
-    if (!self || !yes)
-        co_return;
-    Json reply;
-    try {
-        auto deleting = AuthService::instance().deleteTemplate(catalogueTemplateId(templ));
-        reply = co_await deleting;
-    } catch (...) {
-        if (self)
-            snack(AdminReply::failureText(std::current_exception()), false);
-        co_return;
-    }
-    if (!self)
-        co_return;
-    const bool ok = AdminReply::ok(reply);
-    snack(AdminReply::message(reply, ok ? QStringLiteral("Deleted") : QStringLiteral("Failed")), ok);
-    if (!ok)
+    const qint64 id = catalogueTemplateId(templ);
+    auto deleting = askAndDelete(QStringLiteral("Delete Template"),
+                                 QStringLiteral("Delete \"%1\"? This cannot be undone.").arg(AdminReply::text(templ, "name")),
+                                 [id] { return AuthService::instance().deleteTemplate(id); });
+    const bool deleted = co_await deleting;
+    if (!self || !deleted)
         co_return;
     auto templates = loadSubTemplates(AdminReply::intByText(subcategory, "id"));
     co_await templates;
