@@ -89,7 +89,8 @@ struct DemoCatalogueAdmin::State {
     long long nextId = 900;
     int uploads = 0;
 
-    void seed(const std::vector<std::string>& pictures);
+    void seed(const std::vector<std::string>& pictures, const std::vector<std::string>& clips);
+    std::vector<Json> owners;
     Json* find(std::vector<Json>& list, long long id);
     std::string keep(const RecordedRequest& r);
     Json withCounts(Json category) const;
@@ -97,8 +98,9 @@ struct DemoCatalogueAdmin::State {
     std::vector<Json> homeRows() const;
 };
 
-void DemoCatalogueAdmin::State::seed(const std::vector<std::string>& pictures)
+void DemoCatalogueAdmin::State::seed(const std::vector<std::string>& pictures, const std::vector<std::string>& clips)
 {
+    const auto clipAt = [&clips](size_t i) { return clips.empty() ? std::string() : clips[i % clips.size()]; };
     const auto pictureAt = [&pictures](size_t i) { return pictures.empty() ? std::string() : pictures[i % pictures.size()]; };
     categories = {{{"id", 1}, {"name", "Breaking News"}, {"sort_order", 1}, {"status", 1}, {"image_path", pictureAt(0)}},
                   {{"id", 2}, {"name", "Elections"}, {"sort_order", 2}, {"status", 1}, {"reseller_key", nullptr}},
@@ -130,16 +132,19 @@ void DemoCatalogueAdmin::State::seed(const std::vector<std::string>& pictures)
                   {"keywords", "news"}, {"template_json", {{"width", 1920}, {"height", 1080}}}};
         if (id == 501)
             t["is_published"] = 0; // a draft
-        if (id == 502) {
-            t["gfx_path"] = pictureAt(0);
+        t["gfx_path"] = clipAt(size_t(id));
+        if (id == 502)
             t["gfx_key_type"] = "chroma";
-        }
         if (sub == 202)
             t["reseller_key"] = "NORTH";
         templates.push_back(t);
         ++id;
     }
     homeOrder = {201, 101, 102, 103};
+    owners = {{{"user_id", 8}, {"name", "Demo user 8"}, {"phone", "+91 98000 00008"}, {"email", "user8@demo.example"},
+               {"template_count", 5}, {"missing_count", 2}},
+              {{"user_id", 9}, {"name", "Demo user 9"}, {"email", "user9@demo.example"}, {"template_count", 3}, {"missing_count", 0}},
+              {{"user_id", 12}, {"name", ""}, {"template_count", 1}, {"missing_count", 1}, {"user_missing", true}}};
     testers = {{{"user_id", 21}, {"name", "QA Phone"}, {"email", "qa@demo.example"}, {"phone", "+91 98000 00021"}, {"note", "Android test"}}};
     for (int i = 0; i < 5; ++i) {
         Json old = {{"thumbnail_url", nullptr}, {"name", "Old frame " + std::to_string(i + 1)}, {"size", "1080x1920"},
@@ -228,11 +233,12 @@ DemoCatalogueAdmin::DemoCatalogueAdmin()
 
 DemoCatalogueAdmin::~DemoCatalogueAdmin() = default;
 
-void DemoCatalogueAdmin::install(FakeBackend& backend, const std::string& dataFolder, UserOf userOf, std::vector<std::string> pictures)
+void DemoCatalogueAdmin::install(FakeBackend& backend, const std::string& dataFolder, UserOf userOf, std::vector<std::string> pictures,
+                                 std::vector<std::string> clips)
 {
     State& s = *d_;
     s.folder = dataFolder;
-    s.seed(pictures);
+    s.seed(pictures, clips);
     // Every route: only the catalogue roles; `edition` is the caller's upper-case key
     // for a reseller, empty for the others (who may change everything).
     using Handler = std::function<FakeResponse(const RecordedRequest&, const std::string& edition)>;
@@ -415,6 +421,17 @@ void DemoCatalogueAdmin::install(FakeBackend& backend, const std::string& dataFo
             if (id.is_number_integer())
                 s.homeOrder.push_back(id.get<long long>());
         return catalogueAdminOk();
+    });
+    route("GET", "admin/template_owners", [&s](const RecordedRequest& r, const std::string&) {
+        const std::string q = r.param("q");
+        Json list = Json::array();
+        for (const Json& o : s.owners) {
+            const std::string haystack = std::to_string(o["user_id"].get<long long>()) + " " + o.value("name", "") + " " +
+                                         o.value("phone", "") + " " + o.value("email", "");
+            if (q.empty() || haystack.find(q) != std::string::npos)
+                list.push_back(o);
+        }
+        return catalogueAdminOk({{"owners", list}});
     });
     route("GET", "admin/testers", [&s](const RecordedRequest&, const std::string&) { return catalogueAdminOk({{"testers", s.testers}}); });
     route("POST", "admin/tester_add", [&s](const RecordedRequest& r, const std::string&) {

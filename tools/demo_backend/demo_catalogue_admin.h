@@ -4,7 +4,7 @@
 // categories and subcategories (10 a page), their create, update and delete (pictures
 // kept in the data folder and served under /media/admin/), templates per subcategory
 // with publish, update and delete, the home rows in a stored order, testers, and imports
-// from a seeded table of the old application. Only the panel's catalogue roles are
+// from a seeded table of the old application, and the users who uploaded templates. Only the panel's catalogue roles are
 // answered; the reseller changes only its own edition's records.
 
 #include <nlohmann/json.hpp>
@@ -31,8 +31,10 @@ public:
     DemoCatalogueAdmin(const DemoCatalogueAdmin&) = delete;
     DemoCatalogueAdmin& operator=(const DemoCatalogueAdmin&) = delete;
 
-    // `pictures`: media paths already served, used as the seeded records' pictures.
-    void install(testsupport::FakeBackend& backend, const std::string& dataFolder, UserOf userOf, std::vector<std::string> pictures);
+    // `pictures` and `clips`: media paths already served, used as the seeded records'
+    // pictures and GFX files.
+    void install(testsupport::FakeBackend& backend, const std::string& dataFolder, UserOf userOf, std::vector<std::string> pictures,
+                 std::vector<std::string> clips);
 
 private:
     struct State;

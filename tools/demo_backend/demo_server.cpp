@@ -373,7 +373,7 @@ int DemoServer::start(const std::string& dataFolder, int port)
         if (file.size() > 4 && file.compare(file.size() - 4, 4, ".png") == 0)
             adminPictures.push_back(file);
     s.catalogueAdmin.install(s.backend, s.folder, [&s](const RecordedRequest& r) { return demoUser(s.roleOf(r).value_or("")); },
-                             adminPictures);
+                             adminPictures, s.catalogue.clipFiles());
     s.org = std::make_unique<testsupport::OrgDataSet>(s.backend, 300, 22, [&s](const RecordedRequest& r) {
         return demoUser(s.roleOf(r).value_or("")).value("role", std::string());
     });

@@ -17,6 +17,7 @@
 #include "app/screens/admin_agencies/admin_agencies_screen.h"
 #include "app/screens/admin_content/ordered_list_screen.h"
 #include "app/screens/admin_resellers/admin_resellers_screen.h"
+#include "app/screens/admin_all_templates_screen.h"
 #include "app/screens/admin_crash_debug_screen.h"
 #include "app/screens/admin_deletion_requests_screen.h"
 #include "app/screens/admin_home_order_screen.h"
@@ -53,7 +54,6 @@ QString adminSlotPurpose(int origIndex)
     switch (origIndex) {
     case 1: return QStringLiteral("The users of your scope, page by page, with search and filters.");
     case 19: return QStringLiteral("The agencies with their sub-agencies, frame limits and logos.");
-    case 20: return QStringLiteral("All templates by category and subcategory.");
     case 4: return QStringLiteral("The export logs of the installed applications.");
     case 5: return QStringLiteral("The legal and help pages the applications show.");
     case 6: return QStringLiteral("The releases of each edition.");
@@ -306,6 +306,7 @@ QWidget* AdminPanelScreen::makeForeignBody(int origIndex, const QString& title)
     case 14: return new AdminTutorialVideosScreen();
     case 18: return new AdminUsefulAppsScreen();
     case 2: return new CategoryManageScreen();
+    case 20: return new AdminAllTemplatesScreen();
     case 25: return new AdminHomeOrderScreen();
     case 31: return new AdminTestersScreen();
     default: break;

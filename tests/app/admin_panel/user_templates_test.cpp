@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 #include "app/config/env.h"
+#include "app/screens/import_old_templates_dialog.h"
 #include "app/screens/template_share_dialog.h"
 #include "app/screens/user_template_rules.h"
 #include "app/screens/user_templates_screen.h"
@@ -406,6 +407,30 @@ TEST_F(UserTemplatesTest, AddAndEditOpenTheEditorAndOnlyASaveReloads)
         else
             EXPECT_EQ(loads(), before);
     }
+}
+
+TEST_F(UserTemplatesTest, ImportFromTheOldAppGoesToThisUserAndItsCloseReloadsPageOne)
+{
+    serve(Json::array({tplRecord(3, "")}), 2, 3);
+    backend.on("GET", tplApi("admin/import_user_preview"),
+               FakeResponse::json({{"status", true}, {"templates", {{{"name", "Old"}, {"thumbnail_url", nullptr}}}}}));
+    backend.on("POST", tplApi("admin/import_user_templates"), FakeResponse::json({{"status", true}, {"results", {{"success", 1}}}}));
+    ASSERT_TRUE(opened(1));
+    screen->findChild<QToolButton*>(QStringLiteral("importOldButton"))->click();
+    auto* dialog = screen->findChild<ImportOldTemplatesDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->idField()->setText(QStringLiteral("abc"));
+    testsupport::run(dialog->fetchPreview());
+    EXPECT_TRUE(noticeIs(QStringLiteral("Enter a valid ID"), true));
+    dialog->idField()->setText(QStringLiteral("5"));
+    testsupport::run(dialog->fetchPreview());
+    testsupport::run(dialog->runImport());
+    EXPECT_EQ(backend.requestsTo(tplApi("admin/import_user_templates")).back().json(),
+              (Json{{"old_id", 5}, {"user_id", 7}, {"indices", {0}}}));
+    const size_t before = loads();
+    dialog->closeWithReload();
+    ASSERT_TRUE(waitUntil([&] { return loads() == before + 1; }));
+    EXPECT_EQ(backend.requestsTo(tplApi("admin/user_templates")).back().param("page"), "1");
 }
 
 // ---- sharing and moving ----

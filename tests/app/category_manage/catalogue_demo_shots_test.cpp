@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+
+#include <algorithm>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
 #include "app/config/env.h"
+#include "app/screens/admin_all_templates_screen.h"
 #include "app/screens/admin_content/admin_confirm.h"
 #include "app/screens/admin_home_order_screen.h"
 #include "app/screens/admin_testers_screen.h"
@@ -20,6 +23,7 @@
 #include "app/services/asset_cache_service.h"
 #include "app/services/auth_service.h"
 #include "app/widgets/list_state.h"
+#include "app/widgets/luma_gfx_thumb.h"
 #include "demo_server.h"
 #include "support/event_wait.h"
 #include "support/isolated_home.h"
@@ -147,6 +151,30 @@ TEST_F(CatalogueDemoShots, HomeOrderAndTestAccountsShotsOnXvfb)
     testsupport::spin(150);
     EXPECT_TRUE(testsupport::saveShot(add, QStringLiteral("catalogue_tester_add")));
     add->done(0);
+}
+
+TEST_F(CatalogueDemoShots, AllTemplatesShotsOnXvfb)
+{
+    signInAs("admin");
+    auto screen = std::make_unique<AdminAllTemplatesScreen>();
+    screen->resize(1100, 720);
+    screen->show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->loading() && !screen->subcategoriesLoading() && !screen->subcategories().empty(); }, 10000));
+    screen->onCategoryChanged(2);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->templatesBySubcategory().count(101) > 0; }, 15000));
+    // The luma stills of the first row.
+    testsupport::waitUntil([&] {
+        const auto thumbs = screen->sectionsContent()->findChildren<LumaGfxThumb*>();
+        return !thumbs.isEmpty() && std::all_of(thumbs.begin(), thumbs.end(), [](LumaGfxThumb* t) {
+            return t->state() == LumaGfxThumb::State::shown || t->state() == LumaGfxThumb::State::failed || !t->started();
+        });
+    }, 20000);
+    testsupport::spin(300);
+    EXPECT_TRUE(testsupport::saveShot(screen.get(), QStringLiteral("catalogue_all_templates")));
+    screen->setOwnersMode(true);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->ownersLoading() && !screen->owners().empty(); }, 10000));
+    testsupport::spin(150);
+    EXPECT_TRUE(testsupport::saveShot(screen.get(), QStringLiteral("catalogue_all_templates_owners")));
 }
 
 } // namespace
