@@ -429,6 +429,7 @@ void AdminAllTemplatesScreen::onCategoryChanged(qint64 categoryId)
     subcategories_.clear();
     templates_.clear();
     inFlight_.clear();
+    failedRows_.clear();
     render();
     AppErrorHooks::runGuarded(loadSubcategories(categoryId));
 }
@@ -490,7 +491,9 @@ QCoro::Task<void> AdminAllTemplatesScreen::loadSubTemplates(qint64 subcategoryId
     const std::optional<qint64> category = selectedCategory_;
     const auto sameCategory = [this, category] { return selectedCategory_ == category; };
     inFlight_.insert(subcategoryId);
+    failedRows_.erase(subcategoryId);
     fillRow(subcategoryId);
+    bool answered = false;
     const std::optional<QString> name = cacheName("templates", subcategoryId);
     try {
         if (name && !templates_.count(subcategoryId)) {
@@ -506,6 +509,7 @@ QCoro::Task<void> AdminAllTemplatesScreen::loadSubTemplates(qint64 subcategoryId
         auto fetching = AuthService::instance().getTemplatesBySubcategory(subcategoryId);
         const Json reply = co_await fetching;
         if (self && sameCategory() && AdminReply::ok(reply)) {
+            answered = true;
             const Json list = reply.contains("templates") ? reply["templates"] : Json::array();
             applyTemplates(subcategoryId, list);
             if (name)
@@ -516,6 +520,9 @@ QCoro::Task<void> AdminAllTemplatesScreen::loadSubTemplates(qint64 subcategoryId
     if (!self)
         co_return;
     inFlight_.erase(subcategoryId);
+    // A row with nothing to show says so, rather than spinning until it is built again.
+    if (!answered && sameCategory() && !templates_.count(subcategoryId))
+        failedRows_.insert(subcategoryId);
     if (sameCategory())
         render();
 }
@@ -525,6 +532,7 @@ QCoro::Task<void> AdminAllTemplatesScreen::refreshSections()
     if (!selectedCategory_)
         co_return;
     templates_.clear();
+    failedRows_.clear();
     auto reloading = loadSubcategories(*selectedCategory_);
     co_await reloading;
 }
@@ -725,7 +733,8 @@ void AdminAllTemplatesScreen::fillRow(qint64 subcategoryId)
     const std::vector<Json> shown = known ? applyKeyFilter(found->second, keyFilter_) : std::vector<Json>{};
     count->setText(known ? QString::number(shown.size()) : QString());
     // The band is replaced only when what it shows changes kind or content.
-    const QString signature = !known ? QStringLiteral("loading") : QString::fromStdString(Json(shown).dump());
+    const bool failed = !known && failedRows_.count(subcategoryId) && !inFlight_.count(subcategoryId);
+    const QString signature = failed ? QStringLiteral("failed") : !known ? QStringLiteral("loading") : QString::fromStdString(Json(shown).dump());
     if (band->property("signature").toString() == signature)
         return;
     band->setProperty("signature", signature);
@@ -734,6 +743,19 @@ void AdminAllTemplatesScreen::fillRow(qint64 subcategoryId)
         if (item->widget())
             item->widget()->deleteLater();
         delete item;
+    }
+    if (failed) {
+        auto* retry = new QWidget(band);
+        auto* retryLine = new QHBoxLayout(retry);
+        retryLine->addWidget(allTplText(QStringLiteral("Could not load"), QStringLiteral("color:#c62828;"), retry));
+        auto* again = new QPushButton(QStringLiteral("Retry"), retry);
+        again->setObjectName(QStringLiteral("rowRetry"));
+        const qint64 id = subcategoryId;
+        connect(again, &QPushButton::clicked, this, [this, id] { AppErrorHooks::runGuarded(loadSubTemplates(id)); });
+        retryLine->addWidget(again);
+        layout->addWidget(retry);
+        layout->setAlignment(retry, Qt::AlignCenter);
+        return;
     }
     if (!known) {
         auto* spinner = new QProgressBar(band);
@@ -774,7 +796,7 @@ void AdminAllTemplatesScreen::askVisibleRows()
         return;
     const QRect viewport(QPoint(0, sections_->verticalScrollBar()->value()), sections_->viewport()->size());
     for (const auto& [id, row] : rows_)
-        if (!templates_.count(id) && !inFlight_.count(id) && row->geometry().intersects(viewport))
+        if (!templates_.count(id) && !inFlight_.count(id) && !failedRows_.count(id) && row->geometry().intersects(viewport))
             AppErrorHooks::runGuarded(loadSubTemplates(id));
 }
 

@@ -91,6 +91,7 @@ public:
     bool subcategoriesLoading() const { return subcategoriesLoading_; }
     const std::map<qint64, std::vector<Json>>& templatesBySubcategory() const { return templates_; }
     const std::set<qint64>& inFlight() const { return inFlight_; }
+    const std::set<qint64>& failedRows() const { return failedRows_; }
     KeyFilter keyFilter() const { return keyFilter_; }
     bool ownersMode() const { return ownersMode_; }
     const std::vector<Json>& owners() const { return owners_; }
@@ -125,6 +126,7 @@ private:
     std::vector<Json> subcategories_;
     std::map<qint64, std::vector<Json>> templates_;
     std::set<qint64> inFlight_;
+    std::set<qint64> failedRows_; // no reply and no cache: offered again with Retry
     bool loading_ = true;
     bool subcategoriesLoading_ = false;
     QString errorText_;

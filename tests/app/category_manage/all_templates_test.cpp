@@ -7,8 +7,13 @@
 #include "support/isolated_home.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLabel>
 #include <QPushButton>
+
+#include <algorithm>
 
 using namespace catalogue;
 
@@ -249,4 +254,63 @@ TEST_F(AllTemplates, ResellersOnlyLookAtOtherEditionsAndRefusedActionsChangeNoth
     EXPECT_EQ(confirmations.back(), QStringLiteral("Publish Template / Publish"));
     testsupport::run(screen->deleteTemplate(own));
     EXPECT_TRUE(screen->templatesBySubcategory().at(10).empty());
+}
+
+TEST_F(AllTemplates, OnlyRowsInViewAskAndOnlyCardsInViewDownload)
+{
+    signInAs("admin");
+    backend.on("GET", api("admin/categories"), FakeResponse::json({{"status", true}, {"categories", {{{"id", 3}, {"name", "Many"}}}}}));
+    Json subs = Json::array();
+    for (int i = 1; i <= 40; ++i)
+        subs.push_back({{"id", 300 + i}, {"name", "Row " + std::to_string(i)}});
+    backend.on("GET", api("admin/subcategories"), FakeResponse::json({{"status", true}, {"subcategories", subs}}));
+    Json many = Json::array();
+    for (int i = 0; i < 14; ++i)
+        many.push_back(allTplTemplate(7000 + i, "/g/clip.mp4"));
+    backend.on("GET", api("admin/templates"), FakeResponse::json({{"status", true}, {"templates", many}}));
+    backend.on("GET", "/g/clip.mp4", FakeResponse::text("not a clip", 404));
+    auto* screen = open<AdminAllTemplatesScreen>();
+    screen->resize(1280, 720);
+    ASSERT_TRUE(waitUntil([screen] { return !screen->subcategories().empty() && !screen->templatesBySubcategory().empty() && screen->inFlight().empty(); }));
+    testsupport::spin(200);
+    const size_t asked = backend.requestsTo(api("admin/templates")).size();
+    EXPECT_GT(asked, 0u);
+    EXPECT_LT(asked, 10u) << "rows out of view wait until they are scrolled to";
+    const auto thumbs = screen->sectionsContent()->findChildren<LumaGfxThumb*>();
+    ASSERT_FALSE(thumbs.isEmpty());
+    EXPECT_TRUE(std::any_of(thumbs.begin(), thumbs.end(), [](LumaGfxThumb* t) { return t->started(); }));
+    EXPECT_TRUE(std::any_of(thumbs.begin(), thumbs.end(), [](LumaGfxThumb* t) { return !t->started(); }))
+        << "cards past the row's right edge fetch nothing";
+    auto* scroll = screen->findChild<QScrollArea*>(QStringLiteral("sections"));
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    ASSERT_TRUE(waitUntil([&] { return backend.requestsTo(api("admin/templates")).size() > asked && screen->inFlight().empty(); }));
+    EXPECT_EQ(screen->templatesBySubcategory().count(340), 1u);
+    EXPECT_LT(backend.requestsTo(api("admin/templates")).size(), 40u);
+}
+
+TEST_F(AllTemplates, ADamagedCacheReadsAsNoneAndAFailedRowOffersRetry)
+{
+    signInAs("admin");
+    {
+        QFile damaged(AdminAllTemplatesScreen::cacheFolder() + QStringLiteral("/categories.json"));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("[{\"id\": 1, \"name\": \"Tor");
+    }
+    backend.on("GET", api("admin/categories"), FakeResponse::json({{"status", false}, {"message", "Down"}}));
+    auto* first = open<AdminAllTemplatesScreen>();
+    ASSERT_TRUE(waitUntil([first] { return !first->loading(); }));
+    EXPECT_EQ(first->errorText(), QStringLiteral("Down"));
+
+    backend.on("GET", api("admin/categories"), FakeResponse::json({{"status", true}, {"categories", {{{"id", 4}, {"name", "One"}}}}}));
+    backend.on("GET", api("admin/subcategories"), FakeResponse::json({{"status", true}, {"subcategories", {{{"id", 41}, {"name", "Only"}}}}}));
+    backend.onSequence("GET", api("admin/templates"),
+                       {FakeResponse::json({{"status", false}}),
+                        FakeResponse::json({{"status", true}, {"templates", {allTplTemplate(9, "a.mp4", "chroma")}}})});
+    AdminAllTemplatesScreen* screen = openAll();
+    ASSERT_TRUE(waitUntil([screen] { return screen->failedRows().count(41) > 0; }));
+    QPushButton* retry = screen->sectionsContent()->findChild<QPushButton*>(QStringLiteral("rowRetry"));
+    ASSERT_NE(retry, nullptr);
+    retry->click();
+    ASSERT_TRUE(waitUntil([screen] { return screen->templatesBySubcategory().count(41) > 0; }));
+    EXPECT_TRUE(screen->failedRows().empty());
 }

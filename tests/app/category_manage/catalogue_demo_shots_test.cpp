@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 
 #include <algorithm>
 #include <QLineEdit>
@@ -171,6 +172,15 @@ TEST_F(CatalogueDemoShots, AllTemplatesShotsOnXvfb)
     }, 20000);
     testsupport::spin(300);
     EXPECT_TRUE(testsupport::saveShot(screen.get(), QStringLiteral("catalogue_all_templates")));
+    const auto first = screen->templatesBySubcategory().at(101).front();
+    QDialog* colours = screen->showColorPick(first);
+    testsupport::spin(200);
+    EXPECT_TRUE(testsupport::saveShot(colours, QStringLiteral("catalogue_all_templates_colour_dialog")));
+    colours->close();
+    QDialog* preview = screen->showPreview(first);
+    testsupport::spin(600);
+    EXPECT_TRUE(testsupport::saveShot(preview, QStringLiteral("catalogue_all_templates_preview")));
+    preview->close();
     screen->setOwnersMode(true);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->ownersLoading() && !screen->owners().empty(); }, 10000));
     testsupport::spin(150);
