@@ -78,6 +78,7 @@ struct DemoCatalogue::State {
     std::vector<DemoClip> clips;
     std::vector<DemoPicture> pictures;
     std::mutex mutex; // frames change on delete
+    DemoCatalogue::AdminAdditions additions;
 
     void build();
     Json makeTemplate(long long id, const std::string& name, int sizeIndex, long long subId, const std::string& subName,
@@ -257,6 +258,11 @@ std::vector<std::string> DemoCatalogue::clipFiles() const
     return out;
 }
 
+void DemoCatalogue::setAdminAdditions(AdminAdditions additions)
+{
+    d_->additions = std::move(additions);
+}
+
 void DemoCatalogue::install(FakeBackend& backend, const std::string& dataFolder)
 {
     State* s = d_.get();
@@ -267,7 +273,13 @@ void DemoCatalogue::install(FakeBackend& backend, const std::string& dataFolder)
     const auto idParam = [](const RecordedRequest& r, const char* name) { return std::atoll(r.param(name).c_str()); };
     backend.on("GET", kCatalogueApi + "content_version",
                ok({{"templates_updated", "1"}, {"categories_updated", "1"}, {"subcategories_updated", "1"}}));
-    backend.on("GET", kCatalogueApi + "categories", ok({{"categories", s->categories}}));
+    backend.onHandler("GET", kCatalogueApi + "categories", [s, ok](const RecordedRequest&) {
+        Json all = s->categories;
+        if (s->additions.categories)
+            for (const Json& c : s->additions.categories())
+                all.push_back(c);
+        return ok({{"categories", all}});
+    });
     backend.on("GET", kCatalogueApi + "free_templates", ok({{"templates", s->free}}));
     backend.on("GET", kCatalogueApi + "templates", ok({{"templates", s->allTemplates()}}));
     backend.on("GET", kCatalogueApi + "home_data", ok(s->homeData()));
@@ -281,7 +293,10 @@ void DemoCatalogue::install(FakeBackend& backend, const std::string& dataFolder)
         return ok({{"template_count", s->byCategory(idParam(r, "category_id")).size()}, {"latest_update", "1"}});
     });
     backend.onHandler("GET", kCatalogueApi + "templates_by_subcategory", [s, ok, idParam](const RecordedRequest& r) {
-        auto it = s->templates.find(idParam(r, "subcategory_id"));
+        const long long id = idParam(r, "subcategory_id");
+        auto it = s->templates.find(id);
+        if (it == s->templates.end() && s->additions.templatesOf)
+            return ok({{"templates", s->additions.templatesOf(id)}});
         return ok({{"templates", it == s->templates.end() ? Json::array() : it->second}});
     });
     backend.onHandler("GET", kCatalogueApi + "search", [s, ok](const RecordedRequest& r) { return ok(s->search(r.param("q"))); });

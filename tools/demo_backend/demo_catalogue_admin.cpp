@@ -77,7 +77,7 @@ Json catalogueAdminPage(const std::vector<Json>& all, int page, const char* key)
 } // namespace
 
 struct DemoCatalogueAdmin::State {
-    std::mutex mutex;
+    mutable std::mutex mutex;
     std::string folder;
     std::vector<Json> categories;
     std::vector<Json> subcategories;
@@ -232,6 +232,45 @@ DemoCatalogueAdmin::DemoCatalogueAdmin()
 }
 
 DemoCatalogueAdmin::~DemoCatalogueAdmin() = default;
+
+namespace {
+// Records made here, not seeded: their ids start above the seeded ones, so they never
+// meet the users' seeded catalogue.
+constexpr long long kFirstMadeId = 900;
+}
+
+Json DemoCatalogueAdmin::listedCategories() const
+{
+    State& s = *d_;
+    std::lock_guard lock(s.mutex);
+    Json listed = Json::array();
+    for (const Json& c : s.categories) {
+        const long long id = c["id"].get<long long>();
+        if (id <= kFirstMadeId || c.value("status", 0) != 1)
+            continue;
+        Json subs = Json::array();
+        for (const Json& sub : s.subcategories)
+            if (sub["category_id"].get<long long>() == id)
+                subs.push_back(s.withTemplateCount(sub));
+        Json entry = c;
+        entry["subcategories"] = subs;
+        listed.push_back(entry);
+    }
+    return listed;
+}
+
+Json DemoCatalogueAdmin::publishedTemplates(long long subcategoryId) const
+{
+    State& s = *d_;
+    std::lock_guard lock(s.mutex);
+    Json list = Json::array();
+    for (const Json& t : s.templates) {
+        const Json published = t.value("is_published", Json(1));
+        if (t["subcategory_id"].get<long long>() == subcategoryId && (published == Json(1) || published == Json(true)))
+            list.push_back(t);
+    }
+    return list;
+}
 
 void DemoCatalogueAdmin::install(FakeBackend& backend, const std::string& dataFolder, UserOf userOf, std::vector<std::string> pictures,
                                  std::vector<std::string> clips)

@@ -36,6 +36,11 @@ public:
     void install(testsupport::FakeBackend& backend, const std::string& dataFolder, UserOf userOf, std::vector<std::string> pictures,
                  std::vector<std::string> clips);
 
+    // For the users' catalogue: the active categories the administration created, with
+    // their subcategories, and the published templates of one of those subcategories.
+    nlohmann::ordered_json listedCategories() const;
+    nlohmann::ordered_json publishedTemplates(long long subcategoryId) const;
+
 private:
     struct State;
     std::unique_ptr<State> d_;

@@ -374,6 +374,8 @@ int DemoServer::start(const std::string& dataFolder, int port)
             adminPictures.push_back(file);
     s.catalogueAdmin.install(s.backend, s.folder, [&s](const RecordedRequest& r) { return demoUser(s.roleOf(r).value_or("")); },
                              adminPictures, s.catalogue.clipFiles());
+    s.catalogue.setAdminAdditions({[&s] { return s.catalogueAdmin.listedCategories(); },
+                                   [&s](long long sub) { return s.catalogueAdmin.publishedTemplates(sub); }});
     s.org = std::make_unique<testsupport::OrgDataSet>(s.backend, 300, 22, [&s](const RecordedRequest& r) {
         return demoUser(s.roleOf(r).value_or("")).value("role", std::string());
     });

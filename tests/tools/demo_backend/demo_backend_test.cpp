@@ -473,6 +473,28 @@ TEST_F(DemoBackendTest, TheCatalogueAdminSideKeepsWhatTheAdminSavesAndHoldsTheRe
     EXPECT_EQ(picture->body.size(), 8u);
     EXPECT_EQ(statusOf(c.Get("/media/admin/../accounts.json")), 404);
 
+    // What the admin makes and publishes is what a user's app lists.
+    const std::string user = signIn("user");
+    const Json listed = Json::parse(c.Get(kApi + "categories", bearer(user))->body);
+    EXPECT_EQ(listed["categories"].back().value("name", ""), "Weather");
+    const long long weather = last.value("id", 0LL);
+    const httplib::MultipartFormDataItems sub = {{"category_id", std::to_string(weather), "", ""}, {"name", "Monsoon", "", ""},
+                                                 {"show_on_home", "0", "", ""}, {"keywords", "", "", ""}};
+    ASSERT_TRUE(Json::parse(c.Post(kApi + "admin/subcategory_create", bearer(admin), sub)->body).value("status", false));
+    const Json subs = Json::parse(c.Get(kApi + "admin/subcategories?category_id=" + std::to_string(weather) + "&page=1", bearer(admin))->body);
+    const long long monsoon = subs["subcategories"][0].value("id", 0LL);
+    auto imported = c.Post(kApi + "admin/import_old_templates", bearer(admin),
+                           Json{{"old_subcat_id", 3}, {"subcategory_id", monsoon}}.dump(), "application/json");
+    EXPECT_EQ(Json::parse(imported->body)["results"].value("success", 0), 5);
+    const auto usersTemplates = [&] {
+        return Json::parse(c.Get(kApi + "templates_by_subcategory?subcategory_id=" + std::to_string(monsoon), bearer(user))->body)["templates"];
+    };
+    EXPECT_TRUE(usersTemplates().empty()) << "imports arrive as drafts";
+    const Json drafts = Json::parse(c.Get(kApi + "admin/templates?subcategory_id=" + std::to_string(monsoon), bearer(admin))->body);
+    c.Post(kApi + "admin/template_publish", bearer(admin), Json{{"template_id", drafts["templates"][0]["id"]}, {"published", true}}.dump(),
+           "application/json");
+    EXPECT_EQ(usersTemplates().size(), 1u);
+
     const std::string reseller = signIn("reseller");
     const auto rename = [&](int id) {
         const httplib::MultipartFormDataItems form = {{"category_id", std::to_string(id), "", ""}, {"name", "Renamed", "", ""}};
