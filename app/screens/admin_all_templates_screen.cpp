@@ -9,6 +9,7 @@
 #include "app/utils/app_dirs.h"
 #include "app/utils/atomic_json_file.h"
 #include "app/widgets/cached_image.h"
+#include "app/widgets/click_frame.h"
 #include "app/widgets/desktop_scroll_wrapper.h"
 #include "app/widgets/luma_gfx_thumb.h"
 #include "app/widgets/material_icon.h"
@@ -44,27 +45,6 @@ QLabel* allTplText(const QString& text, const QString& style, QWidget* parent)
     label->setStyleSheet(style);
     return label;
 }
-
-// A card or tile that acts on a tap anywhere but on its buttons.
-class AllTplTapFrame : public QFrame {
-public:
-    AllTplTapFrame(std::function<void()> onTap, QWidget* parent)
-        : QFrame(parent)
-        , onTap_(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (onTap_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            onTap_();
-    }
-
-private:
-    std::function<void()> onTap_;
-};
 
 } // namespace
 
@@ -813,8 +793,9 @@ QWidget* AdminAllTemplatesScreen::statusBadge(bool chroma, QWidget* parent) cons
 QWidget* AdminAllTemplatesScreen::card(const Json& templ, QWidget* parent)
 {
     const Json t = templ;
-    auto* frame = new AllTplTapFrame([this, t] { cardTapped(t); }, parent);
+    auto* frame = new ClickFrame([this, t] { cardTapped(t); }, parent);
     frame->setObjectName(QStringLiteral("templateCard"));
+    frame->setCursor(Qt::PointingHandCursor);
     frame->setProperty("templateId", asInt(t.value("id", Json())));
     frame->setFixedWidth(132);
     auto* column = new QVBoxLayout(frame);
@@ -926,8 +907,9 @@ QWidget* AdminAllTemplatesScreen::ownerTile(const Json& owner, QWidget* parent)
     const Json o = owner;
     const qint64 id = asInt(o.value("user_id", Json()));
     const QString name = AdminReply::text(o, "name").trimmed();
-    auto* tile = new AllTplTapFrame([this, o] { AppErrorHooks::runGuarded(openOwner(o)); }, parent);
+    auto* tile = new ClickFrame([this, o] { AppErrorHooks::runGuarded(openOwner(o)); }, parent);
     tile->setObjectName(QStringLiteral("ownerTile"));
+    tile->setCursor(Qt::PointingHandCursor);
     auto* line = new QHBoxLayout(tile);
     QLabel* avatar = allTplText(name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper(),
                                 QStringLiteral("background:#e3f2fd;color:#0d47a1;border-radius:18px;font-weight:700;"), tile);

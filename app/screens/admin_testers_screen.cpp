@@ -156,7 +156,6 @@ void AdminTestersScreen::render()
 QWidget* AdminTestersScreen::testerCard(const Json& row, QWidget* parent)
 {
     const Json record = row;
-    const qint64 userId = AdminReply::intByText(record, "user_id");
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("testerCard"));
     card->setStyleSheet(QStringLiteral("#testerCard{border:1px solid #e0e0e0;border-radius:10px;background:palette(base);}"));

@@ -3,6 +3,7 @@
 #include "app/services/admin_reply.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
+#include "app/widgets/click_frame.h"
 #include "app/widgets/material_icon.h"
 #include "app/widgets/network_picture.h"
 
@@ -30,26 +31,6 @@ QLabel* importText(const QString& text, const QString& style, QWidget* parent)
     label->setStyleSheet(style);
     return label;
 }
-
-// A preview row toggles its pick when tapped anywhere.
-class ImportPreviewRow : public QFrame {
-public:
-    ImportPreviewRow(std::function<void()> onTap, QWidget* parent)
-        : QFrame(parent)
-        , onTap_(std::move(onTap))
-    {
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (onTap_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            onTap_();
-    }
-
-private:
-    std::function<void()> onTap_;
-};
 
 } // namespace
 
@@ -292,7 +273,7 @@ QWidget* ImportOldTemplatesDialog::previewRow(int position)
 {
     const Json& record = rows_[size_t(position)];
     const bool user = target_.variant == Variant::user;
-    auto* row = new ImportPreviewRow(user ? std::function<void()>([this, position] { toggleRow(position); }) : std::function<void()>(),
+    auto* row = new ClickFrame(user ? std::function<void()>([this, position] { toggleRow(position); }) : std::function<void()>(),
                                      nullptr);
     row->setObjectName(QStringLiteral("previewRow"));
     auto* line = new QHBoxLayout(row);

@@ -3,6 +3,7 @@
 #include "app/screens/admin_testers_screen.h"
 #include "app/services/admin_reply.h"
 #include "app/services/app_error_hooks.h"
+#include "app/widgets/click_frame.h"
 #include "app/widgets/material_icon.h"
 
 #include <qcoro/qcorotask.h>
@@ -20,27 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-// A found account's row: tappable only when it has a user number.
-class TesterFoundRow : public QFrame {
-public:
-    TesterFoundRow(std::function<void()> onTap, QWidget* parent)
-        : QFrame(parent)
-        , onTap_(std::move(onTap))
-    {
-        if (onTap_)
-            setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (onTap_ && event->button() == Qt::LeftButton)
-            onTap_();
-    }
-
-private:
-    std::function<void()> onTap_;
-};
 
 QLabel* testerDialogText(const QString& text, const QString& style, QWidget* parent)
 {
@@ -174,10 +154,12 @@ void TesterAddDialog::render()
     for (int i = 0; i < int(found_.size()); ++i) {
         const Json& account = found_[size_t(i)];
         const qint64 userId = AdminReply::intByText(account, "id");
-        auto* row = new TesterFoundRow(userId > 0 ? std::function<void()>([this, i] { AppErrorHooks::runGuarded(pick(i)); })
+        auto* row = new ClickFrame(userId > 0 ? std::function<void()>([this, i] { AppErrorHooks::runGuarded(pick(i)); })
                                                   : std::function<void()>(),
                                        results_);
         row->setObjectName(QStringLiteral("foundRow"));
+        if (userId > 0)
+            row->setCursor(Qt::PointingHandCursor);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(4, 4, 4, 4);
         line->addWidget(MaterialIcon::label(QStringLiteral("person"), 20, QStringLiteral("#616161"), row));

@@ -2,6 +2,7 @@
 
 #include "app/screens/category_manage/category_rules.h"
 #include "app/services/admin_reply.h"
+#include "app/widgets/click_frame.h"
 #include "app/widgets/material_icon.h"
 
 #include <QCalendarWidget>
@@ -76,26 +77,6 @@ QLabel* editCaption(const QString& text, QWidget* parent)
     return label;
 }
 
-// The date field opens the picker wherever it is clicked.
-class EditDateField : public QFrame {
-public:
-    EditDateField(std::function<void()> onTap, QWidget* parent)
-        : QFrame(parent)
-        , onTap_(std::move(onTap))
-    {
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton)
-            onTap_();
-    }
-
-private:
-    std::function<void()> onTap_;
-};
-
 } // namespace
 
 void CategoryEditDialog::setPickerForTesting(Picker picker)
@@ -164,7 +145,7 @@ CategoryEditDialog::CategoryEditDialog(Kind kind, std::optional<Json> record, co
         if (!date_)
             unreadDate_ = AdminReply::text(source, "event_date");
         column->addWidget(editCaption(QStringLiteral("Event Date"), card()));
-        auto* field = new EditDateField([this] { pickDate(); }, card());
+        auto* field = new ClickFrame([this] { pickDate(); }, card());
         field->setObjectName(QStringLiteral("dateField"));
         field->setStyleSheet(QStringLiteral("#dateField{border:1px solid #bdbdbd;border-radius:6px;}"));
         auto* row = new QHBoxLayout(field);

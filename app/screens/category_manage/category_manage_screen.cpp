@@ -220,7 +220,7 @@ QWidget* CategoryManageScreen::placeholderThumb(const QString& path, const QStri
 QWidget* CategoryManageScreen::categoryCard(const Json& category, QWidget* parent)
 {
     const Json record = category;
-    auto* card = new CatalogueTapRow([this, record] { selectCategory(record); }, parent);
+    auto* card = catalogueTapRow([this, record] { selectCategory(record); }, parent);
     card->setObjectName(QStringLiteral("categoryCard"));
     card->setStyleSheet(QStringLiteral("#categoryCard{border:1px solid #e0e0e0;border-radius:10px;background:palette(base);}"));
     auto* row = new QHBoxLayout(card);

@@ -128,7 +128,7 @@ QWidget* CategoryManageScreen::subcategoryCard(const Json& subcategory, QWidget*
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* top = new CatalogueTapRow([this, record] { toggleSubcategory(record); }, card);
+    auto* top = catalogueTapRow([this, record] { toggleSubcategory(record); }, card);
     top->setObjectName(QStringLiteral("subcategoryRow"));
     auto* row = new QHBoxLayout(top);
     row->setContentsMargins(8, 6, 6, 6);

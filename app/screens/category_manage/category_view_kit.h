@@ -2,6 +2,7 @@
 
 // The small pieces the category manager's views share: plain texts, tappable rows,
 // icon buttons, the pager and dividers.
+#include "app/widgets/click_frame.h"
 #include "app/widgets/material_icon.h"
 
 #include <QFrame>
@@ -23,25 +24,12 @@ inline QLabel* catalogueText(const QString& text, const QString& style, QWidget*
 }
 
 // A card row that acts on a tap anywhere but on its buttons.
-class CatalogueTapRow : public QFrame {
-public:
-    CatalogueTapRow(std::function<void()> onTap, QWidget* parent)
-        : QFrame(parent)
-        , onTap_(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            onTap_();
-    }
-
-private:
-    std::function<void()> onTap_;
-};
+inline ClickFrame* catalogueTapRow(std::function<void()> onTap, QWidget* parent)
+{
+    auto* row = new ClickFrame(std::move(onTap), parent);
+    row->setCursor(Qt::PointingHandCursor);
+    return row;
+}
 
 inline QToolButton* catalogueIconButton(const QString& icon, const QString& tip, QWidget* parent)
 {
