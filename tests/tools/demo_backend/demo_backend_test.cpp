@@ -472,6 +472,11 @@ TEST_F(DemoBackendTest, TheCatalogueAdminSideKeepsWhatTheAdminSavesAndHoldsTheRe
     ASSERT_EQ(statusOf(picture), 200);
     EXPECT_EQ(picture->body.size(), 8u);
     EXPECT_EQ(statusOf(c.Get("/media/admin/../accounts.json")), 404);
+    // Clips answer ranges, so a looping player can seek back to the start.
+    const Json templates = Json::parse(c.Get(kApi + "admin/templates?subcategory_id=101", bearer(admin))->body)["templates"];
+    auto part = c.Get("/" + templates[0].value("gfx_path", std::string()), {{"Range", "bytes=0-9"}});
+    ASSERT_EQ(statusOf(part), 206);
+    EXPECT_EQ(part->body.size(), 10u);
 
     // What the admin makes and publishes is what a user's app lists.
     const std::string user = signIn("user");
