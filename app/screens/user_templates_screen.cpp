@@ -1,6 +1,7 @@
 #include "app/screens/user_templates_screen.h"
 
 #include <nlohmann/json.hpp>
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
 #include <QCheckBox>
@@ -347,15 +348,13 @@ QCoro::Task<void> UserTemplatesScreen::showShareDialog()
     auto* dialog = new TemplateShareDialog(TemplateShareDialog::Mode::share, userId_, name_, this);
     dialog->setShares(shares);
     QPointer<TemplateShareDialog> guard(dialog);
-    auto running = runDialog(dialog);
-    co_await running;
+    dialog->present();
+    co_await qCoro(dialog, &TapOutsideOverlay::closed);
     if (!self)
         co_return;
     fetchingShares_ = false;
-    if (guard) {
+    if (guard)
         setShareCount(guard->shareCount());
-        guard->deleteLater();
-    }
 }
 
 QCoro::Task<void> UserTemplatesScreen::showMoveDialog()
@@ -367,11 +366,9 @@ QCoro::Task<void> UserTemplatesScreen::showMoveDialog()
     QPointer<UserTemplatesScreen> self(this);
     auto* dialog = new TemplateShareDialog(TemplateShareDialog::Mode::move, userId_, name_, this);
     QPointer<TemplateShareDialog> guard(dialog);
-    auto running = runDialog(dialog);
-    const int result = co_await running;
-    if (guard)
-        guard->deleteLater();
-    if (self && result == QDialog::Accepted)
+    dialog->present();
+    co_await qCoro(dialog, &TapOutsideOverlay::closed);
+    if (self && guard && guard->accepted())
         loadTemplates(1);
 }
 

@@ -19,8 +19,12 @@ TapOutsideOverlay::TapOutsideOverlay(QWidget* host)
     column_ = new QVBoxLayout(card_);
     column_->setContentsMargins(20, 18, 20, 14);
     column_->setSpacing(10);
+    card_->installEventFilter(this);
     if (parentWidget())
         parentWidget()->installEventFilter(this);
+    // Lives on the window, so it must not outlive the screen that opened it.
+    if (host && host != parentWidget())
+        connect(host, &QObject::destroyed, this, [this] { dismissQuietly(); });
     hide();
 }
 
@@ -41,16 +45,17 @@ void TapOutsideOverlay::fit()
 {
     if (parentWidget())
         setGeometry(parentWidget()->rect());
-    card_->adjustSize();
-    const QSize cardSize = card_->sizeHint().expandedTo(card_->minimumSize());
-    const int w = card_->maximumWidth() < QWIDGETSIZE_MAX ? card_->maximumWidth() : cardSize.width();
-    const int h = qMin(cardSize.height(), height() - 40);
+    const int w = card_->maximumWidth() < QWIDGETSIZE_MAX ? card_->maximumWidth() : card_->sizeHint().width();
+    // Wrapped texts need the height for the card's width, not the plain size hint.
+    int h = card_->hasHeightForWidth() ? card_->heightForWidth(w) : card_->sizeHint().height();
+    h = qMin(qMax(h, card_->minimumSizeHint().height()), height() - 40);
     card_->setGeometry((width() - w) / 2, qMax(20, (height() - h) / 2), w, h);
 }
 
 bool TapOutsideOverlay::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
+    // The window resized, or the card's content changed (a list filled in).
+    if ((watched == parentWidget() && event->type() == QEvent::Resize) || (watched == card_ && event->type() == QEvent::LayoutRequest))
         fit();
     return QWidget::eventFilter(watched, event);
 }
@@ -85,10 +90,11 @@ void TapOutsideOverlay::paintEvent(QPaintEvent*)
 
 void TapOutsideOverlay::dismiss()
 {
-    if (closing_)
+    if (closing_ || !mayDismiss())
         return;
     closing_ = true;
     emit dismissed();
+    emit closed();
     close();
 }
 
@@ -97,5 +103,6 @@ void TapOutsideOverlay::dismissQuietly()
     if (closing_)
         return;
     closing_ = true;
+    emit closed();
     close();
 }

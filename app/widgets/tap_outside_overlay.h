@@ -8,7 +8,7 @@ class QVBoxLayout;
 // A dialog that a tap outside it closes: a dimmed scrim over the whole window with a
 // card in its centre. A click on the scrim or Escape answers no (dismissed()); a
 // modal QDialog could not do this, since clicks on the window it blocks reach no one.
-// The overlay deletes itself once closed.
+// The overlay deletes itself once closed, and closes when its host goes away.
 class TapOutsideOverlay : public QWidget {
     Q_OBJECT
 public:
@@ -27,8 +27,12 @@ public:
 
 signals:
     void dismissed();
+    // Emitted once however it closes (an answer, a quiet close, its host going away).
+    void closed();
 
 protected:
+    // False while the card's work must not be left (a tap outside and Escape then do nothing).
+    virtual bool mayDismiss() const { return true; }
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

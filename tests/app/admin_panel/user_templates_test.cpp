@@ -446,7 +446,7 @@ T* shownDialog(const char* name)
 {
     T* found = nullptr;
     waitUntil([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
+        for (QWidget* w : QApplication::allWidgets())
             if (auto* t = qobject_cast<T*>(w); t && t->isVisible() && w->objectName() == QLatin1String(name))
                 found = t;
         return found != nullptr;
@@ -506,7 +506,8 @@ TEST_F(UserTemplatesTest, TheShareBarCountsAndTheDialogGivesAccess)
     EXPECT_EQ(dialog->shareCount(), 2);
     EXPECT_TRUE(noticeIs(QStringLiteral("Access given"), false));
     EXPECT_TRUE(testsupport::saveShot(dialog, QStringLiteral("user_templates_share_dialog")));
-    dialog->findChild<QPushButton*>(QStringLiteral("shareClose"))->click();
+    // A tap outside the card closes it as "Close" does.
+    dialog->clickAt(QPoint(3, 3));
     ASSERT_TRUE(waitUntil([&] { return screen->shareBarText() == QLatin1String("2 users have access"); }));
 }
 
