@@ -826,7 +826,8 @@ QWidget* AdminAllTemplatesScreen::card(const Json& templ, QWidget* parent)
     auto* more = new QToolButton(picture);
     more->setObjectName(QStringLiteral("menuButton"));
     MaterialIcon::apply(more, QStringLiteral("more_horiz"), 16);
-    more->setStyleSheet(QStringLiteral("QToolButton{background:rgba(0,0,0,150);color:white;border-radius:12px;}"));
+    more->setStyleSheet(QStringLiteral("QToolButton{background:rgba(0,0,0,150);color:white;border-radius:12px;}"
+                                       "QToolButton::menu-indicator{image:none;width:0;}"));
     more->setFixedSize(24, 24);
     auto* menu = new QMenu(more);
     connect(menu, &QMenu::aboutToShow, this, [this, menu, t] {

@@ -314,3 +314,26 @@ TEST_F(AllTemplates, ADamagedCacheReadsAsNoneAndAFailedRowOffersRetry)
     ASSERT_TRUE(waitUntil([screen] { return screen->templatesBySubcategory().count(41) > 0; }));
     EXPECT_TRUE(screen->failedRows().empty());
 }
+
+TEST_F(AllTemplates, ALumaCardShowsItsDownloadShareWhileTheClipArrives)
+{
+    signInAs("admin");
+    backend.on("GET", api("admin/categories"), FakeResponse::json({{"status", true}, {"categories", {{{"id", 5}, {"name", "Live"}}}}}));
+    backend.on("GET", api("admin/subcategories"), FakeResponse::json({{"status", true}, {"subcategories", {{{"id", 51}, {"name", "Bulletins"}}}}}));
+    backend.on("GET", api("admin/templates"),
+               FakeResponse::json({{"status", true}, {"templates", {allTplTemplate(77, "/g/slow.mp4", "luma", {{"is_published", 0}})}}}));
+    FakeResponse slow = FakeResponse::bytes(std::string(60000, 'x'), "video/mp4");
+    slow.chunkBytes = 2000;
+    slow.chunkPauseMs = 60;
+    backend.on("GET", "/g/slow.mp4", slow);
+    AdminAllTemplatesScreen* screen = openAll();
+    LumaGfxThumb* thumb = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        thumb = screen->sectionsContent()->findChild<LumaGfxThumb*>();
+        return thumb && thumb->state() == LumaGfxThumb::State::downloading && thumb->progress() > 0.1;
+    }));
+    EXPECT_TRUE(testsupport::saveShot(screen, QStringLiteral("catalogue_all_templates_downloading")));
+    // Not a clip after all: the card falls back quietly, with no message.
+    ASSERT_TRUE(waitUntil([&] { return thumb->state() == LumaGfxThumb::State::failed; }));
+    EXPECT_TRUE(snack().isEmpty());
+}
