@@ -25,6 +25,7 @@
 #include "app/screens/category_manage/category_manage_screen.h"
 #include "app/screens/admin_export_logs_screen.h"
 #include "app/screens/admin_pages_screen.h"
+#include "app/screens/admin_storage_screen.h"
 #include "app/screens/admin_gfx_v3_report_screen.h"
 #include "app/screens/admin_tts_samples_screen.h"
 #include "app/screens/admin_panel/admin_dashboard.h"
@@ -64,7 +65,6 @@ QString adminSlotPurpose(int origIndex)
     case 14: return QStringLiteral("The tutorial videos the applications list.");
     case 18: return QStringLiteral("The useful apps list.");
     case 26: return QStringLiteral("The server voice samples of text-to-speech.");
-    case 29: return QStringLiteral("The cloud storage settings.");
     case 30: return QStringLiteral("Sending template files to the cloud bucket.");
     default: return QString();
     }
@@ -309,6 +309,7 @@ QWidget* AdminPanelScreen::makeForeignBody(int origIndex, const QString& title)
     case 20: return new AdminAllTemplatesScreen();
     case 25: return new AdminHomeOrderScreen();
     case 31: return new AdminTestersScreen();
+    case 29: return new AdminStorageScreen();
     default: break;
     }
     return new PageSlotScreen(title, QStringLiteral("adminTabSlot%1").arg(origIndex), adminSlotPurpose(origIndex), false);
