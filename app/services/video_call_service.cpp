@@ -21,6 +21,24 @@ const VcLanSlot* VideoCallService::guestByInvite(const QString& slot) const
     return nullptr;
 }
 
+const VcGuest* VideoCallService::findGuest(const QString& key) const
+{
+    if (key.isEmpty())
+        return nullptr;
+    for (QString VcGuest::*field : {&VcGuest::slot, &VcGuest::invite, &VcGuest::peer})
+        for (const bool phone : {false, true})
+            for (const VcGuest& g : _guests)
+                if (g.phone == phone && g.*field == key)
+                    return &g;
+    return nullptr;
+}
+
+void VideoCallService::reportGuests(std::vector<VcGuest> guests)
+{
+    _guests = std::move(guests);
+    emit changed();
+}
+
 void VideoCallService::setLanListenPage(bool on)
 {
     if (_lanListenPage == on)

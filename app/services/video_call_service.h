@@ -18,6 +18,18 @@ struct VcLanSlot {
     bool listening = false;
 };
 
+// One guest of the video call or a phone-camera slot, as the desk names it: the slot
+// the guest sits in, the invite and peer ids that also find it, the guest's own name
+// (empty until given) and the slot's label ("Guest 2", "Phone 1").
+struct VcGuest {
+    QString slot;
+    QString invite;
+    QString peer;
+    QString name;
+    QString label;
+    bool phone = false;
+};
+
 class VideoCallService : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +39,14 @@ public:
     const std::vector<VcLanSlot>& lanSlots() const { return _lanSlots; }
     // The LAN slot of the camera with that slot id, or null.
     const VcLanSlot* guestByInvite(const QString& slot) const;
+    // The call's guests and the phone-camera slots, in slot order.
+    const std::vector<VcGuest>& guests() const { return _guests; }
+    // The guest found by slot id, then invite id, then peer id; call slots before
+    // phone slots; null when none matches or the key is empty.
+    const VcGuest* findGuest(const QString& key) const;
+    // What the call reports: its guests as they stand now.
+    void reportGuests(std::vector<VcGuest> guests);
+
     bool lanListenPage() const { return _lanListenPage; }
     void setLanListenPage(bool on);
     void setListen(const QString& slot, bool on);
@@ -40,5 +60,6 @@ signals:
 
 private:
     std::vector<VcLanSlot> _lanSlots;
+    std::vector<VcGuest> _guests;
     bool _lanListenPage = false;
 };

@@ -17,6 +17,10 @@
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/scenes/scene_panels.h"
+#include "app/screens/live_studio/sources/box_sources.h"
+#include "app/screens/live_studio/sources/pc_cameras.h"
+#include "app/screens/live_studio/sources/source_picker.h"
+#include "app/screens/live_studio/sources/video_boxes.h"
 #include "app/screens/live_studio/texts/live_desk_text_panel.h"
 #include "app/screens/live_studio/texts/live_text_boxes.h"
 #include "app/screens/live_studio/texts/live_text_full_screen_view.h"
@@ -193,6 +197,11 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     LiveSceneGraphics::install(*this);
     // ---- Scene and project packages: the desk's File menu entries ----
     PcPackage::attach(this);
+    // ---- Box sources, the computer's cameras, the source picker and the tool rail ----
+    BoxSources::attach(this);
+    PcCameras::attach(this);
+    SourcePicker::attach(this);
+    VideoBoxes::attach(this);
     // ---- The studio's hotkeys ----
     StudioHotkeys::attach(this);
     auto opening = open(std::move(projectId));
@@ -504,6 +513,7 @@ QCoro::Task<void> LiveStreamScreen::selectScene(int index)
     state_->editIdx = index;
     state_->inspector = StudioInspector::scene;
     state_->selWindow.reset();
+    lss::run(hooks_->sceneSelected);
     refresh();
     saveScenes();
     if (!changed)

@@ -45,6 +45,8 @@ struct StudioHooks {
     Step pollSourceStatus;
     Step pollBrowserInteract;
     Step pollBrowserMedia;
+    // A scene was selected (the program may have changed): marks of the old one go.
+    Step sceneSelected;
 
     // ---- Saving ----
     Step bakeShapes;

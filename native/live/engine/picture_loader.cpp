@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -14,6 +15,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
+#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
@@ -65,6 +67,57 @@ bool livePictureOpen(AVFormatContext** ctx, const std::string& path, const AVInp
         return false;
     }
     return true;
+}
+
+// A JPEG starts with its start-of-image marker; its orientation tag is only read on the FFmpeg route.
+bool livePictureIsJpeg(const std::string& path)
+{
+    unsigned char head[3] = {0, 0, 0};
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    const size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    return n == 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
+}
+
+// The picture turned by whole quarter turns clockwise (a phone photo stored sideways with
+// a display matrix), mirrored first when the matrix flips it.
+void liveTurnUpright(std::vector<uint8_t>& pixels, int32_t& width, int32_t& height, int quarterTurns, bool mirror)
+{
+    const int32_t w = width;
+    const int32_t h = height;
+    const auto px = [&](std::vector<uint8_t>& buf, int32_t stride, int32_t x, int32_t y) {
+        return &buf[(static_cast<size_t>(y) * stride + x) * 4];
+    };
+    if (mirror)
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w / 2; ++x)
+                std::swap_ranges(px(pixels, w, x, y), px(pixels, w, x, y) + 4, px(pixels, w, w - 1 - x, y));
+    quarterTurns = ((quarterTurns % 4) + 4) % 4;
+    if (quarterTurns == 0)
+        return;
+    std::vector<uint8_t> out(pixels.size());
+    const int32_t ow = quarterTurns == 2 ? w : h;
+    const int32_t oh = quarterTurns == 2 ? h : w;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            int32_t nx = x, ny = y;
+            if (quarterTurns == 1) {
+                nx = h - 1 - y;
+                ny = x;
+            } else if (quarterTurns == 2) {
+                nx = w - 1 - x;
+                ny = h - 1 - y;
+            } else {
+                nx = y;
+                ny = w - 1 - x;
+            }
+            std::memcpy(px(out, ow, nx, ny), px(pixels, w, x, y), 4);
+        }
+    pixels.swap(out);
+    width = ow;
+    height = oh;
 }
 
 } // namespace
@@ -146,6 +199,16 @@ bool decodePictureWithFfmpeg(const std::string& path, std::vector<uint8_t>& pixe
         int dstStride[4] = {width * 4, 0, 0, 0};
         sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
         pixels.resize(bytes);
+        // The decoder turns a JPEG's orientation tag into a display matrix: the picture is
+        // kept upright, as the desk measures it for the box.
+        if (const AVFrameSideData* side = av_frame_get_side_data(frame, AV_FRAME_DATA_DISPLAYMATRIX);
+            side && side->size >= 9 * sizeof(int32_t)) {
+            const auto* matrix = reinterpret_cast<const int32_t*>(side->data);
+            const double ccw = av_display_rotation_get(matrix);
+            const bool mirror = static_cast<int64_t>(matrix[0]) * matrix[4] - static_cast<int64_t>(matrix[1]) * matrix[3] < 0;
+            if (!std::isnan(ccw))
+                liveTurnUpright(pixels, width, height, static_cast<int>(std::lround(-ccw / 90.0)), mirror);
+        }
         ok = true;
     } while (false);
     if (!ok)
@@ -178,7 +241,11 @@ bool loadPictureRgba(const std::string& path, std::vector<uint8_t>& pixels, int3
     livePictureDecodes.fetch_add(1);
     bool ok = false;
     int w = 0, h = 0, comp = 0;
-    if (stbi_info(path.c_str(), &w, &h, &comp)) {
+    if (livePictureIsJpeg(path) && stbi_info(path.c_str(), &w, &h, &comp) && livePictureSizeAllowed(w, h))
+        ok = decodePictureWithFfmpeg(path, pixels, width, height);
+    if (ok) {
+        // Decoded upright by FFmpeg.
+    } else if (stbi_info(path.c_str(), &w, &h, &comp)) {
         // stb knows the format: its header decides the size before anything is decoded.
         if (livePictureSizeAllowed(w, h)) {
             if (stbi_uc* data = stbi_load(path.c_str(), &w, &h, &comp, 4)) {

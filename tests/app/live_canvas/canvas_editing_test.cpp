@@ -4,6 +4,7 @@
 // tables, the drawing order's one checkpoint, the studio preview sync and the aid
 // toggles kept in the studio preferences.
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QAction>
 #include <QHBoxLayout>
 #include <QDropEvent>
@@ -1956,6 +1957,27 @@ QString fitPicture(const QString& dir, int w, int h)
     return path;
 }
 
+// A w × h JPEG stored sideways: an APP1 segment right after the start marker whose one
+// IFD entry sets the orientation tag to 6 (turn 90° to show it upright).
+QString fitTurnedJpeg(const QString& dir, int w, int h)
+{
+    const QString path = QStringLiteral("%1/turned_%2x%3.jpg").arg(dir).arg(w).arg(h);
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, "JPEG"));
+    static const unsigned char app1[] = {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0x00, 0x2A,
+                                         0x00, 0x00, 0x00, 0x08, 0x00, 0x01, 0x01, 0x12, 0x00, 0x03, 0x00, 0x00,
+                                         0x00, 0x01, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    static_assert(sizeof(app1) == 36);
+    jpeg.insert(2, reinterpret_cast<const char*>(app1), sizeof(app1));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(jpeg) == jpeg.size());
+    return path;
+}
+
 } // namespace
 
 TEST_F(CanvasEditing, ABoxFitsItsMediaOnlyWhileTheSameSceneHoldsTheSameSource)
@@ -1980,6 +2002,11 @@ TEST_F(CanvasEditing, ABoxFitsItsMediaOnlyWhileTheSameSceneHoldsTheSameSource)
         {"1280 × 720 clip", LiveSource(LiveSourceType::video, fitClip(dir, 1280, 720)), 0.4, 0.4},
         {"400 × 300 picture", LiveSource(LiveSourceType::image, fitPicture(dir, 400, 300)), 400.0 / 1920, 300.0 / 1080},
         {"40 × 30 picture", LiveSource(LiveSourceType::image, fitPicture(dir, 40, 30)), 0.05, 0.05},
+        {"4000 × 3000 picture", LiveSource(LiveSourceType::image, fitPicture(dir, 4000, 3000)), 0.3, 0.4},
+        {"320 × 240 clip: not enlarged", LiveSource(LiveSourceType::video, fitClip(dir, 320, 240)), 320.0 / 1920,
+         240.0 / 1080},
+        {"a 400 × 300 JPEG tagged sideways: tall", LiveSource(LiveSourceType::image, fitTurnedJpeg(dir, 400, 300)),
+         300.0 / 1920, 400.0 / 1080},
         {"rotate 90: tall", LiveSource(LiveSourceType::video, fitClip(dir, 320, 180, 90)), 0, 0},
         {"camera: 16:9", LiveSource(LiveSourceType::camera), 0.4, 0.4},
         {"a missing picture: 16:9", LiveSource(LiveSourceType::image, dir + QStringLiteral("/gone.png")), 0.4, 0.4},
@@ -1993,6 +2020,9 @@ TEST_F(CanvasEditing, ABoxFitsItsMediaOnlyWhileTheSameSceneHoldsTheSameSource)
         EXPECT_NEAR(w, c.w, 1e-3) << c.what;
         EXPECT_NEAR(h, c.h, 1e-3) << c.what;
     }
+    fitWith(LiveSource(LiveSourceType::image, fitPicture(dir, 4000, 3000)));
+    EXPECT_NEAR((*scene(1).customRects)[2].x, 0.35, 1e-9);
+    EXPECT_NEAR((*scene(1).customRects)[2].y, 0.3, 1e-9);
     const auto [w270, h270] = fitWith(LiveSource(LiveSourceType::video, fitClip(dir, 320, 180, 270)));
     EXPECT_GT(h270, w270) << "rotate 270: tall";
     EXPECT_NEAR((*scene(1).customRects)[2].x, (1 - w270) / 2, 1e-12) << "centred";

@@ -205,7 +205,7 @@ TEST_F(LiveStudioScreen, OpeningStartsThePreviewAndPushesTheProgramSceneInOrder)
                       pre, {"sceneTxn", "setNextCover", "setScene"}, kStudioLayerCalls, {"sceneTxn"}, post,
                       {"#applySceneLayerHides"}, tail}));
     EXPECT_EQ(studioArgText(fake.lastArgs("setNextCover"), "type"), "null") << "a first push is a cut";
-    EXPECT_EQ(studioArgText(fake.lastArgs("setCameraEnabled"), "on"), "true");
+    EXPECT_EQ(studioArgText(fake.lastArgs("setCameraEnabled"), "on"), "false") << "no scene holds a camera box";
     EXPECT_EQ(studioArgText(fake.lastArgs("setSourceGain"), "tag"), "mic");
     EXPECT_EQ(studioArgText(fake.lastArgs("sceneTxn"), "open"), "false");
     EXPECT_EQ(studioArgText(fake.lastArgs("setLogoVisible"), "visible"), "true");

@@ -276,3 +276,40 @@ TEST_F(LivePictureFiles, AFailedAdvertisementPictureIsNotRetriedWhileItsItemStay
 }
 
 } // namespace
+
+TEST_F(LivePictureFiles, AJpegTaggedSidewaysIsDrawnUpright)
+{
+    // Red on the left, blue on the right; the tag (orientation 6) says: turn 90° clockwise.
+    const std::string plain = picture("plain.jpg", "40x30", {"-vf", "drawbox=x=20:y=0:w=20:h=30:color=blue:t=fill"});
+    std::ifstream in(plain, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    static const unsigned char app1[] = {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0x00, 0x2A,
+                                         0x00, 0x00, 0x00, 0x08, 0x00, 0x01, 0x01, 0x12, 0x00, 0x03, 0x00, 0x00,
+                                         0x00, 0x01, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    bytes.insert(2, reinterpret_cast<const char*>(app1), sizeof app1);
+    const std::string turned = (dir / "turned.jpg").string();
+    writeText(turned, bytes);
+
+    struct Row {
+        std::string path;
+        int32_t w, h;
+        int redX, redY, blueX, blueY;
+    };
+    const Row rows[] = {
+        {plain, 40, 30, 5, 15, 35, 15},
+        {turned, 30, 40, 15, 5, 15, 35},
+    };
+    for (const Row& row : rows) {
+        std::vector<uint8_t> pixels;
+        int32_t w = 0, h = 0;
+        ASSERT_TRUE(loadPictureRgba(row.path, pixels, w, h)) << row.path;
+        EXPECT_EQ(w, row.w) << row.path;
+        EXPECT_EQ(h, row.h) << row.path;
+        ASSERT_EQ(pixels.size(), size_t(w) * h * 4);
+        const auto at = [&](int x, int y) { return &pixels[(size_t(y) * w + x) * 4]; };
+        EXPECT_GT(at(row.redX, row.redY)[0], 200) << row.path << ": red where the top was";
+        EXPECT_LT(at(row.redX, row.redY)[2], 60) << row.path;
+        EXPECT_GT(at(row.blueX, row.blueY)[2], 200) << row.path;
+        EXPECT_LT(at(row.blueX, row.blueY)[0], 60) << row.path;
+    }
+}

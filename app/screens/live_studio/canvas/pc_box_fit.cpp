@@ -68,13 +68,13 @@ std::optional<QSize> PcBoxFit::readPictureSize(const QString& path)
 {
     if (!measurablePath(path) || QFileInfo(path).size() > kPictureLimit)
         return std::nullopt;
-    // The engine draws the stored pixels as they are: no orientation tag is applied here either.
+    // The header only: a phone photo stored sideways with an orientation tag is measured
+    // upright, as the engine draws it.
     QImageReader reader(path);
-    reader.setAutoTransform(false);
     const QSize size = reader.size();
     if (size.width() <= 0 || size.height() < 1)
         return std::nullopt;
-    return size;
+    return reader.transformation().testFlag(QImageIOHandler::TransformationRotate90) ? size.transposed() : size;
 }
 
 QCoro::Task<std::optional<QSize>> PcBoxFit::pictureSize(QString path)

@@ -1,6 +1,6 @@
 #pragma once
 // A box fitted to the media put into it: the media's size (a clip's from ffprobe with its
-// display rotation, a picture's from its header, measured as the engine draws it), the
+// display rotation, a picture's upright size from its header, as the engine draws it), the
 // aspect ratios kept per path, a playlist's most common shape, and the settings a new
 // source takes over from the one it replaces.
 

@@ -407,7 +407,12 @@ bool PcWorkArea::dragEvent(QEvent* event)
         return true;
     }
     auto* drag = static_cast<QDropEvent*>(event);
-    const QString text = drag->mimeData() ? drag->mimeData()->text() : QString();
+    // The rail's tools travel under the desk's own type; other desk drags as text.
+    const QMimeData* mime = drag->mimeData();
+    const QString toolMime = QStringLiteral("application/x-live-desk-tool");
+    const QString text = !mime ? QString()
+                         : mime->hasFormat(toolMime) ? QString::fromUtf8(mime->data(toolMime))
+                                                     : mime->text();
     // source() is a widget of this program only; a drag from elsewhere has none.
     const bool taken = canvasRect().contains(drag->position()) && acceptsDrop(text, drag->source() != nullptr);
     if (event->type() == QEvent::Drop) {

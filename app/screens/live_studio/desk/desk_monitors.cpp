@@ -127,7 +127,7 @@ void DeskMonitors::refresh(bool force)
         row->addWidget(shaped(buildProgram(body_)), 1);
     } else if (s.desk.monLayout == QLatin1String("stage")) {
         QWidget* rail = desk_.slot(QStringLiteral("pcPresetTools"), tr("Tools"));
-        rail->setFixedWidth(56);
+        rail->setFixedWidth(80);
         row->addWidget(rail);
         rail->show();
         auto* column = new QVBoxLayout;

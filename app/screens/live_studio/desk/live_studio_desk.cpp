@@ -40,7 +40,7 @@ namespace {
 namespace live_studio_desk_parts {
 
 constexpr int kDeskDockDefaultH = 260;
-constexpr int kDeskToolRailW = 56;
+constexpr int kDeskToolRailW = 80;
 constexpr int kDeskTextSettingsW = 240;
 constexpr double kDeskZoomMin = 0.1;
 constexpr double kDeskZoomMax = 8.0;

@@ -1,0 +1,450 @@
+#include "app/screens/live_studio/sources/box_sources.h"
+
+#include "app/models/live/live_preset_set.h"
+#include "app/models/live/live_scene.h"
+#include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/canvas/pc_box_fit.h"
+#include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/sources/pc_cameras.h"
+#include "app/screens/live_studio/sources/source_picker.h"
+#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/texts/live_variable_feed.h"
+#include "app/services/live_media_library.h"
+#include "app/services/video_call_service.h"
+#include "app/utils/app_logger.h"
+#include "app/widgets/desk/zq_icon.h"
+#include "app/widgets/live_variable_picker/live_variable_picker.h"
+#include "app/config/zq_colors.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+
+namespace {
+namespace box_sources_parts {
+
+void fireBoxTask(QCoro::Task<void>&& task)
+{
+    auto started = std::move(task);
+    Q_UNUSED(started);
+}
+
+LiveScene* sceneWithId(LiveStudioState& s, const QString& id)
+{
+    for (LiveScene& scene : s.scenes().scenes)
+        if (scene.id == id)
+            return &scene;
+    return nullptr;
+}
+
+std::optional<LiveSource>* boxOf(LiveScene* scene, int window)
+{
+    if (!scene || window < 0 || window >= static_cast<int>(scene->windows.size()))
+        return nullptr;
+    return &scene->windows[static_cast<std::size_t>(window)];
+}
+
+QString trimmedText(const Json& map, const char* key)
+{
+    if (!map.is_object() || !map.contains(key) || !map[key].is_string())
+        return {};
+    return QString::fromStdString(map[key].get<std::string>()).trimmed();
+}
+
+// The corner button over a box: a dark rounded plate with one icon, the whole plate a target.
+class SrcIconButton : public QWidget {
+public:
+    SrcIconButton(const ZqIcon& icon, bool on, std::function<void()> tap, QWidget* parent)
+        : QWidget(parent), icon_(icon), on_(on), tap_(std::move(tap))
+    {
+        setFixedSize(22, 22);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_NoMousePropagation);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 138));
+        p.drawRoundedRect(rect(), 4, 4);
+        const QColor colour = on_ ? QColor::fromRgba(ZqColors::of(this).accent) : QColor(255, 255, 255, 179);
+        icon_.paint(p, QRectF(rect()).adjusted(4, 4, -4, -4), 14, colour);
+    }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        event->accept();
+        if (rect().contains(event->position().toPoint()) && tap_)
+            tap_();
+    }
+
+private:
+    ZqIcon icon_;
+    bool on_;
+    std::function<void()> tap_;
+};
+
+} // namespace box_sources_parts
+} // namespace
+
+namespace bsp = box_sources_parts;
+
+BoxSources::BoxSources(LiveStreamScreen* screen) : QObject(screen), screen_(screen)
+{
+    setObjectName(QStringLiteral("liveBoxSources"));
+}
+
+BoxSources* BoxSources::attach(LiveStreamScreen* screen)
+{
+    if (!screen)
+        return nullptr;
+    if (BoxSources* existing = of(screen))
+        return existing;
+    auto* sources = new BoxSources(screen);
+    sources->install();
+    return sources;
+}
+
+BoxSources* BoxSources::of(const LiveStreamScreen* screen)
+{
+    return screen ? screen->findChild<BoxSources*>(QStringLiteral("liveBoxSources"), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void BoxSources::install()
+{
+    QPointer<BoxSources> self(this);
+    PcLayout& layout = screen_->pcLayout();
+    layout.pickSourceForWindow = [self](int window) {
+        if (self)
+            self->pickSourceForWindow(window);
+    };
+    layout.sourceLabel = [](const LiveSource& source) { return srcLabel(source); };
+    ScenePanelHooks& scenes = screen_->hooks().scenes;
+    if (!scenes.takeBoxLook)
+        scenes.takeBoxLook = [self](const QString& sceneId, int box) {
+            if (!self)
+                return;
+            LiveScene* scene = bsp::sceneWithId(self->screen_->state(), sceneId);
+            if (!scene)
+                return;
+            takeBoxLook(*scene, box, self->screen_->state().studioPc());
+            self->save();
+        };
+    pickVariable = [self](std::optional<QString> current) -> QCoro::Task<std::optional<QString>> {
+        if (!self)
+            co_return std::nullopt;
+        LiveVariableFeed* feed = LiveVariableFeed::of(self->screen_);
+        const ElectionBoard board = feed ? feed->board() : ElectionBoard();
+        const LiveVariables variables = self->screen_->state().book.variables;
+        auto picking = showLiveVariablePicker(self->screen_, board, true, variables, std::move(current));
+        co_return co_await picking;
+    };
+    addToLibrary = [](const QString& path, bool video) { bsp::fireBoxTask(LiveMediaLibrary::instance().add(path, video)); };
+}
+
+void BoxSources::save()
+{
+    try {
+        screen_->saveScenes();
+    } catch (const std::exception& e) {
+        AppLogger::warn(QStringLiteral("LiveStudio"), QStringLiteral("scene book not encoded: ") + QString::fromUtf8(e.what()));
+        screen_->toast(tr("The scenes could not be saved"));
+    }
+}
+
+void BoxSources::push()
+{
+    bsp::fireBoxTask(screen_->pushActiveScene());
+}
+
+void BoxSources::cameraOnFor(const std::optional<LiveSource>& source)
+{
+    if (!source || source->type != LiveSourceType::camera || screen_->state().cameraOn)
+        return;
+    if (PcCameras* cameras = PcCameras::of(screen_))
+        cameras->toggleCamera();
+}
+
+void BoxSources::syncElection()
+{
+    if (LiveVariableFeed* feed = LiveVariableFeed::of(screen_))
+        feed->syncElectionVariables();
+}
+
+// ---- Putting a source into a box ----
+
+void BoxSources::takeBoxLook(LiveScene& scene, int window, bool studioMode)
+{
+    if (!scene.boxLooks.is_object() || scene.boxLooks.empty())
+        return;
+    std::optional<LiveSource>* box = bsp::boxOf(&scene, window);
+    if (!box || !*box)
+        return;
+    const auto it = scene.boxLooks.find(std::to_string(window));
+    if (it == scene.boxLooks.end())
+        return;
+    const Json look = *it;
+    scene.boxLooks.erase(it);
+    if (!look.is_object())
+        return;
+    std::optional<LiveSource> stored;
+    try {
+        stored = LiveSource::fromJson(look);
+    } catch (const std::exception&) {
+        return;
+    }
+    LiveSource& source = **box;
+    if (studioMode) {
+        PcBoxFit::carrySourceSettings(&*stored, source);
+        return;
+    }
+    source.alpha = stored->alpha;
+    source.srcFit = stored->srcFit;
+    source.fitBlur = stored->fitBlur;
+}
+
+void BoxSources::placeInBox(LiveScene& scene, int window, std::optional<LiveSource> source)
+{
+    const bool guest = source && source->type == LiveSourceType::guest;
+    scene.windows[static_cast<std::size_t>(window)] = std::move(source);
+    if (guest)
+        LivePresetSet::pcCallsWithGuest(scene);
+    takeBoxLook(scene, window, screen_->state().studioPc());
+}
+
+void BoxSources::setWindowSource(int window, std::optional<LiveSource> source)
+{
+    LiveStudioState& s = screen_->state();
+    auto& list = s.scenes().scenes;
+    const int edit = s.edit();
+    if (edit < 0 || edit >= static_cast<int>(list.size()))
+        return;
+    LiveScene& scene = list[static_cast<std::size_t>(edit)];
+    std::optional<LiveSource>* box = bsp::boxOf(&scene, window);
+    if (!box)
+        return;
+    const bool studio = s.studioPc();
+    if (studio && source)
+        PcBoxFit::carrySourceSettings(*box ? &**box : nullptr, *source);
+    const bool media = source && (source->type == LiveSourceType::video || source->type == LiveSourceType::image);
+    // The pending box is about to take the picture's shape: the picture fills it.
+    if (studio && media && !source->variable && s.desk.pendingBoxScene == scene.id && s.desk.pendingBox == window)
+        source->srcFit = 2;
+    const std::optional<LiveSource> kept = source;
+    placeInBox(scene, window, std::move(source));
+    if (kept) {
+        s.selWindow = window;
+        s.inspector = kept->type == LiveSourceType::camera ? StudioInspector::camera : StudioInspector::source;
+        s.portraitScenesTab = false;
+        if (kept->type == LiveSourceType::camera)
+            if (PcCameras* cameras = PcCameras::of(screen_))
+                bsp::fireBoxTask(cameras->loadPcCameras());
+    } else if (s.selWindow == window) {
+        s.selWindow.reset();
+        s.inspector = StudioInspector::scene;
+    }
+    s.desk.pvSyncKey.clear();
+    screen_->pcLayout().rebuild();
+    save();
+    push();
+    cameraOnFor(kept);
+    if (media && !kept->variable && kept->path && !kept->path->isEmpty() && addToLibrary)
+        addToLibrary(*kept->path, kept->type == LiveSourceType::video);
+    if (studio && kept)
+        screen_->pcLayout().boxFit().afterSourceSet(window);
+}
+
+void BoxSources::setSceneWindowSource(int sceneIndex, int window, std::optional<LiveSource> source)
+{
+    LiveStudioState& s = screen_->state();
+    auto& list = s.scenes().scenes;
+    if (sceneIndex < 0 || sceneIndex >= static_cast<int>(list.size()))
+        return;
+    LiveScene& scene = list[static_cast<std::size_t>(sceneIndex)];
+    std::optional<LiveSource>* box = bsp::boxOf(&scene, window);
+    if (!box)
+        return;
+    if (s.studioPc() && source)
+        PcBoxFit::carrySourceSettings(*box ? &**box : nullptr, *source);
+    const std::optional<LiveSource> kept = source;
+    placeInBox(scene, window, std::move(source));
+    s.desk.pvSyncKey.clear();
+    screen_->pcLayout().rebuild();
+    save();
+    if (!s.isProgramScene(sceneIndex))
+        return;
+    push();
+    cameraOnFor(kept);
+}
+
+const LiveSource* BoxSources::windowSource(int window) const
+{
+    LiveStudioState& s = screen_->state();
+    auto& list = s.scenes().scenes;
+    const int edit = s.edit();
+    if (edit < 0 || edit >= static_cast<int>(list.size()))
+        return nullptr;
+    std::optional<LiveSource>* box = bsp::boxOf(&list[static_cast<std::size_t>(edit)], window);
+    return box && *box ? &**box : nullptr;
+}
+
+void BoxSources::pickSourceForWindow(int window)
+{
+    const LiveScene* scene = screen_->state().editScene();
+    const bool videosFull = scene && scene->videoCount(window) >= kMaxLiveVideosPerScene;
+    if (SourcePicker* picker = SourcePicker::of(screen_))
+        picker->open(window, videosFull);
+}
+
+// ---- Live variables ----
+
+QCoro::Task<void> BoxSources::addDynamicSource(int window, bool videosFull)
+{
+    QPointer<BoxSources> self(this);
+    // The picker may stay open while the desk switches scenes: the answer goes to the box it was asked for.
+    const LiveScene* asked = screen_->state().editScene();
+    if (!asked || !pickVariable)
+        co_return;
+    const QString sceneId = asked->id;
+    syncElection();
+    auto picking = pickVariable(std::nullopt);
+    const std::optional<QString> name = co_await picking;
+    if (!self || !name || name->isEmpty())
+        co_return;
+    LiveStudioState& s = screen_->state();
+    const LiveVariable* variable = s.book.variables.byName(*name);
+    if (!variable)
+        co_return;
+    const bool picture = variable->type == LiveVarType::image;
+    if (!picture && videosFull) {
+        screen_->toast(tr("This scene already has %1 videos.").arg(kMaxLiveVideosPerScene));
+        co_return;
+    }
+    const LiveScene* edited = s.editScene();
+    if (!edited || edited->id != sceneId || window < 0 || window >= static_cast<int>(edited->windows.size()))
+        co_return;
+    const QStringList filled = variable->filled();
+    LiveSource source(picture ? LiveSourceType::image : LiveSourceType::video);
+    source.variable = variable->name;
+    source.path = filled.isEmpty() ? std::nullopt : std::optional<QString>(filled.first());
+    source.clips = picture ? QStringList() : filled;
+    source.audioOn = !picture;
+    source.monitorOn = !picture;
+    setWindowSource(window, std::move(source));
+}
+
+QCoro::Task<void> BoxSources::pickSourceVariable(QString sceneId, int window)
+{
+    QPointer<BoxSources> self(this);
+    const std::optional<LiveSource>* box = bsp::boxOf(bsp::sceneWithId(screen_->state(), sceneId), window);
+    if (!box || !*box || !pickVariable)
+        co_return;
+    syncElection();
+    auto picking = pickVariable((*box)->variable);
+    const std::optional<QString> name = co_await picking;
+    if (!self || !name)
+        co_return;
+    bindSourceToVariable(sceneId, window, name->isEmpty() ? std::nullopt : name);
+}
+
+void BoxSources::bindSourceToVariable(const QString& sceneId, int window, const std::optional<QString>& name)
+{
+    LiveStudioState& s = screen_->state();
+    std::optional<LiveSource>* box = bsp::boxOf(bsp::sceneWithId(s, sceneId), window);
+    if (!box || !*box)
+        return;
+    const LiveVariable* variable = name ? s.book.variables.byName(*name) : nullptr;
+    (*box)->variable = variable ? std::optional<QString>(variable->name) : std::nullopt;
+    screen_->pcLayout().rebuild();
+    if (!variable) {
+        save();
+        return;
+    }
+    if (LiveVariableFeed* feed = LiveVariableFeed::of(screen_))
+        feed->pushVariableToBoxes(variable->name);
+    else
+        save();
+}
+
+// ---- Labels ----
+
+QString BoxSources::shortHost(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    const QUrl url(trimmed, QUrl::TolerantMode);
+    const QString host = url.isValid() ? url.host() : QString();
+    return host.isEmpty() ? trimmed : host;
+}
+
+QString BoxSources::pcStudioLabel(const LiveSource& source)
+{
+    const QString name = bsp::trimmedText(source.vstudio, "name");
+    return name.isEmpty() ? tr("3D studio") : tr("3D studio") + QStringLiteral(" · ") + name;
+}
+
+QString BoxSources::pcScreenLabel(const LiveSource& source)
+{
+    const QString name = bsp::trimmedText(source.screen, "scName");
+    if (!name.isEmpty())
+        return name;
+    return source.isWindowCapture() ? tr("App window") : tr("Entire screen");
+}
+
+QString BoxSources::srcLabel(const LiveSource& source)
+{
+    const QString dot = QStringLiteral(" · ");
+    switch (source.type) {
+    case LiveSourceType::screen: return pcScreenLabel(source);
+    case LiveSourceType::studio: return pcStudioLabel(source);
+    case LiveSourceType::decklink: {
+        const Json& map = source.deckLink;
+        if (map.is_object() && map.contains("dlDeviceName") && map["dlDeviceName"].is_string()) {
+            const QString name = QString::fromStdString(map["dlDeviceName"].get<std::string>());
+            if (!name.isEmpty())
+                return name;
+        }
+        return tr("Blackmagic device");
+    }
+    case LiveSourceType::browser: {
+        const QString url = source.browserUrl.value_or(QString());
+        return url.isEmpty() ? tr("Web page") : tr("Web page") + dot + shortHost(url);
+    }
+    case LiveSourceType::network: {
+        const QString name = source.netName.value_or(QString()).trimmed();
+        if (!name.isEmpty())
+            return tr("Network camera") + dot + name;
+        const QString path = source.path.value_or(QString());
+        return path.isEmpty() ? tr("Network camera") : tr("Network camera") + dot + shortHost(path);
+    }
+    case LiveSourceType::camera: return tr("Camera");
+    case LiveSourceType::video: return tr("Video");
+    case LiveSourceType::guest: {
+        const VcGuest* g = VideoCallService::instance().findGuest(source.path.value_or(QString()));
+        const QString text = g ? (g->name.isEmpty() ? g->label : g->name) : QString();
+        return text.isEmpty() ? tr("Guest") : tr("Guest") + dot + text;
+    }
+    case LiveSourceType::ipcam: {
+        const VcGuest* g = VideoCallService::instance().findGuest(source.path.value_or(QString()));
+        if (!g)
+            return tr("IP camera");
+        const QString name = g->name == QLatin1String("Phone camera") ? QString() : g->name;
+        return name.isEmpty() ? g->label : g->label + dot + name;
+    }
+    case LiveSourceType::image: break;
+    }
+    return tr("Image");
+}
+
+QWidget* BoxSources::onSrcIcon(const ZqIcon& icon, bool on, std::function<void()> tap, QWidget* parent)
+{
+    return new bsp::SrcIconButton(icon, on, std::move(tap), parent);
+}
