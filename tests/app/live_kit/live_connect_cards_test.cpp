@@ -101,6 +101,7 @@ struct FakeAccount {
     Json targets = {{"status", true}, {"targets", Json::array()}};
     bool holdStatus = false; // the next status request waits until released
     bool failStatus = false;
+    bool letGo = false;
     bool signedIn = false;
 };
 
@@ -121,7 +122,7 @@ protected:
                     return FakeResponse::json({}, 500);
                 if (account.holdStatus) {
                     account.holdStatus = false;
-                    account.released.wait_for(hold, std::chrono::seconds(20));
+                    account.released.wait_for(hold, std::chrono::seconds(20), [this] { return account.letGo; });
                 }
                 Json answer = account.status;
                 if (account.signedIn)
@@ -160,6 +161,7 @@ protected:
     {
         {
             std::lock_guard hold(account.lock);
+            account.letGo = true;
             account.released.notify_all();
         }
         host.reset();
@@ -171,6 +173,10 @@ protected:
     Card* place(Card* card)
     {
         auto* column = static_cast<QVBoxLayout*>(host->layout());
+        // The stretch under a card of an earlier row goes, so each card sits at the top.
+        for (int i = column->count() - 1; i >= 0; --i)
+            if (!column->itemAt(i)->widget())
+                delete column->takeAt(i);
         column->addWidget(card);
         column->addStretch();
         EXPECT_TRUE(waitUntil([card] { return !card->isLoading(); }));
@@ -322,7 +328,10 @@ TEST_F(ConnectCards, YoutubeSignInThroughTheBrowserFillsTheKeyOnce)
     timer->tick();
     ASSERT_TRUE(waitUntil([&] { return requestsTo("youtube/status") > asked; }));
     timer->tick();
-    setAccount([](FakeAccount& a) { a.released.notify_all(); });
+    setAccount([](FakeAccount& a) {
+        a.letGo = true;
+        a.released.notify_all();
+    });
     ASSERT_TRUE(waitUntil([&] { return card->isConnected() && !card->isFilling(); }));
     EXPECT_EQ(requestsTo("youtube/status"), asked + 1);
     EXPECT_EQ(card->polls(), 3);
