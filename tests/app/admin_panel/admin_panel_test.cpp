@@ -198,7 +198,7 @@ TEST_F(AdminPanelShell, EachRoleSeesItsTabsLooksAndLoads)
         EXPECT_EQ(calls("admin/stats") > 0, c.stats);
         EXPECT_EQ(calls("admin/resellers") > 0, c.editions);
         if (c.editions) {
-            EXPECT_TRUE(waitUntil([this] { return panel->resellerCount() == 3; }));
+            EXPECT_TRUE(waitUntil([this] { return panel->resellerCount() == testsupport::OrgDataSet::kEditionsPerPage; })) << "the first page";
         }
         if (c.stats) {
             EXPECT_TRUE(waitUntil([this] { return settled(); }));

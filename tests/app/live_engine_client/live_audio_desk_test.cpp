@@ -31,7 +31,7 @@
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/services/live/live_project_service.h"
 #include "app/services/live/live_stream_service.h"
-#include "app/services/live/video_call_service.h"
+#include "app/services/live/call_desk_guests.h"
 #include "app/services/settings_service.h"
 #include "app/widgets/desk/zq_sheet.h"
 #include "engine_qt/embedding.h"
@@ -91,7 +91,7 @@ protected:
     void TearDown() override
     {
         screen.reset();
-        VideoCallService::install({});
+        CallDeskGuests::install({});
     }
 
     // The channel keeps its order: once a ping is answered, every send started before
@@ -251,9 +251,9 @@ TEST_F(LiveAudioDeskTest, ASendTheEngineDidNotAnswerIsSentAgainOnTheNextPush)
 
 TEST_F(LiveAudioDeskTest, ARejoiningGuestGetsItsDeskAudioAgain)
 {
-    std::vector<VideoCallService::Peer> peers{{QStringLiteral("g1"), QStringLiteral("peer-a")}};
+    std::vector<CallDeskGuests::Peer> peers{{QStringLiteral("g1"), QStringLiteral("peer-a")}};
     int reapplied = 0;
-    VideoCallService::install({[&] { return int(peers.size()); }, [&] { return peers; }, [&] { ++reapplied; }});
+    CallDeskGuests::install({[&] { return int(peers.size()); }, [&] { return peers; }, [&] { ++reapplied; }});
     EXPECT_EQ(desk->presetDetail(QStringLiteral("calls")), QStringLiteral("1 guest"));
     desk->pcSyncDeskPeers();
     desk->pcSyncDeskPeers();
@@ -508,13 +508,13 @@ TEST_F(LiveAudioDeskTest, TheMicrophoneTipShowsOnceHoweverItCloses)
 namespace {
 
 // Two connected guests, one muted on air.
-std::vector<VideoCallService::Guest> audioDeskGuests()
+std::vector<CallDeskGuests::Guest> audioDeskGuests()
 {
-    VideoCallService::Guest anna;
+    CallDeskGuests::Guest anna;
     anna.slot = QStringLiteral("g1");
     anna.name = QStringLiteral("Anna Field");
     anna.state = QStringLiteral("live");
-    VideoCallService::Guest ben;
+    CallDeskGuests::Guest ben;
     ben.slot = QStringLiteral("g2");
     ben.label = QStringLiteral("Guest 2");
     ben.airMuted = true;
@@ -574,11 +574,11 @@ TEST_F(LiveAudioDeskTest, TheMixerListsTheProgramScenesSound)
 
     // The call strip unfolds into one row per connected guest.
     const auto guests = audioDeskGuests();
-    VideoCallService::Backend backend;
+    CallDeskGuests::Backend backend;
     backend.connectedGuests = [&] { return int(guests.size()); };
     backend.guests = [&] { return guests; };
-    VideoCallService::install(backend);
-    VideoCallService::notify();
+    CallDeskGuests::install(backend);
+    CallDeskGuests::notify();
     auto* expand = dock.findChild<QToolButton*>(QStringLiteral("mixerExpand"));
     ASSERT_TRUE(expand);
     expand->click();
@@ -621,10 +621,10 @@ TEST_F(LiveAudioDeskTest, TheMixerOnAVirtualScreen)
     program.windows[1] = LiveSource(LiveSourceType::video, QStringLiteral("/clips/weather.mp4"));
     program.windows[2] = LiveSource(LiveSourceType::browser, QStringLiteral("https://example.org/live"));
     const auto guests = audioDeskGuests();
-    VideoCallService::Backend backend;
+    CallDeskGuests::Backend backend;
     backend.connectedGuests = [&] { return int(guests.size()); };
     backend.guests = [&] { return guests; };
-    VideoCallService::install(backend);
+    CallDeskGuests::install(backend);
     state().desk.callsExpanded = true;
     QWidget window;
     window.setObjectName(QStringLiteral("mixerWindow"));
@@ -765,10 +765,10 @@ TEST_F(LiveAudioDeskTest, SourcePanelVolumesAndDevices)
 TEST_F(LiveAudioDeskTest, TheAudioTab)
 {
     const auto guests = audioDeskGuests();
-    VideoCallService::Backend backend;
+    CallDeskGuests::Backend backend;
     backend.connectedGuests = [&] { return int(guests.size()); };
     backend.guests = [&] { return guests; };
-    VideoCallService::install(backend);
+    CallDeskGuests::install(backend);
     EXPECT_EQ(DeskAudioTab::guestNote(true, QStringLiteral("live")), QStringLiteral("Muted"));
     EXPECT_EQ(DeskAudioTab::guestNote(false, QStringLiteral("live")), QStringLiteral("On air"));
     EXPECT_EQ(DeskAudioTab::guestNote(false, QStringLiteral("waiting")), QStringLiteral("Connected \u2014 not in a scene"));

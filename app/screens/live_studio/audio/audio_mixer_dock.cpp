@@ -10,7 +10,7 @@
 #include "app/screens/live_studio/output/live_audio_desk.h"
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/services/live/live_stream_service.h"
-#include "app/services/live/video_call_service.h"
+#include "app/services/live/call_desk_guests.h"
 #include "app/widgets/desk/gain_slider.h"
 #include "app/widgets/desk/pc_db_scale.h"
 #include "app/widgets/desk/pc_meter.h"
@@ -112,7 +112,7 @@ AudioMixerDock::AudioMixerDock(LiveStreamScreen& screen, QWidget* parent)
         if (self)
             self->refresh();
     });
-    callWatch_ = VideoCallService::watch([self] {
+    callWatch_ = CallDeskGuests::watch([self] {
         if (self)
             self->rebuild();
     });
@@ -121,7 +121,7 @@ AudioMixerDock::AudioMixerDock(LiveStreamScreen& screen, QWidget* parent)
 
 AudioMixerDock::~AudioMixerDock()
 {
-    VideoCallService::unwatch(callWatch_);
+    CallDeskGuests::unwatch(callWatch_);
 }
 
 QString AudioMixerDock::readout(double gain, bool onAir)
@@ -172,7 +172,7 @@ QString AudioMixerDock::makeUp() const
     for (const Channel& c : channels(screen_))
         parts << c.key + QLatin1Char('|') + c.label + QLatin1Char('|') + c.tag + QString::number(c.onAir) +
                      QString::number(c.monitor) + QString::number(c.glyph) + QString::number(c.crossed);
-    for (const VideoCallService::Guest& g : VideoCallService::guests())
+    for (const CallDeskGuests::Guest& g : CallDeskGuests::guests())
         parts << g.slot + g.shownName() + QString::number(g.airMuted) + QString::number(g.listen);
     return parts.join(QLatin1Char('\x1f'));
 }
@@ -376,7 +376,7 @@ void AudioMixerDock::sceneChannels(LiveStreamScreen* screen_, const LiveScene& s
 AudioMixerDock::Channel AudioMixerDock::callsChannel(LiveStreamScreen* screen_)
 {
     LiveAudioDesk* a = LiveAudioDesk::of(screen_);
-    const int n = int(VideoCallService::guests().size());
+    const int n = int(CallDeskGuests::guests().size());
     const bool muted = a->audioKeyMuted(QStringLiteral("calls"));
     QPointer<LiveStreamScreen> screen(screen_);
     Channel c;
@@ -546,7 +546,7 @@ QWidget* AudioMixerDock::guestRows(QWidget* parent)
     auto* col = new QVBoxLayout(rows);
     col->setContentsMargins(12, 4, 0, 0);
     col->setSpacing(4);
-    for (const VideoCallService::Guest& guest : VideoCallService::guests()) {
+    for (const CallDeskGuests::Guest& guest : CallDeskGuests::guests()) {
         auto* row = new QWidget(rows);
         row->setObjectName(QStringLiteral("mixerGuest.") + guest.slot);
         auto* inner = new QVBoxLayout(row);
@@ -568,14 +568,14 @@ QWidget* AudioMixerDock::guestRows(QWidget* parent)
         auto* bottom = new QHBoxLayout;
         auto* gain = new GainSlider(guest.volume, row);
         gain->setFixedHeight(24);
-        connect(gain, &GainControl::reported, row, [guest](double g) { VideoCallService::setVolume(guest, g); });
+        connect(gain, &GainControl::reported, row, [guest](double g) { CallDeskGuests::setVolume(guest, g); });
         bottom->addWidget(gain, 1);
         bottom->addWidget(mixerButton(Glyph::speaker, guest.airMuted ? c.red : c.text, guest.airMuted,
                                       guest.airMuted ? tr("Muted: click to put on air") : tr("On air: click to mute"),
-                                      false, c, [guest] { VideoCallService::setAirMuted(guest, !guest.airMuted); }, row));
+                                      false, c, [guest] { CallDeskGuests::setAirMuted(guest, !guest.airMuted); }, row));
         bottom->addWidget(mixerButton(Glyph::headphones, guest.listen ? c.accent : c.textMuted, false,
                                       guest.listen ? tr("Listen on") : tr("Listen off"), guest.listen, c,
-                                      [guest] { VideoCallService::setListen(guest, !guest.listen); }, row));
+                                      [guest] { CallDeskGuests::setListen(guest, !guest.listen); }, row));
         inner->addLayout(bottom);
         col->addWidget(row);
     }

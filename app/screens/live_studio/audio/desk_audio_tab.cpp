@@ -10,7 +10,7 @@
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/services/live/audio_levels.h"
 #include "app/services/live/live_stream_service.h"
-#include "app/services/live/video_call_service.h"
+#include "app/services/live/call_desk_guests.h"
 #include "app/services/settings_service.h"
 #include "app/widgets/desk/m_gain.h"
 #include "app/widgets/desk/zq_meter.h"
@@ -87,7 +87,7 @@ DeskAudioTab::DeskAudioTab(LiveStreamScreen& screen, QWidget* parent)
         if (self)
             self->refreshNotice();
     });
-    callWatch_ = VideoCallService::watch([self] {
+    callWatch_ = CallDeskGuests::watch([self] {
         if (self)
             self->rebuild();
     });
@@ -97,7 +97,7 @@ DeskAudioTab::DeskAudioTab(LiveStreamScreen& screen, QWidget* parent)
 
 DeskAudioTab::~DeskAudioTab()
 {
-    VideoCallService::unwatch(callWatch_);
+    CallDeskGuests::unwatch(callWatch_);
 }
 
 QString DeskAudioTab::guestNote(bool micMuted, const QString& state)
@@ -147,7 +147,7 @@ QString DeskAudioTab::makeUp() const
     QStringList parts{QString::number(screen_->state().run.monitorOn), QString::number(screen_->state().audioBitrate)};
     for (const AudioMixerDock::Channel& ch : AudioMixerDock::channels(screen_))
         parts << ch.key + ch.label + QString::number(ch.onAir) + QString::number(ch.monitor) + QString::number(ch.crossed);
-    for (const VideoCallService::Guest& g : VideoCallService::guests())
+    for (const CallDeskGuests::Guest& g : CallDeskGuests::guests())
         parts << g.slot + g.shownName() + QString::number(g.micMuted) + g.state;
     return parts.join(QLatin1Char('\x1f'));
 }
@@ -247,12 +247,12 @@ void DeskAudioTab::rebuild()
         none->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(DeskKit::css(c.textMuted)));
         mixer->addChild(none);
     }
-    for (const VideoCallService::Guest& guest : VideoCallService::guests()) {
+    for (const CallDeskGuests::Guest& guest : CallDeskGuests::guests()) {
         const bool live = !guest.micMuted;
         QWidget* card = sourceCard(guest.shownName() + QStringLiteral("\n") + guestNote(guest.micMuted, guest.state),
                                    int(TabGlyph::person), guest.micMuted, QStringLiteral("guest:") + guest.slot,
                                    live && guest.state == QLatin1String("live"), false, {}, {}, guest.volume, 2.0,
-                                   [guest](double g) { VideoCallService::setVolume(guest, g); }, {}, mixer);
+                                   [guest](double g) { CallDeskGuests::setVolume(guest, g); }, {}, mixer);
         card->setObjectName(QStringLiteral("mmix-") + guest.slot);
         if (auto* name = card->findChild<QLabel*>(QStringLiteral("audioCardLabel"))) {
             name->setText(guest.shownName() + QStringLiteral("\n") + guestNote(guest.micMuted, guest.state));

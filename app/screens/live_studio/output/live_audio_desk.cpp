@@ -8,7 +8,7 @@
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/services/live/live_stream_service.h"
-#include "app/services/live/video_call_service.h"
+#include "app/services/live/call_desk_guests.h"
 #include "app/services/settings_service.h"
 #include "app/utils/tolerant_clamp.h"
 #include "app/widgets/desk/zq_sheet.h"
@@ -453,14 +453,14 @@ void LiveAudioDesk::pcSyncDeskPeers()
     if (!screen_ || !screen_->state().previewOn)
         return;
     QStringList parts;
-    for (const VideoCallService::Peer& peer : VideoCallService::allPeers())
+    for (const CallDeskGuests::Peer& peer : CallDeskGuests::allPeers())
         parts << peer.slot + QLatin1Char('=') + peer.peerId;
     const QString signature = parts.join(QLatin1Char(','));
     if (signature == presets_.deskPeersSent)
         return;
     presets_.deskPeersSent = signature;
     // A guest that rejoined has a new peer id and gets its desk settings back.
-    VideoCallService::reapplyDeskAudio();
+    CallDeskGuests::reapplyDeskAudio();
 }
 
 void LiveAudioDesk::toggleOwnAudioMute(const QString& sceneId, const QString& audioId)
@@ -692,7 +692,7 @@ QString LiveAudioDesk::presetTitle(const QString& key)
 
 QString LiveAudioDesk::presetDetail(const QString& key) const
 {
-    return presets_.presetDetail(key, micName_, VideoCallService::connectedGuests());
+    return presets_.presetDetail(key, micName_, CallDeskGuests::connectedGuests());
 }
 
 // ---- Preset videos ----

@@ -270,8 +270,8 @@ std::vector<PickerTile> SourcePicker::guestTiles()
         }
     std::vector<PickerTile> tiles;
     QPointer<SourcePicker> self(this);
-    for (const VcGuest& g : calls.guests()) {
-        if (g.phone || placed.contains(g.slot))
+    for (const VcGuest& g : calls.guests) {
+        if (placed.contains(g.slot))
             continue;
         PickerTile tile;
         tile.label = g.name.isEmpty() ? g.label : g.name;
