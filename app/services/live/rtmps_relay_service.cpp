@@ -65,7 +65,8 @@ std::optional<RelayTarget> parseRelayTarget(const QString& url)
     RelayTarget target;
     target.path = slash < 0 ? QStringLiteral("/") : rest.mid(slash);
     // Host and port only: user information would send a name where the host should be.
-    if (authority.isEmpty() || authority.contains(QLatin1Char('@')))
+    // A bracketed address literal is not a host name the certificate could be checked against.
+    if (authority.isEmpty() || authority.contains(QLatin1Char('@')) || authority.startsWith(QLatin1Char('[')))
         return std::nullopt;
     QUrl parsed;
     parsed.setScheme(QStringLiteral("rtmps"));

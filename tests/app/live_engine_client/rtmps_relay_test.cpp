@@ -209,7 +209,8 @@ TEST_F(RtmpsRelay, ParsesOnlySecureUrlsAndListensOnLoopback)
     EXPECT_TRUE(local->endsWith(QStringLiteral("/")));
     EXPECT_GT(portOf(*local), 0);
     for (const char* bad : {"rtmp://a.example/x", "rtmps://", "rtmps:///x", "rtmps://a.example:0/x",
-                            "rtmps://a.example:70000/x", "rtmps://user@a.example/x"})
+                            "rtmps://a.example:70000/x", "rtmps://user@a.example/x", "rtmps://[::1]/x",
+                            "https://a.example/x"})
         EXPECT_EQ(run(RtmpsRelayService::start(QString::fromLatin1(bad))), std::nullopt) << bad;
 
     // A keyed relay replaces the one under its id; stopKeyed closes them all.
