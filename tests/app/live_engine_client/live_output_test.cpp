@@ -989,8 +989,10 @@ TEST_F(LiveOutputShots, TheOutputSettingsPagePerPlatformAndMode)
     auto shot = [&](const char* name) {
         page.rebuild();
         testsupport::waitUntil([&] {
-            auto* card = page.findChild<FacebookConnectCard*>();
-            return !card || (!card->isLoading() && !card->isLoadingTargets());
+            for (FacebookConnectCard* card : page.findChildren<FacebookConnectCard*>())
+                if (card->isLoading() || card->isLoadingTargets())
+                    return false;
+            return true;
         });
         testsupport::spin(120);
         EXPECT_TRUE(testsupport::saveShot(&page, QStringLiteral("output_page_") + QString::fromLatin1(name))) << name;
