@@ -27,10 +27,25 @@ namespace {
 
 // Bytes held for a slow side before the other side stops being read (the kernel then
 // slows the sender down).
-constexpr qint64 kRelayBacklogBytes = 4 * 1024 * 1024;
+constexpr qint64 kRelayBacklogBytes = RtmpsRelayService::kBacklogBytes;
 constexpr qint64 kRelayChunkBytes = 64 * 1024;
 constexpr int kRelayCloseGraceMs = 10000;
 constexpr qint64 kRelayReportMs = 8000;
+constexpr int kRelayConnectMs = 12000;
+
+// The most bytes any relay connection held unsent for one side (tests read it).
+std::atomic<qint64>& relayPendingPeak()
+{
+    static std::atomic<qint64> peak{0};
+    return peak;
+}
+
+void notePending(qint64 bytes)
+{
+    qint64 seen = relayPendingPeak().load();
+    while (bytes > seen && !relayPendingPeak().compare_exchange_weak(seen, bytes)) {
+    }
+}
 
 struct RelayTarget {
     QString host;
@@ -50,7 +65,8 @@ std::optional<RelayTarget> parseRelayTarget(const QString& url)
     RelayTarget target;
     target.path = slash < 0 ? QStringLiteral("/") : rest.mid(slash);
     // Host and port only: user information would send a name where the host should be.
-    if (authority.isEmpty() || authority.contains(QLatin1Char('@')))
+    // A bracketed address literal is not a host name the certificate could be checked against.
+    if (authority.isEmpty() || authority.contains(QLatin1Char('@')) || authority.startsWith(QLatin1Char('[')))
         return std::nullopt;
     QUrl parsed;
     parsed.setScheme(QStringLiteral("rtmps"));
@@ -90,6 +106,14 @@ public:
         remote_->setReadBufferSize(kRelayBacklogBytes);
         remote_->setSslConfiguration(tls);
         remote_->setPeerVerifyName(target.host);
+        local_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        connect(remote_, &QSslSocket::connected, this,
+                [this] { remote_->setSocketOption(QAbstractSocket::LowDelayOption, 1); });
+        // A server that never completes the handshake does not hold the encoder's connection.
+        QTimer::singleShot(kRelayConnectMs, this, [this] {
+            if (!remote_->isEncrypted())
+                finish();
+        });
         connect(remote_, &QSslSocket::encrypted, this, [this] { pump(); });
         connect(local_, &QTcpSocket::readyRead, this, [this] { pump(); });
         connect(remote_, &QSslSocket::readyRead, this, [this] { pump(); });
@@ -107,10 +131,14 @@ private:
     {
         if (finished_ || !remote_->isEncrypted())
             return;
-        while (local_->bytesAvailable() > 0 && remote_->bytesToWrite() < kRelayBacklogBytes)
+        // The TLS socket encrypts at once, so what waits for a slow server sits in its
+        // encrypted queue rather than in bytesToWrite().
+        const auto remotePending = [this] { return remote_->bytesToWrite() + remote_->encryptedBytesToWrite(); };
+        while (local_->bytesAvailable() > 0 && remotePending() < kRelayBacklogBytes)
             remote_->write(local_->read(kRelayChunkBytes));
         while (remote_->bytesAvailable() > 0 && local_->bytesToWrite() < kRelayBacklogBytes)
             local_->write(remote_->read(kRelayChunkBytes));
+        notePending(qMax(remotePending(), local_->bytesToWrite()));
     }
 
     void finish()
@@ -179,9 +207,10 @@ private:
 // back. `ready` gives the local URL once the relay listens (empty when it cannot).
 class RelayHost {
 public:
-    explicit RelayHost(const RelayTarget& target) : serial(nextSerial()), relay_(new RtmpsRelay(target))
+    RelayHost(const RelayTarget& target, const QString& threadName)
+        : serial(nextSerial()), relay_(new RtmpsRelay(target))
     {
-        thread_.setObjectName(QStringLiteral("rtmps-relay"));
+        thread_.setObjectName(threadName);
         relay_->moveToThread(&thread_);
         thread_.start();
         promise_.start();
@@ -235,12 +264,12 @@ std::map<QString, std::unique_ptr<RelayHost>>& keyedRelays()
     return relays;
 }
 
-std::unique_ptr<RelayHost> openRelay(const QString& url)
+std::unique_ptr<RelayHost> openRelay(const QString& url, const QString& threadName)
 {
     const std::optional<RelayTarget> target = parseRelayTarget(url);
     if (!target || !QSslSocket::supportsSsl())
         return nullptr;
-    return std::make_unique<RelayHost>(*target);
+    return std::make_unique<RelayHost>(*target, threadName);
 }
 
 // The relay's local URL once it reports, nothing when it fails or stays silent.
@@ -267,7 +296,7 @@ bool RtmpsRelayService::needsRelay(const QString& url)
 QCoro::Task<std::optional<QString>> RtmpsRelayService::start(QString url)
 {
     stop();
-    std::unique_ptr<RelayHost> relay = openRelay(url);
+    std::unique_ptr<RelayHost> relay = openRelay(url, QStringLiteral("rtmps-relay"));
     if (!relay)
         co_return std::nullopt;
     const int serial = relay->serial;
@@ -285,7 +314,7 @@ QCoro::Task<std::optional<QString>> RtmpsRelayService::start(QString url)
 QCoro::Task<std::optional<QString>> RtmpsRelayService::startFor(QString id, QString url)
 {
     keyedRelays().erase(id);
-    std::unique_ptr<RelayHost> relay = openRelay(url);
+    std::unique_ptr<RelayHost> relay = openRelay(url, QStringLiteral("rtmps-relay-") + id);
     if (!relay)
         co_return std::nullopt;
     const int serial = relay->serial;
@@ -312,6 +341,10 @@ void RtmpsRelayService::stop()
 }
 
 void RtmpsRelayService::stopKeyed() { keyedRelays().clear(); }
+
+qint64 RtmpsRelayService::pendingPeakBytes() { return relayPendingPeak().load(); }
+
+void RtmpsRelayService::resetPendingPeak() { relayPendingPeak().store(0); }
 
 void RtmpsRelayService::setExtraCaCertificatesPem(const QByteArray& pem)
 {

@@ -28,6 +28,11 @@ public:
     static void stop();
     static void stopKeyed();
 
+    // The most bytes one connection held unsent toward a slow side since the last reset.
+    static qint64 pendingPeakBytes();
+    static void resetPendingPeak();
+    static constexpr qint64 kBacklogBytes = 4 * 1024 * 1024;
+
     // Tests: certificate authorities (PEM) trusted besides the system's; empty clears.
     static void setExtraCaCertificatesPem(const QByteArray& pem);
 };

@@ -29,6 +29,7 @@
 #include "app/services/auth_service.h"
 #include "app/services/live/live_project_service.h"
 #include "app/services/settings_service.h"
+#include "app/widgets/facebook_connect_card.h"
 #include "app/utils/atomic_json_file.h"
 #include "app/widgets/desk/zq_section.h"
 #include "app/widgets/desk/zq_tile.h"
@@ -978,17 +979,21 @@ TEST_F(LiveOutputShots, TheOutputSettingsPagePerPlatformAndMode)
     t.ytAvailable = true;
     t.ytConnected = true;
     t.ytTitle = QStringLiteral("Evening bulletin");
-    output->facebookCard = [](QWidget* parent, ConnectCardActions) -> QWidget* {
-        auto* card = new QLabel(QStringLiteral("Facebook account"), parent);
-        card->setObjectName(QStringLiteral("facebookCardStandIn"));
-        card->setStyleSheet(QStringLiteral("border: 1px solid #1877F2; border-radius: 10px; padding: 12px;"));
-        return card;
-    };
+    backend.on("GET", api("facebook/status"),
+               FakeResponse::json({{"status", true}, {"available", true}, {"connected", true}, {"user_name", "Ann Berg"}}));
+    backend.on("GET", api("facebook/targets"),
+               FakeResponse::json({{"status", true}, {"targets", Json::array({{{"type", "page"}, {"id", "p1"}, {"name", "Harbour TV"}}})}}));
     OutputSettingsPage page(*output);
     page.resize(720, 860);
     page.show();
     auto shot = [&](const char* name) {
         page.rebuild();
+        testsupport::waitUntil([&] {
+            for (FacebookConnectCard* card : page.findChildren<FacebookConnectCard*>())
+                if (card->isLoading() || card->isLoadingTargets())
+                    return false;
+            return true;
+        });
         testsupport::spin(120);
         EXPECT_TRUE(testsupport::saveShot(&page, QStringLiteral("output_page_") + QString::fromLatin1(name))) << name;
     };

@@ -209,7 +209,8 @@ TEST_F(RtmpsRelay, ParsesOnlySecureUrlsAndListensOnLoopback)
     EXPECT_TRUE(local->endsWith(QStringLiteral("/")));
     EXPECT_GT(portOf(*local), 0);
     for (const char* bad : {"rtmp://a.example/x", "rtmps://", "rtmps:///x", "rtmps://a.example:0/x",
-                            "rtmps://a.example:70000/x", "rtmps://user@a.example/x"})
+                            "rtmps://a.example:70000/x", "rtmps://user@a.example/x", "rtmps://[::1]/x",
+                            "https://a.example/x"})
         EXPECT_EQ(run(RtmpsRelayService::start(QString::fromLatin1(bad))), std::nullopt) << bad;
 
     // A keyed relay replaces the one under its id; stopKeyed closes them all.
@@ -285,6 +286,61 @@ TEST_F(RtmpsRelay, AStreamPushedIntoTheRelayArrivesAtTheSecureServer)
     const QString frames = testsupport::ffprobe({"-count_frames", "-select_streams", "v:0", "-show_entries",
                                                   "stream=nb_read_frames", "-of", "csv=p=0", out});
     EXPECT_GT(frames.toInt(), 10) << listener.readAllStandardError().toStdString();
+}
+
+TEST_F(RtmpsRelay, AServerThatStopsReadingKeepsTheRelayNearItsBound)
+{
+    // A verified server that takes the handshake and then reads nothing more.
+    QSslServer stalled;
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate(pki->read(QStringLiteral("good.pem")), QSsl::Pem));
+    tls.setPrivateKey(QSslKey(pki->read(QStringLiteral("good.key")), QSsl::Ec, QSsl::Pem));
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    stalled.setSslConfiguration(tls);
+    QObject::connect(&stalled, &QTcpServer::pendingConnectionAvailable, [&] {
+        while (stalled.hasPendingConnections())
+            static_cast<QSslSocket*>(stalled.nextPendingConnection())->setReadBufferSize(16 * 1024);
+    });
+    ASSERT_TRUE(stalled.listen(QHostAddress::LocalHost, 0));
+    RtmpsRelayService::resetPendingPeak();
+    const auto local = run(RtmpsRelayService::start(QStringLiteral("rtmps://localhost:%1/app").arg(stalled.serverPort())));
+    ASSERT_TRUE(local.has_value());
+
+    QTcpSocket sender;
+    sender.connectToHost(QHostAddress::LocalHost, portOf(*local));
+    ASSERT_TRUE(sender.waitForConnected(5000));
+    const qint64 total = 48 * 1024 * 1024;
+    const QByteArray chunk(1024 * 1024, 'x');
+    for (qint64 sent = 0; sent < total; sent += chunk.size())
+        sender.write(chunk);
+    const qint64 bound = RtmpsRelayService::kBacklogBytes;
+    ASSERT_TRUE(spinUntil([&] { return RtmpsRelayService::pendingPeakBytes() >= bound - 256 * 1024; }, 30000));
+    // The sender is held back by the relay instead of the relay's memory taking it all.
+    EXPECT_GT(sender.bytesToWrite(), total / 2);
+    EXPECT_LT(RtmpsRelayService::pendingPeakBytes(), bound + 512 * 1024);
+}
+
+TEST_F(RtmpsRelay, TwoKeyedRelaysCarryTheirOwnConnectionsAtOnce)
+{
+    TlsTerminator first(pki->read(QStringLiteral("good.pem")), pki->read(QStringLiteral("good.key")));
+    TlsTerminator second(pki->read(QStringLiteral("good.pem")), pki->read(QStringLiteral("good.key")));
+    const auto a = run(RtmpsRelayService::startFor(QStringLiteral("a"), QStringLiteral("rtmps://localhost:%1/a").arg(first.port())));
+    const auto b = run(RtmpsRelayService::startFor(QStringLiteral("b"), QStringLiteral("rtmps://localhost:%1/b").arg(second.port())));
+    ASSERT_TRUE(a && b);
+    QTcpSocket toA;
+    QTcpSocket toB;
+    toA.connectToHost(QHostAddress::LocalHost, portOf(*a));
+    toB.connectToHost(QHostAddress::LocalHost, portOf(*b));
+    ASSERT_TRUE(toA.waitForConnected(5000) && toB.waitForConnected(5000));
+    toA.write("first stream");
+    toB.write("the second stream");
+    EXPECT_TRUE(spinUntil([&] { return first.applicationBytes == 12 && second.applicationBytes == 17; }, 10000));
+    // A single relay's start ends the keyed ones and their connections.
+    const auto single = run(RtmpsRelayService::start(QStringLiteral("rtmps://localhost:%1/s").arg(first.port())));
+    ASSERT_TRUE(single.has_value());
+    EXPECT_TRUE(spinUntil([&] {
+        return toA.state() == QAbstractSocket::UnconnectedState && toB.state() == QAbstractSocket::UnconnectedState;
+    }, 5000));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/screens/live_recordings_screen.h"
 #include "app/screens/live_quality_settings_screen.h"
+#include "app/screens/youtube_live_setup_screen.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/output/go_live_sheet.h"
@@ -19,6 +20,8 @@
 #include "app/utils/json_reader.h"
 #include "app/widgets/live_dialog.h"
 #include "app/widgets/live_decklink_output_dialog.h"
+#include "app/widgets/facebook_connect_card.h"
+#include "app/widgets/youtube_connect_card.h"
 #include "app/utils/logged_task.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/unified_picker_sheet.h"
@@ -85,6 +88,22 @@ LiveOutput::LiveOutput(LiveStreamScreen* screen) : QObject(screen), screen_(scre
             co_return;
         auto showing = nav->pushForResult(new LiveRecordingsScreen(std::move(writing)));
         co_await showing;
+    };
+    youtubeCard = [](QWidget* parent, ConnectCardActions actions) -> QWidget* {
+        return new YoutubeConnectCard({actions.streamTarget, actions.connection, actions.accessRemoved}, parent);
+    };
+    openYoutubeSetupScreen = [](QWidget* at, YoutubeLiveSetup current, bool titlesAvailable,
+                                std::function<void(const QString&, const QString&)> takeOver)
+        -> QCoro::Task<std::optional<YoutubeLiveSetup>> {
+        YoutubeLiveSetupScreen::Options options;
+        options.current = std::move(current);
+        options.titlesAllowed = titlesAvailable;
+        options.streamTarget = std::move(takeOver);
+        auto showing = YoutubeLiveSetupScreen::show(at, std::move(options));
+        co_return co_await showing;
+    };
+    facebookCard = [](QWidget* parent, ConnectCardActions actions) -> QWidget* {
+        return new FacebookConnectCard({actions.connection, actions.accessRemoved}, actions.flag, parent);
     };
     openHotkeys = [this] {
         if (StudioHotkeys* keys = screen_ ? StudioHotkeys::of(screen_) : nullptr) {

@@ -288,7 +288,11 @@ void OutputSettingsPage::addDestination(QVBoxLayout* column)
     if (t->livePlatform == QLatin1String("facebook")) {
         if (output_.facebookCard) {
             ConnectCardActions actions;
+            // A fresh card reports on every build: only a change redraws, or the page
+            // would build card after card.
             actions.connection = [self, t](bool connected) {
+                if (t->fbConnected == connected)
+                    return;
                 t->fbConnected = connected;
                 if (self)
                     self->rebuildLater();

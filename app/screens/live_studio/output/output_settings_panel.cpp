@@ -207,6 +207,8 @@ QWidget* OutputSettingsPanel::destinationSection()
         if (output_.facebookCard) {
             ConnectCardActions actions;
             actions.connection = [targets, output](bool connected) {
+                if (targets->fbConnected == connected)
+                    return;
                 targets->fbConnected = connected;
                 emit output->changed();
             };
