@@ -32,7 +32,9 @@
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/sources/box_sources.h"
 #include "app/screens/live_studio/sources/pc_cameras.h"
+#include "app/screens/live_studio/sources/clip_reorder_list.h"
 #include "app/screens/live_studio/sources/playlist_panels.h"
+#include "app/screens/live_studio/sources/source_panel.h"
 #include "app/services/live_media_library.h"
 #include "app/screens/live_studio/sources/rail_tool_tile.h"
 #include "app/screens/live_studio/sources/source_picker.h"
@@ -53,6 +55,13 @@
 #include "support/run_task.h"
 #include "support/test_paths.h"
 #include "support/virtual_poll_clock.h"
+#include "app/widgets/desk/zq_action_tile.h"
+#include "app/widgets/desk/zq_empty.h"
+#include "app/widgets/desk/zq_section.h"
+#include "app/widgets/desk/zq_sheet.h"
+#include "app/widgets/desk/zq_tag.h"
+#include "app/widgets/desk/zq_tile.h"
+#include <QLabel>
 
 using testsupport::run;
 using testsupport::waitUntil;
@@ -965,4 +974,132 @@ TEST_F(BoxSourcesTest, PlaylistPanelsNameClipsScenesAndDropsAndSwapAConvertedCop
     const auto& items = LiveMediaLibrary::instance().items();
     EXPECT_TRUE(std::any_of(items.begin(), items.end(), [&](const LiveMediaItem& i) { return i.path == to; }));
     EXPECT_FALSE(std::any_of(items.begin(), items.end(), [&](const LiveMediaItem& i) { return i.path == from; }));
+}
+
+namespace {
+
+QStringList sectionTitles(QWidget& panel)
+{
+    QStringList out;
+    for (ZqSection* s : panel.findChildren<ZqSection*>())
+        if (!s->title().isEmpty())
+            out << s->title();
+    return out;
+}
+
+QString labelText(QWidget& panel, const char* name)
+{
+    auto* l = panel.findChild<QLabel*>(QString::fromLatin1(name));
+    return l ? l->text() : QStringLiteral("<none>");
+}
+
+} // namespace
+
+TEST_F(BoxSourcesTest, TheSourcePanelShowsTheSelectedBoxByItsKindAndAStudioPlaylistFillsIt)
+{
+    SceneBook book = sourcesBook();
+    LiveSource three(LiveSourceType::video);
+    three.addClips({"/c/Street walk.mp4", "/c/Harbour.mp4", "/c/Night.mp4"});
+    book.landscape.scenes[0].windows[1] = three;
+    book.landscape.scenes[0].windows[2] = LiveSource(LiveSourceType::camera);
+    LiveSource bound(LiveSourceType::image, QStringLiteral("/pics/b.png"));
+    bound.variable = QStringLiteral("Deleted variable");
+    book.landscape.scenes[0].windows[3] = bound;
+    open(book);
+    ZqSection::resetForTesting();
+    st().desk.studioMode = false;
+    st().editIdx = 0;
+    auto panelOn = [&](std::optional<int> win) {
+        st().selWindow = win;
+        auto panel = std::make_unique<SourcePanel>(*screen, nullptr);
+        panel->resize(340, 640);
+        return panel;
+    };
+
+    // Nothing selected, or a box index past the scene's boxes: the empty text.
+    for (std::optional<int> win : {std::optional<int>(), std::optional<int>(9)}) {
+        auto panel = panelOn(win);
+        auto* empty = panel->findChild<ZqEmpty*>();
+        ASSERT_NE(empty, nullptr);
+        EXPECT_EQ(empty->label()->text(), QStringLiteral("Tap a source on the preview to edit it."));
+    }
+
+    // Three clips outside studio mode: header, an unlit Chroma tile with its toast, the playlist sections.
+    {
+        auto panel = panelOn(1);
+        EXPECT_EQ(labelText(*panel, "mSrcSubtitle"), QStringLiteral("3 videos"));
+        EXPECT_EQ(panel->findChild<ZqTag*>(QStringLiteral("mSrcKind"))->text(), QStringLiteral("VIDEO"));
+        auto* chroma = panel->findChild<ZqActionTile*>(QStringLiteral("srcChroma"));
+        ASSERT_NE(chroma, nullptr);
+        EXPECT_FALSE(chroma->isActive());
+        chroma->click();
+        EXPECT_EQ(screen->lastToast(),
+                  QStringLiteral("Green screen works with one video in the box. Remove the other videos to use it."));
+        EXPECT_NE(st().inspector, StudioInspector::chroma);
+        EXPECT_TRUE(sectionTitles(*panel).contains(QStringLiteral("Playlist · 3")));
+        EXPECT_EQ(panel->findChildren<QWidget*>(QStringLiteral("clipRow")).size(), 3);
+        EXPECT_EQ(labelText(*panel, "mSrcVariableName"), QStringLiteral("None"));
+        panel->show();
+        saveSourcesShot(*panel, "source_panel_three_clips.png");
+    }
+
+    // Camera: Chroma only in studio mode. Picture: the variable tile, no kind section; its deleted variable reads "None".
+    EXPECT_EQ(panelOn(2)->findChild<ZqActionTile*>(QStringLiteral("srcChroma")), nullptr);
+    {
+        auto panel = panelOn(3);
+        EXPECT_EQ(labelText(*panel, "mSrcVariableName"), QStringLiteral("None"));
+        EXPECT_TRUE(sectionTitles(*panel).isEmpty());
+        EXPECT_EQ(panel->findChild<ZqTag*>(QStringLiteral("mSrcKind"))->text(), QStringLiteral("IMAGE"));
+    }
+    studio(0);
+    EXPECT_NE(panelOn(2)->findChild<ZqActionTile*>(QStringLiteral("srcChroma")), nullptr);
+
+    // Studio mode: the playlist is the whole panel; row 2 dropped below row 3 goes last.
+    {
+        auto panel = panelOn(1);
+        EXPECT_EQ(panel->findChild<QWidget*>(QStringLiteral("mSrcHeader")), nullptr);
+        EXPECT_EQ(labelText(*panel, "pcPlaylistSummary"), QStringLiteral("3 videos · now: 1"));
+        panel->show();
+        saveSourcesShot(*panel, "source_panel_studio_playlist.png");
+        auto* list = panel->findChild<ClipReorderList*>();
+        ASSERT_NE(list, nullptr);
+        list->dropRow(1, 1);
+        EXPECT_EQ(scene(0).windows[1]->clips[1], QStringLiteral("/c/Harbour.mp4")) << "dropped where it was";
+        list->dropRow(1, 3);
+        EXPECT_EQ(scene(0).windows[1]->clips,
+                  (QStringList{"/c/Street walk.mp4", "/c/Night.mp4", "/c/Harbour.mp4"}));
+    }
+
+    // "When video ends": the sheet lists the choices, the chosen one applies and closes it.
+    st().desk.studioMode = false;
+    scene(0).windows[1]->setAutoNextScene(true);
+    QWidget host;
+    host.resize(420, 700);
+    auto panel = panelOn(1);
+    panel->setParent(&host);
+    panel->resize(host.size());
+    host.show();
+    auto* tile = panel->findChild<ZqTile*>(QStringLiteral("mVideoEndTile"));
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->subtitle(), QStringLiteral("Next scene"));
+    emit tile->clicked();
+    ZqSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        sheet = host.findChild<ZqSheet*>();
+        return sheet && sheet->isVisible();
+    }));
+    settle();
+    QStringList labels;
+    ZqTile* doNothing = nullptr;
+    for (ZqTile* o : sheet->findChildren<ZqTile*>(QStringLiteral("endOption"))) {
+        labels << o->title() + (o->isSelected() ? QStringLiteral(" ✓") : QString());
+        if (o->title() == QStringLiteral("Do nothing"))
+            doNothing = o;
+    }
+    EXPECT_EQ(labels, (QStringList{"Do nothing", "Next scene ✓", "blank"}));
+    saveSourcesShot(host, "source_panel_end_sheet.png");
+    ASSERT_NE(doNothing, nullptr);
+    emit doNothing->clicked();
+    EXPECT_TRUE(waitUntil([&] { return !scene(0).windows[1]->autoNextScene; }));
+    EXPECT_TRUE(stored().landscape.scenes[0].windows[1]->clips.size() == 3);
 }
