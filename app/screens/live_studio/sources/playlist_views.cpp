@@ -4,6 +4,7 @@
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/desk/desk_kit.h"
 #include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/sources/clip_conversion.h"
 #include "app/screens/live_studio/sources/clip_reorder_list.h"
 #include "app/screens/live_studio/sources/playlist_panels.h"
 #include "app/screens/live_studio/sources/video_boxes.h"
@@ -23,10 +24,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
-
-std::function<QWidget*(const LiveSource&, const QString&, QWidget*)> PlaylistViews::convertClipButton;
 
 namespace {
 namespace playlist_views_parts {
@@ -337,9 +337,8 @@ QWidget* PlaylistViews::studioRow(int win, int clip, const LiveSource& source, i
                                      clip < last ? step([win, clip](VideoBoxes& v) { v.moveClipInWindow(win, clip, clip + 1); })
                                                  : DeskKit::Action(),
                                      row, 24, 16));
-    if (convertClipButton)
-        if (QWidget* convert = convertClipButton(source, path, row))
-            line->addWidget(convert);
+    if (QWidget* convert = ClipConversion(screen_).convertClipButton(win, source, path, row))
+        line->addWidget(convert);
     line->addWidget(DeskKit::iconBtn(ZqIcon::Glyph::trash, QObject::tr("Remove from the playlist"),
                                      step([win, clip](VideoBoxes& v) { v.removeClipFromWindow(win, clip); }), row, 24, 16));
     row->setMinimumHeight(38);

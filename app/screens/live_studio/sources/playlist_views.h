@@ -9,8 +9,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 class LiveSource;
 class LiveStreamScreen;
 class QWidget;
@@ -25,9 +23,6 @@ public:
     QWidget* videoEndTile(int win, const LiveSource& source) const;
     // Studio mode's panel body for a playlist box.
     QWidget* studioPanel(int win, const LiveSource& source) const;
-
-    // The convert button of one clip of the studio list (none: no button).
-    static std::function<QWidget*(const LiveSource& source, const QString& path, QWidget* parent)> convertClipButton;
 
 private:
     QWidget* resumeRow(int win, const LiveSource& source) const;

@@ -9,6 +9,7 @@
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/sources/box_sources.h"
+#include "app/screens/live_studio/sources/clip_conversion.h"
 #include "app/screens/live_studio/sources/pc_cameras.h"
 #include "app/screens/live_studio/sources/playlist_views.h"
 #include "app/screens/live_studio/sources/video_boxes.h"
@@ -28,9 +29,6 @@
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
-
-std::function<QList<QWidget*>(LiveStreamScreen&, int, const LiveSource&, QWidget*)> SourcePanel::kindSections;
-std::function<QWidget*(LiveStreamScreen&, int, const LiveSource&, QWidget*)> SourcePanel::convertTile;
 
 namespace {
 namespace source_panel_parts {
@@ -187,9 +185,6 @@ void SourcePanel::build(QWidget* content, QVBoxLayout* column)
             column->addWidget(w);
     else if (source->type == LiveSourceType::ipcam)
         column->addWidget(phoneSections(win, *source, content));
-    else if (source->type != LiveSourceType::image && kindSections)
-        for (QWidget* w : kindSections(screen_, win, *source, content))
-            column->addWidget(w);
     column->addStretch(1);
 }
 
@@ -277,8 +272,8 @@ QWidget* SourcePanel::actions(int win, const LiveSource& source, QWidget* parent
         if (BoxSources* b = BoxSources::of(screen))
             b->setWindowSource(win, std::nullopt);
     });
-    if (video && studio && convertTile)
-        if (QWidget* convert = convertTile(screen_, win, source, grid))
+    if (video && studio)
+        if (QWidget* convert = ClipConversion(screen_).convertTile(win, source, grid))
             grid->addChild(convert);
     return grid;
 }
@@ -319,9 +314,6 @@ QWidget* SourcePanel::phoneSections(int win, const LiveSource& source, QWidget* 
     auto* box = new QWidget(parent);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    if (kindSections)
-        for (QWidget* w : kindSections(screen_, win, source, box))
-            column->addWidget(w);
     auto* picture = new ZqSection(tr("Picture"), box);
     picture->setObjectName(QStringLiteral("mIpCamPicture"));
     QPointer<LiveStreamScreen> screen(&screen_);

@@ -8,8 +8,6 @@
 
 #include "app/screens/live_studio/scenes/keyed_panel.h"
 
-#include <functional>
-
 class LiveSource;
 class LiveStreamScreen;
 
@@ -25,14 +23,6 @@ public:
     static QString kindText(const LiveSource& source);
     // A media playlist: a video that is not single, not bound to a variable and not a preset video.
     static bool isMediaPlaylist(const LiveSource& source);
-
-    // The sections of kinds built elsewhere (network, guest, browser, capture, ...):
-    // none adds nothing for that kind.
-    static std::function<QList<QWidget*>(LiveStreamScreen& screen, int win, const LiveSource& source, QWidget* parent)>
-        kindSections;
-    // The convert tile of a video box in studio mode (none: no tile).
-    static std::function<QWidget*(LiveStreamScreen& screen, int win, const LiveSource& source, QWidget* parent)>
-        convertTile;
 
 protected:
     QString key() const override;
