@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/services/video_call_quit_guard.h"
+#include "app/services/video_call_service.h"
 #include "app/config/app_theme.h"
 #include "app/models/live/elements/scene_code.h"
 #include "app/screens/cloud_tts/cloud_tts_screen.h"
@@ -83,6 +85,10 @@ tarnwick_app_main(const engine_qt::AppLaunchContext* context)
     AudioPanelSeams::current().openCloudTts = [](QWidget* context, CloudTtsProvider provider) {
         return CloudTtsScreen::open(context, provider);
     };
+
+    // Quitting during a call closes the room first.
+    if (context && context->window)
+        new VideoCallQuitGuard(context->window, VideoCallService::instance());
 
     // The host fills the window with the theme's surface until the root view is in.
     auto* host = new QWidget();

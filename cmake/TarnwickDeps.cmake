@@ -32,6 +32,10 @@ pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 # model fixtures of the 3D studio tests, exported at test time
 pkg_check_modules(ASSIMP REQUIRED IMPORTED_TARGET assimp)
 
+# the call transport: webrtcbin with its ICE, DTLS, SRTP and SCTP elements
+pkg_check_modules(GSTCALL REQUIRED IMPORTED_TARGET gstreamer-1.0 gstreamer-webrtc-1.0 gstreamer-sdp-1.0
+  gstreamer-app-1.0)
+
 # screen and window capture of the live sources
 pkg_check_modules(X11CAPTURE REQUIRED IMPORTED_TARGET x11 xext xrandr xcomposite xfixes)
 

@@ -142,4 +142,10 @@ QString Env::groqKeysPage() { return fromEnv("TARNWICK_GROQ_KEYS_PAGE", "https:/
 QString Env::geminiKeysPage() { return fromEnv("TARNWICK_GEMINI_KEYS_PAGE", "https://aistudio.google.com/apikey"); }
 QString Env::groqLimitsPage() { return fromEnv("TARNWICK_GROQ_LIMITS_PAGE", "https://console.groq.com/settings/limits"); }
 QString Env::whatsappChatBase() { return fromEnv("TARNWICK_WHATSAPP_CHAT_BASE", "https://wa.me/"); }
+QString Env::mailConsolePage() { return fromEnv("TARNWICK_MAIL_CONSOLE", "https://console.mailservice.app"); }
+QString Env::webHostOrigin()
+{
+    const QString host = stripTrailingSlashes(fromEnv("TARNWICK_WEB_HOST", ""));
+    return host.isEmpty() ? baseUrl() : host;
+}
 QString Env::geminiLimitsPage() { return fromEnv("TARNWICK_GEMINI_LIMITS_PAGE", "https://aistudio.google.com/usage"); }

@@ -54,4 +54,10 @@ public:
     // The click-to-chat address a phone number's digits are appended to; the published
     // one by default, overridden by TARNWICK_WHATSAPP_CHAT_BASE.
     static QString whatsappChatBase();
+    // The mail service's console, named in the edition editor's note on mail keys;
+    // overridden by TARNWICK_MAIL_CONSOLE.
+    static QString mailConsolePage();
+    // The organisation's web host (HTTPS origin) that serves the Drive sign-in callback;
+    // the backend's origin unless TARNWICK_WEB_HOST names another.
+    static QString webHostOrigin();
 };

@@ -8,13 +8,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <qcoro/qcorotask.h>
 
 #include "app/config/app_theme.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
 #include "app/services/navigator_key.h"
-#include "app/widgets/dialog_style.h"
+#include "app/widgets/bottom_sheet.h"
 
 AgencyBlockedGate::AgencyBlockedGate(QWidget* child, QWidget* parent)
     : QWidget(parent), child_(child ? child : new QWidget), barrier_(new QFrame(this))
@@ -25,29 +27,48 @@ AgencyBlockedGate::AgencyBlockedGate(QWidget* child, QWidget* parent)
     layout->addWidget(child_);
 
     barrier_->setObjectName(QStringLiteral("agencyBlockedBarrier"));
-    barrier_->setStyleSheet(QStringLiteral("#agencyBlockedBarrier { background: rgba(0, 0, 0, 184); }"));
+    // Black at 87 %.
+    barrier_->setStyleSheet(QStringLiteral("#agencyBlockedBarrier { background: rgba(0, 0, 0, 222); }"));
+    const ThemeColors& colours = AppTheme::current().colors;
     auto* outer = new QVBoxLayout(barrier_);
     auto* card = new QFrame(barrier_);
     card->setObjectName(QStringLiteral("agencyBlockedNotice"));
-    card->setProperty("card", true);
-    card->setMaximumWidth(420);
+    card->setStyleSheet(QStringLiteral("#agencyBlockedNotice { background: %1; border-radius: 16px; }").arg(colours.surface.name()));
     auto* inner = new QVBoxLayout(card);
     inner->setContentsMargins(24, 24, 24, 20);
     inner->setSpacing(12);
-    auto* title = new QLabel(QStringLiteral("Account blocked"), card);
-    DialogStyle::makeTitle(title);
-    auto* text = new QLabel(QStringLiteral("Your agency's account has been blocked. Please contact your agency or support."), card);
+    auto* badge = new QLabel(QStringLiteral("🔒"), card);
+    badge->setObjectName(QStringLiteral("agencyBlockedBadge"));
+    badge->setFixedSize(64, 64);
+    badge->setAlignment(Qt::AlignCenter);
+    // A lock with a clock: blocked for now, not for ever.
+    badge->setText(QStringLiteral("🔒\u23F1"));
+    badge->setStyleSheet(QStringLiteral("QLabel { background: #ffe0b2; color: #e65100; border-radius: 32px; font-size: 22px; }"));
+    auto* title = new QLabel(QStringLiteral("Account temporarily blocked"), card);
+    title->setObjectName(QStringLiteral("agencyBlockedTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(colours.onSurface.name()));
+    auto* text = new QLabel(QStringLiteral("Your agency account is temporarily blocked. Please contact your agency to continue."), card);
+    text->setObjectName(QStringLiteral("agencyBlockedText"));
     text->setWordWrap(true);
-    auto* button = new QPushButton(QStringLiteral("Logout"), card);
+    text->setAlignment(Qt::AlignCenter);
+    text->setStyleSheet(QStringLiteral("color: %1;").arg(colours.onSurfaceVariant.name()));
+    auto* button = new QPushButton(QStringLiteral("⎋  Logout"), card);
     button->setObjectName(QStringLiteral("agencyBlockedLogout"));
+    button->setMinimumHeight(40);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %1; border-radius: 10px; "
+                                         "font-weight: 600; }")
+                              .arg(colours.primary.name()));
     connect(button, &QPushButton::clicked, this, &AgencyBlockedGate::logout);
+    logout_ = button;
+    inner->addWidget(badge, 0, Qt::AlignHCenter);
     inner->addWidget(title);
     inner->addWidget(text);
-    inner->addWidget(button, 0, Qt::AlignRight);
+    inner->addWidget(button);
     // A fixed width lets the card take the height its wrapped text needs (an aligned
     // layout item does not ask for a height for its width by itself); the height is
     // measured once the theme's fonts apply.
-    card->setFixedWidth(420);
+    card->setFixedWidth(kNoticeWidth);
     card_ = card;
     outer->addStretch(1);
     outer->addWidget(card, 0, Qt::AlignHCenter);
@@ -57,33 +78,60 @@ AgencyBlockedGate::AgencyBlockedGate(QWidget* child, QWidget* parent)
     barrier_->installEventFilter(this);
 
     connect(&AuthService::instance(), &AuthService::agencyBlockedChanged, this, &AgencyBlockedGate::update);
+    // A sign-out the session service forces while blocked goes the same way as "Logout".
+    AuthService::instance().addSignOutHook([gate = QPointer<AgencyBlockedGate>(this)] {
+        if (gate && gate->isBlocking())
+            gate->dismissHeld();
+    });
     update(AuthService::instance().agencyBlocked());
 }
 
 AgencyBlockedGate::~AgencyBlockedGate()
 {
+    // The barrier may live on the window; it goes with the gate.
+    if (barrier_ && barrier_->parentWidget() != this)
+        delete barrier_.data();
     if (watchingDialogs_)
         qApp->removeEventFilter(this);
 }
 
 bool AgencyBlockedGate::isBlocking() const
 {
-    return barrier_->isVisibleTo(this);
+    return blocking_;
 }
 
 void AgencyBlockedGate::update(bool blocked)
 {
-    barrier_->setGeometry(rect());
+    // The barrier lives on the window itself, above every sheet shown there.
+    QWidget* host = window() != this ? window() : this;
+    if (blocked && barrier_->parentWidget() != host) {
+        barrier_->setParent(host);
+        host->installEventFilter(this);
+    }
+    barrier_->setGeometry(barrier_->parentWidget()->rect());
+    blocking_ = blocked;
     barrier_->setVisible(blocked);
     child_->setEnabled(!blocked);
     if (blocked) {
+        card_->setFixedWidth(std::min(kNoticeWidth, std::max(200, barrier_->width() - 32)));
         card_->ensurePolished();
         card_->setMinimumHeight(card_->heightForWidth(card_->width()));
         barrier_->raise();
+        // An open menu would keep its own window above the barrier.
+        while (QWidget* popup = QApplication::activePopupWidget())
+            if (!popup->close())
+                break;
         holdOpenDialogs();
     } else {
         releaseDialogs();
     }
+}
+
+void AgencyBlockedGate::closeOpenSheets()
+{
+    QWidget* host = window();
+    for (BottomSheet* sheet : host->findChildren<BottomSheet*>())
+        sheet->finish(-1);
 }
 
 std::vector<QDialog*> AgencyBlockedGate::heldDialogs() const
@@ -162,13 +210,21 @@ void AgencyBlockedGate::rejectHeldDialogs()
 void AgencyBlockedGate::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    barrier_->setGeometry(rect());
+    if (barrier_->parentWidget() == this)
+        barrier_->setGeometry(rect());
 }
 
 bool AgencyBlockedGate::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == barrier_ && event->type() == QEvent::KeyPress)
         return true;
+    if (blocking_ && watched == barrier_->parentWidget() && watched != this) {
+        if (event->type() == QEvent::Resize)
+            barrier_->setGeometry(barrier_->parentWidget()->rect());
+        // A sheet opened while blocked stays below the barrier.
+        if (event->type() == QEvent::ChildAdded)
+            QMetaObject::invokeMethod(barrier_, &QWidget::raise, Qt::QueuedConnection);
+    }
     if (watchingDialogs_ && event->type() == QEvent::Show) {
         auto* dialog = qobject_cast<QDialog*>(watched);
         if (dialog && dialog->isWindow()) {
@@ -180,13 +236,21 @@ bool AgencyBlockedGate::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void AgencyBlockedGate::logout()
+// What every sign-out while blocked does first: the held dialogs end as rejected and
+// open sheets close without a result, so their openers change nothing.
+void AgencyBlockedGate::dismissHeld()
 {
     if (watchingDialogs_) {
         qApp->removeEventFilter(this);
         watchingDialogs_ = false;
     }
     rejectHeldDialogs();
+    closeOpenSheets();
+}
+
+void AgencyBlockedGate::logout()
+{
+    dismissHeld();
     AppErrorHooks::runGuarded([]() -> QCoro::Task<void> {
         co_await AuthService::instance().logout();
         AuthService::navigatorKey().resetTo(QStringLiteral("/login"));

@@ -7,6 +7,7 @@
 
 class QDialog;
 class QFrame;
+class QPushButton;
 
 // Wraps one child (the root view's navigator): while the session service says that the
 // signed-in user's agency is blocked, a non-dismissible dark barrier with a centred
@@ -20,12 +21,16 @@ class QFrame;
 class AgencyBlockedGate : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kNoticeWidth = 380;
     explicit AgencyBlockedGate(QWidget* child, QWidget* parent = nullptr);
 
     ~AgencyBlockedGate() override;
 
     bool isBlocking() const;
     QWidget* child() const { return child_; }
+    // The barrier over the window while blocking, and its one control.
+    QWidget* barrier() const { return barrier_; }
+    QPushButton* logoutButton() const { return logout_; }
     // The dialogs the gate holds hidden while it blocks.
     std::vector<QDialog*> heldDialogs() const;
 
@@ -40,10 +45,14 @@ private:
     void hold(QDialog* dialog);
     void releaseDialogs();
     void rejectHeldDialogs();
+    void closeOpenSheets();
+    void dismissHeld();
 
     QWidget* child_;
-    QFrame* barrier_;
+    QPointer<QFrame> barrier_;
     QFrame* card_ = nullptr;
+    QPushButton* logout_ = nullptr;
     std::vector<QPointer<QDialog>> held_;
     bool watchingDialogs_ = false;
+    bool blocking_ = false;
 };

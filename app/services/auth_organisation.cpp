@@ -295,7 +295,7 @@ QCoro::Task<Json> AuthService::createReseller(const ResellerRecord& r)
     putIfGiven(body, "play_store_url", r.playStoreUrl);
     putIfGiven(body, "app_store_url", r.appStoreUrl);
     body["reseller_type"] = text(r.resellerType);
-    body["status"] = r.status;
+    body["status"] = r.status ? 1 : 0;
     return api().post(QStringLiteral("admin/reseller_create"), std::move(body));
 }
 
@@ -319,7 +319,7 @@ QCoro::Task<Json> AuthService::updateReseller(qint64 id, const ResellerRecord& r
     body["play_store_url"] = organisationTextOrNull(r.playStoreUrl);
     body["app_store_url"] = organisationTextOrNull(r.appStoreUrl);
     body["reseller_type"] = text(r.resellerType);
-    body["status"] = r.status;
+    body["status"] = r.status ? 1 : 0;
     return api().post(QStringLiteral("admin/reseller_update"), std::move(body));
 }
 
@@ -330,7 +330,7 @@ QCoro::Task<Json> AuthService::deleteReseller(qint64 id)
 
 QCoro::Task<Json> AuthService::setResellerStatus(qint64 id, bool active)
 {
-    return postPair("admin/reseller_status", "id", id, "status", active);
+    return postPair("admin/reseller_status", "id", id, "status", active ? 1 : 0);
 }
 
 QCoro::Task<Json> AuthService::getResellerIntegrations(qint64 resellerId)

@@ -1,27 +1,47 @@
 #pragma once
-// The application's side of the video call, as far as the phone cameras need it: the
-// LAN slots the engine keeps for camera phones (picture texture, size, whether the
-// phone's sound is heard) and whether the phone-camera page is open, which lets LAN
-// phones with listening on be heard on the PC. The engine side of the call reports
-// into it; screens rebuild on `changed`.
+// The video call of a live show: the room on the video-call server (HTTPS JSON actions,
+// the host poll and a push socket), the host's credentials for it, the relay of
+// signalling between the live engine and each guest, the guest slots with their desk
+// audio and box sizes, and the session file that lets a show survive a restart. The
+// media themselves live in the live engine and are driven through its "vc*" calls.
+// Everything runs on the UI event loop; screens rebuild on `changed`.
 
 #include <QObject>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorofwd.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <vector>
 
+#include "app/services/vc_guest.h"
+#include "app/services/vc_timer.h"
+
+class QWebSocket;
+class VcError;
+template <typename T>
+class SharedResult;
+
+// What the engine reports about a phone camera's slot on the local network.
 struct VcLanSlot {
     QString slot;
-    int textureIndex = -1;   // the engine texture of the phone's picture; -1 when none
+    int textureIndex = -1; // the engine texture of the phone's picture; -1 when none
     int width = 0;
     int height = 0;
     bool listening = false;
 };
 
-// One guest of the video call or a phone-camera slot, as the desk names it: the slot
-// the guest sits in, the invite and peer ids that also find it, the guest's own name
-// (empty until given) and the slot's label ("Guest 2", "Phone 1").
-struct VcGuest {
+// A slot as another part reports it (a phone camera's server, or a test of a screen that
+// shows guests without a running call).
+struct VcReportedGuest {
     QString slot;
     QString invite;
     QString peer;
@@ -33,33 +53,237 @@ struct VcGuest {
 class VideoCallService : public QObject {
     Q_OBJECT
 public:
+    using Json = nlohmann::ordered_json;
+    // A phone tunnel's receiver of the signals meant for its peer (type, data).
+    using SignalHandler = std::function<void(const QString& type, const Json& data)>;
+
     static VideoCallService& instance();
     explicit VideoCallService(QObject* parent = nullptr);
+    ~VideoCallService() override;
 
-    const std::vector<VcLanSlot>& lanSlots() const { return _lanSlots; }
-    // The LAN slot of the camera with that slot id, or null.
-    const VcLanSlot* guestByInvite(const QString& slot) const;
-    // The call's guests and the phone-camera slots, in slot order.
-    const std::vector<VcGuest>& guests() const { return _guests; }
-    // The guest found by slot id, then invite id, then peer id; call slots before
-    // phone slots; null when none matches or the key is empty.
-    const VcGuest* findGuest(const QString& key) const;
-    // What the call reports: its guests as they stand now.
-    void reportGuests(std::vector<VcGuest> guests);
+    // What the backend's "videocall/start" answers; the session service unless replaced.
+    void setStartRequest(std::function<QCoro::Task<Json>()> request);
 
+    // Starts a call when none runs: null on success, else one sentence for the user.
+    // Concurrent callers share one start.
+    QCoro::Task<std::optional<QString>> start();
+    // Brings back the room of a show that was running when the application went away.
+    QCoro::Task<void> resumeIfSaved();
+    // Closes the room for good. `closeCutMs` bounds the wait for the server's answer to
+    // "close" (the quit path); the file and the engine are released either way.
+    QCoro::Task<void> endCall(int closeCutMs = 0);
+    // The application came back to the foreground.
+    void applicationResumed();
+
+    // Reads the three call settings into the fields below.
+    QCoro::Task<void> loadSettings();
+
+    bool running() const { return roomId.has_value(); }
+    const std::optional<QString>& room() const { return roomId; }
+    const std::optional<QString>& lastFailure() const { return _lastFailure; }
+
+    // Guests and lookups.
+    std::vector<VcGuest> allPeers() const;
+    std::vector<VcGuest> connectedGuests() const;
+    VcGuest* guestByInvite(const QString& id);
+    // The same lookup for readers: slot id, invite id or peer id, call guests first.
+    const VcGuest* findGuest(const QString& id) const;
+    // Replaces the call guests and phone-camera slots with what was reported.
+    void reportGuests(std::vector<VcReportedGuest> reported);
+    VcGuest* guestByPeer(const std::optional<QString>& peerId);
+    VcGuest* guestBySlot(const QString& slot);
+    std::optional<VcGuest> addSlot();
+    QCoro::Task<void> setListen(QString slot, bool on);
+    QCoro::Task<void> reapplyDeskAudio();
+    QCoro::Task<void> pushGuestBox(QString slot, int w, int h);
+    void forgetGuestBox(const QString& slot);
+    void forgetGuestBoxes();
+    QCoro::Task<void> restartAudio();
+    QCoro::Task<void> pushGuestCap(QString slot);
+
+    // The host's controls over one slot (found again by its id after every wait).
+    QCoro::Task<void> admit(QString slot);
+    QCoro::Task<void> reject(QString slot);
+    // Null when done, else the message to show; the engine lets the peer go either way.
+    QCoro::Task<std::optional<QString>> kick(QString slot);
+    // Null on success, else the message to show; the old link stays when it could not be
+    // revoked.
+    QCoro::Task<std::optional<QString>> createLink(QString slot);
+    QCoro::Task<std::optional<QString>> clearLink(QString slot);
+    QCoro::Task<void> refreshGuest(QString slot);
+    QCoro::Task<void> setMuted(QString slot, bool muted);
+    QCoro::Task<void> setMicLock(QString slot, bool locked);
+    QCoro::Task<void> setCameraOff(QString slot, bool off);
+    QCoro::Task<void> setVolume(QString slot, double volume);
+    QCoro::Task<void> setAirMuted(QString slot, bool muted);
+    void setDesignation(const QString& slot, const QString& designation);
+    void setGuestPhoto(const QString& slot, const std::optional<QString>& path);
+    void setGuestPhotoAlways(const QString& slot, bool always);
+    QCoro::Task<void> setHostCam(bool on);
+    QCoro::Task<void> setTalkback(bool on);
+    // The call settings; guests already connected are brought up to date.
+    QCoro::Task<void> setGuestCodec(QString codec);
+    QCoro::Task<void> setMaxGuestRes(int maxRes);
+    QCoro::Task<void> setFitGuestToBox(bool fit);
+
+    // Phone cameras and tunnels that share the call's engine.
     bool lanListenPage() const { return _lanListenPage; }
     void setLanListenPage(bool on);
-    void setListen(const QString& slot, bool on);
-
-    // What the engine reports about a LAN slot; an existing slot is replaced.
+    const VcGuest* lanSlot(const QString& slot) const;
     void reportLanSlot(const VcLanSlot& slot);
     void dropLanSlot(const QString& slot);
+    void attachLanPeer(const QString& slot, const QString& peerId);
+    void addTunnel(const QString& peerId, SignalHandler handler);
+    void removeTunnel(const QString& peerId);
+
+    std::vector<VcGuest> guests;
+    std::vector<VcGuest> lanSlots;
+    // Set by the live studio while it is open: a guest's picture was attached.
+    std::function<void(const VcGuest&)> onGuestAttached;
+    bool talkback = true;
+    bool hostCam = true;
+    bool fitGuestToBox = false;
+    int maxGuestRes = 720;
+    QString guestCodec = QStringLiteral("h264");
 
 signals:
     void changed();
 
 private:
-    std::vector<VcLanSlot> _lanSlots;
-    std::vector<VcGuest> _guests;
+    friend class VideoCallServiceProbe;
+    struct SentSignal {
+        QString to, type;
+        Json data;
+    };
+
+    // Requests.
+    QCoro::Task<Json> _call(QString action, Json args);
+    void _noteFailure(const QString& action, const QString& code, const QString& error);
+    static QString _shortReason(const QString& error);
+    Json _roomArgs() const;
+    void _log(const QString& text) const;
+    void _warn(const QString& text) const;
+
+    // Session.
+    QCoro::Task<std::optional<QString>> _startSession();
+    QCoro::Task<std::optional<QString>> _startSteps();
+    QCoro::Task<void> _renewInvites();
+    QCoro::Task<void> _fetchIce();
+    void _saveSession();
+    std::optional<Json> _loadSession() const;
+    QString _sessionFile() const;
+    QCoro::Task<void> _initEngine();
+    QCoro::Task<bool> _ensureMicPermission();
+    QCoro::Task<void> _detachDead();
+    QCoro::Task<void> _releaseEngine();
+    void _startPolling();
+    void _stopPolling();
+    void _pollHostTick();
+
+    // Outgoing signals.
+    QCoro::Task<void> _signal(QString to, QString type, Json data);
+    QCoro::Task<void> _signalHttp(QString to, QString type, Json data);
+    void _queueCandidate(const QString& to, const Json& candidate);
+    void _flushCandidates(const QString& to);
+    void _sendCandidates(const QString& to, std::vector<Json> candidates);
+    void _candStop();
+    void _spawn(QCoro::Task<void> task, const char* what);
+
+    // Poll and server messages.
+    QCoro::Task<void> _pollHost();
+    void _applyRoomState(const Json& state);
+    QCoro::Task<void> _handleServerMessage(Json message);
+    QCoro::Task<void> _attachOffer(QString from, QString sdp);
+
+    // Push socket.
+    void _captureWsUrl(const Json& reply);
+    void _wsConnect();
+    void _wsRetryLater();
+    void _wsStartHeartbeat();
+    void _wsTakePeers(const Json& peers);
+    void _syncOnSocket();
+    void _wsForget(QWebSocket* socket);
+    void _wsClose(QWebSocket* socket, int code, const QString& reason);
+    void _wsResume();
+    void _wsStop();
+    void _wsMessage(QWebSocket* socket, const QString& frame);
+    bool _wsSend(const Json& message);
+    bool _wsSignal(const QString& to, const QString& type, const Json& data);
+    void _wsChainAppend(Json message);
+    QCoro::Task<void> _wsRunChain();
+
+    // Host controls.
+    QCoro::Task<void> _control(QString cmd, QString peer, std::optional<bool> value = std::nullopt);
+    QCoro::Task<void> _controlOrThrow(QString cmd, QString peer, std::optional<bool> value = std::nullopt);
+    QCoro::Task<void> _sendToggle(QString slot, QString name, bool value);
+    QCoro::Task<void> _releaseGuestShape(QString slot);
+    std::vector<QString> _connectedSlots() const;
+    QCoro::Task<void> _pushCapToConnected();
+
+    // Guests and engine events.
+    void _pollNativeTick();
+    QCoro::Task<void> _pollNative();
+    QCoro::Task<void> _drainNative();
+    bool _negotiating() const;
+    void _logConnected(const QString& slot);
+    void _resetSlotGuest(VcGuest& guest);
+    void _maybeRecoverGuest(const QString& slot);
+    QCoro::Task<void> _checkGuestAudio();
+    QCoro::Task<void> _pushListen(QString slot);
+    bool _listenValue(const VcGuest& guest) const;
+    QCoro::Task<void> _sendBox(QString slot, int w, int h);
+    QCoro::Task<void> _sendCtrl(QString slot, Json message);
+    int _boxMinPx() const;
+    QCoro::Task<void> _afterRelease();
+
+    std::function<QCoro::Task<Json>()> _startRequest;
+    std::optional<QString> _base;
+    std::optional<QString> _appToken;
+    std::optional<QString> roomId;
+    std::optional<QString> _hostToken;
+
+    std::optional<QString> _wsUrl;
+    QPointer<QWebSocket> _ws;
+    bool _wsJoined = false;
+    int _wsAttempts = 0;
+    VcTimer _wsRetry;
+    bool _wsRefused = false;
+    bool _wsStopped = false;
+    bool _wsConnecting = false;
+    QSet<QString> _wsPeers;
+    std::deque<std::pair<QString, SentSignal>> _wsSent;
+    int _wsSeq = 0;
+    std::deque<Json> _wsQueue;
+    bool _wsChainRunning = false;
+    VcTimer _wsBeat;
+    VcTimer _wsConnectTimer;
+    std::int64_t _wsLastMs = 0;
+
+    std::map<QString, std::vector<Json>> _candQueue;
+    std::map<QString, std::unique_ptr<VcTimer>> _candTimers;
+    int _sentWs = 0, _sentHttp = 0, _recvWs = 0, _recvPoll = 0;
+    std::map<QString, std::int64_t> _offerAt;
+    int _nativeTicks = 0;
+    bool _draining = false;
+    int _pollTicks = 0;
+    std::int64_t _cursor = 0;
+    std::int64_t _lastSeq = 0;
+    int _pollRefusals = 0;
+    bool _pollAgain = false;
+    VcTimer _pollAgainTimer;
+    VcTimer _hostTimer;
+    VcTimer _nativeTimer;
+    bool _polling = false;
+    std::shared_ptr<SharedResult<std::optional<QString>>> _starting;
+    std::map<QString, std::pair<int, int>> _boxSent;
+    QString _iceJson = QStringLiteral("[]");
     bool _lanListenPage = false;
+    int _audioMisses = 0;
+    std::int64_t _audioRestartAt = 0;
+    bool _restartingAudio = false;
+    std::map<QString, std::int64_t> _badSince, _reofferAt;
+    QSet<QString> _lanPeers;
+    std::map<QString, SignalHandler> _tunnels;
+    std::optional<QString> _lastFailure;
+    bool _observing = false;
 };

@@ -49,7 +49,18 @@ const std::map<std::string, std::set<std::string>> kOrgGates = {
     {"admin/search_users", {"admin"}},
     {"admin/reseller/*", {"admin"}},
     {"admin/reseller_status", {"admin"}},
+    {"admin/reseller_create", {"admin"}},
+    {"admin/reseller_update", {"admin"}},
+    {"admin/reseller_integrations/*", {"admin"}},
+    {"admin/reseller_integrations_update", {"admin"}},
+    {"admin/mail_test", {"admin"}},
     {"agency/reporter_reset_password", {"agency"}},
+    {"agency/reporters", {"agency"}},
+    {"agency/reporter_create", {"agency"}},
+    {"agency/reporter_status", {"agency"}},
+    {"agency/reporter_logout", {"agency"}},
+    {"agency/reporter_permissions", {"agency"}},
+    {"referral/my_referers", {"user", "agency", "admin", "sub_admin", "reseller", "sales_manager", "designer"}},
 };
 
 FakeResponse orgOk(Json body = Json::object())
@@ -296,13 +307,6 @@ std::string OrgDataSet::editionOf(const RecordedRequest& r) const
 void OrgDataSet::install()
 {
     route("GET", "admin/stats", [this](const RecordedRequest&) { return orgOk({{"stats", stats()}}); });
-    route("GET", "admin/resellers", [](const RecordedRequest&) {
-        Json list = Json::array();
-        int id = 1;
-        for (const std::string& key : kOrgEditions)
-            list.push_back({{"id", id++}, {"reseller_key", key}, {"name", key == "MASTER" ? "Tarnwick" : key}, {"reseller_type", "reseller"}});
-        return orgOk({{"resellers", list}});
-    });
     route("POST", "admin/refresh_content", [this](const RecordedRequest&) {
         std::lock_guard lock(mutex_);
         ++refreshes_;
@@ -356,6 +360,8 @@ void OrgDataSet::install()
     installUsers();
     installAccounts();
     installAgencies();
+    installEditions();
+    installReporters();
 }
 
 } // namespace testsupport

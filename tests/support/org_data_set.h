@@ -90,6 +90,18 @@ public:
     // ---- agency directory ----
     // The agency records as "admin/agencies" lists them, in list order.
     std::vector<Json> agencies() const;
+    // ---- edition records ----
+    static constexpr int kEditionsPerPage = 5;
+    // The full records as stored, in list order.
+    std::vector<Json> editionRecords() const;
+    // The connected apps stored for an edition, secrets included (under "secret").
+    Json integrationsOf(long long id) const;
+    // The test mails sent: recipient and whose keys were used.
+    std::vector<Json> mailTests() const;
+    // ---- the agency's reporters ----
+    // The signed-in agency's reporter records, in list order, and the ids signed out.
+    std::vector<Json> reporters() const;
+    std::vector<long long> reporterLogouts() const;
 
 private:
     void install();
@@ -99,6 +111,8 @@ private:
     void installUsers();
     void installAccounts();
     void installAgencies();
+    void installEditions();
+    void installReporters();
     Json* accountFor(long long id);
     struct Caller {
         std::string role, edition;
@@ -131,6 +145,11 @@ private:
     std::map<long long, int> logouts_;
     std::map<long long, std::string> agencyResets_;
     std::vector<Json> agencies_;
+    std::vector<Json> editions_;
+    std::map<long long, Json> integrations_;
+    std::vector<Json> mailTests_;
+    std::vector<Json> reporters_;
+    std::vector<long long> reporterLogouts_;
     std::string agencyPassword_ = kAgencyPassword;
     long long lastSelectMicros_ = 0;
     std::string lastExport_;

@@ -2,8 +2,7 @@
 // their sub-agencies (one sub-agency listed before its distributor, an orphan whose
 // distributor is gone, a sub-agency of a sub-agency, referrers), creating and editing
 // agencies, linking a referrer, the frame limit, and the user search the referrer sheet
-// asks; and the single edition record, its switch and its deletion. Only
-// administrators may make these calls (the role table).
+// asks. Only administrators may make these calls (the role table).
 #include "support/org_data_set.h"
 
 #include <algorithm>
@@ -192,18 +191,6 @@ void OrgDataSet::installAgencies()
                 return agenciesOk({{"message", "Frame limit updated"}});
             }
         return agenciesRefuse("Agency not found", 404);
-    });
-    route("GET", "admin/reseller/*", [](const RecordedRequest& r) {
-        const std::string id = r.path.substr(r.path.rfind('/') + 1);
-        return agenciesOk({{"reseller", {{"id", std::stoll("0" + id)}, {"reseller_key", "NORTHSTAR"}, {"name", "Northstar"},
-                                         {"reseller_type", "standard"}, {"status", 1}}}});
-    });
-    route("DELETE", "admin/reseller/*", [](const RecordedRequest&) { return agenciesOk({{"message", "Reseller deleted"}}); });
-    route("POST", "admin/reseller_status", [](const RecordedRequest& r) {
-        const Json body = r.json();
-        if (!body.contains("status") || !body["status"].is_boolean())
-            return agenciesRefuse("status must be a boolean", 400);
-        return agenciesOk({{"message", body["status"].get<bool>() ? "Activated" : "Deactivated"}});
     });
     route("GET", "admin/search_users", [this](const RecordedRequest& r) {
         const std::string q = agenciesLower(r.param("q"));

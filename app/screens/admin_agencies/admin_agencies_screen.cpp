@@ -22,6 +22,8 @@
 #include "app/services/admin_reply.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
+#include "app/widgets/action_sheet.h"
+#include "app/widgets/card_column.h"
 #include "app/widgets/click_frame.h"
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/dialog_run.h"
@@ -29,6 +31,7 @@
 #include "app/widgets/list_state.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/pull_refresh.h"
+#include "app/widgets/plain_label.h"
 
 namespace {
 
@@ -54,16 +57,6 @@ QLabel* agencyChip(const QString& text, const QColor& colour, QWidget* parent, c
                                        "padding: 1px 8px; font-size: 11px; font-weight: 600; }")
                             .arg(colour.name(), agencyRgba(colour, 0.10), agencyRgba(colour, 0.40)));
     return chip;
-}
-
-QLabel* agencyLine(const QString& text, QWidget* parent, const QString& style, const QString& name = QString())
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(style);
-    if (!name.isEmpty())
-        label->setObjectName(name);
-    return label;
 }
 
 // The parent id read by the same rule as `id`; absent or null: no parent.
@@ -139,16 +132,8 @@ AdminAgenciesScreen::AdminAgenciesScreen(QWidget* parent) : QWidget(parent)
 
     state_ = new ListState(QStringLiteral("🏢"), QStringLiteral("No agencies yet"),
                            QStringLiteral("Tap \"Sell to Agency\" to create one."), this);
-    scroll_ = new QScrollArea(state_);
+    scroll_ = new CardColumn(8, QMargins(0, 0, 0, 72), state_);
     scroll_->setObjectName(QStringLiteral("agencyList"));
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    auto* inner = new QWidget(scroll_);
-    cards_ = new QVBoxLayout(inner);
-    cards_->setContentsMargins(0, 0, 0, 72);
-    cards_->setSpacing(8);
-    cards_->addStretch(1);
-    scroll_->setWidget(inner);
     state_->setContent(scroll_);
     column->addWidget(state_, 1);
     PullRefresh::attach(scroll_, this, [this] { AppErrorHooks::runGuarded(load()); });
@@ -221,24 +206,15 @@ void AdminAgenciesScreen::redraw()
         state_->showLoading();
         return;
     }
-    while (cards_->count() > 1) {
-        QLayoutItem* item = cards_->takeAt(0);
-        // Out of the tree at once, so no lookup finds a card of the previous drawing.
-        if (QWidget* old = item->widget()) {
-            old->hide();
-            old->setParent(nullptr);
-            old->deleteLater();
-        }
-        delete item;
-    }
-    if (agencies_.empty()) {
+    std::vector<QWidget*> cards;
+    if (!agencies_.empty())
+        for (const Row& row : groupedRows(agencies_, query_, expanded_))
+            cards.push_back(agencyCard(row));
+    scroll_->setCards(cards);
+    if (agencies_.empty())
         state_->showEmpty();
-        return;
-    }
-    int at = 0;
-    for (const Row& row : groupedRows(agencies_, query_, expanded_))
-        cards_->insertWidget(at++, agencyCard(row));
-    state_->showContent();
+    else
+        state_->showContent();
 }
 
 QWidget* AdminAgenciesScreen::cardOf(qint64 id) const
@@ -265,7 +241,7 @@ QWidget* AdminAgenciesScreen::agencyCard(const Row& row)
 
     auto* head = new QHBoxLayout();
     head->setSpacing(6);
-    auto* name = agencyLine(AdminReply::text(agency, "name"), card, QStringLiteral("font-weight: 700; font-size: 14px;"),
+    auto* name = plainLabel(AdminReply::text(agency, "name"), card, QStringLiteral("font-weight: 700; font-size: 14px;"),
                             QStringLiteral("agencyName"));
     head->addWidget(name, 1);
     if (AdminReply::flag(agency, "can_create_agencies"))
@@ -276,10 +252,10 @@ QWidget* AdminAgenciesScreen::agencyCard(const Row& row)
     const bool active = status == agency.end() || status->is_null() || AdminReply::intByText(*status) == 1;
     head->addWidget(active ? agencyChip(QStringLiteral("Active"), kAgencyGreen, card, QStringLiteral("chipStatus"))
                            : agencyChip(QStringLiteral("Inactive"), kAgencyOrange, card, QStringLiteral("chipStatus")));
-    head->addWidget(agencyLine(QStringLiteral("⋮"), card, QStringLiteral("color: #78909c; font-size: 16px;")));
+    head->addWidget(plainLabel(QStringLiteral("⋮"), card, QStringLiteral("color: #78909c; font-size: 16px;")));
     lines->addLayout(head);
 
-    lines->addWidget(agencyLine(AdminReply::text(agency, "email"), card, QStringLiteral("color: #757575;"),
+    lines->addWidget(plainLabel(AdminReply::text(agency, "email"), card, QStringLiteral("color: #757575;"),
                                 QStringLiteral("agencyEmail")));
 
     auto* chipHost = new QWidget(card);
@@ -296,7 +272,7 @@ QWidget* AdminAgenciesScreen::agencyCard(const Row& row)
     const QString referText = hasReferer ? QStringLiteral("🔗 Refer: %1 · %2").arg(AdminReply::text(*referer, "name"),
                                                                                   AdminReply::text(*referer, "email"))
                                          : QStringLiteral("⛓ Refer: not set");
-    auto* refer = agencyLine(QString(), card, QStringLiteral("color: #757575; font-size: 11px;"), QStringLiteral("agencyRefer"));
+    auto* refer = plainLabel(QString(), card, QStringLiteral("color: #757575; font-size: 11px;"), QStringLiteral("agencyRefer"));
     refer->setMinimumWidth(40);
     refer->setText(refer->fontMetrics().elidedText(referText, Qt::ElideRight, 560));
     refer->setToolTip(referText);
@@ -340,23 +316,9 @@ void AdminAgenciesScreen::toggleExpanded(qint64 id)
 QCoro::Task<void> AdminAgenciesScreen::openActions(Json agency)
 {
     const QString name = AdminReply::text(agency, "name").isEmpty() ? QStringLiteral("Agency") : AdminReply::text(agency, "name");
-    auto* sheet = new BottomSheet(this, {0.78, 0.4, 0.95});
-    sheet->setObjectName(QStringLiteral("agencyActions"));
-    auto* header = new QHBoxLayout();
-    header->addWidget(agencyLine(QStringLiteral("🏢"), sheet->card(), QStringLiteral("font-size: 20px; color: %1;").arg(kAgencyPrimary.name())));
-    header->addWidget(agencyLine(name, sheet->card(), QStringLiteral("font-weight: 700; font-size: 15px;"), QStringLiteral("actionsTitle")), 1);
-    sheet->body()->addLayout(header);
-    auto* divider = new QFrame(sheet->card());
-    divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #e0e0e0;"));
-    sheet->body()->addWidget(divider);
-
     const auto referer = agency.find("referer");
     const bool hasReferer = referer != agency.end() && referer->is_object();
-    struct Entry {
-        QString icon, title, subtitle;
-    };
-    const std::vector<Entry> entries = {
+    std::vector<ActionSheet::Entry> entries = {
         {QStringLiteral("✏️"), QStringLiteral("Edit details"), QStringLiteral("Change the agency's name, phone and distributor switch")},
         {QStringLiteral("🔄"), QStringLiteral("Reset Password"), QStringLiteral("Set a new login password for this agency")},
         {QStringLiteral("🔑"), QStringLiteral("View Password"), QStringLiteral("See the password set for this agency")},
@@ -366,33 +328,11 @@ QCoro::Task<void> AdminAgenciesScreen::openActions(Json agency)
         {QStringLiteral("🔗"), QStringLiteral("Set Refer ID"),
          hasReferer ? QStringLiteral("Referred to: ") + AdminReply::text(*referer, "name") : QStringLiteral("Link this agency to a user")},
     };
-    QString chosen;
-    for (const Entry& e : entries) {
-        auto* b = new ClickFrame(
-            [sheet, &chosen, title = e.title] {
-                chosen = title;
-                sheet->finish(1);
-            },
-            sheet->card());
-        b->setCursor(Qt::PointingHandCursor);
-        b->setObjectName(QStringLiteral("agencyAction"));
-        b->setProperty("entry", e.title);
-        b->setStyleSheet(QStringLiteral("#agencyAction { border-radius: 8px; } #agencyAction:hover { background: #eef2f7; }"));
-        auto* row = new QHBoxLayout(b);
-        row->setContentsMargins(6, 4, 6, 4);
-        row->addWidget(agencyLine(e.icon, b, QStringLiteral("font-size: 18px;")));
-        auto* texts = new QVBoxLayout();
-        texts->setSpacing(0);
-        texts->addWidget(agencyLine(e.title, b, QStringLiteral("font-weight: 600; font-size: 13px;")));
-        texts->addWidget(agencyLine(e.subtitle, b, QStringLiteral("color: #757575; font-size: 11px;")));
-        row->addLayout(texts, 1);
-        sheet->body()->addWidget(b);
-    }
-    sheet->body()->addStretch(1);
     QPointer<AdminAgenciesScreen> self = this;
-    auto shown = BottomSheet::run(sheet);
-    const int result = co_await shown;
-    if (!self || result != 1)
+    auto choosing = ActionSheet::choose(this, QStringLiteral("🏢"), name, std::move(entries),
+                                        {QStringLiteral("agencyActions"), QStringLiteral("agencyAction")});
+    const QString chosen = co_await choosing;
+    if (!self || chosen.isEmpty())
         co_return;
     runAction(chosen, agency);
 }
@@ -424,9 +364,9 @@ QCoro::Task<void> AdminAgenciesScreen::openFrameLimit(Json agency)
     dialog.setObjectName(QStringLiteral("frameLimitDialog"));
     dialog.setWindowTitle(QStringLiteral("Frame Limit"));
     auto* column = new QVBoxLayout(&dialog);
-    column->addWidget(agencyLine(QStringLiteral("Frame Limit"), &dialog, QStringLiteral("font-weight: 700; font-size: 15px;")));
-    column->addWidget(agencyLine(QStringLiteral("Max custom frames this agency can upload."), &dialog, QString()));
-    column->addWidget(agencyLine(QStringLiteral("Limit"), &dialog, QStringLiteral("color: #616161;")));
+    column->addWidget(plainLabel(QStringLiteral("Frame Limit"), &dialog, QStringLiteral("font-weight: 700; font-size: 15px;")));
+    column->addWidget(plainLabel(QStringLiteral("Max custom frames this agency can upload."), &dialog, QString()));
+    column->addWidget(plainLabel(QStringLiteral("Limit"), &dialog, QStringLiteral("color: #616161;")));
     auto* field = new QLineEdit(QString::number(frameLimitOf(agency)), &dialog);
     field->setObjectName(QStringLiteral("frameLimitField"));
     column->addWidget(field);

@@ -13,7 +13,7 @@
 class ListState;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
+class CardColumn;
 class QVBoxLayout;
 
 // The administrator's directory of agency accounts (the panel's "Agency Users" tab):
@@ -77,7 +77,6 @@ private:
     LatestOnly loads_;
     QLineEdit* search_ = nullptr;
     ListState* state_ = nullptr;
-    QScrollArea* scroll_ = nullptr;
-    QVBoxLayout* cards_ = nullptr;
+    CardColumn* scroll_ = nullptr;
     QPushButton* sell_ = nullptr;
 };

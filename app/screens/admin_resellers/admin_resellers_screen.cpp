@@ -17,9 +17,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/screens/admin_resellers/reseller_edit_sheet.h"
 #include "app/services/admin_reply.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
+#include "app/widgets/card_column.h"
 #include "app/widgets/click_frame.h"
 #include "app/widgets/dialog_run.h"
 #include "app/widgets/notice.h"
@@ -125,18 +127,10 @@ AdminResellersScreen::AdminResellersScreen(QWidget* parent) : QWidget(parent)
     emptyColumn->addWidget(emptyAdd, 0, Qt::AlignCenter);
     emptyColumn->addStretch(1);
     state_->addWidget(empty);
-    auto* scroll = new QScrollArea(state_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* inner = new QWidget(scroll);
-    cards_ = new QVBoxLayout(inner);
-    cards_->setContentsMargins(0, 0, 0, 72);
-    cards_->setSpacing(8);
-    cards_->addStretch(1);
-    scroll->setWidget(inner);
-    state_->addWidget(scroll);
+    cards_ = new CardColumn(8, QMargins(0, 0, 0, 72), state_);
+    state_->addWidget(cards_);
     column->addWidget(state_, 1);
-    PullRefresh::attach(scroll, this, [this] { AppErrorHooks::runGuarded(load()); });
+    PullRefresh::attach(cards_, this, [this] { AppErrorHooks::runGuarded(load()); });
 
     auto* add = new QPushButton(QStringLiteral("＋ Add Reseller"), this);
     add->setObjectName(QStringLiteral("addReseller"));
@@ -192,18 +186,10 @@ void AdminResellersScreen::redraw()
         state_->setCurrentIndex(0);
         return;
     }
-    while (cards_->count() > 1) {
-        QLayoutItem* item = cards_->takeAt(0);
-        if (QWidget* old = item->widget()) {
-            old->hide();
-            old->setParent(nullptr);
-            old->deleteLater();
-        }
-        delete item;
-    }
-    int at = 0;
+    std::vector<QWidget*> cards;
     for (const Json& r : resellers_)
-        cards_->insertWidget(at++, resellerCard(r));
+        cards.push_back(resellerCard(r));
+    cards_->setCards(cards);
     state_->setCurrentIndex(resellers_.empty() ? 1 : 2);
 }
 
@@ -320,9 +306,13 @@ QCoro::Task<void> AdminResellersScreen::openAddSheet()
 
 QCoro::Task<bool> AdminResellersScreen::openEditor(Json record)
 {
-    Q_UNUSED(record);
-    snack(QStringLiteral("The reseller editor opens here once it is built."), false);
-    co_return false;
+    QPointer<AdminResellersScreen> self = this;
+    auto editing = ResellerEditSheet::open(this, std::move(record), [self](const QString& text, bool error) {
+        if (self)
+            self->snack(text, error);
+    });
+    const bool saved = co_await editing;
+    co_return saved;
 }
 
 QCoro::Task<void> AdminResellersScreen::toggleStatus(Json record)

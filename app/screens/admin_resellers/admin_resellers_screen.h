@@ -7,6 +7,7 @@
 
 #include "app/utils/latest_only.h"
 
+class CardColumn;
 class QStackedWidget;
 class QLineEdit;
 class QPushButton;
@@ -52,5 +53,5 @@ private:
     LatestOnly loads_;
     QLineEdit* search_ = nullptr;
     QStackedWidget* state_ = nullptr;
-    QVBoxLayout* cards_ = nullptr;
+    CardColumn* cards_ = nullptr;
 };

@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "live/capture/device_list_entry.h"
+#include "live/guests/live_guest_source_win.h"
 
 namespace tarnwicklive {
 
@@ -365,6 +366,7 @@ void LiveEngineWin::SetSoundEngine(const std::string& backend, int32_t monitorBu
     factory_->setMonitorBufferMs(monitorBufferMs);
     if (LiveDeskPort* d = deskView_.load())
         d->setKeepInStep(keepInStep);
+    LiveGuestSourceWin::setGuestCushion(guestCushion);
     const std::string buffer = monitorBufferMs <= 0 ? std::string("device default") : std::to_string(monitorBufferMs);
     std::fprintf(stderr, "[LiveMix] sound engine: %s, monitor buffer %s, keep in step %s, guest cushion %s\n",
                  backend.c_str(), buffer.c_str(), keepInStep ? "on" : "off", guestCushion.c_str());

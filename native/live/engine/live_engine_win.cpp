@@ -625,7 +625,7 @@ void LiveEngineWin::ComposeLoop()
         const int64_t startNs = nowNs();
         int64_t frameIndex = 0;
         int64_t lastAgePassNs = startNs;
-        int64_t lastHostFeedNs = startNs;
+        int64_t lastStatsNs = startNs;
         bool wasIdle = false;
         int64_t frameStartNs = startNs;
 
@@ -684,9 +684,9 @@ void LiveEngineWin::ComposeLoop()
             if (!preview) {
                 PublishSharedPictures();
                 DeleteRetiredTextures(nowNs(), false);
-                if (nowNs() - lastHostFeedNs >= 1000000000LL) {
-                    lastHostFeedNs = nowNs();
-                    call_.startHostFeed();
+                if (nowNs() - lastStatsNs >= 1000000000LL) {
+                    lastStatsNs = nowNs();
+                    call_.requestStats();
                 }
             }
             if (nowNs() - lastAgePassNs >= 2000000000LL) {

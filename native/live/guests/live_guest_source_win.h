@@ -2,52 +2,128 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "live/audio/live_extra_mic_buffer.h"
 #include "live/audio/live_mix_peer.h"
+#include "live/guests/live_sample_ring.h"
 
 namespace tarnwicklive {
 
-// The pictures and the sound of one remote guest, shared between the call controller
-// (which stores them), the program engine, the preview engine, the guest's texture and
-// the audio desk, which hears the guest as a call peer.
+// One remote guest's pictures and sound, shared between the call controller, the program
+// and preview engines, the guest's texture and the audio desk (which hears it as a call
+// peer). Sound passes a cushion that grows after underruns and shrinks while the network
+// is calm, and a delay line; pictures may wait in a delayed queue: lip sync sets both
+// delays. The picture lock and the sound lock are never held together, and nothing is
+// called out while either is held.
 class LiveGuestSourceWin final : public LiveMixPeer {
 public:
-    explicit LiveGuestSourceWin(std::string guestId) : guestId_(std::move(guestId)) {}
+    using Clock = std::function<int64_t()>;
+
+    static constexpr int32_t kMaxSide = 16384;
+    static constexpr std::size_t kMaxQueuedSamples = 28800; // 300 ms of stereo
+    static constexpr std::size_t kMaxDelayedPictures = 16;
+
+    // An empty box id is the guest id; without a clock the monotonic one is used.
+    explicit LiveGuestSourceWin(std::string guestId, std::string boxId = {}, Clock clock = {});
     LiveGuestSourceWin(const LiveGuestSourceWin&) = delete;
     LiveGuestSourceWin& operator=(const LiveGuestSourceWin&) = delete;
 
     const std::string& guestId() const { return guestId_; }
+    const std::string& boxId() const { return boxId_; }
 
+    std::atomic<bool> muted{false};
+    // Set whenever a picture becomes current, cleared when the guest's texture copies it.
     std::atomic<bool> newPicture{false};
-    std::atomic<bool> active{true};
 
-    // Stores the newest picture (RGBA, rows top-down) and flags it new.
-    void storePicture(const uint8_t* rgba, int32_t width, int32_t height);
-    // Copies the newest picture into `out` and clears the new-picture flag; false when
-    // none was ever stored.
-    bool takePictureForTexture(std::vector<uint8_t>& out, int32_t& width, int32_t& height);
-    // Copies the newest picture when it is newer than `lastSeen` (which it advances).
+    // Transport thread: RGBA, rows top first. A side of 0 or above kMaxSide is ignored.
+    void pushPicture(const uint8_t* rgba, int32_t width, int32_t height);
+    // Program engine's compose thread only: the newest picture by buffer swap, valid until
+    // its next call.
+    bool swapPicture(const uint8_t*& rgba, int32_t& width, int32_t& height);
+    // Preview engine: a copy when the picture changed since lastSeen (which it advances).
     bool takePicture(std::vector<uint8_t>& out, int32_t& width, int32_t& height, uint64_t& lastSeen);
+    // The guest's texture: a copy of the newest picture; clears the new-picture flag.
+    bool takePictureForTexture(std::vector<uint8_t>& out, int32_t& width, int32_t& height);
 
-    // The guest's received sound, 48 kHz stereo float (transport thread). The buffer keeps
-    // at most 100 ms: a transport that delivers in bursts never builds up delay.
-    void storeSound(const float* samples, int32_t frames);
-    // LiveMixPeer: the guest id, and the next received sound (desk thread).
+    // Transport thread: any rate and channel count; other than 48 kHz stereo is resampled.
+    void pushSound(const float* samples, int32_t frames, int32_t rate, int32_t channels);
+    // LiveMixPeer (desk thread): 2 × frames floats, silence on an underrun.
     std::string id() const override { return guestId_; }
     void pullSound(float* samples, int32_t frames) override;
 
+    bool soundSeen() const { return soundSeen_.load(); }
+    // Sound arrived within the last 3 s.
+    bool soundAlive() const;
+
+    // Lip sync: how long the sound and the pictures are held back.
+    void setSyncDelays(int32_t heldSoundMs, int32_t pictureDelayMs);
+    int32_t heldSoundMs() const { return heldSoundMs_.load(); }
+    int32_t pictureDelayMs() const { return pictureDelayMs_.load(); }
+    // Smoothed waits inside the share that lip sync adds to the measured gap.
+    int32_t cushionMs() const { return cushionMs_.load(); }
+    int32_t pictureWaitMs() const { return pictureWaitMs_.load(); }
+
+    // The cushion bounds of every share: "low", "safe", else the default.
+    static void setGuestCushion(const std::string& name);
+
+    // What the cushion holds and aims at, in samples (tests and the bench read them).
+    std::size_t queuedSamples();
+    int64_t cushionTargetSamples();
+
 private:
+    struct DelayedPicture {
+        std::vector<uint8_t> pixels;
+        int32_t width = 0;
+        int32_t height = 0;
+        int64_t arrivalMs = 0;
+    };
+
+    int64_t now() const { return clock_(); }
+    void advancePictures(int64_t nowMs);
+    bool copyNewest(std::vector<uint8_t>& out, int32_t& width, int32_t& height) const;
+    void trimSpares();
+    void appendResampled(const float* samples, int32_t frames, int32_t rate, int32_t channels);
+    void pullThroughCushion(float* out, int32_t frames);
+    void holdBack(float* out, int32_t frames);
+
     const std::string guestId_;
-    std::mutex mutex_;
-    std::vector<uint8_t> pixels_;
-    int32_t width_ = 0;
-    int32_t height_ = 0;
-    uint64_t serial_ = 0;
-    LiveExtraMicBuffer sound_; // its own lock
+    const std::string boxId_;
+    const Clock clock_;
+
+    std::atomic<bool> soundSeen_{false};
+    std::atomic<int64_t> lastSoundMs_{0};
+    std::atomic<int32_t> heldSoundMs_{0};
+    std::atomic<int32_t> pictureDelayMs_{0};
+    std::atomic<int32_t> cushionMs_{0};
+    std::atomic<int32_t> pictureWaitMs_{0};
+
+    std::mutex pictureLock_;
+    std::vector<uint8_t> current_;
+    int32_t currentWidth_ = 0;
+    int32_t currentHeight_ = 0;
+    bool currentIsNew_ = false;
+    uint64_t sequence_ = 0;
+    int64_t currentMs_ = 0;
+    std::vector<uint8_t> taken_;
+    int32_t takenWidth_ = 0;
+    int32_t takenHeight_ = 0;
+    std::deque<DelayedPicture> delayed_;
+    std::vector<std::vector<uint8_t>> spares_;
+
+    std::mutex soundLock_;
+    LiveSampleRing queue_;
+    LiveSampleRing delayLine_;
+    int64_t target_ = 0;
+    bool primed_ = false;
+    int32_t goodBlocks_ = 0;
+    bool catchingUp_ = false;
+    double resamplePosition_ = 0.0;
+    // The last input frame of the previous push, so interpolation spans pushes.
+    float carried_[2] = {0.0f, 0.0f};
 };
 
 } // namespace tarnwicklive

@@ -520,17 +520,6 @@ const LiveMethodEntry kLiveGuestMethods[] = {
          else
              r.success();
      }},
-    {"vcHandleOffer",
-     [](LiveEngineWin& e, const EncodableMap* args, MethodResult& r) {
-         std::fprintf(stderr, "[LiveVC] offer arrived\n");
-         std::string answer;
-         if (args)
-             answer = e.videoCall().handleOffer(mapGetString(*args, "guest"), mapGetString(*args, "sdp"));
-         if (answer.empty())
-             r.success();
-         else
-             r.success(EncodableValue(std::move(answer)));
-     }},
     {"vcSendCtrl",
      [](LiveEngineWin& e, const EncodableMap* args, MethodResult& r) {
          const bool sent =

@@ -4,10 +4,13 @@
 #include <cstring>
 
 #include "engine/method_channel.h"
+#include "engine/method_result.h"
 #include "frame_forge/frame_forge.h"
 #include "live/engine/live_cam_share_win.h"
 #include "live/guests/live_guest_share_win.h"
 #include "live/guests/live_guest_source_win.h"
+#include "live/guests/live_video_call.h"
+#include "plugins/common/channel_args.h"
 #include "live/plugin/live_channel_methods.h"
 
 namespace tarnwicklive {
@@ -92,11 +95,32 @@ void LiveStreamPlugin::handleMethodCall(const engine::MethodCall& call, std::uni
             return;
         }
     }
+    if (name == "vcHandleOffer") {
+        answerOfferOnCallQueue(call.argumentMap(), std::move(result));
+        return;
+    }
     if (dispatchLiveMethod(*this, name, call.argumentMap(), *result))
         return;
     if (loggedMethods_.insert(name).second)
         std::fprintf(stderr, "[live-win] unknown method %s\n", name.c_str());
     result->success();
+}
+
+// The transport may take up to 6 s to answer: the offer runs on the call queue, which
+// completes the reply, so the UI thread never waits for it.
+void LiveStreamPlugin::answerOfferOnCallQueue(const engine::EncodableMap* args,
+                                              std::unique_ptr<engine::MethodResult> result)
+{
+    std::fprintf(stderr, "[LiveVC] offer arrived\n");
+    const std::string guest = args ? tarnwick::mapGetString(*args, "guest") : std::string();
+    const std::string sdp = args ? tarnwick::mapGetString(*args, "sdp") : std::string();
+    std::shared_ptr<engine::MethodResult> reply(std::move(result));
+    engine().videoCall().handleOfferOnQueue(guest, sdp, [reply](std::string answer) {
+        if (answer.empty())
+            reply->success();
+        else
+            reply->success(engine::EncodableValue(std::move(answer)));
+    });
 }
 
 int64_t LiveStreamPlugin::textureId() const

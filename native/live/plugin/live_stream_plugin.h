@@ -72,6 +72,7 @@ public:
 private:
     struct GuestTexture;
     void handleMethodCall(const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result);
+    void answerOfferOnCallQueue(const engine::EncodableMap* args, std::unique_ptr<engine::MethodResult> result);
 
     std::unique_ptr<engine::MethodChannel> channel_;
     engine::TextureRegistrar* textureRegistrar_;

@@ -36,6 +36,7 @@
 #include "app/widgets/password_show_dialog.h"
 #include "app/widgets/plain_password_dialog.h"
 #include "platform/url_launcher.h"
+#include "org_screen_test.h"
 #include "support/backend_services.h"
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
@@ -56,21 +57,6 @@ std::string actionsApi(const std::string& call)
     return "/v19/index.php/" + call;
 }
 
-// The visible top-level widget of that name and type, once it shows.
-template <typename T = QDialog>
-T* shownWindow(const char* name, int ms = 5000)
-{
-    T* found = nullptr;
-    waitUntil(
-        [&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* t = qobject_cast<T*>(w); t && t->isVisible() && w->objectName() == QLatin1String(name))
-                    found = t;
-            return found != nullptr;
-        },
-        ms);
-    return found;
-}
 
 void clickIn(QWidget* w, const char* button)
 {
@@ -251,7 +237,7 @@ TEST_F(AccountActionsTest, DeleteStatusAndLimitTellTheOutcomeAndReload)
         testsupport::run(actions->setUserYoutubeUnits(bad));
     }
     EXPECT_TRUE(backend.requests().empty());
-    EXPECT_FALSE(shownWindow("confirmDialog", 100));
+    EXPECT_FALSE(shownTop<QDialog>("confirmDialog", 100));
 
     // Status: a record without a number counts as inactive and is activated.
     target.erase("status");
@@ -292,7 +278,7 @@ TEST_F(AccountActionsTest, DeleteStatusAndLimitTellTheOutcomeAndReload)
         record["youtube_units_used"] = 40;
         record["youtube_units_date"] = "2001-01-01 10:00:00"; // an earlier day: shows 0
         auto running = actions->setUserYoutubeUnits(record);
-        QDialog* d = shownWindow("youtubeLimitDialog");
+        QDialog* d = shownTop<QDialog>("youtubeLimitDialog");
         ASSERT_TRUE(d);
         EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("youtubeLimitUsed"))->text(), QStringLiteral("Used today: 0 units"));
         d->findChild<QLineEdit*>(QStringLiteral("youtubeLimitField"))->setText(QLatin1String(l.typed));
@@ -312,7 +298,7 @@ TEST_F(AccountActionsTest, DeleteStatusAndLimitTellTheOutcomeAndReload)
     }
     // The dialog shows the stored limit.
     auto again = actions->setUserYoutubeUnits(Json{{"id", id}, {"name", "Limit"}, {"youtube_units_limit", 300}});
-    QDialog* d = shownWindow("youtubeLimitDialog");
+    QDialog* d = shownTop<QDialog>("youtubeLimitDialog");
     ASSERT_TRUE(d);
     EXPECT_EQ(d->findChild<QLineEdit*>(QStringLiteral("youtubeLimitField"))->text(), QStringLiteral("300"));
     EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("youtubeLimitCurrent"))->text(), QStringLiteral("Limit: 300 units"));
@@ -322,13 +308,13 @@ TEST_F(AccountActionsTest, DeleteStatusAndLimitTellTheOutcomeAndReload)
     // Delete: Cancel keeps it, Delete removes it and reloads.
     const int before = refreshes;
     auto asking = actions->deleteUser(current(id));
-    QDialog* confirm = shownWindow("confirmDialog");
+    QDialog* confirm = shownTop<QDialog>("confirmDialog");
     ASSERT_TRUE(confirm);
     confirm->reject();
     testsupport::run(std::move(asking));
     EXPECT_FALSE(current(id).is_null());
     auto deleting = actions->deleteUser(current(id));
-    auto* box = static_cast<QMessageBox*>(shownWindow<QMessageBox>("confirmDialog"));
+    auto* box = static_cast<QMessageBox*>(shownTop<QMessageBox>("confirmDialog"));
     ASSERT_TRUE(box);
     EXPECT_TRUE(box->informativeText().startsWith(QStringLiteral("Permanently delete ")));
     for (QAbstractButton* b : box->buttons())
@@ -347,7 +333,7 @@ TEST_F(AccountActionsTest, OwnAccountCannotBeDeletedOrDeactivated)
     testsupport::run(actions->toggleStatus(Json{{"id", mine["id"]}, {"status", 1}}));
     EXPECT_TRUE(noticeIs(QStringLiteral("You cannot deactivate your own account"), true));
     auto deleting = actions->deleteUser(mine);
-    auto* box = shownWindow<QMessageBox>("confirmDialog");
+    auto* box = shownTop<QMessageBox>("confirmDialog");
     ASSERT_TRUE(box);
     for (QAbstractButton* b : box->buttons())
         if (b->text() == QStringLiteral("Delete"))
@@ -366,7 +352,7 @@ TEST_F(AccountActionsTest, DevicesDialogErrorNoneActiveAndPlatformWords)
     const long long id = user.value("id", 0LL);
     const auto open = [&]() -> QDialog* {
         AppErrorHooks::runGuarded(actions->openUserDevices(user));
-        return shownWindow("devicesDialog");
+        return shownTop<QDialog>("devicesDialog");
     };
     // A failed load still opens the dialog with the reason and the log-out button.
     OrgDataSet::Fault dropped;
@@ -413,7 +399,7 @@ TEST_F(AccountActionsTest, DevicesDialogErrorNoneActiveAndPlatformWords)
             EXPECT_EQ(inUse.front()->parentWidget(), rows.front());
             // "Log out all devices" closes the dialog and asks first.
             clickIn(d, "devicesLogout");
-            auto* confirm = shownWindow<QMessageBox>("confirmDialog");
+            auto* confirm = shownTop<QMessageBox>("confirmDialog");
             ASSERT_TRUE(confirm);
             for (QAbstractButton* b : confirm->buttons())
                 if (b->text() == QStringLiteral("Log out"))
@@ -437,7 +423,7 @@ TEST_F(AccountActionsTest, SecurityCodeSavesRemovesAndChecksNoLength)
     secrets << QStringLiteral("12") << QStringLiteral("4321");
     const auto answer = [&](const Json& record, const char* typed, const char* button) {
         auto running = actions->setSecurityCode(record);
-        QDialog* d = shownWindow("securityCodeDialog");
+        QDialog* d = shownTop<QDialog>("securityCodeDialog");
         EXPECT_TRUE(d);
         if (!d)
             return std::make_pair(false, QString());
@@ -498,7 +484,7 @@ TEST_F(AccountActionsTest, UserPasswordViewResetAndWhatsApp)
     // Available: the dialog shows it; "Copy" is the one way to the clipboard.
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     AppErrorHooks::runGuarded(PasswordActions::viewUserPassword(host.get(), user));
-    auto* shown = shownWindow<PasswordShowDialog>("passwordShowDialog");
+    auto* shown = shownTop<PasswordShowDialog>("passwordShowDialog");
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->windowTitle(), QStringLiteral("User Password"));
     EXPECT_EQ(shown->findChild<QLabel*>(QStringLiteral("passwordShowBox"))->text(), QString::fromStdString(org->passwordOf(id)));
@@ -529,7 +515,7 @@ TEST_F(AccountActionsTest, UserPasswordViewResetAndWhatsApp)
     // Not available: the pointer to "Reset Password".
     const Json hashed = userWhere([](const Json& u) { return u.value("id", 0LL) % 10 == 0 && u.value("role", "") == "user"; });
     AppErrorHooks::runGuarded(PasswordActions::viewUserPassword(host.get(), hashed));
-    auto* none = shownWindow<QMessageBox>("noSavedPasswordDialog");
+    auto* none = shownTop<QMessageBox>("noSavedPasswordDialog");
     ASSERT_TRUE(none);
     EXPECT_EQ(none->informativeText(), QStringLiteral("No viewable password for this user. Use \"Reset Password\" to assign one."));
     none->accept();
@@ -537,7 +523,7 @@ TEST_F(AccountActionsTest, UserPasswordViewResetAndWhatsApp)
     // Reset: too short after trimming keeps the dialog open; the trimmed text is sent.
     secrets << QStringLiteral("Fresh-pass-9");
     AppErrorHooks::runGuarded(PasswordActions::resetUserPassword(host.get(), user));
-    auto* reset = shownWindow<PasswordResetDialog>("passwordResetDialog");
+    auto* reset = shownTop<PasswordResetDialog>("passwordResetDialog");
     ASSERT_TRUE(reset);
     EXPECT_EQ(reset->field()->echoMode(), QLineEdit::Password);
     reset->eyeButton()->click();
@@ -553,7 +539,7 @@ TEST_F(AccountActionsTest, UserPasswordViewResetAndWhatsApp)
     EXPECT_EQ(Notice::current(reset)->text(), QStringLiteral("Password must be at least 6 characters"));
     reset->field()->setText(QStringLiteral("  Fresh-pass-9  "));
     clickIn(reset, "passwordResetSet");
-    auto* result = shownWindow<PasswordShowDialog>("passwordShowDialog");
+    auto* result = shownTop<PasswordShowDialog>("passwordShowDialog");
     ASSERT_TRUE(result);
     EXPECT_EQ(result->windowTitle(), QStringLiteral("Password Reset"));
     EXPECT_EQ(result->password(), QStringLiteral("Fresh-pass-9"));
@@ -562,7 +548,7 @@ TEST_F(AccountActionsTest, UserPasswordViewResetAndWhatsApp)
               QStringLiteral("Share this with %1:").arg(QString::fromStdString(user.value("name", ""))));
     EXPECT_TRUE(result->whatsappButton());
     clickIn(result, "passwordShowDone");
-    ASSERT_TRUE(waitUntil([&] { return !shownWindow<PasswordShowDialog>("passwordShowDialog", 0); }));
+    ASSERT_TRUE(waitUntil([&] { return !shownTop<PasswordShowDialog>("passwordShowDialog", 0); }));
 
     // A reply without new_password shows the typed one; a refusal is told in red.
     OrgDataSet::Fault bare;
@@ -570,12 +556,12 @@ TEST_F(AccountActionsTest, UserPasswordViewResetAndWhatsApp)
     bare.reply = {{"status", true}};
     org->setFault("admin/user_reset_password", bare);
     AppErrorHooks::runGuarded(PasswordActions::resetUserPassword(host.get(), user));
-    reset = shownWindow<PasswordResetDialog>("passwordResetDialog");
+    reset = shownTop<PasswordResetDialog>("passwordResetDialog");
     ASSERT_TRUE(reset);
     reset->field()->setText(QStringLiteral("Typed-pass-7"));
     secrets << QStringLiteral("Typed-pass-7");
     clickIn(reset, "passwordResetSet");
-    result = shownWindow<PasswordShowDialog>("passwordShowDialog");
+    result = shownTop<PasswordShowDialog>("passwordShowDialog");
     ASSERT_TRUE(result);
     EXPECT_EQ(result->password(), QStringLiteral("Typed-pass-7"));
     result->accept();
@@ -583,12 +569,12 @@ TEST_F(AccountActionsTest, UserPasswordViewResetAndWhatsApp)
     refused.reply = {{"status", false}};
     org->setFault("admin/user_reset_password", refused);
     AppErrorHooks::runGuarded(PasswordActions::resetUserPassword(host.get(), user));
-    reset = shownWindow<PasswordResetDialog>("passwordResetDialog");
+    reset = shownTop<PasswordResetDialog>("passwordResetDialog");
     ASSERT_TRUE(reset);
     reset->field()->setText(QStringLiteral("Other-pass-3"));
     clickIn(reset, "passwordResetSet");
     ASSERT_TRUE(waitUntil([&] { return noticeIs(QStringLiteral("Failed to reset password"), true); }));
-    EXPECT_FALSE(shownWindow<PasswordShowDialog>("passwordShowDialog", 200));
+    EXPECT_FALSE(shownTop<PasswordShowDialog>("passwordShowDialog", 200));
 }
 
 TEST_F(AccountActionsTest, AgencySubAgencyAndReporterMembers)
@@ -597,19 +583,19 @@ TEST_F(AccountActionsTest, AgencySubAgencyAndReporterMembers)
     const Json agency = customerOf("MASTER");
     secrets << QString::fromStdString(org->passwordOf(agency.value("id", 0LL)));
     AppErrorHooks::runGuarded(PasswordActions::viewAgencyPassword(host.get(), agency));
-    auto* shown = shownWindow<PasswordShowDialog>("passwordShowDialog");
+    auto* shown = shownTop<PasswordShowDialog>("passwordShowDialog");
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->windowTitle(), QStringLiteral("Agency Password"));
     EXPECT_FALSE(shown->whatsappButton());
     shown->accept();
-    ASSERT_TRUE(waitUntil([&] { return !shownWindow<PasswordShowDialog>("passwordShowDialog", 0); }));
+    ASSERT_TRUE(waitUntil([&] { return !shownTop<PasswordShowDialog>("passwordShowDialog", 0); }));
 
     // A distributor: six blanks pass as typed; its own password is required; a 401
     // answer is shown and does not end the session.
     signIn("agency");
     const auto subReset = [&](const QString& typed, const QString& own) {
         auto running = PasswordActions::resetSubAgencyPassword(host.get(), Json{{"id", 501}, {"login_id", "north-desk"}});
-        auto* d = shownWindow<PlainPasswordDialog>("plainPasswordDialog");
+        auto* d = shownTop<PlainPasswordDialog>("plainPasswordDialog");
         ASSERT_TRUE(d);
         EXPECT_EQ(d->newField()->echoMode(), QLineEdit::Normal);
         ASSERT_TRUE(d->ownField());
@@ -637,7 +623,7 @@ TEST_F(AccountActionsTest, AgencySubAgencyAndReporterMembers)
     int reloaded = 0;
     const auto reporterReset = [&](const QString& typed) {
         auto running = PasswordActions::resetReporterPassword(host.get(), Json{{"id", 77}, {"login_id", "rep-77"}}, [&] { ++reloaded; });
-        auto* d = shownWindow<PlainPasswordDialog>("plainPasswordDialog");
+        auto* d = shownTop<PlainPasswordDialog>("plainPasswordDialog");
         ASSERT_TRUE(d);
         EXPECT_FALSE(d->ownField());
         d->newField()->setText(typed);
@@ -681,7 +667,7 @@ TEST_F(ContactActionsTest, CallAsksToLogOnlyAfterADialerStarted)
     testsupport::run(page->placeCall(user, QStringLiteral("+91 98765 43210")));
     EXPECT_EQ(launched, QStringList{QStringLiteral("tel:+91%2098765%2043210")});
     EXPECT_TRUE(noticeIs(QStringLiteral("No dialer app available"), true));
-    EXPECT_FALSE(shownWindow("callLogDialog", 900));
+    EXPECT_FALSE(shownTop<QDialog>("callLogDialog", 900));
     // No number: nothing.
     testsupport::run(page->placeCall(user, QString()));
     EXPECT_EQ(launched.size(), 1);
@@ -692,7 +678,7 @@ TEST_F(ContactActionsTest, CallAsksToLogOnlyAfterADialerStarted)
         QElapsedTimer clock;
         clock.start();
         AppErrorHooks::runGuarded(page->placeCall(user, QStringLiteral("98765 43210")));
-        QDialog* d = shownWindow("callLogDialog");
+        QDialog* d = shownTop<QDialog>("callLogDialog");
         ASSERT_TRUE(d);
         EXPECT_GE(clock.elapsed(), 590);
         EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("callLogName"))->toolTip(), QString::fromStdString(user.value("name", "")));
@@ -829,7 +815,7 @@ TEST_F(ContactActionsTest, InfoSheetRowsSectionsAndActions)
 TEST_F(ContactActionsTest, ShotsOnXvfbSheetsAndDialogs)
 {
     const auto shootWindow = [](const char* name, const QString& file) {
-        QWidget* w = shownWindow<QWidget>(name);
+        QWidget* w = shownTop<QWidget>(name);
         EXPECT_TRUE(w) << name;
         if (!w)
             return static_cast<QWidget*>(nullptr);
@@ -858,7 +844,7 @@ TEST_F(ContactActionsTest, ShotsOnXvfbSheetsAndDialogs)
         static_cast<QDialog*>(w)->reject();
 
     AppErrorHooks::runGuarded(PasswordActions::resetUserPassword(host.get(), fullInfoRecord()));
-    if (auto* reset = shownWindow<PasswordResetDialog>("passwordResetDialog")) {
+    if (auto* reset = shownTop<PasswordResetDialog>("passwordResetDialog")) {
         reset->field()->setText(QStringLiteral("Kx7mPq2Zr9"));
         shootWindow("passwordResetDialog", QStringLiteral("admin_password_reset_dialog"));
         reset->reject();
@@ -913,22 +899,22 @@ TEST_F(ContactActionsTest, CardButtonsAndMenuEntriesReachTheirActions)
     sheet->finish(-1);
 
     card->choose(QStringLiteral("view_password"));
-    auto* shown = shownWindow<PasswordShowDialog>("passwordShowDialog");
+    auto* shown = shownTop<PasswordShowDialog>("passwordShowDialog");
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->password(), QString::fromStdString(org->passwordOf(card->record().value("id", 0LL))));
     shown->accept();
     card->choose(QStringLiteral("reset_password"));
-    auto* reset = shownWindow<PasswordResetDialog>("passwordResetDialog");
+    auto* reset = shownTop<PasswordResetDialog>("passwordResetDialog");
     ASSERT_TRUE(reset);
     reset->reject();
     card->choose(QStringLiteral("devices"));
-    QDialog* devices = shownWindow("devicesDialog");
+    QDialog* devices = shownTop<QDialog>("devicesDialog");
     ASSERT_TRUE(devices);
     devices->reject();
     card->findChild<QPushButton*>(QStringLiteral("userCardCall"))->click();
     ASSERT_TRUE(waitUntil([&] { return !launched.isEmpty(); }));
     EXPECT_TRUE(launched.front().startsWith(QStringLiteral("tel:")));
-    QDialog* log = shownWindow("callLogDialog");
+    QDialog* log = shownTop<QDialog>("callLogDialog");
     ASSERT_TRUE(log);
     log->reject();
 }

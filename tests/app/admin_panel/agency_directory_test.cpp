@@ -26,6 +26,7 @@
 #include "app/services/auth_service.h"
 #include "app/widgets/list_state.h"
 #include "app/widgets/notice.h"
+#include "org_screen_test.h"
 #include "support/backend_services.h"
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
@@ -45,21 +46,6 @@ using Row = AdminAgenciesScreen::Row;
 std::string directoryApi(const std::string& call)
 {
     return "/v19/index.php/" + call;
-}
-
-template <typename T>
-T* shownTop(const char* name, int ms = 5000)
-{
-    T* found = nullptr;
-    waitUntil(
-        [&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* t = qobject_cast<T*>(w); t && t->isVisible() && w->objectName() == QLatin1String(name))
-                    found = t;
-            return found != nullptr;
-        },
-        ms);
-    return found;
 }
 
 // The sheet of that type shown over `window`, once it shows.
@@ -130,40 +116,12 @@ TEST(AgencyGrouping, RowsKeepTheBackendOrderAtBothLevels)
     EXPECT_EQ(AdminAgenciesScreen::agencyId(Json{{"id", "12"}}), 12);
 }
 
-class AgencyDirectoryTest : public ::testing::Test {
+class AgencyDirectoryTest : public OrgScreenTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(backend.start());
-        testsupport::pointServicesAt(backend);
-        org = std::make_unique<OrgDataSet>(backend, 60);
-        ApiService::instance().setLogSinkForTesting([this](const QString& line) { logLines << line; });
-        signIn("admin");
-        host = std::make_unique<QWidget>();
-        host->resize(1100, 820);
-        host->show();
-    }
     void TearDown() override
     {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog*>(w) && w->isVisible())
-                static_cast<QDialog*>(w)->reject();
-        QApplication::processEvents();
         screen = nullptr;
-        host.reset();
-        QApplication::processEvents();
-        AuthService::instance().resetForTesting();
-        ApiService::instance().resetForTesting();
-    }
-    void signIn(const std::string& role)
-    {
-        AuthService::instance().resetForTesting();
-        const Json user = {{"id", 42}, {"name", "Signed In"}, {"role", role}};
-        backend.on("POST", directoryApi("auth/login"),
-                   FakeResponse::json({{"status", true}, {"token", org->tokenFor(role)}, {"user", user}}));
-        const Json reply = testsupport::run(AuthService::instance().login(QStringLiteral("me@example.com"), QStringLiteral("pw")));
-        ASSERT_TRUE(reply.value("status", false));
-        backend.clearRequests();
+        OrgScreenTest::TearDown();
     }
     AdminAgenciesScreen* openScreen()
     {
@@ -206,14 +164,7 @@ protected:
         Notice* n = Notice::current(host.get());
         return n && n->text() == text && n->isError() == error;
     }
-    size_t sent(const std::string& call) const { return backend.requestsTo(directoryApi(call)).size(); }
-
-    testsupport::IsolatedHome home;
-    FakeBackend backend;
-    std::unique_ptr<OrgDataSet> org;
-    std::unique_ptr<QWidget> host;
     AdminAgenciesScreen* screen = nullptr;
-    QStringList logLines;
 };
 
 TEST_F(AgencyDirectoryTest, CardsShowChipsAndTheExpanderOverTheDataSet)
@@ -685,7 +636,7 @@ TEST_F(ResellerListTest, StatusAndDeleteSendTheIdAsAnIntegerAndReload)
     const Json records = craftedEditions();
     backend.clearRequests();
     testsupport::run(list->toggleStatus(records[1]));
-    EXPECT_EQ(backend.requestsTo(directoryApi("admin/reseller_status"))[0].json(), Json({{"id", 2}, {"status", true}}));
+    EXPECT_EQ(backend.requestsTo(directoryApi("admin/reseller_status"))[0].json(), Json({{"id", 2}, {"status", 1}}));
     EXPECT_TRUE(noticeIs("Activated", false));
     ASSERT_TRUE(waitUntil([&] { return sent("admin/resellers") == 1 && !list->isLoading(); }));
 

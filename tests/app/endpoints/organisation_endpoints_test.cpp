@@ -92,16 +92,16 @@ TEST_F(OrganisationEndpoints, RecordedRequests)
         {"createReseller required only: six keys", [required] { return auth().createReseller(required); }, "POST",
          "admin/reseller_create",
          R"({"name":"Acme","app_display_name":"Acme News","package_id":"com.acme.news","reseller_key":"ACME_1",)"
-         R"("reseller_type":"standard","status":true})"},
+         R"("reseller_type":"standard","status":1})"},
         {"updateReseller every key with nulls, never the key", [some] { return auth().updateReseller(2, some); }, "POST",
          "admin/reseller_update",
          R"({"id":2,"name":"Acme","app_display_name":"Acme News","package_id":"com.acme.news","app_id":null,)"
          R"("mail_app_key":null,"mail_app_secret":"ms","theme_primary_hex":null,"feature_flags_json":null,)"
          R"("company_name":"Acme Ltd","company_email":null,"company_address":null,"reseller_mobile":null,)"
-         R"("reseller_whatsapp":null,"play_store_url":null,"app_store_url":null,"reseller_type":"brisquel","status":false})"},
+         R"("reseller_whatsapp":null,"play_store_url":null,"app_store_url":null,"reseller_type":"brisquel","status":0})"},
         {"deleteReseller", [] { return auth().deleteReseller(2); }, "DELETE", "admin/reseller/2", ""},
         {"setResellerStatus", [] { return auth().setResellerStatus(2, true); }, "POST", "admin/reseller_status",
-         R"({"id":2,"status":true})"},
+         R"({"id":2,"status":1})"},
         {"getResellerIntegrations", [] { return auth().getResellerIntegrations(2); }, "GET",
          "admin/reseller_integrations/2", ""},
         {"updateResellerIntegrations trims", [apps] { return auth().updateResellerIntegrations(apps, 2); }, "POST",

@@ -13,12 +13,17 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
+#include <QWindow>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
+#include <optional>
+
 #include "app/screens/agency_blocked_gate.h"
+#include "app/widgets/bottom_sheet.h"
 #include "app_fixture.h"
 
 using namespace startuptest;
@@ -106,9 +111,31 @@ TEST_F(BlockedGateDialogs, DialogsAreHeldWhileBlockedShownAgainWhenLiftedAndReje
     setBlocked(true);
     EXPECT_FALSE(a->isVisible());
     EXPECT_FALSE(b->isVisible());
-    auto* logout = app->gate()->findChild<QPushButton*>(QStringLiteral("agencyBlockedLogout"));
+    // A sheet open under the block stays below the barrier and closes without a result.
+    std::optional<int> sheetResult;
+    auto* sheet = new BottomSheet(current(), {0.5, 0.3, 0.9});
+    QObject::connect(sheet, &BottomSheet::finished, app.get(), [&sheetResult](int r) { sheetResult = r; });
+    sheet->show();
+    spin(100);
+    QWidget* top = app->childAt(app->rect().center());
+    EXPECT_TRUE(top && (top == app->gate()->barrier() || app->gate()->barrier()->isAncestorOf(top))) << "the barrier stays topmost";
+    // A click through the window's own event path reaches nothing below the barrier.
+    bool reached = false;
+    auto* below = new QPushButton(QStringLiteral("below"), current());
+    QObject::connect(below, &QPushButton::clicked, [&reached] { reached = true; });
+    below->setGeometry(20, 200, 120, 40);
+    below->show();
+    if (QWindow* w = app->windowHandle())
+        QTest::mouseClick(w, Qt::LeftButton, {}, below->mapTo(app.get(), below->rect().center()));
+    spin(50);
+    EXPECT_FALSE(reached);
+    screenshot(QStringLiteral("6_blocked_over_sheet"));
+    QPushButton* logout = app->gate()->logoutButton();
     ASSERT_TRUE(logout);
+    EXPECT_EQ(app->gate()->barrier()->findChild<QLabel*>(QStringLiteral("agencyBlockedTitle"))->text(), "Account temporarily blocked");
     logout->click();
+    ASSERT_TRUE(waitUntil([&] { return sheetResult.has_value(); }));
+    EXPECT_EQ(*sheetResult, -1);
     ASSERT_TRUE(waitUntil([this] { return Navigator::routeNameOf(current()) == QLatin1String("/login"); }));
     EXPECT_TRUE(waitUntil([&] { return resultA == QDialog::Rejected && resultB == QDialog::Rejected; }))
         << "the awaiting callers resume with a rejection";
@@ -119,6 +146,23 @@ TEST_F(BlockedGateDialogs, DialogsAreHeldWhileBlockedShownAgainWhenLiftedAndReje
     screenshot(QStringLiteral("5_after_logout"));
     delete a.data();
     delete b.data();
+}
+
+// Only the boolean true blocks.
+TEST_F(BlockedGateDialogs, OnlyTheBooleanTrueCovers)
+{
+    startApp(QSize(800, 600));
+    waitForFirstScreen();
+    backend.on("POST", kLogin, FakeResponse::json({{"status", true}, {"token", "t"}, {"user", userWith("", "reporter")}}));
+    run(auth().login(QStringLiteral("a@b.c"), QStringLiteral("pw")));
+    for (const Json& value : {Json(1), Json("true"), Json(nullptr), Json(true)}) {
+        Json user = userWith("", "reporter");
+        user["agency_blocked"] = value;
+        backend.on("GET", kMe, FakeResponse::json({{"status", true}, {"user", user}}));
+        run(auth().refreshMe());
+        spin(20);
+        EXPECT_EQ(app->gate()->isBlocking(), value.is_boolean()) << value.dump();
+    }
 }
 
 } // namespace

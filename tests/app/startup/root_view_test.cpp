@@ -165,7 +165,7 @@ TEST_F(AppFixture, BlockedAgencyGateCoversEverythingUntilLogout)
     ASSERT_TRUE(auth().agencyBlocked());
     EXPECT_TRUE(app->gate()->isBlocking());
     EXPECT_FALSE(app->navigator()->isEnabled());
-    auto* logout = app->gate()->findChild<QPushButton*>(QStringLiteral("agencyBlockedLogout"));
+    QPushButton* logout = app->gate()->logoutButton();
     ASSERT_TRUE(logout);
     logout->click();
     ASSERT_TRUE(waitUntil([this] { return Navigator::routeNameOf(current()) == QLatin1String("/login"); }));

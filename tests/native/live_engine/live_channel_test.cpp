@@ -13,12 +13,16 @@
 #include "live/plugin/live_card_texts.h"
 #include "live/plugin/live_channel_args.h"
 #include "live/plugin/live_stream_plugin.h"
+#include "fake_call_transport.h"
+#include "live/guests/live_video_call.h"
 #include "live_fakes.h"
 #include "live_output_fixture.h"
 #include "support/channel_client.h"
 #include "support/event_wait.h"
 #include "support/ffmpeg_tool.h"
 #include "support/test_paths.h"
+
+#include <nlohmann/json.hpp>
 
 #include <QImage>
 #include <QJsonArray>
@@ -666,6 +670,62 @@ TEST_F(LiveChannels, AGuestAddedTwiceKeepsItsTextureAndGetsANewOneAfterRemoval)
     EXPECT_EQ(program.call("vcSendCtrl").value, EncodableValue(false));
     EXPECT_TRUE(program.call("vcTakeEvents").value.is<std::string>());
     EXPECT_TRUE(program.call("vcRelease").ok);
+}
+
+// The video-call methods over a fake transport. An offer answered on the channel never
+// holds the UI thread: other calls are answered while the transport still works on it.
+TEST_F(LiveChannels, VideoCallMethodsReachTheControllerAndAnOfferLeavesTheUiThreadFree)
+{
+    auto script = std::make_shared<livetest::FakeCallScript>();
+    std::atomic<bool> offerWaiting{false}, offerMayGo{false};
+    script->duringOffer = [&](const std::string& guest) {
+        if (guest != "slow")
+            return;
+        offerWaiting = true;
+        testsupport::waitUntil([&] { return offerMayGo.load(); }, 20000);
+    };
+    plugins.program->engine().videoCall().setTransportFactory(livetest::fakeCallTransports(script));
+
+    EXPECT_TRUE(program.call("vcInit", encodableMap({{"ice", "[]"}})).ok);
+    const auto added = program.call("vcAddGuest", encodableMap({{"guest", "ann"}, {"invite", "box"}}));
+    ASSERT_TRUE(added.value.is<int64_t>());
+    EXPECT_GE(added.value.get<int64_t>(), 0);
+
+    program.call("vcHandleOfferAsync", encodableMap({{"guest", "ann"}, {"sdp", "o1"}}));
+    EncodableValue answer;
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+        if (answer.isNull())
+            answer = program.call("vcTakeAnswer", encodableMap({{"guest", "ann"}})).value;
+        return !answer.isNull();
+    }));
+    EXPECT_EQ(answer, EncodableValue("answer to o1"));
+    EXPECT_TRUE(program.call("vcTakeAnswer", encodableMap({{"guest", "ann"}})).value.isNull()) << "taken once";
+
+    ::testing::internal::CaptureStderr();
+    auto slow = program.send("vcHandleOffer", encodableMap({{"guest", "slow"}, {"sdp", "o2"}}));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return offerWaiting.load(); }));
+    EXPECT_FALSE(slow->done);
+    EXPECT_TRUE(program.call("vcTakeEvents").ok) << "the UI thread answers meanwhile";
+    offerMayGo = true;
+    ASSERT_TRUE(testsupport::spinUntil([&] { return slow->done; }));
+    EXPECT_EQ(slow->value, EncodableValue("answer to o2"));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("[LiveVC] offer arrived\n"), std::string::npos);
+
+    script->fire([](const tarnwicklive::LiveTransportCallbacks& c) { c.onState("ann", "connected"); });
+    const auto events =
+        nlohmann::json::parse(program.call("vcTakeEvents").value.get<std::string>());
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["data"]["state"], "connected");
+    EXPECT_EQ(program.call("vcSendCtrl", encodableMap({{"guest", "ann"}, {"json", "{}"}})).value, EncodableValue(true));
+    EXPECT_TRUE(script->logged("sendCtrl ann {}"));
+
+    for (const char* name : {"vcInit", "vcHandleOffer", "vcTakeAnswer", "vcTakeEvents", "vcRelease"})
+        EXPECT_TRUE(preview.call(name).notImplemented) << name;
+
+    EXPECT_TRUE(program.call("vcRelease").ok);
+    plugins.program->engine().videoCall().waitIdle();
+    EXPECT_TRUE(script->logged("stop"));
+    EXPECT_EQ(script->alive.load(), 0);
 }
 
 TEST(LiveChannelArgs, JsonQuoteAndCardTextsEscapeControlsAndMendBrokenUtf8)

@@ -809,7 +809,7 @@ TEST(LiveMixDeskPort, GuestSharesAreHeardAsCallPeersAndTheHostHearsTheGuestMix)
     std::thread transport([&] {
         const std::vector<float> voice = deskBlock(kDeskN, 0.25f);
         while (talking.load()) {
-            guest->storeSound(voice.data(), kDeskN);
+            guest->pushSound(voice.data(), kDeskN, 48000, 2);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });

@@ -77,19 +77,12 @@ TEST(LiveVideoCall, GuestsAndTunnelsWithoutTransport)
     EXPECT_FALSE(call.takeAnswer("ann", answer));
     EXPECT_FALSE(call.sendCtrl("ann", "{}"));
 
-    const struct {
-        const char* guest;
-        int32_t port;
-        int32_t kept;
-    } tunnels[] = {{"ann", 8080, 8080}, {"ann", 0, 8080}, {"ann", 65536, 8080}, {"bob", -1, 0},
-                   {"", 80, 0},         {"cid", 1, 1},     {"dan", 65535, 65535}};
-    for (const auto& t : tunnels) {
-        call.addTunnel(t.guest, t.port);
-        EXPECT_EQ(call.tunnelPort(t.guest), t.kept) << t.guest << " " << t.port;
-    }
+    // Tunnels go to the transport (LiveVideoCall tests); without one they keep nothing.
+    call.addTunnel("ann", 8080);
+    EXPECT_EQ(call.guestShares().size(), 1u);
 
     call.removeGuest("ann");
-    EXPECT_FALSE(g->active.load());
+    EXPECT_EQ(g->guestId(), "ann") << "the share lives on with its other holders";
     EXPECT_EQ(call.findGuest("ann"), nullptr);
     call.addGuest("bob", "box2");
     call.release();

@@ -177,7 +177,7 @@ TEST(LivePlugin, AGuestRegisteredTwiceHasOneIdAndANewOneAfterRemoval)
 
     // A guest with a new picture is marked even without a preview texture.
     const auto px = livetest::solidRgba(4, 2, 0xFF0000FFu);
-    guest->storePicture(px.data(), 4, 2);
+    guest->pushPicture(px.data(), 4, 2);
     plugin.onEngineFrame(px.data(), 4, 2);
     EXPECT_EQ(textures.marks[id], 1);
     EXPECT_EQ(textures.copy(id), px);

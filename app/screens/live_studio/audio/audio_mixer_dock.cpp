@@ -10,7 +10,7 @@
 #include "app/screens/live_studio/output/live_audio_desk.h"
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/services/live/live_stream_service.h"
-#include "app/services/live/video_call_service.h"
+#include "app/services/live/call_desk_guests.h"
 #include "app/widgets/desk/gain_slider.h"
 #include "app/widgets/desk/pc_db_scale.h"
 #include "app/widgets/desk/pc_meter.h"
@@ -32,40 +32,6 @@
 namespace {
 
 using Glyph = MixerGlyph::Kind;
-
-QIcon mixerIcon(Glyph kind, std::uint32_t color, int size, bool crossed = false)
-{
-    QPixmap pixmap(size * 2, size * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    MixerGlyph::paintGlyph(p, kind, QRectF(0, 0, size, size), QColor::fromRgba(color), crossed);
-    return QIcon(pixmap);
-}
-
-QToolButton* mixerButton(Glyph kind, std::uint32_t color, bool crossed, const QString& tooltip, bool onBackground,
-                         const ZqColors& c, const std::function<void()>& action, QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setFixedSize(24, 22);
-    button->setIconSize(QSize(15, 15));
-    button->setAutoRaise(true);
-    button->setToolTip(tooltip);
-    const std::uint32_t shown = action ? color : c.textFaint;
-    button->setIcon(mixerIcon(kind, shown, 15, crossed));
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 5px; background: %1; }"
-                                         "QToolButton:hover { background: %2; }")
-                              .arg(onBackground ? QStringLiteral("rgba(%1,%2,%3,0.14)")
-                                                      .arg((c.accent >> 16) & 0xFF)
-                                                      .arg((c.accent >> 8) & 0xFF)
-                                                      .arg(c.accent & 0xFF)
-                                                : QStringLiteral("transparent"),
-                                   DeskKit::css(c.panelHi)));
-    button->setEnabled(bool(action));
-    if (action)
-        QObject::connect(button, &QToolButton::clicked, button, [action] { action(); });
-    return button;
-}
 
 Glyph mixerGlyphForType(LiveSourceType type)
 {
@@ -112,7 +78,7 @@ AudioMixerDock::AudioMixerDock(LiveStreamScreen& screen, QWidget* parent)
         if (self)
             self->refresh();
     });
-    callWatch_ = VideoCallService::watch([self] {
+    callWatch_ = CallDeskGuests::watch([self] {
         if (self)
             self->rebuild();
     });
@@ -121,7 +87,7 @@ AudioMixerDock::AudioMixerDock(LiveStreamScreen& screen, QWidget* parent)
 
 AudioMixerDock::~AudioMixerDock()
 {
-    VideoCallService::unwatch(callWatch_);
+    CallDeskGuests::unwatch(callWatch_);
 }
 
 QString AudioMixerDock::readout(double gain, bool onAir)
@@ -172,7 +138,7 @@ QString AudioMixerDock::makeUp() const
     for (const Channel& c : channels(screen_))
         parts << c.key + QLatin1Char('|') + c.label + QLatin1Char('|') + c.tag + QString::number(c.onAir) +
                      QString::number(c.monitor) + QString::number(c.glyph) + QString::number(c.crossed);
-    for (const VideoCallService::Guest& g : VideoCallService::guests())
+    for (const CallDeskGuests::Guest& g : CallDeskGuests::guests())
         parts << g.slot + g.shownName() + QString::number(g.airMuted) + QString::number(g.listen);
     return parts.join(QLatin1Char('\x1f'));
 }
@@ -376,7 +342,7 @@ void AudioMixerDock::sceneChannels(LiveStreamScreen* screen_, const LiveScene& s
 AudioMixerDock::Channel AudioMixerDock::callsChannel(LiveStreamScreen* screen_)
 {
     LiveAudioDesk* a = LiveAudioDesk::of(screen_);
-    const int n = int(VideoCallService::guests().size());
+    const int n = int(CallDeskGuests::guests().size());
     const bool muted = a->audioKeyMuted(QStringLiteral("calls"));
     QPointer<LiveStreamScreen> screen(screen_);
     Channel c;
@@ -434,9 +400,9 @@ QWidget* AudioMixerDock::head(QWidget* parent)
             screen->hooks().desk.toggleMonitor();
     }, monitorOn, bar);
     chip->setObjectName(QStringLiteral("mixerMonitorChip"));
-    chip->setIcon(mixerIcon(Glyph::headphones, monitorOn ? c.onAccent : c.textMuted, 14));
+    chip->setIcon(MixerGlyph::icon(Glyph::headphones, monitorOn ? c.onAccent : c.textMuted, 14));
     row->addWidget(chip);
-    auto* master = mixerButton(Glyph::gear, c.textMuted, false, tr("Master audio"), false, c, [screen] {
+    auto* master = MixerGlyph::button(Glyph::gear, c.textMuted, false, tr("Master audio"), false, c, [screen] {
         if (screen && screen->desk())
             screen->desk()->setSideTab(QStringLiteral("audio"));
     }, bar);
@@ -463,7 +429,7 @@ QWidget* AudioMixerDock::strip(const Channel& ch, QWidget* parent)
     auto* first = new QHBoxLayout;
     first->setSpacing(6);
     if (ch.onExpand) {
-        auto* arrow = mixerButton(ch.expanded ? Glyph::arrowDown : Glyph::arrowRight, c.textMuted, false,
+        auto* arrow = MixerGlyph::button(ch.expanded ? Glyph::arrowDown : Glyph::arrowRight, c.textMuted, false,
                                   ch.expanded ? tr("Hide guests") : tr("Show guests"), false, c, ch.onExpand, box);
         arrow->setObjectName(QStringLiteral("mixerExpand"));
         first->addWidget(arrow);
@@ -509,15 +475,15 @@ QWidget* AudioMixerDock::strip(const Channel& ch, QWidget* parent)
     });
     sliders_[ch.key] = slider;
     last->addWidget(slider, 1);
-    last->addWidget(mixerButton(Glyph::speaker, ch.onAir ? c.text : c.red, !ch.onAir,
+    last->addWidget(MixerGlyph::button(Glyph::speaker, ch.onAir ? c.text : c.red, !ch.onAir,
                                 ch.onAir ? tr("On air \u2014 click to mute") : tr("Muted \u2014 click to put on air"),
                                 false, c, ch.toggleAir, box));
-    last->addWidget(mixerButton(Glyph::headphones, ch.monitor ? c.accent : c.textMuted, false,
+    last->addWidget(MixerGlyph::button(Glyph::headphones, ch.monitor ? c.accent : c.textMuted, false,
                                 ch.monitor ? tr("Monitor on") : tr("Monitor off"), ch.monitor, c, ch.toggleMonitor, box));
     QPointer<LiveStreamScreen> screen(screen_);
     const QString key = ch.key;
     const bool open = screen_->state().desk.audioKey == key;
-    auto* settings = mixerButton(Glyph::gear, open ? c.accent : c.textMuted, false, tr("Audio settings"), false, c,
+    auto* settings = MixerGlyph::button(Glyph::gear, open ? c.accent : c.textMuted, false, tr("Audio settings"), false, c,
                                  [screen, key] {
                                      if (!screen || !screen->desk())
                                          return;
@@ -546,7 +512,7 @@ QWidget* AudioMixerDock::guestRows(QWidget* parent)
     auto* col = new QVBoxLayout(rows);
     col->setContentsMargins(12, 4, 0, 0);
     col->setSpacing(4);
-    for (const VideoCallService::Guest& guest : VideoCallService::guests()) {
+    for (const CallDeskGuests::Guest& guest : CallDeskGuests::guests()) {
         auto* row = new QWidget(rows);
         row->setObjectName(QStringLiteral("mixerGuest.") + guest.slot);
         auto* inner = new QVBoxLayout(row);
@@ -568,14 +534,14 @@ QWidget* AudioMixerDock::guestRows(QWidget* parent)
         auto* bottom = new QHBoxLayout;
         auto* gain = new GainSlider(guest.volume, row);
         gain->setFixedHeight(24);
-        connect(gain, &GainControl::reported, row, [guest](double g) { VideoCallService::setVolume(guest, g); });
+        connect(gain, &GainControl::reported, row, [guest](double g) { CallDeskGuests::setVolume(guest, g); });
         bottom->addWidget(gain, 1);
-        bottom->addWidget(mixerButton(Glyph::speaker, guest.airMuted ? c.red : c.text, guest.airMuted,
+        bottom->addWidget(MixerGlyph::button(Glyph::speaker, guest.airMuted ? c.red : c.text, guest.airMuted,
                                       guest.airMuted ? tr("Muted: click to put on air") : tr("On air: click to mute"),
-                                      false, c, [guest] { VideoCallService::setAirMuted(guest, !guest.airMuted); }, row));
-        bottom->addWidget(mixerButton(Glyph::headphones, guest.listen ? c.accent : c.textMuted, false,
+                                      false, c, [guest] { CallDeskGuests::setAirMuted(guest, !guest.airMuted); }, row));
+        bottom->addWidget(MixerGlyph::button(Glyph::headphones, guest.listen ? c.accent : c.textMuted, false,
                                       guest.listen ? tr("Listen on") : tr("Listen off"), guest.listen, c,
-                                      [guest] { VideoCallService::setListen(guest, !guest.listen); }, row));
+                                      [guest] { CallDeskGuests::setListen(guest, !guest.listen); }, row));
         inner->addLayout(bottom);
         col->addWidget(row);
     }

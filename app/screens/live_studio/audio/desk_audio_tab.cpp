@@ -4,13 +4,14 @@
 #include "app/screens/live_studio/audio/audio_mixer_dock.h"
 #include "app/screens/live_studio/audio/mixer_glyph.h"
 #include "app/screens/live_studio/desk/desk_kit.h"
+#include "app/screens/live_studio/graphics/live_panel_parts.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/output/live_audio_desk.h"
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/services/live/audio_levels.h"
 #include "app/services/live/live_stream_service.h"
-#include "app/services/live/video_call_service.h"
+#include "app/services/live/call_desk_guests.h"
 #include "app/services/settings_service.h"
 #include "app/widgets/desk/m_gain.h"
 #include "app/widgets/desk/zq_meter.h"
@@ -87,7 +88,7 @@ DeskAudioTab::DeskAudioTab(LiveStreamScreen& screen, QWidget* parent)
         if (self)
             self->refreshNotice();
     });
-    callWatch_ = VideoCallService::watch([self] {
+    callWatch_ = CallDeskGuests::watch([self] {
         if (self)
             self->rebuild();
     });
@@ -97,7 +98,7 @@ DeskAudioTab::DeskAudioTab(LiveStreamScreen& screen, QWidget* parent)
 
 DeskAudioTab::~DeskAudioTab()
 {
-    VideoCallService::unwatch(callWatch_);
+    CallDeskGuests::unwatch(callWatch_);
 }
 
 QString DeskAudioTab::guestNote(bool micMuted, const QString& state)
@@ -147,16 +148,15 @@ QString DeskAudioTab::makeUp() const
     QStringList parts{QString::number(screen_->state().run.monitorOn), QString::number(screen_->state().audioBitrate)};
     for (const AudioMixerDock::Channel& ch : AudioMixerDock::channels(screen_))
         parts << ch.key + ch.label + QString::number(ch.onAir) + QString::number(ch.monitor) + QString::number(ch.crossed);
-    for (const VideoCallService::Guest& g : VideoCallService::guests())
+    for (const CallDeskGuests::Guest& g : CallDeskGuests::guests())
         parts << g.slot + g.shownName() + QString::number(g.micMuted) + g.state;
     return parts.join(QLatin1Char('\x1f'));
 }
 
 void DeskAudioTab::refresh()
 {
-    for (QSlider* s : findChildren<QSlider*>())
-        if (s->isSliderDown())
-            return;
+    if (LivePanelParts::sliderDown(this))
+        return;
     if (makeUp() != shownMakeUp_)
         rebuild();
 }
@@ -217,18 +217,11 @@ QWidget* DeskAudioTab::sourceCard(const QString& label, int glyph, bool crossed,
 void DeskAudioTab::rebuild()
 {
     shownMakeUp_ = makeUp();
-    if (body_) {
-        body_->hide();
-        body_->deleteLater();
-    }
-    body_ = new QWidget(this);
-    auto* col = new QVBoxLayout(body_);
-    col->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* col = LivePanelParts::swapBody(body_, this, column_);
     col->setSpacing(8);
-    if (!screen_) {
-        column_->addWidget(body_);
+    column_->setStretchFactor(body_, 1);
+    if (!screen_)
         return;
-    }
     const ZqColors& c = DeskKit::colors(this);
     auto* mixer = new ZqSection(tr("Mixer"), body_);
     bool anyWindow = false;
@@ -247,12 +240,12 @@ void DeskAudioTab::rebuild()
         none->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(DeskKit::css(c.textMuted)));
         mixer->addChild(none);
     }
-    for (const VideoCallService::Guest& guest : VideoCallService::guests()) {
+    for (const CallDeskGuests::Guest& guest : CallDeskGuests::guests()) {
         const bool live = !guest.micMuted;
         QWidget* card = sourceCard(guest.shownName() + QStringLiteral("\n") + guestNote(guest.micMuted, guest.state),
                                    int(TabGlyph::person), guest.micMuted, QStringLiteral("guest:") + guest.slot,
                                    live && guest.state == QLatin1String("live"), false, {}, {}, guest.volume, 2.0,
-                                   [guest](double g) { VideoCallService::setVolume(guest, g); }, {}, mixer);
+                                   [guest](double g) { CallDeskGuests::setVolume(guest, g); }, {}, mixer);
         card->setObjectName(QStringLiteral("mmix-") + guest.slot);
         if (auto* name = card->findChild<QLabel*>(QStringLiteral("audioCardLabel"))) {
             name->setText(guest.shownName() + QStringLiteral("\n") + guestNote(guest.micMuted, guest.state));
@@ -283,7 +276,6 @@ void DeskAudioTab::rebuild()
     quality->addChild(choice);
     col->addWidget(quality);
     col->addStretch(1);
-    column_->addWidget(body_, 1);
 }
 
 void DeskAudioTab::chooseQuality(int bps)

@@ -41,9 +41,9 @@ QString ipcDigits(const QString& slot)
     return out;
 }
 
-bool ipcHasPicture(const VcLanSlot* slot)
+bool ipcHasPicture(const VcGuest* slot)
 {
-    return slot && slot->textureIndex >= 0 && slot->width >= 1 && slot->height > 0;
+    return slot && slot->textureId >= 0 && slot->videoW >= 1 && slot->videoH > 0;
 }
 
 } // namespace
@@ -99,8 +99,8 @@ bool LiveIpCameraScreen::phoneLive(const IpCamPhone& phone) const
 {
     if (phone.state == QLatin1String("connected"))
         return true;
-    const VcLanSlot* slot = _call->guestByInvite(phone.slot);
-    return slot && slot->textureIndex >= 0 && slot->width >= 1;
+    const VcGuest* slot = _call->lanSlot(phone.slot);
+    return slot && slot->textureId >= 0 && slot->videoW >= 1;
 }
 
 LiveIpCameraScreen::StateText LiveIpCameraScreen::cameraState(const IpCamSlot& camera) const
@@ -330,12 +330,12 @@ QWidget* LiveIpCameraScreen::_tile(IpCamSlot& camera)
     stateRow->addWidget(stateText, 1);
     texts->addLayout(stateRow);
     lay->addLayout(texts, 1);
-    if (const VcLanSlot* slot = _call->guestByInvite(camera.slot)) {
-        const bool heard = slot->listening && _call->lanListenPage();
+    if (const VcGuest* slot = _call->lanSlot(camera.slot)) {
+        const bool heard = slot->listen && _call->lanListenPage();
         const QString slotId = camera.slot;
-        const bool listening = slot->listening;
+        const bool listening = slot->listen;
         QPushButton* speaker = PhoneKit::button(heard ? QStringLiteral("🔊") : QStringLiteral("🔇"), false, [this, slotId, listening] {
-            _call->setListen(slotId, !listening);
+            runLogged(_call->setListen(slotId, !listening), "[IpCamera]");
         });
         speaker->setObjectName(QStringLiteral("speaker"));
         speaker->setToolTip(heard ? QStringLiteral("Speaker on") : QStringLiteral("Speaker off"));
@@ -396,7 +396,7 @@ QWidget* LiveIpCameraScreen::_pictureArea(IpCamSlot& camera)
 QWidget* LiveIpCameraScreen::_phoneTile(IpCamSlot& camera, const IpCamPhone& phone)
 {
     const LivePalette& p = LivePalette::of(this);
-    const VcLanSlot* slot = _call->guestByInvite(camera.slot);
+    const VcGuest* slot = _call->lanSlot(camera.slot);
     const bool picture = ipcHasPicture(slot);
     const StateText status = phone.state == QLatin1String("connected") || picture ? StateText{QStringLiteral("Live"), kGreen}
                              : phone.state == QLatin1String("failed")           ? StateText{QStringLiteral("Could not connect"), kRed}
@@ -412,12 +412,12 @@ QWidget* LiveIpCameraScreen::_phoneTile(IpCamSlot& camera, const IpCamPhone& pho
     grid->setContentsMargins(8, 8, 8, 8);
     const std::optional<QByteArray> preview = _server->thumbForSlot(camera.slot);
     QWidget* content = nullptr;
-    if (picture || (slot && slot->textureIndex >= 0 && !preview)) {
+    if (picture || (slot && slot->textureId >= 0 && !preview)) {
         auto* view = new engine_qt::TextureView;
         view->setObjectName(QStringLiteral("phonePicture"));
-        view->setTextureId(slot->textureIndex);
+        view->setTextureId(slot->textureId);
         if (picture)
-            view->setFixedSize(QSize(284 * slot->width / std::max(1, slot->height), 284).boundedTo(QSize(1200, 284)));
+            view->setFixedSize(QSize(284 * slot->videoW / std::max(1, slot->videoH), 284).boundedTo(QSize(1200, 284)));
         content = view;
     } else if (!preview) {
         auto* busy = new QProgressBar;
@@ -440,7 +440,7 @@ QWidget* LiveIpCameraScreen::_phoneTile(IpCamSlot& camera, const IpCamPhone& pho
     grid->addWidget(content, 0, 0, Qt::AlignCenter);
     QString badgeText = QStringLiteral("Camera %1 · %2").arg(ipcDigits(camera.slot), status.text);
     if (picture)
-        badgeText += QStringLiteral(" · %1×%2").arg(slot->width).arg(slot->height);
+        badgeText += QStringLiteral(" · %1×%2").arg(slot->videoW).arg(slot->videoH);
     auto* badge = new QWidget;
     auto* bl = new QHBoxLayout(badge);
     bl->setContentsMargins(6, 2, 8, 2);

@@ -1,8 +1,8 @@
 #pragma once
 // The guests of the studio's video call as the audio desk sees them: how many are
 // connected, every peer's slot and peer id, and the re-sending of each peer's desk
-// settings. The call itself plugs its answers in through `install`; until a call is
-// installed there are no guests and nothing to re-send.
+// settings. They come from the running call (`VideoCallService`) unless another source
+// is plugged in with `install` (the desk's own tests do).
 
 #include <QString>
 
@@ -10,7 +10,7 @@
 #include <map>
 #include <vector>
 
-class VideoCallService {
+class CallDeskGuests {
 public:
     struct Peer {
         QString slot;
@@ -41,6 +41,7 @@ public:
         std::function<void(const QString& slot, double volume)> setVolume;
     };
 
+    // An empty backend puts the running call back.
     static void install(Backend backend);
     // Guests that are connected and were not removed.
     static int connectedGuests();

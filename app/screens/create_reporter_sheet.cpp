@@ -1,0 +1,204 @@
+#include "app/screens/create_reporter_sheet.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/services/admin_reply.h"
+#include "app/services/app_error_hooks.h"
+#include "app/services/auth_service.h"
+#include "app/widgets/rewriting_validator.h"
+
+namespace {
+const QString kReporterInputStyle = QStringLiteral("QLineEdit { border: 1px solid #b0bec5; border-radius: 8px; padding: 4px 8px; "
+                                                   "background: white; } QLineEdit:focus { border-color: #1565c0; }"
+                                                   "QLineEdit:disabled { background: #eceff1; }");
+}
+
+QString CreateReporterSheet::loginFilter(const QString& text)
+{
+    QString out;
+    for (QChar c : text) {
+        const bool letter = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+        const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        if (letter || digit || QStringLiteral("._@-").contains(c))
+            out.append(c);
+    }
+    return out.left(100);
+}
+
+CreateReporterSheet::CreateReporterSheet(QWidget* context, Snack snack)
+    : BottomSheet(context, {0.80, 0.4, 0.92}), snack_(std::move(snack))
+{
+    setObjectName(QStringLiteral("createReporterSheet"));
+    connect(this, &BottomSheet::finished, this, [this] { closed_ = true; });
+    auto* scroll = new QScrollArea(card());
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto* form = new QWidget(scroll);
+    form->setStyleSheet(kReporterInputStyle);
+    auto* column = new QVBoxLayout(form);
+    formPage_ = form;
+    formColumn_ = column;
+    column->setContentsMargins(0, 0, 8, 8);
+    column->setSpacing(4);
+    auto* title = new QLabel(QStringLiteral("Add User"), form);
+    title->setObjectName(QStringLiteral("sheetTitle"));
+    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
+    column->addWidget(title);
+    scroll->setWidget(form);
+    body()->addWidget(scroll, 1);
+
+    name_ = addField(QStringLiteral("Full name *"), QString(), QStringLiteral("reporterName"));
+    login_ = addField(QStringLiteral("User ID (login) *"), QStringLiteral("Letters, numbers, . _ - @  •  cannot be changed later"),
+                      QStringLiteral("reporterLoginId"));
+    login_->setValidator(new RewritingValidator(&CreateReporterSheet::loginFilter, login_));
+    login_->setMaxLength(100);
+    password_ = addField(QStringLiteral("Password *"), QString(), QStringLiteral("reporterPassword"));
+    own_ = addField(QStringLiteral("Your account password *"), QStringLiteral("Confirm with your own login password"),
+                    QStringLiteral("agencyPassword"));
+    own_->setEchoMode(QLineEdit::Password);
+    eye_ = new QToolButton(form);
+    eye_->setObjectName(QStringLiteral("agencyPasswordEye"));
+    eye_->setAutoRaise(true);
+    eye_->setText(QStringLiteral("🙈"));
+    eye_->setToolTip(QStringLiteral("Show or hide"));
+    connect(eye_, &QToolButton::clicked, this, [this] {
+        const bool hidden = own_->echoMode() == QLineEdit::Password;
+        own_->setEchoMode(hidden ? QLineEdit::Normal : QLineEdit::Password);
+        // A crossed eye while the text is hidden.
+        eye_->setText(hidden ? QStringLiteral("👁") : QStringLiteral("🙈"));
+    });
+    // The eye sits at the end of the agency password's row.
+    for (int i = 0; i < column->count(); ++i)
+        if (column->itemAt(i)->widget() == own_) {
+            column->removeWidget(own_);
+            auto* row = new QHBoxLayout();
+            row->addWidget(own_, 1);
+            row->addWidget(eye_);
+            column->insertLayout(i, row);
+            break;
+        }
+    add_ = new QPushButton(form);
+    add_->setObjectName(QStringLiteral("addReporterSubmit"));
+    add_->setMinimumHeight(42);
+    add_->setStyleSheet(QStringLiteral("QPushButton { background: #1565c0; color: white; border-radius: 10px; font-weight: 600; }"
+                                       "QPushButton:disabled { background: #90a4ae; }"));
+    connect(add_, &QPushButton::clicked, this, &CreateReporterSheet::submit);
+    column->addSpacing(8);
+    column->addWidget(add_);
+    column->addStretch(1);
+    setSubmitting(false);
+}
+
+QLineEdit* CreateReporterSheet::addField(const QString& label, const QString& help, const QString& name)
+{
+    QWidget* page = formPage_;
+    QVBoxLayout* column = formColumn_;
+    auto* caption = new QLabel(label, page);
+    caption->setStyleSheet(QStringLiteral("color: #546e7a; font-size: 12px; margin-top: 4px;"));
+    auto* input = new QLineEdit(page);
+    input->setObjectName(name);
+    input->setMinimumHeight(34);
+    auto* error = new QLabel(page);
+    error->setObjectName(name + QStringLiteral("Error"));
+    error->setStyleSheet(QStringLiteral("color: #c62828; font-size: 11px;"));
+    error->hide();
+    column->addWidget(caption);
+    column->addWidget(input);
+    column->addWidget(error);
+    if (!help.isEmpty()) {
+        auto* line = new QLabel(help, page);
+        line->setStyleSheet(QStringLiteral("color: #757575; font-size: 11px;"));
+        column->addWidget(line);
+    }
+    errors_.emplace_back(input, error);
+    return input;
+}
+
+QString CreateReporterSheet::errorOf(const QLineEdit* field) const
+{
+    for (const auto& [input, error] : errors_)
+        if (input == field)
+            return error->isHidden() ? QString() : error->text();
+    return QString();
+}
+
+void CreateReporterSheet::setSubmitting(bool on)
+{
+    submitting_ = on;
+    add_->setEnabled(!on);
+    own_->setEnabled(!on);
+    add_->setText(on ? QStringLiteral("◌  Adding…") : QStringLiteral("✓  Add User"));
+}
+
+void CreateReporterSheet::submit()
+{
+    AppErrorHooks::runGuarded(send());
+}
+
+QCoro::Task<void> CreateReporterSheet::send()
+{
+    if (submitting_)
+        co_return;
+    const std::pair<QLineEdit*, QString> checks[] = {
+        {name_, name_->text().trimmed().size() < 2 ? QStringLiteral("Required") : QString()},
+        {login_, login_->text().trimmed().size() < 3 ? QStringLiteral("At least 3 characters") : QString()},
+        // Blanks count: the password goes as typed.
+        {password_, password_->text().size() < 6 ? QStringLiteral("Min 6 characters") : QString()},
+        {own_, own_->text().isEmpty() ? QStringLiteral("Enter your password") : QString()},
+    };
+    bool ok = true;
+    for (const auto& [field, message] : checks)
+        for (const auto& [input, error] : errors_)
+            if (input == field) {
+                error->setText(message);
+                error->setVisible(!message.isEmpty());
+                ok = ok && message.isEmpty();
+            }
+    if (!ok)
+        co_return;
+    setSubmitting(true);
+    auto creating = create();
+    co_await creating;
+}
+
+QCoro::Task<void> CreateReporterSheet::create()
+{
+    QPointer<CreateReporterSheet> self = this;
+    const Snack snack = snack_;
+    try {
+        auto sending = AuthService::instance().createReporter(own_->text(), login_->text().trimmed().toLower(), name_->text().trimmed(),
+                                                              password_->text());
+        const Json reply = co_await sending;
+        if (!self || closed_)
+            co_return;
+        if (AdminReply::ok(reply)) {
+            finish(1);
+            snack(QStringLiteral("User added"), false);
+            co_return;
+        }
+        snack(AdminReply::message(reply, QStringLiteral("Failed to add user")), true);
+    } catch (...) {
+        const QString text = AdminReply::failureText(std::current_exception());
+        if (!self || closed_)
+            co_return;
+        snack(text, true);
+    }
+    setSubmitting(false);
+}
+
+QCoro::Task<bool> CreateReporterSheet::open(QWidget* context, Snack snack)
+{
+    auto shown = BottomSheet::run(new CreateReporterSheet(context, std::move(snack)));
+    const int result = co_await shown;
+    co_return result == 1;
+}

@@ -1,0 +1,286 @@
+// The host poll, the room state it reports, and the handling of one signalling message
+// from a guest (polled or pushed).
+#include "app/services/video_call_service.h"
+
+#include "app/services/vc_json_text.h"
+
+#include <qcoro/qcorotask.h>
+
+#include "app/services/live/live_poll_clock.h"
+#include "app/services/live/live_stream_service.h"
+#include "app/services/vc_error.h"
+
+namespace {
+
+constexpr int kVcPollAgainMs = 200;
+
+std::int64_t vcPollInt(const nlohmann::ordered_json& object, const char* key, std::int64_t fallback)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_number())
+        return fallback;
+    return it->is_number_float() ? std::int64_t(it->get<double>()) : it->get<std::int64_t>();
+}
+
+bool vcIsTrue(const nlohmann::ordered_json& object, const char* key)
+{
+    const auto it = object.find(key);
+    return it != object.end() && it->is_boolean() && it->get<bool>();
+}
+
+} // namespace
+
+QCoro::Task<void> VideoCallService::_pollHost()
+{
+    if (!roomId)
+        co_return;
+    if (_polling) {
+        _pollAgain = true;
+        co_return;
+    }
+    QPointer<VideoCallService> self(this);
+    _polling = true;
+    _pollTicks = 0;
+    bool detach = false;
+    try {
+        Json args = _roomArgs();
+        args["since"] = _cursor;
+        auto polling = _call(QStringLiteral("host_poll"), args);
+        const Json reply = co_await polling;
+        if (!self)
+            co_return;
+        _pollRefusals = 0;
+        if (reply.contains("wsUrl"))
+            _captureWsUrl(reply);
+        _cursor = vcPollInt(reply, "cursor", _cursor);
+        _applyRoomState(reply.value("state", Json()));
+        const Json messages = reply.value("messages", Json::array());
+        for (const Json& m : messages.is_array() ? messages : Json::array()) {
+            if (!m.is_object())
+                continue;
+            const std::int64_t seq = vcPollInt(m, "seq", 0);
+            if (seq != 0 && seq <= _lastSeq)
+                continue;
+            const QString type = vcJsonText(m, "type");
+            if (type == QLatin1String("offer") || type == QLatin1String("answer") || type == QLatin1String("candidate"))
+                ++_recvPoll;
+            try {
+                auto handling = _handleServerMessage(m);
+                co_await handling;
+            } catch (const std::exception& e) {
+                if (!self)
+                    co_return;
+                _warn(QStringLiteral("message from the server failed: %1").arg(_shortReason(QString::fromUtf8(e.what()))));
+            }
+            if (!self)
+                co_return;
+            _lastSeq = std::max(_lastSeq, seq);
+        }
+    } catch (const VcError& e) {
+        if (!self)
+            co_return;
+        if (e.code == QLatin1String("no_room") || e.code == QLatin1String("bad_host")) {
+            ++_pollRefusals;
+            _warn(QStringLiteral("poll refused: %1 (%2 of 3) room=%3").arg(e.code).arg(_pollRefusals).arg(roomId.value_or(QString())));
+            detach = _pollRefusals >= 3;
+        }
+    } catch (const std::exception&) {
+    }
+    if (!self)
+        co_return;
+    _polling = false;
+    if (detach) {
+        auto detaching = _detachDead();
+        co_await detaching;
+        co_return;
+    }
+    if (_pollAgain && roomId) {
+        _pollAgain = false;
+        _pollAgainTimer.once(kVcPollAgainMs, [this] { _spawn(_pollHost(), "poll"); });
+    }
+}
+
+void VideoCallService::_applyRoomState(const Json& state)
+{
+    if (!state.is_object())
+        return;
+    bool any = false;
+    const Json invites = state.value("invites", Json::array());
+    for (const Json& inv : invites.is_array() ? invites : Json::array()) {
+        if (!inv.is_object())
+            continue;
+        const QString id = vcJsonText(inv, "id");
+        auto it = std::find_if(guests.begin(), guests.end(), [&](const VcGuest& g) { return !id.isEmpty() && g.inviteId == id; });
+        if (it == guests.end())
+            continue;
+        const QString name = vcJsonText(inv, "guest");
+        if (!name.isEmpty() && name != it->name) {
+            it->name = name;
+            any = true;
+        }
+        const QString peer = vcJsonText(inv, "peerId");
+        if (peer.isEmpty() || (it->peerId && *it->peerId == peer))
+            continue;
+        // The invite is now used by another peer: point the slot at it and ask for a fresh offer.
+        if (it->peerId)
+            _spawn(LiveStreamService::vcRemoveGuest(*it->peerId), "remove guest");
+        it->peerId = peer;
+        it->dropPicture();
+        it->iceState = QStringLiteral("new");
+        any = true;
+        _spawn(_signal(peer, QStringLiteral("ctrl"), Json{{"t", "reoffer"}}), "reoffer");
+    }
+    const Json list = state.value("guests", Json::array());
+    for (const Json& entry : list.is_array() ? list : Json::array()) {
+        if (!entry.is_object())
+            continue;
+        VcGuest* g = guestByPeer(vcJsonText(entry, "id"));
+        if (!g || vcJsonText(entry, "id").isEmpty())
+            continue;
+        const QString reported = vcJsonText(entry, "state");
+        const QString newState = reported.isEmpty() ? g->state : reported;
+        const bool muted = vcIsTrue(entry, "muted");
+        const bool locked = vcIsTrue(entry, "hostMuted");
+        const bool camOff = vcIsTrue(entry, "camOff");
+        if (newState == g->state && muted == g->muted && locked == g->micLocked && camOff == g->camOff)
+            continue;
+        g->state = newState;
+        g->muted = muted;
+        g->micLocked = locked;
+        g->camOff = camOff;
+        any = true;
+    }
+    if (any)
+        emit changed();
+}
+
+QCoro::Task<void> VideoCallService::_handleServerMessage(Json message)
+{
+    if (!message.is_object())
+        co_return;
+    QPointer<VideoCallService> self(this);
+    const QString type = vcJsonText(message, "type");
+    const QString from = vcJsonText(message, "from");
+    const Json data = message.value("data", Json());
+
+    if (type == QLatin1String("peer_join")) {
+        const QString peer = vcJsonText(data, "peerId");
+        if (!data.is_object() || peer.isEmpty())
+            co_return;
+        const QString invite = vcJsonText(data, "invite");
+        VcGuest* g = guestByPeer(peer);
+        if (!g && !invite.isEmpty())
+            for (VcGuest& c : guests)
+                if (c.inviteId == invite) {
+                    g = &c;
+                    break;
+                }
+        if (!g)
+            for (VcGuest& c : guests)
+                if (!c.joined()) {
+                    g = &c;
+                    break;
+                }
+        if (!g)
+            co_return;
+        const QString slot = g->slot;
+        const bool isLan = std::any_of(lanSlots.begin(), lanSlots.end(), [&](const VcGuest& s) { return &s == g; });
+        if (g->peerId && *g->peerId != peer) {
+            auto removing = LiveStreamService::vcRemoveGuest(*g->peerId);
+            co_await removing;
+            if (!self)
+                co_return;
+            g = isLan ? nullptr : guestBySlot(slot);
+            if (isLan)
+                for (VcGuest& s : lanSlots)
+                    if (s.slot == slot)
+                        g = &s;
+            if (!g)
+                co_return;
+            g->dropPicture();
+        }
+        g->peerId = peer;
+        if (const QString name = vcJsonText(data, "name"); !name.isEmpty())
+            g->name = name;
+        const QString st = vcJsonText(data, "state");
+        g->state = st.isEmpty() ? QStringLiteral("waiting") : st;
+        g->iceState = QStringLiteral("new");
+        emit changed();
+        co_return;
+    }
+    if (type == QLatin1String("offer")) {
+        if (from.isEmpty() || !data.is_object())
+            co_return;
+        auto attaching = _attachOffer(from, vcJsonText(data, "sdp"));
+        co_await attaching;
+        co_return;
+    }
+    if (type == QLatin1String("answer")) {
+        const QString sdp = vcJsonText(data, "sdp");
+        if (from.isEmpty() || !data.is_object() || sdp.isEmpty())
+            co_return;
+        auto handing = LiveStreamService::vcHandleAnswer(from, sdp);
+        co_await handing;
+        co_return;
+    }
+    if (type == QLatin1String("candidate")) {
+        if (from.isEmpty() || !data.is_object())
+            co_return;
+        std::optional<QString> mid;
+        if (data.contains("sdpMid") && !data["sdpMid"].is_null())
+            mid = vcJsonText(data, "sdpMid");
+        auto adding = LiveStreamService::vcAddCandidate(from, vcJsonText(data, "candidate"), mid,
+                                                        int(vcPollInt(data, "sdpMLineIndex", 0)));
+        co_await adding;
+        co_return;
+    }
+    if (type == QLatin1String("peer_gone")) {
+        if (VcGuest* g = guestByPeer(from); g && !from.isEmpty()) {
+            g->state = QStringLiteral("left");
+            emit changed();
+        }
+    }
+}
+
+QCoro::Task<void> VideoCallService::_attachOffer(QString from, QString sdp)
+{
+    QPointer<VideoCallService> self(this);
+    VcGuest* g = guestByPeer(from);
+    // Admission stays with the server, but a guest the host turned away is not answered.
+    if (!g || g->state == QLatin1String("removed"))
+        co_return;
+    const QString slot = g->slot;
+    if (g->textureId < 0) {
+        auto adding = LiveStreamService::vcAddGuest(from, slot);
+        const std::int64_t texture = co_await adding;
+        if (!self)
+            co_return;
+        g = guestByPeer(from);
+        if (!g)
+            co_return;
+        g->textureId = texture;
+        forgetGuestBox(slot);
+        _spawn(pushGuestCap(slot), "cap");
+        if (onGuestAttached) {
+            try {
+                onGuestAttached(*g);
+            } catch (...) {
+            }
+            g = guestByPeer(from);
+            if (!g)
+                co_return;
+        }
+        _offerAt[slot] = LivePollClock::now();
+        emit changed();
+    }
+    if (sdp.isEmpty())
+        co_return;
+    g->iceState = QStringLiteral("connecting");
+    emit changed();
+    auto answering = LiveStreamService::vcHandleOffer(from, sdp);
+    const std::optional<QString> answer = co_await answering;
+    if (!self || !answer)
+        co_return;
+    auto sending = _signal(from, QStringLiteral("answer"), Json{{"type", "answer"}, {"sdp", answer->toStdString()}});
+    co_await sending;
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <gst/gst.h>
+#define GST_USE_UNSTABLE_API
+#include <gst/webrtc/webrtc.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "live/guests/gst/lib_webrtc_transport.h"
+#include "live/guests/gst/live_stats_record.h"
+
+namespace tarnwicklive {
+
+class LiveTunnelPump;
+
+// One guest's webrtcbin in a pipeline of its own. The answer chain runs from promise to
+// promise on GStreamer's threads; only answerTo waits. Incoming video is decoded to RGBA
+// and sound to 48 kHz stereo for the callbacks, the first track of each kind only (told
+// apart by SSRC). A "tun" channel of a tunnel peer goes to a tunnel pump; any other
+// channel is the control channel.
+class LibWebrtcTransport::Peer {
+public:
+    struct Setup {
+        std::string guest;
+        int32_t tunnelPort = 0;
+        std::vector<LiveIceServer> ice;
+        bool loopbackOnly = false;
+        bool stallAnswers = false;
+        LiveTransportCallbacks callbacks;
+        std::shared_ptr<LiveTaskQueue> reaper;
+    };
+
+    explicit Peer(Setup setup);
+    ~Peer(); // stops the pipeline: never on a streaming thread
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+
+    bool open();
+    // The answer, or empty after a failure or the wait (the caller then drops the peer).
+    std::string answerTo(const std::string& offer, std::chrono::milliseconds wait, bool& timedOut);
+    bool setRemoteAnswer(const std::string& sdp);
+    bool addCandidate(const std::string& candidate, int32_t sdpMLineIndex);
+    bool sendText(const std::string& text);
+    bool isTunnel() const { return setup_.tunnelPort > 0; }
+    const std::string& guest() const { return setup_.guest; }
+    std::atomic<bool> muted{false};
+
+    // The report of one "get-stats" reply, with the frame counts of our own sinks.
+    std::vector<StatsRecord> statsOf(const GstStructure* reply);
+    GstElement* webrtc() const { return webrtc_; }
+
+private:
+    struct Answer;
+    static void onRemoteSet(GstPromise* promise, gpointer self);
+    static void onAnswerCreated(GstPromise* promise, gpointer self);
+    static void onIceCandidate(GstElement*, guint index, gchar* candidate, gpointer self);
+    static void onConnectionState(GObject*, GParamSpec*, gpointer self);
+    static void onDataChannel(GstElement*, GstWebRTCDataChannel* channel, gpointer self);
+    static void onControlText(GstWebRTCDataChannel*, gchar* text, gpointer self);
+    static void onTunnelBytes(GstWebRTCDataChannel*, GBytes* bytes, gpointer self);
+    static void onIncomingPad(GstElement*, GstPad* pad, gpointer self);
+    static void onDecodedPad(GstElement*, GstPad* pad, gpointer self);
+    static GstFlowReturn onVideoSample(GstElement* sink, gpointer self);
+    static GstFlowReturn onAudioSample(GstElement* sink, gpointer self);
+
+    void finishAnswer(std::string answer);
+    std::string midOf(guint index);
+
+    Setup setup_;
+    GstElement* pipeline_ = nullptr;
+    GstElement* webrtc_ = nullptr;
+    std::mutex lock_; // answer state, channels, mids, sink counts
+    std::condition_variable answered_;
+    bool answerDone_ = false;
+    std::string answer_;
+    uint64_t answerGeneration_ = 0;
+    std::vector<std::string> mids_;
+    GstWebRTCDataChannel* control_ = nullptr;
+    std::mutex tunnelLock_;
+    std::unique_ptr<LiveTunnelPump> pump_;
+    std::atomic<bool> closing_{false};
+    std::atomic<bool> videoLinked_{false};
+    std::atomic<bool> audioLinked_{false};
+    uint32_t videoSsrc_ = 0, audioSsrc_ = 0;
+    std::atomic<int32_t> width_{0}, height_{0};
+    std::atomic<uint64_t> framesDecoded_{0};
+    std::vector<float> sound_;
+};
+
+} // namespace tarnwicklive

@@ -1,0 +1,307 @@
+#include "live/guests/gst/lib_webrtc_transport.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "live/guests/gst/lib_webrtc_peer.h"
+#include "live/guests/gst/live_gst_plugins.h"
+
+namespace tarnwicklive {
+
+namespace {
+
+const char* rtcOnOff(bool on)
+{
+    return on ? "on" : "off";
+}
+
+
+} // namespace
+
+LibWebrtcTransport::LibWebrtcTransport() : LibWebrtcTransport(Options{}) {}
+
+LibWebrtcTransport::LibWebrtcTransport(Options options) : options_(std::move(options)) {}
+
+LibWebrtcTransport::~LibWebrtcTransport()
+{
+    stop();
+    reaper_->waitIdle();
+    reaper_->stop();
+}
+
+void LibWebrtcTransport::fault(const char* label)
+{
+    std::fprintf(stderr, "[LiveRTC] FAULT inside %s (code 0x00000000) - video call off for this session\n", label);
+}
+
+bool LibWebrtcTransport::start(const std::string& iceListJson, const LiveTransportCallbacks& callbacks)
+{
+    callbacks_ = callbacks;
+    std::fprintf(stderr, "[LiveRTC] starting the library\n");
+    const LiveGstPlugins plugins = checkLiveGstPlugins();
+    if (!plugins.library) {
+        std::fprintf(stderr, "[LiveRTC] library would not start\n");
+        return false;
+    }
+    std::fprintf(stderr, "[LiveRTC] reading the ice list\n");
+    std::vector<LiveIceServer> ice = parseIceServers(iceListJson, options_.defaultStun);
+    std::fprintf(stderr, "[LiveRTC] ice ready (%zu servers)\n", ice.size());
+    if (ice.size() > kMaxIceServers)
+        ice.resize(kMaxIceServers);
+    {
+        std::lock_guard guard(lock_);
+        ice_ = std::move(ice);
+        started_ = true;
+    }
+    // The host feed to the guests is not carried yet.
+    std::fprintf(stderr, "[LiveRTC] ready (host audio %s, host video %s)\n", "no", "no");
+    return true;
+}
+
+void LibWebrtcTransport::stop()
+{
+    alive_->store(false);
+    std::map<std::string, std::shared_ptr<Peer>> peers;
+    {
+        std::lock_guard guard(lock_);
+        peers.swap(peers_);
+        started_ = false;
+    }
+    for (auto& [guest, peer] : peers)
+        destroyPeer(std::move(peer));
+}
+
+void LibWebrtcTransport::setIceServers(const std::string& iceListJson)
+{
+    std::vector<LiveIceServer> ice = parseIceServers(iceListJson, options_.defaultStun);
+    std::fprintf(stderr, "[LiveRTC] ice list updated (%zu servers) for new peers\n", ice.size());
+    std::lock_guard guard(lock_);
+    ice_ = std::move(ice);
+}
+
+std::shared_ptr<LibWebrtcTransport::Peer> LibWebrtcTransport::findPeer(const std::string& guest)
+{
+    std::lock_guard guard(lock_);
+    auto it = peers_.find(guest);
+    return it == peers_.end() ? nullptr : it->second;
+}
+
+// Peers are made without the transport's lock: webrtcbin waits for its own threads, which
+// may sit in a callback waiting for the controller, which may wait for this lock.
+std::shared_ptr<LibWebrtcTransport::Peer> LibWebrtcTransport::makePeer(const std::string& guest)
+{
+    std::lock_guard making(makeLock_);
+    Peer::Setup setup;
+    {
+        std::lock_guard guard(lock_);
+        if (auto it = peers_.find(guest); it != peers_.end())
+            return it->second;
+        if (!started_)
+            return nullptr;
+        setup.guest = guest;
+        auto port = tunnelPorts_.find(guest);
+        setup.tunnelPort = port != tunnelPorts_.end() && port->second > 0 ? port->second : 0;
+        if (setup.tunnelPort > 0) {
+            if (auto list = publicIce_.find(guest); list != publicIce_.end())
+                setup.ice = parseIceServers(list->second, {});
+        } else if (auto list = peerIce_.find(guest); list != peerIce_.end()) {
+            setup.ice = parseIceServers(list->second, {});
+        } else {
+            setup.ice = ice_;
+        }
+        setup.loopbackOnly = options_.loopbackOnly;
+        setup.stallAnswers = options_.stallAnswers;
+        setup.callbacks = callbacks_;
+        setup.reaper = reaper_;
+    }
+    auto peer = std::make_shared<Peer>(std::move(setup));
+    if (!peer->open()) {
+        std::fprintf(stderr, "[LiveRTC] guest %s: peer could not be created\n", guest.c_str());
+        destroyPeer(std::move(peer));
+        return nullptr;
+    }
+    {
+        std::lock_guard guard(lock_);
+        if (!started_) {
+            destroyPeer(std::move(peer));
+            return nullptr;
+        }
+        peers_[guest] = peer;
+    }
+    std::fprintf(stderr, "[LiveRTC] guest %s: peer open\n", guest.c_str());
+    return peer;
+}
+
+void LibWebrtcTransport::destroyPeer(std::shared_ptr<Peer> peer)
+{
+    peer.reset(); // the last holder stops its pipeline here, on a thread of ours
+}
+
+void LibWebrtcTransport::addPeer(const std::string& guest)
+{
+    makePeer(guest);
+}
+
+void LibWebrtcTransport::closePeer(const std::string& guest)
+{
+    std::shared_ptr<Peer> peer;
+    {
+        std::lock_guard guard(lock_);
+        tunnelPorts_.erase(guest);
+        publicIce_.erase(guest);
+        peerIce_.erase(guest);
+        if (auto it = peers_.find(guest); it != peers_.end()) {
+            peer = std::move(it->second);
+            peers_.erase(it);
+        }
+    }
+    if (!peer)
+        return;
+    destroyPeer(std::move(peer));
+    std::fprintf(stderr, "[LiveRTC] guest %s closed\n", guest.c_str());
+}
+
+void LibWebrtcTransport::addTunnel(const std::string& guest, int32_t port)
+{
+    std::lock_guard guard(lock_);
+    tunnelPorts_[guest] = port;
+    publicIce_.erase(guest);
+}
+
+void LibWebrtcTransport::addPublicTunnel(const std::string& guest, int32_t port, const std::string& iceListJson)
+{
+    const bool usable = iceListHasServers(iceListJson);
+    std::lock_guard guard(lock_);
+    tunnelPorts_[guest] = port;
+    if (usable)
+        publicIce_[guest] = iceListJson;
+    else
+        publicIce_.erase(guest);
+}
+
+void LibWebrtcTransport::setPeerIce(const std::string& guest, const std::string& iceListJson)
+{
+    const bool usable = iceListHasServers(iceListJson);
+    std::lock_guard guard(lock_);
+    if (usable)
+        peerIce_[guest] = iceListJson;
+    else
+        peerIce_.erase(guest);
+}
+
+std::string LibWebrtcTransport::handleOffer(const std::string& guest, const std::string& sdp)
+{
+    std::shared_ptr<Peer> peer = makePeer(guest);
+    if (!peer) {
+        std::fprintf(stderr, "[LiveRTC] guest %s: an offer arrived with no peer to answer it\n", guest.c_str());
+        return {};
+    }
+    bool timedOut = false;
+    std::string answer = peer->answerTo(sdp, options_.answerWait, timedOut);
+    if (timedOut) {
+        // A half-answered webrtcbin would refuse the guest's next offer: start afresh.
+        std::fprintf(stderr, "[LiveRTC] guest %s: no answer in 6s — the peer is dropped\n", guest.c_str());
+        peer.reset();
+        closePeer(guest);
+        return {};
+    }
+    return answer;
+}
+
+bool LibWebrtcTransport::handleAnswer(const std::string& guest, const std::string& sdp)
+{
+    auto peer = findPeer(guest);
+    if (!peer)
+        return false;
+    if (!peer->setRemoteAnswer(sdp)) {
+        std::fprintf(stderr, "[LiveRTC] their answer failed: not an SDP\n");
+        return false;
+    }
+    return true;
+}
+
+bool LibWebrtcTransport::addCandidate(const std::string& guest, const std::string& candidate, const std::string&,
+                                      int32_t sdpMLineIndex)
+{
+    auto peer = findPeer(guest);
+    return peer && peer->addCandidate(candidate, sdpMLineIndex);
+}
+
+bool LibWebrtcTransport::sendCtrl(const std::string& guest, const std::string& message)
+{
+    auto peer = findPeer(guest);
+    return peer && peer->sendText(message);
+}
+
+void LibWebrtcTransport::setTalkback(bool on)
+{
+    std::lock_guard guard(lock_);
+    talkback_ = on;
+    std::fprintf(stderr, "[LiveRTC] talkback %s\n", rtcOnOff(on));
+}
+
+void LibWebrtcTransport::setHostPicture(bool on)
+{
+    std::lock_guard guard(lock_);
+    hostPicture_ = on;
+    std::fprintf(stderr, "[LiveRTC] host picture to guests %s\n", rtcOnOff(on));
+}
+
+void LibWebrtcTransport::setMicToGuests(bool on)
+{
+    std::lock_guard guard(lock_);
+    micToGuests_ = on;
+    std::fprintf(stderr, "[LiveRTC] microphone to guests %s\n", rtcOnOff(on));
+}
+
+bool LibWebrtcTransport::setMuted(const std::string& guest, bool muted)
+{
+    auto peer = findPeer(guest);
+    if (!peer)
+        return false;
+    peer->muted = muted;
+    return true;
+}
+
+// The host feed is not carried yet: these run under the controller's and the desk's
+// locks and return at once.
+void LibWebrtcTransport::sendHostAudio(const float*, int32_t) {}
+void LibWebrtcTransport::sendHostPicture(const uint8_t*, int32_t, int32_t) {}
+
+void LibWebrtcTransport::getStats()
+{
+    std::vector<std::shared_ptr<Peer>> peers;
+    {
+        std::lock_guard guard(lock_);
+        for (const auto& [guest, peer] : peers_)
+            if (!peer->isTunnel())
+                peers.push_back(peer);
+    }
+    for (const auto& peer : peers) {
+        struct Request {
+            std::weak_ptr<Peer> peer;
+            std::shared_ptr<std::atomic<bool>> alive;
+            std::shared_ptr<LiveCallStats> stats;
+            std::shared_ptr<LiveTaskQueue> reaper;
+            LiveCallStats::SampleSink sink;
+        };
+        auto* request = new Request{peer, alive_, stats_, reaper_, callbacks_.onAvSample};
+        GstPromise* promise = gst_promise_new_with_change_func(
+            [](GstPromise* p, gpointer data) {
+                auto* r = static_cast<Request*>(data);
+                const GstStructure* reply =
+                    gst_promise_wait(p) == GST_PROMISE_RESULT_REPLIED ? gst_promise_get_reply(p) : nullptr;
+                if (auto held = r->peer.lock()) {
+                    if (r->alive->load() && reply)
+                        r->stats->read(held->guest(), held->statsOf(reply), r->sink);
+                    // Should this be the last holder, the peer ends on our thread.
+                    r->reaper->post([held] {});
+                }
+                gst_promise_unref(p);
+            },
+            request, [](gpointer data) { delete static_cast<Request*>(data); });
+        g_signal_emit_by_name(peer->webrtc(), "get-stats", nullptr, promise);
+    }
+}
+
+} // namespace tarnwicklive

@@ -1,0 +1,413 @@
+// Calls over the real media engine on this machine: an in-process webrtcbin guest with
+// test pictures, a test tone and a data channel, host candidates on 127.0.0.1 only and no
+// STUN server, so no call leaves the machine.
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <gst/gst.h>
+#define GST_USE_UNSTABLE_API
+#include <gst/sdp/sdp.h>
+#include <gst/webrtc/webrtc.h>
+
+#include <atomic>
+#include <cstdio>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "live/guests/gst/lib_webrtc_transport.h"
+#include "live/guests/gst/live_gst_plugins.h"
+#include "support/event_wait.h"
+
+using namespace tarnwicklive;
+
+namespace {
+
+// The guest's side: offers, answers to nothing, trickles candidates and talks on "ctrl".
+class LoopbackGuest {
+public:
+    explicit LoopbackGuest(bool withMedia, const char* label = "ctrl")
+    {
+        const std::string media =
+            withMedia ? "videotestsrc is-live=true pattern=ball ! video/x-raw,width=320,height=240,framerate=15/1 ! "
+                        "videoconvert ! vp8enc deadline=1 ! rtpvp8pay ! "
+                        "application/x-rtp,media=video,encoding-name=VP8,payload=96 ! w. "
+                        "audiotestsrc is-live=true wave=sine ! audioconvert ! audioresample ! opusenc ! rtpopuspay ! "
+                        "application/x-rtp,media=audio,encoding-name=OPUS,payload=97 ! w. "
+                      : "";
+        GError* error = nullptr;
+        GstElement* parsed = gst_parse_launch((media + "webrtcbin name=w bundle-policy=max-bundle").c_str(), &error);
+        if (error)
+            g_error_free(error);
+        if (GST_IS_PIPELINE(parsed)) {
+            pipeline_ = parsed;
+        } else { // a lone webrtcbin
+            pipeline_ = gst_pipeline_new(nullptr);
+            gst_bin_add(GST_BIN(pipeline_), parsed);
+        }
+        webrtc_ = gst_bin_get_by_name(GST_BIN(pipeline_), "w");
+        GstObject* ice = nullptr;
+        g_object_get(webrtc_, "ice-agent", &ice, nullptr);
+        g_object_set(ice, "ice-tcp", FALSE, nullptr);
+        gboolean added = FALSE;
+        g_signal_emit_by_name(ice, "add-local-ip-address", "127.0.0.1", &added);
+        gst_object_unref(ice);
+        g_signal_connect(webrtc_, "on-ice-candidate", G_CALLBACK(+[](GstElement*, guint index, gchar* c, gpointer self) {
+                             auto* g = static_cast<LoopbackGuest*>(self);
+                             std::lock_guard guard(g->lock);
+                             g->candidates.emplace_back(index, c);
+                         }),
+                         this);
+        gst_element_set_state(pipeline_, GST_STATE_READY);
+        channel_ = openChannel(label);
+        gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+        // One offer, made here: waiting for negotiation-needed raced with the data channel.
+        GstPromise* p = gst_promise_new_with_change_func(
+            [](GstPromise* promise, gpointer me) {
+                auto* g = static_cast<LoopbackGuest*>(me);
+                GstWebRTCSessionDescription* offer = nullptr;
+                gst_structure_get(gst_promise_get_reply(promise), "offer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &offer,
+                                  nullptr);
+                gst_promise_unref(promise);
+                g_signal_emit_by_name(g->webrtc_, "set-local-description", offer, nullptr);
+                gchar* text = gst_sdp_message_as_text(offer->sdp);
+                std::lock_guard guard(g->lock);
+                g->offer = text;
+                g_free(text);
+                gst_webrtc_session_description_free(offer);
+            },
+            this, nullptr);
+        g_signal_emit_by_name(webrtc_, "create-offer", nullptr, p);
+    }
+    ~LoopbackGuest()
+    {
+        gst_element_set_state(pipeline_, GST_STATE_NULL);
+        if (channel_)
+            gst_object_unref(channel_);
+        gst_object_unref(webrtc_);
+        gst_object_unref(pipeline_);
+    }
+    std::string takeOffer()
+    {
+        std::lock_guard guard(lock);
+        return offer;
+    }
+    void applyAnswer(const std::string& text)
+    {
+        GstSDPMessage* sdp = nullptr;
+        gst_sdp_message_new_from_text(text.c_str(), &sdp);
+        GstWebRTCSessionDescription* answer = gst_webrtc_session_description_new(GST_WEBRTC_SDP_TYPE_ANSWER, sdp);
+        g_signal_emit_by_name(webrtc_, "set-remote-description", answer, nullptr);
+        gst_webrtc_session_description_free(answer);
+    }
+    void addCandidate(guint index, const std::string& candidate)
+    {
+        g_signal_emit_by_name(webrtc_, "add-ice-candidate", index, candidate.c_str());
+    }
+    bool send(const std::string& text)
+    {
+        GstWebRTCDataChannelState state = GST_WEBRTC_DATA_CHANNEL_STATE_CLOSED;
+        g_object_get(channel_, "ready-state", &state, nullptr);
+        if (state != GST_WEBRTC_DATA_CHANNEL_STATE_OPEN)
+            return false;
+        gst_webrtc_data_channel_send_string(channel_, text.c_str());
+        return true;
+    }
+    // A data channel: texts into texts, tunnel messages into tunnel (per stream id).
+    GstWebRTCDataChannel* openChannel(const char* label)
+    {
+        GstWebRTCDataChannel* channel = nullptr;
+        g_signal_emit_by_name(webrtc_, "create-data-channel", label, nullptr, &channel);
+        g_signal_connect(channel, "on-message-string", G_CALLBACK(+[](GstWebRTCDataChannel*, gchar* t, gpointer self) {
+                             auto* g = static_cast<LoopbackGuest*>(self);
+                             std::lock_guard guard(g->lock);
+                             g->texts.push_back(t);
+                         }),
+                         this);
+        g_signal_connect(channel, "on-message-data", G_CALLBACK(onTunnelMessage), this);
+        return channel;
+    }
+    static void onTunnelMessage(GstWebRTCDataChannel* c, GBytes* b, gpointer self)
+    {
+        auto* g = static_cast<LoopbackGuest*>(self);
+        gsize size = 0;
+        const auto* d = static_cast<const uint8_t*>(g_bytes_get_data(b, &size));
+        if (size < 5)
+            return;
+        const uint32_t id = d[1] | d[2] << 8 | d[3] << 16 | uint32_t(d[4]) << 24;
+        {
+            std::lock_guard guard(g->lock);
+            if (d[0] == 2)
+                g->tunnel[id].append(reinterpret_cast<const char*>(d + 5), size - 5);
+            if (d[0] == 3)
+                g->ended[id] = true;
+        }
+        if (d[0] == 2) { // acknowledged at once, as a page does
+            const uint32_t n = uint32_t(size - 5);
+            const uint8_t ack[9] = {4, d[1], d[2], d[3], d[4], uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16),
+                                    uint8_t(n >> 24)};
+            GBytes* bytes = g_bytes_new(ack, sizeof ack);
+            gst_webrtc_data_channel_send_data(c, bytes);
+            g_bytes_unref(bytes);
+        }
+    }
+    void sendTunnel(GstWebRTCDataChannel* channel, uint8_t type, uint32_t id, const std::string& payload = {})
+    {
+        std::string m{char(type), char(id), char(id >> 8), char(id >> 16), char(id >> 24)};
+        m += payload;
+        GBytes* bytes = g_bytes_new(m.data(), m.size());
+        gst_webrtc_data_channel_send_data(channel ? channel : channel_, bytes);
+        g_bytes_unref(bytes);
+    }
+    bool channelOpen(GstWebRTCDataChannel* channel = nullptr)
+    {
+        GstWebRTCDataChannelState state = GST_WEBRTC_DATA_CHANNEL_STATE_CLOSED;
+        g_object_get(channel ? channel : channel_, "ready-state", &state, nullptr);
+        return state == GST_WEBRTC_DATA_CHANNEL_STATE_OPEN;
+    }
+    std::string received(uint32_t id)
+    {
+        std::lock_guard guard(lock);
+        return ended[id] ? tunnel[id] : std::string();
+    }
+
+    std::map<uint32_t, std::string> tunnel;
+    std::map<uint32_t, bool> ended;
+
+    std::vector<std::pair<guint, std::string>> takeCandidates()
+    {
+        std::lock_guard guard(lock);
+        return std::exchange(candidates, {});
+    }
+
+    std::mutex lock;
+    std::string offer;
+    std::vector<std::pair<guint, std::string>> candidates;
+    std::vector<std::string> texts;
+
+private:
+    GstElement* pipeline_ = nullptr;
+    GstElement* webrtc_ = nullptr;
+    GstWebRTCDataChannel* channel_ = nullptr;
+};
+
+struct HostSide {
+    std::mutex lock;
+    std::vector<std::string> states, texts;
+    std::vector<std::pair<guint, std::string>> candidates;
+    std::atomic<int> pictures{0}, soundFrames{0}, statsSamples{0};
+    std::atomic<int32_t> width{0}, height{0};
+    LiveTransportCallbacks callbacks()
+    {
+        LiveTransportCallbacks c;
+        c.onState = [this](const std::string&, const std::string& s) {
+            std::lock_guard guard(lock);
+            states.push_back(s);
+        };
+        c.onCandidate = [this](const std::string&, const std::string& cand, const std::string&, int32_t index) {
+            std::lock_guard guard(lock);
+            candidates.emplace_back(guint(index), cand);
+        };
+        c.onControl = [this](const std::string&, const std::string& t) {
+            std::lock_guard guard(lock);
+            texts.push_back(t);
+        };
+        c.onPicture = [this](const std::string&, const uint8_t*, int32_t w, int32_t h) {
+            width = w;
+            height = h;
+            ++pictures;
+        };
+        c.onAvSample = [this](const std::string&, const LiveAvSample&) { ++statsSamples; };
+        c.onSound = [this](const std::string&, const float*, int32_t frames, int32_t rate, int32_t channels) {
+            if (rate == 48000 && channels == 2)
+                soundFrames += frames;
+        };
+        return c;
+    }
+    bool saw(const std::string& state)
+    {
+        std::lock_guard guard(lock);
+        return std::find(states.begin(), states.end(), state) != states.end();
+    }
+};
+
+LibWebrtcTransport::Options loopbackOptions()
+{
+    LibWebrtcTransport::Options o;
+    o.defaultStun.clear();
+    o.loopbackOnly = true;
+    return o;
+}
+
+// Offer, answer and candidates both ways until the host sees the guest connected.
+bool loopbackConnect(LibWebrtcTransport& transport, HostSide& host, LoopbackGuest& guest, const std::string& id,
+                     std::string* answerOut = nullptr)
+{
+    if (!testsupport::waitUntil([&] { return !guest.takeOffer().empty(); })) {
+        ADD_FAILURE() << "the guest made no offer";
+        return false;
+    }
+    const std::string answer = transport.handleOffer(id, guest.takeOffer());
+    if (answerOut)
+        *answerOut = answer;
+    if (answer.empty()) {
+        ADD_FAILURE() << "no answer to " << guest.takeOffer();
+        return false;
+    }
+    guest.applyAnswer(answer);
+    return testsupport::waitUntil([&] {
+        for (const auto& [index, c] : guest.takeCandidates())
+            transport.addCandidate(id, c, "", int32_t(index));
+        std::vector<std::pair<guint, std::string>> mine;
+        {
+            std::lock_guard guard(host.lock);
+            mine.swap(host.candidates);
+        }
+        for (const auto& [index, c] : mine)
+            guest.addCandidate(index, c);
+        return host.saw("connected");
+    });
+}
+
+class LiveCallLoopback : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!checkLiveGstPlugins().library)
+            GTEST_SKIP() << "the call elements are not installed (scripts/setup-deps)";
+    }
+};
+
+TEST_F(LiveCallLoopback, AGuestIsAnsweredConnectsAndItsPicturesSoundAndTextsArrive)
+{
+    HostSide host;
+    LibWebrtcTransport transport(loopbackOptions());
+    ASSERT_TRUE(transport.start("[]", host.callbacks()));
+    LoopbackGuest guest(true);
+    std::string answer;
+    ASSERT_TRUE(loopbackConnect(transport, host, guest, "g", &answer)) << "offer, answer, candidates both ways";
+    const std::size_t fmtp = answer.find("a=fmtp:97 ");
+    ASSERT_NE(fmtp, std::string::npos) << answer;
+    const std::string opus = answer.substr(fmtp, answer.find('\r', fmtp) - fmtp);
+    for (const char* parameter : {";stereo=1", "sprop-stereo=1", "maxaveragebitrate=128000", "useinbandfec=1", "usedtx=0",
+                                  "maxplaybackrate=48000"})
+        EXPECT_NE(opus.find(parameter), std::string::npos) << parameter << " in " << opus;
+    EXPECT_TRUE(testsupport::waitUntil([&] { return host.pictures.load() > 5 && host.soundFrames.load() > 4800; }));
+    EXPECT_EQ(host.width.load(), 320);
+    EXPECT_EQ(host.height.load(), 240);
+
+    ASSERT_TRUE(testsupport::waitUntil([&] { return guest.send("hello host"); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        std::lock_guard guard(host.lock);
+        return !host.texts.empty() && host.texts.front() == "hello host";
+    }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return transport.sendCtrl("g", "hello guest"); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        std::lock_guard guard(guest.lock);
+        return !guest.texts.empty() && guest.texts.front() == "hello guest";
+    }));
+
+    // Statistics: the timing sample for lip sync and the network line of a direct call.
+    std::atomic<int> samples{0};
+    ::testing::internal::CaptureStderr();
+    transport.getStats();
+    std::string netLog;
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        transport.getStats();
+        return host.statsSamples.load() > 0;
+    }));
+    netLog = ::testing::internal::GetCapturedStderr();
+    const std::size_t net = netLog.find("[LiveNet] g: direct (same network) local=host remote=host udp");
+    ASSERT_NE(net, std::string::npos) << netLog;
+    std::fprintf(stderr, "%s\n", netLog.substr(net, netLog.find('\n', net) - net).c_str());
+    (void)samples;
+
+    ::testing::internal::CaptureStderr();
+    transport.closePeer("g");
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("[LiveRTC] guest g closed"), std::string::npos);
+    transport.stop();
+}
+
+TEST_F(LiveCallLoopback, OffersWithoutAPeerRefusedAndStalledGetEmptyAnswers)
+{
+    HostSide host;
+    {
+        LibWebrtcTransport notStarted(loopbackOptions());
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(notStarted.handleOffer("g", "v=0"), "");
+        EXPECT_NE(::testing::internal::GetCapturedStderr().find(
+                      "[LiveRTC] guest g: an offer arrived with no peer to answer it"),
+                  std::string::npos);
+    }
+    {
+        LibWebrtcTransport transport(loopbackOptions());
+        ASSERT_TRUE(transport.start("[]", host.callbacks()));
+        ::testing::internal::CaptureStderr();
+        // A media section without ICE credentials or a fingerprint cannot be answered.
+        const std::string refused = transport.handleOffer(
+            "g", "v=0\r\no=- 1 1 IN IP4 0.0.0.0\r\ns=-\r\nt=0 0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111\r\n"
+                 "c=IN IP4 0.0.0.0\r\na=mid:0\r\na=rtpmap:111 opus/48000/2\r\na=sendonly\r\n");
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(refused, "");
+        EXPECT_EQ(log.find("no answer in 6s"), std::string::npos) << log;
+    }
+    {
+        LibWebrtcTransport::Options o = loopbackOptions();
+        o.stallAnswers = true;
+        o.answerWait = std::chrono::milliseconds(300);
+        LibWebrtcTransport transport(o);
+        ASSERT_TRUE(transport.start("[]", host.callbacks()));
+        LoopbackGuest guest(false);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !guest.takeOffer().empty(); }));
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(transport.handleOffer("g", guest.takeOffer()), "");
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("[LiveRTC] guest g: no answer in 6s — the peer is dropped"), std::string::npos) << log;
+        EXPECT_NE(log.find("[LiveRTC] guest g closed"), std::string::npos) << "dropped before the empty answer";
+        EXPECT_FALSE(transport.sendCtrl("g", "x")) << "no peer is left";
+    }
+}
+
+TEST_F(LiveCallLoopback, ATunnelGuestReachesALocalServerAndASecondChannelReplacesThePump)
+{
+    std::string body(1 << 20, '\0');
+    for (std::size_t i = 0; i < body.size(); ++i)
+        body[i] = char(i * 7 % 253);
+    httplib::Server server;
+    server.Get("/big", [&](const httplib::Request&, httplib::Response& res) { res.set_content(body, "application/octet-stream"); });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread listening([&] { server.listen_after_bind(); });
+
+    HostSide host;
+    {
+        LibWebrtcTransport transport(loopbackOptions());
+        ASSERT_TRUE(transport.start("[]", host.callbacks()));
+        transport.addTunnel("t", port);
+        LoopbackGuest guest(false, "tun");
+        ASSERT_TRUE(loopbackConnect(transport, host, guest, "t"));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return guest.channelOpen(); }));
+        const std::string get = "GET /big HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
+        guest.sendTunnel(nullptr, 1, 0xFFFFFFFFu);
+        guest.sendTunnel(nullptr, 2, 0xFFFFFFFFu, get);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !guest.received(0xFFFFFFFFu).empty(); }));
+        const std::string answer = guest.received(0xFFFFFFFFu);
+        ASSERT_GE(answer.size(), body.size());
+        EXPECT_TRUE(answer.compare(answer.size() - body.size(), body.size(), body) == 0) << "byte for byte";
+
+        // A new "tun" channel takes over; the old pump ends off the media engine's threads.
+        GstWebRTCDataChannel* second = guest.openChannel("tun");
+        ASSERT_TRUE(testsupport::waitUntil([&] { return guest.channelOpen(second); }));
+        guest.sendTunnel(second, 1, 7);
+        guest.sendTunnel(second, 2, 7, get);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return guest.received(7).size() >= body.size(); }));
+        gst_object_unref(second);
+        transport.stop();
+    }
+    server.stop();
+    listening.join();
+}
+
+} // namespace

@@ -1,0 +1,424 @@
+#include "support/fake_video_call_server.h"
+
+#include <QHostAddress>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <httplib.h>
+#include <openssl/pem.h>
+
+#include <stdexcept>
+
+namespace testsupport {
+
+namespace {
+
+X509* pemCert(const std::string& pem)
+{
+    BIO* bio = BIO_new_mem_buf(pem.data(), int(pem.size()));
+    X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+    BIO_free(bio);
+    return cert;
+}
+
+EVP_PKEY* pemKey(const std::string& pem)
+{
+    BIO* bio = BIO_new_mem_buf(pem.data(), int(pem.size()));
+    EVP_PKEY* key = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
+    BIO_free(bio);
+    return key;
+}
+
+std::string textOf(const nlohmann::json& body, const char* key)
+{
+    const auto it = body.find(key);
+    return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+} // namespace
+
+FakeVideoCallServer::FakeVideoCallServer(const TestPki& pki)
+    : pki_(pki)
+{
+    X509* cert = pemCert(pki.leafPem);
+    EVP_PKEY* key = pemKey(pki.keyPem);
+    http_ = std::make_unique<httplib::SSLServer>(cert, key);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    if (!http_->is_valid())
+        throw std::runtime_error("fake video-call server: TLS set-up failed");
+    // One request per connection, so stopping never waits on an idle keep-alive.
+    http_->set_keep_alive_max_count(1);
+    http_->Post("/api.php", [this](const httplib::Request& req, httplib::Response& res) {
+        int status = 200;
+        std::string body = handle(req.body, status);
+        res.status = status;
+        res.set_content(body, "application/json");
+    });
+    port_ = http_->bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { http_->listen_after_bind(); });
+    // A stop before the accept loop runs would be missed and the join would hang.
+    while (!http_->is_running())
+        std::this_thread::yield();
+
+    ws_ = new QWebSocketServer(QStringLiteral("fake video call"), QWebSocketServer::SecureMode, this);
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    conf.setLocalCertificate(QSslCertificate(QByteArray::fromStdString(pki.leafPem)));
+    conf.setPrivateKey(QSslKey(QByteArray::fromStdString(pki.keyPem), QSsl::Ec));
+    conf.setPeerVerifyMode(QSslSocket::VerifyNone);
+    ws_->setSslConfiguration(conf);
+    ws_->listen(QHostAddress::LocalHost, 0);
+    connect(ws_, &QWebSocketServer::newConnection, this, &FakeVideoCallServer::onSocket);
+}
+
+FakeVideoCallServer::~FakeVideoCallServer()
+{
+    {
+        std::lock_guard lock(mutex_);
+        releasing_ = true;
+    }
+    heldCv_.notify_all();
+    http_->stop();
+    if (thread_.joinable())
+        thread_.join();
+    if (host_)
+        host_->abort();
+    ws_->close();
+}
+
+QString FakeVideoCallServer::base() const { return QStringLiteral("https://127.0.0.1:%1").arg(port_); }
+QString FakeVideoCallServer::wsUrl() const { return QStringLiteral("wss://127.0.0.1:%1").arg(ws_->serverPort()); }
+
+void FakeVideoCallServer::fail(const std::string& action, Fault fault, int times)
+{
+    std::lock_guard lock(mutex_);
+    if (times <= 0)
+        always_.insert_or_assign(action, fault);
+    else
+        for (int i = 0; i < times; ++i)
+            faults_[action].push_back(fault);
+}
+
+void FakeVideoCallServer::clearFaults()
+{
+    std::lock_guard lock(mutex_);
+    faults_.clear();
+    always_.clear();
+}
+
+void FakeVideoCallServer::releaseHeld()
+{
+    {
+        std::lock_guard lock(mutex_);
+        releasing_ = true;
+    }
+    heldCv_.notify_all();
+}
+
+int FakeVideoCallServer::heldCount() const
+{
+    std::lock_guard lock(mutex_);
+    return held_;
+}
+
+void FakeVideoCallServer::setWsUrl(const std::string& url)
+{
+    std::lock_guard lock(mutex_);
+    wsUrlOverride_ = url;
+    wsUrlSet_ = true;
+}
+
+void FakeVideoCallServer::answerOtherRoomId(const std::string& id)
+{
+    std::lock_guard lock(mutex_);
+    otherId_ = id;
+}
+
+void FakeVideoCallServer::forgetRoom(const std::string& roomId)
+{
+    std::lock_guard lock(mutex_);
+    if (auto it = rooms_.find(roomId); it != rooms_.end())
+        it->second.forgotten = true;
+}
+
+void FakeVideoCallServer::setIceServers(Json list)
+{
+    std::lock_guard lock(mutex_);
+    ice_ = std::move(list);
+}
+
+std::string FakeVideoCallServer::handle(const std::string& text, int& status)
+{
+    Json body = Json::parse(text, nullptr, false);
+    const std::string action = body.is_object() ? textOf(body, "a") : std::string();
+    std::unique_lock lock(mutex_);
+    requests_.push_back({action, body});
+    std::optional<Fault> fault;
+    if (auto q = faults_.find(action); q != faults_.end() && !q->second.empty()) {
+        fault = q->second.front();
+        q->second.pop_front();
+    } else if (auto a = always_.find(action); a != always_.end()) {
+        fault = a->second;
+    }
+    if (fault) {
+        switch (fault->kind) {
+        case Fault::Kind::Refuse: {
+            Json error = Json::object();
+            if (!fault->code.empty())
+                error["code"] = fault->code;
+            if (!fault->message.empty())
+                error["message"] = fault->message;
+            status = fault->status;
+            return Json{{"error", error}}.dump();
+        }
+        case Fault::Kind::NotJson: status = fault->status; return fault->message;
+        case Fault::Kind::OddJson: status = fault->status; return R"({"ok":"yes","what":[1,2]})";
+        case Fault::Kind::Hold:
+            ++held_;
+            releasing_ = false;
+            heldCv_.wait(lock, [this] { return releasing_; });
+            --held_;
+            break;
+        }
+    }
+    Json reply = answer(action, body);
+    return reply.dump();
+}
+
+FakeVideoCallServer::Json FakeVideoCallServer::answer(const std::string& action, const Json& body)
+{
+    auto refuse = [](const char* code) { return Json{{"error", {{"code", code}, {"message", "Refused."}}}}; };
+    auto wsUrl = [this](Json& reply) {
+        const std::string url = wsUrlSet_ ? wsUrlOverride_ : this->wsUrl().toStdString();
+        if (!url.empty())
+            reply["wsUrl"] = url;
+    };
+    if (action == "ice")
+        return Json{{"ok", true}, {"iceServers", ice_}};
+    if (action == "host_create") {
+        std::string id = textOf(body, "rid");
+        if (!id.empty() && !otherId_.empty())
+            id = otherId_;
+        if (id.empty())
+            id = "room" + std::to_string(++nextId_);
+        Room& room = rooms_[id];
+        room.id = id;
+        room.forgotten = false;
+        room.hostToken = "HT-" + id + "-" + std::to_string(++nextId_) + "-secret";
+        current_ = id;
+        Json reply{{"ok", true}, {"roomId", id}, {"hostToken", room.hostToken}};
+        wsUrl(reply);
+        return reply;
+    }
+    auto it = rooms_.find(textOf(body, "r"));
+    if (it == rooms_.end() || it->second.forgotten)
+        return refuse("no_room");
+    Room& room = it->second;
+    if (textOf(body, "ht") != room.hostToken)
+        return refuse("bad_host");
+    if (action == "host_poll") {
+        const long long since = body.value("since", 0LL);
+        Json messages = Json::array();
+        for (const Json& m : room.messages)
+            if (m.value("seq", 0LL) > since)
+                messages.push_back(m);
+        Json reply{{"ok", true}, {"messages", messages}, {"cursor", room.seq}};
+        if (!state_.is_null())
+            reply["state"] = state_;
+        wsUrl(reply);
+        return reply;
+    }
+    if (action == "host_invite") {
+        std::string id = textOf(body, "id");
+        if (id.empty())
+            id = "inv" + std::to_string(++nextId_);
+        const std::string link = base().toStdString() + "/j/" + id + "?k=link-secret-" + std::to_string(++nextId_);
+        room.invites[id] = link;
+        return Json{{"ok", true}, {"invite", {{"id", id}, {"link", link}}}};
+    }
+    if (action == "host_signal") {
+        const std::string to = textOf(body, "to"), type = textOf(body, "type");
+        if (body.contains("batch") && body["batch"].is_array())
+            for (const Json& c : body["batch"])
+                sent_[to].push_back({type, c, false});
+        else
+            sent_[to].push_back({type, body.value("data", Json()), false});
+        return Json{{"ok", true}};
+    }
+    if (action == "host_control") {
+        if (textOf(body, "cmd") == "close")
+            room.forgotten = true;
+        return Json{{"ok", true}};
+    }
+    return refuse("bad_action");
+}
+
+std::string FakeVideoCallServer::guestJoin(const std::string& inviteId, const std::string& name)
+{
+    std::string peer;
+    {
+        std::lock_guard lock(mutex_);
+        peer = "peer" + std::to_string(++nextId_);
+    }
+    queueForHost(Json{{"type", "peer_join"}, {"from", peer}, {"data", {{"peerId", peer}, {"invite", inviteId}, {"name", name}}}});
+    return peer;
+}
+
+void FakeVideoCallServer::guestSignal(const std::string& peer, const std::string& type, Json data, bool bySocket)
+{
+    if (bySocket) {
+        sendToHost(QString::fromStdString(Json{{"t", "signal"}, {"from", peer}, {"type", type}, {"data", data}}.dump()));
+        return;
+    }
+    queueForHost(Json{{"type", type}, {"from", peer}, {"data", std::move(data)}});
+}
+
+void FakeVideoCallServer::queueForHost(Json message)
+{
+    std::lock_guard lock(mutex_);
+    auto it = rooms_.find(current_);
+    if (it == rooms_.end())
+        return;
+    message["seq"] = ++it->second.seq;
+    it->second.messages.push_back(std::move(message));
+}
+
+void FakeVideoCallServer::setRoomState(Json state)
+{
+    std::lock_guard lock(mutex_);
+    state_ = std::move(state);
+}
+
+std::vector<FakeVideoCallServer::Sent> FakeVideoCallServer::sentTo(const std::string& peer) const
+{
+    std::lock_guard lock(mutex_);
+    auto it = sent_.find(peer);
+    return it == sent_.end() ? std::vector<Sent>{} : it->second;
+}
+
+void FakeVideoCallServer::onSocket()
+{
+    while (QWebSocket* socket = ws_->nextPendingConnection()) {
+        socket->setParent(this);
+        ++connects_;
+        if (host_)
+            host_->abort();
+        host_ = socket;
+        connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+            closes_.emplace_back(int(socket->closeCode()), socket->closeReason());
+            if (host_ == socket)
+                joined_ = false;
+            socket->deleteLater();
+        });
+        connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString& frame) {
+            frames_ << frame;
+            const Json m = Json::parse(frame.toStdString(), nullptr, false);
+            if (!m.is_object() || silent_)
+                return;
+            const std::string t = textOf(m, "t");
+            if (t == "join") {
+                bool ok = false;
+                {
+                    std::lock_guard lock(mutex_);
+                    auto it = rooms_.find(textOf(m, "r"));
+                    ok = !refuseJoin_ && it != rooms_.end() && !it->second.forgotten && it->second.hostToken == textOf(m, "ht");
+                }
+                joined_ = ok;
+                Json reply = ok ? Json{{"t", "joined"}, {"ok", true}, {"peers", Json(present_)}}
+                                : Json{{"t", "joined"}, {"ok", false}, {"error", "bad_host"}};
+                socket->sendTextMessage(QString::fromStdString(reply.dump()));
+            } else if (t == "signal") {
+                if (dropSignal_) {
+                    dropSignal_ = false;
+                    socket->sendTextMessage(QString::fromStdString(
+                        Json{{"t", "signal-miss"}, {"to", textOf(m, "to")}, {"id", textOf(m, "id")}}.dump()));
+                    return;
+                }
+                std::lock_guard lock(mutex_);
+                sent_[textOf(m, "to")].push_back({textOf(m, "type"), m.value("data", Json()), true});
+            } else if (t == "ping") {
+                socket->sendTextMessage(QStringLiteral(R"({"t":"pong"})"));
+            }
+        });
+    }
+}
+
+void FakeVideoCallServer::refuseJoin(bool refuse) { refuseJoin_ = refuse; }
+void FakeVideoCallServer::setSilent(bool silent) { silent_ = silent; }
+void FakeVideoCallServer::dropNextSocketSignal() { dropSignal_ = true; }
+
+void FakeVideoCallServer::setPresent(const std::vector<std::string>& peers)
+{
+    present_ = std::set<std::string>(peers.begin(), peers.end());
+    if (host_ && joined_)
+        sendToHost(QString::fromStdString(Json{{"t", "presence"}, {"peers", Json(present_)}}.dump()));
+}
+
+void FakeVideoCallServer::sendToHost(const QString& frame)
+{
+    if (host_)
+        host_->sendTextMessage(frame);
+}
+
+bool FakeVideoCallServer::hostJoined() const { return host_ && joined_; }
+int FakeVideoCallServer::socketConnects() const { return connects_; }
+std::vector<std::pair<int, QString>> FakeVideoCallServer::socketCloses() const { return closes_; }
+QStringList FakeVideoCallServer::socketFrames() const { return frames_; }
+
+void FakeVideoCallServer::dropSocket()
+{
+    if (host_)
+        host_->abort();
+}
+
+std::vector<FakeVideoCallServer::Request> FakeVideoCallServer::requests() const
+{
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+int FakeVideoCallServer::count(const std::string& action) const
+{
+    std::lock_guard lock(mutex_);
+    return int(std::count_if(requests_.begin(), requests_.end(), [&](const Request& r) { return r.action == action; }));
+}
+
+FakeVideoCallServer::Request FakeVideoCallServer::last(const std::string& action) const
+{
+    std::lock_guard lock(mutex_);
+    for (auto it = requests_.rbegin(); it != requests_.rend(); ++it)
+        if (it->action == action)
+            return *it;
+    return {};
+}
+
+void FakeVideoCallServer::clearRequests()
+{
+    std::lock_guard lock(mutex_);
+    requests_.clear();
+}
+
+std::string FakeVideoCallServer::roomId() const
+{
+    std::lock_guard lock(mutex_);
+    return current_;
+}
+
+std::string FakeVideoCallServer::hostToken() const
+{
+    std::lock_guard lock(mutex_);
+    auto it = rooms_.find(current_);
+    return it == rooms_.end() ? std::string() : it->second.hostToken;
+}
+
+std::map<std::string, std::string> FakeVideoCallServer::invites() const
+{
+    std::lock_guard lock(mutex_);
+    auto it = rooms_.find(current_);
+    return it == rooms_.end() ? std::map<std::string, std::string>{} : it->second.invites;
+}
+
+} // namespace testsupport
