@@ -42,6 +42,18 @@ void toastFailure(LiveStreamScreen& screen)
         screen.toast(*error);
 }
 
+// A tap on a convert control: the progress while this clip converts, else the size question.
+void tapConvert(QPointer<LiveStreamScreen> screen, int win, const QString& clip)
+{
+    if (!screen)
+        return;
+    if (LiveVideoConvert::instance().isConverting(clip)) {
+        auto showing = LiveConvertDialog::show(screen);
+        return;
+    }
+    auto converting = ClipConversion(*screen).convertClip(win, clip);
+}
+
 QString percentOf(double progress)
 {
     return QString::number(static_cast<int>(std::lround(progress * 100))) + QStringLiteral("%");
@@ -79,15 +91,7 @@ QWidget* ClipConversion::convertTile(int win, const LiveSource& source, QWidget*
     follow();
     QObject::connect(&LiveVideoConvert::instance(), &LiveVideoConvert::changed, tile, follow);
     QPointer<LiveStreamScreen> screen(&screen_);
-    QObject::connect(tile, &QAbstractButton::clicked, tile, [screen, win, path] {
-        if (!screen)
-            return;
-        if (LiveVideoConvert::instance().isConverting(path)) {
-            auto showing = LiveConvertDialog::show(screen);
-            return;
-        }
-        auto converting = ClipConversion(*screen).convertClip(win, path);
-    });
+    QObject::connect(tile, &QAbstractButton::clicked, tile, [screen, win, path] { ccp::tapConvert(screen, win, path); });
     return tile;
 }
 
@@ -96,15 +100,8 @@ QWidget* ClipConversion::convertClipButton(int win, const LiveSource& source, co
     if (!canConvertIn(source) || clip.isEmpty())
         return nullptr;
     QPointer<LiveStreamScreen> screen(&screen_);
-    auto* button = DeskKit::iconBtn(ZqIcon::Glyph::settings, QObject::tr("Convert to a smaller size"), [screen, win, clip] {
-        if (!screen)
-            return;
-        if (LiveVideoConvert::instance().isConverting(clip)) {
-            auto showing = LiveConvertDialog::show(screen);
-            return;
-        }
-        auto converting = ClipConversion(*screen).convertClip(win, clip);
-    }, parent, 24, 16);
+    auto* button = DeskKit::iconBtn(ZqIcon::Glyph::settings, QObject::tr("Convert to a smaller size"),
+                                    [screen, win, clip] { ccp::tapConvert(screen, win, clip); }, parent, 24, 16);
     button->setObjectName(QStringLiteral("pcConvertClipBtn"));
     QPointer<QToolButton> guard(button);
     auto follow = [guard, clip] {

@@ -70,6 +70,29 @@ QLabel* elided(const QString& text, const ZqTextStyle& style, QWidget* parent)
     return l;
 }
 
+// A step on the screen's video boxes, dropped once the screen is gone.
+DeskKit::Action onVideos(QPointer<LiveStreamScreen> screen, std::function<void(VideoBoxes&)> step)
+{
+    return [screen, step] {
+        if (VideoBoxes* v = VideoBoxes::of(screen))
+            step(*v);
+    };
+}
+
+// "Move up" (not for the first clip) and "Move down" (not for the last) of clip `clip` of box `win`.
+void addMoveButtons(QHBoxLayout* line, QPointer<LiveStreamScreen> screen, int win, int clip, int last, QWidget* row,
+                    int size, int iconSize)
+{
+    line->addWidget(DeskKit::iconBtn(ZqIcon::Glyph::arrowUp, QObject::tr("Move up"),
+                                     clip > 0 ? onVideos(screen, [win, clip](VideoBoxes& v) { v.moveClipInWindow(win, clip, clip - 1); })
+                                              : DeskKit::Action(),
+                                     row, size, iconSize));
+    line->addWidget(DeskKit::iconBtn(ZqIcon::Glyph::arrowDown, QObject::tr("Move down"),
+                                     clip < last ? onVideos(screen, [win, clip](VideoBoxes& v) { v.moveClipInWindow(win, clip, clip + 1); })
+                                                 : DeskKit::Action(),
+                                     row, size, iconSize));
+}
+
 } // namespace playlist_views_parts
 } // namespace
 
@@ -134,23 +157,10 @@ QWidget* PlaylistViews::clipRow(int win, int clip, const QStringList& clips, int
     line->addWidget(pvp::glyph(playing ? ZqIcon::Glyph::play : ZqIcon::Glyph::image, 17, iconColor, row));
     const QString name = QString::number(clip + 1) + QStringLiteral(". ") + PlaylistPanels::clipName(clips.value(clip));
     line->addWidget(pvp::elided(name, playing ? ZqText::label(c) : ZqText::body(c), row), 1);
-    const int last = static_cast<int>(clips.size()) - 1;
-    auto act = [screen](std::function<void(VideoBoxes&)> step) -> DeskKit::Action {
-        return [screen, step] {
-            if (VideoBoxes* v = VideoBoxes::of(screen))
-                step(*v);
-        };
-    };
-    line->addWidget(DeskKit::iconBtn(ZqIcon::Glyph::arrowUp, QObject::tr("Move up"),
-                                     clip > 0 ? act([win, clip](VideoBoxes& v) { v.moveClipInWindow(win, clip, clip - 1); })
-                                              : DeskKit::Action(),
-                                     row, 34, 17));
-    line->addWidget(DeskKit::iconBtn(ZqIcon::Glyph::arrowDown, QObject::tr("Move down"),
-                                     clip < last ? act([win, clip](VideoBoxes& v) { v.moveClipInWindow(win, clip, clip + 1); })
-                                                 : DeskKit::Action(),
-                                     row, 34, 17));
+    pvp::addMoveButtons(line, screen, win, clip, static_cast<int>(clips.size()) - 1, row, 34, 17);
     line->addWidget(DeskKit::iconBtn(ZqIcon::Glyph::close, QObject::tr("Remove"),
-                                     act([win, clip](VideoBoxes& v) { v.removeClipFromWindow(win, clip); }), row, 34, 17));
+                                     pvp::onVideos(screen, [win, clip](VideoBoxes& v) { v.removeClipFromWindow(win, clip); }),
+                                     row, 34, 17));
     return row;
 }
 
@@ -322,25 +332,12 @@ QWidget* PlaylistViews::studioRow(int win, int clip, const LiveSource& source, i
     const QString path = source.clips.value(clip);
     nameRow->addWidget(pvp::elided(QString::number(clip + 1) + QStringLiteral(". ") + PlaylistPanels::clipName(path), style, name), 1);
     line->addWidget(name, 1);
-    const int last = static_cast<int>(source.clips.size()) - 1;
-    auto step = [screen](std::function<void(VideoBoxes&)> s) -> DeskKit::Action {
-        return [screen, s] {
-            if (VideoBoxes* v = VideoBoxes::of(screen))
-                s(*v);
-        };
-    };
-    line->addWidget(DeskKit::iconBtn(ZqIcon::Glyph::arrowUp, QObject::tr("Move up"),
-                                     clip > 0 ? step([win, clip](VideoBoxes& v) { v.moveClipInWindow(win, clip, clip - 1); })
-                                              : DeskKit::Action(),
-                                     row, 24, 16));
-    line->addWidget(DeskKit::iconBtn(ZqIcon::Glyph::arrowDown, QObject::tr("Move down"),
-                                     clip < last ? step([win, clip](VideoBoxes& v) { v.moveClipInWindow(win, clip, clip + 1); })
-                                                 : DeskKit::Action(),
-                                     row, 24, 16));
+    pvp::addMoveButtons(line, screen, win, clip, static_cast<int>(source.clips.size()) - 1, row, 24, 16);
     if (QWidget* convert = ClipConversion(screen_).convertClipButton(win, source, path, row))
         line->addWidget(convert);
     line->addWidget(DeskKit::iconBtn(ZqIcon::Glyph::trash, QObject::tr("Remove from the playlist"),
-                                     step([win, clip](VideoBoxes& v) { v.removeClipFromWindow(win, clip); }), row, 24, 16));
+                                     pvp::onVideos(screen, [win, clip](VideoBoxes& v) { v.removeClipFromWindow(win, clip); }),
+                                     row, 24, 16));
     row->setMinimumHeight(38);
     return row;
 }
