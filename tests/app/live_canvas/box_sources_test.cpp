@@ -31,8 +31,11 @@
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/sources/box_sources.h"
+#include "app/screens/live_studio/sources/clip_conversion.h"
 #include "app/screens/live_studio/sources/pc_cameras.h"
+#include "app/screens/live_studio/sources/clip_reorder_list.h"
 #include "app/screens/live_studio/sources/playlist_panels.h"
+#include "app/screens/live_studio/sources/source_panel.h"
 #include "app/services/live_media_library.h"
 #include "app/screens/live_studio/sources/rail_tool_tile.h"
 #include "app/screens/live_studio/sources/source_picker.h"
@@ -48,11 +51,25 @@
 #include "canvas_fixtures.h"
 #include "engine_qt/embedding.h"
 #include "support/event_wait.h"
+#include "support/ffmpeg_tool.h"
+#include "support/test_files.h"
 #include "support/fake_live_engine.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
 #include "support/test_paths.h"
 #include "support/virtual_poll_clock.h"
+#include "app/models/video_file_item.h"
+#include "app/widgets/desk/zq_action_tile.h"
+#include "app/widgets/live_high_res_dialog.h"
+#include "app/widgets/live_video_convert.h"
+#include <QDialog>
+#include <QPushButton>
+#include "app/widgets/desk/zq_empty.h"
+#include "app/widgets/desk/zq_section.h"
+#include "app/widgets/desk/zq_sheet.h"
+#include "app/widgets/desk/zq_tag.h"
+#include "app/widgets/desk/zq_tile.h"
+#include <QLabel>
 
 using testsupport::run;
 using testsupport::waitUntil;
@@ -965,4 +982,260 @@ TEST_F(BoxSourcesTest, PlaylistPanelsNameClipsScenesAndDropsAndSwapAConvertedCop
     const auto& items = LiveMediaLibrary::instance().items();
     EXPECT_TRUE(std::any_of(items.begin(), items.end(), [&](const LiveMediaItem& i) { return i.path == to; }));
     EXPECT_FALSE(std::any_of(items.begin(), items.end(), [&](const LiveMediaItem& i) { return i.path == from; }));
+}
+
+namespace {
+
+QStringList sectionTitles(QWidget& panel)
+{
+    QStringList out;
+    for (ZqSection* s : panel.findChildren<ZqSection*>())
+        if (!s->title().isEmpty())
+            out << s->title();
+    return out;
+}
+
+QString labelText(QWidget& panel, const char* name)
+{
+    auto* l = panel.findChild<QLabel*>(QString::fromLatin1(name));
+    return l ? l->text() : QStringLiteral("<none>");
+}
+
+} // namespace
+
+TEST_F(BoxSourcesTest, TheSourcePanelShowsTheSelectedBoxByItsKindAndAStudioPlaylistFillsIt)
+{
+    SceneBook book = sourcesBook();
+    LiveSource three(LiveSourceType::video);
+    three.addClips({"/c/Street walk.mp4", "/c/Harbour.mp4", "/c/Night.mp4"});
+    book.landscape.scenes[0].windows[1] = three;
+    book.landscape.scenes[0].windows[2] = LiveSource(LiveSourceType::camera);
+    LiveSource bound(LiveSourceType::image, QStringLiteral("/pics/b.png"));
+    bound.variable = QStringLiteral("Deleted variable");
+    book.landscape.scenes[0].windows[3] = bound;
+    open(book);
+    ZqSection::resetForTesting();
+    st().desk.studioMode = false;
+    st().editIdx = 0;
+    auto panelOn = [&](std::optional<int> win) {
+        st().selWindow = win;
+        auto panel = std::make_unique<SourcePanel>(*screen, nullptr);
+        panel->resize(340, 640);
+        return panel;
+    };
+
+    // Nothing selected, or a box index past the scene's boxes: the empty text.
+    for (std::optional<int> win : {std::optional<int>(), std::optional<int>(9)}) {
+        auto panel = panelOn(win);
+        auto* empty = panel->findChild<ZqEmpty*>();
+        ASSERT_NE(empty, nullptr);
+        EXPECT_EQ(empty->label()->text(), QStringLiteral("Tap a source on the preview to edit it."));
+    }
+
+    // Three clips outside studio mode: header, an unlit Chroma tile with its toast, the playlist sections.
+    {
+        auto panel = panelOn(1);
+        EXPECT_EQ(labelText(*panel, "mSrcSubtitle"), QStringLiteral("3 videos"));
+        EXPECT_EQ(panel->findChild<ZqTag*>(QStringLiteral("mSrcKind"))->text(), QStringLiteral("VIDEO"));
+        auto* chroma = panel->findChild<ZqActionTile*>(QStringLiteral("srcChroma"));
+        ASSERT_NE(chroma, nullptr);
+        EXPECT_FALSE(chroma->isActive());
+        chroma->click();
+        EXPECT_EQ(screen->lastToast(),
+                  QStringLiteral("Green screen works with one video in the box. Remove the other videos to use it."));
+        EXPECT_NE(st().inspector, StudioInspector::chroma);
+        EXPECT_TRUE(sectionTitles(*panel).contains(QStringLiteral("Playlist · 3")));
+        EXPECT_EQ(panel->findChildren<QWidget*>(QStringLiteral("clipRow")).size(), 3);
+        EXPECT_EQ(labelText(*panel, "mSrcVariableName"), QStringLiteral("None"));
+        panel->show();
+        saveSourcesShot(*panel, "source_panel_three_clips.png");
+    }
+
+    // Camera: Chroma only in studio mode. Picture: the variable tile, no kind section; its deleted variable reads "None".
+    EXPECT_EQ(panelOn(2)->findChild<ZqActionTile*>(QStringLiteral("srcChroma")), nullptr);
+    {
+        auto panel = panelOn(3);
+        EXPECT_EQ(labelText(*panel, "mSrcVariableName"), QStringLiteral("None"));
+        EXPECT_TRUE(sectionTitles(*panel).isEmpty());
+        EXPECT_EQ(panel->findChild<ZqTag*>(QStringLiteral("mSrcKind"))->text(), QStringLiteral("IMAGE"));
+    }
+    studio(0);
+    EXPECT_NE(panelOn(2)->findChild<ZqActionTile*>(QStringLiteral("srcChroma")), nullptr);
+
+    // Studio mode: the playlist is the whole panel; row 2 dropped below row 3 goes last.
+    {
+        auto panel = panelOn(1);
+        EXPECT_EQ(panel->findChild<QWidget*>(QStringLiteral("mSrcHeader")), nullptr);
+        EXPECT_EQ(labelText(*panel, "pcPlaylistSummary"), QStringLiteral("3 videos · now: 1"));
+        panel->show();
+        saveSourcesShot(*panel, "source_panel_studio_playlist.png");
+        auto* list = panel->findChild<ClipReorderList*>();
+        ASSERT_NE(list, nullptr);
+        list->dropRow(1, 1);
+        EXPECT_EQ(scene(0).windows[1]->clips[1], QStringLiteral("/c/Harbour.mp4")) << "dropped where it was";
+        list->dropRow(1, 3);
+        EXPECT_EQ(scene(0).windows[1]->clips,
+                  (QStringList{"/c/Street walk.mp4", "/c/Night.mp4", "/c/Harbour.mp4"}));
+    }
+
+    // "When video ends": the sheet lists the choices, the chosen one applies and closes it.
+    st().desk.studioMode = false;
+    scene(0).windows[1]->setAutoNextScene(true);
+    QWidget host;
+    host.resize(420, 700);
+    auto panel = panelOn(1);
+    panel->setParent(&host);
+    panel->resize(host.size());
+    host.show();
+    auto* tile = panel->findChild<ZqTile*>(QStringLiteral("mVideoEndTile"));
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->subtitle(), QStringLiteral("Next scene"));
+    emit tile->clicked();
+    ZqSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        sheet = host.findChild<ZqSheet*>();
+        return sheet && sheet->isVisible();
+    }));
+    settle();
+    QStringList labels;
+    ZqTile* doNothing = nullptr;
+    for (ZqTile* o : sheet->findChildren<ZqTile*>(QStringLiteral("endOption"))) {
+        labels << o->title() + (o->isSelected() ? QStringLiteral(" ✓") : QString());
+        if (o->title() == QStringLiteral("Do nothing"))
+            doNothing = o;
+    }
+    EXPECT_EQ(labels, (QStringList{"Do nothing", "Next scene ✓", "blank"}));
+    saveSourcesShot(host, "source_panel_end_sheet.png");
+    ASSERT_NE(doNothing, nullptr);
+    emit doNothing->clicked();
+    EXPECT_TRUE(waitUntil([&] { return !scene(0).windows[1]->autoNextScene; }));
+    EXPECT_TRUE(stored().landscape.scenes[0].windows[1]->clips.size() == 3);
+}
+
+namespace {
+
+QString makeClip(const QString& path, int w, int h, int seconds = 1)
+{
+    EXPECT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=%1x%2:rate=30").arg(w).arg(h), "-t",
+                                     QString::number(seconds), "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+                                     "yuv420p", path}))
+        << path.toStdString();
+    return path;
+}
+
+QString frameSize(const QString& path)
+{
+    return testsupport::ffprobe({"-select_streams", "v:0", "-show_entries", "stream=width,height", "-of", "csv=p=0:s=x", path});
+}
+
+} // namespace
+
+TEST_F(BoxSourcesTest, ConvertingAClipPutsTheCopyInItsBoxAndPickedVideosAreCheckedOnce)
+{
+    // The converter's waits run on real time.
+    LivePollClock::install({});
+    testsupport::writeFile(home.path("config/user-dirs.dirs"),
+                           QStringLiteral("XDG_DOWNLOAD_DIR=\"%1\"\n").arg(home.path("Downloads")).toUtf8());
+    LiveVideoConvert& converter = LiveVideoConvert::instance();
+    converter.resetForTesting();
+    std::optional<int> offerAnswer = 720;
+    int offers = 0;
+    LiveHighRes::setOfferFunctionForTesting([&](int, bool) {
+        ++offers;
+        return offerAnswer;
+    });
+    const QString big = makeClip(home.path("big.mp4"), 2560, 1440, 4);
+    const QString wide = makeClip(home.path("wide.mp4"), 2560, 720);
+    const QString upright = makeClip(home.path("upright.mp4"), 1080, 1920);
+
+    SceneBook book = sourcesBook();
+    LiveSource single(LiveSourceType::video, big);
+    single.single = true;
+    book.landscape.scenes[0].windows[1] = single;
+    book.landscape.scenes[0].windows[2] = single;
+    LiveSource bound(LiveSourceType::video, big);
+    bound.variable = QStringLiteral("Clips");
+    book.landscape.scenes[0].windows[3] = bound;
+    open(book);
+    studio(0);
+    ClipConversion conversion(*screen);
+    EXPECT_FALSE(ClipConversion::canConvertIn(bound));
+
+    // The tile shows once the clip is found big; 1080 x 1920 is not big.
+    st().selWindow = 1;
+    auto panel = std::make_unique<SourcePanel>(*screen, nullptr);
+    panel->resize(340, 420);
+    auto* tile = panel->findChild<ZqActionTile*>(QStringLiteral("pcConvertTile"));
+    ASSERT_NE(tile, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return converter.hasCachedProbe(big) && tile->isVisibleTo(panel.get()); }, 30000));
+    converter.isBig(upright);
+    EXPECT_TRUE(waitUntil([&] { return converter.hasCachedProbe(upright); }, 30000));
+    EXPECT_FALSE(converter.isBig(upright));
+
+    // 2560 x 720 is big but no smaller size exists: nothing is asked or changed.
+    scene(0).windows[2]->path = wide;
+    scene(0).windows[2]->clips = {wide};
+    run(conversion.convertClip(2, wide));
+    EXPECT_EQ(scene(0).windows[2]->path, wide);
+
+    // A finished job swaps the copy in for the clip in every box but the bound one; the tile follows the job.
+    scene(0).windows[2]->path = big;
+    scene(0).windows[2]->clips = {big};
+    panel->show();
+    bool shot = false;
+    QObject::connect(&converter, &LiveVideoConvert::changed, panel.get(), [&] {
+        if (!shot && converter.isConverting(big) && converter.progress() > 0.05) {
+            shot = true;
+            EXPECT_TRUE(tile->isActive());
+            EXPECT_TRUE(tile->text().endsWith(QLatin1Char('%'))) << tile->text().toStdString();
+            saveSourcesShot(*panel, "source_panel_converting.png");
+        }
+    });
+    conversion.runConvertJobs({{big, 720}});
+    const QString copy = home.path("big_720p.mp4");
+    EXPECT_TRUE(waitUntil([&] { return screen->lastToast() == QStringLiteral("Video converted to 720p."); }, 120000))
+        << screen->lastToast().toStdString();
+    EXPECT_TRUE(shot);
+    EXPECT_EQ(scene(0).windows[1]->path, copy);
+    EXPECT_EQ(scene(0).windows[2]->path, copy);
+    EXPECT_EQ(scene(0).windows[3]->path, big) << "a variable's box keeps its value";
+    EXPECT_EQ(frameSize(copy), QStringLiteral("1280x720"));
+    EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral(".part")));
+
+    // Picked videos: an existing 720p copy is used without a job; "Use same quality" starts none; cancel stops.
+    std::vector<VideoFileItem> picked{VideoFileItem(big, "big", 4000, 1, false), VideoFileItem(upright, "u", 1000, 1, false)};
+    EXPECT_TRUE(run(conversion.askHighRes(picked)));
+    EXPECT_EQ(picked[0].path, copy);
+    EXPECT_EQ(picked[1].path, upright);
+    EXPECT_FALSE(converter.running());
+    offerAnswer = 0;
+    const QString big2 = makeClip(home.path("big2.mp4"), 1440, 2560);
+    std::vector<VideoFileItem> same{VideoFileItem(big2, "b", 1000, 1, false)};
+    EXPECT_TRUE(run(conversion.askHighRes(same)));
+    EXPECT_EQ(same[0].path, big2);
+    EXPECT_FALSE(converter.running());
+    offerAnswer = std::nullopt;
+    EXPECT_FALSE(run(conversion.askHighRes(same)));
+
+    // A clip truncated after it was found big: the converter's error is the toast and no copy is left.
+    offerAnswer = 720;
+    {
+        QFile cut(big2);
+        ASSERT_TRUE(cut.open(QIODevice::ReadWrite));
+        cut.resize(2000);
+    }
+    screen->toast(QString());
+    conversion.runConvertJobs({{big2, 720}});
+    EXPECT_TRUE(waitUntil([&] { return !screen->lastToast().isEmpty() && !converter.running(); }, 60000));
+    EXPECT_EQ(screen->lastToast(), converter.lastError().value_or(QStringLiteral("<none>")));
+    EXPECT_FALSE(QFileInfo::exists(LiveVideoConvert::destFor(big2, 720)));
+    EXPECT_FALSE(QFileInfo::exists(LiveVideoConvert::destFor(big2, 720) + QStringLiteral(".part")));
+
+    // 1440 x 2560 converted to 720 is 720 x 1280.
+    const QString tall = makeClip(home.path("tall.mp4"), 1440, 2560);
+    const std::optional<QString> tallCopy = run(converter.enqueue(tall, 720));
+    ASSERT_TRUE(tallCopy);
+    EXPECT_EQ(frameSize(*tallCopy), QStringLiteral("720x1280"));
+    LiveHighRes::setOfferFunctionForTesting({});
+    converter.resetForTesting();
 }

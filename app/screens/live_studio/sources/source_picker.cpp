@@ -14,6 +14,7 @@
 #include "app/screens/live_studio/scenes/scene_audio.h"
 #include "app/screens/live_studio/scenes/scene_media_pick.h"
 #include "app/screens/live_studio/sources/box_sources.h"
+#include "app/screens/live_studio/sources/clip_conversion.h"
 #include "app/screens/live_studio/sources/source_picker_dialog.h"
 #include "app/screens/live_studio/sources/tool_rail.h"
 #include "app/screens/live_studio/studio_hooks.h"
@@ -69,15 +70,19 @@ bool keptByFilter(const QString& filter, const QString& title)
     return true;
 }
 
-// One picked video: the sheet for videos only, then the normalising flow.
-QCoro::Task<std::optional<std::vector<VideoFileItem>>> pickVideos(QWidget* context, bool many)
+// Picked videos: the sheet for videos only, the high-resolution check, then the normalising flow.
+QCoro::Task<std::optional<std::vector<VideoFileItem>>> pickVideos(LiveStreamScreen* context, bool many)
 {
-    QPointer<QWidget> guard(context);
+    QPointer<LiveStreamScreen> guard(context);
     auto picked = std::make_shared<std::vector<VideoFileItem>>();
     auto opening = UnifiedPickerSheet::open(context, PickerMode::videoOnly, many,
                                             [picked](std::vector<VideoFileItem> items) { *picked = std::move(items); });
     co_await std::move(opening);
     if (!guard || picked->empty())
+        co_return std::nullopt;
+    auto checking = ClipConversion(*context).askHighRes(*picked);
+    const bool go = co_await checking;
+    if (!go || !guard)
         co_return std::nullopt;
     auto normalising = MediaNormalizeFlow::processPicked(context, *picked);
     co_return co_await std::move(normalising);
@@ -208,7 +213,10 @@ void SourcePicker::install()
         QStringList clips;
         for (const VideoFileItem& item : *items)
             clips << item.path;
-        co_return LiveSource(LiveSourceType::video, clips.first(), clips);
+        // The same file picked twice plays once.
+        LiveSource playlist(LiveSourceType::video, clips.first());
+        playlist.addClips(clips);
+        co_return playlist;
     };
     asks.videoOnly = [screen]() -> QCoro::Task<std::optional<QString>> {
         auto picking = spk::pickVideos(screen, false);

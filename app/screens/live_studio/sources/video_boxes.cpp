@@ -184,6 +184,15 @@ void VideoBoxes::toggleSourceLoop(int win, std::optional<int> scene)
         fire(LiveStreamService::setWindowLoop(win, box.loop));
 }
 
+void VideoBoxes::setResume(int win, bool on)
+{
+    LiveSource* box = editedVideo(win);
+    if (!box || box->resume == on)
+        return;
+    box->resume = on;
+    commit(false);
+}
+
 void VideoBoxes::setEndAction(int win, const std::optional<QString>& value)
 {
     LiveSource* box = editedVideo(win);

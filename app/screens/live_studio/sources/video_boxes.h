@@ -42,6 +42,8 @@ public:
     // The end action of box `win` of the edited scene: kNoEndAction, none ("Next
     // scene") or a scene id.
     void setEndAction(int win, const std::optional<QString>& value);
+    // "Continue from last scene": saved, and sent with the next push of the program scene.
+    void setResume(int win, bool on);
 
     // ---- On air ----
     std::vector<int> videoWindowsInScene() const;
