@@ -60,6 +60,9 @@ const std::map<std::string, std::set<std::string>> kOrgGates = {
     {"agency/reporter_status", {"agency"}},
     {"agency/reporter_logout", {"agency"}},
     {"agency/reporter_permissions", {"agency"}},
+    {"agency/content", {"agency"}},
+    {"agency/content_ids", {"agency"}},
+    {"agency/content_toggle", {"agency"}},
     {"referral/my_referers", {"user", "agency", "admin", "sub_admin", "reseller", "sales_manager", "designer"}},
 };
 
@@ -135,6 +138,16 @@ OrgDataSet::OrgDataSet(FakeBackend& backend, int userCount, unsigned seed, RoleO
         }
         passwords_[1000 + i] = "pass-" + std::to_string(1000 + i);
         users_.push_back(std::move(user));
+    }
+    // A few customers the sales desk must cope with: no phone to call, and follow-up
+    // dates a backend wrote by hand. Set after the draw so the seeded users stay as they were.
+    for (size_t i = 49; i < users_.size(); i += 50) {
+        users_[i].erase("phone");
+        if (i + 1 < users_.size()) {
+            users_[i + 1]["last_followup_outcome"] = "callback";
+            users_[i + 1]["last_followup_at"] = "yesterday evening";
+            users_[i + 1]["next_followup_at"] = "after the holidays";
+        }
     }
     settings_ = {{"google_drive_client_id", "1234-demo.apps.googleusercontent.com"},
                  {"google_drive_client_secret", "drive-secret-" + std::to_string(seed)},
