@@ -141,12 +141,17 @@ OrgDataSet::OrgDataSet(FakeBackend& backend, int userCount, unsigned seed, RoleO
     }
     // A few customers the sales desk must cope with: no phone to call, and follow-up
     // dates a backend wrote by hand. Set after the draw so the seeded users stay as they were.
-    for (size_t i = 49; i < users_.size(); i += 50) {
-        users_[i].erase("phone");
-        if (i + 1 < users_.size()) {
-            users_[i + 1]["last_followup_outcome"] = "callback";
-            users_[i + 1]["last_followup_at"] = "yesterday evening";
-            users_[i + 1]["next_followup_at"] = "after the holidays";
+    std::map<std::string, int> plainUsers;
+    for (Json& u : users_) {
+        if (u.value("role", "") != "user")
+            continue;
+        const int n = ++plainUsers[u.value("reseller_key", "")];
+        if (n == 5) {
+            u.erase("phone");
+        } else if (n == 6) {
+            u["last_followup_outcome"] = "callback";
+            u["last_followup_at"] = "yesterday evening";
+            u["next_followup_at"] = "after the holidays";
         }
     }
     settings_ = {{"google_drive_client_id", "1234-demo.apps.googleusercontent.com"},

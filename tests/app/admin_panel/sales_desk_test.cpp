@@ -201,7 +201,7 @@ TEST_F(SalesDeskTest, CustomersWithoutAPhoneOrWithHandWrittenDatesKeepTheirCards
         const char* label;
         QString shown;
     } cases[] = {
-        {"no phone", [](const Json& u) { return !u.contains("phone"); }, "customerContact", {}},
+        {"no phone", [](const Json& u) { return !u.contains("phone") || u["phone"].is_null() || u["phone"] == ""; }, "customerContact", {}},
         {"dates as words", [](const Json& u) { return u.value("next_followup_at", "") == "after the holidays"; }, "customerHistory",
          QStringLiteral("🕘 ") + SalesManagerScreen::outcomeLabel(QStringLiteral("callback")) + QStringLiteral("  •  Next: after the holidays")},
     };
