@@ -167,8 +167,23 @@ void AgencyBlockedGate::hold(QDialog* dialog)
     // A dialog that finishes while hidden (its caller gave up) is not shown again.
     connect(dialog, &QDialog::finished, this, [this, dialog] {
         std::erase_if(held_, [dialog](const QPointer<QDialog>& d) { return !d || d == dialog; });
+        enableHeld(dialog);
     });
     dialog->hide();
+    // A hidden dialog keeps its platform window, and input sent to that window would
+    // still reach its buttons: a held dialog takes no input until it is released.
+    if (dialog->isEnabled()) {
+        dialog->setEnabled(false);
+        dialog->setProperty("heldDisabled", true);
+    }
+}
+
+void AgencyBlockedGate::enableHeld(QDialog* dialog)
+{
+    if (dialog->property("heldDisabled").toBool()) {
+        dialog->setProperty("heldDisabled", QVariant());
+        dialog->setEnabled(true);
+    }
 }
 
 void AgencyBlockedGate::releaseDialogs()
@@ -183,6 +198,7 @@ void AgencyBlockedGate::releaseDialogs()
         if (!d)
             continue;
         disconnect(d, &QDialog::finished, this, nullptr);
+        enableHeld(d);
         // A dialog held at its first showing never got its place over the window.
         if (d->property("heldBeforeShown").toBool()) {
             d->setProperty("heldBeforeShown", QVariant());
@@ -203,6 +219,7 @@ void AgencyBlockedGate::rejectHeldDialogs()
     for (const auto& d : held)
         if (d) {
             disconnect(d, &QDialog::finished, this, nullptr);
+            enableHeld(d);
             d->reject();
         }
 }

@@ -43,6 +43,7 @@ private:
     void logout();
     void holdOpenDialogs();
     void hold(QDialog* dialog);
+    static void enableHeld(QDialog* dialog);
     void releaseDialogs();
     void rejectHeldDialogs();
     void closeOpenSheets();

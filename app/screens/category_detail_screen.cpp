@@ -178,7 +178,8 @@ CategoryDetailScreen::CategoryDetailScreen(Args args, QWidget* parent)
         wholeCategory_->setText(tr("Whole category"));
         wholeCategory_->setAutoRaise(true);
         connect(wholeCategory_, &QToolButton::clicked, this, [this] {
-            args_.assign->toggle(categoryKind("category"), args_.categoryId,
+            if (args_.assign)
+                args_.assign->toggle(categoryKind("category"), args_.categoryId,
                                  !args_.assign->isCategoryAllowed(args_.categoryId));
         });
         connect(args_.assign, &AgencyAssignController::changed, this, [this] {
@@ -423,7 +424,7 @@ QWidget* CategoryDetailScreen::sectionHeader(qint64 id, const QString& name, int
     row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(8);
     if (args_.assign) {
-        AgencyAssignController* assign = args_.assign;
+        QPointer<AgencyAssignController> assign = args_.assign;
         const bool wholeCategory = assign->isCategoryAllowed(args_.categoryId);
         const bool subBusy = assign->isBusy(categoryKind("subcategory"), id);
         const bool activated = wholeCategory || assign->isSubAllowed(id);
@@ -438,7 +439,8 @@ QWidget* CategoryDetailScreen::sectionHeader(qint64 id, const QString& name, int
                                                                22, activated ? c.primary : c.outline)));
         box->setEnabled(!subBusy && !wholeCategory);
         connect(box, &QToolButton::clicked, this, [assign, id, activated] {
-            assign->toggle(categoryKind("subcategory"), id, !activated);
+            if (assign)
+                assign->toggle(categoryKind("subcategory"), id, !activated);
         });
         row->addWidget(box);
         const bool homeBusy = assign->isBusy(categoryKind("home_sub"), id);
@@ -453,7 +455,8 @@ QWidget* CategoryDetailScreen::sectionHeader(qint64 id, const QString& name, int
         star->setToolTip(onHome ? tr("Showing on home") : tr("Show on reporter home"));
         star->setEnabled(!homeBusy);
         connect(star, &QToolButton::clicked, this, [assign, id, onHome] {
-            assign->toggle(categoryKind("home_sub"), id, !onHome);
+            if (assign)
+                assign->toggle(categoryKind("home_sub"), id, !onHome);
         });
         row->addWidget(star);
     }
@@ -471,7 +474,7 @@ QWidget* CategoryDetailScreen::templateCard(const TemplateRecord& record, qint64
     TemplateCard::Options o;
     o.imageUrl = Env::fileUrl(BrowseRecords::text(*record, "image_path"));
     if (args_.assign) {
-        AgencyAssignController* assign = args_.assign;
+        AgencyAssignController* assign = args_.assign.data();
         const qint64 t = BrowseRecords::text(*record, "id").toLongLong();
         const bool locked = assign->isCategoryAllowed(args_.categoryId) || assign->isSubAllowed(subId);
         const bool selected = locked || assign->isTemplateAllowed(t);

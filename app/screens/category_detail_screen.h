@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -26,7 +27,8 @@ struct CategoryScreenArgs {
     std::optional<int> lockWidth;  // both given: the size lock
     std::optional<int> lockHeight;
     bool pickMode = false;
-    AgencyAssignController* assign = nullptr; // given: assign mode (owned by the opener)
+    // given: assign mode. Owned by the opener; pages may outlive it on sign-out.
+    QPointer<AgencyAssignController> assign;
 };
 
 // One category: a section per subcategory with a strip of its templates, filtered by

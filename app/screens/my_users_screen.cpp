@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/screens/admin_panel/password_actions.h"
+#include "app/screens/agency_content_screen.h"
 #include "app/screens/create_reporter_sheet.h"
 #include "app/screens/reporter_rights_dialog.h"
 #include "app/services/admin_reply.h"
@@ -85,9 +86,10 @@ MyUsersScreen::MyUsersScreen(QWidget* parent) : QWidget(parent)
     content->setToolTip(QStringLiteral("Reporter Content"));
     content->setAutoRaise(true);
     content->setStyleSheet(QStringLiteral("font-size: 20px;"));
-    // The content page is not part of this build yet; the entry says so.
-    connect(content, &QToolButton::clicked, this,
-            [this] { snack(QStringLiteral("Choosing your reporters' content is not available in this version yet."), false); });
+    connect(content, &QToolButton::clicked, this, [this] {
+        if (Navigator* nav = Navigator::of(this))
+            nav->push(new AgencyContentScreen());
+    });
     // In place of the spacing that balances the back arrow.
     auto* barRow = static_cast<QHBoxLayout*>(bar->layout());
     delete barRow->takeAt(barRow->count() - 1);

@@ -137,7 +137,7 @@ SalesManagerScreen::SalesManagerScreen(QWidget* parent) : QWidget(parent)
         chip->setObjectName(QStringLiteral("lens_") + QLatin1String(l.key));
         chip->setCheckable(true);
         chip->setChecked(lens_ == QLatin1String(l.key));
-        chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #b0bec5; border-radius: 14px; padding: 4px 14px; background: white; }"
+        chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #b0bec5; border-radius: 14px; padding: 4px 14px; background: white; color: #37474f; }"
                                            "QPushButton:checked { background: #e3f2fd; border-color: #1565c0; color: #0d47a1; font-weight: 600; }"));
         const QString key = QLatin1String(l.key);
         connect(chip, &QPushButton::clicked, this, [this, key] { pickLens(key); });

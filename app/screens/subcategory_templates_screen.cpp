@@ -42,6 +42,8 @@ SubcategoryTemplatesScreen::SubcategoryTemplatesScreen(Args args, QWidget* paren
     if (args_.assign) {
         wholeSub_ = findChild<QToolButton*>(QStringLiteral("wholeSubAction"));
         connect(wholeSub_, &QToolButton::clicked, this, [this] {
+            if (!args_.assign)
+                return;
             const bool active = inCategory() || args_.assign->isSubAllowed(args_.id);
             args_.assign->toggle(QStringLiteral("subcategory"), args_.id, !active);
         });

@@ -13,7 +13,8 @@ struct SubcategoryScreenArgs {
     std::optional<int> width;  // given: no size row
     std::optional<int> height; // with width: only templates of exactly this size
     bool pickMode = false;
-    AgencyAssignController* assign = nullptr; // given: assign mode (owned by the opener)
+    // given: assign mode. Owned by the opener; pages may outlive it on sign-out.
+    QPointer<AgencyAssignController> assign;
     std::optional<qint64> categoryId;
 };
 

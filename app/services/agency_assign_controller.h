@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <nlohmann/json_fwd.hpp>
 #include <qcoro/qcorofwd.h>
 
 #include <set>
@@ -18,6 +19,12 @@ public:
     explicit AgencyAssignController(QObject* parent = nullptr);
 
     void setActivated(const Ids& categories, const Ids& subcategories, const Ids& templates, const Ids& homeSubs);
+    // Reads the agency's choices from the backend. A refusal or failure keeps the sets as
+    // they were; listeners hear once at the end either way. Never fails.
+    QCoro::Task<void> load();
+    // Ids of a reply list: integers as they are, anything else by its text in decimal
+    // (so 12.0, whose text is "12.0", is dropped); only ids above 0 remain.
+    static Ids toInts(const nlohmann::ordered_json& value);
 
     bool isCategoryAllowed(qint64 id) const { return categories_.count(id) > 0; }
     bool isSubAllowed(qint64 id) const { return subcategories_.count(id) > 0; }
@@ -27,15 +34,17 @@ public:
     bool isBusy(const QString& kind, qint64 id) const;
 
     // Changes the set at once and notifies, then asks the backend and undoes the change
-    // when it refuses or cannot be reached; notifies again at the end. A toggle of an
-    // item that is still busy is ignored, so a double tap sends one request. Never fails.
+    // when it refuses or cannot be reached; notifies again at the end. The undo works on
+    // the set as it is then (a load may have replaced it meanwhile). A toggle of an item
+    // that is still busy is ignored, so a double tap sends one request. A kind not named
+    // above changes the templates. Never fails.
     QCoro::Task<void> toggle(QString kind, qint64 id, bool allowed);
 
 signals:
     void changed();
 
 private:
-    Ids* setOf(const QString& kind);
+    Ids& setOf(const QString& kind);
     void apply(const QString& kind, qint64 id, bool allowed);
 
     Ids categories_, subcategories_, templates_, homeSubs_;

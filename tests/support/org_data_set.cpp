@@ -60,6 +60,9 @@ const std::map<std::string, std::set<std::string>> kOrgGates = {
     {"agency/reporter_status", {"agency"}},
     {"agency/reporter_logout", {"agency"}},
     {"agency/reporter_permissions", {"agency"}},
+    {"agency/content", {"agency"}},
+    {"agency/content_ids", {"agency"}},
+    {"agency/content_toggle", {"agency"}},
     {"referral/my_referers", {"user", "agency", "admin", "sub_admin", "reseller", "sales_manager", "designer"}},
 };
 
@@ -135,6 +138,21 @@ OrgDataSet::OrgDataSet(FakeBackend& backend, int userCount, unsigned seed, RoleO
         }
         passwords_[1000 + i] = "pass-" + std::to_string(1000 + i);
         users_.push_back(std::move(user));
+    }
+    // A few customers the sales desk must cope with: no phone to call, and follow-up
+    // dates a backend wrote by hand. Set after the draw so the seeded users stay as they were.
+    std::map<std::string, int> plainUsers;
+    for (Json& u : users_) {
+        if (u.value("role", "") != "user")
+            continue;
+        const int n = ++plainUsers[u.value("reseller_key", "")];
+        if (n == 5) {
+            u.erase("phone");
+        } else if (n == 6) {
+            u["last_followup_outcome"] = "callback";
+            u["last_followup_at"] = "yesterday evening";
+            u["next_followup_at"] = "after the holidays";
+        }
     }
     settings_ = {{"google_drive_client_id", "1234-demo.apps.googleusercontent.com"},
                  {"google_drive_client_secret", "drive-secret-" + std::to_string(seed)},

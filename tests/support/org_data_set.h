@@ -102,6 +102,11 @@ public:
     // The signed-in agency's reporter records, in list order, and the ids signed out.
     std::vector<Json> reporters() const;
     std::vector<long long> reporterLogouts() const;
+    // ---- the agency's reporter content ----
+    // The catalogue the agency chooses from, and what it has activated by kind
+    // ("category", "subcategory", "home_sub", "template"), stored as toggled.
+    static Json contentCatalogue();
+    std::set<long long> activatedContent(const std::string& kind) const;
 
 private:
     void install();
@@ -150,6 +155,7 @@ private:
     std::vector<Json> mailTests_;
     std::vector<Json> reporters_;
     std::vector<long long> reporterLogouts_;
+    std::map<std::string, std::set<long long>> activated_;
     std::string agencyPassword_ = kAgencyPassword;
     long long lastSelectMicros_ = 0;
     std::string lastExport_;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 
 namespace testsupport {
 
@@ -66,8 +67,59 @@ std::vector<long long> OrgDataSet::reporterLogouts() const
     return reporterLogouts_;
 }
 
+OrgDataSet::Json OrgDataSet::contentCatalogue()
+{
+    // Ids in both forms, pictures by address, by path and none, a category without its
+    // subcategory list.
+    return Json::parse(R"([
+      {"id": 11, "name": "Breaking News", "image_url": "", "image_path": "", "subcategories": [
+        {"id": 111, "name": "Flash", "category_id": 11}, {"id": 112, "name": "Alerts", "category_id": 11}]},
+      {"id": "12", "name": "Elections 2026: Results, Live Counting and Constituency Maps", "image_path": "", "subcategories": [
+        {"id": 121, "name": "Results", "category_id": 12}]},
+      {"id": 13, "name": "Weather", "subcategories": [
+        {"id": 131, "name": "Forecast", "category_id": 13}, {"id": 132, "name": "Storms", "category_id": 13},
+        {"id": 133, "name": "Heat", "category_id": 13}]},
+      {"id": 14, "name": "Sports"},
+      {"id": 15, "name": "Business", "subcategories": [{"id": 151, "name": "Markets", "category_id": 15}]}
+    ])");
+}
+
+std::set<long long> OrgDataSet::activatedContent(const std::string& kind) const
+{
+    std::lock_guard lock(mutex_);
+    const auto it = activated_.find(kind);
+    return it == activated_.end() ? std::set<long long>{} : it->second;
+}
+
 void OrgDataSet::installReporters()
 {
+    activated_ = {{"category", {11}}, {"subcategory", {131}}, {"home_sub", {111}}, {"template", {}}};
+    route("GET", "agency/content", [](const RecordedRequest&) {
+        return reportersOk({{"message", "ok"}, {"categories", contentCatalogue()}});
+    });
+    route("GET", "agency/content_ids", [this](const RecordedRequest&) {
+        std::lock_guard lock(mutex_);
+        // Subcategory ids come as texts, as some backends send them.
+        Json subs = Json::array();
+        for (long long id : activated_["subcategory"])
+            subs.push_back(std::to_string(id));
+        return reportersOk({{"categories", activated_["category"]}, {"subcategories", subs},
+                            {"templates", activated_["template"]}, {"home_subs", activated_["home_sub"]}});
+    });
+    route("POST", "agency/content_toggle", [this](const RecordedRequest& r) {
+        const Json body = r.json();
+        const std::string kind = reportersText(body, "kind");
+        static const std::set<std::string> kinds = {"category", "subcategory", "home_sub", "template"};
+        if (!kinds.count(kind) || !body.contains("ref_id") || !body["ref_id"].is_number_integer() || !body.contains("allowed")
+            || !body["allowed"].is_boolean())
+            return reportersRefuse("kind, ref_id and allowed are required", 400);
+        std::lock_guard lock(mutex_);
+        if (body["allowed"].get<bool>())
+            activated_[kind].insert(body["ref_id"].get<long long>());
+        else
+            activated_[kind].erase(body["ref_id"].get<long long>());
+        return reportersOk({{"message", "Saved"}});
+    });
     reporters_ = seededReporters().get<std::vector<Json>>();
     route("GET", "agency/reporters", [this](const RecordedRequest&) {
         std::lock_guard lock(mutex_);

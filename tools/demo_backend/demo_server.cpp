@@ -124,7 +124,18 @@ struct DemoServer::State {
     std::unique_ptr<testsupport::OrgDataSet> org;
     std::atomic<int> refused{0};
     bool running = false;
+    std::atomic<bool> agencyBlocked{false};
     std::function<void(const std::string&)> log;
+
+    // The account record a role signs in with; the demo agency and its reporters carry
+    // the block when it is set.
+    Json sessionUser(const std::string& role) const
+    {
+        Json user = demoUser(role);
+        if (agencyBlocked && (role == "agency" || role == "reporter"))
+            user["agency_blocked"] = true;
+        return user;
+    }
 
     mutable std::mutex reportsMutex;
     std::map<long long, Json> news;
@@ -178,14 +189,14 @@ void DemoServer::State::installSession()
         const std::optional<std::string> role = accounts.signIn(email, password);
         if (!role)
             return demoRefusal(401, "Invalid email or password.");
-        return demoOk({{"message", "Signed in"}, {"token", accounts.issue(*role)}, {"user", demoUser(*role)}});
+        return demoOk({{"message", "Signed in"}, {"token", accounts.issue(*role)}, {"user", sessionUser(*role)}});
     });
     const FakeResponse closed = demoRefusal(200, "This demo backend has only its printed accounts.");
     backend.on("POST", kServerApi + "auth/register", closed);
     backend.on("POST", kServerApi + "auth/forgot_password", closed);
     backend.on("POST", kServerApi + "auth/reset_password", closed);
     backend.onHandler("GET", kServerApi + "auth/me",
-                      [this](const RecordedRequest& r) { return demoOk({{"user", demoUser(roleOf(r).value_or(""))}}); });
+                      [this](const RecordedRequest& r) { return demoOk({{"user", sessionUser(roleOf(r).value_or(""))}}); });
     backend.on("GET", kServerApi + "auth/device_check", demoOk({{"active", true}}));
     backend.on("POST", kServerApi + "auth/locale_update", demoOk());
     backend.on("GET", kServerApi + "app_version", demoOk({{"has_update", false}}));
@@ -196,7 +207,6 @@ void DemoServer::State::installSession()
                           {"reseller_whatsapp", "+91 98765 43210"}};
     backend.on("GET", kServerApi + "reseller/public_info", demoOk({{"reseller", edition}}));
     backend.on("GET", kServerApi + "reseller/config", demoOk({{"reseller", edition}}));
-    backend.on("GET", kServerApi + "referral/my_referers", demoOk({{"referers", Json::array()}, {"count", 0}}));
     // Anything else: a plain refusal, and a line in the log so a missing call shows.
     for (const char* method : {"GET", "POST", "PUT", "DELETE", "PATCH"})
         backend.onHandler(method, "/*", [this](const RecordedRequest& r) {
@@ -377,7 +387,18 @@ int DemoServer::start(const std::string& dataFolder, int port)
     s.catalogue.setAdminAdditions({[&s] { return s.catalogueAdmin.listedCategories(); },
                                    [&s](long long sub) { return s.catalogueAdmin.publishedTemplates(sub); }});
     s.org = std::make_unique<testsupport::OrgDataSet>(s.backend, 300, 22, [&s](const RecordedRequest& r) {
-        return demoUser(s.roleOf(r).value_or("")).value("role", std::string());
+        // The agency signs in with the plain user role; its own calls go by its kind.
+        const Json user = demoUser(s.roleOf(r).value_or(""));
+        return user.value("user_type", "") == "agency" ? std::string("agency") : user.value("role", std::string());
+    });
+    // The demo user is the referrer of the directory's first two agencies.
+    s.backend.onHandler("GET", kServerApi + "referral/my_referers", [&s](const RecordedRequest& r) {
+        Json list = Json::array();
+        if (s.roleOf(r).value_or("") == "user")
+            for (const Json& agency : s.org->agencies())
+                if (list.size() < 2)
+                    list.push_back({{"name", agency.value("name", "")}, {"login_id", agency.value("email", "")}});
+        return demoOk({{"referers", list}, {"count", list.size()}});
     });
     if (!s.drive->start() || !s.backend.start(port)) {
         s.error = "cannot listen on 127.0.0.1" + (port > 0 ? ":" + std::to_string(port) : std::string());
@@ -395,6 +416,11 @@ void DemoServer::stop()
     if (d_->drive)
         d_->drive->server().stop();
     d_->running = false;
+}
+
+void DemoServer::setAgencyBlocked(bool blocked)
+{
+    d_->agencyBlocked = blocked;
 }
 
 void DemoServer::setLog(std::function<void(const std::string&)> log)

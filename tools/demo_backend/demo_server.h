@@ -47,6 +47,9 @@ public:
     // Told (on a server thread) of each refused request and each call the server has
     // no answer for: method and path, never the query or headers. Set before start().
     void setLog(std::function<void(const std::string& line)> log);
+    // Marks the demo agency and its reporters as blocked by the organisation, so their
+    // sign-in shows the blocked-agency page.
+    void setAgencyBlocked(bool blocked);
 
     std::vector<DemoAccount> accounts() const;
     DemoAccount account(const std::string& role) const;

@@ -1,7 +1,9 @@
 // demo_backend: a stand-in for the organisation's backend on 127.0.0.1, to try the
 // application without it.
 //
-//   demo_backend <data folder> [port]
+//   demo_backend [--agency-blocked] <data folder> [port]
+//
+// --agency-blocked: the demo agency and its reporter sign in to the blocked-agency page.
 //
 // Prints the addresses and the accounts (one per role) with their passwords, then
 // serves until interrupted. Start the application with
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "demo_server.h"
 
@@ -36,24 +39,29 @@ void printAccounts(const demobackend::DemoServer& server)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: demo_backend <data folder> [port]\n");
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const bool agencyBlocked = !args.empty() && args.front() == "--agency-blocked";
+    if (agencyBlocked)
+        args.erase(args.begin());
+    if (args.empty() || args.size() > 2) {
+        std::fprintf(stderr, "usage: demo_backend [--agency-blocked] <data folder> [port]\n");
         return 2;
     }
-    const int port = argc > 2 ? std::atoi(argv[2]) : 0;
+    const int port = args.size() > 1 ? std::atoi(args[1].c_str()) : 0;
     if (port < 0 || port > 65535) {
         std::fprintf(stderr, "demo_backend: the port must be 0 to 65535\n");
         return 2;
     }
     QCoreApplication app(argc, argv); // the media are made with child processes
     demobackend::DemoServer server;
+    server.setAgencyBlocked(agencyBlocked);
     server.setLog([](const std::string& line) {
         std::printf("demo_backend: %s\n", line.c_str());
         std::fflush(stdout);
     });
-    std::printf("demo_backend: preparing %s (the first start makes the media with ffmpeg)\n", argv[1]);
+    std::printf("demo_backend: preparing %s (the first start makes the media with ffmpeg)\n", args[0].c_str());
     std::fflush(stdout);
-    if (server.start(argv[1], port) < 0) {
+    if (server.start(args[0], port) < 0) {
         std::fprintf(stderr, "demo_backend: %s\n", server.lastError().c_str());
         return 1;
     }

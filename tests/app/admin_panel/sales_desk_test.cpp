@@ -3,18 +3,24 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTest>
 #include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include "app/screens/sales_manager_screen.h"
 #include "app/services/app_error_hooks.h"
 #include "app/widgets/card_column.h"
+#include "app/widgets/notice.h"
 #include "org_screen_test.h"
 #include "platform/url_launcher.h"
 #include "support/event_wait.h"
@@ -151,6 +157,72 @@ TEST_F(SalesDeskTest, CallDialsThroughTheLauncher)
     EXPECT_EQ(opened, QStringList({"tel:+919876543210"}));
     testsupport::run(desk->call(Json{{"email", "a@b.c"}}));
     EXPECT_EQ(opened.size(), 1);
+
+    // Through the real launcher: a fake xdg-open first on PATH writes down what it is given.
+    platform::UrlLauncher::setSeamForTesting({});
+    QTemporaryDir bin;
+    const QString record = bin.filePath(QStringLiteral("dialled.txt"));
+    QFile script(bin.filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\nexit 0\n").arg(record).toUtf8());
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit() + ":" + path);
+    const Json customers[] = {
+        {{"phone", "+44 20 7946 0000"}, {"country_code", "91"}}, // a leading "+" is dialled as it is
+        {{"phone", "91 98765 43210"}, {"country_code", "91"}},   // the code already leads
+        {{"phone", " 98765 43210 "}, {"country_code", "+91"}},   // the code goes in front
+        {{"email", "no-phone@example.com"}},                     // nothing to dial
+    };
+    for (const Json& c : customers)
+        testsupport::run(desk->call(c));
+    const QStringList expected{"tel:+442079460000", "tel:919876543210", "tel:+919876543210"};
+    const auto dialled = [&record] {
+        QFile f(record);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
+    };
+    const bool ran = waitUntil([&] { return dialled().size() >= expected.size(); }, 5000);
+    qputenv("PATH", path);
+    ASSERT_TRUE(ran) << dialled().join(QLatin1Char(' ')).toStdString();
+    // The launches run side by side; the order they finish in is theirs.
+    QStringList got = dialled(), want = expected;
+    got.sort();
+    want.sort();
+    EXPECT_EQ(got, want);
+}
+
+TEST_F(SalesDeskTest, CustomersWithoutAPhoneOrWithHandWrittenDatesKeepTheirCards)
+{
+    openDesk();
+    struct Case {
+        const char* what;
+        std::function<bool(const Json&)> pick;
+        const char* label;
+        QString shown;
+    } cases[] = {
+        {"no phone", [](const Json& u) { return !u.contains("phone") || u["phone"].is_null() || u["phone"] == ""; }, "customerContact", {}},
+        {"dates as words", [](const Json& u) { return u.value("next_followup_at", "") == "after the holidays"; }, "customerHistory",
+         QStringLiteral("🕘 ") + SalesManagerScreen::outcomeLabel(QStringLiteral("callback")) + QStringLiteral("  •  Next: after the holidays")},
+    };
+    const auto all = org->matchingUsers({}, "sales_manager", "NORTHSTAR");
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto it = std::find_if(all.begin(), all.end(), c.pick);
+        ASSERT_NE(it, all.end()) << "the data set holds such a customer of the desk's edition";
+        const std::string email = it->value("email", "");
+        if (c.shown.isEmpty())
+            c.shown = QString::fromStdString(email);
+        desk->searchField()->setText(QString::fromStdString(email));
+        AppErrorHooks::runGuarded(desk->load(true));
+        ASSERT_TRUE(waitUntil([&] { return !desk->isLoading() && desk->customers().size() == 1; }));
+        QLabel* line = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (line = desk->findChild<QLabel*>(QLatin1String(c.label))) && line->isVisible(); }));
+        EXPECT_EQ(line->text(), c.shown);
+    }
+    testsupport::run(desk->call(Json{{"email", "no-phone@example.com"}}));
+    ASSERT_TRUE(Notice::current(desk));
+    EXPECT_EQ(Notice::current(desk)->text(), "This customer has no phone number");
 }
 
 TEST_F(SalesDeskTest, ShotsOnXvfbDesk)

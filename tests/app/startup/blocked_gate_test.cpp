@@ -20,6 +20,7 @@
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 #include "app/screens/agency_blocked_gate.h"
@@ -125,10 +126,34 @@ TEST_F(BlockedGateDialogs, DialogsAreHeldWhileBlockedShownAgainWhenLiftedAndReje
     QObject::connect(below, &QPushButton::clicked, [&reached] { reached = true; });
     below->setGeometry(20, 200, 120, 40);
     below->show();
-    if (QWindow* w = app->windowHandle())
-        QTest::mouseClick(w, Qt::LeftButton, {}, below->mapTo(app.get(), below->rect().center()));
-    spin(50);
-    EXPECT_FALSE(reached);
+    bool sheetReached = false;
+    auto* inSheet = new QPushButton(QStringLiteral("in the sheet"), sheet);
+    QObject::connect(inSheet, &QPushButton::clicked, [&sheetReached] { sheetReached = true; });
+    inSheet->setGeometry(20, 20, 140, 40);
+    inSheet->show();
+    // Each window a click can come through: the page, the dialog shown before the block,
+    // the one opened during it, and the open sheet. A dialog's own OK is its target.
+    struct Target {
+        const char* name;
+        QWidget* button;
+        std::function<bool()> reachedIt;
+    } targets[] = {
+        {"page", below, [&] { return reached; }},
+        {"dialog opened before", a->findChild<QPushButton*>(), [&] { return resultA != -1; }},
+        {"dialog opened after", b->findChild<QPushButton*>(), [&] { return resultB != -1; }},
+        {"open sheet", inSheet, [&] { return sheetReached; }},
+    };
+    for (const Target& t : targets) {
+        SCOPED_TRACE(t.name);
+        ASSERT_TRUE(t.button);
+        QWidget* top = t.button->window();
+        top->winId(); // a held dialog has its platform window too; clicks may still arrive there
+        QWindow* w = top->windowHandle();
+        ASSERT_TRUE(w);
+        QTest::mouseClick(w, Qt::LeftButton, {}, t.button->mapTo(top, t.button->rect().center()));
+        spin(50);
+        EXPECT_FALSE(t.reachedIt());
+    }
     screenshot(QStringLiteral("6_blocked_over_sheet"));
     QPushButton* logout = app->gate()->logoutButton();
     ASSERT_TRUE(logout);

@@ -126,6 +126,30 @@ TEST_F(DemoBackendTest, EachRoleSignsInWithItsPrintedPasswordAndNoOtherPasswordD
     EXPECT_EQ(statusOf(crossed), 401);
 }
 
+TEST_F(DemoBackendTest, TheAgencyWorksWithItsReportersAndContentAndTheBlockCoversOnlyItsAccounts)
+{
+    const std::string agency = signIn("agency");
+    for (const char* call : {"agency/reporters", "agency/content", "agency/content_ids"}) {
+        auto reply = client().Get(kApi + call, bearer(agency));
+        ASSERT_EQ(statusOf(reply), 200) << call;
+        EXPECT_EQ(Json::parse(reply->body)["status"], true) << call;
+    }
+    auto referrals = client().Get(kApi + "referral/my_referers", bearer(signIn("user")));
+    ASSERT_EQ(statusOf(referrals), 200);
+    EXPECT_FALSE(Json::parse(referrals->body)["referers"].empty()) << "the demo user has referrals to show";
+
+    for (bool blocked : {false, true}) {
+        server.setAgencyBlocked(blocked);
+        for (const std::string role : {"user", "reporter", "agency", "admin", "sales_manager", "reseller"}) {
+            const std::string token = signIn(role);
+            auto me = client().Get(kApi + "auth/me", bearer(token));
+            ASSERT_EQ(statusOf(me), 200);
+            const bool covered = blocked && (role == "agency" || role == "reporter");
+            EXPECT_EQ(Json::parse(me->body)["user"].value("agency_blocked", false), covered) << role << " blocked=" << blocked;
+        }
+    }
+}
+
 TEST_F(DemoBackendTest, RequestsWithATokenItDidNotIssueAreRefused)
 {
     const std::string issued = signIn("reporter");
