@@ -211,18 +211,24 @@ QCoro::Task<void> VideoCallScreen::_start()
 QCoro::Task<bool> VideoCallScreen::_showProblemDialog(QString message)
 {
     QPointer<VideoCallScreen> self(this);
-    VideoCallProblemDialog dialog(QStringLiteral("⊘"), QStringLiteral("Video Call could not start"), message,
-                                  service_->lastFailure(), this);
-    const int result = co_await runDialog(&dialog);
+    // On the heap: closing the page deletes the dialog with it while this still waits.
+    QPointer<VideoCallProblemDialog> dialog =
+        new VideoCallProblemDialog(QStringLiteral("⊘"), QStringLiteral("Video Call could not start"), message, service_->lastFailure(), this);
+    const int result = co_await runDialog(dialog);
+    if (dialog)
+        dialog->deleteLater();
     co_return self && result == QDialog::Accepted;
 }
 
 QCoro::Task<bool> VideoCallScreen::_showLinkProblemDialog(QString message)
 {
     QPointer<VideoCallScreen> self(this);
-    VideoCallProblemDialog dialog(QStringLiteral("⛓"), QStringLiteral("Guest link not made"), message,
-                                  service_->lastFailure(), this);
-    const int result = co_await runDialog(&dialog);
+    // On the heap: closing the page deletes the dialog with it while this still waits.
+    QPointer<VideoCallProblemDialog> dialog =
+        new VideoCallProblemDialog(QStringLiteral("⛓"), QStringLiteral("Guest link not made"), message, service_->lastFailure(), this);
+    const int result = co_await runDialog(dialog);
+    if (dialog)
+        dialog->deleteLater();
     co_return self && result == QDialog::Accepted;
 }
 

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include "app/screens/video_call_screen/video_call_problem_dialog.h"
@@ -38,14 +39,35 @@ T* openWindow(const QString& name)
 QPushButton* buttonNamed(QWidget* in, const QString& name)
 {
     for (QPushButton* b : in->findChildren<QPushButton*>())
-        if (b->isVisible() && (b->accessibleName() == name || b->text().endsWith(name)))
+        if (b->isVisibleTo(in->window()) && (b->accessibleName() == name || b->text().endsWith(name)))
             return b;
     return nullptr;
+}
+
+// The button once it shows (new widgets show on the next turn of the event loop).
+QPushButton* shownButton(const std::function<QWidget*()>& in, const QString& name)
+{
+    QPushButton* found = nullptr;
+    waitUntil([&] {
+        QWidget* w = in();
+        return w && (found = buttonNamed(w, name)) != nullptr;
+    }, 5000);
+    return found;
+}
+
+bool press(const std::function<QWidget*()>& in, const QString& name)
+{
+    QPushButton* b = shownButton(in, name);
+    if (b)
+        b->click();
+    return b != nullptr;
 }
 
 QStringList controlsOf(QWidget* tile)
 {
     QStringList names;
+    if (!tile)
+        return names;
     for (QPushButton* b : tile->findChild<QWidget*>(QStringLiteral("controlRow"))->findChildren<QPushButton*>())
         names << b->accessibleName();
     return names;
@@ -82,7 +104,7 @@ public:
     {
         QList<QWidget*> out;
         for (QWidget* w : screen->findChildren<QWidget*>(QStringLiteral("guestTile")))
-            if (w->isVisible()) // a rebuilt grid's old tiles linger hidden until deleted
+            if (w->isVisibleTo(screen.get())) // a rebuilt grid's old tiles linger hidden until deleted
                 out << w;
         return out;
     }
@@ -92,6 +114,14 @@ public:
             if (w->property("slot").toString() == slot)
                 return w;
         return nullptr;
+    }
+    std::function<QWidget*()> page() const
+    {
+        return [this] { return static_cast<QWidget*>(screen.get()); };
+    }
+    std::function<QWidget*()> slotTile(const char* slot) const
+    {
+        return [this, slot] { return tileOf(QString::fromLatin1(slot)); };
     }
     std::unique_ptr<VideoCallScreen> screen;
 };
@@ -116,16 +146,19 @@ TEST_F(ScreenTest, TilesShowEachGuestsSituationAndTheLinkGoesToTheClipboard)
     EXPECT_EQ(screen->columns(), 4);
     for (const char* header : {"Guests hear your voice — tap to mute yourself", "Guests see your live preview — tap to hide",
                                "Call settings", "End call"})
-        EXPECT_NE(buttonNamed(screen.get(), QString::fromUtf8(header)), nullptr) << header;
-    EXPECT_EQ(controlsOf(tileOf(QStringLiteral("s1"))), QStringList{QStringLiteral("Make link")});
+        EXPECT_NE(shownButton(page(), QString::fromUtf8(header)), nullptr) << header;
+    EXPECT_TRUE(waitUntil([&] { return controlsOf(tileOf(QStringLiteral("s1"))) == QStringList{QStringLiteral("Make link")}; }));
 
-    buttonNamed(tileOf(QStringLiteral("s1")), QStringLiteral("Make link"))->click();
+    ASSERT_TRUE(press(slotTile("s1"), QStringLiteral("Make link")));
     ASSERT_TRUE(waitUntil([&] { return !call->guests[0].link.isEmpty(); }));
     ASSERT_TRUE(waitUntil([&] { return QGuiApplication::clipboard()->text() == call->guests[0].link; }));
 
     // A guest who opened the link waits to be admitted.
     joinGuest();
-    ASSERT_TRUE(waitUntil([&] { return tileOf(QStringLiteral("s1"))->findChild<GuestConnectingBadge*>() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget* t = tileOf(QStringLiteral("s1"));
+        return t && t->findChild<GuestConnectingBadge*>() != nullptr;
+    }));
     QWidget* waiting = tileOf(QStringLiteral("s1"));
     auto* badge = waiting->findChild<GuestConnectingBadge*>();
     EXPECT_EQ(badge->stage(), QStringLiteral("Opened the link — admit them"));
@@ -138,6 +171,7 @@ TEST_F(ScreenTest, TilesShowEachGuestsSituationAndTheLinkGoesToTheClipboard)
     call->guests[1].iceState = QStringLiteral("connected");
     call->guests[1].micLocked = true;
     emit call->changed();
+    ASSERT_NE(shownButton(slotTile("s2"), QStringLiteral("Mute")), nullptr);
     QWidget* live = tileOf(QStringLiteral("s2"));
     EXPECT_EQ(controlsOf(live), (QStringList{QStringLiteral("Mute"), QStringLiteral("Mic locked — tap to unlock"),
                                              QStringLiteral("Camera off"), QStringLiteral("Reconnect this guest"),
@@ -146,8 +180,7 @@ TEST_F(ScreenTest, TilesShowEachGuestsSituationAndTheLinkGoesToTheClipboard)
     EXPECT_TRUE(testsupport::saveShot(screen.get(), QStringLiteral("video_call_tiles")));
 
     // The fourth box is the last one.
-    ASSERT_NE(buttonNamed(screen.get(), QStringLiteral("Add box")), nullptr);
-    buttonNamed(screen.get(), QStringLiteral("Add box"))->click();
+    ASSERT_TRUE(press(page(), QStringLiteral("Add box")));
     auto* ask = openWindow<QMessageBox>(QStringLiteral("confirmDialog"));
     ASSERT_NE(ask, nullptr);
     EXPECT_EQ(ask->windowTitle(), QStringLiteral("Add another guest box?"));
@@ -170,10 +203,10 @@ TEST_F(ScreenTest, AnOfflineStartOffersToStartAgain)
     backend = OJson{{"status", true}, {"base_url", server->base().toStdString() + "/"}, {"token", "APP-TOKEN-secret"},
                     {"room_id", "r-backend"}};
     dialog->retryButton()->click();
-    EXPECT_TRUE(screen->busy());
-    ASSERT_TRUE(settled());
-    EXPECT_FALSE(screen->error().has_value());
-    EXPECT_NE(buttonNamed(screen.get(), QStringLiteral("End call")), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return screen->busy(); })); // the spinner while it starts again
+    ASSERT_TRUE(waitUntil([&] { return server->count("host_create") == 1 && !screen->busy(); }, 15000));
+    EXPECT_FALSE(screen->error().has_value()) << screen->error().value_or(QString()).toStdString();
+    EXPECT_NE(shownButton(page(), QStringLiteral("End call")), nullptr);
 }
 
 TEST_F(ScreenTest, AStartFailureShowsItsDetailsOnlyWhenTheServiceKeptSome)
@@ -185,14 +218,15 @@ TEST_F(ScreenTest, AStartFailureShowsItsDetailsOnlyWhenTheServiceKeptSome)
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->windowTitle(), QStringLiteral("Video Call could not start"));
     EXPECT_EQ(plain->detailsButton(), nullptr);
+    const QPointer<VideoCallProblemDialog> closing(plain);
     plain->closeButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return screen->findChild<QLabel*>(QStringLiteral("errorText"))->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return !closing && screen->findChild<QLabel*>(QStringLiteral("errorText"))->isVisible(); }));
 
     // The video-call server refusing the room: the short failure note is there to read.
     backend = OJson{{"status", true}, {"base_url", server->base().toStdString() + "/"}, {"token", "APP-TOKEN-secret"},
                     {"room_id", "r-backend"}};
     server->fail("host_create", Fault(Fault::Kind::Refuse, "room_busy", "The room is in use."));
-    buttonNamed(screen.get(), QStringLiteral("Try again"))->click();
+    ASSERT_TRUE(press(page(), QStringLiteral("Try again")));
     auto* detailed = openWindow<VideoCallProblemDialog>(QStringLiteral("videoCallProblemDialog"));
     ASSERT_NE(detailed, nullptr);
     ASSERT_NE(detailed->detailsButton(), nullptr);
@@ -213,10 +247,8 @@ TEST_F(ScreenTest, ALinkFailureIsShownAndTryAgainAsksNoSecondQuestion)
     ASSERT_TRUE(waitUntil([&] { return tileOf(QStringLiteral("s1")) != nullptr; }));
     ASSERT_FALSE(run(call->createLink(QStringLiteral("s1"))).has_value());
     const QString oldLink = call->guests[0].link;
-    ASSERT_TRUE(waitUntil([&] { return buttonNamed(tileOf(QStringLiteral("s1")), QStringLiteral("New link (old one stops working)")); }));
-
     server->fail("host_invite", Fault(Fault::Kind::Refuse, "limit", "Too many invites."));
-    buttonNamed(tileOf(QStringLiteral("s1")), QStringLiteral("New link (old one stops working)"))->click();
+    ASSERT_TRUE(press(slotTile("s1"), QStringLiteral("New link (old one stops working)")));
     auto* ask = openWindow<QMessageBox>(QStringLiteral("confirmDialog"));
     ASSERT_NE(ask, nullptr);
     EXPECT_EQ(ask->windowTitle(), QStringLiteral("Make a new link?"));
@@ -243,7 +275,7 @@ TEST_F(ScreenTest, CallSettingsApplyAtOnceAndEndingTheCallClosesThePage)
     open();
     ASSERT_TRUE(settled());
     screen->resize(1000, 700);
-    buttonNamed(screen.get(), QStringLiteral("Call settings"))->click();
+    ASSERT_TRUE(press(page(), QStringLiteral("Call settings")));
     BottomSheet* sheet = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (sheet = screen->window()->findChild<BottomSheet*>()) != nullptr; }));
     auto* hint = sheet->findChild<QLabel*>(QStringLiteral("codecHint"));
@@ -257,7 +289,7 @@ TEST_F(ScreenTest, CallSettingsApplyAtOnceAndEndingTheCallClosesThePage)
     EXPECT_TRUE(testsupport::saveShot(screen->window(), QStringLiteral("video_call_settings_sheet")));
     sheet->finish(-1);
 
-    buttonNamed(screen.get(), QStringLiteral("End call"))->click();
+    ASSERT_TRUE(press(page(), QStringLiteral("End call")));
     auto* ask = openWindow<QMessageBox>(QStringLiteral("confirmDialog"));
     ASSERT_NE(ask, nullptr);
     EXPECT_EQ(ask->windowTitle(), QStringLiteral("End the call?"));
