@@ -429,9 +429,26 @@ void VideoCallScreen::renderHeader()
     row->addWidget(control(QStringLiteral("☎"), QStringLiteral("End call"), kCallRed, [this] { run(_endCall()); }));
 }
 
+// Everything a tile draws; the grid is rebuilt only when one of these moved, so a live
+// picture keeps its view (and its frames) across the service's frequent notices.
+static QString callTileLook(const VcGuest& g)
+{
+    return QStringList{g.slot, g.name, g.label, g.state, g.iceState, g.peerId.value_or(QString()), g.link,
+                       QString::number(g.textureId), QString::number(g.videoW), QString::number(g.videoH),
+                       QString::number(int(g.muted)), QString::number(int(g.micLocked)), QString::number(int(g.camOffAsked)),
+                       QString::number(int(g.hasLink())), QString::number(g.connectProgress()), g.connectStage()}
+        .join(QLatin1Char('\x1f'));
+}
+
 void VideoCallScreen::renderGrid()
 {
     columns_ = columnsFor(window() ? window()->size() : size());
+    QStringList look{QString::number(columns_), QString::number(window() ? window()->width() : width())};
+    for (const VcGuest& guest : service_->guests)
+        look << callTileLook(guest);
+    if (look == shownLook_)
+        return;
+    shownLook_ = look;
     PhoneKit::clear(grid_);
     const bool portrait = columns_ == 2 && (window() ? window()->height() >= window()->width() : true);
     const double ratio = portrait ? 0.82 : 1.25;

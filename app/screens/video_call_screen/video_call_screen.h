@@ -8,6 +8,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <optional>
@@ -63,6 +64,7 @@ private:
     std::optional<QString> error_;
     bool disposed_ = false;
     int columns_ = 3;
+    QStringList shownLook_;
     QWidget* headerButtons_ = nullptr;
     QStackedLayout* states_ = nullptr;
     QLabel* errorText_ = nullptr;
