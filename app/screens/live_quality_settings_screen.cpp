@@ -98,6 +98,9 @@ void LiveQualitySettingsScreen::build()
     title->setAlignment(Qt::AlignCenter);
     reset_ = new QPushButton(ZqIcon(ZqIcon::Glyph::undo).toIcon(16, QColor::fromRgba(pal.text)), tr("Reset"));
     reset_->setFlat(true);
+    // Flat buttons take the look's text colour, not the desktop palette's.
+    for (QPushButton* b : {back, reset_})
+        b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 4px 8px; }").arg(qualityCss(pal.text)));
     connect(reset_, &QPushButton::clicked, this, [this] { runLogged(reset(), "LiveQuality"); });
     bar->addWidget(back);
     bar->addWidget(title, 1);
@@ -129,6 +132,7 @@ void LiveQualitySettingsScreen::build()
     auto* autoRow = new QHBoxLayout;
     autoRow->addWidget(qualityText(tr("Automatic quality"), pal.text, 15, true), 1);
     autoSwitch_ = new ZqSwitch(true);
+    autoSwitch_->setOnColor(kMarkRed);
     connect(autoSwitch_, &ZqSwitch::toggled, this, [this](bool on) { runLogged(setAuto(on), "LiveQuality"); });
     autoRow->addWidget(autoSwitch_);
     autoCol->addLayout(autoRow);

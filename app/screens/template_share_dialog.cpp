@@ -37,14 +37,13 @@ qint64 shareUserId(const Json& value)
 } // namespace
 
 TemplateShareDialog::TemplateShareDialog(Mode mode, qint64 ownerId, const QString& ownerName, QWidget* parent)
-    : QDialog(parent), mode_(mode), ownerId_(ownerId), ownerName_(ownerName), found_(std::make_unique<Found>())
+    : TapOutsideOverlay(parent), mode_(mode), ownerId_(ownerId), ownerName_(ownerName), found_(std::make_unique<Found>())
 {
     const bool share = mode == Mode::share;
     setObjectName(share ? QStringLiteral("templateShareDialog") : QStringLiteral("templateMoveDialog"));
     const QString title = share ? QStringLiteral("Give access to another user") : QStringLiteral("Move templates to another user");
-    setWindowTitle(title);
-    setFixedWidth(380);
-    auto* column = new QVBoxLayout(this);
+    setCardWidth(380);
+    auto* column = cardColumn();
     auto* heading = new QLabel(title, this);
     heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600;"));
     column->addWidget(heading);
@@ -117,11 +116,25 @@ TemplateShareDialog::TemplateShareDialog(Mode mode, qint64 ownerId, const QStrin
     auto* buttons = new QDialogButtonBox(this);
     close_ = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
     close_->setObjectName(QStringLiteral("shareClose"));
-    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(close_, &QPushButton::clicked, this, [this] { reject(); });
+    // A tap outside answers like Close, but not while a change is on its way.
+    connect(this, &TapOutsideOverlay::dismissed, this, [this] { accepted_ = false; });
     column->addWidget(buttons);
 }
 
 TemplateShareDialog::~TemplateShareDialog() = default;
+
+void TemplateShareDialog::accept()
+{
+    accepted_ = true;
+    dismissQuietly();
+}
+
+void TemplateShareDialog::reject()
+{
+    accepted_ = false;
+    dismissQuietly();
+}
 
 void TemplateShareDialog::setShares(const Json& shares)
 {

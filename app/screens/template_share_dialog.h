@@ -3,7 +3,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <qcoro/qcorofwd.h>
 
-#include <QDialog>
+#include "app/widgets/tap_outside_overlay.h"
 
 #include <memory>
 #include <optional>
@@ -17,8 +17,9 @@ class QVBoxLayout;
 // Finds another account by its user ID and then either gives it access to one owner's
 // personal templates (the share mode, with the list of who has access) or moves all
 // of the owner's templates to it (the move mode, after a second confirmation). What
-// goes wrong inside shows as the dialog's own message; the dialog stays open.
-class TemplateShareDialog : public QDialog {
+// goes wrong inside shows as the dialog's own message; the dialog stays open. A tap
+// outside it closes it, as "Close" does; while a request runs nothing closes it.
+class TemplateShareDialog : public TapOutsideOverlay {
     Q_OBJECT
 public:
     enum class Mode { share, move };
@@ -32,6 +33,10 @@ public:
     bool busy() const { return busy_; }
     bool hasFoundUser() const;
     QLineEdit* idField() const { return field_; }
+    // Accepted after a move went through, else rejected.
+    bool accepted() const { return accepted_; }
+    void accept();
+    void reject();
 
     QCoro::Task<void> lookup();
     QCoro::Task<void> grant();
@@ -40,6 +45,9 @@ public:
 
     // The owner's shares; an empty list whatever goes wrong.
     static QCoro::Task<nlohmann::ordered_json> fetchShares(qint64 ownerId);
+
+protected:
+    bool mayDismiss() const override { return !busy_; }
 
 private:
     struct Found;
@@ -56,6 +64,7 @@ private:
     QString ownerName_;
     std::unique_ptr<Found> found_;
     bool busy_ = false;
+    bool accepted_ = false;
     QLineEdit* field_ = nullptr;
     QPushButton* check_ = nullptr;
     QLabel* message_ = nullptr;

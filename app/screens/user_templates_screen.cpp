@@ -1,6 +1,7 @@
 #include "app/screens/user_templates_screen.h"
 
 #include <nlohmann/json.hpp>
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
 #include <QCheckBox>
@@ -21,12 +22,13 @@
 #include <vector>
 
 #include "app/config/env.h"
-#include "app/screens/admin_gfx_chroma_screen.h"
-#include "app/screens/template_editor_screen/template_editor_screen.h"
+#include "app/screens/admin_screen_openers.h"
+#include "app/screens/import_old_templates_dialog.h"
 #include "app/screens/template_editor_screen/template_editor_state.h"
 #include "app/screens/template_share_dialog.h"
 #include "app/screens/user_template_rules.h"
 #include "app/services/admin_reply.h"
+#include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
 #include "app/services/gfx_file_cache_service.h"
 #include "app/services/network_error_handler.h"
@@ -215,6 +217,12 @@ QWidget* UserTemplatesScreen::buildBar()
     add->setStyleSheet(QStringLiteral("QPushButton { background: #1565c0; color: white; padding: 5px 12px; border-radius: 4px; }"));
     connect(add, &QPushButton::clicked, this, [this] { openEditor(-1); });
     row->addWidget(add);
+    auto* importOld = new QToolButton(bar);
+    importOld->setObjectName(QStringLiteral("importOldButton"));
+    importOld->setText(QStringLiteral("Import"));
+    importOld->setToolTip(QStringLiteral("Import from Old App"));
+    connect(importOld, &QToolButton::clicked, this, [this] { showImportDialog(); });
+    row->addWidget(importOld);
     auto* redownload = new QToolButton(bar);
     redownload->setObjectName(QStringLiteral("redownloadAllButton"));
     redownload->setText(QStringLiteral("Redownload all"));
@@ -340,15 +348,13 @@ QCoro::Task<void> UserTemplatesScreen::showShareDialog()
     auto* dialog = new TemplateShareDialog(TemplateShareDialog::Mode::share, userId_, name_, this);
     dialog->setShares(shares);
     QPointer<TemplateShareDialog> guard(dialog);
-    auto running = runDialog(dialog);
-    co_await running;
+    dialog->present();
+    co_await qCoro(dialog, &TapOutsideOverlay::closed);
     if (!self)
         co_return;
     fetchingShares_ = false;
-    if (guard) {
+    if (guard)
         setShareCount(guard->shareCount());
-        guard->deleteLater();
-    }
 }
 
 QCoro::Task<void> UserTemplatesScreen::showMoveDialog()
@@ -360,11 +366,9 @@ QCoro::Task<void> UserTemplatesScreen::showMoveDialog()
     QPointer<UserTemplatesScreen> self(this);
     auto* dialog = new TemplateShareDialog(TemplateShareDialog::Mode::move, userId_, name_, this);
     QPointer<TemplateShareDialog> guard(dialog);
-    auto running = runDialog(dialog);
-    const int result = co_await running;
-    if (guard)
-        guard->deleteLater();
-    if (self && result == QDialog::Accepted)
+    dialog->present();
+    co_await qCoro(dialog, &TapOutsideOverlay::closed);
+    if (self && guard && guard->accepted())
         loadTemplates(1);
 }
 
@@ -613,20 +617,6 @@ QCoro::Task<void> UserTemplatesScreen::downloadSelectedGfx()
         Notice::showSuccess(this, QStringLiteral("%1 ready on this computer").arg(total));
 }
 
-QCoro::Task<void> UserTemplatesScreen::reloadAfter(QWidget* page)
-{
-    Navigator* nav = Navigator::of(this);
-    if (!nav) {
-        delete page;
-        co_return;
-    }
-    QPointer<UserTemplatesScreen> self(this);
-    auto opened = nav->pushForResult(page);
-    const QVariant result = co_await opened;
-    if (self && result.isValid() && result.toBool())
-        reloadCurrent();
-}
-
 QCoro::Task<void> UserTemplatesScreen::openEditor(int index)
 {
     // The editor saves through the personal-template calls of this user.
@@ -634,8 +624,11 @@ QCoro::Task<void> UserTemplatesScreen::openEditor(int index)
     args.userId = userId_;
     if (index >= 0 && index < int(records_->list.size()))
         args.existingTemplate = std::make_shared<const Json>(records_->list[size_t(index)]);
-    auto opening = reloadAfter(new TemplateEditorScreen(args));
-    co_await opening;
+    QPointer<UserTemplatesScreen> self(this);
+    auto opening = AdminScreenOpeners::openTemplateEditor(this, args);
+    const bool saved = co_await opening;
+    if (self && saved)
+        reloadCurrent();
 }
 
 QCoro::Task<void> UserTemplatesScreen::rekeyGfx(int index)
@@ -651,8 +644,11 @@ QCoro::Task<void> UserTemplatesScreen::rekeyGfx(int index)
         Notice::showError(this, QStringLiteral("This template has no GFX"));
         co_return;
     }
-    auto opening = reloadAfter(new AdminGfxChromaScreen(args));
-    co_await opening;
+    QPointer<UserTemplatesScreen> self(this);
+    auto opening = AdminScreenOpeners::openGfxChroma(this, args);
+    const bool saved = co_await opening;
+    if (self && saved)
+        reloadCurrent();
 }
 
 QCoro::Task<void> UserTemplatesScreen::deleteTemplate(int index)
@@ -796,4 +792,20 @@ QCoro::Task<void> UserTemplatesScreen::redownloadAll()
         co_return;
     done->deleteLater();
     reloadCurrent();
+}
+
+ImportOldTemplatesDialog* UserTemplatesScreen::showImportDialog()
+{
+    QPointer<UserTemplatesScreen> self(this);
+    ImportOldTemplatesDialog::Target target{ImportOldTemplatesDialog::Variant::user, userId_, name_};
+    return ImportOldTemplatesDialog::open(
+        this, target,
+        [self](const QString& text) {
+            if (self)
+                Notice::showError(self, text);
+        },
+        [self] {
+            if (self)
+                AppErrorHooks::runGuarded(self->loadTemplates(1));
+        });
 }

@@ -12,6 +12,7 @@
 class ListState;
 class QLabel;
 class QPushButton;
+class ImportOldTemplatesDialog;
 class QToolButton;
 class QVBoxLayout;
 
@@ -40,6 +41,8 @@ public:
     QCoro::Task<void> redownloadAll();
     QCoro::Task<void> showShareDialog();
     QCoro::Task<void> showMoveDialog();
+    // The old app's templates of one old user, picked and imported into this user's.
+    ImportOldTemplatesDialog* showImportDialog();
     int shareCount() const { return shareCount_; }
     QString shareBarText() const;
 
@@ -62,8 +65,6 @@ private:
     // Edit (index of a record) or add (-1) in the editor's personal mode for this user.
     QCoro::Task<void> openEditor(int index);
     QCoro::Task<void> rekeyGfx(int index);
-    // Pushes `page` and reloads the current page when it closes with true.
-    QCoro::Task<void> reloadAfter(QWidget* page);
     QCoro::Task<void> redownloadTemplate(int index);
     // A long backend call under a modal spinner; nothing after a thrown failure, which
     // shows as a failure snack once the spinner is gone.

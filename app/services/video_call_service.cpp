@@ -1,5 +1,7 @@
 #include "app/services/video_call_service.h"
 
+#include "app/utils/app_logger.h"
+
 #include "app/services/vc_json_text.h"
 
 #include <QCoreApplication>

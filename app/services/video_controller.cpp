@@ -54,6 +54,15 @@ void VideoController::keepSoundClockWithoutDevice()
     player_->setAudioOutput(audio_);
 }
 
+void VideoController::dropSound()
+{
+    if (!player_)
+        return;
+    player_->setAudioOutput(nullptr);
+    delete audio_;
+    audio_ = nullptr;
+}
+
 VideoController::~VideoController()
 {
     release();

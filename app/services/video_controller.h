@@ -52,6 +52,8 @@ public:
     // and such a file then stops with a stream error before it loads. An output without a
     // device still drives the player's clock, so it plays (silently) to its end.
     void keepSoundClockWithoutDevice();
+    // Plays without any sound output at all (a muted preview needs no device).
+    void dropSound();
     double volume() const { return volume_; }
 
     bool isReady() const { return ready_; }

@@ -46,8 +46,12 @@ bool LiveHotkeyCaptureDialog::event(QEvent* event)
         // Taken before QWidget::event turns Tab and Backtab into focus moves.
         onKey(static_cast<QKeyEvent*>(event));
         return true;
-    case QEvent::KeyRelease:
+    case QEvent::KeyRelease: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat())
+            lastRelease_ = {key->key(), key->timestamp()};
         return true;
+    }
     default:
         return QWidget::event(event);
     }
@@ -56,6 +60,10 @@ bool LiveHotkeyCaptureDialog::event(QEvent* event)
 void LiveHotkeyCaptureDialog::onKey(QKeyEvent* key)
 {
     if (key->isAutoRepeat() || *sink_)
+        return;
+    // A held key repeats as a release and a press at one instant; when the toolkit did
+    // not join the pair (a busy machine), it is still a repeat, not a new key.
+    if (lastRelease_ && lastRelease_->first == key->key() && lastRelease_->second == key->timestamp())
         return;
     if (key->key() == Qt::Key_Escape) {
         frame_->close(std::nullopt);

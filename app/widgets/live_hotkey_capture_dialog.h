@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "app/models/live/live_hotkey.h"
 
@@ -30,4 +31,5 @@ private:
 
     LiveDialog* frame_;
     std::shared_ptr<std::optional<LiveHotkey>> sink_;
+    std::optional<std::pair<int, quint64>> lastRelease_;   // key and time of the last release
 };

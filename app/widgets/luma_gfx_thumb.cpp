@@ -8,52 +8,106 @@
 #include "app/config/app_theme.h"
 #include "app/services/gfx_file_cache_service.h"
 #include "app/services/luma_gfx_thumb_service.h"
+#include "app/widgets/cached_image.h"
+#include "app/widgets/material_icon.h"
 
 namespace {
 
-constexpr int kCheck = 8;
+constexpr int kCheck = 10;
 
 void paintChecker(QPainter& p, const QRect& area)
 {
-    p.fillRect(area, QColor(0xB9, 0xBD, 0xC4));
+    p.fillRect(area, QColor(0xE0, 0xE0, 0xE0));
     for (int y = 0; y * kCheck < area.height(); ++y)
         for (int x = 0; x * kCheck < area.width(); ++x)
             if ((x + y) % 2 == 1)
-                p.fillRect(QRect(area.left() + x * kCheck, area.top() + y * kCheck, kCheck, kCheck)
-                               .intersected(area),
-                           QColor(0x6E, 0x76, 0x81));
+                p.fillRect(QRect(area.left() + x * kCheck, area.top() + y * kCheck, kCheck, kCheck).intersected(area),
+                           QColor(0xBD, 0xBD, 0xBD));
 }
 
 } // namespace
 
-LumaGfxThumb::LumaGfxThumb(qint64 templateId, QString gfxUrl, QWidget* parent)
-    : QWidget(parent), templateId_(templateId), url_(std::move(gfxUrl))
+LumaGfxThumb::LumaGfxThumb(qint64 templateId, QString gfxUrl, QString pictureUrl, QWidget* parent)
+    : QWidget(parent), templateId_(templateId), url_(std::move(gfxUrl)), pictureUrl_(std::move(pictureUrl))
 {
-    start();
+}
+
+QString LumaGfxThumb::percentText(double fraction)
+{
+    return QStringLiteral("%1%").arg(qRound(fraction * 100));
+}
+
+void LumaGfxThumb::setSource(qint64 templateId, const QString& gfxUrl, const QString& pictureUrl)
+{
+    const bool restart = templateId != templateId_ || gfxUrl != url_;
+    pictureUrl_ = pictureUrl;
+    if (!restart) {
+        if (state_ == State::failed)
+            showFallback();
+        return;
+    }
+    templateId_ = templateId;
+    url_ = gfxUrl;
+    ++generation_;
+    started_ = false;
+    progress_ = 0;
+    picturePath_.clear();
+    picture_ = QImage();
+    if (fallback_)
+        fallback_->deleteLater();
+    state_ = State::idle;
+    update();
 }
 
 void LumaGfxThumb::setState(State state)
 {
     state_ = state;
+    if (state == State::failed)
+        showFallback();
     update();
     emit stateChanged();
 }
 
+void LumaGfxThumb::showFallback()
+{
+    if (pictureUrl_.isEmpty() || (fallback_ && fallback_->url() == pictureUrl_))
+        return;
+    if (fallback_)
+        fallback_->deleteLater();
+    fallback_ = new CachedImage(pictureUrl_, CachedImage::Fit::cover, this);
+    fallback_->setGeometry(rect());
+    fallback_->show();
+}
+
+void LumaGfxThumb::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (fallback_)
+        fallback_->setGeometry(rect());
+}
+
 void LumaGfxThumb::start()
 {
-    [](QPointer<LumaGfxThumb> self) -> QCoro::Task<void> {
+    started_ = true;
+    if (url_.isEmpty()) {
+        setState(State::failed);
+        return;
+    }
+    [](QPointer<LumaGfxThumb> self, quint64 generation) -> QCoro::Task<void> {
+        const auto current = [&] { return self && self->generation_ == generation; };
         try {
             std::optional<QString> local = GfxFileCacheService::cachedPathSync(self->templateId_, self->url_);
             if (!local) {
-                auto onProgress = [self](double f) {
-                    if (self) {
+                self->setState(State::downloading);
+                auto onProgress = [self, generation](double f) {
+                    if (self && self->generation_ == generation) {
                         self->progress_ = f;
                         self->update();
                     }
                 };
                 auto task = GfxFileCacheService::download(self->templateId_, self->url_, onProgress);
                 local = co_await task;
-                if (!self)
+                if (!current())
                     co_return;
             }
             if (!local) {
@@ -63,23 +117,27 @@ void LumaGfxThumb::start()
             self->setState(State::making);
             auto make = LumaGfxThumbService::fromLocal(self->templateId_, *local);
             const std::optional<QString> picture = co_await make;
-            if (!self)
+            if (!current())
                 co_return;
             if (picture)
                 self->picture_.load(*picture);
             self->picturePath_ = picture.value_or(QString());
             self->setState(self->picture_.isNull() ? State::failed : State::shown);
         } catch (...) {
-            if (self)
+            if (current())
                 self->setState(State::failed);
         }
-    }(this);
+    }(this, generation_);
 }
 
 void LumaGfxThumb::paintEvent(QPaintEvent*)
 {
+    // Painted means seen: only now is the graphics file worth fetching.
+    if (!started_)
+        start();
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setRenderHint(QPainter::Antialiasing);
     const ThemeColors& c = AppTheme::current().colors;
     paintChecker(p, rect());
     if (state_ == State::shown) {
@@ -89,15 +147,24 @@ void LumaGfxThumb::paintEvent(QPaintEvent*)
         return;
     }
     if (state_ == State::failed) {
-        p.setPen(c.error);
-        p.drawText(rect(), Qt::AlignCenter, tr("No preview"));
+        if (pictureUrl_.isEmpty()) {
+            QFont font(MaterialIcon::family());
+            font.setPixelSize(qMax(16, qMin(width(), height()) / 3));
+            p.setFont(font);
+            p.setPen(QColor(0x9E, 0x9E, 0x9E, 140));
+            p.drawText(rect(), Qt::AlignCenter, QStringLiteral("broken_image"));
+        }
         return;
     }
-    const QRect track(8, height() - 12, width() - 16, 4);
-    p.fillRect(track, c.surfaceVariant);
-    if (state_ == State::downloading && progress_ > 0)
-        p.fillRect(QRect(track.topLeft(), QSize(int(track.width() * progress_), track.height())), c.primary);
-    p.setPen(c.onSurface);
-    p.drawText(rect().adjusted(0, 0, 0, -14), Qt::AlignCenter,
-               state_ == State::downloading ? tr("Downloading…") : tr("Preparing…"));
+    const QRectF ring(width() / 2.0 - 14, height() / 2.0 - 22, 28, 28);
+    p.setPen(QPen(c.surfaceVariant, 3));
+    p.drawEllipse(ring);
+    p.setPen(QPen(c.primary, 3));
+    if (state_ == State::downloading && progress_ > 0) {
+        p.drawArc(ring, 90 * 16, -int(360 * 16 * qBound(0.0, progress_, 1.0)));
+        p.setPen(c.onSurface);
+        p.drawText(QRectF(0, ring.bottom() + 2, width(), 16), Qt::AlignHCenter | Qt::AlignTop, percentText(progress_));
+    } else {
+        p.drawArc(ring, 90 * 16, -90 * 16);
+    }
 }

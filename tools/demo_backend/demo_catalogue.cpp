@@ -78,6 +78,7 @@ struct DemoCatalogue::State {
     std::vector<DemoClip> clips;
     std::vector<DemoPicture> pictures;
     std::mutex mutex; // frames change on delete
+    DemoCatalogue::AdminAdditions additions;
 
     void build();
     Json makeTemplate(long long id, const std::string& name, int sizeIndex, long long subId, const std::string& subName,
@@ -257,6 +258,41 @@ std::vector<std::string> DemoCatalogue::clipFiles() const
     return out;
 }
 
+namespace {
+// One "bytes=a-b" or "bytes=a-" range of a served file as 206, the whole file otherwise:
+// a looping video player seeks back to the start with such a request.
+FakeResponse demoMediaRange(const RecordedRequest& r, std::string body, const std::string& type)
+{
+    const std::string range = r.header("Range");
+    const size_t total = body.size();
+    long long first = -1, last = -1;
+    if (range.rfind("bytes=", 0) == 0 && range.find(',') == std::string::npos) {
+        const std::string spec = range.substr(6);
+        const size_t dash = spec.find('-');
+        if (dash != std::string::npos && dash > 0) {
+            first = std::atoll(spec.substr(0, dash).c_str());
+            last = dash + 1 < spec.size() ? std::atoll(spec.substr(dash + 1).c_str()) : (long long)total - 1;
+        }
+    }
+    if (first < 0 || first >= (long long)total || last < first) {
+        FakeResponse whole = FakeResponse::bytes(std::move(body), type);
+        whole.headers["Accept-Ranges"] = "bytes";
+        return whole;
+    }
+    last = std::min(last, (long long)total - 1);
+    FakeResponse part = FakeResponse::bytes(body.substr(size_t(first), size_t(last - first + 1)), type);
+    part.status = 206;
+    part.headers["Accept-Ranges"] = "bytes";
+    part.headers["Content-Range"] = "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(total);
+    return part;
+}
+} // namespace
+
+void DemoCatalogue::setAdminAdditions(AdminAdditions additions)
+{
+    d_->additions = std::move(additions);
+}
+
 void DemoCatalogue::install(FakeBackend& backend, const std::string& dataFolder)
 {
     State* s = d_.get();
@@ -267,7 +303,13 @@ void DemoCatalogue::install(FakeBackend& backend, const std::string& dataFolder)
     const auto idParam = [](const RecordedRequest& r, const char* name) { return std::atoll(r.param(name).c_str()); };
     backend.on("GET", kCatalogueApi + "content_version",
                ok({{"templates_updated", "1"}, {"categories_updated", "1"}, {"subcategories_updated", "1"}}));
-    backend.on("GET", kCatalogueApi + "categories", ok({{"categories", s->categories}}));
+    backend.onHandler("GET", kCatalogueApi + "categories", [s, ok](const RecordedRequest&) {
+        Json all = s->categories;
+        if (s->additions.categories)
+            for (const Json& c : s->additions.categories())
+                all.push_back(c);
+        return ok({{"categories", all}});
+    });
     backend.on("GET", kCatalogueApi + "free_templates", ok({{"templates", s->free}}));
     backend.on("GET", kCatalogueApi + "templates", ok({{"templates", s->allTemplates()}}));
     backend.on("GET", kCatalogueApi + "home_data", ok(s->homeData()));
@@ -281,7 +323,10 @@ void DemoCatalogue::install(FakeBackend& backend, const std::string& dataFolder)
         return ok({{"template_count", s->byCategory(idParam(r, "category_id")).size()}, {"latest_update", "1"}});
     });
     backend.onHandler("GET", kCatalogueApi + "templates_by_subcategory", [s, ok, idParam](const RecordedRequest& r) {
-        auto it = s->templates.find(idParam(r, "subcategory_id"));
+        const long long id = idParam(r, "subcategory_id");
+        auto it = s->templates.find(id);
+        if (it == s->templates.end() && s->additions.templatesOf)
+            return ok({{"templates", s->additions.templatesOf(id)}});
         return ok({{"templates", it == s->templates.end() ? Json::array() : it->second}});
     });
     backend.onHandler("GET", kCatalogueApi + "search", [s, ok](const RecordedRequest& r) { return ok(s->search(r.param("q"))); });
@@ -321,7 +366,7 @@ void DemoCatalogue::install(FakeBackend& backend, const std::string& dataFolder)
         if (std::find(served.begin(), served.end(), name) == served.end())
             return FakeResponse::text("not found", 404);
         std::ifstream in(dataFolder + "/" + name, std::ios::binary);
-        return FakeResponse::bytes(std::string(std::istreambuf_iterator<char>(in), {}), contentTypeOf(name));
+        return demoMediaRange(r, std::string(std::istreambuf_iterator<char>(in), {}), contentTypeOf(name));
     });
 }
 

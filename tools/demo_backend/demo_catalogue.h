@@ -3,6 +3,9 @@
 // video templates, free templates, events and the agency's own frames. Graphics clips
 // and pictures are files in the data folder (made by DemoMedia), served under /media/.
 
+#include <nlohmann/json.hpp>
+
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +27,15 @@ public:
     bool makeMedia(const std::string& dataFolder, std::string* error);
     // Answers the catalogue calls and serves the media files of `dataFolder`.
     void install(testsupport::FakeBackend& backend, const std::string& dataFolder);
+
+    // What the catalogue administration added, listed to users after the seeded records:
+    // its categories (with their subcategories) and the published templates of one of
+    // its subcategories.
+    struct AdminAdditions {
+        std::function<nlohmann::ordered_json()> categories;
+        std::function<nlohmann::ordered_json(long long subcategoryId)> templatesOf;
+    };
+    void setAdminAdditions(AdminAdditions additions);
 
     // Every media file, relative to the data folder.
     std::vector<std::string> mediaFiles() const;

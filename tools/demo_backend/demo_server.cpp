@@ -13,6 +13,7 @@
 #include <set>
 
 #include "demo_admin_content.h"
+#include "demo_catalogue_admin.h"
 #include "demo_user_templates.h"
 #include "demo_catalogue.h"
 #include "demo_problem_reports.h"
@@ -115,6 +116,7 @@ struct DemoServer::State {
     DemoProblemReports problemReports;
     DemoAdminContent adminContent;
     DemoUserTemplates userTemplates;
+    DemoCatalogueAdmin catalogueAdmin;
     std::string driveToken;
     std::unique_ptr<FakeDrive> drive;
     FakeBackend backend;
@@ -366,6 +368,14 @@ int DemoServer::start(const std::string& dataFolder, int port)
     s.userTemplates.install(
         s.backend, [&s](const RecordedRequest& r) { return demoUser(s.roleOf(r).value_or("")).value("role", std::string()); },
         s.catalogue.mediaFiles(), s.catalogue.clipFiles());
+    std::vector<std::string> adminPictures;
+    for (const std::string& file : s.catalogue.mediaFiles())
+        if (file.size() > 4 && file.compare(file.size() - 4, 4, ".png") == 0)
+            adminPictures.push_back(file);
+    s.catalogueAdmin.install(s.backend, s.folder, [&s](const RecordedRequest& r) { return demoUser(s.roleOf(r).value_or("")); },
+                             adminPictures, s.catalogue.clipFiles());
+    s.catalogue.setAdminAdditions({[&s] { return s.catalogueAdmin.listedCategories(); },
+                                   [&s](long long sub) { return s.catalogueAdmin.publishedTemplates(sub); }});
     s.org = std::make_unique<testsupport::OrgDataSet>(s.backend, 300, 22, [&s](const RecordedRequest& r) {
         return demoUser(s.roleOf(r).value_or("")).value("role", std::string());
     });

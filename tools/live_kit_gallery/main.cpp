@@ -28,6 +28,8 @@
 
 #include "app/config/live_palette.h"
 #include "app/screens/live_recordings_screen.h"
+#include "app/screens/live_studio/frames/live_layout_maker.h"
+#include "app/models/project_type_config.h"
 #include "app/services/live/live_recording_files.h"
 #include "app/widgets/live_convert_chip.h"
 #include "app/widgets/live_high_res_dialog.h"
@@ -58,6 +60,15 @@
 #include "app/widgets/live_shape_panel.h"
 #include "app/widgets/live_dialog_button.h"
 #include "app/widgets/live_error_dialog.h"
+#include "app/models/live/live_hotkeys_config.h"
+#include "app/models/live/live_scene.h"
+#include "app/screens/live_hotkeys_screen.h"
+#include "app/screens/live_quality_settings_screen.h"
+#include "app/screens/live_sound_settings_screen.h"
+#include "app/widgets/live_decklink_output_dialog.h"
+#include "app/widgets/live_decklink_properties_dialog.h"
+#include "app/widgets/live_screen_capture_dialog.h"
+#include "gallery_engine.h"
 
 namespace {
 
@@ -271,6 +282,56 @@ void galleryRecordings()
                 .dump()));
 }
 
+// The program engine the device dialogs below talk to.
+GalleryEngine* galleryEngine = nullptr;
+
+const char* const kGalleryOutputCards = R"([
+  {"key":"dl0","name":"DeckLink Mini Monitor","internalKey":true,"externalKey":false,"modes":[
+     {"id":11,"name":"1080i59.94","w":1920,"h":1080,"fps":29.97},
+     {"id":12,"name":"1080p29.97","w":1920,"h":1080,"fps":29.97}]},
+  {"key":"dl1","name":"DeckLink Duo 2","internalKey":true,"externalKey":true,"modes":[
+     {"id":22,"name":"1080p30","w":1920,"h":1080,"fps":30}]}])";
+const char* const kGalleryCaptureCards = R"([
+  {"key":"in0","name":"DeckLink Quad 1","detect":false,"maxCh":2,
+   "videoConns":[{"id":1,"name":"SDI"},{"id":2,"name":"HDMI"}],"curVideo":2,
+   "audioConns":[{"id":10,"name":"Embedded"},{"id":11,"name":"Analog"}],"curAudio":10,
+   "modes":[{"id":40,"name":"1080p25","w":1920,"h":1080,"fps":25},{"id":41,"name":"1080p30","w":1920,"h":1080,"fps":30}]}])";
+const char* const kGalleryMonitors = R"([
+  {"id":"HDMI-1","index":0,"name":"Side","w":1920,"h":1080,"primary":false},
+  {"id":"DP-2","index":1,"name":"Studio wall","w":2560,"h":1440,"primary":true}])";
+const char* const kGalleryWindows = R"([
+  {"title":"Rundown - Editor","cls":"editor","exe":"/usr/bin/editor","app":"Editor"},
+  {"title":"Scores board","cls":"scores","exe":"/usr/bin/scores","app":"Scores"}])";
+
+// A preview frame as the engine sends it: width and height, then RGBA bars.
+std::vector<std::uint8_t> galleryTestPattern(int w, int h)
+{
+    std::vector<std::uint8_t> bytes(8 + std::size_t(w) * std::size_t(h) * 4);
+    for (int i = 0; i < 4; ++i) {
+        bytes[std::size_t(i)] = std::uint8_t(w >> (8 * i));
+        bytes[std::size_t(4 + i)] = std::uint8_t(h >> (8 * i));
+    }
+    const std::uint32_t bars[] = {0xFFE0E0E0, 0xFFE0E020, 0xFF20C0C0, 0xFF20C040, 0xFFC020C0, 0xFFC02020, 0xFF2040E0};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t c = bars[(x * 7) / w];
+            std::uint8_t* px = bytes.data() + 8 + (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4;
+            px[0] = std::uint8_t(c >> 16);
+            px[1] = std::uint8_t(c >> 8);
+            px[2] = std::uint8_t(c);
+            px[3] = 0xFF;
+        }
+    return bytes;
+}
+
+void galleryColumn(QWidget* host, QWidget* child)
+{
+    auto* column = new QVBoxLayout(host);
+    column->setContentsMargins(0, 0, 0, 0);
+    child->setParent(host);
+    column->addWidget(child);
+}
+
 using GalleryOpen = std::function<void(QWidget* host)>;
 
 struct GalleryView {
@@ -408,6 +469,78 @@ QList<GalleryView> galleryViews()
                          chip->move(16, 16);
                          chip->resize(chip->sizeHint());
                      }});
+    const auto outputDialog = [](const char* devices) {
+        return [devices](QWidget* host) {
+            galleryEngine->clear();
+            galleryEngine->answer("deckLinkOutputDevices", devices);
+            galleryEngine->answer("deckLinkOutputStatus", "{}");
+            auto t = showDeckLinkOutputDialog(host, 1920, 1080, 30);
+            Q_UNUSED(t);
+        };
+    };
+    views.push_back({QStringLiteral("decklink_output"), 900, 640, outputDialog(kGalleryOutputCards)});
+    views.push_back({QStringLiteral("decklink_output_no_device"), 900, 640, outputDialog("[]")});
+    const auto inputDialog = [](bool signal) {
+        return [signal](QWidget* host) {
+            galleryEngine->clear();
+            galleryEngine->answer("deckLinkDevices", kGalleryCaptureCards);
+            galleryEngine->answer("deckLinkPreviewStatus",
+                                  signal ? R"({"open":true,"signal":true,"mode":"1080p25","format":"YUV 4:2:2","w":1920,"h":1080})"
+                                         : R"({"open":true,"signal":false})");
+            if (signal)
+                galleryEngine->answer("deckLinkPreviewFrame", galleryTestPattern(320, 180));
+            auto t = showDeckLinkProperties(host, deckLinkDefaults(QStringLiteral("in0"), QStringLiteral("DeckLink Quad 1")));
+            Q_UNUSED(t);
+        };
+    };
+    views.push_back({QStringLiteral("decklink_input"), 900, 760, inputDialog(true)});
+    views.push_back({QStringLiteral("decklink_input_no_signal"), 900, 760, inputDialog(false)});
+    const auto captureDialog = [](bool window) {
+        return [window](QWidget* host) {
+            galleryEngine->clear();
+            galleryEngine->answer("screenMonitors", kGalleryMonitors);
+            galleryEngine->answer("screenWindows", kGalleryWindows);
+            auto t = showScreenCaptureProperties(host, screenCaptureDefaults(window));
+            Q_UNUSED(t);
+        };
+    };
+    views.push_back({QStringLiteral("screen_capture_screen"), 900, 640, captureDialog(false)});
+    views.push_back({QStringLiteral("screen_capture_window"), 900, 640, captureDialog(true)});
+    views.push_back({QStringLiteral("quality"), 560, 900, [](QWidget* host) {
+                         galleryColumn(host, new LiveQualitySettingsScreen(1080));
+                     }});
+    views.push_back({QStringLiteral("sound"), 560, 900, [](QWidget* host) {
+                         galleryEngine->clear();
+                         galleryEngine->answer("soundDiagnostics", "mic: pulse 48000 Hz, 2 ch\noutput: pulse 48000 Hz");
+                         galleryColumn(host, new LiveSoundSettingsScreen);
+                     }});
+    views.push_back({QStringLiteral("hotkeys"), 560, 900, [](QWidget* host) {
+                         // Kept for the gallery's run: the screen edits them in place.
+                         static LiveHotkeysConfig config;
+                         static LiveScene news{QStringLiteral("s1"), QStringLiteral("News desk")};
+                         static LiveScene weather{QStringLiteral("s2"), QStringLiteral("Weather")};
+                         config.enabled = true;
+                         config.keys.insert_or_assign(LiveHotkeyAction::nextScene, LiveHotkey(Qt::Key_N, true));
+                         galleryColumn(host, new LiveHotkeysScreen(config, {&news, &weather}, [] {}));
+                     }});
+    views.push_back({QStringLiteral("layout_chooser"), 900, 640, [](QWidget* host) {
+                         LiveLayoutMakerScreen::Options options;
+                         options.canvasSize = *ProjectTypeConfig::lookup(1280, 720);
+                         options.currentRects = LiveLayoutMakerScreen::_readyShapes()[4].rectsAsScene();
+                         auto* column = new QVBoxLayout(host);
+                         column->setContentsMargins(0, 0, 0, 0);
+                         column->addWidget(new LiveLayoutMakerScreen(std::move(options), host));
+                     }});
+    views.push_back({QStringLiteral("layout_chooser_popup"), 1100, 760, [](QWidget* host) {
+                         LiveLayoutMakerScreen::Options options;
+                         options.isPortrait = true;
+                         options.canvasSize = *ProjectTypeConfig::lookup(720, 1280);
+                         options.returnPresets = true;
+                         options.blankAsResult = true;
+                         options.onImportScene = [] {};
+                         auto t = LiveLayoutMakerScreen::popup(host, std::move(options));
+                         Q_UNUSED(t);
+                     }});
     return views;
 }
 
@@ -421,6 +554,8 @@ int main(int argc, char** argv)
     for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
         ::setenv(name, QFile::encodeName(galleryData.path() + QLatin1Char('/') + QLatin1String(name)).constData(), 1);
     QApplication app(argc, argv);
+    GalleryEngine engine;
+    galleryEngine = &engine;
     const QStringList args = app.arguments();
     const qsizetype shotsAt = args.indexOf(QStringLiteral("--shots"));
     const QList<GalleryView> views = galleryViews();

@@ -17,10 +17,15 @@
 #include "app/screens/admin_agencies/admin_agencies_screen.h"
 #include "app/screens/admin_content/ordered_list_screen.h"
 #include "app/screens/admin_resellers/admin_resellers_screen.h"
+#include "app/screens/admin_all_templates_screen.h"
 #include "app/screens/admin_crash_debug_screen.h"
 #include "app/screens/admin_deletion_requests_screen.h"
+#include "app/screens/admin_home_order_screen.h"
+#include "app/screens/admin_testers_screen.h"
+#include "app/screens/category_manage/category_manage_screen.h"
 #include "app/screens/admin_export_logs_screen.h"
 #include "app/screens/admin_pages_screen.h"
+#include "app/screens/admin_storage_screen.h"
 #include "app/screens/admin_gfx_v3_report_screen.h"
 #include "app/screens/admin_tts_samples_screen.h"
 #include "app/screens/admin_panel/admin_dashboard.h"
@@ -50,10 +55,6 @@ QString adminSlotPurpose(int origIndex)
     switch (origIndex) {
     case 1: return QStringLiteral("The users of your scope, page by page, with search and filters.");
     case 19: return QStringLiteral("The agencies with their sub-agencies, frame limits and logos.");
-    case 2: return QStringLiteral("The categories and subcategories of the template catalogue.");
-    case 25: return QStringLiteral("The order of the subcategory rows on the home screen.");
-    case 20: return QStringLiteral("All templates by category and subcategory.");
-    case 31: return QStringLiteral("The accounts that may open draft templates.");
     case 4: return QStringLiteral("The export logs of the installed applications.");
     case 5: return QStringLiteral("The legal and help pages the applications show.");
     case 6: return QStringLiteral("The releases of each edition.");
@@ -64,7 +65,6 @@ QString adminSlotPurpose(int origIndex)
     case 14: return QStringLiteral("The tutorial videos the applications list.");
     case 18: return QStringLiteral("The useful apps list.");
     case 26: return QStringLiteral("The server voice samples of text-to-speech.");
-    case 29: return QStringLiteral("The cloud storage settings.");
     case 30: return QStringLiteral("Sending template files to the cloud bucket.");
     default: return QString();
     }
@@ -305,6 +305,11 @@ QWidget* AdminPanelScreen::makeForeignBody(int origIndex, const QString& title)
     case 13: return new AdminDeletionRequestsScreen();
     case 14: return new AdminTutorialVideosScreen();
     case 18: return new AdminUsefulAppsScreen();
+    case 2: return new CategoryManageScreen();
+    case 20: return new AdminAllTemplatesScreen();
+    case 25: return new AdminHomeOrderScreen();
+    case 31: return new AdminTestersScreen();
+    case 29: return new AdminStorageScreen();
     default: break;
     }
     return new PageSlotScreen(title, QStringLiteral("adminTabSlot%1").arg(origIndex), adminSlotPurpose(origIndex), false);

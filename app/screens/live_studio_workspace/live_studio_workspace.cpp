@@ -1,12 +1,16 @@
 #include "app/screens/live_studio_workspace/live_studio_workspace.h"
 
 #include "app/data/icon_font_glyphs.h"
+#include "app/screens/live_studio_workspace/studio_lights_panel.h"
 #include "app/screens/live_studio_workspace/studio_motion.h"
+#include "app/screens/live_studio_workspace/studio_people_panel.h"
 #include "app/screens/live_studio_workspace/studio_pointer.h"
 #include "app/screens/live_studio_workspace/studio_rows.h"
 #include "app/screens/live_studio_workspace/studio_scene_push.h"
 #include "app/screens/live_studio_workspace/studio_text_box.h"
 #include "app/screens/live_studio_workspace/studio_viewport.h"
+#include "app/screens/live_studio_workspace/studio_timeline.h"
+#include "app/screens/live_studio_workspace/studio_views.h"
 #include "app/services/live/live_preview_session.h"
 #include "app/services/live/live_studio_service.h"
 #include "app/utils/json_reader.h"
@@ -199,7 +203,6 @@ LiveStudioWorkspace::LiveStudioWorkspace(std::vector<StudioBoxChoice> choices, i
     panelArea_->setWidgetResizable(true);
     panelArea_->setFrameShape(QFrame::NoFrame);
     viewsSlot_ = new QWidget;
-    viewsSlot_->setMinimumHeight(86);
     timelineSlot_ = new QWidget;
     timelineSlot_->setFixedHeight(150);
 
@@ -221,6 +224,16 @@ LiveStudioWorkspace::LiveStudioWorkspace(std::vector<StudioBoxChoice> choices, i
     column->addWidget(wsDivider(colors_, false));
     column->addWidget(timelineSlot_);
 
+    views_ = std::make_unique<StudioViews>(*this);
+    views_->install();
+    timeline_ = std::make_unique<StudioTimeline>(*this);
+    timeline_->install();
+    people_ = std::make_unique<StudioPeoplePanel>(*this);
+    people_->install();
+    lights_ = std::make_unique<StudioLightsPanel>(*this);
+    lights_->install();
+    pointer_->makeScreen = [this](const QString& object, const StudioVec3& at) { people_->makeScreen(object, at); };
+    pointer_->saveView = [this] { views_->saveView(); };
     buildKeys();
     qApp->installEventFilter(this);
     ticker_ = LivePollClock::every(16, [this] { tick(); });
@@ -360,8 +373,7 @@ void LiveStudioWorkspace::buildKeys()
             const Json shots = model_.asset.value("shots", Json::array());
             if (!shots.is_array() || int(shots.size()) < n)
                 return;
-            model_.stopPlay();
-            model_.setGoal(StudioCam::fromPose(shots[n - 1]));
+            views_->goView(StudioWorkspaceModel::text(shots[n - 1], "id"));
         });
 }
 
@@ -482,6 +494,10 @@ void LiveStudioWorkspace::select(StudioWorkspaceModel::Sel kind, const QString& 
 {
     model_.sel = kind;
     model_.selId = id;
+    if (kind != StudioWorkspaceModel::Sel::Key) {
+        model_.keyTrack.clear();
+        model_.keyIndex = -1;
+    }
     if (kind != StudioWorkspaceModel::Sel::Object)
         model_.objectHit.reset();
     rebuild();
@@ -545,7 +561,13 @@ void LiveStudioWorkspace::deleteSelected()
         });
         select(Sel::None);
     }
-    // Slots, views and motion keys are deleted by their panels, which own those rules.
+    if (model_.sel == Sel::View)
+        views_->deleteView(model_.selId);
+    if (model_.sel == Sel::Key)
+        timeline_->deleteKey();
+    if (model_.sel == Sel::Slot)
+        people_->deleteSlot(model_.selId);
+    // Slots and motion keys are deleted by their panels, which own those rules.
 }
 
 QCoro::Task<void> LiveStudioWorkspace::save()
@@ -674,10 +696,22 @@ QString LiveStudioWorkspace::newId(const QString& prefix, const std::vector<QStr
     }
 }
 
-void LiveStudioWorkspace::setPanel(Tab tab, PanelBuilder builder)
+void LiveStudioWorkspace::setPanel(Tab tab, PanelBuilder builder, PanelRows rows)
 {
     panels_[tab] = std::move(builder);
+    panelRows_[tab] = std::move(rows);
     rebuildPanel(true);
+}
+
+void LiveStudioWorkspace::addRefresher(std::function<void()> refresh)
+{
+    refreshers_.push_back(std::move(refresh));
+}
+
+void LiveStudioWorkspace::addRebuildHook(std::function<void()> hook)
+{
+    rebuildHooks_.push_back(std::move(hook));
+    rebuildHooks_.back()();
 }
 
 void LiveStudioWorkspace::setTab(Tab tab)
@@ -703,26 +737,41 @@ void LiveStudioWorkspace::rebuild()
         viewport_->setAddBar(pointer_->addBar(colors_));
     }
     rebuildPanel();
+    for (const auto& hook : rebuildHooks_)
+        hook();
 }
 
 void LiveStudioWorkspace::rebuildPanel(bool force)
 {
     // A panel is built anew only when what it lists changes, so a focused field keeps
     // its focus and its typed text across edits made elsewhere.
-    const QString shape = QStringLiteral("%1|%2|%3|%4")
+    using Sel = StudioWorkspaceModel::Sel;
+    const auto rowsOf = panelRows_.find(tab_);
+    const QString shape = QStringLiteral("%1|%2|%3|%4|%5")
                               .arg(int(tab_))
                               .arg(int(model_.sel))
                               .arg(model_.selId)
-                              .arg(advanced_);
-    if (!force && shape == panelShape_)
+                              .arg(advanced_)
+                              .arg(model_.sel == Sel::Key ? model_.keyTrack + QString::number(model_.keyIndex) + keyRows()
+                                   : rowsOf != panelRows_.end() && rowsOf->second ? rowsOf->second() : QString());
+    if (!force && shape == panelShape_) {
+        // Refreshers may run a rebuild of their own (a control reporting at once).
+        const auto current = refreshers_;
+        for (const auto& refresh : current)
+            refresh();
         return;
+    }
     panelShape_ = shape;
     ++panelBuilds_;
+    refreshers_.clear();
     auto* content = new QWidget;
     auto* rows = new QVBoxLayout(content);
     rows->setContentsMargins(12, 8, 12, 12);
     rows->setSpacing(4);
-    if (auto it = panels_.find(tab_); it != panels_.end() && it->second)
+    // A selected motion key takes the panel whatever tab is open.
+    if (model_.sel == Sel::Key && keyPanel_)
+        keyPanel_(rows);
+    else if (auto it = panels_.find(tab_); it != panels_.end() && it->second)
         it->second(rows);
     rows->addStretch(1);
     panelArea_->setWidget(content);

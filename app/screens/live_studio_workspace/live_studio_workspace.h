@@ -28,6 +28,10 @@ class QVBoxLayout;
 class StudioPointer;
 class StudioTextBox;
 class StudioViewport;
+class StudioViews;
+class StudioTimeline;
+class StudioPeoplePanel;
+class StudioLightsPanel;
 class ZqSegmented;
 
 class LiveStudioWorkspace : public QWidget {
@@ -62,9 +66,25 @@ public:
     // The first of "<prefix>_1", "<prefix>_2", … not among `ids`.
     static QString newId(const QString& prefix, const std::vector<QString>& ids);
 
-    // Panels fill these; each is rebuilt only when its tab, the selection or its rows change.
+    // Panels fill these; each is rebuilt only when its tab, the selection or its rows
+    // change (`rows` names the set of rows); between rebuilds its controls follow the
+    // maps through the refreshers it adds.
     using PanelBuilder = std::function<void(QVBoxLayout* rows)>;
-    void setPanel(Tab tab, PanelBuilder builder);
+    using PanelRows = std::function<QString()>;
+    void setPanel(Tab tab, PanelBuilder builder, PanelRows rows = {});
+    // The panel of a selected motion key, shown whatever tab is open.
+    void setKeyPanel(PanelBuilder builder, PanelRows rows)
+    {
+        keyPanel_ = std::move(builder);
+        keyRows_ = std::move(rows);
+    }
+    // Runs after every change while the current panel stands.
+    void addRefresher(std::function<void()> refresh);
+    // Runs after every change for the life of the workspace (the views strip, the timeline).
+    void addRebuildHook(std::function<void()> hook);
+    bool isAdvanced() const { return advanced_; }
+    std::map<QString, QByteArray>& viewThumbs() { return viewThumbs_; }
+    const QString& folder() const { return folder_; }
     QWidget* viewsStripSlot() const { return viewsSlot_; }
     QWidget* timelineSlot() const { return timelineSlot_; }
 
@@ -81,6 +101,13 @@ public:
     StudioViewport* viewport() const { return viewport_; }
     StudioTextBox* nameField() const { return name_; }
     StudioPointer& pointer() { return *pointer_; }
+    StudioViews& views() { return *views_; }
+    StudioTimeline& timeline() { return *timeline_; }
+    StudioPeoplePanel& people() { return *people_; }
+    StudioLightsPanel& lights() { return *lights_; }
+    const std::vector<StudioBoxChoice>& boxChoices() const { return choices_; }
+    // Refreshes the screen from the maps after a change that is no edit (selection, playhead).
+    void rebuildNow() { rebuild(); }
     bool isClosed() const { return closed_; }
 
     // Test seam: what answers "Save changes?" ("cancel", "leave", "save" or nothing).
@@ -130,9 +157,19 @@ private:
     std::unique_ptr<LivePollClock::Ticker> pushTicker_;
     int panelBuilds_ = 0;
     std::map<Tab, PanelBuilder> panels_;
+    std::map<Tab, PanelRows> panelRows_;
+    PanelBuilder keyPanel_;
+    PanelRows keyRows_;
+    QString keyRows() const { return keyRows_ ? keyRows_() : QString(); }
+    std::vector<std::function<void()>> refreshers_;
+    std::vector<std::function<void()>> rebuildHooks_;
     QString panelShape_;
     SaveChangesPrompt prompt_;
     std::unique_ptr<StudioPointer> pointer_;
+    std::unique_ptr<StudioViews> views_;
+    std::unique_ptr<StudioTimeline> timeline_;
+    std::unique_ptr<StudioPeoplePanel> people_;
+    std::unique_ptr<StudioLightsPanel> lights_;
     int addBarTab_ = -1;
 
     StudioTextBox* name_ = nullptr;

@@ -117,6 +117,22 @@ StudioMotion::Json& StudioMotion::trackKeys(Json& motion, const std::string& tra
     return list;
 }
 
+const StudioMotion::Json& StudioMotion::keysOf(const Json& motion, const std::string& track)
+{
+    static const Json empty = Json::array();
+    if (!motion.is_object())
+        return empty;
+    if (track == "cam" || track == "glow") {
+        const auto it = motion.find(track);
+        return it != motion.end() && it->is_array() ? *it : empty;
+    }
+    const auto lights = motion.find("lights");
+    if (lights == motion.end() || !lights->is_object())
+        return empty;
+    const auto it = lights->find(track);
+    return it != lights->end() && it->is_array() ? *it : empty;
+}
+
 double StudioMotion::motionLength(const Json& motion)
 {
     double l = num(motion, "length", 0.0);

@@ -25,6 +25,8 @@ public:
     static const Json& camKeys(const Json& motion);
     // The key list of a track: "cam", "glow", or a light id; created empty when missing.
     static Json& trackKeys(Json& motion, const std::string& track);
+    // The same list for reading: an empty list when the track has none (nothing is made).
+    static const Json& keysOf(const Json& motion, const std::string& track);
     // The largest of the set length and every key time of every track.
     static double motionLength(const Json& motion);
     // Sorts every key list of every motion by "t", keeping the order of equal times.

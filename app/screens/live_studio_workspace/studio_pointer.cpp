@@ -2,6 +2,7 @@
 
 #include "app/data/icon_font_glyphs.h"
 #include "app/screens/live_studio_workspace/live_studio_workspace.h"
+#include "app/screens/live_studio_workspace/studio_lights_panel.h"
 #include "app/screens/live_studio_workspace/studio_viewport.h"
 #include "app/services/live/live_poll_clock.h"
 #include "app/services/live/live_studio_service.h"
@@ -485,6 +486,8 @@ void StudioPointer::addLight(std::optional<QPointF> point)
         light["cone"] = 35.0;
         if (!m.asset["lights"].is_array())
             m.asset["lights"] = Json::array();
+        // Ids are reused: a new light must not inherit a removed light's keys.
+        StudioLightsPanel::dropTracksOf(m.asset, id.toStdString());
         m.asset["lights"].push_back(light);
     });
     ws_.setTab(Tab::Lights);

@@ -15,7 +15,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 
 #include <cmath>
@@ -106,6 +109,28 @@ private:
 };
 
 } // namespace
+
+QWidget* StudioRows::stripArrow(const ZqColors& c, QScrollArea* strip)
+{
+    auto* b = new QPushButton;
+    b->setIcon(glyphIcon(QStringLiteral("chevron_right"), 20, ZqText::color(c.text)));
+    b->setFixedSize(28, 40);
+    b->setToolTip(QStringLiteral("More"));
+    b->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;}"));
+    QPointer<QScrollArea> target(strip);
+    QObject::connect(b, &QPushButton::clicked, b, [target] {
+        if (!target)
+            return;
+        QScrollBar* bar = target->horizontalScrollBar();
+        auto* ease = new QPropertyAnimation(bar, "value", bar);
+        ease->setDuration(200);
+        ease->setEasingCurve(QEasingCurve::OutCubic);
+        ease->setStartValue(bar->value());
+        ease->setEndValue(std::min(bar->value() + 320, bar->maximum()));
+        ease->start(QAbstractAnimation::DeleteWhenStopped);
+    });
+    return b;
+}
 
 QIcon StudioRows::glyphIcon(const QString& name, int size, const QColor& ink)
 {
@@ -227,8 +252,11 @@ QWidget* StudioRows::listRow(const ZqColors& c, const QString& icon, const QStri
 {
     auto* row = new StudioTapRow(std::move(onTap));
     row->setFixedHeight(32);
-    if (selected)
-        row->setStyleSheet(QStringLiteral("background:%1;").arg(ZqText::color(c.select, 0.22).name(QColor::HexArgb)));
+    if (selected) {
+        // Only the row carries the mark; its label and icon stay transparent over it.
+        row->setProperty("studioSelected", true);
+        row->setStyleSheet(QStringLiteral("*[studioSelected=\"true\"]{background:%1;}").arg(ZqText::color(c.select, 0.22).name(QColor::HexArgb)));
+    }
     const QColor ink = ZqText::color(dim ? c.textMuted : c.text);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(8, 0, 8, 0);

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+class QScrollArea;
 class QWidget;
 
 class StudioRows {
@@ -38,6 +39,10 @@ public:
     static QWidget* section(const ZqColors& c, const QString& title, QWidget* trailing = nullptr);
     static QWidget* button(const ZqColors& c, const QString& label, const QString& icon, std::function<void()> onPress,
                            bool danger = false);
+
+    // The arrow at the end of a horizontal strip: scrolls it 320 px further, eased, never
+    // past the end.
+    static QWidget* stripArrow(const ZqColors& c, QScrollArea* strip);
 
     // An icon of the installed icon font by its ligature name, in one colour.
     static QIcon glyphIcon(const QString& name, int size, const QColor& ink);

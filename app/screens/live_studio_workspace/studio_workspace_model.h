@@ -27,6 +27,8 @@ public:
     QSizeF viewSize{16.0, 9.0};
     Sel sel = Sel::None;
     QString selId;
+    QString keyTrack;          // the selected key's track: "cam", "glow" or a light id
+    int keyIndex = -1;         // its index in the track's sorted list
     std::optional<StudioVec3> objectHit;
     QString drag;              // "orbit", "pan" or a handle being dragged; empty when none
     QString placing;           // "screen" while waiting for a surface click

@@ -56,6 +56,12 @@ void ZqSwitch::setValue(bool value)
     slide_->start();
 }
 
+void ZqSwitch::setOnColor(std::optional<quint32> argb)
+{
+    onColor_ = argb;
+    update();
+}
+
 void ZqSwitch::paintEvent(QPaintEvent*)
 {
     const ZqColors& c = ZqColors::of(this);
@@ -63,7 +69,7 @@ void ZqSwitch::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(paintOpacity());
     p.setPen(Qt::NoPen);
-    p.setBrush(ZqText::color(value_ ? c.accent : offTrack(c.panel, c.control)));
+    p.setBrush(ZqText::color(value_ ? onColor_.value_or(c.accent) : offTrack(c.panel, c.control)));
     p.drawRoundedRect(QRectF(0, 0, 28, 16), 8, 8);
     p.setBrush(Qt::white);
     const qreal x = 2 + knob_ * (28 - 4 - 12);

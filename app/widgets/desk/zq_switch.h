@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class QVariantAnimation;
 
 // The kit's on/off switch, 28 x 16. A click asks for the opposite value through
@@ -19,6 +21,9 @@ public:
     // The off-state track: the kit's control colour on a light panel (relative
     // luminance 0.3 or more), a fixed slate on a dark one.
     static quint32 offTrack(quint32 panelArgb, quint32 controlArgb);
+    // A screen with a fixed mark colour draws the on track in it instead of the accent.
+    void setOnColor(std::optional<quint32> argb);
+    std::optional<quint32> onColor() const { return onColor_; }
 
     QSize sizeHint() const override { return {28, 16}; }
 
@@ -33,5 +38,6 @@ protected:
 private:
     bool value_;
     qreal knob_;
+    std::optional<quint32> onColor_;
     QVariantAnimation* slide_;
 };

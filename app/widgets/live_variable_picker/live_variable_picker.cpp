@@ -4,7 +4,10 @@
 #include "app/models/live/election_field.h"
 #include "app/models/live/election_party.h"
 #include "app/models/live/election_state.h"
+#include "app/widgets/desk/zq_icon.h"
 #include "app/widgets/desk/zq_overlay.h"
+#include "app/widgets/desk/zq_text.h"
+#include "app/widgets/elided_label.h"
 #include "app/widgets/flow_layout.h"
 #include "app/widgets/live_variable_picker/variable_picker_groups.h"
 
@@ -87,6 +90,23 @@ QIcon searchIcon(std::uint32_t argb)
     p.drawLine(QPointF(19, 19), QPointF(26, 26));
     p.end();
     return QIcon(pm);
+}
+
+ZqIcon::Glyph kindGlyph(LiveVarType type)
+{
+    switch (type) {
+    case LiveVarType::image:
+        return ZqIcon::Glyph::image;
+    case LiveVarType::video:
+        return ZqIcon::Glyph::play;
+    case LiveVarType::audioVideo:
+        return ZqIcon::Glyph::mic;
+    case LiveVarType::multiLine:
+        return ZqIcon::Glyph::listNumbered;
+    case LiveVarType::singleLine:
+        break;
+    }
+    return ZqIcon::Glyph::text;
 }
 
 QLabel* quietLabel(const QString& text, QWidget* parent)
@@ -297,18 +317,28 @@ QWidget* LiveVariablePicker::band(const QString& title, const std::optional<QStr
     const LivePalette& pal = LivePalette::of(this);
     auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("band:") + title);
+    box->setAutoFillBackground(true);
+    QPalette fill = box->palette();
+    fill.setColor(QPalette::Window, QColor::fromRgba(pal.bgDeep));
+    box->setPalette(fill);
     auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(2, 8, 2, 2);
+    row->setContentsMargins(16, 7, 16, 7);
+    row->setSpacing(8);
     auto* t = lvpp::quietLabel(title, box);
-    t->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(lvpp::hex(pal.text)));
+    QFont titleFont = ZqText::font(11.5, 700);
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
+    t->setFont(titleFont);
+    t->setStyleSheet(QStringLiteral("color: %1;").arg(lvpp::hex(pal.textSoft)));
     row->addWidget(t);
     if (subtitle) {
-        auto* s = lvpp::quietLabel(*subtitle, box);
+        auto* s = new ElidedLabel(*subtitle, box);
         s->setObjectName(QStringLiteral("bandSubtitle"));
+        s->setFont(ZqText::font(11.5, 400));
         s->setStyleSheet(QStringLiteral("color: %1;").arg(lvpp::hex(pal.textMuted)));
-        row->addWidget(s);
+        row->addWidget(s, 1);
+    } else {
+        row->addStretch(1);
     }
-    row->addStretch(1);
     return box;
 }
 
@@ -330,33 +360,65 @@ QWidget* LiveVariablePicker::groupList(const std::vector<VariablePickerGroup>& g
     auto* inner = new QWidget;
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 6, 0);
-    column->setSpacing(4);
+    column->setSpacing(0);
     for (const VariablePickerGroup& g : groups) {
         column->addWidget(band(g.title, g.subtitle, inner));
-        for (const VariablePickerEntry& e : g.entries) {
-            QPushButton* row = pickButton(e.name, inner);
-            auto* line = new QHBoxLayout(row);
-            line->setContentsMargins(10, 6, 10, 6);
-            line->addWidget(lvpp::quietLabel(lvpp::typeGlyph(e.type), row));
-            auto* texts = new QVBoxLayout;
-            texts->setSpacing(0);
-            texts->addWidget(lvpp::quietLabel(e.label, row));
-            const QString preview = VariablePickerGroups::preview(e);
-            if (!preview.isEmpty()) {
-                auto* v = lvpp::quietLabel(preview, row);
-                v->setObjectName(QStringLiteral("entryValue"));
-                v->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(lvpp::hex(pal.textMuted)));
-                texts->addWidget(v);
-            }
-            line->addLayout(texts, 1);
-            if (current_ == e.name)
-                line->addWidget(lvpp::quietLabel(QStringLiteral("✓"), row));
-            row->setMinimumHeight(preview.isEmpty() ? 36 : 48);
-            column->addWidget(row);
-        }
+        for (const VariablePickerEntry& e : g.entries)
+            column->addWidget(entryRow(e, inner));
     }
     column->addStretch(1);
+    Q_UNUSED(pal);
     return inner;
+}
+
+// One choosable variable: its kind's icon, label and value preview; the current binding
+// tinted with the accent and checked.
+QPushButton* LiveVariablePicker::entryRow(const VariablePickerEntry& e, QWidget* parent)
+{
+    const LivePalette& pal = LivePalette::of(this);
+    const bool selected = current_ == e.name;
+    QPushButton* row = pickButton(e.name, parent);
+    row->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-bottom: 1px solid %2; "
+                                      "border-radius: 0; text-align: left; }"
+                                      "QPushButton:hover { background: %3; }")
+                           .arg(selected ? lvpp::tintOf(pal.accent, 0.08) : QStringLiteral("transparent"),
+                                lvpp::hex(pal.divider), lvpp::hex(pal.tint)));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(16, 8, 16, 8);
+    line->setSpacing(12);
+    auto* icon = lvpp::quietLabel(QString(), row);
+    icon->setObjectName(QStringLiteral("entryIcon"));
+    const QColor iconColour = QColor::fromRgba(selected ? pal.accent : pal.textMuted);
+    icon->setPixmap(ZqIcon(lvpp::kindGlyph(e.type)).toIcon(17, iconColour).pixmap(17, 17));
+    line->addWidget(icon);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* label = new ElidedLabel(e.label, row);
+    label->setObjectName(QStringLiteral("entryLabel"));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setFont(ZqText::font(13.5, selected ? 700 : 500));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(lvpp::hex(selected ? pal.accent : pal.text)));
+    texts->addWidget(label);
+    const QString preview = VariablePickerGroups::preview(e);
+    if (!preview.trimmed().isEmpty()) {
+        auto* v = new ElidedLabel(preview, row);
+        v->setObjectName(QStringLiteral("entryValue"));
+        v->setAttribute(Qt::WA_TransparentForMouseEvents);
+        v->setFont(ZqText::font(11.5, 400));
+        v->setStyleSheet(QStringLiteral("color: %1;").arg(lvpp::hex(pal.textMuted)));
+        texts->addWidget(v);
+    }
+    line->addLayout(texts, 1);
+    if (selected) {
+        auto* check = lvpp::quietLabel(QString(), row);
+        check->setObjectName(QStringLiteral("entryCheck"));
+        check->setPixmap(ZqIcon(ZqIcon::Glyph::check).toIcon(18, QColor::fromRgba(pal.accent)).pixmap(18, 18));
+        line->addWidget(check);
+    }
+    // At least 48, and never less than its two lines need (a set minimum keeps the
+    // layout's own from applying).
+    row->setMinimumHeight(std::max(48, line->totalMinimumSize().height()));
+    return row;
 }
 
 QWidget* LiveVariablePicker::electionGrid()

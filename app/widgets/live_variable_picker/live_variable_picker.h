@@ -22,6 +22,7 @@ class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 struct VariablePickerGroup;
+struct VariablePickerEntry;
 
 class LiveVariablePicker : public QWidget {
     Q_OBJECT
@@ -60,6 +61,7 @@ private:
     QWidget* electionGrid();
     QWidget* band(const QString& title, const std::optional<QString>& subtitle, QWidget* parent);
     QPushButton* pickButton(const QString& name, QWidget* parent);
+    QPushButton* entryRow(const VariablePickerEntry& entry, QWidget* parent);
     void choose(std::optional<QString> name);
 
     ElectionBoard election_;

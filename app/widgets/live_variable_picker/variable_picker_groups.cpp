@@ -69,8 +69,8 @@ std::optional<QString> VariablePickerGroups::stateOfBinding(const ElectionBoard&
     if (!current || !LiveVariables::isElection(*current))
         return std::nullopt;
     for (const ElectionState& state : board.states) {
-        const QString part = ElectionField::_statePart(state.id);
-        if (!part.isEmpty() && current->startsWith(QStringLiteral("el_") + part))
+        // A state with an empty id has the bare "el_" prefix, so it takes every binding.
+        if (current->startsWith(QStringLiteral("el_") + ElectionField::_statePart(state.id)))
             return state.id;
     }
     return std::nullopt;

@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "app/config/env.h"
+#include "app/screens/category_manage/category_manage_screen.h"
 #include "app/screens/admin_panel/admin_dashboard.h"
 #include "app/screens/admin_panel/admin_panel_drawer.h"
 #include "app/screens/admin_panel/admin_panel_nav.h"
@@ -242,7 +243,7 @@ TEST_F(AdminPanelShell, WidthTabsAndSignOut)
     panel->drawer()->nav()->tabButtons()[3]->click();
     EXPECT_FALSE(panel->drawer()->isOpen());
     EXPECT_EQ(panel->titleLabel()->text(), QStringLiteral("Categories"));
-    EXPECT_TRUE(qobject_cast<PageSlotScreen*>(panel->currentBody()));
+    EXPECT_TRUE(qobject_cast<CategoryManageScreen*>(panel->currentBody()));
     nav->resize(801, 700);
     QApplication::processEvents();
     EXPECT_TRUE(panel->isWide());

@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 #include "app/config/env.h"
+#include "app/screens/import_old_templates_dialog.h"
 #include "app/screens/template_share_dialog.h"
 #include "app/screens/user_template_rules.h"
 #include "app/screens/user_templates_screen.h"
@@ -408,6 +409,30 @@ TEST_F(UserTemplatesTest, AddAndEditOpenTheEditorAndOnlyASaveReloads)
     }
 }
 
+TEST_F(UserTemplatesTest, ImportFromTheOldAppGoesToThisUserAndItsCloseReloadsPageOne)
+{
+    serve(Json::array({tplRecord(3, "")}), 2, 3);
+    backend.on("GET", tplApi("admin/import_user_preview"),
+               FakeResponse::json({{"status", true}, {"templates", {{{"name", "Old"}, {"thumbnail_url", nullptr}}}}}));
+    backend.on("POST", tplApi("admin/import_user_templates"), FakeResponse::json({{"status", true}, {"results", {{"success", 1}}}}));
+    ASSERT_TRUE(opened(1));
+    screen->findChild<QToolButton*>(QStringLiteral("importOldButton"))->click();
+    auto* dialog = screen->findChild<ImportOldTemplatesDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->idField()->setText(QStringLiteral("abc"));
+    testsupport::run(dialog->fetchPreview());
+    EXPECT_TRUE(noticeIs(QStringLiteral("Enter a valid ID"), true));
+    dialog->idField()->setText(QStringLiteral("5"));
+    testsupport::run(dialog->fetchPreview());
+    testsupport::run(dialog->runImport());
+    EXPECT_EQ(backend.requestsTo(tplApi("admin/import_user_templates")).back().json(),
+              (Json{{"old_id", 5}, {"user_id", 7}, {"indices", {0}}}));
+    const size_t before = loads();
+    dialog->closeWithReload();
+    ASSERT_TRUE(waitUntil([&] { return loads() == before + 1; }));
+    EXPECT_EQ(backend.requestsTo(tplApi("admin/user_templates")).back().param("page"), "1");
+}
+
 // ---- sharing and moving ----
 
 namespace {
@@ -421,7 +446,7 @@ T* shownDialog(const char* name)
 {
     T* found = nullptr;
     waitUntil([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
+        for (QWidget* w : QApplication::allWidgets())
             if (auto* t = qobject_cast<T*>(w); t && t->isVisible() && w->objectName() == QLatin1String(name))
                 found = t;
         return found != nullptr;
@@ -481,7 +506,8 @@ TEST_F(UserTemplatesTest, TheShareBarCountsAndTheDialogGivesAccess)
     EXPECT_EQ(dialog->shareCount(), 2);
     EXPECT_TRUE(noticeIs(QStringLiteral("Access given"), false));
     EXPECT_TRUE(testsupport::saveShot(dialog, QStringLiteral("user_templates_share_dialog")));
-    dialog->findChild<QPushButton*>(QStringLiteral("shareClose"))->click();
+    // A tap outside the card closes it as "Close" does.
+    dialog->clickAt(QPoint(3, 3));
     ASSERT_TRUE(waitUntil([&] { return screen->shareBarText() == QLatin1String("2 users have access"); }));
 }
 

@@ -299,7 +299,12 @@ TEST_F(LumaThumbs, ViewDownloadsThenShowsThePictureOverTheChecker)
     EXPECT_EQ(qAlpha(keyed.pixel(120, 67)), 255) << "the bright box stays";
     saveShot(&view, QStringLiteral("gfx_luma_thumb"));
 
+    // It starts once shown, so a thumbnail never seen downloads nothing.
     LumaGfxThumb broken(12, url("/g/none.webm"));
+    broken.resize(120, 68);
+    QApplication::processEvents();
+    EXPECT_FALSE(broken.started());
+    broken.show();
     ASSERT_TRUE(waitUntil([&] { return broken.state() == LumaGfxThumb::State::failed; }));
 }
 

@@ -7,7 +7,11 @@
 #include <QBuffer>
 #include <QAction>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QImage>
 #include <QMenu>
 #include <QPushButton>
 #include <QMimeData>
@@ -27,9 +31,12 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <array>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <numbers>
@@ -43,7 +50,15 @@
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_box_fit.h"
 #include "app/screens/live_studio/canvas/pc_box_handles.h"
+#include "app/screens/live_studio/canvas/pc_box_button_row.h"
 #include "app/screens/live_studio/canvas/pc_box_menu.h"
+#include "app/screens/live_studio/canvas/pc_box_controls.h"
+#include "app/screens/live_studio/canvas/pc_corner_pin.h"
+#include "app/screens/live_studio/canvas/pc_num.h"
+#include "app/screens/live_studio/canvas/pc_fit_bar.h"
+#include "app/screens/live_studio/canvas/pc_source_shapes.h"
+#include "app/screens/live_studio/canvas/pc_drop.h"
+#include "app/screens/live_studio/canvas/pc_drops.h"
 #include "app/screens/live_studio/canvas/pc_front_layer.h"
 #include "app/screens/live_studio/canvas/pc_reflections.h"
 #include "app/screens/live_studio/canvas/pc_fullscreen_view.h"
@@ -70,6 +85,10 @@
 #include "app/services/live/live_stream_service.h"
 #include "app/services/settings_service.h"
 #include "app/utils/json_reader.h"
+#include "app/services/video_call_service.h"
+#include "app/widgets/desk/zq_overlay.h"
+#include "app/widgets/live_dialog.h"
+#include "app/widgets/live_dialog_button.h"
 #include "canvas_fixtures.h"
 #include "engine/texture_registrar.h"
 #include "engine_qt/embedding.h"
@@ -1020,8 +1039,8 @@ TEST_F(CanvasEditing, DropsOnTheCanvasReachTheirOwnersAndAForeignDragIsRefused)
     PcWorkArea& area = *shown;
     QStringList got;
     pc().addGraphic = [&](const QString& kind) { got << QStringLiteral("graphic ") + kind; };
-    pc().dropTool = [&](const QString& tool, QPointF at) {
-        got << QStringLiteral("tool %1 %2,%3").arg(tool).arg(at.x()).arg(at.y());
+    pc().runTool = [&](const QString& tool, std::optional<int> into) {
+        got << QStringLiteral("tool %1 %2").arg(tool).arg(into ? QString::number(*into) : QStringLiteral("new"));
     };
     // A drag from another program has no source widget: refused, and no highlight.
     QMimeData mime;
@@ -1036,23 +1055,269 @@ TEST_F(CanvasEditing, DropsOnTheCanvasReachTheirOwnersAndAForeignDragIsRefused)
 
     EXPECT_TRUE(area.acceptsDrop(QStringLiteral("gfx:logo"), true));
     area.dropText(QStringLiteral("gfx:logo"), inside);
+    // The tool's picture is held by its corner: (100, 50) + (17, 18) lies on box 0, which
+    // holds a picture, so the camera makes a new box.
     const QPointF at = area.canvasRect().topLeft() + QPointF(100, 50);
     area.dropText(QStringLiteral("src:camera"), at);
-    EXPECT_EQ(got.join(QLatin1Char('|')), QStringLiteral("graphic logo|tool camera 117,68"));
-    // With drops on boxes taken, a drop over box 1 goes to that box; inside the pads, off
-    // every box, it stays the canvas's.
-    pc().dropOnBox = [&](int box, const QString& payload) { got << QStringLiteral("box %1 %2").arg(box).arg(payload); };
-    const QRectF c = area.canvasRect();
-    const QPointF onBox1 = c.topLeft() + QPointF((0.05 + 0.8 * 0.9) * c.width(), (0.1 + 0.2 * 0.9) * c.height());
-    EXPECT_EQ(area.dropBoxAt(onBox1), 1);
-    EXPECT_EQ(area.dropBoxAt(c.topLeft() + QPointF(2, 2)), std::nullopt);
-    pc().dropOnBox = nullptr;
-    EXPECT_EQ(area.dropBoxAt(onBox1), std::nullopt) << "without an owner, no box takes drops";
+    EXPECT_EQ(got.join(QLatin1Char('|')), QStringLiteral("graphic logo|tool camera new"));
     // On air with the program scene on the Preview: nothing drops.
     st().onAir = true;
     st().editIdx = 0;
     area.setStage(0, 16.0 / 9.0);
     EXPECT_FALSE(area.acceptsDrop(QStringLiteral("src:camera"), true));
+}
+
+namespace {
+
+// The drag payload of a media tile or a guest card.
+std::unique_ptr<QMimeData> canvasDropMime(const char* kind, const QString& path, bool video = false)
+{
+    auto mime = std::make_unique<QMimeData>();
+    const PcDrop drop{QString::fromLatin1(kind), path, video};
+    mime->setData(QString::fromLatin1(PcDrop::kMime), drop.encoded());
+    return mime;
+}
+
+LiveDialog* canvasQuestion(QWidget* window)
+{
+    ZqOverlay* overlay = ZqOverlay::topOf(window);
+    return overlay ? qobject_cast<LiveDialog*>(overlay->card()) : nullptr;
+}
+
+LiveDialogButton* canvasQuestionButton(LiveDialog* d, const QString& text)
+{
+    for (QWidget* w : d->actions())
+        if (auto* b = qobject_cast<LiveDialogButton*>(w); b && b->text() == text)
+            return b;
+    return nullptr;
+}
+
+bool canvasQuestionSays(LiveDialog* d, const QString& text)
+{
+    for (const QLabel* label : d->findChildren<QLabel*>())
+        if (label->text().contains(text))
+            return true;
+    return false;
+}
+
+// The keys of the drop highlights the work area shows, in drawing order.
+QString canvasDropKeys(const PcWorkArea& area)
+{
+    QStringList keys;
+    for (const PcOverlayItem& item : area.overlay()->items())
+        if (item.key.startsWith(QLatin1String("drop_")))
+            keys << item.key;
+    return keys.join(QLatin1Char(','));
+}
+
+} // namespace
+
+TEST_F(CanvasEditing, MediaDropsGoToTheTopBoxUnderThePointerOrToANewBoxOnlyWhenConfirmed)
+{
+    open();
+    studio(1);
+    const auto shown = shownWorkArea(1);
+    PcWorkArea& area = *shown;
+    const QRectF c = area.canvasRect();
+    const auto onCanvas = [&](double fx, double fy) { return c.topLeft() + QPointF(fx * c.width(), fy * c.height()); };
+    const auto boxOnScreen = [&](int i) {
+        const SceneRect r = scene(1).effectiveRects(false)[static_cast<std::size_t>(i)];
+        return QRectF(c.left() + r.x * c.width(), c.top() + r.y * c.height(), r.w * c.width(), r.h * c.height());
+    };
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString file = home.path("drop.png");
+    ASSERT_TRUE(picture.save(file));
+    const auto media = canvasDropMime("file", file);
+
+    // Over boxes 0 and 1 only box 1, drawn on top, lights up and takes the picture.
+    const QPointF overlap = onCanvas(0.55, 0.3);
+    EXPECT_TRUE(area.dragAt(QEvent::DragEnter, media.get(), overlap, true));
+    EXPECT_EQ(st().canvas.dropBox, 1);
+    EXPECT_EQ(canvasDropKeys(area), QStringLiteral("drop_box,drop_box_tag"));
+    EXPECT_EQ(area.overlay()->items().back().rect.center(), boxOnScreen(1).center());
+    saveShot(area, "drop_on_box.png");
+    EXPECT_TRUE(area.dragAt(QEvent::Drop, media.get(), overlap, true));
+    EXPECT_FALSE(st().canvas.dropBox.has_value());
+    EXPECT_EQ(canvasDropKeys(area), QString());
+    ASSERT_TRUE(scene(1).windows[1].has_value());
+    EXPECT_EQ(scene(1).windows[1]->type, LiveSourceType::image);
+    EXPECT_EQ(scene(1).windows[1]->path, file);
+    EXPECT_EQ(scene(1).windows[0]->path, QStringLiteral("/pictures/desk.png"));
+    EXPECT_EQ(st().selWindow, 1);
+
+    // In the pads, beside every box, the whole canvas is tinted.
+    const QPointF beside = onCanvas(0.02, 0.05);
+    EXPECT_TRUE(area.dragAt(QEvent::DragMove, media.get(), beside, true));
+    EXPECT_EQ(st().canvas.dropBox, -1);
+    EXPECT_EQ(canvasDropKeys(area), QStringLiteral("drop_canvas,drop_canvas_tag"));
+    saveShot(area, "drop_on_canvas.png");
+    area.dragAt(QEvent::DragLeave, nullptr, QPointF(), false);
+    EXPECT_FALSE(st().canvas.dropBox.has_value());
+    // A drag another program started is refused outright.
+    EXPECT_FALSE(area.dragAt(QEvent::DragMove, media.get(), overlap, false));
+    EXPECT_EQ(canvasDropKeys(area), QString());
+    {
+        QDropEvent foreign(overlap, Qt::CopyAction, media.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&area, &foreign);
+        EXPECT_FALSE(foreign.isAccepted());
+    }
+
+    // Beside the boxes a question comes first; a missing file leaves no new box behind.
+    struct Row {
+        const char* name;
+        QString path;
+        const char* answer;
+        std::size_t boxes;
+        const char* toast;
+    };
+    const Row rows[] = {
+        {"cancelled", file, "Cancel", 3, ""},
+        {"file gone", home.path("gone.png"), "OK", 3, "This file is no longer on this PC."},
+        {"added", file, "OK", 4, ""},
+    };
+    for (const Row& r : rows) {
+        const auto mime = canvasDropMime("file", r.path);
+        const int fits = pc().boxFit().fitsDone();
+        QString toast;
+        const auto watch = QObject::connect(screen.get(), &LiveStreamScreen::toasted, [&](const QString& t) { toast = t; });
+        ASSERT_TRUE(area.dragAt(QEvent::Drop, mime.get(), beside, true)) << r.name;
+        LiveDialog* question = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (question = canvasQuestion(&area)) != nullptr; })) << r.name;
+        EXPECT_TRUE(canvasQuestionSays(question, QStringLiteral("This picture will be added to this scene as a new source.")));
+        if (r.boxes == 4)
+            saveShot(area, "drop_question.png");
+        QTest::mouseClick(canvasQuestionButton(question, QString::fromLatin1(r.answer)), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return canvasQuestion(&area) == nullptr; })) << r.name;
+        settle();
+        QObject::disconnect(watch);
+        EXPECT_EQ(scene(1).customRects->size(), r.boxes) << r.name;
+        EXPECT_EQ(toast, QString::fromLatin1(r.toast)) << r.name;
+        if (r.boxes == 4) {
+            ASSERT_TRUE(scene(1).windows[3].has_value());
+            EXPECT_EQ(scene(1).windows[3]->path, file);
+            EXPECT_EQ(st().selWindow, 3);
+            EXPECT_EQ(st().desk.pendingBox, -1) << "the new box is kept";
+            // The new box takes the picture's 4:3 shape.
+            ASSERT_TRUE(waitUntil([&] { return pc().boxFit().fitsDone() > fits; }));
+            const SceneRect fit = (*scene(1).customRects)[3];
+            EXPECT_NEAR(fit.w * st().outW() / (fit.h * st().outH()), 4.0 / 3.0, 1e-6);
+            EXPECT_EQ(scene(1).windows[3]->srcFit, 2);
+        }
+    }
+
+    // Another scene on the Preview while the question is open: the answer adds nothing.
+    const std::size_t framedBoxes = scene(2).windows.size();
+    ASSERT_TRUE(area.dragAt(QEvent::Drop, media.get(), beside, true));
+    LiveDialog* question = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (question = canvasQuestion(&area)) != nullptr; }));
+    studio(2);
+    QTest::mouseClick(canvasQuestionButton(question, QStringLiteral("OK")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return canvasQuestion(&area) == nullptr; }));
+    settle();
+    EXPECT_EQ(scene(1).customRects->size(), 4u);
+    EXPECT_EQ(scene(2).windows.size(), framedBoxes);
+}
+
+TEST_F(CanvasEditing, AGuestShowsInOneBoxAtATimeAndALockedSceneTakesDropsOnlyOnItsBoxes)
+{
+    open();
+    studio(1);
+    VcGuest inCall;
+    inCall.slot = QStringLiteral("g1");
+    VideoCallService::instance().guests = {inCall};
+    const auto shown = shownWorkArea(1);
+    PcWorkArea& area = *shown;
+    const auto centreOf = [&](int i) {
+        const QRectF c = area.canvasRect();
+        const SceneRect r = scene(1).effectiveRects(false)[static_cast<std::size_t>(i)];
+        return c.topLeft() + QPointF((r.x + r.w / 2) * c.width(), (r.y + r.h / 2) * c.height());
+    };
+    const auto guest = canvasDropMime("guest", QStringLiteral("g1"));
+    ASSERT_TRUE(area.dragAt(QEvent::Drop, guest.get(), centreOf(2), true));
+    ASSERT_TRUE(scene(1).windows[2].has_value());
+    EXPECT_EQ(scene(1).windows[2]->type, LiveSourceType::guest);
+    EXPECT_TRUE(scene(1).windows[2]->audioOn);
+    ASSERT_TRUE(area.dragAt(QEvent::Drop, guest.get(), centreOf(0), true));
+    EXPECT_EQ(scene(1).windows[0]->type, LiveSourceType::guest);
+    EXPECT_FALSE(scene(1).windows[2].has_value()) << "the first box showing the guest is cleared";
+    // A guest who left the call changes nothing.
+    const auto gone = canvasDropMime("guest", QStringLiteral("g9"));
+    ASSERT_TRUE(area.dragAt(QEvent::Drop, gone.get(), centreOf(1), true));
+    EXPECT_EQ(scene(1).windows[1]->type, LiveSourceType::video);
+
+    // On air and locked: no canvas-wide highlight; a box takes the drop, replacing its
+    // source in the on-air scene; beside the boxes nothing is taken.
+    st().scenes().active = 1;
+    studio(1, true);
+    ASSERT_TRUE(st().editLocked());
+    area.build();
+    QImage picture(64, 36, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString file = home.path("onair.png");
+    ASSERT_TRUE(picture.save(file));
+    const auto media = canvasDropMime("file", file);
+    EXPECT_TRUE(area.dragAt(QEvent::DragMove, media.get(), centreOf(1), true));
+    EXPECT_FALSE(st().canvas.dropBox.has_value());
+    EXPECT_EQ(area.lockedDropBox(), 1);
+    EXPECT_EQ(canvasDropKeys(area), QStringLiteral("drop_own_box,drop_own_box_tag"));
+    saveShot(area, "drop_locked_box.png");
+    const QPointF beside = area.canvasRect().topLeft() + QPointF(3, 3);
+    EXPECT_FALSE(area.dragAt(QEvent::DragMove, media.get(), beside, true));
+    EXPECT_EQ(canvasDropKeys(area), QString());
+    EXPECT_TRUE(area.dragAt(QEvent::Drop, media.get(), centreOf(1), true));
+    EXPECT_EQ(scene(1).windows[1]->type, LiveSourceType::image);
+    EXPECT_EQ(scene(1).windows[1]->path, file);
+    EXPECT_FALSE(area.dragAt(QEvent::Drop, media.get(), beside, true));
+    VideoCallService::instance().guests.clear();
+}
+
+TEST_F(CanvasEditing, AToolFillsTheTopmostEmptyBoxUnderItAndOnlyToolsCountTheFarEdges)
+{
+    open();
+    studio(1);
+    const double W = 800, H = 450;
+    // The far edges are outside a box for media and inside for tools.
+    const SceneRect r2 = scene(1).effectiveRects(false)[2];
+    const QPointF right((r2.x + r2.w) * W, (r2.y + r2.h / 2) * H);
+    const QPointF bottom((r2.x + r2.w / 2) * W, (r2.y + r2.h) * H);
+    EXPECT_EQ(PcDrops::boxUnder(scene(1), false, right, W, H), std::nullopt);
+    EXPECT_EQ(PcDrops::boxUnder(scene(1), false, bottom, W, H), std::nullopt);
+    EXPECT_EQ(PcDrops::boxUnder(scene(1), false, QPointF(r2.x * W, r2.y * H), W, H), 2) << "the near edges are inside";
+
+    QString got;
+    pc().runTool = [&](const QString& kind, std::optional<int> into) {
+        got = kind + QLatin1Char(' ') + (into ? QString::number(*into) : QStringLiteral("new"));
+    };
+    const SceneRect r0 = scene(1).effectiveRects(false)[0];
+    const QPointF overlap(0.55 * W, 0.3 * H);   // box 1 on top of box 0
+    ASSERT_EQ(PcWindowBoxes::boxesAt(scene(1), false, overlap, W, H), (std::vector<int>{1, 0}));
+    struct Row {
+        const char* name;
+        int edit;
+        bool emptyBox0;
+        const char* kind;
+        QPointF at;
+        const char* want;
+    };
+    const Row rows[] = {
+        {"empty box under a full one", 1, true, "camera", overlap, "camera 0"},
+        {"full boxes only", 1, false, "camera", overlap, "camera new"},
+        {"far edge counts", 1, false, "web", right, "web 2"},
+        {"not a source tool", 1, false, "text", right, "text new"},
+        {"beside every box", 1, true, "camera", QPointF(r0.x * W / 2, r0.y * H / 2), "camera new"},
+        {"ready layout", 0, false, "camera", QPointF(W * 0.75, H / 2), "camera new"},
+    };
+    for (const Row& r : rows) {
+        studio(r.edit);
+        if (r.emptyBox0)
+            scene(1).windows[0].reset();
+        else
+            scene(1).windows[0] = LiveSource(LiveSourceType::image, QStringLiteral("/pictures/desk.png"));
+        got.clear();
+        PcDrops::dropTool(pc(), QString::fromLatin1(r.kind), r.at, W, H);
+        EXPECT_EQ(got, QString::fromLatin1(r.want)) << r.name;
+    }
 }
 
 TEST_F(CanvasEditing, TheWheelOnThePreviewZoomsTheSelectedPictureAboutThePointer)
@@ -1696,6 +1961,603 @@ TEST_F(CanvasEditing, BoxesMoveAndResizeByTheirHandlesAndCommit)
     fake.clear();
     stage.drag(handleAt(QPointF(boxPx().right(), boxPx().center().y())), QPointF(-5, 0), Qt::NoModifier, 1);
     EXPECT_TRUE(waitUntil([&] { return fake.count("updateWindowTransform") == 1; }));
+}
+
+TEST_F(CanvasEditing, WithPicturePanOnABoxDragMovesAndCtrlWheelZoomsItsPictureInstead)
+{
+    open();
+    studio(1);
+    st().editBoxes = true;
+    settle();
+    BoxStage stage(pc());
+    st().desk.snapOn = false;
+    const auto rect = [&](int i) { return (*scene(1).customRects)[static_cast<std::size_t>(i)]; };
+    const auto centreOf = [&](int i) {
+        const SceneRect r = scene(1).effectiveRects(false)[static_cast<std::size_t>(i)];
+        return QPointF((r.x + r.w / 2) * 640, (r.y + r.h / 2) * 360);
+    };
+    LiveSource& video = *scene(1).windows[1];
+    // Box 1 is 0.4 of the 576 px usable width: 28.8 px is an eighth of it.
+    struct Row {
+        const char* name;
+        std::optional<int> panBox;
+        std::optional<int> selected;
+        Qt::KeyboardModifiers mods;
+        bool pinned;
+        bool pans;
+        bool moves;
+    };
+    const Row rows[] = {
+        {"pan badge on", 1, std::nullopt, Qt::NoModifier, false, true, false},
+        {"Ctrl on the selected box", std::nullopt, 1, Qt::ControlModifier, false, true, false},
+        {"plain drag moves", std::nullopt, 1, Qt::NoModifier, false, false, true},
+        {"locked box: neither", 1, 1, Qt::ControlModifier, true, false, false},
+    };
+    for (const Row& r : rows) {
+        (*scene(1).customRects)[1] = canvasRect(0.5, 0.1, 0.4, 0.4);
+        (*scene(1).customRects)[1].pinned = r.pinned;
+        video.offX = 0;
+        st().canvas.picturePanBox = r.panBox;
+        st().selWindow = r.selected;
+        pc().layoutCheckpoint();
+        const std::size_t steps = st().canvas.undoStack.size();
+        previewFake.clear();
+        stage.drag(centreOf(1), QPointF(28.8, 0), r.mods);
+        EXPECT_NEAR(video.offX, r.pans ? 0.125 : 0, 1e-9) << r.name;
+        EXPECT_NEAR(rect(1).x, r.moves ? 0.55 : 0.5, 1e-9) << r.name;
+        if (r.pans) {
+            EXPECT_EQ(st().canvas.undoStack.size(), steps + 1) << r.name << ": the pan is one undo step";
+            EXPECT_TRUE(waitUntil([&] { return previewFake.count("updateWindowTransform") >= 1; })) << r.name;
+        }
+    }
+    // Ctrl + wheel over a box whose picture pan is on: one notch, ×1.06, one undo step.
+    (*scene(1).customRects)[1].pinned = false;
+    st().canvas.picturePanBox = 1;
+    stage.surface.build();
+    video.scale = 1;
+    const std::size_t steps = st().canvas.undoStack.size();
+    EXPECT_TRUE(sendWheel(*stage.surface.overlay(), centreOf(1), 120, Qt::ControlModifier));
+    EXPECT_NEAR(video.scale, 1.06, 1e-12);
+    EXPECT_EQ(st().canvas.undoStack.size(), steps + 1);
+    EXPECT_TRUE(sendWheel(*stage.surface.overlay(), centreOf(1), -120, Qt::ControlModifier));
+    EXPECT_NEAR(video.scale, 1.0, 1e-12);
+}
+
+TEST_F(CanvasEditing, TheButtonRowSitsInsideAboveOrBelowItsBoxAndStaysOnTheCanvas)
+{
+    struct Row {
+        const char* name;
+        int badges;
+        QRectF box;
+        double W;
+        double left, top;
+        bool below;
+    };
+    // Seven badges make a row 138 px wide.
+    const Row rows[] = {
+        {"inside", 7, QRectF(100, 100, 200, 100), 640, 102, 102, false},
+        {"above a narrow box", 7, QRectF(100, 100, 100, 60), 640, 100, 78, false},
+        {"below at the top edge", 7, QRectF(100, 10, 100, 60), 640, 100, 74, true},
+        {"kept off the right edge", 7, QRectF(600, 100, 30, 60), 640, 502, 78, false},
+        {"canvas narrower than the row", 7, QRectF(20, 100, 30, 60), 100, 0, 78, false},
+        {"a locked box's two badges", 2, QRectF(100, 100, 42, 60), 640, 102, 102, false},
+    };
+    for (const Row& r : rows) {
+        const PcBoxButtonRow::Place at = PcBoxButtonRow::place(r.badges, r.box, r.W, 360);
+        EXPECT_DOUBLE_EQ(at.left, r.left) << r.name;
+        EXPECT_DOUBLE_EQ(at.top, r.top) << r.name;
+        EXPECT_EQ(at.below, r.below) << r.name;
+    }
+}
+
+TEST_F(CanvasEditing, TheButtonRowLocksPansStepsLayersAndDeletesWithItsRefusals)
+{
+    open();
+    studio(1);
+    settle();
+    const QRectF box(200, 100, 300, 200);
+    const auto keys = [&](int i) {
+        QStringList k;
+        for (const PcOverlayItem& item : PcBoxButtonRow::build(pc(), i, box, 640, 360))
+            k << item.key.section(QLatin1Char('_'), -2, -2);
+        return k.join(QLatin1Char(','));
+    };
+    const auto badge = [&](int i, const QString& key) {
+        for (PcOverlayItem& item : PcBoxButtonRow::build(pc(), i, box, 640, 360))
+            if (item.key == key)
+                return item;
+        ADD_FAILURE() << "no badge " << key.toStdString();
+        return PcOverlayItem();
+    };
+    // Box 1 holds a clip and box 0 a picture it can reflect on.
+    EXPECT_EQ(keys(1), QStringLiteral("s,lock,pan,boxpin,up,down,boxrefl,del"));
+    EXPECT_EQ(keys(2), QStringLiteral("s,lock,del")) << "an empty box";
+    // The reflection badge opens "Where to reflect?".
+    badge(1, QStringLiteral("boxrefl_1")).onClick(QPointF(), Qt::NoModifier);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible() && !m->actions().isEmpty()
+                                                   && m->actions().front()->text() == QStringLiteral("Where to reflect?"))
+                menu = m;
+        return menu != nullptr;
+    }));
+    menu->close();
+    // The pan badge names the box, then frees it.
+    badge(1, QStringLiteral("boxrow_pan_1")).onClick(QPointF(), Qt::NoModifier);
+    EXPECT_EQ(st().canvas.picturePanBox, 1);
+    badge(1, QStringLiteral("boxrow_pan_1")).onClick(QPointF(), Qt::NoModifier);
+    EXPECT_FALSE(st().canvas.picturePanBox.has_value());
+    // The lock: one undo step; a locked box keeps only its tag and lock.
+    const std::size_t steps = st().canvas.undoStack.size();
+    badge(1, QStringLiteral("boxrow_lock_1")).onClick(QPointF(), Qt::NoModifier);
+    EXPECT_TRUE((*scene(1).customRects)[1].pinned);
+    EXPECT_EQ(st().canvas.undoStack.size(), steps + 1);
+    EXPECT_EQ(keys(1), QStringLiteral("s,lock"));
+    st().selWindow = 1;
+    pc().deselectAll();
+    st().selWindow = 1;
+    PcBoxButtonRow::layoutDelete(pc());
+    EXPECT_EQ(screen->lastToast(), QStringLiteral("This source is locked. Unlock it first."));
+    EXPECT_EQ(scene(1).customRects->size(), 3u);
+    PcBoxButtonRow::toggleBoxLock(pc(), 1);
+
+    // Layers: the topmost box cannot go up (its badge is inert); a step swaps ranks; past
+    // the frame the box is drawn above it.
+    scene(1).windows[2] = LiveSource(LiveSourceType::image, QStringLiteral("/pictures/logo.png"));
+    EXPECT_FALSE(PcBoxButtonRow::canLayerStep(pc(), 2, true));
+    EXPECT_FALSE(badge(2, QStringLiteral("boxrow_up_2")).onClick);
+    PcBoxButtonRow::layerStep(pc(), 0, true);
+    EXPECT_EQ(PcBoxButtonRow::layerStack(scene(1), false), (std::vector<int>{1, 0, 2}));
+    scene(1).framePath = QStringLiteral("/frames/studio.png");
+    EXPECT_EQ(PcBoxButtonRow::layerStack(scene(1), false), (std::vector<int>{1, 0, 2, -1}));
+    PcBoxButtonRow::layerStep(pc(), 2, true);
+    EXPECT_TRUE(scene(1).windows[2]->aboveFrame);
+    EXPECT_EQ(PcBoxButtonRow::layerStack(scene(1), false), (std::vector<int>{1, 0, -1, 2}));
+    // A framed scene on its preset layout ignores the steps.
+    studio(2);
+    PcBoxButtonRow::layerStep(pc(), 0, true);
+    EXPECT_FALSE(scene(2).customRects.has_value());
+
+    // Delete: a reflection alone, a table cell, a locked text, then the box itself with the
+    // reflections renumbered.
+    studio(1);
+    scene(1).windows[0]->refl = LiveReflection{};
+    scene(1).windows[0]->refl->target = 2;
+    scene(1).windows[2]->refl = LiveReflection{};
+    scene(1).windows[2]->refl->target = 1;
+    pc().deselectAll();
+    st().desk.selectedRefl = 0;
+    PcBoxButtonRow::layoutDelete(pc());
+    EXPECT_FALSE(scene(1).windows[0]->refl.has_value());
+    EXPECT_EQ(scene(1).customRects->size(), 3u);
+    scene(1).windows[0]->refl = LiveReflection{};
+    scene(1).windows[0]->refl->target = 2;
+    scene(1).texts[0].tableId = QStringLiteral("tbl");
+    scene(1).texts[1].pinned = true;
+    struct Refusal {
+        int text;
+        const char* toast;
+    };
+    for (const Refusal& r : {Refusal{0, "This is a table cell. Select the table to change it."},
+                             Refusal{1, "This text is locked. Unlock it first."}}) {
+        pc().deselectAll();
+        st().selText = r.text;
+        PcBoxButtonRow::layoutDelete(pc());
+        EXPECT_EQ(screen->lastToast(), QString::fromLatin1(r.toast));
+        EXPECT_EQ(scene(1).texts.size(), 2u);
+    }
+    pc().deselectAll();
+    badge(1, QStringLiteral("boxrow_del_1")).onClick(QPointF(), Qt::NoModifier);
+    EXPECT_EQ(scene(1).customRects->size(), 2u);
+    EXPECT_FALSE(st().selWindow.has_value());
+    EXPECT_EQ(scene(1).windows[0]->refl->target, 1) << "box 2 became box 1";
+    EXPECT_EQ(scene(1).windows[1]->refl->target, -1) << "the removed target turns to the frame";
+}
+
+TEST(CanvasSourceShapes, WhereThePictureIsDrawnInItsBox)
+{
+    struct Row {
+        const char* name;
+        int fit;
+        double scale, offX, stretchX, cropL;
+        double W, H;
+        std::optional<double> ar;
+        std::optional<QRectF> want;
+    };
+    const double wide = 16.0 / 9.0;
+    const Row rows[] = {
+        {"fill", 0, 1, 0, 1, 0, 200, 200, wide, QRectF(-77.7778, 0, 355.5556, 200)},
+        {"fit", 1, 1, 0, 1, 0, 200, 200, wide, QRectF(0, 43.75, 200, 112.5)},
+        {"fit at twice", 1, 2, 0, 1, 0, 200, 200, wide, QRectF(-100, -12.5, 400, 225)},
+        {"shifted a quarter", 1, 2, 0.25, 1, 0, 200, 200, wide, QRectF(-50, -12.5, 400, 225)},
+        {"stretch, a quarter cropped", 2, 1, 0, 1, 0.25, 200, 100, std::nullopt, QRectF(-66.6667, 0, 266.6667, 100)},
+        {"zoom held to 20", 2, 50, 0, 1, 0, 100, 100, std::nullopt, QRectF(-950, -950, 2000, 2000)},
+        {"stretch held to 0.05", 2, 1, 0, 0, 0, 100, 100, std::nullopt, QRectF(47.5, 0, 5, 100)},
+        {"no shape known", 0, 1, 0, 1, 0, 200, 200, std::nullopt, std::nullopt},
+        {"a box of one pixel", 2, 1, 0, 1, 0, 1, 100, std::nullopt, std::nullopt},
+    };
+    for (const Row& r : rows) {
+        LiveSource s(LiveSourceType::video, QStringLiteral("/clips/a.mp4"));
+        s.srcFit = r.fit;
+        s.scale = r.scale;
+        s.offX = r.offX;
+        s.stretchX = r.stretchX;
+        s.cropL = r.cropL;
+        const std::optional<QRectF> got = PcSourceShapes::drawnRect(s, r.W, r.H, r.ar);
+        ASSERT_EQ(got.has_value(), r.want.has_value()) << r.name;
+        if (!got)
+            continue;
+        EXPECT_NEAR(got->left(), r.want->left(), 1e-3) << r.name;
+        EXPECT_NEAR(got->top(), r.want->top(), 1e-3) << r.name;
+        EXPECT_NEAR(got->width(), r.want->width(), 1e-3) << r.name;
+        EXPECT_NEAR(got->height(), r.want->height(), 1e-3) << r.name;
+    }
+}
+
+TEST_F(CanvasEditing, ShapesArriveByThePollOnlyWhileFreeSizeHoldsAndItsHandlesStretchThePicture)
+{
+    open();
+    screen->resize(1280, 800);
+    screen->show();
+    PcSourceShapes& shapes = pc().sourceShapes();
+    // A mixed report keeps only positive shapes of whole-number windows; the rest is forgotten.
+    shapes.readSrcShapes(nlohmann::json{{"5", 2.0}});
+    shapes.readSrcShapes(nlohmann::json{{"0", 1.5}, {"x", 2}, {"1", "0.5"}, {"2", -1}, {"3", "wide"}});
+    EXPECT_EQ(shapes.shapes(), (std::map<int, double>{{0, 1.5}, {1, 0.5}}));
+    shapes.readSrcShapes(nlohmann::json::array({1, 2}));
+    EXPECT_EQ(shapes.shapes().size(), 2u) << "not a map: ignored";
+
+    // In studio mode free size starts no poll.
+    fake.script("status", {Answer::of(std::string(R"({"srcAR":{"0":2.0}})"))});
+    studio(1);
+    fake.clear();
+    shapes.setFreeSize(true);
+    EXPECT_FALSE(shapes.freeSizeOn());
+    clock.advance(1200);
+    settle();
+    EXPECT_EQ(fake.count("status"), 0);
+    // Outside it the poll asks at once and then every 400 ms.
+    st().desk.studioMode = false;
+    shapes.setFreeSize(true);
+    ASSERT_TRUE(waitUntil([&] { return shapes.shapes() == std::map<int, double>{{0, 2.0}}; }));
+    const int asked = fake.count("status");
+    clock.advance(PcSourceShapes::kPollMs);
+    EXPECT_TRUE(waitUntil([&] { return fake.count("status") > asked; }));
+    shapes.setFreeSize(false);
+
+    // The selected camera box of the program's preset scene carries the eight handles; the
+    // right one stretches the picture and moves it by half the step.
+    shapes.setFreeSize(true);
+    shapes.readSrcShapes(nlohmann::json::object());
+    st().selWindow = 0;
+    PcPreviewSurface surface(pc(), nullptr, true);
+    surface.resize(640, 360);
+    surface.show();
+    surface.build();
+    std::vector<PcOverlayItem> handles;
+    for (const PcOverlayItem& i : surface.overlay()->items())
+        if (i.key.startsWith(QLatin1String("freesize_0_")))
+            handles.push_back(i);
+    ASSERT_EQ(handles.size(), 8u);
+    saveShot(surface, "free_size_handles.png");
+    const SceneRect box = scene(0).effectiveRects(false)[0];
+    LiveSource& camera = *scene(0).windows[0];
+    const double boxW = box.w * 640;
+    handles[1].onDragMove(QPointF(boxW / 10, 0), QPointF(), Qt::NoModifier);
+    EXPECT_NEAR(camera.stretchX, 1.1, 1e-9);
+    EXPECT_NEAR(camera.offX, boxW / 10 / (2 * boxW), 1e-9);
+    EXPECT_DOUBLE_EQ(camera.stretchY, 1.0);
+    shapes.setFreeSize(false);
+}
+
+TEST_F(CanvasEditing, TheFitBarSitsOnOrUnderItsBoxAndEveryModeStartsTheFramingAfresh)
+{
+    struct Place {
+        const char* name;
+        QRectF box;
+        bool rowBelow;
+        QPointF want;
+    };
+    const Place places[] = {
+        {"inside the lower edge", QRectF(100, 100, 200, 100), false, QPointF(127, 170)},
+        {"under a small box", QRectF(100, 100, 100, 50), false, QPointF(77, 156)},
+        {"under the row below it", QRectF(100, 100, 100, 50), true, QPointF(77, 176)},
+        {"kept on the canvas", QRectF(-50, 330, 100, 20), false, QPointF(0, 336)},
+    };
+    for (const Place& p : places)
+        EXPECT_EQ(PcFitBar::place(p.box, 640, 360, p.rowBelow).topLeft(), p.want) << p.name;
+
+    open();
+    studio(1);
+    settle();
+    struct Row {
+        const char* name;
+        int mode;
+        bool chroma;
+        bool cropped;
+        bool program;
+        bool blurAfter;
+        int programCrops;
+    };
+    const Row rows[] = {
+        {"fit switches the blur on", 1, false, false, false, true, 0},
+        {"not under a key", 1, true, false, false, false, 0},
+        {"fill leaves the blur", 0, false, true, false, false, 0},
+        {"a crop on the program scene is reset there", 2, false, true, true, false, 1},
+    };
+    for (const Row& r : rows) {
+        st().scenes().active = r.program ? 1 : 0;
+        LiveSource& v = *scene(1).windows[1];
+        v.fitBlur = false;
+        v.setChromaFull(r.chroma);
+        v.scale = 2;
+        v.offX = 0.3;
+        v.offY = -0.2;
+        v.alpha = 0.5;
+        v.stretchX = 1.4;
+        v.cropL = r.cropped ? 0.2 : 0;
+        st().canvas.cropBox = 1;
+        pc().layoutCheckpoint();
+        const std::size_t steps = st().canvas.undoStack.size();
+        fake.clear();
+        previewFake.clear();
+        PcFitBar::applyFit(pc(), 1, r.mode);
+        settle();
+        EXPECT_EQ(v.srcFit, r.mode) << r.name;
+        EXPECT_EQ(v.fitBlur, r.blurAfter) << r.name;
+        EXPECT_EQ(std::make_tuple(v.scale, v.offX, v.offY, v.cropL), std::make_tuple(1.0, 0.0, 0.0, 0.0)) << r.name;
+        EXPECT_EQ(std::make_tuple(v.alpha, v.stretchX), std::make_tuple(0.5, 1.4)) << r.name << ": kept";
+        EXPECT_FALSE(st().canvas.cropBox.has_value()) << r.name << ": crop mode ends";
+        EXPECT_EQ(fake.count("updateWindowCrop"), r.programCrops) << r.name;
+        EXPECT_GE(previewFake.count("updateWindowTransform"), 1) << r.name;
+        EXPECT_EQ(st().canvas.undoStack.size(), steps + 1) << r.name;
+    }
+}
+
+TEST(CanvasNumberField, TypedSteppedAndWheeledValuesReachTheOwnerOnce)
+{
+    std::vector<double> got;
+    QWidget host;
+    host.resize(220, 60);
+    auto* other = new QLineEdit(&host);
+    other->setGeometry(120, 30, 90, 24);
+    auto* field = new PcNum(&host);
+    field->setGeometry(10, 10, 100, 24);
+    PcNum::Spec spec;
+    spec.value = 10;
+    spec.decimals = 1;
+    spec.label = QStringLiteral("W");
+    spec.onChange = [&](double v) { got.push_back(v); };
+    field->set(spec);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    QLineEdit& text = *field->edit();
+    EXPECT_EQ(text.text(), QStringLiteral("10.0"));
+    const auto type = [&](const QString& typed) {
+        text.setFocus();
+        text.selectAll();
+        QTest::keyClicks(&text, typed);
+    };
+    struct Row {
+        const char* name;
+        QString typed;
+        bool enter;   // else focus moves away
+        std::vector<double> reported;
+        QString shown;
+    };
+    const Row rows[] = {
+        {"a comma reads as a point", QStringLiteral("12,5"), true, {12.5}, QStringLiteral("12,5")},
+        {"letters are refused", QStringLiteral("abc"), false, {}, QStringLiteral("10.0")},
+        {"the same value reports nothing", QStringLiteral("10.0000000001"), true, {}, QStringLiteral("10.0")},
+        {"infinity is not a number here", QStringLiteral("inf"), true, {}, QStringLiteral("10.0")},
+        {"nor is nan", QStringLiteral("nan"), false, {}, QStringLiteral("10.0")},
+    };
+    for (const Row& r : rows) {
+        got.clear();
+        field->set(spec);
+        type(r.typed);
+        if (r.enter)
+            QTest::keyClick(&text, Qt::Key_Return);
+        else
+            other->setFocus();
+        EXPECT_EQ(got, r.reported) << r.name;
+        EXPECT_EQ(text.text(), r.shown) << r.name;
+        other->setFocus();
+    }
+
+    // Steps: 1, or 10 with Shift, from the typed text when it is a number (a comma is not
+    // read here), else from the value.
+    got.clear();
+    field->set(spec);
+    text.setFocus();
+    QTest::keyClick(&text, Qt::Key_Up, Qt::ShiftModifier);
+    QTest::mouseClick(field->arrow(false), Qt::LeftButton);
+    type(QStringLiteral("1,5"));
+    QTest::mouseClick(field->arrow(true), Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_EQ(got, (std::vector<double>{20, 19, 20}));
+    // A held Down repeats; the field's value stays the owner's until it sets a new one.
+    got.clear();
+    field->set(spec);
+    text.setFocus();
+    QKeyEvent held(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(&text, &held);
+    QCoreApplication::sendEvent(&text, &held);
+    EXPECT_EQ(got, (std::vector<double>{19, 18})) << "from the 20.0 the last step showed";
+    // The wheel steps and is taken; none without a vertical movement.
+    other->setFocus();
+    field->set(spec);
+    got.clear();
+    EXPECT_TRUE(sendWheel(*field, QPointF(40, 12), 120));
+    EXPECT_TRUE(sendWheel(*field, QPointF(40, 12), -120, Qt::ShiftModifier));
+    EXPECT_TRUE(sendWheel(*field, QPointF(40, 12), 0));
+    EXPECT_EQ(got, (std::vector<double>{11, 1}));
+
+    // An owner update while the operator types keeps the typed text; after, it shows.
+    type(QStringLiteral("77"));
+    spec.value = 40;
+    field->set(spec);
+    EXPECT_EQ(text.text(), QStringLiteral("77"));
+    got.clear();
+    other->setFocus();
+    EXPECT_EQ(got, (std::vector<double>{77})) << "leaving commits the typed value";
+    field->set(spec);
+    EXPECT_EQ(text.text(), QStringLiteral("40.0"));
+
+    // Disabled: nothing reported, and the wheel goes on to the panel.
+    spec.on = false;
+    field->set(spec);
+    got.clear();
+    QTest::mouseClick(field->arrow(true), Qt::LeftButton);
+    EXPECT_FALSE(sendWheel(*field, QPointF(40, 12), 120));
+    text.setFocus();
+    QTest::keyClick(&text, Qt::Key_Up);
+    QTest::keyClick(&text, Qt::Key_Return);
+    EXPECT_TRUE(got.empty());
+    EXPECT_EQ(text.text(), QStringLiteral("40.0"));
+    spec.on = true;
+    spec.value = 12.345;
+    other->setFocus();
+    field->set(spec);
+    EXPECT_EQ(text.text(), QStringLiteral("12.3"));
+    text.setFocus();
+    saveShot(host, "number_field_focused.png");
+}
+
+TEST(CanvasCornerPin, CornersAndGripStepsInTheBoxsOwnFrame)
+{
+    const QRectF box(100, 50, 200, 100);
+    LiveSource s(LiveSourceType::video, QStringLiteral("/clips/a.mp4"));
+    const std::array<QPointF, 4> plain = PcCornerPin::corners(s, box);
+    EXPECT_EQ(plain[0], box.topLeft());
+    EXPECT_EQ(plain[2], box.bottomRight());
+    struct Row {
+        const char* name;
+        double turn;
+        std::vector<int> moved;
+        QPointF step;
+        std::vector<double> want;
+    };
+    const Row rows[] = {
+        {"top left by half the width", 0, {0}, QPointF(100, 0), {0.5, 0, 0, 0, 0, 0, 0, 0}},
+        {"a quarter-turned box dragged down moves x", 90, {1}, QPointF(0, 20), {0, 0, 0.1, 0, 0, 0, 0, 0}},
+        {"the bottom edge moves two corners", 0, {2, 3}, QPointF(20, 10), {0, 0, 0, 0, 0.1, 0.1, 0.1, 0.1}},
+        {"held to 2", 0, {1}, QPointF(1000, 0), {0, 0, 2, 0, 0, 0, 0, 0}},
+        {"held to -1", 0, {3}, QPointF(0, -1000), {0, 0, 0, 0, 0, 0, 0, -1}},
+    };
+    for (const Row& r : rows) {
+        s.boxRotDeg = r.turn;
+        const std::vector<double> got = PcCornerPin::dragged(s, r.moved, r.step, box.width(), box.height());
+        ASSERT_EQ(got.size(), 8u) << r.name;
+        for (std::size_t k = 0; k < 8; ++k)
+            EXPECT_NEAR(got[k], r.want[k], 1e-12) << r.name << " [" << k << "]";
+    }
+    // The quarter turn carries the moved corner round the centre too.
+    s.boxRotDeg = 90;
+    s.pin = std::vector<double>{0.5, 0, 0, 0, 0, 0, 0, 0};
+    const QPointF c = box.center();
+    const QPointF moved = PcCornerPin::corners(s, box)[0];
+    EXPECT_NEAR(moved.x(), c.x() + 50, 1e-9);
+    EXPECT_NEAR(moved.y(), c.y() + 0, 1e-9);
+    // Eight zeros are no pin: not saved.
+    s.pin = std::vector<double>(8, 0.0);
+    EXPECT_FALSE(s.hasPin());
+    EXPECT_FALSE(s.toJson().contains("pin"));
+}
+
+TEST_F(CanvasEditing, PinEditingByItsBadgeShowsGripsThatReachOnlyThePreviewOffTheProgram)
+{
+    open();
+    studio(1);
+    settle();
+    pc().layoutSelectBox(1);
+    st().canvas.cropBox = 1;
+    st().canvas.picturePanBox = 1;
+    const auto lists = [&] { return PcBoxHandles::build(pc(), 640, 360).front; };
+    const auto find = [&](const QString& key) -> std::optional<PcOverlayItem> {
+        for (PcOverlayItem& i : lists())
+            if (i.key == key)
+                return i;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(find(QStringLiteral("boxpin_1")).has_value());
+    find(QStringLiteral("boxpin_1"))->onClick(QPointF(), Qt::NoModifier);
+    EXPECT_EQ(st().canvas.pinEditBox, 1);
+    EXPECT_FALSE(st().canvas.cropBox.has_value()) << "the badge ends crop mode";
+    EXPECT_FALSE(st().canvas.picturePanBox.has_value()) << "and that box's picture pan";
+    EXPECT_EQ(find(QStringLiteral("boxpin_1"))->tooltip, QStringLiteral("Done"));
+    const std::vector<PcOverlayItem> front = lists();
+    EXPECT_TRUE(std::none_of(front.begin(), front.end(),
+                             [](const PcOverlayItem& i) { return i.key.startsWith(QLatin1String("boxedge_1")); }))
+        << "grips in place of the resize handles";
+    std::optional<PcOverlayItem> corner = find(QStringLiteral("pincorner_1_0"));
+    ASSERT_TRUE(corner.has_value());
+    EXPECT_TRUE(find(QStringLiteral("pinedge_1_2")).has_value());
+    EXPECT_TRUE(find(QStringLiteral("boxrot_1")).has_value());
+
+    for (const bool program : {false, true}) {
+        st().scenes().active = program ? 1 : 0;
+        scene(1).windows[1]->pin.reset();
+        pc().layoutCheckpoint();
+        const std::size_t steps = st().canvas.undoStack.size();
+        fake.clear();
+        previewFake.clear();
+        corner = find(QStringLiteral("pincorner_1_0"));
+        corner->onDragMove(QPointF(10, 0), QPointF(), Qt::NoModifier);
+        corner->onDragEnd(QPointF(), Qt::NoModifier);
+        settle();
+        ASSERT_TRUE(scene(1).windows[1]->hasPin()) << program;
+        EXPECT_GE(previewFake.count("setWindowPin"), 1) << program;
+        EXPECT_EQ(fake.count("setWindowPin"), program ? 1 : 0) << program;
+        EXPECT_EQ(st().canvas.undoStack.size(), steps + 1) << program;
+    }
+    // As the operator sees it: a turned box with a pulled corner.
+    st().editBoxes = true;
+    scene(1).windows[1]->boxRotDeg = 20;
+    scene(1).windows[1]->pin = std::vector<double>{0.15, 0.1, 0, 0, -0.1, 0.2, 0, 0};
+    BoxStage stage(pc());
+    stage.surface.build();
+    saveShot(stage.surface, "pin_grips.png");
+}
+
+TEST(CanvasPanelControls, RowsGiveNumbersTheRoomAndTheFitStripLightsItsMode)
+{
+    QWidget host;
+    host.resize(300, 200);
+    auto* column = new QVBoxLayout(&host);
+    auto* number = new PcNum;
+    QWidget* row = PcBoxControls::row(QStringLiteral("A label far too long to fit"), {number}, &host);
+    column->addWidget(row);
+    std::vector<int> picked;
+    struct Lit {
+        int stored;
+        int lit;
+    };
+    std::vector<QWidget*> strips;
+    for (const Lit& l : {Lit{0, 0}, Lit{1, 1}, Lit{2, 2}, Lit{3, 2}}) {
+        QWidget* strip = PcBoxControls::seg(l.stored, [&](int m) { picked.push_back(m); }, &host);
+        column->addWidget(strip);
+        strips.push_back(strip);
+        for (int mode = 0; mode < 3; ++mode) {
+            auto* part = strip->findChild<QPushButton*>(QStringLiteral("pcBxSeg%1").arg(mode));
+            ASSERT_NE(part, nullptr);
+            EXPECT_EQ(part->isChecked(), mode == l.lit) << "stored " << l.stored << ", segment " << mode;
+        }
+    }
+    QWidget* inert = PcBoxControls::link(QStringLiteral("Edit"), {}, &host);
+    QWidget* toggle = PcBoxControls::toggle(QStringLiteral("Corner pin"), true, [] {}, &host);
+    column->addWidget(PcBoxControls::head(QStringLiteral("Shape"), toggle, &host));
+    column->addWidget(inert);
+    host.show();
+    QTest::mouseClick(strips[3]->findChild<QPushButton*>(QStringLiteral("pcBxSeg1")), Qt::LeftButton);
+    EXPECT_EQ(picked, (std::vector<int>{1}));
+    EXPECT_FALSE(inert->isEnabled()) << "no handler: muted and inert";
+    const QLabel* name = row->findChild<QLabel*>();
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->width(), 78);
+    EXPECT_TRUE(name->text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(number->width(), row->width() - 78 - 4) << "the number takes the rest";
+    saveShot(host, "panel_controls.png");
 }
 
 TEST_F(CanvasEditing, TheRotationHandleSnapsSendsOnlyChangesAndBoxesAddAndDelete)

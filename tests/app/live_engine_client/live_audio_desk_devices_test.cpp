@@ -6,17 +6,24 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <map>
+#include <optional>
 #include <string>
 
 #include "app/models/live/live_preset_set.h"
+#include "app/services/live/audio_levels.h"
 #include "app/services/live/live_stream_service.h"
+#include "app/widgets/desk/pc_meter.h"
 #include "engine_qt/embedding.h"
 #include "native/live/plugin/live_stream_plugin.h"
 #include "support/private_pulse_server.h"
+#include "support/event_wait.h"
 #include "support/run_task.h"
 #include "support/spawned_process.h"
 
@@ -109,4 +116,79 @@ TEST_F(LiveAudioDeskDevices, AStoredMicrophoneKeepsItsDeviceWhenAnotherGoes)
     EXPECT_EQ(audioDeskIdOf(after, "MicOne"), -3) << "the first source is gone";
     ASSERT_TRUE(presets.extraMics[0]);
     EXPECT_EQ(audioDeskIdOf(after, "MicTwo"), presets.extraMics[0]->device);
+}
+
+namespace {
+
+// The loudest sample of the file's sound in dB, as ffmpeg's volumedetect reports it.
+std::optional<double> audioDeskMaxVolume(const QString& path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-nostats"), QStringLiteral("-i"),
+                                            path, QStringLiteral("-vn"), QStringLiteral("-af"), QStringLiteral("volumedetect"),
+                                            QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        return std::nullopt;
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("max_volume: (-?[0-9.]+|-inf) dB")).match(QString::fromUtf8(ffmpeg.readAllStandardError()));
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1) == QLatin1String("-inf") ? -1000.0 : m.captured(1).toDouble();
+}
+
+// Frames the engine has sent since it went live.
+qint64 audioDeskFramesSent()
+{
+    const std::optional<nlohmann::json> status = run(LiveStreamService::status());
+    return status && status->contains("framesSent") && (*status)["framesSent"].is_number()
+               ? (*status)["framesSent"].get<qint64>()
+               : -1;
+}
+
+} // namespace
+
+// The real engine on a private PulseAudio server whose default source is a sine: the
+// "Mic 1" meter lights, a recording made on air carries the tone, and one made with the
+// microphone switched off air (the call the desk's switch sends) is silent.
+TEST_F(LiveAudioDeskDevices, TheMicrophoneIsHeardOnAirAndSilentWhenMuted)
+{
+    if (access("/usr/bin/pulseaudio", X_OK) != 0)
+        GTEST_SKIP() << "pulseaudio is not installed";
+    const std::string folder = audioDeskDeviceFolder("sine");
+    audioDeskNoServers(folder);
+    testsupport::PrivatePulseServer pulse(folder);
+    ASSERT_TRUE(pulse.ready()) << "the private PulseAudio server did not come up";
+    ASSERT_TRUE(testsupport::SpawnedProcess::run(
+        {"pactl", "load-module", "module-sine-source", "source_name=sine", "frequency=440"}));
+    ASSERT_TRUE(testsupport::SpawnedProcess::run({"pactl", "set-default-source", "sine"}));
+    registerEngine();
+    run(LiveStreamService::setLiveSoundEngine(QStringLiteral("pulse"), QStringLiteral("auto"), 20));
+    LiveStreamService::StartOptions options;
+    options.width = 320;
+    options.height = 180;
+    ASSERT_TRUE(run(LiveStreamService::startPreview(options)));
+
+    // The meter holds the level poll while it is shown.
+    PcMeter meter(QStringLiteral("mic"), true);
+    meter.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return AudioLevels::instance().levelOf(QStringLiteral("mic")) > 0.01; }, 20000))
+        << "the Mic 1 meter stays dark";
+
+    std::map<bool, std::optional<double>> loudest;
+    for (const bool muted : {false, true}) {
+        // A stop ends the preview too: the second recording starts it again.
+        if (muted)
+            ASSERT_TRUE(run(LiveStreamService::startPreview(options)));
+        run(LiveStreamService::setMicMuted(muted));
+        const QString path = QString::fromStdString(folder) + (muted ? "/muted.part.mp4" : "/on_air.part.mp4");
+        ASSERT_TRUE(run(LiveStreamService::goLive({}, {}, 600, true, path))) << "recording " << muted;
+        run(LiveStreamService::armRecording());
+        ASSERT_TRUE(testsupport::waitUntil([] { return audioDeskFramesSent() >= 90; }, 30000))
+            << run(LiveStreamService::status()).value_or(nlohmann::json()).dump();
+        run(LiveStreamService::stopLive());
+        loudest[muted] = audioDeskMaxVolume(path);
+    }
+    ASSERT_TRUE(loudest[false] && loudest[true]);
+    EXPECT_GT(*loudest[false], -30.0) << "on air the tone is recorded";
+    EXPECT_LT(*loudest[true], -80.0) << "muted, the recording is silent";
 }

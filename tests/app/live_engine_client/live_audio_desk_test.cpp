@@ -15,6 +15,14 @@
 #include "app/screens/live_studio/audio/audio_mixer_dock.h"
 #include "app/screens/live_studio/audio/audio_source_panel.h"
 #include "app/screens/live_studio/audio/desk_audio_tab.h"
+#include "app/screens/live_studio/audio/preset_audio_sections.h"
+#include "app/screens/live_studio/audio/mic_dialogs.h"
+#include "app/screens/live_studio/desk/desk_docks.h"
+#include "app/screens/live_studio/desk/live_studio_desk.h"
+#include "app/widgets/desk/zq_overlay.h"
+#include "app/widgets/desk/zq_tile.h"
+#include <QFile>
+#include <QAbstractButton>
 #include "app/widgets/desk/zq_section.h"
 #include "app/widgets/desk/zq_switch_row.h"
 #include <QMenu>
@@ -791,4 +799,263 @@ TEST_F(LiveAudioDeskTest, TheAudioTab)
     EXPECT_EQ(state().audioBitrate, 192000);
     EXPECT_EQ(sent("setAudioBitrate", "bps"), std::vector<std::string>{"192000"});
     EXPECT_EQ(run(SettingsService::getLiveAudioBitrate()), 192000);
+}
+
+TEST(PresetNames, TitlesAndPickedFileNames)
+{
+    const std::vector<std::pair<QString, QString>> titles{
+        {"mic1", "Mic 1"}, {"mic3", "Mic 3"}, {"audio1", "Voice over"}, {"audio2", "Background music"},
+        {"audio3", "Audio 3"}, {"calls", "Video call audio"}, {"audio9", "Audio 9"}};
+    for (const auto& [key, title] : titles)
+        EXPECT_EQ(LiveAudioDesk::presetTitle(key), title) << key.toStdString();
+    const std::vector<std::tuple<QString, int, QString>> names{
+        {"/m/intro.final.mp3", 0, "intro.final"}, {"/m/.mp3", 0, "Voice over"}, {"C:\\m\\bed.wav", 1, "bed"},
+        {"/m/name.", 2, "name."}, {"/m/plain", 1, "plain"}};
+    for (const auto& [path, slot, name] : names)
+        EXPECT_EQ(LiveAudioDesk::presetAudioName(path, slot), name) << path.toStdString();
+}
+
+TEST_F(LiveAudioDeskTest, ThePresetSetRules)
+{
+    // What counts as set up: the fixture has microphone slot 0 and no preset files.
+    for (const auto& [key, set] : std::vector<std::pair<QString, bool>>{
+             {"mic1", true}, {"calls", true}, {"mic2", true}, {"mic3", false}, {"audio1", false}, {"video1", false}})
+        EXPECT_EQ(desk->presetSet(key), set) << key.toStdString();
+
+    // "audio2" on an empty slot asks for a file first; abandoning adds nothing.
+    std::vector<std::function<void(QString)>> asked;
+    desk->pickAudio = [&](std::function<void(QString)> done) { asked.push_back(std::move(done)); };
+    state().bookText = QStringLiteral("untouched");
+    desk->pcAddAudioKey(QStringLiteral("a"), QStringLiteral("audio2"));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_FALSE(LivePresetSet::sceneHasAudio(*state().sceneById("a"), "audio2"));
+    EXPECT_EQ(state().bookText, QStringLiteral("untouched"));
+    asked.front()(QStringLiteral("  "));   // a blank path changes nothing either
+    EXPECT_FALSE(presets().presetAudioSlots[1]);
+
+    // A file chosen: the slot is filled (music loops), then the key added and saved.
+    desk->pcAddAudioKey(QStringLiteral("a"), QStringLiteral("audio2"));
+    asked.back()(QStringLiteral("/music/bed.final.mp3"));
+    ASSERT_TRUE(presets().presetAudioSlots[1]);
+    EXPECT_EQ(presets().presetAudioSlots[1]->id, QStringLiteral("preset-audio-2"));
+    EXPECT_EQ(presets().presetAudioSlots[1]->name, QStringLiteral("bed.final"));
+    EXPECT_TRUE(presets().presetAudioSlots[1]->loop);
+    EXPECT_TRUE(LivePresetSet::sceneHasAudio(*state().sceneById("a"), "audio2"));
+    EXPECT_NE(state().bookText, QStringLiteral("untouched"));
+
+    // A key the scene holds already: unchanged, nothing saved.
+    const std::size_t held = state().sceneById("a")->audios.size();
+    state().bookText = QStringLiteral("untouched");
+    desk->addPresetToScene(QStringLiteral("a"), QStringLiteral("mic2"));
+    desk->pcAddAudioKey(QStringLiteral("a"), QStringLiteral("audio2"));
+    EXPECT_EQ(state().sceneById("a")->audios.size(), held);
+    EXPECT_EQ(state().bookText, QStringLiteral("untouched"));
+    EXPECT_EQ(asked.size(), 2u) << "a filled slot is not asked for again";
+
+    // A first voice over plays once; replacing keeps volume, loop and monitor.
+    desk->pcPickPresetAudio(0);
+    asked.back()(QStringLiteral("/voice/take1.wav"));
+    ASSERT_TRUE(presets().presetAudioSlots[0]);
+    EXPECT_FALSE(presets().presetAudioSlots[0]->loop);
+    presets().presetAudioSlots[0]->volume = 0.4;
+    presets().presetAudioSlots[0]->loop = true;
+    presets().presetAudioSlots[0]->monitor = false;
+    bool then = false;
+    desk->pcPickPresetAudio(0, [&] { then = true; });
+    asked.back()(QStringLiteral("/voice/take2.wav"));
+    EXPECT_TRUE(then);
+    const LiveSceneAudio& replaced = *presets().presetAudioSlots[0];
+    EXPECT_EQ(replaced.path, QStringLiteral("/voice/take2.wav"));
+    EXPECT_EQ(replaced.name, QStringLiteral("take2"));
+    EXPECT_DOUBLE_EQ(replaced.volume, 0.4);
+    EXPECT_TRUE(replaced.loop);
+    EXPECT_FALSE(replaced.monitor);
+
+    // Removing a slot keeps the scenes' references to its key.
+    desk->pcRemovePresetAudio(1);
+    EXPECT_FALSE(presets().presetAudioSlots[1]);
+    EXPECT_TRUE(LivePresetSet::sceneHasAudio(*state().sceneById("a"), "audio2"));
+    EXPECT_FALSE(desk->presetSet(QStringLiteral("audio2")));
+}
+
+TEST_F(LiveAudioDeskTest, ThePresetsTabSections)
+{
+    presets().presetAudioSlots[1] = LiveSceneAudio();
+    presets().presetAudioSlots[1]->id = QStringLiteral("preset-audio-2");
+    presets().presetAudioSlots[1]->path = home.path("gone.mp3");
+    presets().presetAudioSlots[1]->name = QStringLiteral("gone");
+    presets().presetVideos[0] = LiveSource(LiveSourceType::video, home.path("gone.mp4"));
+    PresetAudioSections sections(*screen);
+    // The rows of the latest build: an earlier one is hidden until it is deleted.
+    auto shown = [&]<typename W>(W*, const char* name) -> W* {
+        for (W* w : sections.findChildren<W*>(QString::fromLatin1(name)))
+            if (w->isVisibleTo(&sections))
+                return w;
+        return nullptr;
+    };
+    auto tile = [&](const char* name) { return shown(static_cast<ZqTile*>(nullptr), name); };
+    for (const char* name : {"presetMic.mic1", "presetMic.mic2", "presetMic.mic3", "presetFile.audio1",
+                             "presetFile.audio2", "presetCalls", "presetVideo.video1", "presetVideo.video2"})
+        EXPECT_TRUE(tile(name)) << name;
+    EXPECT_EQ(tile("presetMic.mic3")->subtitle(), QStringLiteral("Not set yet"));
+    EXPECT_EQ(tile("presetFile.audio2")->subtitle(), QStringLiteral("File missing"));
+    EXPECT_EQ(tile("presetVideo.video1")->subtitle(), QStringLiteral("File missing"));
+    EXPECT_EQ(tile("presetCalls")->subtitle(), QStringLiteral("Every guest"));
+
+    // The muted preset file shows "Muted" once its file exists; "Remove" empties it.
+    QFile file(presets().presetAudioSlots[1]->path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    desk->toggleAudioKeyMute(QStringLiteral("audio2"));
+    ASSERT_TRUE(waitUntil([&] { return tile("presetFile.audio2") && tile("presetFile.audio2")->subtitle() == "Muted"; }));
+    auto* remove = shown(static_cast<QAbstractButton*>(nullptr), "presetFile.audio2.remove");
+    ASSERT_TRUE(remove);
+    remove->click();
+    EXPECT_FALSE(presets().presetAudioSlots[1]);
+    ASSERT_TRUE(waitUntil([&] { return tile("presetFile.audio2") && tile("presetFile.audio2")->subtitle() == "Not set yet"; }));
+
+    // "Remove" on a preset video lets its boxes go.
+    state().sceneById("a")->windows[0] = LiveSource(LiveSourceType::video, QStringLiteral("/v/old.mp4"));
+    state().sceneById("a")->windows[0]->presetVideo = QStringLiteral("video1");
+    auto* removeVideo = shown(static_cast<QAbstractButton*>(nullptr), "presetVideo.video1.remove");
+    ASSERT_TRUE(removeVideo);
+    removeVideo->click();
+    EXPECT_FALSE(presets().presetVideos[0]);
+    EXPECT_FALSE(state().sceneById("a")->windows[0]->presetVideo);
+}
+
+TEST_F(LiveAudioDeskTest, TheDeskSoundPicturesOnAVirtualScreen)
+{
+    if (qgetenv("QT_QPA_PLATFORM") != "xcb")
+        GTEST_SKIP() << "needs the virtual X server";
+    const QString dir = QString::fromStdString((testsupport::buildDir() / "screenshots").string());
+    QDir().mkpath(dir);
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor::fromRgba(ZqColors::of().panel));
+    auto shoot = [&](QWidget& w, const char* name) {
+        w.setAutoFillBackground(true);
+        w.setPalette(palette);
+        w.show();
+        testsupport::spin(300);
+        EXPECT_TRUE(w.grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"))) << name;
+    };
+    LiveScene& program = state().book.landscape.scenes[0];
+    program.audios.push_back(LiveSceneAudio::presetRef(QStringLiteral("audio2")));
+    presets().extraMics[1] = LiveExtraMic{6, QStringLiteral("Studio boom"), 1.5, true};
+    const QString bed = home.path("morning bed.mp3");
+    QFile bedFile(bed);
+    ASSERT_TRUE(bedFile.open(QIODevice::WriteOnly));
+    bedFile.close();
+    desk->pickAudio = [bed](std::function<void(QString)> done) { done(bed); };
+    desk->pcPickPresetAudio(1);
+    desk->toggleAudioKeyMute(QStringLiteral("mic3"));
+    presets().presetVideos[1] = LiveSource(LiveSourceType::video, QStringLiteral("/clips/moved away.mp4"));
+
+    // The desk's dock row at 919 px: controls, scenes, sources and the mixer.
+    ASSERT_TRUE(screen->desk() && screen->desk()->docks());
+    QWidget row;
+    auto* rowColumn = new QVBoxLayout(&row);
+    rowColumn->setContentsMargins(4, 4, 4, 4);
+    rowColumn->addWidget(new DeskDocks(*screen->desk(), &row));
+    row.resize(919, 300);
+    shoot(row, "live_audio_dock_row");
+
+    // The Presets tab's sound sections.
+    QWidget presetsTab;
+    auto* presetsColumn = new QVBoxLayout(&presetsTab);
+    auto* sections = new PresetAudioSections(*screen, &presetsTab);
+    presetsColumn->addWidget(sections);
+    presetsColumn->addStretch(1);
+    presetsTab.resize(320, 1180);
+    for (ZqSection* s : sections->findChildren<ZqSection*>())
+        if (s->isFolded())
+            s->tapHeader();
+    shoot(presetsTab, "live_presets_audio_video");
+
+    // The Audio tab while the engine reports the microphone stopped.
+    fake.script("sourceLevels", {Answer::of(std::string("micdead=1|mic=0|mic3=0.4|guest:g1=0.6"))});
+    QWidget audioTab;
+    auto* tabColumn = new QVBoxLayout(&audioTab);
+    auto* tab = new DeskAudioTab(*screen, &audioTab);
+    tabColumn->addWidget(tab);
+    audioTab.resize(340, 900);
+    audioTab.show();
+    ASSERT_TRUE(waitUntil([&] {
+        clock.advance(130);
+        return tab->findChild<QWidget*>(QStringLiteral("micDeadNotice")) != nullptr;
+    }));
+    shoot(audioTab, "live_audio_tab_notice");
+
+    // Each source panel the mixer opens, and the empty state.
+    LiveSceneAudio own;
+    own.id = QStringLiteral("bed");
+    own.path = bed;
+    own.name = QStringLiteral("Morning bed");
+    own.volume = 0.4;
+    program.audios.push_back(own);
+    program.windows[1] = LiveSource(LiveSourceType::video, QStringLiteral("/clips/weather.mp4"));
+    for (const char* key : {"mic", "mic2:1", "file:1", "own:bed", "win:1", "win:x"}) {
+        state().desk.audioKey = QString::fromLatin1(key);
+        QWidget host;
+        auto* hostColumn = new QVBoxLayout(&host);
+        hostColumn->addWidget(new AudioSourcePanel(*screen, &host));
+        host.resize(300, 420);
+        shoot(host, ("live_audio_source_" + QString::fromLatin1(key).replace(QLatin1Char(':'), QLatin1Char('_')))
+                        .toLatin1().constData());
+    }
+
+    // The microphone tip and the echo warning over a studio-sized window.
+    QWidget over;
+    over.resize(900, 640);
+    over.show();
+    auto tip = MicDialogs::micTip(&over);
+    shoot(over, "live_mic_tip");
+    if (ZqOverlay* o = ZqOverlay::topOf(&over))
+        o->hide();
+    QWidget overEcho;
+    overEcho.resize(900, 640);
+    overEcho.show();
+    auto echo = MicDialogs::echoWarning(&overEcho);
+    shoot(overEcho, "live_echo_warning");
+}
+
+TEST_F(LiveAudioDeskTest, TheGuestsPanelsAudioRow)
+{
+    const auto guests = audioDeskGuests();
+    std::vector<std::pair<QString, bool>> airMuted, listen;
+    CallDeskGuests::Backend backend;
+    backend.connectedGuests = [&] { return int(guests.size()); };
+    backend.guests = [&] { return guests; };
+    backend.setAirMuted = [&](const QString& slot, bool on) { airMuted.emplace_back(slot, on); };
+    backend.setListen = [&](const QString& slot, bool on) { listen.emplace_back(slot, on); };
+    CallDeskGuests::install(backend);
+    const auto& rowFor = screen->hooks().scenes.guestAudioRow;
+    ASSERT_TRUE(rowFor) << "the desk gives the guests panel its audio rows";
+    QWidget host;
+    EXPECT_EQ(rowFor(QStringLiteral("invited-only"), &host), nullptr) << "a guest not connected has no row";
+
+    // The muted guest: its on-air button offers to put it back, each tap asks the opposite.
+    QWidget* row = rowFor(QStringLiteral("g2"), &host);
+    ASSERT_TRUE(row);
+    auto* air = row->findChild<QToolButton*>(QStringLiteral("guestOnAir"));
+    auto* ears = row->findChild<QToolButton*>(QStringLiteral("guestListen"));
+    ASSERT_TRUE(air && ears);
+    EXPECT_EQ(air->toolTip(), QStringLiteral("Muted: click to put on air"));
+    EXPECT_EQ(ears->toolTip(), QStringLiteral("Listen on"));
+    EXPECT_EQ(air->size(), QSize(28, 26));
+    air->click();
+    ears->click();
+    EXPECT_EQ(airMuted, (std::vector<std::pair<QString, bool>>{{"g2", false}}));
+    EXPECT_EQ(listen, (std::vector<std::pair<QString, bool>>{{"g2", false}}));
+    EXPECT_EQ(rowFor(QStringLiteral("g1"), &host)->findChild<QToolButton*>(QStringLiteral("guestOnAir"))->toolTip(),
+              QStringLiteral("On air: click to mute"));
+
+    // The volume reaches the engine as the guest's source gain.
+    auto* volume = row->findChild<GainControl*>(QStringLiteral("guestVolume"));
+    ASSERT_TRUE(volume);
+    volume->slider()->setSliderDown(true);
+    volume->slider()->setValue(1500);
+    volume->slider()->setSliderDown(false);
+    settle();
+    EXPECT_EQ(sent("setSourceGain", "tag"), std::vector<std::string>{"guest:g2"});
 }

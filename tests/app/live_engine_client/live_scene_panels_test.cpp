@@ -24,10 +24,19 @@
 
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/frames/custom_frame_page.h"
+#include "app/screens/live_studio/frames/layout_maker_tile.h"
+#include "app/screens/live_studio/frames/live_layout_maker.h"
+#include "app/widgets/desk/zq_overlay.h"
 #include "app/screens/live_studio/frames/scene_frames.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/scenes/capture_source_panel.h"
+#include "app/screens/live_studio/sources/source_picker.h"
 #include "app/screens/live_studio/scenes/desk_sheets.h"
+#include "app/widgets/desk/zq_overlay.h"
+#include "app/widgets/desk/zq_tile.h"
+#include "app/widgets/live_dialog.h"
+#include <qcoro/qcorotask.h>
 #include "app/screens/live_studio/scenes/guests_panel.h"
 #include "app/screens/live_studio/scenes/scene_audio.h"
 #include "app/screens/live_studio/scenes/scene_inspector.h"
@@ -333,6 +342,46 @@ TEST_F(LiveScenePanels, CustomFrameResultsAreReadOntoTheStageSceneAndSaved)
     qobject_cast<CustomFramePage*>(nav->currentPage())->closeEmpty();
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_EQ(scene(0).toJson().dump(), before);
+}
+
+TEST_F(LiveScenePanels, TheLayoutMakerIsThePageOrThePopupOfTheScene)
+{
+    open();
+    nav->show();
+    state().desk.studioMode = false;
+    const std::string before = scene(1).toJson().dump();
+
+    // The page: the scene's own boxes as "Current", which keeps the scene as it is.
+    bool done = false;
+    auto page = [&]() -> QCoro::Task<void> {
+        co_await panels().frames().openLayoutMaker(scene(1).id);
+        done = true;
+    }();
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<LiveLayoutMakerScreen*>(nav->currentPage()) != nullptr; }));
+    auto* maker = qobject_cast<LiveLayoutMakerScreen*>(nav->currentPage());
+    EXPECT_EQ(maker->options().currentRects, scene(1).effectiveRects(false));
+    EXPECT_EQ(maker->options().canvasSize.width, 1280);
+    EXPECT_FALSE(maker->options().returnPresets);
+    QTest::mouseClick(maker->tile(QStringLiteral("Current")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(nav->currentPage(), screen);
+    EXPECT_EQ(scene(1).toJson().dump(), before);
+
+    // The popup answers a ready-made choice at once, and the scene takes its boxes.
+    done = false;
+    auto popup = [&]() -> QCoro::Task<void> {
+        co_await panels().frames().openLayoutMaker(scene(1).id, true);
+        done = true;
+    }();
+    ASSERT_TRUE(waitUntil([&] { return ZqOverlay::topOf(nav.get()) != nullptr; }));
+    auto* card = qobject_cast<LiveLayoutMakerScreen*>(ZqOverlay::topOf(nav.get())->card());
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->options().returnPresets);
+    EXPECT_TRUE(card->options().blankAsResult);
+    QTest::mouseClick(card->tile(QStringLiteral("Four up")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    ASSERT_TRUE(scene(1).customRects);
+    EXPECT_EQ(scene(1).customRects->size(), 4u);
 }
 
 TEST_F(LiveScenePanels, AFailedThumbnailFetchKeepsTheOldThumbnail)
@@ -652,5 +701,74 @@ TEST_F(LiveScenePanels, ThePanelsOnAVirtualScreen)
         column->addWidget(guests);
         column->addStretch(1);
         shoot(&gallery, 460, 900, "live_desk_sheets");
+    }
+}
+
+TEST_F(LiveScenePanels, ACaptureSourcesPropertiesEditItsSettingsAndCancelPutsThemBack)
+{
+    fake.script("deckLinkDevices", {PanelAnswer::of(std::string(R"([{"key":"in0","name":"DeckLink Quad 1","detect":false,
+        "maxCh":2,"videoConns":[{"id":1,"name":"SDI"}],"curVideo":1,"audioConns":[{"id":10,"name":"Embedded"}],
+        "curAudio":10,"modes":[{"id":40,"name":"1080p25","w":1920,"h":1080,"fps":25}]}])"))});
+    fake.script("deckLinkPreviewStatus", {PanelAnswer::of(std::string(R"({"open":true,"signal":false})"))});
+    open();
+    const int edited = state().edit();
+    LiveScene& target = scene(edited);
+    LiveSource card(LiveSourceType::decklink);
+    card.deckLink = Json{{"dlDevice", "in0"}, {"dlDeviceName", "DeckLink Quad 1"}, {"dlBuffering", true}};
+    target.windows[0] = card;
+    state().selWindow = 0;
+    nav->show();
+    CaptureSourcePanel panel(*screen);
+    auto* name = panel.findChild<ZqTile*>(QStringLiteral("captureSourceName"));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->title(), QStringLiteral("DeckLink Quad 1"));
+    ASSERT_TRUE(panel.findChild<QAbstractButton*>(QStringLiteral("captureSourceProperties")));
+
+    auto shownDialog = [&]() -> LiveDialog* {
+        ZqOverlay* overlay = ZqOverlay::topOf(screen->window());
+        return overlay ? qobject_cast<LiveDialog*>(overlay->card()) : nullptr;
+    };
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        auto task = CaptureSourcePanel::openProperties(screen);
+        ASSERT_TRUE(waitUntil([&] { return shownDialog() && shownDialog()->actions().size() == 3; }));
+        // "Defaults" applies at once: the source has them while the dialog is open.
+        const QList<QWidget*> actions = shownDialog()->actions();   // Defaults, OK, Cancel
+        ASSERT_TRUE(waitUntil([&] { return actions[0]->isEnabled(); })) << "the card is listed";
+        qobject_cast<QAbstractButton*>(actions[0])->click();
+        ASSERT_TRUE(waitUntil([&] { return target.windows[0]->deckLink.value("dlBuffering", true) == false; }));
+        qobject_cast<QAbstractButton*>(actions[ok ? 1 : 2])->click();
+        ASSERT_TRUE(waitUntil([&] { return task.isReady(); }));
+        EXPECT_EQ(target.windows[0]->deckLink.value("dlBuffering", true), !ok) << "Cancel puts back what it had";
+        EXPECT_EQ(target.windows[0]->deckLink.value("dlDevice", std::string()), "in0");
+    }
+    EXPECT_TRUE(state().bookText.contains(QLatin1String("\"dlBuffering\":false"))) << "the kept settings are saved";
+}
+
+TEST_F(LiveScenePanels, ANewScreenCaptureSourceTakesItsSettingsFromItsDialog)
+{
+    fake.script("screenMonitors", {PanelAnswer::of(std::string(R"([{"id":"DP-2","index":0,"name":"Wall","primary":true}])"))});
+    fake.script("screenWindows", {PanelAnswer::of(std::string(R"([{"title":"Rundown","cls":"editor","exe":"/usr/bin/editor"}])"))});
+    open();
+    nav->show();
+    SourcePicker* picker = SourcePicker::of(screen);
+    ASSERT_TRUE(picker && picker->asks.screenSource);
+    auto shownDialog = [&]() -> LiveDialog* {
+        ZqOverlay* overlay = ZqOverlay::topOf(screen->window());
+        return overlay ? qobject_cast<LiveDialog*>(overlay->card()) : nullptr;
+    };
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        auto task = picker->asks.screenSource(true);
+        ASSERT_TRUE(waitUntil([&] { return shownDialog() && shownDialog()->actions()[0]->isEnabled(); }));
+        qobject_cast<QAbstractButton*>(shownDialog()->actions()[ok ? 0 : 1])->click();
+        ASSERT_TRUE(waitUntil([&] { return task.isReady(); }));
+        const std::optional<LiveSource> source = run(std::move(task));
+        ASSERT_EQ(source.has_value(), ok) << "Cancel adds nothing";
+        if (source) {
+            EXPECT_EQ(source->type, LiveSourceType::screen);
+            EXPECT_TRUE(source->isWindowCapture());
+            EXPECT_EQ(source->screen.value("scWinClass", std::string()), "editor") << "the chosen window is kept";
+        }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTextDocument>
@@ -18,6 +19,10 @@
 #include "support/channel_client.h"
 #include "support/event_wait.h"
 #include "support/run_task.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
 
 using testsupport::run;
 using testsupport::spinUntil;
@@ -167,4 +172,91 @@ TEST_F(LiveHotkeys, AKeyInUseIsRefusedAndRemoveKeyClears)
     EXPECT_FALSE(news.hotkey.has_value());
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(newsField->box()->text(), "Set key");
+}
+
+namespace {
+
+// Counts the key presses that reach a widget, auto-repeats apart.
+class KeyTally : public QObject {
+public:
+    int presses = 0;
+    int repeats = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            ++(static_cast<QKeyEvent*>(event)->isAutoRepeat() ? repeats : presses);
+        return false;
+    }
+};
+
+bool xdotool(const QStringList& args)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
+}
+
+} // namespace
+
+// Needs a real X server (run under Xvfb): the keys come from another client through it.
+TEST_F(LiveHotkeys, OnX_RealKeysReachTheCaptureDialog)
+{
+    if (qgetenv("QT_QPA_PLATFORM") != "xcb")
+        GTEST_SKIP() << "needs the virtual X server";
+    window.activateWindow();
+    ASSERT_TRUE(spinUntil([&] { return window.isActiveWindow(); }, 5000));
+    struct Opened {
+        QCoro::Task<std::optional<LiveHotkey>> task;
+        QWidget* target = nullptr;
+        std::unique_ptr<KeyTally> tally = std::make_unique<KeyTally>();
+    };
+    auto open = [&]() {
+        Opened o{LiveHotkeyCaptureDialog::capture(&window)};
+        EXPECT_TRUE(spinUntil([&] { return (o.target = captureTarget(window)) && o.target->hasFocus(); }, 5000));
+        if (o.target)
+            o.target->installEventFilter(o.tally.get());
+        return o;
+    };
+    auto label = [](QCoro::Task<std::optional<LiveHotkey>>& task) {
+        const std::optional<LiveHotkey> got = run(std::move(task));
+        return got ? std::optional<QString>(got->label()) : std::nullopt;
+    };
+
+    // Shift alone keeps the dialog waiting; F2 with it is recorded as the pair.
+    Opened shifted = open();
+    ASSERT_TRUE(shifted.target);
+    ASSERT_TRUE(xdotool({"keydown", "shift"}));
+    ASSERT_TRUE(spinUntil([&] { return shifted.tally->presses >= 1; }, 5000));
+    EXPECT_FALSE(shifted.task.isReady());
+    ASSERT_TRUE(xdotool({"key", "F2"}));
+    ASSERT_TRUE(xdotool({"keyup", "shift"}));
+    ASSERT_TRUE(spinUntil([&] { return shifted.task.isReady(); }, 5000));
+    EXPECT_EQ(label(shifted.task), QStringLiteral("Shift + F2"));
+
+    // Escape cancels; Tab is a key like any other.
+    for (const auto& [key, expected] : std::vector<std::pair<QString, std::optional<QString>>>{
+             {"Escape", std::nullopt}, {"Tab", QStringLiteral("Tab")}, {"ctrl+n", QStringLiteral("Ctrl + N")}}) {
+        Opened o = open();
+        ASSERT_TRUE(o.target) << key.toStdString();
+        ASSERT_TRUE(xdotool({"key", key}));
+        ASSERT_TRUE(spinUntil([&] { return o.task.isReady(); }, 5000)) << key.toStdString();
+        EXPECT_EQ(label(o.task), expected) << key.toStdString();
+    }
+
+    // A held key is one capture: the repeats the server sends while it stays down reach
+    // the next dialog and are not taken for a key.
+    Opened held = open();
+    ASSERT_TRUE(held.target);
+    ASSERT_TRUE(xdotool({"keydown", "F6"}));
+    ASSERT_TRUE(spinUntil([&] { return held.task.isReady(); }, 5000));
+    EXPECT_EQ(label(held.task), QStringLiteral("F6"));
+    Opened next = open();
+    ASSERT_TRUE(next.target);
+    // Only where the server repeats keys; a repeat the toolkit did not flag counts too.
+    spinUntil([&] { return next.tally->repeats + next.tally->presses >= 2; }, 3000);
+    EXPECT_FALSE(next.task.isReady()) << "a repeat of the held key was taken";
+    ASSERT_TRUE(xdotool({"keyup", "F6"}));
+    ASSERT_TRUE(xdotool({"key", "F7"}));
+    ASSERT_TRUE(spinUntil([&] { return next.task.isReady(); }, 5000));
+    EXPECT_EQ(label(next.task), QStringLiteral("F7"));
 }

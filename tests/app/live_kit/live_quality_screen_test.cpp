@@ -3,6 +3,9 @@
 // recommended", the reset of exactly four keys, and a refused write.
 #include <gtest/gtest.h>
 
+#include "app/widgets/desk/zq_switch.h"
+#include <QPixmap>
+
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -93,6 +96,10 @@ TEST_F(LiveQualityScreen, AFreshStoreShowsAutomaticAtTheRecommendedBitrate)
     EXPECT_TRUE(marked(q->audioChip(160000)));
     EXPECT_EQ(q->summaryText(), "Live will start at 720p · 30 fps · 2.5 Mbps");
     EXPECT_FALSE(q->useRecommendedShown());
+    // The screen's switch is drawn in its fixed red, not the desk accent.
+    ZqSwitch* autoSwitch = q->findChild<ZqSwitch*>();
+    ASSERT_TRUE(autoSwitch);
+    EXPECT_EQ(autoSwitch->grab().toImage().pixel(4, 8), Quality::kMarkRed);
     testsupport::saveShot(&window, QStringLiteral("live_quality_auto"));
     EXPECT_EQ(opened(1080)->summaryText(), "Live will start at 1080p · 30 fps · 3.5 Mbps");
 }

@@ -106,6 +106,32 @@ TEST_F(VariablePicker, OpensOnTheBindingsTabAndStateWithItsCellMarked)
     EXPECT_EQ(run(std::move(unbound)), std::optional<QString>(QString()));
 }
 
+TEST_F(VariablePicker, TheBoundEntryIsTintedAndCheckedAndABlankPreviewHasNoLine)
+{
+    LiveVariables vars;
+    vars.items = {LiveVariable(QStringLiteral("headline"), LiveVarType::singleLine, true, {QStringLiteral("Polls close")}),
+                  LiveVariable(QStringLiteral("strap"), LiveVarType::singleLine, true, {QStringLiteral("   ")}),
+                  LiveVariable(QStringLiteral("ticker"), LiveVarType::multiLine, true, {QStringLiteral("one")})};
+    auto task = showLiveVariablePicker(&window, pickerBoard(), false, vars, QStringLiteral("headline"));
+    ASSERT_TRUE(waitUntil([&] { return shown() != nullptr; }));
+    struct Row {
+        const char* name;
+        bool checked;
+        bool previewLine;
+    };
+    for (const Row& r : {Row{"headline", true, true}, Row{"strap", false, false}, Row{"ticker", false, true}}) {
+        QPushButton* row = pick(QString::fromLatin1(r.name));
+        ASSERT_NE(row, nullptr) << r.name;
+        EXPECT_EQ(row->findChild<QWidget*>(QStringLiteral("entryCheck")) != nullptr, r.checked) << r.name;
+        EXPECT_EQ(row->findChild<QWidget*>(QStringLiteral("entryValue")) != nullptr, r.previewLine) << r.name;
+        EXPECT_GE(row->height(), 48) << r.name;
+        EXPECT_EQ(row->styleSheet().contains(QStringLiteral("transparent")), !r.checked) << r.name;
+    }
+    // Choosing the bound entry again answers its name.
+    QTest::mouseClick(pick(QStringLiteral("headline")), Qt::LeftButton);
+    EXPECT_EQ(run(std::move(task)), std::optional<QString>(QStringLiteral("headline")));
+}
+
 TEST_F(VariablePicker, PartyRowsAreAtLeastSixAndEmptyRowsStillBind)
 {
     auto task = openPicker(pickerBoard(3), false, QStringLiteral("el_seats"));
@@ -194,6 +220,34 @@ TEST_F(VariablePicker, SearchTurnsTheGridIntoMatchingGroups)
     EXPECT_TRUE(p->findChild<QWidget*>(QStringLiteral("pickerGrid")));
     QTest::keyClick(p, Qt::Key_Escape);
     EXPECT_EQ(run(std::move(task)), std::nullopt);
+}
+
+TEST(VariablePickerGroupsTest, TheBindingsStateIsTheFirstWhosePrefixStartsIt)
+{
+    const auto board = [](std::initializer_list<const char*> ids) {
+        std::vector<ElectionState> states;
+        for (const char* id : ids) {
+            states.push_back(pickerState(QString::fromUtf8(id), QStringLiteral("es_x"), 1));
+            states.back().id = QString::fromUtf8(id);   // an empty id as a stored book may hold it
+        }
+        return ElectionBoard(std::move(states));
+    };
+    struct Case {
+        ElectionBoard board;
+        std::optional<QString> current;
+        std::optional<QString> state;
+    };
+    const std::vector<Case> cases = {
+        {board({"es_Goa", "es_Kerala"}), QStringLiteral("el_kerala_votes"), QStringLiteral("es_Kerala")},
+        {board({"es_Goa", "es_Kerala"}), QStringLiteral("reporter_name"), std::nullopt},
+        {board({"es_Goa", "es_Kerala"}), std::nullopt, std::nullopt},
+        {board({"es_Goa", "es_Kerala"}), QStringLiteral("el_seats"), std::nullopt},
+        {board({"", "es_Kerala"}), QStringLiteral("el_kerala_votes"), QString()},
+        {board({"es_Kerala", ""}), QStringLiteral("el_kerala_votes"), QStringLiteral("es_Kerala")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VariablePickerGroups::stateOfBinding(c.board, c.current), c.state)
+            << c.current.value_or(QStringLiteral("<none>")).toStdString();
 }
 
 TEST(VariablePickerGroupsTest, DeskGroupsPreviewsAndNames)

@@ -209,6 +209,44 @@ TEST_F(Builder, PresetsAndRoundings)
     EXPECT_EQ(solid.canvasBgColor, 0xFF1A1A2Eu);
 }
 
+TEST_F(Builder, AnEditedStickerOpensOnItsOwnCanvasChoiceAndFont)
+{
+    struct Case {
+        std::uint32_t colour;
+        bool gradient;
+        StickerBuilderState::CanvasMode mode;
+    };
+    const std::vector<Case> cases = {
+        {0x40FFFFFFu, false, StickerBuilderState::CanvasMode::solid},
+        {0xFF000000u, false, StickerBuilderState::CanvasMode::solid},
+        {0x00FF0000u, false, StickerBuilderState::CanvasMode::none},
+        {0x00FFFFFFu, false, StickerBuilderState::CanvasMode::none},
+        {0x00FF0000u, true, StickerBuilderState::CanvasMode::gradient},
+        {0x40FFFFFFu, true, StickerBuilderState::CanvasMode::gradient},
+    };
+    for (const Case& c : cases) {
+        StickerItem sticker;
+        sticker.canvasBgColor = c.colour;
+        sticker.canvasBgGradient = c.gradient;
+        EXPECT_EQ(StickerBuilderState::from(sticker).canvasMode(), c.mode) << std::hex << c.colour << " " << c.gradient;
+    }
+    EXPECT_EQ(StickerBuilderState::from(std::nullopt).canvasMode(), StickerBuilderState::CanvasMode::none);
+
+    // The project's default font is asked for new stickers only.
+    ASSERT_TRUE(run(ProjectDefaultsService::saveFont(QStringLiteral("Noto Serif"), 400, false, true)).ok());
+    StickerItem edited;
+    edited.text = QStringLiteral("Breaking");
+    edited.fontFamily = QStringLiteral("DejaVu Sans");
+    edited.isBold = false;
+    StickerTextBuilderPage& kept = open(edited);
+    StickerTextBuilderPage fresh(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return fresh.state().fontFamily == QStringLiteral("Noto Serif"); }, 5000));
+    EXPECT_TRUE(fresh.state().isItalic);
+    EXPECT_EQ(kept.state().fontFamily, QStringLiteral("DejaVu Sans"));
+    EXPECT_FALSE(kept.state().isItalic);
+    EXPECT_EQ(kept.state().text, QStringLiteral("Breaking"));
+}
+
 TEST_F(Builder, AFontPickedWithoutWeightIsSavedByTheBoldFlag)
 {
     StickerBuilderSeams::current().pickFont = [](QWidget*, QString) -> QCoro::Task<std::optional<FontPickResult>> {

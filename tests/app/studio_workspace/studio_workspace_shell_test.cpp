@@ -229,6 +229,9 @@ TEST_F(StudioWorkspaceShell, KeysWorkOnTheWorkspaceAndTextFieldsKeepTheirOwn)
     QTest::keyClick(ws(), Qt::Key_2);
     EXPECT_NEAR(ws()->model().goal.fov, 40, 1e-9);
 
+    EXPECT_EQ(ws()->model().selId, "close") << "a digit goes to the view and selects it";
+
+    ws()->select(StudioWorkspaceModel::Sel::Light, "light_1");
     QTest::keyClick(ws(), Qt::Key_Delete);
     EXPECT_EQ(ws()->asset()["lights"].size(), 0u);
 }

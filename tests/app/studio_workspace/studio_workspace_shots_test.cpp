@@ -9,6 +9,10 @@
 #include <QPainter>
 
 #include "app/screens/live_studio_workspace/studio_viewport.h"
+#include "app/screens/live_studio_workspace/studio_lights_panel.h"
+#include "app/screens/live_studio_workspace/studio_timeline.h"
+#include "app/screens/live_studio_workspace/studio_views.h"
+#include "app/widgets/desk/zq_segmented.h"
 #include "support/root_shot.h"
 #include "studio_workspace_fixture.h"
 
@@ -79,6 +83,28 @@ TEST_F(StudioWorkspaceShots, TheWorkspaceInItsStatesShotsOnXvfb)
     ws()->select(Sel::Slot, "anchor_1");
     ws()->edit([this] { ws()->asset()["name"] = "News Set"; });
     EXPECT_TRUE(testsupport::saveShot(&nav, "studio_workspace_people"));
+
+    ws()->setTab(LiveStudioWorkspace::Tab::Camera);
+    ws()->views().goView("close");
+    EXPECT_TRUE(testsupport::saveShot(&nav, "studio_workspace_camera_simple"));
+    ws()->findChild<ZqSegmented*>()->tapped(true);
+    EXPECT_TRUE(testsupport::saveShot(&nav, "studio_workspace_camera_advanced"));
+
+    // The timeline with three tracks, keys of each ease, and a selected camera key.
+    ws()->model().playhead = 2.0;
+    ws()->timeline().addKey("cam");
+    ws()->model().playhead = 1.0;
+    ws()->timeline().addKey("glow");
+    ws()->model().playhead = 3.0;
+    ws()->timeline().addKey("light_1");
+    ws()->edit([this] { ws()->asset()["motions"][0]["cam"][0]["ease"] = 1; });
+    ws()->model().playhead = 2.0;
+    ws()->timeline().addKey("cam");
+    EXPECT_TRUE(testsupport::saveShot(&nav, "studio_workspace_timeline_key"));
+
+    ws()->setTab(LiveStudioWorkspace::Tab::Lights);
+    ws()->lights().applyPreset("studio");
+    EXPECT_TRUE(testsupport::saveShot(&nav, "studio_workspace_lights_circle"));
 
     ws()->model().engineState = "error";
     ws()->setTab(LiveStudioWorkspace::Tab::Lights);

@@ -454,3 +454,73 @@ TEST_F(DemoBackendTest, PersonalTemplatesAreTheAdministrationsAndAMoveHandsThemO
     const Json refused = Json::parse(c.Get(kApi + "admin/user_templates?user_id=9&page=1", bearer(plain))->body);
     EXPECT_FALSE(refused.value("status", true));
 }
+
+TEST_F(DemoBackendTest, TheCatalogueAdminSideKeepsWhatTheAdminSavesAndHoldsTheResellerToItsEdition)
+{
+    const std::string admin = signIn("admin");
+    auto c = client();
+    const httplib::MultipartFormDataItems created = {{"name", "Weather", "", ""}, {"sort_order", "20", "", ""},
+                                                     {"image", std::string("\x89PNG\r\n\x1a\n", 8), "sky.png", "image/png"}};
+    auto made = c.Post(kApi + "admin/category_create", bearer(admin), created);
+    ASSERT_EQ(statusOf(made), 200);
+    EXPECT_TRUE(Json::parse(made->body).value("status", false));
+    const Json page2 = Json::parse(c.Get(kApi + "admin/categories?page=2", bearer(admin))->body);
+    EXPECT_EQ(page2.value("pages", 0), 2);
+    const Json last = page2["categories"].back();
+    EXPECT_EQ(last.value("name", ""), "Weather");
+    auto picture = c.Get("/" + last.value("image_path", std::string()));
+    ASSERT_EQ(statusOf(picture), 200);
+    EXPECT_EQ(picture->body.size(), 8u);
+    EXPECT_EQ(statusOf(c.Get("/media/admin/../accounts.json")), 404);
+    // Clips answer ranges, so a looping player can seek back to the start.
+    const Json templates = Json::parse(c.Get(kApi + "admin/templates?subcategory_id=101", bearer(admin))->body)["templates"];
+    auto part = c.Get("/" + templates[0].value("gfx_path", std::string()), {{"Range", "bytes=0-9"}});
+    ASSERT_EQ(statusOf(part), 206);
+    EXPECT_EQ(part->body.size(), 10u);
+
+    // What the admin makes and publishes is what a user's app lists.
+    const std::string user = signIn("user");
+    const Json listed = Json::parse(c.Get(kApi + "categories", bearer(user))->body);
+    EXPECT_EQ(listed["categories"].back().value("name", ""), "Weather");
+    const long long weather = last.value("id", 0LL);
+    const httplib::MultipartFormDataItems sub = {{"category_id", std::to_string(weather), "", ""}, {"name", "Monsoon", "", ""},
+                                                 {"show_on_home", "0", "", ""}, {"keywords", "", "", ""}};
+    ASSERT_TRUE(Json::parse(c.Post(kApi + "admin/subcategory_create", bearer(admin), sub)->body).value("status", false));
+    const Json subs = Json::parse(c.Get(kApi + "admin/subcategories?category_id=" + std::to_string(weather) + "&page=1", bearer(admin))->body);
+    const long long monsoon = subs["subcategories"][0].value("id", 0LL);
+    auto imported = c.Post(kApi + "admin/import_old_templates", bearer(admin),
+                           Json{{"old_subcat_id", 3}, {"subcategory_id", monsoon}}.dump(), "application/json");
+    EXPECT_EQ(Json::parse(imported->body)["results"].value("success", 0), 5);
+    const auto usersTemplates = [&] {
+        return Json::parse(c.Get(kApi + "templates_by_subcategory?subcategory_id=" + std::to_string(monsoon), bearer(user))->body)["templates"];
+    };
+    EXPECT_TRUE(usersTemplates().empty()) << "imports arrive as drafts";
+    const Json drafts = Json::parse(c.Get(kApi + "admin/templates?subcategory_id=" + std::to_string(monsoon), bearer(admin))->body);
+    c.Post(kApi + "admin/template_publish", bearer(admin), Json{{"template_id", drafts["templates"][0]["id"]}, {"published", true}}.dump(),
+           "application/json");
+    EXPECT_EQ(usersTemplates().size(), 1u);
+
+    const std::string reseller = signIn("reseller");
+    const auto rename = [&](int id) {
+        const httplib::MultipartFormDataItems form = {{"category_id", std::to_string(id), "", ""}, {"name", "Renamed", "", ""}};
+        return Json::parse(c.Post(kApi + "admin/category_update", bearer(reseller), form)->body);
+    };
+    const Json north = rename(3);
+    EXPECT_FALSE(north.value("status", true));
+    EXPECT_FALSE(north.value("message", "").empty());
+    EXPECT_TRUE(rename(4).value("status", false));
+    EXPECT_TRUE(rename(1).value("status", false)) << "a record without an edition key is everyone's";
+    const std::string plain = signIn("user");
+    EXPECT_FALSE(Json::parse(c.Get(kApi + "admin/categories?page=1", bearer(plain))->body).value("status", true));
+
+    const Json unknown = Json::parse(c.Get(kApi + "admin/import_preview?old_subcat_id=999", bearer(admin))->body);
+    EXPECT_FALSE(unknown.value("status", true));
+    EXPECT_FALSE(unknown.value("message", "").empty());
+    auto reorder = c.Post(kApi + "admin/home_subcategories_reorder", bearer(admin), Json{{"ordered_ids", {103, 201}}}.dump(),
+                          "application/json");
+    ASSERT_EQ(statusOf(reorder), 200);
+    const Json home = Json::parse(c.Get(kApi + "admin/home_subcategories", bearer(admin))->body);
+    ASSERT_GE(home["subcategories"].size(), 2u);
+    EXPECT_EQ(home["subcategories"][0].value("id", 0), 103);
+    EXPECT_EQ(home["subcategories"][1].value("id", 0), 201);
+}

@@ -33,40 +33,6 @@ namespace {
 
 using Glyph = MixerGlyph::Kind;
 
-QIcon mixerIcon(Glyph kind, std::uint32_t color, int size, bool crossed = false)
-{
-    QPixmap pixmap(size * 2, size * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    MixerGlyph::paintGlyph(p, kind, QRectF(0, 0, size, size), QColor::fromRgba(color), crossed);
-    return QIcon(pixmap);
-}
-
-QToolButton* mixerButton(Glyph kind, std::uint32_t color, bool crossed, const QString& tooltip, bool onBackground,
-                         const ZqColors& c, const std::function<void()>& action, QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setFixedSize(24, 22);
-    button->setIconSize(QSize(15, 15));
-    button->setAutoRaise(true);
-    button->setToolTip(tooltip);
-    const std::uint32_t shown = action ? color : c.textFaint;
-    button->setIcon(mixerIcon(kind, shown, 15, crossed));
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 5px; background: %1; }"
-                                         "QToolButton:hover { background: %2; }")
-                              .arg(onBackground ? QStringLiteral("rgba(%1,%2,%3,0.14)")
-                                                      .arg((c.accent >> 16) & 0xFF)
-                                                      .arg((c.accent >> 8) & 0xFF)
-                                                      .arg(c.accent & 0xFF)
-                                                : QStringLiteral("transparent"),
-                                   DeskKit::css(c.panelHi)));
-    button->setEnabled(bool(action));
-    if (action)
-        QObject::connect(button, &QToolButton::clicked, button, [action] { action(); });
-    return button;
-}
-
 Glyph mixerGlyphForType(LiveSourceType type)
 {
     switch (type) {
@@ -434,9 +400,9 @@ QWidget* AudioMixerDock::head(QWidget* parent)
             screen->hooks().desk.toggleMonitor();
     }, monitorOn, bar);
     chip->setObjectName(QStringLiteral("mixerMonitorChip"));
-    chip->setIcon(mixerIcon(Glyph::headphones, monitorOn ? c.onAccent : c.textMuted, 14));
+    chip->setIcon(MixerGlyph::icon(Glyph::headphones, monitorOn ? c.onAccent : c.textMuted, 14));
     row->addWidget(chip);
-    auto* master = mixerButton(Glyph::gear, c.textMuted, false, tr("Master audio"), false, c, [screen] {
+    auto* master = MixerGlyph::button(Glyph::gear, c.textMuted, false, tr("Master audio"), false, c, [screen] {
         if (screen && screen->desk())
             screen->desk()->setSideTab(QStringLiteral("audio"));
     }, bar);
@@ -463,7 +429,7 @@ QWidget* AudioMixerDock::strip(const Channel& ch, QWidget* parent)
     auto* first = new QHBoxLayout;
     first->setSpacing(6);
     if (ch.onExpand) {
-        auto* arrow = mixerButton(ch.expanded ? Glyph::arrowDown : Glyph::arrowRight, c.textMuted, false,
+        auto* arrow = MixerGlyph::button(ch.expanded ? Glyph::arrowDown : Glyph::arrowRight, c.textMuted, false,
                                   ch.expanded ? tr("Hide guests") : tr("Show guests"), false, c, ch.onExpand, box);
         arrow->setObjectName(QStringLiteral("mixerExpand"));
         first->addWidget(arrow);
@@ -509,15 +475,15 @@ QWidget* AudioMixerDock::strip(const Channel& ch, QWidget* parent)
     });
     sliders_[ch.key] = slider;
     last->addWidget(slider, 1);
-    last->addWidget(mixerButton(Glyph::speaker, ch.onAir ? c.text : c.red, !ch.onAir,
+    last->addWidget(MixerGlyph::button(Glyph::speaker, ch.onAir ? c.text : c.red, !ch.onAir,
                                 ch.onAir ? tr("On air \u2014 click to mute") : tr("Muted \u2014 click to put on air"),
                                 false, c, ch.toggleAir, box));
-    last->addWidget(mixerButton(Glyph::headphones, ch.monitor ? c.accent : c.textMuted, false,
+    last->addWidget(MixerGlyph::button(Glyph::headphones, ch.monitor ? c.accent : c.textMuted, false,
                                 ch.monitor ? tr("Monitor on") : tr("Monitor off"), ch.monitor, c, ch.toggleMonitor, box));
     QPointer<LiveStreamScreen> screen(screen_);
     const QString key = ch.key;
     const bool open = screen_->state().desk.audioKey == key;
-    auto* settings = mixerButton(Glyph::gear, open ? c.accent : c.textMuted, false, tr("Audio settings"), false, c,
+    auto* settings = MixerGlyph::button(Glyph::gear, open ? c.accent : c.textMuted, false, tr("Audio settings"), false, c,
                                  [screen, key] {
                                      if (!screen || !screen->desk())
                                          return;
@@ -570,10 +536,10 @@ QWidget* AudioMixerDock::guestRows(QWidget* parent)
         gain->setFixedHeight(24);
         connect(gain, &GainControl::reported, row, [guest](double g) { CallDeskGuests::setVolume(guest, g); });
         bottom->addWidget(gain, 1);
-        bottom->addWidget(mixerButton(Glyph::speaker, guest.airMuted ? c.red : c.text, guest.airMuted,
+        bottom->addWidget(MixerGlyph::button(Glyph::speaker, guest.airMuted ? c.red : c.text, guest.airMuted,
                                       guest.airMuted ? tr("Muted: click to put on air") : tr("On air: click to mute"),
                                       false, c, [guest] { CallDeskGuests::setAirMuted(guest, !guest.airMuted); }, row));
-        bottom->addWidget(mixerButton(Glyph::headphones, guest.listen ? c.accent : c.textMuted, false,
+        bottom->addWidget(MixerGlyph::button(Glyph::headphones, guest.listen ? c.accent : c.textMuted, false,
                                       guest.listen ? tr("Listen on") : tr("Listen off"), guest.listen, c,
                                       [guest] { CallDeskGuests::setListen(guest, !guest.listen); }, row));
         inner->addLayout(bottom);

@@ -2,6 +2,7 @@
 
 #include "app/screens/live_studio/canvas/pc_box_menu.h"
 #include "app/screens/live_studio/desk/desk_kit.h"
+#include "app/screens/live_studio/graphics/live_panel_parts.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/output/live_audio_desk.h"
@@ -162,9 +163,8 @@ QString AudioSourcePanel::makeUp() const
 void AudioSourcePanel::refresh()
 {
     // A slider being dragged keeps its panel; the next change after the release rebuilds.
-    for (QSlider* s : findChildren<QSlider*>())
-        if (s->isSliderDown())
-            return;
+    if (LivePanelParts::sliderDown(this))
+        return;
     if (makeUp() != shownMakeUp_)
         rebuild();
 }
@@ -172,13 +172,7 @@ void AudioSourcePanel::refresh()
 void AudioSourcePanel::rebuild()
 {
     shownMakeUp_ = makeUp();
-    if (body_) {
-        body_->hide();
-        body_->deleteLater();
-    }
-    body_ = new QWidget(this);
-    auto* col = new QVBoxLayout(body_);
-    col->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* col = LivePanelParts::swapBody(body_, this, column_);
     col->setSpacing(8);
     const Resolved r = resolve();
     if (r.kind == QLatin1String("mic"))
@@ -194,7 +188,6 @@ void AudioSourcePanel::rebuild()
     else
         buildEmpty(col);
     col->addStretch(1);
-    column_->addWidget(body_);
 }
 
 void AudioSourcePanel::buildEmpty(QVBoxLayout* col)

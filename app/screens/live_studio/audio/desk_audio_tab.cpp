@@ -4,6 +4,7 @@
 #include "app/screens/live_studio/audio/audio_mixer_dock.h"
 #include "app/screens/live_studio/audio/mixer_glyph.h"
 #include "app/screens/live_studio/desk/desk_kit.h"
+#include "app/screens/live_studio/graphics/live_panel_parts.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/output/live_audio_desk.h"
@@ -154,9 +155,8 @@ QString DeskAudioTab::makeUp() const
 
 void DeskAudioTab::refresh()
 {
-    for (QSlider* s : findChildren<QSlider*>())
-        if (s->isSliderDown())
-            return;
+    if (LivePanelParts::sliderDown(this))
+        return;
     if (makeUp() != shownMakeUp_)
         rebuild();
 }
@@ -217,18 +217,11 @@ QWidget* DeskAudioTab::sourceCard(const QString& label, int glyph, bool crossed,
 void DeskAudioTab::rebuild()
 {
     shownMakeUp_ = makeUp();
-    if (body_) {
-        body_->hide();
-        body_->deleteLater();
-    }
-    body_ = new QWidget(this);
-    auto* col = new QVBoxLayout(body_);
-    col->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* col = LivePanelParts::swapBody(body_, this, column_);
     col->setSpacing(8);
-    if (!screen_) {
-        column_->addWidget(body_);
+    column_->setStretchFactor(body_, 1);
+    if (!screen_)
         return;
-    }
     const ZqColors& c = DeskKit::colors(this);
     auto* mixer = new ZqSection(tr("Mixer"), body_);
     bool anyWindow = false;
@@ -283,7 +276,6 @@ void DeskAudioTab::rebuild()
     quality->addChild(choice);
     col->addWidget(quality);
     col->addStretch(1);
-    column_->addWidget(body_, 1);
 }
 
 void DeskAudioTab::chooseQuality(int bps)

@@ -1,5 +1,6 @@
 #include "app/screens/live_studio/audio/mic_dialogs.h"
 
+#include "app/config/live_palette.h"
 #include "app/widgets/live_dialog.h"
 #include "app/widgets/live_dialog_button.h"
 #include "app/widgets/desk/zq_icon.h"
@@ -60,10 +61,11 @@ QWidget* MicDialogs::micTipRow(bool recommended, const QString& glyph, const QSt
     auto* words = new QVBoxLayout;
     words->setSpacing(1);
     auto* head = new QLabel(title, row);
-    head->setStyleSheet(QStringLiteral("font-size:13px; font-weight:600; color:white;"));
+    const LivePalette& look = LivePalette::of(parent);
+    head->setStyleSheet(QStringLiteral("font-size:13px; font-weight:600; color:%1;").arg(micDialogCss(look.text)));
     auto* body = new QLabel(detail, row);
     body->setWordWrap(true);
-    body->setStyleSheet(QStringLiteral("font-size:11.5px; color:rgba(255,255,255,0.7);"));
+    body->setStyleSheet(QStringLiteral("font-size:11.5px; color:%1;").arg(micDialogCss(look.textMuted)));
     words->addWidget(head);
     words->addWidget(body);
     line->addLayout(words, 1);
@@ -74,18 +76,21 @@ QCoro::Task<void> MicDialogs::micTip(QWidget* at)
 {
     auto* dialog = new LiveDialog(QStringLiteral("Choosing a microphone"));
     dialog->setIcon(ZqIcon(ZqIcon::Glyph::mic), kTipGreen);
+    // The studio's look keeps its own surface: the words take the palette's colours.
     dialog->setDarkSurface(kTipSurface);
+    const LivePalette& look = LivePalette::of(at);
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("micTipContent"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     scroll->setMaximumWidth(400);
     auto* inner = new QWidget;
     auto* col = new QVBoxLayout(inner);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(4);
     auto* lead = new QLabel(QStringLiteral("Use one of these for clear sound:"), inner);
-    lead->setStyleSheet(QStringLiteral("color:white; font-size:13px;"));
+    lead->setStyleSheet(QStringLiteral("color:%1; font-size:13px;").arg(micDialogCss(look.text)));
     col->addWidget(lead);
     col->addWidget(micTipRow(true, QStringLiteral("\u2B8C"), QStringLiteral("Goes into the charging port. Best sound."),
                              QStringLiteral("Plug-in microphone"), inner));
@@ -102,7 +107,7 @@ QCoro::Task<void> MicDialogs::micTip(QWidget* at)
                                            "audio settings."),
                             inner);
     foot->setWordWrap(true);
-    foot->setStyleSheet(QStringLiteral("color:rgba(255,255,255,0.6); font-size:11.5px;"));
+    foot->setStyleSheet(QStringLiteral("color:%1; font-size:11.5px;").arg(micDialogCss(look.textMuted)));
     col->addWidget(foot);
     scroll->setWidget(inner);
     dialog->setContent(scroll);

@@ -1,9 +1,13 @@
 #include "app/screens/live_studio/audio/mixer_glyph.h"
 
+#include "app/config/zq_colors.h"
+#include "app/screens/live_studio/desk/desk_kit.h"
 #include "app/widgets/desk/zq_icon.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QToolButton>
 
 MixerGlyph::MixerGlyph(Kind kind, QColor color, int size, bool crossed, QWidget* parent)
     : QWidget(parent)
@@ -135,4 +139,38 @@ void MixerGlyph::paintGlyph(QPainter& p, Kind kind, const QRectF& box, const QCo
     if (crossed)
         p.drawLine(at(0.14, 0.14), at(0.86, 0.86));
     p.restore();
+}
+
+QIcon MixerGlyph::icon(Kind kind, std::uint32_t argb, int size, bool crossed)
+{
+    QPixmap pixmap(size * 2, size * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    paintGlyph(p, kind, QRectF(0, 0, size, size), QColor::fromRgba(argb), crossed);
+    return QIcon(pixmap);
+}
+
+QToolButton* MixerGlyph::button(Kind kind, std::uint32_t argb, bool crossed, const QString& tooltip, bool onBackground,
+                                const ZqColors& c, const std::function<void()>& action, QWidget* parent, QSize box,
+                                int iconSize)
+{
+    auto* button = new QToolButton(parent);
+    button->setFixedSize(box);
+    button->setIconSize(QSize(iconSize, iconSize));
+    button->setAutoRaise(true);
+    button->setToolTip(tooltip);
+    button->setIcon(icon(kind, action ? argb : c.textFaint, iconSize, crossed));
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 5px; background: %1; }"
+                                         "QToolButton:hover { background: %2; }")
+                              .arg(onBackground ? QStringLiteral("rgba(%1,%2,%3,0.12)")
+                                                      .arg((c.accent >> 16) & 0xFF)
+                                                      .arg((c.accent >> 8) & 0xFF)
+                                                      .arg(c.accent & 0xFF)
+                                                : QStringLiteral("transparent"),
+                                   DeskKit::css(c.panelHi)));
+    button->setEnabled(bool(action));
+    if (action)
+        QObject::connect(button, &QToolButton::clicked, button, [action] { action(); });
+    return button;
 }

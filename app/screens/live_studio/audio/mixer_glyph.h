@@ -6,7 +6,15 @@
 #include <QColor>
 #include <QWidget>
 
+#include <QIcon>
+#include <QSize>
+
+#include <cstdint>
+#include <functional>
+
 class QPainter;
+class QToolButton;
+struct ZqColors;
 
 class MixerGlyph : public QWidget {
 public:
@@ -18,6 +26,13 @@ public:
     Kind kind() const { return kind_; }
     bool crossed() const { return crossed_; }
     static void paintGlyph(QPainter& p, Kind kind, const QRectF& box, const QColor& color, bool crossed);
+    // The glyph as an icon, sharp on screens up to twice the logical size.
+    static QIcon icon(Kind kind, std::uint32_t argb, int size, bool crossed = false);
+    // A small rounded icon button of the sound panels; `onBackground` tints it with the
+    // accent, no action shows it faint and disabled.
+    static QToolButton* button(Kind kind, std::uint32_t argb, bool crossed, const QString& tooltip, bool onBackground,
+                               const ZqColors& c, const std::function<void()>& action, QWidget* parent,
+                               QSize box = QSize(24, 22), int iconSize = 15);
 
 protected:
     void paintEvent(QPaintEvent*) override;

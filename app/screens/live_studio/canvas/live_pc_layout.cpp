@@ -1,6 +1,9 @@
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/frames/frame_timeline_moves.h"
 #include "app/screens/live_studio/canvas/pc_box_fit.h"
 #include "app/screens/live_studio/canvas/pc_box_handles.h"
+#include "app/screens/live_studio/canvas/pc_box_source.h"
+#include "app/screens/live_studio/canvas/pc_source_shapes.h"
 
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/canvas_scene_ops.h"
@@ -53,7 +56,10 @@ PcLayout::PcLayout(LiveStreamScreen& screen)
     , layers_(*this)
     , textHandles_(new PcTextHandles(*this))
     , boxFit_(std::make_unique<PcBoxFit>(*this))
+    , timeline_(std::make_unique<FrameTimelineMoves>())
+    , sourceShapes_(std::make_unique<PcSourceShapes>(*this))
 {
+    timeline_->draft = [this]() -> const LiveScene* { return draft(); };
     StudioHooks& hooks = screen_.hooks();
     // A loaded book leaves layout mode after whatever the desk does on a load.
     StudioHooks::Step before = hooks.exitLayoutMode;
@@ -104,8 +110,16 @@ void PcLayout::attachDesk(DeskHooks& desk)
         return area;
     };
     std::function<bool(QKeyEvent*)> before = desk.layoutKey;
-    desk.layoutKey = [this, before](QKeyEvent* event) { return (before && before(event)) || historyKey(event); };
+    desk.layoutKey = [this, before](QKeyEvent* event) {
+        if ((before && before(event)) || historyKey(event))
+            return true;
+        return state().desk.studioMode && timeline_->key(event, state().desk.timelineKeys, hasSelection());
+    };
 }
+
+void PcLayout::tlSeek(double outputSec, bool now) { timeline_->seek(outputSec, now); }
+void PcLayout::tlStep(int direction, bool seconds) { timeline_->step(direction, seconds); }
+void PcLayout::tlJump(int direction) { timeline_->jump(direction); }
 
 bool PcLayout::historyKey(QKeyEvent* event)
 {
@@ -408,6 +422,16 @@ std::optional<int> PcLayout::newSourceBox()
     layoutSelectBox(index);
     layoutChanged();
     return index;
+}
+
+LiveScene* PcLayout::editScene()
+{
+    LiveStudioState& s = state();
+    auto& list = s.scenes().scenes;
+    const int index = s.edit();
+    if (index < 0 || index >= static_cast<int>(list.size()))
+        return nullptr;
+    return &list[static_cast<std::size_t>(index)];
 }
 
 void PcLayout::toggleSourceFlag(int window, int sceneIndex, bool LiveSource::*flag)
@@ -835,35 +859,17 @@ void PcLayout::pushSourceTransform(int window, const LiveSource& source)
     Q_UNUSED(sending);
 }
 
-namespace {
-namespace live_pc_layout_pinch {
-
-// The stage scene's source in box `window`, writable; none for an empty box.
-LiveSource* stageSource(LiveStudioState& s, int window)
-{
-    const int stage = s.stageIdx();
-    auto& list = s.scenes().scenes;
-    if (stage < 0 || stage >= static_cast<int>(list.size()))
-        return nullptr;
-    auto& windows = list[static_cast<std::size_t>(stage)].windows;
-    if (window < 0 || window >= static_cast<int>(windows.size()) || !windows[static_cast<std::size_t>(window)])
-        return nullptr;
-    return &*windows[static_cast<std::size_t>(window)];
-}
-
-} // namespace live_pc_layout_pinch
-} // namespace
 
 void PcLayout::windowScaleStart(int window)
 {
     touchedPreview();
-    const LiveSource* source = live_pc_layout_pinch::stageSource(state(), window);
+    const LiveSource* source = pcStageSource(state(), window);
     scaleStartZoom_ = !source ? 1.0 : (edit().bgTarget ? source->bgScale : source->scale);
 }
 
 void PcLayout::windowScale(int window, double factor, QPointF focalDelta, double boxW, double boxH)
 {
-    LiveSource* source = live_pc_layout_pinch::stageSource(state(), window);
+    LiveSource* source = pcStageSource(state(), window);
     if (!source)
         return;
     if (edit().bgTarget) {
@@ -900,7 +906,7 @@ void PcLayout::windowScaleEnd()
 void PcLayout::resetSource(int window)
 {
     touchedPreview();
-    LiveSource* source = live_pc_layout_pinch::stageSource(state(), window);
+    LiveSource* source = pcStageSource(state(), window);
     if (!source)
         return;
     source->scale = 1;

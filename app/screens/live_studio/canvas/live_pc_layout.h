@@ -33,6 +33,8 @@ class LiveStreamScreen;
 class QWidget;
 class PcTextHandles;
 class PcBoxFit;
+class FrameTimelineMoves;
+class PcSourceShapes;
 class QKeyEvent;
 struct DeskHooks;
 struct CanvasEditState;
@@ -147,6 +149,9 @@ public:
     void pushSourceTransform(int window, const LiveSource& source);
     // Outside studio mode, edits on the preview go to the scene on air.
     void touchedPreview();
+    // The notch (−120 or +120) a wheel delta completes, or 0: handlers that take one step
+    // per notch share one gathering, so a touchpad's small deltas take notch-sized steps.
+    double wheelNotch(double dy) { return canvasTakeNotch(notches_, dy); }
     // The selected box's own wheel (outside studio mode): 1.06 a step, saved and sent.
     bool boxWheel(int window, double dy, double boxW, double boxH);
     // A pinch on the selected box (outside studio mode): the zoom from the one at its
@@ -164,11 +169,16 @@ public:
     PcTextHandles& textHandles() { return *textHandles_; }
     // Boxes fitted to the media put into them, with the shapes measured so far.
     PcBoxFit& boxFit() { return *boxFit_; }
+    // Where pictures sit in their boxes, the engine's picture shapes and free size.
+    PcSourceShapes& sourceShapes() { return *sourceShapes_; }
     // Selects box `index` of the edited scene and shows its properties (the Source
     // segment unless it was already the selected box).
     void layoutSelectBox(int index);
     // A new empty box on the edited scene, selected and pending; none without an edited scene.
     std::optional<int> newSourceBox();
+    // The scene the desk's panels act on (also the on-air scene while it is locked for
+    // layout editing); none for an empty list.
+    LiveScene* editScene();
     // The words a box's source is listed by; the sources' owner may give its own.
     std::function<QString(const LiveSource&)> sourceLabel;
     // Refreshes the camera list (a camera box newly selected); the cameras' owner fills it.
@@ -195,11 +205,9 @@ public:
 
     // ---- Drops on the canvas: their owners fill these ----
     std::function<void(const QString& kind)> addGraphic;
-    // A source tool dropped at `at` (canvas pixels).
-    std::function<void(const QString& tool, QPointF at)> dropTool;
-    // A graphic or source tool dropped on box `index` of the edited scene; while it is
-    // set, a drag over a box shows "Drop here" on that box.
-    std::function<void(int index, const QString& payload)> dropOnBox;
+    // Runs a tool of the tool rail: a source tool fills box `into`, or a new box when
+    // none, asking for its source where it must.
+    std::function<void(const QString& kind, std::optional<int> into)> runTool;
 
     // ---- The frame's key colour picked on the canvas ----
     // The frame data of a scene (none without a frame) and its store; the frame panel
@@ -215,6 +223,13 @@ public:
     void requestPreviewSync();
     // The sync now (the hook's, else the least one).
     void syncPreviewNow();
+
+    // ---- The frame timeline's keyboard moves ----
+    // Its kept parts, frame data and engine seek are filled by the timeline's owner.
+    FrameTimelineMoves& timeline() { return *timeline_; }
+    void tlSeek(double outputSec, bool now = true);
+    void tlStep(int direction, bool seconds);
+    void tlJump(int direction);
 
     void rebuild();
 
@@ -240,6 +255,8 @@ private:
     TurnOnce syncTurn_;
     PcTextHandles* textHandles_ = nullptr;   // a child
     std::unique_ptr<PcBoxFit> boxFit_;
+    std::unique_ptr<FrameTimelineMoves> timeline_;
+    std::unique_ptr<PcSourceShapes> sourceShapes_;
     double scaleStartZoom_ = 1.0;
     // One-step wheel handlers share one gathering: one handler takes each event.
     CanvasNotches notches_;

@@ -1,4 +1,8 @@
 #include "app/screens/live_studio/canvas/pc_box_handles.h"
+#include "app/screens/live_studio/canvas/pc_box_button_row.h"
+#include "app/screens/live_studio/canvas/pc_corner_pin.h"
+#include "app/screens/live_studio/canvas/pc_fit_bar.h"
+#include "app/screens/live_studio/canvas/pc_picture_pan.h"
 
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
@@ -193,6 +197,24 @@ void PcBoxHandles::moveStep(PcLayout& layout, int pressed, QPointF delta, double
 void PcBoxHandles::makeMoveHandle(PcLayout& layout, PcOverlayItem& body, int index, double W, double H)
 {
     PcLayout* pc = &layout;
+    const bool studio = layout.state().desk.studioMode;
+    // The box a step acts on: the one the press chose in studio mode, else the pressed one.
+    const auto moved = [pc, index] {
+        const LiveStudioState& s = pc->state();
+        return s.desk.studioMode && s.canvas.moveBox ? *s.canvas.moveBox : index;
+    };
+    if (studio) {
+        const LiveScene* scene = layout.draft();
+        if (scene && pbh::holdsSource(*scene, index) && PcPicturePan::panOn(layout, index, layout.edit().ctrlHeld))
+            body.cursor = Qt::OpenHandCursor;
+        body.onWheel = [pc, index](QPointF, double, double dy, Qt::KeyboardModifiers mods) {
+            if (!(mods & Qt::ControlModifier) || !PcPicturePan::panOn(*pc, index, true))
+                return false;
+            if (const double notch = pc->wheelNotch(dy); notch != 0)
+                PcPicturePan::zoomPicture(*pc, index, notch);
+            return true;
+        };
+    }
     body.onDragStart = [pc, index, W, H](QPointF at, Qt::KeyboardModifiers) {
         LiveStudioState& s = pc->state();
         s.canvas.snapAnchor.reset();
@@ -206,13 +228,26 @@ void PcBoxHandles::makeMoveHandle(PcLayout& layout, PcOverlayItem& body, int ind
         s.canvas.moveBox = target;
         pc->layoutSelectBox(target);
     };
-    body.onDragMove = [pc, index, W, H](QPointF delta, QPointF, Qt::KeyboardModifiers) {
+    body.onDragMove = [pc, index, W, H, moved](QPointF delta, QPointF, Qt::KeyboardModifiers mods) {
+        const int a = moved();
+        if (pc->state().desk.studioMode && PcPicturePan::panOn(*pc, a, mods & Qt::ControlModifier)) {
+            const LiveScene* scene = pc->draft();
+            if (scene && pbh::validBox(*scene, a)) {
+                const QRectF area = usableArea(*scene, W, H);
+                const SceneRect& r = (*scene->customRects)[static_cast<std::size_t>(a)];
+                PcPicturePan::panPicture(*pc, a, delta.x(), delta.y(), r.w * area.width(), r.h * area.height());
+            }
+            return;
+        }
         moveStep(*pc, index, delta, W, H);
     };
-    body.onDragEnd = [pc](QPointF, Qt::KeyboardModifiers) {
+    body.onDragEnd = [pc, moved](QPointF, Qt::KeyboardModifiers mods) {
+        const bool panned = pc->state().desk.studioMode && PcPicturePan::panOn(*pc, moved(), mods & Qt::ControlModifier);
         pc->state().canvas.moveBox.reset();
         pc->endSnap();
         commitBoxShape(*pc);
+        if (panned)
+            pc->layoutChanged();
     };
 }
 
@@ -446,8 +481,9 @@ PcBoxHandles::Lists PcBoxHandles::build(PcLayout& layout, double W, double H)
             out.middle.push_back(std::move(close));
             continue;
         }
-        const bool tools = selected && !saved.pinned && c.cropBox != i && c.pinEditBox != i;
-        if (selected && c.cropBox != i && c.pinEditBox != i) {
+        const bool crop = c.cropBox == i;
+        const bool pinEdit = c.pinEditBox == i;
+        if (selected && !crop && !pinEdit) {
             const double turn = pbh::holdsSource(*scene, i) ? scene->windows[static_cast<std::size_t>(i)]->boxRotDeg : 0;
             PcOverlayItem outline;
             outline.key = QStringLiteral("boxoutline_%1").arg(i);
@@ -483,11 +519,27 @@ PcBoxHandles::Lists PcBoxHandles::build(PcLayout& layout, double W, double H)
             };
             out.back.push_back(std::move(tag));
         }
-        if (!tools)
+        if (selected) {
+            bool rowBelow = false;
+            std::vector<PcOverlayItem> row = PcBoxButtonRow::build(layout, i, box, W, H, &rowBelow);
+            std::move(row.begin(), row.end(), std::back_inserter(out.front));
+            if (!saved.pinned && !crop && pbh::holdsSource(*scene, i)) {
+                const LiveSource& source = *scene->windows[static_cast<std::size_t>(i)];
+                std::vector<PcOverlayItem> bar = PcFitBar::build(layout, i, source, PcFitBar::place(box, W, H, rowBelow));
+                std::move(bar.begin(), bar.end(), std::back_inserter(out.front));
+            }
+        }
+        if (!selected || saved.pinned || crop)
             continue;
         if (pbh::holdsSource(*scene, i)) {
             out.front.push_back(rotateHandle(layout, i, box, W, H, true));
             out.front.push_back(rotateHandle(layout, i, box, W, H, false));
+            // Pin editing puts the corner grips in place of the resize handles.
+            if (pinEdit) {
+                std::vector<PcOverlayItem> pin = PcCornerPin::ui(layout, i, *scene->windows[static_cast<std::size_t>(i)], box);
+                std::move(pin.begin(), pin.end(), std::back_inserter(out.front));
+                continue;
+            }
         }
         const auto shift = std::make_shared<bool>(false);
         std::vector<PcOverlayItem> edges = PcTextHandles::edgeHandles(

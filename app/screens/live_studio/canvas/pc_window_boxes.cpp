@@ -1,4 +1,5 @@
 #include "app/screens/live_studio/canvas/pc_window_boxes.h"
+#include "app/screens/live_studio/canvas/pc_source_shapes.h"
 
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
@@ -91,9 +92,15 @@ std::optional<PcOverlayItem> PcWindowBoxes::emptyAddButton(PcLayout& layout, int
 
 std::vector<int> PcWindowBoxes::boxesAt(const LiveScene& scene, bool portrait, QPointF at, double W, double H)
 {
-    std::vector<int> out;
     if (!scene.customRects)
-        return out;
+        return {};
+    return boxesUnder(scene, portrait, at, W, H, true);
+}
+
+std::vector<int> PcWindowBoxes::boxesUnder(const LiveScene& scene, bool portrait, QPointF at, double W, double H,
+                                           bool farEdgesInside)
+{
+    std::vector<int> out;
     const std::vector<SceneRect> rects = scene.effectiveRects(portrait);
     const std::vector<int> order = scene.drawOrder(portrait);
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
@@ -101,7 +108,9 @@ std::vector<int> PcWindowBoxes::boxesAt(const LiveScene& scene, bool portrait, Q
             continue;
         const SceneRect& r = rects[static_cast<std::size_t>(*it)];
         const double left = r.x * W, top = r.y * H, right = (r.x + r.w) * W, bottom = (r.y + r.h) * H;
-        if (at.x() >= left && at.x() <= right && at.y() >= top && at.y() <= bottom)
+        const bool inX = farEdgesInside ? at.x() <= right : at.x() < right;
+        const bool inY = farEdgesInside ? at.y() <= bottom : at.y() < bottom;
+        if (at.x() >= left && at.y() >= top && inX && inY)
             out.push_back(*it);
     }
     return out;
@@ -267,6 +276,13 @@ std::vector<PcOverlayItem> PcWindowBoxes::build(PcLayout& layout, double W, doub
                 box.onDoubleClick = [&layout, i](QPointF, Qt::KeyboardModifiers) { layout.resetSource(i); };
             }
             items.push_back(std::move(box));
+            if (interactive && c.cropBox != i && layout.sourceShapes().freeSizeOn()) {
+                const QRectF whole = boxRect(i);
+                for (PcOverlayItem& handle : layout.sourceShapes().freeSizeHandles(i, whole.width(), whole.height())) {
+                    handle.rect.translate(whole.topLeft());
+                    items.push_back(std::move(handle));
+                }
+            }
             if (empty && f.deskStage && s.editBoxes) {
                 if (std::optional<PcOverlayItem> add = emptyAddButton(layout, i, boxRect(i)))
                     items.push_back(std::move(*add));

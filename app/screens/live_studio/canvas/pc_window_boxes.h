@@ -32,6 +32,10 @@ public:
     // The boxes under a canvas point (px of a W × H canvas), topmost first, edges
     // inclusive; none for a scene on its preset layout.
     static std::vector<int> boxesAt(const LiveScene& scene, bool portrait, QPointF at, double W, double H);
+    // The boxes of any scene (a preset layout too) under the point, topmost first; the
+    // right and bottom edges count as inside only when `farEdgesInside`.
+    static std::vector<int> boxesUnder(const LiveScene& scene, bool portrait, QPointF at, double W, double H,
+                                       bool farEdgesInside);
     // The box a click chooses among `under` (topmost first): the topmost, or with Alt the
     // one below the selected, wrapping round (the second when the selected is not there).
     static int clickChoice(const std::vector<int>& under, int clicked, std::optional<int> selected, bool alt);

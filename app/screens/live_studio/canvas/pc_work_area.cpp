@@ -3,10 +3,10 @@
 #include "app/config/zq_colors.h"
 #include "app/screens/live_studio/canvas/canvas_view.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/canvas/pc_drops.h"
 #include "app/screens/live_studio/canvas/pc_front_layer.h"
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/pc_overlay.h"
-#include "app/screens/live_studio/canvas/pc_window_boxes.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/utils/tolerant_clamp.h"
@@ -64,6 +64,48 @@ PcOverlayItem pill(const QString& key, QPointF at, const QString& text, QColor f
         p.setPen(ink);
         p.setFont(font);
         p.drawText(QRectF(x, r.top(), r.right() - x - kPillPad, r.height()), Qt::AlignVCenter | Qt::AlignLeft, text);
+    };
+    return item;
+}
+
+// The drop tag: bold text on the accent, 10 px beside and 4 px above and below.
+PcOverlayItem dropTag(const QString& key, const QString& text, QPointF centre, QColor fill, QColor ink)
+{
+    const QFont font = pillFont(true);
+    const QFontMetricsF metrics(font);
+    PcOverlayItem item;
+    item.key = key;
+    item.rect = QRectF(0, 0, metrics.horizontalAdvance(text) + 20, metrics.height() + 8);
+    item.rect.moveCenter(centre);
+    item.passThrough = true;
+    item.paint = [text, fill, ink, font](QPainter& p, const QRectF& r) {
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(r, 4, 4);
+        p.fillPath(path, fill);
+        p.setPen(ink);
+        p.setFont(font);
+        p.drawText(r, Qt::AlignCenter, text);
+    };
+    return item;
+}
+
+// A tinted rectangle (with an accent border when `border`) that lets the pointer through.
+PcOverlayItem dropTint(const QString& key, const QRectF& rect, QColor accent, double alpha, bool border)
+{
+    PcOverlayItem item;
+    item.key = key;
+    item.rect = rect;
+    item.passThrough = true;
+    item.paint = [accent, alpha, border](QPainter& p, const QRectF& r) {
+        QColor tint = accent;
+        tint.setAlphaF(alpha);
+        p.fillRect(r, tint);
+        if (!border)
+            return;
+        p.setPen(QPen(accent, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(r.adjusted(1, 1, -1, -1));
     };
     return item;
 }
@@ -225,7 +267,7 @@ void PcWorkArea::build()
         items.push_back(std::move(border));
     }
     // 3. A graphic or source tool hovering the canvas.
-    if (stage && dropHover_ && !dropBox_) {
+    if (stage && dropHover_) {
         PcOverlayItem hover;
         hover.key = QStringLiteral("drop_hover");
         hover.rect = canvas;
@@ -242,35 +284,6 @@ void PcWorkArea::build()
         label.rect.moveCenter(canvas.center());
         label.passThrough = true;
         items.push_back(std::move(label));
-    }
-    // 4. A drag over a box: the box takes it ("Drop here").
-    if (stage && dropHover_ && dropBox_) {
-        const LiveScene* scene = layout_.draft();
-        const std::vector<SceneRect> rects = scene ? scene->effectiveRects(s.portrait()) : std::vector<SceneRect>();
-        if (*dropBox_ < static_cast<int>(rects.size())) {
-            const SceneRect& r = rects[static_cast<std::size_t>(*dropBox_)];
-            PcOverlayItem box;
-            box.key = QStringLiteral("drop_box");
-            box.rect = QRectF(canvas.left() + r.x * canvas.width(), canvas.top() + r.y * canvas.height(), r.w * canvas.width(),
-                              r.h * canvas.height())
-                           .adjusted(2, 2, -2, -2);
-            box.passThrough = true;
-            const QColor accent = pwa::argb(colors.accent);
-            box.paint = [accent](QPainter& p, const QRectF& rr) {
-                QColor tint = accent;
-                tint.setAlphaF(0.18);
-                p.fillRect(rr, tint);
-                p.setPen(QPen(accent, 2));
-                p.setBrush(Qt::NoBrush);
-                p.drawRect(rr.adjusted(1, 1, -1, -1));
-            };
-            items.push_back(std::move(box));
-            PcOverlayItem tag = pwa::pill(QStringLiteral("drop_box_tag"), QPointF(), tr("Drop here"), accent,
-                                          pwa::argb(colors.onAccent), false, false);
-            tag.rect.moveCenter(items.back().rect.center());
-            tag.passThrough = true;
-            items.push_back(std::move(tag));
-        }
     }
     // 6. Picking the frame's key colour: a press on the canvas asks the preview's picture.
     if (s.desk.studioMode && c.keyPickMode && canvas.width() > 0 && canvas.height() > 0) {
@@ -305,11 +318,16 @@ void PcWorkArea::build()
     std::vector<QRectF> chips;
     if (!hand && stage && canvas.width() > 0) {
         for (PcOverlayItem& item : PcFrontLayer::build(layout_, canvas.topLeft(), canvas.width(), canvas.height())) {
-            if (item.hittable())
-                chips.push_back(item.rect);
+            // The mask also clips painting: a front item that only shows (the row's source
+            // tag) is drawn only where the mask lets it.
+            chips.push_back(item.rect);
             items.push_back(std::move(item));
         }
     }
+    // 4. A media file or guest hovering the canvas, or one box of a locked scene: over
+    // the box tools, so the tag is never covered.
+    if (stage)
+        addDropHighlights(items, canvas);
     // 9, 10. The hand tool: drag to pan, click (or its pill) to leave it.
     if (hand) {
         PcOverlayItem catcher;
@@ -378,58 +396,137 @@ void PcWorkArea::dropText(const QString& text, QPointF at)
         return;
     }
     // The tool's picture is held by its corner: the drop point is where its middle sits.
-    if (layout_.dropTool)
-        layout_.dropTool(what, at - canvasRect().topLeft() + QPointF(17, 18));
+    const QRectF canvas = canvasRect();
+    PcDrops::dropTool(layout_, what, at - canvas.topLeft() + QPointF(17, 18), canvas.width(), canvas.height());
 }
 
-std::optional<int> PcWorkArea::dropBoxAt(QPointF at) const
+void PcWorkArea::addDropHighlights(std::vector<PcOverlayItem>& items, const QRectF& canvas) const
 {
-    const LiveScene* scene = layout_.draft();
+    const LiveStudioState& s = layout_.state();
+    const ZqColors& colors = ZqColors::of(this);
+    const QColor accent = pwa::argb(colors.accent);
+    const QColor ink = pwa::argb(colors.onAccent);
+    const auto boxRect = [&](const LiveScene* scene, int index) -> std::optional<QRectF> {
+        const std::vector<SceneRect> rects = scene ? scene->effectiveRects(s.portrait()) : std::vector<SceneRect>();
+        if (index < 0 || index >= static_cast<int>(rects.size()))
+            return std::nullopt;
+        const SceneRect& r = rects[static_cast<std::size_t>(index)];
+        return QRectF(canvas.left() + r.x * canvas.width(), canvas.top() + r.y * canvas.height(), r.w * canvas.width(),
+                      r.h * canvas.height());
+    };
+    if (const std::optional<int> box = s.canvas.dropBox) {
+        if (const std::optional<QRectF> r = boxRect(layout_.draft(), *box)) {
+            items.push_back(pwa::dropTint(QStringLiteral("drop_box"), *r, accent, 0.18, true));
+            items.push_back(pwa::dropTag(QStringLiteral("drop_box_tag"), tr("Drop here"), r->center(), accent, ink));
+        } else {
+            items.push_back(pwa::dropTint(QStringLiteral("drop_canvas"), canvas, accent, 0.08, false));
+            items.push_back(pwa::dropTag(QStringLiteral("drop_canvas_tag"), tr("Add as a source"), canvas.center(), accent, ink));
+        }
+    }
+    // A box's own drop target draws its highlight 2 px inside the box.
+    if (lockedDropBox_) {
+        if (const std::optional<QRectF> r = boxRect(s.stageScene(), *lockedDropBox_)) {
+            const QRectF inner = r->adjusted(2, 2, -2, -2);
+            items.push_back(pwa::dropTint(QStringLiteral("drop_own_box"), inner, accent, 0.18, true));
+            items.push_back(pwa::dropTag(QStringLiteral("drop_own_box_tag"), tr("Drop here"), inner.center(), accent, ink));
+        }
+    }
+}
+
+void PcWorkArea::setTextHover(bool on)
+{
+    if (dropHover_ == on)
+        return;
+    dropHover_ = on;
+    build();
+}
+
+bool PcWorkArea::mediaDragAt(QEvent::Type type, const PcDrop& drop, QPointF at)
+{
+    CanvasEditState& c = layout_.edit();
     const QRectF canvas = canvasRect();
-    if (!layout_.dropOnBox || !scene || canvas.width() <= 0 || canvas.height() <= 0)
-        return std::nullopt;
-    const std::vector<int> under = PcWindowBoxes::boxesAt(*scene, layout_.state().portrait(), at - canvas.topLeft(),
-                                                          canvas.width(), canvas.height());
-    return under.empty() ? std::nullopt : std::optional<int>(under.front());
+    const QPointF local = at - canvas.topLeft();
+    const bool onCanvas = canvas.contains(at);
+    const auto show = [this, &c](std::optional<int> canvasBox, std::optional<int> ownBox) {
+        if (c.dropBox == canvasBox && lockedDropBox_ == ownBox)
+            return;
+        c.dropBox = canvasBox;
+        lockedDropBox_ = ownBox;
+        build();
+    };
+    // The canvas-wide target takes every drop while the stage scene is edited.
+    if (const LiveScene* scene = layout_.draft(); scene && !layout_.state().editLocked()) {
+        if (!onCanvas) {
+            show(std::nullopt, std::nullopt);
+            return false;
+        }
+        if (type != QEvent::Drop) {
+            show(PcDrops::boxUnder(*scene, layout_.state().portrait(), local, canvas.width(), canvas.height()).value_or(-1),
+                 std::nullopt);
+            return true;
+        }
+        show(std::nullopt, std::nullopt);
+        auto dropping = PcDrops::dropOnCanvas(layout_, drop, local, canvas.width(), canvas.height(), QPointer<QWidget>(this));
+        Q_UNUSED(dropping);
+        return true;
+    }
+    // Locked on air: only a box's own target takes it, replacing that box's source.
+    const LiveScene* stageScene = layout_.state().stageScene();
+    const bool own = layout_.state().desk.studioMode && layout_.state().editLocked() && stageScene && onCanvas;
+    const std::optional<int> box = own ? PcDrops::boxUnder(*stageScene, layout_.state().portrait(), local, canvas.width(),
+                                                            canvas.height())
+                                       : std::nullopt;
+    if (type == QEvent::Drop) {
+        show(std::nullopt, std::nullopt);
+        if (box)
+            PcDrops::dropOnBox(layout_, *box, drop);
+        return box.has_value();
+    }
+    show(std::nullopt, box);
+    return box.has_value();
+}
+
+bool PcWorkArea::dragAt(QEvent::Type type, const QMimeData* mime, QPointF at, bool fromThisProgram)
+{
+    if (type == QEvent::DragLeave) {
+        CanvasEditState& c = layout_.edit();
+        const bool shown = dropHover_ || c.dropBox || lockedDropBox_;
+        dropHover_ = false;
+        c.dropBox.reset();
+        lockedDropBox_.reset();
+        if (shown)
+            build();
+        return false;
+    }
+    if (stageIdx_ >= 0 && fromThisProgram) {
+        if (const std::optional<PcDrop> drop = PcDrop::fromMime(mime))
+            return mediaDragAt(type, *drop, at);
+    }
+    // The rail's tools travel under the desk's own type; other desk drags as text.
+    const QString toolMime = QStringLiteral("application/x-live-desk-tool");
+    const QString text = !mime                      ? QString()
+                         : mime->hasFormat(toolMime) ? QString::fromUtf8(mime->data(toolMime))
+                                                     : mime->text();
+    const bool taken = canvasRect().contains(at) && acceptsDrop(text, fromThisProgram);
+    if (type == QEvent::Drop) {
+        setTextHover(false);
+        if (taken)
+            dropText(text, at);
+        return taken;
+    }
+    setTextHover(taken);
+    return taken;
 }
 
 bool PcWorkArea::dragEvent(QEvent* event)
 {
-    const auto setHover = [this](bool on, std::optional<int> box = std::nullopt) {
-        if (dropHover_ == on && dropBox_ == box)
-            return;
-        dropHover_ = on;
-        dropBox_ = box;
-        build();
-    };
     if (event->type() == QEvent::DragLeave) {
-        setHover(false);
+        dragAt(QEvent::DragLeave, nullptr, QPointF(), false);
         return true;
     }
     auto* drag = static_cast<QDropEvent*>(event);
-    // The rail's tools travel under the desk's own type; other desk drags as text.
-    const QMimeData* mime = drag->mimeData();
-    const QString toolMime = QStringLiteral("application/x-live-desk-tool");
-    const QString text = !mime ? QString()
-                         : mime->hasFormat(toolMime) ? QString::fromUtf8(mime->data(toolMime))
-                                                     : mime->text();
     // source() is a widget of this program only; a drag from elsewhere has none.
-    const bool taken = canvasRect().contains(drag->position()) && acceptsDrop(text, drag->source() != nullptr);
-    if (event->type() == QEvent::Drop) {
-        setHover(false);
-        if (!taken) {
-            drag->ignore();
-            return true;
-        }
-        drag->acceptProposedAction();
-        if (const std::optional<int> box = dropBoxAt(drag->position()))
-            layout_.dropOnBox(*box, text);
-        else
-            dropText(text, drag->position());
-        return true;
-    }
-    setHover(taken, taken ? dropBoxAt(drag->position()) : std::nullopt);
-    if (taken)
+    if (dragAt(event->type(), drag->mimeData(), drag->position(), drag->source() != nullptr))
         drag->acceptProposedAction();
     else
         drag->ignore();

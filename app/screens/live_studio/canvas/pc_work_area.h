@@ -6,8 +6,10 @@
 // and every release ends in an undo checkpoint after the current event.
 
 #include "app/screens/live_studio/canvas/pc_checker_painter.h"
+#include "app/screens/live_studio/canvas/pc_overlay_item.h"
 #include "app/utils/turn_once.h"
 
+#include <QEvent>
 #include <QPointF>
 #include <QPointer>
 #include <QWidget>
@@ -17,6 +19,8 @@
 
 class PcLayout;
 class PcOverlay;
+class QMimeData;
+struct PcDrop;
 
 class PcWorkArea : public QWidget {
 public:
@@ -37,9 +41,13 @@ public:
     // (work-area pixels).
     bool acceptsDrop(const QString& text, bool fromThisProgram) const;
     void dropText(const QString& text, QPointF at);
-    // The box a drop at `at` (work-area pixels) goes to when its owner takes drops on
-    // boxes: the topmost box there, or none.
-    std::optional<int> dropBoxAt(QPointF at) const;
+    // One step of a drag over the work area at `at` (work-area pixels): enter, move,
+    // leave or drop; true when the drag is taken there. Only a drag that started in this
+    // program is taken (another program could offer any path or tool word).
+    bool dragAt(QEvent::Type type, const QMimeData* mime, QPointF at, bool fromThisProgram);
+    // While the stage scene is locked on air, the box a media or guest drag hovers (its
+    // own drop target takes the drop); none otherwise.
+    std::optional<int> lockedDropBox() const { return lockedDropBox_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -60,6 +68,9 @@ private:
     // hovering cover everything.
     void maskOverlay(const std::vector<QRectF>& over);
     bool dragEvent(QEvent* event);
+    bool mediaDragAt(QEvent::Type type, const PcDrop& drop, QPointF at);
+    void setTextHover(bool on);
+    void addDropHighlights(std::vector<PcOverlayItem>& items, const QRectF& canvas) const;
 
     PcLayout& layout_;
     PcOverlay* overlay_ = nullptr;
@@ -71,8 +82,8 @@ private:
     bool handAtBuild_ = false;
     double zoomAtBuild_ = 1.0;
     QPointF lastMiddle_;
-    bool dropHover_ = false;
-    std::optional<int> dropBox_;   // the box a hovering drag would drop on
+    bool dropHover_ = false;                // a graphic or tool drag over the canvas
+    std::optional<int> lockedDropBox_;
     bool followProperties_ = false;
     TurnOnce buildTurn_;
 };

@@ -2,6 +2,9 @@
 
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/frames/custom_frame_page.h"
+#include "app/screens/live_studio/frames/live_layout_maker.h"
+#include "app/models/live/live_scene.h"
+#include "app/models/project_type_config.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/scenes/scene_panel_hooks.h"
@@ -220,6 +223,43 @@ QCoro::Task<std::optional<Json>> SceneFrames::showChooser(bool popup, bool fresh
     co_return resultMap(result);
 }
 
+LiveLayoutMakerScreen::Options SceneFrames::layoutMakerOptions(const QString& sceneId, bool fresh)
+{
+    const bool portrait = screen_.state().portrait();
+    LiveLayoutMakerScreen::Options options;
+    options.isPortrait = portrait;
+    if (const ProjectTypeConfig* row = portrait ? ProjectTypeConfig::lookup(720, 1280) : ProjectTypeConfig::lookup(1280, 720))
+        options.canvasSize = *row;
+    if (const LiveScene* target = fresh ? nullptr : scene(sceneId)) {
+        options.currentRects = target->effectiveRects(portrait);
+        options.hasTemplate = target->framePath && !target->framePath->isEmpty();
+    }
+    return options;
+}
+
+QCoro::Task<std::optional<Json>> SceneFrames::showLayoutMaker(QString sceneId, bool popup, bool fresh)
+{
+    const ScenePanelHooks& hooks = screen_.hooks().scenes;
+    if (popup && hooks.layoutMakerPopup) {
+        auto shown = hooks.layoutMakerPopup(fresh);
+        co_return co_await std::move(shown);
+    }
+    LiveLayoutMakerScreen::Options options = layoutMakerOptions(sceneId, fresh);
+    std::optional<LayoutMakerResult> chosen;
+    if (popup) {
+        options.returnPresets = true;
+        options.blankAsResult = true;
+        auto shown = LiveLayoutMakerScreen::popup(&screen_, std::move(options));
+        chosen = co_await std::move(shown);
+    } else {
+        auto pushed = LiveLayoutMakerScreen::push(&screen_, std::move(options));
+        chosen = co_await std::move(pushed);
+    }
+    if (!chosen)
+        co_return std::nullopt;
+    co_return chosen->toSceneMap();
+}
+
 QCoro::Task<void> SceneFrames::addCustomFrame()
 {
     auto guard = guard_;
@@ -314,7 +354,7 @@ QCoro::Task<void> SceneFrames::openLayoutMaker(QString sceneId, bool popup, std:
         co_return;
     }
     const std::uint64_t epoch = state.loadEpoch;
-    std::optional<Json> result = co_await showChooser(popup, static_cast<bool>(onChosen));
+    std::optional<Json> result = co_await showLayoutMaker(sceneId, popup, static_cast<bool>(onChosen));
     if (!guard)
         co_return;
     if (screen_.desk())

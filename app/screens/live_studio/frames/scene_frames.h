@@ -8,6 +8,7 @@
 // the book was loaded anew meanwhile.
 
 #include "app/models/json_read.h"
+#include "app/screens/live_studio/frames/live_layout_maker.h"
 
 #include <qcoro/qcorofwd.h>
 
@@ -67,6 +68,10 @@ public:
 private:
     LiveScene* scene(const QString& id);
     QCoro::Task<std::optional<Json>> showChooser(bool popup, bool fresh);
+    // The layout chooser for the scene: pushed as a page, or as a popup that hands a
+    // ready-made or blank choice back at once. A fresh scene offers no "Current".
+    QCoro::Task<std::optional<Json>> showLayoutMaker(QString sceneId, bool popup, bool fresh);
+    LiveLayoutMakerScreen::Options layoutMakerOptions(const QString& sceneId, bool fresh);
     QCoro::Task<void> applyChosen(QString sceneId, Json result, bool fromMaker);
     void takeThumbPath(LiveScene& scene, const QString& path);
 

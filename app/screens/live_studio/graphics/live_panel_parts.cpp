@@ -4,7 +4,10 @@
 
 #include <QImageReader>
 #include <QPixmap>
+#include <QSlider>
 #include <QVBoxLayout>
+
+#include <algorithm>
 #include <QWidget>
 
 QVBoxLayout* LivePanelParts::swapBody(QWidget*& body, QWidget* owner, QVBoxLayout* column)
@@ -20,6 +23,12 @@ QVBoxLayout* LivePanelParts::swapBody(QWidget*& body, QWidget* owner, QVBoxLayou
     col->setSpacing(6);
     column->addWidget(body);
     return col;
+}
+
+bool LivePanelParts::sliderDown(const QWidget* root)
+{
+    const QList<QSlider*> sliders = root->findChildren<QSlider*>();
+    return std::any_of(sliders.begin(), sliders.end(), [](const QSlider* s) { return s->isSliderDown(); });
 }
 
 ZqColorRow* LivePanelParts::colorRow(QWidget* parent, const QString& objectName, const QString& label,

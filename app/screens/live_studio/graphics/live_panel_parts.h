@@ -20,6 +20,8 @@ namespace LivePanelParts {
 // whose signal runs the rebuild: it leaves the panel now and goes once the event loop
 // is back. Returns the new body's column.
 QVBoxLayout* swapBody(QWidget*& body, QWidget* owner, QVBoxLayout* column);
+// Whether a slider under `root` is held by the user: its panel waits with a rebuild.
+bool sliderDown(const QWidget* root);
 
 // The kit's colour row with a label, `value` marked, `pick` for a swatch and `custom`
 // for the custom swatch.

@@ -2,6 +2,7 @@
 
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
+#include "app/screens/live_studio/audio/preset_audio_sections.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/desk/desk_kit.h"
 #include "app/screens/live_studio/desk/inspector_router.h"
@@ -330,6 +331,7 @@ void LiveSceneGraphicsView::buildPresets(QVBoxLayout* col)
         }
         col->addWidget(section);
     }
+    col->addWidget(new PresetAudioSections(screen, body_));
     auto* more = new ZqSection(tr("More"), body_);
     auto* sticker = new ZqTile(tr("Sticker"), more);
     sticker->setObjectName(QStringLiteral("presetsSticker"));

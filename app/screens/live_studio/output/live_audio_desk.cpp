@@ -3,9 +3,11 @@
 #include "app/screens/live_studio/audio/audio_mixer_dock.h"
 #include "app/screens/live_studio/audio/audio_source_panel.h"
 #include "app/screens/live_studio/audio/desk_audio_tab.h"
+#include "app/screens/live_studio/audio/guest_audio_row.h"
 #include "app/screens/live_studio/audio/mic_dialogs.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/scenes/scene_audio.h"
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/services/live/call_desk_guests.h"
@@ -18,6 +20,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QMimeDatabase>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QVBoxLayout>
 
@@ -163,6 +166,14 @@ void LiveAudioDesk::install()
         if (self && self->screen_ && slot == QLatin1String("mAudio"))
             return new DeskAudioTab(*self->screen_, parent);
         return previousSlot ? previousSlot(slot, parent) : nullptr;
+    };
+    // A guest's invite is its slot in the call.
+    h.scenes.guestAudioRow = [](const QString& inviteId, QWidget* parent) { return GuestAudioRow::forSlot(inviteId, parent); };
+    h.scenes.presetSlotFilled = [self](const QString& key) { return self && self->presetSet(key); };
+    h.scenes.pickPresetAudio = [self](const QString& key) {
+        for (int slot = 0; self && slot < LivePresetSet::kSlots; ++slot)
+            if (key == audioDeskSlotKey("audio", slot + 1))
+                self->pcPickPresetAudio(slot);
     };
     h.presetAudioEngine = [self]() -> Json {
         if (!self || !self->screen_)
@@ -681,13 +692,121 @@ void LiveAudioDesk::pcSetMicDevice(int slot, const std::optional<LiveDevice>& mi
 
 QString LiveAudioDesk::presetTitle(const QString& key)
 {
-    if (key == QLatin1String("audio1"))
-        return QStringLiteral("Voice over");
-    if (key == QLatin1String("audio2"))
-        return QStringLiteral("Background music");
-    if (key == QLatin1String("audio3"))
-        return QStringLiteral("Audio 3");
-    return key;
+    if (key == QLatin1String("calls"))
+        return QStringLiteral("Video call audio");
+    if (key.startsWith(QLatin1String("mic")))
+        return QStringLiteral("Mic ") + key.mid(3);
+    for (int slot = 0; slot < LivePresetSet::kSlots; ++slot)
+        if (key == audioDeskSlotKey("audio", slot + 1))
+            return presetAudioTitle(slot);
+    return QStringLiteral("Audio ") + key.mid(5);
+}
+
+QString LiveAudioDesk::presetAudioTitle(int slot)
+{
+    static const char* titles[LivePresetSet::kSlots] = {"Voice over", "Background music", "Audio 3"};
+    return QString::fromLatin1(titles[std::clamp(slot, 0, LivePresetSet::kSlots - 1)]);
+}
+
+bool LiveAudioDesk::presetSet(const QString& key) const
+{
+    if (key == QLatin1String("mic1") || key == QLatin1String("calls"))
+        return true;
+    for (int slot = 0; slot < LivePresetSet::kSlots; ++slot) {
+        if (key == audioDeskSlotKey("mic", slot + 2))
+            return presets_.extraMics[slot].has_value();
+        if (key == audioDeskSlotKey("audio", slot + 1))
+            return presets_.presetAudioSlots[slot].has_value();
+    }
+    return false;
+}
+
+void LiveAudioDesk::addPresetToScene(const QString& sceneId, const QString& key)
+{
+    if (!screen_)
+        return;
+    LiveScene* scene = screen_->state().sceneById(sceneId);
+    if (!scene || LivePresetSet::sceneHasAudio(*scene, key))
+        return;
+    scene->audios.push_back(LiveSceneAudio::presetRef(key));
+    emit screen_->studioChanged();
+    screen_->msCommit();
+    pcApplyExtraMics();
+    pcApplyCallsAudio();
+}
+
+void LiveAudioDesk::pcAddAudioKey(const QString& sceneId, const QString& key)
+{
+    for (int slot = 0; slot < LivePresetSet::kSlots; ++slot) {
+        if (key != audioDeskSlotKey("audio", slot + 1) || presets_.presetAudioSlots[slot])
+            continue;
+        QPointer<LiveAudioDesk> self(this);
+        pcPickPresetAudio(slot, [self, sceneId, key] {
+            if (self)
+                self->addPresetToScene(sceneId, key);
+        });
+        return;
+    }
+    addPresetToScene(sceneId, key);
+}
+
+QString LiveAudioDesk::presetAudioName(const QString& path, int slot)
+{
+    QString name = path.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0 && dot < name.size() - 1)
+        name.truncate(dot);
+    return name.isEmpty() ? presetAudioTitle(slot) : name;
+}
+
+void LiveAudioDesk::pcPickPresetAudio(int slot, std::function<void()> then)
+{
+    if (!screen_ || slot < 0 || slot >= LivePresetSet::kSlots)
+        return;
+    QPointer<LiveAudioDesk> self(this);
+    auto stored = [self, slot, then](QString path) {
+        path = path.trimmed();
+        if (!self || !self->screen_ || path.isEmpty())
+            return;
+        const auto& previous = self->presets_.presetAudioSlots[slot];
+        LiveSceneAudio audio;
+        audio.id = QStringLiteral("preset-audio-") + QString::number(slot + 1);
+        audio.path = path;
+        audio.name = presetAudioName(path, slot);
+        // A voice over plays once by default; music beds loop.
+        audio.volume = previous ? previous->volume : 1.0;
+        audio.loop = previous ? previous->loop : slot != 0;
+        audio.monitor = previous ? previous->monitor : true;
+        self->presets_.presetAudioSlots[slot] = std::move(audio);
+        emit self->screen_->studioChanged();
+        self->screen_->saveScenes();
+        audioDeskFire(self->screen_->pushActiveScene());
+        if (then)
+            then();
+    };
+    if (pickAudio) {
+        pickAudio(std::move(stored));
+        return;
+    }
+    SceneAudio(*screen_).pickLiveAudio(screen_, std::move(stored));
+}
+
+void LiveAudioDesk::pcRemovePresetAudio(int slot)
+{
+    if (!screen_ || slot < 0 || slot >= LivePresetSet::kSlots)
+        return;
+    presets_.presetAudioSlots[slot].reset();
+    emit screen_->studioChanged();
+    screen_->saveScenes();
+    audioDeskFire(screen_->pushActiveScene());
+}
+
+void LiveAudioDesk::pcRemovePresetVideo(int slot)
+{
+    if (!screen_ || slot < 0 || slot >= LivePresetSet::kSlots)
+        return;
+    presets_.presetVideos[slot].reset();
+    pcPresetVideoSync(slot);
 }
 
 QString LiveAudioDesk::presetDetail(const QString& key) const

@@ -112,8 +112,28 @@ public:
     QCoro::Task<void> pcLoadMicList();
     // Fills slot 0..2 with `mic` (a filled slot keeps its gain and monitor) or empties it.
     void pcSetMicDevice(int slot, const std::optional<LiveDevice>& mic);
-    // "Voice over", "Background music", "Audio 3" for "audio1".."audio3"; other keys as they are.
+    // ---- The preset set ----
+    // "Mic 3" for "mic3", "Background music" for "audio2", "Video call audio" for "calls".
     static QString presetTitle(const QString& key);
+    // "Voice over", "Background music", "Audio 3" for slot 0..2 (clamped).
+    static QString presetAudioTitle(int slot);
+    // Whether the key stands for something set up: the main microphone and the call
+    // always, an extra microphone or preset file while its slot is filled.
+    bool presetSet(const QString& key) const;
+    // Every key may be offered on the desk.
+    static bool presetUsable(const QString&) { return true; }
+    // Adds a preset reference to the scene unless it holds the key already.
+    void addPresetToScene(const QString& sceneId, const QString& key);
+    // As above, but an empty preset file slot is filled first; abandoning adds nothing.
+    void pcAddAudioKey(const QString& sceneId, const QString& key);
+    // Lets the user choose slot 0..2's file; `then` runs once a file was stored.
+    void pcPickPresetAudio(int slot, std::function<void()> then = {});
+    // The name a picked file shows: its last path segment without its extension, or the
+    // slot's title when that leaves nothing.
+    static QString presetAudioName(const QString& path, int slot);
+    // Empty a slot; scenes keep their references to its key.
+    void pcRemovePresetAudio(int slot);
+    void pcRemovePresetVideo(int slot);
 
     // The signatures, each value written through one formatter (gains to three decimals).
     static QString gainText(double gain);
@@ -133,6 +153,9 @@ public:
 
     // Seams: the media picker and the sheet (the desk's own by default).
     MediaPicker pickMedia;
+    // The audio file picker: calls its argument with the chosen path, or never when the
+    // user gives up (the scene panel's "Pick audio" sheet by default).
+    std::function<void(std::function<void(QString)> done)> pickAudio;
     SlotChooser chooseSlot;
     // The echo warning: true to turn the monitor off (the desk's own dialog by default).
     std::function<QCoro::Task<bool>()> askEcho;

@@ -4,6 +4,7 @@
 // guest's invite id as its path.
 
 #include "app/models/json_read.h"
+#include "app/screens/live_studio/canvas/pc_drop.h"
 #include "app/screens/live_studio/scenes/keyed_panel.h"
 
 #include <QPoint>
@@ -12,7 +13,7 @@
 class GuestsPanel : public KeyedPanel {
     Q_OBJECT
 public:
-    static constexpr const char* kDragMime = "application/x-live-desk-item";
+    static constexpr const char* kDragMime = PcDrop::kMime;
 
     GuestsPanel(LiveStreamScreen& screen, QWidget* parent = nullptr);
 

@@ -1,5 +1,7 @@
 #include "app/screens/live_studio/scenes/scene_panels.h"
 
+#include "app/screens/live_studio/scenes/capture_source_panel.h"
+
 #include "app/screens/live_studio/frames/scene_frames.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
@@ -83,6 +85,8 @@ QWidget* ScenePanels::fill(const QString& slot, QWidget* parent)
         return new SceneInspector(screen_, parent);
     if (slot == QLatin1String("zqGuestsPanel"))
         return new GuestsPanel(screen_, parent);
+    if (slot == QLatin1String("mSource"))
+        return new CaptureSourcePanel(screen_, parent);
     return nullptr;
 }
 

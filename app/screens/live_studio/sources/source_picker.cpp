@@ -11,6 +11,7 @@
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/output/live_audio_desk.h"
+#include "app/screens/live_studio/scenes/scene_audio.h"
 #include "app/screens/live_studio/scenes/scene_media_pick.h"
 #include "app/screens/live_studio/sources/box_sources.h"
 #include "app/screens/live_studio/sources/source_picker_dialog.h"
@@ -19,6 +20,7 @@
 #include "app/screens/live_studio/texts/live_text_boxes.h"
 #include "app/services/video_call_service.h"
 #include "app/widgets/live_dialog.h"
+#include "app/widgets/live_decklink_properties_dialog.h"
 #include "app/widgets/live_screen_capture_dialog.h"
 #include "app/widgets/media_normalize_flow.h"
 #include "app/widgets/unified_picker_sheet.h"
@@ -147,9 +149,10 @@ void SourcePicker::install()
     QPointer<LiveStreamScreen> screen(screen_);
     if (screen_->state().desk.pinnedTools.isEmpty())
         screen_->state().desk.pinnedTools = defaultPinned();
-    screen_->pcLayout().dropTool = [self](const QString& key, QPointF at) {
+    // A tool dropped on the canvas runs here, into the box the drop chose or a new one.
+    screen_->pcLayout().runTool = [self](const QString& key, std::optional<int> into) {
         if (self)
-            self->dropTool(key, at);
+            spk::firePickerTask(self->runTool(key, into));
     };
     DeskHooks& desk = screen_->hooks().desk;
     auto previousSlot = desk.fillSlot;
@@ -173,11 +176,30 @@ void SourcePicker::install()
             co_return std::nullopt;
         co_return std::make_pair(QString(), address->trimmed());
     };
-    asks.screenSource = [](bool window) -> QCoro::Task<std::optional<LiveSource>> {
+    // A new capture source gets its settings from its dialog; "Cancel" adds nothing.
+    asks.screenSource = [screen](bool window) -> QCoro::Task<std::optional<LiveSource>> {
+        if (!screen)
+            co_return std::nullopt;
+        auto asking = showScreenCaptureProperties(screen, screenCaptureDefaults(window));
+        const std::optional<nlohmann::ordered_json> chosen = co_await asking;
+        if (!chosen)
+            co_return std::nullopt;
         LiveSource source(LiveSourceType::screen);
-        source.screen = spk::plainJson(screenCaptureDefaults(window));
+        source.screen = spk::plainJson(*chosen);
         co_return source;
     };
+    if (!asks.deckLinkSource)
+        asks.deckLinkSource = [screen]() -> QCoro::Task<std::optional<LiveSource>> {
+            if (!screen)
+                co_return std::nullopt;
+            auto asking = showDeckLinkProperties(screen, deckLinkDefaults());
+            const std::optional<nlohmann::ordered_json> chosen = co_await asking;
+            if (!chosen)
+                co_return std::nullopt;
+            LiveSource source(LiveSourceType::decklink);
+            source.deckLink = spk::plainJson(*chosen);
+            co_return source;
+        };
     asks.playlist = [screen]() -> QCoro::Task<std::optional<LiveSource>> {
         auto picking = spk::pickVideos(screen, true);
         const std::optional<std::vector<VideoFileItem>> items = co_await picking;
@@ -223,6 +245,16 @@ void SourcePicker::install()
             co_return;
         auto adding = texts->addLiveText();
         co_await adding;
+    };
+    // The Audio group: a preset key goes through the desk (an empty file slot asks for
+    // its file first), a scene sound through the scene's "Pick audio" sheet.
+    asks.addAudioKey = [screen](const QString& sceneId, const QString& key) {
+        if (LiveAudioDesk* desk = screen ? LiveAudioDesk::of(screen) : nullptr)
+            desk->pcAddAudioKey(sceneId, key);
+    };
+    asks.addOwnAudio = [screen](const QString& sceneId) {
+        if (screen)
+            SceneAudio(*screen).addOwnAudio(sceneId, screen);
     };
     asks.presetSet = [screen](const QString& key) {
         return screen && screen->hooks().scenes.presetSlotFilled && screen->hooks().scenes.presetSlotFilled(key);
@@ -716,22 +748,6 @@ QCoro::Task<void> SourcePicker::runTool(QString key, std::optional<int> into)
     }
     auto adding = addSource(QStringLiteral("all"), into, key);
     co_await adding;
-}
-
-void SourcePicker::dropTool(const QString& key, QPointF at)
-{
-    PcLayout& layout = screen_->pcLayout();
-    const LiveScene* scene = layout.draft();
-    std::optional<int> into;
-    if (scene && isSourceKey(key)) {
-        const QSizeF canvas = canvasOnScreen(layout.view());
-        const std::vector<int> under =
-            PcWindowBoxes::boxesAt(*scene, screen_->state().portrait(), at, canvas.width(), canvas.height());
-        if (!under.empty() && under.front() < static_cast<int>(scene->windows.size())
-            && !scene->windows[static_cast<std::size_t>(under.front())])
-            into = under.front();
-    }
-    spk::firePickerTask(runTool(key, into));
 }
 
 // ---- The rail's frame tool ----

@@ -70,8 +70,6 @@ public:
     QCoro::Task<void> addSource(QString filter = QStringLiteral("all"), std::optional<int> into = std::nullopt,
                                 QString kind = QStringLiteral("any"));
     QCoro::Task<void> runTool(QString key, std::optional<int> into = std::nullopt);
-    // A rail tool dropped at `at` (canvas pixels): into the empty box there for a source key.
-    void dropTool(const QString& key, QPointF at);
     static bool isSourceKey(const QString& key);
 
     // ---- Seams: the questions a kind asks, and the desk's other parts ----

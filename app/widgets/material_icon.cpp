@@ -1,0 +1,40 @@
+#include "app/widgets/material_icon.h"
+
+#include "app/data/icon_font_glyphs.h"
+
+#include <QAbstractButton>
+#include <QFont>
+#include <QLabel>
+
+namespace MaterialIcon {
+
+QString family()
+{
+    return iconFontFamily();
+}
+
+static QFont iconFontOf(int pixels)
+{
+    QFont font(family());
+    font.setPixelSize(pixels);
+    return font;
+}
+
+QLabel* label(const QString& name, int pixels, const QString& colour, QWidget* parent)
+{
+    auto* icon = new QLabel(name, parent);
+    icon->setTextFormat(Qt::PlainText);
+    icon->setFont(iconFontOf(pixels));
+    icon->setAlignment(Qt::AlignCenter);
+    if (!colour.isEmpty())
+        icon->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(colour));
+    return icon;
+}
+
+void apply(QAbstractButton* button, const QString& name, int pixels)
+{
+    button->setFont(iconFontOf(pixels));
+    button->setText(name);
+}
+
+} // namespace MaterialIcon

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+class QAbstractButton;
+class QLabel;
+class QWidget;
+
+// Icons drawn from the installed icon font by their ligature name ("folder", "lock",
+// "drag_handle"), so no picture files ship for them. When the font is missing the
+// name itself shows, which still tells what the icon stands for.
+namespace MaterialIcon {
+
+QLabel* label(const QString& name, int pixels, const QString& colour, QWidget* parent);
+// Gives a button the icon font and the ligature as its text.
+void apply(QAbstractButton* button, const QString& name, int pixels);
+QString family();
+
+} // namespace MaterialIcon

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/config/env.h"
+#include "app/screens/admin_storage_screen.h"
+#include "app/services/api_service.h"
+#include "app/services/auth_service.h"
+#include "app/widgets/notice.h"
+#include "support/backend_services.h"
+#include "support/event_wait.h"
+#include "support/fake_backend.h"
+#include "support/run_task.h"
+
+#include <memory>
+#include <mutex>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using testsupport::FakeResponse;
+
+std::string storageApi(const std::string& call)
+{
+    return "/v19/index.php/" + call;
+}
+
+std::mutex storageLogMutex;
+QString* storageLog = nullptr;
+
+void storageLogHandler(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    std::lock_guard lock(storageLogMutex);
+    if (storageLog)
+        storageLog->append(text + QLatin1Char('\n'));
+}
+
+class StorageSettings : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(backend.start());
+        testsupport::pointServicesAt(backend);
+        backend.on("POST", storageApi("auth/login"),
+                   FakeResponse::json({{"status", true}, {"token", "t0k"}, {"user", {{"id", 1}, {"name", "A"}, {"role", "admin"}}}}));
+        testsupport::run(AuthService::instance().login(QStringLiteral("a@example.com"), QStringLiteral("pw")));
+        backend.clearRequests();
+    }
+    void TearDown() override
+    {
+        screen.reset();
+        QApplication::processEvents();
+        AuthService::instance().resetForTesting();
+        ApiService::instance().resetForTesting();
+        Env::clearOverrides();
+    }
+    AdminStorageScreen* openStorage()
+    {
+        screen = std::make_unique<AdminStorageScreen>();
+        screen->resize(800, 900);
+        screen->show();
+        EXPECT_TRUE(testsupport::waitUntil([this] { return !screen->loading(); }));
+        return screen.get();
+    }
+    QString snack() const
+    {
+        Notice* n = Notice::current(screen.get());
+        return n ? n->text() : QString();
+    }
+
+    testsupport::FakeBackend backend;
+    std::unique_ptr<AdminStorageScreen> screen;
+};
+
+TEST_F(StorageSettings, FlagsReadAsStoredAndTheStatusFollowsTheUnsavedSwitch)
+{
+    backend.on("GET", storageApi("admin/storage_settings"),
+               FakeResponse::json({{"status", true},
+                                   {"storage", {{"account_id", 12345}, {"bucket", "news"}, {"enabled", "true"}, {"configured", false},
+                                                {"secret_set", true}, {"last_test_at", "2026-12-01 10:00"}, {"last_test_ok", true},
+                                                {"last_test_msg", ""}}}}));
+    AdminStorageScreen* page = openStorage();
+    EXPECT_EQ(page->accountField()->text(), QStringLiteral("12345"));
+    EXPECT_FALSE(page->enabledSwitch()->isChecked()) << "only the JSON true turns it on";
+    EXPECT_FALSE(page->warningShown()) << "no encryption_ready counts as ready";
+    EXPECT_TRUE(page->saveButton()->isEnabled());
+    EXPECT_FALSE(page->testButton()->isEnabled()) << "not configured";
+    EXPECT_EQ(page->statusTitle(), QStringLiteral("Not set up yet"));
+    EXPECT_EQ(page->savedKeyLine(), QStringLiteral("✔ A secret is saved"));
+    EXPECT_EQ(page->lastTestLine(), QStringLiteral("Last test: 2026-12-01 10:00 — Passed"));
+    EXPECT_TRUE(page->accessKeyField()->text().isEmpty());
+    EXPECT_EQ(page->accessKeyField()->echoMode(), QLineEdit::Password);
+    page->enabledSwitch()->setChecked(true);
+    EXPECT_EQ(page->statusTitle(), QStringLiteral("Cloud storage is ON"));
+    EXPECT_TRUE(testsupport::saveShot(page, QStringLiteral("admin_storage_settings")));
+
+    backend.on("GET", storageApi("admin/storage_settings"),
+               FakeResponse::json({{"status", true}, {"storage", {{"encryption_ready", false}, {"access_key_mask", "AKIA…XY"}}}}));
+    testsupport::run(page->load());
+    EXPECT_TRUE(page->warningShown());
+    EXPECT_FALSE(page->saveButton()->isEnabled());
+    EXPECT_EQ(page->savedKeyLine(), QStringLiteral("✔ Saved key: AKIA…XY"));
+}
+
+TEST_F(StorageSettings, KeysAreSentTrimmedNeverLoggedAndEmptiedOnlyAfterASave)
+{
+    backend.on("GET", storageApi("admin/storage_settings"),
+               FakeResponse::json({{"status", true}, {"storage", {{"configured", true}}}}));
+    backend.onSequence("POST", storageApi("admin/storage_settings_update"),
+                       {FakeResponse::json({{"status", false}, {"message", "Bucket not found"}}), FakeResponse::json({{"status", true}})});
+    AdminStorageScreen* page = openStorage();
+    QString captured;
+    {
+        std::lock_guard lock(storageLogMutex);
+        storageLog = &captured;
+    }
+    const QtMessageHandler previous = qInstallMessageHandler(storageLogHandler);
+    page->bucketField()->setText(QStringLiteral(" news "));
+    page->accessKeyField()->setText(QStringLiteral(" AKIAVISIBLE1 "));
+    page->secretField()->setText(QStringLiteral("s3cr3t-Value-9"));
+    testsupport::run(page->save());
+    EXPECT_EQ(snack(), QStringLiteral("Bucket not found"));
+    EXPECT_EQ(page->secretField()->text(), QStringLiteral("s3cr3t-Value-9")) << "a refusal keeps what was typed";
+    testsupport::run(page->save());
+    qInstallMessageHandler(previous);
+    {
+        std::lock_guard lock(storageLogMutex);
+        storageLog = nullptr;
+    }
+    const auto sent = backend.requestsTo(storageApi("admin/storage_settings_update"));
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].json(), (Json{{"enabled", false}, {"account_id", ""}, {"bucket", "news"}, {"public_url", ""}, {"delete_local", false},
+                                    {"access_key_id", "AKIAVISIBLE1"}, {"secret_key", "s3cr3t-Value-9"}}));
+    // The refused save reloaded what the backend holds; the typed keys went again.
+    EXPECT_EQ(sent[1].json()["bucket"], "");
+    EXPECT_EQ(sent[1].json()["secret_key"], "s3cr3t-Value-9");
+    EXPECT_TRUE(page->accessKeyField()->text().isEmpty());
+    EXPECT_TRUE(page->secretField()->text().isEmpty());
+    EXPECT_EQ(snack(), QStringLiteral("Saved"));
+    EXPECT_FALSE(captured.contains(QStringLiteral("AKIAVISIBLE1")));
+    EXPECT_FALSE(captured.contains(QStringLiteral("s3cr3t-Value-9")));
+    EXPECT_EQ(backend.requestsTo(storageApi("admin/storage_settings")).size(), 3u) << "every save reloads";
+}
+
+TEST_F(StorageSettings, ATestShowsItsStepsAndARefusedOneLeavesNoResult)
+{
+    backend.on("GET", storageApi("admin/storage_settings"), FakeResponse::json({{"status", true}, {"storage", {{"configured", true}}}}));
+    backend.onSequence("POST", storageApi("admin/storage_test"),
+                       {FakeResponse::json({{"status", true}, {"ok", true}, {"message", ""},
+                                            {"steps", {{{"step", "Connect"}, {"ok", true}}, {{"step", "Write"}, {"ok", false}, {"message", "Denied"}}}}}),
+                        FakeResponse::json({{"status", false}})});
+    AdminStorageScreen* page = openStorage();
+    ASSERT_TRUE(page->testButton()->isEnabled());
+    testsupport::run(page->test());
+    EXPECT_EQ(page->stepCount(), 2);
+    EXPECT_EQ(snack(), QStringLiteral("Test passed"));
+    testsupport::run(page->test());
+    EXPECT_EQ(page->stepCount(), 0);
+    EXPECT_EQ(snack(), QStringLiteral("Test failed"));
+}
+
+} // namespace

@@ -1,0 +1,190 @@
+// The catalogue screens as `make demo` shows them, against the stand-in backend started
+// in this process: pictures in <build>/screenshots/catalogue_*.png.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+
+#include <algorithm>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include "app/config/env.h"
+#include "app/screens/admin_all_templates_screen.h"
+#include "app/screens/admin_content/admin_confirm.h"
+#include "app/screens/admin_home_order_screen.h"
+#include "app/screens/admin_testers_screen.h"
+#include "app/screens/category_manage/category_edit_dialog.h"
+#include "app/screens/category_manage/category_manage_screen.h"
+#include "app/screens/category_manage/template_quick_edit_dialog.h"
+#include "app/screens/import_old_templates_dialog.h"
+#include "app/screens/tester_add_dialog.h"
+#include "app/services/admin_reply.h"
+#include "app/services/api_service.h"
+#include "app/services/asset_cache_service.h"
+#include "app/services/auth_service.h"
+#include "app/widgets/list_state.h"
+#include "app/widgets/luma_gfx_thumb.h"
+#include "demo_server.h"
+#include "support/event_wait.h"
+#include "support/isolated_home.h"
+#include "support/root_shot.h"
+#include "support/run_task.h"
+
+#include <qcoro/qcorotask.h>
+
+namespace {
+
+class CatalogueDemoShots : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_GT(server.start(data.filePath(QStringLiteral("backend")).toStdString()), 0) << server.lastError();
+        Env::setOverrides(QString::fromStdString(server.baseUrl()), QStringLiteral("s"));
+        ApiService::instance().resetForTesting();
+        AuthService::instance().resetForTesting();
+        AssetCacheService::resetForTesting();
+    }
+    void TearDown() override
+    {
+        QApplication::processEvents();
+        AuthService::instance().resetForTesting();
+        ApiService::instance().resetForTesting();
+        Env::clearOverrides();
+        server.stop();
+    }
+    void signInAs(const std::string& role)
+    {
+        const auto account = server.account(role);
+        const auto reply = testsupport::run(
+            AuthService::instance().login(QString::fromStdString(account.email), QString::fromStdString(account.password)));
+        ASSERT_TRUE(reply.value("status", false)) << reply.dump();
+    }
+    static CategoryManageScreen* openManager(std::unique_ptr<QWidget>& holder)
+    {
+        auto* screen = new CategoryManageScreen();
+        holder.reset(screen);
+        screen->resize(1100, 720);
+        screen->show();
+        EXPECT_TRUE(testsupport::waitUntil([screen] { return screen->categoryListState()->state() == ListState::State::content; }, 10000));
+        testsupport::spin(400); // the thumbnails
+        return screen;
+    }
+
+    testsupport::IsolatedHome home;
+    QTemporaryDir data;
+    demobackend::DemoServer server;
+};
+
+TEST_F(CatalogueDemoShots, TheCategoryManagerAsTheAdminShotsOnXvfb)
+{
+    signInAs("admin");
+    std::unique_ptr<QWidget> holder;
+    CategoryManageScreen* screen = openManager(holder);
+    EXPECT_TRUE(testsupport::saveShot(screen, QStringLiteral("catalogue_categories_admin")));
+
+    CategoryEditDialog* dialog = screen->showCategoryDialog(screen->state().categories.front());
+    testsupport::spin(200);
+    EXPECT_TRUE(testsupport::saveShot(screen, QStringLiteral("catalogue_category_dialog")));
+    dialog->dismissQuietly();
+
+    // Elections: 25 subcategories over three pages, the first open on its templates.
+    screen->selectCategory(screen->state().categories.at(1));
+    ASSERT_TRUE(testsupport::waitUntil([screen] { return screen->state().subcategoriesLoaded && !screen->state().loadingSubcategories; }, 10000));
+    screen->toggleSubcategory(screen->state().subcategories.front());
+    ASSERT_TRUE(testsupport::waitUntil([screen] { return screen->state().templatesBySubcategory.count(101) > 0; }, 10000));
+    testsupport::spin(500);
+    EXPECT_TRUE(testsupport::saveShot(screen, QStringLiteral("catalogue_subcategories_open")));
+
+    CategoryEditDialog* sub = screen->showSubcategoryDialog(screen->state().subcategories.at(1));
+    testsupport::spin(200);
+    EXPECT_TRUE(testsupport::saveShot(screen, QStringLiteral("catalogue_subcategory_dialog")));
+    sub->dismissQuietly();
+
+    auto editing = screen->quickEditTemplate(screen->state().templatesBySubcategory.at(101).front(), screen->state().subcategories.front());
+    ASSERT_NE(screen->quickEditDialog(), nullptr);
+    testsupport::spin(200);
+    EXPECT_TRUE(testsupport::saveShot(screen->quickEditDialog(), QStringLiteral("catalogue_quick_edit")));
+    screen->quickEditDialog()->cancelButton()->click();
+    testsupport::run(std::move(editing));
+
+    ImportOldTemplatesDialog* import = screen->showImportDialog(screen->state().subcategories.front());
+    import->idField()->setText(QStringLiteral("3"));
+    testsupport::spin(150);
+    EXPECT_TRUE(testsupport::saveShot(import, QStringLiteral("catalogue_import_step_id")));
+    testsupport::run(import->fetchPreview());
+    testsupport::spin(200);
+    EXPECT_TRUE(testsupport::saveShot(import, QStringLiteral("catalogue_import_step_preview")));
+    testsupport::run(import->runImport());
+    testsupport::spin(150);
+    EXPECT_TRUE(testsupport::saveShot(import, QStringLiteral("catalogue_import_step_result")));
+    import->closeWithReload();
+}
+
+TEST_F(CatalogueDemoShots, TheCategoryManagerAsTheResellerShotsOnXvfb)
+{
+    signInAs("reseller");
+    std::unique_ptr<QWidget> holder;
+    CategoryManageScreen* screen = openManager(holder);
+    EXPECT_TRUE(testsupport::saveShot(screen, QStringLiteral("catalogue_categories_reseller")));
+}
+
+TEST_F(CatalogueDemoShots, HomeOrderAndTestAccountsShotsOnXvfb)
+{
+    signInAs("admin");
+    auto home = std::make_unique<AdminHomeOrderScreen>();
+    home->resize(900, 620);
+    home->show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return home->listState()->state() == ListState::State::content; }, 10000));
+    testsupport::spin(400);
+    EXPECT_TRUE(testsupport::saveShot(home.get(), QStringLiteral("catalogue_home_order")));
+    home.reset();
+
+    auto testers = std::make_unique<AdminTestersScreen>();
+    testers->resize(900, 620);
+    testers->show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !testers->loading(); }, 10000));
+    testsupport::spin(150);
+    EXPECT_TRUE(testsupport::saveShot(testers.get(), QStringLiteral("catalogue_testers")));
+    TesterAddDialog* add = testers->openAddDialog();
+    add->searchField()->setText(QStringLiteral("42"));
+    testsupport::run(add->runSearch());
+    testsupport::spin(150);
+    EXPECT_TRUE(testsupport::saveShot(add, QStringLiteral("catalogue_tester_add")));
+    add->done(0);
+}
+
+TEST_F(CatalogueDemoShots, AllTemplatesShotsOnXvfb)
+{
+    signInAs("admin");
+    auto screen = std::make_unique<AdminAllTemplatesScreen>();
+    screen->resize(1100, 720);
+    screen->show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->loading() && !screen->subcategoriesLoading() && !screen->subcategories().empty(); }, 10000));
+    screen->onCategoryChanged(2);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->templatesBySubcategory().count(101) > 0; }, 15000));
+    // The luma stills of the first row.
+    testsupport::waitUntil([&] {
+        const auto thumbs = screen->sectionsContent()->findChildren<LumaGfxThumb*>();
+        return !thumbs.isEmpty() && std::all_of(thumbs.begin(), thumbs.end(), [](LumaGfxThumb* t) {
+            return t->state() == LumaGfxThumb::State::shown || t->state() == LumaGfxThumb::State::failed || !t->started();
+        });
+    }, 20000);
+    testsupport::spin(300);
+    EXPECT_TRUE(testsupport::saveShot(screen.get(), QStringLiteral("catalogue_all_templates")));
+    const auto first = screen->templatesBySubcategory().at(101).front();
+    QDialog* colours = screen->showColorPick(first);
+    testsupport::spin(200);
+    EXPECT_TRUE(testsupport::saveShot(colours, QStringLiteral("catalogue_all_templates_colour_dialog")));
+    colours->close();
+    QDialog* preview = screen->showPreview(first);
+    testsupport::spin(600);
+    EXPECT_TRUE(testsupport::saveShot(preview, QStringLiteral("catalogue_all_templates_preview")));
+    preview->close();
+    screen->setOwnersMode(true);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->ownersLoading() && !screen->owners().empty(); }, 10000));
+    testsupport::spin(150);
+    EXPECT_TRUE(testsupport::saveShot(screen.get(), QStringLiteral("catalogue_all_templates_owners")));
+}
+
+} // namespace

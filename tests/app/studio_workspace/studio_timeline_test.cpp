@@ -1,0 +1,144 @@
+// The motion timeline: keys at the playhead, dragging, the key menu, new and quick
+// motions, deleting, and the key panel's title.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+
+#include "app/screens/live_studio_workspace/studio_timeline.h"
+#include "support/run_task.h"
+#include "studio_workspace_fixture.h"
+
+namespace {
+
+using Sel = StudioWorkspaceModel::Sel;
+using testsupport::run;
+
+class StudioTimelineTest : public StudioWorkspaceFixture {
+protected:
+    void SetUp() override { open(); }
+    StudioTimeline& tl() { return ws()->timeline(); }
+    Json& motion() { return *ws()->model().motion(); }
+    Json& cam() { return motion()["cam"]; }
+    bool panelShows(const QString& text)
+    {
+        testsupport::spin(10);  // widgets added to a shown layout show one turn later
+        for (auto* l : ws()->findChildren<QLabel*>())
+            if (l->isVisibleTo(ws()) && l->text().compare(text, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(StudioTimelineTest, KeysLandOnTenthsReplaceANearKeyAndStretchTheMotion)
+{
+    ws()->model().playhead = 2.04;
+    tl().addKey("cam");
+    ASSERT_EQ(cam().size(), 3u);
+    EXPECT_EQ(cam()[1]["t"], 2.0);
+    cam()[1]["ease"] = 2;
+    ws()->model().playhead = 2.03;
+    tl().addKey("cam");
+    ASSERT_EQ(cam().size(), 3u) << "a key less than 0.05 s away is replaced";
+    EXPECT_EQ(cam()[1]["ease"], 2) << "and keeps its ease";
+    EXPECT_EQ(ws()->model().keyIndex, 1);
+
+    ws()->model().playhead = 7.2;
+    tl().addKey("cam");
+    EXPECT_EQ(motion()["length"], 7.2);
+    EXPECT_EQ(ws()->model().keyIndex, 3);
+}
+
+TEST_F(StudioTimelineTest, DraggingAKeyStopsAtZeroAndShiftKeepsFractions)
+{
+    const double px = tl().pxPerSec();
+    tl().dragKey("cam", 1, -1000 * px, false);
+    EXPECT_EQ(cam()[1]["t"], 0.0) << "stops at 0";
+    tl().dragKey("cam", 1, 1.234 * px, true);
+    EXPECT_NEAR(cam()[1]["t"].get<double>(), 1.234, 1e-9) << "Shift keeps fractions";
+    tl().dragKey("cam", 1, 0.02 * px, false);
+    EXPECT_NEAR(cam()[1]["t"].get<double>(), 1.3, 1e-9);
+    ws()->undoStep();
+    EXPECT_EQ(cam()[1]["t"], 4) << "the whole drag of one track is one undo step";
+
+    // Dragged past the other key, the same key stays selected at its new place.
+    const Json first = cam()[0]["pos"];
+    clock.advance(1000);
+    tl().dragKey("cam", 0, 5 * px, false);
+    EXPECT_EQ(ws()->model().keyIndex, 1);
+    EXPECT_EQ(cam()[1]["pos"], first);
+    EXPECT_EQ(cam()[1]["t"], 5.0);
+}
+
+TEST_F(StudioTimelineTest, TheKeyMenuSetsEaseOrDeletesAndALateAnswerDoesNothing)
+{
+    tl().setKeyMenuPromptForTesting([](bool camera) -> QCoro::Task<std::optional<QString>> {
+        co_return camera ? QStringLiteral("s1") : QStringLiteral("del");
+    });
+    run(tl().keyMenu("cam", 1));
+    EXPECT_EQ(cam()[1]["ease"], 1);
+
+    // The menu is answered after an undo took the key away.
+    tl().newMotion();
+    ws()->model().playhead = 1;
+    tl().addKey("glow");
+    ASSERT_EQ(motion()["glow"].size(), 1u);
+    tl().setKeyMenuPromptForTesting([this](bool) -> QCoro::Task<std::optional<QString>> {
+        ws()->undoStep();
+        co_return QStringLiteral("del");
+    });
+    run(tl().keyMenu("glow", 0));
+    EXPECT_TRUE(ws()->model().motion()->value("glow", Json::array()).empty());
+    EXPECT_TRUE(ws()->canRedo()) << "nothing was edited after the undo";
+}
+
+TEST_F(StudioTimelineTest, QuickMotionNeedsTwoViewsAndStartsOnTheFirst)
+{
+    auto* quick = ws()->findChild<QWidget*>("quickMotion");
+    ASSERT_TRUE(quick);
+    EXPECT_TRUE(quick->isEnabled());
+    tl().setQuickPromptForTesting([]() -> QCoro::Task<std::optional<StudioTimeline::QuickAnswer>> {
+        co_return StudioTimeline::QuickAnswer{"wide", "close", 3.0};
+    });
+    run(tl().quickMotion());
+    EXPECT_EQ(motion()["name"], "Wide to Close");
+    EXPECT_EQ(motion()["length"], 3.0);
+    EXPECT_EQ(motion()["cam"][1]["t"], 3.0);
+    EXPECT_EQ(motion()["cam"][1]["fov"], 40);
+    EXPECT_NEAR(ws()->model().cur.distance, std::sqrt(1.0 + 64.0), 1e-6) << "the camera is on the first view";
+
+    ws()->edit([this] { ws()->asset()["shots"] = Json::array({ws()->asset()["shots"][0]}); });
+    EXPECT_FALSE(ws()->findChild<QWidget*>("quickMotion")->isEnabled());
+}
+
+TEST_F(StudioTimelineTest, DeletingTheStartMotionClearsItAndNamesFallBackToIds)
+{
+    ws()->edit([this] {
+        ws()->asset()["startMotion"] = "motion_1";
+        ws()->asset()["motions"][0].erase("name");
+    });
+    auto* list = ws()->findChild<QComboBox*>("motionList");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->currentText(), "motion_1");
+    tl().deleteMotion();
+    EXPECT_EQ(ws()->asset()["startMotion"], "");
+    EXPECT_TRUE(ws()->model().motionId.isEmpty());
+    EXPECT_TRUE(panelShows("Make a motion: New, or Quick motion between two views."));
+}
+
+TEST_F(StudioTimelineTest, ALightKeyOfAnUnnamedLightIsALightKeyAndTheScaleStaysInItsRange)
+{
+    ws()->edit([this] { ws()->asset()["lights"][0].erase("name"); });
+    tl().addKey("light_1");
+    EXPECT_EQ(ws()->model().sel, Sel::Key);
+    EXPECT_TRUE(panelShows("Light key"));
+
+    for (int i = 0; i < 50; ++i)
+        tl().zoom(-1000);
+    EXPECT_EQ(tl().pxPerSec(), 300);
+    for (int i = 0; i < 50; ++i)
+        tl().zoom(1000);
+    EXPECT_EQ(tl().pxPerSec(), 20);
+}
