@@ -74,9 +74,14 @@ QCoro::Task<std::optional<QString>> VideoCallService::start()
     if (!_starting) {
         _starting = std::make_shared<SharedResult<std::optional<QString>>>(_startSession());
     }
+    QPointer<VideoCallService> self(this);
     auto shared = _starting;
     auto waiting = shared->wait();
     std::optional<QString> result = co_await waiting;
+    // A start that finished without ever waiting cleared `_starting` before it was set;
+    // kept, it would answer every later start with this one's failure.
+    if (self && _starting == shared)
+        _starting.reset();
     co_return result;
 }
 

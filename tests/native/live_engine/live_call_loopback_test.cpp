@@ -21,178 +21,12 @@
 #include "live/guests/gst/lib_webrtc_transport.h"
 #include "live/guests/gst/live_gst_plugins.h"
 #include "support/event_wait.h"
+#include "support/loopback_guest.h"
 
 using namespace tarnwicklive;
+using testsupport::LoopbackGuest;
 
 namespace {
-
-// The guest's side: offers, answers to nothing, trickles candidates and talks on "ctrl".
-class LoopbackGuest {
-public:
-    explicit LoopbackGuest(bool withMedia, const char* label = "ctrl")
-    {
-        const std::string media =
-            withMedia ? "videotestsrc is-live=true pattern=ball ! video/x-raw,width=320,height=240,framerate=15/1 ! "
-                        "videoconvert ! vp8enc deadline=1 ! rtpvp8pay ! "
-                        "application/x-rtp,media=video,encoding-name=VP8,payload=96 ! w. "
-                        "audiotestsrc is-live=true wave=sine ! audioconvert ! audioresample ! opusenc ! rtpopuspay ! "
-                        "application/x-rtp,media=audio,encoding-name=OPUS,payload=97 ! w. "
-                      : "";
-        GError* error = nullptr;
-        GstElement* parsed = gst_parse_launch((media + "webrtcbin name=w bundle-policy=max-bundle").c_str(), &error);
-        if (error)
-            g_error_free(error);
-        if (GST_IS_PIPELINE(parsed)) {
-            pipeline_ = parsed;
-        } else { // a lone webrtcbin
-            pipeline_ = gst_pipeline_new(nullptr);
-            gst_bin_add(GST_BIN(pipeline_), parsed);
-        }
-        webrtc_ = gst_bin_get_by_name(GST_BIN(pipeline_), "w");
-        GstObject* ice = nullptr;
-        g_object_get(webrtc_, "ice-agent", &ice, nullptr);
-        g_object_set(ice, "ice-tcp", FALSE, nullptr);
-        gboolean added = FALSE;
-        g_signal_emit_by_name(ice, "add-local-ip-address", "127.0.0.1", &added);
-        gst_object_unref(ice);
-        g_signal_connect(webrtc_, "on-ice-candidate", G_CALLBACK(+[](GstElement*, guint index, gchar* c, gpointer self) {
-                             auto* g = static_cast<LoopbackGuest*>(self);
-                             std::lock_guard guard(g->lock);
-                             g->candidates.emplace_back(index, c);
-                         }),
-                         this);
-        gst_element_set_state(pipeline_, GST_STATE_READY);
-        channel_ = openChannel(label);
-        gst_element_set_state(pipeline_, GST_STATE_PLAYING);
-        // One offer, made here: waiting for negotiation-needed raced with the data channel.
-        GstPromise* p = gst_promise_new_with_change_func(
-            [](GstPromise* promise, gpointer me) {
-                auto* g = static_cast<LoopbackGuest*>(me);
-                GstWebRTCSessionDescription* offer = nullptr;
-                gst_structure_get(gst_promise_get_reply(promise), "offer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &offer,
-                                  nullptr);
-                gst_promise_unref(promise);
-                g_signal_emit_by_name(g->webrtc_, "set-local-description", offer, nullptr);
-                gchar* text = gst_sdp_message_as_text(offer->sdp);
-                std::lock_guard guard(g->lock);
-                g->offer = text;
-                g_free(text);
-                gst_webrtc_session_description_free(offer);
-            },
-            this, nullptr);
-        g_signal_emit_by_name(webrtc_, "create-offer", nullptr, p);
-    }
-    ~LoopbackGuest()
-    {
-        gst_element_set_state(pipeline_, GST_STATE_NULL);
-        if (channel_)
-            gst_object_unref(channel_);
-        gst_object_unref(webrtc_);
-        gst_object_unref(pipeline_);
-    }
-    std::string takeOffer()
-    {
-        std::lock_guard guard(lock);
-        return offer;
-    }
-    void applyAnswer(const std::string& text)
-    {
-        GstSDPMessage* sdp = nullptr;
-        gst_sdp_message_new_from_text(text.c_str(), &sdp);
-        GstWebRTCSessionDescription* answer = gst_webrtc_session_description_new(GST_WEBRTC_SDP_TYPE_ANSWER, sdp);
-        g_signal_emit_by_name(webrtc_, "set-remote-description", answer, nullptr);
-        gst_webrtc_session_description_free(answer);
-    }
-    void addCandidate(guint index, const std::string& candidate)
-    {
-        g_signal_emit_by_name(webrtc_, "add-ice-candidate", index, candidate.c_str());
-    }
-    bool send(const std::string& text)
-    {
-        GstWebRTCDataChannelState state = GST_WEBRTC_DATA_CHANNEL_STATE_CLOSED;
-        g_object_get(channel_, "ready-state", &state, nullptr);
-        if (state != GST_WEBRTC_DATA_CHANNEL_STATE_OPEN)
-            return false;
-        gst_webrtc_data_channel_send_string(channel_, text.c_str());
-        return true;
-    }
-    // A data channel: texts into texts, tunnel messages into tunnel (per stream id).
-    GstWebRTCDataChannel* openChannel(const char* label)
-    {
-        GstWebRTCDataChannel* channel = nullptr;
-        g_signal_emit_by_name(webrtc_, "create-data-channel", label, nullptr, &channel);
-        g_signal_connect(channel, "on-message-string", G_CALLBACK(+[](GstWebRTCDataChannel*, gchar* t, gpointer self) {
-                             auto* g = static_cast<LoopbackGuest*>(self);
-                             std::lock_guard guard(g->lock);
-                             g->texts.push_back(t);
-                         }),
-                         this);
-        g_signal_connect(channel, "on-message-data", G_CALLBACK(onTunnelMessage), this);
-        return channel;
-    }
-    static void onTunnelMessage(GstWebRTCDataChannel* c, GBytes* b, gpointer self)
-    {
-        auto* g = static_cast<LoopbackGuest*>(self);
-        gsize size = 0;
-        const auto* d = static_cast<const uint8_t*>(g_bytes_get_data(b, &size));
-        if (size < 5)
-            return;
-        const uint32_t id = d[1] | d[2] << 8 | d[3] << 16 | uint32_t(d[4]) << 24;
-        {
-            std::lock_guard guard(g->lock);
-            if (d[0] == 2)
-                g->tunnel[id].append(reinterpret_cast<const char*>(d + 5), size - 5);
-            if (d[0] == 3)
-                g->ended[id] = true;
-        }
-        if (d[0] == 2) { // acknowledged at once, as a page does
-            const uint32_t n = uint32_t(size - 5);
-            const uint8_t ack[9] = {4, d[1], d[2], d[3], d[4], uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16),
-                                    uint8_t(n >> 24)};
-            GBytes* bytes = g_bytes_new(ack, sizeof ack);
-            gst_webrtc_data_channel_send_data(c, bytes);
-            g_bytes_unref(bytes);
-        }
-    }
-    void sendTunnel(GstWebRTCDataChannel* channel, uint8_t type, uint32_t id, const std::string& payload = {})
-    {
-        std::string m{char(type), char(id), char(id >> 8), char(id >> 16), char(id >> 24)};
-        m += payload;
-        GBytes* bytes = g_bytes_new(m.data(), m.size());
-        gst_webrtc_data_channel_send_data(channel ? channel : channel_, bytes);
-        g_bytes_unref(bytes);
-    }
-    bool channelOpen(GstWebRTCDataChannel* channel = nullptr)
-    {
-        GstWebRTCDataChannelState state = GST_WEBRTC_DATA_CHANNEL_STATE_CLOSED;
-        g_object_get(channel ? channel : channel_, "ready-state", &state, nullptr);
-        return state == GST_WEBRTC_DATA_CHANNEL_STATE_OPEN;
-    }
-    std::string received(uint32_t id)
-    {
-        std::lock_guard guard(lock);
-        return ended[id] ? tunnel[id] : std::string();
-    }
-
-    std::map<uint32_t, std::string> tunnel;
-    std::map<uint32_t, bool> ended;
-
-    std::vector<std::pair<guint, std::string>> takeCandidates()
-    {
-        std::lock_guard guard(lock);
-        return std::exchange(candidates, {});
-    }
-
-    std::mutex lock;
-    std::string offer;
-    std::vector<std::pair<guint, std::string>> candidates;
-    std::vector<std::string> texts;
-
-private:
-    GstElement* pipeline_ = nullptr;
-    GstElement* webrtc_ = nullptr;
-    GstWebRTCDataChannel* channel_ = nullptr;
-};
 
 struct HostSide {
     std::mutex lock;
@@ -306,8 +140,8 @@ TEST_F(LiveCallLoopback, AGuestIsAnsweredConnectsAndItsPicturesSoundAndTextsArri
     }));
     EXPECT_TRUE(testsupport::waitUntil([&] { return transport.sendCtrl("g", "hello guest"); }));
     EXPECT_TRUE(testsupport::waitUntil([&] {
-        std::lock_guard guard(guest.lock);
-        return !guest.texts.empty() && guest.texts.front() == "hello guest";
+        const auto texts = guest.receivedTexts();
+        return !texts.empty() && texts.front() == "hello guest";
     }));
 
     // Statistics: the timing sample for lip sync and the network line of a direct call.

@@ -13,6 +13,8 @@
 #include "app/screens/live_studio/scenes/scenes_panel.h"
 #include "app/screens/live_studio/scenes/sources_view.h"
 #include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/video_call_screen/video_call_screen.h"
+#include "app/widgets/navigator.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -63,6 +65,12 @@ ScenePanels* ScenePanels::install(LiveStreamScreen& screen)
             const LiveStudioState& s = guard->screen_.state();
             if (const LiveScene* program = s.activeScene())
                 SceneFrames::syncBlankFrame(*program, s.portrait());
+        };
+    if (!hooks.scenes.openVideoCall)
+        hooks.scenes.openVideoCall = [guard](const QString&) {
+            // A page of its own; leaving it keeps the call running.
+            if (Navigator* nav = guard ? Navigator::of(&guard->screen_) : nullptr)
+                nav->push(new VideoCallScreen);
         };
     return panels;
 }

@@ -1,0 +1,167 @@
+// The whole call on this machine: the call page, the real live plug-in with its WebRTC
+// transport, the fake video-call server and one guest in the process playing the guest
+// page (join, offer, candidates, control texts). ICE stays on 127.0.0.1.
+#include <QFile>
+#include <QPushButton>
+
+#include "app/screens/video_call_screen/video_call_screen.h"
+#include "engine_qt/texture_view.h"
+#include "native/live/guests/gst/lib_webrtc_transport.h"
+#include "native/live/guests/gst/live_gst_plugins.h"
+#include "native/live/engine/live_engine_win.h"
+#include "native/live/plugin/live_stream_plugin.h"
+#include "support/loopback_guest.h"
+#include "tests/app/video_call/video_call_support.h"
+
+using namespace vctest;
+
+namespace {
+
+// What the guest page does between the guest's peer connection and the server.
+class GuestPage {
+public:
+    // The guest's messages reach the host on the push socket, as the server relays them.
+    GuestPage(testsupport::FakeVideoCallServer& server, std::string peer) : server_(server), peer_(std::move(peer))
+    {
+        server_.setPresent({peer_});
+    }
+    // Moves whatever is ready one step on; returns nothing, call it while waiting.
+    void pump()
+    {
+        if (!offered_) {
+            const std::string offer = guest.takeOffer();
+            if (!offer.empty()) {
+                server_.guestSignal(peer_, "offer", Json{{"type", "offer"}, {"sdp", offer}}, true);
+                offered_ = true;
+            }
+        }
+        for (const auto& [index, candidate] : guest.takeCandidates())
+            server_.guestSignal(peer_, "candidate", Json{{"candidate", candidate}, {"sdpMLineIndex", index}}, true);
+        const auto sent = server_.sentTo(peer_);
+        for (; seen_ < sent.size(); ++seen_) {
+            const auto& s = sent[seen_];
+            if (s.type == "answer")
+                guest.applyAnswer(s.data.value("sdp", ""));
+            else if (s.type == "candidate" && s.data.contains("candidate"))
+                guest.addCandidate(s.data.value("sdpMLineIndex", 0), s.data.value("candidate", ""));
+            else if (s.type == "ctrl" && s.data.value("t", "") == "reoffer") {
+                guest.restart();
+                offered_ = false;
+                ++reoffers;
+            }
+        }
+    }
+    bool heard(const std::string& piece)
+    {
+        for (const std::string& t : guest.receivedTexts())
+            if (t.find(piece) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    testsupport::LoopbackGuest guest{true};
+    int reoffers = 0;
+
+private:
+    testsupport::FakeVideoCallServer& server_;
+    std::string peer_;
+    bool offered_ = false;
+    std::size_t seen_ = 0;
+};
+
+class CallLoopback : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        if (!tarnwicklive::checkLiveGstPlugins().library)
+            GTEST_SKIP() << "the call elements are not installed (scripts/setup-deps)";
+        plugins = tarnwicklive::LiveStreamPlugin::registerChannels(embedding.pluginRegistry()->registrarForPlugin("LiveStreamPlugin"));
+        ASSERT_TRUE(plugins.program);
+        // Host candidates on 127.0.0.1 only and no outside STUN server.
+        plugins.program->engine().videoCall().setTransportFactory([] {
+            tarnwicklive::LibWebrtcTransport::Options o;
+            o.defaultStun.clear();
+            o.loopbackOnly = true;
+            return std::make_unique<tarnwicklive::LibWebrtcTransport>(o);
+        });
+        server = std::make_unique<testsupport::FakeVideoCallServer>(trustedPki());
+        server->setIceServers(Json::array());
+        backend["base_url"] = server->base().toStdString() + "/";
+        call = std::make_unique<VideoCallService>();
+        call->setStartRequest([this]() -> QCoro::Task<OJson> {
+            OJson copy = backend;
+            co_return copy;
+        });
+    }
+    void TearDown() override
+    {
+        screen.reset();
+        if (call && call->running())
+            run(call->endCall());
+        call.reset();
+        embedding.shutdown();
+    }
+    QPushButton* button(const QString& name) const
+    {
+        for (QPushButton* b : screen->findChildren<QPushButton*>())
+            if (b->isVisible() && b->accessibleName() == name)
+                return b;
+        return nullptr;
+    }
+
+    testsupport::IsolatedHome home;
+    engine_qt::Embedding embedding;
+    tarnwicklive::LiveStreamPlugin::Registered plugins;
+    std::unique_ptr<testsupport::FakeVideoCallServer> server;
+    std::unique_ptr<VideoCallService> call;
+    std::unique_ptr<VideoCallScreen> screen;
+    OJson backend{{"status", true}, {"base_url", ""}, {"token", "APP-TOKEN-secret"}, {"room_id", "r-backend"}};
+};
+
+TEST_F(CallLoopback, AGuestJoinsIsAdmittedAndItsPictureReachesTheTile)
+{
+    screen = std::make_unique<VideoCallScreen>(call.get());
+    screen->resize(1280, 760);
+    screen->show();
+    ASSERT_TRUE(waitUntil([&] { return !screen->busy(); }, 30000));
+    ASSERT_FALSE(screen->error().has_value()) << screen->error()->toStdString();
+
+    ASSERT_TRUE(waitUntil([&] { return button(QStringLiteral("Make link")) != nullptr; }));
+    button(QStringLiteral("Make link"))->click();
+    ASSERT_TRUE(waitUntil([&] { return call->guests[0].hasLink(); }, 15000));
+
+    ASSERT_TRUE(waitUntil([&] { return VideoCallServiceProbe::wsJoined(*call); }, 15000));
+    GuestPage page(*server, server->guestJoin(call->guests[0].inviteId.toStdString(), "Ann"));
+    // The server's nudge to read the room now that someone joined.
+    run(VideoCallServiceProbe::poll(*call));
+    ASSERT_TRUE(waitUntil([&] { return button(QStringLiteral("Admit")) != nullptr; }, 15000));
+    button(QStringLiteral("Admit"))->click();
+
+    // Offer, answer and candidates until the tile shows the guest's picture.
+    engine_qt::TextureView* picture = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        page.pump();
+        picture = screen->findChild<engine_qt::TextureView*>(QStringLiteral("guestPicture"));
+        // Further frames are marked as the studio's preview composes; this page alone shows the first.
+        return picture && picture->isVisible() && picture->framesShown() >= 1 && !picture->lastFrame().isNull();
+    }, 60000)) << "ice " << call->guests[0].iceState.toStdString() << ", state " << call->guests[0].state.toStdString()
+       << ", texture " << call->guests[0].textureId << ", " << call->guests[0].videoW << "x" << call->guests[0].videoH
+       << ", frames " << (picture ? picture->framesShown() : -1);
+    EXPECT_TRUE(call->guests[0].isOn());
+    // The guest's test picture (a light ball on black), not an empty frame.
+    const QImage frame = picture->lastFrame();
+    bool light = false;
+    for (int y = 0; y < frame.height() && !light; y += 2)
+        for (int x = 0; x < frame.width() && !light; x += 2)
+            light = qGray(frame.pixel(x, y)) > 150;
+    EXPECT_TRUE(light);
+    EXPECT_TRUE(testsupport::saveShot(screen.get(), QStringLiteral("video_call_live_guest")));
+
+    // Ending the call from the page.
+    const QString session = AppDirs::files() + QStringLiteral("/tarnwick_videocall_session.json");
+    run(call->endCall());
+    EXPECT_EQ(server->last("host_control").body.value("cmd", ""), "close");
+    EXPECT_FALSE(QFile::exists(session));
+}
+
+} // namespace

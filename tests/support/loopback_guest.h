@@ -1,0 +1,67 @@
+#pragma once
+// A call guest inside the test process: a webrtcbin peer with test pictures (VP8), a test
+// tone (Opus) and a data channel made before the offer. ICE is held to host candidates on
+// 127.0.0.1 over UDP with no STUN or TURN server, so no call leaves the machine. The
+// guest offers at once; the test carries the offer, the answer and the candidates.
+
+#include <gst/gst.h>
+#define GST_USE_UNSTABLE_API
+#include <gst/webrtc/webrtc.h>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+class LoopbackGuest {
+public:
+    explicit LoopbackGuest(bool withMedia, const char* label = "ctrl");
+    ~LoopbackGuest();
+    LoopbackGuest(const LoopbackGuest&) = delete;
+    LoopbackGuest& operator=(const LoopbackGuest&) = delete;
+
+    // Drops the peer connection and makes a fresh one with a new offer (what the guest page
+    // does when the host asks it to offer again); texts received so far are kept.
+    void restart();
+
+    // Empty until the offer is made.
+    std::string takeOffer();
+    void applyAnswer(const std::string& sdp);
+    void addCandidate(unsigned index, const std::string& candidate);
+    std::vector<std::pair<unsigned, std::string>> takeCandidates();
+
+    // Sends a text on the "ctrl" channel; false while it is not open.
+    bool send(const std::string& text);
+    bool channelOpen(GstWebRTCDataChannel* channel = nullptr);
+    // The texts the guest received on its data channels, in order.
+    std::vector<std::string> receivedTexts();
+
+    // A further data channel for tunnel streams, with the page's framing (type, stream id).
+    GstWebRTCDataChannel* openChannel(const char* label);
+    void sendTunnel(GstWebRTCDataChannel* channel, uint8_t type, uint32_t id, const std::string& payload = {});
+    // What a tunnel stream carried, once the host ended it; empty before.
+    std::string received(uint32_t id);
+
+private:
+    void build();
+    void release();
+    static void onTunnelMessage(GstWebRTCDataChannel* channel, GBytes* bytes, gpointer self);
+
+    bool withMedia_;
+    std::string label_;
+    std::mutex lock_;
+    std::string offer_;
+    std::vector<std::pair<unsigned, std::string>> candidates_;
+    std::vector<std::string> texts_;
+    std::map<uint32_t, std::string> tunnel_;
+    std::map<uint32_t, bool> ended_;
+    GstElement* pipeline_ = nullptr;
+    GstElement* webrtc_ = nullptr;
+    GstWebRTCDataChannel* channel_ = nullptr;
+};
+
+} // namespace testsupport
