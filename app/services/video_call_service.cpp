@@ -20,7 +20,6 @@
 #include "app/services/settings_service.h"
 #include "app/services/vc_error.h"
 #include "app/utils/app_dirs.h"
-#include "app/utils/app_logger.h"
 #include "app/utils/atomic_json_file.h"
 #include "app/utils/logged_task.h"
 #include "app/utils/shared_result.h"
