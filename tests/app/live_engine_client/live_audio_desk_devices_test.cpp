@@ -177,8 +177,11 @@ TEST_F(LiveAudioDeskDevices, TheMicrophoneIsHeardOnAirAndSilentWhenMuted)
     std::map<bool, std::optional<double>> loudest;
     for (const bool muted : {false, true}) {
         // A stop ends the preview too: the second recording starts it again.
-        if (muted)
+        if (muted) {
             ASSERT_TRUE(run(LiveStreamService::startPreview(options)));
+            // The desk mutes a running microphone: wait until the new preview hears it.
+            ASSERT_TRUE(testsupport::waitUntil([] { return AudioLevels::instance().levelOf(QStringLiteral("mic")) > 0.01; }, 20000));
+        }
         run(LiveStreamService::setMicMuted(muted));
         const QString path = QString::fromStdString(folder) + (muted ? "/muted.part.mp4" : "/on_air.part.mp4");
         ASSERT_TRUE(run(LiveStreamService::goLive({}, {}, 600, true, path))) << "recording " << muted;
