@@ -164,6 +164,40 @@ QWidget* PlaylistViews::clipRow(int win, int clip, const QStringList& clips, int
     return row;
 }
 
+// The "When video ends" sheet. A plain function, not a lambda: g++ 12 destroyed a lambda
+// coroutine's by-value parameters twice (a freed shared pointer showed up in a later test).
+QCoro::Task<void> playlistAskVideoEnd(QPointer<LiveStreamScreen> screen, QPointer<ZqTile> at,
+                                      std::shared_ptr<std::vector<PlaylistPanels::EndOption>> options, int win)
+{
+    auto asked = showZqSheet(at, QObject::tr("When video ends"), [options](ZqSheet* sheet) {
+        auto* body = new QWidget;
+        auto* column = new QVBoxLayout(body);
+        column->setContentsMargins(12, 0, 12, 12);
+        column->setSpacing(6);
+        const ZqColors& c = DeskKit::colors(sheet);
+        for (std::size_t i = 0; i < options->size(); ++i) {
+            const PlaylistPanels::EndOption& o = (*options)[i];
+            auto* option = new ZqTile(o.label, body);
+            option->setObjectName(QStringLiteral("endOption"));
+            option->setSelected(o.checked);
+            if (o.checked)
+                option->setTrailing(pvp::glyph(ZqIcon::Glyph::check, 18, ZqText::color(c.accent), option));
+            const int index = static_cast<int>(i);
+            QObject::connect(option, &ZqTile::clicked, sheet, [sheet, index] { sheet->close(QVariant(index)); });
+            column->addWidget(option);
+        }
+        return body;
+    });
+    const std::optional<QVariant> chosen = co_await asked;
+    if (!chosen || !screen)
+        co_return;
+    const int index = chosen->toInt();
+    if (index < 0 || index >= static_cast<int>(options->size()))
+        co_return;
+    if (VideoBoxes* v = VideoBoxes::of(screen))
+        v->setEndAction(win, (*options)[static_cast<std::size_t>(index)].value);
+}
+
 QWidget* PlaylistViews::videoEndTile(int win, const LiveSource& source) const
 {
     const PlaylistPanels panels(screen_);
@@ -175,36 +209,8 @@ QWidget* PlaylistViews::videoEndTile(int win, const LiveSource& source) const
     QPointer<LiveStreamScreen> screen(&screen_);
     QPointer<ZqTile> at(tile);
     QObject::connect(tile, &ZqTile::clicked, tile, [screen, at, options, win] {
-        auto ask = [](QPointer<LiveStreamScreen> screen, QPointer<ZqTile> at,
-                      std::shared_ptr<std::vector<PlaylistPanels::EndOption>> options, int win) -> QCoro::Task<void> {
-            const std::optional<QVariant> chosen = co_await showZqSheet(at, QObject::tr("When video ends"), [options](ZqSheet* sheet) {
-                auto* body = new QWidget;
-                auto* column = new QVBoxLayout(body);
-                column->setContentsMargins(12, 0, 12, 12);
-                column->setSpacing(6);
-                const ZqColors& c = DeskKit::colors(sheet);
-                for (std::size_t i = 0; i < options->size(); ++i) {
-                    const PlaylistPanels::EndOption& o = (*options)[i];
-                    auto* option = new ZqTile(o.label, body);
-                    option->setObjectName(QStringLiteral("endOption"));
-                    option->setSelected(o.checked);
-                    if (o.checked)
-                        option->setTrailing(pvp::glyph(ZqIcon::Glyph::check, 18, ZqText::color(c.accent), option));
-                    const int index = static_cast<int>(i);
-                    QObject::connect(option, &ZqTile::clicked, sheet, [sheet, index] { sheet->close(QVariant(index)); });
-                    column->addWidget(option);
-                }
-                return body;
-            });
-            if (!chosen || !screen)
-                co_return;
-            const int index = chosen->toInt();
-            if (index < 0 || index >= static_cast<int>(options->size()))
-                co_return;
-            if (VideoBoxes* v = VideoBoxes::of(screen))
-                v->setEndAction(win, (*options)[static_cast<std::size_t>(index)].value);
-        };
-        auto started = ask(screen, at, options, win);
+        auto started = playlistAskVideoEnd(screen, at, options, win);
+        Q_UNUSED(started);
     });
     return tile;
 }
