@@ -122,6 +122,7 @@ private:
     QCoro::Task<void> saveSubcategory(QPointer<CategoryEditDialog> dialog);
     QCoro::Task<void> saveQuickEdit(QPointer<TemplateQuickEditDialog> dialog, Json templ);
     QCoro::Task<void> reloadSubcategoriesAtPage();
+    QCoro::Task<void> reloadAfterSubcategoryChange();
     // Asks, deletes through `call` and tells the outcome; true only for a delete the
     // backend confirmed while the screen is still shown.
     QCoro::Task<bool> askAndDelete(QString title, QString text, std::function<QCoro::Task<Json>()> call);

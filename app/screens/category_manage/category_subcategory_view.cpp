@@ -236,6 +236,17 @@ QCoro::Task<void> CategoryManageScreen::reloadSubcategoriesAtPage()
     co_await reloading;
 }
 
+QCoro::Task<void> CategoryManageScreen::reloadAfterSubcategoryChange()
+{
+    QPointer<CategoryManageScreen> self = this;
+    auto subs = reloadSubcategoriesAtPage();
+    co_await subs;
+    if (!self)
+        co_return;
+    auto categories = loadCategories(state_.categoryPage);
+    co_await categories;
+}
+
 void CategoryManageScreen::toggleSubcategory(const Json& subcategory)
 {
     const qint64 id = AdminReply::intByText(subcategory, "id");
@@ -265,7 +276,6 @@ QCoro::Task<void> CategoryManageScreen::saveSubcategory(QPointer<CategoryEditDia
     const QString name = nameToSave(*dialog);
     if (name.isEmpty())
         co_return;
-    QPointer<CategoryManageScreen> self = this;
     SubcategoryForm form;
     form.name = name;
     form.sortOrder = CategoryRules::sortOrder(dialog->sortField()->text());
@@ -286,12 +296,8 @@ QCoro::Task<void> CategoryManageScreen::saveSubcategory(QPointer<CategoryEditDia
     const bool saved = co_await saving;
     if (!saved)
         co_return;
-    auto subs = reloadSubcategoriesAtPage();
-    co_await subs;
-    if (!self)
-        co_return;
-    auto categories = loadCategories(state_.categoryPage);
-    co_await categories;
+    auto reloading = reloadAfterSubcategoryChange();
+    co_await reloading;
 }
 
 QCoro::Task<void> CategoryManageScreen::deleteSubcategory(Json subcategory)
@@ -304,12 +310,8 @@ QCoro::Task<void> CategoryManageScreen::deleteSubcategory(Json subcategory)
     const bool deleted = co_await deleting;
     if (!self || !deleted || !state_.selectedCategory)
         co_return;
-    auto subs = reloadSubcategoriesAtPage();
-    co_await subs;
-    if (!self)
-        co_return;
-    auto categories = loadCategories(state_.categoryPage);
-    co_await categories;
+    auto reloading = reloadAfterSubcategoryChange();
+    co_await reloading;
 }
 
 ImportOldTemplatesDialog* CategoryManageScreen::showImportDialog(const Json& subcategory)
