@@ -243,14 +243,20 @@ QCoro::Task<void> VideoCallService::_sendToggle(QString slot, QString name, bool
     co_await sending;
 }
 
-QCoro::Task<void> VideoCallService::setMuted(QString slot, bool muted)
+QCoro::Task<void> VideoCallService::_setGuestFlag(QString slot, bool VcGuest::*flag, QString name, bool value)
 {
     VcGuest* g = guestBySlot(slot);
     if (!g || !g->peerId)
         co_return;
-    g->muted = muted;
+    g->*flag = value;
     emit changed();
-    auto sending = _sendToggle(slot, QStringLiteral("mutereq"), muted);
+    auto sending = _sendToggle(slot, name, value);
+    co_await sending;
+}
+
+QCoro::Task<void> VideoCallService::setMuted(QString slot, bool muted)
+{
+    auto sending = _setGuestFlag(slot, &VcGuest::muted, QStringLiteral("mutereq"), muted);
     co_await sending;
 }
 
@@ -273,12 +279,7 @@ QCoro::Task<void> VideoCallService::setMicLock(QString slot, bool locked)
 
 QCoro::Task<void> VideoCallService::setCameraOff(QString slot, bool off)
 {
-    VcGuest* g = guestBySlot(slot);
-    if (!g || !g->peerId)
-        co_return;
-    g->camOffAsked = off;
-    emit changed();
-    auto sending = _sendToggle(slot, QStringLiteral("camoff"), off);
+    auto sending = _setGuestFlag(slot, &VcGuest::camOffAsked, QStringLiteral("camoff"), off);
     co_await sending;
 }
 

@@ -216,6 +216,8 @@ private:
     QCoro::Task<void> _control(QString cmd, QString peer, std::optional<bool> value = std::nullopt);
     QCoro::Task<void> _controlOrThrow(QString cmd, QString peer, std::optional<bool> value = std::nullopt);
     QCoro::Task<void> _sendToggle(QString slot, QString name, bool value);
+    // Sets a connected guest's flag, shows it and sends it as toggle `name`.
+    QCoro::Task<void> _setGuestFlag(QString slot, bool VcGuest::*flag, QString name, bool value);
     QCoro::Task<void> _releaseGuestShape(QString slot);
     std::vector<QString> _connectedSlots() const;
     QCoro::Task<void> _pushCapToConnected();

@@ -323,43 +323,41 @@ QString CategoryManageScreen::selectedCategoryName() const
 
 CategoryEditDialog* CategoryManageScreen::showCategoryDialog(std::optional<Json> category)
 {
+    return openEditDialog(CategoryEditDialog::Kind::category, std::move(category), QString(), &CategoryManageScreen::saveCategory);
+}
+
+CategoryEditDialog* CategoryManageScreen::openEditDialog(CategoryEditDialog::Kind kind, std::optional<Json> record, const QString& parentName,
+                                                         QCoro::Task<void> (CategoryManageScreen::*save)(QPointer<CategoryEditDialog>))
+{
     if (editDialog_)
         editDialog_->dismissQuietly();
-    auto* dialog = new CategoryEditDialog(CategoryEditDialog::Kind::category, std::move(category), QString(), this);
+    auto* dialog = new CategoryEditDialog(kind, std::move(record), parentName, this);
     editDialog_ = dialog;
     QPointer<CategoryEditDialog> guarded = dialog;
-    connect(dialog, &CategoryEditDialog::saveRequested, this, [this, guarded] { wireTask(saveCategory(guarded)); });
+    connect(dialog, &CategoryEditDialog::saveRequested, this, [this, guarded, save] { wireTask((this->*save)(guarded)); });
     dialog->present();
     return dialog;
 }
 
-QCoro::Task<void> CategoryManageScreen::saveCategory(QPointer<CategoryEditDialog> dialog)
+QString CategoryManageScreen::nameToSave(const CategoryEditDialog& dialog)
 {
-    if (!dialog || dialog->saving())
-        co_return;
-    const QString name = dialog->nameField()->text().trimmed();
-    if (name.size() < 2) {
-        snack(QStringLiteral("Name must be at least 2 characters"), false);
-        co_return;
-    }
+    const QString name = dialog.nameField()->text().trimmed();
+    if (name.size() >= 2)
+        return name;
+    snack(QStringLiteral("Name must be at least 2 characters"), false);
+    return QString();
+}
+
+QCoro::Task<bool> CategoryManageScreen::runSave(QPointer<CategoryEditDialog> dialog, std::function<QCoro::Task<Json>()> call)
+{
     QPointer<CategoryManageScreen> self = this;
-    const std::optional<int> sort = CategoryRules::sortOrder(dialog->sortField()->text());
-    std::optional<MultipartFileData> image;
-    if (dialog->picked())
-        image = MultipartFileData{dialog->picked()->fileName, dialog->picked()->bytes};
-    const std::optional<Json> record = dialog->record();
     dialog->setSaving(true);
     Json reply;
     QString failure;
     bool ok = false;
     try {
-        if (record) {
-            auto saving = AuthService::instance().updateCategory(AdminReply::intByText(*record, "id"), image, name, sort);
-            reply = co_await saving;
-        } else {
-            auto saving = AuthService::instance().createCategory(image, name, sort);
-            reply = co_await saving;
-        }
+        auto saving = call();
+        reply = co_await saving;
         ok = AdminReply::ok(reply);
         failure = ok ? QString() : AdminReply::message(reply, QStringLiteral("Failed"));
     } catch (...) {
@@ -368,14 +366,37 @@ QCoro::Task<void> CategoryManageScreen::saveCategory(QPointer<CategoryEditDialog
     if (dialog)
         dialog->setSaving(false);
     if (!self)
-        co_return;
+        co_return false;
     if (!ok) {
         snack(failure, false);
-        co_return;
+        co_return false;
     }
     if (dialog)
         dialog->dismissQuietly();
     snack(AdminReply::message(reply, QStringLiteral("Success")), true);
+    co_return true;
+}
+
+QCoro::Task<void> CategoryManageScreen::saveCategory(QPointer<CategoryEditDialog> dialog)
+{
+    if (!dialog || dialog->saving())
+        co_return;
+    const QString name = nameToSave(*dialog);
+    if (name.isEmpty())
+        co_return;
+    const std::optional<int> sort = CategoryRules::sortOrder(dialog->sortField()->text());
+    std::optional<MultipartFileData> image;
+    if (dialog->picked())
+        image = MultipartFileData{dialog->picked()->fileName, dialog->picked()->bytes};
+    const std::optional<Json> record = dialog->record();
+    auto saving = runSave(dialog, [record, image, name, sort] {
+        if (record)
+            return AuthService::instance().updateCategory(AdminReply::intByText(*record, "id"), image, name, sort);
+        return AuthService::instance().createCategory(image, name, sort);
+    });
+    const bool saved = co_await saving;
+    if (!saved)
+        co_return;
     auto reloading = loadCategories(state_.categoryPage);
     co_await reloading;
 }

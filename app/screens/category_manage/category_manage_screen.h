@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/screens/category_manage/category_edit_dialog.h"
 #include "app/utils/latest_only.h"
 
 #include <nlohmann/json.hpp>
@@ -15,7 +16,6 @@
 #include <set>
 #include <vector>
 
-class CategoryEditDialog;
 class ImportOldTemplatesDialog;
 class ListState;
 class QLabel;
@@ -111,10 +111,18 @@ private:
     QWidget* mineTag(QWidget* parent) const;
     QWidget* sharedTag(QWidget* parent) const;
     QWidget* placeholderThumb(const QString& url, const QString& icon, int side, QWidget* parent) const;
+    CategoryEditDialog* openEditDialog(CategoryEditDialog::Kind kind, std::optional<Json> record, const QString& parentName,
+                                       QCoro::Task<void> (CategoryManageScreen::*save)(QPointer<CategoryEditDialog>));
+    // The trimmed name when long enough, else empty after telling the user.
+    QString nameToSave(const CategoryEditDialog& dialog);
+    // Saves through `call` with the dialog marked busy and tells the outcome; true only
+    // for a save the backend confirmed while the screen is still shown.
+    QCoro::Task<bool> runSave(QPointer<CategoryEditDialog> dialog, std::function<QCoro::Task<Json>()> call);
     QCoro::Task<void> saveCategory(QPointer<CategoryEditDialog> dialog);
     QCoro::Task<void> saveSubcategory(QPointer<CategoryEditDialog> dialog);
     QCoro::Task<void> saveQuickEdit(QPointer<TemplateQuickEditDialog> dialog, Json templ);
     QCoro::Task<void> reloadSubcategoriesAtPage();
+    QCoro::Task<void> reloadAfterSubcategoryChange();
     // Asks, deletes through `call` and tells the outcome; true only for a delete the
     // backend confirmed while the screen is still shown.
     QCoro::Task<bool> askAndDelete(QString title, QString text, std::function<QCoro::Task<Json>()> call);

@@ -236,6 +236,17 @@ QCoro::Task<void> CategoryManageScreen::reloadSubcategoriesAtPage()
     co_await reloading;
 }
 
+QCoro::Task<void> CategoryManageScreen::reloadAfterSubcategoryChange()
+{
+    QPointer<CategoryManageScreen> self = this;
+    auto subs = reloadSubcategoriesAtPage();
+    co_await subs;
+    if (!self)
+        co_return;
+    auto categories = loadCategories(state_.categoryPage);
+    co_await categories;
+}
+
 void CategoryManageScreen::toggleSubcategory(const Json& subcategory)
 {
     const qint64 id = AdminReply::intByText(subcategory, "id");
@@ -254,26 +265,17 @@ void CategoryManageScreen::toggleSubcategory(const Json& subcategory)
 
 CategoryEditDialog* CategoryManageScreen::showSubcategoryDialog(std::optional<Json> subcategory)
 {
-    if (editDialog_)
-        editDialog_->dismissQuietly();
-    auto* dialog = new CategoryEditDialog(CategoryEditDialog::Kind::subcategory, std::move(subcategory), selectedCategoryName(), this);
-    editDialog_ = dialog;
-    QPointer<CategoryEditDialog> guarded = dialog;
-    connect(dialog, &CategoryEditDialog::saveRequested, this, [this, guarded] { wireTask(saveSubcategory(guarded)); });
-    dialog->present();
-    return dialog;
+    return openEditDialog(CategoryEditDialog::Kind::subcategory, std::move(subcategory), selectedCategoryName(),
+                          &CategoryManageScreen::saveSubcategory);
 }
 
 QCoro::Task<void> CategoryManageScreen::saveSubcategory(QPointer<CategoryEditDialog> dialog)
 {
     if (!dialog || dialog->saving())
         co_return;
-    const QString name = dialog->nameField()->text().trimmed();
-    if (name.size() < 2) {
-        snack(QStringLiteral("Name must be at least 2 characters"), false);
+    const QString name = nameToSave(*dialog);
+    if (name.isEmpty())
         co_return;
-    }
-    QPointer<CategoryManageScreen> self = this;
     SubcategoryForm form;
     form.name = name;
     form.sortOrder = CategoryRules::sortOrder(dialog->sortField()->text());
@@ -285,41 +287,17 @@ QCoro::Task<void> CategoryManageScreen::saveSubcategory(QPointer<CategoryEditDia
     const std::optional<Json> record = dialog->record();
     if (!date.isEmpty() || record)
         form.eventDate = date;
-    dialog->setSaving(true);
-    Json reply;
-    QString failure;
-    bool ok = false;
-    try {
-        if (record) {
-            auto saving = AuthService::instance().updateSubcategory(AdminReply::intByText(*record, "id"), form);
-            reply = co_await saving;
-        } else {
-            const qint64 categoryId = state_.selectedCategory ? AdminReply::intByText(*state_.selectedCategory, "id") : 0;
-            auto saving = AuthService::instance().createSubcategory(categoryId, form);
-            reply = co_await saving;
-        }
-        ok = AdminReply::ok(reply);
-        failure = ok ? QString() : AdminReply::message(reply, QStringLiteral("Failed"));
-    } catch (...) {
-        failure = AdminReply::failureText(std::current_exception());
-    }
-    if (dialog)
-        dialog->setSaving(false);
-    if (!self)
+    auto saving = runSave(dialog, [this, record, form] {
+        if (record)
+            return AuthService::instance().updateSubcategory(AdminReply::intByText(*record, "id"), form);
+        const qint64 categoryId = state_.selectedCategory ? AdminReply::intByText(*state_.selectedCategory, "id") : 0;
+        return AuthService::instance().createSubcategory(categoryId, form);
+    });
+    const bool saved = co_await saving;
+    if (!saved)
         co_return;
-    if (!ok) {
-        snack(failure, false);
-        co_return;
-    }
-    if (dialog)
-        dialog->dismissQuietly();
-    snack(AdminReply::message(reply, QStringLiteral("Success")), true);
-    auto subs = reloadSubcategoriesAtPage();
-    co_await subs;
-    if (!self)
-        co_return;
-    auto categories = loadCategories(state_.categoryPage);
-    co_await categories;
+    auto reloading = reloadAfterSubcategoryChange();
+    co_await reloading;
 }
 
 QCoro::Task<void> CategoryManageScreen::deleteSubcategory(Json subcategory)
@@ -332,12 +310,8 @@ QCoro::Task<void> CategoryManageScreen::deleteSubcategory(Json subcategory)
     const bool deleted = co_await deleting;
     if (!self || !deleted || !state_.selectedCategory)
         co_return;
-    auto subs = reloadSubcategoriesAtPage();
-    co_await subs;
-    if (!self)
-        co_return;
-    auto categories = loadCategories(state_.categoryPage);
-    co_await categories;
+    auto reloading = reloadAfterSubcategoryChange();
+    co_await reloading;
 }
 
 ImportOldTemplatesDialog* CategoryManageScreen::showImportDialog(const Json& subcategory)

@@ -105,18 +105,12 @@ BoxSources::BoxSources(LiveStreamScreen* screen) : QObject(screen), screen_(scre
 
 BoxSources* BoxSources::attach(LiveStreamScreen* screen)
 {
-    if (!screen)
-        return nullptr;
-    if (BoxSources* existing = of(screen))
-        return existing;
-    auto* sources = new BoxSources(screen);
-    sources->install();
-    return sources;
+    return screen_part::attach<BoxSources>(screen);
 }
 
 BoxSources* BoxSources::of(const LiveStreamScreen* screen)
 {
-    return screen ? screen->findChild<BoxSources*>(QStringLiteral("liveBoxSources"), Qt::FindDirectChildrenOnly) : nullptr;
+    return screen_part::find<BoxSources>(screen, QStringLiteral("liveBoxSources"));
 }
 
 void BoxSources::install()

@@ -9,6 +9,8 @@
 // A step that waits keeps the scene id and box index it started with and finds the
 // scene again by id afterwards; it stops when the scene is gone or the box is out of range.
 
+#include "app/screens/live_studio/sources/screen_part.h"
+
 #include <qcoro/qcorofwd.h>
 
 #include <QObject>
@@ -68,6 +70,8 @@ public:
 
 private:
     explicit BoxSources(LiveStreamScreen* screen);
+    template <class Part, class Screen>
+    friend Part* screen_part::attach(Screen* screen);
     void install();
     // Step 4 of both roads: the box, the call sound for a guest and a stored look.
     void placeInBox(LiveScene& scene, int window, std::optional<LiveSource> source);

@@ -41,18 +41,12 @@ PcCameras::PcCameras(LiveStreamScreen* screen) : QObject(screen), screen_(screen
 
 PcCameras* PcCameras::attach(LiveStreamScreen* screen)
 {
-    if (!screen)
-        return nullptr;
-    if (PcCameras* existing = of(screen))
-        return existing;
-    auto* cameras = new PcCameras(screen);
-    cameras->install();
-    return cameras;
+    return screen_part::attach<PcCameras>(screen);
 }
 
 PcCameras* PcCameras::of(const LiveStreamScreen* screen)
 {
-    return screen ? screen->findChild<PcCameras*>(QStringLiteral("livePcCameras"), Qt::FindDirectChildrenOnly) : nullptr;
+    return screen_part::find<PcCameras>(screen, QStringLiteral("livePcCameras"));
 }
 
 void PcCameras::install()

@@ -9,6 +9,7 @@
 // into them. One camera-list load runs at a time: each is an engine poll of up to ten
 // seconds, and the panels ask again while the list is empty.
 
+#include "app/screens/live_studio/sources/screen_part.h"
 #include "app/services/live/live_device.h"
 
 #include <qcoro/qcorofwd.h>
@@ -55,6 +56,8 @@ public:
 
 private:
     explicit PcCameras(LiveStreamScreen* screen);
+    template <class Part, class Screen>
+    friend Part* screen_part::attach(Screen* screen);
     void install();
     void rebuild();
     void commit();

@@ -116,19 +116,12 @@ SourcePicker::SourcePicker(LiveStreamScreen* screen) : QObject(screen), screen_(
 
 SourcePicker* SourcePicker::attach(LiveStreamScreen* screen)
 {
-    if (!screen)
-        return nullptr;
-    if (SourcePicker* existing = of(screen))
-        return existing;
-    auto* picker = new SourcePicker(screen);
-    picker->install();
-    return picker;
+    return screen_part::attach<SourcePicker>(screen);
 }
 
 SourcePicker* SourcePicker::of(const LiveStreamScreen* screen)
 {
-    return screen ? screen->findChild<SourcePicker*>(QStringLiteral("liveSourcePicker"), Qt::FindDirectChildrenOnly)
-                  : nullptr;
+    return screen_part::find<SourcePicker>(screen, QStringLiteral("liveSourcePicker"));
 }
 
 QWidget* SourcePicker::dialog() const

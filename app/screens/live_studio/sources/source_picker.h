@@ -8,6 +8,7 @@
 // are labelled with their own names. The pending box made for a question is dropped
 // after every asking operation; it stays when it got a source.
 
+#include "app/screens/live_studio/sources/screen_part.h"
 #include "app/widgets/desk/zq_icon.h"
 
 #include <qcoro/qcorofwd.h>
@@ -106,6 +107,8 @@ public:
 
 private:
     explicit SourcePicker(LiveStreamScreen* screen);
+    template <class Part, class Screen>
+    friend Part* screen_part::attach(Screen* screen);
     void install();
     void graphicAction(const QString& key);
     PickerTile fixedTile(const QString& key, const QString& label, ZqIcon::Glyph icon, bool enabled, bool needsBox,

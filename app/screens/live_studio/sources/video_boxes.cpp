@@ -27,18 +27,12 @@ VideoBoxes::VideoBoxes(LiveStreamScreen* screen) : QObject(screen), screen_(scre
 
 VideoBoxes* VideoBoxes::attach(LiveStreamScreen* screen)
 {
-    if (!screen)
-        return nullptr;
-    if (VideoBoxes* existing = of(screen))
-        return existing;
-    auto* boxes = new VideoBoxes(screen);
-    boxes->install();
-    return boxes;
+    return screen_part::attach<VideoBoxes>(screen);
 }
 
 VideoBoxes* VideoBoxes::of(const LiveStreamScreen* screen)
 {
-    return screen ? screen->findChild<VideoBoxes*>(QStringLiteral("liveVideoBoxes"), Qt::FindDirectChildrenOnly) : nullptr;
+    return screen_part::find<VideoBoxes>(screen, QStringLiteral("liveVideoBoxes"));
 }
 
 void VideoBoxes::install()

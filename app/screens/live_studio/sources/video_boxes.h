@@ -7,6 +7,8 @@
 // never overwrites a newer one. An end action is marked done only once the scene really
 // switched; a switch held by the previous one's settling is tried again by a later poll.
 
+#include "app/screens/live_studio/sources/screen_part.h"
+
 #include <qcoro/qcorofwd.h>
 
 #include <QObject>
@@ -65,6 +67,8 @@ public:
 
 private:
     explicit VideoBoxes(LiveStreamScreen* screen);
+    template <class Part, class Screen>
+    friend Part* screen_part::attach(Screen* screen);
     void install();
     LiveSource* editedVideo(int win);
     void commit(bool push);
