@@ -122,9 +122,10 @@ TEST_F(SalesDeskTest, AStalePageNeverJoinsTheNewLens)
     ASSERT_TRUE(waitUntil([&] { return desk->isLoadingMore(); }));
     desk->pickLens(QStringLiteral("overdue"));
     ASSERT_TRUE(waitUntil([&] { return !desk->isLoading() && !desk->isLoadingMore(); }));
-    // Every request has had its reply, the slow page of the old lens included.
+    // Every request has had its reply, the slow page of the old lens included. (At least as
+    // many replies as requests: a page the previous case left in flight may land here too.)
     ASSERT_TRUE(waitUntil([&] {
-        return size_t(logLines.filter(QStringLiteral("[API 200] {\"status\":true,\"users\"")).size()) == userCalls();
+        return size_t(logLines.filter(QStringLiteral("[API 200] {\"status\":true,\"users\"")).size()) >= userCalls();
     }));
     QApplication::processEvents();
     std::set<long long> overdue;
