@@ -35,6 +35,18 @@ QString allTplName(const nlohmann::ordered_json& templ)
     const QString name = AdminReply::text(templ, "name");
     return name.isEmpty() ? QStringLiteral("Template") : name;
 }
+
+// What the chroma screen needs of a template, with the GFX file already cached if it is.
+AdminGfxChromaScreen::Args allTplChromaArgs(const nlohmann::ordered_json& templ, qint64 id, const QString& path)
+{
+    AdminGfxChromaScreen::Args args;
+    args.templateId = id;
+    args.gfxPath = path;
+    args.templateName = allTplName(templ);
+    args.cachedFile = GfxFileCacheService::cachedPathSync(id, Env::fileUrl(path).value_or(QString())).value_or(QString());
+    return args;
+}
+
 } // namespace
 
 void AdminAllTemplatesScreen::cardTapped(const Json& templ)
@@ -191,13 +203,8 @@ QCoro::Task<void> AdminAllTemplatesScreen::quickConvert(Json templ, quint32 keyC
     if (id <= 0 || path.isEmpty())
         co_return;
     QPointer<AdminAllTemplatesScreen> self = this;
-    AdminGfxChromaScreen::Args args;
-    args.templateId = id;
-    args.gfxPath = path;
-    args.templateName = allTplName(templ);
+    AdminGfxChromaScreen::Args args = allTplChromaArgs(templ, id, path);
     args.quickColour = keyColour;
-    const QString url = Env::fileUrl(path).value_or(QString());
-    args.cachedFile = GfxFileCacheService::cachedPathSync(id, url).value_or(QString());
     auto opening = AdminScreenOpeners::openGfxChroma(this, args);
     const bool changed = co_await opening;
     if (self)
@@ -213,11 +220,7 @@ QCoro::Task<void> AdminAllTemplatesScreen::rekeyGfx(Json templ)
         co_return;
     }
     QPointer<AdminAllTemplatesScreen> self = this;
-    AdminGfxChromaScreen::Args args;
-    args.templateId = id;
-    args.gfxPath = path;
-    args.templateName = allTplName(templ);
-    args.cachedFile = GfxFileCacheService::cachedPathSync(id, Env::fileUrl(path).value_or(QString())).value_or(QString());
+    const AdminGfxChromaScreen::Args args = allTplChromaArgs(templ, id, path);
     auto opening = AdminScreenOpeners::openGfxChroma(this, args);
     const bool changed = co_await opening;
     if (self)
