@@ -1,5 +1,7 @@
 #include "support/fake_backend.h"
 
+#include <atomic>
+
 #include <httplib.h>
 
 #include <algorithm>
@@ -132,10 +134,22 @@ bool FakeBackend::start(int port)
                 [this](bool) { --inFlight_; });
             return;
         }
+        // The reply stops counting as in flight just before its last bytes go out: a
+        // client may read them and send its next request before the releaser runs.
+        auto counted = std::make_shared<std::atomic<bool>>(true);
+        auto release = [this, counted] {
+            if (counted->exchange(false))
+                --inFlight_;
+        };
         res.set_content_provider(
             length, body->contentType,
-            [body](size_t offset, size_t, httplib::DataSink& sink) { return provideBody(*body, offset, sink); },
-            [this](bool) { --inFlight_; });
+            [body, release](size_t offset, size_t, httplib::DataSink& sink) {
+                const size_t next = body->chunkBytes > 0 ? offset + body->chunkBytes : body->body.size();
+                if (next >= body->body.size() && body->stallAfterBytes < 0)
+                    release();
+                return provideBody(*body, offset, sink);
+            },
+            [release](bool) { release(); });
     };
     auto record = [](const httplib::Request& req) {
         RecordedRequest r;
