@@ -89,6 +89,7 @@
 #include "app/widgets/desk/zq_overlay.h"
 #include "app/widgets/live_dialog.h"
 #include "app/widgets/live_dialog_button.h"
+#include "canvas_bars.h"
 #include "canvas_fixtures.h"
 #include "engine/texture_registrar.h"
 #include "engine_qt/embedding.h"
@@ -851,12 +852,6 @@ QString overlayKeys(const PcOverlay& overlay)
     return out.join(QLatin1Char(','));
 }
 
-void saveShot(QWidget& w, const char* name)
-{
-    const std::filesystem::path dir = testsupport::buildDir() / "test-output" / "live_canvas";
-    std::filesystem::create_directories(dir);
-    w.grab().save(QString::fromStdString((dir / name).string()));
-}
 
 } // namespace
 
@@ -1379,35 +1374,6 @@ TEST_F(CanvasEditing, TheWheelOnThePreviewZoomsTheSelectedPictureAboutThePointer
 
 namespace {
 
-// A picture source like the engines: colour bars the texture view copies when marked.
-struct CanvasBars {
-    std::mutex mutex;
-    std::vector<uint8_t> pixels;
-    engine::PixelBuffer buffer;
-    std::size_t w = 320, h = 180;
-    engine::TextureVariant texture{engine::PixelBufferTexture([this](std::size_t, std::size_t) -> const engine::PixelBuffer* {
-        mutex.lock();
-        buffer.buffer = pixels.data();
-        buffer.width = w;
-        buffer.height = h;
-        buffer.releaseCallback = [this] { mutex.unlock(); };
-        return &buffer;
-    })};
-    CanvasBars()
-    {
-        const QRgb bars[] = {0xFFC0C0C0, 0xFFC0C000, 0xFF00C0C0, 0xFF00C000, 0xFFC000C0, 0xFFC00000, 0xFF0000C0};
-        pixels.resize(w * h * 4);
-        for (std::size_t y = 0; y < h; ++y)
-            for (std::size_t x = 0; x < w; ++x) {
-                const QRgb c = bars[x * 7 / w];
-                uint8_t* p = &pixels[(y * w + x) * 4];
-                p[0] = qRed(c);
-                p[1] = qGreen(c);
-                p[2] = qBlue(c);
-                p[3] = 255;
-            }
-    }
-};
 
 } // namespace
 
