@@ -3,6 +3,12 @@
 // shapes baked to pictures with their re-bake chain, and the layout chooser answered
 // through its seam.
 #include <QApplication>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QComboBox>
 #include <QDialog>
 #include <QImage>
@@ -24,6 +30,9 @@
 #include "app/screens/live_studio/canvas/live_shapes.h"
 #include "app/screens/live_studio/canvas/pc_graphic_handles.h"
 #include "app/screens/live_studio/canvas/pc_layout_chooser.h"
+#include "app/screens/live_studio/canvas/pc_overlay.h"
+#include "app/screens/live_studio/canvas/pc_preview_surface.h"
+#include "app/screens/live_studio/canvas/pc_work_area.h"
 #include "app/screens/live_studio/frames/live_layout_maker.h"
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
 #include "app/screens/live_studio/live_stream_screen.h"
@@ -34,12 +43,14 @@
 #include "app/services/live/live_shape_renderer.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/widgets/live_shape_gallery.h"
+#include "canvas_bars.h"
 #include "canvas_fixtures.h"
 #include "engine_qt/embedding.h"
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
+#include "support/test_paths.h"
 #include "support/virtual_poll_clock.h"
 
 using testsupport::run;
@@ -236,6 +247,10 @@ TEST_F(ChannelGraphicsCanvas, StickerOverlayAndLogoHandles)
     for (const PcOverlayItem& item : handles.stickerHandles(500, 300))
         keys.push_back(item.key);
     EXPECT_EQ(keys, (std::vector<QString>{QStringLiteral("sticker_1"), QStringLiteral("sticker_grip_1")}));
+    // Square until the picture (40 × 20) is measured, then its own shape.
+    EXPECT_DOUBLE_EQ(handles.stickerRatio(*shown.imagePath), 1.0);
+    EXPECT_TRUE(waitUntil([&] { return handles.stickerRatio(*shown.imagePath) == 0.5; }))
+        << handles.stickerRatio(*shown.imagePath);
     handles.stickerGrip(1, 50, 500);
     EXPECT_NEAR(scene(0).stickers[1].scale, 0.4, 1e-12);
 
@@ -499,4 +514,238 @@ TEST_F(ChannelGraphicsCanvas, TheLayoutChooserAnsweredThroughItsSeam)
     pc().undoScope();
     EXPECT_TRUE(waitUntil([&] { return st().scenes().scenes.size() == 4u; }));
     Q_UNUSED(before);
+}
+
+namespace {
+
+// The stage in a work area on a real X server, driven with xdotool.
+class GraphicsOnXvfb : public ChannelGraphicsCanvas {
+protected:
+    void SetUp() override
+    {
+        ChannelGraphicsCanvas::SetUp();
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs a real X server";
+    }
+    void TearDown() override
+    {
+        area.reset();
+        if (texture >= 0) {
+            bool removed = false;
+            embedding.textureRegistrar()->unregisterTexture(texture, [&] { removed = true; });
+            waitUntil([&] { return removed; });
+        }
+        ChannelGraphicsCanvas::TearDown();
+    }
+    // The clock, the logo, the overlay and one sticker shown over the stage of scene 1,
+    // which is also the program scene.
+    void showGraphics()
+    {
+        st().scenes().active = 1;
+        studio(1);
+        st().previewOn = true;
+        LiveChannelGraphics& g = gfx();
+        g.stamp.on = true;
+        g.stamp.visible = true;
+        g.stampAppliedX = 0.2;
+        g.stampAppliedY = 0.2;
+        g.logo.logoPath = writePicture(QStringLiteral("logo.png"), QColor(0x1565C0), QSize(64, 64));
+        g.logo.logoVisible = true;
+        g.logo.logoPos = {0.85, 0.15, 0.12};
+        g.logo.overlayPath = writePicture(QStringLiteral("overlay.png"), QColor(0x2E7D32), QSize(80, 40));
+        g.logo.overlayVisible = true;
+        g.logo.overlayCx = 0.2;
+        g.logo.overlayCy = 0.8;
+        g.logo.overlayScale = 0.2;
+        g.logo.overlayAspect = 0.5;
+        StickerItem sticker;
+        sticker.type = QStringLiteral("image");
+        sticker.imagePath = writePicture(QStringLiteral("sticker.png"), QColor(0xC62828), QSize(60, 30));
+        sticker.posX = 0.4;
+        sticker.posY = 0.45;
+        sticker.scale = 0.15;
+        scene(1).stickers = {sticker};
+        bars = std::make_unique<CanvasBars>();
+        texture = embedding.textureRegistrar()->registerTexture(&bars->texture);
+        st().previewTexture = texture;
+        area = std::make_unique<PcWorkArea>(pc());
+        area->resize(800, 450);
+        surface = new PcPreviewSurface(pc(), &embedding, true, area.get());
+        area->setSurface(surface);
+        area->setStage(1, 16.0 / 9.0);
+        area->move(60, 60);
+        area->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(area.get()));
+        embedding.textureRegistrar()->markTextureFrameAvailable(texture);
+        settle();
+    }
+    std::optional<QRectF> itemRect(const QString& key)
+    {
+        for (const PcOverlayItem& item : surface->overlay()->items())
+            if (item.key == key)
+                return item.rect;
+        return std::nullopt;
+    }
+    void xdotool(const QStringList& args)
+    {
+        QProcess p;
+        p.start(QStringLiteral("xdotool"), args);
+        ASSERT_TRUE(p.waitForFinished(10000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+    QStringList moveTo(QPointF onSurface)
+    {
+        const QPoint g = surface->mapToGlobal(onSurface.toPoint());
+        return {QStringLiteral("mousemove"), QString::number(g.x()), QString::number(g.y())};
+    }
+    // Presses on `from`, moves in ten steps by `by` and, once `moved` holds, lets go.
+    void drag(QPointF from, QPointF by, const std::function<bool()>& moved, const char* shotName = nullptr)
+    {
+        xdotool(moveTo(from));
+        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+        for (int i = 1; i <= 10; ++i)
+            xdotool(moveTo(from + by * i / 10));
+        const bool done = waitUntil(moved);
+        settle();
+        EXPECT_TRUE(done) << "the drag from " << from.x() << ", " << from.y() << " took "
+                          << surface->overlay()->draggedKey().value_or(QStringLiteral("nothing")).toStdString();
+        if (shotName)
+            saveShot(*area, shotName);
+        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        settle();
+    }
+
+    std::unique_ptr<CanvasBars> bars;
+    int64_t texture = -1;
+    std::unique_ptr<PcWorkArea> area;
+    PcPreviewSurface* surface = nullptr;
+};
+
+} // namespace
+
+TEST_F(GraphicsOnXvfb, TheClockSnapsToAGuideTheLogoScalesByACornerAndAStickerByItsGrip)
+{
+    open();
+    showGraphics();
+    st().desk.snapOn = true;
+    st().inspector = StudioInspector::stamp;
+    pc().rebuild();
+    settle();
+    const std::optional<QRectF> clock = itemRect(QStringLiteral("clock_handle"));
+    ASSERT_TRUE(clock);
+    // Towards the canvas's middle: the guide catches the clock's centre at x = 0.5.
+    const double W = surface->width();
+    const QPointF by((0.5 + 0.004 - gfx().stampAppliedX) * W, 0);
+    drag(clock->center(), by, [&] { return !st().canvas.guideXs.empty() && std::abs(gfx().stampAppliedX - 0.5) < 1e-9; },
+         "clock_frame_stage.png");
+    EXPECT_TRUE(waitUntil([&] { return st().canvas.guideXs.empty(); })) << "no guide after the release";
+    EXPECT_NEAR(gfx().stampAppliedX, 0.5, 1e-9);
+
+    // The logo's bottom-right corner 20 px out: the width grows by 40 px of the surface.
+    st().inspector = StudioInspector::logo;
+    pc().rebuild();
+    settle();
+    const std::optional<QRectF> corner = itemRect(QStringLiteral("logo_corner_3"));
+    ASSERT_TRUE(corner);
+    const double scale = gfx().logo.logoPos.scale;
+    drag(corner->center(), QPointF(20, 20), [&] { return gfx().logo.logoPos.scale > scale + 0.5 * 40 / W; },
+         "logo_frame_corners.png");
+    EXPECT_NEAR(gfx().logo.logoPos.scale, scale + 40 / W, 2.0 / W);
+
+    // The sticker's grip 30 px right: its scale grows by 60 px of the surface.
+    st().inspector = StudioInspector::sticker;
+    st().selSticker = 0;
+    pc().rebuild();
+    // The frame takes the picture's shape (2 : 1) once it has been measured off the UI thread.
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<QRectF> frame = itemRect(QStringLiteral("sticker_0"));
+        return frame && std::abs(frame->height() - frame->width() / 2) < 1e-6
+               && itemRect(QStringLiteral("sticker_grip_0")).has_value();
+    })) << itemRect(QStringLiteral("sticker_0")).value_or(QRectF()).width() << " x "
+        << itemRect(QStringLiteral("sticker_0")).value_or(QRectF()).height() << " ratio "
+        << pc().graphicHandles().stickerRatio(*scene(1).stickers[0].imagePath);
+    const QRectF grip = *itemRect(QStringLiteral("sticker_grip_0"));
+    const double before = scene(1).stickers[0].scale;
+    drag(grip.center(), QPointF(30, 0), [&] { return scene(1).stickers[0].scale > before + 0.5 * 60 / W; },
+         "sticker_frame_grip.png");
+    EXPECT_NEAR(scene(1).stickers[0].scale, before + 60 / W, 2.0 / W);
+
+    st().inspector = StudioInspector::overlay;
+    pc().rebuild();
+    settle();
+    ASSERT_TRUE(itemRect(QStringLiteral("overlay_frame")));
+    saveShot(*area, "overlay_frame.png");
+}
+
+TEST_F(GraphicsOnXvfb, ScreenshotsOfTheTickerButtonTheMoveBarTheChooserAndAShape)
+{
+    SceneBook book = canvasBook();
+    book.landscape.active = 1;
+    open(book);
+    st().previewOn = true;
+    st().desk.studioMode = false;
+    LiveChannelGraphics& g = gfx();
+    g.scrollFields.text = QStringLiteral("Breaking news");
+    g.scrollFields.visible = true;
+    g.scrollFields.gapR = 200;
+    g.scrollPosY = 120;
+    auto bars = std::make_unique<CanvasBars>();
+    texture = embedding.textureRegistrar()->registerTexture(&bars->texture);
+    st().previewTexture = texture;
+    {
+        PcPreviewSurface program(pc(), &embedding, false);
+        program.resize(800, 450);
+        program.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&program));
+        embedding.textureRegistrar()->markTextureFrameAvailable(texture);
+        settle();
+        surface = &program;
+        const std::optional<QRectF> button = itemRect(QStringLiteral("scroll_edit"));
+        ASSERT_TRUE(button);
+        EXPECT_NEAR(800 - button->left(), 200.0 / 1280 * 800 + 34, 1e-9);
+        saveShot(program, "scroll_edit_button.png");
+        surface = nullptr;
+    }
+
+    // The move bar over a dark editor.
+    QWidget dark;
+    dark.setStyleSheet(QStringLiteral("background:#15171c;"));
+    auto* column = new QVBoxLayout(&dark);
+    auto* bar = new LiveMoveBar(LiveTextBoxes::of(screen.get()), QStringLiteral("t2"), &dark);
+    column->addWidget(bar);
+    dark.resize(520, 48);
+    dark.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dark));
+    settle();
+    EXPECT_EQ(bar->label(), QStringLiteral("Box 2"));
+    saveShot(dark, "move_bar.png");
+
+    // The chooser itself in its popup over the shown studio.
+    screen->resize(1200, 760);
+    screen->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+    studio(1);
+    auto choosing = pc().chooser().layoutMakerPopup(scene(1).id, *PcLayoutChooser::canvasSize(false));
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        dialog = screen->findChild<QDialog*>(QStringLiteral("liveCustomFrame"));
+        return dialog && dialog->isVisible();
+    }));
+    EXPECT_TRUE(dialog->isModal());
+    const QSize window = screen->window()->size();
+    EXPECT_EQ(dialog->size(), PcLayoutChooser::popupSize(window).boundedTo(window - QSize(48, 48)));
+    settle();
+    saveShot(*dialog, "layout_chooser.png");
+    dialog->reject();
+    EXPECT_FALSE(run(std::move(choosing)).has_value());
+
+    // A shape baked onto the Preview scene, with its frame on the stage.
+    ShapePreset preset = shapePresets().front();
+    pc().shapes().gallery = [preset](QWidget*) -> QCoro::Task<std::optional<ShapePreset>> { co_return preset; };
+    run(pc().shapes().addShape());
+    ASSERT_TRUE(scene(1).texts.back().fillImage);
+    const QImage baked(*scene(1).texts.back().fillImage);
+    ASSERT_FALSE(baked.isNull());
+    baked.save(QString::fromStdString((testsupport::buildDir() / "test-output" / "live_canvas" / "baked_shape.png").string()));
+    screen->hide();
 }

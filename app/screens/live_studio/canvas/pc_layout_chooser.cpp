@@ -93,6 +93,13 @@ void PcLayoutChooser::installHooks()
             const ProjectTypeConfig* size = canvasSize(self->layout_.state().portrait());
             if (!size)
                 co_return std::nullopt;
+            if (!self->layout_.state().desk.studioMode) {
+                // Outside studio mode the chooser stays the card over the program's screen.
+                LiveLayoutMakerScreen::Options o = self->options(self->layout_.state().stageScene(), *size, fresh);
+                auto shown = LiveLayoutMakerScreen::popup(&self->layout_.screen(), std::move(o));
+                const std::optional<LayoutMakerResult> chosen = co_await shown;
+                co_return chosen ? std::optional<Json>(chosen->toSceneMap()) : std::nullopt;
+            }
             const LiveScene* edited = self->layout_.draft();
             auto shown = self->layoutMakerPopup(edited && !fresh ? edited->id : QString(), *size, fresh);
             const std::optional<LayoutMakerResult> chosen = co_await shown;
@@ -122,7 +129,7 @@ LiveLayoutMakerScreen::Options PcLayoutChooser::options(const LiveScene* scene, 
     o.returnPresets = true;
     o.blankAsResult = true;
     if (scene && !fresh) {
-        o.currentRects = scene->customRects ? *scene->customRects : scene->effectiveRects(o.isPortrait);
+        o.currentRects = scene->effectiveRects(o.isPortrait);
         o.hasTemplate = scene->framePath && !scene->framePath->isEmpty();
     }
     return o;

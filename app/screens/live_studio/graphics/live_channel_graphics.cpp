@@ -27,7 +27,6 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <cmath>
@@ -401,7 +400,7 @@ double LiveChannelGraphics::pvScrollPosY(int index) const
 
 void LiveChannelGraphics::nudgeScrollLive(bool force)
 {
-    const std::int64_t now = monotonicMs ? monotonicMs() : steadyMs();
+    const std::int64_t now = monotonicMs ? monotonicMs() : LivePollClock::steadyNow();
     // A clock that stepped back counts as a full window gone, never as one still running.
     if (!force && lastNudgeMs_ >= 0 && now >= lastNudgeMs_ && now - lastNudgeMs_ < kNudgeMs)
         return;
@@ -410,16 +409,6 @@ void LiveChannelGraphics::nudgeScrollLive(bool force)
                                                 scrollFields.speed, roundAway(scrollFields.gapL),
                                                 roundAway(scrollFields.gapR)),
                 "updateScroll");
-}
-
-std::int64_t LiveChannelGraphics::steadyMs()
-{
-    static const QElapsedTimer started = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return started.elapsed();
 }
 
 void LiveChannelGraphics::scheduleScrollApply(int delayMs)

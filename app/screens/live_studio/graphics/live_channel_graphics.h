@@ -61,8 +61,7 @@ public:
     std::function<QCoro::Task<std::optional<QString>>(QWidget* context)> pickImage;
     // Milliseconds on a clock that never goes back, for the ticker throttle (a wall clock
     // set back would hold every drag step until it caught up).
-    std::function<std::int64_t()> monotonicMs = steadyMs;
-    static std::int64_t steadyMs();
+    std::function<std::int64_t()> monotonicMs = LivePollClock::steadyNow;
 
     // Copies the graphics' switches and global places into the studio state, where the
     // canvas lists them beside a scene's own elements; after every load and save.
