@@ -84,9 +84,17 @@ QString StudioWorkspaceModel::label(const QString& objectId) const
         if (!custom.isEmpty())
             return textOf(labels, objectId.toStdString().c_str());
     }
-    if (objectId == QLatin1String("floor"))
+    if (!objectId.isEmpty() && objectId == floorName())
         return QStringLiteral("Floor");
     return objectId;
+}
+
+QString StudioWorkspaceModel::floorName() const
+{
+    const QString chosen = text(asset, "floor");
+    if (chosen == QLatin1String("none"))
+        return {};
+    return chosen.isEmpty() ? floorObject : chosen;
 }
 
 std::optional<QPointF> StudioWorkspaceModel::turnKnob(const Json& anchor, const StudioProj& p) const
