@@ -182,6 +182,7 @@ void StudioLookPanel::glowRows(QVBoxLayout* rows)
         const QString name = StudioWorkspaceModel::text(g, "name");
         if (ws_.isAdvanced()) {
             auto* box = new StudioTextBox(c, name, [set](const QString& t) { set("name", t.trimmed().toStdString()); });
+            box->setObjectName(QStringLiteral("glowName"));
             ws_.addRefresher([box, group] {
                 if (const Json* now = group())
                     box->setValue(StudioWorkspaceModel::text(*now, "name"));
