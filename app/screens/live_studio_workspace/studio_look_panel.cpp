@@ -231,13 +231,8 @@ void StudioLookPanel::moreBlock(QVBoxLayout* rows)
         {QStringLiteral("Light height"), Kind::Number, "keyPitch", 0, 90, 5, 0, 50.0, QStringLiteral("keyPitch")},
     }));
     StudioRows::Items floors = {{QString(), QStringLiteral("Automatic")}, {QStringLiteral("none"), QStringLiteral("None")}};
-    const Json names = ws_.asset().value("objectNames", Json::array());
-    if (names.is_array())
-        for (const Json& n : names)
-            if (n.is_string()) {
-                const QString name = QString::fromStdString(n.get<std::string>());
-                floors.push_back({name, ws_.model().label(name)});
-            }
+    for (const QString& name : ws_.model().objectNames())
+        floors.push_back({name, ws_.model().label(name)});
     more.push_back(StudioRows::dropdown(c, QStringLiteral("Floor"), StudioWorkspaceModel::text(ws_.asset(), "floor"), floors, choose("floor")));
     append(StudioPropRows::build(ws_, reflection, {}, {
         {QStringLiteral("Reflection"), Kind::Switch, "on", 0, 0, 0, 0, true},

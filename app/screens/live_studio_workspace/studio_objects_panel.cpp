@@ -25,17 +25,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 using Sel = StudioWorkspaceModel::Sel;
 
-std::vector<QString> objectNamesOf(const Json& asset)
-{
-    std::vector<QString> names;
-    const Json list = asset.value("objectNames", Json::array());
-    if (list.is_array())
-        for (const Json& n : list)
-            if (n.is_string())
-                names.push_back(QString::fromStdString(n.get<std::string>()));
-    return names;
-}
-
 QToolButton* objectEyeButton(const ZqColors& c, bool hidden)
 {
     auto* b = new QToolButton;
@@ -145,7 +134,7 @@ QString StudioObjectsPanel::shape() const
 {
     const auto& m = ws_.model();
     QString s = m.floorName() + QLatin1Char('|');
-    for (const QString& n : objectNamesOf(ws_.asset()))
+    for (const QString& n : m.objectNames())
         s += n + QLatin1Char('=') + m.label(n) + (isHidden(n) ? QStringLiteral("h;") : QStringLiteral(";"));
     if (m.sel == Sel::Object) {
         const Json* o = overrideOf(m.selId);
@@ -159,7 +148,7 @@ std::vector<QWidget*> StudioObjectsPanel::list()
     const ZqColors& c = ZqColors::of(&ws_);
     const auto& m = ws_.model();
     std::vector<QWidget*> rows;
-    for (const QString& name : objectNamesOf(ws_.asset())) {
+    for (const QString& name : m.objectNames()) {
         const bool hidden = isHidden(name);
         QToolButton* eye = objectEyeButton(c, hidden);
         eye->setObjectName(QStringLiteral("eye_") + name);
@@ -216,13 +205,7 @@ void StudioObjectsPanel::props(QVBoxLayout* rows, const QString& name)
             labels[name.toStdString()] = t.trimmed().toStdString();
         });
     });
-    auto* own = new QLabel(name);
-    QFont f = own->font();
-    f.setPointSizeF(11 * 0.75);
-    own->setFont(f);
-    QPalette p = own->palette();
-    p.setColor(QPalette::WindowText, ZqText::color(c.textMuted));
-    own->setPalette(p);
+    QLabel* own = StudioRows::note(c, name);
     StudioViews::more(ws_, rows, {StudioRows::field(c, QStringLiteral("Name"), label),
                                   StudioRows::button(c, QStringLiteral("Use as floor"), QStringLiteral("layers"), [this, name] {
                                       ws_.edit([this, name] { ws_.asset()["floor"] = name.toStdString(); });

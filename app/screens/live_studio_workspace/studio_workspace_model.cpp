@@ -89,6 +89,17 @@ QString StudioWorkspaceModel::label(const QString& objectId) const
     return objectId;
 }
 
+std::vector<QString> StudioWorkspaceModel::objectNames() const
+{
+    std::vector<QString> names;
+    const Json list = asset.value("objectNames", Json::array());
+    if (list.is_array())
+        for (const Json& n : list)
+            if (n.is_string())
+                names.push_back(QString::fromStdString(n.get<std::string>()));
+    return names;
+}
+
 QString StudioWorkspaceModel::floorName() const
 {
     const QString chosen = text(asset, "floor");

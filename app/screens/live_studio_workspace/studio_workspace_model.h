@@ -56,6 +56,8 @@ public:
     std::vector<const Json*> anchors() const;
     const Json* slotById(const QString& id) const;
     const Json* lightById(const QString& id) const;
+    // The model's object names, in the model's order.
+    std::vector<QString> objectNames() const;
     // The label of an object: its custom label, "Floor" for the floor object, else its name.
     QString label(const QString& objectId) const;
     // The floor object: the document's choice, the engine's when that is automatic, none

@@ -30,7 +30,6 @@ protected:
         ws()->model().asset["objectNames"] = Json::array({"Desk", "Ground", "Wall"});
         ws()->setTab(Tab::Look);
     }
-    void advanced() { ws()->findChild<ZqSegmented*>()->tapped(true); }
     void withGroups(int n)
     {
         ws()->edit([this, n] {
@@ -40,15 +39,6 @@ protected:
             ws()->asset()["groups"] = groups;
         });
         clock.advance(1000);
-    }
-    // The control in the first row that carries a label, inside the panel.
-    template <typename T>
-    T* inRow(const QString& label, int nth = 0)
-    {
-        for (auto* l : ws()->findChildren<QLabel*>())
-            if (l->text() == label && l->parentWidget()->findChild<T*>() && nth-- == 0)
-                return l->parentWidget()->findChild<T*>();
-        return nullptr;
     }
     bool hasText(const QString& text)
     {
@@ -205,7 +195,7 @@ TEST_F(StudioLookTest, AnObjectGetsItsOverrideOnlyWhenAValueChanges)
     ws()->select(Sel::Object, "Desk");
     EXPECT_EQ(inRow<StudioNum>("Shine")->text(), "0.50");
     EXPECT_EQ(inRow<StudioNum>("Glow")->text(), "1.00");
-    EXPECT_FALSE(hasText("Original"));
+    EXPECT_FALSE(buttonNamed("Original"));
     EXPECT_FALSE(ws()->asset().contains("objects"));
 
     type(inRow<StudioNum>("Shine"), "0.8");
@@ -215,10 +205,7 @@ TEST_F(StudioLookTest, AnObjectGetsItsOverrideOnlyWhenAValueChanges)
 
     ws()->edit([this] { ws()->asset()["objects"][0]["color"] = 0xFF112233u; });
     ASSERT_TRUE(hasText("Colour"));
-    QPushButton* original = nullptr;
-    for (auto* b : ws()->findChildren<QPushButton*>())
-        if (b->text() == "Original")
-            original = b;
+    QPushButton* original = buttonNamed("Original");
     ASSERT_TRUE(original);
     original->click();
     EXPECT_FALSE(override("Desk")->contains("color"));
@@ -277,10 +264,7 @@ TEST_F(StudioLookTest, TheFloorObjectReadsFloorUntilItHasALabel)
 
     ws()->edit([this] { ws()->asset()["labels"] = Json::object(); });
     ws()->select(Sel::Object, "Wall");
-    QPushButton* useAsFloor = nullptr;
-    for (auto* b : ws()->findChildren<QPushButton*>())
-        if (b->text() == "Use as floor")
-            useAsFloor = b;
+    QPushButton* useAsFloor = buttonNamed("Use as floor");
     ASSERT_TRUE(useAsFloor);
     useAsFloor->click();
     EXPECT_EQ(ws()->asset()["floor"], "Wall");
