@@ -160,8 +160,12 @@ TEST_F(StudioViewsTest, TheViewPanelEditsOneStepEachAndTheLensOnlyInAdvanced)
     EXPECT_FALSE(ws()->model().playing);
 }
 
-TEST_F(StudioViewsTest, UpdateToThisCameraStoresTheShownPoseWhileItEases)
+TEST_F(StudioViewsTest, GoingToAViewStopsPlaybackAndUpdateStoresTheShownPoseWhileItEases)
 {
+    ws()->model().play();
+    ASSERT_TRUE(ws()->model().playing);
+    views().goView("side");
+    EXPECT_FALSE(ws()->model().playing);
     views().goView("close");
     ws()->model().zoom(2.0);  // the goal moves; the shown camera eases toward it
     ws()->tickForTesting();
