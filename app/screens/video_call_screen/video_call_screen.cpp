@@ -519,20 +519,11 @@ QWidget* VideoCallScreen::tile(const VcGuest& guest)
     return panel;
 }
 
-QCoro::Task<void> VideoCallScreen::_kick(QString slot)
+QCoro::Task<void> VideoCallScreen::_remove(QString slot, Removal what)
 {
     QPointer<VideoCallScreen> self(this);
-    auto removing = service_->kick(slot);
+    auto removing = what == Removal::guest ? service_->kick(slot) : service_->clearLink(slot);
     const std::optional<QString> failure = co_await removing;
-    if (failure && self && shown())
-        Notice::showError(this, *failure);
-}
-
-QCoro::Task<void> VideoCallScreen::_clearLink(QString slot)
-{
-    QPointer<VideoCallScreen> self(this);
-    auto clearing = service_->clearLink(slot);
-    const std::optional<QString> failure = co_await clearing;
     if (failure && self && shown())
         Notice::showError(this, *failure);
 }
@@ -578,7 +569,7 @@ QWidget* VideoCallScreen::controlRow(const VcGuest& g)
                                [this, slot, camAsked] { run(service_->setCameraOff(slot, !camAsked)); }));
         lay->addWidget(control(QStringLiteral("refresh"), QStringLiteral("Reconnect this guest"), white,
                                [this, slot] { run(service_->refreshGuest(slot)); }));
-        lay->addWidget(control(QStringLiteral("person_remove"), QStringLiteral("Remove guest"), kCallRed, [this, slot] { run(_kick(slot)); }));
+        lay->addWidget(control(QStringLiteral("person_remove"), QStringLiteral("Remove guest"), kCallRed, [this, slot] { run(_remove(slot, Removal::guest)); }));
     } else if (!g.hasLink()) {
         auto* make = PhoneKit::button(QStringLiteral("Make link"), true, [this, slot] { run(_makeLink(slot)); });
         make->setObjectName(QStringLiteral("makeLink"));
@@ -595,7 +586,7 @@ QWidget* VideoCallScreen::controlRow(const VcGuest& g)
         if (g.peerId)
             lay->addWidget(control(QStringLiteral("refresh"), QStringLiteral("Reconnect this guest"), white,
                                    [this, slot] { run(service_->refreshGuest(slot)); }));
-        lay->addWidget(control(QStringLiteral("link_off"), QStringLiteral("Remove this link"), kCallRed, [this, slot] { run(_clearLink(slot)); }));
+        lay->addWidget(control(QStringLiteral("link_off"), QStringLiteral("Remove this link"), kCallRed, [this, slot] { run(_remove(slot, Removal::link)); }));
     }
     lay->addStretch(1);
     return row;

@@ -38,9 +38,9 @@ public:
     QCoro::Task<void> _addBox();
     QCoro::Task<void> _openCallSettings();
     QCoro::Task<void> _makeLink(QString slot, bool relink = false);
-    // Remove acts at once; only a failure is shown.
-    QCoro::Task<void> _kick(QString slot);
-    QCoro::Task<void> _clearLink(QString slot);
+    // Removing a guest or a link acts at once; only a failure is shown.
+    enum class Removal { guest, link };
+    QCoro::Task<void> _remove(QString slot, Removal what);
     QCoro::Task<bool> _showProblemDialog(QString message);
     QCoro::Task<bool> _showLinkProblemDialog(QString message);
 
