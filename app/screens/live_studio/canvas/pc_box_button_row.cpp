@@ -63,16 +63,6 @@ PcOverlayItem badge(const QString& key, QColor fill, std::function<void(QPainter
     return item;
 }
 
-void waterDrop(QPainter& p, const QRectF& r, QColor ink)
-{
-    const QPointF c = r.center();
-    QPainterPath drop;
-    drop.moveTo(c.x(), c.y() - 5.5);
-    drop.cubicTo(c.x() + 1.5, c.y() - 2.5, c.x() + 4, c.y() - 0.5, c.x() + 4, c.y() + 1.8);
-    drop.arcTo(QRectF(c.x() - 4, c.y() - 2.2, 8, 8), 0, -180);
-    drop.cubicTo(c.x() - 4, c.y() - 0.5, c.x() - 1.5, c.y() - 2.5, c.x(), c.y() - 5.5);
-    p.fillPath(drop, ink);
-}
 
 } // namespace pc_box_button_row_parts
 } // namespace
@@ -152,7 +142,7 @@ std::vector<PcOverlayItem> PcBoxButtonRow::build(PcLayout& layout, int index, co
         && PcReflections::hasTarget(*scene, index)) {
         const bool has = scene->windows[static_cast<std::size_t>(index)]->refl.has_value();
         row.push_back(pbr::badge(QStringLiteral("boxrefl_") + n, has ? QColor::fromRgba(0xFF06B6D4) : pbr::kIdle,
-                                 [](QPainter& p, const QRectF& r) { pbr::waterDrop(p, r, Qt::white); },
+                                 [](QPainter& p, const QRectF& r) { PcGlyphs::drop(p, r, 11, Qt::white); },
                                  QObject::tr("Reflection"),
                                  [pc, index] { PcReflections::pick(*pc, index, QCursor::pos(), nullptr); }));
     }

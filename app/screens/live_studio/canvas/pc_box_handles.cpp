@@ -1,8 +1,10 @@
 #include "app/screens/live_studio/canvas/pc_box_handles.h"
 #include "app/screens/live_studio/canvas/pc_box_button_row.h"
 #include "app/screens/live_studio/canvas/pc_corner_pin.h"
+#include "app/screens/live_studio/canvas/pc_crop.h"
 #include "app/screens/live_studio/canvas/pc_fit_bar.h"
 #include "app/screens/live_studio/canvas/pc_picture_pan.h"
+#include "app/screens/live_studio/canvas/pc_refl_handles.h"
 
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
@@ -528,6 +530,13 @@ PcBoxHandles::Lists PcBoxHandles::build(PcLayout& layout, double W, double H)
                 std::vector<PcOverlayItem> bar = PcFitBar::build(layout, i, source, PcFitBar::place(box, W, H, rowBelow));
                 std::move(bar.begin(), bar.end(), std::back_inserter(out.front));
             }
+            if (!saved.pinned && pbh::holdsSource(*scene, i)) {
+                std::vector<PcOverlayItem> cropping = PcCrop::ui(layout, i, box, W, H);
+                std::move(cropping.begin(), cropping.end(), std::back_inserter(out.front));
+                if (!pinEdit && PcCrop::canCrop(*scene->windows[static_cast<std::size_t>(i)]) && box.width() >= PcCrop::kMinW
+                    && box.height() >= PcCrop::kMinH)
+                    out.front.push_back(PcCrop::toggle(layout, i, box, W, H));
+            }
         }
         if (!selected || saved.pinned || crop)
             continue;
@@ -559,6 +568,13 @@ PcBoxHandles::Lists PcBoxHandles::build(PcLayout& layout, double W, double H)
             };
         }
         std::move(edges.begin(), edges.end(), std::back_inserter(out.front));
+    }
+    // Reflections lie above every box body; the selected one's handles above the box tools.
+    if (studio) {
+        std::vector<PcOverlayItem> refl = PcReflHandles::objects(layout, W, H);
+        std::move(refl.begin(), refl.end(), std::back_inserter(out.back));
+        std::vector<PcOverlayItem> sel = PcReflHandles::selUi(layout, W, H);
+        std::move(sel.begin(), sel.end(), std::back_inserter(out.front));
     }
     return out;
 }
