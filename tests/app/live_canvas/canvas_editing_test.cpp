@@ -2712,9 +2712,13 @@ TEST_F(CanvasEditing, CropModeShowsItsLayerOnlyWhereItCanAndOnlyTheLiveProgramHe
 
     // As the operator sees it.
     st().editBoxes = true;
-    sc.windows[1] = video;
+    sc.windows[1] = LiveSource(LiveSourceType::video, QStringLiteral("/clips/street.mp4"));
     sc.windows[1]->cropL = 0.15;
     sc.windows[1]->cropB = 0.2;
+    const std::optional<PcOverlayItem> cropToggle = find(QStringLiteral("boxcrop_1"));
+    for (const PcOverlayItem& i : front())
+        if (i.key.startsWith(QLatin1String("boxrow_")))
+            EXPECT_FALSE(i.rect.intersects(cropToggle->rect)) << "the toggle is clear of the row: " << i.key.toStdString();
     BoxStage stage(pc());
     stage.surface.build();
     saveShot(stage.surface, "crop_layer.png");

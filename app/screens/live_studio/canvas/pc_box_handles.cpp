@@ -524,6 +524,9 @@ PcBoxHandles::Lists PcBoxHandles::build(PcLayout& layout, double W, double H)
         if (selected) {
             bool rowBelow = false;
             std::vector<PcOverlayItem> row = PcBoxButtonRow::build(layout, i, box, W, H, &rowBelow);
+            QRectF rowRect;
+            for (const PcOverlayItem& badge : row)
+                rowRect = rowRect.united(badge.rect);
             std::move(row.begin(), row.end(), std::back_inserter(out.front));
             if (!saved.pinned && !crop && pbh::holdsSource(*scene, i)) {
                 const LiveSource& source = *scene->windows[static_cast<std::size_t>(i)];
@@ -535,7 +538,13 @@ PcBoxHandles::Lists PcBoxHandles::build(PcLayout& layout, double W, double H)
                 std::move(cropping.begin(), cropping.end(), std::back_inserter(out.front));
                 if (!pinEdit && PcCrop::canCrop(*scene->windows[static_cast<std::size_t>(i)]) && box.width() >= PcCrop::kMinW
                     && box.height() >= PcCrop::kMinH)
-                    out.front.push_back(PcCrop::toggle(layout, i, box, W, H));
+                {
+                    PcOverlayItem toggle = PcCrop::toggle(layout, i, box, W, H);
+                    // On a narrow box the row reaches the corner: the toggle goes under it.
+                    if (toggle.rect.intersects(rowRect.adjusted(-4, -4, 4, 4)))
+                        toggle.rect.moveTop(std::min(rowRect.bottom() + 6, std::max(H - toggle.rect.height(), 0.0)));
+                    out.front.push_back(std::move(toggle));
+                }
             }
         }
         if (!selected || saved.pinned || crop)
