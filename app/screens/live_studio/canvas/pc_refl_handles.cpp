@@ -4,6 +4,7 @@
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/canvas_edit_state.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/canvas/pc_box_button_row.h"
 #include "app/screens/live_studio/canvas/pc_box_source.h"
 #include "app/screens/live_studio/canvas/pc_corner_pin.h"
 #include "app/screens/live_studio/canvas/pc_glyphs.h"
@@ -58,19 +59,8 @@ double badgeY(double y, double H)
 PcOverlayItem reflBadge(const QString& key, QPointF at, QColor fill, std::function<void(QPainter&, const QRectF&)> icon,
                         const QString& tooltip, std::function<void()> tap)
 {
-    PcOverlayItem item;
-    item.key = key;
-    item.rect = QRectF(at, QSizeF(18, 18));
-    item.tooltip = tooltip;
-    item.cursor = Qt::PointingHandCursor;
-    item.paint = [fill, icon](QPainter& p, const QRectF& r) {
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(r, 4, 4);
-        p.fillPath(path, fill);
-        icon(p, r);
-    };
-    item.onClick = [tap](QPointF, Qt::KeyboardModifiers) { tap(); };
+    PcOverlayItem item = PcBoxButtonRow::badge(key, fill, std::move(icon), tooltip, std::move(tap));
+    item.rect.moveTopLeft(at);
     return item;
 }
 
