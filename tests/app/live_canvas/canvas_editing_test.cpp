@@ -2251,7 +2251,8 @@ TEST_F(CanvasEditing, ShapesArriveByThePollOnlyWhileFreeSizeHoldsAndItsHandlesSt
     ASSERT_NE(chip, shown.end());
     EXPECT_TRUE(chip->passThrough);
     EXPECT_FALSE(PcSourceShapes::hintChip(0, QRectF(0, 0, 39, 100), true).has_value()) << "a box under 40 px wide";
-    EXPECT_LE(PcSourceShapes::hintChip(0, QRectF(0, 0, 60, 40), true)->rect.width(), 52) << "shrunk to the box";
+    EXPECT_LE(PcSourceShapes::hintChip(0, QRectF(0, 0, 60, 40), false)->rect.width(), 52) << "shrunk to the box";
+    EXPECT_FALSE(chip->rect.intersects(handles[4].rect)) << "clear of the top-left handle";
     saveShot(surface, "free_size_handles.png");
     const SceneRect box = scene(0).effectiveRects(false)[0];
     LiveSource& camera = *scene(0).windows[0];

@@ -256,7 +256,9 @@ std::optional<PcOverlayItem> PcSourceShapes::hintChip(int window, const QRectF& 
     const double natural = 6 + 12 + (worded ? 4 + QFontMetricsF(font).horizontalAdvance(text) : 0) + 6;
     PcOverlayItem chip;
     chip.key = QStringLiteral("boxhint_%1").arg(window);
-    chip.rect = QRectF(box.left() + 4, box.top() + 4, std::min(natural, box.width() - 8), 20);
+    // With free size on, the corner handle sits at the top left: the chip starts beside it.
+    const double inset = freeSize ? 26 : 4;
+    chip.rect = QRectF(box.left() + inset, box.top() + 4, std::max(0.0, std::min(natural, box.width() - inset - 4)), 20);
     chip.passThrough = true;
     chip.paint = [text, font, freeSize](QPainter& p, const QRectF& r) {
         p.setRenderHint(QPainter::Antialiasing);
