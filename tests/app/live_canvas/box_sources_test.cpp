@@ -1239,3 +1239,67 @@ TEST_F(BoxSourcesTest, ConvertingAClipPutsTheCopyInItsBoxAndPickedVideosAreCheck
     LiveHighRes::setOfferFunctionForTesting({});
     converter.resetForTesting();
 }
+
+namespace {
+
+QCoro::Task<void> convertMarkingDone(ClipConversion conversion, int win, QString clip, bool* done)
+{
+    auto converting = conversion.convertClip(win, clip);
+    co_await converting;
+    *done = true;
+}
+
+} // namespace
+
+TEST_F(BoxSourcesTest, TheSizeQuestionConvertsTheClipOfOneBoxOrNothingWhenCancelled)
+{
+    LivePollClock::install({});
+    testsupport::writeFile(home.path("config/user-dirs.dirs"),
+                           QStringLiteral("XDG_DOWNLOAD_DIR=\"%1\"\n").arg(home.path("Downloads")).toUtf8());
+    LiveVideoConvert& converter = LiveVideoConvert::instance();
+    converter.resetForTesting();
+    const QString big = makeClip(home.path("big.mp4"), 2560, 1440, 2);
+    SceneBook book = sourcesBook();
+    LiveSource single(LiveSourceType::video, big);
+    single.single = true;
+    book.landscape.scenes[0].windows[1] = single;
+    book.landscape.scenes[0].windows[2] = single;
+    open(book);
+    studio(0);
+    QWidget host;
+    screen->setParent(&host);
+    host.show();
+
+    // The question's buttons, once it is open.
+    const auto answer = [&](const char* button) {
+        QPushButton* b = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("liveConvertSize") && w->isVisible())
+                    b = w->findChild<QPushButton*>(QLatin1String(button));
+            return b != nullptr;
+        }, 30000));
+        if (b)
+            b->click();
+    };
+    const QString copy = home.path("big_1080p.mp4");
+    {
+        bool done = false;
+        auto converting = convertMarkingDone(ClipConversion(*screen), 1, big, &done);
+        answer("sizeCancel");
+        EXPECT_TRUE(waitUntil([&] { return done; }));
+        EXPECT_FALSE(converter.running());
+        EXPECT_FALSE(QFileInfo::exists(copy));
+    }
+    bool done = false;
+    auto converting = convertMarkingDone(ClipConversion(*screen), 1, big, &done);
+    answer("size1080");
+    EXPECT_TRUE(waitUntil([&] { return done; }, 120000));
+    EXPECT_EQ(screen->lastToast(), QStringLiteral("Video converted to 1080p."));
+    EXPECT_EQ(scene(0).windows[1]->path, copy);
+    EXPECT_EQ(scene(0).windows[2]->path, big) << "only the box whose tile was used";
+    EXPECT_EQ(frameSize(copy), QStringLiteral("1920x1080"));
+    EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral(".part")));
+    screen->setParent(nullptr);
+    converter.resetForTesting();
+}
