@@ -956,20 +956,28 @@ TEST_F(BoxSourcesTest, PlaylistPanelsNameClipsScenesAndDropsAndSwapAConvertedCop
     EXPECT_TRUE(panels.endOptions(box).back().checked);
 
     // A converted clip replaces the old one in both scenes with one push; the bound box keeps it.
-    const QString from = home.path("big.mp4");
-    const QString to = home.path("big_1080p.mp4");
-    for (const QString& file : {from, to}) {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
+    // In the library it sits in a folder with a thumbnail.
+    const QString from = home.path("reel/big.mp4");
+    const QString to = home.path("reel/big_1080p.mp4");
+    ASSERT_TRUE(testsupport::writeFile(from, "x"));
+    LiveMediaLibrary::setThumbnailMakerForTesting([](QString) -> QCoro::Task<std::optional<QByteArray>> {
+        co_return QByteArray("png");
+    });
+    LiveMediaLibrary::instance().resetForTesting();
+    const std::optional<LiveMediaFolder> reel = run(LiveMediaLibrary::instance().importFolder(home.path("reel"))).folder;
+    ASSERT_TRUE(reel);
+    ASSERT_TRUE(testsupport::writeFile(to, "x"));
+    LiveMediaLibrary::instance().ensureThumb(LiveMediaLibrary::instance().items().front());
+    QString oldThumb;
+    ASSERT_TRUE(waitUntil([&] {
+        oldThumb = LiveMediaLibrary::instance().items().front().thumb.value_or(QString());
+        return QFileInfo::exists(oldThumb);
+    }));
+    LiveMediaLibrary::setThumbnailMakerForTesting({});
     box.clips[1] = from;
     scene(1).windows[0] = LiveSource(LiveSourceType::video, from);
     scene(2).windows[0]->path = from;
     scene(2).windows[0]->clips = {from};
-    run(LiveMediaLibrary::instance().load());
-    run(LiveMediaLibrary::instance().add(from, true));
-    ASSERT_TRUE(std::any_of(LiveMediaLibrary::instance().items().begin(), LiveMediaLibrary::instance().items().end(),
-                            [&](const LiveMediaItem& i) { return i.path == from; }));
     settle();
     ASSERT_TRUE(waitUntil([&] { return fake.count("sceneTxn") % 2 == 0; }));
     fake.clear();
@@ -980,8 +988,11 @@ TEST_F(BoxSourcesTest, PlaylistPanelsNameClipsScenesAndDropsAndSwapAConvertedCop
     ASSERT_TRUE(waitUntil([&] { return fake.count("sceneTxn") == 2; }));
     EXPECT_EQ(fake.count("setScene"), 1);
     const auto& items = LiveMediaLibrary::instance().items();
-    EXPECT_TRUE(std::any_of(items.begin(), items.end(), [&](const LiveMediaItem& i) { return i.path == to; }));
+    EXPECT_TRUE(std::any_of(items.begin(), items.end(),
+                            [&](const LiveMediaItem& i) { return i.path == to && i.folder == reel->id; }))
+        << "the copy takes the old item's folder";
     EXPECT_FALSE(std::any_of(items.begin(), items.end(), [&](const LiveMediaItem& i) { return i.path == from; }));
+    EXPECT_FALSE(QFileInfo::exists(oldThumb)) << "the old thumbnail goes with its item";
 }
 
 namespace {

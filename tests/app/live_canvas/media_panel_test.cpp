@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -18,6 +19,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <memory>
 
 #include "app/models/live/live_scene.h"
@@ -241,6 +243,22 @@ TEST_F(MediaPanelTest, TilesAreFiledByDropsAndMenusAndFoldersRenamedAndDeletedBy
     panel->refresh();
     settle();
     EXPECT_EQ(chipLabels(*panel), (QStringList{"All files  3", "News  2 *", "Sport  1"}));
+
+    // "Add files" puts the picked media into the chosen folder; other files are passed by.
+    const QString notes = home.path("disk/notes.txt");
+    ASSERT_TRUE(testsupport::writeFile(notes, "x"));
+    const QString vote = mediaPicture(home.path("disk/Vote.png"), {40, 30}, Qt::yellow);
+    ReportDialogs::seam().pickFiles = [&](QWidget*, const QString& title, const QString& filter) {
+        EXPECT_EQ(title, QStringLiteral("Add files"));
+        EXPECT_TRUE(filter.contains(QStringLiteral("*.m2ts")) && filter.contains(QStringLiteral("*.webp")));
+        return QStringList{vote, QString(), notes};
+    };
+    run(MediaPanel::addFiles(screen.get()));
+    EXPECT_EQ(itemFolder("Vote"), newsId);
+    EXPECT_EQ(itemFolder("notes"), "<missing>");
+    run(lib().remove(*std::find_if(lib().items().begin(), lib().items().end(),
+                                   [](const LiveMediaItem& i) { return i.name() == QLatin1String("Vote"); })));
+    settle();
     MediaTile* mayor = tileNamed("Mayor");
     ASSERT_NE(mayor, nullptr);
 
