@@ -24,6 +24,7 @@
 
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/pc_drop.h"
+#include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/sources/media_folder_chip.h"
@@ -61,6 +62,23 @@ QString mediaPicture(const QString& path, QSize size, QColor color)
     image.fill(color);
     EXPECT_TRUE(image.save(path)) << path.toStdString();
     return path;
+}
+
+void saveMediaShot(const QImage& image, const char* name)
+{
+    const std::filesystem::path dir = testsupport::buildDir() / "test-output" / "live_canvas";
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(image.save(QString::fromStdString((dir / name).string()))) << name;
+}
+
+// The named child the panel shows now (a rebuilt one's predecessor may wait for deletion).
+template <typename T>
+T* shownChild(QWidget& panel, const char* name)
+{
+    for (T* w : panel.findChildren<T*>(QString::fromLatin1(name)))
+        if (w->isVisibleTo(&panel))
+            return w;
+    return nullptr;
 }
 
 LiveDialog* mediaQuestion(QWidget* window)
@@ -198,7 +216,7 @@ TEST_F(MediaPanelTest, BoxesSeedTheLibraryOnceAndTheGridFollowsKindAndMissingFil
     };
     for (const Row& row : {Row{"pcMediaKind_video", {"Street"}}, Row{"pcMediaKind_image", {"Harbour"}},
                            Row{"pcMediaKind_all", {"Street", "Harbour"}}}) {
-        auto* chip = panel->findChild<QAbstractButton*>(QString::fromLatin1(row.chip));
+        auto* chip = shownChild<QAbstractButton>(*panel, row.chip);
         ASSERT_NE(chip, nullptr) << row.chip;
         chip->click();
         settle();
@@ -269,6 +287,7 @@ TEST_F(MediaPanelTest, TilesAreFiledByDropsAndMenusAndFoldersRenamedAndDeletedBy
     EXPECT_EQ(drop->kind, "file");
     EXPECT_EQ(drop->id, mayor->item().id);
     EXPECT_FALSE(drop->video);
+    saveMediaShot(mayor->draggable()->chip().toImage(), "media_drag_chip.png");
     EXPECT_TRUE(MediaFolderChip::takes(mime.get(), mayor));
     EXPECT_FALSE(MediaFolderChip::takes(mime.get(), nullptr)) << "a drag from another program";
     PcDrop guest{QStringLiteral("guest"), QStringLiteral("invite-1"), false, QString()};
@@ -378,29 +397,39 @@ TEST_F(MediaPanelTest, AFolderImportRunsAloneAndSaysWhatItAdded)
     run(MediaPanel::importFolder(screen.get()));
     EXPECT_EQ(screen->lastToast(), QStringLiteral("No new files. Everything here is already in Media."));
 
+    // The panel as the desk's "Media" tab shows it.
+    screen->desk()->setSideTab(QStringLiteral("media"));
+    MediaPanel* tab = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (MediaPanel* p : screen->findChildren<MediaPanel*>())
+            if (p != panel && p->isVisible() && p->gridFilled() && !p->tiles().empty())
+                tab = p;
+        return tab != nullptr;
+    }));
+    QWidget* side = screen->findChild<QWidget*>(QStringLiteral("deskSidePanel"));
+    ASSERT_NE(side, nullptr);
+    settle();
+    saveMediaShot(side->grab().toImage(), "media_library_side_tab.png");
+
     // While one import runs the button is off, the count shows, and a second is refused.
     folder = many;
     auto first = MediaPanel::importFolder(screen.get());
     ASSERT_TRUE(lib().importFound());
     // No event-loop turn here: the walk's end comes through it.
     panel->layout()->activate();
-    auto* button = panel->findChild<QToolButton*>(QStringLiteral("pcImportMediaFolder"));
+    auto* button = shownChild<QToolButton>(*panel, "pcImportMediaFolder");
     ASSERT_NE(button, nullptr);
     EXPECT_FALSE(button->isEnabled());
-    auto* line = panel->findChild<QLabel*>(QStringLiteral("pcMediaImportLine"));
+    auto* line = shownChild<QLabel>(*panel, "pcMediaImportLine");
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(line->text().startsWith(QStringLiteral("Importing… "))) << line->text().toStdString();
-    const std::filesystem::path dir = testsupport::buildDir() / "test-output" / "live_canvas";
-    std::filesystem::create_directories(dir);
-    panel->grab().save(QString::fromStdString((dir / "media_library_importing.png").string()));
+    saveMediaShot(panel->grab().toImage(), "media_library_importing.png");
     run(MediaPanel::importFolder(screen.get()));
     EXPECT_EQ(screen->lastToast(), QStringLiteral("An import is already running."));
     run(std::move(first));
     EXPECT_EQ(screen->lastToast(), QStringLiteral("Added 1000 new files (the first 1000 of this folder)."));
     settle();
     EXPECT_EQ(tileNames().size(), 1000);
-    bool enabled = false;
-    for (QToolButton* b : panel->findChildren<QToolButton*>(QStringLiteral("pcImportMediaFolder")))
-        enabled = enabled || (b->isVisibleTo(panel) && b->isEnabled());
-    EXPECT_TRUE(enabled);
+    ASSERT_NE(shownChild<QToolButton>(*panel, "pcImportMediaFolder"), nullptr);
+    EXPECT_TRUE(shownChild<QToolButton>(*panel, "pcImportMediaFolder")->isEnabled());
 }

@@ -115,6 +115,8 @@ MediaPanel::MediaPanel(LiveStreamScreen& screen, QWidget* parent) : QWidget(pare
     grid_->setObjectName(QStringLiteral("pcMediaGrid"));
     scroll_->setWidget(grid_);
     scroll_->viewport()->setAutoFillBackground(false);
+    // The grid follows the viewport's width, which settles after the panel's own resize.
+    scroll_->viewport()->installEventFilter(this);
     grid_->setAutoFillBackground(false);
     column->addWidget(scroll_, 1);
     auto* empty = new QLabel(this);
@@ -389,6 +391,13 @@ void MediaPanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeTiles();
+}
+
+bool MediaPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize)
+        placeTiles();
+    return QWidget::eventFilter(watched, event);
 }
 
 void MediaPanel::fileInto(const QString& itemId, std::optional<QString> folderId)
