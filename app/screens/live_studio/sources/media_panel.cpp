@@ -22,6 +22,7 @@
 #include "app/screens/live_studio/desk/desk_kit.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/studio_hooks.h"
 #include "app/screens/live_studio/sources/clip_conversion.h"
 #include "app/screens/live_studio/sources/media_folder_chip.h"
 #include "app/screens/live_studio/sources/media_tile.h"
