@@ -1,6 +1,10 @@
 #include "support/loopback_guest.h"
 
+#include <gst/app/gstappsink.h>
 #include <gst/sdp/sdp.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace testsupport {
 
@@ -57,6 +61,7 @@ void LoopbackGuest::build()
                          g->candidates_.emplace_back(index, c);
                      }),
                      this);
+    g_signal_connect(webrtc_, "pad-added", G_CALLBACK(onIncomingPad), this);
     gst_element_set_state(pipeline_, GST_STATE_READY);
     channel_ = openChannel(label_.c_str());
     gst_element_set_state(pipeline_, GST_STATE_PLAYING);
@@ -184,6 +189,84 @@ void LoopbackGuest::sendTunnel(GstWebRTCDataChannel* channel, uint8_t type, uint
     GBytes* bytes = g_bytes_new(m.data(), m.size());
     gst_webrtc_data_channel_send_data(channel ? channel : channel_, bytes);
     g_bytes_unref(bytes);
+}
+
+void LoopbackGuest::onIncomingPad(GstElement*, GstPad* pad, gpointer self)
+{
+    auto* g = static_cast<LoopbackGuest*>(self);
+    if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
+        return;
+    GstElement* decode = gst_element_factory_make("decodebin", nullptr);
+    g_signal_connect(decode, "pad-added", G_CALLBACK(onDecodedPad), g);
+    gst_bin_add(GST_BIN(g->pipeline_), decode);
+    gst_element_sync_state_with_parent(decode);
+    GstPad* sink = gst_element_get_static_pad(decode, "sink");
+    gst_pad_link(pad, sink);
+    gst_object_unref(sink);
+}
+
+void LoopbackGuest::onDecodedPad(GstElement*, GstPad* pad, gpointer self)
+{
+    auto* g = static_cast<LoopbackGuest*>(self);
+    GstCaps* caps = gst_pad_query_caps(pad, nullptr);
+    const bool video = g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps, 0)), "video/");
+    gst_caps_unref(caps);
+    GError* error = nullptr;
+    GstElement* bin = gst_parse_bin_from_description(
+        video ? "videoconvert ! video/x-raw,format=I420 ! appsink name=s emit-signals=true sync=false"
+              : "audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=48000,channels=2 ! appsink name=s "
+                "emit-signals=true sync=false",
+        TRUE, &error);
+    if (error)
+        g_error_free(error);
+    GstElement* sink = gst_bin_get_by_name(GST_BIN(bin), "s");
+    g_object_set_data(G_OBJECT(sink), "video", GINT_TO_POINTER(video));
+    g_signal_connect(sink, "new-sample", G_CALLBACK(onHostSample), g);
+    gst_object_unref(sink);
+    gst_bin_add(GST_BIN(g->pipeline_), bin);
+    gst_element_sync_state_with_parent(bin);
+    GstPad* in = gst_element_get_static_pad(bin, "sink");
+    gst_pad_link(pad, in);
+    gst_object_unref(in);
+}
+
+GstFlowReturn LoopbackGuest::onHostSample(GstElement* sink, gpointer self)
+{
+    auto* g = static_cast<LoopbackGuest*>(self);
+    GstSample* sample = gst_app_sink_pull_sample(GST_APP_SINK(sink));
+    if (!sample)
+        return GST_FLOW_OK;
+    const bool video = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(sink), "video"));
+    std::lock_guard guard(g->lock_);
+    if (video) {
+        const GstStructure* s = gst_caps_get_structure(gst_sample_get_caps(sample), 0);
+        gst_structure_get_int(s, "width", &g->host_.width);
+        gst_structure_get_int(s, "height", &g->host_.height);
+        ++g->host_.pictures;
+        if (GstMapInfo map; gst_buffer_map(gst_sample_get_buffer(sample), &map, GST_MAP_READ)) {
+            // I420 rows of a width divisible by 4 have no padding.
+            const std::size_t w = std::size_t(g->host_.width), row = std::size_t(g->host_.height / 2) * w;
+            if (w % 4 == 0 && row + w <= map.size) {
+                g->host_.leftLuma = map.data[row + w / 4];
+                g->host_.rightLuma = map.data[row + 3 * w / 4];
+            }
+            gst_buffer_unmap(gst_sample_get_buffer(sample), &map);
+        }
+    } else if (GstMapInfo map; gst_buffer_map(gst_sample_get_buffer(sample), &map, GST_MAP_READ)) {
+        const auto* samples = reinterpret_cast<const int16_t*>(map.data);
+        for (gsize i = 0; i < map.size / 2; ++i)
+            g->host_.soundPeak = std::max<int16_t>(g->host_.soundPeak, int16_t(std::min(32767, std::abs(int(samples[i])))));
+        g->host_.soundFrames += int64_t(map.size / 4);
+        gst_buffer_unmap(gst_sample_get_buffer(sample), &map);
+    }
+    gst_sample_unref(sample);
+    return GST_FLOW_OK;
+}
+
+LoopbackGuest::HostMedia LoopbackGuest::hostMedia()
+{
+    std::lock_guard guard(lock_);
+    return host_;
 }
 
 std::string LoopbackGuest::received(uint32_t id)

@@ -46,10 +46,23 @@ public:
     // What a tunnel stream carried, once the host ended it; empty before.
     std::string received(uint32_t id);
 
+    // What the guest got of the host's feed, decoded.
+    struct HostMedia {
+        int pictures = 0;
+        int width = 0, height = 0;
+        int leftLuma = -1, rightLuma = -1; // of the last picture, mid-height at a quarter and three quarters
+        int64_t soundFrames = 0;
+        int16_t soundPeak = 0;
+    };
+    HostMedia hostMedia();
+
 private:
     void build();
     void release();
     static void onTunnelMessage(GstWebRTCDataChannel* channel, GBytes* bytes, gpointer self);
+    static void onIncomingPad(GstElement* webrtc, GstPad* pad, gpointer self);
+    static void onDecodedPad(GstElement* decodebin, GstPad* pad, gpointer self);
+    static GstFlowReturn onHostSample(GstElement* sink, gpointer self);
 
     bool withMedia_;
     std::string label_;
@@ -59,6 +72,7 @@ private:
     std::vector<std::string> texts_;
     std::map<uint32_t, std::string> tunnel_;
     std::map<uint32_t, bool> ended_;
+    HostMedia host_;
     GstElement* pipeline_ = nullptr;
     GstElement* webrtc_ = nullptr;
     GstWebRTCDataChannel* channel_ = nullptr;

@@ -11,6 +11,8 @@
 #include <gst/webrtc/webrtc.h>
 
 #include <atomic>
+#include <cmath>
+#include <thread>
 #include <cstdio>
 #include <condition_variable>
 #include <map>
@@ -162,6 +164,76 @@ TEST_F(LiveCallLoopback, AGuestIsAnsweredConnectsAndItsPicturesSoundAndTextsArri
     ::testing::internal::CaptureStderr();
     transport.closePeer("g");
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("[LiveRTC] guest g closed"), std::string::npos);
+    transport.stop();
+}
+
+// A 1280x720 host picture (a colour per quarter) and a 440 Hz tone at half scale, paced
+// like the desk's feed, until stopped.
+class HostFeeder {
+public:
+    explicit HostFeeder(LibWebrtcTransport& transport)
+        : thread_([this, &transport] {
+              std::vector<uint8_t> picture(std::size_t(1280) * 720 * 4, 0);
+              for (std::size_t i = 0; i < picture.size(); i += 4)
+                  picture[i + (i / 4 % 1280 < 640 ? 0 : 1)] = 255;
+              std::vector<float> sound(960 * 2);
+              for (int64_t tick = 0; !stop_; ++tick) {
+                  for (std::size_t f = 0; f < 960; ++f)
+                      sound[2 * f] = sound[2 * f + 1] = 0.5f * float(std::sin((tick * 960 + int64_t(f)) * 2 * M_PI * 440 / 48000));
+                  transport.sendHostAudio(sound.data(), 960);
+                  transport.sendHostPicture(picture.data(), 1280, 720);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the feed's own pace
+              }
+          })
+    {
+    }
+    ~HostFeeder()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST_F(LiveCallLoopback, TheGuestSeesTheHostPictureAtHalfSizeAndHearsTheHost)
+{
+    HostSide host;
+    LibWebrtcTransport transport(loopbackOptions());
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(transport.start("[]", host.callbacks()));
+    const std::string startLog = ::testing::internal::GetCapturedStderr();
+    ASSERT_NE(startLog.find("[LiveRTC] ready (host audio yes, host video yes)"), std::string::npos) << startLog;
+    transport.setHostPicture(true);
+    LoopbackGuest guest(true);
+    std::string answer;
+    ASSERT_TRUE(loopbackConnect(transport, host, guest, "g", &answer));
+    EXPECT_EQ(answer.find("a=recvonly"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("a=sendrecv"), std::string::npos) << answer;
+    {
+        HostFeeder feeder(transport);
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            const auto media = guest.hostMedia();
+            return media.pictures > 5 && media.soundFrames > 4800 && media.soundPeak > 8000;
+        }));
+    }
+    const auto media = guest.hostMedia();
+    EXPECT_EQ(media.width, 640);
+    EXPECT_EQ(media.height, 360);
+    EXPECT_NEAR(media.leftLuma, 82, 8) << "red in BT.601 limited range";
+    EXPECT_NEAR(media.rightLuma, 145, 8) << "green";
+    EXPECT_GT(media.soundPeak, 8000) << "the tone is heard, not silence";
+    const auto counts = transport.hostFeedCounts();
+    EXPECT_GT(counts.pictures, 0u);
+    EXPECT_GT(counts.soundChunks, 0u);
+    EXPECT_EQ(counts.guardFailures, 0u);
+
+    // With the host picture off nothing is converted or counted; the voice goes on.
+    transport.setHostPicture(false);
+    transport.sendHostPicture(std::vector<uint8_t>(1280 * 720 * 4).data(), 1280, 720);
+    EXPECT_EQ(transport.hostFeedCounts().pictures, counts.pictures);
     transport.stop();
 }
 

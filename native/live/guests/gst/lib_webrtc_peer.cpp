@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "live/guests/gst/live_call_stats.h"
+#include "live/guests/gst/live_gst_host_feed.h"
 #include "live/guests/gst/live_gst_tunnel_channel.h"
 #include "live/guests/gst/live_sdp_rewrite.h"
 #include "live/guests/live_tunnel_pump.h"
@@ -74,7 +75,7 @@ GstElement* peerAddElement(GstElement* pipeline, const char* factory, const char
 
 } // namespace
 
-LibWebrtcTransport::Peer::Peer(Setup setup) : setup_(std::move(setup)) {}
+LibWebrtcTransport::Peer::Peer(Setup setup) : setup_(std::move(setup)), feed_(std::make_shared<LiveGstHostFeed>()) {}
 
 LibWebrtcTransport::Peer::~Peer()
 {
@@ -154,6 +155,10 @@ std::string LibWebrtcTransport::Peer::answerTo(const std::string& offer, std::ch
         answerDone_ = false;
         answer_.clear();
     }
+    // Here, on the caller's thread and before the offer is applied: webrtcbin answers
+    // "recvonly" unless a transceiver already sends one of the offered codecs.
+    if (!isTunnel() && !feed_->addTracks(pipeline_, webrtc_, sdp, setup_.hostVideo, setup_.hostAudio))
+        std::fprintf(stderr, "[LiveRTC] guest %s: the host tracks could not be added\n", setup_.guest.c_str());
     GstWebRTCSessionDescription* description = gst_webrtc_session_description_new(GST_WEBRTC_SDP_TYPE_OFFER, sdp);
     GstPromise* promise = gst_promise_new_with_change_func(onRemoteSet, this, nullptr);
     g_signal_emit_by_name(webrtc_, "set-remote-description", description, promise);

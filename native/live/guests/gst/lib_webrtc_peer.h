@@ -18,13 +18,14 @@
 
 namespace tarnwicklive {
 
+class LiveGstHostFeed;
 class LiveTunnelPump;
 
 // One guest's webrtcbin in a pipeline of its own. The answer chain runs from promise to
 // promise on GStreamer's threads; only answerTo waits. Incoming video is decoded to RGBA
 // and sound to 48 kHz stereo for the callbacks, the first track of each kind only (told
 // apart by SSRC). A "tun" channel of a tunnel peer goes to a tunnel pump; any other
-// channel is the control channel.
+// channel is the control channel. The host's tracks are added per offer (LiveGstHostFeed).
 class LibWebrtcTransport::Peer {
 public:
     struct Setup {
@@ -33,6 +34,7 @@ public:
         std::vector<LiveIceServer> ice;
         bool loopbackOnly = false;
         bool stallAnswers = false;
+        bool hostVideo = false, hostAudio = false; // the host tracks this peer may carry
         LiveTransportCallbacks callbacks;
         std::shared_ptr<LiveTaskQueue> reaper;
     };
@@ -55,6 +57,8 @@ public:
     // The report of one "get-stats" reply, with the frame counts of our own sinks.
     std::vector<StatsRecord> statsOf(const GstStructure* reply);
     GstElement* webrtc() const { return webrtc_; }
+    // Outlives the peer where a push still holds it: it only references the sources.
+    const std::shared_ptr<LiveGstHostFeed>& hostFeed() const { return feed_; }
 
 private:
     struct Answer;
@@ -83,6 +87,7 @@ private:
     uint64_t answerGeneration_ = 0;
     std::vector<std::string> mids_;
     GstWebRTCDataChannel* control_ = nullptr;
+    std::shared_ptr<LiveGstHostFeed> feed_;
     std::mutex tunnelLock_;
     std::unique_ptr<LiveTunnelPump> pump_;
     std::atomic<bool> closing_{false};
