@@ -24,89 +24,15 @@
 #include "live/guests/gst/live_gst_plugins.h"
 #include "support/event_wait.h"
 #include "support/loopback_guest.h"
+#include "live_call_loopback_support.h"
 
 using namespace tarnwicklive;
 using testsupport::LoopbackGuest;
+using livetest::LoopbackHost;
+using livetest::loopbackConnect;
+using livetest::loopbackOptions;
 
 namespace {
-
-struct HostSide {
-    std::mutex lock;
-    std::vector<std::string> states, texts;
-    std::vector<std::pair<guint, std::string>> candidates;
-    std::atomic<int> pictures{0}, soundFrames{0}, statsSamples{0};
-    std::atomic<int32_t> width{0}, height{0};
-    LiveTransportCallbacks callbacks()
-    {
-        LiveTransportCallbacks c;
-        c.onState = [this](const std::string&, const std::string& s) {
-            std::lock_guard guard(lock);
-            states.push_back(s);
-        };
-        c.onCandidate = [this](const std::string&, const std::string& cand, const std::string&, int32_t index) {
-            std::lock_guard guard(lock);
-            candidates.emplace_back(guint(index), cand);
-        };
-        c.onControl = [this](const std::string&, const std::string& t) {
-            std::lock_guard guard(lock);
-            texts.push_back(t);
-        };
-        c.onPicture = [this](const std::string&, const uint8_t*, int32_t w, int32_t h) {
-            width = w;
-            height = h;
-            ++pictures;
-        };
-        c.onAvSample = [this](const std::string&, const LiveAvSample&) { ++statsSamples; };
-        c.onSound = [this](const std::string&, const float*, int32_t frames, int32_t rate, int32_t channels) {
-            if (rate == 48000 && channels == 2)
-                soundFrames += frames;
-        };
-        return c;
-    }
-    bool saw(const std::string& state)
-    {
-        std::lock_guard guard(lock);
-        return std::find(states.begin(), states.end(), state) != states.end();
-    }
-};
-
-LibWebrtcTransport::Options loopbackOptions()
-{
-    LibWebrtcTransport::Options o;
-    o.defaultStun.clear();
-    o.loopbackOnly = true;
-    return o;
-}
-
-// Offer, answer and candidates both ways until the host sees the guest connected.
-bool loopbackConnect(LibWebrtcTransport& transport, HostSide& host, LoopbackGuest& guest, const std::string& id,
-                     std::string* answerOut = nullptr)
-{
-    if (!testsupport::waitUntil([&] { return !guest.takeOffer().empty(); })) {
-        ADD_FAILURE() << "the guest made no offer";
-        return false;
-    }
-    const std::string answer = transport.handleOffer(id, guest.takeOffer());
-    if (answerOut)
-        *answerOut = answer;
-    if (answer.empty()) {
-        ADD_FAILURE() << "no answer to " << guest.takeOffer();
-        return false;
-    }
-    guest.applyAnswer(answer);
-    return testsupport::waitUntil([&] {
-        for (const auto& [index, c] : guest.takeCandidates())
-            transport.addCandidate(id, c, "", int32_t(index));
-        std::vector<std::pair<guint, std::string>> mine;
-        {
-            std::lock_guard guard(host.lock);
-            mine.swap(host.candidates);
-        }
-        for (const auto& [index, c] : mine)
-            guest.addCandidate(index, c);
-        return host.saw("connected");
-    });
-}
 
 class LiveCallLoopback : public ::testing::Test {
 protected:
@@ -119,7 +45,7 @@ protected:
 
 TEST_F(LiveCallLoopback, AGuestIsAnsweredConnectsAndItsPicturesSoundAndTextsArrive)
 {
-    HostSide host;
+    LoopbackHost host;
     LibWebrtcTransport transport(loopbackOptions());
     ASSERT_TRUE(transport.start("[]", host.callbacks()));
     LoopbackGuest guest(true);
@@ -167,40 +93,9 @@ TEST_F(LiveCallLoopback, AGuestIsAnsweredConnectsAndItsPicturesSoundAndTextsArri
     transport.stop();
 }
 
-// A 1280x720 host picture (a colour per quarter) and a 440 Hz tone at half scale, paced
-// like the desk's feed, until stopped.
-class HostFeeder {
-public:
-    explicit HostFeeder(LibWebrtcTransport& transport)
-        : thread_([this, &transport] {
-              std::vector<uint8_t> picture(std::size_t(1280) * 720 * 4, 0);
-              for (std::size_t i = 0; i < picture.size(); i += 4)
-                  picture[i + (i / 4 % 1280 < 640 ? 0 : 1)] = 255;
-              std::vector<float> sound(960 * 2);
-              for (int64_t tick = 0; !stop_; ++tick) {
-                  for (std::size_t f = 0; f < 960; ++f)
-                      sound[2 * f] = sound[2 * f + 1] = 0.5f * float(std::sin((tick * 960 + int64_t(f)) * 2 * M_PI * 440 / 48000));
-                  transport.sendHostAudio(sound.data(), 960);
-                  transport.sendHostPicture(picture.data(), 1280, 720);
-                  std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the feed's own pace
-              }
-          })
-    {
-    }
-    ~HostFeeder()
-    {
-        stop_ = true;
-        thread_.join();
-    }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
 TEST_F(LiveCallLoopback, TheGuestSeesTheHostPictureAtHalfSizeAndHearsTheHost)
 {
-    HostSide host;
+    LoopbackHost host;
     LibWebrtcTransport transport(loopbackOptions());
     ::testing::internal::CaptureStderr();
     ASSERT_TRUE(transport.start("[]", host.callbacks()));
@@ -213,7 +108,7 @@ TEST_F(LiveCallLoopback, TheGuestSeesTheHostPictureAtHalfSizeAndHearsTheHost)
     EXPECT_EQ(answer.find("a=recvonly"), std::string::npos) << answer;
     EXPECT_NE(answer.find("a=sendrecv"), std::string::npos) << answer;
     {
-        HostFeeder feeder(transport);
+        livetest::LoopbackHostFeeder feeder(transport);
         EXPECT_TRUE(testsupport::waitUntil([&] {
             const auto media = guest.hostMedia();
             return media.pictures > 5 && media.soundFrames > 4800 && media.soundPeak > 8000;
@@ -239,7 +134,7 @@ TEST_F(LiveCallLoopback, TheGuestSeesTheHostPictureAtHalfSizeAndHearsTheHost)
 
 TEST_F(LiveCallLoopback, OffersWithoutAPeerRefusedAndStalledGetEmptyAnswers)
 {
-    HostSide host;
+    LoopbackHost host;
     {
         LibWebrtcTransport notStarted(loopbackOptions());
         ::testing::internal::CaptureStderr();
@@ -287,7 +182,7 @@ TEST_F(LiveCallLoopback, ATunnelGuestReachesALocalServerAndASecondChannelReplace
     const int port = server.bind_to_any_port("127.0.0.1");
     std::thread listening([&] { server.listen_after_bind(); });
 
-    HostSide host;
+    LoopbackHost host;
     {
         LibWebrtcTransport transport(loopbackOptions());
         ASSERT_TRUE(transport.start("[]", host.callbacks()));

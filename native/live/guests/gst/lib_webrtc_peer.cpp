@@ -79,20 +79,30 @@ LibWebrtcTransport::Peer::Peer(Setup setup) : setup_(std::move(setup)), feed_(st
 
 LibWebrtcTransport::Peer::~Peer()
 {
-    closing_ = true;
-    if (pipeline_) {
-        gst_element_set_state(pipeline_, GST_STATE_NULL);
+    close();
+    if (pipeline_)
         gst_object_unref(pipeline_);
-    }
+    std::lock_guard guard(lock_);
+    if (control_)
+        gst_object_unref(control_);
+}
+
+void LibWebrtcTransport::Peer::close()
+{
+    std::lock_guard closing(closeLock_);
+    closing_ = true;
+    if (closed_)
+        return;
+    closed_ = true;
+    // Joins the streaming threads and webrtcbin's own, so no callback is still running.
+    if (pipeline_)
+        gst_element_set_state(pipeline_, GST_STATE_NULL);
     std::unique_ptr<LiveTunnelPump> pump;
     {
         std::lock_guard guard(tunnelLock_);
         pump = std::move(pump_);
     }
     pump.reset();
-    std::lock_guard guard(lock_);
-    if (control_)
-        gst_object_unref(control_);
 }
 
 bool LibWebrtcTransport::Peer::open()

@@ -40,11 +40,14 @@ public:
     };
 
     explicit Peer(Setup setup);
-    ~Peer(); // stops the pipeline: never on a streaming thread
+    ~Peer(); // closes: never on a streaming thread
     Peer(const Peer&) = delete;
     Peer& operator=(const Peer&) = delete;
 
     bool open();
+    // Stops the pipeline and the tunnel pump even while others still hold the peer (a
+    // statistics reply, a host-feed push): nothing reaches the callbacks after it returns.
+    void close();
     // The answer, or empty after a failure or the wait (the caller then drops the peer).
     std::string answerTo(const std::string& offer, std::chrono::milliseconds wait, bool& timedOut);
     bool setRemoteAnswer(const std::string& sdp);
@@ -91,6 +94,8 @@ private:
     std::mutex tunnelLock_;
     std::unique_ptr<LiveTunnelPump> pump_;
     std::atomic<bool> closing_{false};
+    std::mutex closeLock_;
+    bool closed_ = false;
     std::atomic<bool> videoLinked_{false};
     std::atomic<bool> audioLinked_{false};
     uint32_t videoSsrc_ = 0, audioSsrc_ = 0;

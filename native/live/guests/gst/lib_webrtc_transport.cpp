@@ -140,7 +140,9 @@ std::shared_ptr<LibWebrtcTransport::Peer> LibWebrtcTransport::makePeer(const std
 
 void LibWebrtcTransport::destroyPeer(std::shared_ptr<Peer> peer)
 {
-    peer.reset(); // the last holder stops its pipeline here, on a thread of ours
+    if (peer)
+        peer->close(); // here, on a thread of ours, whoever else still holds it
+    peer.reset();
 }
 
 void LibWebrtcTransport::addPeer(const std::string& guest)
