@@ -8,7 +8,24 @@
 
 namespace testsupport {
 
-LoopbackGuest::LoopbackGuest(bool withMedia, const char* label) : withMedia_(withMedia), label_(label)
+namespace {
+
+constexpr GstClockTime kGuestBeepAfterFlash = 200 * GST_MSECOND;
+constexpr GstClockTime kGuestBeepLength = 100 * GST_MSECOND;
+
+void guestProbe(GstElement* pipeline, const char* name, GstPadProbeCallback probe)
+{
+    GstElement* element = gst_bin_get_by_name(GST_BIN(pipeline), name);
+    GstPad* pad = gst_element_get_static_pad(element, "src");
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, probe, nullptr, nullptr);
+    gst_object_unref(pad);
+    gst_object_unref(element);
+}
+
+} // namespace
+
+LoopbackGuest::LoopbackGuest(bool withMedia, const char* label, bool flashAndBeep, int pictureDelayMs)
+    : withMedia_(withMedia), flashAndBeep_(flashAndBeep), pictureDelayMs_(pictureDelayMs), label_(label)
 {
     build();
 }
@@ -31,7 +48,15 @@ void LoopbackGuest::restart()
 
 void LoopbackGuest::build()
 {
-    const std::string media =
+    const std::string flashing =
+        "videotestsrc is-live=true pattern=black ! video/x-raw,format=I420,width=320,height=240,framerate=30/1 ! "
+        "identity name=flash ! queue max-size-buffers=0 max-size-bytes=0 max-size-time=0 min-threshold-time=" +
+        std::to_string(std::int64_t(pictureDelayMs_) * GST_MSECOND) + " ! videoconvert ! vp8enc deadline=1 ! rtpvp8pay ! "
+        "application/x-rtp,media=video,encoding-name=VP8,payload=96 ! w. "
+        "audiotestsrc is-live=true wave=sine freq=1000 volume=0.5 samplesperbuffer=240 ! "
+        "audio/x-raw,format=S16LE,rate=48000,channels=2,layout=interleaved ! identity name=beep ! opusenc ! "
+        "rtpopuspay ! application/x-rtp,media=audio,encoding-name=OPUS,payload=97 ! w. ";
+    const std::string media = flashAndBeep_ ? flashing :
         withMedia_ ? "videotestsrc is-live=true pattern=ball ! video/x-raw,width=320,height=240,framerate=15/1 ! "
                      "videoconvert ! vp8enc deadline=1 ! rtpvp8pay ! "
                      "application/x-rtp,media=video,encoding-name=VP8,payload=96 ! w. "
@@ -49,6 +74,14 @@ void LoopbackGuest::build()
         gst_bin_add(GST_BIN(pipeline_), parsed);
     }
     webrtc_ = gst_bin_get_by_name(GST_BIN(pipeline_), "w");
+    if (flashAndBeep_) {
+        // Sender reports tell the pictures' capture time, as a browser's do, not when they left.
+        GstElement* rtpbin = gst_bin_get_by_name(GST_BIN(webrtc_), "rtpbin");
+        g_object_set(rtpbin, "rtcp-sync-send-time", FALSE, nullptr);
+        gst_object_unref(rtpbin);
+        guestProbe(pipeline_, "flash", onFlashFrame);
+        guestProbe(pipeline_, "beep", onBeepSound);
+    }
     GstObject* ice = nullptr;
     g_object_get(webrtc_, "ice-agent", &ice, nullptr);
     g_object_set(ice, "ice-tcp", FALSE, nullptr);
@@ -189,6 +222,42 @@ void LoopbackGuest::sendTunnel(GstWebRTCDataChannel* channel, uint8_t type, uint
     GBytes* bytes = g_bytes_new(m.data(), m.size());
     gst_webrtc_data_channel_send_data(channel ? channel : channel_, bytes);
     g_bytes_unref(bytes);
+}
+
+// Both live sources count their time from the same start, so a flash at a whole second
+// and a beep 200 ms after it are 200 ms apart when they leave the guest.
+GstPadProbeReturn LoopbackGuest::onFlashFrame(GstPad*, GstPadProbeInfo* info, gpointer)
+{
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (!GST_BUFFER_PTS_IS_VALID(buffer) || GST_BUFFER_PTS(buffer) % GST_SECOND >= GST_SECOND / 30)
+        return GST_PAD_PROBE_OK;
+    buffer = gst_buffer_make_writable(buffer);
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    GstMapInfo map;
+    if (gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
+        const gsize luma = 320 * 240;
+        std::fill(map.data, map.data + std::min(luma, map.size), uint8_t(235));
+        gst_buffer_unmap(buffer, &map);
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+GstPadProbeReturn LoopbackGuest::onBeepSound(GstPad*, GstPadProbeInfo* info, gpointer)
+{
+    GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    const GstClockTime start = GST_BUFFER_PTS(buffer);
+    GstMapInfo map;
+    if (GST_CLOCK_TIME_IS_VALID(start) && gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
+        auto* samples = reinterpret_cast<int16_t*>(map.data);
+        for (gsize frame = 0; frame < map.size / 4; ++frame) {
+            const GstClockTime at = (start + gst_util_uint64_scale(frame, GST_SECOND, 48000)) % GST_SECOND;
+            if (at < kGuestBeepAfterFlash || at >= kGuestBeepAfterFlash + kGuestBeepLength)
+                samples[2 * frame] = samples[2 * frame + 1] = 0;
+        }
+        gst_buffer_unmap(buffer, &map);
+    }
+    return GST_PAD_PROBE_OK;
 }
 
 void LoopbackGuest::onIncomingPad(GstElement*, GstPad* pad, gpointer self)

@@ -19,7 +19,10 @@ namespace testsupport {
 
 class LoopbackGuest {
 public:
-    explicit LoopbackGuest(bool withMedia, const char* label = "ctrl");
+    // With flashAndBeep the picture is black with one white frame at each whole second of
+    // the guest's media time, and the sound silent but for a 1 kHz beep 200 ms later; the
+    // pictures leave pictureDelayMs after their time (a slow camera).
+    explicit LoopbackGuest(bool withMedia, const char* label = "ctrl", bool flashAndBeep = false, int pictureDelayMs = 0);
     ~LoopbackGuest();
     LoopbackGuest(const LoopbackGuest&) = delete;
     LoopbackGuest& operator=(const LoopbackGuest&) = delete;
@@ -60,11 +63,15 @@ private:
     void build();
     void release();
     static void onTunnelMessage(GstWebRTCDataChannel* channel, GBytes* bytes, gpointer self);
+    static GstPadProbeReturn onFlashFrame(GstPad* pad, GstPadProbeInfo* info, gpointer);
+    static GstPadProbeReturn onBeepSound(GstPad* pad, GstPadProbeInfo* info, gpointer);
     static void onIncomingPad(GstElement* webrtc, GstPad* pad, gpointer self);
     static void onDecodedPad(GstElement* decodebin, GstPad* pad, gpointer self);
     static GstFlowReturn onHostSample(GstElement* sink, gpointer self);
 
     bool withMedia_;
+    bool flashAndBeep_;
+    int pictureDelayMs_;
     std::string label_;
     std::mutex lock_;
     std::string offer_;

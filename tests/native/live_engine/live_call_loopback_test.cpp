@@ -10,7 +10,9 @@
 #include <gst/sdp/sdp.h>
 #include <gst/webrtc/webrtc.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 #include <cstdio>
@@ -130,6 +132,79 @@ TEST_F(LiveCallLoopback, TheGuestSeesTheHostPictureAtHalfSizeAndHearsTheHost)
     transport.sendHostPicture(std::vector<uint8_t>(1280 * 720 * 4).data(), 1280, 720);
     EXPECT_EQ(transport.hostFeedCounts().pictures, counts.pictures);
     transport.stop();
+}
+
+// The guest sends a flash and, 200 ms later in its own media time, a beep, once a second,
+// its pictures held 150 ms like a slow camera's. When they reach our callbacks shows how
+// much later the picture comes than the sound; the statistics' playout estimates must tell
+// lip sync the same gap.
+TEST_F(LiveCallLoopback, PlayoutGapsMatchAFlashAndABeep200msApart)
+{
+    using Clock = std::chrono::steady_clock;
+    std::mutex lock;
+    std::vector<double> flashes, beeps, gaps;
+    int samplesWithoutSource = 0;
+    bool lit = false, loud = false;
+    const auto ms = [](Clock::time_point t) { return std::chrono::duration<double, std::milli>(t.time_since_epoch()).count(); };
+    LoopbackHost host;
+    LiveTransportCallbacks callbacks = host.callbacks();
+    callbacks.onPicture = [&](const std::string&, const uint8_t* rgba, int32_t w, int32_t h) {
+        const bool bright = rgba[(std::size_t(h / 2) * std::size_t(w) + std::size_t(w / 2)) * 4] > 128;
+        std::lock_guard guard(lock);
+        if (bright && !lit)
+            flashes.push_back(ms(Clock::now()));
+        lit = bright;
+    };
+    callbacks.onSound = [&](const std::string&, const float* samples, int32_t frames, int32_t, int32_t channels) {
+        const double now = ms(Clock::now());
+        std::lock_guard guard(lock);
+        for (int32_t f = 0; f < frames; ++f) {
+            const bool on = std::abs(samples[f * channels]) > 0.05f;
+            if (on && !loud)
+                beeps.push_back(now + f / 48.0); // the onset's place in its block
+            // A beep of 1 kHz crosses zero: only a long quiet ends it.
+            if (on)
+                loud = true;
+            else if (loud && f + 240 < frames && std::abs(samples[(f + 240) * channels]) <= 0.05f)
+                loud = false;
+        }
+    };
+    callbacks.onAvSample = [&](const std::string&, const LiveAvSample& s) {
+        std::lock_guard guard(lock);
+        if (s.audioPlayout > 0 && s.videoPlayout > 0)
+            gaps.push_back(s.audioPlayout - s.videoPlayout);
+        else
+            ++samplesWithoutSource;
+    };
+    LibWebrtcTransport transport(loopbackOptions());
+    ASSERT_TRUE(transport.start("[]", callbacks));
+    LoopbackGuest guest(true, "ctrl", true, 150);
+    ASSERT_TRUE(loopbackConnect(transport, host, guest, "g"));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        transport.getStats();
+        std::lock_guard guard(lock);
+        return flashes.size() >= 6 && beeps.size() >= 6 && gaps.size() >= 10;
+    }, 60000));
+    transport.stop();
+
+    // Each flash with the first beep after it; the first pair may have started mid-call.
+    std::vector<double> apart;
+    for (double flash : flashes)
+        if (auto beep = std::find_if(beeps.begin(), beeps.end(), [&](double b) { return b > flash; });
+            beep != beeps.end() && *beep - flash < 700)
+            apart.push_back(*beep - flash);
+    ASSERT_GE(apart.size(), 4u);
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double pictureLate = 200 - median(apart); // how much longer the picture travelled
+    const double gap = median(gaps);
+    std::fprintf(stderr, "lip sync: flash to beep %.0f ms (sent 200 ms apart) over %zu pairs, so the picture is %+.0f ms "
+                 "late; playout gap %+.0f ms over %zu samples, %d samples without a source\n",
+                 median(apart), apart.size(), pictureLate, gap, gaps.size(), samplesWithoutSource);
+    EXPECT_NEAR(pictureLate, 150, 60) << "the guest's held pictures";
+    EXPECT_NEAR(gap, pictureLate, 60) << "the playout estimates tell the gap the flash and the beep show";
 }
 
 TEST_F(LiveCallLoopback, OffersWithoutAPeerRefusedAndStalledGetEmptyAnswers)

@@ -65,6 +65,15 @@ bool peerPromiseOk(GstPromise* promise, const GstStructure** reply = nullptr)
     return true;
 }
 
+// The sender's clock of a buffer, from the reference-timestamp meta rtpbin adds once a
+// sender report mapped the stream's RTP time to NTP; 0 without one.
+double peerSenderTimeMs(GstBuffer* buffer)
+{
+    static GstCaps* const ntp = gst_caps_new_empty_simple("timestamp/x-ntp");
+    const GstReferenceTimestampMeta* meta = gst_buffer_get_reference_timestamp_meta(buffer, ntp);
+    return meta ? double(meta->timestamp) / GST_MSECOND : 0;
+}
+
 GstElement* peerAddElement(GstElement* pipeline, const char* factory, const char* name = nullptr)
 {
     GstElement* e = gst_element_factory_make(factory, name);
@@ -139,6 +148,11 @@ bool LibWebrtcTransport::Peer::open()
             g_signal_emit_by_name(ice, "add-local-ip-address", "127.0.0.1", &added);
             gst_object_unref(ice);
         }
+    }
+    // The playout estimates for lip sync come from these metas at our sinks.
+    if (GstElement* rtpbin = gst_bin_get_by_name(GST_BIN(webrtc_), "rtpbin")) {
+        g_object_set(rtpbin, "add-reference-timestamp-meta", TRUE, nullptr);
+        gst_object_unref(rtpbin);
     }
     g_signal_connect(webrtc_, "on-ice-candidate", G_CALLBACK(onIceCandidate), this);
     g_signal_connect(webrtc_, "notify::connection-state", G_CALLBACK(onConnectionState), this);
@@ -453,6 +467,8 @@ GstFlowReturn LibWebrtcTransport::Peer::onVideoSample(GstElement* appsink, gpoin
     if (w > 0 && h > 0 && buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
         if (map.size >= std::size_t(w) * std::size_t(h) * 4 && !peer->closing_) {
             ++peer->framesDecoded_;
+            if (const double sent = peerSenderTimeMs(buffer); sent > 0)
+                peer->videoPlayoutMs_ = sent;
             if ((w != peer->width_ || h != peer->height_) && peer->setup_.callbacks.onVideoSize)
                 peer->setup_.callbacks.onVideoSize(peer->setup_.guest, w, h);
             peer->width_ = w;
@@ -476,6 +492,8 @@ GstFlowReturn LibWebrtcTransport::Peer::onAudioSample(GstElement* appsink, gpoin
     GstBuffer* buffer = gst_sample_get_buffer(sample);
     if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
         const std::size_t samples = map.size / 2;
+        if (const double sent = peerSenderTimeMs(buffer); sent > 0)
+            peer->audioPlayoutMs_ = sent;
         peer->sound_.resize(samples);
         const auto* in = reinterpret_cast<const int16_t*>(map.data);
         for (std::size_t i = 0; i < samples; ++i)
@@ -557,8 +575,12 @@ std::vector<StatsRecord> LibWebrtcTransport::Peer::statsOf(const GstStructure* r
                 r.numbers["framesDecoded"] = double(framesDecoded_.load());
                 r.numbers["frameWidth"] = width_.load();
                 r.numbers["frameHeight"] = height_.load();
+                if (const double playout = videoPlayoutMs_.load(); playout > 0)
+                    r.numbers["estimatedPlayoutTimestamp"] = playout;
             } else if (ssrc && ssrc == audioSsrc_) {
                 r.texts["kind"] = "audio";
+                if (const double playout = audioPlayoutMs_.load(); playout > 0)
+                    r.numbers["estimatedPlayoutTimestamp"] = playout;
             } else {
                 r.texts["kind"].clear();
                 r.texts["mediaType"].clear();

@@ -101,6 +101,9 @@ private:
     uint32_t videoSsrc_ = 0, audioSsrc_ = 0;
     std::atomic<int32_t> width_{0}, height_{0};
     std::atomic<uint64_t> framesDecoded_{0};
+    // The sender's time (NTP, ms) of the last picture and sound handed on: the two streams'
+    // playout estimates for lip sync; 0 until the guest's sender reports mapped them.
+    std::atomic<double> videoPlayoutMs_{0}, audioPlayoutMs_{0};
     std::vector<float> sound_;
 };
 
