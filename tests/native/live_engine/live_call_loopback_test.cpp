@@ -104,6 +104,24 @@ TEST_F(LiveCallLoopback, TheGuestSeesTheHostPictureAtHalfSizeAndHearsTheHost)
     const std::string startLog = ::testing::internal::GetCapturedStderr();
     ASSERT_NE(startLog.find("[LiveRTC] ready (host audio yes, host video yes)"), std::string::npos) << startLog;
     transport.setHostPicture(true);
+
+    // A guest that offered no media gets no host tracks: nothing is converted, counted or failed.
+    LoopbackGuest textOnly(false);
+    ASSERT_TRUE(loopbackConnect(transport, host, textOnly, "t"));
+    std::vector<uint8_t> black(std::size_t(1280) * 720 * 4);
+    std::vector<float> quiet(960 * 2);
+    for (int i = 0; i < 5; ++i) {
+        transport.sendHostPicture(black.data(), 1280, 720);
+        transport.sendHostAudio(quiet.data(), 960);
+    }
+    EXPECT_EQ(transport.hostFeedCounts().pictures, 0u);
+    EXPECT_EQ(transport.hostFeedCounts().soundChunks, 0u);
+    EXPECT_EQ(transport.hostFeedCounts().guardFailures, 0u);
+    {
+        std::lock_guard guard(host.lock);
+        host.states.clear();
+    }
+
     LoopbackGuest guest(true);
     std::string answer;
     ASSERT_TRUE(loopbackConnect(transport, host, guest, "g", &answer));

@@ -283,7 +283,7 @@ void LibWebrtcTransport::collectHostFeeds(bool video)
     if (video ? !hostVideo_ || !hostPicture_ : !hostAudio_)
         return;
     for (const auto& [guest, peer] : peers_)
-        if (!peer->isTunnel())
+        if (!peer->isTunnel() && (video ? peer->hostFeed()->hasVideo() : peer->hostFeed()->hasAudio()))
             feeds_.push_back(peer->hostFeed());
 }
 

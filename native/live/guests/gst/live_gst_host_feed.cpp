@@ -28,9 +28,9 @@ GstElement* hostFeedElement(GstElement* bin, const char* factory)
 
 bool hostFeedPushed(GstElement* source, GstBuffer* buffer)
 {
-    if (!source) {
+    if (!source) { // the guest's offer had no track of this kind
         gst_buffer_unref(buffer);
-        return false;
+        return true;
     }
     const GstFlowReturn flow = gst_app_src_push_buffer(GST_APP_SRC(source), buffer);
     gst_object_unref(source);

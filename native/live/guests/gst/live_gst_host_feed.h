@@ -26,7 +26,7 @@ public:
     bool addTracks(GstElement* pipeline, GstElement* webrtc, const GstSDPMessage* offer, bool video, bool audio);
 
     // Each takes over one reference to the buffer. False when the source refused it (a
-    // full source drops the buffer and still says yes).
+    // full source drops the buffer and still says yes; so does a feed without that track).
     bool pushPicture(GstBuffer* i420, int32_t width, int32_t height);
     bool pushSound(GstBuffer* s16Stereo48k);
     bool hasVideo();
