@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -39,11 +41,12 @@ struct BenchMessage {
     std::string text;
 };
 
-bool benchWriteAll(int fd, const void* data, std::size_t size)
+// Reads or writes all of size bytes through io (read or write on one descriptor).
+template <typename Io>
+bool benchWhole(Io io, char* p, std::size_t size)
 {
-    const auto* p = static_cast<const char*>(data);
     while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
+        const ssize_t n = io(p, size);
         if (n <= 0)
             return false;
         p += n;
@@ -52,17 +55,14 @@ bool benchWriteAll(int fd, const void* data, std::size_t size)
     return true;
 }
 
+bool benchWriteAll(int fd, const void* data, std::size_t size)
+{
+    return benchWhole([fd](char* p, std::size_t n) { return ::write(fd, p, n); }, static_cast<char*>(const_cast<void*>(data)), size);
+}
+
 bool benchReadAll(int fd, void* data, std::size_t size)
 {
-    auto* p = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::read(fd, p, size);
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= std::size_t(n);
-    }
-    return true;
+    return benchWhole([fd](char* p, std::size_t n) { return ::read(fd, p, n); }, static_cast<char*>(data), size);
 }
 
 std::mutex gBenchWriteLock;

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "call_watchdog.h"
 #include "live/guests/gst/lib_webrtc_transport.h"
 #include "live/guests/gst/live_gst_plugins.h"
 #include "live_call_loopback_support.h"
@@ -22,40 +23,11 @@ using livetest::callWaitUntil;
 
 namespace {
 
-class TeardownWatchdog {
-public:
-    explicit TeardownWatchdog(std::chrono::seconds limit)
-        : thread_([this, limit] {
-              std::unique_lock guard(lock_);
-              if (!doneCv_.wait_for(guard, limit, [&] { return done_; })) {
-                  std::fprintf(stderr, "call teardown: hung for %lld s\n", static_cast<long long>(limit.count()));
-                  std::abort();
-              }
-          })
-    {
-    }
-    ~TeardownWatchdog()
-    {
-        {
-            std::lock_guard guard(lock_);
-            done_ = true;
-        }
-        doneCv_.notify_all();
-        thread_.join();
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable doneCv_;
-    bool done_ = false;
-    std::thread thread_;
-};
-
 TEST(LiveCallTeardown, ClosingAGuestAndStoppingWhileMediaFlows)
 {
     if (!checkLiveGstPlugins().library)
         GTEST_SKIP() << "the call elements are not installed (scripts/setup-deps)";
-    TeardownWatchdog watchdog(std::chrono::seconds(120));
+    livetest::CallWatchdog watchdog(std::chrono::seconds(120), "call teardown");
     livetest::LoopbackHost host;
     std::atomic<bool> stopped{false};
     std::atomic<int> late{0};
