@@ -132,6 +132,10 @@ GstElement* LiveGstHostFeed::addBranch(GstElement* pipeline, GstElement* webrtc,
                                    payloadType);
     GstCaps* preferred = gst_caps_from_string(codec);
     g_free(codec);
+    // The host's stream id; webrtcbin writes it with the track's SSRC, which it learns from
+    // the first buffer, so an answer made before media flowed carries neither.
+    if (sink)
+        g_object_set(sink, "msid", "host", nullptr);
     if (transceiver) {
         g_object_set(transceiver, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDRECV, "codec-preferences",
                      preferred, nullptr);
