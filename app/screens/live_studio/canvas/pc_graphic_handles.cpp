@@ -6,6 +6,7 @@
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_box_fit.h"
 #include "app/screens/live_studio/canvas/pc_text_handles.h"
+#include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
@@ -19,6 +20,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -226,7 +228,12 @@ void PcGraphicHandles::measure(const QString& path)
             co_return;
         self->measuring_.remove(path);
         self->ratios_[path] = shape && *shape > 0 ? 1.0 / *shape : 1.0;
-        self->layout_.rebuild();
+        // A shape known already answers inside the build that asked; the frames are built
+        // again after it, never inside it (the outer build would put the square back).
+        QTimer::singleShot(0, self, [self] {
+            if (self)
+                self->layout_.rebuild();
+        });
     };
     auto task = run(self, path);
     Q_UNUSED(task);
@@ -351,10 +358,16 @@ PcOverlayItem PcGraphicHandles::scrollEditHandle(double W, double H)
                                           s.desk.studioMode && s.inspector == StudioInspector::scroll, false);
     item.tooltip = tr("Edit the ticker");
     PcLayout* layout = &layout_;
-    item.onClick = [layout](QPointF, Qt::KeyboardModifiers) {
+    const int ticker = g->scrollIdx;
+    item.onClick = [layout, ticker](QPointF, Qt::KeyboardModifiers) {
         LiveStudioState& st = layout->state();
         if (st.desk.studioMode)
             layout->selectOnly();
+        // The desk's own way to the ticker panel; without a desk, the panel is chosen here.
+        if (LiveStudioDesk* desk = layout->screen().desk()) {
+            desk->zqOpenScroll(ticker);
+            return;
+        }
         st.inspector = StudioInspector::scroll;
         st.desk.sideTab = QStringLiteral("props");
         layout->rebuild();
