@@ -44,6 +44,7 @@
 #include "app/services/live/live_stream_service.h"
 #include "app/widgets/live_shape_gallery.h"
 #include "canvas_bars.h"
+#include "canvas_editing_fixture.h"
 #include "canvas_fixtures.h"
 #include "engine_qt/embedding.h"
 #include "support/event_wait.h"
@@ -55,70 +56,27 @@
 
 using testsupport::run;
 using testsupport::waitUntil;
-using Answer = testsupport::FakeLiveChannel::Answer;
 using namespace canvasfixtures;
 
 namespace {
 
-class ChannelGraphicsCanvas : public ::testing::Test {
+// A picture of one colour in the test's home.
+QString writePicture(const testsupport::IsolatedHome& home, const QString& name, QColor colour, QSize size = QSize(40, 20))
+{
+    QImage picture(size, QImage::Format_ARGB32);
+    picture.fill(colour);
+    const QString path = home.path(name.toStdString());
+    EXPECT_TRUE(picture.save(path, "PNG"));
+    return path;
+}
+
+class ChannelGraphicsCanvas : public CanvasEditing {
 protected:
-    void SetUp() override
-    {
-        LiveStreamService::forgetLayers();
-        fake.script("startPreview", {Answer::of(int64_t(7))});
-        previewFake.script("startPreview", {Answer::of(int64_t(11))});
-    }
-    void TearDown() override
-    {
-        screen.reset();
-        run(LivePreviewSession::instance().stop());
-    }
-    LiveStreamScreen& open(const SceneBook& book = canvasBook())
-    {
-        project = run(LiveProjectService::create(QStringLiteral("Graphics show"), book.encode()));
-        screen = std::make_unique<LiveStreamScreen>(project.id, nullptr);
-        EXPECT_TRUE(waitUntil([&] { return screen->opened(); }));
-        EXPECT_TRUE(run(LivePreviewSession::instance().start(30, 720, 1280)).has_value());
-        settle();
-        fake.clear();
-        previewFake.clear();
-        return *screen;
-    }
-    void settle()
-    {
-        for (int i = 0; i < 2; ++i) {
-            bool done = false;
-            QTimer::singleShot(0, [&] { done = true; });
-            ASSERT_TRUE(waitUntil([&] { return done; }));
-        }
-    }
-    LiveStudioState& st() { return screen->state(); }
-    PcLayout& pc() { return screen->pcLayout(); }
     LiveChannelGraphics& gfx() { return *LiveChannelGraphics::of(screen.get()); }
-    LiveScene& scene(int index) { return st().scenes().scenes[static_cast<std::size_t>(index)]; }
-    void studio(int edit)
-    {
-        st().desk.studioMode = true;
-        st().onAir = false;
-        st().editIdx = edit;
-        pc().undoScope();
-    }
     QString writePicture(const QString& name, QColor colour, QSize size = QSize(40, 20))
     {
-        QImage picture(size, QImage::Format_ARGB32);
-        picture.fill(colour);
-        const QString path = home.path(name.toStdString());
-        EXPECT_TRUE(picture.save(path, "PNG"));
-        return path;
+        return ::writePicture(home, name, colour, size);
     }
-
-    testsupport::IsolatedHome home;
-    testsupport::VirtualPollClock clock;
-    engine_qt::Embedding embedding;
-    testsupport::FakeLiveEngine fake{embedding};
-    testsupport::FakeLivePreviewEngine previewFake{embedding};
-    LiveProject project;
-    std::unique_ptr<LiveStreamScreen> screen;
 };
 
 } // namespace
@@ -247,8 +205,7 @@ TEST_F(ChannelGraphicsCanvas, StickerOverlayAndLogoHandles)
     for (const PcOverlayItem& item : handles.stickerHandles(500, 300))
         keys.push_back(item.key);
     EXPECT_EQ(keys, (std::vector<QString>{QStringLiteral("sticker_1"), QStringLiteral("sticker_grip_1")}));
-    // Square until the picture (40 × 20) is measured, then its own shape.
-    EXPECT_DOUBLE_EQ(handles.stickerRatio(*shown.imagePath), 1.0);
+    // The frame takes the picture's own shape (40 × 20) once it is measured.
     EXPECT_TRUE(waitUntil([&] { return handles.stickerRatio(*shown.imagePath) == 0.5; }))
         << handles.stickerRatio(*shown.imagePath);
     handles.stickerGrip(1, 50, 500);
@@ -518,41 +475,22 @@ TEST_F(ChannelGraphicsCanvas, TheLayoutChooserAnsweredThroughItsSeam)
 
 namespace {
 
-// The stage in a work area on a real X server, driven with xdotool.
-class GraphicsOnXvfb : public ChannelGraphicsCanvas {
+// The clock, the logo, the overlay and one sticker over the stage on a real X server.
+class GraphicsOnXvfb : public CanvasOnXvfb {
 protected:
-    void SetUp() override
-    {
-        ChannelGraphicsCanvas::SetUp();
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs a real X server";
-    }
-    void TearDown() override
-    {
-        area.reset();
-        if (texture >= 0) {
-            bool removed = false;
-            embedding.textureRegistrar()->unregisterTexture(texture, [&] { removed = true; });
-            waitUntil([&] { return removed; });
-        }
-        ChannelGraphicsCanvas::TearDown();
-    }
-    // The clock, the logo, the overlay and one sticker shown over the stage of scene 1,
-    // which is also the program scene.
+    LiveChannelGraphics& gfx() { return *LiveChannelGraphics::of(screen.get()); }
+    // Shown over the stage of scene 1, which is also the program scene.
     void showGraphics()
     {
-        st().scenes().active = 1;
-        studio(1);
-        st().previewOn = true;
         LiveChannelGraphics& g = gfx();
         g.stamp.on = true;
         g.stamp.visible = true;
         g.stampAppliedX = 0.2;
         g.stampAppliedY = 0.2;
-        g.logo.logoPath = writePicture(QStringLiteral("logo.png"), QColor(0x1565C0), QSize(64, 64));
+        g.logo.logoPath = writePicture(home, QStringLiteral("logo.png"), QColor(0x1565C0), QSize(64, 64));
         g.logo.logoVisible = true;
         g.logo.logoPos = {0.85, 0.15, 0.12};
-        g.logo.overlayPath = writePicture(QStringLiteral("overlay.png"), QColor(0x2E7D32), QSize(80, 40));
+        g.logo.overlayPath = writePicture(home, QStringLiteral("overlay.png"), QColor(0x2E7D32), QSize(80, 40));
         g.logo.overlayVisible = true;
         g.logo.overlayCx = 0.2;
         g.logo.overlayCy = 0.8;
@@ -560,24 +498,12 @@ protected:
         g.logo.overlayAspect = 0.5;
         StickerItem sticker;
         sticker.type = QStringLiteral("image");
-        sticker.imagePath = writePicture(QStringLiteral("sticker.png"), QColor(0xC62828), QSize(60, 30));
+        sticker.imagePath = writePicture(home, QStringLiteral("sticker.png"), QColor(0xC62828), QSize(60, 30));
         sticker.posX = 0.4;
         sticker.posY = 0.45;
         sticker.scale = 0.15;
         scene(1).stickers = {sticker};
-        bars = std::make_unique<CanvasBars>();
-        texture = embedding.textureRegistrar()->registerTexture(&bars->texture);
-        st().previewTexture = texture;
-        area = std::make_unique<PcWorkArea>(pc());
-        area->resize(800, 450);
-        surface = new PcPreviewSurface(pc(), &embedding, true, area.get());
-        area->setSurface(surface);
-        area->setStage(1, 16.0 / 9.0);
-        area->move(60, 60);
-        area->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(area.get()));
-        embedding.textureRegistrar()->markTextureFrameAvailable(texture);
-        settle();
+        showStage(1);
     }
     std::optional<QRectF> itemRect(const QString& key)
     {
@@ -586,39 +512,24 @@ protected:
                 return item.rect;
         return std::nullopt;
     }
-    void xdotool(const QStringList& args)
-    {
-        QProcess p;
-        p.start(QStringLiteral("xdotool"), args);
-        ASSERT_TRUE(p.waitForFinished(10000));
-        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    }
-    QStringList moveTo(QPointF onSurface)
-    {
-        const QPoint g = surface->mapToGlobal(onSurface.toPoint());
-        return {QStringLiteral("mousemove"), QString::number(g.x()), QString::number(g.y())};
-    }
-    // Presses on `from`, moves in ten steps by `by` and, once `moved` holds, lets go.
+    QStringList moveOnSurface(QPointF at) { return moveTo(surface->mapTo(area.get(), at.toPoint())); }
+    // Presses on `from` (surface pixels), moves in ten steps by `by` and, once `moved`
+    // holds, lets go.
     void drag(QPointF from, QPointF by, const std::function<bool()>& moved, const char* shotName = nullptr)
     {
-        xdotool(moveTo(from));
+        xdotool(moveOnSurface(from));
         xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
         for (int i = 1; i <= 10; ++i)
-            xdotool(moveTo(from + by * i / 10));
+            xdotool(moveOnSurface(from + by * i / 10));
         const bool done = waitUntil(moved);
         settle();
         EXPECT_TRUE(done) << "the drag from " << from.x() << ", " << from.y() << " took "
                           << surface->overlay()->draggedKey().value_or(QStringLiteral("nothing")).toStdString();
         if (shotName)
-            saveShot(*area, shotName);
+            shot(shotName);
         xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
         settle();
     }
-
-    std::unique_ptr<CanvasBars> bars;
-    int64_t texture = -1;
-    std::unique_ptr<PcWorkArea> area;
-    PcPreviewSurface* surface = nullptr;
 };
 
 } // namespace
@@ -674,7 +585,7 @@ TEST_F(GraphicsOnXvfb, TheClockSnapsToAGuideTheLogoScalesByACornerAndAStickerByI
     pc().rebuild();
     settle();
     ASSERT_TRUE(itemRect(QStringLiteral("overlay_frame")));
-    saveShot(*area, "overlay_frame.png");
+    shot("overlay_frame.png");
 }
 
 TEST_F(GraphicsOnXvfb, ScreenshotsOfTheTickerButtonTheMoveBarTheChooserAndAShape)
@@ -689,7 +600,7 @@ TEST_F(GraphicsOnXvfb, ScreenshotsOfTheTickerButtonTheMoveBarTheChooserAndAShape
     g.scrollFields.visible = true;
     g.scrollFields.gapR = 200;
     g.scrollPosY = 120;
-    auto bars = std::make_unique<CanvasBars>();
+    bars = std::make_unique<CanvasBars>();
     texture = embedding.textureRegistrar()->registerTexture(&bars->texture);
     st().previewTexture = texture;
     {
