@@ -72,6 +72,15 @@ void PcLayoutChooser::installHooks()
             }
         };
     }
+    DeskHooks& desk = layout_.screen().hooks().desk;
+    if (!desk.addSceneWithLayout) {
+        desk.addSceneWithLayout = [self] {
+            if (self) {
+                auto adding = self->addSceneWithLayout();
+                Q_UNUSED(adding);
+            }
+        };
+    }
     if (!hooks.startBlankScene) {
         hooks.startBlankScene = [self](const QString& sceneId) {
             if (self)
