@@ -33,6 +33,7 @@
 #include "app/screens/live_studio/canvas/pc_overlay.h"
 #include "app/screens/live_studio/canvas/pc_preview_surface.h"
 #include "app/screens/live_studio/canvas/pc_work_area.h"
+#include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/frames/live_layout_maker.h"
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
 #include "app/screens/live_studio/live_stream_screen.h"
@@ -449,10 +450,11 @@ TEST_F(ChannelGraphicsCanvas, TheLayoutChooserAnsweredThroughItsSeam)
     ASSERT_TRUE(waitUntil([&] { return scene(1).customRects && scene(1).customRects->size() == 1; }));
     EXPECT_FALSE((*scene(1).customRects)[0].pinned);
 
-    // A new scene after three: "Scene 4", every graphic off, selected for editing.
+    // A new scene after three, from the File menu: "Scene 4", every graphic off, selected.
     next = LayoutMakerResult{LiveLayoutMakerScreen::readyResultMap(ready), false};
-    run(chooser.addSceneWithLayout());
-    ASSERT_EQ(st().scenes().scenes.size(), 4u);
+    ASSERT_NE(screen->desk(), nullptr);
+    screen->desk()->newScene();
+    ASSERT_TRUE(waitUntil([&] { return st().scenes().scenes.size() == 4u; }));
     const LiveScene& added = scene(3);
     EXPECT_EQ(added.name, QStringLiteral("Scene 4"));
     for (const char* key : {"logo", "clock", "scroll0", "scroll1", "overlay"})
