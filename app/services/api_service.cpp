@@ -483,6 +483,9 @@ void ApiService::watchTransfer(QNetworkReply* reply, const TransferProgress& pro
 {
     if (progress)
         QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [progress](qint64 sent, qint64 total) {
+            // Qt reports 0 of 0 once the reply finishes; that is no news.
+            if (sent == 0 && total <= 0)
+                return;
             progress(sent, std::max<qint64>(total, 0));
         });
     if (!cancel)
