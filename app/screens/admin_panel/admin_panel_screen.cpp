@@ -27,6 +27,7 @@
 #include "app/screens/admin_pages_screen.h"
 #include "app/screens/admin_storage_screen.h"
 #include "app/screens/admin_releases_screen.h"
+#include "app/screens/admin_cloud_upload_screen.h"
 #include "app/screens/admin_mobile_versions_screen.h"
 #include "app/screens/admin_gfx_v3_report_screen.h"
 #include "app/screens/admin_tts_samples_screen.h"
@@ -314,6 +315,7 @@ QWidget* AdminPanelScreen::makeForeignBody(int origIndex, const QString& title)
     case 29: return new AdminStorageScreen();
     case 6: return new AdminReleasesScreen();
     case 12: return new AdminMobileVersionsScreen();
+    case 30: return new AdminCloudUploadScreen();
     default: break;
     }
     return new PageSlotScreen(title, QStringLiteral("adminTabSlot%1").arg(origIndex), adminSlotPurpose(origIndex), false);
