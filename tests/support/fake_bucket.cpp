@@ -214,7 +214,8 @@ bool FakeBucket::start()
         const fs::path target = allowed ? fs::path(objectPath(*key)) : fs::path();
         const fs::path part = allowed ? fs::path(target.string() + ".part") : fs::path();
         std::ofstream out;
-        if (allowed && !(fault && fault->status)) {
+        const bool storing = allowed && !(fault && fault->status);
+        if (storing && keepBodies_) {
             fs::create_directories(target.parent_path());
             out.open(part, std::ios::binary | std::ios::trunc);
         }
@@ -229,10 +230,10 @@ bool FakeBucket::start()
                 std::lock_guard lock(mutex_);
                 received_ += len;
             }
-            if (out.is_open()) {
+            if (out.is_open())
                 out.write(data, std::streamsize(len));
+            if (storing)
                 sha.add(data, len);
-            }
             if (fault && fault->stallAfter >= 0 && !stalled && got >= std::uint64_t(fault->stallAfter)) {
                 stalled = true;
                 std::unique_lock lock(mutex_);
@@ -255,7 +256,8 @@ bool FakeBucket::start()
             res.status = 400;
         } else {
             std::error_code renamed;
-            fs::rename(part, target, renamed);
+            if (keepBodies_)
+                fs::rename(part, target, renamed);
             std::lock_guard lock(mutex_);
             digests_[*key] = sha.hex();
             res.status = 200;
@@ -345,6 +347,13 @@ std::optional<std::uint64_t> FakeBucket::objectSize(const std::string& key) cons
     if (!hasObject(key))
         return std::nullopt;
     return fs::file_size(objectPath(key), ec);
+}
+
+std::optional<std::string> FakeBucket::receivedSha256(const std::string& key) const
+{
+    std::lock_guard lock(mutex_);
+    const auto it = digests_.find(key);
+    return it == digests_.end() ? std::nullopt : std::optional<std::string>(it->second);
 }
 
 bool FakeBucket::tamper(const std::string& key, std::uint64_t offset, char byte)

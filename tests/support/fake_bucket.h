@@ -58,11 +58,15 @@ public:
     std::string objectUrl(const std::string& key) const;
 
     void failNext(const Fault& fault);
+    // False: bodies are hashed and counted but not written (benchmarks of big uploads).
+    void setKeepBodies(bool keep) { keepBodies_ = keep; }
     std::vector<Put> puts() const;
     std::uint64_t bytesReceived() const;
     bool hasObject(const std::string& key) const;
     std::optional<std::string> objectSha256(const std::string& key) const;
     std::optional<std::uint64_t> objectSize(const std::string& key) const;
+    // The digest of the last whole body received for `key` (kept or not).
+    std::optional<std::string> receivedSha256(const std::string& key) const;
     std::string objectPath(const std::string& key) const;
     // Overwrites part of a stored object (a tampered download).
     bool tamper(const std::string& key, std::uint64_t offset, char byte);
@@ -86,6 +90,7 @@ private:
     std::vector<Put> puts_;
     std::uint64_t received_ = 0;
     std::map<std::string, std::string> digests_;
+    bool keepBodies_ = true;
 };
 
 } // namespace testsupport

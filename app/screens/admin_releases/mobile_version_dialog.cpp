@@ -38,7 +38,7 @@ MobileVersionDialog::MobileVersionDialog(const std::vector<EditionChips::Entry>&
     setObjectName(QStringLiteral("mobileVersionDialog"));
     setWindowTitle(QStringLiteral("Publish Mobile Version"));
     setModal(true);
-    resize(420, 560);
+    setMinimumSize(420, 600);
     auto* outer = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("Publish Mobile Version"), this);
     title->setStyleSheet(QStringLiteral("font-size:18px;font-weight:700;"));

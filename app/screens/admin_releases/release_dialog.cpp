@@ -63,7 +63,7 @@ ReleaseDialog::ReleaseDialog(const std::vector<EditionChips::Entry>& editions, S
     setObjectName(QStringLiteral("releaseDialog"));
     setWindowTitle(QStringLiteral("New Release"));
     setModal(true);
-    resize(440, 640);
+    setMinimumSize(440, 720);
     auto* outer = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("New Release"), this);
     title->setStyleSheet(QStringLiteral("font-size:18px;font-weight:700;"));
