@@ -180,6 +180,8 @@ protected:
 
 TEST_F(Releases, TheStreamedPutCarriesOnlyItsContentTypeAndLandsWhole)
 {
+    // Only an authority widens trust: the bucket's own server certificate is no anchor.
+    EXPECT_EQ(AppTrustOverrides::addExtraAnchors(dir.filePath(QStringLiteral("bucket/server.pem"))), 0);
     const QString path = writeInstaller(dir, QStringLiteral("app.deb"), 3 * 1024 * 1024 + 17);
     qint64 lastSent = 0, lastTotal = 0;
     const auto failure = testsupport::run(AuthService::instance().putToCloud(
