@@ -1,6 +1,7 @@
 #include "app/screens/admin_mobile_versions_screen.h"
 
 #include "app/screens/admin_content/admin_confirm.h"
+#include "app/screens/admin_releases/edition_list_parts.h"
 #include "app/services/admin_reply.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
@@ -92,26 +93,22 @@ QCoro::Task<void> AdminMobileVersionsScreen::loadAll()
 
 QCoro::Task<void> AdminMobileVersionsScreen::load()
 {
-    QPointer<AdminMobileVersionsScreen> self = this;
-    const int ticket = latest_.start();
-    const QString key = chips_->filterKey();
-    try {
-        auto asking = AuthService::instance().getMobileVersions(key);
-        const Json reply = co_await asking;
-        if (!self || !latest_.isLatest(ticket) || key != chips_->filterKey())
-            co_return;
-        if (AdminReply::ok(reply)) {
-            const Json list = AdminReply::objectsIn(reply, "versions");
-            versions_.assign(list.begin(), list.end());
-            if (!loading_)
-                render();
-        } else if (!loading_ && versions_.empty()) {
-            state_->showFailed(AdminReply::message(reply, QStringLiteral("Could not load the versions")));
-        }
-    } catch (...) {
-        if (self && latest_.isLatest(ticket) && !loading_ && versions_.empty())
-            state_->showFailed(AdminReply::failureText(std::current_exception()));
-    }
+    EditionListParts::ScopedList list;
+    list.screen = this;
+    list.latest = &latest_;
+    list.chips = chips_;
+    list.items = &versions_;
+    list.listKey = "versions";
+    list.failureFallback = QStringLiteral("Could not load the versions");
+    list.applied = [this] {
+        if (!loading_)
+            render();
+    };
+    list.failed = [this](const QString& text) {
+        if (!loading_)
+            state_->showFailed(text);
+    };
+    return EditionListParts::load(std::move(list), AuthService::instance().getMobileVersions(chips_->filterKey()));
 }
 
 QString AdminMobileVersionsScreen::nextVersionFor(const QString& platform, const QString& editionKey) const
@@ -221,25 +218,12 @@ void AdminMobileVersionsScreen::render()
         return;
     }
     if (versions_.empty()) {
-        const QString filter = chips_->filterKey();
-        state_->setEmptyText(filter.isEmpty() ? QStringLiteral("No mobile versions published yet")
-                                              : QStringLiteral("No versions for ") + filter);
-        state_->showEmpty();
+        EditionListParts::showEmpty(state_, chips_->filterKey(), QStringLiteral("No mobile versions published yet"),
+                                    QStringLiteral("No versions for "));
         return;
     }
-    auto* scroll = new QScrollArea(state_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    cards_ = new QWidget(scroll);
-    cards_->setObjectName(QStringLiteral("mobileCards"));
-    auto* column = new QVBoxLayout(cards_);
-    column->setSpacing(8);
-    for (const Json& entry : versions_)
-        column->addWidget(entryCard(entry, cards_));
-    column->addStretch(1);
-    scroll->setWidget(cards_);
-    state_->setContent(scroll);
-    state_->showContent();
+    cards_ = EditionListParts::showCards(state_, versions_, QStringLiteral("mobileCards"),
+                                         [this](const Json& entry, QWidget* parent) { return entryCard(entry, parent); });
 }
 
 QWidget* AdminMobileVersionsScreen::entryCard(const Json& entry, QWidget* parent)

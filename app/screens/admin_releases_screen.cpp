@@ -1,11 +1,11 @@
 #include "app/screens/admin_releases_screen.h"
 
 #include "app/screens/admin_content/admin_confirm.h"
+#include "app/screens/admin_releases/edition_list_parts.h"
 #include "app/services/admin_reply.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
 #include "app/services/settings_service.h"
-#include "app/utils/app_logger.h"
 #include "app/utils/file_sha256.h"
 #include "app/utils/next_version.h"
 #include "app/widgets/dialog_run.h"
@@ -19,6 +19,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QAbstractScrollArea>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,8 +33,6 @@
 #include <stdexcept>
 
 namespace {
-
-const QString kReleasesTag = QStringLiteral("AdminReleasesScreen");
 
 AdminReleasesScreen::DialogHook& releaseDialogHook()
 {
@@ -131,28 +130,22 @@ QCoro::Task<void> AdminReleasesScreen::loadAll()
 
 QCoro::Task<void> AdminReleasesScreen::loadReleases()
 {
-    QPointer<AdminReleasesScreen> self = this;
-    const int ticket = latest_.start();
-    const QString key = chips_->filterKey();
-    try {
-        auto asking = AuthService::instance().getReleases(key);
-        const Json reply = co_await asking;
-        if (!self || !latest_.isLatest(ticket) || key != chips_->filterKey())
-            co_return;
-        if (AdminReply::ok(reply)) {
-            const Json list = AdminReply::objectsIn(reply, "releases");
-            releases_.assign(list.begin(), list.end());
-            if (!loading_)
-                render();
-        } else if (!loading_ && releases_.empty()) {
-            state_->showFailed(AdminReply::message(reply, QStringLiteral("Could not load the releases")));
-        }
-    } catch (...) {
-        const QString failure = AdminReply::failureText(std::current_exception());
-        AppLogger::info(kReleasesTag, QStringLiteral("AdminReleasesScreen loadReleases error: ") + failure);
-        if (self && latest_.isLatest(ticket) && !loading_ && releases_.empty())
-            state_->showFailed(failure);
-    }
+    EditionListParts::ScopedList list;
+    list.screen = this;
+    list.latest = &latest_;
+    list.chips = chips_;
+    list.items = &releases_;
+    list.listKey = "releases";
+    list.failureFallback = QStringLiteral("Could not load the releases");
+    list.applied = [this] {
+        if (!loading_)
+            render();
+    };
+    list.failed = [this](const QString& text) {
+        if (!loading_)
+            state_->showFailed(text);
+    };
+    return EditionListParts::load(std::move(list), AuthService::instance().getReleases(chips_->filterKey()));
 }
 
 QString AdminReleasesScreen::nextVersionFor(const QString& platform, const QString& editionKey) const
@@ -369,25 +362,13 @@ void AdminReleasesScreen::render()
         return;
     }
     if (releases_.empty()) {
-        const QString filter = chips_->filterKey();
-        state_->setEmptyText(filter.isEmpty() ? QStringLiteral("No releases yet") : QStringLiteral("No releases for ") + filter);
-        state_->showEmpty();
+        EditionListParts::showEmpty(state_, chips_->filterKey(), QStringLiteral("No releases yet"), QStringLiteral("No releases for "));
         return;
     }
-    auto* scroll = new QScrollArea(state_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    cards_ = new QWidget(scroll);
-    cards_->setObjectName(QStringLiteral("releaseCards"));
-    auto* column = new QVBoxLayout(cards_);
-    column->setSpacing(8);
-    for (const Json& release : releases_)
-        column->addWidget(releaseCard(release, cards_));
-    column->addStretch(1);
-    scroll->setWidget(cards_);
-    state_->setContent(scroll);
-    state_->showContent();
-    PullRefresh::attach(scroll, this, [this] { AppErrorHooks::runGuarded(loadReleases()); });
+    cards_ = EditionListParts::showCards(state_, releases_, QStringLiteral("releaseCards"),
+                                         [this](const Json& release, QWidget* parent) { return releaseCard(release, parent); });
+    PullRefresh::attach(qobject_cast<QAbstractScrollArea*>(cards_->parentWidget()->parentWidget()), this,
+                        [this] { AppErrorHooks::runGuarded(loadReleases()); });
 }
 
 QWidget* AdminReleasesScreen::releaseCard(const Json& release, QWidget* parent)

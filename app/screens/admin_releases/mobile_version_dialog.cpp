@@ -1,5 +1,7 @@
 #include "app/screens/admin_releases/mobile_version_dialog.h"
 
+#include "app/screens/admin_releases/edition_list_parts.h"
+
 #include "app/widgets/material_icon.h"
 #include "app/widgets/notice.h"
 
@@ -13,16 +15,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace {
-
-QLabel* mobileCaption(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("font-weight:600;"));
-    return label;
-}
-
-} // namespace
 
 QString MobileVersionDialog::editionLabel(const EditionChips::Entry& entry)
 {
@@ -36,41 +28,24 @@ MobileVersionDialog::MobileVersionDialog(const std::vector<EditionChips::Entry>&
     , suggest_(std::move(suggest))
 {
     setObjectName(QStringLiteral("mobileVersionDialog"));
-    setWindowTitle(QStringLiteral("Publish Mobile Version"));
-    setModal(true);
     setMinimumSize(420, 600);
-    auto* outer = new QVBoxLayout(this);
-    auto* title = new QLabel(QStringLiteral("Publish Mobile Version"), this);
-    title->setStyleSheet(QStringLiteral("font-size:18px;font-weight:700;"));
-    outer->addWidget(title);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget(scroll);
-    auto* column = new QVBoxLayout(body);
-    scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
+    QVBoxLayout* column = EditionListParts::dialogBody(this, QStringLiteral("Publish Mobile Version"));
+    QWidget* body = column->parentWidget();
 
-    column->addWidget(mobileCaption(QStringLiteral("Reseller"), body));
-    edition_ = new QComboBox(body);
-    for (const auto& entry : editions)
-        if (edition_->findData(entry.key) < 0)
-            edition_->addItem(editionLabel(entry), entry.key);
-    if (edition_->findData(start.editionKey) < 0)
-        edition_->addItem(start.editionKey, start.editionKey);
-    edition_->setCurrentIndex(edition_->findData(start.editionKey));
+    column->addWidget(EditionListParts::caption(QStringLiteral("Reseller"), body));
+    edition_ = EditionListParts::editionBox(editions, start.editionKey, &MobileVersionDialog::editionLabel, body);
     column->addWidget(edition_);
-    column->addWidget(mobileCaption(QStringLiteral("Platform"), body));
+    column->addWidget(EditionListParts::caption(QStringLiteral("Platform"), body));
     platform_ = new QComboBox(body);
     platform_->addItem(QStringLiteral("Android"), QStringLiteral("android"));
     platform_->addItem(QStringLiteral("iOS"), QStringLiteral("ios"));
     platform_->setCurrentIndex(std::max(0, platform_->findData(start.platform)));
     column->addWidget(platform_);
-    column->addWidget(mobileCaption(QStringLiteral("Version"), body));
+    column->addWidget(EditionListParts::caption(QStringLiteral("Version"), body));
     version_ = new QLineEdit(start.version, body);
     version_->setPlaceholderText(QStringLiteral("e.g. 1.3.0"));
     column->addWidget(version_);
-    column->addWidget(mobileCaption(QStringLiteral("Release Notes (optional)"), body));
+    column->addWidget(EditionListParts::caption(QStringLiteral("Release Notes (optional)"), body));
     notes_ = new QPlainTextEdit(start.notes, body);
     notes_->setFixedHeight(notes_->fontMetrics().lineSpacing() * 3 + 14);
     column->addWidget(notes_);
@@ -90,7 +65,7 @@ MobileVersionDialog::MobileVersionDialog(const std::vector<EditionChips::Entry>&
 
     auto* switchRow = new QHBoxLayout();
     auto* switchTexts = new QVBoxLayout();
-    switchTexts->addWidget(mobileCaption(QStringLiteral("Mandatory update"), body));
+    switchTexts->addWidget(EditionListParts::caption(QStringLiteral("Mandatory update"), body));
     auto* switchLine = new QLabel(QStringLiteral("Users cannot skip and must update to continue using the app. Requires this "
                                                  "reseller to have a store URL configured."),
                                   body);
@@ -104,17 +79,7 @@ MobileVersionDialog::MobileVersionDialog(const std::vector<EditionChips::Entry>&
     column->addLayout(switchRow);
     column->addStretch(1);
 
-    auto* buttons = new QHBoxLayout();
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    auto* publish = new QPushButton(QStringLiteral("Publish"), this);
-    publish->setObjectName(QStringLiteral("mobilePublish"));
-    publish->setDefault(true);
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(publish);
-    outer->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(publish, &QPushButton::clicked, this, &MobileVersionDialog::accept);
+    EditionListParts::dialogButtons(this, QStringLiteral("Publish"), QStringLiteral("mobilePublish"));
     connect(edition_, &QComboBox::activated, this, &MobileVersionDialog::refreshSuggestedVersion);
     connect(platform_, &QComboBox::activated, this, &MobileVersionDialog::refreshSuggestedVersion);
 }

@@ -1,5 +1,7 @@
 #include "app/screens/admin_releases/release_dialog.h"
 
+#include "app/screens/admin_releases/edition_list_parts.h"
+
 #include "app/widgets/material_icon.h"
 #include "app/widgets/notice.h"
 
@@ -25,13 +27,6 @@ ReleaseDialog::FilePicker& releasePicker()
 {
     static ReleaseDialog::FilePicker seam;
     return seam;
-}
-
-QLabel* releaseCaption(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("font-weight:600;"));
-    return label;
 }
 
 QLabel* releaseHint(const QString& text, QWidget* parent, const QString& colour = QStringLiteral("#757575"))
@@ -61,34 +56,16 @@ ReleaseDialog::ReleaseDialog(const std::vector<EditionChips::Entry>& editions, S
     , suggest_(std::move(suggest))
 {
     setObjectName(QStringLiteral("releaseDialog"));
-    setWindowTitle(QStringLiteral("New Release"));
-    setModal(true);
     setMinimumSize(440, 720);
-    auto* outer = new QVBoxLayout(this);
-    auto* title = new QLabel(QStringLiteral("New Release"), this);
-    title->setStyleSheet(QStringLiteral("font-size:18px;font-weight:700;"));
-    outer->addWidget(title);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget(scroll);
-    auto* column = new QVBoxLayout(body);
-    column->setSpacing(6);
-    scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
+    QVBoxLayout* column = EditionListParts::dialogBody(this, QStringLiteral("New Release"));
+    QWidget* body = column->parentWidget();
 
-    column->addWidget(releaseCaption(QStringLiteral("Reseller"), body));
-    edition_ = new QComboBox(body);
-    for (const auto& entry : editions)
-        if (edition_->findData(entry.key) < 0)
-            edition_->addItem(editionLabel(entry), entry.key);
-    if (edition_->findData(start.editionKey) < 0)
-        edition_->addItem(start.editionKey, start.editionKey);
-    edition_->setCurrentIndex(edition_->findData(start.editionKey));
+    column->addWidget(EditionListParts::caption(QStringLiteral("Reseller"), body));
+    edition_ = EditionListParts::editionBox(editions, start.editionKey, &ReleaseDialog::editionLabel, body);
     column->addWidget(edition_);
     column->addWidget(releaseHint(QStringLiteral("MASTER serves as fallback for all"), body));
 
-    column->addWidget(releaseCaption(QStringLiteral("Platform"), body));
+    column->addWidget(EditionListParts::caption(QStringLiteral("Platform"), body));
     platform_ = new QComboBox(body);
     platform_->addItem(QStringLiteral("Windows"), QStringLiteral("windows"));
     platform_->addItem(QStringLiteral("macOS"), QStringLiteral("macos"));
@@ -96,12 +73,12 @@ ReleaseDialog::ReleaseDialog(const std::vector<EditionChips::Entry>& editions, S
     platform_->setCurrentIndex(std::max(0, platform_->findData(start.platform)));
     column->addWidget(platform_);
 
-    column->addWidget(releaseCaption(QStringLiteral("Version"), body));
+    column->addWidget(EditionListParts::caption(QStringLiteral("Version"), body));
     version_ = new QLineEdit(start.version, body);
     version_->setPlaceholderText(QStringLiteral("e.g. 1.2.0"));
     column->addWidget(version_);
 
-    column->addWidget(releaseCaption(QStringLiteral("Release Notes (optional)"), body));
+    column->addWidget(EditionListParts::caption(QStringLiteral("Release Notes (optional)"), body));
     notes_ = new QPlainTextEdit(start.notes, body);
     notes_->setFixedHeight(notes_->fontMetrics().lineSpacing() * 3 + 14);
     column->addWidget(notes_);
@@ -124,7 +101,7 @@ ReleaseDialog::ReleaseDialog(const std::vector<EditionChips::Entry>& editions, S
     mandatoryRow->addWidget(mandatory_);
     column->addWidget(mandatoryBox_);
 
-    column->addWidget(releaseCaption(QStringLiteral("Release Source"), body));
+    column->addWidget(EditionListParts::caption(QStringLiteral("Release Source"), body));
     auto* sourceRow = new QHBoxLayout();
     byUrl_ = new QRadioButton(QStringLiteral("Download URL"), body);
     byFile_ = new QRadioButton(QStringLiteral("Upload File"), body);
@@ -141,7 +118,7 @@ ReleaseDialog::ReleaseDialog(const std::vector<EditionChips::Entry>& editions, S
     auto* urlPage = new QWidget(source_);
     auto* urlColumn = new QVBoxLayout(urlPage);
     urlColumn->setContentsMargins(0, 0, 0, 0);
-    urlColumn->addWidget(releaseCaption(QStringLiteral("Direct Download URL"), urlPage));
+    urlColumn->addWidget(EditionListParts::caption(QStringLiteral("Direct Download URL"), urlPage));
     url_ = new QLineEdit(start.url, urlPage);
     url_->setObjectName(QStringLiteral("downloadUrl"));
     url_->setInputMethodHints(Qt::ImhUrlCharactersOnly);
@@ -152,7 +129,7 @@ ReleaseDialog::ReleaseDialog(const std::vector<EditionChips::Entry>& editions, S
     urlColumn->addWidget(releaseHint(QStringLiteral("e.g. https://drive.example.com/file/d/FILE_ID/view  or  "
                                                     "https://downloads.example.com/app-1.2.0.exe"),
                                      urlPage, QStringLiteral("#9e9e9e")));
-    urlColumn->addWidget(releaseCaption(QStringLiteral("SHA-256 (optional)"), urlPage));
+    urlColumn->addWidget(EditionListParts::caption(QStringLiteral("SHA-256 (optional)"), urlPage));
     sha_ = new QLineEdit(start.sha256, urlPage);
     sha_->setObjectName(QStringLiteral("urlSha256"));
     sha_->setPlaceholderText(QStringLiteral("64 hex digits, lets the app verify the download"));
@@ -175,18 +152,8 @@ ReleaseDialog::ReleaseDialog(const std::vector<EditionChips::Entry>& editions, S
     column->addWidget(source_);
     column->addStretch(1);
 
-    auto* buttons = new QHBoxLayout();
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    save_ = new QPushButton(this);
-    save_->setObjectName(QStringLiteral("releaseSave"));
-    save_->setDefault(true);
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(save_);
-    outer->addLayout(buttons);
+    save_ = EditionListParts::dialogButtons(this, QStringLiteral("Save"), QStringLiteral("releaseSave"));
 
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(save_, &QPushButton::clicked, this, &ReleaseDialog::accept);
     connect(pick_, &QPushButton::clicked, this, &ReleaseDialog::pickFile);
     connect(mandatory_, &QCheckBox::toggled, this, &ReleaseDialog::renderMandatory);
     connect(byUrl_, &QRadioButton::toggled, this, &ReleaseDialog::renderSource);
