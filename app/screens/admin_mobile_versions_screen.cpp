@@ -93,22 +93,8 @@ QCoro::Task<void> AdminMobileVersionsScreen::loadAll()
 
 QCoro::Task<void> AdminMobileVersionsScreen::load()
 {
-    EditionListParts::ScopedList list;
-    list.screen = this;
-    list.latest = &latest_;
-    list.chips = chips_;
-    list.items = &versions_;
-    list.listKey = "versions";
-    list.failureFallback = QStringLiteral("Could not load the versions");
-    list.applied = [this] {
-        if (!loading_)
-            render();
-    };
-    list.failed = [this](const QString& text) {
-        if (!loading_)
-            state_->showFailed(text);
-    };
-    return EditionListParts::load(std::move(list), AuthService::instance().getMobileVersions(chips_->filterKey()));
+    return EditionListParts::load({this, &latest_, chips_, &versions_, "versions", QStringLiteral("Could not load the versions"), state_, &loading_, [this] { render(); }},
+                                  AuthService::instance().getMobileVersions(chips_->filterKey()));
 }
 
 QString AdminMobileVersionsScreen::nextVersionFor(const QString& platform, const QString& editionKey) const
@@ -130,12 +116,7 @@ QCoro::Task<void> AdminMobileVersionsScreen::openEditor()
                                            },
                                            start, this);
     QPointer<MobileVersionDialog> guard = dialog;
-    if (mobileDialogHook())
-        QTimer::singleShot(0, dialog, [guard] {
-            if (guard)
-                mobileDialogHook()(guard);
-        });
-    auto running = runDialog(dialog);
+    auto running = EditionListParts::runHooked<MobileVersionDialog>(dialog, mobileDialogHook());
     const int result = co_await running;
     if (!self || !guard) {
         delete guard.data();

@@ -130,22 +130,8 @@ QCoro::Task<void> AdminReleasesScreen::loadAll()
 
 QCoro::Task<void> AdminReleasesScreen::loadReleases()
 {
-    EditionListParts::ScopedList list;
-    list.screen = this;
-    list.latest = &latest_;
-    list.chips = chips_;
-    list.items = &releases_;
-    list.listKey = "releases";
-    list.failureFallback = QStringLiteral("Could not load the releases");
-    list.applied = [this] {
-        if (!loading_)
-            render();
-    };
-    list.failed = [this](const QString& text) {
-        if (!loading_)
-            state_->showFailed(text);
-    };
-    return EditionListParts::load(std::move(list), AuthService::instance().getReleases(chips_->filterKey()));
+    return EditionListParts::load({this, &latest_, chips_, &releases_, "releases", QStringLiteral("Could not load the releases"), state_, &loading_, [this] { render(); }},
+                                  AuthService::instance().getReleases(chips_->filterKey()));
 }
 
 QString AdminReleasesScreen::nextVersionFor(const QString& platform, const QString& editionKey) const
@@ -168,12 +154,7 @@ QCoro::Task<void> AdminReleasesScreen::uploadRelease()
                                      },
                                      start, this);
     QPointer<ReleaseDialog> guard = dialog;
-    if (releaseDialogHook())
-        QTimer::singleShot(0, dialog, [guard] {
-            if (guard)
-                releaseDialogHook()(guard);
-        });
-    auto running = runDialog(dialog);
+    auto running = EditionListParts::runHooked<ReleaseDialog>(dialog, releaseDialogHook());
     const int result = co_await running;
     if (!self || !guard) {
         delete guard.data();

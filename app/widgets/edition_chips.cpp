@@ -1,7 +1,7 @@
 #include "app/widgets/edition_chips.h"
 
 #include "app/services/admin_reply.h"
-#include "app/services/auth_service.h"
+#include "app/widgets/edition_scope.h"
 #include "app/widgets/material_icon.h"
 
 #include <nlohmann/json.hpp>
@@ -72,12 +72,11 @@ QCoro::Task<void> EditionChips::loadResellers()
 {
     QPointer<EditionChips> self = this;
     try {
-        auto asking = AuthService::instance().getResellers();
-        const nlohmann::ordered_json reply = co_await asking;
-        if (!self || !AdminReply::ok(reply))
+        auto asking = EditionScope::fetchResellers();
+        const std::optional<nlohmann::ordered_json> list = co_await asking;
+        if (!self || !list)
             co_return;
-        const auto it = reply.find("resellers");
-        entries_ = chipEntries(it == reply.end() ? nlohmann::ordered_json::array() : *it);
+        entries_ = chipEntries(*list);
         render();
     } catch (...) {
         // The filter keeps working with what it holds.

@@ -32,14 +32,14 @@ QCoro::Task<void> load(ScopedList list, QCoro::Task<Json> asking)
     if (!list.screen || !list.latest->isLatest(ticket) || key != list.chips->filterKey())
         co_return;
     if (!failure.isEmpty()) {
-        if (list.items->empty() && list.failed)
-            list.failed(failure);
+        if (list.items->empty() && !*list.loading)
+            list.state->showFailed(failure);
         co_return;
     }
     const Json items = AdminReply::objectsIn(reply, list.listKey);
     list.items->assign(items.begin(), items.end());
-    if (list.applied)
-        list.applied();
+    if (!*list.loading)
+        list.render();
 }
 
 QWidget* showCards(ListState* state, const std::vector<Json>& items, const QString& objectName,

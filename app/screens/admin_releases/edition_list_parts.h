@@ -7,6 +7,11 @@
 #include <qcoro/qcorofwd.h>
 
 #include <QPointer>
+#include <QTimer>
+
+#include "app/widgets/dialog_run.h"
+
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <vector>
@@ -33,11 +38,28 @@ struct ScopedList {
     std::vector<Json>* items = nullptr;
     const char* listKey = "";
     QString failureFallback;
-    std::function<void()> applied;               // the list changed
-    std::function<void(const QString&)> failed;  // nothing could be shown
+    ListState* state = nullptr;
+    const bool* loading = nullptr;   // while set, the first load draws nothing itself
+    std::function<void()> render;    // the list changed
 };
-// Awaits `asking` (started for the current filter) and applies its list.
+// Awaits `asking` (started for the current filter) and applies its list; a failure
+// over an empty list shows it with "Retry".
 QCoro::Task<void> load(ScopedList list, QCoro::Task<Json> asking);
+
+// Opens `dialog` (the test hook, when set, runs with it once shown) and completes with
+// its result; -1 when it went away.
+template <typename Dialog>
+QCoro::Task<int> runHooked(Dialog* dialog, const std::function<void(Dialog*)>& hook)
+{
+    QPointer<Dialog> guard = dialog;
+    if (hook)
+        QTimer::singleShot(0, dialog, [guard, hook] {
+            if (guard)
+                hook(guard);
+        });
+    auto running = runDialog(dialog);
+    co_return co_await running;
+}
 
 // The cards of `items` in a scroll area, as the state's content; the column widget.
 QWidget* showCards(ListState* state, const std::vector<Json>& items, const QString& objectName,
