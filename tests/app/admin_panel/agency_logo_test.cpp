@@ -21,6 +21,9 @@
 #include <memory>
 
 #include "app/screens/agency_logo_sheet.h"
+#include "app/screens/agency_reporters_screen.h"
+#include "app/screens/create_agency_sheet.h"
+#include "app/screens/my_agencies_screen.h"
 #include "app/screens/studio_editor/studio_editor_screen.h"
 #include "app/screens/sub_agency_detail_screen.h"
 #include "app/services/app_error_hooks.h"
@@ -30,6 +33,7 @@
 #include "frame_forge/frame_forge.h"
 #include "org_screen_test.h"
 #include "support/event_wait.h"
+#include "support/root_shot.h"
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -389,6 +393,80 @@ TEST_F(AgencyLogoTest, BothMembersSendTheirOwnCallsAndIds)
     AgencyLogoSheet* sheet = openSheet(Json{{"id", 5003}, {"name", "Riverside Reporters"}});
     testsupport::run(sheet->remove());
     EXPECT_EQ(lastMessage(), std::make_pair(QStringLiteral("This agency is not one of yours"), true));
+}
+
+} // namespace
+
+namespace {
+
+// The distributor's pages, both reporters pages and the logo sheet as a user sees them,
+// and the real studio editor opened from the sheet in logo mode.
+TEST_F(AgencyLogoTest, ShotsOnXvfbDistributorPages)
+{
+    auto* list = new MyAgenciesScreen();
+    nav->push(list);
+    ASSERT_TRUE(waitUntil([&] { return !list->isLoading(); }));
+    list->searchField()->setText(QStringLiteral("ab"));
+    testsupport::spin(200);
+    EXPECT_TRUE(testsupport::saveShot(nav.get(), QStringLiteral("my_agencies_search")));
+    AppErrorHooks::runGuarded(list->openCreate());
+    CreateAgencySheet* create = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (create = nav->findChild<CreateAgencySheet*>()) && create->isVisible(); }));
+    create->nameField()->setText(QStringLiteral("Delta Desk"));
+    create->loginField()->setText(QStringLiteral("ab"));
+    create->passwordField()->setText(QStringLiteral("pass1"));
+    testsupport::run(create->send());
+    testsupport::spin(300);
+    EXPECT_TRUE(testsupport::saveShot(nav.get(), QStringLiteral("my_agencies_create_sheet")));
+    create->finish(-1);
+
+    auto* detail = new SubAgencyDetailScreen(3101);
+    nav->push(detail);
+    ASSERT_TRUE(waitUntil([&] { return !detail->isLoading(); }));
+    testsupport::spin(200);
+    EXPECT_TRUE(testsupport::saveShot(nav.get(), QStringLiteral("sub_agency_detail")));
+
+    auto* reporters = AgencyReportersScreen::forSubAgency(*detail->record());
+    nav->push(reporters);
+    ASSERT_TRUE(waitUntil([&] { return !reporters->isLoading(); }));
+    testsupport::spin(200);
+    EXPECT_TRUE(testsupport::saveShot(nav.get(), QStringLiteral("sub_agency_reporters")));
+
+    AgencyLogoSheet* sheet = openSheet(kAbc);
+    testsupport::spin(300);
+    EXPECT_TRUE(testsupport::saveShot(nav.get(), QStringLiteral("agency_logo_sheet_empty")));
+    sheet->finish(-1);
+    ASSERT_TRUE(waitUntil([&] { return !nav->findChild<AgencyLogoSheet*>(); }));
+    sheet = openSheet(Json{{"id", "3102"}, {"name", "Valley Wire"}, {"agency_logo_path", "uploads/agency_logos/3102_logo.png"},
+                           {"agency_logo_thumb_path", "uploads/agency_logos/3102_thumb.png"}, {"agency_logo_min_scale", 20}});
+    testsupport::spin(600);
+    EXPECT_TRUE(testsupport::saveShot(nav.get(), QStringLiteral("agency_logo_sheet_with_logo")));
+
+    // The real editor, in a window of its own.
+    StudioEditorScreen::setOpener({});
+    picked = file("logo.png");
+    AppErrorHooks::runGuarded(sheet->pickUpload());
+    StudioEditorScreen* studio = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* s = qobject_cast<StudioEditorScreen*>(w); s && s->isVisible())
+                studio = s;
+        return studio != nullptr;
+    }));
+    testsupport::spin(1500);
+    EXPECT_TRUE(testsupport::saveShot(studio, QStringLiteral("agency_logo_studio_editor")));
+    EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("agency_logo_studio_editor")));
+    studio->closeWithoutResult();
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isBusy(); }));
+    EXPECT_EQ(sent("agency/sub_agency_logo"), 0u) << "closed without saving";
+    sheet->finish(-1);
+
+    signIn("admin");
+    auto* admin = new AgencyReportersScreen(5001, QStringLiteral("Northline Media"));
+    nav->push(admin);
+    ASSERT_TRUE(waitUntil([&] { return !admin->isLoading(); }));
+    testsupport::spin(200);
+    EXPECT_TRUE(testsupport::saveShot(nav.get(), QStringLiteral("agency_reporters_admin")));
 }
 
 } // namespace
