@@ -105,7 +105,9 @@ TEST_F(AgencyReportersTest, LinesLabelsAndButtonsFollowTheLocksInBothVariants)
         EXPECT_TRUE(button(id, nullptr, "resetDevice")) << "offered also with nothing locked: " << id;
         EXPECT_EQ(textIn(id, nullptr, "reporterDisabled"), "<none>") << "the distributor sees no status";
     }
-    EXPECT_EQ(AgencyReportersScreen::forSubAgency(Json{{"id", 3103}})->title(), "Agency · Users");
+    std::unique_ptr<AgencyReportersScreen> unnamed(AgencyReportersScreen::forSubAgency(Json{{"id", 3103}}));
+    EXPECT_EQ(unnamed->title(), "Agency · Users");
+    EXPECT_TRUE(waitUntil([&] { return !unnamed->isLoading(); }));
 }
 
 TEST_F(AgencyReportersTest, EachResetConfirmsItsDeviceSendsItsPlatformAndReloads)
