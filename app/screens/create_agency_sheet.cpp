@@ -14,6 +14,7 @@
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
 #include "app/widgets/rewriting_validator.h"
+#include "app/widgets/sheet_form_fields.h"
 
 CreateAgencySheet::CreateAgencySheet(QWidget* context, Snack snack)
     : BottomSheet(context, {0.70, 0.4, 0.92}), snack_(std::move(snack))
@@ -34,16 +35,17 @@ CreateAgencySheet::CreateAgencySheet(QWidget* context, Snack snack)
     title->setObjectName(QStringLiteral("sheetTitle"));
     title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
     column_->addWidget(title);
+    fields_ = std::make_unique<SheetFormFields>(form_, column_);
     scroll->setWidget(form_);
     body()->addWidget(scroll, 1);
 
-    name_ = addField(QStringLiteral("Agency name *"), QString(), QStringLiteral("agencyName"));
-    login_ = addField(QStringLiteral("User ID (login) *"), QStringLiteral("Letters, numbers, . _ - @  •  cannot be changed later"),
+    name_ = fields_->add(QStringLiteral("Agency name *"), QString(), QStringLiteral("agencyName"));
+    login_ = fields_->add(QStringLiteral("User ID (login) *"), QStringLiteral("Letters, numbers, . _ - @  •  cannot be changed later"),
                       QStringLiteral("agencyLoginId"));
     login_->setValidator(new RewritingValidator(&CreateReporterSheet::loginFilter, login_));
     login_->setMaxLength(100);
     // Shown in clear: the distributor hands it on to the new agency.
-    password_ = addField(QStringLiteral("Password *"), QString(), QStringLiteral("agencyPassword"));
+    password_ = fields_->add(QStringLiteral("Password *"), QString(), QStringLiteral("agencyPassword"));
     add_ = new QPushButton(form_);
     add_->setObjectName(QStringLiteral("addAgencySubmit"));
     add_->setMinimumHeight(42);
@@ -56,35 +58,9 @@ CreateAgencySheet::CreateAgencySheet(QWidget* context, Snack snack)
     setSubmitting(false);
 }
 
-QLineEdit* CreateAgencySheet::addField(const QString& label, const QString& help, const QString& name)
-{
-    auto* caption = new QLabel(label, form_);
-    caption->setStyleSheet(QStringLiteral("color: #546e7a; font-size: 12px; margin-top: 4px;"));
-    auto* input = new QLineEdit(form_);
-    input->setObjectName(name);
-    input->setMinimumHeight(34);
-    auto* error = new QLabel(form_);
-    error->setObjectName(name + QStringLiteral("Error"));
-    error->setStyleSheet(QStringLiteral("color: #c62828; font-size: 11px;"));
-    error->hide();
-    column_->addWidget(caption);
-    column_->addWidget(input);
-    column_->addWidget(error);
-    if (!help.isEmpty()) {
-        auto* line = new QLabel(help, form_);
-        line->setStyleSheet(QStringLiteral("color: #757575; font-size: 11px;"));
-        column_->addWidget(line);
-    }
-    errors_.emplace_back(input, error);
-    return input;
-}
-
 QString CreateAgencySheet::errorOf(const QLineEdit* field) const
 {
-    for (const auto& [input, error] : errors_)
-        if (input == field)
-            return error->isHidden() ? QString() : error->text();
-    return QString();
+    return fields_->errorOf(field);
 }
 
 void CreateAgencySheet::setSubmitting(bool on)
@@ -102,15 +78,7 @@ bool CreateAgencySheet::checkFields()
         // Blanks count: the password goes as typed.
         {password_, password_->text().size() < 6 ? QStringLiteral("Min 6 characters") : QString()},
     };
-    bool ok = true;
-    for (const auto& [field, message] : checks)
-        for (const auto& [input, error] : errors_)
-            if (input == field) {
-                error->setText(message);
-                error->setVisible(!message.isEmpty());
-                ok = ok && message.isEmpty();
-            }
-    return ok;
+    return fields_->show({std::begin(checks), std::end(checks)});
 }
 
 QCoro::Task<void> CreateAgencySheet::send()

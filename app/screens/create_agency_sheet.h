@@ -4,10 +4,12 @@
 #include <qcoro/qcorofwd.h>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "app/widgets/bottom_sheet.h"
+#include "app/widgets/sheet_form_fields.h"
 
 class QLabel;
 class QLineEdit;
@@ -37,7 +39,6 @@ public:
     QCoro::Task<void> send();
 
 private:
-    QLineEdit* addField(const QString& label, const QString& help, const QString& name);
     bool checkFields();
     QCoro::Task<void> create();
     void setSubmitting(bool on);
@@ -51,5 +52,5 @@ private:
     QLineEdit* login_ = nullptr;
     QLineEdit* password_ = nullptr;
     QPushButton* add_ = nullptr;
-    std::vector<std::pair<QLineEdit*, QLabel*>> errors_;
+    std::unique_ptr<SheetFormFields> fields_;
 };
