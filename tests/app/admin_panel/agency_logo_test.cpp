@@ -246,6 +246,21 @@ TEST_F(AgencyLogoTest, NothingGoesWhenTheEditorIsLeftOrTheFileIsGone)
     EXPECT_EQ(lastMessage(), std::make_pair(QStringLiteral("Logo file not found"), true));
     EXPECT_FALSE(sheet->isBusy());
     EXPECT_EQ(sent("agency/sub_agency_logo"), 0u);
+    sheet->finish(-1);
+    ASSERT_TRUE(waitUntil([&] { return !nav->findChild<AgencyLogoSheet*>(); }));
+
+    // A record without a usable id sends nothing at all.
+    afterEditor = {};
+    picked = file("logo.png");
+    for (const Json& id : {Json(0), Json("abc"), Json(-4), Json()}) {
+        sheet = openSheet(Json{{"id", id}, {"name", "Broken"}, {"agency_logo_path", "uploads/x.png"}});
+        testsupport::run(sheet->pickUpload());
+        testsupport::run(sheet->remove());
+        testsupport::run(sheet->saveMinScale());
+        sheet->finish(-1);
+        ASSERT_TRUE(waitUntil([&] { return !nav->findChild<AgencyLogoSheet*>(); }));
+    }
+    EXPECT_EQ(sent("agency/sub_agency_logo") + sent("agency/sub_agency_logo_delete") + sent("agency/sub_agency_logo_min_scale"), 0u);
 }
 
 TEST_F(AgencyLogoTest, MinimumSizeOnUploadAndOnUpdate)
