@@ -485,10 +485,19 @@ TEST_F(DeviceSourcesTest, PhoneBoxesTakeTheRightSlotAndTheHeadersPageChangesNoBo
     EXPECT_EQ(devices().slotDisplayName(QStringLiteral("ip3")), QStringLiteral("IP camera 3 · Desk"));
     EXPECT_EQ(devices().slotDisplayName(QStringLiteral("ip")), QStringLiteral("IP camera "));
     scene(0).windows[3] = DeviceSources::ipCamSource(QStringLiteral("ip3"));
-    auto panel = panelFor(3);
-    panel->setParent(screen->window());
-    panel->show();
-    panel->findChild<ZqTile*>(QStringLiteral("mIpCamTile"))->clicked();
+    // Through the desk's own properties panel.
+    st().selWindow = 3;
+    st().inspector = StudioInspector::source;
+    screen->pcLayout().rebuild();
+    ZqTile* slotTile = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (ZqTile* t : screen->findChildren<ZqTile*>(QStringLiteral("mIpCamTile")))
+            if (t->isVisible())
+                slotTile = t;
+        return slotTile != nullptr;
+    }));
+    EXPECT_EQ(slotTile->title(), QStringLiteral("IP camera 3 · Desk"));
+    slotTile->clicked();
     ZqSheet* sheet = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         ZqOverlay* top = ZqOverlay::topOf(screen->window());
@@ -500,6 +509,7 @@ TEST_F(DeviceSourcesTest, PhoneBoxesTakeTheRightSlotAndTheHeadersPageChangesNoBo
     ASSERT_EQ(choices.size(), 2u);
     EXPECT_TRUE(choices[0]->isSelected());
     EXPECT_EQ(choices[1]->title(), QStringLiteral("IP camera 4 · Street"));
+    testsupport::spin(400);   // the sheet slides in
     devShot(screen->window(), "ipcam_slot_sheet.png");
     fake.clear();
     choices[1]->clicked();

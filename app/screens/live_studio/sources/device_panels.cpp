@@ -75,7 +75,7 @@ QCoro::Task<std::optional<QVariant>> chooseInSheet(QWidget* at, QString title, Q
     auto showing = ZqSheet::show(at, title, [note, choices, current](ZqSheet* sheet) -> QWidget* {
         auto* body = new QWidget(sheet);
         auto* column = new QVBoxLayout(body);
-        column->setContentsMargins(0, 0, 0, 0);
+        column->setContentsMargins(0, 0, 0, 12);
         column->setSpacing(4);
         if (!note.isEmpty()) {
             auto* l = new QLabel(note, body);
@@ -285,7 +285,12 @@ QWidget* DevicePanels::deckLink(int window, const LiveSource& source, bool progr
         if (DeviceSources* d = DeviceSources::of(screen))
             runLogged(d->editDeckLink(window, program), "device-panels");
     });
-    section->addChild(properties);
+    auto* row = new QWidget(section);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(properties);
+    line->addStretch(1);
+    section->addChild(row);
     return section;
 }
 

@@ -130,6 +130,13 @@ QCoro::Task<std::optional<NetworkSources::Answer>> NetworkSources::askNetworkSou
             error->setText(tr("Enter a stream address that starts with ") + networkSourceSchemesHint());
             error->show();
             address->setError(true);
+            // The dialog grows to show the message.
+            for (QWidget* w = dialog->parentWidget(); w; w = w->parentWidget())
+                if (auto* overlay = qobject_cast<ZqOverlay*>(w)) {
+                    dialog->updateGeometry();
+                    overlay->place();
+                    break;
+                }
             return;
         }
         dialog->close(QVariant(QStringList{name->lineEdit()->text().trimmed(), *accepted}));

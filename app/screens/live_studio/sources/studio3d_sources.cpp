@@ -264,6 +264,10 @@ QWidget* Studio3dSources::pcStudioDropdown(const QString& label, const QVariant&
     line->addWidget(name);
     auto* box = new QComboBox(row);
     box->setObjectName(QStringLiteral("studioDropdownBox"));
+    // Long box labels must not widen the panel.
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(6);
+    box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     int selected = -1;
     for (std::size_t i = 0; i < choices.size(); ++i) {
         box->addItem(choices[i].second, choices[i].first);
