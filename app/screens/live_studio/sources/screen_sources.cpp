@@ -11,8 +11,10 @@
 #include "app/widgets/desk/zq_button.h"
 #include "app/widgets/desk/zq_section.h"
 #include "app/widgets/desk/zq_text.h"
+#include "app/widgets/live_dialog.h"
 #include "app/widgets/live_screen_capture_dialog.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -40,6 +42,12 @@ Json plainCapture(const nlohmann::ordered_json& map)
     return out;
 }
 
+bool onWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
+           || (qEnvironmentVariableIsEmpty("DISPLAY") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
+}
+
 LiveSource* captureBox(LiveStudioState& s, const QString& sceneId, int window)
 {
     LiveScene* scene = s.sceneById(sceneId);
@@ -59,6 +67,12 @@ ScreenSources::ScreenSources(LiveStreamScreen* screen) : QObject(screen), screen
     setObjectName(QStringLiteral("liveScreenSources"));
     askCapture = [](QWidget* at, Json settings, std::function<void(const Json&)> onChange)
         -> QCoro::Task<std::optional<Json>> {
+        // The engine grabs X clients only: a Wayland desktop is not reachable.
+        if (ssp::onWayland()) {
+            auto telling = LiveDialog::info(at, tr("Screen capture"), tr("Screen capture is not available in a Wayland session."));
+            co_await telling;
+            co_return std::nullopt;
+        }
         std::function<void(const nlohmann::ordered_json&)> relay;
         if (onChange)
             relay = [onChange](const nlohmann::ordered_json& map) { onChange(ssp::plainCapture(map)); };
