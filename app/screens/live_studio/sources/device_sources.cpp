@@ -7,6 +7,7 @@
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/phone/live_ip_camera_screen.h"
 #include "app/screens/live_studio/sources/box_sources.h"
+#include "app/screens/live_studio/sources/dialog_maps.h"
 #include "app/screens/live_studio/sources/source_picker.h"
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/services/ip_camera_server.h"
@@ -22,24 +23,6 @@
 
 namespace {
 namespace device_sources_parts {
-
-nlohmann::ordered_json orderedMap(const Json& map)
-{
-    nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    if (map.is_object())
-        for (const auto& [key, value] : map.items())
-            out[key] = nlohmann::ordered_json(value);
-    return out;
-}
-
-Json plainMap(const nlohmann::ordered_json& map)
-{
-    Json out = Json::object();
-    if (map.is_object())
-        for (const auto& [key, value] : map.items())
-            out[key] = Json(value);
-    return out;
-}
 
 DeviceSources::PhoneServer processPhoneServer()
 {
@@ -83,14 +66,14 @@ DeviceSources::DeviceSources(LiveStreamScreen* screen) : QObject(screen), screen
     phoneServer = dsp::processPhoneServer();
     askDeckLink = [](QWidget* at, Json settings, std::function<void(const Json&)> onChange)
         -> QCoro::Task<std::optional<Json>> {
-        auto asking = showDeckLinkProperties(at, dsp::orderedMap(settings), [onChange](const nlohmann::ordered_json& map) {
+        auto asking = showDeckLinkProperties(at, dialog_maps::ordered(settings), [onChange](const nlohmann::ordered_json& map) {
             if (onChange)
-                onChange(dsp::plainMap(map));
+                onChange(dialog_maps::plain(map));
         });
         const std::optional<nlohmann::ordered_json> chosen = co_await asking;
         if (!chosen)
             co_return std::nullopt;
-        co_return dsp::plainMap(*chosen);
+        co_return dialog_maps::plain(*chosen);
     };
 }
 
@@ -242,7 +225,7 @@ QCoro::Task<std::optional<LiveSource>> DeviceSources::newDeckLinkSource(std::opt
     QPointer<DeviceSources> self(this);
     Json start = from && from->type == LiveSourceType::decklink && from->deckLink.is_object() && !from->deckLink.empty()
                      ? from->deckLink
-                     : dsp::plainMap(deckLinkDefaults());
+                     : dialog_maps::plain(deckLinkDefaults());
     auto asking = askDeckLink(screen_, start, {});
     const std::optional<Json> chosen = co_await asking;
     if (!self || !chosen)
@@ -263,7 +246,7 @@ QCoro::Task<void> DeviceSources::editDeckLink(int window, bool program)
     if (!box)
         co_return;
     const Json kept = box->deckLink.is_object() ? box->deckLink : Json::object();
-    const Json start = kept.empty() ? dsp::plainMap(deckLinkDefaults()) : kept;
+    const Json start = kept.empty() ? dialog_maps::plain(deckLinkDefaults()) : kept;
     auto onChange = [self, sceneId, window, program](const Json& map) {
         LiveSource* live = self ? self->boxOf(sceneId, window, LiveSourceType::decklink) : nullptr;
         if (!live)

@@ -6,6 +6,7 @@
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/sources/box_sources.h"
+#include "app/screens/live_studio/sources/dialog_maps.h"
 #include "app/screens/live_studio/sources/source_picker.h"
 #include "app/utils/logged_task.h"
 #include "app/widgets/desk/zq_button.h"
@@ -23,24 +24,6 @@
 
 namespace {
 namespace screen_sources_parts {
-
-nlohmann::ordered_json orderedCapture(const Json& map)
-{
-    nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    if (map.is_object())
-        for (const auto& [key, value] : map.items())
-            out[key] = nlohmann::ordered_json(value);
-    return out;
-}
-
-Json plainCapture(const nlohmann::ordered_json& map)
-{
-    Json out = Json::object();
-    if (map.is_object())
-        for (const auto& [key, value] : map.items())
-            out[key] = Json(value);
-    return out;
-}
 
 bool onWayland()
 {
@@ -75,12 +58,12 @@ ScreenSources::ScreenSources(LiveStreamScreen* screen) : QObject(screen), screen
         }
         std::function<void(const nlohmann::ordered_json&)> relay;
         if (onChange)
-            relay = [onChange](const nlohmann::ordered_json& map) { onChange(ssp::plainCapture(map)); };
-        auto asking = showScreenCaptureProperties(at, ssp::orderedCapture(settings), relay);
+            relay = [onChange](const nlohmann::ordered_json& map) { onChange(dialog_maps::plain(map)); };
+        auto asking = showScreenCaptureProperties(at, dialog_maps::ordered(settings), relay);
         const std::optional<nlohmann::ordered_json> chosen = co_await asking;
         if (!chosen)
             co_return std::nullopt;
-        co_return ssp::plainCapture(*chosen);
+        co_return dialog_maps::plain(*chosen);
     };
 }
 
@@ -108,7 +91,7 @@ void ScreenSources::install()
 
 Json ScreenSources::defaults(bool window)
 {
-    return ssp::plainCapture(screenCaptureDefaults(window));
+    return dialog_maps::plain(screenCaptureDefaults(window));
 }
 
 QCoro::Task<std::optional<LiveSource>> ScreenSources::pcNewScreenSource(bool window, std::optional<LiveSource> from)
