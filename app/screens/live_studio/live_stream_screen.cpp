@@ -22,6 +22,7 @@
 #include "app/screens/live_studio/sources/source_picker.h"
 #include "app/screens/live_studio/sources/camera_panel.h"
 #include "app/screens/live_studio/sources/device_sources.h"
+#include "app/screens/live_studio/sources/media_panel.h"
 #include "app/screens/live_studio/sources/network_sources.h"
 #include "app/screens/live_studio/sources/screen_sources.h"
 #include "app/screens/live_studio/sources/source_panel.h"
@@ -216,6 +217,7 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     SourcePanel::install(*this);
     CameraPanel::install(*this);
     StudioShotBar::install(*this);
+    MediaPanel::install(*this);
     // ---- The studio's hotkeys ----
     StudioHotkeys::attach(this);
     auto opening = open(std::move(projectId));
