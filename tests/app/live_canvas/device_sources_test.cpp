@@ -779,6 +779,24 @@ TEST_F(DeviceSourcesTest, ThePickerListsTheLibraryAndAnImportClosesItWithTheNewS
     EXPECT_EQ(run(studios().pcImportStudio()), std::nullopt);
     EXPECT_EQ(screen->lastToast(), QStringLiteral("This file could not be opened as a 3D studio."));
 
+    // A minimal glTF (one triangle, its buffer embedded) becomes a studio named after the file.
+    const QString model = QString::fromStdString((home.dir() / "news.set.gltf").string());
+    std::ofstream(model.toStdString())
+        << R"({"asset":{"version":"2.0"},"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],)"
+           R"("meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],)"
+           R"("buffers":[{"byteLength":36,"uri":"data:application/octet-stream;base64,AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAA"}],)"
+           R"("bufferViews":[{"buffer":0,"byteLength":36}],)"
+           R"("accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3","min":[0,0,0],"max":[1,1,0]}]})";
+    fake.script("studioInspect", {DevAnswer::of(std::string(
+                                      R"({"ok":true,"triangles":1,"draws":1,"materials":0,"images":0,"min":[0,0,0],)"
+                                      R"("max":[1,1,0],"objects":[],"materialNames":[],"objectMats":{},"cameras":[],"markers":[]})"))});
+    studios().pickModelFile = [&](QWidget*) { return devFolder(model); };
+    const std::optional<QString> imported = run(studios().pcImportStudio());
+    ASSERT_TRUE(imported.has_value()) << screen->lastToast().toStdString();
+    EXPECT_TRUE(imported->endsWith(QStringLiteral("/news.set")));
+    EXPECT_TRUE(LiveStudioService::load(*imported).has_value());
+    std::filesystem::remove_all(imported->toStdString());
+
     writeStudio(library, QStringLiteral("Morning desk"), 1, 0, 1);
     writeStudio(library, QStringLiteral("Election night"), 3, 1, 0);
     std::optional<QString> chosen;
