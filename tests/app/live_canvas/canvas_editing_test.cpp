@@ -3607,7 +3607,8 @@ TEST_F(CanvasEditing, AutoPlacementAsksTheEngineAndOnlyTheNewestRunPlacesBoxes)
         ++asked;
         if (hold)
             co_await qCoro(&gate, &QTimer::timeout);
-        co_return answer;
+        std::vector<QRectF> places = answer;
+        co_return places;
     };
     const QString none = QStringLiteral("No empty places found in the frame. Turn on \"Remove a colour (key)\" and try again.");
     struct Case {
@@ -3642,7 +3643,11 @@ TEST_F(CanvasEditing, AutoPlacementAsksTheEngineAndOnlyTheNewestRunPlacesBoxes)
     ASSERT_EQ(boxes.size(), 2u) << "one box per usable place, placed once";
     EXPECT_NEAR(boxes[1].x, 0.55, 1e-9);
     EXPECT_EQ(screen->lastToast(), QStringLiteral("2 source boxes placed. Click a box to add a source."));
-    EXPECT_EQ(stored().landscape.scenes[2].customRects->size(), 2u) << "the placement is saved";
+    EXPECT_TRUE(waitUntil([&] {
+        const SceneBook book = stored();
+        return book.landscape.scenes.size() > 2 && book.landscape.scenes[2].customRects
+               && book.landscape.scenes[2].customRects->size() == 2;
+    })) << "the placement is saved";
     hold = false;
     run(placing.autoPlace());
     EXPECT_EQ(screen->lastToast(), QStringLiteral("Every empty place already has a source box."));
@@ -3748,7 +3753,7 @@ TEST_F(CanvasEditing, TheKeyColourPickedOnThePreviewLandsInTheFrame)
 {
     open();
     studio(2);
-    scene(2).frameStudio = SceneFrameOverlay::newComposite(*scene(2).framePath, false, 0).toJson();
+    scene(2).frameStudio = SceneFrameOverlay::newComposite(*scene(2).framePath, false, 0, true).toJson();
     SceneFrameOverlay& overlay = pc().overlay();
     struct Case {
         int64_t answer;
@@ -3790,7 +3795,7 @@ TEST_F(CanvasEditing, BakingTheFrameBeforeATemplateIsSaved)
     QDir().mkpath(LiveFrameStore::folder());
     ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=160x90:r=25:d=4", "-pix_fmt", "yuv420p", stored}));
     scene(2).framePath = stored;
-    scene(2).frameStudio = SceneFrameOverlay::newComposite(stored, false, 4).toJson();
+    scene(2).frameStudio = SceneFrameOverlay::newComposite(stored, false, 4, true).toJson();
     ASSERT_TRUE(run(overlay.commitFrame()));
     EXPECT_EQ(*scene(2).framePath, stored);
     EXPECT_EQ(thumbs, 1);
@@ -3801,7 +3806,7 @@ TEST_F(CanvasEditing, BakingTheFrameBeforeATemplateIsSaved)
     EXPECT_EQ(thumb.readAll(), QByteArray("png bytes"));
 
     // A cut clip becomes one stored clip of the kept parts.
-    StudioData cut = SceneFrameOverlay::newComposite(stored, false, 4);
+    StudioData cut = SceneFrameOverlay::newComposite(stored, false, 4, true);
     cut.fgSegments = {{0, 1}, {2, 3.5}};
     scene(2).frameStudio = cut.toJson();
     ASSERT_TRUE(run(overlay.commitFrame()));
@@ -3826,7 +3831,7 @@ TEST_F(CanvasOnXvfb, TheFrameSectionForAVideoATemplateFrameAndAPhoto)
 {
     open();
     studio(2);
-    StudioData video = SceneFrameOverlay::newComposite(QStringLiteral("/clips/newsroom loop.mp4"), false, 8);
+    StudioData video = SceneFrameOverlay::newComposite(QStringLiteral("/clips/newsroom loop.mp4"), false, 8, true);
     video.chroma.softness = 0.8;
     struct Case {
         const char* shot;
@@ -3840,7 +3845,7 @@ TEST_F(CanvasOnXvfb, TheFrameSectionForAVideoATemplateFrameAndAPhoto)
         {"frame_section_template.png", QStringLiteral("/tmp/gfx_tmp_a.mp4"), QStringLiteral("/cache/a.gfx"), video,
          {"Replace", "Remove"}, {"Trim", "Auto place sources", "Fill the canvas", "Pick"}},
         {"frame_section_photo.png", QStringLiteral("/pictures/window.png"), QString(),
-         SceneFrameOverlay::newComposite(QStringLiteral("/pictures/window.png"), true, 0),
+         SceneFrameOverlay::newComposite(QStringLiteral("/pictures/window.png"), true, 0, false),
          {"Replace", "Remove", "Auto place sources"}, {"Trim", "Pick"}},
     };
     for (const Case& c : cases) {

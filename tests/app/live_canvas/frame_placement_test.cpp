@@ -37,17 +37,18 @@ void expectBoxAt(const SceneRect& box, double x, double y, double w, double h)
 
 TEST(FramePlacement, ABoxCoversAPlaceWithMoreThanHalfOfIt)
 {
-    const Edges place{0.2, 0.2, 0.6, 0.6};
+    // Binary fractions, so that "exactly half" is exact.
+    const Edges place{0.25, 0.25, 0.75, 0.75};
     struct Case {
         const char* what;
         Edges box;
         bool covers;
     };
     const std::vector<Case> cases = {
-        {"exactly half is free", {0.2, 0.2, 0.4, 0.6}, false},
-        {"a little more than half", {0.2, 0.2, 0.41, 0.6}, true},
+        {"exactly half is free", {0.25, 0.25, 0.5, 0.75}, false},
+        {"a little more than half", {0.25, 0.25, 0.5078125, 0.75}, true},
         {"the whole place inside a larger box", {0, 0, 1, 1}, true},
-        {"touching edges only", {0.6, 0.2, 0.9, 0.6}, false},
+        {"touching edges only", {0.75, 0.25, 0.9, 0.75}, false},
         {"apart", {0.7, 0.7, 0.9, 0.9}, false},
     };
     for (const Case& c : cases)

@@ -260,6 +260,7 @@ TEST_F(FrameTimelinePlaybackTest, ASeekPausesHoldsTheHeadAndDebouncesToTheLastPl
     play.seek(2.5, false);
     play.seek(3, false);
     play.seek(99, false);
+    testsupport::spin(20);
     EXPECT_DOUBLE_EQ(desk.tlHead, 5) << "clamped to the length";
     EXPECT_TRUE(desk.tlPaused);
     EXPECT_EQ(pauses(), std::vector<bool>{true}) << "every seek leaves the clip paused";
@@ -284,12 +285,14 @@ TEST_F(FrameTimelinePlaybackTest, ASeekPausesHoldsTheHeadAndDebouncesToTheLastPl
     report(8000, true);
     EXPECT_DOUBLE_EQ(desk.tlHead, 1.5) << "a scrub holds the head however long it lasts";
     play.scrubEnd();
+    testsupport::spin(20);
     EXPECT_FALSE(desk.tlScrubbing);
     EXPECT_EQ(seeks(), std::vector<double>{0.35}) << "the drag's end lands at once";
     clock.openGate();
     EXPECT_EQ(seeks(), std::vector<double>{0.35}) << "the scrub's deferred seeks are dropped";
 
     play.play();
+    testsupport::spin(20);
     EXPECT_FALSE(desk.tlPaused);
     EXPECT_EQ(pauses().back(), false);
 }
@@ -297,11 +300,13 @@ TEST_F(FrameTimelinePlaybackTest, ASeekPausesHoldsTheHeadAndDebouncesToTheLastPl
 TEST_F(FrameTimelinePlaybackTest, ASeekBeforeTheLengthIsKnownDoesNothingThenUsesTheTimelineAsBase)
 {
     play.seek(1);
+    testsupport::spin(20);
     EXPECT_TRUE(previewFake.calls.empty());
     EXPECT_DOUBLE_EQ(desk.tlHead, 0);
 
     desk.tlLength = 5;
     desk.tlPaused = true;
     play.seek(1);
+    testsupport::spin(20);
     EXPECT_EQ(seeks(), std::vector<double>{0.6}) << "clip 3 s over the timeline's 5 s";
 }

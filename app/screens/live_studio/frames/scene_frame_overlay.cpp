@@ -63,7 +63,7 @@ SceneFrameOverlay::SceneFrameOverlay(PcLayout& layout)
 {
 }
 
-StudioData SceneFrameOverlay::newComposite(const QString& path, bool isImage, double seconds)
+StudioData SceneFrameOverlay::newComposite(const QString& path, bool isImage, double seconds, bool keyed)
 {
     StudioData d;
     d.fgPath = path;
@@ -75,7 +75,7 @@ StudioData SceneFrameOverlay::newComposite(const QString& path, bool isImage, do
     d.fgTransform.posY = 0.5;
     d.fgTransform.scale = 1;
     d.fgTransform.rotationDeg = 0;
-    d.chroma.enabled = !isImage;
+    d.chroma.enabled = keyed;
     d.chroma.color = kGreen;
     d.chroma.similarity = 0.3;
     d.chroma.softness = 0.05;
@@ -137,7 +137,7 @@ QCoro::Task<void> SceneFrameOverlay::pickFrame()
         co_return;
     scene->framePath = path;
     scene->frameSrcPath.reset();
-    scene->frameStudio = newComposite(path, still, seconds).toJson();
+    scene->frameStudio = newComposite(path, still, seconds, !still && !gif).toJson();
     layout_.rebuild();
     layout_.layoutChanged();
     auto placing = layout_.placement().autoPlace(true);

@@ -41,8 +41,9 @@ public:
 
     bool busy() const { return busy_; }
 
-    // The composite a newly picked frame gets: fitted whole, keyed green for a video only.
-    static StudioData newComposite(const QString& path, bool isImage, double seconds);
+    // The composite a newly picked frame gets: fitted whole, keyed green when `keyed` (a
+    // picked video; a photo or a GIF is not).
+    static StudioData newComposite(const QString& path, bool isImage, double seconds, bool keyed);
     // ffmpeg takes its arguments as a list, so any path reaches it as it is: nothing is
     // copied (a copy in a shared folder could be planted).
     static QString ffmpegSafeSrc(const QString& path) { return path; }
