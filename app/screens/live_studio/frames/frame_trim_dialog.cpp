@@ -136,6 +136,10 @@ void FrameTrimDialog::showFrame()
         return;
     }
     VideoController* controller = player_->controller();
+    if (controller && controller != watched_) {
+        watched_ = controller;
+        connect(controller, &VideoController::frameChanged, this, [this] { showFrame(); });
+    }
     const QImage frame = controller && player_->ready() ? controller->currentFrame() : QImage();
     if (frame.isNull()) {
         if (!player_->ready())

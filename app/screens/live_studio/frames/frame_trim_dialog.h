@@ -10,6 +10,7 @@
 #include <qcoro/qcorofwd.h>
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -19,6 +20,7 @@
 class FrameTrimPlayer;
 class FrameTrimStrip;
 class QLabel;
+class VideoController;
 class QProgressBar;
 class ZqButton;
 
@@ -81,6 +83,7 @@ private:
     QString note_;
     std::optional<Result> result_;
 
+    QPointer<VideoController> watched_;
     QLabel* video_ = nullptr;
     ZqButton* play_ = nullptr;
     QLabel* time_ = nullptr;
