@@ -3827,6 +3827,32 @@ TEST_F(CanvasEditing, BakingTheFrameBeforeATemplateIsSaved)
     EXPECT_EQ(*scene(2).framePath, QStringLiteral("/no/such/clip.mp4"));
 }
 
+TEST_F(CanvasEditing, ATemplateFrameWhoseCopyWasDeletedGetsOneAtProjectOpen)
+{
+    const QString container = home.path("newsroom.tkegfx");
+    {
+        QFile f(container);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(2048, 'x'));
+    }
+    SceneBook book = canvasBook();
+    LiveScene& framed = book.landscape.scenes[2];
+    framed.frameSrcPath = container;
+    framed.framePath = home.path("gfx_tmp_newsroom.mp4");
+    StudioData data = SceneFrameOverlay::newComposite(*framed.framePath, false, 5, true);
+    framed.frameStudio = data.toJson();
+    book.landscape.active = 2;
+    open(book);
+    ASSERT_TRUE(waitUntil([&] { return scene(2).framePath && QFileInfo::exists(*scene(2).framePath); }));
+    EXPECT_EQ(SceneFrameData::read(scene(2))->fgPath, *scene(2).framePath) << "the composite follows";
+
+    // The copy goes again (the news editor closed): the next push makes another.
+    QFile::remove(*scene(2).framePath);
+    scene(2).framePath = home.path("gfx_tmp_gone.mp4");
+    run(screen->pushActiveScene());
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(*scene(2).framePath); }));
+}
+
 TEST_F(CanvasOnXvfb, TheFrameSectionForAVideoATemplateFrameAndAPhoto)
 {
     open();

@@ -28,6 +28,8 @@
 #include <QPointer>
 #include <QSaveFile>
 
+#include <exception>
+
 namespace {
 
 const char* const kFrameOverlayLog = "live_frame";
@@ -251,12 +253,19 @@ QCoro::Task<bool> SceneFrameOverlay::ensureFrameFile(QString sceneId, bool portr
         co_return false;
     QPointer<LiveStreamScreen> screen(&layout_.screen());
     const QString missing = *scene->framePath;
-    auto decrypting = AssetCacheService::decryptGfxToTemp(*scene->frameSrcPath);
-    const QString copy = co_await decrypting;
+    QString copy;
+    QString failure;
+    try {
+        auto decrypting = AssetCacheService::decryptGfxToTemp(*scene->frameSrcPath);
+        copy = co_await decrypting;
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
     if (!screen)
         co_return false;
     if (copy.isEmpty() || !QFileInfo::exists(copy)) {
-        AppLogger::warn(kFrameOverlayLog, QStringLiteral("frame re-decrypt failed: no playable copy"));
+        AppLogger::warn(kFrameOverlayLog, QStringLiteral("frame re-decrypt failed: %1")
+                                              .arg(failure.isEmpty() ? QStringLiteral("no playable copy") : failure));
         co_return false;
     }
     // Found again: the book may have been loaded anew while the copy was made.
@@ -368,8 +377,13 @@ QCoro::Task<bool> SceneFrameOverlay::commitFrame()
 QCoro::Task<void> SceneFrameOverlay::refreshThumb(QString sceneId, bool portrait, QString path, bool isImage)
 {
     QPointer<LiveStreamScreen> screen(&layout_.screen());
-    auto extracting = awaitWithin(thumbnail(path, isImage), kThumbTimeoutMs);
-    const std::optional<std::optional<QByteArray>> bytes = co_await extracting;
+    std::optional<std::optional<QByteArray>> bytes;
+    try {
+        auto extracting = awaitWithin(thumbnail(path, isImage), kThumbTimeoutMs);
+        bytes = co_await extracting;
+    } catch (const std::exception&) {
+        co_return;
+    }
     // A late answer after the time-out never gets here: nothing is written for it.
     if (!screen || !bytes || !*bytes || (*bytes)->isEmpty())
         co_return;
