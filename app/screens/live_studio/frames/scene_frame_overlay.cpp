@@ -11,6 +11,7 @@
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/scenes/scene_media_pick.h"
+#include "app/screens/studio_editor/frame_media_picker.h"
 #include "app/services/asset_cache_service.h"
 #include "app/services/ffmpeg_service.h"
 #include "app/services/live/live_frame_store.h"
@@ -67,24 +68,10 @@ SceneFrameOverlay::SceneFrameOverlay(PcLayout& layout)
 
 StudioData SceneFrameOverlay::newComposite(const QString& path, bool isImage, double seconds, bool keyed)
 {
-    StudioData d;
-    d.fgPath = path;
+    // The studio editor's new frame, with the kind and the key of this pick.
+    StudioData d = FrameMediaPicker::newFrameComposite(path, seconds, std::nullopt);
     d.fgIsImage = isImage;
-    d.fgDurationSec = seconds;
-    d.fgSegments.clear();
-    d.fgScaleMode = QStringLiteral("fit");
-    d.fgTransform.posX = 0.5;
-    d.fgTransform.posY = 0.5;
-    d.fgTransform.scale = 1;
-    d.fgTransform.rotationDeg = 0;
     d.chroma.enabled = keyed;
-    d.chroma.color = kGreen;
-    d.chroma.similarity = 0.3;
-    d.chroma.softness = 0.05;
-    d.chroma.spill = 0.5;
-    d.chroma.clipBlack = 0;
-    d.chroma.clipWhite = 1;
-    d.chroma.chromaMattePreview = false;
     return d;
 }
 

@@ -22,7 +22,6 @@ class PcLayout;
 
 class SceneFrameOverlay {
 public:
-    static constexpr std::uint32_t kGreen = 0xFF00FF00;
     static constexpr int kThumbTimeoutMs = 10000;
 
     struct Picked {
