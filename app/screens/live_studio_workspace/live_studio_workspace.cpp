@@ -2,6 +2,7 @@
 
 #include "app/data/icon_font_glyphs.h"
 #include "app/screens/live_studio_workspace/studio_lights_panel.h"
+#include "app/screens/live_studio_workspace/studio_look_panel.h"
 #include "app/screens/live_studio_workspace/studio_motion.h"
 #include "app/screens/live_studio_workspace/studio_people_panel.h"
 #include "app/screens/live_studio_workspace/studio_pointer.h"
@@ -232,6 +233,8 @@ LiveStudioWorkspace::LiveStudioWorkspace(std::vector<StudioBoxChoice> choices, i
     people_->install();
     lights_ = std::make_unique<StudioLightsPanel>(*this);
     lights_->install();
+    look_ = std::make_unique<StudioLookPanel>(*this);
+    look_->install();
     pointer_->makeScreen = [this](const QString& object, const StudioVec3& at) { people_->makeScreen(object, at); };
     pointer_->saveView = [this] { views_->saveView(); };
     buildKeys();
@@ -452,10 +455,10 @@ QCoro::Task<void> LiveStudioWorkspace::pollStatus()
     const QString state = StudioWorkspaceModel::text(*s, "state");
     const QString floor = StudioWorkspaceModel::text(*s, "floor");
     const double y = StudioMotion::num(*s, "floorY", model_.floorY);
-    if (state == model_.engineState && floor == floorObject_ && std::abs(y - model_.floorY) <= 0.0001)
+    if (state == model_.engineState && floor == model_.floorObject && std::abs(y - model_.floorY) <= 0.0001)
         co_return;
     model_.engineState = state;
-    floorObject_ = floor;
+    model_.floorObject = floor;
     model_.floorY = y;
     rebuild();
 }

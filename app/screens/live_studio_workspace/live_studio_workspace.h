@@ -32,6 +32,7 @@ class StudioViews;
 class StudioTimeline;
 class StudioPeoplePanel;
 class StudioLightsPanel;
+class StudioLookPanel;
 class ZqSegmented;
 
 class LiveStudioWorkspace : public QWidget {
@@ -105,6 +106,7 @@ public:
     StudioTimeline& timeline() { return *timeline_; }
     StudioPeoplePanel& people() { return *people_; }
     StudioLightsPanel& lights() { return *lights_; }
+    StudioLookPanel& look() { return *look_; }
     const std::vector<StudioBoxChoice>& boxChoices() const { return choices_; }
     // Refreshes the screen from the maps after a change that is no edit (selection, playhead).
     void rebuildNow() { rebuild(); }
@@ -147,7 +149,6 @@ private:
     bool ownsPreview_ = false;
     bool stoppedPreview_ = false;
     bool closed_ = false;
-    QString floorObject_;
     Tab tab_ = Tab::Look;
     std::optional<StudioCam> sentCam_;
     std::map<QString, QByteArray> viewThumbs_;
@@ -170,6 +171,7 @@ private:
     std::unique_ptr<StudioTimeline> timeline_;
     std::unique_ptr<StudioPeoplePanel> people_;
     std::unique_ptr<StudioLightsPanel> lights_;
+    std::unique_ptr<StudioLookPanel> look_;
     int addBarTab_ = -1;
 
     StudioTextBox* name_ = nullptr;

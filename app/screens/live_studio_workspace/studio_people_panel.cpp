@@ -209,13 +209,8 @@ void StudioPeoplePanel::screenProps(QVBoxLayout* rows, const QString& id)
     if (!ws_.isAdvanced())
         return;
     StudioRows::Items objects = {{QString(), QStringLiteral("None")}};
-    const Json names = ws_.asset().value("objectNames", Json::array());
-    if (names.is_array())
-        for (const Json& n : names)
-            if (n.is_string()) {
-                const QString name = QString::fromStdString(n.get<std::string>());
-                objects.push_back({name, ws_.model().label(name)});
-            }
+    for (const QString& name : ws_.model().objectNames())
+        objects.push_back({name, ws_.model().label(name)});
     auto* object = StudioRows::dropdown(c, QStringLiteral("Object"), peopleText(s, "object"), objects, [this, id](const QVariant& v) {
         const std::string name = v.toString().toStdString();
         ws_.edit([this, id, name] {

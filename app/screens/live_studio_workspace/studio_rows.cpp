@@ -285,6 +285,11 @@ QWidget* StudioRows::section(const ZqColors& c, const QString& title, QWidget* t
     return row;
 }
 
+QLabel* StudioRows::note(const ZqColors& c, const QString& text, double px)
+{
+    return studioRowText(text, px, ZqText::color(c.textMuted));
+}
+
 QWidget* StudioRows::button(const ZqColors& c, const QString& label, const QString& icon, std::function<void()> onPress,
                             bool danger)
 {

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+class QLabel;
 class QScrollArea;
 class QWidget;
 
@@ -37,6 +38,8 @@ public:
     static QWidget* listRow(const ZqColors& c, const QString& icon, const QString& label, std::function<void()> onTap,
                             bool selected, QWidget* trailing = nullptr, bool dim = false);
     static QWidget* section(const ZqColors& c, const QString& title, QWidget* trailing = nullptr);
+    // Small dim text under or beside a control.
+    static QLabel* note(const ZqColors& c, const QString& text, double px = 11);
     static QWidget* button(const ZqColors& c, const QString& label, const QString& icon, std::function<void()> onPress,
                            bool danger = false);
 

@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -389,6 +390,7 @@ void StudioTimeline::rebuild()
             bodyRow->addWidget(hint);
         } else {
             auto* labels = new QWidget;
+            labels->setObjectName(QStringLiteral("trackLabels"));
             labels->setFixedWidth(120);
             auto* lv = new QVBoxLayout(labels);
             lv->setContentsMargins(8, kRulerH, 4, 0);
@@ -411,12 +413,25 @@ void StudioTimeline::rebuild()
                 lv->addWidget(row);
             }
             lv->addStretch(1);
-            bodyRow->addWidget(labels);
             scroll_ = new QScrollArea;
+            scroll_->setObjectName(QStringLiteral("trackScroll"));
             scroll_->setFrameShape(QFrame::NoFrame);
-            scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             area_ = new StudioTrackArea(*this, ws_);
             scroll_->setWidget(area_);
+            // More tracks than the strip holds scroll up and down, the labels with them; the
+            // labels run one scroll bar longer so their bottom row lines up with the last track.
+            labels->setFixedHeight(kRulerH + int(tracks().size()) * kRowH + scroll_->horizontalScrollBar()->sizeHint().height());
+            auto* labelScroll = new QScrollArea;
+            labelScroll->setFrameShape(QFrame::NoFrame);
+            labelScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            labelScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            labelScroll->setFixedWidth(120);
+            labelScroll->setWidget(labels);
+            QScrollBar* tracksBar = scroll_->verticalScrollBar();
+            QScrollBar* labelsBar = labelScroll->verticalScrollBar();
+            QObject::connect(tracksBar, &QScrollBar::valueChanged, labelsBar, &QScrollBar::setValue);
+            QObject::connect(labelsBar, &QScrollBar::valueChanged, tracksBar, &QScrollBar::setValue);
+            bodyRow->addWidget(labelScroll);
             bodyRow->addWidget(scroll_, 1);
             bodyRow->addWidget(StudioRows::stripArrow(c, scroll_));
         }

@@ -84,9 +84,28 @@ QString StudioWorkspaceModel::label(const QString& objectId) const
         if (!custom.isEmpty())
             return textOf(labels, objectId.toStdString().c_str());
     }
-    if (objectId == QLatin1String("floor"))
+    if (!objectId.isEmpty() && objectId == floorName())
         return QStringLiteral("Floor");
     return objectId;
+}
+
+std::vector<QString> StudioWorkspaceModel::objectNames() const
+{
+    std::vector<QString> names;
+    const Json list = asset.value("objectNames", Json::array());
+    if (list.is_array())
+        for (const Json& n : list)
+            if (n.is_string())
+                names.push_back(QString::fromStdString(n.get<std::string>()));
+    return names;
+}
+
+QString StudioWorkspaceModel::floorName() const
+{
+    const QString chosen = text(asset, "floor");
+    if (chosen == QLatin1String("none"))
+        return {};
+    return chosen.isEmpty() ? floorObject : chosen;
 }
 
 std::optional<QPointF> StudioWorkspaceModel::turnKnob(const Json& anchor, const StudioProj& p) const

@@ -24,6 +24,7 @@ public:
     StudioCam goal;
     StudioCam cur;
     double floorY = 0.0;
+    QString floorObject;       // the floor object the engine reports
     QSizeF viewSize{16.0, 9.0};
     Sel sel = Sel::None;
     QString selId;
@@ -55,8 +56,13 @@ public:
     std::vector<const Json*> anchors() const;
     const Json* slotById(const QString& id) const;
     const Json* lightById(const QString& id) const;
-    // The label of a picked object: its custom label, "Floor" for the floor, else its name.
+    // The model's object names, in the model's order.
+    std::vector<QString> objectNames() const;
+    // The label of an object: its custom label, "Floor" for the floor object, else its name.
     QString label(const QString& objectId) const;
+    // The floor object: the document's choice, the engine's when that is automatic, none
+    // (empty) for "none".
+    QString floorName() const;
     std::optional<QPointF> turnKnob(const Json& anchor, const StudioProj& p) const;
     // The horizontal direction from a point toward the start view's camera.
     StudioVec3 frontOf(const StudioVec3& p) const;

@@ -9,6 +9,7 @@
 
 #include "app/config/live_palette.h"
 #include "app/screens/live_studio/phone/phone_kit.h"
+#include "app/widgets/material_icon.h"
 #include "app/widgets/notice.h"
 
 namespace {
@@ -29,8 +30,7 @@ VideoCallProblemDialog::VideoCallProblemDialog(const QString& icon, const QStrin
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(10);
 
-    auto* mark = PhoneKit::text(icon, kProblemRed, 36);
-    mark->setAlignment(Qt::AlignCenter);
+    auto* mark = MaterialIcon::label(icon, 40, PhoneKit::css(kProblemRed), nullptr);
     column->addWidget(mark);
     auto* heading = PhoneKit::text(title, p.text, 17, true);
     heading->setAlignment(Qt::AlignCenter);

@@ -1,4 +1,5 @@
 #include "app/screens/video_call_screen/video_call_screen.h"
+#include "app/widgets/material_icon.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -87,8 +88,7 @@ VideoCallScreen::VideoCallScreen(VideoCallService* service, QWidget* parent)
     auto* failed = new QWidget;
     auto* failedColumn = new QVBoxLayout(failed);
     failedColumn->addStretch(1);
-    auto* mark = PhoneKit::text(QStringLiteral("⊘"), p.textMuted, 56);
-    mark->setAlignment(Qt::AlignCenter);
+    auto* mark = MaterialIcon::label(QStringLiteral("videocam_off"), 56, PhoneKit::css(p.textMuted), nullptr);
     failedColumn->addWidget(mark);
     errorText_ = PhoneKit::text(QString(), p.text, 14);
     errorText_->setObjectName(QStringLiteral("errorText"));
@@ -213,7 +213,7 @@ QCoro::Task<bool> VideoCallScreen::_showProblemDialog(QString message)
     QPointer<VideoCallScreen> self(this);
     // On the heap: closing the page deletes the dialog with it while this still waits.
     QPointer<VideoCallProblemDialog> dialog =
-        new VideoCallProblemDialog(QStringLiteral("⊘"), QStringLiteral("Video Call could not start"), message, service_->lastFailure(), this);
+        new VideoCallProblemDialog(QStringLiteral("videocam_off"), QStringLiteral("Video Call could not start"), message, service_->lastFailure(), this);
     const int result = co_await runDialog(dialog);
     if (dialog)
         dialog->deleteLater();
@@ -225,7 +225,7 @@ QCoro::Task<bool> VideoCallScreen::_showLinkProblemDialog(QString message)
     QPointer<VideoCallScreen> self(this);
     // On the heap: closing the page deletes the dialog with it while this still waits.
     QPointer<VideoCallProblemDialog> dialog =
-        new VideoCallProblemDialog(QStringLiteral("⛓"), QStringLiteral("Guest link not made"), message, service_->lastFailure(), this);
+        new VideoCallProblemDialog(QStringLiteral("link_off"), QStringLiteral("Guest link not made"), message, service_->lastFailure(), this);
     const int result = co_await runDialog(dialog);
     if (dialog)
         dialog->deleteLater();
@@ -408,12 +408,12 @@ void VideoCallScreen::renderHeader()
         return;
     auto* row = headerButtons_->layout();
     const bool talk = service_->talkback;
-    row->addWidget(control(talk ? QStringLiteral("🗣") : QStringLiteral("🔇"),
+    row->addWidget(control(talk ? QStringLiteral("record_voice_over") : QStringLiteral("voice_over_off"),
                            talk ? QStringLiteral("Guests hear your voice — tap to mute yourself")
                                 : QStringLiteral("Guests cannot hear your voice (they still hear what is on air) — tap to talk"),
                            talk ? kCallGreen : kCallRed, [this, talk] { run(service_->setTalkback(!talk)); }));
     const bool cam = service_->hostCam;
-    row->addWidget(control(cam ? QStringLiteral("📺") : QStringLiteral("⛔"),
+    row->addWidget(control(cam ? QStringLiteral("live_tv") : QStringLiteral("tv_off"),
                            cam ? QStringLiteral("Guests see your live preview — tap to hide")
                                : QStringLiteral("Live preview is hidden from guests — tap to show"),
                            cam ? kCallGreen : kCallRed, [this, cam] {
@@ -424,9 +424,9 @@ void VideoCallScreen::renderHeader()
                                        self->_onChanged();
                                }(this, !cam));
                            }));
-    row->addWidget(control(QStringLiteral("⚙"), QStringLiteral("Call settings"), LivePalette::of(this).text,
+    row->addWidget(control(QStringLiteral("settings"), QStringLiteral("Call settings"), LivePalette::of(this).text,
                            [this] { run(_openCallSettings()); }));
-    row->addWidget(control(QStringLiteral("☎"), QStringLiteral("End call"), kCallRed, [this] { run(_endCall()); }));
+    row->addWidget(control(QStringLiteral("call_end"), QStringLiteral("End call"), kCallRed, [this] { run(_endCall()); }));
 }
 
 // Everything a tile draws; the grid is rebuilt only when one of these moved, so a live
@@ -506,8 +506,8 @@ QWidget* VideoCallScreen::tile(const VcGuest& guest)
     } else {
         auto* idle = new QWidget;
         auto* idleColumn = new QVBoxLayout(idle);
-        auto* mark = PhoneKit::text(guest.waiting() ? QStringLiteral("⌛") : QStringLiteral("⊘"), kCallGrey, 30);
-        mark->setAlignment(Qt::AlignCenter);
+        auto* mark = MaterialIcon::label(guest.waiting() ? QStringLiteral("hourglass_empty") : QStringLiteral("videocam_off"), 30,
+                                         PhoneKit::css(kCallGrey), nullptr);
         idleColumn->addWidget(mark);
         auto* stage = PhoneKit::text(guest.connectStage(), 0xFFB0B4BC, 11);
         stage->setObjectName(QStringLiteral("stageText"));
@@ -519,14 +519,24 @@ QWidget* VideoCallScreen::tile(const VcGuest& guest)
     return panel;
 }
 
-QPushButton* VideoCallScreen::control(const QString& glyph, const QString& tip, quint32 color, std::function<void()> onTap)
+QCoro::Task<void> VideoCallScreen::_remove(QString slot, Removal what)
 {
-    auto* b = new QPushButton(glyph);
+    QPointer<VideoCallScreen> self(this);
+    auto removing = what == Removal::guest ? service_->kick(slot) : service_->clearLink(slot);
+    const std::optional<QString> failure = co_await removing;
+    if (failure && self && shown())
+        Notice::showError(this, *failure);
+}
+
+QPushButton* VideoCallScreen::control(const QString& icon, const QString& tip, quint32 color, std::function<void()> onTap)
+{
+    auto* b = new QPushButton;
+    MaterialIcon::apply(b, icon, 18);
     b->setToolTip(tip);
     b->setAccessibleName(tip);
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(QStringLiteral("QPushButton{background:rgba(255,255,255,18);color:%1;border:none;border-radius:6px;"
-                                    "padding:4px 8px;font-size:15px;}QPushButton:disabled{color:rgba(255,255,255,60);}")
+                                    "padding:4px 8px;}QPushButton:disabled{color:rgba(255,255,255,60);}")
                          .arg(PhoneKit::css(color)));
     connect(b, &QPushButton::clicked, b, [fn = std::move(onTap)] { fn(); });
     return b;
@@ -543,54 +553,40 @@ QWidget* VideoCallScreen::controlRow(const VcGuest& g)
     const QString slot = g.slot;
     const quint32 white = 0xFFFFFFFF;
     if (g.waiting()) {
-        lay->addWidget(control(QStringLiteral("✓"), QStringLiteral("Admit"), kCallGreen, [this, slot] { run(service_->admit(slot)); }));
-        lay->addWidget(control(QStringLiteral("✕"), QStringLiteral("Reject"), kCallRed, [this, slot] { run(service_->reject(slot)); }));
+        lay->addWidget(control(QStringLiteral("check"), QStringLiteral("Admit"), kCallGreen, [this, slot] { run(service_->admit(slot)); }));
+        lay->addWidget(control(QStringLiteral("close"), QStringLiteral("Reject"), kCallRed, [this, slot] { run(service_->reject(slot)); }));
     } else if (g.isOn()) {
         const bool muted = g.muted, locked = g.micLocked, camAsked = g.camOffAsked;
-        QPushButton* mic = control(muted ? QStringLiteral("🎙̸") : QStringLiteral("🎙"), muted ? QStringLiteral("Unmute") : QStringLiteral("Mute"),
+        QPushButton* mic = control(muted ? QStringLiteral("mic_off") : QStringLiteral("mic"), muted ? QStringLiteral("Unmute") : QStringLiteral("Mute"),
                                    muted ? kCallRed : white, [this, slot, muted] { run(service_->setMuted(slot, !muted)); });
         mic->setEnabled(!locked);
         lay->addWidget(mic);
-        lay->addWidget(control(locked ? QStringLiteral("🔒") : QStringLiteral("🔓"),
+        lay->addWidget(control(locked ? QStringLiteral("lock") : QStringLiteral("lock_open"),
                                locked ? QStringLiteral("Mic locked — tap to unlock") : QStringLiteral("Lock mic"),
                                locked ? kCallRed : white, [this, slot, locked] { run(service_->setMicLock(slot, !locked)); }));
-        lay->addWidget(control(camAsked ? QStringLiteral("🚫") : QStringLiteral("📷"),
+        lay->addWidget(control(camAsked ? QStringLiteral("videocam_off") : QStringLiteral("videocam"),
                                camAsked ? QStringLiteral("Camera on") : QStringLiteral("Camera off"), camAsked ? kCallRed : white,
                                [this, slot, camAsked] { run(service_->setCameraOff(slot, !camAsked)); }));
-        lay->addWidget(control(QStringLiteral("⟳"), QStringLiteral("Reconnect this guest"), white,
+        lay->addWidget(control(QStringLiteral("refresh"), QStringLiteral("Reconnect this guest"), white,
                                [this, slot] { run(service_->refreshGuest(slot)); }));
-        lay->addWidget(control(QStringLiteral("⊖"), QStringLiteral("Remove guest"), kCallRed, [this, slot] {
-            run([](VideoCallScreen* s, QString id) -> QCoro::Task<void> {
-                QPointer<VideoCallScreen> self(s);
-                const std::optional<QString> failure = co_await s->service_->kick(id);
-                if (failure && self && self->shown())
-                    Notice::showError(self, *failure);
-            }(this, slot));
-        }));
+        lay->addWidget(control(QStringLiteral("person_remove"), QStringLiteral("Remove guest"), kCallRed, [this, slot] { run(_remove(slot, Removal::guest)); }));
     } else if (!g.hasLink()) {
-        auto* make = PhoneKit::button(QStringLiteral("🔗 Make link"), true, [this, slot] { run(_makeLink(slot)); });
+        auto* make = PhoneKit::button(QStringLiteral("Make link"), true, [this, slot] { run(_makeLink(slot)); });
         make->setObjectName(QStringLiteral("makeLink"));
         make->setAccessibleName(QStringLiteral("Make link"));
         lay->addWidget(make);
     } else {
         const QString link = g.link;
-        lay->addWidget(control(QStringLiteral("⧉"), QStringLiteral("Copy link"), white, [this, link] {
+        lay->addWidget(control(QStringLiteral("content_copy"), QStringLiteral("Copy link"), white, [this, link] {
             QGuiApplication::clipboard()->setText(link);
             Notice::show(this, QStringLiteral("Link copied"));
         }));
-        lay->addWidget(control(QStringLiteral("↻"), QStringLiteral("New link (old one stops working)"), white,
+        lay->addWidget(control(QStringLiteral("autorenew"), QStringLiteral("New link (old one stops working)"), white,
                                [this, slot] { run(_makeLink(slot, true)); }));
         if (g.peerId)
-            lay->addWidget(control(QStringLiteral("⟳"), QStringLiteral("Reconnect this guest"), white,
+            lay->addWidget(control(QStringLiteral("refresh"), QStringLiteral("Reconnect this guest"), white,
                                    [this, slot] { run(service_->refreshGuest(slot)); }));
-        lay->addWidget(control(QStringLiteral("⛓"), QStringLiteral("Remove this link"), kCallRed, [this, slot] {
-            run([](VideoCallScreen* s, QString id) -> QCoro::Task<void> {
-                QPointer<VideoCallScreen> self(s);
-                const std::optional<QString> failure = co_await s->service_->clearLink(id);
-                if (failure && self && self->shown())
-                    Notice::showError(self, *failure);
-            }(this, slot));
-        }));
+        lay->addWidget(control(QStringLiteral("link_off"), QStringLiteral("Remove this link"), kCallRed, [this, slot] { run(_remove(slot, Removal::link)); }));
     }
     lay->addStretch(1);
     return row;

@@ -38,6 +38,9 @@ public:
     QCoro::Task<void> _addBox();
     QCoro::Task<void> _openCallSettings();
     QCoro::Task<void> _makeLink(QString slot, bool relink = false);
+    // Removing a guest or a link acts at once; only a failure is shown.
+    enum class Removal { guest, link };
+    QCoro::Task<void> _remove(QString slot, Removal what);
     QCoro::Task<bool> _showProblemDialog(QString message);
     QCoro::Task<bool> _showLinkProblemDialog(QString message);
 
@@ -54,7 +57,7 @@ private:
     QWidget* tile(const VcGuest& guest);
     QWidget* statusDot(const VcGuest& guest);
     QWidget* controlRow(const VcGuest& guest);
-    QPushButton* control(const QString& glyph, const QString& tip, quint32 color, std::function<void()> onTap);
+    QPushButton* control(const QString& icon, const QString& tip, quint32 color, std::function<void()> onTap);
     void leave();
     void run(QCoro::Task<void>&& task);
     bool shown() const { return !disposed_; }

@@ -29,6 +29,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
@@ -65,6 +66,9 @@
 #include "app/screens/live_studio/canvas/pc_box_menu.h"
 #include "app/screens/live_studio/canvas/pc_box_controls.h"
 #include "app/screens/live_studio/canvas/pc_corner_pin.h"
+#include "app/screens/live_studio/canvas/pc_crop.h"
+#include "app/screens/live_studio/canvas/pc_refl_handles.h"
+#include "app/screens/live_studio/canvas/pc_refl_panel.h"
 #include "app/screens/live_studio/canvas/pc_num.h"
 #include "app/screens/live_studio/canvas/pc_fit_bar.h"
 #include "app/screens/live_studio/canvas/pc_source_shapes.h"
@@ -1802,7 +1806,7 @@ TEST_F(CanvasEditing, TheBoxMenuListsEveryBoxUnderThePointerAndDropsALateChoice)
     };
     EXPECT_EQ(texts(PcBoxMenu::entries(sc, {2}, std::nullopt, {})), QStringLiteral("Select,Source 3|Empty"));
     EXPECT_EQ(texts(PcBoxMenu::entries(sc, {1, 0}, 0, {})),
-              QStringLiteral("Box settings,Select,Source 2|street.mp4,Source 1|desk.png*"));
+              QStringLiteral("Box settings,Crop,Select,Source 2|street.mp4,Source 1|desk.png*"));
     EXPECT_TRUE(PcBoxMenu::entries(sc, {}, std::nullopt, {}).empty());
 
     // The menu at the overlap of boxes 0 and 1 (inside the pads) picks box 0; the pick applies.
@@ -2252,6 +2256,15 @@ TEST_F(CanvasEditing, ShapesArriveByThePollOnlyWhileFreeSizeHoldsAndItsHandlesSt
         if (i.key.startsWith(QLatin1String("freesize_0_")))
             handles.push_back(i);
     ASSERT_EQ(handles.size(), 8u);
+    // The hint chip says how to size the box, over it and never in the way of a handle.
+    const std::vector<PcOverlayItem>& shown = surface.overlay()->items();
+    const auto chip = std::find_if(shown.begin(), shown.end(),
+                                   [](const PcOverlayItem& i) { return i.key == QStringLiteral("boxhint_0"); });
+    ASSERT_NE(chip, shown.end());
+    EXPECT_TRUE(chip->passThrough);
+    EXPECT_FALSE(PcSourceShapes::hintChip(0, QRectF(0, 0, 39, 100), true).has_value()) << "a box under 40 px wide";
+    EXPECT_LE(PcSourceShapes::hintChip(0, QRectF(0, 0, 60, 40), false)->rect.width(), 52) << "shrunk to the box";
+    EXPECT_FALSE(chip->rect.intersects(handles[4].rect)) << "clear of the top-left handle";
     saveShot(surface, "free_size_handles.png");
     const SceneRect box = scene(0).effectiveRects(false)[0];
     LiveSource& camera = *scene(0).windows[0];
@@ -2530,6 +2543,442 @@ TEST_F(CanvasEditing, PinEditingByItsBadgeShowsGripsThatReachOnlyThePreviewOffTh
     BoxStage stage(pc());
     stage.surface.build();
     saveShot(stage.surface, "pin_grips.png");
+}
+
+TEST(CanvasCrop, StepsKeepFivePercentAndStretchModeKeepsThePictureInPlace)
+{
+    const QRectF picture(0, 0, 200, 100);
+    struct Case {
+        const char* what;
+        PcCropEdges from;
+        QPointF move;
+        int sx, sy;
+        PcCropEdges want;
+    };
+    for (const Case& c : {
+             Case{"the left edge right by a quarter", {}, {50, 0}, -1, 0, {0.25, 0, 0, 0}},
+             Case{"the left edge across the whole picture stops at 95 %", {}, {400, 0}, -1, 0, {0.95, 0, 0, 0}},
+             Case{"then the right edge cannot grow", {0.95, 0, 0, 0}, {-50, 0}, 1, 0, {0.95, 0, 0, 0}},
+             Case{"with the left at a half the right is held at 0.45", {0.5, 0, 0, 0}, {-180, 0}, 1, 0, {0.5, 0, 0.45, 0}},
+             Case{"the bottom-right corner up and left", {}, {-20, -10}, 1, 1, {0, 0, 0.1, 0.1}},
+             Case{"uncropping stops at 0", {0.1, 0.1, 0, 0}, {-100, -100}, -1, -1, {0, 0, 0, 0}},
+         }) {
+        const PcCropEdges got = PcCrop::stepped(c.from, c.move, c.sx, c.sy, picture);
+        EXPECT_NEAR(got.l, c.want.l, 1e-12) << c.what;
+        EXPECT_NEAR(got.t, c.want.t, 1e-12) << c.what;
+        EXPECT_NEAR(got.r, c.want.r, 1e-12) << c.what;
+        EXPECT_NEAR(got.b, c.want.b, 1e-12) << c.what;
+    }
+
+    // Stretch mode on a 1000 × 500 px usable area: the right edge 100 px left cuts a
+    // quarter of the picture and the box loses it at the right; the picture stays.
+    const SceneRect box = canvasfixtures::canvasRect(0.2, 0.2, 0.4, 0.4);
+    const std::optional<PcCrop::Moved> right = PcCrop::movedBox({}, box, {-100, 0}, 1, 0, 1000, 500);
+    ASSERT_TRUE(right.has_value());
+    EXPECT_NEAR(right->crop.r, 0.25, 1e-12);
+    EXPECT_NEAR(right->rect.x, 0.2, 1e-12);
+    EXPECT_NEAR(right->rect.w, 0.3, 1e-12);
+    EXPECT_TRUE(right->rect.userAdded) << "the box's other keys stay";
+    // The left edge in by 40 px: the box's left follows, so the picture's left (x − cropL · m) stays.
+    const std::optional<PcCrop::Moved> left = PcCrop::movedBox({}, box, {40, 0}, -1, 0, 1000, 500);
+    ASSERT_TRUE(left.has_value());
+    EXPECT_NEAR(left->rect.x - left->crop.l * (0.4 / 1.0), 0.2, 1e-12);
+    EXPECT_NEAR(left->rect.x + left->rect.w, 0.6, 1e-12);
+    // Uncropping a box that touches the usable area's left edge would leave it: refused.
+    EXPECT_FALSE(PcCrop::movedBox({0.25, 0, 0, 0}, canvasfixtures::canvasRect(0, 0.2, 0.3, 0.4), {-40, 0}, -1, 0, 1000, 500));
+    // A box cropped under 1 % of the area: refused.
+    EXPECT_FALSE(PcCrop::movedBox({}, canvasfixtures::canvasRect(0.2, 0.2, 0.005, 0.4), {0, 0}, 1, 0, 1000, 500));
+
+    for (const auto& [type, crops] : std::vector<std::pair<LiveSourceType, bool>>{
+             {LiveSourceType::video, true}, {LiveSourceType::image, true}, {LiveSourceType::camera, true},
+             {LiveSourceType::browser, true}, {LiveSourceType::guest, false}, {LiveSourceType::network, false},
+             {LiveSourceType::screen, false}})
+        EXPECT_EQ(PcCrop::canCrop(LiveSource(type)), crops) << liveSourceTypeName(type);
+}
+
+TEST_F(CanvasEditing, CropModeShowsItsLayerOnlyWhereItCanAndOnlyTheLiveProgramHearsEachStep)
+{
+    open();
+    screen->resize(1280, 800);
+    screen->show();
+    studio(1);
+    settle();
+    LiveScene& sc = scene(1);
+    LiveSource& video = *sc.windows[1];
+    pc().layoutSelectBox(1);
+    const auto front = [&](double W = 640, double H = 360) { return PcBoxHandles::build(pc(), W, H).front; };
+    const auto find = [&](const QString& key, double W = 640, double H = 360) -> std::optional<PcOverlayItem> {
+        for (PcOverlayItem& i : front(W, H))
+            if (i.key == key)
+                return i;
+        return std::nullopt;
+    };
+    const auto grabs = [&](double W = 640, double H = 360) {
+        const std::vector<PcOverlayItem> all = front(W, H);
+        return std::count_if(all.begin(), all.end(),
+                             [](const PcOverlayItem& i) { return i.key.startsWith(QLatin1String("cropgrab_1_")); });
+    };
+    // The round toggle starts crop mode; the layer replaces the resize handles and fit bar.
+    std::optional<PcOverlayItem> toggle = find(QStringLiteral("boxcrop_1"));
+    ASSERT_TRUE(toggle.has_value());
+    EXPECT_EQ(toggle->tooltip, QStringLiteral("Crop"));
+    toggle->onClick(QPointF(), Qt::NoModifier);
+    EXPECT_EQ(st().canvas.cropBox, 1);
+    EXPECT_EQ(find(QStringLiteral("boxcrop_1"))->tooltip, QStringLiteral("Done"));
+    EXPECT_EQ(grabs(), 8);
+    EXPECT_TRUE(find(QStringLiteral("cropframe_1")).has_value());
+    EXPECT_FALSE(find(QStringLiteral("boxedge_1_0")).has_value());
+    EXPECT_FALSE(find(QStringLiteral("boxrot_1")).has_value());
+    // Too small on screen, another kind of source, or another box selected: no layer.
+    EXPECT_EQ(grabs(100, 56), 0) << "the box is 36 px wide";
+    for (const LiveSourceType t : {LiveSourceType::guest, LiveSourceType::network, LiveSourceType::screen}) {
+        video.type = t;
+        EXPECT_EQ(grabs(), 0) << liveSourceTypeName(t);
+        EXPECT_FALSE(find(QStringLiteral("boxcrop_1")).has_value()) << liveSourceTypeName(t);
+    }
+    video.type = LiveSourceType::video;
+    pc().layoutSelectBox(0);
+    EXPECT_EQ(grabs(), 0);
+    EXPECT_EQ(st().canvas.cropBox, 1) << "selecting another box leaves crop mode set";
+    pc().layoutSelectBox(1);
+    EXPECT_EQ(grabs(), 8) << "and the layer comes back";
+
+    // The left edge (no shape measured: the picture is the whole box) on the Preview scene
+    // and on the program scene: only the live program hears the step; the end is one step.
+    const SceneRect r = sc.effectiveRects(false)[1];
+    const double boxW = r.w * 640;
+    for (const bool program : {false, true}) {
+        st().scenes().active = program ? 1 : 0;
+        video.cropL = 0;
+        pc().layoutCheckpoint();
+        const std::size_t steps = st().canvas.undoStack.size();
+        fake.clear();
+        previewFake.clear();
+        std::optional<PcOverlayItem> edge = find(QStringLiteral("cropgrab_1_0"));
+        ASSERT_TRUE(edge.has_value());
+        edge->onDragMove(QPointF(boxW / 10, 0), QPointF(), Qt::NoModifier);
+        edge->onDragEnd(QPointF(), Qt::NoModifier);
+        settle();
+        EXPECT_NEAR(video.cropL, 0.1, 1e-9) << program;
+        EXPECT_EQ(fake.count("updateWindowCrop"), program ? 1 : 0) << program;
+        EXPECT_EQ(previewFake.count("updateWindowCrop"), 0) << program;
+        EXPECT_EQ(st().canvas.undoStack.size(), steps + 1) << program;
+    }
+    st().scenes().active = 0;
+
+    // Stretch mode: the right edge moves the box's right edge; a locked box stays.
+    video.srcFit = 2;
+    video.cropL = 0;
+    const SceneRect before = (*sc.customRects)[1];
+    find(QStringLiteral("cropgrab_1_1"))->onDragMove(QPointF(-boxW / 4, 0), QPointF(), Qt::NoModifier);
+    const SceneRect after = (*sc.customRects)[1];
+    EXPECT_NEAR(after.x, before.x, 1e-12);
+    EXPECT_NEAR(after.w, before.w * 0.75, 1e-9);
+    EXPECT_NEAR(video.cropR, 0.25, 1e-9);
+    (*sc.customRects)[1].pinned = true;
+    PcCrop::moveBox(pc(), 1, QPointF(-boxW / 4, 0), 1, 0, 640, 360);
+    EXPECT_NEAR((*sc.customRects)[1].w, after.w, 1e-12) << "locked";
+    (*sc.customRects)[1].pinned = false;
+    video.srcFit = 0;
+    video.cropR = 0;
+
+    // The box menu's "Crop" switches crop mode off and on again for the box under the pointer.
+    QWidget host;
+    host.resize(640, 360);
+    const QPointF inBox1((0.05 + 0.6 * 0.9) * 640, (0.1 + 0.45 * 0.9) * 360);
+    for (const bool on : {false, true}) {
+        QMenu* menu = PcBoxMenu::open(pc(), &host, inBox1, host.mapToGlobal(inBox1.toPoint()), 640, 360);
+        ASSERT_NE(menu, nullptr);
+        QAction* crop = menu->findChild<QAction*>(QStringLiteral("pcBoxCrop"));
+        ASSERT_NE(crop, nullptr);
+        EXPECT_EQ(crop->isChecked(), !on);
+        crop->trigger();
+        EXPECT_EQ(st().canvas.cropBox.has_value(), on);
+        EXPECT_EQ(st().selWindow, 1);
+        menu->close();
+    }
+
+    // The picture's shape: the engine's report on the program scene; else the file's, once
+    // its probe ends, when the frame is drawn over the picture rather than the box.
+    st().scenes().active = 1;
+    pc().sourceShapes().readSrcShapes(nlohmann::json{{"1", 2.0}});
+    EXPECT_EQ(PcCrop::pictureShape(pc(), 1, video), 2.0);
+    st().scenes().active = 0;
+    EXPECT_FALSE(PcCrop::pictureShape(pc(), 1, video).has_value()) << "a file that is not there";
+    QTemporaryDir dir;
+    const QString wide = dir.filePath(QStringLiteral("wide.png"));
+    QImage(40, 10, QImage::Format_RGB32).save(wide);
+    LiveSource picture(LiveSourceType::image, wide);
+    EXPECT_FALSE(PcCrop::pictureShape(pc(), 1, picture).has_value()) << "not yet measured";
+    ASSERT_TRUE(waitUntil([&] { return PcCrop::pictureShape(pc(), 1, picture) == 4.0; }));
+    // A playlist box follows its playing clip (the first without a report).
+    LiveSource playlist(LiveSourceType::video, std::nullopt, {wide, QStringLiteral("/clips/none.mp4")});
+    EXPECT_EQ(PcCrop::pictureShape(pc(), 1, playlist), 4.0);
+    sc.windows[1] = picture;
+    sc.windows[1]->cropT = 0.1;
+    const std::optional<PcOverlayItem> frame = find(QStringLiteral("cropframe_1"));
+    ASSERT_TRUE(frame.has_value());
+    const double boxH = r.h * 360;
+    const double drawnH = boxH;   // filled: the wide picture is as high as the box
+    EXPECT_NEAR(frame->rect.height(), drawnH * 0.9, 1e-6);
+    EXPECT_GT(frame->rect.width(), boxW) << "the frame lies on the picture, wider than the box";
+
+    // As the operator sees it.
+    st().editBoxes = true;
+    sc.windows[1] = LiveSource(LiveSourceType::video, QStringLiteral("/clips/street.mp4"));
+    sc.windows[1]->cropL = 0.15;
+    sc.windows[1]->cropB = 0.2;
+    const std::optional<PcOverlayItem> cropToggle = find(QStringLiteral("boxcrop_1"));
+    for (const PcOverlayItem& i : front())
+        if (i.key.startsWith(QLatin1String("boxrow_")))
+            EXPECT_FALSE(i.rect.intersects(cropToggle->rect)) << "the toggle is clear of the row: " << i.key.toStdString();
+    BoxStage stage(pc());
+    stage.surface.build();
+    saveShot(stage.surface, "crop_layer.png");
+}
+
+namespace {
+
+// Box 0 (a picture) reflects onto box 1 (a clip) on the edited custom scene, no pads.
+LiveReflection& canvasReflection(LiveScene& sc)
+{
+    sc.customRects = std::vector<SceneRect>{canvasRect(0.1, 0.1, 0.3, 0.3), canvasRect(0.55, 0.1, 0.35, 0.35),
+                                            canvasRect(0.7, 0.7, 0.2, 0.2)};
+    sc.padL = sc.padR = sc.padT = sc.padB = 0;
+    sc.windows[0]->refl = LiveReflection();
+    sc.windows[0]->refl->target = 1;
+    return *sc.windows[0]->refl;
+}
+
+} // namespace
+
+TEST_F(CanvasEditing, AReflectionIsSelectedMovedPannedZoomedAndShapedByItsHandles)
+{
+    open();
+    studio(1);
+    settle();
+    LiveScene& sc = scene(1);
+    LiveReflection& refl = canvasReflection(sc);
+    const double W = 640, H = 360;
+    const auto items = [&] {
+        PcBoxHandles::Lists lists = PcBoxHandles::build(pc(), W, H);
+        std::vector<PcOverlayItem> all = std::move(lists.back);
+        std::move(lists.front.begin(), lists.front.end(), std::back_inserter(all));
+        return all;
+    };
+    const auto find = [&](const QString& key) -> std::optional<PcOverlayItem> {
+        for (PcOverlayItem& i : items())
+            if (i.key == key)
+                return i;
+        return std::nullopt;
+    };
+    const auto reflKeys = [&] {
+        QStringList out;
+        for (const PcOverlayItem& i : items())
+            if (i.key.startsWith(QLatin1String("refl")) && !i.key.startsWith(QLatin1String("reflobj")))
+                out << i.key;
+        return out.join(QLatin1Char(','));
+    };
+
+    // A drag on a reflection that is not selected selects it and moves it in one gesture.
+    pc().layoutSelectBox(1);
+    std::optional<PcOverlayItem> hit = find(QStringLiteral("reflobj_0"));
+    ASSERT_TRUE(hit.has_value());
+    hit->onDragStart(QPointF(), Qt::NoModifier);
+    EXPECT_EQ(PcReflHandles::selected(pc()), 0);
+    EXPECT_FALSE(st().selWindow.has_value());
+    hit->onDragMove(QPointF(32, 18), QPointF(), Qt::NoModifier);
+    hit->onDragEnd(QPointF(), Qt::NoModifier);
+    EXPECT_NEAR(refl.dx, 0.05, 1e-12);
+    EXPECT_NEAR(refl.dy, 0.05, 1e-12);
+    EXPECT_EQ(reflKeys(), QStringLiteral("reflline_0,reflr_0,refllock_0,reflpick_0,reflpin_0,refldel_0,"
+                                         "reflfadeline_0,reflfade_0"));
+    // Far each way: 3 % of the canvas keeps some of it in view.
+    struct Far {
+        QPointF move;
+        double left, top;   // the reflection's top-left, canvas fractions
+    };
+    for (const Far& f : {Far{{-5000, 0}, 0.03 - 0.3, -1}, Far{{5000, 0}, 0.97, -1}, Far{{0, -5000}, -1, 0.03 - 0.3},
+                         Far{{0, 5000}, -1, 0.97}}) {
+        refl.dx = refl.dy = 0;
+        PcReflHandles::moveStep(pc(), 0, f.move, W, H);
+        if (f.left != -1)
+            EXPECT_NEAR(0.1 + refl.dx, f.left, 1e-12) << f.move.x();
+        if (f.top != -1)
+            EXPECT_NEAR(0.4 + refl.dy, f.top, 1e-12) << f.move.y();
+    }
+    refl.dx = refl.dy = 0;
+    // Ctrl read from the move itself: the reflection's full height down pans it by −1.
+    hit = find(QStringLiteral("reflobj_0"));
+    hit->onDragMove(QPointF(0, 0.3 * H), QPointF(), Qt::ControlModifier);
+    EXPECT_NEAR(refl.panY, -1, 1e-12);
+    EXPECT_NEAR(refl.dy, 0, 1e-12) << "panned, not moved";
+
+    // Ctrl + wheel zooms the selected reflection by 1.06 a notch, each notch one undo step.
+    const std::size_t steps = st().canvas.undoStack.size();
+    EXPECT_FALSE(hit->onWheel(QPointF(), 0, -120, Qt::NoModifier));
+    EXPECT_DOUBLE_EQ(refl.zoom, 1);
+    EXPECT_TRUE(hit->onWheel(QPointF(), 0, -120, Qt::ControlModifier));
+    EXPECT_NEAR(refl.zoom, 1.06, 1e-12);
+    EXPECT_EQ(st().canvas.undoStack.size(), steps + 1);
+    hit->onWheel(QPointF(), 0, 120, Qt::ControlModifier);
+    EXPECT_NEAR(refl.zoom, 1, 1e-12);
+    for (int k = 0; k < 40; ++k)
+        hit->onWheel(QPointF(), 0, 120, Qt::ControlModifier);
+    EXPECT_NEAR(refl.zoom, 0.2, 1e-12);
+    refl.zoom = 1;
+    pc().layoutSelectBox(2);
+    EXPECT_FALSE(find(QStringLiteral("reflobj_0"))->onWheel(QPointF(), 0, -120, Qt::ControlModifier));
+    EXPECT_EQ(reflKeys(), QString()) << "another selection hides the handles";
+    st().selWindow.reset();
+    EXPECT_EQ(PcReflHandles::selected(pc()), 0) << "and they come back";
+
+    // The fade grip: a stored fade under the floor draws at 0.02; dragging above the top stops at 0.05.
+    refl.fade = 0.01;
+    const double rh = 0.3 * H;
+    std::optional<PcOverlayItem> grip = find(QStringLiteral("reflfade_0"));
+    EXPECT_NEAR(grip->rect.center().y(), 0.4 * H + 0.02 * rh, 1e-9);
+    grip->onDragMove(QPointF(0, 1), QPointF(), Qt::NoModifier);
+    EXPECT_GE(refl.fade, 0.05);
+    grip->onDragMove(QPointF(0, -2 * rh), QPointF(), Qt::NoModifier);
+    EXPECT_DOUBLE_EQ(refl.fade, 0.05);
+
+    // Corner pin editing by its badge: the four grips, held to −1 .. 2.
+    find(QStringLiteral("reflpin_0"))->onClick(QPointF(), Qt::NoModifier);
+    EXPECT_TRUE(st().canvas.reflPinEdit);
+    std::optional<PcOverlayItem> corner = find(QStringLiteral("reflcorner_0_1"));
+    ASSERT_TRUE(corner.has_value());
+    corner->onDragMove(QPointF(3 * 0.3 * W, 0), QPointF(), Qt::NoModifier);
+    ASSERT_TRUE(refl.pin.has_value());
+    EXPECT_DOUBLE_EQ((*refl.pin)[2], 2);
+    corner->onDragMove(QPointF(-10 * 0.3 * W, 0), QPointF(), Qt::NoModifier);
+    EXPECT_DOUBLE_EQ((*refl.pin)[2], -1);
+    refl.pin = std::vector<double>{0.1, 0.05, 0, 0, -0.05, 0.1, 0, 0};
+    refl.fade = 0.6;
+    EXPECT_TRUE(waitUntil([&] { return previewFake.count("setWindowReflection") > 0; }));
+    EXPECT_EQ(fake.count("setWindowReflection"), 0) << "not the program scene";
+
+    // As the operator sees it: the selected reflection with its badges, pin grips and fade grip.
+    st().editBoxes = true;
+    {
+        BoxStage stage(pc());
+        stage.surface.build();
+        saveShot(stage.surface, "reflection_selected.png");
+    }
+
+    // Locked: outline, "R" and the lock only; drags and the wheel leave it.
+    find(QStringLiteral("refllock_0"))->onClick(QPointF(), Qt::NoModifier);
+    EXPECT_TRUE(refl.locked);
+    EXPECT_FALSE(st().canvas.reflPinEdit) << "locking ends pin editing";
+    EXPECT_EQ(reflKeys(), QStringLiteral("reflline_0,reflr_0,refllock_0"));
+    EXPECT_EQ(find(QStringLiteral("refllock_0"))->tooltip, QStringLiteral("Unlock"));
+    hit = find(QStringLiteral("reflobj_0"));
+    hit->onDragMove(QPointF(50, 50), QPointF(), Qt::NoModifier);
+    hit->onDragMove(QPointF(50, 50), QPointF(), Qt::ControlModifier);
+    EXPECT_FALSE(hit->onWheel(QPointF(), 0, -120, Qt::ControlModifier));
+    EXPECT_EQ(hit->cursor, Qt::ArrowCursor);
+    EXPECT_NEAR(refl.dx, 0, 1e-12);
+    EXPECT_NEAR(refl.panY, -1, 1e-12);
+    EXPECT_DOUBLE_EQ(refl.zoom, 1);
+
+    // A hidden reflection has no hit area; the delete badge removes it.
+    refl.locked = false;
+    refl.hidden = true;
+    EXPECT_FALSE(find(QStringLiteral("reflobj_0")).has_value());
+    EXPECT_TRUE(find(QStringLiteral("reflline_0")).has_value()) << "selected, it still shows its handles";
+    find(QStringLiteral("refldel_0"))->onClick(QPointF(), Qt::NoModifier);
+    EXPECT_FALSE(sc.windows[0]->refl.has_value());
+    EXPECT_FALSE(PcReflHandles::selected(pc()).has_value());
+}
+
+TEST_F(CanvasEditing, TheReflectionPanelClampsTypedValuesResetsThePlaceAndIsInertWhileLocked)
+{
+    open();
+    studio(1);
+    settle();
+    LiveScene& sc = scene(1);
+    canvasReflection(sc);
+    PcReflHandles::select(pc(), 0);
+    std::unique_ptr<QWidget> panel;
+    const auto rebuild = [&] {
+        panel.reset(PcReflPanel::build(pc(), nullptr));
+        panel->resize(320, 640);
+        panel->show();
+    };
+    // Strength, Fade, Blur, X, Y, Gap, Zoom
+    const auto fields = [&] {
+        QList<PcNum*> out;
+        for (QWidget* w : panel->findChildren<QWidget*>(QStringLiteral("reflNum")))
+            out << dynamic_cast<PcNum*>(w);
+        return out;
+    };
+    const auto type = [&](int field, const QString& text) {
+        rebuild();
+        PcNum* num = fields().at(field);
+        num->edit()->setFocus();
+        num->edit()->selectAll();
+        QTest::keyClicks(num->edit(), text);
+        QTest::keyClick(num->edit(), Qt::Key_Return);
+    };
+    const auto refl = [&]() -> LiveReflection& { return *sc.windows[0]->refl; };
+    rebuild();
+    ASSERT_EQ(fields().size(), 7);
+    EXPECT_TRUE(panel->findChild<QLabel*>(QStringLiteral("reflTarget"))->text().startsWith(QStringLiteral("Source 2 · ")));
+    struct Typed {
+        int field;
+        const char* text;
+        double LiveReflection::*key;
+        double want;
+    };
+    for (const Typed& t : {Typed{0, "150", &LiveReflection::strength, 1}, Typed{1, "3", &LiveReflection::fade, 0.05},
+                           Typed{2, "25", &LiveReflection::blur, 0.25}, Typed{6, "10", &LiveReflection::zoom, 0.2}}) {
+        const std::size_t steps = st().canvas.undoStack.size();
+        type(t.field, QString::fromLatin1(t.text));
+        EXPECT_NEAR(refl().*t.key, t.want, 1e-12) << t.text;
+        EXPECT_EQ(st().canvas.undoStack.size(), steps + 1) << t.text;
+    }
+    // Position in output pixels (1280 × 720 here): X 640 puts the left at half the width.
+    type(3, QStringLiteral("640"));
+    EXPECT_NEAR(0.1 + refl().dx, 0.5, 1e-9);
+    type(5, QStringLiteral("72"));
+    EXPECT_NEAR(refl().dy, 72.0 / st().outH(), 1e-9);
+    EXPECT_TRUE(waitUntil([&] { return previewFake.count("setWindowReflection") >= 6; })) << "each set is sent";
+
+    // "Reset" of the place keeps the look.
+    refl().pin = std::vector<double>{0.1, 0, 0, 0, 0, 0, 0, 0};
+    rebuild();
+    QPushButton* reset = nullptr;
+    for (QPushButton* b : panel->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Reset") && !reset)
+            reset = b;
+    ASSERT_NE(reset, nullptr);
+    reset->click();
+    EXPECT_DOUBLE_EQ(refl().dx, 0);
+    EXPECT_DOUBLE_EQ(refl().dy, 0);
+    EXPECT_DOUBLE_EQ(refl().zoom, 1);
+    EXPECT_FALSE(refl().pin.has_value());
+    EXPECT_DOUBLE_EQ(refl().strength, 1);
+    EXPECT_DOUBLE_EQ(refl().fade, 0.05);
+    EXPECT_DOUBLE_EQ(refl().blur, 0.25);
+
+    // As the operator sees it.
+    refl().fade = 0.6;
+    refl().strength = 0.45;
+    rebuild();
+    saveShot(*panel, "reflection_panel.png");
+
+    // A missing target is named so; locked, the rows below the strip take nothing.
+    refl().target = 7;
+    refl().locked = true;
+    rebuild();
+    EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("reflTarget"))->text(), QStringLiteral("Missing"));
+    EXPECT_TRUE(panel->findChild<QWidget*>(QStringLiteral("reflPanelBody"))->testAttribute(Qt::WA_TransparentForMouseEvents));
+    type(0, QStringLiteral("20"));
+    EXPECT_DOUBLE_EQ(refl().strength, 0.45);
+    // Nothing selected: an empty panel.
+    st().selWindow = 1;
+    rebuild();
+    EXPECT_TRUE(fields().isEmpty());
 }
 
 TEST(CanvasPanelControls, RowsGiveNumbersTheRoomAndTheFitStripLightsItsMode)
@@ -3230,6 +3679,87 @@ TEST_F(CanvasOnXvfb, CtrlHeldPansAndTheMiddleButtonPans)
     xdotool(QStringList{QStringLiteral("mouseup"), QStringLiteral("2")});
     EXPECT_TRUE(waitUntil([&] { return !st().canvas.middlePanning; }));
     EXPECT_NEAR(st().canvas.panY, panY + 30, 0.5);
+}
+
+TEST_F(CanvasOnXvfb, CropAnEdgePullAPinnedCornerDragAReflectionAndItsFadeAndCtrlDragAPicture)
+{
+    open();
+    LiveScene& sc = scene(1);
+    sc.windows[0]->refl = LiveReflection();
+    sc.windows[0]->refl->target = 1;
+    sc.windows[0]->refl->dy = 0.02;
+    showStage(1);
+    // Where the item of `key` lies, in the work area's pixels (on whichever overlay shows it).
+    const auto itemAt = [&](const QString& key) -> std::optional<QPoint> {
+        area->build();
+        for (QWidget* w : area->findChildren<QWidget*>()) {
+            const auto* o = dynamic_cast<const PcOverlay*>(w);
+            for (const PcOverlayItem& i : o && o->isVisible() ? o->items() : std::vector<PcOverlayItem>())
+                if (i.key == key)
+                    return o->mapTo(area.get(), i.rect.center().toPoint());
+        }
+        return std::nullopt;
+    };
+    const auto xdrag = [&](QPoint from, QPoint by, bool ctrl) {
+        if (ctrl)
+            xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl")});
+        xdotool(moveTo(from) << QStringLiteral("mousedown") << QStringLiteral("1"));
+        for (int k = 1; k <= 5; ++k)
+            xdotool(moveTo(from + by * k / 5));
+        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        if (ctrl)
+            xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl")});
+    };
+    LiveSource& video = *sc.windows[1];
+
+    // Crop: the left edge of the green frame pulled right.
+    pc().layoutSelectBox(1);
+    PcCrop::setCropWin(pc(), 1);
+    std::optional<QPoint> edge = itemAt(QStringLiteral("cropgrab_1_0"));
+    ASSERT_TRUE(edge.has_value());
+    xdrag(*edge, QPoint(30, 0), false);
+    EXPECT_TRUE(waitUntil([&] { return video.cropL > 0.05; })) << video.cropL;
+    settle();
+    shot("crop_edge_pulled.png");
+    EXPECT_TRUE(waitUntil([&] { return stored().landscape.scenes[1].windows[1]->cropL > 0.05; })) << "saved at the end";
+    PcCrop::setCropWin(pc(), std::nullopt);
+
+    // A pinned corner of a box turned by 90°: pulled down, it moves along the box's own x.
+    video.boxRotDeg = 90;
+    st().canvas.pinEditBox = 1;
+    std::optional<QPoint> corner = itemAt(QStringLiteral("pincorner_1_0"));
+    ASSERT_TRUE(corner.has_value());
+    xdrag(*corner, QPoint(0, 20), false);
+    EXPECT_TRUE(waitUntil([&] { return video.pin && std::abs((*video.pin)[0]) > 0.02; }));
+    EXPECT_NEAR((*video.pin)[1], 0, 1e-6) << "not its y";
+    settle();
+    shot("pin_corner_pulled.png");
+    st().canvas.pinEditBox.reset();
+    video.boxRotDeg = 0;
+    video.pin.reset();
+
+    // The reflection dragged (selecting it), then its fade grip pulled down.
+    std::optional<QPoint> refl = itemAt(QStringLiteral("reflobj_0"));
+    ASSERT_TRUE(refl.has_value());
+    const double dx = sc.windows[0]->refl->dx;
+    xdrag(*refl, QPoint(40, 0), false);
+    EXPECT_TRUE(waitUntil([&] { return sc.windows[0]->refl->dx > dx + 0.02; }));
+    EXPECT_EQ(PcReflHandles::selected(pc()), 0);
+    const double fade = sc.windows[0]->refl->fade;
+    std::optional<QPoint> grip = itemAt(QStringLiteral("reflfade_0"));
+    ASSERT_TRUE(grip.has_value());
+    xdrag(*grip, QPoint(0, 15), false);
+    EXPECT_TRUE(waitUntil([&] { return sc.windows[0]->refl->fade > fade + 0.05; }));
+    settle();
+    shot("reflection_dragged.png");
+
+    // Ctrl + drag on the selected box moves its picture, not the box.
+    pc().layoutSelectBox(1);
+    const SceneRect box = (*sc.customRects)[1];
+    const QPoint inside = onCanvas(box.x * 0.9 + 0.05 + box.w * 0.9 / 2, box.y * 0.9 + 0.1 + box.h * 0.9 / 2);
+    xdrag(inside, QPoint(30, 0), true);
+    EXPECT_TRUE(waitUntil([&] { return video.offX > 0.01; })) << video.offX;
+    EXPECT_NEAR((*sc.customRects)[1].x, box.x, 1e-9) << "the box stays";
 }
 
 TEST_F(CanvasOnXvfb, AWheelNotchOnACanvasCornerKeepsItUnderThePointer)

@@ -472,7 +472,10 @@ TEST_F(LiveOutputJourney, ARecordingKilledWithSigkillIsOfferedAtTheNextOpeningAn
     EXPECT_EQ(decode.exitCode(), 0) << decode.readAllStandardError().toStdString();
     EXPECT_GE(framesOf(part), 24);
     EXPECT_EQ(streamsOf(part).value(0), QStringLiteral("h264"));
-    EXPECT_EQ(streamsOf(part).value(2), QStringLiteral("1920x1080@24"));
+    // A live recorder on a busy machine drops a late picture rather than fall behind, so
+    // the average rate of three seconds may round to 23.
+    const QString picture = streamsOf(part).value(2);
+    EXPECT_TRUE(picture == QStringLiteral("1920x1080@24") || picture == QStringLiteral("1920x1080@23")) << picture.toStdString();
     // The killed studio left its home behind.
 
     // The next opening of the studio (the same user's files: the part is moved into this

@@ -32,15 +32,6 @@ protected:
         static Json none;
         return none;
     }
-    template <typename T>
-    T* inRow(const char* label)
-    {
-        for (auto* l : ws()->findChildren<QLabel*>())
-            if (l->text() == label)
-                return l->parentWidget()->findChild<T*>();
-        return nullptr;
-    }
-    void advanced() { ws()->findChild<ZqSegmented*>()->tapped(true); }
 };
 
 } // namespace

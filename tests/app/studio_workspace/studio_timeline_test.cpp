@@ -4,6 +4,8 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "app/screens/live_studio_workspace/studio_timeline.h"
 #include "support/run_task.h"
@@ -141,4 +143,29 @@ TEST_F(StudioTimelineTest, ALightKeyOfAnUnnamedLightIsALightKeyAndTheScaleStaysI
     for (int i = 0; i < 50; ++i)
         tl().zoom(1000);
     EXPECT_EQ(tl().pxPerSec(), 20);
+}
+
+TEST_F(StudioTimelineTest, TracksBeyondTheStripScrollWithTheirLabels)
+{
+    ws()->edit([this] {
+        for (const char* id : {"light_2", "light_3", "light_4"})
+            ws()->asset()["lights"].push_back({{"id", id}, {"name", std::string("Lamp ") + id}, {"pos", {0, 2, 1}}});
+    });
+    testsupport::spin(10);
+    auto* tracksArea = ws()->findChild<QScrollArea*>("trackScroll");
+    auto* labels = ws()->findChild<QWidget*>("trackLabels");
+    ASSERT_TRUE(tracksArea && labels);
+    QScrollBar* bar = tracksArea->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "six tracks do not fit the strip";
+    bar->setValue(bar->maximum());
+    QLabel* last = nullptr;
+    for (auto* l : labels->findChildren<QLabel*>())
+        if (l->text() == "Lamp light_4")
+            last = l;
+    ASSERT_TRUE(last);
+    const QWidget* labelView = labels->parentWidget();
+    const int labelBottom = last->parentWidget()->mapTo(labelView, QPoint(0, last->parentWidget()->height())).y();
+    const int trackBottom = tracksArea->widget()->height() - bar->value();
+    EXPECT_LE(labelBottom, labelView->height()) << "the last label row is in view";
+    EXPECT_EQ(labelBottom, trackBottom) << "and level with its track";
 }

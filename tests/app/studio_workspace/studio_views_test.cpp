@@ -46,15 +46,6 @@ protected:
     }
     StudioViews& views() { return ws()->views(); }
     Json& shots() { return ws()->asset()["shots"]; }
-    // The control of the panel row with this label.
-    template <typename T>
-    T* inRow(const char* label)
-    {
-        for (auto* l : ws()->findChildren<QLabel*>())
-            if (l->text() == label)
-                return l->parentWidget()->findChild<T*>();
-        return nullptr;
-    }
     QString tip(const QString& id)
     {
         auto* tile = ws()->viewsStripSlot()->findChild<QWidget*>(QStringLiteral("viewTile_") + id);
@@ -169,15 +160,18 @@ TEST_F(StudioViewsTest, TheViewPanelEditsOneStepEachAndTheLensOnlyInAdvanced)
     EXPECT_FALSE(ws()->model().playing);
 }
 
-TEST_F(StudioViewsTest, UpdateToThisCameraStoresTheShownPoseWhileItEases)
+TEST_F(StudioViewsTest, GoingToAViewStopsPlaybackAndUpdateStoresTheShownPoseWhileItEases)
 {
+    ws()->model().play();
+    ASSERT_TRUE(ws()->model().playing);
+    views().goView("side");
+    EXPECT_FALSE(ws()->model().playing);
     views().goView("close");
     ws()->model().zoom(2.0);  // the goal moves; the shown camera eases toward it
     ws()->tickForTesting();
     const Json shown = ws()->model().cur.pose();
     ASSERT_NE(shown, ws()->model().goal.pose());
-    for (auto* b : ws()->findChildren<QPushButton*>())
-        if (b->text() == "Update to this camera")
-            b->click();
+    ASSERT_TRUE(buttonNamed("Update to this camera"));
+    buttonNamed("Update to this camera")->click();
     EXPECT_EQ(shots()[1]["pos"], shown["pos"]);
 }

@@ -6,11 +6,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include "app/screens/live_studio_workspace/live_studio_workspace.h"
 #include "app/services/live/live_studio_service.h"
 #include "app/utils/json_reader.h"
+#include "app/widgets/desk/zq_segmented.h"
 #include "app/widgets/navigator.h"
 #include "engine_qt/embedding.h"
 #include "support/event_wait.h"
@@ -92,6 +95,23 @@ public:
         const auto* text = map && it != map->end() ? it->second.getIf<std::string>() : nullptr;
         return text ? readJson(*text, kJsonFileCap).value_or(Json()) : Json();
     }
+    // The control in the first row with this label that has one (the nth such row).
+    template <typename T>
+    T* inRow(const QString& label, int nth = 0)
+    {
+        for (auto* l : ws()->findChildren<QLabel*>())
+            if (l->text() == label && l->parentWidget()->findChild<T*>() && nth-- == 0)
+                return l->parentWidget()->findChild<T*>();
+        return nullptr;
+    }
+    QPushButton* buttonNamed(const QString& text)
+    {
+        for (auto* b : ws()->findChildren<QPushButton*>())
+            if (b->text() == text)
+                return b;
+        return nullptr;
+    }
+    void advanced() { ws()->findChild<ZqSegmented*>()->tapped(true); }
     void moveName(double x)
     {
         ws()->edit([this, x] { ws()->asset()["lights"][0]["pos"][0] = x; }, QStringLiteral("light_1.x"));

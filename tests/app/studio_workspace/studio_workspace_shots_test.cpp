@@ -3,12 +3,18 @@
 // "Save changes?" dialog. Pictures in <build>/screenshots/studio_workspace_*.png.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
 #include <QLinearGradient>
+#include <QCursor>
+#include <QMenu>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "app/screens/live_studio_workspace/studio_viewport.h"
+#include "app/screens/live_studio_workspace/studio_look_panel.h"
 #include "app/screens/live_studio_workspace/studio_lights_panel.h"
 #include "app/screens/live_studio_workspace/studio_timeline.h"
 #include "app/screens/live_studio_workspace/studio_views.h"
@@ -55,7 +61,26 @@ private:
     engine::TextureVariant texture_{engine::PixelBufferTexture([this](size_t, size_t) { return &buffer_; })};
 };
 
-class StudioWorkspaceShots : public StudioWorkspaceFixture {};
+class StudioWorkspaceShots : public StudioWorkspaceFixture {
+protected:
+    // The right-hand panel scrolled to its end (long Advanced blocks).
+    void scrollPanelToEnd()
+    {
+        testsupport::spin(20);
+        for (auto* area : ws()->findChildren<QScrollArea*>())
+            if (area->widget() && area->widget()->findChild<QWidget*>("studioMore"))
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        testsupport::spin(20);
+    }
+    template <typename T>
+    T* shownTopLevel()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
+                return t;
+        return nullptr;
+    }
+};
 
 } // namespace
 
@@ -79,16 +104,46 @@ TEST_F(StudioWorkspaceShots, TheWorkspaceInItsStatesShotsOnXvfb)
     EXPECT_TRUE(testsupport::saveShot(&nav, "studio_workspace_loading"));
 
     ws()->model().engineState = "ready";
+    ws()->model().asset["objectNames"] = Json::array({"Backdrop", "Desk", "Floor", "Logo wall", "Screen frame"});
+    ws()->edit([this] {
+        ws()->asset()["groups"] = Json::array({{{"name", "Desk trim"}, {"strength", 1.2}}, {{"name", "Logo"}},
+                                               {{"name", "Ceiling ring"}, {"strength", 2.0}}});
+        ws()->asset()["hidden"] = Json::array({"Screen frame"});
+    });
+    ws()->look().applyTheme("Blue news");
+    ws()->select(Sel::Object, "Desk");
+    ws()->model().objectHit = StudioVec3{0.2, 0.9, 0.3};
+    ws()->rebuildNow();
+    EXPECT_TRUE(testsupport::saveShot(&nav, "studio_workspace_look_simple"));
+
     ws()->setTab(LiveStudioWorkspace::Tab::People);
     ws()->select(Sel::Slot, "anchor_1");
     ws()->edit([this] { ws()->asset()["name"] = "News Set"; });
     EXPECT_TRUE(testsupport::saveShot(&nav, "studio_workspace_people"));
+
+    ws()->setTab(LiveStudioWorkspace::Tab::Lights);
+    ws()->lights().applyPreset("studio");
+    ws()->select(Sel::Light, "light_1");
+    EXPECT_TRUE(testsupport::saveShot(&nav, "studio_workspace_lights_simple"));
 
     ws()->setTab(LiveStudioWorkspace::Tab::Camera);
     ws()->views().goView("close");
     EXPECT_TRUE(testsupport::saveShot(&nav, "studio_workspace_camera_simple"));
     ws()->findChild<ZqSegmented*>()->tapped(true);
     EXPECT_TRUE(testsupport::saveShot(&nav, "studio_workspace_camera_advanced"));
+
+    ws()->setTab(LiveStudioWorkspace::Tab::Look);
+    ws()->select(Sel::Object, "Desk");
+    EXPECT_TRUE(testsupport::saveShot(&nav, "studio_workspace_look_advanced"));
+    scrollPanelToEnd();
+    EXPECT_TRUE(testsupport::saveShot(&nav, "studio_workspace_look_objects"));
+
+    ws()->setTab(LiveStudioWorkspace::Tab::People);
+    ws()->select(Sel::Slot, "anchor_1");
+    scrollPanelToEnd();
+    EXPECT_TRUE(testsupport::saveShot(&nav, "studio_workspace_people_advanced"));
+    ws()->select(Sel::Slot, "screen_1");
+    EXPECT_TRUE(testsupport::saveShot(&nav, "studio_workspace_people_screen"));
 
     // The timeline with three tracks, keys of each ease, and a selected camera key.
     ws()->model().playhead = 2.0;
@@ -102,9 +157,41 @@ TEST_F(StudioWorkspaceShots, TheWorkspaceInItsStatesShotsOnXvfb)
     ws()->timeline().addKey("cam");
     EXPECT_TRUE(testsupport::saveShot(&nav, "studio_workspace_timeline_key"));
 
+    // The key menu over the timeline, then the quick-motion dialog; both left unanswered.
+    QCursor::setPos(nav.mapToGlobal(QPoint(700, 820)));
+    auto menuAsked = ws()->timeline().keyMenu("cam", 1);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownTopLevel<QMenu>() != nullptr; }));
+    testsupport::spin(100);
+    EXPECT_TRUE(testsupport::saveRootShot("studio_workspace_key_menu"));
+    shownTopLevel<QMenu>()->close();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownTopLevel<QMenu>() == nullptr; }));
+
+    auto quickAsked = ws()->timeline().quickMotion();
+    QWidget* dialog = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        for (QWidget* w : QApplication::allWidgets())
+            if (w->isVisible() && w->inherits("ZqDialog"))
+                dialog = w;
+        return dialog != nullptr;
+    }));
+    testsupport::spin(150);
+    EXPECT_TRUE(testsupport::saveRootShot("studio_workspace_quick_motion"));
+    for (auto* b : dialog->findChildren<QAbstractButton*>())
+        if (b->text() == "Cancel")
+            b->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !dialog->isVisible(); }));
+
     ws()->setTab(LiveStudioWorkspace::Tab::Lights);
     ws()->lights().applyPreset("studio");
     EXPECT_TRUE(testsupport::saveShot(&nav, "studio_workspace_lights_circle"));
+
+    // More tracks than the strip holds, scrolled to the last one.
+    ws()->edit([this] { ws()->asset()["lights"].push_back({{"id", "light_4"}, {"name", "Rim"}, {"pos", {0, 2, -2}}}); });
+    testsupport::spin(20);
+    if (auto* tracks = ws()->findChild<QScrollArea*>("trackScroll"))
+        tracks->verticalScrollBar()->setValue(tracks->verticalScrollBar()->maximum());
+    testsupport::spin(20);
+    EXPECT_TRUE(testsupport::saveShot(&nav, "studio_workspace_timeline_scrolled"));
 
     ws()->model().engineState = "error";
     ws()->setTab(LiveStudioWorkspace::Tab::Lights);

@@ -1,6 +1,8 @@
 // The whole call on this machine: the call page, the real live plug-in with its WebRTC
 // transport, the fake video-call server and one guest in the process playing the guest
 // page (join, offer, candidates, control texts). ICE stays on 127.0.0.1.
+#include <algorithm>
+
 #include <QFile>
 #include <QPushButton>
 
@@ -48,15 +50,21 @@ public:
                 guest.restart();
                 offered_ = false;
                 ++reoffers;
-            }
+            } else if (s.type == "ctrl")
+                relayed_.push_back(s.data.dump());
         }
     }
+    // A control text that reached the guest, on its data channel or relayed by the server.
     bool heard(const std::string& piece)
     {
-        for (const std::string& t : guest.receivedTexts())
-            if (t.find(piece) != std::string::npos)
-                return true;
-        return false;
+        std::vector<std::string> texts = guest.receivedTexts();
+        texts.insert(texts.end(), relayed_.begin(), relayed_.end());
+        return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(piece) != std::string::npos; });
+    }
+    bool heardOnChannel(const std::string& piece)
+    {
+        const std::vector<std::string> texts = guest.receivedTexts();
+        return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(piece) != std::string::npos; });
     }
 
     testsupport::LoopbackGuest guest{true};
@@ -67,6 +75,7 @@ private:
     std::string peer_;
     bool offered_ = false;
     std::size_t seen_ = 0;
+    std::vector<std::string> relayed_;
 };
 
 class CallLoopback : public ::testing::Test {
@@ -101,6 +110,14 @@ public:
         call.reset();
         embedding.shutdown();
     }
+    // The tile's picture on screen (a rebuilt grid can leave the old one about, hidden).
+    engine_qt::TextureView* shownPicture() const
+    {
+        for (engine_qt::TextureView* view : screen->findChildren<engine_qt::TextureView*>(QStringLiteral("guestPicture")))
+            if (view->isVisible())
+                return view;
+        return nullptr;
+    }
     QPushButton* button(const QString& name) const
     {
         for (QPushButton* b : screen->findChildren<QPushButton*>())
@@ -118,7 +135,7 @@ public:
     OJson backend{{"status", true}, {"base_url", ""}, {"token", "APP-TOKEN-secret"}, {"room_id", "r-backend"}};
 };
 
-TEST_F(CallLoopback, AGuestJoinsIsAdmittedAndItsPictureReachesTheTile)
+TEST_F(CallLoopback, AGuestIsAdmittedGoesLiveFollowsTheControlsAndReconnects)
 {
     screen = std::make_unique<VideoCallScreen>(call.get());
     screen->resize(1280, 760);
@@ -131,11 +148,18 @@ TEST_F(CallLoopback, AGuestJoinsIsAdmittedAndItsPictureReachesTheTile)
     ASSERT_TRUE(waitUntil([&] { return call->guests[0].hasLink(); }, 15000));
 
     ASSERT_TRUE(waitUntil([&] { return VideoCallServiceProbe::wsJoined(*call); }, 15000));
-    GuestPage page(*server, server->guestJoin(call->guests[0].inviteId.toStdString(), "Ann"));
+    const std::string peer = server->guestJoin(call->guests[0].inviteId.toStdString(), "Ann");
+    GuestPage page(*server, peer);
     // The server's nudge to read the room now that someone joined.
     run(VideoCallServiceProbe::poll(*call));
     ASSERT_TRUE(waitUntil([&] { return button(QStringLiteral("Admit")) != nullptr; }, 15000));
     button(QStringLiteral("Admit"))->click();
+    ASSERT_TRUE(waitUntil([&] {
+        const Json body = server->last("host_control").body;
+        return body.is_object() && body.value("cmd", "") == "admit";
+    }, 15000));
+    // The room state the server reports once it let the guest in.
+    VideoCallServiceProbe::applyState(*call, Json{{"guests", Json::array({Json{{"id", peer}, {"state", "live"}}})}});
 
     // Offer, answer and candidates until the tile shows the guest's picture.
     engine_qt::TextureView* picture = nullptr;
@@ -156,6 +180,40 @@ TEST_F(CallLoopback, AGuestJoinsIsAdmittedAndItsPictureReachesTheTile)
             light = qGray(frame.pixel(x, y)) > 150;
     EXPECT_TRUE(light);
     EXPECT_TRUE(testsupport::saveShot(screen.get(), QStringLiteral("video_call_live_guest")));
+    EXPECT_EQ(button(QStringLiteral("Admit")), nullptr) << "a live guest is not admitted again";
+
+    // The guest was told the largest picture and the codec to send.
+    EXPECT_TRUE(waitUntil([&] {
+        page.pump();
+        return page.heard("\"t\":\"cap\"");
+    }, 15000));
+
+    // The guest mutes itself on its data channel: the tile offers "Unmute".
+    ASSERT_TRUE(waitUntil([&] {
+        page.pump();
+        return page.guest.channelOpen() && page.guest.send(R"({"t":"mic","v":false})");
+    }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return button(QStringLiteral("Unmute")) != nullptr; }, 15000));
+    EXPECT_TRUE(call->guests[0].muted);
+
+    // Locking the microphone reaches the guest on the data channel.
+    ASSERT_TRUE(button(QStringLiteral("Lock mic")));
+    button(QStringLiteral("Lock mic"))->click();
+    EXPECT_TRUE(waitUntil([&] { return page.heardOnChannel(R"({"t":"mute","v":true})"); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return button(QStringLiteral("Mic locked — tap to unlock")) != nullptr; }, 5000));
+    ASSERT_TRUE(button(QStringLiteral("Unmute")));
+    EXPECT_FALSE(button(QStringLiteral("Unmute"))->isEnabled());
+
+    // Reconnecting: the guest offers again on a fresh peer connection and is live again.
+    button(QStringLiteral("Reconnect this guest"))->click();
+    ASSERT_TRUE(waitUntil([&] {
+        page.pump();
+        picture = shownPicture();
+        return page.reoffers == 1 && call->guests[0].iceState == QLatin1String("connected") && call->guests[0].hasPicture() &&
+               picture && picture->isVisible() && picture->framesShown() >= 1;
+    }, 60000)) << "reoffers " << page.reoffers << ", ice " << call->guests[0].iceState.toStdString() << ", texture "
+               << call->guests[0].textureId << ", " << call->guests[0].videoW << "x" << call->guests[0].videoH << ", frames "
+               << (picture ? picture->framesShown() : -1) << ", visible " << (picture && picture->isVisible());
 
     // Ending the call from the page.
     const QString session = AppDirs::files() + QStringLiteral("/tarnwick_videocall_session.json");

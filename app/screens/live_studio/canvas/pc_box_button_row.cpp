@@ -41,9 +41,15 @@ bool framed(const LiveScene& scene)
     return scene.framePath && !scene.framePath->isEmpty();
 }
 
-// One rounded 18 px badge: its fill, a painted icon, a tooltip and a tap (none: inert).
-PcOverlayItem badge(const QString& key, QColor fill, std::function<void(QPainter&, const QRectF&)> icon,
-                    const QString& tooltip, std::function<void()> tap)
+
+
+} // namespace pc_box_button_row_parts
+} // namespace
+
+namespace pbr = pc_box_button_row_parts;
+
+PcOverlayItem PcBoxButtonRow::badge(const QString& key, QColor fill, std::function<void(QPainter&, const QRectF&)> icon,
+                                    const QString& tooltip, std::function<void()> tap)
 {
     PcOverlayItem item;
     item.key = key;
@@ -62,22 +68,6 @@ PcOverlayItem badge(const QString& key, QColor fill, std::function<void(QPainter
     }
     return item;
 }
-
-void waterDrop(QPainter& p, const QRectF& r, QColor ink)
-{
-    const QPointF c = r.center();
-    QPainterPath drop;
-    drop.moveTo(c.x(), c.y() - 5.5);
-    drop.cubicTo(c.x() + 1.5, c.y() - 2.5, c.x() + 4, c.y() - 0.5, c.x() + 4, c.y() + 1.8);
-    drop.arcTo(QRectF(c.x() - 4, c.y() - 2.2, 8, 8), 0, -180);
-    drop.cubicTo(c.x() - 4, c.y() - 0.5, c.x() - 1.5, c.y() - 2.5, c.x(), c.y() - 5.5);
-    p.fillPath(drop, ink);
-}
-
-} // namespace pc_box_button_row_parts
-} // namespace
-
-namespace pbr = pc_box_button_row_parts;
 
 PcBoxButtonRow::Place PcBoxButtonRow::place(int badges, const QRectF& box, double W, double H)
 {
@@ -114,7 +104,7 @@ std::vector<PcOverlayItem> PcBoxButtonRow::build(PcLayout& layout, int index, co
     PcLayout* pc = &layout;
     const QString n = QString::number(index);
 
-    PcOverlayItem tag = pbr::badge(QStringLiteral("boxrow_s_") + n, accent, [](QPainter& p, const QRectF& r) {
+    PcOverlayItem tag = badge(QStringLiteral("boxrow_s_") + n, accent, [](QPainter& p, const QRectF& r) {
         QFont font;
         font.setPixelSize(11);
         font.setWeight(QFont::ExtraBold);
@@ -128,7 +118,7 @@ std::vector<PcOverlayItem> PcBoxButtonRow::build(PcLayout& layout, int index, co
                                            isLocked, 0, 0, W, H));
     if (source && !isLocked) {
         const bool panning = layout.edit().picturePanBox == index;
-        row.push_back(pbr::badge(
+        row.push_back(badge(
             QStringLiteral("boxrow_pan_") + n, panning ? QColor::fromRgba(0xFF22C55E) : pbr::kIdle,
             [](QPainter& p, const QRectF& r) { PcGlyphs::hand(p, r, 11, Qt::white); },
             panning ? QObject::tr("Move the box") : QObject::tr("Move the picture inside"), [pc, index] {
@@ -141,7 +131,7 @@ std::vector<PcOverlayItem> PcBoxButtonRow::build(PcLayout& layout, int index, co
             const bool can = canLayerStep(layout, index, up);
             const ZqIcon icon(up ? ZqIcon::Glyph::arrowUp : ZqIcon::Glyph::arrowDown);
             const QColor ink(255, 255, 255, can ? 255 : 89);
-            row.push_back(pbr::badge(
+            row.push_back(badge(
                 QString::fromLatin1(up ? "boxrow_up_" : "boxrow_down_") + n, pbr::kIdle,
                 [icon, ink](QPainter& p, const QRectF& r) { icon.paint(p, r, 11, ink); },
                 up ? QObject::tr("Layer up") : QObject::tr("Layer down"),
@@ -151,14 +141,14 @@ std::vector<PcOverlayItem> PcBoxButtonRow::build(PcLayout& layout, int index, co
     if (source && !isLocked && PcReflections::canReflect(*scene->windows[static_cast<std::size_t>(index)])
         && PcReflections::hasTarget(*scene, index)) {
         const bool has = scene->windows[static_cast<std::size_t>(index)]->refl.has_value();
-        row.push_back(pbr::badge(QStringLiteral("boxrefl_") + n, has ? QColor::fromRgba(0xFF06B6D4) : pbr::kIdle,
-                                 [](QPainter& p, const QRectF& r) { pbr::waterDrop(p, r, Qt::white); },
+        row.push_back(badge(QStringLiteral("boxrefl_") + n, has ? QColor::fromRgba(0xFF06B6D4) : pbr::kIdle,
+                                 [](QPainter& p, const QRectF& r) { PcGlyphs::drop(p, r, 11, Qt::white); },
                                  QObject::tr("Reflection"),
                                  [pc, index] { PcReflections::pick(*pc, index, QCursor::pos(), nullptr); }));
     }
     if (!isLocked) {
         const ZqIcon bin(ZqIcon::Glyph::trash);
-        row.push_back(pbr::badge(QStringLiteral("boxrow_del_") + n, QColor::fromRgba(0xFFDC2626),
+        row.push_back(badge(QStringLiteral("boxrow_del_") + n, QColor::fromRgba(0xFFDC2626),
                                  [bin](QPainter& p, const QRectF& r) { bin.paint(p, r, 12, Qt::white); },
                                  QObject::tr("Delete"), [pc, index] {
                                      pc->state().selText.reset();

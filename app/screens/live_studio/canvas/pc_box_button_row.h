@@ -5,11 +5,16 @@
 
 #include "app/screens/live_studio/canvas/pc_overlay_item.h"
 
+#include <QColor>
 #include <QRectF>
+#include <QString>
+
+#include <functional>
 
 #include <vector>
 
 class LiveScene;
+class QPainter;
 class PcLayout;
 
 class PcBoxButtonRow {
@@ -22,6 +27,9 @@ public:
         double top = 0;
         bool below = false;   // the row went under the box (a fit bar there moves down)
     };
+    // One rounded badge at (0, 0): its fill, a painted icon, a tooltip and a tap (none: inert).
+    static PcOverlayItem badge(const QString& key, QColor fill, std::function<void(QPainter&, const QRectF&)> icon,
+                               const QString& tooltip, std::function<void()> tap);
     // Where a row of `badges` goes for a box on a W × H canvas (px): inside its top-left
     // corner when it fits, else above it, else below it; always kept on the canvas.
     static Place place(int badges, const QRectF& box, double W, double H);

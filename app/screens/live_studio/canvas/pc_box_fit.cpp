@@ -85,6 +85,12 @@ QCoro::Task<std::optional<QSize>> PcBoxFit::pictureSize(QString path)
     co_return co_await reading;
 }
 
+std::optional<double> PcBoxFit::knownShape(const QString& path) const
+{
+    const auto found = shapeCache_.find(path);
+    return found != shapeCache_.end() ? std::optional<double>(found->second) : std::nullopt;
+}
+
 QCoro::Task<std::optional<double>> PcBoxFit::pathShape(QString path, bool video)
 {
     if (const auto found = shapeCache_.find(path); found != shapeCache_.end())

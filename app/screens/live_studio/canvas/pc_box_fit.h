@@ -11,6 +11,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 
 class LiveSource;
 class PcLayout;
@@ -35,6 +36,11 @@ public:
 
     // Width ÷ height of a file, kept for the desk's life once known.
     QCoro::Task<std::optional<double>> pathShape(QString path, bool video);
+    // The kept shape of a file, once measured.
+    std::optional<double> knownShape(const QString& path) const;
+    // Notes that a probe of `path` started; false when one already did (a failed probe
+    // is not tried again while the desk lives).
+    bool markProbed(const QString& path) { return shapeProbed_.insert(path).second; }
     // The most common shape (two decimals) of a playlist's first 12 clips.
     QCoro::Task<std::optional<double>> playlistShape(QStringList clips);
     // Fits box `index` of the edited scene to its source; applied only when the same
@@ -53,5 +59,6 @@ public:
 private:
     PcLayout& layout_;
     std::map<QString, double> shapeCache_;
+    std::set<QString> shapeProbed_;
     int fitsDone_ = 0;
 };

@@ -1,8 +1,10 @@
 #include "app/screens/live_studio/canvas/pc_box_handles.h"
 #include "app/screens/live_studio/canvas/pc_box_button_row.h"
 #include "app/screens/live_studio/canvas/pc_corner_pin.h"
+#include "app/screens/live_studio/canvas/pc_crop.h"
 #include "app/screens/live_studio/canvas/pc_fit_bar.h"
 #include "app/screens/live_studio/canvas/pc_picture_pan.h"
+#include "app/screens/live_studio/canvas/pc_refl_handles.h"
 
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
@@ -522,11 +524,27 @@ PcBoxHandles::Lists PcBoxHandles::build(PcLayout& layout, double W, double H)
         if (selected) {
             bool rowBelow = false;
             std::vector<PcOverlayItem> row = PcBoxButtonRow::build(layout, i, box, W, H, &rowBelow);
+            QRectF rowRect;
+            for (const PcOverlayItem& badge : row)
+                rowRect = rowRect.united(badge.rect);
             std::move(row.begin(), row.end(), std::back_inserter(out.front));
             if (!saved.pinned && !crop && pbh::holdsSource(*scene, i)) {
                 const LiveSource& source = *scene->windows[static_cast<std::size_t>(i)];
                 std::vector<PcOverlayItem> bar = PcFitBar::build(layout, i, source, PcFitBar::place(box, W, H, rowBelow));
                 std::move(bar.begin(), bar.end(), std::back_inserter(out.front));
+            }
+            if (!saved.pinned && pbh::holdsSource(*scene, i)) {
+                std::vector<PcOverlayItem> cropping = PcCrop::ui(layout, i, box, W, H);
+                std::move(cropping.begin(), cropping.end(), std::back_inserter(out.front));
+                if (!pinEdit && PcCrop::canCrop(*scene->windows[static_cast<std::size_t>(i)]) && box.width() >= PcCrop::kMinW
+                    && box.height() >= PcCrop::kMinH)
+                {
+                    PcOverlayItem toggle = PcCrop::toggle(layout, i, box, W, H);
+                    // On a narrow box the row reaches the corner: the toggle goes under it.
+                    if (toggle.rect.intersects(rowRect.adjusted(-4, -4, 4, 4)))
+                        toggle.rect.moveTop(std::min(rowRect.bottom() + 6, std::max(H - toggle.rect.height(), 0.0)));
+                    out.front.push_back(std::move(toggle));
+                }
             }
         }
         if (!selected || saved.pinned || crop)
@@ -559,6 +577,13 @@ PcBoxHandles::Lists PcBoxHandles::build(PcLayout& layout, double W, double H)
             };
         }
         std::move(edges.begin(), edges.end(), std::back_inserter(out.front));
+    }
+    // Reflections lie above every box body; the selected one's handles above the box tools.
+    if (studio) {
+        std::vector<PcOverlayItem> refl = PcReflHandles::objects(layout, W, H);
+        std::move(refl.begin(), refl.end(), std::back_inserter(out.back));
+        std::vector<PcOverlayItem> sel = PcReflHandles::selUi(layout, W, H);
+        std::move(sel.begin(), sel.end(), std::back_inserter(out.front));
     }
     return out;
 }

@@ -4,6 +4,7 @@
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/canvas_edit_state.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/canvas/pc_crop.h"
 #include "app/screens/live_studio/canvas/pc_glyphs.h"
 #include "app/screens/live_studio/canvas/pc_window_boxes.h"
 #include "app/screens/live_studio/live_studio_state.h"
@@ -53,7 +54,8 @@ QString PcBoxMenu::sourceLabel(const LiveSource& source)
 
 std::vector<PcBoxMenuEntry> PcBoxMenu::entries(const LiveScene& scene, const std::vector<int>& under,
                                                std::optional<int> selected,
-                                               const std::function<QString(const LiveSource&)>& label)
+                                               const std::function<QString(const LiveSource&)>& label,
+                                               std::optional<int> cropBox)
 {
     std::vector<PcBoxMenuEntry> out;
     if (under.empty())
@@ -63,8 +65,17 @@ std::vector<PcBoxMenuEntry> PcBoxMenu::entries(const LiveScene& scene, const std
             return nullptr;
         return &*scene.windows[static_cast<std::size_t>(i)];
     };
-    if (sourceOf(under.front()))
-        out.push_back({PcBoxMenuEntry::Kind::settings, under.front(), QObject::tr("Box settings"), {}, false, false});
+    const int main = under.front();
+    const bool mainPinned = scene.customRects && main < static_cast<int>(scene.customRects->size())
+                            && (*scene.customRects)[static_cast<std::size_t>(main)].pinned;
+    if (const LiveSource* source = sourceOf(main)) {
+        out.push_back({PcBoxMenuEntry::Kind::settings, main, QObject::tr("Box settings"), {}, false, false});
+        if (!mainPinned && PcCrop::canCrop(*source)) {
+            PcBoxMenuEntry crop{PcBoxMenuEntry::Kind::crop, main, QObject::tr("Crop"), {}, false, false};
+            crop.cropping = cropBox == main;
+            out.push_back(std::move(crop));
+        }
+    }
     out.push_back({PcBoxMenuEntry::Kind::header, -1, QObject::tr("Select"), {}, false, false});
     for (int i : under) {
         PcBoxMenuEntry e;
@@ -86,7 +97,8 @@ QMenu* PcBoxMenu::open(PcLayout& layout, QWidget* parent, QPointF at, QPoint glo
     if (!scene)
         return nullptr;
     const std::vector<int> under = PcWindowBoxes::boxesAt(*scene, layout.state().portrait(), at, W, H);
-    const std::vector<PcBoxMenuEntry> list = entries(*scene, under, layout.state().selWindow, layout.sourceLabel);
+    const std::vector<PcBoxMenuEntry> list =
+        entries(*scene, under, layout.state().selWindow, layout.sourceLabel, layout.edit().cropBox);
     if (list.empty())
         return nullptr;
     auto* menu = new QMenu(parent);
@@ -127,6 +139,19 @@ QMenu* PcBoxMenu::open(PcLayout& layout, QWidget* parent, QPointF at, QPoint glo
                 pc->rebuild();
             }));
             menu->addSeparator();
+            break;
+        }
+        case PcBoxMenuEntry::Kind::crop: {
+            // Selects the box, then switches its crop mode on, or off when it is on.
+            QAction* a = menu->addAction(e.title);
+            a->setObjectName(QStringLiteral("pcBoxCrop"));
+            a->setCheckable(true);
+            a->setChecked(e.cropping);
+            const int box = e.box;
+            QObject::connect(a, &QAction::triggered, menu, apply([pc, box] {
+                pc->layoutSelectBox(box);
+                PcCrop::setCropWin(*pc, pc->edit().cropBox == box ? std::nullopt : std::optional<int>(box));
+            }));
             break;
         }
         case PcBoxMenuEntry::Kind::header:

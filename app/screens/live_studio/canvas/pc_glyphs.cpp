@@ -124,3 +124,33 @@ void PcGlyphs::hand(QPainter& p, const QRectF& box, double size, const QColor& i
     palm.lineTo(fx, r.top() + size * 0.55);
     p.drawPath(palm);
 }
+
+void PcGlyphs::drop(QPainter& p, const QRectF& box, double size, const QColor& ink)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    const double k = size / 11;
+    const QPointF c = box.center();
+    QPainterPath shape;
+    shape.moveTo(c.x(), c.y() - 5.5 * k);
+    shape.cubicTo(c.x() + 1.5 * k, c.y() - 2.5 * k, c.x() + 4 * k, c.y() - 0.5 * k, c.x() + 4 * k, c.y() + 1.8 * k);
+    shape.arcTo(QRectF(c.x() - 4 * k, c.y() - 2.2 * k, 8 * k, 8 * k), 0, -180);
+    shape.cubicTo(c.x() - 4 * k, c.y() - 0.5 * k, c.x() - 1.5 * k, c.y() - 2.5 * k, c.x(), c.y() - 5.5 * k);
+    p.fillPath(shape, ink);
+}
+
+void PcGlyphs::move(QPainter& p, const QRectF& box, double size, const QColor& ink)
+{
+    const QRectF r = pgl::square(box, size);
+    pgl::strokeWith(p, ink, size);
+    const QPointF c = r.center();
+    const double a = r.width() / 2;
+    const double head = r.width() * 0.22;
+    p.drawLine(QPointF(r.left(), c.y()), QPointF(r.right(), c.y()));
+    p.drawLine(QPointF(c.x(), r.top()), QPointF(c.x(), r.bottom()));
+    for (const QPointF dir : {QPointF(1, 0), QPointF(-1, 0), QPointF(0, 1), QPointF(0, -1)}) {
+        const QPointF tip = c + dir * a;
+        const QPointF side(dir.y(), dir.x());
+        p.drawLine(tip, tip - dir * head + side * head);
+        p.drawLine(tip, tip - dir * head - side * head);
+    }
+}

@@ -1,7 +1,8 @@
 #pragma once
 // Small line drawings the canvas's buttons carry that the desk's icon set lacks: the
 // open lock, the sliders of a settings button, the two-way arrow of a resize button, the
-// speaker with or without sound, the loop arrow and the tapping hand. Each is drawn
+// speaker with or without sound, the loop arrow, the tapping hand, the water drop of a
+// reflection and the four-way move arrows. Each is drawn
 // centred in `box`, `size` px square, in `ink`.
 
 #include <QColor>
@@ -17,4 +18,6 @@ public:
     static void speaker(QPainter& p, const QRectF& box, double size, const QColor& ink, bool sound);
     static void loop(QPainter& p, const QRectF& box, double size, const QColor& ink);
     static void hand(QPainter& p, const QRectF& box, double size, const QColor& ink);
+    static void drop(QPainter& p, const QRectF& box, double size, const QColor& ink);
+    static void move(QPainter& p, const QRectF& box, double size, const QColor& ink);
 };

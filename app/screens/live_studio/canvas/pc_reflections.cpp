@@ -4,6 +4,7 @@
 #include "app/screens/live_studio/canvas/canvas_edit_state.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_box_fit.h"
+#include "app/screens/live_studio/canvas/pc_refl_handles.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/services/live/live_preview_session.h"
@@ -139,7 +140,7 @@ void PcReflections::applyPick(PcLayout& layout, int index, int value)
     layout.rebuild();
     push(layout, index);
     // The reflection is selected for its panel and handles.
-    layout.state().desk.selectedRefl = index;
+    PcReflHandles::select(layout, index);
     layout.layoutChanged();
 }
 

@@ -4,6 +4,7 @@
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_box_source.h"
+#include "app/screens/live_studio/canvas/pc_glyphs.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/services/live/live_stream_service.h"
@@ -12,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -241,4 +243,40 @@ void PcSourceShapes::stretchSource(int window, QPointF delta, int sx, int sy, do
     }
     layout_.rebuild();
     layout_.pushSourceTransform(window, *src);
+}
+
+std::optional<PcOverlayItem> PcSourceShapes::hintChip(int window, const QRectF& box, bool freeSize)
+{
+    if (box.width() < 40 || box.height() < 28)
+        return std::nullopt;
+    const bool worded = box.width() >= 150;
+    const QString text = !worded ? QString() : freeSize ? QObject::tr("Pull an edge") : QObject::tr("Drag / pinch to size");
+    QFont font;
+    font.setPixelSize(10);
+    const double natural = 6 + 12 + (worded ? 4 + QFontMetricsF(font).horizontalAdvance(text) : 0) + 6;
+    PcOverlayItem chip;
+    chip.key = QStringLiteral("boxhint_%1").arg(window);
+    // With free size on, the corner handle sits at the top left: the chip starts beside it.
+    const double inset = freeSize ? 26 : 4;
+    chip.rect = QRectF(box.left() + inset, box.top() + 4, std::max(0.0, std::min(natural, box.width() - inset - 4)), 20);
+    chip.passThrough = true;
+    chip.paint = [text, font, freeSize](QPainter& p, const QRectF& r) {
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(r, 4, 4);
+        p.fillPath(path, QColor(0, 0, 0, 138));
+        const QRectF icon(r.left() + 6, r.center().y() - 6, 12, 12);
+        if (freeSize)
+            PcGlyphs::expand(p, icon, 12, Qt::white);
+        else
+            PcGlyphs::move(p, icon, 12, Qt::white);
+        if (text.isEmpty())
+            return;
+        p.setFont(font);
+        p.setPen(Qt::white);
+        const QRectF words(icon.right() + 4, r.top(), std::max(0.0, r.right() - 6 - icon.right() - 4), r.height());
+        p.drawText(words, Qt::AlignVCenter | Qt::AlignLeft,
+                   QFontMetricsF(font).elidedText(text, Qt::ElideRight, words.width()));
+    };
+    return chip;
 }

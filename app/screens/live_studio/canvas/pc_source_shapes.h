@@ -57,6 +57,10 @@ public:
     // sent to the program engine, not saved.
     void stretchSource(int window, QPointF delta, int sx, int sy, double W, double H);
 
+    // The chip on the selected box outside studio mode (box at `box`, canvas px): how to
+    // size it, "Pull an edge" while free size is on; none on a box under 40 × 28 px.
+    static std::optional<PcOverlayItem> hintChip(int window, const QRectF& box, bool freeSize);
+
 private:
     bool pollWanted() const;
 

@@ -276,6 +276,10 @@ std::vector<PcOverlayItem> PcWindowBoxes::build(PcLayout& layout, double W, doub
                 box.onDoubleClick = [&layout, i](QPointF, Qt::KeyboardModifiers) { layout.resetSource(i); };
             }
             items.push_back(std::move(box));
+            if (selectedWithSource && !handlesOnly && !s.desk.studioMode) {
+                if (std::optional<PcOverlayItem> chip = PcSourceShapes::hintChip(i, boxRect(i), layout.sourceShapes().freeSizeOn()))
+                    items.push_back(std::move(*chip));
+            }
             if (interactive && c.cropBox != i && layout.sourceShapes().freeSizeOn()) {
                 const QRectF whole = boxRect(i);
                 for (PcOverlayItem& handle : layout.sourceShapes().freeSizeHandles(i, whole.width(), whole.height())) {
