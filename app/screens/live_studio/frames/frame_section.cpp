@@ -12,12 +12,15 @@
 #include "app/widgets/desk/zq_switch_row.h"
 #include "app/widgets/desk/zq_tile.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
