@@ -44,10 +44,12 @@ TEST(FrameTimelineEdits, ADraggedGroupKeepsItsOffsetsAndTheDraggedTextSnapsToThe
     e.groupStart(scene, 0);
     EXPECT_TRUE(e.groupMove(scene, 0, 195, 3.0, 10));   // 1.95 s, 50 ms short of the head at 3 s
     EXPECT_EQ(timelineStarts(scene), (std::vector<int>{3000, 4500, 4000})) << "snapped; the pinned text stays";
+    e.groupMove(scene, 0, -150, 3.0, 10);
+    EXPECT_EQ(timelineStarts(scene), (std::vector<int>{1450, 2950, 4000})) << "away from the head the offsets hold";
     e.groupMove(scene, 0, 2000, 3.0, 10);
     EXPECT_EQ(timelineStarts(scene), (std::vector<int>{10000, 10000, 4000})) << "nothing past the length";
     e.groupMove(scene, 0, -5000, 3.0, 10);
-    EXPECT_EQ(timelineStarts(scene), (std::vector<int>{0, 1000, 4000})) << "nor below 0";
+    EXPECT_EQ(timelineStarts(scene), (std::vector<int>{0, 0, 4000})) << "nor below 0";
     e.groupEnd();
     EXPECT_FALSE(e.groupMove(scene, 0, 100, 3.0, 10)) << "no group after the end";
 
@@ -89,8 +91,8 @@ TEST(FrameTimelineEdits, StartHereMovesThePickedTextsAndRefusesFrameAndLockedOne
     FrameTimelineEdits e;
     EXPECT_EQ(e.startHere(scene, 2), std::nullopt) << "no current text: nothing";
     e.tapText(scene, 0, false);
-    e.tapText(scene, 1, true);
     e.tapText(scene, 3, true);
+    e.tapText(scene, 1, true);
     EXPECT_EQ(e.startHere(scene, 2.3456), std::nullopt);
     EXPECT_EQ(timelineStarts(scene), (std::vector<int>{2346, 2346, 900, 1200}));
     EXPECT_EQ(e.startHere(scene, 1, 2), QStringLiteral("This text belongs to the frame design."));
