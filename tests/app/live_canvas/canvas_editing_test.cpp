@@ -55,6 +55,8 @@
 #include "app/screens/live_studio/canvas/pc_box_fit.h"
 #include "app/screens/live_studio/frames/frame_placement.h"
 #include "app/screens/live_studio/frames/frame_section.h"
+#include "app/screens/live_studio/frames/frame_timeline_panel.h"
+#include "app/screens/live_studio/frames/frame_timeline_playback.h"
 #include "app/screens/live_studio/frames/scene_frame_data.h"
 #include "app/screens/live_studio/frames/scene_frame_overlay.h"
 #include "app/services/live/live_frame_store.h"
@@ -4435,4 +4437,53 @@ TEST_F(CanvasOnXvfb, TheFrameSectionForAVideoATemplateFrameAndAPhoto)
         host.adjustSize();
         saveShot(host, c.shot);
     }
+}
+
+TEST_F(CanvasOnXvfb, TheFrameTimelineWithPartsTextsBoxesAndAMarquee)
+{
+    open();
+    studio(1);
+    LiveScene& s = scene(1);
+    s.framePath = QStringLiteral("/clips/loop.mp4");
+    StudioData cut = SceneFrameOverlay::newComposite(*s.framePath, false, 10, true);
+    cut.fgSegments = {{0, 3}, {4, 7}, {8, 10}};
+    s.frameStudio = cut.toJson();
+    s.texts[0].inTimeMs = 1200;
+    s.texts[1].inTimeMs = 4500;
+    s.texts[1].pinned = true;
+    DeskState& d = st().desk;
+    d.tlSourceSec = 10;
+    d.tlLength = 8;
+    d.tlHead = 2.5;
+    d.tlPaused = true;
+    FrameTimelinePanel panel(pc());
+    panel.resize(1000, 260);
+    panel.show();
+    EXPECT_EQ(panel.readout(), QStringLiteral("2.50s / 8.00s"));
+    pc().playback().edits.picked = {0};
+    pc().playback().edits.marquee = QRectF(300, 40, 180, 40);
+    testsupport::spin(30);
+    saveShot(panel, "frame_timeline.png");
+
+    // A photo frame: a 10 s axis, no clip, the wheel does nothing.
+    s.frameStudio = SceneFrameOverlay::newComposite(*s.framePath, true, 0, false).toJson();
+    pc().playback().edits.marquee.reset();
+    EXPECT_FALSE(panel.hasClip());
+    EXPECT_DOUBLE_EQ(panel.shownLength(), 10);
+    EXPECT_EQ(panel.readout(), QStringLiteral("No frame clip"));
+    EXPECT_FALSE(sendWheel(panel, {600, 60}, 120, Qt::ControlModifier)) << "an inert wheel";
+}
+
+TEST_F(CanvasEditing, SpacePlaysTheFrameClipOnlyWhileTheTimelineHasALength)
+{
+    open();
+    studio(1);
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    st().desk.tlLength = 0;
+    st().desk.tlPaused = true;
+    EXPECT_FALSE(screen->hooks().desk.layoutKey(&space));
+    EXPECT_TRUE(st().desk.tlPaused);
+    st().desk.tlLength = 5;
+    EXPECT_TRUE(screen->hooks().desk.layoutKey(&space));
+    EXPECT_FALSE(st().desk.tlPaused);
 }

@@ -1,6 +1,7 @@
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/frames/frame_placement.h"
 #include "app/screens/live_studio/frames/frame_section.h"
+#include "app/screens/live_studio/frames/frame_timeline_panel.h"
 #include "app/widgets/desk/zq_section.h"
 #include "app/screens/live_studio/frames/frame_timeline_moves.h"
 #include "app/screens/live_studio/frames/frame_timeline_playback.h"
@@ -101,6 +102,8 @@ void PcLayout::attachDesk(DeskHooks& desk)
         LiveScene* scene = draft();
         if (slot == QLatin1String("pcLayoutProps") && scene && s.desk.frameSelected && !hasSelection())
             return FrameSection::build(*this, *scene, parent);
+        if (slot == QLatin1String("pcTimeline") && scene)
+            return new FrameTimelinePanel(*this, parent);
         return framePanel ? framePanel(slot, parent) : nullptr;
     };
     lpl::fillHook(desk.timelineOn, [this] { return timelineOn(); });
@@ -140,7 +143,15 @@ void PcLayout::attachDesk(DeskHooks& desk)
     desk.layoutKey = [this, before](QKeyEvent* event) {
         if ((before && before(event)) || historyKey(event))
             return true;
-        return state().desk.studioMode && timeline_->key(event, state().desk.timelineKeys, hasSelection());
+        if (!state().desk.studioMode)
+            return false;
+        // Space plays and pauses the frame clip while the timeline has a length.
+        if (event->type() == QEvent::KeyPress && event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier
+            && state().desk.tlLength > 0) {
+            playback_->play();
+            return true;
+        }
+        return timeline_->key(event, state().desk.timelineKeys, hasSelection());
     };
 }
 

@@ -8,6 +8,7 @@
 // One poll is in flight at a time, so two late answers never send two gap seeks.
 
 #include "app/models/studio_data.h"
+#include "app/screens/live_studio/frames/frame_timeline_edits.h"
 
 #include <qcoro/qcorofwd.h>
 
@@ -53,6 +54,8 @@ public:
     std::function<std::optional<StudioData>()> frameData;
     std::function<void()> clearPart;
     Engine engine;
+    // The lanes' view and edits; they live as long as the studio screen.
+    FrameTimelineEdits edits;
 
     // The kept parts of the edited scene's frame as the timeline plays them.
     std::vector<StudioSegment> kept() const;
