@@ -23,6 +23,8 @@
 #include "app/screens/live_studio/sources/media_panel.h"
 #include "app/screens/live_studio/sources/source_panel.h"
 #include "app/screens/live_studio/sources/video_boxes.h"
+#include "app/screens/live_studio/sources/player_bars.h"
+#include "app/screens/live_studio/sources/web_pages.h"
 #include "app/screens/live_studio/texts/live_desk_text_panel.h"
 #include "app/screens/live_studio/texts/live_text_boxes.h"
 #include "app/screens/live_studio/texts/live_text_full_screen_view.h"
@@ -204,6 +206,8 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     PcCameras::attach(this);
     SourcePicker::attach(this);
     VideoBoxes::attach(this);
+    WebPages::attach(this);
+    PlayerBars::attach(this);
     SourcePanel::install(*this);
     MediaPanel::install(*this);
     // ---- The studio's hotkeys ----
