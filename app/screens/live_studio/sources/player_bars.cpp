@@ -120,6 +120,7 @@ public:
             while (QLayoutItem* item = column_->takeAt(0)) {
                 if (QWidget* w = item->widget()) {
                     w->hide();
+                    w->setParent(nullptr);
                     w->deleteLater();
                 }
                 delete item;

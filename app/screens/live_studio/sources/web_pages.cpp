@@ -438,9 +438,9 @@ QCoro::Task<void> WebPages::pollBrowserMedia()
     const bool sameKeys = reply.size() == media_.size()
                           && std::all_of(reply.begin(), reply.end(), [this](const auto& e) { return media_.count(e.first) > 0; });
     media_ = std::move(reply);
-    if (sameKeys)
-        bumpPlayerBarTick();
-    else
+    // A changed set also repaints: the stage keeps the bars whose windows it still shows.
+    bumpPlayerBarTick();
+    if (!sameKeys)
         rebuild();
 }
 
