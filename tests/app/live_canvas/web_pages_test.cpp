@@ -424,10 +424,14 @@ TEST_F(WebPagesTest, ThePageSectionOffersThePlayerChoiceSizesAndProgramOnlyContr
     screen->resize(1100, 760);
     screen->show();
     st().editIdx = 0;
+    // The panel in a window of its own, the size sheet opens over it.
+    QWidget host;
+    host.resize(360, 720);
+    host.show();
     auto panelOn = [&](int win) {
         st().selWindow = win;
-        auto panel = std::make_unique<SourcePanel>(*screen, screen.get());
-        panel->setGeometry(0, 0, 340, 700);
+        auto panel = std::make_unique<SourcePanel>(*screen, &host);
+        panel->setGeometry(0, 0, 360, 720);
         panel->show();
         return panel;
     };
@@ -475,7 +479,7 @@ TEST_F(WebPagesTest, ThePageSectionOffersThePlayerChoiceSizesAndProgramOnlyContr
         emit tile->clicked();
         ZqSheet* sheet = nullptr;
         ASSERT_TRUE(waitUntil([&] {
-            sheet = screen->findChild<ZqSheet*>();
+            sheet = host.findChild<ZqSheet*>();
             return sheet && sheet->isVisible();
         }));
         settle();
@@ -488,7 +492,7 @@ TEST_F(WebPagesTest, ThePageSectionOffersThePlayerChoiceSizesAndProgramOnlyContr
                 fit = o;
         }
         EXPECT_EQ(marked, QStringList{"1600 x 900"});
-        wpt::saveWebShot(*screen, "web_page_size_sheet.png");
+        wpt::saveWebShot(host, "web_page_size_sheet.png");
         ASSERT_NE(fit, nullptr);
         emit fit->clicked();
         ASSERT_TRUE(waitUntil([&] { return scene(0).windows[2]->browserFit; }));

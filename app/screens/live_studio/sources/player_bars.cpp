@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QSlider>
 #include <QStyle>
@@ -57,9 +58,23 @@ QToolButton* mediaButton(const QString& name, int box, int icon, QWidget* parent
     return b;
 }
 
-void setPlayIcon(QToolButton* b, bool paused)
+// The style's media icon in one colour: the web bars lie on a dark strip.
+QIcon tinted(QStyle::StandardPixmap which, int px, std::optional<QColor> color)
 {
-    b->setIcon(QApplication::style()->standardIcon(paused ? QStyle::SP_MediaPlay : QStyle::SP_MediaPause));
+    const QIcon icon = QApplication::style()->standardIcon(which);
+    if (!color)
+        return icon;
+    QPixmap pm = icon.pixmap(px, px);
+    QPainter p(&pm);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(pm.rect(), *color);
+    p.end();
+    return QIcon(pm);
+}
+
+void setPlayIcon(QToolButton* b, bool paused, std::optional<QColor> color = std::nullopt)
+{
+    b->setIcon(tinted(paused ? QStyle::SP_MediaPlay : QStyle::SP_MediaPause, b->iconSize().width(), color));
     b->setToolTip(paused ? QObject::tr("Play") : QObject::tr("Pause"));
     b->setProperty("paused", paused);
 }
@@ -70,7 +85,9 @@ QSlider* slider(const QString& name, QWidget* parent)
     s->setObjectName(name);
     s->setStyleSheet(QStringLiteral("QSlider::groove:horizontal{height:2px;background:rgba(255,255,255,90);}"
                                     "QSlider::sub-page:horizontal{background:%1;}"
-                                    "QSlider::handle:horizontal{background:white;width:10px;margin:-4px 0;border-radius:5px;}")
+                                    "QSlider::handle:horizontal{background:white;width:10px;margin:-4px 0;border-radius:5px;}"
+                                    "QSlider::sub-page:horizontal:disabled{background:rgba(255,255,255,40);}"
+                                    "QSlider::handle:horizontal:disabled{background:#6B7078;}")
                          .arg(DeskKit::css(ZqColors::of().accent)));
     return s;
 }
@@ -281,7 +298,7 @@ void PlayerBars::fillPlayerBar(int win, QWidget* bar)
     const double position = webSeekDragWin == win ? webSeekDragValue : m.positionSec;
     const double volume = std::clamp(pbp::finiteOr0(webVolumeDragWin == win ? webVolumeDragValue : m.volume), 0.0, 1.0);
     const bool seekable = !m.live && m.durationSec > 0.5;
-    pbp::setPlayIcon(bar->findChild<QToolButton*>(QStringLiteral("webBarPlay")), m.paused);
+    pbp::setPlayIcon(bar->findChild<QToolButton*>(QStringLiteral("webBarPlay")), m.paused, QColor(Qt::white));
     auto* seek = bar->findChild<QSlider*>(QStringLiteral("webBarSeek"));
     if (!seek->isSliderDown()) {
         const QSignalBlocker quiet(seek);
@@ -294,7 +311,7 @@ void PlayerBars::fillPlayerBar(int win, QWidget* bar)
     auto* speaker = bar->findChild<QLabel*>(QStringLiteral("webBarSpeaker"));
     const bool muted = volume <= kMutedBelow;
     speaker->setProperty("muted", muted);
-    speaker->setPixmap(QApplication::style()->standardIcon(muted ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume).pixmap(15, 15));
+    speaker->setPixmap(pbp::tinted(muted ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume, 15, QColor(Qt::white)).pixmap(15, 15));
     auto* vol = bar->findChild<QSlider*>(QStringLiteral("webBarVolume"));
     if (!vol->isSliderDown()) {
         const QSignalBlocker quiet(vol);
