@@ -1,0 +1,150 @@
+// A web page box with the real program engine and page host, on a page served from
+// 127.0.0.1: its title reaches the Web pages list, the player state of the page's video
+// reaches the player bar, and the bar's pause, seek and volume reach the page.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <memory>
+
+#include "app/models/live/live_scene.h"
+#include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/sources/player_bars.h"
+#include "app/screens/live_studio/sources/web_page_list.h"
+#include "app/screens/live_studio/sources/web_pages.h"
+#include "app/screens/live_studio/studio_hooks.h"
+#include "app/services/live/live_project_service.h"
+#include "app/services/live/live_stream_service.h"
+#include "engine_qt/embedding.h"
+#include "native/live/plugin/live_stream_plugin.h"
+#include "native/live/web/live_cef_source_win.h"
+#include "support/fake_backend.h"
+#include "support/ffmpeg_tool.h"
+#include "support/isolated_home.h"
+#include "support/run_task.h"
+#include "support/test_paths.h"
+
+using testsupport::run;
+using testsupport::waitUntil;
+
+namespace {
+
+const char* const kVideoPage = R"(<html><head><title>Harbour camera</title></head>
+<body style="margin:0;background:#000"><video src="/clip.webm" autoplay muted loop playsinline
+style="width:100%;height:100%"></video></body></html>)";
+
+class WebPagesOnTheEngine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tarnwicklive::LiveCefSourceWin::useHelperPath(testsupport::builtProgram(REAL_BROWSER_HELPER));
+        plugins = tarnwicklive::LiveStreamPlugin::registerChannels(
+            embedding.pluginRegistry()->registrarForPlugin("LiveStreamPlugin"));
+        ASSERT_TRUE(plugins.program);
+        LiveStreamService::forgetLayers();
+    }
+    void TearDown() override
+    {
+        screen.reset();
+        run(LiveStreamService::stopLive());
+        embedding.shutdown();
+    }
+    // The media state of box 0 once `ok` holds for it, polled as the studio's timer does.
+    bool mediaWithin(const std::function<bool(const BrowserMedia&)>& ok, int ms = 60000)
+    {
+        WebPages& pages = *WebPages::of(screen.get());
+        return waitUntil(
+            [&] {
+                run(pages.pollBrowserMedia());
+                const auto it = pages.browserMedia().find(0);
+                return it != pages.browserMedia().end() && ok(it->second);
+            },
+            ms);
+    }
+
+    testsupport::IsolatedHome home;
+    testsupport::FakeBackend server;
+    engine_qt::Embedding embedding;
+    tarnwicklive::LiveStreamPlugin::Registered plugins;
+    std::unique_ptr<LiveStreamScreen> screen;
+};
+
+} // namespace
+
+TEST_F(WebPagesOnTheEngine, APagesTitleAndPlayerReachTheDeskAndTheBarsCommandsReachThePage)
+{
+    const QString clip = home.path("clip.webm");
+    ASSERT_TRUE(testsupport::ffmpeg({"-y", "-f", "lavfi", "-i", "testsrc=size=320x180:rate=25", "-t", "20", "-c:v", "libvpx-vp9",
+                                     "-b:v", "200k", "-deadline", "realtime", clip}));
+    QFile file(clip);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(server.start());
+    server.on("GET", "/page.html", testsupport::FakeResponse::text(kVideoPage, 200, "text/html"));
+    server.on("GET", "/clip.webm", testsupport::FakeResponse::bytes(file.readAll().toStdString(), "video/webm"));
+
+    SceneBook book;
+    LiveScene studio(QStringLiteral("a"), QStringLiteral("Studio"));
+    LiveSource page(LiveSourceType::browser);
+    page.browserUrl = QString::fromStdString(server.baseUrl()) + QStringLiteral("/page.html");
+    page.browserW = 640;
+    page.browserH = 360;
+    studio.windows[0] = page;
+    book.landscape = LiveScenes({studio}, 0);
+    const LiveProject project = run(LiveProjectService::create(QStringLiteral("Pages"), book.encode()));
+    screen = std::make_unique<LiveStreamScreen>(project.id, nullptr, StudioHooks{});
+    ASSERT_TRUE(waitUntil([&] { return screen->opened(); }, 60000));
+    ASSERT_TRUE(screen->state().previewOn) << LiveStreamService::lastStartError.value_or(QString()).toStdString();
+    WebPages& pages = *WebPages::of(screen.get());
+    PlayerBars& bars = *PlayerBars::of(screen.get());
+
+    // The page's title, as the list shows it.
+    std::map<int, QString> titles;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            titles = run(LiveStreamService::browserTitles());
+            return titles.count(0) && titles.at(0) == QStringLiteral("Harbour camera");
+        },
+        120000));
+    WebPageList list(pages, titles);
+    const auto* title = list.findChild<QLabel*>(QStringLiteral("webPageTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->property("fullText").toString(), QStringLiteral("Harbour camera"));
+
+    // The video plays: its position moves on between two polls.
+    ASSERT_TRUE(mediaWithin([](const BrowserMedia& m) { return m.durationSec > 10 && m.positionSec > 0.5 && !m.paused; }, 120000));
+    const double before = pages.browserMedia().at(0).positionSec;
+    EXPECT_TRUE(mediaWithin([&](const BrowserMedia& m) { return m.positionSec > before + 0.3; }));
+    ASSERT_EQ(bars.playerBarWins(), std::vector<int>{0});
+
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    QWidget* bar = bars.playerBar(0, &host);
+    column->addWidget(bar);
+    host.resize(640, 40);
+    host.show();
+    // Pause from the bar.
+    bar->findChild<QToolButton*>(QStringLiteral("webBarPlay"))->click();
+    EXPECT_TRUE(mediaWithin([](const BrowserMedia& m) { return m.paused; }));
+    // Seek to 12 s on release of the slider.
+    auto* seek = bar->findChild<QSlider*>(QStringLiteral("webBarSeek"));
+    ASSERT_TRUE(seek->isEnabled());
+    seek->setSliderDown(true);
+    seek->setSliderPosition(12000);
+    seek->setSliderDown(false);
+    EXPECT_TRUE(mediaWithin([](const BrowserMedia& m) { return std::abs(m.positionSec - 12) < 0.6; }))
+        << pages.browserMedia().at(0).positionSec;
+    // Volume follows the slider while it moves.
+    auto* volume = bar->findChild<QSlider*>(QStringLiteral("webBarVolume"));
+    volume->setSliderDown(true);
+    volume->setSliderPosition(250);
+    volume->setSliderDown(false);
+    EXPECT_TRUE(mediaWithin([](const BrowserMedia& m) { return std::abs(m.volume - 0.25) < 0.01; }))
+        << pages.browserMedia().at(0).volume;
+}
