@@ -25,6 +25,7 @@
 #include "engine_qt/embedding.h"
 #include "native/live/plugin/live_stream_plugin.h"
 #include "native/live/web/live_cef_source_win.h"
+#include "native/live/web/live_player_page.h"
 #include "support/fake_backend.h"
 #include "support/ffmpeg_tool.h"
 #include "support/isolated_home.h"
@@ -36,9 +37,32 @@ using testsupport::waitUntil;
 
 namespace {
 
-const char* const kVideoPage = R"(<html><head><title>Harbour camera</title></head>
-<body style="margin:0;background:#000"><video src="/clip.webm" autoplay muted loop playsinline
-style="width:100%;height:100%"></video></body></html>)";
+const char* const kTitledPage = R"(<html><head><title>Harbour camera</title></head>
+<body style="margin:0;background:#223">harbour</body></html>)";
+
+// A stand-in for a video site's embed player around a real looping video: it reports the
+// video's own state to the player page and carries out its commands on the video.
+const char* const kVideoEmbed = R"(<html><body style="margin:0;background:#000">
+<video id="v" src="/clip.webm" autoplay muted loop playsinline style="width:100%;height:100%"></video><script>
+var v = document.getElementById('v');
+function report() {
+  window.parent.postMessage(JSON.stringify({event: 'infoDelivery', info: {currentTime: v.currentTime,
+    duration: isFinite(v.duration) ? v.duration : 0, playerState: v.paused ? 2 : 1,
+    volume: Math.round(v.volume * 100)}}), '*');
+}
+window.addEventListener('message', function (e) {
+  if (e.source !== window.parent) return;
+  var m = JSON.parse(e.data);
+  if (m.event === 'command') {
+    if (m.func === 'pauseVideo') v.pause();
+    if (m.func === 'playVideo') v.play();
+    if (m.func === 'seekTo') v.currentTime = m.args[0];
+    if (m.func === 'setVolume') v.volume = m.args[0] / 100;
+  }
+  report();
+});
+setInterval(report, 200);
+</script></body></html>)";
 
 class WebPagesOnTheEngine : public ::testing::Test {
 protected:
@@ -52,18 +76,19 @@ protected:
     }
     void TearDown() override
     {
+        tarnwicklive::playerpage::useSiteNames({});
         screen.reset();
         run(LiveStreamService::stopLive());
         embedding.shutdown();
     }
-    // The media state of box 0 once `ok` holds for it, polled as the studio's timer does.
+    // The media state of the player box once `ok` holds for it, polled as the studio's timer does.
     bool mediaWithin(const std::function<bool(const BrowserMedia&)>& ok, int ms = 60000)
     {
         WebPages& pages = *WebPages::of(screen.get());
         return waitUntil(
             [&] {
                 run(pages.pollBrowserMedia());
-                const auto it = pages.browserMedia().find(0);
+                const auto it = pages.browserMedia().find(1);
                 return it != pages.browserMedia().end() && ok(it->second);
             },
             ms);
@@ -86,7 +111,15 @@ TEST_F(WebPagesOnTheEngine, APagesTitleAndPlayerReachTheDeskAndTheBarsCommandsRe
     QFile file(clip);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     ASSERT_TRUE(server.start());
-    server.on("GET", "/page.html", testsupport::FakeResponse::text(kVideoPage, 200, "text/html"));
+    server.on("GET", "/page.html", testsupport::FakeResponse::text(kTitledPage, 200, "text/html"));
+    server.on("GET", "/embed/vid1", testsupport::FakeResponse::text(kVideoEmbed, 200, "text/html"));
+    // The video site's host is this server: the engine wraps its embed player in its player page.
+    tarnwicklive::PlayerSiteNames names;
+    names.youtube = "127.0.0.1:" + std::to_string(server.port());
+    names.youtubeNoCookie = "";
+    names.facebook = "";
+    names.scheme = "http";
+    tarnwicklive::playerpage::useSiteNames(names);
     server.on("GET", "/clip.webm", testsupport::FakeResponse::bytes(file.readAll().toStdString(), "video/webm"));
 
     SceneBook book;
@@ -95,7 +128,16 @@ TEST_F(WebPagesOnTheEngine, APagesTitleAndPlayerReachTheDeskAndTheBarsCommandsRe
     page.browserUrl = QString::fromStdString(server.baseUrl()) + QStringLiteral("/page.html");
     page.browserW = 640;
     page.browserH = 360;
-    studio.windows[0] = page;
+    LiveSource player(LiveSourceType::browser);
+    player.browserUrl = QString::fromStdString(server.baseUrl()) + QStringLiteral("/embed/vid1");
+    player.browserW = 640;
+    player.browserH = 360;
+    SceneRect left, right;
+    left.w = right.w = 0.5;
+    left.h = right.h = 1;
+    right.x = 0.5;
+    studio.customRects = std::vector<SceneRect>{left, right};
+    studio.windows = {page, player};
     book.landscape = LiveScenes({studio}, 0);
     const LiveProject project = run(LiveProjectService::create(QStringLiteral("Pages"), book.encode()));
     screen = std::make_unique<LiveStreamScreen>(project.id, nullptr, StudioHooks{});
@@ -119,13 +161,13 @@ TEST_F(WebPagesOnTheEngine, APagesTitleAndPlayerReachTheDeskAndTheBarsCommandsRe
 
     // The video plays: its position moves on between two polls.
     ASSERT_TRUE(mediaWithin([](const BrowserMedia& m) { return m.durationSec > 10 && m.positionSec > 0.5 && !m.paused; }, 120000));
-    const double before = pages.browserMedia().at(0).positionSec;
+    const double before = pages.browserMedia().at(1).positionSec;
     EXPECT_TRUE(mediaWithin([&](const BrowserMedia& m) { return m.positionSec > before + 0.3; }));
-    ASSERT_EQ(bars.playerBarWins(), std::vector<int>{0});
+    ASSERT_EQ(bars.playerBarWins(), std::vector<int>{1});
 
     QWidget host;
     auto* column = new QVBoxLayout(&host);
-    QWidget* bar = bars.playerBar(0, &host);
+    QWidget* bar = bars.playerBar(1, &host);
     column->addWidget(bar);
     host.resize(640, 40);
     host.show();
@@ -139,12 +181,12 @@ TEST_F(WebPagesOnTheEngine, APagesTitleAndPlayerReachTheDeskAndTheBarsCommandsRe
     seek->setSliderPosition(12000);
     seek->setSliderDown(false);
     EXPECT_TRUE(mediaWithin([](const BrowserMedia& m) { return std::abs(m.positionSec - 12) < 0.6; }))
-        << pages.browserMedia().at(0).positionSec;
+        << pages.browserMedia().at(1).positionSec;
     // Volume follows the slider while it moves.
     auto* volume = bar->findChild<QSlider*>(QStringLiteral("webBarVolume"));
     volume->setSliderDown(true);
     volume->setSliderPosition(250);
     volume->setSliderDown(false);
     EXPECT_TRUE(mediaWithin([](const BrowserMedia& m) { return std::abs(m.volume - 0.25) < 0.01; }))
-        << pages.browserMedia().at(0).volume;
+        << pages.browserMedia().at(1).volume;
 }
