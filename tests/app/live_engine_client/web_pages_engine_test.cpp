@@ -10,7 +10,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <QProcess>
+
+#include <xcb/xcb.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "app/models/live/live_scene.h"
@@ -63,6 +69,37 @@ window.addEventListener('message', function (e) {
 });
 setInterval(report, 200);
 </script></body></html>)";
+
+// The page's own window on the display, found by its title; "" when there is none.
+QString pageWindow()
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Browser source$")});
+    search.waitForFinished(10000);
+    return QString::fromUtf8(search.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+// What a window manager's close box does: asks the window to close.
+void askToClose(const QString& window)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    auto atom = [c](const char* name) {
+        auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return a;
+    };
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = xcb_window_t(window.toULong());
+    ev.type = atom("WM_PROTOCOLS");
+    ev.data.data32[0] = atom("WM_DELETE_WINDOW");
+    ev.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, ev.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
+    xcb_flush(c);
+    xcb_disconnect(c);
+}
 
 class WebPagesOnTheEngine : public ::testing::Test {
 protected:
@@ -189,4 +226,20 @@ TEST_F(WebPagesOnTheEngine, APagesTitleAndPlayerReachTheDeskAndTheBarsCommandsRe
     volume->setSliderDown(false);
     EXPECT_TRUE(mediaWithin([](const BrowserMedia& m) { return std::abs(m.volume - 0.25) < 0.01; }))
         << pages.browserMedia().at(1).volume;
+
+    // "Interact" opens the page's own window; closed as a user would, the next poll turns it off.
+    pages.toggleBrowserInteract(1);
+    QString window;
+    ASSERT_TRUE(waitUntil([&] { return !(window = pageWindow()).isEmpty(); }, 30000));
+    int tries = 0;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            // A first request can come before the window takes part in the protocol.
+            if (tries++ % 20 == 0)
+                askToClose(window);
+            run(pages.pollBrowserInteract());
+            return !pages.interactWin();
+        },
+        30000));
+    EXPECT_TRUE(waitUntil([&] { return pageWindow().isEmpty(); }, 20000));
 }
