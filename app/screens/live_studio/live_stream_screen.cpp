@@ -16,6 +16,7 @@
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/canvas/live_shapes.h"
 #include "app/screens/live_studio/scenes/scene_panels.h"
 #include "app/screens/live_studio/sources/box_sources.h"
 #include "app/screens/live_studio/sources/pc_cameras.h"
@@ -100,6 +101,9 @@ void installTextViews(LiveStreamScreen& screen, DeskHooks& desk, LiveTextBoxes* 
             panel->addShape = [guard] {
                 if (guard && guard->hooks().desk.addShape)
                     guard->hooks().desk.addShape();
+            };
+            panel->shapePanel = [guard](const QString& textId, QWidget* parent) -> QWidget* {
+                return guard ? guard->pcLayout().shapes().shapePanel(textId, parent) : nullptr;
             };
             return panel;
         }
