@@ -15,6 +15,7 @@
 #include <xcb/xcb.h>
 
 #include <cmath>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -32,6 +33,7 @@
 #include "native/live/plugin/live_stream_plugin.h"
 #include "native/live/web/live_cef_source_win.h"
 #include "native/live/web/live_player_page.h"
+#include "support/event_wait.h"
 #include "support/fake_backend.h"
 #include "support/ffmpeg_tool.h"
 #include "support/isolated_home.h"
