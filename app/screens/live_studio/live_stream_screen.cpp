@@ -31,6 +31,8 @@
 #include "app/screens/live_studio/sources/studio3d_sources.h"
 #include "app/screens/live_studio/sources/studio_shot_bar.h"
 #include "app/screens/live_studio/sources/video_boxes.h"
+#include "app/screens/live_studio/sources/player_bars.h"
+#include "app/screens/live_studio/sources/web_pages.h"
 #include "app/screens/live_studio/texts/live_desk_text_panel.h"
 #include "app/screens/live_studio/texts/live_text_boxes.h"
 #include "app/screens/live_studio/texts/live_text_full_screen_view.h"
@@ -220,6 +222,8 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     DeviceSources::attach(this);
     ScreenSources::attach(this);
     Studio3dSources::attach(this);
+    WebPages::attach(this);
+    PlayerBars::attach(this);
     SourcePanel::install(*this);
     CameraPanel::install(*this);
     StudioShotBar::install(*this);
