@@ -20,7 +20,6 @@
 #include "app/widgets/account_chrome.h"
 #include "app/widgets/card_column.h"
 #include "app/widgets/dialog_run.h"
-#include "app/widgets/navigator.h"
 #include "app/widgets/plain_label.h"
 #include "app/widgets/pull_refresh.h"
 #include "app/widgets/spinner.h"
@@ -91,10 +90,7 @@ void AgencyReportersScreen::build()
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QWidget* bar = AccountChrome::topBar(variant_.title, QStringLiteral("agencyReportersTopBar"), this, [this] {
-        if (Navigator* nav = Navigator::of(this))
-            nav->remove(this);
-    });
+    QWidget* bar = AccountChrome::pageTopBar(variant_.title, QStringLiteral("agencyReportersTopBar"), this);
     title_ = bar->findChild<QLabel*>();
     column->addWidget(bar);
 

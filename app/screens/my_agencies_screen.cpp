@@ -62,10 +62,7 @@ MyAgenciesScreen::MyAgenciesScreen(QWidget* parent) : QWidget(parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(AccountChrome::topBar(QStringLiteral("My Agencies"), QStringLiteral("myAgenciesScreenTopBar"), this, [this] {
-        if (Navigator* nav = Navigator::of(this))
-            nav->remove(this);
-    }));
+    column->addWidget(AccountChrome::pageTopBar(QStringLiteral("My Agencies"), QStringLiteral("myAgenciesScreenTopBar"), this));
 
     auto* body = new QVBoxLayout();
     body->setContentsMargins(16, 4, 16, 12);

@@ -77,10 +77,7 @@ MyUsersScreen::MyUsersScreen(QWidget* parent) : QWidget(parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QWidget* bar = AccountChrome::topBar(QStringLiteral("My Users"), QStringLiteral("myUsersScreenTopBar"), this, [this] {
-        if (Navigator* nav = Navigator::of(this))
-            nav->remove(this);
-    });
+    QWidget* bar = AccountChrome::pageTopBar(QStringLiteral("My Users"), QStringLiteral("myUsersScreenTopBar"), this);
     auto* content = new QToolButton(bar);
     content->setObjectName(QStringLiteral("reporterContentButton"));
     content->setText(QStringLiteral("▦"));

@@ -53,10 +53,7 @@ SubAgencyDetailScreen::SubAgencyDetailScreen(qint64 id, QWidget* parent) : QWidg
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QWidget* bar = AccountChrome::topBar(QStringLiteral("Agency"), QStringLiteral("subAgencyTopBar"), this, [this] {
-        if (Navigator* nav = Navigator::of(this))
-            nav->remove(this);
-    });
+    QWidget* bar = AccountChrome::pageTopBar(QStringLiteral("Agency"), QStringLiteral("subAgencyTopBar"), this);
     title_ = bar->findChild<QLabel*>();
     column->addWidget(bar);
     state_ = new QStackedWidget(this);
