@@ -35,6 +35,7 @@ class PcTextHandles;
 class PcBoxFit;
 class FrameTimelineMoves;
 class PcSourceShapes;
+class PcTables;
 class QKeyEvent;
 struct DeskHooks;
 struct CanvasEditState;
@@ -171,6 +172,8 @@ public:
     PcBoxFit& boxFit() { return *boxFit_; }
     // Where pictures sit in their boxes, the engine's picture shapes and free size.
     PcSourceShapes& sourceShapes() { return *sourceShapes_; }
+    // The edited scene's tables: gallery, commit, frames' and panel's changes, binding.
+    PcTables& tables() { return *tables_; }
     // Selects box `index` of the edited scene and shows its properties (the Source
     // segment unless it was already the selected box).
     void layoutSelectBox(int index);
@@ -254,6 +257,7 @@ private:
     PcLayers layers_;
     TurnOnce syncTurn_;
     PcTextHandles* textHandles_ = nullptr;   // a child
+    PcTables* tables_ = nullptr;             // a child
     std::unique_ptr<PcBoxFit> boxFit_;
     std::unique_ptr<FrameTimelineMoves> timeline_;
     std::unique_ptr<PcSourceShapes> sourceShapes_;
