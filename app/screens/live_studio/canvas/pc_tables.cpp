@@ -10,6 +10,8 @@
 #include "app/screens/live_studio/canvas/canvas_edit_state.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_table_gallery.h"
+#include "app/screens/live_studio/canvas/pc_table_panel.h"
+#include "app/screens/live_studio/studio_hooks.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/texts/live_text_renderer.h"
@@ -68,6 +70,16 @@ PcTables::PcTables(PcLayout& layout)
     , layout_(layout)
 {
     gallery = [](QWidget* context) { return PcTableGallery::run(context); };
+    // The layout properties slot shows the selected table; a part that answers the
+    // slot first keeps it.
+    DeskHooks& desk = layout.screen().hooks().desk;
+    auto previousSlot = desk.fillSlot;
+    desk.fillSlot = [this, previousSlot](const QString& slot, QWidget* parent) -> QWidget* {
+        QWidget* earlier = previousSlot ? previousSlot(slot, parent) : nullptr;
+        if (earlier || slot != QLatin1String("pcLayoutProps"))
+            return earlier;
+        return new PcTablePanel(layout_, parent);
+    };
 }
 
 PcTables::~PcTables()
