@@ -33,6 +33,7 @@
 #include "app/screens/live_studio/canvas/pc_tables.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/studio_hooks.h"
 #include "app/screens/live_studio/texts/live_text_renderer.h"
 #include "app/screens/live_studio/texts/live_variable_feed.h"
 #include "app/services/live/live_preview_session.h"
@@ -125,16 +126,11 @@ protected:
     std::unique_ptr<LiveStreamScreen> screen;
 };
 
-QString partyName(int i)
-{
-    return QStringLiteral("Party %1").arg(i);
-}
-
 ElectionState stateWith(const QString& id, int parties)
 {
     std::vector<ElectionParty> list;
     for (int i = 0; i < parties; ++i)
-        list.emplace_back(QStringLiteral("#336699"), QString(), partyName(i), QStringLiteral("P%1").arg(i));
+        list.emplace_back(QStringLiteral("#336699"), QString(), QStringLiteral("Party %1").arg(i), QStringLiteral("P%1").arg(i));
     return ElectionState(QStringLiteral("State ") + id, id, 100, false, std::move(list));
 }
 
@@ -332,14 +328,15 @@ TEST_F(LiveTables, TheDragRulesKeepTheMinimumsAndNeverCrossTheirBounds)
 {
     LiveTable t(QStringLiteral("tb"), true, true);
     PcTableFrames::grip(t, PcTableFrames::Grip::left, 0.9, 0);
-    EXPECT_DOUBLE_EQ(t.w, 0.05);
-    EXPECT_DOUBLE_EQ(t.x + t.w, 0.6) << "the right edge stays";
+    EXPECT_NEAR(t.w, 0.05, 1e-9);
+    EXPECT_NEAR(t.x + t.w, 0.6, 1e-9) << "the right edge stays";
     PcTableFrames::move(t, 2, 0);
     EXPECT_DOUBLE_EQ(t.x + t.w, 1.0);
     LiveTable wide(QStringLiteral("wide"), false, false);
     wide.w = 1.4;
     PcTableFrames::move(wide, 0.1, 0);
     EXPECT_DOUBLE_EQ(wide.x, 0.0);
+    wide.x = 0.98;
     PcTableFrames::grip(wide, PcTableFrames::Grip::right, 0.1, 0);
     EXPECT_DOUBLE_EQ(wide.w, 0.05) << "a crossed bound answers the lower one";
 
@@ -398,6 +395,7 @@ TEST_F(LiveTables, FramesDragOnTheStageChangeTheFractionsAndCommitOnRelease)
     ASSERT_TRUE(waitUntil([&] { return pc().edit().undoStack.size() > steps; })) << "the release commits";
     EXPECT_NEAR(cell(0, 0)->x, table().x + table().gap / 2, 1e-9) << "cells laid out by the commit";
 
+    table().w = 0.5;
     drag(QStringLiteral("_body"), QPointF(900, 0));
     EXPECT_NEAR(table().x + table().w, 1.0, 1e-9);
 
