@@ -3,6 +3,8 @@
 // election board's variables, the panel's sections and the canvas frames' drags.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,6 +18,7 @@
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "app/models/live/election_board.h"
@@ -44,12 +47,14 @@
 #include "app/widgets/desk/zq_slider_row.h"
 #include "app/widgets/desk/zq_switch_row.h"
 #include "app/widgets/desk/zq_tile.h"
+#include "app/widgets/live_dialog.h"
 #include "canvas_fixtures.h"
 #include "engine_qt/embedding.h"
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
+#include "support/test_paths.h"
 #include "support/virtual_poll_clock.h"
 
 using testsupport::run;
@@ -409,4 +414,168 @@ TEST_F(LiveTables, FramesDragOnTheStageChangeTheFractionsAndCommitOnRelease)
     table().w = 1.4;
     drag(QStringLiteral("_body"), QPointF(30, 0));
     EXPECT_DOUBLE_EQ(table().x, 0.0);
+}
+
+namespace {
+
+QAbstractButton* stepButton(QWidget& panel, const char* stepper, const char* which)
+{
+    QWidget* row = panel.findChild<QWidget*>(QString::fromLatin1(stepper));
+    return row ? row->findChild<QAbstractButton*>(QString::fromLatin1(which)) : nullptr;
+}
+
+std::filesystem::path tableShots()
+{
+    const std::filesystem::path dir = testsupport::buildDir() / "test-output" / "live_canvas";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+} // namespace
+
+TEST_F(LiveTables, TheSectionsStepFallBackReshapeBandsResetHeightsAndShowPixels)
+{
+    open();
+    const QString id = addTable();
+    const auto panel = [&] { return std::unique_ptr<QWidget>(PcTableSections::build(pc(), id, nullptr)); };
+
+    struct Limit {
+        int rows;
+        int cols;
+        bool rowsFewer, rowsMore, colsFewer, colsMore;
+    };
+    for (const Limit& l : {Limit{1, 1, false, true, false, true}, Limit{30, 20, true, false, true, false},
+                           Limit{3, 3, true, true, true, true}}) {
+        shape(l.rows, l.cols);
+        auto p = panel();
+        ASSERT_NE(stepButton(*p, "pcStepper_Rows", "pcStepFewer"), nullptr);
+        EXPECT_EQ(stepButton(*p, "pcStepper_Rows", "pcStepFewer")->isEnabled(), l.rowsFewer) << l.rows;
+        EXPECT_EQ(stepButton(*p, "pcStepper_Rows", "pcStepMore")->isEnabled(), l.rowsMore) << l.rows;
+        EXPECT_EQ(stepButton(*p, "pcStepper_Columns", "pcStepFewer")->isEnabled(), l.colsFewer) << l.cols;
+        EXPECT_EQ(stepButton(*p, "pcStepper_Columns", "pcStepMore")->isEnabled(), l.colsMore) << l.cols;
+    }
+    // A step reshapes: one row more.
+    stepButton(*panel(), "pcStepper_Rows", "pcStepMore")->click();
+    ASSERT_TRUE(waitUntil([&] { return table().rowH.size() == 4; }));
+    shape(3, 3);
+
+    // Row 5 chosen, 3 rows left: "All rows", over all body cells.
+    pc().edit().tableRow = 4;
+    {
+        auto p = panel();
+        EXPECT_EQ(pc().edit().tableRow, -1);
+        QWidget* apply = p->findChild<QWidget*>(QStringLiteral("pcApplyTo_All rows"));
+        ASSERT_NE(apply, nullptr);
+        EXPECT_EQ(apply->findChild<QLabel*>(QStringLiteral("pcApplyToValue"))->text(), QStringLiteral("All rows"));
+    }
+
+    // The header's formats make, turn and remove its second cell.
+    struct Format {
+        const char* format;
+        bool exists;
+        bool image;
+        const char* line;
+    };
+    for (const Format& f : {Format{"twoLine", true, false, "Subtitle"}, Format{"textImage", true, true, ""},
+                            Format{"text", false, false, ""}}) {
+        table().headFmt = QString::fromLatin1(f.format);
+        shape(3, 3);
+        const LiveText* second = cell(-1, 1);
+        ASSERT_EQ(second != nullptr, f.exists) << f.format;
+        if (!second)
+            continue;
+        EXPECT_EQ(second->imageBox, f.image) << f.format;
+        EXPECT_EQ(second->items, QStringList{QString::fromLatin1(f.line)}) << f.format;
+        EXPECT_EQ(second->fillColor, 0xFFC62828) << f.format;
+        if (!f.image)
+            EXPECT_EQ(second->color, 0xFFFFFFFF);
+    }
+
+    table().rowH = {2, 3, 4};
+    table().headH = 5;
+    table().footH = 0.5;
+    panel()->findChild<QAbstractButton*>(QStringLiteral("pcTableButton_Equal heights"))->click();
+    EXPECT_EQ(table().rowH, (std::vector<double>{1, 1, 1}));
+    EXPECT_EQ(table().headH, 1);
+    EXPECT_EQ(table().footH, 1);
+
+    st().outputQuality = 1080;
+    for (LiveText* t : cells(id)) {
+        t->autoSize = false;
+        t->sizeFrac = 0.06;
+    }
+    auto p = panel();
+    auto* size = p->findChild<ZqSliderRow*>(QStringLiteral("pcCellSize"));
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(size->valueText(), QStringLiteral("65"));
+}
+
+TEST_F(LiveTables, TheFontListHoldsPoppinsOnceAndFiltersBySearch)
+{
+    const QStringList families = PcCellFontDialog::families();
+    EXPECT_EQ(families.count(QStringLiteral("Poppins")), 1);
+    EXPECT_EQ(families.mid(0, 5), (QStringList{QStringLiteral("Poppins"), QStringLiteral("Baloo2"), QStringLiteral("Hind"),
+                                               QStringLiteral("Mukta"), QStringLiteral("Tiro Devanagari Hindi")}));
+    EXPECT_EQ(PcCellFontDialog::matching(families, QStringLiteral("  POPP ")), QStringList{QStringLiteral("Poppins")});
+    EXPECT_EQ(PcCellFontDialog::matching(families, QString()).size(), families.size());
+    PcCellFontDialog dialog(families, QStringLiteral("Hind"));
+    EXPECT_EQ(dialog.size(), QSize(380, 480));
+    dialog.search()->setText(QStringLiteral("mu"));
+    ASSERT_EQ(dialog.list()->count(), 1);
+    dialog.list()->itemClicked(dialog.list()->item(0));
+    EXPECT_EQ(dialog.chosen(), QStringLiteral("Mukta"));
+}
+
+TEST_F(LiveTables, ScreenshotsOfTheGalleryTheFramesTheSectionsAndTheFontDialog)
+{
+    open();
+    const QString id = addTable();
+    feed().board().states = {stateWith(QStringLiteral("es_UP"), 4)};
+    feed().board().openId = QStringLiteral("es_UP");
+    table().dataSrc = QStringLiteral("election");
+    table().colField = {QStringLiteral("short"), QStringLiteral("won"), QStringLiteral("lead")};
+    table().headField = QStringLiteral("state_name");
+    table().footFmt = QStringLiteral("twoLine");
+    shape(4, 3);
+    const std::filesystem::path dir = tableShots();
+
+    // The stage: the cells as the engine would fill them (a sketch here), the frames above.
+    PcPreviewSurface surface(pc(), nullptr, true);
+    surface.resize(800, 450);
+    surface.build();
+    QImage stageShot(800, 450, QImage::Format_ARGB32);
+    stageShot.fill(QColor(40, 44, 52));
+    {
+        QPainter p(&stageShot);
+        for (const LiveText* t : cells(id)) {
+            const QRectF r(t->x * 800, t->y * 450, t->boxW * 800, t->boxH * 450);
+            p.fillRect(r, QColor::fromRgba(quint32(t->fillColor)));
+            p.setPen(QColor::fromRgba(quint32(t->color)));
+            p.drawText(r, Qt::AlignCenter, t->items.join(QLatin1Char(' ')));
+        }
+        surface.overlay()->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+    EXPECT_TRUE(stageShot.save(QString::fromStdString((dir / "table_frames.png").string())));
+
+    PcTablePanel panel(pc());
+    panel.resize(320, 2400);
+    panel.show();
+    ASSERT_TRUE(waitUntil([&] { return panel.sections() && panel.sections()->findChild<ZqSection*>() != nullptr; }));
+    for (ZqSection* s : panel.sections()->findChildren<ZqSection*>()) {
+        if (s->isFolded())
+            s->tapHeader();
+    }
+    QApplication::processEvents();
+    for (ZqSection* s : panel.sections()->findChildren<ZqSection*>()) {
+        s->adjustSize();
+        const QString name = s->objectName().mid(QStringLiteral("pcTableSection_").size()).toLower();
+        EXPECT_TRUE(s->grab().save(QString::fromStdString((dir / ("table_section_" + name.toStdString() + ".png")).string())));
+    }
+
+    std::unique_ptr<LiveDialog> gallery(PcTableGallery::make(nullptr));
+    gallery->resize(gallery->sizeHint().expandedTo(QSize(420, 240)));
+    EXPECT_TRUE(gallery->grab().save(QString::fromStdString((dir / "table_gallery.png").string())));
+
+    PcCellFontDialog fonts(PcCellFontDialog::families(), QStringLiteral("Poppins"));
+    EXPECT_TRUE(fonts.grab().save(QString::fromStdString((dir / "table_font_dialog.png").string())));
 }
