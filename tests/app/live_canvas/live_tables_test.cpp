@@ -561,13 +561,13 @@ TEST_F(LiveTables, ScreenshotsOfTheGalleryTheFramesTheSectionsAndTheFontDialog)
     panel.resize(320, 2400);
     panel.show();
     ASSERT_TRUE(waitUntil([&] { return panel.sections() && panel.sections()->findChild<ZqSection*>() != nullptr; }));
+    // The sections fold as an accordion: each is opened before its picture.
     for (ZqSection* s : panel.sections()->findChildren<ZqSection*>()) {
         if (s->isFolded())
             s->tapHeader();
-    }
-    QApplication::processEvents();
-    for (ZqSection* s : panel.sections()->findChildren<ZqSection*>()) {
-        s->adjustSize();
+        QApplication::processEvents();
+        EXPECT_FALSE(s->isFolded());
+        s->resize(320, s->sizeHint().height());
         const QString name = s->objectName().mid(QStringLiteral("pcTableSection_").size()).toLower();
         EXPECT_TRUE(s->grab().save(QString::fromStdString((dir / ("table_section_" + name.toStdString() + ".png")).string())));
     }
