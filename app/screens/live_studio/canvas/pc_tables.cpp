@@ -55,6 +55,20 @@ LiveText* pcTableCell(LiveScene& scene, const QString& id)
     return nullptr;
 }
 
+// The edited scene's table of that id; none without an edited scene.
+LiveTable* pcDraftTable(PcLayout& layout, const QString& id, LiveScene*& scene)
+{
+    scene = layout.draft();
+    return scene ? scene->tableById(id) : nullptr;
+}
+
+// The same after a wait: none once another scene is edited or the table is gone.
+LiveTable* pcSameTable(PcLayout& layout, const PcEditTicket& ticket, const QString& id, LiveScene*& scene)
+{
+    scene = layout.stillSameDraft(ticket);
+    return scene ? scene->tableById(id) : nullptr;
+}
+
 void pcTableMakeText(LiveText& cell)
 {
     cell.imageBox = false;
@@ -220,15 +234,14 @@ QCoro::Task<void> PcTables::tableCommit(QString tableId)
 {
     auto alive = alive_;
     const PcEditTicket ticket = layout_.editTicket();
-    LiveScene* scene = layout_.draft();
-    LiveTable* table = scene ? scene->tableById(tableId) : nullptr;
+    LiveScene* scene = nullptr;
+    LiveTable* table = pcDraftTable(layout_, tableId, scene);
     if (!table)
         co_return;
     scene->layoutTable(*table);
     LiveTextRenderer* renderer = LiveTextRenderer::of(&layout_.screen());
     for (const QString& id : pcTableCellIds(*scene, tableId)) {
-        scene = layout_.stillSameDraft(ticket);
-        table = scene ? scene->tableById(tableId) : nullptr;
+        table = pcSameTable(layout_, ticket, tableId, scene);
         if (!table)
             co_return;
         LiveText* cell = pcTableCell(*scene, id);
@@ -261,8 +274,8 @@ void PcTables::selectTable(const QString& tableId)
 
 void PcTables::deleteTable(const QString& tableId)
 {
-    LiveScene* scene = layout_.draft();
-    LiveTable* table = scene ? scene->tableById(tableId) : nullptr;
+    LiveScene* scene = nullptr;
+    LiveTable* table = pcDraftTable(layout_, tableId, scene);
     if (!table)
         return;
     scene->removeTable(*table);
@@ -273,8 +286,8 @@ void PcTables::deleteTable(const QString& tableId)
 
 QCoro::Task<void> PcTables::tableShape(QString tableId, int rows, int columns)
 {
-    LiveScene* scene = layout_.draft();
-    LiveTable* table = scene ? scene->tableById(tableId) : nullptr;
+    LiveScene* scene = nullptr;
+    LiveTable* table = pcDraftTable(layout_, tableId, scene);
     if (!table)
         co_return;
     scene->setTableShape(*table, rows, columns, &PcTables::newCell);
@@ -294,8 +307,8 @@ QCoro::Task<void> PcTables::applyTableData(QString tableId)
 {
     auto alive = alive_;
     const PcEditTicket ticket = layout_.editTicket();
-    LiveScene* scene = layout_.draft();
-    LiveTable* table = scene ? scene->tableById(tableId) : nullptr;
+    LiveScene* scene = nullptr;
+    LiveTable* table = pcDraftTable(layout_, tableId, scene);
     if (!table)
         co_return;
     LiveStreamScreen& screen = layout_.screen();
@@ -303,8 +316,7 @@ QCoro::Task<void> PcTables::applyTableData(QString tableId)
     if (feed && table->dataSrc == QLatin1String("election"))
         feed->syncElectionVariables();
     for (const QString& id : pcTableCellIds(*scene, tableId)) {
-        scene = layout_.stillSameDraft(ticket);
-        table = scene ? scene->tableById(tableId) : nullptr;
+        table = pcSameTable(layout_, ticket, tableId, scene);
         if (!table)
             co_return;
         LiveText* cell = pcTableCell(*scene, id);
@@ -358,8 +370,8 @@ QCoro::Task<void> PcTables::applyTableData(QString tableId)
 
 QCoro::Task<void> PcTables::rowsFromBoard(QString tableId)
 {
-    LiveScene* scene = layout_.draft();
-    LiveTable* table = scene ? scene->tableById(tableId) : nullptr;
+    LiveScene* scene = nullptr;
+    LiveTable* table = pcDraftTable(layout_, tableId, scene);
     LiveVariableFeed* feed = LiveVariableFeed::of(&layout_.screen());
     if (!table || !feed)
         co_return;
