@@ -508,6 +508,15 @@ TEST_F(LiveTables, TheSectionsStepFallBackReshapeBandsResetHeightsAndShowPixels)
     auto* size = p->findChild<ZqSliderRow*>(QStringLiteral("pcCellSize"));
     ASSERT_NE(size, nullptr);
     EXPECT_EQ(size->valueText(), QStringLiteral("65"));
+
+    // Delete asks nothing; the checkpoint brings the table back on undo.
+    p->findChild<QAbstractButton*>(QStringLiteral("pcTableButton_Delete table"))->click();
+    EXPECT_TRUE(stage().tables.empty());
+    EXPECT_TRUE(cells(id).empty());
+    EXPECT_FALSE(pc().edit().tableSel.has_value());
+    pc().layoutUndo();
+    ASSERT_EQ(stage().tables.size(), 1u);
+    EXPECT_EQ(cells(id).size(), 11u);
 }
 
 TEST_F(LiveTables, TheFontListHoldsPoppinsOnceAndFiltersBySearch)
