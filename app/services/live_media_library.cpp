@@ -3,17 +3,23 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <functional>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -67,6 +73,49 @@ bool liveMediaSkippedFolder(const QFileInfo& folder)
     static const QStringList paths = {QStringLiteral("/proc"), QStringLiteral("/sys"), QStringLiteral("/dev"),
                                       QStringLiteral("/run")};
     return paths.contains(QDir::cleanPath(folder.absoluteFilePath()));
+}
+
+// The video and picture files below `root`, depth first, at most the import's caps:
+// links are never followed, skipped folders never entered, unreadable ones passed by.
+// `report` gets the count every few files; `stop` ends the walk early.
+QStringList walkMediaFolder(const QString& root, const std::function<void(int)>& report, const std::atomic<bool>& stop)
+{
+    namespace fs = std::filesystem;
+    QStringList found;
+    int examined = 0;
+    std::error_code error;
+    fs::recursive_directory_iterator it(fs::path(root.toStdString()), fs::directory_options::skip_permission_denied, error);
+    if (error) {
+        liveMediaConsole(QStringLiteral("folder skipped: ") + root + QStringLiteral(": ") + QString::fromStdString(error.message()));
+        return found;
+    }
+    const fs::recursive_directory_iterator end;
+    for (; it != end && !stop.load(); it.increment(error)) {
+        if (error) {
+            liveMediaConsole(QStringLiteral("walk stopped early: ") + QString::fromStdString(error.message()));
+            break;
+        }
+        if (++examined > LiveMediaLibrary::kMaxImportEntries)
+            break;
+        const fs::directory_entry& entry = *it;
+        std::error_code kindError;
+        if (entry.is_symlink(kindError))
+            continue;
+        const QString entryPath = QString::fromStdString(entry.path().string());
+        if (entry.is_directory(kindError)) {
+            if (liveMediaSkippedFolder(QFileInfo(entryPath)))
+                it.disable_recursion_pending();
+            continue;
+        }
+        if (!entry.is_regular_file(kindError) || LiveMediaLibrary::kindOf(entryPath).isEmpty())
+            continue;
+        found.append(entryPath);
+        if (found.size() % LiveMediaLibrary::kImportProgressEvery == 0)
+            report(int(found.size()));
+        if (found.size() >= LiveMediaLibrary::kMaxImportFiles)
+            break;
+    }
+    return found;
 }
 
 } // namespace
@@ -123,6 +172,8 @@ void LiveMediaLibrary::resetForTesting()
     folders_.clear();
     loaded_ = false;
     importFound_.reset();
+    if (importStop_)
+        importStop_->store(true);
     thumbQueue_.clear();
     thumbQueued_.clear();
     thumbFailed_.clear();
@@ -526,54 +577,35 @@ QCoro::Task<void> LiveMediaLibrary::saveAfterThumbs()
 QCoro::Task<LiveMediaLibrary::ImportResult> LiveMediaLibrary::importFolder(QString path)
 {
     if (importFound_)
-        co_return ImportResult{};
+        co_return ImportResult{std::nullopt, 0, 0, true};
     importFound_ = 0;
     emit changed();
     const std::uint64_t generation = generation_;
     auto loading = load();
     co_await std::move(loading);
 
-    QStringList found;
-    std::vector<QString> stack{path};
-    int examined = 0;
-    int sinceYield = 0;
-    // The walk gives the event loop a turn now and then, so the desk stays responsive
-    // and shows the count.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    while (!stack.empty() && generation == generation_) {
-        if (found.size() >= kMaxImportFiles || examined >= kMaxImportEntries)
-            break;
-        const QString dir = stack.back();
-        stack.pop_back();
-        const QFileInfo info(dir);
-        if (!info.isDir() || !info.isReadable() || !info.isExecutable()) {
-            liveMediaConsole(QStringLiteral("folder skipped: ") + dir + QStringLiteral(": cannot be listed"));
-            continue;
-        }
-        QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-        while (it.hasNext()) {
-            it.next();
-            const QFileInfo entry = it.fileInfo();
-            ++examined;
-            ++sinceYield;
-            if (entry.isDir()) {
-                if (!liveMediaSkippedFolder(entry))
-                    stack.push_back(entry.filePath());
-            } else if (entry.isFile() && !kindOf(entry.fileName()).isEmpty()) {
-                found.append(entry.filePath());
-                if (found.size() % kImportProgressEvery == 0) {
-                    importFound_ = int(found.size());
-                    emit changed();
+    // The walk runs on a worker; the count it reports and everything it found reach the
+    // library on this thread only.
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    importStop_ = stop;
+    QPointer<LiveMediaLibrary> self(this);
+    const auto report = [self, generation](int count) {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, generation, count] {
+                if (self && self->generation_ == generation && self->importFound_) {
+                    self->importFound_ = count;
+                    emit self->changed();
                 }
-                if (found.size() >= kMaxImportFiles)
-                    break;
-            }
-        }
-        if (sinceYield >= 2000) {
-            sinceYield = 0;
-            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-        }
-    }
+            },
+            Qt::QueuedConnection);
+    };
+    // Awaited through a watcher: its signal comes from the event loop after the counts the
+    // walk posted, even when the walk is over before the wait begins.
+    QFutureWatcher<QStringList> walking;
+    walking.setFuture(QtConcurrent::run([path, report, stop] { return walkMediaFolder(path, report, *stop); }));
+    co_await qCoro(&walking, &QFutureWatcherBase::finished);
+    const QStringList found = walking.result();
     if (generation != generation_)
         co_return ImportResult{};
     importFound_.reset();

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -39,6 +40,8 @@ public:
         std::optional<LiveMediaFolder> folder;
         int added = 0;
         int found = 0;
+        // Another import was running: nothing was looked at.
+        bool busy = false;
     };
     // Makes the PNG thumbnail of a video; nothing when it cannot.
     using ThumbnailMaker = std::function<QCoro::Task<std::optional<QByteArray>>(QString path)>;
@@ -106,6 +109,8 @@ private:
     std::vector<LiveMediaFolder> folders_;
     bool loaded_ = false;
     std::optional<int> importFound_;
+    // Set to end the running walk early.
+    std::shared_ptr<std::atomic<bool>> importStop_;
     std::deque<QString> thumbQueue_;
     QSet<QString> thumbQueued_;
     QSet<QString> thumbFailed_;

@@ -97,10 +97,13 @@ QCoro::Task<void> LiveConvertDialog::show(QWidget* at)
     c.setDialogOpen(true);
     QPointer<LiveConvertDialog> dialog = new LiveConvertDialog(at ? at->window() : nullptr);
     dialog->setWindowModality(Qt::WindowModal);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
+    // Deleted only after the wait: a dialog deleted on close drops the queued signal the
+    // wait resumes on, and the wait would never end.
     if (dialog->result() == 0 && dialog->isVisible())
         co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog)
+        dialog->deleteLater();
     c.setDialogOpen(false);
 }
 
@@ -155,10 +158,12 @@ QCoro::Task<std::optional<int>> LiveConvertDialog::pickSize(QWidget* at, QString
         column->addWidget(b);
     }
     auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("sizeCancel"));
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     column->addWidget(cancel);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog)
+        dialog->deleteLater();
     co_return chosen;
 }

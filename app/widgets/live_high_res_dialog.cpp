@@ -186,9 +186,11 @@ QCoro::Task<std::optional<int>> LiveHighRes::offer(QWidget* at, int count, bool 
         d->closable = true;
         d->accept();
     });
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Deleted only after the wait: one deleted on close drops the queued signal it resumes on.
     dialog->open();
     co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog)
+        dialog->deleteLater();
     co_return chosen;
 }
 

@@ -79,6 +79,9 @@ ReportDialogs reportDefaultDialogs()
     d.choose = reportDefaultChoose;
     d.form = reportDefaultForm;
     d.pickFolder = [](QWidget* parent, const QString& title) { return QFileDialog::getExistingDirectory(parent, title); };
+    d.pickFiles = [](QWidget* parent, const QString& title, const QString& filter) {
+        return QFileDialog::getOpenFileNames(parent, title, QString(), filter);
+    };
     d.saveFile = [](QWidget* parent, const QString& title, const QString& suggestion) {
         return QFileDialog::getSaveFileName(parent, title, suggestion);
     };

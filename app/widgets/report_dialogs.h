@@ -52,6 +52,8 @@ struct ReportDialogs {
     std::function<std::optional<QStringList>(QWidget* parent, const ReportForm& form)> form;
     // A folder, or "" when cancelled.
     std::function<QString(QWidget* parent, const QString& title)> pickFolder;
+    // Existing files (several allowed) matching `filter` ("Media (*.mp4 *.png)"); none when cancelled.
+    std::function<QStringList(QWidget* parent, const QString& title, const QString& filter)> pickFiles;
     // A file path to write, or "" when cancelled.
     std::function<QString(QWidget* parent, const QString& title, const QString& suggestion)> saveFile;
     // Hands an address to the system; false when it could not.

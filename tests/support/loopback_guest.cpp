@@ -1,10 +1,31 @@
 #include "support/loopback_guest.h"
 
+#include <gst/app/gstappsink.h>
 #include <gst/sdp/sdp.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace testsupport {
 
-LoopbackGuest::LoopbackGuest(bool withMedia, const char* label) : withMedia_(withMedia), label_(label)
+namespace {
+
+constexpr GstClockTime kGuestBeepAfterFlash = 200 * GST_MSECOND;
+constexpr GstClockTime kGuestBeepLength = 100 * GST_MSECOND;
+
+void guestProbe(GstElement* pipeline, const char* name, GstPadProbeCallback probe)
+{
+    GstElement* element = gst_bin_get_by_name(GST_BIN(pipeline), name);
+    GstPad* pad = gst_element_get_static_pad(element, "src");
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, probe, nullptr, nullptr);
+    gst_object_unref(pad);
+    gst_object_unref(element);
+}
+
+} // namespace
+
+LoopbackGuest::LoopbackGuest(bool withMedia, const char* label, bool flashAndBeep, int pictureDelayMs)
+    : withMedia_(withMedia), flashAndBeep_(flashAndBeep), pictureDelayMs_(pictureDelayMs), label_(label)
 {
     build();
 }
@@ -27,7 +48,15 @@ void LoopbackGuest::restart()
 
 void LoopbackGuest::build()
 {
-    const std::string media =
+    const std::string flashing =
+        "videotestsrc is-live=true pattern=black ! video/x-raw,format=I420,width=320,height=240,framerate=30/1 ! "
+        "identity name=flash ! queue max-size-buffers=0 max-size-bytes=0 max-size-time=0 min-threshold-time=" +
+        std::to_string(std::int64_t(pictureDelayMs_) * GST_MSECOND) + " ! videoconvert ! vp8enc deadline=1 ! rtpvp8pay ! "
+        "application/x-rtp,media=video,encoding-name=VP8,payload=96 ! w. "
+        "audiotestsrc is-live=true wave=sine freq=1000 volume=0.5 samplesperbuffer=240 ! "
+        "audio/x-raw,format=S16LE,rate=48000,channels=2,layout=interleaved ! identity name=beep ! opusenc ! "
+        "rtpopuspay ! application/x-rtp,media=audio,encoding-name=OPUS,payload=97 ! w. ";
+    const std::string media = flashAndBeep_ ? flashing :
         withMedia_ ? "videotestsrc is-live=true pattern=ball ! video/x-raw,width=320,height=240,framerate=15/1 ! "
                      "videoconvert ! vp8enc deadline=1 ! rtpvp8pay ! "
                      "application/x-rtp,media=video,encoding-name=VP8,payload=96 ! w. "
@@ -45,6 +74,14 @@ void LoopbackGuest::build()
         gst_bin_add(GST_BIN(pipeline_), parsed);
     }
     webrtc_ = gst_bin_get_by_name(GST_BIN(pipeline_), "w");
+    if (flashAndBeep_) {
+        // Sender reports tell the pictures' capture time, as a browser's do, not when they left.
+        GstElement* rtpbin = gst_bin_get_by_name(GST_BIN(webrtc_), "rtpbin");
+        g_object_set(rtpbin, "rtcp-sync-send-time", FALSE, nullptr);
+        gst_object_unref(rtpbin);
+        guestProbe(pipeline_, "flash", onFlashFrame);
+        guestProbe(pipeline_, "beep", onBeepSound);
+    }
     GstObject* ice = nullptr;
     g_object_get(webrtc_, "ice-agent", &ice, nullptr);
     g_object_set(ice, "ice-tcp", FALSE, nullptr);
@@ -57,6 +94,7 @@ void LoopbackGuest::build()
                          g->candidates_.emplace_back(index, c);
                      }),
                      this);
+    g_signal_connect(webrtc_, "pad-added", G_CALLBACK(onIncomingPad), this);
     gst_element_set_state(pipeline_, GST_STATE_READY);
     channel_ = openChannel(label_.c_str());
     gst_element_set_state(pipeline_, GST_STATE_PLAYING);
@@ -184,6 +222,120 @@ void LoopbackGuest::sendTunnel(GstWebRTCDataChannel* channel, uint8_t type, uint
     GBytes* bytes = g_bytes_new(m.data(), m.size());
     gst_webrtc_data_channel_send_data(channel ? channel : channel_, bytes);
     g_bytes_unref(bytes);
+}
+
+// Both live sources count their time from the same start, so a flash at a whole second
+// and a beep 200 ms after it are 200 ms apart when they leave the guest.
+GstPadProbeReturn LoopbackGuest::onFlashFrame(GstPad*, GstPadProbeInfo* info, gpointer)
+{
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (!GST_BUFFER_PTS_IS_VALID(buffer) || GST_BUFFER_PTS(buffer) % GST_SECOND >= GST_SECOND / 30)
+        return GST_PAD_PROBE_OK;
+    buffer = gst_buffer_make_writable(buffer);
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    GstMapInfo map;
+    if (gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
+        const gsize luma = 320 * 240;
+        std::fill(map.data, map.data + std::min(luma, map.size), uint8_t(235));
+        gst_buffer_unmap(buffer, &map);
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+GstPadProbeReturn LoopbackGuest::onBeepSound(GstPad*, GstPadProbeInfo* info, gpointer)
+{
+    GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    const GstClockTime start = GST_BUFFER_PTS(buffer);
+    GstMapInfo map;
+    if (GST_CLOCK_TIME_IS_VALID(start) && gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
+        auto* samples = reinterpret_cast<int16_t*>(map.data);
+        for (gsize frame = 0; frame < map.size / 4; ++frame) {
+            const GstClockTime at = (start + gst_util_uint64_scale(frame, GST_SECOND, 48000)) % GST_SECOND;
+            if (at < kGuestBeepAfterFlash || at >= kGuestBeepAfterFlash + kGuestBeepLength)
+                samples[2 * frame] = samples[2 * frame + 1] = 0;
+        }
+        gst_buffer_unmap(buffer, &map);
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+void LoopbackGuest::onIncomingPad(GstElement*, GstPad* pad, gpointer self)
+{
+    auto* g = static_cast<LoopbackGuest*>(self);
+    if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
+        return;
+    GstElement* decode = gst_element_factory_make("decodebin", nullptr);
+    g_signal_connect(decode, "pad-added", G_CALLBACK(onDecodedPad), g);
+    gst_bin_add(GST_BIN(g->pipeline_), decode);
+    gst_element_sync_state_with_parent(decode);
+    GstPad* sink = gst_element_get_static_pad(decode, "sink");
+    gst_pad_link(pad, sink);
+    gst_object_unref(sink);
+}
+
+void LoopbackGuest::onDecodedPad(GstElement*, GstPad* pad, gpointer self)
+{
+    auto* g = static_cast<LoopbackGuest*>(self);
+    GstCaps* caps = gst_pad_query_caps(pad, nullptr);
+    const bool video = g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps, 0)), "video/");
+    gst_caps_unref(caps);
+    GError* error = nullptr;
+    GstElement* bin = gst_parse_bin_from_description(
+        video ? "videoconvert ! video/x-raw,format=I420 ! appsink name=s emit-signals=true sync=false"
+              : "audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=48000,channels=2 ! appsink name=s "
+                "emit-signals=true sync=false",
+        TRUE, &error);
+    if (error)
+        g_error_free(error);
+    GstElement* sink = gst_bin_get_by_name(GST_BIN(bin), "s");
+    g_object_set_data(G_OBJECT(sink), "video", GINT_TO_POINTER(video));
+    g_signal_connect(sink, "new-sample", G_CALLBACK(onHostSample), g);
+    gst_object_unref(sink);
+    gst_bin_add(GST_BIN(g->pipeline_), bin);
+    gst_element_sync_state_with_parent(bin);
+    GstPad* in = gst_element_get_static_pad(bin, "sink");
+    gst_pad_link(pad, in);
+    gst_object_unref(in);
+}
+
+GstFlowReturn LoopbackGuest::onHostSample(GstElement* sink, gpointer self)
+{
+    auto* g = static_cast<LoopbackGuest*>(self);
+    GstSample* sample = gst_app_sink_pull_sample(GST_APP_SINK(sink));
+    if (!sample)
+        return GST_FLOW_OK;
+    const bool video = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(sink), "video"));
+    std::lock_guard guard(g->lock_);
+    if (video) {
+        const GstStructure* s = gst_caps_get_structure(gst_sample_get_caps(sample), 0);
+        gst_structure_get_int(s, "width", &g->host_.width);
+        gst_structure_get_int(s, "height", &g->host_.height);
+        ++g->host_.pictures;
+        if (GstMapInfo map; gst_buffer_map(gst_sample_get_buffer(sample), &map, GST_MAP_READ)) {
+            // I420 rows of a width divisible by 4 have no padding.
+            const std::size_t w = std::size_t(g->host_.width), row = std::size_t(g->host_.height / 2) * w;
+            if (w % 4 == 0 && row + w <= map.size) {
+                g->host_.leftLuma = map.data[row + w / 4];
+                g->host_.rightLuma = map.data[row + 3 * w / 4];
+            }
+            gst_buffer_unmap(gst_sample_get_buffer(sample), &map);
+        }
+    } else if (GstMapInfo map; gst_buffer_map(gst_sample_get_buffer(sample), &map, GST_MAP_READ)) {
+        const auto* samples = reinterpret_cast<const int16_t*>(map.data);
+        for (gsize i = 0; i < map.size / 2; ++i)
+            g->host_.soundPeak = std::max<int16_t>(g->host_.soundPeak, int16_t(std::min(32767, std::abs(int(samples[i])))));
+        g->host_.soundFrames += int64_t(map.size / 4);
+        gst_buffer_unmap(gst_sample_get_buffer(sample), &map);
+    }
+    gst_sample_unref(sample);
+    return GST_FLOW_OK;
+}
+
+LoopbackGuest::HostMedia LoopbackGuest::hostMedia()
+{
+    std::lock_guard guard(lock_);
+    return host_;
 }
 
 std::string LoopbackGuest::received(uint32_t id)

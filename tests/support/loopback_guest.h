@@ -19,7 +19,10 @@ namespace testsupport {
 
 class LoopbackGuest {
 public:
-    explicit LoopbackGuest(bool withMedia, const char* label = "ctrl");
+    // With flashAndBeep the picture is black with one white frame at each whole second of
+    // the guest's media time, and the sound silent but for a 1 kHz beep 200 ms later; the
+    // pictures leave pictureDelayMs after their time (a slow camera).
+    explicit LoopbackGuest(bool withMedia, const char* label = "ctrl", bool flashAndBeep = false, int pictureDelayMs = 0);
     ~LoopbackGuest();
     LoopbackGuest(const LoopbackGuest&) = delete;
     LoopbackGuest& operator=(const LoopbackGuest&) = delete;
@@ -46,12 +49,29 @@ public:
     // What a tunnel stream carried, once the host ended it; empty before.
     std::string received(uint32_t id);
 
+    // What the guest got of the host's feed, decoded.
+    struct HostMedia {
+        int pictures = 0;
+        int width = 0, height = 0;
+        int leftLuma = -1, rightLuma = -1; // of the last picture, mid-height at a quarter and three quarters
+        int64_t soundFrames = 0;
+        int16_t soundPeak = 0;
+    };
+    HostMedia hostMedia();
+
 private:
     void build();
     void release();
     static void onTunnelMessage(GstWebRTCDataChannel* channel, GBytes* bytes, gpointer self);
+    static GstPadProbeReturn onFlashFrame(GstPad* pad, GstPadProbeInfo* info, gpointer);
+    static GstPadProbeReturn onBeepSound(GstPad* pad, GstPadProbeInfo* info, gpointer);
+    static void onIncomingPad(GstElement* webrtc, GstPad* pad, gpointer self);
+    static void onDecodedPad(GstElement* decodebin, GstPad* pad, gpointer self);
+    static GstFlowReturn onHostSample(GstElement* sink, gpointer self);
 
     bool withMedia_;
+    bool flashAndBeep_;
+    int pictureDelayMs_;
     std::string label_;
     std::mutex lock_;
     std::string offer_;
@@ -59,6 +79,7 @@ private:
     std::vector<std::string> texts_;
     std::map<uint32_t, std::string> tunnel_;
     std::map<uint32_t, bool> ended_;
+    HostMedia host_;
     GstElement* pipeline_ = nullptr;
     GstElement* webrtc_ = nullptr;
     GstWebRTCDataChannel* channel_ = nullptr;

@@ -20,6 +20,7 @@
 #include "app/screens/live_studio/sources/box_sources.h"
 #include "app/screens/live_studio/sources/pc_cameras.h"
 #include "app/screens/live_studio/sources/source_picker.h"
+#include "app/screens/live_studio/sources/media_panel.h"
 #include "app/screens/live_studio/sources/source_panel.h"
 #include "app/screens/live_studio/sources/video_boxes.h"
 #include "app/screens/live_studio/texts/live_desk_text_panel.h"
@@ -204,6 +205,7 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     SourcePicker::attach(this);
     VideoBoxes::attach(this);
     SourcePanel::install(*this);
+    MediaPanel::install(*this);
     // ---- The studio's hotkeys ----
     StudioHotkeys::attach(this);
     auto opening = open(std::move(projectId));

@@ -956,20 +956,28 @@ TEST_F(BoxSourcesTest, PlaylistPanelsNameClipsScenesAndDropsAndSwapAConvertedCop
     EXPECT_TRUE(panels.endOptions(box).back().checked);
 
     // A converted clip replaces the old one in both scenes with one push; the bound box keeps it.
-    const QString from = home.path("big.mp4");
-    const QString to = home.path("big_1080p.mp4");
-    for (const QString& file : {from, to}) {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
+    // In the library it sits in a folder with a thumbnail.
+    const QString from = home.path("reel/big.mp4");
+    const QString to = home.path("reel/big_1080p.mp4");
+    ASSERT_TRUE(testsupport::writeFile(from, "x"));
+    LiveMediaLibrary::setThumbnailMakerForTesting([](QString) -> QCoro::Task<std::optional<QByteArray>> {
+        co_return QByteArray("png");
+    });
+    LiveMediaLibrary::instance().resetForTesting();
+    const std::optional<LiveMediaFolder> reel = run(LiveMediaLibrary::instance().importFolder(home.path("reel"))).folder;
+    ASSERT_TRUE(reel);
+    ASSERT_TRUE(testsupport::writeFile(to, "x"));
+    LiveMediaLibrary::instance().ensureThumb(LiveMediaLibrary::instance().items().front());
+    QString oldThumb;
+    ASSERT_TRUE(waitUntil([&] {
+        oldThumb = LiveMediaLibrary::instance().items().front().thumb.value_or(QString());
+        return QFileInfo::exists(oldThumb);
+    }));
+    LiveMediaLibrary::setThumbnailMakerForTesting({});
     box.clips[1] = from;
     scene(1).windows[0] = LiveSource(LiveSourceType::video, from);
     scene(2).windows[0]->path = from;
     scene(2).windows[0]->clips = {from};
-    run(LiveMediaLibrary::instance().load());
-    run(LiveMediaLibrary::instance().add(from, true));
-    ASSERT_TRUE(std::any_of(LiveMediaLibrary::instance().items().begin(), LiveMediaLibrary::instance().items().end(),
-                            [&](const LiveMediaItem& i) { return i.path == from; }));
     settle();
     ASSERT_TRUE(waitUntil([&] { return fake.count("sceneTxn") % 2 == 0; }));
     fake.clear();
@@ -980,8 +988,11 @@ TEST_F(BoxSourcesTest, PlaylistPanelsNameClipsScenesAndDropsAndSwapAConvertedCop
     ASSERT_TRUE(waitUntil([&] { return fake.count("sceneTxn") == 2; }));
     EXPECT_EQ(fake.count("setScene"), 1);
     const auto& items = LiveMediaLibrary::instance().items();
-    EXPECT_TRUE(std::any_of(items.begin(), items.end(), [&](const LiveMediaItem& i) { return i.path == to; }));
+    EXPECT_TRUE(std::any_of(items.begin(), items.end(),
+                            [&](const LiveMediaItem& i) { return i.path == to && i.folder == reel->id; }))
+        << "the copy takes the old item's folder";
     EXPECT_FALSE(std::any_of(items.begin(), items.end(), [&](const LiveMediaItem& i) { return i.path == from; }));
+    EXPECT_FALSE(QFileInfo::exists(oldThumb)) << "the old thumbnail goes with its item";
 }
 
 namespace {
@@ -1237,5 +1248,69 @@ TEST_F(BoxSourcesTest, ConvertingAClipPutsTheCopyInItsBoxAndPickedVideosAreCheck
     ASSERT_TRUE(tallCopy);
     EXPECT_EQ(frameSize(*tallCopy), QStringLiteral("720x1280"));
     LiveHighRes::setOfferFunctionForTesting({});
+    converter.resetForTesting();
+}
+
+namespace {
+
+QCoro::Task<void> convertMarkingDone(ClipConversion conversion, int win, QString clip, bool* done)
+{
+    auto converting = conversion.convertClip(win, clip);
+    co_await converting;
+    *done = true;
+}
+
+} // namespace
+
+TEST_F(BoxSourcesTest, TheSizeQuestionConvertsTheClipOfOneBoxOrNothingWhenCancelled)
+{
+    LivePollClock::install({});
+    testsupport::writeFile(home.path("config/user-dirs.dirs"),
+                           QStringLiteral("XDG_DOWNLOAD_DIR=\"%1\"\n").arg(home.path("Downloads")).toUtf8());
+    LiveVideoConvert& converter = LiveVideoConvert::instance();
+    converter.resetForTesting();
+    const QString big = makeClip(home.path("big.mp4"), 2560, 1440, 2);
+    SceneBook book = sourcesBook();
+    LiveSource single(LiveSourceType::video, big);
+    single.single = true;
+    book.landscape.scenes[0].windows[1] = single;
+    book.landscape.scenes[0].windows[2] = single;
+    open(book);
+    studio(0);
+    QWidget host;
+    screen->setParent(&host);
+    host.show();
+
+    // The question's buttons, once it is open.
+    const auto answer = [&](const char* button) {
+        QPushButton* b = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("liveConvertSize") && w->isVisible())
+                    b = w->findChild<QPushButton*>(QLatin1String(button));
+            return b != nullptr;
+        }, 30000));
+        if (b)
+            b->click();
+    };
+    const QString copy = home.path("big_1080p.mp4");
+    {
+        bool done = false;
+        auto converting = convertMarkingDone(ClipConversion(*screen), 1, big, &done);
+        answer("sizeCancel");
+        EXPECT_TRUE(waitUntil([&] { return done; }));
+        EXPECT_FALSE(converter.running());
+        EXPECT_FALSE(QFileInfo::exists(copy));
+    }
+    bool done = false;
+    auto converting = convertMarkingDone(ClipConversion(*screen), 1, big, &done);
+    answer("size1080");
+    EXPECT_TRUE(waitUntil([&] { return done; }, 120000));
+    EXPECT_EQ(screen->lastToast(), QStringLiteral("Video converted to 1080p."));
+    EXPECT_EQ(scene(0).windows[1]->path, copy);
+    EXPECT_EQ(scene(0).windows[2]->path, big) << "only the box whose tile was used";
+    EXPECT_EQ(frameSize(copy), QStringLiteral("1920x1080"));
+    EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral(".part")));
+    screen->setParent(nullptr);
     converter.resetForTesting();
 }

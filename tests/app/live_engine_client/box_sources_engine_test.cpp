@@ -137,3 +137,37 @@ TEST_F(BoxSourcesOnTheEngine, APictureTaggedSidewaysIsComposedUpright)
     const Px bar = at(0.05, 0.5);
     EXPECT_LT(bar.r + bar.g + bar.b, 90) << "a tall picture leaves bars at the sides";
 }
+
+// A playlist of two short clips, not looping, whose end goes to the next scene: on air,
+// the status poll finds its end on the engine and the program switches once.
+TEST_F(BoxSourcesOnTheEngine, APlaylistPlaysOutAndItsEndSwitchesTheProgramOnce)
+{
+    QStringList clips;
+    for (const char* name : {"one.mp4", "two.mp4"}) {
+        const QString path = home.path(name);
+        ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25:duration=1", "-c:v", "libx264",
+                                         "-preset", "ultrafast", "-pix_fmt", "yuv420p", path}));
+        clips << path;
+    }
+    SceneBook book;
+    LiveScene news(QStringLiteral("a"), QStringLiteral("News"));
+    LiveSource playlist(LiveSourceType::video);
+    playlist.addClips(clips);
+    playlist.loop = false;
+    playlist.setAutoNextScene(true);
+    news.windows[0] = playlist;
+    book.landscape = LiveScenes({news, LiveScene(QStringLiteral("b"), QStringLiteral("After"))}, 0);
+    const LiveProject project = run(LiveProjectService::create(QStringLiteral("Playout"), book.encode()));
+    int switches = 0;
+    StudioHooks hooks;
+    hooks.sceneSelected = [&switches] { ++switches; };
+    screen = std::make_unique<LiveStreamScreen>(project.id, nullptr, std::move(hooks));
+    ASSERT_TRUE(waitUntil([&] { return screen->opened(); }, 60000));
+    ASSERT_TRUE(screen->state().previewOn) << LiveStreamService::lastStartError.value_or(QString()).toStdString();
+    switches = 0;
+    // Output runs: the flag the output controls set.
+    screen->state().onAir = true;
+    ASSERT_TRUE(waitUntil([&] { return screen->state().scenes().active == 1; }, 30000))
+        << "the program stayed on scene " << screen->state().scenes().active;
+    EXPECT_EQ(switches, 1);
+}

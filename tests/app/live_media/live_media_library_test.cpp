@@ -368,6 +368,7 @@ TEST_F(LiveMediaTest, ImportSkipsSystemFoldersAndLinksAndReusesItsFolder)
     auto running = lib.importFolder(root);
     const auto refused = run(lib.importFolder(root));
     EXPECT_FALSE(refused.folder);
+    EXPECT_TRUE(refused.busy) << "busy, not an empty folder";
     EXPECT_EQ(refused.found, 0);
     EXPECT_EQ(run(std::move(running)).found, 2);
 }

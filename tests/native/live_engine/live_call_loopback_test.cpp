@@ -10,7 +10,11 @@
 #include <gst/sdp/sdp.h>
 #include <gst/webrtc/webrtc.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
 #include <cstdio>
 #include <condition_variable>
 #include <map>
@@ -22,89 +26,15 @@
 #include "live/guests/gst/live_gst_plugins.h"
 #include "support/event_wait.h"
 #include "support/loopback_guest.h"
+#include "live_call_loopback_support.h"
 
 using namespace tarnwicklive;
 using testsupport::LoopbackGuest;
+using livetest::LoopbackHost;
+using livetest::loopbackConnect;
+using livetest::loopbackOptions;
 
 namespace {
-
-struct HostSide {
-    std::mutex lock;
-    std::vector<std::string> states, texts;
-    std::vector<std::pair<guint, std::string>> candidates;
-    std::atomic<int> pictures{0}, soundFrames{0}, statsSamples{0};
-    std::atomic<int32_t> width{0}, height{0};
-    LiveTransportCallbacks callbacks()
-    {
-        LiveTransportCallbacks c;
-        c.onState = [this](const std::string&, const std::string& s) {
-            std::lock_guard guard(lock);
-            states.push_back(s);
-        };
-        c.onCandidate = [this](const std::string&, const std::string& cand, const std::string&, int32_t index) {
-            std::lock_guard guard(lock);
-            candidates.emplace_back(guint(index), cand);
-        };
-        c.onControl = [this](const std::string&, const std::string& t) {
-            std::lock_guard guard(lock);
-            texts.push_back(t);
-        };
-        c.onPicture = [this](const std::string&, const uint8_t*, int32_t w, int32_t h) {
-            width = w;
-            height = h;
-            ++pictures;
-        };
-        c.onAvSample = [this](const std::string&, const LiveAvSample&) { ++statsSamples; };
-        c.onSound = [this](const std::string&, const float*, int32_t frames, int32_t rate, int32_t channels) {
-            if (rate == 48000 && channels == 2)
-                soundFrames += frames;
-        };
-        return c;
-    }
-    bool saw(const std::string& state)
-    {
-        std::lock_guard guard(lock);
-        return std::find(states.begin(), states.end(), state) != states.end();
-    }
-};
-
-LibWebrtcTransport::Options loopbackOptions()
-{
-    LibWebrtcTransport::Options o;
-    o.defaultStun.clear();
-    o.loopbackOnly = true;
-    return o;
-}
-
-// Offer, answer and candidates both ways until the host sees the guest connected.
-bool loopbackConnect(LibWebrtcTransport& transport, HostSide& host, LoopbackGuest& guest, const std::string& id,
-                     std::string* answerOut = nullptr)
-{
-    if (!testsupport::waitUntil([&] { return !guest.takeOffer().empty(); })) {
-        ADD_FAILURE() << "the guest made no offer";
-        return false;
-    }
-    const std::string answer = transport.handleOffer(id, guest.takeOffer());
-    if (answerOut)
-        *answerOut = answer;
-    if (answer.empty()) {
-        ADD_FAILURE() << "no answer to " << guest.takeOffer();
-        return false;
-    }
-    guest.applyAnswer(answer);
-    return testsupport::waitUntil([&] {
-        for (const auto& [index, c] : guest.takeCandidates())
-            transport.addCandidate(id, c, "", int32_t(index));
-        std::vector<std::pair<guint, std::string>> mine;
-        {
-            std::lock_guard guard(host.lock);
-            mine.swap(host.candidates);
-        }
-        for (const auto& [index, c] : mine)
-            guest.addCandidate(index, c);
-        return host.saw("connected");
-    });
-}
 
 class LiveCallLoopback : public ::testing::Test {
 protected:
@@ -117,7 +47,7 @@ protected:
 
 TEST_F(LiveCallLoopback, AGuestIsAnsweredConnectsAndItsPicturesSoundAndTextsArrive)
 {
-    HostSide host;
+    LoopbackHost host;
     LibWebrtcTransport transport(loopbackOptions());
     ASSERT_TRUE(transport.start("[]", host.callbacks()));
     LoopbackGuest guest(true);
@@ -165,9 +95,139 @@ TEST_F(LiveCallLoopback, AGuestIsAnsweredConnectsAndItsPicturesSoundAndTextsArri
     transport.stop();
 }
 
+TEST_F(LiveCallLoopback, TheGuestSeesTheHostPictureAtHalfSizeAndHearsTheHost)
+{
+    LoopbackHost host;
+    LibWebrtcTransport transport(loopbackOptions());
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(transport.start("[]", host.callbacks()));
+    const std::string startLog = ::testing::internal::GetCapturedStderr();
+    ASSERT_NE(startLog.find("[LiveRTC] ready (host audio yes, host video yes)"), std::string::npos) << startLog;
+    transport.setHostPicture(true);
+
+    // A guest that offered no media gets no host tracks: nothing is converted, counted or failed.
+    LoopbackGuest textOnly(false);
+    ASSERT_TRUE(loopbackConnect(transport, host, textOnly, "t"));
+    std::vector<uint8_t> black(std::size_t(1280) * 720 * 4);
+    std::vector<float> quiet(960 * 2);
+    for (int i = 0; i < 5; ++i) {
+        transport.sendHostPicture(black.data(), 1280, 720);
+        transport.sendHostAudio(quiet.data(), 960);
+    }
+    EXPECT_EQ(transport.hostFeedCounts().pictures, 0u);
+    EXPECT_EQ(transport.hostFeedCounts().soundChunks, 0u);
+    EXPECT_EQ(transport.hostFeedCounts().guardFailures, 0u);
+    {
+        std::lock_guard guard(host.lock);
+        host.states.clear();
+    }
+
+    LoopbackGuest guest(true);
+    std::string answer;
+    ASSERT_TRUE(loopbackConnect(transport, host, guest, "g", &answer));
+    EXPECT_EQ(answer.find("a=recvonly"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("a=sendrecv"), std::string::npos) << answer;
+    {
+        livetest::LoopbackHostFeeder feeder(transport);
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            const auto media = guest.hostMedia();
+            return media.pictures > 5 && media.soundFrames > 4800 && media.soundPeak > 8000;
+        }));
+    }
+    const auto media = guest.hostMedia();
+    EXPECT_EQ(media.width, 640);
+    EXPECT_EQ(media.height, 360);
+    EXPECT_NEAR(media.leftLuma, 82, 8) << "red in BT.601 limited range";
+    EXPECT_NEAR(media.rightLuma, 145, 8) << "green";
+    EXPECT_GT(media.soundPeak, 8000) << "the tone is heard, not silence";
+    const auto counts = transport.hostFeedCounts();
+    EXPECT_GT(counts.pictures, 0u);
+    EXPECT_GT(counts.soundChunks, 0u);
+    EXPECT_EQ(counts.guardFailures, 0u);
+
+    // With the host picture off nothing is converted or counted; the voice goes on.
+    transport.setHostPicture(false);
+    transport.sendHostPicture(std::vector<uint8_t>(1280 * 720 * 4).data(), 1280, 720);
+    EXPECT_EQ(transport.hostFeedCounts().pictures, counts.pictures);
+    transport.stop();
+}
+
+// The guest sends a flash and, 200 ms later in its own media time, a beep, once a second,
+// its pictures held 150 ms like a slow camera's. When they reach our callbacks shows how
+// much later the picture comes than the sound; the statistics' playout estimates must tell
+// lip sync the same gap.
+TEST_F(LiveCallLoopback, PlayoutGapsMatchAFlashAndABeep200msApart)
+{
+    using Clock = std::chrono::steady_clock;
+    std::mutex lock;
+    std::vector<double> flashes, beeps, gaps;
+    int samplesWithoutSource = 0;
+    bool lit = false, loud = false;
+    const auto ms = [](Clock::time_point t) { return std::chrono::duration<double, std::milli>(t.time_since_epoch()).count(); };
+    LoopbackHost host;
+    LiveTransportCallbacks callbacks = host.callbacks();
+    callbacks.onPicture = [&](const std::string&, const uint8_t* rgba, int32_t w, int32_t h) {
+        const bool bright = rgba[(std::size_t(h / 2) * std::size_t(w) + std::size_t(w / 2)) * 4] > 128;
+        std::lock_guard guard(lock);
+        if (bright && !lit)
+            flashes.push_back(ms(Clock::now()));
+        lit = bright;
+    };
+    callbacks.onSound = [&](const std::string&, const float* samples, int32_t frames, int32_t, int32_t channels) {
+        const double now = ms(Clock::now());
+        std::lock_guard guard(lock);
+        for (int32_t f = 0; f < frames; ++f) {
+            const bool on = std::abs(samples[f * channels]) > 0.05f;
+            if (on && !loud)
+                beeps.push_back(now + f / 48.0); // the onset's place in its block
+            // A beep of 1 kHz crosses zero: only a long quiet ends it.
+            if (on)
+                loud = true;
+            else if (loud && f + 240 < frames && std::abs(samples[(f + 240) * channels]) <= 0.05f)
+                loud = false;
+        }
+    };
+    callbacks.onAvSample = [&](const std::string&, const LiveAvSample& s) {
+        std::lock_guard guard(lock);
+        if (s.audioPlayout > 0 && s.videoPlayout > 0)
+            gaps.push_back(s.audioPlayout - s.videoPlayout);
+        else
+            ++samplesWithoutSource;
+    };
+    LibWebrtcTransport transport(loopbackOptions());
+    ASSERT_TRUE(transport.start("[]", callbacks));
+    LoopbackGuest guest(true, "ctrl", true, 150);
+    ASSERT_TRUE(loopbackConnect(transport, host, guest, "g"));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        transport.getStats();
+        std::lock_guard guard(lock);
+        return flashes.size() >= 6 && beeps.size() >= 6 && gaps.size() >= 10;
+    }, 60000));
+    transport.stop();
+
+    // Each flash with the first beep after it; the first pair may have started mid-call.
+    std::vector<double> apart;
+    for (double flash : flashes)
+        if (auto beep = std::find_if(beeps.begin(), beeps.end(), [&](double b) { return b > flash; });
+            beep != beeps.end() && *beep - flash < 700)
+            apart.push_back(*beep - flash);
+    ASSERT_GE(apart.size(), 4u);
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double pictureLate = 200 - median(apart); // how much longer the picture travelled
+    const double gap = median(gaps);
+    std::fprintf(stderr, "lip sync: flash to beep %.0f ms (sent 200 ms apart) over %zu pairs, so the picture is %+.0f ms "
+                 "late; playout gap %+.0f ms over %zu samples, %d samples without a source\n",
+                 median(apart), apart.size(), pictureLate, gap, gaps.size(), samplesWithoutSource);
+    EXPECT_NEAR(pictureLate, 150, 60) << "the guest's held pictures";
+    EXPECT_NEAR(gap, pictureLate, 60) << "the playout estimates tell the gap the flash and the beep show";
+}
+
 TEST_F(LiveCallLoopback, OffersWithoutAPeerRefusedAndStalledGetEmptyAnswers)
 {
-    HostSide host;
+    LoopbackHost host;
     {
         LibWebrtcTransport notStarted(loopbackOptions());
         ::testing::internal::CaptureStderr();
@@ -215,7 +275,7 @@ TEST_F(LiveCallLoopback, ATunnelGuestReachesALocalServerAndASecondChannelReplace
     const int port = server.bind_to_any_port("127.0.0.1");
     std::thread listening([&] { server.listen_after_bind(); });
 
-    HostSide host;
+    LoopbackHost host;
     {
         LibWebrtcTransport transport(loopbackOptions());
         ASSERT_TRUE(transport.start("[]", host.callbacks()));

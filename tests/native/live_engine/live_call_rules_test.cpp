@@ -284,3 +284,29 @@ TEST(LiveCallRules, TheMediaEngineFindsTheCallElements)
 }
 
 } // namespace
+
+#include "live/guests/gst/live_gst_host_feed.h"
+
+namespace {
+
+// The host tracks are payloaded with the type the guest's offer gave the codec.
+TEST(LiveCallRules, TheHostTracksTakeTheOfferedPayloadTypes)
+{
+    const std::string offer = "v=0\r\no=- 1 1 IN IP4 0.0.0.0\r\ns=-\r\nt=0 0\r\n"
+                              "m=audio 9 UDP/TLS/RTP/SAVPF 0 111\r\na=rtpmap:0 PCMU/8000\r\na=rtpmap:111 opus/48000/2\r\n"
+                              "m=video 9 UDP/TLS/RTP/SAVPF 102 120\r\na=rtpmap:102 H264/90000\r\na=rtpmap:120 VP8/90000\r\n"
+                              "m=video 9 UDP/TLS/RTP/SAVPF 96\r\na=rtpmap:96 VP8/90000\r\n";
+    GstSDPMessage* sdp = nullptr;
+    ASSERT_EQ(gst_sdp_message_new_from_text(offer.c_str(), &sdp), GST_SDP_OK);
+    const struct {
+        const char *media, *encoding;
+        int32_t payloadType;
+    } cases[] = {{"audio", "OPUS", 111}, {"video", "VP8", 120} /* the first video section's */, {"video", "H264", 102},
+                 {"audio", "G722", -1}, {"application", "VP8", -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(LiveGstHostFeed::offeredPayloadType(sdp, c.media, c.encoding), c.payloadType) << c.media << " " << c.encoding;
+    EXPECT_EQ(LiveGstHostFeed::offeredPayloadType(nullptr, "audio", "OPUS"), -1);
+    gst_sdp_message_free(sdp);
+}
+
+} // namespace

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "call_watchdog.h"
 #include "fake_call_transport.h"
 #include "live/guests/live_guest_source_win.h"
 #include "live/guests/live_video_call.h"
@@ -23,38 +24,9 @@ using namespace tarnwicklive;
 
 namespace {
 
-class CallWatchdog {
-public:
-    explicit CallWatchdog(std::chrono::seconds limit)
-        : thread_([this, limit] {
-              std::unique_lock guard(lock_);
-              if (!done_cv_.wait_for(guard, limit, [&] { return done_; })) {
-                  std::fprintf(stderr, "call stress: hung for %lld s\n", static_cast<long long>(limit.count()));
-                  std::abort();
-              }
-          })
-    {
-    }
-    ~CallWatchdog()
-    {
-        {
-            std::lock_guard guard(lock_);
-            done_ = true;
-        }
-        done_cv_.notify_all();
-        thread_.join();
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable done_cv_;
-    bool done_ = false;
-    std::thread thread_;
-};
-
 TEST(LiveVideoCallThreads, MediaHostFeedAndGuestChangesAtOnce)
 {
-    CallWatchdog watchdog(std::chrono::seconds(120));
+    livetest::CallWatchdog watchdog(std::chrono::seconds(120), "call stress");
     auto script = std::make_shared<livetest::FakeCallScript>();
     LiveVideoCall call;
     call.setTransportFactory(livetest::fakeCallTransports(script));

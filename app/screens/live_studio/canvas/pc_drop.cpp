@@ -20,18 +20,23 @@ std::optional<PcDrop> PcDrop::fromMime(const QMimeData* mime)
     };
     drop.kind = text("kind");
     drop.path = text("path");
+    drop.id = text("id");
     const auto video = doc->find("video");
     drop.video = video != doc->end() && video->is_boolean() && video->get<bool>();
     if ((drop.kind != QLatin1String("file") && !drop.guest()) || drop.path.isEmpty())
         return std::nullopt;
     // A guest is never a clip.
-    if (drop.guest())
+    if (drop.guest()) {
         drop.video = false;
+        drop.id.clear();
+    }
     return drop;
 }
 
 QByteArray PcDrop::encoded() const
 {
-    const Json doc{{"kind", jsonread::ss(kind)}, {"path", jsonread::ss(path)}, {"video", video}};
+    Json doc{{"kind", jsonread::ss(kind)}, {"path", jsonread::ss(path)}, {"video", video}};
+    if (!id.isEmpty())
+        doc["id"] = jsonread::ss(id);
     return QByteArray::fromStdString(doc.dump());
 }

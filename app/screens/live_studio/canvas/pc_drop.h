@@ -16,6 +16,8 @@ struct PcDrop {
     QString kind;   // "file" or "guest"
     QString path;
     bool video = false;
+    // The media library item a tile carries; empty for a guest.
+    QString id;
 
     bool guest() const { return kind == QLatin1String("guest"); }
     // The payload of a drag; none when it holds no such item or one of another kind.

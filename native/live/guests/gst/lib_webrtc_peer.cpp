@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "live/guests/gst/live_call_stats.h"
+#include "live/guests/gst/live_gst_host_feed.h"
 #include "live/guests/gst/live_gst_tunnel_channel.h"
 #include "live/guests/gst/live_sdp_rewrite.h"
 #include "live/guests/live_tunnel_pump.h"
@@ -64,6 +65,15 @@ bool peerPromiseOk(GstPromise* promise, const GstStructure** reply = nullptr)
     return true;
 }
 
+// The sender's clock of a buffer, from the reference-timestamp meta rtpbin adds once a
+// sender report mapped the stream's RTP time to NTP; 0 without one.
+double peerSenderTimeMs(GstBuffer* buffer)
+{
+    static GstCaps* const ntp = gst_caps_new_empty_simple("timestamp/x-ntp");
+    const GstReferenceTimestampMeta* meta = gst_buffer_get_reference_timestamp_meta(buffer, ntp);
+    return meta ? double(meta->timestamp) / GST_MSECOND : 0;
+}
+
 GstElement* peerAddElement(GstElement* pipeline, const char* factory, const char* name = nullptr)
 {
     GstElement* e = gst_element_factory_make(factory, name);
@@ -74,24 +84,34 @@ GstElement* peerAddElement(GstElement* pipeline, const char* factory, const char
 
 } // namespace
 
-LibWebrtcTransport::Peer::Peer(Setup setup) : setup_(std::move(setup)) {}
+LibWebrtcTransport::Peer::Peer(Setup setup) : setup_(std::move(setup)), feed_(std::make_shared<LiveGstHostFeed>()) {}
 
 LibWebrtcTransport::Peer::~Peer()
 {
-    closing_ = true;
-    if (pipeline_) {
-        gst_element_set_state(pipeline_, GST_STATE_NULL);
+    close();
+    if (pipeline_)
         gst_object_unref(pipeline_);
-    }
+    std::lock_guard guard(lock_);
+    if (control_)
+        gst_object_unref(control_);
+}
+
+void LibWebrtcTransport::Peer::close()
+{
+    std::lock_guard closing(closeLock_);
+    closing_ = true;
+    if (closed_)
+        return;
+    closed_ = true;
+    // Joins the streaming threads and webrtcbin's own, so no callback is still running.
+    if (pipeline_)
+        gst_element_set_state(pipeline_, GST_STATE_NULL);
     std::unique_ptr<LiveTunnelPump> pump;
     {
         std::lock_guard guard(tunnelLock_);
         pump = std::move(pump_);
     }
     pump.reset();
-    std::lock_guard guard(lock_);
-    if (control_)
-        gst_object_unref(control_);
 }
 
 bool LibWebrtcTransport::Peer::open()
@@ -129,6 +149,11 @@ bool LibWebrtcTransport::Peer::open()
             gst_object_unref(ice);
         }
     }
+    // The playout estimates for lip sync come from these metas at our sinks.
+    if (GstElement* rtpbin = gst_bin_get_by_name(GST_BIN(webrtc_), "rtpbin")) {
+        g_object_set(rtpbin, "add-reference-timestamp-meta", TRUE, nullptr);
+        gst_object_unref(rtpbin);
+    }
     g_signal_connect(webrtc_, "on-ice-candidate", G_CALLBACK(onIceCandidate), this);
     g_signal_connect(webrtc_, "notify::connection-state", G_CALLBACK(onConnectionState), this);
     g_signal_connect(webrtc_, "on-data-channel", G_CALLBACK(onDataChannel), this);
@@ -154,6 +179,10 @@ std::string LibWebrtcTransport::Peer::answerTo(const std::string& offer, std::ch
         answerDone_ = false;
         answer_.clear();
     }
+    // Here, on the caller's thread and before the offer is applied: webrtcbin answers
+    // "recvonly" unless a transceiver already sends one of the offered codecs.
+    if (!isTunnel() && !feed_->addTracks(pipeline_, webrtc_, sdp, setup_.hostVideo, setup_.hostAudio))
+        std::fprintf(stderr, "[LiveRTC] guest %s: the host tracks could not be added\n", setup_.guest.c_str());
     GstWebRTCSessionDescription* description = gst_webrtc_session_description_new(GST_WEBRTC_SDP_TYPE_OFFER, sdp);
     GstPromise* promise = gst_promise_new_with_change_func(onRemoteSet, this, nullptr);
     g_signal_emit_by_name(webrtc_, "set-remote-description", description, promise);
@@ -438,6 +467,8 @@ GstFlowReturn LibWebrtcTransport::Peer::onVideoSample(GstElement* appsink, gpoin
     if (w > 0 && h > 0 && buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
         if (map.size >= std::size_t(w) * std::size_t(h) * 4 && !peer->closing_) {
             ++peer->framesDecoded_;
+            if (const double sent = peerSenderTimeMs(buffer); sent > 0)
+                peer->videoPlayoutMs_ = sent;
             if ((w != peer->width_ || h != peer->height_) && peer->setup_.callbacks.onVideoSize)
                 peer->setup_.callbacks.onVideoSize(peer->setup_.guest, w, h);
             peer->width_ = w;
@@ -461,6 +492,8 @@ GstFlowReturn LibWebrtcTransport::Peer::onAudioSample(GstElement* appsink, gpoin
     GstBuffer* buffer = gst_sample_get_buffer(sample);
     if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
         const std::size_t samples = map.size / 2;
+        if (const double sent = peerSenderTimeMs(buffer); sent > 0)
+            peer->audioPlayoutMs_ = sent;
         peer->sound_.resize(samples);
         const auto* in = reinterpret_cast<const int16_t*>(map.data);
         for (std::size_t i = 0; i < samples; ++i)
@@ -542,8 +575,12 @@ std::vector<StatsRecord> LibWebrtcTransport::Peer::statsOf(const GstStructure* r
                 r.numbers["framesDecoded"] = double(framesDecoded_.load());
                 r.numbers["frameWidth"] = width_.load();
                 r.numbers["frameHeight"] = height_.load();
+                if (const double playout = videoPlayoutMs_.load(); playout > 0)
+                    r.numbers["estimatedPlayoutTimestamp"] = playout;
             } else if (ssrc && ssrc == audioSsrc_) {
                 r.texts["kind"] = "audio";
+                if (const double playout = audioPlayoutMs_.load(); playout > 0)
+                    r.numbers["estimatedPlayoutTimestamp"] = playout;
             } else {
                 r.texts["kind"].clear();
                 r.texts["mediaType"].clear();

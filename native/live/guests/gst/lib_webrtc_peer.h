@@ -18,13 +18,14 @@
 
 namespace tarnwicklive {
 
+class LiveGstHostFeed;
 class LiveTunnelPump;
 
 // One guest's webrtcbin in a pipeline of its own. The answer chain runs from promise to
 // promise on GStreamer's threads; only answerTo waits. Incoming video is decoded to RGBA
 // and sound to 48 kHz stereo for the callbacks, the first track of each kind only (told
 // apart by SSRC). A "tun" channel of a tunnel peer goes to a tunnel pump; any other
-// channel is the control channel.
+// channel is the control channel. The host's tracks are added per offer (LiveGstHostFeed).
 class LibWebrtcTransport::Peer {
 public:
     struct Setup {
@@ -33,16 +34,20 @@ public:
         std::vector<LiveIceServer> ice;
         bool loopbackOnly = false;
         bool stallAnswers = false;
+        bool hostVideo = false, hostAudio = false; // the host tracks this peer may carry
         LiveTransportCallbacks callbacks;
         std::shared_ptr<LiveTaskQueue> reaper;
     };
 
     explicit Peer(Setup setup);
-    ~Peer(); // stops the pipeline: never on a streaming thread
+    ~Peer(); // closes: never on a streaming thread
     Peer(const Peer&) = delete;
     Peer& operator=(const Peer&) = delete;
 
     bool open();
+    // Stops the pipeline and the tunnel pump even while others still hold the peer (a
+    // statistics reply, a host-feed push): nothing reaches the callbacks after it returns.
+    void close();
     // The answer, or empty after a failure or the wait (the caller then drops the peer).
     std::string answerTo(const std::string& offer, std::chrono::milliseconds wait, bool& timedOut);
     bool setRemoteAnswer(const std::string& sdp);
@@ -55,6 +60,8 @@ public:
     // The report of one "get-stats" reply, with the frame counts of our own sinks.
     std::vector<StatsRecord> statsOf(const GstStructure* reply);
     GstElement* webrtc() const { return webrtc_; }
+    // Outlives the peer where a push still holds it: it only references the sources.
+    const std::shared_ptr<LiveGstHostFeed>& hostFeed() const { return feed_; }
 
 private:
     struct Answer;
@@ -83,14 +90,20 @@ private:
     uint64_t answerGeneration_ = 0;
     std::vector<std::string> mids_;
     GstWebRTCDataChannel* control_ = nullptr;
+    std::shared_ptr<LiveGstHostFeed> feed_;
     std::mutex tunnelLock_;
     std::unique_ptr<LiveTunnelPump> pump_;
     std::atomic<bool> closing_{false};
+    std::mutex closeLock_;
+    bool closed_ = false;
     std::atomic<bool> videoLinked_{false};
     std::atomic<bool> audioLinked_{false};
     uint32_t videoSsrc_ = 0, audioSsrc_ = 0;
     std::atomic<int32_t> width_{0}, height_{0};
     std::atomic<uint64_t> framesDecoded_{0};
+    // The sender's time (NTP, ms) of the last picture and sound handed on: the two streams'
+    // playout estimates for lip sync; 0 until the guest's sender reports mapped them.
+    std::atomic<double> videoPlayoutMs_{0}, audioPlayoutMs_{0};
     std::vector<float> sound_;
 };
 

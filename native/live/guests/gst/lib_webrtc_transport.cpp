@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "live/guests/gst/lib_webrtc_peer.h"
+#include "live/guests/gst/live_gst_host_feed.h"
+#include "live/guests/gst/live_host_picture_convert.h"
 #include "live/guests/gst/live_gst_plugins.h"
 
 namespace tarnwicklive {
@@ -51,10 +53,12 @@ bool LibWebrtcTransport::start(const std::string& iceListJson, const LiveTranspo
     {
         std::lock_guard guard(lock_);
         ice_ = std::move(ice);
+        hostAudio_ = plugins.hostAudio;
+        hostVideo_ = plugins.hostVideo;
         started_ = true;
     }
-    // The host feed to the guests is not carried yet.
-    std::fprintf(stderr, "[LiveRTC] ready (host audio %s, host video %s)\n", "no", "no");
+    std::fprintf(stderr, "[LiveRTC] ready (host audio %s, host video %s)\n", plugins.hostAudio ? "yes" : "no",
+                 plugins.hostVideo ? "yes" : "no");
     return true;
 }
 
@@ -111,6 +115,8 @@ std::shared_ptr<LibWebrtcTransport::Peer> LibWebrtcTransport::makePeer(const std
         }
         setup.loopbackOnly = options_.loopbackOnly;
         setup.stallAnswers = options_.stallAnswers;
+        setup.hostVideo = hostVideo_;
+        setup.hostAudio = hostAudio_;
         setup.callbacks = callbacks_;
         setup.reaper = reaper_;
     }
@@ -134,7 +140,9 @@ std::shared_ptr<LibWebrtcTransport::Peer> LibWebrtcTransport::makePeer(const std
 
 void LibWebrtcTransport::destroyPeer(std::shared_ptr<Peer> peer)
 {
-    peer.reset(); // the last holder stops its pipeline here, on a thread of ours
+    if (peer)
+        peer->close(); // here, on a thread of ours, whoever else still holds it
+    peer.reset();
 }
 
 void LibWebrtcTransport::addPeer(const std::string& guest)
@@ -263,10 +271,68 @@ bool LibWebrtcTransport::setMuted(const std::string& guest, bool muted)
     return true;
 }
 
-// The host feed is not carried yet: these run under the controller's and the desk's
-// locks and return at once.
-void LibWebrtcTransport::sendHostAudio(const float*, int32_t) {}
-void LibWebrtcTransport::sendHostPicture(const uint8_t*, int32_t, int32_t) {}
+LibWebrtcTransport::HostFeedCounts LibWebrtcTransport::hostFeedCounts() const
+{
+    return {soundChunksSent_.load(), picturesSent_.load(), guardFailures_.load()};
+}
+
+void LibWebrtcTransport::collectHostFeeds(bool video)
+{
+    feeds_.clear();
+    std::lock_guard guard(lock_);
+    if (video ? !hostVideo_ || !hostPicture_ : !hostAudio_)
+        return;
+    for (const auto& [guest, peer] : peers_)
+        if (!peer->isTunnel() && (video ? peer->hostFeed()->hasVideo() : peer->hostFeed()->hasAudio()))
+            feeds_.push_back(peer->hostFeed());
+}
+
+// One buffer for every guest; each feed encodes it for its own guest.
+void LibWebrtcTransport::pushToHostFeeds(GstBuffer* buffer, bool video, int32_t width, int32_t height)
+{
+    for (const auto& feed : feeds_) {
+        const bool pushed = video ? feed->pushPicture(gst_buffer_ref(buffer), width, height)
+                                  : feed->pushSound(gst_buffer_ref(buffer));
+        if (!pushed) {
+            ++guardFailures_;
+            fault(video ? "OnCapturedFrame" : "CaptureFrame");
+        }
+    }
+    gst_buffer_unref(buffer);
+}
+
+// Both run under the controller's and the desk's locks: the transport's lock is held only
+// to pick the feeds, and the pushes never wait (the sources drop when full).
+void LibWebrtcTransport::sendHostAudio(const float* samples, int32_t frames)
+{
+    collectHostFeeds(false);
+    if (feeds_.empty()) {
+        chunker_.clear(); // sound given while nobody listens is not kept
+        return;
+    }
+    chunker_.push(samples, frames, [this](const int16_t* chunk, int32_t chunkFrames) {
+        pushToHostFeeds(gst_buffer_new_memdup(chunk, std::size_t(chunkFrames) * 2 * sizeof(int16_t)), false, 0, 0);
+        if (++soundChunksSent_ == 1) {
+            std::fprintf(stderr, "[LiveRTC] host voice going out to the guests\n");
+        }
+    });
+    feeds_.clear();
+}
+
+void LibWebrtcTransport::sendHostPicture(const uint8_t* rgba, int32_t width, int32_t height)
+{
+    collectHostFeeds(true);
+    int32_t w = 0, h = 0;
+    if (feeds_.empty() || !halfSizeI420(rgba, width, height, picture_, w, h)) {
+        feeds_.clear();
+        return;
+    }
+    pushToHostFeeds(gst_buffer_new_memdup(picture_.data(), picture_.size()), true, w, h);
+    feeds_.clear();
+    if (++picturesSent_ == 1) {
+        std::fprintf(stderr, "[LiveRTC] host picture going out (%dx%d)\n", w, h);
+    }
+}
 
 void LibWebrtcTransport::getStats()
 {

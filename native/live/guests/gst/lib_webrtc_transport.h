@@ -11,10 +11,15 @@
 
 #include "live/audio/live_task_queue.h"
 #include "live/guests/gst/live_call_stats.h"
+#include "live/guests/gst/live_host_sound_chunker.h"
 #include "live/guests/gst/live_ice_servers.h"
 #include "live/guests/live_webrtc_transport.h"
 
+typedef struct _GstBuffer GstBuffer;
+
 namespace tarnwicklive {
+
+class LiveGstHostFeed;
 
 // The call transport over GStreamer's webrtcbin: one pipeline per guest peer, answers to
 // the guests' offers, candidates, the control and "tun" data channels, the guests'
@@ -62,10 +67,18 @@ public:
 
     static void fault(const char* label);
 
+    struct HostFeedCounts {
+        uint64_t soundChunks = 0, pictures = 0, guardFailures = 0;
+    };
+    HostFeedCounts hostFeedCounts() const;
+
 private:
     std::shared_ptr<Peer> findPeer(const std::string& guest);
     std::shared_ptr<Peer> makePeer(const std::string& guest);
     void destroyPeer(std::shared_ptr<Peer> peer);
+    // The host feeds of the media peers, or none when the kind is off or nobody listens.
+    void collectHostFeeds(bool video);
+    void pushToHostFeeds(GstBuffer* buffer, bool video, int32_t width, int32_t height);
 
     const Options options_;
     LiveTransportCallbacks callbacks_;
@@ -80,6 +93,12 @@ private:
     bool talkback_ = false;
     bool micToGuests_ = true;
     bool hostPicture_ = false;
+    bool hostVideo_ = false, hostAudio_ = false; // the encoders are installed
+    // The controller calls the host feed one call at a time: these have no lock of their own.
+    LiveHostSoundChunker chunker_;
+    std::vector<uint8_t> picture_;
+    std::vector<std::shared_ptr<LiveGstHostFeed>> feeds_;
+    std::atomic<uint64_t> soundChunksSent_{0}, picturesSent_{0}, guardFailures_{0};
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
     std::shared_ptr<LiveCallStats> stats_ = std::make_shared<LiveCallStats>();
     // Peers and tunnel pumps end here, never on a streaming thread.

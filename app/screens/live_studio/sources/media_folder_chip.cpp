@@ -1,0 +1,121 @@
+#include "app/screens/live_studio/sources/media_folder_chip.h"
+
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "app/config/zq_colors.h"
+#include "app/screens/live_studio/canvas/pc_drop.h"
+#include "app/widgets/desk/zq_text.h"
+
+namespace {
+namespace media_folder_chip_parts {
+
+constexpr int kChipHeight = 26;
+constexpr int kChipPad = 10;
+
+QFont chipFont(const QWidget* at, bool bold)
+{
+    QFont font = at->font();
+    font.setPixelSize(12);
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    return font;
+}
+
+} // namespace media_folder_chip_parts
+} // namespace
+
+namespace mfc = media_folder_chip_parts;
+
+MediaFolderChip::MediaFolderChip(std::optional<QString> folderId, QString name, int count, bool chosen, QWidget* parent)
+    : QWidget(parent)
+    , folderId_(std::move(folderId))
+    , name_(std::move(name))
+    , count_(count)
+    , chosen_(chosen)
+{
+    setObjectName(QStringLiteral("pcMediaFolderChip"));
+    setAcceptDrops(true);
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(sizeHint());
+}
+
+QString MediaFolderChip::label() const
+{
+    return name_ + QStringLiteral("  ") + QString::number(count_);
+}
+
+QSize MediaFolderChip::sizeHint() const
+{
+    const QFontMetrics metrics(mfc::chipFont(this, true));
+    return QSize(std::min(220, metrics.horizontalAdvance(label()) + 2 * mfc::kChipPad), mfc::kChipHeight);
+}
+
+bool MediaFolderChip::takes(const QMimeData* mime, const QObject* source)
+{
+    if (!source)
+        return false;
+    const std::optional<PcDrop> drop = PcDrop::fromMime(mime);
+    return drop && !drop->guest() && !drop->id.isEmpty();
+}
+
+void MediaFolderChip::paintEvent(QPaintEvent*)
+{
+    const ZqColors& c = ZqColors::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const bool accent = chosen_ || dropHover_;
+    p.setPen(accent ? QPen(ZqText::color(c.accent), 1) : QPen(ZqText::color(c.border), 1));
+    p.setBrush(dropHover_ ? ZqText::color(c.accent, 0.18) : chosen_ ? ZqText::color(c.accent, 0.10) : QColor(Qt::transparent));
+    p.drawRoundedRect(box, 6, 6);
+    const QFont font = mfc::chipFont(this, chosen_);
+    p.setFont(font);
+    const QFontMetrics metrics(font);
+    const QString count = QString::number(count_);
+    const int countWidth = metrics.horizontalAdvance(count);
+    const QRect text = rect().adjusted(mfc::kChipPad, 0, -mfc::kChipPad, 0);
+    p.setPen(ZqText::color(c.text));
+    p.drawText(text.adjusted(0, 0, -countWidth - 6, 0), Qt::AlignLeft | Qt::AlignVCenter,
+               metrics.elidedText(name_, Qt::ElideRight, text.width() - countWidth - 6));
+    p.setPen(ZqText::color(c.textMuted));
+    p.drawText(text, Qt::AlignRight | Qt::AlignVCenter, count);
+}
+
+void MediaFolderChip::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap)
+        onTap();
+}
+
+void MediaFolderChip::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!takes(event->mimeData(), event->source())) {
+        event->ignore();
+        return;
+    }
+    dropHover_ = true;
+    update();
+    event->acceptProposedAction();
+}
+
+void MediaFolderChip::dragLeaveEvent(QDragLeaveEvent*)
+{
+    dropHover_ = false;
+    update();
+}
+
+void MediaFolderChip::dropEvent(QDropEvent* event)
+{
+    dropHover_ = false;
+    update();
+    const std::optional<PcDrop> drop = PcDrop::fromMime(event->mimeData());
+    if (!takes(event->mimeData(), event->source()) || !drop) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    if (onDrop)
+        onDrop(drop->id);
+}

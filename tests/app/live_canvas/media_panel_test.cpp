@@ -1,0 +1,435 @@
+// The desk's media library panel on the live studio screen: seeding from the boxes,
+// kinds and folders, dropping tiles on folder chips, the folder questions, the tile
+// pictures and their drag data, and folder imports (one at a time), with a screenshot
+// of the panel while an import runs.
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <filesystem>
+#include <algorithm>
+#include <memory>
+
+#include "app/models/live/live_scene.h"
+#include "app/screens/live_studio/canvas/pc_drop.h"
+#include "app/screens/live_studio/desk/live_studio_desk.h"
+#include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/sources/media_folder_chip.h"
+#include "app/screens/live_studio/sources/media_panel.h"
+#include "app/screens/live_studio/sources/media_thumbs.h"
+#include "app/screens/live_studio/sources/media_tile.h"
+#include "app/screens/live_studio/sources/pc_draggable.h"
+#include "app/services/live/live_preview_session.h"
+#include "app/services/live/live_project_service.h"
+#include "app/services/live_media_library.h"
+#include "app/widgets/desk/zq_overlay.h"
+#include "app/widgets/live_dialog.h"
+#include "app/widgets/live_dialog_button.h"
+#include "app/widgets/report_dialogs.h"
+#include "canvas_fixtures.h"
+#include "engine_qt/embedding.h"
+#include "support/event_wait.h"
+#include "support/fake_live_engine.h"
+#include "support/isolated_home.h"
+#include "support/run_task.h"
+#include "support/test_files.h"
+#include "support/test_paths.h"
+#include "support/virtual_poll_clock.h"
+
+using testsupport::run;
+using testsupport::waitUntil;
+using canvasfixtures::canvasRect;
+
+namespace {
+
+QString mediaPicture(const QString& path, QSize size, QColor color)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    EXPECT_TRUE(image.save(path)) << path.toStdString();
+    return path;
+}
+
+void saveMediaShot(const QImage& image, const char* name)
+{
+    const std::filesystem::path dir = testsupport::buildDir() / "test-output" / "live_canvas";
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(image.save(QString::fromStdString((dir / name).string()))) << name;
+}
+
+// The named child the panel shows now (a rebuilt one's predecessor may wait for deletion).
+template <typename T>
+T* shownChild(QWidget& panel, const char* name)
+{
+    for (T* w : panel.findChildren<T*>(QString::fromLatin1(name)))
+        if (w->isVisibleTo(&panel))
+            return w;
+    return nullptr;
+}
+
+LiveDialog* mediaQuestion(QWidget* window)
+{
+    ZqOverlay* overlay = ZqOverlay::topOf(window);
+    return overlay ? qobject_cast<LiveDialog*>(overlay->card()) : nullptr;
+}
+
+void mediaAnswer(LiveDialog* d, const QString& button)
+{
+    for (QWidget* w : d->actions())
+        if (auto* b = qobject_cast<LiveDialogButton*>(w); b && b->text() == button)
+            QTest::mouseClick(b, Qt::LeftButton);
+}
+
+QStringList chipLabels(const MediaPanel& panel)
+{
+    QStringList labels;
+    for (const MediaFolderChip* chip : panel.findChildren<MediaFolderChip*>())
+        if (chip->isVisibleTo(&panel))
+            labels << chip->label() + (chip->chosen() ? QStringLiteral(" *") : QString());
+    return labels;
+}
+
+class MediaPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        LiveMediaLibrary::instance().resetForTesting();
+        MediaThumbs::instance().clearForTesting();
+        LiveMediaLibrary::setThumbnailMakerForTesting([](QString) -> QCoro::Task<std::optional<QByteArray>> {
+            co_return std::nullopt;
+        });
+        fake.script("startPreview", {testsupport::FakeLiveChannel::Answer::of(int64_t(7))});
+        previewFake.script("startPreview", {testsupport::FakeLiveChannel::Answer::of(int64_t(11))});
+    }
+    void TearDown() override
+    {
+        panel = nullptr;
+        screen.reset();
+        run(LivePreviewSession::instance().stop());
+        ReportDialogs::reset();
+        LiveMediaLibrary::setThumbnailMakerForTesting({});
+        LiveMediaLibrary::instance().resetForTesting();
+        MediaThumbs::instance().clearForTesting();
+    }
+
+    // A screen whose scenes hold `boxes` in four free boxes, and its media panel.
+    MediaPanel& open(std::vector<std::optional<LiveSource>> boxes)
+    {
+        LiveScene four(QStringLiteral("four"), QStringLiteral("Four"));
+        four.customRects = std::vector<SceneRect>{canvasRect(0, 0, 0.5, 0.5), canvasRect(0.5, 0, 0.5, 0.5),
+                                                  canvasRect(0, 0.5, 0.5, 0.5), canvasRect(0.5, 0.5, 0.5, 0.5)};
+        boxes.resize(4);
+        four.windows = boxes;
+        SceneBook book;
+        book.landscape = LiveScenes({four}, 0);
+        book.portrait = LiveScenes({canvasfixtures::blankScene(QStringLiteral("up"))}, 0);
+        project = run(LiveProjectService::create(QStringLiteral("Media show"), book.encode()));
+        screen = std::make_unique<LiveStreamScreen>(project.id, nullptr);
+        EXPECT_TRUE(waitUntil([&] { return screen->opened() && screen->desk()->prefsLoaded(); }));
+        screen->resize(1280, 800);
+        screen->show();
+        panel = new MediaPanel(*screen, screen.get());
+        panel->resize(420, 640);
+        panel->show();
+        settle();
+        return *panel;
+    }
+    LiveStudioState& st() { return screen->state(); }
+    LiveMediaLibrary& lib() { return LiveMediaLibrary::instance(); }
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            bool done = false;
+            QTimer::singleShot(0, [&] { done = true; });
+            ASSERT_TRUE(waitUntil([&] { return done; }));
+        }
+    }
+    QStringList tileNames()
+    {
+        EXPECT_TRUE(waitUntil([&] { return panel->gridFilled(); }));
+        QStringList names;
+        for (MediaTile* t : panel->tiles())
+            names << t->item().name();
+        return names;
+    }
+    MediaTile* tileNamed(const QString& name)
+    {
+        for (MediaTile* t : panel->tiles())
+            if (t->item().name() == name)
+                return t;
+        return nullptr;
+    }
+    QString itemFolder(const QString& name)
+    {
+        for (const LiveMediaItem& item : lib().items())
+            if (item.name() == name)
+                return item.folder.value_or(QStringLiteral("<none>"));
+        return QStringLiteral("<missing>");
+    }
+
+    testsupport::IsolatedHome home;
+    testsupport::VirtualPollClock clock;
+    engine_qt::Embedding embedding;
+    testsupport::FakeLiveEngine fake{embedding};
+    testsupport::FakeLivePreviewEngine previewFake{embedding};
+    LiveProject project;
+    std::unique_ptr<LiveStreamScreen> screen;
+    MediaPanel* panel = nullptr;
+};
+
+} // namespace
+
+TEST_F(MediaPanelTest, BoxesSeedTheLibraryOnceAndTheGridFollowsKindAndMissingFiles)
+{
+    const QString photo = mediaPicture(home.path("m/Harbour.png"), {64, 36}, Qt::darkCyan);
+    const QString clip = home.path("m/Street.mp4");
+    ASSERT_TRUE(testsupport::writeFile(clip, "x"));
+    const QString bound = home.path("m/Bound.mp4");
+    ASSERT_TRUE(testsupport::writeFile(bound, "x"));
+    LiveSource byVariable(LiveSourceType::video, bound);
+    byVariable.variable = QStringLiteral("Clips");
+    open({LiveSource(LiveSourceType::image, photo), LiveSource(LiveSourceType::video, clip), byVariable,
+          LiveSource(LiveSourceType::video, home.path("m/Gone.mp4"))});
+    EXPECT_TRUE(st().desk.mediaSeeded);
+    ASSERT_TRUE(waitUntil([&] { return lib().items().size() == 2; })) << "a variable's box and a missing file do not seed";
+    EXPECT_EQ(tileNames().size(), 2);
+    EXPECT_EQ(chipLabels(*panel), QStringList{"All files  2 *"});
+
+    // Kinds: the chips choose what the grid shows.
+    struct Row {
+        const char* chip;
+        QStringList names;
+    };
+    for (const Row& row : {Row{"pcMediaKind_video", {"Street"}}, Row{"pcMediaKind_image", {"Harbour"}},
+                           Row{"pcMediaKind_all", {"Street", "Harbour"}}}) {
+        auto* chip = shownChild<QAbstractButton>(*panel, row.chip);
+        ASSERT_NE(chip, nullptr) << row.chip;
+        chip->click();
+        settle();
+        QStringList names = tileNames();
+        names.sort();
+        QStringList expected = row.names;
+        expected.sort();
+        EXPECT_EQ(names, expected) << row.chip;
+    }
+
+    // A second panel of the same screen does not seed again.
+    QFile::remove(clip);
+    ASSERT_TRUE(testsupport::writeFile(home.path("m/Later.mp4"), "x"));
+    st().scenes().scenes[0].windows[3] = LiveSource(LiveSourceType::video, home.path("m/Later.mp4"));
+    auto* again = new MediaPanel(*screen, screen.get());
+    settle();
+    EXPECT_EQ(lib().items().size(), 2u);
+    delete again;
+
+    // Every file gone: the items stay stored, but the grid shows the empty note and the chip 0.
+    QFile::remove(photo);
+    panel->refresh();
+    settle();
+    EXPECT_TRUE(panel->tiles().empty());
+    EXPECT_EQ(panel->emptyText(), QStringLiteral("Videos and photos you put in a box show up here."));
+    EXPECT_EQ(chipLabels(*panel), QStringList{"All files  0 *"});
+    EXPECT_EQ(lib().items().size(), 2u);
+}
+
+TEST_F(MediaPanelTest, TilesAreFiledByDropsAndMenusAndFoldersRenamedAndDeletedByTheirRules)
+{
+    open({});
+    const QString news = home.path("disk/News");
+    mediaPicture(news + "/Mayor.png", {40, 30}, Qt::red);
+    mediaPicture(news + "/Flood.png", {40, 30}, Qt::blue);
+    const auto imported = run(lib().importFolder(news));
+    ASSERT_TRUE(imported.folder);
+    const QString newsId = imported.folder->id;
+    mediaPicture(home.path("disk/Sport/Goal.png"), {40, 30}, Qt::green);
+    const QString sportId = run(lib().importFolder(home.path("disk/Sport"))).folder->id;
+    st().desk.mediaFolder = newsId;
+    panel->refresh();
+    settle();
+    EXPECT_EQ(chipLabels(*panel), (QStringList{"All files  3", "News  2 *", "Sport  1"}));
+
+    // "Add files" puts the picked media into the chosen folder; other files are passed by.
+    const QString notes = home.path("disk/notes.txt");
+    ASSERT_TRUE(testsupport::writeFile(notes, "x"));
+    const QString vote = mediaPicture(home.path("disk/Vote.png"), {40, 30}, Qt::yellow);
+    ReportDialogs::seam().pickFiles = [&](QWidget*, const QString& title, const QString& filter) {
+        EXPECT_EQ(title, QStringLiteral("Add files"));
+        EXPECT_TRUE(filter.contains(QStringLiteral("*.m2ts")) && filter.contains(QStringLiteral("*.webp")));
+        return QStringList{vote, QString(), notes};
+    };
+    run(MediaPanel::addFiles(screen.get()));
+    EXPECT_EQ(itemFolder("Vote"), newsId);
+    EXPECT_EQ(itemFolder("notes"), "<missing>");
+    run(lib().remove(*std::find_if(lib().items().begin(), lib().items().end(),
+                                   [](const LiveMediaItem& i) { return i.name() == QLatin1String("Vote"); })));
+    settle();
+    MediaTile* mayor = tileNamed("Mayor");
+    ASSERT_NE(mayor, nullptr);
+
+    // The drag carries the item; only tiles of this program are taken, guests never.
+    const std::unique_ptr<QMimeData> mime(mayor->draggable()->mimeData());
+    const std::optional<PcDrop> drop = PcDrop::fromMime(mime.get());
+    ASSERT_TRUE(drop);
+    EXPECT_EQ(drop->kind, "file");
+    EXPECT_EQ(drop->id, mayor->item().id);
+    EXPECT_FALSE(drop->video);
+    saveMediaShot(mayor->draggable()->chip().toImage(), "media_drag_chip.png");
+    EXPECT_TRUE(MediaFolderChip::takes(mime.get(), mayor));
+    EXPECT_FALSE(MediaFolderChip::takes(mime.get(), nullptr)) << "a drag from another program";
+    PcDrop guest{QStringLiteral("guest"), QStringLiteral("invite-1"), false, QString()};
+    QMimeData guestMime;
+    guestMime.setData(QString::fromLatin1(PcDrop::kMime), guest.encoded());
+    EXPECT_FALSE(MediaFolderChip::takes(&guestMime, mayor));
+
+    // The menu offers the other folders only.
+    std::unique_ptr<QMenu> menu(mayor->moreMenu(nullptr));
+    QStringList entries;
+    for (QAction* a : menu->actions())
+        entries << a->text();
+    EXPECT_EQ(entries, (QStringList{"Move to Sport", "Take out of folder", "Remove from Media"}));
+
+    // Drops on the chips: its own folder changes nothing, "All files" takes it out.
+    const auto chipFor = [&](const std::optional<QString>& id) -> MediaFolderChip* {
+        for (MediaFolderChip* c : panel->findChildren<MediaFolderChip*>())
+            if (c->folderId() == id && c->isVisibleTo(panel))
+                return c;
+        return nullptr;
+    };
+    const QString mayorId = mayor->item().id;
+    chipFor(newsId)->onDrop(mayorId);
+    EXPECT_EQ(itemFolder("Mayor"), newsId);
+    chipFor(std::nullopt)->onDrop(mayorId);
+    EXPECT_EQ(itemFolder("Mayor"), "<none>");
+    settle();
+    EXPECT_EQ(chipLabels(*panel), (QStringList{"All files  3", "News  1 *", "Sport  1"}));
+    chipFor(sportId)->onDrop(mayorId);
+    EXPECT_EQ(itemFolder("Mayor"), sportId);
+
+    // Renaming: spaces only change nothing; a name is stored trimmed.
+    for (const auto& [typed, stored] : {std::pair{"   ", "News"}, std::pair{"  Evening news  ", "Evening news"}}) {
+        auto renaming = MediaPanel::renameFolder(screen.get(), newsId);
+        LiveDialog* question = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (question = mediaQuestion(screen.get())) != nullptr; }));
+        EXPECT_EQ(question->titleText(), QStringLiteral("Rename folder"));
+        auto* field = question->findChild<QLineEdit*>();
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->maxLength(), 40);
+        field->setText(QString::fromUtf8(typed));
+        mediaAnswer(question, QStringLiteral("Save"));
+        run(std::move(renaming));
+        EXPECT_EQ(lib().folders()[0].name, QString::fromUtf8(stored)) << typed;
+    }
+
+    // Deleting the chosen folder shows all files again; its items are in no folder.
+    auto deleting = MediaPanel::deleteFolder(screen.get(), newsId);
+    LiveDialog* question = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (question = mediaQuestion(screen.get())) != nullptr; }));
+    mediaAnswer(question, QStringLiteral("Delete"));
+    run(std::move(deleting));
+    settle();
+    EXPECT_TRUE(st().desk.mediaFolder.isEmpty());
+    EXPECT_EQ(itemFolder("Flood"), "<none>");
+    EXPECT_EQ(chipLabels(*panel), (QStringList{"All files  3 *", "Sport  2"}));
+}
+
+TEST_F(MediaPanelTest, TilePicturesAreDecodedSmallOnAWorkerAndABrokenOneStaysEmpty)
+{
+    const QString wide = mediaPicture(home.path("p/wide.png"), {1200, 600}, Qt::darkGreen);
+    const QString broken = home.path("p/broken.jpg");
+    ASSERT_TRUE(testsupport::writeFile(broken, "not a picture"));
+    MediaThumbs& thumbs = MediaThumbs::instance();
+    for (const QString& path : {wide, broken})
+        EXPECT_FALSE(thumbs.picture(path)) << "made on the worker first";
+    ASSERT_TRUE(waitUntil([&] { return thumbs.picture(wide) && thumbs.picture(broken); }));
+    EXPECT_EQ(thumbs.picture(wide)->size(), QSize(360, 180));
+    EXPECT_TRUE(thumbs.picture(broken)->isNull());
+    // A changed file is decoded again.
+    mediaPicture(wide, {720, 720}, Qt::darkGreen);
+    QFile file(wide);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+    file.close();
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<QImage> now = thumbs.picture(wide);
+        return now && now->size() == QSize(360, 360);
+    }));
+}
+
+TEST_F(MediaPanelTest, AFolderImportRunsAloneAndSaysWhatItAdded)
+{
+    open({});
+    // A few real pictures in a folder of their own, so the shot shows tiles.
+    for (const auto& [name, color] : {std::pair{"Studio", QColor(0x2a, 0x6f, 0xdb)}, std::pair{"Crowd", QColor(0xd9, 0x4a, 0x3d)},
+                                      std::pair{"Skyline", QColor(0x3c, 0x9d, 0x5d)}})
+        mediaPicture(home.path("disk/Shows/%1.png").arg(name), {320, 180}, color);
+    const QString many = home.path("disk/Archive");
+    for (int i = 0; i < 1500; ++i)
+        ASSERT_TRUE(testsupport::writeFile(QStringLiteral("%1/p%2.jpg").arg(many).arg(i, 4, 10, QChar('0')), ""));
+    QString folder = home.path("disk/Shows");
+    ReportDialogs::seam().pickFolder = [&folder](QWidget*, const QString& title) {
+        EXPECT_EQ(title, QStringLiteral("Import a folder"));
+        return folder;
+    };
+    run(MediaPanel::importFolder(screen.get()));
+    EXPECT_EQ(screen->lastToast(), QStringLiteral("Added 3 new files."));
+    EXPECT_FALSE(st().desk.mediaFolder.isEmpty()) << "the imported folder is chosen";
+    ASSERT_EQ(tileNames().size(), 3);
+    ASSERT_TRUE(waitUntil([&] {
+        for (MediaTile* t : panel->tiles())
+            if (!MediaThumbs::instance().picture(t->pictureFile()))
+                return false;
+        return true;
+    }));
+    run(MediaPanel::importFolder(screen.get()));
+    EXPECT_EQ(screen->lastToast(), QStringLiteral("No new files. Everything here is already in Media."));
+
+    // The panel as the desk's "Media" tab shows it.
+    screen->desk()->setSideTab(QStringLiteral("media"));
+    MediaPanel* tab = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (MediaPanel* p : screen->findChildren<MediaPanel*>())
+            if (p != panel && p->isVisible() && p->gridFilled() && !p->tiles().empty())
+                tab = p;
+        return tab != nullptr;
+    }));
+    QWidget* side = screen->findChild<QWidget*>(QStringLiteral("deskSidePanel"));
+    ASSERT_NE(side, nullptr);
+    settle();
+    saveMediaShot(side->grab().toImage(), "media_library_side_tab.png");
+
+    // While one import runs the button is off, the count shows, and a second is refused.
+    folder = many;
+    auto first = MediaPanel::importFolder(screen.get());
+    ASSERT_TRUE(lib().importFound());
+    // No event-loop turn here: the walk's end comes through it.
+    panel->layout()->activate();
+    auto* button = shownChild<QToolButton>(*panel, "pcImportMediaFolder");
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isEnabled());
+    auto* line = shownChild<QLabel>(*panel, "pcMediaImportLine");
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->text().startsWith(QStringLiteral("Importing… "))) << line->text().toStdString();
+    saveMediaShot(panel->grab().toImage(), "media_library_importing.png");
+    run(MediaPanel::importFolder(screen.get()));
+    EXPECT_EQ(screen->lastToast(), QStringLiteral("An import is already running."));
+    run(std::move(first));
+    EXPECT_EQ(screen->lastToast(), QStringLiteral("Added 1000 new files (the first 1000 of this folder)."));
+    settle();
+    EXPECT_EQ(tileNames().size(), 1000);
+    ASSERT_NE(shownChild<QToolButton>(*panel, "pcImportMediaFolder"), nullptr);
+    EXPECT_TRUE(shownChild<QToolButton>(*panel, "pcImportMediaFolder")->isEnabled());
+}
