@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <QMimeData>
 
 #include <functional>
 #include <optional>
