@@ -23,6 +23,7 @@
 #include "app/screens/live_studio/canvas/pc_preview_surface.h"
 #include "app/screens/live_studio/canvas/pc_preview_sync.h"
 #include "app/screens/live_studio/canvas/pc_text_handles.h"
+#include "app/screens/live_studio/canvas/pc_tables.h"
 #include "app/screens/live_studio/canvas/pc_work_area.h"
 #include "app/screens/live_studio/desk/desk_hooks.h"
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
@@ -66,6 +67,7 @@ PcLayout::PcLayout(LiveStreamScreen& screen)
     , arrange_(*this)
     , layers_(*this)
     , textHandles_(new PcTextHandles(*this))
+    , tables_(new PcTables(*this))
     , boxFit_(std::make_unique<PcBoxFit>(*this))
     , timeline_(std::make_unique<FrameTimelineMoves>())
     , playback_(std::make_unique<FrameTimelinePlayback>(screen.state().desk))

@@ -38,6 +38,7 @@ class FrameTimelinePlayback;
 class FramePlacement;
 class SceneFrameOverlay;
 class PcSourceShapes;
+class PcTables;
 class PcGraphicHandles;
 class LiveShapes;
 class PcLayoutChooser;
@@ -177,6 +178,8 @@ public:
     PcBoxFit& boxFit() { return *boxFit_; }
     // Where pictures sit in their boxes, the engine's picture shapes and free size.
     PcSourceShapes& sourceShapes() { return *sourceShapes_; }
+    // The edited scene's tables: gallery, commit, frames' and panel's changes, binding.
+    PcTables& tables() { return *tables_; }
     // The clock, ticker, sticker, overlay and logo handles.
     PcGraphicHandles& graphicHandles() { return *graphicHandles_; }
     // Vector shapes baked to pictures, and the layout chooser of a scene.
@@ -278,6 +281,7 @@ private:
     PcLayers layers_;
     TurnOnce syncTurn_;
     PcTextHandles* textHandles_ = nullptr;   // a child
+    PcTables* tables_ = nullptr;             // a child
     std::unique_ptr<PcBoxFit> boxFit_;
     std::unique_ptr<FrameTimelineMoves> timeline_;
     std::unique_ptr<FrameTimelinePlayback> playback_;

@@ -1,4 +1,5 @@
 #include "app/screens/live_studio/canvas/pc_preview_surface.h"
+#include "app/screens/live_studio/canvas/pc_table_frames.h"
 
 #include "app/config/zq_colors.h"
 #include "app/screens/live_studio/canvas/canvas_view.h"
@@ -297,6 +298,9 @@ void PcPreviewSurface::appendHandles(std::vector<PcOverlayItem>& items, const Pr
     append(layout_.graphicHandles().build(layers, stage_, W, H));
     if (layers.textHandles)
         append(layout_.textHandles().build(layers.textReadOnly, W, H));
+    // Inside a table's rectangle the table, not its cells, takes taps and drags.
+    if (layers.tableFrames)
+        append(PcTableFrames::build(layout_, W, H));
     // The selected box's tools lie above every other canvas item; in the work area its
     // front layer carries them, unclipped by the canvas.
     if (!property("frontInWorkArea").toBool())
