@@ -171,17 +171,16 @@ QCoro::Task<OnlineMeet::Reply> OnlineMeet::_call(QByteArray body, int limitMs)
         tls.addCaCertificates(trust->caCertificates());
     request.setSslConfiguration(tls);
     QPointer<QNetworkReply> reply = client->post(request, body);
-    // One watch: 8 s for the connection, then 10 s without progress for the transfer.
-    auto watch = std::make_shared<QTimer>();
+    // One watch, owned by the reply: 8 s for the connection, then 10 s without progress
+    // for the transfer.
+    auto* watch = new QTimer(reply.data());
     watch->setSingleShot(true);
-    connect(reply.data(), &QNetworkReply::socketStartedConnecting, watch.get(), [watch] { watch->start(kMeetConnectMs); });
-    connect(reply.data(), &QNetworkReply::requestSent, watch.get(), [watch] { watch->start(kMeetTransferMs); });
-    connect(reply.data(), &QNetworkReply::metaDataChanged, watch.get(), [watch] { watch->start(kMeetTransferMs); });
-    connect(reply.data(), &QNetworkReply::downloadProgress, watch.get(), [watch] { watch->start(kMeetTransferMs); });
-    connect(watch.get(), &QTimer::timeout, reply.data(), [reply] {
-        if (reply)
-            reply->abort();
-    });
+    const auto rearm = [watch](int ms) { return [watch, ms] { watch->start(ms); }; };
+    connect(reply.data(), &QNetworkReply::socketStartedConnecting, watch, rearm(kMeetConnectMs));
+    connect(reply.data(), &QNetworkReply::requestSent, watch, rearm(kMeetTransferMs));
+    connect(reply.data(), &QNetworkReply::metaDataChanged, watch, rearm(kMeetTransferMs));
+    connect(reply.data(), &QNetworkReply::downloadProgress, watch, rearm(kMeetTransferMs));
+    connect(watch, &QTimer::timeout, reply.data(), &QNetworkReply::abort);
     if (limitMs > 0)
         clock.after(limitMs, reply.data(), [reply] {
             if (reply && reply->isRunning())
