@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <chrono>
+
 namespace {
 
 constexpr int kMeetConnectMs = 8000;
@@ -337,8 +339,20 @@ QCoro::Task<void> OnlineMeet::stop()
         co_return;
     _running = false;
     ++_armed;
-    _outbox.clear();
     std::shared_ptr<bool> alive = _alive;
+    // What was sent before (a "gone" to each phone) still leaves ahead of the close.
+    while (_sending) {
+        auto turn = QCoro::sleepFor(std::chrono::milliseconds(5));
+        co_await turn;
+        if (!*alive)
+            co_return;
+    }
+    if (!_outbox.empty()) {
+        auto draining = _drainSends();
+        co_await draining;
+        if (!*alive)
+            co_return;
+    }
     if (_isOpen) {
         auto closing = _call(QByteArray::fromStdString(_body("pc_close").dump()), kCloseLimitMs);
         co_await closing;
@@ -415,7 +429,7 @@ QCoro::Task<void> OnlineMeet::_drainSends()
         co_return;
     _sending = true;
     std::shared_ptr<bool> alive = _alive;
-    while (*alive && _running && !_outbox.empty()) {
+    while (*alive && !_outbox.empty()) {
         const QByteArray text = _outbox.front();
         _outbox.pop_front();
         auto calling = _call(text);
