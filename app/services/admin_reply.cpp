@@ -101,3 +101,17 @@ AdminReply::Json AdminReply::objectsIn(const Json& reply, const char* key)
                 list.push_back(item);
     return list;
 }
+
+bool AdminReply::oneFlag(const Json& record, const char* key)
+{
+    if (!record.is_object())
+        return false;
+    const auto it = record.find(key);
+    if (it == record.end())
+        return false;
+    if (it->is_boolean())
+        return it->get<bool>();
+    if (it->is_number())
+        return it->get<double>() == 1;
+    return it->is_string() && it->get<std::string>() == "1";
+}

@@ -30,6 +30,8 @@ public:
     static qint64 intByTruncation(const Json& value);
     static bool flag(const Json& value);
     static bool flag(const Json& record, const char* key);
+    // `is_active` / `is_mandatory` of releases: the number 1, the text "1" or true.
+    static bool oneFlag(const Json& record, const char* key);
     // The maps of the list under `key`; none when it is missing or not a list.
     static Json objectsIn(const Json& reply, const char* key);
 };

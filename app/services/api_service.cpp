@@ -2,6 +2,8 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QDebug>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <stdexcept>
 
 #include "app/config/env.h"
 #include "app/services/network_error_handler.h"
@@ -438,9 +441,12 @@ QCoro::Task<ApiService::Json> ApiService::del(QString path)
     co_return co_await send(std::move(builder), timeoutMs_, false);
 }
 
-QCoro::Task<ApiService::Json> ApiService::multipart(QString path, FileParts files, FormFields fields)
+QCoro::Task<ApiService::Json> ApiService::multipart(QString path, FileParts files, FormFields fields, TransferHooks hooks)
 {
-    Builder builder = [this, path, files, fields](const std::optional<QString>& opCode) {
+    for (const auto& [name, file] : files)
+        if (!file.path.isEmpty() && !QFileInfo(file.path).isReadable())
+            throw std::runtime_error("The file " + file.filename.toStdString() + " cannot be read.");
+    Builder builder = [this, path, files, fields, hooks](const std::optional<QString>& opCode) {
         auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
         for (const auto& [name, value] : fields) {
             QHttpPart part;
@@ -455,14 +461,45 @@ QCoro::Task<ApiService::Json> ApiService::multipart(QString path, FileParts file
                            QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"")
                                .arg(headerSafe(name), headerSafe(file.filename)));
             part.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
-            part.setBody(file.bytes);
+            if (file.path.isEmpty()) {
+                part.setBody(file.bytes);
+            } else {
+                // A device is read once: every send (the repeat too) opens its own.
+                auto* device = new QFile(file.path, form);
+                device->open(QIODevice::ReadOnly);
+                part.setBodyDevice(device);
+            }
             form->append(part);
         }
         QNetworkReply* reply = nam()->post(request(path, false, opCode, multipartIdleMs_), form);
         form->setParent(reply);
+        watchTransfer(reply, hooks.progress, hooks.cancel);
         return reply;
     };
     co_return co_await send(std::move(builder), 0, false);
+}
+
+void ApiService::watchTransfer(QNetworkReply* reply, const TransferProgress& progress, const std::shared_ptr<CancelToken>& cancel)
+{
+    if (progress)
+        QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [progress](qint64 sent, qint64 total) {
+            // Qt reports 0 of 0 once the reply finishes; that is no news.
+            if (sent == 0 && total <= 0)
+                return;
+            progress(sent, std::max<qint64>(total, 0));
+        });
+    if (!cancel)
+        return;
+    QPointer<QNetworkReply> guarded = reply;
+    const int ticket = cancel->onCancel([guarded] {
+        if (guarded)
+            QMetaObject::invokeMethod(guarded.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+    });
+    std::weak_ptr<CancelToken> weak = cancel;
+    QObject::connect(reply, &QObject::destroyed, [weak, ticket] {
+        if (auto token = weak.lock())
+            token->forget(ticket);
+    });
 }
 
 QCoro::Task<BytesResult> ApiService::getBytes(QString path)

@@ -16,6 +16,7 @@
 
 #include "app/services/bytes_result.h"
 #include "app/services/multipart_file_data.h"
+#include "app/utils/cancel_token.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -61,8 +62,15 @@ public:
     QCoro::Task<Json> get(QString path, bool allow401 = false);
     QCoro::Task<Json> post(QString path, Json body, bool allow401 = false);
     QCoro::Task<Json> postLong(QString path, Json body);
-    QCoro::Task<Json> multipart(QString path, FileParts files, FormFields fields = {});
+    // A file part with a path is read from disk as it goes (and opened again for the
+    // security-code repeat); `hooks` report the bytes sent and may abort the request,
+    // which then fails as cancelled.
+    using TransferHooks = ::TransferHooks;
+    QCoro::Task<Json> multipart(QString path, FileParts files, FormFields fields = {}, TransferHooks hooks = {});
     QCoro::Task<Json> del(QString path);
+    // Reports a reply's upload progress and aborts it when `cancel` fires.
+    static void watchTransfer(QNetworkReply* reply, const TransferProgress& progress,
+                              const std::shared_ptr<CancelToken>& cancel);
     QCoro::Task<BytesResult> getBytes(QString path);
 
     // The session token (memory only; the session service owns its file).

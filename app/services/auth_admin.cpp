@@ -5,7 +5,9 @@
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorotask.h>
 
+#include <QBuffer>
 #include <QDebug>
+#include <QFile>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -310,7 +312,7 @@ QCoro::Task<Json> AuthService::releaseUploadUrl(const QString& fileName)
 
 QCoro::Task<Json> AuthService::uploadRelease(bool mandatory, const QString& platform, const QString& releaseNotes,
                                              const QString& resellerKey, const QString& version,
-                                             const ReleaseUpload& upload)
+                                             const ReleaseUpload& upload, TransferHooks hooks)
 {
     MultipartForm form;
     form.field("platform", platform)
@@ -322,8 +324,10 @@ QCoro::Task<Json> AuthService::uploadRelease(bool mandatory, const QString& plat
         form.field("download_url", upload.downloadUrl);
     if (!upload.cloudKey.isEmpty())
         form.field("cloud_key", upload.cloudKey).field("cloud_size", upload.cloudSize);
+    if (!upload.sha256.isEmpty())
+        form.field("sha256", upload.sha256);
     form.fileIfGiven("file", upload.file);
-    return form.send(QStringLiteral("admin/release_upload"));
+    return form.send(QStringLiteral("admin/release_upload"), std::move(hooks));
 }
 
 QCoro::Task<Json> AuthService::deleteRelease(qint64 id)
@@ -333,17 +337,47 @@ QCoro::Task<Json> AuthService::deleteRelease(qint64 id)
 
 QCoro::Task<std::optional<QString>> AuthService::putToCloud(QString uploadUrl, QByteArray bytes)
 {
+    auto* buffer = new QBuffer;
+    buffer->setData(bytes);
+    buffer->open(QIODevice::ReadOnly);
+    co_return co_await putDeviceToCloud(std::move(uploadUrl), buffer, {}, {});
+}
+
+QCoro::Task<std::optional<QString>> AuthService::putToCloud(QString uploadUrl, QString filePath, TransferProgress progress,
+                                                            std::shared_ptr<CancelToken> cancel)
+{
+    auto* file = new QFile(filePath);
+    if (!file->open(QIODevice::ReadOnly)) {
+        delete file;
+        co_return QStringLiteral("The installer file cannot be read.");
+    }
+    co_return co_await putDeviceToCloud(std::move(uploadUrl), file, std::move(progress), std::move(cancel));
+}
+
+// The address is a credential (its query signs the upload): log lines name only the
+// host and the status, and the sentence shown is made from the error code, never from
+// Qt's error text, which repeats the whole address.
+QCoro::Task<std::optional<QString>> AuthService::putDeviceToCloud(QString uploadUrl, QIODevice* device,
+                                                                  TransferProgress progress,
+                                                                  std::shared_ptr<CancelToken> cancel)
+{
+    std::unique_ptr<QIODevice> body(device);
     const QUrl url(uploadUrl);
     if (!isUsableUploadUrl(url)) {
         qWarning().noquote() << "[Release] cloud PUT refused: not an https address";
-        co_return QStringLiteral("The upload address from the server is not a secure (https) address.");
+        co_return NetworkErrorHandler::secureFailureSentence();
     }
+    if (cancel && cancel->cancelled())
+        co_return cloudUploadCancelled();
     // Only the content type: the backend's headers (token, edition, app secret) must
     // never reach cloud storage.
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
-    QNetworkReply* reply = api().networkManager()->put(request, bytes);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
+    QNetworkReply* reply = api().networkManager()->put(request, body.get());
+    body.release()->setParent(reply);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> guard(reply, [](QNetworkReply* r) { r->deleteLater(); });
+    ApiService::watchTransfer(reply, progress, cancel);
     bool timedOut = false;
     QTimer deadline;
     deadline.setSingleShot(true);
@@ -356,18 +390,27 @@ QCoro::Task<std::optional<QString>> AuthService::putToCloud(QString uploadUrl, Q
         co_await qCoro(reply).waitForFinished();
     deadline.stop();
 
+    const QString host = url.host();
+    if (cancel && cancel->cancelled())
+        co_return cloudUploadCancelled();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (!timedOut && status >= 200 && status <= 299)
         co_return std::nullopt;
     if (!timedOut && status > 0) {
-        const QString body = QString::fromUtf8(reply->readAll());
-        qWarning().noquote() << QStringLiteral("[Release] cloud PUT failed %1: %2").arg(status).arg(body.left(200));
+        const QString text = QString::fromUtf8(reply->readAll());
+        qWarning().noquote() << QStringLiteral("[Release] cloud PUT failed %1 from %2: %3").arg(status).arg(host, text.left(200));
         co_return QStringLiteral("Upload was refused by cloud storage (%1).").arg(status);
     }
     const std::exception_ptr failure = NetworkErrorHandler::handle(std::make_exception_ptr(
-        timedOut ? NetworkFailure::timeout(QStringLiteral("cloud upload")) : NetworkFailure::fromReply(*reply)));
-    qWarning().noquote() << QStringLiteral("[Release] cloud PUT error: ") + NetworkErrorHandler::friendly(failure);
-    co_return NetworkErrorHandler::friendly(failure);
+        timedOut ? NetworkFailure::timeout() : NetworkFailure::fromNetworkError(int(reply->error()), QString())));
+    const QString sentence = NetworkErrorHandler::friendly(failure);
+    qWarning().noquote() << QStringLiteral("[Release] cloud PUT error from %1: %2").arg(host, sentence);
+    co_return sentence;
+}
+
+QString AuthService::cloudUploadCancelled()
+{
+    return QStringLiteral("Upload cancelled");
 }
 
 void AuthService::setCloudPutSeamForTesting(bool allowLoopbackHttp, int timeoutMs)

@@ -15,8 +15,10 @@
 #include "app/services/bytes_result.h"
 #include "app/services/endpoint_forms.h"
 #include "app/services/user_roles.h"
+#include "app/utils/cancel_token.h"
 
 class NavigatorKey;
+class QIODevice;
 class QWidget;
 
 // The optional fields of AuthService::updateLocale; only those given are sent.
@@ -219,11 +221,17 @@ public:
     QCoro::Task<Json> deleteMobileVersion(qint64 id);
     QCoro::Task<Json> getReleases(const QString& resellerKey);
     QCoro::Task<Json> releaseUploadUrl(const QString& fileName);
-    // PUTs the bytes to a pre-signed cloud-storage address with only a content type.
-    // Only https addresses are used. Never fails: nothing on success, else a sentence.
+    // PUTs a file (streamed from disk) or bytes to a pre-signed cloud-storage address
+    // with only a content type. Only https addresses are used. Never fails: nothing on
+    // success, else a sentence ("Upload cancelled" once `cancel` fired).
+    QCoro::Task<std::optional<QString>> putToCloud(QString uploadUrl, QString filePath, TransferProgress progress = {},
+                                                   std::shared_ptr<CancelToken> cancel = {});
     QCoro::Task<std::optional<QString>> putToCloud(QString uploadUrl, QByteArray bytes);
+    static QString cloudUploadCancelled();
+    // `sha256` goes as the last text field; a file part with a path streams from disk.
     QCoro::Task<Json> uploadRelease(bool mandatory, const QString& platform, const QString& releaseNotes,
-                                    const QString& resellerKey, const QString& version, const ReleaseUpload& upload);
+                                    const QString& resellerKey, const QString& version, const ReleaseUpload& upload,
+                                    TransferHooks hooks = {});
     QCoro::Task<Json> deleteRelease(qint64 id);
 
     // "key=value&..." of the user list's filters, values form-encoded, in a fixed order.
@@ -341,6 +349,8 @@ signals:
     void userChanged();
 
 private:
+    QCoro::Task<std::optional<QString>> putDeviceToCloud(QString uploadUrl, QIODevice* device, TransferProgress progress,
+                                                         std::shared_ptr<CancelToken> cancel);
     AuthService();
     QDateTime now() const;
     void installClientCallbacks();

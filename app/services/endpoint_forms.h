@@ -76,6 +76,7 @@ struct ReleaseUpload {
     QString cloudKey;
     qint64 cloudSize = 0;
     std::optional<MultipartFileData> file;
+    QString sha256; // lower-case hex of the installer, sent last when given
 };
 
 // A logo fixed for an agency (or sub-agency) and its reporters.

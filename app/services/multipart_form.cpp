@@ -37,7 +37,7 @@ MultipartForm& MultipartForm::imageAndGfx(const std::optional<MultipartFileData>
     return fileIfGiven("image", image).fileIfGiven("gfx", gfx);
 }
 
-QCoro::Task<ApiService::Json> MultipartForm::send(const QString& path) const
+QCoro::Task<ApiService::Json> MultipartForm::send(const QString& path, ApiService::TransferHooks hooks) const
 {
-    return ApiService::instance().multipart(path, files_, fields_);
+    return ApiService::instance().multipart(path, files_, fields_, std::move(hooks));
 }

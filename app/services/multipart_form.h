@@ -26,7 +26,7 @@ public:
     const ApiService::FileParts& files() const { return files_; }
 
     // One ApiService::multipart request with these fields and parts.
-    QCoro::Task<ApiService::Json> send(const QString& path) const;
+    QCoro::Task<ApiService::Json> send(const QString& path, ApiService::TransferHooks hooks = {}) const;
 
 private:
     ApiService::FormFields fields_;

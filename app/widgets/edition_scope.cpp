@@ -58,16 +58,25 @@ std::vector<EditionScope::Edition> EditionScope::sortedEditions(const nlohmann::
     return out;
 }
 
+QCoro::Task<std::optional<nlohmann::ordered_json>> EditionScope::fetchResellers()
+{
+    auto asking = AuthService::instance().getResellers();
+    const nlohmann::ordered_json reply = co_await asking;
+    if (!AdminReply::ok(reply))
+        co_return std::nullopt;
+    const auto it = reply.find("resellers");
+    co_return it == reply.end() ? nlohmann::ordered_json::array() : *it;
+}
+
 QCoro::Task<void> EditionScope::loadResellers()
 {
     QPointer<EditionScope> self = this;
     try {
-        auto asking = AuthService::instance().getResellers();
-        const nlohmann::ordered_json reply = co_await asking;
-        if (!self || !AdminReply::ok(reply))
+        auto asking = fetchResellers();
+        const std::optional<nlohmann::ordered_json> list = co_await asking;
+        if (!self || !list)
             co_return;
-        const auto it = reply.find("resellers");
-        editions_ = sortedEditions(it == reply.end() ? nlohmann::ordered_json::array() : *it);
+        editions_ = sortedEditions(*list);
         fill();
     } catch (...) {
         AppLogger::info(logTag_, QStringLiteral("%1 loadResellers error: %2")

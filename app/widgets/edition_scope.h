@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -38,6 +39,9 @@ public:
     void choose(const QString& key);
 
     static std::vector<Edition> sortedEditions(const nlohmann::ordered_json& resellers);
+    // The "resellers" of the first page (a missing list counts as empty); none when the
+    // backend refuses. A transport failure is thrown.
+    static QCoro::Task<std::optional<nlohmann::ordered_json>> fetchResellers();
 
 signals:
     void changed(const QString& key);

@@ -100,3 +100,8 @@ QString ListState::emptyText() const
 {
     return emptyText_->text();
 }
+
+void ListState::setEmptyText(const QString& text)
+{
+    emptyText_->setText(text);
+}

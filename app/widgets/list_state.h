@@ -24,6 +24,7 @@ public:
     State state() const { return state_; }
     QString failureText() const;
     QString emptyText() const;
+    void setEmptyText(const QString& text);
     QPushButton* retryButton() const { return retry_; }
 
 signals:

@@ -97,7 +97,7 @@ TestPki TestPki::make(const std::string& name)
     X509_set_issuer_name(leaf.get(), X509_get_subject_name(ca.get()));
     addExtension(leaf.get(), ca.get(), NID_basic_constraints, "critical,CA:FALSE");
     addExtension(leaf.get(), ca.get(), NID_ext_key_usage, "serverAuth");
-    addExtension(leaf.get(), ca.get(), NID_subject_alt_name, "IP:127.0.0.1");
+    addExtension(leaf.get(), ca.get(), NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
     addExtension(leaf.get(), ca.get(), NID_authority_key_identifier, "keyid:always");
     X509_sign(leaf.get(), caKey.get(), EVP_sha256());
     return {certPem(ca.get()), certPem(leaf.get()), privateKeyPem(leafKey.get())};

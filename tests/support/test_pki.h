@@ -1,6 +1,6 @@
 #pragma once
 // A certificate authority made at test time and a server certificate for 127.0.0.1
-// (the address in subjectAltName) signed by it, as PEM texts.
+// (and localhost, in subjectAltName) signed by it, as PEM texts.
 
 #include <string>
 

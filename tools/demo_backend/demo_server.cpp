@@ -1,4 +1,5 @@
 #include "demo_server.h"
+#include "demo_releases.h"
 
 #include <nlohmann/json.hpp>
 
@@ -101,6 +102,9 @@ Json demoUser(const std::string& role)
             // The agency fixes the station logo of its own users.
             if (std::string(r.userType) == "agency" || std::string(r.userType) == "reporter")
                 user["agency_logo_path"] = "media/logos/station_logo.png";
+            // The demo agency distributes: it manages agencies of its own.
+            if (role == "agency")
+                user["can_create_agencies"] = true;
             return user;
         }
     return Json::object();
@@ -117,6 +121,8 @@ struct DemoServer::State {
     DemoAdminContent adminContent;
     DemoUserTemplates userTemplates;
     DemoCatalogueAdmin catalogueAdmin;
+    DemoReleases releases;
+    bool sealStorageKeys = true;
     std::string driveToken;
     std::unique_ptr<FakeDrive> drive;
     FakeBackend backend;
@@ -384,6 +390,14 @@ int DemoServer::start(const std::string& dataFolder, int port)
             adminPictures.push_back(file);
     s.catalogueAdmin.install(s.backend, s.folder, [&s](const RecordedRequest& r) { return demoUser(s.roleOf(r).value_or("")); },
                              adminPictures, s.catalogue.clipFiles());
+    if (!s.releases.start(s.folder, s.sealStorageKeys, s.catalogue.mediaFiles(), &s.error))
+        return -1;
+    s.releases.install(s.backend, [&s](const RecordedRequest& r) -> std::optional<std::string> {
+        const Json user = demoUser(s.roleOf(r).value_or(""));
+        if (!user.contains("id"))
+            return std::nullopt;
+        return user.value("reseller_key", std::string());
+    });
     s.catalogue.setAdminAdditions({[&s] { return s.catalogueAdmin.listedCategories(); },
                                    [&s](long long sub) { return s.catalogueAdmin.publishedTemplates(sub); }});
     s.org = std::make_unique<testsupport::OrgDataSet>(s.backend, 300, 22, [&s](const RecordedRequest& r) {
@@ -415,7 +429,23 @@ void DemoServer::stop()
     d_->backend.stop();
     if (d_->drive)
         d_->drive->server().stop();
+    d_->releases.stop();
     d_->running = false;
+}
+
+void DemoServer::setStorageKeysSealed(bool sealed)
+{
+    d_->sealStorageKeys = sealed;
+}
+
+std::string DemoServer::bucketCaPath() const
+{
+    return d_->releases.bucketCaPath();
+}
+
+std::string DemoServer::bucketObjectPath(const std::string& key) const
+{
+    return d_->releases.objectPath(key);
 }
 
 void DemoServer::setAgencyBlocked(bool blocked)

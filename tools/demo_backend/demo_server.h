@@ -50,6 +50,13 @@ public:
     // Marks the demo agency and its reporters as blocked by the organisation, so their
     // sign-in shows the blocked-agency page.
     void setAgencyBlocked(bool blocked);
+    // Whether cloud storage keys are sealed with a key file of the data folder (the
+    // default); without it the storage settings refuse keys. Set before start().
+    void setStorageKeysSealed(bool sealed);
+    // The demo bucket's certificate authority (clients add it to their trust).
+    std::string bucketCaPath() const;
+    // Where the bucket keeps an object, for tests that tamper with one.
+    std::string bucketObjectPath(const std::string& key) const;
 
     std::vector<DemoAccount> accounts() const;
     DemoAccount account(const std::string& role) const;

@@ -1,9 +1,11 @@
 // demo_backend: a stand-in for the organisation's backend on 127.0.0.1, to try the
 // application without it.
 //
-//   demo_backend [--agency-blocked] <data folder> [port]
+//   demo_backend [--agency-blocked] [--no-storage-key] <data folder> [port]
 //
 // --agency-blocked: the demo agency and its reporter sign in to the blocked-agency page.
+// --no-storage-key: no key file for sealing the cloud storage keys; the storage page
+//   then says keys cannot be stored safely.
 //
 // Prints the addresses and the accounts (one per role) with their passwords, then
 // serves until interrupted. Start the application with
@@ -29,6 +31,7 @@ void printAccounts(const demobackend::DemoServer& server)
     std::printf("demo_backend: backend %s\n", server.baseUrl().c_str());
     std::printf("demo_backend: drive %s\n", server.driveBaseUrl().c_str());
     std::printf("demo_backend: data folder %s\n", server.dataFolder().c_str());
+    std::printf("demo_backend: bucket CA %s\n", server.bucketCaPath().c_str());
     std::printf("demo_backend: accounts (e-mail / password):\n");
     for (const demobackend::DemoAccount& a : server.accounts())
         std::printf("  %-14s %-28s %s\n", a.role.c_str(), a.email.c_str(), a.password.c_str());
@@ -40,11 +43,19 @@ void printAccounts(const demobackend::DemoServer& server)
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
-    const bool agencyBlocked = !args.empty() && args.front() == "--agency-blocked";
-    if (agencyBlocked)
+    bool agencyBlocked = false;
+    bool sealKeys = true;
+    while (!args.empty() && args.front().rfind("--", 0) == 0) {
+        if (args.front() == "--agency-blocked")
+            agencyBlocked = true;
+        else if (args.front() == "--no-storage-key")
+            sealKeys = false;
+        else
+            break;
         args.erase(args.begin());
+    }
     if (args.empty() || args.size() > 2) {
-        std::fprintf(stderr, "usage: demo_backend [--agency-blocked] <data folder> [port]\n");
+        std::fprintf(stderr, "usage: demo_backend [--agency-blocked] [--no-storage-key] <data folder> [port]\n");
         return 2;
     }
     const int port = args.size() > 1 ? std::atoi(args[1].c_str()) : 0;
@@ -55,6 +66,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv); // the media are made with child processes
     demobackend::DemoServer server;
     server.setAgencyBlocked(agencyBlocked);
+    server.setStorageKeysSealed(sealKeys);
     server.setLog([](const std::string& line) {
         std::printf("demo_backend: %s\n", line.c_str());
         std::fflush(stdout);

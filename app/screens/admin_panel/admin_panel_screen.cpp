@@ -26,6 +26,9 @@
 #include "app/screens/admin_export_logs_screen.h"
 #include "app/screens/admin_pages_screen.h"
 #include "app/screens/admin_storage_screen.h"
+#include "app/screens/admin_releases_screen.h"
+#include "app/screens/admin_cloud_upload_screen.h"
+#include "app/screens/admin_mobile_versions_screen.h"
 #include "app/screens/admin_gfx_v3_report_screen.h"
 #include "app/screens/admin_tts_samples_screen.h"
 #include "app/screens/admin_panel/admin_dashboard.h"
@@ -310,6 +313,9 @@ QWidget* AdminPanelScreen::makeForeignBody(int origIndex, const QString& title)
     case 25: return new AdminHomeOrderScreen();
     case 31: return new AdminTestersScreen();
     case 29: return new AdminStorageScreen();
+    case 6: return new AdminReleasesScreen();
+    case 12: return new AdminMobileVersionsScreen();
+    case 30: return new AdminCloudUploadScreen();
     default: break;
     }
     return new PageSlotScreen(title, QStringLiteral("adminTabSlot%1").arg(origIndex), adminSlotPurpose(origIndex), false);

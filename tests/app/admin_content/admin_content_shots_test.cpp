@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "app/widgets/edition_scope.h"
 #include "app/screens/admin_content/ordered_list_screen.h"
 #include "app/screens/admin_crash_debug_screen.h"
 #include "app/screens/admin_deletion_requests_screen.h"

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 
 #include "app/config/env.h"
 #include "app/screens/admin_storage_screen.h"
@@ -95,6 +96,8 @@ TEST_F(StorageSettings, FlagsReadAsStoredAndTheStatusFollowsTheUnsavedSwitch)
     EXPECT_EQ(page->lastTestLine(), QStringLiteral("Last test: 2026-12-01 10:00 — Passed"));
     EXPECT_TRUE(page->accessKeyField()->text().isEmpty());
     EXPECT_EQ(page->accessKeyField()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(page->accessKeyField()->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, page->accessKeyField()), 0x2022)
+        << "typed keys show as bullets";
     page->enabledSwitch()->setChecked(true);
     EXPECT_EQ(page->statusTitle(), QStringLiteral("Cloud storage is ON"));
     EXPECT_TRUE(testsupport::saveShot(page, QStringLiteral("admin_storage_settings")));

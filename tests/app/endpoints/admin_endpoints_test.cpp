@@ -223,7 +223,7 @@ TEST_F(AdminEndpoints, PutToCloud)
     AuthService::setCloudPutSeamForTesting(true, 300);
     const auto slow = run(auth().putToCloud(Q::fromStdString(base + "/slow"), QByteArray("B")));
     qInstallMessageHandler(previous);
-    EXPECT_TRUE(lines.contains(Q("[Release] cloud PUT failed 403: ") + Q(200, QLatin1Char('r'))))
+    EXPECT_TRUE(lines.contains(Q("[Release] cloud PUT failed 403 from 127.0.0.1: ") + Q(200, QLatin1Char('r'))))
         << lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(slow.value_or(Q()), NetworkErrorHandler::friendly(std::make_exception_ptr(NetworkFailure::timeout())));
 

@@ -26,6 +26,9 @@ protected:
                                 OJson{{"r", server->roomId()}, {"ht", server->hostToken()}, {"label", "Guest 1"}}));
         call->guests[0].inviteId = QString::fromStdString(made["invite"]["id"].get<std::string>());
         call->guests[0].link = QString::fromStdString(made["invite"]["link"].get<std::string>());
+        // The start's own first poll may still be out on a busy machine; a poll asked for
+        // meanwhile would only be merged into its follow-up.
+        ASSERT_TRUE(waitUntil([&] { return !P::polling(*call); }));
     }
     void events(const Json& list) { engine.script("vcTakeEvents", {Answer::of(list.dump()), Answer::of(std::string("[]"))}); }
     VcGuest& first() { return call->guests[0]; }

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/config/env.h"
+#include "app/screens/admin_cloud_upload_screen.h"
+#include "app/screens/admin_content/admin_confirm.h"
+#include "app/services/api_service.h"
+#include "app/services/auth_service.h"
+#include "app/widgets/list_state.h"
+#include "app/widgets/notice.h"
+#include "support/backend_services.h"
+#include "support/event_wait.h"
+#include "support/fake_backend.h"
+#include "support/run_task.h"
+
+#include <memory>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using testsupport::FakeResponse;
+
+std::string cloudApi(const std::string& call)
+{
+    return "/v19/index.php/" + call;
+}
+
+Json cloudBatch(int ok, int failed, int done, int lastId, bool finished, Json failures = Json::array())
+{
+    return {{"status", true}, {"files_ok", ok}, {"files_failed", failed}, {"done_templates", done},
+            {"last_id", lastId}, {"finished", finished}, {"failures", failures}};
+}
+
+class CloudUpload : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(backend.start());
+        testsupport::pointServicesAt(backend);
+        backend.on("POST", cloudApi("auth/login"),
+                   FakeResponse::json({{"status", true}, {"token", "t0k"}, {"user", {{"id", 1}, {"name", "A"}, {"role", "admin"}}}}));
+        testsupport::run(AuthService::instance().login(QStringLiteral("a@example.com"), QStringLiteral("pw")));
+        backend.on("GET", cloudApi("admin/cloud_templates"),
+                   FakeResponse::json({{"status", true},
+                                       {"templates", {{{"id", 11}, {"name", "Lower third"},
+                                                       {"files", {{{"label", "GFX"}, {"on_cloud", false}}, {{"label", "Preview"}, {"on_cloud", true}}}}},
+                                                      {{"id", 12}, {"files", Json::array()}, {"all_done", true}}}},
+                                       {"has_more", true}, {"total_with_files", 7}}));
+        AdminConfirm::setForTesting([](QWidget*, QString, QString, QString, bool) -> QCoro::Task<bool> { co_return true; });
+        backend.clearRequests();
+    }
+    void TearDown() override
+    {
+        screen.reset();
+        AdminConfirm::setForTesting({});
+        QApplication::processEvents();
+        AuthService::instance().resetForTesting();
+        ApiService::instance().resetForTesting();
+        Env::clearOverrides();
+    }
+    AdminCloudUploadScreen* open()
+    {
+        screen = std::make_unique<AdminCloudUploadScreen>();
+        screen->resize(900, 700);
+        screen->show();
+        EXPECT_TRUE(testsupport::waitUntil([this] { return !screen->loading(); }));
+        return screen.get();
+    }
+    QString snack() const
+    {
+        Notice* n = Notice::current(screen.get());
+        return n ? n->text() : QString();
+    }
+
+    testsupport::FakeBackend backend;
+    std::unique_ptr<AdminCloudUploadScreen> screen;
+};
+
+TEST_F(CloudUpload, ScriptedBatchesAddUpAndFailuresComeUpAtTheEnd)
+{
+    backend.on("GET", cloudApi("admin/cloud_pending_count"), FakeResponse::json({{"status", true}, {"pending_files", 40}}));
+    backend.onSequence("POST", cloudApi("admin/cloud_upload_batch"),
+                       {FakeResponse::json(cloudBatch(5, 0, 2, 20, false)),
+                        FakeResponse::json(cloudBatch(4, 1, 1, 35, false, {{{"template", "Ticker"}, {"label", "GFX"}, {"message", "File missing"}}})),
+                        FakeResponse::json(cloudBatch(51, 0, 3, 0, true))});
+    AdminCloudUploadScreen* page = open();
+    EXPECT_TRUE(page->cloudReady()) << "no cloud_ready counts as ready";
+    testsupport::run(page->startSweep());
+    const auto batches = backend.requestsTo(cloudApi("admin/cloud_upload_batch"));
+    ASSERT_EQ(batches.size(), 3u);
+    EXPECT_EQ(batches[0].json()["after_id"], 0);
+    EXPECT_EQ(batches[1].json()["after_id"], 20);
+    EXPECT_EQ(batches[2].json()["after_id"], 35);
+    EXPECT_EQ(page->countLine(), QStringLiteral("61 of 40 files  ·  6 templates done"));
+    EXPECT_EQ(page->sweepFraction(), 1.0) << "more sent than counted fills the bar, no further";
+    EXPECT_EQ(snack(), QStringLiteral("60 uploaded, 1 could not be sent."));
+    ASSERT_TRUE(page->failuresDialog());
+    EXPECT_EQ(page->failures().size(), 1u);
+    EXPECT_FALSE(page->sweeping());
+}
+
+TEST_F(CloudUpload, StopInTheFirstBatchKeepsItsCountsAndFailuresWithoutEntriesOpenNoDialog)
+{
+    backend.on("GET", cloudApi("admin/cloud_pending_count"), FakeResponse::json({{"status", false}}));
+    FakeResponse slow = FakeResponse::json(cloudBatch(3, 0, 1, 9, false));
+    slow.delayMs = 300;
+    backend.onSequence("POST", cloudApi("admin/cloud_upload_batch"), {slow, FakeResponse::json(cloudBatch(1, 0, 0, 10, false))});
+    AdminCloudUploadScreen* page = open();
+    auto sweeping = page->startSweep();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return backend.requestsTo(cloudApi("admin/cloud_upload_batch")).size() == 1u; }));
+    EXPECT_EQ(page->countLine(), QStringLiteral("0 files sent  ·  0 templates done")) << "no pending count";
+    EXPECT_LT(page->sweepFraction(), 0);
+    page->stopButton()->click();
+    EXPECT_EQ(page->sweepTitle(), QStringLiteral("Finishing the current batch…"));
+    EXPECT_FALSE(page->stopButton()->isEnabled());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !page->sweeping(); }));
+    EXPECT_EQ(backend.requestsTo(cloudApi("admin/cloud_upload_batch")).size(), 1u);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return snack() == QStringLiteral("Stopped. 3 file(s) uploaded so far."); }));
+
+    // Three failed files but no entries: the counts say so, no dialog opens.
+    backend.onSequence("POST", cloudApi("admin/cloud_upload_batch"), {FakeResponse::json(cloudBatch(2, 3, 0, 4, false)),
+                                                                       FakeResponse::json(cloudBatch(0, 0, 0, 4, false))});
+    testsupport::run(page->startSweep());
+    EXPECT_EQ(snack(), QStringLiteral("2 uploaded, 3 could not be sent."));
+    EXPECT_FALSE(page->failuresDialog());
+    EXPECT_EQ(backend.requestsTo(cloudApi("admin/cloud_upload_batch")).size(), 3u) << "the same last_id ends the loop";
+}
+
+TEST_F(CloudUpload, ListFiltersSearchAndSingleUploads)
+{
+    AdminCloudUploadScreen* page = open();
+    ASSERT_EQ(page->rows().size(), 2u);
+    const auto first = backend.requestsTo(cloudApi("admin/cloud_templates"));
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].param("filter"), "pending");
+    EXPECT_EQ(first[0].param("limit"), "25");
+    page->setFilter(QStringLiteral("pending"));
+    EXPECT_EQ(backend.requestsTo(cloudApi("admin/cloud_templates")).size(), 1u) << "the selected filter does not reload";
+
+    backend.on("POST", cloudApi("admin/cloud_template_upload"),
+               FakeResponse::json({{"status", true}, {"ok", false}, {"files", {{{"ok", true}}, {{"ok", false}, {"message", "Bucket refused"}}}}}));
+    testsupport::run(page->upload(page->rows()[0]));
+    EXPECT_EQ(snack(), QStringLiteral("Bucket refused"));
+    EXPECT_FALSE(page->rows()[0].value("all_done", false));
+    backend.on("POST", cloudApi("admin/cloud_template_upload"), FakeResponse::json({{"status", true}, {"ok", true}}));
+    testsupport::run(page->upload(page->rows()[0]));
+    EXPECT_EQ(snack(), QStringLiteral("Uploaded"));
+    EXPECT_TRUE(page->rows()[0]["all_done"].get<bool>());
+    EXPECT_TRUE(page->rows()[0]["files"][0]["on_cloud"].get<bool>());
+
+    backend.on("GET", cloudApi("admin/cloud_templates"),
+               FakeResponse::json({{"status", true}, {"templates", Json::array()}, {"cloud_ready", false}}));
+    page->searchField()->setText(QStringLiteral("A&B+C"));
+    page->search();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !page->loading() && page->rows().empty(); }));
+    EXPECT_EQ(backend.requestsTo(cloudApi("admin/cloud_templates")).back().param("q"), "A&B+C");
+    EXPECT_FALSE(page->cloudReady());
+    EXPECT_FALSE(page->uploadAllButton()->isEnabled());
+    EXPECT_EQ(page->listState()->emptyText(), QStringLiteral("No template matches that search."));
+}
+
+} // namespace
