@@ -17,6 +17,15 @@ QString vcLanLabel(const QString& slot)
 {
     return QStringLiteral("IP camera ") + (slot.size() < 3 ? QStringLiteral("1") : slot.mid(2));
 }
+// The engine lets the peer go; a failure there changes nothing for the phone.
+QCoro::Task<void> vcLanRemovePeer(QString peer)
+{
+    try {
+        auto removing = LiveStreamService::vcRemoveGuest(peer);
+        co_await removing;
+    } catch (const std::exception&) {
+    }
+}
 } // namespace
 
 VcGuest& VideoCallService::_lanSlot(const QString& slot, const QString& name)
@@ -136,11 +145,8 @@ QCoro::Task<void> VideoCallService::lanPhoneGone(QString peer)
     if (!_lanPeers.remove(peer))
         co_return;
     QPointer<VideoCallService> self(this);
-    try {
-        auto removing = LiveStreamService::vcRemoveGuest(peer);
-        co_await removing;
-    } catch (const std::exception&) {
-    }
+    auto removing = vcLanRemovePeer(peer);
+    co_await removing;
     if (!self)
         co_return;
     for (VcGuest& s : lanSlots)
@@ -226,11 +232,8 @@ QCoro::Task<void> VideoCallService::tunnelGone(QString peer)
 {
     QPointer<VideoCallService> self(this);
     if (_tunnels.erase(peer) > 0) {
-        try {
-            auto removing = LiveStreamService::vcRemoveGuest(peer);
-            co_await removing;
-        } catch (const std::exception&) {
-        }
+        auto removing = vcLanRemovePeer(peer);
+        co_await removing;
         if (!self)
             co_return;
     }
