@@ -22,6 +22,10 @@
 #include "app/screens/live_studio/sources/source_picker.h"
 #include "app/screens/live_studio/sources/media_panel.h"
 #include "app/screens/live_studio/sources/source_panel.h"
+#include "app/screens/live_studio/sources/box_backgrounds.h"
+#include "app/screens/live_studio/sources/box_chroma.h"
+#include "app/screens/live_studio/sources/box_framing.h"
+#include "app/screens/live_studio/sources/chroma_panel.h"
 #include "app/screens/live_studio/sources/video_boxes.h"
 #include "app/screens/live_studio/texts/live_desk_text_panel.h"
 #include "app/screens/live_studio/texts/live_text_boxes.h"
@@ -206,6 +210,11 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     VideoBoxes::attach(this);
     SourcePanel::install(*this);
     MediaPanel::install(*this);
+    // ---- A box's chroma key, framing and background picture ----
+    BoxChroma::attach(this);
+    BoxFraming::attach(this);
+    BoxBackgrounds::attach(this);
+    ChromaPanel::install(*this);
     // ---- The studio's hotkeys ----
     StudioHotkeys::attach(this);
     auto opening = open(std::move(projectId));

@@ -9,9 +9,11 @@
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/sources/box_sources.h"
+#include "app/screens/live_studio/sources/chroma_panel.h"
 #include "app/screens/live_studio/sources/clip_conversion.h"
 #include "app/screens/live_studio/sources/pc_cameras.h"
 #include "app/screens/live_studio/sources/playlist_views.h"
+#include "app/screens/live_studio/sources/transform_sections.h"
 #include "app/screens/live_studio/sources/video_boxes.h"
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/widgets/desk/zq_action_grid.h"
@@ -185,6 +187,8 @@ void SourcePanel::build(QWidget* content, QVBoxLayout* column)
             column->addWidget(w);
     else if (source->type == LiveSourceType::ipcam)
         column->addWidget(phoneSections(win, *source, content));
+    for (QWidget* w : TransformSections(screen_, content).sections(win))
+        column->addWidget(w);
     column->addStretch(1);
 }
 
@@ -259,8 +263,7 @@ QWidget* SourcePanel::actions(int win, const LiveSource& source, QWidget* parent
                 screen->toast(tr("Green screen works with one video in the box. Remove the other videos to use it."));
                 return;
             }
-            screen->state().inspector = StudioInspector::chroma;
-            screen->pcLayout().rebuild();
+            ChromaPanel::open(*screen);
         });
     }
     tile("srcReset", ZqIcon::Glyph::undo, tr("Reset"), false, [screen, win] { screen->pcLayout().resetSource(win); });
