@@ -154,16 +154,19 @@ protected:
     // The chroma map the last scene push carried for box `win`.
     Json sentChroma(int win)
     {
-        const auto* text = fake.lastArgs("setScene").getIf<std::string>();
+        const engine::EncodableValue args = fake.lastArgs("setScene");
+        const auto* call = args.getIf<engine::EncodableMap>();
+        const auto it = call ? call->find(engine::EncodableValue("scene")) : engine::EncodableMap::const_iterator();
+        const auto* text = call && it != call->end() ? it->second.getIf<std::string>() : nullptr;
         if (!text)
-            return Json();
+            return Json::object();
         const auto map = readJson(QByteArray::fromStdString(*text), kJsonMessageCap);
         if (!map || !map->contains("windows"))
-            return Json();
-        for (const Json& w : (*map)["windows"])
+            return Json::object();
+        for (const Json& w : map->at("windows"))
             if (w.value("win", -1) == win)
-                return w.value("chroma", Json());
-        return Json();
+                return w.value("chroma", Json::object());
+        return Json::object();
     }
 
     testsupport::IsolatedHome home;
@@ -215,9 +218,8 @@ TEST_F(BoxFramingTest, AKeyChangeWritesAFreshFullMapAndOnlyAnAppliedOneIsSavedAn
     EXPECT_EQ(fake.count("setScene"), 0);
     EXPECT_EQ(st().bookText, savedText);
     chroma().setChroma(0, drag);
-    ASSERT_TRUE(waitUntil([&] { return fake.count("setScene") == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return sentChroma(0).value("threshold", 0.0) == 0.5; }));
     EXPECT_NE(st().bookText, savedText);
-    EXPECT_EQ(sentChroma(0).value("threshold", 0.0), 0.5);
 
     // Reset leaves strength, colour and the switch.
     BoxChroma::Change tuned;
@@ -275,7 +277,7 @@ TEST_F(BoxFramingTest, APickTapEndsPickModeAndAsksTheEngineThatShowsTheScene)
         std::int64_t stored;           // 0: no colour stored
     };
     const Row rows[] = {
-        {"a negative 32-bit answer is its bits", false, 0, 0, {50, 25}, -16711936LL, {}, 0.5, 0.25, 4278255360LL},
+        {"a negative 32-bit answer is its bits", false, 0, 0, {50, 25}, -16711936LL, {}, 0.25, 0.25, 4278255360LL},
         {"the borders send 1.0", false, 0, 0, {200, 100}, 0xFF112233LL, {}, 1.0, 1.0, 0xFF112233LL},
         {"outside is limited", false, 0, 0, {-30, 400}, 0xFF112233LL, {}, 0.0, 1.0, 0xFF112233LL},
         {"no colour read", false, 0, 0, {10, 10}, 0LL, {}, 0.05, 0.1, 0},
@@ -300,8 +302,9 @@ TEST_F(BoxFramingTest, APickTapEndsPickModeAndAsksTheEngineThatShowsTheScene)
         ASSERT_TRUE(screen->pcLayout().pickChromaAt);
         screen->pcLayout().pickChromaAt(row.at, 200, 100);
         EXPECT_FALSE(chroma().picking());
-        if (row.programAnswer || row.previewAnswer)
+        if (row.programAnswer || row.previewAnswer) {
             ASSERT_TRUE(waitUntil([&] { return fake.count("pickColor") + previewFake.count("pickColor") >= 1; }));
+        }
         settle();
         EXPECT_EQ(fake.count("pickColor"), row.programAnswer ? 1 : 0);
         EXPECT_EQ(previewFake.count("pickColor"), row.previewAnswer ? 1 : 0);
@@ -313,8 +316,9 @@ TEST_F(BoxFramingTest, APickTapEndsPickModeAndAsksTheEngineThatShowsTheScene)
         }
         const LiveSource& keyed = *scene(row.edit).windows[0];
         EXPECT_EQ(keyed.chromaOn(), row.stored != 0);
-        if (row.stored)
+        if (row.stored) {
             EXPECT_EQ(keyed.chromaColor(), row.stored);
+        }
         EXPECT_EQ(screen->lastToast(), row.programAnswer && *row.programAnswer == 0
                                            ? QStringLiteral("Could not read that colour. Try again.")
                                            : toastBefore);
@@ -403,7 +407,8 @@ TEST_F(BoxFramingTest, TheChromaPanelShowsTheKeyItsColourTilesAndTheMultiClipNot
     // The switch off hides "Key colour" and "Key", keeps "Background".
     {
         auto panel = panelNow();
-        panel->findChild<ZqSwitchRow*>("chromaOn")->click();
+        auto* key = panel->findChild<ZqSwitchRow*>("chromaOn");
+        QTest::mouseClick(key, Qt::LeftButton, Qt::NoModifier, key->rect().center());
         EXPECT_FALSE(box(0, 0).chromaOn());
         auto after = panelNow();
         EXPECT_EQ(framingSectionTitles(*after), QStringList({QString(), QStringLiteral("Background")}));
