@@ -110,7 +110,12 @@ TEST_F(BoxChromaOnTheEngine, APickedGreenIsKeyedAndTheBackgroundPictureShows)
     run(chroma.pickChromaColorAt(QPointF(320, 180), 640, 360));
     EXPECT_FALSE(chroma.picking());
     const LiveSource& keyed = *s.scenes().scenes[0].windows[0];
-    EXPECT_EQ(keyed.chromaColor(), 0xFF00FF00LL);
+    // The engine's colour conversion of the clip may round full green down by one step.
+    const std::int64_t picked = keyed.chromaColor();
+    EXPECT_EQ(picked >> 24 & 0xFF, 0xFF);
+    EXPECT_LE(picked >> 16 & 0xFF, 2);
+    EXPECT_GE(picked >> 8 & 0xFF, 253);
+    EXPECT_LE(picked & 0xFF, 2) << std::hex << picked;
     EXPECT_TRUE(keyed.chromaOn());
     EXPECT_TRUE(showing([](KeyPx p) { return p.r > 200 && p.g < 60 && p.b < 60; }))
         << "centre " << centre().r << "," << centre().g << "," << centre().b;
