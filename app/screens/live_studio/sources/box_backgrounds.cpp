@@ -7,6 +7,7 @@
 #include "app/screens/live_studio/graphics/live_stable_copy.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/sources/box_sources.h"
 #include "app/services/video_call_service.h"
 #include "app/utils/app_logger.h"
 #include "app/widgets/unified_picker_sheet.h"
@@ -28,14 +29,6 @@ namespace box_backgrounds_parts {
 bool isGuestBox(const LiveSource& s)
 {
     return s.type == LiveSourceType::guest || s.type == LiveSourceType::ipcam;
-}
-
-const LiveSource* editedBoxOf(const LiveStudioState& s, int win)
-{
-    const LiveScene* scene = s.editScene();
-    if (!scene || win < 0 || win >= static_cast<int>(scene->windows.size()) || !scene->windows[static_cast<std::size_t>(win)])
-        return nullptr;
-    return &*scene->windows[static_cast<std::size_t>(win)];
 }
 
 QFont toggleFont(bool bold)
@@ -102,7 +95,7 @@ void BoxBackgrounds::install()
 
 std::optional<QString> BoxBackgrounds::windowBgPicture(int win) const
 {
-    const LiveSource* source = bbp::editedBoxOf(screen_->state(), win);
+    const LiveSource* source = BoxSources::editedBox(screen_->state(), win);
     if (!source)
         return std::nullopt;
     if (!bbp::isGuestBox(*source))
@@ -127,7 +120,7 @@ bool BoxBackgrounds::bgTargetActive(int win) const
 bool BoxBackgrounds::selectedIsGuest() const
 {
     const LiveStudioState& s = screen_->state();
-    const LiveSource* source = s.selWindow ? bbp::editedBoxOf(s, *s.selWindow) : nullptr;
+    const LiveSource* source = s.selWindow ? BoxSources::editedBox(screen_->state(), *s.selWindow) : nullptr;
     return source && bbp::isGuestBox(*source);
 }
 
@@ -168,21 +161,21 @@ QCoro::Task<void> BoxBackgrounds::pickSourceBg(int win)
     const QString path = co_await copying;
     if (!self)
         co_return;
-    LiveStudioState& s = screen_->state();
-    if (!bbp::editedBoxOf(s, win))
+    LiveSource* source = BoxSources::editedBox(screen_->state(), win);
+    if (!source)
         co_return;
     // The framing of the picture before stays, so a changed picture sits where the last one did.
-    s.scenes().scenes[static_cast<std::size_t>(s.edit())].windows[static_cast<std::size_t>(win)]->bgPath = path;
+    source->bgPath = path;
     commit();
 }
 
 void BoxBackgrounds::clearSourceBg(int win)
 {
-    LiveStudioState& s = screen_->state();
-    if (!bbp::editedBoxOf(s, win))
+    LiveSource* source = BoxSources::editedBox(screen_->state(), win);
+    if (!source)
         return;
-    s.scenes().scenes[static_cast<std::size_t>(s.edit())].windows[static_cast<std::size_t>(win)]->bgPath.reset();
-    s.canvas.bgTarget = false;
+    source->bgPath.reset();
+    screen_->state().canvas.bgTarget = false;
     commit();
 }
 

@@ -4,6 +4,7 @@
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/sources/box_sources.h"
 #include "app/services/live/live_preview_session.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/utils/app_logger.h"
@@ -15,25 +16,6 @@
 #include <algorithm>
 #include <exception>
 
-namespace {
-namespace box_chroma_parts {
-
-LiveSource* editedBox(LiveStudioState& s, int win)
-{
-    auto& list = s.scenes().scenes;
-    const int edit = s.edit();
-    if (edit < 0 || edit >= static_cast<int>(list.size()))
-        return nullptr;
-    auto& windows = list[static_cast<std::size_t>(edit)].windows;
-    if (win < 0 || win >= static_cast<int>(windows.size()) || !windows[static_cast<std::size_t>(win)])
-        return nullptr;
-    return &*windows[static_cast<std::size_t>(win)];
-}
-
-} // namespace box_chroma_parts
-} // namespace
-
-namespace bcp = box_chroma_parts;
 
 BoxChroma::BoxChroma(LiveStreamScreen* screen) : QObject(screen), screen_(screen)
 {
@@ -63,7 +45,7 @@ void BoxChroma::install()
 
 void BoxChroma::setChroma(int win, const Change& c, bool apply)
 {
-    LiveSource* source = bcp::editedBox(screen_->state(), win);
+    LiveSource* source = BoxSources::editedBox(screen_->state(), win);
     if (!source)
         return;
     source->setChromaFull(c.enabled, c.color, c.strength, c.softness, c.spill, c.clipBlack, c.clipWhite);

@@ -6,6 +6,7 @@
 #include "app/screens/live_studio/canvas/pc_fit_bar.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/sources/box_sources.h"
 #include "app/services/live/live_stream_service.h"
 #include "app/utils/app_logger.h"
 
@@ -36,15 +37,7 @@ void BoxFraming::install() {}
 
 LiveSource* BoxFraming::editedSource(int win) const
 {
-    LiveStudioState& s = screen_->state();
-    auto& list = s.scenes().scenes;
-    const int edit = s.edit();
-    if (edit < 0 || edit >= static_cast<int>(list.size()))
-        return nullptr;
-    auto& windows = list[static_cast<std::size_t>(edit)].windows;
-    if (win < 0 || win >= static_cast<int>(windows.size()) || !windows[static_cast<std::size_t>(win)])
-        return nullptr;
-    return &*windows[static_cast<std::size_t>(win)];
+    return BoxSources::editedBox(screen_->state(), win);
 }
 
 void BoxFraming::saveBook()

@@ -8,6 +8,7 @@
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/sources/box_backgrounds.h"
 #include "app/screens/live_studio/sources/box_chroma.h"
+#include "app/screens/live_studio/sources/box_sources.h"
 #include "app/screens/live_studio/sources/chroma_key_tile.h"
 #include "app/screens/live_studio/sources/source_link_button.h"
 #include "app/screens/live_studio/studio_hooks.h"
@@ -160,15 +161,11 @@ ZqSliderRow* ChromaPanel::chromaSlider(const ZqIcon& icon, const QString& label,
 
 const LiveSource* ChromaPanel::selected(int* win) const
 {
-    const LiveStudioState& s = screen_.state();
-    const LiveScene* scene = s.editScene();
-    if (!scene || !s.selWindow || *s.selWindow < 0 || *s.selWindow >= static_cast<int>(scene->windows.size()))
-        return nullptr;
-    const auto& box = scene->windows[static_cast<std::size_t>(*s.selWindow)];
-    if (!box)
-        return nullptr;
-    *win = *s.selWindow;
-    return &*box;
+    LiveStudioState& s = screen_.state();
+    const LiveSource* source = s.selWindow ? BoxSources::editedBox(s, *s.selWindow) : nullptr;
+    if (source)
+        *win = *s.selWindow;
+    return source;
 }
 
 QString ChromaPanel::key() const

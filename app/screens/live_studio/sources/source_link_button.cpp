@@ -10,7 +10,8 @@ SourceLinkButton::SourceLinkButton(std::optional<ZqIcon> icon, const QString& la
     const QColor accent = ZqText::color(ZqColors::of(parent).accent);
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
-    setMinimumHeight(36);
+    // Section headers are 24 px high: a taller button would spill over the first row.
+    setFixedHeight(22);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     QFont font = this->font();
     font.setPointSizeF(11.5);

@@ -1,6 +1,6 @@
 #pragma once
 // The one header link of the source panels' sections ("Reset", "Add", "Straighten"): a
-// compact text button, at least 36 px high, its optional 16 px icon and its label in
+// compact text button that fits a section header, its optional 16 px icon and its label in
 // bold 11.5 pt in the desk's accent colour; only the button itself takes the tap.
 
 #include <QPushButton>
