@@ -15,6 +15,7 @@
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
 #include "app/widgets/rewriting_validator.h"
+#include "app/widgets/sheet_form_fields.h"
 
 namespace {
 const QString kReporterInputStyle = QStringLiteral("QLineEdit { border: 1px solid #b0bec5; border-radius: 8px; padding: 4px 8px; "
@@ -46,8 +47,7 @@ CreateReporterSheet::CreateReporterSheet(QWidget* context, Snack snack)
     auto* form = new QWidget(scroll);
     form->setStyleSheet(kReporterInputStyle);
     auto* column = new QVBoxLayout(form);
-    formPage_ = form;
-    formColumn_ = column;
+    fields_ = std::make_unique<SheetFormFields>(form, column);
     column->setContentsMargins(0, 0, 8, 8);
     column->setSpacing(4);
     auto* title = new QLabel(QStringLiteral("Add User"), form);
@@ -57,13 +57,13 @@ CreateReporterSheet::CreateReporterSheet(QWidget* context, Snack snack)
     scroll->setWidget(form);
     body()->addWidget(scroll, 1);
 
-    name_ = addField(QStringLiteral("Full name *"), QString(), QStringLiteral("reporterName"));
-    login_ = addField(QStringLiteral("User ID (login) *"), QStringLiteral("Letters, numbers, . _ - @  •  cannot be changed later"),
+    name_ = fields_->add(QStringLiteral("Full name *"), QString(), QStringLiteral("reporterName"));
+    login_ = fields_->add(QStringLiteral("User ID (login) *"), QStringLiteral("Letters, numbers, . _ - @  •  cannot be changed later"),
                       QStringLiteral("reporterLoginId"));
     login_->setValidator(new RewritingValidator(&CreateReporterSheet::loginFilter, login_));
     login_->setMaxLength(100);
-    password_ = addField(QStringLiteral("Password *"), QString(), QStringLiteral("reporterPassword"));
-    own_ = addField(QStringLiteral("Your account password *"), QStringLiteral("Confirm with your own login password"),
+    password_ = fields_->add(QStringLiteral("Password *"), QString(), QStringLiteral("reporterPassword"));
+    own_ = fields_->add(QStringLiteral("Your account password *"), QStringLiteral("Confirm with your own login password"),
                     QStringLiteral("agencyPassword"));
     own_->setEchoMode(QLineEdit::Password);
     eye_ = new QToolButton(form);
@@ -99,37 +99,9 @@ CreateReporterSheet::CreateReporterSheet(QWidget* context, Snack snack)
     setSubmitting(false);
 }
 
-QLineEdit* CreateReporterSheet::addField(const QString& label, const QString& help, const QString& name)
-{
-    QWidget* page = formPage_;
-    QVBoxLayout* column = formColumn_;
-    auto* caption = new QLabel(label, page);
-    caption->setStyleSheet(QStringLiteral("color: #546e7a; font-size: 12px; margin-top: 4px;"));
-    auto* input = new QLineEdit(page);
-    input->setObjectName(name);
-    input->setMinimumHeight(34);
-    auto* error = new QLabel(page);
-    error->setObjectName(name + QStringLiteral("Error"));
-    error->setStyleSheet(QStringLiteral("color: #c62828; font-size: 11px;"));
-    error->hide();
-    column->addWidget(caption);
-    column->addWidget(input);
-    column->addWidget(error);
-    if (!help.isEmpty()) {
-        auto* line = new QLabel(help, page);
-        line->setStyleSheet(QStringLiteral("color: #757575; font-size: 11px;"));
-        column->addWidget(line);
-    }
-    errors_.emplace_back(input, error);
-    return input;
-}
-
 QString CreateReporterSheet::errorOf(const QLineEdit* field) const
 {
-    for (const auto& [input, error] : errors_)
-        if (input == field)
-            return error->isHidden() ? QString() : error->text();
-    return QString();
+    return fields_->errorOf(field);
 }
 
 void CreateReporterSheet::setSubmitting(bool on)
@@ -156,15 +128,7 @@ QCoro::Task<void> CreateReporterSheet::send()
         {password_, password_->text().size() < 6 ? QStringLiteral("Min 6 characters") : QString()},
         {own_, own_->text().isEmpty() ? QStringLiteral("Enter your password") : QString()},
     };
-    bool ok = true;
-    for (const auto& [field, message] : checks)
-        for (const auto& [input, error] : errors_)
-            if (input == field) {
-                error->setText(message);
-                error->setVisible(!message.isEmpty());
-                ok = ok && message.isEmpty();
-            }
-    if (!ok)
+    if (!fields_->show({std::begin(checks), std::end(checks)}))
         co_return;
     setSubmitting(true);
     auto creating = create();

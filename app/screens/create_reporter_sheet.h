@@ -4,8 +4,10 @@
 #include <qcoro/qcorofwd.h>
 
 #include <functional>
+#include <memory>
 
 #include "app/widgets/bottom_sheet.h"
+#include "app/widgets/sheet_form_fields.h"
 
 class QLabel;
 class QLineEdit;
@@ -43,20 +45,17 @@ public:
     QCoro::Task<void> send();
 
 private:
-    QLineEdit* addField(const QString& label, const QString& help, const QString& name);
     QCoro::Task<void> create();
     void setSubmitting(bool on);
 
     Snack snack_;
     bool submitting_ = false;
     bool closed_ = false;
-    QWidget* formPage_ = nullptr;
-    QVBoxLayout* formColumn_ = nullptr;
     QLineEdit* name_ = nullptr;
     QLineEdit* login_ = nullptr;
     QLineEdit* password_ = nullptr;
     QLineEdit* own_ = nullptr;
     QToolButton* eye_ = nullptr;
     QPushButton* add_ = nullptr;
-    std::vector<std::pair<QLineEdit*, QLabel*>> errors_;
+    std::unique_ptr<SheetFormFields> fields_;
 };

@@ -63,6 +63,21 @@ const std::map<std::string, std::set<std::string>> kOrgGates = {
     {"agency/content", {"agency"}},
     {"agency/content_ids", {"agency"}},
     {"agency/content_toggle", {"agency"}},
+    // A distributor's own agencies; the data set refuses agencies that are none.
+    {"agency/sub_agencies", {"agency"}},
+    {"agency/sub_agency_create", {"agency"}},
+    {"agency/sub_agency_update", {"agency"}},
+    {"agency/sub_agency_reset_device", {"agency"}},
+    {"agency/sub_agency_reporters", {"agency"}},
+    {"agency/sub_agency_reporter_reset_device", {"agency"}},
+    {"agency/sub_agency_logo", {"agency"}},
+    {"agency/sub_agency_logo_delete", {"agency"}},
+    {"agency/sub_agency_logo_min_scale", {"agency"}},
+    {"admin/agency_reporters", {"admin"}},
+    {"admin/reporter_reset_device", {"admin"}},
+    {"admin/agency_logo", {"admin"}},
+    {"admin/agency_logo_delete", {"admin"}},
+    {"admin/agency_logo_min_scale", {"admin"}},
     {"referral/my_referers", {"user", "agency", "admin", "sub_admin", "reseller", "sales_manager", "designer"}},
 };
 
@@ -380,6 +395,7 @@ void OrgDataSet::install()
     installAgencies();
     installEditions();
     installReporters();
+    installDistributor();
 }
 
 } // namespace testsupport

@@ -107,6 +107,17 @@ public:
     // ("category", "subcategory", "home_sub", "template"), stored as toggled.
     static Json contentCatalogue();
     std::set<long long> activatedContent(const std::string& kind) const;
+    // ---- a distributor's agencies; reporters' devices ----
+    // The distributor a request without an account of the set signs in as (the demo
+    // agency's id); the directory's distributors 5001 and 5002 sign in by their ids.
+    static constexpr long long kDistributorId = 3;
+    // Every distributor's own agencies as stored, in list order.
+    std::vector<Json> subAgencies() const;
+    // The reporters of an agency (of the directory or a distributor's), with their devices.
+    std::vector<Json> agencyReporters(long long agencyId) const;
+    void setReporterBinding(long long reporterId, bool phone, bool pc);
+    // How often a distributor's agency had its device released.
+    int deviceResetsOf(long long subAgencyId) const;
 
 private:
     void install();
@@ -118,6 +129,8 @@ private:
     void installAgencies();
     void installEditions();
     void installReporters();
+    void installDistributor();
+    long long distributorOf(const RecordedRequest& r) const;
     Json* accountFor(long long id);
     struct Caller {
         std::string role, edition;
@@ -156,6 +169,11 @@ private:
     std::vector<Json> reporters_;
     std::vector<long long> reporterLogouts_;
     std::map<std::string, std::set<long long>> activated_;
+    std::vector<Json> subAgencies_;
+    std::map<long long, std::vector<Json>> agencyReporters_;
+    std::map<long long, int> deviceResets_;
+    std::map<std::string, std::string> logoFiles_;
+    std::set<long long> distributors_ = {kDistributorId, 5001, 5002};
     std::string agencyPassword_ = kAgencyPassword;
     long long lastSelectMicros_ = 0;
     std::string lastExport_;

@@ -102,6 +102,9 @@ Json demoUser(const std::string& role)
             // The agency fixes the station logo of its own users.
             if (std::string(r.userType) == "agency" || std::string(r.userType) == "reporter")
                 user["agency_logo_path"] = "media/logos/station_logo.png";
+            // The demo agency distributes: it manages agencies of its own.
+            if (role == "agency")
+                user["can_create_agencies"] = true;
             return user;
         }
     return Json::object();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 using namespace jsonread;
 
@@ -493,12 +494,48 @@ constexpr std::array<const char*, 8> kNetworkSourceSchemes = {"rtsp", "rtsps", "
                                                               "http", "https", "udp",  "rtp"};
 }
 
+namespace {
+
+// The authority runs from after "//" to the first "/", "?" or "#".
+std::pair<int, int> networkAuthoritySpan(const QString& text)
+{
+    const int slashes = text.indexOf(QStringLiteral("://"));
+    if (slashes < 0)
+        return {-1, -1};
+    const int from = slashes + 3;
+    int to = int(text.size());
+    for (const QChar end : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')}) {
+        const int at = text.indexOf(end, from);
+        if (at >= 0)
+            to = std::min(to, at);
+    }
+    return {from, to};
+}
+
+} // namespace
+
 std::optional<QString> normalizeNetworkSourceUrl(const QString& text)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    const QUrl url(trimmed, QUrl::StrictMode);
+    // Stream servers split the user part at the last "@", so a password may hold a raw
+    // "@", which QUrl refuses; the check parses the address with the user part encoded.
+    QString parsed = trimmed;
+    const auto [from, to] = networkAuthoritySpan(trimmed);
+    if (from >= 0) {
+        const int at = trimmed.lastIndexOf(QLatin1Char('@'), to - 1);
+        if (at >= from) {
+            const QString user = trimmed.mid(from, at - from);
+            const int colon = user.indexOf(QLatin1Char(':'));
+            const QString name = colon < 0 ? user : user.left(colon);
+            QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(name));
+            if (colon >= 0)
+                encoded += QLatin1Char(':') + QString::fromLatin1(QUrl::toPercentEncoding(user.mid(colon + 1)));
+            parsed = trimmed.left(from) + encoded + trimmed.mid(at);
+        }
+    }
+    const QUrl url(parsed, QUrl::TolerantMode);
     if (!url.isValid() || url.scheme().isEmpty())
         return std::nullopt;
     const QString scheme = url.scheme().toLower();
@@ -511,6 +548,20 @@ std::optional<QString> normalizeNetworkSourceUrl(const QString& text)
     if (scheme.startsWith(QLatin1String("udp")) || scheme == QLatin1String("rtp"))
         return trimmed;
     return std::nullopt;
+}
+
+QString maskedNetworkAddress(const QString& text)
+{
+    const auto [from, to] = networkAuthoritySpan(text);
+    if (from < 0)
+        return text;
+    const int at = text.lastIndexOf(QLatin1Char('@'), to - 1);
+    if (at < from)
+        return text;
+    const int colon = text.indexOf(QLatin1Char(':'), from);
+    if (colon < 0 || colon >= at)
+        return text;
+    return text.left(colon + 1) + QString(3, QChar(0x2022)) + text.mid(at);
 }
 
 QString networkSourceSchemesHint()

@@ -149,3 +149,7 @@ private:
 std::optional<QString> normalizeNetworkSourceUrl(const QString& text);
 // "rtsp://, rtsps://, ..." for the message that refuses an address.
 QString networkSourceSchemesHint();
+// The address as shown and logged: a password between the user name and the last "@"
+// of the authority becomes "•••". Works on the text, so an address that does not parse
+// is masked too.
+QString maskedNetworkAddress(const QString& text);

@@ -19,6 +19,8 @@
 #include "app/screens/admin_agencies/sell_agency_sheet.h"
 #include "app/screens/admin_agencies/set_refer_sheet.h"
 #include "app/screens/admin_panel/password_actions.h"
+#include "app/screens/agency_logo_sheet.h"
+#include "app/screens/agency_reporters_screen.h"
 #include "app/services/admin_reply.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
@@ -29,6 +31,7 @@
 #include "app/widgets/dialog_run.h"
 #include "app/widgets/flow_layout.h"
 #include "app/widgets/list_state.h"
+#include "app/widgets/navigator.h"
 #include "app/widgets/notice.h"
 #include "app/widgets/pull_refresh.h"
 #include "app/widgets/plain_label.h"
@@ -346,9 +349,9 @@ void AdminAgenciesScreen::runAction(const QString& entry, const Json& agency)
     else if (entry == QLatin1String("View Password"))
         AppErrorHooks::runGuarded(PasswordActions::viewAgencyPassword(this, agency));
     else if (entry == QLatin1String("Users & Devices"))
-        snack(QStringLiteral("The agency's reporters and their devices open here once that page is built."));
+        openReporters(agency);
     else if (entry == QLatin1String("Agency Logo"))
-        snack(QStringLiteral("The agency logo editor opens here once that page is built."));
+        AppErrorHooks::runGuarded(openAgencyLogo(agency));
     else if (entry == QLatin1String("Frame Limit"))
         AppErrorHooks::runGuarded(openFrameLimit(agency));
     else if (entry == QLatin1String("Set Refer ID"))
@@ -412,6 +415,27 @@ void AdminAgenciesScreen::setFrameLimitInPlace(qint64 id, int limit)
     for (Json& a : agencies_)
         if (AdminReply::intByText(a, "id") == id)
             a["agency_frame_limit"] = limit;
+}
+
+void AdminAgenciesScreen::openReporters(const Json& agency)
+{
+    const qint64 id = AdminReply::intByText(agency, "id");
+    Navigator* nav = Navigator::of(this);
+    if (id <= 0 || !nav)
+        return;
+    nav->push(new AgencyReportersScreen(id, AdminReply::text(agency, "name")));
+}
+
+QCoro::Task<void> AdminAgenciesScreen::openAgencyLogo(Json agency)
+{
+    QPointer<AdminAgenciesScreen> self = this;
+    auto shown = AgencyLogoSheet::open(this, std::move(agency), AgencyLogoSheet::directoryMember(), [self](const QString& text, bool error) {
+        if (self)
+            self->snack(text, error);
+    });
+    co_await shown;
+    if (self)
+        co_await self->load();
 }
 
 QCoro::Task<void> AdminAgenciesScreen::openSetRefer(Json agency)

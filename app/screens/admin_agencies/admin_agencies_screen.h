@@ -60,6 +60,8 @@ public:
     void toggleExpanded(qint64 id);
     QCoro::Task<void> openFrameLimit(Json agency);
     QCoro::Task<void> openSetRefer(Json agency);
+    void openReporters(const Json& agency);
+    QCoro::Task<void> openAgencyLogo(Json agency);
     QCoro::Task<void> openEdit(Json agency);
     QCoro::Task<void> openSellSheet();
 

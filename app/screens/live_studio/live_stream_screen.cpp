@@ -16,16 +16,26 @@
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/canvas/live_shapes.h"
 #include "app/screens/live_studio/scenes/scene_panels.h"
 #include "app/screens/live_studio/sources/box_sources.h"
 #include "app/screens/live_studio/sources/pc_cameras.h"
 #include "app/screens/live_studio/sources/source_picker.h"
+#include "app/screens/live_studio/sources/camera_panel.h"
+#include "app/screens/live_studio/sources/device_sources.h"
 #include "app/screens/live_studio/sources/media_panel.h"
+#include "app/screens/live_studio/sources/network_sources.h"
+#include "app/screens/live_studio/sources/screen_sources.h"
 #include "app/screens/live_studio/sources/source_panel.h"
+<<<<<<< HEAD
 #include "app/screens/live_studio/sources/box_backgrounds.h"
 #include "app/screens/live_studio/sources/box_chroma.h"
 #include "app/screens/live_studio/sources/box_framing.h"
 #include "app/screens/live_studio/sources/chroma_panel.h"
+=======
+#include "app/screens/live_studio/sources/studio3d_sources.h"
+#include "app/screens/live_studio/sources/studio_shot_bar.h"
+>>>>>>> main
 #include "app/screens/live_studio/sources/video_boxes.h"
 #include "app/screens/live_studio/texts/live_desk_text_panel.h"
 #include "app/screens/live_studio/texts/live_text_boxes.h"
@@ -102,6 +112,9 @@ void installTextViews(LiveStreamScreen& screen, DeskHooks& desk, LiveTextBoxes* 
             panel->addShape = [guard] {
                 if (guard && guard->hooks().desk.addShape)
                     guard->hooks().desk.addShape();
+            };
+            panel->shapePanel = [guard](const QString& textId, QWidget* parent) -> QWidget* {
+                return guard ? guard->pcLayout().shapes().shapePanel(textId, parent) : nullptr;
             };
             return panel;
         }
@@ -208,7 +221,13 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     PcCameras::attach(this);
     SourcePicker::attach(this);
     VideoBoxes::attach(this);
+    NetworkSources::attach(this);
+    DeviceSources::attach(this);
+    ScreenSources::attach(this);
+    Studio3dSources::attach(this);
     SourcePanel::install(*this);
+    CameraPanel::install(*this);
+    StudioShotBar::install(*this);
     MediaPanel::install(*this);
     // ---- A box's chroma key, framing and background picture ----
     BoxChroma::attach(this);

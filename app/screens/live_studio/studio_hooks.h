@@ -45,6 +45,8 @@ struct StudioHooks {
     Step pollSourceStatus;
     Step pollBrowserInteract;
     Step pollBrowserMedia;
+    // Run on each tick of the output's one-second status poll, without waiting.
+    Step pollNetworkSources;
     // A scene was selected (the program may have changed): marks of the old one go.
     Step sceneSelected;
 

@@ -1,6 +1,7 @@
 #include "app/services/live/live_poll_clock.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
@@ -35,6 +36,19 @@ std::int64_t LivePollClock::now()
 {
     const Source& source = installedPollClock();
     return source.nowMs ? source.nowMs() : QDateTime::currentMSecsSinceEpoch();
+}
+
+std::int64_t LivePollClock::steadyNow()
+{
+    const Source& source = installedPollClock();
+    if (source.nowMs)
+        return source.nowMs();
+    static const QElapsedTimer started = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return started.elapsed();
 }
 
 QCoro::Task<void> LivePollClock::wait(int ms)

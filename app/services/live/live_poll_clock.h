@@ -25,6 +25,9 @@ public:
 
     // Milliseconds since the epoch on the installed clock.
     static std::int64_t now();
+    // Milliseconds for measuring intervals: the installed clock's, else a clock that never
+    // goes back (a wall clock set back would make an interval look unfinished for hours).
+    static std::int64_t steadyNow();
     // Completes after `ms` milliseconds on the installed clock.
     static QCoro::Task<void> wait(int ms);
 

@@ -4,9 +4,9 @@
 #include "app/services/live/live_box_blur.h"
 #include "app/services/live/live_svg.h"
 #include "app/utils/app_dirs.h"
-#include "app/utils/fnv1a32.h"
 
 #include <QColor>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
@@ -524,7 +524,10 @@ std::optional<LiveShapeBakePlan> LiveShapeRenderer::bakePlan(const ShapeSpec& sp
     plan.height = std::max(int(std::lround(H * k)), 2);
     plan.scale = s * k;
     plan.key = spec.signature(plan.width, plan.height) + QLatin1Char('|') + shapeNumberText(plan.scale);
-    plan.fileName = QStringLiteral("shape_%1_%2.png").arg(fnv1a32(plan.key.toUtf8())).arg(plan.key.size());
+    // Stored scenes keep this name as their picture: the hash must never change with a
+    // toolkit version, and two shapes must not share a file.
+    const QByteArray digest = QCryptographicHash::hash(plan.key.toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
+    plan.fileName = QStringLiteral("shape_%1_%2.png").arg(QString::fromLatin1(digest)).arg(plan.key.size());
     return plan;
 }
 

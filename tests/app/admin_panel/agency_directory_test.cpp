@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 #include "app/screens/admin_agencies/admin_agencies_screen.h"
+#include "app/screens/agency_logo_sheet.h"
 #include "app/screens/admin_agencies/edit_agency_sheet.h"
 #include "app/screens/admin_agencies/sell_agency_sheet.h"
 #include "app/screens/admin_agencies/set_refer_sheet.h"
@@ -514,6 +515,24 @@ TEST_F(AgencyDirectoryTest, ReferFlowLinksClearsAndReloads)
     sheet->clearLink();
     ASSERT_TRUE(waitUntil([&] { return noticeIs("Done", true); }));
     EXPECT_EQ(sent("admin/agencies"), 2u);
+}
+
+TEST_F(AgencyDirectoryTest, LogoSheetWorksOnTheAgencyAndTheDirectoryReloadsWhenItCloses)
+{
+    openScreen();
+    backend.clearRequests();
+    AppErrorHooks::runGuarded(screen->openAgencyLogo(screen->agencies()[0]));
+    auto* sheet = shownSheet<AgencyLogoSheet>(host.get());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("logoTitle"))->text(), "Northline Media — Logo");
+    sheet->minScaleField()->setText(QStringLiteral("15"));
+    testsupport::run(sheet->saveMinScale());
+    EXPECT_EQ(lastBody("admin/agency_logo_min_scale"), Json({{"agency_id", 5001}, {"min_scale", 15}}));
+    EXPECT_TRUE(noticeIs("Minimum size set to 15%", false)) << "on the directory";
+    EXPECT_EQ(sent("admin/agencies"), 0u);
+    sheet->finish(-1);
+    ASSERT_TRUE(waitUntil([&] { return sent("admin/agencies") == 1 && !screen->isLoading(); }));
+    EXPECT_EQ(screen->agencies()[0].value("agency_logo_min_scale", 0), 15);
 }
 
 // ---- pictures ----

@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "app/config/env.h"
+#include "app/screens/my_agencies_screen.h"
 #include "app/screens/user_templates_screen.h"
 #include "app/services/api_service.h"
 #include "app/services/asset_cache_service.h"
@@ -81,4 +82,35 @@ TEST(UserTemplatesDemoShots, AsTheAdminShotsOnXvfb)
     ApiService::instance().resetForTesting();
     Env::clearOverrides();
     server.stop();
+}
+
+// The demo's agency distributes: it signs in as a distributor and "My Agencies" lists
+// the agencies of its own.
+TEST(DistributorDemoShots, TheDemoAgencyListsItsAgenciesShotsOnXvfb)
+{
+    testsupport::IsolatedHome home;
+    QTemporaryDir data;
+    demobackend::DemoServer server;
+    ASSERT_GT(server.start(data.filePath(QStringLiteral("backend")).toStdString()), 0) << server.lastError();
+    Env::setOverrides(QString::fromStdString(server.baseUrl()), QStringLiteral("s"));
+    ApiService::instance().resetForTesting();
+    AuthService::instance().resetForTesting();
+    const auto account = server.account("agency");
+    const auto reply = testsupport::run(
+        AuthService::instance().login(QString::fromStdString(account.email), QString::fromStdString(account.password)));
+    ASSERT_TRUE(reply.value("status", false)) << reply.dump();
+    EXPECT_TRUE(AuthService::instance().roles().isDistributor());
+
+    auto nav = std::make_unique<Navigator>();
+    nav->resize(900, 700);
+    auto* screen = new MyAgenciesScreen();
+    nav->push(screen);
+    nav->show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->isLoading(); }, 10000));
+    EXPECT_EQ(screen->agencies().size(), 3u);
+    testsupport::spin(200);
+    EXPECT_TRUE(testsupport::saveShot(nav.get(), QStringLiteral("my_agencies_demo")));
+    nav.reset();
+    AuthService::instance().resetForTesting();
+    ApiService::instance().resetForTesting();
 }

@@ -560,9 +560,16 @@ TEST_F(LiveAudioDeskTest, TheMixerListsTheProgramScenesSound)
     LiveScene& program = state().book.landscape.scenes[0];
     program.audios.push_back(LiveSceneAudio::presetRef(QStringLiteral("mic1")));   // twice: one strip
     audioDeskMixedBoxes(program);
+    LiveSource phone(LiveSourceType::ipcam, QStringLiteral("ip1"));
+    phone.audioOn = true;
+    program.windows.push_back(phone);
     AudioMixerDock dock(*screen);
-    EXPECT_EQ(mixerStrips(dock), (QStringList{"mic", "mic2:0", "calls", "win:0", "win:1", "win:2", "win:4"}))
-        << "each preset key once, then the boxes with sound (a guest box has none of its own)";
+    EXPECT_EQ(mixerStrips(dock), (QStringList{"mic", "mic2:0", "calls", "win:0", "win:1", "win:2", "win:4", "win:5"}))
+        << "each preset key once, then the boxes with sound (a guest box has none of its own, a phone camera has)";
+    {
+        DeskAudioTab tab(*screen);
+        EXPECT_EQ(tab.findChild<QWidget*>(QStringLiteral("audioCard.win:5")), nullptr) << "no Audio tab card for the phone";
+    }
     EXPECT_EQ(AudioMixerDock::winMeterTag(program, 4), QStringLiteral("card:4"));
     EXPECT_EQ(AudioMixerDock::winMeterTag(program, 0), QStringLiteral("win:0"));
     EXPECT_FALSE(dock.findChild<QWidget*>(QStringLiteral("mixerExpand"))) << "no guest: the call strip does not fold";

@@ -517,6 +517,8 @@ TEST_F(LiveDesk, TheFileMenuFollowsTheDraftAndAddsAScene)
     hooks.desk.undo = [&] { ++undos; };
     hooks.desk.redo = [] {};
     hooks.desk.saveAsTemplate = [] {};
+    int choosers = 0;
+    hooks.desk.addSceneWithLayout = [&] { ++choosers; };
     LiveStudioDesk& desk = open(std::move(hooks));
     DeskFileMenu* menu = desk.fileMenu();
     struct Row {
@@ -544,8 +546,13 @@ TEST_F(LiveDesk, TheFileMenuFollowsTheDraftAndAddsAScene)
     menu->undo()->trigger();
     EXPECT_EQ(undos, 1);
 
-    // In studio mode a new scene is appended, chosen for editing and saved; the program stays.
+    // In studio mode the layout of a new scene is chosen first: the chooser adds it.
     state().desk.studioMode = true;
+    menu->newScene()->trigger();
+    EXPECT_EQ(choosers, 1);
+    EXPECT_EQ(state().scenes().scenes.size(), 3u);
+    // Without a chooser a new scene is appended, chosen for editing and saved; the program stays.
+    screen->hooks().desk.addSceneWithLayout = nullptr;
     menu->newScene()->trigger();
     ASSERT_EQ(state().scenes().scenes.size(), 4u);
     const QString id = state().scenes().scenes.back().id;

@@ -319,10 +319,36 @@ TEST(NetworkSourceUrl, AcceptsStreamAddressesOnly)
         {"ftp://h", std::nullopt},
         {"cam.local/live", std::nullopt},
         {"   ", std::nullopt},
+        // A raw "@" in the password: the user part ends at the last "@"; stored as typed.
+        {"rtsp://admin:p@ss@192.168.1.10/s", QStringLiteral("rtsp://admin:p@ss@192.168.1.10/s")},
+        {"udp://:1234", QStringLiteral("udp://:1234")},
+        {"rtsp://", std::nullopt},
+        {"rtsp:/host/x", std::nullopt},
+        {"rtsp://cam:99999/x", std::nullopt},
+        {"rtsp://cam:abc/x", std::nullopt},
+        {"not a url", std::nullopt},
+        {"RTSP://Cam.Local/x", QStringLiteral("RTSP://Cam.Local/x")},
+        {"rtsp://cam.local/my stream", QStringLiteral("rtsp://cam.local/my stream")},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(normalizeNetworkSourceUrl(QString::fromUtf8(text)), expected) << text;
     EXPECT_EQ(networkSourceSchemesHint(),
               QStringLiteral("rtsp://, rtsps://, rtmp://, rtmps://, http://, https://, udp://, rtp://"));
     EXPECT_TRUE(kGuestOnAir);
+}
+
+TEST(NetworkSourceUrl, ShowsAddressesWithTheirPasswordMasked)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"rtsp://admin:secret@cam/live", "rtsp://admin:\u2022\u2022\u2022@cam/live"},
+        {"rtsp://admin:p@ss@192.168.1.10/s", "rtsp://admin:\u2022\u2022\u2022@192.168.1.10/s"},
+        {"rtsp://admin@cam/x", "rtsp://admin@cam/x"},
+        {"rtsp://cam/a@b:c", "rtsp://cam/a@b:c"},
+        {"udp://@:1234", "udp://@:1234"},
+        // Not parseable as a URL, masked all the same.
+        {"rtsp://u:pw@cam:99999/x", "rtsp://u:\u2022\u2022\u2022@cam:99999/x"},
+        {"not a url", "not a url"},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(maskedNetworkAddress(QString::fromUtf8(text)), QString::fromUtf8(expected)) << text;
 }

@@ -40,15 +40,18 @@ Glyph mixerGlyphForType(LiveSourceType type)
         return Glyph::globe;
     case LiveSourceType::decklink:
         return Glyph::hdmi;
+    case LiveSourceType::ipcam:
+        return Glyph::phone;
     default:
         return Glyph::film;
     }
 }
 
+// A phone camera's sound gets a strip here, though the Audio tab shows it no card.
 bool mixerListsBox(const LiveSource& source)
 {
     return source.type == LiveSourceType::video || source.type == LiveSourceType::browser ||
-           source.type == LiveSourceType::decklink;
+           source.type == LiveSourceType::decklink || source.type == LiveSourceType::ipcam;
 }
 
 } // namespace
@@ -161,6 +164,7 @@ std::vector<AudioMixerDock::Channel> AudioMixerDock::channels(LiveStreamScreen* 
             continue;
         Channel c;
         c.glyph = int(mixerGlyphForType(source->type));
+        c.mixerOnly = source->type == LiveSourceType::ipcam;
         c.label = PcBoxMenu::sourceLabel(*source);
         c.key = winGainTag(i);
         c.tag = winMeterTag(*program, i);

@@ -51,6 +51,7 @@ public:
         std::function<void(double)> gainEnd;
         std::function<void()> onExpand;   // set: the strip folds
         bool expanded = false;
+        bool mixerOnly = false;           // a phone camera: a strip here, no Audio tab card
     };
 
     // The audible items of the program scene in strip order (none without a program

@@ -226,8 +226,8 @@ void DeskAudioTab::rebuild()
     auto* mixer = new ZqSection(tr("Mixer"), body_);
     bool anyWindow = false;
     for (const AudioMixerDock::Channel& ch : AudioMixerDock::channels(screen_)) {
-        if (ch.key == QLatin1String("calls"))
-            continue;   // the guest cards stand for the call
+        if (ch.key == QLatin1String("calls") || ch.mixerOnly)
+            continue;   // the guest cards stand for the call; a phone camera is mixed on the mixer only
         anyWindow = anyWindow || ch.key.startsWith(QLatin1String("win:"));
         QWidget* card = sourceCard(ch.label, ch.glyph, ch.crossed, ch.tag, ch.onAir, ch.monitor, ch.toggleAir,
                                    ch.toggleMonitor, ch.gain, ch.maximum, ch.gainReport, ch.gainEnd, mixer);

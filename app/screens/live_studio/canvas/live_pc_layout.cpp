@@ -1,4 +1,7 @@
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/canvas/pc_graphic_handles.h"
+#include "app/screens/live_studio/canvas/live_shapes.h"
+#include "app/screens/live_studio/canvas/pc_layout_chooser.h"
 #include "app/screens/live_studio/frames/frame_timeline_moves.h"
 #include "app/screens/live_studio/canvas/pc_box_fit.h"
 #include "app/screens/live_studio/canvas/pc_box_handles.h"
@@ -58,6 +61,9 @@ PcLayout::PcLayout(LiveStreamScreen& screen)
     , boxFit_(std::make_unique<PcBoxFit>(*this))
     , timeline_(std::make_unique<FrameTimelineMoves>())
     , sourceShapes_(std::make_unique<PcSourceShapes>(*this))
+    , graphicHandles_(new PcGraphicHandles(*this))
+    , shapes_(new LiveShapes(*this))
+    , chooser_(new PcLayoutChooser(*this))
 {
     timeline_->draft = [this]() -> const LiveScene* { return draft(); };
     StudioHooks& hooks = screen_.hooks();

@@ -36,6 +36,9 @@ class PcTextHandles;
 class PcBoxFit;
 class FrameTimelineMoves;
 class PcSourceShapes;
+class PcGraphicHandles;
+class LiveShapes;
+class PcLayoutChooser;
 class QKeyEvent;
 struct DeskHooks;
 struct CanvasEditState;
@@ -175,6 +178,11 @@ public:
     PcBoxFit& boxFit() { return *boxFit_; }
     // Where pictures sit in their boxes, the engine's picture shapes and free size.
     PcSourceShapes& sourceShapes() { return *sourceShapes_; }
+    // The clock, ticker, sticker, overlay and logo handles.
+    PcGraphicHandles& graphicHandles() { return *graphicHandles_; }
+    // Vector shapes baked to pictures, and the layout chooser of a scene.
+    LiveShapes& shapes() { return *shapes_; }
+    PcLayoutChooser& chooser() { return *chooser_; }
     // Selects box `index` of the edited scene and shows its properties (the Source
     // segment unless it was already the selected box).
     void layoutSelectBox(int index);
@@ -270,6 +278,9 @@ private:
     std::unique_ptr<PcBoxFit> boxFit_;
     std::unique_ptr<FrameTimelineMoves> timeline_;
     std::unique_ptr<PcSourceShapes> sourceShapes_;
+    PcGraphicHandles* graphicHandles_ = nullptr;   // a child
+    LiveShapes* shapes_ = nullptr;                 // a child
+    PcLayoutChooser* chooser_ = nullptr;           // a child
     double scaleStartZoom_ = 1.0;
     // One-step wheel handlers share one gathering: one handler takes each event.
     CanvasNotches notches_;

@@ -6,6 +6,7 @@
 #include "app/screens/live_studio/canvas/pc_box_handles.h"
 #include "app/screens/live_studio/canvas/pc_aids_layer.h"
 #include "app/screens/live_studio/canvas/pc_box_menu.h"
+#include "app/screens/live_studio/canvas/pc_graphic_handles.h"
 #include "app/screens/live_studio/canvas/pc_overlay.h"
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
 #include "app/screens/live_studio/graphics/live_scroll_frame_layer.h"
@@ -150,6 +151,7 @@ void PcPreviewSurface::build()
     sit.stickerPanel = s.inspector == StudioInspector::sticker;
     sit.statusIsNews = pps::statusIsNews(c.statusText);
     sit.lockScrollClock = c.lockScrollClock;
+    fillGraphicsSituation(sit);
     const PreviewSurfaceLayers layers = canvasSurfaceLayers(sit);
     if (LiveScrollFrameLayer* frames = scrollFrames())
         frames->setActive(layers.scrollFrames);
@@ -300,6 +302,7 @@ void PcPreviewSurface::appendHandles(std::vector<PcOverlayItem>& items, const Pr
     }
     if (layers.sourceControls)
         append(PcSourceControls::build(layout_, W, H));
+    append(layout_.graphicHandles().build(layers, stage_, W, H));
     if (layers.textHandles)
         append(layout_.textHandles().build(layers.textReadOnly, W, H));
     // The selected box's tools lie above every other canvas item; in the work area its
@@ -320,6 +323,23 @@ void PcPreviewSurface::appendHandles(std::vector<PcOverlayItem>& items, const Pr
         append(PcWindowBoxes::build(layout_, W, H, flags));
         append(layout_.textHandles().build(true, W, H, true));
     }
+}
+
+void PcPreviewSurface::fillGraphicsSituation(PreviewSurfaceSituation& sit) const
+{
+    const LiveChannelGraphics* g = LiveChannelGraphics::of(&layout_.screen());
+    if (!g)
+        return;
+    const LiveScene* stage = layout_.state().stageScene();
+    const auto stageOff = [stage](const char* key) {
+        return stage && stage->presetOff.contains(QLatin1String(key));
+    };
+    sit.logoShown = g->logo.logoPath && !g->logo.logoPath->isEmpty() && g->logo.logoVisible;
+    sit.logoOffOnStage = stageOff("logo");
+    sit.overlayShown = g->logo.overlayPath && !g->logo.overlayPath->isEmpty() && g->logo.overlayVisible;
+    sit.scrollShown = g->scrollFields.visible && g->scrollFields.text && !g->scrollFields.text->trimmed().isEmpty();
+    sit.clockShown = g->stamp.on && g->stamp.visible;
+    sit.clockOffOnStage = stageOff("clock");
 }
 
 void PcPreviewSurface::resizeEvent(QResizeEvent*)

@@ -46,6 +46,8 @@ private:
     void placeCard();
     // Boxes, the program's source controls and the text controls, by the surface's layers.
     void appendHandles(std::vector<PcOverlayItem>& items, const PreviewSurfaceLayers& layers);
+    // Which channel graphics are shown, for the layers of their handles.
+    void fillGraphicsSituation(PreviewSurfaceSituation& sit) const;
 
     PcLayout& layout_;
     bool stage_ = false;

@@ -53,6 +53,8 @@ struct DeskHooks {
     Step addText;
     Step addShape;
     Step openSceneCode;
+    // The File menu's "New scene" in studio mode: the layout is chosen first.
+    Step addSceneWithLayout;
 
     // ---- Keys and view tools ----
     // Offered every key first; answers whether it took the key.

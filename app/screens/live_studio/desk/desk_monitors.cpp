@@ -135,7 +135,6 @@ void DeskMonitors::refresh(bool force)
         column->addWidget(buildPreviewLabel(body_));
         column->addWidget(buildStage(body_), 1);
         QWidget* shots = desk_.slot(QStringLiteral("pcStudioShotBar"), tr("Shot bar"));
-        shots->setFixedHeight(32);
         column->addWidget(shots);
         shots->show();
         row->addLayout(column, 1);

@@ -799,6 +799,10 @@ bool LiveStudioDesk::outputPhaseRunning() const
 void LiveStudioDesk::newScene()
 {
     LiveStudioState& s = state();
+    if (s.desk.studioMode && hooks().addSceneWithLayout) {
+        hooks().addSceneWithLayout();
+        return;
+    }
     LiveScenes& list = s.scenes();
     const int index = static_cast<int>(list.scenes.size());
     list.scenes.emplace_back(LiveIds::next(), tr("Scene %1").arg(index + 1));

@@ -294,7 +294,7 @@ QCoro::Task<void> SceneFrames::applyChosen(QString sceneId, Json result, bool fr
     const ScenePanelHooks& hooks = screen_.hooks().scenes;
     if (fromMaker && state.studioPc() && sfp::isTrue(result, "blankCanvas")) {
         if (hooks.startBlankScene)
-            hooks.startBlankScene();
+            hooks.startBlankScene(sceneId);
         co_return;
     }
     const QString blankId = sfp::textAt(result, "blankId");

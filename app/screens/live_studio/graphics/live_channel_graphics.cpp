@@ -400,8 +400,9 @@ double LiveChannelGraphics::pvScrollPosY(int index) const
 
 void LiveChannelGraphics::nudgeScrollLive(bool force)
 {
-    const std::int64_t now = LivePollClock::now();
-    if (!force && lastNudgeMs_ >= 0 && now - lastNudgeMs_ < kNudgeMs)
+    const std::int64_t now = monotonicMs ? monotonicMs() : LivePollClock::steadyNow();
+    // A clock that stepped back counts as a full window gone, never as one still running.
+    if (!force && lastNudgeMs_ >= 0 && now >= lastNudgeMs_ && now - lastNudgeMs_ < kNudgeMs)
         return;
     lastNudgeMs_ = now;
     lcg::detach(LiveStreamService::updateScroll(scrollIdx, roundAway(scrollFields.height), roundAway(scrollPosY),
@@ -924,7 +925,10 @@ void LiveChannelGraphics::applyLayerPositions(bool force)
     const LiveStudioState& s = state();
     const LiveScene* program = s.activeScene();
     const QString key = s.projectId + QLatin1Char('|') + (s.portrait() ? QLatin1String("p") : QLatin1String("l"))
-        + QLatin1Char('|') + (program ? program->id : QString());
+        + QLatin1Char('|') + (program ? program->id : QString())
+        // An undo or a markup apply can change the program scene's own places without
+        // another scene going to the program: they must reach the engine all the same.
+        + QLatin1Char('|') + (program ? QString::fromStdString(program->layerPos.dump()) : QString());
     if (!force && key == layerPositionsKey_)
         return;
     layerPositionsKey_ = key;

@@ -59,6 +59,9 @@ public:
     LiveStampSettings::Measure measure = LiveStampSettings::measureWithQt;
     // The image picker of the background: the chosen path, nothing when dismissed.
     std::function<QCoro::Task<std::optional<QString>>(QWidget* context)> pickImage;
+    // Milliseconds on a clock that never goes back, for the ticker throttle (a wall clock
+    // set back would hold every drag step until it caught up).
+    std::function<std::int64_t()> monotonicMs = LivePollClock::steadyNow;
 
     // Copies the graphics' switches and global places into the studio state, where the
     // canvas lists them beside a scene's own elements; after every load and save.

@@ -690,6 +690,8 @@ void LiveGoLive::pollTick()
 {
     if (!screen_)
         return;
+    if (const auto& pollNetwork = screen_->hooks().pollNetworkSources)
+        pollNetwork();
     if (tickInFlight_) {
         // The engine did not answer within a period: that counts as answerless and the
         // late answer is dropped; no second call joins the one still waiting, so a hung

@@ -40,7 +40,8 @@ struct ScenePanelHooks {
     // ---- Layout mode of the canvas ----
     Step changeLayout;
     Step enterLayoutMode;
-    Step startBlankScene;
+    // Opens the scene of that id, emptied, for layout editing as the Preview scene.
+    std::function<void(const QString& sceneId)> startBlankScene;
     // Locks the template's frame and texts on the scene with that id.
     std::function<void(const QString& sceneId)> lockTemplateParts;
     // The layout chooser as a popup over the desk: the result map, or none when closed.

@@ -11,6 +11,7 @@
 #include "app/screens/live_studio/sources/box_sources.h"
 #include "app/screens/live_studio/sources/chroma_panel.h"
 #include "app/screens/live_studio/sources/clip_conversion.h"
+#include "app/screens/live_studio/sources/device_panels.h"
 #include "app/screens/live_studio/sources/pc_cameras.h"
 #include "app/screens/live_studio/sources/playlist_views.h"
 #include "app/screens/live_studio/sources/transform_sections.h"
@@ -152,7 +153,8 @@ QString SourcePanel::key() const
                .arg(s.editingProgram())
                .arg(mark == marks.end() ? -1 : mark->second)
                .arg(bound)
-           + QString::fromStdString(source->toJson().dump());
+           + QString::fromStdString(source->toJson().dump()) + QLatin1Char('|')
+           + DevicePanels::kindKey(screen_, win, *source);
 }
 
 void SourcePanel::build(QWidget* content, QVBoxLayout* column)
@@ -185,7 +187,12 @@ void SourcePanel::build(QWidget* content, QVBoxLayout* column)
     if (source->type == LiveSourceType::video)
         for (QWidget* w : playlist.sections(win, *source))
             column->addWidget(w);
-    else if (source->type == LiveSourceType::ipcam)
+    else
+        for (QWidget* w : DevicePanels(screen_, content).kindSections(win, *source)) {
+            column->addWidget(w);
+            column->addSpacing(10);
+        }
+    if (source->type == LiveSourceType::ipcam)
         column->addWidget(phoneSections(win, *source, content));
     for (QWidget* w : TransformSections(screen_, content).sections(win))
         column->addWidget(w);

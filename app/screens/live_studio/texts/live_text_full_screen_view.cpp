@@ -1,5 +1,7 @@
 #include "app/screens/live_studio/texts/live_text_full_screen_view.h"
 
+#include "app/screens/live_studio/canvas/live_move_bar.h"
+
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
 #include "app/models/live/live_text.h"
@@ -279,6 +281,7 @@ void LiveTextFullScreenView::rebuildEditor()
             boxes->onLiveTextPanelChanged(id);
     }, options, editor_);
     panel_->setObjectName(QStringLiteral("liveTextPanel"));
+    editorBox_->addWidget(new LiveMoveBar(boxes_, id, editor_));
     editorBox_->addWidget(panel_, 1);
 }
 

@@ -1,0 +1,20 @@
+#pragma once
+// The desk's camera panel: the camera body with its brightness and, for a selected box,
+// that box's camera actions. While no camera is listed it keeps asking the engine, one
+// list load after the other.
+
+#include "app/screens/live_studio/scenes/keyed_panel.h"
+
+class CameraPanel : public KeyedPanel {
+    Q_OBJECT
+public:
+    CameraPanel(LiveStreamScreen& screen, QWidget* parent);
+
+    // Fills the desk's "mCamera" slot with this panel.
+    static void install(LiveStreamScreen& screen);
+
+protected:
+    QString key() const override;
+    void build(QWidget* content, QVBoxLayout* column) override;
+    void beforeRefresh() override;
+};
