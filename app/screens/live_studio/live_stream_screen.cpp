@@ -27,15 +27,12 @@
 #include "app/screens/live_studio/sources/network_sources.h"
 #include "app/screens/live_studio/sources/screen_sources.h"
 #include "app/screens/live_studio/sources/source_panel.h"
-<<<<<<< HEAD
 #include "app/screens/live_studio/sources/box_backgrounds.h"
 #include "app/screens/live_studio/sources/box_chroma.h"
 #include "app/screens/live_studio/sources/box_framing.h"
 #include "app/screens/live_studio/sources/chroma_panel.h"
-=======
 #include "app/screens/live_studio/sources/studio3d_sources.h"
 #include "app/screens/live_studio/sources/studio_shot_bar.h"
->>>>>>> main
 #include "app/screens/live_studio/sources/video_boxes.h"
 #include "app/screens/live_studio/texts/live_desk_text_panel.h"
 #include "app/screens/live_studio/texts/live_text_boxes.h"
