@@ -17,6 +17,7 @@
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/live_shapes.h"
+#include "app/screens/live_studio/frames/scene_frame_overlay.h"
 #include "app/screens/live_studio/scenes/scene_panels.h"
 #include "app/screens/live_studio/sources/box_sources.h"
 #include "app/screens/live_studio/sources/pc_cameras.h"
@@ -34,12 +35,15 @@
 #include "app/screens/live_studio/sources/studio3d_sources.h"
 #include "app/screens/live_studio/sources/studio_shot_bar.h"
 #include "app/screens/live_studio/sources/video_boxes.h"
+#include "app/screens/live_studio/sources/player_bars.h"
+#include "app/screens/live_studio/sources/web_pages.h"
 #include "app/screens/live_studio/texts/live_desk_text_panel.h"
 #include "app/screens/live_studio/texts/live_text_boxes.h"
 #include "app/screens/live_studio/texts/live_text_full_screen_view.h"
 #include "app/screens/live_studio/texts/live_text_link_sync.h"
 #include "app/screens/live_studio/texts/live_text_settings_column.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -222,6 +226,8 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     DeviceSources::attach(this);
     ScreenSources::attach(this);
     Studio3dSources::attach(this);
+    WebPages::attach(this);
+    PlayerBars::attach(this);
     SourcePanel::install(*this);
     CameraPanel::install(*this);
     StudioShotBar::install(*this);
@@ -614,6 +620,12 @@ QCoro::Task<void> LiveStreamScreen::pushActiveScene(bool withTransition)
         }
     }
     lss::run(hooks_->clearBrowserMarks);
+    // A template frame whose playable copy was deleted (the news editor clears its
+    // temporary copies on closing): this push goes on, the scene goes again once a new
+    // copy exists.
+    if (const LiveScene* program = state_->activeScene(); program && program->frameSrcPath
+        && !program->frameSrcPath->isEmpty() && program->framePath && !QFileInfo::exists(*program->framePath))
+        pcLayout().overlay().ensureAllFrameFiles();
 
     lss::PushPlan plan;
     plan.payload = activeNativePayload();

@@ -79,7 +79,17 @@ struct DeskState {
     QString bottomView = QStringLiteral("panels");   // "panels" or "timeline"
     bool takeSwap = false;                  // after TAKE, Preview shows the former program scene
     QString monLayout = QStringLiteral("side");      // "side" or "stage"
+    // The frame timeline's time: the play head and length in timeline seconds (the kept
+    // parts laid end to end), the clip's length as the engine last said (0 until known),
+    // whether the timeline holds the clip paused, a scrub under way, and the moment until
+    // which poll answers leave the play head where a seek put it.
+    double tlHead = 0;
+    double tlLength = 0;
+    double tlSourceSec = 0;
     bool tlPaused = false;
+    bool tlScrubbing = false;
+    std::optional<std::int64_t> tlHoldUntilMs;
+    std::optional<int> tlPart;              // the frame part selected on the timeline
     // The hand tool, Ctrl and the zoom are the canvas's (CanvasEditState).
     bool programEnlarged = false;
     int scrollTab = 0;                      // the ticker the ticker panel edits

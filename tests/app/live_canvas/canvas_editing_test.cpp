@@ -18,7 +18,9 @@
 #include <QKeyEvent>
 #include <QTimer>
 #include <QToolTip>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
@@ -32,6 +34,7 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorosignal.h>
 #include <nlohmann/json.hpp>
 
 #include <array>
@@ -50,6 +53,16 @@
 #include "app/screens/live_studio/canvas/canvas_scene_ops.h"
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_box_fit.h"
+#include "app/screens/live_studio/frames/frame_placement.h"
+#include "app/screens/live_studio/frames/frame_section.h"
+#include "app/screens/live_studio/frames/frame_timeline_panel.h"
+#include "app/screens/live_studio/frames/frame_timeline_playback.h"
+#include "app/screens/live_studio/frames/scene_frame_data.h"
+#include "app/screens/live_studio/frames/scene_frame_overlay.h"
+#include "app/services/live/live_frame_store.h"
+#include "app/utils/app_dirs.h"
+#include "app/widgets/desk/zq_section.h"
+#include "app/widgets/desk/zq_slider_row.h"
 #include "app/screens/live_studio/canvas/pc_box_handles.h"
 #include "app/screens/live_studio/canvas/pc_box_button_row.h"
 #include "app/screens/live_studio/canvas/pc_box_menu.h"
@@ -101,6 +114,7 @@
 #include "engine_qt/texture_view.h"
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
+#include "support/ffmpeg_tool.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
 #include "support/test_paths.h"
@@ -3921,4 +3935,367 @@ TEST_F(CanvasEditing, AStageBoxClickWalksTheStackWithAltAndOffersShiftToTheMulti
     EXPECT_EQ(st().canvas.hoverKey, QStringLiteral("box1")) << "a stale leave keeps another's key";
     box1->onHover(false);
     EXPECT_TRUE(st().canvas.hoverKey.isEmpty());
+}
+
+TEST_F(CanvasEditing, AutoPlacementAsksTheEngineAndOnlyTheNewestRunPlacesBoxes)
+{
+    open();
+    studio(2);
+    FramePlacement& placing = pc().placement();
+    QTimer gate;
+    gate.setSingleShot(true);
+    bool hold = false;
+    int asked = 0;
+    std::vector<QRectF> answer;
+    placing.places = [&]() -> QCoro::Task<std::vector<QRectF>> {
+        ++asked;
+        if (hold)
+            co_await qCoro(&gate, &QTimer::timeout);
+        std::vector<QRectF> places = answer;
+        co_return places;
+    };
+    const QString none = QStringLiteral("No empty places found in the frame. Turn on \"Remove a colour (key)\" and try again.");
+    struct Case {
+        bool afterAdd;
+        int asked, waits;
+        QString toast;
+    };
+    for (const Case& c : {Case{false, 2, 1, none}, Case{true, 8, 8, QString()}}) {
+        SCOPED_TRACE(c.afterAdd);
+        asked = 0;
+        clock.waits.clear();
+        screen->toast(QString());
+        run(placing.autoPlace(c.afterAdd));
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(std::count(clock.waits.begin(), clock.waits.end(), FramePlacement::kWaitMs), c.waits);
+        EXPECT_EQ(screen->lastToast(), c.toast);
+        EXPECT_FALSE(placing.running());
+    }
+
+    // Two quick presses: the first run is replaced while it waits and writes nothing.
+    answer = {QRectF(0.05, 0.1, 0.4, 0.5), QRectF(0.55, 0.1, 0.4, std::nan(""))};
+    answer.push_back(QRectF(0.55, 0.1, 0.4, 0.5));
+    hold = true;
+    auto first = placing.autoPlace();
+    auto second = placing.autoPlace();
+    EXPECT_TRUE(placing.running());
+    gate.start(0);
+    run(std::move(second));
+    run(std::move(first));
+    ASSERT_TRUE(scene(2).customRects);
+    const std::vector<SceneRect>& boxes = *scene(2).customRects;
+    ASSERT_EQ(boxes.size(), 2u) << "one box per usable place, placed once";
+    EXPECT_NEAR(boxes[1].x, 0.55, 1e-9);
+    EXPECT_EQ(screen->lastToast(), QStringLiteral("2 source boxes placed. Click a box to add a source."));
+    EXPECT_TRUE(waitUntil([&] {
+        const SceneBook book = stored();
+        return book.landscape.scenes.size() > 2 && book.landscape.scenes[2].customRects
+               && book.landscape.scenes[2].customRects->size() == 2;
+    })) << "the placement is saved";
+    hold = false;
+    run(placing.autoPlace());
+    EXPECT_EQ(screen->lastToast(), QStringLiteral("Every empty place already has a source box."));
+    hold = true;
+
+    // A frame replaced while the engine measures: the late answer is dropped.
+    answer = {QRectF(0.3, 0.6, 0.2, 0.2)};
+    auto late = placing.autoPlace();
+    scene(2).framePath = QStringLiteral("/frames/other.png");
+    gate.start(0);
+    run(std::move(late));
+    EXPECT_EQ(scene(2).customRects->size(), 2u);
+}
+
+namespace {
+
+QStringList frameSectionLabels(QWidget& section)
+{
+    QStringList out;
+    for (QAbstractButton* b : section.findChildren<QAbstractButton*>())
+        if (!b->text().isEmpty() && b->isVisibleTo(&section))
+            out << b->text();
+    return out;
+}
+
+QStringList frameSrcLeftovers()
+{
+    QStringList out;
+    for (const QString& folder : {QDir::tempPath(), AppDirs::cache() + QStringLiteral("/tmp")})
+        out += QDir(folder).entryList({QStringLiteral("frame_src_*")}, QDir::Files);
+    return out;
+}
+
+} // namespace
+
+TEST_F(CanvasEditing, PickingAFrameGivesEachKindItsCompositeAndAPathReachesFfmpegAsItIs)
+{
+    open();
+    studio(2);
+    SceneFrameOverlay& overlay = pc().overlay();
+    std::optional<SceneFrameOverlay::Picked> picked;
+    overlay.pickFile = [&]() -> QCoro::Task<std::optional<SceneFrameOverlay::Picked>> { co_return picked; };
+    std::optional<FrameTrimDialog::Result> trimmed;
+    int trims = 0;
+    overlay.trimDialog = [&](QString, double, FrameTrimDialog::Build) -> QCoro::Task<std::optional<FrameTrimDialog::Result>> {
+        ++trims;
+        co_return trimmed;
+    };
+    pc().placement().places = []() -> QCoro::Task<std::vector<QRectF>> { co_return std::vector<QRectF>{}; };
+
+    // A GIF whose path has a space and an apostrophe: converted where it lies.
+    const QString gif = home.path("Reporter's frame anim.gif");
+    ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=160x90:r=10:d=1", gif}));
+    const QStringList before = frameSrcLeftovers();
+    picked = SceneFrameOverlay::Picked{gif, true};
+    run(overlay.pickFrame());
+    ASSERT_TRUE(scene(2).framePath);
+    const QString clip = *scene(2).framePath;
+    EXPECT_TRUE(QFileInfo(clip).fileName().startsWith(QLatin1String("still_"))) << clip.toStdString();
+    EXPECT_EQ(testsupport::ffprobe({"-select_streams", "v:0", "-show_entries", "stream=r_frame_rate", "-of", "csv=p=0", clip}),
+              QStringLiteral("25/1"));
+    std::optional<StudioData> data = SceneFrameData::read(scene(2));
+    ASSERT_TRUE(data);
+    EXPECT_FALSE(data->chroma.enabled) << "a GIF is not keyed";
+    EXPECT_FALSE(data->fgIsImage);
+    EXPECT_EQ(frameSrcLeftovers(), before) << "no copy of the source is made anywhere";
+
+    struct Case {
+        const char* what;
+        SceneFrameOverlay::Picked pick;
+        bool key, image;
+        QString path;
+    };
+    trimmed = FrameTrimDialog::Result{QStringLiteral("/frames/frame_5.mp4"), 6.5};
+    const std::vector<Case> cases = {
+        {"photo", {QStringLiteral("/pictures/window.png"), true}, false, true, QStringLiteral("/pictures/window.png")},
+        {"video", {QStringLiteral("/clips/loop.mp4"), false}, true, false, QStringLiteral("/frames/frame_5.mp4")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        picked = c.pick;
+        run(overlay.pickFrame());
+        data = SceneFrameData::read(scene(2));
+        ASSERT_TRUE(data);
+        EXPECT_EQ(*scene(2).framePath, c.path);
+        EXPECT_EQ(data->chroma.enabled, c.key);
+        EXPECT_EQ(data->chroma.color, 0xFF00FF00u);
+        EXPECT_EQ(data->fgIsImage, c.image);
+        EXPECT_EQ(data->fgScaleMode, QStringLiteral("fit"));
+    }
+    EXPECT_DOUBLE_EQ(data->fgDurationSec, 6.5);
+    EXPECT_EQ(trims, 1);
+
+    const Json kept = *scene(2).frameStudio;
+    trimmed.reset();
+    picked = SceneFrameOverlay::Picked{QStringLiteral("/clips/other.mp4"), false};
+    run(overlay.pickFrame());
+    EXPECT_EQ(*scene(2).framePath, QStringLiteral("/frames/frame_5.mp4")) << "a cancelled trim changes nothing";
+    EXPECT_EQ(*scene(2).frameStudio, kept);
+}
+
+TEST_F(CanvasEditing, TheKeyColourPickedOnThePreviewLandsInTheFrame)
+{
+    open();
+    studio(2);
+    scene(2).frameStudio = SceneFrameOverlay::newComposite(*scene(2).framePath, false, 0, true).toJson();
+    SceneFrameOverlay& overlay = pc().overlay();
+    struct Case {
+        int64_t answer;
+        bool on;
+        std::uint32_t colour;
+    };
+    for (const Case& c : {Case{int64_t(0xFF12AB34), true, 0xFF12AB34u}, Case{0, true, 0xFF00FF00u}}) {
+        SCOPED_TRACE(c.answer);
+        if (c.answer == 0) {
+            std::optional<StudioData> d = SceneFrameData::read(scene(2));
+            d->chroma.color = 0xFF00FF00;
+            scene(2).frameStudio = d->toJson();
+        }
+        overlay.framePickOn();
+        EXPECT_TRUE(pc().edit().keyPickMode);
+        EXPECT_FALSE(SceneFrameData::read(scene(2))->chroma.enabled) << "the whole picture shows while picking";
+        previewFake.script("pickColor", {Answer::of(c.answer)});
+        run(pc().framePickAt(0.5, 0.5));
+        const StudioData d = *SceneFrameData::read(scene(2));
+        EXPECT_FALSE(pc().edit().keyPickMode);
+        EXPECT_EQ(d.chroma.enabled, c.on);
+        EXPECT_EQ(d.chroma.color, c.colour);
+    }
+}
+
+TEST_F(CanvasEditing, BakingTheFrameBeforeATemplateIsSaved)
+{
+    open();
+    studio(2);
+    SceneFrameOverlay& overlay = pc().overlay();
+    int thumbs = 0;
+    overlay.thumbnail = [&](QString, bool) -> QCoro::Task<std::optional<QByteArray>> {
+        ++thumbs;
+        co_return QByteArray("png bytes");
+    };
+
+    // A stored, uncut clip: nothing is rendered, only the thumbnail is new.
+    const QString stored = QDir(LiveFrameStore::folder()).filePath(QStringLiteral("frame_7.mp4"));
+    QDir().mkpath(LiveFrameStore::folder());
+    ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=160x90:r=25:d=4", "-pix_fmt", "yuv420p", stored}));
+    scene(2).framePath = stored;
+    scene(2).frameStudio = SceneFrameOverlay::newComposite(stored, false, 4, true).toJson();
+    ASSERT_TRUE(run(overlay.commitFrame()));
+    EXPECT_EQ(*scene(2).framePath, stored);
+    EXPECT_EQ(thumbs, 1);
+    ASSERT_TRUE(scene(2).thumbPath);
+    EXPECT_TRUE(QFileInfo(*scene(2).thumbPath).fileName().startsWith(QLatin1String("frame_")));
+    QFile thumb(*scene(2).thumbPath);
+    ASSERT_TRUE(thumb.open(QIODevice::ReadOnly));
+    EXPECT_EQ(thumb.readAll(), QByteArray("png bytes"));
+
+    // A cut clip becomes one stored clip of the kept parts.
+    StudioData cut = SceneFrameOverlay::newComposite(stored, false, 4, true);
+    cut.fgSegments = {{0, 1}, {2, 3.5}};
+    scene(2).frameStudio = cut.toJson();
+    ASSERT_TRUE(run(overlay.commitFrame()));
+    const StudioData baked = *SceneFrameData::read(scene(2));
+    EXPECT_NE(*scene(2).framePath, stored);
+    EXPECT_EQ(baked.fgPath, *scene(2).framePath);
+    EXPECT_TRUE(baked.fgSegments.empty());
+    EXPECT_DOUBLE_EQ(baked.fgDurationSec, 2.5);
+    EXPECT_NEAR(testsupport::ffprobe({"-show_entries", "format=duration", "-of", "csv=p=0", *scene(2).framePath}).toDouble(),
+                2.5, 0.15);
+
+    // ffmpeg fails: the save stops with a toast and the scene keeps its frame.
+    scene(2).framePath = QStringLiteral("/no/such/clip.mp4");
+    cut.fgPath = *scene(2).framePath;
+    scene(2).frameStudio = cut.toJson();
+    EXPECT_FALSE(run(overlay.commitFrame()));
+    EXPECT_EQ(screen->lastToast(), QStringLiteral("Could not prepare the frame. Please try again."));
+    EXPECT_EQ(*scene(2).framePath, QStringLiteral("/no/such/clip.mp4"));
+}
+
+TEST_F(CanvasEditing, ATemplateFrameWhoseCopyWasDeletedGetsOneAtProjectOpen)
+{
+    const QString container = home.path("newsroom.tkegfx");
+    {
+        QFile f(container);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(2048, 'x'));
+    }
+    SceneBook book = canvasBook();
+    LiveScene& framed = book.landscape.scenes[2];
+    framed.frameSrcPath = container;
+    framed.framePath = home.path("gfx_tmp_newsroom.mp4");
+    StudioData data = SceneFrameOverlay::newComposite(*framed.framePath, false, 5, true);
+    framed.frameStudio = data.toJson();
+    book.landscape.active = 2;
+    open(book);
+    ASSERT_TRUE(waitUntil([&] { return scene(2).framePath && QFileInfo::exists(*scene(2).framePath); }));
+    EXPECT_EQ(SceneFrameData::read(scene(2))->fgPath, *scene(2).framePath) << "the composite follows";
+
+    // The copy goes again (the news editor closed): the next push makes another.
+    QFile::remove(*scene(2).framePath);
+    scene(2).framePath = home.path("gfx_tmp_gone.mp4");
+    run(screen->pushActiveScene());
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(*scene(2).framePath); }));
+}
+
+TEST_F(CanvasOnXvfb, TheFrameSectionForAVideoATemplateFrameAndAPhoto)
+{
+    open();
+    studio(2);
+    StudioData video = SceneFrameOverlay::newComposite(QStringLiteral("/clips/newsroom loop.mp4"), false, 8, true);
+    video.chroma.softness = 0.8;
+    struct Case {
+        const char* shot;
+        QString path, src;
+        StudioData data;
+        QStringList want, never;
+    };
+    const std::vector<Case> cases = {
+        {"frame_section_video.png", QStringLiteral("/clips/newsroom loop.mp4"), QString(), video,
+         {"Replace", "Trim", "Remove", "Auto place sources", "Fill the canvas", "Pick"}, {}},
+        {"frame_section_template.png", QStringLiteral("/tmp/gfx_tmp_a.mp4"), QStringLiteral("/cache/a.gfx"), video,
+         {"Replace", "Remove"}, {"Trim", "Auto place sources", "Fill the canvas", "Pick"}},
+        {"frame_section_photo.png", QStringLiteral("/pictures/window.png"), QString(),
+         SceneFrameOverlay::newComposite(QStringLiteral("/pictures/window.png"), true, 0, false),
+         {"Replace", "Remove", "Auto place sources"}, {"Trim", "Pick"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shot);
+        scene(2).framePath = c.path;
+        scene(2).frameSrcPath = c.src.isEmpty() ? std::nullopt : std::optional<QString>(c.src);
+        StudioData d = c.data;
+        d.fgPath = c.path;
+        scene(2).frameStudio = d.toJson();
+        QWidget host;
+        host.setFixedWidth(320);
+        auto* column = new QVBoxLayout(&host);
+        ZqSection* section = FrameSection::build(pc(), scene(2), &host);
+        column->addWidget(section);
+        column->addStretch(1);
+        host.show();
+        testsupport::spin(30);
+        const QStringList labels = frameSectionLabels(host);
+        for (const QString& w : c.want)
+            EXPECT_TRUE(labels.contains(w)) << w.toStdString();
+        for (const QString& n : c.never)
+            EXPECT_FALSE(labels.contains(n)) << n.toStdString();
+        if (c.want.contains(QStringLiteral("Pick"))) {
+            ZqSliderRow* softness = nullptr;
+            for (ZqSliderRow* row : host.findChildren<ZqSliderRow*>())
+                if (row->valueText() == QStringLiteral("80%"))
+                    softness = row;
+            ASSERT_NE(softness, nullptr) << "the stored 0.8 reads 80%";
+            EXPECT_DOUBLE_EQ(softness->shownValue(), 0.5) << "while the slider stops at its end";
+        }
+        host.adjustSize();
+        saveShot(host, c.shot);
+    }
+}
+
+TEST_F(CanvasOnXvfb, TheFrameTimelineWithPartsTextsBoxesAndAMarquee)
+{
+    open();
+    studio(1);
+    LiveScene& s = scene(1);
+    s.framePath = QStringLiteral("/clips/loop.mp4");
+    StudioData cut = SceneFrameOverlay::newComposite(*s.framePath, false, 10, true);
+    cut.fgSegments = {{0, 3}, {4, 7}, {8, 10}};
+    s.frameStudio = cut.toJson();
+    s.texts[0].inTimeMs = 1200;
+    s.texts[1].inTimeMs = 4500;
+    s.texts[1].pinned = true;
+    DeskState& d = st().desk;
+    d.tlSourceSec = 10;
+    d.tlLength = 8;
+    d.tlHead = 2.5;
+    d.tlPaused = true;
+    FrameTimelinePanel panel(pc());
+    panel.resize(1000, 260);
+    panel.show();
+    EXPECT_EQ(panel.readout(), QStringLiteral("2.50s / 8.00s"));
+    pc().playback().edits.picked = {0};
+    pc().playback().edits.marquee = QRectF(300, 40, 180, 40);
+    testsupport::spin(30);
+    saveShot(panel, "frame_timeline.png");
+
+    // A photo frame: a 10 s axis, no clip, the wheel does nothing.
+    s.frameStudio = SceneFrameOverlay::newComposite(*s.framePath, true, 0, false).toJson();
+    pc().playback().edits.marquee.reset();
+    EXPECT_FALSE(panel.hasClip());
+    EXPECT_DOUBLE_EQ(panel.shownLength(), 10);
+    EXPECT_EQ(panel.readout(), QStringLiteral("No frame clip"));
+    EXPECT_FALSE(sendWheel(panel, {600, 60}, 120, Qt::ControlModifier)) << "an inert wheel";
+}
+
+TEST_F(CanvasEditing, SpacePlaysTheFrameClipOnlyWhileTheTimelineHasALength)
+{
+    open();
+    studio(1);
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    st().desk.tlLength = 0;
+    st().desk.tlPaused = true;
+    EXPECT_FALSE(screen->hooks().desk.layoutKey(&space));
+    EXPECT_TRUE(st().desk.tlPaused);
+    st().desk.tlLength = 5;
+    EXPECT_TRUE(screen->hooks().desk.layoutKey(&space));
+    EXPECT_FALSE(st().desk.tlPaused);
 }

@@ -29,6 +29,7 @@
 #include "app/screens/live_studio/desk/dock_row_plan.h"
 #include "app/screens/live_studio/desk/inspector_router.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
+#include "app/screens/live_studio/frames/frame_timeline_panel.h"
 #include "app/screens/live_studio/desk/scene_thumbs.h"
 #include "app/screens/live_studio/desk/studio_preview.h"
 #include "app/screens/live_studio/desk/studio_prefs.h"
@@ -648,7 +649,10 @@ TEST_F(LiveDesk, BuildsAndAfterFrameStepsRunOncePerTurn)
     EXPECT_TRUE(state().desk.tlPaused);
     EXPECT_TRUE(state().desk.pvSyncKey.isEmpty());
     settle(desk);
-    auto* timeline = desk.findChild<DeskSlot*>(DeskSlot::objectNameFor(QStringLiteral("pcTimeline")));
+    // The edited scene's frame timeline, or the stand-in of the slot without one.
+    QWidget* timeline = desk.findChild<FrameTimelinePanel*>();
+    if (!timeline)
+        timeline = desk.findChild<DeskSlot*>(DeskSlot::objectNameFor(QStringLiteral("pcTimeline")));
     ASSERT_NE(timeline, nullptr);
     QTest::mouseClick(timeline, Qt::LeftButton);
     EXPECT_TRUE(state().desk.timelineKeys) << "a press in the timeline takes the arrow keys";

@@ -2,7 +2,15 @@
 #include "app/screens/live_studio/canvas/pc_graphic_handles.h"
 #include "app/screens/live_studio/canvas/live_shapes.h"
 #include "app/screens/live_studio/canvas/pc_layout_chooser.h"
+#include "app/screens/live_studio/frames/frame_placement.h"
+#include "app/screens/live_studio/frames/frame_section.h"
+#include "app/screens/live_studio/frames/frame_timeline_panel.h"
+#include "app/widgets/desk/zq_section.h"
 #include "app/screens/live_studio/frames/frame_timeline_moves.h"
+#include "app/screens/live_studio/frames/frame_timeline_playback.h"
+#include "app/screens/live_studio/frames/frame_time_map.h"
+#include "app/screens/live_studio/frames/scene_frame_data.h"
+#include "app/screens/live_studio/frames/scene_frame_overlay.h"
 #include "app/screens/live_studio/canvas/pc_box_fit.h"
 #include "app/screens/live_studio/canvas/pc_box_handles.h"
 #include "app/screens/live_studio/canvas/pc_box_source.h"
@@ -60,12 +68,16 @@ PcLayout::PcLayout(LiveStreamScreen& screen)
     , textHandles_(new PcTextHandles(*this))
     , boxFit_(std::make_unique<PcBoxFit>(*this))
     , timeline_(std::make_unique<FrameTimelineMoves>())
+    , playback_(std::make_unique<FrameTimelinePlayback>(screen.state().desk))
+    , placement_(std::make_unique<FramePlacement>(*this))
+    , overlay_(std::make_unique<SceneFrameOverlay>(*this))
     , sourceShapes_(std::make_unique<PcSourceShapes>(*this))
     , graphicHandles_(new PcGraphicHandles(*this))
     , shapes_(new LiveShapes(*this))
     , chooser_(new PcLayoutChooser(*this))
 {
     timeline_->draft = [this]() -> const LiveScene* { return draft(); };
+    attachTimeline();
     StudioHooks& hooks = screen_.hooks();
     // A loaded book leaves layout mode after whatever the desk does on a load.
     StudioHooks::Step before = hooks.exitLayoutMode;
@@ -73,6 +85,8 @@ PcLayout::PcLayout(LiveStreamScreen& screen)
         if (before)
             before();
         exitLayoutMode();
+        // A loaded book: template frames whose playable copy is gone get one again.
+        overlay_->ensureAllFrameFiles();
     };
     StudioHooks::Step asked = hooks.requestPreviewSync;
     hooks.requestPreviewSync = [this, asked] {
@@ -87,6 +101,22 @@ void PcLayout::attachDesk(DeskHooks& desk)
 {
     // The File menu's entries and the keys reach the history here; a hook the screen's
     // owner filled already stays, and a key another part of the desk takes first is left to it.
+    // The layout panel shows the frame's section while the frame is the selected layer.
+    auto framePanel = desk.fillSlot;
+    desk.fillSlot = [this, framePanel](const QString& slot, QWidget* parent) -> QWidget* {
+        const LiveStudioState& s = state();
+        LiveScene* scene = draft();
+        if (slot == QLatin1String("pcLayoutProps") && scene && s.desk.frameSelected && !hasSelection())
+            return FrameSection::build(*this, *scene, parent);
+        if (slot == QLatin1String("pcTimeline") && scene)
+            return new FrameTimelinePanel(*this, parent);
+        return framePanel ? framePanel(slot, parent) : nullptr;
+    };
+    lpl::fillHook(desk.timelineOn, [this] { return timelineOn(); });
+    lpl::fillHook(desk.timelineOwn, [this] { return timelineOwn(); });
+    lpl::fillHook(desk.timelinePolling, [this] { return playback_->polling(); });
+    lpl::fillHook(desk.timelineStart, [this] { playback_->start(); });
+    lpl::fillHook(desk.timelineStop, [this] { playback_->stop(); });
     lpl::fillHook(desk.hasDraft, [this] { return draft() != nullptr; });
     lpl::fillHook(desk.undoDepth, [this] { return static_cast<int>(edit().undoStack.size()); });
     lpl::fillHook(desk.redoDepth, [this] { return static_cast<int>(edit().redoStack.size()); });
@@ -119,11 +149,64 @@ void PcLayout::attachDesk(DeskHooks& desk)
     desk.layoutKey = [this, before](QKeyEvent* event) {
         if ((before && before(event)) || historyKey(event))
             return true;
-        return state().desk.studioMode && timeline_->key(event, state().desk.timelineKeys, hasSelection());
+        if (!state().desk.studioMode)
+            return false;
+        // Space plays and pauses the frame clip while the timeline has a length.
+        if (event->type() == QEvent::KeyPress && event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier
+            && state().desk.tlLength > 0) {
+            playback_->play();
+            return true;
+        }
+        return timeline_->key(event, state().desk.timelineKeys, hasSelection());
     };
 }
 
 void PcLayout::tlSeek(double outputSec, bool now) { timeline_->seek(outputSec, now); }
+
+bool PcLayout::timelineOn() const
+{
+    return state().desk.studioMode && state().desk.bottomView == QLatin1String("timeline");
+}
+
+bool PcLayout::timelineOwn() const
+{
+    return timelineOn() && !state().editLocked() && state().isProgramScene(state().stageIdx());
+}
+
+void PcLayout::attachTimeline()
+{
+    FrameTimelinePlayback& play = *playback_;
+    QPointer<LiveStreamScreen> screen(&screen_);
+    play.studioLive = [this, screen] { return screen && state().desk.studioMode; };
+    play.frameData = [this]() -> std::optional<StudioData> {
+        const LiveScene* scene = draft();
+        return scene ? SceneFrameData::read(*scene) : std::nullopt;
+    };
+    play.clearPart = [this] { state().desk.tlPart.reset(); };
+    connect(&play, &FrameTimelinePlayback::rebuild, this, [this] { rebuild(); });
+    // The keyboard's steps and jumps move the one play head and go through its debounce.
+    timeline_->kept = [&play] { return play.kept(); };
+    timeline_->frameData = [](const LiveScene& scene) { return SceneFrameData::read(scene); };
+    timeline_->headNow = [&play] { return play.head(); };
+    timeline_->seekTo = [&play](double at, bool now) { play.seek(at, now); };
+    // The key colour picked on the Preview lands in the frame composite.
+    if (!frameKey)
+        frameKey = [](const LiveScene& scene) -> std::optional<PcFrameKey> {
+            const std::optional<StudioData> data = SceneFrameData::read(scene);
+            if (!data)
+                return std::nullopt;
+            return PcFrameKey{data->chroma.enabled, data->chroma.color};
+        };
+    if (!setFrameKey)
+        setFrameKey = [this](LiveScene& scene, const PcFrameKey& key) {
+            std::optional<StudioData> data = SceneFrameData::read(scene);
+            if (!data)
+                return;
+            data->chroma.enabled = key.on;
+            data->chroma.color = key.colour;
+            SceneFrameData::write(*this, scene, *data);
+        };
+}
 void PcLayout::tlStep(int direction, bool seconds) { timeline_->step(direction, seconds); }
 void PcLayout::tlJump(int direction) { timeline_->jump(direction); }
 

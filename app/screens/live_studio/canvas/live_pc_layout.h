@@ -35,6 +35,9 @@ class QWidget;
 class PcTextHandles;
 class PcBoxFit;
 class FrameTimelineMoves;
+class FrameTimelinePlayback;
+class FramePlacement;
+class SceneFrameOverlay;
 class PcSourceShapes;
 class PcGraphicHandles;
 class LiveShapes;
@@ -251,6 +254,18 @@ public:
     void tlSeek(double outputSec, bool now = true);
     void tlStep(int direction, bool seconds);
     void tlJump(int direction);
+    // The clip under the timeline: time state, seeks, scrubs, play and the poll.
+    FrameTimelinePlayback& playback() { return *playback_; }
+    // Studio mode with the bottom dock on the timeline.
+    bool timelineOn() const;
+    // The timeline is on, editing is not locked and the stage is the program scene: the
+    // preview engine keeps working on that scene so the timeline can pause and seek it.
+    bool timelineOwn() const;
+
+    // ---- Source boxes into the frame's places ----
+    FramePlacement& placement() { return *placement_; }
+    // The edited scene's frame: pick, trim, remove, select, key pick and baking.
+    SceneFrameOverlay& overlay() { return *overlay_; }
 
     void rebuild();
 
@@ -259,6 +274,7 @@ public:
 
 private:
     void attachDesk(DeskHooks& desk);
+    void attachTimeline();
     // The wheel with no box picture selected: the logo's size or the overlay's picture
     // zoom, while their panel is open; true when it acted.
     bool graphicScroll(QPointF at, double step, double w, double h);
@@ -277,6 +293,9 @@ private:
     PcTextHandles* textHandles_ = nullptr;   // a child
     std::unique_ptr<PcBoxFit> boxFit_;
     std::unique_ptr<FrameTimelineMoves> timeline_;
+    std::unique_ptr<FrameTimelinePlayback> playback_;
+    std::unique_ptr<FramePlacement> placement_;
+    std::unique_ptr<SceneFrameOverlay> overlay_;
     std::unique_ptr<PcSourceShapes> sourceShapes_;
     PcGraphicHandles* graphicHandles_ = nullptr;   // a child
     LiveShapes* shapes_ = nullptr;                 // a child

@@ -81,6 +81,10 @@ double FrameTimelineMoves::stepLength(bool seconds, double fps)
 
 void FrameTimelineMoves::seek(double sec, bool now)
 {
+    if (seekTo) {
+        seekTo(sec, now);
+        return;
+    }
     const double total = length();
     if (!(total > 0))
         return;
@@ -110,7 +114,7 @@ void FrameTimelineMoves::step(int direction, bool seconds)
     if (const LiveScene* scene = draft ? draft() : nullptr; scene && frameData)
         if (const std::optional<StudioData> data = frameData(*scene))
             fps = data->fgSourceFps;
-    seek(head_ + direction * stepLength(seconds, fps), false);
+    seek(head() + direction * stepLength(seconds, fps), false);
 }
 
 void FrameTimelineMoves::jump(int direction)
@@ -123,7 +127,7 @@ void FrameTimelineMoves::jump(int direction)
     for (const LiveText& text : scene->texts)
         textIns.push_back(text.inTimeMs);
     const std::vector<StudioSegment> parts = kept ? kept() : std::vector<StudioSegment>();
-    if (const std::optional<double> target = jumpTarget(marks(parts, textIns, total), head_, direction))
+    if (const std::optional<double> target = jumpTarget(marks(parts, textIns, total), head(), direction))
         seek(*target, true);
 }
 

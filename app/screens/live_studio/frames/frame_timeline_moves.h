@@ -38,8 +38,12 @@ public:
     std::function<std::vector<StudioSegment>()> kept;
     std::function<std::optional<StudioData>(const LiveScene&)> frameData;
     std::function<void(double outputSec)> engineSeek;
+    // When the timeline's playback owns the play head: where it stands, and the seek that
+    // takes over clamping, deferring and the engine (engineSeek then goes unused).
+    std::function<double()> headNow;
+    std::function<void(double outputSec, bool now)> seekTo;
 
-    double head() const { return head_; }
+    double head() const { return headNow ? headNow() : head_; }
     // The sum of the kept parts' lengths.
     double length() const;
 

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QWidget>
+class QMimeData;
 
 #include <functional>
 #include <optional>

@@ -16,6 +16,8 @@
 #include "app/screens/live_studio/sources/playlist_views.h"
 #include "app/screens/live_studio/sources/transform_sections.h"
 #include "app/screens/live_studio/sources/video_boxes.h"
+#include "app/screens/live_studio/sources/web_page_section.h"
+#include "app/screens/live_studio/sources/web_pages.h"
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/widgets/desk/zq_action_grid.h"
 #include "app/widgets/desk/zq_action_tile.h"
@@ -145,7 +147,9 @@ QString SourcePanel::key() const
     const auto marks = videos ? videos->videoClipIndex() : std::map<int, int>();
     const auto mark = marks.find(win);
     const bool bound = source->variable && s.book.variables.byName(*source->variable);
-    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|")
+    const WebPages* pages = WebPages::of(&screen_);
+    const bool interacting = pages && pages->interactWin() == win;
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|")
                .arg(s.desk.studioMode)
                .arg(s.portrait())
                .arg(s.edit())
@@ -153,6 +157,7 @@ QString SourcePanel::key() const
                .arg(s.editingProgram())
                .arg(mark == marks.end() ? -1 : mark->second)
                .arg(bound)
+           .arg(interacting)
            + QString::fromStdString(source->toJson().dump()) + QLatin1Char('|')
            + DevicePanels::kindKey(screen_, win, *source);
 }
@@ -194,6 +199,8 @@ void SourcePanel::build(QWidget* content, QVBoxLayout* column)
         }
     if (source->type == LiveSourceType::ipcam)
         column->addWidget(phoneSections(win, *source, content));
+    else if (source->type == LiveSourceType::browser)
+        column->addWidget(WebPageSection(screen_, content).section(win, *source));
     for (QWidget* w : TransformSections(screen_, content).sections(win))
         column->addWidget(w);
     column->addStretch(1);

@@ -1,5 +1,7 @@
 #include "app/screens/live_studio/sources/source_picker.h"
 
+#include "app/screens/live_studio/frames/scene_frame_overlay.h"
+
 #include "app/models/live/live_preset_set.h"
 #include "app/models/live/live_scene.h"
 #include "app/models/video_file_item.h"
@@ -268,6 +270,12 @@ void SourcePicker::install()
         s.selWindow.reset();
         s.selText.reset();
         screen->pcLayout().rebuild();
+    };
+    asks.pickFrame = [screen]() -> QCoro::Task<void> {
+        if (!screen)
+            co_return;
+        auto picking = screen->pcLayout().overlay().pickFrame();
+        co_await picking;
     };
 }
 
