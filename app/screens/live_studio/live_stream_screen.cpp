@@ -28,6 +28,10 @@
 #include "app/screens/live_studio/sources/network_sources.h"
 #include "app/screens/live_studio/sources/screen_sources.h"
 #include "app/screens/live_studio/sources/source_panel.h"
+#include "app/screens/live_studio/sources/box_backgrounds.h"
+#include "app/screens/live_studio/sources/box_chroma.h"
+#include "app/screens/live_studio/sources/box_framing.h"
+#include "app/screens/live_studio/sources/chroma_panel.h"
 #include "app/screens/live_studio/sources/studio3d_sources.h"
 #include "app/screens/live_studio/sources/studio_shot_bar.h"
 #include "app/screens/live_studio/sources/video_boxes.h"
@@ -228,6 +232,11 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     CameraPanel::install(*this);
     StudioShotBar::install(*this);
     MediaPanel::install(*this);
+    // ---- A box's chroma key, framing and background picture ----
+    BoxChroma::attach(this);
+    BoxFraming::attach(this);
+    BoxBackgrounds::attach(this);
+    ChromaPanel::install(*this);
     // ---- The studio's hotkeys ----
     StudioHotkeys::attach(this);
     auto opening = open(std::move(projectId));

@@ -1000,9 +1000,26 @@ void PcLayout::resetSource(int window)
     LiveSource* source = pcStageSource(state(), window);
     if (!source)
         return;
+    if (bgTargetActive && bgTargetActive(window)) {
+        source->bgScale = 1;
+        source->bgOffX = 0;
+        source->bgOffY = 0;
+        rebuild();
+        if (state().stageLive()) {
+            auto sending = LiveStreamService::updateWindowBg(window, 0.0, 0.0, 1.0);
+            Q_UNUSED(sending);
+        }
+        windowScaleEnd();
+        return;
+    }
+    // Crop, rotation, blurred fill, the box's own turn, pin and reflection stay.
     source->scale = 1;
     source->offX = 0;
     source->offY = 0;
+    source->alpha = 1;
+    source->srcFit = 0;
+    source->stretchX = 1;
+    source->stretchY = 1;
     rebuild();
     pushSourceTransform(window, *source);
     windowScaleEnd();

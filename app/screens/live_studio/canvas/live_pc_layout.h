@@ -12,6 +12,7 @@
 #include "app/screens/live_studio/canvas/live_pc_arrange.h"
 #include "app/screens/live_studio/canvas/canvas_view.h"
 #include "app/screens/live_studio/canvas/live_pc_layers.h"
+#include "app/screens/live_studio/canvas/pc_overlay_item.h"
 #include "app/utils/turn_once.h"
 
 #include <qcoro/qcorofwd.h>
@@ -167,8 +168,11 @@ public:
     void windowScaleStart(int window);
     void windowScale(int window, double factor, QPointF focalDelta, double boxW, double boxH);
     void windowScaleEnd();
-    // A double tap: the box's picture back to its own size and place.
+    // A double tap or the source panel's Reset: the box's picture back to its own size,
+    // place and Fill, or its background picture's framing while that is the target.
     void resetSource(int window);
+    // Whether edits of box `window` go to its background picture (the backgrounds' owner fills it).
+    std::function<bool(int window)> bgTargetActive;
     // The source picker for an empty box (the sources' owner fills it).
     std::function<void(int window)> pickSourceForWindow;
 
@@ -232,6 +236,15 @@ public:
     // A colour becomes the frame's key (opaque, switched on) as one undo step; no colour
     // puts the switch back as it was. Applied only to the scene the pick started on.
     QCoro::Task<void> framePickAt(double x, double y);
+
+    // ---- A box's key colour and background picture on the preview ----
+    // A tap on the key colour pick layer: the point and the surface's size (the chroma
+    // key's owner fills it).
+    std::function<void(QPointF at, double width, double height)> pickChromaAt;
+    // Whether the selected box has a background picture, and the Source / Background
+    // toggle for a surface of w × h (the backgrounds' owner fills them).
+    std::function<bool()> selectedHasBg;
+    std::function<std::optional<PcOverlayItem>(double w, double h)> bgToggle;
 
     // Runs the studio preview sync after the current event, once however often asked.
     void requestPreviewSync();

@@ -147,6 +147,7 @@ void PcPreviewSurface::build()
     sit.editBoxes = s.editBoxes;
     sit.previewOn = s.previewOn;
     sit.pickingChroma = c.pickingChroma;
+    sit.selectedHasBg = layout_.selectedHasBg && layout_.selectedHasBg();
     sit.textPanel = s.inspector == StudioInspector::text;
     sit.stickerPanel = s.inspector == StudioInspector::sticker;
     sit.statusIsNews = pps::statusIsNews(c.statusText);
@@ -236,11 +237,18 @@ void PcPreviewSurface::build()
         };
         items.push_back(std::move(border));
     }
+    if (layers.bgToggle && layout_.bgToggle)
+        if (std::optional<PcOverlayItem> toggle = layout_.bgToggle(frame.width(), frame.height()))
+            items.push_back(std::move(*toggle));
     if (layers.chromaPick) {
         PcOverlayItem pick;
         pick.key = QStringLiteral("chroma_pick");
         pick.rect = frame;
         pick.cursor = Qt::CrossCursor;
+        pick.onPress = [this](QPointF at, Qt::KeyboardModifiers) {
+            if (layout_.pickChromaAt)
+                layout_.pickChromaAt(at, width(), height());
+        };
         pick.paint = [](QPainter& p, const QRectF& r) {
             p.fillRect(r, QColor(0, 0, 0, 38));
             QFont font;

@@ -9,10 +9,12 @@
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/sources/box_sources.h"
+#include "app/screens/live_studio/sources/chroma_panel.h"
 #include "app/screens/live_studio/sources/clip_conversion.h"
 #include "app/screens/live_studio/sources/device_panels.h"
 #include "app/screens/live_studio/sources/pc_cameras.h"
 #include "app/screens/live_studio/sources/playlist_views.h"
+#include "app/screens/live_studio/sources/transform_sections.h"
 #include "app/screens/live_studio/sources/video_boxes.h"
 #include "app/screens/live_studio/sources/web_page_section.h"
 #include "app/screens/live_studio/sources/web_pages.h"
@@ -199,6 +201,8 @@ void SourcePanel::build(QWidget* content, QVBoxLayout* column)
         column->addWidget(phoneSections(win, *source, content));
     else if (source->type == LiveSourceType::browser)
         column->addWidget(WebPageSection(screen_, content).section(win, *source));
+    for (QWidget* w : TransformSections(screen_, content).sections(win))
+        column->addWidget(w);
     column->addStretch(1);
 }
 
@@ -273,8 +277,7 @@ QWidget* SourcePanel::actions(int win, const LiveSource& source, QWidget* parent
                 screen->toast(tr("Green screen works with one video in the box. Remove the other videos to use it."));
                 return;
             }
-            screen->state().inspector = StudioInspector::chroma;
-            screen->pcLayout().rebuild();
+            ChromaPanel::open(*screen);
         });
     }
     tile("srcReset", ZqIcon::Glyph::undo, tr("Reset"), false, [screen, win] { screen->pcLayout().resetSource(win); });
