@@ -62,6 +62,7 @@
 #include "app/screens/live_studio/frames/frame_timeline_panel.h"
 #include "app/screens/live_studio/frames/frame_timeline_playback.h"
 #include "app/screens/live_studio/frames/frame_timeline_ruler.h"
+#include "app/screens/live_studio/frames/frame_switch_row.h"
 #include "app/widgets/desk/zq_switch.h"
 #include "app/widgets/desk/zq_button.h"
 #include "app/screens/live_studio/frames/frame_timeline_edits.h"
@@ -4259,23 +4260,35 @@ TEST_F(CanvasOnXvfb, TheFrameSectionForAVideoATemplateFrameAndAPhoto)
     }
 }
 
+namespace {
+
+// A 10 s frame clip cut to `parts`, paused with the play head at 2.5 s.
+void timelineOnCutClip(LiveScene& s, DeskState& d, std::vector<StudioSegment> parts)
+{
+    s.framePath = QStringLiteral("/clips/loop.mp4");
+    StudioData cut = SceneFrameOverlay::newComposite(*s.framePath, false, 10, true);
+    double length = 0;
+    for (const StudioSegment& p : parts)
+        length += p.duration();
+    cut.fgSegments = std::move(parts);
+    s.frameStudio = cut.toJson();
+    d.tlSourceSec = 10;
+    d.tlLength = length;
+    d.tlHead = 2.5;
+    d.tlPaused = true;
+}
+
+} // namespace
+
 TEST_F(CanvasOnXvfb, TheFrameTimelineWithPartsTextsBoxesAndAMarquee)
 {
     open();
     studio(1);
     LiveScene& s = scene(1);
-    s.framePath = QStringLiteral("/clips/loop.mp4");
-    StudioData cut = SceneFrameOverlay::newComposite(*s.framePath, false, 10, true);
-    cut.fgSegments = {{0, 3}, {4, 7}, {8, 10}};
-    s.frameStudio = cut.toJson();
+    timelineOnCutClip(s, st().desk, {{0, 3}, {4, 7}, {8, 10}});
     s.texts[0].inTimeMs = 1200;
     s.texts[1].inTimeMs = 4500;
     s.texts[1].pinned = true;
-    DeskState& d = st().desk;
-    d.tlSourceSec = 10;
-    d.tlLength = 8;
-    d.tlHead = 2.5;
-    d.tlPaused = true;
     FrameTimelinePanel panel(pc());
     panel.resize(1000, 260);
     panel.show();
@@ -4310,16 +4323,8 @@ TEST_F(CanvasOnXvfb, TheFrameTimelineLanesScrollBelowTheRulerAndTheirButtonsAct)
 {
     open();
     studio(1);
-    LiveScene& s = scene(1);
-    s.framePath = QStringLiteral("/clips/loop.mp4");
-    StudioData cut = SceneFrameOverlay::newComposite(*s.framePath, false, 10, true);
-    cut.fgSegments = {{0, 3}, {4, 7}};
-    s.frameStudio = cut.toJson();
     DeskState& d = st().desk;
-    d.tlSourceSec = 10;
-    d.tlLength = 6;
-    d.tlHead = 2.5;
-    d.tlPaused = true;
+    timelineOnCutClip(scene(1), d, {{0, 3}, {4, 7}});
     FrameTimelinePanel panel(pc());
     panel.resize(900, 200);
     panel.show();
@@ -4398,6 +4403,38 @@ TEST_F(CanvasOnXvfb, TheFrameTimelineLanesScrollBelowTheRulerAndTheirButtonsAct)
         EXPECT_EQ((*scene(1).customRects)[std::size_t(moved[pos])].z, int(pos));
     EXPECT_EQ(st().selWindow, order.back());
     saveShot(tall, "frame_timeline_lanes.png");
+}
+
+TEST_F(CanvasEditing, TheDocksFrameRowSelectsRemovesAndLocksTheFrame)
+{
+    open();
+    studio(2);
+    {
+        FrameSwitchRow row(pc(), scene(2), true);
+        EXPECT_EQ(row.objectName(), QStringLiteral("frame:0"));
+        EXPECT_EQ(row.name(), QStringLiteral("studio"));
+        ASSERT_NE(row.frameSwitch(), nullptr);
+        EXPECT_TRUE(row.frameSwitch()->value());
+        EXPECT_FALSE(row.highlighted());
+        QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(40, 17));
+        ASSERT_TRUE(waitUntil([&] { return st().desk.frameSelected; }));
+    }
+    EXPECT_TRUE(FrameSwitchRow(pc(), scene(2), true).highlighted()) << "a set and selected frame is highlighted";
+
+    // Switched off on the edited scene, the frame goes.
+    {
+        FrameSwitchRow row(pc(), scene(2), true);
+        emit row.frameSwitch()->toggled(false);
+        ASSERT_TRUE(waitUntil([&] { return !scene(2).framePath || scene(2).framePath->isEmpty(); }));
+    }
+
+    // A template frame shows a lock in place of the switch.
+    LiveScene templated = scene(1);
+    templated.framePath = QStringLiteral("/frames/news desk.mp4");
+    templated.frameSrcPath = QStringLiteral("/frames/news desk.gfx");
+    FrameSwitchRow locked(pc(), templated, false);
+    EXPECT_EQ(locked.frameSwitch(), nullptr);
+    EXPECT_EQ(locked.name(), QStringLiteral("news desk"));
 }
 
 TEST_F(CanvasEditing, SpacePlaysTheFrameClipOnlyWhileTheTimelineHasALength)
