@@ -31,7 +31,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWindow>
+
+#include <set>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorosignal.h>
@@ -57,6 +61,11 @@
 #include "app/screens/live_studio/frames/frame_section.h"
 #include "app/screens/live_studio/frames/frame_timeline_panel.h"
 #include "app/screens/live_studio/frames/frame_timeline_playback.h"
+#include "app/screens/live_studio/frames/frame_timeline_ruler.h"
+#include "app/screens/live_studio/frames/frame_switch_row.h"
+#include "app/widgets/desk/zq_switch.h"
+#include "app/widgets/desk/zq_button.h"
+#include "app/screens/live_studio/frames/frame_timeline_edits.h"
 #include "app/screens/live_studio/frames/scene_frame_data.h"
 #include "app/screens/live_studio/frames/scene_frame_overlay.h"
 #include "app/services/live/live_frame_store.h"
@@ -4251,23 +4260,35 @@ TEST_F(CanvasOnXvfb, TheFrameSectionForAVideoATemplateFrameAndAPhoto)
     }
 }
 
+namespace {
+
+// A 10 s frame clip cut to `parts`, paused with the play head at 2.5 s.
+void timelineOnCutClip(LiveScene& s, DeskState& d, std::vector<StudioSegment> parts)
+{
+    s.framePath = QStringLiteral("/clips/loop.mp4");
+    StudioData cut = SceneFrameOverlay::newComposite(*s.framePath, false, 10, true);
+    double length = 0;
+    for (const StudioSegment& p : parts)
+        length += p.duration();
+    cut.fgSegments = std::move(parts);
+    s.frameStudio = cut.toJson();
+    d.tlSourceSec = 10;
+    d.tlLength = length;
+    d.tlHead = 2.5;
+    d.tlPaused = true;
+}
+
+} // namespace
+
 TEST_F(CanvasOnXvfb, TheFrameTimelineWithPartsTextsBoxesAndAMarquee)
 {
     open();
     studio(1);
     LiveScene& s = scene(1);
-    s.framePath = QStringLiteral("/clips/loop.mp4");
-    StudioData cut = SceneFrameOverlay::newComposite(*s.framePath, false, 10, true);
-    cut.fgSegments = {{0, 3}, {4, 7}, {8, 10}};
-    s.frameStudio = cut.toJson();
+    timelineOnCutClip(s, st().desk, {{0, 3}, {4, 7}, {8, 10}});
     s.texts[0].inTimeMs = 1200;
     s.texts[1].inTimeMs = 4500;
     s.texts[1].pinned = true;
-    DeskState& d = st().desk;
-    d.tlSourceSec = 10;
-    d.tlLength = 8;
-    d.tlHead = 2.5;
-    d.tlPaused = true;
     FrameTimelinePanel panel(pc());
     panel.resize(1000, 260);
     panel.show();
@@ -4284,6 +4305,136 @@ TEST_F(CanvasOnXvfb, TheFrameTimelineWithPartsTextsBoxesAndAMarquee)
     EXPECT_DOUBLE_EQ(panel.shownLength(), 10);
     EXPECT_EQ(panel.readout(), QStringLiteral("No frame clip"));
     EXPECT_FALSE(sendWheel(panel, {600, 60}, 120, Qt::ControlModifier)) << "an inert wheel";
+}
+
+namespace {
+
+ZqButton* timelineButton(QWidget& panel, const QString& tooltip, int nth = 0)
+{
+    for (ZqButton* b : panel.findChildren<ZqButton*>())
+        if (b->toolTip() == tooltip && b->isVisible() && nth-- == 0)
+            return b;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(CanvasOnXvfb, TheFrameTimelineLanesScrollBelowTheRulerAndTheirButtonsAct)
+{
+    open();
+    studio(1);
+    DeskState& d = st().desk;
+    timelineOnCutClip(scene(1), d, {{0, 3}, {4, 7}});
+    FrameTimelinePanel panel(pc());
+    panel.resize(900, 200);
+    panel.show();
+    testsupport::spin(30);
+    FrameTimelineEdits& edits = pc().playback().edits;
+
+    // The ruler paints only when what it shows changes.
+    FrameTimelineRuler& ruler = panel.ruler();
+    EXPECT_FALSE(ruler.setValues(ruler.values()));
+    EXPECT_DOUBLE_EQ(ruler.values().head, 2.5);
+    EXPECT_EQ(ruler.geometry().top(), int(panel.laneTop()));
+
+    // Five lanes do not fit: they scroll, the ruler and the Frame lane stay.
+    QScrollBar* bar = panel.laneScroll().verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(ruler.geometry().top(), int(panel.laneTop()));
+    EXPECT_EQ(edits.laneScroll, bar->maximum());
+    // After scrolling, the topmost visible row is the second text; a tap there picks it.
+    const double lanesTop = panel.laneTop() + FrameTimelinePanel::kRulerH + FrameTimelinePanel::kFrameH;
+    const double rowY = lanesTop + FrameTimelineEdits::kLaneH * 1.5 - bar->maximum();
+    panel.pressAt({8 + FrameTimelineEdits::kLabelW + panel.xOf(6) - 4, rowY}, Qt::LeftButton, Qt::NoModifier);
+    panel.release();
+    EXPECT_EQ(edits.picked, std::set<int>{1});
+    bar->setValue(0);
+
+    // A tap on the second kept part selects it.
+    panel.pressAt({8 + FrameTimelineEdits::kLabelW + panel.xOf(4), panel.laneTop() + 30}, Qt::LeftButton,
+                  Qt::NoModifier);
+    panel.release();
+    EXPECT_EQ(d.tlPart, 1);
+
+    // "Start here" puts the picked text on the play head.
+    edits.picked = {0};
+    edits.text = 0;
+    emit pc().playback().rebuild();
+    ZqButton* startHere = nullptr;
+    for (ZqButton* b : panel.findChildren<ZqButton*>())
+        if (b->text() == QStringLiteral("Start here"))
+            startHere = b;
+    ASSERT_NE(startHere, nullptr);
+    ASSERT_TRUE(startHere->isVisible() && startHere->isEnabled());
+    startHere->click();
+    ASSERT_TRUE(waitUntil([&] { return scene(1).texts[0].inTimeMs == 2500; }));
+
+    // The lock button flips the user's lock.
+    ZqButton* lock = timelineButton(panel, QStringLiteral("Lock"));
+    ASSERT_NE(lock, nullptr);
+    lock->click();
+    ASSERT_TRUE(waitUntil([&] { return scene(1).texts[0].pinned; }));
+
+    // The box buttons follow what the drawing order allows, and a move rewrites every z.
+    const std::vector<int> order = scene(1).drawOrder(false);
+    for (int i = 0; i < 3; ++i) {
+        FrameTimelinePanel fresh(pc());
+        fresh.resize(900, 400);
+        fresh.show();
+        testsupport::spin(10);
+        const int box = order[std::size_t(2 - i)];  // lanes run topmost first
+        ZqButton* up = timelineButton(fresh, QStringLiteral("Bring up"), i);
+        ZqButton* down = timelineButton(fresh, QStringLiteral("Send down"), i);
+        ASSERT_TRUE(up && down);
+        EXPECT_EQ(up->isEnabled(), FrameTimelineEdits::sourceCanMove(scene(1), box, 1, false)) << box;
+        EXPECT_EQ(down->isEnabled(), FrameTimelineEdits::sourceCanMove(scene(1), box, -1, false)) << box;
+    }
+    FrameTimelinePanel tall(pc());
+    tall.resize(900, 400);
+    tall.show();
+    testsupport::spin(10);
+    ZqButton* down = timelineButton(tall, QStringLiteral("Send down"));  // the topmost box
+    ASSERT_TRUE(down && down->isEnabled());
+    down->click();
+    ASSERT_TRUE(waitUntil([&] { return scene(1).drawOrder(false) != order; }));
+    const std::vector<int> moved = scene(1).drawOrder(false);
+    for (std::size_t pos = 0; pos < moved.size(); ++pos)
+        EXPECT_EQ((*scene(1).customRects)[std::size_t(moved[pos])].z, int(pos));
+    EXPECT_EQ(st().selWindow, order.back());
+    saveShot(tall, "frame_timeline_lanes.png");
+}
+
+TEST_F(CanvasEditing, TheDocksFrameRowSelectsRemovesAndLocksTheFrame)
+{
+    open();
+    studio(2);
+    {
+        FrameSwitchRow row(pc(), scene(2), true);
+        EXPECT_EQ(row.objectName(), QStringLiteral("frame:0"));
+        EXPECT_EQ(row.name(), QStringLiteral("studio"));
+        ASSERT_NE(row.frameSwitch(), nullptr);
+        EXPECT_TRUE(row.frameSwitch()->value());
+        EXPECT_FALSE(row.highlighted());
+        QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(40, 17));
+        ASSERT_TRUE(waitUntil([&] { return st().desk.frameSelected; }));
+    }
+    EXPECT_TRUE(FrameSwitchRow(pc(), scene(2), true).highlighted()) << "a set and selected frame is highlighted";
+
+    // Switched off on the edited scene, the frame goes.
+    {
+        FrameSwitchRow row(pc(), scene(2), true);
+        emit row.frameSwitch()->toggled(false);
+        ASSERT_TRUE(waitUntil([&] { return !scene(2).framePath || scene(2).framePath->isEmpty(); }));
+    }
+
+    // A template frame shows a lock in place of the switch.
+    LiveScene templated = scene(1);
+    templated.framePath = QStringLiteral("/frames/news desk.mp4");
+    templated.frameSrcPath = QStringLiteral("/frames/news desk.gfx");
+    FrameSwitchRow locked(pc(), templated, false);
+    EXPECT_EQ(locked.frameSwitch(), nullptr);
+    EXPECT_EQ(locked.name(), QStringLiteral("news desk"));
 }
 
 TEST_F(CanvasEditing, SpacePlaysTheFrameClipOnlyWhileTheTimelineHasALength)

@@ -45,6 +45,7 @@ public:
     std::set<int> picked;
     std::optional<QRectF> marquee;
     std::optional<QPointF> marqueeFrom;
+    int laneScroll = 0;  // vertical scroll of the text and source lanes, px
 
     static double fitZoom(double laneWidth, double length);
     void zoomBy(double factor);

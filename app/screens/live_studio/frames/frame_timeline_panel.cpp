@@ -5,7 +5,9 @@
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/frames/frame_time_map.h"
 #include "app/screens/live_studio/frames/frame_timeline_edits.h"
+#include "app/screens/live_studio/frames/frame_timeline_lanes.h"
 #include "app/screens/live_studio/frames/frame_timeline_playback.h"
+#include "app/screens/live_studio/frames/frame_timeline_ruler.h"
 #include "app/screens/live_studio/frames/scene_frame_data.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
@@ -16,6 +18,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -24,8 +28,6 @@
 
 namespace {
 
-constexpr std::uint32_t kTimelineViolet = 0xFF7C4DFF;
-constexpr std::uint32_t kTimelineTeal = 0xFF00897B;
 constexpr double kTimelineControlsH = 36;
 
 QColor timelineShade(std::uint32_t argb, double opacity)
@@ -50,21 +52,31 @@ FrameTimelinePanel::FrameTimelinePanel(PcLayout& layout, QWidget* parent)
     : QWidget(parent), layout_(layout), play_(layout.playback())
 {
     setMinimumHeight(160);
-    auto* row = new QHBoxLayout;
+    auto* controls = new QWidget(this);
+    controls->setFixedHeight(int(kTimelineControlsH));
+    auto* row = new QHBoxLayout(controls);
     row->setContentsMargins(8, 4, 8, 4);
-    playButton_ = new ZqButton(QString(), this);
+    playButton_ = new ZqButton(QString(), controls);
     connect(playButton_, &QAbstractButton::clicked, this, [this] { play_.play(); });
-    readout_ = new QLabel(this);
+    readout_ = new QLabel(controls);
     QFont f = readout_->font();
     f.setPixelSize(11);
     f.setWeight(QFont::DemiBold);
     readout_->setFont(f);
-    photoNote_ = new QLabel(tr("A photo frame has no timeline."), this);
-    zoomOut_ = new ZqButton(QStringLiteral("−"), this);
+    startHere_ = new ZqButton(tr("Start here"), controls);
+    startHere_->setIcon(ZqIcon::Glyph::place);
+    startHere_->setFixedWidth(112);
+    startHere_->setToolTip(
+        tr("Pick a text bar, put the playhead where it should appear, then press this (or double-click the bar)."));
+    PcLayout* owner = &layout_;
+    connect(startHere_, &QAbstractButton::clicked, owner,
+            [owner] { QMetaObject::invokeMethod(owner, [owner] { startHere(*owner); }, Qt::QueuedConnection); });
+    photoNote_ = new QLabel(tr("A photo frame has no timeline."), controls);
+    zoomOut_ = new ZqButton(QStringLiteral("−"), controls);
     zoomOut_->setToolTip(tr("Zoom out (Ctrl + wheel)"));
-    zoomIn_ = new ZqButton(QStringLiteral("+"), this);
+    zoomIn_ = new ZqButton(QStringLiteral("+"), controls);
     zoomIn_->setToolTip(tr("Zoom in (Ctrl + wheel)"));
-    auto* fit = new ZqButton(tr("Fit"), this);
+    auto* fit = new ZqButton(tr("Fit"), controls);
     fit->setToolTip(tr("Fit the whole clip"));
     connect(zoomOut_, &QAbstractButton::clicked, this, [this] { play_.edits.zoomBy(0.7); refresh(); });
     connect(zoomIn_, &QAbstractButton::clicked, this, [this] { play_.edits.zoomBy(1.4); refresh(); });
@@ -74,21 +86,42 @@ FrameTimelinePanel::FrameTimelinePanel(PcLayout& layout, QWidget* parent)
     });
     row->addWidget(playButton_);
     row->addWidget(readout_);
+    row->addWidget(startHere_);
     row->addWidget(photoNote_);
     row->addStretch(1);
     row->addWidget(zoomOut_);
     row->addWidget(zoomIn_);
     row->addWidget(fit);
+
+    ruler_ = new FrameTimelineRuler(this);
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidgetResizable(true);
+    lanes_ = new FrameTimelineLanes(*this, layout_, scroll_);
+    scroll_->setWidget(lanes_);
+    // The lanes' scroll outlives the panel, which the desk builds again on every change.
+    lanes_->refresh();
+    scroll_->verticalScrollBar()->setValue(play_.edits.laneScroll);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+        play_.edits.laneScroll = v;
+        lanes_->update();
+    });
+
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(row);
-    column->addStretch(1);
+    column->setSpacing(0);
+    column->addWidget(controls);
+    column->addSpacing(int(kRulerH + kFrameH));
+    column->addWidget(scroll_, 1);
     connect(&play_, &FrameTimelinePlayback::headChanged, this, [this] { refresh(); });
     connect(&play_, &FrameTimelinePlayback::rebuild, this, [this] { refresh(); });
     refresh();
 }
 
 LiveScene* FrameTimelinePanel::scene() const { return layout_.draft(); }
+
+FrameTimelineEdits& FrameTimelinePanel::edits() const { return play_.edits; }
 
 bool FrameTimelinePanel::hasClip() const
 {
@@ -131,15 +164,38 @@ void FrameTimelinePanel::refresh()
     const LiveScene* s = scene();
     const std::optional<StudioData> data = s ? SceneFrameData::read(*s) : std::nullopt;
     photoNote_->setVisible(data && data->fgIsImage);
+    startHere_->setVisible(s && !s->texts.empty());
+    startHere_->setEnabled(play_.edits.text.has_value());
     zoomOut_->setEnabled(play_.edits.zoom > FrameTimelineEdits::kMinZoom);
     zoomIn_->setEnabled(play_.edits.zoom < FrameTimelineEdits::kMaxZoom);
-    update();
+    const ZqColors& c = ZqColors::of(this);
+    ruler_->setGeometry(QRect(int(8 + FrameTimelineEdits::kLabelW), int(laneTop()), int(laneWidth()), int(kRulerH)));
+    ruler_->setValues({clip ? play_.head() : 0, play_.edits.zoom, headX(), shownLength(),
+                       QColor::fromRgba(c.textMuted), QColor::fromRgba(c.textMuted)});
+    lanes_->refresh();
+    // Only the Frame lane and the play-head tag are painted by the panel itself.
+    update(QRect(0, int(laneTop() + kRulerH), width(), int(kFrameH)));
+    update(QRect(0, int(laneTop()), width(), int(kRulerH)).intersected(
+        QRect(int(8 + FrameTimelineEdits::kLabelW + headX() - 31), int(laneTop()), 62, int(kRulerH))));
 }
 
 void FrameTimelinePanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     refresh();
+    update();
+}
+
+void FrameTimelinePanel::paintLaneStrip(QPainter& p, double top, double height) const
+{
+    const ZqColors& c = ZqColors::of(this);
+    const double left = 8 + FrameTimelineEdits::kLabelW;
+    const double w = hasClip() ? std::clamp(xOf(shownLength()), 0.0, laneWidth()) : laneWidth();
+    const double from = hasClip() ? std::clamp(xOf(0), 0.0, laneWidth()) : 0.0;
+    const QColor strip = c.isDark() ? timelineShade(0xFFFFFFFF, 0.03) : QColor(0xFFF7F8FA);
+    p.fillRect(QRectF(left + from, top, std::max(w - from, 0.0), height), strip);
+    p.fillRect(QRectF(8, top + height - 1, FrameTimelineEdits::kLabelW + laneWidth(), 1),
+               timelineShade(c.border, 1));
 }
 
 void FrameTimelinePanel::paintEvent(QPaintEvent*)
@@ -151,14 +207,10 @@ void FrameTimelinePanel::paintEvent(QPaintEvent*)
     if (!scene())
         return;
     const double top = laneTop();
-    paintRuler(p, top);
     paintFrameLane(p, top + kRulerH);
-    const double lanes = top + kRulerH + kFrameH;
-    paintTextLanes(p, lanes);
-    paintSourceLanes(p, lanes + FrameTimelineEdits::kLaneH * double(scene()->texts.size()));
     if (hasClip()) {
         const double x = 8 + FrameTimelineEdits::kLabelW + headX();
-        p.fillRect(QRectF(x - 1, top, 2, height() - top), QColor::fromRgba(c.red));
+        p.fillRect(QRectF(x - 1, top, 2, kRulerH + kFrameH), QColor::fromRgba(c.red));
         const QRectF tag(x - 30, top, 60, 16);
         p.fillRect(tag, QColor::fromRgba(c.red));
         p.setPen(Qt::white);
@@ -168,57 +220,24 @@ void FrameTimelinePanel::paintEvent(QPaintEvent*)
         p.drawText(tag, Qt::AlignCenter, QStringLiteral("%1s").arg(play_.head(), 0, 'f', 2));
     }
     if (play_.edits.marquee) {
+        p.save();
+        p.setClipRect(QRectF(0, top, width(), kRulerH + kFrameH));
         const QRectF m = play_.edits.marquee->translated(8, top);
         p.fillRect(m, timelineShade(c.accent, 0.1));
         p.setPen(QColor::fromRgba(c.accent));
         p.drawRect(m);
+        p.restore();
     }
-}
-
-void FrameTimelinePanel::paintRuler(QPainter& p, double top)
-{
-    const ZqColors& c = ZqColors::of(this);
-    const double pps = play_.edits.zoom;
-    if (!(pps > 0))
-        return;
-    double step = 30;
-    for (double s : {0.1, 0.2, 0.5, 1.0, 2.0, 5.0, 10.0, 30.0})
-        if (s * pps >= 56) {
-            step = s;
-            break;
-        }
-    const double minor = step / 5;
-    const double head = hasClip() ? play_.head() : 0;
-    const double left = 8 + FrameTimelineEdits::kLabelW;
-    const double w = laneWidth();
-    QFont f = p.font();
-    f.setPixelSize(9);
-    p.setFont(f);
-    p.save();
-    p.setClipRect(QRectF(left, top, w, kRulerH));
-    for (double g = std::floor((head - headX() / pps) / minor) * minor; g <= (w - headX()) / pps + head + 1e-9;
-         g += minor) {
-        if (g < -1e-9 || g > shownLength() + 1e-9)
-            continue;
-        const bool major = std::abs(g / step - std::round(g / step)) < 1e-6;
-        const double x = left + xOf(g);
-        p.fillRect(QRectF(x, top + kRulerH - (major ? 7 : 3), 1, major ? 7 : 3), timelineShade(c.textMuted, 1));
-        if (major) {
-            p.setPen(QColor::fromRgba(c.textMuted));
-            const QString label = step >= 1 ? QStringLiteral("%1s").arg(qint64(std::llround(g)))
-                                             : QStringLiteral("%1s").arg(g, 0, 'f', 1);
-            p.drawText(QPointF(x + 2, top + 9), label);
-        }
-    }
-    p.restore();
 }
 
 void FrameTimelinePanel::paintFrameLane(QPainter& p, double top)
 {
     const ZqColors& c = ZqColors::of(this);
     const double left = 8 + FrameTimelineEdits::kLabelW;
+    paintLaneStrip(p, top, kFrameH);
+    ZqIcon(ZqIcon::Glyph::camera).paint(p, QRectF(8, top + 8, 14, 14), 12, QColor::fromRgba(c.textMuted));
     p.setPen(QColor::fromRgba(c.text));
-    p.drawText(QRectF(8, top, FrameTimelineEdits::kLabelW, kFrameH), Qt::AlignVCenter, tr("Frame"));
+    p.drawText(QRectF(26, top, FrameTimelineEdits::kLabelW - 18, kFrameH), Qt::AlignVCenter, tr("Frame"));
     if (!hasClip())
         return;
     const std::vector<StudioSegment> parts = play_.kept();
@@ -234,8 +253,8 @@ void FrameTimelinePanel::paintFrameLane(QPainter& p, double top)
         const QRectF bar(left + xOf(sum), top + 4, std::max(d * play_.edits.zoom, 2.0), kFrameH - 8);
         sum += d;
         const bool chosen = layout_.state().desk.tlPart == int(k);
-        timelineBar(p, bar, timelineShade(c.accent, chosen ? 1.0 : 0.78), chosen ? QColor(0xFF0B2E7A) : QColor::fromRgba(c.accent),
-                    chosen ? 2 : 1);
+        const QColor ring = chosen ? (c.isDark() ? QColor(Qt::white) : QColor(0xFF0B2E7A)) : QColor::fromRgba(c.accent);
+        timelineBar(p, bar, timelineShade(c.accent, chosen ? 1.0 : 0.78), ring, chosen ? 2 : 1);
         p.setPen(Qt::white);
         p.drawText(bar.adjusted(6, 0, -4, 0), Qt::AlignVCenter,
                    parts.size() == 1 ? tr("Frame clip") : tr("Part %1").arg(k + 1));
@@ -243,123 +262,107 @@ void FrameTimelinePanel::paintFrameLane(QPainter& p, double top)
     p.restore();
 }
 
-void FrameTimelinePanel::paintTextLanes(QPainter& p, double top)
+std::optional<int> FrameTimelinePanel::partAt(QPointF at) const
 {
-    const ZqColors& c = ZqColors::of(this);
-    const LiveScene* s = scene();
-    const double left = 8 + FrameTimelineEdits::kLabelW;
-    const double length = shownLength();
-    QFont f = p.font();
-    f.setPixelSize(10);
-    p.setFont(f);
-    for (std::size_t i = 0; i < s->texts.size(); ++i) {
-        const double y = top + FrameTimelineEdits::kLaneH * double(i);
-        const LiveText& t = s->texts[i];
-        p.setPen(QColor::fromRgba(c.text));
-        const QString label = tr("Text %1").arg(i + 1);
-        p.drawText(QRectF(8, y, FrameTimelineEdits::kLabelW, FrameTimelineEdits::kLaneH), Qt::AlignVCenter, label);
-        if (t.locked || t.pinned) {
-            const double after = 8 + p.fontMetrics().horizontalAdvance(label) + 4;
-            ZqIcon(ZqIcon::Glyph::lock).paint(p, QRectF(after, y + 6, 14, 14), 12, QColor::fromRgba(c.textMuted));
-        }
-        const double start = std::clamp(t.inTimeMs / 1000.0, 0.0, length);
-        const QRectF bar(left + xOf(start), y + 4,
-                         std::max((length - t.inTimeMs / 1000.0) * play_.edits.zoom, 24.0), FrameTimelineEdits::kLaneH - 8);
-        const bool chosen = play_.edits.picked.count(int(i)) > 0;
-        p.save();
-        p.setClipRect(QRectF(left, y, laneWidth(), FrameTimelineEdits::kLaneH));
-        timelineBar(p, bar, chosen ? QColor::fromRgba(kTimelineViolet) : timelineShade(kTimelineViolet, 0.16),
-                    timelineShade(kTimelineViolet, chosen ? 1 : 0.55), 1);
-        p.setPen(chosen ? QColor(Qt::white) : (c.isDark() ? QColor(Qt::white) : QColor(0xFF3A2380)));
-        p.drawText(bar.adjusted(6, 0, -4, 0), Qt::AlignVCenter,
-                   tr("starts %1s").arg(t.inTimeMs / 1000.0, 0, 'f', 2));
-        p.restore();
+    const double y = at.y() - laneTop();
+    const double x = at.x() - 8 - FrameTimelineEdits::kLabelW;
+    if (!hasClip() || y < kRulerH || y >= kRulerH + kFrameH || x < 0)
+        return std::nullopt;
+    const std::vector<StudioSegment> parts = play_.kept();
+    double sum = 0;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        const double d = parts[k].duration();
+        const double from = xOf(sum);
+        sum += d;
+        if (x >= from && x < from + std::max(d * play_.edits.zoom, 2.0))
+            return int(k);
     }
-}
-
-void FrameTimelinePanel::paintSourceLanes(QPainter& p, double top)
-{
-    const ZqColors& c = ZqColors::of(this);
-    LiveScene* s = scene();
-    std::vector<int> order = s->drawOrder(layout_.state().portrait());
-    std::reverse(order.begin(), order.end());
-    const double left = 8 + FrameTimelineEdits::kLabelW;
-    for (std::size_t row = 0; row < order.size(); ++row) {
-        const int box = order[row];
-        const double y = top + FrameTimelineEdits::kLaneH * double(row);
-        const bool chosen = layout_.state().selWindow == box;
-        p.setPen(QColor::fromRgba(c.text));
-        p.drawText(QRectF(8, y, FrameTimelineEdits::kLabelW, FrameTimelineEdits::kLaneH), Qt::AlignVCenter,
-                   tr("Source %1").arg(box + 1));
-        const std::optional<LiveSource>& src =
-            box < int(s->windows.size()) ? s->windows[std::size_t(box)] : std::optional<LiveSource>();
-        const QString label = !src ? tr("Empty") : layout_.sourceLabel ? layout_.sourceLabel(*src) : tr("Source");
-        const QRectF bar(left + xOf(0), y + 4, std::max(shownLength() * play_.edits.zoom, 24.0),
-                         FrameTimelineEdits::kLaneH - 8);
-        p.save();
-        p.setClipRect(QRectF(left, y, laneWidth(), FrameTimelineEdits::kLaneH));
-        timelineBar(p, bar, chosen ? QColor::fromRgba(kTimelineTeal) : timelineShade(kTimelineTeal, 0.16),
-                    timelineShade(kTimelineTeal, chosen ? 1 : 0.55), 1);
-        p.setPen(chosen || c.isDark() ? QColor(Qt::white) : QColor(0xFF00544A));
-        p.drawText(bar.adjusted(6, 0, -4, 0), Qt::AlignVCenter, label);
-        p.restore();
-    }
+    return std::nullopt;
 }
 
 std::optional<int> FrameTimelinePanel::textAt(QPointF at) const
 {
     const LiveScene* s = scene();
-    if (!s)
+    if (!s || at.y() < lanesTop())
         return std::nullopt;
-    const double lanes = laneTop() + kRulerH + kFrameH;
-    const int i = int(std::floor((at.y() - lanes) / FrameTimelineEdits::kLaneH));
+    const int i = int(std::floor((at.y() - lanesTop() + play_.edits.laneScroll) / FrameTimelineEdits::kLaneH));
     if (i < 0 || i >= int(s->texts.size()) || at.x() < 8 + FrameTimelineEdits::kLabelW)
         return std::nullopt;
     const double start = std::clamp(s->texts[std::size_t(i)].inTimeMs / 1000.0, 0.0, shownLength());
     return at.x() >= 8 + FrameTimelineEdits::kLabelW + xOf(start) ? std::optional<int>(i) : std::nullopt;
 }
 
+std::optional<int> FrameTimelinePanel::sourceAt(QPointF at) const
+{
+    const LiveScene* s = scene();
+    if (!s || at.y() < lanesTop() || at.x() < 8 + FrameTimelineEdits::kLabelW + xOf(0))
+        return std::nullopt;
+    const int row = int(std::floor((at.y() - lanesTop() + play_.edits.laneScroll) / FrameTimelineEdits::kLaneH))
+                    - int(s->texts.size());
+    std::vector<int> order = s->drawOrder(layout_.state().portrait());
+    if (row < 0 || row >= int(order.size()))
+        return std::nullopt;
+    std::reverse(order.begin(), order.end());
+    return order[std::size_t(row)];
+}
+
 void FrameTimelinePanel::wheelEvent(QWheelEvent* event)
 {
-    const double d = FrameTimelineEdits::wheelDelta(event->angleDelta(), event->pixelDelta());
-    const Qt::KeyboardModifiers m = event->modifiers();
+    if (!wheelAt(event->position(), *event))
+        event->ignore();
+}
+
+bool FrameTimelinePanel::wheelAt(QPointF at, const QWheelEvent& event)
+{
+    const double d = FrameTimelineEdits::wheelDelta(event.angleDelta(), event.pixelDelta());
+    const Qt::KeyboardModifiers m = event.modifiers();
     const FrameTimelineEdits::WheelStep step =
         FrameTimelineEdits::wheel(d, m & (Qt::ControlModifier | Qt::AltModifier), m & Qt::ShiftModifier,
-                                  event->position().y() - laneTop(), play_.edits.zoom, hasClip());
+                                  at.y() - laneTop(), play_.edits.zoom, hasClip());
     if (step.zoomFactor) {
         play_.edits.zoomBy(*step.zoomFactor);
         refresh();
-    } else if (step.seekBy) {
-        play_.seek(play_.head() + *step.seekBy, false);
-    } else {
-        event->ignore();
-        return;
+        return true;
     }
-    event->accept();
+    if (step.seekBy) {
+        play_.seek(play_.head() + *step.seekBy, false);
+        return true;
+    }
+    return false;
 }
 
 void FrameTimelinePanel::mousePressEvent(QMouseEvent* event)
 {
+    pressAt(event->position(), event->button(), event->modifiers());
+}
+
+void FrameTimelinePanel::pressAt(QPointF at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
     layout_.state().desk.timelineKeys = true;
-    pressAt_ = event->position();
-    lastX_ = pressAt_.x();
-    const double y = pressAt_.y() - laneTop();
-    if (event->button() == Qt::MiddleButton && hasClip()) {
+    pressAt_ = at;
+    lastX_ = at.x();
+    const double y = at.y() - laneTop();
+    if (button == Qt::MiddleButton && hasClip()) {
         drag_ = Drag::middle;
         play_.scrubStart(play_.head());
         return;
     }
-    if (event->button() != Qt::LeftButton || y < 0)
+    if (button != Qt::LeftButton || y < 0)
         return;
     if (y < kRulerH && hasClip()) {
         drag_ = Drag::ruler;
-        const double x = pressAt_.x() - 8 - FrameTimelineEdits::kLabelW;
+        const double x = at.x() - 8 - FrameTimelineEdits::kLabelW;
         play_.seek(play_.head() + (x - headX()) / play_.edits.zoom, true);
         return;
     }
+    if (const std::optional<int> k = partAt(at)) {
+        layout_.state().desk.tlPart = *k;
+        update();
+        return;
+    }
     LiveScene* s = scene();
-    if (const std::optional<int> t = textAt(pressAt_); s && t) {
-        const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    if (const std::optional<int> t = textAt(at); s && t) {
         play_.edits.tapText(*s, *t, ctrl);
         if (!ctrl) {
             layout_.state().selText = *t;
@@ -368,23 +371,33 @@ void FrameTimelinePanel::mousePressEvent(QMouseEvent* event)
         drag_ = Drag::text;
         dragText_ = t;
         play_.edits.groupStart(*s, *t);
+        refresh();
         layout_.rebuild();
-        update();
         return;
     }
+    if (const std::optional<int> box = sourceAt(at)) {
+        PcLayout* owner = &layout_;
+        const int index = *box;
+        QMetaObject::invokeMethod(owner, [owner, index] { owner->layoutSelectBox(index); }, Qt::QueuedConnection);
+        return;
+    }
+    // A tap no bar takes clears the picks; a drag from here draws the rectangle.
     drag_ = Drag::marquee;
-    play_.edits.part.reset();
+    layout_.state().desk.tlPart.reset();
     play_.edits.text.reset();
     if (s)
-        play_.edits.marqueeStep(*s, pressAt_ - QPointF(8, laneTop()), {play_.head(), shownLength(), headX(), 0}, true,
-                                event->modifiers() & Qt::ControlModifier);
-    update();
+        play_.edits.marqueeStep(*s, at - QPointF(8, laneTop()), {play_.head(), shownLength(), headX(),
+                                                                  double(play_.edits.laneScroll)},
+                                true, ctrl);
+    refresh();
 }
 
-void FrameTimelinePanel::mouseMoveEvent(QMouseEvent* event)
+void FrameTimelinePanel::mouseMoveEvent(QMouseEvent* event) { moveTo(event->position()); }
+
+void FrameTimelinePanel::moveTo(QPointF at)
 {
-    const double dx = event->position().x() - lastX_;
-    lastX_ = event->position().x();
+    const double dx = at.x() - lastX_;
+    lastX_ = at.x();
     LiveScene* s = scene();
     switch (drag_) {
     case Drag::ruler:
@@ -398,21 +411,25 @@ void FrameTimelinePanel::mouseMoveEvent(QMouseEvent* event)
     case Drag::text:
         if (s && dragText_ && play_.edits.groupMove(*s, *dragText_, dx, play_.head(), shownLength())) {
             layout_.state().desk.previewSentScene.clear();
-            update();
+            lanes_->update();
         }
         break;
     case Drag::marquee:
         if (s)
-            play_.edits.marqueeStep(*s, event->position() - QPointF(8, laneTop()),
-                                    {play_.head(), shownLength(), headX(), 0}, false, false);
+            play_.edits.marqueeStep(*s, at - QPointF(8, laneTop()),
+                                    {play_.head(), shownLength(), headX(), double(play_.edits.laneScroll)}, false,
+                                    false);
         update();
+        lanes_->update();
         break;
     case Drag::none:
         break;
     }
 }
 
-void FrameTimelinePanel::mouseReleaseEvent(QMouseEvent*)
+void FrameTimelinePanel::mouseReleaseEvent(QMouseEvent*) { release(); }
+
+void FrameTimelinePanel::release()
 {
     const Drag was = std::exchange(drag_, Drag::none);
     if ((was == Drag::ruler || was == Drag::middle) && layout_.state().desk.tlScrubbing)
@@ -425,19 +442,44 @@ void FrameTimelinePanel::mouseReleaseEvent(QMouseEvent*)
         play_.edits.marqueeEnd();
     dragText_.reset();
     update();
+    lanes_->update();
 }
 
-void FrameTimelinePanel::mouseDoubleClickEvent(QMouseEvent* event)
+void FrameTimelinePanel::mouseDoubleClickEvent(QMouseEvent* event) { doubleClickAt(event->position()); }
+
+void FrameTimelinePanel::doubleClickAt(QPointF at)
 {
-    LiveScene* s = scene();
-    const std::optional<int> t = textAt(event->position());
-    if (!s || !t)
+    if (const std::optional<int> t = textAt(at))
+        startHere(layout_, t);
+}
+
+void FrameTimelinePanel::startHere(PcLayout& layout, std::optional<int> index)
+{
+    LiveScene* s = layout.draft();
+    if (!s)
         return;
-    if (const std::optional<QString> refusal = play_.edits.startHere(*s, play_.head(), t)) {
-        layout_.screen().toast(*refusal);
+    FrameTimelinePlayback& play = layout.playback();
+    const std::optional<int> i = index ? index : play.edits.text;
+    if (!i || *i < 0 || *i >= int(s->texts.size()))
+        return;
+    if (const std::optional<QString> refusal = play.edits.startHere(*s, play.head(), index)) {
+        layout.screen().toast(*refusal);
         return;
     }
-    layout_.state().desk.previewSentScene.clear();
-    layout_.layoutCheckpoint();
-    update();
+    layout.state().desk.previewSentScene.clear();
+    layout.layoutCheckpoint();
+    emit play.rebuild();
+}
+
+void FrameTimelinePanel::moveSource(PcLayout& layout, int index, int dir)
+{
+    LiveScene* s = layout.draft();
+    const bool portrait = layout.state().portrait();
+    if (!s || !FrameTimelineEdits::sourceCanMove(*s, index, dir, portrait))
+        return;
+    layout.materialize(*s);
+    FrameTimelineEdits::sourceMove(*s, index, dir, portrait);
+    layout.state().selWindow = index;
+    layout.state().selText.reset();
+    layout.layoutChanged();
 }

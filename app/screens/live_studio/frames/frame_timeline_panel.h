@@ -1,18 +1,23 @@
 #pragma once
-// The studio's frame timeline in the bottom dock: a controls row (play, the time, zoom
-// and fit) over a painted time axis whose play head stands still at 15 % of the lane
-// while the time moves under it: the ruler, the frame's kept parts, one lane per text
-// (when it comes in) and one per box (in drawing order, topmost first). Geometry is in
-// QRectF: a long clip at the top zoom is millions of pixels wide.
+// The studio's frame timeline in the bottom dock: a controls row (play, the time,
+// "Start here", zoom and fit) over a time axis whose play head stands still at 15 % of
+// the lane while the time moves under it. The ruler and the frame's kept parts stay in
+// place; the lanes of the texts (when each comes in) and of the boxes (in drawing
+// order, topmost first) scroll below them. Geometry is in QRectF: a long clip at the
+// top zoom is millions of pixels wide.
 
 #include <QWidget>
 
 #include <optional>
 
 class PcLayout;
+class FrameTimelineEdits;
+class FrameTimelineLanes;
 class FrameTimelinePlayback;
+class FrameTimelineRuler;
 class LiveScene;
 class QLabel;
+class QScrollArea;
 class ZqButton;
 
 class FrameTimelinePanel : public QWidget {
@@ -23,12 +28,34 @@ public:
 
     FrameTimelinePanel(PcLayout& layout, QWidget* parent = nullptr);
 
+    LiveScene* scene() const;
+    FrameTimelineEdits& edits() const;
     bool hasClip() const;
     double shownLength() const;
     // Lane width for the panel's width.
     double laneWidth() const;
     double headX() const { return 0.15 * laneWidth(); }
+    // Where the ruler starts, from the panel's top.
+    double laneTop() const;
+    // A time's place from the lane's left edge.
+    double xOf(double sec) const;
     QString readout() const;
+    FrameTimelineRuler& ruler() const { return *ruler_; }
+    QScrollArea& laneScroll() const { return *scroll_; }
+    // A lane's background strip (the clip's span, or the whole width without one).
+    void paintLaneStrip(QPainter& p, double top, double height) const;
+
+    // Pointer input in panel coordinates, from the panel itself and from its lanes.
+    bool wheelAt(QPointF at, const QWheelEvent& event);
+    void pressAt(QPointF at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    void moveTo(QPointF at);
+    void release();
+    void doubleClickAt(QPointF at);
+
+    // The current (or given) text starts at the play head.
+    static void startHere(PcLayout& layout, std::optional<int> index = std::nullopt);
+    // Moves a box one step up (+1) or down (−1) the drawing order of the edited scene.
+    static void moveSource(PcLayout& layout, int index, int dir);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -41,22 +68,23 @@ protected:
 
 private:
     void refresh();
-    double laneTop() const;
-    double xOf(double sec) const;
+    double lanesTop() const { return laneTop() + kRulerH + kFrameH; }
     std::optional<int> textAt(QPointF at) const;
-    LiveScene* scene() const;
-    void paintRuler(QPainter& p, double top);
+    std::optional<int> sourceAt(QPointF at) const;
+    std::optional<int> partAt(QPointF at) const;
     void paintFrameLane(QPainter& p, double top);
-    void paintTextLanes(QPainter& p, double top);
-    void paintSourceLanes(QPainter& p, double top);
 
     PcLayout& layout_;
     FrameTimelinePlayback& play_;
     ZqButton* playButton_ = nullptr;
     QLabel* readout_ = nullptr;
+    ZqButton* startHere_ = nullptr;
     ZqButton* zoomOut_ = nullptr;
     ZqButton* zoomIn_ = nullptr;
     QLabel* photoNote_ = nullptr;
+    FrameTimelineRuler* ruler_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    FrameTimelineLanes* lanes_ = nullptr;
     enum class Drag { none, ruler, middle, text, marquee };
     Drag drag_ = Drag::none;
     QPointF pressAt_;
