@@ -256,6 +256,12 @@ bool NetworkSources::studioOnTop() const
     return !nav || nav->currentPage() == Navigator::pageOf(screen_);
 }
 
+// The error dialog's answers. Kept out of the coroutine: a local type inside one
+// crashed the compiler in some unity batches.
+constexpr int kNetErrClose = 0;
+constexpr int kNetErrChange = 1;
+constexpr int kNetErrRetry = 2;
+
 QCoro::Task<void> NetworkSources::showNetworkError(int window, QString error)
 {
     QPointer<NetworkSources> self(this);
@@ -279,21 +285,20 @@ QCoro::Task<void> NetworkSources::showNetworkError(int window, QString error)
                                      "netErrSaid"));
     column->addWidget(nsp::plainLine(error, ZqText::body(c).colored(ZqText::color(c.red)), body, "netErrText"));
     dialog->setContent(body);
-    enum Choice { close = 0, change = 1, retry = 2 };
-    dialog->setActions({LiveDialog::quietAction(tr("Close"), [dialog] { dialog->close(QVariant(int(close))); }),
-                        LiveDialog::quietAction(tr("Change address"), [dialog] { dialog->close(QVariant(int(change))); }),
-                        LiveDialog::primaryAction(tr("Retry now"), [dialog] { dialog->close(QVariant(int(retry))); })});
+    dialog->setActions({LiveDialog::quietAction(tr("Close"), [dialog] { dialog->close(QVariant(kNetErrClose)); }),
+                        LiveDialog::quietAction(tr("Change address"), [dialog] { dialog->close(QVariant(kNetErrChange)); }),
+                        LiveDialog::primaryAction(tr("Retry now"), [dialog] { dialog->close(QVariant(kNetErrRetry)); })});
     errorDialog_ = dialog;
     auto asking = LiveDialog::run(screen_, dialog);
     const std::optional<QVariant> result = co_await asking;
     if (!self)
         co_return;
     errorOpen_ = false;
-    const int choice = result && result->isValid() ? result->toInt() : int(close);
-    if (choice == change && source) {
+    const int choice = result && result->isValid() ? result->toInt() : kNetErrClose;
+    if (choice == kNetErrChange && source) {
         auto changing = changeNetworkSource(sceneId, window);
         co_await changing;
-    } else if (choice == retry) {
+    } else if (choice == kNetErrRetry) {
         auto sending = LiveStreamService::reconnectNetwork(window);
         co_await sending;
     }
