@@ -99,13 +99,14 @@ TEST_F(CanvasPanels, ALockedElementsFieldsTakeNoTypingAndATextIsWrittenInItsFrac
     (*scene(1).customRects)[1].pinned = true;
     const std::vector<QWidget*> rows = PcTransform::widgets(transform.rows(scene(1), QStringLiteral("box:1")), &panel);
     ASSERT_EQ(rows.size(), 2u);
-    const QList<PcNum*> nums = panel.findChildren<PcNum*>();
-    ASSERT_EQ(nums.size(), 4);
+    // The number fields' own line edits (the rows hold nothing else that edits).
+    const QList<QLineEdit*> fields = panel.findChildren<QLineEdit*>();
+    ASSERT_EQ(fields.size(), 4);
     const double x0 = (*scene(1).customRects)[1].x;
-    for (PcNum* num : nums) {
-        EXPECT_TRUE(num->edit()->isReadOnly()) << num->spec().label.toStdString();
-        QTest::keyClicks(num->edit(), QStringLiteral("12"));
-        QTest::keyClick(num->edit(), Qt::Key_Return);
+    for (QLineEdit* field : fields) {
+        EXPECT_TRUE(field->isReadOnly());
+        QTest::keyClicks(field, QStringLiteral("12"));
+        QTest::keyClick(field, Qt::Key_Return);
     }
     EXPECT_EQ((*scene(1).customRects)[1].x, x0);
 
@@ -152,6 +153,7 @@ TEST_F(CanvasPanels, PlacingButtonsCountThePadsAndResetKeepsWhatEachSourceOwns)
     studio(1);   // not the program scene
     LiveScene& s = scene(1);
     s.padL = s.padR = s.padT = s.padB = 0.1;
+    st().outputQuality = 1080;
     ASSERT_EQ(st().outW(), 1920);
     PcBoxPanel::stretchToScreen(pc(), 0);
     const SceneRect stretched = (*s.customRects)[0];
@@ -244,6 +246,12 @@ TEST_F(CanvasPanels, TheBoxPanelShowsItsRowsAndALockedBoxLeavesOnlyTheLockLive)
     }
     EXPECT_FALSE(pc().edit().pinEditBox);
 
+    {
+        std::unique_ptr<QWidget> shown = build();
+        shown->resize(300, 520);
+        saveShot(*shown, "box_panel.png");
+    }
+
     // No source, no rectangle: the properties side shows the layout panel instead.
     st().selWindow = 2;
     EXPECT_FALSE(build());
@@ -253,15 +261,19 @@ TEST_F(CanvasPanels, TheBoxPanelShowsItsRowsAndALockedBoxLeavesOnlyTheLockLive)
     (*scene(1).customRects)[1].pinned = true;
     std::unique_ptr<QWidget> locked = build();
     ASSERT_TRUE(locked);
+    locked->resize(300, 520);
+    saveShot(*locked, "box_panel_locked.png");
     for (const char* name : {"Reset", "Rotate left", "Horizontal", "Center", "Fit to screen", "Stretch to screen", "Fit"}) {
         QPushButton* b = buttonOf(*locked, QString::fromLatin1(name));
         ASSERT_TRUE(b) << name;
         EXPECT_FALSE(b->isEnabled()) << name;
     }
     const SceneRect held = (*scene(1).customRects)[1];
-    for (PcNum* num : locked->findChildren<PcNum*>()) {
-        QTest::keyClicks(num->edit(), QStringLiteral("45"));
-        QTest::keyClick(num->edit(), Qt::Key_Return);
+    const QList<QLineEdit*> typed = locked->findChildren<QLineEdit*>();
+    EXPECT_EQ(typed.size(), 6);   // X, Y, W, H and the two angles
+    for (QLineEdit* field : typed) {
+        QTest::keyClicks(field, QStringLiteral("45"));
+        QTest::keyClick(field, Qt::Key_Return);
     }
     EXPECT_EQ((*scene(1).customRects)[1].x, held.x);
     EXPECT_EQ(scene(1).windows[1]->boxRotDeg, 0);
@@ -273,10 +285,14 @@ TEST_F(CanvasPanels, TheBoxPanelShowsItsRowsAndALockedBoxLeavesOnlyTheLockLive)
     EXPECT_TRUE(buttonOf(*build(), QStringLiteral("Center"))->isEnabled());
 }
 
+// Section heads show their titles in capitals.
 bool hasText(QWidget& panel, const QString& text)
 {
-    for (QLabel* l : panel.findChildren<QLabel*>())
-        if (l->text() == text)
+    QList<QLabel*> labels = panel.findChildren<QLabel*>();
+    if (auto* self = qobject_cast<QLabel*>(&panel))
+        labels << self;
+    for (QLabel* l : labels)
+        if (l->text().compare(text, Qt::CaseInsensitive) == 0)
             return true;
     for (QPushButton* b : panel.findChildren<QPushButton*>())
         if (b->text() == text)
@@ -336,9 +352,12 @@ TEST_F(CanvasPanels, ThePropertiesSideShowsWhatIsSelected)
         {"nothing", std::nullopt, std::nullopt, "Select a source, a text or the frame."},
         {"a source box on its Source tab", 0, std::nullopt, "source card"},
     };
+    int shotNo = 0;
     for (const auto& r : rows) {
         std::unique_ptr<QWidget> panel = show(r.box, r.text);
         EXPECT_TRUE(hasText(*panel, QString::fromLatin1(r.shows))) << r.name;
+        panel->resize(300, 360);
+        saveShot(*panel, QStringLiteral("layout_panel_%1.png").arg(++shotNo).toUtf8().constData());
     }
     EXPECT_EQ(textPanelOf, QStringLiteral("t1"));
     EXPECT_TRUE(hasText(*show(2, std::nullopt), QStringLiteral("Fill canvas")));
