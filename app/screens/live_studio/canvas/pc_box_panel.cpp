@@ -24,7 +24,7 @@
 
 #include <QCursor>
 #include <QGraphicsOpacityEffect>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollArea>
@@ -128,6 +128,8 @@ QWidget* PcBoxPanel::build(PcLayout& layout, QWidget* parent)
     scroll->setObjectName(QStringLiteral("boxPanel"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // A side panel narrower than the rows wraps the placing buttons rather than scrolling.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(scroll);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(12, 10, 12, 10);
@@ -199,13 +201,16 @@ QWidget* PcBoxPanel::build(PcLayout& layout, QWidget* parent)
         body));
 
     rows->addWidget(PcBoxControls::head(QObject::tr("Fit"), nullptr, body));
+    QWidget* fitSeg = nullptr;
     rows->addWidget(PcBoxControls::row(
         QObject::tr("Picture"),
-        {PcBoxControls::seg(std::clamp(src.srcFit, 0, 2),
+        {fitSeg = PcBoxControls::seg(std::clamp(src.srcFit, 0, 2),
                             on ? std::function<void(int)>([pc, i](int mode) { PcFitBar::applyFit(*pc, i, mode); })
                                : std::function<void(int)>(),
                             body)},
         body));
+    // Room for the three words of the segment.
+    fitSeg->setMinimumWidth(156);
     if (src.srcFit == 1 && !src.variable && !src.chromaOn()) {
         const bool blur = src.fitBlur;
         rows->addWidget(PcBoxControls::row(
@@ -217,16 +222,16 @@ QWidget* PcBoxPanel::build(PcLayout& layout, QWidget* parent)
 
     rows->addWidget(PcBoxControls::head(QObject::tr("Place"), nullptr, body));
     auto* places = new QWidget(body);
-    auto* line = new QHBoxLayout(places);
+    auto* line = new QGridLayout(places);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(4);
     const ZqIcon place(ZqIcon::Glyph::place);
     line->addWidget(PcBoxControls::button(place, QObject::tr("Center"), tapIf([pc, i] { PcBoxPanel::center(*pc, i); }),
-                                          places));
+                                          places), 0, 0);
     line->addWidget(PcBoxControls::button(place, QObject::tr("Fit to screen"),
-                                          tapIf([pc, i] { PcBoxPanel::fitScreen(*pc, i); }), places));
+                                          tapIf([pc, i] { PcBoxPanel::fitScreen(*pc, i); }), places), 0, 1);
     line->addWidget(PcBoxControls::button(place, QObject::tr("Stretch to screen"),
-                                          tapIf([pc, i] { PcBoxPanel::stretchToScreen(*pc, i); }), places));
+                                          tapIf([pc, i] { PcBoxPanel::stretchToScreen(*pc, i); }), places), 1, 0, 1, 2);
     rows->addWidget(places);
 
     if (!on) {
