@@ -1,5 +1,6 @@
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_layout_props.h"
+#include "app/screens/live_studio/canvas/pc_table_sections.h"
 #include "app/screens/live_studio/canvas/pc_graphic_handles.h"
 #include "app/screens/live_studio/canvas/live_shapes.h"
 #include "app/screens/live_studio/canvas/pc_layout_chooser.h"
@@ -118,8 +119,8 @@ void PcLayout::attachDesk(DeskHooks& desk)
             props.textPanel = [framePanel](const QString& textId, QWidget* into) -> QWidget* {
                 return framePanel ? framePanel(QStringLiteral("pcTextPanel:") + textId, into) : nullptr;
             };
-            props.tableSections = [framePanel](const QString& tableId, QWidget* into) -> QWidget* {
-                return framePanel ? framePanel(QStringLiteral("pcTableSections:") + tableId, into) : nullptr;
+            props.tableSections = [this](const QString& tableId, QWidget* into) -> QWidget* {
+                return PcTableSections::build(*this, tableId, into);
             };
             props.pictureRows = [framePanel](const QString& textId, QWidget* into) -> QWidget* {
                 return framePanel ? framePanel(QStringLiteral("pcPictureRows:") + textId, into) : nullptr;

@@ -7,9 +7,12 @@
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_box_controls.h"
 #include "app/screens/live_studio/canvas/pc_num.h"
+#include "app/screens/live_studio/canvas/pc_tables.h"
 #include "app/screens/live_studio/live_studio_state.h"
 
 #include <QWidget>
+
+#include <qcoro/qcorotask.h>
 
 #include <algorithm>
 
@@ -76,10 +79,14 @@ void PcTransform::apply(LiveScene& scene, const QString& id, ElementRect frame)
     const bool table = result.tableId && std::any_of(scene.tables.begin(), scene.tables.end(), [&](const auto& t) {
                            return t.id == *result.tableId;
                        });
-    if (table && tableCommit)
+    if (table && tableCommit) {
         tableCommit(scene, *result.tableId);
-    else
+    } else if (table) {
+        auto committing = layout_.tables().tableCommit(*result.tableId);
+        Q_UNUSED(committing);
+    } else {
         layout_.layoutChanged();
+    }
 }
 
 std::vector<QWidget*> PcTransform::widgets(const std::vector<PcTransformRow>& rows, QWidget* parent)

@@ -52,8 +52,8 @@ public:
     // The panel widgets of rows(): a panel row of number fields without decimals each.
     static std::vector<QWidget*> widgets(const std::vector<PcTransformRow>& rows, QWidget* parent);
 
-    // A written table is laid out again and recorded by the tables' owner; without it the
-    // change is recorded as any other layout change.
+    // A written table is laid out again and recorded; the desk's tables do it unless this
+    // is set.
     std::function<void(LiveScene& scene, const QString& tableId)> tableCommit;
 
 private:
