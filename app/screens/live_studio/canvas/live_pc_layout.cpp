@@ -1,4 +1,6 @@
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/canvas/pc_layout_props.h"
+#include "app/screens/live_studio/canvas/pc_table_sections.h"
 #include "app/screens/live_studio/canvas/pc_graphic_handles.h"
 #include "app/screens/live_studio/canvas/live_shapes.h"
 #include "app/screens/live_studio/canvas/pc_layout_chooser.h"
@@ -108,8 +110,23 @@ void PcLayout::attachDesk(DeskHooks& desk)
     desk.fillSlot = [this, framePanel](const QString& slot, QWidget* parent) -> QWidget* {
         const LiveStudioState& s = state();
         LiveScene* scene = draft();
-        if (slot == QLatin1String("pcLayoutProps") && scene && s.desk.frameSelected && !hasSelection())
-            return FrameSection::build(*this, *scene, parent);
+        if (slot == QLatin1String("pcLayoutProps") && scene) {
+            if (s.desk.frameSelected && !hasSelection())
+                return FrameSection::build(*this, *scene, parent);
+            // The other sections' owners fill the desk's own slots; a slot nobody fills
+            // leaves its section out.
+            PcLayoutProps props(*this);
+            props.textPanel = [framePanel](const QString& textId, QWidget* into) -> QWidget* {
+                return framePanel ? framePanel(QStringLiteral("pcTextPanel:") + textId, into) : nullptr;
+            };
+            props.tableSections = [this](const QString& tableId, QWidget* into) -> QWidget* {
+                return PcTableSections::build(*this, tableId, into);
+            };
+            props.pictureRows = [framePanel](const QString& textId, QWidget* into) -> QWidget* {
+                return framePanel ? framePanel(QStringLiteral("pcPictureRows:") + textId, into) : nullptr;
+            };
+            return props.props(parent);
+        }
         if (slot == QLatin1String("pcTimeline") && scene)
             return new FrameTimelinePanel(*this, parent);
         return framePanel ? framePanel(slot, parent) : nullptr;

@@ -1,6 +1,7 @@
 #include "app/screens/live_studio/canvas/pc_box_controls.h"
 
 #include "app/config/zq_colors.h"
+#include "app/screens/live_studio/canvas/pc_glyphs.h"
 #include "app/screens/live_studio/canvas/pc_num.h"
 #include "app/widgets/desk/zq_icon.h"
 
@@ -8,6 +9,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 
 #include <algorithm>
@@ -42,6 +45,11 @@ QString framedStyle(const ZqColors& c, int height)
                           " QPushButton:disabled { color: %5; }")
         .arg(height - 2)
         .arg(rgba(c.border), rgba(c.control), rgba(c.text), rgba(c.textMuted));
+}
+
+QString cssColour(QColor c)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
 }
 
 } // namespace pc_box_controls_parts
@@ -174,5 +182,45 @@ QWidget* PcBoxControls::seg(int value, std::function<void(int)> pick, QWidget* p
         b->setChecked(on);
         line->addWidget(b, 1);
     }
+    return strip;
+}
+
+QWidget* PcBoxControls::lockStrip(const QString& name, bool locked, Tap flip, QWidget* parent)
+{
+    const ZqColors& colors = ZqColors::of();
+    const QColor accent = QColor::fromRgba(colors.accent);
+    auto* strip = new QWidget(parent);
+    strip->setObjectName(name);
+    strip->setAttribute(Qt::WA_StyledBackground);
+    QColor tint = accent;
+    tint.setAlphaF(0.1);
+    strip->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 6px; }")
+                             .arg(name, locked ? pbc::cssColour(tint) : QStringLiteral("transparent")));
+    auto* line = new QHBoxLayout(strip);
+    line->setContentsMargins(8, 4, 4, 4);
+    line->setSpacing(6);
+    auto* icon = new QLabel(strip);
+    QPixmap pm(28, 28);
+    pm.setDevicePixelRatio(2);
+    pm.fill(Qt::transparent);
+    {
+        QPainter p(&pm);
+        PcGlyphs::lock(p, QRectF(0, 0, 14, 14), 13, locked ? accent : QColor::fromRgba(colors.textMuted), locked);
+    }
+    icon->setPixmap(pm);
+    line->addWidget(icon);
+    auto* text = new QLabel(locked ? QObject::tr("Locked") : QObject::tr("Unlocked"), strip);
+    text->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(pbc::cssColour(QColor::fromRgba(colors.text))));
+    line->addWidget(text, 1);
+    QPixmap lockPm(28, 28);
+    lockPm.setDevicePixelRatio(2);
+    lockPm.fill(Qt::transparent);
+    {
+        QPainter p(&lockPm);
+        PcGlyphs::lock(p, QRectF(0, 0, 14, 14), 12, QColor::fromRgba(colors.text), !locked);
+    }
+    const ZqIcon toggleIcon{QIcon(lockPm)};
+    line->addWidget(PcBoxControls::toggle(locked ? QObject::tr("Unlock") : QObject::tr("Lock"), locked, flip, strip,
+                                          &toggleIcon));
     return strip;
 }

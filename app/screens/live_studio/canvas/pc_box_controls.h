@@ -25,6 +25,9 @@ public:
     static QWidget* button(const ZqIcon& icon, const QString& label, Tap tap, QWidget* parent);
     // While on: an accent border, a faint accent fill and bold accent text.
     static QWidget* toggle(const QString& label, bool on, Tap tap, QWidget* parent, const ZqIcon* icon = nullptr);
+    // The lock strip heading a locked-or-not element's panel: the lock glyph, "Locked" or
+    // "Unlocked", and the "Lock" / "Unlock" toggle; accent-tinted while locked.
+    static QWidget* lockStrip(const QString& name, bool locked, Tap flip, QWidget* parent);
     // "Stretch" (2), "Fit" (1), "Fill" (0); the segment of `value` (held to 0 .. 2) is lit.
     static QWidget* seg(int value, std::function<void(int)> pick, QWidget* parent);
 };

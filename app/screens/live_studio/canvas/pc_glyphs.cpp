@@ -4,6 +4,8 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace {
 namespace pc_glyphs_parts {
@@ -136,6 +138,30 @@ void PcGlyphs::drop(QPainter& p, const QRectF& box, double size, const QColor& i
     shape.arcTo(QRectF(c.x() - 4 * k, c.y() - 2.2 * k, 8 * k, 8 * k), 0, -180);
     shape.cubicTo(c.x() - 4 * k, c.y() - 0.5 * k, c.x() - 1.5 * k, c.y() - 2.5 * k, c.x(), c.y() - 5.5 * k);
     p.fillPath(shape, ink);
+}
+
+void PcGlyphs::turn(QPainter& p, const QRectF& box, double size, const QColor& ink, bool clockwise)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c = box.center();
+    const double r = size * 0.36;
+    // Drawn for the clockwise turn; the other is its mirror image.
+    p.translate(c);
+    if (!clockwise)
+        p.scale(-1, 1);
+    QPen pen(ink, std::max(1.2, size / 9));
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(-r, -r, 2 * r, 2 * r), 120 * 16, -270 * 16);
+    const QPointF tip(r * std::cos(std::numbers::pi * 2 / 3), -r * std::sin(std::numbers::pi * 2 / 3));
+    QPainterPath head;
+    head.moveTo(tip + QPointF(r * 0.75, -r * 0.1));
+    head.lineTo(tip);
+    head.lineTo(tip + QPointF(r * 0.2, r * 0.75));
+    p.drawPath(head);
+    p.restore();
 }
 
 void PcGlyphs::move(QPainter& p, const QRectF& box, double size, const QColor& ink)

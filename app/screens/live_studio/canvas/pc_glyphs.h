@@ -20,4 +20,6 @@ public:
     static void hand(QPainter& p, const QRectF& box, double size, const QColor& ink);
     static void drop(QPainter& p, const QRectF& box, double size, const QColor& ink);
     static void move(QPainter& p, const QRectF& box, double size, const QColor& ink);
+    // A three-quarter circle with its arrow head, turning clockwise or against the clock.
+    static void turn(QPainter& p, const QRectF& box, double size, const QColor& ink, bool clockwise);
 };

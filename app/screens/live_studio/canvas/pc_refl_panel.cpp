@@ -28,12 +28,7 @@
 namespace {
 namespace pc_refl_panel_parts {
 
-QString cssColour(QColor c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
-}
-
-ZqIcon dropIcon()
+ZqIcon dropGlyph()
 {
     QPixmap pm(28, 28);
     pm.setDevicePixelRatio(2);
@@ -45,50 +40,15 @@ ZqIcon dropIcon()
     return ZqIcon(QIcon(pm));
 }
 
-QWidget* lockStrip(bool locked, std::function<void()> flip, QWidget* parent)
-{
-    const ZqColors& colors = ZqColors::of();
-    const QColor accent = QColor::fromRgba(colors.accent);
-    auto* strip = new QWidget(parent);
-    strip->setObjectName(QStringLiteral("reflLockStrip"));
-    strip->setAttribute(Qt::WA_StyledBackground);
-    QColor tint = accent;
-    tint.setAlphaF(0.1);
-    strip->setStyleSheet(QStringLiteral("#reflLockStrip { background: %1; border-radius: 6px; }")
-                             .arg(locked ? cssColour(tint) : QStringLiteral("transparent")));
-    auto* line = new QHBoxLayout(strip);
-    line->setContentsMargins(8, 4, 4, 4);
-    line->setSpacing(6);
-    auto* icon = new QLabel(strip);
-    QPixmap pm(28, 28);
-    pm.setDevicePixelRatio(2);
-    pm.fill(Qt::transparent);
-    {
-        QPainter p(&pm);
-        PcGlyphs::lock(p, QRectF(0, 0, 14, 14), 13, locked ? accent : QColor::fromRgba(colors.textMuted), locked);
-    }
-    icon->setPixmap(pm);
-    line->addWidget(icon);
-    auto* text = new QLabel(locked ? QObject::tr("Locked") : QObject::tr("Unlocked"), strip);
-    text->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(cssColour(QColor::fromRgba(colors.text))));
-    line->addWidget(text, 1);
-    QPixmap lockPm(28, 28);
-    lockPm.setDevicePixelRatio(2);
-    lockPm.fill(Qt::transparent);
-    {
-        QPainter p(&lockPm);
-        PcGlyphs::lock(p, QRectF(0, 0, 14, 14), 12, QColor::fromRgba(colors.text), !locked);
-    }
-    const ZqIcon toggleIcon{QIcon(lockPm)};
-    line->addWidget(PcBoxControls::toggle(locked ? QObject::tr("Unlock") : QObject::tr("Lock"), locked, flip, strip,
-                                          &toggleIcon));
-    return strip;
-}
-
 } // namespace pc_refl_panel_parts
 } // namespace
 
 namespace prp = pc_refl_panel_parts;
+
+ZqIcon PcReflPanel::dropIcon()
+{
+    return prp::dropGlyph();
+}
 
 QWidget* PcReflPanel::build(PcLayout& layout, QWidget* parent)
 {
@@ -144,7 +104,7 @@ QWidget* PcReflPanel::build(PcLayout& layout, QWidget* parent)
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(4);
-    column->addWidget(prp::lockStrip(refl.locked, [pc, i] { PcReflHandles::toggleLock(*pc, i); }, content));
+    column->addWidget(PcBoxControls::lockStrip(QStringLiteral("reflLockStrip"), refl.locked, [pc, i] { PcReflHandles::toggleLock(*pc, i); }, content));
 
     auto* body = new QWidget(content);
     body->setObjectName(QStringLiteral("reflPanelBody"));
@@ -177,7 +137,7 @@ QWidget* PcReflPanel::build(PcLayout& layout, QWidget* parent)
     name->setToolTip(target);
     rows->addWidget(PcBoxControls::row(
         QObject::tr("Reflect on"),
-        {name, PcBoxControls::button(prp::dropIcon(), QObject::tr("Change"),
+        {name, PcBoxControls::button(PcReflPanel::dropIcon(), QObject::tr("Change"),
                                      tapIf([pc, i] { PcReflections::pick(*pc, i, QCursor::pos(), nullptr); }), body)},
         body));
     const ZqIcon eye(ZqIcon::Glyph::eye);

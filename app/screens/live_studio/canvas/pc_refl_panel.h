@@ -6,9 +6,12 @@
 
 class PcLayout;
 class QWidget;
+class ZqIcon;
 
 class PcReflPanel {
 public:
     // The panel for the selected reflection, or an empty widget when none is selected.
     static QWidget* build(PcLayout& layout, QWidget* parent);
+    // The cyan drop the reflection chips show.
+    static ZqIcon dropIcon();
 };

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QEasingCurve>
 #include <QHBoxLayout>
+#include <QToolButton>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>

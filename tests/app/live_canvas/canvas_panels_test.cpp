@@ -1,0 +1,383 @@
+// The canvas panels against the fake engines: the transform rows of any element, how an
+// entered frame reaches the scene and the undo history, and what a locked element shows.
+#include "app/models/live/live_scene.h"
+#include "app/screens/live_studio/canvas/canvas_edit_state.h"
+#include "app/screens/live_studio/canvas/pc_box_panel.h"
+#include "app/screens/live_studio/canvas/pc_layout_props.h"
+#include "app/screens/live_studio/canvas/pc_num.h"
+#include "app/screens/live_studio/canvas/pc_transform.h"
+#include "canvas_editing_fixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+
+#include <memory>
+
+namespace canvasfixtures {
+namespace {
+
+QStringList rowLabels(const std::vector<PcTransformRow>& rows)
+{
+    QStringList out;
+    for (const PcTransformRow& r : rows) {
+        QStringList fields;
+        for (const PcTransformField& f : r.fields)
+            fields << f.label + (f.on ? QString() : QStringLiteral("(off)"));
+        out << r.label + QLatin1Char(':') + fields.join(QLatin1Char(','));
+    }
+    return out;
+}
+
+TEST(CanvasTransform, AnEnteredSideIsRaisedToEightPixelsBeforeTheWriter)
+{
+    const ElementRect r{100, 50, 300, 200};
+    const struct {
+        PcTransform::Field field;
+        double value;
+        ElementRect want;
+    } rows[] = {
+        {PcTransform::Field::x, -20, {-20, 50, 300, 200}},
+        {PcTransform::Field::y, 999, {100, 999, 300, 200}},
+        {PcTransform::Field::w, 4, {100, 50, 8, 200}},
+        {PcTransform::Field::h, -3, {100, 50, 300, 8}},
+        {PcTransform::Field::w, 12, {100, 50, 12, 200}},
+    };
+    for (const auto& row : rows) {
+        const ElementRect got = PcTransform::edited(r, row.field, row.value);
+        EXPECT_EQ(got.toString(), row.want.toString()) << row.value;
+    }
+}
+
+class CanvasPanels : public CanvasEditing {};
+
+TEST_F(CanvasPanels, TransformRowsWriteThroughTheSceneAndRecordOnlyAChange)
+{
+    open();
+    studio(0);   // the preset scene, off air
+    PcTransform transform(pc());
+    ASSERT_FALSE(scene(0).customRects);
+
+    // A box of a preset scene: both rows live; the first edit gives it free rectangles.
+    std::vector<PcTransformRow> rows = transform.rows(scene(0), QStringLiteral("box:0"));
+    EXPECT_EQ(rowLabels(rows), QStringList({QStringLiteral("Position:X,Y"), QStringLiteral("Size:W,H")}));
+    const std::size_t before = st().canvas.undoStack.size();
+    rows[0].fields[0].onChange(rows[0].fields[0].value + 96);
+    ASSERT_TRUE(scene(0).customRects);
+    EXPECT_EQ(st().canvas.undoStack.size(), before + 1);
+    const std::optional<LiveElement> moved = transform.element(scene(0), QStringLiteral("box:0"));
+    ASSERT_TRUE(moved);
+    EXPECT_NEAR(moved->frame.x, rows[0].fields[0].value + 96, 0.5);
+
+    // The same value again changes nothing and records nothing.
+    rows = transform.rows(scene(0), QStringLiteral("box:0"));
+    rows[0].fields[0].onChange(rows[0].fields[0].value);
+    EXPECT_EQ(st().canvas.undoStack.size(), before + 1);
+
+    // A locked box: every field off, and a write the scene refuses records no step.
+    (*scene(0).customRects)[0].pinned = true;
+    rows = transform.rows(scene(0), QStringLiteral("box:0"));
+    EXPECT_EQ(rowLabels(rows),
+              QStringList({QStringLiteral("Position:X(off),Y(off)"), QStringLiteral("Size:W(off),H(off)")}));
+    const double lockedX = (*scene(0).customRects)[0].x;
+    transform.apply(scene(0), QStringLiteral("box:0"), ElementRect{0, 0, 400, 300});
+    EXPECT_EQ((*scene(0).customRects)[0].x, lockedX);
+    EXPECT_EQ(st().canvas.undoStack.size(), before + 1);
+
+    // An element that is gone has no rows.
+    EXPECT_TRUE(transform.rows(scene(0), QStringLiteral("box:9")).empty());
+    EXPECT_TRUE(transform.rows(scene(0), QStringLiteral("text:none")).empty());
+}
+
+TEST_F(CanvasPanels, ALockedElementsFieldsTakeNoTypingAndATextIsWrittenInItsFractions)
+{
+    open();
+    studio(1);
+    PcTransform transform(pc());
+    QWidget panel;
+    (*scene(1).customRects)[1].pinned = true;
+    const std::vector<QWidget*> rows = PcTransform::widgets(transform.rows(scene(1), QStringLiteral("box:1")), &panel);
+    ASSERT_EQ(rows.size(), 2u);
+    // The number fields' own line edits (the rows hold nothing else that edits).
+    const QList<QLineEdit*> fields = panel.findChildren<QLineEdit*>();
+    ASSERT_EQ(fields.size(), 4);
+    const double x0 = (*scene(1).customRects)[1].x;
+    for (QLineEdit* field : fields) {
+        EXPECT_TRUE(field->isReadOnly());
+        QTest::keyClicks(field, QStringLiteral("12"));
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+    EXPECT_EQ((*scene(1).customRects)[1].x, x0);
+
+    // A text moves in canvas fractions: 192 px of 1920 is 0.1.
+    std::vector<PcTransformRow> text = transform.rows(scene(1), QStringLiteral("text:t1"));
+    ASSERT_EQ(text.size(), 2u);
+    text[0].fields[0].onChange(192);
+    EXPECT_NEAR(scene(1).texts[0].x, 0.1, 1e-9);
+}
+
+QPushButton* buttonOf(QWidget& panel, const QString& text)
+{
+    for (QPushButton* b : panel.findChildren<QPushButton*>())
+        if (b->text() == text || b->toolTip() == text)
+            return b;
+    return nullptr;
+}
+
+TEST(CanvasBoxPlace, FitToScreenTakesTheCroppedPictureShapeOrTheCanvas)
+{
+    LiveSource plain(LiveSourceType::image, QStringLiteral("/p.png"));
+    LiveSource cropped = plain;
+    cropped.cropL = 0.25;
+    cropped.cropR = 0.25;
+    const struct {
+        const char* name;
+        std::optional<double> shape;
+        const LiveSource& source;
+        QRectF want;
+    } rows[] = {
+        {"4:3 on 16:9", 4.0 / 3.0, plain, {240, 0, 1440, 1080}},
+        {"16:9 cropped to 8:9", 16.0 / 9.0, cropped, {480, 0, 960, 1080}},
+        {"a wide panorama", 4.0, plain, {0, 300, 1920, 480}},
+        {"no known shape fills the canvas", std::nullopt, plain, {0, 0, 1920, 1080}},
+        {"a zero shape fills the canvas", 0.0, plain, {0, 0, 1920, 1080}},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(PcBoxPanel::fitScreenRect(r.shape, r.source, 1920, 1080), r.want) << r.name;
+}
+
+TEST_F(CanvasPanels, PlacingButtonsCountThePadsAndResetKeepsWhatEachSourceOwns)
+{
+    open();
+    studio(1);   // not the program scene
+    LiveScene& s = scene(1);
+    s.padL = s.padR = s.padT = s.padB = 0.1;
+    st().outputQuality = 1080;
+    ASSERT_EQ(st().outW(), 1920);
+    PcBoxPanel::stretchToScreen(pc(), 0);
+    const SceneRect stretched = (*s.customRects)[0];
+    EXPECT_NEAR(stretched.x, -0.125, 1e-9);
+    EXPECT_NEAR(stretched.y, -0.125, 1e-9);
+    EXPECT_NEAR(stretched.w, 1.25, 1e-9);
+    EXPECT_NEAR(stretched.h, 1.25, 1e-9);
+
+    // "Center" keeps the size and centres on the whole canvas, pads included.
+    const SceneRect before = (*s.customRects)[1];
+    PcBoxPanel::center(pc(), 1);
+    const SceneRect centred = (*s.customRects)[1];
+    EXPECT_NEAR(centred.w, before.w, 1e-9);
+    EXPECT_NEAR(centred.h, before.h, 1e-9);
+    EXPECT_NEAR((0.1 + centred.x * 0.8) * 1920, (1920 - centred.w * 0.8 * 1920) / 2, 1e-6);
+    EXPECT_NEAR((0.1 + centred.y * 0.8) * 1080, (1080 - centred.h * 0.8 * 1080) / 2, 1e-6);
+
+    const struct {
+        LiveSourceType type;
+        int fit;
+        int wantFit;
+        bool keepsFlips;
+    } rows[] = {
+        {LiveSourceType::camera, 0, 0, true},
+        {LiveSourceType::video, 1, 2, false},
+        {LiveSourceType::image, 0, 2, false},
+        {LiveSourceType::network, 1, 1, false},
+    };
+    for (const auto& r : rows) {
+        LiveSource src(r.type, QStringLiteral("/media/a"));
+        src.srcFit = r.fit;
+        src.camFlipH = src.camFlipV = true;
+        src.boxRotDeg = 30;
+        src.rotationDeg = 12;
+        src.cropL = 0.2;
+        src.scale = 2;
+        src.alpha = 0.5;
+        src.pin = std::vector<double>{0.1, 0, 0, 0, 0, 0, 0, 0};
+        scene(1).windows[0] = src;
+        pc().edit().pinEditBox = 0;
+        settle();
+        previewFake.clear();
+        fake.clear();
+        PcBoxPanel::reset(pc(), 0);
+        const LiveSource& after = *scene(1).windows[0];
+        EXPECT_EQ(after.srcFit, r.wantFit);
+        EXPECT_EQ(after.camFlipH, r.keepsFlips);
+        EXPECT_EQ(after.camFlipV, r.keepsFlips);
+        EXPECT_EQ(after.boxRotDeg, 0);
+        EXPECT_EQ(after.rotationDeg, 0);
+        EXPECT_EQ(after.cropL, 0);
+        EXPECT_EQ(after.scale, 1);
+        EXPECT_EQ(after.alpha, 0.5);
+        EXPECT_FALSE(after.pin);
+        EXPECT_FALSE(pc().edit().pinEditBox);
+        // Off the program scene only the preview engine hears the zero pin and box angle.
+        EXPECT_TRUE(waitUntil([&] { return previewFake.count("setWindowPin") == 1; }));
+        EXPECT_TRUE(waitUntil([&] { return previewFake.count("setWindowBoxRotation") == 1; }));
+        settle();
+        EXPECT_EQ(fake.count("setWindowPin") + fake.count("updateWindowRotation") + fake.count("updateWindowCrop"), 0);
+    }
+}
+
+TEST_F(CanvasPanels, TheBoxPanelShowsItsRowsAndALockedBoxLeavesOnlyTheLockLive)
+{
+    open();
+    studio(1);
+    st().selWindow = 1;   // the video
+    const auto build = [&] { return std::unique_ptr<QWidget>(PcBoxPanel::build(pc(), nullptr)); };
+
+    // The blur row: only for "Fit", no variable, no chroma key.
+    LiveSource& video = *scene(1).windows[1];
+    video.srcFit = 0;
+    EXPECT_FALSE(buttonOf(*build(), QStringLiteral("Background")));
+    video.srcFit = 1;
+    EXPECT_TRUE(buttonOf(*build(), QStringLiteral("Background")));
+    video.variable = QStringLiteral("clip");
+    EXPECT_FALSE(buttonOf(*build(), QStringLiteral("Background")));
+    video.variable.reset();
+
+    // "Corner pin" twice: "Done" while the pin is edited, then back.
+    for (const char* want : {"Done", "Corner pin"}) {
+        std::unique_ptr<QWidget> panel = build();
+        QPushButton* pin = buttonOf(*panel, QStringLiteral("Corner pin"));
+        if (!pin)
+            pin = buttonOf(*panel, QStringLiteral("Done"));
+        ASSERT_TRUE(pin);
+        pin->click();
+        EXPECT_TRUE(buttonOf(*build(), QString::fromLatin1(want))) << want;
+    }
+    EXPECT_FALSE(pc().edit().pinEditBox);
+
+    {
+        std::unique_ptr<QWidget> shown = build();
+        shown->resize(300, 520);
+        saveShot(*shown, "box_panel.png");
+    }
+
+    // No source, no rectangle: the properties side shows the layout panel instead.
+    st().selWindow = 2;
+    EXPECT_FALSE(build());
+    st().selWindow = 1;
+
+    // Locked: the lock strip is live, nothing else acts and typed numbers change nothing.
+    (*scene(1).customRects)[1].pinned = true;
+    std::unique_ptr<QWidget> locked = build();
+    ASSERT_TRUE(locked);
+    locked->resize(300, 520);
+    saveShot(*locked, "box_panel_locked.png");
+    for (const char* name : {"Reset", "Rotate left", "Horizontal", "Center", "Fit to screen", "Stretch to screen", "Fit"}) {
+        QPushButton* b = buttonOf(*locked, QString::fromLatin1(name));
+        ASSERT_TRUE(b) << name;
+        EXPECT_FALSE(b->isEnabled()) << name;
+    }
+    const SceneRect held = (*scene(1).customRects)[1];
+    const QList<QLineEdit*> typed = locked->findChildren<QLineEdit*>();
+    EXPECT_EQ(typed.size(), 6);   // X, Y, W, H and the two angles
+    for (QLineEdit* field : typed) {
+        QTest::keyClicks(field, QStringLiteral("45"));
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+    EXPECT_EQ((*scene(1).customRects)[1].x, held.x);
+    EXPECT_EQ(scene(1).windows[1]->boxRotDeg, 0);
+    QPushButton* unlock = buttonOf(*locked, QStringLiteral("Unlock"));
+    ASSERT_TRUE(unlock);
+    ASSERT_TRUE(unlock->isEnabled());
+    unlock->click();
+    EXPECT_FALSE((*scene(1).customRects)[1].pinned);
+    EXPECT_TRUE(buttonOf(*build(), QStringLiteral("Center"))->isEnabled());
+}
+
+// Section heads show their titles in capitals.
+bool hasText(QWidget& panel, const QString& text)
+{
+    QList<QLabel*> labels = panel.findChildren<QLabel*>();
+    if (auto* self = qobject_cast<QLabel*>(&panel))
+        labels << self;
+    for (QLabel* l : labels)
+        if (l->text().compare(text, Qt::CaseInsensitive) == 0)
+            return true;
+    for (QPushButton* b : panel.findChildren<QPushButton*>())
+        if (b->text() == text)
+            return true;
+    return false;
+}
+
+TEST(CanvasImageSliders, EachSideStopsAtTheCanvasEdgeAndCrossedBoundsStayInRange)
+{
+    LiveText t(QStringLiteral("img"), {}, QStringLiteral("none"));
+    t.x = 0.7;
+    t.boxW = 0.4;
+    t.y = 0.1;
+    t.boxH = 0.3;
+    const auto& s = PcLayoutProps::imageSliders();
+    EXPECT_DOUBLE_EQ(PcLayoutProps::imageClamp(s[0], t, 0.9), 0.6);   // Left
+    EXPECT_DOUBLE_EQ(PcLayoutProps::imageClamp(s[1], t, 0.9), 0.7);   // Top
+    EXPECT_DOUBLE_EQ(PcLayoutProps::imageClamp(s[2], t, 0.01), 0.05); // Width floor
+    EXPECT_NEAR(PcLayoutProps::imageClamp(s[2], t, 0.9), 0.3, 1e-12);
+    // Stored values past the edge cross the bounds: the lower one, inside the range.
+    t.x = 0.99;
+    EXPECT_DOUBLE_EQ(PcLayoutProps::imageClamp(s[2], t, 0.5), 0.05);
+}
+
+TEST_F(CanvasPanels, ThePropertiesSideShowsWhatIsSelected)
+{
+    open();
+    studio(1);
+    LiveScene& s = scene(1);
+    LiveText shape = canvasText(QStringLiteral("sh"), 0.2, 0.2);
+    shape.shape = Json::object();
+    LiveText image = canvasText(QStringLiteral("im"), 0.1, 0.1);
+    image.imageBox = true;
+    s.texts.push_back(shape);
+    s.texts.push_back(image);
+    PcLayoutProps props(pc());
+    QString textPanelOf;
+    props.textPanel = [&](const QString& id, QWidget* parent) {
+        textPanelOf = id;
+        return new QLabel(QStringLiteral("text panel"), parent);
+    };
+    props.propsCard = [](int, QWidget* parent) { return new QLabel(QStringLiteral("source card"), parent); };
+    const auto show = [&](std::optional<int> box, std::optional<int> text) {
+        st().selWindow = box;
+        st().selText = text;
+        return std::unique_ptr<QWidget>(props.props(nullptr));
+    };
+    const struct {
+        const char* name;
+        std::optional<int> box, text;
+        const char* shows;
+    } rows[] = {
+        {"an empty box", 2, std::nullopt, "Source 3"},
+        {"a plain text", std::nullopt, 0, "text panel"},
+        {"a shape", std::nullopt, 2, "Transform"},
+        {"an image box", std::nullopt, 3, "Image"},
+        {"nothing", std::nullopt, std::nullopt, "Select a source, a text or the frame."},
+        {"a source box on its Source tab", 0, std::nullopt, "source card"},
+    };
+    int shotNo = 0;
+    for (const auto& r : rows) {
+        std::unique_ptr<QWidget> panel = show(r.box, r.text);
+        EXPECT_TRUE(hasText(*panel, QString::fromLatin1(r.shows))) << r.name;
+        panel->resize(300, 360);
+        saveShot(*panel, QStringLiteral("layout_panel_%1.png").arg(++shotNo).toUtf8().constData());
+    }
+    EXPECT_EQ(textPanelOf, QStringLiteral("t1"));
+    EXPECT_TRUE(hasText(*show(2, std::nullopt), QStringLiteral("Fill canvas")));
+    EXPECT_TRUE(hasText(*show(std::nullopt, 3), QStringLiteral("Picture")));
+
+    // The chosen tab stays chosen across rebuilds until another is clicked.
+    std::unique_ptr<QWidget> tabs = show(0, std::nullopt);
+    buttonOf(*tabs, QStringLiteral("Box"))->click();
+    EXPECT_EQ(pc().edit().boxPropsTab, QStringLiteral("place"));
+    EXPECT_TRUE(hasText(*show(0, std::nullopt), QStringLiteral("Stretch to screen")));
+    EXPECT_TRUE(hasText(*show(1, std::nullopt), QStringLiteral("Stretch to screen")));
+
+    // "Fill canvas" fills the usable area as one step.
+    const std::size_t steps = st().canvas.undoStack.size();
+    buttonOf(*show(2, std::nullopt), QStringLiteral("Fill canvas"))->click();
+    const SceneRect filled = (*s.customRects)[2];
+    EXPECT_EQ(filled.x, 0);
+    EXPECT_EQ(filled.w, 1);
+    EXPECT_EQ(st().canvas.undoStack.size(), steps + 1);
+}
+
+} // namespace
+} // namespace canvasfixtures
