@@ -164,7 +164,7 @@ TEST_F(TemplateFramePick, CachedGraphicsOpenWithoutTheDialog)
     offer(tplMap(body));
     answerDownload(std::nullopt);
     const std::optional<Json> frame =
-        run(ServerTemplateFrame::_pcServerTemplateResult(&context, ProjectTypeConfig{1920, 1080}));
+        run(ServerTemplateFrame::_pcServerTemplateResult(&context, *ProjectTypeConfig::lookup(1280, 720)));
     ASSERT_TRUE(frame);
     EXPECT_TRUE(downloads.isEmpty());
     std::vector<std::string> keys;
@@ -182,7 +182,7 @@ TEST_F(TemplateFramePick, CancelledDownloadGivesNothingAndSaysNothing)
 {
     offer(tplMap(tplBody({{"color", "#00ff00"}})));
     answerDownload(std::nullopt);
-    EXPECT_FALSE(run(ServerTemplateFrame::pickServerTemplateFrame(&context, ProjectTypeConfig{1920, 1080})));
+    EXPECT_FALSE(run(ServerTemplateFrame::pickServerTemplateFrame(&context, *ProjectTypeConfig::lookup(1280, 720))));
     EXPECT_EQ(downloads.size(), 1);
     EXPECT_EQ(Notice::current(&context), nullptr);
 }
@@ -200,7 +200,7 @@ TEST_F(TemplateFramePick, DesignsThatCannotBeFramesShowTheSnackBar)
             cacheGfx(tpl(map["json"]));
         offer(map);
         answerDownload(std::nullopt);
-        EXPECT_FALSE(run(ServerTemplateFrame::pickServerTemplateFrame(&context, ProjectTypeConfig{1920, 1080})));
+        EXPECT_FALSE(run(ServerTemplateFrame::pickServerTemplateFrame(&context, *ProjectTypeConfig::lookup(1280, 720))));
         Notice* notice = Notice::current(&context);
         ASSERT_NE(notice, nullptr) << map.dump();
         EXPECT_TRUE(downloads.isEmpty());

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QToolButton>
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QScrollArea>
