@@ -192,12 +192,17 @@ QCoro::Task<std::optional<Json>> ServerTemplateFrame::pickServerTemplateFrame(QW
             gfxPath = *downloaded;
         }
     }
-    const QString playable = gfxPath.isEmpty() ? QString() : co_await stfPlayable(gfxPath);
+    QString playable;
+    if (!gfxPath.isEmpty()) {
+        auto opening = stfPlayable(gfxPath);
+        playable = co_await opening;
+    }
     if (!guard)
         co_return std::nullopt;
 
     std::optional<Json> studio;
-    if (templ && !playable.isEmpty())
+    // A still picture is not keyed graphics, whatever its chroma map says.
+    if (templ && !templ->isStillGfx() && !playable.isEmpty())
         studio = _studioForTemplateFrame(*templ, playable);
     if (!studio) {
         Notice::show(context, kRefused, 4000);
