@@ -87,6 +87,7 @@ TEST_F(TemplatesPage, SharedClipIsToldCountedOnceAndKeptOnDelete)
         EXPECT_EQ(row->thumb()->width(), 92);
     }
     EXPECT_EQ(sharedRows, 2);
+    EXPECT_TRUE(testsupport::saveShot(&page, QStringLiteral("live_templates_page")));
 
     const LiveFrameEntry victim = *std::find_if(page.frames().begin(), page.frames().end(),
                                                 [&](const LiveFrameEntry& e) { return e.video == shared; });

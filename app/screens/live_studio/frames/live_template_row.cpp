@@ -92,7 +92,7 @@ LiveTemplateRow::LiveTemplateRow(const LiveFrameEntry& entry, int sharedBy, bool
     actions->setContentsMargins(0, 0, 0, 0);
     actions->setSpacing(0);
     QToolButton* reuse = _action(QStringLiteral("templateReuse"), QStringLiteral("\u2713  Reuse"), c.accent);
-    QToolButton* edit = _action(QStringLiteral("templateEdit"), QStringLiteral("\u270E  Edit & use"), c.text);
+    QToolButton* edit = _action(QStringLiteral("templateEdit"), QStringLiteral("\u270E  Edit && use"), c.text);
     QToolButton* remove = _action(QStringLiteral("templateDelete"), QStringLiteral("\u2715  Delete"), c.red);
     connect(reuse, &QToolButton::clicked, this, &LiveTemplateRow::reuseClicked);
     connect(edit, &QToolButton::clicked, this, &LiveTemplateRow::editClicked);
