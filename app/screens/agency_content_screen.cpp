@@ -61,10 +61,7 @@ AgencyContentScreen::AgencyContentScreen(QWidget* parent) : QWidget(parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(AccountChrome::topBar(QStringLiteral("Reporter Content"), QStringLiteral("agencyContentTopBar"), this, [this] {
-        if (Navigator* nav = Navigator::of(this))
-            nav->remove(this);
-    }));
+    column->addWidget(AccountChrome::pageTopBar(QStringLiteral("Reporter Content"), QStringLiteral("agencyContentTopBar"), this));
     state_ = new QStackedWidget(this);
     state_->addWidget(Spinner::centredPage(state_));
     auto* none = plainLabel(QStringLiteral("No categories available."), state_, QStringLiteral("color: #616161; font-size: 14px;"),

@@ -13,14 +13,13 @@
 #include <QVBoxLayout>
 
 #include "app/screens/my_agencies_screen.h"
+#include "app/screens/org_requests.h"
 #include "app/services/admin_reply.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
 #include "app/widgets/account_chrome.h"
 #include "app/widgets/card_column.h"
 #include "app/widgets/dialog_run.h"
-#include "app/widgets/navigator.h"
-#include "app/widgets/notice.h"
 #include "app/widgets/plain_label.h"
 #include "app/widgets/pull_refresh.h"
 #include "app/widgets/spinner.h"
@@ -91,10 +90,7 @@ void AgencyReportersScreen::build()
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QWidget* bar = AccountChrome::topBar(variant_.title, QStringLiteral("agencyReportersTopBar"), this, [this] {
-        if (Navigator* nav = Navigator::of(this))
-            nav->remove(this);
-    });
+    QWidget* bar = AccountChrome::pageTopBar(variant_.title, QStringLiteral("agencyReportersTopBar"), this);
     title_ = bar->findChild<QLabel*>();
     column->addWidget(bar);
 
@@ -131,10 +127,7 @@ void AgencyReportersScreen::build()
 
 void AgencyReportersScreen::snack(const QString& text, bool error)
 {
-    if (error)
-        Notice::showError(this, text, 4000);
-    else
-        Notice::show(this, text, 4000);
+    OrgRequests::snack(this, text, error);
 }
 
 QString AgencyReportersScreen::title() const
@@ -184,24 +177,13 @@ QCoro::Task<void> AgencyReportersScreen::load()
     loading_ = true;
     redraw();
     QPointer<AgencyReportersScreen> self = this;
-    const bool quiet = variant_.distributor;
-    try {
-        if (variant_.agencyId > 0) {
-            auto asking = variant_.load(variant_.agencyId);
-            const Json reply = co_await asking;
-            if (!self)
-                co_return;
-            if (AdminReply::ok(reply))
-                reporters_ = AdminReply::objectsIn(reply, "reporters");
-            else if (!quiet)
-                snack(AdminReply::message(reply, QStringLiteral("Failed to load")), true);
-        }
-    } catch (...) {
-        const QString text = AdminReply::failureText(std::current_exception());
+    if (variant_.agencyId > 0) {
+        auto asking = OrgRequests::list(this, variant_.load(variant_.agencyId), "reporters", variant_.distributor);
+        std::optional<Json> reporters = co_await asking;
         if (!self)
             co_return;
-        if (!quiet)
-            snack(text, true);
+        if (reporters)
+            reporters_ = std::move(*reporters);
     }
     loading_ = false;
     redraw();
@@ -336,18 +318,8 @@ QCoro::Task<void> AgencyReportersScreen::resetDevice(qint64 reporterId, QString 
     const bool reset = co_await asking;
     if (!self || !reset)
         co_return;
-    try {
-        auto sending = variant_.reset(platform, reporterId);
-        const Json reply = co_await sending;
-        if (!self)
-            co_return;
-        const bool ok = AdminReply::ok(reply);
-        snack(AdminReply::message(reply, QStringLiteral("Done")), !ok);
-        if (ok)
-            co_await self->load();
-    } catch (...) {
-        const QString text = AdminReply::failureText(std::current_exception());
-        if (self)
-            snack(text, true);
-    }
+    auto sending = OrgRequests::send(this, variant_.reset(platform, reporterId));
+    const bool done = co_await sending;
+    if (self && done)
+        co_await self->load();
 }

@@ -2,15 +2,12 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "app/screens/create_reporter_sheet.h"
-#include "app/services/admin_reply.h"
+#include "app/screens/create_sheet_form.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
 #include "app/widgets/rewriting_validator.h"
@@ -21,23 +18,9 @@ CreateAgencySheet::CreateAgencySheet(QWidget* context, Snack snack)
 {
     setObjectName(QStringLiteral("createAgencySheet"));
     connect(this, &BottomSheet::finished, this, [this] { closed_ = true; });
-    auto* scroll = new QScrollArea(card());
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    form_ = new QWidget(scroll);
-    form_->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #b0bec5; border-radius: 8px; padding: 4px 8px; background: white; }"
-                                        "QLineEdit:focus { border-color: #1565c0; } QLineEdit:disabled { background: #eceff1; }"));
-    column_ = new QVBoxLayout(form_);
-    column_->setContentsMargins(0, 0, 8, 8);
-    column_->setSpacing(4);
-    auto* title = new QLabel(QStringLiteral("Add Agency"), form_);
-    title->setObjectName(QStringLiteral("sheetTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
-    column_->addWidget(title);
+    column_ = CreateSheetForm::build(this, QStringLiteral("Add Agency"));
+    form_ = column_->parentWidget();
     fields_ = std::make_unique<SheetFormFields>(form_, column_);
-    scroll->setWidget(form_);
-    body()->addWidget(scroll, 1);
 
     name_ = fields_->add(QStringLiteral("Agency name *"), QString(), QStringLiteral("agencyName"));
     login_ = fields_->add(QStringLiteral("User ID (login) *"), QStringLiteral("Letters, numbers, . _ - @  •  cannot be changed later"),
@@ -46,15 +29,8 @@ CreateAgencySheet::CreateAgencySheet(QWidget* context, Snack snack)
     login_->setMaxLength(100);
     // Shown in clear: the distributor hands it on to the new agency.
     password_ = fields_->add(QStringLiteral("Password *"), QString(), QStringLiteral("agencyPassword"));
-    add_ = new QPushButton(form_);
-    add_->setObjectName(QStringLiteral("addAgencySubmit"));
-    add_->setMinimumHeight(42);
-    add_->setStyleSheet(QStringLiteral("QPushButton { background: #1565c0; color: white; border-radius: 10px; font-weight: 600; }"
-                                       "QPushButton:disabled { background: #90a4ae; }"));
+    add_ = CreateSheetForm::addSubmit(column_, QStringLiteral("addAgencySubmit"));
     connect(add_, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(send()); });
-    column_->addSpacing(8);
-    column_->addWidget(add_);
-    column_->addStretch(1);
     setSubmitting(false);
 }
 
@@ -92,27 +68,13 @@ QCoro::Task<void> CreateAgencySheet::send()
 
 QCoro::Task<void> CreateAgencySheet::create()
 {
-    QPointer<CreateAgencySheet> self = this;
-    const Snack snack = snack_;
-    try {
-        auto sending = AuthService::instance().createSubAgency(login_->text().trimmed().toLower(), name_->text().trimmed(),
-                                                               password_->text());
-        const Json reply = co_await sending;
-        if (!self || closed_)
-            co_return;
-        if (AdminReply::ok(reply)) {
-            finish(1);
-            snack(QStringLiteral("Agency added"), false);
-            co_return;
-        }
-        snack(AdminReply::message(reply, QStringLiteral("Failed to add agency")), true);
-    } catch (...) {
-        const QString text = AdminReply::failureText(std::current_exception());
-        if (!self || closed_)
-            co_return;
-        snack(text, true);
-    }
-    setSubmitting(false);
+    auto sending = CreateSheetForm::create(
+        this, [this] { return closed_; },
+        AuthService::instance().createSubAgency(login_->text().trimmed().toLower(), name_->text().trimmed(), password_->text()), snack_,
+        {QStringLiteral("Agency added"), QStringLiteral("Failed to add agency")});
+    const bool stillOpen = co_await sending;
+    if (stillOpen)
+        setSubmitting(false);
 }
 
 QCoro::Task<bool> CreateAgencySheet::open(QWidget* context, Snack snack)

@@ -3,25 +3,16 @@
 #include <qcoro/qcorotask.h>
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/services/admin_reply.h"
+#include "app/screens/create_sheet_form.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
 #include "app/widgets/rewriting_validator.h"
 #include "app/widgets/sheet_form_fields.h"
-
-namespace {
-const QString kReporterInputStyle = QStringLiteral("QLineEdit { border: 1px solid #b0bec5; border-radius: 8px; padding: 4px 8px; "
-                                                   "background: white; } QLineEdit:focus { border-color: #1565c0; }"
-                                                   "QLineEdit:disabled { background: #eceff1; }");
-}
 
 QString CreateReporterSheet::loginFilter(const QString& text)
 {
@@ -40,22 +31,9 @@ CreateReporterSheet::CreateReporterSheet(QWidget* context, Snack snack)
 {
     setObjectName(QStringLiteral("createReporterSheet"));
     connect(this, &BottomSheet::finished, this, [this] { closed_ = true; });
-    auto* scroll = new QScrollArea(card());
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    auto* form = new QWidget(scroll);
-    form->setStyleSheet(kReporterInputStyle);
-    auto* column = new QVBoxLayout(form);
+    QVBoxLayout* column = CreateSheetForm::build(this, QStringLiteral("Add User"));
+    QWidget* form = column->parentWidget();
     fields_ = std::make_unique<SheetFormFields>(form, column);
-    column->setContentsMargins(0, 0, 8, 8);
-    column->setSpacing(4);
-    auto* title = new QLabel(QStringLiteral("Add User"), form);
-    title->setObjectName(QStringLiteral("sheetTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
-    column->addWidget(title);
-    scroll->setWidget(form);
-    body()->addWidget(scroll, 1);
 
     name_ = fields_->add(QStringLiteral("Full name *"), QString(), QStringLiteral("reporterName"));
     login_ = fields_->add(QStringLiteral("User ID (login) *"), QStringLiteral("Letters, numbers, . _ - @  •  cannot be changed later"),
@@ -87,15 +65,8 @@ CreateReporterSheet::CreateReporterSheet(QWidget* context, Snack snack)
             column->insertLayout(i, row);
             break;
         }
-    add_ = new QPushButton(form);
-    add_->setObjectName(QStringLiteral("addReporterSubmit"));
-    add_->setMinimumHeight(42);
-    add_->setStyleSheet(QStringLiteral("QPushButton { background: #1565c0; color: white; border-radius: 10px; font-weight: 600; }"
-                                       "QPushButton:disabled { background: #90a4ae; }"));
+    add_ = CreateSheetForm::addSubmit(column, QStringLiteral("addReporterSubmit"));
     connect(add_, &QPushButton::clicked, this, &CreateReporterSheet::submit);
-    column->addSpacing(8);
-    column->addWidget(add_);
-    column->addStretch(1);
     setSubmitting(false);
 }
 
@@ -137,27 +108,13 @@ QCoro::Task<void> CreateReporterSheet::send()
 
 QCoro::Task<void> CreateReporterSheet::create()
 {
-    QPointer<CreateReporterSheet> self = this;
-    const Snack snack = snack_;
-    try {
-        auto sending = AuthService::instance().createReporter(own_->text(), login_->text().trimmed().toLower(), name_->text().trimmed(),
-                                                              password_->text());
-        const Json reply = co_await sending;
-        if (!self || closed_)
-            co_return;
-        if (AdminReply::ok(reply)) {
-            finish(1);
-            snack(QStringLiteral("User added"), false);
-            co_return;
-        }
-        snack(AdminReply::message(reply, QStringLiteral("Failed to add user")), true);
-    } catch (...) {
-        const QString text = AdminReply::failureText(std::current_exception());
-        if (!self || closed_)
-            co_return;
-        snack(text, true);
-    }
-    setSubmitting(false);
+    auto sending = CreateSheetForm::create(this, [this] { return closed_; },
+                                           AuthService::instance().createReporter(own_->text(), login_->text().trimmed().toLower(),
+                                                                                  name_->text().trimmed(), password_->text()),
+                                           snack_, {QStringLiteral("User added"), QStringLiteral("Failed to add user")});
+    const bool stillOpen = co_await sending;
+    if (stillOpen)
+        setSubmitting(false);
 }
 
 QCoro::Task<bool> CreateReporterSheet::open(QWidget* context, Snack snack)

@@ -10,7 +10,6 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/widgets/account_chrome.h"
-#include "app/widgets/navigator.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/page_content_service.h"
 #include "app/widgets/legal_page_empty_state.h"
@@ -51,10 +50,7 @@ void LegalPageScreen::build(QWidget* header)
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    v->addWidget(AccountChrome::topBar(page_.title, QStringLiteral("legalPageTopBar"), this, [this] {
-        if (Navigator* nav = Navigator::of(this))
-            nav->remove(this);
-    }));
+    v->addWidget(AccountChrome::pageTopBar(page_.title, QStringLiteral("legalPageTopBar"), this));
     auto* body = new QWidget(this);
     states_ = new QStackedLayout(body);
     v->addWidget(body, 1);

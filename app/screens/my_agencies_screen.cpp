@@ -13,15 +13,16 @@
 
 #include "app/screens/create_agency_sheet.h"
 #include "app/screens/sub_agency_detail_screen.h"
+#include "app/screens/org_requests.h"
 #include "app/services/admin_reply.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
 #include "app/widgets/account_chrome.h"
 #include "app/widgets/card_column.h"
 #include "app/widgets/click_frame.h"
+#include "app/widgets/floating_add_button.h"
 #include "app/widgets/glyph_icons.h"
 #include "app/widgets/navigator.h"
-#include "app/widgets/notice.h"
 #include "app/widgets/plain_label.h"
 #include "app/widgets/pull_refresh.h"
 #include "app/widgets/spinner.h"
@@ -61,10 +62,7 @@ MyAgenciesScreen::MyAgenciesScreen(QWidget* parent) : QWidget(parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(AccountChrome::topBar(QStringLiteral("My Agencies"), QStringLiteral("myAgenciesScreenTopBar"), this, [this] {
-        if (Navigator* nav = Navigator::of(this))
-            nav->remove(this);
-    }));
+    column->addWidget(AccountChrome::pageTopBar(QStringLiteral("My Agencies"), QStringLiteral("myAgenciesScreenTopBar"), this));
 
     auto* body = new QVBoxLayout();
     body->setContentsMargins(16, 4, 16, 12);
@@ -88,25 +86,15 @@ MyAgenciesScreen::MyAgenciesScreen(QWidget* parent) : QWidget(parent)
     body->addWidget(state_, 1);
     PullRefresh::attach(cards_, this, [this] { AppErrorHooks::runGuarded(load()); });
 
-    add_ = new QPushButton(QStringLiteral("＋  Add Agency"), this);
-    add_->setObjectName(QStringLiteral("addAgency"));
-    add_->setStyleSheet(QStringLiteral("QPushButton { background: #1565c0; color: white; border-radius: 20px; padding: 10px 20px; "
-                                       "font-weight: 600; }"));
-    connect(add_, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(openCreate()); });
-    auto* fabRow = new QHBoxLayout();
-    fabRow->addStretch(1);
-    fabRow->addWidget(add_);
-    body->addLayout(fabRow);
+    add_ = FloatingAddButton::addTo(body, QStringLiteral("＋  Add Agency"), QStringLiteral("addAgency"), this,
+                                    [this] { AppErrorHooks::runGuarded(openCreate()); });
     column->addLayout(body, 1);
     AppErrorHooks::runGuarded(load());
 }
 
 void MyAgenciesScreen::snack(const QString& text, bool error)
 {
-    if (error)
-        Notice::showError(this, text, 4000);
-    else
-        Notice::show(this, text, 4000);
+    OrgRequests::snack(this, text, error);
 }
 
 QCoro::Task<void> MyAgenciesScreen::load()
@@ -114,21 +102,12 @@ QCoro::Task<void> MyAgenciesScreen::load()
     loading_ = true;
     redraw();
     QPointer<MyAgenciesScreen> self = this;
-    try {
-        auto asking = AuthService::instance().getSubAgencies();
-        const Json reply = co_await asking;
-        if (!self)
-            co_return;
-        if (AdminReply::ok(reply))
-            agencies_ = AdminReply::objectsIn(reply, "agencies");
-        else
-            snack(AdminReply::message(reply, QStringLiteral("Failed to load")), true);
-    } catch (...) {
-        const QString text = AdminReply::failureText(std::current_exception());
-        if (!self)
-            co_return;
-        snack(text, true);
-    }
+    auto asking = OrgRequests::list(this, AuthService::instance().getSubAgencies(), "agencies");
+    std::optional<Json> agencies = co_await asking;
+    if (!self)
+        co_return;
+    if (agencies)
+        agencies_ = std::move(*agencies);
     loading_ = false;
     redraw();
 }

@@ -14,7 +14,6 @@
 #include "app/services/auth_service.h"
 #include "app/widgets/account_chrome.h"
 #include "app/widgets/card_column.h"
-#include "app/widgets/navigator.h"
 #include "app/widgets/pull_refresh.h"
 #include "app/widgets/spinner.h"
 #include "app/widgets/plain_label.h"
@@ -51,10 +50,7 @@ MyReferersScreen::MyReferersScreen(QWidget* parent) : QWidget(parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(AccountChrome::topBar(QStringLiteral("My Referer"), QStringLiteral("myReferersScreenTopBar"), this, [this] {
-        if (Navigator* nav = Navigator::of(this))
-            nav->remove(this);
-    }));
+    column->addWidget(AccountChrome::pageTopBar(QStringLiteral("My Referer"), QStringLiteral("myReferersScreenTopBar"), this));
     state_ = new QStackedWidget(this);
     state_->addWidget(Spinner::centredPage(state_));
     auto* empty = new QWidget(state_);

@@ -16,6 +16,7 @@
 #include "app/screens/agency_content_screen.h"
 #include "app/screens/create_reporter_sheet.h"
 #include "app/screens/reporter_rights_dialog.h"
+#include "app/screens/org_requests.h"
 #include "app/services/admin_reply.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
@@ -23,10 +24,10 @@
 #include "app/widgets/action_sheet.h"
 #include "app/widgets/card_column.h"
 #include "app/widgets/click_frame.h"
+#include "app/widgets/floating_add_button.h"
 #include "app/widgets/dialog_run.h"
 #include "app/widgets/drive_connect_card.h"
 #include "app/widgets/navigator.h"
-#include "app/widgets/notice.h"
 #include "app/widgets/pull_refresh.h"
 #include "app/widgets/spinner.h"
 #include "app/widgets/plain_label.h"
@@ -76,10 +77,7 @@ MyUsersScreen::MyUsersScreen(QWidget* parent) : QWidget(parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QWidget* bar = AccountChrome::topBar(QStringLiteral("My Users"), QStringLiteral("myUsersScreenTopBar"), this, [this] {
-        if (Navigator* nav = Navigator::of(this))
-            nav->remove(this);
-    });
+    QWidget* bar = AccountChrome::pageTopBar(QStringLiteral("My Users"), QStringLiteral("myUsersScreenTopBar"), this);
     auto* content = new QToolButton(bar);
     content->setObjectName(QStringLiteral("reporterContentButton"));
     content->setText(QStringLiteral("▦"));
@@ -121,25 +119,15 @@ MyUsersScreen::MyUsersScreen(QWidget* parent) : QWidget(parent)
     body->addWidget(state_, 1);
     PullRefresh::attach(cards_, this, [this] { AppErrorHooks::runGuarded(load()); });
 
-    auto* add = new QPushButton(QStringLiteral("＋  Add User"), this);
-    add->setObjectName(QStringLiteral("addReporter"));
-    add->setStyleSheet(QStringLiteral("QPushButton { background: #1565c0; color: white; border-radius: 20px; padding: 10px 20px; "
-                                      "font-weight: 600; }"));
-    connect(add, &QPushButton::clicked, this, [this] { AppErrorHooks::runGuarded(openCreate()); });
-    auto* fabRow = new QHBoxLayout();
-    fabRow->addStretch(1);
-    fabRow->addWidget(add);
-    body->addLayout(fabRow);
+    FloatingAddButton::addTo(body, QStringLiteral("＋  Add User"), QStringLiteral("addReporter"), this,
+                             [this] { AppErrorHooks::runGuarded(openCreate()); });
     column->addLayout(body, 1);
     AppErrorHooks::runGuarded(load());
 }
 
 void MyUsersScreen::snack(const QString& text, bool error)
 {
-    if (error)
-        Notice::showError(this, text, 4000);
-    else
-        Notice::show(this, text, 4000);
+    OrgRequests::snack(this, text, error);
 }
 
 QCoro::Task<void> MyUsersScreen::load()
@@ -147,21 +135,12 @@ QCoro::Task<void> MyUsersScreen::load()
     loading_ = true;
     redraw();
     QPointer<MyUsersScreen> self = this;
-    try {
-        auto asking = AuthService::instance().getReporters();
-        const Json reply = co_await asking;
-        if (!self)
-            co_return;
-        if (AdminReply::ok(reply))
-            reporters_ = AdminReply::objectsIn(reply, "reporters");
-        else
-            snack(AdminReply::message(reply, QStringLiteral("Failed to load")), true);
-    } catch (...) {
-        const QString text = AdminReply::failureText(std::current_exception());
-        if (!self)
-            co_return;
-        snack(text, true);
-    }
+    auto asking = OrgRequests::list(this, AuthService::instance().getReporters(), "reporters");
+    std::optional<Json> reporters = co_await asking;
+    if (!self)
+        co_return;
+    if (reporters)
+        reporters_ = std::move(*reporters);
     loading_ = false;
     redraw();
 }
@@ -312,17 +291,8 @@ QCoro::Task<void> MyUsersScreen::forceLogout(qint64 reporterId)
     co_await asking;
     if (!self || ask.clickedButton() != yes)
         co_return;
-    try {
-        auto sending = AuthService::instance().logoutReporter(reporterId);
-        const Json reply = co_await sending;
-        if (!self)
-            co_return;
-        snack(AdminReply::message(reply, QStringLiteral("Done")), !AdminReply::ok(reply));
-    } catch (...) {
-        const QString text = AdminReply::failureText(std::current_exception());
-        if (self)
-            snack(text, true);
-    }
+    auto sending = OrgRequests::send(this, AuthService::instance().logoutReporter(reporterId));
+    co_await sending;
 }
 
 QCoro::Task<void> MyUsersScreen::toggleStatus(qint64 reporterId)
@@ -332,20 +302,10 @@ QCoro::Task<void> MyUsersScreen::toggleStatus(qint64 reporterId)
         co_return;
     const bool active = isActive(*record);
     QPointer<MyUsersScreen> self = this;
-    try {
-        auto sending = AuthService::instance().setReporterStatus(reporterId, !active);
-        const Json reply = co_await sending;
-        if (!self)
-            co_return;
-        const bool ok = AdminReply::ok(reply);
-        snack(AdminReply::message(reply, QStringLiteral("Done")), !ok);
-        if (ok)
-            co_await self->load();
-    } catch (...) {
-        const QString text = AdminReply::failureText(std::current_exception());
-        if (self)
-            snack(text, true);
-    }
+    auto sending = OrgRequests::send(this, AuthService::instance().setReporterStatus(reporterId, !active));
+    const bool done = co_await sending;
+    if (self && done)
+        co_await self->load();
 }
 
 QCoro::Task<void> MyUsersScreen::openCreate()

@@ -4,7 +4,6 @@
 #include <QVBoxLayout>
 
 #include "app/widgets/account_chrome.h"
-#include "app/widgets/navigator.h"
 
 PageSlotScreen::PageSlotScreen(const QString& title, const QString& objectName, const QString& purpose,
                                bool withTitleBar, QWidget* parent)
@@ -15,10 +14,7 @@ PageSlotScreen::PageSlotScreen(const QString& title, const QString& objectName, 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (withTitleBar)
-        column->addWidget(AccountChrome::topBar(title, objectName + QStringLiteral("TopBar"), this, [this] {
-            if (Navigator* nav = Navigator::of(this))
-                nav->remove(this);
-        }));
+        column->addWidget(AccountChrome::pageTopBar(title, objectName + QStringLiteral("TopBar"), this));
     auto* body = new QVBoxLayout;
     body->setContentsMargins(32, 48, 32, 32);
     auto* heading = new QLabel(title, this);

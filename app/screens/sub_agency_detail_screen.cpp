@@ -17,6 +17,7 @@
 #include "app/screens/admin_panel/password_actions.h"
 #include "app/screens/agency_logo_sheet.h"
 #include "app/screens/agency_reporters_screen.h"
+#include "app/screens/org_requests.h"
 #include "app/services/admin_reply.h"
 #include "app/services/app_error_hooks.h"
 #include "app/services/auth_service.h"
@@ -24,7 +25,6 @@
 #include "app/widgets/click_frame.h"
 #include "app/widgets/dialog_run.h"
 #include "app/widgets/navigator.h"
-#include "app/widgets/notice.h"
 #include "app/widgets/plain_label.h"
 #include "app/widgets/spinner.h"
 
@@ -53,10 +53,7 @@ SubAgencyDetailScreen::SubAgencyDetailScreen(qint64 id, QWidget* parent) : QWidg
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QWidget* bar = AccountChrome::topBar(QStringLiteral("Agency"), QStringLiteral("subAgencyTopBar"), this, [this] {
-        if (Navigator* nav = Navigator::of(this))
-            nav->remove(this);
-    });
+    QWidget* bar = AccountChrome::pageTopBar(QStringLiteral("Agency"), QStringLiteral("subAgencyTopBar"), this);
     title_ = bar->findChild<QLabel*>();
     column->addWidget(bar);
     state_ = new QStackedWidget(this);
@@ -80,10 +77,7 @@ SubAgencyDetailScreen::SubAgencyDetailScreen(qint64 id, QWidget* parent) : QWidg
 
 void SubAgencyDetailScreen::snack(const QString& text, bool error)
 {
-    if (error)
-        Notice::showError(this, text, 4000);
-    else
-        Notice::show(this, text, 4000);
+    OrgRequests::snack(this, text, error);
 }
 
 QString SubAgencyDetailScreen::title() const
@@ -101,19 +95,14 @@ QCoro::Task<void> SubAgencyDetailScreen::load()
     loading_ = true;
     redraw();
     QPointer<SubAgencyDetailScreen> self = this;
-    try {
-        auto asking = AuthService::instance().getSubAgencies();
-        const Json reply = co_await asking;
-        if (!self)
-            co_return;
-        if (AdminReply::ok(reply))
-            if (auto found = recordIn(AdminReply::objectsIn(reply, "agencies"), id_))
-                record_ = std::move(found);
-    } catch (...) {
-        // Silent: the page keeps what it showed.
-        if (!self)
-            co_return;
-    }
+    // Quiet: on a failure the page keeps what it showed.
+    auto asking = OrgRequests::list(this, AuthService::instance().getSubAgencies(), "agencies", true);
+    const std::optional<Json> agencies = co_await asking;
+    if (!self)
+        co_return;
+    if (agencies)
+        if (auto found = recordIn(*agencies, id_))
+            record_ = std::move(found);
     loading_ = false;
     redraw();
 }
@@ -280,20 +269,10 @@ QCoro::Task<void> SubAgencyDetailScreen::editDetails()
     }
     if (id <= 0)
         co_return;
-    try {
-        auto sending = AuthService::instance().updateSubAgency(newName, phone->text().trimmed(), id);
-        const Json reply = co_await sending;
-        if (!self)
-            co_return;
-        const bool ok = AdminReply::ok(reply);
-        snack(AdminReply::message(reply, QStringLiteral("Done")), !ok);
-        if (ok)
-            co_await self->load();
-    } catch (...) {
-        const QString text = AdminReply::failureText(std::current_exception());
-        if (self)
-            snack(text, true);
-    }
+    auto sending = OrgRequests::send(this, AuthService::instance().updateSubAgency(newName, phone->text().trimmed(), id));
+    const bool done = co_await sending;
+    if (self && done)
+        co_await self->load();
 }
 
 QCoro::Task<void> SubAgencyDetailScreen::resetDevice()
@@ -306,14 +285,6 @@ QCoro::Task<void> SubAgencyDetailScreen::resetDevice()
     const bool reset = co_await asking;
     if (!self || !reset || id <= 0)
         co_return;
-    try {
-        auto sending = AuthService::instance().resetSubAgencyDevice(id);
-        const Json reply = co_await sending;
-        if (self)
-            snack(AdminReply::message(reply, QStringLiteral("Done")), !AdminReply::ok(reply));
-    } catch (...) {
-        const QString text = AdminReply::failureText(std::current_exception());
-        if (self)
-            snack(text, true);
-    }
+    auto sending = OrgRequests::send(this, AuthService::instance().resetSubAgencyDevice(id));
+    co_await sending;
 }

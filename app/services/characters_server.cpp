@@ -1,6 +1,9 @@
 #include "app/services/characters_server.h"
 
+#include "app/services/ip_camera_lan.h"
 #include "app/services/lan_tunnel.h"
+
+#include <nlohmann/json.hpp>
 #include "app/services/phone_http_server.h"
 #include "app/services/settings_service.h"
 #include "app/utils/json_reader.h"
@@ -701,10 +704,8 @@ QCoro::Task<void> CharactersServer::start()
     _http->serve();
 
     // Started after the bind so that its phones reach a listening port.
-    if (!_tunnel)
-        _tunnel = std::make_unique<LanTunnel>(_port, [this] { _notify(); });
-    _tunnel->setLocalPort(_port);
-    _tunnel->start();
+    auto starting = _makeTunnel().start();
+    co_await starting;
 }
 
 QCoro::Task<void> CharactersServer::stop()
@@ -714,8 +715,10 @@ QCoro::Task<void> CharactersServer::stop()
     _errorText.reset();
     _notify();
     // The tunnel first, so that no phone reaches a closing port.
-    if (_tunnel)
-        _tunnel->stop();
+    if (_tunnel) {
+        auto stopping = _tunnel->stop();
+        co_await stopping;
+    }
     if (http)
         http->stop();
     co_return;
@@ -753,11 +756,17 @@ QCoro::Task<void> CharactersServer::setPin(const QString& wish)
 
 QCoro::Task<void> CharactersServer::newOnlineCode()
 {
-    if (!_tunnel)
-        _tunnel = std::make_unique<LanTunnel>(_port, [this] { _notify(); });
-    _tunnel->newCode();
+    auto renewing = _makeTunnel().newCode();
+    co_await renewing;
     _notify();
-    co_return;
+}
+
+LanTunnel& CharactersServer::_makeTunnel()
+{
+    if (!_tunnel)
+        _tunnel = std::make_unique<LanTunnel>([] { return IpCameraLan::standard().publicIce(); }, [this] { _notify(); },
+                                              [this] { return _http ? _port : 0; });
+    return *_tunnel;
 }
 
 void CharactersServer::unblockAll()

@@ -127,4 +127,5 @@ private:
     std::unique_ptr<PhoneHttpServer> _http;
     std::shared_ptr<CharactersIo> _io;
     std::unique_ptr<LanTunnel> _tunnel;
+    LanTunnel& _makeTunnel();
 };

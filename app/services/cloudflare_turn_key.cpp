@@ -1,4 +1,5 @@
 #include "app/services/cloudflare_turn_key.h"
+#include "app/services/live/live_poll_clock.h"
 
 #include "app/services/api_service.h"
 #include "app/services/secret_store.h"
@@ -147,7 +148,7 @@ void CloudflareTurnKey::setState(bool publicMode, QString keyId, QString apiToke
 void CloudflareTurnKey::dropIce()
 {
     _iceCache.reset();
-    _iceUntil = QDateTime();
+    _iceUntilMs = 0;
 }
 
 QNetworkAccessManager* CloudflareTurnKey::client()
@@ -275,13 +276,13 @@ QCoro::Task<std::vector<CloudflareTurnKey::Json>> CloudflareTurnKey::publicIce()
     co_await loading;
     if (!active())
         co_return std::vector<Json>{};
-    if (_iceCache && QDateTime::currentDateTimeUtc() < _iceUntil)
+    if (_iceCache && LivePollClock::now() < _iceUntilMs)
         co_return *_iceCache;
     auto minting = mint(_keyId, _apiToken);
     Minted minted = co_await minting;
     if (auto* ice = std::get_if<std::vector<Json>>(&minted)) {
         _iceCache = *ice;
-        _iceUntil = QDateTime::currentDateTimeUtc().addSecs(kKeepSeconds);
+        _iceUntilMs = LivePollClock::now() + std::int64_t(kKeepSeconds) * 1000;
         co_return std::move(*ice);
     }
     co_return std::vector<Json>{};

@@ -12,6 +12,8 @@
 
 #include <QDateTime>
 #include <QObject>
+
+#include <cstdint>
 #include <QString>
 
 #include <optional>
@@ -91,6 +93,6 @@ private:
     bool _savedInAccount = false;
     bool _loaded = false;
     std::optional<std::vector<Json>> _iceCache;
-    QDateTime _iceUntil;
+    std::int64_t _iceUntilMs = 0; // on the live poll clock
     QNetworkAccessManager* _client = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "app/services/ip_camera_lan.h"
 #include "app/services/cloudflare_turn_key.h"
+#include "app/services/video_call_service.h"
 
 #include "app/services/live/live_stream_service.h"
 
@@ -10,14 +11,25 @@ namespace {
 
 class StandardIpCameraLan final : public IpCameraLan {
 public:
-    void lanSlot(const QString&, const QString&) override {}
-    void setLanSlotName(const QString&, const QString&) override {}
-    void removeLanSlot(const QString&) override {}
-    void removeLanSlots() override {}
-    QCoro::Task<bool> lanPhoneOffer(QString, QString, QString, QString, QString) override { co_return false; }
-    QCoro::Task<void> lanPhoneGone(QString) override { co_return; }
-    void lanCandidate(const QString&, const QString&, const std::optional<QString>&, int) override {}
-    void lanAnswer(const QString&, const QString&) override {}
+    void lanSlot(const QString& slot, const QString& name) override { VideoCallService::instance()._lanSlot(slot, name); }
+    void setLanSlotName(const QString& slot, const QString& name) override
+    {
+        VideoCallService::instance().setLanSlotName(slot, name);
+    }
+    void removeLanSlot(const QString& slot) override { VideoCallService::instance().removeLanSlot(slot); }
+    void removeLanSlots() override { VideoCallService::instance().removeLanSlots(); }
+    QCoro::Task<bool> lanPhoneOffer(QString ice, QString name, QString peer, QString sdp, QString slot) override
+    {
+        return VideoCallService::instance().lanPhoneOffer(std::move(ice), std::move(name), std::move(peer), std::move(sdp),
+                                                          std::move(slot));
+    }
+    QCoro::Task<void> lanPhoneGone(QString peer) override { return VideoCallService::instance().lanPhoneGone(std::move(peer)); }
+    void lanCandidate(const QString& peer, const QString& candidate, const std::optional<QString>& sdpMid,
+                      int sdpMLineIndex) override
+    {
+        VideoCallService::instance().lanCandidate(peer, candidate, sdpMid, sdpMLineIndex);
+    }
+    void lanAnswer(const QString& peer, const QString& sdp) override { VideoCallService::instance().lanAnswer(peer, sdp); }
     QCoro::Task<bool> sendCtrl(QString peer, QString json) override
     {
         auto send = LiveStreamService::vcSendCtrl(peer, json);

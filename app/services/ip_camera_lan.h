@@ -32,8 +32,7 @@ public:
     // The ICE servers of public mode; an empty list when it is off or fails.
     virtual QCoro::Task<Json> publicIce() = 0;
 
-    // The application's own: the data channel through the live engine. The video call's
-    // LAN slots are not part of this tree yet, so its engine refuses every phone offer
-    // and public mode gives no ICE servers.
+    // The application's own: the video call's LAN slots, the data channel through the
+    // live engine and the public-mode key's ICE list.
     static IpCameraLan& standard();
 };

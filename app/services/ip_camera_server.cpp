@@ -31,6 +31,8 @@ namespace {
 
 using CamJson = nlohmann::ordered_json;
 
+QCoro::Task<void> ipcNothing() { co_return; }
+
 bool camSlotIdOk(const QString& slot)
 {
     static const QRegularExpression id(QStringLiteral("^ip[1-9]$"));
@@ -155,8 +157,7 @@ IpCameraServer::CameraPtr IpCameraServer::_makeSlot(const QString& slot, const Q
     std::shared_ptr<bool> alive = _alive;
     camera->meet = std::make_unique<OnlineMeet>(
         QStringLiteral("cam_") + slot, 2, [this, weak, alive](const QString& from, const QString& type, const Json& data) {
-            if (*alive)
-                runLogged(_camMessage(weak, from, type, data), "IpCameraServer");
+            return *alive ? _camMessage(weak, from, type, data) : ipcNothing();
         });
     connect(camera->meet.get(), &OnlineMeet::changed, this, [this] { _bump(); });
     if (meetMade)

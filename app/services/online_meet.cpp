@@ -2,20 +2,27 @@
 
 #include "app/models/json_read.h"
 #include "app/services/secret_store.h"
-#include "app/services/speech_http.h"
+#include "app/services/settings_service.h"
+#include "app/services/vc_trust.h"
 #include "app/utils/app_dirs.h"
 #include "app/utils/atomic_json_file.h"
 #include "app/utils/json_reader.h"
 
 #include <nlohmann/json.hpp>
+#include <openssl/rand.h>
+#include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QRandomGenerator>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
 
@@ -23,20 +30,28 @@
 
 namespace {
 
-using MeetJson = nlohmann::ordered_json;
+constexpr int kMeetConnectMs = 8000;
+constexpr int kMeetTransferMs = 10000;
 
-QString& meetServerOverride()
+struct MeetBase {
+    QString override;
+    QString setting;
+};
+
+MeetBase& meetBase()
 {
-    static QString origin;
-    return origin;
+    static MeetBase base;
+    return base;
 }
 
-QString meetRandomHex(int digits)
+// Only an https origin carries the keys; anything else counts as no mailbox at all.
+QString meetHttpsOnly(QString origin)
 {
-    QByteArray bytes(digits / 2, '\0');
-    for (char& c : bytes)
-        c = char(QRandomGenerator::system()->bounded(256));
-    return QString::fromLatin1(bytes.toHex());
+    origin = origin.trimmed();
+    while (origin.endsWith('/'))
+        origin.chop(1);
+    const QUrl url(origin);
+    return url.scheme() == QLatin1String("https") && !url.host().isEmpty() ? origin : QString();
 }
 
 bool meetCodeOk(const QString& text)
@@ -45,72 +60,34 @@ bool meetCodeOk(const QString& text)
     return code.match(text).hasMatch();
 }
 
-struct MeetReply {
-    MeetJson body;      // the reply object when ok
-    QString error;      // empty when ok
-};
-
-// One call of the mailbox API. Nothing about it is logged: bodies carry the keys.
-QCoro::Task<MeetReply> meetCall(QByteArray body, std::chrono::milliseconds deadline)
+QString meetOpened(const QString& stored)
 {
-    MeetReply out;
-    const QString origin = OnlineMeet::serverAddress();
-    if (origin.isEmpty()) {
-        out.error = QStringLiteral("no_server");
-        co_return out;
-    }
-    QNetworkRequest request(QUrl(origin + QStringLiteral("/cam_api.php")));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    auto call = SpeechHttp::send(request, "POST", body, deadline, kJsonMessageCap);
-    const SpeechHttpReply reply = co_await call;
-    if (reply.failed || reply.timedOut || reply.tooLarge) {
-        out.error = QStringLiteral("network");
-        co_return out;
-    }
-    const std::optional<MeetJson> parsed = readJson(reply.body, kJsonMessageCap);
-    if (!parsed || !parsed->is_object()) {
-        out.error = QStringLiteral("bad_reply");
-        co_return out;
-    }
-    const auto ok = parsed->find("ok");
-    if (ok != parsed->end() && ok->is_boolean() && ok->get<bool>()) {
-        out.body = *parsed;
-        co_return out;
-    }
-    const auto error = parsed->find("error");
-    if (error != parsed->end() && error->is_object()) {
-        const auto code = error->find("code");
-        if (code != error->end() && code->is_string())
-            out.error = QString::fromStdString(code->get<std::string>());
-    }
-    if (out.error.isEmpty())
-        out.error = QStringLiteral("bad_reply");
-    co_return out;
-}
-
-QCoro::Task<void> meetPause(int ms)
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(std::max(0, ms));
-    co_await timer;
+    // A value that does not unseal (another user's, or damaged) reads as empty, so the
+    // identity is made afresh rather than sent half-read.
+    return SecretStore::unseal(stored).value_or(QString());
 }
 
 } // namespace
 
+struct OnlineMeet::Reply {
+    Json body;         // the whole reply when ok
+    bool ok = false;
+    QString errorCode; // the server's code, "bad_reply", or empty
+};
+
 QString OnlineMeet::serverAddress()
 {
-    if (!meetServerOverride().isEmpty())
-        return meetServerOverride();
-    QString origin = qEnvironmentVariable("TARNWICK_VIDEOCALL_URL").trimmed();
-    while (origin.endsWith('/'))
-        origin.chop(1);
-    return origin;
+    const MeetBase& base = meetBase();
+    return meetHttpsOnly(base.override.isEmpty() ? base.setting : base.override);
 }
 
-void OnlineMeet::setServerAddress(const QString& origin)
+void OnlineMeet::setServerAddress(const QString& origin) { meetBase().override = origin; }
+
+QCoro::Task<void> OnlineMeet::loadServerAddress()
 {
-    meetServerOverride() = origin;
+    auto reading = SettingsService::readRaw(QString::fromLatin1(kBaseSetting));
+    const std::optional<QString> value = co_await reading;
+    meetBase().setting = value.value_or(QString());
 }
 
 OnlineMeet::OnlineMeet(QString kind, int maxPeers, MessageFn onMessage, QObject* parent)
@@ -121,154 +98,239 @@ OnlineMeet::OnlineMeet(QString kind, int maxPeers, MessageFn onMessage, QObject*
     , _ice(std::make_unique<Json>(Json::array()))
     , _alive(std::make_shared<bool>(true))
 {
+    clock.now = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    clock.after = [](int ms, QObject* context, std::function<void()> fire) { QTimer::singleShot(ms, context, std::move(fire)); };
 }
 
-OnlineMeet::~OnlineMeet()
+OnlineMeet::~OnlineMeet() { *_alive = false; }
+
+QString OnlineMeet::_hex(int bytes)
 {
-    *_alive = false;
+    QByteArray raw(bytes, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), bytes) != 1)
+        throw std::runtime_error("no secure random source");
+    return QString::fromLatin1(raw.toHex());
 }
 
-void OnlineMeet::setIce(const Json& list)
-{
-    *_ice = list.is_array() ? list : Json::array();
-}
+void OnlineMeet::setIce(const Json& list) { *_ice = list.is_array() ? list : Json::array(); }
 
-void OnlineMeet::_loadKeys()
+void OnlineMeet::_load()
 {
-    if (_loaded)
+    if (!_meetId.isEmpty())
         return;
-    _loaded = true;
     const QString path = AppDirs::files() + QStringLiteral("/ipcam/meet_") + _kind + QStringLiteral(".json");
     const Json doc = AtomicJsonFile::readSync(path, AtomicJsonFile::Shape::Object);
-    auto field = [&](const char* key) {
-        const QString stored = doc.is_object() ? jsonread::textForm(jsonread::find(doc, key)) : QString();
-        // Keys are kept sealed; a plain value of an older file is read once.
-        if (SecretStore::looksSealed(stored))
-            return SecretStore::unseal(stored).value_or(QString());
-        return stored;
-    };
-    _s = field("s");
-    _pk = field("pk");
-    _k = field("k");
-    if (!meetCodeOk(_s) || _pk.size() < 32) {
-        _s = meetRandomHex(16);
-        _pk = meetRandomHex(32);
-    }
-    if (!meetCodeOk(_k))
-        _k = meetRandomHex(16);
-    _saveKeys();
+    auto text = [&](const char* key) { return doc.is_object() ? jsonread::textForm(jsonread::find(doc, key)) : QString(); };
+    _meetId = text("s");
+    _hostKey = meetOpened(text("pk"));
+    _linkCode = meetOpened(text("k"));
+    if (meetCodeOk(_meetId) && meetCodeOk(_linkCode) && _hostKey.size() >= 16)
+        return;
+    _meetId = _hex(8);
+    _hostKey = _hex(16);
+    _linkCode = _hex(8);
+    _save();
 }
 
-void OnlineMeet::_saveKeys()
+void OnlineMeet::_save()
 {
     const QString dir = AppDirs::files() + QStringLiteral("/ipcam");
     QDir().mkpath(dir);
+    const std::optional<QString> pk = SecretStore::seal(_hostKey);
+    const std::optional<QString> k = SecretStore::seal(_linkCode);
+    if (!pk || !k)
+        return; // never written in the clear; the identity lives for this run only
     Json doc = Json::object();
-    doc["s"] = _s.toStdString();
-    doc["pk"] = SecretStore::seal(_pk).value_or(QString()).toStdString();
-    doc["k"] = SecretStore::seal(_k).value_or(QString()).toStdString();
+    doc["s"] = _meetId.toStdString();
+    doc["pk"] = pk->toStdString();
+    doc["k"] = k->toStdString();
     AtomicJsonFile::writeSync(dir + QStringLiteral("/meet_") + _kind + QStringLiteral(".json"), doc);
+}
+
+OnlineMeet::Json OnlineMeet::_body(const char* action) const
+{
+    return Json{{"a", action}, {"s", _meetId.toStdString()}, {"pk", _hostKey.toStdString()}};
+}
+
+// One request. Nothing about it is logged: bodies carry the keys. The connection must
+// stand within 8 s, the transfer then has 10 s; `limitMs` cuts the whole call short on
+// the mailbox's clock.
+QCoro::Task<OnlineMeet::Reply> OnlineMeet::_call(QByteArray body, int limitMs)
+{
+    Reply out;
+    const QString origin = serverAddress();
+    if (origin.isEmpty()) {
+        out.errorCode = QStringLiteral("no_server");
+        co_return out;
+    }
+    // One client for every mailbox, living as long as the application: a mailbox may go
+    // away (a camera removed) from inside one of its own replies' signals.
+    static QNetworkAccessManager* client = new QNetworkAccessManager(QCoreApplication::instance());
+    QNetworkRequest request(QUrl(origin + QStringLiteral("/cam_api.php")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json; charset=utf-8"));
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    if (const auto& trust = VcTrust::context())
+        tls.addCaCertificates(trust->caCertificates());
+    request.setSslConfiguration(tls);
+    QPointer<QNetworkReply> reply = client->post(request, body);
+    // One watch, owned by the reply: 8 s for the connection, then 10 s without progress
+    // for the transfer.
+    auto* watch = new QTimer(reply.data());
+    watch->setSingleShot(true);
+    const auto rearm = [watch](int ms) { return [watch, ms] { watch->start(ms); }; };
+    connect(reply.data(), &QNetworkReply::socketStartedConnecting, watch, rearm(kMeetConnectMs));
+    connect(reply.data(), &QNetworkReply::requestSent, watch, rearm(kMeetTransferMs));
+    connect(reply.data(), &QNetworkReply::metaDataChanged, watch, rearm(kMeetTransferMs));
+    connect(reply.data(), &QNetworkReply::downloadProgress, watch, rearm(kMeetTransferMs));
+    connect(watch, &QTimer::timeout, reply.data(), &QNetworkReply::abort);
+    if (limitMs > 0)
+        clock.after(limitMs, reply.data(), [reply] {
+            if (reply && reply->isRunning())
+                reply->abort();
+        });
+    if (reply && reply->isRunning())
+        co_await qCoro(reply.data()).waitForFinished();
+    if (!reply) {
+        out.errorCode = QStringLiteral("network");
+        co_return out;
+    }
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 0) {
+        out.errorCode = QStringLiteral("network");
+        co_return out;
+    }
+    // Read whatever the status: the server answers its codes with any.
+    const std::optional<Json> parsed = readJson(reply->readAll(), kJsonMessageCap);
+    if (!parsed || !parsed->is_object()) {
+        out.errorCode = QStringLiteral("bad_reply");
+        co_return out;
+    }
+    const Json* ok = jsonread::find(*parsed, "ok");
+    if (ok && ok->is_boolean() && ok->get<bool>()) {
+        out.ok = true;
+        out.body = *parsed;
+        co_return out;
+    }
+    const Json* error = jsonread::find(*parsed, "error");
+    if (error && error->is_object())
+        if (const Json* code = jsonread::find(*error, "code"); code && code->is_string())
+            out.errorCode = QString::fromStdString(code->get<std::string>());
+    co_return out;
 }
 
 void OnlineMeet::start()
 {
     if (_running)
         return;
-    _loadKeys();
     _running = true;
-    _ready = false;
-    _run(++_generation);
+    _begin();
 }
 
-QCoro::Task<bool> OnlineMeet::_open()
+QCoro::Task<void> OnlineMeet::_begin()
+{
+    std::shared_ptr<bool> alive = _alive;
+    _load();
+    auto reading = loadServerAddress();
+    co_await reading;
+    if (!*alive || !_running)
+        co_return;
+    auto opening = _open();
+    co_await opening;
+    if (*alive)
+        _arm(0);
+}
+
+QCoro::Task<void> OnlineMeet::_open()
 {
     std::shared_ptr<bool> alive = _alive;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        Json body{{"a", "pc_open"}, {"s", _s.toStdString()}, {"pk", _pk.toStdString()}, {"k", _k.toStdString()},
-                  {"max", _maxPeers}};
+        Json body = _body("pc_open");
+        body["k"] = _linkCode.toStdString();
+        body["max"] = _maxPeers;
         if (!_ice->empty())
             body["ice"] = *_ice;
-        auto call = meetCall(QByteArray::fromStdString(body.dump()), std::chrono::seconds(10));
-        const MeetReply reply = co_await call;
+        auto calling = _call(QByteArray::fromStdString(body.dump()));
+        const Reply reply = co_await calling;
         if (!*alive)
-            co_return false;
-        if (reply.error.isEmpty()) {
+            co_return;
+        if (reply.ok) {
+            _isOpen = true;
             _cursor = 0;
-            co_return true;
+            emit changed();
+            co_return;
         }
-        if (reply.error != QLatin1String("taken"))
-            co_return false;
-        // The code belongs to another computer: a new code and key, tried once more.
-        _s = meetRandomHex(16);
-        _pk = meetRandomHex(32);
-        _saveKeys();
+        if (reply.errorCode != QLatin1String("taken") || attempt > 0)
+            co_return;
+        // The id belongs to another computer's key: a new id and key, the same link code.
+        _meetId = _hex(8);
+        _hostKey = _hex(16);
+        _save();
     }
-    co_return false;
 }
 
-QCoro::Task<void> OnlineMeet::_run(int generation)
+void OnlineMeet::_arm(int ms)
 {
+    const int armed = ++_armed;
+    if (!_running)
+        return;
+    clock.after(ms, this, [this, armed] {
+        if (_running && _armed == armed)
+            _tick();
+    });
+}
+
+QCoro::Task<void> OnlineMeet::_tick()
+{
+    // Without a mailbox base the mailbox stays closed until the next start.
+    if (!_running || _ticking || serverAddress().isEmpty())
+        co_return;
+    _ticking = true;
     std::shared_ptr<bool> alive = _alive;
-    auto current = [&] { return *alive && _running && _generation == generation; };
-    qint64 lastMove = 0;
-    try {
-        while (current()) {
-            if (!_ready) {
-                auto open = _open();
-                const bool opened = co_await open;
-                if (!current())
-                    co_return;
-                if (!opened) {
-                    auto pause = meetPause(delays.failed);
-                    co_await pause;
-                    continue;
-                }
-                _ready = true;
-                emit changed();
-                if (!_outbox.empty())
-                    _drainSends();
-            }
-            Json body{{"a", "pc_poll"}, {"s", _s.toStdString()}, {"pk", _pk.toStdString()}, {"since", _cursor}};
-            auto call = meetCall(QByteArray::fromStdString(body.dump()), std::chrono::seconds(30));
-            const MeetReply reply = co_await call;
-            if (!current())
-                co_return;
-            if (!reply.error.isEmpty()) {
-                if (reply.error == QLatin1String("no_session") || reply.error == QLatin1String("bad_key")) {
-                    _ready = false;
-                    emit changed();
-                    continue;
-                }
-                auto pause = meetPause(delays.idle);
-                co_await pause;
-                continue;
-            }
-            const Json* cursor = jsonread::find(reply.body, "cursor");
-            if (cursor && cursor->is_number_integer())
-                _cursor = cursor->get<qint64>();
-            const Json* messages = jsonread::find(reply.body, "messages");
-            if (messages && messages->is_array() && !messages->empty()) {
-                lastMove = QDateTime::currentMSecsSinceEpoch();
-                for (const Json& m : *messages) {
-                    if (!m.is_object())
-                        continue;
-                    const QString from = jsonread::textForm(jsonread::find(m, "from"));
-                    const QString type = jsonread::textForm(jsonread::find(m, "type"));
-                    const Json* data = jsonread::find(m, "data");
-                    if (from.isEmpty() || type.isEmpty() || !_onMessage)
-                        continue;
-                    _onMessage(from, type, data && data->is_object() ? *data : Json::object());
-                    if (!current())
-                        co_return;
-                }
-            }
-            const bool busy = lastMove > 0 && QDateTime::currentMSecsSinceEpoch() - lastMove < 30000;
-            auto pause = meetPause(busy ? delays.active : delays.idle);
-            co_await pause;
+    if (!_isOpen) {
+        auto opening = _open();
+        co_await opening;
+        if (!*alive)
+            co_return;
+        if (!_isOpen) {
+            _ticking = false;
+            _arm(kRefusedMs);
+            co_return;
         }
-    } catch (const std::exception&) {
-        // A failed poll loop ends quietly; the next start makes a new one.
     }
+    Json body = _body("pc_poll");
+    body["since"] = _cursor;
+    auto calling = _call(QByteArray::fromStdString(body.dump()));
+    const Reply reply = co_await calling;
+    if (!*alive)
+        co_return;
+    if (reply.ok) {
+        if (const Json* cursor = jsonread::find(reply.body, "cursor"); cursor && cursor->is_number())
+            _cursor = cursor->is_number_float() ? std::int64_t(cursor->get<double>()) : cursor->get<std::int64_t>();
+        const Json* messages = jsonread::find(reply.body, "messages");
+        for (const Json& m : messages && messages->is_array() ? *messages : Json::array()) {
+            const QString from = m.is_object() ? jsonread::textForm(jsonread::find(m, "from")) : QString();
+            const QString type = m.is_object() ? jsonread::textForm(jsonread::find(m, "type")) : QString();
+            if (from.isEmpty() || type.isEmpty())
+                continue;
+            _busyUntil = clock.now() + kBusyWindowMs;
+            const Json* data = jsonread::find(m, "data");
+            try {
+                if (_onMessage) {
+                    auto handling = _onMessage(from, type, data && data->is_object() ? *data : Json::object());
+                    co_await handling;
+                }
+            } catch (const std::exception&) {
+                // One failing handler does not hold back the later messages.
+            }
+            if (!*alive)
+                co_return;
+        }
+    } else if (reply.errorCode == QLatin1String("no_session") || reply.errorCode == QLatin1String("bad_key")) {
+        _isOpen = false;
+        emit changed();
+    }
+    _ticking = false;
+    _arm(clock.now() < _busyUntil ? kBusyMs : kIdleMs);
 }
 
 QCoro::Task<void> OnlineMeet::stop()
@@ -276,48 +338,56 @@ QCoro::Task<void> OnlineMeet::stop()
     if (!_running)
         co_return;
     _running = false;
-    ++_generation;
-    const bool wasOpen = _ready;
-    _ready = false;
-    _outbox.clear();
+    ++_armed;
     std::shared_ptr<bool> alive = _alive;
-    if (wasOpen) {
-        const Json body{{"a", "pc_close"}, {"s", _s.toStdString()}, {"pk", _pk.toStdString()}};
-        auto call = meetCall(QByteArray::fromStdString(body.dump()), std::chrono::seconds(4));
-        co_await call;
+    // What was sent before (a "gone" to each phone) still leaves ahead of the close.
+    while (_sending) {
+        auto turn = QCoro::sleepFor(std::chrono::milliseconds(5));
+        co_await turn;
         if (!*alive)
             co_return;
     }
+    if (!_outbox.empty()) {
+        auto draining = _drainSends();
+        co_await draining;
+        if (!*alive)
+            co_return;
+    }
+    if (_isOpen) {
+        auto closing = _call(QByteArray::fromStdString(_body("pc_close").dump()), kCloseLimitMs);
+        co_await closing;
+        if (!*alive)
+            co_return;
+    }
+    _isOpen = false;
     emit changed();
 }
 
 QCoro::Task<void> OnlineMeet::newCode()
 {
-    _loadKeys();
-    _k = meetRandomHex(16);
-    _saveKeys();
+    _load();
+    _linkCode = _hex(8);
+    _save();
     if (_running) {
-        _ready = false;
-        _run(++_generation);
+        _isOpen = false;
+        auto opening = _open();
+        co_await opening;
     }
     emit changed();
-    co_return;
 }
 
 QCoro::Task<void> OnlineMeet::updateIce(Json list)
 {
     setIce(list);
     if (_running) {
-        _ready = false;
-        _run(++_generation);
-        emit changed();
+        auto opening = _open();
+        co_await opening;
     }
-    co_return;
 }
 
 QString OnlineMeet::link(const QString& page, const QString& hash) const
 {
-    QString out = serverAddress() + "/" + page + QStringLiteral("?s=") + _s + QStringLiteral("&k=") + _k;
+    QString out = serverAddress() + "/" + page + QStringLiteral("?s=") + _meetId + QStringLiteral("&k=") + _linkCode;
     if (!hash.isEmpty())
         out += "#" + hash;
     return out;
@@ -327,26 +397,29 @@ void OnlineMeet::send(const QString& peer, const QString& type, const Json& data
 {
     if (!_running)
         return;
-    Json body{{"a", "pc_send"}, {"s", _s.toStdString()}, {"pk", _pk.toStdString()}, {"to", peer.toStdString()},
-              {"type", type.toStdString()}};
-    if (!data.is_null())
-        body["data"] = data;
-    _enqueue(body);
+    Json body = _body("pc_send");
+    body["to"] = peer.toStdString();
+    body["type"] = type.toStdString();
+    body["data"] = data;
+    _enqueue(std::move(body));
 }
 
 void OnlineMeet::sendBatch(const QString& peer, const QString& type, const Json& batch)
 {
     if (!_running)
         return;
-    _enqueue(Json{{"a", "pc_send"}, {"s", _s.toStdString()}, {"pk", _pk.toStdString()}, {"to", peer.toStdString()},
-                  {"type", type.toStdString()}, {"batch", batch}});
+    Json body = _body("pc_send");
+    body["to"] = peer.toStdString();
+    body["type"] = type.toStdString();
+    body["batch"] = batch;
+    _enqueue(std::move(body));
 }
 
-void OnlineMeet::_enqueue(const Json& body)
+void OnlineMeet::_enqueue(Json body)
 {
+    _busyUntil = clock.now() + kBusyWindowMs;
     _outbox.push_back(QByteArray::fromStdString(body.dump()));
-    // Sent once the mailbox is open; until then they wait in order.
-    if (_ready && !_sending)
+    if (!_sending)
         _drainSends();
 }
 
@@ -356,14 +429,11 @@ QCoro::Task<void> OnlineMeet::_drainSends()
         co_return;
     _sending = true;
     std::shared_ptr<bool> alive = _alive;
-    try {
-        while (*alive && _running && _ready && !_outbox.empty()) {
-            const QByteArray text = _outbox.front();
-            _outbox.pop_front();
-            auto call = meetCall(text, std::chrono::seconds(10));
-            co_await call;
-        }
-    } catch (const std::exception&) {
+    while (*alive && !_outbox.empty()) {
+        const QByteArray text = _outbox.front();
+        _outbox.pop_front();
+        auto calling = _call(text);
+        co_await calling;
     }
     if (*alive)
         _sending = false;

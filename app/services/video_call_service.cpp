@@ -542,6 +542,8 @@ void VideoCallService::_startPolling()
 {
     _stopPolling();
     _hostTimer.every(1000, [this] { _pollHostTick(); });
+    // The call's own timer drains the same engine events from now on.
+    _lanPump.stop();
     _nativeTimer.every(60, [this] { _pollNativeTick(); });
     _wsStopped = false;
     _wsConnect();
@@ -583,14 +585,6 @@ void VideoCallService::applicationResumed()
 }
 
 // --- phone cameras and tunnels ------------------------------------------------------
-
-void VideoCallService::setLanListenPage(bool on)
-{
-    if (_lanListenPage == on)
-        return;
-    _lanListenPage = on;
-    emit changed();
-}
 
 const VcGuest* VideoCallService::lanSlot(const QString& slot) const
 {

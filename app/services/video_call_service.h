@@ -126,9 +126,31 @@ public:
     QCoro::Task<void> setMaxGuestRes(int maxRes);
     QCoro::Task<void> setFitGuestToBox(bool fit);
 
-    // Phone cameras and tunnels that share the call's engine.
+    // Phone cameras and tunnels that share the call's engine, with or without a call.
     bool lanListenPage() const { return _lanListenPage; }
+    // The IP-camera screen is open: desk audio of the camera slots follows their
+    // `listen` only while it is.
     void setLanListenPage(bool on);
+    // The camera slot `slot` (made, as "IP camera <n>", when missing).
+    VcGuest& _lanSlot(const QString& slot, const QString& name);
+    void setLanSlotName(const QString& slot, const QString& name);
+    void removeLanSlot(const QString& slot);
+    // Keeps only slots with a phone or a picture.
+    void removeLanSlots();
+    // A camera phone's offer (its PIN already accepted); true when the engine took it.
+    // A second phone on a slot replaces the first.
+    QCoro::Task<bool> lanPhoneOffer(QString ice, QString name, QString peer, QString sdp, QString slot);
+    void lanAnswer(const QString& peer, const QString& sdp);
+    void lanCandidate(const QString& peer, const QString& candidate, const std::optional<QString>& sdpMid, int sdpMLineIndex);
+    QCoro::Task<void> lanPhoneGone(QString peer);
+    // A phone tunnel to a local server's `port`; true when the engine answered (the
+    // answer went to `handler`).
+    QCoro::Task<bool> tunnelOffer(QString ice, QString peer, int port, QString sdp, SignalHandler handler);
+    void tunnelCandidate(const QString& peer, const QString& candidate, const std::optional<QString>& sdpMid, int sdpMLineIndex);
+    QCoro::Task<void> tunnelGone(QString peer);
+    bool lanPumpRunning() const;
+    // Where signals for camera phones go (the IP-camera server unless replaced).
+    std::function<void(const QString& peer, const QString& type, const Json& data)> lanSignal;
     const VcGuest* lanSlot(const QString& slot) const;
     void reportLanSlot(const VcLanSlot& slot);
     void dropLanSlot(const QString& slot);
@@ -237,6 +259,9 @@ private:
     QCoro::Task<void> _sendCtrl(QString slot, Json message);
     int _boxMinPx() const;
     QCoro::Task<void> _afterRelease();
+    void _startLanPump();
+    void _stopLanPumpWhenIdle();
+    QCoro::Task<void> _pushLanListen();
 
     std::function<QCoro::Task<Json>()> _startRequest;
     std::optional<QString> _base;
@@ -286,6 +311,7 @@ private:
     std::map<QString, std::int64_t> _badSince, _reofferAt;
     QSet<QString> _lanPeers;
     std::map<QString, SignalHandler> _tunnels;
+    VcTimer _lanPump;
     std::optional<QString> _lastFailure;
     bool _observing = false;
 };

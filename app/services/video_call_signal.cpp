@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/services/ip_camera_server.h"
 #include "app/services/vc_error.h"
 
 namespace {
@@ -18,7 +19,11 @@ QCoro::Task<void> VideoCallService::_signal(QString to, QString type, Json data)
         co_return;
     }
     if (_lanPeers.contains(to)) {
-        // Phone cameras are reached through their own server, which is not part of the call.
+        // Phone cameras are reached through their own server's mailbox, never the room.
+        if (lanSignal)
+            lanSignal(to, type, data);
+        else
+            IpCameraServer::instance().push(to, type, data);
         co_return;
     }
     if (type != QLatin1String("candidate"))

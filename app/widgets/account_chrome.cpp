@@ -18,6 +18,7 @@
 #include "app/config/app_assets.h"
 #include "app/config/app_theme.h"
 #include "app/config/reseller_registry.h"
+#include "app/widgets/navigator.h"
 #include "app/widgets/screen_icons.h"
 #include "app/widgets/spinner.h"
 
@@ -276,6 +277,14 @@ QWidget* topBar(const QString& title, const QString& objectName, QWidget* parent
     // Balances the back arrow so the title stays centred.
     row->addSpacing(back->sizeHint().width());
     return bar;
+}
+
+QWidget* pageTopBar(const QString& title, const QString& objectName, QWidget* page)
+{
+    return topBar(title, objectName, page, [page] {
+        if (Navigator* nav = Navigator::of(page))
+            nav->remove(page);
+    });
 }
 
 } // namespace AccountChrome

@@ -78,5 +78,7 @@ QWidget* centredPanel(QWidget* panel, int maxWidth, QWidget* parent);
 
 // A transparent bar with the back arrow at its left and the centred title.
 QWidget* topBar(const QString& title, const QString& objectName, QWidget* parent, std::function<void()> onBack);
+// The same for a page of a navigator: the back arrow takes `page` off it.
+QWidget* pageTopBar(const QString& title, const QString& objectName, QWidget* page);
 
 } // namespace AccountChrome

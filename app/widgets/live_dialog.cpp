@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int kLiveDialogMaxWidth = 520;
 constexpr int kLiveDialogRadius = 18;
 
 // The 32 px disc at 14 % of the icon colour, holding the 18 px icon.
@@ -266,7 +265,7 @@ int LiveDialog::heightForWidth(int width) const
 
 QSize LiveDialog::sizeHint() const
 {
-    return {kLiveDialogMaxWidth, heightForWidth(kLiveDialogMaxWidth)};
+    return {maxWidth_, heightForWidth(maxWidth_)};
 }
 
 void LiveDialog::close(std::optional<QVariant> result)
@@ -300,7 +299,7 @@ QCoro::Task<std::optional<QVariant>> LiveDialog::run(QWidget* at, LiveDialog* di
         d->setCompact(compactFor(area.height()));
         const int side = d->isCompact() ? 24 : 32;
         const int edge = d->isCompact() ? 8 : 20;
-        const int w = std::min(kLiveDialogMaxWidth, std::max(0, area.width() - 2 * side));
+        const int w = std::min(d->maxWidth_, std::max(0, area.width() - 2 * side));
         const int h = std::min(d->heightForWidth(w), std::max(0, area.height() - 2 * edge));
         return QRect((area.width() - w) / 2, (area.height() - h) / 2, w, h);
     };

@@ -45,6 +45,8 @@ public:
     // Off: neither Escape nor a click on the dim closes the shown dialog; only close().
     void setDismissable(bool on) { dismissable_ = on; }
     void setCompact(bool compact);
+    // The widest the card is placed (520 logical pixels unless set).
+    void setMaxWidth(int px) { maxWidth_ = px; }
 
     bool isCompact() const { return compact_; }
     bool actionsStacked() const;
@@ -138,4 +140,5 @@ private:
     bool compact_ = false;
     ZqOverlay* overlay_ = nullptr;
     bool dismissable_ = true;
+    int maxWidth_ = 520;
 };

@@ -58,6 +58,9 @@ FakeVideoCallServer::FakeVideoCallServer(const TestPki& pki)
         res.status = status;
         res.set_content(body, "application/json");
     });
+    http_->Post("/cam_api.php", [this](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(mailbox_.answer(req.body), "application/json");
+    });
     port_ = http_->bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { http_->listen_after_bind(); });
     // A stop before the accept loop runs would be missed and the join would hang.
@@ -81,6 +84,7 @@ FakeVideoCallServer::~FakeVideoCallServer()
         releasing_ = true;
     }
     heldCv_.notify_all();
+    mailbox_.release();
     http_->stop();
     if (thread_.joinable())
         thread_.join();

@@ -5,7 +5,8 @@
 // queue with seq and cursor, and what the host sent each peer; the test plays the
 // guests with `guestJoin` and `guestSignal`. Every request is recorded. Scripted faults:
 // refusals, bodies that are not JSON or not ours, a reply held back, a forgotten room,
-// a refused join, a silent socket, a dropped socket signal.
+// a refused join, a silent socket, a dropped socket signal. The phone mailboxes
+// ("/cam_api.php") answer from `mailbox()` on the same TLS listener.
 
 #include <QObject>
 #include <QPointer>
@@ -24,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/mailbox_book.h"
 #include "support/test_pki.h"
 
 class QWebSocket;
@@ -103,6 +105,8 @@ public:
     QStringList socketFrames() const;
     void dropSocket();
 
+    MailboxBook& mailbox() { return mailbox_; }
+
     std::vector<Request> requests() const;
     int count(const std::string& action) const;
     Request last(const std::string& action) const;
@@ -125,6 +129,7 @@ private:
     void onSocket();
 
     TestPki pki_;
+    MailboxBook mailbox_;
     std::unique_ptr<httplib::SSLServer> http_;
     std::thread thread_;
     int port_ = 0;

@@ -5,6 +5,9 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <QSslCertificate>
+#include <QSslConfiguration>
+
 #include <memory>
 #include <stdexcept>
 
@@ -98,6 +101,18 @@ TestPki TestPki::make(const std::string& name)
     addExtension(leaf.get(), ca.get(), NID_authority_key_identifier, "keyid:always");
     X509_sign(leaf.get(), caKey.get(), EVP_sha256());
     return {certPem(ca.get()), certPem(leaf.get()), privateKeyPem(leafKey.get())};
+}
+
+const TestPki& TestPki::trusted()
+{
+    static const TestPki pki = make("Tarnwick Test Mailbox CA");
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    const QSslCertificate ca(QByteArray::fromStdString(pki.caPem));
+    if (!conf.caCertificates().contains(ca)) {
+        conf.addCaCertificate(ca);
+        QSslConfiguration::setDefaultConfiguration(conf);
+    }
+    return pki;
 }
 
 } // namespace testsupport

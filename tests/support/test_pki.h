@@ -13,6 +13,9 @@ struct TestPki {
 
     // A fresh authority named `name` and its leaf for 127.0.0.1.
     static TestPki make(const std::string& name);
+    // One authority for the whole process, added to the default TLS configuration on
+    // every call (a test may have put an older default back).
+    static const TestPki& trusted();
 };
 
 } // namespace testsupport

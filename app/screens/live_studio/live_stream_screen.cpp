@@ -28,9 +28,15 @@
 #include "app/screens/live_studio/sources/network_sources.h"
 #include "app/screens/live_studio/sources/screen_sources.h"
 #include "app/screens/live_studio/sources/source_panel.h"
+#include "app/screens/live_studio/sources/box_backgrounds.h"
+#include "app/screens/live_studio/sources/box_chroma.h"
+#include "app/screens/live_studio/sources/box_framing.h"
+#include "app/screens/live_studio/sources/chroma_panel.h"
 #include "app/screens/live_studio/sources/studio3d_sources.h"
 #include "app/screens/live_studio/sources/studio_shot_bar.h"
 #include "app/screens/live_studio/sources/video_boxes.h"
+#include "app/screens/live_studio/sources/player_bars.h"
+#include "app/screens/live_studio/sources/web_pages.h"
 #include "app/screens/live_studio/texts/live_desk_text_panel.h"
 #include "app/screens/live_studio/texts/live_text_boxes.h"
 #include "app/screens/live_studio/texts/live_text_full_screen_view.h"
@@ -220,10 +226,17 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     DeviceSources::attach(this);
     ScreenSources::attach(this);
     Studio3dSources::attach(this);
+    WebPages::attach(this);
+    PlayerBars::attach(this);
     SourcePanel::install(*this);
     CameraPanel::install(*this);
     StudioShotBar::install(*this);
     MediaPanel::install(*this);
+    // ---- A box's chroma key, framing and background picture ----
+    BoxChroma::attach(this);
+    BoxFraming::attach(this);
+    BoxBackgrounds::attach(this);
+    ChromaPanel::install(*this);
     // ---- The studio's hotkeys ----
     StudioHotkeys::attach(this);
     auto opening = open(std::move(projectId));

@@ -14,6 +14,7 @@
 #include "app/services/auth_service.h"
 #include "app/widgets/list_state.h"
 #include "app/widgets/notice.h"
+#include "admin_screen_fixture.h"
 #include "support/backend_services.h"
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
@@ -37,15 +38,11 @@ Json cloudBatch(int ok, int failed, int done, int lastId, bool finished, Json fa
             {"last_id", lastId}, {"finished", finished}, {"failures", failures}};
 }
 
-class CloudUpload : public ::testing::Test {
+class CloudUpload : public AdminScreenFixture<AdminCloudUploadScreen> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(backend.start());
-        testsupport::pointServicesAt(backend);
-        backend.on("POST", cloudApi("auth/login"),
-                   FakeResponse::json({{"status", true}, {"token", "t0k"}, {"user", {{"id", 1}, {"name", "A"}, {"role", "admin"}}}}));
-        testsupport::run(AuthService::instance().login(QStringLiteral("a@example.com"), QStringLiteral("pw")));
+        ASSERT_NO_FATAL_FAILURE(signInAsAdmin());
         backend.on("GET", cloudApi("admin/cloud_templates"),
                    FakeResponse::json({{"status", true},
                                        {"templates", {{{"id", 11}, {"name", "Lower third"},
@@ -59,27 +56,9 @@ protected:
     {
         screen.reset();
         AdminConfirm::setForTesting({});
-        QApplication::processEvents();
-        AuthService::instance().resetForTesting();
-        ApiService::instance().resetForTesting();
-        Env::clearOverrides();
+        closeAll();
     }
-    AdminCloudUploadScreen* open()
-    {
-        screen = std::make_unique<AdminCloudUploadScreen>();
-        screen->resize(900, 700);
-        screen->show();
-        EXPECT_TRUE(testsupport::waitUntil([this] { return !screen->loading(); }));
-        return screen.get();
-    }
-    QString snack() const
-    {
-        Notice* n = Notice::current(screen.get());
-        return n ? n->text() : QString();
-    }
-
-    testsupport::FakeBackend backend;
-    std::unique_ptr<AdminCloudUploadScreen> screen;
+    AdminCloudUploadScreen* open() { return openScreen(QSize(900, 700)); }
 };
 
 TEST_F(CloudUpload, ScriptedBatchesAddUpAndFailuresComeUpAtTheEnd)

@@ -24,6 +24,7 @@
 #include "app/widgets/busy_layer.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/reorder_list.h"
+#include "demo_panel_fixture.h"
 #include "demo_server.h"
 #include "support/backend_services.h"
 #include "support/event_wait.h"
@@ -35,55 +36,10 @@ namespace {
 using testsupport::saveShot;
 using testsupport::waitUntil;
 
-class AdminContentDemoShots : public ::testing::Test {
+class AdminContentDemoShots : public DemoPanelFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(data.isValid());
-        ASSERT_GT(server.start(data.filePath(QStringLiteral("backend")).toStdString()), 0) << server.lastError();
-        Env::setOverrides(QString::fromStdString(server.baseUrl()), QStringLiteral("s"));
-        ApiService::instance().resetForTesting();
-        AuthService::instance().resetForTesting();
-    }
-    void TearDown() override
-    {
-        nav.reset();
-        QApplication::processEvents();
-        AuthService::instance().resetForTesting();
-        ApiService::instance().resetForTesting();
-        Env::clearOverrides();
-        server.stop();
-    }
-
-    void openAs(const std::string& role)
-    {
-        const auto account = server.account(role);
-        const auto reply = testsupport::run(AuthService::instance().login(QString::fromStdString(account.email),
-                                                                          QString::fromStdString(account.password)));
-        ASSERT_TRUE(reply.value("status", false)) << reply.dump();
-        nav = std::make_unique<Navigator>();
-        nav->resize(1360, 860);
-        panel = new AdminPanelScreen();
-        nav->push(panel);
-        nav->show();
-        // The demo's users have no country yet, so the panel first asks for the locale;
-        // the pictures are of the panel behind it.
-        ASSERT_TRUE(waitUntil([&] { return nav->pages().size() == 2; }));
-        nav->remove(nav->currentPage());
-        ASSERT_EQ(nav->currentPage(), panel);
-    }
-
-    template <typename Body>
-    Body* tab(int origIndex)
-    {
-        const auto& tabs = panel->tabs();
-        for (size_t i = 0; i < tabs.size(); ++i)
-            if (tabs[i].origIndex == origIndex)
-                panel->switchTab(int(i));
-        Body* body = nullptr;
-        EXPECT_TRUE(waitUntil([&] { return (body = qobject_cast<Body*>(panel->currentBody())) != nullptr; })) << origIndex;
-        return body;
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(startDemo()); }
+    void TearDown() override { stopDemo(); }
 
     bool shot(const QString& name) { return saveShot(nav.get(), QStringLiteral("admin_content_") + name); }
 
@@ -96,16 +52,11 @@ protected:
         QMouseEvent move(QEvent::MouseMove, handle->mapFromGlobal(below), below, Qt::NoButton, Qt::LeftButton, {});
         QApplication::sendEvent(handle, &move);
     }
-
-    QTemporaryDir data;
-    demobackend::DemoServer server;
-    std::unique_ptr<Navigator> nav;
-    AdminPanelScreen* panel = nullptr;
 };
 
 TEST_F(AdminContentDemoShots, AsTheAdmin)
 {
-    openAs("admin");
+    openPanelAs("admin");
     auto* reports = tab<AdminCrashDebugScreen>(7);
     ASSERT_NE(reports, nullptr);
     ReportsTab* crash = reports->crashTab();
@@ -169,7 +120,7 @@ TEST_F(AdminContentDemoShots, AsTheAdmin)
 
 TEST_F(AdminContentDemoShots, AsTheReseller)
 {
-    openAs("reseller");
+    openPanelAs("reseller");
     auto* videos = tab<AdminTutorialVideosScreen>(14);
     ASSERT_TRUE(waitUntil([videos] { return !videos->loading(); }));
     EXPECT_FALSE(videos->scope()->isVisibleTo(videos));

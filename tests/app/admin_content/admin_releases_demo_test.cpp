@@ -29,6 +29,7 @@
 #include "app/services/update_service.h"
 #include "app/config/env.h"
 #include "app/widgets/navigator.h"
+#include "demo_panel_fixture.h"
 #include "demo_server.h"
 #include "support/backend_services.h"
 #include "support/event_wait.h"
@@ -77,28 +78,14 @@ bool anyFileHolds(const QString& folder, const QByteArray& needle)
     return false;
 }
 
-class ReleasesDemoBase : public ::testing::Test {
+class ReleasesDemoBase : public DemoPanelFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(data.isValid());
-        ASSERT_GT(server.start(data.filePath(QStringLiteral("backend")).toStdString()), 0) << server.lastError();
+        ASSERT_NO_FATAL_FAILURE(startDemo());
         AppTrustOverrides::addExtraAnchors(QString::fromStdString(server.bucketCaPath()));
-        Env::setOverrides(QString::fromStdString(server.baseUrl()), QStringLiteral("s"));
-        ApiService::instance().resetForTesting();
-        AuthService::instance().resetForTesting();
         AdminConfirm::setForTesting([](QWidget*, QString, QString, QString, bool) -> QCoro::Task<bool> { co_return true; });
-        const auto account = server.account("admin");
-        const auto reply = testsupport::run(AuthService::instance().login(QString::fromStdString(account.email),
-                                                                          QString::fromStdString(account.password)));
-        ASSERT_TRUE(reply.value("status", false)) << reply.dump();
-        nav = std::make_unique<Navigator>();
-        nav->resize(1360, 860);
-        panel = new AdminPanelScreen();
-        nav->push(panel);
-        nav->show();
-        ASSERT_TRUE(waitUntil([&] { return nav->pages().size() == 2; }));
-        nav->remove(nav->currentPage());
+        ASSERT_NO_FATAL_FAILURE(openPanelAs("admin"));
     }
     void TearDown() override
     {
@@ -106,23 +93,7 @@ protected:
         ReleaseDialog::setFilePickerForTesting({});
         AdminConfirm::setForTesting({});
         UpdateService::resetForTesting();
-        nav.reset();
-        QApplication::processEvents();
-        AuthService::instance().resetForTesting();
-        ApiService::instance().resetForTesting();
-        Env::clearOverrides();
-        server.stop();
-    }
-    template <typename Body>
-    Body* tab(int origIndex)
-    {
-        const auto& tabs = panel->tabs();
-        for (size_t i = 0; i < tabs.size(); ++i)
-            if (tabs[i].origIndex == origIndex)
-                panel->switchTab(int(i));
-        Body* body = nullptr;
-        EXPECT_TRUE(waitUntil([&] { return (body = qobject_cast<Body*>(panel->currentBody())) != nullptr; })) << origIndex;
-        return body;
+        stopDemo();
     }
     // Saves the keys and passes the bucket test, as an admin does first.
     AdminStorageScreen* setUpStorage()
@@ -147,11 +118,6 @@ protected:
         d.fileName = QFileInfo(path).fileName();
         return d;
     }
-
-    QTemporaryDir data;
-    demobackend::DemoServer server;
-    std::unique_ptr<Navigator> nav;
-    AdminPanelScreen* panel = nullptr;
 };
 
 class ReleasesDemo : public ReleasesDemoBase {};

@@ -13,6 +13,7 @@
 #include "app/services/api_service.h"
 #include "app/services/auth_service.h"
 #include "app/widgets/notice.h"
+#include "admin_screen_fixture.h"
 #include "support/backend_services.h"
 #include "support/event_wait.h"
 #include "support/fake_backend.h"
@@ -41,41 +42,15 @@ void storageLogHandler(QtMsgType, const QMessageLogContext&, const QString& text
         storageLog->append(text + QLatin1Char('\n'));
 }
 
-class StorageSettings : public ::testing::Test {
+class StorageSettings : public AdminScreenFixture<AdminStorageScreen> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(backend.start());
-        testsupport::pointServicesAt(backend);
-        backend.on("POST", storageApi("auth/login"),
-                   FakeResponse::json({{"status", true}, {"token", "t0k"}, {"user", {{"id", 1}, {"name", "A"}, {"role", "admin"}}}}));
-        testsupport::run(AuthService::instance().login(QStringLiteral("a@example.com"), QStringLiteral("pw")));
+        ASSERT_NO_FATAL_FAILURE(signInAsAdmin());
         backend.clearRequests();
     }
-    void TearDown() override
-    {
-        screen.reset();
-        QApplication::processEvents();
-        AuthService::instance().resetForTesting();
-        ApiService::instance().resetForTesting();
-        Env::clearOverrides();
-    }
-    AdminStorageScreen* openStorage()
-    {
-        screen = std::make_unique<AdminStorageScreen>();
-        screen->resize(800, 900);
-        screen->show();
-        EXPECT_TRUE(testsupport::waitUntil([this] { return !screen->loading(); }));
-        return screen.get();
-    }
-    QString snack() const
-    {
-        Notice* n = Notice::current(screen.get());
-        return n ? n->text() : QString();
-    }
-
-    testsupport::FakeBackend backend;
-    std::unique_ptr<AdminStorageScreen> screen;
+    void TearDown() override { closeAll(); }
+    AdminStorageScreen* openStorage() { return openScreen(QSize(800, 900)); }
 };
 
 TEST_F(StorageSettings, FlagsReadAsStoredAndTheStatusFollowsTheUnsavedSwitch)

@@ -1062,12 +1062,13 @@ TEST_F(BoxSourcesTest, TheSourcePanelShowsTheSelectedBoxByItsKindAndAStudioPlayl
         saveSourcesShot(*panel, "source_panel_three_clips.png");
     }
 
-    // Camera: Chroma only in studio mode. Picture: the variable tile, no kind section; its deleted variable reads "None".
+    // Camera: Chroma only in studio mode. Picture: the variable tile and only the framing
+    // sections; its deleted variable reads "None".
     EXPECT_EQ(panelOn(2)->findChild<ZqActionTile*>(QStringLiteral("srcChroma")), nullptr);
     {
         auto panel = panelOn(3);
         EXPECT_EQ(labelText(*panel, "mSrcVariableName"), QStringLiteral("None"));
-        EXPECT_TRUE(sectionTitles(*panel).isEmpty());
+        EXPECT_EQ(sectionTitles(*panel), QStringList({QStringLiteral("Size & rotate"), QStringLiteral("Crop")}));
         EXPECT_EQ(panel->findChild<ZqTag*>(QStringLiteral("mSrcKind"))->text(), QStringLiteral("IMAGE"));
     }
     studio(0);

@@ -1,4 +1,4 @@
-// The phone-camera page against the fake mailbox on 127.0.0.1 and a recording video call:
+// The phone-camera page against the fake video-call server's mailbox on 127.0.0.1 and a recording video call:
 // layouts at 899 and 900 px, the stopped page, the code read back to the camera link,
 // the lockout line and Unblock, the PIN prompt, the camera limit, the name field's
 // focus-out rule, and what closing the page tells the phones and the call.
@@ -10,7 +10,7 @@
 
 #include "phone_screens_support.h"
 #include "recording_lan.h"
-#include "support/fake_mailbox.h"
+#include "support/fake_video_call_server.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
 #include "support/virtual_poll_clock.h"
@@ -38,9 +38,9 @@ class IpCameraScreenTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        OnlineMeet::setServerAddress(QString::fromStdString(mailbox.origin()));
+        OnlineMeet::setServerAddress(callServer.base());
         server.lan = &lan;
-        server.meetMade = [](OnlineMeet& meet) { meet.delays = {5, 15, 30}; };
+        server.meetMade = [](OnlineMeet& meet) { phonetest::quickenMailbox(meet); };
     }
     void TearDown() override
     {
@@ -85,7 +85,8 @@ protected:
     }
 
     testsupport::IsolatedHome home;
-    testsupport::FakeMailbox mailbox;
+    testsupport::FakeVideoCallServer callServer{testsupport::TestPki::trusted()};
+    testsupport::MailboxBook& mailbox = callServer.mailbox();
     phonetest::RecordingLan lan;
     testsupport::VirtualPollClock clock;
     IpCameraServer server;

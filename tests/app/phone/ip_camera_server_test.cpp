@@ -1,4 +1,4 @@
-// The IP-camera server against the fake mailbox on 127.0.0.1, with a recording video
+// The IP-camera server against the fake video-call server's mailbox on 127.0.0.1, with a recording video
 // call: the camera file and its sealed PINs, sign-in and offers with lockouts, phones
 // replaced and refused, candidate batches, previews, the sweep on an injected clock,
 // PIN changes, teleprompter requests, foreign mailboxes, and stop then start.
@@ -13,7 +13,7 @@
 
 #include "recording_lan.h"
 #include "support/event_wait.h"
-#include "support/fake_mailbox.h"
+#include "support/fake_video_call_server.h"
 #include "support/fake_teleprompter.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
@@ -67,7 +67,7 @@ class IpCameraServerTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        OnlineMeet::setServerAddress(QString::fromStdString(mailbox.origin()));
+        OnlineMeet::setServerAddress(callServer.base());
         TeleprompterPcService::live() = TpLive();
     }
     void TearDown() override
@@ -84,7 +84,7 @@ protected:
     {
         server = std::make_unique<IpCameraServer>();
         server->lan = &lan;
-        server->meetMade = [](OnlineMeet& meet) { meet.delays = {5, 15, 30}; };
+        server->meetMade = [](OnlineMeet& meet) { phonetest::quickenMailbox(meet); };
         return *server;
     }
     void startAndWaitOpen()
@@ -125,7 +125,8 @@ protected:
     testsupport::IsolatedHome home;
     engine_qt::Embedding embedding;
     testsupport::FakeTeleprompter prompter{embedding};
-    testsupport::FakeMailbox mailbox;
+    testsupport::FakeVideoCallServer callServer{testsupport::TestPki::trusted()};
+    testsupport::MailboxBook& mailbox = callServer.mailbox();
     RecordingLan lan;
     testsupport::VirtualPollClock clock;
     std::unique_ptr<IpCameraServer> server;
@@ -433,7 +434,7 @@ TEST_F(IpCameraServerTest, StopThenStartReusesTheMailboxes)
     offer("ip1", "ph1", pin("ip1"));
     const std::string s1 = code("ip1");
     const QString link = server->cameraLink(*server->cameraFor("ip1"));
-    EXPECT_TRUE(link.startsWith(QString::fromStdString(mailbox.origin()) + "/cam.php?s=" + QString::fromStdString(s1) + "&k="));
+    EXPECT_TRUE(link.startsWith(callServer.base() + "/cam.php?s=" + QString::fromStdString(s1) + "&k="));
 
     run(server->stop());
     EXPECT_FALSE(server->running());

@@ -4,7 +4,11 @@
 // "el_" variables, and an unchanged board pushing nothing.
 
 #include "app/models/live/election_field.h"
+#include "app/models/live/live_scene.h"
 #include "app/models/live/live_text.h"
+#include "app/screens/live_studio/canvas/canvas_edit_state.h"
+#include "app/screens/live_studio/canvas/live_pc_layout.h"
+#include "app/screens/live_studio/canvas/pc_tables.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/studio_hooks.h"
@@ -243,4 +247,44 @@ TEST_F(LiveVariableFeedTest, AnElectionStateFeedsItsVariablesAndTheOpenOnes)
     logos.parties[0].logo = QStringLiteral("/etc/passwd");
     feed->applyRemoteElectionState(logos);
     EXPECT_FALSE(feed->board().byId("es_UP")->parties[0].logo.has_value());
+}
+
+TEST_F(LiveVariableFeedTest, ATableBoundToAStateFollowsWhatAPhonePostsForIt)
+{
+    LiveStudioState& s = screen->state();
+    s.desk.studioMode = true;
+    s.onAir = false;
+    s.editIdx = 1;
+    PcLayout& pc = screen->pcLayout();
+    pc.undoScope();
+    pc.tables().addTable();
+    ASSERT_TRUE(waitUntil([&] { return !pc.edit().undoStack.empty(); }));
+    LiveTable& table = pc.draft()->tables.back();
+    table.dataSrc = QStringLiteral("election");
+    table.elState = QStringLiteral("es_UP");
+    table.colField = {QStringLiteral("name"), QStringLiteral("won")};
+    table.headField = QStringLiteral("state_name");
+    run(pc.tables().applyTableData(table.id));
+
+    nlohmann::json state = {{"id", "es_UP"},
+                            {"name", "Uttar"},
+                            {"seats", 80},
+                            {"parties", {{{"id", "p1"}, {"name", "Alpha"}, {"won", 10}}, {{"id", "p2"}, {"name", "Beta"}, {"won", 20}}}}};
+    ASSERT_EQ(post("/api/election", {{"state", state}}), 200);
+    const auto cellText = [&](int r, int c) {
+        for (const LiveText& t : screen->state().scenes().scenes[1].texts) {
+            if (t.tableId && t.cellR == r && t.cellC == c)
+                return t.items;
+        }
+        return QStringList{QStringLiteral("missing")};
+    };
+    EXPECT_EQ(cellText(-1, 0), QStringList{"Uttar"});
+    EXPECT_EQ(cellText(0, 0), QStringList{"Beta"}) << "the board's seat order";
+    EXPECT_EQ(cellText(0, 1), QStringList{"20"});
+    EXPECT_EQ(cellText(1, 0), QStringList{"Alpha"});
+
+    state["parties"][0]["won"] = 30;
+    ASSERT_EQ(post("/api/election", {{"state", state}}), 200);
+    EXPECT_EQ(cellText(0, 0), QStringList{"Alpha"});
+    EXPECT_EQ(cellText(0, 1), QStringList{"30"});
 }

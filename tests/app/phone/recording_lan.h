@@ -3,14 +3,24 @@
 // answers offers, the data channel and public mode as the test sets.
 
 #include "app/services/ip_camera_lan.h"
+#include "app/services/online_meet.h"
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTimer>
 
 namespace phonetest {
+
+// Mailbox polls a few milliseconds apart; the close limit keeps its real length.
+inline void quickenMailbox(OnlineMeet& meet)
+{
+    meet.clock.after = [](int ms, QObject* context, std::function<void()> fire) {
+        QTimer::singleShot(ms == OnlineMeet::kCloseLimitMs ? ms : 5, context, std::move(fire));
+    };
+}
 
 class RecordingLan : public IpCameraLan {
 public:

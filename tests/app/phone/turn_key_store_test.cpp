@@ -13,6 +13,7 @@
 #include "support/fake_backend.h"
 #include "support/isolated_home.h"
 #include "support/run_task.h"
+#include "support/virtual_poll_clock.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -339,6 +340,32 @@ TEST_F(TurnKeyStoreTest, AnOlderPlainKeyFileLoadsAndIsSealedAtOnce)
     CloudflareTurnKey fresh;
     run(fresh.load());
     EXPECT_FALSE(fresh.hasKey());
+}
+
+TEST_F(TurnKeyStoreTest, TheIceListIsKeptFiveHoursAndAKeyFileThatStaysKeepsTheKey)
+{
+    testsupport::VirtualPollClock clock;
+    CloudflareTurnKey store;
+    run(store.load());
+    EXPECT_FALSE(run(store.saveLocal(kTurnId, kTurnToken)));
+    run(store.setPublicMode(true));
+    service.reply = kTurnGood;
+    EXPECT_EQ(run(store.publicIce()).size(), 2u);
+    clock.nowMs += std::int64_t(CloudflareTurnKey::kKeepSeconds) * 1000 - 1;
+    EXPECT_EQ(run(store.publicIce()).size(), 2u);
+    EXPECT_EQ(service.asked.size(), 1) << "still within five hours";
+    clock.nowMs += 1;
+    EXPECT_EQ(run(store.publicIce()).size(), 2u);
+    EXPECT_EQ(service.asked.size(), 2) << "minted again at five hours";
+
+    // The key file cannot be deleted (a folder stands at its path; the tests run with
+    // rights a read-only folder would not stop): the key stays loaded and the card says so.
+    ASSERT_TRUE(QFile::remove(CloudflareTurnKey::keyFile()));
+    ASSERT_TRUE(QDir().mkpath(CloudflareTurnKey::keyFile() + "/held"));
+    EXPECT_EQ(run(store.removeKey(false)), QStringLiteral("This computer could not remove the key. Please try again."));
+    EXPECT_TRUE(store.hasKey());
+    EXPECT_EQ(run(store.publicIce()).size(), 2u);
+    ASSERT_TRUE(QDir(CloudflareTurnKey::keyFile()).removeRecursively());
 }
 
 TEST_F(TurnKeyStoreTest, TheCardTestsAndSavesThroughTheRealStore)

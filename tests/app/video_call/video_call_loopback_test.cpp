@@ -222,4 +222,45 @@ TEST_F(CallLoopback, AGuestIsAdmittedGoesLiveFollowsTheControlsAndReconnects)
     EXPECT_FALSE(QFile::exists(session));
 }
 
+// A phone camera without a call: its offer through the camera slot, the engine's answer
+// and candidates back through the camera server's path, its picture on the slot.
+TEST_F(CallLoopback, APhoneCameraShowsItsPictureOnItsSlotAndLeavesItEmpty)
+{
+    std::vector<OJson> toPhone;
+    call->lanSignal = [&](const QString&, const QString& type, const OJson& data) {
+        toPhone.push_back(OJson{{"type", type.toStdString()}, {"data", data}});
+    };
+    testsupport::LoopbackGuest phone{true};
+    std::string offer;
+    ASSERT_TRUE(waitUntil([&] { return !(offer = phone.takeOffer()).empty(); }, 15000));
+    ASSERT_TRUE(run(call->lanPhoneOffer(QString(), "Door", "cam-1", QString::fromStdString(offer), "ip3")));
+    std::size_t seen = 0;
+    const auto relay = [&] {
+        for (const auto& [index, candidate] : phone.takeCandidates())
+            call->lanCandidate("cam-1", QString::fromStdString(candidate), std::nullopt, int(index));
+        for (; seen < toPhone.size(); ++seen) {
+            const OJson& m = toPhone[seen];
+            if (m["type"] == "answer")
+                phone.applyAnswer(m["data"].value("sdp", ""));
+            else if (m["type"] == "candidate" && m["data"].contains("candidate"))
+                phone.addCandidate(m["data"].value("sdpMLineIndex", 0), m["data"].value("candidate", ""));
+        }
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        relay();
+        const VcGuest* slot = call->lanSlot("ip3");
+        return slot && slot->textureId >= 0 && slot->videoW > 0;
+    }, 60000)) << "the phone's picture reached the slot's texture";
+    EXPECT_EQ(call->lanSlot("ip3")->label, "IP camera 3");
+    EXPECT_EQ(call->lanSlot("ip3")->state, "live");
+    EXPECT_TRUE(call->lanPumpRunning());
+
+    run(call->lanPhoneGone("cam-1"));
+    const VcGuest* slot = call->lanSlot("ip3");
+    EXPECT_EQ(slot->state, "left");
+    EXPECT_EQ(slot->textureId, -1);
+    EXPECT_EQ(slot->videoW, 0);
+    EXPECT_FALSE(call->lanPumpRunning());
+}
+
 } // namespace

@@ -84,6 +84,16 @@ inline const testsupport::TestPki& trustedPki()
     return pki;
 }
 
+// A text argument of an engine call ("" when absent).
+inline std::string engineText(const ::engine::EncodableValue& args, const char* key)
+{
+    const auto* map = args.getIf<::engine::EncodableMap>();
+    if (!map || !map->count(::engine::EncodableValue(key)))
+        return {};
+    const auto* text = map->at(::engine::EncodableValue(key)).getIf<std::string>();
+    return text ? *text : std::string();
+}
+
 class CallTest : public ::testing::Test {
 public:
     void SetUp() override
@@ -103,6 +113,9 @@ public:
     std::unique_ptr<VideoCallService> makeCall()
     {
         auto made = std::make_unique<VideoCallService>();
+        made->lanSignal = [this](const QString& peer, const QString& type, const OJson& data) {
+            lanSent.push_back(OJson{{"to", peer.toStdString()}, {"type", type.toStdString()}, {"data", data}});
+        };
         made->setStartRequest([this]() -> QCoro::Task<OJson> {
             OJson copy = backend;
             co_return copy;
@@ -141,6 +154,8 @@ public:
     testsupport::FakeLiveEngine engine{embedding};
     std::unique_ptr<testsupport::FakeVideoCallServer> server;
     std::unique_ptr<VideoCallService> call;
+    // What the call sent camera phones (through their server's mailbox).
+    std::vector<OJson> lanSent;
     OJson backend{{"status", true}, {"base_url", ""}, {"token", "APP-TOKEN-secret"}, {"room_id", "r-backend"}};
 };
 

@@ -41,6 +41,9 @@ struct CanvasEditState {
 
     // ---- Selections the shell does not keep ----
     std::optional<QString> tableSel;   // id of the selected table
+    // The body row and column the table panel's styles apply to; -1 for all.
+    int tableRow = -1;
+    int tableCol = -1;
     bool reflPinEdit = false;
     // Extra members of the multi-selection ("box:N", "text:<id>", "table:<id>"), in the
     // order they were added, and the primary id they were collected for.

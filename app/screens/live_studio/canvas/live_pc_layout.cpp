@@ -23,6 +23,7 @@
 #include "app/screens/live_studio/canvas/pc_preview_surface.h"
 #include "app/screens/live_studio/canvas/pc_preview_sync.h"
 #include "app/screens/live_studio/canvas/pc_text_handles.h"
+#include "app/screens/live_studio/canvas/pc_tables.h"
 #include "app/screens/live_studio/canvas/pc_work_area.h"
 #include "app/screens/live_studio/desk/desk_hooks.h"
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
@@ -66,6 +67,7 @@ PcLayout::PcLayout(LiveStreamScreen& screen)
     , arrange_(*this)
     , layers_(*this)
     , textHandles_(new PcTextHandles(*this))
+    , tables_(new PcTables(*this))
     , boxFit_(std::make_unique<PcBoxFit>(*this))
     , timeline_(std::make_unique<FrameTimelineMoves>())
     , playback_(std::make_unique<FrameTimelinePlayback>(screen.state().desk))
@@ -998,9 +1000,26 @@ void PcLayout::resetSource(int window)
     LiveSource* source = pcStageSource(state(), window);
     if (!source)
         return;
+    if (bgTargetActive && bgTargetActive(window)) {
+        source->bgScale = 1;
+        source->bgOffX = 0;
+        source->bgOffY = 0;
+        rebuild();
+        if (state().stageLive()) {
+            auto sending = LiveStreamService::updateWindowBg(window, 0.0, 0.0, 1.0);
+            Q_UNUSED(sending);
+        }
+        windowScaleEnd();
+        return;
+    }
+    // Crop, rotation, blurred fill, the box's own turn, pin and reflection stay.
     source->scale = 1;
     source->offX = 0;
     source->offY = 0;
+    source->alpha = 1;
+    source->srcFit = 0;
+    source->stretchX = 1;
+    source->stretchY = 1;
     rebuild();
     pushSourceTransform(window, *source);
     windowScaleEnd();

@@ -12,6 +12,7 @@
 #include "app/screens/live_studio/canvas/live_pc_arrange.h"
 #include "app/screens/live_studio/canvas/canvas_view.h"
 #include "app/screens/live_studio/canvas/live_pc_layers.h"
+#include "app/screens/live_studio/canvas/pc_overlay_item.h"
 #include "app/utils/turn_once.h"
 
 #include <qcoro/qcorofwd.h>
@@ -38,6 +39,7 @@ class FrameTimelinePlayback;
 class FramePlacement;
 class SceneFrameOverlay;
 class PcSourceShapes;
+class PcTables;
 class PcGraphicHandles;
 class LiveShapes;
 class PcLayoutChooser;
@@ -166,8 +168,11 @@ public:
     void windowScaleStart(int window);
     void windowScale(int window, double factor, QPointF focalDelta, double boxW, double boxH);
     void windowScaleEnd();
-    // A double tap: the box's picture back to its own size and place.
+    // A double tap or the source panel's Reset: the box's picture back to its own size,
+    // place and Fill, or its background picture's framing while that is the target.
     void resetSource(int window);
+    // Whether edits of box `window` go to its background picture (the backgrounds' owner fills it).
+    std::function<bool(int window)> bgTargetActive;
     // The source picker for an empty box (the sources' owner fills it).
     std::function<void(int window)> pickSourceForWindow;
 
@@ -177,6 +182,8 @@ public:
     PcBoxFit& boxFit() { return *boxFit_; }
     // Where pictures sit in their boxes, the engine's picture shapes and free size.
     PcSourceShapes& sourceShapes() { return *sourceShapes_; }
+    // The edited scene's tables: gallery, commit, frames' and panel's changes, binding.
+    PcTables& tables() { return *tables_; }
     // The clock, ticker, sticker, overlay and logo handles.
     PcGraphicHandles& graphicHandles() { return *graphicHandles_; }
     // Vector shapes baked to pictures, and the layout chooser of a scene.
@@ -230,6 +237,15 @@ public:
     // puts the switch back as it was. Applied only to the scene the pick started on.
     QCoro::Task<void> framePickAt(double x, double y);
 
+    // ---- A box's key colour and background picture on the preview ----
+    // A tap on the key colour pick layer: the point and the surface's size (the chroma
+    // key's owner fills it).
+    std::function<void(QPointF at, double width, double height)> pickChromaAt;
+    // Whether the selected box has a background picture, and the Source / Background
+    // toggle for a surface of w × h (the backgrounds' owner fills them).
+    std::function<bool()> selectedHasBg;
+    std::function<std::optional<PcOverlayItem>(double w, double h)> bgToggle;
+
     // Runs the studio preview sync after the current event, once however often asked.
     void requestPreviewSync();
     // The sync now (the hook's, else the least one).
@@ -278,6 +294,7 @@ private:
     PcLayers layers_;
     TurnOnce syncTurn_;
     PcTextHandles* textHandles_ = nullptr;   // a child
+    PcTables* tables_ = nullptr;             // a child
     std::unique_ptr<PcBoxFit> boxFit_;
     std::unique_ptr<FrameTimelineMoves> timeline_;
     std::unique_ptr<FrameTimelinePlayback> playback_;

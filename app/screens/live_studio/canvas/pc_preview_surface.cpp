@@ -1,4 +1,5 @@
 #include "app/screens/live_studio/canvas/pc_preview_surface.h"
+#include "app/screens/live_studio/canvas/pc_table_frames.h"
 
 #include "app/config/zq_colors.h"
 #include "app/screens/live_studio/canvas/canvas_view.h"
@@ -146,6 +147,7 @@ void PcPreviewSurface::build()
     sit.editBoxes = s.editBoxes;
     sit.previewOn = s.previewOn;
     sit.pickingChroma = c.pickingChroma;
+    sit.selectedHasBg = layout_.selectedHasBg && layout_.selectedHasBg();
     sit.textPanel = s.inspector == StudioInspector::text;
     sit.stickerPanel = s.inspector == StudioInspector::sticker;
     sit.statusIsNews = pps::statusIsNews(c.statusText);
@@ -235,11 +237,18 @@ void PcPreviewSurface::build()
         };
         items.push_back(std::move(border));
     }
+    if (layers.bgToggle && layout_.bgToggle)
+        if (std::optional<PcOverlayItem> toggle = layout_.bgToggle(frame.width(), frame.height()))
+            items.push_back(std::move(*toggle));
     if (layers.chromaPick) {
         PcOverlayItem pick;
         pick.key = QStringLiteral("chroma_pick");
         pick.rect = frame;
         pick.cursor = Qt::CrossCursor;
+        pick.onPress = [this](QPointF at, Qt::KeyboardModifiers) {
+            if (layout_.pickChromaAt)
+                layout_.pickChromaAt(at, width(), height());
+        };
         pick.paint = [](QPainter& p, const QRectF& r) {
             p.fillRect(r, QColor(0, 0, 0, 38));
             QFont font;
@@ -297,6 +306,9 @@ void PcPreviewSurface::appendHandles(std::vector<PcOverlayItem>& items, const Pr
     append(layout_.graphicHandles().build(layers, stage_, W, H));
     if (layers.textHandles)
         append(layout_.textHandles().build(layers.textReadOnly, W, H));
+    // Inside a table's rectangle the table, not its cells, takes taps and drags.
+    if (layers.tableFrames)
+        append(PcTableFrames::build(layout_, W, H));
     // The selected box's tools lie above every other canvas item; in the work area its
     // front layer carries them, unclipped by the canvas.
     if (!property("frontInWorkArea").toBool())

@@ -594,6 +594,7 @@ void LiveStudioDesk::goHome()
 {
     LiveStudioState& s = state();
     s.inspector = StudioInspector::scene;
+    s.canvas.pickingChroma = false;
     s.selWindow.reset();
     s.selText.reset();
     s.selSticker.reset();

@@ -7,9 +7,11 @@
 #include <qcoro/qcorotask.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <exception>
 #include <filesystem>
 #include <system_error>
 
@@ -99,7 +101,15 @@ QCoro::Task<QString> LiveStableCopy::stableLogo(QString source)
 
 QCoro::Task<QString> LiveStableCopy::stableStamped(QString source, QString folder, QString prefix)
 {
-    const QString dir = co_await AppDirs::filesSubDir(folder);
+    QString dir;
+    try {
+        auto making = AppDirs::filesSubDir(folder);
+        dir = co_await making;
+    } catch (const std::exception&) {
+        co_return source;
+    }
+    if (dir.isEmpty())
+        co_return source;
     // A source already inside the folder is the copy.
     if (QFileInfo(source).isFile() && QFileInfo(source).absoluteDir() == QDir(dir))
         co_return source;
@@ -107,7 +117,18 @@ QCoro::Task<QString> LiveStableCopy::stableStamped(QString source, QString folde
     do {
         target = QDir(dir).filePath(fileName(prefix + QString::number(LiveIds::nextMicros()), source));
     } while (QFileInfo::exists(target));
-    co_return co_await copyInto(source, target);
+    // The name is built from the file name's letters and digits only; the check keeps it so.
+    if (QFileInfo(target).absoluteDir() != QDir(dir))
+        co_return source;
+    // QFile::copy writes under a temporary name and links the copy in only once it is
+    // whole, and refuses a target that appeared meanwhile: the final name is never opened
+    // for writing.
+    const std::string from = source.toStdString();
+    const std::string to = target.toStdString();
+    QFuture<bool> copying = QtConcurrent::run(
+        [from, to] { return QFile::copy(QString::fromStdString(from), QString::fromStdString(to)); });
+    const bool copied = co_await copying;
+    co_return copied && QFileInfo(target).isFile() ? target : source;
 }
 
 QCoro::Task<QString> LiveStableCopy::stableOverlay(QString source)

@@ -1,9 +1,9 @@
 #pragma once
 // Copies of the pictures and clips the user picks for the channel graphics and scene
 // backgrounds, kept in the app's files folder so the settings name a path that stays.
-// The copy is made under a temporary name in the target folder on a worker thread and
-// renamed into place; a picked file that already is the target is used as it is; a
-// failed copy answers the picked path.
+// Copies are made on a worker thread; a stamped copy (overlays, backgrounds) is a direct
+// child of its folder under a fresh name that is never overwritten; a picked file that
+// already is the target is used as it is; a failed copy answers the picked path.
 
 #include <qcoro/qcorofwd.h>
 

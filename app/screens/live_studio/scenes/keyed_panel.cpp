@@ -2,7 +2,10 @@
 
 #include "app/screens/live_studio/live_stream_screen.h"
 
+#include <QAbstractSlider>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 KeyedPanel::KeyedPanel(LiveStreamScreen& screen, QWidget* parent) : QWidget(parent), screen_(screen)
 {
@@ -15,6 +18,13 @@ KeyedPanel::KeyedPanel(LiveStreamScreen& screen, QWidget* parent) : QWidget(pare
 void KeyedPanel::refresh()
 {
     beforeRefresh();
+    // A held slider keeps its panel: the drag goes on with the slider it started on, and
+    // the release (which writes the model again) builds the panel anew.
+    if (built_ && content_) {
+        const QList<QAbstractSlider*> sliders = content_->findChildren<QAbstractSlider*>();
+        if (std::any_of(sliders.begin(), sliders.end(), [](const QAbstractSlider* s) { return s->isSliderDown(); }))
+            return;
+    }
     const QString k = key();
     if (built_ && k == key_)
         return;

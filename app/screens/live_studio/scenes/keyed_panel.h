@@ -1,7 +1,8 @@
 #pragma once
 // A desk panel built from the studio state: it is made again only when the key of what
 // it shows changed, so a refresh after every desk build costs a comparison, and a field
-// being typed in keeps its focus while nothing it shows moved.
+// being typed in keeps its focus while nothing it shows moved; while one of its sliders
+// is held it is not built again.
 
 #include <QString>
 #include <QWidget>

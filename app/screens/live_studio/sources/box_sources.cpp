@@ -282,7 +282,11 @@ void BoxSources::setSceneWindowSource(int sceneIndex, int window, std::optional<
 
 const LiveSource* BoxSources::windowSource(int window) const
 {
-    LiveStudioState& s = screen_->state();
+    return editedBox(screen_->state(), window);
+}
+
+LiveSource* BoxSources::editedBox(LiveStudioState& s, int window)
+{
     auto& list = s.scenes().scenes;
     const int edit = s.edit();
     if (edit < 0 || edit >= static_cast<int>(list.size()))

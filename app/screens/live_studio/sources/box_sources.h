@@ -22,6 +22,7 @@
 class LiveScene;
 class LiveSource;
 class LiveStreamScreen;
+struct LiveStudioState;
 class QWidget;
 class ZqIcon;
 
@@ -38,6 +39,8 @@ public:
     void setSceneWindowSource(int sceneIndex, int window, std::optional<LiveSource> source);
     // The source in box `window` of the edited scene; null outside its boxes or when empty.
     const LiveSource* windowSource(int window) const;
+    // The same for a state: box `window` of its edited scene, null when there is none.
+    static LiveSource* editedBox(LiveStudioState& state, int window);
     // Opens the source picker for box `window` of the edited scene.
     void pickSourceForWindow(int window);
     // Asks for a live variable and puts a video or picture bound to it into the box.

@@ -1,4 +1,5 @@
 #include "app/screens/live_studio/sources/camera_panel.h"
+#include "app/screens/live_studio/sources/transform_sections.h"
 
 #include "app/models/live/live_scene.h"
 #include "app/screens/live_studio/live_stream_screen.h"
@@ -73,6 +74,8 @@ void CameraPanel::build(QWidget* content, QVBoxLayout* column)
         && scene->windows[static_cast<std::size_t>(*s.selWindow)]) {
         column->addSpacing(10);
         column->addWidget(panels.cameraActions(*s.selWindow));
+        for (QWidget* w : TransformSections(screen_, content).sections(*s.selWindow))
+            column->addWidget(w);
     }
     column->addStretch(1);
 }

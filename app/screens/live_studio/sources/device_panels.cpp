@@ -1,4 +1,6 @@
 #include "app/screens/live_studio/sources/device_panels.h"
+#include "app/screens/live_studio/sources/chroma_panel.h"
+#include "app/screens/live_studio/sources/source_link_button.h"
 
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
@@ -122,14 +124,11 @@ QWidget* DevicePanels::pcCameraBody(bool brightness) const
 
     auto* camera = new ZqSection(QObject::tr("Camera"), box);
     camera->setObjectName(QStringLiteral("mCameraDevice"));
-    auto* again = new ZqButton(QObject::tr("Find again"), camera);
-    again->setObjectName(QStringLiteral("mCameraFindAgain"));
-    again->setIcon(ZqIcon::Glyph::undo);
-    again->setSmall(true);
-    QObject::connect(again, &QAbstractButton::clicked, again, [screen] {
+    auto* again = new SourceLinkButton(ZqIcon(ZqIcon::Glyph::undo), QObject::tr("Find again"), [screen] {
         if (PcCameras* p = PcCameras::of(screen))
             runLogged(p->loadPcCameras(), "device-panels");
-    });
+    }, camera);
+    again->setObjectName(QStringLiteral("mCameraFindAgain"));
     camera->setTrailing(again);
     if (!cams || cams->cameras().empty()) {
         camera->addChild(dpp::textLine(QObject::tr("Looking for cameras…"), ZqText::body(c), camera, "mCameraLooking"));
@@ -218,10 +217,7 @@ QWidget* DevicePanels::cameraActions(int window) const
         grid->addChild(t);
     };
     tile("camChroma", ZqIcon::Glyph::palette, QObject::tr("Chroma"), source && source->chromaOn() && source->chromaAllowed(),
-         [screen] {
-             screen->state().inspector = StudioInspector::chroma;
-             screen->pcLayout().rebuild();
-         });
+         [screen] { ChromaPanel::open(*screen); });
     tile("camReplace", ZqIcon::Glyph::layers, QObject::tr("Replace"), false, [screen, window] {
         if (BoxSources* b = BoxSources::of(screen))
             b->pickSourceForWindow(window);

@@ -1,4 +1,5 @@
 #include "app/screens/live_studio/sources/playlist_views.h"
+#include "app/screens/live_studio/sources/source_link_button.h"
 
 #include "app/config/zq_colors.h"
 #include "app/models/live/live_scene.h"
@@ -104,14 +105,11 @@ QList<QWidget*> PlaylistViews::sections(int win, const LiveSource& source) const
     clipsSection->setObjectName(QStringLiteral("mPlaylistClips"));
     QPointer<LiveStreamScreen> screen(&screen_);
     if (!source.single) {
-        auto* add = new ZqButton(QObject::tr("Add"), clipsSection);
-        add->setObjectName(QStringLiteral("mPlaylistAdd"));
-        add->setIcon(ZqIcon::Glyph::add);
-        add->setSmall(true);
-        QObject::connect(add, &QAbstractButton::clicked, add, [screen, win] {
+        auto* add = new SourceLinkButton(ZqIcon(ZqIcon::Glyph::add), QObject::tr("Add"), [screen, win] {
             if (VideoBoxes* v = VideoBoxes::of(screen))
                 auto started = v->addClipsToWindow(win);
-        });
+        }, clipsSection);
+        add->setObjectName(QStringLiteral("mPlaylistAdd"));
         clipsSection->setTrailing(add);
     }
     const int current = PlaylistPanels(screen_).currentClip(win, source);

@@ -9,11 +9,15 @@
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
 #include "app/screens/live_studio/sources/box_sources.h"
+#include "app/screens/live_studio/sources/chroma_panel.h"
 #include "app/screens/live_studio/sources/clip_conversion.h"
 #include "app/screens/live_studio/sources/device_panels.h"
 #include "app/screens/live_studio/sources/pc_cameras.h"
 #include "app/screens/live_studio/sources/playlist_views.h"
+#include "app/screens/live_studio/sources/transform_sections.h"
 #include "app/screens/live_studio/sources/video_boxes.h"
+#include "app/screens/live_studio/sources/web_page_section.h"
+#include "app/screens/live_studio/sources/web_pages.h"
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/widgets/desk/zq_action_grid.h"
 #include "app/widgets/desk/zq_action_tile.h"
@@ -143,7 +147,9 @@ QString SourcePanel::key() const
     const auto marks = videos ? videos->videoClipIndex() : std::map<int, int>();
     const auto mark = marks.find(win);
     const bool bound = source->variable && s.book.variables.byName(*source->variable);
-    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|")
+    const WebPages* pages = WebPages::of(&screen_);
+    const bool interacting = pages && pages->interactWin() == win;
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|")
                .arg(s.desk.studioMode)
                .arg(s.portrait())
                .arg(s.edit())
@@ -151,6 +157,7 @@ QString SourcePanel::key() const
                .arg(s.editingProgram())
                .arg(mark == marks.end() ? -1 : mark->second)
                .arg(bound)
+           .arg(interacting)
            + QString::fromStdString(source->toJson().dump()) + QLatin1Char('|')
            + DevicePanels::kindKey(screen_, win, *source);
 }
@@ -192,6 +199,10 @@ void SourcePanel::build(QWidget* content, QVBoxLayout* column)
         }
     if (source->type == LiveSourceType::ipcam)
         column->addWidget(phoneSections(win, *source, content));
+    else if (source->type == LiveSourceType::browser)
+        column->addWidget(WebPageSection(screen_, content).section(win, *source));
+    for (QWidget* w : TransformSections(screen_, content).sections(win))
+        column->addWidget(w);
     column->addStretch(1);
 }
 
@@ -266,8 +277,7 @@ QWidget* SourcePanel::actions(int win, const LiveSource& source, QWidget* parent
                 screen->toast(tr("Green screen works with one video in the box. Remove the other videos to use it."));
                 return;
             }
-            screen->state().inspector = StudioInspector::chroma;
-            screen->pcLayout().rebuild();
+            ChromaPanel::open(*screen);
         });
     }
     tile("srcReset", ZqIcon::Glyph::undo, tr("Reset"), false, [screen, win] { screen->pcLayout().resetSource(win); });

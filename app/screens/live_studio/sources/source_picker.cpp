@@ -8,6 +8,7 @@
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/pc_box_handles.h"
 #include "app/screens/live_studio/canvas/pc_window_boxes.h"
+#include "app/screens/live_studio/canvas/pc_tables.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/graphics/live_scene_graphics.h"
 #include "app/screens/live_studio/live_stream_screen.h"
@@ -237,6 +238,10 @@ void SourcePicker::install()
     asks.openSticker = [screen] {
         if (screen && screen->desk())
             screen->desk()->zqOpenTool(StudioInspector::sticker);
+    };
+    asks.electionTables = [screen] {
+        if (screen)
+            source_picker_parts::firePickerTask(screen->pcLayout().tables().electionTables());
     };
     asks.addShape = [screen] {
         if (screen && screen->hooks().desk.addShape)

@@ -1,43 +1,26 @@
 #pragma once
-// The phone mailbox of the video-call server (`cam_api.php`) on 127.0.0.1, port 0:
-// "pc_open", "pc_poll", "pc_send" and "pc_close" with their error codes, every call
-// recorded. Tests play the phone: `phoneSays` puts a message into a mailbox, `sent`
-// lists what the computer sent to its phones.
+// The phone mailboxes of the video-call server (`cam_api.php`): "pc_open", "pc_poll",
+// "pc_send" and "pc_close" with their error codes, every call recorded. Thread-safe: the
+// server's request threads answer through `answer`, the test plays the phone with
+// `phoneSays` and reads what the computer sent with `sent`. Scripted: error codes, raw
+// reply bodies and replies held back until `release`.
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace testsupport {
 
-class FakeMailbox {
+class MailboxBook {
 public:
     using Json = nlohmann::ordered_json;
 
-    FakeMailbox()
-    {
-        http_.Post("/cam_api.php", [this](const httplib::Request& req, httplib::Response& res) {
-            const Json body = Json::parse(req.body, nullptr, false);
-            res.set_content(answer(body).dump(), "application/json");
-        });
-        // One request per connection, so stopping never waits for idle keep-alive ones.
-        http_.set_keep_alive_max_count(1);
-        port_ = http_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { http_.listen_after_bind(); });
-    }
-    ~FakeMailbox()
-    {
-        http_.stop();
-        if (thread_.joinable())
-            thread_.join();
-    }
-
-    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    ~MailboxBook() { release(); }
 
     // The phone `from` sends a message through mailbox `s`.
     void phoneSays(const std::string& s, const std::string& from, const std::string& type, Json data = Json::object())
@@ -61,6 +44,24 @@ public:
                 out.push_back(m);
         return out;
     }
+    // The ICE list and "max" the host gave with its last "pc_open" of mailbox `s`: what
+    // the phone page hands its peer connection.
+    Json ice(const std::string& s)
+    {
+        std::lock_guard lock(mutex_);
+        return boxes_[s].ice;
+    }
+    int max(const std::string& s)
+    {
+        std::lock_guard lock(mutex_);
+        return boxes_[s].max;
+    }
+    // The link code the phone must present to mailbox `s`.
+    std::string linkCode(const std::string& s)
+    {
+        std::lock_guard lock(mutex_);
+        return boxes_[s].k;
+    }
     std::vector<Json> calls()
     {
         std::lock_guard lock(mutex_);
@@ -78,11 +79,64 @@ public:
         std::lock_guard lock(mutex_);
         return boxes_[s].open;
     }
-    // The next calls of `action` answer this error code.
+    // The mailbox is forgotten by the server: polls answer "no_session" until reopened.
+    void forget(const std::string& s)
+    {
+        std::lock_guard lock(mutex_);
+        boxes_[s].open = false;
+    }
+    // The next `times` calls of `action` answer this error code.
     void failNext(const std::string& action, const std::string& code, int times = 1)
     {
         std::lock_guard lock(mutex_);
         failures_[action] = {code, times};
+    }
+    // The next call of `action` answers this body as it stands (the action still acts).
+    void replyNext(const std::string& action, std::string body)
+    {
+        std::lock_guard lock(mutex_);
+        raw_[action].push_back(std::move(body));
+    }
+    // The next call of `action` is answered only at `release`.
+    void holdNext(const std::string& action)
+    {
+        std::lock_guard lock(mutex_);
+        hold_[action] += 1;
+    }
+    int held()
+    {
+        std::lock_guard lock(mutex_);
+        return held_;
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            releasing_ = true;
+        }
+        cv_.notify_all();
+    }
+
+    // One request body; gives the reply body.
+    std::string answer(const std::string& text)
+    {
+        std::unique_lock lock(mutex_);
+        const Json body = Json::parse(text, nullptr, false);
+        calls_.push_back(body);
+        const std::string a = body.is_object() ? body.value("a", "") : "";
+        if (auto h = hold_.find(a); h != hold_.end() && h->second > 0) {
+            --h->second;
+            ++held_;
+            cv_.wait(lock, [this] { return releasing_; });
+            --held_;
+        }
+        Json reply = act(body);
+        if (auto r = raw_.find(a); r != raw_.end() && !r->second.empty()) {
+            std::string scripted = std::move(r->second.front());
+            r->second.pop_front();
+            return scripted;
+        }
+        return reply.dump();
     }
 
 private:
@@ -90,6 +144,8 @@ private:
         bool open = false;
         std::string pk;
         std::string k;
+        int max = 0;
+        Json ice = Json::array();
         long long last = 0;
         std::vector<Json> queue;
         std::vector<Json> sent;
@@ -97,10 +153,8 @@ private:
 
     static Json error(const std::string& code) { return Json{{"ok", false}, {"error", {{"code", code}}}}; }
 
-    Json answer(const Json& body)
+    Json act(const Json& body)
     {
-        std::lock_guard lock(mutex_);
-        calls_.push_back(body);
         if (!body.is_object())
             return error("bad_request");
         const std::string a = body.value("a", "");
@@ -116,6 +170,8 @@ private:
                 return error("taken");
             box.pk = pk;
             box.k = body.value("k", "");
+            box.max = body.value("max", 0);
+            box.ice = body.contains("ice") ? body["ice"] : Json::array();
             box.open = true;
             return Json{{"ok", true}};
         }
@@ -147,13 +203,15 @@ private:
         return error("bad_action");
     }
 
-    httplib::Server http_;
-    int port_ = 0;
-    std::thread thread_;
     std::mutex mutex_;
+    std::condition_variable cv_;
+    bool releasing_ = false;
+    int held_ = 0;
     std::map<std::string, Box> boxes_;
     std::vector<Json> calls_;
     std::map<std::string, std::pair<std::string, int>> failures_;
+    std::map<std::string, std::deque<std::string>> raw_;
+    std::map<std::string, int> hold_;
 };
 
 } // namespace testsupport

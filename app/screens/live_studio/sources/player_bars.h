@@ -1,0 +1,68 @@
+#pragma once
+// The transport bars under the preview: a player bar for every web page of the program
+// scene that reports a media player (play/pause, seek, time, volume), and while the
+// output runs a scrub bar for every video box (play/pause, elapsed, position, length).
+//
+// Sliders follow the operator's hand only (moved and released): the polls set their
+// values too, and a value-change signal would send those straight back to the engine.
+// A video seek leaves the box paused at the new place, and for a while after the last
+// seek the status poll keeps the operator's position instead of the engine's.
+
+#include "app/screens/live_studio/sources/screen_part.h"
+
+#include <QObject>
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+class LiveStreamScreen;
+class QTimer;
+class QWidget;
+
+class PlayerBars : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kBarHeight = 34;
+    static constexpr int kScrubDebounceMs = 100;
+    static constexpr int kSeekHoldMs = 700;
+    static constexpr double kMutedBelow = 0.001;
+
+    static PlayerBars* attach(LiveStreamScreen* screen);
+    static PlayerBars* of(const LiveStreamScreen* screen);
+
+    // ---- Web page bars ----
+    std::vector<int> playerBarWins() const;
+    // An empty widget when window `win` reports no media.
+    QWidget* playerBar(int win, QWidget* parent);
+    static QString clock(double seconds);
+
+    // ---- Video scrub bars ----
+    QWidget* videoScrubBars(QWidget* parent);
+    QWidget* videoScrubBar(int win, const std::optional<QString>& label, QWidget* parent);
+    static QString fmtMs(double ms);
+    void seekTo(int win, double fraction);
+    void toggleSourcePause(int win, int sceneIndex);
+
+    // ---- Drags in progress ----
+    std::optional<int> webSeekDragWin;
+    double webSeekDragValue = 0;
+    std::optional<int> webVolumeDragWin;
+    double webVolumeDragValue = 0;
+    double scrubDragValue = 0;
+
+private:
+    explicit PlayerBars(LiveStreamScreen* screen);
+    template <class Part, class Screen>
+    friend Part* screen_part::attach(Screen* screen);
+    void install();
+    void fillPlayerBar(int win, QWidget* bar);
+    void scrubMoved(int win, double value);
+    void scrubReleased(int win, double value);
+    QTimer* holdTimer(int win);
+
+    LiveStreamScreen* screen_;
+    QTimer* scrubDebounce_;
+    std::map<int, QTimer*> seekHoldTimers_;
+};

@@ -1,0 +1,20 @@
+#include "app/widgets/floating_add_button.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QPushButton* FloatingAddButton::addTo(QVBoxLayout* column, const QString& text, const QString& name, QWidget* parent,
+                                      std::function<void()> clicked)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: #1565c0; color: white; border-radius: 20px; padding: 10px 20px; "
+                                         "font-weight: 600; }"));
+    QObject::connect(button, &QPushButton::clicked, parent, std::move(clicked));
+    auto* row = new QHBoxLayout();
+    row->addStretch(1);
+    row->addWidget(button);
+    column->addLayout(row);
+    return button;
+}
