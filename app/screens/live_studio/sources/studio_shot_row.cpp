@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QToolButton>
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QScrollArea>
