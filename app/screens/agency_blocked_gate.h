@@ -1,12 +1,12 @@
 #pragma once
 
+#include <QFrame>
 #include <QPointer>
 #include <QWidget>
 
 #include <vector>
 
 class QDialog;
-class QFrame;
 class QPushButton;
 
 // Wraps one child (the root view's navigator): while the session service says that the

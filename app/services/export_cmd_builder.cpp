@@ -1,5 +1,7 @@
 #include "app/services/export_cmd_builder.h"
 
+#include "app/models/gfx_chroma_colour.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
@@ -735,20 +737,10 @@ Json ExportCmdBuilder::gfxChromaParams(const std::optional<Json>& chroma)
     const auto color = chroma->find("color");
     if (color == chroma->end() || color->is_null())
         return m;
-    // Templates hold the colour as "#RRGGBB"/"0xRRGGBB" text or as the plain number
-    // (65280 is green, not 0x065280).
-    bool ok = false;
-    qulonglong c = 0;
-    if (color->is_number_integer()) {
-        ok = true;
-        c = color->is_number_unsigned() ? color->get<qulonglong>() : qulonglong(color->get<long long>());
-    } else if (color->is_string()) {
-        QString text = QString::fromStdString(color->get<std::string>());
-        text.remove(QLatin1Char('#')).remove(QLatin1String("0x"));
-        c = text.toULongLong(&ok, 16);
-    }
-    if (!ok)
+    const std::optional<std::uint32_t> colour = gfxChromaColour(*color);
+    if (!colour)
         return m;
+    const std::uint32_t c = *colour;
     m["gfxChromaEnabled"] = true;
     m["gfxChromaR"] = ((c >> 16) & 255) / 255.0;
     m["gfxChromaG"] = ((c >> 8) & 255) / 255.0;

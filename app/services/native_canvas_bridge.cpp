@@ -1,5 +1,7 @@
 #include "app/services/native_canvas_bridge.h"
 
+#include "app/models/gfx_chroma_colour.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <QCryptographicHash>
@@ -72,20 +74,10 @@ EditorCanvasService::LayerUpdate ncPlaced(const QString& id, const QRect& r, std
     return u;
 }
 
-// The graphics chroma key colour: a number, or hexadecimal text with an optional "#".
+// A colour that does not read keys green, the usual key of these designs.
 std::uint32_t ncChromaColour(const Json& value)
 {
-    if (value.is_number())
-        return (std::uint32_t(value.get<double>()) & 0xFFFFFFu) | 0xFF000000u;
-    if (value.is_string()) {
-        QString text = QString::fromStdString(value.get<std::string>());
-        text.remove(text.indexOf(QLatin1Char('#')), text.contains(QLatin1Char('#')) ? 1 : 0);
-        bool ok = false;
-        const uint v = text.toUInt(&ok, 16);
-        if (ok)
-            return (v & 0xFFFFFFu) | 0xFF000000u;
-    }
-    return 0xFF00FF00u;
+    return gfxChromaColour(value).value_or(0xFF00FF00u);
 }
 
 std::optional<double> ncNumberAt(const Json& map, const char* key)

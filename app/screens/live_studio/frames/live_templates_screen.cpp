@@ -1,21 +1,63 @@
 #include "app/screens/live_studio/frames/live_templates_screen.h"
 
-#include <QDateTime>
+#include <qcoro/qcorotask.h>
+
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
+#include <QPointer>
 #include <QScrollArea>
-#include <QToolButton>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include "app/config/zq_colors.h"
 #include "app/screens/live_studio/frames/frames_page_bar.h"
-#include "app/screens/live_studio/frames/layout_maker_grid.h"
-#include "app/screens/live_studio/frames/layout_maker_tile.h"
+#include "app/screens/live_studio/frames/live_template_row.h"
 #include "app/screens/studio_editor/frame_media_picker.h"
 #include "app/widgets/desk/zq_empty.h"
 #include "app/widgets/desk/zq_text.h"
+#include "app/widgets/live_dialog.h"
 #include "app/widgets/navigator.h"
+
+namespace {
+
+LiveTemplatesScreen::Editor& ltsEditorSeam()
+{
+    static LiveTemplatesScreen::Editor seam;
+    return seam;
+}
+
+LiveTemplatesScreen::Confirm& ltsConfirmSeam()
+{
+    static LiveTemplatesScreen::Confirm seam;
+    return seam;
+}
+
+QCoro::Task<std::optional<Json>> ltsEdit(QWidget* context, LiveFrameEntry entry, int w, int h)
+{
+    if (ltsEditorSeam())
+        co_return co_await ltsEditorSeam()(context, std::move(entry), w, h);
+    std::optional<KeyedFrame> frame =
+        co_await FrameMediaPicker::openStoredFrameStudio(context, std::move(entry), w, h);
+    if (!frame)
+        co_return std::nullopt;
+    co_return FrameMediaPicker::frameResultMap(*frame);
+}
+
+QCoro::Task<bool> ltsConfirm(QWidget* context, QString message)
+{
+    if (ltsConfirmSeam())
+        co_return co_await ltsConfirmSeam()(context, std::move(message));
+    LiveDialog::ConfirmOptions options;
+    options.cancelLabel = QStringLiteral("Keep it");
+    options.confirmColor = ZqColors::of(context).red;
+    co_return co_await LiveDialog::confirm(context, QStringLiteral("Delete this template?"), message,
+                                           QStringLiteral("Delete"), options);
+}
+
+} // namespace
+
+void LiveTemplatesScreen::setEditorForTesting(Editor editor) { ltsEditorSeam() = std::move(editor); }
+void LiveTemplatesScreen::setConfirmForTesting(Confirm confirm) { ltsConfirmSeam() = std::move(confirm); }
 
 LiveTemplatesScreen::LiveTemplatesScreen(ProjectTypeConfig projectType, QWidget* parent)
     : QWidget(parent), projectType_(projectType)
@@ -30,7 +72,7 @@ LiveTemplatesScreen::LiveTemplatesScreen(ProjectTypeConfig projectType, QWidget*
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto* bar = new FramesPageBar(QStringLiteral("My saved templates"), QStringLiteral("templatesClose"), this);
+    auto* bar = new FramesPageBar(QStringLiteral("My templates"), QStringLiteral("templatesClose"), this);
     connect(bar, &FramesPageBar::closeClicked, this, &LiveTemplatesScreen::closeEmpty);
     outer->addWidget(bar);
 
@@ -40,11 +82,34 @@ LiveTemplatesScreen::LiveTemplatesScreen(ProjectTypeConfig projectType, QWidget*
     auto* column = new QWidget(scroll);
     auto* body = new QVBoxLayout(column);
     body->setContentsMargins(16, 12, 16, 16);
-    grid_ = new LayoutMakerGrid(column);
-    grid_->setObjectName(QStringLiteral("templatesGrid"));
-    body->addWidget(grid_);
-    empty_ = new ZqEmpty(ZqIcon::Glyph::folder, QStringLiteral("No saved templates for this canvas yet"), column);
+
+    list_ = new QWidget(column);
+    auto* listBox = new QVBoxLayout(list_);
+    listBox->setContentsMargins(0, 0, 0, 0);
+    listBox->setSpacing(10);
+    auto* header = new QHBoxLayout;
+    count_ = new QLabel(list_);
+    count_->setObjectName(QStringLiteral("templatesCount"));
+    count_->setFont(ZqText::font(13, QFont::DemiBold));
+    size_ = new QLabel(list_);
+    size_->setObjectName(QStringLiteral("templatesSize"));
+    for (QLabel* l : {count_, size_})
+        l->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(c.textMuted).name(QColor::HexArgb)));
+    header->addWidget(count_);
+    header->addStretch(1);
+    header->addWidget(size_);
+    listBox->addLayout(header);
+    rowsBox_ = new QVBoxLayout;
+    rowsBox_->setSpacing(10);
+    listBox->addLayout(rowsBox_);
+    body->addWidget(list_);
+
+    empty_ = new ZqEmpty(ZqIcon::Glyph::folder,
+                         QStringLiteral("No templates yet\nMake one with \"New template\". Every template you save "
+                                        "shows up here, ready to use again."),
+                         column);
     empty_->setObjectName(QStringLiteral("templatesEmpty"));
+    empty_->label()->setWordWrap(true);
     body->addWidget(empty_);
     body->addStretch(1);
     scroll->setWidget(column);
@@ -53,6 +118,9 @@ LiveTemplatesScreen::LiveTemplatesScreen(ProjectTypeConfig projectType, QWidget*
 }
 
 bool LiveTemplatesScreen::emptyShown() const { return !empty_->isHidden(); }
+QString LiveTemplatesScreen::headerCount() const { return count_->text(); }
+QString LiveTemplatesScreen::headerSize() const { return size_->text(); }
+QList<LiveTemplateRow*> LiveTemplatesScreen::rows() const { return list_->findChildren<LiveTemplateRow*>(); }
 
 void LiveTemplatesScreen::showEvent(QShowEvent* event)
 {
@@ -69,6 +137,11 @@ bool LiveTemplatesScreen::matches(const LiveFrameEntry& entry) const
            (entry.canvasW == projectType_.width && entry.canvasH == projectType_.height);
 }
 
+int LiveTemplatesScreen::sharedBy(const QString& video) const
+{
+    return int(std::count_if(frames_.begin(), frames_.end(), [&](const LiveFrameEntry& e) { return e.video == video; }));
+}
+
 void LiveTemplatesScreen::_reload()
 {
     frames_.clear();
@@ -80,25 +153,27 @@ void LiveTemplatesScreen::_reload()
 
 void LiveTemplatesScreen::rebuild()
 {
-    grid_->clearTiles();
+    for (LiveTemplateRow* row : rows())
+        delete row;
     const bool portrait = projectType_.height > projectType_.width;
+    QSet<QString> clips;
+    qint64 total = 0;
     for (const LiveFrameEntry& entry : frames_) {
-        LayoutMakerTile::Spec spec;
-        spec.title = entry.name.isEmpty() ? QStringLiteral("Frame") : entry.name;
-        spec.subtitle = QLocale::c().toString(entry.createdTime(), QStringLiteral("d MMM yyyy, HH:mm"));
-        // A stored box that does not read is left out of the preview only.
-        for (const Json& r : entry.rects) {
-            try {
-                spec.rects.push_back(SceneRect::fromJson(r));
-            } catch (const std::exception&) {
-            }
+        if (!clips.contains(entry.video)) {
+            clips.insert(entry.video);
+            total += LiveFrameStore::sizeBytes(entry.video);
         }
-        auto* tile = new LayoutMakerTile(std::move(spec), portrait);
-        connect(tile, &QAbstractButton::clicked, this, [this, entry] { choose(entry); });
-        grid_->addTile(tile);
+        auto* row = new LiveTemplateRow(entry, sharedBy(entry.video), portrait, list_);
+        connect(row, &LiveTemplateRow::reuseClicked, this, [this, entry] { choose(entry); });
+        connect(row, &LiveTemplateRow::editClicked, this, [this, entry] { _editAndUse(entry); });
+        connect(row, &LiveTemplateRow::deleteClicked, this, [this, entry] { _delete(entry); });
+        rowsBox_->addWidget(row);
     }
+    const int n = int(frames_.size());
+    count_->setText(QString::number(n) + (n == 1 ? QStringLiteral(" template") : QStringLiteral(" templates")));
+    size_->setText(LiveFrameStore::formatSize(total) + QStringLiteral(" on this phone"));
     empty_->setVisible(frames_.empty());
-    grid_->setVisible(!frames_.empty());
+    list_->setVisible(!frames_.empty());
 }
 
 void LiveTemplatesScreen::choose(const LiveFrameEntry& entry)
@@ -111,4 +186,30 @@ void LiveTemplatesScreen::closeEmpty()
 {
     if (Navigator* nav = Navigator::of(this))
         nav->popWithResult(this, QVariant());
+}
+
+QCoro::Task<void> LiveTemplatesScreen::_editAndUse(LiveFrameEntry entry)
+{
+    QPointer<LiveTemplatesScreen> self(this);
+    std::optional<Json> result = co_await ltsEdit(this, std::move(entry), projectType_.width, projectType_.height);
+    if (!self)
+        co_return;
+    if (!result) {
+        // The studio can have changed or removed stored frames meanwhile.
+        _reload();
+        co_return;
+    }
+    if (Navigator* nav = Navigator::of(this))
+        nav->popWithResult(this, QString::fromStdString(result->dump()));
+}
+
+QCoro::Task<void> LiveTemplatesScreen::_delete(LiveFrameEntry entry)
+{
+    QPointer<LiveTemplatesScreen> self(this);
+    const bool shared = sharedBy(entry.video) > 1;
+    const bool yes = co_await ltsConfirm(this, shared ? kSharedDelete : kOwnDelete);
+    if (!self || !yes)
+        co_return;
+    LiveFrameStore::deleteEntry(entry);
+    _reload();
 }
