@@ -108,10 +108,14 @@ TEST(TeleprompterHotkeysXvfb, GrabsOfAnotherAppFocusAndTheSwitchOnTheRealKeyLaye
     // The editor's focus lets go of every grab; leaving it takes them again.
     screen->activateWindow();
     ASSERT_TRUE(waitUntil([&] { return screen->isActiveWindow(); }, 5000));
+    // The probe's own grab would make a grab the screen takes at that instant fail, so the
+    // probe looks only once the screen's arming has answered (the other app's combination
+    // is reported again whenever the screen holds its keys).
     screen->_script->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return xvfbFree(probe, kXvfbPageDown, 0); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return screen->_failedHotkeys.isEmpty() && xvfbFree(probe, kXvfbPageDown, 0); }, 5000));
     screen->_script->clearFocus();
-    ASSERT_TRUE(waitUntil([&] { return !xvfbFree(probe, kXvfbPageDown, 0); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return screen->_failedHotkeys == QStringList{"stop"}; }, 5000));
+    EXPECT_FALSE(xvfbFree(probe, kXvfbPageDown, 0)) << "Page Down is the teleprompter's again";
 
     // The switch off releases them all.
     LiveHotkeysOn::set(false);
