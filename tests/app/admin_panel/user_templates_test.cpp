@@ -579,14 +579,17 @@ TEST_F(UserTemplatesTest, GfxVideoPlaysLoopsAndReportsAMissingFileShotsOnXvfb)
     host->resize(900, 640);
     host->show();
 
-    // A busy machine plays the streamed clip slower than real time: the waits give it the
-    // house's usual 30 s.
+    // A busy machine plays the streamed clip slower than real time: the loop waits give it
+    // the house's usual 30 s; the first picture, which on a loaded run has once taken longer
+    // for the stream without a length, has twice that.
     for (const char* path : {"/v/clip.mp4", "/v/plain.mp4"}) {
         auto* dialog = new GfxVideoDialog(QString::fromStdString(fileUrl(path)), QStringLiteral("Breaking band"), host.get());
         dialog->open();
         ASSERT_TRUE(waitUntil([&] { return dialog->face() == GfxVideoDialog::Face::playing && dialog->player() &&
-                                           dialog->player()->position() > 400; }, 30000))
-            << path;
+                                           dialog->player()->position() > 400; }, 60000))
+            << path << ": face " << int(dialog->face()) << ", status "
+            << (dialog->player() ? int(dialog->player()->mediaStatus()) : -1) << ", at "
+            << (dialog->player() ? dialog->player()->position() : -1) << " ms";
         if (std::string(path) == "/v/clip.mp4") {
             EXPECT_TRUE(testsupport::saveRootShot(QStringLiteral("user_templates_video_playing")));
         }
