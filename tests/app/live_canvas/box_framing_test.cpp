@@ -48,6 +48,7 @@
 #include "app/widgets/desk/zq_slider_row.h"
 #include "app/widgets/desk/zq_switch_row.h"
 #include "canvas_fixtures.h"
+#include "engine_call_args.h"
 #include "engine_qt/embedding.h"
 #include "support/event_wait.h"
 #include "support/fake_live_engine.h"
@@ -75,23 +76,6 @@ SceneBook framingBook()
     SceneBook book;
     book.landscape = LiveScenes({two, other}, 0);
     return book;
-}
-
-double framingArg(const engine::EncodableValue& args, const char* key)
-{
-    const auto* map = args.getIf<engine::EncodableMap>();
-    const auto it = map ? map->find(engine::EncodableValue(key)) : engine::EncodableMap::const_iterator();
-    if (!map || it == map->end())
-        return -999;
-    if (const auto* b = it->second.getIf<bool>())
-        return *b ? 1 : 0;
-    if (const auto* i = it->second.getIf<int32_t>())
-        return *i;
-    if (const auto* l = it->second.getIf<int64_t>())
-        return double(*l);
-    if (const auto* d = it->second.getIf<double>())
-        return *d;
-    return -998;
 }
 
 BoxChroma::Change keySwitched(bool on)
@@ -311,8 +295,8 @@ TEST_F(BoxFramingTest, APickTapEndsPickModeAndAsksTheEngineThatShowsTheScene)
         const testsupport::FakeLiveChannel& asked =
             row.programAnswer ? static_cast<const testsupport::FakeLiveChannel&>(fake) : previewFake;
         if (row.programAnswer || row.previewAnswer) {
-            EXPECT_DOUBLE_EQ(framingArg(asked.lastArgs("pickColor"), "x"), row.x);
-            EXPECT_DOUBLE_EQ(framingArg(asked.lastArgs("pickColor"), "y"), row.y);
+            EXPECT_DOUBLE_EQ(canvasfixtures::numberArg(asked.lastArgs("pickColor"), "x"), row.x);
+            EXPECT_DOUBLE_EQ(canvasfixtures::numberArg(asked.lastArgs("pickColor"), "y"), row.y);
         }
         const LiveSource& keyed = *scene(row.edit).windows[0];
         EXPECT_EQ(keyed.chromaOn(), row.stored != 0);
@@ -473,8 +457,8 @@ TEST_F(BoxFramingTest, RotationCropSizeStretchAndResetKeepTheirRanges)
     framing().setRot(0, 135 + 90, true);
     settle();
     EXPECT_EQ(fake.count("updateWindowCrop"), 1);
-    EXPECT_DOUBLE_EQ(framingArg(fake.lastArgs("updateWindowCrop"), "right"), 0.2);
-    EXPECT_DOUBLE_EQ(framingArg(fake.lastArgs("updateWindowRotation"), "degrees"), -135);
+    EXPECT_DOUBLE_EQ(canvasfixtures::numberArg(fake.lastArgs("updateWindowCrop"), "right"), 0.2);
+    EXPECT_DOUBLE_EQ(canvasfixtures::numberArg(fake.lastArgs("updateWindowRotation"), "degrees"), -135);
     EXPECT_EQ(box(0, 0).rotationDeg, -135);
 
     // A box of a scene not on air: only the model changes.
@@ -546,7 +530,7 @@ TEST_F(BoxFramingTest, RotationCropSizeStretchAndResetKeepTheirRanges)
     settle();
     EXPECT_EQ(framed.bgScale, 1);
     EXPECT_EQ(framed.scale, 2);
-    EXPECT_EQ(framingArg(fake.lastArgs("updateWindowBg"), "fit"), -1);
+    EXPECT_EQ(canvasfixtures::numberArg(fake.lastArgs("updateWindowBg"), "fit"), -1);
 }
 
 TEST_F(BoxFramingTest, TwoAspectRequestsForOnePictureReadItOnce)
@@ -641,7 +625,7 @@ TEST_F(BoxFramingTest, TheTransformSectionsShowWhatTheBoxKindTakes)
     framing().setSrcFit(1, 2);
     settle();
     EXPECT_NE(st().bookText, saved);
-    EXPECT_EQ(framingArg(fake.lastArgs("updateWindowTransform"), "srcFit"), 2);
+    EXPECT_EQ(canvasfixtures::numberArg(fake.lastArgs("updateWindowTransform"), "srcFit"), 2);
     // Nothing in studio mode, a camera box too.
     st().desk.studioMode = true;
     QWidget host;

@@ -49,6 +49,7 @@
 #include "app/services/settings_service.h"
 #include "app/services/video_call_service.h"
 #include "canvas_fixtures.h"
+#include "engine_call_args.h"
 #include "engine_qt/embedding.h"
 #include "support/event_wait.h"
 #include "support/ffmpeg_tool.h"
@@ -94,29 +95,12 @@ SceneBook sourcesBook()
     return book;
 }
 
-double srcNumArg(const engine::EncodableValue& args, const char* key)
-{
-    const auto* map = args.getIf<engine::EncodableMap>();
-    const auto it = map ? map->find(engine::EncodableValue(key)) : engine::EncodableMap::const_iterator();
-    if (!map || it == map->end())
-        return -999;
-    if (const auto* b = it->second.getIf<bool>())
-        return *b ? 1 : 0;
-    if (const auto* i = it->second.getIf<int32_t>())
-        return *i;
-    if (const auto* l = it->second.getIf<int64_t>())
-        return double(*l);
-    if (const auto* d = it->second.getIf<double>())
-        return *d;
-    return -998;
-}
-
 std::vector<double> srcCallValues(const testsupport::FakeLiveChannel& fake, const std::string& method, const char* key)
 {
     std::vector<double> out;
     for (const auto& call : fake.calls)
         if (call.method == method)
-            out.push_back(srcNumArg(call.args, key));
+            out.push_back(canvasfixtures::numberArg(call.args, key));
     return out;
 }
 
