@@ -46,6 +46,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
@@ -531,8 +532,16 @@ bool LiveStreamScreen::switchHeld() const
 
 void LiveStreamScreen::holdSwitch()
 {
-    if (state_->previewOn)
-        switchHeldUntil_ = LivePollClock::now() + kSwitchHoldMs;
+    if (!state_->previewOn)
+        return;
+    switchHeldUntil_ = LivePollClock::now() + kSwitchHoldMs;
+    // What the hold disables (TAKE, the scene tiles) is built from it: build again once it
+    // is over, or TAKE stays grey until something else changes.
+    QPointer<LiveStreamScreen> self(this);
+    QTimer::singleShot(kSwitchHoldMs + 20, this, [self] {
+        if (self && self->desk_ && !self->switchHeld())
+            self->desk_->requestBuild();
+    });
 }
 
 QCoro::Task<void> LiveStreamScreen::selectScene(int index)

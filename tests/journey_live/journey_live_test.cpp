@@ -1,0 +1,453 @@
+// A live show from sign-in to the reopened project, as a reporter makes it, on the real
+// widgets and the real program engine against the stand-in backend: each stage hands its
+// studio to the next and leaves pictures in <build>/journey_live.
+#include "journey_fixture.h"
+
+#include <QAbstractButton>
+#include <QDirIterator>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "app/models/live/live_source.h"
+#include "app/models/live/live_text.h"
+#include "app/screens/live_recordings_screen.h"
+#include "app/screens/live_studio/desk/desk_monitors.h"
+#include "app/screens/live_studio/desk/live_studio_desk.h"
+#include "app/screens/live_studio/graphics/live_channel_graphics.h"
+#include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/output/go_live_sheet.h"
+#include "app/screens/live_studio/output/live_go_live.h"
+#include "app/screens/live_studio/output/live_output.h"
+#include "app/screens/live_studio/output/multistream.h"
+#include "app/screens/live_studio/output/pc_multistream.h"
+#include "app/screens/live_studio/output/stream_targets.h"
+#include "app/screens/live_studio/scenes/scenes_panel.h"
+#include "app/screens/live_studio/sources/box_sources.h"
+#include "app/screens/live_studio/studio_hooks.h"
+#include "app/screens/live_studio/texts/live_text_boxes.h"
+#include "app/services/live/live_project_service.h"
+#include "app/services/live/live_recording_files.h"
+#include "app/services/live/live_stream_service.h"
+#include "native/live/plugin/live_stream_plugin.h"
+#include "native/live/web/live_cef_source_win.h"
+#include "support/fake_backend.h"
+#include "support/loopback_rtmp.h"
+#include "support/spawned_process.h"
+
+using namespace journey;
+using Field = GoLiveSheet::Field;
+
+namespace {
+
+// The key the journey streams with: it must never reach a log line.
+const QString kLiveKey = QStringLiteral("jrnyLiveKey4711");
+constexpr const char* kKillChildVariable = "TARNWICK_JOURNEY_LIVE_CHILD_DIR";
+constexpr int kStudioMs = 120000;
+
+const char* const kJourneyPage = R"(<html><head><title>Harbour desk</title></head>
+<body style="margin:0;background:#1d3557;color:#f1faee;font:64px sans-serif">Harbour live</body></html>)";
+
+struct LiveJourneyMedia {
+    QStringList clips; // two 6 s clips with sound
+    QString picture;   // 1280 x 720 PNG
+};
+
+bool makeLiveJourneyMedia(const QString& dir, LiveJourneyMedia* out)
+{
+    QDir().mkpath(dir);
+    LiveJourneyMedia m{{dir + "/clip_one.mp4", dir + "/clip_two.mp4"}, dir + "/studio_wall.png"};
+    bool made = testsupport::ffmpeg({"-f", "lavfi", "-i", "smptebars=size=1280x720", "-frames:v", "1", m.picture});
+    const char* sources[] = {"testsrc2=size=640x360:rate=30:duration=6", "mandelbrot=size=640x360:rate=30"};
+    for (int i = 0; i < 2 && made; ++i)
+        made = testsupport::ffmpeg({"-f", "lavfi", "-i", sources[i], "-f", "lavfi", "-i",
+                                    QStringLiteral("sine=frequency=%1:duration=6").arg(440 + 110 * i), "-t", "6",
+                                    "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                                    m.clips[i]});
+    *out = m;
+    return made;
+}
+
+QString liveProbe(const QString& file, const QStringList& select)
+{
+    return testsupport::ffprobe(select + QStringList{"-of", "csv=p=0", file}).trimmed();
+}
+
+// The codecs of a file's streams, then its picture as "1280x720".
+QStringList liveStreamsOf(const QString& file)
+{
+    QStringList out = liveProbe(file, {"-show_entries", "stream=codec_name"}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    out << liveProbe(file, {"-select_streams", "v:0", "-show_entries", "stream=width,height"}).replace(QLatin1Char(','), QLatin1Char('x'));
+    return out;
+}
+
+double liveDurationOf(const QString& file)
+{
+    return liveProbe(file, {"-show_entries", "format=duration"}).toDouble();
+}
+
+int liveFramesOf(const QString& file)
+{
+    return liveProbe(file, {"-select_streams", "v:0", "-count_frames", "-show_entries", "stream=nb_read_frames"}).toInt();
+}
+
+// Every frame of the file decodes.
+bool liveDecodesWhole(const QString& file, QString* errors)
+{
+    QProcess decode;
+    decode.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", file, "-f", "null", "-"});
+    if (!decode.waitForFinished(120000))
+        return false;
+    *errors = QString::fromUtf8(decode.readAllStandardError());
+    return decode.exitCode() == 0;
+}
+
+// The book as text without the moment it was saved.
+QString liveBookWithoutSaveTime(QString text)
+{
+    return text.replace(QRegularExpression(QStringLiteral("\"(savedAt|updatedAt|modifiedAt)\":\"[^\"]*\"")), QString());
+}
+
+// A visible button of a visible window, by its text (a dialog's answer, a menu entry).
+QAbstractButton* liveVisibleButton(const QString& text)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        for (QAbstractButton* b : top->findChildren<QAbstractButton*>())
+            if (b->isVisible() && b->isEnabled() && b->text() == text)
+                return b;
+    }
+    return nullptr;
+}
+
+QAbstractButton* visibleDisclaimerAgree()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->objectName() == QStringLiteral("disclaimerDialog"))
+            return top->findChild<QAbstractButton*>(QStringLiteral("disclaimerAgree"));
+    return nullptr;
+}
+
+// Standard error, this process's and the engine's tagged lines, goes to a file while the
+// journey runs, so the stream key can be looked for in it; the file is echoed at the end.
+class StderrCapture {
+public:
+    void start(const QString& file)
+    {
+        path_ = file;
+        ::fflush(stderr);
+        saved_ = ::dup(2);
+        const int fd = ::open(file.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    void stop()
+    {
+        if (saved_ < 0)
+            return;
+        ::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        saved_ = -1;
+        const QByteArray text = testsupport::readFile(path_);
+        ::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+    }
+    QString path() const { return path_; }
+
+private:
+    QString path_;
+    int saved_ = -1;
+};
+
+} // namespace
+
+class JourneyLive : public Journey {
+protected:
+    static void SetUpTestSuite()
+    {
+        shotFolder = QStringLiteral("journey_live");
+        Journey::SetUpTestSuite();
+        if (!world_ || !world_->ready)
+            return;
+        live_ = new LiveWorld;
+        live_->capture.start(world_->home.path("stderr.txt"));
+        tarnwicklive::LiveCefSourceWin::useHelperPath(testsupport::builtProgram(REAL_BROWSER_HELPER));
+        live_->plugins = tarnwicklive::LiveStreamPlugin::registerChannels(
+            world_->embedding.pluginRegistry()->registrarForPlugin("LiveStreamPlugin"));
+        LiveStreamService::forgetLayers();
+        live_->ready = live_->plugins.program && makeLiveJourneyMedia(world_->home.path("live_media"), &live_->media)
+                       && live_->pages.start();
+        live_->pages.on("GET", "/desk.html", testsupport::FakeResponse::text(kJourneyPage, 200, "text/html"));
+        testsupport::run(SettingsService::setExportPath(world_->home.path("Saved recordings")));
+    }
+    static void TearDownTestSuite()
+    {
+        if (live_ && world_) {
+            // The studio and its engines go before the embedding they answer through.
+            world_->app.reset();
+            QApplication::processEvents();
+            testsupport::run(LiveStreamService::stopLive());
+            world_->embedding.shutdown();
+            live_->capture.stop();
+        }
+        Journey::TearDownTestSuite();
+        delete live_;
+        live_ = nullptr;
+    }
+    void SetUp() override
+    {
+        Journey::SetUp();
+        if (qEnvironmentVariableIsEmpty(kKillChildVariable))
+            ASSERT_TRUE(live_ && live_->ready) << "the live engine, the media or the page server could not be made";
+    }
+
+    struct LiveWorld {
+        tarnwicklive::LiveStreamPlugin::Registered plugins;
+        LiveJourneyMedia media;
+        testsupport::FakeBackend pages;
+        StderrCapture capture;
+        bool ready = false;
+        // Handed from stage to stage.
+        QString projectId;
+        QString bookText;
+        QString recording;
+    };
+
+    static LiveWorld& live() { return *live_; }
+    // The studio as the desktop panel shows it: a page of the panel's menu pane.
+    static LiveStreamScreen* studio()
+    {
+        if (!world_->app)
+            return nullptr;
+        for (LiveStreamScreen* s : world_->app->findChildren<LiveStreamScreen*>())
+            if (s->isVisible())
+                return s;
+        return nullptr;
+    }
+    static LiveStudioState& st() { return studio()->state(); }
+    static int64_t framesSent() { return live_->plugins.program->engine().framesSent.load(); }
+    static bool sends(int64_t frames, int ms = kStudioMs)
+    {
+        return waitUntil([&] { return framesSent() >= frames; }, ms);
+    }
+
+    // From the user panel's "Go Live" entry to a studio whose engine preview runs; the
+    // go-live flow's questions answered as the stages say.
+    void openStudioFromPanel()
+    {
+        auto* panel = waitForPage<UserPanelScreen>();
+        ASSERT_TRUE(panel) << "not on the user panel";
+        QAbstractButton* entry = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (QAbstractButton* b : panel->findChildren<QAbstractButton*>())
+                    if (b->isVisible() && b->objectName().endsWith(QStringLiteral("Entry:Go Live")))
+                        entry = b;
+                return entry != nullptr;
+            },
+            kScreenMs))
+            << "the panel shows no Go Live entry";
+        entry->click();
+        ASSERT_TRUE(waitUntil([] { return studio() != nullptr; }, kScreenMs)) << "the studio did not open";
+        ASSERT_TRUE(waitUntil([] { return studio()->opened() && st().previewOn; }, kStudioMs))
+            << LiveStreamService::lastStartError.value_or(QString()).toStdString();
+        answerTheGoLiveFlow();
+    }
+
+    void answerTheGoLiveFlow()
+    {
+        LiveGoLive* goLive = LiveGoLive::of(studio());
+        ASSERT_NE(goLive, nullptr);
+        goLive->startTipsDialog = [](QWidget*, bool) -> QCoro::Task<std::pair<bool, bool>> { co_return {true, false}; };
+        goLive->errorDialog = [this](QWidget*, QString title, QString, QString details) -> QCoro::Task<void> {
+            errors_ << title + QStringLiteral(" | ") + details;
+            co_return;
+        };
+        goLive->infoDialog = [this](QWidget*, QString title, QString message) -> QCoro::Task<void> {
+            errors_ << title + QStringLiteral(" | ") + message;
+            co_return;
+        };
+        goLive->savedDialog = [](QWidget*, QString) -> QCoro::Task<void> { co_return; };
+        LiveOutput::attach(studio())->sheetShown = [this](QWidget* shown) {
+            QPointer<GoLiveSheet> sheet = qobject_cast<GoLiveSheet*>(shown);
+            QTimer::singleShot(0, shown, [this, sheet] {
+                if (sheet && answerSheet_)
+                    answerSheet_(*sheet);
+            });
+        };
+        QObject::connect(studio(), &LiveStreamScreen::toasted, studio(), [this](const QString& t) { toasts_ << t; });
+    }
+
+    // The desk's "Go Live" or "Record", to a running output or a start that gave up.
+    bool startOutput(bool record)
+    {
+        LiveGoLive* goLive = LiveGoLive::of(studio());
+        studio()->desk()->zqStart(record);
+        waitUntil([&] { return st().onAir || (!goLive->run().toggling && !goLive->busy()); }, kStudioMs);
+        return st().onAir;
+    }
+    bool stopOutput()
+    {
+        LiveGoLive* goLive = LiveGoLive::of(studio());
+        studio()->desk()->zqStart(st().recordMode);
+        return waitUntil([&] { return !st().onAir && !goLive->run().toggling && !goLive->busy(); }, kStudioMs);
+    }
+
+    // Quits with the output stopped and the stores written, then starts again on the
+    // stored session.
+    void restartToPanel()
+    {
+        testsupport::run(LiveStreamService::stopLive());
+        quitApp();
+        startApp();
+        if (waitUntil([] { return qobject_cast<UserPanelScreen*>(current()) || qobject_cast<WelcomeScreen*>(current()); },
+                      kScreenMs)
+            && qobject_cast<WelcomeScreen*>(current())) {
+            quitApp();
+            signInAs("reporter");
+        }
+    }
+
+    // Selects scene `index` as the program, again after the desk's hold of a switch
+    // that just happened.
+    static bool putOnProgram(int index)
+    {
+        return waitUntil(
+            [index] {
+                if (st().scenes().active == index)
+                    return true;
+                if (!studio()->switchHeld())
+                    testsupport::run(studio()->selectScene(index));
+                return st().scenes().active == index;
+            },
+            kScreenMs);
+    }
+
+    static inline LiveWorld* live_ = nullptr;
+    QStringList errors_;
+    QStringList toasts_;
+    std::function<void(GoLiveSheet&)> answerSheet_;
+};
+
+// Stage 1: the reporter signs in and opens the live studio from the user panel, on a
+// new live project.
+TEST_F(JourneyLive, Stage1AReporterOpensTheStudioOnANewLiveProject)
+{
+    signInAs("reporter", QStringLiteral("01"));
+    // A first sign-in shows the terms of use over the panel; the reporter agrees.
+    if (waitUntil([] { return liveVisibleButton(QStringLiteral("I agree")) || visibleDisclaimerAgree(); }, kScreenMs)) {
+        visibleDisclaimerAgree()->click();
+        ASSERT_TRUE(waitUntil([] { return !visibleDisclaimerAgree(); }, kScreenMs));
+    }
+    openStudioFromPanel();
+    EXPECT_EQ(st().projectName, QStringLiteral("My Live Show"));
+    EXPECT_EQ(testsupport::run(LiveProjectService::list()).size(), 1u) << "a new user has one live project";
+    live().projectId = st().projectId;
+    shot(QStringLiteral("01-studio"));
+
+}
+
+// Stage 2: two scenes built on the desk: a clip playlist, a web page served on 127.0.0.1
+// through the page host, a text box, the clock and a ticker; a picture on the second;
+// in studio mode the second scene prepared on Preview and taken with TAKE (cover).
+TEST_F(JourneyLive, Stage2TwoScenesAndATakeInStudioMode)
+{
+    ASSERT_TRUE(studio()) << "stage 1 left no studio";
+    LiveStudioDesk* desk = studio()->desk();
+    ASSERT_TRUE(desk);
+    // The new project's desk opens in studio mode; the scenes are built outside it.
+    if (st().desk.studioMode) {
+        QAbstractButton* exit = liveVisibleButton(QStringLiteral("Exit studio mode"));
+        ASSERT_TRUE(exit);
+        exit->click();
+        ASSERT_TRUE(waitUntil([] { return !st().desk.studioMode; }, kScreenMs));
+    }
+    for (int i = 0; i < 2; ++i)
+        desk->newScene();
+    ASSERT_TRUE(waitUntil([] { return st().scenes().scenes.size() == 2u; }, kScreenMs));
+
+    // The first scene: two boxes side by side, the playlist left and the page right.
+    ASSERT_TRUE(putOnProgram(0));
+    st().scenes().scenes[0].setLayout(SceneLayout::dual);
+    studio()->onSceneChanged();
+    BoxSources* boxes = BoxSources::of(studio());
+    ASSERT_TRUE(boxes);
+    LiveSource playlist(LiveSourceType::video);
+    playlist.addClips(live().media.clips);
+    boxes->setWindowSource(0, playlist);
+    LiveSource page(LiveSourceType::browser);
+    page.browserUrl = QString::fromStdString(live().pages.baseUrl()) + QStringLiteral("/desk.html");
+    page.browserW = 640;
+    page.browserH = 360;
+    boxes->setWindowSource(1, page);
+    ASSERT_TRUE(waitUntil(
+        [] {
+            const auto titles = testsupport::run(LiveStreamService::browserTitles());
+            return titles.count(1) && titles.at(1) == QStringLiteral("Harbour desk");
+        },
+        kStudioMs))
+        << "the page host never loaded the page";
+
+    // A text box with the reporter's line.
+    LiveTextBoxes* texts = LiveTextBoxes::of(studio());
+    ASSERT_TRUE(texts && texts->canAdd());
+    testsupport::run(texts->addLiveText());
+    LiveText* line = texts->activeText();
+    ASSERT_TRUE(line);
+    line->items = QStringList{QStringLiteral("Harbour reopens tonight")};
+    studio()->onSceneChanged();
+
+    // The studio's tip on microphones, shown once, read and closed.
+    if (QAbstractButton* gotIt = liveVisibleButton(QStringLiteral("Got it")))
+        gotIt->click();
+
+    // The channel's clock and ticker.
+    LiveChannelGraphics* graphics = LiveChannelGraphics::of(studio());
+    ASSERT_TRUE(graphics);
+    graphics->stamp.on = true;
+    graphics->stamp.visible = true;
+    graphics->saveStamp();
+    graphics->applyStamp();
+    graphics->scrollFields.text = QStringLiteral("Ferries run every hour from 6 pm");
+    graphics->scrollFields.visible = true;
+    graphics->saveScroll();
+    graphics->applyScroll();
+    ASSERT_TRUE(waitUntil([] { return st().graphics.stampOn && st().graphics.tickers[0].visible; }, kScreenMs));
+    shot(QStringLiteral("02-first-scene"));
+
+    // The second scene: the studio wall picture.
+    ASSERT_TRUE(putOnProgram(1));
+    boxes->setWindowSource(0, LiveSource(LiveSourceType::image, live().media.picture));
+    ASSERT_TRUE(putOnProgram(0));
+    shot(QStringLiteral("03-second-scene"));
+
+    // Studio mode: the second scene on Preview, then TAKE with the cover transition.
+    desk->toggleStudio();
+    ASSERT_TRUE(waitUntil([] { return st().desk.studioMode; }, kScreenMs));
+    st().desk.take = QStringLiteral("cover");
+    desk->saveStudioPrefs();
+    ScenesPanel* scenes = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (scenes = studio()->findChild<ScenesPanel*>()) != nullptr && scenes->isVisible(); },
+                          kScreenMs));
+    scenes->tapScene(1);
+    ASSERT_TRUE(waitUntil([&] { return desk->monitors() && desk->monitors()->takeEnabled(); }, kStudioMs))
+        << "TAKE never became ready: studio mode " << st().desk.studioMode << ", stage " << st().stageIdx()
+        << ", program " << st().scenes().active << ", held " << studio()->switchHeld();
+    QAbstractButton* take = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            take = studio()->findChild<QAbstractButton*>(QStringLiteral("deskTake"));
+            return take && take->isVisible() && take->isEnabled();
+        },
+        kScreenMs))
+        << "the TAKE button stayed grey";
+    shot(QStringLiteral("04-preview-before-take"));
+    take->click();
+    ASSERT_TRUE(waitUntil([] { return st().scenes().active == 1; }, kStudioMs)) << "TAKE left the program where it was";
+    shot(QStringLiteral("05-after-take"));
+    live().bookText = st().book.encode();
+}
