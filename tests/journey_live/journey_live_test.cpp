@@ -294,7 +294,13 @@ protected:
     {
         LiveGoLive* goLive = LiveGoLive::of(studio());
         studio()->desk()->zqStart(st().recordMode);
-        return waitUntil([&] { return !st().onAir && !goLive->run().toggling && !goLive->busy(); }, kStudioMs);
+        // Stopped, and the engine preview back (a stop restarts it) as the desk waits for.
+        return waitUntil(
+            [&] {
+                return !st().onAir && !goLive->run().toggling && !goLive->busy() && st().previewOn && !st().restarting
+                       && !st().starting;
+            },
+            kStudioMs);
     }
 
     // Quits with the output stopped and the stores written, then starts again on the
@@ -450,4 +456,70 @@ TEST_F(JourneyLive, Stage2TwoScenesAndATakeInStudioMode)
     ASSERT_TRUE(waitUntil([] { return st().scenes().active == 1; }, kStudioMs)) << "TAKE left the program where it was";
     shot(QStringLiteral("05-after-take"));
     live().bookText = st().book.encode();
+}
+
+// Stage 3: the show goes live to a listener on 127.0.0.1 for ten seconds and the
+// listener's file is probed; then a recording, finalised and listed with the recordings.
+TEST_F(JourneyLive, Stage3LiveToAListenerThenARecording)
+{
+    ASSERT_TRUE(studio()) << "stage 2 left no studio";
+    const int port = testsupport::freeLoopbackPort();
+    const QString got = world_->home.path("listener.flv");
+    testsupport::LoopbackRtmpServer listener(port, got.toStdString(), kLiveKey.toStdString());
+    ASSERT_TRUE(listener.started());
+    answerSheet_ = [port](GoLiveSheet& s) {
+        s.choose(QStringLiteral("custom"));
+        s.pressPrimary();
+        s.setText(Field::customUrl, QStringLiteral("rtmp://127.0.0.1:%1/app").arg(port));
+        s.setText(Field::customKey, kLiveKey);
+        s.pressPrimary();
+    };
+    ASSERT_TRUE(startOutput(false)) << errors_.join(QStringLiteral("\n")).toStdString();
+    // Ten seconds on air by the studio's own clock, and the status poll seeing the
+    // output run (its frame rate reported).
+    const std::uint64_t ticks = st().run.statusTick;
+    ASSERT_TRUE(waitUntil([&] { return st().run.uptimeSec >= 10 && framesSent() >= 280; }, kStudioMs))
+        << "on air " << st().run.uptimeSec << " s, " << framesSent() << " frames";
+    EXPECT_GT(st().run.statusTick, ticks);
+    EXPECT_GT(st().run.fps, 0);
+    shot(QStringLiteral("06-on-air"));
+    ASSERT_TRUE(stopOutput()) << errors_.join(QStringLiteral("\n")).toStdString();
+    ASSERT_TRUE(listener.finish(60000));
+    EXPECT_EQ(liveStreamsOf(got), (QStringList{"h264", "aac", "1280x720"}));
+    EXPECT_GE(liveDurationOf(got), 9.0);
+    const QString dir = QString::fromStdString((testsupport::buildDir() / "journey_live").string());
+    testsupport::ffmpeg({"-y", "-ss", "5", "-i", got, "-frames:v", "1", dir + "/07-received-frame.png"});
+
+    // A recording of the same show, saved into the save folder and listed.
+    ASSERT_TRUE(startOutput(true)) << errors_.join(QStringLiteral("\n")).toStdString() << " / toasts: "
+                                   << toasts_.join(QStringLiteral(" / ")).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return st().run.uptimeSec >= 4; }, kStudioMs));
+    ASSERT_TRUE(stopOutput()) << errors_.join(QStringLiteral("\n")).toStdString();
+    QStringList saved;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            saved.clear();
+            for (QDirIterator it(world_->home.path("Saved recordings"), {QStringLiteral("*.mp4")}, QDir::Files); it.hasNext();)
+                saved << it.next();
+            return saved.size() == 1;
+        },
+        kStudioMs))
+        << saved.join(QLatin1Char(' ')).toStdString() << errors_.join(QStringLiteral("\n")).toStdString();
+    live().recording = saved[0];
+    EXPECT_EQ(liveStreamsOf(saved[0]).mid(0, 2), (QStringList{"h264", "aac"}));
+    EXPECT_GE(liveDurationOf(saved[0]), 3.0);
+    const QString name = QFileInfo(saved[0]).fileName();
+    EXPECT_NE(testsupport::run(LiveRecordingFiles::saved()).dump().find(name.toStdString()), std::string::npos);
+    auto listing = LiveOutput::of(studio())->openRecordings(studio());
+    LiveRecordingsScreen* list = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            list = world_->app->findChild<LiveRecordingsScreen*>();
+            return list && list->isVisible() && !list->loading();
+        },
+        kScreenMs));
+    EXPECT_NE(list->saved().dump().find(name.toStdString()), std::string::npos) << list->saved().dump();
+    shot(QStringLiteral("08-recordings"));
+    Navigator::of(list)->pop();
+    ASSERT_TRUE(waitUntil([] { return studio() != nullptr; }, kScreenMs));
 }
