@@ -263,23 +263,23 @@ protected:
         LiveGoLive* goLive = LiveGoLive::of(studio());
         ASSERT_NE(goLive, nullptr);
         goLive->startTipsDialog = [](QWidget*, bool) -> QCoro::Task<std::pair<bool, bool>> { co_return {true, false}; };
-        goLive->errorDialog = [this](QWidget*, QString title, QString, QString details) -> QCoro::Task<void> {
+        goLive->errorDialog = [](QWidget*, QString title, QString, QString details) -> QCoro::Task<void> {
             errors_ << title + QStringLiteral(" | ") + details;
             co_return;
         };
-        goLive->infoDialog = [this](QWidget*, QString title, QString message) -> QCoro::Task<void> {
+        goLive->infoDialog = [](QWidget*, QString title, QString message) -> QCoro::Task<void> {
             errors_ << title + QStringLiteral(" | ") + message;
             co_return;
         };
         goLive->savedDialog = [](QWidget*, QString) -> QCoro::Task<void> { co_return; };
-        LiveOutput::attach(studio())->sheetShown = [this](QWidget* shown) {
+        LiveOutput::attach(studio())->sheetShown = [](QWidget* shown) {
             QPointer<GoLiveSheet> sheet = qobject_cast<GoLiveSheet*>(shown);
-            QTimer::singleShot(0, shown, [this, sheet] {
+            QTimer::singleShot(0, shown, [sheet] {
                 if (sheet && answerSheet_)
                     answerSheet_(*sheet);
             });
         };
-        QObject::connect(studio(), &LiveStreamScreen::toasted, studio(), [this](const QString& t) { toasts_ << t; });
+        QObject::connect(studio(), &LiveStreamScreen::toasted, studio(), [](const QString& t) { toasts_ << t; });
     }
 
     // The desk's "Go Live" or "Record", to a running output or a start that gave up.
@@ -334,9 +334,11 @@ protected:
     }
 
     static inline LiveWorld* live_ = nullptr;
-    QStringList errors_;
-    QStringList toasts_;
-    std::function<void(GoLiveSheet&)> answerSheet_;
+    // What the go-live flow said and the studio toasted; the sheet's answers. Static: the
+    // studio's hooks outlive each stage's fixture object.
+    static inline QStringList errors_;
+    static inline QStringList toasts_;
+    static inline std::function<void(GoLiveSheet&)> answerSheet_;
 };
 
 // Stage 1: the reporter signs in and opens the live studio from the user panel, on a
@@ -522,4 +524,104 @@ TEST_F(JourneyLive, Stage3LiveToAListenerThenARecording)
     shot(QStringLiteral("08-recordings"));
     Navigator::of(list)->pop();
     ASSERT_TRUE(waitUntil([] { return studio() != nullptr; }, kScreenMs));
+}
+
+// Not a stage: the second run of the studio that stage 4 starts and kills. It records
+// as the desk does and reports its part file, its home and the frames written so far.
+TEST_F(JourneyLive, RecordingStudioForTheKillStage)
+{
+    const QString reportDir = qEnvironmentVariable(kKillChildVariable);
+    if (reportDir.isEmpty())
+        GTEST_SKIP() << "started only by stage 4";
+    SceneBook book;
+    LiveScene wall(QStringLiteral("w"), QStringLiteral("Wall"));
+    wall.windows[0] = LiveSource(LiveSourceType::image, live().media.picture);
+    book.landscape = LiveScenes({wall}, 0);
+    const LiveProject project = testsupport::run(LiveProjectService::create(QStringLiteral("Night"), book.encode()));
+    auto screen = std::make_unique<LiveStreamScreen>(project.id, nullptr, StudioHooks{});
+    screen->resize(1280, 800);
+    screen->show();
+    ASSERT_TRUE(waitUntil([&] { return screen->opened() && screen->state().previewOn; }, kStudioMs));
+    LiveGoLive* goLive = LiveGoLive::of(screen.get());
+    ASSERT_TRUE(goLive);
+    goLive->startTipsDialog = [](QWidget*, bool) -> QCoro::Task<std::pair<bool, bool>> { co_return {true, false}; };
+    screen->state().startModePreset = true;
+    auto starting = goLive->toggleLive();
+    ASSERT_TRUE(waitUntil([&] { return screen->state().onAir; }, kStudioMs));
+    const QString part = LiveRecordingFiles::partPathFor(goLive->run().recordingPath.value_or(QString()));
+    const QString ownHome = QString::fromStdString(world_->home.dir().path().string());
+    QFile report(reportDir + QStringLiteral("/report.txt"));
+    for (;;) {
+        waitUntil([] { return false; }, 200);
+        if (!report.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            continue;
+        report.write(QStringLiteral("%1\n%2\n%3\n").arg(part, ownHome).arg(framesSent()).toUtf8());
+        report.close();
+    }
+}
+
+// Stage 4: a second run killed with SIGKILL mid-recording; at the next start the studio
+// offers the recording, saves it, and every frame written before the kill plays.
+TEST_F(JourneyLive, Stage4ARecordingKilledMidwayIsRecoveredAtTheNextStart)
+{
+    ASSERT_TRUE(studio()) << "stage 3 left no studio";
+    // The first run ends.
+    testsupport::run(LiveStreamService::stopLive());
+    quitApp();
+
+    testsupport::TempDir reports;
+    ::setenv(kKillChildVariable, reports.path().c_str(), 1);
+    testsupport::SpawnedProcess second;
+    const bool spawned = second.start({QCoreApplication::applicationFilePath().toStdString(),
+                                       "--gtest_filter=JourneyLive.RecordingStudioForTheKillStage"},
+                                      (reports / "studio.log").string());
+    ::unsetenv(kKillChildVariable);
+    ASSERT_TRUE(spawned);
+    QStringList report;
+    const auto framesReported = [&] {
+        QFile f(QString::fromStdString((reports / "report.txt").string()));
+        report = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')) : QStringList();
+        return report.size() >= 3 ? report[2].toLongLong() : 0;
+    };
+    const auto secondGone = [&] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(second.pid()));
+        return !stat.open(QIODevice::ReadOnly)
+               || QString::fromLatin1(stat.readAll()).section(QLatin1Char(')'), 1).trimmed().startsWith(QLatin1Char('Z'));
+    };
+    // Four seconds of pictures written, then killed without a word.
+    ASSERT_TRUE(waitUntil([&] { return framesReported() >= 120 || secondGone(); }, 300000) && !secondGone())
+        << "the second run never recorded; its log: " << (reports / "studio.log").string();
+    second.kill();
+    const int64_t framesAtKill = framesReported();
+    const QString part = report[0];
+    const QString secondHome = report[1];
+    ASSERT_TRUE(part.endsWith(QStringLiteral(".part.mp4"))) << part.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(part));
+    // The same user's files: the part lies in this run's record folder.
+    const QString left = LiveRecordingFiles::recordDir() + QLatin1Char('/') + QFileInfo(part).fileName();
+    QDir().mkpath(LiveRecordingFiles::recordDir());
+    ASSERT_TRUE(QFile::copy(part, left));
+    if (secondHome.startsWith(QDir::tempPath() + QStringLiteral("/tarnwick-test-")))
+        QDir(secondHome).removeRecursively();
+
+    // The next start: the panel on the stored session, the studio, the offer.
+    startApp();
+    ASSERT_TRUE(waitForPage<UserPanelScreen>()) << "the session did not carry over to the next start";
+    openStudioFromPanel();
+    QAbstractButton* saveNow = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (saveNow = liveVisibleButton(QStringLiteral("Save now"))) != nullptr; }, kStudioMs))
+        << "the recording was not offered";
+    shot(QStringLiteral("09-recovery-offer"));
+    saveNow->click();
+    ASSERT_TRUE(waitUntil([&] { return toasts_.contains(QStringLiteral("Recording saved to your files.")); }, kStudioMs))
+        << toasts_.join(QStringLiteral(" / ")).toStdString();
+    shot(QStringLiteral("10-recovered"));
+    const QString saved = world_->home.path("Saved recordings") + QLatin1Char('/')
+                          + LiveRecordingFiles::finalPathFor(QFileInfo(part).fileName());
+    ASSERT_TRUE(QFileInfo(saved).isFile()) << saved.toStdString();
+    QString decodeErrors;
+    EXPECT_TRUE(liveDecodesWhole(saved, &decodeErrors)) << decodeErrors.toStdString();
+    EXPECT_EQ(liveStreamsOf(saved).value(0), QStringLiteral("h264"));
+    // Every frame up to the kill, give or take the last second the muxer had not flushed.
+    EXPECT_GE(liveFramesOf(saved), framesAtKill - 30) << "frames at the kill: " << framesAtKill;
 }
