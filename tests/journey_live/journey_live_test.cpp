@@ -625,3 +625,133 @@ TEST_F(JourneyLive, Stage4ARecordingKilledMidwayIsRecoveredAtTheNextStart)
     // Every frame up to the kill, give or take the last second the muxer had not flushed.
     EXPECT_GE(liveFramesOf(saved), framesAtKill - 30) << "frames at the kill: " << framesAtKill;
 }
+
+// Stage 5: the first scene taken back, then a multistream to two listeners, one of which
+// goes away mid-stream: the other keeps receiving, the dropped one shows that it is
+// reconnecting and comes back when its listener does.
+TEST_F(JourneyLive, Stage5AMultistreamKeepsOneListenerWhenTheOtherDrops)
+{
+    ASSERT_TRUE(studio()) << "stage 4 left no studio";
+    ScenesPanel* scenes = studio()->findChild<ScenesPanel*>();
+    ASSERT_TRUE(scenes);
+    scenes->tapScene(0);
+    QAbstractButton* take = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            take = studio()->findChild<QAbstractButton*>(QStringLiteral("deskTake"));
+            return take && take->isVisible() && take->isEnabled();
+        },
+        kStudioMs));
+    take->click();
+    ASSERT_TRUE(waitUntil([] { return st().scenes().active == 0; }, kStudioMs));
+
+    const int keptPort = testsupport::freeLoopbackPort();
+    const QString keptGot = world_->home.path("kept.flv");
+    testsupport::LoopbackRtmpServer kept(keptPort, keptGot.toStdString(), kLiveKey.toStdString());
+    ASSERT_TRUE(kept.started());
+    const int droppedPort = testsupport::freeLoopbackPort();
+    auto dropped = std::make_unique<testsupport::LoopbackRtmpServer>(
+        droppedPort, world_->home.path("dropped.flv").toStdString(), "fbJourneyKey", "", "", "rtmp");
+    ASSERT_TRUE(dropped->started());
+    StreamTargets& t = LiveOutput::of(studio())->targets();
+    t.fbConnected = false;
+    t.fbOwnKey = true;
+    t.platformUrls.set(QStringLiteral("facebook"), QStringLiteral("rtmp://127.0.0.1:%1/rtmp/").arg(droppedPort));
+    t.platformKeys.set(QStringLiteral("facebook"), QStringLiteral("fbJourneyKey"));
+    t.platformUrls.set(QStringLiteral("custom"), QStringLiteral("rtmp://127.0.0.1:%1/app").arg(keptPort));
+    t.platformKeys.set(QStringLiteral("custom"), kLiveKey);
+    // The custom server's fields still hold stage 3's listener, as the desk shows them.
+    t.urlText = t.platformUrls.value(t.livePlatform);
+    t.keyText = t.platformKeys.value(t.livePlatform);
+    answerSheet_ = [](GoLiveSheet& s) {
+        s.multi = true;
+        s.chosen = {QStringLiteral("custom"), QStringLiteral("facebook")};
+        s.rebuild();
+        s.pressPrimary();
+    };
+    Multistream* ms = Multistream::of(studio());
+    ASSERT_TRUE(ms);
+    ms->notLiveDialog = [](QWidget*, QString title, QString, bool) -> QCoro::Task<bool> {
+        errors_ << title;
+        co_return false;
+    };
+    toasts_.clear();
+    ASSERT_TRUE(startOutput(false)) << errors_.join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(LiveOutput::of(studio())->multistream().msTargets.size(), 2);
+    ASSERT_TRUE(sends(framesSent() + 90));
+    const auto chipOf = [&](const QString& id) {
+        QWidget parent;
+        QWidget* row = ms->liveChips(&parent);
+        QWidget* chip = row ? row->findChild<QWidget*>(QStringLiteral("msChip_") + id) : nullptr;
+        return chip ? chip->property("chipState").toString() : QString();
+    };
+    EXPECT_EQ(chipOf(QStringLiteral("custom")), QStringLiteral("live"));
+    EXPECT_EQ(chipOf(QStringLiteral("facebook")), QStringLiteral("live"));
+    shot(QStringLiteral("11-multistream"));
+
+    // The second listener goes away: its toast and a reconnecting chip; the first goes on.
+    dropped->kill();
+    ASSERT_TRUE(waitUntil([] { return toasts_.contains(QStringLiteral("Facebook lost the connection. Reconnecting...")); },
+                          kStudioMs))
+        << toasts_.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_EQ(chipOf(QStringLiteral("facebook")), QStringLiteral("reconnecting"));
+    EXPECT_EQ(chipOf(QStringLiteral("custom")), QStringLiteral("live"));
+    shot(QStringLiteral("12-one-listener-dropped"));
+    const qint64 keptBytes = QFileInfo(keptGot).size();
+    ASSERT_TRUE(sends(framesSent() + 90));
+    EXPECT_GT(QFileInfo(keptGot).size(), keptBytes) << "the kept listener stopped receiving";
+    // Its listener back: live again on its own.
+    dropped = std::make_unique<testsupport::LoopbackRtmpServer>(
+        droppedPort, world_->home.path("dropped-again.flv").toStdString(), "fbJourneyKey", "", "", "rtmp");
+    ASSERT_TRUE(dropped->started());
+    ASSERT_TRUE(waitUntil([] { return toasts_.contains(QStringLiteral("Facebook is live again.")); }, kStudioMs))
+        << toasts_.join(QStringLiteral(" / ")).toStdString();
+    // A few seconds for the returned listener: past the next key frame.
+    ASSERT_TRUE(sends(framesSent() + 120));
+    ASSERT_TRUE(stopOutput()) << errors_.join(QStringLiteral("\n")).toStdString();
+    ASSERT_TRUE(kept.finish(60000));
+    ASSERT_TRUE(dropped->finish(60000));
+    EXPECT_EQ(liveStreamsOf(keptGot), (QStringList{"h264", "aac", "1280x720"}));
+    EXPECT_EQ(liveStreamsOf(world_->home.path("dropped-again.flv")).mid(0, 2), (QStringList{"h264", "aac"}));
+    const QString dir = QString::fromStdString((testsupport::buildDir() / "journey_live").string());
+    testsupport::ffmpeg({"-y", "-sseof", "-2", "-i", keptGot, "-frames:v", "1", dir + "/13-first-scene-received.png"});
+}
+
+// Stage 6: the project closed with the application and opened again: scenes, boxes and
+// graphics as they were, the scene book equal apart from its save time. Then nothing
+// the journey printed or logged holds its stream key.
+TEST_F(JourneyLive, Stage6TheReopenedProjectIsAsItWasAndNoLogHoldsTheKey)
+{
+    ASSERT_TRUE(studio()) << "stage 5 left no studio";
+    const QString before = st().book.encode();
+    restartToPanel();
+    openStudioFromPanel();
+    EXPECT_EQ(st().projectId, live().projectId);
+    EXPECT_EQ(liveBookWithoutSaveTime(st().book.encode()), liveBookWithoutSaveTime(before));
+    ASSERT_EQ(st().scenes().scenes.size(), 2u);
+    const LiveScene& first = st().scenes().scenes[0];
+    ASSERT_GE(first.windows.size(), 2u);
+    ASSERT_TRUE(first.windows[0] && first.windows[1]);
+    EXPECT_EQ(first.windows[0]->clips, live().media.clips);
+    EXPECT_TRUE(first.windows[1]->browserUrl.value_or(QString()).endsWith(QStringLiteral("/desk.html")));
+    ASSERT_EQ(first.texts.size(), 1u);
+    EXPECT_EQ(first.texts[0].items, QStringList{QStringLiteral("Harbour reopens tonight")});
+    const LiveScene& second = st().scenes().scenes[1];
+    ASSERT_TRUE(second.windows[0]);
+    EXPECT_EQ(second.windows[0]->path, live().media.picture);
+    ASSERT_TRUE(waitUntil([] { return st().graphics.stampOn && st().graphics.tickers[0].visible; }, kScreenMs));
+    shot(QStringLiteral("14-reopened"));
+
+    // The key never reached a log line, this process's or a file's.
+    ::fflush(stderr);
+    QStringList holding;
+    if (testsupport::readFile(live().capture.path()).contains(kLiveKey.toUtf8()))
+        holding << QStringLiteral("standard error");
+    for (QDirIterator it(world_->home.path(""), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString file = it.next();
+        if ((file.endsWith(QStringLiteral(".log")) || file.endsWith(QStringLiteral(".txt")) || file.contains(QStringLiteral("log")))
+            && !file.endsWith(QStringLiteral(".flv.log")) && testsupport::readFile(file).contains(kLiveKey.toUtf8()))
+            holding << file;
+    }
+    EXPECT_TRUE(holding.isEmpty()) << holding.join(QLatin1Char(' ')).toStdString();
+}
