@@ -485,16 +485,20 @@ TEST_F(SourceListsTest, ScreenshotsOfTheMenuTheViewTheDockTabsAndTheTabbedView)
     settle();
     saveListsShot(view, "source_lists_sources_view.png");
 
-    // Each tab of the studio dock for the edited scene.
+    // Each tab of the studio dock for the edited scene, as the Sources panel gets it.
     studio(1);
-    scene(1).audios.push_back(LiveSceneAudio::presetRef(QStringLiteral("mic1")));
+    st().selWindow = 1;
     for (const QString& tab : SourcesDock::tabs()) {
         st().desk.dockTab = tab;
-        SourcesDock dock(*screen, scene(1), {});
-        dock.resize(420, 260);
-        dock.show();
+        std::unique_ptr<QWidget> dock(screen->hooks().scenes.sourcesBody(QStringLiteral("obs"), nullptr));
+        ASSERT_NE(qobject_cast<SourcesDock*>(dock.get()), nullptr);
+        dock->resize(420, 260);
+        dock->show();
         settle();
-        saveListsShot(dock, "source_lists_dock_" + tab.toStdString() + ".png");
+        for (DockRow* row : dock->findChildren<DockRow*>())
+            if (row->isSelected())
+                EXPECT_TRUE(waitUntil([&] { return row->tint() > 0.119; })) << "the selected row's tint fades in";
+        saveListsShot(*dock, "source_lists_dock_" + tab.toStdString() + ".png");
     }
 
     // The tabbed view outside studio mode.

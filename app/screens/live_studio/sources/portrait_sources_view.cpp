@@ -17,13 +17,14 @@
 #include "app/screens/live_studio/studio_hooks.h"
 #include "app/services/video_call_service.h"
 
-#include <QApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QPolygonF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -44,6 +45,19 @@ QStringList shownLines(const LiveText& text)
         if (!line.trimmed().isEmpty())
             out << line;
     return out;
+}
+
+// A left arrow in the text colour (the desk's icon set has none).
+QIcon backArrow(const QColor& ink)
+{
+    QPixmap pixmap(QSize(32, 32));
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(ink, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(QPointF(25, 16), QPointF(8, 16));
+    p.drawPolyline(QPolygonF({QPointF(15, 9), QPointF(8, 16), QPointF(15, 23)}));
+    return QIcon(pixmap);
 }
 
 QScrollArea* plainScroll(QWidget* parent)
@@ -149,8 +163,7 @@ QWidget* PortraitSourcesView::headBar(const LiveScene& scene, QWidget* parent)
 {
     auto* row = new QHBoxLayout;
     QPointer<LiveStreamScreen> screen(&screen_);
-    const QIcon backIcon = QApplication::style()->standardIcon(QStyle::SP_ArrowBack);
-    QToolButton* back = DeskKit::iconBtn(ZqIcon(backIcon), tr("Back to scenes"), [screen] {
+    QToolButton* back = DeskKit::iconBtn(ZqIcon(backArrow(QColor::fromRgba(ZqColors::of(this).text))), tr("Back to scenes"), [screen] {
         if (screen)
             BoxSourceMenu::closeSources(*screen);
     }, parent);

@@ -51,6 +51,10 @@ QSize SourcesSceneMap::sizeHint() const
 
 void SourcesSceneMap::resizeEvent(QResizeEvent*)
 {
+    // The height follows the width (a scroll area's column does not ask heightForWidth).
+    const int h = heightForWidth(width());
+    if (height() != h)
+        setFixedHeight(h);
     place();
 }
 
