@@ -453,6 +453,12 @@ TEST_F(SourceListsTest, TheDockEditsOnlyTheEditedSceneAndFollowsTheSelection)
     EXPECT_EQ(SourcesTabbed(*screen, 2, scene(2), 2, false).shownTab(), QStringLiteral("audio"));
     EXPECT_EQ(st().desk.sourcesTab, QStringLiteral("text"));
 
+    // The view toggle of the panel's head: the current view is marked, a tap changes it.
+    std::unique_ptr<QWidget> toggle(SourcesTabbed::viewToggle(*screen, nullptr));
+    EXPECT_TRUE(toggle->findChild<QToolButton*>(QStringLiteral("srcView.list"))->property("current").toBool());
+    toggle->findChild<QToolButton*>(QStringLiteral("srcView.tabs"))->click();
+    EXPECT_EQ(st().desk.sourcesView, QStringLiteral("tabs"));
+
     // Another scene starts on the graphics tab.
     studio(2);
     st().selText.reset();

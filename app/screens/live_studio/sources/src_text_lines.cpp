@@ -30,6 +30,13 @@ SrcTextLines::SrcTextLines(LiveStreamScreen* screen) : QObject(screen), screen_(
     setObjectName(kSrcTextLinesName);
 }
 
+SrcTextLines::~SrcTextLines()
+{
+    // Fields not shown in a view have no parent: they go with this part.
+    for (QPointer<SrcLineField>& field : fields_)
+        delete field.data();
+}
+
 SrcTextLines* SrcTextLines::attach(LiveStreamScreen* screen)
 {
     return screen_part::attach<SrcTextLines>(screen);

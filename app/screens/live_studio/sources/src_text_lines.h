@@ -25,6 +25,7 @@ Part* attach(Screen* screen);
 class SrcTextLines : public QObject {
     Q_OBJECT
 public:
+    ~SrcTextLines() override;
     static SrcTextLines* attach(LiveStreamScreen* screen);
     static SrcTextLines* of(const LiveStreamScreen* screen);
 
