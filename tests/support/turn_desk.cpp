@@ -1,6 +1,5 @@
 #include "support/turn_desk.h"
 
-#include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
@@ -18,7 +17,6 @@ void TurnDesk::script(int status, std::string body)
 {
     std::lock_guard lock(mutex_);
     reply_ = {status, std::move(body)};
-    secret_.clear();
 }
 
 void TurnDesk::hold(bool on)
@@ -32,14 +30,6 @@ void TurnDesk::hold(bool on)
 }
 
 void TurnDesk::release() { hold(false); }
-
-void TurnDesk::mintFor(std::string secret, std::vector<std::string> relayUrls, std::string stunUrl)
-{
-    std::lock_guard lock(mutex_);
-    secret_ = std::move(secret);
-    relayUrls_ = std::move(relayUrls);
-    stunUrl_ = std::move(stunUrl);
-}
 
 std::vector<TurnDesk::Asked> TurnDesk::asked()
 {
@@ -61,20 +51,13 @@ std::string TurnDesk::credentialFor(const std::string& secret, const std::string
     return out;
 }
 
-// With the lock held.
-std::string TurnDesk::_minted()
+TurnDesk::Minted TurnDesk::mint(const std::string& secret, const std::string& name)
 {
     const auto expiry = std::chrono::duration_cast<std::chrono::seconds>(
                             std::chrono::system_clock::now().time_since_epoch() + std::chrono::hours(6))
                             .count();
-    const std::string user = std::to_string(expiry) + ":studio";
-    nlohmann::json urls = nlohmann::json::array();
-    if (!stunUrl_.empty())
-        urls.push_back(stunUrl_);
-    for (const std::string& url : relayUrls_)
-        urls.push_back(url);
-    return nlohmann::json{{"iceServers", {{"urls", urls}, {"username", user}, {"credential", credentialFor(secret_, user)}}}}
-        .dump();
+    const std::string user = std::to_string(expiry) + ":" + name;
+    return {user, credentialFor(secret, user)};
 }
 
 TurnDesk::Reply TurnDesk::answer(const std::string& keyId, const std::string& authorization, const std::string& body)
@@ -86,8 +69,6 @@ TurnDesk::Reply TurnDesk::answer(const std::string& keyId, const std::string& au
     }
     if (!bearer_.empty() && authorization != "Bearer " + bearer_)
         return {401, R"({"success":false})"};
-    if (!secret_.empty())
-        return {201, _minted()};
     return reply_;
 }
 

@@ -3,9 +3,9 @@
 // ("/v1/turn/keys/<id>/credentials/generate-ice-servers"): every request recorded with
 // its key id, bearer and body. A request whose bearer is not the expected one gets 401;
 // otherwise the scripted status and body, after an optional hold until `release`.
-// `mintFor` makes it answer like a relay's REST secret: a time-limited user
-// ("<expiry>:<name>") with its HMAC-SHA1 credential, which a relay started with that
-// secret accepts. Thread-safe: the server's request threads answer through `answer`.
+// `credentialFor` mints as a relay's REST secret expects: a time-limited user
+// ("<expiry>:<name>") with its HMAC-SHA1 credential. Thread-safe: the server's request
+// threads answer through `answer`.
 
 #include <condition_variable>
 #include <mutex>
@@ -36,8 +36,6 @@ public:
     // request and never answers, while the test wants it so).
     void hold(bool on);
     void release();
-    // Replies minted with the relay's shared secret for these relay URLs and STUN URL.
-    void mintFor(std::string secret, std::vector<std::string> relayUrls, std::string stunUrl);
 
     std::vector<Asked> asked();
     std::size_t askedCount();
@@ -45,11 +43,16 @@ public:
     // One request: the key id from the path, the Authorization header and the body.
     Reply answer(const std::string& keyId, const std::string& authorization, const std::string& body);
 
-    // The credential a relay with `secret` expects for `user` (base64 of HMAC-SHA1).
+    // A user valid for six hours and the credential a relay with `secret` expects for it
+    // (base64 of HMAC-SHA1).
+    struct Minted {
+        std::string username;
+        std::string credential;
+    };
+    static Minted mint(const std::string& secret, const std::string& name = "studio");
     static std::string credentialFor(const std::string& secret, const std::string& user);
 
 private:
-    std::string _minted();
 
     std::mutex mutex_;
     std::condition_variable cv_;
@@ -57,9 +60,6 @@ private:
     Reply reply_{200, "{}"};
     bool hold_ = false;
     bool releasing_ = false;
-    std::string secret_;
-    std::vector<std::string> relayUrls_;
-    std::string stunUrl_;
     std::vector<Asked> asked_;
 };
 
