@@ -5,7 +5,6 @@
 // local web server, directly and through a TURN relay the test runs.
 #include <algorithm>
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QPushButton>
@@ -27,6 +26,7 @@
 #include "native/live/engine/live_engine_win.h"
 #include "native/live/plugin/live_stream_plugin.h"
 #include "support/loopback_guest.h"
+#include "support/png_bytes.h"
 #include "support/turn_desk.h"
 #include "support/turn_relay.h"
 #include "tests/app/video_call/video_call_support.h"
@@ -293,10 +293,7 @@ public:
 
         QImage picture(64, 48, QImage::Format_RGB32);
         picture.fill(QColor(200, 30, 40));
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "PNG");
+        const QByteArray png = testsupport::pngBytes(picture);
         const std::string post = "POST /photo HTTP/1.1\r\nHost: desk\r\nContent-Type: image/png\r\nContent-Length: "
             + std::to_string(png.size()) + "\r\nConnection: close\r\n\r\n" + png.toStdString();
         EXPECT_NE(page.exchange(2, post).find("stored"), std::string::npos);
