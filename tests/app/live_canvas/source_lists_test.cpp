@@ -25,6 +25,7 @@
 #include "app/screens/live_studio/desk/live_studio_desk.h"
 #include "app/screens/live_studio/live_stream_screen.h"
 #include "app/screens/live_studio/live_studio_state.h"
+#include "app/screens/live_studio/scenes/sources_view.h"
 #include "app/screens/live_studio/sources/box_source_menu.h"
 #include "app/screens/live_studio/sources/dock_rail_tab.h"
 #include "app/screens/live_studio/sources/dock_row.h"
@@ -238,7 +239,7 @@ TEST_F(SourceListsTest, AMenuChoiceForASceneNotOnAirIsSavedAndNotPushed)
 TEST_F(SourceListsTest, TheSourcesViewMapsEveryRectangleAndText)
 {
     open();
-    st().editIdx = 1;   // the desk's Sources panel opens the edited scene's view on every build
+    st().editIdx = 1;   // the edited scene, which a Sources panel on show opens
     st().sourcesSceneId = QStringLiteral("texts");
     ASSERT_TRUE(BoxSourceMenu::sourcesOpen(st()));
     PortraitSourcesView view(*screen);
@@ -270,6 +271,15 @@ TEST_F(SourceListsTest, TheSourcesViewMapsEveryRectangleAndText)
         EXPECT_NEAR(size.width(), s.w, 0.01);
         EXPECT_NEAR(size.height(), s.h, 0.01);
     }
+    // The desk's Sources panel opens the edited scene's view only while it is on show.
+    st().sourcesSceneId = QStringLiteral("quiet");
+    SourcesView panel(*screen);
+    panel.refresh();
+    EXPECT_EQ(st().sourcesSceneId, QStringLiteral("quiet"));
+    panel.show();
+    panel.refresh();
+    EXPECT_EQ(st().sourcesSceneId, QStringLiteral("texts"));
+
     EXPECT_EQ(PortraitSourcesView::srcShort(guestIn(QStringLiteral("inv-c"))), QStringLiteral("Guest 3"));
     EXPECT_EQ(PortraitSourcesView::srcShort(guestIn(QStringLiteral("gone"))), QStringLiteral("Guest"));
     EXPECT_EQ(PortraitSourcesView::srcShort(std::nullopt), QStringLiteral("Empty"));
@@ -278,7 +288,7 @@ TEST_F(SourceListsTest, TheSourcesViewMapsEveryRectangleAndText)
 TEST_F(SourceListsTest, LineFieldsEditTheLinesWorthEditingAndCommitThroughTheVariable)
 {
     open();
-    st().editIdx = 1;   // the desk's Sources panel opens the edited scene's view on every build
+    st().editIdx = 1;   // the edited scene, which a Sources panel on show opens
     st().sourcesSceneId = QStringLiteral("texts");
     PortraitSourcesView view(*screen);
     view.resize(500, 700);
@@ -481,7 +491,7 @@ TEST_F(SourceListsTest, ScreenshotsOfTheMenuTheViewTheDockTabsAndTheTabbedView)
     menu->close();
 
     // The sources view of a scene with texts, its second text being edited.
-    st().editIdx = 1;   // the desk's Sources panel opens the edited scene's view on every build
+    st().editIdx = 1;   // the edited scene, which a Sources panel on show opens
     st().sourcesSceneId = QStringLiteral("texts");
     PortraitSourcesView view(*screen);
     view.resize(420, 640);

@@ -61,6 +61,10 @@ QString SourcesView::key() const
 
 void SourcesView::beforeRefresh()
 {
+    // Only the panel on show opens the edited scene's sources view: a parked one (the
+    // portrait layout) would undo the scene tile's choice on every refresh.
+    if (!isVisible())
+        return;
     LiveStudioState& s = screen_.state();
     if (const LiveScene* scene = s.editScene())
         s.sourcesSceneId = scene->id;
