@@ -1,4 +1,6 @@
 #include "app/screens/live_studio/live_stream_screen.h"
+#include "app/screens/live_studio/sources/portrait_sources_view.h"
+#include "app/screens/live_studio/sources/sources_dock.h"
 
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
 #include "app/screens/live_studio/graphics/live_scene_graphics.h"
@@ -216,6 +218,9 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     // ---- The scene panels fill their desk slots ----
     ScenePanels::install(*this);
     LiveSceneGraphics::install(*this);
+    // ---- The Sources panel's bodies and the portrait sources view ----
+    SourcesDock::install(*this);
+    PortraitSourcesView::install(*this);
     // ---- Scene and project packages: the desk's File menu entries ----
     PcPackage::attach(this);
     // ---- Box sources, the computer's cameras, the source picker and the tool rail ----
