@@ -241,6 +241,8 @@ protected:
     {
         auto* panel = waitForPage<UserPanelScreen>();
         ASSERT_TRUE(panel) << "not on the user panel";
+        // The desk's wide layout: the studio beside the panel's sidebar is wider than tall.
+        world_->app->resize(1600, 900);
         QAbstractButton* entry = nullptr;
         ASSERT_TRUE(waitUntil(
             [&] {
@@ -316,6 +318,15 @@ protected:
             quitApp();
             signInAs("reporter");
         }
+    }
+
+    // The TAKE button on show (a rebuilt desk leaves its old one hidden until deleted).
+    static QAbstractButton* visibleTake()
+    {
+        for (QAbstractButton* b : studio()->findChildren<QAbstractButton*>(QStringLiteral("deskTake")))
+            if (b->isVisible())
+                return b;
+        return nullptr;
     }
 
     // Selects scene `index` as the program, again after the desk's hold of a switch
@@ -448,8 +459,8 @@ TEST_F(JourneyLive, Stage2TwoScenesAndATakeInStudioMode)
     QAbstractButton* take = nullptr;
     ASSERT_TRUE(waitUntil(
         [&] {
-            take = studio()->findChild<QAbstractButton*>(QStringLiteral("deskTake"));
-            return take && take->isVisible() && take->isEnabled();
+            take = visibleTake();
+            return take && take->isEnabled();
         },
         kScreenMs))
         << "the TAKE button stayed grey";
@@ -638,8 +649,8 @@ TEST_F(JourneyLive, Stage5AMultistreamKeepsOneListenerWhenTheOtherDrops)
     QAbstractButton* take = nullptr;
     ASSERT_TRUE(waitUntil(
         [&] {
-            take = studio()->findChild<QAbstractButton*>(QStringLiteral("deskTake"));
-            return take && take->isVisible() && take->isEnabled();
+            take = visibleTake();
+            return take && take->isEnabled();
         },
         kStudioMs));
     take->click();

@@ -54,6 +54,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/screens/project_page_slot.h"
+#include "app/utils/tolerant_clamp.h"
 #include "app/services/app_permissions.h"
 #include "app/services/live/live_preview_session.h"
 #include "app/services/live/live_project_service.h"
@@ -540,11 +541,23 @@ void LiveStreamScreen::holdSwitch()
     if (!state_->previewOn)
         return;
     switchHeldUntil_ = LivePollClock::now() + kSwitchHoldMs;
-    // What the hold disables (TAKE, the scene tiles) is built from it: build again once it
-    // is over, or TAKE stays grey until something else changes.
+    rebuildWhenHoldEnds();
+}
+
+// What the hold disables (TAKE, the scene tiles) is built from it: build again once it is
+// over, or TAKE stays grey until something else changes. A timer may fire a little early,
+// and a later hold moves the end: wait again for what is left.
+void LiveStreamScreen::rebuildWhenHoldEnds()
+{
+    // A test clock may stand still or jump: never wait longer than one hold.
+    const std::int64_t left = tolerantClamp<std::int64_t>(switchHeldUntil_ - LivePollClock::now(), 0, kSwitchHoldMs);
     QPointer<LiveStreamScreen> self(this);
-    QTimer::singleShot(kSwitchHoldMs + 20, this, [self] {
-        if (self && self->desk_ && !self->switchHeld())
+    QTimer::singleShot(int(left) + 10, Qt::PreciseTimer, this, [self] {
+        if (!self)
+            return;
+        if (self->switchHeld())
+            self->rebuildWhenHoldEnds();
+        else if (self->desk_)
             self->desk_->requestBuild();
     });
 }
