@@ -632,7 +632,7 @@ bool LiveStudioDesk::pcShowLayoutProps() const
 {
     const LiveStudioState& s = state();
     return s.desk.studioMode && s.editBoxes && s.desk.sideTab == QLatin1String("props")
-           && s.inspector == StudioInspector::scene && !s.selWindow;
+           && s.inspector == StudioInspector::scene;
 }
 
 bool LiveStudioDesk::pcItemPanel() const
