@@ -9,6 +9,7 @@
 #include "app/screens/live_studio/canvas/pc_transform.h"
 #include "app/screens/live_studio/desk/desk_file_menu.h"
 #include "app/screens/live_studio/desk/live_studio_desk.h"
+#include "app/services/settings_service.h"
 #include "canvas_editing_fixture.h"
 
 #include <QAction>
@@ -51,8 +52,10 @@ TEST_F(CanvasKeys, ArrowsNudgeBySteppedOutputPixelsAndAreAlwaysTaken)
     st().selWindow = 1;
     const double x0 = (*s.customRects)[1].x;
     const double y0 = (*s.customRects)[1].y;
+    const std::size_t steps = st().canvas.undoStack.size();
     EXPECT_TRUE(key(Qt::Key_Right));
     EXPECT_TRUE(key(Qt::Key_Right, Qt::NoModifier, true)) << "a key-repeat moves again";
+    EXPECT_EQ(st().canvas.undoStack.size(), steps + 2) << "a step per nudge";
     EXPECT_NEAR((*s.customRects)[1].x, x0 + 2 / (oW * 0.9), 1e-12);
     EXPECT_TRUE(key(Qt::Key_Down, Qt::ShiftModifier));
     EXPECT_NEAR((*s.customRects)[1].y, y0 + 10 / (oH * 0.9), 1e-12);
@@ -248,6 +251,7 @@ protected:
 
 TEST_F(CanvasDeskOnXvfb, ShiftClicksGatherThreeBoxesTheStripArrangesThemAndTheKeysNudgeAndUndo)
 {
+    run(SettingsService::setLiveMicTipSeen());   // no first-run tip over the desk
     open();
     st().scenes().active = 1;
     studio(1);
@@ -258,10 +262,15 @@ TEST_F(CanvasDeskOnXvfb, ShiftClicksGatherThreeBoxesTheStripArrangesThemAndTheKe
     screen->resize(1280, 800);
     screen->show();
     QApplication::setActiveWindow(screen.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+    // The state was set before the desk was shown: one build for it.
+    screen->desk()->requestBuild();
     PcWorkArea* area = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        area = screen->findChild<PcWorkArea*>();
+        // The work area has no meta-object of its own: found by its type.
+        for (QWidget* w : screen->findChildren<QWidget*>())
+            if (auto* found = dynamic_cast<PcWorkArea*>(w))
+                area = found;
         return area && area->isVisible() && area->canvasRect().width() > 100;
     }));
     settle();
@@ -273,7 +282,8 @@ TEST_F(CanvasDeskOnXvfb, ShiftClicksGatherThreeBoxesTheStripArrangesThemAndTheKe
     clickAt(area, inBox(*area, 0, 0.2, 0.2));
     ASSERT_TRUE(waitUntil([&] { return st().selWindow == 0; }));
     clickAt(area, inBox(*area, 1, 0.7, 0.6), QStringLiteral("shift"));
-    clickAt(area, inBox(*area, 2, 0.5, 0.5), QStringLiteral("shift"));
+    ASSERT_TRUE(waitUntil([&] { return pc().arrange().groupIds(s).size() == 2; }));
+    clickAt(area, inBox(*area, 2, 0.85, 0.25), QStringLiteral("shift"));
     QLabel* count = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         count = screen->findChild<QLabel*>(QStringLiteral("pcArrangeCount"));
@@ -300,14 +310,16 @@ TEST_F(CanvasDeskOnXvfb, ShiftClicksGatherThreeBoxesTheStripArrangesThemAndTheKe
 
     // The arrows nudge the primary by output pixels, through the filter whatever has the focus.
     const double x0 = (*s.customRects)[0].x;
-    xdotool({QStringLiteral("key"), QStringLiteral("Right"), QStringLiteral("Right"), QStringLiteral("shift+Right")});
     const double step = 1 / (st().outW() * 0.9);
-    ASSERT_TRUE(waitUntil([&] { return std::abs((*s.customRects)[0].x - (x0 + 12 * step)) < 1e-9; }))
-        << ((*s.customRects)[0].x - x0) / step;
+    const auto movedBy = [&](double pixels) { return std::abs((*scene(1).customRects)[0].x - (x0 + pixels * step)) < 1e-9; };
+    xdotool({QStringLiteral("key"), QStringLiteral("Right")});
+    ASSERT_TRUE(waitUntil([&] { return movedBy(1); }));
+    xdotool({QStringLiteral("key"), QStringLiteral("shift+Right")});
+    ASSERT_TRUE(waitUntil([&] { return movedBy(11); })) << ((*s.customRects)[0].x - x0) / step;
     const std::size_t afterNudge = st().canvas.undoStack.size();
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+z")});
     ASSERT_TRUE(waitUntil([&] { return st().canvas.undoStack.size() == afterNudge - 1; }));
-    EXPECT_NEAR((*scene(1).customRects)[0].x, x0 + 11 * step, 1e-9) << "one undo for one key";
+    EXPECT_TRUE(movedBy(1)) << "one undo for one key: " << ((*scene(1).customRects)[0].x - x0) / step;
 
     // The selected box shows its Source and Box tabs on the desk; a locked box's panel.
     st().selWindow = 1;

@@ -6,6 +6,7 @@
 #include "app/screens/live_studio/canvas/pc_layout_props.h"
 #include "app/screens/live_studio/canvas/pc_table_sections.h"
 #include "app/screens/live_studio/desk/desk_keys.h"
+#include "app/screens/live_studio/desk/inspector_router.h"
 #include "app/screens/live_studio/frames/frame_section.h"
 #include "app/widgets/desk/zq_section.h"
 #include "app/screens/live_studio/live_stream_screen.h"
@@ -75,7 +76,7 @@ QString PcPropsHost::signature() const
                .arg(e.reflPinEdit)
                .arg(s.portrait())
                .arg(s.editLocked());
-    return sig + QStringLiteral("|%1|%2|%3").arg(e.tableRow).arg(e.tableCol).arg(s.outH());
+    return sig + QStringLiteral("|%1|%2|%3|%4").arg(e.tableRow).arg(e.tableCol).arg(s.outH()).arg(static_cast<int>(s.inspector));
 }
 
 bool PcPropsHost::busy() const
@@ -102,7 +103,10 @@ QWidget* PcPropsHost::build()
         return fill ? fill(slot, into) : nullptr;
     };
     PcLayoutProps props(layout_);
-    props.propsCard = [ask](int, QWidget* into) { return ask(QStringLiteral("mSource"), into); };
+    // The Source tab holds the card the box's selection opened (a camera's or a source's).
+    const QString card = layout_.state().inspector == StudioInspector::camera ? InspectorRouter::slotFor(StudioInspector::camera)
+                                                                              : InspectorRouter::slotFor(StudioInspector::source);
+    props.propsCard = [ask, card](int, QWidget* into) { return ask(card, into); };
     // The desk's text panel edits the selected text.
     props.textPanel = [ask](const QString&, QWidget* into) { return ask(QStringLiteral("mText"), into); };
     props.tableSections = [this](const QString& tableId, QWidget* into) -> QWidget* {
