@@ -303,7 +303,7 @@ TEST_F(CanvasDeskOnXvfb, ShiftClicksGatherThreeBoxesTheStripArrangesThemAndTheKe
     ASSERT_TRUE(waitUntil([&] { return st().canvas.undoStack.size() == steps + 1; }));
     EXPECT_NEAR(frameOf(1).x, frameOf(0).x, 0.5);
     EXPECT_NEAR(frameOf(2).x, frameOf(0).x, 0.5);
-    press("Space evenly down");
+    press("Space evenly across");
     ASSERT_TRUE(waitUntil([&] { return st().canvas.undoStack.size() == steps + 2; }));
     settle();
     deskShot("desk_arrange_aligned.png");

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -48,6 +47,8 @@ QWidget* divider(QWidget* parent)
 {
     auto* bar = new QWidget(parent);
     bar->setFixedSize(1, 18);
+    // A plain widget paints a style sheet's background only when asked to.
+    bar->setAttribute(Qt::WA_StyledBackground);
     bar->setStyleSheet(QStringLiteral("background: %1;").arg(QColor::fromRgba(ZqColors::of(parent).border).name(QColor::HexArgb)));
     return bar;
 }
@@ -71,15 +72,9 @@ PcArrangeStrip::PcArrangeStrip(PcLayout& layout, QWidget* parent)
     setObjectName(QStringLiteral("pcArrangeStrip"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    connect(&layout_.screen(), &LiveStreamScreen::studioChanged, this, [this] {
-        if (queued_)
-            return;
-        queued_ = true;
-        QTimer::singleShot(0, this, [this] {
-            queued_ = false;
-            refresh();
-        });
-    });
+    // Rebuilds of the screen come in bursts during a drag: one look per turn.
+    connect(&layout_.screen(), &LiveStreamScreen::studioChanged, this,
+            [this] { turn_.request(this, [this] { refresh(); }); });
     refresh();
 }
 

@@ -4,6 +4,8 @@
 // and the drawing-order moves while the group holds a box or a text. Empty (no height)
 // without an edited scene or a group; built again only when the group changed.
 
+#include "app/utils/turn_once.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -33,5 +35,5 @@ private:
     PcLayout& layout_;
     QWidget* body_ = nullptr;
     QString shown_;
-    bool queued_ = false;
+    TurnOnce turn_;
 };

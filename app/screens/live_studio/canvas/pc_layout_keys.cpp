@@ -31,11 +31,12 @@ bool arrowKey(int key)
 bool pressKey(PcLayout& layout, QKeyEvent* event)
 {
     const int key = event->key();
-    if (key == Qt::Key_Escape && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    // A plain Escape, as the desk's own: Shift+Escape keeps the selection.
+    if (key == Qt::Key_Escape && mods == Qt::NoModifier)
         return PcLayoutKeys::escape(layout);
     if (layout.historyKey(event))
         return true;
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     if (key == Qt::Key_D && mods == Qt::ControlModifier) {
         PcLayoutKeys::duplicate(layout);
         return true;

@@ -15,7 +15,6 @@
 
 #include <QApplication>
 #include <QSlider>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -53,13 +52,7 @@ PcPropsHost::PcPropsHost(PcLayout& layout, QWidget* parent)
 
 void PcPropsHost::queueRefresh()
 {
-    if (queued_)
-        return;
-    queued_ = true;
-    QTimer::singleShot(0, this, [this] {
-        queued_ = false;
-        refresh();
-    });
+    turn_.request(this, [this] { refresh(); });
 }
 
 QString PcPropsHost::signature() const

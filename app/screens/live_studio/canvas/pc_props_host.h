@@ -4,6 +4,8 @@
 // held or whose field has the keyboard focus is left as it is until the slider is let go
 // or the focus leaves it, so a drag or a typed value is never cut off by a rebuild.
 
+#include "app/utils/turn_once.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -29,5 +31,5 @@ private:
     QVBoxLayout* column_ = nullptr;
     QPointer<QWidget> content_;
     QString shown_;
-    bool queued_ = false;
+    TurnOnce turn_;
 };
