@@ -18,6 +18,8 @@
 #include "app/screens/live_studio/canvas/live_pc_layout.h"
 #include "app/screens/live_studio/canvas/live_shapes.h"
 #include "app/screens/live_studio/frames/scene_frame_overlay.h"
+#include "app/screens/live_studio/guests/guest_photos.h"
+#include "app/screens/live_studio/guests/live_guests.h"
 #include "app/screens/live_studio/scenes/scene_panels.h"
 #include "app/screens/live_studio/sources/box_sources.h"
 #include "app/screens/live_studio/sources/pc_cameras.h"
@@ -237,6 +239,9 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     BoxFraming::attach(this);
     BoxBackgrounds::attach(this);
     ChromaPanel::install(*this);
+    // ---- Call guests: their boxes, strip and cards, and their photos ----
+    LiveGuests::attach(this);
+    GuestPhotos::attach(this);
     // ---- The studio's hotkeys ----
     StudioHotkeys::attach(this);
     auto opening = open(std::move(projectId));
@@ -584,11 +589,12 @@ QCoro::Task<void> LiveStreamScreen::setOrientation(StudioOrientation orientation
 
 QString LiveStreamScreen::activeNativePayload()
 {
-    lss::run(hooks_->normalizeGuestSources);
-    const LiveScene* program = state_->activeScene();
+    auto* program = const_cast<LiveScene*>(state_->activeScene());
     if (!program)
         return {};
-    Json map = program->toNativePayload(state_->portrait(), hooks_->adsPayload ? hooks_->adsPayload(*program) : std::nullopt);
+    const LiveScene engineScene = hooks_->normalizeGuestSources ? hooks_->normalizeGuestSources(*program) : *program;
+    Json map = engineScene.toNativePayload(state_->portrait(),
+                                           hooks_->adsPayload ? hooks_->adsPayload(engineScene) : std::nullopt);
     if (hooks_->presetAudioEngine) {
         const Json extra = hooks_->presetAudioEngine();
         if (extra.is_array() && !extra.empty()) {
