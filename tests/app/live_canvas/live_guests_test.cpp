@@ -600,7 +600,7 @@ TEST_F(LiveGuestsTest, TheStripMenuAndPanelOnAVirtualScreen)
     call("s1").photo = photo;
     box(0, 0).path = QStringLiteral("s1");
     QWidget frame;
-    frame.setStyleSheet(QStringLiteral("background:#202024;"));
+    frame.setStyleSheet(QStringLiteral("background:%1;").arg(QColor::fromRgba(ZqColors::of().bg).name()));
     auto* column = new QVBoxLayout(&frame);
     column->setContentsMargins(0, 0, 0, 0);
     auto* strip = new GuestStrip(*screen, &frame);

@@ -36,6 +36,7 @@ public:
     {
         setObjectName(QStringLiteral("guestPhotoMenuRow"));
         setAttribute(Qt::WA_Hover);
+        setAttribute(Qt::WA_StyledBackground);
         setMinimumHeight(34);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(12, 6, 16, 6);
@@ -272,6 +273,10 @@ QMenu* GuestPhotos::photoMenu(const QString& slot, QWidget* parent)
     const bool hasPhoto = g && g->photo && !g->photo->isEmpty();
     const ZqColors& c = DeskKit::colors(parent);
     const QColor text = QColor::fromRgba(c.text);
+    // Its own colours: a menu opened from a dark card must not take the card's look.
+    menu->setStyleSheet(QStringLiteral("QMenu{background:%1;border:1px solid %2;border-radius:8px;padding:4px 0;}"
+                                       "QLabel{color:%3;background:transparent;}")
+                            .arg(DeskKit::css(c.panel), DeskKit::css(c.border), DeskKit::css(c.text)));
     QPointer<GuestPhotos> self(this);
     auto entry = [&](const char* word, GuestGlyphs::Kind kind, const QColor& iconColor, const QString& label) {
         auto* action = new QWidgetAction(menu);
