@@ -19,7 +19,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <filesystem>
 #include <memory>
 
 #include "app/config/zq_colors.h"
@@ -126,13 +125,6 @@ QString writePhoto(const QString& dir, const char* name, QColor color)
     const QString path = dir + QLatin1Char('/') + QString::fromLatin1(name);
     image.save(path);
     return path;
-}
-
-void saveGuestShot(QWidget& w, const char* name)
-{
-    const std::filesystem::path dir = testsupport::buildDir() / "test-output" / "live_canvas";
-    std::filesystem::create_directories(dir);
-    w.grab().save(QString::fromStdString((dir / name).string()));
 }
 
 class LiveGuestsTest : public ::testing::Test {
@@ -609,7 +601,7 @@ TEST_F(LiveGuestsTest, TheStripMenuAndPanelOnAVirtualScreen)
     frame.show();
     ASSERT_TRUE(waitUntil([&] { return strip->isVisible() && strip->findChildren<GuestCard*>().size() == 3; }));
     settle();
-    saveGuestShot(frame, "guest_strip.png");
+    canvasfixtures::saveCanvasShot(frame, "guest_strip.png");
 
     // A link lands on the clipboard.
     run(guests().copyGuestBoxLink(QStringLiteral("s3")));
@@ -619,7 +611,7 @@ TEST_F(LiveGuestsTest, TheStripMenuAndPanelOnAVirtualScreen)
     menu->popup(frame.mapToGlobal(QPoint(8, 30)));
     ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
     settle();
-    saveGuestShot(*menu, "guest_photo_menu.png");
+    canvasfixtures::saveCanvasShot(*menu, "guest_photo_menu.png");
     menu->close();
 
     ZqSection::resetForTesting();
@@ -628,5 +620,5 @@ TEST_F(LiveGuestsTest, TheStripMenuAndPanelOnAVirtualScreen)
     ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }));
     emit panel->findChild<ZqSwitchRow*>(QStringLiteral("mGuestPhotoShowNow"))->toggled(true);
     settle();
-    saveGuestShot(*panel, "guest_photo_panel.png");
+    canvasfixtures::saveCanvasShot(*panel, "guest_photo_panel.png");
 }
