@@ -332,6 +332,25 @@ TEST_F(LiveGuestsTest, TheStripShowsOnlyWithARoomAndFoldsBelowTheLimitOnce)
     EXPECT_TRUE(strip.findChildren<GuestCard*>().isEmpty());
 }
 
+TEST_F(LiveGuestsTest, ATallStudioShowsTheStripUnderThePreview)
+{
+    open();
+    screen->resize(700, 1000);
+    screen->show();
+    GuestStrip* strip = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        strip = screen->findChild<GuestStrip*>();
+        return strip && strip->isVisible() && strip->height() == GuestStrip::kOpenH;
+    }));
+    QWidget* preview = nullptr;
+    for (QWidget* w : screen->findChildren<QWidget*>())
+        if (w->property("deskSlot").toString() == QLatin1String("portraitPreview") && w->isVisible())
+            preview = w;
+    ASSERT_NE(preview, nullptr);
+    EXPECT_GE(strip->mapTo(screen.get(), QPoint(0, 0)).y(), preview->mapTo(screen.get(), QPoint(0, preview->height())).y());
+    EXPECT_FALSE(guests().stripFolded()) << "a preview of " << preview->height() << " px keeps the strip open";
+}
+
 TEST_F(LiveGuestsTest, CardsShowPictureBadgeOrPhotoByHowTheGuestStands)
 {
     open();
