@@ -214,6 +214,10 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
         LiveGoLive::attach(this);
     // ---- Recordings left in the app, offered at the opening ----
     LiveRecordingRecovery::attach(this);
+    // ---- Call guests: their boxes, strip and cards, and their photos (before the scene
+    // panels, whose guest cards call them) ----
+    LiveGuests::attach(this);
+    GuestPhotos::attach(this);
     // ---- The scene panels fill their desk slots ----
     ScenePanels::install(*this);
     LiveSceneGraphics::install(*this);
@@ -239,9 +243,6 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     BoxFraming::attach(this);
     BoxBackgrounds::attach(this);
     ChromaPanel::install(*this);
-    // ---- Call guests: their boxes, strip and cards, and their photos ----
-    LiveGuests::attach(this);
-    GuestPhotos::attach(this);
     // ---- The studio's hotkeys ----
     StudioHotkeys::attach(this);
     auto opening = open(std::move(projectId));

@@ -97,15 +97,17 @@ void GuestPhotos::install()
             if (self)
                 self->reconcilePhotoFraming();
         };
-    h.scenes.guestPhotoAction = [self](const QString& id, const QString& action) {
-        const VcGuest* g = VideoCallService::instance().findGuest(id);
-        if (self && g)
-            runLogged(self->onGuestPhotoAction(g->slot, action), "[LiveStudio] guest photo");
-    };
-    h.scenes.guestWindowIndex = [self](const QString& id) {
-        const VcGuest* g = VideoCallService::instance().findGuest(id);
-        return self && g ? self->guestWindowIndex(g->slot).value_or(-1) : -1;
-    };
+    if (!h.scenes.guestPhotoAction)
+        h.scenes.guestPhotoAction = [self](const QString& id, const QString& action) {
+            const VcGuest* g = VideoCallService::instance().findGuest(id);
+            if (self && g)
+                runLogged(self->onGuestPhotoAction(g->slot, action), "[LiveStudio] guest photo");
+        };
+    if (!h.scenes.guestWindowIndex)
+        h.scenes.guestWindowIndex = [self](const QString& id) {
+            const VcGuest* g = VideoCallService::instance().findGuest(id);
+            return self && g ? self->guestWindowIndex(g->slot).value_or(-1) : -1;
+        };
 }
 
 // ---- Photos ----

@@ -114,15 +114,17 @@ void LiveGuests::installSceneHooks()
             }
             return rows;
         };
-    scenes.openVideoCall = [self](const QString&) {
-        if (self)
-            runLogged(self->openVideoCall(), "[LiveStudio] video call");
-    };
-    scenes.copyGuestBoxLink = [self](const QString& id) {
-        const VcGuest* g = VideoCallService::instance().findGuest(id);
-        if (self && g)
-            runLogged(self->copyGuestBoxLink(g->slot), "[LiveStudio] guest link");
-    };
+    if (!scenes.openVideoCall)
+        scenes.openVideoCall = [self](const QString&) {
+            if (self)
+                runLogged(self->openVideoCall(), "[LiveStudio] video call");
+        };
+    if (!scenes.copyGuestBoxLink)
+        scenes.copyGuestBoxLink = [self](const QString& id) {
+            const VcGuest* g = VideoCallService::instance().findGuest(id);
+            if (self && g)
+                runLogged(self->copyGuestBoxLink(g->slot), "[LiveStudio] guest link");
+        };
 }
 
 void LiveGuests::notifyChanged()
