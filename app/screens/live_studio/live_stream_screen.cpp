@@ -2,6 +2,7 @@
 
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
 #include "app/screens/live_studio/graphics/live_scene_graphics.h"
+#include "app/screens/live_studio/canvas/pc_layers_list.h"
 #include "app/screens/live_studio/graphics/live_studio_ads.h"
 #include "app/screens/live_studio/data/live_data_desk_opener.h"
 #include "app/screens/live_studio/teleprompter/pc_teleprompter_panel.h"
@@ -215,6 +216,7 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     // ---- The scene panels fill their desk slots ----
     ScenePanels::install(*this);
     LiveSceneGraphics::install(*this);
+    PcLayersList::install(*this);
     // ---- Scene and project packages: the desk's File menu entries ----
     PcPackage::attach(this);
     // ---- Box sources, the computer's cameras, the source picker and the tool rail ----
