@@ -3,6 +3,7 @@
 #include "app/screens/live_studio/graphics/live_channel_graphics.h"
 #include "app/screens/live_studio/graphics/live_scene_graphics.h"
 #include "app/screens/live_studio/canvas/pc_layers_list.h"
+#include "app/screens/live_studio/canvas/live_scene_code.h"
 #include "app/screens/live_studio/graphics/live_studio_ads.h"
 #include "app/screens/live_studio/data/live_data_desk_opener.h"
 #include "app/screens/live_studio/teleprompter/pc_teleprompter_panel.h"
@@ -217,6 +218,7 @@ LiveStreamScreen::LiveStreamScreen(QString projectId, QWidget* parent, StudioHoo
     ScenePanels::install(*this);
     LiveSceneGraphics::install(*this);
     PcLayersList::install(*this);
+    LiveSceneCode::install(*this);
     // ---- Scene and project packages: the desk's File menu entries ----
     PcPackage::attach(this);
     // ---- Box sources, the computer's cameras, the source picker and the tool rail ----
