@@ -80,7 +80,7 @@ QString graphicKeyOf(const QString& markupName)
 namespace lsc = live_scene_code_parts;
 
 LiveSceneCode::LiveSceneCode(PcLayout& layout)
-    : QObject(&layout)
+    : QObject(&layout.screen())
     , layout_(layout)
 {
     setObjectName(QStringLiteral("liveSceneCode"));
@@ -367,7 +367,10 @@ void LiveSceneCode::sceneCodeBoxes(LiveScene& scene, const std::vector<SceneCode
                 scene.boxLooks[std::to_string(n)] = look.toJson();
             continue;
         }
+        const bool monitor = source->monitorOn;
         sceneCodeLook(look, *source);
+        // A look carries display settings only; a web page stays off the monitor.
+        source->monitorOn = monitor;
         scene.windows[static_cast<std::size_t>(n)] = std::move(source);
         camera = camera || box.source == QLatin1String("camera");
     }
